@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the benchmarks optimised (no sanitizers) and runs them.
+# Usage: ./bench.sh [benchmark name filter]
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/deps.sh
+zuq_install_deps
+
+BUILD_DIR=${ZUQ_BENCH_DIR:-build/release}
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZUQ_BUILD_TESTS=OFF >/dev/null
+cmake --build "$BUILD_DIR" -j "$(nproc)"
+for b in "$BUILD_DIR"/bin/bench_*; do
+  [ -x "$b" ] || continue
+  if [ $# -gt 0 ]; then
+    case "$(basename "$b")" in *"$1"*) ;; *) continue ;; esac
+  fi
+  echo "== $(basename "$b")"
+  "$b"
+done

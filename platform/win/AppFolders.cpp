@@ -1,0 +1,76 @@
+#include "AppFolders.h"
+
+#include <cstdlib>
+#include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
+
+namespace {
+
+std::string FolderOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {};
+    return path.substr(0, slash + 1);
+}
+
+} // namespace
+
+std::string GetProgramFolder()
+{
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+    if (n <= 0)
+        return {};
+    buf[n] = 0;
+    return FolderOf(buf);
+}
+
+std::string GetModuleFolderOf(const void* address)
+{
+    if (!address)
+        return GetProgramFolder();
+    Dl_info info{};
+    if (!dladdr(address, &info) || !info.dli_fname)
+        return {};
+    char resolved[PATH_MAX];
+    if (!realpath(info.dli_fname, resolved))
+        return FolderOf(info.dli_fname);
+    return FolderOf(resolved);
+}
+
+std::string GetAppDataFolder()
+{
+    const char* xdg = getenv("XDG_DATA_HOME");
+    std::string folder;
+    if (xdg && xdg[0] == '/') {
+        folder = xdg;
+    } else {
+        const char* home = getenv("HOME");
+        folder = std::string(home && *home ? home : "/tmp") + "/.local/share";
+    }
+    if (folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+std::string GetDataFolder()
+{
+    return GetAppDataFolder() + "ZUQClient/";
+}
+
+std::string CleanPathComponent(std::string_view name)
+{
+    std::string out;
+    out.reserve(name.size());
+    for (char ch : name) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        bool bad = c < 0x20 || c == 0x7F || ch == '/' || ch == '\\' || ch == ':' || ch == '*' ||
+                   ch == '?' || ch == '"' || ch == '<' || ch == '>' || ch == '|';
+        out += bad ? '_' : ch;
+    }
+    if (out.empty() || out == "." || out == "..")
+        return "_";
+    return out;
+}

@@ -1,0 +1,26 @@
+// The program folder and the user's data folders.
+//
+// Program folder: the folder of the running executable; templates and
+// read-only defaults lie beside it. Application-data folder: the XDG data
+// home ($XDG_DATA_HOME, else ~/.local/share), so tests move it by setting
+// XDG_DATA_HOME. The client's data folder is that plus "ZUQClient/".
+// Folder texts end in "/".
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Folder of the running executable, ending in "/".
+std::string GetProgramFolder();
+// Folder of the module that holds `address` (a function or object of a
+// shared library); the program folder for null. Empty when unknown.
+std::string GetModuleFolderOf(const void* address);
+// The user's application-data folder, ending in "/".
+std::string GetAppDataFolder();
+// The client's data folder: GetAppDataFolder() + "ZUQClient/".
+std::string GetDataFolder();
+
+// Makes a text from a server, a device or the operator safe as one path
+// component: separators, control characters and reserved characters become
+// "_", and "." or ".." (or an empty text) become "_".
+std::string CleanPathComponent(std::string_view name);

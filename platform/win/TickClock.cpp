@@ -1,0 +1,81 @@
+#include "TickClock.h"
+
+#include <ctime>
+
+uint64_t CSystemClock::SteadyMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec / 1000000);
+}
+
+int64_t CSystemClock::WallSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return ts.tv_sec;
+}
+
+int CSystemClock::WallMillis()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<int>(ts.tv_nsec / 1000000);
+}
+
+CFakeClock::CFakeClock(uint64_t steadyMs, int64_t wallSeconds)
+    : m_steadyMs(steadyMs), m_wallMs(wallSeconds * 1000)
+{
+}
+
+void CFakeClock::Advance(uint64_t ms)
+{
+    m_steadyMs += ms;
+    m_wallMs += static_cast<int64_t>(ms);
+}
+
+namespace {
+CSystemClock g_systemClock;
+std::atomic<IClock*> g_clock{&g_systemClock};
+} // namespace
+
+void SetClock(IClock* clock)
+{
+    g_clock.store(clock ? clock : &g_systemClock);
+}
+
+IClock& GetClock()
+{
+    return *g_clock.load();
+}
+
+DWORD GetTickCount()
+{
+    return static_cast<DWORD>(GetClock().SteadyMs());
+}
+
+uint64_t GetTickCount64()
+{
+    return GetClock().SteadyMs();
+}
+
+int64_t GetTime64()
+{
+    return GetClock().WallSeconds();
+}
+
+void GetLocalTime(SYSTEMTIME* out)
+{
+    IClock& clock = GetClock();
+    time_t t = static_cast<time_t>(clock.WallSeconds());
+    tm local{};
+    localtime_r(&t, &local);
+    out->wYear = static_cast<WORD>(local.tm_year + 1900);
+    out->wMonth = static_cast<WORD>(local.tm_mon + 1);
+    out->wDayOfWeek = static_cast<WORD>(local.tm_wday);
+    out->wDay = static_cast<WORD>(local.tm_mday);
+    out->wHour = static_cast<WORD>(local.tm_hour);
+    out->wMinute = static_cast<WORD>(local.tm_min);
+    out->wSecond = static_cast<WORD>(local.tm_sec);
+    out->wMilliseconds = static_cast<WORD>(clock.WallMillis());
+}

@@ -1,0 +1,72 @@
+// The tick counter and "now", behind one process-wide injectable clock.
+//
+// Every time-out, poll period and time-of-day of the system reads the clock
+// through these functions, so tests can swap in a CFakeClock and run a 300 s
+// poll or a 60 s silence in milliseconds. Workers still wait on their stop
+// event with short real waits and compare ticks between waits.
+#pragma once
+
+#include "WinTypes.h"
+
+#include <atomic>
+#include <cstdint>
+
+class IClock {
+public:
+    virtual ~IClock() = default;
+    // Milliseconds since an arbitrary start, never going backwards.
+    virtual uint64_t SteadyMs() = 0;
+    // Seconds since 1970 (UTC) of the wall clock.
+    virtual int64_t WallSeconds() = 0;
+    // Milliseconds within the current wall-clock second (0..999).
+    virtual int WallMillis() = 0;
+};
+
+// The real clock: CLOCK_MONOTONIC and the system time.
+class CSystemClock : public IClock {
+public:
+    uint64_t SteadyMs() override;
+    int64_t WallSeconds() override;
+    int WallMillis() override;
+};
+
+// A clock that only moves when told. Thread-safe.
+class CFakeClock : public IClock {
+public:
+    explicit CFakeClock(uint64_t steadyMs = 0, int64_t wallSeconds = 1700000000);
+    uint64_t SteadyMs() override { return m_steadyMs.load(); }
+    int64_t WallSeconds() override { return m_wallMs.load() / 1000; }
+    int WallMillis() override { return static_cast<int>(m_wallMs.load() % 1000); }
+    // Moves both the steady and the wall clock.
+    void Advance(uint64_t ms);
+    void SetWallSeconds(int64_t seconds) { m_wallMs = seconds * 1000; }
+    void SetSteadyMs(uint64_t ms) { m_steadyMs = ms; }
+
+private:
+    std::atomic<uint64_t> m_steadyMs;
+    std::atomic<int64_t> m_wallMs;
+};
+
+// Installs the clock every caller uses; null restores the system clock.
+// The clock must outlive its installation.
+void SetClock(IClock* clock);
+IClock& GetClock();
+
+// RAII installation for tests.
+class CScopedClock {
+public:
+    explicit CScopedClock(IClock* clock) { SetClock(clock); }
+    ~CScopedClock() { SetClock(nullptr); }
+    CScopedClock(const CScopedClock&) = delete;
+    CScopedClock& operator=(const CScopedClock&) = delete;
+};
+
+// Milliseconds since the clock's start, wrapping after 0xFFFFFFFF as the
+// Windows tick counter does.
+DWORD GetTickCount();
+// The same without the wrap.
+uint64_t GetTickCount64();
+// The clock's current local time, day of week and milliseconds included.
+void GetLocalTime(SYSTEMTIME* out);
+// The clock's current time in seconds since 1970.
+int64_t GetTime64();
