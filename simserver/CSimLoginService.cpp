@@ -66,6 +66,11 @@ uint32_t CSimLoginService::ThreadMain()
     return 0;
 }
 
+void CSimLoginService::SetMainTypeHandler(uint8_t mainType, DatagramHandler handler)
+{
+    m_handlers[mainType] = std::move(handler);
+}
+
 void CSimLoginService::SendTo(const std::vector<uint8_t>& packet, const sockaddr_in& to)
 {
     SendToAddr(m_socket, packet.data(), packet.size(), to, 100);
@@ -93,8 +98,17 @@ void CSimLoginService::Handle(const uint8_t* data, size_t length, const sockaddr
         silent = m_silent;
     }
     m_received.notify_all();
-    if (silent || header.mainType != kMainLogin)
+    if (silent)
         return;
+    if (header.mainType != kMainLogin) {
+        const auto handler = m_handlers.find(header.mainType);
+        if (handler != m_handlers.end()) {
+            const std::vector<uint8_t> answer = handler->second(data, length);
+            if (!answer.empty())
+                SendTo(answer, from);
+        }
+        return;
+    }
     switch (header.command) {
     case kLoginRequest:
         HandleLogin(data, length, from);

@@ -15,6 +15,7 @@
 #include "NetSocket.h"
 
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -57,6 +58,11 @@ public:
     // Sends a notice with this command and body to every logged-in client.
     int SendNotice(uint16_t command, const std::vector<uint8_t>& body = {});
 
+    // Datagrams of another main type go to its handler, whose non-empty
+    // answer is sent back to the sender. Set before Start.
+    using DatagramHandler = std::function<std::vector<uint8_t>(const uint8_t*, size_t)>;
+    void SetMainTypeHandler(uint8_t mainType, DatagramHandler handler);
+
     // Observation.
     std::vector<SimDatagram> Received() const;
     size_t CountCommand(uint16_t command) const;
@@ -94,4 +100,5 @@ private:
     bool m_silent = false;
     uint32_t m_nextSession = 1;
     uint16_t m_sequence = 0;
+    std::map<uint8_t, DatagramHandler> m_handlers; // written before Start
 };

@@ -4,8 +4,13 @@
 
 #include <sstream>
 
-CSimServer::CSimServer(CSimFleet fleet) : m_fleet(std::move(fleet)), m_login(m_fleet)
+CSimServer::CSimServer(CSimFleet fleet)
+    : m_fleet(std::move(fleet)), m_login(m_fleet), m_query(m_fleet, &m_data)
 {
+    m_login.SetMainTypeHandler(kMainDataServer, [this](const uint8_t* data, size_t length) {
+        return m_data.AnswerAddressing(data, length);
+    });
+    m_data.AddFleetFiles(m_fleet);
 }
 
 CSimServer::~CSimServer()
@@ -17,6 +22,10 @@ bool CSimServer::Start(uint16_t loginPort, bool withControl, uint16_t controlPor
 {
     if (!m_login.Start(loginPort))
         return false;
+    if (!m_data.Start() || !m_query.Start(static_cast<uint16_t>(m_login.Port()))) {
+        Stop();
+        return false;
+    }
     if (withControl) {
         m_control = std::make_unique<CSimControlChannel>(
             [this](const std::string& line) { return ExecuteControl(line); });
@@ -33,6 +42,8 @@ void CSimServer::Stop()
     if (m_control)
         m_control->Stop();
     m_control.reset();
+    m_query.Stop();
+    m_data.Stop();
     m_login.Stop();
 }
 
@@ -114,5 +125,7 @@ std::string CSimServer::ExecuteControl(const std::string& line)
             return "error usage: notice COMMAND [HEXBODY]";
         return "ok " + std::to_string(m_login.SendNotice(static_cast<uint16_t>(value), body));
     }
+    if (verb == "query" || verb == "data")
+        return ExecuteDataControl(line);
     return "error unknown command: " + verb;
 }

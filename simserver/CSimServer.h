@@ -8,8 +8,10 @@
 // Threads: Start and Stop from one owner thread; the rest from any thread.
 #pragma once
 
+#include "CSimDataService.h"
 #include "CSimFleet.h"
 #include "CSimLoginService.h"
+#include "CSimQueryService.h"
 
 #include <memory>
 #include <string>
@@ -31,17 +33,27 @@ public:
     int LoginPort() const { return m_login.Port(); }
     int ControlPort() const;
     CSimLoginService& Login() { return m_login; }
+    // The query server (TCP on the login port) and the data server.
+    CSimQueryService& Query() { return m_query; }
+    CSimDataService& Data() { return m_data; }
     const CSimFleet& Fleet() const { return m_fleet; }
 
     // Runs one line of the control language and returns its answer:
     //   redirect HOST PORT | redirect off | refuse BYTE | refuse off
     //   silent on | silent off | drop | notice COMMAND [HEXBODY]
     //   sessions | ping
+    //   query refuse BYTE|off | query end on|off | query silent on|off
+    //   data refuse BYTE COUNT|off | data cut BYTES | data error VALUE COUNT
+    //   data silent on|off
     // The answer is "ok", "ok <number>" or "error <reason>".
     std::string ExecuteControl(const std::string& line);
 
 private:
     CSimFleet m_fleet;
     CSimLoginService m_login;
+    std::string ExecuteDataControl(const std::string& line);
+
+    CSimDataService m_data;
+    CSimQueryService m_query;
     std::unique_ptr<CSimControlChannel> m_control;
 };
