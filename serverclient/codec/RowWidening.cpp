@@ -8,8 +8,9 @@ namespace {
 // Copies what the row has of the record and zeroes the rest.
 void CopyAsWide(const uint8_t* row, size_t length, uint8_t* out, size_t wide)
 {
-    const size_t n = std::min(length, wide);
-    memcpy(out, row, n);
+    const size_t n = row ? std::min(length, wide) : 0;
+    if (n)
+        memcpy(out, row, n);
     memset(out + n, 0, wide - n);
 }
 

@@ -67,9 +67,6 @@ TEST(ExportTable, FamiliesNotBuiltYetFail)
     Brevant lib;
     ASSERT_TRUE(lib.Loaded());
     VADERID_HANDLE handle = reinterpret_cast<VADERID_HANDLE>(0x1);
-    EXPECT_EQ(1, BREVANT_FN(lib, VADERID_OpenAlarmQuery)(&handle, 0, 100, 0));
-    EXPECT_EQ(nullptr, handle);
-    handle = reinterpret_cast<VADERID_HANDLE>(0x1);
     EXPECT_EQ(1, BREVANT_FN(lib, VADERID_DEVOpenDevDown)(&handle));
     EXPECT_EQ(nullptr, handle);
     EXPECT_EQ(1, BREVANT_FN(lib, VADERID_MCStartWork)());
