@@ -349,6 +349,9 @@ void CSimDataService::ServeSearch(SOCKET client, int wakeFd, const DownloadBlock
     for (const auto& file : Files(BlockIdNo(block.data()))) {
         if ((search.channel && file.channel != search.channel) || (file.typeValue >= 11) != pictures)
             continue;
+        // Codes -1 and 13 ask for every type; the others for one.
+        if (search.fileTypeCode != -1 && search.fileTypeCode != 13 && file.typeValue != search.fileTypeCode)
+            continue;
         FileEntry entry{file.path, file.begin, file.end, file.channel,
                         static_cast<uint32_t>(FileSize(file)), file.typeValue, file.text};
         const auto payload = BuildFileEntry(entry);

@@ -336,7 +336,7 @@ TEST_F(SessionTest, VehicleSearchReportsEachPathOnce)
     CISerachFileVehi search("10001", 2);
     search.SetMsgCallback(&m_messages, RecordMsg);
     search.SetFileCallback(&found, Found::Add);
-    ASSERT_EQ(0, search.StartSearch(2024, 5, 1, 1, 1, 0, 86399));
+    ASSERT_EQ(0, search.StartSearch(2024, 5, 1, 5, 1, 0, 86399)); // type 5: every type
     EXPECT_EQ(Msg(3, 0), Outcome(m_messages));
     search.StopSearch();
     const auto files = found.files.Values();
@@ -351,9 +351,10 @@ TEST_F(SessionTest, VehicleSearchReportsEachPathOnce)
     }
     EXPECT_EQ(2u, paths.size());
     EXPECT_EQ(1, files[1].recordType);
-    // The block asked for recordings of type 1 on channel 1 (code 1).
+    // The block asked for recordings of every type on channel 1 (code -1).
     const auto block = m_sim.Data().Opens().at(0).block;
-    EXPECT_EQ(1u, GetU32(block.data(), 52));
+    EXPECT_EQ(0xFFFFFFFFu, GetU32(block.data(), 52));
+    EXPECT_EQ(1u, GetU32(block.data(), 36));
     // Pictures are searched with codes 11 to 13.
     EXPECT_EQ(11, CISerachFileVehi::FileTypeCode(1, 0));
     EXPECT_EQ(13, CISerachFileVehi::FileTypeCode(1, 5));
