@@ -1,0 +1,147 @@
+#include "CAutoLock.h"
+#include "CBaseThread.h"
+#include "CManualEvent.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+TEST(CAutoLockTest, NullLockAndEarlyUnlock)
+{
+    {
+        CAutoLock none(nullptr);
+        none.Unlock(); // neither blocks nor fails
+    }
+    CMutexLock lock;
+    {
+        CAutoLock held(&lock);
+        held.Unlock();
+    } // destructor must not leave a second time
+    // The lock is free again: another thread can take it.
+    std::thread other([&] {
+        EXPECT_TRUE(lock.TryLock());
+        lock.Unlock();
+    });
+    other.join();
+}
+
+TEST(CMutexLockTest, IsRecursive)
+{
+    CMutexLock lock;
+    CAutoLock outer(&lock);
+    CAutoLock inner(&lock);
+    SUCCEED();
+}
+
+struct Worker {
+    std::atomic<int> turns{0};
+    CBaseThread thread;
+    static uint32_t Loop(void* user)
+    {
+        auto* self = static_cast<Worker*>(user);
+        while (!self->thread.WaitStopEvent(1))
+            ++self->turns;
+        return 7;
+    }
+};
+
+TEST(CBaseThreadTest, StartStopAndRestart)
+{
+    Worker w;
+    ASSERT_TRUE(w.thread.StartThread(&Worker::Loop, &w));
+    EXPECT_TRUE(w.thread.IsRunning());
+    // A second start while running is refused and leaves the worker alone.
+    EXPECT_FALSE(w.thread.StartThread(&Worker::Loop, nullptr));
+    while (w.turns < 3)
+        std::this_thread::yield();
+    EXPECT_TRUE(w.thread.StopThread(INFINITE));
+    EXPECT_FALSE(w.thread.IsRunning());
+    // The stop event stays signalled until the next start.
+    EXPECT_TRUE(w.thread.WaitStopEvent(0));
+    ASSERT_TRUE(w.thread.StartThread(&Worker::Loop, &w));
+    EXPECT_FALSE(w.thread.WaitStopEvent(0));
+    EXPECT_TRUE(w.thread.StopThread(INFINITE));
+}
+
+TEST(CBaseThreadTest, WorkerEndingOnItsOwnLeavesObjectIdle)
+{
+    CBaseThread thread;
+    ASSERT_TRUE(thread.StartThread([] { return 0u; }));
+    EXPECT_TRUE(thread.WaitThreadEnd(INFINITE));
+    EXPECT_FALSE(thread.IsRunning());
+    EXPECT_FALSE(thread.StopThread(INFINITE));
+    EXPECT_EQ(thread.GetThreadId(), 0u);
+    // And it can be started again at once.
+    ASSERT_TRUE(thread.StartThread([] { return 1u; }));
+    EXPECT_TRUE(thread.WaitThreadEnd(INFINITE));
+}
+
+TEST(CBaseThreadTest, VirtualRunWithoutCallback)
+{
+    struct Derived : CBaseThread {
+        std::atomic<bool> ran{false};
+        uint32_t Run() override
+        {
+            ran = true;
+            return 0;
+        }
+    } d;
+    ASSERT_TRUE(d.StartThread(nullptr, nullptr));
+    EXPECT_TRUE(d.WaitThreadEnd(INFINITE));
+    EXPECT_TRUE(d.ran);
+}
+
+// A worker that ignores its stop event: StopThread(0) returns at once with
+// the object idle, and the owner can be destroyed while the worker still
+// runs (ASan would report a use after free if the worker touched it).
+TEST(CBaseThreadTest, IgnoringWorkerIsDetachedNotKilled)
+{
+    auto release = std::make_shared<CManualEvent>();
+    auto finished = std::make_shared<CManualEvent>();
+    {
+        auto thread = std::make_unique<CBaseThread>();
+        ASSERT_TRUE(thread->StartThread([release, finished] {
+            release->Wait(INFINITE);
+            finished->Set();
+            return 0u;
+        }));
+        EXPECT_TRUE(thread->StopThread(0));
+        EXPECT_FALSE(thread->IsRunning());
+        EXPECT_TRUE(thread->WaitThreadEnd(0));
+        thread.reset();
+    }
+    release->Set();
+    EXPECT_TRUE(finished->Wait(5000));
+}
+
+// The usual worker: polls the stop event through its owner's object.
+TEST(CBaseThreadTest, WorkerPollsStopEventThroughOwner)
+{
+    CBaseThread thread;
+    CManualEvent entered;
+    std::atomic<bool> oldSawStop{false};
+    ASSERT_TRUE(thread.StartThread([&] {
+        entered.Set();
+        while (!thread.WaitStopEvent(1)) {
+        }
+        oldSawStop = true;
+        return 0u;
+    }));
+    entered.Wait(INFINITE);
+    EXPECT_TRUE(thread.StopThread(INFINITE));
+    EXPECT_TRUE(oldSawStop);
+}
+
+TEST(CBaseThreadTest, StopOnIdleObjectIsRefused)
+{
+    CBaseThread thread;
+    EXPECT_FALSE(thread.StopThread(INFINITE));
+    EXPECT_FALSE(thread.IsRunning());
+    EXPECT_TRUE(thread.WaitThreadEnd(0));
+}
+
+} // namespace
