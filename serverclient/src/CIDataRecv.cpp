@@ -9,11 +9,15 @@
 #include "TickClock.h"
 #include "WireBytes.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 constexpr size_t kDownloadParseBytes = 102400;
-constexpr size_t kDownloadRecvBytes = 5840;
+// Bytes asked of one receive: large enough that a fast link costs few
+// system calls, bounded by the room left in the splitter.
+constexpr size_t kDownloadRecvBytes = 65536;
 constexpr int kSendBufferBytes = 102400;
 constexpr int kRecvBufferBytes = 4096000;
 constexpr DWORD kDataWaitMs = 500;
@@ -272,7 +276,7 @@ CIDataRecv::LoopEnd CIDataRecv::ReceiveLoop(int* code)
     *code = 0;
     DWORD lastReceive = GetTickCount();
     DWORD lastKeepAlive = lastReceive;
-    uint8_t buffer[kDownloadRecvBytes];
+    std::vector<uint8_t> buffer(kDownloadRecvBytes);
     while (!IsStopping()) {
         if (m_ended) {
             const auto stop = BuildFrame(kFrameStop);
@@ -283,7 +287,9 @@ CIDataRecv::LoopEnd CIDataRecv::ReceiveLoop(int* code)
         const int ready = m_socket.WaitReadable(kDataWaitMs);
         if (ready != 0) {
             for (int i = 0; i < kRecvBurst && !m_ended; ++i) {
-                const long n = m_socket.RecvSome(buffer, sizeof(buffer));
+                // Never more than the splitter can take, so nothing is dropped.
+                const size_t room = m_parse.Capacity() - m_parse.Used();
+                const long n = m_socket.RecvSome(buffer.data(), std::min(buffer.size(), room));
                 if (n < 0) {
                     DebugPrintA(0, "CIDataRecv::RecvFromSvr Disconnect");
                     *code = VADERID_ERR_LINK_LOST;
@@ -293,7 +299,7 @@ CIDataRecv::LoopEnd CIDataRecv::ReceiveLoop(int* code)
                 if (n == 0)
                     break;
                 lastReceive = GetTickCount();
-                m_parse.Append(buffer, static_cast<size_t>(n));
+                m_parse.Append(buffer.data(), static_cast<size_t>(n));
                 if (HandleFrames(code) == LoopEnd::Retry) {
                     m_socket.Close();
                     return LoopEnd::Retry;

@@ -12,6 +12,7 @@ namespace {
 constexpr size_t kQueryParseBytes = 10240;
 constexpr size_t kQueryRecvBytes = 2920;
 constexpr DWORD kDataWaitMs = 200;
+constexpr int kRecvBurst = 32;
 } // namespace
 
 CIDirRecv::CIDirRecv() = default;
@@ -172,13 +173,16 @@ void CIDirRecv::ReceiveLoop()
             return;
         const int ready = m_socket.WaitReadable(kDataWaitMs);
         if (ready != 0) {
-            const long n = ready > 0 ? m_socket.RecvSome(buffer, sizeof(buffer)) : -1;
-            if (n < 0) {
-                if (!IsStopping())
-                    PostMsg(1, VADERID_ERR_LINK_LOST);
-                return;
-            }
-            if (n > 0) {
+            // Take what is there in a few receives before waiting again.
+            for (int i = 0; i < kRecvBurst && !m_ended; ++i) {
+                const long n = ready > 0 ? m_socket.RecvSome(buffer, sizeof(buffer)) : -1;
+                if (n < 0) {
+                    if (!IsStopping())
+                        PostMsg(1, VADERID_ERR_LINK_LOST);
+                    return;
+                }
+                if (n == 0)
+                    break;
                 m_lastReceive = GetTickCount();
                 m_parse.Append(buffer, static_cast<size_t>(n));
                 HandleFrames();
