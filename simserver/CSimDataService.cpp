@@ -300,15 +300,21 @@ void CSimDataService::Serve(SOCKET client, int wakeFd)
 void CSimDataService::ServeReceive(SOCKET client, int wakeFd, const DownloadBlock& block)
 {
     int errorValue = -1;
-    bool silent;
+    bool silent, shortFrames;
     {
         std::lock_guard lock(m_mutex);
         if (TakeFault(&m_faults.errorValue, &m_faults.errorCount))
             errorValue = m_faults.errorValue;
         silent = m_faults.silent;
+        shortFrames = m_faults.shortFrames;
     }
     if (!SimSend(client, wakeFd, Reply(kDataOpenReceive + 1, 0)))
         return;
+    if (shortFrames) {
+        const uint8_t junk[42] = {1, 2, 3, 4};
+        SimSend(client, wakeFd, BuildFrame(kFrameData, junk, 4));             // 12 bytes
+        SimSend(client, wakeFd, BuildFrame(kFramePlaybackRecord, junk, 42)); // 50 bytes
+    }
     if (silent) {
         DrainUntilClosed(client, wakeFd);
         return;

@@ -9,7 +9,8 @@
 //
 // Faults a test asks for: refuse the addressing or the open with a result
 // byte, answer no addressing, cut a download connection after some bytes,
-// send an Error frame, go silent after the open, report entries twice.
+// send an Error frame, go silent after the open, report entries twice,
+// send frames shorter than their sub-headers.
 //
 // Threads: one thread per connection (CSimTcpListener); every member may
 // be called from any thread.
@@ -49,6 +50,8 @@ struct SimDataFaults {
     int errorCount = 0;        // ... this many of them
     bool silent = false;       // accept opens, then send nothing
     bool duplicateEntries = false;
+    bool shortFrames = false;  // a Data frame and a PlaybackRecord shorter than their sub-headers open each receive
+
     uint32_t resultValue = 0;  // the server result of uploads, upgrade orders and configuration sets
 };
 

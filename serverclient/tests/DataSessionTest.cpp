@@ -529,6 +529,37 @@ TEST_F(SessionTest, DeviceConfigurationArrivesInPieces)
     EXPECT_EQ(4u, GetU32(m_sim.Data().Opens().at(0).block.data(), 0));
 }
 
+TEST_F(SessionTest, FramesShorterThanTheirSubHeadersAreDropped)
+{
+    SimDataFaults faults;
+    faults.shortFrames = true;
+    m_sim.Data().SetFaults(faults);
+    const SimFile file = AddRecording("/mnt/sd/10001/s.264", 5000);
+    const _IDNRecFileInfo entry = EntryOf(file);
+    CIDownFile down;
+    down.SetMsgCallback(&m_messages, RecordMsg);
+    ASSERT_EQ(0, down.StartDownload(&entry, Local("s.264").c_str()));
+    EXPECT_EQ(Msg(3, 0), Outcome(m_messages));
+    down.StopDownload();
+    EXPECT_TRUE(ReadFile(Local("s.264")) == file.bytes);
+    EXPECT_EQ(Msg(4, 5000), m_messages.At(0)); // the short Data frame wrote nothing
+
+    struct Records {
+        CRecorder<int> lengths;
+        static void Add(const void*, int, const void*, int length, void* user)
+        {
+            static_cast<Records*>(user)->lengths.Add(length);
+        }
+    } records;
+    CIPlaybackFile playback;
+    playback.SetRecordCallback(&records, Records::Add);
+    m_sim.Data().SetPlaybackIntervalMs(1);
+    ASSERT_EQ(0, playback.StartPlayback("10001", 1, 0, 2024, 5, 1, 28800, 30600));
+    ASSERT_TRUE(records.lengths.WaitFor(2));
+    playback.Stop();
+    EXPECT_EQ(1024, records.lengths.At(0)); // the 50-byte record never arrived
+}
+
 // ---- Playback ------------------------------------------------------------------------
 
 TEST_F(SessionTest, PlaybackWithHoldAndSeek)
