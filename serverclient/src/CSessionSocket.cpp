@@ -7,6 +7,7 @@
 #include "TickClock.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -29,6 +30,13 @@ int PollFd(int fd, short events, int ms)
     if (p.revents & events)
         return 1;
     return -1; // error or hang-up without the wanted event
+}
+
+// Socket waits are real time, as the system's select time-outs are; only
+// the sessions' periods (keep-alive, silence, retry delays) read the clock.
+std::chrono::steady_clock::time_point RealDeadline(DWORD ms)
+{
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
 }
 
 } // namespace
@@ -71,7 +79,7 @@ bool CSessionSocket::Connect(const std::string& host, int port, DWORD timeoutMs,
         Close();
         return false;
     }
-    const DWORD start = GetTickCount();
+    const auto deadline = RealDeadline(timeoutMs);
     for (;;) {
         const int ready = PollFd(fd, POLLOUT, kSliceMs);
         if (ready != 0) {
@@ -82,7 +90,7 @@ bool CSessionSocket::Connect(const std::string& host, int port, DWORD timeoutMs,
                 return true;
             break;
         }
-        if ((stop && stop->IsSet()) || IsTickElapsed(start, timeoutMs))
+        if ((stop && stop->IsSet()) || std::chrono::steady_clock::now() >= deadline)
             break;
         CAutoLock lock(&m_lock);
         if (m_aborted)
@@ -181,7 +189,7 @@ long CSessionSocket::RecvSome(void* buffer, size_t size)
 bool CSessionSocket::RecvExact(void* buffer, size_t length, DWORD timeoutMs)
 {
     auto* bytes = static_cast<uint8_t*>(buffer);
-    const DWORD start = GetTickCount();
+    const auto deadline = RealDeadline(timeoutMs);
     size_t got = 0;
     while (got < length) {
         const int ready = WaitReadable(kSliceMs);
@@ -194,7 +202,7 @@ bool CSessionSocket::RecvExact(void* buffer, size_t length, DWORD timeoutMs)
             got += static_cast<size_t>(n);
             continue;
         }
-        if (IsTickElapsed(start, timeoutMs))
+        if (std::chrono::steady_clock::now() >= deadline)
             return false;
         CAutoLock lock(&m_lock);
         if (m_aborted)
