@@ -40,6 +40,7 @@ bool CSimLoginService::Start(uint16_t port)
         return false;
     }
     m_port = LocalPort(m_socket);
+    m_wake.Drain(); // a restart after Stop
     return m_thread.StartThread([this] { return ThreadMain(); });
 }
 

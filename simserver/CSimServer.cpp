@@ -20,9 +20,17 @@ CSimServer::~CSimServer()
 
 bool CSimServer::Start(uint16_t loginPort, bool withControl, uint16_t controlPort)
 {
-    if (!m_login.Start(loginPort))
-        return false;
-    if (!m_data.Start() || !m_query.Start(static_cast<uint16_t>(m_login.Port()))) {
+    // The query server listens on TCP at the login port. A free UDP port
+    // may be taken for TCP: with a free port asked for, try a few.
+    bool started = false;
+    for (int attempt = 0; attempt < (loginPort ? 1 : 20) && !started; ++attempt) {
+        if (!m_login.Start(loginPort))
+            return false;
+        started = m_query.Start(static_cast<uint16_t>(m_login.Port()));
+        if (!started)
+            m_login.Stop();
+    }
+    if (!started || !m_data.Start()) {
         Stop();
         return false;
     }
