@@ -581,9 +581,10 @@ TEST_F(SessionTest, PlaybackWithHoldAndSeek)
     ASSERT_TRUE(records.numbers.WaitFor(3));
     ASSERT_EQ(0, playback.Control(1, 0)); // hold
     ASSERT_TRUE(WaitUntil([&] { return m_sim.Data().PlaybackControls().size() == 1; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // Records already on their way arrive; then nothing more comes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     const size_t held = records.numbers.Values().size();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     EXPECT_EQ(held, records.numbers.Values().size());
     ASSERT_EQ(0, playback.Control(0, 2)); // seek to 2 s
     ASSERT_EQ(0, playback.Control(1, 1)); // go on
