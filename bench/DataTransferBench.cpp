@@ -103,7 +103,7 @@ void BM_DownloadSession(benchmark::State& state)
     file.idNo = "10001";
     file.path = "/mnt/sd/10001/big.264";
     file.diskPath = SourceFile();
-    sim.Data().AddFile(file);
+    sim.DataServer().AddFile(file);
     _IDNRecFileInfo entry{};
     strcpy(entry.path, file.path.c_str());
     strcpy(entry.idNo, "10001");

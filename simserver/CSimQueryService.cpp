@@ -1,7 +1,7 @@
 #include "CSimQueryService.h"
 
 #include "CAVParse.h"
-#include "CSimDataService.h"
+#include "CSimDataServer.h"
 #include "CSimFleet.h"
 #include "DataServerPackets.h"
 #include "QueryPackets.h"
@@ -68,7 +68,7 @@ std::vector<std::string> DevicesOf(const CSimFleet& fleet, const std::vector<std
 
 } // namespace
 
-CSimQueryService::CSimQueryService(const CSimFleet& fleet, const CSimDataService* files)
+CSimQueryService::CSimQueryService(const CSimFleet& fleet, const CSimDataServer* files)
     : m_fleet(fleet), m_files(files), m_listener([this](SOCKET client, int wakeFd) { Serve(client, wakeFd); })
 {
 }

@@ -19,7 +19,7 @@
 #include <vector>
 
 class CSimFleet;
-class CSimDataService;
+class CSimDataServer;
 
 struct SimQuerySettings {
     int alarmsPerDevice = 5;
@@ -33,7 +33,7 @@ struct SimQuerySettings {
 
 class CSimQueryService {
 public:
-    CSimQueryService(const CSimFleet& fleet, const CSimDataService* files);
+    CSimQueryService(const CSimFleet& fleet, const CSimDataServer* files);
     ~CSimQueryService();
     bool Start(uint16_t port);
     void Stop();
@@ -56,7 +56,7 @@ private:
     void Serve(SOCKET client, int wakeFd);
 
     const CSimFleet& m_fleet;
-    const CSimDataService* m_files;
+    const CSimDataServer* m_files;
     CSimTcpListener m_listener;
     mutable std::mutex m_mutex; // guards everything below
     mutable std::condition_variable m_changed;

@@ -8,7 +8,7 @@
 // Threads: Start and Stop from one owner thread; the rest from any thread.
 #pragma once
 
-#include "CSimDataService.h"
+#include "CSimDataServer.h"
 #include "CSimFleet.h"
 #include "CSimLoginService.h"
 #include "CSimQueryService.h"
@@ -35,7 +35,7 @@ public:
     CSimLoginService& Login() { return m_login; }
     // The query server (TCP on the login port) and the data server.
     CSimQueryService& Query() { return m_query; }
-    CSimDataService& Data() { return m_data; }
+    CSimDataServer& DataServer() { return m_data; }
     const CSimFleet& Fleet() const { return m_fleet; }
 
     // Runs one line of the control language and returns its answer:
@@ -53,7 +53,7 @@ private:
     CSimLoginService m_login;
     std::string ExecuteDataControl(const std::string& line);
 
-    CSimDataService m_data;
+    CSimDataServer m_data;
     CSimQueryService m_query;
     std::unique_ptr<CSimControlChannel> m_control;
 };

@@ -123,7 +123,7 @@ TEST(DataInterface, SearchDownloadQueryAndUploadAgainstTheSimulator)
     std::ifstream in(local, std::ios::binary);
     const std::vector<uint8_t> got((std::istreambuf_iterator<char>(in)), {});
     std::vector<uint8_t> expected;
-    for (const SimFile& f : sim.Data().Files("10001"))
+    for (const SimFile& f : sim.DataServer().Files("10001"))
         if (f.path == entry.path)
             expected = f.bytes;
     EXPECT_FALSE(expected.empty());
@@ -163,7 +163,7 @@ TEST(DataInterface, SearchDownloadQueryAndUploadAgainstTheSimulator)
     EXPECT_STREQ("/upload/V2.0", name);
     EXPECT_EQ(0, FN(VADERID_ULStopUpload)(upload));
     EXPECT_EQ(0, FN(VADERID_ULCloseUpload)(upload));
-    EXPECT_EQ(bytes, sim.Data().Uploads().at("/upload/V2.0"));
+    EXPECT_EQ(bytes, sim.DataServer().Uploads().at("/upload/V2.0"));
     FN(VADERID_UnInitialize)(); // releases the login object SetRealServer made
     std::filesystem::remove_all(dir);
 }

@@ -133,7 +133,7 @@ protected:
         file.bytes.resize(size);
         for (size_t i = 0; i < size; ++i)
             file.bytes[i] = static_cast<uint8_t>((i * 131) >> 3);
-        m_sim.Data().AddFile(file);
+        m_sim.DataServer().AddFile(file);
         return file;
     }
     static _IDNRecFileInfo EntryOf(const SimFile& file)
@@ -331,7 +331,7 @@ TEST_F(SessionTest, VehicleSearchReportsEachPathOnce)
 {
     SimDataFaults faults;
     faults.duplicateEntries = true;
-    m_sim.Data().SetFaults(faults);
+    m_sim.DataServer().SetFaults(faults);
     Found found;
     CISerachFileVehi search("10001", 2);
     search.SetMsgCallback(&m_messages, RecordMsg);
@@ -352,7 +352,7 @@ TEST_F(SessionTest, VehicleSearchReportsEachPathOnce)
     EXPECT_EQ(2u, paths.size());
     EXPECT_EQ(1, files[1].recordType);
     // The block asked for recordings of every type on channel 1 (code -1).
-    const auto block = m_sim.Data().Opens().at(0).block;
+    const auto block = m_sim.DataServer().Opens().at(0).block;
     EXPECT_EQ(0xFFFFFFFFu, GetU32(block.data(), 52));
     EXPECT_EQ(1u, GetU32(block.data(), 36));
     // Pictures are searched with codes 11 to 13.
@@ -399,10 +399,10 @@ TEST_F(SessionTest, DownloadWritesAnIdenticalFileAndReportsProgress)
     ASSERT_GE(messages.size(), 2u);
     EXPECT_EQ(Msg(4, 200000), messages[messages.size() - 2]);
     // Addressing, then one open with the device kind and no resume.
-    const auto addressing = m_sim.Data().Addressings().at(0);
+    const auto addressing = m_sim.DataServer().Addressings().at(0);
     EXPECT_EQ(448u, addressing.size());
     EXPECT_EQ(2u, GetU32(addressing.data(), 52));
-    const auto block = m_sim.Data().Opens().at(0).block;
+    const auto block = m_sim.DataServer().Opens().at(0).block;
     EXPECT_EQ(3u, GetU32(block.data(), 0));
     EXPECT_EQ(0u, GetU32(block.data(), 384));
 }
@@ -412,7 +412,7 @@ TEST_F(SessionTest, CutDownloadResumesToAnIdenticalFile)
     const SimFile file = AddRecording("/mnt/sd/10001/cut.264", 256000);
     SimDataFaults faults;
     faults.cutAfterBytes = 150000; // in the third piece
-    m_sim.Data().SetFaults(faults);
+    m_sim.DataServer().SetFaults(faults);
     const _IDNRecFileInfo entry = EntryOf(file);
     CIDownFile down;
     down.SetMsgCallback(&m_messages, RecordMsg);
@@ -420,7 +420,7 @@ TEST_F(SessionTest, CutDownloadResumesToAnIdenticalFile)
     EXPECT_EQ(Msg(3, 0), Outcome(m_messages));
     down.StopDownload();
     EXPECT_TRUE(ReadFile(Local("b.264")) == file.bytes);
-    const auto opens = m_sim.Data().Opens();
+    const auto opens = m_sim.DataServer().Opens();
     ASSERT_EQ(2u, opens.size());
     EXPECT_EQ(120000u, GetU32(opens[1].block.data(), 384)); // the local file's size
 }
@@ -448,7 +448,7 @@ TEST_F(SessionTest, RefusalTwentyIsRetriedTheConfiguredNumberOfTimes)
     SimDataFaults faults;
     faults.refuseOpen = 20;
     faults.refuseOpenCount = -1;
-    m_sim.Data().SetFaults(faults);
+    m_sim.DataServer().SetFaults(faults);
     const SimFile file = AddRecording("/mnt/sd/10001/r.264", 1000);
     const _IDNRecFileInfo entry = EntryOf(file);
     CIDownFile down;
@@ -456,7 +456,7 @@ TEST_F(SessionTest, RefusalTwentyIsRetriedTheConfiguredNumberOfTimes)
     ASSERT_EQ(0, down.StartDownload(&entry, Local("d.264").c_str()));
     EXPECT_EQ(Msg(1, 24), Outcome(m_messages));
     down.StopDownload();
-    EXPECT_EQ(4u, m_sim.Data().Opens().size());
+    EXPECT_EQ(4u, m_sim.DataServer().Opens().size());
     EXPECT_EQ(1u, m_messages.Values().size());
 }
 
@@ -467,17 +467,17 @@ TEST_F(SessionTest, ErrorThirtyReconnectsSilentlyOtherErrorsEndOnce)
     SimDataFaults faults;
     faults.errorValue = 25; // maps to 30
     faults.errorCount = 1;
-    m_sim.Data().SetFaults(faults);
+    m_sim.DataServer().SetFaults(faults);
     {
         CIDownFile down;
         down.SetMsgCallback(&m_messages, RecordMsg);
         ASSERT_EQ(0, down.StartDownload(&entry, Local("e.264").c_str()));
         EXPECT_EQ(Msg(3, 0), Outcome(m_messages));
         EXPECT_EQ(0u, CountType(m_messages, 1));
-        EXPECT_EQ(2u, m_sim.Data().Opens().size());
+        EXPECT_EQ(2u, m_sim.DataServer().Opens().size());
     }
     faults.errorValue = 3; // maps to 4
-    m_sim.Data().SetFaults(faults);
+    m_sim.DataServer().SetFaults(faults);
     CMsgRecorder messages;
     CIDownFile down;
     down.SetMsgCallback(&messages, RecordMsg);
@@ -485,18 +485,18 @@ TEST_F(SessionTest, ErrorThirtyReconnectsSilentlyOtherErrorsEndOnce)
     EXPECT_EQ(Msg(1, 4), Outcome(messages));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(1u, messages.Values().size());
-    EXPECT_EQ(3u, m_sim.Data().Opens().size());
+    EXPECT_EQ(3u, m_sim.DataServer().Opens().size());
 }
 
 TEST_F(SessionTest, StopDuringAddressingGivesNoMessage)
 {
     SimDataFaults faults;
     faults.addressingSilent = true;
-    m_sim.Data().SetFaults(faults);
+    m_sim.DataServer().SetFaults(faults);
     CIGetDevCfg config("10001");
     config.SetMsgCallback(&m_messages, RecordMsg);
     ASSERT_EQ(0, config.StartDownload());
-    ASSERT_TRUE(WaitUntil([&] { return !m_sim.Data().Addressings().empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !m_sim.DataServer().Addressings().empty(); }));
     const auto before = std::chrono::steady_clock::now();
     EXPECT_EQ(0, config.Stop());
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
@@ -509,7 +509,7 @@ TEST_F(SessionTest, DeviceConfigurationArrivesInPieces)
     std::vector<uint8_t> config(4321);
     for (size_t i = 0; i < config.size(); ++i)
         config[i] = static_cast<uint8_t>(i ^ 0x5A);
-    m_sim.Data().SetConfig("10001", config);
+    m_sim.DataServer().SetConfig("10001", config);
     struct Pieces {
         std::vector<uint8_t> bytes;
         static void Add(const void* data, int length, int offset, void* user)
@@ -526,14 +526,14 @@ TEST_F(SessionTest, DeviceConfigurationArrivesInPieces)
     EXPECT_EQ(Msg(3, 0), Outcome(m_messages));
     get.Stop();
     EXPECT_TRUE(SameBytes(config, pieces.bytes));
-    EXPECT_EQ(4u, GetU32(m_sim.Data().Opens().at(0).block.data(), 0));
+    EXPECT_EQ(4u, GetU32(m_sim.DataServer().Opens().at(0).block.data(), 0));
 }
 
 TEST_F(SessionTest, FramesShorterThanTheirSubHeadersAreDropped)
 {
     SimDataFaults faults;
     faults.shortFrames = true;
-    m_sim.Data().SetFaults(faults);
+    m_sim.DataServer().SetFaults(faults);
     const SimFile file = AddRecording("/mnt/sd/10001/s.264", 5000);
     const _IDNRecFileInfo entry = EntryOf(file);
     CIDownFile down;
@@ -553,7 +553,7 @@ TEST_F(SessionTest, FramesShorterThanTheirSubHeadersAreDropped)
     } records;
     CIPlaybackFile playback;
     playback.SetRecordCallback(&records, Records::Add);
-    m_sim.Data().SetPlaybackIntervalMs(1);
+    m_sim.DataServer().SetPlaybackIntervalMs(1);
     ASSERT_EQ(0, playback.StartPlayback("10001", 1, 0, 2024, 5, 1, 28800, 30600));
     ASSERT_TRUE(records.lengths.WaitFor(2));
     playback.Stop();
@@ -576,11 +576,11 @@ TEST_F(SessionTest, PlaybackWithHoldAndSeek)
     EXPECT_EQ(1, playback.Control(1, 0)); // not open yet
     playback.SetMsgCallback(&m_messages, RecordMsg);
     playback.SetRecordCallback(&records, Records::Add);
-    m_sim.Data().SetPlaybackIntervalMs(5);
+    m_sim.DataServer().SetPlaybackIntervalMs(5);
     ASSERT_EQ(0, playback.StartPlayback("10001", 1, 0, 2024, 5, 1, 28800, 30600));
     ASSERT_TRUE(records.numbers.WaitFor(3));
     ASSERT_EQ(0, playback.Control(1, 0)); // hold
-    ASSERT_TRUE(WaitUntil([&] { return m_sim.Data().PlaybackControls().size() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_sim.DataServer().PlaybackControls().size() == 1; }));
     // Records already on their way arrive; then nothing more comes.
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     const size_t held = records.numbers.Values().size();
@@ -592,10 +592,10 @@ TEST_F(SessionTest, PlaybackWithHoldAndSeek)
     EXPECT_EQ(50u, records.numbers.At(held)); // 25 records a second
     playback.Stop();
     EXPECT_EQ(1, playback.Control(1, 1));
-    const auto controls = m_sim.Data().PlaybackControls();
+    const auto controls = m_sim.DataServer().PlaybackControls();
     ASSERT_EQ(3u, controls.size());
     EXPECT_EQ(std::make_pair(0u, 2u), controls[1]);
-    EXPECT_EQ(7u, GetU32(m_sim.Data().Opens().at(0).block.data(), 0));
+    EXPECT_EQ(7u, GetU32(m_sim.DataServer().Opens().at(0).block.data(), 0));
 }
 
 // ---- Uploads -------------------------------------------------------------------------
@@ -620,7 +620,7 @@ TEST_F(SessionTest, UploadSendsPiecesWithProgressAndEmptyFileSendsEndOnly)
         upload.GetDestFileName(&value, name);
         EXPECT_EQ(7u, value);
         EXPECT_STREQ("/upload/param", name);
-        EXPECT_TRUE(SameBytes(content, m_sim.Data().Uploads().at("/upload/param")));
+        EXPECT_TRUE(SameBytes(content, m_sim.DataServer().Uploads().at("/upload/param")));
         EXPECT_EQ(0, upload.StopUpload());
         EXPECT_EQ(1, upload.StopUpload());
     }
@@ -631,7 +631,7 @@ TEST_F(SessionTest, UploadSendsPiecesWithProgressAndEmptyFileSendsEndOnly)
     ASSERT_EQ(0, empty.StartUpload());
     EXPECT_EQ(Msg(2, 0), UploadOutcome(messages));
     EXPECT_EQ(1u, messages.Values().size()); // no piece, no progress
-    EXPECT_TRUE(m_sim.Data().Uploads().at("/upload/param").empty());
+    EXPECT_TRUE(m_sim.DataServer().Uploads().at("/upload/param").empty());
 
     CULFile missing(Local("none.bin"), MakeParamFileBlock(0));
     EXPECT_EQ(1, missing.StartUpload());
@@ -651,7 +651,7 @@ TEST_F(SessionTest, UpgradeOrderAndConfigurationSet)
     }
     SimDataFaults faults;
     faults.resultValue = 2; // maps to 3
-    m_sim.Data().SetFaults(faults);
+    m_sim.DataServer().SetFaults(faults);
     CMsgRecorder messages;
     CISetDevCfg set(MakeSetConfigBlock("10001", 0, "x"));
     set.SetMsgCallback(&messages, RecordMsg);
@@ -659,7 +659,7 @@ TEST_F(SessionTest, UpgradeOrderAndConfigurationSet)
     ASSERT_TRUE(messages.WaitFor(3));
     EXPECT_EQ(Msg(1, 3), messages.At(2));
     set.Stop();
-    const auto opens = m_sim.Data().Opens();
+    const auto opens = m_sim.DataServer().Opens();
     ASSERT_EQ(2u, opens.size());
     EXPECT_EQ(7, opens[1].command);
     EXPECT_EQ(4u, GetU32(opens[1].block.data(), 0));

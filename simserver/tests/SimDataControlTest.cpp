@@ -15,14 +15,14 @@ TEST(SimDataControl, LinesSteerTheQueryAndDataServers)
     EXPECT_EQ("ok", sim.ExecuteControl("query refuse off"));
     EXPECT_EQ(-1, sim.Query().Settings().refuseByte);
     EXPECT_EQ("ok", sim.ExecuteControl("data refuse 20 3"));
-    EXPECT_EQ(20, sim.Data().Faults().refuseOpen);
-    EXPECT_EQ(3, sim.Data().Faults().refuseOpenCount);
+    EXPECT_EQ(20, sim.DataServer().Faults().refuseOpen);
+    EXPECT_EQ(3, sim.DataServer().Faults().refuseOpenCount);
     EXPECT_EQ("ok", sim.ExecuteControl("data cut 100000"));
-    EXPECT_EQ(100000, sim.Data().Faults().cutAfterBytes);
+    EXPECT_EQ(100000, sim.DataServer().Faults().cutAfterBytes);
     EXPECT_EQ("ok", sim.ExecuteControl("data error 25 1"));
-    EXPECT_EQ(25, sim.Data().Faults().errorValue);
+    EXPECT_EQ(25, sim.DataServer().Faults().errorValue);
     EXPECT_EQ("ok", sim.ExecuteControl("data silent on"));
-    EXPECT_TRUE(sim.Data().Faults().silent);
+    EXPECT_TRUE(sim.DataServer().Faults().silent);
     for (const char* bad : {"query refuse 300", "query end maybe", "data cut -5", "data refuse x 1", "data nothing"})
         EXPECT_EQ(0u, sim.ExecuteControl(bad).find("error")) << bad;
 }

@@ -1,4 +1,4 @@
-#include "CSimDataService.h"
+#include "CSimDataServer.h"
 
 #include "CAVParse.h"
 #include "CSimFleet.h"
@@ -97,32 +97,32 @@ uint64_t FileSize(const SimFile& file)
 
 } // namespace
 
-CSimDataService::CSimDataService()
+CSimDataServer::CSimDataServer()
     : m_listener([this](SOCKET client, int wakeFd) { Serve(client, wakeFd); })
 {
 }
 
-CSimDataService::~CSimDataService()
+CSimDataServer::~CSimDataServer()
 {
     Stop();
 }
 
-bool CSimDataService::Start(uint16_t port)
+bool CSimDataServer::Start(uint16_t port)
 {
     return m_listener.Start(port);
 }
 
-void CSimDataService::Stop()
+void CSimDataServer::Stop()
 {
     m_listener.Stop();
 }
 
-void CSimDataService::Notify()
+void CSimDataServer::Notify()
 {
     m_changed.notify_all();
 }
 
-void CSimDataService::AddFleetFiles(const CSimFleet& fleet)
+void CSimDataServer::AddFleetFiles(const CSimFleet& fleet)
 {
     uint32_t seed = 1;
     for (const auto& company : fleet.Companies()) {
@@ -157,19 +157,19 @@ void CSimDataService::AddFleetFiles(const CSimFleet& fleet)
     }
 }
 
-void CSimDataService::AddFile(const SimFile& file)
+void CSimDataServer::AddFile(const SimFile& file)
 {
     std::lock_guard lock(m_mutex);
     m_files.push_back(file);
 }
 
-void CSimDataService::SetConfig(const std::string& idNo, const std::vector<uint8_t>& bytes)
+void CSimDataServer::SetConfig(const std::string& idNo, const std::vector<uint8_t>& bytes)
 {
     std::lock_guard lock(m_mutex);
     m_configs[idNo] = bytes;
 }
 
-std::vector<SimFile> CSimDataService::Files(const std::string& idNo) const
+std::vector<SimFile> CSimDataServer::Files(const std::string& idNo) const
 {
     std::lock_guard lock(m_mutex);
     std::vector<SimFile> found;
@@ -179,25 +179,25 @@ std::vector<SimFile> CSimDataService::Files(const std::string& idNo) const
     return found;
 }
 
-void CSimDataService::SetFaults(const SimDataFaults& faults)
+void CSimDataServer::SetFaults(const SimDataFaults& faults)
 {
     std::lock_guard lock(m_mutex);
     m_faults = faults;
 }
 
-SimDataFaults CSimDataService::Faults() const
+SimDataFaults CSimDataServer::Faults() const
 {
     std::lock_guard lock(m_mutex);
     return m_faults;
 }
 
-void CSimDataService::SetPlaybackIntervalMs(int ms)
+void CSimDataServer::SetPlaybackIntervalMs(int ms)
 {
     std::lock_guard lock(m_mutex);
     m_playbackIntervalMs = ms;
 }
 
-std::vector<uint8_t> CSimDataService::AnswerAddressing(const uint8_t* datagram, size_t length)
+std::vector<uint8_t> CSimDataServer::AnswerAddressing(const uint8_t* datagram, size_t length)
 {
     _IDNPacketHeader header;
     if (!ReadPacketHeader(datagram, length, &header) || header.mainType != kMainDataServer ||
@@ -216,31 +216,31 @@ std::vector<uint8_t> CSimDataService::AnswerAddressing(const uint8_t* datagram, 
     return Reply(kDataAddressing + 1, 0, record.data(), record.size());
 }
 
-std::vector<std::vector<uint8_t>> CSimDataService::Addressings() const
+std::vector<std::vector<uint8_t>> CSimDataServer::Addressings() const
 {
     std::lock_guard lock(m_mutex);
     return m_addressings;
 }
 
-std::vector<SimDataOpen> CSimDataService::Opens() const
+std::vector<SimDataOpen> CSimDataServer::Opens() const
 {
     std::lock_guard lock(m_mutex);
     return m_opens;
 }
 
-std::map<std::string, std::vector<uint8_t>> CSimDataService::Uploads() const
+std::map<std::string, std::vector<uint8_t>> CSimDataServer::Uploads() const
 {
     std::lock_guard lock(m_mutex);
     return m_uploads;
 }
 
-std::vector<std::pair<uint32_t, uint32_t>> CSimDataService::PlaybackControls() const
+std::vector<std::pair<uint32_t, uint32_t>> CSimDataServer::PlaybackControls() const
 {
     std::lock_guard lock(m_mutex);
     return m_controls;
 }
 
-bool CSimDataService::WaitForOpens(size_t count, int timeoutMs) const
+bool CSimDataServer::WaitForOpens(size_t count, int timeoutMs) const
 {
     std::unique_lock lock(m_mutex);
     return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
@@ -249,7 +249,7 @@ bool CSimDataService::WaitForOpens(size_t count, int timeoutMs) const
 
 // Takes one use of a counted fault: true with its value while the count
 // lasts (a count of -1 never runs out).
-bool CSimDataService::TakeFault(int* value, int* count)
+bool CSimDataServer::TakeFault(int* value, int* count)
 {
     if (*value < 0 || *count == 0)
         return false;
@@ -258,7 +258,7 @@ bool CSimDataService::TakeFault(int* value, int* count)
     return true;
 }
 
-void CSimDataService::Serve(SOCKET client, int wakeFd)
+void CSimDataServer::Serve(SOCKET client, int wakeFd)
 {
     uint8_t head[kPacketHeaderBytes];
     _IDNPacketHeader header;
@@ -297,7 +297,7 @@ void CSimDataService::Serve(SOCKET client, int wakeFd)
     }
 }
 
-void CSimDataService::ServeReceive(SOCKET client, int wakeFd, const DownloadBlock& block)
+void CSimDataServer::ServeReceive(SOCKET client, int wakeFd, const DownloadBlock& block)
 {
     int errorValue = -1;
     bool silent, shortFrames;
@@ -346,7 +346,7 @@ void CSimDataService::ServeReceive(SOCKET client, int wakeFd, const DownloadBloc
     }
 }
 
-void CSimDataService::ServeSearch(SOCKET client, int wakeFd, const DownloadBlock& block)
+void CSimDataServer::ServeSearch(SOCKET client, int wakeFd, const DownloadBlock& block)
 {
     const SearchFields search = ReadSearchBlock(block);
     const bool pictures = search.fileTypeCode >= 11;
@@ -372,7 +372,7 @@ void CSimDataService::ServeSearch(SOCKET client, int wakeFd, const DownloadBlock
         DrainUntilClosed(client, wakeFd);
 }
 
-bool CSimDataService::FindFile(const std::string& idNo, const std::string& path, SimFile* file) const
+bool CSimDataServer::FindFile(const std::string& idNo, const std::string& path, SimFile* file) const
 {
     std::lock_guard lock(m_mutex);
     for (const auto& f : m_files) {
@@ -384,7 +384,7 @@ bool CSimDataService::FindFile(const std::string& idNo, const std::string& path,
     return false;
 }
 
-void CSimDataService::ServeFile(SOCKET client, int wakeFd, const DownloadBlock& block)
+void CSimDataServer::ServeFile(SOCKET client, int wakeFd, const DownloadBlock& block)
 {
     const FileDownloadFields fields = ReadFileDownloadBlock(block);
     SimFile file;
@@ -442,7 +442,7 @@ void CSimDataService::ServeFile(SOCKET client, int wakeFd, const DownloadBlock& 
         DrainUntilClosed(client, wakeFd);
 }
 
-void CSimDataService::ServeConfig(SOCKET client, int wakeFd, const DownloadBlock& block)
+void CSimDataServer::ServeConfig(SOCKET client, int wakeFd, const DownloadBlock& block)
 {
     std::vector<uint8_t> config;
     {
@@ -464,7 +464,7 @@ void CSimDataService::ServeConfig(SOCKET client, int wakeFd, const DownloadBlock
         DrainUntilClosed(client, wakeFd);
 }
 
-void CSimDataService::ServePlayback(SOCKET client, int wakeFd, const DownloadBlock& block)
+void CSimDataServer::ServePlayback(SOCKET client, int wakeFd, const DownloadBlock& block)
 {
     const PlaybackFields fields = ReadPlaybackBlock(block);
     SimFile file;
@@ -530,7 +530,7 @@ void CSimDataService::ServePlayback(SOCKET client, int wakeFd, const DownloadBlo
         DrainUntilClosed(client, wakeFd);
 }
 
-void CSimDataService::ServeSend(SOCKET client, int wakeFd, const UploadBlock& block)
+void CSimDataServer::ServeSend(SOCKET client, int wakeFd, const UploadBlock& block)
 {
     const uint32_t kind = GetU32(block.data(), 0);
     const bool withData = kind == kUploadImage || kind == kUploadParamFile;

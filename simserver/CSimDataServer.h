@@ -61,10 +61,10 @@ struct SimDataOpen {
     std::vector<uint8_t> block;        // the download or upload block
 };
 
-class CSimDataService {
+class CSimDataServer {
 public:
-    CSimDataService();
-    ~CSimDataService();
+    CSimDataServer();
+    ~CSimDataServer();
     bool Start(uint16_t port = 0);
     void Stop();
     int Port() const { return m_listener.Port(); }
