@@ -1,5 +1,6 @@
 #include "CAbonixSubscription.h"
 
+#include "Abonix.h"
 #include "AbonixProtocol.h"
 #include "CommonHelpers.h"
 #include "PacketHeader.h"
