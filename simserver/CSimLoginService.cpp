@@ -101,13 +101,24 @@ void CSimLoginService::Handle(const uint8_t* data, size_t length, const sockaddr
     m_received.notify_all();
     if (silent)
         return;
-    if (header.mainType != kMainLogin) {
+    if (header.mainType != kMainLogin || header.command == 9) { // 1 / 9: the password change
+        // A main type with a handler of its own (data-server addressing)
+        // is answered here; the rest (device commands, the password
+        // change) goes to the other handler.
         const auto handler = m_handlers.find(header.mainType);
         if (handler != m_handlers.end()) {
             const std::vector<uint8_t> answer = handler->second(data, length);
             if (!answer.empty())
                 SendTo(answer, from);
+            return;
         }
+        OtherHandler other;
+        {
+            std::lock_guard lock(m_mutex);
+            other = m_other;
+        }
+        if (other)
+            other(data, length, from);
         return;
     }
     switch (header.command) {
@@ -256,4 +267,10 @@ void CSimLoginService::ClearReceived()
 {
     std::lock_guard lock(m_mutex);
     m_log.clear();
+}
+
+void CSimLoginService::SetOtherHandler(OtherHandler handler)
+{
+    std::lock_guard lock(m_mutex);
+    m_other = std::move(handler);
 }

@@ -71,6 +71,12 @@ public:
     size_t SessionCount() const;
     void ClearReceived();
 
+    // Datagrams that are not the login channel's own (device commands,
+    // the password change) and have no main-type handler go to this
+    // handler, on the service thread.
+    using OtherHandler = std::function<void(const uint8_t* data, size_t length, const sockaddr_in& from)>;
+    void SetOtherHandler(OtherHandler handler);
+
 private:
     struct Session {
         std::string company;
@@ -100,5 +106,6 @@ private:
     bool m_silent = false;
     uint32_t m_nextSession = 1;
     uint16_t m_sequence = 0;
+    OtherHandler m_other;
     std::map<uint8_t, DatagramHandler> m_handlers; // written before Start
 };

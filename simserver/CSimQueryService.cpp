@@ -69,23 +69,8 @@ std::vector<std::string> DevicesOf(const CSimFleet& fleet, const std::vector<std
 } // namespace
 
 CSimQueryService::CSimQueryService(const CSimFleet& fleet, const CSimDataServer* files)
-    : m_fleet(fleet), m_files(files), m_listener([this](SOCKET client, int wakeFd) { Serve(client, wakeFd); })
+    : m_fleet(fleet), m_files(files)
 {
-}
-
-CSimQueryService::~CSimQueryService()
-{
-    Stop();
-}
-
-bool CSimQueryService::Start(uint16_t port)
-{
-    return m_listener.Start(port);
-}
-
-void CSimQueryService::Stop()
-{
-    m_listener.Stop();
 }
 
 void CSimQueryService::SetSettings(const SimQuerySettings& settings)
@@ -193,15 +178,13 @@ std::vector<uint8_t> CSimQueryService::BuildRows(const std::vector<uint8_t>& req
     return out;
 }
 
-void CSimQueryService::Serve(SOCKET client, int wakeFd)
+void CSimQueryService::ServeConnection(SOCKET client, int wakeFd, const uint8_t* head)
 {
-    uint8_t head[kPacketHeaderBytes];
     _IDNPacketHeader header;
-    if (!SimReadExact(client, wakeFd, head, sizeof(head), 10000) ||
-        !ReadPacketHeader(head, sizeof(head), &header) || header.mainType != kMainQuery ||
+    if (!ReadPacketHeader(head, kPacketHeaderBytes, &header) || header.mainType != kMainQuery ||
         header.totalLength < kPacketHeaderBytes || header.totalLength > kMaxRequestBytes)
         return;
-    std::vector<uint8_t> request(head, head + sizeof(head));
+    std::vector<uint8_t> request(head, head + kPacketHeaderBytes);
     request.resize(header.totalLength);
     if (!SimReadExact(client, wakeFd, request.data() + kPacketHeaderBytes,
                       request.size() - kPacketHeaderBytes, 10000))

@@ -1,5 +1,5 @@
 // The simulator's query server: TCP requests of main type 4 on the login
-// port. It answers every query of the client library with rows made from
+// port, handed over by CSimServer's listener. It answers every query of the client library with rows made from
 // the fleet: alarm history and acknowledged alarms per device, tracks
 // along a route per device, other-normal records by kind, and the
 // recordings the data server holds (server file search).
@@ -8,7 +8,8 @@
 // result byte, no End frame (the client then meets its silence time-out),
 // silence after the reply.
 //
-// Threads: one thread per connection; every member from any thread.
+// Threads: connections are served on the listener's connection threads;
+// every member from any thread.
 #pragma once
 
 #include "CSimTcpListener.h"
@@ -34,10 +35,12 @@ struct SimQuerySettings {
 class CSimQueryService {
 public:
     CSimQueryService(const CSimFleet& fleet, const CSimDataServer* files);
-    ~CSimQueryService();
-    bool Start(uint16_t port);
-    void Stop();
-    int Port() const { return m_listener.Port(); }
+
+    // Serves one TCP connection whose first packet header (kPacketHeaderBytes
+    // bytes) has been read already: reads the rest of the request, answers
+    // it, then counts keep-alives until the client closes or wakeFd becomes
+    // readable. The caller owns and closes the socket.
+    void ServeConnection(SOCKET client, int wakeFd, const uint8_t* head);
 
     void SetSettings(const SimQuerySettings& settings);
     SimQuerySettings Settings() const;
@@ -53,11 +56,8 @@ public:
     std::vector<uint8_t> BuildRows(const std::vector<uint8_t>& request) const;
 
 private:
-    void Serve(SOCKET client, int wakeFd);
-
     const CSimFleet& m_fleet;
     const CSimDataServer* m_files;
-    CSimTcpListener m_listener;
     mutable std::mutex m_mutex; // guards everything below
     mutable std::condition_variable m_changed;
     SimQuerySettings m_settings;

@@ -9,9 +9,12 @@
 #pragma once
 
 #include "CSimDataServer.h"
+#include "CSimDataService.h"
 #include "CSimFleet.h"
 #include "CSimLoginService.h"
 #include "CSimQueryService.h"
+#include "CSimTcpListener.h"
+#include "CSimVehicles.h"
 
 #include <memory>
 #include <string>
@@ -25,8 +28,10 @@ public:
     CSimServer(const CSimServer&) = delete;
     CSimServer& operator=(const CSimServer&) = delete;
 
-    // Starts the login channel on loginPort (0: a free port) and, when
-    // withControl, the text control channel on controlPort (0: free).
+    // Starts the login channel on loginPort (0: a free port whose TCP twin
+    // is free too), the TCP listener at the same port number, the data
+    // server and, when withControl, the text control channel on
+    // controlPort (0: free).
     bool Start(uint16_t loginPort = 0, bool withControl = false, uint16_t controlPort = 0);
     void Stop();
 
@@ -35,8 +40,15 @@ public:
     CSimLoginService& Login() { return m_login; }
     // The query server (TCP on the login port) and the data server.
     CSimQueryService& Query() { return m_query; }
-    CSimDataServer& DataServer() { return m_data; }
+    CSimDataServer& DataServer() { return m_dataServer; }
     const CSimFleet& Fleet() const { return m_fleet; }
+    // The moving fleet and the answers beside the login (commands,
+    // downloads, polls, subscriptions).
+    CSimVehicles& Vehicles() { return *m_vehicles; }
+    CSimDataService& Data() { return *m_data; }
+    // Moves the fleet clock in real time, one step every periodMs (the
+    // program does; tests call Vehicles().Advance themselves).
+    void StartFleetClock(DWORD periodMs);
 
     // Runs one line of the control language and returns its answer:
     //   redirect HOST PORT | redirect off | refuse BYTE | refuse off
@@ -45,15 +57,28 @@ public:
     //   query refuse BYTE|off | query end on|off | query silent on|off
     //   data refuse BYTE COUNT|off | data cut BYTES | data error VALUE COUNT
     //   data silent on|off
+    // and the verbs of ExecuteFleetControl.
     // The answer is "ok", "ok <number>" or "error <reason>".
     std::string ExecuteControl(const std::string& line);
 
 private:
+    std::string ExecuteDataControl(const std::string& line);
+    // The TCP listener's handler: reads the first header of a connection
+    // and hands the connection to the query server (main type 4) or to
+    // the data service (downloads, polls, subscriptions).
+    void ServeLoginConnection(SOCKET client, int wakeFd);
+
     CSimFleet m_fleet;
     CSimLoginService m_login;
-    std::string ExecuteDataControl(const std::string& line);
-
-    CSimDataServer m_data;
+    CSimDataServer m_dataServer;
     CSimQueryService m_query;
     std::unique_ptr<CSimControlChannel> m_control;
+    std::unique_ptr<CSimVehicles> m_vehicles;
+    std::unique_ptr<CSimDataService> m_data;
+    CSimTcpListener m_loginTcp; // destroyed before the services its handler uses
+    CBaseThread m_fleetClock;
 };
+
+// The control verbs of the moving fleet and the data service (see
+// SimFleetControl.cpp); "error unknown command" for any other verb.
+std::string ExecuteFleetControl(CSimVehicles& vehicles, CSimDataService& data, const std::string& line);

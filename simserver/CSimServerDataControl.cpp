@@ -33,7 +33,7 @@ std::string CSimServer::ExecuteDataControl(const std::string& line)
         m_query.SetSettings(q);
         return "ok";
     }
-    SimDataFaults f = m_data.Faults();
+    SimDataFaults f = m_dataServer.Faults();
     if (what == "refuse" && a == "off")
         f.refuseOpen = -1;
     else if (what == "refuse" && number(a, &x) && number(b, &y) && x >= 0 && x <= 255)
@@ -47,6 +47,6 @@ std::string CSimServer::ExecuteDataControl(const std::string& line)
     else
         return "error usage: data refuse BYTE COUNT|off | data cut BYTES | data error VALUE COUNT | "
                "data silent on|off";
-    m_data.SetFaults(f);
+    m_dataServer.SetFaults(f);
     return "ok";
 }

@@ -139,7 +139,12 @@ TEST(DataInterface, SearchDownloadQueryAndUploadAgainstTheSimulator)
     VADERID_SYSTEMTIME t{2024, 5, 0, 1, 8, 0, 0, 0};
     ASSERT_EQ(0, FN(VADERID_StartAlarmQuery)(query, "10001", 1, nullptr, 0, &t, &t));
     ASSERT_TRUE(WaitFor(queryMsgs, {3, 0}));
-    EXPECT_EQ(1, FN(VADERID_StopAlarmQuery)(query)); // the thread has ended
+    // The end message comes just before the session thread leaves, so a
+    // stop right after it may still find the thread (0) or not (1); after
+    // it nothing runs.
+    const int stopped = FN(VADERID_StopAlarmQuery)(query);
+    EXPECT_TRUE(stopped == 0 || stopped == 1) << stopped;
+    EXPECT_EQ(1, FN(VADERID_StopAlarmQuery)(query));
     EXPECT_EQ(0, FN(VADERID_CloseAlarmQuery)(query));
     EXPECT_EQ(5u, alarms.Values().size());
 

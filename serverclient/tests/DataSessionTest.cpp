@@ -309,6 +309,11 @@ TEST_F(SessionTest, TrackDeliversEveryPointWidened)
     const SYSTEMTIME t = Day(8);
     ASSERT_EQ(0, track.StartQuery("10001", Vt(t), Vt(t), 600, 0, 0, 0));
     EXPECT_EQ(Msg(3, 0), Outcome(m_messages));
+    // The end message comes just before the thread leaves; once it has
+    // left, a stop reports the query as ended.
+    for (int i = 0; i < 2000 && track.IsRunning(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(1, track.StopWait());
     track.StopClose();
     ASSERT_EQ(2000u, points.points.size());
     for (uint32_t i = 0; i < 2000; ++i)

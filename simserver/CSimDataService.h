@@ -1,0 +1,91 @@
+// The simulator's answers beside the login: device commands on the login
+// channel's UDP port, and on TCP connections to the same port number (which
+// CSimServer's listener hands over by their first header) the
+// configuration downloads, the status and online polls and the
+// subscriptions (platform/abonix/PROTOCOL.md), with pushed alarms, running
+// data and transparent data.
+//
+// Steering (from tests or the control channel): a result byte for every
+// command or for one kind, commands unanswered, a refusal or an
+// overstated count for the downloads, a malformed poll reply.
+//
+// Threads: connections are served on the listener's connection threads;
+// commands are answered on the login service's thread. Every member may
+// be called from any thread.
+#pragma once
+
+#include "CSimVehicles.h"
+#include "NetSocket.h"
+#include "PacketHeader.h"
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+class CSimDataService {
+public:
+    explicit CSimDataService(CSimVehicles& vehicles);
+    ~CSimDataService();
+
+    // Opens the UDP socket commands are answered from.
+    bool Start();
+    void Stop();
+
+    // Serves one TCP connection whose first packet header (kPacketHeaderBytes
+    // bytes) has been read already; returns when the exchange or the
+    // subscription ends, or when wakeFd becomes readable. The caller owns
+    // and closes the socket.
+    void ServeConnection(SOCKET socket, int wakeFd, const uint8_t* head);
+
+    // A command datagram that reached the login port.
+    void HandleCommand(const uint8_t* data, size_t length, const sockaddr_in& from);
+
+    // Pushes one record to every subscriber of the kind whose set holds
+    // the device. Returns the subscribers reached.
+    int Push(uint32_t kind, const std::string& idNo, const std::vector<uint8_t>& payload, uint32_t value = 0);
+    int SubscriberCount() const;
+    // Waits until count subscriptions are open.
+    bool WaitForSubscribers(int count, int timeoutMs) const;
+
+    // Steering. A result byte of -1 means: as the fleet file says.
+    void SetCommandResult(int kind, int resultByte); // kind 0: every kind
+    void SetCommandsSilent(bool silent);
+    void SetDownloadRefusal(int resultByte);
+    void SetDownloadOverstated(bool overstated);
+    void SetPollMalformed(bool malformed);
+    // Commands received so far (kind by sequence order).
+    std::vector<int> ReceivedCommands() const;
+    size_t CommandDatagrams() const;
+
+private:
+    struct Subscriber {
+        SOCKET socket = INVALID_SOCKET;
+        uint32_t kind = 0;
+        std::set<std::string> devices;
+        std::mutex writeMutex;
+    };
+
+    bool ReadPacket(SOCKET socket, int wakeFd, _IDNPacketHeader* header, std::vector<uint8_t>* body, DWORD waitMs);
+    bool ReadBody(SOCKET socket, int wakeFd, const uint8_t* head, _IDNPacketHeader* header,
+                  std::vector<uint8_t>* body, DWORD waitMs);
+    std::vector<uint8_t> Answer(const _IDNPacketHeader& header, const std::vector<uint8_t>& body, uint8_t* result);
+    void ServeSubscriber(SOCKET socket, int wakeFd, const std::vector<uint8_t>& body);
+
+    CSimVehicles& m_vehicles;
+    SOCKET m_udp = INVALID_SOCKET; // Start and Stop only
+
+    mutable std::mutex m_mutex; // guards everything below
+    mutable std::condition_variable m_changed;
+    std::vector<std::shared_ptr<Subscriber>> m_subscribers;
+    std::map<int, int> m_commandResults;
+    bool m_commandsSilent = false;
+    int m_downloadRefusal = -1;
+    bool m_downloadOverstated = false;
+    bool m_pollMalformed = false;
+    std::vector<int> m_received;
+    size_t m_commandDatagrams = 0;
+};
