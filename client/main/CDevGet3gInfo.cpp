@@ -1,7 +1,7 @@
 #include "CDevGet3gInfo.h"
 
 #include "CVDvsDevice.h"
-#include "PendingPost.h"
+#include "WindowMessage.h"
 
 CDevGet3gInfo::~CDevGet3gInfo()
 {

@@ -1,8 +1,11 @@
 #include "CMgrParseAddress.h"
 
 #include "Miravel.h"
-#include "PendingCore.h"
-#include "PendingPost.h"
+#include "CObjPool.h"
+#include "CUIConfig.h"
+#include "CZuqClientApp.h"
+#include "LangTexts.h"
+#include "WindowMessage.h"
 #include "Utf16.h"
 
 #include <cstdlib>

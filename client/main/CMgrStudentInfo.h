@@ -8,10 +8,19 @@
 #pragma once
 
 #include "DeviceRecords.h"
-#include "PendingBrevant.h"
+#include "VaderId.h"
 
 #include <atomic>
 #include <map>
+
+#pragma pack(push, 1)
+// A driving-school student record exactly as the server sends it: four
+// 32-byte legacy texts, the first the student number in decimal digits.
+struct _tagStudentInfo {
+    char texts[4][32];
+};
+#pragma pack(pop)
+static_assert(sizeof(_tagStudentInfo) == 128);
 
 class CMgrStudentInfo {
 public:

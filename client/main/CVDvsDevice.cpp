@@ -1,7 +1,10 @@
 #include "CVDvsDevice.h"
 
 #include "CommonHelpers.h"
-#include "PendingCore.h"
+#include "CObjPool.h"
+#include "CUIConfig.h"
+#include "CZuqClientApp.h"
+#include "LangTexts.h"
 #include "TickClock.h"
 
 #include <algorithm>

@@ -3,7 +3,10 @@
 #include "CAutoLock.h"
 #include "CVideoRecord.h"
 #include "CodePage.h"
-#include "PendingCore.h"
+#include "CObjPool.h"
+#include "CUIConfig.h"
+#include "CZuqClientApp.h"
+#include "LangTexts.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -417,7 +420,7 @@ void CVMgrDevice::ApplyStatusBatch(const _IDNVehicleRunning* records, int count,
     out->reserve(static_cast<size_t>(count));
     Lock lock(m_lock);
     for (int i = 0; i < count; ++i) {
-        CVDvsDevice* device = FindDeviceByIdnoField(records[i].szIDNO);
+        CVDvsDevice* device = FindDeviceByIdnoField(records[i].idNo);
         int stored = device ? device->ApplyStatus(records[i], true) : 0;
         out->push_back({device, stored});
     }

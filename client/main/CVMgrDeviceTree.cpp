@@ -2,7 +2,10 @@
 #include "CVMgrDevice.h"
 
 #include "CVideoRecord.h"
-#include "PendingCore.h"
+#include "CObjPool.h"
+#include "CUIConfig.h"
+#include "CZuqClientApp.h"
+#include "LangTexts.h"
 #include "Utf16.h"
 
 #include <algorithm>

@@ -8,6 +8,14 @@
 #include <map>
 #include <string>
 
+// One record of the server's map-mark table, passed through the server
+// client library unchanged. Fields read here: the name (legacy text at 4)
+// and the mark id (signed 32-bit at 264).
+struct _tagMyMapInfo {
+    uint8_t raw[4520];
+};
+static_assert(sizeof(_tagMyMapInfo) == 4520);
+
 class CVMgrMyMapInfomation {
 public:
     // UTF-8 mark name → record.

@@ -1,7 +1,10 @@
 #include "CVehicleRunning.h"
 
-#include "PendingCore.h"
-#include "PendingPost.h"
+#include "CObjPool.h"
+#include "CUIConfig.h"
+#include "CZuqClientApp.h"
+#include "LangTexts.h"
+#include "WindowMessage.h"
 
 #include <new>
 
@@ -97,13 +100,12 @@ void CVehicleRunning::PostRunning(const _IDNVehicleRunning* record)
     QObject* window = m_runningWindow;
     if (!window)
         return;
-    auto& pool = GetVehicleRunningPool();
-    _IDNVehicleRunning* copy = pool.GetObj();
+    _IDNVehicleRunning* copy = GetVehicleRunningObj();
     if (!copy)
         return;
     *copy = *record;
     // The event returns the record to the pool unless the receiver takes it.
     if (!PostWindowMessage(window, m_runningMessage, reinterpret_cast<uintptr_t>(copy), 0,
-                           [copy] { GetVehicleRunningPool().PutObj(copy); }))
-        pool.PutObj(copy);
+                           [copy] { PutVehicleRunningObj(copy); }))
+        PutVehicleRunningObj(copy);
 }

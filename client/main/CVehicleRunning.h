@@ -5,7 +5,7 @@
 // only the record pool (under its own lock) and the posting.
 #pragma once
 
-#include "PendingBrevant.h"
+#include "VaderId.h"
 #include "WinTypes.h"
 
 #include <cstddef>

@@ -6,7 +6,7 @@
 // runs past its field even when the server sent no terminator.
 #pragma once
 
-#include "PendingRecords.h"
+#include "VaderId.h"
 
 #include <cstddef>
 #include <cstdint>

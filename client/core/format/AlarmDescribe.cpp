@@ -4,7 +4,10 @@
 #include "CVDvsDevice.h"
 #include "CVMgrMyMapInfomation.h"
 #include "CommonHelpers.h"
-#include "PendingCore.h"
+#include "CObjPool.h"
+#include "CUIConfig.h"
+#include "CZuqClientApp.h"
+#include "LangTexts.h"
 #include "TextFormat.h"
 
 #include <cstdint>

@@ -3,7 +3,10 @@
 #include "AppFolders.h"
 #include "CVMgrDevice.h"
 #include "CommonHelpers.h"
-#include "PendingCore.h"
+#include "CObjPool.h"
+#include "CUIConfig.h"
+#include "CZuqClientApp.h"
+#include "LangTexts.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -110,7 +113,7 @@ double GetGeoDistance(double lat1, double lng1, double lat2, double lng2)
 
 std::string FormatGpsSpeed(const _IDNGpsStatus& status)
 {
-    return theApp.FormatSpeed(static_cast<int>(U32(status, rec::kGpsSpeed) & 0x3FFF));
+    return theApp.FormatSpeed(static_cast<int16_t>(U32(status, rec::kGpsSpeed) & 0x3FFF));
 }
 
 float GetGpsSpeedValue(const _IDNGpsStatus& status)

@@ -1,7 +1,10 @@
 #include "CVMgrDevice.h"
 #include "CVideoRecord.h"
 #include "MemTreeView.h"
-#include "PendingCore.h"
+#include "CObjPool.h"
+#include "CUIConfig.h"
+#include "CZuqClientApp.h"
+#include "LangTexts.h"
 #include "TestRecords.h"
 #include "TickClock.h"
 

@@ -3,7 +3,7 @@
 // callbacks as the library's thread would.
 #pragma once
 
-#include "PendingBrevant.h"
+#include "VaderId.h"
 
 #include <string>
 #include <vector>

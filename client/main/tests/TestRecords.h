@@ -39,7 +39,7 @@ constexpr uint32_t PackTime(int year, int month, int day, int hour, int minute, 
 inline _IDNVehicleRunning MakeStatus(const std::string& idno, uint32_t packedTime, uint32_t status1 = 1)
 {
     _IDNVehicleRunning run{};
-    memcpy(run.szIDNO, idno.data(), std::min<size_t>(idno.size(), 32));
+    memcpy(run.idNo, idno.data(), std::min<size_t>(idno.size(), 32));
     rec::Put<uint32_t>(&run, rec::kRunGps + rec::kGpsTime, packedTime);
     rec::Put<uint32_t>(&run, rec::kRunGps + rec::kGpsStatus1, status1);
     return run;
