@@ -85,8 +85,13 @@ TEST(ObjPoolTest, ProcessPoolsStartWith1024AndAreSafeAcrossThreads)
 TEST(Base64Test, Rfc4648VectorsAndErrors)
 {
     const std::pair<const char*, const char*> vectors[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
     };
     for (auto [plain, encoded] : vectors) {
         std::string p = plain;
@@ -97,12 +102,12 @@ TEST(Base64Test, Rfc4648VectorsAndErrors)
         EXPECT_EQ(std::string(reinterpret_cast<char*>(out), static_cast<size_t>(n)), p);
     }
     uint8_t out[16] = {};
-    EXPECT_EQ(Base64Decode("Zm9vY", out, sizeof(out)), -1);    // five characters
-    EXPECT_EQ(Base64Decode("Z m9v", out, sizeof(out)), -1);    // a blank second
-    EXPECT_EQ(Base64Decode("Zm=v", out, sizeof(out)), -1);     // text after "="
-    EXPECT_EQ(Base64Decode("Z===", out, sizeof(out)), -1);     // three "="
-    EXPECT_EQ(Base64Decode("Zm9v!xyz", out, sizeof(out)), 3);  // stops at a bad group start
-    EXPECT_EQ(Base64Decode("Zm9vYmFy", out, 5), -1);           // would not fit
+    EXPECT_EQ(Base64Decode("Zm9vY", out, sizeof(out)), -1);   // five characters
+    EXPECT_EQ(Base64Decode("Z m9v", out, sizeof(out)), -1);   // a blank second
+    EXPECT_EQ(Base64Decode("Zm=v", out, sizeof(out)), -1);    // text after "="
+    EXPECT_EQ(Base64Decode("Z===", out, sizeof(out)), -1);    // three "="
+    EXPECT_EQ(Base64Decode("Zm9v!xyz", out, sizeof(out)), 3); // stops at a bad group start
+    EXPECT_EQ(Base64Decode("Zm9vYmFy", out, 5), -1);          // would not fit
     EXPECT_EQ(Base64CharIndex('/'), 63);
     EXPECT_EQ(Base64CharIndex('='), -1);
 }

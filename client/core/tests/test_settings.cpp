@@ -19,7 +19,7 @@ namespace {
 const char kTemplate[] = "; settings template\r\n[CONFIG]\r\n";
 
 class SettingsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         m_program = m_tmp.Path() + "program/";
@@ -87,18 +87,18 @@ TEST_F(SettingsTest, KeysGoToTheirFilesBeforeAndAfterLogin)
     m_app.SetStyle(2, true);
 
     EXPECT_EQ(ShowLineEnds(ReadFileBytes(m_dataFile)), ShowLineEnds("; settings template\r\n"
-                                                                     "[CONFIG]\r\n"
-                                                                     "DirSvr=10.0.0.1\r\n"
-                                                                     "DirSvr0=host.c\r\n"
-                                                                     "DirSvr1=10.0.0.1\r\n"
-                                                                     "DirPort=8600\r\n"
-                                                                     "ZUQ_LONGINNAME=alice\r\n"
-                                                                     "RememberPassword=1\r\n"
-                                                                     "ALARMCOUNT=1500\r\n"
-                                                                     "ZUQ_LONGINPASSWORD=CgI=\r\n"
-                                                                     "AutoLogin=1\r\n"
-                                                                     "DirSvr2=host.b\r\n"
-                                                                     "UI_STYLE=2\r\n"));
+                                                                    "[CONFIG]\r\n"
+                                                                    "DirSvr=10.0.0.1\r\n"
+                                                                    "DirSvr0=host.c\r\n"
+                                                                    "DirSvr1=10.0.0.1\r\n"
+                                                                    "DirPort=8600\r\n"
+                                                                    "ZUQ_LONGINNAME=alice\r\n"
+                                                                    "RememberPassword=1\r\n"
+                                                                    "ALARMCOUNT=1500\r\n"
+                                                                    "ZUQ_LONGINPASSWORD=CgI=\r\n"
+                                                                    "AutoLogin=1\r\n"
+                                                                    "DirSvr2=host.b\r\n"
+                                                                    "UI_STYLE=2\r\n"));
     // The misspelt key is written as it is spelt in every existing file.
     EXPECT_EQ(ShowLineEnds(ReadFileBytes(userFile)), ShowLineEnds("; settings template\r\n"
                                                                   "[CONFIG]\r\n"

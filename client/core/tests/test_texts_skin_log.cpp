@@ -75,7 +75,7 @@ TEST(ErrorCodeTextTest, EveryCodeMapsToItsTextId)
 }
 
 class ShippedLanguageTest : public ::testing::TestWithParam<const char*> {
-protected:
+  protected:
     void TearDown() override { theApp.ReleaseLanguage(); }
 };
 
@@ -135,7 +135,7 @@ TEST(FormatTextTest, OnlyMatchingTextsAreUsedAsFormats)
 }
 
 class AppFolderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         m_program = m_tmp.Path() + "program/";
@@ -201,13 +201,20 @@ TEST(SkinTableTest, ThemeAndStyleChooseFolderAndFile)
         const char* folder;
         const char* file;
     } cases[] = {
-        {1, 1, "Theme/1", "NormalBlue.ini"},    {1, 3, "Theme/1", "NormalBlue.ini"},
-        {1, 9, "Theme/1", "NormalBlue.ini"},    {2, 1, "Theme/2", "NormalBlack.ini"},
-        {2, 2, "Theme/2", "NormalBlue.ini"},    {2, 3, "Theme/2", "NormalSilver.ini"},
-        {2, 4, "Theme/2", "NormalBlack2.ini"},  {2, 0, "Theme/2", "NormalBlack2.ini"},
-        {3, 1, "Theme/3", "NormalBlack.ini"},   {3, 2, "Theme/3", "NormalSilver.ini"},
-        {3, 3, "Theme/3", "NormalAqua.ini"},    {3, -1, "Theme/3", "NormalBlue.ini"},
-        {0, 1, "", ""},                         {4, 2, "", ""},
+        {1, 1, "Theme/1", "NormalBlue.ini"},
+        {1, 3, "Theme/1", "NormalBlue.ini"},
+        {1, 9, "Theme/1", "NormalBlue.ini"},
+        {2, 1, "Theme/2", "NormalBlack.ini"},
+        {2, 2, "Theme/2", "NormalBlue.ini"},
+        {2, 3, "Theme/2", "NormalSilver.ini"},
+        {2, 4, "Theme/2", "NormalBlack2.ini"},
+        {2, 0, "Theme/2", "NormalBlack2.ini"},
+        {3, 1, "Theme/3", "NormalBlack.ini"},
+        {3, 2, "Theme/3", "NormalSilver.ini"},
+        {3, 3, "Theme/3", "NormalAqua.ini"},
+        {3, -1, "Theme/3", "NormalBlue.ini"},
+        {0, 1, "", ""},
+        {4, 2, "", ""},
     };
     for (const Case& c : cases) {
         std::string folder = "x";
@@ -249,8 +256,7 @@ TEST_F(AppFolderTest, SecondThemeChangeAsksForARestart)
 
 TEST_F(AppFolderTest, StartupSkinComesFromTheSettingsOnlyWhenAllowed)
 {
-    WriteFileBytes(m_program + "ZuqClientUserSet.ini",
-                   "[UI_CONFIG]\r\nUI_DEFAULT_THEME=1\r\nUI_DEFAULT_STYLE=1\r\n");
+    WriteFileBytes(m_program + "ZuqClientUserSet.ini", "[UI_CONFIG]\r\nUI_DEFAULT_THEME=1\r\nUI_DEFAULT_STYLE=1\r\n");
     theUIConfig.Load(m_program + "ZuqClientUserSet.ini");
     ASSERT_TRUE(m_app.InitDataFolder());
     WriteFileBytes(m_app.GetDataIni().GetFile(), "[CONFIG]\r\nUI_THEME=3\r\nUI_STYLE=3\r\n");

@@ -12,7 +12,7 @@
 namespace {
 
 class UIConfigTest : public ::testing::Test {
-protected:
+  protected:
     CUIConfig Load(const std::string& bytes)
     {
         WriteFileBytes(m_path, bytes);
@@ -142,16 +142,16 @@ TEST_F(UIConfigTest, ViewerOptionBlockOfAnEmptyFile)
     ViewerOptionBlock block = config.BuildViewerOptions();
     uint8_t expected[kViewerOptionBytes] = {};
     Put(expected, 0, 312);
-    Put(expected, 4, 24);       // vehicle marker
-    Put(expected, 12, 12);      // vehicle label size
-    PutSongTi(expected, 40);    // vehicle label font
-    Put(expected, 108, 24);     // map point size
-    Put(expected, 112, 12);     // map point label size
-    PutSongTi(expected, 136);   // map point label font
+    Put(expected, 4, 24);         // vehicle marker
+    Put(expected, 12, 12);        // vehicle label size
+    PutSongTi(expected, 40);      // vehicle label font
+    Put(expected, 108, 24);       // map point size
+    Put(expected, 112, 12);       // map point label size
+    PutSongTi(expected, 136);     // map point label font
     Put(expected, 204, 0xFF0000); // track line colour
-    Put(expected, 208, 4);      // track line width
-    Put(expected, 220, 12);     // track label size
-    PutSongTi(expected, 240);   // track label font
+    Put(expected, 208, 4);        // track line width
+    Put(expected, 220, 12);       // track label size
+    PutSongTi(expected, 240);     // track label font
     EXPECT_EQ(memcmp(block.data(), expected, kViewerOptionBytes), 0)
         << "got:" << HexDump(block.data(), block.size()) << "\nexpected:" << HexDump(expected, sizeof(expected));
 }
@@ -161,7 +161,8 @@ TEST_F(UIConfigTest, ViewerOptionBlockCarriesTheMapKeys)
     CUIConfig config = Load("[map]\nmonitor_label_text_color=16777215\nmap_flash_interval=500\n"
                             "label_client_control=1\ntrack_bitmap_size=-2\n"
                             "track_label_text_font_name=\xBA\xDA\xCC\xE5\n" // GBK "黑体"
-                            "custom_label_text_font_name=" + std::string(40, 'F') + "\n");
+                            "custom_label_text_font_name=" +
+                            std::string(40, 'F') + "\n");
     ViewerOptionBlock block = config.BuildViewerOptions();
     auto at = [&block](size_t offset) {
         return static_cast<uint32_t>(block[offset] | block[offset + 1] << 8 | block[offset + 2] << 16 |

@@ -26,7 +26,7 @@
 namespace {
 
 class QtEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override
     {
         static int argc = 1;
@@ -36,13 +36,13 @@ public:
     }
     void TearDown() override { m_app.reset(); }
 
-private:
+  private:
     std::unique_ptr<QApplication> m_app;
 };
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 class EditCheckTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         m_edit = new QLineEdit(&m_dialog);
@@ -78,9 +78,20 @@ TEST_F(EditCheckTest, PortCheck)
 {
     auto port = [](QWidget* item) { return CheckPortItem(item); };
     const std::pair<const char*, int> cases[] = {
-        {"8500", 1},  {" 8500 ", 1}, {"1", 1},      {"65535", 1},       {"0", 0},
-        {"65536", 0}, {"", 0},       {"   ", 0},    {"80a", 0},         {"-1", 0},
-        {"+80", 0},   {"4294967297", 0}, {"99999999999999999999", 0}, {"８０", 0},
+        {"8500", 1},
+        {" 8500 ", 1},
+        {"1", 1},
+        {"65535", 1},
+        {"0", 0},
+        {"65536", 0},
+        {"", 0},
+        {"   ", 0},
+        {"80a", 0},
+        {"-1", 0},
+        {"+80", 0},
+        {"4294967297", 0},
+        {"99999999999999999999", 0},
+        {"８０", 0},
     };
     for (auto [text, expected] : cases)
         EXPECT_EQ(Check(text, port), expected) << "\"" << text << "\"";
@@ -114,7 +125,7 @@ TEST_F(EditCheckTest, RangeDigitsAndAddressChecks)
 }
 
 class CAnswering : public IMessageBoxService {
-public:
+  public:
     int answer = IDOK;
     QStringList texts;
     std::vector<MessageButtons> buttons;
@@ -178,8 +189,9 @@ TEST(SettingsCombosTest, ServerAndLanguageLists)
     CTempFolder tmp;
     setenv("XDG_DATA_HOME", (tmp.Path() + "data").c_str(), 1);
     const std::string program = tmp.Path() + "program/";
-    WriteFileBytes(program + "Lang.ini", "[LANGUAGE]\r\nLANG=english\r\nCOUNT=2\r\nNAME1=chinese\r\nDISP1=\xD6\xD0\xCE\xC4\r\n"
-                                         "NAME2=english\r\nDISP2=English\r\n");
+    WriteFileBytes(program + "Lang.ini",
+                   "[LANGUAGE]\r\nLANG=english\r\nCOUNT=2\r\nNAME1=chinese\r\nDISP1=\xD6\xD0\xCE\xC4\r\n"
+                   "NAME2=english\r\nDISP2=English\r\n");
     std::string savedProgram = theApp.GetProgramFolder();
     theApp.SetProgramFolder(program);
     ASSERT_TRUE(theApp.InitDataFolder());
