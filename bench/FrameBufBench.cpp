@@ -20,6 +20,10 @@ namespace {
 std::atomic<uint64_t> g_allocations{0};
 } // namespace
 
+// The replaced operator new allocates with malloc, so its delete frees with
+// free; the compiler cannot see that the two are paired.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(size_t size)
 {
     ++g_allocations;

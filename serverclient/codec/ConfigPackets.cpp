@@ -30,8 +30,9 @@ uint32_t ReadU32(const uint8_t* p)
 
 void AppendU32(std::vector<uint8_t>* out, uint32_t v)
 {
-    const auto* p = reinterpret_cast<const uint8_t*>(&v);
-    out->insert(out->end(), p, p + 4);
+    const size_t at = out->size();
+    out->resize(at + 4);
+    memcpy(out->data() + at, &v, 4);
 }
 
 void AppendBytes(std::vector<uint8_t>* out, const void* data, size_t length)
@@ -93,14 +94,23 @@ bool ParseRecordListReply(ConfigKind kind, const void* body, size_t length, Reco
     return true;
 }
 
+// A body of headerBytes (the count in its first 4 bytes, zeros after it)
+// followed by the records.
+static std::vector<uint8_t> BuildCountedBody(size_t headerBytes, uint32_t count, const void* records,
+                                             size_t recordBytes)
+{
+    std::vector<uint8_t> out(headerBytes + recordBytes, 0);
+    if (headerBytes >= sizeof(count)) // a kind without a count header has none
+        memcpy(out.data(), &count, sizeof(count));
+    if (recordBytes)
+        memcpy(out.data() + headerBytes, records, recordBytes);
+    return out;
+}
+
 std::vector<uint8_t> BuildRecordListReply(ConfigKind kind, const void* records, uint32_t count)
 {
     const ConfigRequestInfo& info = GetConfigRequestInfo(kind);
-    std::vector<uint8_t> out;
-    AppendU32(&out, count);
-    out.resize(info.countHeaderBytes, 0);
-    AppendBytes(&out, records, size_t{count} * info.recordBytes);
-    return out;
+    return BuildCountedBody(info.countHeaderBytes, count, records, size_t{count} * info.recordBytes);
 }
 
 std::vector<uint8_t> BuildDevListRequest()
@@ -110,11 +120,7 @@ std::vector<uint8_t> BuildDevListRequest()
 
 std::vector<uint8_t> BuildLastStatusRequest(const void* idNos, uint32_t count)
 {
-    std::vector<uint8_t> out;
-    AppendU32(&out, count);
-    out.resize(16, 0); // 12 bytes 0
-    AppendBytes(&out, idNos, size_t{count} * kIdNoBytes);
-    return out;
+    return BuildCountedBody(16, count, idNos, size_t{count} * kIdNoBytes); // count, 12 bytes 0, id-nos
 }
 
 bool ParseIdNoList(const void* body, size_t length, size_t headerBytes, std::vector<std::string>* idNos)

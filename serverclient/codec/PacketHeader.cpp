@@ -12,7 +12,10 @@ void BuildPacketHeader(_IDNPacketHeader* header, uint8_t mainType, uint16_t comm
     header->command = command;
     header->totalLength = totalLength;
     if (sessionId) {
-        strncpy(header->sessionId, sessionId, sizeof(header->sessionId));
+        // The id fills up to all 36 bytes; the terminator byte follows it.
+        const size_t length = strnlen(sessionId, sizeof(header->sessionId));
+        memcpy(header->sessionId, sessionId, length);
+        memset(header->sessionId + length, 0, sizeof(header->sessionId) - length);
         header->terminator = 0;
     } else {
         header->sessionId[0] = 0;

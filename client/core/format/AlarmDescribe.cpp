@@ -379,14 +379,22 @@ std::string GetGpsStatusText(const _IDNGpsStatus& status, bool withValues)
     float speed = miles ? static_cast<float>(kmh / kKmPerMile) : static_cast<float>(kmh);
     std::string body = FormatText("%s:%s, %s:%0.2f %s", C(T(20076)), C(GetGpsDirectionText(status)), C(T(20007)),
                                   static_cast<double>(speed), miles ? "mp/h" : "km/h");
-    if (theUIConfig.UI_VehiStatusShowCurrentOIL && (speedWord >> 14) != 0)
-        body += "," + FormatText("%s:%.2f%s", C(T(80057)), (speedWord >> 14) / 100.0, C(T(80066)));
+    // Items are appended one piece at a time: "," + text would build a
+    // temporary for every item.
+    if (theUIConfig.UI_VehiStatusShowCurrentOIL && (speedWord >> 14) != 0) {
+        body += ',';
+        body += FormatText("%s:%.2f%s", C(T(80057)), (speedWord >> 14) / 100.0, C(T(80066)));
+    }
     std::string states = GetDevStatusText(status);
-    if (!states.empty())
-        body += "," + states;
+    if (!states.empty()) {
+        body += ',';
+        body += states;
+    }
     const uint8_t* ext = reinterpret_cast<const uint8_t*>(&status) + rec::kGpsExt;
-    if (withValues && rec::Get<uint32_t>(ext, 0) != 0)
-        body += "," + GetDevValuesText(ext);
+    if (withValues && rec::Get<uint32_t>(ext, 0) != 0) {
+        body += ',';
+        body += GetDevValuesText(ext);
+    }
     return head + body;
 }
 
