@@ -29,7 +29,7 @@ void CAbonixSubscription::SetDevices(const void* entries, int count)
         m_entries.assign(bytes, bytes + (m_count ? size_t{m_count} * kSubscribeEntryBytes : 0));
         m_devicesChanged = true;
     }
-    m_wake.Wake(); // the worker sends the new set on its connection
+    m_worker.Wake(); // the worker sends the new set on its connection
 }
 
 void CAbonixSubscription::SetDataFunction(void* object, AbonixDataFunction function)
@@ -41,25 +41,17 @@ void CAbonixSubscription::SetDataFunction(void* object, AbonixDataFunction funct
 
 int CAbonixSubscription::Start()
 {
-    if (m_thread.IsRunning())
-        return 1;
-    m_wake.Drain();
-    return m_thread.StartThread([this] { return Work(); }) ? 0 : 1;
+    return m_worker.Start([this] { return Work(); });
 }
 
 int CAbonixSubscription::Stop()
 {
-    if (!m_thread.IsRunning())
-        return 1;
-    m_thread.SetStopEvent();
-    m_wake.Wake();
-    m_thread.StopThread(INFINITE);
-    return 0;
+    return m_worker.Stop();
 }
 
 uint32_t CAbonixSubscription::Work()
 {
-    while (!m_thread.WaitStopEvent(0)) {
+    while (!m_worker.WaitStopEvent(0)) {
         std::string address;
         int port;
         {
@@ -73,7 +65,7 @@ uint32_t CAbonixSubscription::Work()
             CloseSocket(socket);
         }
         const DWORD failedAt = GetTickCount();
-        while (GetElapsedTicks(failedAt) < kRetryMs && !m_thread.WaitStopEvent(kStepMs)) {
+        while (GetElapsedTicks(failedAt) < kRetryMs && !m_worker.WaitStopEvent(kStepMs)) {
         }
     }
     return 0;
@@ -87,13 +79,13 @@ bool CAbonixSubscription::Subscribe(SOCKET socket)
         request = BuildSubscribeRequest(ABX_GetLoginState().sessionId.c_str(), m_kind, m_entries.data(), m_count);
         m_devicesChanged = false;
     }
-    if (SendAll(socket, request.data(), request.size(), 5000, m_wake.ReadFd()) != static_cast<int>(request.size()))
+    if (SendAll(socket, request.data(), request.size(), 5000, m_worker.WakeFd()) != static_cast<int>(request.size()))
         return false;
     // The answer: one header, no body.
     uint8_t header[kPacketHeaderBytes];
     size_t got = 0;
     while (got < sizeof(header)) {
-        const int n = RecvWait(socket, header + got, sizeof(header) - got, 15000, m_wake.ReadFd());
+        const int n = RecvWait(socket, header + got, sizeof(header) - got, 15000, m_worker.WakeFd());
         if (n <= 0)
             return false;
         got += static_cast<size_t>(n);
@@ -113,7 +105,7 @@ void CAbonixSubscription::RunConnection(SOCKET socket)
     DWORD lastReceive = GetTickCount();
     DWORD lastKeepAlive = GetTickCount();
     uint8_t chunk[5840];
-    while (!m_thread.WaitStopEvent(0)) {
+    while (!m_worker.WaitStopEvent(0)) {
         std::vector<uint8_t> update;
         {
             std::lock_guard lock(m_mutex);
@@ -122,7 +114,7 @@ void CAbonixSubscription::RunConnection(SOCKET socket)
                 m_devicesChanged = false;
             }
         }
-        m_wake.Drain();
+        m_worker.Drain();
         if (!update.empty() && SendAll(socket, update.data(), update.size(), 5000) != static_cast<int>(update.size()))
             return;
         if (GetElapsedTicks(lastKeepAlive) >= kKeepAliveMs) {
@@ -130,7 +122,7 @@ void CAbonixSubscription::RunConnection(SOCKET socket)
             SendAll(socket, keepAlive.data(), keepAlive.size(), 5000);
             lastKeepAlive = GetTickCount();
         }
-        int n = RecvWait(socket, chunk, sizeof(chunk), kStepMs, m_wake.ReadFd());
+        int n = RecvWait(socket, chunk, sizeof(chunk), kStepMs, m_worker.WakeFd());
         if (n == 0 && WaitSocket(socket, false, 0) > 0) {
             // Readable although the wait gave nothing: data after all, or the peer closed.
             n = RecvRaw(socket, chunk, sizeof(chunk));

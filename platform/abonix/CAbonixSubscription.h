@@ -15,8 +15,8 @@
 #pragma once
 
 #include "AbonixSubscribe.h"
+#include "CWakeableThread.h"
 #include "CAVParse.h"
-#include "CBaseThread.h"
 #include "NetSocket.h"
 
 #include <atomic>
@@ -65,6 +65,5 @@ private:
 
     std::atomic<int> m_accepted{0};
     CAVParse m_parse{102400};
-    CWakePipe m_wake;
-    CBaseThread m_thread;
+    CWakeableThread m_worker;
 };

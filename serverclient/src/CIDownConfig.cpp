@@ -36,20 +36,12 @@ void CIDownConfig::SetCallback(void* user, ConfigDownCallback function)
 
 int CIDownConfig::Start()
 {
-    if (m_thread.IsRunning())
-        return 1;
-    m_wake.Drain();
-    return m_thread.StartThread([this] { return Work(); }) ? 0 : 1;
+    return m_worker.Start([this] { return Work(); });
 }
 
 int CIDownConfig::Stop()
 {
-    if (!m_thread.IsRunning())
-        return 1;
-    m_thread.SetStopEvent();
-    m_wake.Wake();
-    m_thread.StopThread(INFINITE);
-    return 0;
+    return m_worker.Stop();
 }
 
 void CIDownConfig::Emit(int kind, const void* recordOrCode)
@@ -95,7 +87,7 @@ int CIDownConfig::Attempt(int* code)
     request.bodyLength = body.size();
     request.replyCommand = info.replyCommand;
     ExchangeReply reply;
-    const int failed = TcpExchange(socket, request, &reply, kSendTimeoutMs, kReceiveTimeoutMs, m_wake.ReadFd());
+    const int failed = TcpExchange(socket, request, &reply, kSendTimeoutMs, kReceiveTimeoutMs, m_worker.WakeFd());
     CloseSocket(socket);
     if (failed) {
         *code = kLoginServerFailed;

@@ -18,7 +18,7 @@
 // the kind's request data are guarded by m_lock.
 #pragma once
 
-#include "CBaseThread.h"
+#include "CWakeableThread.h"
 #include "CMutexLock.h"
 #include "ConfigPackets.h"
 #include "NetSocket.h"
@@ -51,7 +51,7 @@ protected:
     virtual int DeliverRecords(const std::vector<uint8_t>& body);
     // Calls the callback when both it and the user pointer are set.
     void Emit(int kind, const void* recordOrCode);
-    bool Stopping() const { return m_thread.WaitStopEvent(0); }
+    bool Stopping() const { return m_worker.WaitStopEvent(0); }
 
     CMutexLock m_lock; // guards the callback pair and the kind's request data
 
@@ -63,8 +63,7 @@ private:
     const ConfigKind m_kind;
     void* m_user = nullptr;
     ConfigDownCallback m_function = nullptr;
-    CBaseThread m_thread;
-    CWakePipe m_wake;
+    CWakeableThread m_worker;
 };
 
 class CIDownConfigDev : public CIDownConfig {

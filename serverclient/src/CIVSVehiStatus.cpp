@@ -45,20 +45,12 @@ void CIVSVehiStatus::SetDevices(const char* idNos, int count)
 
 int CIVSVehiStatus::Start()
 {
-    if (m_thread.IsRunning())
-        return 1;
-    m_wake.Drain();
-    return m_thread.StartThread([this] { return Work(); }) ? 0 : 1;
+    return m_worker.Start([this] { return Work(); });
 }
 
 int CIVSVehiStatus::Stop()
 {
-    if (!m_thread.IsRunning())
-        return 1;
-    m_thread.SetStopEvent();
-    m_wake.Wake();
-    m_thread.StopThread(INFINITE);
-    return 0;
+    return m_worker.Stop();
 }
 
 uint32_t CIVSVehiStatus::Work()
@@ -69,7 +61,7 @@ uint32_t CIVSVehiStatus::Work()
     DWORD onlineTick = 0;
     DWORD passTick = GetTickCount();
     bool firstPass = true;
-    while (!m_thread.WaitStopEvent(firstPass ? 0 : kStepMs)) {
+    while (!m_worker.WaitStopEvent(firstPass ? 0 : kStepMs)) {
         if (!firstPass && GetElapsedTicks(passTick) < kPassPeriodMs)
             continue;
         firstPass = false;
@@ -82,7 +74,7 @@ uint32_t CIVSVehiStatus::Work()
             statusDue = false;
             statusTick = GetTickCount();
         }
-        if (onlineDue && !m_thread.WaitStopEvent(0) && Poll(PollKind::Online)) {
+        if (onlineDue && !m_worker.WaitStopEvent(0) && Poll(PollKind::Online)) {
             onlineDue = false;
             onlineTick = GetTickCount();
         }
@@ -113,7 +105,7 @@ bool CIVSVehiStatus::Poll(PollKind kind)
     request.body = body.data();
     request.bodyLength = body.size();
     ExchangeReply reply;
-    const int failed = TcpExchange(socket, request, &reply, kSendTimeoutMs, kReceiveTimeoutMs, m_wake.ReadFd());
+    const int failed = TcpExchange(socket, request, &reply, kSendTimeoutMs, kReceiveTimeoutMs, m_worker.WakeFd());
     CloseSocket(socket);
     if (failed || reply.result != 0 || reply.body.empty())
         return false;

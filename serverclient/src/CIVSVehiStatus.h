@@ -19,7 +19,7 @@
 // a new set takes effect at the next poll.
 #pragma once
 
-#include "CBaseThread.h"
+#include "CWakeableThread.h"
 #include "CMutexLock.h"
 #include "NetSocket.h"
 #include "VaderId.h"
@@ -63,6 +63,5 @@ private:
     void* m_onlineUser = nullptr;
     DisOnlineStatusCallback m_onlineFunction = nullptr;
 
-    CBaseThread m_thread;
-    CWakePipe m_wake;
+    CWakeableThread m_worker;
 };
