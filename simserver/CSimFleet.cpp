@@ -1,0 +1,79 @@
+#include "CSimFleet.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+std::string Text(const QJsonObject& object, const char* key)
+{
+    return object.value(QLatin1String(key)).toString().toStdString();
+}
+
+SimCompany ReadCompany(const QJsonObject& object)
+{
+    SimCompany company;
+    company.name = Text(object, "name");
+    for (const QJsonValue& value : object.value(QLatin1String("users")).toArray()) {
+        const QJsonObject user = value.toObject();
+        company.users.push_back({Text(user, "name"), Text(user, "password")});
+    }
+    for (const QJsonValue& value : object.value(QLatin1String("groups")).toArray()) {
+        const QJsonObject group = value.toObject();
+        company.groups.push_back({group.value(QLatin1String("id")).toInt(), Text(group, "name"),
+                                  group.value(QLatin1String("parent")).toInt(-1)});
+    }
+    for (const QJsonValue& value : object.value(QLatin1String("devices")).toArray()) {
+        const QJsonObject device = value.toObject();
+        company.devices.push_back({device.value(QLatin1String("id")).toInt(), Text(device, "name"),
+                                   Text(device, "idNo"), device.value(QLatin1String("group")).toInt(-1),
+                                   device.value(QLatin1String("channels")).toInt()});
+    }
+    return company;
+}
+
+} // namespace
+
+bool CSimFleet::LoadFile(const std::string& path, std::string* error)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = "cannot open fleet file " + path;
+        return false;
+    }
+    return LoadJson(file.readAll().toStdString(), error);
+}
+
+bool CSimFleet::LoadJson(const std::string& json, std::string* error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray::fromStdString(json), &parseError);
+    if (document.isNull()) {
+        *error = "fleet file is not JSON: " + parseError.errorString().toStdString();
+        return false;
+    }
+    const QJsonValue companies = document.object().value(QLatin1String("companies"));
+    if (!companies.isArray()) {
+        *error = "fleet file has no \"companies\" list";
+        return false;
+    }
+    m_companies.clear();
+    for (const QJsonValue& value : companies.toArray())
+        m_companies.push_back(ReadCompany(value.toObject()));
+    return true;
+}
+
+const SimUser* CSimFleet::FindUser(const std::string& company, const std::string& user) const
+{
+    for (const SimCompany& c : m_companies) {
+        if (c.name != company)
+            continue;
+        for (const SimUser& u : c.users)
+            if (u.name == user)
+                return &u;
+    }
+    return nullptr;
+}

@@ -1,0 +1,55 @@
+// The fleet the simulator serves: companies with their users, groups and
+// devices, read from a small JSON file of our own:
+//
+//   { "companies": [ { "name": "zuq",
+//       "users":   [ { "name": "admin", "password": "123456" } ],
+//       "groups":  [ { "id": 1, "name": "Line 1", "parent": -1 } ],
+//       "devices": [ { "id": 1001, "name": "Bus 1", "idNo": "10001",
+//                      "group": 1, "channels": 4 } ] } ] }
+//
+// Texts are UTF-8. Threads: loaded once, then read-only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct SimUser {
+    std::string name;
+    std::string password; // plain text; empty for no password
+};
+
+struct SimGroup {
+    int id = 0;
+    std::string name;
+    int parent = -1;
+};
+
+struct SimDevice {
+    int id = 0;
+    std::string name;
+    std::string idNo;
+    int group = -1;
+    int channels = 0;
+};
+
+struct SimCompany {
+    std::string name;
+    std::vector<SimUser> users;
+    std::vector<SimGroup> groups;
+    std::vector<SimDevice> devices;
+};
+
+class CSimFleet {
+public:
+    // False with a message in *error when the file cannot be read or is
+    // not a fleet.
+    bool LoadFile(const std::string& path, std::string* error);
+    bool LoadJson(const std::string& json, std::string* error);
+    void AddCompany(SimCompany company) { m_companies.push_back(std::move(company)); }
+
+    const std::vector<SimCompany>& Companies() const { return m_companies; }
+    const SimUser* FindUser(const std::string& company, const std::string& user) const;
+
+private:
+    std::vector<SimCompany> m_companies;
+};

@@ -1,0 +1,118 @@
+#include "CSimServer.h"
+
+#include "CSimControlChannel.h"
+
+#include <sstream>
+
+CSimServer::CSimServer(CSimFleet fleet) : m_fleet(std::move(fleet)), m_login(m_fleet)
+{
+}
+
+CSimServer::~CSimServer()
+{
+    Stop();
+}
+
+bool CSimServer::Start(uint16_t loginPort, bool withControl, uint16_t controlPort)
+{
+    if (!m_login.Start(loginPort))
+        return false;
+    if (withControl) {
+        m_control = std::make_unique<CSimControlChannel>(
+            [this](const std::string& line) { return ExecuteControl(line); });
+        if (!m_control->Start(controlPort)) {
+            Stop();
+            return false;
+        }
+    }
+    return true;
+}
+
+void CSimServer::Stop()
+{
+    if (m_control)
+        m_control->Stop();
+    m_control.reset();
+    m_login.Stop();
+}
+
+int CSimServer::ControlPort() const
+{
+    return m_control ? m_control->Port() : 0;
+}
+
+namespace {
+
+bool ParseHex(const std::string& text, std::vector<uint8_t>* out)
+{
+    if (text.size() % 2 != 0)
+        return false;
+    out->clear();
+    for (size_t i = 0; i < text.size(); i += 2) {
+        unsigned value;
+        if (sscanf(text.c_str() + i, "%2x", &value) != 1)
+            return false;
+        out->push_back(static_cast<uint8_t>(value));
+    }
+    return true;
+}
+
+bool ParseInt(const std::string& text, int low, int high, int* out)
+{
+    try {
+        size_t used = 0;
+        const int value = std::stoi(text, &used);
+        if (used != text.size() || value < low || value > high)
+            return false;
+        *out = value;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
+std::string CSimServer::ExecuteControl(const std::string& line)
+{
+    std::istringstream in(line);
+    std::string verb, a, b;
+    in >> verb >> a >> b;
+    int value = 0;
+    if (verb == "ping")
+        return "ok";
+    if (verb == "sessions")
+        return "ok " + std::to_string(m_login.SessionCount());
+    if (verb == "redirect" && a == "off") {
+        m_login.ClearRedirect();
+        return "ok";
+    }
+    if (verb == "redirect") {
+        if (a.empty() || !ParseInt(b, 1, 65535, &value))
+            return "error usage: redirect HOST PORT | redirect off";
+        m_login.SetRedirect(a, value);
+        return "ok";
+    }
+    if (verb == "refuse") {
+        if (a == "off")
+            m_login.SetRefusal(-1);
+        else if (ParseInt(a, 0, 255, &value))
+            m_login.SetRefusal(value);
+        else
+            return "error usage: refuse BYTE | refuse off";
+        return "ok";
+    }
+    if (verb == "silent" && (a == "on" || a == "off")) {
+        m_login.SetSilent(a == "on");
+        return "ok";
+    }
+    if (verb == "drop")
+        return "ok " + std::to_string(m_login.DropLink());
+    if (verb == "notice") {
+        std::vector<uint8_t> body;
+        if (!ParseInt(a, 1, 65535, &value) || !ParseHex(b, &body))
+            return "error usage: notice COMMAND [HEXBODY]";
+        return "ok " + std::to_string(m_login.SendNotice(static_cast<uint16_t>(value), body));
+    }
+    return "error unknown command: " + verb;
+}

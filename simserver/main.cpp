@@ -1,0 +1,76 @@
+// simserver: the central-server simulator as a program.
+//
+//   simserver --fleet FILE [--port N] [--control-port N]
+//
+// Serves the fleet on 127.0.0.1 (login channel on --port, 8500 by default;
+// 0 picks a free port) and takes control commands, one per line, on the
+// control port (see CSimServer::ExecuteControl). Prints the ports it uses
+// and runs until interrupted.
+#include "CSimServer.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+int Usage()
+{
+    fprintf(stderr, "usage: simserver --fleet FILE [--port N] [--control-port N]\n");
+    return 2;
+}
+
+bool ReadPort(const char* text, uint16_t* port)
+{
+    char* end = nullptr;
+    const long value = strtol(text, &end, 10);
+    if (!*text || *end || value < 0 || value > 65535)
+        return false;
+    *port = static_cast<uint16_t>(value);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string fleetPath;
+    uint16_t port = 8500, controlPort = 0;
+    for (int i = 1; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
+        if (!strcmp(argv[i], "--fleet") && hasValue)
+            fleetPath = argv[++i];
+        else if (!strcmp(argv[i], "--port") && hasValue && ReadPort(argv[i + 1], &port))
+            ++i;
+        else if (!strcmp(argv[i], "--control-port") && hasValue && ReadPort(argv[i + 1], &controlPort))
+            ++i;
+        else
+            return Usage();
+    }
+    if (fleetPath.empty())
+        return Usage();
+    CSimFleet fleet;
+    std::string error;
+    if (!fleet.LoadFile(fleetPath, &error)) {
+        fprintf(stderr, "simserver: %s\n", error.c_str());
+        return 1;
+    }
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr); // before any thread starts
+    CSimServer server(std::move(fleet));
+    if (!server.Start(port, true, controlPort)) {
+        fprintf(stderr, "simserver: cannot open the ports on 127.0.0.1\n");
+        return 1;
+    }
+    printf("simserver: login port %d, control port %d\n", server.LoginPort(), server.ControlPort());
+    fflush(stdout);
+    int signal = 0;
+    sigwait(&signals, &signal);
+    server.Stop();
+    return 0;
+}
