@@ -1,0 +1,21 @@
+// Language texts as UI texts, and the message boxes that take a text id.
+// The boxes go through the message-box service (MessageBoxService.h), so
+// tests answer them. User-interface thread.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// The language text of an id as a UI text (empty when there is none).
+QString LangText(int id);
+
+// OK box with the language text; returns IDOK.
+int ShowLangMessage(int id, QWidget* parent = nullptr);
+// OK and Cancel; IDOK or IDCANCEL.
+int AskLangOkCancel(int id, QWidget* parent = nullptr);
+// Yes, No and Cancel; IDYES, IDNO or IDCANCEL.
+int AskLangYesNoCancel(int id, QWidget* parent = nullptr);
+// The same with a ready text.
+int ShowMessage(const QString& text, QWidget* parent = nullptr);
+int AskOkCancel(const QString& text, QWidget* parent = nullptr);

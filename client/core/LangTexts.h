@@ -1,0 +1,27 @@
+// Language texts by id (through theApp's language interface), the texts of
+// the server client library's result codes, and language texts used as
+// format strings. User-interface thread.
+#pragma once
+
+#include <string>
+
+// The text of an id in the chosen language; empty when the language has
+// none.
+std::string GetLangText(int id);
+
+// The text id of a result code of the server client library (codes 1 ... 86
+// have their own; any other code gives 10534).
+int GetErrorCodeTextId(int code);
+std::string GetErrorCodeText(int code);
+// Text 10525 directly followed by GetErrorCodeText(code).
+std::string GetErrorMessage(int code);
+
+// True when text's printf conversions are, one for one, of the same kinds
+// as format's (flags, width and precision may differ). A text that uses %n,
+// a positional argument or an unknown conversion never matches.
+bool FormatSpecsMatch(const std::string& text, const char* format);
+// Formats the language text of id with the arguments when its conversions
+// match format's; otherwise (a missing or mistranslated text) formats with
+// format itself, the program's own text. The compiler checks the arguments
+// against format.
+std::string FormatLangText(int id, const char* format, ...) __attribute__((format(printf, 2, 3)));
