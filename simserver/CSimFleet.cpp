@@ -12,6 +12,17 @@ std::string Text(const QJsonObject& object, const char* key)
     return object.value(QLatin1String(key)).toString().toStdString();
 }
 
+void ReadMotion(const QJsonObject& device, SimDevice* out)
+{
+    for (const QJsonValue& point : device.value(QLatin1String("route")).toArray())
+        out->route.emplace_back(point.toArray().at(0).toDouble(), point.toArray().at(1).toDouble());
+    out->online = device.value(QLatin1String("online")).toBool(true);
+    out->commandResult = device.value(QLatin1String("commandResult")).toInt(0);
+    out->offlineEveryS = device.value(QLatin1String("offlineEveryS")).toInt(0);
+    out->alarmEveryS = device.value(QLatin1String("alarmEveryS")).toInt(0);
+    out->alarmType = device.value(QLatin1String("alarmType")).toInt(2);
+}
+
 SimCompany ReadCompany(const QJsonObject& object)
 {
     SimCompany company;
@@ -27,9 +38,14 @@ SimCompany ReadCompany(const QJsonObject& object)
     }
     for (const QJsonValue& value : object.value(QLatin1String("devices")).toArray()) {
         const QJsonObject device = value.toObject();
-        company.devices.push_back({device.value(QLatin1String("id")).toInt(), Text(device, "name"),
-                                   Text(device, "idNo"), device.value(QLatin1String("group")).toInt(-1),
-                                   device.value(QLatin1String("channels")).toInt()});
+        SimDevice entry;
+        entry.id = device.value(QLatin1String("id")).toInt();
+        entry.name = Text(device, "name");
+        entry.idNo = Text(device, "idNo");
+        entry.group = device.value(QLatin1String("group")).toInt(-1);
+        entry.channels = device.value(QLatin1String("channels")).toInt();
+        company.devices.push_back(entry);
+        ReadMotion(device, &company.devices.back());
     }
     return company;
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct SimUser {
@@ -30,6 +31,15 @@ struct SimDevice {
     std::string idNo;
     int group = -1;
     int channels = 0;
+    // Moving fleet (optional keys): "route" [[lon, lat], ...] in degrees,
+    // "online" (true), "commandResult" (the result byte of its commands),
+    // "offlineEveryS" and "alarmEveryS" (0: never), "alarmType".
+    std::vector<std::pair<double, double>> route;
+    bool online = true;
+    int commandResult = 0;
+    int offlineEveryS = 0;
+    int alarmEveryS = 0;
+    int alarmType = 2;
 };
 
 struct SimCompany {

@@ -93,8 +93,18 @@ void CSimLoginService::Handle(const uint8_t* data, size_t length, const sockaddr
         silent = m_silent;
     }
     m_received.notify_all();
-    if (silent || header.mainType != kMainLogin)
+    if (silent)
         return;
+    if (header.mainType != kMainLogin || header.command == 9) { // 1 / 9: the password change
+        OtherHandler other;
+        {
+            std::lock_guard lock(m_mutex);
+            other = m_other;
+        }
+        if (other)
+            other(data, length, from);
+        return;
+    }
     switch (header.command) {
     case kLoginRequest:
         HandleLogin(data, length, from);
@@ -241,4 +251,10 @@ void CSimLoginService::ClearReceived()
 {
     std::lock_guard lock(m_mutex);
     m_log.clear();
+}
+
+void CSimLoginService::SetOtherHandler(OtherHandler handler)
+{
+    std::lock_guard lock(m_mutex);
+    m_other = std::move(handler);
 }

@@ -15,6 +15,7 @@
 #include "NetSocket.h"
 
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -65,6 +66,11 @@ public:
     size_t SessionCount() const;
     void ClearReceived();
 
+    // Datagrams that are not the login channel's own (device commands,
+    // the password change) go to this handler, on the service thread.
+    using OtherHandler = std::function<void(const uint8_t* data, size_t length, const sockaddr_in& from)>;
+    void SetOtherHandler(OtherHandler handler);
+
 private:
     struct Session {
         std::string company;
@@ -94,4 +100,5 @@ private:
     bool m_silent = false;
     uint32_t m_nextSession = 1;
     uint16_t m_sequence = 0;
+    OtherHandler m_other;
 };

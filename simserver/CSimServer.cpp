@@ -4,8 +4,16 @@
 
 #include <sstream>
 
-CSimServer::CSimServer(CSimFleet fleet) : m_fleet(std::move(fleet)), m_login(m_fleet)
+CSimServer::CSimServer(CSimFleet fleet)
+    : m_fleet(std::move(fleet)), m_login(m_fleet), m_vehicles(std::make_unique<CSimVehicles>(m_fleet)),
+      m_data(std::make_unique<CSimDataService>(*m_vehicles))
 {
+    m_vehicles->SetPushFunction([this](uint32_t kind, const std::string& idNo, const std::vector<uint8_t>& record) {
+        m_data->Push(kind, idNo, record);
+    });
+    m_login.SetOtherHandler([this](const uint8_t* data, size_t length, const sockaddr_in& from) {
+        m_data->HandleCommand(data, length, from);
+    });
 }
 
 CSimServer::~CSimServer()
@@ -17,6 +25,10 @@ bool CSimServer::Start(uint16_t loginPort, bool withControl, uint16_t controlPor
 {
     if (!m_login.Start(loginPort))
         return false;
+    if (!m_data->Start(static_cast<uint16_t>(m_login.Port()))) {
+        m_login.Stop();
+        return false;
+    }
     if (withControl) {
         m_control = std::make_unique<CSimControlChannel>(
             [this](const std::string& line) { return ExecuteControl(line); });
@@ -33,7 +45,9 @@ void CSimServer::Stop()
     if (m_control)
         m_control->Stop();
     m_control.reset();
+    m_fleetClock.StopThread(INFINITE);
     m_login.Stop();
+    m_data->Stop();
 }
 
 int CSimServer::ControlPort() const
@@ -114,5 +128,14 @@ std::string CSimServer::ExecuteControl(const std::string& line)
             return "error usage: notice COMMAND [HEXBODY]";
         return "ok " + std::to_string(m_login.SendNotice(static_cast<uint16_t>(value), body));
     }
-    return "error unknown command: " + verb;
+    return ExecuteFleetControl(*m_vehicles, *m_data, line);
+}
+
+void CSimServer::StartFleetClock(DWORD periodMs)
+{
+    m_fleetClock.StartThread([this, periodMs] {
+        while (!m_fleetClock.WaitStopEvent(periodMs))
+            m_vehicles->Advance(periodMs);
+        return 0u;
+    });
 }

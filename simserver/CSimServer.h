@@ -10,6 +10,8 @@
 
 #include "CSimFleet.h"
 #include "CSimLoginService.h"
+#include "CSimDataService.h"
+#include "CSimVehicles.h"
 
 #include <memory>
 #include <string>
@@ -32,11 +34,19 @@ public:
     int ControlPort() const;
     CSimLoginService& Login() { return m_login; }
     const CSimFleet& Fleet() const { return m_fleet; }
+    // The moving fleet and the answers beside the login (commands,
+    // downloads, polls, subscriptions).
+    CSimVehicles& Vehicles() { return *m_vehicles; }
+    CSimDataService& Data() { return *m_data; }
+    // Moves the fleet clock in real time, one step every periodMs (the
+    // program does; tests call Vehicles().Advance themselves).
+    void StartFleetClock(DWORD periodMs);
 
     // Runs one line of the control language and returns its answer:
     //   redirect HOST PORT | redirect off | refuse BYTE | refuse off
     //   silent on | silent off | drop | notice COMMAND [HEXBODY]
     //   sessions | ping
+    // and the verbs of ExecuteFleetControl.
     // The answer is "ok", "ok <number>" or "error <reason>".
     std::string ExecuteControl(const std::string& line);
 
@@ -44,4 +54,11 @@ private:
     CSimFleet m_fleet;
     CSimLoginService m_login;
     std::unique_ptr<CSimControlChannel> m_control;
+    std::unique_ptr<CSimVehicles> m_vehicles;
+    std::unique_ptr<CSimDataService> m_data;
+    CBaseThread m_fleetClock;
 };
+
+// The control verbs of the moving fleet and the data service (see
+// SimFleetControl.cpp); "error unknown command" for any other verb.
+std::string ExecuteFleetControl(CSimVehicles& vehicles, CSimDataService& data, const std::string& line);

@@ -67,6 +67,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "simserver: cannot open the ports on 127.0.0.1\n");
         return 1;
     }
+    server.StartFleetClock(1000);
     printf("simserver: login port %d, control port %d\n", server.LoginPort(), server.ControlPort());
     fflush(stdout);
     int signal = 0;

@@ -5,6 +5,7 @@
 #include "BrevantGlobals.h"
 #include "CIDirDev.h"
 #include "CIDirLogin.h"
+#include "CIMngCmdMgr.h"
 #include "Livrane.h"
 
 extern "C" {
@@ -35,6 +36,7 @@ VADERID_API int VADERID_UnInitialize(void)
     CIDirDev::Release();
     IRP_UnInitialize();
     ABX_UnInitialize();
+    CIMngCmdMgr::DeleteInstance();
     return 0;
 }
 

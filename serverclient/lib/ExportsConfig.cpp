@@ -1,0 +1,165 @@
+// The configuration-download exports: the five download handles, the
+// map-mark store and the synchronous device-list download.
+#include "CIDirLogin.h"
+#include "CIDownConfig.h"
+#include "ConfigPackets.h"
+#include "NetExchange.h"
+#include "PacketHeader.h"
+#include "VaderId.h"
+
+#include <new>
+
+namespace {
+
+template <class T>
+int Open(VADERID_HANDLE* handle)
+{
+    if (handle)
+        *handle = new (std::nothrow) T;
+    return 0;
+}
+
+CIDownConfig* AsDown(VADERID_HANDLE handle)
+{
+    return static_cast<CIDownConfig*>(handle);
+}
+
+// One body for every register export.
+int RegDown(VADERID_HANDLE handle, void* user, ConfigDownCallback function)
+{
+    if (!handle)
+        return 1;
+    AsDown(handle)->SetCallback(user, function);
+    return 0;
+}
+
+int StartDown(VADERID_HANDLE handle)
+{
+    return handle ? AsDown(handle)->Start() : 1;
+}
+
+int StopDown(VADERID_HANDLE handle)
+{
+    return handle ? AsDown(handle)->Stop() : 1;
+}
+
+int CloseDown(VADERID_HANDLE handle)
+{
+    if (!handle)
+        return 1;
+    delete AsDown(handle);
+    return 0;
+}
+
+} // namespace
+
+extern "C" {
+
+VADERID_API int VADERID_DEVOpenDevDown(VADERID_HANDLE* handle) { return Open<CIDownConfigDev>(handle); }
+VADERID_API int VADERID_DEVOpenArmShieldDown(VADERID_HANDLE* handle) { return Open<CIDownConfigArmShield>(handle); }
+VADERID_API int VADERID_DEVOpenMapTabDown(VADERID_HANDLE* handle) { return Open<CIDownConfigMapTab>(handle); }
+VADERID_API int VADERID_DEVOpenStudentInfoDown(VADERID_HANDLE* handle)
+{
+    return Open<CIDownConfigStudentInfo>(handle);
+}
+VADERID_API int VADERID_DEVOpenLastStatusInfoDown(VADERID_HANDLE* handle)
+{
+    return Open<CIDownConfigLastStatusInfo>(handle);
+}
+
+VADERID_API int VADERID_DEVRegDevDownCB(VADERID_HANDLE handle, void* user, ConfigDownCallback function)
+{
+    return RegDown(handle, user, function);
+}
+VADERID_API int VADERID_DEVRegArmShieldDownCB(VADERID_HANDLE handle, void* user, ConfigDownCallback function)
+{
+    return RegDown(handle, user, function);
+}
+VADERID_API int VADERID_DEVRegMapTabDownCB(VADERID_HANDLE handle, void* user, ConfigDownCallback function)
+{
+    return RegDown(handle, user, function);
+}
+VADERID_API int VADERID_DEVRegStudentInfobDownCB(VADERID_HANDLE handle, void* user, ConfigDownCallback function)
+{
+    return RegDown(handle, user, function);
+}
+VADERID_API int VADERID_DEVRegLastStatusInfobDownCB(VADERID_HANDLE handle, void* user, ConfigDownCallback function)
+{
+    return RegDown(handle, user, function);
+}
+
+VADERID_API int VADERID_DEVStartDevDown(VADERID_HANDLE handle, int, int) { return StartDown(handle); }
+VADERID_API int VADERID_DEVStartArmShieldDown(VADERID_HANDLE handle) { return StartDown(handle); }
+VADERID_API int VADERID_DEVStartMapTabDown(VADERID_HANDLE handle) { return StartDown(handle); }
+VADERID_API int VADERID_DEVStartStudentInfobDown(VADERID_HANDLE handle) { return StartDown(handle); }
+VADERID_API int VADERID_DEVStartLastStatusInfoDown(VADERID_HANDLE handle, const char* idNos, int count)
+{
+    if (!handle)
+        return 1;
+    static_cast<CIDownConfigLastStatusInfo*>(handle)->SetDevices(idNos, count);
+    return StartDown(handle);
+}
+
+VADERID_API int VADERID_DEVStopDevDown(VADERID_HANDLE handle) { return StopDown(handle); }
+VADERID_API int VADERID_DEVStopArmShieldDown(VADERID_HANDLE handle) { return StopDown(handle); }
+VADERID_API int VADERID_DEVStopMapTabDown(VADERID_HANDLE handle) { return StopDown(handle); }
+VADERID_API int VADERID_DEVStopStudentInfoDown(VADERID_HANDLE handle) { return StopDown(handle); }
+VADERID_API int VADERID_DEVStopLastStatusInfoDown(VADERID_HANDLE handle) { return StopDown(handle); }
+
+VADERID_API int VADERID_DEVCloseDevDown(VADERID_HANDLE handle) { return CloseDown(handle); }
+VADERID_API int VADERID_DEVCloseArmShieldDown(VADERID_HANDLE handle) { return CloseDown(handle); }
+VADERID_API int VADERID_DEVCloseMapTabDown(VADERID_HANDLE handle) { return CloseDown(handle); }
+VADERID_API int VADERID_DEVCloseStudentInfoDown(VADERID_HANDLE handle) { return CloseDown(handle); }
+VADERID_API int VADERID_DEVCloseLastStatusInfoDown(VADERID_HANDLE handle) { return CloseDown(handle); }
+
+VADERID_API int VADERID_MCTCPSetMapTab(const void* records, int count, int value, void* user,
+                                       ConfigDownCallback function, VADERID_HANDLE* handle)
+{
+    auto* store = new (std::nothrow) CISetConfigMapTab(records, count, value);
+    if (handle)
+        *handle = store;
+    if (!store)
+        return 0;
+    store->SetCallback(user, function);
+    store->Start();
+    return 0;
+}
+
+VADERID_API int VADERID_MCTCPReleaseHandle(VADERID_HANDLE handle)
+{
+    return CloseDown(handle);
+}
+
+// The device list on the caller's thread: groups then devices, in reply
+// order, even with a null user pointer. 1 when the exchange failed (or
+// the reply's counts reach beyond its body); else the mapped result.
+VADERID_API int VADERID_DEVDownDevList(int, int, void* user, DevListCallback function, int)
+{
+    const LoginServerInfo server = CurrentLoginServer();
+    const std::vector<uint8_t> body = BuildDevListRequest();
+    const ConfigRequestInfo& info = GetConfigRequestInfo(ConfigKind::DevList);
+    ExchangeRequest request;
+    request.sessionId = server.sessionId.c_str();
+    request.mainType = info.mainType;
+    request.command = info.command;
+    request.body = body.data();
+    request.bodyLength = body.size();
+    request.replyCommand = info.replyCommand;
+    ExchangeReply reply;
+    if (TcpRequest(request, &reply, server.address.c_str(), server.port) != 0)
+        return 1;
+    if (reply.result != 0)
+        return MapServerResult(reply.result);
+    DevListView view;
+    if (!ParseDevListReply(reply.body.data(), reply.body.size(), &view))
+        return 1;
+    if (function) {
+        for (uint32_t i = 0; i < view.groupCount; ++i)
+            function(1, view.groups + size_t{i} * kDeviceGroupBytes, user);
+        for (uint32_t i = 0; i < view.deviceCount; ++i)
+            function(0, view.devices + size_t{i} * kDeviceInfoBytes, user);
+    }
+    return 0;
+}
+
+} // extern "C"

@@ -1,0 +1,171 @@
+#include "CIDownConfig.h"
+
+#include "BrevantGlobals.h"
+#include "CAutoLock.h"
+#include "CIDirLogin.h"
+#include "CommonHelpers.h"
+#include "NetExchange.h"
+#include "PacketHeader.h"
+
+#include <cstring>
+
+namespace {
+constexpr DWORD kConnectTimeoutMs = 10000;
+constexpr DWORD kSendTimeoutMs = 10000;
+constexpr DWORD kReceiveTimeoutMs = 15000;
+constexpr int kUnreadableReply = 9;
+constexpr int kLoginServerFailed = 1;
+
+const void* CodeArg(int code)
+{
+    return reinterpret_cast<const void*>(static_cast<uintptr_t>(static_cast<uint8_t>(code)));
+}
+} // namespace
+
+CIDownConfig::~CIDownConfig()
+{
+    Stop();
+}
+
+void CIDownConfig::SetCallback(void* user, ConfigDownCallback function)
+{
+    CAutoLock lock(&m_lock);
+    m_user = user;
+    m_function = function;
+}
+
+int CIDownConfig::Start()
+{
+    if (m_thread.IsRunning())
+        return 1;
+    m_wake.Drain();
+    return m_thread.StartThread([this] { return Work(); }) ? 0 : 1;
+}
+
+int CIDownConfig::Stop()
+{
+    if (!m_thread.IsRunning())
+        return 1;
+    m_thread.SetStopEvent();
+    m_wake.Wake();
+    m_thread.StopThread(INFINITE);
+    return 0;
+}
+
+void CIDownConfig::Emit(int kind, const void* recordOrCode)
+{
+    m_lock.Lock();
+    void* user = m_user;
+    ConfigDownCallback function = m_function;
+    m_lock.Unlock();
+    if (function && user)
+        function(kind, recordOrCode, user);
+}
+
+std::vector<uint8_t> CIDownConfig::RequestBody()
+{
+    return {};
+}
+
+int CIDownConfig::DeliverRecords(const std::vector<uint8_t>& body)
+{
+    RecordListView view;
+    if (!ParseRecordListReply(m_kind, body.data(), body.size(), &view))
+        return kUnreadableReply;
+    for (uint32_t i = 0; i < view.count && !Stopping(); ++i)
+        Emit(1, view.records + size_t{i} * view.recordBytes);
+    return 0;
+}
+
+int CIDownConfig::Attempt(int* code)
+{
+    const LoginServerInfo server = CurrentLoginServer();
+    SOCKET socket = INVALID_SOCKET;
+    if (ConnectTcpHost(&socket, server.address.c_str(), server.port, kConnectTimeoutMs) != 0) {
+        *code = kLoginServerFailed;
+        return 1;
+    }
+    const ConfigRequestInfo& info = GetConfigRequestInfo(m_kind);
+    const std::vector<uint8_t> body = RequestBody();
+    ExchangeRequest request;
+    request.sessionId = server.sessionId.c_str();
+    request.mainType = info.mainType;
+    request.command = info.command;
+    request.body = body.data();
+    request.bodyLength = body.size();
+    request.replyCommand = info.replyCommand;
+    ExchangeReply reply;
+    const int failed = TcpExchange(socket, request, &reply, kSendTimeoutMs, kReceiveTimeoutMs, m_wake.ReadFd());
+    CloseSocket(socket);
+    if (failed) {
+        *code = kLoginServerFailed;
+        return 1;
+    }
+    if (reply.result != 0) {
+        *code = MapServerResult(reply.result); // a refusal is not tried again
+        return 0;
+    }
+    *code = DeliverRecords(reply.body);
+    return 0;
+}
+
+uint32_t CIDownConfig::Work()
+{
+    int code = kLoginServerFailed;
+    const int attempts = GetReconnectCount();
+    for (int n = 0; n < attempts && !Stopping(); ++n) {
+        DebugPrintA(0, "ProcessDownDevList nCount:%d", n);
+        if (Attempt(&code) == 0)
+            break;
+    }
+    if (Stopping())
+        return 0;
+    if (code == 0)
+        Emit(3, nullptr);
+    else
+        Emit(2, CodeArg(code));
+    return 0;
+}
+
+// ---- Kinds --------------------------------------------------------------------
+
+int CIDownConfigDev::DeliverRecords(const std::vector<uint8_t>& body)
+{
+    DevListView view;
+    if (!ParseDevListReply(body.data(), body.size(), &view))
+        return kUnreadableReply;
+    for (uint32_t i = 0; i < view.groupCount && !Stopping(); ++i)
+        Emit(1, view.groups + size_t{i} * kDeviceGroupBytes);
+    for (uint32_t i = 0; i < view.deviceCount && !Stopping(); ++i)
+        Emit(0, view.devices + size_t{i} * kDeviceInfoBytes);
+    return 0;
+}
+
+void CIDownConfigLastStatusInfo::SetDevices(const char* idNos, int count)
+{
+    CAutoLock lock(&m_lock);
+    m_count = (idNos && count > 0) ? static_cast<uint32_t>(count) : 0;
+    m_idNos.assign(reinterpret_cast<const uint8_t*>(idNos),
+                   reinterpret_cast<const uint8_t*>(idNos) + size_t{m_count} * kIdNoBytes);
+}
+
+std::vector<uint8_t> CIDownConfigLastStatusInfo::RequestBody()
+{
+    CAutoLock lock(&m_lock);
+    return BuildLastStatusRequest(m_idNos.data(), m_count);
+}
+
+CISetConfigMapTab::CISetConfigMapTab(const void* records, int count, int value)
+    : CIDownConfig(ConfigKind::SetMapTab),
+      m_count((records && count > 0) ? static_cast<uint32_t>(count) : 0),
+      m_value(static_cast<uint32_t>(value))
+{
+    const auto* bytes = static_cast<const uint8_t*>(records);
+    if (m_count)
+        m_records.assign(bytes, bytes + size_t{m_count} * kMapMarkBytes);
+}
+
+std::vector<uint8_t> CISetConfigMapTab::RequestBody()
+{
+    return BuildSetMapTabRequest(m_records.data(), m_count, m_value);
+}

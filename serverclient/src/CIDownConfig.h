@@ -1,0 +1,127 @@
+// Configuration downloads from the login server: one TCP request and one
+// reply whose body holds every record, run on a thread of its own, the
+// records handed one by one to a ConfigDownCallback.
+//
+// The thread makes up to the reconnect count of attempts: connect (10 s),
+// exchange (send 10 s, receive 15 s). A failed connection or exchange is
+// tried again at once (code 1 when all fail); a server refusal is not
+// (the mapped code). On success the records are delivered, then (3, 0);
+// on failure (2, code). A reply whose counts reach beyond its body gives
+// (2, 9) before any record is delivered. A stop during the work ends the
+// thread without the final message.
+//
+// Records and the final message are delivered only when both the callback
+// and the user pointer are set, on the download thread, without a lock of
+// this library.
+//
+// Threads: the exports run on the caller's thread; the callback pair and
+// the kind's request data are guarded by m_lock.
+#pragma once
+
+#include "CBaseThread.h"
+#include "CMutexLock.h"
+#include "ConfigPackets.h"
+#include "NetSocket.h"
+#include "VaderId.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CIDownConfig {
+public:
+    explicit CIDownConfig(ConfigKind kind) : m_kind(kind) {}
+    // Stops a running download first.
+    virtual ~CIDownConfig();
+    CIDownConfig(const CIDownConfig&) = delete;
+    CIDownConfig& operator=(const CIDownConfig&) = delete;
+
+    ConfigKind Kind() const { return m_kind; }
+    void SetCallback(void* user, ConfigDownCallback function);
+    // 1 when the thread runs already or cannot start; else 0.
+    int Start();
+    // 1 when nothing ran; else stops the thread (waiting for it) and 0.
+    int Stop();
+
+protected:
+    // The body of the request.
+    virtual std::vector<uint8_t> RequestBody();
+    // Hands the records of a successful reply to the callback: 0, or the
+    // code of a reply that cannot be read (nothing delivered then).
+    virtual int DeliverRecords(const std::vector<uint8_t>& body);
+    // Calls the callback when both it and the user pointer are set.
+    void Emit(int kind, const void* recordOrCode);
+    bool Stopping() const { return m_thread.WaitStopEvent(0); }
+
+    CMutexLock m_lock; // guards the callback pair and the kind's request data
+
+private:
+    uint32_t Work();
+    // One attempt: 0 done (code set), 1 try again.
+    int Attempt(int* code);
+
+    const ConfigKind m_kind;
+    void* m_user = nullptr;
+    ConfigDownCallback m_function = nullptr;
+    CBaseThread m_thread;
+    CWakePipe m_wake;
+};
+
+class CIDownConfigDev : public CIDownConfig {
+public:
+    CIDownConfigDev() : CIDownConfig(ConfigKind::DevList) {}
+    ~CIDownConfigDev() override { Stop(); }
+
+protected:
+    std::vector<uint8_t> RequestBody() override { return BuildDevListRequest(); }
+    int DeliverRecords(const std::vector<uint8_t>& body) override;
+};
+
+class CIDownConfigArmShield : public CIDownConfig {
+public:
+    CIDownConfigArmShield() : CIDownConfig(ConfigKind::ArmShield) {}
+    ~CIDownConfigArmShield() override { Stop(); }
+};
+
+class CIDownConfigMapTab : public CIDownConfig {
+public:
+    CIDownConfigMapTab() : CIDownConfig(ConfigKind::MapTab) {}
+    ~CIDownConfigMapTab() override { Stop(); }
+};
+
+class CIDownConfigStudentInfo : public CIDownConfig {
+public:
+    CIDownConfigStudentInfo() : CIDownConfig(ConfigKind::StudentInfo) {}
+    ~CIDownConfigStudentInfo() override { Stop(); }
+};
+
+class CIDownConfigLastStatusInfo : public CIDownConfig {
+public:
+    CIDownConfigLastStatusInfo() : CIDownConfig(ConfigKind::LastStatusInfo) {}
+    ~CIDownConfigLastStatusInfo() override { Stop(); }
+    // Keeps a copy of count id-nos of 32 bytes each.
+    void SetDevices(const char* idNos, int count);
+
+protected:
+    std::vector<uint8_t> RequestBody() override;
+
+private:
+    std::vector<uint8_t> m_idNos; // guarded by m_lock
+    uint32_t m_count = 0;
+};
+
+class CISetConfigMapTab : public CIDownConfig {
+public:
+    // Keeps a copy of count records of 4520 bytes and the value.
+    CISetConfigMapTab(const void* records, int count, int value);
+    ~CISetConfigMapTab() override { Stop(); }
+
+protected:
+    std::vector<uint8_t> RequestBody() override;
+    int DeliverRecords(const std::vector<uint8_t>&) override { return 0; }
+
+private:
+    std::vector<uint8_t> m_records;
+    uint32_t m_count;
+    uint32_t m_value;
+};

@@ -1,0 +1,304 @@
+#include "CIMngCmdMgr.h"
+
+#include "CAutoLock.h"
+#include "CIMngCmd.h"
+#include "CommonHelpers.h"
+#include "BrevantGlobals.h"
+#include "CIDirLogin.h"
+#include "MngCmdPackets.h"
+#include "PacketHeader.h"
+#include "TickClock.h"
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+namespace {
+std::mutex g_instanceMutex;
+CIMngCmdMgr* g_instance = nullptr;
+} // namespace
+
+CIMngCmdMgr* CIMngCmdMgr::GetInstance()
+{
+    std::lock_guard<std::mutex> guard(g_instanceMutex);
+    if (!g_instance)
+        g_instance = new CIMngCmdMgr();
+    return g_instance;
+}
+
+void CIMngCmdMgr::DeleteInstance()
+{
+    std::lock_guard<std::mutex> guard(g_instanceMutex);
+    delete g_instance;
+    g_instance = nullptr;
+}
+
+CIMngCmdMgr::~CIMngCmdMgr()
+{
+    StopWork();
+    CAutoLock lock(&m_lock);
+    for (CIMngCmd* command : m_commands)
+        delete command;
+    for (_IDNMngCmdMsg* message : m_messages)
+        delete message;
+    m_commands.clear();
+    m_messages.clear();
+    m_pending.clear();
+}
+
+int CIMngCmdMgr::StartWork()
+{
+    if (m_thread.IsRunning())
+        return 1;
+    if (m_socket == INVALID_SOCKET && CreateUdpSocket(&m_socket) != 0)
+        return 1;
+    m_wake.Drain();
+    m_lastPassTick = GetTickCount();
+    if (!m_thread.StartThread([this] { return Work(); })) {
+        CloseSocket(m_socket);
+        m_socket = INVALID_SOCKET;
+        return 1;
+    }
+    return 0;
+}
+
+int CIMngCmdMgr::StopWork()
+{
+    if (m_thread.IsRunning()) {
+        m_thread.SetStopEvent();
+        m_wake.Wake();
+        m_thread.StopThread(INFINITE);
+    }
+    if (m_socket != INVALID_SOCKET) {
+        CloseSocket(m_socket);
+        m_socket = INVALID_SOCKET;
+    }
+    // Pending commands will get no outcome now: their send reference goes,
+    // and those nobody holds are freed.
+    CAutoLock lock(&m_lock);
+    std::vector<CIMngCmd*> pending;
+    for (auto& [sequence, command] : m_pending)
+        pending.push_back(command);
+    m_pending.clear();
+    for (CIMngCmd* command : pending) {
+        command->m_delivered = true;
+        DropRef(command);
+    }
+    return 0;
+}
+
+void CIMngCmdMgr::RegMsgCB(void* user, MngCmdMsgCallback function)
+{
+    CAutoLock lock(&m_lock);
+    m_user = user;
+    m_callback = function;
+}
+
+bool CIMngCmdMgr::AssignSequence(CIMngCmd* command)
+{
+    // After a wrap, numbers still pending are skipped.
+    for (int tries = 0; tries < 0x10000; ++tries) {
+        ++m_sequence;
+        if (!m_pending.count(m_sequence)) {
+            command->m_sequence = m_sequence;
+            m_pending[m_sequence] = command;
+            return true;
+        }
+    }
+    return false;
+}
+
+int CIMngCmdMgr::Send(std::unique_ptr<CIMngCmd> owned, VADERID_HANDLE* handle)
+{
+    const LoginServerInfo target = CurrentLoginServer();
+    if (!target.loggedIn)
+        return kNoAnswer;
+    CIMngCmd* command = owned.get();
+    command->m_maxSends = (command->Kind() == 6 || command->Kind() == 15) ? 1 : GetReconnectCount();
+    // The packet: body by the kind, then the header in front of it.
+    const size_t bodyLength = command->FillBody(command->m_packet + kPacketHeaderBytes);
+    command->m_packetLength = kPacketHeaderBytes + bodyLength;
+    {
+        CAutoLock lock(&m_lock);
+        if (!AssignSequence(command))
+            return kNoAnswer;
+        owned.release();
+        m_commands.insert(command);
+        command->m_refs = 1; // the send reference
+        if (handle) {
+            *handle = command;
+            command->m_handleHeld = true;
+            ++command->m_refs;
+        }
+        _IDNPacketHeader header{};
+        BuildPacketHeader(&header, command->MainType(), command->Command(),
+                          static_cast<uint32_t>(command->m_packetLength), target.sessionId.c_str(),
+                          command->m_sequence, 0);
+        memcpy(command->m_packet, &header, sizeof(header));
+        SendPacket(command);
+    }
+    return 0;
+}
+
+void CIMngCmdMgr::SendPacket(CIMngCmd* command)
+{
+    const LoginServerInfo target = CurrentLoginServer();
+    if (m_socket != INVALID_SOCKET)
+        SendToHost(m_socket, command->m_packet, command->m_packetLength, target.address.c_str(), target.port, 200);
+    ++command->m_sends;
+    command->m_lastSendTick = GetTickCount();
+}
+
+uint32_t CIMngCmdMgr::Work()
+{
+    uint8_t buffer[kPacketBufferBytes];
+    while (!m_thread.WaitStopEvent(0)) {
+        sockaddr_in from{};
+        const int received = RecvFromWait(m_socket, buffer, sizeof(buffer), &from, kReceiveWaitMs, m_wake.ReadFd());
+        if (received < 0)
+            IgnoreUdpReset(m_socket, errno);
+        else if (received > 0)
+            HandleDatagram(buffer, static_cast<size_t>(received));
+        if (GetElapsedTicks(m_lastPassTick) >= kPassPeriodMs) {
+            m_lastPassTick = GetTickCount();
+            Pass();
+        }
+    }
+    return 0;
+}
+
+void CIMngCmdMgr::HandleDatagram(const uint8_t* data, size_t length)
+{
+    _IDNPacketHeader header;
+    if (!IsValidPacket(data, length) || !ReadPacketHeader(data, length, &header) ||
+        !IsMngCmdReply(header.mainType, header.command))
+        return;
+    CIMngCmd* command = nullptr;
+    {
+        CAutoLock lock(&m_lock);
+        auto it = m_pending.find(header.sequence);
+        if (it == m_pending.end())
+            return; // unknown, or already answered or timed out
+        command = it->second;
+        if (command->Command() + 1 != header.command || command->MainType() != header.mainType)
+            return; // a reply to another kind under a reused number
+        m_pending.erase(it);
+        command->TakeAnswer(data + kPacketHeaderBytes, length - kPacketHeaderBytes);
+        command->m_answered = true;
+        command->m_delivered = true;
+        ++command->m_refs; // held while the delivery runs
+    }
+    Deliver(command, MapServerResult(header.result));
+}
+
+void CIMngCmdMgr::Pass()
+{
+    std::vector<CIMngCmd*> timedOut;
+    {
+        CAutoLock lock(&m_lock);
+        for (auto it = m_pending.begin(); it != m_pending.end();) {
+            CIMngCmd* command = it->second;
+            const DWORD sinceSend = GetElapsedTicks(command->m_lastSendTick);
+            if (command->m_sends < command->m_maxSends) {
+                if (sinceSend >= kResendAfterMs)
+                    SendPacket(command);
+                ++it;
+            } else if (sinceSend >= kTimeoutAfterMs) {
+                command->m_delivered = true;
+                ++command->m_refs; // held while the delivery runs
+                timedOut.push_back(command);
+                it = m_pending.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (CIMngCmd* command : timedOut)
+        Deliver(command, kNoAnswer);
+}
+
+void CIMngCmdMgr::Deliver(CIMngCmd* command, int code)
+{
+    auto* message = new _IDNMngCmdMsg{};
+    command->FillMessage(message, code);
+    {
+        CAutoLock lock(&m_lock);
+        m_messages.insert(message);
+    }
+    // The message takes over the send reference.
+    bool delivered = command->CallOwnCallback(message);
+    if (!delivered) {
+        m_lock.Lock();
+        void* user = m_user;
+        MngCmdMsgCallback callback = m_callback;
+        m_lock.Unlock();
+        if (callback && user) {
+            callback(message, user);
+            delivered = true;
+        }
+    }
+    CAutoLock lock(&m_lock);
+    if (!delivered) {
+        m_messages.erase(message);
+        delete message;
+        DropRef(command); // the send reference
+    }
+    DropRef(command); // the delivery's own
+}
+
+void CIMngCmdMgr::DropRef(CIMngCmd* command)
+{
+    if (--command->m_refs <= 0)
+        FreeCommand(command);
+}
+
+void CIMngCmdMgr::FreeCommand(CIMngCmd* command)
+{
+    auto it = m_pending.find(command->m_sequence);
+    if (it != m_pending.end() && it->second == command)
+        m_pending.erase(it);
+    m_commands.erase(command);
+    delete command;
+}
+
+int CIMngCmdMgr::ReleaseMsg(_IDNMngCmdMsg* message)
+{
+    CAutoLock lock(&m_lock);
+    if (!message || !m_messages.erase(message))
+        return 1;
+    auto* command = static_cast<CIMngCmd*>(message->command);
+    delete message;
+    if (m_commands.count(command))
+        DropRef(command);
+    return 0;
+}
+
+int CIMngCmdMgr::ReleaseHandle(VADERID_HANDLE handle)
+{
+    auto* command = static_cast<CIMngCmd*>(handle);
+    {
+        CAutoLock lock(&m_lock);
+        if (!command || !m_commands.count(command) || !command->m_handleHeld)
+            return 0;
+        command->m_handleHeld = false; // the caller's reference is ours to drop now
+    }
+    // The caller's reference keeps the command alive while its callback
+    // pair is cleared; the command's lock is taken without the manager's,
+    // so a delivery running on the manager thread cannot deadlock with us.
+    command->ClearCallback();
+    CAutoLock lock(&m_lock);
+    DropRef(command);
+    return 0;
+}
+
+size_t CIMngCmdMgr::LiveCommandCount()
+{
+    CAutoLock lock(&m_lock);
+    return m_commands.size();
+}
+
+size_t CIMngCmdMgr::LiveMessageCount()
+{
+    CAutoLock lock(&m_lock);
+    return m_messages.size();
+}

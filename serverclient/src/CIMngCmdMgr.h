@@ -1,0 +1,99 @@
+// The process-wide command manager: one UDP socket and one thread that
+// number each device command, keep it until its reply, resend it, give up
+// after a time and report every outcome once as an _IDNMngCmdMsg.
+//
+// A command is sent at once by the export that creates it. The manager
+// thread receives the replies (waiting up to 200 ms each turn) and every
+// 2000 ms walks the pending commands: a command not yet answered is sent
+// again when 5000 ms passed since its last send and it has sends left, and
+// is delivered with code 23 once 12000 ms passed after its last send.
+// Times compare GetTickCount() values, so tests drive them with a fake
+// clock.
+//
+// Outcomes go to the command's own callback, else to the global one (when
+// its user pointer is set too). Callbacks run on the manager thread
+// without the manager's lock held: a callback may release its message or
+// its handle from inside.
+//
+// References: the send reference (held by the message once delivered),
+// the caller's handle, and a short one while a delivery runs. A command
+// is freed as soon as its last reference goes.
+//
+// Threads: the exports may be called from any thread; the pending map,
+// the sequence counter and the lists of live commands and messages are
+// guarded by m_lock.
+#pragma once
+
+#include "CBaseThread.h"
+#include "CMutexLock.h"
+#include "NetSocket.h"
+#include "VaderId.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+class CIMngCmd;
+
+class CIMngCmdMgr {
+public:
+    static constexpr DWORD kReceiveWaitMs = 200;
+    static constexpr DWORD kPassPeriodMs = 2000;
+    static constexpr DWORD kResendAfterMs = 5000;
+    static constexpr DWORD kTimeoutAfterMs = 12000;
+    static constexpr int kNoAnswer = 23;
+
+    // Created on first use; DeleteInstance stops and frees it.
+    static CIMngCmdMgr* GetInstance();
+    static void DeleteInstance();
+
+    ~CIMngCmdMgr();
+
+    // 1 when the thread already runs or cannot start; else 0.
+    int StartWork();
+    // Stops the thread and closes the socket. Commands still pending are
+    // dropped unless a message or the caller's handle holds them. 0.
+    int StopWork();
+    void RegMsgCB(void* user, MngCmdMsgCallback function);
+
+    // Takes the command: 23 when no login is established (the command is
+    // freed); else numbers, queues and sends it and returns 0. handle, when
+    // given, receives the command handle, held until MCReleaseHandle.
+    int Send(std::unique_ptr<CIMngCmd> command, VADERID_HANDLE* handle);
+    // 0; 1 for a message the manager did not hand out (or already freed).
+    int ReleaseMsg(_IDNMngCmdMsg* message);
+    // Clears the command's own callback and drops the caller's reference.
+    // 0 (also for null or an unknown handle).
+    int ReleaseHandle(VADERID_HANDLE handle);
+
+    // For tests: commands alive and messages not yet released.
+    size_t LiveCommandCount();
+    size_t LiveMessageCount();
+
+private:
+    CIMngCmdMgr() = default;
+
+    uint32_t Work();
+    void HandleDatagram(const uint8_t* data, size_t length);
+    void Pass();
+    bool AssignSequence(CIMngCmd* command);
+    void SendPacket(CIMngCmd* command);
+    void Deliver(CIMngCmd* command, int code);
+    void DropRef(CIMngCmd* command);
+    void FreeCommand(CIMngCmd* command);
+
+    CBaseThread m_thread;
+    CWakePipe m_wake;
+    SOCKET m_socket = INVALID_SOCKET; // written by Start/StopWork while the thread is stopped
+
+    CMutexLock m_lock;
+    std::map<uint16_t, CIMngCmd*> m_pending;       // by sequence number
+    std::unordered_set<CIMngCmd*> m_commands;      // every live command
+    std::unordered_set<_IDNMngCmdMsg*> m_messages; // handed out, not released
+    void* m_user = nullptr;
+    MngCmdMsgCallback m_callback = nullptr;
+    uint16_t m_sequence = 0;
+    DWORD m_lastPassTick = 0;
+};

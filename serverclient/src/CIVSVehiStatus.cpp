@@ -1,0 +1,146 @@
+#include "CIVSVehiStatus.h"
+
+#include "CAutoLock.h"
+#include "CIDirLogin.h"
+#include "CommonHelpers.h"
+#include "ConfigPackets.h"
+#include "NetExchange.h"
+#include "StatusPackets.h"
+#include "TickClock.h"
+
+namespace {
+constexpr DWORD kConnectTimeoutMs = 10000;
+constexpr DWORD kSendTimeoutMs = 10000;
+constexpr DWORD kReceiveTimeoutMs = 15000;
+} // namespace
+
+CIVSVehiStatus::~CIVSVehiStatus()
+{
+    Stop();
+}
+
+void CIVSVehiStatus::SetStatusCallback(void* user, VehiStatusCallback function)
+{
+    CAutoLock lock(&m_lock);
+    m_statusUser = user;
+    m_statusFunction = function;
+}
+
+void CIVSVehiStatus::SetOnlineCallback(void* user, DisOnlineStatusCallback function)
+{
+    CAutoLock lock(&m_lock);
+    m_onlineUser = user;
+    m_onlineFunction = function;
+}
+
+void CIVSVehiStatus::SetDevices(const char* idNos, int count)
+{
+    CAutoLock lock(&m_lock);
+    m_count = (idNos && count > 0) ? static_cast<uint32_t>(count) : 0;
+    m_idNos.clear();
+    if (m_count)
+        m_idNos.assign(reinterpret_cast<const uint8_t*>(idNos),
+                       reinterpret_cast<const uint8_t*>(idNos) + size_t{m_count} * kIdNoBytes);
+}
+
+int CIVSVehiStatus::Start()
+{
+    if (m_thread.IsRunning())
+        return 1;
+    m_wake.Drain();
+    return m_thread.StartThread([this] { return Work(); }) ? 0 : 1;
+}
+
+int CIVSVehiStatus::Stop()
+{
+    if (!m_thread.IsRunning())
+        return 1;
+    m_thread.SetStopEvent();
+    m_wake.Wake();
+    m_thread.StopThread(INFINITE);
+    return 0;
+}
+
+uint32_t CIVSVehiStatus::Work()
+{
+    bool statusDue = true;
+    bool onlineDue = true;
+    DWORD statusTick = 0;
+    DWORD onlineTick = 0;
+    DWORD passTick = GetTickCount();
+    bool firstPass = true;
+    while (!m_thread.WaitStopEvent(firstPass ? 0 : kStepMs)) {
+        if (!firstPass && GetElapsedTicks(passTick) < kPassPeriodMs)
+            continue;
+        firstPass = false;
+        passTick = GetTickCount();
+        if (!statusDue && GetElapsedTicks(statusTick) >= kPollPeriodMs)
+            statusDue = true;
+        if (!onlineDue && GetElapsedTicks(onlineTick) >= kPollPeriodMs)
+            onlineDue = true;
+        if (statusDue && Poll(PollKind::Status)) {
+            statusDue = false;
+            statusTick = GetTickCount();
+        }
+        if (onlineDue && !m_thread.WaitStopEvent(0) && Poll(PollKind::Online)) {
+            onlineDue = false;
+            onlineTick = GetTickCount();
+        }
+    }
+    return 0;
+}
+
+bool CIVSVehiStatus::Poll(PollKind kind)
+{
+    std::vector<uint8_t> body;
+    uint32_t count;
+    {
+        CAutoLock lock(&m_lock);
+        count = m_count;
+        if (count == 0)
+            return false;
+        body = BuildPollRequest(m_idNos.data(), count);
+    }
+    const LoginServerInfo server = CurrentLoginServer();
+    SOCKET socket = INVALID_SOCKET;
+    if (ConnectTcpHost(&socket, server.address.c_str(), server.port, kConnectTimeoutMs) != 0)
+        return false;
+    ExchangeRequest request;
+    request.sessionId = server.sessionId.c_str();
+    request.mainType = kPollMainType;
+    request.command = kind == PollKind::Status ? kStatusPollCommand : kOnlinePollCommand;
+    request.replyCommand = kind == PollKind::Status ? kStatusPollReply : kOnlinePollReply;
+    request.body = body.data();
+    request.bodyLength = body.size();
+    ExchangeReply reply;
+    const int failed = TcpExchange(socket, request, &reply, kSendTimeoutMs, kReceiveTimeoutMs, m_wake.ReadFd());
+    CloseSocket(socket);
+    if (failed || reply.result != 0 || reply.body.empty())
+        return false;
+    const bool whole = kind == PollKind::Status
+                           ? reply.body.size() == size_t{count} * (kStatusRowBytes + 1)
+                           : IsWholeOnlineReply(reply.body.size(), count);
+    if (!whole)
+        return false;
+    Hand(kind, reply.body, count);
+    return true;
+}
+
+void CIVSVehiStatus::Hand(PollKind kind, const std::vector<uint8_t>& body, uint32_t count)
+{
+    m_lock.Lock();
+    void* statusUser = m_statusUser;
+    VehiStatusCallback statusFunction = m_statusFunction;
+    void* onlineUser = m_onlineUser;
+    DisOnlineStatusCallback onlineFunction = m_onlineFunction;
+    m_lock.Unlock();
+    if (kind == PollKind::Status && statusFunction) {
+        std::vector<uint8_t> block;
+        if (WidenStatusReply(body.data(), body.size(), count, &block))
+            statusFunction(reinterpret_cast<const _IDNVehicleRunning*>(block.data()),
+                           block.data() + size_t{count} * kVehicleRunningBytes, static_cast<int>(count),
+                           statusUser);
+    } else if (kind == PollKind::Online && onlineFunction) {
+        onlineFunction(reinterpret_cast<const _tagVehicleOnline*>(body.data()), static_cast<int>(count), onlineUser);
+    }
+}

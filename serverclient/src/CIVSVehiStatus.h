@@ -1,0 +1,68 @@
+// The status thread: polls the login server for the status records and
+// the service (online) records of a set of devices.
+//
+// Both polls run at the start; afterwards each runs again once 300 s have
+// passed since its last success. A poll that did not succeed (empty set,
+// no connection, failed exchange, a refusal, an empty or malformed body)
+// is tried again at the next pass, every 2 s. Periods are measured with
+// GetTickCount(); the thread itself waits on its stop event in short real
+// steps between looks at the clock, so tests drive it with a fake clock.
+//
+// A status reply must hold exactly 85 bytes per requested device (an
+// 84-byte row each, then one flag byte each); it is widened to 132-byte
+// records followed by the flag bytes and handed to the status callback.
+// An online reply must hold exactly 68 bytes per requested device. Any
+// other body gives no callback and the poll counts as failed.
+//
+// Threads: callbacks run on the status thread without a lock of this
+// library. The device set and the callback pairs are guarded by m_lock;
+// a new set takes effect at the next poll.
+#pragma once
+
+#include "CBaseThread.h"
+#include "CMutexLock.h"
+#include "NetSocket.h"
+#include "VaderId.h"
+
+#include <cstdint>
+#include <vector>
+
+class CIVSVehiStatus {
+public:
+    static constexpr DWORD kPollPeriodMs = 300000;
+    static constexpr DWORD kPassPeriodMs = 2000;
+    // The real wait between looks at the clock.
+    static constexpr DWORD kStepMs = 50;
+
+    CIVSVehiStatus() = default;
+    virtual ~CIVSVehiStatus();
+    CIVSVehiStatus(const CIVSVehiStatus&) = delete;
+    CIVSVehiStatus& operator=(const CIVSVehiStatus&) = delete;
+
+    void SetStatusCallback(void* user, VehiStatusCallback function);
+    void SetOnlineCallback(void* user, DisOnlineStatusCallback function);
+    // count id-nos of 32 bytes each; an empty set for count 0 or less.
+    void SetDevices(const char* idNos, int count);
+    // 1 when the thread runs already or cannot start; else 0.
+    int Start();
+    // 1 when nothing runs; else stops the thread (waiting for it) and 0.
+    int Stop();
+
+private:
+    enum class PollKind { Status, Online };
+    uint32_t Work();
+    // True when the poll succeeded.
+    bool Poll(PollKind kind);
+    void Hand(PollKind kind, const std::vector<uint8_t>& body, uint32_t count);
+
+    CMutexLock m_lock; // guards the set and the callback pairs
+    std::vector<uint8_t> m_idNos;
+    uint32_t m_count = 0;
+    void* m_statusUser = nullptr;
+    VehiStatusCallback m_statusFunction = nullptr;
+    void* m_onlineUser = nullptr;
+    DisOnlineStatusCallback m_onlineFunction = nullptr;
+
+    CBaseThread m_thread;
+    CWakePipe m_wake;
+};

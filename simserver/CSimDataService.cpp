@@ -1,0 +1,364 @@
+#include "CSimDataService.h"
+
+#include "AbonixProtocol.h"
+#include "ConfigPackets.h"
+#include "MngCmdPackets.h"
+#include "PacketHeader.h"
+#include "ReplyCheck.h"
+#include "StatusPackets.h"
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+
+namespace {
+constexpr size_t kMaxRequestBody = 16u * 1024 * 1024;
+
+std::vector<uint8_t> Reply(const _IDNPacketHeader& request, uint16_t command, uint8_t result,
+                           const std::vector<uint8_t>& body)
+{
+    std::vector<uint8_t> packet =
+        BuildPacket(request.mainType, command, nullptr, request.sequence, 0, body.data(), body.size());
+    packet[45] = result; // the result byte
+    return packet;
+}
+} // namespace
+
+CSimDataService::CSimDataService(CSimVehicles& vehicles) : m_vehicles(vehicles) {}
+
+CSimDataService::~CSimDataService()
+{
+    Stop();
+}
+
+bool CSimDataService::Start(uint16_t port)
+{
+    m_listener = socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(m_listener, 64) != 0 ||
+        CreateUdpSocket(&m_udp) != 0) {
+        Stop();
+        return false;
+    }
+    m_stopping = false;
+    return m_thread.StartThread([this] { return ListenMain(); });
+}
+
+void CSimDataService::Stop()
+{
+    m_stopping = true;
+    m_wake.Wake();
+    m_thread.StopThread(INFINITE);
+    std::list<std::thread> connections;
+    {
+        std::lock_guard lock(m_mutex);
+        for (SOCKET s : m_open)
+            ShutdownSocket(s); // wakes the connection threads
+        connections.swap(m_connections);
+    }
+    for (std::thread& t : connections)
+        t.join();
+    if (m_listener != INVALID_SOCKET)
+        close(m_listener);
+    m_listener = INVALID_SOCKET;
+    if (m_udp != INVALID_SOCKET)
+        CloseSocket(m_udp);
+    m_udp = INVALID_SOCKET;
+}
+
+uint32_t CSimDataService::ListenMain()
+{
+    while (!m_stopping) {
+        if (WaitSocketOrWake(m_listener, false, m_wake.ReadFd(), 1000) != WaitResult::Ready)
+            continue;
+        const SOCKET client = accept(m_listener, nullptr, nullptr);
+        if (client < 0)
+            continue;
+        std::lock_guard lock(m_mutex);
+        m_open.insert(client);
+        m_connections.emplace_back([this, client] { Serve(client); });
+    }
+    return 0;
+}
+
+bool CSimDataService::ReadPacket(SOCKET socket, _IDNPacketHeader* header, std::vector<uint8_t>* body, DWORD waitMs)
+{
+    uint8_t bytes[kPacketHeaderBytes];
+    size_t got = 0;
+    while (got < sizeof(bytes)) {
+        const int n = RecvWait(socket, bytes + got, sizeof(bytes) - got, waitMs);
+        if (n <= 0 || m_stopping)
+            return false;
+        got += static_cast<size_t>(n);
+    }
+    if (!ReadPacketHeader(bytes, sizeof(bytes), header) || header->version != kPacketVersion ||
+        header->totalLength < kPacketHeaderBytes || header->totalLength - kPacketHeaderBytes > kMaxRequestBody)
+        return false;
+    body->assign(header->totalLength - kPacketHeaderBytes, 0);
+    got = 0;
+    while (got < body->size()) {
+        const int n = RecvWait(socket, body->data() + got, body->size() - got, waitMs);
+        if (n <= 0 || m_stopping)
+            return false;
+        got += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void CSimDataService::Serve(SOCKET socket)
+{
+    _IDNPacketHeader header;
+    std::vector<uint8_t> body;
+    if (ReadPacket(socket, &header, &body, 15000)) {
+        if (header.mainType == kSubscribeMainType && header.command == kSubscribeRequest) {
+            ServeSubscriber(socket, body);
+        } else {
+            uint8_t result = 0;
+            std::vector<uint8_t> answer = Answer(header, body, &result);
+            const std::vector<uint8_t> packet = Reply(header, header.command + 1, result, answer);
+            SendAll(socket, packet.data(), packet.size(), 10000);
+            // Wait for the client to close first, so its last read sees all.
+            uint8_t sink[64];
+            RecvWait(socket, sink, sizeof(sink), 2000);
+        }
+    }
+    std::lock_guard lock(m_mutex);
+    m_open.erase(socket);
+    CloseSocket(socket);
+}
+
+std::vector<uint8_t> CSimDataService::Answer(const _IDNPacketHeader& header, const std::vector<uint8_t>& body,
+                                             uint8_t* result)
+{
+    int refusal;
+    bool overstated, malformed;
+    {
+        std::lock_guard lock(m_mutex);
+        refusal = m_downloadRefusal;
+        overstated = m_downloadOverstated;
+        malformed = m_pollMalformed;
+    }
+    const bool download = (header.mainType == 2 && header.command == 1) ||
+                          (header.mainType == 6 && (header.command == 3 || header.command == 5 ||
+                                                    header.command == 9 || header.command == 18));
+    if (download && refusal >= 0) {
+        *result = static_cast<uint8_t>(refusal);
+        return {};
+    }
+    const uint32_t extra = overstated ? 1000 : 0; // counts beyond the body
+    std::vector<std::string> idNos;
+    if (header.mainType == 2 && header.command == 1) {
+        uint32_t groups = 0, devices = 0;
+        const std::vector<uint8_t> g = m_vehicles.GroupRecords(&groups);
+        const std::vector<uint8_t> d = m_vehicles.DeviceRecords(&devices);
+        std::vector<uint8_t> reply = BuildDevListReply(g.data(), groups, d.data(), devices);
+        const uint32_t stated = devices + extra;
+        memcpy(reply.data() + 4, &stated, 4);
+        return reply;
+    }
+    if (header.mainType == 6 && header.command == 3) {
+        const uint32_t types[] = {2, 5, 19};
+        std::vector<uint8_t> reply = BuildRecordListReply(ConfigKind::ArmShield, types, 3);
+        const uint32_t stated = 3 + extra;
+        memcpy(reply.data(), &stated, 4);
+        return reply;
+    }
+    if (header.mainType == 6 && (header.command == 5 || header.command == 9)) {
+        const ConfigKind kind = header.command == 5 ? ConfigKind::MapTab : ConfigKind::StudentInfo;
+        const size_t size = GetConfigRequestInfo(kind).recordBytes;
+        std::vector<uint8_t> records(2 * size, 0);
+        memcpy(records.data(), "mark-1", 6);
+        memcpy(records.data() + size, "mark-2", 6);
+        std::vector<uint8_t> reply = BuildRecordListReply(kind, records.data(), 2);
+        const uint32_t stated = 2 + extra;
+        memcpy(reply.data(), &stated, 4);
+        return reply;
+    }
+    if (header.mainType == 6 && header.command == 18 && ParseIdNoList(body.data(), body.size(), 16, &idNos)) {
+        std::vector<uint8_t> records(idNos.size() * kLastStatusInfoBytes, 0);
+        for (size_t i = 0; i < idNos.size(); ++i)
+            memcpy(records.data() + i * kLastStatusInfoBytes, idNos[i].data(), std::min<size_t>(idNos[i].size(), 31));
+        return BuildRecordListReply(ConfigKind::LastStatusInfo, records.data(), static_cast<uint32_t>(idNos.size()));
+    }
+    if (header.mainType == 6 && header.command == 16)
+        return {};
+    if (header.mainType == 2 && (header.command == 13 || header.command == 35) &&
+        ParsePollRequest(body.data(), body.size(), &idNos)) {
+        std::vector<uint8_t> reply;
+        if (header.command == 13) {
+            std::vector<uint8_t> rows(idNos.size() * kStatusRowBytes), flags(idNos.size());
+            for (size_t i = 0; i < idNos.size(); ++i)
+                m_vehicles.StatusRow(idNos[i], rows.data() + i * kStatusRowBytes, &flags[i]);
+            reply = BuildStatusReply(rows, flags);
+        } else {
+            reply.resize(idNos.size() * kVehicleOnlineBytes);
+            for (size_t i = 0; i < idNos.size(); ++i)
+                m_vehicles.OnlineRecord(idNos[i], reply.data() + i * kVehicleOnlineBytes);
+        }
+        if (malformed && !reply.empty())
+            reply.pop_back();
+        return reply;
+    }
+    *result = 2; // an unknown request
+    return {};
+}
+
+void CSimDataService::ServeSubscriber(SOCKET socket, const std::vector<uint8_t>& body)
+{
+    auto subscriber = std::make_shared<Subscriber>();
+    subscriber->socket = socket;
+    std::vector<std::string> idNos;
+    const bool valid = body.size() >= 8 && ParseSubscribeEntries(body.data() + 4, body.size() - 4, &idNos);
+    if (valid)
+        memcpy(&subscriber->kind, body.data(), 4);
+    _IDNPacketHeader request{};
+    request.mainType = kSubscribeMainType;
+    const std::vector<uint8_t> reply = Reply(request, kSubscribeReply, valid ? 0 : 2, {});
+    SendAll(socket, reply.data(), reply.size(), 5000);
+    if (!valid)
+        return;
+    subscriber->devices.insert(idNos.begin(), idNos.end());
+    {
+        std::lock_guard lock(m_mutex);
+        m_subscribers.push_back(subscriber);
+    }
+    m_changed.notify_all();
+    _IDNPacketHeader header;
+    std::vector<uint8_t> packet;
+    while (ReadPacket(socket, &header, &packet, 60000)) {
+        if (header.mainType != kSubscribeMainType)
+            break;
+        if (header.command == kSubscribeSetDevices && ParseSubscribeEntries(packet.data(), packet.size(), &idNos)) {
+            std::lock_guard lock(subscriber->writeMutex);
+            subscriber->devices = std::set<std::string>(idNos.begin(), idNos.end());
+        } else if (header.command == kSubscribeKeepAlive) {
+            uint8_t frame[kFrameHeaderBytes];
+            BuildFrameHeader(frame, kFrameKeepAlive, kFrameHeaderBytes);
+            std::lock_guard lock(subscriber->writeMutex);
+            SendAll(socket, frame, sizeof(frame), 5000);
+        }
+    }
+    std::lock_guard lock(m_mutex);
+    std::erase(m_subscribers, subscriber);
+}
+
+int CSimDataService::Push(uint32_t kind, const std::string& idNo, const std::vector<uint8_t>& payload, uint32_t value)
+{
+    const std::vector<uint8_t> frame = BuildSubscribeFrame(kind, value, payload.data(), payload.size());
+    if (frame.empty())
+        return 0;
+    std::vector<std::shared_ptr<Subscriber>> subscribers;
+    {
+        std::lock_guard lock(m_mutex);
+        subscribers = m_subscribers;
+    }
+    int reached = 0;
+    for (auto& s : subscribers) {
+        std::lock_guard lock(s->writeMutex);
+        if (s->kind != kind || !s->devices.count(idNo))
+            continue;
+        if (SendAll(s->socket, frame.data(), frame.size(), 5000) == static_cast<int>(frame.size()))
+            ++reached;
+    }
+    return reached;
+}
+
+int CSimDataService::SubscriberCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return static_cast<int>(m_subscribers.size());
+}
+
+bool CSimDataService::WaitForSubscribers(int count, int timeoutMs) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [&] { return static_cast<int>(m_subscribers.size()) >= count; });
+}
+
+void CSimDataService::HandleCommand(const uint8_t* data, size_t length, const sockaddr_in& from)
+{
+    _IDNPacketHeader header;
+    MngCmdRequest request;
+    if (!ReadPacketHeader(data, length, &header) ||
+        !ParseMngCmdRequest(header.mainType, header.command, data + kPacketHeaderBytes, length - kPacketHeaderBytes,
+                            &request))
+        return;
+    int result;
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_commandDatagrams;
+        m_received.push_back(request.info->kind);
+        if (m_commandsSilent)
+            return;
+        auto byKind = m_commandResults.find(request.info->kind);
+        auto all = m_commandResults.find(0);
+        result = byKind != m_commandResults.end() ? byKind->second : all != m_commandResults.end() ? all->second : -1;
+    }
+    if (result < 0)
+        result = request.idNo.empty() ? 0 : std::max(0, m_vehicles.CommandResult(request.idNo) < 0
+                                                            ? 2
+                                                            : m_vehicles.CommandResult(request.idNo));
+    // An answer of the kind's length; the terminal configuration echoes
+    // its record with the body replaced.
+    std::vector<uint8_t> answer(request.info->answerBytes, 0);
+    for (size_t i = 0; i < answer.size(); ++i)
+        answer[i] = static_cast<uint8_t>(i + 1);
+    if (request.info->kind == 20)
+        memcpy(answer.data(), data + kPacketHeaderBytes + 32, 16);
+    const std::vector<uint8_t> packet = Reply(header, header.command + 1, static_cast<uint8_t>(result), answer);
+    SendToAddr(m_udp, packet.data(), packet.size(), from, 200);
+}
+
+void CSimDataService::SetCommandResult(int kind, int resultByte)
+{
+    std::lock_guard lock(m_mutex);
+    if (resultByte < 0)
+        m_commandResults.erase(kind);
+    else
+        m_commandResults[kind] = resultByte;
+}
+
+void CSimDataService::SetCommandsSilent(bool silent)
+{
+    std::lock_guard lock(m_mutex);
+    m_commandsSilent = silent;
+}
+
+void CSimDataService::SetDownloadRefusal(int resultByte)
+{
+    std::lock_guard lock(m_mutex);
+    m_downloadRefusal = resultByte;
+}
+
+void CSimDataService::SetDownloadOverstated(bool overstated)
+{
+    std::lock_guard lock(m_mutex);
+    m_downloadOverstated = overstated;
+}
+
+void CSimDataService::SetPollMalformed(bool malformed)
+{
+    std::lock_guard lock(m_mutex);
+    m_pollMalformed = malformed;
+}
+
+std::vector<int> CSimDataService::ReceivedCommands() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_received;
+}
+
+size_t CSimDataService::CommandDatagrams() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_commandDatagrams;
+}

@@ -1,0 +1,247 @@
+#include "CSimVehicles.h"
+
+#include "AlarmRows.h"
+#include "ConfigPackets.h"
+#include "StatusPackets.h"
+#include "VaderId.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+constexpr uint64_t kLegMs = 10000; // one route point every 10 s
+
+void CopyText(char* field, size_t fieldBytes, const std::string& text)
+{
+    memset(field, 0, fieldBytes);
+    memcpy(field, text.data(), std::min(text.size(), fieldBytes - 1));
+}
+} // namespace
+
+CSimVehicles::CSimVehicles(const CSimFleet& fleet) : m_fleet(fleet)
+{
+    for (const SimCompany& company : m_fleet.Companies())
+        for (const SimDevice& device : company.devices) {
+            Vehicle v;
+            v.device = &device;
+            v.groupId = device.group;
+            v.online = device.online;
+            v.nextOfflineMs = device.offlineEveryS * 1000ull;
+            v.nextAlarmMs = device.alarmEveryS * 1000ull;
+            Place(&v);
+            m_vehicles[device.idNo] = v;
+        }
+}
+
+void CSimVehicles::SetPushFunction(PushFunction push)
+{
+    std::lock_guard lock(m_mutex);
+    m_push = std::move(push);
+}
+
+uint64_t CSimVehicles::NowMs() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_nowMs;
+}
+
+void CSimVehicles::Place(Vehicle* v) const
+{
+    const auto& route = v->device->route;
+    if (route.empty())
+        return;
+    // Back and forth along the route, interpolating within a leg.
+    const size_t legs = route.size() > 1 ? route.size() - 1 : 1;
+    const uint64_t leg = m_nowMs / kLegMs;
+    const double part = double(m_nowMs % kLegMs) / kLegMs;
+    const bool back = (leg / legs) % 2 == 1;
+    size_t from = leg % legs;
+    if (back)
+        from = legs - 1 - from;
+    const size_t to = std::min(from + 1, route.size() - 1);
+    const auto& a = back ? route[to] : route[from];
+    const auto& b = back ? route[from] : route[to];
+    const double lon = a.first + (b.first - a.first) * part;
+    const double lat = a.second + (b.second - a.second) * part;
+    const double legMetres = std::hypot(b.first - a.first, b.second - a.second) * 111000.0;
+    v->longitude = static_cast<int32_t>(std::lround(lon * 1e6));
+    v->latitude = static_cast<int32_t>(std::lround(lat * 1e6));
+    v->speed = static_cast<uint32_t>(legMetres / (kLegMs / 1000.0) * 36.0); // m/s to 0.1 km/h
+    v->heading = static_cast<uint32_t>(std::fmod(std::atan2(b.first - a.first, b.second - a.second) * 180 / M_PI + 360, 360));
+}
+
+void CSimVehicles::Advance(uint64_t ms)
+{
+    std::vector<std::pair<uint32_t, std::pair<std::string, std::vector<uint8_t>>>> pushes;
+    PushFunction push;
+    {
+        std::lock_guard lock(m_mutex);
+        m_nowMs += ms;
+        for (auto& [idNo, v] : m_vehicles) {
+            Place(&v);
+            const uint32_t moved = static_cast<uint32_t>(v.speed / 36.0 * (ms / 1000.0));
+            v.mileage += moved;
+            if (v.device->offlineEveryS > 0)
+                while (v.nextOfflineMs <= m_nowMs) {
+                    v.online = !v.online;
+                    v.nextOfflineMs += v.device->offlineEveryS * 1000ull;
+                }
+            if (v.device->alarmEveryS > 0)
+                while (v.nextAlarmMs <= m_nowMs) {
+                    v.nextAlarmMs += v.device->alarmEveryS * 1000ull;
+                    pushes.push_back({3, {idNo, {}}});
+                }
+            if (v.online && !v.device->route.empty())
+                pushes.push_back({2, {idNo, {}}});
+        }
+        push = m_push;
+    }
+    if (!push)
+        return;
+    for (auto& [kind, item] : pushes) {
+        const SimDevice* device = m_vehicles.at(item.first).device;
+        push(kind, item.first,
+             kind == 3 ? AlarmRecord(item.first, static_cast<uint16_t>(device->alarmType)) : RunningRecord(item.first));
+    }
+}
+
+uint32_t CSimVehicles::PackedTime() const
+{
+    // A fixed day plus the fleet clock: year - 2000 bits 0-5, month 6-9,
+    // day 10-14, hour 15-19, minute 20-25, second 26-31.
+    const uint64_t s = m_nowMs / 1000;
+    const uint32_t hour = (8 + s / 3600) % 24, minute = (s / 60) % 60, second = s % 60;
+    return 24u | (6u << 6) | (1u << 10) | (hour << 15) | (minute << 20) | (second << 26);
+}
+
+void CSimVehicles::FillStatus(const Vehicle& v, uint8_t* status) const
+{
+    _IDNGpsStatus gps{};
+    gps.dateTime = PackedTime();
+    gps.speedOil = v.speed & 0x3FFF;
+    gps.mileage = v.mileage;
+    gps.status1 = (v.device->route.empty() ? 0u : 1u) | (1u << 28); // position valid, mobile network
+    gps.status2 = v.heading << 23;
+    gps.longitude = v.longitude;
+    gps.latitude = v.latitude;
+    memcpy(status, &gps, 52); // rows carry the first 52 bytes
+}
+
+std::vector<uint8_t> CSimVehicles::GroupRecords(uint32_t* count) const
+{
+    std::vector<uint8_t> out;
+    *count = 0;
+    for (const SimCompany& company : m_fleet.Companies())
+        for (const SimGroup& group : company.groups) {
+            _tagDeviceGroup record{};
+            record.groupId = group.id;
+            CopyText(record.name, sizeof(record.name), group.name);
+            record.parentId = group.parent;
+            const auto* p = reinterpret_cast<const uint8_t*>(&record);
+            out.insert(out.end(), p, p + sizeof(record));
+            ++*count;
+        }
+    return out;
+}
+
+std::vector<uint8_t> CSimVehicles::DeviceRecords(uint32_t* count) const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<uint8_t> out;
+    *count = 0;
+    for (const SimCompany& company : m_fleet.Companies())
+        for (const SimDevice& device : company.devices) {
+            _tagDeviceInfo record{};
+            record.deviceId = device.id;
+            CopyText(record.name, sizeof(record.name), device.name);
+            CopyText(record.idNo, sizeof(record.idNo), device.idNo);
+            record.channelCount = static_cast<uint8_t>(std::min(device.channels, 16));
+            record.groupId = device.group;
+            auto it = m_vehicles.find(device.idNo);
+            record.online = (it != m_vehicles.end() && it->second.online) ? 1 : 0;
+            CopyText(record.vehicleName, sizeof(record.vehicleName), device.name);
+            for (int c = 0; c < record.channelCount; ++c)
+                CopyText(record.channelNames[c], 32, "CH" + std::to_string(c + 1));
+            const auto* p = reinterpret_cast<const uint8_t*>(&record);
+            out.insert(out.end(), p, p + sizeof(record));
+            ++*count;
+        }
+    return out;
+}
+
+bool CSimVehicles::StatusRow(const std::string& idNo, uint8_t* row, uint8_t* flag) const
+{
+    std::lock_guard lock(m_mutex);
+    memset(row, 0, kStatusRowBytes);
+    memcpy(row, idNo.data(), std::min<size_t>(idNo.size(), 31));
+    *flag = 0;
+    auto it = m_vehicles.find(idNo);
+    if (it == m_vehicles.end())
+        return false;
+    FillStatus(it->second, row + 32);
+    *flag = it->second.online ? 1 : 0;
+    return true;
+}
+
+void CSimVehicles::OnlineRecord(const std::string& idNo, uint8_t* out) const
+{
+    std::lock_guard lock(m_mutex);
+    _tagVehicleOnline record{};
+    CopyText(record.idNo, sizeof(record.idNo), idNo);
+    record.damageState = 1;
+    record.flowLimitMb = 1024;
+    record.flowUsedKb = static_cast<uint32_t>(m_nowMs / 1000);
+    memcpy(out, &record, sizeof(record));
+}
+
+std::vector<uint8_t> CSimVehicles::RunningRecord(const std::string& idNo) const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<uint8_t> out(kVehicleRunningBytes, 0);
+    memcpy(out.data(), idNo.data(), std::min<size_t>(idNo.size(), 31));
+    auto it = m_vehicles.find(idNo);
+    if (it != m_vehicles.end())
+        FillStatus(it->second, out.data() + 32);
+    return out;
+}
+
+std::vector<uint8_t> CSimVehicles::AlarmRecord(const std::string& idNo, uint16_t type) const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<uint8_t> out(kAlarmInfoBytes + (type == kAlarmTypeWithExt ? kAlarmExtInfoBytes : 0), 0);
+    auto* alarm = reinterpret_cast<_IDNAlarmInfo*>(out.data());
+    CopyText(alarm->idNo, sizeof(alarm->idNo), idNo);
+    auto it = m_vehicles.find(idNo);
+    if (it != m_vehicles.end())
+        FillStatus(it->second, reinterpret_cast<uint8_t*>(&alarm->gps));
+    alarm->alarmTime = PackedTime();
+    alarm->alarmType = type;
+    if (type == kAlarmTypeWithExt && it != m_vehicles.end()) {
+        auto* ext = reinterpret_cast<_IDNAlarmExtInfo*>(out.data() + kAlarmInfoBytes);
+        CopyText(ext->deviceName, sizeof(ext->deviceName), it->second.device->name);
+        CopyText(ext->idNo, sizeof(ext->idNo), idNo);
+        ext->channelCount = static_cast<uint8_t>(std::min(it->second.device->channels, 16));
+    }
+    return out;
+}
+
+int CSimVehicles::CommandResult(const std::string& idNo) const
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_vehicles.find(idNo);
+    return it == m_vehicles.end() ? -1 : it->second.device->commandResult;
+}
+
+void CSimVehicles::SetOnline(const std::string& idNo, bool online)
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_vehicles.find(idNo);
+    if (it != m_vehicles.end())
+        it->second.online = online;
+}
+
+bool CSimVehicles::IsKnown(const std::string& idNo) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_vehicles.count(idNo) != 0;
+}

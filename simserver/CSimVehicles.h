@@ -1,0 +1,77 @@
+// The moving fleet of the simulator: every device's current position,
+// speed, mileage, online state and the alarms it raises, advanced by a
+// clock the owner drives (Advance), so tests move time at will and the
+// program moves it in real time.
+//
+// Vehicles follow the route of the fleet file back and forth, one route
+// point every 10 s; a device with "offlineEveryS" goes offline and online
+// again at that period; one with "alarmEveryS" raises an alarm of its
+// "alarmType" at that period. The records are built from the same byte
+// layouts the client reads.
+//
+// Threads: every member may be called from any thread (one mutex).
+#pragma once
+
+#include "CSimFleet.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CSimVehicles {
+public:
+    // Alarms (236 bytes, or 236 + 1132 for type 128) and running records
+    // (132 bytes) as they arise, on the thread that advanced the clock.
+    using PushFunction = std::function<void(uint32_t kind, const std::string& idNo, const std::vector<uint8_t>&)>;
+
+    explicit CSimVehicles(const CSimFleet& fleet);
+    void SetPushFunction(PushFunction push);
+
+    // Moves the fleet clock on by ms.
+    void Advance(uint64_t ms);
+    uint64_t NowMs() const;
+
+    // Records of the configuration downloads of the device list.
+    std::vector<uint8_t> GroupRecords(uint32_t* count) const;
+    std::vector<uint8_t> DeviceRecords(uint32_t* count) const;
+
+    // One 84-byte status row and its online flag; false for an unknown id-no
+    // (the row is then zero but for the id-no).
+    bool StatusRow(const std::string& idNo, uint8_t* row, uint8_t* flag) const;
+    // One 68-byte service record.
+    void OnlineRecord(const std::string& idNo, uint8_t* record) const;
+    // One 132-byte running record.
+    std::vector<uint8_t> RunningRecord(const std::string& idNo) const;
+    // A 236-byte alarm record of this type (and its 1132-byte block for
+    // type 128).
+    std::vector<uint8_t> AlarmRecord(const std::string& idNo, uint16_t type) const;
+
+    // The result byte of a command about this device; -1 when unknown.
+    int CommandResult(const std::string& idNo) const;
+    void SetOnline(const std::string& idNo, bool online);
+    bool IsKnown(const std::string& idNo) const;
+
+private:
+    struct Vehicle {
+        const SimDevice* device = nullptr;
+        int groupId = -1;
+        bool online = true;
+        int32_t longitude = 0, latitude = 0;
+        uint32_t speed = 0;     // 0.1 km/h
+        uint32_t mileage = 0;   // metres
+        uint32_t heading = 0;
+        uint64_t nextOfflineMs = 0, nextAlarmMs = 0;
+    };
+    void Place(Vehicle* v) const;
+    void FillStatus(const Vehicle& v, uint8_t* status52) const;
+    uint32_t PackedTime() const;
+
+    const CSimFleet& m_fleet;
+    mutable std::mutex m_mutex; // guards everything below
+    std::map<std::string, Vehicle> m_vehicles; // by id-no
+    uint64_t m_nowMs = 0;
+    PushFunction m_push;
+};

@@ -1,0 +1,108 @@
+// Control verbs of the moving fleet and the data service:
+//   tick MS                     move the fleet clock on
+//   online IDNO on|off          set a device's online state
+//   alarm IDNO TYPE [LENGTH]    push an alarm (LENGTH cuts or pads the row)
+//   running IDNO                push the device's running record
+//   transparent IDNO HEX        push transparent data
+//   cmdresult KIND|all BYTE|off the result byte of commands
+//   cmdsilent on|off            leave commands unanswered
+//   downrefuse BYTE|off         refuse the configuration downloads
+//   downoverstate on|off        state counts beyond the reply body
+//   pollmalformed on|off        cut a byte off poll replies
+//   subscribers                 open subscriptions
+#include "CSimServer.h"
+
+#include "AbonixProtocol.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace {
+
+bool ToInt(const std::string& text, long low, long high, long* out)
+{
+    char* end = nullptr;
+    const long value = strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end || value < low || value > high)
+        return false;
+    *out = value;
+    return true;
+}
+
+bool OnOff(const std::string& text, bool* out)
+{
+    if (text != "on" && text != "off")
+        return false;
+    *out = text == "on";
+    return true;
+}
+
+} // namespace
+
+std::string ExecuteFleetControl(CSimVehicles& vehicles, CSimDataService& data, const std::string& line)
+{
+    std::istringstream in(line);
+    std::string verb, a, b, c;
+    in >> verb >> a >> b >> c;
+    long n = 0, m = 0;
+    bool on = false;
+    if (verb == "tick" && ToInt(a, 0, 86400000, &n)) {
+        vehicles.Advance(static_cast<uint64_t>(n));
+        return "ok";
+    }
+    if (verb == "online" && vehicles.IsKnown(a) && OnOff(b, &on)) {
+        vehicles.SetOnline(a, on);
+        return "ok";
+    }
+    if (verb == "alarm" && vehicles.IsKnown(a) && ToInt(b, 0, 65535, &n)) {
+        std::vector<uint8_t> row = vehicles.AlarmRecord(a, static_cast<uint16_t>(n));
+        if (!c.empty()) {
+            if (!ToInt(c, 1, kSubscribeMaxPayload, &m))
+                return "error usage: alarm IDNO TYPE [LENGTH]";
+            row.resize(static_cast<size_t>(m), 0);
+        }
+        return "ok " + std::to_string(data.Push(kSubscribeAlarm, a, row));
+    }
+    if (verb == "running" && vehicles.IsKnown(a))
+        return "ok " + std::to_string(data.Push(kSubscribeRunning, a, vehicles.RunningRecord(a)));
+    if (verb == "transparent" && vehicles.IsKnown(a) && b.size() % 2 == 0) {
+        std::vector<uint8_t> payload(32, 0);
+        std::copy(a.begin(), a.begin() + std::min<size_t>(a.size(), 31), payload.begin());
+        for (size_t i = 0; i < b.size(); i += 2) {
+            unsigned byte;
+            if (sscanf(b.c_str() + i, "%2x", &byte) != 1)
+                return "error usage: transparent IDNO HEX";
+            payload.push_back(static_cast<uint8_t>(byte));
+        }
+        return "ok " + std::to_string(data.Push(kSubscribeTransparent, a, payload));
+    }
+    if (verb == "cmdresult" && (a == "all" || ToInt(a, 1, 22, &n))) {
+        const int kind = a == "all" ? 0 : static_cast<int>(n);
+        if (b == "off")
+            data.SetCommandResult(kind, -1);
+        else if (ToInt(b, 0, 255, &m))
+            data.SetCommandResult(kind, static_cast<int>(m));
+        else
+            return "error usage: cmdresult KIND|all BYTE|off";
+        return "ok";
+    }
+    if (verb == "cmdsilent" && OnOff(a, &on)) {
+        data.SetCommandsSilent(on);
+        return "ok";
+    }
+    if (verb == "downrefuse" && (a == "off" || ToInt(a, 0, 255, &n))) {
+        data.SetDownloadRefusal(a == "off" ? -1 : static_cast<int>(n));
+        return "ok";
+    }
+    if (verb == "downoverstate" && OnOff(a, &on)) {
+        data.SetDownloadOverstated(on);
+        return "ok";
+    }
+    if (verb == "pollmalformed" && OnOff(a, &on)) {
+        data.SetPollMalformed(on);
+        return "ok";
+    }
+    if (verb == "subscribers")
+        return "ok " + std::to_string(data.SubscriberCount());
+    return "error unknown command: " + verb;
+}
