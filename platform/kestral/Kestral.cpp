@@ -1,0 +1,54 @@
+#include "Kestral.h"
+
+#include "AppFolders.h"
+#include "CodePage.h"
+#include "Verbane.h"
+
+#include <cstring>
+#include <mutex>
+#include <string>
+
+namespace {
+
+struct KestralState {
+    std::string language;
+    bool textsLoaded = false;
+    ILanguage* texts = nullptr;
+};
+
+std::mutex g_lock;
+KestralState g_state; // guarded by g_lock
+
+} // namespace
+
+void MDVR_SetLanguage(const char* name)
+{
+    if (!name)
+        return;
+    const std::string utf8 = AnsiToUtf8(std::string(name, strnlen(name, 259)));
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_state.language = utf8;
+    g_state.textsLoaded = false;
+    if (!g_state.texts && Language_API_CreateInterface(&g_state.texts, 1) != 0)
+        return;
+    const std::string folder = GetModuleFolderOf(reinterpret_cast<const void*>(&MDVR_SetLanguage)) +
+                               "MdvrConfig/Language/" + CleanPathComponent(utf8) + "/";
+    g_state.textsLoaded = g_state.texts->LoadLanguage(folder.c_str()) == 0;
+}
+
+int MDVR_DllPreTranslateMessage(const MSG*)
+{
+    return 0;
+}
+
+std::string KestralLanguage()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    return g_state.language;
+}
+
+bool KestralTextsLoaded()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    return g_state.textsLoaded;
+}

@@ -1,0 +1,147 @@
+// The IREC_ functions: the library's state (host folder, settings file,
+// language texts) and the calls into the record manager.
+#include "Ostrana.h"
+
+#include "AppFolders.h"
+#include "CPrivateProfile.h"
+#include "CRecMgr.h"
+#include "CommonHelpers.h"
+#include "Verbane.h"
+
+#include <mutex>
+#include <string>
+
+namespace {
+
+constexpr char kSection[] = "RECCONFIG";
+constexpr char kSplitKey[] = "SPLITTIME";
+constexpr int kDefaultSplitMinutes = 60;
+constexpr int kFallbackSplitMinutes = 30;
+
+struct LibraryState {
+    std::string hostFolder;  // as normalised, "" until given
+    std::string settingsIni; // "" until IREC_Initialize
+    ILanguage* texts = nullptr;
+};
+
+std::recursive_mutex g_lock;
+LibraryState g_state; // guarded by g_lock
+
+// "\ZUQClient\alice_server1" -> "ZUQClient/alice_server1/"; empty, "." and
+// ".." parts are dropped so the folder stays inside the data folder.
+std::string NormaliseHostFolder(const std::string& text)
+{
+    std::string folder;
+    std::string part;
+    std::string unified = text;
+    for (char& c : unified)
+        if (c == '\\')
+            c = '/';
+    size_t start = 0;
+    while (start <= unified.size()) {
+        size_t slash = unified.find('/', start);
+        if (slash == std::string::npos)
+            slash = unified.size();
+        part = unified.substr(start, slash - start);
+        if (!part.empty() && part != "." && part != "..")
+            folder += CleanPathComponent(part) + "/";
+        start = slash + 1;
+    }
+    return folder;
+}
+
+std::string SettingsFolder(const std::string& hostFolder)
+{
+    if (hostFolder == "ZUQWebOcx/")
+        return GetAppDataFolder() + "ZUQWebOcx/IRecCtrl/";
+    return GetAppDataFolder() + hostFolder + "IRecCtrl/";
+}
+
+int ReadSplitMinutes(const std::string& ini)
+{
+    const int value = static_cast<int>(GetPrivateProfileIntA(kSection, kSplitKey, kDefaultSplitMinutes, ini.c_str()));
+    // 0 and negative multiples of 15 pass the rule unchanged.
+    if (value % 15 != 0 || value > 60)
+        return kFallbackSplitMinutes;
+    return value;
+}
+
+} // namespace
+
+int IREC_Initialize(void* mediaContext, const char* hostFolder)
+{
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    CRecMgr* manager = CRecMgr::GetInstance();
+    if (manager->IsStarted())
+        return 1;
+    if (hostFolder)
+        g_state.hostFolder = NormaliseHostFolder(hostFolder);
+    const std::string folder = SettingsFolder(g_state.hostFolder);
+    CreatePathFolders(folder.c_str());
+    g_state.settingsIni = folder + "IRecCtrl.ini";
+    manager->SetSplitTime(ReadSplitMinutes(g_state.settingsIni));
+    return manager->Start(mediaContext) ? 0 : 1;
+}
+
+int IREC_UnInitialize()
+{
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    if (!CRecMgr::HasInstance() || !CRecMgr::GetInstance()->IsStarted()) {
+        CRecMgr::ReleaseInstance();
+        return 1;
+    }
+    CRecMgr::GetInstance()->Stop();
+    CRecMgr::ReleaseInstance();
+    g_state.hostFolder.clear();
+    g_state.settingsIni.clear();
+    return 0;
+}
+
+int IREC_SetLanguage(const char* languageName)
+{
+    if (!languageName || !*languageName)
+        return 1;
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    if (!g_state.texts) {
+        Language_API_Initialize(0);
+        if (Language_API_CreateInterface(&g_state.texts, 1) != 0)
+            return 1;
+    }
+    const std::string folder = GetModuleFolderOf(reinterpret_cast<const void*>(&IREC_SetLanguage)) +
+                               "IRecCtrl/Language/" + CleanPathComponent(languageName) + "/";
+    return g_state.texts->LoadLanguage(folder.c_str()) == 0 ? 0 : 1;
+}
+
+int IREC_GetRecSplitTime(int* minutes)
+{
+    if (!minutes)
+        return 1;
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    *minutes = CRecMgr::GetInstance()->GetSplitTime();
+    return 0;
+}
+
+int IREC_SetRecSplitTime(int minutes)
+{
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    CRecMgr::GetInstance()->SetSplitTime(minutes);
+    return 0;
+}
+
+int IREC_WriteFileSplitTime(int minutes)
+{
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    CRecMgr::GetInstance()->SetSplitTime(minutes);
+    if (g_state.settingsIni.empty())
+        g_state.settingsIni = SettingsFolder(g_state.hostFolder) + "IRecCtrl.ini";
+    CreatePathFolders(g_state.settingsIni.c_str());
+    const std::string text = std::to_string(minutes);
+    return WritePrivateProfileStringA(kSection, kSplitKey, text.c_str(), g_state.settingsIni.c_str()) ? 0 : 1;
+}
+
+int IREC_ManageRec(void*, void** dialog)
+{
+    if (dialog)
+        *dialog = nullptr;
+    return 1;
+}
