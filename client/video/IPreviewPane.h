@@ -29,6 +29,8 @@ public:
     virtual void SetDeviceCellTitle(CVDvsDevice* device, const std::string& text) = 0;
     // Every live cell is retitled, or closed when its device left the model.
     virtual void RevalidateCells() = 0;
+    // Every page closes the cells that play that channel.
+    virtual void StopChannelAll(int deviceId, int channel) = 0;
     // Whether a cell of any page decodes that stream (channel -1: any).
     virtual bool IsChannelPlaying(int deviceId, int channel, int stream) = 0;
 };
