@@ -1,10 +1,9 @@
 #include "CINIFile.h"
 
 #include "AppFolders.h"
-#include "ClientHelpers.h"
 #include "CPrivateProfile.h"
+#include "ClientHelpers.h"
 #include "CodePage.h"
-
 
 void CINIFile::SetModuleFile(const char* fileName, const void* module)
 {

@@ -22,7 +22,7 @@ constexpr const char* kDefaultProtocolVersion = "V3.6.x.x 140710";
 constexpr const char* kDefaultFontName = "宋体";
 
 class CUIConfig {
-public:
+  public:
     // Reads every key of the file at path, each with its default, and keeps
     // the path. A missing file or key gives the defaults.
     void Load(const std::string& path);
@@ -39,8 +39,7 @@ public:
     // The address map's settings, read now: the map path (relative paths are
     // taken under the program folder), the layer names and the search
     // distance in metres.
-    void ReadParseAddressConfig(std::string* mapPath, std::vector<std::string>* layerNames,
-                                int* distanceMeters) const;
+    void ReadParseAddressConfig(std::string* mapPath, std::vector<std::string>* layerNames, int* distanceMeters) const;
     // The i-th (1-based) unloading-kind name; empty outside the list.
     std::string GetXieHuoName(int i) const;
     // Appends the ten texts UI_StatisticControl_XieHuoName_1 ... _10.
@@ -199,8 +198,8 @@ public:
     int track_line_width = 0;
     int map_custom_object_display = 0;
     std::string monitor_label_text_font_name; // at most 31 wide characters
-    std::string custom_label_text_font_name; // at most 31 wide characters
-    std::string track_label_text_font_name; // at most 31 wide characters
+    std::string custom_label_text_font_name;  // at most 31 wide characters
+    std::string track_label_text_font_name;   // at most 31 wide characters
     int show_mileage_summary = 0;
     int show_mileage_daily = 0;
     int map_search_vehicle_support = 0;
@@ -249,7 +248,7 @@ public:
     int reallist_show_obd = 0;
     int login_dialog_show_user_manager = 0;
 
-private:
+  private:
     std::string m_path;
     std::vector<std::string> m_xieHuoNames;
 };

@@ -344,7 +344,8 @@ void CZuqClientApp::ReadViewSettings()
     m_speedUnit = ini.ReadInt(kConfig, "SPEEDUNIT", 0);
     m_videoAutoCloseNoOperate =
         ini.ReadInt(kConfig, "VIDEO_AUTO_COLSE_NOOPERATE", theUIConfig.UI_SysSetCloseVideo_Time_NoOprate);
-    m_videoCloseLiveView = ini.ReadInt(kConfig, "VIDEO_COLSE_LIVEVIEW", theUIConfig.UI_SysSet_CloseVideo_Time_OpenVideo);
+    m_videoCloseLiveView =
+        ini.ReadInt(kConfig, "VIDEO_COLSE_LIVEVIEW", theUIConfig.UI_SysSet_CloseVideo_Time_OpenVideo);
     m_googleHostCheck = ini.ReadInt(kConfig, "GOOGLE_HOST_CHECK", 0);
     m_devDblClkLiveVideo = ini.ReadInt(kConfig, "DEVDBCLKLIVEVIDEO", 1);
 }
@@ -508,8 +509,8 @@ void CZuqClientApp::SaveClientLayout(int layout, int mainMap, int windowMode, in
     WriteCur(kLayout, "EXPANEPANECAM", cameraPane);
 }
 
-void CZuqClientApp::ReadMapConfig(int* mapType, std::string* pagePath, std::string* longitude,
-                                  std::string* latitude, std::string* zoom) const
+void CZuqClientApp::ReadMapConfig(int* mapType, std::string* pagePath, std::string* longitude, std::string* latitude,
+                                  std::string* zoom) const
 {
     CINIFile ini = CurrentIni();
     if (mapType)
@@ -527,8 +528,7 @@ void CZuqClientApp::ReadMapConfig(int* mapType, std::string* pagePath, std::stri
         *zoom = ini.ReadText(kMap, "ZOOM", "3");
 }
 
-void CZuqClientApp::SaveMapCenter(const std::string& longitude, const std::string& latitude,
-                                  const std::string& zoom)
+void CZuqClientApp::SaveMapCenter(const std::string& longitude, const std::string& latitude, const std::string& zoom)
 {
     double lng = TextToDouble(longitude);
     double lat = TextToDouble(latitude);
@@ -635,8 +635,8 @@ int CZuqClientApp::FixLngLat(double longitude, double latitude, double* outLongi
     return 1;
 }
 
-int CZuqClientApp::FixLngLatText(const std::string& longitude, const std::string& latitude,
-                                 std::string* outLongitude, std::string* outLatitude) const
+int CZuqClientApp::FixLngLatText(const std::string& longitude, const std::string& latitude, std::string* outLongitude,
+                                 std::string* outLatitude) const
 {
     if (m_gpsFix == 0 || (m_mapType != 0 && m_mapType != 2 && m_mapType != 4)) {
         if (outLongitude)

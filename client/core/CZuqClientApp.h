@@ -57,7 +57,7 @@ struct SkinHooks {
 };
 
 class CZuqClientApp {
-public:
+  public:
     CZuqClientApp();
     ~CZuqClientApp();
     CZuqClientApp(const CZuqClientApp&) = delete;
@@ -96,8 +96,8 @@ public:
 
     // ---- Login parameters -----------------------------------------------------
 
-    void SetLoginParams(const std::string& server, uint16_t port, const std::string& company,
-                        const std::string& user, const std::string& password);
+    void SetLoginParams(const std::string& server, uint16_t port, const std::string& company, const std::string& user,
+                        const std::string& password);
     std::string GetLoginServer() const { return m_loginServer; }
     uint16_t GetLoginPort() const { return m_loginPort; }
     std::string GetLoginCompany() const { return m_loginCompany; }
@@ -312,7 +312,7 @@ public:
         m_convertLonLatHook = std::move(hook);
     }
 
-private:
+  private:
     CINIFile CurrentIni() const { return CINIFile(m_currentIniPath); }
     void WriteCur(const char* section, const char* key, int value) const;
     std::string LangIniOfProgram() const { return m_programFolder + "Lang.ini"; }

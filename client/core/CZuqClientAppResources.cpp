@@ -1,11 +1,11 @@
 // The application object's language texts, skin and debug log.
 #include "CZuqClientApp.h"
 
+#include "AppFolders.h"
 #include "CUIConfig.h"
 #include "ClientHelpers.h"
 #include "Nuvelo.h"
 #include "Verbane.h"
-#include "AppFolders.h"
 
 #include <QProcess>
 #include <QString>

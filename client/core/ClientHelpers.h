@@ -31,6 +31,22 @@ int TextToInt(std::string_view text);
 double TextToDouble(std::string_view text);
 int TextToInt(const QString& text);
 double TextToDouble(const QString& text);
+inline int TextToInt(const char* text)
+{
+    return TextToInt(std::string_view(text ? text : ""));
+}
+inline double TextToDouble(const char* text)
+{
+    return TextToDouble(std::string_view(text ? text : ""));
+}
+inline int TextToInt(const std::string& text)
+{
+    return TextToInt(std::string_view(text));
+}
+inline double TextToDouble(const std::string& text)
+{
+    return TextToDouble(std::string_view(text));
+}
 
 // 1 when a is later than b, -1 when earlier, 0 when equal, by year, month,
 // day, hour, minute and second (milliseconds and day of week ignored).

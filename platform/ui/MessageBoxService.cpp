@@ -7,7 +7,7 @@
 namespace {
 
 class CQtMessageBoxService : public IMessageBoxService {
-public:
+  public:
     int MessageBox(QWidget* parent, const QString& text, MessageButtons buttons) override
     {
         QMessageBox::StandardButtons set = QMessageBox::Ok;
@@ -41,8 +41,7 @@ public:
         }
     }
 
-    QString OpenFileName(QWidget* parent, const QString& caption, const QString& folder,
-                         const QString& filter) override
+    QString OpenFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) override
     {
         return QFileDialog::getOpenFileName(parent, caption, folder, filter);
     }

@@ -38,10 +38,10 @@ CWindowMessageEvent* AsWindowMessage(QEvent* event)
 namespace {
 
 class CCloseOnWmClose : public QObject {
-public:
+  public:
     using QObject::QObject;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         CWindowMessageEvent* message = AsWindowMessage(event);

@@ -315,9 +315,9 @@ bool CPrivateProfile::Set(const std::string& section, const std::string& key, co
 {
     std::string sectionName = Trim(section);
     std::string keyName = Trim(key);
-    if (sectionName.empty() || keyName.empty() || HasLineBreak(section) || HasLineBreak(key) ||
-        HasLineBreak(value) || key.find('=') != std::string::npos || sectionName.find(']') != std::string::npos ||
-        keyName[0] == '[' || keyName[0] == ';')
+    if (sectionName.empty() || keyName.empty() || HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) ||
+        key.find('=') != std::string::npos || sectionName.find(']') != std::string::npos || keyName[0] == '[' ||
+        keyName[0] == ';')
         return false;
     std::string eol = Eol();
     int s = FindSection(sectionName);

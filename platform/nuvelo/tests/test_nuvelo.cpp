@@ -24,7 +24,7 @@ int LevelOf(int, void* user)
 }
 
 class NuveloTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         setenv("TZ", "UTC", 1);
@@ -106,9 +106,9 @@ TEST_F(NuveloTest, DeletesFilesOlderThanTheDaysToKeep)
     Touch("ZuqClient_notes.txt");
     ASSERT_EQ(m_log->Configure(m_folder.c_str(), "ZuqClient", 512000, 3), 0);
     ASSERT_EQ(m_log->Start(), 0);
-    EXPECT_EQ(Files(), (std::set<std::string>{"ZuqClient_20260308_1.log", "ZuqClient_20260308_2.log",
-                                              "ZuqClient_20260310_1.log", "Brevant_20200101_1.log",
-                                              "ZuqClient_notes.txt"}));
+    EXPECT_EQ(Files(),
+              (std::set<std::string>{"ZuqClient_20260308_1.log", "ZuqClient_20260308_2.log", "ZuqClient_20260310_1.log",
+                                     "Brevant_20200101_1.log", "ZuqClient_notes.txt"}));
 
     // The next day, the first line opens a new file and expires the 8th.
     m_clock.Advance(static_cast<uint64_t>(kDay) * 1000);

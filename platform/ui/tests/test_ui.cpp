@@ -12,7 +12,7 @@
 namespace {
 
 class QtEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override
     {
         static int argc = 1;
@@ -22,17 +22,17 @@ public:
     }
     void TearDown() override { m_app.reset(); }
 
-private:
+  private:
     std::unique_ptr<QApplication> m_app;
 };
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 class CReceiver : public QObject {
-public:
+  public:
     std::vector<UINT> messages;
     bool keep = false;
 
-protected:
+  protected:
     void customEvent(QEvent* event) override
     {
         if (CWindowMessageEvent* m = AsWindowMessage(event)) {
@@ -81,7 +81,7 @@ TEST(WindowMessageTest, WmCloseClosesAWidgetThatAsksForIt)
 }
 
 class CAnswering : public IMessageBoxService {
-public:
+  public:
     int answer = IDCANCEL;
     QString lastText;
     MessageButtons lastButtons = MessageButtons::Ok;

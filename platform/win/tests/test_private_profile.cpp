@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class PrivateProfileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         char tmpl[] = "/tmp/zuq_profile_XXXXXX";
@@ -22,10 +22,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(m_dir); }
 
-    void Put(const std::string& bytes)
-    {
-        std::ofstream(m_file, std::ios::binary) << bytes;
-    }
+    void Put(const std::string& bytes) { std::ofstream(m_file, std::ios::binary) << bytes; }
     std::string Get() const
     {
         std::ifstream in(m_file, std::ios::binary);
@@ -86,9 +83,20 @@ TEST(ProfileIntTest, ReadsSignedDecimalLikeWindows)
         const char* text;
         int value;
     } cases[] = {
-        {"42", 42},         {"-1", -1},       {"+7", 7},          {"  13", 13},         {"12abc", 12},
-        {"abc", 0},         {"-", 0},         {"0x10", 0},        {"-100", -100},       {"2147483647", 2147483647},
-        {"4294967295", -1}, {"4294967296", 0}, {"1800000", 1800000}, {"-2147483648", INT32_MIN},
+        {"42", 42},
+        {"-1", -1},
+        {"+7", 7},
+        {"  13", 13},
+        {"12abc", 12},
+        {"abc", 0},
+        {"-", 0},
+        {"0x10", 0},
+        {"-100", -100},
+        {"2147483647", 2147483647},
+        {"4294967295", -1},
+        {"4294967296", 0},
+        {"1800000", 1800000},
+        {"-2147483648", INT32_MIN},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PrivateProfile::ParseProfileInt(c.text), c.value) << c.text;
