@@ -14,8 +14,8 @@ struct AbonixState {
 
 AbonixState& State()
 {
-    static auto* state = new AbonixState; // never destroyed, see Livrane
-    return *state;
+    static AbonixState state;
+    return state;
 }
 
 void Trace(const std::string& line)

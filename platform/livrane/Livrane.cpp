@@ -19,11 +19,10 @@ struct LivraneState {
     void* traceUser = nullptr;
 };
 
-// Never destroyed: callers may still use the library while the process ends.
 LivraneState& State()
 {
-    static auto* state = new LivraneState;
-    return *state;
+    static LivraneState state;
+    return state;
 }
 
 void Trace(const std::string& line)

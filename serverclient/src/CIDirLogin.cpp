@@ -308,8 +308,9 @@ uint32_t CIDirLogin::ThreadMain()
         m_loggedIn = false; // the server is told below; nothing goes out in this login's name after
     }
     if (wasLoggedIn) {
-        SendBare(kLoginLogout);
-        SendBare(kLoginLogout);
+        // The wake pipe is set by now: these two go out without watching it.
+        SendBare(kLoginLogout, -1);
+        SendBare(kLoginLogout, -1);
     }
     m_workerId = std::thread::id();
     return 0;
@@ -323,7 +324,7 @@ void CIDirLogin::RunLoggedInPass(DWORD& lastKeepAlive, DWORD& lastReceive)
         timings = m_timings;
     }
     if (IsTickElapsed(lastKeepAlive, timings.keepAliveMs)) {
-        SendBare(kLoginKeepAlive);
+        SendBare(kLoginKeepAlive, m_wake.ReadFd());
         lastKeepAlive = GetTickCount();
     }
     uint8_t datagram[kPacketBufferBytes];
@@ -349,13 +350,13 @@ void CIDirLogin::RunLoggedInPass(DWORD& lastKeepAlive, DWORD& lastReceive)
         Report(kLoginStatusLinkLost);
 }
 
-void CIDirLogin::SendBare(uint16_t command)
+void CIDirLogin::SendBare(uint16_t command, int wakeFd)
 {
     const LoginServerInfo server = GetServerInfo();
     const std::vector<uint8_t> packet =
         BuildLoginPacket(command, server.sessionId.c_str(), NextSequence());
     SendToHost(m_socket, packet.data(), packet.size(), server.address.c_str(), server.port, 100,
-               m_wake.ReadFd());
+               wakeFd);
 }
 
 bool CIDirLogin::SendRequest(const std::string& address, int port, const std::string& sessionId)

@@ -109,7 +109,9 @@ private:
     void OnLoggedIn(const std::string& address, int port, const std::string& sessionId);
     void HandleDatagram(const uint8_t* data, size_t length, const sockaddr_in& from);
     void Answer(const uint8_t* notice, uint16_t command, const sockaddr_in& to);
-    void SendBare(uint16_t command);
+    // A header-only datagram to the current server; wakeFd (-1: none)
+    // ends the writability wait early.
+    void SendBare(uint16_t command, int wakeFd);
     void Report(int status);
     bool Stopping() const;
     uint16_t NextSequence();

@@ -18,7 +18,8 @@ void PutU32(uint8_t* dest, size_t offset, uint32_t value)
 void PutText(uint8_t* dest, size_t offset, size_t fieldBytes, const std::string& utf8, size_t maxBytes)
 {
     memset(dest + offset, 0, fieldBytes);
-    Utf8ToAnsiField(utf8, reinterpret_cast<char*>(dest + offset), std::min(fieldBytes, maxBytes + 1));
+    const size_t limit = maxBytes < fieldBytes ? maxBytes + 1 : fieldBytes; // room for the terminator
+    Utf8ToAnsiField(utf8, reinterpret_cast<char*>(dest + offset), limit);
 }
 
 std::string PasswordDigest(const char* password)

@@ -1,0 +1,66 @@
+// Fuzz entry: random bytes as a TCP stream for the frame splitter and the
+// reply assembler, and as datagrams for the login and reply checks. The
+// first byte picks the chunk size, so frames and headers fall across
+// chunk boundaries.
+#include "CAVParse.h"
+#include "LoginPackets.h"
+#include "ReplyCheck.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+void SplitFrames(const uint8_t* data, size_t size, size_t chunk)
+{
+    CAVParse parse(512);
+    size_t frames = 0;
+    for (size_t at = 0; at < size; at += chunk) {
+        const size_t n = size - at < chunk ? size - at : chunk;
+        parse.Append(data + at, n);
+        CAVParse::Frame frame;
+        while (parse.NextFrame(&frame)) {
+            // Every byte of a frame handed out must lie inside the buffer.
+            volatile uint8_t sum = 0;
+            for (uint32_t i = 0; i < frame.length; ++i)
+                sum = sum + frame.data[i];
+            parse.Consume(&frame);
+            ++frames;
+        }
+        parse.Compact();
+    }
+    (void)frames;
+}
+
+void AssembleReply(const uint8_t* data, size_t size, size_t chunk)
+{
+    CReplyAssembler assembler(static_cast<uint16_t>(size > 3 ? data[2] | data[3] << 8 : 0), 4096);
+    for (size_t at = 0; at < size && assembler.State() == ReplyState::NeedMore; at += chunk)
+        assembler.Feed(data + at, size - at < chunk ? size - at : chunk);
+    assembler.TakeBody();
+}
+
+void CheckDatagram(const uint8_t* data, size_t size)
+{
+    uint8_t result;
+    std::vector<uint8_t> body;
+    CheckUdpReply(data, size, kLoginReply, &result, &body);
+    LoginReply reply;
+    ParseLoginReply(data, size, &reply);
+    _IDNPacketHeader header;
+    LoginRequestFields fields;
+    ParseLoginRequest(data, size, &header, &fields);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const size_t chunk = 1 + data[0] % 64;
+    SplitFrames(data + 1, size - 1, chunk);
+    AssembleReply(data + 1, size - 1, chunk);
+    CheckDatagram(data + 1, size - 1);
+    return 0;
+}

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the codec fuzz target with clang and libFuzzer and runs it for a
+# bounded time over a copy of the committed corpus.
+# Usage: run_fuzz.sh CLANGXX SOURCE_DIR WORK_DIR SECONDS
+set -euo pipefail
+clangxx=$1 src=$2 work=$3 seconds=$4
+mkdir -p "$work"
+codec=$src/serverclient/codec
+"$clangxx" -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+  -I"$codec" -I"$src/serverclient/include" -I"$src/common" -I"$src/platform/win" \
+  "$src/serverclient/fuzz/FuzzVaderCodec.cpp" \
+  "$codec/CAVParse.cpp" "$codec/PacketHeader.cpp" "$codec/ReplyCheck.cpp" \
+  "$codec/LoginPackets.cpp" "$codec/Md5.cpp" "$src/platform/win/CodePage.cpp" \
+  -o "$work/fuzz_vadercodec"
+rm -rf "$work/corpus"
+mkdir -p "$work/corpus"
+cp "$src/serverclient/fuzz/corpus/"* "$work/corpus/"
+# New inputs go to the work copy; the committed corpus stays as it is.
+exec "$work/fuzz_vadercodec" -max_total_time="$seconds" -max_len=4096 -timeout=5 \
+  -print_final_stats=1 "$work/corpus"

@@ -1,0 +1,358 @@
+// Configuration downloads, status polls and subscriptions against the
+// simulator on loopback, through the C interface.
+#include "ChannelTestSupport.h"
+#include "AlarmRows.h"
+#include "TickClock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct DownEvents {
+    std::mutex mutex;
+    std::vector<int> kinds;   // callback kinds in order
+    std::vector<int> ids;     // group or device ids of records
+    int code = -1;
+    bool done = false;
+};
+
+void OnDown(int kind, const void* record, void* user)
+{
+    auto* events = static_cast<DownEvents*>(user);
+    std::lock_guard lock(events->mutex);
+    events->kinds.push_back(kind);
+    if (kind == 0 || kind == 1) {
+        int32_t id;
+        memcpy(&id, record, 4);
+        events->ids.push_back(id);
+    } else {
+        events->code = static_cast<int>(reinterpret_cast<uintptr_t>(record));
+        events->done = true;
+    }
+}
+
+struct DownResult {
+    std::vector<int> kinds, ids;
+    int code = -1;
+};
+
+DownResult RunDevDown()
+{
+    DownEvents events;
+    VADERID_HANDLE handle = nullptr;
+    VADERID_DEVOpenDevDown(&handle);
+    VADERID_DEVRegDevDownCB(handle, &events, OnDown);
+    EXPECT_EQ(VADERID_DEVStartDevDown(handle, 2, -1), 0);
+    WaitUntil([&] {
+        std::lock_guard lock(events.mutex);
+        return events.done;
+    });
+    VADERID_DEVCloseDevDown(handle);
+    std::lock_guard lock(events.mutex);
+    return {events.kinds, events.ids, events.code};
+}
+
+TEST(ConfigDownload, DeviceListGivesGroupsThenDevicesThenEnd)
+{
+    CSimFixture sim(TestCompany(3, 2));
+    ASSERT_TRUE(sim.Started());
+    DownResult events = RunDevDown();
+    EXPECT_EQ(events.kinds, (std::vector<int>{1, 1, 0, 0, 0, 3}));
+    EXPECT_EQ(events.ids, (std::vector<int>{1, 2, 1001, 1002, 1003}));
+}
+
+TEST(ConfigDownload, EmptyListRefusalAndOverstatedCount)
+{
+    {
+        CSimFixture sim(TestCompany(0, 0));
+        ASSERT_TRUE(sim.Started());
+        EXPECT_EQ(RunDevDown().kinds, std::vector<int>{3});
+    }
+    {
+        CSimFixture sim;
+        sim.Server().Data().SetDownloadRefusal(17); // 17 maps to 23, not tried again
+        DownResult events = RunDevDown();
+        EXPECT_EQ(events.kinds, std::vector<int>{2});
+        EXPECT_EQ(events.code, 23);
+    }
+    {
+        CSimFixture sim;
+        sim.Server().Data().SetDownloadOverstated(true); // counts beyond the body: nothing read
+        DownResult events = RunDevDown();
+        EXPECT_EQ(events.kinds, std::vector<int>{2});
+        EXPECT_EQ(events.code, 9);
+    }
+}
+
+TEST(ConfigDownload, NullUserDeliversNothing)
+{
+    CSimFixture sim;
+    DownEvents events;
+    VADERID_HANDLE handle = nullptr;
+    VADERID_DEVOpenDevDown(&handle);
+    VADERID_DEVRegDevDownCB(handle, nullptr, OnDown);
+    VADERID_DEVStartDevDown(handle, 2, -1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(VADERID_DEVCloseDevDown(handle), 0);
+    EXPECT_EQ(VADERID_DEVCloseDevDown(nullptr), 1);
+}
+
+TEST(ConfigDownload, ShieldsMapMarksStudentsAndLastStatus)
+{
+    CSimFixture sim;
+    struct Case {
+        int (*open)(VADERID_HANDLE*);
+        int (*reg)(VADERID_HANDLE, void*, ConfigDownCallback);
+        size_t records;
+    };
+    const Case cases[] = {
+        {VADERID_DEVOpenArmShieldDown, VADERID_DEVRegArmShieldDownCB, 3},
+        {VADERID_DEVOpenMapTabDown, VADERID_DEVRegMapTabDownCB, 2},
+        {VADERID_DEVOpenStudentInfoDown, VADERID_DEVRegStudentInfobDownCB, 2},
+        {VADERID_DEVOpenLastStatusInfoDown, VADERID_DEVRegLastStatusInfobDownCB, 2},
+    };
+    const std::string ids = IdNoBlock({"10001", "10002"});
+    for (const Case& c : cases) {
+        DownEvents events;
+        VADERID_HANDLE handle = nullptr;
+        c.open(&handle);
+        c.reg(handle, &events, OnDown);
+        if (c.open == VADERID_DEVOpenLastStatusInfoDown)
+            VADERID_DEVStartLastStatusInfoDown(handle, ids.data(), 2);
+        else if (c.open == VADERID_DEVOpenArmShieldDown)
+            VADERID_DEVStartArmShieldDown(handle);
+        else if (c.open == VADERID_DEVOpenMapTabDown)
+            VADERID_DEVStartMapTabDown(handle);
+        else
+            VADERID_DEVStartStudentInfobDown(handle);
+        ASSERT_TRUE(WaitUntil([&] {
+            std::lock_guard lock(events.mutex);
+            return events.done;
+        }));
+        EXPECT_EQ(events.kinds.size(), c.records + 1);
+        EXPECT_EQ(events.kinds.back(), 3);
+        VADERID_DEVCloseDevDown(handle);
+    }
+}
+
+TEST(ConfigDownload, SynchronousListAndMapMarkStore)
+{
+    CSimFixture sim;
+    DownEvents events;
+    EXPECT_EQ(VADERID_DEVDownDevList(0, 0, &events, OnDown, 0), 0);
+    EXPECT_EQ(events.kinds, (std::vector<int>{1, 1, 0, 0, 0}));
+    sim.Server().Data().SetDownloadOverstated(true);
+    EXPECT_EQ(VADERID_DEVDownDevList(0, 0, nullptr, OnDown, 0), 1);
+
+    DownEvents stored;
+    std::vector<uint8_t> marks(2 * 4520, 7);
+    VADERID_HANDLE handle = nullptr;
+    ASSERT_EQ(VADERID_MCTCPSetMapTab(marks.data(), 2, 5, &stored, OnDown, &handle), 0);
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard lock(stored.mutex);
+        return stored.done;
+    }));
+    EXPECT_EQ(stored.kinds, std::vector<int>{3});
+    EXPECT_EQ(VADERID_MCTCPReleaseHandle(handle), 0);
+}
+
+struct PollEvents {
+    std::mutex mutex;
+    int statusCalls = 0, onlineCalls = 0;
+    std::vector<std::string> ids;
+    std::vector<uint8_t> flags;
+    int onlineCount = 0;
+};
+
+void OnStatus(const _IDNVehicleRunning* records, const uint8_t* flags, int count, void* user)
+{
+    auto* events = static_cast<PollEvents*>(user);
+    std::lock_guard lock(events->mutex);
+    ++events->statusCalls;
+    events->ids.clear();
+    for (int i = 0; i < count; ++i)
+        events->ids.emplace_back(records[i].idNo);
+    events->flags.assign(flags, flags + count);
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(records) + count * 132, flags);
+}
+
+void OnOnline(const _tagVehicleOnline* records, int count, void* user)
+{
+    auto* events = static_cast<PollEvents*>(user);
+    std::lock_guard lock(events->mutex);
+    ++events->onlineCalls;
+    events->onlineCount = count;
+    EXPECT_EQ(records[0].damageState, 1);
+}
+
+TEST(StatusPoll, PollsAtStartThenEveryFiveMinutesOnTheClock)
+{
+    CFakeClock clock(1000);
+    CScopedClock scoped(&clock);
+    CSimFixture sim;
+    sim.Server().Vehicles().SetOnline("10002", false);
+    PollEvents events;
+    VADERID_HANDLE handle = nullptr;
+    VADERID_VSOpenVehiStatus(&handle);
+    VADERID_VSSetStatusCB(handle, &events, OnStatus);
+    VADERID_VSSetDisOnlineStatusCB(handle, &events, OnOnline);
+    const std::string ids = IdNoBlock({"10001", "10002", "10003"});
+    VADERID_VSSetStatusDevice(handle, ids.data(), 3);
+    ASSERT_EQ(VADERID_VSStartVSChan(handle), 0);
+    EXPECT_EQ(VADERID_VSStartVSChan(handle), 1);
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard lock(events.mutex);
+        return events.statusCalls == 1 && events.onlineCalls == 1;
+    }));
+    {
+        std::lock_guard lock(events.mutex);
+        EXPECT_EQ(events.ids, (std::vector<std::string>{"10001", "10002", "10003"}));
+        EXPECT_EQ(events.flags, (std::vector<uint8_t>{1, 0, 1}));
+        EXPECT_EQ(events.onlineCount, 3);
+    }
+    clock.Advance(200000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(events.statusCalls, 1); // not yet due
+    clock.Advance(100000);
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard lock(events.mutex);
+        return events.statusCalls == 2;
+    }));
+    EXPECT_EQ(VADERID_VSStopVSChan(handle), 0);
+    EXPECT_EQ(VADERID_VSStopVSChan(handle), 1);
+    VADERID_VSCloseVehiStatus(handle);
+}
+
+TEST(StatusPoll, MalformedBodiesGiveNoCallbackAndAreRetried)
+{
+    CFakeClock clock(1000);
+    CScopedClock scoped(&clock);
+    CSimFixture sim;
+    sim.Server().Data().SetPollMalformed(true);
+    PollEvents events;
+    VADERID_HANDLE handle = nullptr;
+    VADERID_VSOpenVehiStatus(&handle);
+    VADERID_VSSetStatusCB(handle, &events, OnStatus);
+    VADERID_VSSetDisOnlineStatusCB(handle, &events, OnOnline);
+    const std::string ids = IdNoBlock({"10001", "10002"});
+    VADERID_VSSetStatusDevice(handle, ids.data(), 2);
+    VADERID_VSStartVSChan(handle);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(events.statusCalls + events.onlineCalls, 0);
+    sim.Server().Data().SetPollMalformed(false);
+    clock.Advance(2000); // the retry pass, 2 s later
+    EXPECT_TRUE(WaitUntil([&] {
+        std::lock_guard lock(events.mutex);
+        return events.statusCalls == 1 && events.onlineCalls == 1;
+    }));
+    VADERID_VSCloseVehiStatus(handle);
+}
+
+struct PushEvents {
+    std::mutex mutex;
+    std::vector<int> lengths;
+    std::vector<std::vector<uint8_t>> records;
+    std::vector<std::string> running;
+    std::vector<std::vector<uint8_t>> transparent;
+    size_t Count()
+    {
+        std::lock_guard lock(mutex);
+        return lengths.size() + running.size() + transparent.size();
+    }
+};
+
+void OnAlarm(const _IDNAlarmInfo* record, int length, void* user)
+{
+    auto* events = static_cast<PushEvents*>(user);
+    std::lock_guard lock(events->mutex);
+    events->lengths.push_back(length);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(record);
+    events->records.emplace_back(bytes, bytes + length);
+}
+
+void OnRunning(const _IDNVehicleRunning* record, void* user)
+{
+    auto* events = static_cast<PushEvents*>(user);
+    std::lock_guard lock(events->mutex);
+    events->running.emplace_back(record->idNo);
+}
+
+void OnTransparent(uintptr_t data, uintptr_t length, void* user)
+{
+    auto* events = static_cast<PushEvents*>(user);
+    std::lock_guard lock(events->mutex);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data);
+    events->transparent.emplace_back(bytes, bytes + length);
+}
+
+TEST(Subscriptions, AlarmsOfEveryLengthReachTheCallback)
+{
+    CSimFixture sim;
+    PushEvents events;
+    VADERID_HANDLE handle = nullptr;
+    VADERID_VAOpenVehiAlarm(&handle);
+    VADERID_VASetAlarmInfoCB(handle, &events, OnAlarm);
+    const std::string ids = IdNoBlock({"10001"});
+    VADERID_VASetAlarmDevice(handle, ids.data(), 1);
+    ASSERT_EQ(VADERID_VAStartVAChan(handle), 0);
+    ASSERT_TRUE(sim.Server().Data().WaitForSubscribers(1, 5000));
+    // type 2 (236), type 128 with its block (1368), the 188-byte short
+    // form, a 100-byte row and a type-128 row cut before its block.
+    EXPECT_EQ(sim.Server().ExecuteControl("alarm 10001 2"), "ok 1");
+    EXPECT_EQ(sim.Server().ExecuteControl("alarm 10001 128"), "ok 1");
+    EXPECT_EQ(sim.Server().ExecuteControl("alarm 10001 3 188"), "ok 1");
+    EXPECT_EQ(sim.Server().ExecuteControl("alarm 10001 4 100"), "ok 1");
+    EXPECT_EQ(sim.Server().ExecuteControl("alarm 10001 128 300"), "ok 1");
+    EXPECT_EQ(sim.Server().ExecuteControl("alarm 10002 2"), "ok 0"); // not subscribed
+    ASSERT_TRUE(WaitUntil([&] { return events.Count() == 5; }));
+    std::lock_guard lock(events.mutex);
+    EXPECT_EQ(events.lengths, (std::vector<int>{236, 1368, 236, 236, 300}));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(events.records[1].data()) + 236 + 32), "10001");
+    // The 188-byte row widened: its type (at 88 of the row) lands at 136.
+    EXPECT_EQ(events.records[2][136], 0); // the row's bytes 88.. were its status bytes: zero in the simulator
+    EXPECT_EQ(events.records[3][150], 0); // zero-filled beyond the 100 bytes
+    VADERID_VACloseVehiAlarm(handle);
+}
+
+TEST(Subscriptions, RunningAndTransparentDataAndDeviceSets)
+{
+    CSimFixture sim;
+    PushEvents events;
+    VADERID_HANDLE run = nullptr, transparent = nullptr;
+    VADERID_VROpenVehiRun(&run);
+    VADERID_VRSetRunningCB(run, &events, OnRunning);
+    EXPECT_EQ(VADERID_VRAddDevice(run, 7, "10001"), 0);
+    EXPECT_EQ(VADERID_VRAddDevice(run, 7, "10001"), 1);
+    EXPECT_EQ(VADERID_VRDelDevice(run, 8), 1);
+    VADERID_VRStartVRChan(run);
+    VADERID_VTOpenVehiTransparent(&transparent);
+    VADERID_VTSetTransparentCB(transparent, &events, OnTransparent);
+    const std::string ids = IdNoBlock({"10002"});
+    VADERID_VTSetTransparentDevice(transparent, ids.data(), 1);
+    EXPECT_EQ(VADERID_VTStartVTChan(transparent), 0);
+    ASSERT_TRUE(sim.Server().Data().WaitForSubscribers(2, 5000));
+    EXPECT_EQ(sim.Server().ExecuteControl("running 10001"), "ok 1");
+    EXPECT_EQ(sim.Server().ExecuteControl("transparent 10002 a1b2"), "ok 1");
+    ASSERT_TRUE(WaitUntil([&] { return events.Count() == 2; }));
+    {
+        std::lock_guard lock(events.mutex);
+        EXPECT_EQ(events.running, std::vector<std::string>{"10001"});
+        ASSERT_EQ(events.transparent.size(), 1u);
+        EXPECT_EQ(events.transparent[0].size(), 34u);
+        EXPECT_EQ(events.transparent[0][32], 0xa1);
+    }
+    // The moving fleet pushes running data of subscribed vehicles.
+    sim.Server().Vehicles().Advance(1000);
+    ASSERT_TRUE(WaitUntil([&] { return events.Count() == 3; }));
+    // Deleting the last device hands an empty set: nothing more arrives.
+    EXPECT_EQ(VADERID_VRDelDevice(run, 7), 0);
+    ASSERT_TRUE(WaitUntil([&] { return sim.Server().ExecuteControl("running 10001") == "ok 0"; }));
+    VADERID_VRCloseVehiRun(run);
+    VADERID_VTCloseVehiTransparent(transparent);
+}
+
+} // namespace

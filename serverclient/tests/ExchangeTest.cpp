@@ -1,0 +1,219 @@
+// Reply checks, the exchanges over real sockets and host resolution.
+#include "NetExchange.h"
+#include "ReplyCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cstring>
+#include <sys/socket.h>
+#include <thread>
+
+namespace {
+
+std::vector<uint8_t> Reply(uint16_t command, const std::string& body, uint8_t result = 0)
+{
+    std::vector<uint8_t> packet = BuildPacket(2, command, "s", 0, 0, body.data(), body.size());
+    packet[45] = result;
+    return packet;
+}
+
+void SetTotalLength(std::vector<uint8_t>& packet, uint32_t length)
+{
+    memcpy(&packet[4], &length, 4);
+}
+
+TEST(ReplyAssembler, Cases)
+{
+    const auto good = Reply(14, "0123456789");
+    auto shortLength = Reply(14, "abc");
+    SetTotalLength(shortLength, 51);
+    auto hugeLength = Reply(14, "abc");
+    SetTotalLength(hugeLength, 0xFFFFFFF0u);
+    auto withSurplus = good;
+    withSurplus.push_back('!');
+    const struct {
+        const char* name;
+        std::vector<std::vector<uint8_t>> chunks;
+        ReplyState expected;
+    } cases[] = {
+        {"whole reply in one chunk", {good}, ReplyState::Complete},
+        {"header split in two",
+         {{good.begin(), good.begin() + 20}, {good.begin() + 20, good.end()}},
+         ReplyState::Complete},
+        {"body still missing", {{good.begin(), good.end() - 1}}, ReplyState::NeedMore},
+        {"wrong reply command", {Reply(12, "0123456789")}, ReplyState::Failed},
+        {"totalLength below 52", {shortLength}, ReplyState::Failed},
+        {"totalLength above the limit", {hugeLength}, ReplyState::Failed},
+        {"surplus bytes in the chunk", {withSurplus}, ReplyState::Failed},
+        {"surplus bytes in a later chunk", {good, {'!'}}, ReplyState::Failed},
+    };
+    for (const auto& c : cases) {
+        CReplyAssembler assembler(14);
+        for (const auto& chunk : c.chunks)
+            assembler.Feed(chunk.data(), chunk.size());
+        EXPECT_EQ(c.expected, assembler.State()) << c.name;
+        const std::vector<uint8_t> body = assembler.TakeBody();
+        if (c.expected == ReplyState::Complete)
+            EXPECT_EQ("0123456789", std::string(body.begin(), body.end())) << c.name;
+        else
+            EXPECT_TRUE(body.empty()) << c.name;
+    }
+}
+
+TEST(UdpReplyCheck, ValidatesBeforeCopying)
+{
+    uint8_t result = 0xEE;
+    std::vector<uint8_t> body;
+    const auto good = Reply(2, "xyz", 17);
+    EXPECT_TRUE(CheckUdpReply(good.data(), good.size(), 2, &result, &body));
+    EXPECT_EQ(17, result);
+    EXPECT_EQ("xyz", std::string(body.begin(), body.end()));
+
+    auto lying = good;
+    SetTotalLength(lying, 4000); // claims more than arrived
+    body.clear();
+    EXPECT_FALSE(CheckUdpReply(lying.data(), lying.size(), 2, &result, &body));
+    EXPECT_TRUE(body.empty());
+    EXPECT_FALSE(CheckUdpReply(good.data(), 30, 2, &result, &body));
+    EXPECT_FALSE(CheckUdpReply(good.data(), good.size(), 4, &result, &body));
+}
+
+// A peer on the other end of a socket pair that reads one request and
+// writes the given bytes.
+class PeerThread {
+public:
+    PeerThread(int fd, std::vector<uint8_t> answer)
+        : m_thread([fd, answer = std::move(answer)] {
+              uint8_t request[2048];
+              WaitSocket(fd, false, 5000);
+              RecvRaw(fd, request, sizeof(request));
+              if (!answer.empty())
+                  SendAll(fd, answer.data(), answer.size(), 5000);
+          })
+    {
+    }
+    ~PeerThread() { m_thread.join(); }
+
+private:
+    std::thread m_thread;
+};
+
+TEST(TcpExchange, ReceivesAReplyInPieces)
+{
+    int fds[2];
+    ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, fds));
+    std::string big(5000, 'b');
+    ExchangeReply reply;
+    {
+        PeerThread peer(fds[1], Reply(36, big, 0));
+        ExchangeRequest request;
+        request.mainType = 2;
+        request.command = 35;
+        request.replyCommand = 36;
+        EXPECT_EQ(0, TcpExchange(fds[0], request, &reply, 1000, 2000));
+    }
+    EXPECT_EQ(big, std::string(reply.body.begin(), reply.body.end()));
+    close(fds[0]);
+    close(fds[1]);
+}
+
+TEST(TcpExchange, FailsCleanly)
+{
+    auto tooShort = Reply(36, "abc");
+    SetTotalLength(tooShort, 20);
+    auto surplus = Reply(36, "abc");
+    surplus.insert(surplus.end(), {'x', 'y'});
+    const struct {
+        const char* name;
+        std::vector<uint8_t> answer;
+    } cases[] = {
+        {"peer closes before the header", {6, 2, 36}},
+        {"totalLength below 52", tooShort},
+        {"surplus bytes", surplus},
+        {"wrong command", Reply(38, "abc")},
+    };
+    for (const auto& c : cases) {
+        int fds[2];
+        ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, fds));
+        ExchangeReply reply;
+        int rc;
+        {
+            PeerThread peer(fds[1], c.answer);
+            ExchangeRequest request;
+            request.command = 35;
+            request.replyCommand = 36;
+            rc = TcpExchange(fds[0], request, &reply, 1000, 300);
+            shutdown(fds[1], SHUT_WR);
+        }
+        EXPECT_EQ(1, rc) << c.name;
+        EXPECT_TRUE(reply.body.empty()) << c.name;
+        close(fds[0]);
+        close(fds[1]);
+    }
+}
+
+TEST(UdpExchange, SendsAndChecksOneDatagram)
+{
+    SOCKET server, client;
+    ASSERT_EQ(0, CreateUdpSocket(&server));
+    ASSERT_EQ(0, CreateUdpSocket(&client));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, bind(server, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
+    const int port = LocalPort(server);
+    std::thread peer([server] {
+        uint8_t datagram[1460];
+        sockaddr_in from{};
+        const int n = RecvFromWait(server, datagram, sizeof(datagram), &from, 5000);
+        if (n >= 52 && IsValidPacket(datagram, static_cast<size_t>(n))) {
+            const auto answer = Reply(2, "data-server", 0);
+            SendToAddr(server, answer.data(), answer.size(), from, 1000);
+        }
+    });
+    ExchangeRequest request;
+    request.mainType = 3;
+    request.command = 1;
+    request.replyCommand = 2;
+    ExchangeReply reply;
+    EXPECT_EQ(0, UdpExchange(client, request, &reply, "127.0.0.1", port, 5000));
+    peer.join();
+    EXPECT_EQ("data-server", std::string(reply.body.begin(), reply.body.end()));
+    CloseSocket(server);
+    CloseSocket(client);
+}
+
+bool LookupKnowsNothing(const char*, in_addr*)
+{
+    return false;
+}
+
+TEST(ResolveHost, DottedQuadFallback)
+{
+    const struct {
+        const char* text;
+        int rc;
+        const char* address;
+    } cases[] = {
+        {"10.20.30.40", 0, "10.20.30.40"},
+        {"010.020.030.040", 0, "10.20.30.40"}, // 15 characters, read as decimal
+        {"0010.0020.0030.04", 1, ""},          // 17 characters: not read
+        {"10.20.30.256", 1, ""},               // a part above 255
+        {"10.20.-1.4", 1, ""},
+        {"0.0.0.0", 1, ""},
+        {"no.such.host", 1, ""},
+        {"", 1, ""},
+    };
+    for (const auto& c : cases) {
+        in_addr address{};
+        EXPECT_EQ(c.rc, ResolveHostWith(c.text, LookupKnowsNothing, &address)) << c.text;
+        if (c.rc == 0) {
+            char text[32];
+            inet_ntop(AF_INET, &address, text, sizeof(text));
+            EXPECT_STREQ(c.address, text) << c.text;
+        }
+    }
+}
+
+} // namespace

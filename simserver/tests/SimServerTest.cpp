@@ -1,0 +1,107 @@
+// The simulator's fleet file, control language and control channel.
+#include "CSimServer.h"
+#include "LoginPackets.h"
+#include "NetSocket.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+
+namespace {
+
+const char kFleet[] = R"({"companies": [{"name": "zuq",
+    "users": [{"name": "admin", "password": "123456"}],
+    "groups": [{"id": 1, "name": "Line 1", "parent": -1}],
+    "devices": [{"id": 1001, "name": "Bus 1", "idNo": "10001", "group": 1, "channels": 4}]}]})";
+
+TEST(SimFleet, ReadsCompaniesUsersGroupsAndDevices)
+{
+    CSimFleet fleet;
+    std::string error;
+    ASSERT_TRUE(fleet.LoadJson(kFleet, &error)) << error;
+    ASSERT_EQ(1u, fleet.Companies().size());
+    const SimCompany& company = fleet.Companies()[0];
+    EXPECT_EQ("Line 1", company.groups.at(0).name);
+    EXPECT_EQ("10001", company.devices.at(0).idNo);
+    EXPECT_EQ(4, company.devices.at(0).channels);
+    ASSERT_NE(nullptr, fleet.FindUser("zuq", "admin"));
+    EXPECT_EQ("123456", fleet.FindUser("zuq", "admin")->password);
+    EXPECT_EQ(nullptr, fleet.FindUser("other", "admin"));
+}
+
+TEST(SimFleet, RefusesWhatIsNotAFleet)
+{
+    CSimFleet fleet;
+    std::string error;
+    EXPECT_FALSE(fleet.LoadJson("{not json", &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(fleet.LoadJson(R"({"users": []})", &error));
+    EXPECT_FALSE(fleet.LoadFile("/nonexistent/fleet.json", &error));
+}
+
+TEST(SimControl, Language)
+{
+    CSimFleet fleet;
+    std::string error;
+    ASSERT_TRUE(fleet.LoadJson(kFleet, &error));
+    CSimServer server(fleet);
+    const struct {
+        const char* line;
+        const char* answer;
+    } cases[] = {
+        {"ping", "ok"},
+        {"sessions", "ok 0"},
+        {"redirect 127.0.0.1 9000", "ok"},
+        {"redirect off", "ok"},
+        {"redirect 127.0.0.1 70000", "error usage: redirect HOST PORT | redirect off"},
+        {"refuse 4", "ok"},
+        {"refuse 256", "error usage: refuse BYTE | refuse off"},
+        {"refuse off", "ok"},
+        {"silent on", "ok"},
+        {"silent off", "ok"},
+        {"drop", "ok 0"},
+        {"notice 7", "ok 0"},
+        {"notice 4097 414243", "ok 0"},
+        {"notice 4097 41424", "error usage: notice COMMAND [HEXBODY]"},
+        {"fly", "error unknown command: fly"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.answer, server.ExecuteControl(c.line)) << c.line;
+}
+
+TEST(SimControl, ChannelAnswersLinesAndSteersTheLogin)
+{
+    CSimFleet fleet;
+    std::string error;
+    ASSERT_TRUE(fleet.LoadJson(kFleet, &error));
+    CSimServer server(fleet);
+    ASSERT_TRUE(server.Start(0, true, 0));
+    SOCKET control;
+    ASSERT_EQ(0, ConnectTcpHost(&control, "127.0.0.1", server.ControlPort(), 2000));
+    const std::string lines = "refuse 6\r\nsessions\n";
+    ASSERT_EQ(int(lines.size()), SendAll(control, lines.data(), lines.size(), 1000));
+    std::string answers;
+    char chunk[128];
+    while (answers.size() < 8) {
+        const int n = RecvWait(control, chunk, sizeof(chunk), 3000);
+        ASSERT_GT(n, 0);
+        answers.append(chunk, n);
+    }
+    EXPECT_EQ("ok\nok 0\n", answers);
+    CloseSocket(control);
+
+    // The refusal now answers a login.
+    SOCKET client;
+    ASSERT_EQ(0, CreateUdpSocket(&client));
+    LoginRequestFields fields{"V", "zuq", "admin", ""};
+    const auto request = BuildLoginRequest(nullptr, 1, 0, fields);
+    ASSERT_GT(SendToHost(client, request.data(), request.size(), "127.0.0.1", server.LoginPort(), 1000), 0);
+    uint8_t datagram[1460];
+    const int n = RecvFromWait(client, datagram, sizeof(datagram), nullptr, 3000);
+    LoginReply reply;
+    ASSERT_TRUE(ParseLoginReply(datagram, n, &reply));
+    EXPECT_EQ(6, reply.result);
+    CloseSocket(client);
+}
+
+} // namespace
