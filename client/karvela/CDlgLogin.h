@@ -1,0 +1,130 @@
+// The login dialog: user name, password, server (host or host:port) with the
+// server list, link type, remembered password and automatic login. It logs
+// in to the directory server through the server client library, then lets
+// its start-up loader fetch the device list, the alarm shields and the map
+// marks, and ends accepted only when all three are in.
+//
+// Normal mode runs once at start-up; re-login mode (set before the dialog
+// is shown) runs when the operator switches user after a lost link.
+// Controls carry their resource ids as object names ("1012", ...).
+// User-interface thread only.
+#pragma once
+
+#include "CCxImg.h"
+#include "CLoadThread.h"
+
+#include <QDialog>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class CCxButton;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// One entry of the local account list, as the account manager hands it.
+struct LoginAccount {
+    std::string user;
+    std::string server; // host or host:port
+    std::string password;
+    int linkType = 0;
+    int version = 0;    // 1: the older protocol
+};
+
+class CDlgLogin : public QDialog {
+    Q_OBJECT
+public:
+    explicit CDlgLogin(QWidget* parent = nullptr);
+    ~CDlgLogin() override;
+
+    void SetReloginMode(bool on) { m_relogin = on; }
+    bool IsReloginMode() const { return m_relogin; }
+    // The per-login folder made after the login (ends in "/").
+    std::string GetUserFolder() const { return m_userFolder; }
+    bool IsLoggingIn() const { return m_loggingIn; }
+    bool IsLoading() const { return m_loading; }
+    uint16_t GetPort() const { return m_port; }
+    CLoadThread& Loader() { return m_loader; }
+
+    // The local account list; returns true with the chosen account. Unset
+    // (the default): the account button does nothing.
+    static void SetAccountPicker(std::function<bool(QWidget*, LoginAccount*)> picker);
+
+    // The login button, picture button 1339 and the auto-login timer.
+    void OnLogin();
+    // The exit button and picture button 1340.
+    void OnExit();
+    void OnAccountManager();
+    // Takes over an account of the account list (user, server, password,
+    // link type; the protocol version of the server client library).
+    void ApplyAccount(const LoginAccount& account);
+
+    // Renders the dialog into an image (screenshots and tests).
+    QImage Snapshot();
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void done(int result) override;
+    void reject() override;
+
+private:
+    void BuildControls();
+    void OnInitDialog();
+    void ApplyTexts();
+    void FillLinkTypes();
+    void ApplyUserDefinedLayout();
+    void EnableInputs(bool on);
+    void SetStatus(int textId);
+    void ResetStatusText();
+    void OnLoginStatus(int code);
+    void OnLoadProgress(int stage);
+    void StopLoggingIn();
+    void RefuseAndClose();
+    void OnDestroy();
+    void SaveLoginSettings();
+    void SelectLinkType(int value);
+
+    QLineEdit* m_user = nullptr;      // 1012
+    QLineEdit* m_password = nullptr;  // 1013
+    QComboBox* m_server = nullptr;    // 1096
+    QComboBox* m_linkType = nullptr;  // 1098
+    QComboBox* m_company = nullptr;   // 1097
+    QCheckBox* m_remember = nullptr;  // 1442
+    QCheckBox* m_autoLogin = nullptr; // 1358
+    QPushButton* m_login = nullptr;   // IDOK (1)
+    QPushButton* m_exit = nullptr;    // 1003
+    QPushButton* m_accounts = nullptr;// 1711
+    QLabel* m_status = nullptr;       // 1002
+    QLabel* m_labelUser = nullptr;    // 1018
+    QLabel* m_labelPassword = nullptr;// 1019
+    QLabel* m_labelServer = nullptr;  // 1020
+    QLabel* m_labelCompany = nullptr; // 1021
+    QLabel* m_labelLink = nullptr;    // 1022
+    QGroupBox* m_group = nullptr;
+    QWidget* m_pictureArea = nullptr; // 1037
+    CCxButton* m_picLogin = nullptr;  // 1339
+    CCxButton* m_picExit = nullptr;   // 1340
+    QLabel* m_labelRemember = nullptr;// 1443
+    QLabel* m_labelAuto = nullptr;    // 1444
+
+    uint16_t m_port = 8500;
+    int m_linkAddrType = 0;
+    bool m_loggingIn = false;
+    bool m_loading = false;
+    bool m_relogin = false;
+    bool m_userDefined = false;
+    bool m_initialised = false;
+    bool m_destroyed = false;
+    int m_autoLoginTimer = 0;
+    std::string m_userFolder;
+    CLoadThread m_loader;
+    CCxImg m_picture;
+};

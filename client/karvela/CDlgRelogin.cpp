@@ -1,0 +1,208 @@
+#include "CDlgRelogin.h"
+
+#include "CObjPool.h"
+#include "CZuqClientApp.h"
+#include "LangMessageBox.h"
+#include "LoginMessages.h"
+#include "LoginParams.h"
+#include "TickClock.h"
+#include "VaderId.h"
+#include "WindowMessage.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kCloseDelayMs = 100;
+constexpr int kEventOffline = 101;
+
+std::function<void(_tagEventInfo*)> g_eventSink;
+std::function<void()> g_switchHook;
+
+} // namespace
+
+void CDlgRelogin::SetEventLineSink(std::function<void(_tagEventInfo*)> sink)
+{
+    g_eventSink = std::move(sink);
+}
+
+void CDlgRelogin::SetSwitchUserHook(std::function<void()> hook)
+{
+    g_switchHook = std::move(hook);
+}
+
+CDlgRelogin::CDlgRelogin(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("192"));
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("1002"));
+    m_status->setMinimumWidth(320);
+    m_switch = new QPushButton(this);
+    m_switch->setObjectName(QStringLiteral("1213"));
+    m_switch->setDefault(true);
+    m_exit = new QPushButton(this);
+    m_exit->setObjectName(QStringLiteral("2"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_switch);
+    buttons->addWidget(m_exit);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_status);
+    layout->addLayout(buttons);
+    connect(m_switch, &QPushButton::clicked, this, &CDlgRelogin::OnSwitchUser);
+    connect(m_exit, &QPushButton::clicked, this, &CDlgRelogin::reject);
+}
+
+CDlgRelogin::~CDlgRelogin()
+{
+    if (m_registered)
+        VADERID_RegLoginMsg(nullptr, nullptr);
+}
+
+void CDlgRelogin::showEvent(QShowEvent* event)
+{
+    if (!m_initialised) {
+        m_initialised = true;
+        OnInitDialog();
+    }
+    QDialog::showEvent(event);
+}
+
+void CDlgRelogin::OnInitDialog()
+{
+    setWindowTitle(LangText(32001));
+    m_status->setText(LangText(32002));
+    m_switch->setText(LangText(32004));
+    m_exit->setText(LangText(32003));
+    VADERID_RegLoginMsg(this, &OnLoginMsg);
+    m_registered = true;
+    const std::string server = CutLoginText(theApp.GetLoginServer());
+    const std::string company = CutLoginText(theApp.GetLoginCompany());
+    const std::string user = CutLoginText(theApp.GetLoginUser());
+    const std::string password = CutLoginText(theApp.GetPassword());
+    VADERID_SetLinkAddrType(theApp.GetLinkAddrType() & 0xFF);
+    VADERID_LoginDirSvr(server.c_str(), theApp.GetLoginPort(), company.c_str(), user.c_str(), password.c_str(), 1,
+                        0);
+}
+
+void CDlgRelogin::SetStatus(int textId)
+{
+    m_status->setText(LangText(textId));
+    m_status->repaint();
+}
+
+void CDlgRelogin::OnLoginStatus(int code)
+{
+    switch (code) {
+    case VADERID_LOGIN_OK:
+        SetStatus(10121);
+        m_loader.SetOwner(this, WM_LOAD_PROGRESS);
+        m_loader.StartDevDown(CLoadThread::Mode::Relogin);
+        break;
+    case 1:
+    case 2:
+    case 5:
+        break; // the library keeps trying
+    case 3:
+    case 4:
+    case 8:
+        OnSwitchUser();
+        AddOfflineEventLine(1);
+        break;
+    default:
+        OnSwitchUser();
+        break;
+    }
+}
+
+void CDlgRelogin::OnLoadProgress(int stage)
+{
+    switch (stage) {
+    case 1:
+    case 3:
+    case 6:
+        SetStatus(10123);
+        break;
+    case 2:
+    case 4:
+    case 7:
+        SetStatus(10124);
+        OnSwitchUser();
+        AddOfflineEventLine(0);
+        break;
+    case kLoadStageDevices:
+        m_loader.StartArmShieldDown();
+        break;
+    case kLoadStageShields:
+        m_loader.StartMapTabDown();
+        break;
+    case kLoadStageMarks:
+        SetStatus(10121);
+        QTimer::singleShot(kCloseDelayMs, this, [this] { done(QDialog::Accepted); });
+        break;
+    default:
+        break;
+    }
+}
+
+bool CDlgRelogin::event(QEvent* event)
+{
+    if (CWindowMessageEvent* message = AsWindowMessage(event)) {
+        if (m_finished)
+            return true; // late messages of a dialog that has ended
+        if (message->Message() == WM_LOGIN_STATUS)
+            OnLoginStatus(static_cast<int>(message->WParam()));
+        else if (message->Message() == WM_LOAD_PROGRESS)
+            OnLoadProgress(static_cast<int>(message->WParam()));
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void CDlgRelogin::OnSwitchUser()
+{
+    if (g_switchHook)
+        g_switchHook();
+    // The dialogs of the old user close; the main window (which carries the
+    // application's property) stays, so the session goes on with the new user.
+    const QByteArray mark = GetAppName().toUtf8();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(window);
+        if (dialog && dialog != this && dialog->isVisible() && !dialog->property(mark.constData()).isValid())
+            dialog->close();
+    }
+    m_switchUser = true;
+    done(QDialog::Accepted);
+}
+
+void CDlgRelogin::AddOfflineEventLine(int flag)
+{
+    _tagEventInfo* line = EventInfoPool().GetObj();
+    if (!line)
+        return;
+    GetLocalTime(&line->time);
+    line->kind = kEventOffline;
+    line->warning = 1;
+    line->text = LangText(flag == 1 ? 31055 : 31056).toStdString();
+    if (g_eventSink)
+        g_eventSink(line);
+    else
+        EventInfoPool().PutObj(line);
+}
+
+void CDlgRelogin::done(int result)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    if (m_registered) {
+        VADERID_RegLoginMsg(nullptr, nullptr);
+        m_registered = false;
+    }
+    QDialog::done(result);
+}

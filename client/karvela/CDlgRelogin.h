@@ -1,0 +1,58 @@
+// The re-login dialog: after a lost link it logs in again at once with the
+// parameters of the last login, reloads the device list (to the device tree
+// pane), the alarm shields and the map marks through its own loader in
+// re-login mode, and ends accepted when they are in. The operator may
+// switch user instead (accepted with the switch-user flag) or leave the
+// program (rejected). User-interface thread only.
+#pragma once
+
+#include "CLoadThread.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+struct _tagEventInfo;
+
+class CDlgRelogin : public QDialog {
+    Q_OBJECT
+public:
+    explicit CDlgRelogin(QWidget* parent = nullptr);
+    ~CDlgRelogin() override;
+
+    // Read by the main dialog after the dialog ended.
+    bool GetSwitchUser() const { return m_switchUser; }
+    CLoadThread& Loader() { return m_loader; }
+
+    // Where offline event lines go (the event pane takes the line over and
+    // gives it back to the pool). Unset: the line goes back to the pool.
+    static void SetEventLineSink(std::function<void(_tagEventInfo*)> sink);
+    // Run before the dialogs of the old user are closed (the work area's
+    // closing flag). Unset: nothing.
+    static void SetSwitchUserHook(std::function<void()> hook);
+
+    void OnSwitchUser();
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
+
+private:
+    void OnInitDialog();
+    void OnLoginStatus(int code);
+    void OnLoadProgress(int stage);
+    void AddOfflineEventLine(int flag);
+    void SetStatus(int textId);
+
+    QLabel* m_status = nullptr;        // 1002
+    QPushButton* m_switch = nullptr;   // 1213
+    QPushButton* m_exit = nullptr;     // IDCANCEL (2)
+    bool m_switchUser = false;
+    bool m_initialised = false;
+    bool m_registered = false;
+    bool m_finished = false;
+    CLoadThread m_loader;
+};

@@ -1,0 +1,245 @@
+#include "CLoadThread.h"
+
+#include "CAutoLock.h"
+#include "CVMgrDeviceUserAlarmShield.h"
+#include "CodePage.h"
+#include "WindowMessage.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int kKindDevice = 0;
+constexpr int kKindRecord = 1; // a group in the device list, a record elsewhere
+constexpr int kKindFailed = 2;
+constexpr int kKindDone = 3;
+constexpr size_t kMarkNameOffset = 4;
+constexpr size_t kMarkNameBytes = 260;
+
+} // namespace
+
+CLoadThread::CLoadThread() = default;
+
+CLoadThread::~CLoadThread()
+{
+    StopDevDown();
+    StopArmShieldDown();
+    StopMapTabDown();
+}
+
+void CLoadThread::SetOwner(QObject* owner, unsigned message)
+{
+    m_owner = owner;
+    m_message = message;
+}
+
+void CLoadThread::PostProgress(int stage, intptr_t value)
+{
+    if (m_owner)
+        PostWindowMessage(m_owner, m_message, static_cast<WPARAM>(stage), value);
+}
+
+int CLoadThread::StartDevDown(Mode mode)
+{
+    StopDevDown();
+    m_mode = mode;
+    PostProgress(kLoadStageStarted);
+    VADERID_DEVOpenDevDown(&m_devDown);
+    VADERID_DEVRegDevDownCB(m_devDown, this, &CLoadThread::DevDownCallback);
+    return VADERID_DEVStartDevDown(m_devDown, 2, -1);
+}
+
+int CLoadThread::StartArmShieldDown()
+{
+    StopArmShieldDown();
+    {
+        CAutoLock lock(&m_shieldLock);
+        m_shields.clear();
+    }
+    PostProgress(kLoadStageStarted);
+    VADERID_DEVOpenArmShieldDown(&m_shieldDown);
+    VADERID_DEVRegArmShieldDownCB(m_shieldDown, this, &CLoadThread::ArmShieldDownCallback);
+    return VADERID_DEVStartArmShieldDown(m_shieldDown);
+}
+
+int CLoadThread::StartMapTabDown()
+{
+    StopMapTabDown();
+    {
+        CAutoLock lock(&m_markLock);
+        m_marks.clear();
+    }
+    PostProgress(kLoadStageStarted);
+    VADERID_DEVOpenMapTabDown(&m_markDown);
+    VADERID_DEVRegMapTabDownCB(m_markDown, this, &CLoadThread::MapTabDownCallback);
+    return VADERID_DEVStartMapTabDown(m_markDown);
+}
+
+void CLoadThread::StopDevDown()
+{
+    // Stop waits for the download thread, so no handler runs afterwards.
+    VADERID_DEVStopDevDown(m_devDown);
+    VADERID_DEVCloseDevDown(m_devDown);
+    m_devDown = nullptr;
+    ClearDevices();
+}
+
+void CLoadThread::StopArmShieldDown()
+{
+    VADERID_DEVStopArmShieldDown(m_shieldDown);
+    VADERID_DEVCloseArmShieldDown(m_shieldDown);
+    m_shieldDown = nullptr;
+}
+
+void CLoadThread::StopMapTabDown()
+{
+    VADERID_DEVStopMapTabDown(m_markDown);
+    VADERID_DEVCloseMapTabDown(m_markDown);
+    m_markDown = nullptr;
+}
+
+void CLoadThread::ClearDevices()
+{
+    CAutoLock lock(&m_devLock);
+    for (auto& [id, device] : m_devices)
+        delete device;
+    for (auto& [id, group] : m_groups)
+        delete group;
+    m_devices.clear();
+    m_groups.clear();
+}
+
+void CLoadThread::DevDownCallback(int kind, const void* record, void* loader)
+{
+    static_cast<CLoadThread*>(loader)->OnDevRecord(kind, record);
+}
+
+void CLoadThread::ArmShieldDownCallback(int kind, const void* record, void* loader)
+{
+    static_cast<CLoadThread*>(loader)->OnArmShieldRecord(kind, record);
+}
+
+void CLoadThread::MapTabDownCallback(int kind, const void* record, void* loader)
+{
+    static_cast<CLoadThread*>(loader)->OnMapTabRecord(kind, record);
+}
+
+void CLoadThread::OnDevRecord(int kind, const void* record)
+{
+    if ((kind == kKindDevice || kind == kKindRecord) && !record)
+        return;
+    if (kind == kKindDevice) {
+        _tagDeviceInfo info;
+        std::memcpy(&info, record, sizeof(info));
+        CAutoLock lock(&m_devLock);
+        // A second record of the same id is dropped; the first one stays.
+        if (!m_devices.count(info.deviceId))
+            m_devices[info.deviceId] = new CVDvsDevice(info);
+    } else if (kind == kKindRecord) {
+        _tagDeviceGroup info;
+        std::memcpy(&info, record, sizeof(info));
+        CAutoLock lock(&m_devLock);
+        if (!m_groups.count(info.groupId))
+            m_groups[info.groupId] = new CVDevGroup(info);
+    } else if (kind == kKindFailed) {
+        PostProgress(kLoadStageFailed);
+    } else if (kind == kKindDone) {
+        HandOverDevices();
+        PostProgress(kLoadStageDevices);
+    }
+}
+
+void CLoadThread::HandOverDevices()
+{
+    CAutoLock lock(&m_devLock);
+    if (m_mode == Mode::Login) {
+        if (CVMgrDevice* model = CVMgrDevice::GetInstance())
+            model->Merge(m_devices, m_groups);
+        return;
+    }
+    auto* list = new CVMgrDevice();
+    list->Merge(m_devices, m_groups);
+    // The event owns the list: it is deleted whether or not the pane takes it.
+    if (!PostWindowMessage(m_devListTarget, kDevListLoadedMessage, reinterpret_cast<WPARAM>(list), 0,
+                           [list] { delete list; }))
+        delete list;
+}
+
+void CLoadThread::OnArmShieldRecord(int kind, const void* record)
+{
+    if (kind == kKindRecord) {
+        if (!record)
+            return;
+        int32_t type = 0;
+        std::memcpy(&type, record, sizeof(type));
+        CAutoLock lock(&m_shieldLock);
+        m_shields.push_back(type);
+    } else if (kind == kKindFailed) {
+        PostProgress(kLoadStageFailed);
+    } else if (kind == kKindDone) {
+        std::vector<int32_t> copy;
+        {
+            CAutoLock lock(&m_shieldLock);
+            copy = m_shields;
+        }
+        if (CVMgrDeviceUserAlarmShield* store = CVMgrDeviceUserAlarmShield::GetInstance())
+            store->SetShieldList(std::move(copy));
+        PostProgress(kLoadStageShields);
+    }
+}
+
+void CLoadThread::OnMapTabRecord(int kind, const void* record)
+{
+    if (kind == kKindRecord) {
+        if (!record)
+            return;
+        _tagMyMapInfo mark;
+        std::memcpy(&mark, record, sizeof(mark));
+        const char* name = reinterpret_cast<const char*>(&mark) + kMarkNameOffset;
+        const std::string key = AnsiFieldToUtf8(name, kMarkNameBytes);
+        CAutoLock lock(&m_markLock);
+        m_marks.emplace(key, mark); // a repeated name keeps the first mark
+    } else if (kind == kKindFailed) {
+        PostProgress(kLoadStageFailed);
+    } else if (kind == kKindDone) {
+        auto copy = std::make_shared<CVMgrMyMapInfomation::MarkMap>();
+        {
+            CAutoLock lock(&m_markLock);
+            *copy = m_marks;
+        }
+        // Dropped with the receiver when the loader is destroyed first.
+        QMetaObject::invokeMethod(
+            &m_receiver,
+            [this, copy] {
+                if (CVMgrMyMapInfomation* store = CVMgrMyMapInfomation::GetInstance())
+                    store->SetMapTabList(std::move(*copy));
+                PostProgress(kLoadStageMarks);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+size_t CLoadThread::DeviceCount()
+{
+    CAutoLock lock(&m_devLock);
+    return m_devices.size();
+}
+
+size_t CLoadThread::GroupCount()
+{
+    CAutoLock lock(&m_devLock);
+    return m_groups.size();
+}
+
+size_t CLoadThread::ShieldCount()
+{
+    CAutoLock lock(&m_shieldLock);
+    return m_shields.size();
+}
+
+size_t CLoadThread::MarkCount()
+{
+    CAutoLock lock(&m_markLock);
+    return m_marks.size();
+}

@@ -1,0 +1,117 @@
+// The start-up loader: after a login it fetches the device list, the
+// operator's alarm shields and map marks through the server client
+// library's configuration downloads, collects the records, hands each
+// finished collection to the process-wide store that keeps it and reports
+// each stage to its owner window by a posted message.
+//
+// It has no thread of its own: the record handlers run on the library's
+// download threads; the owner starts the next download when it receives
+// the stage message (8: start the shields, 9: start the marks, 5: done).
+//
+// Hand-over of the device list: at the first login (mode 0) the device
+// model singleton merges the list on the download thread, before any
+// window reads it. In re-login mode the list is merged into a new
+// temporary CVMgrDevice that is posted, owned by the event, to the device
+// tree pane as kDevListLoadedMessage (WPARAM the temporary manager): the
+// download thread never waits for the window thread, so the window thread
+// may stop the download at any time. The pane merges it and the event
+// deletes it; when no pane is set, or it is gone, the event still deletes
+// it. The stage 8 that follows is posted after it, so the owner sees the
+// stage only after the pane got the list.
+//
+// The map-mark store is read by windows without a lock, so the marks are
+// handed to it on the user-interface thread: the download thread queues the
+// hand-over to the loader's own receiver, which installs the marks and then
+// posts stage 5.
+//
+// Every attempt starts from empty collections. Threads: Start..., Stop...
+// and the destructor on the owner's (user-interface) thread; the handlers
+// on the download threads. Each collection has its own lock.
+#pragma once
+
+#include "CMutexLock.h"
+#include "CVMgrDevice.h"
+#include "CVMgrMyMapInfomation.h"
+#include "VaderId.h"
+
+#include <QObject>
+
+#include <cstdint>
+#include <vector>
+
+// Stages posted to the owner (WPARAM; LPARAM 0).
+constexpr int kLoadStageStarted = 1;
+constexpr int kLoadStageFailed = 2;
+constexpr int kLoadStageDevices = 8;
+constexpr int kLoadStageShields = 9;
+constexpr int kLoadStageMarks = 5;
+
+// The device tree pane's message carrying a downloaded list in re-login
+// mode; WPARAM a CVMgrDevice* owned by the event (Detach to keep it).
+constexpr unsigned kDevListLoadedMessage = 0x2400;
+
+// Record sizes of the downloads.
+constexpr size_t kMapMarkBytes = 4520;
+
+class CLoadThread {
+public:
+    enum class Mode { Login = 0, Relogin = 1 };
+
+    CLoadThread();
+    virtual ~CLoadThread();
+    CLoadThread(const CLoadThread&) = delete;
+    CLoadThread& operator=(const CLoadThread&) = delete;
+
+    // The owner and its message number; set before the first start.
+    void SetOwner(QObject* owner, unsigned message);
+    // The device tree pane that receives the list in re-login mode.
+    void SetDevListTarget(QObject* pane) { m_devListTarget = pane; }
+
+    // Each stops its own download first, posts stage 1 and starts.
+    // StartDevDown returns the library's start result (0 started).
+    int StartDevDown(Mode mode);
+    int StartArmShieldDown();
+    int StartMapTabDown();
+    // Stop and close; StopDevDown also deletes the collected devices.
+    void StopDevDown();
+    void StopArmShieldDown();
+    void StopMapTabDown();
+
+    // What the handlers do with one record; public for the library's
+    // callbacks (kind, record, this loader) and for tests.
+    void OnDevRecord(int kind, const void* record);
+    void OnArmShieldRecord(int kind, const void* record);
+    void OnMapTabRecord(int kind, const void* record);
+    static void DevDownCallback(int kind, const void* record, void* loader);
+    static void ArmShieldDownCallback(int kind, const void* record, void* loader);
+    static void MapTabDownCallback(int kind, const void* record, void* loader);
+
+    // Sizes of the collections (tests).
+    size_t DeviceCount();
+    size_t GroupCount();
+    size_t ShieldCount();
+    size_t MarkCount();
+
+private:
+    void PostProgress(int stage, intptr_t value = 0);
+    void ClearDevices();
+    void HandOverDevices();
+
+    QObject* m_owner = nullptr;
+    unsigned m_message = 0;
+    QObject* m_devListTarget = nullptr;
+    Mode m_mode = Mode::Login;
+
+    VADERID_HANDLE m_devDown = nullptr;
+    VADERID_HANDLE m_shieldDown = nullptr;
+    VADERID_HANDLE m_markDown = nullptr;
+
+    CMutexLock m_devLock;              // guards the two maps below
+    CVMgrDevice::DeviceMap m_devices;  // owned
+    CVMgrDevice::GroupMap m_groups;    // owned
+    CMutexLock m_shieldLock;           // guards m_shields
+    std::vector<int32_t> m_shields;
+    CMutexLock m_markLock;             // guards m_marks
+    CVMgrMyMapInfomation::MarkMap m_marks;
+    QObject m_receiver;                // lives on the owner's thread
+};

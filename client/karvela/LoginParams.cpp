@@ -1,0 +1,76 @@
+#include "LoginParams.h"
+
+#include "CodePage.h"
+#include "VaderId.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr size_t kMaxLoginTextBytes = 259;
+constexpr size_t kVersionBytes = 32;
+
+std::string Trim(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    const size_t last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+} // namespace
+
+ServerTextResult SplitServerText(const std::string& text, std::string* host, uint16_t* port)
+{
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos) {
+        *host = Trim(text);
+        return ServerTextResult::NoPort;
+    }
+    *host = Trim(text.substr(0, colon));
+    const std::string portText = Trim(text.substr(colon + 1));
+    if (portText.empty() || portText.size() > 5 ||
+        !std::all_of(portText.begin(), portText.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return ServerTextResult::BadPort;
+    const int value = std::stoi(portText);
+    if (value < 1 || value > 65535)
+        return ServerTextResult::BadPort;
+    *port = static_cast<uint16_t>(value);
+    return ServerTextResult::WithPort;
+}
+
+std::array<uint8_t, kInitParamBytes> MakeInitParam(const std::string& version)
+{
+    std::array<uint8_t, kInitParamBytes> record{};
+    record[4] = 1; // u32 1 at offset 4, little-endian
+    char text[kVersionBytes] = {};
+    SetAnsiField(text, version);
+    std::memcpy(record.data() + 8, text, kVersionBytes);
+    return record;
+}
+
+void FillInitParam(const std::string& version, _IDNInitParam* out)
+{
+    std::memset(out, 0, sizeof(*out));
+    const auto record = MakeInitParam(version);
+    static_assert(sizeof(_IDNInitParam) >= kInitParamBytes);
+    std::memcpy(out, record.data(), record.size());
+}
+
+std::string CutLoginText(const std::string& utf8)
+{
+    if (AnsiLength(utf8) <= kMaxLoginTextBytes)
+        return utf8;
+    // Shorten a character at a time until the legacy form fits.
+    size_t bytes = Utf8PrefixBytes(utf8, kMaxLoginTextBytes);
+    while (bytes > 0 && AnsiLength(std::string_view(utf8).substr(0, bytes)) > kMaxLoginTextBytes)
+        bytes = Utf8PrefixBytes(utf8, bytes - 1);
+    return utf8.substr(0, bytes);
+}
+
+std::string MakeRecordHostFolder(const std::string& userFolderName)
+{
+    return "\\ZUQClient\\" + userFolderName;
+}
