@@ -1,0 +1,96 @@
+// Views of the device model: the small interfaces a tree or a list control
+// offers, and the adapters the model keeps to drive registered views.
+//
+// The interfaces are toolkit-free so the model's tree building, sorting and
+// updates are tested without widgets; the Qt item-widget implementations
+// are in widgets/. Tree items are opaque handles owned by the view. Item
+// data: device items carry the device id, group items the group id,
+// channel items the channel number, the root 0; what an item is follows
+// from its image alone (see CVMgrDevice::IsDeviceItem and friends).
+//
+// Threads: user-interface thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CVMgrDevice;
+class CVDvsDevice;
+
+using DevTreeItem = void*;
+
+class IDevTreeView {
+public:
+    virtual ~IDevTreeView() = default;
+    virtual void DeleteAllItems() = 0;
+    // Appends an item as the last child of parent (null: a top-level item);
+    // image is used as image and selected image.
+    virtual DevTreeItem InsertItem(DevTreeItem parent, const std::string& text, int image, intptr_t data) = 0;
+    virtual DevTreeItem GetRootItem() const = 0;
+    virtual DevTreeItem GetChildItem(DevTreeItem item) const = 0;
+    virtual DevTreeItem GetNextSiblingItem(DevTreeItem item) const = 0;
+    virtual DevTreeItem GetParentItem(DevTreeItem item) const = 0;
+    virtual int GetItemImage(DevTreeItem item) const = 0;
+    virtual int GetItemSelectedImage(DevTreeItem item) const = 0;
+    virtual void SetItemImage(DevTreeItem item, int image, int selectedImage) = 0;
+    virtual intptr_t GetItemData(DevTreeItem item) const = 0;
+    virtual std::string GetItemText(DevTreeItem item) const = 0;
+    virtual void SetItemText(DevTreeItem item, const std::string& text) = 0;
+    // Puts the children of parent into the given order (a permutation of
+    // its current children).
+    virtual void ReorderChildren(DevTreeItem parent, const std::vector<DevTreeItem>& order) = 0;
+    virtual void Expand(DevTreeItem item) = 0;
+    virtual void SelectItem(DevTreeItem item) = 0;
+};
+
+class IDevListView {
+public:
+    virtual ~IDevListView() = default;
+    virtual int GetRowCount() const = 0;
+    // The row's item data: a device id.
+    virtual intptr_t GetRowData(int row) const = 0;
+    virtual void SetRowImage(int row, int image) = 0;
+    virtual void DeleteRow(int row) = 0;
+};
+
+// A registered view. The model owns the adapter, never the control.
+class CDevCtrl {
+public:
+    CDevCtrl(void* control, void* owner) : m_control(control), m_owner(owner) {}
+    virtual ~CDevCtrl() = default;
+    virtual void UpdateDevice(CVMgrDevice* manager, CVDvsDevice* device, int changeFlag, int noResort) = 0;
+    virtual void Rebuild(CVMgrDevice* manager) = 0;
+    void* GetControl() const { return m_control; }
+    void* GetOwner() const { return m_owner; }
+
+protected:
+    bool IsActive() const { return m_control && m_owner; }
+    void* m_control;
+    void* m_owner;
+};
+
+class CDevTreeCtrl : public CDevCtrl {
+public:
+    CDevTreeCtrl(IDevTreeView* tree, std::string rootText, bool showChannels, void* owner)
+        : CDevCtrl(tree, owner), m_tree(tree), m_rootText(std::move(rootText)), m_showChannels(showChannels)
+    {
+    }
+    void UpdateDevice(CVMgrDevice* manager, CVDvsDevice* device, int changeFlag, int noResort) override;
+    void Rebuild(CVMgrDevice* manager) override;
+
+private:
+    IDevTreeView* m_tree;
+    std::string m_rootText;
+    bool m_showChannels;
+};
+
+class CDevListCtrl : public CDevCtrl {
+public:
+    CDevListCtrl(IDevListView* list, void* owner) : CDevCtrl(list, owner), m_list(list) {}
+    void UpdateDevice(CVMgrDevice* manager, CVDvsDevice* device, int changeFlag, int noResort) override;
+    void Rebuild(CVMgrDevice* manager) override;
+
+private:
+    IDevListView* m_list;
+};

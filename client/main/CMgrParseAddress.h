@@ -1,0 +1,91 @@
+// Address lookup: turns a vehicle's position into a postal address and
+// posts the result to the window that registered for it.
+//
+// Address sources (UI_ParseAddress_Type): 1 and 3 ask the map viewer's
+// first or second web service on the worker thread of this manager; 2
+// asks the client's own address map at once; any other value looks up
+// nothing.
+//
+// Threads: SetNotify, StartWorker, StopWorker and Request run on the
+// user-interface thread; Work runs on the worker. At most one request is
+// outstanding: Request writes the pending fields only while the busy count
+// is 0 and then releases 1; the worker reads them after acquiring 1 and
+// releases 0 when done.
+#pragma once
+
+#include "CBaseThread.h"
+#include "WinTypes.h"
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+class QObject;
+
+#pragma pack(push, 1)
+// The 1568-byte result block posted to the notify window (WPARAM, freed by
+// the receiver with delete; LPARAM 0). Texts are UTF-16LE, 260 units.
+struct _tagParsedAddress {
+    int32_t requestId;
+    uint8_t longitude[520];
+    uint8_t latitude[520];
+    int32_t found;
+    uint8_t address[520];
+};
+#pragma pack(pop)
+static_assert(sizeof(_tagParsedAddress) == 1568);
+
+class CMgrParseAddress {
+public:
+    // The address map of source 2 (longitude, latitude) → address, empty
+    // when none; installed by the main window while its address map dialog
+    // exists.
+    using AddressMapQuery = std::function<std::string(double longitude, double latitude)>;
+
+    CMgrParseAddress() = default;
+    // Stops the worker.
+    virtual ~CMgrParseAddress();
+    CMgrParseAddress(const CMgrParseAddress&) = delete;
+    CMgrParseAddress& operator=(const CMgrParseAddress&) = delete;
+
+    static CMgrParseAddress* GetInstance();
+    static void ReleaseInstance();
+
+    void SetNotify(QObject* window, UINT message);
+    void SetAddressMap(AddressMapQuery query) { m_addressMap = std::move(query); }
+    // 1 when the worker was started (source 1 or 3 and none running); else 0.
+    int StartWorker();
+    // 1 when a running worker was stopped; else 0.
+    int StopWorker();
+    bool IsWorkerRunning() const { return m_thread.IsRunning(); }
+    // 1 when accepted, 0 when refused: another request is outstanding, the
+    // worker does not run (sources 1, 3), there is no address map (source
+    // 2), or the source looks up nothing.
+    int Request(int requestId, const std::string& longitude, const std::string& latitude);
+    bool IsBusy() const { return m_busy.load(std::memory_order_acquire) != 0; }
+
+    // Worker pacing: the wait for work between checks.
+    static constexpr DWORD kWorkerWaitMs = 1000;
+    void SetWorkerWaitMs(DWORD ms) { m_waitMs = ms; }
+
+private:
+    uint32_t Work();
+    void Serve();
+    bool PostResult(int requestId, const std::string& longitude, const std::string& latitude, bool found,
+                    const std::string& address);
+
+    // Set on the user-interface thread; the worker reads them.
+    std::atomic<QObject*> m_notifyWindow{nullptr};
+    std::atomic<UINT> m_notifyMessage{0};
+    std::atomic<int> m_busy{0};
+    CBaseThread m_thread;
+    DWORD m_waitMs = kWorkerWaitMs;
+    AddressMapQuery m_addressMap;
+    // The pending request: written by Request while busy is 0, read by the
+    // worker while busy is 1.
+    int m_requestId = 0;
+    std::string m_longitude;
+    std::string m_latitude;
+    int m_source = 0;
+    int m_gpsFix = 0;
+};

@@ -1,0 +1,106 @@
+// One device of the model: the server's device record and the live state
+// the server reports for it.
+//
+// Threads: the user-interface thread owns the live state (service record,
+// status, texts, alarm list, flags); the model's lock guards only the maps
+// that hold devices. The device record changes only through the manager
+// (merge, device information block) so its identity-number index stays
+// current.
+#pragma once
+
+#include "DeviceRecords.h"
+#include "WinTypes.h"
+
+#include <string>
+#include <vector>
+
+class CVDvsDevice {
+public:
+    CVDvsDevice();
+    explicit CVDvsDevice(const _tagDeviceInfo& info);
+    virtual ~CVDvsDevice() = default;
+
+    // ---- The device record ------------------------------------------------
+    const _tagDeviceInfo& GetInfo() const { return m_info; }
+    int GetId() const { return rec::Get<int32_t>(&m_info, rec::kDevId); }
+    int GetGroupId() const { return rec::Get<int32_t>(&m_info, rec::kDevGroupId); }
+    int GetDevType() const { return rec::Get<int32_t>(&m_info, rec::kDevType); }
+    // The channel count byte, never above 16.
+    int GetChannelCount() const;
+    // 1 online, 0 offline, as the server or the last status batch said.
+    int GetOnline() const { return rec::Get<int32_t>(&m_info, rec::kDevOnline); }
+    int IsOnline() const { return GetOnline(); }
+    void SetOnline(int online) { rec::Put<int32_t>(&m_info, rec::kDevOnline, online); }
+    // Identity number: UTF-8, and the legacy bytes up to the terminator.
+    std::string GetIdno() const { return rec::Text(&m_info, rec::kDevIdno); }
+    std::string_view GetIdnoRaw() const { return rec::RawText(&m_info, rec::kDevIdno); }
+    // The display name.
+    std::string GetName() const { return rec::Text(&m_info, rec::kDevName); }
+    // Channel name i (0-based); empty when the server sent none or i is out
+    // of range.
+    std::string GetChannelName(int i) const;
+    // Input name i (0-7) of the eight further names.
+    std::string GetInputName(int i) const;
+    std::string GetDriver() const { return rec::Text(&m_info, rec::kDevDriver); }
+    std::string GetPhone() const { return rec::Text(&m_info, rec::kDevPhone); }
+
+    // ---- Service record: maintenance, damage, data flow ---------------------
+    void SetServiceRecord(const _tagVehicleOnline& record);
+    const _tagVehicleOnline& GetServiceRecord() const { return m_service; }
+    bool IsInMaintenance() const { return rec::Get<uint8_t>(&m_service, rec::kSvcMaintenance) != 0; }
+    void SetMaintenance(bool inMaintenance);
+    int GetDamageState() const { return rec::Get<int32_t>(&m_service, rec::kSvcDamage); }
+    void SetDamageState(int state) { rec::Put<int32_t>(&m_service, rec::kSvcDamage, state); }
+    // Offline (flag 0) with damage state 2 or 3.
+    bool IsOfflineDamaged() const;
+    // " (%.3fG/%.3fG)" of data used and monthly limit; empty without a limit.
+    std::string GetNetFlowText() const;
+    bool IsNetFlowOverLimit() const;
+
+    // ---- Status ------------------------------------------------------------
+    // Stores a 132-byte status record: 1 when stored, 0 when refused (a
+    // record without valid position while only valid positions are shown,
+    // or, with onlyNewer, one not later than the stored one). The status
+    // time moves in every case.
+    int ApplyStatus(const _IDNVehicleRunning& record, bool onlyNewer);
+    void GetStatus(_IDNVehicleRunning* out) const { *out = m_status; }
+    const _IDNVehicleRunning& GetStatus() const { return m_status; }
+    // The stored status carries a year and a month.
+    bool HasStatusTime() const;
+    SYSTEMTIME GetStatusTime() const { return m_statusTime; }
+    // The stored status shows an alarm of a class the tree shows.
+    bool HasShownAlarm() const;
+
+    // ---- Rows of unconfirmed alarms the event pane shows (not owned) -------
+    void AddAlarm(_IDNAlarmInfo* row) { m_alarms.push_back(row); }
+    void RemoveAlarm(_IDNAlarmInfo* row);
+    bool IsAlarmListEmpty() const { return m_alarms.empty(); }
+    _IDNAlarmInfo* GetLastAlarm() const { return m_alarms.empty() ? nullptr : m_alarms.back(); }
+
+    // ---- Flags and texts ---------------------------------------------------
+    void SetMapSelected(bool selected) { m_mapSelected = selected ? 1 : 0; }
+    bool IsMapSelected() const { return m_mapSelected != 0; }
+    void SetLastMsgText(std::string text) { m_lastMsgText = std::move(text); }
+    const std::string& GetLastMsgText() const { return m_lastMsgText; }
+
+private:
+    friend class CVMgrDevice;
+    // Only the manager replaces the record (its index follows the identity
+    // number).
+    void SetInfo(const _tagDeviceInfo& info) { m_info = info; }
+    _tagDeviceInfo& MutableInfo() { return m_info; }
+
+    _tagDeviceInfo m_info;
+    _tagVehicleOnline m_service;
+    _IDNVehicleRunning m_status;
+    std::string m_lastMsgText;
+    std::vector<_IDNAlarmInfo*> m_alarms;
+    int m_mapSelected = 0;
+    SYSTEMTIME m_statusTime;
+};
+
+// Decodes a packed device time (year - 2000 in bits 0-5, month 6-9, day
+// 10-14, hour 15-19, minute 20-25, second 26-31) into year to second of
+// out; the day of week and milliseconds are left as they were. The fields
+// are taken as they are, without range checks.
+void DecodePackedTime(uint32_t packed, SYSTEMTIME* out);

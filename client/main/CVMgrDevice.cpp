@@ -1,0 +1,507 @@
+#include "CVMgrDevice.h"
+
+#include "CAutoLock.h"
+#include "CVideoRecord.h"
+#include "CodePage.h"
+#include "CObjPool.h"
+#include "CUIConfig.h"
+#include "CZuqClientApp.h"
+#include "LangTexts.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace {
+
+CVMgrDevice* g_instance = nullptr;
+std::function<bool(int, int)> g_playingQuery;
+
+using Lock = std::lock_guard<CMutexLock>;
+
+} // namespace
+
+CVMgrDevice::CVMgrDevice() = default;
+
+CVMgrDevice::~CVMgrDevice() = default;
+
+CVMgrDevice* CVMgrDevice::GetInstance()
+{
+    if (!g_instance)
+        g_instance = new (std::nothrow) CVMgrDevice();
+    return g_instance;
+}
+
+void CVMgrDevice::ReleaseInstance()
+{
+    delete g_instance;
+    g_instance = nullptr;
+}
+
+// ---- Look-ups ---------------------------------------------------------------
+
+CVDvsDevice* CVMgrDevice::FindDevice(int deviceId)
+{
+    Lock lock(m_lock);
+    auto it = m_devices.find(deviceId);
+    return it == m_devices.end() ? nullptr : it->second.get();
+}
+
+CVDevGroup* CVMgrDevice::FindGroup(int groupId)
+{
+    Lock lock(m_lock);
+    auto it = m_groups.find(groupId);
+    return it == m_groups.end() ? nullptr : it->second.get();
+}
+
+CVDvsDevice* CVMgrDevice::FindDeviceByIdno(std::string_view idno)
+{
+    std::string key = Utf8ToAnsi(idno);
+    if (key.size() > rec::kTextBytes || key.find('\0') != std::string::npos)
+        return nullptr; // no record field can hold it
+    Lock lock(m_lock);
+    auto it = m_idnoIndex.find(key);
+    return it == m_idnoIndex.end() ? nullptr : FindDevice(it->second);
+}
+
+CVDvsDevice* CVMgrDevice::FindDeviceByIdnoField(const char* field, size_t width)
+{
+    std::string_view raw = rec::RawText(field, 0, std::min(width, rec::kTextBytes));
+    Lock lock(m_lock);
+    auto it = m_idnoIndex.find(std::string(raw));
+    return it == m_idnoIndex.end() ? nullptr : FindDevice(it->second);
+}
+
+CVDvsDevice* CVMgrDevice::FindDeviceByIdnoLinear(std::string_view idno)
+{
+    Lock lock(m_lock);
+    for (auto& [id, device] : m_devices) {
+        if (device->GetIdno() == idno)
+            return device.get();
+    }
+    return nullptr;
+}
+
+void CVMgrDevice::RebuildIdnoIndex()
+{
+    m_idnoIndex.clear();
+    m_idnoIndex.reserve(m_devices.size());
+    // Ascending ids: the first holder of a number wins, as a walk finds it.
+    for (auto& [id, device] : m_devices)
+        m_idnoIndex.emplace(std::string(device->GetIdnoRaw()), id);
+}
+
+void CVMgrDevice::Search(std::string_view text, DeviceInfoMap* out)
+{
+    Lock lock(m_lock);
+    for (auto& [id, device] : m_devices) {
+        if (device->GetName().find(text) != std::string::npos ||
+            device->GetIdno().find(text) != std::string::npos)
+            out->emplace(id, device->GetInfo());
+    }
+}
+
+void CVMgrDevice::GetIdnoList(char** out, int* count)
+{
+    Lock lock(m_lock);
+    *out = nullptr;
+    *count = static_cast<int>(m_devices.size());
+    if (*count <= 0)
+        return;
+    char* list = new char[m_devices.size() * rec::kTextBytes]();
+    char* entry = list;
+    for (auto& [id, device] : m_devices) {
+        rec::CopyText(entry, 0, &device->GetInfo(), rec::kDevIdno);
+        entry += rec::kTextBytes;
+    }
+    *out = list;
+}
+
+void CVMgrDevice::CopyDeviceMap(DeviceMap* out)
+{
+    Lock lock(m_lock);
+    out->clear();
+    for (auto& [id, device] : m_devices)
+        out->emplace_hint(out->end(), id, device.get());
+}
+
+// ---- Record copies ------------------------------------------------------------
+
+template <class Pred>
+void CVMgrDevice::CopyIf(DeviceInfoMap* out, Pred pred)
+{
+    Lock lock(m_lock);
+    for (auto& [id, device] : m_devices) {
+        if (pred(*device))
+            out->emplace(id, device->GetInfo());
+    }
+}
+
+void CVMgrDevice::GetAllDevices(DeviceInfoMap* out)
+{
+    CopyIf(out, [](const CVDvsDevice&) { return true; });
+}
+
+void CVMgrDevice::GetOnlineDevices(DeviceInfoMap* out)
+{
+    CopyIf(out, [](const CVDvsDevice& d) { return d.GetOnline() == 1; });
+}
+
+void CVMgrDevice::GetOnlineDevicesUpTo(DeviceInfoMap* out, size_t n)
+{
+    Lock lock(m_lock);
+    for (auto& [id, device] : m_devices) {
+        if (out->size() >= n)
+            break;
+        if (device->GetOnline() != 0)
+            out->emplace(id, device->GetInfo());
+    }
+}
+
+void CVMgrDevice::GetDevicesOfGroups(int groupId, const GroupInfoMap& groups, DeviceInfoMap* out)
+{
+    CopyIf(out, [&](const CVDvsDevice& d) { return d.GetGroupId() == groupId || groups.count(d.GetGroupId()); });
+}
+
+void CVMgrDevice::GetOnlineDevicesOfGroups(int groupId, const GroupInfoMap& groups, DeviceInfoMap* out)
+{
+    CopyIf(out, [&](const CVDvsDevice& d) {
+        return d.GetOnline() == 1 && (d.GetGroupId() == groupId || groups.count(d.GetGroupId()));
+    });
+}
+
+// ---- Groups -------------------------------------------------------------------
+
+int CVMgrDevice::GetGroupWithChildren(int groupId, _tagDeviceGroup* record, GroupInfoMap* ancestors,
+                                      GroupInfoMap* descendants)
+{
+    Lock lock(m_lock);
+    auto self = m_groups.find(groupId);
+    if (self == m_groups.end())
+        return 0;
+    *record = self->second->GetInfo();
+
+    // Ancestors, stopping at an unknown id or one already collected (a
+    // cycle in the server's parent ids).
+    GroupInfoMap found;
+    for (int id = self->second->GetParentId();;) {
+        auto it = m_groups.find(id);
+        if (it == m_groups.end() || found.count(id))
+            break;
+        found.emplace(id, it->second->GetInfo());
+        id = it->second->GetParentId();
+    }
+
+    std::vector<int> children;
+    std::map<int, CVDevGroup*> others;
+    for (auto& [id, group] : m_groups) {
+        if (group->GetParentId() == groupId) {
+            descendants->emplace(id, group->GetInfo());
+            children.push_back(id);
+        } else if (!found.count(id)) {
+            others.emplace(id, group.get());
+        }
+    }
+    // Each group leaves the working set when found, so the walk ends.
+    for (size_t i = 0; i < children.size(); ++i) {
+        int parent = children[i];
+        for (auto it = others.begin(); it != others.end();) {
+            if (it->second->GetParentId() == parent) {
+                descendants->emplace(it->first, it->second->GetInfo());
+                children.push_back(it->first);
+                it = others.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& entry : found)
+        ancestors->insert(entry);
+    return 1;
+}
+
+// ---- Counters -----------------------------------------------------------------
+
+template <class Pred>
+int CVMgrDevice::CountIf(Pred pred)
+{
+    Lock lock(m_lock);
+    int n = 0;
+    for (auto& [id, device] : m_devices)
+        n += pred(*device) ? 1 : 0;
+    return n;
+}
+
+int CVMgrDevice::CountOnlineInService()
+{
+    return CountIf([](const CVDvsDevice& d) { return d.GetOnline() != 0 && !d.IsInMaintenance(); });
+}
+
+int CVMgrDevice::CountOfflineDamaged()
+{
+    return CountIf([](const CVDvsDevice& d) { return d.IsOfflineDamaged() && !d.IsInMaintenance(); });
+}
+
+int CVMgrDevice::CountInMaintenance()
+{
+    return CountIf([](const CVDvsDevice& d) { return d.IsInMaintenance(); });
+}
+
+int CVMgrDevice::CountAlarming()
+{
+    return CountIf([](const CVDvsDevice& d) { return d.HasShownAlarm(); });
+}
+
+int CVMgrDevice::CountGroupDevices(int groupId)
+{
+    return CountIf([&](const CVDvsDevice& d) { return groupId == -1 || d.GetGroupId() == groupId; });
+}
+
+int CVMgrDevice::CountGroupOnline(int groupId)
+{
+    return CountIf(
+        [&](const CVDvsDevice& d) { return (groupId == -1 || d.GetGroupId() == groupId) && d.GetOnline() == 1; });
+}
+
+int CVMgrDevice::CountGroupOfflineDamaged(int groupId)
+{
+    return CountIf([&](const CVDvsDevice& d) {
+        return (groupId == -1 || d.GetGroupId() == groupId) && d.IsOfflineDamaged() && !d.IsInMaintenance();
+    });
+}
+
+int CVMgrDevice::CountGroupInMaintenance(int groupId)
+{
+    return CountIf(
+        [&](const CVDvsDevice& d) { return (groupId == -1 || d.GetGroupId() == groupId) && d.IsInMaintenance(); });
+}
+
+int CVMgrDevice::CountGroupAlarming(int groupId)
+{
+    return CountIf(
+        [&](const CVDvsDevice& d) { return (groupId == -1 || d.GetGroupId() == groupId) && d.HasShownAlarm(); });
+}
+
+// ---- Filling and changing -------------------------------------------------------
+
+void CVMgrDevice::Merge(const DeviceMap& devices, const GroupMap& groups)
+{
+    Lock lock(m_lock);
+    for (auto& [id, loaded] : devices) {
+        if (!loaded)
+            continue;
+        auto it = m_devices.lower_bound(id);
+        if (it != m_devices.end() && it->first == id)
+            it->second->SetInfo(loaded->GetInfo()); // object and live state stay
+        else
+            m_devices.emplace_hint(it, id, std::make_unique<CVDvsDevice>(loaded->GetInfo()));
+    }
+    for (auto it = m_devices.begin(); it != m_devices.end();) {
+        if (!devices.count(it->first))
+            it = m_devices.erase(it);
+        else
+            ++it;
+    }
+    for (auto& [id, loaded] : groups) {
+        if (!loaded)
+            continue;
+        auto it = m_groups.lower_bound(id);
+        if (it != m_groups.end() && it->first == id)
+            it->second->SetInfo(loaded->GetInfo());
+        else
+            m_groups.emplace_hint(it, id, std::make_unique<CVDevGroup>(loaded->GetInfo()));
+    }
+    for (auto it = m_groups.begin(); it != m_groups.end();) {
+        if (!groups.count(it->first))
+            it = m_groups.erase(it);
+        else
+            ++it;
+    }
+    RebuildIdnoIndex();
+}
+
+void CVMgrDevice::MergeFrom(CVMgrDevice& other)
+{
+    if (&other == this)
+        return;
+    DeviceMap devices;
+    GroupMap groups;
+    {
+        Lock lock(other.m_lock);
+        for (auto& [id, device] : other.m_devices)
+            devices.emplace_hint(devices.end(), id, device.get());
+        for (auto& [id, group] : other.m_groups)
+            groups.emplace_hint(groups.end(), id, group.get());
+        Merge(devices, groups);
+    }
+}
+
+void CVMgrDevice::CopyTo(CVMgrDevice* target)
+{
+    if (!target || target == this)
+        return;
+    Lock lock(m_lock);
+    Lock targetLock(target->m_lock);
+    for (auto& [id, device] : m_devices) {
+        if (!target->m_devices.count(id))
+            target->m_devices.emplace(id, std::make_unique<CVDvsDevice>(device->GetInfo()));
+    }
+    for (auto& [id, group] : m_groups) {
+        if (!target->m_groups.count(id))
+            target->m_groups.emplace(id, std::make_unique<CVDevGroup>(group->GetInfo()));
+    }
+    target->RebuildIdnoIndex();
+}
+
+void CVMgrDevice::ClearAll()
+{
+    Lock lock(m_lock);
+    m_devices.clear();
+    m_idnoIndex.clear();
+    m_groups.clear();
+}
+
+void CVMgrDevice::AddDevice(const _tagDeviceInfo& info)
+{
+    Lock lock(m_lock);
+    int id = rec::Get<int32_t>(&info, rec::kDevId);
+    auto& slot = m_devices[id];
+    if (slot)
+        slot->SetInfo(info);
+    else
+        slot = std::make_unique<CVDvsDevice>(info);
+    RebuildIdnoIndex();
+}
+
+void CVMgrDevice::AddGroup(const _tagDeviceGroup& info)
+{
+    Lock lock(m_lock);
+    int id = rec::Get<int32_t>(&info, rec::kGroupId);
+    auto& slot = m_groups[id];
+    if (slot)
+        slot->SetInfo(info);
+    else
+        slot = std::make_unique<CVDevGroup>(info);
+}
+
+void CVMgrDevice::ApplyDeviceInfoBlock(const _IDNAlarmExtInfo& block)
+{
+    Lock lock(m_lock);
+    CVDvsDevice* device = FindDeviceByIdnoField(reinterpret_cast<const char*>(&block) + rec::kExtIdno);
+    if (!device)
+        return;
+    _tagDeviceInfo& info = device->MutableInfo();
+    struct TextField {
+        size_t block;
+        size_t record;
+    };
+    static constexpr TextField kTexts[] = {
+        {0, rec::kDevName},        {72, rec::kDevInfoText}, {108, rec::kDevSim},    {140, rec::kDevInfoText2},
+        {172, rec::kDevPlateBrand}, {204, 316},              {236, 348},             {268, rec::kDevCompany},
+        {300, rec::kDevDriver},    {332, rec::kDevPhone},
+    };
+    for (const TextField& f : kTexts)
+        rec::CopyText(&info, f.record, &block, f.block);
+    for (size_t i = 0; i < rec::kMaxChannels; ++i)
+        rec::CopyText(&info, rec::kDevChnNames + i * rec::kTextBytes, &block, 364 + i * rec::kTextBytes);
+    for (size_t i = 0; i < rec::kMoreNames; ++i)
+        rec::CopyText(&info, rec::kDevMoreNames + i * rec::kTextBytes, &block, 876 + i * rec::kTextBytes);
+    rec::Put<int32_t>(&info, rec::kDevType, rec::Get<int32_t>(&block, 64));
+    rec::Put<uint8_t>(&info, rec::kDevChnCount, rec::Get<uint8_t>(&block, 68));
+    rec::Put<uint16_t>(&info, rec::kDevInfoValue, rec::Get<uint16_t>(&block, 104));
+}
+
+void CVMgrDevice::ApplyStatusBatch(const _IDNVehicleRunning* records, int count, std::vector<StatusResult>* out)
+{
+    out->clear();
+    if (!records || count <= 0)
+        return;
+    out->reserve(static_cast<size_t>(count));
+    Lock lock(m_lock);
+    for (int i = 0; i < count; ++i) {
+        CVDvsDevice* device = FindDeviceByIdnoField(records[i].idNo);
+        int stored = device ? device->ApplyStatus(records[i], true) : 0;
+        out->push_back({device, stored});
+    }
+}
+
+size_t CVMgrDevice::GetDeviceCount()
+{
+    Lock lock(m_lock);
+    return m_devices.size();
+}
+
+size_t CVMgrDevice::GetGroupCount()
+{
+    Lock lock(m_lock);
+    return m_groups.size();
+}
+
+// ---- Views ----------------------------------------------------------------------
+
+void CVMgrDevice::RegisterTree(IDevTreeView* tree, const std::string& rootText, bool showChannels, void* owner)
+{
+    m_views.push_back(std::make_unique<CDevTreeCtrl>(tree, rootText, showChannels, owner));
+}
+
+void CVMgrDevice::RegisterList(IDevListView* list, void* owner)
+{
+    m_views.push_back(std::make_unique<CDevListCtrl>(list, owner));
+}
+
+void CVMgrDevice::Unregister(const void* control)
+{
+    auto it = std::find_if(m_views.begin(), m_views.end(),
+                           [&](const std::unique_ptr<CDevCtrl>& v) { return v->GetControl() == control; });
+    if (it != m_views.end())
+        m_views.erase(it);
+}
+
+void CVMgrDevice::RebuildViews()
+{
+    for (auto& view : m_views)
+        view->Rebuild(this);
+}
+
+void CVMgrDevice::UpdateViews(CVDvsDevice* device, int changeFlag, int noResort)
+{
+    for (auto& view : m_views)
+        view->UpdateDevice(this, device, changeFlag, noResort);
+}
+
+void CDevTreeCtrl::Rebuild(CVMgrDevice* manager)
+{
+    if (IsActive())
+        manager->BuildTree(m_tree, m_rootText, m_showChannels);
+}
+
+void CDevTreeCtrl::UpdateDevice(CVMgrDevice* manager, CVDvsDevice* device, int changeFlag, int noResort)
+{
+    if (IsActive() && changeFlag == 0)
+        manager->UpdateTreeDevice(device, m_tree, noResort);
+}
+
+void CDevListCtrl::UpdateDevice(CVMgrDevice*, CVDvsDevice* device, int changeFlag, int)
+{
+    if (!IsActive() || changeFlag != 0 || !device)
+        return;
+    for (int row = 0; row < m_list->GetRowCount(); ++row) {
+        if (m_list->GetRowData(row) == device->GetId()) {
+            m_list->SetRowImage(row, device->GetOnline() ? devimg::kDeviceOnline : devimg::kDeviceOffline);
+            return;
+        }
+    }
+}
+
+void CDevListCtrl::Rebuild(CVMgrDevice* manager)
+{
+    if (!IsActive())
+        return;
+    for (int row = 0; row < m_list->GetRowCount();) {
+        if (!manager->FindDevice(static_cast<int>(m_list->GetRowData(row))))
+            m_list->DeleteRow(row); // the next row moved up to this index
+        else
+            ++row;
+    }
+}

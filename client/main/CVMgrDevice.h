@@ -1,0 +1,196 @@
+// The device model: the process-wide set of the operator's devices and
+// groups with their live state, and private deep copies for dialogs.
+//
+// Threads and locking: the model lock (re-entrant) guards the two maps and
+// the identity-number index during look-ups, copies, counts, searches,
+// merges and tree building. The singleton is filled once on the server
+// client library's thread at login; after that it is written only on the
+// user-interface thread, whose callers keep the pointers they looked up
+// without holding the lock. A pointer stays valid until the next merge
+// that no longer lists its device; windows that keep a device beyond a
+// merge keep its id. Lock order: a pane's own lock before the model lock.
+// The view list is used on the user-interface thread only.
+#pragma once
+
+#include "CDevCtrl.h"
+#include "CMutexLock.h"
+#include "CVDevGroup.h"
+#include "CVDvsDevice.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// Images of the device tree strip (16 × 16, 19 images).
+namespace devimg {
+constexpr int kRoot = 0;
+constexpr int kGroup = 1;
+constexpr int kDeviceOnline = 2;
+constexpr int kDeviceOffline = 3;
+constexpr int kChannelIdle = 7;
+constexpr int kChannelRecording = 9;
+constexpr int kChannelStreamDown = 10;
+constexpr int kChannelWriteFailed = 11;
+constexpr int kChannelPlaying = 12;
+constexpr int kChannelPlayingRecorded = 13;
+} // namespace devimg
+
+class CVMgrDevice {
+public:
+    using DeviceMap = std::map<int, CVDvsDevice*>;
+    using GroupMap = std::map<int, CVDevGroup*>;
+    using DeviceInfoMap = std::map<int, _tagDeviceInfo>;
+    using GroupInfoMap = std::map<int, _tagDeviceGroup>;
+
+    CVMgrDevice();
+    virtual ~CVMgrDevice();
+    CVMgrDevice(const CVMgrDevice&) = delete;
+    CVMgrDevice& operator=(const CVMgrDevice&) = delete;
+
+    // The process-wide model, created on first use (null when it cannot be
+    // allocated); ReleaseInstance deletes it at shut-down.
+    static CVMgrDevice* GetInstance();
+    static void ReleaseInstance();
+
+    // ---- Look-ups ---------------------------------------------------------
+    CVDvsDevice* FindDevice(int deviceId);
+    CVDevGroup* FindGroup(int groupId);
+    // The first device in ascending id whose identity number equals the
+    // UTF-8 text exactly; served by an index kept with the model.
+    CVDvsDevice* FindDeviceByIdno(std::string_view idno);
+    // The same for an identity-number field of a record (legacy bytes,
+    // bounded by width).
+    CVDvsDevice* FindDeviceByIdnoField(const char* field, size_t width = rec::kTextBytes);
+    // The walk over every device that the index replaces; same answer.
+    CVDvsDevice* FindDeviceByIdnoLinear(std::string_view idno);
+    // Devices whose display name, or else identity number, contains the
+    // text (case-sensitive), inserted into out.
+    void Search(std::string_view text, DeviceInfoMap* out);
+    // count = number of devices; when above 0, *out is a new array of
+    // count × 32 bytes (free with delete[]), entry i the identity number of
+    // the i-th device in id order, cut to 31 bytes and zero-padded.
+    void GetIdnoList(char** out, int* count);
+    void CopyDeviceMap(DeviceMap* out);
+
+    // ---- Record copies (an existing key of out keeps its record) ----------
+    void GetAllDevices(DeviceInfoMap* out);
+    void GetOnlineDevices(DeviceInfoMap* out);
+    void GetOnlineDevicesUpTo(DeviceInfoMap* out, size_t n);
+    void GetDevicesOfGroups(int groupId, const GroupInfoMap& groups, DeviceInfoMap* out);
+    void GetOnlineDevicesOfGroups(int groupId, const GroupInfoMap& groups, DeviceInfoMap* out);
+    // The names other windows use for the same copies.
+    void GetVideoDevices(DeviceInfoMap* out) { GetOnlineDevices(out); }
+    void GetVideoDevicesUpTo(DeviceInfoMap* out, size_t n) { GetOnlineDevicesUpTo(out, n); }
+    void GetVideoDevicesOfGroups(int groupId, const GroupInfoMap& groups, DeviceInfoMap* out)
+    {
+        GetOnlineDevicesOfGroups(groupId, groups, out);
+    }
+
+    // ---- Groups -----------------------------------------------------------
+    // 0 for an unknown group (nothing written); else 1 with the group's
+    // record, its ancestors and its descendants at any depth.
+    int GetGroupWithChildren(int groupId, _tagDeviceGroup* record, GroupInfoMap* ancestors,
+                             GroupInfoMap* descendants);
+    int GetGroupWithChildren(int groupId, _tagDeviceGroup* record, GroupInfoMap* descendants)
+    {
+        GroupInfoMap ancestors;
+        return GetGroupWithChildren(groupId, record, &ancestors, descendants);
+    }
+
+    // ---- Counters ---------------------------------------------------------
+    int CountOnlineInService();
+    int CountOfflineDamaged();
+    int CountInMaintenance();
+    int CountAlarming();
+    // Devices directly in the group (-1: all devices).
+    int CountGroupDevices(int groupId);
+    int CountGroupOnline(int groupId);
+    int CountGroupOfflineDamaged(int groupId);
+    int CountGroupInMaintenance(int groupId);
+    int CountGroupAlarming(int groupId);
+
+    // ---- Filling and changing ---------------------------------------------
+    // Takes over a downloaded list: known devices keep their object and
+    // live state and get the new record; new ones are created; devices and
+    // groups the list lacks are deleted. The inputs are read, not taken
+    // over. Tells no view: the caller rebuilds them.
+    void Merge(const DeviceMap& devices, const GroupMap& groups);
+    void MergeFrom(CVMgrDevice& other);
+    // Deep copy of every device record and group record into target (live
+    // state is not copied). An id the target already holds keeps its old
+    // object; nothing is left over.
+    void CopyTo(CVMgrDevice* target);
+    void ClearAll();
+    // Applies a device information block (alarm type 128) to the device of
+    // the block's identity number; nothing when no device has it.
+    void ApplyDeviceInfoBlock(const _IDNAlarmExtInfo& block);
+    // Adds a device or a group to a model being filled (the loader's
+    // temporary model); a record of a known id replaces the old one.
+    void AddDevice(const _tagDeviceInfo& info);
+    void AddGroup(const _tagDeviceGroup& info);
+
+    // One record of a status batch: the device it names (null when unknown)
+    // and whether its status was stored.
+    struct StatusResult {
+        CVDvsDevice* device;
+        int stored;
+    };
+    // Applies a batch of status records (only newer ones are stored), each
+    // device found through the identity-number index. out gets one result
+    // per record.
+    void ApplyStatusBatch(const _IDNVehicleRunning* records, int count, std::vector<StatusResult>* out);
+
+    size_t GetDeviceCount();
+    size_t GetGroupCount();
+
+    // ---- Views ------------------------------------------------------------
+    void RegisterTree(IDevTreeView* tree, const std::string& rootText, bool showChannels, void* owner);
+    void RegisterList(IDevListView* list, void* owner);
+    void Unregister(const void* control);
+    void RebuildViews();
+    void UpdateViews(CVDvsDevice* device, int changeFlag, int noResort);
+
+    // ---- Trees ------------------------------------------------------------
+    void BuildTree(IDevTreeView* tree, const std::string& rootText, bool showChannels);
+    void UpdateTreeDevice(CVDvsDevice* device, IDevTreeView* tree, int noResort);
+    DevTreeItem FindDeviceItem(IDevTreeView* tree, int deviceId);
+    DevTreeItem FindGroupItem(IDevTreeView* tree, int groupId);
+    static bool IsDeviceItem(const IDevTreeView* tree, DevTreeItem item);
+    static bool IsGroupItem(const IDevTreeView* tree, DevTreeItem item);
+    static bool IsChannelItem(const IDevTreeView* tree, DevTreeItem item);
+    // Sorts the children of parent in tree order (stable).
+    void SortChildren(IDevTreeView* tree, DevTreeItem parent);
+    // For the root and every group item: "(online/total)" of the device
+    // items below it at any depth, after the item's text up to its first
+    // "(". One pass over the tree.
+    void UpdateGroupCounts(IDevTreeView* tree);
+
+    // The image of channel c of device d: local recording state (stream
+    // value 0) and whether a preview cell plays it.
+    static int GetChannelImage(int deviceId, int channel);
+    // Set by the preview pane: whether a cell decodes (device, channel,
+    // stream 0). Unset: nothing plays.
+    static void SetChannelPlayingQuery(std::function<bool(int deviceId, int channel)> query);
+
+private:
+    void InsertChildren(IDevTreeView* tree, DevTreeItem parent, int parentId, bool showChannels,
+                        const std::map<int, std::vector<CVDevGroup*>>& groupsByParent,
+                        const std::map<int, std::vector<CVDvsDevice*>>& devicesByGroup, bool expand);
+    void InsertDeviceItem(IDevTreeView* tree, DevTreeItem parent, CVDvsDevice* device, bool showChannels);
+    void RebuildIdnoIndex();
+    template <class Pred>
+    void CopyIf(DeviceInfoMap* out, Pred pred);
+    template <class Pred>
+    int CountIf(Pred pred);
+
+    CMutexLock m_lock;
+    std::map<int, std::unique_ptr<CVDvsDevice>> m_devices;
+    std::map<int, std::unique_ptr<CVDevGroup>> m_groups;
+    // Identity number (legacy bytes) → lowest device id holding it.
+    std::unordered_map<std::string, int> m_idnoIndex;
+    std::vector<std::unique_ptr<CDevCtrl>> m_views;
+};

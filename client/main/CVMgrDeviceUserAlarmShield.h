@@ -1,0 +1,28 @@
+// The alarm types shielded for the logged-in user, as the server lists
+// them. The loader replaces the list at login (on the server client
+// library's thread); the alarm handling reads a copy. The lock guards the
+// list.
+#pragma once
+
+#include "CMutexLock.h"
+
+#include <cstdint>
+#include <vector>
+
+class CVMgrDeviceUserAlarmShield {
+public:
+    virtual ~CVMgrDeviceUserAlarmShield() = default;
+    static CVMgrDeviceUserAlarmShield* GetInstance();
+    static void ReleaseInstance();
+
+    void SetShieldList(std::vector<int32_t> types);
+    void AddShield(int32_t type);
+    std::vector<int32_t> GetShieldList();
+    // Whether an alarm of this 16-bit type is dropped.
+    bool IsShielded(uint16_t alarmType);
+    CMutexLock& GetLock() { return m_lock; }
+
+private:
+    CMutexLock m_lock;
+    std::vector<int32_t> m_types;
+};

@@ -1,0 +1,46 @@
+// The user's map marks: the server's 4520-byte map-mark records by name.
+// Filled at login by the loader, replaced by the map-mark pane; read and
+// replaced on the user-interface thread.
+#pragma once
+
+#include "DeviceRecords.h"
+
+#include <map>
+#include <string>
+
+// One record of the server's map-mark table, passed through the server
+// client library unchanged. Fields read here: the name (legacy text at 4)
+// and the mark id (signed 32-bit at 264).
+struct _tagMyMapInfo {
+    uint8_t raw[4520];
+};
+static_assert(sizeof(_tagMyMapInfo) == 4520);
+
+class CVMgrMyMapInfomation {
+public:
+    // UTF-8 mark name → record.
+    using MarkMap = std::map<std::string, _tagMyMapInfo>;
+
+    virtual ~CVMgrMyMapInfomation() = default;
+    static CVMgrMyMapInfomation* GetInstance();
+    static void ReleaseInstance();
+
+    void SetMapTabList(MarkMap marks) { m_marks = std::move(marks); }
+    // Adds a record under its own name (a later record of a name replaces
+    // the earlier one).
+    void AddMark(const _tagMyMapInfo& mark);
+    const MarkMap& GetMapTabList() const { return m_marks; }
+    // The first record in name order with that mark id; null when none.
+    const _tagMyMapInfo* FindMark(int markId) const;
+    // The mark's name, or "(ID:%d)" when no mark has the id or its name is
+    // empty.
+    std::string GetMarkText(int markId) const;
+    void GetMarkText(std::string* out, int markId) const { *out = GetMarkText(markId); }
+
+    static constexpr size_t kNameOffset = 4;
+    static constexpr size_t kNameBytes = 260;
+    static constexpr size_t kIdOffset = 264;
+
+private:
+    MarkMap m_marks;
+};

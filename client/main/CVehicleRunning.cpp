@@ -1,0 +1,111 @@
+#include "CVehicleRunning.h"
+
+#include "CObjPool.h"
+#include "CUIConfig.h"
+#include "CZuqClientApp.h"
+#include "LangTexts.h"
+#include "WindowMessage.h"
+
+#include <new>
+
+namespace {
+CVehicleRunning* g_instance = nullptr;
+} // namespace
+
+CVehicleRunning::~CVehicleRunning()
+{
+    Stop();
+}
+
+CVehicleRunning* CVehicleRunning::GetInstance()
+{
+    if (!g_instance)
+        g_instance = new (std::nothrow) CVehicleRunning();
+    return g_instance;
+}
+
+void CVehicleRunning::ReleaseInstance()
+{
+    delete g_instance;
+    g_instance = nullptr;
+}
+
+int CVehicleRunning::Start()
+{
+    if (m_handle)
+        return 1;
+    void* handle = nullptr;
+    VADERID_VROpenVehiRun(&handle);
+    if (!handle)
+        return 1;
+    VADERID_VRSetRunningCB(handle, this, &CVehicleRunning::OnRunningCB);
+    int result = VADERID_VRStartVRChan(handle);
+    if (result != 0) {
+        VADERID_VRCloseVehiRun(handle);
+        return result;
+    }
+    m_handle = handle;
+    return 0;
+}
+
+int CVehicleRunning::Stop()
+{
+    if (!m_handle)
+        return 1;
+    VADERID_VRStopVRChan(m_handle);
+    VADERID_VRCloseVehiRun(m_handle);
+    m_handle = nullptr;
+    m_devices.clear();
+    return 0;
+}
+
+int CVehicleRunning::AddDevice(int deviceId, const char* idno)
+{
+    if (!m_handle || m_devices.count(deviceId))
+        return 1;
+    VADERID_VRAddDevice(m_handle, deviceId, idno ? idno : "");
+    m_devices.emplace(deviceId, deviceId);
+    return 0;
+}
+
+int CVehicleRunning::DelDevice(int deviceId)
+{
+    if (!m_handle || !m_devices.count(deviceId))
+        return 1;
+    VADERID_VRDelDevice(m_handle, deviceId);
+    m_devices.erase(deviceId);
+    return 0;
+}
+
+void CVehicleRunning::SetNotify(QObject* window, UINT message)
+{
+    m_notifyWindow = window;
+    m_notifyMessage = message;
+}
+
+void CVehicleRunning::SetRunningNotify(QObject* window, UINT message)
+{
+    m_runningWindow = window;
+    m_runningMessage = message;
+}
+
+void CVehicleRunning::OnRunningCB(const _IDNVehicleRunning* record, void* user)
+{
+    if (record && user)
+        static_cast<CVehicleRunning*>(user)->PostRunning(record);
+}
+
+void CVehicleRunning::PostRunning(const _IDNVehicleRunning* record)
+{
+    QObject* window = m_runningWindow;
+    if (!window)
+        return;
+    _IDNVehicleRunning* copy = GetVehicleRunningObj();
+    if (!copy)
+        return;
+    *copy = *record;
+    // The event returns the record to the pool unless the receiver takes it.
+    if (!PostWindowMessage(window, m_runningMessage, reinterpret_cast<uintptr_t>(copy), 0,
+                           [copy] { PutVehicleRunningObj(copy); }))
+        PutVehicleRunningObj(copy);
+}

@@ -1,0 +1,60 @@
+// The running-data subscription of the vehicles in the monitoring list.
+//
+// Threads: everything on the user-interface thread except OnRunningCB /
+// PostRunning, which run on the subscription library's thread and touch
+// only the record pool (under its own lock) and the posting.
+#pragma once
+
+#include "VaderId.h"
+#include "WinTypes.h"
+
+#include <cstddef>
+#include <map>
+
+class QObject;
+
+class CVehicleRunning {
+public:
+    static constexpr size_t kMaxDevices = 1024;
+
+    CVehicleRunning() = default;
+    // Stops the subscription as Stop does.
+    virtual ~CVehicleRunning();
+    CVehicleRunning(const CVehicleRunning&) = delete;
+    CVehicleRunning& operator=(const CVehicleRunning&) = delete;
+
+    static CVehicleRunning* GetInstance();
+    static void ReleaseInstance();
+
+    // 1 when already open; 0 when opened and started; else the start's
+    // error, with the handle closed again.
+    int Start();
+    // 1 when not open; else stops, closes and forgets every device; 0.
+    int Stop();
+    // 1 when not open or already subscribed; else subscribes; 0.
+    int AddDevice(int deviceId, const char* idno);
+    // 1 when not open or not subscribed; else unsubscribes; 0.
+    int DelDevice(int deviceId);
+    bool HasDevice(int deviceId) const { return m_devices.count(deviceId) != 0; }
+    bool IsEmpty() const { return m_devices.empty(); }
+    // 1024 devices or more: callers check before adding.
+    bool IsFull() const { return m_devices.size() >= kMaxDevices; }
+    bool IsOpen() const { return m_handle != nullptr; }
+
+    void SetNotify(QObject* window, UINT message);
+    // Where running records are posted: WPARAM a record of the
+    // vehicle-running pool that the receiver returns, LPARAM 0.
+    void SetRunningNotify(QObject* window, UINT message);
+
+    static void OnRunningCB(const _IDNVehicleRunning* record, void* user);
+    void PostRunning(const _IDNVehicleRunning* record);
+
+private:
+    void* m_handle = nullptr;
+    QObject* m_notifyWindow = nullptr;
+    UINT m_notifyMessage = 0;
+    // Set on the user-interface thread before Start; read by the callback.
+    QObject* m_runningWindow = nullptr;
+    UINT m_runningMessage = 0;
+    std::map<int, int> m_devices;
+};

@@ -1,0 +1,127 @@
+#include "CVideoRecord.h"
+
+#include "CVMgrDevice.h"
+#include "TextFormat.h"
+
+#include <new>
+
+namespace {
+
+CVideoRecord* g_instance = nullptr;
+
+CVideoRecord::Factory& FactorySlot()
+{
+    static CVideoRecord::Factory factory;
+    return factory;
+}
+
+CVideoRecord::RefreshHook& RefreshSlot()
+{
+    static CVideoRecord::RefreshHook hook;
+    return hook;
+}
+
+} // namespace
+
+CVideoRecord::~CVideoRecord()
+{
+    for (auto& [key, recording] : m_records)
+        recording->Stop();
+}
+
+CVideoRecord* CVideoRecord::GetInstance()
+{
+    if (!g_instance)
+        g_instance = new (std::nothrow) CVideoRecord();
+    return g_instance;
+}
+
+void CVideoRecord::ReleaseInstance()
+{
+    delete g_instance;
+    g_instance = nullptr;
+}
+
+void CVideoRecord::SetFactory(Factory factory)
+{
+    FactorySlot() = std::move(factory);
+}
+
+void CVideoRecord::SetRefreshHook(RefreshHook hook)
+{
+    RefreshSlot() = std::move(hook);
+}
+
+void CVideoRecord::Refresh(int deviceId)
+{
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
+    if (!device)
+        return;
+    if (RefreshSlot())
+        RefreshSlot()(device);
+    else
+        model->UpdateViews(device, 0, 1);
+}
+
+bool CVideoRecord::StartRecord(int deviceId, int channel, int stream)
+{
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    if (!model || !model->FindDevice(deviceId) || !FactorySlot())
+        return false;
+    std::string key = MakeVideoKey(deviceId, channel, stream);
+    if (m_records.count(key))
+        return false; // already recording: keep that recording
+    std::unique_ptr<IVideoRecording> recording = FactorySlot()();
+    if (!recording)
+        return false;
+    recording->Start(deviceId, channel, stream, 0);
+    m_records.emplace(key, std::move(recording));
+    Refresh(deviceId);
+    return true;
+}
+
+void CVideoRecord::StopRecord(int deviceId, int channel, int stream)
+{
+    auto it = m_records.find(MakeVideoKey(deviceId, channel, stream));
+    if (it == m_records.end())
+        return;
+    it->second->Stop();
+    m_records.erase(it);
+    Refresh(deviceId);
+}
+
+void CVideoRecord::StopRecordOf(const IVideoRecording* recording)
+{
+    if (recording)
+        StopRecord(recording->GetDeviceId(), recording->GetChannel(), recording->GetStream());
+}
+
+const IVideoRecording* CVideoRecord::Find(int deviceId, int channel, int stream) const
+{
+    auto it = m_records.find(MakeVideoKey(deviceId, channel, stream));
+    return it == m_records.end() ? nullptr : it->second.get();
+}
+
+bool CVideoRecord::IsRecording(int deviceId, int channel, int stream) const
+{
+    return Find(deviceId, channel, stream) != nullptr;
+}
+
+bool CVideoRecord::IsStreamRunning(int deviceId, int channel, int stream) const
+{
+    const IVideoRecording* r = Find(deviceId, channel, stream);
+    return r && r->IsStreamRunning();
+}
+
+bool CVideoRecord::IsWriteOk(int deviceId, int channel, int stream) const
+{
+    const IVideoRecording* r = Find(deviceId, channel, stream);
+    return r && r->IsWriteOk();
+}
+
+std::string CVideoRecord::GetFileName(int deviceId, int channel, int stream) const
+{
+    const IVideoRecording* r = Find(deviceId, channel, stream);
+    return r ? r->GetFileName() : std::string();
+}

@@ -1,0 +1,66 @@
+// The registry of live streams recorded to local files, keyed by
+// MakeVideoKey (device id, channel, stream value).
+//
+// The recording itself belongs to the live-video subsystem; it is created
+// through a factory that subsystem installs and driven through
+// IVideoRecording. Threads: user-interface thread only.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+class CVDvsDevice;
+
+class IVideoRecording {
+public:
+    virtual ~IVideoRecording() = default;
+    // Starts recording (device id, channel, stream value, record type).
+    virtual void Start(int deviceId, int channel, int stream, int recordType) = 0;
+    virtual void Stop() = 0;
+    // The stream reported running.
+    virtual bool IsStreamRunning() const = 0;
+    // No write failure was reported.
+    virtual bool IsWriteOk() const = 0;
+    virtual std::string GetFileName() const = 0;
+    virtual int GetDeviceId() const = 0;
+    virtual int GetChannel() const = 0;
+    virtual int GetStream() const = 0;
+};
+
+class CVideoRecord {
+public:
+    using Factory = std::function<std::unique_ptr<IVideoRecording>()>;
+    // Redraws a device's channel images after a start or stop; by default
+    // the device model's views, without re-sorting.
+    using RefreshHook = std::function<void(CVDvsDevice* device)>;
+
+    CVideoRecord() = default;
+    virtual ~CVideoRecord();
+    CVideoRecord(const CVideoRecord&) = delete;
+    CVideoRecord& operator=(const CVideoRecord&) = delete;
+
+    static CVideoRecord* GetInstance();
+    static void ReleaseInstance();
+    static void SetFactory(Factory factory);
+    static void SetRefreshHook(RefreshHook hook);
+
+    // Nothing when the device model does not know the device, when no
+    // factory is installed, or when the key already records (the running
+    // recording is kept). True when a recording was started.
+    bool StartRecord(int deviceId, int channel, int stream);
+    void StopRecord(int deviceId, int channel, int stream);
+    void StopRecordOf(const IVideoRecording* recording);
+    bool IsRecording(int deviceId, int channel, int stream) const;
+    bool IsStreamRunning(int deviceId, int channel, int stream) const;
+    bool IsWriteOk(int deviceId, int channel, int stream) const;
+    std::string GetFileName(int deviceId, int channel, int stream) const;
+    int GetCount() const { return static_cast<int>(m_records.size()); }
+
+private:
+    const IVideoRecording* Find(int deviceId, int channel, int stream) const;
+    static void Refresh(int deviceId);
+
+    std::map<std::string, std::unique_ptr<IVideoRecording>> m_records;
+};

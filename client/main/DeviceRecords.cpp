@@ -1,0 +1,32 @@
+#include "DeviceRecords.h"
+
+#include "CodePage.h"
+
+namespace rec {
+
+std::string Text(const void* record, size_t offset, size_t width)
+{
+    std::string_view raw = RawText(record, offset, width);
+    for (char c : raw) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return AnsiToUtf8(raw);
+    }
+    return std::string(raw);
+}
+
+void CopyText(void* target, size_t targetOffset, const void* source, size_t sourceOffset, size_t width)
+{
+    std::string_view raw = RawText(source, sourceOffset, width);
+    char* field = static_cast<char*>(target) + targetOffset;
+    if (raw.size() < width) {
+        std::string copy(raw); // source and target may be the same record
+        memset(field, 0, width);
+        memcpy(field, copy.data(), copy.size());
+        return;
+    }
+    // A full field has no room for its terminator: cut it on a character
+    // boundary of the legacy code page.
+    Utf8ToAnsiField(AnsiToUtf8(raw), field, width);
+}
+
+} // namespace rec

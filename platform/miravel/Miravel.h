@@ -1,0 +1,45 @@
+// Stand-in for the outside map viewer's services that the client core
+// uses: reverse geocoding through two public web services and the
+// conversion of raw device positions for the map.
+//
+// The services themselves come from a provider installed by the program;
+// without one every lookup answers "not found" and a conversion leaves the
+// position unchanged. Every call is bounded by a time-out (5000 ms unless
+// set): a provider that does not answer in time makes the call fail, and
+// its late answer is dropped, so no caller, shut-down included, can hang on
+// it. All functions are thread-safe.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class IMapGeoProvider {
+public:
+    virtual ~IMapGeoProvider() = default;
+    enum class Source { Google = 1, Baidu = 3 };
+    // True with the address (UTF-8) when one was found.
+    virtual bool GetAddress(Source source, int correction, double longitude, double latitude,
+                            std::string* address) = 0;
+    // True with the converted position.
+    virtual bool ConvertLonLat(double longitude, double latitude, double* outLongitude, double* outLatitude) = 0;
+};
+
+// Installs the provider (null: none); calls already running keep the old one.
+void MAP_SetGeoProvider(std::shared_ptr<IMapGeoProvider> provider);
+void MAP_SetCallTimeoutMs(uint32_t timeoutMs);
+
+// Address bytes a caller's buffer should hold: 260 wide characters as UTF-8.
+constexpr size_t kMapAddressBytes = 260 * 3 + 1;
+
+// 0 when an address was found: text holds it as UTF-8, terminated and cut
+// on a character boundary to textBytes - 1. Any other value: not found (no
+// provider, nothing found, an empty address, the time-out); text is then
+// an empty string. correction: the client's GPSFIX setting.
+int MAP_GetAddressByLonLatGoogle(int correction, double longitude, double latitude, char* text, size_t textBytes);
+int MAP_GetAddressByLonLatBaidu(int correction, double longitude, double latitude, char* text, size_t textBytes);
+
+// 0 with the converted position; otherwise 1 with the position copied
+// unchanged (no provider keeps it unchanged and answers 0).
+int MAP_ConvertLonLat(double longitude, double latitude, double* outLongitude, double* outLatitude);
