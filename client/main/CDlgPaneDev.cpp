@@ -86,6 +86,8 @@ CDlgPaneDev::~CDlgPaneDev()
         StopReloadLocked();
     }
     VADERID_DEVDeviceChangeCB(nullptr, nullptr);
+    if (m_initialised)
+        CVideoRecord::SetRefreshHook(nullptr);
     if (CVMgrDevice* model = CVMgrDevice::GetInstance())
         model->Unregister(m_view.get());
 }
@@ -100,6 +102,8 @@ void CDlgPaneDev::Init()
     const QString picture =
         QString::fromStdString(theApp.GetProgramFolder()) + "Theme/Common/search.png";
     m_searchPicture.load(picture);
+    // A local recording that starts or stops redraws its device's channels.
+    CVideoRecord::SetRefreshHook([this](CVDvsDevice* device) { RefreshDevice(device, 0, 1); });
     VADERID_DEVDeviceChangeCB(this, &CDlgPaneDev::OnDeviceChangeCB);
     VADERID_VSOpenVehiStatus(&m_vehiStatus);
     VADERID_VSSetStatusCB(m_vehiStatus, this, &CDlgPaneDev::OnVehiStatusCB);

@@ -91,6 +91,9 @@ bool CZuqClientDlg::event(QEvent* event)
     if (!message)
         return QMainWindow::event(event);
     switch (message->Message()) {
+    case WM_CLOSE:
+        close();
+        return true;
     case WM_LOGIN_STATUS:
         OnLoginStatus(static_cast<int>(message->WParam()));
         return true;
