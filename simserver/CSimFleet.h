@@ -34,7 +34,7 @@ struct SimDevice {
     // Moving fleet (optional keys): "route" [[lon, lat], ...] in degrees,
     // "online" (true), "commandResult" (the result byte of its commands),
     // "offlineEveryS" and "alarmEveryS" (0: never), "alarmType".
-    std::vector<std::pair<double, double>> route;
+    std::vector<std::pair<double, double>> route = {};
     bool online = true;
     int commandResult = 0;
     int offlineEveryS = 0;

@@ -64,6 +64,10 @@ public:
     // link type; the protocol version of the server client library).
     void ApplyAccount(const LoginAccount& account);
 
+    // Escape and closing the window (the exit button's work while a login
+    // is under way).
+    void reject() override;
+
     // Renders the dialog into an image (screenshots and tests).
     QImage Snapshot();
 
@@ -73,7 +77,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void done(int result) override;
-    void reject() override;
 
 private:
     void BuildControls();

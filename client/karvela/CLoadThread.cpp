@@ -1,7 +1,6 @@
 #include "CLoadThread.h"
 
 #include "CAutoLock.h"
-#include "CVMgrDeviceUserAlarmShield.h"
 #include "CodePage.h"
 #include "WindowMessage.h"
 
@@ -102,12 +101,8 @@ void CLoadThread::StopMapTabDown()
 void CLoadThread::ClearDevices()
 {
     CAutoLock lock(&m_devLock);
-    for (auto& [id, device] : m_devices)
-        delete device;
-    for (auto& [id, group] : m_groups)
-        delete group;
-    m_devices.clear();
-    m_groups.clear();
+    m_list.devices.clear();
+    m_list.groups.clear();
 }
 
 void CLoadThread::DevDownCallback(int kind, const void* record, void* loader)
@@ -134,14 +129,12 @@ void CLoadThread::OnDevRecord(int kind, const void* record)
         std::memcpy(&info, record, sizeof(info));
         CAutoLock lock(&m_devLock);
         // A second record of the same id is dropped; the first one stays.
-        if (!m_devices.count(info.deviceId))
-            m_devices[info.deviceId] = new CVDvsDevice(info);
+        m_list.devices.emplace(info.deviceId, info);
     } else if (kind == kKindRecord) {
         _tagDeviceGroup info;
         std::memcpy(&info, record, sizeof(info));
         CAutoLock lock(&m_devLock);
-        if (!m_groups.count(info.groupId))
-            m_groups[info.groupId] = new CVDevGroup(info);
+        m_list.groups.emplace(info.groupId, info); // the first one stays
     } else if (kind == kKindFailed) {
         PostProgress(kLoadStageFailed);
     } else if (kind == kKindDone) {
@@ -154,16 +147,10 @@ void CLoadThread::HandOverDevices()
 {
     CAutoLock lock(&m_devLock);
     if (m_mode == Mode::Login) {
-        if (CVMgrDevice* model = CVMgrDevice::GetInstance())
-            model->Merge(m_devices, m_groups);
+        GetLoadStore().MergeDeviceList(m_list);
         return;
     }
-    auto* list = new CVMgrDevice();
-    list->Merge(m_devices, m_groups);
-    // The event owns the list: it is deleted whether or not the pane takes it.
-    if (!PostWindowMessage(m_devListTarget, kDevListLoadedMessage, reinterpret_cast<WPARAM>(list), 0,
-                           [list] { delete list; }))
-        delete list;
+    GetLoadStore().PostDeviceList(m_devListTarget, kDevListLoadedMessage, std::make_unique<DeviceListData>(m_list));
 }
 
 void CLoadThread::OnArmShieldRecord(int kind, const void* record)
@@ -183,8 +170,7 @@ void CLoadThread::OnArmShieldRecord(int kind, const void* record)
             CAutoLock lock(&m_shieldLock);
             copy = m_shields;
         }
-        if (CVMgrDeviceUserAlarmShield* store = CVMgrDeviceUserAlarmShield::GetInstance())
-            store->SetShieldList(std::move(copy));
+        GetLoadStore().SetShieldList(std::move(copy));
         PostProgress(kLoadStageShields);
     }
 }
@@ -194,7 +180,7 @@ void CLoadThread::OnMapTabRecord(int kind, const void* record)
     if (kind == kKindRecord) {
         if (!record)
             return;
-        _tagMyMapInfo mark;
+        MapMarkRecord mark;
         std::memcpy(&mark, record, sizeof(mark));
         const char* name = reinterpret_cast<const char*>(&mark) + kMarkNameOffset;
         const std::string key = AnsiFieldToUtf8(name, kMarkNameBytes);
@@ -203,7 +189,7 @@ void CLoadThread::OnMapTabRecord(int kind, const void* record)
     } else if (kind == kKindFailed) {
         PostProgress(kLoadStageFailed);
     } else if (kind == kKindDone) {
-        auto copy = std::make_shared<CVMgrMyMapInfomation::MarkMap>();
+        auto copy = std::make_shared<std::map<std::string, MapMarkRecord>>();
         {
             CAutoLock lock(&m_markLock);
             *copy = m_marks;
@@ -212,8 +198,7 @@ void CLoadThread::OnMapTabRecord(int kind, const void* record)
         QMetaObject::invokeMethod(
             &m_receiver,
             [this, copy] {
-                if (CVMgrMyMapInfomation* store = CVMgrMyMapInfomation::GetInstance())
-                    store->SetMapTabList(std::move(*copy));
+                GetLoadStore().SetMapMarks(std::move(*copy));
                 PostProgress(kLoadStageMarks);
             },
             Qt::QueuedConnection);
@@ -223,13 +208,13 @@ void CLoadThread::OnMapTabRecord(int kind, const void* record)
 size_t CLoadThread::DeviceCount()
 {
     CAutoLock lock(&m_devLock);
-    return m_devices.size();
+    return m_list.devices.size();
 }
 
 size_t CLoadThread::GroupCount()
 {
     CAutoLock lock(&m_devLock);
-    return m_groups.size();
+    return m_list.groups.size();
 }
 
 size_t CLoadThread::ShieldCount()

@@ -8,16 +8,14 @@
 // download threads; the owner starts the next download when it receives
 // the stage message (8: start the shields, 9: start the marks, 5: done).
 //
+// The finished collections go to the client's load store (CLoadStore.h).
 // Hand-over of the device list: at the first login (mode 0) the device
-// model singleton merges the list on the download thread, before any
-// window reads it. In re-login mode the list is merged into a new
-// temporary CVMgrDevice that is posted, owned by the event, to the device
-// tree pane as kDevListLoadedMessage (WPARAM the temporary manager): the
-// download thread never waits for the window thread, so the window thread
-// may stop the download at any time. The pane merges it and the event
-// deletes it; when no pane is set, or it is gone, the event still deletes
-// it. The stage 8 that follows is posted after it, so the owner sees the
-// stage only after the pane got the list.
+// model takes the list on the download thread, before any window reads
+// it. In re-login mode a copy of the list is posted, owned by the event,
+// to the device tree pane as kDevListLoadedMessage: the download thread
+// never waits for the window thread, so the window thread may stop the
+// download at any time. The stage 8 that follows is posted after it, so
+// the owner sees the stage only after the pane got the list.
 //
 // The map-mark store is read by windows without a lock, so the marks are
 // handed to it on the user-interface thread: the download thread queues the
@@ -29,9 +27,8 @@
 // on the download threads. Each collection has its own lock.
 #pragma once
 
+#include "CLoadStore.h"
 #include "CMutexLock.h"
-#include "CVMgrDevice.h"
-#include "CVMgrMyMapInfomation.h"
 #include "VaderId.h"
 
 #include <QObject>
@@ -47,11 +44,8 @@ constexpr int kLoadStageShields = 9;
 constexpr int kLoadStageMarks = 5;
 
 // The device tree pane's message carrying a downloaded list in re-login
-// mode; WPARAM a CVMgrDevice* owned by the event (Detach to keep it).
+// mode; WPARAM a DeviceListData* owned by the event (Detach to keep it).
 constexpr unsigned kDevListLoadedMessage = 0x2400;
-
-// Record sizes of the downloads.
-constexpr size_t kMapMarkBytes = 4520;
 
 class CLoadThread {
 public:
@@ -106,12 +100,11 @@ private:
     VADERID_HANDLE m_shieldDown = nullptr;
     VADERID_HANDLE m_markDown = nullptr;
 
-    CMutexLock m_devLock;              // guards the two maps below
-    CVMgrDevice::DeviceMap m_devices;  // owned
-    CVMgrDevice::GroupMap m_groups;    // owned
+    CMutexLock m_devLock;              // guards m_list
+    DeviceListData m_list;
     CMutexLock m_shieldLock;           // guards m_shields
     std::vector<int32_t> m_shields;
     CMutexLock m_markLock;             // guards m_marks
-    CVMgrMyMapInfomation::MarkMap m_marks;
+    std::map<std::string, MapMarkRecord> m_marks;
     QObject m_receiver;                // lives on the owner's thread
 };

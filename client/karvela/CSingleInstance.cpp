@@ -77,6 +77,7 @@ void CSingleInstance::OnConnection()
             if (peer->readAll().contains("front")) {
                 ++m_requests;
                 RaiseMarkedWindow(m_name);
+                emit FrontRequested();
             }
         });
         connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);

@@ -46,6 +46,10 @@ public:
     // Number of front requests received (for tests).
     int RequestsReceived() const { return m_requests; }
 
+signals:
+    // Another start asked this instance to come to the front.
+    void FrontRequested();
+
 private:
     void OnConnection();
 

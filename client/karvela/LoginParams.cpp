@@ -63,10 +63,18 @@ std::string CutLoginText(const std::string& utf8)
 {
     if (AnsiLength(utf8) <= kMaxLoginTextBytes)
         return utf8;
-    // Shorten a character at a time until the legacy form fits.
-    size_t bytes = Utf8PrefixBytes(utf8, kMaxLoginTextBytes);
-    while (bytes > 0 && AnsiLength(std::string_view(utf8).substr(0, bytes)) > kMaxLoginTextBytes)
-        bytes = Utf8PrefixBytes(utf8, bytes - 1);
+    // Whole characters while their legacy form still fits.
+    size_t bytes = 0;
+    size_t ansiBytes = 0;
+    while (bytes < utf8.size()) {
+        size_t next = bytes + 1;
+        while (next < utf8.size() && (static_cast<unsigned char>(utf8[next]) & 0xC0) == 0x80)
+            ++next;
+        ansiBytes += AnsiLength(std::string_view(utf8).substr(bytes, next - bytes));
+        if (ansiBytes > kMaxLoginTextBytes)
+            break;
+        bytes = next;
+    }
     return utf8.substr(0, bytes);
 }
 

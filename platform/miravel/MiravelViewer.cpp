@@ -51,12 +51,12 @@ int MAP_SetViewerOptions(const void* block)
         return 1;
     uint32_t size = 0;
     std::memcpy(&size, block, sizeof(size));
-    if (size != kViewerOptionBytes)
+    if (size != kMapViewerOptionBytes)
         return 1;
     std::lock_guard<std::mutex> guard(g_lock);
     if (!g_viewer.started)
         return 1;
-    g_viewer.options.assign(static_cast<const char*>(block), kViewerOptionBytes);
+    g_viewer.options.assign(static_cast<const char*>(block), kMapViewerOptionBytes);
     return 0;
 }
 

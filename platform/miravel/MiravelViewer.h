@@ -14,7 +14,7 @@
 #endif
 
 // Size of the viewer option block; its first 32-bit value repeats it.
-constexpr uint32_t kViewerOptionBytes = 312;
+constexpr uint32_t kMapViewerOptionBytes = 312;
 
 extern "C" {
 

@@ -323,9 +323,10 @@ void CIDirLogin::RunLoggedInPass(DWORD& lastKeepAlive, DWORD& lastReceive)
         std::lock_guard lock(m_mutex);
         timings = m_timings;
     }
+    const DWORD now = GetTickCount();
     if (IsTickElapsed(lastKeepAlive, timings.keepAliveMs)) {
         SendBare(kLoginKeepAlive, m_wake.ReadFd());
-        lastKeepAlive = GetTickCount();
+        lastKeepAlive = now;
     }
     uint8_t datagram[kPacketBufferBytes];
     sockaddr_in from{};

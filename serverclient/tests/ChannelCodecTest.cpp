@@ -44,6 +44,7 @@ TEST(MngCmdBodies, GoldenBodiesOfAllKinds)
     _IDNAlarmInfo alarm{};
     alarm.alarmType = 19;
     const uint8_t data[3] = {9, 8, 7};
+    char names[8 * 32] = "in1";
     // md5("123456")
     const char* digest = "e10adc3949ba59abbe56e057f20f883e";
     const std::vector<GoldenBody> table = {
@@ -69,8 +70,8 @@ TEST(MngCmdBodies, GoldenBodiesOfAllKinds)
         {14, [] { return std::make_unique<CIMngCmdAdjustNetFlowStatistics>("A1", 77); }, 36, {{32, Le(77)}}},
         {15, [&] { return std::make_unique<CIMngCmdSetUsrAlarmShield>(ids, 2); }, 12,
          {{0, Le(2)}, {4, Le(7)}, {8, Le(8)}}},
-        {16, [&] { return std::make_unique<CIMngCmdSetDevIOName>(ids, 2, "in1"); }, 268,
-         {{0, Le(2)}, {260, Le(7)}, {264, Le(8)}}},
+        {16, [&] { return std::make_unique<CIMngCmdSetDevIOName>(ids, 2, names); }, 268,
+         {{0, Le(2)}, {4, Txt("in1")}, {260, Le(7)}, {264, Le(8)}}},
         {17, [] { return std::make_unique<CIMngCmdTTS>("A1", "speak"); }, 288, {{32, Txt("speak")}}},
         {18, [&] { return std::make_unique<CIMngCmdSetDevMaintain>(ids, 2, 1); }, 16,
          {{0, Le(2)}, {4, Le(1)}, {8, Le(7)}}},

@@ -69,10 +69,6 @@ TEST(ExportTable, FamiliesNotBuiltYetFail)
     VADERID_HANDLE handle = reinterpret_cast<VADERID_HANDLE>(0x1);
     EXPECT_EQ(1, BREVANT_FN(lib, VADERID_OpenAlarmQuery)(&handle, 0, 100, 0));
     EXPECT_EQ(nullptr, handle);
-    handle = reinterpret_cast<VADERID_HANDLE>(0x1);
-    EXPECT_EQ(1, BREVANT_FN(lib, VADERID_DEVOpenDevDown)(&handle));
-    EXPECT_EQ(nullptr, handle);
-    EXPECT_EQ(1, BREVANT_FN(lib, VADERID_MCStartWork)());
     EXPECT_EQ(1, BREVANT_FN(lib, VADERID_DEVDownDevList)(0, 0, nullptr, nullptr, 0));
     EXPECT_EQ(1, BREVANT_FN(lib, VADERID_GetDevUpgradeFileInfo)("x", nullptr));
     EXPECT_EQ(1, BREVANT_FN(lib, VADERID_VSStartVSChan)(nullptr));

@@ -156,15 +156,15 @@ TEST_F(LoginTest, KeepAliveSilenceAndNewLogin)
 {
     LogIn();
     ExpectStatus(0, kLoginStatusOk);
+    m_sim.Login().SetSilent(true); // from here on the login reply was the last datagram
     EXPECT_EQ(0u, m_sim.Login().CountCommand(kLoginKeepAlive));
     m_clock.Advance(5000);
     EXPECT_TRUE(m_sim.Login().WaitForCommand(kLoginKeepAlive, 1, 3000));
-    m_sim.Login().SetSilent(true);
     m_clock.Advance(5000);
     EXPECT_TRUE(m_sim.Login().WaitForCommand(kLoginKeepAlive, 2, 3000));
-    // The answer to the first keep-alive is taken in before the clock jumps.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    m_clock.Advance(60000);
+    m_clock.Advance(49999);
+    EXPECT_FALSE(m_statuses.WaitFor(2, 100));
+    m_clock.Advance(1);
     ExpectStatus(1, kLoginStatusLinkLost);
     ExpectStatus(2, kLoginStatusNoAnswer); // the new login at once finds no answer
     EXPECT_FALSE(m_login->GetServerInfo().loggedIn);

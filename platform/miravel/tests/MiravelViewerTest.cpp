@@ -6,7 +6,7 @@
 
 TEST(MiravelViewer, StartSetAndStop)
 {
-    unsigned char block[kViewerOptionBytes] = {};
+    unsigned char block[kMapViewerOptionBytes] = {};
     block[0] = 0x38;
     block[1] = 0x01; // 312
     block[304] = 0x2A;
@@ -19,7 +19,7 @@ TEST(MiravelViewer, StartSetAndStop)
     EXPECT_EQ(MAP_SetViewerLanguage(""), 1);
     EXPECT_EQ(MiravelViewerLanguage(), "English");
     EXPECT_EQ(MAP_SetViewerOptions(block), 0);
-    ASSERT_EQ(MiravelViewerOptions().size(), kViewerOptionBytes);
+    ASSERT_EQ(MiravelViewerOptions().size(), kMapViewerOptionBytes);
     EXPECT_EQ(static_cast<unsigned char>(MiravelViewerOptions()[304]), 0x2A);
     block[0] = 0;
     EXPECT_EQ(MAP_SetViewerOptions(block), 1); // wrong size field

@@ -1,0 +1,261 @@
+#include "CClientSession.h"
+
+#include "CDlgLogin.h"
+#include "CLoadStore.h"
+#include "CSingleInstance.h"
+#include "CUIConfig.h"
+#include "CZuqClientApp.h"
+#include "CodePage.h"
+#include "Dexalon.h"
+#include "Kestral.h"
+#include "LangMessageBox.h"
+#include "LivraneMedia.h"
+#include "LoginMessages.h"
+#include "LoginParams.h"
+#include "MiravelViewer.h"
+#include "Ostrana.h"
+#include "SkinStyleSheet.h"
+#include "Sollenta.h"
+#include "TickClock.h"
+#include "VaderId.h"
+#include "WinMsg.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+
+std::function<void(CDlgLogin*)> g_loginHook;
+std::function<void()> g_mainRunner;
+std::atomic<DWORD> g_lastActivity{0};
+
+std::string FolderNameOf(const std::string& folder)
+{
+    std::string path = folder;
+    while (!path.empty() && path.back() == '/')
+        path.pop_back();
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+CClientSession::CClientSession() = default;
+
+CClientSession::~CClientSession() = default;
+
+void CClientSession::SetLoginDialogHook(std::function<void(CDlgLogin*)> hook)
+{
+    g_loginHook = std::move(hook);
+}
+
+void CClientSession::SetMainWindowRunner(std::function<void()> runner)
+{
+    g_mainRunner = std::move(runner);
+}
+
+DWORD CClientSession::GetLastActivityTick()
+{
+    return g_lastActivity.load();
+}
+
+void CClientSession::Step(const std::string& text)
+{
+    m_steps.push_back(text);
+    theApp.WriteDebugLog(3, text.c_str());
+}
+
+std::string CClientSession::LoadedSummary()
+{
+    const CKeptLoadStore& kept = GetKeptLoadStore();
+    char line[200];
+    snprintf(line, sizeof(line), "Loaded %zu devices (%d online) in %zu groups, %zu alarm shields, %zu map marks",
+             kept.DeviceCount(), kept.OnlineCount(), kept.GroupCount(), kept.ShieldCount(), kept.MarkCount());
+    return line;
+}
+
+bool CClientSession::InitInstance()
+{
+    theApp.StartDebugLog();
+    Step("debug log");
+    theApp.LoadLanguage(std::string()); // creates the language interface
+    theUIConfig.Load(theApp.GetProgramFolder() + "ZuqClientUserSet.ini");
+    theApp.InitDataFolder();
+    Step("data folder " + theApp.GetAppDataPath());
+    InstallSkinHooks();
+    theApp.ApplyStartupSkin();
+    theApp.LoadLanguage(theApp.GetLanguageFolder());
+    Step("language " + theApp.GetLanguageName());
+    StartBrevant();
+    if (theUIConfig.UI_RunOnlyOneProgram && !GuardSingleInstance())
+        return false;
+    qApp->installEventFilter(this);
+
+    CDlgLogin login;
+    if (g_loginHook)
+        g_loginHook(&login);
+    Step("login dialog");
+    if (login.exec() != QDialog::Accepted) {
+        Step("login cancelled");
+        // The command channel was started: stop it before uninitialising.
+        VADERID_MCStopWork();
+        VADERID_UnInitialize();
+        qApp->removeEventFilter(this);
+        return false;
+    }
+    StartLoggedInSession();
+    RunMainWindow();
+    EndSession();
+    return false;
+}
+
+void CClientSession::StartBrevant()
+{
+    _IDNInitParam param;
+    FillInitParam(theUIConfig.GetProtocolVersion(), &param);
+    VADERID_Initialize2(&param);
+    VADERID_MCStartWork();
+    Step("server client library started");
+}
+
+bool CClientSession::GuardSingleInstance()
+{
+    m_instance = std::make_unique<CSingleInstance>(GetAppName());
+    switch (m_instance->Acquire()) {
+    case CSingleInstance::Result::First:
+        connect(m_instance.get(), &CSingleInstance::FrontRequested, this, [] {
+            printf("Karvela: another start was brought to this instance\n");
+            fflush(stdout);
+        });
+        Step("single instance");
+        return true;
+    case CSingleInstance::Result::RaisedOther:
+        Step("another instance brought to the front");
+        break;
+    case CSingleInstance::Result::OtherNoAnswer:
+        ShowLangMessage(80119);
+        break;
+    }
+    m_instance.reset();
+    VADERID_MCStopWork();
+    VADERID_UnInitialize();
+    return false;
+}
+
+void CClientSession::StartLoggedInSession()
+{
+    Step("logged in to " + theApp.GetLoginServer() + " as " + theApp.GetLoginUser());
+    Step("per-login folder " + theApp.GetUserDataPath());
+    MAP_StartViewer();
+    m_mediaContext = LVR_GetMediaContext(0);
+    const std::string hostFolder = MakeRecordHostFolder(FolderNameOf(theApp.GetUserDataPath()));
+    IREC_Initialize(m_mediaContext, hostFolder.c_str());
+    const std::string language = theApp.GetLanguageName();
+    const std::string ansiLanguage = Utf8ToAnsi(language, MAX_PATH - 1);
+    IREC_SetLanguage(language.c_str());
+    MDVR_SetLanguage(ansiLanguage.c_str());
+    JT808CFG_SetLanguage(ansiLanguage.c_str());
+    MAP_SetViewerLanguage(language.c_str());
+    const ViewerOptionBlock options = theUIConfig.BuildViewerOptions();
+    MAP_SetViewerOptions(options.data());
+    theApp.ReadSettings();
+    void* context = m_mediaContext;
+    theApp.SetRenderModeHook([context](int rgb16, int d3d9) { DXL_SetDisplayMode(context, rgb16, d3d9); });
+    DXL_SetDisplayMode(m_mediaContext, theApp.GetDDrawRGB16(), theApp.GetD3D9());
+    Step("libraries started");
+}
+
+void CClientSession::RunMainWindow()
+{
+    if (g_mainRunner) {
+        g_mainRunner();
+        return;
+    }
+    const std::string summary = LoadedSummary();
+    if (QGuiApplication::platformName() == QStringLiteral("offscreen")) {
+        // No display: the session reports what it loaded and ends.
+        printf("Karvela: logged in to %s:%u as %s\n%s\n", theApp.GetLoginServer().c_str(), theApp.GetLoginPort(),
+               theApp.GetLoginUser().c_str(), summary.c_str());
+        fflush(stdout);
+        return;
+    }
+    // The session window until the main dialog is built: what was loaded,
+    // and the way out.
+    QWidget window;
+    MarkAppWindow(&window, true);
+    window.setWindowTitle(LangText(10115));
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(new QLabel(QString::fromStdString(theApp.GetLoginUser() + "@" + theApp.GetLoginServer())));
+    layout->addWidget(new QLabel(QString::fromStdString(summary)));
+    auto* exit = new QPushButton(LangText(10002));
+    layout->addWidget(exit);
+    QEventLoop loop;
+    QObject::connect(exit, &QPushButton::clicked, &loop, &QEventLoop::quit);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.installEventFilter(this);
+    window.show();
+    QObject::connect(qApp, &QApplication::lastWindowClosed, &loop, &QEventLoop::quit);
+    loop.exec();
+    MarkAppWindow(&window, false);
+}
+
+void CClientSession::EndSession()
+{
+    VADERID_LogoutDirSvr();
+    IREC_UnInitialize();
+    MAP_StopViewer();
+    VADERID_MCStopWork();
+    VADERID_UnInitialize();
+    theApp.SetRenderModeHook(nullptr);
+    m_instance.reset();
+    qApp->removeEventFilter(this);
+    Step("session ended");
+}
+
+int CClientSession::ExitInstance()
+{
+    theApp.RestartIfRequested();
+    LVR_Shutdown();
+    theApp.ReleaseLanguage();
+    theApp.StopDebugLog();
+    return 0;
+}
+
+bool CClientSession::eventFilter(QObject* watched, QEvent* event)
+{
+    MSG message{watched, 0, 0, 0, GetTickCount()};
+    switch (event->type()) {
+    case QEvent::KeyRelease:
+        g_lastActivity = GetTickCount();
+        message.message = WM_KEYUP;
+        message.wParam = static_cast<uintptr_t>(static_cast<QKeyEvent*>(event)->nativeVirtualKey());
+        break;
+    case QEvent::KeyPress:
+        message.message = WM_KEYDOWN;
+        message.wParam = static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab
+                             ? VK_TAB
+                             : static_cast<uintptr_t>(static_cast<QKeyEvent*>(event)->nativeVirtualKey());
+        break;
+    case QEvent::MouseButtonRelease: {
+        const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+        if (button != Qt::LeftButton && button != Qt::RightButton)
+            return QObject::eventFilter(watched, event);
+        g_lastActivity = GetTickCount();
+        message.message = button == Qt::LeftButton ? WM_LBUTTONUP : WM_RBUTTONUP;
+        break;
+    }
+    default:
+        return QObject::eventFilter(watched, event);
+    }
+    if (MDVR_DllPreTranslateMessage(&message) || JT808CFG_DllPreTranslateMessage(&message))
+        return true;
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,67 @@
+// The life of a client session: the start-up of the process (folders,
+// templates, debug log, language, skin, server client library, the
+// single-instance guard), the modal login dialog, the per-login start of
+// the outside libraries, the main window, and the shut-down in reverse.
+//
+// InitInstance runs the whole session and returns when it has ended (the
+// program then ends); ExitInstance releases what belongs to the process and
+// restarts the program when a theme change asked for it. User-interface
+// thread only.
+#pragma once
+
+#include "WinTypes.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDlgLogin;
+class CSingleInstance;
+class QWidget;
+
+class CClientSession : public QObject {
+    Q_OBJECT
+public:
+    CClientSession();
+    ~CClientSession() override;
+
+    // The whole session; false when it ended before a login.
+    bool InitInstance();
+    // Process clean-up; returns the exit code.
+    int ExitInstance();
+
+    // Called with the login dialog right before it runs (tests drive it).
+    static void SetLoginDialogHook(std::function<void(CDlgLogin*)> hook);
+    // Runs the main window of the session until it ends. Unset: the
+    // session's summary window (or, without a display, the summary printed
+    // to standard output).
+    static void SetMainWindowRunner(std::function<void()> runner);
+
+    // The tick count of the operator's last key or mouse-button release.
+    static DWORD GetLastActivityTick();
+
+    // What the start did, one entry a step (tests and the debug log).
+    const std::vector<std::string>& Steps() const { return m_steps; }
+    // "Loaded N devices (M online) in G groups, S alarm shields, K map marks".
+    static std::string LoadedSummary();
+
+protected:
+    // Message pre-translation: activity ticks, then the recorder pages and
+    // the terminal parameter pages.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Step(const std::string& text);
+    void StartBrevant();
+    bool GuardSingleInstance();
+    void StartLoggedInSession();
+    void RunMainWindow();
+    void EndSession();
+
+    std::vector<std::string> m_steps;
+    std::unique_ptr<CSingleInstance> m_instance;
+    void* m_mediaContext = nullptr;
+};

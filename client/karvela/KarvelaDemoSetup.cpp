@@ -1,0 +1,35 @@
+// Prepares the data folder ($XDG_DATA_HOME/ZUQClient) of a demo: the login
+// dialog's memory points at a server with a remembered password and logs in
+// automatically.
+//
+//   KarvelaDemoSetup HOST PORT USER PASSWORD
+#include "CZuqClientApp.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    if (argc != 5) {
+        fprintf(stderr, "usage: KarvelaDemoSetup HOST PORT USER PASSWORD\n");
+        return 2;
+    }
+    const int port = atoi(argv[2]);
+    if (port < 1 || port > 65535) {
+        fprintf(stderr, "KarvelaDemoSetup: the port must be 1 ... 65535\n");
+        return 2;
+    }
+    if (!theApp.InitDataFolder()) {
+        fprintf(stderr, "KarvelaDemoSetup: cannot create %s\n", theApp.GetAppDataPath().c_str());
+        return 1;
+    }
+    theApp.SetLastServer(argv[1]);
+    theApp.SaveServerList({argv[1]}, static_cast<uint16_t>(port));
+    theApp.SetLoginName(argv[3]);
+    theApp.SetStoredPassword(argv[4]);
+    theApp.SetRememberPassword(1);
+    theApp.SetAutoLogin(1);
+    printf("KarvelaDemoSetup: %s logs in to %s:%d from %s\n", argv[3], argv[1], port, theApp.GetAppDataPath().c_str());
+    return 0;
+}

@@ -1,0 +1,149 @@
+// The loader's record handlers, fed as the library's download threads feed
+// them, and the stages they post.
+#include "CLoadThread.h"
+
+#include "WindowMessage.h"
+
+#include <QCoreApplication>
+#include <QObject>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr unsigned kStageMessage = 0x1401;
+
+class StageRecorder : public QObject {
+public:
+    std::vector<int> stages;
+    std::vector<size_t> lists; // devices in each list received
+    bool event(QEvent* e) override
+    {
+        if (CWindowMessageEvent* m = AsWindowMessage(e)) {
+            if (m->Message() == kStageMessage)
+                stages.push_back(static_cast<int>(m->WParam()));
+            else if (m->Message() == kDevListLoadedMessage)
+                lists.push_back(reinterpret_cast<DeviceListData*>(m->WParam())->devices.size());
+            return true;
+        }
+        return QObject::event(e);
+    }
+};
+
+_tagDeviceInfo Device(int id, const char* name, int online = 1)
+{
+    _tagDeviceInfo d;
+    std::memset(&d, 0, sizeof(d));
+    d.deviceId = id;
+    std::strncpy(d.name, name, sizeof(d.name) - 1);
+    d.online = online;
+    return d;
+}
+
+MapMarkRecord Mark(int id, const char* name)
+{
+    MapMarkRecord m;
+    std::memset(&m, 0, sizeof(m));
+    std::memcpy(m.bytes, &id, 4);
+    std::strncpy(reinterpret_cast<char*>(m.bytes) + 4, name, 255);
+    return m;
+}
+
+} // namespace
+
+TEST(CLoadThread, CollectsHandsOverAndReportsEachStage)
+{
+    SetLoadStore(nullptr);
+    StageRecorder owner;
+    CLoadThread loader;
+    loader.SetOwner(&owner, kStageMessage);
+
+    const _tagDeviceInfo first = Device(7, "first");
+    const _tagDeviceInfo second = Device(7, "second", 0);
+    const _tagDeviceInfo other = Device(8, "other", 0);
+    _tagDeviceGroup group;
+    std::memset(&group, 0, sizeof(group));
+    group.groupId = 3;
+    loader.OnDevRecord(0, &first);
+    loader.OnDevRecord(0, &second);
+    loader.OnDevRecord(0, &other);
+    loader.OnDevRecord(1, &group);
+    loader.OnDevRecord(0, nullptr);
+    EXPECT_EQ(loader.DeviceCount(), 2u);
+    EXPECT_EQ(loader.GroupCount(), 1u);
+    loader.OnDevRecord(3, nullptr);
+    EXPECT_EQ(GetKeptLoadStore().DeviceCount(), 2u);
+    EXPECT_EQ(GetKeptLoadStore().OnlineCount(), 1); // the first record of 7 stayed
+
+    const int32_t types[] = {19, 20};
+    loader.OnArmShieldRecord(1, &types[0]);
+    loader.OnArmShieldRecord(1, &types[1]);
+    loader.OnArmShieldRecord(1, nullptr);
+    loader.OnArmShieldRecord(3, nullptr);
+    EXPECT_EQ(GetKeptLoadStore().ShieldCount(), 2u);
+
+    const MapMarkRecord a = Mark(1, "depot");
+    const MapMarkRecord b = Mark(2, "depot");
+    const MapMarkRecord c = Mark(3, "yard");
+    loader.OnMapTabRecord(1, &a);
+    loader.OnMapTabRecord(1, &b);
+    loader.OnMapTabRecord(1, &c);
+    EXPECT_EQ(loader.MarkCount(), 2u);
+    loader.OnMapTabRecord(3, nullptr);
+    loader.OnDevRecord(2, nullptr);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(GetKeptLoadStore().MarkCount(), 2u);
+    // Stage 2 was posted before the marks' hand-over ran on this thread.
+    EXPECT_EQ(owner.stages, (std::vector<int>{8, 9, 2, 5}));
+}
+
+TEST(CLoadThread, EveryAttemptStartsEmpty)
+{
+    SetLoadStore(nullptr);
+    CLoadThread loader;
+    const int32_t type = 5;
+    loader.OnArmShieldRecord(1, &type);
+    const _tagDeviceInfo device = Device(1, "a");
+    loader.OnDevRecord(0, &device);
+    // A new attempt (no library handle open: nothing is downloaded).
+    loader.StopDevDown();
+    EXPECT_EQ(loader.DeviceCount(), 0u);
+    loader.StartArmShieldDown();
+    EXPECT_EQ(loader.ShieldCount(), 0u);
+    loader.OnArmShieldRecord(3, nullptr);
+    EXPECT_EQ(GetKeptLoadStore().ShieldCount(), 0u); // an empty reply gives an empty list
+}
+
+TEST(CLoadThread, ReloginHandsTheListOverByAnOwnedPostedEvent)
+{
+    SetLoadStore(nullptr);
+    StageRecorder owner;
+    StageRecorder pane;
+    {
+        CLoadThread loader;
+        loader.SetOwner(&owner, kStageMessage);
+        loader.SetDevListTarget(&pane);
+        loader.StartDevDown(CLoadThread::Mode::Relogin);
+        const _tagDeviceInfo device = Device(11, "bus");
+        loader.OnDevRecord(0, &device);
+        loader.OnDevRecord(3, nullptr); // returns without waiting for the pane
+        loader.OnDevRecord(3, nullptr);
+    }
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(pane.lists, (std::vector<size_t>{1, 1}));
+    EXPECT_EQ(owner.stages, (std::vector<int>{1, 8, 8}));
+
+    // A pane that is gone before delivery: the event still frees the list
+    // (checked by the leak sanitizer).
+    auto* gone = new StageRecorder;
+    CLoadThread loader;
+    loader.SetDevListTarget(gone);
+    loader.StartDevDown(CLoadThread::Mode::Relogin);
+    loader.OnDevRecord(3, nullptr);
+    delete gone;
+    QCoreApplication::sendPostedEvents();
+}

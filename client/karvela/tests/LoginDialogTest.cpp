@@ -1,0 +1,293 @@
+// The login dialog and the session start against the simulator on loopback,
+// offscreen.
+#include "CClientSession.h"
+#include "CDlgLogin.h"
+#include "CLoadStore.h"
+#include "CSimServer.h"
+#include "CPrivateProfile.h"
+#include "CUIConfig.h"
+#include "CZuqClientApp.h"
+#include "LangMessageBox.h"
+#include "LivraneMedia.h"
+#include "LoginMessages.h"
+#include "MessageBoxService.h"
+#include "MiravelViewer.h"
+#include "Ostrana.h"
+#include "VaderId.h"
+#include "WindowMessage.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kFleet[] = R"({ "companies": [ { "name": "",
+  "users": [ { "name": "admin", "password": "123456" } ],
+  "groups": [ { "id": 1, "name": "Line 1", "parent": -1 }, { "id": 2, "name": "Night", "parent": 1 } ],
+  "devices": [ { "id": 1001, "name": "Bus 1", "idNo": "10001", "group": 1, "channels": 4 },
+               { "id": 1002, "name": "Bus 2", "idNo": "10002", "group": 2, "channels": 8 },
+               { "id": 1003, "name": "Bus 3", "idNo": "10003", "group": 2, "channels": 1, "online": false } ] } ] })";
+
+class RecordingBoxes : public IMessageBoxService {
+public:
+    std::vector<QString> texts;
+    int MessageBox(QWidget*, const QString& text, MessageButtons) override
+    {
+        texts.push_back(text);
+        return IDOK;
+    }
+    QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString SaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString FolderName(QWidget*, const QString&, const QString&) override { return {}; }
+};
+
+// Records the loader's stages on their way to the dialog.
+class StageSpy : public QObject {
+public:
+    std::vector<int> stages;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (CWindowMessageEvent* m = AsWindowMessage(e))
+            if (m->Message() == WM_LOAD_PROGRESS)
+                stages.push_back(static_cast<int>(m->WParam()));
+        return false;
+    }
+};
+
+bool WaitFor(const std::function<bool()>& done, int ms = 15000)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start(5);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+class LoginTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = fs::temp_directory_path() / ("karvela_" + std::to_string(getpid()));
+        fs::remove_all(m_root);
+        fs::create_directories(m_root);
+        setenv("XDG_DATA_HOME", m_root.c_str(), 1);
+        CSimFleet fleet;
+        std::string error;
+        ASSERT_TRUE(fleet.LoadJson(kFleet, &error)) << error;
+        m_server = std::make_unique<CSimServer>(std::move(fleet));
+        // A free port can be taken by another test between the probe and
+        // the bind; try a few.
+        bool started = false;
+        for (int attempt = 0; attempt < 5 && !started; ++attempt)
+            started = m_server->Start(0);
+        ASSERT_TRUE(started);
+        theUIConfig.Load(theApp.GetProgramFolder() + "ZuqClientUserSet.ini");
+        theApp.InitDataFolder();
+        UseLanguage("english");
+    }
+    void StartLibrary()
+    {
+        _IDNInitParam param{};
+        VADERID_Initialize2(&param);
+        VADERID_MCStartWork();
+    }
+    void TearDown() override
+    {
+        VADERID_MCStopWork();
+        VADERID_UnInitialize();
+        m_server->Stop();
+        SetLoadStore(nullptr);
+        fs::remove_all(m_root);
+    }
+    void UseLanguage(const std::string& name) { theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/" + name); }
+    template <typename T>
+    T* Child(QWidget* dialog, const char* id)
+    {
+        return dialog->findChild<T*>(QString::fromLatin1(id));
+    }
+    void Fill(CDlgLogin& dialog, const QString& user, const QString& password, const QString& server)
+    {
+        Child<QLineEdit>(&dialog, "1012")->setText(user);
+        Child<QLineEdit>(&dialog, "1013")->setText(password);
+        Child<QComboBox>(&dialog, "1096")->setEditText(server);
+    }
+    QString Port() const { return QString::number(m_server->LoginPort()); }
+
+    fs::path m_root;
+    std::unique_ptr<CSimServer> m_server;
+};
+
+} // namespace
+
+TEST_F(LoginTest, LogsInLoadsEveryStageAndSavesServerAndPort)
+{
+    StartLibrary();
+    CDlgLogin dialog;
+    StageSpy spy;
+    dialog.installEventFilter(&spy);
+    dialog.show();
+    Fill(dialog, "admin", "123456", "127.0.0.1:" + Port());
+    dialog.OnLogin();
+    EXPECT_TRUE(dialog.IsLoggingIn());
+    EXPECT_EQ(Child<QComboBox>(&dialog, "1096")->currentText(), "127.0.0.1");
+    ASSERT_TRUE(WaitFor([&] { return !dialog.isVisible(); }));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(spy.stages, (std::vector<int>{1, 8, 1, 9, 1, 5}));
+    EXPECT_EQ(GetKeptLoadStore().DeviceCount(), 3u);
+    EXPECT_EQ(GetKeptLoadStore().GroupCount(), 2u);
+
+    // The server text host:port was saved as server and port: DirSvr0 and
+    // DirPort of the data folder's file, which the next start reads.
+    const std::string ini = (m_root / "ZUQClient" / "ZuqClient.ini").string();
+    char server[64] = {};
+    GetPrivateProfileStringA("CONFIG", "DirSvr0", "", server, sizeof(server), ini.c_str());
+    EXPECT_STREQ(server, "127.0.0.1");
+    EXPECT_EQ(static_cast<int>(GetPrivateProfileIntA("CONFIG", "DirPort", 0, ini.c_str())), m_server->LoginPort());
+    EXPECT_EQ(theApp.GetLastServer(), "127.0.0.1");
+    EXPECT_EQ(theApp.GetLoginPort(), m_server->LoginPort());
+    EXPECT_EQ(dialog.GetUserFolder(), theApp.GetUserDataPath());
+    EXPECT_TRUE(fs::is_directory(m_root / "ZUQClient" / "admin_127.0.0.1"));
+}
+
+TEST_F(LoginTest, WrongPasswordShowsItsStatusAndEnablesTheInputs)
+{
+    StartLibrary();
+    CDlgLogin dialog;
+    dialog.show();
+    Fill(dialog, "admin", "wrong", "127.0.0.1:" + Port());
+    dialog.OnLogin();
+    QLabel* status = Child<QLabel>(&dialog, "1002");
+    ASSERT_TRUE(WaitFor([&] { return status->text() == LangText(10119); }));
+    EXPECT_FALSE(dialog.IsLoggingIn());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(Child<QLineEdit>(&dialog, "1012")->isEnabled());
+    EXPECT_EQ(Child<QPushButton>(&dialog, "1")->text(), LangText(10103));
+}
+
+TEST_F(LoginTest, BadPortIsRefusedWithAMessage)
+{
+    StartLibrary();
+    RecordingBoxes boxes;
+    CScopedMessageBoxService scoped(&boxes);
+    for (const char* text : {"127.0.0.1:0", "127.0.0.1:65536", "127.0.0.1:x", ":8500"}) {
+        CDlgLogin dialog;
+        dialog.show();
+        Fill(dialog, "admin", "123456", QString::fromLatin1(text));
+        dialog.OnLogin();
+        EXPECT_FALSE(dialog.IsLoggingIn()) << text;
+        dialog.reject();
+    }
+    ASSERT_EQ(boxes.texts.size(), 4u);
+    EXPECT_TRUE(boxes.texts[0].endsWith(QStringLiteral("1~65535")));
+}
+
+TEST_F(LoginTest, EscapeWhileLoggingInLogsOutAndEnds)
+{
+    StartLibrary();
+    m_server->ExecuteControl("silent on");
+    CDlgLogin dialog;
+    dialog.show();
+    Fill(dialog, "admin", "123456", "127.0.0.1:" + Port());
+    dialog.OnLogin();
+    ASSERT_TRUE(dialog.IsLoggingIn());
+    dialog.reject(); // the Escape key
+    EXPECT_FALSE(dialog.IsLoggingIn());
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    // The second press of the login button while logging in cancels instead.
+    CDlgLogin again;
+    again.show();
+    Fill(again, "admin", "123456", "127.0.0.1:" + Port());
+    again.OnLogin();
+    again.OnLogin();
+    EXPECT_FALSE(again.IsLoggingIn());
+    EXPECT_EQ(Child<QLabel>(&again, "1002")->text(), LangText(10116));
+}
+
+TEST_F(LoginTest, ScreenshotsInBothLanguages)
+{
+    QDir().mkpath(QStringLiteral(ZUQ_SCREENSHOT_DIR));
+    for (const char* language : {"english", "chinese"}) {
+        UseLanguage(language);
+        CDlgLogin dialog;
+        const QImage shot = dialog.Snapshot();
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_EQ(dialog.windowTitle(), LangText(10115));
+        EXPECT_FALSE(dialog.windowTitle().isEmpty());
+        const QString path = QStringLiteral(ZUQ_SCREENSHOT_DIR "/login_%1.png").arg(QString::fromLatin1(language));
+        EXPECT_TRUE(shot.save(path, "PNG")) << path.toStdString();
+    }
+}
+
+TEST_F(LoginTest, CancelledLoginStartsNoLibraryAndKeepsTemplates)
+{
+    // A settings file already in the data folder is never overwritten.
+    fs::create_directories(m_root / "ZUQClient");
+    std::ofstream(m_root / "ZUQClient" / "ZuqClient.ini") << "[CONFIG]\nMARK=kept\n";
+    fs::remove(m_root / "ZUQClient" / "Lang.ini");
+    CClientSession session;
+    CClientSession::SetLoginDialogHook([](CDlgLogin* login) {
+        QTimer::singleShot(0, login, [login] { login->OnExit(); });
+    });
+    EXPECT_FALSE(session.InitInstance());
+    CClientSession::SetLoginDialogHook(nullptr);
+    EXPECT_EQ(session.Steps().back(), "login cancelled");
+    EXPECT_EQ(MAP_IsViewerStarted(), 0);
+    EXPECT_EQ(LVR_HasMediaContext(), 0);
+    EXPECT_EQ(IREC_UnInitialize(), 1); // never started
+    std::ifstream kept(m_root / "ZUQClient" / "ZuqClient.ini");
+    std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("MARK=kept"), std::string::npos);
+    EXPECT_TRUE(fs::exists(m_root / "ZUQClient" / "Lang.ini"));
+    session.ExitInstance();
+}
+
+TEST_F(LoginTest, SessionLogsInStartsTheLibrariesAndEnds)
+{
+    CClientSession session;
+    const QString port = Port();
+    CClientSession::SetLoginDialogHook([port](CDlgLogin* login) {
+        QTimer::singleShot(0, login, [login, port] {
+            login->findChild<QLineEdit*>(QStringLiteral("1012"))->setText(QStringLiteral("admin"));
+            login->findChild<QLineEdit*>(QStringLiteral("1013"))->setText(QStringLiteral("123456"));
+            login->findChild<QComboBox*>(QStringLiteral("1096"))->setEditText(QStringLiteral("127.0.0.1:") + port);
+            login->OnLogin();
+        });
+    });
+    bool viewerRan = false;
+    int split = 0;
+    CClientSession::SetMainWindowRunner([&] {
+        viewerRan = MAP_IsViewerStarted() == 1 && LVR_HasMediaContext() == 1;
+        IREC_GetRecSplitTime(&split);
+    });
+    session.InitInstance();
+    CClientSession::SetLoginDialogHook(nullptr);
+    CClientSession::SetMainWindowRunner(nullptr);
+    EXPECT_TRUE(viewerRan);
+    EXPECT_EQ(split, 60);
+    EXPECT_TRUE(fs::exists(m_root / "ZUQClient" / "admin_127.0.0.1" / "IRecCtrl" / "IRecCtrl.ini") ||
+                fs::is_directory(m_root / "ZUQClient" / "admin_127.0.0.1" / "IRecCtrl"));
+    EXPECT_EQ(MAP_IsViewerStarted(), 0);
+    EXPECT_EQ(session.Steps().back(), "session ended");
+    session.ExitInstance();
+    EXPECT_EQ(LVR_HasMediaContext(), 0);
+}
