@@ -18,6 +18,7 @@
 #include "statistics/IStatisticWindow.h"
 #include "video/IPreviewPane.h"
 #include "video/IPreviewSelection.h"
+#include "WinTypes.h"
 
 #include <functional>
 #include <vector>
@@ -46,4 +47,7 @@ struct CMainServices {
     std::function<ReloginOutcome()> runRelogin;
     // Runs the login dialog in its re-login mode; true when it logged in.
     std::function<bool()> runLoginAgain;
+    // The tick of the operator's last key or mouse-button release, as the
+    // application keeps it. Unset: the main window keeps its own.
+    std::function<DWORD()> lastActivityTick;
 };

@@ -336,7 +336,8 @@ void CZuqClientDlg::OnIdleCloseTimer()
     if (seconds <= 0)
         return;
     // Unsigned difference: the idle time is right across the counter's wrap.
-    const DWORD idle = GetTickCount() - m_activityTick;
+    const DWORD last = m_services.lastActivityTick ? m_services.lastActivityTick() : m_activityTick;
+    const DWORD idle = GetTickCount() - last;
     if (static_cast<uint64_t>(idle) < static_cast<uint64_t>(seconds) * 1000u)
         return;
     if (!m_services.preview)
