@@ -7,9 +7,7 @@
 #include "ReplyCheck.h"
 #include "StatusPackets.h"
 
-#include <arpa/inet.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -34,105 +32,66 @@ CSimDataService::~CSimDataService()
     Stop();
 }
 
-bool CSimDataService::Start(uint16_t port)
+bool CSimDataService::Start()
 {
-    m_listener = socket(AF_INET, SOCK_STREAM, 0);
-    const int on = 1;
-    setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(m_listener, 64) != 0 ||
-        CreateUdpSocket(&m_udp) != 0) {
-        Stop();
-        return false;
-    }
-    m_stopping = false;
-    return m_thread.StartThread([this] { return ListenMain(); });
+    return CreateUdpSocket(&m_udp) == 0;
 }
 
 void CSimDataService::Stop()
 {
-    m_stopping = true;
-    m_wake.Wake();
-    m_thread.StopThread(INFINITE);
-    std::list<std::thread> connections;
-    {
-        std::lock_guard lock(m_mutex);
-        for (SOCKET s : m_open)
-            ShutdownSocket(s); // wakes the connection threads
-        connections.swap(m_connections);
-    }
-    for (std::thread& t : connections)
-        t.join();
-    if (m_listener != INVALID_SOCKET)
-        close(m_listener);
-    m_listener = INVALID_SOCKET;
     if (m_udp != INVALID_SOCKET)
         CloseSocket(m_udp);
     m_udp = INVALID_SOCKET;
 }
 
-uint32_t CSimDataService::ListenMain()
+bool CSimDataService::ReadBody(SOCKET socket, int wakeFd, const uint8_t* head, _IDNPacketHeader* header,
+                               std::vector<uint8_t>* body, DWORD waitMs)
 {
-    while (!m_stopping) {
-        if (WaitSocketOrWake(m_listener, false, m_wake.ReadFd(), 1000) != WaitResult::Ready)
-            continue;
-        const SOCKET client = accept(m_listener, nullptr, nullptr);
-        if (client < 0)
-            continue;
-        std::lock_guard lock(m_mutex);
-        m_open.insert(client);
-        m_connections.emplace_back([this, client] { Serve(client); });
-    }
-    return 0;
-}
-
-bool CSimDataService::ReadPacket(SOCKET socket, _IDNPacketHeader* header, std::vector<uint8_t>* body, DWORD waitMs)
-{
-    uint8_t bytes[kPacketHeaderBytes];
-    size_t got = 0;
-    while (got < sizeof(bytes)) {
-        const int n = RecvWait(socket, bytes + got, sizeof(bytes) - got, waitMs);
-        if (n <= 0 || m_stopping)
-            return false;
-        got += static_cast<size_t>(n);
-    }
-    if (!ReadPacketHeader(bytes, sizeof(bytes), header) || header->version != kPacketVersion ||
+    if (!ReadPacketHeader(head, kPacketHeaderBytes, header) || header->version != kPacketVersion ||
         header->totalLength < kPacketHeaderBytes || header->totalLength - kPacketHeaderBytes > kMaxRequestBody)
         return false;
     body->assign(header->totalLength - kPacketHeaderBytes, 0);
-    got = 0;
+    size_t got = 0;
     while (got < body->size()) {
-        const int n = RecvWait(socket, body->data() + got, body->size() - got, waitMs);
-        if (n <= 0 || m_stopping)
+        const int n = RecvWait(socket, body->data() + got, body->size() - got, waitMs, wakeFd);
+        if (n <= 0)
             return false;
         got += static_cast<size_t>(n);
     }
     return true;
 }
 
-void CSimDataService::Serve(SOCKET socket)
+bool CSimDataService::ReadPacket(SOCKET socket, int wakeFd, _IDNPacketHeader* header, std::vector<uint8_t>* body,
+                                 DWORD waitMs)
+{
+    uint8_t bytes[kPacketHeaderBytes];
+    size_t got = 0;
+    while (got < sizeof(bytes)) {
+        const int n = RecvWait(socket, bytes + got, sizeof(bytes) - got, waitMs, wakeFd);
+        if (n <= 0)
+            return false;
+        got += static_cast<size_t>(n);
+    }
+    return ReadBody(socket, wakeFd, bytes, header, body, waitMs);
+}
+
+void CSimDataService::ServeConnection(SOCKET socket, int wakeFd, const uint8_t* head)
 {
     _IDNPacketHeader header;
     std::vector<uint8_t> body;
-    if (ReadPacket(socket, &header, &body, 15000)) {
-        if (header.mainType == kSubscribeMainType && header.command == kSubscribeRequest) {
-            ServeSubscriber(socket, body);
-        } else {
-            uint8_t result = 0;
-            std::vector<uint8_t> answer = Answer(header, body, &result);
-            const std::vector<uint8_t> packet = Reply(header, header.command + 1, result, answer);
-            SendAll(socket, packet.data(), packet.size(), 10000);
-            // Wait for the client to close first, so its last read sees all.
-            uint8_t sink[64];
-            RecvWait(socket, sink, sizeof(sink), 2000);
-        }
+    if (!ReadBody(socket, wakeFd, head, &header, &body, 15000))
+        return;
+    if (header.mainType == kSubscribeMainType && header.command == kSubscribeRequest) {
+        ServeSubscriber(socket, wakeFd, body);
+        return;
     }
-    std::lock_guard lock(m_mutex);
-    m_open.erase(socket);
-    CloseSocket(socket);
+    uint8_t result = 0;
+    std::vector<uint8_t> answer = Answer(header, body, &result);
+    const std::vector<uint8_t> packet = Reply(header, header.command + 1, result, answer);
+    SendAll(socket, packet.data(), packet.size(), 10000, wakeFd);
+    // Wait for the client to close first, so its last read sees all.
+    uint8_t sink[64];
+    RecvWait(socket, sink, sizeof(sink), 2000, wakeFd);
 }
 
 std::vector<uint8_t> CSimDataService::Answer(const _IDNPacketHeader& header, const std::vector<uint8_t>& body,
@@ -211,7 +170,7 @@ std::vector<uint8_t> CSimDataService::Answer(const _IDNPacketHeader& header, con
     return {};
 }
 
-void CSimDataService::ServeSubscriber(SOCKET socket, const std::vector<uint8_t>& body)
+void CSimDataService::ServeSubscriber(SOCKET socket, int wakeFd, const std::vector<uint8_t>& body)
 {
     auto subscriber = std::make_shared<Subscriber>();
     subscriber->socket = socket;
@@ -222,7 +181,7 @@ void CSimDataService::ServeSubscriber(SOCKET socket, const std::vector<uint8_t>&
     _IDNPacketHeader request{};
     request.mainType = kSubscribeMainType;
     const std::vector<uint8_t> reply = Reply(request, kSubscribeReply, valid ? 0 : 2, {});
-    SendAll(socket, reply.data(), reply.size(), 5000);
+    SendAll(socket, reply.data(), reply.size(), 5000, wakeFd);
     if (!valid)
         return;
     subscriber->devices.insert(idNos.begin(), idNos.end());
@@ -233,7 +192,7 @@ void CSimDataService::ServeSubscriber(SOCKET socket, const std::vector<uint8_t>&
     m_changed.notify_all();
     _IDNPacketHeader header;
     std::vector<uint8_t> packet;
-    while (ReadPacket(socket, &header, &packet, 60000)) {
+    while (ReadPacket(socket, wakeFd, &header, &packet, 60000)) {
         if (header.mainType != kSubscribeMainType)
             break;
         if (header.command == kSubscribeSetDevices && ParseSubscribeEntries(packet.data(), packet.size(), &idNos)) {
@@ -243,11 +202,17 @@ void CSimDataService::ServeSubscriber(SOCKET socket, const std::vector<uint8_t>&
             uint8_t frame[kFrameHeaderBytes];
             BuildFrameHeader(frame, kFrameKeepAlive, kFrameHeaderBytes);
             std::lock_guard lock(subscriber->writeMutex);
-            SendAll(socket, frame, sizeof(frame), 5000);
+            SendAll(socket, frame, sizeof(frame), 5000, wakeFd);
         }
     }
-    std::lock_guard lock(m_mutex);
-    std::erase(m_subscribers, subscriber);
+    {
+        std::lock_guard lock(m_mutex);
+        std::erase(m_subscribers, subscriber);
+    }
+    // A push that took its copy of the list before the erase must not
+    // write to the socket once the listener has closed it.
+    std::lock_guard lock(subscriber->writeMutex);
+    subscriber->socket = INVALID_SOCKET;
 }
 
 int CSimDataService::Push(uint32_t kind, const std::string& idNo, const std::vector<uint8_t>& payload, uint32_t value)
@@ -263,7 +228,7 @@ int CSimDataService::Push(uint32_t kind, const std::string& idNo, const std::vec
     int reached = 0;
     for (auto& s : subscribers) {
         std::lock_guard lock(s->writeMutex);
-        if (s->kind != kind || !s->devices.count(idNo))
+        if (s->socket == INVALID_SOCKET || s->kind != kind || !s->devices.count(idNo))
             continue;
         if (SendAll(s->socket, frame.data(), frame.size(), 5000) == static_cast<int>(frame.size()))
             ++reached;

@@ -1,5 +1,6 @@
 // The simulator's answers beside the login: device commands on the login
-// channel's UDP port, and on a TCP listener at the same port number the
+// channel's UDP port, and on TCP connections to the same port number (which
+// CSimServer's listener hands over by their first header) the
 // configuration downloads, the status and online polls and the
 // subscriptions (platform/abonix/PROTOCOL.md), with pushed alarms, running
 // data and transparent data.
@@ -8,25 +9,21 @@
 // command or for one kind, commands unanswered, a refusal or an
 // overstated count for the downloads, a malformed poll reply.
 //
-// Threads: one thread for the TCP listener and one per TCP connection;
+// Threads: connections are served on the listener's connection threads;
 // commands are answered on the login service's thread. Every member may
 // be called from any thread.
 #pragma once
 
-#include "CBaseThread.h"
 #include "CSimVehicles.h"
 #include "NetSocket.h"
 #include "PacketHeader.h"
 
-#include <atomic>
 #include <condition_variable>
-#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 class CSimDataService {
@@ -34,10 +31,15 @@ public:
     explicit CSimDataService(CSimVehicles& vehicles);
     ~CSimDataService();
 
-    // Listens on 127.0.0.1:port over TCP and opens the UDP socket commands
-    // are answered from.
-    bool Start(uint16_t port);
+    // Opens the UDP socket commands are answered from.
+    bool Start();
     void Stop();
+
+    // Serves one TCP connection whose first packet header (kPacketHeaderBytes
+    // bytes) has been read already; returns when the exchange or the
+    // subscription ends, or when wakeFd becomes readable. The caller owns
+    // and closes the socket.
+    void ServeConnection(SOCKET socket, int wakeFd, const uint8_t* head);
 
     // A command datagram that reached the login port.
     void HandleCommand(const uint8_t* data, size_t length, const sockaddr_in& from);
@@ -67,23 +69,17 @@ private:
         std::mutex writeMutex;
     };
 
-    uint32_t ListenMain();
-    void Serve(SOCKET socket);
-    bool ReadPacket(SOCKET socket, _IDNPacketHeader* header, std::vector<uint8_t>* body, DWORD waitMs);
+    bool ReadPacket(SOCKET socket, int wakeFd, _IDNPacketHeader* header, std::vector<uint8_t>* body, DWORD waitMs);
+    bool ReadBody(SOCKET socket, int wakeFd, const uint8_t* head, _IDNPacketHeader* header,
+                  std::vector<uint8_t>* body, DWORD waitMs);
     std::vector<uint8_t> Answer(const _IDNPacketHeader& header, const std::vector<uint8_t>& body, uint8_t* result);
-    void ServeSubscriber(SOCKET socket, const std::vector<uint8_t>& body);
+    void ServeSubscriber(SOCKET socket, int wakeFd, const std::vector<uint8_t>& body);
 
     CSimVehicles& m_vehicles;
-    SOCKET m_listener = INVALID_SOCKET;
-    SOCKET m_udp = INVALID_SOCKET;
-    CWakePipe m_wake;
-    CBaseThread m_thread;
-    std::atomic<bool> m_stopping{false};
+    SOCKET m_udp = INVALID_SOCKET; // Start and Stop only
 
     mutable std::mutex m_mutex; // guards everything below
     mutable std::condition_variable m_changed;
-    std::list<std::thread> m_connections;
-    std::set<SOCKET> m_open;
     std::vector<std::shared_ptr<Subscriber>> m_subscribers;
     std::map<int, int> m_commandResults;
     bool m_commandsSilent = false;

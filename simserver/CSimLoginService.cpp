@@ -40,6 +40,7 @@ bool CSimLoginService::Start(uint16_t port)
         return false;
     }
     m_port = LocalPort(m_socket);
+    m_wake.Drain(); // a restart after Stop
     return m_thread.StartThread([this] { return ThreadMain(); });
 }
 
@@ -64,6 +65,11 @@ uint32_t CSimLoginService::ThreadMain()
             Handle(datagram, static_cast<size_t>(n), from);
     }
     return 0;
+}
+
+void CSimLoginService::SetMainTypeHandler(uint8_t mainType, DatagramHandler handler)
+{
+    m_handlers[mainType] = std::move(handler);
 }
 
 void CSimLoginService::SendTo(const std::vector<uint8_t>& packet, const sockaddr_in& to)
@@ -96,6 +102,16 @@ void CSimLoginService::Handle(const uint8_t* data, size_t length, const sockaddr
     if (silent)
         return;
     if (header.mainType != kMainLogin || header.command == 9) { // 1 / 9: the password change
+        // A main type with a handler of its own (data-server addressing)
+        // is answered here; the rest (device commands, the password
+        // change) goes to the other handler.
+        const auto handler = m_handlers.find(header.mainType);
+        if (handler != m_handlers.end()) {
+            const std::vector<uint8_t> answer = handler->second(data, length);
+            if (!answer.empty())
+                SendTo(answer, from);
+            return;
+        }
         OtherHandler other;
         {
             std::lock_guard lock(m_mutex);

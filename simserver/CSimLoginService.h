@@ -58,6 +58,11 @@ public:
     // Sends a notice with this command and body to every logged-in client.
     int SendNotice(uint16_t command, const std::vector<uint8_t>& body = {});
 
+    // Datagrams of another main type go to its handler, whose non-empty
+    // answer is sent back to the sender. Set before Start.
+    using DatagramHandler = std::function<std::vector<uint8_t>(const uint8_t*, size_t)>;
+    void SetMainTypeHandler(uint8_t mainType, DatagramHandler handler);
+
     // Observation.
     std::vector<SimDatagram> Received() const;
     size_t CountCommand(uint16_t command) const;
@@ -67,7 +72,8 @@ public:
     void ClearReceived();
 
     // Datagrams that are not the login channel's own (device commands,
-    // the password change) go to this handler, on the service thread.
+    // the password change) and have no main-type handler go to this
+    // handler, on the service thread.
     using OtherHandler = std::function<void(const uint8_t* data, size_t length, const sockaddr_in& from)>;
     void SetOtherHandler(OtherHandler handler);
 
@@ -101,4 +107,5 @@ private:
     uint32_t m_nextSession = 1;
     uint16_t m_sequence = 0;
     OtherHandler m_other;
+    std::map<uint8_t, DatagramHandler> m_handlers; // written before Start
 };

@@ -5,15 +5,23 @@
 #include <sstream>
 
 CSimServer::CSimServer(CSimFleet fleet)
-    : m_fleet(std::move(fleet)), m_login(m_fleet), m_vehicles(std::make_unique<CSimVehicles>(m_fleet)),
-      m_data(std::make_unique<CSimDataService>(*m_vehicles))
+    : m_fleet(std::move(fleet)), m_login(m_fleet), m_query(m_fleet, &m_dataServer),
+      m_vehicles(std::make_unique<CSimVehicles>(m_fleet)), m_data(std::make_unique<CSimDataService>(*m_vehicles)),
+      m_loginTcp([this](SOCKET client, int wakeFd) { ServeLoginConnection(client, wakeFd); })
 {
     m_vehicles->SetPushFunction([this](uint32_t kind, const std::string& idNo, const std::vector<uint8_t>& record) {
         m_data->Push(kind, idNo, record);
     });
+    // Data-server addressing (main type 3) is answered by the data server;
+    // every other datagram beside the login (device commands, the password
+    // change) by the data service.
+    m_login.SetMainTypeHandler(kMainDataServer, [this](const uint8_t* data, size_t length) {
+        return m_dataServer.AnswerAddressing(data, length);
+    });
     m_login.SetOtherHandler([this](const uint8_t* data, size_t length, const sockaddr_in& from) {
         m_data->HandleCommand(data, length, from);
     });
+    m_dataServer.AddFleetFiles(m_fleet);
 }
 
 CSimServer::~CSimServer()
@@ -23,10 +31,19 @@ CSimServer::~CSimServer()
 
 bool CSimServer::Start(uint16_t loginPort, bool withControl, uint16_t controlPort)
 {
-    if (!m_login.Start(loginPort))
-        return false;
-    if (!m_data->Start(static_cast<uint16_t>(m_login.Port()))) {
-        m_login.Stop();
+    // One TCP listener at the login port serves queries, downloads, polls
+    // and subscriptions. A free UDP port may be taken for TCP: with a free
+    // port asked for, try a few.
+    bool started = false;
+    for (int attempt = 0; attempt < (loginPort ? 1 : 20) && !started; ++attempt) {
+        if (!m_login.Start(loginPort))
+            return false;
+        started = m_loginTcp.Start(static_cast<uint16_t>(m_login.Port()));
+        if (!started)
+            m_login.Stop();
+    }
+    if (!started || !m_data->Start() || !m_dataServer.Start()) {
+        Stop();
         return false;
     }
     if (withControl) {
@@ -46,8 +63,22 @@ void CSimServer::Stop()
         m_control->Stop();
     m_control.reset();
     m_fleetClock.StopThread(INFINITE);
+    m_loginTcp.Stop();
+    m_dataServer.Stop();
     m_login.Stop();
     m_data->Stop();
+}
+
+void CSimServer::ServeLoginConnection(SOCKET client, int wakeFd)
+{
+    uint8_t head[kPacketHeaderBytes];
+    _IDNPacketHeader header;
+    if (!SimReadExact(client, wakeFd, head, sizeof(head), 15000) || !ReadPacketHeader(head, sizeof(head), &header))
+        return;
+    if (header.mainType == kMainQuery)
+        m_query.ServeConnection(client, wakeFd, head);
+    else
+        m_data->ServeConnection(client, wakeFd, head);
 }
 
 int CSimServer::ControlPort() const
@@ -128,6 +159,8 @@ std::string CSimServer::ExecuteControl(const std::string& line)
             return "error usage: notice COMMAND [HEXBODY]";
         return "ok " + std::to_string(m_login.SendNotice(static_cast<uint16_t>(value), body));
     }
+    if (verb == "query" || verb == "data")
+        return ExecuteDataControl(line);
     return ExecuteFleetControl(*m_vehicles, *m_data, line);
 }
 

@@ -8,9 +8,12 @@
 // Threads: Start and Stop from one owner thread; the rest from any thread.
 #pragma once
 
+#include "CSimDataServer.h"
+#include "CSimDataService.h"
 #include "CSimFleet.h"
 #include "CSimLoginService.h"
-#include "CSimDataService.h"
+#include "CSimQueryService.h"
+#include "CSimTcpListener.h"
 #include "CSimVehicles.h"
 
 #include <memory>
@@ -25,14 +28,19 @@ public:
     CSimServer(const CSimServer&) = delete;
     CSimServer& operator=(const CSimServer&) = delete;
 
-    // Starts the login channel on loginPort (0: a free port) and, when
-    // withControl, the text control channel on controlPort (0: free).
+    // Starts the login channel on loginPort (0: a free port whose TCP twin
+    // is free too), the TCP listener at the same port number, the data
+    // server and, when withControl, the text control channel on
+    // controlPort (0: free).
     bool Start(uint16_t loginPort = 0, bool withControl = false, uint16_t controlPort = 0);
     void Stop();
 
     int LoginPort() const { return m_login.Port(); }
     int ControlPort() const;
     CSimLoginService& Login() { return m_login; }
+    // The query server (TCP on the login port) and the data server.
+    CSimQueryService& Query() { return m_query; }
+    CSimDataServer& DataServer() { return m_dataServer; }
     const CSimFleet& Fleet() const { return m_fleet; }
     // The moving fleet and the answers beside the login (commands,
     // downloads, polls, subscriptions).
@@ -46,16 +54,28 @@ public:
     //   redirect HOST PORT | redirect off | refuse BYTE | refuse off
     //   silent on | silent off | drop | notice COMMAND [HEXBODY]
     //   sessions | ping
+    //   query refuse BYTE|off | query end on|off | query silent on|off
+    //   data refuse BYTE COUNT|off | data cut BYTES | data error VALUE COUNT
+    //   data silent on|off
     // and the verbs of ExecuteFleetControl.
     // The answer is "ok", "ok <number>" or "error <reason>".
     std::string ExecuteControl(const std::string& line);
 
 private:
+    std::string ExecuteDataControl(const std::string& line);
+    // The TCP listener's handler: reads the first header of a connection
+    // and hands the connection to the query server (main type 4) or to
+    // the data service (downloads, polls, subscriptions).
+    void ServeLoginConnection(SOCKET client, int wakeFd);
+
     CSimFleet m_fleet;
     CSimLoginService m_login;
+    CSimDataServer m_dataServer;
+    CSimQueryService m_query;
     std::unique_ptr<CSimControlChannel> m_control;
     std::unique_ptr<CSimVehicles> m_vehicles;
     std::unique_ptr<CSimDataService> m_data;
+    CSimTcpListener m_loginTcp; // destroyed before the services its handler uses
     CBaseThread m_fleetClock;
 };
 

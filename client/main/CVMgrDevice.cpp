@@ -367,11 +367,16 @@ void CVMgrDevice::AddDevice(const _tagDeviceInfo& info)
     Lock lock(m_lock);
     int id = rec::Get<int32_t>(&info, rec::kDevId);
     auto& slot = m_devices[id];
-    if (slot)
+    if (slot) {
         slot->SetInfo(info);
-    else
-        slot = std::make_unique<CVDvsDevice>(info);
-    RebuildIdnoIndex();
+        RebuildIdnoIndex(); // its number may have changed
+        return;
+    }
+    slot = std::make_unique<CVDvsDevice>(info);
+    // A new device takes a number over only from a higher id.
+    auto [it, inserted] = m_idnoIndex.emplace(std::string(slot->GetIdnoRaw()), id);
+    if (!inserted && id < it->second)
+        it->second = id;
 }
 
 void CVMgrDevice::AddGroup(const _tagDeviceGroup& info)

@@ -8,6 +8,9 @@
 #include "MngCmdPackets.h"
 #include "PacketHeader.h"
 #include "TickClock.h"
+#include "AppFolders.h"
+#include "CPrivateProfile.h"
+#include "Nuvelo.h"
 
 #include <cerrno>
 #include <cstring>
@@ -33,6 +36,57 @@ void CIMngCmdMgr::DeleteInstance()
     g_instance = nullptr;
 }
 
+CIMngCmdMgr::CIMngCmdMgr()
+{
+    OpenDebugLog();
+}
+
+// The log goes to "Debug/Brevant_*.log" beside the library, at the level of
+// [debug] level_Brevant in the debug settings file there. That file is
+// "debug.ini"; where only the client's "Debug.ini" exists (names differ only
+// in case, which matters here), that one is read, so one file serves both.
+void CIMngCmdMgr::OpenDebugLog()
+{
+    std::string folder = GetModuleFolderOf(reinterpret_cast<const void*>(&CIMngCmdMgr::GetInstance));
+    if (folder.empty())
+        return;
+    m_debugIni = folder + "debug.ini";
+    if (!IsFileExist(m_debugIni.c_str()) && IsFileExist((folder + "Debug.ini").c_str()))
+        m_debugIni = folder + "Debug.ini";
+    if (DebugFile_API_Initialize(0) != 0)
+        return;
+    if (DebugFile_API_CreateInterface(&m_debugLog, 0) != 0 || !m_debugLog) {
+        m_debugLog = nullptr;
+        DebugFile_API_Uninitialize();
+        return;
+    }
+    m_debugLog->Configure((folder + "Debug").c_str(), "Brevant", 512000, 0);
+    m_debugLog->SetLevelCallback(&CIMngCmdMgr::DebugLevel, this);
+    m_debugLog->SetPrintCallback(&CIMngCmdMgr::DebugPrinted, this);
+    m_debugLog->Start();
+}
+
+void CIMngCmdMgr::CloseDebugLog()
+{
+    if (!m_debugLog)
+        return;
+    m_debugLog->Stop();
+    m_debugLog->Release();
+    m_debugLog = nullptr;
+    DebugFile_API_Uninitialize();
+}
+
+int CIMngCmdMgr::DebugLevel(int, void* user)
+{
+    auto* self = static_cast<CIMngCmdMgr*>(user);
+    return static_cast<int>(GetPrivateProfileIntA("debug", "level_Brevant", 0, self->m_debugIni.c_str()));
+}
+
+int CIMngCmdMgr::DebugPrinted(int, const char*, void*)
+{
+    return 0;
+}
+
 CIMngCmdMgr::~CIMngCmdMgr()
 {
     StopWork();
@@ -44,6 +98,8 @@ CIMngCmdMgr::~CIMngCmdMgr()
     m_commands.clear();
     m_messages.clear();
     m_pending.clear();
+    lock.Unlock();
+    CloseDebugLog();
 }
 
 int CIMngCmdMgr::StartWork()

@@ -32,10 +32,12 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
 class CIMngCmd;
+class IDebugFile;
 
 class CIMngCmdMgr {
 public:
@@ -73,7 +75,11 @@ public:
     size_t LiveMessageCount();
 
 private:
-    CIMngCmdMgr() = default;
+    CIMngCmdMgr();
+    void OpenDebugLog();
+    void CloseDebugLog();
+    static int DebugLevel(int value, void* user);
+    static int DebugPrinted(int level, const char* text, void* user);
 
     uint32_t Work();
     void HandleDatagram(const uint8_t* data, size_t length);
@@ -96,4 +102,8 @@ private:
     MngCmdMsgCallback m_callback = nullptr;
     uint16_t m_sequence = 0;
     DWORD m_lastPassTick = 0;
+
+    // The library's debug-log file, set up with the manager.
+    IDebugFile* m_debugLog = nullptr;
+    std::string m_debugIni; // the settings file holding level_Brevant
 };

@@ -62,13 +62,12 @@ TEST(ExportTable, EveryOrdinalResolvesByName)
     EXPECT_EQ(nullptr, lib.Find("_ZN10CIDirLogin3GetEv")); // nothing but the interface leaves
 }
 
-TEST(ExportTable, FamiliesNotBuiltYetFail)
+// Every family is built now; without a login, a handle or an argument the
+// calls still fail rather than pretend to work.
+TEST(ExportTable, CallsWithoutLoginOrArgumentsFail)
 {
     Brevant lib;
     ASSERT_TRUE(lib.Loaded());
-    VADERID_HANDLE handle = reinterpret_cast<VADERID_HANDLE>(0x1);
-    EXPECT_EQ(1, BREVANT_FN(lib, VADERID_OpenAlarmQuery)(&handle, 0, 100, 0));
-    EXPECT_EQ(nullptr, handle);
     EXPECT_EQ(1, BREVANT_FN(lib, VADERID_DEVDownDevList)(0, 0, nullptr, nullptr, 0));
     EXPECT_EQ(1, BREVANT_FN(lib, VADERID_GetDevUpgradeFileInfo)("x", nullptr));
     EXPECT_EQ(1, BREVANT_FN(lib, VADERID_VSStartVSChan)(nullptr));

@@ -1,6 +1,8 @@
-// The simulator's fleet file, control language and control channel.
+// The simulator's fleet file, control language, control channel and the
+// TCP listener it shares between services on the login port.
 #include "CSimServer.h"
 #include "LoginPackets.h"
+#include "NetExchange.h"
 #include "NetSocket.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +104,35 @@ TEST(SimControl, ChannelAnswersLinesAndSteersTheLogin)
     ASSERT_TRUE(ParseLoginReply(datagram, n, &reply));
     EXPECT_EQ(6, reply.result);
     CloseSocket(client);
+}
+
+// One listener on the login port: a query (main type 4) reaches the query
+// server, a device-list download (main type 2) the data service.
+TEST(SimServer, LoginPortHandsEachConnectionToItsService)
+{
+    CSimFleet fleet;
+    std::string error;
+    ASSERT_TRUE(fleet.LoadJson(kFleet, &error));
+    CSimServer server(fleet);
+    ASSERT_TRUE(server.Start(0));
+
+    ExchangeRequest query;
+    query.mainType = kMainQuery;
+    query.command = 999; // no such query: the query server refuses it with 17
+    query.replyCommand = 1000;
+    ExchangeReply reply;
+    ASSERT_EQ(0, TcpRequest(query, &reply, "127.0.0.1", server.LoginPort()));
+    EXPECT_EQ(17, reply.result);
+    ASSERT_EQ(1u, server.Query().Requests().size());
+
+    ExchangeRequest devices;
+    devices.mainType = kMainDevice;
+    devices.command = 1;
+    devices.replyCommand = 2;
+    ASSERT_EQ(0, TcpRequest(devices, &reply, "127.0.0.1", server.LoginPort()));
+    EXPECT_EQ(0, reply.result);
+    EXPECT_FALSE(reply.body.empty());
+    EXPECT_EQ(1u, server.Query().Requests().size());
 }
 
 } // namespace

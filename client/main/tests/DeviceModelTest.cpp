@@ -94,6 +94,9 @@ TEST_F(DeviceModelTest, IdnoIndexAnswersAsTheLinearWalk)
         EXPECT_EQ(m_model->FindDeviceByIdno(idno), m_model->FindDeviceByIdnoLinear(idno));
     }
     EXPECT_EQ(m_model->FindDeviceByIdno("X1")->GetId(), 3) << "lowest id wins";
+    EXPECT_EQ(list.model.FindDeviceByIdno("X1")->GetId(), 3) << "also while a list is filled";
+    list.Device(3, "b", "X3", -1);
+    EXPECT_EQ(list.model.FindDeviceByIdno("X1")->GetId(), 7) << "a replaced record moves its number";
 }
 
 TEST_F(DeviceModelTest, CopyToIsDeepAndKeepsTargetObjects)

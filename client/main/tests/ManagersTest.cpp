@@ -1,1 +1,388 @@
+#include "CDevGet3gInfo.h"
+#include "CDevUserInfo.h"
+#include "CMgrParseAddress.h"
+#include "CMgrStudentInfo.h"
+#include "CObjPool.h"
+#include "CUIConfig.h"
+#include "CVMgrDevice.h"
+#include "CVMgrMyMapInfomation.h"
+#include "CVehicleRunning.h"
+#include "CZuqClientApp.h"
+#include "FakeBrevant.h"
+#include "Miravel.h"
+#include "TestRecords.h"
+#include "Utf16.h"
+#include "WindowMessage.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace {
+
+// A window that keeps what is posted to it, taking the payloads.
+class Receiver : public QObject {
+public:
+    struct Msg {
+        UINT message;
+        WPARAM wparam;
+        LPARAM lparam;
+    };
+    std::vector<Msg> got;
+    bool event(QEvent* e) override
+    {
+        if (CWindowMessageEvent* m = AsWindowMessage(e)) {
+            m->Detach();
+            got.push_back({m->Message(), m->WParam(), m->LParam()});
+            return true;
+        }
+        return QObject::event(e);
+    }
+    // Processes events until n messages arrived or 5 s passed.
+    bool WaitFor(size_t n)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (got.size() < n && timer.elapsed() < 5000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(1);
+        }
+        return got.size() >= n;
+    }
+};
+
+class ManagersTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FakeBrevant::Get().Reset();
+        theUIConfig = CUIConfig();
+    }
+    void TearDown() override { theUIConfig = CUIConfig(); }
+};
+
+TEST_F(ManagersTest, RunningSubscription)
+{
+    CVehicleRunning running;
+    FakeBrevant& fake = FakeBrevant::Get();
+    EXPECT_EQ(running.AddDevice(1, "A"), 1) << "closed: nothing is called";
+    EXPECT_EQ(running.Stop(), 1);
+    EXPECT_TRUE(fake.calls.empty());
+
+    ASSERT_EQ(running.Start(), 0);
+    EXPECT_EQ(running.Start(), 1);
+    EXPECT_EQ(fake.Count("VROpenVehiRun"), 1);
+    EXPECT_EQ(running.AddDevice(1, "A"), 0);
+    EXPECT_EQ(running.AddDevice(1, "A"), 1);
+    EXPECT_EQ(fake.Count("VRAddDevice"), 1) << "added twice, sent once";
+    EXPECT_EQ(running.DelDevice(2), 1);
+    EXPECT_EQ(running.DelDevice(1), 0);
+    EXPECT_EQ(fake.Count("VRDelDevice"), 1);
+    for (int id = 0; id < 1023; ++id)
+        running.AddDevice(id, "X");
+    EXPECT_FALSE(running.IsFull());
+    running.AddDevice(5000, "X");
+    EXPECT_TRUE(running.IsFull()) << "full at exactly 1024";
+
+    // A record from the library's thread arrives pooled at the window.
+    Receiver window;
+    running.SetRunningNotify(&window, 0x3401);
+    _IDNVehicleRunning record = MakeStatus("A", 123);
+    std::thread([&] { fake.runCallback(&record, fake.runUser); }).join();
+    ASSERT_TRUE(window.WaitFor(1));
+    auto* copy = reinterpret_cast<_IDNVehicleRunning*>(window.got[0].wparam);
+    EXPECT_EQ(window.got[0].message, 0x3401u);
+    EXPECT_EQ(memcmp(copy, &record, sizeof record), 0);
+    PutVehicleRunningObj(copy);
+    EXPECT_EQ(GetVehicleRunningObj(), copy) << "the receiver's record goes back to the pool";
+    PutVehicleRunningObj(copy);
+
+    EXPECT_EQ(running.Stop(), 0);
+    EXPECT_TRUE(running.IsEmpty());
+    EXPECT_EQ(fake.openHandles, 0);
+}
+
+TEST_F(ManagersTest, FailedStartClosesTheHandle)
+{
+    FakeBrevant::Get().startResult = 23;
+    CVehicleRunning running;
+    EXPECT_EQ(running.Start(), 23);
+    EXPECT_FALSE(running.IsOpen());
+    EXPECT_EQ(FakeBrevant::Get().Count("VRCloseVehiRun"), 1);
+    EXPECT_EQ(FakeBrevant::Get().openHandles, 0);
+
+    CMgrStudentInfo students;
+    EXPECT_EQ(students.StartDownload(), 23);
+    EXPECT_FALSE(students.IsBusy());
+    EXPECT_EQ(FakeBrevant::Get().openHandles, 0);
+    EXPECT_EQ(students.StopDownload(), 1);
+}
+
+TEST_F(ManagersTest, StudentDownload)
+{
+    CMgrStudentInfo students;
+    ASSERT_EQ(students.StartDownload(), 0);
+    EXPECT_EQ(students.StartDownload(), 1);
+    FakeBrevant& fake = FakeBrevant::Get();
+    _tagStudentInfo a{}, b{}, c{};
+    SetText(a.texts[0], 0, "1024x");
+    SetText(a.texts[1], 0, "first");
+    SetText(b.texts[0], 0, "abc");
+    SetText(c.texts[0], 0, "1024");
+    SetText(c.texts[1], 0, "second");
+    fake.downCallback(1, &a, fake.downUser);
+    fake.downCallback(1, &b, fake.downUser);
+    fake.downCallback(1, &c, fake.downUser);
+    _tagStudentInfo out{};
+    EXPECT_EQ(students.FindStudent(1024, &out), 0) << "not while the download runs";
+    CMgrStudentInfo::StudentMap copy;
+    students.CopyTo(&copy);
+    EXPECT_TRUE(copy.empty());
+    fake.downCallback(3, nullptr, fake.downUser);
+    ASSERT_EQ(students.FindStudent(1024, &out), 1);
+    EXPECT_STREQ(out.texts[1], "first") << "an existing number keeps its record";
+    EXPECT_EQ(students.FindStudent(0, &out), 1) << "no leading digits: number 0";
+    students.CopyTo(&copy);
+    EXPECT_EQ(copy.size(), 2u);
+    EXPECT_EQ(students.StopDownload(), 0);
+    EXPECT_EQ(students.FindStudent(1024, &out), 0);
+}
+
+TEST_F(ManagersTest, MapMarks)
+{
+    CVMgrMyMapInfomation marks;
+    _tagMyMapInfo a{}, b{};
+    SetText(&a, 4, "b-mark");
+    rec::Put<int32_t>(&a, 264, 7);
+    SetText(&b, 4, "a-mark");
+    rec::Put<int32_t>(&b, 264, 7);
+    marks.AddMark(a);
+    marks.AddMark(b);
+    EXPECT_EQ(marks.GetMarkText(7), "a-mark") << "first in name order";
+    EXPECT_EQ(marks.GetMarkText(8), "(ID:8)");
+    _tagMyMapInfo empty{};
+    rec::Put<int32_t>(&empty, 264, 9);
+    marks.SetMapTabList({{"", empty}});
+    EXPECT_EQ(marks.GetMarkText(9), "(ID:9)");
+}
+
+class DevUserInfoTest : public ManagersTest {
+protected:
+    void SetUp() override
+    {
+        ManagersTest::SetUp();
+        char tmpl[] = "/tmp/zuq_devuser_XXXXXX";
+        m_folder = mkdtemp(tmpl);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_folder); }
+    std::string m_folder;
+};
+
+TEST_F(DevUserInfoTest, RoundTripAndOwnerOnlyFile)
+{
+    CDevUserInfo store;
+    store.Load(m_folder);
+    std::string user, password;
+    EXPECT_EQ(store.Get(1, &user, &password), 0);
+    ASSERT_TRUE(store.Set(9, "operator", "12345678"));
+    ASSERT_TRUE(store.Set(2, "ab", "cd"));
+    struct stat info;
+    ASSERT_EQ(stat(store.GetPath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(info.st_size, 40);
+    EXPECT_FALSE(std::filesystem::exists(store.GetPath() + ".tmp"));
+
+    std::ifstream file(store.GetPath(), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), {});
+    EXPECT_EQ(bytes.substr(0, 4), std::string("\x02\0\0\0", 4)) << "ascending device id";
+    EXPECT_EQ(bytes.substr(24, 8), std::string("operato\0", 8)) << "7 bytes stored";
+
+    CDevUserInfo reloaded;
+    reloaded.Load(m_folder);
+    ASSERT_EQ(reloaded.Get(9, &user, &password), 1);
+    EXPECT_EQ(user, "operat") << "6 bytes returned";
+    EXPECT_EQ(password, "123456");
+}
+
+TEST_F(DevUserInfoTest, TruncatedAndDuplicateRecords)
+{
+    std::filesystem::create_directories(m_folder + "/DevUserInfo");
+    CDevUserInfo::Record records[3] = {{5, "first", "p"}, {5, "second", "q"}, {6, "third", "r"}};
+    std::ofstream out(m_folder + "/DevUserInfo/DevUserInfo", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(records), 20 * 2 + 13); // the third is cut
+    out.close();
+    CDevUserInfo store;
+    store.Load(m_folder);
+    std::string user, password;
+    ASSERT_EQ(store.Get(5, &user, &password), 1);
+    EXPECT_EQ(user, "first") << "a later record of an id is ignored";
+    EXPECT_EQ(store.Get(6, &user, &password), 0);
+}
+
+TEST_F(ManagersTest, NetFlowRequestPostsOrReleases)
+{
+    CVDvsDevice device(MakeDevice(1, "a", "NF1", -1));
+    FakeBrevant& fake = FakeBrevant::Get();
+    {
+        CDevGet3gInfo request;
+        EXPECT_EQ(request.Start(nullptr, nullptr), 1);
+        Receiver window;
+        EXPECT_EQ(request.Start(&device, &window), 0);
+        EXPECT_EQ(fake.Count("MCReadNetFlowStatistics:NF1"), 1);
+        fake.cmdCallback(new _IDNMngCmdMsg{}, fake.cmdUser);
+        ASSERT_TRUE(window.WaitFor(1));
+        EXPECT_EQ(window.got[0].message, CDevGet3gInfo::kWmMcReply);
+        EXPECT_EQ(window.got[0].lparam, reinterpret_cast<LPARAM>(&request));
+        VADERID_MCReleaseMsg(reinterpret_cast<_IDNMngCmdMsg*>(window.got[0].wparam));
+
+        CDevGet3gInfo orphan;
+        orphan.Start(&device, nullptr);
+        fake.cmdCallback(new _IDNMngCmdMsg{}, fake.cmdUser);
+        EXPECT_EQ(fake.released, 2) << "no window: the reply goes back at once";
+    }
+    EXPECT_EQ(fake.openHandles, 0) << "every request handle is given back";
+}
+
+// ---- Address lookup ------------------------------------------------------------
+
+class FakeGeo : public IMapGeoProvider {
+public:
+    std::string address = "1 Main Road";
+    int delayMs = 0;
+    bool GetAddress(Source source, int, double lng, double, std::string* out) override
+    {
+        if (delayMs)
+            QThread::msleep(static_cast<unsigned long>(delayMs));
+        lastSource = source;
+        *out = address;
+        return lng > 0;
+    }
+    bool ConvertLonLat(double lng, double lat, double* outLng, double* outLat) override
+    {
+        *outLng = lng + 1;
+        *outLat = lat + 1;
+        return true;
+    }
+    std::atomic<Source> lastSource{Source::Google};
+};
+
+class ParseAddressTest : public ManagersTest {
+protected:
+    void SetUp() override
+    {
+        ManagersTest::SetUp();
+        m_geo = std::make_shared<FakeGeo>();
+        MAP_SetGeoProvider(m_geo);
+    }
+    void TearDown() override
+    {
+        MAP_SetGeoProvider(nullptr);
+        MAP_SetCallTimeoutMs(5000);
+        ManagersTest::TearDown();
+    }
+    static std::string Field(const uint8_t* field) { return ReadUtf16LEField(field, 260); }
+    std::shared_ptr<FakeGeo> m_geo;
+};
+
+TEST_F(ParseAddressTest, WorkerServesOneRequestAtATime)
+{
+    theUIConfig.UI_ParseAddress_Type = 3;
+    CMgrParseAddress manager;
+    manager.SetWorkerWaitMs(5);
+    Receiver window;
+    manager.SetNotify(&window, 0x3402);
+    EXPECT_EQ(manager.Request(1, "113.5", "22.5"), 0) << "no worker runs";
+    ASSERT_EQ(manager.StartWorker(), 1);
+    EXPECT_EQ(manager.StartWorker(), 0);
+    ASSERT_EQ(manager.Request(7, "113.5", "22.5"), 1);
+    EXPECT_EQ(manager.Request(8, "113.5", "22.5"), 0) << "one is pending";
+    ASSERT_TRUE(window.WaitFor(1));
+    std::unique_ptr<_tagParsedAddress> block(reinterpret_cast<_tagParsedAddress*>(window.got[0].wparam));
+    EXPECT_EQ(block->requestId, 7);
+    EXPECT_EQ(block->found, 1);
+    EXPECT_EQ(Field(block->longitude), "113.5");
+    EXPECT_EQ(Field(block->latitude), "22.5");
+    EXPECT_EQ(Field(block->address), "1 Main Road");
+    EXPECT_EQ(m_geo->lastSource.load(), IMapGeoProvider::Source::Baidu);
+
+    // Not found, and found with an empty address: both report not found.
+    for (auto [lng, address] : {std::pair<const char*, const char*>{"-1", "x"}, {"113.5", ""}}) {
+        m_geo->address = address;
+        while (manager.IsBusy())
+            QThread::msleep(1);
+        ASSERT_EQ(manager.Request(9, lng, "1"), 1);
+        size_t n = window.got.size() + 1;
+        ASSERT_TRUE(window.WaitFor(n));
+        std::unique_ptr<_tagParsedAddress> b(reinterpret_cast<_tagParsedAddress*>(window.got[n - 1].wparam));
+        EXPECT_EQ(b->found, 0);
+        EXPECT_EQ(Field(b->address), "");
+    }
+    EXPECT_EQ(manager.StopWorker(), 1);
+    EXPECT_EQ(manager.StopWorker(), 0);
+}
+
+TEST_F(ParseAddressTest, SlowViewerCannotHangShutDown)
+{
+    theUIConfig.UI_ParseAddress_Type = 1;
+    MAP_SetCallTimeoutMs(50);
+    m_geo->delayMs = 400;
+    CMgrParseAddress manager;
+    manager.SetWorkerWaitMs(5);
+    Receiver window;
+    manager.SetNotify(&window, 0x3402);
+    ASSERT_EQ(manager.StartWorker(), 1);
+    ASSERT_EQ(manager.Request(1, "113.5", "22.5"), 1);
+    ASSERT_TRUE(window.WaitFor(1));
+    std::unique_ptr<_tagParsedAddress> block(reinterpret_cast<_tagParsedAddress*>(window.got[0].wparam));
+    EXPECT_EQ(block->found, 0) << "the time-out answers not found";
+    QElapsedTimer timer;
+    timer.start();
+    manager.StopWorker();
+    EXPECT_LT(timer.elapsed(), 300);
+    QThread::msleep(450); // let the late provider call end before the test leaves
+}
+
+TEST_F(ParseAddressTest, AddressMapSourceAndNoSource)
+{
+    theUIConfig.UI_ParseAddress_Type = 2;
+    CMgrParseAddress manager;
+    Receiver window;
+    manager.SetNotify(&window, 0x3402);
+    EXPECT_EQ(manager.Request(1, "1", "2"), 0) << "no address map";
+    EXPECT_EQ(manager.StartWorker(), 0);
+    manager.SetAddressMap([](double lng, double lat) { return lng == 113.25 && lat == 22.5 ? "Pier 3" : ""; });
+    ASSERT_EQ(manager.Request(4, "113.25", "22.5"), 1);
+    ASSERT_TRUE(window.WaitFor(1));
+    std::unique_ptr<_tagParsedAddress> block(reinterpret_cast<_tagParsedAddress*>(window.got[0].wparam));
+    EXPECT_EQ(block->requestId, 4);
+    EXPECT_EQ(block->found, 1);
+    EXPECT_EQ(Field(block->address), "Pier 3");
+
+    theUIConfig.UI_ParseAddress_Type = 0;
+    EXPECT_EQ(manager.Request(5, "1", "2"), 0);
+}
+
+TEST_F(ParseAddressTest, ViewerAnswersWithoutProvider)
+{
+    MAP_SetGeoProvider(nullptr);
+    char text[kMapAddressBytes] = "junk";
+    EXPECT_NE(MAP_GetAddressByLonLatGoogle(1, 113, 22, text, sizeof text), 0);
+    EXPECT_STREQ(text, "");
+    double lng = 0, lat = 0;
+    EXPECT_EQ(MAP_ConvertLonLat(113, 22, &lng, &lat), 0);
+    EXPECT_EQ(lng, 113);
+    MAP_SetGeoProvider(m_geo);
+    EXPECT_EQ(MAP_ConvertLonLat(113, 22, &lng, &lat), 0);
+    EXPECT_EQ(lat, 23);
+    m_geo->address = std::string(400, 'x') + "\xE8\xB7\xAF"; // cut before a split character
+    EXPECT_EQ(MAP_GetAddressByLonLatBaidu(1, 113, 22, text, 402), 0);
+    EXPECT_EQ(std::string(text), std::string(400, 'x'));
+}
+
+} // namespace

@@ -1,0 +1,25 @@
+# Query sessions, data-server sessions (search, download, playback,
+# uploads) and their exports, added to the targets of this folder.
+target_sources(zuq_vadercodec PRIVATE
+  codec/WireBytes.h
+  codec/QueryPackets.h codec/QueryPackets.cpp
+  codec/RowWidening.h codec/RowWidening.cpp
+  codec/DataServerPackets.h codec/DataServerPackets.cpp
+  codec/UpgradeImage.h codec/UpgradeImage.cpp
+)
+target_sources(zuq_brevant_core PRIVATE
+  src/CSessionSocket.h src/CSessionSocket.cpp
+  src/CIDirRecv.h src/CIDirRecv.cpp
+  src/CIDirQueries.h src/CIDirQueries.cpp
+  src/CIDataRecv.h src/CIDataRecv.cpp
+  src/CIDataSend.h src/CIDataSend.cpp
+  src/CISearchFile.h src/CISearchFile.cpp
+  src/CIDownFile.h src/CIDownFile.cpp
+  src/CIGetDevCfg.h src/CIGetDevCfg.cpp
+  src/CIPlaybackFile.h src/CIPlaybackFile.cpp
+  src/CULFile.h src/CULFile.cpp
+)
+target_sources(Brevant PRIVATE
+  lib/ExportsQueries.cpp
+  lib/ExportsDataServer.cpp
+)

@@ -1,0 +1,176 @@
+// The query and data-server families through libBrevant.so's C header,
+// loaded as a caller loads it, against the simulator.
+#include "VaderId.h"
+
+#include "CSimServer.h"
+#include "Recorder.h"
+#include "SimFleetFixture.h"
+#include "UpgradeImage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+class Library {
+public:
+    Library() : m_handle(dlopen(BREVANT_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL)) {}
+    ~Library()
+    {
+        if (m_handle)
+            dlclose(m_handle);
+    }
+    bool Loaded() const { return m_handle != nullptr; }
+    template <typename F>
+    F* Get(F*, const char* name) const
+    {
+        return reinterpret_cast<F*>(dlsym(m_handle, name));
+    }
+
+private:
+    void* m_handle;
+};
+
+#define FN(name) lib.Get(&name, #name)
+
+using Msg = std::pair<int, int>;
+
+void RecordMsg(int type, int value, void* user)
+{
+    static_cast<CRecorder<Msg>*>(user)->Add({type, value});
+}
+
+void RecordFile(const _IDNRecFileInfo* entry, void* user)
+{
+    static_cast<CRecorder<_IDNRecFileInfo>*>(user)->Add(*entry);
+}
+
+void RecordAlarm(const void* row, int length, void* user)
+{
+    if (length == 236)
+        static_cast<CRecorder<_IDNAlarmInfo>*>(user)->Add(*static_cast<const _IDNAlarmInfo*>(row));
+}
+
+bool WaitFor(CRecorder<Msg>& messages, Msg wanted)
+{
+    return WaitUntil([&] {
+        for (const Msg& m : messages.Values())
+            if (m == wanted)
+                return true;
+        return false;
+    }, 5000);
+}
+
+TEST(DataInterface, NullHandlesAndKindsWithoutSearch)
+{
+    Library lib;
+    ASSERT_TRUE(lib.Loaded()) << dlerror();
+    EXPECT_EQ(1, FN(VADERID_StartAlarmQuery)(nullptr, nullptr, 0, nullptr, 0, nullptr, nullptr));
+    EXPECT_EQ(1, FN(VADERID_VTCloseVehiTrack)(nullptr));
+    EXPECT_EQ(1, FN(VADERID_DLStartDownFile)(nullptr, nullptr, nullptr));
+    EXPECT_EQ(1, FN(VADERID_PBControlPlayback)(nullptr, 0, 0));
+    EXPECT_EQ(1, FN(VADERID_ULGetDestFileName)(nullptr, nullptr, nullptr));
+    EXPECT_EQ(1, FN(VADERID_DUCloseDevUpgrade)(nullptr));
+    VADERID_HANDLE handle = reinterpret_cast<VADERID_HANDLE>(0x1);
+    EXPECT_EQ(0, FN(VADERID_DLOpenSearchFile)(&handle, "10001", 2));
+    EXPECT_EQ(nullptr, handle);
+    EXPECT_EQ(0, FN(VADERID_DLOpenSrchFileEx)(&handle, "10001", 4, 2));
+    EXPECT_EQ(nullptr, handle);
+    // A playback that never opened refuses control.
+    ASSERT_EQ(0, FN(VADERID_PBOpenPlayback)(&handle));
+    EXPECT_EQ(1, FN(VADERID_PBControlPlayback)(handle, 0, 5));
+    EXPECT_EQ(0, FN(VADERID_PBClosePlayback)(handle));
+}
+
+TEST(DataInterface, SearchDownloadQueryAndUploadAgainstTheSimulator)
+{
+    CSimServer sim(TestFleet());
+    ASSERT_TRUE(sim.Start());
+    Library lib;
+    ASSERT_TRUE(lib.Loaded()) << dlerror();
+    ASSERT_EQ(0, FN(VADERID_SetRealServer)("127.0.0.1", sim.LoginPort(), VADERID_REAL_SERVER_ACCESS));
+    const auto dir = std::filesystem::temp_directory_path() / ("zuq_iface_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+
+    // Search the vehicle for its recordings on channel 2.
+    CRecorder<Msg> searchMsgs;
+    CRecorder<_IDNRecFileInfo> found;
+    VADERID_HANDLE search = nullptr;
+    ASSERT_EQ(0, FN(VADERID_DLOpenSearchFile)(&search, "10001", 1));
+    ASSERT_NE(nullptr, search);
+    FN(VADERID_DLSetSearchMsgCB)(search, &searchMsgs, RecordMsg);
+    FN(VADERID_DLSetSearchFileCB)(search, &found, RecordFile);
+    ASSERT_EQ(0, FN(VADERID_DLStartSearchFile)(search, 2024, 5, 1, 0, 2, 0, 86399));
+    ASSERT_TRUE(WaitFor(searchMsgs, {3, 0}));
+    EXPECT_EQ(0, FN(VADERID_DLCloseSearchFile)(search));
+    ASSERT_EQ(1u, found.Values().size());
+    const _IDNRecFileInfo entry = found.At(0);
+
+    // Download it.
+    CRecorder<Msg> downMsgs;
+    VADERID_HANDLE down = nullptr;
+    ASSERT_EQ(0, FN(VADERID_DLOpenDownFile)(&down));
+    FN(VADERID_DLSetDFileMsgCB)(down, &downMsgs, RecordMsg);
+    const std::string local = (dir / "rec.264").string();
+    ASSERT_EQ(0, FN(VADERID_DLStartDownFile)(down, &entry, local.c_str()));
+    EXPECT_EQ(1, FN(VADERID_DLStartDownFile)(down, &entry, local.c_str())); // running
+    ASSERT_TRUE(WaitFor(downMsgs, {3, 0}));
+    EXPECT_EQ(0, FN(VADERID_DLCloseDownFile)(down));
+    std::ifstream in(local, std::ios::binary);
+    const std::vector<uint8_t> got((std::istreambuf_iterator<char>(in)), {});
+    std::vector<uint8_t> expected;
+    for (const SimFile& f : sim.DataServer().Files("10001"))
+        if (f.path == entry.path)
+            expected = f.bytes;
+    EXPECT_FALSE(expected.empty());
+    EXPECT_TRUE(got == expected);
+
+    // Alarm history of the device.
+    CRecorder<Msg> queryMsgs;
+    CRecorder<_IDNAlarmInfo> alarms;
+    VADERID_HANDLE query = nullptr;
+    ASSERT_EQ(0, FN(VADERID_OpenAlarmQuery)(&query, 0, 100, 0));
+    FN(VADERID_SetAlarmQueryMsgCB)(query, &queryMsgs, RecordMsg);
+    FN(VADERID_SetAlarmQueryDataCB)(query, &alarms, RecordAlarm);
+    VADERID_SYSTEMTIME t{2024, 5, 0, 1, 8, 0, 0, 0};
+    ASSERT_EQ(0, FN(VADERID_StartAlarmQuery)(query, "10001", 1, nullptr, 0, &t, &t));
+    ASSERT_TRUE(WaitFor(queryMsgs, {3, 0}));
+    // The end message comes just before the session thread leaves, so a
+    // stop right after it may still find the thread (0) or not (1); after
+    // it nothing runs.
+    const int stopped = FN(VADERID_StopAlarmQuery)(query);
+    EXPECT_TRUE(stopped == 0 || stopped == 1) << stopped;
+    EXPECT_EQ(1, FN(VADERID_StopAlarmQuery)(query));
+    EXPECT_EQ(0, FN(VADERID_CloseAlarmQuery)(query));
+    EXPECT_EQ(5u, alarms.Values().size());
+
+    // Check and upload a firmware image.
+    const std::string image = (dir / "DVR-V15-test.bin").string();
+    const auto bytes = BuildUpgradeImage("V2.0", std::vector<uint8_t>(5000, 0x3C));
+    std::ofstream(image, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    _IDNUpgradeFileInfo info{};
+    ASSERT_EQ(0, FN(VADERID_GetDevUpgradeFileInfo)(image.c_str(), &info));
+    EXPECT_EQ(0x6101u, info.kindCode);
+    CRecorder<Msg> upMsgs;
+    VADERID_HANDLE upload = nullptr;
+    ASSERT_EQ(0, FN(VADERID_ULOpenDevUpgradeFile)(&upload, &info, image.c_str()));
+    FN(VADERID_ULSetUploadMsgCB)(upload, &upMsgs, RecordMsg);
+    ASSERT_EQ(0, FN(VADERID_ULStartUpload)(upload));
+    ASSERT_TRUE(WaitFor(upMsgs, {2, 0}));
+    char name[260] = {};
+    uint32_t value = 0;
+    EXPECT_EQ(0, FN(VADERID_ULGetDestFileName)(upload, &value, name));
+    EXPECT_STREQ("/upload/V2.0", name);
+    EXPECT_EQ(0, FN(VADERID_ULStopUpload)(upload));
+    EXPECT_EQ(0, FN(VADERID_ULCloseUpload)(upload));
+    EXPECT_EQ(bytes, sim.DataServer().Uploads().at("/upload/V2.0"));
+    FN(VADERID_UnInitialize)(); // releases the login object SetRealServer made
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace

@@ -1,0 +1,591 @@
+#include "CSimDataServer.h"
+
+#include "CAVParse.h"
+#include "CSimFleet.h"
+#include "ReplyCheck.h"
+#include "UpgradeImage.h"
+#include "WireBytes.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr DWORD kOpenReadMs = 10000;
+constexpr uint32_t kKeyFrameTag = 0x63643000;
+constexpr uint32_t kVideoFrameTag = 0x63643100;
+
+// Reads the frames a client sends on an open connection.
+class CFrameReader {
+public:
+    CFrameReader(SOCKET socket, int wakeFd) : m_socket(socket), m_wake(wakeFd), m_parse(102400) {}
+
+    // Waits up to ms and hands every complete frame to onFrame (which
+    // returns false to stop reading). False when the connection closed,
+    // the wake pipe fired or onFrame asked to stop.
+    template <typename Fn>
+    bool Poll(DWORD ms, Fn onFrame)
+    {
+        uint8_t buffer[8192];
+        const WaitResult waited = WaitSocketOrWake(m_socket, false, m_wake, ms);
+        if (waited == WaitResult::Timeout)
+            return true;
+        if (waited != WaitResult::Ready)
+            return false;
+        const int n = RecvRaw(m_socket, buffer, sizeof(buffer));
+        if (n <= 0)
+            return false; // the client closed the connection
+        m_parse.Append(buffer, static_cast<size_t>(n));
+        CAVParse::Frame frame;
+        bool go = true;
+        while (go && m_parse.NextFrame(&frame)) {
+            go = onFrame(frame);
+            m_parse.Consume(&frame);
+        }
+        m_parse.Compact();
+        return go;
+    }
+
+private:
+    SOCKET m_socket;
+    int m_wake;
+    CAVParse m_parse;
+};
+
+std::vector<uint8_t> Reply(uint16_t command, uint8_t result, const void* body = nullptr,
+                           size_t length = 0)
+{
+    auto packet = BuildPacket(kMainDataServer, command, nullptr, 0, 0, body, length);
+    packet[45] = result; // the server's result byte
+    return packet;
+}
+
+// Reads until the client closes, stops or the service stops.
+void DrainUntilClosed(SOCKET client, int wakeFd)
+{
+    CFrameReader reader(client, wakeFd);
+    while (reader.Poll(200, [](const CAVParse::Frame& f) { return f.type != kFrameStop; })) {
+    }
+}
+
+std::vector<uint8_t> MakeContent(uint32_t seed, size_t size)
+{
+    std::vector<uint8_t> bytes(size);
+    uint32_t x = seed * 2654435761u + 1;
+    for (auto& b : bytes) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(x >> 16);
+    }
+    return bytes;
+}
+
+uint64_t FileSize(const SimFile& file)
+{
+    if (file.diskPath.empty())
+        return file.bytes.size();
+    const int fd = open(file.diskPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    const off_t size = lseek(fd, 0, SEEK_END);
+    close(fd);
+    return size > 0 ? static_cast<uint64_t>(size) : 0;
+}
+
+} // namespace
+
+CSimDataServer::CSimDataServer()
+    : m_listener([this](SOCKET client, int wakeFd) { Serve(client, wakeFd); })
+{
+}
+
+CSimDataServer::~CSimDataServer()
+{
+    Stop();
+}
+
+bool CSimDataServer::Start(uint16_t port)
+{
+    return m_listener.Start(port);
+}
+
+void CSimDataServer::Stop()
+{
+    m_listener.Stop();
+}
+
+void CSimDataServer::Notify()
+{
+    m_changed.notify_all();
+}
+
+void CSimDataServer::AddFleetFiles(const CSimFleet& fleet)
+{
+    uint32_t seed = 1;
+    for (const auto& company : fleet.Companies()) {
+        for (const auto& device : company.devices) {
+            const int channels = std::clamp(device.channels, 1, 2);
+            for (int ch = 1; ch <= channels; ++ch) {
+                for (int n = 0; n < 2; ++n) {
+                    SimFile rec;
+                    rec.idNo = device.idNo;
+                    rec.path = "/mnt/sd/" + device.idNo + "/ch" + std::to_string(ch) + "_" +
+                               std::to_string(n) + ".264";
+                    rec.channel = static_cast<uint32_t>(ch);
+                    rec.typeValue = n; // one normal, one alarm recording
+                    rec.begin = 8 * 3600 + static_cast<uint32_t>(n) * 1800;
+                    rec.end = rec.begin + 1800;
+                    rec.text = "rec";
+                    rec.bytes = MakeContent(seed++, 64 * 1024);
+                    AddFile(rec);
+                }
+                SimFile picture;
+                picture.idNo = device.idNo;
+                picture.path = "/mnt/sd/" + device.idNo + "/ch" + std::to_string(ch) + ".jpg";
+                picture.channel = static_cast<uint32_t>(ch);
+                picture.typeValue = 11;
+                picture.begin = picture.end = 9 * 3600;
+                picture.text = "pic";
+                picture.bytes = MakeContent(seed++, 4096);
+                AddFile(picture);
+            }
+            SetConfig(device.idNo, MakeContent(seed++, 2500));
+        }
+    }
+}
+
+void CSimDataServer::AddFile(const SimFile& file)
+{
+    std::lock_guard lock(m_mutex);
+    m_files.push_back(file);
+}
+
+void CSimDataServer::SetConfig(const std::string& idNo, const std::vector<uint8_t>& bytes)
+{
+    std::lock_guard lock(m_mutex);
+    m_configs[idNo] = bytes;
+}
+
+std::vector<SimFile> CSimDataServer::Files(const std::string& idNo) const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<SimFile> found;
+    for (const auto& file : m_files)
+        if (file.idNo == idNo)
+            found.push_back(file);
+    return found;
+}
+
+void CSimDataServer::SetFaults(const SimDataFaults& faults)
+{
+    std::lock_guard lock(m_mutex);
+    m_faults = faults;
+}
+
+SimDataFaults CSimDataServer::Faults() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_faults;
+}
+
+void CSimDataServer::SetPlaybackIntervalMs(int ms)
+{
+    std::lock_guard lock(m_mutex);
+    m_playbackIntervalMs = ms;
+}
+
+std::vector<uint8_t> CSimDataServer::AnswerAddressing(const uint8_t* datagram, size_t length)
+{
+    _IDNPacketHeader header;
+    if (!ReadPacketHeader(datagram, length, &header) || header.mainType != kMainDataServer ||
+        header.command != kDataAddressing)
+        return {};
+    std::unique_lock lock(m_mutex);
+    m_addressings.emplace_back(datagram, datagram + length);
+    const SimDataFaults faults = m_faults;
+    lock.unlock();
+    Notify();
+    if (faults.addressingSilent)
+        return {};
+    if (faults.refuseAddressing >= 0)
+        return Reply(kDataAddressing + 1, static_cast<uint8_t>(faults.refuseAddressing));
+    const DataServerRecord record = MakeDataServerRecord("127.0.0.1", static_cast<uint16_t>(Port()), 7);
+    return Reply(kDataAddressing + 1, 0, record.data(), record.size());
+}
+
+std::vector<std::vector<uint8_t>> CSimDataServer::Addressings() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_addressings;
+}
+
+std::vector<SimDataOpen> CSimDataServer::Opens() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_opens;
+}
+
+std::map<std::string, std::vector<uint8_t>> CSimDataServer::Uploads() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_uploads;
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> CSimDataServer::PlaybackControls() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_controls;
+}
+
+bool CSimDataServer::WaitForOpens(size_t count, int timeoutMs) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [&] { return m_opens.size() >= count; });
+}
+
+// Takes one use of a counted fault: true with its value while the count
+// lasts (a count of -1 never runs out).
+bool CSimDataServer::TakeFault(int* value, int* count)
+{
+    if (*value < 0 || *count == 0)
+        return false;
+    if (*count > 0)
+        --*count;
+    return true;
+}
+
+void CSimDataServer::Serve(SOCKET client, int wakeFd)
+{
+    uint8_t head[kPacketHeaderBytes];
+    _IDNPacketHeader header;
+    if (!SimReadExact(client, wakeFd, head, sizeof(head), kOpenReadMs) ||
+        !ReadPacketHeader(head, sizeof(head), &header))
+        return;
+    const bool receive = header.command == kDataOpenReceive && header.totalLength == kOpenReceiveBytes;
+    const bool send = header.command == kDataOpenSend && header.totalLength == kOpenSendBytes;
+    if (!receive && !send)
+        return;
+    std::vector<uint8_t> block(header.totalLength - kPacketHeaderBytes);
+    if (!SimReadExact(client, wakeFd, block.data(), block.size(), kOpenReadMs))
+        return;
+    int refusal = -1;
+    {
+        std::lock_guard lock(m_mutex);
+        m_opens.push_back({header.command, block});
+        if (TakeFault(&m_faults.refuseOpen, &m_faults.refuseOpenCount))
+            refusal = m_faults.refuseOpen;
+    }
+    Notify();
+    if (refusal >= 0) {
+        const size_t replyBody = send ? kOpenSendReplyBytes - kPacketHeaderBytes : 0;
+        std::vector<uint8_t> body(replyBody, 0);
+        SimSend(client, wakeFd, Reply(header.command + 1, static_cast<uint8_t>(refusal), body.data(), body.size()));
+        return;
+    }
+    if (receive) {
+        DownloadBlock download;
+        memcpy(download.data(), block.data(), download.size());
+        ServeReceive(client, wakeFd, download);
+    } else {
+        UploadBlock upload;
+        memcpy(upload.data(), block.data(), upload.size());
+        ServeSend(client, wakeFd, upload);
+    }
+}
+
+void CSimDataServer::ServeReceive(SOCKET client, int wakeFd, const DownloadBlock& block)
+{
+    int errorValue = -1;
+    bool silent, shortFrames;
+    {
+        std::lock_guard lock(m_mutex);
+        if (TakeFault(&m_faults.errorValue, &m_faults.errorCount))
+            errorValue = m_faults.errorValue;
+        silent = m_faults.silent;
+        shortFrames = m_faults.shortFrames;
+    }
+    if (!SimSend(client, wakeFd, Reply(kDataOpenReceive + 1, 0)))
+        return;
+    if (shortFrames) {
+        const uint8_t junk[42] = {1, 2, 3, 4};
+        SimSend(client, wakeFd, BuildFrame(kFrameData, junk, 4));             // 12 bytes
+        SimSend(client, wakeFd, BuildFrame(kFramePlaybackRecord, junk, 42)); // 50 bytes
+    }
+    if (silent) {
+        DrainUntilClosed(client, wakeFd);
+        return;
+    }
+    if (errorValue >= 0) {
+        SimSend(client, wakeFd, BuildU32Frame(kFrameError, static_cast<uint32_t>(errorValue)));
+        if (errorValue != 25) // 25 asks the client to reconnect: close at once
+            DrainUntilClosed(client, wakeFd);
+        return;
+    }
+    switch (BlockKind(block.data())) {
+    case kDownloadSearch:
+        ServeSearch(client, wakeFd, block);
+        break;
+    case kDownloadFileByDevice:
+    case kDownloadFileByServer:
+        ServeFile(client, wakeFd, block);
+        break;
+    case kDownloadConfig:
+        ServeConfig(client, wakeFd, block);
+        break;
+    case kDownloadPlayback:
+        ServePlayback(client, wakeFd, block);
+        break;
+    default:
+        SimSend(client, wakeFd, BuildU32Frame(kFrameError, 3));
+        DrainUntilClosed(client, wakeFd);
+        break;
+    }
+}
+
+void CSimDataServer::ServeSearch(SOCKET client, int wakeFd, const DownloadBlock& block)
+{
+    const SearchFields search = ReadSearchBlock(block);
+    const bool pictures = search.fileTypeCode >= 11;
+    const bool twice = Faults().duplicateEntries;
+    std::vector<uint8_t> out;
+    for (const auto& file : Files(BlockIdNo(block.data()))) {
+        if ((search.channel && file.channel != search.channel) || (file.typeValue >= 11) != pictures)
+            continue;
+        // Codes -1 and 13 ask for every type; the others for one.
+        if (search.fileTypeCode != -1 && search.fileTypeCode != 13 && file.typeValue != search.fileTypeCode)
+            continue;
+        FileEntry entry{file.path, file.begin, file.end, file.channel,
+                        static_cast<uint32_t>(FileSize(file)), file.typeValue, file.text};
+        const auto payload = BuildFileEntry(entry);
+        for (int i = 0; i < (twice ? 2 : 1); ++i) {
+            const auto frame = BuildDataFrameBytes(0, kDataKindFileEntry, payload.data(), payload.size());
+            out.insert(out.end(), frame.begin(), frame.end());
+        }
+    }
+    const auto end = BuildFrame(kFrameEnd);
+    out.insert(out.end(), end.begin(), end.end());
+    if (SimSend(client, wakeFd, out))
+        DrainUntilClosed(client, wakeFd);
+}
+
+bool CSimDataServer::FindFile(const std::string& idNo, const std::string& path, SimFile* file) const
+{
+    std::lock_guard lock(m_mutex);
+    for (const auto& f : m_files) {
+        if (f.path == path && (idNo.empty() || f.idNo == idNo)) {
+            *file = f;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CSimDataServer::ServeFile(SOCKET client, int wakeFd, const DownloadBlock& block)
+{
+    const FileDownloadFields fields = ReadFileDownloadBlock(block);
+    SimFile file;
+    if (!FindFile(BlockIdNo(block.data()), fields.path, &file)) {
+        SimSend(client, wakeFd, BuildU32Frame(kFrameError, 3));
+        DrainUntilClosed(client, wakeFd);
+        return;
+    }
+    int64_t cutAfter;
+    {
+        std::lock_guard lock(m_mutex);
+        cutAfter = m_faults.cutAfterBytes;
+        m_faults.cutAfterBytes = -1; // once
+    }
+    const int fd = file.diskPath.empty() ? -1 : open(file.diskPath.c_str(), O_RDONLY | O_CLOEXEC);
+    const uint64_t size = FileSize(file);
+    uint64_t offset = std::min<uint64_t>(fields.resumeOffset, size);
+    int64_t sent = 0;
+    CFrameReader reader(client, wakeFd);
+    bool stopped = false;
+    std::vector<uint8_t> batch;
+    std::vector<uint8_t> piece(kPieceBytes);
+    while (offset < size && !stopped) {
+        batch.clear();
+        for (int i = 0; i < 16 && offset < size; ++i) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(kPieceBytes, size - offset));
+            const uint8_t* data = file.bytes.data() + (fd < 0 ? offset : 0);
+            if (fd >= 0) {
+                if (pread(fd, piece.data(), n, static_cast<off_t>(offset)) != static_cast<ssize_t>(n))
+                    break;
+                data = piece.data();
+            }
+            const size_t at = batch.size();
+            batch.resize(at + 16 + n);
+            BuildDataFrame(batch.data() + at, static_cast<uint32_t>(n), static_cast<uint32_t>(offset), kDataKindFile);
+            memcpy(batch.data() + at + 16, data, n);
+            offset += n;
+        }
+        if (cutAfter >= 0 && sent + static_cast<int64_t>(batch.size()) > cutAfter) {
+            // Cut in the middle of a frame, as a broken link does.
+            SendAll(client, batch.data(), static_cast<size_t>(cutAfter - sent), 5000, wakeFd);
+            if (fd >= 0)
+                close(fd);
+            return;
+        }
+        if (!SimSend(client, wakeFd, batch))
+            break;
+        sent += static_cast<int64_t>(batch.size());
+        // A Stop frame or a closed connection ends the transfer.
+        stopped = !reader.Poll(0, [](const CAVParse::Frame& f) { return f.type != kFrameStop; });
+    }
+    if (fd >= 0)
+        close(fd);
+    if (!stopped && SimSend(client, wakeFd, BuildFrame(kFrameEnd)))
+        DrainUntilClosed(client, wakeFd);
+}
+
+void CSimDataServer::ServeConfig(SOCKET client, int wakeFd, const DownloadBlock& block)
+{
+    std::vector<uint8_t> config;
+    {
+        std::lock_guard lock(m_mutex);
+        auto found = m_configs.find(BlockIdNo(block.data()));
+        if (found != m_configs.end())
+            config = found->second;
+    }
+    std::vector<uint8_t> out;
+    for (size_t offset = 0; offset < config.size(); offset += 1000) {
+        const size_t n = std::min<size_t>(1000, config.size() - offset);
+        const auto frame = BuildDataFrameBytes(static_cast<uint32_t>(offset), kDataKindConfig,
+                                               config.data() + offset, n);
+        out.insert(out.end(), frame.begin(), frame.end());
+    }
+    const auto end = BuildFrame(kFrameEnd);
+    out.insert(out.end(), end.begin(), end.end());
+    if (SimSend(client, wakeFd, out))
+        DrainUntilClosed(client, wakeFd);
+}
+
+void CSimDataServer::ServePlayback(SOCKET client, int wakeFd, const DownloadBlock& block)
+{
+    const PlaybackFields fields = ReadPlaybackBlock(block);
+    SimFile file;
+    bool found = false;
+    for (const auto& f : Files(BlockIdNo(block.data()))) {
+        if (f.channel == fields.channel && f.typeValue < 11) {
+            file = f;
+            found = true;
+            break;
+        }
+    }
+    if (!found || !file.diskPath.empty()) {
+        SimSend(client, wakeFd, BuildU32Frame(kFrameError, 3));
+        DrainUntilClosed(client, wakeFd);
+        return;
+    }
+    const uint32_t records = static_cast<uint32_t>((file.bytes.size() + kPlaybackMediaBytes - 1) / kPlaybackMediaBytes);
+    uint32_t index = 0;
+    bool hold = false;
+    CFrameReader reader(client, wakeFd);
+    auto onFrame = [&](const CAVParse::Frame& f) {
+        if (f.type == kFrameStop)
+            return false;
+        if (f.type == kFramePlaybackControl && f.length >= 16) {
+            const uint32_t code = GetU32(f.data, 8);
+            const uint32_t value = GetU32(f.data, 12);
+            {
+                std::lock_guard lock(m_mutex);
+                m_controls.emplace_back(code, value);
+            }
+            Notify();
+            if (code == 0)
+                index = std::min(records, value * kPlaybackRecordsPerSecond);
+            else if (code == 1)
+                hold = value == 0;
+        }
+        return true;
+    };
+    while (index < records || hold) {
+        int intervalMs;
+        {
+            std::lock_guard lock(m_mutex);
+            intervalMs = m_playbackIntervalMs;
+        }
+        if (!hold && index < records) {
+            uint8_t sub[kPlaybackSubHeaderBytes] = {};
+            const size_t at = size_t{index} * kPlaybackMediaBytes;
+            const size_t n = std::min(kPlaybackMediaBytes, file.bytes.size() - at);
+            PutU32(sub, 0, index % kPlaybackRecordsPerSecond == 0 ? kKeyFrameTag : kVideoFrameTag);
+            PutU32(sub, 4, static_cast<uint32_t>(n));
+            const uint64_t stampUs = uint64_t{index} * 1000000 / kPlaybackRecordsPerSecond;
+            memcpy(sub + 8, &stampUs, 8);
+            PutU32(sub, 16, index); // record number
+            PutU32(sub, 20, fields.begin + index / kPlaybackRecordsPerSecond); // second of the day
+            if (!SimSend(client, wakeFd, BuildPlaybackRecordFrame(sub, file.bytes.data() + at, n)))
+                return;
+            ++index;
+        }
+        if (!reader.Poll(static_cast<DWORD>(intervalMs), onFrame))
+            return;
+    }
+    if (SimSend(client, wakeFd, BuildFrame(kFrameEnd)))
+        DrainUntilClosed(client, wakeFd);
+}
+
+void CSimDataServer::ServeSend(SOCKET client, int wakeFd, const UploadBlock& block)
+{
+    const uint32_t kind = GetU32(block.data(), 0);
+    const bool withData = kind == kUploadImage || kind == kUploadParamFile;
+    // Uploads are kept by kind and name, so a reopened upload resumes.
+    std::string name = kind == kUploadImage ? GetText(block.data(), 40, 32) : "param";
+    if (name.empty())
+        name = "image";
+    const std::string key = std::to_string(kind) + ":" + name;
+    uint32_t resume = 0;
+    uint32_t result;
+    {
+        std::lock_guard lock(m_mutex);
+        if (withData)
+            resume = static_cast<uint32_t>(m_partial[key].size());
+        result = m_faults.resultValue;
+    }
+    std::vector<uint8_t> body(kOpenSendReplyBytes - kPacketHeaderBytes, 0);
+    PutU32(body.data(), 0, resume);
+    if (!SimSend(client, wakeFd, Reply(kDataOpenSend + 1, 0, body.data(), body.size())))
+        return;
+    bool ended = false;
+    CFrameReader reader(client, wakeFd);
+    auto onFrame = [&](const CAVParse::Frame& f) {
+        if (f.type == kFrameData && f.length >= 16 && withData) {
+            const uint32_t offset = GetU32(f.data, 8);
+            std::lock_guard lock(m_mutex);
+            auto& data = m_partial[key];
+            if (offset == data.size())
+                data.insert(data.end(), f.data + 16, f.data + f.length);
+        } else if (f.type == kFrameEnd) {
+            ended = true;
+            return false;
+        }
+        return true;
+    };
+    while (!ended && reader.Poll(200, onFrame)) {
+    }
+    if (!ended)
+        return; // the connection broke: the partial upload stays for a resume
+    if (withData) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_uploads["/upload/" + name] = m_partial[key];
+            m_partial.erase(key);
+        }
+        Notify();
+        SimSend(client, wakeFd, BuildUploadResultFrame(result, 0, "/upload/" + name));
+    } else {
+        uint8_t progress[8];
+        for (uint32_t done : {50u, 100u}) {
+            PutU32(progress, 0, 100);
+            PutU32(progress, 4, done);
+            SimSend(client, wakeFd, BuildFrame(kFrameProgress, progress, sizeof(progress)));
+        }
+        SimSend(client, wakeFd, BuildU32Frame(kFrameResultCode, result));
+    }
+    DrainUntilClosed(client, wakeFd);
+}

@@ -1,0 +1,66 @@
+// The simulator's query server: TCP requests of main type 4 on the login
+// port, handed over by CSimServer's listener. It answers every query of the client library with rows made from
+// the fleet: alarm history and acknowledged alarms per device, tracks
+// along a route per device, other-normal records by kind, and the
+// recordings the data server holds (server file search).
+//
+// Steering: how many rows, the short or long row forms, a refusal with a
+// result byte, no End frame (the client then meets its silence time-out),
+// silence after the reply.
+//
+// Threads: connections are served on the listener's connection threads;
+// every member from any thread.
+#pragma once
+
+#include "CSimTcpListener.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+class CSimFleet;
+class CSimDataServer;
+
+struct SimQuerySettings {
+    int alarmsPerDevice = 5;
+    int trackPoints = 50;
+    int otherRowsPerDevice = 3;
+    bool shortRows = false; // 188-byte alarm rows (and their ack and track forms)
+    int refuseByte = -1;    // result byte of every reply
+    bool sendEnd = true;
+    bool silent = false;    // reply, then send nothing at all
+};
+
+class CSimQueryService {
+public:
+    CSimQueryService(const CSimFleet& fleet, const CSimDataServer* files);
+
+    // Serves one TCP connection whose first packet header (kPacketHeaderBytes
+    // bytes) has been read already: reads the rest of the request, answers
+    // it, then counts keep-alives until the client closes or wakeFd becomes
+    // readable. The caller owns and closes the socket.
+    void ServeConnection(SOCKET client, int wakeFd, const uint8_t* head);
+
+    void SetSettings(const SimQuerySettings& settings);
+    SimQuerySettings Settings() const;
+
+    // Every request received, whole (header included).
+    std::vector<std::vector<uint8_t>> Requests() const;
+    bool WaitForRequests(size_t count, int timeoutMs) const;
+    // Keep-alive frames received on query connections.
+    size_t KeepAlives() const;
+
+    // The rows of a request as the frames that carry them (End excluded);
+    // empty when the request is not known. Also used by benchmarks.
+    std::vector<uint8_t> BuildRows(const std::vector<uint8_t>& request) const;
+
+private:
+    const CSimFleet& m_fleet;
+    const CSimDataServer* m_files;
+    mutable std::mutex m_mutex; // guards everything below
+    mutable std::condition_variable m_changed;
+    SimQuerySettings m_settings;
+    std::vector<std::vector<uint8_t>> m_requests;
+    size_t m_keepAlives = 0;
+};

@@ -1,0 +1,52 @@
+// The control verbs of the query and data servers (see CSimServer.h).
+#include "CSimServer.h"
+
+#include <sstream>
+
+std::string CSimServer::ExecuteDataControl(const std::string& line)
+{
+    std::istringstream in(line);
+    std::string verb, what, a, b;
+    in >> verb >> what >> a >> b;
+    auto number = [](const std::string& text, long long* out) {
+        try {
+            size_t used = 0;
+            *out = std::stoll(text, &used);
+            return used == text.size();
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    long long x = 0, y = 0;
+    if (verb == "query") {
+        SimQuerySettings q = m_query.Settings();
+        if (what == "refuse" && a == "off")
+            q.refuseByte = -1;
+        else if (what == "refuse" && number(a, &x) && x >= 0 && x <= 255)
+            q.refuseByte = static_cast<int>(x);
+        else if (what == "end" && (a == "on" || a == "off"))
+            q.sendEnd = a == "on";
+        else if (what == "silent" && (a == "on" || a == "off"))
+            q.silent = a == "on";
+        else
+            return "error usage: query refuse BYTE|off | query end on|off | query silent on|off";
+        m_query.SetSettings(q);
+        return "ok";
+    }
+    SimDataFaults f = m_dataServer.Faults();
+    if (what == "refuse" && a == "off")
+        f.refuseOpen = -1;
+    else if (what == "refuse" && number(a, &x) && number(b, &y) && x >= 0 && x <= 255)
+        f.refuseOpen = static_cast<int>(x), f.refuseOpenCount = static_cast<int>(y);
+    else if (what == "cut" && number(a, &x) && x >= 0)
+        f.cutAfterBytes = x;
+    else if (what == "error" && number(a, &x) && number(b, &y) && x >= 0)
+        f.errorValue = static_cast<int>(x), f.errorCount = static_cast<int>(y);
+    else if (what == "silent" && (a == "on" || a == "off"))
+        f.silent = a == "on";
+    else
+        return "error usage: data refuse BYTE COUNT|off | data cut BYTES | data error VALUE COUNT | "
+               "data silent on|off";
+    m_dataServer.SetFaults(f);
+    return "ok";
+}
