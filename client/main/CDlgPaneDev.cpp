@@ -17,6 +17,7 @@
 #include "TickClock.h"
 
 #include <QComboBox>
+#include <QCursor>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -481,6 +482,9 @@ void CDlgPaneDev::OnVehicleStatus(const _tagStatusBatch& batch)
         if (!device)
             continue;
         if (device->ApplyStatus(record, true)) {
+            // Without an event pane the tree shows the new status itself.
+            if (!m_services || !m_services->eventPane)
+                UpdateDeviceImage(device, &record.gps);
             _IDNVehicleRunning* pooled = GetVehicleRunningObj();
             if (pooled) {
                 device->GetStatus(pooled);
@@ -745,12 +749,25 @@ CtrlResult CDlgPaneDev::OnBeginDrag(QTreeWidgetItem* item, _tagTreeDragBlock* bl
     return 0;
 }
 
+// A double click on a channel plays it, on a device plays its channels, in
+// free cells of the preview (a click on the expand button only expands).
 void CDlgPaneDev::OnDoubleClick(QTreeWidgetItem* item)
 {
-    // Live video on double click belongs to the pane's commands and the
-    // preview; without a preview there is nothing to open.
     if (!item || !theApp.GetDevDblClkLiveVideo() || !m_services || !m_services->preview)
         return;
+    const QPoint pos = m_tree->viewport()->mapFromGlobal(QCursor::pos());
+    const QRect rect = m_tree->visualItemRect(item);
+    if (rect.contains(pos) && pos.x() < rect.left())
+        return;
+    const bool mainStream = theApp.GetDblClkMainStream() != 0;
+    if (IsChannelItem(item)) {
+        m_services->preview->PlayInFreeCell(ItemData(item->parent()), ItemData(item), mainStream);
+    } else if (IsDeviceItem(item)) {
+        for (int i = 0; i < item->childCount(); ++i) {
+            if (!m_services->preview->PlayInFreeCell(ItemData(item), ItemData(item->child(i)), mainStream))
+                break;
+        }
+    }
 }
 
 void CDlgPaneDev::ShowHoverTip(const QPoint& pos)

@@ -29,6 +29,9 @@ public:
     virtual void SetDeviceCellTitle(CVDvsDevice* device, const std::string& text) = 0;
     // Every live cell is retitled, or closed when its device left the model.
     virtual void RevalidateCells() = 0;
+    // Plays the channel in the first free cell of the current page; false
+    // when there is none.
+    virtual bool PlayInFreeCell(int deviceId, int channel, bool mainStream) = 0;
     // Every page closes the cells that play that channel.
     virtual void StopChannelAll(int deviceId, int channel) = 0;
     // Whether a cell of any page decodes that stream (channel -1: any).

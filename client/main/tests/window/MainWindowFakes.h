@@ -203,6 +203,15 @@ public:
         calls.push_back("StopChannelAll " + std::to_string(id) + " " + std::to_string(channel));
     }
     bool IsChannelPlaying(int, int, int) override { return false; }
+    int freeCells = 2;
+    bool PlayInFreeCell(int id, int channel, bool mainStream) override
+    {
+        if (freeCells <= 0)
+            return false;
+        --freeCells;
+        calls.push_back("Play " + std::to_string(id) + " " + std::to_string(channel) + (mainStream ? " main" : " sub"));
+        return true;
+    }
 };
 
 class FakeMap : public IMapPane {

@@ -19,6 +19,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QToolTip>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTreeWidgetItem>
@@ -679,6 +681,32 @@ TEST_F(MainWindowTest, TheTreeDragsChannelsAndNodesInTheirFormats)
         EXPECT_EQ(c.kind, values[0]);
         EXPECT_EQ(c.id, values[1]);
     }
+}
+
+TEST_F(MainWindowTest, DoubleClickPlaysInFreeCellsAndHoverShowsTheRecordingFile)
+{
+    theApp.SetDevDblClkLiveVideo(1);
+    Pane()->OnDoubleClick(Pane()->FindDeviceItem(1009)->child(1));
+    Pane()->OnDoubleClick(Pane()->FindDeviceItem(1010)); // two free cells: one left
+    EXPECT_EQ(1, std::count(m_preview.calls.begin(), m_preview.calls.end(), "Play 1009 1 sub"));
+    EXPECT_EQ(1, std::count(m_preview.calls.begin(), m_preview.calls.end(), "Play 1010 0 sub"));
+    EXPECT_EQ(0, std::count(m_preview.calls.begin(), m_preview.calls.end(), "Play 1010 1 sub"));
+    theApp.SetDevDblClkLiveVideo(0);
+    Pane()->OnDoubleClick(Pane()->FindDeviceItem(1009)->child(2));
+    EXPECT_EQ(0, std::count(m_preview.calls.begin(), m_preview.calls.end(), "Play 1009 2 sub"));
+
+    // A recorded channel shows its recording's file name at the cursor.
+    CVideoRecord::GetInstance()->StartRecord(1009, 1, 0);
+    QTreeWidgetItem* channel = Pane()->FindDeviceItem(1009)->child(1);
+    EXPECT_EQ(9, Image(channel)); // recorded: the pane redrew the channel
+    Pane()->Tree()->scrollToItem(channel);
+    QMouseEvent move(QEvent::MouseMove, QPointF(Pane()->Tree()->visualItemRect(channel).center()),
+                     QPointF(Pane()->Tree()->viewport()->mapToGlobal(Pane()->Tree()->visualItemRect(channel).center())),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(Pane()->Tree()->viewport(), &move);
+    EXPECT_EQ("/rec/1009_1", QToolTip::text().toStdString());
+    CVideoRecord::GetInstance()->StopRecord(1009, 1, 0);
+    EXPECT_EQ(7, Image(channel));
 }
 
 TEST_F(MainWindowTest, SearchSelectionAndSelectionFollowers)
