@@ -19,7 +19,7 @@ BIN=$BUILD_DIR/bin
 DEMO=$BUILD_DIR/demo
 rm -rf "$DEMO"
 mkdir -p "$DEMO/data"
-scripts/demo-fleet.sh > "$DEMO/fleet.json"
+scripts/demo-fleet.sh 40 25 > "$DEMO/fleet.json"
 
 "$BIN/simserver" --fleet "$DEMO/fleet.json" --port 0 --control-port 0 > "$DEMO/simserver.log" 2>&1 &
 SIM_PID=$!

@@ -1,0 +1,126 @@
+// The device tree pane with 10,000 devices in 100 groups (4 channels each),
+// offscreen: building the tree from the device model, and applying a full
+// status batch (every record newer, every device changing its online flag),
+// which re-sorts each group once and recounts the groups once.
+// Targets: build under 1 s, full batch under 100 ms.
+#include "CDGTreeCtrl.h"
+#include "CDlgPaneDev.h"
+#include "CVDevGroup.h"
+#include "CVDvsDevice.h"
+#include "CVMgrDevice.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kDevices = 10000;
+constexpr int kGroups = 100;
+
+struct PaneFixture {
+    CMainServices services;
+    std::unique_ptr<CDlgPaneDev> pane;
+    uint32_t second = 0;
+    bool online = true;
+
+    PaneFixture()
+    {
+        // One merge, as a device-list download ends.
+        std::vector<std::unique_ptr<CVDvsDevice>> devices;
+        std::vector<std::unique_ptr<CVDevGroup>> groups;
+        CVMgrDevice::DeviceMap deviceMap;
+        CVMgrDevice::GroupMap groupMap;
+        for (int g = 0; g < kGroups; ++g) {
+            _tagDeviceGroup group{};
+            group.groupId = g + 1;
+            group.parentId = -1;
+            std::snprintf(group.name, sizeof(group.name), "Line %d", g + 1);
+            groups.push_back(std::make_unique<CVDevGroup>(group));
+            groupMap.emplace(g + 1, groups.back().get());
+        }
+        for (int d = 0; d < kDevices; ++d) {
+            _tagDeviceInfo info{};
+            info.deviceId = 100000 + d;
+            std::snprintf(info.name, sizeof(info.name), "Bus %05d", d);
+            std::snprintf(info.idNo, sizeof(info.idNo), "%d", 700000 + d);
+            info.groupId = 1 + d % kGroups;
+            info.online = 1;
+            info.channelCount = 4;
+            devices.push_back(std::make_unique<CVDvsDevice>(info));
+            deviceMap.emplace(info.deviceId, devices.back().get());
+        }
+        CVMgrDevice::GetInstance()->Merge(deviceMap, groupMap);
+        pane = std::make_unique<CDlgPaneDev>(nullptr, &services);
+        pane->resize(300, 800);
+        pane->Init();
+    }
+
+    _tagStatusBatch NextBatch()
+    {
+        ++second;
+        online = !online;
+        _tagStatusBatch batch;
+        batch.records.resize(kDevices);
+        batch.flags.assign(kDevices, online ? 1 : 0);
+        for (int d = 0; d < kDevices; ++d) {
+            _IDNVehicleRunning& record = batch.records[d];
+            std::memset(&record, 0, sizeof(record));
+            std::snprintf(record.idNo, sizeof(record.idNo), "%d", 700000 + d);
+            // 2024-06-03, hours and minutes moving with the batch number.
+            record.gps.dateTime = 24 | (6u << 6) | (3u << 10) | ((second / 3600 % 24) << 15) |
+                                  ((second / 60 % 60) << 20) | ((second % 60) << 26);
+            record.gps.status1 = 1 | (1u << 7) | (1u << 8) | (1u << 30);
+        }
+        return batch;
+    }
+};
+
+PaneFixture& Fixture()
+{
+    static PaneFixture fixture;
+    return fixture;
+}
+
+void BM_BuildTree(benchmark::State& state)
+{
+    PaneFixture& f = Fixture();
+    for (auto _ : state)
+        f.pane->Refresh();
+    state.counters["devices"] = kDevices;
+    state.counters["items"] = static_cast<double>(f.pane->Tree()->topLevelItem(0)->childCount());
+}
+BENCHMARK(BM_BuildTree)->Unit(benchmark::kMillisecond);
+
+void BM_FullStatusBatch(benchmark::State& state)
+{
+    PaneFixture& f = Fixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        _tagStatusBatch batch = f.NextBatch();
+        state.ResumeTiming();
+        f.pane->OnVehicleStatus(batch);
+    }
+    state.counters["records"] = kDevices;
+}
+BENCHMARK(BM_FullStatusBatch)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Fixture().pane.reset();
+    CVMgrDevice::ReleaseInstance();
+    return 0;
+}

@@ -1,0 +1,47 @@
+// What the main window and the device tree pane use of the event pane (the
+// lists of monitored vehicles, alarms, system events and messages). The
+// alarms-and-events subsystem implements it; until then a pane that does
+// nothing stands in (CNullMainServices).
+//
+// User-interface thread only.
+#pragma once
+
+struct _IDNAlarmExtInfo;
+struct _IDNAlarmInfo;
+struct _IDNVehicleRunning;
+struct _tagEventInfo;
+class CVDvsDevice;
+
+class IEventPane {
+public:
+    virtual ~IEventPane() = default;
+
+    // Takes a line of the event-line pool over, lists it and gives it back
+    // to the pool. The caller does not touch it afterwards.
+    virtual void AddSystemEvent(_tagEventInfo* line) = 0;
+    // Offers a 236-byte alarm record on the heap (allocated with new).
+    // True when the pane kept it (it then frees it); false when the caller
+    // frees it.
+    virtual bool AddAlarm(_IDNAlarmInfo* record) = 0;
+    // Takes the alarm that an acknowledgement message names out of the list;
+    // a record the pane does not hold changes nothing.
+    virtual void RemoveAlarm(const void* alarmRecord) = 0;
+    virtual bool HasPendingAlarms() = 0;
+    // A type-112 record; the pane copies what it keeps.
+    virtual void AddMessageRow(const _IDNAlarmInfo* record) = 0;
+    virtual void UpdateVehicleMarker(const _IDNAlarmExtInfo* block, int oldChannelCount, CVDvsDevice* device) = 0;
+    // A record of the vehicle-running pool; the pane gives it back.
+    virtual void OnVehicleRunning(_IDNVehicleRunning* record) = 0;
+
+    // The monitoring list.
+    virtual void AddMonitorVehicle(CVDvsDevice* device, bool check, bool show) = 0;
+    virtual void AddMonitorVehicleById(int deviceId) = 0;
+    virtual void AddOnlineToMonitor() = 0;
+    virtual void SelectMonitorVehicle(int deviceId, bool centre) = 0;
+    virtual void RefreshMonitorVehicle(CVDvsDevice* device, int value) = 0;
+    virtual void DropMonitorVehicle(CVDvsDevice* device, bool uncheckOnly) = 0;
+    virtual int GetMonitorRowCount() = 0;
+    // The device id that begins the row's data.
+    virtual int GetMonitorRowDeviceId(int row) = 0;
+    virtual void RemoveMonitorRow(int row) = 0;
+};

@@ -1,0 +1,12 @@
+# Trees, editors, the drop target, the property sheet and the pop-up notice.
+set(ZUQ_CONTROLS_TREE_SOURCES
+  CtrlMessage.h CtrlMessage.cpp
+  CDGTreeCtrl.h CDGTreeCtrl.cpp
+  CDragListCtrl.h CDragListCtrl.cpp
+  CMutiTreeCtrl.h CMutiTreeCtrl.cpp
+  CEditList.h CEditList.cpp
+  CEditItem.h CEditItem.cpp
+  COleDropTargetEx.h COleDropTargetEx.cpp
+  CPPSheet.h CPPSheet.cpp
+  CPopupToast.h CPopupToast.cpp
+)

@@ -1,0 +1,15 @@
+// The store the start-up loader hands its collections to in the running
+// client: the device list to the device model (first login) or, after a
+// re-login, as a finished model posted to the device tree pane; the alarm
+// shields and the map marks to their manager singletons.
+#pragma once
+
+#include "CLoadStore.h"
+
+class CClientLoadStore : public ILoadStore {
+public:
+    void MergeDeviceList(const DeviceListData& list) override;
+    void PostDeviceList(QObject* target, unsigned message, std::unique_ptr<DeviceListData> list) override;
+    void SetShieldList(std::vector<int32_t> types) override;
+    void SetMapMarks(std::map<std::string, MapMarkRecord> marks) override;
+};

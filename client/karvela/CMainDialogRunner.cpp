@@ -1,0 +1,76 @@
+#include "CMainDialogRunner.h"
+
+#include "CClientSession.h"
+#include "CDlgLogin.h"
+#include "CDlgPaneDev.h"
+#include "CDlgRelogin.h"
+#include "CVMgrDevice.h"
+#include "CZuqClientApp.h"
+#include "CZuqClientDlg.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QThread>
+
+#include <cstdio>
+
+namespace {
+
+ReloginOutcome RunRelogin(CZuqClientDlg* window)
+{
+    CDlgRelogin dialog(window);
+    if (window && window->GetPaneDev())
+        dialog.Loader().SetDevListTarget(window->GetPaneDev());
+    if (dialog.exec() != QDialog::Accepted)
+        return ReloginOutcome::Cancelled;
+    return dialog.GetSwitchUser() ? ReloginOutcome::SwitchUser : ReloginOutcome::LoggedIn;
+}
+
+bool RunLoginAgain(CZuqClientDlg* window)
+{
+    CDlgLogin dialog(window);
+    dialog.SetReloginMode(true);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+// Headless: the window lives long enough for the tree and the first
+// status to arrive, then a picture of it is kept.
+void RunOffscreen(CZuqClientDlg& window)
+{
+    window.OnInitDialog();
+    window.resize(1280, 800);
+    window.show();
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 3000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+    const QString picture = QString::fromStdString(theApp.GetAppDataPath()) + "main_window.png";
+    window.grab().save(picture);
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    std::printf("Karvela: main window with %zu devices in %zu groups (%d online); picture %s\n",
+                model ? model->GetDeviceCount() : 0, model ? model->GetGroupCount() : 0,
+                model ? model->CountOnlineInService() : 0, picture.toUtf8().constData());
+    std::fflush(stdout);
+    window.close();
+}
+
+} // namespace
+
+void RunMainDialog()
+{
+    CZuqClientDlg* current = nullptr;
+    CMainServices services;
+    services.runRelogin = [&current] { return RunRelogin(current); };
+    services.runLoginAgain = [&current] { return RunLoginAgain(current); };
+    services.lastActivityTick = [] { return CClientSession::GetLastActivityTick(); };
+    CZuqClientDlg window(services);
+    current = &window;
+    if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
+        RunOffscreen(window);
+    else
+        window.DoModal();
+    current = nullptr;
+}

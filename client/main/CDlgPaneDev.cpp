@@ -1,0 +1,932 @@
+#include "CDlgPaneDev.h"
+
+#include "CDGTreeCtrl.h"
+#include "CObjPool.h"
+#include "CQtDevTreeView.h"
+#include "CUIConfig.h"
+#include "CVDevGroup.h"
+#include "CVDvsDevice.h"
+#include "CVMgrDevice.h"
+#include "CVideoRecord.h"
+#include "CZuqClientApp.h"
+#include "DeviceTreeIcons.h"
+#include "DeviceTreeImage.h"
+#include "IDevPaneOwner.h"
+#include "LangTexts.h"
+#include "MainDlgRecords.h"
+#include "TickClock.h"
+
+#include <QComboBox>
+#include <QCursor>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+
+#include <cstring>
+
+namespace {
+
+constexpr int kRootTextId = 11003;
+constexpr const char* kDevChnDragFormat = "V_DEV_CHN_DRAG";
+constexpr const char* kDevNodeDragFormat = "V_DEV_NODE_DRAG";
+
+// A dragged device-tree node: kind 1 all, 2 group, 3 device; and its id.
+struct _tagDevDragData {
+    int32_t kind;
+    int32_t id;
+};
+static_assert(sizeof(_tagDevDragData) == 8);
+
+void ReturnEventLine(_tagEventInfo* line)
+{
+    if (line)
+        EventInfoPool().PutObj(line);
+}
+
+} // namespace
+
+CDlgPaneDev::CDlgPaneDev(IDevPaneOwner* owner, const CMainServices* services, QWidget* parent)
+    : QWidget(parent), m_owner(owner), m_services(services), m_search(new QComboBox(this)),
+      m_tree(new CDGTreeCtrl(this))
+{
+    setObjectName("CDlgPaneDev");
+    m_search->setEditable(true);
+    m_search->setInsertPolicy(QComboBox::NoInsert);
+    m_search->setObjectName("search");
+    m_tree->setObjectName("tree");
+    m_tree->SetBeginDragMessage(WM_TREE_BEGINDRAG);
+    m_tree->SetRClickMessage(WM_TREE_RCLICK);
+    m_tree->SetOwner(this);
+    m_tree->viewport()->installEventFilter(this);
+    m_tree->viewport()->setMouseTracking(true);
+    m_tree->installEventFilter(this);
+    m_view = std::make_unique<CQtDevTreeView>(m_tree);
+    m_view->SetImages(DeviceTreeIcons());
+
+    connect(m_search, &QComboBox::editTextChanged, this, [this](const QString& text) { OnSearchTextChanged(text); });
+    connect(m_search, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
+        SelectDevice(m_search->itemData(index).toInt());
+    });
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this] { ApplySelectionEffects(); });
+    connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { OnDoubleClick(item); });
+}
+
+CDlgPaneDev::~CDlgPaneDev()
+{
+    // The status channel and a running download end before the pane goes.
+    if (m_vehiStatus) {
+        VADERID_VSStopVSChan(m_vehiStatus);
+        VADERID_VSCloseVehiStatus(m_vehiStatus);
+        m_vehiStatus = nullptr;
+    }
+    {
+        CAutoLock lock(&m_lock);
+        StopReloadLocked();
+    }
+    VADERID_DEVDeviceChangeCB(nullptr, nullptr);
+    if (m_initialised)
+        CVideoRecord::SetRefreshHook(nullptr);
+    if (CVMgrDevice* model = CVMgrDevice::GetInstance())
+        model->Unregister(m_view.get());
+}
+
+void CDlgPaneDev::Init()
+{
+    if (m_initialised)
+        return;
+    m_initialised = true;
+    if (CVMgrDevice* model = CVMgrDevice::GetInstance())
+        model->RegisterTree(m_view.get(), GetLangText(kRootTextId), true, this);
+    const QString picture =
+        QString::fromStdString(theApp.GetProgramFolder()) + "Theme/Common/search.png";
+    m_searchPicture.load(picture);
+    // A local recording that starts or stops redraws its device's channels.
+    CVideoRecord::SetRefreshHook([this](CVDvsDevice* device) { RefreshDevice(device, 0, 1); });
+    VADERID_DEVDeviceChangeCB(this, &CDlgPaneDev::OnDeviceChangeCB);
+    VADERID_VSOpenVehiStatus(&m_vehiStatus);
+    VADERID_VSSetStatusCB(m_vehiStatus, this, &CDlgPaneDev::OnVehiStatusCB);
+    if (theUIConfig.UI_DevTreeControl_GetDamageNetflowMaintain)
+        VADERID_VSSetDisOnlineStatusCB(m_vehiStatus, this, &CDlgPaneDev::OnDisOnlineStatusCB);
+    VADERID_VSStartVSChan(m_vehiStatus);
+    Refresh();
+}
+
+// ---- Callbacks (library threads: copy and post only) ------------------------
+
+void CDlgPaneDev::OnDeviceChangeCB(int code, void* user)
+{
+    PostWindowMessage(static_cast<CDlgPaneDev*>(user), WM_DEVICE_CHANGED, static_cast<WPARAM>(code), 0);
+}
+
+void CDlgPaneDev::OnVehiStatusCB(const _IDNVehicleRunning* records, const uint8_t* flags, int count, void* user)
+{
+    if (!records || !flags || count <= 0)
+        return;
+    auto* batch = new _tagStatusBatch;
+    batch->records.assign(records, records + count);
+    batch->flags.assign(flags, flags + count);
+    if (!PostWindowMessage(static_cast<CDlgPaneDev*>(user), WM_VEHICLE_STATUS, reinterpret_cast<WPARAM>(batch), 0,
+                           [batch] { delete batch; }))
+        delete batch;
+}
+
+void CDlgPaneDev::OnDisOnlineStatusCB(const _tagVehicleOnline* records, int count, void* user)
+{
+    if (!records || count <= 0)
+        return;
+    auto* batch = new _tagServiceBatch;
+    batch->records.assign(records, records + count);
+    if (!PostWindowMessage(static_cast<CDlgPaneDev*>(user), WM_VEHICLE_ONLINE, reinterpret_cast<WPARAM>(batch), 0,
+                           [batch] { delete batch; }))
+        delete batch;
+}
+
+void CDlgPaneDev::OnDevListCB(int kind, const void* record, void* user)
+{
+    auto* context = static_cast<DevDownContext*>(user);
+    if (context && context->pane)
+        context->pane->OnDevListRecord(context, kind, record);
+}
+
+// On the download thread. Records of a download that was stopped since are
+// dropped: each download has its own context with the generation it was
+// started with.
+void CDlgPaneDev::OnDevListRecord(DevDownContext* context, int kind, const void* record)
+{
+    CAutoLock lock(&m_lock);
+    if (context->generation != m_reloadGeneration.load())
+        return;
+    switch (kind) {
+    case 0:
+        if (record) {
+            auto device = std::make_unique<CVDvsDevice>(*static_cast<const _tagDeviceInfo*>(record));
+            m_reloadDevices.try_emplace(device->GetId(), std::move(device));
+        }
+        break;
+    case 1:
+        if (record) {
+            auto group = std::make_unique<CVDevGroup>(*static_cast<const _tagDeviceGroup*>(record));
+            m_reloadGroups.try_emplace(group->GetId(), std::move(group));
+        }
+        break;
+    case 2:
+    case 3:
+        PostWindowMessage(this, WM_DEVTREE_RELOAD, static_cast<WPARAM>(kind), context->generation);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Message dispatch ----------------------------------------------------------
+
+bool CDlgPaneDev::event(QEvent* event)
+{
+    if (CWindowMessageEvent* message = AsWindowMessage(event))
+        return OnWindowMessage(message);
+    if (event->type() == CCtrlMessageEvent::Type()) {
+        auto* msg = static_cast<CCtrlMessageEvent*>(event);
+        if (msg->Message() == WM_TREE_BEGINDRAG)
+            msg->SetResult(OnBeginDrag(reinterpret_cast<QTreeWidgetItem*>(msg->WParam()),
+                                       reinterpret_cast<_tagTreeDragBlock*>(msg->LParam())));
+        return true; // the right click's menu belongs to the pane's commands
+    }
+    return QWidget::event(event);
+}
+
+bool CDlgPaneDev::OnWindowMessage(CWindowMessageEvent* message)
+{
+    switch (message->Message()) {
+    case WM_VEHICLE_STATUS:
+        OnVehicleStatus(*reinterpret_cast<const _tagStatusBatch*>(message->WParam()));
+        return true;
+    case WM_VEHICLE_ONLINE:
+        OnVehicleOnline(*reinterpret_cast<const _tagServiceBatch*>(message->WParam()));
+        return true;
+    case WM_DEVICE_CHANGED:
+        OnDeviceChanged();
+        return true;
+    case WM_DEVTREE_RELOAD:
+        OnReloadResult(static_cast<int>(message->WParam()), static_cast<int>(message->LParam()));
+        return true;
+    case WM_DEVICE_PREVIEW_STATE:
+        OnPreviewState(static_cast<int>(message->WParam()), static_cast<int>(message->LParam()));
+        return true;
+    case WM_RECORD_FAILED:
+        if (message->WParam())
+            OnRecordFailed(*reinterpret_cast<const _tagRecordFailure*>(message->WParam()));
+        return true;
+    case WM_DEVLIST_LOADED:
+        OnDevListLoaded(reinterpret_cast<CVMgrDevice*>(message->WParam()));
+        return true;
+    case WM_DEVTREE_START_REFRESH:
+        OnMapLoaded();
+        return true;
+    default:
+        return true;
+    }
+}
+
+// ---- Tree items ------------------------------------------------------------------
+
+int CDlgPaneDev::ItemImage(QTreeWidgetItem* item) const
+{
+    return item ? m_view->GetItemImage(item) : -1;
+}
+
+int CDlgPaneDev::ItemData(QTreeWidgetItem* item) const
+{
+    return item ? static_cast<int>(m_view->GetItemData(item)) : 0;
+}
+
+bool CDlgPaneDev::IsGroupItem(QTreeWidgetItem* item) const
+{
+    return item && CVMgrDevice::IsGroupItem(m_view.get(), item);
+}
+
+bool CDlgPaneDev::IsDeviceItem(QTreeWidgetItem* item) const
+{
+    return item && CVMgrDevice::IsDeviceItem(m_view.get(), item);
+}
+
+bool CDlgPaneDev::IsChannelItem(QTreeWidgetItem* item) const
+{
+    return item && CVMgrDevice::IsChannelItem(m_view.get(), item);
+}
+
+QTreeWidgetItem* CDlgPaneDev::FindDeviceItem(int deviceId) const
+{
+    auto it = m_deviceItems.find(deviceId);
+    return it == m_deviceItems.end() ? nullptr : it->second;
+}
+
+// One walk over groups and devices (channels are not entered).
+void CDlgPaneDev::RebuildItemIndex()
+{
+    m_deviceItems.clear();
+    std::vector<QTreeWidgetItem*> stack;
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
+        stack.push_back(m_tree->topLevelItem(i));
+    while (!stack.empty()) {
+        QTreeWidgetItem* item = stack.back();
+        stack.pop_back();
+        if (IsDeviceItem(item)) {
+            m_deviceItems.emplace(ItemData(item), item);
+            continue;
+        }
+        for (int i = 0; i < item->childCount(); ++i)
+            stack.push_back(item->child(i));
+    }
+}
+
+int CDlgPaneDev::GetSelectedChannel(int* deviceId, int* channel)
+{
+    QTreeWidgetItem* item = m_tree->currentItem();
+    if (IsChannelItem(item)) {
+        *deviceId = ItemData(item->parent());
+        *channel = ItemData(item);
+        return 1;
+    }
+    if (IsDeviceItem(item)) {
+        *deviceId = ItemData(item);
+        *channel = -1;
+        return 1;
+    }
+    return 0;
+}
+
+CVDvsDevice* CDlgPaneDev::GetSelectedDevice(int* channel)
+{
+    int deviceId = 0;
+    int c = -1;
+    if (!GetSelectedChannel(&deviceId, &c))
+        return nullptr;
+    if (channel)
+        *channel = c;
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    return model ? model->FindDevice(deviceId) : nullptr;
+}
+
+CVDevGroup* CDlgPaneDev::GetSelectedGroup()
+{
+    QTreeWidgetItem* item = m_tree->currentItem();
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    return IsGroupItem(item) && model ? model->FindGroup(ItemData(item)) : nullptr;
+}
+
+void CDlgPaneDev::SelectDevice(int deviceId)
+{
+    if (QTreeWidgetItem* item = FindDeviceItem(deviceId)) {
+        m_tree->setCurrentItem(item);
+        m_tree->scrollToItem(item);
+    }
+}
+
+std::string CDlgPaneDev::DeviceItemText(CVDvsDevice* device) const
+{
+    std::string text = device->GetName();
+    if (theUIConfig.UI_StatisticControl_DevNetFlowStatistic)
+        text += device->GetNetFlowText();
+    return text;
+}
+
+void CDlgPaneDev::UpdateDeviceText(int deviceId)
+{
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
+    QTreeWidgetItem* item = FindDeviceItem(deviceId);
+    if (device && item)
+        m_view->SetItemText(item, DeviceItemText(device));
+}
+
+int CDlgPaneDev::GetDeviceImage(CVDvsDevice* device, const _IDNGpsStatus* status)
+{
+    DeviceImageInput in;
+    in.online = device->GetOnline() != 0;
+    in.inMaintenance = device->IsInMaintenance();
+    in.offlineDamaged = device->IsOfflineDamaged();
+    in.status = status;
+    in.ackAlarm = theUIConfig.UI_StatisticControl_AckAlarm != 0;
+    in.mapType = m_services && m_services->map ? m_services->map->GetMapType() : 0;
+    in.weiHuStatistic = theUIConfig.UI_StatisticControl_DevWeiHuStatistic != 0;
+    in.damageStatistic = theUIConfig.UI_StatisticControl_DevDamageStatistic != 0;
+    for (int i = 0; i < 7; ++i)
+        in.classShown[i] = !theUIConfig.IsAlarmImageHidden(i);
+    return GetDeviceTreeImage(in);
+}
+
+void CDlgPaneDev::UpdateDeviceImage(CVDvsDevice* device, const _IDNGpsStatus* status)
+{
+    if (!device)
+        return;
+    QTreeWidgetItem* item = FindDeviceItem(device->GetId());
+    if (!item)
+        return;
+    const int image = GetDeviceImage(device, status);
+    if (image != ItemImage(item))
+        m_view->SetItemImage(item, image, image);
+}
+
+// The device's item and channels show its state; its parent is re-sorted
+// (at the end of a status batch, once per parent) and the group counts
+// follow.
+void CDlgPaneDev::RefreshDevice(CVDvsDevice* device, int changeFlag, int noResort)
+{
+    if (!device)
+        return;
+    QTreeWidgetItem* item = FindDeviceItem(device->GetId());
+    if (!item)
+        return;
+    const int image = device->GetOnline() ? 2 : 3;
+    m_view->SetItemImage(item, image, image);
+    (void)changeFlag;
+    for (int i = 0; i < item->childCount(); ++i) {
+        QTreeWidgetItem* channel = item->child(i);
+        const int channelImage = CVMgrDevice::GetChannelImage(device->GetId(), ItemData(channel));
+        m_view->SetItemImage(channel, channelImage, channelImage);
+    }
+    if (!noResort && item->parent())
+        m_dirtyParents.insert(item->parent());
+    m_countsDirty = true;
+    if (m_batchDepth == 0)
+        EndBatch();
+}
+
+void CDlgPaneDev::BeginBatch()
+{
+    ++m_batchDepth;
+}
+
+void CDlgPaneDev::EndBatch()
+{
+    if (m_batchDepth > 0 && --m_batchDepth > 0)
+        return;
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    if (model) {
+        for (QTreeWidgetItem* parent : m_dirtyParents)
+            model->SortChildren(m_view.get(), parent);
+    }
+    m_dirtyParents.clear();
+    if (m_countsDirty)
+        UpdateGroupCounts();
+    m_countsDirty = false;
+}
+
+// "(online/total)" behind the root text and every group's own name, counted
+// over the device items below each at any depth.
+void CDlgPaneDev::UpdateGroupCounts()
+{
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    if (!model)
+        return;
+    struct Count {
+        int online = 0;
+        int total = 0;
+    };
+    std::function<Count(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {
+        Count count;
+        for (int i = 0; i < item->childCount(); ++i) {
+            QTreeWidgetItem* child = item->child(i);
+            if (IsDeviceItem(child)) {
+                ++count.total;
+                CVDvsDevice* device = model->FindDevice(ItemData(child));
+                count.online += device && device->GetOnline() ? 1 : 0;
+            } else if (IsGroupItem(child)) {
+                const Count sub = walk(child);
+                count.online += sub.online;
+                count.total += sub.total;
+            }
+        }
+        std::string name;
+        if (ItemImage(item) == 0) {
+            name = GetLangText(kRootTextId);
+        } else if (CVDevGroup* group = model->FindGroup(ItemData(item))) {
+            name = group->GetName();
+        } else {
+            return count;
+        }
+        char numbers[32];
+        std::snprintf(numbers, sizeof(numbers), "(%d/%d)", count.online, count.total);
+        const QString text = QString::fromStdString(name + numbers);
+        if (item->text(0) != text)
+            item->setText(0, text);
+        return count;
+    };
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
+        walk(m_tree->topLevelItem(i));
+}
+
+int CDlgPaneDev::StatusOf(CVDvsDevice* device, _IDNGpsStatus* out) const
+{
+    if (!device->HasStatusTime())
+        return 0;
+    *out = device->GetStatus().gps;
+    return 1;
+}
+
+// ---- Status batches -------------------------------------------------------------
+
+void CDlgPaneDev::OnVehicleStatus(const _tagStatusBatch& batch)
+{
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    if (!model)
+        return;
+    BeginBatch();
+    const size_t count = std::min(batch.records.size(), batch.flags.size());
+    for (size_t i = 0; i < count; ++i) {
+        const _IDNVehicleRunning& record = batch.records[i];
+        CVDvsDevice* device = model->FindDeviceByIdnoField(record.idNo, sizeof(record.idNo));
+        if (!device)
+            continue;
+        if (device->ApplyStatus(record, true)) {
+            // Without an event pane the tree shows the new status itself.
+            if (!m_services || !m_services->eventPane)
+                UpdateDeviceImage(device, &record.gps);
+            _IDNVehicleRunning* pooled = GetVehicleRunningObj();
+            if (pooled) {
+                device->GetStatus(pooled);
+                if (m_services && m_services->eventPane)
+                    m_services->eventPane->OnVehicleRunning(pooled);
+                else
+                    PutVehicleRunningObj(pooled);
+            }
+        }
+        ApplyOnlineChange(device, batch.flags[i] ? 1 : 0, &record.gps);
+    }
+    EndBatch();
+}
+
+void CDlgPaneDev::ApplyOnlineChange(CVDvsDevice* device, int online, const _IDNGpsStatus* status)
+{
+    if (!device || (online != 0) == (device->GetOnline() != 0))
+        return;
+    IAlarmPane* alarmPane = m_services ? m_services->alarmPane : nullptr;
+    if (alarmPane) {
+        if (online)
+            alarmPane->AddDeviceNode(device, false);
+        else
+            alarmPane->OnAlarmRecord(kAlarmTypeOffline, device);
+    }
+    auto record = std::make_unique<_IDNAlarmInfo>();
+    _IDNGpsStatus empty{};
+    MakeOnlineAlarm(record.get(), device->GetIdno(), status ? *status : empty, online != 0);
+    IEventPane* eventPane = m_services ? m_services->eventPane : nullptr;
+    // The synthetic record is the event pane's when it keeps it; else freed here.
+    if (eventPane && eventPane->AddAlarm(record.get()))
+        record.release();
+    device->SetOnline(online ? 1 : 0);
+    if (m_owner)
+        m_owner->OnDeviceOnlineLinkage(device, online != 0);
+    if (eventPane)
+        eventPane->RefreshMonitorVehicle(device, 0);
+    RefreshDevice(device, 0, 0);
+    UpdateDeviceImage(device, status);
+}
+
+void CDlgPaneDev::OnVehicleOnline(const _tagServiceBatch& batch)
+{
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    if (!model)
+        return;
+    const bool weiHu = theUIConfig.UI_StatisticControl_DevWeiHuStatistic != 0;
+    for (const _tagVehicleOnline& record : batch.records) {
+        CVDvsDevice* device = model->FindDeviceByIdnoField(record.idNo, sizeof(record.idNo));
+        if (!device)
+            continue;
+        const bool maintenance = record.maintenance != 0;
+        if (maintenance != device->IsInMaintenance()) {
+            device->SetMaintenance(maintenance);
+            UpdateDeviceImage(device, nullptr);
+        }
+        if (!device->GetOnline()) {
+            const bool quiet = weiHu && device->IsInMaintenance();
+            IAlarmPane* alarmPane = m_services ? m_services->alarmPane : nullptr;
+            if (record.damageState == 1) {
+                if (device->IsOfflineDamaged()) {
+                    device->SetDamageState(1);
+                    if (!quiet) {
+                        UpdateDeviceImage(device, nullptr);
+                        if (alarmPane)
+                            alarmPane->AddDeviceNode(device, false);
+                    }
+                }
+            } else if (record.damageState == 2 || record.damageState == 3) {
+                if (!device->IsOfflineDamaged()) {
+                    device->SetDamageState(record.damageState);
+                    if (!quiet) {
+                        UpdateDeviceImage(device, nullptr);
+                        if (alarmPane)
+                            alarmPane->AddDeviceNode(device, true);
+                    }
+                }
+            }
+        }
+        device->SetServiceRecord(record);
+        if (theUIConfig.UI_StatisticControl_DevNetFlowStatistic)
+            UpdateDeviceText(device->GetId());
+    }
+}
+
+// ---- Device-list changes -----------------------------------------------------------
+
+void CDlgPaneDev::StopReloadLocked()
+{
+    if (m_devDown) {
+        VADERID_DEVStopDevDown(m_devDown);
+        VADERID_DEVCloseDevDown(m_devDown);
+        m_devDown = nullptr;
+    }
+    m_reloadStarted = false;
+    m_reloadDevices.clear();
+    m_reloadGroups.clear();
+}
+
+void CDlgPaneDev::StartReload()
+{
+    CAutoLock lock(&m_lock);
+    StopReloadLocked();
+    // A new generation: whatever the stopped download still delivers, or a
+    // result of it still waiting in the queue, is dropped.
+    const int generation = ++m_reloadGeneration;
+    m_downContexts.push_back(std::make_unique<DevDownContext>(DevDownContext{this, generation}));
+    VADERID_DEVOpenDevDown(&m_devDown);
+    VADERID_DEVRegDevDownCB(m_devDown, m_downContexts.back().get(), &CDlgPaneDev::OnDevListCB);
+    if (VADERID_DEVStartDevDown(m_devDown, 2, -1) == 0)
+        m_reloadStarted = true;
+}
+
+void CDlgPaneDev::OnDeviceChanged()
+{
+    StartReload();
+    AddSystemEventLine(103, 0, GetLangText(31044), false);
+}
+
+void CDlgPaneDev::OnReloadResult(int kind, int generation)
+{
+    if (generation != m_reloadGeneration.load())
+        return; // a download that was stopped since
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    {
+        CAutoLock lock(&m_lock);
+        if (kind == 3 && model) {
+            CVMgrDevice::DeviceMap devices;
+            CVMgrDevice::GroupMap groups;
+            for (auto& [id, device] : m_reloadDevices)
+                devices.emplace(id, device.get());
+            for (auto& [id, group] : m_reloadGroups)
+                groups.emplace(id, group.get());
+            model->Merge(devices, groups);
+        } else {
+            m_reloadDevices.clear();
+            m_reloadGroups.clear();
+            return;
+        }
+    }
+    RefreshAfterLoad();
+}
+
+size_t CDlgPaneDev::PendingReloadDevices()
+{
+    CAutoLock lock(&m_lock);
+    return m_reloadDevices.size();
+}
+
+void CDlgPaneDev::OnDevListLoaded(CVMgrDevice* loaded)
+{
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    if (!model || !loaded)
+        return;
+    model->MergeFrom(*loaded);
+    RefreshAfterLoad();
+}
+
+void CDlgPaneDev::Refresh()
+{
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    if (!model)
+        return;
+    m_tree->setUpdatesEnabled(false);
+    model->RebuildViews();
+    RebuildItemIndex();
+    UpdateGroupCounts();
+    m_tree->setUpdatesEnabled(true);
+    ApplySelectionEffects();
+    char* idnos = nullptr;
+    int count = 0;
+    model->GetIdnoList(&idnos, &count);
+    VADERID_VSSetStatusDevice(m_vehiStatus, idnos, count);
+    if (m_owner)
+        m_owner->SetAlarmDevice(idnos, count);
+    delete[] idnos;
+}
+
+void CDlgPaneDev::RefreshAfterLoad()
+{
+    Refresh();
+    if (!m_services)
+        return;
+    if (m_services->preview)
+        m_services->preview->RevalidateCells();
+    if (IEventPane* eventPane = m_services->eventPane) {
+        CVMgrDevice* model = CVMgrDevice::GetInstance();
+        for (int row = 0; row < eventPane->GetMonitorRowCount();) {
+            if (model && !model->FindDevice(eventPane->GetMonitorRowDeviceId(row)))
+                eventPane->RemoveMonitorRow(row); // the next row moved to this index
+            else
+                ++row;
+        }
+    }
+}
+
+// ---- Selection, search, drag, double click, hover ----------------------------------
+
+void CDlgPaneDev::ApplySelectionEffects()
+{
+    if (!m_services)
+        return;
+    int channel = -1;
+    CVDvsDevice* device = GetSelectedDevice(&channel);
+    if (device) {
+        const bool centre =
+            !(m_services->map && m_services->map->GetMapType() == 1 && !theUIConfig.select_vehicle_after_devicetree_select);
+        if (m_services->eventPane)
+            m_services->eventPane->SelectMonitorVehicle(device->GetId(), centre);
+    }
+    for (ISelectionFollower* follower : m_services->selectionFollowers)
+        follower->OnDeviceSelected(device, device ? channel : -1);
+}
+
+void CDlgPaneDev::OnSearchTextChanged(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    const QSignalBlocker blocker(m_search);
+    const QString kept = m_search->currentText();
+    m_search->clear();
+    m_search->setEditText(kept);
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    if (trimmed.isEmpty() || !model) {
+        m_search->hidePopup();
+        return;
+    }
+    CVMgrDevice::DeviceInfoMap found;
+    model->Search(trimmed.toStdString(), &found);
+    for (const auto& [id, info] : found) {
+        const std::string name = FieldText(info.name, sizeof(info.name));
+        const std::string idno = FieldText(info.idNo, sizeof(info.idNo));
+        m_search->addItem(QString::fromStdString(name + "(" + idno + ")"), id);
+    }
+    m_search->setEditText(kept);
+    if (m_search->count() > 0 && isVisible())
+        m_search->showPopup();
+}
+
+CtrlResult CDlgPaneDev::OnBeginDrag(QTreeWidgetItem* item, _tagTreeDragBlock* block)
+{
+    if (!item || !block)
+        return 1;
+    block->size = 8;
+    block->data = new uint8_t[8];
+    int32_t values[2] = {0, 0};
+    if (IsChannelItem(item)) {
+        block->format = RegisterClipboardFormat(kDevChnDragFormat);
+        values[0] = ItemData(item->parent());
+        values[1] = ItemData(item);
+    } else {
+        block->format = RegisterClipboardFormat(kDevNodeDragFormat);
+        _tagDevDragData data{1, 0};
+        if (IsDeviceItem(item))
+            data = {3, ItemData(item)};
+        else if (IsGroupItem(item))
+            data = {2, ItemData(item)};
+        values[0] = data.kind;
+        values[1] = data.id;
+    }
+    std::memcpy(block->data, values, 8);
+    m_tree->viewport()->update(m_tree->visualItemRect(item));
+    return 0;
+}
+
+// A double click on a channel plays it, on a device plays its channels, in
+// free cells of the preview (a click on the expand button only expands).
+void CDlgPaneDev::OnDoubleClick(QTreeWidgetItem* item)
+{
+    if (!item || !theApp.GetDevDblClkLiveVideo() || !m_services || !m_services->preview)
+        return;
+    const QPoint pos = m_tree->viewport()->mapFromGlobal(QCursor::pos());
+    const QRect rect = m_tree->visualItemRect(item);
+    if (rect.contains(pos) && pos.x() < rect.left())
+        return;
+    const bool mainStream = theApp.GetDblClkMainStream() != 0;
+    if (IsChannelItem(item)) {
+        m_services->preview->PlayInFreeCell(ItemData(item->parent()), ItemData(item), mainStream);
+    } else if (IsDeviceItem(item)) {
+        for (int i = 0; i < item->childCount(); ++i) {
+            if (!m_services->preview->PlayInFreeCell(ItemData(item), ItemData(item->child(i)), mainStream))
+                break;
+        }
+    }
+}
+
+void CDlgPaneDev::ShowHoverTip(const QPoint& pos)
+{
+    QTreeWidgetItem* item = m_tree->itemAt(pos);
+    if (!IsChannelItem(item)) {
+        QToolTip::hideText();
+        return;
+    }
+    CVideoRecord* records = CVideoRecord::GetInstance();
+    const std::string file = records ? records->GetFileName(ItemData(item->parent()), ItemData(item), 0) : std::string();
+    if (file.empty()) {
+        QToolTip::hideText();
+        return;
+    }
+    QToolTip::showText(m_tree->viewport()->mapToGlobal(pos), QString::fromStdString(file), m_tree);
+}
+
+bool CDlgPaneDev::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_tree->viewport() && event->type() == QEvent::MouseMove) {
+        auto* move = static_cast<QMouseEvent*>(event);
+        if (move->buttons() == Qt::NoButton)
+            ShowHoverTip(move->position().toPoint());
+    }
+    if (watched == m_tree && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape)
+            return true; // never close the pane or the window around it
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- Preview state, recording failure, map load ---------------------------------
+
+void CDlgPaneDev::OnPreviewState(int deviceId, int changeFlag)
+{
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    if (CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr)
+        RefreshDevice(device, changeFlag, 0);
+}
+
+void CDlgPaneDev::OnRecordFailed(const _tagRecordFailure& failure)
+{
+    const std::string text = GetLangText(failure.status == -2 ? 16004 : 16033);
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    if (CVDvsDevice* device = model ? model->FindDevice(failure.deviceId) : nullptr) {
+        const std::string line = device->GetName() + "(" + device->GetChannelName(failure.channel) + "):" + text;
+        AddSystemEventLine(104, 1, line, false);
+        if (m_owner)
+            m_owner->ShowPopupMessage(line, GetLangText(31046));
+    }
+    if (CVideoRecord* records = CVideoRecord::GetInstance())
+        records->StopRecord(failure.deviceId, failure.channel, failure.stream);
+}
+
+void CDlgPaneDev::OnMapLoaded()
+{
+    if (m_mapLoadTimerId)
+        killTimer(m_mapLoadTimerId);
+    const int seconds = theUIConfig.position_all_vehicle_mapload_waittime;
+    m_mapLoadTimerId = startTimer(std::max(seconds, 0) * 1000);
+}
+
+void CDlgPaneDev::OnTimer(int id)
+{
+    if (id != kMapLoadTimer)
+        return;
+    if (m_mapLoadTimerId)
+        killTimer(m_mapLoadTimerId);
+    m_mapLoadTimerId = 0;
+    if (m_services && m_services->eventPane)
+        m_services->eventPane->AddOnlineToMonitor();
+}
+
+void CDlgPaneDev::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == m_mapLoadTimerId) {
+        OnTimer(kMapLoadTimer);
+        return;
+    }
+    QWidget::timerEvent(event);
+}
+
+// ---- Event lines ------------------------------------------------------------------
+
+void CDlgPaneDev::AddSystemEventLine(int kind, int state, const std::string& text, bool warning)
+{
+    _tagEventInfo* line = EventInfoPool().GetObj();
+    if (!line)
+        return;
+    GetLocalTime(&line->time);
+    line->kind = kind;
+    line->text = text;
+    line->warning = warning ? 1 : 0;
+    (void)state;
+    if (m_services && m_services->eventPane)
+        m_services->eventPane->AddSystemEvent(line);
+    else
+        ReturnEventLine(line);
+}
+
+// ---- Layout and paint -------------------------------------------------------------
+
+void CDlgPaneDev::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_search->setGeometry(0, 0, std::max(width() - 20, 0), 20);
+    m_tree->setGeometry(0, 20, width(), std::max(height() - 20, 0));
+}
+
+void CDlgPaneDev::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (m_searchPicture.isNull())
+        return;
+    QPainter painter(this);
+    painter.drawPixmap(width() - 17, 3, m_searchPicture);
+}
+
+// ---- Device information (alarm type 128) ----------------------------------------------
+
+void CDlgPaneDev::ApplyDeviceInfo(const _IDNAlarmExtInfo& block, int oldChannelCount)
+{
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVDvsDevice* device = model ? model->FindDeviceByIdnoField(block.idNo, sizeof(block.idNo)) : nullptr;
+    QTreeWidgetItem* item = device ? FindDeviceItem(device->GetId()) : nullptr;
+    if (!item)
+        return;
+    const int deviceId = device->GetId();
+    m_view->SetItemText(item, FieldText(block.deviceName, sizeof(block.deviceName)));
+    const int newCount = std::min<int>(block.channelCount, 16);
+    const int keep = std::min(newCount, oldChannelCount);
+    for (int i = 0; i < keep && i < item->childCount(); ++i) {
+        const std::string name = FieldText(block.channelNames[i], sizeof(block.channelNames[i]));
+        QTreeWidgetItem* channel = item->child(i);
+        if (m_view->GetItemText(channel) == name)
+            continue;
+        m_view->SetItemText(channel, name);
+        if (newCount >= oldChannelCount && m_services && m_services->preview) {
+            for (int page = 0; page < 4; ++page) {
+                if (IPreviewPage* view = m_services->preview->GetPage(page))
+                    view->RefreshChannelTitle(deviceId, i);
+            }
+        }
+    }
+    if (newCount > oldChannelCount) {
+        for (int i = oldChannelCount; i < newCount; ++i)
+            m_view->InsertItem(item, FieldText(block.channelNames[i], sizeof(block.channelNames[i])), 7, i);
+    } else {
+        // The surplus channels stop playing and recording, then leave the tree.
+        for (int i = item->childCount() - 1; i >= newCount; --i) {
+            if (m_services && m_services->preview)
+                m_services->preview->StopChannelAll(deviceId, i);
+            if (CVideoRecord* records = CVideoRecord::GetInstance()) {
+                records->StopRecord(deviceId, i, 0);
+                records->StopRecord(deviceId, i, 1);
+            }
+            delete item->takeChild(i);
+        }
+    }
+}

@@ -1,0 +1,178 @@
+// The device tree pane: a search box above the tree of groups, devices and
+// channels that the device model draws, kept current with the status and
+// service-record batches of the vehicle-status channel, the online changes
+// and the device-list changes (download and merge again).
+//
+// Threads: the four callbacks run on the server client library's threads;
+// they copy and post (or, for the device-list records, fill the reload
+// maps under the pane lock). Everything else runs on the user-interface
+// thread. Lock order: the pane lock before the model lock.
+#pragma once
+
+#include "CMainServices.h"
+#include "CMutexLock.h"
+#include "VaderId.h"
+#include "CtrlMessage.h"
+#include "WindowMessage.h"
+
+#include <QWidget>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+class CDGTreeCtrl;
+class CQtDevTreeView;
+class CVDevGroup;
+class CVDvsDevice;
+class IDevPaneOwner;
+class QComboBox;
+class QTreeWidgetItem;
+
+// A batch of the status channel: 132-byte records and one online flag each.
+struct _tagStatusBatch {
+    std::vector<_IDNVehicleRunning> records;
+    std::vector<uint8_t> flags;
+};
+// A batch of 68-byte service records.
+struct _tagServiceBatch {
+    std::vector<_tagVehicleOnline> records;
+};
+// The key of a local recording that reported a failure.
+struct _tagRecordFailure {
+    int deviceId;
+    int channel;
+    int stream;
+    int status; // -2 or -9
+};
+
+class CDlgPaneDev : public QWidget {
+public:
+    // Messages of this pane (numbers private to it).
+    static constexpr UINT WM_TREE_BEGINDRAG = 0x1400;
+    static constexpr UINT WM_TREE_RCLICK = 0x1401;
+    static constexpr UINT WM_VEHICLE_STATUS = 0x1402;
+    static constexpr UINT WM_DEVICE_CHANGED = 0x1403;
+    static constexpr UINT WM_DEVTREE_RELOAD = 0x1404;
+    static constexpr UINT WM_DEVICE_PREVIEW_STATE = 0x1405;
+    static constexpr UINT WM_RECORD_FAILED = 0x1406;
+    static constexpr UINT WM_VEHICLE_ONLINE = 0x1408;
+    static constexpr UINT WM_DEVLIST_LOADED = 0x2400;
+    static constexpr UINT WM_DEVTREE_START_REFRESH = 0x2402;
+    static constexpr int kMapLoadTimer = 1;
+
+    CDlgPaneDev(IDevPaneOwner* owner, const CMainServices* services, QWidget* parent = nullptr);
+    ~CDlgPaneDev() override;
+
+    // The pane's start: image list, registration with the model, the
+    // device-change callback, the vehicle-status channel, the first build.
+    void Init();
+
+    // ---- Operations of other windows ---------------------------------------
+    // 1 when a channel (its device id and channel) or a device (channel -1)
+    // is selected; else 0.
+    int GetSelectedChannel(int* deviceId, int* channel);
+    CVDvsDevice* GetSelectedDevice(int* channel);
+    CVDevGroup* GetSelectedGroup();
+    void SelectDevice(int deviceId);
+    void UpdateDeviceText(int deviceId);
+    void UpdateDeviceImage(CVDvsDevice* device, const _IDNGpsStatus* status);
+    int GetDeviceImage(CVDvsDevice* device, const _IDNGpsStatus* status);
+    void RefreshDevice(CVDvsDevice* device, int changeFlag, int noResort);
+    void ApplyOnlineChange(CVDvsDevice* device, int online, const _IDNGpsStatus* status);
+    void ApplyDeviceInfo(const _IDNAlarmExtInfo& block, int oldChannelCount);
+    void Refresh();
+    void RefreshAfterLoad();
+    void StartReload();
+
+    // ---- Message handlers (also driven by tests) ---------------------------
+    void OnVehicleStatus(const _tagStatusBatch& batch);
+    void OnVehicleOnline(const _tagServiceBatch& batch);
+    void OnDeviceChanged();
+    // generation: the download that finished or failed.
+    void OnReloadResult(int kind, int generation);
+    void OnDevListLoaded(class CVMgrDevice* loaded);
+    void OnPreviewState(int deviceId, int changeFlag);
+    void OnRecordFailed(const _tagRecordFailure& failure);
+    void OnMapLoaded();
+    void OnTimer(int id);
+    void OnDoubleClick(QTreeWidgetItem* item);
+    void OnSearchTextChanged(const QString& text);
+
+    // ---- Callbacks of the server client library ----------------------------
+    static void OnDeviceChangeCB(int code, void* user);
+    static void OnVehiStatusCB(const _IDNVehicleRunning* records, const uint8_t* flags, int count, void* user);
+    static void OnDisOnlineStatusCB(const _tagVehicleOnline* records, int count, void* user);
+    static void OnDevListCB(int kind, const void* record, void* user);
+
+    CDGTreeCtrl* Tree() const { return m_tree; }
+    CQtDevTreeView* TreeView() const { return m_view.get(); }
+    QComboBox* SearchCombo() const { return m_search; }
+    QTreeWidgetItem* FindDeviceItem(int deviceId) const;
+    int GetReloadGeneration() const { return m_reloadGeneration.load(); }
+    bool IsReloadStarted() const { return m_reloadStarted; }
+    size_t PendingReloadDevices();
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    struct DevDownContext {
+        CDlgPaneDev* pane;
+        int generation;
+    };
+    using ReloadDevices = std::map<int, std::unique_ptr<CVDvsDevice>>;
+    using ReloadGroups = std::map<int, std::unique_ptr<CVDevGroup>>;
+
+    bool OnWindowMessage(CWindowMessageEvent* message);
+    CtrlResult OnBeginDrag(QTreeWidgetItem* item, struct _tagTreeDragBlock* block);
+    void OnDevListRecord(DevDownContext* context, int kind, const void* record);
+    void StopReloadLocked();
+    void RebuildItemIndex();
+    void UpdateGroupCounts();
+    void ApplySelectionEffects();
+    void AddSystemEventLine(int kind, int state, const std::string& text, bool warning);
+    void ShowHoverTip(const QPoint& pos);
+    void BeginBatch();
+    void EndBatch();
+    bool IsGroupItem(QTreeWidgetItem* item) const;
+    bool IsDeviceItem(QTreeWidgetItem* item) const;
+    bool IsChannelItem(QTreeWidgetItem* item) const;
+    int ItemImage(QTreeWidgetItem* item) const;
+    int ItemData(QTreeWidgetItem* item) const;
+    std::string DeviceItemText(CVDvsDevice* device) const;
+    int StatusOf(CVDvsDevice* device, _IDNGpsStatus* out) const;
+
+    IDevPaneOwner* m_owner;
+    const CMainServices* m_services;
+    QComboBox* m_search;
+    CDGTreeCtrl* m_tree;
+    std::unique_ptr<CQtDevTreeView> m_view;
+    std::map<int, QTreeWidgetItem*> m_deviceItems; // device id -> its item, rebuilt with the tree
+    QPixmap m_searchPicture;
+
+    // Guards the reload maps and the generation; written on the library's
+    // download thread and the user-interface thread.
+    CMutexLock m_lock;
+    ReloadDevices m_reloadDevices;
+    ReloadGroups m_reloadGroups;
+    std::atomic<int> m_reloadGeneration{0};
+    std::vector<std::unique_ptr<DevDownContext>> m_downContexts;
+    VADERID_HANDLE m_devDown = nullptr;
+    bool m_reloadStarted = false;
+
+    VADERID_HANDLE m_vehiStatus = nullptr;
+    bool m_initialised = false;
+    int m_mapLoadTimerId = 0;
+
+    // A status batch defers re-sorting and the group counts to its end.
+    int m_batchDepth = 0;
+    std::set<QTreeWidgetItem*> m_dirtyParents;
+    bool m_countsDirty = false;
+};

@@ -1,0 +1,449 @@
+#include "CZuqClientDlg.h"
+
+#include "CDevUserInfo.h"
+#include "CDlgPaneDev.h"
+#include "CMgrParseAddress.h"
+#include "CObjPool.h"
+#include "CUIConfig.h"
+#include "CVMgrDevice.h"
+#include "CZuqClientApp.h"
+#include "DialogHelpers.h"
+#include "LangTexts.h"
+#include "MainDlgRecords.h"
+#include "TickClock.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPointer>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+namespace {
+
+const QColor kPaneTextColor(54, 95, 145);
+constexpr int kLightWidth = 25;
+constexpr int kLightHeight = 32;
+constexpr int kLightTop = 10;
+constexpr int kLightGap = 35;
+constexpr int kPumpMs = 50;
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+CZuqClientDlg::CZuqClientDlg(const CMainServices& services, QWidget* parent)
+    : QMainWindow(parent), m_services(services), m_timers([this](UINT id) { OnTimer(id); }),
+      m_pump(new QTimer(this)), m_startTick(GetTickCount()), m_activityTick(GetTickCount())
+{
+    setObjectName("CZuqClientDlg");
+    connect(m_pump, &QTimer::timeout, this, [this] { m_timers.Poll(); });
+}
+
+CZuqClientDlg::~CZuqClientDlg()
+{
+    OnDestroy();
+}
+
+void CZuqClientDlg::Trace(const char* step)
+{
+    if (m_trace)
+        m_trace(step);
+}
+
+// ---- Start ----------------------------------------------------------------------
+
+void CZuqClientDlg::OnInitDialog()
+{
+    if (m_initialised)
+        return;
+    m_initialised = true;
+    setProperty("ZuqClient", 1); // the single-instance search looks for it
+
+    VADERID_VAOpenVehiAlarm(&m_alarmChannel);
+    VADERID_VASetAlarmInfoCB(m_alarmChannel, this, &CZuqClientDlg::OnAlarmInfoCB);
+    VADERID_VAStartVAChan(m_alarmChannel);
+
+    BuildFolders();
+    CreateBars();
+    CreateChildren();
+
+    m_logo = new QLabel(this);
+    m_logo->setObjectName("logo");
+    QPixmap logo(Q(m_commonThemePath + "logo.png"));
+    if (!logo.isNull()) {
+        m_logo->setPixmap(logo);
+        m_logo->resize(logo.size());
+    } else {
+        m_logo->hide();
+    }
+    m_light = new QLabel(this);
+    m_light->setObjectName("alarmLight");
+    m_light->resize(kLightWidth, kLightHeight);
+    m_light->setScaledContents(true);
+    SetAlarmLight(false);
+    m_light->setVisible(theUIConfig.UI_StatisticControl_AckAlarm != 0);
+
+    m_title = theApp.ReadTitleText("MAIN_TITLE");
+    if (m_title.empty())
+        m_title = "Karvela";
+    setWindowTitle(Q(m_title));
+
+    m_loggedIn = true;
+    AddSessionEventLine(true);
+    RegisterLoginCallbacks();
+    VADERID_MCRegMsgCB(this, &CZuqClientDlg::OnServerMsgCB);
+
+    if (m_services.armActions)
+        m_services.armActions->Load();
+    if (CDevUserInfo* users = CDevUserInfo::GetInstance())
+        users->Load(theApp.GetUserDataPath());
+
+    if (m_services.preview)
+        m_services.preview->UpdateSplitButtonsAll();
+
+    m_timers.SetTimer(kTimerAlarmLight, 600);
+    m_timers.SetTimer(kTimerIdleClose, 10000);
+    m_timers.SetTimer(kTimerOnlineTime, 1000);
+    m_timers.SetTimer(kTimerDeviceCounts, 3000);
+    if (theUIConfig.UI_JiaXiao_Open)
+        m_timers.SetTimer(kTimerTitle, 1000);
+    m_pump->start(kPumpMs);
+
+    qApp->installEventFilter(this);
+    PlaceLogoAndLight();
+}
+
+void CZuqClientDlg::BuildFolders()
+{
+    const std::string program = theApp.GetProgramFolder();
+    m_commonThemePath = program + "Theme/Common/";
+    m_alarmWavPath = program + "AlarmWav/";
+    const std::string user = theApp.GetUserDataPath();
+    if (user.empty())
+        return;
+    for (const char* folder : {"VideoPollGroup", "Preview", "DevUserInfo", "AlarmAction"})
+        QDir().mkpath(Q(user + folder));
+}
+
+void CZuqClientDlg::CreateBars()
+{
+    QMenu* menu = menuBar()->addMenu(Q(GetLangText(10001)).isEmpty() ? "&File" : Q(GetLangText(10001)));
+    menu->addAction(Q(GetLangText(10002)).isEmpty() ? "E&xit" : Q(GetLangText(10002)), this, &QWidget::close);
+    for (const char* id : {"224", "151", "147"}) {
+        QToolBar* bar = addToolBar(QString("toolbar%1").arg(id));
+        bar->setObjectName(QString("toolbar%1").arg(id));
+        bar->setMovable(false);
+    }
+    statusBar()->setObjectName("59393");
+    statusBar()->showMessage(Q(GetLangText(10022)));
+    const struct {
+        int id;
+        int width;
+        Qt::Alignment align;
+    } panes[] = {
+        {kPaneEmpty, 150, Qt::AlignLeft},
+        {kPaneOnlineTime, 150, Qt::AlignCenter},
+        {kPaneAlarming, 150, Qt::AlignCenter},
+        {kPaneCounts, 550, Qt::AlignRight},
+    };
+    for (const auto& pane : panes) {
+        auto* label = new QLabel(statusBar());
+        label->setObjectName(QString::number(pane.id));
+        label->setFixedWidth(pane.width);
+        label->setAlignment(pane.align | Qt::AlignVCenter);
+        statusBar()->addPermanentWidget(label);
+        m_panes[pane.id] = label;
+        SetPaneText(pane.id, QString(), kPaneTextColor);
+    }
+    if (theUIConfig.UI_DispStatusBarDevCounts == 0 && !theUIConfig.UI_StatusBarDevOnlineRatio.empty())
+        SetPaneText(kPaneCounts, Q(GetLangText(80108) + ":" + theUIConfig.UI_StatusBarDevOnlineRatio));
+}
+
+void CZuqClientDlg::CreateChildren()
+{
+    auto* splitter = new QSplitter(this);
+    splitter->setObjectName("workArea");
+    m_paneDev = new CDlgPaneDev(this, &m_services, splitter);
+    m_workArea = new QWidget(splitter);
+    m_workArea->setObjectName("panels");
+    splitter->addWidget(m_paneDev);
+    splitter->addWidget(m_workArea);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({280, 900});
+    setCentralWidget(splitter);
+    if (m_services.statistics && m_services.statistics->Window()) {
+        m_services.statistics->Window()->setParent(this);
+        m_services.statistics->Window()->hide();
+    }
+    m_paneDev->Init();
+}
+
+int CZuqClientDlg::DoModal()
+{
+    OnInitDialog();
+    showMaximized();
+    QEventLoop loop;
+    QPointer<CZuqClientDlg> self(this);
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    m_pump->callOnTimeout(&loop, [&] {
+        if (!self || !self->isVisible())
+            loop.quit();
+    });
+    loop.exec();
+    return 1;
+}
+
+void CZuqClientDlg::RegisterLoginCallbacks()
+{
+    VADERID_RegLoginMsg(this, &CZuqClientDlg::OnLoginMsgCB);
+    VADERID_RegLoginData(this, &CZuqClientDlg::OnLoginDataCB);
+}
+
+// ---- Input activity, keys, layout ----------------------------------------------------
+
+void CZuqClientDlg::NoteActivity()
+{
+    m_activityTick = GetTickCount();
+}
+
+bool CZuqClientDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyRelease || event->type() == QEvent::MouseButtonRelease)
+        NoteActivity();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CZuqClientDlg::keyPressEvent(QKeyEvent* event)
+{
+    // Escape and Enter never close the main window; in full screen they
+    // restore it.
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (isFullScreen())
+            showNormal();
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void CZuqClientDlg::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    PlaceLogoAndLight();
+}
+
+void CZuqClientDlg::PlaceLogoAndLight()
+{
+    if (!m_light)
+        return;
+    const int top = menuBar()->isVisible() ? menuBar()->height() : 0;
+    int lightRight = width() - kLightGap;
+    if (m_logo && m_logo->pixmap().isNull() == false) {
+        m_logo->move(width() - m_logo->width(), top);
+        m_logo->show();
+        lightRight = m_logo->x() - kLightGap;
+    }
+    m_light->move(lightRight - kLightWidth, top + kLightTop);
+    m_light->raise();
+}
+
+// ---- Status bar ----------------------------------------------------------------------
+
+void CZuqClientDlg::SetPaneText(int paneId, const QString& text, QColor color)
+{
+    auto it = m_panes.find(paneId);
+    if (it == m_panes.end())
+        return;
+    it->second->setText(text);
+    if (color.isValid()) {
+        QPalette pal = it->second->palette();
+        pal.setColor(QPalette::WindowText, color);
+        it->second->setPalette(pal);
+    }
+}
+
+QString CZuqClientDlg::PaneText(int paneId) const
+{
+    auto it = m_panes.find(paneId);
+    return it == m_panes.end() ? QString() : it->second->text();
+}
+
+QColor CZuqClientDlg::PaneColor(int paneId) const
+{
+    auto it = m_panes.find(paneId);
+    return it == m_panes.end() ? QColor() : it->second->palette().color(QPalette::WindowText);
+}
+
+// ---- Timers --------------------------------------------------------------------------
+
+void CZuqClientDlg::OnTimer(UINT id)
+{
+    switch (id) {
+    case kTimerAlarmLight:
+        OnAlarmLightTimer();
+        break;
+    case kTimerIdleClose:
+        OnIdleCloseTimer();
+        break;
+    case kTimerOnlineTime:
+        OnOnlineTimeTimer();
+        break;
+    case kTimerDeviceCounts:
+        OnDeviceCountsTimer();
+        break;
+    case kTimerTitle:
+        OnTitleTimer();
+        break;
+    case kTimerLinkedRecord:
+        OnLinkedRecordTimer();
+        break;
+    default:
+        break;
+    }
+}
+
+void CZuqClientDlg::SetAlarmLight(bool on)
+{
+    m_lightOn = on;
+    if (!m_light)
+        return;
+    m_light->setPixmap(QPixmap(Q(m_commonThemePath + (on ? "lightAlert_On.jpg" : "lightAlert_Off.jpg"))));
+    m_light->setProperty("picture", on ? "lightAlert_On.jpg" : "lightAlert_Off.jpg");
+}
+
+void CZuqClientDlg::OnAlarmLightTimer()
+{
+    const bool pending = m_services.eventPane && m_services.eventPane->HasPendingAlarms();
+    if (pending)
+        SetAlarmLight(!m_lightOn);
+    else if (m_lightOn)
+        SetAlarmLight(false);
+}
+
+void CZuqClientDlg::OnIdleCloseTimer()
+{
+    const int seconds = theApp.GetVideoAutoCloseNoOperate();
+    if (seconds <= 0)
+        return;
+    // Unsigned difference: the idle time is right across the counter's wrap.
+    const DWORD last = m_services.lastActivityTick ? m_services.lastActivityTick() : m_activityTick;
+    const DWORD idle = GetTickCount() - last;
+    if (static_cast<uint64_t>(idle) < static_cast<uint64_t>(seconds) * 1000u)
+        return;
+    if (!m_services.preview)
+        return;
+    for (int i = 0; i < 4; ++i) {
+        IPreviewPage* page = m_services.preview->GetPage(i);
+        if (!page)
+            continue;
+        page->CloseAllCells();
+        if (page->IsTreePolling())
+            page->StopTreePolling();
+    }
+}
+
+void CZuqClientDlg::OnOnlineTimeTimer()
+{
+    const DWORD seconds = (GetTickCount() - m_startTick) / 1000;
+    SetPaneText(kPaneOnlineTime, Q(GetLangText(80096) + ": " + FormatOnlineTime(seconds)));
+}
+
+void CZuqClientDlg::OnDeviceCountsTimer()
+{
+    m_timers.KillTimer(kTimerDeviceCounts);
+    m_timers.SetTimer(kTimerDeviceCounts, 10000);
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    if (!model)
+        return;
+    const int mode = theUIConfig.UI_DispStatusBarDevCounts;
+    if (mode != 1 && mode != 2)
+        return;
+    const int a = model->CountOnlineInService();
+    const int b = model->CountOfflineDamaged();
+    const int c = model->CountInMaintenance();
+    const int t = static_cast<int>(model->GetDeviceCount());
+    const DeviceRates rates = ComputeDeviceRates(b, c, t);
+    char text[512];
+    if (mode == 1) {
+        std::snprintf(text, sizeof(text), "%s:%d / %s:%d / %s:%d / %s:%d     %s:%.2f%% / %s:%.2f%%",
+                      GetLangText(80105).c_str(), a, GetLangText(80106).c_str(), b, GetLangText(80133).c_str(), c,
+                      GetLangText(80107).c_str(), t, GetLangText(80108).c_str(), rates.intact,
+                      GetLangText(80109).c_str(), rates.damage);
+        SetPaneText(kPaneCounts, QString::fromUtf8(text));
+        const int alarming = model->CountAlarming();
+        std::snprintf(text, sizeof(text), "%s:%d", GetLangText(80137).c_str(), alarming);
+        SetPaneText(kPaneAlarming, QString::fromUtf8(text), alarming ? QColor(255, 0, 0) : kPaneTextColor);
+    } else {
+        std::snprintf(text, sizeof(text), "%s:%.2f%%", GetLangText(80108).c_str(), rates.intact);
+        SetPaneText(kPaneCounts, QString::fromUtf8(text));
+    }
+}
+
+void CZuqClientDlg::OnTitleTimer()
+{
+    const std::string cell = m_services.preview ? m_services.preview->GetSelectedCellTitle() : std::string();
+    setWindowTitle(Q(m_title + "        " + cell));
+}
+
+// ---- Shut-down ------------------------------------------------------------------------
+
+void CZuqClientDlg::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+}
+
+void CZuqClientDlg::OnDestroy()
+{
+    if (m_destroyed || !m_initialised)
+        return;
+    m_destroyed = true;
+    qApp->removeEventFilter(this);
+    m_pump->stop();
+
+    std::string longitude, latitude, zoom;
+    if (m_services.map && m_services.map->GetMapCenter(&longitude, &latitude) && m_services.map->GetMapZoom(&zoom))
+        theApp.SaveMapCenter(longitude, latitude, zoom);
+    Trace("map centre");
+
+    if (CMgrParseAddress* lookup = CMgrParseAddress::GetInstance()) {
+        lookup->SetNotify(nullptr, 0);
+        lookup->StopWorker();
+    }
+    Trace("address lookup");
+
+    CloseProcessDialogs(this);
+    Trace("modal dialogs");
+
+    delete m_paneDev; // the device tree pane and the work area with it
+    m_paneDev = nullptr;
+    Trace("child windows");
+
+    VADERID_LogoutDirSvr();
+    Trace("logout");
+    VADERID_VAStopVAChan(m_alarmChannel);
+    VADERID_VACloseVehiAlarm(m_alarmChannel);
+    m_alarmChannel = nullptr;
+    Trace("alarm channel");
+    VADERID_RegLoginMsg(nullptr, nullptr);
+    VADERID_RegLoginData(nullptr, nullptr);
+    VADERID_MCRegMsgCB(nullptr, nullptr);
+
+    if (m_services.sound) {
+        m_services.sound->Stop();
+        m_services.sound->CloseDevice();
+    }
+    Trace("alarm sound");
+    m_timers.KillAll();
+    setProperty("ZuqClient", QVariant());
+    Trace("timers");
+}

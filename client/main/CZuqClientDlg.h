@@ -1,0 +1,171 @@
+// The client's main window: command bars and status bar, the device tree
+// pane and the work area, the alarm channel and every message the server
+// pushes outside a request (alarms, login status, superior-platform data,
+// command results), the alarm linkage, the lost-link road and the timers of
+// the login session, which run on the injectable clock.
+//
+// Threads: the callbacks registered with the server client library run on
+// its threads and only copy and post; everything else runs on the
+// user-interface thread.
+#pragma once
+
+#include "CAlarmLinkage.h"
+#include "CClockTimers.h"
+#include "CLinkedRecordings.h"
+#include "CMainServices.h"
+#include "IDevPaneOwner.h"
+#include "VaderId.h"
+#include "WindowMessage.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class CDlgPaneDev;
+class CVDvsDevice;
+class QLabel;
+class QTimer;
+struct _tagJT809Message;
+
+class CZuqClientDlg : public QMainWindow, public IDevPaneOwner {
+public:
+    // Messages of the main window (numbers private to it).
+    static constexpr UINT WM_LOGIN_STATUS = 0x1400;
+    static constexpr UINT WM_ALARM_INFO = 0x1402;
+    static constexpr UINT WM_ALARM_EXTINFO = 0x1407;
+    static constexpr UINT WM_JT809_MESSAGE = 0x1409;
+    static constexpr UINT WM_SERVER_MESSAGE = 0x0506;
+    // Timers.
+    static constexpr UINT kTimerAlarmLight = 0xFFFF; // 600 ms
+    static constexpr UINT kTimerIdleClose = 8;       // 10 s
+    static constexpr UINT kTimerOnlineTime = 9;      // 1 s
+    static constexpr UINT kTimerDeviceCounts = 10;   // 3 s, then 10 s
+    static constexpr UINT kTimerTitle = 11;          // 1 s
+    static constexpr UINT kTimerLinkedRecord = 255;  // the next linked recording's end
+    // Status bar panes.
+    static constexpr int kPaneEmpty = 32984;
+    static constexpr int kPaneOnlineTime = 32985;
+    static constexpr int kPaneCounts = 32986;
+    static constexpr int kPaneAlarming = 32987;
+
+    explicit CZuqClientDlg(const CMainServices& services, QWidget* parent = nullptr);
+    ~CZuqClientDlg() override;
+
+    // The start: alarm channel, folders, bars, children, callbacks, stores,
+    // timers. Runs once; the constructor does not call it.
+    void OnInitDialog();
+    // Runs the window until it is closed (the login session).
+    int DoModal();
+    // The ordered shut-down; runs once (also from the destructor).
+    void OnDestroy();
+
+    // ---- Operations of other windows ----------------------------------------
+    void PlayAlarmSound(const std::string& file, int count);
+    void ShowPopupMessage(const std::string& text, const std::string& title) override;
+    void AddDeviceEventLine(CVDvsDevice* device, int channel);
+    void AddSessionEventLine(bool online);
+    void SetAlarmDevice(const char* idnos, int count) override;
+    void OnDeviceOnlineLinkage(CVDvsDevice* device, bool online) override;
+    int SendJT809Reply(int command, const void* data, int length);
+    // The open acknowledgement dialog sets and clears itself here.
+    void SetAlarmAckDialog(IAlarmAckDialog* dialog) { m_ackDialog = dialog; }
+
+    CDlgPaneDev* GetPaneDev() const { return m_paneDev; }
+    std::string GetCommonThemePath() const { return m_commonThemePath; }
+    std::string GetAlarmWavPath() const { return m_alarmWavPath; }
+    static QString GetDevChnDragFormat() { return "V_DEV_CHN_DRAG"; }
+    static QString GetDevNodeDragFormat() { return "V_DEV_NODE_DRAG"; }
+
+    // ---- Handlers (posted messages and timers; tests drive them) ------------
+    void OnTimer(UINT id);
+    void OnLoginStatus(int status);
+    void OnAlarmInfo(_IDNAlarmInfo* record); // takes the heap record over
+    void OnAlarmExtInfo(const _IDNAlarmExtInfo& block);
+    void OnJT809Message(_tagJT809Message* message); // takes the heap block over
+    void OnServerMessage(_IDNMngCmdMsg* message);   // releases it
+    void OnSoundNotify(int code);
+    // Fires every due timer of the injected clock.
+    int PumpTimers() { return m_timers.Poll(); }
+    CClockTimers& Timers() { return m_timers; }
+    bool IsLoggedIn() const { return m_loggedIn; }
+    QString PaneText(int paneId) const;
+    QColor PaneColor(int paneId) const;
+    bool IsAlarmLightOn() const { return m_lightOn; }
+    const CLinkedRecordings& LinkedRecordings() const { return m_linked; }
+    int SoundPlaysLeft() const { return m_soundCount; }
+    // The last input (key or mouse-button release) as a tick.
+    DWORD LastActivityTick() const { return m_activityTick; }
+    void NoteActivity();
+    // Each shut-down step reports its name here (tests trace the order).
+    void SetShutdownTrace(std::function<void(const char*)> trace) { m_trace = std::move(trace); }
+
+    // ---- Callbacks of the server client library (library threads) -----------
+    static void OnAlarmInfoCB(const _IDNAlarmInfo* record, int length, void* user);
+    static void OnLoginDataCB(int command, const void* data, int length, void* user);
+    static void OnServerMsgCB(_IDNMngCmdMsg* message, void* user);
+    static void OnLoginMsgCB(int status, void* user);
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void CreateBars();
+    void CreateChildren();
+    void BuildFolders();
+    void PlaceLogoAndLight();
+    void SetPaneText(int paneId, const QString& text, QColor color = QColor());
+    void OnAlarmLightTimer();
+    void OnIdleCloseTimer();
+    void OnOnlineTimeTimer();
+    void OnDeviceCountsTimer();
+    void OnTitleTimer();
+    void OnLinkedRecordTimer();
+    void RunLinkage(const _IDNAlarmInfo& record, CVDvsDevice* device);
+    void ApplyLinkage(const CAlarmLinkage::Plan& plan, CVDvsDevice* device);
+    void StartLinkedRecording(CVDvsDevice* device, int channel, int seconds);
+    void RearmLinkedRecordTimer();
+    void WriteRecordingLine(CVDvsDevice* device, int channel, int seconds, bool started);
+    void AddEventLine(int kind, const std::string& text, bool warning);
+    void RegisterLoginCallbacks();
+    void HandleMessageKind4(const _IDNMngCmdMsg& message, CVDvsDevice* device);
+    void HandleMessageKind7(const _IDNMngCmdMsg& message, CVDvsDevice* device);
+    void HandleMessageKind20(const _IDNMngCmdMsg& message, CVDvsDevice* device);
+    void CommandNotice(const std::string& title, CVDvsDevice* device, bool failed, const std::string& errorText);
+    void SetAlarmLight(bool on);
+    void Trace(const char* step);
+
+    CMainServices m_services;
+    CClockTimers m_timers;
+    QTimer* m_pump;
+    CDlgPaneDev* m_paneDev = nullptr;
+    QWidget* m_workArea = nullptr;
+    QLabel* m_logo = nullptr;
+    QLabel* m_light = nullptr;
+    bool m_lightOn = false;
+    std::map<int, QLabel*> m_panes;
+
+    std::string m_commonThemePath;
+    std::string m_alarmWavPath;
+    std::string m_title;
+    VADERID_HANDLE m_alarmChannel = nullptr;
+    bool m_loggedIn = false;
+    bool m_initialised = false;
+    bool m_destroyed = false;
+    bool m_inRelogin = false;
+
+    // Alarm sound: the file and the plays still to come.
+    std::string m_soundFile;
+    int m_soundCount = 0;
+    CLinkedRecordings m_linked;
+    IAlarmAckDialog* m_ackDialog = nullptr;
+
+    DWORD m_startTick;
+    DWORD m_activityTick;
+    std::function<void(const char*)> m_trace;
+};

@@ -1,0 +1,556 @@
+// The main window's handling of what the server pushes: alarm records and
+// their linkage, device information, superior-platform messages, command
+// results, the login status (lost link and re-login), and the event lines
+// and notices it writes for them.
+#include "CZuqClientDlg.h"
+
+#include "AlarmDescribe.h"
+#include "CDlgPaneDev.h"
+#include "CObjPool.h"
+#include "CPopupToast.h"
+#include "CUIConfig.h"
+#include "CVDvsDevice.h"
+#include "CVMgrDevice.h"
+#include "CVMgrDeviceUserAlarmShield.h"
+#include "CVideoRecord.h"
+#include "CZuqClientApp.h"
+#include "LangMessageBox.h"
+#include "LangTexts.h"
+#include "MainDlgRecords.h"
+#include "MessageBoxService.h"
+#include "TickClock.h"
+
+#include <memory>
+
+namespace {
+
+CVDvsDevice* FindByIdno(const char* field, size_t width)
+{
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    return model ? model->FindDeviceByIdnoField(field, width) : nullptr;
+}
+
+uint32_t SecondOfDay()
+{
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    return now.wHour * 3600u + now.wMinute * 60u + now.wSecond;
+}
+
+} // namespace
+
+// ---- Callbacks (library threads: copy and post only) ---------------------------
+
+void CZuqClientDlg::OnAlarmInfoCB(const _IDNAlarmInfo* record, int length, void* user)
+{
+    auto* dialog = static_cast<CZuqClientDlg*>(user);
+    PostedAlarm posted = CopyAlarmForPost(record, length);
+    if (posted.info) {
+        _IDNAlarmInfo* info = posted.info.release();
+        if (!PostWindowMessage(dialog, WM_ALARM_INFO, reinterpret_cast<WPARAM>(info), 0, [info] { delete info; }))
+            delete info;
+    } else if (posted.extInfo) {
+        _IDNAlarmExtInfo* block = posted.extInfo.release();
+        if (!PostWindowMessage(dialog, WM_ALARM_EXTINFO, reinterpret_cast<WPARAM>(block), 0, [block] { delete block; }))
+            delete block;
+    }
+}
+
+void CZuqClientDlg::OnLoginDataCB(int command, const void* data, int length, void* user)
+{
+    if (!theUIConfig.UI_JT809 || command != kJT809PushCommand)
+        return;
+    std::unique_ptr<_tagJT809Message> message = MakeJT809Message(data, length);
+    if (!message)
+        return;
+    _tagJT809Message* block = message.release();
+    if (!PostWindowMessage(static_cast<CZuqClientDlg*>(user), WM_JT809_MESSAGE, reinterpret_cast<WPARAM>(block), 0,
+                           [block] { delete block; }))
+        delete block;
+}
+
+void CZuqClientDlg::OnServerMsgCB(_IDNMngCmdMsg* message, void* user)
+{
+    if (!message)
+        return;
+    if (!PostWindowMessage(static_cast<CZuqClientDlg*>(user), WM_SERVER_MESSAGE, reinterpret_cast<WPARAM>(message), 0,
+                           [message] { VADERID_MCReleaseMsg(message); }))
+        VADERID_MCReleaseMsg(message);
+}
+
+void CZuqClientDlg::OnLoginMsgCB(int status, void* user)
+{
+    PostWindowMessage(static_cast<CZuqClientDlg*>(user), WM_LOGIN_STATUS, static_cast<WPARAM>(status), 0);
+}
+
+// ---- Dispatch ----------------------------------------------------------------------------
+
+bool CZuqClientDlg::event(QEvent* event)
+{
+    CWindowMessageEvent* message = AsWindowMessage(event);
+    if (!message)
+        return QMainWindow::event(event);
+    switch (message->Message()) {
+    case WM_CLOSE:
+        close();
+        return true;
+    case WM_LOGIN_STATUS:
+        OnLoginStatus(static_cast<int>(message->WParam()));
+        return true;
+    case WM_ALARM_INFO:
+        message->Detach();
+        OnAlarmInfo(reinterpret_cast<_IDNAlarmInfo*>(message->WParam()));
+        return true;
+    case WM_ALARM_EXTINFO:
+        OnAlarmExtInfo(*reinterpret_cast<const _IDNAlarmExtInfo*>(message->WParam()));
+        return true;
+    case WM_JT809_MESSAGE:
+        message->Detach();
+        OnJT809Message(reinterpret_cast<_tagJT809Message*>(message->WParam()));
+        return true;
+    case WM_SERVER_MESSAGE:
+        message->Detach();
+        OnServerMessage(reinterpret_cast<_IDNMngCmdMsg*>(message->WParam()));
+        return true;
+    default:
+        return QMainWindow::event(event);
+    }
+}
+
+// ---- Lost link -------------------------------------------------------------------------
+
+void CZuqClientDlg::OnLoginStatus(int status)
+{
+    // Status 0 is a successful login, never a loss.
+    if (!m_loggedIn || m_inRelogin || status == VADERID_LOGIN_OK)
+        return;
+    m_inRelogin = true;
+    m_loggedIn = false;
+    VADERID_LogoutDirSvr();
+    VADERID_RegLoginMsg(nullptr, nullptr);
+    VADERID_RegLoginData(this, nullptr);
+    AddSessionEventLine(false);
+
+    ReloginOutcome outcome = m_services.runRelogin ? m_services.runRelogin() : ReloginOutcome::Cancelled;
+    if (outcome == ReloginOutcome::SwitchUser)
+        outcome = m_services.runLoginAgain && m_services.runLoginAgain() ? ReloginOutcome::LoggedIn
+                                                                          : ReloginOutcome::Cancelled;
+    m_inRelogin = false;
+    if (outcome == ReloginOutcome::Cancelled) {
+        PostWindowMessage(this, WM_CLOSE);
+        return;
+    }
+    m_loggedIn = true;
+    RegisterLoginCallbacks();
+    AddSessionEventLine(true);
+    if (m_paneDev)
+        m_paneDev->RefreshAfterLoad();
+}
+
+// ---- Alarm records -------------------------------------------------------------------------
+
+void CZuqClientDlg::OnAlarmInfo(_IDNAlarmInfo* raw)
+{
+    std::unique_ptr<_IDNAlarmInfo> record(raw);
+    if (!record || !m_loggedIn)
+        return;
+    CVDvsDevice* device = FindByIdno(record->idNo, sizeof(record->idNo));
+    if (!device)
+        return;
+    IEventPane* eventPane = m_services.eventPane;
+    const int type = record->alarmType;
+    if (type == kAlarmTypeOnline || type == kAlarmTypeOffline) {
+        if (type == kAlarmTypeOnline && !device->GetOnline() && theApp.GetDevOnlineAddGps() && eventPane)
+            eventPane->AddMonitorVehicleById(device->GetId());
+        if (type == kAlarmTypeOffline && device->GetOnline() && eventPane) {
+            if (theUIConfig.position_all_vehicle_support)
+                eventPane->RefreshMonitorVehicle(device, 0);
+            else
+                eventPane->DropMonitorVehicle(device, false);
+        }
+        if (m_paneDev) {
+            const _IDNGpsStatus status = record->gps;
+            m_paneDev->ApplyOnlineChange(device, type == kAlarmTypeOnline, &status);
+        }
+        return;
+    }
+    if (type == kAlarmTypeMessage) {
+        std::string text;
+        if (record->subValue == 1 || record->subValue == 2) {
+            char buffer[1024];
+            std::snprintf(buffer, sizeof(buffer), "%s:%s, %s:%s, %s:%d, %s:%d, %s:%s, %s:%s",
+                          GetLangText(80240).c_str(), AlarmText(*record, 172).c_str(), GetLangText(80241).c_str(),
+                          AlarmText(*record, 204).c_str(), GetLangText(80242).c_str(), AlarmInt(*record, 148),
+                          GetLangText(80243).c_str(), AlarmInt(*record, 152), GetLangText(80244).c_str(),
+                          GetAlarmSourceText(record->subValue).c_str(), GetLangText(80252).c_str(),
+                          GetAlarmStateText(AlarmInt(*record, 164)).c_str());
+            text = buffer;
+        }
+        IDeviceDialogs* dialogs = m_services.deviceDialogs;
+        if (record->subValue >= 55 && record->subValue <= 58 && dialogs && dialogs->IsUploadDialogOpen()) {
+            dialogs->OnUploadAlarmInfo(record.get());
+            return;
+        }
+        device->SetLastMsgText(text);
+        if (m_services.preview)
+            m_services.preview->SetDeviceCellTitle(device, text);
+        if (eventPane)
+            eventPane->AddMessageRow(record.get());
+        return;
+    }
+    if (CAlarmLinkage::StartsLinkage(type))
+        RunLinkage(*record, device);
+    if (m_services.alarmPane)
+        m_services.alarmPane->OnAlarmRecord(type, device);
+    const bool kept = eventPane && eventPane->AddAlarm(record.get());
+    if (kept)
+        record.release(); // the event pane owns it now
+    if (eventPane)
+        eventPane->RefreshMonitorVehicle(device, kept ? 1 : 0);
+}
+
+void CZuqClientDlg::OnAlarmExtInfo(const _IDNAlarmExtInfo& block)
+{
+    if (!m_loggedIn)
+        return;
+    CVDvsDevice* device = FindByIdno(block.idNo, sizeof(block.idNo));
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    if (!device || !model)
+        return;
+    const int oldChannels = device->GetChannelCount();
+    model->ApplyDeviceInfoBlock(block);
+    if (m_paneDev)
+        m_paneDev->ApplyDeviceInfo(block, oldChannels);
+    if (m_services.eventPane)
+        m_services.eventPane->UpdateVehicleMarker(&block, oldChannels, device);
+}
+
+void CZuqClientDlg::OnJT809Message(_tagJT809Message* raw)
+{
+    std::unique_ptr<_tagJT809Message> message(raw);
+    if (message && m_services.deviceDialogs)
+        m_services.deviceDialogs->AddJT809Message(message.release());
+}
+
+int CZuqClientDlg::SendJT809Reply(int command, const void* data, int length)
+{
+    if (command != kJT809ReplyCommand)
+        return 1;
+    return VADERID_DoCBLoginData(command, data, length);
+}
+
+// ---- Linkage ---------------------------------------------------------------------------------
+
+void CZuqClientDlg::RunLinkage(const _IDNAlarmInfo& record, CVDvsDevice* device)
+{
+    if (!m_services.armActions)
+        return;
+    auto action = std::make_unique<_tagArmAction>();
+    m_services.armActions->GetAction(device->GetId(), action.get());
+    std::vector<int32_t> shielded;
+    if (CVMgrDeviceUserAlarmShield* shield = CVMgrDeviceUserAlarmShield::GetInstance())
+        shielded = shield->GetShieldList();
+    const auto plan = CAlarmLinkage::PlanFor(*action, record.alarmType, record.subValue, SecondOfDay(), shielded);
+    if (plan)
+        ApplyLinkage(*plan, device);
+}
+
+void CZuqClientDlg::ApplyLinkage(const CAlarmLinkage::Plan& plan, CVDvsDevice* device)
+{
+    if (plan.videoPopup && m_services.alarmVideo) {
+        if (plan.channels.empty()) {
+            m_services.alarmVideo->ShowAlarmVideo(device, plan.channel, plan.stream);
+        } else {
+            for (int channel : plan.channels)
+                m_services.alarmVideo->ShowAlarmVideo(device, channel, plan.stream);
+        }
+    }
+    if (plan.sound && !plan.soundFile.empty())
+        PlayAlarmSound(m_alarmWavPath + FieldText(plan.soundFile.data(), plan.soundFile.size()), plan.soundRepeat);
+    if (plan.mapFocus && m_services.eventPane) {
+        m_services.eventPane->AddMonitorVehicle(device, false, false);
+        m_services.eventPane->SelectMonitorVehicle(device->GetId(), true);
+    }
+    if (!plan.record)
+        return;
+    if (plan.channels.empty()) {
+        StartLinkedRecording(device, plan.channel, plan.recordSeconds);
+        return;
+    }
+    for (int channel : plan.channels) {
+        if (channel == -1)
+            break;
+        CVideoRecord* records = CVideoRecord::GetInstance();
+        if (records && records->GetCount() >= CLinkedRecordings::kMaxRecordings) {
+            char text[256];
+            std::snprintf(text, sizeof(text), "%s %d", GetLangText(39704).c_str(), CLinkedRecordings::kMaxRecordings);
+            UiMessageBox(this, QString::fromUtf8(text), MessageButtons::Ok);
+            return;
+        }
+        StartLinkedRecording(device, channel, plan.recordSeconds);
+    }
+}
+
+// Every linked recording, a single channel included, counts against the
+// limit and gets its own deadline.
+void CZuqClientDlg::StartLinkedRecording(CVDvsDevice* device, int channel, int seconds)
+{
+    CVideoRecord* records = CVideoRecord::GetInstance();
+    if (!records)
+        return;
+    const int stream = theApp.GetDragMainStream();
+    const bool running = records->IsRecording(device->GetId(), channel, stream);
+    if (!running && records->GetCount() >= CLinkedRecordings::kMaxRecordings) {
+        char text[256];
+        std::snprintf(text, sizeof(text), "%s %d", GetLangText(39704).c_str(), CLinkedRecordings::kMaxRecordings);
+        UiMessageBox(this, QString::fromUtf8(text), MessageButtons::Ok);
+        return;
+    }
+    m_linked.Add(device->GetId(), channel, stream, seconds, GetTickCount());
+    RearmLinkedRecordTimer();
+    if (!running)
+        records->StartRecord(device->GetId(), channel, stream);
+    WriteRecordingLine(device, channel, seconds, true);
+}
+
+void CZuqClientDlg::RearmLinkedRecordTimer()
+{
+    const DWORD next = m_linked.MsUntilNext(GetTickCount());
+    if (next == INFINITE)
+        m_timers.KillTimer(kTimerLinkedRecord);
+    else
+        m_timers.SetTimer(kTimerLinkedRecord, next);
+}
+
+void CZuqClientDlg::OnLinkedRecordTimer()
+{
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    for (const CLinkedRecordings::Entry& entry : m_linked.TakeExpired(GetTickCount())) {
+        CVDvsDevice* device = model ? model->FindDevice(entry.deviceId) : nullptr;
+        if (device)
+            WriteRecordingLine(device, entry.channel, entry.seconds, false);
+        if (CVideoRecord* records = CVideoRecord::GetInstance())
+            records->StopRecord(entry.deviceId, entry.channel, entry.stream);
+    }
+    RearmLinkedRecordTimer();
+}
+
+void CZuqClientDlg::WriteRecordingLine(CVDvsDevice* device, int channel, int seconds, bool started)
+{
+    const std::string name = device->GetName();
+    AddEventLine(104,
+                 FormatLangText(20006, "%s %s%d %s", name.c_str(), GetLangText(10004).c_str(), channel + 1,
+                                GetLangText(started ? 39705 : 39706).c_str()),
+                 false);
+    char secondsText[256];
+    std::snprintf(secondsText, sizeof(secondsText), "%s%d%s", GetLangText(started ? 39708 : 39710).c_str(), seconds,
+                  GetLangText(64008).c_str());
+    const std::string text = GetLangText(39784) + ":" + name + "\r\n" + device->GetChannelName(channel) + ":" +
+                             secondsText;
+    ShowPopupMessage(text, GetLangText(started ? 39707 : 39709));
+}
+
+void CZuqClientDlg::OnDeviceOnlineLinkage(CVDvsDevice* device, bool online)
+{
+    // The action record decides whether the change counts; its item is all
+    // zero, so neither a pop-up, a sound, a map focus nor a recording follows.
+    if (!device || !m_services.armActions)
+        return;
+    auto action = std::make_unique<_tagArmAction>();
+    m_services.armActions->GetAction(device->GetId(), action.get());
+    if (!CAlarmLinkage::IsActiveAt(*action, SecondOfDay()))
+        return;
+    _IDNAlarmInfo record;
+    MakeOnlineAlarm(&record, device->GetIdno(), device->GetStatus().gps, online);
+    const _tagArmActionItem zero{};
+    ApplyLinkage(CAlarmLinkage::FromItem(zero, -1, {}), device);
+}
+
+// ---- Sound -------------------------------------------------------------------------------------
+
+void CZuqClientDlg::PlayAlarmSound(const std::string& file, int count)
+{
+    m_soundFile = file;
+    m_soundCount = count;
+    if (!m_services.sound)
+        return;
+    m_services.sound->Stop();
+    if (m_soundCount > 0) {
+        --m_soundCount;
+        m_services.sound->Play(m_soundFile, [this](int code) { OnSoundNotify(code); });
+    }
+}
+
+void CZuqClientDlg::OnSoundNotify(int code)
+{
+    if (code != 1 || !m_services.sound)
+        return;
+    m_services.sound->Stop();
+    if (m_soundCount > 0) {
+        --m_soundCount;
+        m_services.sound->Play(m_soundFile, [this](int c) { OnSoundNotify(c); });
+    }
+}
+
+// ---- Event lines and notices -----------------------------------------------------------------
+
+void CZuqClientDlg::AddEventLine(int kind, const std::string& text, bool warning)
+{
+    _tagEventInfo* line = EventInfoPool().GetObj();
+    if (!line)
+        return;
+    GetLocalTime(&line->time);
+    line->kind = kind;
+    line->text = text;
+    line->warning = warning ? 1 : 0;
+    if (m_services.eventPane)
+        m_services.eventPane->AddSystemEvent(line);
+    else
+        EventInfoPool().PutObj(line);
+}
+
+void CZuqClientDlg::AddSessionEventLine(bool online)
+{
+    if (online)
+        AddEventLine(102, GetLangText(31052), false);
+    else
+        AddEventLine(101, GetLangText(31051), true);
+}
+
+void CZuqClientDlg::AddDeviceEventLine(CVDvsDevice* device, int channel)
+{
+    if (!device)
+        return;
+    std::string subject = device->GetName();
+    if (channel != -1)
+        subject += "," + device->GetChannelName(channel);
+    AddEventLine(105, FormatLangText(31058, "%s", subject.c_str()), false);
+}
+
+void CZuqClientDlg::SetAlarmDevice(const char* idnos, int count)
+{
+    VADERID_VASetAlarmDevice(m_alarmChannel, idnos, count);
+}
+
+void CZuqClientDlg::ShowPopupMessage(const std::string& text, const std::string& title)
+{
+    auto* toast = new CPopupToast(QString::fromStdString(text), QString::fromStdString(title));
+    toast->setObjectName("popupNotice");
+    toast->ShowNotice();
+}
+
+// ---- Command results -----------------------------------------------------------------------------
+
+void CZuqClientDlg::CommandNotice(const std::string& title, CVDvsDevice* device, bool failed,
+                                  const std::string& errorText)
+{
+    std::string text = GetLangText(39784) + ":" + device->GetName();
+    if (failed)
+        text += "\r\n" + GetLangText(39629) + ":" + errorText;
+    ShowPopupMessage(text, title);
+}
+
+void CZuqClientDlg::OnServerMessage(_IDNMngCmdMsg* message)
+{
+    if (!message)
+        return;
+    std::unique_ptr<_IDNMngCmdMsg, int (*)(_IDNMngCmdMsg*)> release(message, &VADERID_MCReleaseMsg);
+    const std::string idno = ResultText(*message, 0, 32);
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVDvsDevice* device = model ? model->FindDeviceByIdno(idno) : nullptr;
+    const int error = message->errorCode;
+    switch (message->kind) {
+    case 1:
+        if (device && error != 0) {
+            const std::string title = GetLangText(61020);
+            const std::string text = GetLangText(39784) + ":" + device->GetName() + "\r\n" + GetLangText(61018) +
+                                     ResultText(*message, 2, 12) + "\r\n" + GetLangText(61017) +
+                                     ResultText(*message, 3) + "\r\n" + GetLangText(39629) + ":" +
+                                     GetErrorCodeText(error);
+            ShowPopupMessage(text, title);
+            AddEventLine(106, title, false);
+        }
+        break;
+    case 3:
+        if (device && error != 0)
+            AddEventLine(104, GetLangText(31059) + GetErrorCodeText(error), false);
+        break;
+    case 4:
+        if (device)
+            HandleMessageKind4(*message, device);
+        break;
+    case 6:
+        AddEventLine(104, error == 0 ? GetLangText(33036) : GetLangText(33042) + GetErrorCodeText(error), false);
+        break;
+    case 7:
+        if (device)
+            HandleMessageKind7(*message, device);
+        break;
+    case 20:
+        if (device)
+            HandleMessageKind20(*message, device);
+        break;
+    case 21:
+        // An acknowledgement of a record the event pane does not hold is a
+        // no-op there.
+        if (m_services.eventPane && message->result[3])
+            m_services.eventPane->RemoveAlarm(reinterpret_cast<const void*>(message->result[3]));
+        if (m_ackDialog)
+            m_ackDialog->LoadCurrentAlarm();
+        break;
+    default:
+        break;
+    }
+}
+
+void CZuqClientDlg::HandleMessageKind4(const _IDNMngCmdMsg& message, CVDvsDevice* device)
+{
+    static const int kSuccessTexts[] = {16084, 16085, 16086, 16087, 16088, 16089, 80188, 80189, 80325, 80326};
+    static const int kFailureTexts[] = {16090, 16091, 16092, 16093, 16094, 16095, 80190, 80191, 80327, 80328};
+    const int sub = static_cast<int>(message.result[1]);
+    const bool failed = message.errorCode != 0;
+    std::string kindText;
+    if (sub >= 1 && sub <= 10)
+        kindText = GetLangText(failed ? kFailureTexts[sub - 1] : kSuccessTexts[sub - 1]);
+    const std::string errorText = GetErrorCodeText(message.errorCode);
+    if (failed)
+        AddEventLine(104, device->GetName() + "," + kindText + "," + GetLangText(39629) + ":" + errorText, true);
+    else
+        AddEventLine(104, device->GetName() + "," + kindText, false);
+    CommandNotice(kindText, device, failed, errorText);
+}
+
+void CZuqClientDlg::HandleMessageKind7(const _IDNMngCmdMsg& message, CVDvsDevice* device)
+{
+    const int error = message.errorCode;
+    const int outcomeId = error == 0 ? 64006 : (error == 49 ? 39743 : 64005);
+    const std::string result = GetLangText(64004) + ":" + GetLangText(outcomeId);
+    std::string text = GetLangText(64004) + ":" + GetLangText(error == 0 ? 64006 : 64005) + "\r\n" +
+                       GetLangText(39784) + ":" + device->GetName() + "\r\n" + GetLangText(64007) + ":" +
+                       std::to_string(ResultU32(message, 3)) + GetLangText(64008);
+    if (error != 0)
+        text += "\r\n" + GetLangText(39629) + ":" + GetErrorCodeText(error);
+    ShowPopupMessage(text, result);
+    AddEventLine(104, device->GetName() + "," + result, true);
+}
+
+void CZuqClientDlg::HandleMessageKind20(const _IDNMngCmdMsg& message, CVDvsDevice* device)
+{
+    static const struct {
+        uint32_t id;
+        int text;
+    } names[] = {{0x8105, 80414}, {0x8201, 80358}, {0x8202, 80359}, {0x8203, 80362}, {0x8400, 80441}, {0x8500, 80438}};
+    const uint32_t messageId = ResultU32(message, 1);
+    const bool failed = message.errorCode != 0;
+    std::string result;
+    for (const auto& name : names) {
+        if (name.id == messageId)
+            result = GetLangText(name.text) + " " + GetLangText(failed ? 80365 : 80364);
+    }
+    const std::string errorText = GetErrorCodeText(message.errorCode);
+    if (failed)
+        AddEventLine(104, device->GetName() + ", " + result + ", " + GetLangText(39629) + ":" + errorText, true);
+    else
+        AddEventLine(104, device->GetName() + ", " + result, false);
+    CommandNotice(result, device, failed, errorText);
+}

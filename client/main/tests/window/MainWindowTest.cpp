@@ -1,0 +1,768 @@
+// The main window and the device tree pane against the simulator on
+// loopback: login, tree, status batches, alarms of every dispatch class,
+// server messages, the lost link and the shut-down. Later subsystems are
+// recording fakes (MainWindowFakes.h).
+#include "CDGTreeCtrl.h"
+#include "CDlgPaneDev.h"
+#include "CQtDevTreeView.h"
+#include "CSimServer.h"
+#include "CUIConfig.h"
+#include "CVMgrDevice.h"
+#include "CVMgrDeviceUserAlarmShield.h"
+#include "CZuqClientApp.h"
+#include "CZuqClientDlg.h"
+#include "MainDlgRecords.h"
+#include "MainWindowFakes.h"
+#include "TickClock.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QToolTip>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTreeWidgetItem>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr int kDevices = 24;
+constexpr const char* kOfflineIdno = "10024"; // device 1024 starts offline
+
+SimCompany Fleet()
+{
+    SimCompany company;
+    company.name = "zuq";
+    company.users.push_back({"admin", "123456"});
+    company.groups = {{1, "Line 1", -1}, {2, "Line 1 night", 1}, {3, "Depot", -1}};
+    for (int d = 0; d < kDevices; ++d) {
+        SimDevice device;
+        device.id = 1001 + d;
+        device.name = "Bus " + std::to_string(d + 1);
+        device.idNo = std::to_string(10001 + d);
+        device.group = 1 + d % 3;
+        device.channels = 4;
+        device.online = d != kDevices - 1;
+        device.route = {{114.0, 22.5}, {114.01, 22.51}};
+        company.devices.push_back(device);
+    }
+    return company;
+}
+
+// Processes events until the condition holds (real time, up to ms).
+bool PumpUntil(const std::function<bool()>& condition, int ms = 5000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+std::atomic<int> g_loginStatus{-1};
+void OnLoginStatus(int status, void*)
+{
+    g_loginStatus = status;
+}
+
+bool LogIn(int port)
+{
+    g_loginStatus = -1;
+    VADERID_RegLoginMsg(nullptr, &OnLoginStatus);
+    VADERID_LoginDirSvr("127.0.0.1", port, "zuq", "admin", "123456", 0, 0);
+    return PumpUntil([] { return g_loginStatus == 0; });
+}
+
+// The language texts the checks read: each id reads "T<id>", and the texts
+// used as formats carry their conversions.
+void WriteLanguage(const QString& folder)
+{
+    QDir().mkpath(folder);
+    QFile file(folder + "/texts.txt");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QTextStream out(&file);
+    for (int id : {11003, 31044, 31046, 31051, 31052, 31059, 39629, 39704, 39705, 39706, 39707, 39708, 39709, 39710,
+                   39784, 10004, 16084, 16090, 33036, 33042, 61017, 61018, 61020, 64004, 64005, 64006, 64007, 64008,
+                   80096, 80105, 80106, 80107, 80108, 80109, 80133, 80137, 80358, 80364, 80365, 80414})
+        out << id << "=T" << id << "\n";
+    out << "31058=Device %s changed\n";
+    out << "20006=%s %s%d %s\n";
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new QTemporaryDir;
+        qputenv("XDG_DATA_HOME", s_dir->path().toUtf8());
+        WriteLanguage(s_dir->path() + "/lang");
+        theApp.LoadLanguage((s_dir->path() + "/lang").toStdString());
+        CSimFleet fleet;
+        fleet.AddCompany(Fleet());
+        s_sim = new CSimServer(std::move(fleet));
+        ASSERT_TRUE(s_sim->Start());
+        VADERID_Initialize2(nullptr);
+        VADERID_MCStartWork();
+        ASSERT_TRUE(LogIn(s_sim->LoginPort()));
+        CVideoRecord::SetFactory([] { return std::make_unique<FakeRecording>(); });
+    }
+    static void TearDownTestSuite()
+    {
+        VADERID_UnInitialize();
+        delete s_sim;
+        s_sim = nullptr;
+        CVideoRecord::ReleaseInstance();
+        CVMgrDevice::ReleaseInstance();
+        theApp.ReleaseLanguage();
+        delete s_dir;
+    }
+
+    void SetUp() override
+    {
+        m_services.eventPane = &m_events;
+        m_services.alarmPane = &m_alarmPane;
+        m_services.preview = &m_preview;
+        m_services.map = &m_map;
+        m_services.alarmVideo = &m_video;
+        m_services.sound = &m_sound;
+        m_services.armActions = &m_actions;
+        m_services.deviceDialogs = &m_dialogs;
+        m_services.runRelogin = [this] { return m_relogin(); };
+        m_services.runLoginAgain = [this] { return LogIn(s_sim->LoginPort()); };
+        m_dlg = std::make_unique<CZuqClientDlg>(m_services);
+        m_dlg->OnInitDialog();
+        m_dlg->resize(1200, 800);
+        m_dlg->show();
+        Reload();
+    }
+    void TearDown() override
+    {
+        m_dlg.reset();
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == "popupNotice")
+                delete widget;
+        }
+    }
+
+    void Reload()
+    {
+        const int before = Pane()->GetReloadGeneration();
+        Pane()->StartReload();
+        ASSERT_EQ(before + 1, Pane()->GetReloadGeneration());
+        ASSERT_TRUE(PumpUntil([&] { return Pane()->FindDeviceItem(1000 + kDevices) != nullptr; }));
+    }
+    CDlgPaneDev* Pane() const { return m_dlg->GetPaneDev(); }
+    CVDvsDevice* Device(int id) const { return CVMgrDevice::GetInstance()->FindDevice(id); }
+    int Image(QTreeWidgetItem* item) const { return Pane()->TreeView()->GetItemImage(item); }
+    QString Text(QTreeWidgetItem* item) const { return item->text(0); }
+    QTreeWidgetItem* Root() const { return Pane()->Tree()->topLevelItem(0); }
+    QTreeWidgetItem* GroupItem(const QString& prefix) const
+    {
+        std::vector<QTreeWidgetItem*> stack{Root()};
+        while (!stack.empty()) {
+            QTreeWidgetItem* item = stack.back();
+            stack.pop_back();
+            if (Image(item) == 1 && Text(item).startsWith(prefix + "("))
+                return item;
+            for (int i = 0; i < item->childCount(); ++i)
+                stack.push_back(item->child(i));
+        }
+        return nullptr;
+    }
+    // A record built by the simulator for a device.
+    std::unique_ptr<_IDNAlarmInfo> Alarm(const std::string& idno, uint16_t type, uint16_t sub = 0)
+    {
+        const std::vector<uint8_t> bytes = s_sim->Vehicles().AlarmRecord(idno, type);
+        auto record = std::make_unique<_IDNAlarmInfo>();
+        std::memcpy(record.get(), bytes.data(), sizeof(_IDNAlarmInfo));
+        record->subValue = sub;
+        return record;
+    }
+    void Dispatch(const std::string& idno, uint16_t type, uint16_t sub = 0)
+    {
+        m_dlg->OnAlarmInfo(Alarm(idno, type, sub).release());
+    }
+    int Popups() const
+    {
+        int n = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            n += widget->objectName() == "popupNotice" && widget->isVisible();
+        return n;
+    }
+
+    static CSimServer* s_sim;
+    static QTemporaryDir* s_dir;
+
+    FakeEventPane m_events;
+    FakeAlarmPane m_alarmPane;
+    FakePreview m_preview;
+    FakeMap m_map;
+    FakeAlarmVideo m_video;
+    FakeSound m_sound;
+    FakeArmActions m_actions;
+    FakeDeviceDialogs m_dialogs;
+    std::function<ReloginOutcome()> m_relogin = [] { return ReloginOutcome::Cancelled; };
+    CMainServices m_services;
+    std::unique_ptr<CZuqClientDlg> m_dlg;
+};
+
+CSimServer* MainWindowTest::s_sim = nullptr;
+QTemporaryDir* MainWindowTest::s_dir = nullptr;
+
+TEST_F(MainWindowTest, TheTreeShowsEveryGroupAndDeviceWithCounts)
+{
+    EXPECT_EQ("T11003(23/24)", Text(Root()));
+    QTreeWidgetItem* line1 = GroupItem("Line 1");
+    QTreeWidgetItem* night = GroupItem("Line 1 night");
+    QTreeWidgetItem* depot = GroupItem("Depot");
+    ASSERT_TRUE(line1 && night && depot);
+    EXPECT_EQ("Line 1(16/16)", Text(line1)); // its own 8 and the 8 of its subgroup
+    EXPECT_EQ("Line 1 night(8/8)", Text(night));
+    EXPECT_EQ("Depot(7/8)", Text(depot));
+    QTreeWidgetItem* bus1 = Pane()->FindDeviceItem(1001);
+    ASSERT_TRUE(bus1);
+    EXPECT_EQ("Bus 1", Text(bus1));
+    EXPECT_EQ(2, Image(bus1));
+    ASSERT_EQ(4, bus1->childCount());
+    EXPECT_EQ(7, Image(bus1->child(0)));
+    EXPECT_EQ(3, Image(Pane()->FindDeviceItem(1024)));
+    // Online devices sort first in their group.
+    EXPECT_EQ(1024, Pane()->TreeView()->GetItemData(depot->child(depot->childCount() - 1)));
+    // Reloading again rewrites the counts without repeating them.
+    Reload();
+    EXPECT_EQ("Line 1(16/16)", Text(GroupItem("Line 1")));
+
+    const QString shots = QString::fromUtf8(ZUQ_SCREENSHOT_DIR);
+    QDir().mkpath(shots);
+    EXPECT_TRUE(m_dlg->grab().save(shots + "/main_window_tree.png"));
+}
+
+TEST_F(MainWindowTest, AStatusBatchChangesImagesCountsAndTellsTheEventPane)
+{
+    // The simulator's state agrees with the batch, so a poll of its own
+    // cannot undo it.
+    ASSERT_EQ("ok", s_sim->ExecuteControl("online 10005 off"));
+    ASSERT_EQ("ok", s_sim->ExecuteControl("online 10024 on"));
+    s_sim->Vehicles().Advance(20000); // newer status times
+    std::vector<_IDNVehicleRunning> records;
+    std::vector<uint8_t> flags;
+    for (int d = 0; d < kDevices; ++d) {
+        _IDNVehicleRunning record{};
+        uint8_t row[84] = {};
+        uint8_t flag = 0;
+        ASSERT_TRUE(s_sim->Vehicles().StatusRow(std::to_string(10001 + d), row, &flag));
+        std::memcpy(&record, row, sizeof(row));
+        records.push_back(record);
+        flags.push_back(flag);
+    }
+    _IDNVehicleRunning unknown{};
+    std::memcpy(unknown.idNo, "99999", 5);
+    records.push_back(unknown);
+    flags.push_back(1);
+    m_events.Clear();
+    CDlgPaneDev::OnVehiStatusCB(records.data(), flags.data(), static_cast<int>(records.size()), Pane());
+    ASSERT_TRUE(PumpUntil([&] { return m_events.running >= kDevices; }));
+
+    EXPECT_EQ(kDevices, m_events.running); // every stored status, the unknown one skipped
+    EXPECT_EQ(3, Image(Pane()->FindDeviceItem(1005)));
+    EXPECT_NE(3, Image(Pane()->FindDeviceItem(1024)));
+    EXPECT_EQ("T11003(23/24)", Text(Root()));
+    EXPECT_EQ("Line 1 night(7/8)", Text(GroupItem("Line 1 night"))); // 1005 is in group 2
+    EXPECT_EQ("Depot(8/8)", Text(GroupItem("Depot")));
+    // Synthetic online and offline records, each owned by the event pane.
+    EXPECT_EQ((std::vector<int>{67, 17}), m_events.alarmTypes);
+    EXPECT_EQ(1, m_events.CountCalls("RefreshMonitorVehicle 1005"));
+    EXPECT_EQ(1u, std::count(m_alarmPane.calls.begin(), m_alarmPane.calls.end(), "OnAlarmRecord 67 1005"));
+
+    // The same batch again: nothing newer, no online change.
+    m_events.Clear();
+    CDlgPaneDev::OnVehiStatusCB(records.data(), flags.data(), static_cast<int>(records.size()), Pane());
+    PumpUntil([] { return false; }, 50);
+    EXPECT_EQ(0, m_events.running);
+    EXPECT_TRUE(m_events.alarmTypes.empty());
+
+    // A synthetic record the event pane does not keep is freed (the leak
+    // checker watches).
+    m_events.keep = false;
+    Pane()->ApplyOnlineChange(Device(1006), 0, nullptr);
+    EXPECT_EQ(3, Image(Pane()->FindDeviceItem(1006)));
+}
+
+TEST_F(MainWindowTest, AnOnlineChangeFromTheAlarmChannelAddsTheEventLineAndTheTreeFollows)
+{
+    ASSERT_TRUE(s_sim->Data().WaitForSubscribers(1, 5000));
+    m_events.Clear();
+    ASSERT_EQ("ok 1", s_sim->ExecuteControl("alarm 10007 67"));
+    ASSERT_TRUE(PumpUntil([&] { return !m_events.alarmTypes.empty(); }));
+    EXPECT_EQ(67, m_events.alarmTypes[0]);
+    EXPECT_EQ(1, m_events.CountCalls("DropMonitorVehicle 1007"));
+    EXPECT_EQ(3, Image(Pane()->FindDeviceItem(1007)));
+    EXPECT_EQ(0, Device(1007)->GetOnline());
+
+    // Online again: with DEVONLINEADDGPS the vehicle joins the monitoring list.
+    theApp.SetDevOnlineAddGps(1);
+    ASSERT_EQ("ok 1", s_sim->ExecuteControl("alarm 10007 17"));
+    ASSERT_TRUE(PumpUntil([&] { return m_events.alarmTypes.size() == 2; }));
+    EXPECT_EQ(1, m_events.CountCalls("AddMonitorVehicleById 1007"));
+    // 17 for a device already online changes no monitoring row.
+    Dispatch("10007", 17);
+    EXPECT_EQ(1, m_events.CountCalls("AddMonitorVehicleById 1007"));
+    EXPECT_EQ(2u, m_events.alarmTypes.size());
+    theApp.SetDevOnlineAddGps(0);
+}
+
+TEST_F(MainWindowTest, EachDispatchClassTakesItsRoad)
+{
+    _tagArmActionItem& type2 = m_actions.action.item[16];
+    type2.videoPopup = 1;
+    type2.channel = 1;
+    type2.stream = 1;
+    type2.sound = 1;
+    std::memcpy(type2.soundFile, "fire.wav", 8);
+    type2.soundRepeat = 2;
+    type2.mapFocus = 1;
+    _tagArmActionItem& type4 = m_actions.action.item[17];
+    type4.videoPopup = 1;
+    type4.record = 1;
+    type4.recordSeconds = 30;
+    m_events.Clear();
+    m_events.keep = false; // the caller frees what is not kept
+
+    struct Case {
+        const char* name;
+        uint16_t type;
+        uint16_t sub;
+        size_t videos;     // pop-ups so far
+        size_t sounds;     // plays so far
+        int focus;         // AddMonitorVehicle calls so far
+        int recordings;    // local recordings running
+    };
+    const Case cases[] = {
+        {"type 3 has no item: no linkage", 3, 0, 0, 0, 0, 0},
+        {"type 55 ends an alarm: no linkage", 55, 0, 0, 0, 0, 0},
+        {"type 2: pop-up, sound and map focus", 2, 0, 1, 1, 1, 0},
+        {"type 4 with mask 0x0005: channels 0 and 2 pop up and record", 4, 0x0005, 3, 1, 1, 2},
+    };
+    size_t offered = 0;
+    for (const Case& c : cases) {
+        Dispatch("10003", c.type, c.sub);
+        ++offered;
+        EXPECT_EQ(c.videos, m_video.shown.size()) << c.name;
+        EXPECT_EQ(c.sounds, m_sound.played.size()) << c.name;
+        EXPECT_EQ(c.focus, m_events.CountCalls("AddMonitorVehicle 1003")) << c.name;
+        EXPECT_EQ(c.recordings, CVideoRecord::GetInstance()->GetCount()) << c.name;
+        EXPECT_EQ(offered, m_events.alarmTypes.size()) << c.name; // every record reaches the event pane
+        EXPECT_EQ(static_cast<int>(offered), m_events.CountCalls("RefreshMonitorVehicle 1003 0")) << c.name;
+    }
+    EXPECT_EQ("1003/1/1", m_video.shown[0]);
+    EXPECT_EQ("1003/0/0", m_video.shown[1]);
+    EXPECT_EQ("1003/2/0", m_video.shown[2]);
+    EXPECT_EQ(m_dlg->GetAlarmWavPath() + "fire.wav", m_sound.played[0]);
+    EXPECT_EQ(1, m_events.CountCalls("SelectMonitorVehicle 1003 1"));
+    EXPECT_EQ(4u, m_alarmPane.calls.size());
+    EXPECT_TRUE(CVideoRecord::GetInstance()->IsRecording(1003, 2, 0));
+
+    // A shielded type starts nothing but still reaches the event pane.
+    CVMgrDeviceUserAlarmShield::GetInstance()->SetShieldList({2});
+    Dispatch("10003", 2);
+    EXPECT_EQ(3u, m_video.shown.size());
+    EXPECT_EQ(5u, m_events.alarmTypes.size());
+    CVMgrDeviceUserAlarmShield::GetInstance()->SetShieldList({});
+
+    // Records of unknown devices and type 128 of an unknown device change nothing.
+    Dispatch("99999", 2);
+    std::vector<uint8_t> ext = s_sim->Vehicles().AlarmRecord("10003", 128);
+    ASSERT_EQ(kAlarmInfoBytes + kAlarmExtInfoBytes, ext.size());
+    auto* block = reinterpret_cast<_IDNAlarmExtInfo*>(ext.data() + kAlarmInfoBytes);
+    std::memcpy(block->idNo, "88888", 6);
+    m_dlg->OnAlarmExtInfo(*block);
+    EXPECT_EQ(5u, m_events.alarmTypes.size());
+    EXPECT_EQ(0, m_events.CountCalls("UpdateVehicleMarker"));
+}
+
+TEST_F(MainWindowTest, TextMessagesAndDeviceInformation)
+{
+    Dispatch("10002", 112, 1);
+    EXPECT_EQ(1, m_events.CountCalls("AddMessageRow 10002"));
+    ASSERT_FALSE(m_preview.calls.empty());
+    EXPECT_NE(std::string::npos, m_preview.calls.back().find("SetDeviceCellTitle 1002"));
+    EXPECT_FALSE(Device(1002)->GetLastMsgText().empty());
+    // Upload progress goes to the open upload dialog only.
+    m_dialogs.uploadOpen = true;
+    Dispatch("10002", 112, 56);
+    EXPECT_EQ(1, m_dialogs.uploadRecords);
+    EXPECT_EQ(1, m_events.CountCalls("AddMessageRow"));
+
+    // A device information block renames the device and its channels and
+    // cuts its channel count.
+    std::vector<uint8_t> ext = s_sim->Vehicles().AlarmRecord("10002", 128);
+    auto* block = reinterpret_cast<_IDNAlarmExtInfo*>(ext.data() + kAlarmInfoBytes);
+    std::memset(block->deviceName, 0, sizeof(block->deviceName));
+    std::memcpy(block->deviceName, "Bus Two", 7);
+    block->channelCount = 2;
+    std::memcpy(block->channelNames[1], "Rear", 5);
+    CVideoRecord::GetInstance()->StartRecord(1002, 3, 0);
+    m_dlg->OnAlarmExtInfo(*block);
+    QTreeWidgetItem* item = Pane()->FindDeviceItem(1002);
+    ASSERT_TRUE(item);
+    EXPECT_EQ("Bus Two", Text(item));
+    ASSERT_EQ(2, item->childCount());
+    EXPECT_EQ("Rear", Text(item->child(1)));
+    EXPECT_FALSE(CVideoRecord::GetInstance()->IsRecording(1002, 3, 0)); // the surplus channel stopped
+    EXPECT_EQ(1, m_events.CountCalls("UpdateVehicleMarker 1002 4"));
+    // More channels again: appended with image 7.
+    block->channelCount = 3;
+    m_dlg->OnAlarmExtInfo(*block);
+    ASSERT_EQ(3, item->childCount());
+    EXPECT_EQ(7, Image(item->child(2)));
+}
+
+TEST_F(MainWindowTest, LinkedRecordingsEndEachAfterItsOwnSeconds)
+{
+    CFakeClock clock(0xFFFFFFFFull - 4000); // deadlines across the tick wrap
+    CScopedClock scoped(&clock);
+    _tagArmActionItem& type2 = m_actions.action.item[16];
+    type2.record = 1;
+    type2.channel = 0;
+    type2.recordSeconds = 10;
+    Dispatch("10004", 2);
+    clock.Advance(3000);
+    type2.channel = 1;
+    type2.recordSeconds = 20;
+    Dispatch("10004", 2);
+    CVideoRecord* records = CVideoRecord::GetInstance();
+    EXPECT_TRUE(records->IsRecording(1004, 0, 0) && records->IsRecording(1004, 1, 0));
+    clock.Advance(7000); // 10 s after the first
+    m_dlg->PumpTimers();
+    EXPECT_FALSE(records->IsRecording(1004, 0, 0));
+    EXPECT_TRUE(records->IsRecording(1004, 1, 0));
+    clock.Advance(13000);
+    m_dlg->PumpTimers();
+    EXPECT_FALSE(records->IsRecording(1004, 1, 0));
+    EXPECT_EQ(0, m_dlg->LinkedRecordings().Count());
+    EXPECT_FALSE(m_dlg->Timers().IsArmed(CZuqClientDlg::kTimerLinkedRecord));
+    // Start and end lines (kind 104) and notices.
+    int lines = 0;
+    for (const EventLine& line : m_events.lines)
+        lines += line.kind == 104;
+    EXPECT_EQ(4, lines);
+    EXPECT_EQ("Bus 4 T100041 T39705", m_events.lines[1].text);
+    EXPECT_GE(Popups(), 4);
+}
+
+TEST_F(MainWindowTest, SixtyFourRecordingsAtATimeSingleChannelsIncluded)
+{
+    FakeMessageBoxes boxes;
+    CScopedMessageBoxService scoped(&boxes);
+    CVideoRecord* records = CVideoRecord::GetInstance();
+    for (int d = 0; d < 16; ++d)
+        for (int c = 0; c < 4; ++c)
+            records->StartRecord(1001 + d, c, 1);
+    ASSERT_EQ(64, records->GetCount());
+    _tagArmActionItem& type2 = m_actions.action.item[16];
+    type2.record = 1;
+    type2.recordSeconds = 5;
+    Dispatch("10020", 2); // a single channel counts against the limit too
+    ASSERT_EQ(1u, boxes.texts.size());
+    EXPECT_EQ("T39704 64", boxes.texts[0]);
+    _tagArmActionItem& type4 = m_actions.action.item[17];
+    type4.record = 1;
+    type4.recordSeconds = 5;
+    Dispatch("10020", 4, 0x0003); // the first channel is refused, the rest not tried
+    EXPECT_EQ(2u, boxes.texts.size());
+    EXPECT_EQ(64, records->GetCount());
+    records->StopRecord(1001, 0, 1);
+    Dispatch("10020", 4, 0x0003);
+    EXPECT_EQ(64, records->GetCount());
+    EXPECT_EQ(3u, boxes.texts.size());
+    for (int d = 0; d < 16; ++d)
+        for (int c = 0; c < 4; ++c)
+            records->StopRecord(1001 + d, c, 1);
+}
+
+TEST_F(MainWindowTest, SoundRepeatsAndANewSoundRestartsTheCount)
+{
+    m_dlg->PlayAlarmSound("/w/a.wav", 3);
+    EXPECT_EQ(1u, m_sound.played.size());
+    m_sound.Finish();
+    m_sound.Finish();
+    EXPECT_EQ(3u, m_sound.played.size());
+    m_sound.Finish(); // the third play ended: nothing more
+    EXPECT_EQ(3u, m_sound.played.size());
+    m_dlg->PlayAlarmSound("/w/b.wav", 2);
+    m_dlg->PlayAlarmSound("/w/c.wav", 2); // restarts during b
+    m_sound.Finish();
+    m_sound.Finish();
+    EXPECT_EQ((std::vector<std::string>{"/w/a.wav", "/w/a.wav", "/w/a.wav", "/w/b.wav", "/w/c.wav", "/w/c.wav"}),
+              m_sound.played);
+    m_dlg->PlayAlarmSound("/w/d.wav", 0);
+    EXPECT_EQ(6u, m_sound.played.size());
+}
+
+TEST_F(MainWindowTest, ActiveHoursOfTheActionRecord)
+{
+    m_actions.action.activeFrom = 28800;
+    m_actions.action.activeTo = 64800;
+    m_actions.action.item[16].videoPopup = 1;
+    struct tm local{};
+    local.tm_year = 2024 - 1900;
+    local.tm_mon = 5;
+    local.tm_mday = 3;
+    local.tm_isdst = -1;
+    struct Case {
+        int h, m, s;
+        size_t videos;
+    } cases[] = {{7, 59, 59, 0}, {8, 0, 0, 1}, {18, 0, 0, 2}, {18, 0, 1, 2}};
+    for (const Case& c : cases) {
+        local.tm_hour = c.h;
+        local.tm_min = c.m;
+        local.tm_sec = c.s;
+        struct tm copy = local;
+        CFakeClock clock(1000, mktime(&copy));
+        CScopedClock scoped(&clock);
+        Dispatch("10005", 2);
+        EXPECT_EQ(c.videos, m_video.shown.size()) << c.h << ":" << c.m << ":" << c.s;
+    }
+}
+
+TEST_F(MainWindowTest, ServerMessageKinds)
+{
+    const char idno[32] = "10008";
+    const char serial[64] = "SERIAL-NUMBER-LONGER-THAN-TWELVE";
+    const char version[32] = "v1.2";
+    const uint32_t jt808 = 0x8105;
+    struct Case {
+        const char* name;
+        uint32_t kind;
+        int error;
+        uintptr_t word1;
+        const char* line; // the event line written, null for none
+        int warning;
+    };
+    const Case cases[] = {
+        {"kind 1 success writes nothing", 1, 0, 0, nullptr, 0},
+        {"kind 1 failure", 1, 5, 0, "T61020", 0},
+        {"kind 3 failure", 3, 5, 0, "T31059", 0},
+        {"kind 4 sub-kind 1 success", 4, 0, 1, "Bus 8,T16084", 0},
+        {"kind 4 sub-kind 1 failure", 4, 5, 1, "Bus 8,T16090,T39629:", 1},
+        {"kind 6 success", 6, 0, 0, "T33036", 0},
+        {"kind 7 success", 7, 0, 0, "Bus 8,T64004:T64006", 1},
+        {"kind 20 of message 0x8105", 20, 0, reinterpret_cast<uintptr_t>(&jt808), "Bus 8, T80414 T80364", 0},
+    };
+    for (const Case& c : cases) {
+        m_events.Clear();
+        _IDNMngCmdMsg message{};
+        message.kind = c.kind;
+        message.errorCode = c.error;
+        message.result[0] = reinterpret_cast<uintptr_t>(idno);
+        message.result[1] = c.word1;
+        message.result[2] = reinterpret_cast<uintptr_t>(serial);
+        message.result[3] = reinterpret_cast<uintptr_t>(version);
+        m_dlg->OnServerMessage(&message); // not the library's: its release refuses it
+        if (!c.line) {
+            EXPECT_TRUE(m_events.lines.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(1u, m_events.lines.size()) << c.name;
+        EXPECT_EQ(0u, m_events.lines[0].text.rfind(c.line, 0)) << c.name << ": " << m_events.lines[0].text;
+        EXPECT_EQ(c.warning, m_events.lines[0].warning) << c.name;
+    }
+    // Kind 21: the acknowledged record leaves the event pane; an unknown
+    // record changes nothing.
+    m_events.keep = true;
+    Dispatch("10008", 3);
+    ASSERT_EQ(1u, m_events.kept.size());
+    _IDNMngCmdMsg ack{};
+    ack.kind = 21;
+    ack.result[0] = reinterpret_cast<uintptr_t>(idno);
+    int stranger = 0;
+    ack.result[3] = reinterpret_cast<uintptr_t>(&stranger);
+    m_dlg->OnServerMessage(&ack);
+    EXPECT_EQ(1u, m_events.kept.size());
+    ack.result[3] = reinterpret_cast<uintptr_t>(m_events.kept[0].get());
+    m_dlg->OnServerMessage(&ack);
+    EXPECT_TRUE(m_events.kept.empty());
+}
+
+TEST_F(MainWindowTest, SuperiorPlatformMessagesAndReplies)
+{
+    // Only with UI_JT809 and only command 4097.
+    const uint8_t data[3] = {9, 8, 7};
+    CZuqClientDlg::OnLoginDataCB(4097, data, 3, m_dlg.get());
+    PumpUntil([] { return false; }, 20);
+    EXPECT_TRUE(m_dialogs.messages.empty());
+    theUIConfig.UI_JT809 = 1;
+    CZuqClientDlg::OnLoginDataCB(4096, data, 3, m_dlg.get());
+    CZuqClientDlg::OnLoginDataCB(4097, data, 3, m_dlg.get());
+    ASSERT_TRUE(PumpUntil([&] { return m_dialogs.messages.size() == 1; }));
+    EXPECT_EQ(4097, m_dialogs.messages[0]->command);
+    EXPECT_EQ(7, m_dialogs.messages[0]->data[2]);
+    EXPECT_EQ(0, m_dialogs.messages[0]->data[3]);
+    theUIConfig.UI_JT809 = 0;
+    EXPECT_EQ(1, m_dlg->SendJT809Reply(4097, data, 3)); // only 4098 goes out
+    EXPECT_EQ(0, m_dlg->SendJT809Reply(4098, data, 3));
+}
+
+TEST_F(MainWindowTest, TheLinkCutLeadsThroughReloginToAReloadedTree)
+{
+    int relogins = 0;
+    const auto revalidated = std::count(m_preview.calls.begin(), m_preview.calls.end(), "RevalidateCells");
+    m_relogin = [&] {
+        ++relogins;
+        // The re-login dialog logs in again with the saved parameters.
+        return LogIn(s_sim->LoginPort()) ? ReloginOutcome::LoggedIn : ReloginOutcome::Cancelled;
+    };
+    m_events.Clear();
+    ASSERT_EQ("ok 1", s_sim->ExecuteControl("drop"));
+    ASSERT_TRUE(PumpUntil([&] { return relogins == 1 && m_dlg->IsLoggedIn(); }));
+    ASSERT_GE(m_events.lines.size(), 2u);
+    EXPECT_EQ(101, m_events.lines[0].kind);
+    EXPECT_EQ(1, m_events.lines[0].warning);
+    EXPECT_EQ(102, m_events.lines[1].kind);
+    EXPECT_EQ(revalidated + 1, std::count(m_preview.calls.begin(), m_preview.calls.end(), "RevalidateCells"));
+    EXPECT_EQ("T11003(23/24)", Text(Root()));
+    // Alarm records are ignored while logged out, handled again after.
+    ASSERT_TRUE(s_sim->Data().WaitForSubscribers(1, 5000));
+    m_events.alarmTypes.clear();
+    Dispatch("10001", 3);
+    EXPECT_EQ(1u, m_events.alarmTypes.size());
+
+    // A second cut, and the operator leaves: the main window closes.
+    m_relogin = [] { return ReloginOutcome::Cancelled; };
+    ASSERT_EQ("ok 1", s_sim->ExecuteControl("drop"));
+    ASSERT_TRUE(PumpUntil([&] { return !m_dlg->isVisible(); }));
+    EXPECT_FALSE(m_dlg->IsLoggedIn());
+    Dispatch("10001", 3);
+    EXPECT_EQ(1u, m_events.alarmTypes.size());
+}
+
+TEST_F(MainWindowTest, SwitchUserRunsTheLoginDialog)
+{
+    m_relogin = [] { return ReloginOutcome::SwitchUser; };
+    ASSERT_EQ("ok 1", s_sim->ExecuteControl("drop"));
+    ASSERT_TRUE(PumpUntil([&] { return m_dlg->IsLoggedIn() && m_events.lines.size() >= 3; }));
+    EXPECT_TRUE(m_dlg->isVisible());
+    // A status 0 (a good login) is never taken for a loss.
+    m_dlg->OnLoginStatus(0);
+    EXPECT_TRUE(m_dlg->IsLoggedIn());
+}
+
+TEST_F(MainWindowTest, TheTreeDragsChannelsAndNodesInTheirFormats)
+{
+    QTreeWidgetItem* device = Pane()->FindDeviceItem(1003);
+    std::unique_ptr<QMimeData> channel(Pane()->Tree()->PrepareDrag(device->child(2)));
+    ASSERT_TRUE(channel);
+    QByteArray bytes = channel->data("V_DEV_CHN_DRAG");
+    ASSERT_EQ(8, bytes.size());
+    int32_t values[2];
+    std::memcpy(values, bytes.constData(), 8);
+    EXPECT_EQ(1003, values[0]);
+    EXPECT_EQ(2, values[1]);
+    struct Case {
+        QTreeWidgetItem* item;
+        int kind, id;
+    } cases[] = {{device, 3, 1003}, {GroupItem("Depot"), 2, 3}, {Root(), 1, 0}};
+    for (const Case& c : cases) {
+        std::unique_ptr<QMimeData> node(Pane()->Tree()->PrepareDrag(c.item));
+        ASSERT_TRUE(node);
+        bytes = node->data("V_DEV_NODE_DRAG");
+        ASSERT_EQ(8, bytes.size());
+        std::memcpy(values, bytes.constData(), 8);
+        EXPECT_EQ(c.kind, values[0]);
+        EXPECT_EQ(c.id, values[1]);
+    }
+}
+
+TEST_F(MainWindowTest, DoubleClickPlaysInFreeCellsAndHoverShowsTheRecordingFile)
+{
+    theApp.SetDevDblClkLiveVideo(1);
+    Pane()->OnDoubleClick(Pane()->FindDeviceItem(1009)->child(1));
+    Pane()->OnDoubleClick(Pane()->FindDeviceItem(1010)); // two free cells: one left
+    EXPECT_EQ(1, std::count(m_preview.calls.begin(), m_preview.calls.end(), "Play 1009 1 sub"));
+    EXPECT_EQ(1, std::count(m_preview.calls.begin(), m_preview.calls.end(), "Play 1010 0 sub"));
+    EXPECT_EQ(0, std::count(m_preview.calls.begin(), m_preview.calls.end(), "Play 1010 1 sub"));
+    theApp.SetDevDblClkLiveVideo(0);
+    Pane()->OnDoubleClick(Pane()->FindDeviceItem(1009)->child(2));
+    EXPECT_EQ(0, std::count(m_preview.calls.begin(), m_preview.calls.end(), "Play 1009 2 sub"));
+
+    // A recorded channel shows its recording's file name at the cursor.
+    CVideoRecord::GetInstance()->StartRecord(1009, 1, 0);
+    QTreeWidgetItem* channel = Pane()->FindDeviceItem(1009)->child(1);
+    EXPECT_EQ(9, Image(channel)); // recorded: the pane redrew the channel
+    Pane()->Tree()->scrollToItem(channel);
+    QMouseEvent move(QEvent::MouseMove, QPointF(Pane()->Tree()->visualItemRect(channel).center()),
+                     QPointF(Pane()->Tree()->viewport()->mapToGlobal(Pane()->Tree()->visualItemRect(channel).center())),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(Pane()->Tree()->viewport(), &move);
+    EXPECT_EQ("/rec/1009_1", QToolTip::text().toStdString());
+    CVideoRecord::GetInstance()->StopRecord(1009, 1, 0);
+    EXPECT_EQ(7, Image(channel));
+}
+
+TEST_F(MainWindowTest, SearchSelectionAndSelectionFollowers)
+{
+    Pane()->OnSearchTextChanged("  Bus 1 ");
+    QComboBox* combo = Pane()->SearchCombo();
+    // "Bus 1" and "Bus 10" to "Bus 19": eleven matches, in id order.
+    ASSERT_EQ(11, combo->count());
+    EXPECT_EQ("Bus 1(10001)", combo->itemText(0));
+    EXPECT_EQ(1010, combo->itemData(1).toInt());
+    Pane()->OnSearchTextChanged("   ");
+    EXPECT_EQ(0, combo->count());
+
+    Pane()->SelectDevice(1010);
+    int id = 0, channel = 0;
+    ASSERT_EQ(1, Pane()->GetSelectedChannel(&id, &channel));
+    EXPECT_EQ(1010, id);
+    EXPECT_EQ(-1, channel);
+    EXPECT_EQ(1, m_events.CountCalls("SelectMonitorVehicle 1010 1"));
+    Pane()->Tree()->setCurrentItem(Pane()->FindDeviceItem(1010)->child(3));
+    ASSERT_EQ(1, Pane()->GetSelectedChannel(&id, &channel));
+    EXPECT_EQ(3, channel);
+    Pane()->Tree()->setCurrentItem(GroupItem("Depot"));
+    EXPECT_EQ(0, Pane()->GetSelectedChannel(&id, &channel));
+    ASSERT_TRUE(Pane()->GetSelectedGroup());
+    EXPECT_EQ(3, Pane()->GetSelectedGroup()->GetId());
+}
+
+TEST_F(MainWindowTest, AReloadStoppedSinceIsDropped)
+{
+    // A finished download's result that arrives after a new download began
+    // never merges the new, partial list.
+    const int stale = Pane()->GetReloadGeneration();
+    Pane()->StartReload();
+    Pane()->OnReloadResult(3, stale);
+    EXPECT_TRUE(PumpUntil([&] { return Pane()->FindDeviceItem(1024) != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return !Pane()->IsReloadStarted() || Pane()->PendingReloadDevices() == kDevices; }));
+    EXPECT_EQ(static_cast<size_t>(kDevices), CVMgrDevice::GetInstance()->GetDeviceCount());
+    // A failed download leaves the model as it was.
+    Pane()->OnReloadResult(2, Pane()->GetReloadGeneration());
+    EXPECT_EQ(0u, Pane()->PendingReloadDevices());
+    EXPECT_EQ(static_cast<size_t>(kDevices), CVMgrDevice::GetInstance()->GetDeviceCount());
+}
+
+TEST_F(MainWindowTest, TheShutDownRunsInOrder)
+{
+    std::vector<std::string> steps;
+    m_dlg->SetShutdownTrace([&](const char* step) { steps.push_back(step); });
+    m_dlg->OnDestroy();
+    EXPECT_EQ((std::vector<std::string>{"map centre", "address lookup", "modal dialogs", "child windows", "logout",
+                                        "alarm channel", "alarm sound", "timers"}),
+              steps);
+    EXPECT_EQ(nullptr, m_dlg->GetPaneDev());
+    EXPECT_EQ(1, m_sound.closed);
+    m_dlg->OnDestroy(); // once only
+    EXPECT_EQ(8u, steps.size());
+}
+
+} // namespace

@@ -1,0 +1,15 @@
+// What the main window and the device tree pane use of the map pane. The
+// map subsystem implements it. User-interface thread only.
+#pragma once
+
+#include <string>
+
+class IMapPane {
+public:
+    virtual ~IMapPane() = default;
+    // False when the map is not ready; else the centre as texts.
+    virtual bool GetMapCenter(std::string* longitude, std::string* latitude) = 0;
+    virtual bool GetMapZoom(std::string* zoom) = 0;
+    // The MAPTYPE value read at the pane's start.
+    virtual int GetMapType() = 0;
+};

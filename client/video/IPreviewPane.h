@@ -1,0 +1,39 @@
+// What the main window and the device tree pane use of the preview pane
+// and its pages of video cells. The live-video subsystem implements it.
+// User-interface thread only.
+#pragma once
+
+#include <string>
+
+class CVDvsDevice;
+
+class IPreviewPage {
+public:
+    virtual ~IPreviewPage() = default;
+    // Closes every busy cell (live or polling) of the page.
+    virtual void CloseAllCells() = 0;
+    virtual bool IsTreePolling() = 0;
+    virtual void StopTreePolling() = 0;
+    virtual void RefreshChannelTitle(int deviceId, int channel) = 0;
+};
+
+class IPreviewPane {
+public:
+    virtual ~IPreviewPane() = default;
+    // The page of that index (0 to 15), or null.
+    virtual IPreviewPage* GetPage(int index) = 0;
+    // The title of the selected cell of the current page; empty when none.
+    virtual std::string GetSelectedCellTitle() = 0;
+    virtual void UpdateSplitButtonsAll() = 0;
+    // Every live cell of the device shows the text.
+    virtual void SetDeviceCellTitle(CVDvsDevice* device, const std::string& text) = 0;
+    // Every live cell is retitled, or closed when its device left the model.
+    virtual void RevalidateCells() = 0;
+    // Plays the channel in the first free cell of the current page; false
+    // when there is none.
+    virtual bool PlayInFreeCell(int deviceId, int channel, bool mainStream) = 0;
+    // Every page closes the cells that play that channel.
+    virtual void StopChannelAll(int deviceId, int channel) = 0;
+    // Whether a cell of any page decodes that stream (channel -1: any).
+    virtual bool IsChannelPlaying(int deviceId, int channel, int stream) = 0;
+};
