@@ -1,13 +1,17 @@
-// Fuzz entry: random bytes as a TCP stream for the frame splitter and the
-// reply assembler, and as datagrams for the login and reply checks. The
-// first byte picks the chunk size, so frames and headers fall across
-// chunk boundaries.
+// Fuzz entry. The first byte picks what reads the rest of the input.
+// Below 0x40: the rest is a TCP stream for the frame splitter and the
+// reply assembler and a datagram for the login and reply checks; the byte
+// picks the chunk size, so frames and headers fall across chunk
+// boundaries. From 0x40 on: one parser of what the client reads from a
+// server or a file (FuzzParsers.h), by (byte - 0x40) modulo their number.
 #include "CAVParse.h"
+#include "FuzzParsers.h"
 #include "LoginPackets.h"
 #include "ReplyCheck.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 namespace {
 
@@ -52,12 +56,24 @@ void CheckDatagram(const uint8_t* data, size_t size)
     ParseLoginRequest(data, size, &header, &fields);
 }
 
+using Parser = void (*)(const uint8_t* data, size_t size);
+constexpr Parser kParsers[] = {
+    FuzzCommandReply,  FuzzConfigReply,      FuzzStatusReply,  FuzzAlarmRow,
+    FuzzQueryRequest,  FuzzQueryRows,        FuzzDataFrames,   FuzzEntriesAndBlocks,
+    FuzzUpgradeImage,  FuzzSubscription,
+};
+constexpr uint8_t kFirstParserByte = 0x40;
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
+    if (data[0] >= kFirstParserByte) {
+        kParsers[(data[0] - kFirstParserByte) % std::size(kParsers)](data + 1, size - 1);
+        return 0;
+    }
     const size_t chunk = 1 + data[0] % 64;
     SplitFrames(data + 1, size - 1, chunk);
     AssembleReply(data + 1, size - 1, chunk);

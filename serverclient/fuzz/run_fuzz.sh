@@ -4,14 +4,30 @@
 # Usage: run_fuzz.sh CLANGXX SOURCE_DIR WORK_DIR SECONDS
 set -euo pipefail
 clangxx=$1 src=$2 work=$3 seconds=$4
-mkdir -p "$work"
+mkdir -p "$work/obj"
 codec=$src/serverclient/codec
-"$clangxx" -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$codec" -I"$src/serverclient/include" -I"$src/common" -I"$src/platform/win" \
-  "$src/serverclient/fuzz/FuzzVaderCodec.cpp" \
-  "$codec/CAVParse.cpp" "$codec/PacketHeader.cpp" "$codec/ReplyCheck.cpp" \
-  "$codec/LoginPackets.cpp" "$codec/Md5.cpp" "$src/platform/win/CodePage.cpp" \
-  -o "$work/fuzz_vadercodec"
+fuzz=$src/serverclient/fuzz
+flags=(-std=c++20 -g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+  -I"$codec" -I"$fuzz" -I"$src/serverclient/include" -I"$src/common" -I"$src/platform/win"
+  -I"$src/platform/abonix")
+sources=(
+  "$fuzz/FuzzVaderCodec.cpp" "$fuzz/FuzzReplies.cpp" "$fuzz/FuzzDataPackets.cpp"
+  "$codec/CAVParse.cpp" "$codec/PacketHeader.cpp" "$codec/ReplyCheck.cpp"
+  "$codec/LoginPackets.cpp" "$codec/Md5.cpp" "$src/platform/win/CodePage.cpp"
+  "$codec/MngCmdPackets.cpp" "$codec/ConfigPackets.cpp" "$codec/StatusPackets.cpp"
+  "$codec/AlarmRows.cpp" "$codec/QueryPackets.cpp" "$codec/RowWidening.cpp"
+  "$codec/DataServerPackets.cpp" "$codec/UpgradeImage.cpp" "$src/platform/abonix/AbonixProtocol.cpp"
+)
+# The objects compile side by side, so the larger target costs little time.
+pids=()
+for source in "${sources[@]}"; do
+  "$clangxx" "${flags[@]}" -c "$source" -o "$work/obj/$(basename "$source").o" &
+  pids+=($!)
+done
+for pid in "${pids[@]}"; do
+  wait "$pid"
+done
+"$clangxx" -fsanitize=fuzzer,address,undefined "$work"/obj/*.o -o "$work/fuzz_vadercodec"
 rm -rf "$work/corpus"
 mkdir -p "$work/corpus"
 cp "$src/serverclient/fuzz/corpus/"* "$work/corpus/"
