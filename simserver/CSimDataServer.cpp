@@ -541,11 +541,15 @@ void CSimDataServer::ServeSend(SOCKET client, int wakeFd, const UploadBlock& blo
     const std::string key = std::to_string(kind) + ":" + name;
     uint32_t resume = 0;
     uint32_t result;
+    bool fullFrame;
     {
         std::lock_guard lock(m_mutex);
         if (withData)
             resume = static_cast<uint32_t>(m_partial[key].size());
+        if (m_faults.resumeOffset >= 0)
+            resume = static_cast<uint32_t>(m_faults.resumeOffset);
         result = m_faults.resultValue;
+        fullFrame = m_faults.fullFrameBeforeResult;
     }
     std::vector<uint8_t> body(kOpenSendReplyBytes - kPacketHeaderBytes, 0);
     PutU32(body.data(), 0, resume);
@@ -577,6 +581,11 @@ void CSimDataServer::ServeSend(SOCKET client, int wakeFd, const UploadBlock& blo
             m_partial.erase(key);
         }
         Notify();
+        if (fullFrame) {
+            // Type 17 is no frame type; 10240 bytes fill an upload session's splitter.
+            const std::vector<uint8_t> filler(10240 - kFrameHeaderBytes, 0);
+            SimSend(client, wakeFd, BuildFrame(17, filler.data(), filler.size()));
+        }
         SimSend(client, wakeFd, BuildUploadResultFrame(result, 0, "/upload/" + name));
     } else {
         uint8_t progress[8];

@@ -53,6 +53,8 @@ struct SimDataFaults {
     bool shortFrames = false;  // a Data frame and a PlaybackRecord shorter than their sub-headers open each receive
 
     uint32_t resultValue = 0;  // the server result of uploads, upgrade orders and configuration sets
+    int64_t resumeOffset = -1; // the resume offset every upload open announces (-1: what is held)
+    bool fullFrameBeforeResult = false; // a frame of an unknown type, as long as a frame can be, before an upload's result
 };
 
 // One open request the data server received.

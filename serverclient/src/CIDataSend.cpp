@@ -9,6 +9,8 @@
 #include "TickClock.h"
 #include "WireBytes.h"
 
+#include <algorithm>
+
 namespace {
 constexpr size_t kSendParseBytes = 10240;
 constexpr size_t kSendRecvBytes = 1460;
@@ -83,7 +85,10 @@ void CIDataSend::PostMsg(int type, int value)
         m_msgFn(type, value, m_msgUser);
 }
 
-void CIDataSend::SeekTo(uint32_t) {}
+bool CIDataSend::SeekTo(uint32_t)
+{
+    return true;
+}
 
 bool CIDataSend::ReadNextPiece(uint8_t*, size_t*, uint32_t*, uint32_t*)
 {
@@ -138,7 +143,12 @@ uint32_t CIDataSend::ThreadMain()
         const int opened = Open(&offset);
         if (opened == 0) {
             DebugPrintA(0, "CIDataSend::DoReconnect offset:%u", offset);
-            SeekTo(offset);
+            if (!SeekTo(offset)) {
+                // The server claims more than there is: what it holds is
+                // not this data, so finishing would report a false success.
+                code = VADERID_ERR_UNKNOWN_RESULT;
+                break;
+            }
             code = WorkLoop();
             if (code == 0)
                 break;
@@ -195,7 +205,10 @@ int CIDataSend::ReceiveFrames()
     if (ready == 0)
         return IsTickElapsed(m_lastReceive, kSilenceMs) ? VADERID_ERR_LINK_LOST : 0;
     uint8_t buffer[kSendRecvBytes];
-    const long n = ready > 0 ? m_socket.RecvSome(buffer, sizeof(buffer)) : -1;
+    // Never more than the splitter can take: a chunk it refused would be
+    // lost and the frames behind it cut.
+    const size_t room = std::min(sizeof(buffer), m_parse.Capacity() - m_parse.Used());
+    const long n = ready > 0 ? m_socket.RecvSome(buffer, room) : -1;
     if (n < 0)
         return VADERID_ERR_LINK_LOST;
     if (n == 0)

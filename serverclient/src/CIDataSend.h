@@ -48,8 +48,9 @@ public:
     static constexpr DWORD kKeepAliveMs = 5000;
 
 protected:
-    // Moves to the resume offset that the data server gave.
-    virtual void SeekTo(uint32_t offset);
+    // Moves to the resume offset that the data server gave; false when the
+    // data has no such offset (the upload then fails).
+    virtual bool SeekTo(uint32_t offset);
     // The next piece of at most *length bytes into buffer; false when
     // there is no more data (the End frame follows).
     virtual bool ReadNextPiece(uint8_t* buffer, size_t* length, uint32_t* value,

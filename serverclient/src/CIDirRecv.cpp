@@ -8,6 +8,8 @@
 #include "CIDirLogin.h"
 #include "TickClock.h"
 
+#include <algorithm>
+
 namespace {
 constexpr size_t kQueryParseBytes = 10240;
 constexpr size_t kQueryRecvBytes = 2920;
@@ -175,7 +177,10 @@ void CIDirRecv::ReceiveLoop()
         if (ready != 0) {
             // Take what is there in a few receives before waiting again.
             for (int i = 0; i < kRecvBurst && !m_ended; ++i) {
-                const long n = ready > 0 ? m_socket.RecvSome(buffer, sizeof(buffer)) : -1;
+                // Never more than the splitter can take: a chunk it refused
+                // would be lost and the frames behind it cut.
+                const size_t room = std::min(sizeof(buffer), m_parse.Capacity() - m_parse.Used());
+                const long n = ready > 0 ? m_socket.RecvSome(buffer, room) : -1;
                 if (n < 0) {
                     if (!IsStopping())
                         PostMsg(1, VADERID_ERR_LINK_LOST);

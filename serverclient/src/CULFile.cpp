@@ -159,10 +159,11 @@ int CULFile::GetDestFileName(uint32_t* value, char* name) const
     return 0;
 }
 
-void CULFile::SeekTo(uint32_t offset)
+bool CULFile::SeekTo(uint32_t offset)
 {
-    if (m_file)
-        fseeko(m_file, static_cast<off_t>(offset), SEEK_SET);
+    // A resume offset beyond the end of the file cannot be ours.
+    return m_file && offset <= FileSizeOf(m_file) &&
+           fseeko(m_file, static_cast<off_t>(offset), SEEK_SET) == 0;
 }
 
 bool CULFile::ReadNextPiece(uint8_t* buffer, size_t* length, uint32_t* value, uint32_t* offset)

@@ -35,7 +35,7 @@ public:
     int GetDestFileName(uint32_t* value, char* name) const;
 
 protected:
-    void SeekTo(uint32_t offset) override;
+    bool SeekTo(uint32_t offset) override;
     bool ReadNextPiece(uint8_t* buffer, size_t* length, uint32_t* value,
                        uint32_t* offset) override;
     void OnServerFrame(uint8_t type, const uint8_t* body, size_t length) override;

@@ -9,8 +9,11 @@
 #include "CIPlaybackFile.h"
 #include "CISearchFile.h"
 #include "CSimServer.h"
+#include "CSimTcpListener.h"
 #include "CULFile.h"
+#include "DataServerPackets.h"
 #include "QueryPackets.h"
+#include "ReplyCheck.h"
 #include "Recorder.h"
 #include "SimFleetFixture.h"
 #include "TestBytes.h"
@@ -228,6 +231,53 @@ TEST_F(SessionTest, AckAlarmAndOtherNomalRows)
     EXPECT_EQ(Msg(3, 0), Outcome(otherMessages));
     ASSERT_EQ(3u, other.rows.Values().size());
     EXPECT_EQ(std::make_pair(19, 72), other.rows.At(0));
+}
+
+TEST_F(SessionTest, FrameFillingTheSplitterArrivesWithWhatFollows)
+{
+    // A query server whose one row fills the whole 10240-byte frame splitter
+    // of a query session; the End frame follows in the same send.
+    std::vector<uint8_t> row(10240 - 16);
+    for (size_t i = 0; i < row.size(); ++i)
+        row[i] = static_cast<uint8_t>(i * 7);
+    CSimTcpListener server([&row](SOCKET client, int wakeFd) {
+        uint8_t head[kPacketHeaderBytes];
+        _IDNPacketHeader header;
+        if (!SimReadExact(client, wakeFd, head, sizeof(head), 5000) ||
+            !ReadPacketHeader(head, sizeof(head), &header) || header.totalLength < kPacketHeaderBytes)
+            return;
+        std::vector<uint8_t> rest(header.totalLength - kPacketHeaderBytes);
+        if (!SimReadExact(client, wakeFd, rest.data(), rest.size(), 5000))
+            return;
+        std::vector<uint8_t> answer = BuildPacket(kMainQuery, header.command + 1, nullptr, 0, 0, nullptr, 0);
+        const auto frame = BuildDataFrameBytes(0, 19, row.data(), row.size());
+        const auto end = BuildFrame(kFrameEnd);
+        answer.insert(answer.end(), frame.begin(), frame.end());
+        answer.insert(answer.end(), end.begin(), end.end());
+        SimSend(client, wakeFd, answer);
+        uint8_t byte;
+        while (SimReadExact(client, wakeFd, &byte, 1, 5000)) {
+        }
+    });
+    ASSERT_TRUE(server.Start(0));
+    ASSERT_EQ(0, CIDirLogin::Get()->SetRealServer("127.0.0.1", server.Port(), VADERID_REAL_SERVER_ACCESS));
+    struct Rows {
+        CRecorder<std::vector<uint8_t>> rows;
+        static void Add(int, const void* record, int length, void* user)
+        {
+            static_cast<Rows*>(user)->rows.Add(Bytes(record, static_cast<size_t>(length)));
+        }
+    } rows;
+    CIDirOtherNomalQuery query(19, 0, 0, 100);
+    query.SetMsgCallback(&m_messages, RecordMsg);
+    query.SetDataCallback(&rows, Rows::Add);
+    const SYSTEMTIME t = Day(8);
+    ASSERT_EQ(0, query.StartQuery("10001", 1, Vt(t), Vt(t)));
+    EXPECT_EQ(Msg(3, 0), Outcome(m_messages));
+    query.StopClose();
+    ASSERT_EQ(1u, rows.rows.Values().size());
+    EXPECT_TRUE(SameBytes(row, rows.rows.At(0)));
+    server.Stop();
 }
 
 TEST_F(SessionTest, RowsNeedBothFunctionAndUser)
@@ -640,6 +690,44 @@ TEST_F(SessionTest, UploadSendsPiecesWithProgressAndEmptyFileSendsEndOnly)
 
     CULFile missing(Local("none.bin"), MakeParamFileBlock(0));
     EXPECT_EQ(1, missing.StartUpload());
+}
+
+TEST_F(SessionTest, UploadResultBehindAFullFrameArrives)
+{
+    SimDataFaults faults;
+    faults.fullFrameBeforeResult = true;
+    m_sim.DataServer().SetFaults(faults);
+    std::ofstream(Local("f.bin"), std::ios::binary).write("0123456789", 10);
+    CULFile upload(Local("f.bin"), MakeParamFileBlock(10));
+    upload.SetMsgCallback(&m_messages, RecordMsg);
+    ASSERT_EQ(0, upload.StartUpload());
+    EXPECT_EQ(Msg(2, 0), UploadOutcome(m_messages));
+    upload.StopUpload();
+}
+
+TEST_F(SessionTest, ResumeOffsetBeyondTheFileFailsTheUpload)
+{
+    SimDataFaults faults;
+    faults.resumeOffset = 11; // the file has 10 bytes
+    m_sim.DataServer().SetFaults(faults);
+    std::ofstream(Local("r.bin"), std::ios::binary).write("0123456789", 10);
+    CULFile upload(Local("r.bin"), MakeParamFileBlock(10));
+    upload.SetMsgCallback(&m_messages, RecordMsg);
+    ASSERT_EQ(0, upload.StartUpload());
+    EXPECT_EQ(Msg(1, VADERID_ERR_UNKNOWN_RESULT), UploadOutcome(m_messages));
+    upload.StopUpload();
+    EXPECT_EQ(0u, CountType(m_messages, 2));
+    EXPECT_EQ(1u, m_sim.DataServer().Opens().size()); // not opened again
+
+    // An offset at the very end is the whole file held already.
+    faults.resumeOffset = 10;
+    m_sim.DataServer().SetFaults(faults);
+    CMsgRecorder messages;
+    CULFile whole(Local("r.bin"), MakeParamFileBlock(10));
+    whole.SetMsgCallback(&messages, RecordMsg);
+    ASSERT_EQ(0, whole.StartUpload());
+    EXPECT_EQ(Msg(2, 0), UploadOutcome(messages));
+    whole.StopUpload();
 }
 
 TEST_F(SessionTest, UpgradeOrderAndConfigurationSet)
