@@ -106,16 +106,33 @@ int CIMngCmdMgr::StartWork()
 {
     if (m_thread.IsRunning())
         return 1;
-    if (m_socket == INVALID_SOCKET && CreateUdpSocket(&m_socket) != 0)
-        return 1;
+    {
+        // A send on the caller's thread reads the socket under the lock.
+        CAutoLock lock(&m_lock);
+        if (m_socket == INVALID_SOCKET && CreateUdpSocket(&m_socket) != 0)
+            return 1;
+    }
     m_wake.Drain();
     m_lastPassTick = GetTickCount();
     if (!m_thread.StartThread([this] { return Work(); })) {
-        CloseSocket(m_socket);
-        m_socket = INVALID_SOCKET;
+        CloseDescriptor();
         return 1;
     }
     return 0;
+}
+
+// Taken out under the lock before it is closed, so a send on another
+// thread never writes to a descriptor closed (and perhaps reused) meanwhile.
+void CIMngCmdMgr::CloseDescriptor()
+{
+    SOCKET socket;
+    {
+        CAutoLock lock(&m_lock);
+        socket = m_socket;
+        m_socket = INVALID_SOCKET;
+    }
+    if (socket != INVALID_SOCKET)
+        CloseSocket(socket);
 }
 
 int CIMngCmdMgr::StopWork()
@@ -125,10 +142,7 @@ int CIMngCmdMgr::StopWork()
         m_wake.Wake();
         m_thread.StopThread(INFINITE);
     }
-    if (m_socket != INVALID_SOCKET) {
-        CloseSocket(m_socket);
-        m_socket = INVALID_SOCKET;
-    }
+    CloseDescriptor();
     // Pending commands will get no outcome now: their send reference goes,
     // and those nobody holds are freed.
     CAutoLock lock(&m_lock);

@@ -89,10 +89,13 @@ private:
     void Deliver(CIMngCmd* command, int code);
     void DropRef(CIMngCmd* command);
     void FreeCommand(CIMngCmd* command);
+    void CloseDescriptor();
 
     CBaseThread m_thread;
     CWakePipe m_wake;
-    SOCKET m_socket = INVALID_SOCKET; // written by Start/StopWork while the thread is stopped
+    // Written by Start/StopWork under m_lock while the thread is stopped;
+    // read by the thread and, under m_lock, by sends on the caller's thread.
+    SOCKET m_socket = INVALID_SOCKET;
 
     CMutexLock m_lock;
     std::map<uint16_t, CIMngCmd*> m_pending;       // by sequence number

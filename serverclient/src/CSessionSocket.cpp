@@ -52,6 +52,12 @@ int CSessionSocket::Fd() const
     return m_fd;
 }
 
+bool CSessionSocket::Aborted() const
+{
+    CAutoLock lock(&m_lock);
+    return m_aborted;
+}
+
 bool CSessionSocket::IsOpen() const
 {
     return Fd() >= 0;
@@ -86,7 +92,7 @@ bool CSessionSocket::Connect(const std::string& host, int port, DWORD timeoutMs,
             int error = 0;
             socklen_t len = sizeof(error);
             getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len);
-            if (ready > 0 && error == 0 && !m_aborted)
+            if (ready > 0 && error == 0 && !Aborted())
                 return true;
             break;
         }

@@ -60,6 +60,7 @@ public:
 
 private:
     int Fd() const;
+    bool Aborted() const;
 
     mutable CMutexLock m_lock; // guards m_fd and m_aborted; held while sending
     int m_fd = -1;             // written by the session thread under m_lock
