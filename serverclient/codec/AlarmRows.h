@@ -10,15 +10,15 @@
 // 132, type at 136, sub value at 138, blocks at 140, 172 and 204.
 #pragma once
 
+#include "RowWidening.h"
+
 #include <cstddef>
 #include <cstdint>
 
-constexpr size_t kAlarmInfoBytes = 236;
 constexpr size_t kAlarmExtInfoBytes = 1132;
-constexpr size_t kAlarmRowLongBytes = 204;
-constexpr size_t kAlarmRowShortBytes = 188;
 constexpr uint16_t kAlarmTypeWithExt = 128;
 
-// Widens a 204- or 188-byte row into out (236 bytes); false, out
-// untouched, for any other length.
-bool WidenAlarmRow(const void* row, size_t length, uint8_t* out);
+// Widens a pushed 204- or 188-byte row into out (236 bytes); false, out
+// untouched, for any other length (a pushed row of another length is not a
+// short form and is passed on as it came).
+bool WidenPushedAlarmRow(const void* row, size_t length, uint8_t* out);

@@ -10,6 +10,8 @@
 // Pure byte functions shared by the client library and the simulator.
 #pragma once
 
+#include "PacketHeader.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,7 +39,6 @@ struct ConfigRequestInfo {
 extern const ConfigRequestInfo kConfigRequests[6];
 const ConfigRequestInfo& GetConfigRequestInfo(ConfigKind kind);
 
-constexpr size_t kIdNoBytes = 32;
 constexpr size_t kDeviceGroupBytes = 112;
 constexpr size_t kDeviceInfoBytes = 1308;
 constexpr size_t kMapMarkBytes = 4520;

@@ -44,6 +44,8 @@ constexpr size_t kPacketHeaderBytes = 52;
 constexpr size_t kFrameHeaderBytes = 8;
 // One datagram or TCP chunk of an exchange.
 constexpr size_t kPacketBufferBytes = 1460;
+// A device's identity number (id-no) field in requests and records.
+constexpr size_t kIdNoBytes = 32;
 
 enum MainType : uint8_t {
     kMainLogin = 1,

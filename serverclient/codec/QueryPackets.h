@@ -31,7 +31,6 @@ constexpr uint32_t kRowKindFileEntry = 1;    // vehicle file search
 constexpr uint32_t kRowKindServerFile2 = 2;  // server file search
 constexpr uint32_t kRowKindServerFile3 = 3;
 
-constexpr size_t kIdNoBytes = 32;
 
 // How the body of an other-normal request is laid out.
 enum class OtherNomalLayout {

@@ -76,6 +76,6 @@ void FuzzAlarmRow(const uint8_t* data, size_t size)
     const size_t lengths[] = {kAlarmRowLongBytes, kAlarmRowShortBytes, size - 1};
     const std::vector<uint8_t> row = Sized(data + 1, size - 1, lengths[data[0] % 3]);
     uint8_t wide[kAlarmInfoBytes];
-    if (WidenAlarmRow(row.data(), row.size(), wide))
+    if (WidenPushedAlarmRow(row.data(), row.size(), wide))
         Touch(wide, sizeof(wide));
 }

@@ -94,7 +94,7 @@ void CIVAVehiAlarm::OnSubscribeData(uintptr_t row, uintptr_t length, uintptr_t)
         return;
     }
     _IDNAlarmInfo record{};
-    if (!WidenAlarmRow(bytes, length, reinterpret_cast<uint8_t*>(&record)))
+    if (!WidenPushedAlarmRow(bytes, length, reinterpret_cast<uint8_t*>(&record)))
         memcpy(&record, bytes, length); // a shorter row: zero-filled to 236
     function(&record, static_cast<int>(sizeof(record)), user);
 }

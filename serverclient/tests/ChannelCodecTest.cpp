@@ -162,7 +162,7 @@ TEST(AlarmRows, ShortFormsWidenToTheRecord)
         for (size_t i = 0; i < length; ++i)
             row[i] = static_cast<uint8_t>(i);
         uint8_t out[kAlarmInfoBytes];
-        ASSERT_TRUE(WidenAlarmRow(row.data(), length, out));
+        ASSERT_TRUE(WidenPushedAlarmRow(row.data(), length, out));
         EXPECT_EQ(out[83], 83);
         EXPECT_EQ(out[84], 0);
         EXPECT_EQ(out[131], 0);
@@ -171,7 +171,7 @@ TEST(AlarmRows, ShortFormsWidenToTheRecord)
         EXPECT_EQ(out[204], length == kAlarmRowLongBytes ? 172 : 156); // block 3
     }
     uint8_t out[kAlarmInfoBytes];
-    EXPECT_FALSE(WidenAlarmRow(out, 236, out));
+    EXPECT_FALSE(WidenPushedAlarmRow(out, 236, out));
 }
 
 } // namespace
