@@ -32,6 +32,16 @@ int CIDownFile::StartDownload(const _IDNRecFileInfo* entry, const char* localPat
     m_fd = open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (m_fd < 0)
         return 1;
+    // A local file longer than the entry (or than a 32-bit resume offset
+    // can name) is not a part of this file: start it afresh rather than
+    // resume past the end and report a download that never happened.
+    const uint64_t local = LocalSize();
+    if ((entry->fileSize != 0 && local > entry->fileSize) || local > UINT32_MAX) {
+        if (ftruncate(m_fd, 0) != 0) {
+            CloseLocalFile();
+            return 1;
+        }
+    }
     FileDownloadFields f;
     f.path = GetText(reinterpret_cast<const uint8_t*>(entry->path), 0, sizeof(entry->path) - 1);
     f.begin = entry->beginSecond;

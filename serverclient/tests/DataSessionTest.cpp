@@ -480,6 +480,23 @@ TEST_F(SessionTest, CutDownloadResumesToAnIdenticalFile)
     EXPECT_EQ(120000u, GetU32(opens[1].block.data(), 384)); // the local file's size
 }
 
+TEST_F(SessionTest, LocalFileLongerThanTheEntryIsDownloadedAfresh)
+{
+    const SimFile file = AddRecording("/mnt/sd/10001/redo.264", 50000);
+    {
+        std::ofstream stale(Local("d.264"), std::ios::binary);
+        stale << std::string(80000, 'x'); // an older, longer file of the same name
+    }
+    const _IDNRecFileInfo entry = EntryOf(file);
+    CIDownFile down;
+    down.SetMsgCallback(&m_messages, RecordMsg);
+    ASSERT_EQ(0, down.StartDownload(&entry, Local("d.264").c_str()));
+    EXPECT_EQ(Msg(3, 0), Outcome(m_messages));
+    down.StopDownload();
+    EXPECT_TRUE(ReadFile(Local("d.264")) == file.bytes);
+    EXPECT_EQ(0u, GetU32(m_sim.DataServer().Opens().at(0).block.data(), 384)); // no resume
+}
+
 TEST_F(SessionTest, PieceBeyondTheAnnouncedSizeIsRefused)
 {
     const SimFile file = AddRecording("/mnt/sd/10001/liar.264", 100000);
