@@ -231,6 +231,30 @@ int CSimLoginService::SendNotice(uint16_t command, const std::vector<uint8_t>& b
     return static_cast<int>(sessions.size());
 }
 
+int CSimLoginService::SendNoticeFromStranger(uint16_t command)
+{
+    std::map<std::string, Session> sessions;
+    {
+        std::lock_guard lock(m_mutex);
+        sessions = m_sessions;
+    }
+    SOCKET stranger = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (stranger == INVALID_SOCKET)
+        return 0;
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(0x7F000002); // 127.0.0.2
+    int sent = 0;
+    if (bind(stranger, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0) {
+        for (const auto& [id, session] : sessions) {
+            const std::vector<uint8_t> packet = BuildLoginPacket(command, id.c_str(), 1);
+            sent += SendToAddr(stranger, packet.data(), packet.size(), session.address, 100) > 0;
+        }
+    }
+    close(stranger);
+    return sent;
+}
+
 std::vector<SimDatagram> CSimLoginService::Received() const
 {
     std::lock_guard lock(m_mutex);

@@ -57,6 +57,9 @@ public:
     int DropLink();
     // Sends a notice with this command and body to every logged-in client.
     int SendNotice(uint16_t command, const std::vector<uint8_t>& body = {});
+    // The same datagram as SendNotice, sent from another loopback address
+    // (127.0.0.2): a stranger posing as the server. Returns the sessions sent to.
+    int SendNoticeFromStranger(uint16_t command);
 
     // Datagrams of another main type go to its handler, whose non-empty
     // answer is sent back to the sender. Set before Start.

@@ -380,8 +380,9 @@ bool CIDirLogin::SendRequest(const std::string& address, int port, const std::st
                       m_wake.ReadFd()) == static_cast<int>(request.size());
 }
 
-// Up to five datagrams, the first login reply among them.
-bool CIDirLogin::ReadReply(LoginReply* reply)
+// Up to five datagrams, the first login reply among them. Datagrams from
+// another host than `from` (when known) are not the server's and are skipped.
+bool CIDirLogin::ReadReply(LoginReply* reply, const sockaddr_in* from)
 {
     DWORD replyWaitMs;
     {
@@ -390,10 +391,13 @@ bool CIDirLogin::ReadReply(LoginReply* reply)
     }
     uint8_t datagram[kPacketBufferBytes];
     for (int i = 0; i < kRepliesPerAttempt && !Stopping(); ++i) {
-        const int n = RecvFromWait(m_socket, datagram, sizeof(datagram), nullptr, replyWaitMs,
+        sockaddr_in sender{};
+        const int n = RecvFromWait(m_socket, datagram, sizeof(datagram), &sender, replyWaitMs,
                                    m_wake.ReadFd());
         if (n == 0)
             return false; // time-out
+        if (from && sender.sin_addr.s_addr != from->sin_addr.s_addr)
+            continue;
         if (n > 0 && ParseLoginReply(datagram, static_cast<size_t>(n), reply))
             return true;
     }
@@ -416,10 +420,13 @@ int CIDirLogin::Attempt()
         const int attempts = GetReconnectCount();
         for (int i = 0; i < attempts && !sent && !Stopping(); ++i)
             sent = SendRequest(address, port, sessionId);
+        sockaddr_in server{};
+        const bool known = MakeAddress(address.c_str(), port, &server);
         LoginReply reply;
-        if (!sent || !ReadReply(&reply))
+        if (!sent || !ReadReply(&reply, known ? &server : nullptr))
             return kLoginStatusNoAnswer;
         if (reply.result == kLoginResultOk) {
+            m_peerAddr = known ? server.sin_addr.s_addr : 0;
             OnLoggedIn(address, port, reply.sessionId);
             return kLoginStatusOk;
         }
@@ -472,6 +479,8 @@ void CIDirLogin::Answer(const uint8_t* notice, uint16_t command, const sockaddr_
 
 void CIDirLogin::HandleDatagram(const uint8_t* data, size_t length, const sockaddr_in& from)
 {
+    if (m_peerAddr != 0 && from.sin_addr.s_addr != m_peerAddr)
+        return; // not the server: a stranger cannot end or redirect the session
     _IDNPacketHeader header;
     if (!IsValidPacket(data, length) || !ReadPacketHeader(data, length, &header) ||
         header.mainType != kMainLogin)

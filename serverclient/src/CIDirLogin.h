@@ -105,7 +105,7 @@ private:
     void RunLoggedInPass(DWORD& lastKeepAlive, DWORD& lastReceive);
     int Attempt();
     bool SendRequest(const std::string& address, int port, const std::string& sessionId);
-    bool ReadReply(struct LoginReply* reply);
+    bool ReadReply(struct LoginReply* reply, const sockaddr_in* from);
     void OnLoggedIn(const std::string& address, int port, const std::string& sessionId);
     void HandleDatagram(const uint8_t* data, size_t length, const sockaddr_in& from);
     void Answer(const uint8_t* notice, uint16_t command, const sockaddr_in& to);
@@ -118,6 +118,10 @@ private:
     void StopThread();
 
     std::mutex m_controlMutex;  // serialises Login, Logout and the release
+
+    // The address of the server the session logged in to: datagrams from
+    // any other host are dropped. Login thread only.
+    uint32_t m_peerAddr = 0;
 
     mutable std::mutex m_mutex; // guards the fields below
     LoginTimings m_timings;

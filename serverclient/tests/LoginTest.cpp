@@ -211,6 +211,20 @@ TEST_F(LoginTest, ServerEndingTheLoginLeadsToANewLoginAfter30s)
     ExpectStatus(2, kLoginStatusOk);
 }
 
+TEST_F(LoginTest, DatagramsFromAnotherHostAreIgnored)
+{
+    LogIn();
+    ExpectStatus(0, kLoginStatusOk);
+    EXPECT_EQ(1, m_sim.Login().SendNoticeFromStranger(kLoginServerEnded));
+    EXPECT_EQ(1, m_sim.Login().SendNoticeFromStranger(kLoginNotice7));
+    // The server itself is still heard after the strangers.
+    m_sim.Login().SendNotice(kLoginDevListChanged);
+    EXPECT_TRUE(m_sim.Login().WaitForCommand(kLoginDevListChangedAnswer, 1, 3000));
+    EXPECT_EQ(1u, m_statuses.Values().size());
+    EXPECT_TRUE(m_login->GetServerInfo().loggedIn);
+    EXPECT_EQ(0u, m_sim.Login().CountCommand(kLoginNotice7Answer));
+}
+
 TEST_F(LoginTest, NoticesThatEndTheLoginAreAnswered)
 {
     const struct {
