@@ -301,6 +301,8 @@ TEST_F(MainWindowTest, AStatusBatchChangesImagesCountsAndTellsTheEventPane)
 TEST_F(MainWindowTest, AnOnlineChangeFromTheAlarmChannelAddsTheEventLineAndTheTreeFollows)
 {
     ASSERT_TRUE(s_sim->Data().WaitForSubscribers(1, 5000));
+    // The device set follows the subscription once the tree is loaded.
+    ASSERT_TRUE(s_sim->Data().WaitForSubscribedDevice("10007", 5000));
     m_events.Clear();
     ASSERT_EQ("ok 1", s_sim->ExecuteControl("alarm 10007 67"));
     ASSERT_TRUE(PumpUntil([&] { return !m_events.alarmTypes.empty(); }));
