@@ -29,6 +29,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -768,3 +772,56 @@ TEST_F(MainWindowTest, TheShutDownRunsInOrder)
 }
 
 } // namespace
+
+namespace {
+
+// Ends the process when a step does not finish in time: a deadlock fails
+// the test instead of hanging the run.
+class CWatchdog {
+public:
+    explicit CWatchdog(int seconds)
+        : m_thread([this, seconds] {
+              std::unique_lock lock(m_mutex);
+              if (!m_done.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_finished; })) {
+                  std::fprintf(stderr, "watchdog: the step did not finish (deadlock)\n");
+                  std::_Exit(1);
+              }
+          })
+    {
+    }
+    ~CWatchdog()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::thread m_thread;
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, ANewReloadWhileTheLastDeliversItsRecordsDoesNotHang)
+{
+    // The download thread hands each record over under the pane's lock;
+    // stopping that download must not hold the lock while it waits.
+    // The second start of each round comes a little later than in the
+    // round before, so some land while the records are being handed over.
+    CWatchdog watchdog(60);
+    for (int round = 0; round < 300; ++round) {
+        Pane()->StartReload();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(10 * round);
+        while (std::chrono::steady_clock::now() < end) {
+        }
+        Pane()->StartReload();
+    }
+    Reload();
+    EXPECT_EQ(static_cast<size_t>(kDevices), CVMgrDevice::GetInstance()->GetDeviceCount());
+}
