@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -846,8 +847,9 @@ void CDlgPaneDev::OnMapLoaded()
 {
     if (m_mapLoadTimerId)
         killTimer(m_mapLoadTimerId);
-    const int seconds = theUIConfig.position_all_vehicle_mapload_waittime;
-    m_mapLoadTimerId = startTimer(std::max(seconds, 0) * 1000);
+    // The wait comes from a hand-edited file: at most a day.
+    const int seconds = std::clamp(theUIConfig.position_all_vehicle_mapload_waittime, 0, 86400);
+    m_mapLoadTimerId = startTimer(seconds * 1000);
 }
 
 void CDlgPaneDev::OnTimer(int id)

@@ -757,6 +757,18 @@ TEST_F(MainWindowTest, AReloadStoppedSinceIsDropped)
     EXPECT_EQ(static_cast<size_t>(kDevices), CVMgrDevice::GetInstance()->GetDeviceCount());
 }
 
+TEST_F(MainWindowTest, AHandEditedMapLoadWaitIsBounded)
+{
+    // A wait of a million hours in the settings file neither overflows nor
+    // fires at once.
+    const int kept = theUIConfig.position_all_vehicle_mapload_waittime;
+    theUIConfig.position_all_vehicle_mapload_waittime = 3600000;
+    Pane()->OnMapLoaded();
+    PumpUntil([] { return false; }, 50);
+    EXPECT_EQ(0, m_events.CountCalls("AddOnlineToMonitor"));
+    theUIConfig.position_all_vehicle_mapload_waittime = kept;
+}
+
 TEST_F(MainWindowTest, TheShutDownRunsInOrder)
 {
     std::vector<std::string> steps;
