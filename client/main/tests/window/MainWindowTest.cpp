@@ -769,6 +769,31 @@ TEST_F(MainWindowTest, AHandEditedMapLoadWaitIsBounded)
     theUIConfig.position_all_vehicle_mapload_waittime = kept;
 }
 
+TEST_F(MainWindowTest, NoCallbackPostsToTheWindowOnceItShutsDown)
+{
+    // A library thread may still call back with the window's pointer after
+    // the shut-down began; nothing reaches the window then, and the copied
+    // record is freed (the leak checker watches).
+    struct PostCounter : QObject {
+        int posted = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            posted += AsWindowMessage(event) != nullptr;
+            return false;
+        }
+    } counter;
+    m_dlg->installEventFilter(&counter);
+    const std::unique_ptr<_IDNAlarmInfo> alarm = Alarm("10007", 2);
+    CZuqClientDlg::OnLoginMsgCB(VADERID_LOGIN_OK, m_dlg.get());
+    QCoreApplication::sendPostedEvents(m_dlg.get());
+    EXPECT_EQ(1, counter.posted);
+    m_dlg->OnDestroy();
+    CZuqClientDlg::OnLoginMsgCB(VADERID_LOGIN_OK, m_dlg.get());
+    CZuqClientDlg::OnAlarmInfoCB(alarm.get(), sizeof(_IDNAlarmInfo), m_dlg.get());
+    QCoreApplication::sendPostedEvents(m_dlg.get());
+    EXPECT_EQ(1, counter.posted);
+}
+
 TEST_F(MainWindowTest, TheShutDownRunsInOrder)
 {
     std::vector<std::string> steps;
