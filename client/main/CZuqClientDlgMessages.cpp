@@ -448,8 +448,10 @@ void CZuqClientDlg::AddDeviceEventLine(CVDvsDevice* device, int channel)
     if (!device)
         return;
     std::string subject = device->GetName();
-    if (channel != -1)
-        subject += "," + device->GetChannelName(channel);
+    if (channel != -1) {
+        subject += ',';
+        subject += device->GetChannelName(channel);
+    }
     AddEventLine(105, FormatLangText(31058, "%s", subject.c_str()), false);
 }
 
