@@ -196,8 +196,11 @@ void CSimDataService::ServeSubscriber(SOCKET socket, int wakeFd, const std::vect
         if (header.mainType != kSubscribeMainType)
             break;
         if (header.command == kSubscribeSetDevices && ParseSubscribeEntries(packet.data(), packet.size(), &idNos)) {
-            std::lock_guard lock(subscriber->writeMutex);
-            subscriber->devices = std::set<std::string>(idNos.begin(), idNos.end());
+            {
+                std::lock_guard lock(subscriber->writeMutex);
+                subscriber->devices = std::set<std::string>(idNos.begin(), idNos.end());
+            }
+            m_changed.notify_all();
         } else if (header.command == kSubscribeKeepAlive) {
             uint8_t frame[kFrameHeaderBytes];
             BuildFrameHeader(frame, kFrameKeepAlive, kFrameHeaderBytes);
@@ -247,6 +250,19 @@ bool CSimDataService::WaitForSubscribers(int count, int timeoutMs) const
     std::unique_lock lock(m_mutex);
     return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                               [&] { return static_cast<int>(m_subscribers.size()) >= count; });
+}
+
+bool CSimDataService::WaitForSubscribedDevice(const std::string& idNo, int timeoutMs) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        for (const auto& subscriber : m_subscribers) {
+            std::lock_guard devices(subscriber->writeMutex);
+            if (subscriber->devices.count(idNo))
+                return true;
+        }
+        return false;
+    });
 }
 
 void CSimDataService::HandleCommand(const uint8_t* data, size_t length, const sockaddr_in& from)

@@ -50,6 +50,8 @@ public:
     int SubscriberCount() const;
     // Waits until count subscriptions are open.
     bool WaitForSubscribers(int count, int timeoutMs) const;
+    // Waits until an open subscription's set holds the device.
+    bool WaitForSubscribedDevice(const std::string& idNo, int timeoutMs) const;
 
     // Steering. A result byte of -1 means: as the fleet file says.
     void SetCommandResult(int kind, int resultByte); // kind 0: every kind

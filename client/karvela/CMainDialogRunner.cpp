@@ -31,6 +31,9 @@ bool RunLoginAgain(CZuqClientDlg* window)
 {
     CDlgLogin dialog(window);
     dialog.SetReloginMode(true);
+    // The new user's device list goes to the tree pane, as after a re-login.
+    if (window && window->GetPaneDev())
+        dialog.Loader().SetDevListTarget(window->GetPaneDev());
     return dialog.exec() == QDialog::Accepted;
 }
 

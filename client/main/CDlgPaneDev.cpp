@@ -83,10 +83,12 @@ CDlgPaneDev::~CDlgPaneDev()
         VADERID_VSCloseVehiStatus(m_vehiStatus);
         m_vehiStatus = nullptr;
     }
+    VADERID_HANDLE download = nullptr;
     {
         CAutoLock lock(&m_lock);
-        StopReloadLocked();
+        download = TakeReloadLocked();
     }
+    StopDownload(download);
     VADERID_DEVDeviceChangeCB(nullptr, nullptr);
     if (m_initialised)
         CVideoRecord::SetRefreshHook(nullptr);
@@ -573,25 +575,41 @@ void CDlgPaneDev::OnVehicleOnline(const _tagServiceBatch& batch)
 
 // ---- Device-list changes -----------------------------------------------------------
 
-void CDlgPaneDev::StopReloadLocked()
+// The running download leaves the pane with a new generation, so whatever
+// it still delivers, or a result of it still waiting in the queue, is
+// dropped. The caller stops it after releasing the lock: its thread may be
+// waiting for the lock in a record handler, and stopping waits for it.
+VADERID_HANDLE CDlgPaneDev::TakeReloadLocked()
 {
-    if (m_devDown) {
-        VADERID_DEVStopDevDown(m_devDown);
-        VADERID_DEVCloseDevDown(m_devDown);
-        m_devDown = nullptr;
-    }
+    VADERID_HANDLE download = m_devDown;
+    m_devDown = nullptr;
+    ++m_reloadGeneration;
     m_reloadStarted = false;
     m_reloadDevices.clear();
     m_reloadGroups.clear();
+    return download;
+}
+
+void CDlgPaneDev::StopDownload(VADERID_HANDLE download)
+{
+    if (!download)
+        return;
+    VADERID_DEVStopDevDown(download);
+    VADERID_DEVCloseDevDown(download);
 }
 
 void CDlgPaneDev::StartReload()
 {
+    VADERID_HANDLE stopped = nullptr;
+    {
+        CAutoLock lock(&m_lock);
+        stopped = TakeReloadLocked();
+    }
+    StopDownload(stopped);
     CAutoLock lock(&m_lock);
-    StopReloadLocked();
-    // A new generation: whatever the stopped download still delivers, or a
-    // result of it still waiting in the queue, is dropped.
-    const int generation = ++m_reloadGeneration;
+    // Every earlier download has ended: their contexts go.
+    m_downContexts.clear();
+    const int generation = m_reloadGeneration.load();
     m_downContexts.push_back(std::make_unique<DevDownContext>(DevDownContext{this, generation}));
     VADERID_DEVOpenDevDown(&m_devDown);
     VADERID_DEVRegDevDownCB(m_devDown, m_downContexts.back().get(), &CDlgPaneDev::OnDevListCB);

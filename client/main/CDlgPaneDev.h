@@ -133,7 +133,8 @@ private:
     bool OnWindowMessage(CWindowMessageEvent* message);
     CtrlResult OnBeginDrag(QTreeWidgetItem* item, struct _tagTreeDragBlock* block);
     void OnDevListRecord(DevDownContext* context, int kind, const void* record);
-    void StopReloadLocked();
+    VADERID_HANDLE TakeReloadLocked();
+    static void StopDownload(VADERID_HANDLE download);
     void RebuildItemIndex();
     void UpdateGroupCounts();
     void ApplySelectionEffects();

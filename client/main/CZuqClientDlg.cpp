@@ -68,6 +68,7 @@ void CZuqClientDlg::OnInitDialog()
         return;
     m_initialised = true;
     setProperty("ZuqClient", 1); // the single-instance search looks for it
+    SetCallbackTarget(true);
 
     VADERID_VAOpenVehiAlarm(&m_alarmChannel);
     VADERID_VASetAlarmInfoCB(m_alarmChannel, this, &CZuqClientDlg::OnAlarmInfoCB);
@@ -407,6 +408,8 @@ void CZuqClientDlg::OnDestroy()
     if (m_destroyed || !m_initialised)
         return;
     m_destroyed = true;
+    // From here no callback posts to the window, even one already running.
+    SetCallbackTarget(false);
     qApp->removeEventFilter(this);
     m_pump->stop();
 

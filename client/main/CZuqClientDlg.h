@@ -139,6 +139,8 @@ private:
     void CommandNotice(const std::string& title, CVDvsDevice* device, bool failed, const std::string& errorText);
     void SetAlarmLight(bool on);
     void Trace(const char* step);
+    // Whether the library's callbacks may post to this window.
+    void SetCallbackTarget(bool live);
 
     CMainServices m_services;
     CClockTimers m_timers;

@@ -21,6 +21,8 @@
 #include "TickClock.h"
 
 #include <memory>
+#include <mutex>
+#include <set>
 
 namespace {
 
@@ -37,7 +39,32 @@ uint32_t SecondOfDay()
     return now.wHour * 3600u + now.wMinute * 60u + now.wSecond;
 }
 
+// The windows the library's callbacks may post to. A delivery can have
+// taken the window's pointer just before the window unregistered, so a
+// callback posts only while holding this lock and finding its window here;
+// the shut-down takes the window out first.
+std::mutex g_liveLock;
+std::set<const CZuqClientDlg*> g_liveWindows;
+
+bool PostToLiveWindow(void* user, UINT message, WPARAM wParam, std::function<void()> release = {})
+{
+    std::lock_guard lock(g_liveLock);
+    auto* window = static_cast<CZuqClientDlg*>(user);
+    if (!window || !g_liveWindows.count(window))
+        return false;
+    return PostWindowMessage(window, message, wParam, 0, std::move(release));
+}
+
 } // namespace
+
+void CZuqClientDlg::SetCallbackTarget(bool live)
+{
+    std::lock_guard lock(g_liveLock);
+    if (live)
+        g_liveWindows.insert(this);
+    else
+        g_liveWindows.erase(this);
+}
 
 // ---- Callbacks (library threads: copy and post only) ---------------------------
 
@@ -47,11 +74,11 @@ void CZuqClientDlg::OnAlarmInfoCB(const _IDNAlarmInfo* record, int length, void*
     PostedAlarm posted = CopyAlarmForPost(record, length);
     if (posted.info) {
         _IDNAlarmInfo* info = posted.info.release();
-        if (!PostWindowMessage(dialog, WM_ALARM_INFO, reinterpret_cast<WPARAM>(info), 0, [info] { delete info; }))
+        if (!PostToLiveWindow(dialog, WM_ALARM_INFO, reinterpret_cast<WPARAM>(info), [info] { delete info; }))
             delete info;
     } else if (posted.extInfo) {
         _IDNAlarmExtInfo* block = posted.extInfo.release();
-        if (!PostWindowMessage(dialog, WM_ALARM_EXTINFO, reinterpret_cast<WPARAM>(block), 0, [block] { delete block; }))
+        if (!PostToLiveWindow(dialog, WM_ALARM_EXTINFO, reinterpret_cast<WPARAM>(block), [block] { delete block; }))
             delete block;
     }
 }
@@ -64,8 +91,7 @@ void CZuqClientDlg::OnLoginDataCB(int command, const void* data, int length, voi
     if (!message)
         return;
     _tagJT809Message* block = message.release();
-    if (!PostWindowMessage(static_cast<CZuqClientDlg*>(user), WM_JT809_MESSAGE, reinterpret_cast<WPARAM>(block), 0,
-                           [block] { delete block; }))
+    if (!PostToLiveWindow(user, WM_JT809_MESSAGE, reinterpret_cast<WPARAM>(block), [block] { delete block; }))
         delete block;
 }
 
@@ -73,14 +99,14 @@ void CZuqClientDlg::OnServerMsgCB(_IDNMngCmdMsg* message, void* user)
 {
     if (!message)
         return;
-    if (!PostWindowMessage(static_cast<CZuqClientDlg*>(user), WM_SERVER_MESSAGE, reinterpret_cast<WPARAM>(message), 0,
-                           [message] { VADERID_MCReleaseMsg(message); }))
+    if (!PostToLiveWindow(user, WM_SERVER_MESSAGE, reinterpret_cast<WPARAM>(message),
+                          [message] { VADERID_MCReleaseMsg(message); }))
         VADERID_MCReleaseMsg(message);
 }
 
 void CZuqClientDlg::OnLoginMsgCB(int status, void* user)
 {
-    PostWindowMessage(static_cast<CZuqClientDlg*>(user), WM_LOGIN_STATUS, static_cast<WPARAM>(status), 0);
+    PostToLiveWindow(user, WM_LOGIN_STATUS, static_cast<WPARAM>(status));
 }
 
 // ---- Dispatch ----------------------------------------------------------------------------
@@ -422,8 +448,10 @@ void CZuqClientDlg::AddDeviceEventLine(CVDvsDevice* device, int channel)
     if (!device)
         return;
     std::string subject = device->GetName();
-    if (channel != -1)
-        subject += "," + device->GetChannelName(channel);
+    if (channel != -1) {
+        subject += ',';
+        subject += device->GetChannelName(channel);
+    }
     AddEventLine(105, FormatLangText(31058, "%s", subject.c_str()), false);
 }
 

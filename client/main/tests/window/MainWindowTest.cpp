@@ -29,6 +29,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -301,6 +305,8 @@ TEST_F(MainWindowTest, AStatusBatchChangesImagesCountsAndTellsTheEventPane)
 TEST_F(MainWindowTest, AnOnlineChangeFromTheAlarmChannelAddsTheEventLineAndTheTreeFollows)
 {
     ASSERT_TRUE(s_sim->Data().WaitForSubscribers(1, 5000));
+    // The device set follows the subscription once the tree is loaded.
+    ASSERT_TRUE(s_sim->Data().WaitForSubscribedDevice("10007", 5000));
     m_events.Clear();
     ASSERT_EQ("ok 1", s_sim->ExecuteControl("alarm 10007 67"));
     ASSERT_TRUE(PumpUntil([&] { return !m_events.alarmTypes.empty(); }));
@@ -751,6 +757,43 @@ TEST_F(MainWindowTest, AReloadStoppedSinceIsDropped)
     EXPECT_EQ(static_cast<size_t>(kDevices), CVMgrDevice::GetInstance()->GetDeviceCount());
 }
 
+TEST_F(MainWindowTest, AHandEditedMapLoadWaitIsBounded)
+{
+    // A wait of a million hours in the settings file neither overflows nor
+    // fires at once.
+    const int kept = theUIConfig.position_all_vehicle_mapload_waittime;
+    theUIConfig.position_all_vehicle_mapload_waittime = 3600000;
+    Pane()->OnMapLoaded();
+    PumpUntil([] { return false; }, 50);
+    EXPECT_EQ(0, m_events.CountCalls("AddOnlineToMonitor"));
+    theUIConfig.position_all_vehicle_mapload_waittime = kept;
+}
+
+TEST_F(MainWindowTest, NoCallbackPostsToTheWindowOnceItShutsDown)
+{
+    // A library thread may still call back with the window's pointer after
+    // the shut-down began; nothing reaches the window then, and the copied
+    // record is freed (the leak checker watches).
+    struct PostCounter : QObject {
+        int posted = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            posted += AsWindowMessage(event) != nullptr;
+            return false;
+        }
+    } counter;
+    m_dlg->installEventFilter(&counter);
+    const std::unique_ptr<_IDNAlarmInfo> alarm = Alarm("10007", 2);
+    CZuqClientDlg::OnLoginMsgCB(VADERID_LOGIN_OK, m_dlg.get());
+    QCoreApplication::sendPostedEvents(m_dlg.get());
+    EXPECT_EQ(1, counter.posted);
+    m_dlg->OnDestroy();
+    CZuqClientDlg::OnLoginMsgCB(VADERID_LOGIN_OK, m_dlg.get());
+    CZuqClientDlg::OnAlarmInfoCB(alarm.get(), sizeof(_IDNAlarmInfo), m_dlg.get());
+    QCoreApplication::sendPostedEvents(m_dlg.get());
+    EXPECT_EQ(1, counter.posted);
+}
+
 TEST_F(MainWindowTest, TheShutDownRunsInOrder)
 {
     std::vector<std::string> steps;
@@ -766,3 +809,56 @@ TEST_F(MainWindowTest, TheShutDownRunsInOrder)
 }
 
 } // namespace
+
+namespace {
+
+// Ends the process when a step does not finish in time: a deadlock fails
+// the test instead of hanging the run.
+class CWatchdog {
+public:
+    explicit CWatchdog(int seconds)
+        : m_thread([this, seconds] {
+              std::unique_lock lock(m_mutex);
+              if (!m_done.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_finished; })) {
+                  std::fprintf(stderr, "watchdog: the step did not finish (deadlock)\n");
+                  std::_Exit(1);
+              }
+          })
+    {
+    }
+    ~CWatchdog()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::thread m_thread;
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, ANewReloadWhileTheLastDeliversItsRecordsDoesNotHang)
+{
+    // The download thread hands each record over under the pane's lock;
+    // stopping that download must not hold the lock while it waits.
+    // The second start of each round comes a little later than in the
+    // round before, so some land while the records are being handed over.
+    CWatchdog watchdog(60);
+    for (int round = 0; round < 300; ++round) {
+        Pane()->StartReload();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(10 * round);
+        while (std::chrono::steady_clock::now() < end) {
+        }
+        Pane()->StartReload();
+    }
+    Reload();
+    EXPECT_EQ(static_cast<size_t>(kDevices), CVMgrDevice::GetInstance()->GetDeviceCount());
+}
