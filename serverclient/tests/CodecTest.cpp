@@ -14,10 +14,14 @@ TEST(PacketHeader, GoldenBytes)
 {
     _IDNPacketHeader header{};
     BuildPacketHeader(&header, 4, 7, 100, "SESSION-1", 0x1234, 3);
-    std::vector<uint8_t> expected = {0x06, 0x04, 0x07, 0x00, 0x64, 0x00, 0x00, 0x00};
-    const char id[36] = "SESSION-1";
-    expected.insert(expected.end(), id, id + 36);
-    expected.insert(expected.end(), {0x00, 0x00, 0x34, 0x12, 0x03, 0x00, 0x00, 0x00});
+    // version, main type, command, length; the 36-byte id; terminator,
+    // result, sequence, extra byte and three reserved bytes.
+    std::vector<uint8_t> expected(52, 0);
+    const uint8_t head[] = {0x06, 0x04, 0x07, 0x00, 0x64, 0x00, 0x00, 0x00};
+    memcpy(expected.data(), head, sizeof(head));
+    memcpy(expected.data() + 8, "SESSION-1", 9);
+    const uint8_t tail[] = {0x00, 0x00, 0x34, 0x12, 0x03, 0x00, 0x00, 0x00};
+    memcpy(expected.data() + 44, tail, sizeof(tail));
     EXPECT_TRUE(SameBytes(expected, Bytes(&header, sizeof(header))));
 }
 
