@@ -52,7 +52,7 @@ int CheckUpgradeFile(const char* path, _IDNUpgradeFileInfo* info)
     }
     const uint64_t size = FileSizeOf(file);
     fclose(file);
-    if (!whole || UpgradeHeaderMagic(header) != kUpgradeMagic)
+    if (!whole || UpgradeHeaderMagic(header) != kUpgradeMagic || size > UINT32_MAX)
         return 1;
     info->fileSize = static_cast<uint32_t>(size);
     if (UpgradeChecksum(crc, header) != UpgradeHeaderChecksum(header))
@@ -132,7 +132,15 @@ int CULFile::StartUpload()
     m_file = fopen(m_path.c_str(), "rb");
     if (!m_file)
         return 1;
-    m_sizeBytes = std::max<uint64_t>(FileSizeOf(m_file), 1);
+    // Pieces carry 32-bit offsets: a larger file would wrap and overwrite
+    // its own start on the device.
+    const uint64_t size = FileSizeOf(m_file);
+    if (size > UINT32_MAX) {
+        fclose(m_file);
+        m_file = nullptr;
+        return 1;
+    }
+    m_sizeBytes = std::max<uint64_t>(size, 1);
     memset(m_result, 0, sizeof(m_result));
     Start();
     return 0;

@@ -26,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 #include <set>
 #include <thread>
 
@@ -707,6 +708,12 @@ TEST_F(SessionTest, UploadSendsPiecesWithProgressAndEmptyFileSendsEndOnly)
 
     CULFile missing(Local("none.bin"), MakeParamFileBlock(0));
     EXPECT_EQ(1, missing.StartUpload());
+
+    // A file past 4 GiB cannot be named by the 32-bit piece offsets.
+    std::ofstream(Local("huge.bin"), std::ios::binary).flush();
+    ASSERT_EQ(0, truncate(Local("huge.bin").c_str(), (off_t{1} << 32) + 10)); // sparse
+    CULFile huge(Local("huge.bin"), MakeParamFileBlock(0));
+    EXPECT_EQ(1, huge.StartUpload());
 }
 
 TEST_F(SessionTest, UploadResultBehindAFullFrameArrives)
