@@ -1,5 +1,7 @@
 #include "ConfigPackets.h"
 
+#include "WireBytes.h"
+
 #include <cstring>
 
 const ConfigRequestInfo kConfigRequests[6] = {
@@ -20,13 +22,6 @@ const ConfigRequestInfo& GetConfigRequestInfo(ConfigKind kind)
 }
 
 namespace {
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    uint32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
 
 void AppendU32(std::vector<uint8_t>* out, uint32_t v)
 {
@@ -54,8 +49,8 @@ bool ParseDevListReply(const void* body, size_t length, DevListView* view)
     const auto* bytes = static_cast<const uint8_t*>(body);
     if (!bytes || length < 8)
         return false;
-    const uint32_t groups = ReadU32(bytes);     // u32 group count
-    const uint32_t devices = ReadU32(bytes + 4); // u32 device count
+    const uint32_t groups = GetU32(bytes, 0);  // u32 group count
+    const uint32_t devices = GetU32(bytes, 4); // u32 device count
     const uint64_t groupBytes = uint64_t{groups} * kDeviceGroupBytes;
     if (!Fits(length, 8, groups, kDeviceGroupBytes) ||
         !Fits(length, 8 + groupBytes, devices, kDeviceInfoBytes))
@@ -85,7 +80,7 @@ bool ParseRecordListReply(ConfigKind kind, const void* body, size_t length, Reco
     const auto* bytes = static_cast<const uint8_t*>(body);
     if (!bytes || info.recordBytes == 0 || length < info.countHeaderBytes)
         return false;
-    const uint32_t count = ReadU32(bytes); // u32 count
+    const uint32_t count = GetU32(bytes, 0); // u32 count
     if (!Fits(length, info.countHeaderBytes, count, info.recordBytes))
         return false;
     view->records = bytes + info.countHeaderBytes;
@@ -129,7 +124,7 @@ bool ParseIdNoList(const void* body, size_t length, size_t headerBytes, std::vec
     idNos->clear();
     if (!bytes || length < headerBytes || headerBytes < 4)
         return false;
-    const uint32_t count = ReadU32(bytes);
+    const uint32_t count = GetU32(bytes, 0);
     if (!Fits(length, headerBytes, count, kIdNoBytes))
         return false;
     idNos->reserve(count);
@@ -155,11 +150,11 @@ bool ParseSetMapTabRequest(const void* body, size_t length, uint32_t* count, uin
     const auto* bytes = static_cast<const uint8_t*>(body);
     if (!bytes || length < 8)
         return false;
-    const uint32_t n = ReadU32(bytes);
+    const uint32_t n = GetU32(bytes, 0);
     if (!Fits(length, 8, n, kMapMarkBytes))
         return false;
     *count = n;
-    *value = ReadU32(bytes + 4);
+    *value = GetU32(bytes, 4);
     *records = bytes + 8;
     return true;
 }

@@ -4,16 +4,12 @@
 #include "CIMngCmdKinds.h"
 #include "CodePage.h"
 #include "Md5.h"
+#include "WireBytes.h"
 
 #include <algorithm>
 #include <cstring>
 
 // ---- Field writers ----------------------------------------------------------
-
-void PutU32(uint8_t* dest, size_t offset, uint32_t value)
-{
-    memcpy(dest + offset, &value, 4);
-}
 
 void PutText(uint8_t* dest, size_t offset, size_t fieldBytes, const std::string& utf8, size_t maxBytes)
 {

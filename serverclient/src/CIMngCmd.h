@@ -77,8 +77,6 @@ private:
     MngCmdMsgCallback m_callback = nullptr;
 };
 
-// Field writers of command bodies.
-void PutU32(uint8_t* dest, size_t offset, uint32_t value);
 // A UTF-8 text into a legacy-code-page field: at most fieldBytes - 1
 // encoded bytes (or maxBytes when smaller), never a split character.
 void PutText(uint8_t* dest, size_t offset, size_t fieldBytes, const std::string& utf8,
