@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 namespace {
 std::mutex g_instanceMutex;
@@ -188,6 +189,8 @@ int CIMngCmdMgr::Send(std::unique_ptr<CIMngCmd> owned, VADERID_HANDLE* handle)
     // The packet: body by the kind, then the header in front of it.
     const size_t bodyLength = command->FillBody(command->m_packet + kPacketHeaderBytes);
     command->m_packetLength = kPacketHeaderBytes + bodyLength;
+    sockaddr_in address;
+    const bool resolved = MakeAddress(target.address.c_str(), target.port, &address);
     {
         CAutoLock lock(&m_lock);
         if (!AssignSequence(command))
@@ -205,16 +208,15 @@ int CIMngCmdMgr::Send(std::unique_ptr<CIMngCmd> owned, VADERID_HANDLE* handle)
                           static_cast<uint32_t>(command->m_packetLength), target.sessionId.c_str(),
                           command->m_sequence, 0);
         memcpy(command->m_packet, &header, sizeof(header));
-        SendPacket(command);
+        SendPacket(command, resolved ? &address : nullptr);
     }
     return 0;
 }
 
-void CIMngCmdMgr::SendPacket(CIMngCmd* command)
+void CIMngCmdMgr::SendPacket(CIMngCmd* command, const sockaddr_in* target)
 {
-    const LoginServerInfo target = CurrentLoginServer();
-    if (m_socket != INVALID_SOCKET)
-        SendToHost(m_socket, command->m_packet, command->m_packetLength, target.address.c_str(), target.port, 200);
+    if (m_socket != INVALID_SOCKET && target)
+        SendToAddr(m_socket, command->m_packet, command->m_packetLength, *target, 200);
     ++command->m_sends;
     command->m_lastSendTick = GetTickCount();
 }
@@ -264,14 +266,25 @@ void CIMngCmdMgr::HandleDatagram(const uint8_t* data, size_t length)
 void CIMngCmdMgr::Pass()
 {
     std::vector<CIMngCmd*> timedOut;
+    // The server's address is looked up once per pass, at the first resend.
+    std::optional<sockaddr_in> target;
+    bool resolved = false;
     {
         CAutoLock lock(&m_lock);
         for (auto it = m_pending.begin(); it != m_pending.end();) {
             CIMngCmd* command = it->second;
             const DWORD sinceSend = GetElapsedTicks(command->m_lastSendTick);
             if (command->m_sends < command->m_maxSends) {
-                if (sinceSend >= kResendAfterMs)
-                    SendPacket(command);
+                if (sinceSend >= kResendAfterMs) {
+                    if (!resolved) {
+                        resolved = true;
+                        const LoginServerInfo server = CurrentLoginServer();
+                        sockaddr_in address;
+                        if (MakeAddress(server.address.c_str(), server.port, &address))
+                            target = address;
+                    }
+                    SendPacket(command, target ? &*target : nullptr);
+                }
                 ++it;
             } else if (sinceSend >= kTimeoutAfterMs) {
                 command->m_delivered = true;

@@ -85,7 +85,9 @@ private:
     void HandleDatagram(const uint8_t* data, size_t length);
     void Pass();
     bool AssignSequence(CIMngCmd* command);
-    void SendPacket(CIMngCmd* command);
+    // One send of the command's packet to the resolved server address (none:
+    // the address did not resolve, the send is counted all the same).
+    void SendPacket(CIMngCmd* command, const sockaddr_in* target);
     void Deliver(CIMngCmd* command, int code);
     void DropRef(CIMngCmd* command);
     void FreeCommand(CIMngCmd* command);
