@@ -360,7 +360,7 @@ void CIDirLogin::SendBare(uint16_t command, int wakeFd)
                wakeFd);
 }
 
-bool CIDirLogin::SendRequest(const std::string& address, int port, const std::string& sessionId)
+bool CIDirLogin::SendRequest(const sockaddr_in& server, const std::string& sessionId)
 {
     LoginRequestFields fields;
     uint8_t linkType;
@@ -376,13 +376,13 @@ bool CIDirLogin::SendRequest(const std::string& address, int port, const std::st
     fields.version = GetLoginVersionText();
     const std::vector<uint8_t> request =
         BuildLoginRequest(sessionId.c_str(), NextSequence(), linkType, fields);
-    return SendToHost(m_socket, request.data(), request.size(), address.c_str(), port, sendWaitMs,
+    return SendToAddr(m_socket, request.data(), request.size(), server, sendWaitMs,
                       m_wake.ReadFd()) == static_cast<int>(request.size());
 }
 
 // Up to five datagrams, the first login reply among them. Datagrams from
-// another host than `from` (when known) are not the server's and are skipped.
-bool CIDirLogin::ReadReply(LoginReply* reply, const sockaddr_in* from)
+// another host than `from` are not the server's and are skipped.
+bool CIDirLogin::ReadReply(LoginReply* reply, const sockaddr_in& from)
 {
     DWORD replyWaitMs;
     {
@@ -396,7 +396,7 @@ bool CIDirLogin::ReadReply(LoginReply* reply, const sockaddr_in* from)
                                    m_wake.ReadFd());
         if (n == 0)
             return false; // time-out
-        if (from && sender.sin_addr.s_addr != from->sin_addr.s_addr)
+        if (sender.sin_addr.s_addr != from.sin_addr.s_addr)
             continue;
         if (n > 0 && ParseLoginReply(datagram, static_cast<size_t>(n), reply))
             return true;
@@ -416,17 +416,18 @@ int CIDirLogin::Attempt()
         maxRedirects = m_timings.maxRedirects;
     }
     for (int hop = 0;; ++hop) {
-        bool sent = false;
-        const int attempts = GetReconnectCount();
-        for (int i = 0; i < attempts && !sent && !Stopping(); ++i)
-            sent = SendRequest(address, port, sessionId);
+        // The server's name is looked up once per hop, not on every send.
         sockaddr_in server{};
         const bool known = MakeAddress(address.c_str(), port, &server);
+        bool sent = false;
+        const int attempts = GetReconnectCount();
+        for (int i = 0; known && i < attempts && !sent && !Stopping(); ++i)
+            sent = SendRequest(server, sessionId);
         LoginReply reply;
-        if (!sent || !ReadReply(&reply, known ? &server : nullptr))
+        if (!sent || !ReadReply(&reply, server))
             return kLoginStatusNoAnswer;
         if (reply.result == kLoginResultOk) {
-            m_peerAddr = known ? server.sin_addr.s_addr : 0;
+            m_peerAddr = server.sin_addr.s_addr;
             OnLoggedIn(address, port, reply.sessionId);
             return kLoginStatusOk;
         }

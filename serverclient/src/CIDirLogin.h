@@ -104,8 +104,8 @@ private:
     uint32_t ThreadMain();
     void RunLoggedInPass(DWORD& lastKeepAlive, DWORD& lastReceive);
     int Attempt();
-    bool SendRequest(const std::string& address, int port, const std::string& sessionId);
-    bool ReadReply(struct LoginReply* reply, const sockaddr_in* from);
+    bool SendRequest(const sockaddr_in& server, const std::string& sessionId);
+    bool ReadReply(struct LoginReply* reply, const sockaddr_in& from);
     void OnLoggedIn(const std::string& address, int port, const std::string& sessionId);
     void HandleDatagram(const uint8_t* data, size_t length, const sockaddr_in& from);
     void Answer(const uint8_t* notice, uint16_t command, const sockaddr_in& to);
