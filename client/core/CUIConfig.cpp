@@ -342,6 +342,14 @@ class CProfileReader {
     CPrivateProfile m_profile;
 };
 
+void AppendXieHuoNames(const CProfileReader& reader, std::vector<std::string>* names)
+{
+    for (int i = 1; i <= 10; ++i) {
+        std::string key = "UI_StatisticControl_XieHuoName_" + std::to_string(i);
+        names->push_back(reader.Text("UI_StatisticControl", key.c_str(), "", kTextChars));
+    }
+}
+
 void PutInt(ViewerOptionBlock& block, size_t offset, int value)
 {
     uint32_t v = static_cast<uint32_t>(value);
@@ -386,7 +394,7 @@ void CUIConfig::Load(const std::string& path)
     }
     m_xieHuoNames.clear();
     if (UI_StatisticControl_CHUANFFXHStatistic != 0)
-        ReadXieHuoNames();
+        AppendXieHuoNames(reader, &m_xieHuoNames);
 }
 
 bool CUIConfig::IsAlarmImageHidden(int index) const
@@ -408,25 +416,26 @@ bool CUIConfig::SetProtocolVersion(const std::string& version) const
 void CUIConfig::ReadParseAddressConfig(std::string* mapPath, std::vector<std::string>* layerNames,
                                        int* distanceMeters) const
 {
-    CINIFile ini(m_path);
+    // One read of the file for every key, however many layers it lists.
+    CProfileReader ini(m_path);
     const char* section = "UI_ParseAddress";
     if (mapPath) {
-        std::string path = ini.ReadText(section, "UI_ParseAddress_MapPath", "");
+        std::string path = ini.Text(section, "UI_ParseAddress_MapPath", "", kTextChars);
         if (!path.empty() && path[0] != '/')
             path = GetProgramFolder() + path;
         *mapPath = path;
     }
     if (distanceMeters)
-        *distanceMeters = ini.ReadInt(section, "UI_ParseAddress_FindDistenceMeter", 50);
+        *distanceMeters = ini.Int(section, "UI_ParseAddress_FindDistenceMeter", 50);
     if (layerNames) {
-        int count = ini.ReadInt(section, "UI_ParseAddress_MapLayerCount", 0);
+        int count = ini.Int(section, "UI_ParseAddress_MapLayerCount", 0);
         // The count comes from a hand-edited file: no more layers than a
         // map can sensibly have.
         if (count > 256)
             count = 256;
         for (int i = 1; i <= count; ++i) {
             std::string key = "UI_ParseAddress_MapLayerName_" + std::to_string(i);
-            layerNames->push_back(ini.ReadText(section, key.c_str(), ""));
+            layerNames->push_back(ini.Text(section, key.c_str(), "", kTextChars));
         }
     }
 }
@@ -440,11 +449,7 @@ std::string CUIConfig::GetXieHuoName(int i) const
 
 void CUIConfig::ReadXieHuoNames()
 {
-    CProfileReader reader(m_path);
-    for (int i = 1; i <= 10; ++i) {
-        std::string key = "UI_StatisticControl_XieHuoName_" + std::to_string(i);
-        m_xieHuoNames.push_back(reader.Text("UI_StatisticControl", key.c_str(), "", kTextChars));
-    }
+    AppendXieHuoNames(CProfileReader(m_path), &m_xieHuoNames);
 }
 
 // Layout of the viewer option block; every byte not written stays 0.

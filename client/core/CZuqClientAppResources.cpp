@@ -202,7 +202,6 @@ void CZuqClientApp::StartDebugLog()
         return;
     DebugFile_API_Initialize(0);
     DebugFile_API_CreateInterface(&m_debugLog, 0);
-    m_debugIni.SetFile(m_programFolder + "Debug.ini");
     std::string folder = m_programFolder + "Debug/";
     int fileSize = m_debugIni.ReadInt("DEBUG", "filesize", kDefaultLogFileBytes);
     int reserveDays = m_debugIni.ReadInt("DEBUG", "reserveday", 0);

@@ -1,5 +1,7 @@
 #include "Miravel.h"
 
+#include "CodePage.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -52,17 +54,6 @@ struct AddressAnswer {
     std::string address;
 };
 
-// Longest prefix of UTF-8 text within maxBytes that ends on a character.
-size_t Utf8Cut(const std::string& text, size_t maxBytes)
-{
-    if (text.size() <= maxBytes)
-        return text.size();
-    size_t n = maxBytes;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-        --n;
-    return n;
-}
-
 int LookUp(IMapGeoProvider::Source source, int correction, double longitude, double latitude, char* text,
            size_t textBytes)
 {
@@ -81,7 +72,7 @@ int LookUp(IMapGeoProvider::Source source, int correction, double longitude, dou
         &answer);
     if (!answered || !answer.found || answer.address.empty())
         return 1;
-    size_t n = Utf8Cut(answer.address, textBytes - 1);
+    size_t n = Utf8PrefixBytes(answer.address, textBytes - 1);
     memcpy(text, answer.address.data(), n);
     text[n] = 0;
     return 0;

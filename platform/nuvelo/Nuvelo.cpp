@@ -1,5 +1,6 @@
 #include "Nuvelo.h"
 
+#include "AppFolders.h"
 #include "CodePage.h"
 #include "CommonHelpers.h"
 #include "TickClock.h"
@@ -63,7 +64,7 @@ class CDebugFile : public IDebugFile {
         m_folder = folder;
         if (!m_folder.empty() && m_folder.back() != '/')
             m_folder += '/';
-        m_prefix = CleanPrefix(prefix);
+        m_prefix = CleanPathComponent(prefix);
         m_maxBytes = maxFileBytes > 0 ? static_cast<size_t>(maxFileBytes) : kDefaultLogFileBytes;
         m_daysToKeep = daysToKeep > 0 ? daysToKeep : 0;
         return 0;
@@ -140,16 +141,6 @@ class CDebugFile : public IDebugFile {
     }
 
   private:
-    static std::string CleanPrefix(const char* prefix)
-    {
-        std::string out = prefix;
-        for (char& c : out) {
-            if (c == '/' || c == '\\')
-                c = '_';
-        }
-        return out;
-    }
-
     int CurrentLevel()
     {
         DWORD now = GetTickCount();
