@@ -5,6 +5,7 @@
 #include "CZuqClientDlg.h"
 
 #include "AlarmDescribe.h"
+#include "AppFolders.h"
 #include "CDlgPaneDev.h"
 #include "CObjPool.h"
 #include "CPopupToast.h"
@@ -291,8 +292,10 @@ void CZuqClientDlg::ApplyLinkage(const CAlarmLinkage::Plan& plan, CVDvsDevice* d
                 m_services.alarmVideo->ShowAlarmVideo(device, channel, plan.stream);
         }
     }
+    // The stored name is one file of the alarm sound folder, never a path out of it.
     if (plan.sound && !plan.soundFile.empty())
-        PlayAlarmSound(m_alarmWavPath + FieldText(plan.soundFile.data(), plan.soundFile.size()), plan.soundRepeat);
+        PlayAlarmSound(m_alarmWavPath + CleanPathComponent(FieldText(plan.soundFile.data(), plan.soundFile.size())),
+                       plan.soundRepeat);
     if (plan.mapFocus && m_services.eventPane) {
         m_services.eventPane->AddMonitorVehicle(device, false, false);
         m_services.eventPane->SelectMonitorVehicle(device->GetId(), true);
