@@ -40,6 +40,13 @@ uint32_t SecondOfDay()
     return now.wHour * 3600u + now.wMinute * 60u + now.wSecond;
 }
 
+// The notice that the local-recording limit is reached, the limit behind it.
+void ShowRecordingLimit(QWidget* parent)
+{
+    const std::string text = GetLangText(39704) + " " + std::to_string(CLinkedRecordings::kMaxRecordings);
+    UiMessageBox(parent, QString::fromStdString(text), MessageButtons::Ok);
+}
+
 // The windows the library's callbacks may post to. A delivery can have
 // taken the window's pointer just before the window unregistered, so a
 // callback posts only while holding this lock and finding its window here;
@@ -311,9 +318,7 @@ void CZuqClientDlg::ApplyLinkage(const CAlarmLinkage::Plan& plan, CVDvsDevice* d
             break;
         CVideoRecord* records = CVideoRecord::GetInstance();
         if (records && records->GetCount() >= CLinkedRecordings::kMaxRecordings) {
-            char text[256];
-            std::snprintf(text, sizeof(text), "%s %d", GetLangText(39704).c_str(), CLinkedRecordings::kMaxRecordings);
-            UiMessageBox(this, QString::fromUtf8(text), MessageButtons::Ok);
+            ShowRecordingLimit(this);
             return;
         }
         StartLinkedRecording(device, channel, plan.recordSeconds);
@@ -330,9 +335,7 @@ void CZuqClientDlg::StartLinkedRecording(CVDvsDevice* device, int channel, int s
     const int stream = theApp.GetDragMainStream();
     const bool running = records->IsRecording(device->GetId(), channel, stream);
     if (!running && records->GetCount() >= CLinkedRecordings::kMaxRecordings) {
-        char text[256];
-        std::snprintf(text, sizeof(text), "%s %d", GetLangText(39704).c_str(), CLinkedRecordings::kMaxRecordings);
-        UiMessageBox(this, QString::fromUtf8(text), MessageButtons::Ok);
+        ShowRecordingLimit(this);
         return;
     }
     m_linked.Add(device->GetId(), channel, stream, seconds, GetTickCount());
