@@ -1,9 +1,9 @@
 #include "LoginParams.h"
 
+#include "ClientHelpers.h"
 #include "CodePage.h"
 #include "VaderId.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -31,11 +31,8 @@ ServerTextResult SplitServerText(const std::string& text, std::string* host, uin
     }
     *host = Trim(text.substr(0, colon));
     const std::string portText = Trim(text.substr(colon + 1));
-    if (portText.empty() || portText.size() > 5 ||
-        !std::all_of(portText.begin(), portText.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return ServerTextResult::BadPort;
-    const int value = std::stoi(portText);
-    if (value < 1 || value > 65535)
+    unsigned value = 0;
+    if (!ParseDigits(portText, 65535, &value) || value < 1)
         return ServerTextResult::BadPort;
     *port = static_cast<uint16_t>(value);
     return ServerTextResult::WithPort;

@@ -5,6 +5,7 @@
 #include "CZuqClientDlg.h"
 
 #include "AlarmDescribe.h"
+#include "AppFolders.h"
 #include "CDlgPaneDev.h"
 #include "CObjPool.h"
 #include "CPopupToast.h"
@@ -37,6 +38,13 @@ uint32_t SecondOfDay()
     SYSTEMTIME now{};
     GetLocalTime(&now);
     return now.wHour * 3600u + now.wMinute * 60u + now.wSecond;
+}
+
+// The notice that the local-recording limit is reached, the limit behind it.
+void ShowRecordingLimit(QWidget* parent)
+{
+    const std::string text = GetLangText(39704) + " " + std::to_string(CLinkedRecordings::kMaxRecordings);
+    UiMessageBox(parent, QString::fromStdString(text), MessageButtons::Ok);
 }
 
 // The windows the library's callbacks may post to. A delivery can have
@@ -291,8 +299,10 @@ void CZuqClientDlg::ApplyLinkage(const CAlarmLinkage::Plan& plan, CVDvsDevice* d
                 m_services.alarmVideo->ShowAlarmVideo(device, channel, plan.stream);
         }
     }
+    // The stored name is one file of the alarm sound folder, never a path out of it.
     if (plan.sound && !plan.soundFile.empty())
-        PlayAlarmSound(m_alarmWavPath + FieldText(plan.soundFile.data(), plan.soundFile.size()), plan.soundRepeat);
+        PlayAlarmSound(m_alarmWavPath + CleanPathComponent(FieldText(plan.soundFile.data(), plan.soundFile.size())),
+                       plan.soundRepeat);
     if (plan.mapFocus && m_services.eventPane) {
         m_services.eventPane->AddMonitorVehicle(device, false, false);
         m_services.eventPane->SelectMonitorVehicle(device->GetId(), true);
@@ -308,9 +318,7 @@ void CZuqClientDlg::ApplyLinkage(const CAlarmLinkage::Plan& plan, CVDvsDevice* d
             break;
         CVideoRecord* records = CVideoRecord::GetInstance();
         if (records && records->GetCount() >= CLinkedRecordings::kMaxRecordings) {
-            char text[256];
-            std::snprintf(text, sizeof(text), "%s %d", GetLangText(39704).c_str(), CLinkedRecordings::kMaxRecordings);
-            UiMessageBox(this, QString::fromUtf8(text), MessageButtons::Ok);
+            ShowRecordingLimit(this);
             return;
         }
         StartLinkedRecording(device, channel, plan.recordSeconds);
@@ -327,9 +335,7 @@ void CZuqClientDlg::StartLinkedRecording(CVDvsDevice* device, int channel, int s
     const int stream = theApp.GetDragMainStream();
     const bool running = records->IsRecording(device->GetId(), channel, stream);
     if (!running && records->GetCount() >= CLinkedRecordings::kMaxRecordings) {
-        char text[256];
-        std::snprintf(text, sizeof(text), "%s %d", GetLangText(39704).c_str(), CLinkedRecordings::kMaxRecordings);
-        UiMessageBox(this, QString::fromUtf8(text), MessageButtons::Ok);
+        ShowRecordingLimit(this);
         return;
     }
     m_linked.Add(device->GetId(), channel, stream, seconds, GetTickCount());

@@ -496,6 +496,19 @@ TEST_F(MainWindowTest, SixtyFourRecordingsAtATimeSingleChannelsIncluded)
             records->StopRecord(1001 + d, c, 1);
 }
 
+TEST_F(MainWindowTest, StoredSoundNameStaysInTheAlarmSoundFolder)
+{
+    _tagArmActionItem& type2 = m_actions.action.item[16];
+    type2.sound = 1;
+    std::memcpy(type2.soundFile, "../../etc/x.wav", 15);
+    type2.soundRepeat = 1;
+    m_events.Clear();
+    m_events.keep = false;
+    Dispatch("10003", 2);
+    ASSERT_EQ(1u, m_sound.played.size());
+    EXPECT_EQ(m_dlg->GetAlarmWavPath() + ".._.._etc_x.wav", m_sound.played[0]);
+}
+
 TEST_F(MainWindowTest, SoundRepeatsAndANewSoundRestartsTheCount)
 {
     m_dlg->PlayAlarmSound("/w/a.wav", 3);
