@@ -41,12 +41,6 @@ int PutSized(const std::string& text, char* out, DWORD* size)
     return 1;
 }
 
-bool IsFolder(const std::string& path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 int MonthLength(int month, int year)
@@ -110,29 +104,6 @@ int GetModuleSubPath(const void* module, char* out, DWORD* size, const char* sub
 }
 
 // ---- Folders and files ----------------------------------------------------
-
-int CreatePathFolders(const char* path)
-{
-    if (!path)
-        return 0;
-    std::string copy(path, strnlen(path, MAX_PATH - 1));
-    for (char& c : copy)
-        if (c == '\\')
-            c = '/';
-    size_t last = copy.rfind('/');
-    if (last == std::string::npos)
-        return 0;
-    if (IsFolder(copy.substr(0, last + 1)))
-        return 1;
-    for (size_t pos = copy.find('/', 1); pos != std::string::npos && pos <= last; pos = copy.find('/', pos + 1)) {
-        std::string folder = copy.substr(0, pos + 1);
-        if (IsFolder(folder))
-            continue;
-        if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
-            return 0;
-    }
-    return 1;
-}
 
 int IsFileExist(const char* path)
 {
@@ -272,27 +243,6 @@ void FreeBuffer(uint8_t** buffer, uint32_t* capacity, uint32_t* length)
 }
 
 // ---- Tick counter ---------------------------------------------------------
-
-DWORD GetElapsedTicks(DWORD start)
-{
-    DWORD now = GetTickCount();
-    return now >= start ? now - start : (0xFFFFFFFFu - start) + now;
-}
-
-bool IsTickElapsed(DWORD start, DWORD ms)
-{
-    return GetElapsedTicks(start) >= ms;
-}
-
-DWORD GetElapsedSeconds(DWORD start)
-{
-    return GetElapsedTicks(start) / 1000;
-}
-
-bool IsTickElapsedAt(DWORD now, DWORD start, DWORD ms)
-{
-    return now < start || now - start >= ms;
-}
 
 // ---- Texts ----------------------------------------------------------------
 

@@ -2,7 +2,6 @@
 
 #include "AppFolders.h"
 #include "CodePage.h"
-#include "CommonHelpers.h"
 #include "TickClock.h"
 
 #include <cstdio>

@@ -55,7 +55,3 @@ bool PostWindowMessage(QObject* target, UINT message, WPARAM wParam = 0, LPARAM 
 
 // The posted message in an event, or null when the event is none.
 CWindowMessageEvent* AsWindowMessage(QEvent* event);
-
-// Makes a widget close itself when it receives WM_CLOSE through
-// PostWindowMessage; the widget then runs its usual close handling.
-void InstallCloseOnWmClose(QObject* widget);

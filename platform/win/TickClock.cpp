@@ -79,3 +79,24 @@ void GetLocalTime(SYSTEMTIME* out)
     out->wSecond = static_cast<WORD>(local.tm_sec);
     out->wMilliseconds = static_cast<WORD>(clock.WallMillis());
 }
+
+DWORD GetElapsedTicks(DWORD start)
+{
+    DWORD now = GetTickCount();
+    return now >= start ? now - start : (0xFFFFFFFFu - start) + now;
+}
+
+bool IsTickElapsed(DWORD start, DWORD ms)
+{
+    return GetElapsedTicks(start) >= ms;
+}
+
+DWORD GetElapsedSeconds(DWORD start)
+{
+    return GetElapsedTicks(start) / 1000;
+}
+
+bool IsTickElapsedAt(DWORD now, DWORD start, DWORD ms)
+{
+    return now < start || now - start >= ms;
+}

@@ -1,8 +1,5 @@
 #include "AlarmDescribe.h"
 
-#include "CMgrStudentInfo.h"
-#include "CVDvsDevice.h"
-#include "CVMgrMyMapInfomation.h"
 #include "CommonHelpers.h"
 #include "CObjPool.h"
 #include "CUIConfig.h"
@@ -96,22 +93,22 @@ std::string StartEndTitle(int titleId, bool start)
     return FormatText("%s %s", C(T(titleId)), C(T(start ? 31019 : 31020)));
 }
 
-std::string MarkText(int markId)
+// What a description reads beyond the alarm record.
+struct AlarmContext {
+    const FormatDevice* device; // null: no device names
+    const IFormatLookup& lookup;
+};
+
+std::string ChannelsOf(const AlarmFields& f, const FormatDevice* device)
 {
-    CVMgrMyMapInfomation* marks = CVMgrMyMapInfomation::GetInstance();
-    return marks ? marks->GetMarkText(markId) : FormatText("(ID:%d)", markId);
+    return device ? GetChannelNamesText(*device, static_cast<uint32_t>(f.sub)) : std::string();
 }
 
-std::string ChannelsOf(const AlarmFields& f, const CVDvsDevice* device)
-{
-    return device ? GetChannelNamesText(device->GetId(), static_cast<uint32_t>(f.sub)) : std::string();
-}
-
-std::string InputName(const CVDvsDevice* device, int input)
+std::string InputName(const FormatDevice* device, int input)
 {
     if (!device)
         return {};
-    std::string name = device->GetInputName(input - 1);
+    std::string name = device->InputName(input - 1);
     if (name.empty())
         name = FormatText("IO_%d", input);
     return T(69200) + name;
@@ -156,14 +153,13 @@ std::string IpDesc(const AlarmFields& f)
     return FormatText("%u.%u.%u.%u:%d", a & 0xFF, (a >> 8) & 0xFF, (a >> 16) & 0xFF, a >> 24, f.p[2]);
 }
 
-std::string StudentDesc(const AlarmFields& f)
+std::string StudentDesc(const AlarmFields& f, const IFormatLookup& lookup)
 {
-    _tagStudentInfo student{};
-    CMgrStudentInfo* students = CMgrStudentInfo::GetInstance();
-    if (students && students->FindStudent(f.p[1], &student)) {
-        return FormatText("%s: %s, %s: %s, %s: %s, %s: %s", C(T(80099)), C(rec::Text(&student, 0)), C(T(80101)),
-                          C(rec::Text(&student, 32)), C(T(80102)), C(rec::Text(&student, 64)), C(T(80103)),
-                          C(rec::Text(&student, 96)));
+    FormatStudent student;
+    if (lookup.FindStudent(f.p[1], &student)) {
+        return FormatText("%s: %s, %s: %s, %s: %s, %s: %s", C(T(80099)), C(student.texts[0]), C(T(80101)),
+                          C(student.texts[1]), C(T(80102)), C(student.texts[2]), C(T(80103)),
+                          C(student.texts[3]));
     }
     return FormatText("%s: %d", C(T(80099)), f.p[1]);
 }
@@ -181,17 +177,18 @@ std::string FuelDesc(const AlarmFields& f)
     return {};
 }
 
-std::string AreaText(int markId, int inOut)
+std::string AreaText(const IFormatLookup& lookup, int markId, int inOut)
 {
-    return FormatText("%s: %s, %s: %s", C(T(80266)), C(MarkText(markId)), C(T(80304)),
+    return FormatText("%s: %s, %s: %s", C(T(80266)), C(lookup.GetMarkText(markId)), C(T(80304)),
                       C(T(inOut == 0 ? 80305 : 80306)));
 }
 
-std::string UnloadDesc(const AlarmFields& f, const CVDvsDevice* device)
+std::string UnloadDesc(const AlarmFields& f, const FormatDevice* device)
 {
     if (!device)
         return {};
-    std::string driver = device->GetDriver(), phone = device->GetPhone();
+    const std::string& driver = device->driver;
+    const std::string& phone = device->phone;
     if (f.p[3] > 0)
         return FormatText("%s:%s, %s:%s, %s:%d (%s), %s:%d mm, %s:%d mm", C(T(39790)), C(driver), C(T(39791)),
                           C(phone), C(T(80281)), f.p[3], C(theUIConfig.GetXieHuoName(f.p[3])), C(T(80090)), f.p[1],
@@ -219,7 +216,7 @@ const PairedType kPaired[] = {
     {15, 31024, Desc::Channels, false}, {18, 31025, Desc::None, false},
 };
 
-std::string PairedDesc(Desc desc, const AlarmFields& f, const CVDvsDevice* device)
+std::string PairedDesc(Desc desc, const AlarmFields& f, const FormatDevice* device)
 {
     switch (desc) {
     case Desc::Channels:
@@ -242,8 +239,10 @@ std::string PairedDesc(Desc desc, const AlarmFields& f, const CVDvsDevice* devic
 
 // The types not in the paired table. False when the type is not one of
 // them.
-bool DescribeOther(const AlarmFields& f, std::string* title, std::string* desc, const CVDvsDevice* device)
+bool DescribeOther(const AlarmFields& f, std::string* title, std::string* desc, const AlarmContext& context)
 {
+    const FormatDevice* device = context.device;
+    const IFormatLookup& lookup = context.lookup;
     const int s = f.sub;
     switch (f.type) {
     case 9:
@@ -279,7 +278,7 @@ bool DescribeOther(const AlarmFields& f, std::string* title, std::string* desc, 
         return true;
     case 102:
         *title = T(80100);
-        *desc = StudentDesc(f);
+        *desc = StudentDesc(f, lookup);
         return true;
     case 103:
         if (s >= 0 && s <= 2)
@@ -292,16 +291,16 @@ bool DescribeOther(const AlarmFields& f, std::string* title, std::string* desc, 
     case 104:
         *title = T(s == 0 ? 80010 : (s == 1 ? 80011 : 80009));
         if (f.p[1] > 0)
-            *desc = FormatText("%s: %s", C(T(80266)), C(MarkText(f.p[1])));
+            *desc = FormatText("%s: %s", C(T(80266)), C(lookup.GetMarkText(f.p[1])));
         return true;
     case 105:
         *title = T(s == 0 ? 80013 : (s == 1 ? 80014 : 80012));
         if (f.p[1] > 0)
-            *desc = AreaText(f.p[1], f.p[2]);
+            *desc = AreaText(lookup, f.p[1], f.p[2]);
         return true;
     case 106: {
         *title = T(s == 0 ? 80016 : (s == 1 ? 80017 : 80015));
-        std::string place = f.p[4] > 0 ? AreaText(f.p[4], f.p[5]) : std::string();
+        std::string place = f.p[4] > 0 ? AreaText(lookup, f.p[4], f.p[5]) : std::string();
         *desc = FormatText("%s, %s: %s, %s: %s, %s: %s", C(place), C(T(80018)), C(FormatSpeedParts(f.p[1], 0)),
                            C(T(80019)), C(FormatSpeedParts(f.p[2], 0)), C(T(80020)), C(FormatSpeedParts(f.p[3], 0)));
         return true;
@@ -399,7 +398,7 @@ std::string GetGpsStatusText(const _IDNGpsStatus& status, bool withValues)
 }
 
 void GetAlarmDescText(const void* fromStatus, std::string* title, std::string* description,
-                      const CVDvsDevice* device)
+                      const FormatDevice* device, const IFormatLookup& lookup)
 {
     if (!fromStatus)
         return;
@@ -422,7 +421,7 @@ void GetAlarmDescText(const void* fromStatus, std::string* title, std::string* d
                             C(T(start ? 31019 : 31020)));
         return;
     }
-    if (DescribeOther(f, title, description, device))
+    if (DescribeOther(f, title, description, AlarmContext{device, lookup}))
         return;
     *title = FormatText("%s[%d]", C(T(31001)), f.type);
 }
@@ -455,6 +454,6 @@ std::string GetRecAlarmTypeText(int value, bool alarmFile)
     uint8_t record[204] = {};
     rec::Put<uint16_t>(record, rec::kAlarmType - rec::kAlarmGps, static_cast<uint16_t>(value));
     std::string title, desc;
-    GetAlarmDescText(record, &title, &desc, nullptr);
+    GetAlarmDescText(record, &title, &desc, nullptr, NoFormatLookup());
     return title;
 }

@@ -1,6 +1,7 @@
 #include "AlarmDescribe.h"
 
 #include "CMgrStudentInfo.h"
+#include "CModelFormatLookup.h"
 #include "CVMgrMyMapInfomation.h"
 #include "FormatTestSupport.h"
 #include "TextFormat.h"
@@ -24,7 +25,8 @@ struct Alarm {
     std::pair<std::string, std::string> Describe(const CVDvsDevice* device = nullptr) const
     {
         std::string title = "<t>", desc = "<d>";
-        GetAlarmDescText(info, &title, &desc, device);
+        FormatDevice fields = device ? MakeFormatDevice(*device) : FormatDevice();
+        GetAlarmDescText(info, &title, &desc, device ? &fields : nullptr, ModelFormatLookup());
         return {title, desc};
     }
 };

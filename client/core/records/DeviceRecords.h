@@ -7,6 +7,7 @@
 #pragma once
 
 #include "VaderId.h"
+#include "WinTypes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -130,3 +131,10 @@ void CopyText(void* target, size_t targetOffset, const void* source, size_t sour
               size_t width = kTextBytes);
 
 } // namespace rec
+
+// Decodes a packed device time (year - 2000 in bits 0-5, month 6-9, day
+// 10-14, hour 15-19, minute 20-25, second 26-31) into year to second of
+// out; the day of week and milliseconds are left as they were. The fields
+// are taken as they are, without range checks.
+void DecodePackedTime(uint32_t packed, SYSTEMTIME* out);
+
