@@ -7,8 +7,8 @@ source scripts/deps.sh
 zuq_install_deps
 
 BUILD_DIR=${ZUQ_BENCH_DIR:-build/release}
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZUQ_BUILD_TESTS=OFF >/dev/null
-cmake --build "$BUILD_DIR" -j "$(nproc)"
+cmake --preset release -B "$BUILD_DIR" >/dev/null
+cmake --build "$BUILD_DIR" -j "${ZUQ_JOBS:-$(nproc)}"
 for b in "$BUILD_DIR"/bin/bench_*; do
   [ -x "$b" ] || continue
   if [ $# -gt 0 ]; then
