@@ -233,6 +233,41 @@ TEST_F(AlarmTest, UnitsMarksStudentsAndUnloadNames)
               "T39790:Li, T39791:139, T80281:9 (), T80090:120 mm, T80091:80 mm");
 }
 
+TEST_F(AlarmTest, NeedNoDeviceModel)
+{
+    // The texts take what they look up as arguments: with the look-up that
+    // finds nothing, marks and students show their numbers, and a device's
+    // names come from its fields alone.
+    FormatDevice device;
+    device.id = 9;
+    device.channelNames[1] = "door";
+    device.inputNames[2] = "brake";
+    struct Case {
+        int type;
+        int sub;
+        std::initializer_list<int32_t> params;
+        const FormatDevice* device;
+        std::string title;
+        std::string desc;
+    };
+    const Case cases[] = {
+        {104, 0, {5}, nullptr, "T80010", "T80266: (ID:5)"},
+        {105, 1, {6, 1}, nullptr, "T80014", "T80266: (ID:6), T80304: T80306"},
+        {102, 0, {77}, nullptr, "T80100", "T80099: 77"},
+        {4, 3, {}, &device, "T31006 T31019", "channel 1,door"},
+        {21, 0, {}, &device, "T69200brake T31019", "<d>"},
+        {22, 0, {}, &device, "T69200IO_4 T31019", "<d>"},
+    };
+    for (const Case& c : cases) {
+        std::string title = "<t>", desc = "<d>";
+        GetAlarmDescText(Alarm(c.type, c.sub, c.params).info, &title, &desc, c.device, NoFormatLookup());
+        EXPECT_EQ(title, c.title) << c.type;
+        EXPECT_EQ(desc, c.desc) << c.type;
+    }
+    EXPECT_EQ(GetChannelNamesText(NoFormatLookup(), 9, 3), "");
+    EXPECT_EQ(GetChannelNamesText(device, 3), "channel 1,door");
+}
+
 TEST_F(AlarmTest, SmallAlarmTexts)
 {
     EXPECT_EQ(GetAlarmSourceText(1), "T80250");
