@@ -174,8 +174,8 @@ int DeleteToRecycleBin(const char* path)
     FILE* f = fopen((info + name + ".trashinfo").c_str(), "wb");
     if (!f)
         return 0;
-    fprintf(f, "[Trash Info]\nPath=%s\nDeletionDate=%04d-%02d-%02dT%02d:%02d:%02d\n", resolved, now.wYear,
-            now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
+    fprintf(f, "[Trash Info]\nPath=%s\nDeletionDate=%04d-%02d-%02dT%02d:%02d:%02d\n", resolved, now.wYear, now.wMonth,
+            now.wDay, now.wHour, now.wMinute, now.wSecond);
     fclose(f);
     if (rename(resolved, (files + name).c_str()) != 0) {
         unlink((info + name + ".trashinfo").c_str());
@@ -286,8 +286,8 @@ void MakeGuidText(char out[37])
     }
     b[6] = static_cast<uint8_t>((b[6] & 0x0F) | 0x40); // version 4
     b[8] = static_cast<uint8_t>((b[8] & 0x3F) | 0x80);
-    snprintf(out, 37, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b[0], b[1], b[2],
-             b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+    snprintf(out, 37, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b[0], b[1], b[2], b[3],
+             b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
 }
 
 // ---- Time texts and conversions --------------------------------------------
@@ -297,8 +297,8 @@ void FormatTimeText(const SYSTEMTIME* t, char* out)
     // Formatted wide, then cut to the 19 characters of a valid time, so a
     // record with out-of-range fields never writes past a 20-byte buffer.
     char buf[64];
-    snprintf(buf, sizeof(buf), "%4d-%02d-%02d %02d:%02d:%02d", t->wYear, t->wMonth, t->wDay, t->wHour,
-             t->wMinute, t->wSecond);
+    snprintf(buf, sizeof(buf), "%4d-%02d-%02d %02d:%02d:%02d", t->wYear, t->wMonth, t->wDay, t->wHour, t->wMinute,
+             t->wSecond);
     size_t n = strnlen(buf, 19);
     memcpy(out, buf, n);
     out[n] = 0;

@@ -88,7 +88,10 @@ void MakeGuidText(char out[37]);
 
 // "%4d-%02d-%02d %02d:%02d:%02d"; out holds at least 20 bytes.
 void FormatTimeText(const SYSTEMTIME* time, char* out);
-inline void SystemTimeToTextA(const SYSTEMTIME* time, char* out) { FormatTimeText(time, out); }
+inline void SystemTimeToTextA(const SYSTEMTIME* time, char* out)
+{
+    FormatTimeText(time, out);
+}
 std::string FormatTimeText(const SYSTEMTIME& time);
 void FormatNowText(char* out);
 // Zeroes the record, then reads "%04d-%02d-%02d %02d:%02d:%02d"; missing
@@ -99,7 +102,10 @@ int ParseHmsText(const char* text);
 // Seconds since 1970 of the record read as local time; the C library
 // decides whether daylight saving is in effect. Milliseconds are ignored.
 int64_t SystemTimeToTime64(const SYSTEMTIME* time);
-inline int64_t SystemTimeToSeconds(SYSTEMTIME time) { return SystemTimeToTime64(&time); }
+inline int64_t SystemTimeToSeconds(SYSTEMTIME time)
+{
+    return SystemTimeToTime64(&time);
+}
 // Local time of the given seconds; false (record zeroed) when the C library
 // cannot convert it.
 bool Time64ToSystemTime(int64_t seconds, SYSTEMTIME* out);

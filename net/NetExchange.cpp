@@ -6,17 +6,15 @@ namespace {
 constexpr int kExchangeSocketBufferBytes = 512000;
 } // namespace
 
-int TcpExchange(SOCKET socket, const ExchangeRequest& request, ExchangeReply* reply,
-                DWORD sendTimeoutMs, DWORD receiveTimeoutMs, int wakeFd)
+int TcpExchange(SOCKET socket, const ExchangeRequest& request, ExchangeReply* reply, DWORD sendTimeoutMs,
+                DWORD receiveTimeoutMs, int wakeFd)
 {
     *reply = ExchangeReply{};
     SetRecvBufferSize(socket, kExchangeSocketBufferBytes);
     SetSendBufferSize(socket, kExchangeSocketBufferBytes);
-    const std::vector<uint8_t> packet =
-        BuildPacket(request.mainType, request.command, request.sessionId, request.sequence,
-                    request.extra, request.body, request.bodyLength);
-    if (SendAll(socket, packet.data(), packet.size(), sendTimeoutMs, wakeFd) !=
-        static_cast<int>(packet.size()))
+    const std::vector<uint8_t> packet = BuildPacket(request.mainType, request.command, request.sessionId,
+                                                    request.sequence, request.extra, request.body, request.bodyLength);
+    if (SendAll(socket, packet.data(), packet.size(), sendTimeoutMs, wakeFd) != static_cast<int>(packet.size()))
         return 1;
 
     CReplyAssembler assembler(request.replyCommand);
@@ -40,28 +38,22 @@ int TcpExchange(SOCKET socket, const ExchangeRequest& request, ExchangeReply* re
     return 0;
 }
 
-int UdpExchange(SOCKET socket, const ExchangeRequest& request, ExchangeReply* reply,
-                const char* host, int port, DWORD receiveTimeoutMs, int wakeFd)
+int UdpExchange(SOCKET socket, const ExchangeRequest& request, ExchangeReply* reply, const char* host, int port,
+                DWORD receiveTimeoutMs, int wakeFd)
 {
     *reply = ExchangeReply{};
-    const std::vector<uint8_t> packet =
-        BuildPacket(request.mainType, request.command, request.sessionId, request.sequence,
-                    request.extra, request.body, request.bodyLength);
-    if (SendToHost(socket, packet.data(), packet.size(), host, port, 100, wakeFd) !=
-        static_cast<int>(packet.size()))
+    const std::vector<uint8_t> packet = BuildPacket(request.mainType, request.command, request.sessionId,
+                                                    request.sequence, request.extra, request.body, request.bodyLength);
+    if (SendToHost(socket, packet.data(), packet.size(), host, port, 100, wakeFd) != static_cast<int>(packet.size()))
         return 1;
     uint8_t datagram[kPacketBufferBytes];
     const int n = RecvFromWait(socket, datagram, sizeof(datagram), nullptr, receiveTimeoutMs, wakeFd);
     if (n <= 0)
         return 1;
-    return CheckUdpReply(datagram, static_cast<size_t>(n), request.replyCommand, &reply->result,
-                         &reply->body)
-               ? 0
-               : 1;
+    return CheckUdpReply(datagram, static_cast<size_t>(n), request.replyCommand, &reply->result, &reply->body) ? 0 : 1;
 }
 
-int TcpRequest(const ExchangeRequest& request, ExchangeReply* reply, const char* host, int port,
-               int wakeFd)
+int TcpRequest(const ExchangeRequest& request, ExchangeReply* reply, const char* host, int port, int wakeFd)
 {
     *reply = ExchangeReply{};
     SOCKET socket = INVALID_SOCKET;

@@ -34,17 +34,16 @@ struct ExchangeReply {
 // bytes, each within receiveTimeoutMs, until the reply announced by its
 // header is complete. A wrong reply command, a totalLength below 52 or
 // above the limit, surplus bytes, a time-out or a closed connection fail.
-int TcpExchange(SOCKET socket, const ExchangeRequest& request, ExchangeReply* reply,
-                DWORD sendTimeoutMs, DWORD receiveTimeoutMs, int wakeFd = -1);
+int TcpExchange(SOCKET socket, const ExchangeRequest& request, ExchangeReply* reply, DWORD sendTimeoutMs,
+                DWORD receiveTimeoutMs, int wakeFd = -1);
 
 // On a UDP socket: sends header and body as one datagram to host:port
 // (writability wait 100 ms), waits up to receiveTimeoutMs (10000 by
 // default) for one datagram of up to 1460 bytes and accepts it only when
 // it is a valid packet with the reply command.
-int UdpExchange(SOCKET socket, const ExchangeRequest& request, ExchangeReply* reply,
-                const char* host, int port, DWORD receiveTimeoutMs = 10000, int wakeFd = -1);
+int UdpExchange(SOCKET socket, const ExchangeRequest& request, ExchangeReply* reply, const char* host, int port,
+                DWORD receiveTimeoutMs = 10000, int wakeFd = -1);
 
 // Connects to host:port within 10000 ms, runs TcpExchange with 10000 ms
 // send and 15000 ms receive time-outs and closes the socket.
-int TcpRequest(const ExchangeRequest& request, ExchangeReply* reply, const char* host, int port,
-               int wakeFd = -1);
+int TcpRequest(const ExchangeRequest& request, ExchangeReply* reply, const char* host, int port, int wakeFd = -1);

@@ -56,8 +56,7 @@ private:
     CAVParse m_parse;
 };
 
-std::vector<uint8_t> Reply(uint16_t command, uint8_t result, const void* body = nullptr,
-                           size_t length = 0)
+std::vector<uint8_t> Reply(uint16_t command, uint8_t result, const void* body = nullptr, size_t length = 0)
 {
     auto packet = BuildPacket(kMainDataServer, command, nullptr, 0, 0, body, length);
     packet[45] = result; // the server's result byte
@@ -97,10 +96,7 @@ uint64_t FileSize(const SimFile& file)
 
 } // namespace
 
-CSimDataServer::CSimDataServer()
-    : m_listener([this](SOCKET client, int wakeFd) { Serve(client, wakeFd); })
-{
-}
+CSimDataServer::CSimDataServer() : m_listener([this](SOCKET client, int wakeFd) { Serve(client, wakeFd); }) {}
 
 CSimDataServer::~CSimDataServer()
 {
@@ -132,8 +128,7 @@ void CSimDataServer::AddFleetFiles(const CSimFleet& fleet)
                 for (int n = 0; n < 2; ++n) {
                     SimFile rec;
                     rec.idNo = device.idNo;
-                    rec.path = "/mnt/sd/" + device.idNo + "/ch" + std::to_string(ch) + "_" +
-                               std::to_string(n) + ".264";
+                    rec.path = "/mnt/sd/" + device.idNo + "/ch" + std::to_string(ch) + "_" + std::to_string(n) + ".264";
                     rec.channel = static_cast<uint32_t>(ch);
                     rec.typeValue = n; // one normal, one alarm recording
                     rec.begin = 8 * 3600 + static_cast<uint32_t>(n) * 1800;
@@ -243,8 +238,7 @@ std::vector<std::pair<uint32_t, uint32_t>> CSimDataServer::PlaybackControls() co
 bool CSimDataServer::WaitForOpens(size_t count, int timeoutMs) const
 {
     std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                              [&] { return m_opens.size() >= count; });
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_opens.size() >= count; });
 }
 
 // Takes one use of a counted fault: true with its value while the count
@@ -312,7 +306,7 @@ void CSimDataServer::ServeReceive(SOCKET client, int wakeFd, const DownloadBlock
         return;
     if (shortFrames) {
         const uint8_t junk[42] = {1, 2, 3, 4};
-        SimSend(client, wakeFd, BuildFrame(kFrameData, junk, 4));             // 12 bytes
+        SimSend(client, wakeFd, BuildFrame(kFrameData, junk, 4));            // 12 bytes
         SimSend(client, wakeFd, BuildFrame(kFramePlaybackRecord, junk, 42)); // 50 bytes
     }
     if (silent) {
@@ -358,8 +352,8 @@ void CSimDataServer::ServeSearch(SOCKET client, int wakeFd, const DownloadBlock&
         // Codes -1 and 13 ask for every type; the others for one.
         if (search.fileTypeCode != -1 && search.fileTypeCode != 13 && file.typeValue != search.fileTypeCode)
             continue;
-        FileEntry entry{file.path, file.begin, file.end, file.channel,
-                        static_cast<uint32_t>(FileSize(file)), file.typeValue, file.text};
+        FileEntry entry{file.path,      file.begin, file.end, file.channel, static_cast<uint32_t>(FileSize(file)),
+                        file.typeValue, file.text};
         const auto payload = BuildFileEntry(entry);
         for (int i = 0; i < (twice ? 2 : 1); ++i) {
             const auto frame = BuildDataFrameBytes(0, kDataKindFileEntry, payload.data(), payload.size());
@@ -454,8 +448,8 @@ void CSimDataServer::ServeConfig(SOCKET client, int wakeFd, const DownloadBlock&
     std::vector<uint8_t> out;
     for (size_t offset = 0; offset < config.size(); offset += 1000) {
         const size_t n = std::min<size_t>(1000, config.size() - offset);
-        const auto frame = BuildDataFrameBytes(static_cast<uint32_t>(offset), kDataKindConfig,
-                                               config.data() + offset, n);
+        const auto frame =
+            BuildDataFrameBytes(static_cast<uint32_t>(offset), kDataKindConfig, config.data() + offset, n);
         out.insert(out.end(), frame.begin(), frame.end());
     }
     const auto end = BuildFrame(kFrameEnd);
@@ -517,7 +511,7 @@ void CSimDataServer::ServePlayback(SOCKET client, int wakeFd, const DownloadBloc
             PutU32(sub, 4, static_cast<uint32_t>(n));
             const uint64_t stampUs = uint64_t{index} * 1000000 / kPlaybackRecordsPerSecond;
             memcpy(sub + 8, &stampUs, 8);
-            PutU32(sub, 16, index); // record number
+            PutU32(sub, 16, index);                                            // record number
             PutU32(sub, 20, fields.begin + index / kPlaybackRecordsPerSecond); // second of the day
             if (!SimSend(client, wakeFd, BuildPlaybackRecordFrame(sub, file.bytes.data() + at, n)))
                 return;

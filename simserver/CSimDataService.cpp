@@ -106,8 +106,8 @@ std::vector<uint8_t> CSimDataService::Answer(const _IDNPacketHeader& header, con
         malformed = m_pollMalformed;
     }
     const bool download = (header.mainType == 2 && header.command == 1) ||
-                          (header.mainType == 6 && (header.command == 3 || header.command == 5 ||
-                                                    header.command == 9 || header.command == 18));
+                          (header.mainType == 6 &&
+                           (header.command == 3 || header.command == 5 || header.command == 9 || header.command == 18));
     if (download && refusal >= 0) {
         *result = static_cast<uint8_t>(refusal);
         return {};
@@ -285,9 +285,10 @@ void CSimDataService::HandleCommand(const uint8_t* data, size_t length, const so
         result = byKind != m_commandResults.end() ? byKind->second : all != m_commandResults.end() ? all->second : -1;
     }
     if (result < 0)
-        result = request.idNo.empty() ? 0 : std::max(0, m_vehicles.CommandResult(request.idNo) < 0
-                                                            ? 2
-                                                            : m_vehicles.CommandResult(request.idNo));
+        result =
+            request.idNo.empty()
+                ? 0
+                : std::max(0, m_vehicles.CommandResult(request.idNo) < 0 ? 2 : m_vehicles.CommandResult(request.idNo));
     // An answer of the kind's length; the terminal configuration echoes
     // its record with the body replaced.
     std::vector<uint8_t> answer(request.info->answerBytes, 0);

@@ -9,7 +9,7 @@
 class CVDvsDevice;
 
 class CModelFormatLookup : public IFormatLookup {
-  public:
+public:
     bool FindDevice(int deviceId, FormatDevice* device) const override;
     bool FindDeviceByIdno(const std::string& idno, FormatDevice* device) const override;
     bool FindStudent(int number, FormatStudent* student) const override;

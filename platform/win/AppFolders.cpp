@@ -77,8 +77,8 @@ std::string CleanPathComponent(std::string_view name)
     out.reserve(name.size());
     for (char ch : name) {
         unsigned char c = static_cast<unsigned char>(ch);
-        bool bad = c < 0x20 || c == 0x7F || ch == '/' || ch == '\\' || ch == ':' || ch == '*' ||
-                   ch == '?' || ch == '"' || ch == '<' || ch == '>' || ch == '|';
+        bool bad = c < 0x20 || c == 0x7F || ch == '/' || ch == '\\' || ch == ':' || ch == '*' || ch == '?' ||
+                   ch == '"' || ch == '<' || ch == '>' || ch == '|';
         out += bad ? '_' : ch;
     }
     if (out.empty() || out == "." || out == "..")

@@ -23,10 +23,7 @@ int CSystemClock::WallMillis()
     return static_cast<int>(ts.tv_nsec / 1000000);
 }
 
-CFakeClock::CFakeClock(uint64_t steadyMs, int64_t wallSeconds)
-    : m_steadyMs(steadyMs), m_wallMs(wallSeconds * 1000)
-{
-}
+CFakeClock::CFakeClock(uint64_t steadyMs, int64_t wallSeconds) : m_steadyMs(steadyMs), m_wallMs(wallSeconds * 1000) {}
 
 void CFakeClock::Advance(uint64_t ms)
 {

@@ -205,8 +205,8 @@ int CIMngCmdMgr::Send(std::unique_ptr<CIMngCmd> owned, VADERID_HANDLE* handle)
         }
         _IDNPacketHeader header{};
         BuildPacketHeader(&header, command->MainType(), command->Command(),
-                          static_cast<uint32_t>(command->m_packetLength), target.sessionId.c_str(),
-                          command->m_sequence, 0);
+                          static_cast<uint32_t>(command->m_packetLength), target.sessionId.c_str(), command->m_sequence,
+                          0);
         memcpy(command->m_packet, &header, sizeof(header));
         SendPacket(command, resolved ? &address : nullptr);
     }

@@ -69,8 +69,8 @@ public:
     {
         _IDNPacketHeader header;
         ReadPacketHeader(request.data(), request.size(), &header);
-        std::vector<uint8_t> packet = BuildPacket(header.mainType, header.command + 1, nullptr, header.sequence, 0,
-                                                  nullptr, 0);
+        std::vector<uint8_t> packet =
+            BuildPacket(header.mainType, header.command + 1, nullptr, header.sequence, 0, nullptr, 0);
         packet[45] = result;
         SendToAddr(m_socket, packet.data(), packet.size(), m_from, 200);
     }

@@ -71,9 +71,9 @@ std::string DurationText(uint32_t seconds)
 
 struct AlarmFields {
     const _IDNGpsStatus* status;
-    int type;  // signed 16-bit
-    int sub;   // 16-bit
-    int p[6];  // p[1] .. p[5]
+    int type; // signed 16-bit
+    int sub;  // 16-bit
+    int p[6]; // p[1] .. p[5]
 };
 
 AlarmFields ReadAlarm(const void* fromStatus)
@@ -158,8 +158,7 @@ std::string StudentDesc(const AlarmFields& f, const IFormatLookup& lookup)
     FormatStudent student;
     if (lookup.FindStudent(f.p[1], &student)) {
         return FormatText("%s: %s, %s: %s, %s: %s, %s: %s", C(T(80099)), C(student.texts[0]), C(T(80101)),
-                          C(student.texts[1]), C(T(80102)), C(student.texts[2]), C(T(80103)),
-                          C(student.texts[3]));
+                          C(student.texts[1]), C(T(80102)), C(student.texts[2]), C(T(80103)), C(student.texts[3]));
     }
     return FormatText("%s: %d", C(T(80099)), f.p[1]);
 }
@@ -190,11 +189,11 @@ std::string UnloadDesc(const AlarmFields& f, const FormatDevice* device)
     const std::string& driver = device->driver;
     const std::string& phone = device->phone;
     if (f.p[3] > 0)
-        return FormatText("%s:%s, %s:%s, %s:%d (%s), %s:%d mm, %s:%d mm", C(T(39790)), C(driver), C(T(39791)),
-                          C(phone), C(T(80281)), f.p[3], C(theUIConfig.GetXieHuoName(f.p[3])), C(T(80090)), f.p[1],
-                          C(T(80091)), f.p[2]);
-    return FormatText("%s:%s, %s:%s, %s:%d mm, %s:%d mm", C(T(39790)), C(driver), C(T(39791)), C(phone),
-                      C(T(80090)), f.p[1], C(T(80091)), f.p[2]);
+        return FormatText("%s:%s, %s:%s, %s:%d (%s), %s:%d mm, %s:%d mm", C(T(39790)), C(driver), C(T(39791)), C(phone),
+                          C(T(80281)), f.p[3], C(theUIConfig.GetXieHuoName(f.p[3])), C(T(80090)), f.p[1], C(T(80091)),
+                          f.p[2]);
+    return FormatText("%s:%s, %s:%s, %s:%d mm, %s:%d mm", C(T(39790)), C(driver), C(T(39791)), C(phone), C(T(80090)),
+                      f.p[1], C(T(80091)), f.p[2]);
 }
 
 // Start/end alarm types whose title is one text and the start or end word,
@@ -209,10 +208,10 @@ struct PairedType {
 };
 
 const PairedType kPaired[] = {
-    {1, 31003, Desc::None, false},      {2, 31004, Desc::None, false},      {3, 31005, Desc::None, false},
-    {4, 31006, Desc::Channels, false},  {5, 31007, Desc::Channels, false},  {6, 31008, Desc::None, false},
-    {7, 31009, Desc::None, false},      {8, 31010, Desc::None, false},      {10, 31012, Desc::IoBox, true},
-    {12, 31014, Desc::Parking, true},   {13, 31015, Desc::None, false},     {14, 31023, Desc::Hms, false},
+    {1, 31003, Desc::None, false},      {2, 31004, Desc::None, false},     {3, 31005, Desc::None, false},
+    {4, 31006, Desc::Channels, false},  {5, 31007, Desc::Channels, false}, {6, 31008, Desc::None, false},
+    {7, 31009, Desc::None, false},      {8, 31010, Desc::None, false},     {10, 31012, Desc::IoBox, true},
+    {12, 31014, Desc::Parking, true},   {13, 31015, Desc::None, false},    {14, 31023, Desc::Hms, false},
     {15, 31024, Desc::Channels, false}, {18, 31025, Desc::None, false},
 };
 
@@ -336,11 +335,11 @@ std::string GetDevStatusText(const _IDNGpsStatus& status)
     else if (word & (1u << 14))
         Append(&text, T(63025));
     if (theUIConfig.UI_ShowDeviceTemplate)
-        Append(&text, T(20072) + FormatText(":%0.2f %s", rec::Get<int16_t>(&status, rec::kGpsDevValue) / 100.0,
-                                             C(T(69202))));
+        Append(&text,
+               T(20072) + FormatText(":%0.2f %s", rec::Get<int16_t>(&status, rec::kGpsDevValue) / 100.0, C(T(69202))));
     if (theUIConfig.UI_ShowCarTemplate)
-        Append(&text, T(20074) + FormatText(":%0.2f %s", rec::Get<int16_t>(&status, rec::kGpsCarValue) / 100.0,
-                                             C(T(69202))));
+        Append(&text,
+               T(20074) + FormatText(":%0.2f %s", rec::Get<int16_t>(&status, rec::kGpsCarValue) / 100.0, C(T(69202))));
     return text;
 }
 
@@ -397,8 +396,8 @@ std::string GetGpsStatusText(const _IDNGpsStatus& status, bool withValues)
     return head + body;
 }
 
-void GetAlarmDescText(const void* fromStatus, std::string* title, std::string* description,
-                      const FormatDevice* device, const IFormatLookup& lookup)
+void GetAlarmDescText(const void* fromStatus, std::string* title, std::string* description, const FormatDevice* device,
+                      const IFormatLookup& lookup)
 {
     if (!fromStatus)
         return;
@@ -417,8 +416,8 @@ void GetAlarmDescText(const void* fromStatus, std::string* title, std::string* d
     }
     if ((f.type >= 19 && f.type <= 26) || (f.type >= 69 && f.type <= 76)) {
         bool start = f.type <= 26;
-        *title = FormatText("%s %s", C(InputName(device, start ? f.type - 18 : f.type - 68)),
-                            C(T(start ? 31019 : 31020)));
+        *title =
+            FormatText("%s %s", C(InputName(device, start ? f.type - 18 : f.type - 68)), C(T(start ? 31019 : 31020)));
         return;
     }
     if (DescribeOther(f, title, description, AlarmContext{device, lookup}))

@@ -27,13 +27,12 @@ std::string GetGpsStatusText(const _IDNGpsStatus& status, bool withValues);
 // names; without it (null) those parts are left out. Students and map marks
 // are looked up. Outputs a case does not write keep what the caller put in
 // them.
-void GetAlarmDescText(const void* fromStatus, std::string* title, std::string* description,
-                      const FormatDevice* device, const IFormatLookup& lookup);
+void GetAlarmDescText(const void* fromStatus, std::string* title, std::string* description, const FormatDevice* device,
+                      const IFormatLookup& lookup);
 inline void GetAlarmDescText(const _IDNAlarmInfo& alarm, std::string* title, std::string* description,
                              const FormatDevice* device, const IFormatLookup& lookup)
 {
-    GetAlarmDescText(reinterpret_cast<const uint8_t*>(&alarm) + rec::kAlarmGps, title, description, device,
-                     lookup);
+    GetAlarmDescText(reinterpret_cast<const uint8_t*>(&alarm) + rec::kAlarmGps, title, description, device, lookup);
 }
 
 std::string GetAlarmSourceText(int kind);

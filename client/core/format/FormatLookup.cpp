@@ -5,7 +5,7 @@
 namespace {
 
 class CNoFormatLookup : public IFormatLookup {
-  public:
+public:
     bool FindDevice(int, FormatDevice*) const override { return false; }
     bool FindDeviceByIdno(const std::string&, FormatDevice*) const override { return false; }
     bool FindStudent(int, FormatStudent*) const override { return false; }

@@ -34,7 +34,7 @@ struct FormatStudent {
 };
 
 class IFormatLookup {
-  public:
+public:
     virtual ~IFormatLookup() = default;
     // False, device untouched, when no device has the id or number.
     virtual bool FindDevice(int deviceId, FormatDevice* device) const = 0;

@@ -251,8 +251,7 @@ int GetFileSizeByPath(const std::string& path, uint64_t* size)
     return 1;
 }
 
-std::string MakeCaptureFolder(const IFormatLookup& lookup, const std::string& baseFolder,
-                              const _IDNRecFileInfo& entry)
+std::string MakeCaptureFolder(const IFormatLookup& lookup, const std::string& baseFolder, const _IDNRecFileInfo& entry)
 {
     const char* kind = rec::Get<uint32_t>(&entry, rec::kFileKind) == 2 ? "Record" : "Image";
     std::string idno = rec::Text(&entry, rec::kFileIdno);
@@ -260,9 +259,9 @@ std::string MakeCaptureFolder(const IFormatLookup& lookup, const std::string& ba
     std::string first = GetDevChannelNames(lookup, idno, 0, &foundIdno, &deviceName, &channelName)
                             ? CleanPathComponent(FormatText("%s(%s)", deviceName.c_str(), foundIdno.c_str()))
                             : CleanPathComponent(idno);
-    std::string day = FormatText("%04u-%02u-%02u", rec::Get<uint32_t>(&entry, rec::kFileYear),
-                                 rec::Get<uint32_t>(&entry, rec::kFileMonth),
-                                 rec::Get<uint32_t>(&entry, rec::kFileDay));
+    std::string day =
+        FormatText("%04u-%02u-%02u", rec::Get<uint32_t>(&entry, rec::kFileYear),
+                   rec::Get<uint32_t>(&entry, rec::kFileMonth), rec::Get<uint32_t>(&entry, rec::kFileDay));
     std::string folder = baseFolder;
     if (!folder.empty() && folder.back() != '/')
         folder += '/';

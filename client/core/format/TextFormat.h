@@ -24,7 +24,10 @@ constexpr double kKmPerMile = 1.6093;
 void DecodeDevTime(SYSTEMTIME* out, const _IDNGpsStatus& status);
 // "%04d-%02d-%02d %02d:%02d:%02d".
 std::string FormatDateTime(const SYSTEMTIME& time);
-inline std::string FormatSystemTime(SYSTEMTIME time) { return FormatDateTime(time); }
+inline std::string FormatSystemTime(SYSTEMTIME time)
+{
+    return FormatDateTime(time);
+}
 // "%02d:%02d:%02d" of hours, minutes and seconds.
 std::string FormatHms(int seconds);
 int TimeToSeconds(const SYSTEMTIME& time);
@@ -80,5 +83,4 @@ int GetFileSizeByPath(const std::string& path, uint64_t* size);
 // base/"name(idno)"/YYYY-MM-DD/Record|Image/ (or base/idno/... when no
 // device has the number), each component cleaned for the file system; the
 // folders are created. Returns the folder, ending in "/".
-std::string MakeCaptureFolder(const IFormatLookup& lookup, const std::string& baseFolder,
-                              const _IDNRecFileInfo& entry);
+std::string MakeCaptureFolder(const IFormatLookup& lookup, const std::string& baseFolder, const _IDNRecFileInfo& entry);

@@ -10,7 +10,7 @@
 namespace {
 
 class QtEnvironment : public ::testing::Environment {
-  public:
+public:
     void SetUp() override
     {
         static int argc = 1;
@@ -20,17 +20,17 @@ class QtEnvironment : public ::testing::Environment {
     }
     void TearDown() override { m_app.reset(); }
 
-  private:
+private:
     std::unique_ptr<QCoreApplication> m_app;
 };
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 class CReceiver : public QObject {
-  public:
+public:
     std::vector<UINT> messages;
     bool keep = false;
 
-  protected:
+protected:
     void customEvent(QEvent* event) override
     {
         if (CWindowMessageEvent* m = AsWindowMessage(event)) {

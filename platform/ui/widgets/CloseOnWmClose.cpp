@@ -7,10 +7,10 @@
 namespace {
 
 class CCloseOnWmClose : public QObject {
-  public:
+public:
     using QObject::QObject;
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         CWindowMessageEvent* message = AsWindowMessage(event);

@@ -154,7 +154,8 @@ TEST_F(FormatTest, FileNamesAndFolders)
     entry.day = 9;
     SetText(entry.idNo, 0, "../..");
     entry.fileKind = 2;
-    EXPECT_EQ(MakeCaptureFolder(ModelFormatLookup(), base, entry), base + "/.._../2024-03-09/Record/") << "server names are cleaned";
+    EXPECT_EQ(MakeCaptureFolder(ModelFormatLookup(), base, entry), base + "/.._../2024-03-09/Record/")
+        << "server names are cleaned";
     AddDevice(MakeDevice(1, "a/b", "../..", -1));
     entry.fileKind = 1;
     std::string folder = MakeCaptureFolder(ModelFormatLookup(), base, entry);

@@ -348,10 +348,10 @@ TEST_F(MainWindowTest, EachDispatchClassTakesItsRoad)
         const char* name;
         uint16_t type;
         uint16_t sub;
-        size_t videos;     // pop-ups so far
-        size_t sounds;     // plays so far
-        int focus;         // AddMonitorVehicle calls so far
-        int recordings;    // local recordings running
+        size_t videos;  // pop-ups so far
+        size_t sounds;  // plays so far
+        int focus;      // AddMonitorVehicle calls so far
+        int recordings; // local recordings running
     };
     const Case cases[] = {
         {"type 3 has no item: no linkage", 3, 0, 0, 0, 0, 0},
@@ -533,7 +533,7 @@ TEST_F(MainWindowTest, ActiveHoursOfTheActionRecord)
     m_actions.action.activeFrom = 28800;
     m_actions.action.activeTo = 64800;
     m_actions.action.item[16].videoPopup = 1;
-    struct tm local{};
+    struct tm local {};
     local.tm_year = 2024 - 1900;
     local.tm_mon = 5;
     local.tm_mday = 3;

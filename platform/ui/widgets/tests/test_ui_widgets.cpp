@@ -12,7 +12,7 @@
 namespace {
 
 class QtEnvironment : public ::testing::Environment {
-  public:
+public:
     void SetUp() override
     {
         static int argc = 1;
@@ -22,7 +22,7 @@ class QtEnvironment : public ::testing::Environment {
     }
     void TearDown() override { m_app.reset(); }
 
-  private:
+private:
     std::unique_ptr<QApplication> m_app;
 };
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
@@ -39,7 +39,7 @@ TEST(WindowMessageTest, WmCloseClosesAWidgetThatAsksForIt)
 }
 
 class CAnswering : public IMessageBoxService {
-  public:
+public:
     int answer = IDCANCEL;
     QString lastText;
     MessageButtons lastButtons = MessageButtons::Ok;
