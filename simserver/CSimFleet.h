@@ -34,7 +34,8 @@ struct SimDevice {
     // Moving fleet (optional keys): "route" [[lon, lat], ...] in degrees,
     // "online" (true), "commandResult" (the result byte of its commands),
     // "offlineEveryS" and "alarmEveryS" (0: never), "alarmType",
-    // "alarmForS" (0: the alarm has no end).
+    // "alarmForS" (0: the alarm has no end; else it lasts that long, the
+    // first from the start).
     std::vector<std::pair<double, double>> route = {};
     bool online = true;
     int commandResult = 0;

@@ -40,6 +40,12 @@ CSimVehicles::CSimVehicles(const CSimFleet& fleet) : m_fleet(fleet)
             v.online = device.online;
             v.nextOfflineMs = device.offlineEveryS * 1000ull;
             v.nextAlarmMs = device.alarmEveryS * 1000ull;
+            // A vehicle whose alarm lasts is in it from the start, so a
+            // client that logs in at once sees it.
+            if (device.alarmEveryS > 0 && device.alarmForS > 0 && device.alarmType < kAlarmEndOffset) {
+                v.alarmActive = true;
+                v.alarmEndMs = device.alarmForS * 1000ull;
+            }
             Place(&v);
             m_vehicles[device.idNo] = v;
         }

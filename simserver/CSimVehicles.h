@@ -7,8 +7,9 @@
 // point every 10 s; a device with "offlineEveryS" goes offline and online
 // again at that period; one with "alarmEveryS" raises an alarm of its
 // "alarmType" at that period, and with "alarmForS" the alarm lasts that
-// long and ends with the end alarm (type + 50). The records are built from
-// the same byte layouts the client reads.
+// long and ends with the end alarm (type + 50); such a vehicle is in its
+// alarm from the start. The records are built from the same byte layouts
+// the client reads.
 //
 // Status word 1 of a sound vehicle reports its position valid (when it has
 // a route), the mobile network link, bit 7 set, SD card 1 present and

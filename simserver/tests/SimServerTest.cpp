@@ -169,10 +169,16 @@ TEST(SimVehicles, StatusWordsFollowTheAlarmsRaised)
     // Position valid, bit 7, SD card 1 sound (bits 8-9 = 1), mobile link
     // (bits 28-29 = 1), hard disk 1 sound (bits 30-31 = 1).
     constexpr uint32_t kSound = 0x1 | 0x80 | 0x100 | 0x10000000 | 0x40000000;
-    EXPECT_EQ(kSound, word("1"));
+    EXPECT_EQ(kSound, word("2"));
     EXPECT_EQ(kSound & ~1u, word("3"));
+    // A lasting alarm holds from the start.
+    EXPECT_EQ(2u, word("1") >> 30); // hard disk 1 error
+    vehicles.Advance(4000);
+    EXPECT_EQ((std::vector<std::pair<std::string, int>>{{"1", 57}, {"2", 51}}), alarms);
+    EXPECT_EQ(kSound, word("1"));
 
-    vehicles.Advance(10000);
+    alarms.clear();
+    vehicles.Advance(6000);
     EXPECT_EQ((std::vector<std::pair<std::string, int>>{{"1", 7}, {"2", 1}}), alarms);
     EXPECT_EQ(2u, word("1") >> 30); // hard disk 1 error
     EXPECT_EQ(kSound, word("2"));
