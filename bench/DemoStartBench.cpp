@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
@@ -40,10 +41,14 @@ std::string ProgramFolder()
 
 std::string TempFolder()
 {
+    // A folder of its own, removed at the end of the run.
     static std::string folder = [] {
         char name[] = "/tmp/zuq-demostart-XXXXXX";
-        const char* made = mkdtemp(name);
-        return std::string(made ? made : "/tmp");
+        if (!mkdtemp(name)) {
+            perror("bench_demostart: mkdtemp");
+            exit(1);
+        }
+        return std::string(name);
     }();
     return folder;
 }
@@ -267,4 +272,12 @@ BENCHMARK(BM_KarvelaStartToMainWindow)->Arg(10000)->Unit(benchmark::kMillisecond
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ignored;
+    std::filesystem::remove_all(TempFolder(), ignored); // fleets and data folders of the runs
+    return 0;
+}
