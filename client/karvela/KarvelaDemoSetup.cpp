@@ -11,6 +11,27 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+// Whether the program's language list has this name; says which it has
+// when not.
+bool IsProgramLanguage(const char* language)
+{
+    std::vector<std::string> shown;
+    theApp.FillLanguageList(&shown, nullptr);
+    std::string names;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const std::string name = theApp.GetLanguageNameAt(static_cast<int>(i));
+        if (name == language)
+            return true;
+        names += (names.empty() ? "" : ", ") + name;
+    }
+    fprintf(stderr, "KarvelaDemoSetup: no language %s (the program has %s)\n", language, names.c_str());
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (argc != 5 && argc != 6) {
@@ -22,6 +43,8 @@ int main(int argc, char** argv)
         fprintf(stderr, "KarvelaDemoSetup: the port must be 1 ... 65535\n");
         return 2;
     }
+    if (argc == 6 && !IsProgramLanguage(argv[5]))
+        return 2;
     if (!theApp.InitDataFolder()) {
         fprintf(stderr, "KarvelaDemoSetup: cannot create %s\n", theApp.GetAppDataPath().c_str());
         return 1;
@@ -32,22 +55,8 @@ int main(int argc, char** argv)
     theApp.SetStoredPassword(argv[4]);
     theApp.SetRememberPassword(1);
     theApp.SetAutoLogin(1);
-    if (argc == 6) {
-        std::vector<std::string> shown;
-        theApp.FillLanguageList(&shown, nullptr);
-        std::string names;
-        bool known = false;
-        for (size_t i = 0; i < shown.size(); ++i) {
-            const std::string name = theApp.GetLanguageNameAt(static_cast<int>(i));
-            known = known || name == argv[5];
-            names += (names.empty() ? "" : ", ") + name;
-        }
-        if (!known) {
-            fprintf(stderr, "KarvelaDemoSetup: no language %s (the program has %s)\n", argv[5], names.c_str());
-            return 2;
-        }
+    if (argc == 6)
         theApp.SaveLanguageName(argv[5]);
-    }
     printf("KarvelaDemoSetup: %s logs in to %s:%d from %s\n", argv[3], argv[1], port, theApp.GetAppDataPath().c_str());
     return 0;
 }
