@@ -37,7 +37,8 @@ std::string MakeDemoFleet(int vehicles, int perGroup)
     std::string out;
     out.reserve(static_cast<size_t>(vehicles) * 360 + static_cast<size_t>(groups) * 64 + 256);
     out += "{ \"companies\": [ { \"name\": \"\",\n";
-    out += "  \"users\": [ { \"name\": \"admin\", \"password\": \"123456\" }, { \"name\": \"guest\", \"password\": \"\" } ],\n";
+    out += "  \"users\": [ { \"name\": \"admin\", \"password\": \"123456\" },"
+           " { \"name\": \"guest\", \"password\": \"\" } ],\n";
     out += "  \"groups\": [\n";
     for (int g = 1; g <= groups; ++g)
         Append(&out, "    { \"id\": %d, \"name\": \"Line %d\", \"parent\": -1 }%s\n", g, g, g < groups ? "," : "");

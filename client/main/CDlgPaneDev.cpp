@@ -80,7 +80,8 @@ CDlgPaneDev::CDlgPaneDev(IDevPaneOwner* owner, const CMainServices* services, QW
     m_completer->setCaseSensitivity(Qt::CaseSensitive);
     m_completer->setMaxVisibleItems(20);
     m_search->lineEdit()->setCompleter(m_completer);
-    connect(m_search->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) { OnSearchTextChanged(text); });
+    connect(m_search->lineEdit(), &QLineEdit::textEdited, this,
+            [this](const QString& text) { OnSearchTextChanged(text); });
     connect(m_completer, QOverload<const QModelIndex&>::of(&QCompleter::activated), this,
             [this](const QModelIndex& index) {
                 if (index.isValid())
