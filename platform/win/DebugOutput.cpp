@@ -5,17 +5,29 @@
 #include <mutex>
 
 namespace {
-std::mutex g_sinkMutex;
-DebugOutputSink g_sink; // guarded by g_sinkMutex
+
+struct SinkState {
+    std::mutex mutex;
+    DebugOutputSink sink; // guarded by mutex
+};
+
+// Never destroyed: a global's destructor may still print or set the sink.
+SinkState& State()
+{
+    static SinkState* state = new SinkState;
+    return *state;
+}
+
 } // namespace
 
 void OutputDebugStringA(const char* text)
 {
     if (!text)
         return;
-    std::lock_guard<std::mutex> lock(g_sinkMutex);
-    if (g_sink) {
-        g_sink(text);
+    SinkState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.sink) {
+        state.sink(text);
         return;
     }
     const char* listener = getenv("ZUQ_DEBUG_OUTPUT");
@@ -25,6 +37,7 @@ void OutputDebugStringA(const char* text)
 
 void SetDebugOutputSink(DebugOutputSink sink)
 {
-    std::lock_guard<std::mutex> lock(g_sinkMutex);
-    g_sink = std::move(sink);
+    SinkState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.sink = std::move(sink);
 }
