@@ -5,29 +5,17 @@
 #include <mutex>
 
 namespace {
-
-struct SinkState {
-    std::mutex mutex;
-    DebugOutputSink sink; // guarded by mutex
-};
-
-// Never destroyed: a global's destructor may still print or set the sink.
-SinkState& State()
-{
-    static SinkState* state = new SinkState;
-    return *state;
-}
-
+std::mutex g_sinkMutex;
+DebugOutputSink g_sink; // guarded by g_sinkMutex
 } // namespace
 
 void OutputDebugStringA(const char* text)
 {
     if (!text)
         return;
-    SinkState& state = State();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    if (state.sink) {
-        state.sink(text);
+    std::lock_guard<std::mutex> lock(g_sinkMutex);
+    if (g_sink) {
+        g_sink(text);
         return;
     }
     const char* listener = getenv("ZUQ_DEBUG_OUTPUT");
@@ -37,7 +25,6 @@ void OutputDebugStringA(const char* text)
 
 void SetDebugOutputSink(DebugOutputSink sink)
 {
-    SinkState& state = State();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    state.sink = std::move(sink);
+    std::lock_guard<std::mutex> lock(g_sinkMutex);
+    g_sink = std::move(sink);
 }
