@@ -7,8 +7,9 @@ source scripts/deps.sh
 zuq_install_deps
 
 BUILD_DIR=${ZUQ_BENCH_DIR:-build/release}
+JOBS=${ZUQ_JOBS:-$(nproc)}
 cmake --preset release -B "$BUILD_DIR" >/dev/null
-cmake --build "$BUILD_DIR" -j "${ZUQ_JOBS:-$(nproc)}"
+cmake --build "$BUILD_DIR" -j "$JOBS"
 for b in "$BUILD_DIR"/bin/bench_*; do
   [ -x "$b" ] || continue
   if [ $# -gt 0 ]; then
