@@ -1,6 +1,7 @@
 #include "CRecContainerReader.h"
 #include "CRecContainerWriter.h"
 #include "RecContainerFormat.h"
+#include "FileSizeLimit.h"
 #include "RecHeadData.h"
 
 #include <gtest/gtest.h>
@@ -233,16 +234,15 @@ TEST_F(RecContainerTest, WriterRefusesWhatItCannotStore)
     std::vector<uint8_t> big(kMaxFrameBytes + 1);
     EXPECT_FALSE(w.WriteFrame(1, true, 0, big.data(), static_cast<uint32_t>(big.size())));
     EXPECT_TRUE(w.Close());
-    // A full device: every write fails and Close says so.
-    if (fs::exists("/dev/full")) {
+    // A full disk: the write that does not fit fails, and Close says so.
+    {
         CRecContainerWriter full;
-        if (full.Open("/dev/full", {}, {})) {
-            std::vector<uint8_t> frame(300 * 1024);
-            bool wrote = true;
-            for (int i = 0; i < 4 && wrote; ++i)
-                wrote = full.WriteFrame(1, true, 0, frame.data(), static_cast<uint32_t>(frame.size()));
-            EXPECT_FALSE(wrote && full.Close());
-        }
+        ASSERT_TRUE(full.Open(Path("full.rec"), {}, {}));
+        CFileSizeLimit limit(64 * 1024);
+        std::vector<uint8_t> frame(300 * 1024);
+        EXPECT_FALSE(full.WriteFrame(1, true, 0, frame.data(), static_cast<uint32_t>(frame.size())));
+        EXPECT_FALSE(full.WriteFrame(1, true, 0, frame.data(), 1));
+        EXPECT_FALSE(full.Close());
     }
 }
 

@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "H264Sps.h"
 #include "H264TestStream.h"
 #include "Vidrane.h"
@@ -228,18 +229,17 @@ TEST(VidraneWriter, RefusesBadArgumentsAndAFullDisk)
     EXPECT_EQ(VDR_WriteFrame(w, "x", 0, 0, 1, 0, 0, 0, 0), -1);
     EXPECT_EQ(VDR_DestroyWriter(w), 0);
     fs::remove(path);
-    if (fs::exists("/dev/full")) {
-        VDR_HANDLE full = VDR_CreateWriter("/dev/full");
-        if (full) {
-            std::vector<uint8_t> chunk(300000, 1);
-            int result = 0;
-            for (int i = 0; i < 4 && result >= 0; ++i)
-                result = VDR_WriteFrame(full, chunk.data(), int(chunk.size()), 0, 1, 0, 0, 0, 0);
-            EXPECT_TRUE(result < 0 || VDR_DestroyWriter(full) != 0);
-            if (result < 0)
-                VDR_DestroyWriter(full);
-        }
+    // A full disk: the chunk that does not fit fails, and so does the end.
+    VDR_HANDLE full = VDR_CreateWriter(path.c_str());
+    ASSERT_NE(full, nullptr);
+    {
+        CFileSizeLimit limit(64 * 1024);
+        std::vector<uint8_t> chunk(300000, 1);
+        EXPECT_EQ(VDR_WriteFrame(full, chunk.data(), int(chunk.size()), 0, 1, 0, 0, 0, 0), -1);
+        EXPECT_EQ(VDR_WriteFrame(full, chunk.data(), 10, 0, 1, 0, 0, 0, 0), -1);
+        EXPECT_EQ(VDR_DestroyWriter(full), -1);
     }
+    fs::remove(path);
 }
 
 } // namespace

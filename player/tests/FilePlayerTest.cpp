@@ -1,0 +1,227 @@
+#include "CPlayerFile.h"
+#include "CPlayerStream.h"
+#include "CRecContainerWriter.h"
+#include "H264TestStream.h"
+#include "Vidrane.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Seen {
+    std::atomic<int> pictures{0};
+    std::atomic<int> ends{0};
+    std::mutex mutex;
+    std::vector<uint64_t> times;
+    int width = 0, height = 0;
+};
+
+void OnPicture(const uint8_t*, int, const uint8_t*, const uint8_t*, int, int w, int h, uint32_t lo, uint32_t hi, int,
+               void* user)
+{
+    auto* s = static_cast<Seen*>(user);
+    std::lock_guard<std::mutex> lock(s->mutex);
+    s->times.push_back(uint64_t(hi) << 32 | lo);
+    s->width = w;
+    s->height = h;
+    ++s->pictures;
+}
+
+void OnEnd(int direction, void* user)
+{
+    EXPECT_EQ(direction, 0);
+    ++static_cast<Seen*>(user)->ends;
+}
+
+template <typename F>
+bool WaitFor(F done, int ms = 8000)
+{
+    for (int i = 0; i < ms / 5; ++i) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+class FilePlayerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_frames = MakeH264Frames(352, 288, 25, 5); }
+    void SetUp() override
+    {
+        ASSERT_EQ(s_frames.size(), 25u);
+        m_base = (fs::temp_directory_path() / ("fileplayer_" + std::to_string(::getpid()) + "_" +
+                                               ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+                     .string();
+    }
+    void TearDown() override
+    {
+        fs::remove(m_base + ".rec");
+        fs::remove(m_base + ".avi");
+    }
+    // One second of CIF video with G.726 audio, key frames every 5 frames.
+    std::string WriteContainer()
+    {
+        CRecContainerWriter w;
+        EXPECT_TRUE(w.Open(m_base + ".rec", {}, {}));
+        std::vector<uint8_t> audio(208, 0);
+        audio[1] = 1;
+        audio[2] = 50;
+        for (size_t i = 0; i < s_frames.size(); ++i) {
+            const auto& f = s_frames[i];
+            w.WriteFrame(1, f.key, 10000 + i * 40, f.data.data(), uint32_t(f.data.size()));
+            w.WriteFrame(2, false, 10000 + i * 40, audio.data(), 208);
+        }
+        EXPECT_TRUE(w.Close());
+        return m_base + ".rec";
+    }
+    std::string WriteAvi()
+    {
+        VDR_HANDLE w = VDR_CreateWriter((m_base + ".avi").c_str());
+        for (size_t i = 0; i < s_frames.size(); ++i) {
+            const auto& f = s_frames[i];
+            const uint32_t t = uint32_t(i * 40000);
+            VDR_WriteFrame(w, f.data.data(), int(f.data.size()), 0, f.key, t, 0, t, 0);
+        }
+        VDR_DestroyWriter(w);
+        return m_base + ".avi";
+    }
+
+    std::string m_base;
+    static std::vector<H264TestFrame> s_frames;
+};
+std::vector<H264TestFrame> FilePlayerTest::s_frames;
+
+TEST_F(FilePlayerTest, PlaysToTheEndAndReportsItOncePerPlay)
+{
+    for (const std::string& path : {WriteContainer(), WriteAvi()}) {
+        CPlayerFile player;
+        ASSERT_EQ(player.OpenFile(path.c_str()), 0) << path;
+        Seen seen;
+        player.SetDecCallBack(&seen, &OnPicture);
+        player.SetEndCallBack(&seen, &OnEnd);
+        ASSERT_EQ(player.Play(), 0);
+        player.SetPlayRate(2);
+        ASSERT_TRUE(WaitFor([&] { return seen.ends == 1; })) << path;
+        EXPECT_EQ(seen.pictures, 25);
+        EXPECT_EQ(seen.width, 352);
+        int ms = 0;
+        player.GetPlayTime(&ms);
+        EXPECT_EQ(ms, 960);
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        EXPECT_EQ(seen.ends, 1); // reported once, not every step
+        // A second play reports its own end.
+        ASSERT_EQ(player.Play(), 0);
+        player.SetPlayRate(2);
+        ASSERT_TRUE(WaitFor([&] { return seen.ends == 2; })) << path;
+        EXPECT_EQ(seen.pictures, 50);
+        player.CloseFile();
+        EXPECT_EQ(player.Play(), 1);
+    }
+}
+
+TEST_F(FilePlayerTest, RateAboveTwoPlaysKeyFramesBackToTheStart)
+{
+    CPlayerFile player;
+    ASSERT_EQ(player.OpenFile(WriteContainer().c_str()), 0);
+    Seen seen;
+    player.SetDecCallBack(&seen, &OnPicture);
+    player.SetEndCallBack(&seen, &OnEnd);
+    ASSERT_EQ(player.Play(), 0);
+    ASSERT_TRUE(WaitFor([&] { return seen.pictures >= 12; }));
+    player.SetPlayRate(3);
+    ASSERT_TRUE(WaitFor([&] { return seen.ends == 1; }));
+    std::lock_guard<std::mutex> lock(seen.mutex);
+    ASSERT_GE(seen.times.size(), 3u);
+    // The last pictures are key frames going backwards to the first one.
+    EXPECT_EQ(seen.times.back(), 0u);
+    const uint64_t before = seen.times[seen.times.size() - 2];
+    EXPECT_GT(before, 0u);
+    EXPECT_EQ(before % 200000, 0u); // a key frame: every fifth frame, 200 ms apart
+}
+
+TEST_F(FilePlayerTest, SeekShowsThePictureAtTheNewPlaceEvenWhilePaused)
+{
+    CPlayerFile player;
+    ASSERT_EQ(player.OpenFile(WriteContainer().c_str()), 0);
+    Seen seen;
+    player.SetDecCallBack(&seen, &OnPicture);
+    _tagPlayFileInfo info{};
+    player.GetFileInfo(&info);
+    EXPECT_EQ(info.durationMs, 1000u); // last frame at 10,960 ms: 10 s, less the 9 s base
+    EXPECT_EQ(player.CaptureBMP("/tmp/none.bmp"), -1); // no picture yet
+    EXPECT_EQ(player.SetPlayTime(500), 0);
+    EXPECT_EQ(static_cast<CFileAsf*>(player.Reader())->LastSeekTimeMs(), 10500u);
+    EXPECT_EQ(seen.pictures, 3);
+    {
+        std::lock_guard<std::mutex> lock(seen.mutex);
+        EXPECT_EQ(seen.times.front(), 400000u); // the key frame before 500 ms
+    }
+    int ms = 0;
+    player.GetPlayTime(&ms);
+    EXPECT_EQ(ms, 480);
+    player.OneByOne();
+    EXPECT_EQ(seen.pictures, 4);
+    const std::string bmp = m_base + ".bmp";
+    EXPECT_EQ(player.CaptureBMP(bmp.c_str()), 0);
+    EXPECT_EQ(fs::file_size(bmp), 304182u);
+    fs::remove(bmp);
+    EXPECT_EQ(player.Flash(), 0);
+    player.CloseFile();
+    EXPECT_EQ(player.Flash(), -1);
+    EXPECT_EQ(player.CaptureBMP(bmp.c_str()), -1);
+}
+
+TEST_F(FilePlayerTest, SoundStateAndVolume)
+{
+    CPlayerFile player;
+    ASSERT_EQ(player.OpenFile(WriteContainer().c_str()), 0);
+    EXPECT_EQ(player.StopSound(), 1);
+    EXPECT_EQ(player.SetVolume(50), 0);
+    EXPECT_EQ(player.PlaySound(), 0);
+    EXPECT_EQ(player.PlaySound(), 1);
+    EXPECT_TRUE(player.AudioOut().IsOpen());
+    player.SetPlayRate(1);
+    EXPECT_FALSE(player.AudioOut().IsOpen()); // sound plays at the normal rate only
+    player.SetPlayRate(0);
+    EXPECT_TRUE(player.AudioOut().IsOpen());
+    EXPECT_EQ(player.StopSound(), 0);
+    EXPECT_FALSE(player.AudioOut().IsOpen());
+    CPlayerFile missing;
+    EXPECT_EQ(missing.OpenFile((m_base + ".none").c_str()), 1);
+    EXPECT_EQ(missing.Play(), 1);
+}
+
+TEST(StreamPlayerVideo, PicturesAppearAndASizeChangeRecreatesTheDisplay)
+{
+    const auto cif = MakeH264Frames(352, 288, 5, 5);
+    const auto d1 = MakeH264Frames(704, 576, 5, 5);
+    ASSERT_EQ(cif.size(), 5u);
+    CPlayerStream player;
+    Seen seen;
+    player.SetDecCallBack(&seen, &OnPicture);
+    player.OpenStream(4 << 20);
+    uint32_t t = 0;
+    for (const auto* frames : {&cif, &d1})
+        for (const auto& f : *frames) {
+            ASSERT_EQ(player.InputFrameData(f.data.data(), int(f.data.size()), f.key ? 0x63643030 : 0x63643130, t, 0), 0);
+            t += 40000;
+        }
+    ASSERT_TRUE(WaitFor([&] { return seen.pictures == 10; }));
+    auto* renderer = static_cast<CNullRenderer*>(player.Renderer());
+    EXPECT_EQ(renderer->m_creates, 2);
+    EXPECT_EQ(renderer->m_width, 704);
+    EXPECT_EQ(renderer->m_releases, 1);
+    EXPECT_EQ(seen.height, 576);
+    player.CloseStream();
+}
+
+} // namespace
