@@ -100,6 +100,7 @@ PAVREL_API int PAVREL_SetDDrawParam(int rgb, int d3d);
 /* Play handles and what both players do. */
 PAVREL_API int PAVREL_OpenPlayHandle(PAVREL_HANDLE* out);
 PAVREL_API int PAVREL_ClosePlayHandle(PAVREL_HANDLE handle);
+/* Allowed before the stream or file is opened: the player takes it then. */
 PAVREL_API int PAVREL_SetPlayWnd(PAVREL_HANDLE handle, void* window);
 PAVREL_API int PAVREL_AdjustedWndRect(PAVREL_HANDLE handle);
 PAVREL_API int PAVREL_Pause(PAVREL_HANDLE handle, int pause);

@@ -12,6 +12,7 @@
 struct _tagPlayHandle {
     int kind = 0; // 0 file player, 1 stream player (0 until a player is attached)
     CBasePlayer* player = nullptr;
+    void* window = nullptr; // set before a player is attached, handed to it at open
 };
 
 namespace {
@@ -94,10 +95,13 @@ PAVREL_API int PAVREL_ClosePlayHandle(PAVREL_HANDLE h)
 
 PAVREL_API int PAVREL_SetPlayWnd(PAVREL_HANDLE h, void* window)
 {
-    CBasePlayer* player = AnyPlayer(h);
-    if (!player)
+    // Hosts set the window before they open the stream or file: the handle
+    // keeps it for the player it gets.
+    if (!h)
         return -1;
-    player->SetPlayWnd(window);
+    h->window = window;
+    if (h->player)
+        h->player->SetPlayWnd(window);
     return 0;
 }
 
@@ -147,6 +151,8 @@ PAVREL_API int PAVREL_OpenStream(PAVREL_HANDLE h, int, int, int bytes)
         return -1;
     h->player = player;
     h->kind = kStreamPlayer;
+    if (h->window)
+        player->SetPlayWnd(h->window);
     player->OpenStream(bytes);
     return 0;
 }
@@ -191,6 +197,8 @@ PAVREL_API int PAVREL_OpenFile(PAVREL_HANDLE h, const char* path)
         return -1;
     h->player = player;
     h->kind = kFilePlayer;
+    if (h->window)
+        player->SetPlayWnd(h->window);
     return player->OpenFile(path) == 0 ? 0 : -1;
 }
 
