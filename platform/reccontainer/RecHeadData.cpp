@@ -7,6 +7,15 @@
 
 namespace RecContainer {
 
+namespace {
+void Append(std::vector<uint8_t>& out, const uint8_t* data, size_t length)
+{
+    const size_t at = out.size();
+    out.resize(at + length);
+    std::memcpy(out.data() + at, data, length);
+}
+} // namespace
+
 std::vector<uint8_t> BuildHeadData(const RecHeadData& head)
 {
     std::vector<uint8_t> out(kHeadFlagsBytes, 0);
@@ -20,19 +29,19 @@ std::vector<uint8_t> BuildHeadData(const RecHeadData& head)
     uint8_t flags = 0;
     if (head.hasIoNames) {
         flags |= kHeadFlagIoNames;
-        out.insert(out.end(), head.ioNames.begin(), head.ioNames.end());
+        Append(out, head.ioNames.data(), head.ioNames.size());
     }
     if (head.scrambled) {
         flags |= kHeadFlagScrambled;
         uint8_t n[4];
         Put32(n, head.check.scrambledBytes);
-        out.insert(out.end(), n, n + 4);
-        out.insert(out.end(), head.check.expected.begin(), head.check.expected.end());
-        out.insert(out.end(), head.check.sample.begin(), head.check.sample.end());
+        Append(out, n, sizeof n);
+        Append(out, head.check.expected.data(), head.check.expected.size());
+        Append(out, head.check.sample.data(), head.check.sample.size());
     }
     if (head.hasExtra) {
         flags |= kHeadFlagExtra;
-        out.insert(out.end(), head.extra.begin(), head.extra.end());
+        Append(out, head.extra.data(), head.extra.size());
     }
     out[108] = flags;
     return out;

@@ -7,7 +7,7 @@ extern "C" {
 
 #include <cmath>
 
-std::vector<H264TestFrame> MakeH264Frames(int width, int height, int count, int gop)
+std::vector<H264TestFrame> MakeH264Frames(int width, int height, int count, int gop, TestPicture picture)
 {
     std::vector<H264TestFrame> out;
     const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
@@ -45,8 +45,15 @@ std::vector<H264TestFrame> MakeH264Frames(int width, int height, int count, int 
     for (int i = 0; i < count; ++i) {
         av_frame_make_writable(frame);
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                frame->data[0][y * frame->linesize[0] + x] = static_cast<uint8_t>(x + y + i * 3);
+            for (int x = 0; x < width; ++x) {
+                uint8_t luma = static_cast<uint8_t>(x + y + i * 3);
+                if (picture == TestPicture::Textured) {
+                    // A fixed texture panning two pixels a frame, plus a little noise.
+                    const uint32_t sx = static_cast<uint32_t>(x + 2 * i), h = (sx * 2654435761u) ^ (uint32_t(y) * 40503u);
+                    luma = static_cast<uint8_t>(64 + (h >> 25) + ((h * 31 + uint32_t(i) * 7) >> 29));
+                }
+                frame->data[0][y * frame->linesize[0] + x] = luma;
+            }
         for (int y = 0; y < height / 2; ++y)
             for (int x = 0; x < width / 2; ++x) {
                 frame->data[1][y * frame->linesize[1] + x] = static_cast<uint8_t>(128 + y / 2 + i);

@@ -16,7 +16,7 @@ constexpr uint32_t kSideDataClass = 0x63643900u;
 constexpr uint32_t kSkipTag = 0x63643939u; // "99dc": not looked at for the next time
 } // namespace
 
-CBasePlayer::CBasePlayer() : m_renderer(CreateRenderer(DisplaySettings::rgb != 0)), m_frameBuf(kFrameBufferBytes)
+CBasePlayer::CBasePlayer() : m_renderer(CreateRenderer(DisplaySettings::rgb != 0)), m_frameBuf(kFrameBufferBytes + kFramePaddingBytes)
 {
     m_startTick = GetTickCount();
     m_lastDisplayTick = m_startTick;
@@ -33,6 +33,7 @@ void CBasePlayer::CreateDecoders()
 {
     auto vdec = std::make_unique<CVDECHis>();
     vdec->SetOwner(this);
+    vdec->SetInputPadding(kFramePaddingBytes);
     vdec->Open();
     vdec->SetRenderer(m_renderer.get());
     {
@@ -94,6 +95,7 @@ bool CBasePlayer::DecodeNextFrame()
             continue; // too short to hold the start code it would get
         static const uint8_t kStartCode[4] = {0, 0, 0, 1};
         std::memcpy(m_frameBuf.data(), kStartCode, 4);
+        std::memset(m_frameBuf.data() + head.length, 0, kFramePaddingBytes);
         if (m_vdec)
             m_vdec->InputFrame(head.kind & kTagClassMask, m_frameBuf.data(), head.length, timeLow, timeHigh);
         m_lastFrameTime = head.timeStamp;

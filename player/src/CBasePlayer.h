@@ -32,6 +32,7 @@ struct DisplaySettings {
 class CBasePlayer {
 public:
     static constexpr int kFrameBufferBytes = 409600;
+    static constexpr int kFramePaddingBytes = 64; // zeros after each frame for the decoder
     static constexpr uint32_t kFlashMs = 500;
 
     CBasePlayer();

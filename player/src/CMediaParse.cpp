@@ -44,46 +44,61 @@ void CMediaParse::KeepFrom(uint32_t offset)
     m_consumed = 0;
 }
 
+CMediaParse::ScanResult CMediaParse::Scan(const uint8_t* data, uint32_t used, uint32_t from, uint32_t capacity,
+                                          uint32_t* pos, uint32_t* total)
+{
+    for (;;) {
+        // A magic with its length field present: p + 12 <= used.
+        uint32_t p = from;
+        while (p + 12 <= used && !(data[p] == '$' && std::memcmp(data + p, kMagic, sizeof kMagic) == 0))
+            ++p;
+        if (p + 12 > used)
+            return ScanResult::None;
+        const uint32_t l = Get32(data + p + 8);
+        // L must cover the frame header, and the packet must fit the buffer.
+        if (l < kPackHeadBytes || l > capacity - 16) {
+            from = p + 1; // a false magic: look on after it
+            continue;
+        }
+        *pos = p;
+        *total = l + 16;
+        return *total <= used - p ? ScanResult::Packet : ScanResult::Incomplete;
+    }
+}
+
 bool CMediaParse::GetPack(MediaPack* pack)
 {
     if (m_used - m_consumed < 12)
         return false;
-    uint32_t from = m_consumed;
-    for (;;) {
-        // A magic with its length field present: p + 12 <= used.
-        uint32_t p = from;
-        bool found = false;
-        for (; p + 12 <= m_used; ++p) {
-            if (m_buffer[p] == '$' && std::memcmp(&m_buffer[p], kMagic, sizeof kMagic) == 0) {
-                found = true;
-                break;
-            }
-        }
-        if (!found) {
-            if (m_used >= kKeepBytes)
-                KeepFrom(m_used - kKeepBytes);
-            return false;
-        }
-        const uint32_t l = Get32(&m_buffer[p + 8]);
-        // L must cover the frame header, and the packet must fit the buffer.
-        if (l < kPackHeadBytes || l > Capacity() - 16) {
-            from = p + 1; // a false magic: look on after it
-            continue;
-        }
-        const uint32_t total = l + 16;
-        if (total <= m_used - p) {
-            if (m_used - p < 14)
-                return false;
-            pack->data = &m_buffer[p];
-            pack->length = total;
-            pack->type = static_cast<uint16_t>(m_buffer[p + 12] | m_buffer[p + 13] << 8);
-            pack->position = p;
-            return true;
-        }
+    uint32_t p = 0, total = 0;
+    switch (Scan(m_buffer.data(), m_used, m_consumed, Capacity(), &p, &total)) {
+    case ScanResult::Packet:
+        pack->data = &m_buffer[p];
+        pack->length = total;
+        pack->type = TypeOf(pack->data);
+        pack->position = p;
+        return true;
+    case ScanResult::Incomplete:
         if (p > 0)
             KeepFrom(p); // the bytes before an incomplete packet are garbage
         return false;
+    case ScanResult::None:
+        break;
     }
+    if (m_used >= kKeepBytes)
+        KeepFrom(m_used - kKeepBytes); // may hold the start of a magic
+    return false;
+}
+
+uint32_t CMediaParse::PendingNeed() const
+{
+    const uint32_t pending = m_used - m_consumed;
+    if (pending < 12 || std::memcmp(&m_buffer[m_consumed], kMagic, sizeof kMagic) != 0)
+        return 0;
+    const uint32_t l = Get32(&m_buffer[m_consumed + 8]);
+    if (l < kPackHeadBytes || l > Capacity() - 16 || l + 16 <= pending)
+        return 0;
+    return l + 16 - pending;
 }
 
 void CMediaParse::Compact()

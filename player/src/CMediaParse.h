@@ -46,8 +46,20 @@ public:
     const uint8_t* Buffer() const { return m_buffer.data(); }
     uint32_t Capacity() const { return static_cast<uint32_t>(m_buffer.size()); }
 
+    // Bytes the packet waiting at the start of the buffer still lacks; 0
+    // when none waits or its length is not known yet.
+    uint32_t PendingNeed() const;
+
     // The offset of the first magic in data, or -1.
     static int FindMagic(const uint8_t* data, uint32_t length);
+
+    enum class ScanResult { Packet, Incomplete, None };
+    // Looks for the next packet in data[from, used): a complete one (at
+    // *pos, *total bytes long), an incomplete one starting at *pos, or none.
+    // A magic with an impossible length field is passed over.
+    static ScanResult Scan(const uint8_t* data, uint32_t used, uint32_t from, uint32_t capacity, uint32_t* pos,
+                           uint32_t* total);
+    static uint16_t TypeOf(const uint8_t* packet) { return static_cast<uint16_t>(packet[12] | packet[13] << 8); }
 
 private:
     void KeepFrom(uint32_t offset);

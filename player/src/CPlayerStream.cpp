@@ -4,6 +4,7 @@
 #include "DebugOutput.h"
 #include "TickClock.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -56,9 +57,43 @@ int CPlayerStream::InputStreamData(const uint8_t* data, int length)
         m_parser->Create(kParseBufferBytes);
     }
     ParsePacks();
-    if (m_parser->Append(data, static_cast<uint32_t>(length)) != 0)
+    // Bytes that would not fit the parse buffer are refused whole, as if
+    // every byte went through it.
+    const uint32_t bytes = static_cast<uint32_t>(length);
+    if (m_parser->Capacity() - m_parser->Used() < bytes)
         return -3;
-    ParsePacks();
+    uint32_t offset = 0;
+    if (m_parser->Used() > 0) {
+        // Complete the packet waiting in the buffer with just what it lacks.
+        const uint32_t need = m_parser->PendingNeed();
+        offset = need ? std::min(need, bytes) : bytes;
+        m_parser->Append(data, offset);
+        ParsePacks();
+        if (m_parser->Used() > 0 && offset < bytes) {
+            m_parser->Append(data + offset, bytes - offset);
+            ParsePacks();
+            return 0;
+        }
+    }
+    // Packets wholly inside the caller's bytes are taken in place; only an
+    // unfinished one (or the bytes that may start a magic) is kept.
+    while (offset < bytes) {
+        uint32_t p = 0, total = 0;
+        const auto found = CMediaParse::Scan(data, bytes, offset, m_parser->Capacity(), &p, &total);
+        if (found == CMediaParse::ScanResult::Packet) {
+            MediaPack pack{data + p, total, CMediaParse::TypeOf(data + p), p};
+            OnRecvPack(pack);
+            offset = p + total;
+            continue;
+        }
+        if (found == CMediaParse::ScanResult::Incomplete)
+            offset = p;
+        else if (bytes - offset > CMediaParse::kKeepBytes)
+            offset = bytes - CMediaParse::kKeepBytes;
+        m_parser->Append(data + offset, bytes - offset);
+        ParsePacks();
+        break;
+    }
     return 0;
 }
 

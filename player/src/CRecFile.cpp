@@ -1,11 +1,9 @@
 #include "CRecFile.h"
 
 #include "CAutoLock.h"
-#include "DebugOutput.h"
 #include "Molveno.h"
 #include "Vidrane.h"
 
-#include <cstdio>
 #include <cstring>
 
 // ---- CRecFile
@@ -281,11 +279,6 @@ int CFileAsf::SeekIFrame(uint32_t timeLow, uint32_t timeHigh)
     const uint64_t time = uint64_t(timeHigh) << 32 | timeLow;
     const uint64_t ms = time >= m_block.firstFrameTime ? (time - m_block.firstFrameTime) / 1000 : 0;
     m_lastSeekMs = ms + 10000;
-    char text[96];
-    std::snprintf(text, sizeof text, "CFileAsf[%p]::SeekIFrame nMinSecond:%llu, pts:%llu\n",
-                  static_cast<void*>(this), static_cast<unsigned long long>(ms),
-                  static_cast<unsigned long long>(m_lastSeekMs));
-    OutputDebugStringA(text);
     CAutoLock lock(&m_lock);
     if (m_reader)
         ASF_SeekFrame(m_reader, 0, m_lastSeekMs, 0);

@@ -70,41 +70,56 @@ void CVDEC::SetupDisplay(int setup, int width, int height)
     m_displayReady = true;
 }
 
-void CVDEC::AllocPicture(int width, int height)
+void CVDEC::AllocPicture(int, int)
 {
     CAutoLock lock(&m_pictureLock);
-    const size_t chroma = size_t((width + 1) / 2) * size_t((height + 1) / 2);
-    m_y.assign(size_t(width) * size_t(height), 0);
-    m_u.assign(chroma, 128);
-    m_v.assign(chroma, 128);
+    m_y.clear();
+    m_u.clear();
+    m_v.clear();
+}
+
+void CVDEC::KeepPicture(const Planes& p)
+{
+    const int cw = (m_width + 1) / 2, ch = (m_height + 1) / 2;
+    m_y.resize(size_t(m_width) * m_height);
+    m_u.resize(size_t(cw) * ch);
+    m_v.resize(size_t(cw) * ch);
+    for (int r = 0; r < m_height; ++r)
+        std::memcpy(&m_y[size_t(r) * m_width], p.y + ptrdiff_t(r) * p.yStride, size_t(m_width));
+    for (int r = 0; r < ch; ++r) {
+        std::memcpy(&m_u[size_t(r) * cw], p.u + ptrdiff_t(r) * p.uvStride, size_t(cw));
+        std::memcpy(&m_v[size_t(r) * cw], p.v + ptrdiff_t(r) * p.uvStride, size_t(cw));
+    }
+}
+
+bool CVDEC::SavedPicture(Planes* out)
+{
+    if (m_y.empty())
+        return false;
+    *out = {m_y.data(), m_u.data(), m_v.data(), m_width, (m_width + 1) / 2};
+    return true;
 }
 
 void CVDEC::SavePicture(const uint8_t* y, int yStride, const uint8_t* u, const uint8_t* v, int uvStride)
 {
     CAutoLock lock(&m_pictureLock);
-    if (m_y.empty())
-        return;
-    const int cw = (m_width + 1) / 2, ch = (m_height + 1) / 2;
-    for (int r = 0; r < m_height; ++r)
-        std::memcpy(&m_y[size_t(r) * m_width], y + ptrdiff_t(r) * yStride, size_t(m_width));
-    for (int r = 0; r < ch; ++r) {
-        std::memcpy(&m_u[size_t(r) * cw], u + ptrdiff_t(r) * uvStride, size_t(cw));
-        std::memcpy(&m_v[size_t(r) * cw], v + ptrdiff_t(r) * uvStride, size_t(cw));
-    }
+    KeepPicture({y, u, v, yStride, uvStride});
 }
 
 void CVDEC::Redraw()
 {
     CAutoLock lock(&m_pictureLock);
-    if (!m_displayReady || m_y.empty() || !m_renderer)
+    Planes p;
+    if (!m_displayReady || !m_renderer || !SavedPicture(&p))
         return;
-    m_renderer->Display(m_y.data(), m_width, m_u.data(), m_v.data(), (m_width + 1) / 2, m_redrawMarker);
+    m_renderer->Display(p.y, p.yStride, p.u, p.v, p.uvStride, m_redrawMarker);
 }
 
 int CVDEC::CaptureBMP(const char* path)
 {
     CAutoLock lock(&m_pictureLock);
-    if (m_y.empty())
+    Planes p;
+    if (!SavedPicture(&p))
         return 0;
     FILE* file = path ? std::fopen(path, "wb") : nullptr;
     if (!file)
@@ -124,8 +139,7 @@ int CVDEC::CaptureBMP(const char* path)
     PutLe(h + 28, 24, 2);
     PutLe(h + 34, imageBytes, 4);
     // Rows bottom-up; the padding bytes stay zero.
-    YuvConvert::YUV420ToRGB24(h + 54, row, m_y.data(), m_u.data(), m_v.data(), m_width, (m_width + 1) / 2,
-                              m_width, -m_height);
+    YuvConvert::YUV420ToRGB24(h + 54, row, p.y, p.u, p.v, p.yStride, p.uvStride, m_width, -m_height);
     const bool ok = std::fwrite(bmp.data(), 1, bmp.size(), file) == bmp.size();
     return std::fclose(file) == 0 && ok ? 1 : -1;
 }
@@ -160,6 +174,10 @@ int CVDECHis::Open()
 
 int CVDECHis::Close()
 {
+    {
+        CAutoLock lock(&m_pictureLock);
+        av_frame_free(&m_saved);
+    }
     if (m_ctx)
         avcodec_free_context(&m_ctx);
     av_frame_free(&m_frame);
@@ -178,10 +196,14 @@ int CVDECHis::Decode(uint32_t tag, const uint8_t* data, int length, uint32_t tim
     }
     if (!m_ctx || !data || length <= 0)
         return 1;
-    m_input.resize(size_t(length) + AV_INPUT_BUFFER_PADDING_SIZE);
-    std::memcpy(m_input.data(), data, size_t(length));
-    std::memset(m_input.data() + length, 0, AV_INPUT_BUFFER_PADDING_SIZE);
-    m_packet->data = m_input.data();
+    if (m_inputPadding >= AV_INPUT_BUFFER_PADDING_SIZE) {
+        m_packet->data = const_cast<uint8_t*>(data); // read only, in place
+    } else {
+        m_input.resize(size_t(length) + AV_INPUT_BUFFER_PADDING_SIZE);
+        std::memcpy(m_input.data(), data, size_t(length));
+        std::memset(m_input.data() + length, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+        m_packet->data = m_input.data();
+    }
     m_packet->size = length;
     // Any negative answer (needs more data, no picture, a broken frame)
     // ends the frame.
@@ -192,6 +214,36 @@ int CVDECHis::Decode(uint32_t tag, const uint8_t* data, int length, uint32_t tim
         av_frame_unref(m_frame);
     }
     return 1;
+}
+
+void CVDECHis::AllocPicture(int width, int height)
+{
+    CAutoLock lock(&m_pictureLock);
+    if (m_saved)
+        av_frame_unref(m_saved);
+    CVDEC::AllocPicture(width, height);
+}
+
+void CVDECHis::KeepPicture(const Planes& p)
+{
+    // The decoder's own frame is kept by reference; a converted one is copied.
+    if (m_frame && p.y == m_frame->data[0] && (m_saved || (m_saved = av_frame_alloc()))) {
+        av_frame_unref(m_saved);
+        if (av_frame_ref(m_saved, m_frame) == 0)
+            return;
+    }
+    if (m_saved)
+        av_frame_unref(m_saved);
+    CVDEC::KeepPicture(p);
+}
+
+bool CVDECHis::SavedPicture(Planes* out)
+{
+    if (m_saved && m_saved->data[0]) {
+        *out = {m_saved->data[0], m_saved->data[1], m_saved->data[2], m_saved->linesize[0], m_saved->linesize[1]};
+        return true;
+    }
+    return CVDEC::SavedPicture(out);
 }
 
 void CVDECHis::Deliver(uint32_t timeLow, uint32_t timeHigh)

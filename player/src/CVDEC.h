@@ -31,6 +31,9 @@ public:
     void SetRenderer(IVideoRenderer* renderer) { m_renderer = renderer; }
     void SetDecCallBack(void* user, DecCallBack callback);
     void SetOwner(void* player) { m_owner = player; }
+    // The caller puts this many zero bytes after every frame it inputs, so
+    // the decoder may read the frame in place.
+    void SetInputPadding(int bytes) { m_inputPadding = bytes; }
     int InputFrame(uint32_t tag, const uint8_t* data, int length, uint32_t timeLow, uint32_t timeHigh);
     // Shows the saved picture again.
     void Redraw();
@@ -42,15 +45,31 @@ public:
     int Height() const { return m_height; }
 
 protected:
+    struct Planes {
+        const uint8_t* y = nullptr;
+        const uint8_t* u = nullptr;
+        const uint8_t* v = nullptr;
+        int yStride = 0;
+        int uvStride = 0;
+    };
+
     // One decoded picture; setup 0 means it may not set up the display.
     void OnPicture(int setup, int width, int height, const uint8_t* y, int yStride, const uint8_t* u,
                    const uint8_t* v, int uvStride, uint32_t timeLow, uint32_t timeHigh);
+    // Forgets the saved picture for a new picture size (picture lock).
+    virtual void AllocPicture(int width, int height);
+    // Keeps the picture for repaints and capture (picture lock held); the
+    // base copies it.
+    virtual void KeepPicture(const Planes& picture);
+    // The kept picture (picture lock held); false when there is none.
+    virtual bool SavedPicture(Planes* out);
 
     std::atomic<bool> m_keyWait{true};
+    CMutexLock m_pictureLock;
+    int m_inputPadding = 0;
 
 private:
     void SetupDisplay(int setup, int width, int height);
-    void AllocPicture(int width, int height);
     void SavePicture(const uint8_t* y, int yStride, const uint8_t* u, const uint8_t* v, int uvStride);
 
     IVideoRenderer* m_renderer = nullptr;
@@ -61,7 +80,6 @@ private:
     CMutexLock m_callbackLock;
     DecCallBack m_callback = nullptr;
     void* m_user = nullptr;
-    CMutexLock m_pictureLock;
     std::vector<uint8_t> m_y, m_u, m_v; // chroma (width + 1) / 2 x (height + 1) / 2
     void* m_owner = nullptr;
     CMutexLock m_inputLock;
@@ -74,7 +92,8 @@ struct SwsContext;
 
 // H.264 through libavcodec: one packet per frame, every picture it gives
 // back shown at once. Pictures in another pixel format than 8-bit 4:2:0
-// are converted with libswscale.
+// are converted with libswscale. The last picture is kept by holding a
+// reference to the decoder's frame rather than by copying it.
 class CVDECHis : public CVDEC {
 public:
     ~CVDECHis() override;
@@ -82,9 +101,15 @@ public:
     int Decode(uint32_t tag, const uint8_t* data, int length, uint32_t timeLow, uint32_t timeHigh) override;
     int Close() override;
 
+protected:
+    void AllocPicture(int width, int height) override;
+    void KeepPicture(const Planes& picture) override;
+    bool SavedPicture(Planes* out) override;
+
 private:
     void Deliver(uint32_t timeLow, uint32_t timeHigh);
 
+    AVFrame* m_saved = nullptr; // a reference to the last picture shown (picture lock)
     AVCodecContext* m_ctx = nullptr;
     AVFrame* m_frame = nullptr;
     AVPacket* m_packet = nullptr;

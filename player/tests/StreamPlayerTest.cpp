@@ -114,6 +114,37 @@ TEST_F(StreamPlayerTest, ImpossibleLengthFieldsResyncInsteadOfBlocking)
     EXPECT_EQ(Feed(huge), -3);
 }
 
+TEST_F(StreamPlayerTest, LongStreamsInAnyPiecesLoseNoFrame)
+{
+    // Packets of several sizes with garbage and false magics between them.
+    std::vector<uint8_t> bytes;
+    int expected = 0;
+    for (int i = 0; i < 60; ++i) {
+        const auto p = Packet(i == 0 ? kKey : kP, std::vector<uint8_t>(size_t(4 + (i * 997) % 9000), uint8_t(i)), i);
+        bytes.insert(bytes.end(), p.begin(), p.end());
+        ++expected;
+        if (i % 7 == 3) {
+            const char* junk = "$$$$$$dc\xff\xff\xff\xffjunk$$$";
+            bytes.insert(bytes.end(), junk, junk + 19);
+        }
+    }
+    for (size_t piece : {1u, 5u, 11u, 12u, 37u, 1000u, 4096u, 65536u, 400000u}) {
+        m_player.ResetStream();
+        for (size_t off = 0; off < bytes.size(); off += piece)
+            ASSERT_EQ(m_player.InputStreamData(bytes.data() + off, int(std::min(piece, bytes.size() - off))), 0)
+                << piece;
+        ASSERT_EQ(Video(), expected) << "pieces of " << piece;
+        for (int i = 0; i < expected; ++i) {
+            _tagFrameHead head{};
+            std::vector<uint8_t> data(10000);
+            ASSERT_TRUE(m_player.VideoQueue().GetFrame(&head, data.data(), int(data.size())));
+            EXPECT_EQ(head.timeStamp, uint64_t(i));
+            EXPECT_EQ(head.length, 4 + (i * 997) % 9000);
+            EXPECT_EQ(data[size_t(head.length) - 1], uint8_t(i));
+        }
+    }
+}
+
 TEST_F(StreamPlayerTest, FramesAreClassedByTagAndKeyFrameWait)
 {
     struct Case {

@@ -74,6 +74,33 @@ TEST(YuvConvert, BottomUpRowsAndOddSizes)
     EXPECT_EQ(out[26], 0);
 }
 
+TEST(YuvConvert, WidePathGivesTheTablesExactColours)
+{
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (int width : {1, 7, 8, 15, 16, 17, 33, 352}) {
+        const int height = 5, cw = (width + 1) / 2, ch = (height + 1) / 2;
+        std::vector<uint8_t> y(size_t(width) * height), u(size_t(cw) * ch), v(size_t(cw) * ch);
+        for (auto* plane : {&y, &u, &v})
+            for (auto& b : *plane)
+                b = static_cast<uint8_t>(next() >> 24);
+        std::vector<uint32_t> fast(size_t(width) * height), tables(size_t(width) * height);
+        YUV420ToRGB32(fast.data(), width, y.data(), u.data(), v.data(), width, cw, width, height);
+        YUV420ToRGB32Tables(tables.data(), width, y.data(), u.data(), v.data(), width, cw, width, height);
+        EXPECT_EQ(fast, tables) << "width " << width;
+    }
+    // Every luma with the extreme and middle chroma values.
+    for (int c : {0, 1, 127, 128, 255}) {
+        std::vector<uint8_t> y(256), u(128, uint8_t(c)), v(128, uint8_t(255 - c));
+        for (int i = 0; i < 256; ++i)
+            y[size_t(i)] = uint8_t(i);
+        std::vector<uint32_t> fast(256), tables(256);
+        YUV420ToRGB32(fast.data(), 256, y.data(), u.data(), v.data(), 256, 128, 256, 1);
+        YUV420ToRGB32Tables(tables.data(), 256, y.data(), u.data(), v.data(), 256, 128, 256, 1);
+        EXPECT_EQ(fast, tables) << "chroma " << c;
+    }
+}
+
 // Feeds planes straight into a decoder's picture path.
 class CTestDecoder : public CVDEC {
 public:
