@@ -306,4 +306,38 @@ TEST(AudioCapture, FakeSourceDeliversTwentyMillisecondBlocks)
     EXPECT_EQ(capture.Close(), 0);
 }
 
+// A microphone that delivers blocks shorter than asked for.
+class CShortIn : public IAudioIn {
+public:
+    bool Open(int, DataFn data) override
+    {
+        m_data = std::move(data);
+        return true;
+    }
+    void Close() override {}
+    void Deliver(int bytes)
+    {
+        std::vector<uint8_t> pcm(size_t(bytes), 0);
+        m_data(pcm.data(), bytes);
+    }
+
+private:
+    DataFn m_data;
+};
+
+TEST(AudioCapture, ShortBlocksReportTheirRealLength)
+{
+    auto device = std::make_unique<CShortIn>();
+    CShortIn* in = device.get();
+    int reported = 0;
+    CAudioCapture capture(std::move(device));
+    ASSERT_EQ(capture.Open([](const uint8_t*, int length, void* user) { *static_cast<int*>(user) = length; },
+                           &reported), 1);
+    in->Deliver(100);
+    EXPECT_EQ(reported, 100);
+    in->Deliver(320);
+    EXPECT_EQ(reported, 320);
+    capture.Close();
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 #include "CPlayerStream.h"
 #include "CRecContainerWriter.h"
 #include "H264TestStream.h"
+#include "TickClock.h"
 #include "Vidrane.h"
 
 #include <gtest/gtest.h>
@@ -221,6 +222,59 @@ TEST(StreamPlayerVideo, PicturesAppearAndASizeChangeRecreatesTheDisplay)
     EXPECT_EQ(renderer->m_width, 704);
     EXPECT_EQ(renderer->m_releases, 1);
     EXPECT_EQ(seen.height, 576);
+    player.CloseStream();
+}
+
+TEST(VideoDecoder, NothingBeforeTheFirstKeyFrame)
+{
+    const auto frames = MakeH264Frames(352, 288, 3, 25);
+    ASSERT_EQ(frames.size(), 3u);
+    CNullRenderer renderer;
+    CVDECHis dec;
+    ASSERT_EQ(dec.Open(), 1);
+    dec.SetRenderer(&renderer);
+    Seen seen;
+    dec.SetDecCallBack(&seen, &OnPicture);
+    // P frames first: dropped, even though the key frame's headers would let
+    // the decoder guess at them.
+    EXPECT_EQ(dec.InputFrame(0x63643100, frames[1].data.data(), int(frames[1].data.size()), 0, 0), 0);
+    EXPECT_EQ(seen.pictures, 0);
+    EXPECT_EQ(renderer.m_displays, 0);
+    for (const auto& f : frames)
+        dec.InputFrame(f.key ? 0x63643000 : 0x63643100, f.data.data(), int(f.data.size()), 0, 0);
+    EXPECT_EQ(seen.pictures, 3);
+    // A broken frame ends its decode and the next frame decodes again.
+    std::vector<uint8_t> junk(200, 0xAB);
+    junk[0] = junk[1] = junk[2] = 0;
+    junk[3] = 1;
+    EXPECT_EQ(dec.InputFrame(0x63643100, junk.data(), int(junk.size()), 0, 0), 1);
+    EXPECT_EQ(dec.InputFrame(0x63643000, frames[0].data.data(), int(frames[0].data.size()), 0, 0), 1);
+    EXPECT_EQ(seen.pictures, 4);
+}
+
+TEST(StreamPlayerVideo, FlashWithin500MsOfThePictureWaitsForThem)
+{
+    CFakeClock clock(100000);
+    CScopedClock scoped(&clock);
+    const auto frames = MakeH264Frames(352, 288, 1, 25);
+    CPlayerStream player;
+    Seen seen;
+    player.SetDecCallBack(&seen, &OnPicture);
+    player.OpenStream(1 << 20);
+    ASSERT_EQ(player.InputFrameData(frames[0].data.data(), int(frames[0].data.size()), 0x63643030, 0, 0), 0);
+    ASSERT_TRUE(WaitFor([&] { return seen.pictures == 1; }));
+    auto* renderer = static_cast<CNullRenderer*>(player.Renderer());
+    const int shown = renderer->m_displays;
+    clock.Advance(100);
+    EXPECT_EQ(player.Flash(), 0); // 100 ms after the picture: pending
+    clock.Advance(300);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(renderer->m_displays, shown);
+    clock.Advance(100); // 500 ms after the picture
+    ASSERT_TRUE(WaitFor([&] { return renderer->m_displays == shown + 1; }, 2000));
+    clock.Advance(1000);
+    EXPECT_EQ(player.Flash(), 0); // long after: at once
+    EXPECT_EQ(renderer->m_displays, shown + 2);
     player.CloseStream();
 }
 

@@ -280,6 +280,28 @@ TEST_F(PavrelHost, StreamPlaysIntoAnOffscreenWindow)
     EXPECT_EQ(a.PAVREL_ClosePlayHandle(h), 0);
 }
 
+TEST_F(PavrelHost, SixteenBitDrawingShowsTheSamePicture)
+{
+    const Api& a = g_api;
+    ASSERT_EQ(a.PAVREL_SetDDrawParam(1, 0), 0); // players made from now on
+    QWidget window;
+    window.resize(176, 144);
+    window.show();
+    PAVREL_HANDLE h = nullptr;
+    ASSERT_EQ(a.PAVREL_OpenPlayHandle(&h), 0);
+    a.PAVREL_SetPlayWnd(h, &window);
+    ASSERT_EQ(a.PAVREL_OpenStream(h, 0, 0, 4 << 20), 0);
+    a.PAVREL_SetDDrawParam(0, 0);
+    Counters seen;
+    a.PAVREL_SetDecCallBack(h, &seen, &OnPicture);
+    for (size_t i = 0; i < 5; ++i)
+        a.PAVREL_InputFrameData(h, s_frames[i].data.data(), int(s_frames[i].data.size()),
+                                s_frames[i].key ? 0x63643030 : 0x63643130, uint32_t(i * 40000), 0);
+    ASSERT_TRUE(WaitFor([&] { return seen.pictures == 5; }));
+    ASSERT_TRUE(WaitFor([&] { return LitPixels(window) > 300; }));
+    EXPECT_EQ(a.PAVREL_ClosePlayHandle(h), 0);
+}
+
 TEST_F(PavrelHost, WriterReaderAndFilePlayer)
 {
     const Api& a = g_api;
