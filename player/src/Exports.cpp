@@ -6,7 +6,6 @@
 #include "CRecWriter.h"
 #include "Pavrel.h"
 
-#include <atomic>
 #include <new>
 
 struct _tagPlayHandle {
@@ -19,7 +18,6 @@ namespace {
 
 constexpr int kFilePlayer = 0;
 constexpr int kStreamPlayer = 1;
-std::atomic<bool> g_probed{false};
 
 CBasePlayer* AnyPlayer(PAVREL_HANDLE h) { return h ? h->player : nullptr; }
 CPlayerStream* StreamPlayer(PAVREL_HANDLE h)
@@ -141,9 +139,8 @@ PAVREL_API int PAVREL_FlashWnd(PAVREL_HANDLE h) { PAVREL_ANY(h, Flash()); }
 
 PAVREL_API int PAVREL_OpenStream(PAVREL_HANDLE h, int, int, int bytes)
 {
-    // One renderer serves every display setting, so the probe has nothing
-    // to turn off; it still runs once, before the handle check.
-    g_probed = true;
+    // One renderer serves every display setting: there is no device to probe
+    // for and no setting to turn off.
     if (!h || h->player)
         return -1;
     auto* player = new (std::nothrow) CPlayerStream;

@@ -169,8 +169,12 @@ TEST_F(FilePlayerTest, SeekShowsThePictureAtTheNewPlaceEvenWhilePaused)
     int ms = 0;
     player.GetPlayTime(&ms);
     EXPECT_EQ(ms, 480);
+    EXPECT_EQ(player.SetPlayTime(60000), 0); // past the end: the container is still asked
+    EXPECT_EQ(static_cast<CFileAsf*>(player.Reader())->LastSeekTimeMs(), 70000u);
+    EXPECT_EQ(player.SetPlayTime(400), 0);
+    const int before = seen.pictures;
     player.OneByOne();
-    EXPECT_EQ(seen.pictures, 4);
+    EXPECT_EQ(seen.pictures, before + 1);
     const std::string bmp = m_base + ".bmp";
     EXPECT_EQ(player.CaptureBMP(bmp.c_str()), 0);
     EXPECT_EQ(fs::file_size(bmp), 304182u);
@@ -222,6 +226,32 @@ TEST(StreamPlayerVideo, PicturesAppearAndASizeChangeRecreatesTheDisplay)
     EXPECT_EQ(renderer->m_width, 704);
     EXPECT_EQ(renderer->m_releases, 1);
     EXPECT_EQ(seen.height, 576);
+    player.CloseStream();
+}
+
+TEST(StreamPlayerVideo, BufferedModeWaitsForTheLowMarkOfTheDelayWindow)
+{
+    const auto frames = MakeH264Frames(352, 288, 3, 25);
+    CPlayerStream player;
+    Seen seen;
+    player.SetDecCallBack(&seen, &OnPicture);
+    player.OpenStream(4 << 20);
+    ASSERT_EQ(player.SetDelayTime(2000, 20000), 0);
+    player.SetStreamMode(0);
+    // Frames 6 s apart: each gap is longer than 5 s, so once playing they
+    // are shown at once.
+    auto feed = [&](int i) {
+        const uint64_t t = uint64_t(i) * 6000000;
+        player.InputFrameData(frames[size_t(i)].data.data(), int(frames[size_t(i)].data.size()),
+                              i == 0 ? 0x63643030 : 0x63643130, uint32_t(t), uint32_t(t >> 32));
+    };
+    feed(0); // the first picture sets the display up at once
+    ASSERT_TRUE(WaitFor([&] { return seen.pictures == 1; }));
+    feed(1); // one frame queued: nothing buffered yet
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(seen.pictures, 1);
+    feed(2); // 6 s buffered: above the low mark, both play
+    ASSERT_TRUE(WaitFor([&] { return seen.pictures == 3; }));
     player.CloseStream();
 }
 

@@ -53,7 +53,7 @@ class PavrelHost : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        setenv("PAVREL_AUDIO", "null", 1); // the silent output and the fake microphone
+        setenv("PAVREL_AUDIO", "null", 0); // the silent output and the fake microphone, unless asked otherwise
         static int argc = 1;
         static char name[] = "pavrel_host_tests";
         static char* argv[] = {name, nullptr};
