@@ -277,7 +277,23 @@ void BM_SeekOneHourCif(benchmark::State& state)
         state.SkipWithError("no picture");
 }
 
+// Opening the same file and showing its first picture (the index of its
+// 270,000 frames is read whole).
+void BM_OpenOneHourCif(benchmark::State& state)
+{
+    const std::string& path = OneHourFile();
+    for (auto _ : state) {
+        CPlayerFile player;
+        if (player.OpenFile(path.c_str()) != 0) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        player.OneByOne();
+    }
+}
+
 BENCHMARK(BM_SeekOneHourCif)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenOneHourCif)->Unit(benchmark::kMillisecond);
 
 // ---- voice codecs
 
@@ -360,6 +376,9 @@ public:
         auto seek = m_ms.find("BM_SeekOneHourCif");
         if (seek != m_ms.end())
             std::printf("seek in a one-hour CIF file to the first picture: %.2f ms (target < 100 ms)\n", seek->second);
+        auto open = m_ms.find("BM_OpenOneHourCif");
+        if (open != m_ms.end())
+            std::printf("open of the one-hour CIF file to its first picture: %.2f ms\n", open->second);
         for (const char* name : {"BM_EncodeG726", "BM_DecodeG726", "BM_EncodeAdpcm", "BM_DecodeAdpcm"})
             if (double x = Rate(std::string(name) + ":x_real_time"); x > 0)
                 std::printf("%s: %.0f times real time (target >= 200)\n", name + 3, x);
