@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace fs = std::filesystem;
 using namespace RecContainer;
@@ -185,6 +187,51 @@ TEST_F(RecFileTest, AviDataChunksTakeTheTimeOfTheVideoBeforeThem)
     EXPECT_FALSE(CreateRecFile(m_path.c_str(), 2, nullptr, 0, 0, &result));
     EXPECT_FALSE(CreateRecFile(m_path.c_str(), 3, nullptr, 0, 0, &result));
     EXPECT_EQ(result, 1);
+}
+
+TEST_F(RecFileTest, DamagedFilesOpenOrFailButNeverReadOutsideThemselves)
+{
+    // Good container and AVI files with random bytes changed, read whole
+    // forwards and backwards.
+    WriteContainer({{1, true, 10000, std::vector<uint8_t>(300, 1)}, {2, false, 10020, std::vector<uint8_t>(104, 2)},
+                    {1, false, 10040, std::vector<uint8_t>(200, 3)}, {1, true, 10080, std::vector<uint8_t>(300, 4)}},
+                   BuildHeadData({}));
+    const std::string avi = m_path + ".avi";
+    VDR_HANDLE w = VDR_CreateWriter(avi.c_str());
+    for (int i = 0; i < 6; ++i) {
+        std::vector<uint8_t> frame(100 + 50 * i, uint8_t(i));
+        VDR_WriteFrame(w, frame.data(), int(frame.size()), i % 3, i == 0, uint32_t(i * 40000), 0, 0, 0);
+    }
+    VDR_DestroyWriter(w);
+    uint32_t seed = 99;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (const auto& [path, kind] : {std::pair<std::string, int>{m_path, 2}, {avi, 1}}) {
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<char> good{std::istreambuf_iterator<char>(in), {}};
+        const std::string damaged = path + ".bad";
+        for (int round = 0; round < 300; ++round) {
+            auto bytes = good;
+            for (int k = 1 + next() % 6; k > 0; --k)
+                bytes[next() % bytes.size()] = char(next() >> 24);
+            if (round % 10 == 0)
+                bytes.resize(next() % bytes.size());
+            std::ofstream(damaged, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+            int result = 0;
+            auto file = CreateRecFile(damaged.c_str(), kind, nullptr, 0, 0, &result);
+            if (!file)
+                continue;
+            _tagRecFrame* frame = nullptr;
+            for (int n = 0; n < 50 && file->ReadFrame(&frame) == 0; ++n) {
+                EXPECT_LE(frame->length, frame->buffer.size());
+                file->FreeFrame(frame);
+            }
+            for (int n = 0; n < 50 && file->BackwardIFrame(&frame) == 0; ++n)
+                file->FreeFrame(frame);
+            file->SeekIFrame(40000, 0);
+        }
+        fs::remove(damaged);
+    }
+    fs::remove(avi);
 }
 
 TEST_F(RecFileTest, PoolRecordsGrowForLongFrames)

@@ -221,6 +221,34 @@ TEST_F(StreamPlayerTest, DelayWindowAndModeSettings)
     EXPECT_EQ(ms, 1234);
 }
 
+TEST_F(StreamPlayerTest, RandomBytesAndDamagedPacketsAreReadWithinTheirBounds)
+{
+    // Whole packets with random damage, and random bytes seeded with magics,
+    // in random pieces: whatever comes out stays inside what went in.
+    uint32_t seed = 2024;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < 400; ++i) {
+        auto p = Packet(next() % 3 == 0 ? kAudio : kKey, std::vector<uint8_t>(next() % 3000, 0x5A), i);
+        for (int k = next() % 4; k > 0; --k)
+            p[next() % p.size()] = uint8_t(next() >> 24);
+        bytes.insert(bytes.end(), p.begin(), p.end());
+        for (int k = next() % 40; k > 0; --k)
+            bytes.push_back(next() % 5 == 0 ? '$' : uint8_t(next() >> 24));
+    }
+    for (size_t off = 0; off < bytes.size();) {
+        const size_t piece = std::min<size_t>(1 + next() % 9000, bytes.size() - off);
+        const int r = m_player.InputStreamData(bytes.data() + off, int(piece));
+        ASSERT_TRUE(r == 0 || r == -3);
+        off += piece;
+        if (Video() > 500 || Audio() > 500) {
+            m_player.VideoQueue().Reset();
+            m_player.AudioQueue().Reset();
+        }
+    }
+    EXPECT_LE(m_player.Parser()->Used(), m_player.Parser()->Capacity());
+}
+
 TEST(MediaParse, FindsTheMagicAndKeepsElevenBytes)
 {
     EXPECT_EQ(CMediaParse::FindMagic(reinterpret_cast<const uint8_t*>("xx$$$$$$dc"), 10), 2);
