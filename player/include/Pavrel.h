@@ -11,7 +11,7 @@
  * There is no lock around handles: a close function must not run while
  * another call on the same object runs, and InputStreamData calls for one
  * handle must not overlap. Callbacks must copy what they keep and must not
- * close the object that called them.
+ * play, stop or close the object that called them.
  *
  * Windows: PAVREL_SetPlayWnd takes a QWidget* of the host, or a native
  * window id; pictures are painted into it on the host's GUI thread (a host

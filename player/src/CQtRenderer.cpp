@@ -85,14 +85,21 @@ void CQtRenderer::SetWindow(void* window)
 
 void CQtRenderer::Attach(void* window)
 {
-    if (m_surface)
-        m_surface->deleteLater();
+    QPointer<QObject> old;
+    {
+        std::lock_guard<std::mutex> lock(m_picture->mutex);
+        old = m_surface;
+        m_surface = nullptr;
+    }
+    if (old)
+        old->deleteLater();
     // A pointer to one of the host's widgets, else a native window id.
     const auto widgets = QApplication::allWidgets();
     auto* host = static_cast<QWidget*>(window);
     if (widgets.contains(host)) {
         auto* surface = new CVideoSurface(m_picture, host);
         surface->show();
+        std::lock_guard<std::mutex> lock(m_picture->mutex);
         m_surface = surface;
         return;
     }
@@ -101,6 +108,7 @@ void CQtRenderer::Attach(void* window)
         child->setParent(foreign);
         child->resize(foreign->size());
         child->show();
+        std::lock_guard<std::mutex> lock(m_picture->mutex);
         m_surface = child;
     }
 }
@@ -149,7 +157,11 @@ int CQtRenderer::Display(const uint8_t* y, int yStride, const uint8_t* u, const 
 
 void CQtRenderer::RequestPaint()
 {
-    QPointer<QObject> surface = m_surface;
+    QPointer<QObject> surface;
+    {
+        std::lock_guard<std::mutex> lock(m_picture->mutex);
+        surface = m_surface;
+    }
     if (!surface || !qApp)
         return;
     QMetaObject::invokeMethod(

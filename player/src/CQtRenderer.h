@@ -56,7 +56,7 @@ private:
 
     bool m_rgb565;
     std::shared_ptr<CSharedPicture> m_picture = std::make_shared<CSharedPicture>();
-    QPointer<QObject> m_surface; // a CVideoSurface or a child window
+    QPointer<QObject> m_surface; // a CVideoSurface or a child window (m_picture->mutex)
     int m_width = 0, m_height = 0;
     int m_creates = 0;
     void* m_displayUser = nullptr;
