@@ -255,6 +255,30 @@ TEST(StreamPlayerVideo, BufferedModeWaitsForTheLowMarkOfTheDelayWindow)
     player.CloseStream();
 }
 
+TEST(StreamPlayerVideo, FramesTooShortForAStartCodeReachOnlyTheFrameCallback)
+{
+    const auto frames = MakeH264Frames(352, 288, 1, 25);
+    CPlayerStream player;
+    Seen seen;
+    std::atomic<int> userFrames{0};
+    player.SetDecCallBack(&seen, &OnPicture);
+    player.SetUsrDataBack(&userFrames, [](const uint8_t*, int, uint32_t, uint32_t, uint32_t, void* user) {
+        ++*static_cast<std::atomic<int>*>(user);
+    });
+    player.OpenStream(1 << 20);
+    player.Pause(1);
+    const uint8_t tiny[2] = {0x65, 0x88};
+    ASSERT_EQ(player.InputFrameData(tiny, 2, 0x63643030, 5000, 0), 0);
+    ASSERT_EQ(player.InputFrameData(frames[0].data.data(), int(frames[0].data.size()), 0x63643030, 40000, 0), 0);
+    player.OneByOne(); // the short frame is passed over within the same step
+    EXPECT_EQ(userFrames, 2);
+    EXPECT_EQ(seen.pictures, 1);
+    int ms = 0;
+    player.GetPlayTime(&ms);
+    EXPECT_EQ(ms, 40);
+    player.CloseStream();
+}
+
 TEST(VideoDecoder, NothingBeforeTheFirstKeyFrame)
 {
     const auto frames = MakeH264Frames(352, 288, 3, 25);
