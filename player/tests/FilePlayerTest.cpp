@@ -131,22 +131,24 @@ TEST_F(FilePlayerTest, PlaysToTheEndAndReportsItOncePerPlay)
 
 TEST_F(FilePlayerTest, RateAboveTwoPlaysKeyFramesBackToTheStart)
 {
-    CPlayerFile player;
-    ASSERT_EQ(player.OpenFile(WriteContainer().c_str()), 0);
-    Seen seen;
-    player.SetDecCallBack(&seen, &OnPicture);
-    player.SetEndCallBack(&seen, &OnEnd);
-    ASSERT_EQ(player.Play(), 0);
-    ASSERT_TRUE(WaitFor([&] { return seen.pictures >= 12; }));
-    player.SetPlayRate(3);
-    ASSERT_TRUE(WaitFor([&] { return seen.ends == 1; }));
-    std::lock_guard<std::mutex> lock(seen.mutex);
-    ASSERT_GE(seen.times.size(), 3u);
-    // The last pictures are key frames going backwards to the first one.
-    EXPECT_EQ(seen.times.back(), 0u);
-    const uint64_t before = seen.times[seen.times.size() - 2];
-    EXPECT_GT(before, 0u);
-    EXPECT_EQ(before % 200000, 0u); // a key frame: every fifth frame, 200 ms apart
+    for (const std::string& path : {WriteContainer(), WriteAvi()}) {
+        CPlayerFile player;
+        ASSERT_EQ(player.OpenFile(path.c_str()), 0);
+        Seen seen;
+        player.SetDecCallBack(&seen, &OnPicture);
+        player.SetEndCallBack(&seen, &OnEnd);
+        ASSERT_EQ(player.Play(), 0);
+        ASSERT_TRUE(WaitFor([&] { return seen.pictures >= 12; })) << path;
+        player.SetPlayRate(3);
+        ASSERT_TRUE(WaitFor([&] { return seen.ends == 1; })) << path;
+        std::lock_guard<std::mutex> lock(seen.mutex);
+        ASSERT_GE(seen.times.size(), 3u);
+        // The last pictures are key frames going backwards to the first one.
+        EXPECT_EQ(seen.times.back(), 0u) << path;
+        const uint64_t before = seen.times[seen.times.size() - 2];
+        EXPECT_GT(before, 0u) << path;
+        EXPECT_EQ(before % 200000, 0u) << path; // a key frame: every fifth frame, 200 ms apart
+    }
 }
 
 TEST_F(FilePlayerTest, SeekShowsThePictureAtTheNewPlaceEvenWhilePaused)
