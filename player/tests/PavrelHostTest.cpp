@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -299,6 +300,28 @@ TEST_F(PavrelHost, SixteenBitDrawingShowsTheSamePicture)
                                 s_frames[i].key ? 0x63643030 : 0x63643130, uint32_t(i * 40000), 0);
     ASSERT_TRUE(WaitFor([&] { return seen.pictures == 5; }));
     ASSERT_TRUE(WaitFor([&] { return LitPixels(window) > 300; }));
+    EXPECT_EQ(a.PAVREL_ClosePlayHandle(h), 0);
+}
+
+TEST_F(PavrelHost, NativeWindowIdIsTakenWhereThePlatformCanWrapIt)
+{
+    // A window id rather than a widget: painted through a child window where
+    // the platform wraps foreign windows (the offscreen one does not);
+    // decoding goes on either way.
+    const Api& a = g_api;
+    QWindow native;
+    native.resize(176, 144);
+    native.create();
+    PAVREL_HANDLE h = nullptr;
+    ASSERT_EQ(a.PAVREL_OpenPlayHandle(&h), 0);
+    ASSERT_EQ(a.PAVREL_SetPlayWnd(h, reinterpret_cast<void*>(native.winId())), 0);
+    ASSERT_EQ(a.PAVREL_OpenStream(h, 0, 0, 4 << 20), 0);
+    Counters seen;
+    a.PAVREL_SetDecCallBack(h, &seen, &OnPicture);
+    for (size_t i = 0; i < 3; ++i)
+        a.PAVREL_InputFrameData(h, s_frames[i].data.data(), int(s_frames[i].data.size()),
+                                s_frames[i].key ? 0x63643030 : 0x63643130, uint32_t(i * 40000), 0);
+    ASSERT_TRUE(WaitFor([&] { return seen.pictures == 3; }));
     EXPECT_EQ(a.PAVREL_ClosePlayHandle(h), 0);
 }
 
