@@ -4,6 +4,10 @@
 #include "H264TestStream.h"
 #include "TickClock.h"
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -94,6 +98,69 @@ TEST(VoiceCodecs, ToneSurvivesARoundTrip)
     std::printf("1 kHz tone SNR: G.726 40 kbit/s %.1f dB, IMA ADPCM %.1f dB\n", snrG726, snrAdpcm);
     EXPECT_GT(snrG726, 20);
     EXPECT_GT(snrAdpcm, 15);
+}
+
+// SNR of `out` against `in` after the best gain, at no delay.
+double FittedSnr(const std::vector<int16_t>& in, const std::vector<int16_t>& out, size_t skip)
+{
+    double xy = 0, xx = 0, yy = 0;
+    for (size_t i = skip; i < in.size() && i < out.size(); ++i) {
+        xy += double(in[i]) * out[i];
+        xx += double(in[i]) * in[i];
+        yy += double(out[i]) * out[i];
+    }
+    const double gain = yy > 0 ? xy / yy : 0;
+    double noise = 0;
+    for (size_t i = skip; i < in.size() && i < out.size(); ++i) {
+        const double e = gain * out[i] - in[i];
+        noise += e * e;
+    }
+    return 10 * std::log10(xx / std::max(noise, 1.0));
+}
+
+TEST(VoiceCodecs, G726CodesArePackedFirstCodeHighAsFfmpegReadsThem)
+{
+    // FFmpeg's G.726 decoder is a different implementation, so its sound is
+    // not the same as ours; but only the packing it reads (first code in the
+    // high bits) follows the tone at all.
+    const auto tone = MakeTone(1000, 1600);
+    std::vector<std::vector<uint8_t>> frames;
+    RoundTrip<CAENCG726, CADECG726>(tone, &frames);
+    struct Case {
+        AVCodecID id;
+        bool follows;
+    } cases[] = {{AV_CODEC_ID_ADPCM_G726, true}, {AV_CODEC_ID_ADPCM_G726LE, false}};
+    for (const Case& c : cases) {
+        const AVCodec* codec = avcodec_find_decoder(c.id);
+        ASSERT_NE(codec, nullptr);
+        AVCodecContext* ctx = avcodec_alloc_context3(codec);
+        ctx->sample_rate = 8000;
+        ctx->ch_layout = AV_CHANNEL_LAYOUT_MONO;
+        ctx->bits_per_coded_sample = 5;
+        ASSERT_EQ(avcodec_open2(ctx, codec, nullptr), 0);
+        AVPacket* pkt = av_packet_alloc();
+        AVFrame* frame = av_frame_alloc();
+        std::vector<int16_t> out;
+        for (const auto& f : frames) {
+            std::vector<uint8_t> payload(f.begin() + 4, f.end());
+            payload.resize(payload.size() + AV_INPUT_BUFFER_PADDING_SIZE);
+            pkt->data = payload.data();
+            pkt->size = 100;
+            ASSERT_EQ(avcodec_send_packet(ctx, pkt), 0);
+            while (avcodec_receive_frame(ctx, frame) == 0) {
+                const auto* samples = reinterpret_cast<const int16_t*>(frame->data[0]);
+                out.insert(out.end(), samples, samples + frame->nb_samples);
+            }
+        }
+        av_frame_free(&frame);
+        av_packet_free(&pkt);
+        avcodec_free_context(&ctx);
+        const double snr = FittedSnr(tone, out, 400);
+        if (c.follows)
+            EXPECT_GT(snr, 12) << codec->name;
+        else
+            EXPECT_LT(snr, 3) << codec->name;
+    }
 }
 
 TEST(AudioEncoder, PacketsHeadsAndCapacity)
