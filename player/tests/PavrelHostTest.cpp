@@ -23,29 +23,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#define PAVREL_EXPORTS(X)                                                                                              \
-    X(PAVREL_Initialize)                                                                                               \
-    X(PAVREL_UnInitialize) X(PAVREL_GetFileHeadLength) X(PAVREL_SetDDrawParam) X(PAVREL_OpenPlayHandle)                \
-        X(PAVREL_ClosePlayHandle) X(PAVREL_SetPlayWnd) X(PAVREL_AdjustedWndRect) X(PAVREL_Pause) X(PAVREL_SetPlayRate) \
-            X(PAVREL_GetPlayTime) X(PAVREL_SetPlayTime) X(PAVREL_PlaySound) X(PAVREL_StopSound) X(PAVREL_SetVolume)    \
-                X(PAVREL_SetDecCallBack) X(PAVREL_SetUsrDataBack) X(PAVREL_SetDisplayCallBack) X(PAVREL_CaptureBMP)    \
-                    X(PAVREL_CaptureJPEG) X(PAVREL_FlashWnd) X(PAVREL_OpenStream) X(PAVREL_SetStreamMode)              \
-                        X(PAVREL_InputStreamData) X(PAVREL_InputFrameData) X(PAVREL_CloseStream)                       \
-                            X(PAVREL_GetVideoFrameNum) X(PAVREL_ResetStream) X(PAVREL_GetSourceBufferRemain)           \
-                                X(PAVREL_SearchFrame) X(PAVREL_SetDelayTime) X(PAVREL_OpenFile) X(PAVREL_CloseFile)    \
-                                    X(PAVREL_GetFileInfo) X(PAVREL_Play) X(PAVREL_Stop) X(PAVREL_OneByOne)             \
-                                        X(PAVREL_SetEndCallBack) X(PAVREL_OpenWriter) X(PAVREL_SetFileHead)            \
-                                            X(PAVREL_WriteFrame) X(PAVREL_CloseWriter) X(PAVREL_OpenReader)            \
-                                                X(PAVREL_ReadFileInfo) X(PAVREL_ReadTimeOffset) X(PAVREL_CloseReader)  \
-                                                    X(PAVREL_OpenAudioCapture) X(PAVREL_CloseAudioCapture)             \
-                                                        X(PAVREL_OpenAudioEncoder) X(PAVREL_AudioEncoderHead)          \
-                                                            X(PAVREL_AudioEncoderFrame) X(PAVREL_CloseAudioEncoder)    \
-                                                                X(PAVREL_OpenAudioPlayer) X(PAVREL_InputAudioHead)     \
-                                                                    X(PAVREL_InputAudioData) X(PAVREL_SetAudioMode)    \
-                                                                        X(PAVREL_PlayAudioSound)                       \
-                                                                            X(PAVREL_SetAudioVolume)                   \
-                                                                                X(PAVREL_ResetAudioPlayer)             \
-                                                                                    X(PAVREL_CloseAudioPlayer)
+// One X-macro list, laid out by hand.
+// clang-format off
+#define PAVREL_EXPORTS(X)                                                                                           \
+    X(PAVREL_Initialize) X(PAVREL_UnInitialize) X(PAVREL_GetFileHeadLength) X(PAVREL_SetDDrawParam)                  \
+    X(PAVREL_OpenPlayHandle) X(PAVREL_ClosePlayHandle) X(PAVREL_SetPlayWnd) X(PAVREL_AdjustedWndRect)                \
+    X(PAVREL_Pause) X(PAVREL_SetPlayRate) X(PAVREL_GetPlayTime) X(PAVREL_SetPlayTime) X(PAVREL_PlaySound)            \
+    X(PAVREL_StopSound) X(PAVREL_SetVolume) X(PAVREL_SetDecCallBack) X(PAVREL_SetUsrDataBack)                        \
+    X(PAVREL_SetDisplayCallBack) X(PAVREL_CaptureBMP) X(PAVREL_CaptureJPEG) X(PAVREL_FlashWnd) X(PAVREL_OpenStream)  \
+    X(PAVREL_SetStreamMode) X(PAVREL_InputStreamData) X(PAVREL_InputFrameData) X(PAVREL_CloseStream)                 \
+    X(PAVREL_GetVideoFrameNum) X(PAVREL_ResetStream) X(PAVREL_GetSourceBufferRemain) X(PAVREL_SearchFrame)           \
+    X(PAVREL_SetDelayTime) X(PAVREL_OpenFile) X(PAVREL_CloseFile) X(PAVREL_GetFileInfo) X(PAVREL_Play)               \
+    X(PAVREL_Stop) X(PAVREL_OneByOne) X(PAVREL_SetEndCallBack) X(PAVREL_OpenWriter) X(PAVREL_SetFileHead)            \
+    X(PAVREL_WriteFrame) X(PAVREL_CloseWriter) X(PAVREL_OpenReader) X(PAVREL_ReadFileInfo) X(PAVREL_ReadTimeOffset)  \
+    X(PAVREL_CloseReader) X(PAVREL_OpenAudioCapture) X(PAVREL_CloseAudioCapture) X(PAVREL_OpenAudioEncoder)          \
+    X(PAVREL_AudioEncoderHead) X(PAVREL_AudioEncoderFrame) X(PAVREL_CloseAudioEncoder) X(PAVREL_OpenAudioPlayer)     \
+    X(PAVREL_InputAudioHead) X(PAVREL_InputAudioData) X(PAVREL_SetAudioMode) X(PAVREL_PlayAudioSound)                \
+    X(PAVREL_SetAudioVolume) X(PAVREL_ResetAudioPlayer) X(PAVREL_CloseAudioPlayer)
+// clang-format on
 
 // The library's functions, resolved by name.
 struct Api {
