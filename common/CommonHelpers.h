@@ -1,12 +1,13 @@
 // Free helpers every deliverable compiles in: debug printing, module paths,
-// folder and file chores, reusable byte buffers,
-// text tests and code-page conversions, a GUID text, time texts and
-// calendar arithmetic, and free disk space. They keep no state.
+// folder and file chores, reusable byte buffers, text tests and code-page
+// conversions, a GUID text, time texts and calendar arithmetic, and free
+// disk space. They keep no state.
 //
 // Creating a path's folders and the tick-counter time-outs are in
 // platform/win (AppFolders.h, TickClock.h), where the platform libraries
-// below this one find them. Paths are UTF-8 with "/" separators. Narrow "ANSI" texts are in the legacy
-// code page (see CodePage.h); "wide" texts are UTF-8 in memory.
+// below this one find them. Paths are UTF-8 with "/" separators. Narrow
+// "ANSI" texts are in the legacy code page (see CodePage.h); "wide" texts
+// are UTF-8 in memory.
 #pragma once
 
 #include "AppFolders.h" // CreatePathFolders
