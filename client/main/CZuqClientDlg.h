@@ -13,6 +13,8 @@
 #include "CClockTimers.h"
 #include "CLinkedRecordings.h"
 #include "CMainServices.h"
+#include "CPaneSlot.h"
+#include "MainCommandTable.h"
 #include "IDevPaneOwner.h"
 #include "VaderId.h"
 #include "WindowMessage.h"
@@ -20,10 +22,18 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
+class CDlgControl;
+class CDlgMain;
 class CDlgPaneDev;
+class CDlgPaneNav;
+class QAction;
+class QMenu;
+class QStackedWidget;
+class QToolBar;
 class CVDvsDevice;
 class QLabel;
 class QTimer;
@@ -75,8 +85,44 @@ public:
     CDlgPaneDev* GetPaneDev() const { return m_paneDev; }
     std::string GetCommonThemePath() const { return m_commonThemePath; }
     std::string GetAlarmWavPath() const { return m_alarmWavPath; }
+    // Drag-and-drop formats (MIME types of the dragged bytes).
     static QString GetDevChnDragFormat() { return "V_DEV_CHN_DRAG"; }
     static QString GetDevNodeDragFormat() { return "V_DEV_NODE_DRAG"; }
+    static QString GetVideoDragFormat() { return "V_VIDEO_DRAG"; }
+    static QString GetFileDragFormat() { return "V_FILE_DRAG"; }
+    static QString GetChnGroupDragFormat() { return "V_CHN_GROUP_DRAG"; }
+
+    // ---- Work area, panels and commands (CZuqClientDlgCommands.cpp) -------
+    // Panels: 0 the work area, 1 track replay, 2 record search, 3 statistics.
+    static constexpr int kPanelCount = 4;
+    CDlgMain* GetDlgMain() const { return m_dlgMain; }
+    CDlgControl* GetDlgControl() const;
+    CDlgPaneNav* GetPaneNav() const;
+    // Null while the link is missing (the subsystem has no window yet).
+    QWidget* GetPaneEvent() const;
+    QWidget* GetPaneMap() const;
+    QWidget* GetPanePreview() const;
+    QWidget* GetPaneAlarm() const;
+    QWidget* GetPaneBcast() const;
+    QWidget* GetPaneTrack() const;
+    QWidget* GetDlgStatistic() const;
+    // Nothing stores a voice monitor pane yet: null.
+    QWidget* GetPaneMonitor() const;
+    void ShowPanel(int panel);
+    int GetCurrentPanel() const { return m_panel; }
+    // Runs a command of the menus, toolbars or status bar.
+    void OnCommand(int command);
+    // The action of a command (the menu's and the toolbar's share one); null
+    // for a command the bars do not hold.
+    QAction* GetCommandAction(int command) const;
+    QToolBar* GetToolBarById(int id) const;
+    QMenu* GetInterfaceMenu() const { return m_interfaceMenu; }
+    // Check marks, enabled states and the colour popups.
+    void UpdateCommandUI();
+    void ToggleFullScreen();
+    bool IsFullScreenMode() const { return m_fullScreen; }
+    QString GetTitleText() const { return QString::fromStdString(m_title); }
+    void ShowAbout();
 
     // ---- Handlers (posted messages and timers; tests drive them) ------------
     void OnTimer(UINT id);
@@ -116,7 +162,14 @@ protected:
 
 private:
     void CreateBars();
+    void CreateCommandBars();
     void CreateChildren();
+    void BuildMenuPopup(QMenu* menu, int caption, const std::vector<MenuItemSpec>& items);
+    QAction* CommandAction(int command);
+    void RunCommandDialog(int command);
+    bool HasCommandDialog(int command) const;
+    void OnThemeCommand(int command);
+    void ToggleEventPane();
     void BuildFolders();
     void PlaceLogoAndLight();
     void SetPaneText(int paneId, const QString& text, QColor color = QColor());
@@ -146,7 +199,16 @@ private:
     CClockTimers m_timers;
     QTimer* m_pump;
     CDlgPaneDev* m_paneDev = nullptr;
-    QWidget* m_workArea = nullptr;
+    QStackedWidget* m_workArea = nullptr;
+    CDlgMain* m_dlgMain = nullptr;
+    CPaneSlot m_trackPanel, m_searchPanel, m_statisticsPanel;
+    int m_panel = 0;
+    std::map<int, QAction*> m_actions;
+    std::map<int, QToolBar*> m_toolBars;
+    QMenu* m_interfaceMenu = nullptr;
+    std::vector<QMenu*> m_colourMenus;
+    bool m_fullScreen = false;
+    QByteArray m_placement;
     QLabel* m_logo = nullptr;
     QLabel* m_light = nullptr;
     bool m_lightOn = false;
