@@ -7,6 +7,8 @@
 #include "CVMgrDevice.h"
 #include "CZuqClientApp.h"
 #include "CZuqClientDlg.h"
+#include "ICommandDialog.h"
+#include "Ostrana.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -60,6 +62,16 @@ void RunOffscreen(CZuqClientDlg& window)
     window.close();
 }
 
+// Command 32887: the local record settings of the recording library.
+class CRecordSettingsCommand : public ICommandDialog {
+public:
+    void Run(QWidget* parent) override
+    {
+        void* dialog = nullptr;
+        IREC_ManageRec(parent, &dialog);
+    }
+};
+
 } // namespace
 
 void RunMainDialog()
@@ -69,6 +81,8 @@ void RunMainDialog()
     services.runRelogin = [&current] { return RunRelogin(current); };
     services.runLoginAgain = [&current] { return RunLoginAgain(current); };
     services.lastActivityTick = [] { return CClientSession::GetLastActivityTick(); };
+    CRecordSettingsCommand recordSettings;
+    services.commandDialogs[32887] = &recordSettings;
     CZuqClientDlg window(services);
     current = &window;
     if (QGuiApplication::platformName() == QStringLiteral("offscreen"))

@@ -224,8 +224,8 @@ void CZuqClientDlg::UpdateCommandUI()
     enable(kPanelTrack, !m_trackPanel.IsEmptyFrame());
     enable(kPanelRecSearch, !m_searchPanel.IsEmptyFrame());
     enable(kPanelStatistics, !m_statisticsPanel.IsEmptyFrame());
-    enable(kPopOut, m_dlgMain && m_dlgMain->GetPreviewWindow());
-    enable(kPopOutBar, m_dlgMain && m_dlgMain->GetPreviewWindow());
+    enable(kPopOut, GetPanePreview() != nullptr);
+    enable(kPopOutBar, GetPanePreview() != nullptr);
 }
 
 // ---- Commands --------------------------------------------------------------------------
@@ -317,7 +317,8 @@ void CZuqClientDlg::OnCommand(int command)
         break;
     case kPopOut:
     case kPopOutBar:
-        if (m_dlgMain && m_dlgMain->GetPreviewWindow())
+        // Without a preview pane there is nothing to pop out.
+        if (m_dlgMain && GetPanePreview())
             m_dlgMain->TogglePreviewPopOut();
         break;
     case kFullScreen:

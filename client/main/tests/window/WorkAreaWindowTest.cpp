@@ -1,0 +1,441 @@
+// The work area inside the main window without a server: CLIENT_LAYOUT read
+// and saved, the views, layouts, pop-out and full screen through the
+// commands, the command bars' texts in both languages, the commands against
+// recording dialogs, the theme rules, the about box, and screenshots.
+#include "CAboutDlg.h"
+#include "CCxToolbar.h"
+#include "CDlgPaneDev.h"
+#include "CDlgMain.h"
+#include "CDlgPaneNav.h"
+#include "CSplitterControl.h"
+#include "CUIConfig.h"
+#include "CVMgrDevice.h"
+#include "CZuqClientApp.h"
+#include "CZuqClientDlg.h"
+#include "LangTexts.h"
+#include "MainWindowFakes.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MapWithWindow : public FakeMap {
+public:
+    QLabel label{"map"};
+    QWidget* Window() override { return &label; }
+};
+
+class PreviewWithWindow : public FakePreview {
+public:
+    QLabel label{"video"};
+    std::vector<int> stripModes;
+    int relayouts = 0;
+    QWidget* Window() override { return &label; }
+    void SetStripModeAll(int strip) override { stripModes.push_back(strip); }
+    void RelayoutPages() override { ++relayouts; }
+};
+
+class EventsWithWindow : public FakeEventPane {
+public:
+    QLabel label{"events"};
+    const void* firstAlarm = nullptr;
+    QWidget* Window() override { return &label; }
+    const void* GetFirstAlarm() override { return firstAlarm; }
+};
+
+class RecordingDialog : public ICommandDialog {
+public:
+    int runs = 0;
+    bool visible = false;
+    void Run(QWidget*) override
+    {
+        ++runs;
+        visible = !visible;
+    }
+    bool IsVisible() override { return visible; }
+};
+
+// The [CLIENT_LAYOUT] section of the per-login settings file, as bytes.
+std::string LayoutSection()
+{
+    QFile file(QString::fromStdString(theApp.GetUserDataPath()) + "ZuqClient.ini");
+    if (!file.open(QIODevice::ReadOnly))
+        return "<missing>";
+    const QByteArray all = file.readAll();
+    const int start = all.indexOf("[CLIENT_LAYOUT]");
+    if (start < 0)
+        return "<no section>";
+    const int end = all.indexOf("\r\n[", start);
+    return all.mid(start, end < 0 ? -1 : end + 2 - start).toStdString();
+}
+
+class WorkAreaWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new QTemporaryDir;
+        qputenv("XDG_DATA_HOME", s_dir->path().toUtf8());
+        ASSERT_TRUE(theApp.InitDataFolder());
+        theApp.SetLoginParams("127.0.0.1", 6605, "zuq", "admin", "123456");
+        ASSERT_TRUE(theApp.EnterUserDataFolder("admin", "127.0.0.1"));
+    }
+    static void TearDownTestSuite()
+    {
+        CVMgrDevice::ReleaseInstance();
+        theApp.ReleaseLanguage();
+        theApp.SetSkinHooks({});
+        delete s_dir;
+    }
+    void UseLanguage(const char* name)
+    {
+        theApp.SaveLanguageName(name);
+        theApp.LoadLanguage(theApp.GetLanguageFolder());
+    }
+    void Start(bool withPanes = true, bool withDialogs = true)
+    {
+        if (withPanes) {
+            m_services.map = &m_map;
+            m_services.preview = &m_preview;
+            m_services.eventPane = &m_events;
+        }
+        for (int command : {32871, 32908, 32938, 32910, 32994, 32909, 32971, 32986}) {
+            if (withDialogs)
+                m_services.commandDialogs[command] = &m_dialogs[command];
+        }
+        m_dlg = std::make_unique<CZuqClientDlg>(m_services);
+        m_dlg->OnInitDialog();
+        m_dlg->resize(1280, 960);
+        m_dlg->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        m_dlg.reset();
+        theUIConfig.map_hide_all = 0;
+        theUIConfig.UI_DispStatusBarDevCounts = 0;
+    }
+    CDlgMain* Main() const { return m_dlg->GetDlgMain(); }
+    void Shot(const QString& name, QWidget* widget = nullptr)
+    {
+        const QString folder = QString::fromUtf8(ZUQ_SCREENSHOT_DIR);
+        QDir().mkpath(folder);
+        QApplication::processEvents();
+        (widget ? widget : m_dlg.get())->grab().save(folder + "/workarea_" + name + ".png");
+    }
+
+    static QTemporaryDir* s_dir;
+    CMainServices m_services;
+    MapWithWindow m_map;
+    PreviewWithWindow m_preview;
+    EventsWithWindow m_events;
+    std::map<int, RecordingDialog> m_dialogs;
+    std::unique_ptr<CZuqClientDlg> m_dlg;
+};
+
+QTemporaryDir* WorkAreaWindow::s_dir = nullptr;
+
+TEST_F(WorkAreaWindow, LayoutIsReadAtStartAndSavedAtTheEnd)
+{
+    UseLanguage("english");
+    theApp.SaveClientLayout(9, 0, 1, 0);
+    Start();
+    EXPECT_EQ(0, Main()->GetLayout()); // 9 reads as 0
+    EXPECT_FALSE(Main()->IsMapMain());
+    EXPECT_EQ(&m_preview.label, Main()->GetPreviewWindow());
+    // The camera pane starts collapsed: a 26-px strip, no camera splitter.
+    CDlgPaneNav* nav = m_dlg->GetPaneNav();
+    ASSERT_NE(nullptr, nav);
+    EXPECT_FALSE(nav->IsCamPaneExpanded());
+    EXPECT_EQ(CDlgPaneNav::kInitialCameraHeight, nav->GetCameraHeight());
+    EXPECT_EQ(26, nav->GetCameraPane()->height());
+    EXPECT_FALSE(nav->GetCamSplitter()->isVisible());
+    nav->ToggleCamPane();
+    EXPECT_TRUE(nav->GetCamSplitter()->isVisible());
+
+    m_dlg->OnCommand(32918); // layout 2
+    EXPECT_EQ(2, Main()->GetLayout());
+    m_dlg->OnCommand(32920); // layout 4: past the table, nothing changes
+    EXPECT_EQ(2, Main()->GetLayout());
+    EXPECT_TRUE(m_dlg->GetCommandAction(32918)->isChecked());
+    m_dlg->OnCommand(32774); // map only keeps the navigation flag: layout 3
+    EXPECT_EQ(3, Main()->GetLayout());
+    m_dlg->OnDestroy();
+    EXPECT_EQ("[CLIENT_LAYOUT]\r\nLayout=3\r\nMainMap=1\r\nVIEWMODE=3\r\nEXPANEPANECAM=1\r\n", LayoutSection());
+}
+
+TEST_F(WorkAreaWindow, ViewsPopOutAndFullScreen)
+{
+    UseLanguage("english");
+    theApp.SaveClientLayout(0, 1, 1, 1);
+    Start();
+    CDlgMain* main = Main();
+    const QRect client = main->rect();
+    // Map and video: the map in the centre, the video on the right.
+    EXPECT_EQ(m_dlg->GetCommandAction(32772)->isChecked(), true);
+    EXPECT_EQ(main, m_map.label.parentWidget());
+    EXPECT_EQ(main->Geometry().centre.rect, m_map.label.geometry());
+    EXPECT_EQ(main->Geometry().right.rect, m_preview.label.geometry());
+    EXPECT_EQ(1, m_preview.stripModes.back());
+    Shot("english_map_video");
+
+    m_dlg->OnCommand(32776); // video only
+    EXPECT_TRUE(m_dlg->GetCommandAction(32776)->isChecked());
+    EXPECT_FALSE(m_dlg->GetCommandAction(32772)->isChecked());
+    EXPECT_EQ(main->Geometry().centre.rect, m_preview.label.geometry());
+    EXPECT_FALSE(m_map.label.isVisible());
+    EXPECT_EQ(0, m_preview.stripModes.back());
+    Shot("english_video");
+    m_dlg->OnCommand(32828); // video and map
+    EXPECT_TRUE(m_map.label.isVisible());
+    EXPECT_EQ(main->Geometry().right.rect, m_map.label.geometry());
+    Shot("english_video_map");
+    m_dlg->OnCommand(32774);
+    Shot("english_map");
+
+    // Pop-out: map only, the preview in its own window; docking back gives
+    // map and video.
+    m_dlg->OnCommand(32903);
+    EXPECT_TRUE(main->IsPreviewPoppedOut());
+    EXPECT_TRUE(m_dlg->GetCommandAction(32808)->isChecked());
+    EXPECT_EQ(main->GetViewPop(), m_preview.label.parentWidget());
+    EXPECT_TRUE(main->GetViewPop()->isVisible());
+    EXPECT_EQ(32774, main->GetCurrentView());
+    EXPECT_EQ(1, m_preview.relayouts);
+    QTest::keyClick(main->GetViewPop(), Qt::Key_Escape);
+    EXPECT_FALSE(main->IsPreviewPoppedOut());
+    EXPECT_EQ(main, m_preview.label.parentWidget());
+    EXPECT_EQ(32772, main->GetCurrentView());
+    EXPECT_TRUE(m_preview.label.isVisible());
+    // While logging out the pop-out window keeps the preview on cancel.
+    m_dlg->OnCommand(32808);
+    main->m_bLogout = 1;
+    QTest::keyClick(main->GetViewPop(), Qt::Key_Escape);
+    EXPECT_TRUE(main->IsPreviewPoppedOut());
+    main->m_bLogout = 0;
+    m_dlg->OnCommand(32808);
+    EXPECT_FALSE(main->IsPreviewPoppedOut());
+
+    // The event pane flag.
+    m_dlg->OnCommand(32941);
+    EXPECT_FALSE(main->IsEventPaneShown());
+    EXPECT_FALSE(m_events.label.isVisible());
+    EXPECT_FALSE(m_dlg->GetCommandAction(32941)->isChecked());
+    EXPECT_EQ(client.height(), m_map.label.height());
+    m_dlg->OnCommand(32941);
+    EXPECT_TRUE(m_events.label.isVisible());
+
+    // Full screen: no bars, the centre fills the work area, no splitter.
+    m_dlg->OnCommand(32904);
+    QApplication::processEvents();
+    EXPECT_TRUE(m_dlg->IsFullScreenMode());
+    EXPECT_FALSE(m_dlg->menuBar()->isVisible());
+    EXPECT_FALSE(m_dlg->GetToolBarById(224)->isVisible());
+    EXPECT_EQ(main->rect(), m_map.label.geometry());
+    for (auto which : {WorkAreaSplitter::Nav, WorkAreaSplitter::Right, WorkAreaSplitter::Bottom})
+        EXPECT_FALSE(main->GetSplitter(which)->isVisible());
+    EXPECT_FALSE(m_dlg->GetDlgControl()->isVisible());
+    Shot("english_full_screen");
+    QTest::keyClick(m_dlg.get(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(m_dlg->IsFullScreenMode());
+    EXPECT_TRUE(m_dlg->GetToolBarById(224)->isVisible());
+    EXPECT_TRUE(m_dlg->GetDlgControl()->isVisible());
+}
+
+TEST_F(WorkAreaWindow, SplitterDragMovesTheWindows)
+{
+    UseLanguage("english");
+    theApp.SaveClientLayout(0, 1, 1, 1);
+    Start();
+    CDlgMain* main = Main();
+    CSplitterControl* bottom = main->GetSplitter(WorkAreaSplitter::Bottom);
+    const QRect centre = m_map.label.geometry();
+    const QRect events = m_events.label.geometry();
+    QTest::mousePress(bottom, Qt::LeftButton, {}, QPoint(10, 2));
+    QMouseEvent move(QEvent::MouseMove, QPointF(10, -40), bottom->mapToGlobal(QPointF(10, -40)), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QApplication::sendEvent(bottom, &move);
+    QTest::mouseRelease(bottom, Qt::LeftButton, {}, QPoint(10, -40));
+    EXPECT_EQ(centre.height() - 42, m_map.label.height());
+    EXPECT_EQ(events.height() + 42, m_events.label.height());
+    EXPECT_EQ(events.bottom(), m_events.label.geometry().bottom());
+    // The navigation splitter moves the edge and the windows right of it.
+    CSplitterControl* navSplitter = main->GetSplitter(WorkAreaSplitter::Nav);
+    QTest::mousePress(navSplitter, Qt::LeftButton, {}, QPoint(2, 10));
+    QMouseEvent move2(QEvent::MouseMove, QPointF(32, 10), navSplitter->mapToGlobal(QPointF(32, 10)), Qt::NoButton,
+                      Qt::LeftButton, {});
+    QApplication::sendEvent(navSplitter, &move2);
+    QTest::mouseRelease(navSplitter, Qt::LeftButton, {}, QPoint(32, 10));
+    EXPECT_EQ(CDlgMain::kInitialNavEdge + 30, main->GetNavEdge());
+    EXPECT_EQ(CDlgMain::kInitialNavEdge + 30, m_dlg->GetDlgControl()->width());
+}
+
+TEST_F(WorkAreaWindow, MissingPanesKeepTheirPlaceAndTheirCommandsAreOff)
+{
+    UseLanguage("english");
+    Start(false, false);
+    EXPECT_TRUE(Main()->GetMapWindow()->property("emptyPane").toBool());
+    EXPECT_EQ(Main()->Geometry().centre.rect, Main()->GetMapWindow()->geometry());
+    EXPECT_EQ(nullptr, m_dlg->GetPaneMap());
+    EXPECT_EQ(nullptr, m_dlg->GetPaneTrack());
+    EXPECT_EQ(nullptr, m_dlg->GetPaneMonitor());
+    EXPECT_FALSE(m_dlg->GetCommandAction(32940)->isEnabled());
+    m_dlg->OnCommand(32940);
+    EXPECT_EQ(0, m_dlg->GetCurrentPanel());
+    EXPECT_FALSE(m_dlg->GetCommandAction(32826)->isEnabled());
+    EXPECT_FALSE(m_dlg->GetCommandAction(32908)->isEnabled());
+    EXPECT_FALSE(m_dlg->GetCommandAction(32903)->isEnabled());
+    // The navigation pages: the device tree, and empty frames for the rest.
+    CDlgPaneNav* nav = m_dlg->GetPaneNav();
+    EXPECT_EQ(static_cast<QWidget*>(m_dlg->GetPaneDev()), nav->GetPage(0));
+    for (int tab = 1; tab < 4; ++tab)
+        EXPECT_TRUE(nav->GetPage(tab)->property("emptyPane").toBool());
+    EXPECT_FALSE(nav->GetKitFrame()->isVisible());
+    nav->GetTabAction(1)->trigger();
+    EXPECT_EQ(1, nav->GetCurrentTab());
+    EXPECT_FALSE(nav->GetTabAction(0)->isChecked());
+    EXPECT_TRUE(nav->GetPage(1)->isVisible());
+    EXPECT_FALSE(nav->GetPage(0)->isVisible());
+    nav->SelectTab(7);
+    EXPECT_EQ(1, nav->GetCurrentTab());
+}
+
+TEST_F(WorkAreaWindow, CommandsRunTheirDialogs)
+{
+    UseLanguage("english");
+    Start();
+    const struct {
+        int command;
+        int expectedRuns;
+    } cases[] = {{32871, 1}, {32908, 1}, {32938, 1}, {32910, 1}, {32994, 1}, {32909, 0}, {32986, 0}};
+    for (const auto& c : cases) {
+        m_dlg->OnCommand(c.command);
+        EXPECT_EQ(c.expectedRuns, m_dialogs[c.command].runs) << c.command;
+    }
+    // Acknowledgement only with a pending alarm; the device pane only with
+    // the counts setting 1.
+    int alarm = 0;
+    m_events.firstAlarm = &alarm;
+    m_dlg->OnCommand(1680);
+    EXPECT_EQ(1, m_dialogs[32909].runs);
+    theUIConfig.UI_DispStatusBarDevCounts = 2;
+    m_dlg->OnCommand(32986);
+    EXPECT_EQ(0, m_dialogs[32986].runs);
+    theUIConfig.UI_DispStatusBarDevCounts = 1;
+    m_dlg->OnCommand(32986);
+    EXPECT_EQ(1, m_dialogs[32986].runs);
+    // A toggle window's check mark follows its visibility.
+    m_dlg->OnCommand(32971);
+    EXPECT_TRUE(m_dlg->GetCommandAction(32971)->isChecked());
+    m_dlg->OnCommand(32971);
+    EXPECT_FALSE(m_dlg->GetCommandAction(32971)->isChecked());
+    m_dlg->OnCommand(32901); // no volume bar: nothing
+}
+
+TEST_F(WorkAreaWindow, ThemeCommandsFollowTheRules)
+{
+    UseLanguage("english");
+    theUIConfig.UI_SHOWTHEMESTYLE_CHANGE = 1;
+    std::vector<std::string> calls;
+    theApp.SetSkinHooks({[&](const std::string&, const std::string& file) {
+                             calls.push_back("load " + file);
+                             return true;
+                         },
+                         {}, [&] { calls.push_back("close"); }});
+    theApp.SetTheme(2, 1);
+    theApp.SetStyle(1, true);
+    calls.clear();
+    Start();
+    EXPECT_TRUE(m_dlg->GetInterfaceMenu()->menuAction()->isVisible());
+    EXPECT_TRUE(m_dlg->GetCommandAction(32953)->isChecked());
+    EXPECT_TRUE(m_dlg->GetCommandAction(32957)->isChecked());
+    m_dlg->OnCommand(32953); // the current theme: nothing
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(1, theApp.GetStyle());
+    m_dlg->OnCommand(32958); // another style of the theme
+    EXPECT_EQ(2, theApp.GetStyle());
+    m_dlg->OnCommand(32954); // another theme: style back to 0
+    EXPECT_EQ(3, theApp.GetTheme());
+    EXPECT_EQ(0, theApp.GetStyle());
+    EXPECT_EQ(std::vector<std::string>({"close", "close"}), calls); // a loaded skin asks for a restart
+    m_dlg->UpdateCommandUI();
+    int shown = 0;
+    for (QAction* action : m_dlg->GetInterfaceMenu()->actions())
+        shown += action->menu() && action->menu()->objectName().startsWith("colours") && action->isVisible();
+    EXPECT_EQ(1, shown);
+    theUIConfig.UI_SHOWTHEMESTYLE_CHANGE = 0;
+    theApp.SetSkinHooks({});
+}
+
+TEST_F(WorkAreaWindow, MapHideAllStartsWithVideo)
+{
+    UseLanguage("english");
+    theUIConfig.map_hide_all = 1;
+    theApp.SaveClientLayout(0, 1, 1, 1);
+    Start();
+    EXPECT_EQ(32776, Main()->GetCurrentView());
+    EXPECT_FALSE(m_dlg->GetCommandAction(32774)->isVisible());
+    EXPECT_FALSE(m_dlg->GetCommandAction(32903)->isVisible());
+    EXPECT_TRUE(m_dlg->GetCommandAction(32776)->isVisible());
+    EXPECT_FALSE(m_dlg->GetPaneNav()->GetTabAction(2)->isVisible());
+}
+
+TEST_F(WorkAreaWindow, TextsInBothLanguages)
+{
+    const struct {
+        const char* language;
+        const char* map;
+        const char* menu;
+        const char* title;
+        const char* about;
+        const char* ok;
+    } cases[] = {
+        {"english", "Map", "&View", "ZUQ Vehicle Surveillance Client ---- admin[127.0.0.1]", "About the ZUQ Client", "OK"},
+        {"chinese", "地图", "视图(&V)", "ZUQ车辆视频监控客户端 ---- admin[127.0.0.1]", "关于ZUQ客户端", "确定"},
+    };
+    for (const auto& c : cases) {
+        UseLanguage(c.language);
+        Start();
+        EXPECT_EQ(QString::fromUtf8(c.map), m_dlg->GetCommandAction(32774)->text());
+        EXPECT_EQ(QString::fromUtf8(c.map), m_dlg->GetCommandAction(32774)->toolTip());
+        EXPECT_EQ(QString::fromUtf8(c.title), m_dlg->windowTitle());
+        QStringList menus;
+        for (QAction* action : m_dlg->menuBar()->actions())
+            menus << action->text();
+        EXPECT_TRUE(menus.contains(QString::fromUtf8(c.menu))) << menus.join('|').toStdString();
+        {
+            CAboutDlg about(m_dlg.get());
+            EXPECT_EQ(QString::fromUtf8(c.about), about.windowTitle());
+            EXPECT_TRUE(about.NameText().endsWith(" " + CAboutDlg::ProgramVersion()));
+            EXPECT_EQ(QString::fromUtf8(c.ok), about.OkText());
+            about.resize(360, 90);
+            about.show();
+            Shot(QString(c.language) + "_about", &about);
+        }
+        Shot(QString(c.language) + "_main");
+        m_dlg.reset();
+    }
+    // A language without a title file: the default texts.
+    UseLanguage("english");
+    theApp.SaveLanguageName("klingon");
+    theApp.GetLanguageFolder();
+    CAboutDlg about;
+    EXPECT_EQ(QString::fromStdString(GetLangText(39681)), about.windowTitle());
+    EXPECT_TRUE(about.NameText().startsWith("ZuqClient "));
+    theApp.SaveLanguageName("english");
+    theApp.GetLanguageFolder();
+}
+
+} // namespace
