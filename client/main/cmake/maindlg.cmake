@@ -1,8 +1,7 @@
-# The main window's own logic (plain classes, in zuq_client_main): timers on
-# the injectable clock, alarm linkage rules, linked-recording deadlines, the
-# records it posts and the device tree images.
+# The main window's own logic (plain classes, in zuq_client_main): alarm
+# linkage rules, linked-recording deadlines, the records it posts, the device
+# tree images, the work area's layout rules and the command-bar tables.
 set(ZUQ_MAIN_DLG_LOGIC_SOURCES
-  CClockTimers.h CClockTimers.cpp
   CAlarmLinkage.h CAlarmLinkage.cpp
   CLinkedRecordings.h CLinkedRecordings.cpp
   MainDlgRecords.h MainDlgRecords.cpp
