@@ -6,3 +6,9 @@ set(ZUQ_CONTROLS_LAYOUT_SOURCES
   CSliderControls.h CSliderControls.cpp
   CCxToolbar.h CCxToolbar.cpp
 )
+# The HTML tooltip: draw manager, mark-up drawer and the tooltip windows.
+list(APPEND ZUQ_CONTROLS_LAYOUT_SOURCES
+  CPPDrawManager.h CPPDrawManager.cpp
+  CPPHtmlDrawer.h CPPHtmlDrawer.cpp
+  CPPToolTip.h CPPToolTip.cpp
+)
