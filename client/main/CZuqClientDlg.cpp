@@ -3,6 +3,7 @@
 #include "CDevUserInfo.h"
 #include "CDlgMain.h"
 #include "CDlgPaneDev.h"
+#include "CPPToolTip.h"
 #include "HostEntries.h"
 #include "CMgrParseAddress.h"
 #include "CObjPool.h"
@@ -224,6 +225,13 @@ bool CZuqClientDlg::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyRelease || event->type() == QEvent::MouseButtonRelease)
         NoteActivity();
+    // The HTML tooltip sees the window's mouse and keys; the platform's own
+    // tooltip stays off where it has a tool.
+    if (m_toolTip && watched->isWidgetType() && isAncestorOf(static_cast<QWidget*>(watched))) {
+        if (event->type() == QEvent::ToolTip && m_toolTip->GetToolCount(static_cast<QWidget*>(watched)) > 0)
+            return true;
+        m_toolTip->RelayMessage(watched, event);
+    }
     // Clicks on the device-count panes of the status bar.
     if (event->type() == QEvent::MouseButtonRelease) {
         for (int pane : {kPaneCounts, kPaneAlarming}) {
@@ -468,6 +476,8 @@ void CZuqClientDlg::OnDestroy()
     }
     Trace("alarm sound");
     m_timers.KillAll();
+    delete m_toolTip;
+    m_toolTip = nullptr;
     setProperty("ZuqClient", QVariant());
     Trace("timers");
 }

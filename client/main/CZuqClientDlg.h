@@ -27,6 +27,7 @@
 #include <string>
 
 class CDlgControl;
+class CPPToolTip;
 class CDlgMain;
 class CDlgPaneDev;
 class CDlgPaneNav;
@@ -123,6 +124,7 @@ public:
     bool IsFullScreenMode() const { return m_fullScreen; }
     QString GetTitleText() const { return QString::fromStdString(m_title); }
     void ShowAbout();
+    CPPToolTip* GetToolTip() const { return m_toolTip; }
 
     // ---- Handlers (posted messages and timers; tests drive them) ------------
     void OnTimer(UINT id);
@@ -209,6 +211,8 @@ private:
     std::vector<QMenu*> m_colourMenus;
     bool m_fullScreen = false;
     QByteArray m_placement;
+    // The HTML tooltips of the toolbar buttons.
+    CPPToolTip* m_toolTip = nullptr;
     QLabel* m_logo = nullptr;
     QLabel* m_light = nullptr;
     bool m_lightOn = false;

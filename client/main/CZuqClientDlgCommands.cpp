@@ -5,6 +5,7 @@
 #include "CAboutDlg.h"
 #include "CDlgMain.h"
 #include "CDlgPaneNav.h"
+#include "CPPToolTip.h"
 #include "CUIConfig.h"
 #include "CZuqClientApp.h"
 #include "CommandIcons.h"
@@ -151,6 +152,24 @@ void CZuqClientDlg::CreateCommandBars()
             button->setToolButtonStyle(style == ButtonStyle::CaptionOnly      ? Qt::ToolButtonTextOnly
                                        : style == ButtonStyle::IconAndCaption ? Qt::ToolButtonTextBesideIcon
                                                                               : Qt::ToolButtonIconOnly);
+        }
+    }
+    // The toolbar buttons show their caption and description in the HTML
+    // tooltip instead of the platform's.
+    m_toolTip = new CPPToolTip;
+    m_toolTip->Create(this, false);
+    m_toolTip->SetDefaultDirection(0);
+    m_toolTip->SetDefaultBehaviour(CPPToolTip::PPTOOLTIP_MULTIPLE_SHOW);
+    for (const ToolbarSpec& spec : MainToolbars()) {
+        QToolBar* toolBar = m_toolBars[spec.id];
+        for (const ToolbarControl& control : spec.controls) {
+            QWidget* button = control.command ? toolBar->widgetForAction(CommandAction(control.command)) : nullptr;
+            if (!button || !control.tooltip)
+                continue;
+            QString html = "<b>" + T(control.tooltip).toHtmlEscaped() + "</b>";
+            if (control.description && control.description != control.tooltip)
+                html += "<br>" + T(control.description).toHtmlEscaped();
+            m_toolTip->AddTool(button, html);
         }
     }
     // Commands the bars do not show but keyboard and status bar run.

@@ -7,6 +7,7 @@
 #include "CDlgPaneDev.h"
 #include "CDlgMain.h"
 #include "CDlgPaneNav.h"
+#include "CPPToolTip.h"
 #include "CSplitterControl.h"
 #include "CUIConfig.h"
 #include "CVMgrDevice.h"
@@ -14,6 +15,7 @@
 #include "CZuqClientDlg.h"
 #include "LangTexts.h"
 #include "MainWindowFakes.h"
+#include "TickClock.h"
 
 #include <QAction>
 #include <QApplication>
@@ -436,6 +438,36 @@ TEST_F(WorkAreaWindow, TextsInBothLanguages)
     EXPECT_TRUE(about.NameText().startsWith("ZuqClient "));
     theApp.SaveLanguageName("english");
     theApp.GetLanguageFolder();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WorkAreaWindow, ToolbarButtonsShowHtmlTooltips)
+{
+    for (const char* language : {"english", "chinese"}) {
+        UseLanguage(language);
+        CFakeClock clock(50000);
+        CScopedClock scoped(&clock);
+        Start();
+        CPPToolTip* tip = m_dlg->GetToolTip();
+        ASSERT_NE(nullptr, tip);
+        QWidget* button = m_dlg->GetToolBarById(224)->widgetForAction(m_dlg->GetCommandAction(32774));
+        ASSERT_NE(nullptr, button);
+        EXPECT_EQ(1, tip->GetToolCount(button));
+        QPoint cursor = button->mapToGlobal(QPoint(5, 5));
+        tip->SetCursorSource([&cursor] { return cursor; });
+        tip->SetScreenRect(QRect(-10000, -10000, 20000, 20000));
+        tip->RelayMouseMove(cursor);
+        clock.Advance(500);
+        tip->PumpTimers();
+        EXPECT_TRUE(tip->IsShown()) << language;
+        const QString folder = QString::fromUtf8(ZUQ_SCREENSHOT_DIR);
+        tip->Compose(0).save(folder + "/workarea_" + language + "_tooltip.png");
+        tip->HideNow();
+        m_dlg.reset();
+    }
 }
 
 } // namespace
