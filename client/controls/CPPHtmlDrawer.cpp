@@ -505,7 +505,6 @@ QSize CPPHtmlDrawer::PrepareOutput(const QString& text)
     if (m_prepared.isEmpty())
         return {0, 0};
     m_tables.clear();
-    m_painter = nullptr;
     m_dc = nullptr;
     QSize size = DrawHtml(QRect(0, 0, m_maxWidth, 0));
     if (size.width() <= 0 && size.height() <= 0)
@@ -519,14 +518,11 @@ void CPPHtmlDrawer::DrawPreparedOutput(QImage* dc, const QRect& rect)
 {
     if (m_prepared.isEmpty() || !dc || dc->isNull())
         return;
-    QPainter painter(dc);
-    m_painter = &painter;
     m_dc = dc;
     // Each drawing pass collects the link areas afresh.
     m_links.clear();
     m_cellRects.clear();
     DrawHtml(rect);
-    m_painter = nullptr;
     m_dc = nullptr;
 }
 
@@ -598,8 +594,6 @@ void CPPHtmlDrawer::SelectStyleFont()
     m_ascent = metrics.ascent();
     m_descent = metrics.descent();
     m_fontHeight = metrics.height();
-    if (m_painter)
-        m_painter->setFont(m_font);
 }
 
 void CPPHtmlDrawer::Push(const QString& styleName)
@@ -803,12 +797,14 @@ void CPPHtmlDrawer::PlaceText(QString text, QSize* runSize)
         } else if (width > 0) {
             const QRect box(m_x, top, width, m_fontHeight);
             AddLinkArea(box);
+            QPainter painter(m_dc);
+            painter.setFont(m_font);
             if (m_style.bkMode == 2)
-                m_painter->fillRect(box, ColorFromRef(m_style.bkColor));
-            m_painter->setPen(ColorFromRef(m_style.textColor));
-            m_painter->drawText(QPoint(m_x, top + m_ascent), piece);
+                painter.fillRect(box, ColorFromRef(m_style.bkColor));
+            painter.setPen(ColorFromRef(m_style.textColor));
+            painter.drawText(QPoint(m_x, top + m_ascent), piece);
             if (m_style.overline)
-                m_painter->fillRect(QRect(m_x, top, width, m_style.weight >= 700 ? 2 : 1), ColorFromRef(m_style.textColor));
+                painter.fillRect(QRect(m_x, top, width, m_style.weight >= 700 ? 2 : 1), ColorFromRef(m_style.textColor));
         }
         m_x += width;
         text = rest;

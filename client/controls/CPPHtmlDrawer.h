@@ -179,7 +179,7 @@ private:
     void Pop(const QString& styleName);
     void SelectStyleFont();
     int LineWidthLeft() const { return m_area.left() + m_area.width() - m_x; }
-    bool Drawing() const { return m_painter != nullptr; }
+    bool Drawing() const { return m_dc != nullptr; }
     void AddLinkArea(const QRect& rect);
 
     CPPDrawManager m_drawManager;
@@ -200,7 +200,6 @@ private:
     std::function<void(const QString&, const HtmlStyle&)> m_trace;
 
     // Pass state.
-    QPainter* m_painter = nullptr;
     QImage* m_dc = nullptr;
     QImage m_measureDevice;
     HtmlStyle m_style;
