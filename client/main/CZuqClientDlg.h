@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 
@@ -213,6 +214,7 @@ private:
     QByteArray m_placement;
     // The HTML tooltips of the toolbar buttons.
     CPPToolTip* m_toolTip = nullptr;
+    std::set<int> m_runningDialogs;
     QLabel* m_logo = nullptr;
     QLabel* m_light = nullptr;
     bool m_lightOn = false;

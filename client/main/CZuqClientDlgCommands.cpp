@@ -196,8 +196,13 @@ bool CZuqClientDlg::HasCommandDialog(int command) const
 void CZuqClientDlg::RunCommandDialog(int command)
 {
     auto it = m_services.commandDialogs.find(command);
-    if (it != m_services.commandDialogs.end() && it->second)
-        it->second->Run(this);
+    // A dialog is never open twice: a second request while it runs is
+    // ignored.
+    if (it == m_services.commandDialogs.end() || !it->second || m_runningDialogs.count(command))
+        return;
+    m_runningDialogs.insert(command);
+    it->second->Run(this);
+    m_runningDialogs.erase(command);
 }
 
 void CZuqClientDlg::UpdateCommandUI()
@@ -213,7 +218,9 @@ void CZuqClientDlg::UpdateCommandUI()
     const int view = m_dlgMain && m_panel == 0 ? m_dlgMain->GetCurrentView() : 0;
     for (int command : {kViewMapOnly, kViewVideoOnly, kViewMapVideo, kViewVideoMap})
         check(command, m_dlgMain && !m_dlgMain->IsPreviewPoppedOut() && view == command);
-    check(kNavColumn, GetDlgControl() && GetDlgControl()->GetNavValue() != 0);
+    // Checked while the work area shows its navigation column (the
+    // container's own value is never set).
+    check(kNavColumn, m_dlgMain && m_panel == 0 && m_dlgMain->IsNavShown());
     check(kPanelTrack, m_panel == 1);
     check(kPanelRecSearch, m_panel == 2);
     check(kPanelStatistics, m_panel == 3);

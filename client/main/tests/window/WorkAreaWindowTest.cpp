@@ -61,10 +61,13 @@ class RecordingDialog : public ICommandDialog {
 public:
     int runs = 0;
     bool visible = false;
+    std::function<void()> during; // runs inside the dialog (a nested request)
     void Run(QWidget*) override
     {
         ++runs;
         visible = !visible;
+        if (during)
+            during();
     }
     bool IsVisible() override { return visible; }
 };
@@ -344,6 +347,10 @@ TEST_F(WorkAreaWindow, CommandsRunTheirDialogs)
     m_dlg->OnCommand(32971);
     EXPECT_FALSE(m_dlg->GetCommandAction(32971)->isChecked());
     m_dlg->OnCommand(32901); // no volume bar: nothing
+    // A dialog already running is not opened again.
+    m_dialogs[32908].during = [this] { m_dlg->OnCommand(32908); };
+    m_dlg->OnCommand(32908);
+    EXPECT_EQ(2, m_dialogs[32908].runs);
 }
 
 TEST_F(WorkAreaWindow, ThemeCommandsFollowTheRules)
