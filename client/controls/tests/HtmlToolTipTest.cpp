@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPainter>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -158,6 +159,44 @@ TEST(DrawManager, PictureMaskOnlyWithTheFlag)
     QImage plain = Canvas(2, 1, qRgb(0, 255, 0));
     dm.DrawBitmapImage(&plain, 0, 0, 2, 1, picture, false, 0xFF00FF, 0, false, 0, 0, 0, 0, 0);
     EXPECT_EQ(qRgb(255, 0, 255), plain.pixel(0, 0));
+}
+
+// Effects 1 to 15 with a fixed random source, style-6 frames, blends at 0,
+// 50 and 100 and soft shadows with even depths, against a stored picture.
+TEST(DrawManager, PixelGolden)
+{
+    QImage img = Canvas(64, 16 * 15 + 40 + 16 + 40);
+    CPPDrawManager dm;
+    uint32_t seed = 12345;
+    dm.SetRandomSource([&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) & 0x7FFF);
+    });
+    for (int effect = 1; effect <= 15; ++effect)
+        dm.FillEffect(&img, effect, QRect(0, (effect - 1) * 16, 64, 16), 0x2060C0, 0x40C0F0, 0xF0E0D0, 8, 10);
+    int y = 240;
+    dm.DrawRectangle(&img, 2, y + 2, 30, y + 30, 0x0000FF, 0x00AA00, CPPDrawManager::PEN_DOUBLE, 1);
+    dm.DrawRectangle(&img, 34, y + 2, 62, y + 30, 0x000000, 0x808080, CPPDrawManager::PEN_DOUBLE, 2);
+    y += 40;
+    const QImage source = Canvas(20, 16, qRgb(200, 40, 90));
+    for (int i = 0; i < 3; ++i) {
+        QImage part = Canvas(20, 16, qRgb(10, 220, 30));
+        dm.BlendBitmap(&part, 0, 0, 20, 16, source, 0, 0, i * 50);
+        QPainter(&img).drawImage(i * 21, y, part);
+    }
+    y += 16;
+    QImage mask = Canvas(20, 20, qRgb(0, 0, 0));
+    dm.DrawShadow(&img, 0, y, 30, 30, mask, true, 6, 4);
+    dm.DrawShadow(&img, 32, y, 30, 30, mask, false, 0, 0);
+
+    const QString path = QStringLiteral(ZUQ_GOLDEN_DIR "/draw_manager.png");
+    if (qEnvironmentVariableIsSet("ZUQ_WRITE_GOLDEN")) {
+        ASSERT_TRUE(img.save(path));
+        return;
+    }
+    const QImage golden(path);
+    ASSERT_FALSE(golden.isNull()) << path.toStdString();
+    EXPECT_EQ(golden.convertToFormat(QImage::Format_RGB32), img.convertToFormat(QImage::Format_RGB32));
 }
 
 // ---- Mark-up ---------------------------------------------------------------------------
