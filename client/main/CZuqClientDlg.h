@@ -127,6 +127,19 @@ public:
     void ShowAbout();
     CPPToolTip* GetToolTip() const { return m_toolTip; }
 
+    // ---- Forwarders to the video cells --------------------------------------
+    // Every cell of all preview pages and of the alarm video window.
+    void MuteAllCells();
+    void SetVolumeAllCells(int volume);
+    void ApplyPlayModeToAllCells();
+    void ApplyAspectToAllCells();
+    void ApplyDelayToAllCells();
+    // The selected cell: of the alarm video window in alarm-video mode, else
+    // of the current preview page.
+    void SendPtzToSelectedCell(int action, int value, int speed);
+    void SetSelectedCellColor(int brightness, int contrast, int hue, int saturation);
+    void SetAlarmVideoMode(bool on) { m_alarmVideoMode = on; }
+
     // ---- Handlers (posted messages and timers; tests drive them) ------------
     void OnTimer(UINT id);
     void OnLoginStatus(int status);
@@ -173,6 +186,8 @@ private:
     bool HasCommandDialog(int command) const;
     void OnThemeCommand(int command);
     void ToggleEventPane();
+    void ForEachCellPage(const std::function<void(IPreviewPage*)>& call);
+    IPreviewPage* SelectedCellPage();
     void BuildFolders();
     void PlaceLogoAndLight();
     void SetPaneText(int paneId, const QString& text, QColor color = QColor());
@@ -215,6 +230,7 @@ private:
     // The HTML tooltips of the toolbar buttons.
     CPPToolTip* m_toolTip = nullptr;
     std::set<int> m_runningDialogs;
+    bool m_alarmVideoMode = false;
     QLabel* m_logo = nullptr;
     QLabel* m_light = nullptr;
     bool m_lightOn = false;

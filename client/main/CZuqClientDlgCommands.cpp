@@ -476,3 +476,64 @@ QWidget* CZuqClientDlg::GetPaneMonitor() const
 {
     return GetDlgControl() ? GetDlgControl()->GetPaneMonitor() : nullptr;
 }
+
+// ---- Forwarders --------------------------------------------------------------------------
+
+void CZuqClientDlg::ForEachCellPage(const std::function<void(IPreviewPage*)>& call)
+{
+    constexpr int kPreviewPages = 16;
+    if (m_services.preview) {
+        for (int i = 0; i < kPreviewPages; ++i) {
+            if (IPreviewPage* page = m_services.preview->GetPage(i))
+                call(page);
+        }
+    }
+    if (m_services.alarmVideo) {
+        if (IPreviewPage* page = m_services.alarmVideo->GetPage())
+            call(page);
+    }
+}
+
+IPreviewPage* CZuqClientDlg::SelectedCellPage()
+{
+    if (m_alarmVideoMode)
+        return m_services.alarmVideo ? m_services.alarmVideo->GetPage() : nullptr;
+    return m_services.preview ? m_services.preview->GetCurrentPage() : nullptr;
+}
+
+void CZuqClientDlg::MuteAllCells()
+{
+    ForEachCellPage([](IPreviewPage* page) { page->MuteAll(); });
+}
+
+void CZuqClientDlg::SetVolumeAllCells(int volume)
+{
+    ForEachCellPage([volume](IPreviewPage* page) { page->SetVolumeAll(volume); });
+}
+
+void CZuqClientDlg::ApplyPlayModeToAllCells()
+{
+    ForEachCellPage([](IPreviewPage* page) { page->ApplyDisplayModeAll(); });
+}
+
+void CZuqClientDlg::ApplyAspectToAllCells()
+{
+    ForEachCellPage([](IPreviewPage* page) { page->ApplyDisplayRatioAll(); });
+}
+
+void CZuqClientDlg::ApplyDelayToAllCells()
+{
+    ForEachCellPage([](IPreviewPage* page) { page->ApplyDelayAll(); });
+}
+
+void CZuqClientDlg::SendPtzToSelectedCell(int action, int value, int speed)
+{
+    if (IPreviewPage* page = SelectedCellPage())
+        page->SendPtzToSelected(action, value, speed);
+}
+
+void CZuqClientDlg::SetSelectedCellColor(int brightness, int contrast, int hue, int saturation)
+{
+    if (IPreviewPage* page = SelectedCellPage())
+        page->SetSelectedCellColor(brightness, contrast, hue, saturation);
+}

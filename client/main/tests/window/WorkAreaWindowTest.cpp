@@ -478,3 +478,60 @@ TEST_F(WorkAreaWindow, ToolbarButtonsShowHtmlTooltips)
 }
 
 } // namespace
+
+namespace {
+
+class CallPage : public FakePage {
+public:
+    std::vector<std::string>* log;
+    std::string name;
+    CallPage(std::vector<std::string>* l, std::string n) : log(l), name(std::move(n)) {}
+    void MuteAll() override { log->push_back(name + " mute"); }
+    void SetVolumeAll(int v) override { log->push_back(name + " volume " + std::to_string(v)); }
+    void SendPtzToSelected(int a, int v, int s) override
+    {
+        log->push_back(name + " ptz " + std::to_string(a) + "," + std::to_string(v) + "," + std::to_string(s));
+    }
+};
+
+class PagedPreview : public PreviewWithWindow {
+public:
+    std::vector<std::unique_ptr<CallPage>> callPages;
+    IPreviewPage* GetPage(int index) override
+    {
+        return index >= 0 && index < static_cast<int>(callPages.size()) ? callPages[index].get() : nullptr;
+    }
+    IPreviewPage* GetCurrentPage() override { return callPages.empty() ? nullptr : callPages[1].get(); }
+};
+
+class PagedAlarmVideo : public FakeAlarmVideo {
+public:
+    CallPage* page = nullptr;
+    IPreviewPage* GetPage() override { return page; }
+};
+
+TEST_F(WorkAreaWindow, ForwardersReachEveryCellOrTheSelectedOne)
+{
+    UseLanguage("english");
+    std::vector<std::string> log;
+    PagedPreview preview;
+    for (const char* name : {"p0", "p1"})
+        preview.callPages.push_back(std::make_unique<CallPage>(&log, name));
+    CallPage alarmPage(&log, "alarm");
+    PagedAlarmVideo video;
+    video.page = &alarmPage;
+    m_services.alarmVideo = &video;
+    m_services.preview = &preview;
+    Start(false);
+    m_dlg->MuteAllCells();
+    m_dlg->SetVolumeAllCells(40);
+    m_dlg->SendPtzToSelectedCell(1, 2, 3);
+    m_dlg->SetAlarmVideoMode(true);
+    m_dlg->SendPtzToSelectedCell(4, 5, 6);
+    EXPECT_EQ((std::vector<std::string>{"p0 mute", "p1 mute", "alarm mute", "p0 volume 40", "p1 volume 40",
+                                        "alarm volume 40", "p1 ptz 1,2,3", "alarm ptz 4,5,6"}),
+              log);
+    m_dlg.reset();
+}
+
+} // namespace
