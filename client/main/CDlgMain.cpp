@@ -129,8 +129,10 @@ void CDlgMain::OnDestroy()
     m_control = nullptr;
     m_event.Release();
     m_map.Release();
-    if (m_viewPop)
-        m_viewPop->ReleasePreview();
+    // The preview belongs to its subsystem: out of the pop-out window before
+    // that window goes.
+    if (m_state.m_poppedOut)
+        DockBack();
     delete m_viewPop;
     m_viewPop = nullptr;
     m_preview.Release();

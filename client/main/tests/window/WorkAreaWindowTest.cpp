@@ -259,6 +259,18 @@ TEST_F(WorkAreaWindow, ViewsPopOutAndFullScreen)
     EXPECT_TRUE(m_dlg->GetDlgControl()->isVisible());
 }
 
+TEST_F(WorkAreaWindow, ClosingWhilePoppedOutHandsThePreviewBack)
+{
+    UseLanguage("english");
+    Start();
+    m_dlg->OnCommand(32808);
+    ASSERT_TRUE(Main()->IsPreviewPoppedOut());
+    m_dlg->OnDestroy();
+    EXPECT_EQ(nullptr, m_preview.label.parentWidget());
+    EXPECT_EQ(nullptr, m_map.label.parentWidget());
+    EXPECT_EQ(nullptr, m_events.label.parentWidget());
+}
+
 TEST_F(WorkAreaWindow, SplitterDragMovesTheWindows)
 {
     UseLanguage("english");
