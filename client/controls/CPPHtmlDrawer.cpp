@@ -795,16 +795,31 @@ void CPPHtmlDrawer::PlaceText(QString text, QSize* runSize)
             m_line.align = m_style.hAlign;
             m_line.spaces += static_cast<int>(piece.count(u' '));
         } else if (width > 0) {
-            const QRect box(m_x, top, width, m_fontHeight);
+            // A justified line spreads its free width over its spaces.
+            const int spaces = static_cast<int>(piece.count(u' '));
+            double wordSpacing = 0.0;
+            if (m_line.align == 3 && m_line.justify && m_line.spaces > 0) {
+                const int contentLeft = m_line.width - (m_x - m_lineStartX);
+                const int extra = remaining - contentLeft;
+                if (extra > 0)
+                    wordSpacing = static_cast<double>(extra) / m_line.spaces;
+            }
+            m_line.spaces = std::max(m_line.spaces - spaces, 0);
+            const int drawnWidth = width + static_cast<int>(spaces * wordSpacing);
+            const QRect box(m_x, top, drawnWidth, m_fontHeight);
             AddLinkArea(box);
             QPainter painter(m_dc);
-            painter.setFont(m_font);
+            QFont font = m_font;
+            font.setWordSpacing(wordSpacing);
+            painter.setFont(font);
             if (m_style.bkMode == 2)
                 painter.fillRect(box, ColorFromRef(m_style.bkColor));
             painter.setPen(ColorFromRef(m_style.textColor));
             painter.drawText(QPoint(m_x, top + m_ascent), piece);
             if (m_style.overline)
-                painter.fillRect(QRect(m_x, top, width, m_style.weight >= 700 ? 2 : 1), ColorFromRef(m_style.textColor));
+                painter.fillRect(QRect(m_x, top, drawnWidth, m_style.weight >= 700 ? 2 : 1),
+                                 ColorFromRef(m_style.textColor));
+            m_x += drawnWidth - width;
         }
         m_x += width;
         text = rest;

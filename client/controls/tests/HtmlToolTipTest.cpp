@@ -390,6 +390,30 @@ TEST(HtmlLayout, LinesRulesTablesAndLinks)
     EXPECT_EQ(QSize(1, 1), drawer.PrepareOutput("<bmp srcdll=x.dll iddll=5><icon handle=1234>"));
 }
 
+TEST(HtmlLayout, JustifiedLinesReachTheRightEdge)
+{
+    auto rightmostInk = [](const QString& html) {
+        CPPHtmlDrawer drawer;
+        drawer.SetMaxWidth(200);
+        const QSize size = drawer.PrepareOutput(html);
+        QImage img(QSize(200, size.height()), QImage::Format_RGB32);
+        img.fill(Qt::white);
+        drawer.DrawPreparedOutput(&img, QRect(0, 0, 200, size.height()));
+        const int lineHeight = drawer.Lines().empty() ? 0 : drawer.Lines()[0].height;
+        int right = -1;
+        for (int y = 0; y < lineHeight && y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (qGray(img.pixel(x, y)) < 128)
+                    right = std::max(right, x);
+        return right;
+    };
+    const QString words = "aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq rr ss tt uu vv ww";
+    const int plain = rightmostInk(words);
+    const int justified = rightmostInk("<justify>" + words + "</justify>");
+    EXPECT_GT(justified, plain);
+    EXPECT_GE(justified, 190);
+}
+
 // ---- Tooltip ---------------------------------------------------------------------------
 
 TEST(ToolTipPlacement, DirectionsFlipAtTheScreenEdges)
