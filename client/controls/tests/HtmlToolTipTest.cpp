@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -412,6 +414,62 @@ TEST(HtmlLayout, JustifiedLinesReachTheRightEdge)
     const int justified = rightmostInk("<justify>" + words + "</justify>");
     EXPECT_GT(justified, plain);
     EXPECT_GE(justified, 190);
+}
+
+TEST(HtmlLayout, PicturesFromFilesStripsAndAnimation)
+{
+    QTemporaryDir dir;
+    QImage strip(64, 16, QImage::Format_RGB32);
+    strip.fill(Qt::blue);
+    const QString stripPath = dir.path() + "/strip.png";
+    ASSERT_TRUE(strip.save(stripPath));
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString picturePath = dir.path() + "/picture.png";
+    ASSERT_TRUE(picture.save(picturePath));
+
+    CPPHtmlDrawer drawer;
+    // Half the natural width, plus the shadow offset with a shadow style.
+    drawer.PrepareOutput("<bmp file=\"" + picturePath + "\" width=50%>");
+    ASSERT_EQ(1u, drawer.Lines().size());
+    EXPECT_EQ(20, drawer.Lines()[0].width);
+    drawer.PrepareOutput("<bmp file=\"" + picturePath + "\" width=50% style=s>");
+    EXPECT_EQ(24, drawer.Lines()[0].width);
+    // A strip of four 16 px frames at speed 5: every fifth tick, 3 wraps to 0.
+    drawer.PrepareOutput("<ilst file=\"" + stripPath + "\" cx=16 speed=5 index=3>");
+    EXPECT_EQ(16, drawer.Lines()[0].width);
+    for (int tick = 1; tick <= 4; ++tick)
+        EXPECT_FALSE(drawer.OnTimer()) << tick;
+    EXPECT_TRUE(drawer.OnTimer());
+    QImage img(40, 40, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    drawer.DrawPreparedOutput(&img, QRect(0, 0, 40, 40));
+    EXPECT_EQ(qRgb(0, 0, 255), img.pixel(8, 8));
+    // A frame past the strip draws nothing but keeps no room either way.
+    drawer.PrepareOutput("<ilst file=\"" + stripPath + "\" cx=16 index=9>");
+    img.fill(Qt::white);
+    drawer.DrawPreparedOutput(&img, QRect(0, 0, 40, 40));
+    EXPECT_EQ(qRgb(255, 255, 255), img.pixel(8, 8));
+    // A missing file places nothing.
+    EXPECT_EQ(QSize(1, 1), drawer.PrepareOutput("<bmp file=\"" + dir.path() + "/none.png\">"));
+}
+
+TEST(PopupText, SizesToItsTextAndHidesOnAClick)
+{
+    CPopupText popup;
+    popup.setGeometry(100, 100, 10, 10);
+    popup.SetText("Bus 12");
+    const QSize text = popup.fontMetrics().size(Qt::TextSingleLine, "Bus 12");
+    EXPECT_EQ(text + QSize(8, 8), popup.size());
+    EXPECT_EQ(QPoint(100, 100), popup.pos());
+    popup.m_rightAlign = true;
+    const int right = popup.geometry().right();
+    popup.SetText("Bus 12 longer text");
+    EXPECT_EQ(right, popup.geometry().right());
+    popup.show();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(102, 102), Qt::RightButton, Qt::RightButton, {});
+    QApplication::sendEvent(&popup, &press);
+    EXPECT_FALSE(popup.isVisible());
 }
 
 // ---- Tooltip ---------------------------------------------------------------------------

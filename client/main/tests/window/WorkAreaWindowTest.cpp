@@ -446,6 +446,13 @@ TEST_F(WorkAreaWindow, TextsInBothLanguages)
             Shot(QString(c.language) + "_about", &about);
         }
         Shot(QString(c.language) + "_main");
+        const std::pair<int, const char*> views[] = {
+            {32774, "map"}, {32776, "video"}, {32772, "map_video"}, {32828, "video_map"}, {32904, "full_screen"}};
+        for (const auto& [command, name] : views) {
+            m_dlg->OnCommand(command);
+            Shot(QString(c.language) + "_view_" + name);
+        }
+        m_dlg->OnCommand(32904);
         m_dlg.reset();
     }
     // A language without a title file: the default texts.
