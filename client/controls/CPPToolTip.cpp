@@ -299,13 +299,18 @@ void CPPToolTip::RelayMouseMove(const QPoint& screenPoint)
             return;
         }
     }
+    // The window under the point: a child of the parent, or the parent
+    // itself; none outside the parent.
     const QPoint local = m_parent->mapFromGlobal(screenPoint);
-    QWidget* window = m_parent->childAt(local);
-    while (window && window != m_parent && !m_tools.count(window))
-        window = window->parentWidget();
-    if (!window)
-        window = m_parent;
-    const Tool* tool = window->isVisible() ? FindTool(window, screenPoint) : nullptr;
+    QWidget* window = nullptr;
+    if (m_parent->rect().contains(local)) {
+        window = m_parent->childAt(local);
+        while (window && window != m_parent && !m_tools.count(window))
+            window = window->parentWidget();
+        if (!window)
+            window = m_parent;
+    }
+    const Tool* tool = window && window->isVisible() ? FindTool(window, screenPoint) : nullptr;
     if (!tool) {
         m_hasCurrent = false;
         m_currentWindow = nullptr;
@@ -408,13 +413,14 @@ bool CPPToolTip::PrepareAndPlace()
     const Tool tool = Resolved(m_requested);
     if (tool.text.isEmpty())
         return false;
-    const QSize text = m_drawer.PrepareOutput(tool.text);
-    const int mx = m_sizes[2], my = m_sizes[3];
-    m_textRect = QRect(mx, my, text.width(), text.height());
-    m_bodyRect = QRect(0, 0, text.width() + 2 * mx, text.height() + 2 * my);
     QRect screen = m_screen;
     if (screen.isNull() && QGuiApplication::primaryScreen())
         screen = QGuiApplication::primaryScreen()->virtualGeometry();
+    // A tooltip is never larger than the screen, whatever its mark-up asks.
+    const QSize text = m_drawer.PrepareOutput(tool.text).boundedTo(screen.size());
+    const int mx = m_sizes[2], my = m_sizes[3];
+    m_textRect = QRect(mx, my, text.width(), text.height());
+    m_bodyRect = QRect(0, 0, text.width() + 2 * mx, text.height() + 2 * my);
     m_placement = PlaceToolTip(tool.direction, m_lastCursor, m_bodyRect.size(), screen, m_sizes[6], m_sizes[5]);
     m_bodyRect.translate(m_placement.bodyOffset);
     m_textRect.translate(m_placement.bodyOffset);

@@ -280,6 +280,24 @@ void CXListCtrl::OnColumnClick(int column)
     SortByColumn(column, ascending);
 }
 
+void CXListCtrl::ApplyHScrollFlag()
+{
+    if (m_bHideHScroll && horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void CXListCtrl::resizeEvent(QResizeEvent* event)
+{
+    QTreeWidget::resizeEvent(event);
+    ApplyHScrollFlag();
+}
+
+void CXListCtrl::moveEvent(QMoveEvent* event)
+{
+    QTreeWidget::moveEvent(event);
+    ApplyHScrollFlag();
+}
+
 // ---- CXListCtrlEx -------------------------------------------------------------------
 
 CXListCtrlEx::CXListCtrlEx(QWidget* parent) : CXListCtrl(parent)

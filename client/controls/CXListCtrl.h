@@ -77,6 +77,11 @@ public:
     bool m_bHideHScroll = false;
 
 protected:
+    // Position and size changes hide the horizontal scroll bar while the
+    // owner's flag is set.
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void ApplyHScrollFlag();
     // A click on a column header: ascending for a new column, the other
     // direction for the current one.
     void OnColumnClick(int column);

@@ -600,6 +600,18 @@ TEST(ToolTip, ComposesShadowAndTransparencyAsAlpha)
     const QString folder = QString::fromUtf8(ZUQ_SCREENSHOT_DIR);
     QDir().mkpath(folder);
     opaque.save(folder + "/tooltip_table.png");
+    // Mark-up asking for a huge picture stays within the screen.
+    tip.HideNow();
+    tip.SetScreenRect(QRect(0, 0, 800, 600));
+    tip.AddTool(&owner, "<font size=9999px>big</font><hr width=99999999 size=99999>");
+    tip.RelayMouseMove(owner.mapToGlobal(QPoint(500, 500))); // out of the tool first
+    cursor += QPoint(1, 1);
+    tip.RelayMouseMove(cursor);
+    clock.Advance(500);
+    tip.PumpTimers();
+    ASSERT_TRUE(tip.IsShown());
+    EXPECT_LE(tip.TextRect().width(), 800);
+    EXPECT_LE(tip.TextRect().height(), 600);
 }
 
 } // namespace

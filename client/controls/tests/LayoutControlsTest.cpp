@@ -111,6 +111,16 @@ TEST(XListCtrl, RowStatesColourTheText)
     EXPECT_EQ(0u, bare.GetRowTextColor(0));
 }
 
+TEST(XListCtrl, HideHorizontalScrollFlag)
+{
+    CXListCtrl list;
+    list.m_bHideHScroll = true;
+    list.resize(100, 100);
+    list.show();
+    QApplication::processEvents();
+    EXPECT_EQ(Qt::ScrollBarAlwaysOff, list.horizontalScrollBarPolicy());
+}
+
 TEST(XListCtrl, HeaderWidthsRoundTrip)
 {
     CXListCtrl list;
