@@ -12,7 +12,7 @@
 
 #include <QAction>
 #include <QPainter>
-#include <QToolBar>
+#include <QHBoxLayout>
 #include <QToolButton>
 
 namespace {
@@ -71,25 +71,35 @@ CDlgPaneNav::~CDlgPaneNav()
 
 void CDlgPaneNav::CreateToolBar()
 {
-    m_toolBar = new QToolBar(this);
+    // The tab strip: one button per page command, laid out left to right
+    // (a strip never hides a tab in an overflow menu).
+    m_toolBar = new QWidget(this);
     m_toolBar->setObjectName(QString::number(kToolBarId));
-    m_toolBar->setIconSize(QSize(16, 15));
+    auto* row = new QHBoxLayout(m_toolBar);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(1);
     const int texts[4] = {66006, 66007, 69100, 80083};
+    const bool shown[4] = {true, true, theUIConfig.map_hide_all == 0, theUIConfig.UI_DevTreeControl_AlarmClassify != 0};
     for (int tab = 0; tab < 4; ++tab) {
-        QAction* action = m_toolBar->addAction(MakeCommandIcon(kTabCommands[tab]), Text(texts[tab]));
+        auto* action = new QAction(MakeCommandIcon(kTabCommands[tab]), Text(texts[tab]), this);
         action->setObjectName(QString::number(kTabCommands[tab]));
         action->setCheckable(true);
         action->setToolTip(Text(texts[tab]));
         action->setStatusTip(Text(texts[tab]));
+        action->setVisible(shown[tab]);
         connect(action, &QAction::triggered, this, [this, tab] { OnCommand(kTabCommands[tab]); });
         m_tabActions[tab] = action;
+        auto* button = new QToolButton(m_toolBar);
+        button->setDefaultAction(action);
+        button->setAutoRaise(true);
+        button->setIconSize(QSize(16, 15));
         // The device tree and channel group tabs show icon and caption.
-        if (auto* button = qobject_cast<QToolButton*>(m_toolBar->widgetForAction(action)))
-            button->setToolButtonStyle(tab < 2 ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+        button->setToolButtonStyle(tab < 2 ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+        button->setVisible(shown[tab]);
+        row->addWidget(button);
     }
+    row->addStretch(1);
     m_tabActions[0]->setChecked(true);
-    m_tabActions[2]->setVisible(theUIConfig.map_hide_all == 0);
-    m_tabActions[3]->setVisible(theUIConfig.UI_DevTreeControl_AlarmClassify != 0);
 }
 
 QWidget* CDlgPaneNav::GetPage(int tab) const

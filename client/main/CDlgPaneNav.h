@@ -23,7 +23,6 @@ class CSplitterControl;
 class CXTPFrame;
 class IDevPaneOwner;
 class QAction;
-class QToolBar;
 struct CMainServices;
 
 class CDlgPaneNav : public QWidget {
@@ -52,7 +51,7 @@ public:
     QWidget* GetPage(int tab) const;
     QWidget* GetCameraPane() const { return m_camera.Get(); }
     QWidget* GetBcastPane() const { return m_bcast.Get(); }
-    QToolBar* GetToolBar() const { return m_toolBar; }
+    QWidget* GetToolBar() const { return m_toolBar; }
     QAction* GetTabAction(int tab) const;
     CXTPFrame* GetKitFrame() const { return m_kitFrame; }
     CSplitterControl* GetCamSplitter() const { return m_camSplitter; }
@@ -67,7 +66,7 @@ private:
     void OnCamSplitterMoved(int delta);
 
     const CMainServices* m_services;
-    QToolBar* m_toolBar = nullptr;
+    QWidget* m_toolBar = nullptr;
     std::array<QAction*, 4> m_tabActions{};
     CDlgPaneDev* m_paneDev = nullptr;
     CPaneSlot m_channelGroups, m_mapMarks, m_alarmPane, m_camera, m_bcast;
