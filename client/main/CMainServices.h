@@ -18,6 +18,7 @@
 #include "statistics/IStatisticWindow.h"
 #include "video/IPreviewPane.h"
 #include "video/IPreviewSelection.h"
+#include "video/IVoiceDialog.h"
 #include "ICommandDialog.h"
 #include "IPaneWindow.h"
 #include "WinTypes.h"
@@ -42,6 +43,7 @@ struct CMainServices {
     IAlarmSound* sound = nullptr;
     IArmActionStore* armActions = nullptr;
     IDeviceDialogs* deviceDialogs = nullptr;
+    IVoiceDialog* voice = nullptr;
     IStatisticWindow* statistics = nullptr;
     // Panes the work area and the main window only place; a missing one is
     // an empty frame keeping its place.

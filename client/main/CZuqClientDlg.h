@@ -143,6 +143,27 @@ public:
     void SetSelectedCellColor(int brightness, int contrast, int hue, int saturation);
     void SetAlarmVideoMode(bool on) { m_alarmVideoMode = on; }
 
+    // ---- Forwarders to the voice and device-command windows -------------------
+    // Voice kinds: 1 broadcast, 2 talk-back, 3 monitoring.
+    void ShowVoIP(int kind);
+    void PrepareVoice(int kind);
+    // 0 when the operator keeps a running talk-back.
+    int StopTalkAndMonitor();
+    void StopVoice(int kind);
+    // With the add flag the device's broadcast scope (scope, id), else one
+    // target (kind, device, channel).
+    void StartVoice(int kind, int deviceId, int scope, bool add, int channel);
+    void StopVoiceOfDevice(int kind, int deviceId, int channel);
+    // JT/T 808 terminals (type 0x6201) and other devices have their own
+    // parameter and information dialogs.
+    void OpenParamConfig(CVDvsDevice* device);
+    void OpenDevInfo(CVDvsDevice* device);
+    void AddToEquipmentPromote(int kind, int id);
+    int ShowEquipmentPromote();
+    void SendTextToDevice(CVDvsDevice* device, const std::string& data);
+    void SendSpeechToDevice(CVDvsDevice* device, const std::string& data);
+    int ShowDevSendMessage();
+
     // ---- Handlers (posted messages and timers; tests drive them) ------------
     void OnTimer(UINT id);
     void OnLoginStatus(int status);

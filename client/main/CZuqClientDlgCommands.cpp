@@ -7,6 +7,7 @@
 #include "CDlgPaneNav.h"
 #include "CPPToolTip.h"
 #include "CUIConfig.h"
+#include "CVDvsDevice.h"
 #include "CZuqClientApp.h"
 #include "CommandIcons.h"
 #include "LangTexts.h"
@@ -536,4 +537,97 @@ void CZuqClientDlg::SetSelectedCellColor(int brightness, int contrast, int hue, 
 {
     if (IPreviewPage* page = SelectedCellPage())
         page->SetSelectedCellColor(brightness, contrast, hue, saturation);
+}
+
+// ---- Voice and device-command forwarders ----------------------------------------------
+
+namespace {
+constexpr int kJT808DeviceType = 0x6201;
+} // namespace
+
+void CZuqClientDlg::ShowVoIP(int kind)
+{
+    if (m_services.voice)
+        m_services.voice->ShowPane(kind);
+}
+
+void CZuqClientDlg::PrepareVoice(int kind)
+{
+    if (m_services.voice)
+        m_services.voice->PrepareSwitch(kind);
+}
+
+int CZuqClientDlg::StopTalkAndMonitor()
+{
+    return m_services.voice ? (m_services.voice->StopTalkAndMonitor() ? 1 : 0) : 1;
+}
+
+void CZuqClientDlg::StopVoice(int kind)
+{
+    if (m_services.voice)
+        m_services.voice->StopVoice(kind);
+}
+
+void CZuqClientDlg::StartVoice(int kind, int deviceId, int scope, bool add, int channel)
+{
+    if (!m_services.voice)
+        return;
+    if (add)
+        m_services.voice->AddBroadcastTargets(scope, deviceId);
+    else
+        m_services.voice->AddTarget(kind, deviceId, channel);
+}
+
+void CZuqClientDlg::StopVoiceOfDevice(int kind, int deviceId, int channel)
+{
+    if (m_services.voice)
+        m_services.voice->RemoveTarget(kind, deviceId, channel);
+}
+
+void CZuqClientDlg::OpenParamConfig(CVDvsDevice* device)
+{
+    if (!device || !m_services.deviceDialogs)
+        return;
+    if (device->GetDevType() == kJT808DeviceType)
+        m_services.deviceDialogs->RunJT808Param(device->GetId());
+    else
+        m_services.deviceDialogs->RunParamConf(device);
+}
+
+void CZuqClientDlg::OpenDevInfo(CVDvsDevice* device)
+{
+    if (!device || !m_services.deviceDialogs)
+        return;
+    if (device->GetDevType() == kJT808DeviceType)
+        m_services.deviceDialogs->RunDevInfo808(device->GetIdno());
+    else
+        m_services.deviceDialogs->ShowDevInfo(device);
+}
+
+void CZuqClientDlg::AddToEquipmentPromote(int kind, int id)
+{
+    if (m_services.deviceDialogs)
+        m_services.deviceDialogs->AddToEquipmentPromote(kind, id);
+}
+
+int CZuqClientDlg::ShowEquipmentPromote()
+{
+    return m_services.deviceDialogs && !m_services.deviceDialogs->ShowEquipmentPromote() ? 0 : 1;
+}
+
+void CZuqClientDlg::SendTextToDevice(CVDvsDevice* device, const std::string& data)
+{
+    if (m_services.deviceDialogs)
+        m_services.deviceDialogs->SendText(device, data);
+}
+
+void CZuqClientDlg::SendSpeechToDevice(CVDvsDevice* device, const std::string& data)
+{
+    if (m_services.deviceDialogs)
+        m_services.deviceDialogs->SendSpeech(device, data);
+}
+
+int CZuqClientDlg::ShowDevSendMessage()
+{
+    return m_services.deviceDialogs && !m_services.deviceDialogs->ShowDevSendMessage() ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include "CPPToolTip.h"
 #include "CSplitterControl.h"
 #include "CUIConfig.h"
+#include "CVDvsDevice.h"
 #include "CVMgrDevice.h"
 #include "CZuqClientApp.h"
 #include "CZuqClientDlg.h"
@@ -550,6 +551,96 @@ TEST_F(WorkAreaWindow, ForwardersReachEveryCellOrTheSelectedOne)
     EXPECT_EQ((std::vector<std::string>{"p0 mute", "p1 mute", "alarm mute", "p0 volume 40", "p1 volume 40",
                                         "alarm volume 40", "p1 ptz 1,2,3", "alarm ptz 4,5,6"}),
               log);
+    m_dlg.reset();
+}
+
+} // namespace
+
+namespace {
+
+class RecordingDeviceDialogs : public FakeDeviceDialogs {
+public:
+    std::vector<std::string> calls;
+    bool promoteShown = false;
+    void RunJT808Param(int id) override { calls.push_back("jt808 param " + std::to_string(id)); }
+    void RunDevInfo808(const std::string& idno) override { calls.push_back("jt808 info " + idno); }
+    void RunParamConf(CVDvsDevice* d) override { calls.push_back("param " + std::to_string(d->GetId())); }
+    void ShowDevInfo(CVDvsDevice* d) override { calls.push_back("info " + std::to_string(d->GetId())); }
+    void AddToEquipmentPromote(int kind, int id) override
+    {
+        calls.push_back("promote " + std::to_string(kind) + " " + std::to_string(id));
+    }
+    bool ShowEquipmentPromote() override
+    {
+        const bool was = promoteShown;
+        promoteShown = true;
+        return was;
+    }
+};
+
+class RecordingVoice : public IVoiceDialog {
+public:
+    std::vector<std::string> calls;
+    bool keepTalking = false;
+    void ShowPane(int kind) override { calls.push_back("show " + std::to_string(kind)); }
+    void PrepareSwitch(int kind) override { calls.push_back("prepare " + std::to_string(kind)); }
+    bool StopTalkAndMonitor() override { return !keepTalking; }
+    void StopVoice(int kind) override { calls.push_back("stop " + std::to_string(kind)); }
+    void AddTarget(int kind, int id, int channel) override
+    {
+        calls.push_back("add " + std::to_string(kind) + " " + std::to_string(id) + " " + std::to_string(channel));
+    }
+    void AddBroadcastTargets(int scope, int id) override
+    {
+        calls.push_back("broadcast " + std::to_string(scope) + " " + std::to_string(id));
+    }
+    void RemoveTarget(int kind, int id, int channel) override
+    {
+        calls.push_back("remove " + std::to_string(kind) + " " + std::to_string(id) + " " + std::to_string(channel));
+    }
+};
+
+CVDvsDevice MakeDevice(int id, int type)
+{
+    _tagDeviceInfo info{};
+    info.deviceId = id;
+    info.deviceType = type;
+    std::snprintf(info.idNo, sizeof(info.idNo), "%d", 70000 + id);
+    return CVDvsDevice(info);
+}
+
+TEST_F(WorkAreaWindow, VoiceAndDeviceCommandForwarders)
+{
+    UseLanguage("english");
+    RecordingDeviceDialogs devices;
+    RecordingVoice voice;
+    m_services.deviceDialogs = &devices;
+    m_services.voice = &voice;
+    Start(false);
+    CVDvsDevice terminal = MakeDevice(5, 0x6201);
+    CVDvsDevice recorder = MakeDevice(6, 0x1);
+    m_dlg->OpenParamConfig(&terminal);
+    m_dlg->OpenParamConfig(&recorder);
+    m_dlg->OpenDevInfo(&terminal);
+    m_dlg->OpenDevInfo(&recorder);
+    m_dlg->OpenDevInfo(nullptr);
+    m_dlg->AddToEquipmentPromote(3, 6);
+    EXPECT_EQ(0, m_dlg->ShowEquipmentPromote()); // had to be shown
+    EXPECT_EQ(1, m_dlg->ShowEquipmentPromote());
+    EXPECT_EQ((std::vector<std::string>{"jt808 param 5", "param 6", "jt808 info 70005", "info 6", "promote 3 6"}),
+              devices.calls);
+
+    m_dlg->ShowVoIP(2);
+    m_dlg->PrepareVoice(1);
+    m_dlg->StartVoice(2, 6, 0, false, 1);
+    m_dlg->StartVoice(1, 9, 2, true, 0);
+    m_dlg->StopVoiceOfDevice(2, 6, 1);
+    m_dlg->StopVoice(3);
+    EXPECT_EQ(1, m_dlg->StopTalkAndMonitor());
+    voice.keepTalking = true;
+    EXPECT_EQ(0, m_dlg->StopTalkAndMonitor());
+    EXPECT_EQ((std::vector<std::string>{"show 2", "prepare 1", "add 2 6 1", "broadcast 2 9", "remove 2 6 1", "stop 3"}),
+              voice.calls);
     m_dlg.reset();
 }
 
