@@ -55,6 +55,9 @@ struct CMainServices {
     IPaneWindow* recordSearch = nullptr;  // panel 2
     // The dialogs the main window's commands open, by command id.
     std::map<int, ICommandDialog*> commandDialogs;
+    IPagedDialog* viewManager = nullptr; // command 32826 opens page 0
+    IPagedDialog* userLog = nullptr;
+    ISnapshotService* snapshots = nullptr;
     // The track replay pane, the record search and the device information
     // pane follow the tree's selection.
     std::vector<ISelectionFollower*> selectionFollowers;

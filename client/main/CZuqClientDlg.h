@@ -164,6 +164,13 @@ public:
     void SendSpeechToDevice(CVDvsDevice* device, const std::string& data);
     int ShowDevSendMessage();
 
+    // ---- Modal dialogs of other windows --------------------------------------
+    // Each is refused while it (the view manager) or either of the other
+    // two (snapshot, user log: the modal-busy flag) already runs.
+    void ShowViewManager(int page);
+    void ShowUserLog(int page);
+    void CaptureSnapshot(int deviceId, int channel);
+
     // ---- Handlers (posted messages and timers; tests drive them) ------------
     void OnTimer(UINT id);
     void OnLoginStatus(int status);
@@ -255,6 +262,8 @@ private:
     CPPToolTip* m_toolTip = nullptr;
     std::set<int> m_runningDialogs;
     bool m_alarmVideoMode = false;
+    bool m_modalBusy = false;
+    bool m_viewManagerRunning = false;
     QLabel* m_logo = nullptr;
     QLabel* m_light = nullptr;
     bool m_lightOn = false;

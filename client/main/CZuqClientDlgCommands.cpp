@@ -242,7 +242,8 @@ void CZuqClientDlg::UpdateCommandUI()
     for (size_t theme = 0; theme < m_colourMenus.size(); ++theme)
         m_colourMenus[theme]->menuAction()->setVisible(static_cast<int>(theme) == theApp.GetTheme());
     // A command whose window is missing does nothing: its action is off.
-    for (int command : {kViewManager, kAlarmSetup, kRecordSettings, kSystemSettings, kAlarmShield, kPassword,
+    enable(kViewManager, HasCommandDialog(kViewManager) || m_services.viewManager);
+    for (int command : {kAlarmSetup, kRecordSettings, kSystemSettings, kAlarmShield, kPassword,
                         kIconLegend, kSuperiorMessages, kMapSearch, kKeyMonitoring})
         enable(command, HasCommandDialog(command));
     enable(kAlarmAck, HasCommandDialog(kAlarmAck));
@@ -378,6 +379,8 @@ void CZuqClientDlg::OnCommand(int command)
                 m_dlgMain->SetLayout(command - kLayoutFirst);
         } else if (ThemeOfCommand(command) >= 0 || StyleOfCommand(command) >= 0) {
             OnThemeCommand(command);
+        } else if (command == kViewManager && m_services.viewManager) {
+            ShowViewManager(0);
         } else {
             RunCommandDialog(command);
         }
@@ -630,4 +633,33 @@ void CZuqClientDlg::SendSpeechToDevice(CVDvsDevice* device, const std::string& d
 int CZuqClientDlg::ShowDevSendMessage()
 {
     return m_services.deviceDialogs && !m_services.deviceDialogs->ShowDevSendMessage() ? 0 : 1;
+}
+
+// ---- Modal dialogs of other windows --------------------------------------------------------
+
+void CZuqClientDlg::ShowViewManager(int page)
+{
+    if (!m_services.viewManager || m_viewManagerRunning)
+        return;
+    m_viewManagerRunning = true;
+    m_services.viewManager->Run(this, page);
+    m_viewManagerRunning = false;
+}
+
+void CZuqClientDlg::ShowUserLog(int page)
+{
+    if (!m_services.userLog || m_modalBusy)
+        return;
+    m_modalBusy = true;
+    m_services.userLog->Run(this, page);
+    m_modalBusy = false;
+}
+
+void CZuqClientDlg::CaptureSnapshot(int deviceId, int channel)
+{
+    if (!m_services.snapshots || m_modalBusy)
+        return;
+    m_modalBusy = true;
+    m_services.snapshots->Capture(this, deviceId, channel);
+    m_modalBusy = false;
 }

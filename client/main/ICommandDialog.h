@@ -18,3 +18,19 @@ public:
     // A modeless window is visible (the check mark of a toggle).
     virtual bool IsVisible() { return false; }
 };
+
+// A modal dialog opened on a page or cell: the view manager (cell index)
+// and the user-log sheet (page).
+class IPagedDialog {
+public:
+    virtual ~IPagedDialog() = default;
+    virtual void Run(QWidget* parent, int page) = 0;
+};
+
+// The snapshot of a channel: downloads it under a progress dialog and shows
+// the picture. User-interface thread only.
+class ISnapshotService {
+public:
+    virtual ~ISnapshotService() = default;
+    virtual void Capture(QWidget* parent, int deviceId, int channel) = 0;
+};

@@ -645,3 +645,47 @@ TEST_F(WorkAreaWindow, VoiceAndDeviceCommandForwarders)
 }
 
 } // namespace
+
+namespace {
+
+class NestingDialog : public IPagedDialog, public ISnapshotService {
+public:
+    std::vector<std::string> calls;
+    std::function<void()> during;
+    void Run(QWidget*, int page) override
+    {
+        calls.push_back("page " + std::to_string(page));
+        if (during)
+            during();
+    }
+    void Capture(QWidget*, int id, int channel) override
+    {
+        calls.push_back("snapshot " + std::to_string(id) + " " + std::to_string(channel));
+        if (during)
+            during();
+    }
+};
+
+TEST_F(WorkAreaWindow, ModalDialogsOfOtherWindowsNeverOpenTwice)
+{
+    UseLanguage("english");
+    NestingDialog views, logs, shots;
+    m_services.viewManager = &views;
+    m_services.userLog = &logs;
+    m_services.snapshots = &shots;
+    Start(false, false);
+    m_dlg->OnCommand(32826); // hidden on the bars, still run by its id
+    views.during = [this] { m_dlg->ShowViewManager(3); };
+    m_dlg->ShowViewManager(5);
+    EXPECT_EQ((std::vector<std::string>{"page 0", "page 5"}), views.calls);
+    // The snapshot and the user log share the modal-busy flag.
+    logs.during = [this] { m_dlg->CaptureSnapshot(1, 2); };
+    m_dlg->ShowUserLog(1);
+    shots.during = [this] { m_dlg->ShowUserLog(2); };
+    m_dlg->CaptureSnapshot(7, 0);
+    EXPECT_EQ((std::vector<std::string>{"page 1"}), logs.calls);
+    EXPECT_EQ((std::vector<std::string>{"snapshot 7 0"}), shots.calls);
+    m_dlg.reset();
+}
+
+} // namespace
