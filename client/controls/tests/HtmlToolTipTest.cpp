@@ -267,6 +267,14 @@ TEST(HtmlMarkup, StyleAfterEachChunk)
     EXPECT_EQ(2, yellow.bkMode);
     EXPECT_EQ(0x00FFFFu, yellow.bk);
     EXPECT_EQ(body, one("x").size);
+    // A quoted value may hold spaces, but a '>' inside the quotes ends the tag.
+    const auto quoted = Trace(drawer, "<font color='dark red'>a<font face=\"x>y\">b");
+    ASSERT_EQ(2u, quoted.size());
+    EXPECT_EQ(0u, quoted[0].colour); // "dark red" is no colour name
+    EXPECT_EQ("y\">b", quoted[1].text);
+    // The closing form of br breaks a line like the opening form.
+    drawer.PrepareOutput("a</br>b");
+    EXPECT_EQ(2u, drawer.Lines().size());
 }
 
 TEST(HtmlMarkup, EntitiesLiteralsAndValues)
