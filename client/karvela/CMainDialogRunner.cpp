@@ -9,6 +9,7 @@
 #include "CZuqClientDlg.h"
 #include "ICommandDialog.h"
 #include "Ostrana.h"
+#include "SkinStyleSheet.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -89,9 +90,13 @@ void RunMainDialog()
     services.commandDialogs[32887] = &recordSettings;
     CZuqClientDlg window(services);
     current = &window;
+    // A theme chosen from the menus updates the check marks, and a second
+    // change closes the window for the restart.
+    InstallSkinHooks(&window, [](QWidget* main, int) { static_cast<CZuqClientDlg*>(main)->UpdateCommandUI(); });
     if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
         RunOffscreen(window);
     else
         window.DoModal();
+    InstallSkinHooks();
     current = nullptr;
 }
