@@ -156,7 +156,15 @@ bool CPPToolTip::Create(QWidget* parent, bool balloon)
     m_drawer.SetHoverNotify(this, kHoverMessage, 0);
     m_timers.SetTimer(kTimerAnimation, 100);
     m_pump.start(20);
+    qApp->installEventFilter(this);
     return true;
+}
+
+bool CPPToolTip::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ApplicationDeactivate)
+        HideNow();
+    return QWidget::eventFilter(watched, event);
 }
 
 void CPPToolTip::SetDelayTime(DWORD initialMs, DWORD autoPopMs)

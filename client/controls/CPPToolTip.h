@@ -108,6 +108,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
+    // Deactivating the application hides the tooltip at once.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OnTimer(UINT id);

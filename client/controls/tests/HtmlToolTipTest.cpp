@@ -572,6 +572,14 @@ TEST(ToolTip, ShowHideTimelineOnTheFakeClock)
     cursor += QPoint(0, 1);
     step(500);
     EXPECT_FALSE(tip.IsShown());
+    // Deactivating the application hides it.
+    cursor += QPoint(1, 0);
+    tip.RelayMouseMove(cursor);
+    step(500);
+    ASSERT_TRUE(tip.IsShown());
+    QEvent deactivate(QEvent::ApplicationDeactivate);
+    QApplication::sendEvent(qApp, &deactivate);
+    EXPECT_FALSE(tip.IsShown());
     tip.RemoveTool(button, 0);
     EXPECT_EQ(0, tip.GetToolCount(button));
 }
