@@ -1,13 +1,53 @@
 #include "NetExchange.h"
 
+#include "CommonHelpers.h"
 #include "ReplyCheck.h"
+
+#include <algorithm>
 
 namespace {
 constexpr int kExchangeSocketBufferBytes = 512000;
 } // namespace
 
+namespace {
+
+// One chunk of the reply within receiveTimeoutMs of real waiting: the bytes
+// received, 0 on time-out, wake, a closed peer or the end of the whole
+// exchange's time. Waits in slices so the whole exchange's limit is looked
+// at on the clock meanwhile.
+int ReceiveChunk(SOCKET socket, uint8_t* chunk, size_t size, DWORD receiveTimeoutMs,
+                 DWORD startTick, DWORD totalMs, int wakeFd)
+{
+    constexpr DWORD kSliceMs = 1000;
+    DWORD waited = 0;
+    for (;;) {
+        if (totalMs != INFINITE && GetElapsedTicks(startTick) >= totalMs)
+            return 0;
+        const DWORD slice = totalMs == INFINITE ? receiveTimeoutMs
+                                                : std::min(kSliceMs, receiveTimeoutMs - waited);
+        const WaitResult result = WaitSocketOrWake(socket, false, wakeFd, slice);
+        if (result == WaitResult::Ready)
+            return RecvRaw(socket, chunk, size);
+        if (result != WaitResult::Timeout)
+            return 0;
+        waited += slice;
+        if (waited >= receiveTimeoutMs)
+            return 0;
+    }
+}
+
+} // namespace
+
 int TcpExchange(SOCKET socket, const ExchangeRequest& request, ExchangeReply* reply,
                 DWORD sendTimeoutMs, DWORD receiveTimeoutMs, int wakeFd)
+{
+    return TcpExchangeWithin(socket, request, reply, sendTimeoutMs, receiveTimeoutMs, 0, INFINITE,
+                             wakeFd);
+}
+
+int TcpExchangeWithin(SOCKET socket, const ExchangeRequest& request, ExchangeReply* reply,
+                      DWORD sendTimeoutMs, DWORD receiveTimeoutMs, DWORD startTick, DWORD totalMs,
+                      int wakeFd)
 {
     *reply = ExchangeReply{};
     SetRecvBufferSize(socket, kExchangeSocketBufferBytes);
@@ -22,7 +62,8 @@ int TcpExchange(SOCKET socket, const ExchangeRequest& request, ExchangeReply* re
     CReplyAssembler assembler(request.replyCommand);
     uint8_t chunk[kPacketBufferBytes];
     while (assembler.State() == ReplyState::NeedMore) {
-        const int n = RecvWait(socket, chunk, sizeof(chunk), receiveTimeoutMs, wakeFd);
+        const int n = ReceiveChunk(socket, chunk, sizeof(chunk), receiveTimeoutMs, startTick,
+                                   totalMs, wakeFd);
         if (n <= 0)
             return 1;
         assembler.Feed(chunk, static_cast<size_t>(n));

@@ -152,6 +152,20 @@ void SetRecvBufferSize(SOCKET socket, int bytes)
     setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof(bytes));
 }
 
+int SetLargeRecvBuffer(SOCKET socket, int bytes)
+{
+    // The kernel doubles what it is asked for and reports the doubled size.
+    auto granted = [socket] {
+        int size = 0;
+        socklen_t len = sizeof(size);
+        return getsockopt(socket, SOL_SOCKET, SO_RCVBUF, &size, &len) == 0 ? size : 0;
+    };
+    setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof(bytes));
+    if (granted() < bytes)
+        setsockopt(socket, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof(bytes));
+    return granted();
+}
+
 void ShutdownSocket(SOCKET socket)
 {
     if (socket >= 0)

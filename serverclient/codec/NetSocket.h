@@ -47,6 +47,11 @@ bool MakeAddress(const char* host, int port, sockaddr_in* out);
 
 void SetSendBufferSize(SOCKET socket, int bytes);
 void SetRecvBufferSize(SOCKET socket, int bytes);
+// Asks for a receive buffer of at least bytes: SO_RCVBUF, and where the
+// system limit keeps it smaller, SO_RCVBUFFORCE (allowed to privileged
+// processes). Returns the size the kernel reports afterwards (on Linux
+// twice the usable payload), 0 when it cannot be read.
+int SetLargeRecvBuffer(SOCKET socket, int bytes);
 // Shuts the socket down both ways (waking a poll on it) without freeing
 // the descriptor.
 void ShutdownSocket(SOCKET socket);
