@@ -154,14 +154,15 @@ void SetRecvBufferSize(SOCKET socket, int bytes)
 
 int SetLargeRecvBuffer(SOCKET socket, int bytes)
 {
-    // The kernel doubles what it is asked for and reports the doubled size.
+    // The kernel doubles what it is given (room for its bookkeeping) and
+    // reports the doubled size; less than that means the limit cut it.
     auto granted = [socket] {
         int size = 0;
         socklen_t len = sizeof(size);
         return getsockopt(socket, SOL_SOCKET, SO_RCVBUF, &size, &len) == 0 ? size : 0;
     };
     setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof(bytes));
-    if (granted() < bytes)
+    if (granted() < 2 * bytes)
         setsockopt(socket, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof(bytes));
     return granted();
 }

@@ -28,6 +28,7 @@
 #include <arpa/inet.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -267,8 +268,11 @@ void FuzzLogin(CPeer& peer, uint8_t variant, std::vector<Piece> pieces)
         memcpy(&sequence, request.data() + kSequenceOffset, 2);
         for (Piece& piece : pieces) {
             // A redirect goes back to the peer: host names are never looked up.
-            if (piece.bytes.size() > kRedirectAddressOffset && piece.bytes[kResultOffset] == 8)
-                memcpy(piece.bytes.data() + kRedirectAddressOffset, "127.0.0.1", 10);
+            if (piece.bytes.size() > kRedirectAddressOffset && piece.bytes[kResultOffset] == 8) {
+                constexpr char kPeerAddress[] = "127.0.0.1";
+                piece.bytes.resize(std::max(piece.bytes.size(), kRedirectAddressOffset + sizeof(kPeerAddress)));
+                memcpy(piece.bytes.data() + kRedirectAddressOffset, kPeerAddress, sizeof(kPeerAddress));
+            }
             peer.SendDatagram(piece, sequence, client);
         }
         reported.Wait();
@@ -456,6 +460,7 @@ int FuzzSessionsOneInput(const uint8_t* data, size_t size)
 void FuzzSessionsShutdown()
 {
     VADERID_UnInitialize();
+    SetReconnectCount(3); // the library's default
     if (g_peer)
         g_peer->Close();
     delete g_peer;

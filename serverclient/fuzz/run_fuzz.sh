@@ -55,4 +55,4 @@ mkdir -p "$work/corpus"
 cp "$corpus/"* "$work/corpus/"
 # New inputs go to the work copy; the committed corpus stays as it is.
 exec "$binary" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
-  -print_final_stats=1 "$work/corpus"
+  -artifact_prefix="$work/" -print_final_stats=1 "$work/corpus"

@@ -18,8 +18,8 @@
 #include <atomic>
 #include <fstream>
 #include <functional>
+#include <string>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -191,12 +191,25 @@ TEST_F(HostileCommands, ReplyAfterABurstOfTenThousandStraysIsAnswered)
     EXPECT_TRUE(WaitUntil([&] { return Manager().StrangerDropCount() == before + kStrays; }));
 }
 
+// True when this process may pass the system's receive-buffer limit.
+bool MayForceBuffers()
+{
+    constexpr int kCapNetAdmin = 12;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("CapEff:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> kCapNetAdmin) & 1;
+    }
+    return false;
+}
+
 TEST_F(HostileCommands, ReceiveBufferIsAsLargeAsTheKernelAllows)
 {
     int limit = CIMngCmdMgr::kReceiveBufferBytes;
     std::ifstream rmemMax("/proc/sys/net/core/rmem_max");
     int systemMax = 0;
-    if (rmemMax >> systemMax && geteuid() != 0)
+    if (rmemMax >> systemMax && !MayForceBuffers())
         limit = std::min(limit, systemMax);
     // Linux reports twice the size it was asked for.
     EXPECT_GE(Manager().ReceiveBufferBytes(), 2 * limit);
