@@ -6,10 +6,8 @@
 #include <algorithm>
 
 namespace {
-constexpr int kExchangeSocketBufferBytes = 512000;
-} // namespace
 
-namespace {
+constexpr int kExchangeSocketBufferBytes = 512000;
 
 // One chunk of the reply within receiveTimeoutMs of real waiting: the bytes
 // received, 0 on time-out, wake, a closed peer or the end of the whole

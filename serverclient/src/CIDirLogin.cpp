@@ -465,11 +465,6 @@ void CIDirLogin::LogStrangerDrops()
     m_loggedDrops = drops;
 }
 
-int CIDirLogin::LocalSocketPort() const
-{
-    return m_socket == INVALID_SOCKET ? 0 : LocalPort(m_socket);
-}
-
 int CIDirLogin::Attempt()
 {
     std::string address, sessionId;

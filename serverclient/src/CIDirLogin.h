@@ -105,8 +105,6 @@ public:
     // Datagrams dropped because another host (or port) than the server's
     // sent them.
     uint64_t StrangerDropCount() const { return m_strangerDrops.load(); }
-    // The local port of the login socket (0 while none), for tests.
-    int LocalSocketPort() const;
     // Tests shorten the real waits; set before Login.
     void SetTimings(const LoginTimings& timings);
 

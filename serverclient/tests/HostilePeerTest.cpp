@@ -277,11 +277,12 @@ TEST_F(HostileLogin, StrangersBeforeTheReplyNeitherCountNorEndTheAttempt)
     LoginReply forged = ok;
     forged.sessionId = "FORGED";
     // Seven login replies from strangers, more than the reads of an attempt.
+    const uint64_t before = CIDirLogin::Get()->StrangerDropCount();
     for (int i = 0; i < 7; ++i) {
         CUdpPeer& stranger = i % 2 ? otherPort : otherHost;
         ASSERT_TRUE(stranger.SendTo(BuildLoginReply(header.sequence, forged), server.From()));
     }
-    ASSERT_TRUE(WaitUntil([] { return CIDirLogin::Get()->StrangerDropCount() == 7; }));
+    ASSERT_TRUE(WaitUntil([&] { return CIDirLogin::Get()->StrangerDropCount() == before + 7; }));
     ASSERT_TRUE(server.SendTo(BuildLoginReply(header.sequence, ok), server.From()));
     ASSERT_TRUE(m_statuses.WaitFor(1));
     EXPECT_EQ(m_statuses.Values(), std::vector<int>{VADERID_LOGIN_OK});
