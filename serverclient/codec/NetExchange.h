@@ -46,8 +46,9 @@ int TcpExchangeWithin(SOCKET socket, const ExchangeRequest& request, ExchangeRep
 
 // On a UDP socket: sends header and body as one datagram to host:port
 // (writability wait 100 ms), waits up to receiveTimeoutMs (10000 by
-// default) for one datagram of up to 1460 bytes and accepts it only when
-// it is a valid packet with the reply command.
+// default) for one datagram of up to 1460 bytes from host:port and accepts
+// it only when it is a valid packet with the reply command. Datagrams from
+// any other sender are skipped; they do not shorten the wait.
 int UdpExchange(SOCKET socket, const ExchangeRequest& request, ExchangeReply* reply,
                 const char* host, int port, DWORD receiveTimeoutMs = 10000, int wakeFd = -1);
 
