@@ -45,9 +45,14 @@ sessions)
   ;;
 esac
 # The objects compile side by side, as many at a time as there are cores
-# (source names are unique, so each object is named after its source).
+# (source names are unique, so each object is named after its source),
+# through ccache where there is one.
+compiler=("$clangxx")
+if command -v ccache >/dev/null; then
+  compiler=(ccache "$clangxx")
+fi
 (cd "$work/obj" && printf '%s\0' "${sources[@]}" |
-  xargs -0 -n 4 -P "$(nproc)" "$clangxx" "${flags[@]}" -c)
+  xargs -0 -n 1 -P "$(nproc)" "${compiler[@]}" "${flags[@]}" -c)
 binary=$work/fuzz_$target
 "$clangxx" -fsanitize=fuzzer,address,undefined "$work"/obj/*.o -o "$binary" -lpthread -ldl
 rm -rf "$work/corpus"
