@@ -47,7 +47,6 @@ int CreateUdpSocket(SOCKET* out)
     const SOCKET s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (s < 0)
         return 1;
-    SetReuse(s);
     SetNonBlocking(s);
     *out = s;
     return 0;

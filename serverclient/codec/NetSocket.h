@@ -24,7 +24,10 @@ constexpr SOCKET INVALID_SOCKET = -1;
 int NetStartup();
 void NetCleanup();
 
-// IPv4 datagram socket, address reuse on, non-blocking. 0 or 1.
+// IPv4 datagram socket, non-blocking. 0 or 1. Address reuse stays off:
+// on Linux it would let another socket with reuse on share the port, even
+// one the system picks for a bind to port 0, and take the replies meant
+// for this one.
 int CreateUdpSocket(SOCKET* out);
 // IPv4 stream socket (address reuse on, non-blocking, linger 2 s)
 // connected within timeoutMs; on failure the socket is closed and -1

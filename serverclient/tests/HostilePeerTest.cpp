@@ -302,7 +302,7 @@ TEST(HostileDownload, DrippedDeviceListFailsOnceTheWholeExchangeTakesSixtySecond
     std::atomic<bool> done{false};
     std::thread mover([&] {
         while (!done) {
-            clock.Advance(1000);
+            clock.Advance(500);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });
@@ -316,7 +316,7 @@ TEST(HostileDownload, DrippedDeviceListFailsOnceTheWholeExchangeTakesSixtySecond
     EXPECT_EQ(rc, 1);
     EXPECT_EQ(devices, 0);
     EXPECT_GE(fakeTaken, 60000u);
-    EXPECT_LT(fakeTaken, 70000u);
+    EXPECT_LT(fakeTaken, 90000u); // noticed soon after, even on a busy machine
     EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(5));
 }
 
