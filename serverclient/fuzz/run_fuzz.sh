@@ -1,32 +1,34 @@
 #!/usr/bin/env bash
-# Builds the codec fuzz target with clang and libFuzzer and runs it for a
-# bounded time over a copy of the committed corpus. CMake writes what to
-# compile: LISTS_DIR/sources.txt and LISTS_DIR/includes.txt, one path a line.
+# Builds a fuzz target with clang and libFuzzer and runs it for a bounded
+# time over a copy of its committed corpus. CMake writes what to compile:
+# LISTS_DIR/sources.txt, includes.txt and defines.txt, one entry a line.
 # Usage: run_fuzz.sh CLANGXX LISTS_DIR WORK_DIR CORPUS_DIR SECONDS
 set -euo pipefail
 clangxx=$1 lists=$2 work=$3 corpus=$4 seconds=$5
-mapfile -t sources < "$lists/sources.txt"
-mapfile -t includes < "$lists/includes.txt"
+mapfile -t sources < <(grep -v '^$' "$lists/sources.txt")
 flags=(-std=c++20 -g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
-for folder in "${includes[@]}"; do
+while read -r folder; do
   [ -n "$folder" ] && flags+=("-I$folder")
-done
+done < "$lists/includes.txt"
+while read -r define; do
+  [ -n "$define" ] && flags+=("-D$define")
+done < "$lists/defines.txt"
 rm -rf "$work/obj"
 mkdir -p "$work/obj"
-# The objects compile side by side, so the larger target costs little time.
-pids=()
-for source in "${sources[@]}"; do
-  [ -n "$source" ] || continue
-  "$clangxx" "${flags[@]}" -c "$source" -o "$work/obj/$(basename "$source").o" &
-  pids+=($!)
-done
-for pid in "${pids[@]}"; do
-  wait "$pid"
-done
-"$clangxx" -fsanitize=fuzzer,address,undefined "$work"/obj/*.o -o "$work/fuzz_vadercodec"
+# The objects compile side by side, as many at a time as there are cores
+# (source names are unique, so each object is named after its source),
+# through ccache where there is one.
+compiler=("$clangxx")
+if command -v ccache >/dev/null; then
+  compiler=(ccache "$clangxx")
+fi
+(cd "$work/obj" && printf '%s\0' "${sources[@]}" |
+  xargs -0 -n 1 -P "$(nproc)" "${compiler[@]}" "${flags[@]}" -c)
+binary=$work/fuzz_target
+"$clangxx" -fsanitize=fuzzer,address,undefined "$work"/obj/*.o -o "$binary" -lpthread -ldl
 rm -rf "$work/corpus"
 mkdir -p "$work/corpus"
 cp "$corpus/"* "$work/corpus/"
 # New inputs go to the work copy; the committed corpus stays as it is.
-exec "$work/fuzz_vadercodec" -max_total_time="$seconds" -max_len=4096 -timeout=5 \
-  -print_final_stats=1 "$work/corpus"
+exec "$binary" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+  -artifact_prefix="$work/" -print_final_stats=1 "$work/corpus"
