@@ -168,8 +168,10 @@ bool CDialogBase::CheckBinding(const Binding& binding)
         return CheckNumber(static_cast<QLineEdit*>(binding.control), min, max);
     }
     case BindKind::Text:
-        if (FitsParamText(static_cast<QLineEdit*>(binding.control)->text().toStdString()))
+        if (FitsParamText(static_cast<QLineEdit*>(binding.control)->text().toStdString())) {
+            binding.control->setToolTip(QString());
             return true;
+        }
         Refuse(binding.control, PageText(kTextTextTip));
         return false;
     case BindKind::Choice:

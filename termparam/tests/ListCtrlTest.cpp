@@ -9,6 +9,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QHelpEvent>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -169,11 +171,21 @@ TEST_F(ListFixture, CheckBoxWithoutTextIsCentred)
     EXPECT_NE(QColor(withText.pixel(9, kRowHeight / 2)), QColor(Qt::yellow));
 }
 
-TEST_F(ListFixture, ToolTipIsCutTo80Characters)
+TEST_F(ListFixture, ToolTipIsCutTo80CharactersAndShownOnlyWhenEnabled)
 {
     list.SetCellToolTip(0, 0, QString(100, QLatin1Char('t')));
-    EXPECT_EQ(list.CellData(0, 0)->strToolTip.size(), 100);
     EXPECT_EQ(list.SetCellToolTip(0, 9, QStringLiteral("x")), 0);
+    const QPoint point = list.GetCellRect(0, 0).center();
+    auto ask = [&] {
+        QHelpEvent help(QEvent::ToolTip, point, list.viewport()->mapToGlobal(point));
+        QApplication::sendEvent(list.viewport(), &help);
+    };
+    ask();
+    EXPECT_FALSE(QToolTip::isVisible());
+    list.EnableToolTips(true);
+    ask();
+    EXPECT_EQ(QToolTip::text(), QString(80, QLatin1Char('t')));
+    QToolTip::hideText();
 }
 
 namespace {

@@ -42,7 +42,8 @@ inline std::string HexDump(const Bytes& bytes)
 inline Bytes Item(uint32_t id, const Bytes& value)
 {
     Bytes item = {uint8_t(id >> 24), uint8_t(id >> 16), uint8_t(id >> 8), uint8_t(id), uint8_t(value.size())};
-    item.insert(item.end(), value.begin(), value.end());
+    for (uint8_t byte : value)
+        item.push_back(byte);
     return item;
 }
 
