@@ -15,10 +15,8 @@ constexpr int kScrollBarWidth = 11;
 } // namespace
 
 CXComboList::CXComboList(QWidget* owner, int itemHeight, const QFont& font, CursorSource cursor)
-    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
-    , m_owner(owner)
-    , m_itemHeight(std::max(1, itemHeight))
-    , m_cursor(std::move(cursor))
+    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_owner(owner),
+      m_itemHeight(std::max(1, itemHeight)), m_cursor(std::move(cursor))
 {
     setAttribute(Qt::WA_ShowWithoutActivating, false);
     setCursor(Qt::ArrowCursor);

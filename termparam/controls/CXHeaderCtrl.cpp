@@ -39,8 +39,7 @@ QPixmap MakeCheckBoxImage(int side, bool checked)
     return image;
 }
 
-CXHeaderCtrl::CXHeaderCtrl(QWidget* parent)
-    : QHeaderView(Qt::Horizontal, parent)
+CXHeaderCtrl::CXHeaderCtrl(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
 {
     setSectionsClickable(true);
     setHighlightSections(false);

@@ -23,11 +23,7 @@ enum Timer { kTrackTimer = 1, kCloseTimer = 2, kAcceptTimer = 3, kPreviewTimer =
 // Every cell is drawn by the list itself.
 class CXListDelegate : public QStyledItemDelegate {
   public:
-    explicit CXListDelegate(CXListCtrl* list)
-        : QStyledItemDelegate(list)
-        , m_list(list)
-    {
-    }
+    explicit CXListDelegate(CXListCtrl* list) : QStyledItemDelegate(list), m_list(list) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         m_list->DrawCell(painter, option.rect, index.row(), index.column());
@@ -46,9 +42,7 @@ void DrawArrow(QPainter* p, int x, int y)
 
 } // namespace
 
-CXListCtrl::CXListCtrl(QWidget* parent)
-    : QTableWidget(parent)
-    , m_cursor([] { return QCursor::pos(); })
+CXListCtrl::CXListCtrl(QWidget* parent) : QTableWidget(parent), m_cursor([] { return QCursor::pos(); })
 {
     m_header = new CXHeaderCtrl(this);
     setHorizontalHeader(m_header);
@@ -331,8 +325,8 @@ void CXListCtrl::RedrawCell(int row, int column)
 {
     if (row < 0 || row >= rowCount())
         return;
-    QRect rect = column < 0 ? QRect(0, rowViewportPosition(row), viewport()->width(), rowHeight(row))
-                            : GetCellRect(row, column);
+    QRect rect =
+        column < 0 ? QRect(0, rowViewportPosition(row), viewport()->width(), rowHeight(row)) : GetCellRect(row, column);
     viewport()->update(rect);
 }
 
@@ -468,15 +462,15 @@ void CXListCtrl::DrawProgress(QPainter* p, const QRect& rect, int row, int colum
     QRect filled = inside.adjusted(1, 1, 0, 0);
     filled.setWidth(0);
     if (cell->nProgressPercent > 0) {
-        filled = QRect(bar.left() + 2, inside.top() + 1, bar.width() * cell->nProgressPercent / 100,
-                       inside.height() - 1);
+        filled =
+            QRect(bar.left() + 2, inside.top() + 1, bar.width() * cell->nProgressPercent / 100, inside.height() - 1);
         filled = filled.intersected(inside);
         p->fillRect(filled, m_colours.selection);
     }
     if (!cell->bShowProgressMessage)
         return;
-    const QString shown =
-        cell->strProgressMessage.isEmpty() ? QString::asprintf("%d%%", cell->nProgressPercent) : cell->strProgressMessage;
+    const QString shown = cell->strProgressMessage.isEmpty() ? QString::asprintf("%d%%", cell->nProgressPercent)
+                                                             : cell->strProgressMessage;
     const int flags = Qt::AlignCenter | Qt::TextSingleLine;
     // Over the bar in the background colour, the rest in the text colour.
     p->save();

@@ -72,8 +72,7 @@ class CXListCtrl : public QTableWidget {
     int SetCellBold(int row, int column, bool bold);
     int SetCellImage(int row, int column, int image);
     int SetCellToolTip(int row, int column, const QString& text);
-    int SetCellProgress(int row, int column, int percent, const QString& message = QString(),
-                        bool showText = true);
+    int SetCellProgress(int row, int column, int percent, const QString& message = QString(), bool showText = true);
     // Makes the cell a drop-down choice; choices stay the caller's.
     int SetCellCombo(int row, int column, const QStringList* choices, int lines = 10, int initial = 0);
     int SetRowEnabled(int row, bool enabled);
@@ -108,8 +107,7 @@ class CXListCtrl : public QTableWidget {
 
   private:
     struct Colours {
-        QColor face, highlight, shadow, face2, shadow2, btnText, grayText, selection, selectionText, window,
-            windowText;
+        QColor face, highlight, shadow, face2, shadow2, btnText, grayText, selection, selectionText, window, windowText;
     };
 
     XLISTCTRLDATA* Cell(int row, int column);

@@ -47,8 +47,8 @@ int CSollentaApp::SetLanguage(const char* legacyName)
     const std::string name = CutToChars(AnsiToUtf8(legacyName), kMaxNameChars);
     // The library's own folder, not the host program's: the pages' ids
     // collide with the client's, so they keep a language folder of their own.
-    std::string folder = GetModuleFolderOf(reinterpret_cast<const void*>(&theSollentaApp)) +
-                         "808Config/Language/" + CleanPathComponent(name) + "/";
+    std::string folder = GetModuleFolderOf(reinterpret_cast<const void*>(&theSollentaApp)) + "808Config/Language/" +
+                         CleanPathComponent(name) + "/";
     if (folder.size() > kMaxPathBytes) {
         Language()->LoadLanguage("");
         return 0;

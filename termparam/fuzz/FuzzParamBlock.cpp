@@ -35,8 +35,8 @@ void CheckCodec(const uint8_t* data, int size)
         abort();
     std::vector<uint8_t> second(first.size());
     int secondLength = 0;
-    if (EncodeParamBlock(&again, second.data(), int(second.size()), &secondLength) != 0 ||
-        secondLength != length || !std::equal(first.begin(), first.begin() + length, second.begin()))
+    if (EncodeParamBlock(&again, second.data(), int(second.size()), &secondLength) != 0 || secondLength != length ||
+        !std::equal(first.begin(), first.begin() + length, second.begin()))
         abort();
 }
 

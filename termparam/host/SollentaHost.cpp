@@ -72,8 +72,8 @@ int main(int argc, char** argv)
     }
     QFile in(args[0]);
     if (!in.open(QIODevice::ReadOnly) || in.size() < 1 || in.size() > kMaxFileBytes) {
-        fprintf(stderr, "sollenta_host: %s is not a parameter file of 1 to %lld bytes\n",
-                qPrintable(args[0]), static_cast<long long>(kMaxFileBytes));
+        fprintf(stderr, "sollenta_host: %s is not a parameter file of 1 to %lld bytes\n", qPrintable(args[0]),
+                static_cast<long long>(kMaxFileBytes));
         return 1;
     }
     const QByteArray block = in.readAll();

@@ -53,11 +53,7 @@ bool FitsParamText(const std::string& utf8)
     return legacy.size() <= kMaxParamTextBytes && AnsiToUtf8(legacy) == utf8;
 }
 
-CDialogBase::CDialogBase(const char* groupName, QWidget* parent)
-    : QWidget(parent)
-    , m_groupName(groupName)
-{
-}
+CDialogBase::CDialogBase(const char* groupName, QWidget* parent) : QWidget(parent), m_groupName(groupName) {}
 
 int CDialogBase::Apply()
 {
@@ -219,8 +215,8 @@ QLineEdit* CDialogBase::AddNumberRow(QGridLayout* grid, int row, const char* lab
     return edit;
 }
 
-QLineEdit* CDialogBase::AddTextRow(QGridLayout* grid, int row, const char* labelName, int textId,
-                                   const char* editName, uint32_t id)
+QLineEdit* CDialogBase::AddTextRow(QGridLayout* grid, int row, const char* labelName, int textId, const char* editName,
+                                   uint32_t id)
 {
     AddLabel(grid, row, labelName, textId);
     auto* edit = new QLineEdit(this);

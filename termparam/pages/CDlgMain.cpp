@@ -20,14 +20,12 @@ constexpr int kMinHeightPx = 420;
 } // namespace
 
 const CDlgMain::PageEntry CDlgMain::kPages[11] = {
-    {10011, "Net"},     {10012, "Server"},  {10013, "Road"},  {10014, "Report"},
-    {10015, "Phone"},   {10016, "Alarm"},   {10017, "Travel"}, {10018, "Capture"},
-    {10019, "Image"},   {10020, "Transport"}, {10021, "Position"},
+    {10011, "Net"},   {10012, "Server"},    {10013, "Road"},     {10014, "Report"},
+    {10015, "Phone"}, {10016, "Alarm"},     {10017, "Travel"},   {10018, "Capture"},
+    {10019, "Image"}, {10020, "Transport"}, {10021, "Position"},
 };
 
-CDlgMain::CDlgMain(std::unique_ptr<ParamStore> store, QWidget* parent)
-    : QWidget(parent)
-    , m_store(std::move(store))
+CDlgMain::CDlgMain(std::unique_ptr<ParamStore> store, QWidget* parent) : QWidget(parent), m_store(std::move(store))
 {
     setObjectName(QStringLiteral("1000"));
     setWindowTitle(PageText(10000));

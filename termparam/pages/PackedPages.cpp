@@ -21,8 +21,7 @@ constexpr int kFirstAlarmName = 11121;
 
 } // namespace
 
-CDlgAlarm::CDlgAlarm(QWidget* parent)
-    : CDialogBase("Alarm", parent)
+CDlgAlarm::CDlgAlarm(QWidget* parent) : CDialogBase("Alarm", parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
@@ -92,8 +91,7 @@ void CDlgAlarm::SaveToMap(ParamStore* store)
     }
 }
 
-CDlgCapture::CDlgCapture(QWidget* parent)
-    : CDialogBase("Capture", parent)
+CDlgCapture::CDlgCapture(QWidget* parent) : CDialogBase("Capture", parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
@@ -142,8 +140,8 @@ CDlgCapture::CDlgCapture(QWidget* parent)
 }
 
 void CDlgCapture::BuildSide(Side* side, uint32_t id, const char* heading, int headingText,
-                            const char* const switchNames[5], const char* const storageNames[5],
-                            const char* unitName, int unitText0, int unitText1, const char* intervalName)
+                            const char* const switchNames[5], const char* const storageNames[5], const char* unitName,
+                            int unitText0, int unitText1, const char* intervalName)
 {
     side->id = id;
     side->heading = new QCheckBox(PageText(headingText), this);
@@ -251,8 +249,7 @@ void CDlgCapture::SaveToMap(ParamStore* store)
     }
 }
 
-CDlgTravel::CDlgTravel(QWidget* parent)
-    : CDialogBase("Travel", parent)
+CDlgTravel::CDlgTravel(QWidget* parent) : CDialogBase("Travel", parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);

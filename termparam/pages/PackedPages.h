@@ -52,9 +52,9 @@ class CDlgCapture : public CDialogBase {
         QComboBox* unit;
         QLineEdit* interval;
     };
-    void BuildSide(Side* side, uint32_t id, const char* heading, int headingText,
-                   const char* const switchNames[5], const char* const storageNames[5], const char* unitName,
-                   int unitText0, int unitText1, const char* intervalName);
+    void BuildSide(Side* side, uint32_t id, const char* heading, int headingText, const char* const switchNames[5],
+                   const char* const storageNames[5], const char* unitName, int unitText0, int unitText1,
+                   const char* intervalName);
     void UpdateEnabling();
     static void LoadSide(const Side& side, uint32_t word);
     static uint32_t SideWord(const Side& side);

@@ -28,8 +28,7 @@ QGridLayout* AddGrid(QVBoxLayout* layout)
 
 } // namespace
 
-CDlgNet::CDlgNet(QWidget* parent)
-    : CDialogBase("Net", parent)
+CDlgNet::CDlgNet(QWidget* parent) : CDialogBase("Net", parent)
 {
     QVBoxLayout* layout = PageLayout(this);
     QGridLayout* grid = AddGrid(layout);
@@ -39,8 +38,7 @@ CDlgNet::CDlgNet(QWidget* parent)
     layout->addStretch(1);
 }
 
-CDlgServer::CDlgServer(QWidget* parent)
-    : CDialogBase("Server", parent)
+CDlgServer::CDlgServer(QWidget* parent) : CDialogBase("Server", parent)
 {
     QVBoxLayout* layout = PageLayout(this);
     QGridLayout* grid = nullptr;
@@ -89,8 +87,7 @@ void CDlgServer::ClearControls()
     m_backup->setChecked(false);
 }
 
-CDlgRoad::CDlgRoad(QWidget* parent)
-    : CDialogBase("Road", parent)
+CDlgRoad::CDlgRoad(QWidget* parent) : CDialogBase("Road", parent)
 {
     QVBoxLayout* layout = PageLayout(this);
     QGridLayout* grid = nullptr;
@@ -131,13 +128,12 @@ void CDlgRoad::ClearControls()
     UpdateBackup();
 }
 
-CDlgReport::CDlgReport(QWidget* parent)
-    : CDialogBase("Report", parent)
+CDlgReport::CDlgReport(QWidget* parent) : CDialogBase("Report", parent)
 {
     QVBoxLayout* layout = PageLayout(this);
     QGridLayout* top = AddGrid(layout);
-    m_strategy = AddChoiceRow(top, 0, "1041", 10401, "1047", 0x0020, {{10402, nullptr, 0}, {10403, nullptr, 1},
-                                                                       {10404, nullptr, 2}});
+    m_strategy = AddChoiceRow(top, 0, "1041", 10401, "1047", 0x0020,
+                              {{10402, nullptr, 0}, {10403, nullptr, 1}, {10404, nullptr, 2}});
     AddChoiceRow(top, 1, "1042", 10411, "1048", 0x0021, {{10412, nullptr, 0}, {10413, nullptr, 1}});
 
     QGridLayout* times = nullptr;
@@ -177,8 +173,7 @@ void CDlgReport::UpdateEnabling()
         edit->setEnabled(strategy != 0);
 }
 
-CDlgPhone::CDlgPhone(QWidget* parent)
-    : CDialogBase("Phone", parent)
+CDlgPhone::CDlgPhone(QWidget* parent) : CDialogBase("Phone", parent)
 {
     QVBoxLayout* layout = PageLayout(this);
     QGridLayout* grid = AddGrid(layout);
@@ -215,8 +210,7 @@ std::vector<CDialogBase::ChoiceItem> NumberItems(int first, int last)
 
 } // namespace
 
-CDlgImage::CDlgImage(QWidget* parent)
-    : CDialogBase("Image", parent)
+CDlgImage::CDlgImage(QWidget* parent) : CDialogBase("Image", parent)
 {
     QVBoxLayout* layout = PageLayout(this);
     QGridLayout* grid = AddGrid(layout);
@@ -228,8 +222,7 @@ CDlgImage::CDlgImage(QWidget* parent)
     layout->addStretch(1);
 }
 
-CDlgTransport::CDlgTransport(QWidget* parent)
-    : CDialogBase("Transport", parent)
+CDlgTransport::CDlgTransport(QWidget* parent) : CDialogBase("Transport", parent)
 {
     QVBoxLayout* layout = PageLayout(this);
     QGridLayout* grid = AddGrid(layout);
@@ -237,14 +230,13 @@ CDlgTransport::CDlgTransport(QWidget* parent)
     AddNumberRow(grid, 1, "1146", 10902, "1147", 0x0081, Digits::Only);
     AddNumberRow(grid, 2, "1148", 10903, "1149", 0x0082, Digits::Only);
     AddTextRow(grid, 3, "1150", 10904, "1151", 0x0083);
-    AddChoiceRow(grid, 4, "1152", 10905, "1153", 0x0084,
-                 {{10921, nullptr, 1}, {10922, nullptr, 2}, {10923, nullptr, 3}, {10924, nullptr, 4},
-                  {10929, nullptr, 9}});
+    AddChoiceRow(
+        grid, 4, "1152", 10905, "1153", 0x0084,
+        {{10921, nullptr, 1}, {10922, nullptr, 2}, {10923, nullptr, 3}, {10924, nullptr, 4}, {10929, nullptr, 9}});
     layout->addStretch(1);
 }
 
-CDlgPosition::CDlgPosition(QWidget* parent)
-    : CDialogBase("Position", parent)
+CDlgPosition::CDlgPosition(QWidget* parent) : CDialogBase("Position", parent)
 {
     QVBoxLayout* layout = PageLayout(this);
     auto* boxes = new QGridLayout;
@@ -257,14 +249,17 @@ CDlgPosition::CDlgPosition(QWidget* parent)
     layout->addLayout(boxes);
     QGridLayout* grid = AddGrid(layout);
     AddChoiceRow(grid, 0, "1154", 11011, "1155", 0x0091,
-                 {{0, "4800", 0}, {0, "9600", 1}, {0, "19200", 2}, {0, "38400", 3}, {0, "57600", 4},
-                  {0, "115200", 5}});
+                 {{0, "4800", 0}, {0, "9600", 1}, {0, "19200", 2}, {0, "38400", 3}, {0, "57600", 4}, {0, "115200", 5}});
     AddChoiceRow(grid, 1, "1157", 11012, "1156", 0x0092,
                  {{0, "500", 0}, {0, "1000", 1}, {0, "2000", 2}, {0, "3000", 3}, {0, "4000", 4}});
     AddNumberRow(grid, 2, "1158", 11013, "1159", 0x0093, Digits::Only);
     AddChoiceRow(grid, 3, "1161", 11030, "1160", 0x0094,
-                 {{11031, nullptr, 0}, {11032, nullptr, 1}, {11033, nullptr, 2}, {11034, nullptr, 11},
-                  {11035, nullptr, 12}, {11036, nullptr, 13}});
+                 {{11031, nullptr, 0},
+                  {11032, nullptr, 1},
+                  {11033, nullptr, 2},
+                  {11034, nullptr, 11},
+                  {11035, nullptr, 12},
+                  {11036, nullptr, 13}});
     AddNumberRow(grid, 4, "1163", 11014, "1162", 0x0095, Digits::Only);
     layout->addStretch(1);
 }

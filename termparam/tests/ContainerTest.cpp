@@ -40,8 +40,7 @@ struct Library {
         if (handle)
             dlclose(handle);
     }
-    template <class F>
-    void Bind(F*& function, const char* name)
+    template <class F> void Bind(F*& function, const char* name)
     {
         function = reinterpret_cast<F*>(dlsym(handle, name));
     }
@@ -119,8 +118,7 @@ struct Container : ::testing::Test {
     {
         Tree()->topLevelItem(item)->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
     }
-    template <class W>
-    W* Control(const char* page, const char* name) const
+    template <class W> W* Control(const char* page, const char* name) const
     {
         QWidget* p = host.findChild<QWidget*>(QString::fromLatin1(page));
         return p ? p->findChild<W*>(QString::fromLatin1(name)) : nullptr;
@@ -179,8 +177,8 @@ TEST_F(Container, UncheckedPageDropsItsGroupAndCheckedPageAddsIt)
     SetCheck(0, false);
     SetCheck(8, true); // Image, absent from the block
     EXPECT_EQ(Lib().activePage(), 1);
-    const Bytes expected = Block({Item(0x70, Dword(1)), Item(0x71, Dword(0)), Item(0x72, Dword(0)),
-                                  Item(0x73, Dword(0)), Item(0x74, Dword(0))});
+    const Bytes expected = Block(
+        {Item(0x70, Dword(1)), Item(0x71, Dword(0)), Item(0x72, Dword(0)), Item(0x73, Dword(0)), Item(0x74, Dword(0))});
     EXPECT_EQ(Save(), expected) << HexDump(Save());
 }
 
@@ -304,8 +302,8 @@ TEST(SollentaHost, WritesBackTheBlockOfAFile)
 {
     const QString folder = QDir::tempPath() + QStringLiteral("/sollenta_host_test");
     QDir().mkpath(folder);
-    const Bytes block = Block({Item(0x100, Dword(7)), Item(1, Dword(30)), Item(2, Dword(0)), Item(3, Dword(0)),
-                               Item(0x83, TextValue("AB"))});
+    const Bytes block = Block(
+        {Item(0x100, Dword(7)), Item(1, Dword(30)), Item(2, Dword(0)), Item(3, Dword(0)), Item(0x83, TextValue("AB"))});
     {
         std::ofstream out((folder + QStringLiteral("/in.808")).toStdString(), std::ios::binary);
         out.write(reinterpret_cast<const char*>(block.data()), std::streamsize(block.size()));

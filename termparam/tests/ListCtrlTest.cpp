@@ -4,12 +4,12 @@
 #include "CXHeaderCtrl.h"
 #include "CXListCtrl.h"
 
+#include <QHelpEvent>
 #include <QListWidget>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <QHelpEvent>
 #include <QToolTip>
 
 #include <gtest/gtest.h>

@@ -24,8 +24,7 @@ namespace {
 using Values = std::map<uint32_t, std::string>;
 using MakePage = std::function<CDialogBase*(QWidget*)>;
 
-template <class Page>
-MakePage Make()
+template <class Page> MakePage Make()
 {
     return [](QWidget* parent) { return new Page(parent); };
 }
@@ -61,11 +60,7 @@ void SetControl(QWidget* page, const char* name, const std::string& value)
 }
 
 struct Page {
-    explicit Page(const MakePage& make)
-        : widget(make(nullptr))
-    {
-        widget->SetStore(&store);
-    }
+    explicit Page(const MakePage& make) : widget(make(nullptr)) { widget->SetStore(&store); }
     ~Page() { delete widget; }
     ParamGroup* Load(const char* group, const Values& values)
     {
@@ -84,72 +79,202 @@ struct PageCase {
     MakePage make;
     const char* group;
     Values stored;
-    std::vector<std::pair<const char*, std::string>> shown;  // after ClearControls and LoadFromMap
-    std::vector<std::pair<const char*, std::string>> edits;  // then typed
+    std::vector<std::pair<const char*, std::string>> shown; // after ClearControls and LoadFromMap
+    std::vector<std::pair<const char*, std::string>> edits; // then typed
     Values saved;                                           // the group after Apply
 };
 
 std::vector<PageCase> PageCases()
 {
     return {
-        {"Net 30 then zeros", Make<CDlgNet>(), "Net", {{1, "30"}, {5, "4"}},
-         {{"1027", "30"}, {"1028", "0"}, {"1029", "0"}}, {},
+        {"Net 30 then zeros",
+         Make<CDlgNet>(),
+         "Net",
+         {{1, "30"}, {5, "4"}},
+         {{"1027", "30"}, {"1028", "0"}, {"1029", "0"}},
+         {},
          {{1, "30"}, {2, "0"}, {3, "0"}, {5, "4"}}},
-        {"Net -1 and 4294967295 are one pattern", Make<CDlgNet>(), "Net", {{1, "-1"}}, {{"1027", "-1"}},
-         {{"1028", "4294967295"}, {"1029", ""}}, {{1, "-1"}, {2, "-1"}, {3, "0"}}},
-        {"Server backup ids pass through", Make<CDlgServer>(), "Server",
-         {{0x10, "apn"}, {0x14, "b-apn"}, {0x15, "b-user"}, {0x16, "b-pw"}, {0x17, "b-host"}, {0x18, "7611"},
+        {"Net -1 and 4294967295 are one pattern",
+         Make<CDlgNet>(),
+         "Net",
+         {{1, "-1"}},
+         {{"1027", "-1"}},
+         {{"1028", "4294967295"}, {"1029", ""}},
+         {{1, "-1"}, {2, "-1"}, {3, "0"}}},
+        {"Server backup ids pass through",
+         Make<CDlgServer>(),
+         "Server",
+         {{0x10, "apn"},
+          {0x14, "b-apn"},
+          {0x15, "b-user"},
+          {0x16, "b-pw"},
+          {0x17, "b-host"},
+          {0x18, "7611"},
           {0x19, "7612"}},
-         {{"1031", "apn"}, {"1032", ""}, {"1048", "7611"}, {"1047", "0"}, {"1038", "!"}}, {{"1036", "host"}},
-         {{0x10, "apn"}, {0x11, ""}, {0x12, ""}, {0x13, "host"}, {0x14, "b-apn"}, {0x15, "b-user"},
-          {0x16, "b-pw"}, {0x17, "b-host"}, {0x18, "7611"}, {0x19, "7612"}}},
-        {"Road backup ids pass through", Make<CDlgRoad>(), "Road",
-         {{0x1A, "ic"}, {0x1B, "7001"}, {0x1C, "7002"}, {0x1D, "ic2"}}, {{"1042", "ic"}, {"1046", "7001"}},
-         {}, {{0x1A, "ic"}, {0x1B, "7001"}, {0x1C, "7002"}, {0x1D, "ic2"}}},
-        {"Report strategy 1", Make<CDlgReport>(), "Report", {{0x20, "1"}, {0x21, "1"}, {0x30, "15"}},
-         {{"1047", "By distance=1"}, {"1048", "By login state, then ACC state=1"}, {"1052", "!0"},
-          {"1030", "!0"}, {"1057", "0"}, {"1032", "0"}},
+         {{"1031", "apn"}, {"1032", ""}, {"1048", "7611"}, {"1047", "0"}, {"1038", "!"}},
+         {{"1036", "host"}},
+         {{0x10, "apn"},
+          {0x11, ""},
+          {0x12, ""},
+          {0x13, "host"},
+          {0x14, "b-apn"},
+          {0x15, "b-user"},
+          {0x16, "b-pw"},
+          {0x17, "b-host"},
+          {0x18, "7611"},
+          {0x19, "7612"}}},
+        {"Road backup ids pass through",
+         Make<CDlgRoad>(),
+         "Road",
+         {{0x1A, "ic"}, {0x1B, "7001"}, {0x1C, "7002"}, {0x1D, "ic2"}},
+         {{"1042", "ic"}, {"1046", "7001"}},
+         {},
+         {{0x1A, "ic"}, {0x1B, "7001"}, {0x1C, "7002"}, {0x1D, "ic2"}}},
+        {"Report strategy 1",
+         Make<CDlgReport>(),
+         "Report",
+         {{0x20, "1"}, {0x21, "1"}, {0x30, "15"}},
+         {{"1047", "By distance=1"},
+          {"1048", "By login state, then ACC state=1"},
+          {"1052", "!0"},
+          {"1030", "!0"},
+          {"1057", "0"},
+          {"1032", "0"}},
          {{"1057", "100"}},
-         {{0x20, "1"}, {0x21, "1"}, {0x22, "0"}, {0x27, "0"}, {0x28, "0"}, {0x29, "0"}, {0x2C, "0"},
-          {0x2D, "100"}, {0x2E, "0"}, {0x2F, "0"}, {0x30, "15"}}},
-        {"Report strategy 0 and 2", Make<CDlgReport>(), "Report", {{0x20, "0"}},
-         {{"1052", "0"}, {"1057", "!0"}}, {{"1047", "2"}}, {}},
-        {"Phone -1", Make<CDlgPhone>(), "Phone", {{0x45, "1"}, {0x40, "10086"}},
+         {{0x20, "1"},
+          {0x21, "1"},
+          {0x22, "0"},
+          {0x27, "0"},
+          {0x28, "0"},
+          {0x29, "0"},
+          {0x2C, "0"},
+          {0x2D, "100"},
+          {0x2E, "0"},
+          {0x2F, "0"},
+          {0x30, "15"}}},
+        {"Report strategy 0 and 2",
+         Make<CDlgReport>(),
+         "Report",
+         {{0x20, "0"}},
+         {{"1052", "0"}, {"1057", "!0"}},
+         {{"1047", "2"}},
+         {}},
+        {"Phone -1",
+         Make<CDlgPhone>(),
+         "Phone",
+         {{0x45, "1"}, {0x40, "10086"}},
          {{"1066", "Answer automatically with ACC on, manually with ACC off=1"}, {"1068", "10086"}},
          {{"1055", "-1"}, {"1056", ""}},
-         {{0x40, "10086"}, {0x41, ""}, {0x42, ""}, {0x43, ""}, {0x44, ""}, {0x45, "1"}, {0x46, "-1"},
-          {0x47, "0"}, {0x48, ""}, {0x49, ""}}},
-        {"Image", Make<CDlgImage>(), "Image", {{0x70, "10"}, {0x71, "255"}},
-         {{"1141", "10=10"}, {"1143", "255=255"}, {"1144", "0=0"}}, {{"1146", "127"}},
+         {{0x40, "10086"},
+          {0x41, ""},
+          {0x42, ""},
+          {0x43, ""},
+          {0x44, ""},
+          {0x45, "1"},
+          {0x46, "-1"},
+          {0x47, "0"},
+          {0x48, ""},
+          {0x49, ""}}},
+        {"Image",
+         Make<CDlgImage>(),
+         "Image",
+         {{0x70, "10"}, {0x71, "255"}},
+         {{"1141", "10=10"}, {"1143", "255=255"}, {"1144", "0=0"}},
+         {{"1146", "127"}},
          {{0x70, "10"}, {0x71, "255"}, {0x72, "0"}, {0x73, "127"}, {0x74, "0"}}},
-        {"Transport", Make<CDlgTransport>(), "Transport", {{0x83, "\xBE\xA9" "A1"}, {0x84, "9"}, {0x81, "65535"}},
-         {{"1151", "\xE4\xBA\xAC" "A1"}, {"1153", "Other=9"}, {"1147", "65535"}}, {},
-         {{0x80, "0"}, {0x81, "65535"}, {0x82, "0"}, {0x83, "\xBE\xA9" "A1"}, {0x84, "9"}}},
-        {"Choice 9 kept", Make<CDlgPosition>(), "Position", {{0x91, "9"}, {0x94, "13"}},
-         {{"1155", "9=9"}, {"1160", "By number of items=13"}}, {},
+        {"Transport",
+         Make<CDlgTransport>(),
+         "Transport",
+         {{0x83, "\xBE\xA9"
+                 "A1"},
+          {0x84, "9"},
+          {0x81, "65535"}},
+         {{"1151", "\xE4\xBA\xAC"
+                   "A1"},
+          {"1153", "Other=9"},
+          {"1147", "65535"}},
+         {},
+         {{0x80, "0"},
+          {0x81, "65535"},
+          {0x82, "0"},
+          {0x83, "\xBE\xA9"
+                 "A1"},
+          {0x84, "9"}}},
+        {"Choice 9 kept",
+         Make<CDlgPosition>(),
+         "Position",
+         {{0x91, "9"}, {0x94, "13"}},
+         {{"1155", "9=9"}, {"1160", "By number of items=13"}},
+         {},
          {{0x90, "0"}, {0x91, "9"}, {0x92, "0"}, {0x93, "0"}, {0x94, "13"}, {0x95, "0"}}},
-        {"Choice 9 replaced by the operator", Make<CDlgPosition>(), "Position", {{0x91, "9"}}, {},
-         {{"1155", "4"}}, {{0x90, "0"}, {0x91, "4"}, {0x92, "0"}, {0x93, "0"}, {0x94, "0"}, {0x95, "0"}}},
-        {"Position 0x0090 = 5", Make<CDlgPosition>(), "Position", {{0x90, "5"}},
-         {{"1164", "1"}, {"1165", "0"}, {"1166", "1"}, {"1167", "0"}}, {{"1167", "1"}},
+        {"Choice 9 replaced by the operator",
+         Make<CDlgPosition>(),
+         "Position",
+         {{0x91, "9"}},
+         {},
+         {{"1155", "4"}},
+         {{0x90, "0"}, {0x91, "4"}, {0x92, "0"}, {0x93, "0"}, {0x94, "0"}, {0x95, "0"}}},
+        {"Position 0x0090 = 5",
+         Make<CDlgPosition>(),
+         "Position",
+         {{0x90, "5"}},
+         {{"1164", "1"}, {"1165", "0"}, {"1166", "1"}, {"1167", "0"}},
+         {{"1167", "1"}},
          {{0x90, "13"}, {0x91, "0"}, {0x92, "0"}, {0x93, "0"}, {0x94, "0"}, {0x95, "0"}}},
-        {"Position bits 4-7 kept", Make<CDlgPosition>(), "Position", {{0x90, "245"}}, {{"1164", "1"}},
-         {{"1164", "0"}}, {{0x90, "244"}, {0x91, "0"}, {0x92, "0"}, {0x93, "0"}, {0x94, "0"}, {0x95, "0"}}},
-        {"Capture word", Make<CDlgCapture>(), "Capture",
+        {"Position bits 4-7 kept",
+         Make<CDlgPosition>(),
+         "Position",
+         {{0x90, "245"}},
+         {{"1164", "1"}},
+         {{"1164", "0"}},
+         {{0x90, "244"}, {0x91, "0"}, {0x92, "0"}, {0x93, "0"}, {0x94, "0"}, {0x95, "0"}}},
+        {"Capture word",
+         Make<CDlgCapture>(),
+         "Capture",
          {{0x64, std::to_string(0x3 | 0x100 | 0x10000 | (17 << 17))}},
-         {{"1133", "1"}, {"1104", "On=1"}, {"1105", "On=1"}, {"1106", "Off=0"}, {"1109", "Store=1"},
-          {"1110", "Upload=0"}, {"1129", "Minutes=1"}, {"1131", "17"}, {"1134", "0"}, {"1114", "!Off=0"},
+         {{"1133", "1"},
+          {"1104", "On=1"},
+          {"1105", "On=1"},
+          {"1106", "Off=0"},
+          {"1109", "Store=1"},
+          {"1110", "Upload=0"},
+          {"1129", "Minutes=1"},
+          {"1131", "17"},
+          {"1134", "0"},
+          {"1114", "!Off=0"},
           {"112", "!0"}},
-         {}, {{0x64, std::to_string(0x3 | 0x100 | 0x10000 | (17 << 17))}}},
-        {"Capture side unchecked leaves the group", Make<CDlgCapture>(), "Capture",
-         {{0x64, "0"}, {0x65, std::to_string(1 << 17)}}, {{"1134", "1"}, {"112", "1"}},
-         {{"1134", "0"}}, {{0x64, "0"}}},
-        {"Capture interval 32767 and bit 31", Make<CDlgCapture>(), "Capture", {{0x65, "0"}}, {},
-         {{"112", "32767"}, {"1118", "1"}}, {{0x65, std::to_string(int32_t(0xFFFE0010u))}}},
-        {"Travel collision 0x0A14", Make<CDlgTravel>(), "Travel", {{0x5D, "2580"}, {0x5B, "65535"}},
-         {{"1081", "20"}, {"1083", "10"}, {"1098", "65535"}}, {{"1081", "255"}},
-         {{0x55, "0"}, {0x56, "0"}, {0x57, "0"}, {0x58, "0"}, {0x59, "0"}, {0x5A, "0"}, {0x5B, "65535"},
-          {0x5C, "0"}, {0x5D, std::to_string(0x0AFF)}, {0x5E, "0"}}},
+         {},
+         {{0x64, std::to_string(0x3 | 0x100 | 0x10000 | (17 << 17))}}},
+        {"Capture side unchecked leaves the group",
+         Make<CDlgCapture>(),
+         "Capture",
+         {{0x64, "0"}, {0x65, std::to_string(1 << 17)}},
+         {{"1134", "1"}, {"112", "1"}},
+         {{"1134", "0"}},
+         {{0x64, "0"}}},
+        {"Capture interval 32767 and bit 31",
+         Make<CDlgCapture>(),
+         "Capture",
+         {{0x65, "0"}},
+         {},
+         {{"112", "32767"}, {"1118", "1"}},
+         {{0x65, std::to_string(int32_t(0xFFFE0010u))}}},
+        {"Travel collision 0x0A14",
+         Make<CDlgTravel>(),
+         "Travel",
+         {{0x5D, "2580"}, {0x5B, "65535"}},
+         {{"1081", "20"}, {"1083", "10"}, {"1098", "65535"}},
+         {{"1081", "255"}},
+         {{0x55, "0"},
+          {0x56, "0"},
+          {0x57, "0"},
+          {0x58, "0"},
+          {0x59, "0"},
+          {0x5A, "0"},
+          {0x5B, "65535"},
+          {0x5C, "0"},
+          {0x5D, std::to_string(0x0AFF)},
+          {0x5E, "0"}}},
     };
 }
 
@@ -193,8 +318,8 @@ TEST(Pages, ReportEnablingFollowsTheStrategy)
 
 TEST(Pages, WithoutTheirGroupNothingLoads)
 {
-    const MakePage pages[] = {Make<CDlgNet>(),   Make<CDlgServer>(),    Make<CDlgRoad>(),     Make<CDlgReport>(),
-                              Make<CDlgPhone>(), Make<CDlgAlarm>(),     Make<CDlgTravel>(),   Make<CDlgCapture>(),
+    const MakePage pages[] = {Make<CDlgNet>(),   Make<CDlgServer>(),    Make<CDlgRoad>(),    Make<CDlgReport>(),
+                              Make<CDlgPhone>(), Make<CDlgAlarm>(),     Make<CDlgTravel>(),  Make<CDlgCapture>(),
                               Make<CDlgImage>(), Make<CDlgTransport>(), Make<CDlgPosition>()};
     for (const MakePage& make : pages) {
         Page page(make);
@@ -235,18 +360,22 @@ TEST(Pages, RangeLimitsOnBothSides)
         {"capture interval below", Make<CDlgCapture>(), "112", "-1", false, "0 to 32767"},
         {"text of 254 bytes", Make<CDlgServer>(), "1031", std::string(254, 'a'), true, ""},
         {"text of 255 bytes", Make<CDlgServer>(), "1031", std::string(255, 'a'), false, "254"},
-        {"127 Chinese characters", Make<CDlgTransport>(), "1151", [] {
+        {"127 Chinese characters", Make<CDlgTransport>(), "1151",
+         [] {
              std::string s;
              for (int i = 0; i < 127; ++i)
                  s += "\xE4\xBA\xAC";
              return s;
-         }(), true, ""},
-        {"128 Chinese characters", Make<CDlgTransport>(), "1151", [] {
+         }(),
+         true, ""},
+        {"128 Chinese characters", Make<CDlgTransport>(), "1151",
+         [] {
              std::string s;
              for (int i = 0; i < 128; ++i)
                  s += "\xE4\xBA\xAC";
              return s;
-         }(), false, "254"},
+         }(),
+         false, "254"},
         {"character outside the code page", Make<CDlgPhone>(), "1068", "10086\xF0\x9F\x98\x80", false, "254"},
     };
     for (const auto& c : cases) {

@@ -59,53 +59,84 @@ std::vector<CodecCase> Cases()
 {
     return {
         {"empty block", Hex("00"), 0, {}, Hex("00")},
-        {"count 2, one item", [] {
+        {"count 2, one item",
+         [] {
              Bytes b = Block({Item(0x0001, Dword(30))});
              b[0] = 2;
              return b;
          }(),
-         -1, {{"Net", 1, "30"}}, Hex("01 00000001 04 0000001E")},
-        {"count 1, two items", [] {
+         -1,
+         {{"Net", 1, "30"}},
+         Hex("01 00000001 04 0000001E")},
+        {"count 1, two items",
+         [] {
              Bytes b = Block({Item(0x0001, Dword(30)), Item(0x0002, Dword(5))});
              b[0] = 1;
              return b;
          }(),
-         0, {{"Net", 1, "30"}}, Hex("01 00000001 04 0000001E")},
-        {"unknown id skipped", Block({Item(0x0200, Hex("01 02 03")), Item(0x005B, Hex("FF FF"))}), 0,
-         {{"Travel", 0x5B, "65535"}}, Hex("01 0000005B 02 FFFF")},
-        {"dword -1", Block({Item(0x0001, Hex("FF FF FF FF"))}), 0, {{"Net", 1, "-1"}},
-         Hex("01 00000001 04 FFFFFFFF")},
-        {"plate of eight characters", Block({Item(0x0083, TextValue("ABC12345"))}), 0,
-         {{"Transport", 0x83, "ABC12345"}}, Hex("01 00000083 09 4142433132333435 00")},
-        {"text of 254 bytes", Block({Item(0x0010, TextValue(k254))}), 0, {{"Server", 0x10, k254}},
+         0,
+         {{"Net", 1, "30"}},
+         Hex("01 00000001 04 0000001E")},
+        {"unknown id skipped",
+         Block({Item(0x0200, Hex("01 02 03")), Item(0x005B, Hex("FF FF"))}),
+         0,
+         {{"Travel", 0x5B, "65535"}},
+         Hex("01 0000005B 02 FFFF")},
+        {"dword -1", Block({Item(0x0001, Hex("FF FF FF FF"))}), 0, {{"Net", 1, "-1"}}, Hex("01 00000001 04 FFFFFFFF")},
+        {"plate of eight characters",
+         Block({Item(0x0083, TextValue("ABC12345"))}),
+         0,
+         {{"Transport", 0x83, "ABC12345"}},
+         Hex("01 00000083 09 4142433132333435 00")},
+        {"text of 254 bytes",
+         Block({Item(0x0010, TextValue(k254))}),
+         0,
+         {{"Server", 0x10, k254}},
          Block({Item(0x0010, TextValue(k254))})},
         {"text of length 0", Block({Item(0x0083, {})}), 0, {{"Transport", 0x83, ""}}, Hex("01 00000083 01 00")},
-        {"text of 5 bytes without zero", Block({Item(0x0083, Hex("41 42 43 44 45"))}), 0,
-         {{"Transport", 0x83, "ABCDE"}}, Hex("01 00000083 06 4142434445 00")},
-        {"text ends at its first zero", Block({Item(0x0083, Hex("41 00 42"))}), 0, {{"Transport", 0x83, "A"}},
+        {"text of 5 bytes without zero",
+         Block({Item(0x0083, Hex("41 42 43 44 45"))}),
+         0,
+         {{"Transport", 0x83, "ABCDE"}},
+         Hex("01 00000083 06 4142434445 00")},
+        {"text ends at its first zero",
+         Block({Item(0x0083, Hex("41 00 42"))}),
+         0,
+         {{"Transport", 0x83, "A"}},
          Hex("01 00000083 02 41 00")},
         // Its length byte cannot hold 255 bytes plus the zero: encoding refuses.
-        {"text of 255 bytes", Block({Item(0x0010, Bytes(k255.begin(), k255.end()))}), 0,
-         {{"Server", 0x10, k255}}, {}},
-        {"short dword skipped", Block({Item(0x0001, Hex("00 1E")), Item(0x0002, Dword(7))}), 0,
-         {{"Net", 2, "7"}}, Hex("01 00000002 04 00000007")},
+        {"text of 255 bytes", Block({Item(0x0010, Bytes(k255.begin(), k255.end()))}), 0, {{"Server", 0x10, k255}}, {}},
+        {"short dword skipped",
+         Block({Item(0x0001, Hex("00 1E")), Item(0x0002, Dword(7))}),
+         0,
+         {{"Net", 2, "7"}},
+         Hex("01 00000002 04 00000007")},
         {"short word skipped", Block({Item(0x005B, Hex("01"))}), 0, {}, Hex("00")},
-        {"long dword reads its first four bytes", Block({Item(0x0001, Hex("00 00 00 1E 99 99"))}), 0,
-         {{"Net", 1, "30"}}, Hex("01 00000001 04 0000001E")},
-        {"byte value", Block({Item(0x0084, Hex("FF"))}), 0, {{"Transport", 0x84, "255"}},
-         Hex("01 00000084 01 FF")},
-        {"first of a repeated id stays", Block({Item(0x0001, Dword(1)), Item(0x0001, Dword(2))}), 0,
-         {{"Net", 1, "1"}}, Hex("01 00000001 04 00000001")},
-        {"bytes after the last item ignored", [] {
+        {"long dword reads its first four bytes",
+         Block({Item(0x0001, Hex("00 00 00 1E 99 99"))}),
+         0,
+         {{"Net", 1, "30"}},
+         Hex("01 00000001 04 0000001E")},
+        {"byte value", Block({Item(0x0084, Hex("FF"))}), 0, {{"Transport", 0x84, "255"}}, Hex("01 00000084 01 FF")},
+        {"first of a repeated id stays",
+         Block({Item(0x0001, Dword(1)), Item(0x0001, Dword(2))}),
+         0,
+         {{"Net", 1, "1"}},
+         Hex("01 00000001 04 00000001")},
+        {"bytes after the last item ignored",
+         [] {
              Bytes b = Block({Item(0x0001, Dword(1))});
              b.push_back(0xEE);
              return b;
          }(),
-         0, {{"Net", 1, "1"}}, Hex("01 00000001 04 00000001")},
+         0,
+         {{"Net", 1, "1"}},
+         Hex("01 00000001 04 00000001")},
         {"item header cut", Hex("01 00 00 00 01"), -1, {}, Hex("00")},
         {"item value cut", Hex("01 00000001 04 0000"), -1, {}, Hex("00")},
         {"CANBus between Alarm and Capture",
-         Block({Item(0x0064, Dword(1)), Item(0x0100, Dword(2)), Item(0x0050, Dword(3))}), 0,
+         Block({Item(0x0064, Dword(1)), Item(0x0100, Dword(2)), Item(0x0050, Dword(3))}),
+         0,
          {{"Alarm", 0x50, "3"}, {"CANBus", 0x100, "2"}, {"Capture", 0x64, "1"}},
          Block({Item(0x0050, Dword(3)), Item(0x0100, Dword(2)), Item(0x0064, Dword(1))})},
     };
@@ -178,7 +209,8 @@ TEST(ParamBlock, AllIdsRoundTripInGroupOrder)
     int result = 0;
     const Bytes encoded = Encode(store, 1000, &result);
     EXPECT_EQ(encoded, block) << "got\n" << HexDump(encoded) << "\nwanted\n" << HexDump(block);
-    EXPECT_EQ(store.FindGroup("Transport")->GetParamText(0x83), "\xE4\xBA\xAC" "A12345");
+    EXPECT_EQ(store.FindGroup("Transport")->GetParamText(0x83), "\xE4\xBA\xAC"
+                                                                "A12345");
 }
 
 TEST(ParamBlock, TableIsSortedAndEveryIdHasItsType)
