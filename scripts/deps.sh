@@ -6,7 +6,8 @@ ZUQ_PACKAGES=(
   cmake ninja-build g++ ccache pkg-config git
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-base-dev-tools
+  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev
+  libavcodec-dev libavutil-dev libswscale-dev libspandsp-dev ffmpeg
   fonts-wqy-microhei
 )
 
