@@ -254,6 +254,7 @@ DxlStats CDxlDecoder::Stats() const
     s.pictures = m_pictures;
     s.decodeErrors = m_decodeErrors;
     s.audioSamples = m_audioSamples;
+    s.waits = m_waits;
     return s;
 }
 
@@ -276,6 +277,7 @@ uint32_t CDxlDecoder::Run()
             Process(head);
             continue;
         }
+        ++m_waits;
         std::unique_lock lock(m_wakeMutex);
         m_wakeCv.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return m_wakePending; });
         m_wakePending = false;
@@ -400,16 +402,22 @@ void CDxlDecoder::ShowPicture(const AVFrame* frame, uint64_t timeUs)
     QImage shown;
     {
         std::lock_guard lock(m_pictureLock);
-        if (m_clean.width() != width || m_clean.height() != height)
-            m_clean = QImage(width, height, QImage::Format_RGB32);
+        // The next of three pictures: by the time it comes round again the
+        // window and the capture hold later ones, so writing it neither
+        // copies nor allocates.
+        m_nextBuffer = (m_nextBuffer + 1) % kPictureBuffers;
+        QImage& buffer = m_buffers[m_nextBuffer];
+        if (buffer.width() != width || buffer.height() != height)
+            buffer = QImage(width, height, QImage::Format_RGB32);
         m_sws = sws_getCachedContext(m_sws, width, height, static_cast<AVPixelFormat>(frame->format), width,
                                      height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        if (!m_sws || m_clean.isNull())
+        if (!m_sws || buffer.isNull())
             return;
-        uint8_t* dst[4] = {m_clean.bits(), nullptr, nullptr, nullptr};
-        int dstStride[4] = {static_cast<int>(m_clean.bytesPerLine()), 0, 0, 0};
+        uint8_t* dst[4] = {buffer.bits(), nullptr, nullptr, nullptr};
+        int dstStride[4] = {static_cast<int>(buffer.bytesPerLine()), 0, 0, 0};
         sws_scale(m_sws, frame->data, frame->linesize, 0, height, dst, dstStride);
-        shown = m_clean;
+        m_clean = buffer;
+        shown = buffer;
     }
     const uint64_t number = ++m_pictures;
     {

@@ -119,13 +119,18 @@ private:
     // capture; guarded by m_pictureLock.
     std::mutex m_pictureLock;
     QImage m_clean;
+    // The two pictures the decoder converts into, in turn (decoder thread,
+    // under m_pictureLock).
+    static constexpr int kPictureBuffers = 2;
+    QImage m_buffers[kPictureBuffers];
+    int m_nextBuffer = 0;
 
     // The window's surface (user-interface thread) and the view it shares.
     std::shared_ptr<CDxlView> m_view = std::make_shared<CDxlView>();
     QPointer<CDxlSurface> m_surface;
 
     std::atomic<uint64_t> m_framesIn{0}, m_framesRefused{0}, m_videoFrames{0}, m_pictures{0},
-        m_decodeErrors{0}, m_audioSamples{0};
+        m_decodeErrors{0}, m_audioSamples{0}, m_waits{0};
 
     CBaseThread m_thread;
 };

@@ -15,6 +15,7 @@ struct DxlStats {
     uint64_t pictures = 0;      // pictures converted and shown
     uint64_t decodeErrors = 0;
     uint64_t audioSamples = 0;  // decoded voice samples played
+    uint64_t waits = 0;         // times the decoder's thread waited for a frame or its time
 };
 
 // 0 with the counters; -1 for an unknown handle.
