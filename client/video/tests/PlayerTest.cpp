@@ -1,5 +1,7 @@
 // The cell players against fake live-media and decoder libraries.
 #include "CPVLivrane.h"
+#include "CUIConfig.h"
+#include "MessageBoxService.h"
 #include "FakeDexalon.h"
 #include "FakeLivrane.h"
 #include "LangTexts.h"
@@ -159,4 +161,43 @@ TEST_F(PlayerTest, CellStateFileRoundTrip)
     alarmPlayer.Start(1, 0, 1);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(theApp.GetUserDataPath() + "Preview/real_9_1")));
     alarmPlayer.Stop();
+}
+
+namespace {
+class AnsweringService : public IMessageBoxService {
+public:
+    int MessageBox(QWidget*, const QString& text, MessageButtons) override
+    {
+        asked.push_back(text.toStdString());
+        return answer;
+    }
+    QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString SaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString FolderName(QWidget*, const QString&, const QString&) override { return {}; }
+    int answer = IDNO;
+    std::vector<std::string> asked;
+};
+} // namespace
+
+TEST_F(PlayerTest, ADeviceOverItsDataFlowAsksFirst)
+{
+    _tagVehicleOnline service{};
+    rec::Put<uint32_t>(&service, rec::kSvcFlowLimitMb, 1);
+    rec::Put<uint32_t>(&service, rec::kSvcFlowUsedKb, 4096);
+    CVMgrDevice::GetInstance()->FindDevice(2)->SetServiceRecord(service);
+    theUIConfig.UI_DevTreeControl_GetDamageNetflowMaintain = 1;
+    theUIConfig.UI_Video_DevOverNetFlow_ShowTip = 1;
+    AnsweringService answers;
+    CScopedMessageBoxService scoped(&answers);
+
+    ASSERT_EQ(m_player.Start(1, 0, 1), 1);
+    EXPECT_TRUE(answers.asked.empty()) << "device 1 is within its limit";
+    EXPECT_EQ(m_player.Start(2, 0, 1), 0) << "declined";
+    EXPECT_EQ(answers.asked, std::vector<std::string>{GetLangText(80092)});
+    EXPECT_TRUE(m_player.IsPlaying(1, 0, 1)) << "nothing was stopped";
+    answers.answer = IDYES;
+    EXPECT_EQ(m_player.Start(2, 0, 1), 1);
+    EXPECT_TRUE(m_player.IsPlaying(2, 0, 1));
+    theUIConfig.UI_DevTreeControl_GetDamageNetflowMaintain = 0;
+    theUIConfig.UI_Video_DevOverNetFlow_ShowTip = 0;
 }

@@ -259,3 +259,24 @@ TEST(BmpFile, HeaderAndPaddedBottomUpRows)
     EXPECT_EQ((std::vector<uint8_t>(bmp.begin() + 66, bmp.begin() + 69)), (std::vector<uint8_t>{3, 2, 1}));
     EXPECT_FALSE(WriteBmp24(QImage(), "/tmp/x.bmp"));
 }
+
+TEST_F(DecoderTest, PlaybackPausesAndResumes)
+{
+    ASSERT_EQ(DXL_SetPlayMode(m_decoder, DXL_PLAY_PLAYBACK), 0);
+    ASSERT_EQ(DXL_SetSpeed(m_decoder, 4), 0);
+    EXPECT_EQ(DXL_SetSpeed(m_decoder, 5), -1);
+    ASSERT_EQ(DXL_Pause(m_decoder, 1), 0);
+    for (size_t i = 0; i < 8; ++i)
+        Feed(i, kBaseUs + i * 40000);
+    QThread::msleep(150);
+    EXPECT_EQ(Stats(m_decoder).pictures, 0u) << "paused";
+    uint32_t playTime = 0;
+    DXL_GetPlayTime(m_decoder, &playTime);
+    EXPECT_EQ(playTime, DXL_NO_PLAY_TIME);
+    ASSERT_EQ(DXL_Pause(m_decoder, 0), 0);
+    ASSERT_TRUE(WaitFor([&] { return Stats(m_decoder).pictures == 8; }));
+    ASSERT_EQ(DXL_ResetBuffer(m_decoder), 0);
+    ASSERT_EQ(DXL_SetPlayTime(m_decoder, 3600000), 0);
+    DXL_GetPlayTime(m_decoder, &playTime);
+    EXPECT_EQ(playTime, 3600000u);
+}
