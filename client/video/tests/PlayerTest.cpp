@@ -7,6 +7,9 @@
 #include "LangTexts.h"
 #include "VideoTestSupport.h"
 
+#include <QAction>
+#include <QMenu>
+
 #include <fstream>
 #include <iterator>
 
@@ -200,4 +203,37 @@ TEST_F(PlayerTest, ADeviceOverItsDataFlowAsksFirst)
     EXPECT_TRUE(m_player.IsPlaying(2, 0, 1));
     theUIConfig.UI_DevTreeControl_GetDamageNetflowMaintain = 0;
     theUIConfig.UI_Video_DevOverNetFlow_ShowTip = 0;
+}
+
+TEST_F(PlayerTest, RestartReopensTheRememberedChannel)
+{
+    ASSERT_EQ(m_player.Start(7, 3, 1), 1);
+    m_player.StopLive();
+    EXPECT_EQ(m_player.IsOpened(), 0);
+    EXPECT_EQ(m_player.Restart(), 1);
+    EXPECT_TRUE(m_player.IsPlaying(7, 3, 1));
+    EXPECT_EQ(FakeLivrane::Get().Sessions().back()->channel, 3);
+    EXPECT_EQ(FakeLivrane::Get().Sessions().back()->stream, 0) << "the main stream";
+}
+
+TEST_F(PlayerTest, MenuItemsOfALiveChannel)
+{
+    auto ids = [&](bool sound) {
+        theUIConfig.UI_OpenLiveViewSound = sound ? 1 : 0;
+        QMenu menu;
+        int position = 0;
+        m_player.AddMenuItems(&menu, &position);
+        std::vector<int> out;
+        for (QAction* a : menu.actions())
+            out.push_back(a->isSeparator() ? 0 : a->data().toInt());
+        EXPECT_EQ(position, static_cast<int>(out.size()));
+        return out;
+    };
+    EXPECT_TRUE(ids(true).empty()) << "nothing while no channel is open";
+    ASSERT_EQ(m_player.Start(1, 0, 1), 1);
+    EXPECT_EQ(ids(false), (std::vector<int>{32818, 32880, 0, 32820, 0}));
+    EXPECT_EQ(ids(true), (std::vector<int>{32818, 32819, 32880, 0, 32820, 0}));
+    m_player.SoundOn(100);
+    EXPECT_EQ(ids(true)[1], 32870) << "sound off once it is on";
+    theUIConfig.UI_OpenLiveViewSound = 0;
 }

@@ -287,3 +287,33 @@ TEST(LivraneInterface, BadArguments)
     EXPECT_EQ(LVR_StartLive(&local, 0), 1);
     EXPECT_EQ(LVR_SetLiveDataCB(&local, nullptr, nullptr), 1);
 }
+
+TEST(StreamPacketParser, GarbageBetweenPacketsNeverHidesAGoodOne)
+{
+    // Random bytes, some of them the magic's characters, between good
+    // packets; the parser must find every good one and read nothing past
+    // what it holds (AddressSanitizer watches).
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245 + 12345; };
+    std::vector<uint8_t> bytes;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 200; ++i) {
+        const size_t junk = next() % 40;
+        for (size_t j = 0; j < junk; ++j)
+            bytes.push_back(next() % 3 == 0 ? '$' : static_cast<uint8_t>(next()));
+        const std::string frame = "frame-" + std::to_string(i);
+        const std::vector<uint8_t> packet = Media(static_cast<uint32_t>(i), frame);
+        bytes.insert(bytes.end(), packet.begin(), packet.end());
+        expected.push_back(frame);
+    }
+    CStreamPacketParser parser;
+    std::vector<std::string> got;
+    for (size_t offset = 0; offset < bytes.size();) {
+        const size_t n = std::min<size_t>(1 + next() % 700, bytes.size() - offset);
+        parser.Append(bytes.data() + offset, n);
+        offset += n;
+        for (const std::string& f : ParseAll(parser))
+            got.push_back(f);
+    }
+    EXPECT_EQ(got, expected);
+}
