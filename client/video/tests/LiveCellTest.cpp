@@ -1,6 +1,7 @@
 // A live cell against the simulator on loopback: the real live-media
 // library, the real decoder front end, a cell window offscreen.
 #include "CLiveCellWindow.h"
+#include "CLivePreview.h"
 #include "CSimServer.h"
 #include "Dexalon.h"
 #include "DexalonStats.h"
@@ -139,4 +140,24 @@ TEST_F(LiveCellTest, FailedStreamsEndInTheCellWithTheirReason)
         EXPECT_EQ(CVideoDataRecv::GetInstance()->StreamCount(), 0u);
         ASSERT_EQ(m_server.ExecuteControl(c.undo), "ok");
     }
+}
+
+TEST_F(LiveCellTest, TheTreesDoubleClickOpensOneWindowPerChannel)
+{
+    CLivePreview preview;
+    EXPECT_TRUE(preview.PlayInFreeCell(1, 0, false));
+    EXPECT_TRUE(preview.PlayInFreeCell(1, 0, false)) << "the playing window comes to the front";
+    ASSERT_EQ(preview.Windows().size(), 1u);
+    EXPECT_TRUE(preview.IsChannelPlaying(1, 0, 1));
+    EXPECT_FALSE(preview.IsChannelPlaying(1, 0, 0)) << "the main stream does not play";
+    EXPECT_TRUE(preview.PlayInFreeCell(1, 1, true));
+    ASSERT_EQ(preview.Windows().size(), 2u);
+    ASSERT_TRUE(WaitFor([&] { return preview.Windows()[1]->Player().IsPictureDrawn(); }));
+    EXPECT_EQ(preview.Windows()[1]->Player().GetStatusText(), "");
+
+    preview.StopChannelAll(1, 0);
+    ASSERT_TRUE(WaitFor([&] { return preview.Windows().size() == 1; }));
+    EXPECT_EQ(CVideoDataRecv::GetInstance()->StreamCount(), 1u);
+    preview.CloseAll();
+    EXPECT_EQ(CVideoDataRecv::GetInstance()->StreamCount(), 0u);
 }

@@ -1,5 +1,6 @@
 // The voice codecs and the silent audio backend.
 #include "AudioOut.h"
+#include "AudioOutQt.h"
 #include "VoiceCodec.h"
 
 #include <gtest/gtest.h>
@@ -102,4 +103,23 @@ TEST(AudioOut, TheSilentBackendTakesEverything)
     out->Close();
     SetDefaultAudioBackend(AudioBackend::Auto);
     EXPECT_STREQ(CreateAudioOut()->BackendName(), "null") << "no application object: silent";
+}
+
+TEST(AudioOut, TheQtRingPlaysSilenceWhenEmptyAndScalesByVolume)
+{
+    CAudioRingDevice ring(8);
+    ring.open(QIODevice::ReadOnly);
+    const int16_t samples[10] = {100, 200, 300, 400, 500, 600, 700, 800, 900, 1000};
+    EXPECT_EQ(ring.Put(samples, 10), 8u) << "a full ring drops the rest";
+    ring.SetVolume(50);
+    int16_t out[12] = {};
+    EXPECT_EQ(ring.read(reinterpret_cast<char*>(out), sizeof(out)), static_cast<qint64>(sizeof(out)));
+    EXPECT_EQ(out[0], 50);
+    EXPECT_EQ(out[7], 400);
+    EXPECT_EQ(out[8], 0) << "silence after the queued samples";
+    EXPECT_EQ(ring.Put(samples, 3), 3u) << "room again";
+
+    AudioOutQt qt;
+    EXPECT_FALSE(qt.Open(8000, 1)) << "no application object, no device";
+    EXPECT_EQ(qt.Write(samples, 10), 0u);
 }
