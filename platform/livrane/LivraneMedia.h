@@ -67,7 +67,9 @@ LIVRANE_API int LVR_SetLiveDataCB(LVR_HANDLE session, void* user, LVR_LiveDataCa
 /* Connects and asks for the stream (reserved: 0). 0; 1 for an unknown
  * session or one already started. */
 LIVRANE_API int LVR_StartLive(LVR_HANDLE session, int reserved);
-/* Ends the connection. 0; 1 for an unknown session or one not started. */
+/* Ends the connection and waits for the session thread. 0; 1 for an
+ * unknown session, one not started or one whose connection had ended
+ * already (refused, failed). */
 LIVRANE_API int LVR_StopLive(LVR_HANDLE session);
 /* Stops and frees the session; the handle is invalid afterwards. 0; 1 for
  * an unknown session. */

@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <future>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -316,4 +321,31 @@ TEST(StreamPacketParser, GarbageBetweenPacketsNeverHidesAGoodOne)
             got.push_back(f);
     }
     EXPECT_EQ(got, expected);
+}
+
+TEST(LivraneInterface, StopDoesNotWaitForASilentServer)
+{
+    // A server that takes the connection and never answers: the session
+    // waits up to 15 s for the answer, a stop ends that wait at once.
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    socklen_t length = sizeof(address);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    IRP_Initialize(0);
+    IRP_SetServerAddr("127.0.0.1", ntohs(address.sin_port));
+    SessionLog log;
+    LVR_HANDLE session = nullptr;
+    ASSERT_EQ(LVR_OpenLive("20001", 0, 1, 0, 1, &session), 0);
+    LVR_SetLiveMsgCB(session, &log, &SessionLog::OnStatus);
+    ASSERT_EQ(LVR_StartLive(session, 0), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto stop = std::async(std::launch::async, [&] { return LVR_CloseLive(session); });
+    ASSERT_EQ(stop.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "the stop waited for the server";
+    EXPECT_EQ(stop.get(), 0);
+    EXPECT_TRUE(log.Statuses().empty()) << "a stopped session reports nothing";
+    close(listener);
 }
