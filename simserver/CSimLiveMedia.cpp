@@ -67,7 +67,8 @@ bool CSimLiveMedia::Load(const std::string& folder)
     for (int channel = 0; channel < 4; ++channel) {
         for (int stream = 0; stream < 2; ++stream) {
             std::vector<uint8_t> bytes;
-            const std::string name = std::string(stream == 0 ? "d1" : "cif") + "_ch" + std::to_string(channel + 1) + ".h264";
+            const std::string name =
+                std::string(stream == 0 ? "d1" : "cif") + "_ch" + std::to_string(channel + 1) + ".h264";
             if (!ReadFile(base + name, &bytes))
                 return false;
             m_clips[channel][stream].frames = SplitAccessUnits(bytes);

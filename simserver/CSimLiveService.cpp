@@ -110,7 +110,8 @@ void CSimLiveService::Stream(SOCKET socket, int wakeFd, const std::string& idNo,
     for (;;) {
         // Wait for the next frame's time, reading the client meanwhile.
         for (uint64_t now = SteadyUs(); now < nextDue; now = SteadyUs()) {
-            const WaitResult wait = WaitSocketOrWake(socket, false, wakeFd, static_cast<DWORD>((nextDue - now + 999) / 1000));
+            const WaitResult wait =
+                WaitSocketOrWake(socket, false, wakeFd, static_cast<DWORD>((nextDue - now + 999) / 1000));
             if (wait == WaitResult::Woken || wait == WaitResult::Error)
                 return;
             if (wait == WaitResult::Ready && !ReadClient(socket, &pending, &audio))
@@ -133,8 +134,8 @@ void CSimLiveService::Stream(SOCKET socket, int wakeFd, const std::string& idNo,
             return;
         if (audio) {
             const std::vector<uint8_t>& voice = m_media.Tone()[index % m_media.Tone().size()];
-            BuildMediaPacket(sequence++, FrameTag::kLiveAudio, timeUs, voice.data(), static_cast<uint32_t>(voice.size()),
-                             &packet);
+            BuildMediaPacket(sequence++, FrameTag::kLiveAudio, timeUs, voice.data(),
+                             static_cast<uint32_t>(voice.size()), &packet);
             if (!SimSend(socket, wakeFd, packet))
                 return;
         }

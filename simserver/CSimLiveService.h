@@ -29,7 +29,7 @@ struct SimLiveFaults {
 };
 
 class CSimLiveService {
-public:
+  public:
     explicit CSimLiveService(CSimVehicles& vehicles);
 
     // Loads the clips (see CSimLiveMedia::Load); false when they are
@@ -45,7 +45,7 @@ public:
     // Frames sent over all streams since the start.
     uint64_t FramesSent() const { return m_framesSent; }
 
-private:
+  private:
     uint8_t Decide(const std::string& idNo, uint32_t channel, uint32_t stream) const;
     void Stream(SOCKET socket, int wakeFd, const std::string& idNo, uint32_t channel, uint32_t stream);
     // Reads what the client sent (enable audio, keep-alives); false when
@@ -53,7 +53,7 @@ private:
     bool ReadClient(SOCKET socket, std::vector<uint8_t>* pending, bool* audio);
 
     CSimVehicles& m_vehicles;
-    CSimLiveMedia m_media; // loaded once before serving
+    CSimLiveMedia m_media;      // loaded once before serving
     mutable std::mutex m_mutex; // guards m_faults
     SimLiveFaults m_faults;
     std::atomic<int> m_open{0};

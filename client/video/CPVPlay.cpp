@@ -1,11 +1,11 @@
 #include "CPVPlay.h"
 
 #include "CAutoLock.h"
+#include "CUIConfig.h"
 #include "CVMgrDevice.h"
 #include "CVideoDataRecv.h"
 #include "CZuqClientApp.h"
 #include "CodePage.h"
-#include "CUIConfig.h"
 #include "Dexalon.h"
 #include "IPVCell.h"
 #include "LangTexts.h"

@@ -31,7 +31,7 @@ class QPainter;
 class CWindowMessageEvent;
 
 class CPVPlay : public CPVDataProc {
-public:
+  public:
     // Posted to the cell: a stream failed (WPARAM this player, LPARAM the
     // status), and a status text for the cell's video window (WPARAM this
     // player, payload a std::string*, freed by the event).
@@ -58,10 +58,18 @@ public:
     virtual void SoundOff();
     virtual void SetVolume(int volume);
     virtual void AddMenuItems(QMenu* menu, int* position) { (void)menu, (void)position; }
-    virtual int GetChannel(int* deviceId, int* channel) { (void)deviceId, (void)channel; return 0; }
+    virtual int GetChannel(int* deviceId, int* channel)
+    {
+        (void)deviceId, (void)channel;
+        return 0;
+    }
     virtual void OnDraw(QPainter* hdc, int width, int height);
     // Writes the current picture as a BMP file (UTF-8 name). 1 on success.
-    virtual int Capture(const std::string& fileName) { (void)fileName; return 0; }
+    virtual int Capture(const std::string& fileName)
+    {
+        (void)fileName;
+        return 0;
+    }
 
     // 0 for a device the model does not hold; else 1 (joined, or already
     // playing). The caller sets device, channel and main stream first.
@@ -100,7 +108,7 @@ public:
     // stdcall in the original; the decoder's draw callback.
     static void DrawCallback(void* hdc, int width, int height, uint32_t, uint32_t, uint32_t, uint32_t, void* user);
 
-protected:
+  protected:
     void CreateDecoder();
     void OnStreamStatus(int status);
     int StreamOfFlag() const { return m_mainStream ? 0 : 1; }
@@ -121,6 +129,6 @@ protected:
     // m_decoder exists.
     int m_joinedDevice = 0, m_joinedChannel = 0, m_joinedStream = 0;
 
-private:
+  private:
     void ShowTextInCell(const std::string& text);
 };

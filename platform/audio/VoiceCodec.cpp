@@ -1,10 +1,13 @@
 #include "VoiceCodec.h"
 
+// spandsp's headers need telephony.h first.
+// clang-format off
 extern "C" {
 #include <spandsp/telephony.h>
 #include <spandsp/g726.h>
 #include <spandsp/ima_adpcm.h>
 }
+// clang-format on
 
 namespace {
 constexpr uint8_t kMaxBlockWords = 127;

@@ -4,8 +4,14 @@
 #include <cstring>
 
 namespace {
-void Put16(uint8_t* p, uint16_t v) { memcpy(p, &v, 2); }
-void Put32(uint8_t* p, uint32_t v) { memcpy(p, &v, 4); }
+void Put16(uint8_t* p, uint16_t v)
+{
+    memcpy(p, &v, 2);
+}
+void Put32(uint8_t* p, uint32_t v)
+{
+    memcpy(p, &v, 4);
+}
 } // namespace
 
 std::vector<uint8_t> EncodeBmp24(const QImage& source)
@@ -25,11 +31,11 @@ std::vector<uint8_t> EncodeBmp24(const QImage& source)
     Put32(h + 10, 54);             // offset of the pixels
     Put32(h + 14, 40);             // information head size
     Put32(h + 18, width);
-    Put32(h + 22, height);         // positive: bottom-up rows
-    Put16(h + 26, 1);              // planes
-    Put16(h + 28, 24);             // bits per pixel
+    Put32(h + 22, height); // positive: bottom-up rows
+    Put16(h + 26, 1);      // planes
+    Put16(h + 28, 24);     // bits per pixel
     Put32(h + 34, imageBytes);
-    Put32(h + 38, 2835);           // 72 dpi
+    Put32(h + 38, 2835); // 72 dpi
     Put32(h + 42, 2835);
     for (uint32_t y = 0; y < height; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(static_cast<int>(height - 1 - y)));

@@ -340,7 +340,8 @@ bool CDxlDecoder::TakeDueFrame(_tagFrameHead* head, int* waitMs)
             return false;
         }
     }
-    if (!m_input.GetFrame(head, m_scratch.data(), static_cast<int32_t>(m_scratch.size() - AV_INPUT_BUFFER_PADDING_SIZE)))
+    if (!m_input.GetFrame(head, m_scratch.data(),
+                          static_cast<int32_t>(m_scratch.size() - AV_INPUT_BUFFER_PADDING_SIZE)))
         return false;
     memset(m_scratch.data() + head->length, 0, AV_INPUT_BUFFER_PADDING_SIZE);
     return true;
@@ -409,8 +410,8 @@ void CDxlDecoder::ShowPicture(const AVFrame* frame, uint64_t timeUs)
         QImage& buffer = m_buffers[m_nextBuffer];
         if (buffer.width() != width || buffer.height() != height)
             buffer = QImage(width, height, QImage::Format_RGB32);
-        m_sws = sws_getCachedContext(m_sws, width, height, static_cast<AVPixelFormat>(frame->format), width,
-                                     height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        m_sws = sws_getCachedContext(m_sws, width, height, static_cast<AVPixelFormat>(frame->format), width, height,
+                                     AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!m_sws || buffer.isNull())
             return;
         uint8_t* dst[4] = {buffer.bits(), nullptr, nullptr, nullptr};

@@ -31,7 +31,7 @@ struct SwsContext;
 class IAudioOut;
 
 class CDxlDecoder {
-public:
+  public:
     CDxlDecoder();
     ~CDxlDecoder();
     CDxlDecoder(const CDxlDecoder&) = delete;
@@ -47,7 +47,11 @@ public:
     int ResetBuffer();
     int SetPlayMode(int mode);
     int SetDelayRange(int minMs, int maxMs);
-    void Pause(bool pause) { m_paused = pause; Wake(); }
+    void Pause(bool pause)
+    {
+        m_paused = pause;
+        Wake();
+    }
     int SetSpeed(int step);
     uint32_t PlayTime() const { return m_playTimeMs; }
     void SetPlayTime(uint32_t ms) { m_playTimeMs = ms; }
@@ -61,7 +65,7 @@ public:
     QImage Picture();
     const char* AudioBackend();
 
-private:
+  private:
     uint32_t Run();
     void Wake();
     // The next frame when it is due by the play mode (into m_scratch);
@@ -129,8 +133,8 @@ private:
     std::shared_ptr<CDxlView> m_view = std::make_shared<CDxlView>();
     QPointer<CDxlSurface> m_surface;
 
-    std::atomic<uint64_t> m_framesIn{0}, m_framesRefused{0}, m_videoFrames{0}, m_pictures{0},
-        m_decodeErrors{0}, m_audioSamples{0}, m_waits{0};
+    std::atomic<uint64_t> m_framesIn{0}, m_framesRefused{0}, m_videoFrames{0}, m_pictures{0}, m_decodeErrors{0},
+        m_audioSamples{0}, m_waits{0};
 
     CBaseThread m_thread;
 };

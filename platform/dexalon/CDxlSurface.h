@@ -18,13 +18,13 @@
 class CDxlSurface;
 
 struct CDxlView {
-    std::mutex mutex;             // guards both fields
-    QImage picture;               // the picture to paint
+    std::mutex mutex;               // guards both fields
+    QImage picture;                 // the picture to paint
     CDxlSurface* surface = nullptr; // null once the surface is gone
 };
 
 class CDxlSurface : public QWidget {
-public:
+  public:
     CDxlSurface(QWidget* window, std::shared_ptr<CDxlView> view);
     ~CDxlSurface() override;
 
@@ -34,10 +34,10 @@ public:
     // User-interface thread: follow the window's size.
     void FitWindow();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     std::shared_ptr<CDxlView> m_view;
 };

@@ -14,8 +14,8 @@ struct DxlStats {
     uint64_t videoFrames = 0;   // video frames given to the H.264 decoder
     uint64_t pictures = 0;      // pictures converted and shown
     uint64_t decodeErrors = 0;
-    uint64_t audioSamples = 0;  // decoded voice samples played
-    uint64_t waits = 0;         // times the decoder's thread waited for a frame or its time
+    uint64_t audioSamples = 0; // decoded voice samples played
+    uint64_t waits = 0;        // times the decoder's thread waited for a frame or its time
 };
 
 // 0 with the counters; -1 for an unknown handle.

@@ -124,8 +124,7 @@ uint32_t CLiveSession::Work()
         return 0;
     }
     int status = -2;
-    const std::vector<uint8_t> open =
-        BuildLiveOpenRequest(sessionId, static_cast<uint8_t>(linkType), m_request);
+    const std::vector<uint8_t> open = BuildLiveOpenRequest(sessionId, static_cast<uint8_t>(linkType), m_request);
     if (SendPacket(socket, open, m_worker.WakeFd())) {
         status = ReadAnswer(socket);
         if (status == 0)

@@ -52,10 +52,10 @@ void BuildMediaPacket(uint32_t sequence, uint32_t tag, uint64_t timeUs, const vo
     out->assign(kStreamFrameOffset + length, 0);
     uint8_t* p = out->data();
     memcpy(p, kStreamMagic, 8);
-    PutU32(p, 8, length + 20);  // L
+    PutU32(p, 8, length + 20);   // L
     PutU16(p, 12, kStreamMedia); // type
     PutU32(p, 16, sequence);
-    PutU32(p, 20, tag);          // frame head: tag, length, time low, time high
+    PutU32(p, 20, tag); // frame head: tag, length, time low, time high
     PutU32(p, 24, length);
     PutU32(p, 28, static_cast<uint32_t>(timeUs));
     PutU32(p, 32, static_cast<uint32_t>(timeUs >> 32));

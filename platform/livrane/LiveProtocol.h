@@ -33,16 +33,16 @@ enum StreamPacketType : uint16_t {
 };
 
 constexpr char kStreamMagic[8] = {'$', '$', '$', '$', '$', '$', 'd', 'c'};
-constexpr size_t kStreamHeadBytes = 20;  // magic, L, type, 0, sequence
+constexpr size_t kStreamHeadBytes = 20;   // magic, L, type, 0, sequence
 constexpr size_t kStreamFrameOffset = 36; // after the 16-byte frame head
 constexpr uint32_t kMaxLiveFrameBytes = 409600;
 constexpr uint32_t kMaxStreamL = kMaxLiveFrameBytes + 20;
 
 struct LiveOpenRequest {
-    std::string idNo;     // at most 31 bytes go on the wire
+    std::string idNo; // at most 31 bytes go on the wire
     uint32_t channel = 0;
-    uint32_t stream = 0;  // 0 main, 1 sub
-    uint32_t mode = 0;    // connection mode
+    uint32_t stream = 0; // 0 main, 1 sub
+    uint32_t mode = 0;   // connection mode
     uint32_t reserved = 1;
 };
 
@@ -70,7 +70,7 @@ std::vector<uint8_t> BuildSmallStreamPacket(uint16_t type, uint32_t sequence, in
 //
 // Threads: one owner thread.
 class CStreamPacketParser {
-public:
+  public:
     struct Packet {
         uint16_t type = 0;
         uint32_t sequence = 0;
@@ -99,7 +99,7 @@ public:
     uint64_t Dropped() const { return m_dropped; }
     size_t Held() const { return m_used - m_read; }
 
-private:
+  private:
     void Compact();
 
     std::vector<uint8_t> m_buffer;

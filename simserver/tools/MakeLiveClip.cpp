@@ -39,10 +39,9 @@ constexpr Rgb kWhite = {235, 235, 235};
 const uint8_t* Glyph(char c)
 {
     static const uint8_t digits[10][7] = {
-        {14, 17, 19, 21, 25, 17, 14}, {4, 12, 4, 4, 4, 4, 14},   {14, 17, 1, 2, 4, 8, 31},
-        {31, 2, 4, 2, 1, 17, 14},     {2, 6, 10, 18, 31, 2, 2},  {31, 16, 30, 1, 1, 17, 14},
-        {6, 8, 16, 30, 17, 17, 14},   {31, 1, 2, 4, 8, 8, 8},    {14, 17, 17, 14, 17, 17, 14},
-        {14, 17, 17, 15, 1, 2, 12}};
+        {14, 17, 19, 21, 25, 17, 14}, {4, 12, 4, 4, 4, 4, 14},    {14, 17, 1, 2, 4, 8, 31},   {31, 2, 4, 2, 1, 17, 14},
+        {2, 6, 10, 18, 31, 2, 2},     {31, 16, 30, 1, 1, 17, 14}, {6, 8, 16, 30, 17, 17, 14}, {31, 1, 2, 4, 8, 8, 8},
+        {14, 17, 17, 14, 17, 17, 14}, {14, 17, 17, 15, 1, 2, 12}};
     static const uint8_t letterC[7] = {14, 17, 16, 16, 16, 17, 14};
     static const uint8_t letterH[7] = {17, 17, 17, 31, 17, 17, 17};
     static const uint8_t dot[7] = {0, 0, 0, 0, 0, 12, 12};
@@ -59,7 +58,7 @@ const uint8_t* Glyph(char c)
 }
 
 class Picture {
-public:
+  public:
     Picture(int w, int h) : m_w(w), m_h(h), m_rgb(static_cast<size_t>(w) * h) {}
 
     void Fill(int x0, int y0, int x1, int y1, Rgb c)
@@ -98,12 +97,14 @@ public:
                     r += c.r, g += c.g, b += c.b;
                 }
                 r /= 4, g /= 4, b /= 4;
-                frame->data[1][y * frame->linesize[1] + x] = static_cast<uint8_t>(128 + (-38 * r - 74 * g + 112 * b + 128) / 256);
-                frame->data[2][y * frame->linesize[2] + x] = static_cast<uint8_t>(128 + (112 * r - 94 * g - 18 * b + 128) / 256);
+                frame->data[1][y * frame->linesize[1] + x] =
+                    static_cast<uint8_t>(128 + (-38 * r - 74 * g + 112 * b + 128) / 256);
+                frame->data[2][y * frame->linesize[2] + x] =
+                    static_cast<uint8_t>(128 + (112 * r - 94 * g - 18 * b + 128) / 256);
             }
     }
 
-private:
+  private:
     int m_w, m_h;
     std::vector<Rgb> m_rgb;
 };

@@ -43,8 +43,14 @@ int DXL_DestroyDecoder(DXL_HANDLE)
     ++FakeDexalon::Get().destroyed;
     return 0;
 }
-int DXL_OpenStream(DXL_HANDLE, int, int, int) { return 0; }
-int DXL_SetWindow(DXL_HANDLE, void*) { return 0; }
+int DXL_OpenStream(DXL_HANDLE, int, int, int)
+{
+    return 0;
+}
+int DXL_SetWindow(DXL_HANDLE, void*)
+{
+    return 0;
+}
 int DXL_SetDrawCB(DXL_HANDLE, void* user, DXL_DrawCallback callback)
 {
     std::lock_guard lock(FakeDexalon::Get().mutex);
@@ -63,12 +69,46 @@ int DXL_InputFrame(DXL_HANDLE, const void*, int length, int type, uint32_t, uint
     FakeDexalon::Get().frames.push_back({static_cast<uint32_t>(type), length});
     return FakeDexalon::Get().inputResult;
 }
-int DXL_ResetBuffer(DXL_HANDLE) { Note("ResetBuffer"); return 0; }
-int DXL_SetPlayMode(DXL_HANDLE, int) { Note("SetPlayMode"); return 0; }
-int DXL_SetDelayRange(DXL_HANDLE, int, int) { Note("SetDelayRange"); return 0; }
-int DXL_SoundOn(DXL_HANDLE) { Note("SoundOn"); return 0; }
-int DXL_SoundOff(DXL_HANDLE) { Note("SoundOff"); return 0; }
-int DXL_SetVolume(DXL_HANDLE, int) { Note("SetVolume"); return 0; }
-int DXL_UpdateWindowSize(DXL_HANDLE) { return 0; }
-int DXL_Refresh(DXL_HANDLE) { return 0; }
-int DXL_CapturePicture(DXL_HANDLE, const char*) { Note("CapturePicture"); return 0; }
+int DXL_ResetBuffer(DXL_HANDLE)
+{
+    Note("ResetBuffer");
+    return 0;
+}
+int DXL_SetPlayMode(DXL_HANDLE, int)
+{
+    Note("SetPlayMode");
+    return 0;
+}
+int DXL_SetDelayRange(DXL_HANDLE, int, int)
+{
+    Note("SetDelayRange");
+    return 0;
+}
+int DXL_SoundOn(DXL_HANDLE)
+{
+    Note("SoundOn");
+    return 0;
+}
+int DXL_SoundOff(DXL_HANDLE)
+{
+    Note("SoundOff");
+    return 0;
+}
+int DXL_SetVolume(DXL_HANDLE, int)
+{
+    Note("SetVolume");
+    return 0;
+}
+int DXL_UpdateWindowSize(DXL_HANDLE)
+{
+    return 0;
+}
+int DXL_Refresh(DXL_HANDLE)
+{
+    return 0;
+}
+int DXL_CapturePicture(DXL_HANDLE, const char*)
+{
+    Note("CapturePicture");
+    return 0;
+}

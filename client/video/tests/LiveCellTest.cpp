@@ -50,8 +50,7 @@ bool WaitFor(const std::function<bool()>& done, int ms = 10000)
 }
 
 // The colour bars of the test picture, left to right.
-const QColor kBars[6] = {{235, 235, 235}, {235, 235, 16}, {16, 235, 235},
-                         {16, 235, 16},   {235, 16, 235}, {235, 16, 16}};
+const QColor kBars[6] = {{235, 235, 235}, {235, 235, 16}, {16, 235, 235}, {16, 235, 16}, {235, 16, 235}, {235, 16, 16}};
 
 bool Near(QColor a, QColor b, int tolerance = 40)
 {
@@ -62,7 +61,7 @@ bool Near(QColor a, QColor b, int tolerance = 40)
 } // namespace
 
 class LiveCellTest : public VideoTestBase {
-protected:
+  protected:
     void SetUp() override
     {
         VideoTestBase::SetUp();

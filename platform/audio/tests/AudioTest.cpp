@@ -66,8 +66,11 @@ TEST(VoiceCodec, MalformedBlocksEndTheFrame)
         const char* name;
         size_t byteIndex;
         uint8_t value;
-    } cases[] = {{"wrong first byte", 0, 0x01}, {"wrong second byte", 1, 0x00}, {"size zero", 2, 0},
-                 {"size above 127", 2, 0x80},   {"unknown codec", 3, 9}};
+    } cases[] = {{"wrong first byte", 0, 0x01},
+                 {"wrong second byte", 1, 0x00},
+                 {"size zero", 2, 0},
+                 {"size above 127", 2, 0x80},
+                 {"unknown codec", 3, 9}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> frame = good;

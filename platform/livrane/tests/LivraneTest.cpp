@@ -13,10 +13,10 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <future>
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -76,7 +76,11 @@ TEST(StreamPacketParser, BadPacketsAreDroppedWithAResync)
         std::function<void(std::vector<uint8_t>*)> spoil; // applied to the first packet
         uint64_t dropped;
     } cases[] = {
-        {"garbage before the magic", [](std::vector<uint8_t>* p) { p->insert(p->begin(), {'x', '$', '$', 'd'}); }, 0},
+        {"garbage before the magic",
+         [](std::vector<uint8_t>* p) {
+             p->insert(p->begin(), {'x', '$', '$', 'd'});
+         },
+         0},
         {"L below the smallest packet", [](std::vector<uint8_t>* p) { PutU32At(p, 8, 4); }, 1},
         {"L beyond any frame", [](std::vector<uint8_t>* p) { PutU32At(p, 8, 0xFFFFFFF0u); }, 1},
         {"frame longer than its packet", [](std::vector<uint8_t>* p) { PutU32At(p, 24, 200); }, 1},
@@ -173,7 +177,7 @@ bool WaitUntil(const std::function<bool()>& done, int ms = 10000)
 } // namespace
 
 class LiveSessionTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_server.Start());
@@ -237,9 +241,9 @@ TEST_F(LiveSessionTest, RefusedAndOfflineStreamsReportTheirStatus)
         int status;
     } cases[] = {
         {"live refuse on", "20001", 0, -2},
-        {"live refuse off", "99999", 0, -9},   // unknown device
-        {"ping", "20001", 5, -9},              // no such channel
-        {"online 20001 off", "20001", 0, -9},  // offline
+        {"live refuse off", "99999", 0, -9},  // unknown device
+        {"ping", "20001", 5, -9},             // no such channel
+        {"online 20001 off", "20001", 0, -9}, // offline
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.control);
