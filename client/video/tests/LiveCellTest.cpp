@@ -109,6 +109,24 @@ TEST_F(LiveCellTest, ACellPlaysTheTestPicture)
     EXPECT_TRUE(Near(shown.pixelColor(w * 9 / 10, h * 7 / 16), QColor(40, 40, 40)))
         << "background: " << shown.pixelColor(w * 9 / 10, h * 7 / 16).name().toStdString();
 
+    // A text set once pictures show is drawn over them, green and centred;
+    // the cell's own text stays empty.
+    cell->Player().SetStatusText("MMMMMMMMMMMM");
+    EXPECT_TRUE(cell->VideoWnd()->Text().isEmpty());
+    const uint64_t sent = m_server.Live().FramesSent();
+    ASSERT_TRUE(WaitFor([&] { return m_server.Live().FramesSent() > sent + 5; }));
+    QCoreApplication::processEvents();
+    const QImage withText = cell->VideoWnd()->grab().toImage();
+    int green = 0;
+    // Above the colour bars (which start half-way down), so only the
+    // text can be this green.
+    for (int y = h * 3 / 8 + 4; y < h / 2 - 1; ++y)
+        for (int x = w / 4; x < w * 3 / 4; ++x)
+            green += Near(withText.pixelColor(x, y), QColor(0, 255, 0), 10) ? 1 : 0;
+    EXPECT_GT(green, 20) << "green text in the middle";
+    EXPECT_TRUE(Near(withText.pixelColor(w / 20, h * 7 / 16), QColor(40, 40, 40))) << "nothing green at the side";
+    cell->Player().SetStatusText(std::string());
+
     const std::string snapshot = cell->TakeSnapshot();
     ASSERT_FALSE(snapshot.empty());
     EXPECT_EQ(QFileInfo(QString::fromStdString(snapshot)).size(), 304182) << "54 + 352 x 288 x 3";
