@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <mutex>
 
 namespace {
 
@@ -279,4 +280,28 @@ TEST_F(DecoderTest, PlaybackPausesAndResumes)
     ASSERT_EQ(DXL_SetPlayTime(m_decoder, 3600000), 0);
     DXL_GetPlayTime(m_decoder, &playTime);
     EXPECT_EQ(playTime, 3600000u);
+}
+
+TEST_F(DecoderTest, UserDataGoesToItsCallbackInOrder)
+{
+    struct Seen {
+        std::mutex mutex;
+        std::vector<std::string> data;
+    } seen;
+    DXL_SetUserDataCB(m_decoder, &seen, [](const void* data, int length, uint32_t, uint32_t, uint32_t, void* user) {
+        auto* s = static_cast<Seen*>(user);
+        std::lock_guard lock(s->mutex);
+        s->data.emplace_back(static_cast<const char*>(data), static_cast<size_t>(length));
+    });
+    EXPECT_EQ(DXL_InputFrame(m_decoder, "gps-1", 5, DXL_FRAME_USER, 0, 0), 0);
+    Feed(0, kBaseUs);
+    EXPECT_EQ(DXL_InputFrame(m_decoder, "gps-2", 5, DXL_FRAME_USER, 0, 0), 0);
+    EXPECT_EQ(DXL_InputFrame(m_decoder, "??", 2, DXL_FRAME_UNKNOWN, 0, 0), 0) << "taken, then dropped";
+    ASSERT_TRUE(WaitFor([&] { return Stats(m_decoder).framesIn == 4 && Stats(m_decoder).pictures == 1; }));
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard lock(seen.mutex);
+        return seen.data.size() == 2;
+    }));
+    std::lock_guard lock(seen.mutex);
+    EXPECT_EQ(seen.data, (std::vector<std::string>{"gps-1", "gps-2"}));
 }
