@@ -292,9 +292,12 @@ class CZuqClientApp {
     // ---- Debug log --------------------------------------------------------------------
 
     // Opens the debug log: folder "Debug/" of the program folder, prefix
-    // "ZuqClient", Debug.ini's filesize (512000) and reserveday (0).
+    // "ZuqClient", Debug.ini's filesize (512000) and reserveday (0). While it
+    // runs, the debugger output of every library (OutputDebugStringA) goes
+    // into it at level kDebugOutputLevel; once it stops, nowhere.
     void StartDebugLog();
     void StopDebugLog();
+    static constexpr int kDebugOutputLevel = 4;
     // Writes a line of level 1 (errors) ... through the debug log when it runs.
     void WriteDebugLog(int level, const char* text);
     // The debug log's callbacks: [DEBUG] level of Debug.ini, read every

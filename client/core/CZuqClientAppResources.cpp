@@ -4,6 +4,7 @@
 #include "AppFolders.h"
 #include "CUIConfig.h"
 #include "ClientHelpers.h"
+#include "DebugOutput.h"
 #include "Nuvelo.h"
 #include "Verbane.h"
 
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -211,12 +213,20 @@ void CZuqClientApp::StartDebugLog()
     m_debugLog->SetLevelCallback(&CZuqClientApp::OnDebugLevelCB, this);
     m_debugLog->SetPrintCallback(&CZuqClientApp::OnDebugPrintCB, this);
     m_debugLog->Start();
+    // The libraries' debugger output is the log's, at its most detailed
+    // level: it never reaches the operator's terminal.
+    SetDebugOutputSink([this](std::string_view text) {
+        if (text.find_first_not_of("\r\n") != std::string_view::npos)
+            WriteDebugLog(kDebugOutputLevel, std::string(text).c_str());
+    });
 }
 
 void CZuqClientApp::StopDebugLog()
 {
     if (!m_debugLog)
         return;
+    // Without a log the debugger output has no reader, as without a debugger.
+    SetDebugOutputSink([](std::string_view) {});
     m_debugLog->Stop();
     m_debugLog->Release();
     m_debugLog = nullptr;

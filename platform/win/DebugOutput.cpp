@@ -1,6 +1,7 @@
 #include "DebugOutput.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 namespace {
@@ -13,9 +14,12 @@ void OutputDebugStringA(const char* text)
     if (!text)
         return;
     std::lock_guard<std::mutex> lock(g_sinkMutex);
-    if (g_sink)
+    if (g_sink) {
         g_sink(text);
-    else
+        return;
+    }
+    const char* listener = getenv("ZUQ_DEBUG_OUTPUT");
+    if (listener && *listener)
         fputs(text, stderr);
 }
 

@@ -1,5 +1,8 @@
 // The debugger output channel (OutputDebugString of the original system).
-// Text goes to a replaceable sink; the default writes to standard error.
+// Text goes to a replaceable sink. Without one it reaches a reader only when
+// one listens, as a debugger does: with ZUQ_DEBUG_OUTPUT set (not empty) in
+// the environment it goes to standard error, else nowhere, so the libraries'
+// chatter never reaches an operator's terminal.
 #pragma once
 
 #include <functional>
@@ -8,5 +11,5 @@
 using DebugOutputSink = std::function<void(std::string_view)>;
 
 void OutputDebugStringA(const char* text);
-// Installs a sink (null restores standard error). Thread-safe.
+// Installs a sink (null restores the default above). Thread-safe.
 void SetDebugOutputSink(DebugOutputSink sink);

@@ -1,9 +1,11 @@
 #include "CManualEvent.h"
+#include "DebugOutput.h"
 #include "TickClock.h"
 #include "Utf16.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
 
 TEST(Utf16Test, FieldsRoundTripAndNeverSplitASurrogatePair)
@@ -53,4 +55,24 @@ TEST(TickClockTest, FakeClockDrivesTicksAndLocalTime)
         EXPECT_EQ(now.wMilliseconds, 32);
     }
     EXPECT_NE(&GetClock(), &clock);
+}
+
+// Without a sink the debugger output reaches standard error only while a
+// listener asks for it.
+TEST(DebugOutputTest, StandardErrorOnlyWhenAsked)
+{
+    const struct {
+        const char* listener; // ZUQ_DEBUG_OUTPUT, null: unset
+        const char* seen;
+    } cases[] = {{nullptr, ""}, {"", ""}, {"stderr", "chatter"}};
+    for (const auto& c : cases) {
+        if (c.listener)
+            setenv("ZUQ_DEBUG_OUTPUT", c.listener, 1);
+        else
+            unsetenv("ZUQ_DEBUG_OUTPUT");
+        testing::internal::CaptureStderr();
+        OutputDebugStringA("chatter");
+        EXPECT_EQ(c.seen, testing::internal::GetCapturedStderr()) << (c.listener ? c.listener : "unset");
+    }
+    unsetenv("ZUQ_DEBUG_OUTPUT");
 }
