@@ -148,12 +148,6 @@ class FrontEndDecoder {
         DXL_OpenStream(m_decoder, 0, 0, 2097152);
     }
     ~FrontEndDecoder() { DXL_DestroyDecoder(m_decoder); }
-    DxlStats Stats()
-    {
-        DxlStats stats;
-        DXL_GetStats(m_decoder, &stats);
-        return stats;
-    }
     int Decode(const std::vector<SimLiveFrame>& clip)
     {
         DxlStats stats;
