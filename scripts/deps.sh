@@ -6,9 +6,10 @@ ZUQ_PACKAGES=(
   cmake ninja-build g++ ccache pkg-config git
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev
-  libavcodec-dev libavutil-dev libswscale-dev libspandsp-dev ffmpeg
+  qt6-base-dev qt6-base-dev-tools
   fonts-wqy-microhei
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
+  libspandsp-dev qt6-multimedia-dev
 )
 
 zuq_install_deps() {
