@@ -1,9 +1,21 @@
 #include "CRecMgr.h"
 
+#include "AppFolders.h"
+#include "CRecChan.h"
+#include "Stordel.h"
+#include "TickClock.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
 namespace {
 
 CRecMgr* g_instance = nullptr;
 constexpr DWORD kManagerPeriodMs = 100;
+constexpr DWORD kDrainMs = 3000;
+constexpr DWORD kNoDiskRetryMs = 10000;
+constexpr int kPoolThreads = 16;
 
 } // namespace
 
@@ -30,24 +42,185 @@ CRecMgr::~CRecMgr()
     Stop();
 }
 
-bool CRecMgr::Start(void* mediaContext)
+bool CRecMgr::Start(void* mediaContext, const std::string& settingsFolder)
 {
     if (m_thread.IsRunning())
         return false;
     m_mediaContext = mediaContext;
+    STO_SetRootPath(m_recordRoot.c_str());
+    STO_Initialize(settingsFolder.c_str());
+    return StartPool();
+}
+
+bool CRecMgr::StartEx(void* mediaContext, int splitMinutes, const int values[5], const char* rootFolder)
+{
+    if (m_thread.IsRunning())
+        return false;
+    m_mediaContext = mediaContext;
+    STO_InitializeEx(values[0], values[1], values[2], values[3], values[4], rootFolder);
+    m_splitMinutes = splitMinutes;
+    return StartPool();
+}
+
+bool CRecMgr::StartPool()
+{
+    TP_StartUp();
+    m_pool = TD_StartThrdPool(kPoolThreads);
     return m_thread.StartThread([this] { return ManagerLoop(); });
 }
 
 void CRecMgr::Stop()
 {
     m_thread.StopThread(INFINITE);
+    if (!m_pool)
+        return;
+    DeleteAllChannels(); // a manager thread that never ran left them
+    TD_StopThrdPool(m_pool);
+    m_pool = nullptr;
+    TP_CleanUp();
+    STO_UnInitialize();
 }
 
 uint32_t CRecMgr::ManagerLoop()
 {
-    // The manager wakes every 100 ms; recording channels that have flushed
-    // after their last close are reaped here once channels exist.
-    while (!m_thread.WaitStopEvent(kManagerPeriodMs)) {
+    while (!m_thread.WaitStopEvent(kManagerPeriodMs))
+        ReapClosedChannels();
+    // Channels still open get up to 3 s to flush after their last close.
+    const DWORD stopTick = GetTickCount();
+    while (ChannelCount() != 0 && !IsTickElapsed(stopTick, kDrainMs)) {
+        ReapClosedChannels();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    DeleteAllChannels();
     return 0;
+}
+
+void CRecMgr::ReapClosedChannels()
+{
+    std::unique_lock<std::shared_mutex> lock(m_lock);
+    for (auto it = m_channels.begin(); it != m_channels.end();) {
+        CRecChan* channel = it->second;
+        if (channel->OpenCount() > 0 || !channel->IsClosed()) {
+            ++it;
+            continue;
+        }
+        TD_DelTPThread(m_pool, channel);
+        delete channel;
+        it = m_channels.erase(it);
+    }
+}
+
+void CRecMgr::DeleteAllChannels()
+{
+    std::unique_lock<std::shared_mutex> lock(m_lock);
+    for (auto& [key, channel] : m_channels) {
+        TD_DelTPThread(m_pool, channel);
+        delete channel;
+    }
+    m_channels.clear();
+}
+
+size_t CRecMgr::ChannelCount()
+{
+    std::shared_lock<std::shared_mutex> lock(m_lock);
+    return m_channels.size();
+}
+
+CRecChan* CRecMgr::OpenChannel(const char* deviceName, int deviceId, int channel, int recordType)
+{
+    if (!m_pool)
+        return nullptr;
+    char key[96];
+    std::snprintf(key, sizeof key, "%.63s-%d", deviceName, channel);
+    std::unique_lock<std::shared_mutex> lock(m_lock);
+    auto it = m_channels.find(key);
+    if (it != m_channels.end()) {
+        it->second->AddRef();
+        return it->second;
+    }
+    auto* created = new CRecChan(deviceName, deviceId, channel, recordType);
+    created->AddRef();
+    TD_AddTPThread(m_pool, created);
+    m_channels.emplace(key, created);
+    return created;
+}
+
+bool CRecMgr::IsLiveHandle(const void* handle) const
+{
+    if (!handle)
+        return false;
+    for (const auto& [key, channel] : m_channels)
+        if (channel == handle)
+            return true;
+    return false;
+}
+
+std::vector<CRecMgr::ChannelRow> CRecMgr::FillInfoList()
+{
+    std::shared_lock<std::shared_mutex> lock(m_lock);
+    std::vector<ChannelRow> rows;
+    for (const auto& [key, channel] : m_channels) {
+        char path[260];
+        channel->GetFileName(path);
+        rows.push_back({channel->DeviceName(), channel->Channel(), channel->StatusFlag(), channel->RecordType(), path});
+    }
+    return rows;
+}
+
+int CRecMgr::ChooseDisk(int mode, int current, int* chosen)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_diskLock);
+        if (m_noDisk && !IsTickElapsed(m_noDiskTick, kNoDiskRetryMs))
+            return 0;
+    }
+    const int failed = STO_ChooseDisk(mode, current, chosen);
+    std::lock_guard<std::mutex> guard(m_diskLock);
+    if (failed == 1) {
+        m_noDisk = true;
+        m_noDiskTick = GetTickCount();
+        return 0;
+    }
+    m_noDisk = false;
+    return 1;
+}
+
+std::string CRecMgr::MakeDayFolder(int root, const SYSTEMTIME& date, const char* deviceName) const
+{
+    const std::string base = STO_GetRootFolder(root);
+    if (base.empty())
+        return {};
+    char day[16];
+    std::snprintf(day, sizeof day, "%04u-%02u-%02u", date.wYear % 10000u, date.wMonth % 100u, date.wDay % 100u);
+    // The root ends in "/" and the record root begins with one.
+    return base.substr(0, base.size() - 1) + m_recordRoot + day + "/" + CleanPathComponent(deviceName) + "/";
+}
+
+void CRecMgr::SetFileInfoCB(void* user, RecFileInfoCallback callback)
+{
+    std::lock_guard<std::mutex> guard(m_infoLock);
+    m_infoUser = user;
+    m_infoCallback = callback;
+}
+
+void CRecMgr::ReportFileInfo(const char* deviceName, const char* path, int channel, int recordType,
+                             const SYSTEMTIME& start, const SYSTEMTIME& end, int fileSize)
+{
+    void* user;
+    RecFileInfoCallback callback;
+    {
+        std::lock_guard<std::mutex> guard(m_infoLock);
+        user = m_infoUser;
+        callback = m_infoCallback;
+    }
+    if (!user || !callback)
+        return;
+    char month[32], startText[32], endText[32];
+    std::snprintf(month, sizeof month, "%04u%02u", start.wYear % 10000u, start.wMonth % 100u);
+    std::snprintf(startText, sizeof startText, "%4u-%02u-%02u %02u:%02u:%02u", start.wYear % 10000u,
+                  start.wMonth % 100u, start.wDay % 100u, start.wHour % 100u, start.wMinute % 100u,
+                  start.wSecond % 100u);
+    std::snprintf(endText, sizeof endText, "%4u-%02u-%02u %02u:%02u:%02u", end.wYear % 10000u, end.wMonth % 100u,
+                  end.wDay % 100u, end.wHour % 100u, end.wMinute % 100u, end.wSecond % 100u);
+    callback(month, deviceName, path, channel, recordType, startText, endText, fileSize, user);
 }

@@ -1,15 +1,33 @@
 // The record manager: one per process, created on first use and deleted
 // by IREC_UnInitialize. It keeps the split minutes, the media context of
-// the live-video library, the record root folder and the manager thread.
+// the live-video library, the record root folder, the thread pool that
+// runs the recording channels, the channel map and the manager thread that
+// reaps closed channels every 100 ms.
 //
-// Threads: GetInstance, Start, Stop and ReleaseInstance are called from
-// the host's threads one at a time (the interface's lock serialises them);
-// the manager thread only waits on its stop event.
+// Handles: a record handle is a CRecChan* of the channel map. Only handles
+// in the map are live; the exports check a handle under the handle lock
+// (shared) and keep it for the whole call, and a channel is deleted only
+// under the same lock (exclusive), so a reaped handle is never used.
+//
+// Threads: GetInstance, Start, Stop and ReleaseInstance come from the
+// host's threads one at a time (the interface's lock serialises them);
+// OpenChannel and the handle checks from any host thread; ChooseDisk,
+// MakeDayFolder and ReportFileInfo from the pool threads.
 #pragma once
 
 #include "CBaseThread.h"
+#include "Ostrana.h"
+#include "Ravlin.h"
+#include "WinTypes.h"
 
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
+#include <vector>
+
+class CRecChan;
 
 class CRecMgr {
 public:
@@ -20,24 +38,71 @@ public:
 
     virtual ~CRecMgr();
 
-    int GetSplitTime() const { return m_splitMinutes; }
+    int GetSplitTime() const { return m_splitMinutes.load(); }
     void SetSplitTime(int minutes) { m_splitMinutes = minutes; }
     void* GetMediaContext() const { return m_mediaContext; }
     const std::string& GetRecordRoot() const { return m_recordRoot; }
     bool IsStarted() const { return m_thread.IsRunning(); }
 
-    // Keeps the media context and starts the manager thread. False when
-    // it runs already or the thread does not start.
-    bool Start(void* mediaContext);
-    // Stops the manager thread and waits for it.
+    // Keeps the media context, initialises the disk manager with its
+    // settings folder (ending in "/"), starts the pool of 16 threads and
+    // the manager thread. False when it runs already.
+    bool Start(void* mediaContext, const std::string& settingsFolder);
+    // As Start with the disk manager's own values and one root folder.
+    bool StartEx(void* mediaContext, int splitMinutes, const int values[5], const char* rootFolder);
+    // Stops the manager thread (which drains the channels for at most
+    // 3000 ms, then deletes the rest), the pool and the disk manager.
     void Stop();
+
+    // The channel of (device name, channel), made when there is none; its
+    // open count is raised. Null when the manager does not run.
+    CRecChan* OpenChannel(const char* deviceName, int deviceId, int channel, int recordType);
+    // The handle lock: exports hold it shared while they use a handle.
+    std::shared_mutex& HandleLock() { return m_lock; }
+    // Whether the handle is a channel of the map; call with HandleLock held.
+    bool IsLiveHandle(const void* handle) const;
+    size_t ChannelCount();
+    // The rows of the recording list: one per channel in key order.
+    struct ChannelRow {
+        std::string deviceName;
+        int channel;
+        int statusFlag;
+        int recordType;
+        std::string path;
+    };
+    std::vector<ChannelRow> FillInfoList();
+
+    // The recording root for a new file (mode 1), from the current one. 1
+    // with *chosen; 0 when no root can take a file, in which case the disk
+    // manager is not asked again for 10000 ms.
+    int ChooseDisk(int mode, int current, int* chosen);
+    // "<root><record root>YYYY-MM-DD/<device>/"; empty for an unknown root.
+    std::string MakeDayFolder(int root, const SYSTEMTIME& date, const char* deviceName) const;
+    void SetFileInfoCB(void* user, RecFileInfoCallback callback);
+    void ReportFileInfo(const char* deviceName, const char* path, int channel, int recordType,
+                        const SYSTEMTIME& start, const SYSTEMTIME& end, int fileSize);
+
+    // One reaping pass (the manager thread's; tests call it directly).
+    void ReapClosedChannels();
 
 private:
     CRecMgr() = default;
+    bool StartPool();
     uint32_t ManagerLoop();
+    void DeleteAllChannels();
 
-    int m_splitMinutes = 30;
+    std::atomic<int> m_splitMinutes{30};
     void* m_mediaContext = nullptr;
     std::string m_recordRoot = "/ZUQ_MEDIA/RECORD/";
+    TD_POOL m_pool = nullptr;
+    // Shared by every channel: no root could take a file at this tick.
+    std::mutex m_diskLock; // guards the two fields below
+    bool m_noDisk = false;
+    DWORD m_noDiskTick = 0;
     CBaseThread m_thread;
+    std::shared_mutex m_lock; // guards m_channels; exclusive to add or delete
+    std::map<std::string, CRecChan*> m_channels;
+    std::mutex m_infoLock; // guards the file-information callback
+    void* m_infoUser = nullptr;
+    RecFileInfoCallback m_infoCallback = nullptr;
 };

@@ -4,11 +4,14 @@
 
 #include "AppFolders.h"
 #include "CPrivateProfile.h"
+#include "CRecChan.h"
 #include "CRecMgr.h"
+#include "CRecSearch.h"
 #include "CommonHelpers.h"
 #include "Verbane.h"
 
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 
 namespace {
@@ -80,7 +83,7 @@ int IREC_Initialize(void* mediaContext, const char* hostFolder)
     CreatePathFolders(folder.c_str());
     g_state.settingsIni = folder + "IRecCtrl.ini";
     manager->SetSplitTime(ReadSplitMinutes(g_state.settingsIni));
-    return manager->Start(mediaContext) ? 0 : 1;
+    return manager->Start(mediaContext, folder) ? 0 : 1;
 }
 
 int IREC_UnInitialize()
@@ -139,9 +142,171 @@ int IREC_WriteFileSplitTime(int minutes)
     return WritePrivateProfileStringA(kSection, kSplitKey, text.c_str(), g_state.settingsIni.c_str()) ? 0 : 1;
 }
 
+int IREC_InitializeEx(void* mediaContext, int splitMinutes, int a, int b, int c, int d, int e, const char* rootFolder)
+{
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    CRecMgr* manager = CRecMgr::GetInstance();
+    if (manager->IsStarted())
+        return 1;
+    const int values[5] = {a, b, c, d, e};
+    return manager->StartEx(mediaContext, splitMinutes, values, rootFolder) ? 0 : 1;
+}
+
+int IREC_SetRecFileInfoCB(void* user, RecFileInfoCallback callback)
+{
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    CRecMgr::GetInstance()->SetFileInfoCB(user, callback);
+    return 0;
+}
+
+int IREC_OpenRecHandle(const char* deviceName, int deviceId, int channel, int recordType, void** handle)
+{
+    if (!deviceName || !handle)
+        return 1;
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    CRecChan* opened = CRecMgr::GetInstance()->OpenChannel(deviceName, deviceId, channel, recordType);
+    *handle = opened;
+    return opened ? 0 : 1;
+}
+
+namespace {
+
+// Runs fn on the channel while the handle is live; 1 for any other handle.
+// The handle lock is held shared, so the manager cannot reap the channel
+// meanwhile.
+template <typename Fn>
+int WithChannel(void* handle, Fn fn)
+{
+    if (!handle || !CRecMgr::HasInstance())
+        return 1;
+    CRecMgr* manager = CRecMgr::GetInstance();
+    std::shared_lock<std::shared_mutex> lock(manager->HandleLock());
+    if (!manager->IsLiveHandle(handle))
+        return 1;
+    return fn(static_cast<CRecChan*>(handle));
+}
+
+} // namespace
+
+int IREC_SetRecMsgCB(void* handle, void* user, RecMsgCallback callback)
+{
+    return WithChannel(handle, [&](CRecChan* channel) {
+        channel->SetMsgCB(user, callback);
+        return 0;
+    });
+}
+
+int IREC_CloseRecHandle(void* handle)
+{
+    return WithChannel(handle, [](CRecChan* channel) {
+        // Closed more often than opened: the extra close is refused.
+        if (channel->OpenCount() <= 0)
+            return 1;
+        channel->Release();
+        return 0;
+    });
+}
+
+int IREC_InputRecData(void* handle, const uint8_t* data, int length, unsigned tag, unsigned timeLow,
+                      unsigned timeHigh)
+{
+    return WithChannel(handle, [&](CRecChan* channel) {
+        return channel->InputData(data, length, tag, timeLow, timeHigh) ? 0 : 1;
+    });
+}
+
+int IREC_ChangeRecType(void* handle, int recordType)
+{
+    return WithChannel(handle, [&](CRecChan* channel) {
+        channel->SetRecType(recordType);
+        return 0;
+    });
+}
+
+int IREC_SetRecStatus(void* handle, int on)
+{
+    return WithChannel(handle, [&](CRecChan* channel) {
+        channel->SetRecStatus(on);
+        return 0;
+    });
+}
+
+int IREC_GetFileName(void* handle, char* path)
+{
+    if (!path)
+        return 1;
+    return WithChannel(handle, [&](CRecChan* channel) {
+        channel->GetFileName(path);
+        return 0;
+    });
+}
+
+int IREC_OpenSearchHandle(void** handle)
+{
+    if (!handle)
+        return 1;
+    *handle = new CRecSearch();
+    return 0;
+}
+
+int IREC_CloseSearchHandle(void* handle)
+{
+    if (!handle)
+        return 1;
+    delete static_cast<CRecSearch*>(handle); // stops a running search first
+    return 0;
+}
+
+int IREC_SetSearchMsgCB(void* handle, void* user, SearchMsgCallback callback)
+{
+    if (!handle)
+        return 1;
+    static_cast<CRecSearch*>(handle)->SetMsgCB(user, callback);
+    return 0;
+}
+
+int IREC_SetSearchDataCB(void* handle, void* user, SearchDataCallback callback)
+{
+    if (!handle)
+        return 1;
+    static_cast<CRecSearch*>(handle)->SetDataCB(user, callback);
+    return 0;
+}
+
+int IREC_StartSearch(void* handle, const char* deviceName, int channel, int recordType, int year, int month,
+                     int day, int beginSecond, int endSecond)
+{
+    if (!handle)
+        return 1;
+    auto* search = static_cast<CRecSearch*>(handle);
+    if (!search->SetConditions(deviceName, channel, recordType, year, month, day, beginSecond, endSecond))
+        return 1;
+    return search->Start() ? 0 : 1;
+}
+
+int IREC_StopSearch(void* handle)
+{
+    if (!handle)
+        return 1;
+    return static_cast<CRecSearch*>(handle)->Stop() ? 0 : 1;
+}
+
+#if !defined(ZUQ_OSTRANA_DIALOGS)
+// A build without widgets shows no dialog.
 int IREC_ManageRec(void*, void** dialog)
 {
     if (dialog)
         *dialog = nullptr;
     return 1;
 }
+
+int IREC_ManageRecOCX(void*, void** dialog)
+{
+    return IREC_ManageRec(nullptr, dialog);
+}
+
+int IREC_ShowRecInfo(void*, void** dialog)
+{
+    return IREC_ManageRec(nullptr, dialog);
+}
+#endif

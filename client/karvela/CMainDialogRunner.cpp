@@ -6,9 +6,11 @@
 #include "CDlgRelogin.h"
 #include "CLiveCellWindow.h"
 #include "CLivePreview.h"
+#include "CPVDataRecord.h"
 #include "CPVPlay.h"
 #include "CVideoDataRecv.h"
 #include "CVMgrDevice.h"
+#include "CVideoRecord.h"
 #include "CZuqClientApp.h"
 #include "CZuqClientDlg.h"
 #include "ICommandDialog.h"
@@ -74,11 +76,21 @@ void ShowLiveCellOffscreen(CLivePreview& preview)
     std::fflush(stdout);
 }
 
+// The device tree pane takes the players' and the recordings' posts.
+void ConnectDeviceTree(CZuqClientDlg& window)
+{
+    CDlgPaneDev* pane = window.GetPaneDev();
+    if (!pane)
+        return;
+    CPVPlay::SetDeviceTreeTarget(pane, CDlgPaneDev::WM_DEVICE_PREVIEW_STATE);
+    CPVDataRecord::SetTargets(pane, CDlgPaneDev::WM_DEVICE_PREVIEW_STATE, CDlgPaneDev::WM_RECORD_FAILED,
+                              CDlgPaneDev::WM_RECORD_EVENT_LINE);
+}
+
 void RunOffscreen(CZuqClientDlg& window, CLivePreview& preview)
 {
     window.OnInitDialog();
-    if (window.GetPaneDev())
-        CPVPlay::SetDeviceTreeTarget(window.GetPaneDev(), CDlgPaneDev::WM_DEVICE_PREVIEW_STATE);
+    ConnectDeviceTree(window);
     window.resize(1280, 800);
     window.show();
     CVMgrDevice* loaded = CVMgrDevice::GetInstance();
@@ -125,6 +137,8 @@ void RunMainDialog()
     services.lastActivityTick = [] { return CClientSession::GetLastActivityTick(); };
     CRecordSettingsCommand recordSettings;
     services.commandDialogs[32887] = &recordSettings;
+    // Local recordings of live streams (the alarm linkage, the cells).
+    CVideoRecord::SetFactory([] { return std::make_unique<CPVDataRecord>(); });
     CZuqClientDlg window(services);
     current = &window;
     // A theme chosen from the menus updates the check marks, and a second
@@ -134,10 +148,7 @@ void RunMainDialog()
         RunOffscreen(window, preview);
     else {
         // The device tree pane exists once the window's start has run.
-        QTimer::singleShot(0, &window, [&window] {
-            if (window.GetPaneDev())
-                CPVPlay::SetDeviceTreeTarget(window.GetPaneDev(), CDlgPaneDev::WM_DEVICE_PREVIEW_STATE);
-        });
+        QTimer::singleShot(0, &window, [&window] { ConnectDeviceTree(window); });
         window.DoModal();
     }
     InstallSkinHooks();
@@ -145,5 +156,9 @@ void RunMainDialog()
     // The cells leave their streams before the registry goes.
     preview.CloseAll();
     CPVPlay::SetDeviceTreeTarget(nullptr, 0);
+    CPVDataRecord::SetTargets(nullptr, 0, 0, 0);
+    // The recordings leave their streams before the registry goes.
+    CVideoRecord::ReleaseInstance();
+    CVideoRecord::SetFactory(nullptr);
     CVideoDataRecv::ReleaseInstance();
 }

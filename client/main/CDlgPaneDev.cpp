@@ -239,6 +239,10 @@ bool CDlgPaneDev::OnWindowMessage(CWindowMessageEvent* message)
         if (message->WParam())
             OnRecordFailed(*reinterpret_cast<const _tagRecordFailure*>(message->WParam()));
         return true;
+    case WM_RECORD_EVENT_LINE:
+        if (const auto* line = reinterpret_cast<const _tagRecordEventLine*>(message->WParam()))
+            AddSystemEventLine(104, line->failed, line->text, false);
+        return true;
     case WM_DEVLIST_LOADED:
         OnDevListLoaded(reinterpret_cast<CVMgrDevice*>(message->WParam()));
         return true;

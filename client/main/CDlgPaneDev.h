@@ -11,6 +11,7 @@
 
 #include "CMainServices.h"
 #include "CMutexLock.h"
+#include "CVideoRecord.h"
 #include "VaderId.h"
 #include "CtrlMessage.h"
 #include "WindowMessage.h"
@@ -42,13 +43,6 @@ struct _tagStatusBatch {
 struct _tagServiceBatch {
     std::vector<_tagVehicleOnline> records;
 };
-// The key of a local recording that reported a failure.
-struct _tagRecordFailure {
-    int deviceId;
-    int channel;
-    int stream;
-    int status; // -2 or -9
-};
 
 class CDlgPaneDev : public QWidget {
 public:
@@ -61,6 +55,7 @@ public:
     static constexpr UINT WM_DEVICE_PREVIEW_STATE = 0x1405;
     static constexpr UINT WM_RECORD_FAILED = 0x1406;
     static constexpr UINT WM_VEHICLE_ONLINE = 0x1408;
+    static constexpr UINT WM_RECORD_EVENT_LINE = 0x1409;
     static constexpr UINT WM_DEVLIST_LOADED = 0x2400;
     static constexpr UINT WM_DEVTREE_START_REFRESH = 0x2402;
     static constexpr int kMapLoadTimer = 1;

@@ -72,6 +72,8 @@ bool CVideoRecord::StartRecord(int deviceId, int channel, int stream)
     std::string key = MakeVideoKey(deviceId, channel, stream);
     if (m_records.count(key))
         return false; // already recording: keep that recording
+    if (m_records.count(MakeVideoKey(deviceId, channel, stream == 0 ? 1 : 0)))
+        return false; // the other stream of this channel records
     std::unique_ptr<IVideoRecording> recording = FactorySlot()();
     if (!recording)
         return false;

@@ -13,6 +13,23 @@
 
 class CVDvsDevice;
 
+// The key of a local recording that reported a failure (the payload of
+// the device tree pane's record-failed message).
+struct _tagRecordFailure {
+    int deviceId;
+    int channel;
+    int stream;
+    int status; // -2 or -9
+};
+
+// An event line of a local recording (the payload of the device tree
+// pane's record event-line message): failed 1 when no root can take the
+// recording, 0 when a file opened again.
+struct _tagRecordEventLine {
+    int failed;
+    std::string text;
+};
+
 class IVideoRecording {
 public:
     virtual ~IVideoRecording() = default;
@@ -47,8 +64,10 @@ public:
     static void SetRefreshHook(RefreshHook hook);
 
     // Nothing when the device model does not know the device, when no
-    // factory is installed, or when the key already records (the running
-    // recording is kept). True when a recording was started.
+    // factory is installed, when the key already records (the running
+    // recording is kept), or when the other stream of the channel records:
+    // the recording library keeps one file per device and channel, so two
+    // streams would interleave in it. True when a recording was started.
     bool StartRecord(int deviceId, int channel, int stream);
     void StopRecord(int deviceId, int channel, int stream);
     void StopRecordOf(const IVideoRecording* recording);

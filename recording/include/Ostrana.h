@@ -13,6 +13,10 @@
 // 60, reads as 30).
 #pragma once
 
+#include "WinTypes.h"
+
+#include <cstdint>
+
 #if defined(ZUQ_OSTRANA_BUILD)
 #define IREC_API __attribute__((visibility("default")))
 #else
@@ -48,9 +52,101 @@ IREC_API int IREC_SetRecSplitTime(int minutes);
 // the settings file cannot be written (the running value is set anyway).
 IREC_API int IREC_WriteFileSplitTime(int minutes);
 
+// ---- Callbacks ----------------------------------------------------------------
+
+// Code 1 when no recording root can take a file (once), 0 when a file
+// opens again after that; extra is 0. On a pool thread.
+typedef void (*RecMsgCallback)(int code, int extra, void* user);
+// A record file opened, closed, or its periodic report (every 120 s):
+// month "YYYYMM", start and end "YYYY-MM-DD hh:mm:ss", size in bytes.
+typedef void (*RecFileInfoCallback)(const char* month, const char* deviceName, const char* path, int channel,
+                                    int recordType, const char* start, const char* end, int fileSize, void* user);
+
+#pragma pack(push, 1)
+// One found record file (372 bytes); texts in the legacy code page.
+struct _tagRecFileInfo {
+    char deviceName[64];
+    char path[260];
+    SYSTEMTIME start; // the file's start (local time)
+    SYSTEMTIME end;   // start plus the duration
+    int32_t channel;
+    int32_t recordType;
+    int32_t durationMs;
+    int32_t fileSize; // low 32 bits
+};
+#pragma pack(pop)
+static_assert(sizeof(_tagRecFileInfo) == 372);
+
+// Code 0 when the search walked every root, 2 when it was stopped; once
+// per search, on the search thread.
+typedef void (*SearchMsgCallback)(int code, int extra, void* user);
+// One matching file, on the search thread; the record is valid during the
+// call only.
+typedef void (*SearchDataCallback)(const _tagRecFileInfo* record, void* user);
+
+// ---- Recording ----------------------------------------------------------------
+
+// The channel of (device name, channel): opened twice, it needs two closes.
+// 0 with *handle; 1 for a null name or out, or before IREC_Initialize.
+IREC_API int IREC_OpenRecHandle(const char* deviceName, int deviceId, int channel, int recordType, void** handle);
+// Every function on a record handle answers 1 for a handle that is not a
+// live channel (null, closed and reaped, or never made).
+IREC_API int IREC_SetRecMsgCB(void* handle, void* user, RecMsgCallback callback);
+IREC_API int IREC_CloseRecHandle(void* handle);
+// Queues one frame (copied; at most 608256 bytes): the live path's tag and
+// its time in microseconds (low, high word). Any thread.
+IREC_API int IREC_InputRecData(void* handle, const uint8_t* data, int length, unsigned tag, unsigned timeLow,
+                               unsigned timeHigh);
+IREC_API int IREC_ChangeRecType(void* handle, int recordType);
+IREC_API int IREC_SetRecStatus(void* handle, int on);
+// The path of the file being written into 260 bytes; empty between files.
+IREC_API int IREC_GetFileName(void* handle, char* path);
+// user first, then the function.
+IREC_API int IREC_SetRecFileInfoCB(void* user, RecFileInfoCallback callback);
+// Starts without a settings file: the split minutes as given, a = the
+// disk manager's reserve in MiB, b..e unused, the root folder the one
+// recording root (null: the user's home).
+IREC_API int IREC_InitializeEx(void* mediaContext, int splitMinutes, int a, int b, int c, int d, int e,
+                               const char* rootFolder);
+
+// ---- Search -------------------------------------------------------------------
+
+IREC_API int IREC_OpenSearchHandle(void** handle);
+// Stops a running search first.
+IREC_API int IREC_CloseSearchHandle(void* handle);
+IREC_API int IREC_SetSearchMsgCB(void* handle, void* user, SearchMsgCallback callback);
+IREC_API int IREC_SetSearchDataCB(void* handle, void* user, SearchDataCallback callback);
+// The files of one device and day whose time overlaps [begin, end] seconds
+// of the day (both inclusive); channel and record type -1 match any. 0
+// when the search thread started; 1 while one runs.
+IREC_API int IREC_StartSearch(void* handle, const char* deviceName, int channel, int recordType, int year,
+                              int month, int day, int beginSecond, int endSecond);
+// 0 when a running search was stopped (after its thread ended); 1 when none ran.
+IREC_API int IREC_StopSearch(void* handle);
+
 // ---- Dialogs ------------------------------------------------------------------
 
-// The record management dialog. Not available in this build: *dialog (when
-// given) becomes null and the result is 1.
+// The modal dialogs: recording settings, the same in the frameless skin,
+// and the list of recording channels. *dialog (when given) gets the
+// dialog (a QWidget*) while it runs. 0 when the dialog closed; 1 in a
+// build without widgets or without a QApplication.
 IREC_API int IREC_ManageRec(void* parent, void** dialog);
+IREC_API int IREC_ManageRecOCX(void* parent, void** dialog);
+IREC_API int IREC_ShowRecInfo(void* parent, void** dialog);
 }
+
+// The exports by ordinal, as the client binds them.
+struct IRecOrdinal {
+    int ordinal;
+    const char* name;
+};
+inline constexpr IRecOrdinal kIRecOrdinals[24] = {
+    {1, "IREC_Initialize"},        {2, "IREC_UnInitialize"},      {3, "IREC_OpenRecHandle"},
+    {4, "IREC_SetRecMsgCB"},       {5, "IREC_CloseRecHandle"},    {6, "IREC_InputRecData"},
+    {7, "IREC_ChangeRecType"},     {8, "IREC_SetRecStatus"},      {9, "IREC_OpenSearchHandle"},
+    {10, "IREC_CloseSearchHandle"}, {11, "IREC_SetSearchMsgCB"},  {12, "IREC_SetSearchDataCB"},
+    {13, "IREC_StartSearch"},      {14, "IREC_StopSearch"},       {15, "IREC_ManageRec"},
+    {16, "IREC_ShowRecInfo"},      {17, "IREC_SetLanguage"},      {18, "IREC_GetFileName"},
+    {19, "IREC_GetRecSplitTime"},  {20, "IREC_SetRecSplitTime"},  {21, "IREC_WriteFileSplitTime"},
+    {22, "IREC_ManageRecOCX"},     {23, "IREC_SetRecFileInfoCB"}, {24, "IREC_InitializeEx"},
+};

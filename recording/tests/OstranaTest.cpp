@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 
@@ -103,4 +107,52 @@ TEST_F(OstranaTest, LanguageFromTheLibraryFolder)
     EXPECT_EQ(IREC_SetLanguage(""), 1);
     EXPECT_EQ(IREC_SetLanguage(nullptr), 1);
     fs::remove_all(folder);
+}
+
+TEST_F(OstranaTest, EveryExportByNameInOrdinalOrder)
+{
+    void* library = dlopen("libOstrana.so", RTLD_NOW | RTLD_NOLOAD);
+    if (!library)
+        library = dlopen("libOstrana.so", RTLD_NOW);
+    ASSERT_NE(library, nullptr) << dlerror();
+    for (int i = 0; i < 24; ++i) {
+        EXPECT_EQ(kIRecOrdinals[i].ordinal, i + 1);
+        EXPECT_NE(dlsym(library, kIRecOrdinals[i].name), nullptr) << kIRecOrdinals[i].name;
+    }
+    dlclose(library);
+}
+
+TEST_F(OstranaTest, HandlesAreCheckedAndCounted)
+{
+    void* handle = nullptr;
+    EXPECT_EQ(IREC_OpenRecHandle("1001", 1, 0, 0, &handle), 1); // not started
+    ASSERT_EQ(IREC_InitializeEx(nullptr, 30, 0, 0, 0, 0, 0, m_root.c_str()), 0);
+    ASSERT_EQ(IREC_OpenRecHandle("1001", 1, 0, 0, &handle), 0);
+    void* again = nullptr;
+    ASSERT_EQ(IREC_OpenRecHandle("1001", 7, 0, 1, &again), 0);
+    EXPECT_EQ(again, handle);
+    int local = 0;
+    void* bogus = &local;
+    // Every call on a handle: a live one answers 0, others 1.
+    for (void* h : {handle, bogus, static_cast<void*>(nullptr)}) {
+        const int expected = h == handle ? 0 : 1;
+        char path[260] = "x";
+        EXPECT_EQ(IREC_SetRecStatus(h, 1), expected);
+        EXPECT_EQ(IREC_ChangeRecType(h, 0), expected);
+        EXPECT_EQ(IREC_SetRecMsgCB(h, nullptr, nullptr), expected);
+        EXPECT_EQ(IREC_GetFileName(h, path), expected);
+        if (h == handle)
+            EXPECT_STREQ(path, ""); // no file yet
+    }
+    EXPECT_EQ(IREC_CloseRecHandle(bogus), 1);
+    EXPECT_EQ(IREC_CloseRecHandle(handle), 0);
+    const uint8_t frame[8] = {};
+    EXPECT_EQ(IREC_InputRecData(handle, frame, 8, 0x63643000, 0, 0), 0); // still open once
+    EXPECT_EQ(IREC_CloseRecHandle(handle), 0);
+    // Reaped within a few ticks of the manager: the handle is dead.
+    for (int i = 0; i < 200 && IREC_SetRecStatus(handle, 1) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(IREC_SetRecStatus(handle, 1), 1);
+    EXPECT_EQ(IREC_CloseRecHandle(handle), 1);
+    EXPECT_EQ(IREC_InputRecData(handle, frame, 8, 0x63643000, 0, 0), 1);
 }

@@ -1,0 +1,137 @@
+#include "CPVDataRecord.h"
+
+#include "CAutoLock.h"
+#include "CVDvsDevice.h"
+#include "CVMgrDevice.h"
+#include "CVideoDataRecv.h"
+#include "LangTexts.h"
+#include "Ostrana.h"
+#include "WindowMessage.h"
+
+#include <mutex>
+
+namespace {
+
+struct Targets {
+    QObject* pane = nullptr;
+    UINT videoState = 0;
+    UINT failed = 0;
+    UINT eventLine = 0;
+};
+
+std::mutex g_targetLock; // guards g_targets
+Targets g_targets;
+
+Targets CurrentTargets()
+{
+    std::lock_guard<std::mutex> guard(g_targetLock);
+    return g_targets;
+}
+
+} // namespace
+
+void CPVDataRecord::SetTargets(QObject* pane, UINT videoStateMsg, UINT failedMsg, UINT eventLineMsg)
+{
+    std::lock_guard<std::mutex> guard(g_targetLock);
+    g_targets = Targets{pane, videoStateMsg, failedMsg, eventLineMsg};
+}
+
+CPVDataRecord::~CPVDataRecord()
+{
+    Stop();
+}
+
+void CPVDataRecord::Start(int deviceId, int channel, int stream, int recordType)
+{
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
+    if (!device)
+        return;
+    {
+        CAutoLock lock(&m_recordLock);
+        if (m_handle)
+            return;
+        m_deviceId = deviceId;
+        m_channel = channel;
+        m_mainStream = stream == 0 ? 1 : 0;
+        m_recordType = recordType;
+        m_lineName = device->GetName() + "(" + device->GetChannelName(channel) + "):";
+        IREC_OpenRecHandle(device->GetIdno().c_str(), deviceId, channel, recordType, &m_handle);
+        IREC_SetRecMsgCB(m_handle, this, &CPVDataRecord::RecMsgCallback);
+    }
+    if (CVideoDataRecv* registry = CVideoDataRecv::GetInstance())
+        registry->AddConsumer(deviceId, channel, GetStream(), this);
+}
+
+void CPVDataRecord::Stop()
+{
+    {
+        CAutoLock lock(&m_recordLock);
+        if (!m_handle)
+            return;
+        IREC_SetRecMsgCB(m_handle, nullptr, nullptr);
+        IREC_CloseRecHandle(m_handle);
+        m_handle = nullptr;
+    }
+    if (CVideoDataRecv* registry = CVideoDataRecv::GetInstance())
+        registry->RemoveConsumer(m_deviceId, m_channel, GetStream(), this);
+}
+
+std::string CPVDataRecord::GetFileName() const
+{
+    char path[260] = {};
+    {
+        CAutoLock lock(&m_recordLock);
+        if (!m_handle)
+            return {};
+        IREC_GetFileName(m_handle, path);
+    }
+    return path;
+}
+
+void CPVDataRecord::OnData(const char* data, int length, uint32_t tag, uint32_t timeLow, uint32_t timeHigh)
+{
+    CAutoLock lock(&m_recordLock);
+    if (m_handle)
+        IREC_InputRecData(m_handle, reinterpret_cast<const uint8_t*>(data), length, tag, timeLow, timeHigh);
+}
+
+void CPVDataRecord::OnStatus(int status)
+{
+    m_streamRunning = status == 0 ? 1 : 0;
+    if (status == -2 || status == -9) {
+        const Targets targets = CurrentTargets();
+        auto* failure = new _tagRecordFailure{m_deviceId, m_channel, GetStream(), status};
+        if (!PostWindowMessage(targets.pane, targets.failed, reinterpret_cast<WPARAM>(failure), status,
+                               [failure] { delete failure; }))
+            delete failure;
+        return;
+    }
+    PostVideoState();
+}
+
+void CPVDataRecord::PostVideoState()
+{
+    const Targets targets = CurrentTargets();
+    PostWindowMessage(targets.pane, targets.videoState, static_cast<WPARAM>(m_deviceId), 0);
+}
+
+void CPVDataRecord::RecMsgCallback(int code, int, void* user)
+{
+    if (user)
+        static_cast<CPVDataRecord*>(user)->OnRecMsg(code);
+}
+
+void CPVDataRecord::OnRecMsg(int code)
+{
+    m_recRunning = code == 0 ? 1 : 0;
+    // The device model belongs to the user-interface thread: the names
+    // were taken when the recording started.
+    const Targets targets = CurrentTargets();
+    auto* line = new _tagRecordEventLine{m_recRunning ? 0 : 1, m_lineName + GetLangText(code == 0 ? 39751 : 39750)};
+    // The event owns the line; a post that cannot be made frees it here.
+    if (!PostWindowMessage(targets.pane, targets.eventLine, reinterpret_cast<WPARAM>(line), 0,
+                           [line] { delete line; }))
+        delete line;
+    PostVideoState();
+}

@@ -1,0 +1,44 @@
+// Ravlin, the thread pool of the recording library: a fixed number of
+// worker threads run the added tasks' Run again and again, each task on
+// one thread at a time, until the task is removed.
+//
+// Pacing: a task runs again TD_TICK_MS milliseconds after its last run
+// ended (sooner never), so a pool of n threads serves many tasks.
+//
+// Threads: every TD_ call may come from any thread. Run is called on a pool
+// thread without any pool lock held; it may not add or remove tasks of its
+// own pool. TD_DelTPThread returns only once the task is not running and
+// will not run again, so its caller may delete the task.
+#pragma once
+
+#include <cstdint>
+
+// A task of the pool. Run is one tick; its result is not used (1 by
+// convention).
+class CTPThread {
+public:
+    virtual ~CTPThread() = default;
+    virtual int Run() = 0;
+};
+
+using TD_POOL = void*;
+
+// The time between two runs of one task.
+constexpr int TD_TICK_MS = 10;
+
+// Process-wide start and end of the pool library (counted; 0).
+int TP_StartUp();
+int TP_CleanUp();
+// A pool of `threads` workers (1..256). Null when the threads cannot start.
+TD_POOL TD_StartThrdPool(int threads);
+// Removes every task (waiting for those running) and joins the workers.
+// A null pool is ignored. 0.
+int TD_StopThrdPool(TD_POOL pool);
+// Adds the task; it first runs at once. 0; 1 for a null pool or task or a
+// task already added.
+int TD_AddTPThread(TD_POOL pool, CTPThread* task);
+// Removes the task, waiting while it runs. 0; 1 when the task is not in
+// the pool.
+int TD_DelTPThread(TD_POOL pool, CTPThread* task);
+// Tasks in the pool.
+int TD_TaskCount(TD_POOL pool);

@@ -1,0 +1,270 @@
+#include "CRecChan.h"
+
+#include "AppFolders.h"
+#include "CRecMgr.h"
+#include "CommonHelpers.h"
+#include "DebugOutput.h"
+#include "FrameTags.h"
+#include "Stordel.h"
+#include "TickClock.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kTagKeyVideo = FrameTag::kLiveKeyVideo;
+constexpr uint32_t kTagVideo = FrameTag::kLiveVideo;
+constexpr uint64_t kDefaultStepUs = 40000; // 40 ms, one frame at 25 fps
+
+bool SameDate(const SYSTEMTIME& a, const SYSTEMTIME& b)
+{
+    return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay;
+}
+
+} // namespace
+
+CRecChan::CRecChan(const char* deviceName, int deviceId, int channel, int recordType)
+    : m_deviceId(deviceId), m_channel(channel), m_recordType(recordType), m_copy(kCopyBytes)
+{
+    std::snprintf(m_deviceName, sizeof m_deviceName, "%s", deviceName ? deviceName : "");
+    m_queue.Create(kQueueFrames, kQueueBytes);
+    GetLocalTime(&m_fileStart);
+    m_driveCheckTick = m_flushTick = m_fileInfoTick = GetTickCount();
+    (void)m_deviceId; // kept for the host, not used here
+}
+
+CRecChan::~CRecChan()
+{
+    m_queue.Free(); // queued frames are dropped
+    CloseFile();
+}
+
+bool CRecChan::InputData(const uint8_t* data, int length, uint32_t tag, uint32_t timeLow, uint32_t timeHigh)
+{
+    if (m_openCount.load() == 0)
+        return true;
+    // A frame longer than the copy buffer could never be taken out again.
+    if (length < 0 || length > kCopyBytes || (length > 0 && !data))
+        return false;
+    if (m_queue.GetFreeSize() < length) {
+        m_queue.KeepKeyFrames(kTagKeyVideo, 2);
+        m_waitKeyFrame = true;
+    }
+    if (m_waitKeyFrame.load()) {
+        if (tag != kTagKeyVideo)
+            return true;
+        m_waitKeyFrame = false;
+    }
+    const _tagFrameHead head{tag, length, static_cast<uint64_t>(timeHigh) << 32 | timeLow};
+    m_queue.WriteFrame(&head, data); // refused silently when full
+    return true;
+}
+
+void CRecChan::SetMsgCB(void* user, RecMsgCallback callback)
+{
+    std::lock_guard<std::mutex> guard(m_cbLock);
+    m_msgUser = user;
+    m_msgCallback = callback;
+}
+
+void CRecChan::SetRecType(int recordType)
+{
+    if (m_recordType.exchange(recordType) != recordType)
+        m_typeChanged = true;
+}
+
+void CRecChan::GetFileName(char* path)
+{
+    std::lock_guard<std::mutex> guard(m_pathLock);
+    std::snprintf(path, 260, "%s", m_file ? m_path : "");
+}
+
+void CRecChan::PostMsg(int code)
+{
+    void* user;
+    RecMsgCallback callback;
+    {
+        std::lock_guard<std::mutex> guard(m_cbLock);
+        user = m_msgUser;
+        callback = m_msgCallback;
+    }
+    if (user && callback)
+        callback(code, 0, user);
+}
+
+void CRecChan::Tick()
+{
+    CRecMgr* manager = CRecMgr::GetInstance();
+    if (m_openCount.load() == 0) {
+        WriteFrames(false, true);
+        m_closed = true;
+    } else {
+        SYSTEMTIME now{};
+        GetLocalTime(&now);
+        if (!SameDate(now, m_fileStart) || IsSplitTimeReached(now) || m_typeChanged.load() ||
+            (m_file && STO_IsDiskFull(m_root) == 1)) {
+            RequestSplit();
+        } else if (IsTickElapsed(m_flushTick, kFlushMs)) {
+            WriteFrames(false, true);
+            m_flushTick = GetTickCount();
+        } else if (IsTickElapsed(m_driveCheckTick, kDriveCheckMs)) {
+            if (m_file && STO_IsDiskPresent(m_root) == 0)
+                RequestSplit();
+            m_driveCheckTick = GetTickCount();
+        }
+    }
+    WriteFrames(false, false);
+    if (m_file && IsTickElapsed(m_fileInfoTick, kFileInfoMs)) {
+        m_fileInfoTick = GetTickCount();
+        SYSTEMTIME now{};
+        GetLocalTime(&now);
+        manager->ReportFileInfo(m_deviceName, m_path, m_channel, m_openRecordType, m_fileStart, now, m_bytesWritten);
+    }
+}
+
+void CRecChan::RequestSplit()
+{
+    WriteFrames(true, false);
+    ++m_splitRequests;
+}
+
+// Minutes of the day, seconds ignored: a file started at 10:17:59 with 30
+// split minutes reaches it at 10:47:00.
+bool CRecChan::IsSplitTimeReached(const SYSTEMTIME& now) const
+{
+    int minutes = CRecMgr::GetInstance()->GetSplitTime();
+    // 0 or less would end a file at every key frame.
+    if (minutes <= 0)
+        minutes = kFallbackSplitMinutes;
+    const int a = now.wHour * 60 + now.wMinute;
+    const int b = m_fileStart.wHour * 60 + m_fileStart.wMinute;
+    return std::abs(a - b) >= minutes;
+}
+
+bool CRecChan::IsBufferFull()
+{
+    return m_queue.GetFreeSize() < kBatchFreeBytes || m_queue.GetFrameCount() >= kQueueFrames;
+}
+
+void CRecChan::WriteFrames(bool split, bool flush)
+{
+    if (!split && !flush && !IsBufferFull())
+        return;
+    uint32_t tag = 0;
+    uint64_t time = 0;
+    while (m_queue.PeekFrame(&tag, &time)) {
+        if (split && tag == kTagKeyVideo) {
+            CloseFile();
+            split = false;
+            m_typeChanged = false;
+        }
+        _tagFrameHead head{};
+        if (!m_queue.GetFrame(&head, m_copy.data(), kCopyBytes))
+            break;
+        const uint64_t out = NextOutputTime(head.kind, head.timeStamp);
+        if (!m_file)
+            OpenFile();
+        if (m_file) {
+            int frames = 0, kilobytes = 0;
+            DXL_WriteRecFrame(m_file, m_copy.data(), head.length, head.kind, static_cast<uint32_t>(out),
+                              static_cast<uint32_t>(out >> 32), &frames, &kilobytes);
+            m_bytesWritten += head.length;
+        }
+    }
+    if (split && m_splitRequests > kMaxSplitRequests) {
+        CloseFile();
+        GetLocalTime(&m_fileStart);
+        m_typeChanged = false;
+    }
+}
+
+uint64_t CRecChan::NextOutputTime(uint32_t tag, uint64_t frameTime)
+{
+    m_headTime = frameTime;
+    const uint64_t out = CheckTimestamp(tag, frameTime);
+    m_prevTime = m_headTime;
+    return out;
+}
+
+uint64_t CRecChan::CheckTimestamp(uint32_t tag, uint64_t frameTime)
+{
+    if (tag != kTagKeyVideo && tag != kTagVideo)
+        return m_outTime;
+    if (frameTime >= m_outTime)
+        m_outTime = frameTime;
+    else if (frameTime > m_prevTime)
+        m_outTime += frameTime - m_prevTime;
+    else
+        m_outTime += kDefaultStepUs;
+    char line[128];
+    std::snprintf(line, sizeof line, "CRecChan CheckTimestam: cur:%lld, checkTemp:%lld, FramType:%08x\n",
+                  static_cast<long long>(frameTime), static_cast<long long>(m_outTime), tag);
+    OutputDebugStringA(line);
+    return m_outTime;
+}
+
+void CRecChan::OpenFile()
+{
+    CRecMgr* manager = CRecMgr::GetInstance();
+    GetLocalTime(&m_fileStart);
+    if (!manager->ChooseDisk(1, m_root, &m_root)) {
+        if (!m_noDisk) {
+            PostMsg(1);
+            m_noDisk = true;
+        }
+        return;
+    }
+    char name[260] = {};
+    DXL_MakeRecFileName(manager->GetMediaContext(), &m_fileStart, &m_fileStart, m_channel,
+                        m_recordType.load() != 0 ? 1 : 0, name);
+    const std::string folder = manager->MakeDayFolder(m_root, m_fileStart, m_deviceName);
+    if (folder.empty())
+        return;
+    CreatePathFolders(folder.c_str());
+    const std::string path = folder + name;
+    {
+        std::lock_guard<std::mutex> guard(m_pathLock);
+        std::snprintf(m_path, sizeof m_path, "%s", path.c_str());
+    }
+    DXL_RECFILE file = nullptr;
+    // A file that does not open is neither reported nor counted on its
+    // root; the next frame taken tries again.
+    if (DXL_OpenRecFile(manager->GetMediaContext(), &file, path.c_str()) != 0 || !file)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(m_pathLock);
+        m_file = file;
+    }
+    STO_SetDiskInUse(m_root, 1);
+    if (m_noDisk) {
+        PostMsg(0);
+        m_noDisk = false;
+    }
+    m_openRecordType = m_recordType.load();
+    m_bytesWritten = 0;
+    m_fileInfoTick = GetTickCount();
+    manager->ReportFileInfo(m_deviceName, m_path, m_channel, m_openRecordType, m_fileStart, m_fileStart, 0);
+}
+
+void CRecChan::CloseFile()
+{
+    m_splitRequests = 0;
+    if (!m_file)
+        return;
+    DXL_CloseRecFile(m_file);
+    STO_SetDiskInUse(m_root, 0);
+    {
+        std::lock_guard<std::mutex> guard(m_pathLock);
+        m_file = nullptr;
+    }
+    struct stat st {};
+    const int size = stat(m_path, &st) == 0 ? static_cast<int>(static_cast<uint32_t>(st.st_size)) : 0;
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    CRecMgr::GetInstance()->ReportFileInfo(m_deviceName, m_path, m_channel, m_openRecordType, m_fileStart, now,
+                                           size);
+}

@@ -1,0 +1,110 @@
+// One recording channel: the live stream of one channel of one device,
+// queued on the host's thread and written on a pool thread into a chain of
+// record files, split by day, by the split minutes, by a record-type
+// change and by a full or vanished recording root, each new file beginning
+// at a key video frame where one comes.
+//
+// Threads: InputData on the host's threads; Tick on one pool thread at a
+// time; the queue's own lock is the only lock between them. The fields the
+// host writes and the tick reads are atomic; the callback pair has a lock.
+#pragma once
+
+#include "CFrameBuf.h"
+#include "DexalonRecFile.h"
+#include "Ostrana.h"
+#include "Ravlin.h"
+#include "WinTypes.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CRecChan : public CTPThread {
+public:
+    static constexpr int kQueueFrames = 300;
+    static constexpr int kQueueBytes = 1048576;
+    static constexpr int kCopyBytes = 608256; // the longest frame taken
+    static constexpr int kBatchFreeBytes = 524288;
+    static constexpr DWORD kFlushMs = 30000;
+    static constexpr DWORD kDriveCheckMs = 10000;
+    static constexpr DWORD kFileInfoMs = 120000;
+    static constexpr int kMaxSplitRequests = 10;
+    static constexpr int kFallbackSplitMinutes = 30;
+
+    CRecChan(const char* deviceName, int deviceId, int channel, int recordType);
+    ~CRecChan() override;
+    CRecChan(const CRecChan&) = delete;
+    CRecChan& operator=(const CRecChan&) = delete;
+
+    // Queues one frame; ignored after the last close, refused (false) when
+    // longer than kCopyBytes.
+    bool InputData(const uint8_t* data, int length, uint32_t tag, uint32_t timeLow, uint32_t timeHigh);
+    void SetMsgCB(void* user, RecMsgCallback callback);
+    void SetRecType(int recordType);
+    void SetRecStatus(int on) { m_statusFlag = on ? 0 : 1; }
+    // The path of the open file into 260 bytes; empty when none is open.
+    void GetFileName(char* path);
+    int Run() override
+    {
+        Tick();
+        return 1;
+    }
+    // One step of the writer (the pool's tick).
+    void Tick();
+
+    int AddRef() { return ++m_openCount; }
+    int Release() { return --m_openCount; }
+    int OpenCount() const { return m_openCount.load(); }
+    bool IsClosed() const { return m_closed.load(); }
+    const char* DeviceName() const { return m_deviceName; }
+    int Channel() const { return m_channel; }
+    int RecordType() const { return m_recordType.load(); }
+    int StatusFlag() const { return m_statusFlag.load(); }
+    int Root() const { return m_root; }
+    int SplitRequests() const { return m_splitRequests; }
+    bool HasFile() const { return m_file != nullptr; }
+    // The output time of the next frame taken (microseconds): video frames
+    // from their own time, never going back; other frames keep the last
+    // video frame's. The frame's time becomes the previous-frame time.
+    uint64_t NextOutputTime(uint32_t tag, uint64_t frameTime);
+
+private:
+    uint64_t CheckTimestamp(uint32_t tag, uint64_t frameTime);
+    void WriteFrames(bool split, bool flush);
+    bool IsBufferFull();
+    bool IsSplitTimeReached(const SYSTEMTIME& now) const;
+    void RequestSplit();
+    void OpenFile();
+    void CloseFile();
+    void PostMsg(int code);
+
+    // Written by the pool thread only, unless said otherwise.
+    DXL_RECFILE m_file = nullptr;
+    CFrameBuf m_queue; // its own lock; the host puts, the tick takes
+    char m_deviceName[64] = {};
+    int m_deviceId;
+    int m_channel;
+    std::atomic<int> m_recordType; // written by the host
+    SYSTEMTIME m_fileStart{};
+    std::mutex m_pathLock; // guards m_path (read by the host)
+    char m_path[260] = {};
+    DWORD m_driveCheckTick;
+    DWORD m_flushTick;
+    int m_root = -1;
+    int m_bytesWritten = 0;
+    std::atomic<bool> m_waitKeyFrame{false}; // the host's threads
+    std::atomic<bool> m_closed{false};    // read by the manager thread
+    std::atomic<bool> m_typeChanged{false}; // set by the host
+    uint64_t m_prevTime = 0, m_headTime = 0, m_outTime = 0;
+    std::vector<uint8_t> m_copy;
+    bool m_noDisk = false;
+    std::mutex m_cbLock; // guards the callback pair
+    void* m_msgUser = nullptr;
+    RecMsgCallback m_msgCallback = nullptr;
+    std::atomic<int> m_openCount{0};
+    std::atomic<int> m_statusFlag{0};
+    int m_splitRequests = 0;
+    DWORD m_fileInfoTick;
+    int m_openRecordType = 0;
+};

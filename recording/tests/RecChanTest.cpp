@@ -1,0 +1,468 @@
+// The recording channel, the record manager's disk choice and folders, the
+// record files through the decoder front end's calls, and the local search,
+// on a fake clock and on temporary recording roots.
+#include "CRecChan.h"
+#include "CRecMgr.h"
+#include "CRecSearch.h"
+#include "CRecContainerReader.h"
+#include "DexalonRecFile.h"
+#include "FrameTags.h"
+#include "Stordel.h"
+#include "TickClock.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <filesystem>
+#include <future>
+#include <map>
+#include <thread>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kKey = FrameTag::kLiveKeyVideo;
+constexpr uint32_t kP = FrameTag::kLiveVideo;
+constexpr uint32_t kAudio = FrameTag::kLiveAudio;
+
+// Free MiB per root folder; a missing entry is a root that is gone.
+std::map<std::string, uint64_t>& FreeSpace()
+{
+    static std::map<std::string, uint64_t> space;
+    return space;
+}
+
+int FakeProbe(const char* folder, uint64_t* freeBytes)
+{
+    auto it = FreeSpace().find(folder);
+    if (it == FreeSpace().end())
+        return -1;
+    *freeBytes = it->second << 20;
+    return 0;
+}
+
+int64_t LocalSeconds(int y, int mo, int d, int h, int mi, int s)
+{
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    tm.tm_sec = s;
+    tm.tm_isdst = -1;
+    return std::mktime(&tm);
+}
+
+struct Messages {
+    std::vector<int> codes;
+    static void Callback(int code, int, void* user) { static_cast<Messages*>(user)->codes.push_back(code); }
+};
+
+struct FileReports {
+    std::vector<std::string> paths;
+    std::vector<int> sizes;
+    static void Callback(const char*, const char*, const char* path, int, int, const char*, const char*, int size,
+                         void* user)
+    {
+        static_cast<FileReports*>(user)->paths.push_back(path);
+        static_cast<FileReports*>(user)->sizes.push_back(size);
+    }
+};
+
+class RecChanTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_base = fs::temp_directory_path() / ("recchan_" + std::to_string(getpid()));
+        fs::remove_all(m_base);
+        for (const char* name : {"a", "b"}) {
+            fs::create_directories(m_base / name);
+            FreeSpace()[(m_base / name).string() + "/"] = 10000;
+        }
+        STO_InitializeEx(100, 0, 0, 0, 0, nullptr);
+        STO_SetRoots({(m_base / "a").string(), (m_base / "b").string()}, 100);
+        STO_SetSpaceProbe(&FakeProbe);
+        m_clock.SetWallSeconds(LocalSeconds(2014, 7, 18, 10, 17, 59));
+        CRecMgr::GetInstance()->SetSplitTime(30);
+        CRecMgr::GetInstance()->SetFileInfoCB(&m_reports, &FileReports::Callback);
+    }
+    void TearDown() override
+    {
+        CRecMgr::ReleaseInstance();
+        STO_SetSpaceProbe(nullptr);
+        FreeSpace().clear();
+        fs::remove_all(m_base);
+    }
+    void Feed(CRecChan& chan, uint32_t tag, uint64_t timeUs, uint8_t fill = 0x11, int length = 1000)
+    {
+        std::vector<uint8_t> data(length, fill);
+        ASSERT_TRUE(chan.InputData(data.data(), length, tag, uint32_t(timeUs), uint32_t(timeUs >> 32)));
+    }
+    // A flush: 30 s on the steady clock only (the wall clock stays).
+    void Flush(CRecChan& chan)
+    {
+        m_clock.SetSteadyMs(m_clock.SteadyMs() + CRecChan::kFlushMs + 1);
+        chan.Tick();
+    }
+    std::vector<fs::path> Files() const
+    {
+        std::vector<fs::path> files;
+        for (auto& entry : fs::recursive_directory_iterator(m_base))
+            if (entry.is_regular_file())
+                files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+    CFakeClock m_clock{1000};
+    CScopedClock m_scoped{&m_clock};
+    fs::path m_base;
+    FileReports m_reports;
+};
+
+} // namespace
+
+TEST_F(RecChanTest, DayFolderOfARoot)
+{
+    SYSTEMTIME date{};
+    date.wYear = 2014;
+    date.wMonth = 7;
+    date.wDay = 18;
+    CRecMgr* manager = CRecMgr::GetInstance();
+    EXPECT_EQ(manager->MakeDayFolder(0, date, "1001"), (m_base / "a").string() + "/ZUQ_MEDIA/RECORD/2014-07-18/1001/");
+    EXPECT_EQ(manager->MakeDayFolder(1, date, "../x/y"), (m_base / "b").string() + "/ZUQ_MEDIA/RECORD/2014-07-18/.._x_y/");
+    EXPECT_EQ(manager->MakeDayFolder(2, date, "1001"), "");
+    EXPECT_EQ(manager->MakeDayFolder(-1, date, "1001"), "");
+}
+
+TEST_F(RecChanTest, TimestampsNeverGoBack)
+{
+    CRecChan chan("1001", 1, 0, 0);
+    struct Case {
+        uint32_t tag;
+        uint64_t cur;
+        uint64_t out;
+    } cases[] = {
+        {kKey, 1000000, 1000000}, // at or after the output time: its own time
+        {kAudio, 5, 1000000},     // audio keeps the last video output time (and is the previous frame)
+        {kP, 1040000, 1040000},
+        {kP, 500000, 1080000}, // before out, not after prev: +40 ms
+        {kP, 530000, 1110000}, // before out, 30 ms after prev: +30 ms
+        {kP, 2000000, 2000000},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(chan.NextOutputTime(c.tag, c.cur), c.out) << c.cur;
+}
+
+TEST_F(RecChanTest, ContainerRoundTripThroughTheRecordFileCalls)
+{
+    SYSTEMTIME start{};
+    start.wYear = 2014;
+    start.wMonth = 7;
+    start.wDay = 18;
+    start.wHour = 10;
+    start.wMinute = 17;
+    start.wSecond = 59;
+    char name[260];
+    ASSERT_EQ(DXL_MakeRecFileName(nullptr, &start, &start, 2, 1, name), 0);
+    EXPECT_STREQ(name, "CH03_20140718101759_20140718101759_A.zrec");
+    const std::string path = (m_base / "a" / name).string();
+    DXL_RECFILE file = nullptr;
+    ASSERT_EQ(DXL_OpenRecFile(nullptr, &file, path.c_str()), 0);
+    struct Frame {
+        uint32_t tag;
+        uint64_t us;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Frame> frames;
+    for (int i = 0; i < 50; ++i)
+        frames.push_back({i % 10 == 0 ? kKey : (i % 5 == 0 ? kAudio : kP), 7000000000ull + i * 40000ull,
+                          std::vector<uint8_t>(100 + i * 37, uint8_t(i))});
+    for (const Frame& f : frames)
+        ASSERT_EQ(DXL_WriteRecFrame(file, f.bytes.data(), int(f.bytes.size()), f.tag, uint32_t(f.us),
+                                    uint32_t(f.us >> 32), nullptr, nullptr),
+                  0);
+    _tagRecFileHead head{};
+    ASSERT_EQ(DXL_GetRecFileHead(nullptr, path.c_str(), &head), 0);
+    EXPECT_EQ(head.durationMs, 0); // still being written
+    DXL_RECREADER reader = nullptr;
+    ASSERT_EQ(DXL_OpenRecReader(nullptr, &reader, path.c_str()), 0);
+    ASSERT_EQ(DXL_GetRecReaderHead(reader, &head), 0);
+    // A reader counts the frames on disk so far (the writer buffers).
+    EXPECT_GT(head.durationMs, 0);
+    EXPECT_LE(head.durationMs, 49 * 40);
+    DXL_CloseRecReader(reader);
+    ASSERT_EQ(DXL_CloseRecFile(file), 0);
+
+    ASSERT_EQ(DXL_GetRecFileHead(nullptr, path.c_str(), &head), 0);
+    EXPECT_EQ(head.durationMs, 49 * 40); // written at close
+    EXPECT_EQ(head.channel, 2);
+    EXPECT_EQ(head.recordType, 1);
+    EXPECT_EQ(head.start.wHour, 10);
+    EXPECT_EQ(head.start.wSecond, 59);
+    EXPECT_EQ(std::memcmp(&head.start, &head.stamp, sizeof(SYSTEMTIME)), 0);
+
+    CRecContainerReader container;
+    ASSERT_TRUE(container.Open(path));
+    RecFrame got;
+    for (const Frame& f : frames) {
+        ASSERT_TRUE(container.ReadFrame(&got));
+        EXPECT_EQ(got.stream, FrameTag::IsVideo(f.tag) ? 1 : 2);
+        EXPECT_EQ(got.key, f.tag == kKey);
+        EXPECT_EQ(got.timeMs, 10000 + (f.us - frames[0].us) / 1000);
+        ASSERT_EQ(got.length, f.bytes.size());
+        EXPECT_EQ(std::memcmp(got.data, f.bytes.data(), got.length), 0);
+    }
+    EXPECT_FALSE(container.ReadFrame(&got));
+
+    // Names this library did not make, and files that are no recordings.
+    EXPECT_EQ(DXL_OpenRecFile(nullptr, &file, (m_base / "a/other.zrec").c_str()), 1);
+    EXPECT_EQ(file, nullptr);
+    EXPECT_EQ(DXL_GetRecFileHead(nullptr, (m_base / "a/missing.zrec").c_str(), &head), 1);
+}
+
+TEST_F(RecChanTest, MinuteSplitWaitsForAKeyFrame)
+{
+    CRecChan chan("1001", 1, 0, 0);
+    chan.AddRef();
+    Feed(chan, kKey, 1000000);
+    Flush(chan);
+    ASSERT_TRUE(chan.HasFile());
+    char first[260];
+    chan.GetFileName(first);
+    EXPECT_NE(std::string(first).find("/a/ZUQ_MEDIA/RECORD/2014-07-18/1001/CH01_20140718101759_"), std::string::npos);
+    // 10:47:00 is 30 minutes of the day after 10:17:59.
+    m_clock.SetWallSeconds(LocalSeconds(2014, 7, 18, 10, 46, 59));
+    Feed(chan, kP, 1040000);
+    chan.Tick();
+    EXPECT_EQ(chan.SplitRequests(), 0);
+    m_clock.SetWallSeconds(LocalSeconds(2014, 7, 18, 10, 47, 0));
+    Feed(chan, kP, 1080000);
+    chan.Tick();
+    EXPECT_EQ(chan.SplitRequests(), 1);
+    EXPECT_TRUE(chan.HasFile()); // no key frame yet
+    Feed(chan, kKey, 1120000);
+    chan.Tick();
+    char second[260];
+    chan.GetFileName(second);
+    EXPECT_NE(std::string(second).find("CH01_20140718104700_"), std::string::npos) << second;
+    EXPECT_EQ(Files().size(), 2u);
+}
+
+TEST_F(RecChanTest, SplitMinutesOfZeroOrLessUseThirty)
+{
+    for (int minutes : {0, -15}) {
+        CRecMgr::GetInstance()->SetSplitTime(minutes);
+        CRecChan chan("1001", 1, 0, 0);
+        chan.AddRef();
+        Feed(chan, kKey, 1000000);
+        Flush(chan);
+        Feed(chan, kKey, 1040000);
+        chan.Tick();
+        EXPECT_EQ(chan.SplitRequests(), 0) << minutes;
+    }
+}
+
+TEST_F(RecChanTest, TheTwelfthSplitRequestClosesWithoutAKeyFrame)
+{
+    CRecChan chan("1001", 1, 0, 0);
+    chan.AddRef();
+    Feed(chan, kP, 1000000);
+    Flush(chan);
+    ASSERT_TRUE(chan.HasFile());
+    chan.SetRecType(1); // a type change asks for a split at every tick
+    for (int i = 0; i < 11; ++i) {
+        Feed(chan, kP, 1040000 + i * 40000);
+        chan.Tick();
+        EXPECT_TRUE(chan.HasFile()) << i;
+    }
+    Feed(chan, kP, 2000000);
+    chan.Tick(); // the 12th: more than 10 before it
+    EXPECT_FALSE(chan.HasFile());
+    char path[260];
+    chan.GetFileName(path);
+    EXPECT_STREQ(path, ""); // between files
+    Feed(chan, kP, 2040000);
+    Flush(chan);
+    EXPECT_TRUE(chan.HasFile());
+    chan.GetFileName(path);
+    EXPECT_NE(std::string(path).find("_A.zrec"), std::string::npos); // the new type's name
+}
+
+TEST_F(RecChanTest, MidnightStartsAFileInTheNewDaysFolder)
+{
+    m_clock.SetWallSeconds(LocalSeconds(2014, 7, 18, 23, 59, 50));
+    CRecChan chan("1001", 1, 0, 0);
+    chan.AddRef();
+    Feed(chan, kKey, 1000000);
+    Flush(chan);
+    m_clock.SetWallSeconds(LocalSeconds(2014, 7, 19, 0, 0, 1));
+    Feed(chan, kP, 1040000);
+    chan.Tick();
+    Feed(chan, kKey, 1080000);
+    chan.Tick();
+    char path[260];
+    chan.GetFileName(path);
+    EXPECT_NE(std::string(path).find("/2014-07-19/1001/CH01_20140719000001_"), std::string::npos) << path;
+}
+
+TEST_F(RecChanTest, NoRootGivesCodeOneOnceThenZeroAfterTheBackOff)
+{
+    for (auto& [root, mb] : FreeSpace())
+        mb = 50; // under the 100 MiB reserve
+    Messages messages;
+    CRecChan chan("1001", 1, 0, 0);
+    chan.AddRef();
+    chan.SetMsgCB(&messages, &Messages::Callback);
+    Feed(chan, kKey, 1000000);
+    Flush(chan);
+    Feed(chan, kKey, 1040000);
+    Flush(chan);
+    EXPECT_FALSE(chan.HasFile());
+    EXPECT_EQ(messages.codes, std::vector<int>{1});
+    EXPECT_TRUE(Files().empty());
+    // A root frees up, but the disk manager is not asked for 10 s.
+    FreeSpace()[(m_base / "b").string() + "/"] = 5000;
+    m_clock.SetSteadyMs(m_clock.SteadyMs() + 5000);
+    Feed(chan, kKey, 1080000);
+    Flush(chan); // the flush moved the steady clock past 30 s: asked again
+    EXPECT_TRUE(chan.HasFile());
+    EXPECT_EQ(messages.codes, (std::vector<int>{1, 0}));
+    EXPECT_EQ(chan.Root(), 1);
+}
+
+TEST_F(RecChanTest, NoRootBacksOffTenSeconds)
+{
+    for (auto& [root, mb] : FreeSpace())
+        mb = 0;
+    CRecMgr* manager = CRecMgr::GetInstance();
+    int chosen = 0;
+    EXPECT_EQ(manager->ChooseDisk(1, -1, &chosen), 0);
+    EXPECT_EQ(chosen, -1);
+    FreeSpace()[(m_base / "a").string() + "/"] = 5000;
+    m_clock.SetSteadyMs(m_clock.SteadyMs() + 9999);
+    EXPECT_EQ(manager->ChooseDisk(1, -1, &chosen), 0); // not asked again yet
+    m_clock.SetSteadyMs(m_clock.SteadyMs() + 1);
+    EXPECT_EQ(manager->ChooseDisk(1, -1, &chosen), 1);
+    EXPECT_EQ(chosen, 0);
+}
+
+TEST_F(RecChanTest, ARootRemovedWhileRecordingSplitsOntoAnother)
+{
+    FreeSpace()[(m_base / "b").string() + "/"] = 500; // a has more room
+    CRecChan chan("1001", 1, 0, 0);
+    chan.AddRef();
+    Feed(chan, kKey, 1000000);
+    Flush(chan);
+    ASSERT_EQ(chan.Root(), 0);
+    EXPECT_EQ(STO_GetDiskInUse(0), 1);
+    FreeSpace().erase((m_base / "a").string() + "/"); // root a is gone
+    Feed(chan, kKey, 1040000);
+    chan.Tick(); // a root that is gone counts as full: split at this key frame
+    EXPECT_TRUE(chan.HasFile());
+    EXPECT_EQ(chan.Root(), 1);
+    EXPECT_EQ(STO_GetDiskInUse(0), 0);
+    EXPECT_EQ(STO_GetDiskInUse(1), 1);
+    char path[260];
+    chan.GetFileName(path);
+    EXPECT_EQ(std::string(path).rfind((m_base / "b").string(), 0), 0u) << path;
+}
+
+TEST_F(RecChanTest, FramesAfterTheLastCloseAndOversizedFrames)
+{
+    auto chan = std::make_unique<CRecChan>("1001", 1, 0, 0);
+    chan->AddRef();
+    std::vector<uint8_t> big(CRecChan::kCopyBytes + 1, 1);
+    EXPECT_FALSE(chan->InputData(big.data(), int(big.size()), kKey, 0, 0));
+    Feed(*chan, kKey, 1000000);
+    chan->Release();
+    Feed(*chan, kKey, 1040000); // ignored
+    chan->Tick();
+    EXPECT_TRUE(chan->IsClosed());
+    ASSERT_TRUE(chan->HasFile()); // stays open until the channel goes
+    char path[260];
+    chan->GetFileName(path);
+    const std::string file = path;
+    chan.reset(); // closes and reports the file
+    ASSERT_EQ(m_reports.paths.size(), 2u);
+    EXPECT_EQ(m_reports.paths[1], file);
+    EXPECT_EQ(m_reports.sizes[0], 0);
+    EXPECT_EQ(m_reports.sizes[1], int(fs::file_size(file)));
+    CRecContainerReader reader;
+    ASSERT_TRUE(reader.Open(file));
+    EXPECT_EQ(reader.FrameCount(), 1u);
+}
+
+TEST_F(RecChanTest, AFileThatDoesNotOpenIsNotReported)
+{
+    fs::remove_all(m_base / "a");
+    std::ofstream(m_base / "a") << "a file where the root folder should be";
+    FreeSpace()[(m_base / "a").string() + "/"] = 20000;
+    CRecChan chan("1001", 1, 0, 0);
+    chan.AddRef();
+    Feed(chan, kKey, 1000000);
+    Flush(chan);
+    EXPECT_FALSE(chan.HasFile());
+    EXPECT_TRUE(m_reports.paths.empty());
+    EXPECT_EQ(STO_GetDiskInUse(0), 0);
+}
+
+// ---- Search -------------------------------------------------------------------
+
+TEST_F(RecChanTest, MatchWindowIsInclusive)
+{
+    CRecSearch search;
+    _tagRecFileHead head{};
+    head.start.wHour = 10;
+    head.channel = 1;
+    head.durationMs = 600000;
+    struct Case {
+        int channel, type, begin, end;
+        bool match;
+    } cases[] = {
+        {-1, -1, 10 * 3600 + 9 * 60 + 59, 11 * 3600, true},
+        {-1, -1, 9 * 3600, 10 * 3600, true},
+        {-1, -1, 10 * 3600 + 10 * 60 + 1, 11 * 3600, false},
+        {-1, -1, 10 * 3600 + 10 * 60, 11 * 3600, true},
+        {1, 0, 0, 86399, true},
+        {2, -1, 0, 86399, false},
+        {-1, 1, 0, 86399, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(search.SetConditions("1001", c.channel, c.type, 2014, 7, 18, c.begin, c.end));
+        EXPECT_EQ(search.IsMatch(head), c.match) << c.channel << " " << c.type << " " << c.begin << "-" << c.end;
+    }
+}
+
+// ---- The manager ----------------------------------------------------------------
+
+TEST_F(RecChanTest, ShutDownDrainsThreeSecondsThenDropsOpenChannels)
+{
+    CRecMgr* manager = CRecMgr::GetInstance();
+    const int values[5] = {100, 0, 0, 0, 0};
+    ASSERT_TRUE(manager->StartEx(nullptr, 30, values, (m_base / "a").c_str()));
+    CRecChan* never = manager->OpenChannel("1001", 1, 0, 0); // never closed
+    CRecChan* closed = manager->OpenChannel("1002", 2, 0, 0);
+    EXPECT_EQ(manager->OpenChannel("1001", 1, 0, 0), never); // the same channel, opened twice
+    EXPECT_EQ(never->OpenCount(), 2);
+    Feed(*never, kKey, 1000000);
+    closed->Release();
+    auto stopped = std::async(std::launch::async, [manager] { manager->Stop(); });
+    // The closed channel is reaped at once; the open one waits for 3 s of
+    // the clock.
+    for (int i = 0; i < 200 && manager->ChannelCount() != 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(manager->ChannelCount(), 1u);
+    EXPECT_EQ(stopped.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    m_clock.SetSteadyMs(m_clock.SteadyMs() + 3000);
+    ASSERT_EQ(stopped.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(manager->ChannelCount(), 0u);
+    EXPECT_TRUE(Files().empty()); // its queued frame was dropped
+}
