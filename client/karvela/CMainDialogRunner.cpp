@@ -16,6 +16,7 @@
 #include "ICommandDialog.h"
 #include "Ostrana.h"
 #include "SkinStyleSheet.h"
+#include "TickClock.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,6 +26,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <mutex>
 
 namespace {
 
@@ -87,6 +89,74 @@ void ConnectDeviceTree(CZuqClientDlg& window)
                               CDlgPaneDev::WM_RECORD_EVENT_LINE);
 }
 
+// The first file the local search finds for a device today; empty when none.
+std::string FindLocalRecording(const std::string& idno)
+{
+    struct Found {
+        std::mutex lock;
+        std::string path;
+        int code = -1;
+    } found;
+    void* search = nullptr;
+    IREC_OpenSearchHandle(&search);
+    IREC_SetSearchDataCB(search, &found, [](const _tagRecFileInfo* record, void* user) {
+        auto* f = static_cast<Found*>(user);
+        std::lock_guard<std::mutex> guard(f->lock);
+        if (f->path.empty() && record->durationMs > 0)
+            f->path = record->path;
+    });
+    IREC_SetSearchMsgCB(search, &found, [](int code, int, void* user) {
+        auto* f = static_cast<Found*>(user);
+        std::lock_guard<std::mutex> guard(f->lock);
+        f->code = code;
+    });
+    SYSTEMTIME today{};
+    GetLocalTime(&today);
+    IREC_StartSearch(search, idno.c_str(), -1, -1, today.wYear, today.wMonth, today.wDay, 0, 86399);
+    QElapsedTimer timer;
+    timer.start();
+    for (bool ended = false; !ended && timer.elapsed() < 5000;) {
+        QThread::msleep(20);
+        std::lock_guard<std::mutex> guard(found.lock);
+        ended = found.code != -1;
+    }
+    IREC_CloseSearchHandle(search);
+    std::lock_guard<std::mutex> guard(found.lock);
+    return found.path;
+}
+
+// Records the first online vehicle's first channel for 3 s the way the
+// alarm linkage does, then finds the file with the local search.
+void RecordOffscreen()
+{
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVideoRecord* records = CVideoRecord::GetInstance();
+    if (!model || !records)
+        return;
+    CVMgrDevice::DeviceInfoMap online;
+    model->GetOnlineDevicesUpTo(&online, 1);
+    CVDvsDevice* device = online.empty() ? nullptr : model->FindDevice(online.begin()->first);
+    if (!device || !records->StartRecord(device->GetId(), 0, 1))
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 3000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+    records->StopRecord(device->GetId(), 0, 1);
+    // The channel writes what it queued and its file is closed within a
+    // few of the manager's 100 ms rounds.
+    std::string path;
+    for (int i = 0; i < 10 && path.empty(); ++i) {
+        QThread::msleep(200);
+        path = FindLocalRecording(device->GetIdno());
+    }
+    std::printf("Karvela: recorded 3 s of %s; found %s\n", device->GetName().c_str(),
+                path.empty() ? "no file (no recording root can take it)" : path.c_str());
+    std::fflush(stdout);
+}
+
 void RunOffscreen(CZuqClientDlg& window, CLivePreview& preview)
 {
     window.OnInitDialog();
@@ -111,6 +181,7 @@ void RunOffscreen(CZuqClientDlg& window, CLivePreview& preview)
                 model ? model->CountOnlineInService() : 0, picture.toUtf8().constData());
     std::fflush(stdout);
     ShowLiveCellOffscreen(preview);
+    RecordOffscreen();
     window.close();
 }
 

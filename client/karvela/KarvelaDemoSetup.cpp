@@ -4,6 +4,8 @@
 // as english or chinese) the client starts in that language.
 //
 //   KarvelaDemoSetup HOST PORT USER PASSWORD [LANGUAGE]
+#include "AppFolders.h"
+#include "CPrivateProfile.h"
 #include "CZuqClientApp.h"
 
 #include <cstdio>
@@ -57,6 +59,17 @@ int main(int argc, char** argv)
     theApp.SetAutoLogin(1);
     if (argc == 6)
         theApp.SaveLanguageName(argv[5]);
+    // Local recordings of the demo go to the demo's own folder: the disk
+    // manager's settings of the per-login folder the login will enter.
+    if (theApp.EnterUserDataFolder(argv[3], argv[1])) {
+        const std::string ini = theApp.GetUserDataPath() + "IRecCtrl/Stordel.ini";
+        const std::string root = theApp.GetAppDataPath() + "Recordings";
+        CreatePathFolders(ini.c_str());
+        CreatePathFolders((root + "/").c_str());
+        WritePrivateProfileStringA("DISKCONFIG", "ROOTS", root.c_str(), ini.c_str());
+        WritePrivateProfileStringA("DISKCONFIG", "RESERVEMB", "64", ini.c_str());
+        printf("KarvelaDemoSetup: local recordings go to %s\n", root.c_str());
+    }
     printf("KarvelaDemoSetup: %s logs in to %s:%d from %s\n", argv[3], argv[1], port, theApp.GetAppDataPath().c_str());
     return 0;
 }
