@@ -7,6 +7,7 @@
 #include "CRecChan.h"
 #include "CRecMgr.h"
 #include "CRecSearch.h"
+#include "IRecTexts.h"
 #include "CommonHelpers.h"
 #include "Verbane.h"
 
@@ -70,6 +71,22 @@ int ReadSplitMinutes(const std::string& ini)
 }
 
 } // namespace
+
+std::string IRecGetText(int id)
+{
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    if (!g_state.texts)
+        return {};
+    char text[1024] = {};
+    int size = sizeof text;
+    g_state.texts->GetText(id, text, &size);
+    return text;
+}
+
+void IRecWriteSplitTime(int minutes)
+{
+    IREC_WriteFileSplitTime(minutes);
+}
 
 int IREC_Initialize(void* mediaContext, const char* hostFolder)
 {
