@@ -64,6 +64,9 @@ public:
     int Root() const { return m_root; }
     int SplitRequests() const { return m_splitRequests; }
     bool HasFile() const { return m_file != nullptr; }
+    // Whether a frame of length bytes would be queued now without dropping
+    // (a feeder that can wait uses it as back-pressure).
+    bool HasRoomFor(int length) { return m_queue.GetFreeSize() >= length && m_queue.GetFrameCount() < kQueueFrames; }
     // The output time of the next frame taken (microseconds): video frames
     // from their own time, never going back; other frames keep the last
     // video frame's. The frame's time becomes the previous-frame time.

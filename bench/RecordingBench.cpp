@@ -1,0 +1,206 @@
+// Local recording: 64 channels of generated 25 fps CIF video recorded at
+// once, beside a plain sequential write of the same bytes in the same run
+// (target: at least 0.8 of it, no frame dropped); and the local search over
+// 10,000 record files in 30 day folders with its pacing waits left out.
+#include "CRecChan.h"
+#include "CRecMgr.h"
+#include "CRecContainerReader.h"
+#include "CRecSearch.h"
+#include "DexalonRecFile.h"
+#include "FrameTags.h"
+#include "Stordel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSearchFiles = 600; // the test build's smoke run stays short
+constexpr int kStreamSeconds = 2;
+#else
+constexpr int kSearchFiles = 10000;
+constexpr int kStreamSeconds = 60;
+#endif
+constexpr int kChannels = 64;
+constexpr int kFps = 25;
+// CIF H.264 at about 600 kbit/s: a 24 KiB key frame each second, 2 KiB
+// other frames.
+constexpr int kKeyBytes = 24 * 1024;
+constexpr int kFrameBytes = 2 * 1024;
+
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+fs::path TempFolder(const char* name)
+{
+    fs::path folder = fs::temp_directory_path() / (std::string(name) + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+size_t FramesIn(const fs::path& root)
+{
+    size_t frames = 0;
+    for (auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file()) {
+            CRecContainerReader reader;
+            if (reader.Open(entry.path().string()))
+                frames += reader.FrameCount();
+        }
+    return frames;
+}
+
+// The plain sequential write of the same frames: one file, one fwrite per
+// frame, into the page cache as the recordings are.
+double PlainWriteSeconds(const fs::path& folder)
+{
+    std::vector<uint8_t> key(kKeyBytes, 0x5A), other(kFrameBytes, 0x5B);
+    const auto start = std::chrono::steady_clock::now();
+    FILE* file = std::fopen((folder / "plain.bin").c_str(), "wb");
+    for (int n = 0; n < kStreamSeconds * kFps * kChannels; ++n) {
+        const bool isKey = n / kChannels % kFps == 0;
+        std::fwrite(isKey ? key.data() : other.data(), 1, isKey ? kKeyBytes : kFrameBytes, file);
+    }
+    std::fclose(file);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    fs::remove(folder / "plain.bin");
+    return seconds;
+}
+
+void BM_Record64Channels(benchmark::State& state)
+{
+    const fs::path root = TempFolder("bench_record_");
+    std::vector<uint8_t> key(kKeyBytes, 0x11), other(kFrameBytes, 0x22);
+    for (auto _ : state) {
+        CRecMgr* manager = CRecMgr::GetInstance();
+        const int values[5] = {1, 0, 0, 0, 0};
+        manager->StartEx(nullptr, 60, values, root.c_str());
+        std::vector<CRecChan*> channels;
+        for (int i = 0; i < kChannels; ++i)
+            channels.push_back(manager->OpenChannel(("dev" + std::to_string(i)).c_str(), i, 0, 0));
+        const double cpu0 = CpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        // Feeder threads (one per 8 channels, as live streams come on
+        // several threads) hand frames in as fast as the channels take them:
+        // a feeder waits while a queue has no room, so the time measures how
+        // fast the recording drains to disk.
+        std::vector<std::thread> feeders;
+        for (int t = 0; t < kChannels / 8; ++t)
+            feeders.emplace_back([&, t] {
+                for (int n = 0; n < kStreamSeconds * kFps; ++n) {
+                    const bool isKey = n % kFps == 0;
+                    const uint64_t us = 1000000ull + n * 40000ull;
+                    for (int c = t * 8; c < t * 8 + 8; ++c) {
+                        while (!channels[c]->HasRoomFor(isKey ? kKeyBytes : kFrameBytes))
+                            std::this_thread::sleep_for(std::chrono::microseconds(200));
+                        channels[c]->InputData(isKey ? key.data() : other.data(), isKey ? kKeyBytes : kFrameBytes,
+                                               isKey ? FrameTag::kLiveKeyVideo : FrameTag::kLiveVideo,
+                                               uint32_t(us), uint32_t(us >> 32));
+                    }
+                }
+            });
+        for (std::thread& feeder : feeders)
+            feeder.join();
+        const size_t perChannel = size_t(kStreamSeconds) * (kKeyBytes + (kFps - 1) * kFrameBytes);
+        const size_t bytes = perChannel * kChannels;
+        const size_t frames = size_t(kStreamSeconds) * kFps * kChannels;
+        for (CRecChan* channel : channels)
+            channel->Release();
+        manager->Stop(); // drains every channel and closes its file
+        CRecMgr::ReleaseInstance();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double cpu = CpuSeconds() - cpu0;
+        const size_t written = FramesIn(root);
+        const double plain = PlainWriteSeconds(root);
+        state.counters["MB_per_s"] = bytes / seconds / 1e6;
+        state.counters["plain_MB_per_s"] = bytes / plain / 1e6;
+        state.counters["ratio_to_plain"] = plain / seconds;
+        state.counters["cpu_percent"] = 100.0 * cpu / seconds;
+        state.counters["frames_dropped"] = double(frames - std::min(frames, written));
+        std::printf("64 channels, %d s of 25 fps CIF: %.1f MB in %.2f s = %.1f MB/s (plain write %.1f MB/s, "
+                    "ratio %.2f), CPU %.0f%%, %zu of %zu frames written\n",
+                    kStreamSeconds, bytes / 1e6, seconds, bytes / seconds / 1e6, bytes / plain / 1e6, plain / seconds,
+                    100.0 * cpu / seconds, written, frames);
+        fs::remove_all(root);
+        fs::create_directories(root);
+    }
+    fs::remove_all(root);
+}
+BENCHMARK(BM_Record64Channels)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 10,000 files of one device in 30 day folders; each iteration searches
+// every day once, without the 80 ms and 50 ms pacing waits.
+void BM_SearchThirtyDays(benchmark::State& state)
+{
+    const fs::path root = TempFolder("bench_search_");
+    STO_InitializeEx(1, 0, 0, 0, 0, root.c_str());
+    for (int i = 0; i < kSearchFiles; ++i) {
+        SYSTEMTIME start{};
+        start.wYear = 2014;
+        start.wMonth = 6;
+        start.wDay = WORD(1 + i % 30);
+        start.wHour = WORD(i / 30 % 24);
+        start.wMinute = WORD(i / 30 / 24 % 60);
+        char name[260];
+        DXL_MakeRecFileName(nullptr, &start, &start, i % 4, 0, name);
+        const std::string folder = CRecMgr::GetInstance()->MakeDayFolder(0, start, "1001");
+        fs::create_directories(folder);
+        DXL_RECFILE file = nullptr;
+        DXL_OpenRecFile(nullptr, &file, (folder + name).c_str());
+        const uint8_t frame[64] = {};
+        for (int f = 0; f < 3; ++f)
+            DXL_WriteRecFrame(file, frame, sizeof frame, FrameTag::kLiveKeyVideo, f * 40000, 0, nullptr, nullptr);
+        DXL_CloseRecFile(file);
+    }
+    size_t found = 0;
+    for (auto _ : state) {
+        for (int day = 1; day <= 30; ++day) {
+            struct Done {
+                std::mutex lock;
+                std::condition_variable cv;
+                bool ended = false;
+                size_t records = 0;
+            } done;
+            CRecSearch search;
+            search.SetPacing(false);
+            search.SetDataCB(&done, [](const _tagRecFileInfo*, void* user) { ++static_cast<Done*>(user)->records; });
+            search.SetMsgCB(&done, [](int, int, void* user) {
+                auto* d = static_cast<Done*>(user);
+                std::lock_guard<std::mutex> guard(d->lock);
+                d->ended = true;
+                d->cv.notify_all();
+            });
+            search.SetConditions("1001", -1, -1, 2014, 6, day, 0, 86399);
+            search.Start();
+            std::unique_lock<std::mutex> guard(done.lock);
+            done.cv.wait(guard, [&] { return done.ended; });
+            found += done.records;
+        }
+    }
+    state.counters["files"] = double(kSearchFiles);
+    state.counters["files_per_s"] = benchmark::Counter(double(found), benchmark::Counter::kIsRate);
+    CRecMgr::ReleaseInstance();
+    fs::remove_all(root);
+}
+BENCHMARK(BM_SearchThirtyDays)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
