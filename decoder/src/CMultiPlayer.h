@@ -69,6 +69,7 @@ public:
     CFrameQueue& VideoQueue() { return m_video; }
     CFrameQueue& AudioQueue() { return m_audio; }
     int Interval(uint64_t next);
+    void SetPrevious(uint64_t time) { m_previous = time; }
     int Presented() const { return m_presented; }
     bool Playing() const { return m_thread.IsRunning(); }
     // One forward step (under the play lock); the ms the worker then waits.
