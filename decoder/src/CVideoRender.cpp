@@ -40,6 +40,10 @@ void CRenderSurface::paintEvent(QPaintEvent*)
         painter.fillRect(rect(), Qt::black);
     else
         painter.drawImage(rect(), m_state->image);
+    // Plain pixels in the pen's colour, readable over any picture.
+    QFont font = painter.font();
+    font.setStyleStrategy(QFont::NoAntialias);
+    painter.setFont(font);
     // Line 1 in red at its position, split at line feeds; line 2 at (20, 10),
     // white when the verdict is valid, else red.
     const QFontMetrics metrics(painter.font());

@@ -63,7 +63,7 @@ bool WriteTestRecording(const std::string& path, const TestRecordingOptions& o)
         std::vector<uint8_t> frame = clip[size_t(i)].data;
         if (o.makerTag) {
             const uint32_t length = uint32_t(frame.size() + 4);
-            const uint32_t v = kMakerTag + (length - 4);
+            const uint32_t v = (o.makerTagValid ? kMakerTag : kMakerTag ^ 0x0F0F0F) + (length - 4);
             for (int b = 0; b < 4; ++b)
                 frame.push_back(uint8_t(v >> (8 * b)));
         }

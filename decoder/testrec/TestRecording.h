@@ -19,6 +19,7 @@ struct TestRecordingOptions {
     uint64_t firstMs = 10000; // container time of the first frame
     bool head = true;        // head data with start time and terminal information
     bool makerTag = false;   // video frames end with the maker's tag
+    bool makerTagValid = true; // false: the tag's bytes are wrong
     bool ioNames = false;
     int startYear = 2024;
 };

@@ -35,18 +35,25 @@ void CFakeClock::Advance(uint64_t ms)
 }
 
 namespace {
-CSystemClock g_systemClock;
-std::atomic<IClock*> g_clock{&g_systemClock};
+// Never destroyed: destructors of other globals (a library's unload) may
+// still read the time.
+IClock& SystemClock()
+{
+    static IClock* clock = new CSystemClock;
+    return *clock;
+}
+std::atomic<IClock*> g_clock{nullptr};
 } // namespace
 
 void SetClock(IClock* clock)
 {
-    g_clock.store(clock ? clock : &g_systemClock);
+    g_clock.store(clock);
 }
 
 IClock& GetClock()
 {
-    return *g_clock.load();
+    IClock* clock = g_clock.load();
+    return clock ? *clock : SystemClock();
 }
 
 DWORD GetTickCount()
