@@ -3,6 +3,7 @@
 #include "CAutoLock.h"
 #include "CommonHelpers.h"
 
+#include <chrono>
 #include <cstring>
 
 namespace {
@@ -394,6 +395,7 @@ uint32_t CConvertJob::Run()
     DebugPrintA(0, "ConvertProcess Begin ");
     uint32_t pictures = 0;
     bool stopped = false;
+    m_pauseUs = 0;
     for (;;) {
         if (m_thread.WaitStopEvent(0)) {
             stopped = true;
@@ -411,8 +413,12 @@ uint32_t CConvertJob::Run()
         }
         if (pictures % 20 == 0)
             Notify(0, intptr_t(elapsed));
-        if (pictures % 200 == 0)
+        if (pictures % 200 == 0) {
+            const auto pause = std::chrono::steady_clock::now();
             m_thread.WaitStopEvent(5);
+            m_pauseUs += uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(
+                                      std::chrono::steady_clock::now() - pause).count());
+        }
         ++pictures;
     }
     if (!stopped) {

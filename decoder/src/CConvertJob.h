@@ -104,6 +104,8 @@ public:
     int Start(int startMs, int endMs, const char* aviPath);
     int Stop();
     bool IsRunning() const { return m_thread.IsRunning(); }
+    // Microseconds the last run spent in its pauses (every 200th picture).
+    uint64_t PauseUs() const { return m_pauseUs; }
 
 private:
     uint32_t Run();
@@ -119,4 +121,5 @@ private:
     uint8_t m_pcm[4096];
     bool m_reEncode = false;
     bool m_writeFailed = false;
+    uint64_t m_pauseUs = 0;
 };

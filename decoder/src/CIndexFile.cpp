@@ -2,6 +2,7 @@
 
 #include "QuillanUtil.h"
 
+#include <chrono>
 #include <cstring>
 
 namespace {
@@ -100,6 +101,7 @@ std::vector<uint8_t> CIndexBuilder::Header() const
 uint32_t CIndexBuilder::Run()
 {
     static const uint8_t zeros[kIndexFirstRecord] = {};
+    m_pauseMs = 0;
     std::fseek(m_file, 0, SEEK_SET);
     bool failed = std::fwrite(zeros, 1, sizeof zeros, m_file) != sizeof zeros;
     if (m_thread.WaitStopEvent(0))
@@ -129,8 +131,14 @@ uint32_t CIndexBuilder::Run()
             }
         }
         ASF_FreeFrame(&frame);
-        if (++frames % 50 == 0 && m_thread.WaitStopEvent(5))
-            return 0;
+        if (++frames % 50 == 0) {
+            const auto pause = std::chrono::steady_clock::now();
+            const bool stop = m_thread.WaitStopEvent(5);
+            m_pauseMs += uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now() - pause).count());
+            if (stop)
+                return 0;
+        }
         if (m_thread.WaitStopEvent(0))
             return 0;
     }

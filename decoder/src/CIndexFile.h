@@ -32,6 +32,8 @@ public:
     int Stop();
     // The header as the build writes it.
     std::vector<uint8_t> Header() const;
+    // Milliseconds the last run spent in its pauses (every 50th frame).
+    uint64_t PauseMs() const { return m_pauseMs; }
 
 private:
     uint32_t Run();
@@ -46,6 +48,7 @@ private:
     _tagContainerInfo m_info{};
     uint64_t m_first = 0;
     FILE* m_file = nullptr;
+    uint64_t m_pauseMs = 0;
 };
 
 class CIndexReader {

@@ -309,6 +309,8 @@ int CChannelPlayer::Present()
             m_owner->PassMasterTime(this, h.time);
         m_lastPresent = GetTickCount();
         ++m_presented;
+        if (m_presentHook)
+            m_presentHook(h.time);
         return r;
     }
 }

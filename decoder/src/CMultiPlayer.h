@@ -14,6 +14,7 @@
 #include "QuillanUtil.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -75,6 +76,9 @@ public:
     // One forward step (under the play lock); the ms the worker then waits.
     int ForwardStep();
     int Rate() const { return m_rate; }
+    // Called on the worker after each presented picture with its time (for
+    // measurements); set before Play.
+    void SetPresentHook(std::function<void(uint64_t timeUs)> hook) { m_presentHook = std::move(hook); }
 
 private:
     uint32_t Run();
@@ -108,7 +112,8 @@ private:
     void* m_endUser = nullptr;
     AsfDataFrameCallback m_dataCallback = nullptr;
     void* m_dataUser = nullptr;
-    int m_presented = 0;
+    std::atomic<int> m_presented{0};
+    std::function<void(uint64_t)> m_presentHook;
 };
 
 class CMultiPlayer {
