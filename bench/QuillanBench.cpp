@@ -1,8 +1,9 @@
 // The recorded-file decoder library's speed, each against a plain
 // reference in the same run where the target is a ratio:
 //  - raw conversion of 10 minutes of D1 to AVI against a plain container
-//    read plus AVI write loop (target: ratio >= 0.8; the conversion's own
-//    pauses, 5 ms every 200 pictures, printed apart and left out);
+//    read plus AVI write loop, its sound decoded as the conversion does
+//    (target: ratio >= 0.8; the conversion's own pauses, 5 ms every 200
+//    pictures, printed apart and left out);
 //  - a mosaic of 4 CIF channels re-encoded with xvidcore (target: at least
 //    50 pictures/s and 0.85 of a plain decode plus xvidcore loop);
 //  - 10 CIF and 4 D1 channels played for 60 s without a window (target: no
@@ -11,6 +12,7 @@
 //    pauses, 5 ms every 50 frames, printed apart).
 // A brief run (--benchmark_min_time below 0.1 s, the smoke run of the test
 // build) uses short recordings.
+#include "AudioCodec.h"
 #include "AviWriter.h"
 #include "CConvertJob.h"
 #include "CIndexFile.h"
@@ -135,7 +137,8 @@ void BM_RawConvertD1(benchmark::State& state)
 }
 BENCHMARK(BM_RawConvertD1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same frames read from the container and written to an AVI file.
+// The same frames read from the container and written to an AVI file, the
+// sound decoded to PCM as the AVI file needs it.
 void BM_PlainReadWriteD1(benchmark::State& state)
 {
     const std::string rec = Recording("d1.264", 704, 576, RawFrames());
@@ -149,12 +152,16 @@ void BM_PlainReadWriteD1(benchmark::State& state)
         AviSetAudio(avi, 1, 8000, 16, 1, 128);
         _tagContainerFrame f{};
         int16_t pcm[160] = {};
+        CADECG726 voice;
+        voice.Reset();
         while (ASF_ReadFrame(reader, &f) == 0) {
             if (f.stream == 1) {
                 std::memcpy(buffer.data(), f.data, f.length);
                 AviWriteFrame(avi, buffer.data(), long(f.length), f.key);
-            } else if (f.stream == 2) {
-                AviWriteAudio(avi, pcm, sizeof pcm);
+            } else if (f.stream == 2 && f.length == 104) {
+                int samples = 0;
+                voice.Decode(f.data, pcm, &samples);
+                AviWriteAudio(avi, pcm, samples * 2);
             }
             ASF_FreeFrame(&f);
         }

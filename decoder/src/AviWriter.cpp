@@ -1,6 +1,7 @@
 #include "AviWriter.h"
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -39,6 +40,33 @@ void Put16(uint8_t* p, uint16_t v)
     p[1] = uint8_t(v >> 8);
 }
 void PutCode(uint8_t* p, const char* code) { std::memcpy(p, code, 4); }
+
+// The chunk head, the data and the pad byte in one call (fewer system
+// calls per chunk); short writes continue where they stopped.
+bool WriteChunkBytes(int fd, const uint8_t* head, const void* data, size_t length, bool pad)
+{
+    static const uint8_t zero = 0;
+    iovec parts[3] = {{const_cast<uint8_t*>(head), 8}, {const_cast<void*>(data), length},
+                      {const_cast<uint8_t*>(&zero), pad ? 1u : 0u}};
+    iovec* v = parts;
+    int count = 3;
+    while (count > 0) {
+        const ssize_t n = ::writev(fd, v, count);
+        if (n <= 0)
+            return false;
+        size_t done = size_t(n);
+        while (count > 0 && done >= v->iov_len) {
+            done -= v->iov_len;
+            ++v;
+            --count;
+        }
+        if (count > 0) {
+            v->iov_base = static_cast<uint8_t*>(v->iov_base) + done;
+            v->iov_len -= done;
+        }
+    }
+    return true;
+}
 
 bool WriteAll(int fd, const void* data, size_t length)
 {
@@ -179,10 +207,8 @@ int WriteChunk(AviWriter* w, const char* code, const void* data, long length, ui
     uint8_t head[8];
     PutCode(head, code);
     Put32(head + 4, uint32_t(length));
-    const uint8_t pad = 0;
     ::lseek(w->fd, off_t(w->pos), SEEK_SET);
-    if (!WriteAll(w->fd, head, 8) || !WriteAll(w->fd, data, size_t(length)) ||
-        ((length & 1) && !WriteAll(w->fd, &pad, 1))) {
+    if (!WriteChunkBytes(w->fd, head, data, size_t(length), (length & 1) != 0)) {
         ::lseek(w->fd, off_t(w->pos), SEEK_SET);
         return -1;
     }

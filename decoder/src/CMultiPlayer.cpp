@@ -257,14 +257,17 @@ int CChannelPlayer::ForwardStep()
     const int i = Interval(t);
     const DWORD n = GetTickCount();
     bool present = false;
+    // The debt is the time the pictures already shown came late; the next
+    // picture is due that much earlier, so lateness does not build up.
+    const int64_t due = int64_t(i) - m_debt;
     if (i > 5000) {
         m_clock = n;
         m_debt = 0;
         present = true;
-    } else if (m_debt < i) {
+    } else if (due > 0) {
         if (n < m_clock)
             m_clock = n; // the tick count wrapped
-        else if (n - m_clock >= DWORD(i)) {
+        else if (int64_t(n - m_clock) >= due) {
             m_debt += int64_t(n - m_clock) - i;
             m_clock = n;
             present = true;
@@ -278,7 +281,11 @@ int CChannelPlayer::ForwardStep()
         Present();
         return 0;
     }
-    return i / 4 > 0 ? i / 4 : 1;
+    // A quarter of the interval, but not past the frame's due time.
+    int wait = i / 4;
+    if (n >= m_clock && due - int64_t(n - m_clock) < wait)
+        wait = int(due - int64_t(n - m_clock));
+    return wait > 0 ? wait : 1;
 }
 
 int CChannelPlayer::Present()

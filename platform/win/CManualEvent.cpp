@@ -26,6 +26,8 @@ bool CManualEvent::IsSet() const
 bool CManualEvent::Wait(DWORD ms) const
 {
     std::unique_lock<std::mutex> lock(m_mutex);
+    if (ms == 0)
+        return m_signalled; // a test only: a timed wait would sleep the timer slack
     if (ms == INFINITE) {
         m_cv.wait(lock, [this] { return m_signalled; });
         return true;
