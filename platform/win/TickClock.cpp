@@ -1,5 +1,7 @@
 #include "TickClock.h"
 
+#include <new>
+
 #include <ctime>
 
 uint64_t CSystemClock::SteadyMs()
@@ -39,7 +41,10 @@ namespace {
 // still read the time.
 IClock& SystemClock()
 {
-    static IClock* clock = new CSystemClock;
+    // Built in static storage and never destroyed (no heap block either, so
+    // an unloaded library leaves nothing behind).
+    alignas(CSystemClock) static unsigned char storage[sizeof(CSystemClock)];
+    static IClock* clock = new (storage) CSystemClock;
     return *clock;
 }
 std::atomic<IClock*> g_clock{nullptr};
