@@ -412,6 +412,7 @@ int CChannelPlayer::SetPlayTime(int ms)
 
 void CChannelPlayer::PlaySound()
 {
+    CAutoLock lock(&m_playLock);
     if (m_soundOn || !m_wave)
         return;
     if (m_rate == 0) {
@@ -426,6 +427,7 @@ void CChannelPlayer::PlaySound()
 
 void CChannelPlayer::StopSound()
 {
+    CAutoLock lock(&m_playLock);
     if (!m_soundOn)
         return;
     m_wave->Close();
@@ -434,6 +436,7 @@ void CChannelPlayer::StopSound()
 
 void CChannelPlayer::SetVolume(int volume)
 {
+    CAutoLock lock(&m_playLock);
     if (m_wave && m_wave->IsOpen())
         m_wave->SetVolume(volume);
 }

@@ -422,3 +422,54 @@ TEST(Sound, UnderrunsRepeatThenFillSilence)
     for (int16_t v : state->samples)
         ASSERT_EQ(v, 0); // the filler is silence, never a DC step
 }
+
+namespace {
+std::shared_ptr<CRecordingAudioOut::State> g_soundState;
+std::unique_ptr<IAudioOut> MakeRecordingOut()
+{
+    return std::make_unique<CRecordingAudioOut>(g_soundState);
+}
+} // namespace
+
+TEST_F(PlayerTest, SoundOfAPlayingChannel)
+{
+    g_soundState = std::make_shared<CRecordingAudioOut::State>();
+    SetAudioBackends(&MakeRecordingOut, nullptr);
+    CMultiPlayer player;
+    const std::string path = TempPath("p1.264");
+    const char* paths[] = {path.c_str()};
+    ASSERT_EQ(player.Open(paths, nullptr, 1), 0);
+    EXPECT_EQ(player.PlaySound(1), 1);
+    ASSERT_EQ(player.PlaySound(0), 0);
+    player.Play();
+    ASSERT_TRUE(Drive(m_clock, [&] { return player.Channel(0)->Presented() >= 10; }));
+    player.SetVolume(50);
+    EXPECT_EQ(player.Channel(0)->WaveOut()->VolumeWord(), 0x7FFFu);
+    for (int i = 0; i < 4; ++i) {
+        IAudioOut::DoneFn done;
+        {
+            std::lock_guard<std::mutex> g(g_soundState->lock);
+            done = g_soundState->done;
+        }
+        ASSERT_TRUE(done);
+        done(i % 2);
+    }
+    // Rate 2 closes the sound; back at rate 0 it opens again.
+    player.SetPlayRate(2);
+    EXPECT_FALSE(player.Channel(0)->WaveOut()->IsOpen());
+    player.SetPlayRate(0);
+    EXPECT_TRUE(player.Channel(0)->WaveOut()->IsOpen());
+    player.StopSound();
+    EXPECT_FALSE(player.Channel(0)->WaveOut()->IsOpen());
+    player.Stop();
+    SetAudioBackends(nullptr, nullptr);
+    std::lock_guard<std::mutex> g(g_soundState->lock);
+    ASSERT_GE(g_soundState->samples.size(), 6u * 800);
+    double silence = 0, tone = 0;
+    for (size_t i = 0; i < 1600; ++i)
+        silence += std::abs(g_soundState->samples[i]);
+    for (size_t i = 1600; i < 4800; ++i)
+        tone += std::abs(g_soundState->samples[i]);
+    EXPECT_EQ(silence, 0);
+    EXPECT_GT(tone / 3200, 1000); // the tone's mean level (amplitude 8000)
+}
