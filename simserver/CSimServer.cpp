@@ -1,12 +1,14 @@
 #include "CSimServer.h"
 
 #include "CSimControlChannel.h"
+#include "LiveProtocol.h"
 
 #include <sstream>
 
 CSimServer::CSimServer(CSimFleet fleet)
     : m_fleet(std::move(fleet)), m_login(m_fleet), m_query(m_fleet, &m_dataServer),
       m_vehicles(std::make_unique<CSimVehicles>(m_fleet)), m_data(std::make_unique<CSimDataService>(*m_vehicles)),
+      m_live(std::make_unique<CSimLiveService>(*m_vehicles)),
       m_loginTcp([this](SOCKET client, int wakeFd) { ServeLoginConnection(client, wakeFd); })
 {
     m_vehicles->SetPushFunction([this](uint32_t kind, const std::string& idNo, const std::vector<uint8_t>& record) {
@@ -18,10 +20,10 @@ CSimServer::CSimServer(CSimFleet fleet)
     m_login.SetMainTypeHandler(kMainDataServer, [this](const uint8_t* data, size_t length) {
         return m_dataServer.AnswerAddressing(data, length);
     });
-    m_login.SetOtherHandler([this](const uint8_t* data, size_t length, const sockaddr_in& from) {
-        m_data->HandleCommand(data, length, from);
-    });
+    m_login.SetOtherHandler([this](const uint8_t* data, size_t length) { return m_data->HandleCommand(data, length); });
     m_dataServer.AddFleetFiles(m_fleet);
+    // Without the clips made at build time every live stream is refused.
+    m_live->LoadMedia();
 }
 
 CSimServer::~CSimServer()
@@ -42,7 +44,7 @@ bool CSimServer::Start(uint16_t loginPort, bool withControl, uint16_t controlPor
         if (!started)
             m_login.Stop();
     }
-    if (!started || !m_data->Start() || !m_dataServer.Start()) {
+    if (!started || !m_dataServer.Start()) {
         Stop();
         return false;
     }
@@ -66,7 +68,6 @@ void CSimServer::Stop()
     m_loginTcp.Stop();
     m_dataServer.Stop();
     m_login.Stop();
-    m_data->Stop();
 }
 
 void CSimServer::ServeLoginConnection(SOCKET client, int wakeFd)
@@ -77,6 +78,8 @@ void CSimServer::ServeLoginConnection(SOCKET client, int wakeFd)
         return;
     if (header.mainType == kMainQuery)
         m_query.ServeConnection(client, wakeFd, head);
+    else if (header.mainType == kLiveMainType)
+        m_live->ServeConnection(client, wakeFd, head);
     else
         m_data->ServeConnection(client, wakeFd, head);
 }
@@ -161,6 +164,8 @@ std::string CSimServer::ExecuteControl(const std::string& line)
     }
     if (verb == "query" || verb == "data")
         return ExecuteDataControl(line);
+    if (verb == "live")
+        return ExecuteLiveControl(line);
     return ExecuteFleetControl(*m_vehicles, *m_data, line);
 }
 

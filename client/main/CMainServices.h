@@ -18,9 +18,13 @@
 #include "statistics/IStatisticWindow.h"
 #include "video/IPreviewPane.h"
 #include "video/IPreviewSelection.h"
+#include "video/IVoiceDialog.h"
+#include "ICommandDialog.h"
+#include "IPaneWindow.h"
 #include "WinTypes.h"
 
 #include <functional>
+#include <map>
 #include <vector>
 
 // What the re-login road ended with.
@@ -39,7 +43,21 @@ struct CMainServices {
     IAlarmSound* sound = nullptr;
     IArmActionStore* armActions = nullptr;
     IDeviceDialogs* deviceDialogs = nullptr;
+    IVoiceDialog* voice = nullptr;
     IStatisticWindow* statistics = nullptr;
+    // Panes the work area and the main window only place; a missing one is
+    // an empty frame keeping its place.
+    IPaneWindow* channelGroups = nullptr; // navigation page 1
+    IPaneWindow* mapMarks = nullptr;      // navigation page 2
+    IPaneWindow* cameraPane = nullptr;    // below the navigation pages
+    IPaneWindow* broadcastPane = nullptr; // created with the navigation pane, not placed
+    IPaneWindow* trackReplay = nullptr;   // panel 1
+    IPaneWindow* recordSearch = nullptr;  // panel 2
+    // The dialogs the main window's commands open, by command id.
+    std::map<int, ICommandDialog*> commandDialogs;
+    IPagedDialog* viewManager = nullptr; // command 32826 opens page 0
+    IPagedDialog* userLog = nullptr;
+    ISnapshotService* snapshots = nullptr;
     // The track replay pane, the record search and the device information
     // pane follow the tree's selection.
     std::vector<ISelectionFollower*> selectionFollowers;
