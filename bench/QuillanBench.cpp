@@ -114,7 +114,10 @@ struct Waiter {
     }
 };
 
-int RawFrames() { return g_brief ? 500 : 15000; }
+int RawFrames()
+{
+    return g_brief ? 500 : 15000;
+}
 
 void BM_RawConvertD1(benchmark::State& state)
 {
@@ -173,7 +176,10 @@ void BM_PlainReadWriteD1(benchmark::State& state)
 }
 BENCHMARK(BM_PlainReadWriteD1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-int MosaicFrames() { return g_brief ? 50 : 500; }
+int MosaicFrames()
+{
+    return g_brief ? 50 : 500;
+}
 
 void BM_Mosaic4CIF(benchmark::State& state)
 {

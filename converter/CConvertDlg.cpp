@@ -22,7 +22,7 @@
 namespace {
 
 class CDefaultShellView : public IShellView {
-public:
+  public:
     void ShowFolder(const QString& folder) override
     {
         if (!CallFileManager("ShowFolders", folder))
@@ -34,7 +34,7 @@ public:
             QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
     }
 
-private:
+  private:
     // The freedesktop file manager interface, when a file manager offers it;
     // the call is not waited for.
     static bool CallFileManager(const char* method, const QString& path)
@@ -152,8 +152,8 @@ QString CConvertDlg::PickTarget(const QString& folder, const QString& source)
 
 void CConvertDlg::OnBrowseSource()
 {
-    const QString path = GetMessageBoxService().OpenFileName(this, LangText(10056), m_source,
-                                                             QStringLiteral("264(*.264)"));
+    const QString path =
+        GetMessageBoxService().OpenFileName(this, LangText(10056), m_source, QStringLiteral("264(*.264)"));
     if (!path.isEmpty())
         OpenSource(path);
 }
@@ -186,7 +186,8 @@ void CConvertDlg::OpenSource(const QString& path)
 
 void CConvertDlg::OnChangeFolder()
 {
-    QString folder = GetMessageBoxService().FolderName(this, LangText(10082), QString::fromStdString(m_app->OutputFolder()));
+    QString folder =
+        GetMessageBoxService().FolderName(this, LangText(10082), QString::fromStdString(m_app->OutputFolder()));
     if (folder.isEmpty())
         return;
     if (!folder.endsWith(QLatin1Char('/')))

@@ -42,8 +42,7 @@ typedef void* ASF_HANDLE;
  * written (the run ends; the file is closed by ASF_StopConvert). */
 typedef void (*AsfNotifyCallback)(int code, intptr_t value, void* user);
 typedef void (*AsfEndCallback)(int direction, void* user);
-typedef void (*AsfDataFrameCallback)(const void* data, int length, uint32_t timeLow, uint32_t timeHigh,
-                                     void* user);
+typedef void (*AsfDataFrameCallback)(const void* data, int length, uint32_t timeLow, uint32_t timeHigh, void* user);
 
 typedef struct {
     uint16_t wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds;
@@ -69,10 +68,10 @@ typedef struct {
  * 12; the pointer is pointer-sized. */
 #pragma pack(push, 4)
 typedef struct {
-    uint16_t head0;       /* first 16-bit word of the data frame's head */
-    uint16_t length;      /* L, the bytes at data */
+    uint16_t head0;  /* first 16-bit word of the data frame's head */
+    uint16_t length; /* L, the bytes at data */
     uint64_t timeUs;
-    const uint8_t* data;  /* valid during the callback only */
+    const uint8_t* data; /* valid during the callback only */
 } _tagIndexRecord;
 #pragma pack(pop)
 
@@ -121,8 +120,7 @@ QUILLAN_API int ASF_SetDisplayCallBack(ASF_HANDLE handle, void* user, void* call
 QUILLAN_API int ASF_CaptureBMP(ASF_HANDLE handle, int channel, const char* path);
 QUILLAN_API int ASF_CaptureJPEG(ASF_HANDLE handle, int channel, const char* path);
 
-QUILLAN_API int ASF_OpenConvert(const ASF_PATH paths[], int count, int reEncode, int audioChannel,
-                                ASF_HANDLE* out);
+QUILLAN_API int ASF_OpenConvert(const ASF_PATH paths[], int count, int reEncode, int audioChannel, ASF_HANDLE* out);
 QUILLAN_API int ASF_GetConvertFileInfo(ASF_HANDLE handle, _tagConvertFileInfo* info);
 QUILLAN_API int ASF_SetConvertCallBack(ASF_HANDLE handle, void* user, AsfNotifyCallback callback);
 QUILLAN_API int ASF_StartConvert(ASF_HANDLE handle, int startMs, int endMs, const char* aviPath);

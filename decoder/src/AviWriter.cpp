@@ -39,14 +39,18 @@ void Put16(uint8_t* p, uint16_t v)
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);
 }
-void PutCode(uint8_t* p, const char* code) { std::memcpy(p, code, 4); }
+void PutCode(uint8_t* p, const char* code)
+{
+    std::memcpy(p, code, 4);
+}
 
 // The chunk head, the data and the pad byte in one call (fewer system
 // calls per chunk); short writes continue where they stopped.
 bool WriteChunkBytes(int fd, const uint8_t* head, const void* data, size_t length, bool pad)
 {
     static const uint8_t zero = 0;
-    iovec parts[3] = {{const_cast<uint8_t*>(head), 8}, {const_cast<void*>(data), length},
+    iovec parts[3] = {{const_cast<uint8_t*>(head), 8},
+                      {const_cast<void*>(data), length},
                       {const_cast<uint8_t*>(&zero), pad ? 1u : 0u}};
     iovec* v = parts;
     int count = 3;

@@ -416,8 +416,9 @@ uint32_t CConvertJob::Run()
         if (pictures % 200 == 0) {
             const auto pause = std::chrono::steady_clock::now();
             m_thread.WaitStopEvent(5);
-            m_pauseUs += uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(
-                                      std::chrono::steady_clock::now() - pause).count());
+            m_pauseUs +=
+                uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - pause)
+                             .count());
         }
         ++pictures;
     }

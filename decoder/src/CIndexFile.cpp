@@ -11,8 +11,14 @@ void Put16(uint8_t* p, uint16_t v)
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);
 }
-uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint16_t Get16(const uint8_t* p)
+{
+    return uint16_t(p[0] | p[1] << 8);
+}
+uint32_t Get32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 } // namespace
 
 // ---- builder
@@ -134,8 +140,9 @@ uint32_t CIndexBuilder::Run()
         if (++frames % 50 == 0) {
             const auto pause = std::chrono::steady_clock::now();
             const bool stop = m_thread.WaitStopEvent(5);
-            m_pauseMs += uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                      std::chrono::steady_clock::now() - pause).count());
+            m_pauseMs +=
+                uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pause)
+                             .count());
             if (stop)
                 return 0;
         }

@@ -13,10 +13,22 @@ constexpr uint64_t kSyncUs = 500000;
 constexpr uint64_t kStepUs = 200000;
 } // namespace
 
-void SetRgb565Rendering(bool on) { g_rgb565 = on; }
-bool Rgb565Rendering() { return g_rgb565; }
-void SetVerdictLine(bool on) { g_verdict = on; }
-bool VerdictLine() { return g_verdict; }
+void SetRgb565Rendering(bool on)
+{
+    g_rgb565 = on;
+}
+bool Rgb565Rendering()
+{
+    return g_rgb565;
+}
+void SetVerdictLine(bool on)
+{
+    g_verdict = on;
+}
+bool VerdictLine()
+{
+    return g_verdict;
+}
 
 bool MakerTagValid(const uint8_t* frame, uint32_t length)
 {

@@ -85,7 +85,8 @@ void CVideoRender::SetWindow(void* window)
     if (OnGuiThread())
         Attach(host);
     else
-        QMetaObject::invokeMethod(qApp, [this, host] { Attach(host); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [this, host] { Attach(host); }, Qt::BlockingQueuedConnection);
 }
 
 void CVideoRender::Attach(QWidget* host)
@@ -139,8 +140,8 @@ int CVideoRender::Display(const uint8_t* y, int yStride, const uint8_t* u, const
             YuvConvert::YUV420ToRGB565(reinterpret_cast<uint16_t*>(image.bits()), int(image.bytesPerLine() / 2), y, u,
                                        v, yStride, uvStride, m_width, m_height);
         else
-            YuvConvert::YUV420ToRGB32(reinterpret_cast<uint32_t*>(image.bits()), int(image.bytesPerLine() / 4), y, u,
-                                      v, yStride, uvStride, m_width, m_height);
+            YuvConvert::YUV420ToRGB32(reinterpret_cast<uint32_t*>(image.bits()), int(image.bytesPerLine() / 4), y, u, v,
+                                      yStride, uvStride, m_width, m_height);
     }
     RequestPaint();
     return 0;
@@ -170,7 +171,8 @@ void CVideoRender::RequestPaint()
     if (!surface || !qApp)
         return;
     QMetaObject::invokeMethod(
-        qApp, [surface] {
+        qApp,
+        [surface] {
             if (surface)
                 surface->update();
         },

@@ -73,8 +73,8 @@ void CLogFile::Open()
 {
     if (m_file)
         return;
-    std::string base = m_base.empty() ? GetModuleFolderOf(reinterpret_cast<const void*>(&CLogFile::GetInstance))
-                                      : m_base;
+    std::string base =
+        m_base.empty() ? GetModuleFolderOf(reinterpret_cast<const void*>(&CLogFile::GetInstance)) : m_base;
     SYSTEMTIME now{};
     GetLocalTime(&now);
     char folder[600];
@@ -118,8 +118,8 @@ void CLogFile::Write(int level, const char* format, ...)
             return;
     }
     char line[4200];
-    const int n = std::snprintf(line, sizeof line, "%02d:%02d:%02d   %s\r\n", now.wHour, now.wMinute, now.wSecond,
-                                message);
+    const int n =
+        std::snprintf(line, sizeof line, "%02d:%02d:%02d   %s\r\n", now.wHour, now.wMinute, now.wSecond, message);
     const size_t bytes = n < 0 ? 0 : std::min<size_t>(size_t(n), sizeof line - 1);
     std::fwrite(line, 1, bytes, m_file);
     std::fflush(m_file);
@@ -254,7 +254,7 @@ int CreatePath(const char* path)
 {
     if (!path)
         return -1;
-    struct stat st{};
+    struct stat st {};
     if (::stat(path, &st) == 0)
         return 0;
     std::string p(path);

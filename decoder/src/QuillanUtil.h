@@ -15,7 +15,7 @@
 // and past 1,024,000 bytes. Files that cannot be opened are skipped; the
 // next message tries again. Thread-safe.
 class CLogFile {
-public:
+  public:
     static CLogFile* GetInstance();
     static void Release();
 
@@ -29,7 +29,7 @@ public:
 
     static constexpr long kMaxFileBytes = 1024000;
 
-private:
+  private:
     CLogFile() = default;
     ~CLogFile();
     void Open();
@@ -48,7 +48,7 @@ private:
 // A queue of frames in one byte ring and a circle of n descriptors; frames
 // leave in the order they came. Every operation runs under the queue's lock.
 class CFrameQueue {
-public:
+  public:
     struct Header {
         uint32_t kind = 0;
         uint32_t length = 0;
@@ -79,7 +79,7 @@ public:
     // Discards the frames at or before t; the first frame after t stays.
     void DropToTime(uint64_t t);
 
-private:
+  private:
     struct Desc {
         Header header;
         uint32_t offset = 0;
@@ -102,8 +102,14 @@ int CreatePath(const char* path);
 // True when the tick count advanced by ms since *start; a tick count below
 // *start (wrapped) restarts *start and gives false.
 bool TickElapsed(DWORD* start, DWORD ms);
-inline uint32_t UsToSeconds(uint64_t from, uint64_t to) { return uint32_t((to - from) / 1000000u); }
-inline uint32_t UsToMs(uint64_t from, uint64_t to) { return uint32_t((to - from) / 1000u); }
+inline uint32_t UsToSeconds(uint64_t from, uint64_t to)
+{
+    return uint32_t((to - from) / 1000000u);
+}
+inline uint32_t UsToMs(uint64_t from, uint64_t to)
+{
+    return uint32_t((to - from) / 1000u);
+}
 // Container milliseconds (counted from 10,000) to microseconds.
 inline uint64_t ContainerMsToUs(uint64_t ms)
 {

@@ -10,15 +10,15 @@
 struct TestRecordingOptions {
     int width = 352;
     int height = 288;
-    int frames = 50;         // video frames
+    int frames = 50; // video frames
     int fps = 25;
     int gop = 25;
-    bool audio = true;       // a 1 kHz tone, one 104-byte frame per 20 ms
-    int dataEveryMs = 1000;  // 0: no data frames
-    int dataLength = 20;     // L
-    uint64_t firstMs = 10000; // container time of the first frame
-    bool head = true;        // head data with start time and terminal information
-    bool makerTag = false;   // video frames end with the maker's tag
+    bool audio = true;         // a 1 kHz tone, one 104-byte frame per 20 ms
+    int dataEveryMs = 1000;    // 0: no data frames
+    int dataLength = 20;       // L
+    uint64_t firstMs = 10000;  // container time of the first frame
+    bool head = true;          // head data with start time and terminal information
+    bool makerTag = false;     // video frames end with the maker's tag
     bool makerTagValid = true; // false: the tag's bytes are wrong
     bool ioNames = false;
     int startYear = 2024;

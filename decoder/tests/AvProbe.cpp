@@ -19,8 +19,9 @@ AvProbe ProbeMedia(const std::string& path)
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {
         const AVStream* s = ctx->streams[i];
         AvStreamProbe sp;
-        sp.type = s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? "video"
-                  : s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO ? "audio" : "other";
+        sp.type = s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO   ? "video"
+                  : s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO ? "audio"
+                                                                  : "other";
         sp.codec = avcodec_get_name(s->codecpar->codec_id);
         sp.width = s->codecpar->width;
         sp.height = s->codecpar->height;

@@ -1,6 +1,6 @@
 // The AVI writer's bytes, and what FFmpeg reads back from its files.
-#include "AvProbe.h"
 #include "AviWriter.h"
+#include "AvProbe.h"
 #include "FileSizeLimit.h"
 
 #include <gtest/gtest.h>
@@ -29,8 +29,14 @@ uint32_t U32(const std::vector<uint8_t>& b, size_t at)
 {
     return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
 }
-uint16_t U16(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
-std::string Code(const std::vector<uint8_t>& b, size_t at) { return std::string(b.begin() + long(at), b.begin() + long(at) + 4); }
+uint16_t U16(const std::vector<uint8_t>& b, size_t at)
+{
+    return uint16_t(b[at] | b[at + 1] << 8);
+}
+std::string Code(const std::vector<uint8_t>& b, size_t at)
+{
+    return std::string(b.begin() + long(at), b.begin() + long(at) + 4);
+}
 
 } // namespace
 
@@ -71,29 +77,57 @@ TEST(AviWriter, FinalHeaderFields)
     struct Field {
         size_t at;
         uint32_t value;
-    } fields[] = {{4, uint32_t(b.size() - 8)}, {16, 292}, {28, 56}, {32, 40000}, {44, 0x110}, {48, 2}, {56, 2},
-                  {64, 352}, {68, 288}, {92, 116}, {104, 56}, {128, 1000000}, {132, 25000000}, {140, 2},
-                  {148, 0xFFFFFFFF}, {168, 40}, {172, 40}, {176, 352}, {180, 288}, {192, 352 * 288 * 3},
-                  {216, 92}, {228, 56}, {252, 1}, {256, 16000}, {264, 320}, {272, 0xFFFFFFFF}, {276, 1},
-                  {292, 16}, {300, 8000}, {304, 16000}, {312 + 4, 76}, {312 + 16, 64}, {312 + 88, 1944 - 312},
+    } fields[] = {{4, uint32_t(b.size() - 8)},
+                  {16, 292},
+                  {28, 56},
+                  {32, 40000},
+                  {44, 0x110},
+                  {48, 2},
+                  {56, 2},
+                  {64, 352},
+                  {68, 288},
+                  {92, 116},
+                  {104, 56},
+                  {128, 1000000},
+                  {132, 25000000},
+                  {140, 2},
+                  {148, 0xFFFFFFFF},
+                  {168, 40},
+                  {172, 40},
+                  {176, 352},
+                  {180, 288},
+                  {192, 352 * 288 * 3},
+                  {216, 92},
+                  {228, 56},
+                  {252, 1},
+                  {256, 16000},
+                  {264, 320},
+                  {272, 0xFFFFFFFF},
+                  {276, 1},
+                  {292, 16},
+                  {300, 8000},
+                  {304, 16000},
+                  {312 + 4, 76},
+                  {312 + 16, 64},
+                  {312 + 88, 1944 - 312},
                   {2040, uint32_t(2048 + 20 + 328 + 18 - 2044)}};
     for (const Field& f : fields)
         EXPECT_EQ(U32(b, f.at), f.value) << "offset " << f.at;
     struct CodeAt {
         size_t at;
         const char* code;
-    } codes[] = {{0, "RIFF"}, {8, "AVI "}, {12, "LIST"}, {20, "hdrl"}, {24, "avih"}, {88, "LIST"}, {96, "strl"},
-                 {100, "strh"}, {108, "vids"}, {112, "h264"}, {164, "strf"}, {188, "h264"}, {212, "LIST"},
-                 {220, "strl"}, {224, "strh"}, {232, "auds"}, {288, "strf"}, {312, "LIST"}, {320, "INFO"},
-                 {324, "ISFT"}, {396, "JUNK"}, {2036, "LIST"}, {2044, "movi"}, {2048, "00db"}, {2068, "01wb"},
-                 {2396, "00db"}};
+    } codes[] = {{0, "RIFF"},    {8, "AVI "},   {12, "LIST"},  {20, "hdrl"},   {24, "avih"},   {88, "LIST"},
+                 {96, "strl"},   {100, "strh"}, {108, "vids"}, {112, "h264"},  {164, "strf"},  {188, "h264"},
+                 {212, "LIST"},  {220, "strl"}, {224, "strh"}, {232, "auds"},  {288, "strf"},  {312, "LIST"},
+                 {320, "INFO"},  {324, "ISFT"}, {396, "JUNK"}, {2036, "LIST"}, {2044, "movi"}, {2048, "00db"},
+                 {2068, "01wb"}, {2396, "00db"}};
     for (const CodeAt& c : codes)
         EXPECT_EQ(Code(b, c.at), c.code) << "offset " << c.at;
     EXPECT_EQ(U16(b, 184), 1);
     EXPECT_EQ(U16(b, 186), 24);
-    EXPECT_EQ(U16(b, 296), 1);  // PCM
-    EXPECT_EQ(U16(b, 298), 1);  // mono
-    EXPECT_EQ(U16(b, 308), 1);  // block alignment
+    EXPECT_EQ(U16(b, 296), 1); // PCM
+    EXPECT_EQ(U16(b, 298), 1); // mono
+    EXPECT_EQ(U16(b, 308), 1); // block alignment
     EXPECT_EQ(U16(b, 310), 16);
     // The odd frame is padded; the next chunk starts on an even offset.
     EXPECT_EQ(b[2048 + 8 + 11], 0);

@@ -57,9 +57,8 @@ struct Notes {
     bool WaitEnd()
     {
         std::unique_lock<std::mutex> guard(lock);
-        return cv.wait_for(guard, std::chrono::seconds(20), [this] {
-            return !codes.empty() && codes.back().first == endCode;
-        });
+        return cv.wait_for(guard, std::chrono::seconds(20),
+                           [this] { return !codes.empty() && codes.back().first == endCode; });
     }
 };
 
@@ -139,12 +138,12 @@ TEST(IndexBuild, NoDataFramesGivesTheGoldenHeaderOnly)
 TEST(IndexBuild, RecordsAreHeadAndExactlyLBytes)
 {
     const std::vector<DataFrame> data = {
-        {20000, Frame(7, 5, 12 + 5, 0xA1)},          // exact
-        {30000, Frame(8, 3, 12 + 9, 0xB2)},          // longer than 12 + L: cut to it
-        {40000, Frame(9, 30, 12 + 10, 0xC3)},        // shorter than 12 + L: skipped
-        {50000, Frame(10, 3000, 12 + 3000, 0xD4)},   // L over 2048: skipped
-        {60000, Frame(11, 0, 8, 0xE5)},              // no whole head: skipped
-        {110000, Frame(12, 2048, 12 + 2048, 0xF6)},  // the largest body
+        {20000, Frame(7, 5, 12 + 5, 0xA1)},         // exact
+        {30000, Frame(8, 3, 12 + 9, 0xB2)},         // longer than 12 + L: cut to it
+        {40000, Frame(9, 30, 12 + 10, 0xC3)},       // shorter than 12 + L: skipped
+        {50000, Frame(10, 3000, 12 + 3000, 0xD4)},  // L over 2048: skipped
+        {60000, Frame(11, 0, 8, 0xE5)},             // no whole head: skipped
+        {110000, Frame(12, 2048, 12 + 2048, 0xF6)}, // the largest body
     };
     const std::string record = WriteRecord("data.264", data);
     const std::string index = TempPath("data.idx");
@@ -206,7 +205,7 @@ TEST(IndexBuild, WriteErrorEndsWithoutHeaderAndMinusOne)
     const std::string record = WriteRecord("full.264", data);
     // A full disk: /dev/full where the machine has it, and a file-size limit.
     std::vector<std::string> targets;
-    struct stat st{};
+    struct stat st {};
     if (::stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode))
         targets.push_back("/dev/full");
     targets.push_back(TempPath("limited.idx"));

@@ -35,8 +35,7 @@ std::vector<uint8_t> ReadAll(const std::string& path)
 }
 
 // Moves the fake clock until the condition holds (or 10 s of real time).
-template <typename Cond>
-bool Drive(CFakeClock& clock, Cond cond, int stepMs = 10)
+template <typename Cond> bool Drive(CFakeClock& clock, Cond cond, int stepMs = 10)
 {
     for (int i = 0; i < 10000; ++i) {
         if (cond())
@@ -68,7 +67,7 @@ struct EndCounter {
 // A sound device that keeps what it is given and hands buffers back only
 // when the test says so.
 class CRecordingAudioOut : public IAudioOut {
-public:
+  public:
     struct State {
         std::mutex lock;
         std::vector<int16_t> samples;
@@ -104,7 +103,7 @@ public:
 };
 
 class PlayerTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite()
     {
         TestRecordingOptions o;
@@ -134,10 +133,9 @@ TEST(PlayerInterval, RatesAndTimes)
         uint64_t previous, next;
         int interval;
     } cases[] = {
-        {0, 0, 40000, 40},         {0, 1000000, 1040000, 40}, {0, 1000000, 1040599, 40},
-        {0, 1000000, 1040600, 41}, {0, 2000000, 1000000, 40}, {2, 1000000, 1040000, 10},
-        {3, 1000000, 1040000, 6},  {-1, 1000000, 1040000, 80}, {-2, 1000000, 1040000, 160},
-        {4, 1000000, 1640000, 40}, {5, 1000000, 1640000, 20},
+        {0, 0, 40000, 40},           {0, 1000000, 1040000, 40}, {0, 1000000, 1040599, 40}, {0, 1000000, 1040600, 41},
+        {0, 2000000, 1000000, 40},   {2, 1000000, 1040000, 10}, {3, 1000000, 1040000, 6},  {-1, 1000000, 1040000, 80},
+        {-2, 1000000, 1040000, 160}, {4, 1000000, 1640000, 40}, {5, 1000000, 1640000, 20},
     };
     for (const Case& c : cases) {
         channel.SetPlayRate(c.rate);
@@ -336,8 +334,8 @@ TEST(ColourTables, Goldens)
     EXPECT_EQ(b.vg[255], -90); // 127 x -0.7136...
     EXPECT_EQ(b.ug[0], 44);
     EXPECT_EQ(b.ub[255], 225);
-    EXPECT_EQ(b.r[0], 0);             // index -256 saturates low
-    EXPECT_EQ(b.r[767], 31 << 11);    // 511 saturates high
+    EXPECT_EQ(b.r[0], 0);          // index -256 saturates low
+    EXPECT_EQ(b.r[767], 31 << 11); // 511 saturates high
     EXPECT_EQ(b.g[256 + 255], 63 << 5);
     EXPECT_EQ(b.b[256 + 8], 1);
     uint8_t bgr[3];

@@ -31,17 +31,51 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
 
 namespace {
 
-const char* const kNames[] = {
-    "ASF_Initialize", "ASF_UnInitialize", "ASF_SetDDrawParam", "ASF_SetVideoParam", "ASF_OpenIndexBuild",
-    "ASF_SetBuildCallBack", "ASF_GetBuildTotalSecond", "ASF_StartIndexBuild", "ASF_StopIndexBuild",
-    "ASF_CloseIndexBuild", "ASF_OpenIndexReader", "ASF_SetReaderCallBack", "ASF_GetIndexFileInfo",
-    "ASF_StartIndexReader", "ASF_StopIndexReader", "ASF_CloseIndexReader", "ASF_OpenFile", "ASF_CloseFile",
-    "ASF_GetFileInfo", "ASF_GetTerminalInfo", "ASF_GetIOName", "ASF_AdjustedWndRect", "ASF_Play", "ASF_Stop",
-    "ASF_Pause", "ASF_PlayOneByOne", "ASF_SetPlayRate", "ASF_GetPlayTime", "ASF_SetPlayTime", "ASF_ShowOSDText",
-    "ASF_SetBFrameCallBack", "ASF_SetEndCallBack", "ASF_PlaySound", "ASF_StopSound", "ASF_SetVolume",
-    "ASF_SetDecCallBack", "ASF_SetDisplayCallBack", "ASF_CaptureBMP", "ASF_CaptureJPEG", "ASF_OpenConvert",
-    "ASF_GetConvertFileInfo", "ASF_SetConvertCallBack", "ASF_StartConvert", "ASF_StopConvert",
-    "ASF_CloseConvert"};
+const char* const kNames[] = {"ASF_Initialize",
+                              "ASF_UnInitialize",
+                              "ASF_SetDDrawParam",
+                              "ASF_SetVideoParam",
+                              "ASF_OpenIndexBuild",
+                              "ASF_SetBuildCallBack",
+                              "ASF_GetBuildTotalSecond",
+                              "ASF_StartIndexBuild",
+                              "ASF_StopIndexBuild",
+                              "ASF_CloseIndexBuild",
+                              "ASF_OpenIndexReader",
+                              "ASF_SetReaderCallBack",
+                              "ASF_GetIndexFileInfo",
+                              "ASF_StartIndexReader",
+                              "ASF_StopIndexReader",
+                              "ASF_CloseIndexReader",
+                              "ASF_OpenFile",
+                              "ASF_CloseFile",
+                              "ASF_GetFileInfo",
+                              "ASF_GetTerminalInfo",
+                              "ASF_GetIOName",
+                              "ASF_AdjustedWndRect",
+                              "ASF_Play",
+                              "ASF_Stop",
+                              "ASF_Pause",
+                              "ASF_PlayOneByOne",
+                              "ASF_SetPlayRate",
+                              "ASF_GetPlayTime",
+                              "ASF_SetPlayTime",
+                              "ASF_ShowOSDText",
+                              "ASF_SetBFrameCallBack",
+                              "ASF_SetEndCallBack",
+                              "ASF_PlaySound",
+                              "ASF_StopSound",
+                              "ASF_SetVolume",
+                              "ASF_SetDecCallBack",
+                              "ASF_SetDisplayCallBack",
+                              "ASF_CaptureBMP",
+                              "ASF_CaptureJPEG",
+                              "ASF_OpenConvert",
+                              "ASF_GetConvertFileInfo",
+                              "ASF_SetConvertCallBack",
+                              "ASF_StartConvert",
+                              "ASF_StopConvert",
+                              "ASF_CloseConvert"};
 
 std::string TempPath(const std::string& name)
 {
@@ -50,15 +84,11 @@ std::string TempPath(const std::string& name)
 
 struct Lib {
     void* handle = nullptr;
-    template <typename F>
-    F Get(const char* name)
-    {
-        return reinterpret_cast<F>(dlsym(handle, name));
-    }
+    template <typename F> F Get(const char* name) { return reinterpret_cast<F>(dlsym(handle, name)); }
 };
 
 class QuillanHost : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite()
     {
         setenv("QUILLAN_AUDIO", "null", 1);
@@ -133,18 +163,18 @@ TEST_F(QuillanHost, ExportsEveryNameAndNothingElse)
 TEST_F(QuillanHost, NullHandlesAndNoOps)
 {
     using H1 = int (*)(ASF_HANDLE);
-    for (const char* name : {"ASF_StartIndexBuild", "ASF_StopIndexBuild", "ASF_CloseIndexBuild",
-                             "ASF_StartIndexReader", "ASF_StopIndexReader", "ASF_CloseIndexReader", "ASF_CloseFile",
-                             "ASF_AdjustedWndRect", "ASF_Play", "ASF_Stop", "ASF_PlayOneByOne", "ASF_StopSound",
-                             "ASF_StopConvert", "ASF_CloseConvert"})
+    for (const char* name :
+         {"ASF_StartIndexBuild", "ASF_StopIndexBuild", "ASF_CloseIndexBuild", "ASF_StartIndexReader",
+          "ASF_StopIndexReader", "ASF_CloseIndexReader", "ASF_CloseFile", "ASF_AdjustedWndRect", "ASF_Play", "ASF_Stop",
+          "ASF_PlayOneByOne", "ASF_StopSound", "ASF_StopConvert", "ASF_CloseConvert"})
         EXPECT_EQ(s_lib.Get<H1>(name)(nullptr), 1) << name;
     using HI = int (*)(ASF_HANDLE, int);
     for (const char* name : {"ASF_Pause", "ASF_SetPlayRate", "ASF_SetPlayTime", "ASF_PlaySound", "ASF_SetVolume"})
         EXPECT_EQ(s_lib.Get<HI>(name)(nullptr, 0), 1) << name;
     using HP = int (*)(ASF_HANDLE, void*, void*);
-    for (const char* name : {"ASF_SetBuildCallBack", "ASF_SetReaderCallBack", "ASF_SetBFrameCallBack",
-                             "ASF_SetEndCallBack", "ASF_SetDecCallBack", "ASF_SetDisplayCallBack",
-                             "ASF_SetConvertCallBack"})
+    for (const char* name :
+         {"ASF_SetBuildCallBack", "ASF_SetReaderCallBack", "ASF_SetBFrameCallBack", "ASF_SetEndCallBack",
+          "ASF_SetDecCallBack", "ASF_SetDisplayCallBack", "ASF_SetConvertCallBack"})
         EXPECT_EQ(s_lib.Get<HP>(name)(nullptr, nullptr, nullptr), 1) << name;
     char buffer[256];
     EXPECT_EQ(s_lib.Get<int (*)(ASF_HANDLE, char*)>("ASF_GetTerminalInfo")(nullptr, buffer), 1);
@@ -221,7 +251,8 @@ TEST_F(QuillanHost, FourChannelsWithOverlayLines)
         std::snprintf(paths[i], sizeof paths[i], "%s", files[i].c_str());
     void* windows[4] = {cells[0], cells[1], cells[2], cells[3]};
     ASF_HANDLE player = nullptr;
-    ASSERT_EQ(s_lib.Get<int (*)(const ASF_PATH*, void**, int, ASF_HANDLE*)>("ASF_OpenFile")(paths, windows, 4, &player), 0);
+    ASSERT_EQ(s_lib.Get<int (*)(const ASF_PATH*, void**, int, ASF_HANDLE*)>("ASF_OpenFile")(paths, windows, 4, &player),
+              0);
     auto osd = s_lib.Get<int (*)(ASF_HANDLE, int, const char*, int, int)>("ASF_ShowOSDText");
     EXPECT_EQ(osd(player, 2, "Bus 12 camera 3\nline two", 20, 40), 0);
     EXPECT_EQ(osd(player, 3, "Channel 4", 20, 40), 0);
@@ -300,7 +331,8 @@ TEST_F(QuillanHost, ConversionAndIndexThroughTheExports)
     const std::string index = TempPath("host.idx");
     ASF_HANDLE builder = nullptr;
     ASSERT_EQ(s_lib.Get<int (*)(const char*, const char*, ASF_HANDLE*)>("ASF_OpenIndexBuild")(
-                  TempPath("plain.264").c_str(), index.c_str(), &builder), 0);
+                  TempPath("plain.264").c_str(), index.c_str(), &builder),
+              0);
     std::atomic<int> built{0};
     s_lib.Get<int (*)(ASF_HANDLE, void*, AsfNotifyCallback)>("ASF_SetBuildCallBack")(
         builder, &built, [](int code, intptr_t, void* user) {

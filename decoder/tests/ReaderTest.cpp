@@ -105,8 +105,8 @@ TEST(RecordReader, HeadDataLengths)
         size_t length;
         bool terminal;
         bool ioNames;
-    } cases[] = {{0, false, false}, {107, false, false}, {108, true, false}, {116, true, false},
-                 {295, true, false}, {296, true, true}};
+    } cases[] = {{0, false, false},  {107, false, false}, {108, true, false},
+                 {116, true, false}, {295, true, false},  {296, true, true}};
     for (const Case& c : cases) {
         const std::string path =
             WriteFrames("h.264", {10000}, std::vector<uint8_t>(full.begin(), full.begin() + long(c.length)));

@@ -76,8 +76,7 @@ int AR_ReadFrame(AR_HANDLE handle, uint8_t* buffer, int* type, int* keyFlag, uin
     return n;
 }
 
-int AR_ForwardIFrame(AR_HANDLE handle, uint8_t* buffer, int* type, int* keyFlag, uint64_t* timeUs,
-                     uint64_t* time2)
+int AR_ForwardIFrame(AR_HANDLE handle, uint8_t* buffer, int* type, int* keyFlag, uint64_t* timeUs, uint64_t* time2)
 {
     for (;;) {
         int t = 0, key = 0;

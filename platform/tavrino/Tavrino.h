@@ -24,6 +24,5 @@ int AR_Seek_IFrame(AR_HANDLE file, uint64_t timeUs, uint64_t* found);
 // end; chunks longer than the buffer are skipped.
 int AR_ReadFrame(AR_HANDLE file, uint8_t* buffer, int* type, int* keyFlag, uint64_t* timeUs, uint64_t* time2);
 // The next video key frame, likewise.
-int AR_ForwardIFrame(AR_HANDLE file, uint8_t* buffer, int* type, int* keyFlag, uint64_t* timeUs,
-                     uint64_t* time2);
+int AR_ForwardIFrame(AR_HANDLE file, uint8_t* buffer, int* type, int* keyFlag, uint64_t* timeUs, uint64_t* time2);
 }
