@@ -72,6 +72,7 @@ CVideoRender::CVideoRender(bool rgb565) : m_rgb565(rgb565) {}
 
 CVideoRender::~CVideoRender()
 {
+    std::lock_guard<std::mutex> lock(m_state->mutex);
     if (m_surface)
         m_surface->deleteLater();
 }
@@ -91,17 +92,25 @@ void CVideoRender::SetWindow(void* window)
 
 void CVideoRender::Attach(QWidget* host)
 {
-    if (m_surface)
-        m_surface->deleteLater();
+    QPointer<CRenderSurface> old;
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        old = m_surface;
+        m_surface = nullptr;
+    }
+    if (old)
+        old->deleteLater();
     if (!QApplication::allWidgets().contains(host))
         return;
     auto* surface = new CRenderSurface(m_state, host);
     surface->show();
+    std::lock_guard<std::mutex> lock(m_state->mutex);
     m_surface = surface;
 }
 
 QWidget* CVideoRender::Surface()
 {
+    std::lock_guard<std::mutex> lock(m_state->mutex);
     return m_surface.data();
 }
 
@@ -167,7 +176,11 @@ void CVideoRender::SetVerdictText(const char* text, bool valid)
 
 void CVideoRender::RequestPaint()
 {
-    QPointer<CRenderSurface> surface = m_surface;
+    QPointer<CRenderSurface> surface;
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        surface = m_surface;
+    }
     if (!surface || !qApp)
         return;
     QMetaObject::invokeMethod(

@@ -75,7 +75,7 @@ class CVideoRender : public IVideoRenderer {
 
     bool m_rgb565;
     std::shared_ptr<CRenderState> m_state = std::make_shared<CRenderState>();
-    QPointer<CRenderSurface> m_surface;
+    QPointer<CRenderSurface> m_surface; // m_state->mutex
     bool m_bound = false;
     int m_width = 0, m_height = 0;
     std::atomic<int> m_creates{0};
