@@ -7,9 +7,12 @@
 #include "WindowMessage.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -309,4 +312,26 @@ TEST_F(DorvikTest, ZeroDurationKeepsTheBarAtZeroUntilTheEnd)
     ASSERT_FALSE(m_boxes.texts.empty());
     EXPECT_EQ(m_boxes.texts[0], LangText(10083));
     EXPECT_EQ(Control<QProgressBar>(dialog, 1012)->value(), 100);
+}
+
+TEST_F(DorvikTest, AboutBoxFromTheContextMenu)
+{
+    WriteIni("[LANGUAGE]\r\nLANG=2\r\nFILE2=english\r\n");
+    CConvertApp app;
+    app.InitInstance(Program());
+    CConvertDlg dialog(&app);
+    dialog.show();
+    QString entry;
+    QTimer::singleShot(50, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            entry = menu->actions().value(0)->text();
+            menu->actions().value(0)->trigger();
+            menu->close();
+        }
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), dialog.mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(&dialog, &event);
+    EXPECT_EQ(entry.toStdString(), "About Dorvik...");
+    ASSERT_EQ(m_boxes.texts.size(), 1u);
+    EXPECT_TRUE(m_boxes.texts[0].startsWith("Dorvik"));
 }

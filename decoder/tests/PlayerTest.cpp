@@ -471,3 +471,29 @@ TEST_F(PlayerTest, SoundOfAPlayingChannel)
     EXPECT_EQ(silence, 0);
     EXPECT_GT(tone / 3200, 1000); // the tone's mean level (amplitude 8000)
 }
+
+TEST_F(PlayerTest, FramesLongerThanThePresentBufferAreSkipped)
+{
+    const auto clip = MakeH264Frames(352, 288, 6, 6);
+    const std::string path = TempPath("big.264");
+    CRecContainerWriter w;
+    ASSERT_TRUE(w.Open(path, RecStreamNumbers{}, {}));
+    for (size_t i = 0; i < clip.size(); ++i) {
+        w.WriteFrame(1, clip[i].key, 11000 + i * 40, clip[i].data.data(), uint32_t(clip[i].data.size()));
+        if (i == 2) {
+            const std::vector<uint8_t> big(CChannelPlayer::kPresentBytes + 1, 0);
+            w.WriteFrame(1, false, 11000 + i * 40 + 20, big.data(), uint32_t(big.size()));
+        }
+    }
+    ASSERT_TRUE(w.Close());
+    CMultiPlayer player;
+    const char* paths[] = {path.c_str()};
+    ASSERT_EQ(player.Open(paths, nullptr, 1), 0);
+    EndCounter end;
+    player.SetEndCallBack(&end, &EndCounter::Callback);
+    for (int i = 0; i < 10; ++i)
+        player.PlayOneByOne();
+    EXPECT_EQ(player.Channel(0)->Presented(), 6);
+    EXPECT_EQ(end.ends.load(), 1);
+    fs::remove(path);
+}
