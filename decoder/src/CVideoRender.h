@@ -81,6 +81,10 @@ class CVideoRender : public IVideoRenderer {
     std::atomic<int> m_creates{0};
 };
 
+// The decoder base: open, decode, close, the bound renderer, the last
+// picture for repaints, captures and the conversion mosaic.
+using CVideoDecoder = CVDEC;
+
 // The decoder of a channel or a conversion source: libavcodec H.264. Each
 // frame's first four bytes become a start code; frames before the first key
 // frame and frames under 4 bytes are dropped.
