@@ -57,7 +57,7 @@ struct SkinHooks {
 };
 
 class CZuqClientApp {
-  public:
+public:
     CZuqClientApp();
     ~CZuqClientApp();
     CZuqClientApp(const CZuqClientApp&) = delete;
@@ -315,7 +315,7 @@ class CZuqClientApp {
         m_convertLonLatHook = std::move(hook);
     }
 
-  private:
+private:
     CINIFile CurrentIni() const { return CINIFile(m_currentIniPath); }
     void WriteCur(const char* section, const char* key, int value) const;
     std::string LangIniOfProgram() const { return m_programFolder + "Lang.ini"; }

@@ -96,8 +96,7 @@ void CVMgrDevice::Search(std::string_view text, DeviceInfoMap* out)
 {
     Lock lock(m_lock);
     for (auto& [id, device] : m_devices) {
-        if (device->GetName().find(text) != std::string::npos ||
-            device->GetIdno().find(text) != std::string::npos)
+        if (device->GetName().find(text) != std::string::npos || device->GetIdno().find(text) != std::string::npos)
             out->emplace(id, device->GetInfo());
     }
 }
@@ -402,9 +401,16 @@ void CVMgrDevice::ApplyDeviceInfoBlock(const _IDNAlarmExtInfo& block)
         size_t record;
     };
     static constexpr TextField kTexts[] = {
-        {0, rec::kDevName},        {72, rec::kDevInfoText}, {108, rec::kDevSim},    {140, rec::kDevInfoText2},
-        {172, rec::kDevPlateBrand}, {204, 316},              {236, 348},             {268, rec::kDevCompany},
-        {300, rec::kDevDriver},    {332, rec::kDevPhone},
+        {0, rec::kDevName},
+        {72, rec::kDevInfoText},
+        {108, rec::kDevSim},
+        {140, rec::kDevInfoText2},
+        {172, rec::kDevPlateBrand},
+        {204, 316},
+        {236, 348},
+        {268, rec::kDevCompany},
+        {300, rec::kDevDriver},
+        {332, rec::kDevPhone},
     };
     for (const TextField& f : kTexts)
         rec::CopyText(&info, f.record, &block, f.block);

@@ -26,7 +26,7 @@
 namespace {
 
 class QtEnvironment : public ::testing::Environment {
-  public:
+public:
     void SetUp() override
     {
         static int argc = 1;
@@ -36,13 +36,13 @@ class QtEnvironment : public ::testing::Environment {
     }
     void TearDown() override { m_app.reset(); }
 
-  private:
+private:
     std::unique_ptr<QApplication> m_app;
 };
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 class EditCheckTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         m_edit = new QLineEdit(&m_dialog);
@@ -125,7 +125,7 @@ TEST_F(EditCheckTest, RangeDigitsAndAddressChecks)
 }
 
 class CAnswering : public IMessageBoxService {
-  public:
+public:
     int answer = IDOK;
     QStringList texts;
     std::vector<MessageButtons> buttons;
