@@ -15,7 +15,7 @@
 #include <string>
 
 class CLanguageText {
-  public:
+public:
     static CLanguageText* GetInstance();
     static void Release();
     // True when a new, readable file was taken (the cache is emptied).
@@ -23,7 +23,7 @@ class CLanguageText {
     // The text, or an empty one when the id is missing.
     QString GetText(int id);
 
-  private:
+private:
     CMutexLock m_lock;
     std::string m_path;
     std::map<int, QString> m_texts;
@@ -35,7 +35,7 @@ inline QString LangText(int id)
 }
 
 class CConvertApp {
-  public:
+public:
     // Reads the settings and the language; programFolder ends in "/".
     void InitInstance(const std::string& programFolder);
     const std::string& ProgramFolder() const { return m_programFolder; }
@@ -46,7 +46,7 @@ class CConvertApp {
     // The style sheet of the skin ("Styles/Dorvik.qss" beside the program).
     QString StyleSheet() const;
 
-  private:
+private:
     std::string m_programFolder;
     std::string m_settingsPath;
     std::string m_outputFolder;

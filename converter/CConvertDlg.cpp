@@ -22,7 +22,7 @@
 namespace {
 
 class CDefaultShellView : public IShellView {
-  public:
+public:
     void ShowFolder(const QString& folder) override
     {
         if (!CallFileManager("ShowFolders", folder))
@@ -34,7 +34,7 @@ class CDefaultShellView : public IShellView {
             QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
     }
 
-  private:
+private:
     // The freedesktop file manager interface, when a file manager offers it;
     // the call is not waited for.
     static bool CallFileManager(const char* method, const QString& path)

@@ -25,7 +25,7 @@ constexpr unsigned WM_CONVERT_PROGRESS = 0x1400;
 // Shows folders and files to the operator: the freedesktop file manager
 // over D-Bus, else the desktop's handler for the folder.
 class IShellView {
-  public:
+public:
     virtual ~IShellView() = default;
     virtual void ShowFolder(const QString& folder) = 0;
     virtual void ShowItem(const QString& file) = 0;
@@ -35,7 +35,7 @@ void SetShellView(IShellView* view); // null restores the default
 
 class CConvertDlg : public QDialog {
     Q_OBJECT
-  public:
+public:
     CConvertDlg(CConvertApp* app, QWidget* parent = nullptr);
     ~CConvertDlg() override;
 
@@ -56,11 +56,11 @@ class CConvertDlg : public QDialog {
     // The first free name: folder + base + ".avi", else base + "_n.avi".
     static QString PickTarget(const QString& folder, const QString& source);
 
-  protected:
+protected:
     bool event(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
-  private:
+private:
     void OnProgress(int code, intptr_t value);
     void StopConversion();
     void ShowAbout();

@@ -32,7 +32,7 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
 namespace {
 
 class CFakeBoxes : public IMessageBoxService {
-  public:
+public:
     int MessageBox(QWidget*, const QString& text, MessageButtons) override
     {
         texts.push_back(text);
@@ -54,7 +54,7 @@ class CFakeBoxes : public IMessageBoxService {
 };
 
 class CFakeShell : public IShellView {
-  public:
+public:
     void ShowFolder(const QString& folder) override { folders.push_back(folder); }
     void ShowItem(const QString& file) override { items.push_back(file); }
     std::vector<QString> folders, items;
@@ -62,7 +62,7 @@ class CFakeShell : public IShellView {
 
 // A program folder of its own with Dorvik.ini and the language files.
 class DorvikTest : public ::testing::Test {
-  protected:
+protected:
     static void SetUpTestSuite()
     {
         setenv("QUILLAN_AUDIO", "null", 1);
@@ -104,7 +104,8 @@ class DorvikTest : public ::testing::Test {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
-    template <typename T> static T* Control(QWidget& dialog, int id)
+    template <typename T>
+    static T* Control(QWidget& dialog, int id)
     {
         return dialog.findChild<T*>(QStringLiteral("ctl%1").arg(id));
     }

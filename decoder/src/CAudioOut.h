@@ -13,7 +13,7 @@
 #include <vector>
 
 class CAudioDecoder {
-  public:
+public:
     static constexpr int kInputBytes = 104;
     static constexpr int kOutputBytes = 1600;
 
@@ -26,12 +26,12 @@ class CAudioDecoder {
     virtual int InputSize() const { return kInputBytes; }
     virtual int OutputSize() const { return kOutputBytes; }
 
-  private:
+private:
     CADECG726 m_codec;
 };
 
 class CWaveOut {
-  public:
+public:
     static constexpr int kBufferBytes = 1600; // 100 ms
 
     // A null device takes the process's backend (AudioDevice.h) at Open.
@@ -55,7 +55,7 @@ class CWaveOut {
     // A buffer came back from the device (its thread).
     void OnBufferDone(int index);
 
-  private:
+private:
     enum { kOpen = 0, kClosing = 1, kClosed = 2 };
     void Refill(uint8_t* buffer);
 

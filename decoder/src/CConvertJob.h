@@ -22,7 +22,7 @@
 int RateFromFileName(const char* path);
 
 class CChannelSource {
-  public:
+public:
     static constexpr uint32_t kRawBytes = 1048576;
     using AudioFn = std::function<void(const uint8_t* data, uint32_t length, uint64_t time)>;
 
@@ -47,7 +47,7 @@ class CChannelSource {
     bool RawKey() const { return m_rawKey; }
     void SetAudioCallBack(AudioFn fn) { m_audio = std::move(fn); }
 
-  private:
+private:
     std::unique_ptr<CFileReader> m_reader;
     ReaderInfo m_info;
     CH264Decoder m_decoder;
@@ -63,7 +63,7 @@ class CChannelSource {
 };
 
 class CMosaicSource {
-  public:
+public:
     ~CMosaicSource() { Close(); }
     // 1 opened, 0 failed (nothing stays open).
     int Open(const std::vector<std::string>& paths, bool reEncode, int audioChannel, CChannelSource::AudioFn audio);
@@ -79,7 +79,7 @@ class CMosaicSource {
     CChannelSource* Master() { return m_master < 0 ? nullptr : m_channels[size_t(m_master)].get(); }
     static void Grid(int count, int* columns, int* rows);
 
-  private:
+private:
     void Compose();
 
     std::vector<std::unique_ptr<CChannelSource>> m_channels;
@@ -96,7 +96,7 @@ class CMosaicSource {
 };
 
 class CConvertJob {
-  public:
+public:
     ~CConvertJob();
     int Open(const std::vector<std::string>& paths, bool reEncode, int audioChannel);
     void GetFileInfo(_tagConvertFileInfo* out);
@@ -107,7 +107,7 @@ class CConvertJob {
     // Microseconds the last run spent in its pauses (every 200th picture).
     uint64_t PauseUs() const { return m_pauseUs; }
 
-  private:
+private:
     uint32_t Run();
     void OnAudio(const uint8_t* data, uint32_t length);
     void Notify(int code, intptr_t value);

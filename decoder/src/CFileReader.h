@@ -37,7 +37,7 @@ struct ReaderInfo {
 static_assert(sizeof(ReaderInfo) == 40);
 
 class CFileReader {
-  public:
+public:
     static constexpr int kPoolFrames = 5;
     static constexpr uint32_t kPoolFrameBytes = 20480;
 
@@ -65,7 +65,7 @@ class CFileReader {
     // A free pool frame whose buffer holds size bytes; null when all are out.
     _tagReaderFrame* GetFreeFrame(uint32_t size);
 
-  protected:
+protected:
     CMutexLock m_lock;
     std::string m_path;
     ReaderInfo m_info;
@@ -75,14 +75,14 @@ class CFileReader {
     uint8_t m_ioNames[180]{};
     bool m_makerTag = false;
 
-  private:
+private:
     CMutexLock m_poolLock;
     std::vector<std::unique_ptr<_tagReaderFrame>> m_all;
     std::list<_tagReaderFrame*> m_free;
 };
 
 class CRecordFileReader : public CFileReader {
-  public:
+public:
     ~CRecordFileReader() override;
     int Open(const char* path) override;
     void Close() override;
@@ -94,7 +94,7 @@ class CRecordFileReader : public CFileReader {
     // Extension blocks of at least this many bytes carry the IO names.
     static constexpr uint32_t kIoNamesBlockEnd = 296;
 
-  private:
+private:
     // Converts a container frame; 0 handed out, 1 skipped (unknown stream),
     // -1 no pool frame.
     int Convert(_tagContainerFrame* in, _tagReaderFrame** out);
@@ -104,7 +104,7 @@ class CRecordFileReader : public CFileReader {
 };
 
 class CAviFileReader : public CFileReader {
-  public:
+public:
     ~CAviFileReader() override;
     int Open(const char* path) override;
     void Close() override;
@@ -113,7 +113,7 @@ class CAviFileReader : public CFileReader {
     int Seek(int ms, int ignored) override;
     int ReadKeyFrame(_tagReaderFrame** out) override;
 
-  private:
+private:
     int Hand(int length, int type, int key, uint64_t time, _tagReaderFrame** out);
 
     AR_HANDLE m_file = nullptr;

@@ -22,7 +22,7 @@ constexpr uint32_t kIndexFirstRecord = 512;
 constexpr uint32_t kIndexMaxBody = 2048;
 
 class CIndexBuilder {
-  public:
+public:
     ~CIndexBuilder();
     int Open(const char* recordPath, const char* indexPath);
     void SetCallBack(void* user, AsfNotifyCallback callback);
@@ -35,7 +35,7 @@ class CIndexBuilder {
     // Milliseconds the last run spent in its pauses (every 50th frame).
     uint64_t PauseMs() const { return m_pauseMs; }
 
-  private:
+private:
     uint32_t Run();
     void Notify(int code, intptr_t value);
 
@@ -52,7 +52,7 @@ class CIndexBuilder {
 };
 
 class CIndexReader {
-  public:
+public:
     ~CIndexReader();
     int Open(const char* indexPath);
     void SetCallBack(void* user, AsfNotifyCallback callback);
@@ -60,7 +60,7 @@ class CIndexReader {
     int Start();
     int Stop();
 
-  private:
+private:
     uint32_t Run();
     void Notify(int code, intptr_t value);
 

@@ -33,7 +33,7 @@ constexpr uint32_t kMakerTag = 'Z' | 'U' << 8 | 'Q' << 16;
 bool MakerTagValid(const uint8_t* frame, uint32_t length);
 
 class CChannelPlayer {
-  public:
+public:
     static constexpr int kPresentBytes = 409600;
 
     CChannelPlayer();
@@ -80,7 +80,7 @@ class CChannelPlayer {
     // measurements); set before Play.
     void SetPresentHook(std::function<void(uint64_t timeUs)> hook) { m_presentHook = std::move(hook); }
 
-  private:
+private:
     uint32_t Run();
     void ReadFrames(int n, bool keyOnly);
     bool SyncCheck();
@@ -117,7 +117,7 @@ class CChannelPlayer {
 };
 
 class CMultiPlayer {
-  public:
+public:
     static constexpr int kMaxChannels = 10;
 
     ~CMultiPlayer() { Close(); }
@@ -148,7 +148,7 @@ class CMultiPlayer {
     // The master's newest presented time, handed to every other channel.
     void PassMasterTime(CChannelPlayer* from, uint64_t time);
 
-  private:
+private:
     std::vector<std::unique_ptr<CChannelPlayer>> m_channels;
     int m_master = 0;
 };

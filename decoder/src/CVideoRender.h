@@ -38,19 +38,19 @@ struct CRenderState {
 
 class CRenderSurface : public QWidget {
     Q_OBJECT
-  public:
+public:
     CRenderSurface(std::shared_ptr<CRenderState> state, QWidget* parent);
 
-  protected:
+protected:
     void paintEvent(QPaintEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
+private:
     std::shared_ptr<CRenderState> m_state;
 };
 
 class CVideoRender : public IVideoRenderer {
-  public:
+public:
     // rgb565: the 16-bit colour path (ASF_SetDDrawParam).
     explicit CVideoRender(bool rgb565);
     ~CVideoRender() override;
@@ -69,7 +69,7 @@ class CVideoRender : public IVideoRenderer {
     QImage Snapshot();
     QWidget* Surface();
 
-  private:
+private:
     void Attach(QWidget* host);
     void RequestPaint();
 
@@ -89,7 +89,7 @@ using CVideoDecoder = CVDEC;
 // frame's first four bytes become a start code; frames before the first key
 // frame and frames under 4 bytes are dropped.
 class CH264Decoder : public CVDECHis {
-  public:
+public:
     // Non-zero when at least one picture came out. The frame is changed in
     // place (its first four bytes).
     int DecodeFrame(uint32_t tag, uint8_t* data, int length, uint64_t timeUs);
@@ -98,10 +98,10 @@ class CH264Decoder : public CVDECHis {
     bool LastPicture(const uint8_t** y, const uint8_t** u, const uint8_t** v, int* yStride, int* uvStride);
     CMutexLock& PictureLock() { return m_pictureLock; }
 
-  protected:
+protected:
     void KeepPicture(const Planes& picture) override;
 
-  private:
+private:
     int m_pictures = 0;
 };
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 class CXvidEncoder {
-  public:
+public:
     // Initialises xvidcore for the process (once).
     static void GlobalInit();
 
@@ -21,7 +21,7 @@ class CXvidEncoder {
     // (0 when the encoder held the picture back), -1 on failure.
     int Encode(const uint8_t* yuv, uint8_t* out, int capacity, bool* key);
 
-  private:
+private:
     void* m_handle = nullptr;
     int m_width = 0;
 };

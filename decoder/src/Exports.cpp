@@ -16,7 +16,8 @@ namespace {
 std::mutex g_initLock;
 CBaseThread* g_warmUp = nullptr;
 
-template <typename T> T* As(ASF_HANDLE handle)
+template <typename T>
+T* As(ASF_HANDLE handle)
 {
     return static_cast<T*>(handle);
 }

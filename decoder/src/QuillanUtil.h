@@ -15,7 +15,7 @@
 // and past 1,024,000 bytes. Files that cannot be opened are skipped; the
 // next message tries again. Thread-safe.
 class CLogFile {
-  public:
+public:
     static CLogFile* GetInstance();
     static void Release();
 
@@ -29,7 +29,7 @@ class CLogFile {
 
     static constexpr long kMaxFileBytes = 1024000;
 
-  private:
+private:
     CLogFile() = default;
     ~CLogFile();
     void Open();
@@ -48,7 +48,7 @@ class CLogFile {
 // A queue of frames in one byte ring and a circle of n descriptors; frames
 // leave in the order they came. Every operation runs under the queue's lock.
 class CFrameQueue {
-  public:
+public:
     struct Header {
         uint32_t kind = 0;
         uint32_t length = 0;
@@ -79,7 +79,7 @@ class CFrameQueue {
     // Discards the frames at or before t; the first frame after t stays.
     void DropToTime(uint64_t t);
 
-  private:
+private:
     struct Desc {
         Header header;
         uint32_t offset = 0;

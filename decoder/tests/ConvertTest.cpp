@@ -60,7 +60,7 @@ struct Progress {
 };
 
 class ConvertTest : public ::testing::Test {
-  protected:
+protected:
     static void SetUpTestSuite()
     {
         TestRecordingOptions o;

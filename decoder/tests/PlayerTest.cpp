@@ -35,7 +35,8 @@ std::vector<uint8_t> ReadAll(const std::string& path)
 }
 
 // Moves the fake clock until the condition holds (or 10 s of real time).
-template <typename Cond> bool Drive(CFakeClock& clock, Cond cond, int stepMs = 10)
+template <typename Cond>
+bool Drive(CFakeClock& clock, Cond cond, int stepMs = 10)
 {
     for (int i = 0; i < 10000; ++i) {
         if (cond())
@@ -67,7 +68,7 @@ struct EndCounter {
 // A sound device that keeps what it is given and hands buffers back only
 // when the test says so.
 class CRecordingAudioOut : public IAudioOut {
-  public:
+public:
     struct State {
         std::mutex lock;
         std::vector<int16_t> samples;
@@ -103,7 +104,7 @@ class CRecordingAudioOut : public IAudioOut {
 };
 
 class PlayerTest : public ::testing::Test {
-  protected:
+protected:
     static void SetUpTestSuite()
     {
         TestRecordingOptions o;

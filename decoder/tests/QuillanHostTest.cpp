@@ -84,11 +84,15 @@ std::string TempPath(const std::string& name)
 
 struct Lib {
     void* handle = nullptr;
-    template <typename F> F Get(const char* name) { return reinterpret_cast<F>(dlsym(handle, name)); }
+    template <typename F>
+    F Get(const char* name)
+    {
+        return reinterpret_cast<F>(dlsym(handle, name));
+    }
 };
 
 class QuillanHost : public ::testing::Test {
-  protected:
+protected:
     static void SetUpTestSuite()
     {
         setenv("QUILLAN_AUDIO", "null", 1);
