@@ -111,8 +111,8 @@ void BM_Record64Channels(benchmark::State& state)
                         while (!channels[c]->HasRoomFor(isKey ? kKeyBytes : kFrameBytes))
                             std::this_thread::sleep_for(std::chrono::microseconds(200));
                         channels[c]->InputData(isKey ? key.data() : other.data(), isKey ? kKeyBytes : kFrameBytes,
-                                               isKey ? FrameTag::kLiveKeyVideo : FrameTag::kLiveVideo,
-                                               uint32_t(us), uint32_t(us >> 32));
+                                               isKey ? FrameTag::kLiveKeyVideo : FrameTag::kLiveVideo, uint32_t(us),
+                                               uint32_t(us >> 32));
                     }
                 }
             });

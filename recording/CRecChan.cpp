@@ -265,6 +265,5 @@ void CRecChan::CloseFile()
     const int size = stat(m_path, &st) == 0 ? static_cast<int>(static_cast<uint32_t>(st.st_size)) : 0;
     SYSTEMTIME now{};
     GetLocalTime(&now);
-    CRecMgr::GetInstance()->ReportFileInfo(m_deviceName, m_path, m_channel, m_openRecordType, m_fileStart, now,
-                                           size);
+    CRecMgr::GetInstance()->ReportFileInfo(m_deviceName, m_path, m_channel, m_openRecordType, m_fileStart, now, size);
 }

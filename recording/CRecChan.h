@@ -97,8 +97,8 @@ private:
     int m_root = -1;
     int m_bytesWritten = 0;
     std::atomic<bool> m_waitKeyFrame{false}; // the host's threads
-    std::atomic<bool> m_closed{false};    // read by the manager thread
-    std::atomic<bool> m_typeChanged{false}; // set by the host
+    std::atomic<bool> m_closed{false};       // read by the manager thread
+    std::atomic<bool> m_typeChanged{false};  // set by the host
     uint64_t m_prevTime = 0, m_headTime = 0, m_outTime = 0;
     std::vector<uint8_t> m_copy;
     bool m_noDisk = false;

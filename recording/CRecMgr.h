@@ -79,8 +79,8 @@ public:
     // "<root><record root>YYYY-MM-DD/<device>/"; empty for an unknown root.
     std::string MakeDayFolder(int root, const SYSTEMTIME& date, const char* deviceName) const;
     void SetFileInfoCB(void* user, RecFileInfoCallback callback);
-    void ReportFileInfo(const char* deviceName, const char* path, int channel, int recordType,
-                        const SYSTEMTIME& start, const SYSTEMTIME& end, int fileSize);
+    void ReportFileInfo(const char* deviceName, const char* path, int channel, int recordType, const SYSTEMTIME& start,
+                        const SYSTEMTIME& end, int fileSize);
 
     // One reaping pass (the manager thread's; tests call it directly).
     void ReapClosedChannels();

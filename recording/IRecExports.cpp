@@ -224,12 +224,10 @@ int IREC_CloseRecHandle(void* handle)
     });
 }
 
-int IREC_InputRecData(void* handle, const uint8_t* data, int length, unsigned tag, unsigned timeLow,
-                      unsigned timeHigh)
+int IREC_InputRecData(void* handle, const uint8_t* data, int length, unsigned tag, unsigned timeLow, unsigned timeHigh)
 {
-    return WithChannel(handle, [&](CRecChan* channel) {
-        return channel->InputData(data, length, tag, timeLow, timeHigh) ? 0 : 1;
-    });
+    return WithChannel(
+        handle, [&](CRecChan* channel) { return channel->InputData(data, length, tag, timeLow, timeHigh) ? 0 : 1; });
 }
 
 int IREC_ChangeRecType(void* handle, int recordType)
@@ -290,8 +288,8 @@ int IREC_SetSearchDataCB(void* handle, void* user, SearchDataCallback callback)
     return 0;
 }
 
-int IREC_StartSearch(void* handle, const char* deviceName, int channel, int recordType, int year, int month,
-                     int day, int beginSecond, int endSecond)
+int IREC_StartSearch(void* handle, const char* deviceName, int channel, int recordType, int year, int month, int day,
+                     int beginSecond, int endSecond)
 {
     if (!handle)
         return 1;

@@ -130,8 +130,7 @@ void CPVDataRecord::OnRecMsg(int code)
     const Targets targets = CurrentTargets();
     auto* line = new _tagRecordEventLine{m_recRunning ? 0 : 1, m_lineName + GetLangText(code == 0 ? 39751 : 39750)};
     // The event owns the line; a post that cannot be made frees it here.
-    if (!PostWindowMessage(targets.pane, targets.eventLine, reinterpret_cast<WPARAM>(line), 0,
-                           [line] { delete line; }))
+    if (!PostWindowMessage(targets.pane, targets.eventLine, reinterpret_cast<WPARAM>(line), 0, [line] { delete line; }))
         delete line;
     PostVideoState();
 }

@@ -104,7 +104,7 @@ std::vector<uint8_t> MakeHeadData(const _tagRecFileHead& head)
 {
     RecContainer::RecHeadData data;
     data.hasStart = true;
-    data.start = {head.start.wYear, head.start.wMonth, head.start.wDay,
+    data.start = {head.start.wYear, head.start.wMonth,  head.start.wDay,
                   head.start.wHour, head.start.wMinute, head.start.wSecond};
     data.hasFlags = true;
     data.hasExtra = true;
@@ -187,8 +187,8 @@ int DXL_OpenRecFile(void*, DXL_RECFILE* file, const char* path)
     return 0;
 }
 
-int DXL_WriteRecFrame(DXL_RECFILE file, const void* data, int length, uint32_t tag, uint32_t timeLow,
-                      uint32_t timeHigh, int* frames, int* kilobytes)
+int DXL_WriteRecFrame(DXL_RECFILE file, const void* data, int length, uint32_t tag, uint32_t timeLow, uint32_t timeHigh,
+                      int* frames, int* kilobytes)
 {
     auto* rec = static_cast<RecFile*>(file);
     if (!rec || length < 0 || (length > 0 && !data))

@@ -102,8 +102,8 @@ int STO_Initialize(const char* settingsFolder)
         char text[4096] = {};
         GetPrivateProfileStringA(kSection, "ROOTS", "", text, sizeof text, g_state.ini.c_str());
         g_state.roots = SplitRoots(text);
-        const int reserve = static_cast<int>(
-            GetPrivateProfileIntA(kSection, "RESERVEMB", STO_DEFAULT_RESERVE_MB, g_state.ini.c_str()));
+        const int reserve =
+            static_cast<int>(GetPrivateProfileIntA(kSection, "RESERVEMB", STO_DEFAULT_RESERVE_MB, g_state.ini.c_str()));
         g_state.reserveMb = reserve >= 0 ? reserve : STO_DEFAULT_RESERVE_MB;
     }
     if (g_state.roots.empty())

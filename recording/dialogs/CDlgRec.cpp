@@ -124,8 +124,8 @@ CDlgRecOCX::CDlgRecOCX(void** dialogOut) : CDlgRec(dialogOut, 27)
     m_title->SetText(Text(10001));
     m_close = new CVxSkinButton(this);
     m_close->setObjectName("9011");
-    const QString images = QString::fromStdString(GetModuleFolderOf(reinterpret_cast<const void*>(&IRecGetText))) +
-                           "LoadingImage/";
+    const QString images =
+        QString::fromStdString(GetModuleFolderOf(reinterpret_cast<const void*>(&IRecGetText))) + "LoadingImage/";
     m_close->SetSkin(images + "btnclose.bmp", 1, false, 0, false);
     m_close->setGeometry(width() - 27, 6, 18, 18);
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);

@@ -119,8 +119,8 @@ IREC_API int IREC_SetSearchDataCB(void* handle, void* user, SearchDataCallback c
 // The files of one device and day whose time overlaps [begin, end] seconds
 // of the day (both inclusive); channel and record type -1 match any. 0
 // when the search thread started; 1 while one runs.
-IREC_API int IREC_StartSearch(void* handle, const char* deviceName, int channel, int recordType, int year,
-                              int month, int day, int beginSecond, int endSecond);
+IREC_API int IREC_StartSearch(void* handle, const char* deviceName, int channel, int recordType, int year, int month,
+                              int day, int beginSecond, int endSecond);
 // 0 when a running search was stopped (after its thread ended); 1 when none ran.
 IREC_API int IREC_StopSearch(void* handle);
 
@@ -141,12 +141,12 @@ struct IRecOrdinal {
     const char* name;
 };
 inline constexpr IRecOrdinal kIRecOrdinals[24] = {
-    {1, "IREC_Initialize"},        {2, "IREC_UnInitialize"},      {3, "IREC_OpenRecHandle"},
-    {4, "IREC_SetRecMsgCB"},       {5, "IREC_CloseRecHandle"},    {6, "IREC_InputRecData"},
-    {7, "IREC_ChangeRecType"},     {8, "IREC_SetRecStatus"},      {9, "IREC_OpenSearchHandle"},
-    {10, "IREC_CloseSearchHandle"}, {11, "IREC_SetSearchMsgCB"},  {12, "IREC_SetSearchDataCB"},
-    {13, "IREC_StartSearch"},      {14, "IREC_StopSearch"},       {15, "IREC_ManageRec"},
-    {16, "IREC_ShowRecInfo"},      {17, "IREC_SetLanguage"},      {18, "IREC_GetFileName"},
-    {19, "IREC_GetRecSplitTime"},  {20, "IREC_SetRecSplitTime"},  {21, "IREC_WriteFileSplitTime"},
-    {22, "IREC_ManageRecOCX"},     {23, "IREC_SetRecFileInfoCB"}, {24, "IREC_InitializeEx"},
+    {1, "IREC_Initialize"},         {2, "IREC_UnInitialize"},      {3, "IREC_OpenRecHandle"},
+    {4, "IREC_SetRecMsgCB"},        {5, "IREC_CloseRecHandle"},    {6, "IREC_InputRecData"},
+    {7, "IREC_ChangeRecType"},      {8, "IREC_SetRecStatus"},      {9, "IREC_OpenSearchHandle"},
+    {10, "IREC_CloseSearchHandle"}, {11, "IREC_SetSearchMsgCB"},   {12, "IREC_SetSearchDataCB"},
+    {13, "IREC_StartSearch"},       {14, "IREC_StopSearch"},       {15, "IREC_ManageRec"},
+    {16, "IREC_ShowRecInfo"},       {17, "IREC_SetLanguage"},      {18, "IREC_GetFileName"},
+    {19, "IREC_GetRecSplitTime"},   {20, "IREC_SetRecSplitTime"},  {21, "IREC_WriteFileSplitTime"},
+    {22, "IREC_ManageRecOCX"},      {23, "IREC_SetRecFileInfoCB"}, {24, "IREC_InitializeEx"},
 };

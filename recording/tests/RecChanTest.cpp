@@ -137,7 +137,8 @@ TEST_F(RecChanTest, DayFolderOfARoot)
     date.wDay = 18;
     CRecMgr* manager = CRecMgr::GetInstance();
     EXPECT_EQ(manager->MakeDayFolder(0, date, "1001"), (m_base / "a").string() + "/ZUQ_MEDIA/RECORD/2014-07-18/1001/");
-    EXPECT_EQ(manager->MakeDayFolder(1, date, "../x/y"), (m_base / "b").string() + "/ZUQ_MEDIA/RECORD/2014-07-18/.._x_y/");
+    EXPECT_EQ(manager->MakeDayFolder(1, date, "../x/y"),
+              (m_base / "b").string() + "/ZUQ_MEDIA/RECORD/2014-07-18/.._x_y/");
     EXPECT_EQ(manager->MakeDayFolder(2, date, "1001"), "");
     EXPECT_EQ(manager->MakeDayFolder(-1, date, "1001"), "");
 }
@@ -152,9 +153,8 @@ TEST_F(RecChanTest, TimestampsNeverGoBack)
     } cases[] = {
         {kKey, 1000000, 1000000}, // at or after the output time: its own time
         {kAudio, 5, 1000000},     // audio keeps the last video output time (and is the previous frame)
-        {kP, 1040000, 1040000},
-        {kP, 500000, 1080000}, // before out, not after prev: +40 ms
-        {kP, 530000, 1110000}, // before out, 30 ms after prev: +30 ms
+        {kP, 1040000, 1040000},   {kP, 500000, 1080000}, // before out, not after prev: +40 ms
+        {kP, 530000, 1110000},                           // before out, 30 ms after prev: +30 ms
         {kP, 2000000, 2000000},
     };
     for (const Case& c : cases)

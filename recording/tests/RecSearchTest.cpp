@@ -80,8 +80,9 @@ protected:
         const std::vector<uint8_t> bytes(frameBytes, 7);
         for (int i = 0; i <= seconds * 25; ++i) {
             const uint64_t us = 1000000ull + i * 40000ull;
-            DXL_WriteRecFrame(file, bytes.data(), int(bytes.size()), i % 25 ? FrameTag::kLiveVideo : FrameTag::kLiveKeyVideo,
-                              uint32_t(us), uint32_t(us >> 32), nullptr, nullptr);
+            DXL_WriteRecFrame(file, bytes.data(), int(bytes.size()),
+                              i % 25 ? FrameTag::kLiveVideo : FrameTag::kLiveKeyVideo, uint32_t(us), uint32_t(us >> 32),
+                              nullptr, nullptr);
         }
         if (close)
             DXL_CloseRecFile(file);
@@ -150,7 +151,7 @@ TEST_F(RecSearchTest, RecordLayoutIsGolden)
     std::memcpy(expected, "1001", 4);
     std::memcpy(expected + 64, path.data(), path.size());
     const uint16_t start[8] = {2014, 7, 0, 18, 10, 0, 0, 0}; // as the name gives it
-    const uint16_t end[8] = {2014, 7, 5, 18, 10, 1, 30, 0}; // a Friday
+    const uint16_t end[8] = {2014, 7, 5, 18, 10, 1, 30, 0};  // a Friday
     std::memcpy(expected + 324, start, 16);
     std::memcpy(expected + 340, end, 16);
     const int32_t tail[4] = {2, 1, 90000, int32_t(fs::file_size(path))};

@@ -196,9 +196,8 @@ TEST_F(LiveRecordTest, RecordsFiveSecondsFindsThemAndReadsThemBack)
     RecFrame frame;
     ASSERT_TRUE(reader.ReadFrame(&frame));
     size_t at = 0;
-    while (at < capture.frames.size() &&
-           (capture.frames[at].bytes.size() != frame.length ||
-            std::memcmp(capture.frames[at].bytes.data(), frame.data, frame.length) != 0))
+    while (at < capture.frames.size() && (capture.frames[at].bytes.size() != frame.length ||
+                                          std::memcmp(capture.frames[at].bytes.data(), frame.data, frame.length) != 0))
         ++at;
     ASSERT_LT(at, capture.frames.size()) << "the first recorded frame came from the stream";
     const uint64_t firstUs = capture.frames[at].timeUs;
@@ -246,8 +245,8 @@ TEST_F(LiveRecordTest, NoRootAndBackGiveTheTwoEventLines)
     recording.OnRecMsg(0);
     ASSERT_TRUE(WaitFor([&] { return m_pane.lines.size() == 2; }));
     EXPECT_EQ(m_pane.lines[0].failed, 1);
-    EXPECT_EQ(m_pane.lines[0].text, "Bus 1(" + CVMgrDevice::GetInstance()->FindDevice(1)->GetChannelName(2) +
-                                        "):" + GetLangText(39750));
+    EXPECT_EQ(m_pane.lines[0].text,
+              "Bus 1(" + CVMgrDevice::GetInstance()->FindDevice(1)->GetChannelName(2) + "):" + GetLangText(39750));
     EXPECT_EQ(m_pane.lines[1].failed, 0);
     EXPECT_NE(m_pane.lines[1].text.find(GetLangText(39751)), std::string::npos);
     EXPECT_TRUE(recording.IsWriteOk());
