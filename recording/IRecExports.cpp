@@ -8,6 +8,7 @@
 #include "CRecMgr.h"
 #include "CRecSearch.h"
 #include "IRecTexts.h"
+#include "Stordel.h"
 #include "CommonHelpers.h"
 #include "Verbane.h"
 
@@ -122,6 +123,7 @@ int IREC_SetLanguage(const char* languageName)
     if (!languageName || !*languageName)
         return 1;
     std::lock_guard<std::recursive_mutex> guard(g_lock);
+    STO_SetLanguage(languageName);
     if (!g_state.texts) {
         Language_API_Initialize(0);
         if (Language_API_CreateInterface(&g_state.texts, 1) != 0)
