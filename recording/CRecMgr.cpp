@@ -1,14 +1,17 @@
 #include "CRecMgr.h"
 
+#include <mutex>
+
 namespace {
 
-CRecMgr* g_instance = nullptr;
-constexpr DWORD kManagerPeriodMs = 100;
+std::mutex g_instanceLock;
+CRecMgr* g_instance = nullptr; // guarded by g_instanceLock
 
 } // namespace
 
 CRecMgr* CRecMgr::GetInstance()
 {
+    std::lock_guard<std::mutex> lock(g_instanceLock);
     if (!g_instance)
         g_instance = new CRecMgr();
     return g_instance;
@@ -16,12 +19,18 @@ CRecMgr* CRecMgr::GetInstance()
 
 void CRecMgr::ReleaseInstance()
 {
-    delete g_instance;
-    g_instance = nullptr;
+    CRecMgr* instance = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_instanceLock);
+        instance = g_instance;
+        g_instance = nullptr;
+    }
+    delete instance;
 }
 
 bool CRecMgr::HasInstance()
 {
+    std::lock_guard<std::mutex> lock(g_instanceLock);
     return g_instance != nullptr;
 }
 
@@ -32,22 +41,14 @@ CRecMgr::~CRecMgr()
 
 bool CRecMgr::Start(void* mediaContext)
 {
-    if (m_thread.IsRunning())
+    if (m_started)
         return false;
     m_mediaContext = mediaContext;
-    return m_thread.StartThread([this] { return ManagerLoop(); });
+    m_started = true;
+    return true;
 }
 
 void CRecMgr::Stop()
 {
-    m_thread.StopThread(INFINITE);
-}
-
-uint32_t CRecMgr::ManagerLoop()
-{
-    // The manager wakes every 100 ms; recording channels that have flushed
-    // after their last close are reaped here once channels exist.
-    while (!m_thread.WaitStopEvent(kManagerPeriodMs)) {
-    }
-    return 0;
+    m_started = false;
 }

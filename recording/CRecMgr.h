@@ -1,13 +1,13 @@
 // The record manager: one per process, created on first use and deleted
 // by IREC_UnInitialize. It keeps the split minutes, the media context of
-// the live-video library, the record root folder and the manager thread.
+// the live-video library and the record root folder. Local recording is not
+// built, so the manager has no thread: Start only marks it started.
 //
-// Threads: GetInstance, Start, Stop and ReleaseInstance are called from
-// the host's threads one at a time (the interface's lock serialises them);
-// the manager thread only waits on its stop event.
+// Threads: GetInstance, HasInstance and ReleaseInstance are safe from any
+// thread (one lock guards the instance pointer); Start, Stop and the
+// setters are called from the host's threads one at a time (the
+// interface's lock serialises them).
 #pragma once
-
-#include "CBaseThread.h"
 
 #include <string>
 
@@ -24,20 +24,18 @@ public:
     void SetSplitTime(int minutes) { m_splitMinutes = minutes; }
     void* GetMediaContext() const { return m_mediaContext; }
     const std::string& GetRecordRoot() const { return m_recordRoot; }
-    bool IsStarted() const { return m_thread.IsRunning(); }
+    bool IsStarted() const { return m_started; }
 
-    // Keeps the media context and starts the manager thread. False when
-    // it runs already or the thread does not start.
+    // Keeps the media context and marks the manager started. False when it
+    // is started already.
     bool Start(void* mediaContext);
-    // Stops the manager thread and waits for it.
     void Stop();
 
 private:
     CRecMgr() = default;
-    uint32_t ManagerLoop();
 
     int m_splitMinutes = 30;
     void* m_mediaContext = nullptr;
     std::string m_recordRoot = "/ZUQ_MEDIA/RECORD/";
-    CBaseThread m_thread;
+    bool m_started = false;
 };

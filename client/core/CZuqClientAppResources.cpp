@@ -4,7 +4,7 @@
 #include "AppFolders.h"
 #include "CUIConfig.h"
 #include "ClientHelpers.h"
-#include "Nuvelo.h"
+#include "CDebugLog.h"
 #include "Verbane.h"
 
 #include <QProcess>
@@ -196,31 +196,34 @@ bool CZuqClientApp::RestartIfRequested()
 
 // ---- Debug log ------------------------------------------------------------------------
 
+namespace {
+int DebugLevelOf(const CINIFile& debugIni)
+{
+    return debugIni.ReadInt("DEBUG", "level", 0);
+}
+} // namespace
+
 void CZuqClientApp::StartDebugLog()
 {
     if (m_debugLog)
         return;
-    DebugFile_API_Initialize(0);
-    DebugFile_API_CreateInterface(&m_debugLog, 0);
-    std::string folder = m_programFolder + "Debug/";
-    int fileSize = m_debugIni.ReadInt("DEBUG", "filesize", kDefaultLogFileBytes);
-    int reserveDays = m_debugIni.ReadInt("DEBUG", "reserveday", 0);
-    if (!m_debugLog)
+    CDebugLog::Settings settings;
+    settings.folder = m_programFolder + "Debug/";
+    settings.prefix = "ZuqClient";
+    settings.maxFileBytes = m_debugIni.ReadInt("DEBUG", "filesize", kDefaultLogFileBytes);
+    settings.daysToKeep = m_debugIni.ReadInt("DEBUG", "reserveday", 0);
+    // The level is read again from Debug.ini, through a copy of the file's
+    // name: a print under way may outlive this object.
+    auto log = std::make_unique<CDebugLog>();
+    if (!log->Start(settings, [ini = CINIFile(m_debugIni.GetFile())] { return DebugLevelOf(ini); }))
         return;
-    m_debugLog->Configure(folder.c_str(), "ZuqClient", fileSize, reserveDays);
-    m_debugLog->SetLevelCallback(&CZuqClientApp::OnDebugLevelCB, this);
-    m_debugLog->SetPrintCallback(&CZuqClientApp::OnDebugPrintCB, this);
-    m_debugLog->Start();
+    log->CaptureDebugOutput(1);
+    m_debugLog = std::move(log);
 }
 
 void CZuqClientApp::StopDebugLog()
 {
-    if (!m_debugLog)
-        return;
-    m_debugLog->Stop();
-    m_debugLog->Release();
-    m_debugLog = nullptr;
-    DebugFile_API_Uninitialize();
+    m_debugLog.reset();
 }
 
 void CZuqClientApp::WriteDebugLog(int level, const char* text)
@@ -232,10 +235,5 @@ void CZuqClientApp::WriteDebugLog(int level, const char* text)
 int CZuqClientApp::OnDebugLevelCB(int, void* user)
 {
     auto* app = static_cast<CZuqClientApp*>(user);
-    return app ? app->m_debugIni.ReadInt("DEBUG", "level", 0) : 0;
-}
-
-int CZuqClientApp::OnDebugPrintCB(int, const char*, void*)
-{
-    return 0;
+    return app ? DebugLevelOf(app->m_debugIni) : 0;
 }

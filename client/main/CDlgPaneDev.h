@@ -11,6 +11,7 @@
 
 #include "CMainServices.h"
 #include "CMutexLock.h"
+#include "CVMgrDevice.h"
 #include "VaderId.h"
 #include "CtrlMessage.h"
 #include "WindowMessage.h"
@@ -174,6 +175,7 @@ private:
 
     // A status batch defers re-sorting and the group counts to its end.
     int m_batchDepth = 0;
+    std::vector<CVMgrDevice::StatusResult> m_statusResults; // reused by each batch
     std::set<QTreeWidgetItem*> m_dirtyParents;
     bool m_countsDirty = false;
 };

@@ -1,8 +1,9 @@
 // The windows of later subsystems that the main window and the device tree
 // pane call, behind the small interfaces those subsystems implement. Every
-// pointer may be null: the call is then skipped, and what the callee would
-// have owned is freed by the caller (a pooled line goes back to its pool,
-// an alarm record is deleted).
+// slot starts with its null object (MainServicesNull.h), which does nothing
+// visible and releases what it is handed, so the roads run the same code
+// with and without a window behind them; a slot set to null is given its
+// null object again when the main window takes the services.
 //
 // User-interface thread only.
 #pragma once
@@ -18,6 +19,7 @@
 #include "statistics/IStatisticWindow.h"
 #include "video/IPreviewPane.h"
 #include "video/IPreviewSelection.h"
+#include "MainServicesNull.h"
 #include "WinTypes.h"
 
 #include <functional>
@@ -31,15 +33,15 @@ enum class ReloginOutcome {
 };
 
 struct CMainServices {
-    IEventPane* eventPane = nullptr;
-    IAlarmPane* alarmPane = nullptr;
-    IPreviewPane* preview = nullptr;
-    IMapPane* map = nullptr;
-    IAlarmVideo* alarmVideo = nullptr;
-    IAlarmSound* sound = nullptr;
-    IArmActionStore* armActions = nullptr;
-    IDeviceDialogs* deviceDialogs = nullptr;
-    IStatisticWindow* statistics = nullptr;
+    IEventPane* eventPane = NullServices::EventPane();
+    IAlarmPane* alarmPane = NullServices::AlarmPane();
+    IPreviewPane* preview = NullServices::Preview();
+    IMapPane* map = NullServices::Map();
+    IAlarmVideo* alarmVideo = NullServices::AlarmVideo();
+    IAlarmSound* sound = NullServices::Sound();
+    IArmActionStore* armActions = NullServices::ArmActions();
+    IDeviceDialogs* deviceDialogs = NullServices::DeviceDialogs();
+    IStatisticWindow* statistics = NullServices::Statistics();
     // The track replay pane, the record search and the device information
     // pane follow the tree's selection.
     std::vector<ISelectionFollower*> selectionFollowers;
@@ -50,4 +52,30 @@ struct CMainServices {
     // The tick of the operator's last key or mouse-button release, as the
     // application keeps it. Unset: the main window keeps its own.
     std::function<DWORD()> lastActivityTick;
+
+    // Gives every empty slot its null object.
+    CMainServices& FillNullSlots()
+    {
+        FillSlot(&eventPane, NullServices::EventPane());
+        FillSlot(&alarmPane, NullServices::AlarmPane());
+        FillSlot(&preview, NullServices::Preview());
+        FillSlot(&map, NullServices::Map());
+        FillSlot(&alarmVideo, NullServices::AlarmVideo());
+        FillSlot(&sound, NullServices::Sound());
+        FillSlot(&armActions, NullServices::ArmActions());
+        FillSlot(&deviceDialogs, NullServices::DeviceDialogs());
+        FillSlot(&statistics, NullServices::Statistics());
+        return *this;
+    }
+    // True while no event pane keeps the vehicles (the tree then shows a new
+    // status itself).
+    bool HasEventPane() const { return eventPane && eventPane != NullServices::EventPane(); }
+
+private:
+    template <class T>
+    static void FillSlot(T** slot, T* null)
+    {
+        if (!*slot)
+            *slot = null;
+    }
 };

@@ -10,7 +10,7 @@
 #include "TickClock.h"
 #include "AppFolders.h"
 #include "CPrivateProfile.h"
-#include "Nuvelo.h"
+#include "CDebugLog.h"
 
 #include <cerrno>
 #include <cstring>
@@ -43,9 +43,10 @@ CIMngCmdMgr::CIMngCmdMgr()
 }
 
 // The log goes to "Debug/Brevant_*.log" beside the library, at the level of
-// [debug] level_Brevant in the debug settings file there. That file is
-// "debug.ini"; where only the client's "Debug.ini" exists (names differ only
-// in case, which matters here), that one is read, so one file serves both.
+// [debug] level_Brevant in the debug settings file there, and the library's
+// debug prints go into it. That file is "debug.ini"; where only the client's
+// "Debug.ini" exists (names differ only in case, which matters here), that
+// one is read, so one file serves both.
 void CIMngCmdMgr::OpenDebugLog()
 {
     std::string folder = GetModuleFolderOf(reinterpret_cast<const void*>(&CIMngCmdMgr::GetInstance));
@@ -54,38 +55,19 @@ void CIMngCmdMgr::OpenDebugLog()
     m_debugIni = folder + "debug.ini";
     if (!IsFileExist(m_debugIni.c_str()) && IsFileExist((folder + "Debug.ini").c_str()))
         m_debugIni = folder + "Debug.ini";
-    if (DebugFile_API_Initialize(0) != 0)
-        return;
-    if (DebugFile_API_CreateInterface(&m_debugLog, 0) != 0 || !m_debugLog) {
-        m_debugLog = nullptr;
-        DebugFile_API_Uninitialize();
-        return;
-    }
-    m_debugLog->Configure((folder + "Debug").c_str(), "Brevant", 512000, 0);
-    m_debugLog->SetLevelCallback(&CIMngCmdMgr::DebugLevel, this);
-    m_debugLog->SetPrintCallback(&CIMngCmdMgr::DebugPrinted, this);
-    m_debugLog->Start();
+    // The level function owns its copy of the path: a print under way may
+    // outlive the manager.
+    auto level = [ini = m_debugIni] {
+        return static_cast<int>(GetPrivateProfileIntA("debug", "level_Brevant", 0, ini.c_str()));
+    };
+    m_debugLog = std::make_unique<CDebugLog>();
+    if (m_debugLog->Start({folder + "Debug", "Brevant", kDefaultLogFileBytes, 0}, level))
+        m_debugLog->CaptureDebugOutput(1);
 }
 
 void CIMngCmdMgr::CloseDebugLog()
 {
-    if (!m_debugLog)
-        return;
-    m_debugLog->Stop();
-    m_debugLog->Release();
-    m_debugLog = nullptr;
-    DebugFile_API_Uninitialize();
-}
-
-int CIMngCmdMgr::DebugLevel(int, void* user)
-{
-    auto* self = static_cast<CIMngCmdMgr*>(user);
-    return static_cast<int>(GetPrivateProfileIntA("debug", "level_Brevant", 0, self->m_debugIni.c_str()));
-}
-
-int CIMngCmdMgr::DebugPrinted(int, const char*, void*)
-{
-    return 0;
+    m_debugLog.reset();
 }
 
 CIMngCmdMgr::~CIMngCmdMgr()

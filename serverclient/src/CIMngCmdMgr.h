@@ -37,7 +37,7 @@
 #include <vector>
 
 class CIMngCmd;
-class IDebugFile;
+class CDebugLog;
 
 class CIMngCmdMgr {
 public:
@@ -78,8 +78,6 @@ private:
     CIMngCmdMgr();
     void OpenDebugLog();
     void CloseDebugLog();
-    static int DebugLevel(int value, void* user);
-    static int DebugPrinted(int level, const char* text, void* user);
 
     uint32_t Work();
     void HandleDatagram(const uint8_t* data, size_t length);
@@ -108,7 +106,8 @@ private:
     uint16_t m_sequence = 0;
     DWORD m_lastPassTick = 0;
 
-    // The library's debug-log file, set up with the manager.
-    IDebugFile* m_debugLog = nullptr;
+    // The library's debug-log file, set up with the manager; it takes the
+    // library's debug prints.
+    std::unique_ptr<CDebugLog> m_debugLog;
     std::string m_debugIni; // the settings file holding level_Brevant
 };

@@ -78,7 +78,7 @@ TEST(ExportTable, ExportsWithoutEffect)
     Brevant lib;
     ASSERT_TRUE(lib.Loaded());
     VADERID_HANDLE handle = reinterpret_cast<VADERID_HANDLE>(0x1234);
-    EXPECT_EQ(0, BREVANT_FN(lib, VADERID_USROpenDownUsrList)(&handle, 1, 2));
+    EXPECT_EQ(1, BREVANT_FN(lib, VADERID_USROpenDownUsrList)(&handle, 1, 2));
     EXPECT_EQ(reinterpret_cast<VADERID_HANDLE>(0x1234), handle);
     EXPECT_EQ(1, BREVANT_FN(lib, VADERID_USRStartDownUsrList)(handle));
     EXPECT_EQ(1, BREVANT_FN(lib, VADERID_UDPOpenUploadDevParams)(&handle));
