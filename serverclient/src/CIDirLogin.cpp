@@ -75,10 +75,8 @@ void CIDirLogin::Release()
 void CIDirLogin::SignalStopForUnload()
 {
     std::lock_guard lock(g_instanceMutex);
-    if (g_instance && g_instance->m_thread.IsRunning()) {
-        g_instance->m_thread.SetStopEvent();
-        g_instance->m_wake.Wake();
-    }
+    if (g_instance)
+        g_instance->m_worker.RequestStop();
 }
 
 LoginServerInfo CurrentLoginServer()
@@ -135,8 +133,7 @@ int CIDirLogin::Login(const char* address, int port, const char* company, const 
         m_keepTrying = true;
         m_loginNow = true;
     }
-    m_wake.Drain();
-    if (!m_thread.StartThread([this] { return ThreadMain(); })) {
+    if (m_worker.Start([this] { return ThreadMain(); }) != 0) {
         CloseSocket(m_socket);
         m_socket = INVALID_SOCKET;
         return 1;
@@ -149,8 +146,7 @@ int CIDirLogin::Logout()
     // A callback on the login thread may log out: the thread then ends by
     // itself once the callback returns; it cannot wait for itself.
     if (std::this_thread::get_id() == m_workerId.load()) {
-        m_thread.SetStopEvent();
-        m_wake.Wake();
+        m_worker.RequestStop();
         return 0;
     }
     std::lock_guard control(m_controlMutex);
@@ -162,14 +158,10 @@ int CIDirLogin::Logout()
 // thread may still wait on it.
 void CIDirLogin::StopThread()
 {
-    if (m_thread.IsRunning()) {
-        m_thread.SetStopEvent();
-        m_wake.Wake();
-    }
-    m_thread.StopThread(INFINITE);
+    m_worker.Stop();
     CloseSocket(m_socket);
     m_socket = INVALID_SOCKET;
-    m_wake.Drain();
+    m_worker.Drain(); // sends between logins are not cut short by the stop's wake
 }
 
 void CIDirLogin::SetLinkAddrType(uint8_t type)
@@ -242,7 +234,7 @@ uint16_t CIDirLogin::NextSequence()
 
 bool CIDirLogin::Stopping() const
 {
-    return m_thread.WaitStopEvent(0);
+    return m_worker.WaitStopEvent(0);
 }
 
 void CIDirLogin::Report(int status)
@@ -286,7 +278,7 @@ uint32_t CIDirLogin::ThreadMain()
             continue;
         }
         if (!loginNow && !IsTickElapsed(lastAttempt, timings.reloginMs)) {
-            WaitSocketOrWake(INVALID_SOCKET, false, m_wake.ReadFd(), timings.pollMs);
+            WaitSocketOrWake(INVALID_SOCKET, false, m_worker.WakeFd(), timings.pollMs);
             continue;
         }
         const int status = Attempt();
@@ -325,13 +317,13 @@ void CIDirLogin::RunLoggedInPass(DWORD& lastKeepAlive, DWORD& lastReceive)
     }
     const DWORD now = GetTickCount();
     if (IsTickElapsed(lastKeepAlive, timings.keepAliveMs)) {
-        SendBare(kLoginKeepAlive, m_wake.ReadFd());
+        SendBare(kLoginKeepAlive, m_worker.WakeFd());
         lastKeepAlive = now;
     }
     uint8_t datagram[kPacketBufferBytes];
     sockaddr_in from{};
     const int n = RecvFromWait(m_socket, datagram, sizeof(datagram), &from, timings.pollMs,
-                               m_wake.ReadFd());
+                               m_worker.WakeFd());
     if (n > 0) {
         lastReceive = GetTickCount();
         HandleDatagram(datagram, static_cast<size_t>(n), from);
@@ -377,7 +369,7 @@ bool CIDirLogin::SendRequest(const sockaddr_in& server, const std::string& sessi
     const std::vector<uint8_t> request =
         BuildLoginRequest(sessionId.c_str(), NextSequence(), linkType, fields);
     return SendToAddr(m_socket, request.data(), request.size(), server, sendWaitMs,
-                      m_wake.ReadFd()) == static_cast<int>(request.size());
+                      m_worker.WakeFd()) == static_cast<int>(request.size());
 }
 
 // Up to five datagrams, the first login reply among them. Datagrams from
@@ -393,7 +385,7 @@ bool CIDirLogin::ReadReply(LoginReply* reply, const sockaddr_in& from)
     for (int i = 0; i < kRepliesPerAttempt && !Stopping(); ++i) {
         sockaddr_in sender{};
         const int n = RecvFromWait(m_socket, datagram, sizeof(datagram), &sender, replyWaitMs,
-                                   m_wake.ReadFd());
+                                   m_worker.WakeFd());
         if (n == 0)
             return false; // time-out
         if (sender.sin_addr.s_addr != from.sin_addr.s_addr)
@@ -475,7 +467,7 @@ void CIDirLogin::Answer(const uint8_t* notice, uint16_t command, const sockaddr_
     memcpy(&header, notice, sizeof(header));
     header.command = command;
     header.totalLength = kPacketHeaderBytes; // the answer carries no body
-    SendToAddr(m_socket, &header, sizeof(header), to, 100, m_wake.ReadFd());
+    SendToAddr(m_socket, &header, sizeof(header), to, 100, m_worker.WakeFd());
 }
 
 void CIDirLogin::HandleDatagram(const uint8_t* data, size_t length, const sockaddr_in& from)

@@ -17,7 +17,7 @@
 // clock with CFakeClock.
 #pragma once
 
-#include "CBaseThread.h"
+#include "CWakeableThread.h"
 #include "NetSocket.h"
 #include "VaderId.h"
 #include "WinTypes.h"
@@ -96,7 +96,7 @@ public:
     int SendLoginData(int command, const void* body, int length);
 
     LoginServerInfo GetServerInfo() const;
-    bool IsThreadRunning() const { return m_thread.IsRunning(); }
+    bool IsThreadRunning() const { return m_worker.IsRunning(); }
     // Tests shorten the real waits; set before Login.
     void SetTimings(const LoginTimings& timings);
 
@@ -146,8 +146,7 @@ private:
 
     // Written by Login and Logout while no thread runs; read by the thread.
     SOCKET m_socket = INVALID_SOCKET;
-    CWakePipe m_wake;
-    CBaseThread m_thread;
+    CWakeableThread m_worker;
     std::atomic<std::thread::id> m_workerId{}; // the login thread, while it runs
 };
 

@@ -87,7 +87,7 @@ CIMngCmdMgr::~CIMngCmdMgr()
 
 int CIMngCmdMgr::StartWork()
 {
-    if (m_thread.IsRunning())
+    if (m_worker.IsRunning())
         return 1;
     {
         // A send on the caller's thread reads the socket under the lock.
@@ -95,9 +95,8 @@ int CIMngCmdMgr::StartWork()
         if (m_socket == INVALID_SOCKET && CreateUdpSocket(&m_socket) != 0)
             return 1;
     }
-    m_wake.Drain();
     m_lastPassTick = GetTickCount();
-    if (!m_thread.StartThread([this] { return Work(); })) {
+    if (m_worker.Start([this] { return Work(); }) != 0) {
         CloseDescriptor();
         return 1;
     }
@@ -120,11 +119,7 @@ void CIMngCmdMgr::CloseDescriptor()
 
 int CIMngCmdMgr::StopWork()
 {
-    if (m_thread.IsRunning()) {
-        m_thread.SetStopEvent();
-        m_wake.Wake();
-        m_thread.StopThread(INFINITE);
-    }
+    m_worker.Stop();
     CloseDescriptor();
     // Pending commands will get no outcome now: their send reference goes,
     // and those nobody holds are freed.
@@ -206,9 +201,9 @@ void CIMngCmdMgr::SendPacket(CIMngCmd* command, const sockaddr_in* target)
 uint32_t CIMngCmdMgr::Work()
 {
     uint8_t buffer[kPacketBufferBytes];
-    while (!m_thread.WaitStopEvent(0)) {
+    while (!m_worker.WaitStopEvent(0)) {
         sockaddr_in from{};
-        const int received = RecvFromWait(m_socket, buffer, sizeof(buffer), &from, kReceiveWaitMs, m_wake.ReadFd());
+        const int received = RecvFromWait(m_socket, buffer, sizeof(buffer), &from, kReceiveWaitMs, m_worker.WakeFd());
         if (received < 0)
             IgnoreUdpReset(m_socket, errno);
         else if (received > 0)

@@ -24,7 +24,7 @@
 // guarded by m_lock.
 #pragma once
 
-#include "CBaseThread.h"
+#include "CWakeableThread.h"
 #include "CMutexLock.h"
 #include "NetSocket.h"
 #include "VaderId.h"
@@ -91,8 +91,7 @@ private:
     void FreeCommand(CIMngCmd* command);
     void CloseDescriptor();
 
-    CBaseThread m_thread;
-    CWakePipe m_wake;
+    CWakeableThread m_worker;
     // Written by Start/StopWork under m_lock while the thread is stopped;
     // read by the thread and, under m_lock, by sends on the caller's thread.
     SOCKET m_socket = INVALID_SOCKET;
