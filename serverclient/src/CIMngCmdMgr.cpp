@@ -8,9 +8,6 @@
 #include "MngCmdPackets.h"
 #include "PacketHeader.h"
 #include "TickClock.h"
-#include "AppFolders.h"
-#include "CPrivateProfile.h"
-#include "CDebugLog.h"
 
 #include <cerrno>
 #include <cstring>
@@ -39,35 +36,7 @@ void CIMngCmdMgr::DeleteInstance()
 
 CIMngCmdMgr::CIMngCmdMgr()
 {
-    OpenDebugLog();
-}
-
-// The log goes to "Debug/Brevant_*.log" beside the library, at the level of
-// [debug] level_Brevant in the debug settings file there, and the library's
-// debug prints go into it. That file is "debug.ini"; where only the client's
-// "Debug.ini" exists (names differ only in case, which matters here), that
-// one is read, so one file serves both.
-void CIMngCmdMgr::OpenDebugLog()
-{
-    std::string folder = GetModuleFolderOf(reinterpret_cast<const void*>(&CIMngCmdMgr::GetInstance));
-    if (folder.empty())
-        return;
-    m_debugIni = folder + "debug.ini";
-    if (!IsFileExist(m_debugIni.c_str()) && IsFileExist((folder + "Debug.ini").c_str()))
-        m_debugIni = folder + "Debug.ini";
-    // The level function owns its copy of the path: a print under way may
-    // outlive the manager.
-    auto level = [ini = m_debugIni] {
-        return static_cast<int>(GetPrivateProfileIntA("debug", "level_Brevant", 0, ini.c_str()));
-    };
-    m_debugLog = std::make_unique<CDebugLog>();
-    if (m_debugLog->Start({folder + "Debug", "Brevant", kDefaultLogFileBytes, 0}, level))
-        m_debugLog->CaptureDebugOutput(1);
-}
-
-void CIMngCmdMgr::CloseDebugLog()
-{
-    m_debugLog.reset();
+    OpenBrevantDebugLog();
 }
 
 CIMngCmdMgr::~CIMngCmdMgr()
@@ -82,7 +51,6 @@ CIMngCmdMgr::~CIMngCmdMgr()
     m_messages.clear();
     m_pending.clear();
     lock.Unlock();
-    CloseDebugLog();
 }
 
 int CIMngCmdMgr::StartWork()

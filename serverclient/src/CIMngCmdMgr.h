@@ -37,7 +37,6 @@
 #include <vector>
 
 class CIMngCmd;
-class CDebugLog;
 
 class CIMngCmdMgr {
 public:
@@ -76,8 +75,6 @@ public:
 
 private:
     CIMngCmdMgr();
-    void OpenDebugLog();
-    void CloseDebugLog();
 
     uint32_t Work();
     void HandleDatagram(const uint8_t* data, size_t length);
@@ -104,9 +101,4 @@ private:
     MngCmdMsgCallback m_callback = nullptr;
     uint16_t m_sequence = 0;
     DWORD m_lastPassTick = 0;
-
-    // The library's debug-log file, set up with the manager; it takes the
-    // library's debug prints.
-    std::unique_ptr<CDebugLog> m_debugLog;
-    std::string m_debugIni; // the settings file holding level_Brevant
 };
