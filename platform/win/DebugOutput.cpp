@@ -5,8 +5,28 @@
 #include <mutex>
 
 namespace {
-std::mutex g_sinkMutex;
-std::shared_ptr<const DebugOutputSink> g_sink; // guarded by g_sinkMutex
+
+struct SinkSlot {
+    std::mutex mutex;
+    std::shared_ptr<const DebugOutputSink> sink; // guarded by mutex
+};
+
+// Constant-initialised and never destroyed: a global object's destructor
+// (a debug log closing at exit or at a library's unload) may still give the
+// channel back to standard error. Nothing is left on the heap once the sink
+// is reset.
+union SlotStorage {
+    constexpr SlotStorage() : slot() {}
+    ~SlotStorage() {}
+    SinkSlot slot;
+};
+constinit SlotStorage g_storage;
+
+SinkSlot& Slot()
+{
+    return g_storage.slot;
+}
+
 } // namespace
 
 void OutputDebugStringA(const char* text)
@@ -18,8 +38,8 @@ void OutputDebugStringA(const char* text)
     // against another thread installing a sink.
     std::shared_ptr<const DebugOutputSink> sink;
     {
-        std::lock_guard<std::mutex> lock(g_sinkMutex);
-        sink = g_sink;
+        std::lock_guard<std::mutex> lock(Slot().mutex);
+        sink = Slot().sink;
     }
     if (sink)
         (*sink)(text);
@@ -30,6 +50,11 @@ void OutputDebugStringA(const char* text)
 void SetDebugOutputSink(DebugOutputSink sink)
 {
     auto next = sink ? std::make_shared<const DebugOutputSink>(std::move(sink)) : nullptr;
-    std::lock_guard<std::mutex> lock(g_sinkMutex);
-    g_sink = std::move(next);
+    std::shared_ptr<const DebugOutputSink> old;
+    {
+        std::lock_guard<std::mutex> lock(Slot().mutex);
+        old = std::move(Slot().sink);
+        Slot().sink = std::move(next);
+    }
+    // The old sink is released outside the lock: it may hold a debug log.
 }
