@@ -104,7 +104,10 @@ bool CBaseThread::StopThread(DWORD ms)
         return false;
     }
     m_state->stop.Set();
-    m_state->done.Wait(m_state->runsOwner ? INFINITE : ms);
+    // The worker itself cannot wait for its own end: it is let go and ends
+    // when its work returns.
+    if (t_workerOwner != this)
+        m_state->done.Wait(m_state->runsOwner ? INFINITE : ms);
     ReleaseThread();
     return true;
 }

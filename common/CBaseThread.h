@@ -50,6 +50,7 @@ public:
     // ms (INFINITE without limit) and returns true: the worker has ended, or
     // (a callback's work only) it is detached and keeps running on its own
     // until it notices the stop event. Run() is waited for without limit.
+    // Called on the worker itself, it only asks it to stop and lets it go.
     bool StopThread(DWORD ms);
 
     // Signals the stop event and returns at once.

@@ -64,6 +64,8 @@ public:
     static constexpr UINT WM_DEVTREE_START_REFRESH = 0x2402;
     static constexpr int kMapLoadTimer = 1;
 
+    // services: the main window's (outliving the pane), with every slot
+    // filled; null: every slot its null object.
     CDlgPaneDev(IDevPaneOwner* owner, const CMainServices* services, QWidget* parent = nullptr);
     ~CDlgPaneDev() override;
 
@@ -152,7 +154,7 @@ private:
     int StatusOf(CVDvsDevice* device, _IDNGpsStatus* out) const;
 
     IDevPaneOwner* m_owner;
-    const CMainServices* m_services;
+    const CMainServices* m_services; // never null
     QComboBox* m_search;
     CDGTreeCtrl* m_tree;
     std::unique_ptr<CQtDevTreeView> m_view;

@@ -196,6 +196,23 @@ TEST(CBaseThreadTest, RunOfTheOwnerIsNeverDetached)
     EXPECT_TRUE(slow.finished);
 }
 
+// A worker that stops its own thread (an owner torn down from a callback on
+// it) cannot join itself: it is let go and the object is idle at once.
+TEST(CBaseThreadTest, AWorkerStoppingItselfIsLetGo)
+{
+    auto finished = std::make_shared<CManualEvent>();
+    CBaseThread thread;
+    std::atomic<bool> stopped{false};
+    ASSERT_TRUE(thread.StartThread([&thread, &stopped, finished] {
+        stopped = thread.StopThread(INFINITE);
+        finished->Set();
+        return 0u;
+    }));
+    ASSERT_TRUE(finished->Wait(5000));
+    EXPECT_TRUE(stopped);
+    EXPECT_FALSE(thread.IsRunning());
+}
+
 TEST(CBaseThreadTest, StopOnIdleObjectIsRefused)
 {
     CBaseThread thread;
