@@ -1,37 +1,28 @@
 #include "CRecMgr.h"
 
-#include <mutex>
+#include "CSingletonSlot.h"
+
+#include <new>
 
 namespace {
 
-std::mutex g_instanceLock;
-CRecMgr* g_instance = nullptr; // guarded by g_instanceLock
+CSingletonSlot<CRecMgr> g_instance;
 
 } // namespace
 
 CRecMgr* CRecMgr::GetInstance()
 {
-    std::lock_guard<std::mutex> lock(g_instanceLock);
-    if (!g_instance)
-        g_instance = new CRecMgr();
-    return g_instance;
+    return g_instance.Get([] { return new (std::nothrow) CRecMgr(); });
 }
 
 void CRecMgr::ReleaseInstance()
 {
-    CRecMgr* instance = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(g_instanceLock);
-        instance = g_instance;
-        g_instance = nullptr;
-    }
-    delete instance;
+    g_instance.Release();
 }
 
 bool CRecMgr::HasInstance()
 {
-    std::lock_guard<std::mutex> lock(g_instanceLock);
-    return g_instance != nullptr;
+    return g_instance.Has();
 }
 
 CRecMgr::~CRecMgr()

@@ -4,9 +4,8 @@
 // built, so the manager has no thread: Start only marks it started.
 //
 // Threads: GetInstance, HasInstance and ReleaseInstance are safe from any
-// thread (one lock guards the instance pointer); Start, Stop and the
-// setters are called from the host's threads one at a time (the
-// interface's lock serialises them).
+// thread (CSingletonSlot.h); Start, Stop and the setters are called from
+// the host's threads one at a time (the interface's lock serialises them).
 #pragma once
 
 #include <string>
