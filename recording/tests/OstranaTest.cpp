@@ -93,6 +93,22 @@ TEST_F(OstranaTest, LifecycleAndDefaults)
     EXPECT_EQ(IREC_ManageRec(nullptr, nullptr), 1);
 }
 
+// Local recording is not built, so the started manager has no work and no
+// thread: the process's thread count does not change.
+TEST_F(OstranaTest, TheStartedManagerRunsNoThread)
+{
+    auto threads = [] {
+        size_t n = 0;
+        for (auto it = fs::directory_iterator("/proc/self/task"); it != fs::directory_iterator(); ++it)
+            ++n;
+        return n;
+    };
+    const size_t before = threads();
+    ASSERT_EQ(IREC_Initialize(nullptr, "x"), 0);
+    EXPECT_EQ(threads(), before);
+    EXPECT_EQ(IREC_UnInitialize(), 0);
+}
+
 TEST_F(OstranaTest, LanguageFromTheLibraryFolder)
 {
     const fs::path folder = fs::path(GetProgramFolder()) / "IRecCtrl/Language/ostrana_test";
