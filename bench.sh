@@ -7,8 +7,9 @@ source scripts/deps.sh
 zuq_install_deps
 
 BUILD_DIR=${ZUQ_BENCH_DIR:-build/release}
+JOBS=${ZUQ_JOBS:-$(nproc)}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZUQ_BUILD_TESTS=OFF >/dev/null
-cmake --build "$BUILD_DIR" -j "$(nproc)"
+cmake --build "$BUILD_DIR" -j "$JOBS"
 for b in "$BUILD_DIR"/bin/bench_*; do
   [ -x "$b" ] || continue
   if [ $# -gt 0 ]; then

@@ -5,8 +5,37 @@
 # isolated data folder (build/run/demo/data) whose settings log user admin
 # in automatically, and starts Karvela. Without a display Karvela runs
 # headless to the logged-in state and prints what it loaded.
+#
+#   ./run.sh [--vehicles N] [--lang english|chinese]
+#
+# --vehicles: the size of the demo fleet, 1 ... 100000 (1000 by default), in
+# lines of 25 buses; --lang: the client's language (the program's default,
+# chinese, when not given).
 set -euo pipefail
 cd "$(dirname "$0")"
+
+usage() {
+  echo "usage: ./run.sh [--vehicles N] [--lang english|chinese]" >&2
+  exit 2
+}
+VEHICLES=1000
+LANGUAGE=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --vehicles) [ $# -ge 2 ] || usage; VEHICLES=$2; shift 2 ;;
+    --vehicles=*) VEHICLES=${1#*=}; shift ;;
+    --lang) [ $# -ge 2 ] || usage; LANGUAGE=$2; shift 2 ;;
+    --lang=*) LANGUAGE=${1#*=}; shift ;;
+    -h | --help) usage ;;
+    *) echo "run.sh: unknown argument $1" >&2; usage ;;
+  esac
+done
+if ! [[ $VEHICLES =~ ^[1-9][0-9]{0,5}$ ]] || [ "$VEHICLES" -gt 100000 ]; then
+  echo "run.sh: --vehicles takes 1 ... 100000" >&2
+  exit 2
+fi
+case "$LANGUAGE" in "" | english | chinese) ;; *) echo "run.sh: --lang takes english or chinese" >&2; exit 2 ;; esac
+
 source scripts/deps.sh
 zuq_install_deps
 
@@ -19,26 +48,37 @@ BIN=$BUILD_DIR/bin
 DEMO=$BUILD_DIR/demo
 rm -rf "$DEMO"
 mkdir -p "$DEMO/data"
-scripts/demo-fleet.sh 40 25 > "$DEMO/fleet.json"
+"$BIN/simserver" --demo-fleet "$VEHICLES" > "$DEMO/fleet.json"
+
+# Qt keeps its runtime files there; a session without one gets a private
+# folder instead of a warning.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  export XDG_RUNTIME_DIR=$PWD/$DEMO/runtime
+  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+fi
 
 "$BIN/simserver" --fleet "$DEMO/fleet.json" --port 0 --control-port 0 > "$DEMO/simserver.log" 2>&1 &
 SIM_PID=$!
 trap 'kill $SIM_PID 2>/dev/null || true; wait $SIM_PID 2>/dev/null || true' EXIT
 PORT=""
-for _ in $(seq 1 100); do
+for _ in $(seq 1 200); do
   PORT=$(sed -n 's/^simserver: login port \([0-9]*\),.*/\1/p' "$DEMO/simserver.log")
   [ -n "$PORT" ] && break
   kill -0 $SIM_PID 2>/dev/null || { cat "$DEMO/simserver.log"; exit 1; }
-  sleep 0.1
+  sleep 0.05
 done
 [ -n "$PORT" ] || { echo "run.sh: the simulator did not start"; cat "$DEMO/simserver.log"; exit 1; }
-echo "run.sh: simulator on 127.0.0.1:$PORT with $(grep -c '"idNo"' "$DEMO/fleet.json") vehicles"
+echo "run.sh: simulator on 127.0.0.1:$PORT with $VEHICLES vehicles"
 
 export XDG_DATA_HOME=$PWD/$DEMO/data
-"$BIN/KarvelaDemoSetup" 127.0.0.1 "$PORT" admin 123456
+"$BIN/KarvelaDemoSetup" 127.0.0.1 "$PORT" admin 123456 $LANGUAGE
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run.sh: no display found; running Karvela headless (offscreen) to the logged-in state"
   export QT_QPA_PLATFORM=offscreen
+  # The offscreen platform says of every window feature it lacks that it
+  # does not support it; those lines are no news to the operator.
+  "$BIN/Karvela" 2> >(grep -v --line-buffered '^This plugin does not support' >&2)
+else
+  "$BIN/Karvela"
 fi
-"$BIN/Karvela"

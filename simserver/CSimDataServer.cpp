@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@ namespace {
 constexpr DWORD kOpenReadMs = 10000;
 constexpr uint32_t kKeyFrameTag = 0x63643000;
 constexpr uint32_t kVideoFrameTag = 0x63643100;
+constexpr std::string_view kFleetFolder = "/mnt/sd/";
 
 // Reads the frames a client sends on an open connection.
 class CFrameReader {
@@ -124,37 +126,56 @@ void CSimDataServer::Notify()
 
 void CSimDataServer::AddFleetFiles(const CSimFleet& fleet)
 {
+    // Only the seeds are kept: the files are made when asked for, so a
+    // large fleet costs a few bytes per device.
+    std::lock_guard lock(m_mutex);
     uint32_t seed = 1;
     for (const auto& company : fleet.Companies()) {
         for (const auto& device : company.devices) {
             const int channels = std::clamp(device.channels, 1, 2);
-            for (int ch = 1; ch <= channels; ++ch) {
-                for (int n = 0; n < 2; ++n) {
-                    SimFile rec;
-                    rec.idNo = device.idNo;
-                    rec.path = "/mnt/sd/" + device.idNo + "/ch" + std::to_string(ch) + "_" +
-                               std::to_string(n) + ".264";
-                    rec.channel = static_cast<uint32_t>(ch);
-                    rec.typeValue = n; // one normal, one alarm recording
-                    rec.begin = 8 * 3600 + static_cast<uint32_t>(n) * 1800;
-                    rec.end = rec.begin + 1800;
-                    rec.text = "rec";
-                    rec.bytes = MakeContent(seed++, 64 * 1024);
-                    AddFile(rec);
-                }
-                SimFile picture;
-                picture.idNo = device.idNo;
-                picture.path = "/mnt/sd/" + device.idNo + "/ch" + std::to_string(ch) + ".jpg";
-                picture.channel = static_cast<uint32_t>(ch);
-                picture.typeValue = 11;
-                picture.begin = picture.end = 9 * 3600;
-                picture.text = "pic";
-                picture.bytes = MakeContent(seed++, 4096);
-                AddFile(picture);
-            }
-            SetConfig(device.idNo, MakeContent(seed++, 2500));
+            m_fleetFiles.emplace(device.idNo, FleetFiles{seed, static_cast<uint8_t>(channels)});
+            seed += static_cast<uint32_t>(channels) * kFleetFilesPerChannel + 1;
         }
     }
+}
+
+void CSimDataServer::MakeFleetFiles(const std::string& idNo, std::vector<SimFile>* out) const
+{
+    auto found = m_fleetFiles.find(idNo);
+    if (found == m_fleetFiles.end())
+        return;
+    uint32_t seed = found->second.firstSeed;
+    for (int ch = 1; ch <= found->second.channels; ++ch) {
+        for (int n = 0; n < 2; ++n) {
+            SimFile rec;
+            rec.idNo = idNo;
+            rec.path = "/mnt/sd/" + idNo + "/ch" + std::to_string(ch) + "_" + std::to_string(n) + ".264";
+            rec.channel = static_cast<uint32_t>(ch);
+            rec.typeValue = n; // one normal, one alarm recording
+            rec.begin = 8 * 3600 + static_cast<uint32_t>(n) * 1800;
+            rec.end = rec.begin + 1800;
+            rec.text = "rec";
+            rec.bytes = MakeContent(seed++, 64 * 1024);
+            out->push_back(std::move(rec));
+        }
+        SimFile picture;
+        picture.idNo = idNo;
+        picture.path = "/mnt/sd/" + idNo + "/ch" + std::to_string(ch) + ".jpg";
+        picture.channel = static_cast<uint32_t>(ch);
+        picture.typeValue = 11;
+        picture.begin = picture.end = 9 * 3600;
+        picture.text = "pic";
+        picture.bytes = MakeContent(seed++, 4096);
+        out->push_back(std::move(picture));
+    }
+}
+
+std::vector<uint8_t> CSimDataServer::FleetConfig(const std::string& idNo) const
+{
+    auto found = m_fleetFiles.find(idNo);
+    if (found == m_fleetFiles.end())
+        return {};
+    return MakeContent(found->second.firstSeed + found->second.channels * kFleetFilesPerChannel, 2500);
 }
 
 void CSimDataServer::AddFile(const SimFile& file)
@@ -173,6 +194,7 @@ std::vector<SimFile> CSimDataServer::Files(const std::string& idNo) const
 {
     std::lock_guard lock(m_mutex);
     std::vector<SimFile> found;
+    MakeFleetFiles(idNo, &found);
     for (const auto& file : m_files)
         if (file.idNo == idNo)
             found.push_back(file);
@@ -374,10 +396,22 @@ void CSimDataServer::ServeSearch(SOCKET client, int wakeFd, const DownloadBlock&
 
 bool CSimDataServer::FindFile(const std::string& idNo, const std::string& path, SimFile* file) const
 {
-    std::lock_guard lock(m_mutex);
-    for (const auto& f : m_files) {
-        if (f.path == path && (idNo.empty() || f.idNo == idNo)) {
-            *file = f;
+    // Without an id-no the path names the device of a fleet file:
+    // "/mnt/sd/<id-no>/...".
+    std::string owner = idNo;
+    if (owner.empty() && path.rfind(kFleetFolder, 0) == 0)
+        owner = path.substr(kFleetFolder.size(), path.find('/', kFleetFolder.size()) - kFleetFolder.size());
+    std::vector<SimFile> candidates = Files(owner);
+    {
+        std::lock_guard lock(m_mutex);
+        if (idNo.empty())
+            for (const auto& f : m_files)
+                if (f.idNo != owner)
+                    candidates.push_back(f);
+    }
+    for (auto& f : candidates) {
+        if (f.path == path) {
+            *file = std::move(f);
             return true;
         }
     }
@@ -447,9 +481,9 @@ void CSimDataServer::ServeConfig(SOCKET client, int wakeFd, const DownloadBlock&
     std::vector<uint8_t> config;
     {
         std::lock_guard lock(m_mutex);
-        auto found = m_configs.find(BlockIdNo(block.data()));
-        if (found != m_configs.end())
-            config = found->second;
+        const std::string idNo = BlockIdNo(block.data());
+        auto found = m_configs.find(idNo);
+        config = found != m_configs.end() ? found->second : FleetConfig(idNo);
     }
     std::vector<uint8_t> out;
     for (size_t offset = 0; offset < config.size(); offset += 1000) {

@@ -72,7 +72,9 @@ public:
     int Port() const { return m_listener.Port(); }
 
     // Files of every device of the fleet: two recordings and a picture per
-    // channel (at most two channels) and a configuration file.
+    // channel (at most two channels) and a configuration file, each made
+    // from a seed of its own when it is asked for. Files() lists them
+    // first; SetConfig replaces a device's configuration file.
     void AddFleetFiles(const CSimFleet& fleet);
     void AddFile(const SimFile& file);
     void SetConfig(const std::string& idNo, const std::vector<uint8_t>& bytes);
@@ -109,13 +111,22 @@ private:
     void ServeConfig(SOCKET client, int wakeFd, const DownloadBlock& block);
     void ServePlayback(SOCKET client, int wakeFd, const DownloadBlock& block);
     bool FindFile(const std::string& idNo, const std::string& path, SimFile* file) const;
+    // With m_mutex held.
+    void MakeFleetFiles(const std::string& idNo, std::vector<SimFile>* out) const;
+    std::vector<uint8_t> FleetConfig(const std::string& idNo) const;
     bool TakeFault(int* value, int* count);
     void Notify();
 
     CSimTcpListener m_listener;
     mutable std::mutex m_mutex; // guards everything below
     mutable std::condition_variable m_changed;
-    std::vector<SimFile> m_files;
+    struct FleetFiles {
+        uint32_t firstSeed; // recordings and pictures, then the configuration file
+        uint8_t channels;   // 1 or 2
+    };
+    static constexpr uint32_t kFleetFilesPerChannel = 3;
+    std::map<std::string, FleetFiles> m_fleetFiles; // by id-no
+    std::vector<SimFile> m_files; // added one by one
     std::map<std::string, std::vector<uint8_t>> m_configs;
     SimDataFaults m_faults;
     std::vector<std::vector<uint8_t>> m_addressings;

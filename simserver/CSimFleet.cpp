@@ -21,6 +21,7 @@ void ReadMotion(const QJsonObject& device, SimDevice* out)
     out->offlineEveryS = device.value(QLatin1String("offlineEveryS")).toInt(0);
     out->alarmEveryS = device.value(QLatin1String("alarmEveryS")).toInt(0);
     out->alarmType = device.value(QLatin1String("alarmType")).toInt(2);
+    out->alarmForS = device.value(QLatin1String("alarmForS")).toInt(0);
 }
 
 SimCompany ReadCompany(const QJsonObject& object)

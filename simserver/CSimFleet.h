@@ -33,13 +33,16 @@ struct SimDevice {
     int channels = 0;
     // Moving fleet (optional keys): "route" [[lon, lat], ...] in degrees,
     // "online" (true), "commandResult" (the result byte of its commands),
-    // "offlineEveryS" and "alarmEveryS" (0: never), "alarmType".
+    // "offlineEveryS" and "alarmEveryS" (0: never), "alarmType",
+    // "alarmForS" (0: the alarm has no end; else it lasts that long, the
+    // first from the start).
     std::vector<std::pair<double, double>> route = {};
     bool online = true;
     int commandResult = 0;
     int offlineEveryS = 0;
     int alarmEveryS = 0;
     int alarmType = 2;
+    int alarmForS = 0;
 };
 
 struct SimCompany {

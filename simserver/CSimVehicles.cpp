@@ -10,6 +10,18 @@
 
 namespace {
 constexpr uint64_t kLegMs = 10000; // one route point every 10 s
+constexpr uint32_t kPushRunning = 2;
+constexpr uint32_t kPushAlarm = 3;
+constexpr uint16_t kAlarmEndOffset = 50; // an alarm's end partner is its type + 50
+constexpr uint16_t kAlarmHardDisk = 7;
+
+// Status word 1 of a sound vehicle: bit 7 set, SD card 1 present and sound
+// (bits 8-9 = 1), hard disk 1 present and sound (bits 30-31 = 1), mobile
+// network link (bits 28-29 = 1). Bit 0 (position valid) is added for a
+// vehicle with a route.
+constexpr uint32_t kStatusSound = (1u << 7) | (1u << 8) | (1u << 28) | (1u << 30);
+constexpr uint32_t kHardDisk1Mask = 3u << 30;
+constexpr uint32_t kHardDisk1Error = 2u << 30;
 
 void CopyText(char* field, size_t fieldBytes, const std::string& text)
 {
@@ -28,6 +40,12 @@ CSimVehicles::CSimVehicles(const CSimFleet& fleet) : m_fleet(fleet)
             v.online = device.online;
             v.nextOfflineMs = device.offlineEveryS * 1000ull;
             v.nextAlarmMs = device.alarmEveryS * 1000ull;
+            // A vehicle whose alarm lasts is in it from the start, so a
+            // client that logs in at once sees it.
+            if (device.alarmEveryS > 0 && device.alarmForS > 0 && device.alarmType < kAlarmEndOffset) {
+                v.alarmActive = true;
+                v.alarmEndMs = device.alarmForS * 1000ull;
+            }
             Place(&v);
             m_vehicles[device.idNo] = v;
         }
@@ -70,9 +88,35 @@ void CSimVehicles::Place(Vehicle* v) const
     v->heading = static_cast<uint32_t>(std::fmod(std::atan2(b.first - a.first, b.second - a.second) * 180 / M_PI + 360, 360));
 }
 
+void CSimVehicles::RaiseAlarms(const std::string& idNo, Vehicle* v, PushList* pushes) const
+{
+    const SimDevice& device = *v->device;
+    const uint16_t type = static_cast<uint16_t>(device.alarmType);
+    // An alarm with a duration and an end partner lasts; the events of one
+    // step are taken in time order.
+    const bool lasts = device.alarmForS > 0 && type < kAlarmEndOffset;
+    for (;;) {
+        const bool ends = v->alarmActive && v->alarmEndMs <= v->nextAlarmMs;
+        const uint64_t at = ends ? v->alarmEndMs : v->nextAlarmMs;
+        if (at > m_nowMs)
+            return;
+        if (ends) {
+            v->alarmActive = false;
+            pushes->push_back({kPushAlarm, {idNo, static_cast<uint16_t>(type + kAlarmEndOffset)}});
+            continue;
+        }
+        v->nextAlarmMs += device.alarmEveryS * 1000ull;
+        if (lasts) {
+            v->alarmActive = true;
+            v->alarmEndMs = at + device.alarmForS * 1000ull;
+        }
+        pushes->push_back({kPushAlarm, {idNo, type}});
+    }
+}
+
 void CSimVehicles::Advance(uint64_t ms)
 {
-    std::vector<std::pair<uint32_t, std::pair<std::string, std::vector<uint8_t>>>> pushes;
+    PushList pushes;
     PushFunction push;
     {
         std::lock_guard lock(m_mutex);
@@ -87,22 +131,18 @@ void CSimVehicles::Advance(uint64_t ms)
                     v.nextOfflineMs += v.device->offlineEveryS * 1000ull;
                 }
             if (v.device->alarmEveryS > 0)
-                while (v.nextAlarmMs <= m_nowMs) {
-                    v.nextAlarmMs += v.device->alarmEveryS * 1000ull;
-                    pushes.push_back({3, {idNo, {}}});
-                }
+                RaiseAlarms(idNo, &v, &pushes);
             if (v.online && !v.device->route.empty())
-                pushes.push_back({2, {idNo, {}}});
+                pushes.push_back({kPushRunning, {idNo, 0}});
         }
         push = m_push;
     }
     if (!push)
         return;
-    for (auto& [kind, item] : pushes) {
-        const SimDevice* device = m_vehicles.at(item.first).device;
-        push(kind, item.first,
-             kind == 3 ? AlarmRecord(item.first, static_cast<uint16_t>(device->alarmType)) : RunningRecord(item.first));
-    }
+    // The records are built once the step is done, each with the state the
+    // vehicle has now.
+    for (const auto& [kind, item] : pushes)
+        push(kind, item.first, kind == kPushAlarm ? AlarmRecord(item.first, item.second) : RunningRecord(item.first));
 }
 
 uint32_t CSimVehicles::PackedTime() const
@@ -120,7 +160,9 @@ void CSimVehicles::FillStatus(const Vehicle& v, uint8_t* status) const
     gps.dateTime = PackedTime();
     gps.speedOil = v.speed & 0x3FFF;
     gps.mileage = v.mileage;
-    gps.status1 = (v.device->route.empty() ? 0u : 1u) | (1u << 28); // position valid, mobile network
+    gps.status1 = kStatusSound | (v.device->route.empty() ? 0u : 1u);
+    if (v.alarmActive && v.device->alarmType == kAlarmHardDisk)
+        gps.status1 = (gps.status1 & ~kHardDisk1Mask) | kHardDisk1Error;
     gps.status2 = v.heading << 23;
     gps.longitude = v.longitude;
     gps.latitude = v.latitude;

@@ -6,8 +6,16 @@
 // Vehicles follow the route of the fleet file back and forth, one route
 // point every 10 s; a device with "offlineEveryS" goes offline and online
 // again at that period; one with "alarmEveryS" raises an alarm of its
-// "alarmType" at that period. The records are built from the same byte
-// layouts the client reads.
+// "alarmType" at that period, and with "alarmForS" the alarm lasts that
+// long and ends with the end alarm (type + 50); such a vehicle is in its
+// alarm from the start. The records are built from the same byte layouts
+// the client reads.
+//
+// Status word 1 of a sound vehicle reports its position valid (when it has
+// a route), the mobile network link, bit 7 set, SD card 1 present and
+// sound (bits 8-9 = 1) and hard disk 1 present and sound (bits 30-31 = 1):
+// the words a client reads as "online, no alarm". While a hard-disk alarm
+// (type 7) lasts, hard disk 1 reports an error (bits 30-31 = 2).
 //
 // Threads: every member may be called from any thread (one mutex).
 #pragma once
@@ -64,7 +72,11 @@ private:
         uint32_t mileage = 0;   // metres
         uint32_t heading = 0;
         uint64_t nextOfflineMs = 0, nextAlarmMs = 0;
+        uint64_t alarmEndMs = 0; // while alarmActive: when the alarm ends
+        bool alarmActive = false;
     };
+    using PushList = std::vector<std::pair<uint32_t, std::pair<std::string, uint16_t>>>;
+    void RaiseAlarms(const std::string& idNo, Vehicle* v, PushList* pushes) const;
     void Place(Vehicle* v) const;
     void FillStatus(const Vehicle& v, uint8_t* status52) const;
     uint32_t PackedTime() const;

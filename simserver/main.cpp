@@ -1,12 +1,16 @@
 // simserver: the central-server simulator as a program.
 //
 //   simserver --fleet FILE [--port N] [--control-port N]
+//   simserver --demo-fleet VEHICLES [PER_GROUP]
 //
 // Serves the fleet on 127.0.0.1 (login channel on --port, 8500 by default;
 // 0 picks a free port) and takes control commands, one per line, on the
 // control port (see CSimServer::ExecuteControl). Prints the ports it uses
-// and runs until interrupted.
+// and runs until interrupted. --demo-fleet writes the demo fleet file of
+// that many vehicles (lines of PER_GROUP, 25 by default) to standard output
+// and ends.
 #include "CSimServer.h"
+#include "SimDemoFleet.h"
 
 #include <csignal>
 #include <cstdio>
@@ -18,8 +22,32 @@ namespace {
 
 int Usage()
 {
-    fprintf(stderr, "usage: simserver --fleet FILE [--port N] [--control-port N]\n");
+    fprintf(stderr, "usage: simserver --fleet FILE [--port N] [--control-port N]\n"
+                    "       simserver --demo-fleet VEHICLES [PER_GROUP]\n");
     return 2;
+}
+
+bool ReadCount(const char* text, long high, int* count)
+{
+    char* end = nullptr;
+    const long value = strtol(text, &end, 10);
+    if (!*text || *end || value < 1 || value > high)
+        return false;
+    *count = static_cast<int>(value);
+    return true;
+}
+
+int WriteDemoFleet(int argc, char** argv)
+{
+    int vehicles = 0, perGroup = 25;
+    if (argc < 3 || argc > 4 || !ReadCount(argv[2], kDemoFleetMaxVehicles, &vehicles) ||
+        (argc == 4 && !ReadCount(argv[3], kDemoFleetMaxVehicles, &perGroup))) {
+        fprintf(stderr, "simserver: --demo-fleet takes 1 ... %d vehicles and a group size of 1 or more\n",
+                kDemoFleetMaxVehicles);
+        return 2;
+    }
+    const std::string fleet = MakeDemoFleet(vehicles, perGroup);
+    return fwrite(fleet.data(), 1, fleet.size(), stdout) == fleet.size() && fflush(stdout) == 0 ? 0 : 1;
 }
 
 bool ReadPort(const char* text, uint16_t* port)
@@ -36,6 +64,8 @@ bool ReadPort(const char* text, uint16_t* port)
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && !strcmp(argv[1], "--demo-fleet"))
+        return WriteDemoFleet(argc, argv);
     std::string fleetPath;
     uint16_t port = 8500, controlPort = 0;
     for (int i = 1; i < argc; ++i) {

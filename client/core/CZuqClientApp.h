@@ -293,13 +293,17 @@ class CZuqClientApp {
     // ---- Debug log --------------------------------------------------------------------
 
     // Opens the debug log: folder "Debug/" of the program folder, prefix
-    // "ZuqClient", Debug.ini's filesize (512000) and reserveday (0).
+    // "ZuqClient", Debug.ini's filesize (512000) and reserveday (0). While it
+    // runs, the debugger output (OutputDebugStringA) of the program and of
+    // the libraries linked into it goes into it, line by line, at level
+    // kDebugOutputLevel; once it stops, nowhere. (Brevant keeps its own.)
     void StartDebugLog();
     void StopDebugLog();
+    static constexpr int kDebugOutputLevel = 4;
     // Writes a line of level 1 (errors) ... through the debug log when it runs.
     void WriteDebugLog(int level, const char* text);
     // The debug log's level: [DEBUG] level of Debug.ini, read every call;
-    // value is reserved. The log also takes the program's debug prints.
+    // value is reserved.
     static int OnDebugLevelCB(int value, void* user);
 
     // ---- Hooks to libraries that come later ------------------------------------------

@@ -2,15 +2,17 @@
 #include "CZuqClientApp.h"
 
 #include "AppFolders.h"
+#include "CDebugLog.h"
 #include "CUIConfig.h"
 #include "ClientHelpers.h"
-#include "CDebugLog.h"
+#include "DebugOutput.h"
 #include "Verbane.h"
 
 #include <QProcess>
 #include <QString>
 
 #include <algorithm>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -217,13 +219,19 @@ void CZuqClientApp::StartDebugLog()
     auto log = std::make_unique<CDebugLog>();
     if (!log->Start(settings, [ini = CINIFile(m_debugIni.GetFile())] { return DebugLevelOf(ini); }))
         return;
-    log->CaptureDebugOutput(1);
+    // The libraries' debugger output is the log's, at its most detailed
+    // level: it never reaches the operator's terminal.
+    log->CaptureDebugOutput(kDebugOutputLevel);
     m_debugLog = std::move(log);
 }
 
 void CZuqClientApp::StopDebugLog()
 {
+    if (!m_debugLog)
+        return;
     m_debugLog.reset();
+    // Without a log the debugger output has no reader, as without a debugger.
+    SetDebugOutputSink([](std::string_view) {});
 }
 
 void CZuqClientApp::WriteDebugLog(int level, const char* text)

@@ -44,6 +44,10 @@ void RunOffscreen(CZuqClientDlg& window)
     window.OnInitDialog();
     window.resize(1280, 800);
     window.show();
+    CVMgrDevice* loaded = CVMgrDevice::GetInstance();
+    std::printf("Karvela: main window open with %zu devices in %zu groups\n", loaded ? loaded->GetDeviceCount() : 0,
+                loaded ? loaded->GetGroupCount() : 0);
+    std::fflush(stdout);
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < 3000) {

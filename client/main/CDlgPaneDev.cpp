@@ -16,13 +16,16 @@
 #include "MainDlgRecords.h"
 #include "TickClock.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QCursor>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStandardItemModel>
 #include <QToolTip>
 
 #include <algorithm>
@@ -69,7 +72,23 @@ CDlgPaneDev::CDlgPaneDev(IDevPaneOwner* owner, const CMainServices* services, QW
     m_view = std::make_unique<CQtDevTreeView>(m_tree);
     m_view->SetImages(DeviceTreeIcons());
 
-    connect(m_search, &QComboBox::editTextChanged, this, [this](const QString& text) { OnSearchTextChanged(text); });
+    // The matches drop down under the box as a completion list: typing goes
+    // on in the box while the list shows, and a match chosen with the mouse
+    // or Enter selects its device. Only the operator's edits search again;
+    // the text a chosen or highlighted match writes into the box does not.
+    m_matches = new QStandardItemModel(this);
+    m_completer = new QCompleter(m_matches, this);
+    m_completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    m_completer->setCaseSensitivity(Qt::CaseSensitive);
+    m_completer->setMaxVisibleItems(20);
+    m_search->lineEdit()->setCompleter(m_completer);
+    connect(m_search->lineEdit(), &QLineEdit::textEdited, this,
+            [this](const QString& text) { OnSearchTextChanged(text); });
+    connect(m_completer, QOverload<const QModelIndex&>::of(&QCompleter::activated), this,
+            [this](const QModelIndex& index) {
+                if (index.isValid())
+                    SelectDevice(index.data(Qt::UserRole).toInt());
+            });
     connect(m_search, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
         SelectDevice(m_search->itemData(index).toInt());
     });
@@ -324,10 +343,14 @@ CVDevGroup* CDlgPaneDev::GetSelectedGroup()
 
 void CDlgPaneDev::SelectDevice(int deviceId)
 {
-    if (QTreeWidgetItem* item = FindDeviceItem(deviceId)) {
-        m_tree->setCurrentItem(item);
-        m_tree->scrollToItem(item);
-    }
+    QTreeWidgetItem* item = FindDeviceItem(deviceId);
+    if (!item)
+        return;
+    // Its groups open, so that the item can be seen.
+    for (QTreeWidgetItem* parent = item->parent(); parent; parent = parent->parent())
+        parent->setExpanded(true);
+    m_tree->setCurrentItem(item);
+    m_tree->scrollToItem(item);
 }
 
 std::string CDlgPaneDev::DeviceItemText(CVDvsDevice* device) const
@@ -710,25 +733,39 @@ void CDlgPaneDev::ApplySelectionEffects()
 void CDlgPaneDev::OnSearchTextChanged(const QString& text)
 {
     const QString trimmed = text.trimmed();
-    const QSignalBlocker blocker(m_search);
-    const QString kept = m_search->currentText();
-    m_search->clear();
-    m_search->setEditText(kept);
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    if (trimmed.isEmpty() || !model) {
-        m_search->hidePopup();
+    QLineEdit* edit = m_search->lineEdit();
+    const int cursor = edit->cursorPosition();
+    {
+        // Emptying and filling the list would write an entry's text into
+        // the box: the operator's text and cursor stay as they were.
+        const QSignalBlocker blocker(m_search);
+        m_search->clear();
+        m_matches->clear();
+        CVMgrDevice* model = CVMgrDevice::GetInstance();
+        if (!trimmed.isEmpty() && model) {
+            CVMgrDevice::DeviceInfoMap found;
+            model->Search(trimmed.toStdString(), &found);
+            for (const auto& [id, info] : found) {
+                const std::string name = FieldText(info.name, sizeof(info.name));
+                const std::string idno = FieldText(info.idNo, sizeof(info.idNo));
+                const QString entry = QString::fromStdString(name + "(" + idno + ")");
+                m_search->addItem(entry, id);
+                auto* row = new QStandardItem(entry);
+                row->setData(id, Qt::UserRole);
+                row->setEditable(false);
+                m_matches->appendRow(row);
+            }
+        }
+        if (edit->text() != text)
+            edit->setText(text);
+        edit->setCursorPosition(cursor);
+    }
+    if (m_matches->rowCount() == 0 || !isVisible()) {
+        m_completer->popup()->hide();
         return;
     }
-    CVMgrDevice::DeviceInfoMap found;
-    model->Search(trimmed.toStdString(), &found);
-    for (const auto& [id, info] : found) {
-        const std::string name = FieldText(info.name, sizeof(info.name));
-        const std::string idno = FieldText(info.idNo, sizeof(info.idNo));
-        m_search->addItem(QString::fromStdString(name + "(" + idno + ")"), id);
-    }
-    m_search->setEditText(kept);
-    if (m_search->count() > 0 && isVisible())
-        m_search->showPopup();
+    m_completer->setCompletionPrefix(text);
+    m_completer->complete();
 }
 
 CtrlResult CDlgPaneDev::OnBeginDrag(QTreeWidgetItem* item, _tagTreeDragBlock* block)

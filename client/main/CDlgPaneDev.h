@@ -30,6 +30,8 @@ class CVDevGroup;
 class CVDvsDevice;
 class IDevPaneOwner;
 class QComboBox;
+class QCompleter;
+class QStandardItemModel;
 class QTreeWidgetItem;
 
 // A batch of the status channel: 132-byte records and one online flag each.
@@ -102,6 +104,8 @@ public:
     void OnMapLoaded();
     void OnTimer(int id);
     void OnDoubleClick(QTreeWidgetItem* item);
+    // An edit of the search box by the operator (not the text a chosen
+    // match writes into it).
     void OnSearchTextChanged(const QString& text);
 
     // ---- Callbacks of the server client library ----------------------------
@@ -113,6 +117,8 @@ public:
     CDGTreeCtrl* Tree() const { return m_tree; }
     CQtDevTreeView* TreeView() const { return m_view.get(); }
     QComboBox* SearchCombo() const { return m_search; }
+    // The drop-down list of the search matches under the box.
+    QCompleter* SearchCompleter() const { return m_completer; }
     QTreeWidgetItem* FindDeviceItem(int deviceId) const;
     int GetReloadGeneration() const { return m_reloadGeneration.load(); }
     bool IsReloadStarted() const { return m_reloadStarted; }
@@ -156,6 +162,8 @@ private:
     IDevPaneOwner* m_owner;
     const CMainServices* m_services; // never null
     QComboBox* m_search;
+    QStandardItemModel* m_matches = nullptr; // the matches the completer drops down
+    QCompleter* m_completer = nullptr;
     CDGTreeCtrl* m_tree;
     std::unique_ptr<CQtDevTreeView> m_view;
     std::map<int, QTreeWidgetItem*> m_deviceItems; // device id -> its item, rebuilt with the tree

@@ -16,10 +16,12 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -158,7 +160,8 @@ void CZuqClientDlg::CreateBars()
     for (const auto& pane : panes) {
         auto* label = new QLabel(statusBar());
         label->setObjectName(QString::number(pane.id));
-        label->setFixedWidth(pane.width);
+        // The width is the least a pane takes; a longer text widens it.
+        label->setMinimumWidth(pane.width);
         label->setAlignment(pane.align | Qt::AlignVCenter);
         statusBar()->addPermanentWidget(label);
         m_panes[pane.id] = label;
@@ -190,7 +193,7 @@ void CZuqClientDlg::CreateChildren()
 int CZuqClientDlg::DoModal()
 {
     OnInitDialog();
-    showMaximized();
+    ShowMaximised();
     QEventLoop loop;
     QPointer<CZuqClientDlg> self(this);
     connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
@@ -200,6 +203,16 @@ int CZuqClientDlg::DoModal()
     });
     loop.exec();
     return 1;
+}
+
+void CZuqClientDlg::ShowMaximised()
+{
+    // A window system without a window manager ignores the request to
+    // maximise: the window then still fills the screen's available area
+    // instead of opening at its least size in a corner.
+    if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
+    showMaximized();
 }
 
 void CZuqClientDlg::RegisterLoginCallbacks()

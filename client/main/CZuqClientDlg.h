@@ -58,6 +58,9 @@ public:
     void OnInitDialog();
     // Runs the window until it is closed (the login session).
     int DoModal();
+    // Shows the window maximised; where the window system does not maximise
+    // it, at the screen's available geometry.
+    void ShowMaximised();
     // The ordered shut-down; runs once (also from the destructor).
     void OnDestroy();
 

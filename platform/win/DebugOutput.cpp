@@ -1,6 +1,7 @@
 #include "DebugOutput.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -13,8 +14,8 @@ struct SinkSlot {
 
 // Constant-initialised and never destroyed: a global object's destructor
 // (a debug log closing at exit or at a library's unload) may still give the
-// channel back to standard error. Nothing is left on the heap once the sink
-// is reset.
+// channel back to its default. Nothing is left on the heap once the sink is
+// reset, so an unloaded library leaves nothing behind.
 union SlotStorage {
     constexpr SlotStorage() : slot() {}
     ~SlotStorage() {}
@@ -41,9 +42,12 @@ void OutputDebugStringA(const char* text)
         std::lock_guard<std::mutex> lock(Slot().mutex);
         sink = Slot().sink;
     }
-    if (sink)
+    if (sink) {
         (*sink)(text);
-    else
+        return;
+    }
+    const char* listener = getenv("ZUQ_DEBUG_OUTPUT");
+    if (listener && *listener)
         fputs(text, stderr);
 }
 

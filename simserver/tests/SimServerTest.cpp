@@ -1,6 +1,9 @@
 // The simulator's fleet file, control language, control channel and the
 // TCP listener it shares between services on the login port.
 #include "CSimServer.h"
+#include "CSimVehicles.h"
+#include "StatusPackets.h"
+#include "VaderId.h"
 #include "LoginPackets.h"
 #include "NetExchange.h"
 #include "NetSocket.h"
@@ -133,6 +136,60 @@ TEST(SimServer, LoginPortHandsEachConnectionToItsService)
     EXPECT_EQ(0, reply.result);
     EXPECT_FALSE(reply.body.empty());
     EXPECT_EQ(1u, server.Query().Requests().size());
+}
+
+// The status words of a vehicle: sound ones read as "online, no alarm";
+// a lasting hard-disk alarm shows as hard disk 1's error until its end
+// alarm, and an alarm of another kind leaves the words alone.
+TEST(SimVehicles, StatusWordsFollowTheAlarmsRaised)
+{
+    SimCompany company;
+    company.name = "zuq";
+    SimDevice disk;
+    disk.id = 1, disk.idNo = "1", disk.alarmEveryS = 10, disk.alarmType = 7, disk.alarmForS = 4;
+    disk.route = {{114.0, 22.5}, {114.01, 22.51}};
+    SimDevice button = disk;
+    button.id = 2, button.idNo = "2", button.alarmType = 1;
+    SimDevice parked = disk; // no route: no valid position
+    parked.id = 3, parked.idNo = "3", parked.alarmEveryS = 0, parked.route.clear();
+    company.devices = {disk, button, parked};
+    CSimFleet fleet;
+    fleet.AddCompany(company);
+    CSimVehicles vehicles(fleet);
+    std::vector<std::pair<std::string, int>> alarms; // id-no, type
+    vehicles.SetPushFunction([&](uint32_t kind, const std::string& idNo, const std::vector<uint8_t>& record) {
+        if (kind == 3)
+            alarms.push_back({idNo, reinterpret_cast<const _IDNAlarmInfo*>(record.data())->alarmType});
+    });
+    auto word = [&](const char* idNo) {
+        uint8_t row[kStatusRowBytes], flag = 0;
+        EXPECT_TRUE(vehicles.StatusRow(idNo, row, &flag));
+        return reinterpret_cast<const _IDNGpsStatus*>(row + 32)->status1;
+    };
+    // Position valid, bit 7, SD card 1 sound (bits 8-9 = 1), mobile link
+    // (bits 28-29 = 1), hard disk 1 sound (bits 30-31 = 1).
+    constexpr uint32_t kSound = 0x1 | 0x80 | 0x100 | 0x10000000 | 0x40000000;
+    EXPECT_EQ(kSound, word("2"));
+    EXPECT_EQ(kSound & ~1u, word("3"));
+    // A lasting alarm holds from the start.
+    EXPECT_EQ(2u, word("1") >> 30); // hard disk 1 error
+    vehicles.Advance(4000);
+    EXPECT_EQ((std::vector<std::pair<std::string, int>>{{"1", 57}, {"2", 51}}), alarms);
+    EXPECT_EQ(kSound, word("1"));
+
+    alarms.clear();
+    vehicles.Advance(6000);
+    EXPECT_EQ((std::vector<std::pair<std::string, int>>{{"1", 7}, {"2", 1}}), alarms);
+    EXPECT_EQ(2u, word("1") >> 30); // hard disk 1 error
+    EXPECT_EQ(kSound, word("2"));
+    vehicles.Advance(4000);
+    EXPECT_EQ(kSound, word("1"));
+    // One long step takes the events in time order.
+    alarms.clear();
+    vehicles.Advance(18000); // to 32 s: starts at 20 and 30, an end at 24
+    EXPECT_EQ((std::vector<std::pair<std::string, int>>{{"1", 7}, {"1", 57}, {"1", 7}, {"2", 1}, {"2", 51}, {"2", 1}}),
+              alarms);
+    EXPECT_EQ(2u, word("1") >> 30);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // list, the skin table with its restart rule, and the debug log.
 #include "AppFolders.h"
 #include "CUIConfig.h"
+#include "CommonHelpers.h"
 #include "CZuqClientApp.h"
 #include "LangTexts.h"
 #include "TestSupport.h"
@@ -316,8 +317,28 @@ TEST_F(AppFolderTest, DebugLogFollowsDebugIni)
     WriteFileBytes(m_program + "Debug.ini", "[DEBUG]\r\nlevel=0\r\n");
     clock.Advance(1000);
     m_app.WriteDebugLog(1, "level 0 now");
+    DebugPrintA(0, "library chatter");
     EXPECT_FALSE(fs::exists(m_program + "Debug/ZuqClient_20260310_3.log"));
     m_app.StopDebugLog();
+}
+
+// The libraries' debugger output goes into the log at its most detailed
+// level, one line each, and never to the terminal.
+TEST_F(AppFolderTest, DebuggerOutputGoesToTheDebugLog)
+{
+    setenv("TZ", "UTC", 1);
+    tzset();
+    CFakeClock clock(1000, 1773144000); // 2026-03-10 12:00:00 UTC
+    CScopedClock scoped(&clock);
+    WriteFileBytes(m_program + "Debug.ini", "[DEBUG]\r\nlevel=4\r\n");
+    m_app.StartDebugLog();
+    testing::internal::CaptureStderr();
+    DebugPrintA(0, "ProcessDownDevList nCount:%d", 3);
+    m_app.StopDebugLog();
+    DebugPrintA(0, "after the log");
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    EXPECT_EQ(ReadFileBytes(m_program + "Debug/ZuqClient_20260310_1.log"),
+              "2026-03-10 12:00:00.000 ProcessDownDevList nCount:3\n");
 }
 
 } // namespace

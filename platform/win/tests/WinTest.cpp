@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -84,4 +85,24 @@ TEST(DebugOutputTest, TheSinkRunsOutsideTheChannelsLock)
     }
     printer.join();
     EXPECT_EQ(*seen, "outer+inner|after");
+}
+
+// Without a sink the debugger output reaches standard error only while a
+// listener asks for it.
+TEST(DebugOutputTest, StandardErrorOnlyWhenAsked)
+{
+    const struct {
+        const char* listener; // ZUQ_DEBUG_OUTPUT, null: unset
+        const char* seen;
+    } cases[] = {{nullptr, ""}, {"", ""}, {"stderr", "chatter"}};
+    for (const auto& c : cases) {
+        if (c.listener)
+            setenv("ZUQ_DEBUG_OUTPUT", c.listener, 1);
+        else
+            unsetenv("ZUQ_DEBUG_OUTPUT");
+        testing::internal::CaptureStderr();
+        OutputDebugStringA("chatter");
+        EXPECT_EQ(c.seen, testing::internal::GetCapturedStderr()) << (c.listener ? c.listener : "unset");
+    }
+    unsetenv("ZUQ_DEBUG_OUTPUT");
 }

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -206,6 +207,21 @@ TEST_F(MainWindowTimers, EscapeAndEnterNeverCloseTheWindow)
     QTest::keyClick(m_dlg.get(), Qt::Key_Escape);
     EXPECT_FALSE(m_dlg->isFullScreen());
     EXPECT_TRUE(m_dlg->isVisible());
+}
+
+TEST_F(MainWindowTimers, OpensMaximisedAndFillsTheScreenWhereNotMaximised)
+{
+    // A window system without a window manager does not maximise: the
+    // window's own geometry is then what the operator sees.
+    Start();
+    m_dlg->ShowMaximised();
+    QApplication::processEvents();
+    EXPECT_TRUE(m_dlg->isMaximized());
+    m_dlg->showNormal();
+    QApplication::processEvents();
+    const QRect available = m_dlg->screen()->availableGeometry();
+    EXPECT_EQ(available.size(), m_dlg->geometry().size());
+    EXPECT_EQ(available.topLeft(), m_dlg->frameGeometry().topLeft());
 }
 
 } // namespace

@@ -1,0 +1,235 @@
+// The road from the login to the fleet tree as the demo shows it: the
+// simulator serves the demo fleet, the main window loads it, the status
+// channel brings every vehicle's status words and the tree and the status
+// bar show them; the search box above the tree finds and shows a vehicle.
+#include "CDGTreeCtrl.h"
+#include "CDlgPaneDev.h"
+#include "CQtDevTreeView.h"
+#include "CSimServer.h"
+#include "CUIConfig.h"
+#include "CVMgrDevice.h"
+#include "CZuqClientApp.h"
+#include "CZuqClientDlg.h"
+#include "MainWindowFakes.h"
+#include "SimDemoFleet.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+#include <QTreeWidgetItem>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// The demo fleet of 20 buses in lines of 6: "Bus 3-2" (device 1014) is in a
+// lasting hard-disk alarm, "Bus 2-4" and "Bus 4-2" (1010, 1020) are offline.
+constexpr int kVehicles = 20;
+constexpr int kAlarming = 1014;
+constexpr int kSearched = 1017; // "Bus 3-5", in group 3
+
+bool PumpUntil(const std::function<bool()>& condition, int ms = 5000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+std::atomic<int> g_loginStatus{-1};
+void OnLoginStatus(int status, void*)
+{
+    g_loginStatus = status;
+}
+
+void WriteLanguage(const QString& folder)
+{
+    QDir().mkpath(folder);
+    QFile file(folder + "/texts.txt");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QTextStream out(&file);
+    out << "11003=All\n80105=Online\n80106=Offline damaged\n80133=Maintenance\n80107=Total\n"
+           "80108=Intact rate\n80109=Damage rate\n80137=Alarming\n";
+}
+
+class DemoFleetRoad : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new QTemporaryDir;
+        qputenv("XDG_DATA_HOME", s_dir->path().toUtf8());
+        WriteLanguage(s_dir->path() + "/lang");
+        theApp.LoadLanguage((s_dir->path() + "/lang").toStdString());
+        CSimFleet fleet;
+        std::string error;
+        ASSERT_TRUE(fleet.LoadJson(MakeDemoFleet(kVehicles, 6), &error)) << error;
+        s_sim = new CSimServer(std::move(fleet));
+        ASSERT_TRUE(s_sim->Start());
+        VADERID_Initialize2(nullptr);
+        VADERID_MCStartWork();
+        VADERID_RegLoginMsg(nullptr, &OnLoginStatus);
+        VADERID_LoginDirSvr("127.0.0.1", s_sim->LoginPort(), "", "admin", "123456", 0, 0);
+        ASSERT_TRUE(PumpUntil([] { return g_loginStatus == 0; }));
+    }
+    static void TearDownTestSuite()
+    {
+        VADERID_UnInitialize();
+        delete s_sim;
+        s_sim = nullptr;
+        CVMgrDevice::ReleaseInstance();
+        theApp.ReleaseLanguage();
+        delete s_dir;
+    }
+
+    void SetUp() override
+    {
+        // As in the client today: no event pane, so the tree shows each new
+        // status itself.
+        m_services.preview = &m_preview;
+        m_dlg = std::make_unique<CZuqClientDlg>(m_services);
+        m_dlg->OnInitDialog();
+        m_dlg->resize(900, 400);
+        m_dlg->show();
+        QApplication::setActiveWindow(m_dlg.get());
+        Pane()->StartReload();
+        ASSERT_TRUE(PumpUntil([&] { return Pane()->FindDeviceItem(1000 + kVehicles) != nullptr; }));
+    }
+    void TearDown() override
+    {
+        m_dlg.reset();
+        theUIConfig.UI_DispStatusBarDevCounts = 0;
+    }
+
+    CDlgPaneDev* Pane() const { return m_dlg->GetPaneDev(); }
+    static CVMgrDevice* Model() { return CVMgrDevice::GetInstance(); }
+    int Image(int deviceId) const { return Pane()->TreeView()->GetItemImage(Pane()->FindDeviceItem(deviceId)); }
+    QLabel* StatusPane(int id) const { return m_dlg->statusBar()->findChild<QLabel*>(QString::number(id)); }
+
+    // Keys go where the window system sends them: to an open pop-up list
+    // first, else to the focus widget.
+    static void TypeAsOperator(QWidget* box, const QString& text)
+    {
+        for (const QChar c : text) {
+            QWidget* target = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : box;
+            QTest::keyClick(target, c.toLatin1());
+        }
+    }
+
+    static CSimServer* s_sim;
+    static QTemporaryDir* s_dir;
+
+    FakePreview m_preview;
+    CMainServices m_services;
+    std::unique_ptr<CZuqClientDlg> m_dlg;
+};
+
+CSimServer* DemoFleetRoad::s_sim = nullptr;
+QTemporaryDir* DemoFleetRoad::s_dir = nullptr;
+
+TEST_F(DemoFleetRoad, OnlyTheAlarmingVehicleShowsTheAlarmImageAndIsCounted)
+{
+    // The status channel's next pass (at most 2 s after its first, which
+    // found no devices yet) brings every vehicle's status: the alarming one
+    // shows the red car, the others the green one, the offline ones the
+    // grey one.
+    ASSERT_TRUE(PumpUntil([&] { return Model()->FindDevice(kAlarming)->HasStatusTime(); }));
+    int alarmImages = 0;
+    for (int id = 1001; id <= 1000 + kVehicles; ++id) {
+        const bool offline = id % 10 == 0;
+        EXPECT_EQ(offline ? 3 : id == kAlarming ? 4 : 2, Image(id)) << id;
+        alarmImages += Image(id) == 4;
+    }
+    EXPECT_EQ(1, alarmImages);
+
+    theUIConfig.UI_DispStatusBarDevCounts = 1;
+    m_dlg->OnTimer(CZuqClientDlg::kTimerDeviceCounts);
+    EXPECT_EQ("Alarming:1", m_dlg->PaneText(CZuqClientDlg::kPaneAlarming));
+    EXPECT_EQ(QColor(255, 0, 0), m_dlg->PaneColor(CZuqClientDlg::kPaneAlarming));
+    EXPECT_EQ("Online:18 / Offline damaged:0 / Maintenance:0 / Total:20     Intact rate:100.00% / Damage rate:0.00%",
+              m_dlg->PaneText(CZuqClientDlg::kPaneCounts));
+
+    // Each pane is as wide as its text, and never narrower than its width.
+    m_dlg->resize(1400, 400);
+    QApplication::processEvents();
+    for (int id : {CZuqClientDlg::kPaneCounts, CZuqClientDlg::kPaneAlarming}) {
+        QLabel* pane = StatusPane(id);
+        ASSERT_TRUE(pane) << id;
+        EXPECT_GE(pane->contentsRect().width(), pane->fontMetrics().horizontalAdvance(pane->text())) << id;
+    }
+    EXPECT_GE(StatusPane(CZuqClientDlg::kPaneCounts)->width(), 550);
+    EXPECT_GE(StatusPane(CZuqClientDlg::kPaneAlarming)->width(), 150);
+}
+
+TEST_F(DemoFleetRoad, TypingKeepsTheTextAndAChosenMatchIsSelectedOpenedAndShown)
+{
+    enum class Choice { Mouse, Enter };
+    for (Choice choice : {Choice::Mouse, Choice::Enter}) {
+        SCOPED_TRACE(choice == Choice::Mouse ? "mouse" : "Enter");
+        // Groups start closed; the tree starts at its top.
+        Pane()->Tree()->collapseAll();
+        Pane()->Tree()->setCurrentItem(Pane()->Tree()->topLevelItem(0));
+        QComboBox* combo = Pane()->SearchCombo();
+        QLineEdit* box = combo->lineEdit();
+        box->clear();
+        box->setFocus();
+        ASSERT_TRUE(PumpUntil([&] { return box->hasFocus(); }));
+
+        TypeAsOperator(box, "Bus 3-5");
+        EXPECT_EQ("Bus 3-5", box->text());
+        QAbstractItemView* list = Pane()->SearchCompleter()->popup();
+        ASSERT_TRUE(list->isVisible());
+        ASSERT_EQ(1, list->model()->rowCount());
+        EXPECT_EQ("Bus 3-5(20017)", list->model()->index(0, 0).data().toString());
+        ASSERT_EQ(1, combo->count());
+        EXPECT_EQ(kSearched, combo->itemData(0).toInt());
+
+        if (choice == Choice::Mouse) {
+            const QRect row = list->visualRect(list->model()->index(0, 0));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+        } else {
+            QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Return);
+        }
+        ASSERT_TRUE(PumpUntil([&] { return !list->isVisible(); }, 1000));
+
+        int id = 0, channel = 0;
+        ASSERT_EQ(1, Pane()->GetSelectedChannel(&id, &channel));
+        EXPECT_EQ(kSearched, id);
+        EXPECT_EQ(-1, channel);
+        QTreeWidgetItem* item = Pane()->FindDeviceItem(kSearched);
+        EXPECT_TRUE(item->parent()->isExpanded());
+        const QRect shown = Pane()->Tree()->visualItemRect(item);
+        EXPECT_FALSE(shown.isEmpty());
+        EXPECT_TRUE(Pane()->Tree()->viewport()->rect().contains(shown)) << "the chosen vehicle is scrolled into view";
+    }
+}
+
+TEST_F(DemoFleetRoad, BlanksOnlyListNothingAndHideTheList)
+{
+    QLineEdit* box = Pane()->SearchCombo()->lineEdit();
+    box->setFocus();
+    TypeAsOperator(box, "Bus");
+    ASSERT_TRUE(Pane()->SearchCompleter()->popup()->isVisible());
+    box->clear();
+    TypeAsOperator(box, "   ");
+    EXPECT_EQ("   ", box->text());
+    EXPECT_EQ(0, Pane()->SearchCombo()->count());
+    EXPECT_FALSE(Pane()->SearchCompleter()->popup()->isVisible());
+}
+
+} // namespace

@@ -1,0 +1,50 @@
+#include "SimDemoFleet.h"
+
+#include <cstdio>
+
+namespace {
+
+void Append(std::string* out, const char* format, auto... values)
+{
+    char line[512];
+    const int n = std::snprintf(line, sizeof(line), format, values...);
+    if (n > 0)
+        out->append(line, static_cast<size_t>(n) < sizeof(line) ? static_cast<size_t>(n) : sizeof(line) - 1);
+}
+
+void AppendDevice(std::string* out, int n, int group, int inGroup, bool last)
+{
+    // A loop of four corners around a point of the city, spread by bus.
+    const int lon = (n * 37) % 9000 + 500, lat = (n * 53) % 9000 + 500;
+    const bool online = n % 10 != 0;
+    const int offlineEveryS = n % 17 == 0 ? 300 : 0;
+    const int alarmEveryS = n % 7 == 0 ? 60 + n % 120 : 0;
+    Append(out,
+           "    { \"id\": %d, \"name\": \"Bus %d-%d\", \"idNo\": \"%d\", \"group\": %d, \"channels\": 4,"
+           " \"online\": %s, \"offlineEveryS\": %d, \"alarmEveryS\": %d, \"alarmType\": %d, \"alarmForS\": %d,"
+           " \"route\": [[114.%04d, 22.%04d], [114.%04d, 22.%04d], [114.%04d, 22.%04d], [114.%04d, 22.%04d]] }%s\n",
+           1000 + n, group, inGroup, 20000 + n, group, online ? "true" : "false", offlineEveryS, alarmEveryS,
+           1 + n % 8, alarmEveryS / 2, lon, lat, lon + 400, lat, lon + 400, lat + 400, lon, lat + 400, last ? "" : ",");
+}
+
+} // namespace
+
+std::string MakeDemoFleet(int vehicles, int perGroup)
+{
+    if (vehicles < 1 || vehicles > kDemoFleetMaxVehicles || perGroup < 1)
+        return {};
+    const int groups = (vehicles + perGroup - 1) / perGroup;
+    std::string out;
+    out.reserve(static_cast<size_t>(vehicles) * 360 + static_cast<size_t>(groups) * 64 + 256);
+    out += "{ \"companies\": [ { \"name\": \"\",\n";
+    out += "  \"users\": [ { \"name\": \"admin\", \"password\": \"123456\" },"
+           " { \"name\": \"guest\", \"password\": \"\" } ],\n";
+    out += "  \"groups\": [\n";
+    for (int g = 1; g <= groups; ++g)
+        Append(&out, "    { \"id\": %d, \"name\": \"Line %d\", \"parent\": -1 }%s\n", g, g, g < groups ? "," : "");
+    out += "  ],\n  \"devices\": [\n";
+    for (int n = 1; n <= vehicles; ++n)
+        AppendDevice(&out, n, (n - 1) / perGroup + 1, (n - 1) % perGroup + 1, n == vehicles);
+    out += "  ] } ] }\n";
+    return out;
+}
