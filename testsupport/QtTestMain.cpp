@@ -1,19 +1,10 @@
-// The main of a widget test executable: a program folder of its own (made
-// before any static object is constructed) and one QApplication for the
-// whole run (posted events and widgets need one), on the offscreen
-// platform unless the environment names another.
-#include "TestProgramFolder.h"
-
+// The main of a widget test executable: one QApplication for the whole run
+// (posted events and widgets need one), on the offscreen platform unless
+// the environment names another (its program folder:
+// ProcessProgramFolder.cpp).
 #include <QApplication>
 
 #include <gtest/gtest.h>
-
-namespace {
-__attribute__((constructor(101))) void MakeProgramFolder()
-{
-    CTestProgramFolder::ForThisProcess();
-}
-} // namespace
 
 int main(int argc, char** argv)
 {

@@ -1,15 +1,6 @@
-// The main of a test executable without Qt widgets. The process gets a
-// program folder of its own before any static object is constructed.
-#include "TestProgramFolder.h"
-
+// The main of a test executable without Qt widgets (its program folder:
+// ProcessProgramFolder.cpp).
 #include <gtest/gtest.h>
-
-namespace {
-__attribute__((constructor(101))) void MakeProgramFolder()
-{
-    CTestProgramFolder::ForThisProcess();
-}
-} // namespace
 
 int main(int argc, char** argv)
 {
