@@ -8,6 +8,8 @@ ZUQ_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools
   fonts-wqy-microhei
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
+  libspandsp-dev qt6-multimedia-dev
 )
 
 zuq_install_deps() {

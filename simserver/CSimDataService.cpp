@@ -15,6 +15,13 @@
 namespace {
 constexpr size_t kMaxRequestBody = 16u * 1024 * 1024;
 
+bool IsDownloadRequest(const _IDNPacketHeader& header)
+{
+    return (header.mainType == 2 && header.command == 1) ||
+           (header.mainType == 6 &&
+            (header.command == 3 || header.command == 5 || header.command == 9 || header.command == 18));
+}
+
 std::vector<uint8_t> Reply(const _IDNPacketHeader& request, uint16_t command, uint8_t result,
                            const std::vector<uint8_t>& body)
 {
@@ -27,22 +34,7 @@ std::vector<uint8_t> Reply(const _IDNPacketHeader& request, uint16_t command, ui
 
 CSimDataService::CSimDataService(CSimVehicles& vehicles) : m_vehicles(vehicles) {}
 
-CSimDataService::~CSimDataService()
-{
-    Stop();
-}
-
-bool CSimDataService::Start()
-{
-    return CreateUdpSocket(&m_udp) == 0;
-}
-
-void CSimDataService::Stop()
-{
-    if (m_udp != INVALID_SOCKET)
-        CloseSocket(m_udp);
-    m_udp = INVALID_SOCKET;
-}
+CSimDataService::~CSimDataService() = default;
 
 bool CSimDataService::ReadBody(SOCKET socket, int wakeFd, const uint8_t* head, _IDNPacketHeader* header,
                                std::vector<uint8_t>* body, DWORD waitMs)
@@ -88,10 +80,33 @@ void CSimDataService::ServeConnection(SOCKET socket, int wakeFd, const uint8_t* 
     uint8_t result = 0;
     std::vector<uint8_t> answer = Answer(header, body, &result);
     const std::vector<uint8_t> packet = Reply(header, header.command + 1, result, answer);
-    SendAll(socket, packet.data(), packet.size(), 10000, wakeFd);
+    DWORD dripMs;
+    {
+        std::lock_guard lock(m_mutex);
+        dripMs = IsDownloadRequest(header) ? m_downloadDripMs : 0;
+    }
+    if (dripMs) {
+        if (!SendDripped(socket, wakeFd, packet, dripMs))
+            return;
+    } else {
+        SendAll(socket, packet.data(), packet.size(), 10000, wakeFd);
+    }
     // Wait for the client to close first, so its last read sees all.
     uint8_t sink[64];
     RecvWait(socket, sink, sizeof(sink), 2000, wakeFd);
+}
+
+bool CSimDataService::SendDripped(SOCKET socket, int wakeFd, const std::vector<uint8_t>& packet, DWORD intervalMs)
+{
+    for (size_t at = 0; at < packet.size(); at += kDripPieceBytes) {
+        const size_t piece = std::min(kDripPieceBytes, packet.size() - at);
+        if (SendAll(socket, packet.data() + at, piece, 5000, wakeFd) != static_cast<int>(piece))
+            return false;
+        // The pause watches the wake pipe alone, so a stop ends it at once.
+        if (WaitSocketOrWake(INVALID_SOCKET, false, wakeFd, intervalMs) != WaitResult::Timeout)
+            return false;
+    }
+    return true;
 }
 
 std::vector<uint8_t> CSimDataService::Answer(const _IDNPacketHeader& header, const std::vector<uint8_t>& body,
@@ -105,10 +120,7 @@ std::vector<uint8_t> CSimDataService::Answer(const _IDNPacketHeader& header, con
         overstated = m_downloadOverstated;
         malformed = m_pollMalformed;
     }
-    const bool download = (header.mainType == 2 && header.command == 1) ||
-                          (header.mainType == 6 && (header.command == 3 || header.command == 5 ||
-                                                    header.command == 9 || header.command == 18));
-    if (download && refusal >= 0) {
+    if (IsDownloadRequest(header) && refusal >= 0) {
         *result = static_cast<uint8_t>(refusal);
         return {};
     }
@@ -265,21 +277,21 @@ bool CSimDataService::WaitForSubscribedDevice(const std::string& idNo, int timeo
     });
 }
 
-void CSimDataService::HandleCommand(const uint8_t* data, size_t length, const sockaddr_in& from)
+std::vector<uint8_t> CSimDataService::HandleCommand(const uint8_t* data, size_t length)
 {
     _IDNPacketHeader header;
     MngCmdRequest request;
     if (!ReadPacketHeader(data, length, &header) ||
         !ParseMngCmdRequest(header.mainType, header.command, data + kPacketHeaderBytes, length - kPacketHeaderBytes,
                             &request))
-        return;
+        return {};
     int result;
     {
         std::lock_guard lock(m_mutex);
         ++m_commandDatagrams;
         m_received.push_back(request.info->kind);
         if (m_commandsSilent)
-            return;
+            return {};
         auto byKind = m_commandResults.find(request.info->kind);
         auto all = m_commandResults.find(0);
         result = byKind != m_commandResults.end() ? byKind->second : all != m_commandResults.end() ? all->second : -1;
@@ -295,8 +307,7 @@ void CSimDataService::HandleCommand(const uint8_t* data, size_t length, const so
         answer[i] = static_cast<uint8_t>(i + 1);
     if (request.info->kind == 20)
         memcpy(answer.data(), data + kPacketHeaderBytes + 32, 16);
-    const std::vector<uint8_t> packet = Reply(header, header.command + 1, static_cast<uint8_t>(result), answer);
-    SendToAddr(m_udp, packet.data(), packet.size(), from, 200);
+    return Reply(header, header.command + 1, static_cast<uint8_t>(result), answer);
 }
 
 void CSimDataService::SetCommandResult(int kind, int resultByte)
@@ -324,6 +335,12 @@ void CSimDataService::SetDownloadOverstated(bool overstated)
 {
     std::lock_guard lock(m_mutex);
     m_downloadOverstated = overstated;
+}
+
+void CSimDataService::SetDownloadDrip(DWORD intervalMs)
+{
+    std::lock_guard lock(m_mutex);
+    m_downloadDripMs = intervalMs;
 }
 
 void CSimDataService::SetPollMalformed(bool malformed)

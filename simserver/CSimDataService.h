@@ -6,8 +6,8 @@
 // data and transparent data.
 //
 // Steering (from tests or the control channel): a result byte for every
-// command or for one kind, commands unanswered, a refusal or an
-// overstated count for the downloads, a malformed poll reply.
+// command or for one kind, commands unanswered, a refusal, an overstated
+// count or a dripped reply for the downloads, a malformed poll reply.
 //
 // Threads: connections are served on the listener's connection threads;
 // commands are answered on the login service's thread. Every member may
@@ -31,18 +31,15 @@ public:
     explicit CSimDataService(CSimVehicles& vehicles);
     ~CSimDataService();
 
-    // Opens the UDP socket commands are answered from.
-    bool Start();
-    void Stop();
-
     // Serves one TCP connection whose first packet header (kPacketHeaderBytes
     // bytes) has been read already; returns when the exchange or the
     // subscription ends, or when wakeFd becomes readable. The caller owns
     // and closes the socket.
     void ServeConnection(SOCKET socket, int wakeFd, const uint8_t* head);
 
-    // A command datagram that reached the login port.
-    void HandleCommand(const uint8_t* data, size_t length, const sockaddr_in& from);
+    // A command datagram that reached the login port: the reply to send
+    // back from that port, empty when none goes back.
+    std::vector<uint8_t> HandleCommand(const uint8_t* data, size_t length);
 
     // Pushes one record to every subscriber of the kind whose set holds
     // the device. Returns the subscribers reached.
@@ -58,6 +55,11 @@ public:
     void SetCommandsSilent(bool silent);
     void SetDownloadRefusal(int resultByte);
     void SetDownloadOverstated(bool overstated);
+    // Sends each download reply in pieces of kDripPieceBytes, one every
+    // intervalMs (0: all at once), so that a client sees it arrive steadily
+    // but slowly.
+    void SetDownloadDrip(DWORD intervalMs);
+    static constexpr size_t kDripPieceBytes = 16;
     void SetPollMalformed(bool malformed);
     // Commands received so far (kind by sequence order).
     std::vector<int> ReceivedCommands() const;
@@ -76,9 +78,10 @@ private:
                   std::vector<uint8_t>* body, DWORD waitMs);
     std::vector<uint8_t> Answer(const _IDNPacketHeader& header, const std::vector<uint8_t>& body, uint8_t* result);
     void ServeSubscriber(SOCKET socket, int wakeFd, const std::vector<uint8_t>& body);
+    // False when the client went away or the wake pipe fired.
+    static bool SendDripped(SOCKET socket, int wakeFd, const std::vector<uint8_t>& packet, DWORD intervalMs);
 
     CSimVehicles& m_vehicles;
-    SOCKET m_udp = INVALID_SOCKET; // Start and Stop only
 
     mutable std::mutex m_mutex; // guards everything below
     mutable std::condition_variable m_changed;
@@ -87,6 +90,7 @@ private:
     bool m_commandsSilent = false;
     int m_downloadRefusal = -1;
     bool m_downloadOverstated = false;
+    DWORD m_downloadDripMs = 0;
     bool m_pollMalformed = false;
     std::vector<int> m_received;
     size_t m_commandDatagrams = 0;

@@ -112,8 +112,9 @@ void CSimLoginService::Handle(const uint8_t* data, size_t length, const sockaddr
             std::lock_guard lock(m_mutex);
             other = m_other;
         }
-        if (other)
-            other(data, length, from);
+        const std::vector<uint8_t> answer = other ? other(data, length) : std::vector<uint8_t>();
+        if (!answer.empty())
+            SendTo(answer, from);
         return;
     }
     switch (header.command) {

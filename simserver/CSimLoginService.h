@@ -76,8 +76,9 @@ public:
 
     // Datagrams that are not the login channel's own (device commands,
     // the password change) and have no main-type handler go to this
-    // handler, on the service thread.
-    using OtherHandler = std::function<void(const uint8_t* data, size_t length, const sockaddr_in& from)>;
+    // handler, on the service thread; its non-empty answer goes back to
+    // the sender from the login port, as the server answers.
+    using OtherHandler = std::function<std::vector<uint8_t>(const uint8_t* data, size_t length)>;
     void SetOtherHandler(OtherHandler handler);
 
 private:

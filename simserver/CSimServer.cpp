@@ -18,9 +18,7 @@ CSimServer::CSimServer(CSimFleet fleet)
     m_login.SetMainTypeHandler(kMainDataServer, [this](const uint8_t* data, size_t length) {
         return m_dataServer.AnswerAddressing(data, length);
     });
-    m_login.SetOtherHandler([this](const uint8_t* data, size_t length, const sockaddr_in& from) {
-        m_data->HandleCommand(data, length, from);
-    });
+    m_login.SetOtherHandler([this](const uint8_t* data, size_t length) { return m_data->HandleCommand(data, length); });
     m_dataServer.AddFleetFiles(m_fleet);
 }
 
@@ -42,7 +40,7 @@ bool CSimServer::Start(uint16_t loginPort, bool withControl, uint16_t controlPor
         if (!started)
             m_login.Stop();
     }
-    if (!started || !m_data->Start() || !m_dataServer.Start()) {
+    if (!started || !m_dataServer.Start()) {
         Stop();
         return false;
     }
@@ -66,7 +64,6 @@ void CSimServer::Stop()
     m_loginTcp.Stop();
     m_dataServer.Stop();
     m_login.Stop();
-    m_data->Stop();
 }
 
 void CSimServer::ServeLoginConnection(SOCKET client, int wakeFd)

@@ -8,6 +8,7 @@
 //   cmdsilent on|off            leave commands unanswered
 //   downrefuse BYTE|off         refuse the configuration downloads
 //   downoverstate on|off        state counts beyond the reply body
+//   downdrip MS|off             send download replies in small pieces, one every MS
 //   pollmalformed on|off        cut a byte off poll replies
 //   subscribers                 open subscriptions
 #include "CSimServer.h"
@@ -96,6 +97,10 @@ std::string ExecuteFleetControl(CSimVehicles& vehicles, CSimDataService& data, c
     }
     if (verb == "downoverstate" && OnOff(a, &on)) {
         data.SetDownloadOverstated(on);
+        return "ok";
+    }
+    if (verb == "downdrip" && (a == "off" || ToInt(a, 1, 60000, &n))) {
+        data.SetDownloadDrip(a == "off" ? 0 : static_cast<DWORD>(n));
         return "ok";
     }
     if (verb == "pollmalformed" && OnOff(a, &on)) {

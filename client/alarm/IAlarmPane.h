@@ -3,10 +3,13 @@
 #pragma once
 
 class CVDvsDevice;
+class QWidget;
 
 class IAlarmPane {
 public:
     virtual ~IAlarmPane() = default;
+    // The pane's window: page 3 of the navigation pane; null while none.
+    virtual QWidget* Window() { return nullptr; }
     // The pane's reaction to an alarm record; type 67 removes the device
     // from its alarm list.
     virtual void OnAlarmRecord(int alarmType, CVDvsDevice* device) = 0;

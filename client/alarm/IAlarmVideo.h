@@ -3,9 +3,12 @@
 #pragma once
 
 class CVDvsDevice;
+class IPreviewPage;
 
 class IAlarmVideo {
 public:
     virtual ~IAlarmVideo() = default;
     virtual void ShowAlarmVideo(CVDvsDevice* device, int channel, int stream) = 0;
+    // The window's page of cells; null while it has none.
+    virtual IPreviewPage* GetPage() { return nullptr; }
 };

@@ -11,10 +11,15 @@ struct _IDNAlarmInfo;
 struct _IDNVehicleRunning;
 struct _tagEventInfo;
 class CVDvsDevice;
+class QWidget;
 
 class IEventPane {
 public:
     virtual ~IEventPane() = default;
+
+    // The pane's window, which the work area places at its bottom; null
+    // while the pane has none.
+    virtual QWidget* Window() { return nullptr; }
 
     // Takes a line of the event-line pool over, lists it and gives it back
     // to the pool. The caller does not touch it afterwards.
@@ -27,6 +32,9 @@ public:
     // a record the pane does not hold changes nothing.
     virtual void RemoveAlarm(const void* alarmRecord) = 0;
     virtual bool HasPendingAlarms() = 0;
+    // The first pending alarm record, null when none (the acknowledgement
+    // command runs only with one).
+    virtual const void* GetFirstAlarm() { return nullptr; }
     // A type-112 record; the pane copies what it keeps.
     virtual void AddMessageRow(const _IDNAlarmInfo* record) = 0;
     virtual void UpdateVehicleMarker(const _IDNAlarmExtInfo* block, int oldChannelCount, CVDvsDevice* device) = 0;

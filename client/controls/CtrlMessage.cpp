@@ -26,6 +26,14 @@ CtrlResult SendCtrlMessage(QObject* target, uint32_t message, CtrlWParam wParam,
     return event.Result();
 }
 
+bool PostCtrlMessage(QObject* target, uint32_t message, CtrlWParam wParam, CtrlLParam lParam)
+{
+    if (!target)
+        return false;
+    QCoreApplication::postEvent(target, new CCtrlMessageEvent(message, wParam, lParam));
+    return true;
+}
+
 namespace {
 constexpr uint32_t kFirstFormat = 0xC000;
 std::mutex g_formatLock;

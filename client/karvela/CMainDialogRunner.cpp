@@ -7,6 +7,9 @@
 #include "CVMgrDevice.h"
 #include "CZuqClientApp.h"
 #include "CZuqClientDlg.h"
+#include "ICommandDialog.h"
+#include "Ostrana.h"
+#include "SkinStyleSheet.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -64,6 +67,16 @@ void RunOffscreen(CZuqClientDlg& window)
     window.close();
 }
 
+// Command 32887: the local record settings of the recording library.
+class CRecordSettingsCommand : public ICommandDialog {
+public:
+    void Run(QWidget* parent) override
+    {
+        void* dialog = nullptr;
+        IREC_ManageRec(parent, &dialog);
+    }
+};
+
 } // namespace
 
 void RunMainDialog()
@@ -73,11 +86,17 @@ void RunMainDialog()
     services.runRelogin = [&current] { return RunRelogin(current); };
     services.runLoginAgain = [&current] { return RunLoginAgain(current); };
     services.lastActivityTick = [] { return CClientSession::GetLastActivityTick(); };
+    CRecordSettingsCommand recordSettings;
+    services.commandDialogs[32887] = &recordSettings;
     CZuqClientDlg window(services);
     current = &window;
+    // A theme chosen from the menus updates the check marks, and a second
+    // change closes the window for the restart.
+    InstallSkinHooks(&window, [](QWidget* main, int) { static_cast<CZuqClientDlg*>(main)->UpdateCommandUI(); });
     if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
         RunOffscreen(window);
     else
         window.DoModal();
+    InstallSkinHooks();
     current = nullptr;
 }

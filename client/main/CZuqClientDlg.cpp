@@ -1,13 +1,16 @@
 #include "CZuqClientDlg.h"
 
 #include "CDevUserInfo.h"
+#include "CDlgMain.h"
 #include "CDlgPaneDev.h"
 #include "CMgrParseAddress.h"
 #include "CObjPool.h"
+#include "CPPToolTip.h"
 #include "CUIConfig.h"
 #include "CVMgrDevice.h"
 #include "CZuqClientApp.h"
 #include "DialogHelpers.h"
+#include "HostEntries.h"
 #include "LangTexts.h"
 #include "MainDlgRecords.h"
 #include "TickClock.h"
@@ -22,7 +25,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
-#include <QSplitter>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -77,6 +80,11 @@ void CZuqClientDlg::OnInitDialog()
     VADERID_VAStartVAChan(m_alarmChannel);
 
     BuildFolders();
+    if (theApp.GetGoogleHostCheck()) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        WriteHostEntries(kSystemHostsFile);
+        QApplication::restoreOverrideCursor();
+    }
     CreateBars();
     CreateChildren();
 
@@ -96,9 +104,8 @@ void CZuqClientDlg::OnInitDialog()
     SetAlarmLight(false);
     m_light->setVisible(theUIConfig.UI_StatisticControl_AckAlarm != 0);
 
-    m_title = theApp.ReadTitleText("MAIN_TITLE");
-    if (m_title.empty())
-        m_title = "Karvela";
+    m_title = MakeWindowTitle(theApp.ReadTitleText("TITLE_NAME"), GetLangText(10005), theApp.GetLoginUser(),
+                              theApp.GetLoginServer());
     setWindowTitle(Q(m_title));
 
     m_loggedIn = true;
@@ -138,13 +145,6 @@ void CZuqClientDlg::BuildFolders()
 
 void CZuqClientDlg::CreateBars()
 {
-    QMenu* menu = menuBar()->addMenu(Q(GetLangText(10001)).isEmpty() ? "&File" : Q(GetLangText(10001)));
-    menu->addAction(Q(GetLangText(10002)).isEmpty() ? "E&xit" : Q(GetLangText(10002)), this, &QWidget::close);
-    for (const char* id : {"224", "151", "147"}) {
-        QToolBar* bar = addToolBar(QString("toolbar%1").arg(id));
-        bar->setObjectName(QString("toolbar%1").arg(id));
-        bar->setMovable(false);
-    }
     statusBar()->setObjectName("59393");
     statusBar()->showMessage(Q(GetLangText(10022)));
     const struct {
@@ -169,25 +169,28 @@ void CZuqClientDlg::CreateBars()
     }
     if (theUIConfig.UI_DispStatusBarDevCounts == 0 && !theUIConfig.UI_StatusBarDevOnlineRatio.empty())
         SetPaneText(kPaneCounts, Q(GetLangText(80108) + ":" + theUIConfig.UI_StatusBarDevOnlineRatio));
+    CreateCommandBars();
 }
 
 void CZuqClientDlg::CreateChildren()
 {
-    auto* splitter = new QSplitter(this);
-    splitter->setObjectName("workArea");
-    m_paneDev = new CDlgPaneDev(this, &m_services, splitter);
-    m_workArea = new QWidget(splitter);
+    // Panel 0 is the work area; panels 1 to 3 belong to their subsystems
+    // (an empty frame keeps the place of a missing one).
+    m_workArea = new QStackedWidget(this);
     m_workArea->setObjectName("panels");
-    splitter->addWidget(m_paneDev);
-    splitter->addWidget(m_workArea);
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({280, 900});
-    setCentralWidget(splitter);
-    if (m_services.statistics->Window()) {
-        m_services.statistics->Window()->setParent(this);
-        m_services.statistics->Window()->hide();
-    }
+    m_dlgMain = new CDlgMain(this, &m_services, m_workArea);
+    m_dlgMain->SetCurrentPanelQuery([this] { return m_panel; });
+    m_workArea->addWidget(m_dlgMain);
+    m_workArea->addWidget(m_trackPanel.Fill(m_services.trackReplay ? m_services.trackReplay->Window() : nullptr,
+                                            m_workArea, "CDlgPaneTrackNew"));
+    m_workArea->addWidget(m_searchPanel.Fill(m_services.recordSearch ? m_services.recordSearch->Window() : nullptr,
+                                             m_workArea, "CDlgRecSearch"));
+    m_workArea->addWidget(m_statisticsPanel.Fill(m_services.statistics->Window(), m_workArea, "CDlgStatistic"));
+    setCentralWidget(m_workArea);
+    m_dlgMain->OnInitDialog();
+    m_paneDev = m_dlgMain->GetPaneDev();
     m_paneDev->Init();
+    UpdateCommandUI();
 }
 
 int CZuqClientDlg::DoModal()
@@ -232,6 +235,21 @@ bool CZuqClientDlg::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyRelease || event->type() == QEvent::MouseButtonRelease)
         NoteActivity();
+    // The HTML tooltip sees the window's mouse and keys; the platform's own
+    // tooltip stays off where it has a tool.
+    if (m_toolTip && watched->isWidgetType() && isAncestorOf(static_cast<QWidget*>(watched))) {
+        if (event->type() == QEvent::ToolTip && m_toolTip->GetToolCount(static_cast<QWidget*>(watched)) > 0)
+            return true;
+        m_toolTip->RelayMessage(watched, event);
+    }
+    // Clicks on the device-count panes of the status bar.
+    if (event->type() == QEvent::MouseButtonRelease) {
+        for (int pane : {kPaneCounts, kPaneAlarming}) {
+            auto it = m_panes.find(pane);
+            if (it != m_panes.end() && watched == it->second)
+                OnCommand(pane);
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -240,7 +258,9 @@ void CZuqClientDlg::keyPressEvent(QKeyEvent* event)
     // Escape and Enter never close the main window; in full screen they
     // restore it.
     if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (isFullScreen())
+        if (m_fullScreen)
+            ToggleFullScreen();
+        else if (isFullScreen())
             showNormal();
         event->accept();
         return;
@@ -436,8 +456,16 @@ void CZuqClientDlg::OnDestroy()
     CloseProcessDialogs(this);
     Trace("modal dialogs");
 
-    delete m_paneDev; // the device tree pane and the work area with it
+    // The work area saves its layout and takes the device tree pane with it;
+    // the other subsystems' windows are handed back to them.
     m_paneDev = nullptr;
+    if (m_dlgMain)
+        m_dlgMain->OnDestroy();
+    delete m_dlgMain;
+    m_dlgMain = nullptr;
+    m_trackPanel.Release();
+    m_searchPanel.Release();
+    m_statisticsPanel.Release();
     Trace("child windows");
 
     VADERID_LogoutDirSvr();
@@ -454,6 +482,8 @@ void CZuqClientDlg::OnDestroy()
     m_services.sound->CloseDevice();
     Trace("alarm sound");
     m_timers.KillAll();
+    delete m_toolTip;
+    m_toolTip = nullptr;
     setProperty("ZuqClient", QVariant());
     Trace("timers");
 }

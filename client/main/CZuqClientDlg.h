@@ -13,6 +13,8 @@
 #include "CClockTimers.h"
 #include "CLinkedRecordings.h"
 #include "CMainServices.h"
+#include "CPaneSlot.h"
+#include "MainCommandTable.h"
 #include "IDevPaneOwner.h"
 #include "VaderId.h"
 #include "WindowMessage.h"
@@ -20,10 +22,20 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <map>
+#include <set>
 #include <memory>
 #include <string>
 
+class CDlgControl;
+class CPPToolTip;
+class CDlgMain;
 class CDlgPaneDev;
+class CDlgPaneNav;
+class QAction;
+class QMenu;
+class QStackedWidget;
+class QToolBar;
 class CVDvsDevice;
 class QLabel;
 class QTimer;
@@ -78,8 +90,86 @@ public:
     CDlgPaneDev* GetPaneDev() const { return m_paneDev; }
     std::string GetCommonThemePath() const { return m_commonThemePath; }
     std::string GetAlarmWavPath() const { return m_alarmWavPath; }
+    // Drag-and-drop formats (MIME types of the dragged bytes).
     static QString GetDevChnDragFormat() { return "V_DEV_CHN_DRAG"; }
     static QString GetDevNodeDragFormat() { return "V_DEV_NODE_DRAG"; }
+    static QString GetVideoDragFormat() { return "V_VIDEO_DRAG"; }
+    static QString GetFileDragFormat() { return "V_FILE_DRAG"; }
+    static QString GetChnGroupDragFormat() { return "V_CHN_GROUP_DRAG"; }
+
+    // ---- Work area, panels and commands (CZuqClientDlgCommands.cpp) -------
+    // Panels: 0 the work area, 1 track replay, 2 record search, 3 statistics.
+    static constexpr int kPanelCount = 4;
+    CDlgMain* GetDlgMain() const { return m_dlgMain; }
+    CDlgControl* GetDlgControl() const;
+    CDlgPaneNav* GetPaneNav() const;
+    // Null while the link is missing (the subsystem has no window yet).
+    QWidget* GetPaneEvent() const;
+    QWidget* GetPaneMap() const;
+    QWidget* GetPanePreview() const;
+    QWidget* GetPaneAlarm() const;
+    QWidget* GetPaneBcast() const;
+    QWidget* GetPaneTrack() const;
+    QWidget* GetDlgStatistic() const;
+    // Nothing stores a voice monitor pane yet: null.
+    QWidget* GetPaneMonitor() const;
+    void ShowPanel(int panel);
+    int GetCurrentPanel() const { return m_panel; }
+    // Runs a command of the menus, toolbars or status bar.
+    void OnCommand(int command);
+    // The action of a command (the menu's and the toolbar's share one); null
+    // for a command the bars do not hold.
+    QAction* GetCommandAction(int command) const;
+    QToolBar* GetToolBarById(int id) const;
+    QMenu* GetInterfaceMenu() const { return m_interfaceMenu; }
+    // Check marks, enabled states and the colour popups.
+    void UpdateCommandUI();
+    void ToggleFullScreen();
+    bool IsFullScreenMode() const { return m_fullScreen; }
+    QString GetTitleText() const { return QString::fromStdString(m_title); }
+    void ShowAbout();
+    CPPToolTip* GetToolTip() const { return m_toolTip; }
+
+    // ---- Forwarders to the video cells --------------------------------------
+    // Every cell of all preview pages and of the alarm video window.
+    void MuteAllCells();
+    void SetVolumeAllCells(int volume);
+    void ApplyPlayModeToAllCells();
+    void ApplyAspectToAllCells();
+    void ApplyDelayToAllCells();
+    // The selected cell: of the alarm video window in alarm-video mode, else
+    // of the current preview page.
+    void SendPtzToSelectedCell(int action, int value, int speed);
+    void SetSelectedCellColor(int brightness, int contrast, int hue, int saturation);
+    void SetAlarmVideoMode(bool on) { m_alarmVideoMode = on; }
+
+    // ---- Forwarders to the voice and device-command windows -------------------
+    // Voice kinds: 1 broadcast, 2 talk-back, 3 monitoring.
+    void ShowVoIP(int kind);
+    void PrepareVoice(int kind);
+    // 0 when the operator keeps a running talk-back.
+    int StopTalkAndMonitor();
+    void StopVoice(int kind);
+    // With the add flag the device's broadcast scope (scope, id), else one
+    // target (kind, device, channel).
+    void StartVoice(int kind, int deviceId, int scope, bool add, int channel);
+    void StopVoiceOfDevice(int kind, int deviceId, int channel);
+    // JT/T 808 terminals (type 0x6201) and other devices have their own
+    // parameter and information dialogs.
+    void OpenParamConfig(CVDvsDevice* device);
+    void OpenDevInfo(CVDvsDevice* device);
+    void AddToEquipmentPromote(int kind, int id);
+    int ShowEquipmentPromote();
+    void SendTextToDevice(CVDvsDevice* device, const std::string& data);
+    void SendSpeechToDevice(CVDvsDevice* device, const std::string& data);
+    int ShowDevSendMessage();
+
+    // ---- Modal dialogs of other windows --------------------------------------
+    // Each is refused while it (the view manager) or either of the other
+    // two (snapshot, user log: the modal-busy flag) already runs.
+    void ShowViewManager(int page);
+    void ShowUserLog(int page);
+    void CaptureSnapshot(int deviceId, int channel);
 
     // ---- Handlers (posted messages and timers; tests drive them) ------------
     void OnTimer(UINT id);
@@ -119,7 +209,16 @@ protected:
 
 private:
     void CreateBars();
+    void CreateCommandBars();
     void CreateChildren();
+    void BuildMenuPopup(QMenu* menu, int caption, const std::vector<MenuItemSpec>& items);
+    QAction* CommandAction(int command);
+    void RunCommandDialog(int command);
+    bool HasCommandDialog(int command) const;
+    void OnThemeCommand(int command);
+    void ToggleEventPane();
+    void ForEachCellPage(const std::function<void(IPreviewPage*)>& call);
+    IPreviewPage* SelectedCellPage();
     void BuildFolders();
     void PlaceLogoAndLight();
     void SetPaneText(int paneId, const QString& text, QColor color = QColor());
@@ -149,7 +248,22 @@ private:
     CClockTimers m_timers;
     QTimer* m_pump;
     CDlgPaneDev* m_paneDev = nullptr;
-    QWidget* m_workArea = nullptr;
+    QStackedWidget* m_workArea = nullptr;
+    CDlgMain* m_dlgMain = nullptr;
+    CPaneSlot m_trackPanel, m_searchPanel, m_statisticsPanel;
+    int m_panel = 0;
+    std::map<int, QAction*> m_actions;
+    std::map<int, QToolBar*> m_toolBars;
+    QMenu* m_interfaceMenu = nullptr;
+    std::vector<QMenu*> m_colourMenus;
+    bool m_fullScreen = false;
+    QByteArray m_placement;
+    // The HTML tooltips of the toolbar buttons.
+    CPPToolTip* m_toolTip = nullptr;
+    std::set<int> m_runningDialogs;
+    bool m_alarmVideoMode = false;
+    bool m_modalBusy = false;
+    bool m_viewManagerRunning = false;
     QLabel* m_logo = nullptr;
     QLabel* m_light = nullptr;
     bool m_lightOn = false;

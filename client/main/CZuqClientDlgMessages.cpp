@@ -6,6 +6,7 @@
 
 #include "AlarmDescribe.h"
 #include "AppFolders.h"
+#include "CDlgMain.h"
 #include "CDlgPaneDev.h"
 #include "CObjPool.h"
 #include "CPopupToast.h"
@@ -167,6 +168,9 @@ void CZuqClientDlg::OnLoginStatus(int status)
     AddSessionEventLine(false);
 
     ReloginOutcome outcome = m_services.runRelogin ? m_services.runRelogin() : ReloginOutcome::Cancelled;
+    // Cancelling or switching user: the pop-out window keeps the preview.
+    if (outcome != ReloginOutcome::LoggedIn && m_dlgMain)
+        m_dlgMain->m_bLogout = 1;
     if (outcome == ReloginOutcome::SwitchUser)
         outcome = m_services.runLoginAgain && m_services.runLoginAgain() ? ReloginOutcome::LoggedIn
                                                                           : ReloginOutcome::Cancelled;

@@ -84,6 +84,28 @@ public:
     void OnUploadAlarmInfo(const _IDNAlarmInfo*) override {}
 };
 
+// No voice session ever runs: there is nothing to stop or to keep.
+class CVoiceDialogNull final : public IVoiceDialog {
+public:
+    void ShowPane(int) override {}
+    void PrepareSwitch(int) override {}
+    bool StopTalkAndMonitor() override { return true; }
+    void StopVoice(int) override {}
+    void AddTarget(int, int, int) override {}
+    void AddBroadcastTargets(int, int) override {}
+    void RemoveTarget(int, int, int) override {}
+};
+
+class CPagedDialogNull final : public IPagedDialog {
+public:
+    void Run(QWidget*, int) override {}
+};
+
+class CSnapshotServiceNull final : public ISnapshotService {
+public:
+    void Capture(QWidget*, int, int) override {}
+};
+
 class CStatisticWindowNull final : public IStatisticWindow {
 public:
     QWidget* Window() override { return nullptr; }
@@ -142,10 +164,28 @@ IDeviceDialogs* DeviceDialogs()
     return &dialogs;
 }
 
+IVoiceDialog* Voice()
+{
+    static CVoiceDialogNull voice;
+    return &voice;
+}
+
 IStatisticWindow* Statistics()
 {
     static CStatisticWindowNull window;
     return &window;
+}
+
+IPagedDialog* UserLog()
+{
+    static CPagedDialogNull dialog;
+    return &dialog;
+}
+
+ISnapshotService* Snapshots()
+{
+    static CSnapshotServiceNull snapshots;
+    return &snapshots;
 }
 
 } // namespace NullServices

@@ -16,8 +16,11 @@ class IArmActionStore;
 class IDeviceDialogs;
 class IEventPane;
 class IMapPane;
+class IPagedDialog;
 class IPreviewPane;
+class ISnapshotService;
 class IStatisticWindow;
+class IVoiceDialog;
 
 namespace NullServices {
 IEventPane* EventPane();
@@ -28,5 +31,8 @@ IAlarmVideo* AlarmVideo();
 IAlarmSound* Sound();
 IArmActionStore* ArmActions();
 IDeviceDialogs* DeviceDialogs();
+IVoiceDialog* Voice();
 IStatisticWindow* Statistics();
+IPagedDialog* UserLog();
+ISnapshotService* Snapshots();
 } // namespace NullServices

@@ -4,9 +4,14 @@
 
 #include <string>
 
+class QWidget;
+
 class IMapPane {
 public:
     virtual ~IMapPane() = default;
+    // The pane's window, the work area's centre or right window; null while
+    // the pane has none.
+    virtual QWidget* Window() { return nullptr; }
     // False when the map is not ready; else the centre as texts.
     virtual bool GetMapCenter(std::string* longitude, std::string* latitude) = 0;
     virtual bool GetMapZoom(std::string* zoom) = 0;

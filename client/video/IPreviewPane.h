@@ -6,6 +6,7 @@
 #include <string>
 
 class CVDvsDevice;
+class QWidget;
 
 class IPreviewPage {
 public:
@@ -15,11 +16,35 @@ public:
     virtual bool IsTreePolling() = 0;
     virtual void StopTreePolling() = 0;
     virtual void RefreshChannelTitle(int deviceId, int channel) = 0;
+
+    // What the main window forwards to every cell or to the selected cell.
+    virtual void MuteAll() {}
+    virtual void SetVolumeAll(int volume) { (void)volume; }
+    virtual void ApplyDisplayModeAll() {}
+    virtual void ApplyDisplayRatioAll() {}
+    virtual void ApplyDelayAll() {}
+    virtual void SendPtzToSelected(int action, int value, int speed) { (void)action, (void)value, (void)speed; }
+    virtual void SetSelectedCellColor(int brightness, int contrast, int hue, int saturation)
+    {
+        (void)brightness, (void)contrast, (void)hue, (void)saturation;
+    }
 };
 
 class IPreviewPane {
 public:
     virtual ~IPreviewPane() = default;
+    // The pane's window, the work area's centre or right window (or the
+    // pop-out window's content); null while the pane has none.
+    virtual QWidget* Window() { return nullptr; }
+    // Every page shows its cells as a strip (1) or in its split (0).
+    virtual void SetStripModeAll(int strip) { (void)strip; }
+    // The page shown now; null when none.
+    virtual IPreviewPage* GetCurrentPage() { return nullptr; }
+    // Every page takes the split mode of the saved window mode.
+    virtual void SetSplitModeAll(int mode) { (void)mode; }
+    // Every existing page lays its cells out again (after a pop-out or
+    // dock-back).
+    virtual void RelayoutPages() {}
     // The page of that index (0 to 15), or null.
     virtual IPreviewPage* GetPage(int index) = 0;
     // The title of the selected cell of the current page; empty when none.

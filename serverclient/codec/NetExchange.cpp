@@ -1,13 +1,53 @@
 #include "NetExchange.h"
 
+#include "CommonHelpers.h"
 #include "ReplyCheck.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
 namespace {
+
 constexpr int kExchangeSocketBufferBytes = 512000;
+
+// One chunk of the reply within receiveTimeoutMs of real waiting: the bytes
+// received, 0 on time-out, wake, a closed peer or the end of the whole
+// exchange's time. Waits in slices so the whole exchange's limit is looked
+// at on the clock meanwhile.
+int ReceiveChunk(SOCKET socket, uint8_t* chunk, size_t size, DWORD receiveTimeoutMs,
+                 DWORD startTick, DWORD totalMs, int wakeFd)
+{
+    constexpr DWORD kSliceMs = 1000;
+    DWORD waited = 0;
+    for (;;) {
+        if (totalMs != INFINITE && GetElapsedTicks(startTick) >= totalMs)
+            return 0;
+        const DWORD slice = totalMs == INFINITE ? receiveTimeoutMs
+                                                : std::min(kSliceMs, receiveTimeoutMs - waited);
+        const WaitResult result = WaitSocketOrWake(socket, false, wakeFd, slice);
+        if (result == WaitResult::Ready)
+            return RecvRaw(socket, chunk, size);
+        if (result != WaitResult::Timeout)
+            return 0;
+        waited += slice;
+        if (waited >= receiveTimeoutMs)
+            return 0;
+    }
+}
+
 } // namespace
 
 int TcpExchange(SOCKET socket, const ExchangeRequest& request, ExchangeReply* reply,
                 DWORD sendTimeoutMs, DWORD receiveTimeoutMs, int wakeFd)
+{
+    return TcpExchangeWithin(socket, request, reply, sendTimeoutMs, receiveTimeoutMs, 0, INFINITE,
+                             wakeFd);
+}
+
+int TcpExchangeWithin(SOCKET socket, const ExchangeRequest& request, ExchangeReply* reply,
+                      DWORD sendTimeoutMs, DWORD receiveTimeoutMs, DWORD startTick, DWORD totalMs,
+                      int wakeFd)
 {
     *reply = ExchangeReply{};
     SetRecvBufferSize(socket, kExchangeSocketBufferBytes);
@@ -22,7 +62,8 @@ int TcpExchange(SOCKET socket, const ExchangeRequest& request, ExchangeReply* re
     CReplyAssembler assembler(request.replyCommand);
     uint8_t chunk[kPacketBufferBytes];
     while (assembler.State() == ReplyState::NeedMore) {
-        const int n = RecvWait(socket, chunk, sizeof(chunk), receiveTimeoutMs, wakeFd);
+        const int n = ReceiveChunk(socket, chunk, sizeof(chunk), receiveTimeoutMs, startTick,
+                                   totalMs, wakeFd);
         if (n <= 0)
             return 1;
         assembler.Feed(chunk, static_cast<size_t>(n));
@@ -44,20 +85,36 @@ int UdpExchange(SOCKET socket, const ExchangeRequest& request, ExchangeReply* re
                 const char* host, int port, DWORD receiveTimeoutMs, int wakeFd)
 {
     *reply = ExchangeReply{};
+    sockaddr_in server;
+    if (!MakeAddress(host, port, &server))
+        return 1;
     const std::vector<uint8_t> packet =
         BuildPacket(request.mainType, request.command, request.sessionId, request.sequence,
                     request.extra, request.body, request.bodyLength);
-    if (SendToHost(socket, packet.data(), packet.size(), host, port, 100, wakeFd) !=
+    if (SendToAddr(socket, packet.data(), packet.size(), server, 100, wakeFd) !=
         static_cast<int>(packet.size()))
         return 1;
+    // The first datagram from the server's address and port decides; any
+    // other sender's is skipped without cutting the wait short.
+    using namespace std::chrono;
+    const auto end = steady_clock::now() + milliseconds(receiveTimeoutMs);
     uint8_t datagram[kPacketBufferBytes];
-    const int n = RecvFromWait(socket, datagram, sizeof(datagram), nullptr, receiveTimeoutMs, wakeFd);
-    if (n <= 0)
-        return 1;
-    return CheckUdpReply(datagram, static_cast<size_t>(n), request.replyCommand, &reply->result,
-                         &reply->body)
-               ? 0
-               : 1;
+    for (;;) {
+        const auto left = duration_cast<milliseconds>(end - steady_clock::now()).count();
+        if (WaitSocketOrWake(socket, false, wakeFd, static_cast<DWORD>(std::max<int64_t>(left, 0))) !=
+            WaitResult::Ready)
+            return 1;
+        sockaddr_in from{};
+        const int n = RecvFromRaw(socket, datagram, sizeof(datagram), &from);
+        if (n < 0 && IgnoreUdpReset(socket, errno) != 0)
+            return 1;
+        if (n <= 0 || from.sin_addr.s_addr != server.sin_addr.s_addr || from.sin_port != server.sin_port)
+            continue;
+        return CheckUdpReply(datagram, static_cast<size_t>(n), request.replyCommand, &reply->result,
+                             &reply->body)
+                   ? 0
+                   : 1;
+    }
 }
 
 int TcpRequest(const ExchangeRequest& request, ExchangeReply* reply, const char* host, int port,

@@ -36,11 +36,19 @@ struct ExchangeReply {
 // above the limit, surplus bytes, a time-out or a closed connection fail.
 int TcpExchange(SOCKET socket, const ExchangeRequest& request, ExchangeReply* reply,
                 DWORD sendTimeoutMs, DWORD receiveTimeoutMs, int wakeFd = -1);
+// TcpExchange with the whole exchange bounded too: it fails once totalMs
+// have passed on the injectable clock (GetTickCount) since startTick, however
+// steadily the reply trickles in. The clock is looked at after each chunk
+// and at least every second of waiting.
+int TcpExchangeWithin(SOCKET socket, const ExchangeRequest& request, ExchangeReply* reply,
+                      DWORD sendTimeoutMs, DWORD receiveTimeoutMs, DWORD startTick, DWORD totalMs,
+                      int wakeFd = -1);
 
 // On a UDP socket: sends header and body as one datagram to host:port
 // (writability wait 100 ms), waits up to receiveTimeoutMs (10000 by
-// default) for one datagram of up to 1460 bytes and accepts it only when
-// it is a valid packet with the reply command.
+// default) for one datagram of up to 1460 bytes from host:port and accepts
+// it only when it is a valid packet with the reply command. Datagrams from
+// any other sender are skipped; they do not shorten the wait.
 int UdpExchange(SOCKET socket, const ExchangeRequest& request, ExchangeReply* reply,
                 const char* host, int port, DWORD receiveTimeoutMs = 10000, int wakeFd = -1);
 

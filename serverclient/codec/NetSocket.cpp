@@ -47,7 +47,6 @@ int CreateUdpSocket(SOCKET* out)
     const SOCKET s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (s < 0)
         return 1;
-    SetReuse(s);
     SetNonBlocking(s);
     *out = s;
     return 0;
@@ -150,6 +149,21 @@ void SetSendBufferSize(SOCKET socket, int bytes)
 void SetRecvBufferSize(SOCKET socket, int bytes)
 {
     setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof(bytes));
+}
+
+int SetLargeRecvBuffer(SOCKET socket, int bytes)
+{
+    // The kernel doubles what it is given (room for its bookkeeping) and
+    // reports the doubled size; less than that means the limit cut it.
+    auto granted = [socket] {
+        int size = 0;
+        socklen_t len = sizeof(size);
+        return getsockopt(socket, SOL_SOCKET, SO_RCVBUF, &size, &len) == 0 ? size : 0;
+    };
+    setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof(bytes));
+    if (granted() < 2 * bytes)
+        setsockopt(socket, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof(bytes));
+    return granted();
 }
 
 void ShutdownSocket(SOCKET socket)

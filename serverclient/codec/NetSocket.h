@@ -24,7 +24,10 @@ constexpr SOCKET INVALID_SOCKET = -1;
 int NetStartup();
 void NetCleanup();
 
-// IPv4 datagram socket, address reuse on, non-blocking. 0 or 1.
+// IPv4 datagram socket, non-blocking. 0 or 1. Address reuse stays off:
+// on Linux it would let another socket with reuse on share the port, even
+// one the system picks for a bind to port 0, and take the replies meant
+// for this one.
 int CreateUdpSocket(SOCKET* out);
 // IPv4 stream socket (address reuse on, non-blocking, linger 2 s)
 // connected within timeoutMs; on failure the socket is closed and -1
@@ -47,6 +50,11 @@ bool MakeAddress(const char* host, int port, sockaddr_in* out);
 
 void SetSendBufferSize(SOCKET socket, int bytes);
 void SetRecvBufferSize(SOCKET socket, int bytes);
+// Asks for a receive buffer of at least bytes: SO_RCVBUF, and where the
+// system limit keeps it smaller, SO_RCVBUFFORCE (allowed to privileged
+// processes). Returns the size the kernel reports afterwards (on Linux
+// twice the usable payload), 0 when it cannot be read.
+int SetLargeRecvBuffer(SOCKET socket, int bytes);
 // Shuts the socket down both ways (waking a poll on it) without freeing
 // the descriptor.
 void ShutdownSocket(SOCKET socket);

@@ -353,6 +353,10 @@ VADERID_API int VADERID_GetDevUpgradeFileInfo(const char* path, _IDNUpgradeFileI
 
 /* ---- Device list and configuration downloads ------------------------------ */
 
+/* The device list on the caller's thread: groups (kind 1) then devices
+ * (kind 0) to the callback. 0; the mapped server result; 1 when the
+ * exchange failed, the reply cannot be read or the whole exchange took
+ * longer than 60 s (however steadily the reply arrives). */
 VADERID_API int VADERID_DEVDownDevList(int unused1, int unused2, void* user, DevListCallback function,
                                        int unused3);
 /* Device-list change notice, called on the login thread with 0. 0. */
@@ -547,7 +551,11 @@ VADERID_API int VADERID_VTStopVTChan(VADERID_HANDLE handle);
 VADERID_API int VADERID_VTCloseVehiTransparent(VADERID_HANDLE handle);
 
 /* ---- Command channel and device commands ------------------------------------ */
-/* Command exports return 23 when no login is established. */
+/* Command exports return 23 when no login is established. A command's
+ * message carries 0, the mapped server result, 23 when no reply came from
+ * the server's address and port after the retries (replies from any other
+ * sender are dropped), or 9 when a successful reply's answer is not exactly
+ * the record its command reads back. */
 
 VADERID_API int VADERID_MCStartWork(void);
 VADERID_API int VADERID_MCStopWork(void);

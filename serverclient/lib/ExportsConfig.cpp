@@ -5,6 +5,7 @@
 #include "ConfigPackets.h"
 #include "NetExchange.h"
 #include "PacketHeader.h"
+#include "TickClock.h"
 #include "VaderId.h"
 
 #include <new>
@@ -131,10 +132,17 @@ VADERID_API int VADERID_MCTCPReleaseHandle(VADERID_HANDLE handle)
 }
 
 // The device list on the caller's thread: groups then devices, in reply
-// order, even with a null user pointer. 1 when the exchange failed (or
-// the reply's counts reach beyond its body); else the mapped result.
+// order, even with a null user pointer. 1 when the exchange failed, took
+// longer than the session's silence limit in all (a server dripping its
+// reply cannot hold the caller) or the reply's counts reach beyond its
+// body; else the mapped result.
 VADERID_API int VADERID_DEVDownDevList(int, int, void* user, DevListCallback function, int)
 {
+    constexpr DWORD kConnectTimeoutMs = 10000;
+    constexpr DWORD kSendTimeoutMs = 10000;
+    constexpr DWORD kReceiveTimeoutMs = 15000;
+    constexpr DWORD kWholeExchangeMs = 60000;
+    const DWORD startTick = GetTickCount();
     const LoginServerInfo server = CurrentLoginServer();
     const std::vector<uint8_t> body = BuildDevListRequest();
     const ConfigRequestInfo& info = GetConfigRequestInfo(ConfigKind::DevList);
@@ -146,7 +154,13 @@ VADERID_API int VADERID_DEVDownDevList(int, int, void* user, DevListCallback fun
     request.bodyLength = body.size();
     request.replyCommand = info.replyCommand;
     ExchangeReply reply;
-    if (TcpRequest(request, &reply, server.address.c_str(), server.port) != 0)
+    SOCKET socket = INVALID_SOCKET;
+    if (ConnectTcpHost(&socket, server.address.c_str(), server.port, kConnectTimeoutMs) != 0)
+        return 1;
+    const int failed = TcpExchangeWithin(socket, request, &reply, kSendTimeoutMs, kReceiveTimeoutMs,
+                                         startTick, kWholeExchangeMs);
+    CloseSocket(socket);
+    if (failed)
         return 1;
     if (reply.result != 0)
         return MapServerResult(reply.result);

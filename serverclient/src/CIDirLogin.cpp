@@ -11,6 +11,10 @@
 #include "Md5.h"
 #include "TickClock.h"
 
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace {
@@ -19,10 +23,18 @@ constexpr size_t kAddressBytes = 79;
 constexpr size_t kAccountBytes = 127;
 constexpr size_t kSessionIdBytes = 39;
 constexpr int kRepliesPerAttempt = 5;
+// The receive buffer asked for, and the datagrams read in one go.
+constexpr int kReceiveBufferBytes = 1 << 20;
+constexpr int kMaxDrainPerTurn = 4096;
 constexpr char kRealServerAccess[] = VADERID_REAL_SERVER_ACCESS;
 
 std::mutex g_instanceMutex;
 CIDirLogin* g_instance = nullptr; // guarded by g_instanceMutex
+
+bool SameEndpoint(const sockaddr_in& a, const sockaddr_in& b)
+{
+    return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
+}
 
 std::string Cut(const char* text, size_t maxBytes)
 {
@@ -128,6 +140,8 @@ int CIDirLogin::Login(const char* address, int port, const char* company, const 
     }
     if (CreateUdpSocket(&m_socket) != 0)
         return 1;
+    SetLargeRecvBuffer(m_socket, kReceiveBufferBytes);
+    m_peer = sockaddr_in{};
     {
         std::lock_guard lock(m_mutex);
         m_keepTrying = true;
@@ -319,16 +333,24 @@ void CIDirLogin::RunLoggedInPass(DWORD& lastKeepAlive, DWORD& lastReceive)
     if (IsTickElapsed(lastKeepAlive, timings.keepAliveMs)) {
         SendBare(kLoginKeepAlive, m_worker.WakeFd());
         lastKeepAlive = now;
+        LogStrangerDrops();
     }
-    uint8_t datagram[kPacketBufferBytes];
-    sockaddr_in from{};
-    const int n = RecvFromWait(m_socket, datagram, sizeof(datagram), &from, timings.pollMs,
-                               m_worker.WakeFd());
-    if (n > 0) {
-        lastReceive = GetTickCount();
-        HandleDatagram(datagram, static_cast<size_t>(n), from);
-    } else if (n < 0) {
-        IgnoreUdpReset(m_socket, errno);
+    if (WaitSocketOrWake(m_socket, false, m_worker.WakeFd(), timings.pollMs) == WaitResult::Ready) {
+        uint8_t datagram[kPacketBufferBytes];
+        for (int i = 0; i < kMaxDrainPerTurn && !Stopping(); ++i) {
+            sockaddr_in from{};
+            const int n = RecvFromRaw(m_socket, datagram, sizeof(datagram), &from);
+            if (n < 0 && IgnoreUdpReset(m_socket, errno) == 0)
+                continue;
+            if (n <= 0)
+                break;
+            // Only the server's datagrams are signs of life.
+            if (HandleDatagram(datagram, static_cast<size_t>(n), from))
+                lastReceive = GetTickCount();
+            std::lock_guard lock(m_mutex);
+            if (!m_loggedIn || !m_keepTrying)
+                break; // the rest is read as the state now says
+        }
     }
     bool lost = false;
     {
@@ -372,8 +394,8 @@ bool CIDirLogin::SendRequest(const sockaddr_in& server, const std::string& sessi
                       m_worker.WakeFd()) == static_cast<int>(request.size());
 }
 
-// Up to five datagrams, the first login reply among them. Datagrams from
-// another host than `from` are not the server's and are skipped.
+// Up to five datagrams of the server, the first login reply among them,
+// each waited for up to replyWaitMs.
 bool CIDirLogin::ReadReply(LoginReply* reply, const sockaddr_in& from)
 {
     DWORD replyWaitMs;
@@ -383,17 +405,56 @@ bool CIDirLogin::ReadReply(LoginReply* reply, const sockaddr_in& from)
     }
     uint8_t datagram[kPacketBufferBytes];
     for (int i = 0; i < kRepliesPerAttempt && !Stopping(); ++i) {
-        sockaddr_in sender{};
-        const int n = RecvFromWait(m_socket, datagram, sizeof(datagram), &sender, replyWaitMs,
-                                   m_worker.WakeFd());
+        const int n = ReceiveFromServer(datagram, sizeof(datagram), from, replyWaitMs);
         if (n == 0)
             return false; // time-out
-        if (sender.sin_addr.s_addr != from.sin_addr.s_addr)
-            continue;
         if (n > 0 && ParseLoginReply(datagram, static_cast<size_t>(n), reply))
             return true;
     }
     return false;
+}
+
+// The wait is real time and runs to its end however many strangers'
+// datagrams arrive meanwhile.
+int CIDirLogin::ReceiveFromServer(uint8_t* buffer, size_t size, const sockaddr_in& server, DWORD waitMs)
+{
+    using namespace std::chrono;
+    const auto end = steady_clock::now() + milliseconds(waitMs);
+    for (;;) {
+        const auto left = duration_cast<milliseconds>(end - steady_clock::now()).count();
+        const WaitResult waited =
+            WaitSocketOrWake(m_socket, false, m_worker.WakeFd(), static_cast<DWORD>(std::max<int64_t>(left, 0)));
+        if (waited != WaitResult::Ready)
+            return waited == WaitResult::Error ? -1 : 0;
+        sockaddr_in sender{};
+        const int n = RecvFromRaw(m_socket, buffer, size, &sender);
+        if (n < 0 && IgnoreUdpReset(m_socket, errno) != 0)
+            return -1;
+        if (n <= 0)
+            continue; // a reset reported once, or nothing after all
+        if (SameEndpoint(sender, server))
+            return n;
+        NoteStranger(sender);
+    }
+}
+
+void CIDirLogin::NoteStranger(const sockaddr_in& from)
+{
+    ++m_strangerDrops;
+    m_lastStranger = from;
+}
+
+// One line per keep-alive period or attempt at most.
+void CIDirLogin::LogStrangerDrops()
+{
+    const uint64_t drops = m_strangerDrops.load();
+    if (drops == m_loggedDrops)
+        return;
+    char sender[INET_ADDRSTRLEN] = "?";
+    inet_ntop(AF_INET, &m_lastStranger.sin_addr, sender, sizeof(sender));
+    DebugPrintA(0, "CIDirLogin: dropped %llu datagrams from other hosts than the server (last %s:%d)",
+                static_cast<unsigned long long>(drops - m_loggedDrops), sender, ntohs(m_lastStranger.sin_port));
+    m_loggedDrops = drops;
 }
 
 int CIDirLogin::Attempt()
@@ -416,10 +477,12 @@ int CIDirLogin::Attempt()
         for (int i = 0; known && i < attempts && !sent && !Stopping(); ++i)
             sent = SendRequest(server, sessionId);
         LoginReply reply;
-        if (!sent || !ReadReply(&reply, server))
+        const bool answered = sent && ReadReply(&reply, server);
+        LogStrangerDrops();
+        if (!answered)
             return kLoginStatusNoAnswer;
         if (reply.result == kLoginResultOk) {
-            m_peerAddr = server.sin_addr.s_addr;
+            m_peer = server;
             OnLoggedIn(address, port, reply.sessionId);
             return kLoginStatusOk;
         }
@@ -470,14 +533,16 @@ void CIDirLogin::Answer(const uint8_t* notice, uint16_t command, const sockaddr_
     SendToAddr(m_socket, &header, sizeof(header), to, 100, m_worker.WakeFd());
 }
 
-void CIDirLogin::HandleDatagram(const uint8_t* data, size_t length, const sockaddr_in& from)
+bool CIDirLogin::HandleDatagram(const uint8_t* data, size_t length, const sockaddr_in& from)
 {
-    if (m_peerAddr != 0 && from.sin_addr.s_addr != m_peerAddr)
-        return; // not the server: a stranger cannot end or redirect the session
+    if (!SameEndpoint(from, m_peer)) {
+        NoteStranger(from); // a stranger can neither end nor keep the session
+        return false;
+    }
     _IDNPacketHeader header;
     if (!IsValidPacket(data, length) || !ReadPacketHeader(data, length, &header) ||
         header.mainType != kMainLogin)
-        return;
+        return true;
     switch (header.command) {
     case kLoginKeepAlive:
         break;
@@ -521,4 +586,5 @@ void CIDirLogin::HandleDatagram(const uint8_t* data, size_t length, const sockad
         DebugPrintA(0, "CIDirLogin::AnalyRecvData unkown Packet:%d", header.command);
         break;
     }
+    return true;
 }

@@ -15,6 +15,11 @@
 // Timing compares GetTickCount() values; the thread waits only in short
 // real intervals (socket polls with the wake pipe), so a test moves the
 // clock with CFakeClock.
+//
+// Only the server is heard: datagrams from any other address or port are
+// dropped and counted. They neither keep the link alive nor count among
+// the datagrams a login attempt reads, nor cut its wait short. The socket
+// gets a large receive buffer and is drained each time it is readable.
 #pragma once
 
 #include "CWakeableThread.h"
@@ -97,6 +102,9 @@ public:
 
     LoginServerInfo GetServerInfo() const;
     bool IsThreadRunning() const { return m_worker.IsRunning(); }
+    // Datagrams dropped because another host (or port) than the server's
+    // sent them.
+    uint64_t StrangerDropCount() const { return m_strangerDrops.load(); }
     // Tests shorten the real waits; set before Login.
     void SetTimings(const LoginTimings& timings);
 
@@ -106,8 +114,14 @@ private:
     int Attempt();
     bool SendRequest(const sockaddr_in& server, const std::string& sessionId);
     bool ReadReply(struct LoginReply* reply, const sockaddr_in& from);
+    // One datagram from the server within waitMs of real time; datagrams
+    // of other senders are dropped on the way. 0 on time-out or wake.
+    int ReceiveFromServer(uint8_t* buffer, size_t size, const sockaddr_in& server, DWORD waitMs);
     void OnLoggedIn(const std::string& address, int port, const std::string& sessionId);
-    void HandleDatagram(const uint8_t* data, size_t length, const sockaddr_in& from);
+    // False when the datagram is not the server's (dropped and counted).
+    bool HandleDatagram(const uint8_t* data, size_t length, const sockaddr_in& from);
+    void NoteStranger(const sockaddr_in& from);
+    void LogStrangerDrops();
     void Answer(const uint8_t* notice, uint16_t command, const sockaddr_in& to);
     // A header-only datagram to the current server; wakeFd (-1: none)
     // ends the writability wait early.
@@ -119,9 +133,12 @@ private:
 
     std::mutex m_controlMutex;  // serialises Login, Logout and the release
 
-    // The address of the server the session logged in to: datagrams from
-    // any other host are dropped. Login thread only.
-    uint32_t m_peerAddr = 0;
+    // The address and port of the server the session logged in to:
+    // datagrams from anywhere else are dropped. Login thread only.
+    sockaddr_in m_peer{};
+    std::atomic<uint64_t> m_strangerDrops{0};
+    uint64_t m_loggedDrops = 0; // login thread only
+    sockaddr_in m_lastStranger{}; // login thread only
 
     mutable std::mutex m_mutex; // guards the fields below
     LoginTimings m_timings;

@@ -152,10 +152,12 @@ size_t CIMngCmdReadStatus::FillBody(uint8_t* dest) const
     return 32;
 }
 
-void CIMngCmdReadStatus::TakeAnswer(const uint8_t* body, size_t length)
+bool CIMngCmdReadStatus::TakeAnswer(const uint8_t* body, size_t length)
 {
-    if (length == sizeof(m_answer))
-        memcpy(m_answer, body, length);
+    if (length != sizeof(m_answer))
+        return false;
+    memcpy(m_answer, body, length);
+    return true;
 }
 
 CIMngCmdChangeUsrPwd::CIMngCmdChangeUsrPwd(const char* oldPassword, const char* newPassword)
@@ -204,10 +206,12 @@ size_t CIMngCmdReadMotionParam::FillBody(uint8_t* dest) const
     return 36;
 }
 
-void CIMngCmdReadMotionParam::TakeAnswer(const uint8_t* body, size_t length)
+bool CIMngCmdReadMotionParam::TakeAnswer(const uint8_t* body, size_t length)
 {
-    if (length == sizeof(m_answer))
-        memcpy(m_answer, body, length);
+    if (length != sizeof(m_answer))
+        return false;
+    memcpy(m_answer, body, length);
+    return true;
 }
 
 CIMngCmdSetMotionParam::CIMngCmdSetMotionParam(const char* idNo, int value, const void* params)
@@ -231,10 +235,12 @@ size_t CIMngCmdReadNetFlowStatistics::FillBody(uint8_t* dest) const
     return 32;
 }
 
-void CIMngCmdReadNetFlowStatistics::TakeAnswer(const uint8_t* body, size_t length)
+bool CIMngCmdReadNetFlowStatistics::TakeAnswer(const uint8_t* body, size_t length)
 {
-    if (length == sizeof(m_answer))
-        memcpy(m_answer, body, length);
+    if (length != sizeof(m_answer))
+        return false;
+    memcpy(m_answer, body, length);
+    return true;
 }
 
 CIMngCmdSetNetFlowParam::CIMngCmdSetNetFlowParam(const char* idNo, const uint32_t* params) : CIMngCmd(12, idNo)
@@ -330,10 +336,12 @@ size_t CIMngCmdConfigData808::FillBody(uint8_t* dest) const
     return 1072;
 }
 
-void CIMngCmdConfigData808::TakeAnswer(const uint8_t* body, size_t length)
+bool CIMngCmdConfigData808::TakeAnswer(const uint8_t* body, size_t length)
 {
-    if (length == sizeof(m_data))
-        memcpy(&m_data, body, length);
+    if (length != sizeof(m_data))
+        return false;
+    memcpy(&m_data, body, length);
+    return true;
 }
 
 CIMngCmdAckAlarmInfo::CIMngCmdAckAlarmInfo(const uint32_t* ids, int count, const _IDNAlarmInfo* info)

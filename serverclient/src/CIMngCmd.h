@@ -19,6 +19,8 @@
 #include "VaderId.h"
 #include "WinTypes.h"
 
+#include <netinet/in.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -45,8 +47,10 @@ public:
     virtual uintptr_t Result4() const { return 0; }
     virtual uintptr_t Result5() const { return 0; }
     virtual uintptr_t Result6() const { return 0; }
-    // Keeps the answer of a reply body where the kind has one.
-    virtual void TakeAnswer(const uint8_t* body, size_t length) { (void)body, (void)length; }
+    // Keeps the answer of a reply body where the kind has one. False when
+    // the kind keeps an answer and the body is not exactly its record: the
+    // reply cannot be read.
+    virtual bool TakeAnswer(const uint8_t* body, size_t length) { return (void)body, (void)length, true; }
 
     // The command's own callback pair, under the command's lock.
     void SetCallback(void* user, MngCmdMsgCallback function);
@@ -66,6 +70,7 @@ public:
     bool m_handleHeld = false; // the caller holds the command handle
     uint8_t m_packet[1460] = {};
     size_t m_packetLength = 0;
+    sockaddr_in m_target{}; // where the last send went: only it may answer
 
 protected:
     const int m_kind;

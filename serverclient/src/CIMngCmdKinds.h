@@ -69,7 +69,7 @@ public:
     explicit CIMngCmdReadStatus(const char* idNo) : CIMngCmd(5, idNo) {}
     size_t FillBody(uint8_t* dest) const override;
     uintptr_t Result2() const override { return reinterpret_cast<uintptr_t>(m_answer); }
-    void TakeAnswer(const uint8_t* body, size_t length) override;
+    bool TakeAnswer(const uint8_t* body, size_t length) override;
 
 private:
     uint8_t m_answer[380] = {};
@@ -116,7 +116,7 @@ public:
     size_t FillBody(uint8_t* dest) const override;
     uintptr_t Result1() const override { return static_cast<uintptr_t>(m_value); }
     uintptr_t Result2() const override { return reinterpret_cast<uintptr_t>(m_answer); }
-    void TakeAnswer(const uint8_t* body, size_t length) override;
+    bool TakeAnswer(const uint8_t* body, size_t length) override;
 
 private:
     int m_value;
@@ -140,7 +140,7 @@ public:
     explicit CIMngCmdReadNetFlowStatistics(const char* idNo) : CIMngCmd(11, idNo) {}
     size_t FillBody(uint8_t* dest) const override;
     uintptr_t Result1() const override { return reinterpret_cast<uintptr_t>(m_answer); }
-    void TakeAnswer(const uint8_t* body, size_t length) override;
+    bool TakeAnswer(const uint8_t* body, size_t length) override;
 
 private:
     uint8_t m_answer[32] = {};
@@ -231,7 +231,7 @@ public:
     CIMngCmdConfigData808(const char* idNo, const _tagJT808ConfigData* data);
     size_t FillBody(uint8_t* dest) const override;
     uintptr_t Result2() const override { return reinterpret_cast<uintptr_t>(&m_data); }
-    void TakeAnswer(const uint8_t* body, size_t length) override;
+    bool TakeAnswer(const uint8_t* body, size_t length) override;
 
 private:
     _tagJT808ConfigData m_data{};

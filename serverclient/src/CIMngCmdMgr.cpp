@@ -9,6 +9,8 @@
 #include "PacketHeader.h"
 #include "TickClock.h"
 
+#include <arpa/inet.h>
+
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -17,6 +19,11 @@
 namespace {
 std::mutex g_instanceMutex;
 CIMngCmdMgr* g_instance = nullptr;
+
+bool SameEndpoint(const sockaddr_in& a, const sockaddr_in& b)
+{
+    return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
+}
 } // namespace
 
 CIMngCmdMgr* CIMngCmdMgr::GetInstance()
@@ -60,8 +67,12 @@ int CIMngCmdMgr::StartWork()
     {
         // A send on the caller's thread reads the socket under the lock.
         CAutoLock lock(&m_lock);
-        if (m_socket == INVALID_SOCKET && CreateUdpSocket(&m_socket) != 0)
-            return 1;
+        if (m_socket == INVALID_SOCKET) {
+            if (CreateUdpSocket(&m_socket) != 0)
+                return 1;
+            // Replies of a whole fleet may arrive at once, strays among them.
+            m_receiveBufferBytes = SetLargeRecvBuffer(m_socket, kReceiveBufferBytes);
+        }
     }
     m_lastPassTick = GetTickCount();
     if (m_worker.Start([this] { return Work(); }) != 0) {
@@ -160,6 +171,8 @@ int CIMngCmdMgr::Send(std::unique_ptr<CIMngCmd> owned, VADERID_HANDLE* handle)
 
 void CIMngCmdMgr::SendPacket(CIMngCmd* command, const sockaddr_in* target)
 {
+    if (target)
+        command->m_target = m_serverEndpoint = *target;
     if (m_socket != INVALID_SOCKET && target)
         SendToAddr(m_socket, command->m_packet, command->m_packetLength, *target, 200);
     ++command->m_sends;
@@ -170,12 +183,8 @@ uint32_t CIMngCmdMgr::Work()
 {
     uint8_t buffer[kPacketBufferBytes];
     while (!m_worker.WaitStopEvent(0)) {
-        sockaddr_in from{};
-        const int received = RecvFromWait(m_socket, buffer, sizeof(buffer), &from, kReceiveWaitMs, m_worker.WakeFd());
-        if (received < 0)
-            IgnoreUdpReset(m_socket, errno);
-        else if (received > 0)
-            HandleDatagram(buffer, static_cast<size_t>(received));
+        if (WaitSocketOrWake(m_socket, false, m_worker.WakeFd(), kReceiveWaitMs) == WaitResult::Ready)
+            Drain(buffer, sizeof(buffer));
         if (GetElapsedTicks(m_lastPassTick) >= kPassPeriodMs) {
             m_lastPassTick = GetTickCount();
             Pass();
@@ -184,32 +193,80 @@ uint32_t CIMngCmdMgr::Work()
     return 0;
 }
 
-void CIMngCmdMgr::HandleDatagram(const uint8_t* data, size_t length)
+void CIMngCmdMgr::Drain(uint8_t* buffer, size_t size)
+{
+    for (int i = 0; i < kMaxDrainPerTurn; ++i) {
+        sockaddr_in from{};
+        const int received = RecvFromRaw(m_socket, buffer, size, &from);
+        if (received < 0) {
+            if (IgnoreUdpReset(m_socket, errno) != 0)
+                return;
+            continue; // a reset reported once: the queue goes on
+        }
+        if (received == 0)
+            return; // nothing more queued (or an empty datagram)
+        ++m_received;
+        HandleDatagram(buffer, static_cast<size_t>(received), from);
+    }
+}
+
+void CIMngCmdMgr::HandleDatagram(const uint8_t* data, size_t length, const sockaddr_in& from)
 {
     _IDNPacketHeader header;
-    if (!IsValidPacket(data, length) || !ReadPacketHeader(data, length, &header) ||
-        !IsMngCmdReply(header.mainType, header.command))
-        return;
     CIMngCmd* command = nullptr;
+    int code = 0;
     {
         CAutoLock lock(&m_lock);
+        if (!SameEndpoint(from, m_serverEndpoint)) {
+            ++m_strangerDrops; // not where the commands go
+            m_lastStranger = from;
+            return;
+        }
+        if (!IsValidPacket(data, length) || !ReadPacketHeader(data, length, &header) ||
+            !IsMngCmdReply(header.mainType, header.command))
+            return;
         auto it = m_pending.find(header.sequence);
         if (it == m_pending.end())
             return; // unknown, or already answered or timed out
         command = it->second;
+        if (!SameEndpoint(from, command->m_target)) {
+            ++m_strangerDrops; // the server changed since this command went out
+            m_lastStranger = from;
+            return;
+        }
         if (command->Command() + 1 != header.command || command->MainType() != header.mainType)
             return; // a reply to another kind under a reused number
         m_pending.erase(it);
-        command->TakeAnswer(data + kPacketHeaderBytes, length - kPacketHeaderBytes);
+        const bool readable =
+            command->TakeAnswer(data + kPacketHeaderBytes, length - kPacketHeaderBytes);
+        // A refusal keeps its own code; a success must carry its record.
+        code = MapServerResult(header.result);
+        if (code == 0 && !readable)
+            code = kBadReply;
         command->m_answered = true;
         command->m_delivered = true;
         ++command->m_refs; // held while the delivery runs
     }
-    Deliver(command, MapServerResult(header.result));
+    Deliver(command, code);
+}
+
+// One line per pass at most, however many strays came meanwhile.
+void CIMngCmdMgr::LogStrangerDrops()
+{
+    const uint64_t drops = m_strangerDrops.load();
+    if (drops == m_loggedDrops)
+        return;
+    char sender[INET_ADDRSTRLEN] = "?";
+    inet_ntop(AF_INET, &m_lastStranger.sin_addr, sender, sizeof(sender));
+    DebugPrintA(0, "CIMngCmdMgr: dropped %llu replies from other hosts than the server (last %s:%d)",
+                static_cast<unsigned long long>(drops - m_loggedDrops), sender,
+                ntohs(m_lastStranger.sin_port));
+    m_loggedDrops = drops;
 }
 
 void CIMngCmdMgr::Pass()
 {
+    LogStrangerDrops();
     std::vector<CIMngCmd*> timedOut;
     // The server's address is looked up once per pass, at the first resend.
     std::optional<sockaddr_in> target;

@@ -10,6 +10,15 @@
 // Times compare GetTickCount() values, so tests drive them with a fake
 // clock.
 //
+// Replies count only from where their command was sent (the server's
+// address and port): anything else is dropped, counted and logged, so a
+// host that guesses a sequence number cannot answer in the server's name.
+// The socket gets a receive buffer sized for bursts, and each time it is
+// readable the thread reads every queued datagram.
+//
+// A reply whose result byte is 0 but whose body is not the record its kind
+// keeps is delivered with kBadReply, never as a success with a zero answer.
+//
 // Outcomes go to the command's own callback, else to the global one (when
 // its user pointer is set too). Callbacks run on the manager thread
 // without the manager's lock held: a callback may release its message or
@@ -29,6 +38,7 @@
 #include "NetSocket.h"
 #include "VaderId.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -45,6 +55,11 @@ public:
     static constexpr DWORD kResendAfterMs = 5000;
     static constexpr DWORD kTimeoutAfterMs = 12000;
     static constexpr int kNoAnswer = 23;
+    static constexpr int kBadReply = 9; // a reply that cannot be read
+    // The receive buffer asked for; the kernel may grant less.
+    static constexpr int kReceiveBufferBytes = 1 << 20;
+    // Datagrams read in one go before the thread looks at its passes.
+    static constexpr int kMaxDrainPerTurn = 4096;
 
     // Created on first use; DeleteInstance stops and frees it.
     static CIMngCmdMgr* GetInstance();
@@ -72,12 +87,22 @@ public:
     // For tests: commands alive and messages not yet released.
     size_t LiveCommandCount();
     size_t LiveMessageCount();
+    // Datagrams dropped because another host (or port) than the server's
+    // sent them, since the manager was created.
+    uint64_t StrangerDropCount() const { return m_strangerDrops.load(); }
+    // Every datagram the thread has read.
+    uint64_t ReceivedDatagramCount() const { return m_received.load(); }
+    // The receive buffer the kernel granted at StartWork (0: none yet).
+    int ReceiveBufferBytes() const { return m_receiveBufferBytes.load(); }
 
 private:
     CIMngCmdMgr();
 
     uint32_t Work();
-    void HandleDatagram(const uint8_t* data, size_t length);
+    // Reads every datagram queued on the socket (up to kMaxDrainPerTurn).
+    void Drain(uint8_t* buffer, size_t size);
+    void HandleDatagram(const uint8_t* data, size_t length, const sockaddr_in& from);
+    void LogStrangerDrops();
     void Pass();
     bool AssignSequence(CIMngCmd* command);
     // One send of the command's packet to the resolved server address (none:
@@ -101,4 +126,12 @@ private:
     MngCmdMsgCallback m_callback = nullptr;
     uint16_t m_sequence = 0;
     DWORD m_lastPassTick = 0;
+    sockaddr_in m_serverEndpoint{}; // where the last command went
+
+    std::atomic<uint64_t> m_strangerDrops{0};
+    std::atomic<uint64_t> m_received{0};
+    std::atomic<int> m_receiveBufferBytes{0};
+    // Manager thread only: drops already logged, the last stranger seen.
+    uint64_t m_loggedDrops = 0;
+    sockaddr_in m_lastStranger{};
 };

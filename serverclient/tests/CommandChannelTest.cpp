@@ -6,6 +6,7 @@
 #include "PacketHeader.h"
 #include "ReplyCheck.h"
 #include "TickClock.h"
+#include "UdpPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -44,41 +45,6 @@ void OnMessage(_IDNMngCmdMsg* message, void* user)
         VADERID_MCReleaseHandle(out->handle);
     }
 }
-
-// A UDP peer standing in for the server.
-class CUdpPeer {
-public:
-    CUdpPeer()
-    {
-        CreateUdpSocket(&m_socket);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    }
-    ~CUdpPeer() { CloseSocket(m_socket); }
-    int Port() const { return LocalPort(m_socket); }
-    // The next datagram within ms; empty on time-out.
-    std::vector<uint8_t> Receive(int ms)
-    {
-        uint8_t buffer[1460];
-        const int n = RecvFromWait(m_socket, buffer, sizeof(buffer), &m_from, ms);
-        return n > 0 ? std::vector<uint8_t>(buffer, buffer + n) : std::vector<uint8_t>();
-    }
-    void Reply(const std::vector<uint8_t>& request, uint8_t result)
-    {
-        _IDNPacketHeader header;
-        ReadPacketHeader(request.data(), request.size(), &header);
-        std::vector<uint8_t> packet = BuildPacket(header.mainType, header.command + 1, nullptr, header.sequence, 0,
-                                                  nullptr, 0);
-        packet[45] = result;
-        SendToAddr(m_socket, packet.data(), packet.size(), m_from, 200);
-    }
-
-private:
-    SOCKET m_socket = INVALID_SOCKET;
-    sockaddr_in m_from{};
-};
 
 class CommandChannel : public ::testing::Test {
 protected:

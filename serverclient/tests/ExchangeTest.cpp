@@ -188,6 +188,43 @@ TEST(UdpExchange, SendsAndChecksOneDatagram)
     CloseSocket(client);
 }
 
+TEST(UdpExchange, DatagramsFromOtherSendersAreSkipped)
+{
+    SOCKET server, client, stranger;
+    ASSERT_EQ(0, CreateUdpSocket(&server));
+    ASSERT_EQ(0, CreateUdpSocket(&client));
+    ASSERT_EQ(0, CreateUdpSocket(&stranger));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, bind(server, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
+    address.sin_addr.s_addr = htonl(0x7F000002); // 127.0.0.2
+    ASSERT_EQ(0, bind(stranger, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
+    const int port = LocalPort(server);
+    std::thread peer([server, stranger] {
+        uint8_t datagram[1460];
+        sockaddr_in from{};
+        if (RecvFromWait(server, datagram, sizeof(datagram), &from, 5000) < 52)
+            return;
+        // A stranger answers first, with the right command.
+        const auto forged = Reply(2, "elsewhere", 0);
+        SendToAddr(stranger, forged.data(), forged.size(), from, 1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const auto answer = Reply(2, "data-server", 0);
+        SendToAddr(server, answer.data(), answer.size(), from, 1000);
+    });
+    ExchangeRequest request;
+    request.mainType = 3;
+    request.command = 1;
+    request.replyCommand = 2;
+    ExchangeReply reply;
+    EXPECT_EQ(0, UdpExchange(client, request, &reply, "127.0.0.1", port, 5000));
+    peer.join();
+    EXPECT_EQ("data-server", std::string(reply.body.begin(), reply.body.end()));
+    for (SOCKET s : {server, client, stranger})
+        CloseSocket(s);
+}
+
 bool LookupKnowsNothing(const char*, in_addr*)
 {
     return false;

@@ -1,4 +1,6 @@
-// Replays the committed fuzz corpus through the fuzz entry point.
+// Replays the committed fuzz corpora through the fuzz entry points.
+#include "FuzzSessions.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -18,5 +20,18 @@ TEST(FuzzCorpus, ReplaysCleanly)
         EXPECT_EQ(0, LLVMFuzzerTestOneInput(bytes.data(), bytes.size())) << entry.path();
         ++files;
     }
+    EXPECT_GT(files, 5u);
+}
+
+TEST(FuzzSessionCorpus, ReplaysCleanly)
+{
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(FUZZ_SESSION_CORPUS_DIR)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(0, FuzzSessionsOneInput(bytes.data(), bytes.size())) << entry.path();
+        ++files;
+    }
+    FuzzSessionsShutdown();
     EXPECT_GT(files, 5u);
 }

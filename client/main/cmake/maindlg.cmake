@@ -1,17 +1,22 @@
-# The main window's own logic (plain classes, in zuq_client_main): timers on
-# the injectable clock, alarm linkage rules, linked-recording deadlines, the
-# records it posts and the device tree images.
+# The main window's own logic (plain classes, in zuq_client_main): alarm
+# linkage rules, linked-recording deadlines, the records it posts, the device
+# tree images, the work area's layout rules and the command-bar tables.
 set(ZUQ_MAIN_DLG_LOGIC_SOURCES
-  CClockTimers.h CClockTimers.cpp
   CAlarmLinkage.h CAlarmLinkage.cpp
   CLinkedRecordings.h CLinkedRecordings.cpp
   MainDlgRecords.h MainDlgRecords.cpp
   DeviceTreeImage.h DeviceTreeImage.cpp
+  CWorkAreaLayout.h CWorkAreaLayout.cpp
+  MainCommandTable.h MainCommandTable.cpp
+  HostEntries.h HostEntries.cpp
 )
 # The main window and the device tree pane (zuq_client_maindlg, Qt Widgets).
 set(ZUQ_MAIN_DLG_WINDOW_SOURCES
   CMainServices.h MainServicesNull.h MainServicesNull.cpp IDevPaneOwner.h
   DeviceTreeIcons.h DeviceTreeIcons.cpp
   CDlgPaneDev.h CDlgPaneDev.cpp
+  IPaneWindow.h ICommandDialog.h CPaneSlot.h CPaneSlot.cpp CommandIcons.h CommandIcons.cpp
+  CDlgPaneNav.h CDlgPaneNav.cpp CDlgMain.h CDlgMain.cpp CAboutDlg.h CAboutDlg.cpp
+  CZuqClientDlgCommands.cpp
   CZuqClientDlg.h CZuqClientDlg.cpp CZuqClientDlgMessages.cpp
 )

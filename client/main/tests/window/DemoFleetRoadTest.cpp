@@ -104,7 +104,9 @@ protected:
         m_services.preview = &m_preview;
         m_dlg = std::make_unique<CZuqClientDlg>(m_services);
         m_dlg->OnInitDialog();
-        m_dlg->resize(900, 400);
+        // Tall enough for the navigation column's tree above the camera pane
+        // (250 px and its 70-px bar).
+        m_dlg->resize(900, 720);
         m_dlg->show();
         QApplication::setActiveWindow(m_dlg.get());
         Pane()->StartReload();

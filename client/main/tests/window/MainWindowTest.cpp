@@ -4,6 +4,7 @@
 // recording fakes (MainWindowFakes.h).
 #include "CDGTreeCtrl.h"
 #include "CDlgPaneDev.h"
+#include "CDlgPaneNav.h"
 #include "CQtDevTreeView.h"
 #include "CSimServer.h"
 #include "CUIConfig.h"
@@ -250,6 +251,38 @@ TEST_F(MainWindowTest, TheTreeShowsEveryGroupAndDeviceWithCounts)
     const QString shots = QString::fromUtf8(ZUQ_SCREENSHOT_DIR);
     QDir().mkpath(shots);
     EXPECT_TRUE(m_dlg->grab().save(shots + "/main_window_tree.png"));
+}
+
+// The live tree stays in tab 0 of the navigation column through every
+// view, layout, full screen and the camera pane's collapse.
+TEST_F(MainWindowTest, TheLiveTreeStaysThroughEveryViewAndLayout)
+{
+    const QString shots = QString::fromUtf8(ZUQ_SCREENSHOT_DIR);
+    QDir().mkpath(shots);
+    auto treeShown = [this] {
+        QApplication::processEvents();
+        return Pane()->isVisible() && Pane()->width() > 0 && Pane()->height() > 0 && Root() &&
+               Text(Root()) == "T11003(23/24)";
+    };
+    const struct {
+        int command;
+        const char* name;
+        bool treeVisible;
+    } steps[] = {
+        {32774, "map", true},   {32776, "video", true}, {32772, "map_video", true}, {32828, "video_map", true},
+        {32917, "layout1", true}, {32918, "layout2", false}, {32919, "layout3", false}, {32916, "layout0", true},
+        {32904, "full_screen", false}, {32904, "restored", true},
+    };
+    for (const auto& step : steps) {
+        m_dlg->OnCommand(step.command);
+        EXPECT_EQ(step.treeVisible, treeShown()) << step.name;
+        EXPECT_TRUE(m_dlg->grab().save(shots + "/live_" + step.name + ".png"));
+    }
+    m_dlg->GetPaneNav()->ToggleCamPane();
+    EXPECT_TRUE(treeShown());
+    EXPECT_EQ(26, m_dlg->GetPaneNav()->GetCameraPane()->height());
+    EXPECT_TRUE(m_dlg->grab().save(shots + "/live_camera_collapsed.png"));
+    m_dlg->GetPaneNav()->ToggleCamPane();
 }
 
 TEST_F(MainWindowTest, AStatusBatchChangesImagesCountsAndTellsTheEventPane)

@@ -1,0 +1,105 @@
+// The UI controls, offscreen: sorting 20,000 report rows by a text, a
+// number and a date column; preparing and drawing a 5 x 4 table tooltip;
+// a soft shadow on 400 x 300 at depths 7 and 31.
+// Targets: each sort under 150 ms; the tooltip under 3 ms; the shadow under
+// 10 ms, depth 31 within 1.5 times depth 7 (running sums).
+#include "CPPDrawManager.h"
+#include "CPPHtmlDrawer.h"
+#include "CXListCtrl.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kRows = 20000;
+
+std::unique_ptr<CXListCtrl> g_list;
+
+CXListCtrl* SortList()
+{
+    if (!g_list) {
+        g_list = std::make_unique<CXListCtrl>();
+        CXListCtrl* l = g_list.get();
+        l->InsertColumn(0, "name");
+        l->InsertColumn(1, "number");
+        l->InsertColumn(2, "date");
+        l->InsertColumn(3, "data", CXListCtrl::LVCFMT_LEFT, 0);
+        l->InsertColumn(4, "state", CXListCtrl::LVCFMT_LEFT, 0);
+        l->SetHiddenColumns(3, 4);
+        uint32_t seed = 7;
+        auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+        for (int r = 0; r < kRows; ++r) {
+            l->InsertItem(r, QString("Bus %1 line %2").arg(next() % 5000).arg(next() % 90));
+            l->SetItemText(r, 1, QString::number((next() % 1000000) / 100.0, 'f', 2));
+            l->SetItemText(r, 2, QString::asprintf("%02u-%02u-%02u %02u:%02u:%02u", next() % 30, next() % 12 + 1,
+                                                   next() % 28 + 1, next() % 24, next() % 60, next() % 60));
+            l->SetRowData(r, r);
+        }
+    }
+    return g_list.get();
+}
+
+void BM_SortColumn(benchmark::State& state)
+{
+    CXListCtrl* list = SortList();
+    bool ascending = true;
+    for (auto _ : state) {
+        list->SortByColumn(static_cast<int>(state.range(0)), ascending);
+        ascending = !ascending;
+    }
+}
+BENCHMARK(BM_SortColumn)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_TableTooltip(benchmark::State& state)
+{
+    CPPHtmlDrawer drawer;
+    QString html = "<h2>Bus 12</h2><table border=1 cellpadding=2 bgcolor=lightyellow>";
+    for (int r = 0; r < 5; ++r) {
+        html += "<tr>";
+        for (int c = 0; c < 4; ++c)
+            html += QString("<td><b>%1</b>,%2 <font color=red>km/h</font></td>").arg(r).arg(c);
+        html += "</tr>";
+    }
+    html += "</table>";
+    QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        const QSize size = drawer.PrepareOutput(html);
+        drawer.DrawPreparedOutput(&image, QRect(QPoint(0, 0), size));
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+BENCHMARK(BM_TableTooltip)->Unit(benchmark::kMicrosecond);
+
+void BM_SoftShadow(benchmark::State& state)
+{
+    CPPDrawManager manager;
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QImage mask(400, 300, QImage::Format_RGB32);
+    mask.fill(Qt::white);
+    mask.fill(Qt::black); // the whole body casts
+    const int depth = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        manager.DrawShadow(&image, 0, 0, 400, 300, mask, true, depth, depth);
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+BENCHMARK(BM_SoftShadow)->Arg(7)->Arg(31)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::benchmark::Initialize(&argc, argv);
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    g_list.reset();
+    return 0;
+}

@@ -1,0 +1,221 @@
+// Small HTML documents for tooltips: a flat stream of text and tags, each
+// tag changing a current style (pushed on a style stack) or placing an
+// object (rule, break, tab, picture), plus tables with spans, borders and
+// backgrounds, and links. PrepareOutput measures a text (the measuring
+// pass records lines, tables and animations); DrawPreparedOutput draws it
+// (the drawing pass replays those records and collects the link areas).
+//
+// Mark-up is input: pictures load only from files (no module, resource or
+// handle is ever loaded or trusted); lines (100), tab and break counts,
+// sizes (10,000 px) and table spans are capped; links open only through
+// QDesktopServices.
+//
+// Sizes are pixels; a style's size is the font's cell height (ascent plus
+// descent). Colours are COLORREF. User-interface thread only.
+#pragma once
+
+#include "CPPDrawManager.h"
+#include "CtrlMessage.h"
+#include "WinTypes.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+class QFontMetrics;
+class QPainter;
+
+struct HtmlStyle {
+    QString tag;
+    int size = 16;
+    int weight = 400;
+    int italic = 0;
+    int underline = 0;
+    int strikeout = 0;
+    int overline = 0;
+    QString face = "Verdana";
+    COLORREF textColor = 0x000000;
+    COLORREF bkColor = 0xFFFFFF;
+    COLORREF borderLight = 0x000000;
+    COLORREF borderDark = 0x000000;
+    COLORREF bkMidColor = 0xFFFFFF;
+    COLORREF bkEndColor = 0xFFFFFF;
+    int bkMode = 1; // 1 transparent, 2 opaque
+    int bkEffect = -1;
+    QString bkPicture;
+    int hAlign = 0; // 0 left, 1 centre, 2 right, 3 justify
+    int vAlign = 3; // 0 top, 1 middle, 2 bottom, 3 baseline
+    int borderStyle = 0;
+    int borderWidth = 0;
+    int width = 0;
+    int height = 0;
+    int transform = 0;
+    int padding = 2;
+    int spacing = 0;
+    int linkKind = 0; // 0 none, 1 href, 2 msg
+    QString linkTarget;
+};
+
+class CPPHtmlDrawer {
+public:
+    static constexpr int kMaxLines = 100;
+    static constexpr int kMaxPixels = 10000;
+    static constexpr int kMaxTableCells = 100; // rows, and columns
+
+    struct LineRecord {
+        int width = 0;
+        int height = 0;
+        int descent = 0;
+        int percent = 0;
+        int align = 0;
+        int spaces = 0;
+        bool justify = false;
+    };
+    struct LinkRecord {
+        QRect rect;
+        int kind;
+        int index;
+        QString target;
+    };
+
+    CPPHtmlDrawer();
+    virtual ~CPPHtmlDrawer() = default;
+
+    void SetCssStyles(const QString& css);
+    void SetDefaultCssStyles();
+    // The window told (SendCtrlMessage) when the link under the cursor
+    // changes: message, the link index (-2 none) as WPARAM, value as LPARAM.
+    void SetHoverNotify(QObject* window, UINT message, CtrlLParam value);
+    void SetImageShadow(int offsetX, int offsetY, int darkness, bool gradient, int depthX, int depthY);
+    void SetMaxWidth(int width) { m_maxWidth = std::clamp(width, 0, kMaxPixels); }
+    int GetMaxWidth() const { return m_maxWidth; }
+
+    // Measures text; (0, 0) for an empty text, else width and height + 1.
+    QSize PrepareOutput(const QString& text);
+    void DrawPreparedOutput(QImage* dc, const QRect& rect);
+    // Hover tracking over the link areas; true (with the hand cursor to
+    // set) over a link with a target.
+    bool OnSetCursor(const QPoint& point);
+    // Opens the link under the point (href through the link opener).
+    void OnLButtonDown(const QPoint& point);
+    bool OnTimer();
+    CPPDrawManager& GetDrawManager() { return m_drawManager; }
+    // How a link target is opened; default QDesktopServices::openUrl.
+    void SetLinkOpener(std::function<void(const QString&)> opener) { m_openLink = std::move(opener); }
+
+    // ---- Parts the mark-up rests on (public for tests) -----------------------
+    // Entities, carriage returns removed, line feeds and tabs as tags.
+    QString PrepareText(const QString& text) const;
+    int ParseSize(const QString& text, int current, bool fontSizeTable) const;
+    COLORREF ParseColor(const QString& text, COLORREF fallback) const;
+    bool GetColorByName(const QString& name, COLORREF* colour) const;
+    void ResetStyle(HtmlStyle* style) const;
+    void ApplyCssStyle(const QString& selector, HtmlStyle* style) const;
+    void ParseCssProperties(const QString& definition, HtmlStyle* style) const;
+    size_t CssRuleCount() const { return m_css.size(); }
+
+    // Records of the last passes.
+    const std::vector<LineRecord>& Lines() const { return m_lines; }
+    const std::vector<LinkRecord>& Links() const { return m_links; }
+    // Cell rectangles of the last drawing pass, in document order.
+    const std::vector<QRect>& CellRects() const { return m_cellRects; }
+    // Called for each text chunk the measuring pass places, with the
+    // current style (tests trace the style after each chunk).
+    void SetChunkTrace(std::function<void(const QString&, const HtmlStyle&)> trace) { m_trace = std::move(trace); }
+    int GetHoverIndex() const { return m_hoverIndex; }
+
+private:
+    struct Cell {
+        int colSpan = 0;
+        int rowSpan = 0;
+        int innerWidth = 0;
+        int contentHeight = 0;
+        int outerWidth = 0;
+        int outerHeight = 0;
+        bool fixed = false;
+    };
+    struct Table {
+        int rows = 0;
+        int cols = 0;
+        std::vector<Cell> cells;
+        std::vector<int> colWidths;
+        std::vector<int> rowHeights;
+        std::vector<bool> fixedCols;
+        Cell& At(int r, int c) { return cells[static_cast<size_t>(r) * cols + c]; }
+    };
+    struct Animation {
+        int frame = 0;
+        int frames = 0;
+        int ticks = 0;
+        int speed = 0;
+    };
+
+    QSize DrawHtml(const QRect& area);
+    QSize DrawRuns(const QString& text, QRect area);
+    QSize DrawHtmlBlock(const QString& text, const QRect& area);
+    QSize DrawTable(const QString& text, const QRect& area);
+    void DrawTableRow(const QString& text, const QRect& inner, Table& table, int row);
+    void DrawTableCell(const QString& text, const QRect& rect, Table& table, int row, int col);
+
+    void StartLine();
+    void NewLine(int count, bool justify, QSize* runSize);
+    void PlaceText(QString text, QSize* runSize);
+    int VerticalTextPos(int y, int height);
+    int VerticalObjectPos(int y, int objectHeight);
+    void HandleTag(const QString& tag, QSize* runSize);
+    void PlacePicture(const QString& kind, const QString& params, QSize* runSize);
+    void PlaceRule(const QString& params);
+    void ApplyStyleTag(const QString& name, const QString& params);
+    void ApplyTableAttributes(const QString& params, bool cell);
+    void ApplyFontAttributes(const QString& params);
+    int ParseEffect(const QString& text, int current) const;
+    void Push(const QString& styleName);
+    void Pop(const QString& styleName);
+    void SelectStyleFont();
+    int LineWidthLeft() const { return m_area.left() + m_area.width() - m_x; }
+    bool Drawing() const { return m_dc != nullptr; }
+    void AddLinkArea(const QRect& rect);
+
+    CPPDrawManager m_drawManager;
+    std::map<QString, COLORREF> m_colorNames;
+    std::map<QString, QString> m_css;
+    QString m_cssText;
+    QString m_prepared;
+    int m_maxWidth = 0;
+    // Picture shadow.
+    int m_shadowX = 4, m_shadowY = 4, m_shadowDarkness = 50, m_shadowDepthX = 7, m_shadowDepthY = 7;
+    bool m_shadowGradient = true;
+    COLORREF m_shadowColor = 0x808080;
+    int m_hoverIndex = -2;
+    QPointer<QObject> m_hoverWindow;
+    UINT m_hoverMessage = 0;
+    CtrlLParam m_hoverValue = 0;
+    std::function<void(const QString&)> m_openLink;
+    std::function<void(const QString&, const HtmlStyle&)> m_trace;
+
+    // Pass state.
+    QImage* m_dc = nullptr;
+    QImage m_measureDevice;
+    HtmlStyle m_style;
+    std::vector<HtmlStyle> m_stack;
+    QFont m_font;
+    int m_ascent = 0, m_descent = 0, m_fontHeight = 0;
+    QRect m_area;
+    int m_x = 0, m_y = 0;
+    int m_lineStartX = 0;
+    int m_lineIndex = 0, m_tableIndex = 0, m_linkIndex = 0, m_animIndex = 0;
+    bool m_full = false;
+    LineRecord m_line;
+    std::vector<LineRecord> m_lines;
+    std::vector<Table> m_tables;
+    std::vector<LinkRecord> m_links;
+    std::vector<Animation> m_animations;
+    std::vector<QRect> m_cellRects;
+    std::map<std::pair<QString, int>, int> m_pixelSizes;
+};

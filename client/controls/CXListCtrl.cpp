@@ -1,0 +1,308 @@
+#include "CXListCtrl.h"
+
+#include "ColorRef.h"
+
+#include <QCollator>
+
+#include <algorithm>
+#include <cstdlib>
+#include <numeric>
+
+namespace {
+
+bool IsNumberText(const QString& text)
+{
+    int points = 0;
+    for (QChar c : text) {
+        if (c == u'.') {
+            if (++points > 1)
+                return false;
+        } else if (c < u'0' || c > u'9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsDateTimeText(const QString& text)
+{
+    if (text.size() != 17)
+        return false;
+    for (int i = 0; i < 17; ++i) {
+        const QChar c = text[i];
+        const bool ok = i == 2 || i == 5 ? c == u'-' : i == 8 ? c == u' ' : i == 11 || i == 14 ? c == u':'
+                                                                                             : c.isDigit() && c < u'\x80';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+// The sort key of one row: rank first, then the value of its kind.
+struct SortKey {
+    int rank;
+    double number;
+    long long date;
+    QCollatorSortKey text;
+};
+
+} // namespace
+
+// ---- CSortHeaderCtrl ----------------------------------------------------------------
+
+CSortHeaderCtrl::CSortHeaderCtrl(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
+{
+    setSectionsClickable(true);
+}
+
+std::vector<int> CSortHeaderCtrl::SaveWidths() const
+{
+    std::vector<int> stored{count()};
+    for (int i = 0; i < count(); ++i)
+        stored.push_back(sectionSize(i));
+    return stored;
+}
+
+bool CSortHeaderCtrl::LoadWidths(const std::vector<int>& stored)
+{
+    if (stored.empty() || stored[0] != count() || static_cast<int>(stored.size()) != count() + 1)
+        return false;
+    for (int i = 0; i < count(); ++i)
+        resizeSection(i, std::max(stored[i + 1], 0));
+    return true;
+}
+
+// ---- CXListCtrl ---------------------------------------------------------------------
+
+CXListCtrl::SortKind CXListCtrl::ClassifyText(const QString& text)
+{
+    if (IsNumberText(text))
+        return SortKind::Number;
+    if (IsDateTimeText(text))
+        return SortKind::DateTime;
+    return SortKind::Text;
+}
+
+CXListCtrl::CXListCtrl(QWidget* parent) : QTreeWidget(parent), m_header(new CSortHeaderCtrl(this))
+{
+    setHeader(m_header);
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setColumnCount(0);
+    connect(m_header, &QHeaderView::sectionClicked, this, [this](int column) { OnColumnClick(column); });
+}
+
+QTreeWidgetItem* CXListCtrl::Row(int row) const
+{
+    return row >= 0 && row < topLevelItemCount() ? topLevelItem(row) : nullptr;
+}
+
+int CXListCtrl::InsertColumn(int column, const QString& heading, int format, int width)
+{
+    const int count = columnCount();
+    column = std::clamp(column, 0, count);
+    QStringList labels;
+    for (int i = 0; i < count; ++i)
+        labels << headerItem()->text(i);
+    labels.insert(column, heading);
+    setColumnCount(count + 1);
+    // Shift the cells of the later columns one to the right.
+    for (int r = 0; r < topLevelItemCount(); ++r) {
+        QTreeWidgetItem* item = topLevelItem(r);
+        for (int c = count; c > column; --c)
+            item->setText(c, item->text(c - 1));
+        item->setText(column, QString());
+    }
+    setHeaderLabels(labels);
+    const Qt::Alignment align = format == LVCFMT_RIGHT ? Qt::AlignRight : format == LVCFMT_CENTER ? Qt::AlignHCenter
+                                                                                                  : Qt::AlignLeft;
+    headerItem()->setTextAlignment(column, align | Qt::AlignVCenter);
+    setColumnWidth(column, std::max(width, 0));
+    return column;
+}
+
+int CXListCtrl::InsertItem(int row, const QString& text)
+{
+    row = std::clamp(row, 0, topLevelItemCount());
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, text);
+    insertTopLevelItem(row, item);
+    ApplyRowColor(row);
+    return row;
+}
+
+bool CXListCtrl::SetItemText(int row, int column, const QString& text)
+{
+    QTreeWidgetItem* item = Row(row);
+    if (!item || column < 0 || column >= columnCount())
+        return false;
+    item->setText(column, text);
+    if (column == m_stateColumn)
+        ApplyRowColor(row);
+    return true;
+}
+
+QString CXListCtrl::GetItemText(int row, int column) const
+{
+    QTreeWidgetItem* item = Row(row);
+    return item && column >= 0 && column < columnCount() ? item->text(column) : QString();
+}
+
+bool CXListCtrl::DeleteItem(int row)
+{
+    QTreeWidgetItem* item = Row(row);
+    delete item;
+    return item != nullptr;
+}
+
+void CXListCtrl::DeleteAllItems()
+{
+    clear();
+}
+
+void CXListCtrl::SetHiddenColumns(int dataColumn, int stateColumn)
+{
+    m_dataColumn = dataColumn;
+    m_stateColumn = stateColumn;
+    for (int column : {dataColumn, stateColumn}) {
+        if (column >= 0 && column < columnCount())
+            setColumnHidden(column, true);
+    }
+}
+
+void CXListCtrl::SetRowData(int row, int value)
+{
+    SetItemText(row, m_dataColumn, QString::number(value));
+}
+
+int CXListCtrl::GetRowData(int row) const
+{
+    bool ok = false;
+    const int value = GetItemText(row, m_dataColumn).toInt(&ok);
+    return ok ? value : 0;
+}
+
+void CXListCtrl::SetRowWarning(int row, BOOL on)
+{
+    SetItemText(row, m_stateColumn, on ? QStringLiteral("Warning") : QString());
+}
+
+void CXListCtrl::SetRowConfirmed(int row)
+{
+    SetItemText(row, m_stateColumn, QStringLiteral("ConfirmedWarning"));
+}
+
+void CXListCtrl::SetRowColors(COLORREF normal, COLORREF warning, COLORREF confirmed)
+{
+    m_normalColor = normal;
+    m_warningColor = warning;
+    m_confirmedColor = confirmed;
+    for (int r = 0; r < topLevelItemCount(); ++r)
+        ApplyRowColor(r);
+}
+
+COLORREF CXListCtrl::GetRowTextColor(int row) const
+{
+    const QString state = GetItemText(row, m_stateColumn);
+    if (state.isEmpty())
+        return m_normalColor;
+    return state == QLatin1String("ConfirmedWarning") ? m_confirmedColor : m_warningColor;
+}
+
+void CXListCtrl::ApplyRowColor(int row)
+{
+    QTreeWidgetItem* item = Row(row);
+    if (!item)
+        return;
+    const QBrush brush(ColorFromRef(GetRowTextColor(row)));
+    for (int c = 0; c < columnCount(); ++c)
+        item->setForeground(c, brush);
+}
+
+void CXListCtrl::SortByColumn(int column, BOOL ascending)
+{
+    m_sortColumn = column;
+    m_ascending = ascending != 0;
+    const int count = topLevelItemCount();
+    if (column >= 0 && column < columnCount() && count > 1) {
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseSensitive);
+        std::vector<SortKey> keys;
+        keys.reserve(count);
+        for (int r = 0; r < count; ++r) {
+            const QString text = topLevelItem(r)->text(column);
+            const SortKind kind = ClassifyText(text);
+            SortKey key{static_cast<int>(kind), 0.0, 0, collator.sortKey(QString())};
+            if (kind == SortKind::Number) {
+                key.number = text.isEmpty() ? 0.0 : std::strtod(text.toLatin1().constData(), nullptr);
+            } else if (kind == SortKind::DateTime) {
+                for (int f = 0; f < 6; ++f)
+                    key.date = key.date * 100 + text.mid(f * 3, 2).toInt();
+            } else {
+                key.text = collator.sortKey(text);
+            }
+            keys.push_back(std::move(key));
+        }
+        auto less = [&keys](int a, int b) {
+            const SortKey& x = keys[a];
+            const SortKey& y = keys[b];
+            if (x.rank != y.rank)
+                return x.rank < y.rank;
+            if (x.rank == 0)
+                return x.number < y.number;
+            if (x.rank == 1)
+                return x.date < y.date;
+            return x.text.compare(y.text) < 0;
+        };
+        std::vector<int> order(count);
+        std::iota(order.begin(), order.end(), 0);
+        if (m_ascending)
+            std::stable_sort(order.begin(), order.end(), less);
+        else
+            std::stable_sort(order.begin(), order.end(), [&less](int a, int b) { return less(b, a); });
+        QList<QTreeWidgetItem*> items = invisibleRootItem()->takeChildren();
+        QList<QTreeWidgetItem*> sorted;
+        sorted.reserve(count);
+        for (int index : order)
+            sorted.push_back(items[index]);
+        invisibleRootItem()->addChildren(sorted);
+    }
+    m_header->m_nSortColumn = column;
+    m_header->m_bSortAscending = m_ascending;
+    m_header->setSortIndicatorShown(true);
+    m_header->setSortIndicator(column, m_ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void CXListCtrl::OnColumnClick(int column)
+{
+    const bool ascending = column != m_sortColumn ? true : !m_ascending;
+    SortByColumn(column, ascending);
+}
+
+void CXListCtrl::ApplyHScrollFlag()
+{
+    if (m_bHideHScroll && horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void CXListCtrl::resizeEvent(QResizeEvent* event)
+{
+    QTreeWidget::resizeEvent(event);
+    ApplyHScrollFlag();
+}
+
+void CXListCtrl::moveEvent(QMoveEvent* event)
+{
+    QTreeWidget::moveEvent(event);
+    ApplyHScrollFlag();
+}
+
+// ---- CXListCtrlEx -------------------------------------------------------------------
+
+CXListCtrlEx::CXListCtrlEx(QWidget* parent) : CXListCtrl(parent)
+{
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, ColorFromRef(0xF3ECE4));
+    setPalette(pal);
+}

@@ -1,0 +1,108 @@
+// The report list of the client's panes and dialogs: sorting by a clicked
+// column with the direction shown in the header, per-row integer data that
+// survives sorting, and a per-row warning state that colours the row.
+//
+// Owners append two hidden trailing columns and name them with
+// SetHiddenColumns: the data column holds the row data as "%d" text, the
+// state column "" (normal), "Warning" or "ConfirmedWarning". Row data is an
+// int: owners store ids or indexes in it, never pointers.
+//
+// Sorting is a stable merge sort over a total order: number texts (digits
+// and at most one point; the empty text counts as 0) before date-time texts
+// ("yy-mm-dd hh:mm:ss") before any other text; numbers compare by value,
+// dates field by field, other texts locale-aware and case-sensitive. Equal
+// rows keep their order.
+//
+// User-interface thread only.
+#pragma once
+
+#include "WinTypes.h"
+
+#include <QHeaderView>
+#include <QTreeWidget>
+
+#include <vector>
+
+class CSortHeaderCtrl : public QHeaderView {
+public:
+    explicit CSortHeaderCtrl(QWidget* parent = nullptr);
+    int m_nSortColumn = -1;
+    bool m_bSortAscending = true;
+    // The item count followed by each item's width.
+    std::vector<int> SaveWidths() const;
+    // Sets the widths when the stored count equals the current count;
+    // false (and nothing changed) otherwise.
+    bool LoadWidths(const std::vector<int>& stored);
+};
+
+class CXListCtrl : public QTreeWidget {
+public:
+    // Column formats (justification).
+    static constexpr int LVCFMT_LEFT = 0;
+    static constexpr int LVCFMT_RIGHT = 1;
+    static constexpr int LVCFMT_CENTER = 2;
+
+    // What a text is for the sort: the rank of its kind comes first.
+    enum class SortKind { Number = 0, DateTime = 1, Text = 2 };
+    static SortKind ClassifyText(const QString& text);
+
+    explicit CXListCtrl(QWidget* parent = nullptr);
+
+    // ---- The platform list's vocabulary ---------------------------------
+    int InsertColumn(int column, const QString& heading, int format = LVCFMT_LEFT, int width = 80);
+    int GetColumnCount() const { return columnCount(); }
+    // Inserts a row at index (appended past the end); returns its index.
+    int InsertItem(int row, const QString& text);
+    bool SetItemText(int row, int column, const QString& text);
+    QString GetItemText(int row, int column) const;
+    int GetItemCount() const { return topLevelItemCount(); }
+    bool DeleteItem(int row);
+    void DeleteAllItems();
+
+    // ---- Additions ------------------------------------------------------
+    void SetHiddenColumns(int dataColumn, int stateColumn);
+    void SetRowData(int row, int value);
+    // 0 when the cell is empty, not a number or the data column is unset.
+    int GetRowData(int row) const;
+    void SetRowWarning(int row, BOOL on);
+    void SetRowConfirmed(int row);
+    void SetRowColors(COLORREF normal, COLORREF warning, COLORREF confirmed);
+    // The text colour the row is drawn in (from its state cell).
+    COLORREF GetRowTextColor(int row) const;
+    void SortByColumn(int column, BOOL ascending);
+    int GetSortColumn() const { return m_sortColumn; }
+    bool IsSortAscending() const { return m_ascending; }
+    CSortHeaderCtrl* GetSortHeader() const { return m_header; }
+    // The owner sets it directly: no horizontal scroll bar.
+    bool m_bHideHScroll = false;
+
+protected:
+    // Position and size changes hide the horizontal scroll bar while the
+    // owner's flag is set.
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void ApplyHScrollFlag();
+    // A click on a column header: ascending for a new column, the other
+    // direction for the current one.
+    void OnColumnClick(int column);
+    void ApplyRowColor(int row);
+
+private:
+    QTreeWidgetItem* Row(int row) const;
+
+    COLORREF m_warningColor = 0x0000FF;
+    COLORREF m_normalColor = 0x000000;
+    COLORREF m_confirmedColor = 0xFF0000;
+    CSortHeaderCtrl* m_header;
+    int m_sortColumn = 0;
+    bool m_ascending = false;
+    int m_dataColumn = -1;
+    int m_stateColumn = -1;
+};
+
+// The same list painted on the light background of lists that refresh
+// often (Qt's views already paint through one back buffer).
+class CXListCtrlEx : public CXListCtrl {
+public:
+    explicit CXListCtrlEx(QWidget* parent = nullptr);
+};

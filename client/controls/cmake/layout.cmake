@@ -1,0 +1,14 @@
+# The report list, the splitter, the sliders, the text-button strip and the
+# pane frame.
+set(ZUQ_CONTROLS_LAYOUT_SOURCES
+  CXListCtrl.h CXListCtrl.cpp
+  CSplitterControl.h CSplitterControl.cpp
+  CSliderControls.h CSliderControls.cpp
+  CCxToolbar.h CCxToolbar.cpp
+)
+# The HTML tooltip: draw manager, mark-up drawer and the tooltip windows.
+list(APPEND ZUQ_CONTROLS_LAYOUT_SOURCES
+  CPPDrawManager.h CPPDrawManager.cpp
+  CPPHtmlDrawer.h CPPHtmlDrawer.cpp
+  CPPToolTip.h CPPToolTip.cpp
+)

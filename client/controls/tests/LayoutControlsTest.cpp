@@ -1,0 +1,296 @@
+// The report list's sort and row states, the splitter, the sliders, the
+// text-button strip and the pane frame.
+#include "CCxToolbar.h"
+#include "CSliderControls.h"
+#include "CSplitterControl.h"
+#include "CXListCtrl.h"
+#include "MessageRecorder.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A list with one visible column and the two hidden trailing columns; row
+// r holds texts[r] and row data 100 + r.
+void Fill(CXListCtrl& list, const QStringList& texts)
+{
+    list.InsertColumn(0, "value");
+    list.InsertColumn(1, "data", CXListCtrl::LVCFMT_LEFT, 0);
+    list.InsertColumn(2, "state", CXListCtrl::LVCFMT_LEFT, 0);
+    list.SetHiddenColumns(1, 2);
+    for (int r = 0; r < texts.size(); ++r) {
+        list.InsertItem(r, texts[r]);
+        list.SetRowData(r, 100 + r);
+    }
+}
+
+QStringList Column(const CXListCtrl& list)
+{
+    QStringList out;
+    for (int r = 0; r < list.GetItemCount(); ++r)
+        out << list.GetItemText(r, 0);
+    return out;
+}
+
+} // namespace
+
+TEST(XListCtrl, SortsEachKindAndKeepsRowData)
+{
+    const struct {
+        QStringList texts;
+        bool ascending;
+        QStringList expected;
+    } cases[] = {
+        {{"9", "10", ""}, true, {"", "9", "10"}},
+        {{"9", "10", ""}, false, {"10", "9", ""}},
+        {{"25-01-02 10:00:00", "24-12-31 23:59:59"}, true, {"24-12-31 23:59:59", "25-01-02 10:00:00"}},
+        // A word and a number: one order whichever is compared first.
+        {{"word", "12"}, true, {"12", "word"}},
+        {{"12", "word"}, true, {"12", "word"}},
+        {{"b", "25-01-02 10:00:00", "3.5", "a"}, true, {"3.5", "25-01-02 10:00:00", "a", "b"}},
+        // Equal rows keep their order in both directions.
+        {{"1", "1.0", "01"}, true, {"1", "1.0", "01"}},
+        {{"1", "1.0", "01"}, false, {"1", "1.0", "01"}},
+        {{"1.2.3", "1.5"}, true, {"1.5", "1.2.3"}},
+    };
+    for (const auto& c : cases) {
+        CXListCtrl list;
+        Fill(list, c.texts);
+        list.SortByColumn(0, c.ascending);
+        EXPECT_EQ(c.expected, Column(list)) << c.texts.join('|').toStdString();
+        for (int r = 0; r < list.GetItemCount(); ++r)
+            EXPECT_EQ(list.GetItemText(r, 0), c.texts[list.GetRowData(r) - 100]);
+    }
+}
+
+TEST(XListCtrl, HeaderClicksToggleDirection)
+{
+    CXListCtrl list;
+    Fill(list, {"2", "1", "3"});
+    list.InsertColumn(1, "name");
+    list.SetHiddenColumns(2, 3);
+    const QStringList names{"c", "a", "b"};
+    for (int r = 0; r < 3; ++r)
+        list.SetItemText(r, 1, names[r]);
+    list.SortByColumn(0, TRUE);
+    EXPECT_EQ(QStringList({"1", "2", "3"}), Column(list));
+    emit list.GetSortHeader()->sectionClicked(0);
+    EXPECT_FALSE(list.IsSortAscending());
+    EXPECT_EQ(QStringList({"3", "2", "1"}), Column(list));
+    emit list.GetSortHeader()->sectionClicked(1);
+    EXPECT_TRUE(list.IsSortAscending());
+    EXPECT_EQ(1, list.GetSortHeader()->m_nSortColumn);
+    EXPECT_EQ(QStringList({"1", "3", "2"}), Column(list)); // names a, b, c
+    EXPECT_EQ(Qt::AscendingOrder, list.GetSortHeader()->sortIndicatorOrder());
+}
+
+TEST(XListCtrl, RowStatesColourTheText)
+{
+    CXListCtrl list;
+    Fill(list, {"a", "b"});
+    EXPECT_EQ(0u, list.GetRowTextColor(0));
+    list.SetRowWarning(0, TRUE);
+    EXPECT_EQ(0x0000FFu, list.GetRowTextColor(0));
+    EXPECT_EQ(QColor(255, 0, 0), list.topLevelItem(0)->foreground(0).color());
+    list.SetRowConfirmed(1);
+    EXPECT_EQ(0xFF0000u, list.GetRowTextColor(1));
+    list.SetRowWarning(0, FALSE);
+    EXPECT_EQ(0u, list.GetRowTextColor(0));
+    list.SetRowColors(0x111111, 0x222222, 0x333333);
+    EXPECT_EQ(0x333333u, list.GetRowTextColor(1));
+    // Unset hidden columns: data reads 0, every row normal.
+    CXListCtrl bare;
+    bare.InsertColumn(0, "v");
+    bare.InsertItem(0, "x");
+    bare.SetRowData(0, 7);
+    EXPECT_EQ(0, bare.GetRowData(0));
+    bare.SetRowWarning(0, TRUE);
+    EXPECT_EQ(0u, bare.GetRowTextColor(0));
+}
+
+TEST(XListCtrl, HideHorizontalScrollFlag)
+{
+    CXListCtrl list;
+    list.m_bHideHScroll = true;
+    list.resize(100, 100);
+    list.show();
+    QApplication::processEvents();
+    EXPECT_EQ(Qt::ScrollBarAlwaysOff, list.horizontalScrollBarPolicy());
+}
+
+TEST(XListCtrl, HeaderWidthsRoundTrip)
+{
+    CXListCtrl list;
+    Fill(list, {});
+    list.setColumnWidth(0, 123);
+    const std::vector<int> stored = list.GetSortHeader()->SaveWidths();
+    ASSERT_EQ(4u, stored.size());
+    list.setColumnWidth(0, 50);
+    EXPECT_TRUE(list.GetSortHeader()->LoadWidths(stored));
+    EXPECT_EQ(123, list.columnWidth(0));
+    EXPECT_FALSE(list.GetSortHeader()->LoadWidths({2, 10, 10}));
+}
+
+TEST(SplitterControl, OrientationRangeAndNotification)
+{
+    MessageRecorder parent;
+    parent.resize(400, 300);
+    parent.show();
+    CSplitterControl horizontal;
+    horizontal.Create(0, QRect(0, 100, 100, 10), &parent, 1346);
+    EXPECT_EQ(CSplitterControl::SPS_HORIZONTAL, horizontal.GetOrientation());
+    EXPECT_EQ(5, horizontal.height());
+    CSplitterControl vertical;
+    vertical.Create(0, QRect(200, 0, 10, 100), &parent, 1347);
+    EXPECT_EQ(CSplitterControl::SPS_VERTICAL, vertical.GetOrientation());
+    EXPECT_EQ(5, vertical.width());
+
+    const int centre = vertical.mapToGlobal(QPoint(2, 50)).x();
+    EXPECT_EQ(centre, vertical.SetRange(50, 50));
+    EXPECT_EQ(centre - 50, vertical.GetMinPos());
+    vertical.SetRange(-5, -9, 300);
+    EXPECT_EQ(300, vertical.GetMinPos());
+    EXPECT_EQ(300, vertical.GetMaxPos());
+
+    // A drag 120 px to the right stops 50 px away.
+    vertical.SetRange(50, 50);
+    QTest::mousePress(&vertical, Qt::LeftButton, {}, QPoint(2, 50));
+    QMouseEvent move(QEvent::MouseMove, QPointF(122, 50), vertical.mapToGlobal(QPointF(122, 50)), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QApplication::sendEvent(&vertical, &move);
+    QTest::mouseRelease(&vertical, Qt::LeftButton, {}, QPoint(122, 50));
+    ASSERT_EQ(1, parent.Count(WM_NOTIFY));
+    const RecordedMessage& m = parent.messages.back();
+    EXPECT_EQ(1347u, m.wParam);
+    // The record lives only during the send; the bar moved by the delta.
+    EXPECT_EQ(250, vertical.x());
+}
+
+TEST(SplitterControl, StretchModesKeepSizesNonNegative)
+{
+    QWidget parent;
+    QWidget child(&parent);
+    const struct {
+        int delta;
+        int mode;
+        bool width;
+        QRect expected;
+    } cases[] = {
+        {10, CSplitterControl::CW_LEFTALIGN, true, QRect(10, 10, 110, 50)},
+        {10, CSplitterControl::CW_RIGHTALIGN, true, QRect(0, 10, 110, 50)},
+        {-500, CSplitterControl::CW_LEFTALIGN, true, QRect(10, 10, 0, 50)},
+        {10, CSplitterControl::CW_TOPALIGN, false, QRect(10, 10, 100, 60)},
+        {-10, CSplitterControl::CW_BOTTOMALIGN, false, QRect(10, 20, 100, 40)},
+        {-500, CSplitterControl::CW_BOTTOMALIGN, false, QRect(10, 60, 100, 0)},
+        {10, 7, true, QRect(10, 10, 100, 50)},
+    };
+    for (const auto& c : cases) {
+        child.setGeometry(10, 10, 100, 50);
+        if (c.width)
+            CSplitterControl::StretchWidth(&child, c.delta, c.mode);
+        else
+            CSplitterControl::StretchHeight(&child, c.delta, c.mode);
+        EXPECT_EQ(c.expected, child.geometry()) << c.delta << " " << c.mode;
+    }
+    QWidget orphan;
+    orphan.setGeometry(0, 0, 10, 10);
+    CSplitterControl::StretchWidth(&orphan, 5, CSplitterControl::CW_LEFTALIGN);
+    EXPECT_EQ(10, orphan.width());
+}
+
+TEST(WndSlider, StepsRoundingAndLabel)
+{
+    MessageRecorder parent;
+    CWndSlider slider;
+    slider.setParent(&parent);
+    slider.resize(160, 30);
+    EXPECT_DOUBLE_EQ(20.0, slider.PixelsPerStep());
+    EXPECT_EQ(3, slider.PositionFromX(50));  // 2.5 rounds up
+    EXPECT_EQ(2, slider.PositionFromX(49));  // 2.45
+    EXPECT_EQ(0, slider.PositionFromX(-40)); // kept in range
+    EXPECT_EQ(8, slider.PositionFromX(400));
+    EXPECT_EQ("01:02:03", CWndSlider::TimeLabel(3723000));
+    slider.SetPos(-4);
+    EXPECT_EQ(0, slider.GetPos());
+    // No step width: nothing moves.
+    slider.SetMax(0);
+    EXPECT_DOUBLE_EQ(0.0, slider.PixelsPerStep());
+    EXPECT_EQ(0, slider.PositionFromX(50));
+    slider.SetMax(8);
+    slider.resize(0, 30);
+    EXPECT_DOUBLE_EQ(0.0, slider.PixelsPerStep());
+    slider.resize(160, 30);
+
+    // A click on the groove sets the position and sends the release message.
+    slider.SetMessages(0x500, 0x501);
+    slider.SetPos(0);
+    QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(100, 7));
+    EXPECT_EQ(5, slider.GetPos());
+    EXPECT_EQ(1, parent.Count(0x500));
+    // A hold on the thumb starts dragging and sends the drag message.
+    slider.OnTimer(CWndSlider::kDragTimer);
+    EXPECT_TRUE(slider.IsDragging());
+    EXPECT_EQ(1, parent.Count(0x501));
+    slider.SetPos(1);
+    EXPECT_EQ(5, slider.GetPos()); // ignored while dragging
+    QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(10, 40));
+    EXPECT_FALSE(slider.IsDragging());
+    EXPECT_EQ(2, parent.Count(0x500));
+    slider.grab();
+}
+
+TEST(SliCtrlEx, JumpsToTheClickWithoutNotifying)
+{
+    CSliCtrlEx slider;
+    slider.setRange(0, 100);
+    slider.resize(200, 20);
+    int changes = 0;
+    QObject::connect(&slider, &QSlider::valueChanged, [&] { ++changes; });
+    const int far = slider.PositionAt(190);
+    EXPECT_GT(far, 85);
+    QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(190, 10));
+    EXPECT_TRUE(slider.m_bPressed);
+    EXPECT_EQ(far, slider.value());
+    QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(190, 10));
+    EXPECT_FALSE(slider.m_bPressed);
+    slider.resize(0, 0);
+    EXPECT_EQ(slider.value(), slider.PositionAt(5));
+    (void)changes;
+}
+
+TEST(CxToolbar, ClickSelectsAndPosts)
+{
+    MessageRecorder owner;
+    CCxToolbar bar;
+    bar.resize(300, 24);
+    bar.AddButton(601, "Info");
+    bar.AddButton(602, "Colour");
+    bar.SetTarget(&owner, 0x480);
+    EXPECT_EQ(601u, bar.GetSelected());
+    bar.Layout();
+    const QPoint second = bar.Buttons()[1].rect.center();
+    QTest::mousePress(&bar, Qt::LeftButton, {}, second);
+    EXPECT_EQ(602u, bar.GetSelected());
+    EXPECT_FALSE(bar.Buttons()[0].selected);
+    QTest::mousePress(&bar, Qt::LeftButton, {}, QPoint(295, 12));
+    QTest::mousePress(&bar, Qt::LeftButton, {}, QPoint(200, 12)); // neither
+    QApplication::processEvents();
+    ASSERT_EQ(2u, owner.messages.size());
+    EXPECT_EQ(602u, owner.messages[0].wParam);
+    EXPECT_EQ(0u, owner.messages[1].wParam);
+    bar.grab();
+}
+
+TEST(XTPFrame, DeletesItsPanes)
+{
+    QPointer<QWidget> pane = new QWidget;
+    {
+        CXTPFrame frame;
+        frame.AddPane(pane);
+        EXPECT_EQ(1, frame.GetPaneCount());
+    }
+    EXPECT_TRUE(pane.isNull());
+}

@@ -1,0 +1,67 @@
+// Writes one record container file (RecContainerFormat.h): the header and
+// information record at Open, one frame record per WriteFrame, the index
+// and the final information at Close. A file whose writer never closed it
+// (a crash, a full disk) is still read by CRecContainerReader, which then
+// rebuilds the index by scanning the frame records.
+//
+// One thread at a time; callers that share a writer lock around it.
+// Every function reports write failures: false, and the file keeps what
+// was written before.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct RecStreamNumbers {
+    uint16_t video = 1;
+    uint16_t audio = 2;
+    uint16_t data = 3;
+};
+
+class CRecContainerWriter {
+public:
+    CRecContainerWriter() = default;
+    ~CRecContainerWriter();
+    CRecContainerWriter(const CRecContainerWriter&) = delete;
+    CRecContainerWriter& operator=(const CRecContainerWriter&) = delete;
+
+    // Creates (truncates) the file. False when it cannot be created, the
+    // head data is longer than RecContainer::kMaxHeadBytes, a stream number
+    // is 0 or the header cannot be written.
+    bool Open(const std::string& path, const RecStreamNumbers& streams,
+              const std::vector<uint8_t>& headData);
+    // Appends one frame. timeMs is the container time (the recording's time
+    // plus RecContainer::kTimeBaseMs). False when no file is open, the
+    // stream number is 0, the frame is longer than
+    // RecContainer::kMaxFrameBytes, or the write failed.
+    bool WriteFrame(uint16_t stream, bool key, uint64_t timeMs, const void* data, uint32_t length);
+    // Writes the index, the frame count, first and last time and the
+    // duration fields, and closes. False when any of it failed or a write
+    // had failed before; the file is closed either way.
+    bool Close();
+
+    bool IsOpen() const { return m_file != nullptr; }
+    uint32_t FrameCount() const { return static_cast<uint32_t>(m_index.size()); }
+    uint64_t BytesWritten() const { return m_offset; }
+
+private:
+    struct Entry {
+        uint64_t offset;
+        uint64_t timeMs;
+        uint32_t length;
+        uint16_t stream;
+        uint16_t flags;
+    };
+
+    bool Write(const void* data, size_t length);
+    bool WriteAt(uint64_t offset, const void* data, size_t length);
+
+    FILE* m_file = nullptr;
+    uint64_t m_offset = 0;
+    bool m_failed = false;
+    std::vector<Entry> m_index;
+    uint64_t m_firstTimeMs = 0;
+    uint64_t m_lastTimeMs = 0;
+};

@@ -1,0 +1,625 @@
+#include "Vidrane.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint64_t kMaxRiffBytes = 1ull << 30; // one RIFF, no OpenDML
+constexpr int kStreams = 3;
+constexpr uint32_t kAudioBlockBytes = 104;    // one voice-engine G.726 frame
+constexpr uint32_t kAudioBlocksPerSec = 50;   // 20 ms each
+constexpr uint32_t kIndexKeyFrame = 0x10;     // AVIIF_KEYFRAME
+constexpr uint32_t kMaxIndexEntries = 8u << 20;
+
+constexpr uint32_t FourCc(const char (&s)[5])
+{
+    return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16 |
+           uint32_t(uint8_t(s[3])) << 24;
+}
+
+const uint32_t kChunkIds[kStreams] = {FourCc("00dc"), FourCc("01wb"), FourCc("02dc")};
+
+void Put16(std::vector<uint8_t>& b, uint16_t v)
+{
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+}
+void Put32(std::vector<uint8_t>& b, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back(uint8_t(v >> (8 * i)));
+}
+uint32_t Get32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+struct IndexEntry {
+    uint32_t ckid;
+    uint32_t flags;
+    uint32_t offset; // from the "movi" fourcc
+    uint32_t size;
+    uint64_t timeUs;
+};
+
+// ---------------------------------------------------------------- writer
+
+struct CAviWriter {
+    FILE* file = nullptr;
+    bool failed = false;
+    int width = 352;
+    int height = 288;
+    uint32_t rateNum = 25; // video rate = rateNum / rateDen frames per second
+    uint32_t rateDen = 1;
+    uint64_t moviFourccPos = 0; // offset of the "movi" fourcc
+    uint64_t end = 0;           // bytes written so far
+    uint32_t count[kStreams] = {};
+    uint64_t bytes[kStreams] = {};
+    uint32_t maxChunk = 0;
+    std::vector<IndexEntry> index;
+    std::vector<uint8_t> BuildHeaders() const;
+    bool WriteAt(uint64_t pos, const void* data, size_t length);
+};
+
+// hdrl LIST and the movi LIST header: a fixed size, written at creation
+// with zero counts and again at the end with the final ones.
+std::vector<uint8_t> CAviWriter::BuildHeaders() const
+{
+    std::vector<uint8_t> b;
+    const uint32_t usPerFrame = static_cast<uint32_t>(1000000.0 * rateDen / rateNum + 0.5);
+    auto strh = [&](const char(&type)[5], uint32_t handler, uint32_t scale, uint32_t rate,
+                    uint32_t length, uint32_t sampleSize) {
+        Put32(b, FourCc("strh"));
+        Put32(b, 56);
+        Put32(b, FourCc(type));
+        Put32(b, handler);
+        Put32(b, 0);          // dwFlags
+        Put32(b, 0);          // wPriority, wLanguage
+        Put32(b, 0);          // dwInitialFrames
+        Put32(b, scale);      // dwScale
+        Put32(b, rate);       // dwRate
+        Put32(b, 0);          // dwStart
+        Put32(b, length);     // dwLength
+        Put32(b, maxChunk);   // dwSuggestedBufferSize
+        Put32(b, 0xFFFFFFFF); // dwQuality
+        Put32(b, sampleSize); // dwSampleSize
+        Put16(b, 0);          // rcFrame
+        Put16(b, 0);
+        Put16(b, static_cast<uint16_t>(width));
+        Put16(b, static_cast<uint16_t>(height));
+    };
+    Put32(b, FourCc("LIST"));
+    const size_t hdrlSize = b.size();
+    Put32(b, 0);
+    Put32(b, FourCc("hdrl"));
+    Put32(b, FourCc("avih"));
+    Put32(b, 56);
+    Put32(b, usPerFrame);        // dwMicroSecPerFrame
+    Put32(b, 0);                 // dwMaxBytesPerSec
+    Put32(b, 0);                 // dwPaddingGranularity
+    Put32(b, 0x10);              // dwFlags: AVIF_HASINDEX
+    Put32(b, count[0]);          // dwTotalFrames
+    Put32(b, 0);                 // dwInitialFrames
+    Put32(b, kStreams);          // dwStreams
+    Put32(b, maxChunk);          // dwSuggestedBufferSize
+    Put32(b, static_cast<uint32_t>(width));
+    Put32(b, static_cast<uint32_t>(height));
+    for (int i = 0; i < 4; ++i)
+        Put32(b, 0);
+
+    // Video: H.264 in a BITMAPINFOHEADER.
+    Put32(b, FourCc("LIST"));
+    Put32(b, 4 + 64 + 48);
+    Put32(b, FourCc("strl"));
+    strh("vids", FourCc("H264"), rateDen, rateNum, count[0], 0);
+    Put32(b, FourCc("strf"));
+    Put32(b, 40);
+    Put32(b, 40);
+    Put32(b, static_cast<uint32_t>(width));
+    Put32(b, static_cast<uint32_t>(height));
+    Put16(b, 1);
+    Put16(b, 24);
+    Put32(b, FourCc("H264"));
+    Put32(b, static_cast<uint32_t>(width * height * 3));
+    for (int i = 0; i < 4; ++i)
+        Put32(b, 0);
+
+    // Audio: 104-byte voice-engine blocks of G.726 at 40 kbit/s, 8 kHz mono.
+    Put32(b, FourCc("LIST"));
+    Put32(b, 4 + 64 + 8 + 18);
+    Put32(b, FourCc("strl"));
+    strh("auds", 0, kAudioBlockBytes, kAudioBlockBytes * kAudioBlocksPerSec,
+         static_cast<uint32_t>(bytes[1] / kAudioBlockBytes), kAudioBlockBytes);
+    Put32(b, FourCc("strf"));
+    Put32(b, 18);
+    Put16(b, 0x0045); // WAVE_FORMAT_G726_ADPCM
+    Put16(b, 1);
+    Put32(b, 8000);
+    Put32(b, kAudioBlockBytes * kAudioBlocksPerSec);
+    Put16(b, kAudioBlockBytes);
+    Put16(b, 5); // wBitsPerSample
+    Put16(b, 0); // cbSize
+
+    // Other data: one chunk per item at the video rate.
+    Put32(b, FourCc("LIST"));
+    Put32(b, 4 + 64);
+    Put32(b, FourCc("strl"));
+    strh("dats", 0, rateDen, rateNum, count[2], 0);
+
+    const uint32_t hdrl = static_cast<uint32_t>(b.size() - hdrlSize - 4);
+    std::memcpy(b.data() + hdrlSize, &hdrl, 4);
+
+    Put32(b, FourCc("LIST"));
+    Put32(b, static_cast<uint32_t>(end - moviFourccPos)); // movi size (patched at the end)
+    Put32(b, FourCc("movi"));
+    return b;
+}
+
+bool CAviWriter::WriteAt(uint64_t pos, const void* data, size_t length)
+{
+    if (failed || std::fseek(file, static_cast<long>(pos), SEEK_SET) != 0 ||
+        std::fwrite(data, 1, length, file) != length)
+        failed = true;
+    return !failed;
+}
+
+// ---------------------------------------------------------------- reader
+
+struct CAviReader {
+    FILE* file = nullptr;
+    uint64_t fileSize = 0;
+    uint32_t streamType[kStreams] = {2, 2, 2}; // 0 video, 1 audio, 2 data
+    int streams = 0;
+    int width = 0, height = 0;
+    uint32_t scale = 1, rate = 25;
+    uint32_t videoFrames = 0;
+    uint64_t moviFourccPos = 0;
+    std::vector<IndexEntry> index;
+    size_t next = 0;
+    size_t last = 0;
+    bool ReadAt(uint64_t pos, void* data, size_t length);
+    bool ParseHeaderList(uint64_t pos, uint32_t size);
+    void ScanMovi(uint64_t pos, uint32_t size);
+    bool LoadIndex(uint64_t pos, uint32_t size);
+    void AssignTimes(const std::vector<uint64_t>* stored);
+    int StreamOf(uint32_t ckid) const;
+    int Deliver(size_t pos, uint8_t* buffer, int capacity, int* type, int* key, uint64_t* timeUs);
+};
+
+bool CAviReader::ReadAt(uint64_t pos, void* data, size_t length)
+{
+    if (pos > fileSize || length > fileSize - pos || std::fseek(file, static_cast<long>(pos), SEEK_SET) != 0)
+        return false;
+    return std::fread(data, 1, length, file) == length;
+}
+
+int CAviReader::StreamOf(uint32_t ckid) const
+{
+    const int hi = int(ckid & 0xFF) - '0';
+    const int lo = int((ckid >> 8) & 0xFF) - '0';
+    if (hi < 0 || hi > 9 || lo < 0 || lo > 9)
+        return -1;
+    const int n = hi * 10 + lo;
+    return n < streams && n < kStreams ? n : -1;
+}
+
+bool CAviReader::ParseHeaderList(uint64_t pos, uint32_t size)
+{
+    const uint64_t end = pos + size;
+    pos += 4; // "hdrl"
+    uint8_t ck[8];
+    while (pos + 8 <= end && ReadAt(pos, ck, 8)) {
+        const uint32_t id = Get32(ck), len = Get32(ck + 4);
+        if (len > end - pos - 8)
+            return false;
+        if (id == FourCc("avih") && len >= 40) {
+            uint8_t avih[40];
+            if (!ReadAt(pos + 8, avih, 40))
+                return false;
+            width = static_cast<int>(Get32(avih + 32));
+            height = static_cast<int>(Get32(avih + 36));
+        } else if (id == FourCc("LIST") && len >= 4 + 8 + 56) {
+            uint8_t strl[4 + 8 + 56];
+            if (!ReadAt(pos + 8, strl, sizeof strl))
+                return false;
+            if (Get32(strl) == FourCc("strl") && Get32(strl + 4) == FourCc("strh") && streams < kStreams) {
+                const uint8_t* strh = strl + 12;
+                const uint32_t type = Get32(strh);
+                streamType[streams] = type == FourCc("vids") ? 0 : type == FourCc("auds") ? 1 : 2;
+                if (streamType[streams] == 0) {
+                    scale = std::max<uint32_t>(1, Get32(strh + 20));
+                    rate = std::max<uint32_t>(1, Get32(strh + 24));
+                    videoFrames = Get32(strh + 32);
+                }
+                ++streams;
+            }
+        }
+        pos += 8 + len + (len & 1);
+    }
+    return true;
+}
+
+void CAviReader::ScanMovi(uint64_t pos, uint32_t size)
+{
+    const uint64_t end = std::min<uint64_t>(pos + size, fileSize);
+    uint64_t p = pos + 4;
+    uint8_t ck[8];
+    while (p + 8 <= end && index.size() < kMaxIndexEntries && ReadAt(p, ck, 8)) {
+        const uint32_t id = Get32(ck), len = Get32(ck + 4);
+        if (len > end - p - 8)
+            break; // torn tail
+        if (StreamOf(id) >= 0)
+            index.push_back({id, 0, static_cast<uint32_t>(p - moviFourccPos), len, 0});
+        p += 8 + len + (len & 1);
+    }
+    // Without an index, key frames are told by the H.264 NAL type.
+    for (IndexEntry& e : index) {
+        if (streamType[StreamOf(e.ckid)] != 0)
+            continue;
+        uint8_t nal[5];
+        if (e.size >= 5 && ReadAt(moviFourccPos + e.offset + 8, nal, 5)) {
+            const uint8_t t = nal[4] & 0x1F;
+            if (t == 5 || t == 7)
+                e.flags = kIndexKeyFrame;
+        }
+    }
+}
+
+bool CAviReader::LoadIndex(uint64_t pos, uint32_t size)
+{
+    const uint32_t n = std::min<uint32_t>(size / 16, kMaxIndexEntries);
+    std::vector<uint8_t> raw(size_t(n) * 16);
+    if (!ReadAt(pos, raw.data(), raw.size()))
+        return false;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint8_t* p = raw.data() + size_t(i) * 16;
+        IndexEntry e{Get32(p), Get32(p + 4), Get32(p + 8), Get32(p + 12), 0};
+        if (StreamOf(e.ckid) < 0)
+            continue; // unknown streams ("ix", "rec " lists) are skipped
+        if (moviFourccPos + e.offset + 8 + uint64_t(e.size) > fileSize)
+            continue;
+        index.push_back(e);
+    }
+    return true;
+}
+
+// Times from the private "zqts" chunk when it matches the index, else from
+// the stream rates: video by frame number, audio by 20 ms block, data at the
+// time of the video frame before it.
+void CAviReader::AssignTimes(const std::vector<uint64_t>* stored)
+{
+    if (stored && stored->size() == index.size()) {
+        for (size_t i = 0; i < index.size(); ++i)
+            index[i].timeUs = (*stored)[i];
+        return;
+    }
+    uint64_t video = 0, audioBytes = 0, lastVideo = 0;
+    for (IndexEntry& e : index) {
+        switch (streamType[StreamOf(e.ckid)]) {
+        case 0:
+            e.timeUs = lastVideo = video++ * 1000000ull * scale / rate;
+            break;
+        case 1:
+            e.timeUs = audioBytes / kAudioBlockBytes * 20000;
+            audioBytes += e.size;
+            break;
+        default:
+            e.timeUs = lastVideo;
+        }
+    }
+}
+
+int CAviReader::Deliver(size_t pos, uint8_t* buffer, int capacity, int* type, int* key, uint64_t* timeUs)
+{
+    const IndexEntry& e = index[pos];
+    if (!buffer || capacity < 0 || e.size > static_cast<uint32_t>(capacity) || e.size == 0)
+        return -1;
+    uint8_t ck[8];
+    if (!ReadAt(moviFourccPos + e.offset, ck, 8) || Get32(ck) != e.ckid || Get32(ck + 4) != e.size)
+        return -1;
+    if (std::fread(buffer, 1, e.size, file) != e.size)
+        return -1;
+    if (type)
+        *type = static_cast<int>(streamType[StreamOf(e.ckid)]);
+    if (key)
+        *key = (e.flags & kIndexKeyFrame) ? 1 : 0;
+    if (timeUs)
+        *timeUs = e.timeUs;
+    return static_cast<int>(e.size);
+}
+
+bool IsVideoKey(const CAviReader* r, const IndexEntry& e)
+{
+    return r->streamType[r->StreamOf(e.ckid)] == 0 && (e.flags & kIndexKeyFrame);
+}
+
+} // namespace
+
+extern "C" {
+
+VDR_HANDLE VDR_CreateWriter(const char* path)
+{
+    if (!path)
+        return nullptr;
+    auto* w = new (std::nothrow) CAviWriter;
+    if (!w)
+        return nullptr;
+    w->file = std::fopen(path, "wb");
+    if (!w->file) {
+        delete w;
+        return nullptr;
+    }
+    std::setvbuf(w->file, nullptr, _IOFBF, 256 * 1024);
+    const std::vector<uint8_t> riff = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' '};
+    const std::vector<uint8_t> headers = w->BuildHeaders();
+    w->moviFourccPos = riff.size() + headers.size() - 4;
+    w->end = riff.size() + headers.size();
+    if (!w->WriteAt(0, riff.data(), riff.size()) || !w->WriteAt(riff.size(), headers.data(), headers.size())) {
+        std::fclose(w->file);
+        std::remove(path);
+        delete w;
+        return nullptr;
+    }
+    return w;
+}
+
+int VDR_SetVideoFormat(VDR_HANDLE writer, int width, int height, double fps, const char* fourcc)
+{
+    auto* w = static_cast<CAviWriter*>(writer);
+    if (!w || width < 16 || width > 8192 || height < 16 || height > 8192 || !(fps >= 1 && fps <= 240) ||
+        !fourcc || std::strcmp(fourcc, "H264") != 0)
+        return -1;
+    w->width = width;
+    w->height = height;
+    // A rate as a fraction over 1000 (29.97 = 29970/1000), reduced.
+    uint32_t num = static_cast<uint32_t>(std::lround(fps * 1000)), den = 1000;
+    for (uint32_t a = num, b = den; b;) {
+        const uint32_t t = a % b;
+        a = b;
+        b = t;
+        if (!b) {
+            num /= a;
+            den /= a;
+        }
+    }
+    w->rateNum = num;
+    w->rateDen = den;
+    return 0;
+}
+
+int VDR_WriteFrame(VDR_HANDLE writer, const void* data, int length, int stream, int key, uint32_t timeLow,
+                   uint32_t timeHigh, uint32_t, uint32_t)
+{
+    auto* w = static_cast<CAviWriter*>(writer);
+    if (!w || !data || length <= 0 || stream < 0 || stream >= kStreams || w->failed)
+        return -1;
+    const uint64_t chunk = 8 + uint64_t(length) + (length & 1);
+    // The index and time chunks come after the last chunk: keep room for them.
+    const uint64_t tail = 8 + (w->index.size() + 1) * 16 + 8 + (w->index.size() + 1) * 8;
+    if (w->end + chunk + tail > kMaxRiffBytes || w->index.size() >= kMaxIndexEntries)
+        return -1;
+    std::vector<uint8_t> head;
+    Put32(head, kChunkIds[stream]);
+    Put32(head, static_cast<uint32_t>(length));
+    const uint64_t pos = w->end;
+    const uint8_t pad = 0;
+    if (!w->WriteAt(pos, head.data(), head.size()) || std::fwrite(data, 1, size_t(length), w->file) != size_t(length) ||
+        ((length & 1) && std::fwrite(&pad, 1, 1, w->file) != 1)) {
+        w->failed = true;
+        return -1;
+    }
+    w->end += chunk;
+    w->index.push_back({kChunkIds[stream], (key || stream == VDR_STREAM_AUDIO) ? kIndexKeyFrame : 0,
+                        static_cast<uint32_t>(pos - w->moviFourccPos), static_cast<uint32_t>(length),
+                        uint64_t(timeHigh) << 32 | timeLow});
+    ++w->count[stream];
+    w->bytes[stream] += static_cast<uint64_t>(length);
+    w->maxChunk = std::max(w->maxChunk, static_cast<uint32_t>(length));
+    return length;
+}
+
+int VDR_DestroyWriter(VDR_HANDLE writer)
+{
+    auto* w = static_cast<CAviWriter*>(writer);
+    if (!w)
+        return -1;
+    std::vector<uint8_t> tail;
+    Put32(tail, FourCc("idx1"));
+    Put32(tail, static_cast<uint32_t>(w->index.size() * 16));
+    for (const IndexEntry& e : w->index) {
+        Put32(tail, e.ckid);
+        Put32(tail, e.flags);
+        Put32(tail, e.offset);
+        Put32(tail, e.size);
+    }
+    Put32(tail, FourCc("zqts"));
+    Put32(tail, static_cast<uint32_t>(w->index.size() * 8));
+    for (const IndexEntry& e : w->index) {
+        Put32(tail, static_cast<uint32_t>(e.timeUs));
+        Put32(tail, static_cast<uint32_t>(e.timeUs >> 32));
+    }
+    const uint64_t moviEnd = w->end;
+    w->WriteAt(moviEnd, tail.data(), tail.size());
+    const uint64_t fileEnd = moviEnd + tail.size();
+    std::vector<uint8_t> riffSize;
+    Put32(riffSize, static_cast<uint32_t>(fileEnd - 8));
+    w->WriteAt(4, riffSize.data(), 4);
+    const std::vector<uint8_t> headers = w->BuildHeaders(); // movi size = end - movi fourcc
+    w->WriteAt(12, headers.data(), headers.size());
+    const bool ok = !w->failed && std::fclose(w->file) == 0;
+    if (w->failed)
+        std::fclose(w->file);
+    delete w;
+    return ok ? 0 : -1;
+}
+
+VDR_HANDLE VDR_CreateReader(const char* path)
+{
+    if (!path)
+        return nullptr;
+    auto* r = new (std::nothrow) CAviReader;
+    if (!r)
+        return nullptr;
+    r->file = std::fopen(path, "rb");
+    struct stat st {};
+    uint8_t riff[12];
+    if (!r->file || fstat(fileno(r->file), &st) != 0 || !S_ISREG(st.st_mode)) {
+        VDR_DestroyReader(r);
+        return nullptr;
+    }
+    r->fileSize = static_cast<uint64_t>(st.st_size);
+    if (!r->ReadAt(0, riff, 12) || Get32(riff) != FourCc("RIFF") || Get32(riff + 8) != FourCc("AVI ")) {
+        VDR_DestroyReader(r);
+        return nullptr;
+    }
+    uint64_t pos = 12, moviSize = 0;
+    bool haveIndex = false, haveMovi = false;
+    std::vector<uint64_t> times;
+    bool haveTimes = false;
+    uint8_t ck[12];
+    while (pos + 8 <= r->fileSize && r->ReadAt(pos, ck, 12 <= r->fileSize - pos ? 12 : 8)) {
+        const uint32_t id = Get32(ck);
+        const uint32_t len = std::min<uint64_t>(Get32(ck + 4), r->fileSize - pos - 8);
+        if (id == FourCc("LIST") && len >= 4 && Get32(ck + 8) == FourCc("hdrl")) {
+            if (!r->ParseHeaderList(pos + 8, len))
+                break;
+        } else if (id == FourCc("LIST") && len >= 4 && Get32(ck + 8) == FourCc("movi")) {
+            r->moviFourccPos = pos + 8;
+            moviSize = len;
+            haveMovi = true;
+        } else if (id == FourCc("idx1") && haveMovi) {
+            haveIndex = r->LoadIndex(pos + 8, len);
+        } else if (id == FourCc("zqts") && len / 8 <= kMaxIndexEntries) {
+            std::vector<uint8_t> raw(len / 8 * 8);
+            if (r->ReadAt(pos + 8, raw.data(), raw.size())) {
+                haveTimes = true;
+                for (size_t i = 0; i + 8 <= raw.size(); i += 8)
+                    times.push_back(uint64_t(Get32(&raw[i])) | uint64_t(Get32(&raw[i + 4])) << 32);
+            }
+        }
+        pos += 8 + uint64_t(len) + (len & 1);
+    }
+    const bool hasVideo = std::find(r->streamType, r->streamType + r->streams, 0u) != r->streamType + r->streams;
+    if (!haveMovi || !hasVideo) {
+        VDR_DestroyReader(r);
+        return nullptr;
+    }
+    if (!haveIndex)
+        r->ScanMovi(r->moviFourccPos, static_cast<uint32_t>(moviSize));
+    r->AssignTimes(haveTimes && haveIndex ? &times : nullptr);
+    return r;
+}
+
+int VDR_DestroyReader(VDR_HANDLE reader)
+{
+    auto* r = static_cast<CAviReader*>(reader);
+    if (!r)
+        return -1;
+    if (r->file)
+        std::fclose(r->file);
+    delete r;
+    return 0;
+}
+
+int VDR_SeekStart(VDR_HANDLE reader)
+{
+    auto* r = static_cast<CAviReader*>(reader);
+    if (!r)
+        return -1;
+    r->next = r->last = 0;
+    return 0;
+}
+
+int VDR_ReadFrame(VDR_HANDLE reader, uint8_t* buffer, int capacity, int* type, int* key, uint64_t* timeUs)
+{
+    auto* r = static_cast<CAviReader*>(reader);
+    if (!r)
+        return 0;
+    while (r->next < r->index.size()) {
+        const size_t pos = r->next++;
+        r->last = pos;
+        const int n = r->Deliver(pos, buffer, capacity, type, key, timeUs);
+        if (n > 0)
+            return n; // chunks too large for the buffer, empty or torn are skipped
+    }
+    return 0;
+}
+
+int VDR_BackwardIFrame(VDR_HANDLE reader, uint8_t* buffer, int capacity, int* type, int* key, uint64_t* timeUs)
+{
+    auto* r = static_cast<CAviReader*>(reader);
+    if (!r)
+        return 0;
+    for (size_t pos = r->last; pos-- > 0;) {
+        if (!IsVideoKey(r, r->index[pos]))
+            continue;
+        r->last = pos;
+        r->next = pos + 1;
+        const int n = r->Deliver(pos, buffer, capacity, type, key, timeUs);
+        if (n > 0)
+            return n;
+    }
+    r->last = 0;
+    return 0;
+}
+
+int VDR_SeekFrame(VDR_HANDLE reader, uint32_t timeLow, uint32_t timeHigh, uint64_t* found)
+{
+    auto* r = static_cast<CAviReader*>(reader);
+    if (!r)
+        return -1;
+    const uint64_t t = uint64_t(timeHigh) << 32 | timeLow;
+    size_t target = 0;
+    for (size_t i = 0; i < r->index.size(); ++i) {
+        if (!IsVideoKey(r, r->index[i]))
+            continue;
+        if (r->index[i].timeUs > t)
+            break;
+        target = i;
+    }
+    r->next = r->last = target;
+    if (found)
+        *found = r->index.empty() ? 0 : r->index[target].timeUs;
+    return 0;
+}
+
+int VDR_GetDuration(VDR_HANDLE reader)
+{
+    auto* r = static_cast<CAviReader*>(reader);
+    if (!r)
+        return 0;
+    uint32_t frames = r->videoFrames;
+    if (frames == 0) // a file whose header was never finished
+        for (const IndexEntry& e : r->index)
+            frames += r->streamType[r->StreamOf(e.ckid)] == 0;
+    return static_cast<int>(uint64_t(frames) * r->scale / r->rate);
+}
+
+int VDR_ReadFileInfo(VDR_HANDLE reader, uint8_t* info, uint8_t* extra)
+{
+    auto* r = static_cast<CAviReader*>(reader);
+    if (!r)
+        return -1;
+    if (info) {
+        std::memset(info, 0, 184);
+        uint32_t counts[3] = {};
+        for (const IndexEntry& e : r->index)
+            ++counts[r->streamType[r->StreamOf(e.ckid)]];
+        const uint32_t fields[7] = {static_cast<uint32_t>(r->width), static_cast<uint32_t>(r->height),
+                                    static_cast<uint32_t>(uint64_t(r->rate) * 1000 / r->scale), counts[0],
+                                    counts[1], counts[2], static_cast<uint32_t>(VDR_GetDuration(r)) * 1000};
+        std::memcpy(info, fields, sizeof fields);
+    }
+    if (extra)
+        std::memset(extra, 0, 288);
+    return 0;
+}
+}

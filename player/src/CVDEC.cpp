@@ -1,0 +1,271 @@
+#include "CVDEC.h"
+
+#include "CAutoLock.h"
+#include "IVideoRenderer.h"
+#include "YuvConvert.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+constexpr uint32_t kKeyFrameClass = 0x63643000u;
+
+void PutLe(uint8_t* p, uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+} // namespace
+
+void CVDEC::SetDecCallBack(void* user, DecCallBack callback)
+{
+    CAutoLock lock(&m_callbackLock);
+    m_callback = callback;
+    m_user = user;
+}
+
+int CVDEC::InputFrame(uint32_t tag, const uint8_t* data, int length, uint32_t timeLow, uint32_t timeHigh)
+{
+    CAutoLock lock(&m_inputLock);
+    return Decode(tag, data, length, timeLow, timeHigh);
+}
+
+void CVDEC::OnPicture(int setup, int width, int height, const uint8_t* y, int yStride, const uint8_t* u,
+                      const uint8_t* v, int uvStride, uint32_t timeLow, uint32_t timeHigh)
+{
+    if (!m_displayReady) {
+        SetupDisplay(setup, width, height);
+        AllocPicture(width, height);
+    } else if (width != m_width || height != m_height) {
+        if (m_renderer)
+            m_renderer->Release();
+        m_displayReady = false;
+        SetupDisplay(setup, width, height);
+        AllocPicture(width, height);
+    }
+    if (!m_displayReady)
+        return; // no set-up allowed yet: neither shown, saved nor handed on
+    if (m_renderer)
+        m_renderer->Display(y, yStride, u, v, uvStride, 0);
+    SavePicture(y, yStride, u, v, uvStride);
+    CAutoLock lock(&m_callbackLock);
+    if (m_callback)
+        m_callback(y, yStride, u, v, uvStride, width, height, timeLow, timeHigh, 0, m_user);
+}
+
+void CVDEC::SetupDisplay(int setup, int width, int height)
+{
+    if (!setup)
+        return;
+    if (m_renderer)
+        m_renderer->Create(width, height);
+    m_width = width;
+    m_height = height;
+    m_displayReady = true;
+}
+
+void CVDEC::AllocPicture(int, int)
+{
+    CAutoLock lock(&m_pictureLock);
+    m_y.clear();
+    m_u.clear();
+    m_v.clear();
+}
+
+void CVDEC::KeepPicture(const Planes& p)
+{
+    const int cw = (m_width + 1) / 2, ch = (m_height + 1) / 2;
+    m_y.resize(size_t(m_width) * m_height);
+    m_u.resize(size_t(cw) * ch);
+    m_v.resize(size_t(cw) * ch);
+    for (int r = 0; r < m_height; ++r)
+        std::memcpy(&m_y[size_t(r) * m_width], p.y + ptrdiff_t(r) * p.yStride, size_t(m_width));
+    for (int r = 0; r < ch; ++r) {
+        std::memcpy(&m_u[size_t(r) * cw], p.u + ptrdiff_t(r) * p.uvStride, size_t(cw));
+        std::memcpy(&m_v[size_t(r) * cw], p.v + ptrdiff_t(r) * p.uvStride, size_t(cw));
+    }
+}
+
+bool CVDEC::SavedPicture(Planes* out)
+{
+    if (m_y.empty())
+        return false;
+    *out = {m_y.data(), m_u.data(), m_v.data(), m_width, (m_width + 1) / 2};
+    return true;
+}
+
+void CVDEC::SavePicture(const uint8_t* y, int yStride, const uint8_t* u, const uint8_t* v, int uvStride)
+{
+    CAutoLock lock(&m_pictureLock);
+    KeepPicture({y, u, v, yStride, uvStride});
+}
+
+void CVDEC::Redraw()
+{
+    CAutoLock lock(&m_pictureLock);
+    Planes p;
+    if (!m_displayReady || !m_renderer || !SavedPicture(&p))
+        return;
+    m_renderer->Display(p.y, p.yStride, p.u, p.v, p.uvStride, m_redrawMarker);
+}
+
+int CVDEC::CaptureBMP(const char* path)
+{
+    CAutoLock lock(&m_pictureLock);
+    Planes p;
+    if (!SavedPicture(&p))
+        return 0;
+    FILE* file = path ? std::fopen(path, "wb") : nullptr;
+    if (!file)
+        return -1;
+    const int row = (m_width * 3 + 3) & ~3;
+    const uint32_t imageBytes = uint32_t(row) * uint32_t(m_height);
+    std::vector<uint8_t> bmp(54 + size_t(imageBytes), 0);
+    uint8_t* h = bmp.data();
+    h[0] = 'B';
+    h[1] = 'M';
+    PutLe(h + 2, imageBytes + 54, 4); // file size
+    PutLe(h + 10, 54, 4);             // pixel offset
+    PutLe(h + 14, 40, 4);             // information header size
+    PutLe(h + 18, uint32_t(m_width), 4);
+    PutLe(h + 22, uint32_t(m_height), 4); // positive: bottom-up rows
+    PutLe(h + 26, 1, 2);
+    PutLe(h + 28, 24, 2);
+    PutLe(h + 34, imageBytes, 4);
+    // Rows bottom-up; the padding bytes stay zero.
+    YuvConvert::YUV420ToRGB24(h + 54, row, p.y, p.u, p.v, p.yStride, p.uvStride, m_width, -m_height);
+    const bool ok = std::fwrite(bmp.data(), 1, bmp.size(), file) == bmp.size();
+    return std::fclose(file) == 0 && ok ? 1 : -1;
+}
+
+// ---- CVDECHis
+
+CVDECHis::~CVDECHis()
+{
+    Close();
+}
+
+int CVDECHis::Open()
+{
+    Close();
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    if (!codec)
+        return 0;
+    m_ctx = avcodec_alloc_context3(codec);
+    if (!m_ctx)
+        return 0;
+    m_ctx->thread_count = 1; // pictures leave the decoder as soon as they are decoded
+    m_ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    if (avcodec_open2(m_ctx, codec, nullptr) < 0) {
+        avcodec_free_context(&m_ctx);
+        return 0;
+    }
+    m_frame = av_frame_alloc();
+    m_packet = av_packet_alloc();
+    m_keyWait = true;
+    return m_frame && m_packet ? 1 : 0;
+}
+
+int CVDECHis::Close()
+{
+    {
+        CAutoLock lock(&m_pictureLock);
+        av_frame_free(&m_saved);
+    }
+    if (m_ctx)
+        avcodec_free_context(&m_ctx);
+    av_frame_free(&m_frame);
+    av_packet_free(&m_packet);
+    sws_freeContext(m_sws);
+    m_sws = nullptr;
+    return 1;
+}
+
+int CVDECHis::Decode(uint32_t tag, const uint8_t* data, int length, uint32_t timeLow, uint32_t timeHigh)
+{
+    if (m_keyWait) {
+        if (tag != kKeyFrameClass)
+            return 0; // nothing decodes before the first key frame
+        m_keyWait = false;
+    }
+    if (!m_ctx || !data || length <= 0)
+        return 1;
+    if (m_inputPadding >= AV_INPUT_BUFFER_PADDING_SIZE) {
+        m_packet->data = const_cast<uint8_t*>(data); // read only, in place
+    } else {
+        m_input.resize(size_t(length) + AV_INPUT_BUFFER_PADDING_SIZE);
+        std::memcpy(m_input.data(), data, size_t(length));
+        std::memset(m_input.data() + length, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+        m_packet->data = m_input.data();
+    }
+    m_packet->size = length;
+    // Any negative answer (needs more data, no picture, a broken frame)
+    // ends the frame.
+    if (avcodec_send_packet(m_ctx, m_packet) < 0)
+        return 1;
+    while (avcodec_receive_frame(m_ctx, m_frame) == 0) {
+        Deliver(timeLow, timeHigh);
+        av_frame_unref(m_frame);
+    }
+    return 1;
+}
+
+void CVDECHis::AllocPicture(int width, int height)
+{
+    CAutoLock lock(&m_pictureLock);
+    if (m_saved)
+        av_frame_unref(m_saved);
+    CVDEC::AllocPicture(width, height);
+}
+
+void CVDECHis::KeepPicture(const Planes& p)
+{
+    // The decoder's own frame is kept by reference; a converted one is copied.
+    if (m_frame && p.y == m_frame->data[0] && (m_saved || (m_saved = av_frame_alloc()))) {
+        av_frame_unref(m_saved);
+        if (av_frame_ref(m_saved, m_frame) == 0)
+            return;
+    }
+    if (m_saved)
+        av_frame_unref(m_saved);
+    CVDEC::KeepPicture(p);
+}
+
+bool CVDECHis::SavedPicture(Planes* out)
+{
+    if (m_saved && m_saved->data[0]) {
+        *out = {m_saved->data[0], m_saved->data[1], m_saved->data[2], m_saved->linesize[0], m_saved->linesize[1]};
+        return true;
+    }
+    return CVDEC::SavedPicture(out);
+}
+
+void CVDECHis::Deliver(uint32_t timeLow, uint32_t timeHigh)
+{
+    const int w = m_frame->width, h = m_frame->height;
+    if (w <= 0 || h <= 0)
+        return;
+    if (m_frame->format == AV_PIX_FMT_YUV420P || m_frame->format == AV_PIX_FMT_YUVJ420P) {
+        OnPicture(1, w, h, m_frame->data[0], m_frame->linesize[0], m_frame->data[1], m_frame->data[2],
+                  m_frame->linesize[1], timeLow, timeHigh);
+        return;
+    }
+    // Other formats (4:2:2, 4:4:4, high bit depth) become 8-bit 4:2:0.
+    m_sws = sws_getCachedContext(m_sws, w, h, static_cast<AVPixelFormat>(m_frame->format), w, h,
+                                 AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!m_sws)
+        return;
+    const int cw = (w + 1) / 2, ch = (h + 1) / 2;
+    m_converted.resize(size_t(w) * h + 2 * size_t(cw) * ch);
+    uint8_t* planes[3] = {m_converted.data(), m_converted.data() + size_t(w) * h,
+                          m_converted.data() + size_t(w) * h + size_t(cw) * ch};
+    int strides[3] = {w, cw, cw};
+    sws_scale(m_sws, m_frame->data, m_frame->linesize, 0, h, planes, strides);
+    OnPicture(1, w, h, planes[0], w, planes[1], planes[2], cw, timeLow, timeHigh);
+}
