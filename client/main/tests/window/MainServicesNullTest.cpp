@@ -27,13 +27,23 @@ TEST(MainServicesNull, EverySlotStartsWithItsNullObject)
     EXPECT_EQ(services.armActions, NullServices::ArmActions());
     EXPECT_EQ(services.deviceDialogs, NullServices::DeviceDialogs());
     EXPECT_EQ(services.statistics, NullServices::Statistics());
+    EXPECT_EQ(services.voice, NullServices::Voice());
+    EXPECT_EQ(services.userLog, NullServices::UserLog());
+    EXPECT_EQ(services.snapshots, NullServices::Snapshots());
+    // Panes and command dialogs have a visible null form instead: an empty
+    // frame, a disabled command.
+    EXPECT_EQ(services.trackReplay, nullptr);
+    EXPECT_EQ(services.viewManager, nullptr);
+    EXPECT_TRUE(services.commandDialogs.empty());
     EXPECT_FALSE(services.HasEventPane());
 
     services.eventPane = nullptr;
     services.sound = nullptr;
+    services.voice = nullptr;
     services.FillNullSlots();
     EXPECT_EQ(services.eventPane, NullServices::EventPane());
     EXPECT_EQ(services.sound, NullServices::Sound());
+    EXPECT_EQ(services.voice, NullServices::Voice());
 }
 
 TEST(MainServicesNull, WhatIsHandedOverIsReleased)
@@ -73,6 +83,10 @@ TEST(MainServicesNull, NothingIsShownPlayedOrLinked)
     EXPECT_EQ(services.map->GetMapType(), 0);
     EXPECT_EQ(services.statistics->Window(), nullptr);
     EXPECT_FALSE(services.deviceDialogs->IsUploadDialogOpen());
+    EXPECT_EQ(services.eventPane->Window(), nullptr);
+    EXPECT_EQ(services.alarmVideo->GetPage(), nullptr);
+    // No voice session runs: nothing for the operator to keep.
+    EXPECT_TRUE(services.voice->StopTalkAndMonitor());
     // The sound plays to nowhere: taken, and it never ends.
     int notified = 0;
     EXPECT_TRUE(services.sound->Play("/nowhere.wav", [&](int) { ++notified; }));
