@@ -1,12 +1,14 @@
 #include "CSimServer.h"
 
 #include "CSimControlChannel.h"
+#include "LiveProtocol.h"
 
 #include <sstream>
 
 CSimServer::CSimServer(CSimFleet fleet)
     : m_fleet(std::move(fleet)), m_login(m_fleet), m_query(m_fleet, &m_dataServer),
       m_vehicles(std::make_unique<CSimVehicles>(m_fleet)), m_data(std::make_unique<CSimDataService>(*m_vehicles)),
+      m_live(std::make_unique<CSimLiveService>(*m_vehicles)),
       m_loginTcp([this](SOCKET client, int wakeFd) { ServeLoginConnection(client, wakeFd); })
 {
     m_vehicles->SetPushFunction([this](uint32_t kind, const std::string& idNo, const std::vector<uint8_t>& record) {
@@ -20,6 +22,8 @@ CSimServer::CSimServer(CSimFleet fleet)
     });
     m_login.SetOtherHandler([this](const uint8_t* data, size_t length) { return m_data->HandleCommand(data, length); });
     m_dataServer.AddFleetFiles(m_fleet);
+    // Without the clips made at build time every live stream is refused.
+    m_live->LoadMedia();
 }
 
 CSimServer::~CSimServer()
@@ -74,6 +78,8 @@ void CSimServer::ServeLoginConnection(SOCKET client, int wakeFd)
         return;
     if (header.mainType == kMainQuery)
         m_query.ServeConnection(client, wakeFd, head);
+    else if (header.mainType == kLiveMainType)
+        m_live->ServeConnection(client, wakeFd, head);
     else
         m_data->ServeConnection(client, wakeFd, head);
 }
@@ -158,6 +164,8 @@ std::string CSimServer::ExecuteControl(const std::string& line)
     }
     if (verb == "query" || verb == "data")
         return ExecuteDataControl(line);
+    if (verb == "live")
+        return ExecuteLiveControl(line);
     return ExecuteFleetControl(*m_vehicles, *m_data, line);
 }
 

@@ -11,6 +11,7 @@
 #include "CSimDataServer.h"
 #include "CSimDataService.h"
 #include "CSimFleet.h"
+#include "CSimLiveService.h"
 #include "CSimLoginService.h"
 #include "CSimQueryService.h"
 #include "CSimTcpListener.h"
@@ -46,6 +47,8 @@ public:
     // downloads, polls, subscriptions).
     CSimVehicles& Vehicles() { return *m_vehicles; }
     CSimDataService& Data() { return *m_data; }
+    // The live streams (media service on the login port).
+    CSimLiveService& Live() { return *m_live; }
     // Moves the fleet clock in real time, one step every periodMs (the
     // program does; tests call Vehicles().Advance themselves).
     void StartFleetClock(DWORD periodMs);
@@ -57,12 +60,14 @@ public:
     //   query refuse BYTE|off | query end on|off | query silent on|off
     //   data refuse BYTE COUNT|off | data cut BYTES | data error VALUE COUNT
     //   data silent on|off
+    //   live refuse on|off | live cut N|off | live slow N | live streams
     // and the verbs of ExecuteFleetControl.
     // The answer is "ok", "ok <number>" or "error <reason>".
     std::string ExecuteControl(const std::string& line);
 
 private:
     std::string ExecuteDataControl(const std::string& line);
+    std::string ExecuteLiveControl(const std::string& line);
     // The TCP listener's handler: reads the first header of a connection
     // and hands the connection to the query server (main type 4) or to
     // the data service (downloads, polls, subscriptions).
@@ -75,6 +80,7 @@ private:
     std::unique_ptr<CSimControlChannel> m_control;
     std::unique_ptr<CSimVehicles> m_vehicles;
     std::unique_ptr<CSimDataService> m_data;
+    std::unique_ptr<CSimLiveService> m_live;
     CSimTcpListener m_loginTcp; // destroyed before the services its handler uses
     CBaseThread m_fleetClock;
 };

@@ -1,6 +1,7 @@
 // The control verbs of the query and data servers (see CSimServer.h).
 #include "CSimServer.h"
 
+#include <cstdlib>
 #include <sstream>
 
 std::string CSimServer::ExecuteDataControl(const std::string& line)
@@ -48,5 +49,30 @@ std::string CSimServer::ExecuteDataControl(const std::string& line)
         return "error usage: data refuse BYTE COUNT|off | data cut BYTES | data error VALUE COUNT | "
                "data silent on|off";
     m_dataServer.SetFaults(f);
+    return "ok";
+}
+
+std::string CSimServer::ExecuteLiveControl(const std::string& line)
+{
+    std::istringstream in(line);
+    std::string verb, what, a;
+    in >> verb >> what >> a;
+    SimLiveFaults f = m_live->Faults();
+    char* end = nullptr;
+    const long n = strtol(a.c_str(), &end, 10);
+    const bool isNumber = !a.empty() && !*end;
+    if (what == "streams")
+        return "ok " + std::to_string(m_live->OpenStreams());
+    if (what == "refuse" && (a == "on" || a == "off"))
+        f.refuse = a == "on";
+    else if (what == "cut" && a == "off")
+        f.cutAfterFrames = -1;
+    else if (what == "cut" && isNumber && n >= 0 && n <= 1000000000)
+        f.cutAfterFrames = static_cast<int>(n);
+    else if (what == "slow" && isNumber && n >= 1 && n <= 100)
+        f.slowFactor = static_cast<int>(n);
+    else
+        return "error usage: live refuse on|off | live cut N|off | live slow N | live streams";
+    m_live->SetFaults(f);
     return "ok";
 }

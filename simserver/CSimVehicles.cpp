@@ -287,3 +287,14 @@ bool CSimVehicles::IsKnown(const std::string& idNo) const
     std::lock_guard lock(m_mutex);
     return m_vehicles.count(idNo) != 0;
 }
+
+bool CSimVehicles::LiveState(const std::string& idNo, int* channels, bool* online) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_vehicles.find(idNo);
+    if (it == m_vehicles.end())
+        return false;
+    *channels = it->second.device->channels;
+    *online = it->second.online;
+    return true;
+}

@@ -61,6 +61,8 @@ public:
     int CommandResult(const std::string& idNo) const;
     void SetOnline(const std::string& idNo, bool online);
     bool IsKnown(const std::string& idNo) const;
+    // The device's channel count and online state; false when unknown.
+    bool LiveState(const std::string& idNo, int* channels, bool* online) const;
 
 private:
     struct Vehicle {

@@ -1,59 +1,61 @@
-// The JT808CFG_ functions: the library's language texts and its message
-// pre-translation.
+// The JT808CFG_ functions over the page container.
 #include "Sollenta.h"
 
-#include "AppFolders.h"
-#include "CodePage.h"
-#include "Verbane.h"
+#include "CDlgMain.h"
+#include "CSollentaApp.h"
+#include "ParamBlock.h"
 
-#include <cstring>
-#include <string>
+#include <QLayout>
+#include <QPointer>
+#include <QVBoxLayout>
 
 namespace {
 
-constexpr size_t kMaxNameChars = 259;
-constexpr size_t kMaxPathBytes = 260;
+// The one container; a QPointer, so a host that destroyed it with its own
+// window leaves no dangling pointer.
+QPointer<CDlgMain> g_container;
 
-// The library's language interface, created on first use and kept for the
-// process's lifetime (user-interface thread only).
-ILanguage* Texts()
+std::unique_ptr<ParamStore> Decode(const BYTE* block, int length)
 {
-    static ILanguage* texts = [] {
-        ILanguage* created = nullptr;
-        Language_API_Initialize(0);
-        Language_API_CreateInterface(&created, 1);
-        return created;
-    }();
-    return texts;
-}
-
-std::string CutToChars(const std::string& utf8, size_t chars)
-{
-    size_t pos = 0;
-    for (size_t n = 0; pos < utf8.size() && n < chars; ++n) {
-        ++pos;
-        while (pos < utf8.size() && (static_cast<unsigned char>(utf8[pos]) & 0xC0) == 0x80)
-            ++pos;
-    }
-    return utf8.substr(0, pos);
+    auto store = std::make_unique<ParamStore>();
+    if (DecodeParamBlock(block, length, store.get()) != 0)
+        return nullptr;
+    return store;
 }
 
 } // namespace
 
-int JT808CFG_SetLanguage(const char* languageName)
+void* JT808CFG_DisplayConfig(void* host, const BYTE* block, int blockLength)
 {
-    if (!languageName || !Texts())
-        return 0;
-    const std::string name = CutToChars(AnsiToUtf8(languageName), kMaxNameChars);
-    std::string folder = GetModuleFolderOf(reinterpret_cast<const void*>(&JT808CFG_SetLanguage)) +
-                         "808Config/Language/" + CleanPathComponent(name) + "/";
-    if (folder.size() > kMaxPathBytes)
-        folder.clear();
-    if (folder.empty()) {
-        Texts()->LoadLanguage("");
-        return 0;
+    auto* hostWidget = static_cast<QWidget*>(host);
+    if (!hostWidget)
+        return nullptr;
+    std::unique_ptr<ParamStore> store = Decode(block, blockLength);
+    // A block that does not decode changes nothing: a partly filled store
+    // could be saved and drop what it did not reach.
+    if (!store)
+        return nullptr;
+    if (g_container) {
+        g_container->ShowStore(std::move(store));
+        return g_container.data();
     }
-    return Texts()->LoadLanguage(folder.c_str()) == 0 ? 1 : 0;
+    auto* container = new CDlgMain(std::move(store), hostWidget);
+    QLayout* layout = hostWidget->layout();
+    if (!layout) {
+        layout = new QVBoxLayout(hostWidget);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    layout->addWidget(container);
+    container->setGeometry(hostWidget->contentsRect());
+    container->show();
+    g_container = container;
+    return container;
+}
+
+void JT808CFG_ReleaseConfig()
+{
+    delete g_container.data();
+    g_container = nullptr;
 }
 
 int JT808CFG_DllPreTranslateMessage(const MSG* message)
@@ -62,6 +64,23 @@ int JT808CFG_DllPreTranslateMessage(const MSG* message)
         return 0;
     if (message->message >= WM_KEYFIRST && message->message <= WM_KEYLAST && message->wParam != VK_TAB)
         return 0;
-    // No page container is shown: nothing of the library takes the message.
+    // Qt moves Tab through the container's controls itself.
     return 0;
+}
+
+int JT808CFG_ActivePage()
+{
+    return g_container ? g_container->ActivePage() : 0;
+}
+
+int JT808CFG_SaveConfig(char* buffer, int bufferSize, int* written)
+{
+    if (!g_container || !buffer)
+        return 0;
+    return g_container->SaveConfig(reinterpret_cast<uint8_t*>(buffer), bufferSize, written);
+}
+
+int JT808CFG_SetLanguage(const char* languageName)
+{
+    return theSollentaApp().SetLanguage(languageName);
 }

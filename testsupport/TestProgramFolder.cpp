@@ -11,7 +11,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // Entries that are linked rather than copied: programs, libraries and the
-// folders of resources (read, never written, by the code under test).
+// folders of the shared resources (read, never written, by the code under
+// test). Everything else (ini templates, the libraries' own small language
+// folders) is copied, so a test that writes over it changes only its copy.
 bool IsLinked(const fs::directory_entry& entry)
 {
     std::error_code error;
@@ -34,9 +36,10 @@ CTestProgramFolder::CTestProgramFolder() : m_build(GetProgramFolder())
         const fs::path target = folder / entry.path().filename();
         if (IsLinked(entry))
             fs::create_symlink(entry.path(), target, error);
+        else if (entry.is_directory(error))
+            fs::copy(entry.path(), target, fs::copy_options::recursive, error); // small: language pages
         else if (entry.is_regular_file(error))
             fs::copy_file(entry.path(), target, error);
-        // Other folders are what earlier runs wrote: left behind.
     }
     m_path = folder.string() + "/";
     setenv(kProgramFolderVariable, m_path.c_str(), 1);

@@ -1,8 +1,9 @@
 // A program folder of the test process's own.
 //
 // The constructor makes a folder under /tmp and fills it from the build's
-// program folder: the programs and libraries there and the resource folders
-// are linked, the small files beside them (ini templates, pictures) copied.
+// program folder: the programs and libraries there and the shared resource
+// folders are linked, everything else (ini templates, pictures, the
+// libraries' own language folders) copied.
 // It then points ZUQ_PROGRAM_FOLDER at it (AppFolders.h), so every module
 // of the process finds its templates, texts and themes as before, while
 // what the code under test writes there (logs, settings, language folders)

@@ -4,6 +4,10 @@
 #include "CDlgLogin.h"
 #include "CDlgPaneDev.h"
 #include "CDlgRelogin.h"
+#include "CLiveCellWindow.h"
+#include "CLivePreview.h"
+#include "CPVPlay.h"
+#include "CVideoDataRecv.h"
 #include "CVMgrDevice.h"
 #include "CZuqClientApp.h"
 #include "CZuqClientDlg.h"
@@ -14,7 +18,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -42,9 +48,37 @@ bool RunLoginAgain(CZuqClientDlg* window)
 
 // Headless: the window lives long enough for the tree and the first
 // status to arrive, then a picture of it is kept.
-void RunOffscreen(CZuqClientDlg& window)
+// Headless, the first online device's first channel plays in a live cell
+// for a moment, and a picture of the cell is kept beside the main
+// window's.
+void ShowLiveCellOffscreen(CLivePreview& preview)
+{
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVMgrDevice::DeviceInfoMap online;
+    if (model)
+        model->GetOnlineDevicesUpTo(&online, 1);
+    if (online.empty() || !preview.PlayInFreeCell(online.begin()->first, 0, false))
+        return;
+    CLiveCellWindow* cell = preview.Windows().front();
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 4000 && !cell->Player().IsPictureDrawn()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const QString picture = QString::fromStdString(theApp.GetAppDataPath()) + "live_cell.png";
+    cell->grab().save(picture);
+    std::printf("Karvela: live cell %s %s; picture %s\n", cell->TitleLabel()->text().toUtf8().constData(),
+                cell->Player().IsPictureDrawn() ? "playing" : "without a picture", picture.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+void RunOffscreen(CZuqClientDlg& window, CLivePreview& preview)
 {
     window.OnInitDialog();
+    if (window.GetPaneDev())
+        CPVPlay::SetDeviceTreeTarget(window.GetPaneDev(), CDlgPaneDev::WM_DEVICE_PREVIEW_STATE);
     window.resize(1280, 800);
     window.show();
     CVMgrDevice* loaded = CVMgrDevice::GetInstance();
@@ -64,6 +98,7 @@ void RunOffscreen(CZuqClientDlg& window)
                 model ? model->GetDeviceCount() : 0, model ? model->GetGroupCount() : 0,
                 model ? model->CountOnlineInService() : 0, picture.toUtf8().constData());
     std::fflush(stdout);
+    ShowLiveCellOffscreen(preview);
     window.close();
 }
 
@@ -83,6 +118,8 @@ void RunMainDialog()
 {
     CZuqClientDlg* current = nullptr;
     CMainServices services;
+    CLivePreview preview;
+    services.preview = &preview;
     services.runRelogin = [&current] { return RunRelogin(current); };
     services.runLoginAgain = [&current] { return RunLoginAgain(current); };
     services.lastActivityTick = [] { return CClientSession::GetLastActivityTick(); };
@@ -94,9 +131,19 @@ void RunMainDialog()
     // change closes the window for the restart.
     InstallSkinHooks(&window, [](QWidget* main, int) { static_cast<CZuqClientDlg*>(main)->UpdateCommandUI(); });
     if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
-        RunOffscreen(window);
-    else
+        RunOffscreen(window, preview);
+    else {
+        // The device tree pane exists once the window's start has run.
+        QTimer::singleShot(0, &window, [&window] {
+            if (window.GetPaneDev())
+                CPVPlay::SetDeviceTreeTarget(window.GetPaneDev(), CDlgPaneDev::WM_DEVICE_PREVIEW_STATE);
+        });
         window.DoModal();
+    }
     InstallSkinHooks();
     current = nullptr;
+    // The cells leave their streams before the registry goes.
+    preview.CloseAll();
+    CPVPlay::SetDeviceTreeTarget(nullptr, 0);
+    CVideoDataRecv::ReleaseInstance();
 }

@@ -26,6 +26,10 @@ bool CManualEvent::IsSet() const
 bool CManualEvent::Wait(DWORD ms) const
 {
     std::unique_lock<std::mutex> lock(m_mutex);
+    // A test only: a timed wait of zero would still sleep for the
+    // timer's slack.
+    if (ms == 0)
+        return m_signalled;
     if (ms == INFINITE) {
         m_cv.wait(lock, [this] { return m_signalled; });
         return true;

@@ -14,16 +14,19 @@
 #include "RecordingMessageBoxes.h"
 #include "MiravelViewer.h"
 #include "Ostrana.h"
+#include "Sollenta.h"
 #include "VaderId.h"
 #include "WindowMessage.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -263,15 +266,25 @@ TEST_F(LoginTest, SessionLogsInStartsTheLibrariesAndEnds)
     });
     bool viewerRan = false;
     int split = 0;
+    // The terminal parameter pages start without texts; the start sets
+    // their language.
+    JT808CFG_SetLanguage("no_such_language");
+    QString pagesTitle;
     CClientSession::SetMainWindowRunner([&] {
         viewerRan = MAP_IsViewerStarted() == 1 && LVR_HasMediaContext() == 1;
         IREC_GetRecSplitTime(&split);
+        QGroupBox host;
+        const BYTE empty[1] = {0};
+        if (auto* pages = static_cast<QWidget*>(JT808CFG_DisplayConfig(&host, empty, 1)))
+            pagesTitle = pages->findChild<QTreeWidget*>()->topLevelItem(0)->text(0);
+        JT808CFG_ReleaseConfig();
     });
     session.InitInstance();
     CClientSession::SetLoginDialogHook(nullptr);
     CClientSession::SetMainWindowRunner(nullptr);
     EXPECT_TRUE(viewerRan);
     EXPECT_EQ(split, 60);
+    EXPECT_FALSE(pagesTitle.isEmpty());
     EXPECT_TRUE(fs::exists(m_root / "ZUQClient" / "admin_127.0.0.1" / "IRecCtrl" / "IRecCtrl.ini") ||
                 fs::is_directory(m_root / "ZUQClient" / "admin_127.0.0.1" / "IRecCtrl"));
     EXPECT_EQ(MAP_IsViewerStarted(), 0);

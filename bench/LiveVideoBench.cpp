@@ -1,0 +1,351 @@
+// Live video, end to end and in its parts:
+//  - decode and colour conversion of the simulator's clip through the
+//    decoder front end beside a plain libavcodec + libswscale loop over the
+//    same bytes, for CIF and D1 (target: the front end at least 0.85 of
+//    the plain loop's frame rate);
+//  - 16 CIF streams at 25 frames a second from the simulator through the
+//    live-media library into 16 decoders for 60 s (ZUQ_BENCH_LIVE_SECONDS
+//    changes it): frames lost between the socket and the decoder (target
+//    0), arrival-to-picture latency median (under 40 ms) and 99th
+//    percentile (under 150 ms) in real-time mode, CPU seconds per
+//    stream-second (the simulator runs in the same process and counts);
+//  - the stream registry's fan-out to 8 consumers: allocations and copies
+//    per frame (target 0 and 0).
+#include "AppFolders.h"
+#include "CPVDataRecv.h"
+#include "CSimLiveMedia.h"
+#include "CSimServer.h"
+#include "Dexalon.h"
+#include "DexalonStats.h"
+#include "LivraneMedia.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libswscale/swscale.h>
+}
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <QImage>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+// ---- Allocation counting for the fan-out --------------------------------------
+
+namespace {
+std::atomic<bool> g_countAllocations{false};
+std::atomic<uint64_t> g_allocations{0};
+} // namespace
+
+void* operator new(size_t size)
+{
+    if (g_countAllocations.load(std::memory_order_relaxed))
+        g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace {
+
+uint64_t NowUs()
+{
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+const std::vector<SimLiveFrame>& Clip(int kind)
+{
+    static std::vector<SimLiveFrame> clips[2];
+    if (clips[kind].empty()) {
+        std::ifstream in(GetProgramFolder() + (kind == 0 ? "live/cif_ch1.h264" : "live/d1_ch1.h264"), std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        clips[kind] = CSimLiveMedia::SplitAccessUnits(bytes);
+    }
+    return clips[kind];
+}
+
+// The plain loop: every frame decoded and converted to 32-bit RGB, with a
+// decoder that lives across the runs as the front end's does.
+class PlainDecoder {
+  public:
+    PlainDecoder()
+    {
+        const AVCodec* h264 = avcodec_find_decoder(AV_CODEC_ID_H264);
+        m_ctx = avcodec_alloc_context3(h264);
+        m_ctx->thread_count = 1;
+        m_ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
+        avcodec_open2(m_ctx, h264, nullptr);
+        m_frame = av_frame_alloc();
+        m_packet = av_packet_alloc();
+    }
+    ~PlainDecoder()
+    {
+        sws_freeContext(m_sws);
+        av_packet_free(&m_packet);
+        av_frame_free(&m_frame);
+        avcodec_free_context(&m_ctx);
+    }
+    int Decode(const std::vector<SimLiveFrame>& clip)
+    {
+        int pictures = 0;
+        for (const SimLiveFrame& f : clip) {
+            m_padded.assign(f.data.begin(), f.data.end());
+            m_padded.resize(f.data.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+            m_packet->data = m_padded.data();
+            m_packet->size = static_cast<int>(f.data.size());
+            avcodec_send_packet(m_ctx, m_packet);
+            while (avcodec_receive_frame(m_ctx, m_frame) == 0) {
+                if (m_picture.width() != m_frame->width)
+                    m_picture = QImage(m_frame->width, m_frame->height, QImage::Format_RGB32);
+                m_sws = sws_getCachedContext(m_sws, m_frame->width, m_frame->height,
+                                             static_cast<AVPixelFormat>(m_frame->format), m_frame->width,
+                                             m_frame->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                uint8_t* dst[4] = {m_picture.bits(), nullptr, nullptr, nullptr};
+                int stride[4] = {static_cast<int>(m_picture.bytesPerLine()), 0, 0, 0};
+                sws_scale(m_sws, m_frame->data, m_frame->linesize, 0, m_frame->height, dst, stride);
+                ++pictures;
+                av_frame_unref(m_frame);
+            }
+        }
+        return pictures;
+    }
+
+  private:
+    AVCodecContext* m_ctx = nullptr;
+    AVFrame* m_frame = nullptr;
+    AVPacket* m_packet = nullptr;
+    SwsContext* m_sws = nullptr;
+    QImage m_picture;
+    std::vector<uint8_t> m_padded;
+};
+
+// The same bytes through one decoder of the front end, fed as a live
+// player feeds it; waits until every picture is out.
+class FrontEndDecoder {
+  public:
+    FrontEndDecoder()
+    {
+        DXL_CreateDecoder(nullptr, &m_decoder);
+        DXL_OpenStream(m_decoder, 0, 0, 2097152);
+    }
+    ~FrontEndDecoder() { DXL_DestroyDecoder(m_decoder); }
+    int Decode(const std::vector<SimLiveFrame>& clip)
+    {
+        DxlStats stats;
+        DXL_GetStats(m_decoder, &stats);
+        const uint64_t target = stats.pictures + clip.size();
+        for (const SimLiveFrame& f : clip) {
+            while (DXL_InputFrame(m_decoder, f.data.data(), static_cast<int>(f.data.size()),
+                                  f.key ? DXL_FRAME_VIDEO_KEY : DXL_FRAME_VIDEO, static_cast<uint32_t>(m_time),
+                                  static_cast<uint32_t>(m_time >> 32)) == -3)
+                std::this_thread::yield();
+            m_time += 40000;
+        }
+        do {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            DXL_GetStats(m_decoder, &stats);
+        } while (stats.pictures < target);
+        return static_cast<int>(clip.size());
+    }
+
+  private:
+    DXL_HANDLE m_decoder = nullptr;
+    uint64_t m_time = 0;
+};
+
+// Both ways in the same run, alternating; frame rates and their ratio.
+void BM_DecodeAndConvert(benchmark::State& state)
+{
+    const std::vector<SimLiveFrame>& clip = Clip(static_cast<int>(state.range(0)));
+    PlainDecoder plain;
+    FrontEndDecoder frontEnd;
+    double plainUs = 0, dexalonUs = 0;
+    int frames = 0;
+    for (auto _ : state) {
+        uint64_t start = NowUs();
+        frames += plain.Decode(clip);
+        plainUs += static_cast<double>(NowUs() - start);
+        start = NowUs();
+        frontEnd.Decode(clip);
+        dexalonUs += static_cast<double>(NowUs() - start);
+    }
+    const double plainFps = frames / (plainUs / 1e6), dexalonFps = frames / (dexalonUs / 1e6);
+    state.counters["plain_fps"] = plainFps;
+    state.counters["dexalon_fps"] = dexalonFps;
+    state.counters["ratio"] = dexalonFps / plainFps;
+    state.SetLabel(state.range(0) == 0 ? "CIF 352x288" : "D1 704x576");
+}
+BENCHMARK(BM_DecodeAndConvert)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// ---- 16 live streams -----------------------------------------------------------
+
+struct LiveStream {
+    DXL_HANDLE decoder = nullptr;
+    std::atomic<uint64_t> received{0}, taken{0}, refused{0};
+    std::mutex mutex; // guards the two fields below
+    uint64_t arrivalUs[4096] = {};
+    std::vector<uint32_t> latencyUs;
+
+    static void OnData(const char* data, int length, uint32_t tag, uint32_t lo, uint32_t hi, void* user)
+    {
+        auto* s = static_cast<LiveStream*>(user);
+        ++s->received;
+        const uint64_t ts = uint64_t{hi} << 32 | lo;
+        {
+            std::lock_guard lock(s->mutex);
+            s->arrivalUs[ts / 40000 % 4096] = NowUs();
+        }
+        int type = 0;
+        DXL_ConvertFrameType(nullptr, tag, &type);
+        if (DXL_InputFrame(s->decoder, data, length, type, lo, hi) == -3)
+            ++s->refused;
+        else
+            ++s->taken;
+    }
+    static void OnDraw(void*, int, int, uint32_t lo, uint32_t hi, uint32_t, uint32_t, void* user)
+    {
+        auto* s = static_cast<LiveStream*>(user);
+        const uint64_t ts = uint64_t{hi} << 32 | lo;
+        std::lock_guard lock(s->mutex);
+        const uint64_t arrived = s->arrivalUs[ts / 40000 % 4096];
+        if (arrived)
+            s->latencyUs.push_back(static_cast<uint32_t>(NowUs() - arrived));
+    }
+};
+
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void BM_SixteenLiveStreams(benchmark::State& state)
+{
+    constexpr int kStreams = 16;
+    const char* env = std::getenv("ZUQ_BENCH_LIVE_SECONDS");
+    const int seconds = env ? std::max(1, atoi(env)) : 60;
+    SimCompany company;
+    company.name = "zuq";
+    for (int d = 0; d < kStreams / 4; ++d)
+        company.devices.push_back({d + 1, "Bus", std::to_string(30001 + d), -1, 4});
+    CSimFleet fleet;
+    fleet.AddCompany(company);
+    CSimServer server(fleet);
+    if (!server.Start() || !server.Live().LoadMedia()) {
+        state.SkipWithError("simulator or clips missing");
+        return;
+    }
+    IRP_Initialize(0);
+    IRP_SetServerAddr("127.0.0.1", server.LoginPort());
+    IRP_SetSessionID("bench");
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<LiveStream>> streams;
+        std::vector<LVR_HANDLE> sessions;
+        const double cpuStart = CpuSeconds();
+        for (int i = 0; i < kStreams; ++i) {
+            auto s = std::make_unique<LiveStream>();
+            DXL_CreateDecoder(nullptr, &s->decoder);
+            DXL_OpenStream(s->decoder, 0, 0, 2097152);
+            DXL_SetPlayMode(s->decoder, DXL_PLAY_REALTIME);
+            DXL_SetDrawCB(s->decoder, s.get(), &LiveStream::OnDraw);
+            LVR_HANDLE session = nullptr;
+            LVR_OpenLive(std::to_string(30001 + i / 4).c_str(), i % 4, 1, 0, 1, &session);
+            LVR_SetLiveDataCB(session, s.get(), &LiveStream::OnData);
+            LVR_StartLive(session, 0);
+            sessions.push_back(session);
+            streams.push_back(std::move(s));
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        for (LVR_HANDLE session : sessions) {
+            LVR_SetLiveDataCB(session, nullptr, nullptr);
+            LVR_CloseLive(session);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the last pictures
+        const double cpu = CpuSeconds() - cpuStart;
+        uint64_t received = 0, taken = 0, refused = 0;
+        std::vector<uint32_t> latency;
+        for (auto& s : streams) {
+            DXL_DestroyDecoder(s->decoder);
+            received += s->received;
+            taken += s->taken;
+            refused += s->refused;
+            latency.insert(latency.end(), s->latencyUs.begin(), s->latencyUs.end());
+        }
+        std::sort(latency.begin(), latency.end());
+        const auto percentile = [&](double p) {
+            return latency.empty() ? 0.0 : latency[static_cast<size_t>(p * (latency.size() - 1))] / 1000.0;
+        };
+        state.counters["frames_received"] = static_cast<double>(received);
+        state.counters["frames_lost"] = static_cast<double>(received - taken + refused);
+        state.counters["latency_median_ms"] = percentile(0.5);
+        state.counters["latency_p99_ms"] = percentile(0.99);
+        state.counters["cpu_s_per_stream_s"] = cpu / (kStreams * seconds);
+    }
+    server.Stop();
+}
+BENCHMARK(BM_SixteenLiveStreams)->Iterations(1)->Unit(benchmark::kSecond);
+
+// ---- Fan-out ---------------------------------------------------------------------
+
+class CountingConsumer : public CPVDataProc {
+  public:
+    void OnData(const char* data, int, uint32_t, uint32_t, uint32_t) override
+    {
+        copies += data != expected;
+        ++frames;
+    }
+    const char* expected = nullptr;
+    uint64_t copies = 0, frames = 0;
+};
+
+void BM_FanOutToEightConsumers(benchmark::State& state)
+{
+    CPVDataRecv stream; // no session: the device model holds no device
+    CountingConsumer consumers[8];
+    static const char frame[4096] = {};
+    for (CountingConsumer& c : consumers) {
+        c.expected = frame;
+        stream.AddConsumer(&c, -1, 0, 1);
+    }
+    uint64_t delivered = 0;
+    g_allocations = 0;
+    g_countAllocations = true;
+    for (auto _ : state) {
+        CPVDataRecv::DataCallback(frame, sizeof(frame), 0x63643100, 0, 0, &stream);
+        ++delivered;
+    }
+    g_countAllocations = false;
+    uint64_t copies = 0;
+    for (CountingConsumer& c : consumers) {
+        copies += c.copies;
+        stream.RemoveConsumer(&c);
+    }
+    state.counters["allocs_per_frame"] = static_cast<double>(g_allocations) / static_cast<double>(delivered);
+    state.counters["copies_per_frame"] = static_cast<double>(copies) / static_cast<double>(delivered);
+}
+BENCHMARK(BM_FanOutToEightConsumers);
+
+} // namespace
+
+BENCHMARK_MAIN();

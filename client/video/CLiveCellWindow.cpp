@@ -1,0 +1,165 @@
+#include "CLiveCellWindow.h"
+
+#include "CVideoDataRecv.h"
+#include "CVideoRecord.h"
+#include "CZuqClientApp.h"
+#include "LangTexts.h"
+#include "WindowMessage.h"
+
+#include <QContextMenuEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QVBoxLayout>
+
+CLiveVideoWnd::CLiveVideoWnd(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("VideoWnd"));
+    setMinimumSize(176, 144);
+}
+
+void CLiveVideoWnd::SetText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    update();
+}
+
+void CLiveVideoWnd::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    if (m_text.isEmpty())
+        return;
+    painter.setPen(QColor(0x00, 0xFF, 0x00));
+    painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, m_text);
+}
+
+CLiveCellWindow::CLiveCellWindow(int pageNumber, int cellIndex, QWidget* parent)
+    : QWidget(parent), m_page(pageNumber), m_cell(cellIndex)
+{
+    setObjectName(QStringLiteral("LiveCellWindow"));
+    setWindowTitle(QString::fromStdString(GetLangText(16046)));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("CellTitle"));
+    m_video = new CLiveVideoWnd(this);
+    layout->addWidget(m_title);
+    layout->addWidget(m_video, 1);
+    m_player.SetCell(this);
+    resize(480, 400);
+}
+
+CLiveCellWindow::~CLiveCellWindow()
+{
+    // The player leaves its stream before anything it posts to goes.
+    m_player.Stop();
+}
+
+int CLiveCellWindow::Play(int deviceId, int channel, bool mainStream)
+{
+    const int opened = m_player.Start(deviceId, channel, mainStream ? 1 : 0);
+    m_player.RefreshTitle();
+    return opened;
+}
+
+QWidget* CLiveCellWindow::GetVideoWindow()
+{
+    return m_video;
+}
+
+void CLiveCellWindow::SetVideoText(const std::string& text)
+{
+    m_video->SetText(QString::fromStdString(text));
+}
+
+void CLiveCellWindow::SetTitle(const std::string& title)
+{
+    m_title->setText(QString::fromStdString(title));
+    if (!title.empty())
+        setWindowTitle(QString::fromStdString(title));
+}
+
+void CLiveCellWindow::SetTitleTip(const std::string& tip)
+{
+    m_title->setToolTip(QString::fromStdString(tip));
+}
+
+bool CLiveCellWindow::event(QEvent* event)
+{
+    if (CWindowMessageEvent* message = AsWindowMessage(event)) {
+        if (message->Message() == CPVPlay::WM_PLAYER_STREAM_FAILED &&
+            reinterpret_cast<CPVPlay*>(message->WParam()) == &m_player) {
+            // The stream failed: the cell stops and says why.
+            m_player.StopLive();
+            SetVideoText(GetLangText(message->LParam() == -9 ? 16003 : 16002));
+            return true;
+        }
+        m_player.OnCellMessage(message);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void CLiveCellWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_player.UpdateWindowSize();
+}
+
+void CLiveCellWindow::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    int position = 0;
+    m_player.AddMenuItems(&menu, &position);
+    if (menu.actions().isEmpty())
+        return;
+    if (QAction* chosen = menu.exec(event->globalPos()))
+        RunCommand(chosen->data().toInt());
+}
+
+void CLiveCellWindow::RunCommand(int id)
+{
+    const int stream = m_player.IsMainStream() ? 0 : 1;
+    switch (id) {
+    case 32818: // close the cell's video
+        m_player.StopLive();
+        SetVideoText(std::string());
+        break;
+    case 32819: // sound on: the device is asked for the stream's audio
+        CVideoDataRecv::GetInstance()->EnableAudio(m_player.GetDeviceId(), m_player.GetChannelNo(), stream);
+        m_player.SoundOn(100);
+        break;
+    case 32870:
+        m_player.SoundOff();
+        break;
+    case 32880:
+        if (CVideoRecord* records = CVideoRecord::GetInstance())
+            records->StartRecord(m_player.GetDeviceId(), m_player.GetChannelNo(), stream);
+        break;
+    case 32882:
+        if (CVideoRecord* records = CVideoRecord::GetInstance())
+            records->StopRecord(m_player.GetDeviceId(), m_player.GetChannelNo(), stream);
+        break;
+    case 32820:
+        TakeSnapshot();
+        break;
+    default:
+        break;
+    }
+}
+
+std::string CLiveCellWindow::TakeSnapshot()
+{
+    const std::string folder = theApp.GetUserDataPath() + "Snapshot/";
+    QDir().mkpath(QString::fromStdString(folder));
+    const std::string name = folder + std::to_string(m_player.GetDeviceId()) + "_" +
+                             std::to_string(m_player.GetChannelNo() + 1) + "_" +
+                             QDateTime::currentDateTime().toString("yyyyMMddhhmmsszzz").toStdString() + ".bmp";
+    return m_player.Capture(name) ? name : std::string();
+}

@@ -1,0 +1,70 @@
+// A window of one live video cell: the title, the video window the
+// decoder draws into, and the live player. Until the split view of the
+// preview pane exists, a double click on a channel of the device tree
+// opens one of these (CLivePreview).
+//
+// A failed stream stops the player and leaves its reason in the empty
+// cell. The context menu carries the live player's items: close, sound,
+// local recording, snapshot.
+//
+// User-interface thread.
+#pragma once
+
+#include "CPVLivrane.h"
+#include "IPVCell.h"
+
+#include <QWidget>
+
+class QLabel;
+
+// The video window: black, with the cell's text centred until a picture
+// covers it.
+class CLiveVideoWnd : public QWidget {
+  public:
+    explicit CLiveVideoWnd(QWidget* parent);
+    void SetText(const QString& text);
+    QString Text() const { return m_text; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QString m_text;
+};
+
+class CLiveCellWindow : public QWidget, public IPVCell {
+  public:
+    CLiveCellWindow(int pageNumber, int cellIndex, QWidget* parent = nullptr);
+    ~CLiveCellWindow() override;
+
+    // Starts the channel; the result of CPVLivrane::Start.
+    int Play(int deviceId, int channel, bool mainStream);
+    CPVLivrane& Player() { return m_player; }
+    QLabel* TitleLabel() const { return m_title; }
+    CLiveVideoWnd* VideoWnd() const { return m_video; }
+    // Runs a menu command of the player's items (ids as the menu has them).
+    void RunCommand(int id);
+    // Writes a snapshot into the per-login "Snapshot" folder; the path, or
+    // "" when it failed.
+    std::string TakeSnapshot();
+
+    // IPVCell
+    QWidget* GetVideoWindow() override;
+    void SetVideoText(const std::string& text) override;
+    void SetTitle(const std::string& title) override;
+    void SetTitleTip(const std::string& tip) override;
+    QObject* GetPostTarget() override { return this; }
+    int GetPageNumber() const override { return m_page; }
+    int GetCellIndex() const override { return m_cell; }
+
+  protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+  private:
+    int m_page, m_cell;
+    QLabel* m_title;
+    CLiveVideoWnd* m_video;
+    CPVLivrane m_player;
+};

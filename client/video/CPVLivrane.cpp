@@ -1,0 +1,214 @@
+#include "CPVLivrane.h"
+
+#include "CAutoLock.h"
+#include "CUIConfig.h"
+#include "CVMgrDevice.h"
+#include "CVideoRecord.h"
+#include "CZuqClientApp.h"
+#include "CodePage.h"
+#include "Dexalon.h"
+#include "IPVCell.h"
+#include "LangTexts.h"
+#include "MessageBoxService.h"
+#include "TickClock.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QMenu>
+
+#include <cstdio>
+
+namespace {
+
+class CWaitCursor {
+  public:
+    CWaitCursor()
+    {
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor), m_set = true;
+    }
+    ~CWaitCursor()
+    {
+        if (m_set)
+            QGuiApplication::restoreOverrideCursor();
+    }
+
+  private:
+    bool m_set = false;
+};
+
+void InsertMenuItem(QMenu* menu, int* position, int id, int textId)
+{
+    const QList<QAction*> actions = menu->actions();
+    auto* action = new QAction(QString::fromStdString(GetLangText(textId)), menu);
+    action->setObjectName(QString::number(id));
+    action->setData(id);
+    menu->insertAction(*position < actions.size() ? actions[*position] : nullptr, action);
+    ++*position;
+}
+
+void InsertSeparator(QMenu* menu, int* position)
+{
+    const QList<QAction*> actions = menu->actions();
+    auto* separator = new QAction(menu);
+    separator->setSeparator(true);
+    menu->insertAction(*position < actions.size() ? actions[*position] : nullptr, separator);
+    ++*position;
+}
+
+} // namespace
+
+CPVLivrane::~CPVLivrane()
+{
+    StopLive();
+}
+
+bool CPVLivrane::PassFlowWarning(int deviceId)
+{
+    if (!theUIConfig.UI_DevTreeControl_GetDamageNetflowMaintain || !theUIConfig.UI_Video_DevOverNetFlow_ShowTip)
+        return true;
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
+    if (!device || !device->IsNetFlowOverLimit())
+        return true;
+    return UiMessageBox(nullptr, QString::fromStdString(GetLangText(80092)), MessageButtons::YesNo) == IDYES;
+}
+
+int CPVLivrane::Start(int deviceId, int channel, int mainStream)
+{
+    if (m_opened && deviceId == m_deviceId && channel == m_channel)
+        return 1;
+    if (!PassFlowWarning(deviceId))
+        return 0;
+    StopLive();
+    SetStream(deviceId, channel, mainStream);
+    CWaitCursor wait;
+    m_opened = Open(deviceId, channel, mainStream ? 0 : 1);
+    SaveCellState();
+    m_startTick = GetTickCount();
+    return m_opened;
+}
+
+int CPVLivrane::Restart()
+{
+    if (!PassFlowWarning(m_deviceId))
+        return 0;
+    CWaitCursor wait;
+    m_opened = Open(m_deviceId, m_channel, StreamOfFlag());
+    m_startTick = GetTickCount();
+    return m_opened;
+}
+
+int CPVLivrane::StopLive()
+{
+    if (!m_opened)
+        return 0;
+    DestroyDecoder();
+    m_opened = 0;
+    m_soundOn = 0;
+    return 1;
+}
+
+int CPVLivrane::Stop()
+{
+    StopLive();
+    return 1;
+}
+
+void CPVLivrane::Forget()
+{
+    m_deviceId = 0;
+    m_channel = 0;
+    SaveCellState();
+    RefreshTitle();
+}
+
+void CPVLivrane::ForgetIfChannel(int deviceId, int channel)
+{
+    if (deviceId == m_deviceId && channel == m_channel)
+        Forget();
+}
+
+void CPVLivrane::RefreshTitle()
+{
+    SetTitleInfo(m_deviceId, m_channel, std::string());
+}
+
+int CPVLivrane::HasDevice()
+{
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    return model && model->FindDevice(m_deviceId) ? 1 : 0;
+}
+
+std::string CPVLivrane::GetCellStatePath()
+{
+    if (!m_cell)
+        return {};
+    char name[64];
+    snprintf(name, sizeof(name), "real_%d_%d", m_cell->GetPageNumber(), m_cell->GetCellIndex() + 1);
+    m_stateFile = theApp.GetUserDataPath() + "Preview/" + name;
+    return m_stateFile;
+}
+
+void CPVLivrane::LoadCellState()
+{
+    if (!m_cell || m_cell->IsEmbeddedPage())
+        return;
+    FILE* file = fopen(GetCellStatePath().c_str(), "rb");
+    if (!file)
+        return;
+    _tagCellChannel state{};
+    const bool whole = fread(&state, 1, sizeof(state), file) == sizeof(state);
+    fclose(file);
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    if (!whole || !model || !model->FindDevice(state.deviceId))
+        return;
+    SetStream(state.deviceId, state.channel, state.mainStream);
+}
+
+void CPVLivrane::SaveCellState()
+{
+    if (!m_cell || m_cell->IsEmbeddedPage())
+        return;
+    const _tagCellChannel state{m_deviceId, m_channel, m_mainStream};
+    FILE* file = fopen(GetCellStatePath().c_str(), "wb");
+    if (!file)
+        return; // a folder that cannot be written is skipped
+    fwrite(&state, 1, sizeof(state), file);
+    fclose(file);
+}
+
+int CPVLivrane::GetChannel(int* deviceId, int* channel)
+{
+    if (deviceId)
+        *deviceId = m_deviceId;
+    if (channel)
+        *channel = m_channel;
+    return 1;
+}
+
+int CPVLivrane::Capture(const std::string& fileName)
+{
+    const std::string ansi = Utf8ToAnsi(fileName, 259);
+    CAutoLock lock(&m_decoderLock);
+    return m_decoder && DXL_CapturePicture(m_decoder, ansi.c_str()) == 0 ? 1 : 0;
+}
+
+void CPVLivrane::AddMenuItems(QMenu* menu, int* position)
+{
+    if (!m_opened || !menu || !position)
+        return;
+    if (!m_cell || !m_cell->IsTreePolling())
+        InsertMenuItem(menu, position, 32818, 33105); // close the cell's video
+    AddSoundMenuItem(menu, position);
+    // Broadcast, talk-back and listening come with the voice sessions.
+    CVideoRecord* records = CVideoRecord::GetInstance();
+    const bool recording = records && records->IsRecording(m_deviceId, m_channel, StreamOfFlag());
+    if (recording)
+        InsertMenuItem(menu, position, 32882, 16069);
+    else
+        InsertMenuItem(menu, position, 32880, 16068);
+    InsertSeparator(menu, position);
+    InsertMenuItem(menu, position, 32820, 16045); // snapshot
+    InsertSeparator(menu, position);
+}

@@ -1,0 +1,115 @@
+// Shared set-up of the live-video tests: a data folder of its own, the
+// English texts, devices in the model, and a cell that records what its
+// player posts.
+#pragma once
+
+#include "AppFolders.h"
+#include "CPVDataProc.h"
+#include "CVMgrDevice.h"
+#include "CVideoDataRecv.h"
+#include "CZuqClientApp.h"
+#include "IPVCell.h"
+#include "TestRecords.h"
+#include "WindowMessage.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+class RecordingConsumer : public CPVDataProc {
+  public:
+    void OnStatus(int status) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_statuses.push_back(status);
+    }
+    void OnData(const char* data, int, uint32_t, uint32_t, uint32_t) override
+    {
+        ++frames;
+        lastData = data;
+    }
+    std::vector<int> Statuses()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_statuses;
+    }
+    std::atomic<int> frames{0};
+    std::atomic<const char*> lastData{nullptr};
+
+  private:
+    std::mutex m_mutex;
+    std::vector<int> m_statuses;
+};
+
+// The messages a cell got.
+class MessageSink : public QObject {
+  public:
+    bool event(QEvent* event) override
+    {
+        if (CWindowMessageEvent* m = AsWindowMessage(event)) {
+            messages.push_back({m->Message(), m->LParam()});
+            return true;
+        }
+        return QObject::event(event);
+    }
+    std::vector<std::pair<UINT, LPARAM>> messages;
+};
+
+class FakeCell : public IPVCell {
+  public:
+    FakeCell(int page, int cell) : m_page(page), m_cell(cell) {}
+    QWidget* GetVideoWindow() override { return &window; }
+    void SetVideoText(const std::string& text) override { videoText = text; }
+    void SetTitle(const std::string& t) override { title = t; }
+    void SetTitleTip(const std::string& t) override { tip = t; }
+    QObject* GetPostTarget() override { return &sink; }
+    int GetPageNumber() const override { return m_page; }
+    int GetCellIndex() const override { return m_cell; }
+    bool IsEmbeddedPage() const override { return embedded; }
+
+    QWidget window;
+    MessageSink sink;
+    std::string videoText, title, tip;
+    bool embedded = false;
+
+  private:
+    int m_page, m_cell;
+};
+
+class VideoTestBase : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_data.isValid());
+        setenv("XDG_DATA_HOME", m_data.path().toUtf8().constData(), 1);
+        ASSERT_TRUE(theApp.InitDataFolder());
+        ASSERT_TRUE(theApp.EnterUserDataFolder("tester", "127.0.0.1"));
+        QDir().mkpath(QString::fromStdString(theApp.GetUserDataPath() + "Preview"));
+        theApp.LoadLanguage(GetProgramFolder() + "Language/english/");
+        CVMgrDevice* model = CVMgrDevice::GetInstance();
+        model->ClearAll();
+        model->AddDevice(MakeDevice(1, "Bus 1", "20001", -1, 1, 4));
+        model->AddDevice(MakeDevice(2, "Bus 2", "20002", -1, 1, 4));
+        model->AddDevice(MakeDevice(7, "Bus 7", "20007", -1, 1, 4));
+    }
+    void TearDown() override
+    {
+        CVideoDataRecv::ReleaseInstance();
+        CVMgrDevice::GetInstance()->ClearAll();
+    }
+    static void Pump()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+    }
+
+    QTemporaryDir m_data;
+};

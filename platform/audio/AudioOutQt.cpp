@@ -1,0 +1,122 @@
+#include "AudioOutQt.h"
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QCoreApplication>
+#include <QMediaDevices>
+
+#include <algorithm>
+#include <cstring>
+
+CAudioRingDevice::CAudioRingDevice(size_t capacitySamples) : m_ring(capacitySamples) {}
+
+size_t CAudioRingDevice::Put(const int16_t* samples, size_t count)
+{
+    std::lock_guard lock(m_mutex);
+    const size_t n = std::min(count, m_ring.size() - m_count);
+    for (size_t i = 0; i < n; ++i)
+        m_ring[(m_read + m_count + i) % m_ring.size()] = samples[i];
+    m_count += n;
+    return n;
+}
+
+qint64 CAudioRingDevice::bytesAvailable() const
+{
+    return 1 << 20; // never at an end: silence fills the gaps
+}
+
+qint64 CAudioRingDevice::readData(char* data, qint64 maxSize)
+{
+    const size_t want = static_cast<size_t>(maxSize) / 2;
+    auto* out = reinterpret_cast<int16_t*>(data);
+    const int volume = m_volume;
+    std::lock_guard lock(m_mutex);
+    const size_t n = std::min(want, m_count);
+    for (size_t i = 0; i < n; ++i)
+        out[i] = static_cast<int16_t>(m_ring[(m_read + i) % m_ring.size()] * volume / 100);
+    m_read = (m_read + n) % m_ring.size();
+    m_count -= n;
+    std::memset(out + n, 0, (want - n) * 2);
+    return static_cast<qint64>(want * 2);
+}
+
+AudioOutQt::~AudioOutQt()
+{
+    Close();
+}
+
+bool AudioOutQt::HasOutputDevice()
+{
+    return QCoreApplication::instance() && !QMediaDevices::defaultAudioOutput().isNull();
+}
+
+bool AudioOutQt::Open(int sampleRate, int channels)
+{
+    Close();
+    if (!HasOutputDevice() || sampleRate <= 0 || channels <= 0)
+        return false;
+    m_written = 0;
+    m_dropped = 0;
+    m_context = new QObject();
+    m_context->moveToThread(&m_thread);
+    m_thread.start();
+    bool started = false;
+    QMetaObject::invokeMethod(
+        m_context,
+        [&] {
+            QAudioFormat format;
+            format.setSampleRate(sampleRate);
+            format.setChannelCount(channels);
+            format.setSampleFormat(QAudioFormat::Int16);
+            m_ring = new CAudioRingDevice(static_cast<size_t>(sampleRate * channels));
+            m_ring->SetVolume(m_volume);
+            m_ring->open(QIODevice::ReadOnly);
+            m_sink = new QAudioSink(QMediaDevices::defaultAudioOutput(), format);
+            m_sink->setBufferSize(sampleRate * channels * 2 / 5); // 200 ms
+            m_sink->start(m_ring);
+            started = m_sink->error() == QAudio::NoError;
+        },
+        Qt::BlockingQueuedConnection);
+    if (!started)
+        Close();
+    return started;
+}
+
+void AudioOutQt::Close()
+{
+    if (!m_context)
+        return;
+    QMetaObject::invokeMethod(
+        m_context,
+        [this] {
+            if (m_sink)
+                m_sink->stop();
+            delete m_sink;
+            m_sink = nullptr;
+            delete m_ring;
+            m_ring = nullptr;
+        },
+        Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+    delete m_context;
+    m_context = nullptr;
+}
+
+size_t AudioOutQt::Write(const int16_t* samples, size_t count)
+{
+    if (!samples || !m_ring)
+        return 0;
+    const size_t n = m_ring->Put(samples, count);
+    m_written += n;
+    m_dropped += count - n;
+    return n;
+}
+
+void AudioOutQt::SetVolume(int percent)
+{
+    m_volume = std::clamp(percent, 0, 100);
+    if (m_ring)
+        m_ring->SetVolume(m_volume);
+}

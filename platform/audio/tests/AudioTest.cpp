@@ -1,0 +1,128 @@
+// The voice codecs and the silent audio backend.
+#include "AudioOut.h"
+#include "AudioOutQt.h"
+#include "VoiceCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+std::vector<int16_t> Tone(size_t samples)
+{
+    std::vector<int16_t> pcm(samples);
+    for (size_t i = 0; i < samples; ++i)
+        pcm[i] = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440 * static_cast<double>(i) / 8000));
+    return pcm;
+}
+
+// Signal-to-noise ratio in dB of decoded against the original.
+double Snr(const std::vector<int16_t>& original, const std::vector<int16_t>& decoded)
+{
+    double signal = 0, noise = 0;
+    for (size_t i = 0; i < original.size(); ++i) {
+        signal += double(original[i]) * original[i];
+        noise += (double(original[i]) - decoded[i]) * (double(original[i]) - decoded[i]);
+    }
+    return 10 * std::log10(signal / std::max(noise, 1.0));
+}
+
+} // namespace
+
+TEST(VoiceCodec, BothCodecsRoundTripBlockByBlock)
+{
+    struct Case {
+        VoiceCodec codec;
+        size_t blockBytes;
+        double minSnr;
+    } cases[] = {{VoiceCodec::G726_40, 4 + 200, 20.0}, {VoiceCodec::ImaAdpcm, 4 + 164, 15.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.codec));
+        const std::vector<int16_t> pcm = Tone(320 * 4);
+        CVoiceEncoder encoder(c.codec);
+        std::vector<uint8_t> frame;
+        for (int b = 0; b < 4; ++b)
+            ASSERT_TRUE(encoder.EncodeBlock(pcm.data() + b * 320, 320, &frame));
+        ASSERT_EQ(frame.size(), 4 * c.blockBytes);
+        EXPECT_EQ(frame[0], 0x00);
+        EXPECT_EQ(frame[1], 0x01);
+        EXPECT_EQ(frame[2], (c.blockBytes - 4) / 2);
+        EXPECT_EQ(frame[3], static_cast<uint8_t>(c.codec));
+        CVoiceDecoder decoder;
+        std::vector<int16_t> out;
+        EXPECT_EQ(decoder.DecodeFrame(frame.data(), frame.size(), &out), 320u * 4);
+        EXPECT_GT(Snr(pcm, out), c.minSnr);
+    }
+}
+
+TEST(VoiceCodec, MalformedBlocksEndTheFrame)
+{
+    CVoiceEncoder encoder(VoiceCodec::G726_40);
+    const std::vector<int16_t> pcm = Tone(320);
+    std::vector<uint8_t> good;
+    ASSERT_TRUE(encoder.EncodeBlock(pcm.data(), 320, &good));
+    struct Case {
+        const char* name;
+        size_t byteIndex;
+        uint8_t value;
+    } cases[] = {{"wrong first byte", 0, 0x01},
+                 {"wrong second byte", 1, 0x00},
+                 {"size zero", 2, 0},
+                 {"size above 127", 2, 0x80},
+                 {"unknown codec", 3, 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> frame = good;
+        frame.insert(frame.end(), good.begin(), good.end());
+        frame[good.size() + c.byteIndex] = c.value; // the second block is spoiled
+        CVoiceDecoder decoder;
+        std::vector<int16_t> out;
+        EXPECT_EQ(decoder.DecodeFrame(frame.data(), frame.size(), &out), 320u) << "the first block only";
+    }
+    CVoiceDecoder decoder;
+    std::vector<int16_t> out;
+    EXPECT_EQ(decoder.DecodeFrame(good.data(), good.size() - 1, &out), 0u) << "data past the frame's end";
+    EXPECT_EQ(decoder.DecodeFrame(nullptr, 10, &out), 0u);
+    std::vector<uint8_t> block;
+    EXPECT_FALSE(encoder.EncodeBlock(pcm.data(), 7, &block)) << "G.726 takes whole groups of 8 samples";
+    EXPECT_FALSE(encoder.EncodeBlock(pcm.data(), 416, &block)) << "more than 127 words";
+    EXPECT_TRUE(block.empty());
+}
+
+TEST(AudioOut, TheSilentBackendTakesEverything)
+{
+    SetDefaultAudioBackend(AudioBackend::Null);
+    std::unique_ptr<IAudioOut> out = CreateAudioOut();
+    EXPECT_STREQ(out->BackendName(), "null");
+    ASSERT_TRUE(out->Open(8000, 1));
+    const std::vector<int16_t> pcm = Tone(800);
+    EXPECT_EQ(out->Write(pcm.data(), pcm.size()), 800u);
+    EXPECT_EQ(out->Written(), 800u);
+    out->SetVolume(250);
+    EXPECT_EQ(out->Volume(), 100);
+    out->SetVolume(-3);
+    EXPECT_EQ(out->Volume(), 0);
+    out->Close();
+    SetDefaultAudioBackend(AudioBackend::Auto);
+    EXPECT_STREQ(CreateAudioOut()->BackendName(), "null") << "no application object: silent";
+}
+
+TEST(AudioOut, TheQtRingPlaysSilenceWhenEmptyAndScalesByVolume)
+{
+    CAudioRingDevice ring(8);
+    ring.open(QIODevice::ReadOnly);
+    const int16_t samples[10] = {100, 200, 300, 400, 500, 600, 700, 800, 900, 1000};
+    EXPECT_EQ(ring.Put(samples, 10), 8u) << "a full ring drops the rest";
+    ring.SetVolume(50);
+    int16_t out[12] = {};
+    EXPECT_EQ(ring.read(reinterpret_cast<char*>(out), sizeof(out)), static_cast<qint64>(sizeof(out)));
+    EXPECT_EQ(out[0], 50);
+    EXPECT_EQ(out[7], 400);
+    EXPECT_EQ(out[8], 0) << "silence after the queued samples";
+    EXPECT_EQ(ring.Put(samples, 3), 3u) << "room again";
+
+    AudioOutQt qt;
+    EXPECT_FALSE(qt.Open(8000, 1)) << "no application object, no device";
+    EXPECT_EQ(qt.Write(samples, 10), 0u);
+}

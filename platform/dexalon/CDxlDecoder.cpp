@@ -1,0 +1,455 @@
+#include "CDxlDecoder.h"
+
+#include "AudioOut.h"
+#include "BmpFile.h"
+#include "CodePage.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include <QPainter>
+#include <QThread>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+constexpr int kMaxFramesQueued = 4000;
+constexpr int kIdleWaitMs = 50;
+constexpr int kStepWaitMs = 20;
+// A time stamp this far from the pacing base starts a new base.
+constexpr uint64_t kPaceJumpUs = 5'000'000;
+
+uint64_t NowUs()
+{
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// Milliseconds of the local day of a time stamp in microseconds since 1970.
+uint32_t MsOfDay(uint64_t timeUs)
+{
+    const time_t seconds = static_cast<time_t>(timeUs / 1000000);
+    tm local{};
+    localtime_r(&seconds, &local);
+    return static_cast<uint32_t>(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 +
+                                 static_cast<int>(timeUs / 1000 % 1000));
+}
+
+} // namespace
+
+CDxlDecoder::CDxlDecoder() = default;
+
+CDxlDecoder::~CDxlDecoder()
+{
+    m_thread.SetStopEvent();
+    Wake();
+    m_thread.StopThread(INFINITE);
+    SoundOff();
+    SetWindow(nullptr);
+    sws_freeContext(m_sws);
+    av_packet_free(&m_packet);
+    av_frame_free(&m_frame);
+    avcodec_free_context(&m_codec);
+}
+
+bool CDxlDecoder::Init()
+{
+    const AVCodec* h264 = avcodec_find_decoder(AV_CODEC_ID_H264);
+    if (!h264)
+        return false;
+    m_codec = avcodec_alloc_context3(h264);
+    m_frame = av_frame_alloc();
+    m_packet = av_packet_alloc();
+    if (!m_codec || !m_frame || !m_packet)
+        return false;
+    // One thread and no frame reordering delay: a picture leaves the
+    // decoder with the frame that made it.
+    m_codec->thread_count = 1;
+    m_codec->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    return avcodec_open2(m_codec, h264, nullptr) == 0;
+}
+
+int CDxlDecoder::OpenStream(int bufferBytes)
+{
+    if (m_opened || bufferBytes < 65536 || bufferBytes > 64 * 1024 * 1024)
+        return -1;
+    if (!m_input.Create(kMaxFramesQueued, bufferBytes))
+        return -1;
+    // Room for the largest frame the ring can hold, and libavcodec's padding.
+    m_scratch.assign(static_cast<size_t>(bufferBytes) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    m_opened = m_thread.StartThread([this] { return Run(); });
+    return m_opened ? 0 : -1;
+}
+
+int CDxlDecoder::SetWindow(QWidget* window)
+{
+    if (m_surface) {
+        CDxlSurface* old = m_surface;
+        if (old->thread() == QThread::currentThread())
+            delete old;
+        else
+            old->deleteLater();
+    }
+    m_surface = nullptr;
+    if (!window)
+        return 0;
+    auto* surface = new CDxlSurface(window, m_view);
+    {
+        std::lock_guard lock(m_view->mutex);
+        m_view->surface = surface;
+        if (!m_view->picture.isNull())
+            surface->PostPicture();
+    }
+    m_surface = surface;
+    return 0;
+}
+
+void CDxlDecoder::SetDrawCallback(void* user, DXL_DrawCallback callback)
+{
+    std::lock_guard lock(m_callbackLock);
+    m_drawUser = user;
+    m_draw = callback;
+}
+
+void CDxlDecoder::SetUserDataCallback(void* user, DXL_UserDataCallback callback)
+{
+    std::lock_guard lock(m_callbackLock);
+    m_userDataUser = user;
+    m_userData = callback;
+}
+
+void CDxlDecoder::Wake()
+{
+    {
+        std::lock_guard lock(m_wakeMutex);
+        m_wakePending = true;
+    }
+    m_wakeCv.notify_one();
+}
+
+int CDxlDecoder::InputFrame(const void* data, int length, int type, uint32_t timeLow, uint32_t timeHigh)
+{
+    if (!m_opened || length < 0 || (length > 0 && !data))
+        return -1;
+    const _tagFrameHead head{static_cast<uint32_t>(type), length, uint64_t{timeHigh} << 32 | timeLow};
+    if (!m_input.PutFrame(&head, data)) {
+        ++m_framesRefused;
+        return -3;
+    }
+    ++m_framesIn;
+    Wake();
+    return 0;
+}
+
+int CDxlDecoder::ResetBuffer()
+{
+    m_input.Reset();
+    m_resetPending = true;
+    Wake();
+    return 0;
+}
+
+int CDxlDecoder::SetPlayMode(int mode)
+{
+    if (mode != DXL_PLAY_PLAYBACK && mode != DXL_PLAY_REALTIME && mode != DXL_PLAY_FLUENT)
+        return -1;
+    m_mode = mode;
+    Wake();
+    return 0;
+}
+
+int CDxlDecoder::SetDelayRange(int minMs, int maxMs)
+{
+    if (minMs < 0 || maxMs < minMs)
+        return -1;
+    m_delayMinMs = minMs;
+    m_delayMaxMs = maxMs;
+    return 0;
+}
+
+int CDxlDecoder::SetSpeed(int step)
+{
+    if (step < -4 || step > 4)
+        return -1;
+    m_speedStep = step;
+    return 0;
+}
+
+void CDxlDecoder::SoundOn()
+{
+    std::lock_guard lock(m_audioLock);
+    if (m_audio)
+        return;
+    m_audio = CreateAudioOut();
+    if (!m_audio->Open(kVoiceSampleRate, 1)) {
+        m_audio = CreateAudioOut(::AudioBackend::Null); // no device after all: stay silent
+        m_audio->Open(kVoiceSampleRate, 1);
+    }
+    m_audio->SetVolume(m_volume);
+}
+
+void CDxlDecoder::SoundOff()
+{
+    std::unique_ptr<IAudioOut> audio;
+    {
+        std::lock_guard lock(m_audioLock);
+        audio.swap(m_audio);
+    }
+    if (audio)
+        audio->Close();
+}
+
+void CDxlDecoder::SetVolume(int volume)
+{
+    std::lock_guard lock(m_audioLock);
+    m_volume = std::clamp(volume, 0, 100);
+    if (m_audio)
+        m_audio->SetVolume(m_volume);
+}
+
+const char* CDxlDecoder::AudioBackend()
+{
+    std::lock_guard lock(m_audioLock);
+    return m_audio ? m_audio->BackendName() : "";
+}
+
+void CDxlDecoder::UpdateWindowSize()
+{
+    if (m_surface)
+        m_surface->FitWindow();
+}
+
+void CDxlDecoder::Refresh()
+{
+    if (m_surface)
+        m_surface->update();
+}
+
+int CDxlDecoder::Capture(const char* fileName)
+{
+    if (!fileName || !*fileName)
+        return -1;
+    QImage picture;
+    {
+        std::lock_guard lock(m_pictureLock);
+        picture = m_clean.copy();
+    }
+    return WriteBmp24(picture, AnsiToUtf8(fileName)) ? 0 : -1;
+}
+
+DxlStats CDxlDecoder::Stats() const
+{
+    DxlStats s;
+    s.framesIn = m_framesIn;
+    s.framesRefused = m_framesRefused;
+    s.videoFrames = m_videoFrames;
+    s.pictures = m_pictures;
+    s.decodeErrors = m_decodeErrors;
+    s.audioSamples = m_audioSamples;
+    s.waits = m_waits;
+    return s;
+}
+
+QImage CDxlDecoder::Picture()
+{
+    std::lock_guard lock(m_pictureLock);
+    return m_clean.copy();
+}
+
+// ---- The decoder thread ------------------------------------------------------
+
+uint32_t CDxlDecoder::Run()
+{
+    _tagFrameHead head;
+    while (!m_thread.WaitStopEvent(0)) {
+        if (m_resetPending.exchange(false))
+            ApplyReset();
+        int waitMs = 0;
+        if (TakeDueFrame(&head, &waitMs)) {
+            Process(head);
+            continue;
+        }
+        ++m_waits;
+        std::unique_lock lock(m_wakeMutex);
+        m_wakeCv.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return m_wakePending; });
+        m_wakePending = false;
+    }
+    return 0;
+}
+
+void CDxlDecoder::ApplyReset()
+{
+    avcodec_flush_buffers(m_codec);
+    m_waitKey = true;
+    m_buffering = true;
+    m_paceValid = false;
+}
+
+bool CDxlDecoder::TakeDueFrame(_tagFrameHead* head, int* waitMs)
+{
+    uint32_t type = 0;
+    uint64_t ts = 0;
+    if (!m_input.PeekFrameInfo(&type, &ts)) {
+        m_buffering = true;
+        *waitMs = kIdleWaitMs;
+        return false;
+    }
+    const int mode = m_mode;
+    if (mode == DXL_PLAY_PLAYBACK && m_paused) {
+        *waitMs = kStepWaitMs;
+        return false;
+    }
+    if (mode != DXL_PLAY_REALTIME) {
+        double rate = 1.0;
+        if (mode == DXL_PLAY_FLUENT) {
+            uint32_t bufferedMs = 0;
+            m_input.GetBufferedTime(&bufferedMs);
+            if (m_buffering && bufferedMs < static_cast<uint32_t>(m_delayMinMs)) {
+                *waitMs = kStepWaitMs;
+                return false;
+            }
+            if (m_buffering)
+                m_paceValid = false;
+            m_buffering = false;
+            // Above the window: drain the surplus at 4/3 speed.
+            rate = bufferedMs >= static_cast<uint32_t>(m_delayMaxMs) && m_delayMaxMs > 0 ? 4.0 / 3.0 : 1.0;
+        } else {
+            rate = std::ldexp(1.0, m_speedStep);
+        }
+        const uint64_t now = NowUs();
+        // A new base at the start, on a change of rate, and when the stamps
+        // jump back or far ahead of the clock (a new recording, a seek).
+        if (!m_paceValid || rate != m_paceRate || ts < m_paceBaseTs ||
+            static_cast<double>(ts - m_paceBaseTs) > static_cast<double>(now - m_paceBaseUs) * rate + kPaceJumpUs) {
+            m_paceValid = true;
+            m_paceRate = rate;
+            m_paceBaseTs = ts;
+            m_paceBaseUs = now;
+        }
+        const uint64_t due = m_paceBaseUs + static_cast<uint64_t>(static_cast<double>(ts - m_paceBaseTs) / rate);
+        if (due > now) {
+            *waitMs = static_cast<int>(std::min<uint64_t>((due - now + 999) / 1000, kStepWaitMs));
+            return false;
+        }
+    }
+    if (!m_input.GetFrame(head, m_scratch.data(),
+                          static_cast<int32_t>(m_scratch.size() - AV_INPUT_BUFFER_PADDING_SIZE)))
+        return false;
+    memset(m_scratch.data() + head->length, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+    return true;
+}
+
+void CDxlDecoder::Process(const _tagFrameHead& head)
+{
+    if (head.length == 0) {
+        m_playTimeMs = DXL_NO_PLAY_TIME; // the end marker
+        return;
+    }
+    switch (head.kind) {
+    case DXL_FRAME_VIDEO_KEY:
+    case DXL_FRAME_VIDEO:
+        DecodeVideo(head);
+        break;
+    case DXL_FRAME_AUDIO:
+        PlayAudio(head);
+        break;
+    case DXL_FRAME_USER: {
+        std::lock_guard lock(m_callbackLock);
+        if (m_userData)
+            m_userData(m_scratch.data(), head.length, head.kind, static_cast<uint32_t>(head.timeStamp),
+                       static_cast<uint32_t>(head.timeStamp >> 32), m_userDataUser);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CDxlDecoder::DecodeVideo(const _tagFrameHead& head)
+{
+    if (m_waitKey && head.kind != DXL_FRAME_VIDEO_KEY)
+        return; // nothing to decode against before a key frame
+    m_waitKey = false;
+    ++m_videoFrames;
+    m_packet->data = m_scratch.data();
+    m_packet->size = head.length;
+    m_packet->pts = static_cast<int64_t>(head.timeStamp);
+    if (avcodec_send_packet(m_codec, m_packet) < 0) {
+        ++m_decodeErrors;
+        return;
+    }
+    while (avcodec_receive_frame(m_codec, m_frame) == 0) {
+        if (m_frame->decode_error_flags)
+            ++m_decodeErrors;
+        ShowPicture(m_frame, head.timeStamp);
+        av_frame_unref(m_frame);
+    }
+    m_playTimeMs = MsOfDay(head.timeStamp);
+}
+
+void CDxlDecoder::ShowPicture(const AVFrame* frame, uint64_t timeUs)
+{
+    const int width = frame->width, height = frame->height;
+    if (width <= 0 || height <= 0)
+        return;
+    QImage shown;
+    {
+        std::lock_guard lock(m_pictureLock);
+        // The next of three pictures: by the time it comes round again the
+        // window and the capture hold later ones, so writing it neither
+        // copies nor allocates.
+        m_nextBuffer = (m_nextBuffer + 1) % kPictureBuffers;
+        QImage& buffer = m_buffers[m_nextBuffer];
+        if (buffer.width() != width || buffer.height() != height)
+            buffer = QImage(width, height, QImage::Format_RGB32);
+        m_sws = sws_getCachedContext(m_sws, width, height, static_cast<AVPixelFormat>(frame->format), width, height,
+                                     AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!m_sws || buffer.isNull())
+            return;
+        uint8_t* dst[4] = {buffer.bits(), nullptr, nullptr, nullptr};
+        int dstStride[4] = {static_cast<int>(buffer.bytesPerLine()), 0, 0, 0};
+        sws_scale(m_sws, frame->data, frame->linesize, 0, height, dst, dstStride);
+        m_clean = buffer;
+        shown = buffer;
+    }
+    const uint64_t number = ++m_pictures;
+    {
+        std::lock_guard lock(m_callbackLock);
+        if (m_draw) {
+            shown = shown.copy(); // the drawing goes over the shown copy only
+            QPainter painter(&shown);
+            m_draw(&painter, width, height, static_cast<uint32_t>(timeUs), static_cast<uint32_t>(timeUs >> 32),
+                   static_cast<uint32_t>(number), 0, m_drawUser);
+        }
+    }
+    Deliver(shown);
+}
+
+void CDxlDecoder::Deliver(const QImage& picture)
+{
+    std::lock_guard lock(m_view->mutex);
+    m_view->picture = picture;
+    if (m_view->surface)
+        m_view->surface->PostPicture();
+}
+
+void CDxlDecoder::PlayAudio(const _tagFrameHead& head)
+{
+    std::lock_guard lock(m_audioLock);
+    if (!m_audio)
+        return;
+    m_pcm.clear();
+    const size_t samples = m_voice.DecodeFrame(m_scratch.data(), static_cast<size_t>(head.length), &m_pcm);
+    if (samples) {
+        m_audio->Write(m_pcm.data(), samples);
+        m_audioSamples += samples;
+    }
+}

@@ -1,0 +1,140 @@
+// One decoder of the decoder front end (Dexalon.h has the contract).
+//
+// Frames are copied into the input ring (CFrameBuf, frame type in the
+// kind field) by the feeding thread; the decoder's thread takes them when
+// they are due by the play mode, decodes video with libavcodec, converts
+// each picture to 32-bit RGB with libswscale, runs the draw callback over
+// a copy of it and hands it to the window's surface; voice frames are
+// decoded and written to the audio output while the sound is on.
+#pragma once
+
+#include "CBaseThread.h"
+#include "CDxlSurface.h"
+#include "CFrameBuf.h"
+#include "Dexalon.h"
+#include "DexalonStats.h"
+#include "VoiceCodec.h"
+
+#include <QImage>
+#include <QPointer>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+struct SwsContext;
+class IAudioOut;
+
+class CDxlDecoder {
+  public:
+    CDxlDecoder();
+    ~CDxlDecoder();
+    CDxlDecoder(const CDxlDecoder&) = delete;
+    CDxlDecoder& operator=(const CDxlDecoder&) = delete;
+
+    // False when libavcodec has no H.264 decoder.
+    bool Init();
+    int OpenStream(int bufferBytes);
+    int SetWindow(QWidget* window);
+    void SetDrawCallback(void* user, DXL_DrawCallback callback);
+    void SetUserDataCallback(void* user, DXL_UserDataCallback callback);
+    int InputFrame(const void* data, int length, int type, uint32_t timeLow, uint32_t timeHigh);
+    int ResetBuffer();
+    int SetPlayMode(int mode);
+    int SetDelayRange(int minMs, int maxMs);
+    void Pause(bool pause)
+    {
+        m_paused = pause;
+        Wake();
+    }
+    int SetSpeed(int step);
+    uint32_t PlayTime() const { return m_playTimeMs; }
+    void SetPlayTime(uint32_t ms) { m_playTimeMs = ms; }
+    void SoundOn();
+    void SoundOff();
+    void SetVolume(int volume);
+    void UpdateWindowSize();
+    void Refresh();
+    int Capture(const char* fileName);
+    DxlStats Stats() const;
+    QImage Picture();
+    const char* AudioBackend();
+
+  private:
+    uint32_t Run();
+    void Wake();
+    // The next frame when it is due by the play mode (into m_scratch);
+    // else false with how long to wait.
+    bool TakeDueFrame(_tagFrameHead* head, int* waitMs);
+    void Process(const _tagFrameHead& head);
+    void DecodeVideo(const _tagFrameHead& head);
+    void ShowPicture(const AVFrame* frame, uint64_t timeUs);
+    void PlayAudio(const _tagFrameHead& head);
+    void Deliver(const QImage& picture);
+    void ApplyReset();
+
+    // Input, written by the feeder, read by the decoder thread.
+    CFrameBuf m_input;
+    std::atomic<bool> m_opened{false};
+    std::mutex m_wakeMutex;
+    std::condition_variable m_wakeCv;
+    bool m_wakePending = false; // guarded by m_wakeMutex
+    std::atomic<bool> m_resetPending{false};
+
+    // Settings, any thread.
+    std::atomic<int> m_mode{DXL_PLAY_REALTIME};
+    std::atomic<int> m_delayMinMs{0}, m_delayMaxMs{0};
+    std::atomic<bool> m_paused{false};
+    std::atomic<int> m_speedStep{0};
+    std::atomic<uint32_t> m_playTimeMs{DXL_NO_PLAY_TIME};
+
+    // Callbacks, guarded by m_callbackLock (held while one runs).
+    std::recursive_mutex m_callbackLock;
+    void* m_drawUser = nullptr;
+    DXL_DrawCallback m_draw = nullptr;
+    void* m_userDataUser = nullptr;
+    DXL_UserDataCallback m_userData = nullptr;
+
+    // Sound, guarded by m_audioLock.
+    std::mutex m_audioLock;
+    std::unique_ptr<IAudioOut> m_audio;
+    int m_volume = 100;
+
+    // Decoder thread only.
+    AVCodecContext* m_codec = nullptr;
+    AVFrame* m_frame = nullptr;
+    AVPacket* m_packet = nullptr;
+    SwsContext* m_sws = nullptr;
+    std::vector<uint8_t> m_scratch;
+    bool m_waitKey = true;
+    bool m_buffering = true;
+    bool m_paceValid = false;
+    uint64_t m_paceBaseTs = 0, m_paceBaseUs = 0, m_lastTs = 0;
+    double m_paceRate = 1.0;
+    CVoiceDecoder m_voice;
+    std::vector<int16_t> m_pcm;
+
+    // The last decoded picture, written by the decoder thread, read by
+    // capture; guarded by m_pictureLock.
+    std::mutex m_pictureLock;
+    QImage m_clean;
+    // The two pictures the decoder converts into, in turn (decoder thread,
+    // under m_pictureLock).
+    static constexpr int kPictureBuffers = 2;
+    QImage m_buffers[kPictureBuffers];
+    int m_nextBuffer = 0;
+
+    // The window's surface (user-interface thread) and the view it shares.
+    std::shared_ptr<CDxlView> m_view = std::make_shared<CDxlView>();
+    QPointer<CDxlSurface> m_surface;
+
+    std::atomic<uint64_t> m_framesIn{0}, m_framesRefused{0}, m_videoFrames{0}, m_pictures{0}, m_decodeErrors{0},
+        m_audioSamples{0}, m_waits{0};
+
+    CBaseThread m_thread;
+};

@@ -1,0 +1,43 @@
+// The child widget a decoder shows its pictures in: it fills the window it
+// was given and paints the last picture scaled to fit; hidden until the
+// first picture, so the window's own painting shows until then. Mouse
+// input passes through to the window.
+//
+// The decoder thread hands pictures over through CDxlView, which the
+// surface and the decoder share; the surface clears its pointer there in
+// its destructor, so a late picture never reaches a freed widget.
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <mutex>
+
+class CDxlSurface;
+
+struct CDxlView {
+    std::mutex mutex;               // guards both fields
+    QImage picture;                 // the picture to paint
+    CDxlSurface* surface = nullptr; // null once the surface is gone
+};
+
+class CDxlSurface : public QWidget {
+  public:
+    CDxlSurface(QWidget* window, std::shared_ptr<CDxlView> view);
+    ~CDxlSurface() override;
+
+    // Decoder thread: a new picture is in the view (the call posts; the
+    // caller holds the view's mutex).
+    void PostPicture();
+    // User-interface thread: follow the window's size.
+    void FitWindow();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    std::shared_ptr<CDxlView> m_view;
+};

@@ -1,0 +1,233 @@
+#include "CLiveSession.h"
+
+#include "CommonHelpers.h"
+#include "PacketHeader.h"
+#include "TickClock.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// A non-blocking connect whose wait also ends on the wake pipe, so a stop
+// never waits for a slow peer.
+SOCKET ConnectWake(const std::string& host, int port, int wakeFd, DWORD ms)
+{
+    sockaddr_in address;
+    if (!MakeAddress(host.c_str(), port, &address))
+        return INVALID_SOCKET;
+    const SOCKET s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (s < 0)
+        return INVALID_SOCKET;
+    int rc = connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+    if (rc != 0 && errno == EINPROGRESS && WaitSocketOrWake(s, true, wakeFd, ms) == WaitResult::Ready) {
+        int error = 0;
+        socklen_t len = sizeof(error);
+        getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &len);
+        rc = error == 0 ? 0 : -1;
+    }
+    if (rc != 0) {
+        close(s);
+        return INVALID_SOCKET;
+    }
+    SetRecvBufferSize(s, 1 << 20);
+    return s;
+}
+
+bool SendPacket(SOCKET socket, const std::vector<uint8_t>& bytes, int wakeFd)
+{
+    return SendAll(socket, bytes.data(), bytes.size(), 5000, wakeFd) == static_cast<int>(bytes.size());
+}
+
+} // namespace
+
+CLiveSession::CLiveSession(const char* idNo, int channel, int stream, int mode, int reserved)
+    : m_request{idNo ? std::string(idNo, strnlen(idNo, 31)) : std::string(), static_cast<uint32_t>(channel),
+                static_cast<uint32_t>(stream), static_cast<uint32_t>(mode), static_cast<uint32_t>(reserved)}
+{
+}
+
+CLiveSession::~CLiveSession()
+{
+    Stop();
+}
+
+void CLiveSession::SetMessageCallback(void* user, LVR_LiveMsgCallback callback)
+{
+    std::lock_guard lock(m_callbackLock);
+    m_msgUser = user;
+    m_msgCallback = callback;
+}
+
+void CLiveSession::SetDataCallback(void* user, LVR_LiveDataCallback callback)
+{
+    std::lock_guard lock(m_callbackLock);
+    m_dataUser = user;
+    m_dataCallback = callback;
+}
+
+int CLiveSession::Start()
+{
+    if (m_worker.IsRunning())
+        return 1;
+    return m_worker.Start([this] { return Work(); });
+}
+
+int CLiveSession::Stop()
+{
+    return m_worker.Stop();
+}
+
+void CLiveSession::EnableAudio()
+{
+    m_audioWanted = true;
+    m_worker.Wake();
+}
+
+void CLiveSession::Report(int status)
+{
+    std::lock_guard lock(m_callbackLock);
+    if (m_msgCallback)
+        m_msgCallback(status, m_msgUser);
+}
+
+void CLiveSession::CountBytes(size_t bytes)
+{
+    m_rateBytes += bytes;
+    const DWORD elapsed = GetElapsedTicks(m_rateStart);
+    if (elapsed >= 1000) {
+        m_kbps = static_cast<int>(m_rateBytes * 8 / elapsed);
+        m_rateBytes = 0;
+        m_rateStart = GetTickCount();
+    }
+}
+
+uint32_t CLiveSession::Work()
+{
+    m_audioSent = false;
+    m_flowReported = false;
+    m_parser.Reset();
+    m_kbps = 0;
+    char address[80] = {};
+    char sessionId[40] = {};
+    int port = 0, linkType = 0;
+    IRP_GetLoginState(address, &port, sessionId, &linkType);
+    const SOCKET socket = ConnectWake(address, port, m_worker.WakeFd(), kConnectMs);
+    if (socket == INVALID_SOCKET) {
+        if (!m_worker.WaitStopEvent(0))
+            Report(-2);
+        return 0;
+    }
+    int status = -2;
+    const std::vector<uint8_t> open = BuildLiveOpenRequest(sessionId, static_cast<uint8_t>(linkType), m_request);
+    if (SendPacket(socket, open, m_worker.WakeFd())) {
+        status = ReadAnswer(socket);
+        if (status == 0)
+            status = RunConnection(socket, sessionId);
+    }
+    close(socket);
+    if (!m_worker.WaitStopEvent(0))
+        Report(status);
+    m_kbps = 0;
+    return 0;
+}
+
+int CLiveSession::ReadAnswer(SOCKET socket)
+{
+    uint8_t head[kPacketHeaderBytes];
+    size_t got = 0;
+    const DWORD start = GetTickCount();
+    while (got < sizeof(head)) {
+        if (m_worker.WaitStopEvent(0) || GetElapsedTicks(start) >= kAnswerMs)
+            return -2;
+        const WaitResult wait = WaitSocketOrWake(socket, false, m_worker.WakeFd(), 100);
+        if (wait == WaitResult::Woken)
+            m_worker.Drain(); // an audio request; a stop is seen at the loop's head
+        if (wait != WaitResult::Ready)
+            continue;
+        const int n = RecvRaw(socket, head + got, sizeof(head) - got);
+        if (n <= 0)
+            return -2;
+        got += static_cast<size_t>(n);
+    }
+    _IDNPacketHeader reply;
+    if (!ReadPacketHeader(head, sizeof(head), &reply) || reply.mainType != kLiveMainType ||
+        reply.command != kLiveOpenReply || reply.totalLength != kPacketHeaderBytes)
+        return -2;
+    if (reply.result == kLiveOffline)
+        return -9;
+    return reply.result == kLiveAccepted ? 0 : -2;
+}
+
+int CLiveSession::RunConnection(SOCKET socket, const std::string& sessionId)
+{
+    DWORD lastReceive = GetTickCount();
+    DWORD lastKeepAlive = GetTickCount();
+    m_rateStart = GetTickCount();
+    m_rateBytes = 0;
+    while (!m_worker.WaitStopEvent(0)) {
+        if (m_audioWanted && !m_audioSent) {
+            m_audioSent = true;
+            if (!SendPacket(socket, BuildLiveEnableAudio(sessionId.c_str()), m_worker.WakeFd()))
+                return -2;
+        }
+        if (GetElapsedTicks(lastKeepAlive) >= kKeepAliveMs) {
+            lastKeepAlive = GetTickCount();
+            if (!SendPacket(socket, BuildLiveKeepAlive(sessionId.c_str()), m_worker.WakeFd()))
+                return -2;
+        }
+        const WaitResult wait = WaitSocketOrWake(socket, false, m_worker.WakeFd(), 100);
+        if (wait == WaitResult::Woken) {
+            m_worker.Drain();
+            continue;
+        }
+        if (wait == WaitResult::Timeout) {
+            if (GetElapsedTicks(lastReceive) >= kSilenceMs)
+                return -2;
+            continue;
+        }
+        if (wait == WaitResult::Error)
+            return -2;
+        const int n = RecvRaw(socket, m_parser.WriteSpace(), m_parser.WriteSpaceBytes());
+        if (n <= 0)
+            return -2; // closed or failed (a readable socket never gives EAGAIN here)
+        lastReceive = GetTickCount();
+        m_parser.Commit(static_cast<size_t>(n));
+        CountBytes(static_cast<size_t>(n));
+        int status = 0;
+        if (!HandlePackets(&status))
+            return status;
+    }
+    return 0;
+}
+
+bool CLiveSession::HandlePackets(int* status)
+{
+    CStreamPacketParser::Packet packet;
+    while (m_parser.Next(&packet)) {
+        if (packet.type == kStreamEnd) {
+            int32_t value = -2;
+            if (packet.bodyLength >= 4)
+                memcpy(&value, packet.body, 4);
+            *status = value == -9 ? -9 : -2;
+            return false;
+        }
+        if (packet.type != kStreamMedia)
+            continue; // keep-alive, or a type of a later version
+        if (!m_flowReported) {
+            m_flowReported = true;
+            Report(0);
+        }
+        std::lock_guard lock(m_callbackLock);
+        if (m_dataCallback)
+            m_dataCallback(reinterpret_cast<const char*>(packet.frame), static_cast<int>(packet.frameLength),
+                           packet.tag, packet.timeLow, packet.timeHigh, m_dataUser);
+    }
+    m_dropped = m_parser.Dropped();
+    return true;
+}

@@ -1,0 +1,146 @@
+#include "CSimLiveService.h"
+
+#include "CSimTcpListener.h"
+#include "FrameTags.h"
+#include "LiveProtocol.h"
+#include "PacketHeader.h"
+#include "ReplyCheck.h"
+
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+constexpr uint64_t kFrameIntervalUs = 40000; // 25 frames a second
+
+uint64_t WallUs()
+{
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
+}
+
+uint64_t SteadyUs()
+{
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+} // namespace
+
+CSimLiveService::CSimLiveService(CSimVehicles& vehicles) : m_vehicles(vehicles) {}
+
+bool CSimLiveService::LoadMedia(const std::string& folder)
+{
+    return m_media.Load(folder);
+}
+
+SimLiveFaults CSimLiveService::Faults() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_faults;
+}
+
+void CSimLiveService::SetFaults(const SimLiveFaults& faults)
+{
+    std::lock_guard lock(m_mutex);
+    m_faults = faults;
+}
+
+uint8_t CSimLiveService::Decide(const std::string& idNo, uint32_t channel, uint32_t stream) const
+{
+    if (Faults().refuse || !m_media.IsLoaded() || stream > 1)
+        return kLiveRefused;
+    int channels = 0;
+    bool online = false;
+    if (!m_vehicles.LiveState(idNo, &channels, &online) || !online || channel >= static_cast<uint32_t>(channels))
+        return kLiveOffline;
+    return kLiveAccepted;
+}
+
+void CSimLiveService::ServeConnection(SOCKET socket, int wakeFd, const uint8_t* head)
+{
+    _IDNPacketHeader header;
+    if (!ReadPacketHeader(head, kPacketHeaderBytes, &header) || header.totalLength < kPacketHeaderBytes ||
+        header.totalLength > kPacketHeaderBytes + 64)
+        return;
+    std::vector<uint8_t> body(header.totalLength - kPacketHeaderBytes);
+    LiveOpenRequest request;
+    if (!SimReadExact(socket, wakeFd, body.data(), body.size(), 15000) || header.command != kLiveOpen ||
+        !ParseLiveOpenRequest(body.data(), body.size(), &request))
+        return;
+    const uint8_t result = Decide(request.idNo, request.channel, request.stream);
+    std::vector<uint8_t> reply = BuildPacket(kLiveMainType, kLiveOpenReply, nullptr, header.sequence, 0, nullptr, 0);
+    reply[45] = result; // the result byte
+    if (!SimSend(socket, wakeFd, reply) || result != kLiveAccepted)
+        return;
+    ++m_open;
+    Stream(socket, wakeFd, request.idNo, request.channel, request.stream);
+    --m_open;
+}
+
+bool CSimLiveService::ReadClient(SOCKET socket, std::vector<uint8_t>* pending, bool* audio)
+{
+    uint8_t chunk[512];
+    const int n = RecvRaw(socket, chunk, sizeof(chunk));
+    if (n <= 0)
+        return false;
+    pending->insert(pending->end(), chunk, chunk + n);
+    _IDNPacketHeader header;
+    while (ReadPacketHeader(pending->data(), pending->size(), &header)) {
+        if (header.totalLength < kPacketHeaderBytes || header.totalLength > 1024)
+            return false;
+        if (pending->size() < header.totalLength)
+            break;
+        if (header.mainType == kLiveMainType && header.command == kLiveEnableAudio)
+            *audio = true;
+        pending->erase(pending->begin(), pending->begin() + header.totalLength);
+    }
+    return true;
+}
+
+void CSimLiveService::Stream(SOCKET socket, int wakeFd, const std::string& idNo, uint32_t channel, uint32_t stream)
+{
+    const SimLiveClip& clip = m_media.Clip(static_cast<int>(channel), static_cast<int>(stream));
+    const uint64_t startWall = WallUs();
+    uint64_t nextDue = SteadyUs();
+    uint32_t sequence = 0;
+    uint64_t index = 0;
+    bool audio = false;
+    std::vector<uint8_t> pending, packet;
+    for (;;) {
+        // Wait for the next frame's time, reading the client meanwhile.
+        for (uint64_t now = SteadyUs(); now < nextDue; now = SteadyUs()) {
+            const WaitResult wait =
+                WaitSocketOrWake(socket, false, wakeFd, static_cast<DWORD>((nextDue - now + 999) / 1000));
+            if (wait == WaitResult::Woken || wait == WaitResult::Error)
+                return;
+            if (wait == WaitResult::Ready && !ReadClient(socket, &pending, &audio))
+                return;
+        }
+        const SimLiveFaults faults = Faults();
+        int channels = 0;
+        bool online = false;
+        if (!m_vehicles.LiveState(idNo, &channels, &online) || !online) {
+            SimSend(socket, wakeFd, BuildSmallStreamPacket(kStreamEnd, sequence, -9));
+            return;
+        }
+        if (faults.cutAfterFrames >= 0 && index >= static_cast<uint64_t>(faults.cutAfterFrames))
+            return; // cut: the connection closes without a word
+        const SimLiveFrame& frame = clip.frames[index % clip.frames.size()];
+        const uint64_t timeUs = startWall + index * kFrameIntervalUs;
+        BuildMediaPacket(sequence++, frame.key ? FrameTag::kLiveKeyVideo : FrameTag::kLiveVideo, timeUs,
+                         frame.data.data(), static_cast<uint32_t>(frame.data.size()), &packet);
+        if (!SimSend(socket, wakeFd, packet))
+            return;
+        if (audio) {
+            const std::vector<uint8_t>& voice = m_media.Tone()[index % m_media.Tone().size()];
+            BuildMediaPacket(sequence++, FrameTag::kLiveAudio, timeUs, voice.data(),
+                             static_cast<uint32_t>(voice.size()), &packet);
+            if (!SimSend(socket, wakeFd, packet))
+                return;
+        }
+        ++m_framesSent;
+        ++index;
+        nextDue += kFrameIntervalUs * static_cast<uint64_t>(std::max(1, faults.slowFactor));
+    }
+}

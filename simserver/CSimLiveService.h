@@ -1,0 +1,61 @@
+// The simulator's media service: live streams of the fleet's device
+// channels on TCP connections to the login port (platform/livrane/
+// PROTOCOL.md). Every channel has a main stream (D1 704x576) and a
+// sub-stream (CIF 352x288), 25 frames a second with a key frame every
+// second, looping the clips of CSimLiveMedia; after "enable audio" a G.726
+// tone is added.
+//
+// Steering: refuse every open; cut each stream after N frames (the
+// connection closes without an end packet); slow the streams down (frame
+// interval times N). A device set offline (CSimVehicles::SetOnline) is
+// refused with result 2 and ends a running stream with an end packet of
+// status -9.
+//
+// Threads: connections run on the listener's connection threads; the
+// steering members may be called from any thread.
+#pragma once
+
+#include "CSimLiveMedia.h"
+#include "CSimVehicles.h"
+#include "NetSocket.h"
+
+#include <atomic>
+#include <mutex>
+
+struct SimLiveFaults {
+    bool refuse = false;
+    int cutAfterFrames = -1; // -1: never
+    int slowFactor = 1;      // frame interval × this
+};
+
+class CSimLiveService {
+  public:
+    explicit CSimLiveService(CSimVehicles& vehicles);
+
+    // Loads the clips (see CSimLiveMedia::Load); false when they are
+    // missing: every open is then refused.
+    bool LoadMedia(const std::string& folder = {});
+
+    // Serves one connection whose first header has been read already.
+    void ServeConnection(SOCKET socket, int wakeFd, const uint8_t* head);
+
+    SimLiveFaults Faults() const;
+    void SetFaults(const SimLiveFaults& faults);
+    int OpenStreams() const { return m_open; }
+    // Frames sent over all streams since the start.
+    uint64_t FramesSent() const { return m_framesSent; }
+
+  private:
+    uint8_t Decide(const std::string& idNo, uint32_t channel, uint32_t stream) const;
+    void Stream(SOCKET socket, int wakeFd, const std::string& idNo, uint32_t channel, uint32_t stream);
+    // Reads what the client sent (enable audio, keep-alives); false when
+    // it closed.
+    bool ReadClient(SOCKET socket, std::vector<uint8_t>* pending, bool* audio);
+
+    CSimVehicles& m_vehicles;
+    CSimLiveMedia m_media;      // loaded once before serving
+    mutable std::mutex m_mutex; // guards m_faults
+    SimLiveFaults m_faults;
+    std::atomic<int> m_open{0};
+    std::atomic<uint64_t> m_framesSent{0};
+};
