@@ -8,7 +8,7 @@ zuq_install_deps
 
 BUILD_DIR=${ZUQ_BENCH_DIR:-build/release}
 JOBS=${ZUQ_JOBS:-$(nproc)}
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZUQ_BUILD_TESTS=OFF >/dev/null
+cmake --preset release -B "$BUILD_DIR" >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"
 for b in "$BUILD_DIR"/bin/bench_*; do
   [ -x "$b" ] || continue

@@ -41,7 +41,7 @@ zuq_install_deps
 
 BUILD_DIR=${ZUQ_RUN_BUILD_DIR:-build/run}
 JOBS=${ZUQ_JOBS:-$(nproc)}
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZUQ_BUILD_TESTS=OFF -DZUQ_BUILD_BENCH=OFF >/dev/null
+cmake --preset run -B "$BUILD_DIR" >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS" --target Karvela KarvelaDemoSetup simserver zuq_resources
 BIN=$BUILD_DIR/bin
 

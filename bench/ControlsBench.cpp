@@ -35,8 +35,9 @@ CXListCtrl* SortList()
         for (int r = 0; r < kRows; ++r) {
             l->InsertItem(r, QString("Bus %1 line %2").arg(next() % 5000).arg(next() % 90));
             l->SetItemText(r, 1, QString::number((next() % 1000000) / 100.0, 'f', 2));
-            l->SetItemText(r, 2, QString::asprintf("%02u-%02u-%02u %02u:%02u:%02u", next() % 30, next() % 12 + 1,
-                                                   next() % 28 + 1, next() % 24, next() % 60, next() % 60));
+            l->SetItemText(r, 2,
+                           QString::asprintf("%02u-%02u-%02u %02u:%02u:%02u", next() % 30, next() % 12 + 1,
+                                             next() % 28 + 1, next() % 24, next() % 60, next() % 60));
             l->SetRowData(r, r);
         }
     }

@@ -38,7 +38,10 @@ void operator delete(void* p) noexcept
     g_heapBytes -= static_cast<int64_t>(*reinterpret_cast<size_t*>(block));
     free(block);
 }
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
+void operator delete(void* p, size_t) noexcept
+{
+    operator delete(p);
+}
 
 namespace {
 

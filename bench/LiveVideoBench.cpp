@@ -86,7 +86,7 @@ const std::vector<SimLiveFrame>& Clip(int kind)
 // The plain loop: every frame decoded and converted to 32-bit RGB, with a
 // decoder that lives across the runs as the front end's does.
 class PlainDecoder {
-  public:
+public:
     PlainDecoder()
     {
         const AVCodec* h264 = avcodec_find_decoder(AV_CODEC_ID_H264);
@@ -129,7 +129,7 @@ class PlainDecoder {
         return pictures;
     }
 
-  private:
+private:
     AVCodecContext* m_ctx = nullptr;
     AVFrame* m_frame = nullptr;
     AVPacket* m_packet = nullptr;
@@ -141,7 +141,7 @@ class PlainDecoder {
 // The same bytes through one decoder of the front end, fed as a live
 // player feeds it; waits until every picture is out.
 class FrontEndDecoder {
-  public:
+public:
     FrontEndDecoder()
     {
         DXL_CreateDecoder(nullptr, &m_decoder);
@@ -167,7 +167,7 @@ class FrontEndDecoder {
         return static_cast<int>(clip.size());
     }
 
-  private:
+private:
     DXL_HANDLE m_decoder = nullptr;
     uint64_t m_time = 0;
 };
@@ -309,7 +309,7 @@ BENCHMARK(BM_SixteenLiveStreams)->Iterations(1)->Unit(benchmark::kSecond);
 // ---- Fan-out ---------------------------------------------------------------------
 
 class CountingConsumer : public CPVDataProc {
-  public:
+public:
     void OnData(const char* data, int, uint32_t, uint32_t, uint32_t) override
     {
         copies += data != expected;

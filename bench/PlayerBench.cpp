@@ -119,8 +119,8 @@ const Clip& ClipOf(int width, int height)
     Clip& clip = clips[width];
     if (clip.frames.empty()) {
         clip.frames = MakeH264Frames(width, height, kClipFrames, 25, TestPicture::Textured);
-        clip.path = (fs::temp_directory_path() / ("bench_player_" + std::to_string(getpid()) + "_" +
-                                                  std::to_string(width) + ".rec"))
+        clip.path = (fs::temp_directory_path() /
+                     ("bench_player_" + std::to_string(getpid()) + "_" + std::to_string(width) + ".rec"))
                         .string();
         CRecContainerWriter w;
         w.Open(clip.path, {}, {});
@@ -159,7 +159,10 @@ private:
     std::vector<uint32_t> m_image;
 };
 
-std::unique_ptr<IVideoRenderer> MakeImageRenderer(bool) { return std::make_unique<CImageRenderer>(); }
+std::unique_ptr<IVideoRenderer> MakeImageRenderer(bool)
+{
+    return std::make_unique<CImageRenderer>();
+}
 
 void BM_FilePlayerDecodeRender(benchmark::State& state)
 {
@@ -209,9 +212,8 @@ void BM_PlainDecodeRender(benchmark::State& state)
             pkt->size = int(clip.frames[i].data.size());
             avcodec_send_packet(ctx, pkt);
             while (avcodec_receive_frame(ctx, frame) == 0) {
-                sws = sws_getCachedContext(sws, frame->width, frame->height, AVPixelFormat(frame->format),
-                                           frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
-                                           nullptr, nullptr);
+                sws = sws_getCachedContext(sws, frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
+                                           frame->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
                 image.resize(size_t(frame->width) * frame->height);
                 uint8_t* dst[1] = {reinterpret_cast<uint8_t*>(image.data())};
                 int dstStride[1] = {frame->width * 4};
@@ -236,7 +238,8 @@ BENCHMARK(BM_PlainDecodeRender)->Args({352, 288})->Args({704, 576})->Unit(benchm
 const std::string& OneHourFile()
 {
     static const std::string path = [] {
-        const std::string p = (fs::temp_directory_path() / ("bench_player_hour_" + std::to_string(getpid()) + ".rec")).string();
+        const std::string p =
+            (fs::temp_directory_path() / ("bench_player_hour_" + std::to_string(getpid()) + ".rec")).string();
         const auto gop = MakeH264Frames(352, 288, 250, 25); // 10 s, repeated for an hour
         std::vector<uint8_t> audio(104, 0);
         audio[1] = 1;
@@ -359,9 +362,9 @@ public:
                 if (it != run.counters.end())
                     m_rates[run.run_name.str() + ":" + counter] = it->second.value;
             }
-            m_ms[run.run_name.str()] = run.GetAdjustedRealTime() *
-                                         (run.time_unit == benchmark::kMillisecond ? 1.0
-                                          : run.time_unit == benchmark::kMicrosecond ? 1e-3 : 1e-6);
+            m_ms[run.run_name.str()] = run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond   ? 1.0
+                                                                    : run.time_unit == benchmark::kMicrosecond ? 1e-3
+                                                                                                               : 1e-6);
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -409,7 +412,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintFigures();
     for (int width : {352, 704})
-        fs::remove(fs::temp_directory_path() / ("bench_player_" + std::to_string(getpid()) + "_" + std::to_string(width) + ".rec"));
+        fs::remove(fs::temp_directory_path() /
+                   ("bench_player_" + std::to_string(getpid()) + "_" + std::to_string(width) + ".rec"));
     fs::remove(fs::temp_directory_path() / ("bench_player_hour_" + std::to_string(getpid()) + ".rec"));
     benchmark::Shutdown();
     return 0;

@@ -43,8 +43,7 @@ std::vector<uint8_t> ReplyTo(const uint8_t* request, size_t length)
     _IDNPacketHeader header;
     ReadPacketHeader(request, length, &header);
     const std::vector<uint8_t> status(380, 0x11);
-    return BuildPacket(header.mainType, header.command + 1, nullptr, header.sequence, 0, status.data(),
-                       status.size());
+    return BuildPacket(header.mainType, header.command + 1, nullptr, header.sequence, 0, status.data(), status.size());
 }
 
 void CountAnswer(_IDNMngCmdMsg* message, void* user)

@@ -16,14 +16,17 @@ if(ZUQ_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# zuq_add_test(<name> [QT_MAIN] SOURCES ... LIBS ...): one GoogleTest
-# executable per tests folder, its cases found by gtest_discover_tests. Its
-# main (testsupport/) gives the process a program folder of its own;
-# QT_MAIN adds one QApplication for the whole run.
+# zuq_add_test(<name> [QT_MAIN | WIDGETS_MAIN] SOURCES ... LIBS ...): one
+# GoogleTest executable per tests folder, its cases found by
+# gtest_discover_tests. Its main (testsupport/) gives the process a program
+# folder of its own; QT_MAIN adds one QCoreApplication for the whole run,
+# WIDGETS_MAIN one QApplication (widget tests only, built with ZUQ_WIDGETS).
 function(zuq_add_test name)
-  cmake_parse_arguments(ARG "QT_MAIN" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "QT_MAIN;WIDGETS_MAIN" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  if(ARG_QT_MAIN)
+  if(ARG_WIDGETS_MAIN)
+    set(main zuq_test_main_widgets)
+  elseif(ARG_QT_MAIN)
     set(main zuq_test_main_qt)
   else()
     set(main zuq_test_main)

@@ -24,9 +24,7 @@ thread_local const void* t_workerState = nullptr;
 thread_local const CBaseThread* t_workerOwner = nullptr;
 } // namespace
 
-CBaseThread::CBaseThread() : m_state(std::make_shared<CState>())
-{
-}
+CBaseThread::CBaseThread() : m_state(std::make_shared<CState>()) {}
 
 CBaseThread::~CBaseThread()
 {

@@ -41,12 +41,6 @@ int PutSized(const std::string& text, char* out, DWORD* size)
     return 1;
 }
 
-bool IsFolder(const std::string& path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 int MonthLength(int month, int year)
@@ -110,29 +104,6 @@ int GetModuleSubPath(const void* module, char* out, DWORD* size, const char* sub
 }
 
 // ---- Folders and files ----------------------------------------------------
-
-int CreatePathFolders(const char* path)
-{
-    if (!path)
-        return 0;
-    std::string copy(path, strnlen(path, MAX_PATH - 1));
-    for (char& c : copy)
-        if (c == '\\')
-            c = '/';
-    size_t last = copy.rfind('/');
-    if (last == std::string::npos)
-        return 0;
-    if (IsFolder(copy.substr(0, last + 1)))
-        return 1;
-    for (size_t pos = copy.find('/', 1); pos != std::string::npos && pos <= last; pos = copy.find('/', pos + 1)) {
-        std::string folder = copy.substr(0, pos + 1);
-        if (IsFolder(folder))
-            continue;
-        if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
-            return 0;
-    }
-    return 1;
-}
 
 int IsFileExist(const char* path)
 {
@@ -203,8 +174,8 @@ int DeleteToRecycleBin(const char* path)
     FILE* f = fopen((info + name + ".trashinfo").c_str(), "wb");
     if (!f)
         return 0;
-    fprintf(f, "[Trash Info]\nPath=%s\nDeletionDate=%04d-%02d-%02dT%02d:%02d:%02d\n", resolved, now.wYear,
-            now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
+    fprintf(f, "[Trash Info]\nPath=%s\nDeletionDate=%04d-%02d-%02dT%02d:%02d:%02d\n", resolved, now.wYear, now.wMonth,
+            now.wDay, now.wHour, now.wMinute, now.wSecond);
     fclose(f);
     if (rename(resolved, (files + name).c_str()) != 0) {
         unlink((info + name + ".trashinfo").c_str());
@@ -273,27 +244,6 @@ void FreeBuffer(uint8_t** buffer, uint32_t* capacity, uint32_t* length)
 
 // ---- Tick counter ---------------------------------------------------------
 
-DWORD GetElapsedTicks(DWORD start)
-{
-    DWORD now = GetTickCount();
-    return now >= start ? now - start : (0xFFFFFFFFu - start) + now;
-}
-
-bool IsTickElapsed(DWORD start, DWORD ms)
-{
-    return GetElapsedTicks(start) >= ms;
-}
-
-DWORD GetElapsedSeconds(DWORD start)
-{
-    return GetElapsedTicks(start) / 1000;
-}
-
-bool IsTickElapsedAt(DWORD now, DWORD start, DWORD ms)
-{
-    return now < start || now - start >= ms;
-}
-
 // ---- Texts ----------------------------------------------------------------
 
 int IsAllDigits(const char* text)
@@ -336,8 +286,8 @@ void MakeGuidText(char out[37])
     }
     b[6] = static_cast<uint8_t>((b[6] & 0x0F) | 0x40); // version 4
     b[8] = static_cast<uint8_t>((b[8] & 0x3F) | 0x80);
-    snprintf(out, 37, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b[0], b[1], b[2],
-             b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+    snprintf(out, 37, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b[0], b[1], b[2], b[3],
+             b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
 }
 
 // ---- Time texts and conversions --------------------------------------------
@@ -347,8 +297,8 @@ void FormatTimeText(const SYSTEMTIME* t, char* out)
     // Formatted wide, then cut to the 19 characters of a valid time, so a
     // record with out-of-range fields never writes past a 20-byte buffer.
     char buf[64];
-    snprintf(buf, sizeof(buf), "%4d-%02d-%02d %02d:%02d:%02d", t->wYear, t->wMonth, t->wDay, t->wHour,
-             t->wMinute, t->wSecond);
+    snprintf(buf, sizeof(buf), "%4d-%02d-%02d %02d:%02d:%02d", t->wYear, t->wMonth, t->wDay, t->wHour, t->wMinute,
+             t->wSecond);
     size_t n = strnlen(buf, 19);
     memcpy(out, buf, n);
     out[n] = 0;

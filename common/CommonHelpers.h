@@ -1,13 +1,17 @@
 // Free helpers every deliverable compiles in: debug printing, module paths,
-// folder and file chores, reusable byte buffers, tick-counter time-outs,
-// text tests and code-page conversions, a GUID text, time texts and
-// calendar arithmetic, and free disk space. They keep no state.
+// folder and file chores, reusable byte buffers, text tests and code-page
+// conversions, a GUID text, time texts and calendar arithmetic, and free
+// disk space. They keep no state.
 //
-// Paths are UTF-8 with "/" separators; a "\" in a path given to
-// CreatePathFolders is read as "/". Narrow "ANSI" texts are in the legacy
-// code page (see CodePage.h); "wide" texts are UTF-8 in memory.
+// Creating a path's folders and the tick-counter time-outs are in
+// platform/win (AppFolders.h, TickClock.h), where the platform libraries
+// below this one find them. Paths are UTF-8 with "/" separators. Narrow
+// "ANSI" texts are in the legacy code page (see CodePage.h); "wide" texts
+// are UTF-8 in memory.
 #pragma once
 
+#include "AppFolders.h" // CreatePathFolders
+#include "TickClock.h"  // tick-counter time-outs
 #include "WinTypes.h"
 
 #include <cstdarg>
@@ -38,10 +42,6 @@ int GetModuleSubPath(const void* module, char* out, DWORD* size, const char* sub
 
 // ---- Folders and files ----------------------------------------------------
 
-// Creates every missing folder of the path up to its last separator; the
-// text after it is a file name and is not created. 0 for a null path, a
-// path without a separator, or a folder that cannot be created.
-int CreatePathFolders(const char* path);
 int IsFileExist(const char* path);
 // Creates or empties the file. 1 when it could be opened.
 int CreateEmptyFile(const char* path);
@@ -71,18 +71,6 @@ int EnsureBuffer(uint8_t** buffer, uint32_t* capacity, uint32_t needed);
 int CopyToBuffer(uint8_t** buffer, const void* source, uint32_t n, uint32_t* capacity, uint32_t* length);
 void FreeBuffer(uint8_t** buffer, uint32_t* capacity, uint32_t* length);
 
-// ---- Tick counter ---------------------------------------------------------
-
-// Whether ms milliseconds have passed since start, counting across the
-// counter's wrap (then elapsed = (0xFFFFFFFF - start) + now).
-bool IsTickElapsed(DWORD start, DWORD ms);
-inline int IsTickElapsed(const DWORD* start, DWORD ms) { return start && IsTickElapsed(*start, ms) ? 1 : 0; }
-DWORD GetElapsedTicks(DWORD start);
-DWORD GetElapsedSeconds(DWORD start);
-// With a tick given by the caller: a wrap (now below start) counts as
-// elapsed.
-bool IsTickElapsedAt(DWORD now, DWORD start, DWORD ms);
-
 // ---- Texts ----------------------------------------------------------------
 
 // 1 when every character is a decimal digit (also for the empty text).
@@ -101,7 +89,10 @@ void MakeGuidText(char out[37]);
 
 // "%4d-%02d-%02d %02d:%02d:%02d"; out holds at least 20 bytes.
 void FormatTimeText(const SYSTEMTIME* time, char* out);
-inline void SystemTimeToTextA(const SYSTEMTIME* time, char* out) { FormatTimeText(time, out); }
+inline void SystemTimeToTextA(const SYSTEMTIME* time, char* out)
+{
+    FormatTimeText(time, out);
+}
 std::string FormatTimeText(const SYSTEMTIME& time);
 void FormatNowText(char* out);
 // Zeroes the record, then reads "%04d-%02d-%02d %02d:%02d:%02d"; missing
@@ -112,7 +103,10 @@ int ParseHmsText(const char* text);
 // Seconds since 1970 of the record read as local time; the C library
 // decides whether daylight saving is in effect. Milliseconds are ignored.
 int64_t SystemTimeToTime64(const SYSTEMTIME* time);
-inline int64_t SystemTimeToSeconds(SYSTEMTIME time) { return SystemTimeToTime64(&time); }
+inline int64_t SystemTimeToSeconds(SYSTEMTIME time)
+{
+    return SystemTimeToTime64(&time);
+}
 // Local time of the given seconds; false (record zeroed) when the C library
 // cannot convert it.
 bool Time64ToSystemTime(int64_t seconds, SYSTEMTIME* out);

@@ -13,8 +13,8 @@ namespace FrameTag {
 
 constexpr uint32_t Make(char first, char kind)
 {
-    return static_cast<uint32_t>(static_cast<uint8_t>(first)) |
-           static_cast<uint32_t>(static_cast<uint8_t>(kind)) << 8 | 0x63640000u;
+    return static_cast<uint32_t>(static_cast<uint8_t>(first)) | static_cast<uint32_t>(static_cast<uint8_t>(kind)) << 8 |
+           0x63640000u;
 }
 
 // "00dc", "01dc", "02dc", "99dc".
@@ -32,11 +32,29 @@ constexpr uint32_t kLiveUserData = 0x63643900u;
 static_assert(kKeyVideo == 0x63643030u && kVideo == 0x63643130u && kAudio == 0x63643230u);
 static_assert(kUserMarker == 0x63643939u);
 
-constexpr char KindOf(uint32_t tag) { return static_cast<char>((tag >> 8) & 0xFF); }
-constexpr bool HasDc(uint32_t tag) { return (tag >> 16) == 0x6364u; }
-constexpr bool IsKeyVideo(uint32_t tag) { return HasDc(tag) && KindOf(tag) == '0'; }
-constexpr bool IsVideo(uint32_t tag) { return HasDc(tag) && (KindOf(tag) == '0' || KindOf(tag) == '1'); }
-constexpr bool IsAudio(uint32_t tag) { return HasDc(tag) && KindOf(tag) == '2'; }
-constexpr bool IsUserData(uint32_t tag) { return HasDc(tag) && KindOf(tag) == '9'; }
+constexpr char KindOf(uint32_t tag)
+{
+    return static_cast<char>((tag >> 8) & 0xFF);
+}
+constexpr bool HasDc(uint32_t tag)
+{
+    return (tag >> 16) == 0x6364u;
+}
+constexpr bool IsKeyVideo(uint32_t tag)
+{
+    return HasDc(tag) && KindOf(tag) == '0';
+}
+constexpr bool IsVideo(uint32_t tag)
+{
+    return HasDc(tag) && (KindOf(tag) == '0' || KindOf(tag) == '1');
+}
+constexpr bool IsAudio(uint32_t tag)
+{
+    return HasDc(tag) && KindOf(tag) == '2';
+}
+constexpr bool IsUserData(uint32_t tag)
+{
+    return HasDc(tag) && KindOf(tag) == '9';
+}
 
 } // namespace FrameTag

@@ -4,7 +4,7 @@
 # run.sh and bench.sh.
 ZUQ_PACKAGES=(
   cmake ninja-build g++ ccache pkg-config git
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format-14
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools
   fonts-wqy-microhei

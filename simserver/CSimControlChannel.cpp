@@ -7,9 +7,7 @@ namespace {
 constexpr size_t kMaxLineBytes = 4096;
 } // namespace
 
-CSimControlChannel::CSimControlChannel(Executor executor) : m_executor(std::move(executor))
-{
-}
+CSimControlChannel::CSimControlChannel(Executor executor) : m_executor(std::move(executor)) {}
 
 CSimControlChannel::~CSimControlChannel()
 {
@@ -27,8 +25,7 @@ bool CSimControlChannel::Start(uint16_t port)
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        listen(m_listener, 4) != 0) {
+    if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(m_listener, 4) != 0) {
         CloseSocket(m_listener);
         m_listener = INVALID_SOCKET;
         return false;

@@ -58,8 +58,7 @@ private:
     CAVParse m_parse;
 };
 
-std::vector<uint8_t> Reply(uint16_t command, uint8_t result, const void* body = nullptr,
-                           size_t length = 0)
+std::vector<uint8_t> Reply(uint16_t command, uint8_t result, const void* body = nullptr, size_t length = 0)
 {
     auto packet = BuildPacket(kMainDataServer, command, nullptr, 0, 0, body, length);
     packet[45] = result; // the server's result byte
@@ -99,10 +98,7 @@ uint64_t FileSize(const SimFile& file)
 
 } // namespace
 
-CSimDataServer::CSimDataServer()
-    : m_listener([this](SOCKET client, int wakeFd) { Serve(client, wakeFd); })
-{
-}
+CSimDataServer::CSimDataServer() : m_listener([this](SOCKET client, int wakeFd) { Serve(client, wakeFd); }) {}
 
 CSimDataServer::~CSimDataServer()
 {
@@ -265,8 +261,7 @@ std::vector<std::pair<uint32_t, uint32_t>> CSimDataServer::PlaybackControls() co
 bool CSimDataServer::WaitForOpens(size_t count, int timeoutMs) const
 {
     std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                              [&] { return m_opens.size() >= count; });
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_opens.size() >= count; });
 }
 
 // Takes one use of a counted fault: true with its value while the count
@@ -334,7 +329,7 @@ void CSimDataServer::ServeReceive(SOCKET client, int wakeFd, const DownloadBlock
         return;
     if (shortFrames) {
         const uint8_t junk[42] = {1, 2, 3, 4};
-        SimSend(client, wakeFd, BuildFrame(kFrameData, junk, 4));             // 12 bytes
+        SimSend(client, wakeFd, BuildFrame(kFrameData, junk, 4));            // 12 bytes
         SimSend(client, wakeFd, BuildFrame(kFramePlaybackRecord, junk, 42)); // 50 bytes
     }
     if (silent) {
@@ -380,8 +375,8 @@ void CSimDataServer::ServeSearch(SOCKET client, int wakeFd, const DownloadBlock&
         // Codes -1 and 13 ask for every type; the others for one.
         if (search.fileTypeCode != -1 && search.fileTypeCode != 13 && file.typeValue != search.fileTypeCode)
             continue;
-        FileEntry entry{file.path, file.begin, file.end, file.channel,
-                        static_cast<uint32_t>(FileSize(file)), file.typeValue, file.text};
+        FileEntry entry{file.path,      file.begin, file.end, file.channel, static_cast<uint32_t>(FileSize(file)),
+                        file.typeValue, file.text};
         const auto payload = BuildFileEntry(entry);
         for (int i = 0; i < (twice ? 2 : 1); ++i) {
             const auto frame = BuildDataFrameBytes(0, kDataKindFileEntry, payload.data(), payload.size());
@@ -488,8 +483,8 @@ void CSimDataServer::ServeConfig(SOCKET client, int wakeFd, const DownloadBlock&
     std::vector<uint8_t> out;
     for (size_t offset = 0; offset < config.size(); offset += 1000) {
         const size_t n = std::min<size_t>(1000, config.size() - offset);
-        const auto frame = BuildDataFrameBytes(static_cast<uint32_t>(offset), kDataKindConfig,
-                                               config.data() + offset, n);
+        const auto frame =
+            BuildDataFrameBytes(static_cast<uint32_t>(offset), kDataKindConfig, config.data() + offset, n);
         out.insert(out.end(), frame.begin(), frame.end());
     }
     const auto end = BuildFrame(kFrameEnd);
@@ -551,7 +546,7 @@ void CSimDataServer::ServePlayback(SOCKET client, int wakeFd, const DownloadBloc
             PutU32(sub, 4, static_cast<uint32_t>(n));
             const uint64_t stampUs = uint64_t{index} * 1000000 / kPlaybackRecordsPerSecond;
             memcpy(sub + 8, &stampUs, 8);
-            PutU32(sub, 16, index); // record number
+            PutU32(sub, 16, index);                                            // record number
             PutU32(sub, 20, fields.begin + index / kPlaybackRecordsPerSecond); // second of the day
             if (!SimSend(client, wakeFd, BuildPlaybackRecordFrame(sub, file.bytes.data() + at, n)))
                 return;

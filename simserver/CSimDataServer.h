@@ -30,7 +30,7 @@ class CSimFleet;
 
 struct SimFile {
     std::string idNo;
-    std::string path;      // path on the device, as the search reports it
+    std::string path; // path on the device, as the search reports it
     uint32_t channel = 1;
     int32_t typeValue = 0; // 0/1/-1 recordings, 11/12/13 pictures
     uint32_t begin = 0;    // seconds of the day
@@ -43,24 +43,25 @@ struct SimFile {
 struct SimDataFaults {
     int refuseAddressing = -1; // result byte of the addressing reply
     bool addressingSilent = false;
-    int refuseOpen = -1;       // result byte of the open reply ...
-    int refuseOpenCount = 0;   // ... for this many opens (-1: every open)
+    int refuseOpen = -1;        // result byte of the open reply ...
+    int refuseOpenCount = 0;    // ... for this many opens (-1: every open)
     int64_t cutAfterBytes = -1; // the next download connection closes after this many bytes
-    int errorValue = -1;       // an Error frame with this value opens the next receive connections ...
-    int errorCount = 0;        // ... this many of them
-    bool silent = false;       // accept opens, then send nothing
+    int errorValue = -1;        // an Error frame with this value opens the next receive connections ...
+    int errorCount = 0;         // ... this many of them
+    bool silent = false;        // accept opens, then send nothing
     bool duplicateEntries = false;
-    bool shortFrames = false;  // a Data frame and a PlaybackRecord shorter than their sub-headers open each receive
+    bool shortFrames = false; // a Data frame and a PlaybackRecord shorter than their sub-headers open each receive
 
     uint32_t resultValue = 0;  // the server result of uploads, upgrade orders and configuration sets
     int64_t resumeOffset = -1; // the resume offset every upload open announces (-1: what is held)
-    bool fullFrameBeforeResult = false; // a frame of an unknown type, as long as a frame can be, before an upload's result
+    bool fullFrameBeforeResult =
+        false; // a frame of an unknown type, as long as a frame can be, before an upload's result
 };
 
 // One open request the data server received.
 struct SimDataOpen {
-    uint16_t command = 0;              // 5 receive, 7 send
-    std::vector<uint8_t> block;        // the download or upload block
+    uint16_t command = 0;       // 5 receive, 7 send
+    std::vector<uint8_t> block; // the download or upload block
 };
 
 class CSimDataServer {
@@ -126,7 +127,7 @@ private:
     };
     static constexpr uint32_t kFleetFilesPerChannel = 3;
     std::map<std::string, FleetFiles> m_fleetFiles; // by id-no
-    std::vector<SimFile> m_files; // added one by one
+    std::vector<SimFile> m_files;                   // added one by one
     std::map<std::string, std::vector<uint8_t>> m_configs;
     SimDataFaults m_faults;
     std::vector<std::vector<uint8_t>> m_addressings;

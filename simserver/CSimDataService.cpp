@@ -297,9 +297,10 @@ std::vector<uint8_t> CSimDataService::HandleCommand(const uint8_t* data, size_t 
         result = byKind != m_commandResults.end() ? byKind->second : all != m_commandResults.end() ? all->second : -1;
     }
     if (result < 0)
-        result = request.idNo.empty() ? 0 : std::max(0, m_vehicles.CommandResult(request.idNo) < 0
-                                                            ? 2
-                                                            : m_vehicles.CommandResult(request.idNo));
+        result =
+            request.idNo.empty()
+                ? 0
+                : std::max(0, m_vehicles.CommandResult(request.idNo) < 0 ? 2 : m_vehicles.CommandResult(request.idNo));
     // An answer of the kind's length; the terminal configuration echoes
     // its record with the body replaced.
     std::vector<uint8_t> answer(request.info->answerBytes, 0);

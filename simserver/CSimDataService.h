@@ -74,8 +74,8 @@ private:
     };
 
     bool ReadPacket(SOCKET socket, int wakeFd, _IDNPacketHeader* header, std::vector<uint8_t>* body, DWORD waitMs);
-    bool ReadBody(SOCKET socket, int wakeFd, const uint8_t* head, _IDNPacketHeader* header,
-                  std::vector<uint8_t>* body, DWORD waitMs);
+    bool ReadBody(SOCKET socket, int wakeFd, const uint8_t* head, _IDNPacketHeader* header, std::vector<uint8_t>* body,
+                  DWORD waitMs);
     std::vector<uint8_t> Answer(const _IDNPacketHeader& header, const std::vector<uint8_t>& body, uint8_t* result);
     void ServeSubscriber(SOCKET socket, int wakeFd, const std::vector<uint8_t>& body);
     // False when the client went away or the wake pipe fired.

@@ -66,8 +66,7 @@ bool CSimFleet::LoadFile(const std::string& path, std::string* error)
 bool CSimFleet::LoadJson(const std::string& json, std::string* error)
 {
     QJsonParseError parseError;
-    const QJsonDocument document =
-        QJsonDocument::fromJson(QByteArray::fromStdString(json), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(json), &parseError);
     if (document.isNull()) {
         *error = "fleet file is not JSON: " + parseError.errorString().toStdString();
         return false;

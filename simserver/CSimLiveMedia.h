@@ -21,7 +21,7 @@ struct SimLiveClip {
 };
 
 class CSimLiveMedia {
-  public:
+public:
     // Loads the clips of the folder (empty: "live" beside the program).
     // False when a clip is missing or holds no key frame.
     bool Load(const std::string& folder = {});
@@ -35,7 +35,7 @@ class CSimLiveMedia {
     // delimiter, NAL type 9); a unit holding an IDR slice is a key frame.
     static std::vector<SimLiveFrame> SplitAccessUnits(const std::vector<uint8_t>& stream);
 
-  private:
+private:
     SimLiveClip m_clips[4][2];
     std::vector<std::vector<uint8_t>> m_tone;
 };

@@ -29,7 +29,7 @@ struct SimLiveFaults {
 };
 
 class CSimLiveService {
-  public:
+public:
     explicit CSimLiveService(CSimVehicles& vehicles);
 
     // Loads the clips (see CSimLiveMedia::Load); false when they are
@@ -45,7 +45,7 @@ class CSimLiveService {
     // Frames sent over all streams since the start.
     uint64_t FramesSent() const { return m_framesSent; }
 
-  private:
+private:
     uint8_t Decide(const std::string& idNo, uint32_t channel, uint32_t stream) const;
     void Stream(SOCKET socket, int wakeFd, const std::string& idNo, uint32_t channel, uint32_t stream);
     // Reads what the client sent (enable audio, keep-alives); false when

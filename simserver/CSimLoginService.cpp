@@ -17,9 +17,7 @@ constexpr uint8_t kResultUnknownUser = 1;
 constexpr uint8_t kResultWrongPassword = 2;
 } // namespace
 
-CSimLoginService::CSimLoginService(const CSimFleet& fleet) : m_fleet(fleet)
-{
-}
+CSimLoginService::CSimLoginService(const CSimFleet& fleet) : m_fleet(fleet) {}
 
 CSimLoginService::~CSimLoginService()
 {
@@ -75,8 +73,8 @@ void CSimLoginService::SendTo(const std::vector<uint8_t>& packet, const sockaddr
 std::string CSimLoginService::NewSessionId()
 {
     char text[40];
-    snprintf(text, sizeof(text), "%08X%08X%08X%08X", 0x5A55u, m_nextSession++,
-             static_cast<unsigned>(m_port), 0xC0FFEEu);
+    snprintf(text, sizeof(text), "%08X%08X%08X%08X", 0x5A55u, m_nextSession++, static_cast<unsigned>(m_port),
+             0xC0FFEEu);
     return text;
 }
 
@@ -222,8 +220,7 @@ int CSimLoginService::SendNotice(uint16_t command, const std::vector<uint8_t>& b
         sequence = ++m_sequence;
     }
     for (const auto& [id, session] : sessions)
-        SendTo(BuildLoginPacket(command, id.c_str(), sequence, body.data(), body.size()),
-               session.address);
+        SendTo(BuildLoginPacket(command, id.c_str(), sequence, body.data(), body.size()), session.address);
     return static_cast<int>(sessions.size());
 }
 

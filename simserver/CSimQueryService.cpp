@@ -22,29 +22,29 @@ uint32_t PackTime(const SYSTEMTIME& t, uint32_t addSeconds)
     uint32_t minute = t.wMinute + second / 60;
     uint32_t hour = t.wHour + minute / 60;
     const uint32_t year = t.wYear >= 2000 ? t.wYear - 2000u : 0u;
-    return (year & 0x3F) | (uint32_t{t.wMonth} & 0xF) << 6 | (uint32_t{t.wDay} & 0x1F) << 10 |
-           (hour % 24) << 15 | (minute % 60) << 20 | (second % 60) << 26;
+    return (year & 0x3F) | (uint32_t{t.wMonth} & 0xF) << 6 | (uint32_t{t.wDay} & 0x1F) << 10 | (hour % 24) << 15 |
+           (minute % 60) << 20 | (second % 60) << 26;
 }
 
 // A 236-byte alarm record of a device at a point of its route.
-void MakeAlarmRecord(const std::string& idNo, uint32_t deviceIndex, uint32_t i, uint32_t type,
-                     const SYSTEMTIME& begin, uint8_t* out)
+void MakeAlarmRecord(const std::string& idNo, uint32_t deviceIndex, uint32_t i, uint32_t type, const SYSTEMTIME& begin,
+                     uint8_t* out)
 {
     memset(out, 0, kAlarmInfoBytes);
     PutText(out, 0, idNo, 32);
     const uint32_t time = PackTime(begin, i * 10);
-    PutU32(out, 32, time);                                   // status time
-    PutU32(out, 36, 300 + i % 400);                          // speed 0.1 km/h
-    PutU32(out, 40, 1000 * i);                               // mileage
-    PutU32(out, 44, 1);                                      // position valid
+    PutU32(out, 32, time);                                                            // status time
+    PutU32(out, 36, 300 + i % 400);                                                   // speed 0.1 km/h
+    PutU32(out, 40, 1000 * i);                                                        // mileage
+    PutU32(out, 44, 1);                                                               // position valid
     PutU32(out, 52, static_cast<uint32_t>(114000000 + deviceIndex * 10000 + i * 20)); // longitude
     PutU32(out, 56, static_cast<uint32_t>(22500000 + deviceIndex * 10000 + i * 15));  // latitude
     PutU32(out, 132, time);
     PutU16(out, 136, static_cast<uint16_t>(type));
     PutU16(out, 138, static_cast<uint16_t>(i));
-    PutU32(out, 140, i);      // parameter block 1
-    PutU32(out, 172, i + 1);  // parameter block 2
-    PutU32(out, 204, i + 2);  // parameter block 3
+    PutU32(out, 140, i);     // parameter block 1
+    PutU32(out, 172, i + 1); // parameter block 2
+    PutU32(out, 204, i + 2); // parameter block 3
 }
 
 void AppendFrame(std::vector<uint8_t>* out, uint32_t kind, const uint8_t* row, size_t length)
@@ -68,8 +68,7 @@ std::vector<std::string> DevicesOf(const CSimFleet& fleet, const std::vector<std
 
 } // namespace
 
-CSimQueryService::CSimQueryService(const CSimFleet& fleet, const CSimDataServer* files)
-    : m_fleet(fleet), m_files(files)
+CSimQueryService::CSimQueryService(const CSimFleet& fleet, const CSimDataServer* files) : m_fleet(fleet), m_files(files)
 {
 }
 
@@ -94,8 +93,7 @@ std::vector<std::vector<uint8_t>> CSimQueryService::Requests() const
 bool CSimQueryService::WaitForRequests(size_t count, int timeoutMs) const
 {
     std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                              [&] { return m_requests.size() >= count; });
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_requests.size() >= count; });
 }
 
 size_t CSimQueryService::KeepAlives() const
@@ -117,8 +115,7 @@ std::vector<uint8_t> CSimQueryService::BuildRows(const std::vector<uint8_t>& req
     const bool shortRows = settings.shortRows;
     const size_t alarmRow = shortRows ? kAlarmRowShortBytes : kAlarmRowLongBytes;
     QueryConditions c;
-    if (header.command == kQueryAlarm || header.command == kQueryAlarmExtended ||
-        header.command == kQueryAckAlarm) {
+    if (header.command == kQueryAlarm || header.command == kQueryAlarmExtended || header.command == kQueryAckAlarm) {
         const bool ack = header.command == kQueryAckAlarm;
         if (!(ack ? ParseAckAlarmQueryRequest(data, length, &c) : ParseAlarmQueryRequest(data, length, &c)))
             return {};
@@ -157,8 +154,9 @@ std::vector<uint8_t> CSimQueryService::BuildRows(const std::vector<uint8_t>& req
         for (const auto& file : m_files->Files(s.idNo)) {
             if ((s.channel && file.channel != s.channel) || file.typeValue >= 11)
                 continue;
-            FileEntry entry{file.path, file.begin, file.end, file.channel,
-                            static_cast<uint32_t>(file.bytes.size()), file.typeValue, file.text};
+            FileEntry entry{
+                file.path,      file.begin, file.end, file.channel, static_cast<uint32_t>(file.bytes.size()),
+                file.typeValue, file.text};
             const auto payload = BuildFileEntry(entry);
             AppendFrame(&out, kind, payload.data(), payload.size());
         }
@@ -186,8 +184,7 @@ void CSimQueryService::ServeConnection(SOCKET client, int wakeFd, const uint8_t*
         return;
     std::vector<uint8_t> request(head, head + kPacketHeaderBytes);
     request.resize(header.totalLength);
-    if (!SimReadExact(client, wakeFd, request.data() + kPacketHeaderBytes,
-                      request.size() - kPacketHeaderBytes, 10000))
+    if (!SimReadExact(client, wakeFd, request.data() + kPacketHeaderBytes, request.size() - kPacketHeaderBytes, 10000))
         return;
     {
         std::lock_guard lock(m_mutex);
@@ -196,10 +193,9 @@ void CSimQueryService::ServeConnection(SOCKET client, int wakeFd, const uint8_t*
     m_changed.notify_all();
     const SimQuerySettings settings = Settings();
     std::vector<uint8_t> rows = BuildRows(request);
-    const bool known = !rows.empty() || FindOtherNomalByRequest(header.command) ||
-                       header.command == kQueryAlarm || header.command == kQueryAlarmExtended ||
-                       header.command == kQueryAckAlarm || header.command == kQueryTrack ||
-                       header.command == kQuerySearchFile;
+    const bool known = !rows.empty() || FindOtherNomalByRequest(header.command) || header.command == kQueryAlarm ||
+                       header.command == kQueryAlarmExtended || header.command == kQueryAckAlarm ||
+                       header.command == kQueryTrack || header.command == kQuerySearchFile;
     auto reply = BuildPacket(kMainQuery, static_cast<uint16_t>(header.command + 1), nullptr, 0, 0, nullptr, 0);
     if (settings.refuseByte >= 0 || !known) {
         reply[45] = static_cast<uint8_t>(settings.refuseByte >= 0 ? settings.refuseByte : 17);

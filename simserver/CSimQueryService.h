@@ -29,7 +29,7 @@ struct SimQuerySettings {
     bool shortRows = false; // 188-byte alarm rows (and their ack and track forms)
     int refuseByte = -1;    // result byte of every reply
     bool sendEnd = true;
-    bool silent = false;    // reply, then send nothing at all
+    bool silent = false; // reply, then send nothing at all
 };
 
 class CSimQueryService {

@@ -49,8 +49,8 @@ bool CSimServer::Start(uint16_t loginPort, bool withControl, uint16_t controlPor
         return false;
     }
     if (withControl) {
-        m_control = std::make_unique<CSimControlChannel>(
-            [this](const std::string& line) { return ExecuteControl(line); });
+        m_control =
+            std::make_unique<CSimControlChannel>([this](const std::string& line) { return ExecuteControl(line); });
         if (!m_control->Start(controlPort)) {
             Stop();
             return false;

@@ -21,8 +21,7 @@ bool CSimTcpListener::Start(uint16_t port)
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        listen(m_listener, 64) != 0) {
+    if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(m_listener, 64) != 0) {
         CloseSocket(m_listener);
         m_listener = INVALID_SOCKET;
         return false;
@@ -89,6 +88,5 @@ bool SimReadExact(SOCKET socket, int wakeFd, void* buffer, size_t length, DWORD 
 
 bool SimSend(SOCKET socket, int wakeFd, const std::vector<uint8_t>& bytes)
 {
-    return bytes.empty() ||
-           SendAll(socket, bytes.data(), bytes.size(), 5000, wakeFd) == static_cast<int>(bytes.size());
+    return bytes.empty() || SendAll(socket, bytes.data(), bytes.size(), 5000, wakeFd) == static_cast<int>(bytes.size());
 }

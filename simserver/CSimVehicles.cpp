@@ -85,7 +85,8 @@ void CSimVehicles::Place(Vehicle* v) const
     v->longitude = static_cast<int32_t>(std::lround(lon * 1e6));
     v->latitude = static_cast<int32_t>(std::lround(lat * 1e6));
     v->speed = static_cast<uint32_t>(legMetres / (kLegMs / 1000.0) * 36.0); // m/s to 0.1 km/h
-    v->heading = static_cast<uint32_t>(std::fmod(std::atan2(b.first - a.first, b.second - a.second) * 180 / M_PI + 360, 360));
+    v->heading =
+        static_cast<uint32_t>(std::fmod(std::atan2(b.first - a.first, b.second - a.second) * 180 / M_PI + 360, 360));
 }
 
 void CSimVehicles::RaiseAlarms(const std::string& idNo, Vehicle* v, PushList* pushes) const

@@ -70,8 +70,8 @@ private:
         int groupId = -1;
         bool online = true;
         int32_t longitude = 0, latitude = 0;
-        uint32_t speed = 0;     // 0.1 km/h
-        uint32_t mileage = 0;   // metres
+        uint32_t speed = 0;   // 0.1 km/h
+        uint32_t mileage = 0; // metres
         uint32_t heading = 0;
         uint64_t nextOfflineMs = 0, nextAlarmMs = 0;
         uint64_t alarmEndMs = 0; // while alarmActive: when the alarm ends
@@ -84,7 +84,7 @@ private:
     uint32_t PackedTime() const;
 
     const CSimFleet& m_fleet;
-    mutable std::mutex m_mutex; // guards everything below
+    mutable std::mutex m_mutex;                // guards everything below
     std::map<std::string, Vehicle> m_vehicles; // by id-no
     uint64_t m_nowMs = 0;
     PushFunction m_push;

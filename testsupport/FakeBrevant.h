@@ -10,15 +10,15 @@
 
 struct FakeBrevant {
     std::vector<std::string> calls;
-    int startResult = 0;      // VADERID_VRStartVRChan and the student download start
+    int startResult = 0; // VADERID_VRStartVRChan and the student download start
     void* runUser = nullptr;
     RunningCallback runCallback = nullptr;
     void* downUser = nullptr;
     ConfigDownCallback downCallback = nullptr;
     void* cmdUser = nullptr;
     MngCmdMsgCallback cmdCallback = nullptr;
-    int released = 0;          // messages given back
-    int openHandles = 0;       // opened minus closed
+    int released = 0;    // messages given back
+    int openHandles = 0; // opened minus closed
 
     static FakeBrevant& Get();
     void Reset() { *this = FakeBrevant(); }

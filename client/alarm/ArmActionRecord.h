@@ -23,10 +23,10 @@ struct _tagArmActionItem {
 static_assert(sizeof(_tagArmActionItem) == 96);
 
 struct _tagArmAction {
-    uint32_t deviceKey;       // 0
-    uint32_t enabled;         // 4
-    uint32_t activeFrom;      // 8  second of the day
-    uint32_t activeTo;        // 12 second of the day
+    uint32_t deviceKey;  // 0
+    uint32_t enabled;    // 4
+    uint32_t activeFrom; // 8  second of the day
+    uint32_t activeTo;   // 12 second of the day
     _tagArmActionItem item[48];
 };
 static_assert(sizeof(_tagArmAction) == 4624);

@@ -114,9 +114,7 @@ void CCxToolbar::mouseMoveEvent(QMouseEvent* event)
 
 // ---- CXTPFrame ----------------------------------------------------------------------
 
-CXTPFrame::CXTPFrame(QWidget* parent) : QWidget(parent)
-{
-}
+CXTPFrame::CXTPFrame(QWidget* parent) : QWidget(parent) {}
 
 CXTPFrame::~CXTPFrame()
 {

@@ -33,7 +33,11 @@ public:
     void AddButton(UINT id, const QString& text);
     void SetTarget(QObject* target, UINT message);
     // true: the first image is the background, false: the second.
-    void SetBackgroundFlag(bool first) { m_firstBackground = first; update(); }
+    void SetBackgroundFlag(bool first)
+    {
+        m_firstBackground = first;
+        update();
+    }
 
     const std::vector<Button>& Buttons() const { return m_buttons; }
     // The button rectangles and the end area for the current size and font

@@ -17,7 +17,11 @@ public:
     int Column() const { return m_column; }
     bool IsEscaped() const { return m_escape; }
     // The list is going away: the edit ends without telling it.
-    void Detach() { m_list = nullptr; m_ended = true; }
+    void Detach()
+    {
+        m_list = nullptr;
+        m_ended = true;
+    }
 
 protected:
     bool event(QEvent* event) override;

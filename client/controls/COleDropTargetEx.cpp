@@ -47,13 +47,15 @@ void COleDropTargetEx::Revoke()
 uint32_t COleDropTargetEx::OnDragEnter(const QMimeData* data, uint32_t keyState, QPoint point)
 {
     COleDropInfo info(data, keyState, 0, 0, point);
-    return static_cast<uint32_t>(SendCtrlMessage(m_window.data(), WM_OLE_DRAGENTER, reinterpret_cast<CtrlWParam>(&info)));
+    return static_cast<uint32_t>(
+        SendCtrlMessage(m_window.data(), WM_OLE_DRAGENTER, reinterpret_cast<CtrlWParam>(&info)));
 }
 
 uint32_t COleDropTargetEx::OnDragOver(const QMimeData* data, uint32_t keyState, QPoint point)
 {
     COleDropInfo info(data, keyState, 0, 0, point);
-    return static_cast<uint32_t>(SendCtrlMessage(m_window.data(), WM_OLE_DRAGOVER, reinterpret_cast<CtrlWParam>(&info)));
+    return static_cast<uint32_t>(
+        SendCtrlMessage(m_window.data(), WM_OLE_DRAGOVER, reinterpret_cast<CtrlWParam>(&info)));
 }
 
 bool COleDropTargetEx::OnDrop(const QMimeData* data, uint32_t dropEffect, QPoint point)
@@ -133,7 +135,7 @@ bool COleDropTargetEx::eventFilter(QObject* watched, QEvent* event)
         const uint32_t keys = KeyStateOf(drag->buttons(), drag->modifiers());
         const QPoint point = drag->position().toPoint();
         const uint32_t effect = event->type() == QEvent::DragEnter ? OnDragEnter(drag->mimeData(), keys, point)
-                                                                    : OnDragOver(drag->mimeData(), keys, point);
+                                                                   : OnDragOver(drag->mimeData(), keys, point);
         if (effect != DROPEFFECT_NONE) {
             drag->setDropAction(ActionOf(effect));
             drag->accept();

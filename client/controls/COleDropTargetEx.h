@@ -49,8 +49,7 @@ enum : uint32_t {
 class COleDropInfo {
 public:
     COleDropInfo() = default;
-    COleDropInfo(const QMimeData* data, uint32_t keyState, uint32_t dropEffect, uint32_t dropEffectList,
-                 QPoint point);
+    COleDropInfo(const QMimeData* data, uint32_t keyState, uint32_t dropEffect, uint32_t dropEffectList, QPoint point);
     ~COleDropInfo() { m_pDataObject = nullptr; }
 
     // The bytes offered under a clipboard format name; empty when absent.

@@ -159,8 +159,9 @@ void CPPDrawManager::DrawGradient(QImage* dc, const QRect& rect, COLORREF start,
         const COLORREF colour = static_cast<COLORREF>((R(start) * (64 - i) + R(end) * i) / 64) |
                                 static_cast<COLORREF>((G(start) * (64 - i) + G(end) * i) / 64) << 8 |
                                 static_cast<COLORREF>((B(start) * (64 - i) + B(end) * i) / 64) << 16;
-        FillRect(dc, horizontal ? QRect(from, rect.top(), to - from, rect.height())
-                                : QRect(rect.left(), from, rect.width(), to - from),
+        FillRect(dc,
+                 horizontal ? QRect(from, rect.top(), to - from, rect.height())
+                            : QRect(rect.left(), from, rect.width(), to - from),
                  colour);
     }
 }
@@ -397,8 +398,8 @@ void CPPDrawManager::DrawLine(QImage* dc, int x1, int y1, int x2, int y2, COLORR
     }
 }
 
-void CPPDrawManager::BlendBitmap(QImage* dc, int x, int y, int width, int height, const QImage& source, int sx,
-                                 int sy, int opacity)
+void CPPDrawManager::BlendBitmap(QImage* dc, int x, int y, int width, int height, const QImage& source, int sx, int sy,
+                                 int opacity)
 {
     const QRect area = Clip(dc, x, y, width, height);
     if (area.isEmpty() || source.isNull())
@@ -583,8 +584,8 @@ void CPPDrawManager::DrawBitmapImage(QImage* dc, int x, int y, int width, int he
     if (shadow) {
         if (effects & (IMAGE_EFFECT_SHADOW | IMAGE_EFFECT_SOFTSHADOW)) {
             // The shadow colour where the picture is opaque, white elsewhere.
-            const QImage shape = CreateImageEffect(picture, width, height, IMAGE_EFFECT_MONOCHROME, useMask, mask,
-                                                   shadowColour);
+            const QImage shape =
+                CreateImageEffect(picture, width, height, IMAGE_EFFECT_MONOCHROME, useMask, mask, shadowColour);
             QImage shadowMask(width, height, QImage::Format_RGB32);
             shadowMask.fill(Qt::white);
             {
@@ -605,9 +606,9 @@ void CPPDrawManager::DrawBitmapImage(QImage* dc, int x, int y, int width, int he
     }
 }
 
-void CPPDrawManager::DrawImageListFrame(QImage* dc, int x, int y, int width, int height, const QImage& strip,
-                                        int index, int frameWidth, int frameHeight, bool useMask, COLORREF mask,
-                                        DWORD effects, bool shadow, int shadowX, int shadowY, int depthX, int depthY,
+void CPPDrawManager::DrawImageListFrame(QImage* dc, int x, int y, int width, int height, const QImage& strip, int index,
+                                        int frameWidth, int frameHeight, bool useMask, COLORREF mask, DWORD effects,
+                                        bool shadow, int shadowX, int shadowY, int depthX, int depthY,
                                         COLORREF shadowColour)
 {
     if (strip.isNull() || frameWidth <= 0 || frameHeight <= 0)
@@ -616,8 +617,8 @@ void CPPDrawManager::DrawImageListFrame(QImage* dc, int x, int y, int width, int
     const int rows = strip.height() / frameHeight;
     if (index < 0 || perRow <= 0 || index >= perRow * rows)
         return;
-    const QImage frame = strip.copy((index % perRow) * frameWidth, (index / perRow) * frameHeight, frameWidth,
-                                    frameHeight);
+    const QImage frame =
+        strip.copy((index % perRow) * frameWidth, (index / perRow) * frameHeight, frameWidth, frameHeight);
     DrawBitmapImage(dc, x, y, width, height, frame, useMask, mask, effects, shadow, shadowX, shadowY, depthX, depthY,
                     shadowColour);
 }

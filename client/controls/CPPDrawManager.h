@@ -95,8 +95,8 @@ public:
     void AlphaBlendBitmap(QImage* dc, int x, int y, int width, int height, const QImage& source, int sx, int sy);
     // The picture scaled to width x height as 32-bit pixels with the effects
     // applied (see the flags); sets the alpha flag when a pixel has alpha.
-    QImage CreateImageEffect(const QImage& picture, int width, int height, DWORD effects, bool useMask,
-                             COLORREF mask, COLORREF fill);
+    QImage CreateImageEffect(const QImage& picture, int width, int height, DWORD effects, bool useMask, COLORREF mask,
+                             COLORREF fill);
     // Darkens dc under the mask (white = no shadow): with the gradient flag
     // the mask is blurred over odd depths (running sums; the cost does not
     // grow with the depth).

@@ -18,35 +18,57 @@ namespace {
 
 constexpr int kDpi = 96;
 
-const char* const kDefaultCss =
-    "body {font-size: 10pt; color:black; font-family:Verdana}\n"
-    "p {font-size: 10pt; color:black; font-family:Verdana; font-weight:bold}\n"
-    "h1 {font-size: 14pt; color:black; font-family:Verdana; font-weight:bold}\n"
-    "h2 {font-size: 13pt; color:#ff9900; font-family:Verdana; font-weight:bold}\n"
-    "h3 {font-size: 12pt; color:#ff9900; font-family:Arial; font-weight:bold}\n"
-    "h4 {font-size: 10pt; color:black; font-family:Verdana; font-weight:bold}\n"
-    "h5 {font-size: 9pt; color:#ff9900; font-family:Verdana; font-weight:bold}\n"
-    "h6 {font-size: 65%; color:#626262; font-family:Verdana; font-weight:normal}\n"
-    "pre {font-size: 9pt; font-family:\"Courier\"; background-color:#fbedbb}\n"
-    "code {color:#990000; font-family:Arial}\n"
-    "a:link {text-decoration:none; color:blue}\n"
-    "a:hover {text-decoration:underline; color:blue}\n"
-    "sub {font-size:65%; vertical-align:bottom}\n"
-    "sup {font-size:65%; vertical-align:top}\n"
-    "big {font-size:125%}\n"
-    "small {font-size:75%}\n"
-    ".cpp-comment {color:green; font-style:italic}\n";
+const char* const kDefaultCss = "body {font-size: 10pt; color:black; font-family:Verdana}\n"
+                                "p {font-size: 10pt; color:black; font-family:Verdana; font-weight:bold}\n"
+                                "h1 {font-size: 14pt; color:black; font-family:Verdana; font-weight:bold}\n"
+                                "h2 {font-size: 13pt; color:#ff9900; font-family:Verdana; font-weight:bold}\n"
+                                "h3 {font-size: 12pt; color:#ff9900; font-family:Arial; font-weight:bold}\n"
+                                "h4 {font-size: 10pt; color:black; font-family:Verdana; font-weight:bold}\n"
+                                "h5 {font-size: 9pt; color:#ff9900; font-family:Verdana; font-weight:bold}\n"
+                                "h6 {font-size: 65%; color:#626262; font-family:Verdana; font-weight:normal}\n"
+                                "pre {font-size: 9pt; font-family:\"Courier\"; background-color:#fbedbb}\n"
+                                "code {color:#990000; font-family:Arial}\n"
+                                "a:link {text-decoration:none; color:blue}\n"
+                                "a:hover {text-decoration:underline; color:blue}\n"
+                                "sub {font-size:65%; vertical-align:bottom}\n"
+                                "sup {font-size:65%; vertical-align:top}\n"
+                                "big {font-size:125%}\n"
+                                "small {font-size:75%}\n"
+                                ".cpp-comment {color:green; font-style:italic}\n";
 
 // Entities in key order (the order they are applied in).
 const std::pair<const char*, const char16_t*> kEntities[] = {
-    {"&amp;", u"&"},     {"&bull;", u"\u2022"}, {"&copy;", u"\u00A9"},  {"&euro;", u"\u20AC"}, {"&gt;", u">"},
-    {"&iquest;", u"\u00BF"}, {"&lt;", u"<<"},   {"&nbsp;", u" "},       {"&para;", u"\u00B6"}, {"&pound;", u"\u00A3"},
-    {"&quot;", u"\""},   {"&reg;", u"\u00AE"},  {"&trade;", u"\u2122"},
+    {"&amp;", u"&"},        {"&bull;", u"\u2022"},   {"&copy;", u"\u00A9"}, {"&euro;", u"\u20AC"},
+    {"&gt;", u">"},         {"&iquest;", u"\u00BF"}, {"&lt;", u"<<"},       {"&nbsp;", u" "},
+    {"&para;", u"\u00B6"},  {"&pound;", u"\u00A3"},  {"&quot;", u"\""},     {"&reg;", u"\u00AE"},
+    {"&trade;", u"\u2122"},
 };
 
 enum TagKind {
-    kUnknown = 0, kBold, kItalic, kUnderline, kStrike, kFont, kHr, kBr, kTab, kLeft, kCenter, kRight, kJustify,
-    kBaseline, kTop, kVCenter, kBottom, kBmp, kIcon, kIlst, kString, kCss, kSpan, kLink,
+    kUnknown = 0,
+    kBold,
+    kItalic,
+    kUnderline,
+    kStrike,
+    kFont,
+    kHr,
+    kBr,
+    kTab,
+    kLeft,
+    kCenter,
+    kRight,
+    kJustify,
+    kBaseline,
+    kTop,
+    kVCenter,
+    kBottom,
+    kBmp,
+    kIcon,
+    kIlst,
+    kString,
+    kCss,
+    kSpan,
+    kLink,
 };
 
 struct TagInfo {
@@ -57,19 +79,44 @@ struct TagInfo {
 const std::map<QString, TagInfo>& TagTable()
 {
     static const std::map<QString, TagInfo> table = {
-        {"b", {kBold, "bold"}},         {"i", {kItalic, "italic"}},     {"em", {kItalic, "italic"}},
-        {"u", {kUnderline, "underline"}}, {"s", {kStrike, "strikeout"}}, {"strike", {kStrike, "strikeout"}},
-        {"font", {kFont, "font"}},      {"hr", {kHr, ""}},              {"br", {kBr, ""}},
-        {"t", {kTab, ""}},              {"left", {kLeft, "left"}},      {"center", {kCenter, "center"}},
-        {"right", {kRight, "right"}},   {"justify", {kJustify, "justify"}}, {"baseline", {kBaseline, "baseline"}},
-        {"top", {kTop, "top"}},         {"vcenter", {kVCenter, "vcenter"}}, {"middle", {kVCenter, "vcenter"}},
-        {"bottom", {kBottom, "vcenter"}}, {"bmp", {kBmp, ""}},          {"icon", {kIcon, ""}},
-        {"ilst", {kIlst, ""}},          {"string", {kString, ""}},      {"body", {kCss, "body"}},
-        {"h1", {kCss, "h1"}},           {"h2", {kCss, "h2"}},           {"h3", {kCss, "h3"}},
-        {"h4", {kCss, "h4"}},           {"h5", {kCss, "h5"}},           {"h6", {kCss, "h6"}},
-        {"code", {kCss, "code"}},       {"pre", {kCss, "pre"}},         {"big", {kCss, "big"}},
-        {"small", {kCss, "small"}},     {"sub", {kCss, "sub"}},         {"sup", {kCss, "sup"}},
-        {"span", {kSpan, "span"}},      {"a", {kLink, "link"}},
+        {"b", {kBold, "bold"}},
+        {"i", {kItalic, "italic"}},
+        {"em", {kItalic, "italic"}},
+        {"u", {kUnderline, "underline"}},
+        {"s", {kStrike, "strikeout"}},
+        {"strike", {kStrike, "strikeout"}},
+        {"font", {kFont, "font"}},
+        {"hr", {kHr, ""}},
+        {"br", {kBr, ""}},
+        {"t", {kTab, ""}},
+        {"left", {kLeft, "left"}},
+        {"center", {kCenter, "center"}},
+        {"right", {kRight, "right"}},
+        {"justify", {kJustify, "justify"}},
+        {"baseline", {kBaseline, "baseline"}},
+        {"top", {kTop, "top"}},
+        {"vcenter", {kVCenter, "vcenter"}},
+        {"middle", {kVCenter, "vcenter"}},
+        {"bottom", {kBottom, "vcenter"}},
+        {"bmp", {kBmp, ""}},
+        {"icon", {kIcon, ""}},
+        {"ilst", {kIlst, ""}},
+        {"string", {kString, ""}},
+        {"body", {kCss, "body"}},
+        {"h1", {kCss, "h1"}},
+        {"h2", {kCss, "h2"}},
+        {"h3", {kCss, "h3"}},
+        {"h4", {kCss, "h4"}},
+        {"h5", {kCss, "h5"}},
+        {"h6", {kCss, "h6"}},
+        {"code", {kCss, "code"}},
+        {"pre", {kCss, "pre"}},
+        {"big", {kCss, "big"}},
+        {"small", {kCss, "small"}},
+        {"sub", {kCss, "sub"}},
+        {"sup", {kCss, "sup"}},
+        {"span", {kSpan, "span"}},
+        {"a", {kLink, "link"}},
     };
     return table;
 }
@@ -340,9 +387,9 @@ COLORREF CPPHtmlDrawer::ParseColor(const QString& text, COLORREF fallback) const
 
 int CPPHtmlDrawer::ParseEffect(const QString& text, int current) const
 {
-    static const char* const names[] = {"solid", "hgradient", "vgradient", "hcgradient", "vcgradient", "3hgradient",
-                                        "3vgradient", "noise", "diagshade", "hshade", "vshade", "hbump", "vbump",
-                                        "softbump", "hardbump", "metal"};
+    static const char* const names[] = {
+        "solid",     "hgradient", "vgradient", "hcgradient", "vcgradient", "3hgradient", "3vgradient", "noise",
+        "diagshade", "hshade",    "vshade",    "hbump",      "vbump",      "softbump",   "hardbump",   "metal"};
     if (text.isEmpty())
         return current;
     if (text == "transparent")
@@ -414,9 +461,11 @@ void CPPHtmlDrawer::ParseCssProperties(const QString& input, HtmlStyle* style) c
             else if (v == "italic" || v == "oblique")
                 style->italic = 1;
         } else if (property == "font-weight") {
-            style->weight = v.isEmpty() || v == "normal" ? 400 : v == "bold" ? 700 : v == "bolder" ? 900
-                            : v == "lighter"                                 ? 100
-                                                                             : std::clamp(v.toInt(), 0, 1000);
+            style->weight = v.isEmpty() || v == "normal" ? 400
+                            : v == "bold"                ? 700
+                            : v == "bolder"              ? 900
+                            : v == "lighter"             ? 100
+                                                         : std::clamp(v.toInt(), 0, 1000);
         } else if (property == "text-align") {
             if (v.isEmpty() || v == "left")
                 style->hAlign = 0;
@@ -468,8 +517,8 @@ void CPPHtmlDrawer::ParseCssProperties(const QString& input, HtmlStyle* style) c
         } else if (property == "border-color") {
             style->borderLight = style->borderDark = ParseColor(v, style->borderLight);
         } else if (property == "border-width" || property == "size") {
-            style->borderWidth = v == "thin" ? MulDiv(style->borderWidth, 75, 100) : v == "thick"
-                                 ? MulDiv(style->borderWidth, 125, 100)
+            style->borderWidth = v == "thin"     ? MulDiv(style->borderWidth, 75, 100)
+                                 : v == "thick"  ? MulDiv(style->borderWidth, 125, 100)
                                  : v == "medium" ? style->borderWidth
                                                  : std::max(ParseSize(v, style->borderWidth, false), 0);
             if (style->borderWidth == 0)
@@ -738,7 +787,8 @@ QSize CPPHtmlDrawer::DrawHtmlBlock(const QString& input, const QRect& area)
     // Rules of a percentage width count against the run's width.
     for (int i = firstLine; i < m_lineIndex && i < static_cast<int>(m_lines.size()); ++i) {
         if (!Drawing() && m_lines[i].percent != 0)
-            runSize.setWidth(std::max(runSize.width(), m_lines[i].width + MulDiv(runSize.width(), m_lines[i].percent, 100)));
+            runSize.setWidth(
+                std::max(runSize.width(), m_lines[i].width + MulDiv(runSize.width(), m_lines[i].percent, 100)));
     }
     return {runSize.width(), height};
 }
@@ -1025,7 +1075,8 @@ void CPPHtmlDrawer::PlaceRule(const QString& params)
     if (auto it = p.find("color"); it != p.end())
         colour = ParseColor(it->second, colour);
     const bool percent = width.endsWith(u'%');
-    const int value = percent ? std::clamp(width.chopped(1).toInt(), 0, 100) : std::clamp(ParseSize(width, 0, false), 0, kMaxPixels);
+    const int value =
+        percent ? std::clamp(width.chopped(1).toInt(), 0, 100) : std::clamp(ParseSize(width, 0, false), 0, kMaxPixels);
     if (!Drawing()) {
         int length = value;
         if (percent) {
@@ -1227,8 +1278,9 @@ QSize CPPHtmlDrawer::DrawTable(const QString& text, const QRect& area)
 {
     const QString tableParams = TagParams(text, 0, 6);
     const int bodyStart = text.indexOf(u'>') + 1;
-    const int bodyEnd = std::max(bodyStart, FindClose(text, bodyStart, "</table") < 0 ? static_cast<int>(text.size())
-                                                                                         : FindClose(text, bodyStart, "</table"));
+    const int bodyEnd =
+        std::max(bodyStart, FindClose(text, bodyStart, "</table") < 0 ? static_cast<int>(text.size())
+                                                                      : FindClose(text, bodyStart, "</table"));
     std::vector<QString> rows = Elements(text, bodyStart, bodyEnd, "<tr", "</tr");
     if (rows.size() > static_cast<size_t>(kMaxTableCells))
         rows.resize(kMaxTableCells);

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kMinDelay = 5;        // hundredths; shorter delays wait 100 ms
+constexpr int kMinDelay = 5; // hundredths; shorter delays wait 100 ms
 constexpr int kShortDelayMs = 100;
 constexpr int kDisposeBackground = 2;
 constexpr int kDisposePrevious = 3;

@@ -11,9 +11,7 @@
 
 // ---- CSliCtrlEx ---------------------------------------------------------------------
 
-CSliCtrlEx::CSliCtrlEx(Qt::Orientation orientation, QWidget* parent) : QSlider(orientation, parent)
-{
-}
+CSliCtrlEx::CSliCtrlEx(Qt::Orientation orientation, QWidget* parent) : QSlider(orientation, parent) {}
 
 int CSliCtrlEx::PositionAt(int coordinate) const
 {
@@ -92,7 +90,8 @@ double CWndSlider::PixelsPerStep() const
 
 QRect CWndSlider::GrooveRect() const
 {
-    return QRect(QPoint(m_leftMargin, kGrooveTop), QPoint(width() - m_rightMargin - 1, kGrooveTop + m_grooveHeight - 1));
+    return QRect(QPoint(m_leftMargin, kGrooveTop),
+                 QPoint(width() - m_rightMargin - 1, kGrooveTop + m_grooveHeight - 1));
 }
 
 QRect CWndSlider::ThumbRect() const

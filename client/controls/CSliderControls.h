@@ -46,10 +46,18 @@ public:
     // maximum the maximum.
     void SetPos(int position);
     int GetPos() const { return m_pos; }
-    void SetMax(int maximum) { m_max = maximum < 0 ? 0 : maximum; update(); }
+    void SetMax(int maximum)
+    {
+        m_max = maximum < 0 ? 0 : maximum;
+        update();
+    }
     int GetMax() const { return m_max; }
     void SetMargins(int left, int right);
-    void SetTimeLabel(bool on) { m_timeLabel = on; update(); }
+    void SetTimeLabel(bool on)
+    {
+        m_timeLabel = on;
+        update();
+    }
     // Message numbers the parent chose: sent at a release (also when 0) and
     // while dragging (only when not 0).
     void SetMessages(UINT releaseMessage, UINT dragMessage);

@@ -38,9 +38,7 @@ private:
 
 } // namespace
 
-CSplitterControl::CSplitterControl(QWidget* parent) : QWidget(parent)
-{
-}
+CSplitterControl::CSplitterControl(QWidget* parent) : QWidget(parent) {}
 
 bool CSplitterControl::Create(DWORD, const QRect& rect, QWidget* parent, UINT id)
 {

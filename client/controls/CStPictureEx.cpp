@@ -155,9 +155,9 @@ void CStPictureEx::DrawOverlay(QPainter* painter, int left, int top, int right, 
         return;
     }
     if (m_userSelection) {
-        const QRect cells(QPoint(left + m_leftColumn * m_cellWidth, top + m_topRow * m_cellHeight),
-                          QPoint(left + (m_rightColumn + 1) * m_cellWidth - 1,
-                                 top + (m_bottomRow + 1) * m_cellHeight - 1));
+        const QRect cells(
+            QPoint(left + m_leftColumn * m_cellWidth, top + m_topRow * m_cellHeight),
+            QPoint(left + (m_rightColumn + 1) * m_cellWidth - 1, top + (m_bottomRow + 1) * m_cellHeight - 1));
         painter->fillRect(cells, ColorFromRef(kSelectionColor));
         return;
     }

@@ -30,8 +30,10 @@ bool IsDateTimeText(const QString& text)
         return false;
     for (int i = 0; i < 17; ++i) {
         const QChar c = text[i];
-        const bool ok = i == 2 || i == 5 ? c == u'-' : i == 8 ? c == u' ' : i == 11 || i == 14 ? c == u':'
-                                                                                             : c.isDigit() && c < u'\x80';
+        const bool ok = i == 2 || i == 5     ? c == u'-'
+                        : i == 8             ? c == u' '
+                        : i == 11 || i == 14 ? c == u':'
+                                             : c.isDigit() && c < u'\x80';
         if (!ok)
             return false;
     }
@@ -115,8 +117,9 @@ int CXListCtrl::InsertColumn(int column, const QString& heading, int format, int
         item->setText(column, QString());
     }
     setHeaderLabels(labels);
-    const Qt::Alignment align = format == LVCFMT_RIGHT ? Qt::AlignRight : format == LVCFMT_CENTER ? Qt::AlignHCenter
-                                                                                                  : Qt::AlignLeft;
+    const Qt::Alignment align = format == LVCFMT_RIGHT    ? Qt::AlignRight
+                                : format == LVCFMT_CENTER ? Qt::AlignHCenter
+                                                          : Qt::AlignLeft;
     headerItem()->setTextAlignment(column, align | Qt::AlignVCenter);
     setColumnWidth(column, std::max(width, 0));
     return column;

@@ -26,7 +26,7 @@ struct GifLayout {
     int screenHeight = 0;
     size_t headerBytes = 0; // 13-byte header plus the global colour table
     std::vector<GifImageBlocks> images;
-    bool complete = false;  // the trailer was reached without a fault
+    bool complete = false; // the trailer was reached without a fault
 };
 
 // True when the data starts with "GIF".

@@ -12,7 +12,7 @@
 #include <string>
 
 class CINIFile {
-  public:
+public:
     CINIFile() = default;
     explicit CINIFile(std::string path) : m_path(std::move(path)) {}
     virtual ~CINIFile() = default;
@@ -41,6 +41,6 @@ class CINIFile {
     // Writes the value as "%d".
     bool WriteInt(const char* section, const char* key, int value) const;
 
-  private:
+private:
     std::string m_path;
 };

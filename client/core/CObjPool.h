@@ -17,8 +17,9 @@
 #include <list>
 #include <string>
 
-template <typename T> class CObjPool {
-  public:
+template <typename T>
+class CObjPool {
+public:
     // Makes the first growStep records. growable: the pool may make more when
     // none is free; limited: it may not hold more than maximum records.
     CObjPool(int growStep, bool growable, bool limited, int maximum)
@@ -88,7 +89,7 @@ template <typename T> class CObjPool {
         return static_cast<int>(m_free.size());
     }
 
-  private:
+private:
     CMutexLock m_lock; // guards everything below
     std::list<T*> m_all;
     std::list<T*> m_free;

@@ -319,7 +319,7 @@ constexpr int kTextChars = 259;
 constexpr int kFontChars = 31;
 
 class CProfileReader {
-  public:
+public:
     explicit CProfileReader(const std::string& path) { m_profile.Load(path); }
 
     int Int(const char* section, const char* key, int def) const
@@ -338,7 +338,7 @@ class CProfileReader {
         return CutToWideChars(AnsiToUtf8(raw), maxChars);
     }
 
-  private:
+private:
     CPrivateProfile m_profile;
 };
 

@@ -22,7 +22,7 @@ constexpr const char* kDefaultProtocolVersion = "V3.6.x.x 140710";
 constexpr const char* kDefaultFontName = "宋体";
 
 class CUIConfig {
-  public:
+public:
     // Reads every key of the file at path, each with its default, and keeps
     // the path. A missing file or key gives the defaults.
     void Load(const std::string& path);
@@ -248,7 +248,7 @@ class CUIConfig {
     int reallist_show_obd = 0;
     int login_dialog_show_user_manager = 0;
 
-  private:
+private:
     std::string m_path;
     std::vector<std::string> m_xieHuoNames;
 };

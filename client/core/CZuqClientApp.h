@@ -58,7 +58,7 @@ struct SkinHooks {
 };
 
 class CZuqClientApp {
-  public:
+public:
     CZuqClientApp();
     ~CZuqClientApp();
     CZuqClientApp(const CZuqClientApp&) = delete;
@@ -316,7 +316,7 @@ class CZuqClientApp {
         m_convertLonLatHook = std::move(hook);
     }
 
-  private:
+private:
     CINIFile CurrentIni() const { return CINIFile(m_currentIniPath); }
     void WriteCur(const char* section, const char* key, int value) const;
     std::string LangIniOfProgram() const { return m_programFolder + "Lang.ini"; }

@@ -2,6 +2,7 @@
 
 #include "CINIFile.h"
 #include "CZuqClientApp.h"
+#include "CloseOnWmClose.h"
 #include "WindowMessage.h"
 
 #include <QApplication>

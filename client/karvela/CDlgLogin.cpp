@@ -116,9 +116,9 @@ void CDlgLogin::BuildControls()
     m_picExit = static_cast<CCxButton*>(place(new CCxButton, 1340, 0, 0, 110, 34));
     m_labelRemember = static_cast<QLabel*>(place(new QLabel, 1443, 0, 0, 100, 14));
     m_labelAuto = static_cast<QLabel*>(place(new QLabel, 1444, 0, 0, 100, 14));
-    for (QWidget* w : {static_cast<QWidget*>(m_picLogin), static_cast<QWidget*>(m_picExit),
-                       static_cast<QWidget*>(m_labelRemember), static_cast<QWidget*>(m_labelAuto),
-                       static_cast<QWidget*>(m_labelCompany), static_cast<QWidget*>(m_company)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_picLogin), static_cast<QWidget*>(m_picExit), static_cast<QWidget*>(m_labelRemember),
+          static_cast<QWidget*>(m_labelAuto), static_cast<QWidget*>(m_labelCompany), static_cast<QWidget*>(m_company)})
         w->hide();
     m_group->lower();
     m_company->setEnabled(false);
@@ -227,9 +227,9 @@ void CDlgLogin::FillLinkTypes()
         m_labelLink->hide();
         m_linkType->hide();
         setFixedSize(width(), height() - kLinkRowHeight);
-        for (QWidget* w : {static_cast<QWidget*>(m_remember), static_cast<QWidget*>(m_autoLogin),
-                           static_cast<QWidget*>(m_group), static_cast<QWidget*>(m_accounts),
-                           static_cast<QWidget*>(m_login), static_cast<QWidget*>(m_exit)})
+        for (QWidget* w :
+             {static_cast<QWidget*>(m_remember), static_cast<QWidget*>(m_autoLogin), static_cast<QWidget*>(m_group),
+              static_cast<QWidget*>(m_accounts), static_cast<QWidget*>(m_login), static_cast<QWidget*>(m_exit)})
             w->move(w->x(), w->y() - kLinkRowHeight);
         return;
     }
@@ -246,9 +246,9 @@ void CDlgLogin::ApplyUserDefinedLayout()
     m_userDefined = true;
     setFixedSize(804, 620);
     move(0, 0);
-    for (QWidget* w : {static_cast<QWidget*>(m_group), static_cast<QWidget*>(m_labelUser),
-                       static_cast<QWidget*>(m_labelPassword), static_cast<QWidget*>(m_labelServer),
-                       static_cast<QWidget*>(m_login), static_cast<QWidget*>(m_exit)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_group), static_cast<QWidget*>(m_labelUser), static_cast<QWidget*>(m_labelPassword),
+          static_cast<QWidget*>(m_labelServer), static_cast<QWidget*>(m_login), static_cast<QWidget*>(m_exit)})
         w->hide();
     for (QWidget* w : {static_cast<QWidget*>(m_picLogin), static_cast<QWidget*>(m_picExit),
                        static_cast<QWidget*>(m_labelRemember), static_cast<QWidget*>(m_labelAuto)})
@@ -393,8 +393,7 @@ void CDlgLogin::OnLoginStatus(int code)
     static const struct {
         int code;
         int textId;
-    } kFailures[] = {{1, 10120}, {3, 10118}, {4, 10119}, {5, 10122}, {7, 10120},
-                     {8, 10131}, {9, 10132}, {10, 50008}};
+    } kFailures[] = {{1, 10120}, {3, 10118}, {4, 10119}, {5, 10122}, {7, 10120}, {8, 10131}, {9, 10132}, {10, 50008}};
     if (code == VADERID_LOGIN_LINK_LOST)
         return;
     if (code == VADERID_LOGIN_OK) {

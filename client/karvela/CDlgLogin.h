@@ -33,7 +33,7 @@ struct LoginAccount {
     std::string server; // host or host:port
     std::string password;
     int linkType = 0;
-    int version = 0;    // 1: the older protocol
+    int version = 0; // 1: the older protocol
 };
 
 class CDlgLogin : public QDialog {
@@ -95,28 +95,28 @@ private:
     void SaveLoginSettings();
     void SelectLinkType(int value);
 
-    QLineEdit* m_user = nullptr;      // 1012
-    QLineEdit* m_password = nullptr;  // 1013
-    QComboBox* m_server = nullptr;    // 1096
-    QComboBox* m_linkType = nullptr;  // 1098
-    QComboBox* m_company = nullptr;   // 1097
-    QCheckBox* m_remember = nullptr;  // 1442
-    QCheckBox* m_autoLogin = nullptr; // 1358
-    QPushButton* m_login = nullptr;   // IDOK (1)
-    QPushButton* m_exit = nullptr;    // 1003
-    QPushButton* m_accounts = nullptr;// 1711
-    QLabel* m_status = nullptr;       // 1002
-    QLabel* m_labelUser = nullptr;    // 1018
-    QLabel* m_labelPassword = nullptr;// 1019
-    QLabel* m_labelServer = nullptr;  // 1020
-    QLabel* m_labelCompany = nullptr; // 1021
-    QLabel* m_labelLink = nullptr;    // 1022
+    QLineEdit* m_user = nullptr;       // 1012
+    QLineEdit* m_password = nullptr;   // 1013
+    QComboBox* m_server = nullptr;     // 1096
+    QComboBox* m_linkType = nullptr;   // 1098
+    QComboBox* m_company = nullptr;    // 1097
+    QCheckBox* m_remember = nullptr;   // 1442
+    QCheckBox* m_autoLogin = nullptr;  // 1358
+    QPushButton* m_login = nullptr;    // IDOK (1)
+    QPushButton* m_exit = nullptr;     // 1003
+    QPushButton* m_accounts = nullptr; // 1711
+    QLabel* m_status = nullptr;        // 1002
+    QLabel* m_labelUser = nullptr;     // 1018
+    QLabel* m_labelPassword = nullptr; // 1019
+    QLabel* m_labelServer = nullptr;   // 1020
+    QLabel* m_labelCompany = nullptr;  // 1021
+    QLabel* m_labelLink = nullptr;     // 1022
     QGroupBox* m_group = nullptr;
-    QWidget* m_pictureArea = nullptr; // 1037
-    CCxButton* m_picLogin = nullptr;  // 1339
-    CCxButton* m_picExit = nullptr;   // 1340
-    QLabel* m_labelRemember = nullptr;// 1443
-    QLabel* m_labelAuto = nullptr;    // 1444
+    QWidget* m_pictureArea = nullptr;  // 1037
+    CCxButton* m_picLogin = nullptr;   // 1339
+    CCxButton* m_picExit = nullptr;    // 1340
+    QLabel* m_labelRemember = nullptr; // 1443
+    QLabel* m_labelAuto = nullptr;     // 1444
 
     uint16_t m_port = 8500;
     int m_linkAddrType = 0;

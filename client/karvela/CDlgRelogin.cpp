@@ -86,8 +86,7 @@ void CDlgRelogin::OnInitDialog()
     const std::string user = CutLoginText(theApp.GetLoginUser());
     const std::string password = CutLoginText(theApp.GetPassword());
     VADERID_SetLinkAddrType(theApp.GetLinkAddrType() & 0xFF);
-    VADERID_LoginDirSvr(server.c_str(), theApp.GetLoginPort(), company.c_str(), user.c_str(), password.c_str(), 1,
-                        0);
+    VADERID_LoginDirSvr(server.c_str(), theApp.GetLoginPort(), company.c_str(), user.c_str(), password.c_str(), 1, 0);
 }
 
 void CDlgRelogin::SetStatus(int textId)

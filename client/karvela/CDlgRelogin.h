@@ -47,9 +47,9 @@ private:
     void AddOfflineEventLine(int flag);
     void SetStatus(int textId);
 
-    QLabel* m_status = nullptr;        // 1002
-    QPushButton* m_switch = nullptr;   // 1213
-    QPushButton* m_exit = nullptr;     // IDCANCEL (2)
+    QLabel* m_status = nullptr;      // 1002
+    QPushButton* m_switch = nullptr; // 1213
+    QPushButton* m_exit = nullptr;   // IDCANCEL (2)
     bool m_switchUser = false;
     bool m_initialised = false;
     bool m_registered = false;

@@ -10,8 +10,8 @@ namespace {
 std::atomic<ILoadStore*> g_store{nullptr};
 
 std::mutex g_keptLock;
-DeviceListData g_keptList;               // guarded by g_keptLock
-std::vector<int32_t> g_keptShields;      // guarded by g_keptLock
+DeviceListData g_keptList;                        // guarded by g_keptLock
+std::vector<int32_t> g_keptShields;               // guarded by g_keptLock
 std::map<std::string, MapMarkRecord> g_keptMarks; // guarded by g_keptLock
 
 } // namespace

@@ -24,8 +24,8 @@ struct MapMarkRecord {
 };
 
 struct DeviceListData {
-    std::map<int, _tagDeviceInfo> devices;  // by device id
-    std::map<int, _tagDeviceGroup> groups;  // by group id
+    std::map<int, _tagDeviceInfo> devices; // by device id
+    std::map<int, _tagDeviceGroup> groups; // by group id
 };
 
 class ILoadStore {

@@ -100,11 +100,11 @@ private:
     VADERID_HANDLE m_shieldDown = nullptr;
     VADERID_HANDLE m_markDown = nullptr;
 
-    CMutexLock m_devLock;              // guards m_list
+    CMutexLock m_devLock; // guards m_list
     DeviceListData m_list;
-    CMutexLock m_shieldLock;           // guards m_shields
+    CMutexLock m_shieldLock; // guards m_shields
     std::vector<int32_t> m_shields;
-    CMutexLock m_markLock;             // guards m_marks
+    CMutexLock m_markLock; // guards m_marks
     std::map<std::string, MapMarkRecord> m_marks;
-    QObject m_receiver;                // lives on the owner's thread
+    QObject m_receiver; // lives on the owner's thread
 };

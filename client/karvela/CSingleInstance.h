@@ -26,9 +26,9 @@ class CSingleInstance : public QObject {
     Q_OBJECT
 public:
     enum class Result {
-        First,          // this process is the instance; it holds the guard
-        RaisedOther,    // another instance runs and was asked to come to the front
-        OtherNoAnswer,  // another instance holds the guard but did not answer
+        First,         // this process is the instance; it holds the guard
+        RaisedOther,   // another instance runs and was asked to come to the front
+        OtherNoAnswer, // another instance holds the guard but did not answer
     };
 
     // name: the application name (also the window property's name);

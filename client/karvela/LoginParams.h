@@ -10,7 +10,7 @@
 struct _IDNInitParam;
 
 enum class ServerTextResult {
-    NoPort,  // no ":": the host is the whole text, the port stays as it was
+    NoPort, // no ":": the host is the whole text, the port stays as it was
     WithPort,
     BadPort, // a port after ":" that is not 1 ... 65535
 };

@@ -11,9 +11,8 @@ int CAlarmLinkage::ItemOfAlarmType(int alarmType)
         int type;
         int item;
     } table[] = {
-        {2, 16},   {4, 17},   {6, 18},   {10, 19},  {11, 20},  {14, 21},  {15, 22},  {18, 23},
-        {9, 24},   {16, 25},  {66, 26},  {101, 27}, {103, 28}, {102, 29}, {111, 30}, {200, 31},
-        {104, 32}, {105, 33}, {106, 34},
+        {2, 16},  {4, 17},   {6, 18},   {10, 19},  {11, 20},  {14, 21},  {15, 22},  {18, 23},  {9, 24},   {16, 25},
+        {66, 26}, {101, 27}, {103, 28}, {102, 29}, {111, 30}, {200, 31}, {104, 32}, {105, 33}, {106, 34},
     };
     for (const auto& entry : table) {
         if (entry.type == alarmType)
@@ -56,8 +55,8 @@ CAlarmLinkage::Plan CAlarmLinkage::FromItem(const _tagArmActionItem& item, int i
     return plan;
 }
 
-std::optional<CAlarmLinkage::Plan> CAlarmLinkage::PlanFor(const _tagArmAction& action, int alarmType,
-                                                          uint16_t subValue, uint32_t secondOfDay,
+std::optional<CAlarmLinkage::Plan> CAlarmLinkage::PlanFor(const _tagArmAction& action, int alarmType, uint16_t subValue,
+                                                          uint32_t secondOfDay,
                                                           const std::vector<int32_t>& shieldedTypes)
 {
     if (!IsActiveAt(action, secondOfDay))

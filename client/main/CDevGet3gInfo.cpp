@@ -41,7 +41,7 @@ void CDevGet3gInfo::PostReply(_IDNMngCmdMsg* message)
 {
     if (!message)
         return;
-    if (!PostWindowMessage(m_owner, kWmMcReply, reinterpret_cast<uintptr_t>(message),
-                           reinterpret_cast<intptr_t>(this), [message] { VADERID_MCReleaseMsg(message); }))
+    if (!PostWindowMessage(m_owner, kWmMcReply, reinterpret_cast<uintptr_t>(message), reinterpret_cast<intptr_t>(this),
+                           [message] { VADERID_MCReleaseMsg(message); }))
         VADERID_MCReleaseMsg(message);
 }

@@ -34,7 +34,10 @@ public:
     // (through a temporary file, readable by its owner only). False when it
     // could not be written; the record is kept in memory either way.
     bool Set(int deviceId, const std::string& user, const std::string& password);
-    const std::string& GetPath() const { return m_path; }
+    const std::string& GetPath() const
+    {
+        return m_path;
+    }
 
 private:
     bool Save() const;

@@ -89,9 +89,8 @@ CDlgPaneDev::CDlgPaneDev(IDevPaneOwner* owner, const CMainServices* services, QW
                 if (index.isValid())
                     SelectDevice(index.data(Qt::UserRole).toInt());
             });
-    connect(m_search, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
-        SelectDevice(m_search->itemData(index).toInt());
-    });
+    connect(m_search, QOverload<int>::of(&QComboBox::activated), this,
+            [this](int index) { SelectDevice(m_search->itemData(index).toInt()); });
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this] { ApplySelectionEffects(); });
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { OnDoubleClick(item); });
 }
@@ -124,8 +123,7 @@ void CDlgPaneDev::Init()
     m_initialised = true;
     if (CVMgrDevice* model = CVMgrDevice::GetInstance())
         model->RegisterTree(m_view.get(), GetLangText(kRootTextId), true, this);
-    const QString picture =
-        QString::fromStdString(theApp.GetProgramFolder()) + "Theme/Common/search.png";
+    const QString picture = QString::fromStdString(theApp.GetProgramFolder()) + "Theme/Common/search.png";
     m_searchPicture.load(picture);
     // A local recording that starts or stops redraws its device's channels.
     CVideoRecord::SetRefreshHook([this](CVDvsDevice* device) { RefreshDevice(device, 0, 1); });
@@ -823,7 +821,8 @@ void CDlgPaneDev::ShowHoverTip(const QPoint& pos)
         return;
     }
     CVideoRecord* records = CVideoRecord::GetInstance();
-    const std::string file = records ? records->GetFileName(ItemData(item->parent()), ItemData(item), 0) : std::string();
+    const std::string file =
+        records ? records->GetFileName(ItemData(item->parent()), ItemData(item), 0) : std::string();
     if (file.empty()) {
         QToolTip::hideText();
         return;

@@ -41,8 +41,7 @@ CDlgPaneNav::CDlgPaneNav(IDevPaneOwner* owner, const CMainServices* services, in
     m_paneDev = new CDlgPaneDev(owner, services, this);
     m_channelGroups.Fill(PaneWindow(services ? services->channelGroups : nullptr), this, "CDlgPaneChannelGroup");
     m_mapMarks.Fill(PaneWindow(services ? services->mapMarks : nullptr), this, "CDlgPaneMyMapInfo");
-    m_alarmPane.Fill(services && services->alarmPane ? services->alarmPane->Window() : nullptr, this,
-                     "CDlgPaneAlarm");
+    m_alarmPane.Fill(services && services->alarmPane ? services->alarmPane->Window() : nullptr, this, "CDlgPaneAlarm");
     m_camera.Fill(PaneWindow(services ? services->cameraPane : nullptr), this, "CDlgPaneCam");
     m_bcast.Fill(PaneWindow(services ? services->broadcastPane : nullptr), this, "CDlgPaneBcast");
     m_bcast.Get()->hide();

@@ -45,9 +45,8 @@ DWORD CLinkedRecordings::MsUntilNext(DWORD now) const
 
 void CLinkedRecordings::Remove(int deviceId, int channel, int stream)
 {
-    std::erase_if(m_entries, [&](const Entry& e) {
-        return e.deviceId == deviceId && e.channel == channel && e.stream == stream;
-    });
+    std::erase_if(m_entries,
+                  [&](const Entry& e) { return e.deviceId == deviceId && e.channel == channel && e.stream == stream; });
 }
 
 bool CLinkedRecordings::Contains(int deviceId, int channel, int stream) const

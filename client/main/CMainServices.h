@@ -33,9 +33,9 @@
 
 // What the re-login road ended with.
 enum class ReloginOutcome {
-    LoggedIn,    // the re-login dialog logged in again (same user)
-    SwitchUser,  // the operator chose to switch user (the login dialog runs next)
-    Cancelled,   // the operator left: the client closes
+    LoggedIn,   // the re-login dialog logged in again (same user)
+    SwitchUser, // the operator chose to switch user (the login dialog runs next)
+    Cancelled,  // the operator left: the client closes
 };
 
 struct CMainServices {

@@ -105,18 +105,18 @@ void CMgrParseAddress::Serve()
     char address[kMapAddressBytes] = {};
     int result = 1;
     if (m_source == 1)
-        result = MAP_GetAddressByLonLatGoogle(m_gpsFix, TextToDouble(m_longitude),
-                                              TextToDouble(m_latitude), address, sizeof address);
+        result = MAP_GetAddressByLonLatGoogle(m_gpsFix, TextToDouble(m_longitude), TextToDouble(m_latitude), address,
+                                              sizeof address);
     else if (m_source == 3)
-        result = MAP_GetAddressByLonLatBaidu(m_gpsFix, TextToDouble(m_longitude),
-                                             TextToDouble(m_latitude), address, sizeof address);
+        result = MAP_GetAddressByLonLatBaidu(m_gpsFix, TextToDouble(m_longitude), TextToDouble(m_latitude), address,
+                                             sizeof address);
     bool found = result == 0 && address[0] != 0;
     PostResult(m_requestId, m_longitude, m_latitude, found, found ? address : "");
     m_busy.store(0, std::memory_order_release);
 }
 
-bool CMgrParseAddress::PostResult(int requestId, const std::string& longitude, const std::string& latitude,
-                                  bool found, const std::string& address)
+bool CMgrParseAddress::PostResult(int requestId, const std::string& longitude, const std::string& latitude, bool found,
+                                  const std::string& address)
 {
     auto* block = new _tagParsedAddress{};
     block->requestId = requestId;

@@ -24,16 +24,6 @@ uint32_t PackedTime(const _IDNVehicleRunning& status)
 
 } // namespace
 
-void DecodePackedTime(uint32_t packed, SYSTEMTIME* out)
-{
-    out->wYear = static_cast<WORD>((packed & 0x3F) + 2000);
-    out->wMonth = static_cast<WORD>((packed >> 6) & 0x0F);
-    out->wDay = static_cast<WORD>((packed >> 10) & 0x1F);
-    out->wHour = static_cast<WORD>((packed >> 15) & 0x1F);
-    out->wMinute = static_cast<WORD>((packed >> 20) & 0x3F);
-    out->wSecond = static_cast<WORD>((packed >> 26) & 0x3F);
-}
-
 CVDvsDevice::CVDvsDevice() : m_info{}, m_service{}, m_status{}, m_statusTime{} {}
 
 CVDvsDevice::CVDvsDevice(const _tagDeviceInfo& info) : m_info(info), m_service{}, m_status{}, m_statusTime{} {}

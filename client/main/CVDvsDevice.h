@@ -98,9 +98,3 @@ private:
     int m_mapSelected = 0;
     SYSTEMTIME m_statusTime;
 };
-
-// Decodes a packed device time (year - 2000 in bits 0-5, month 6-9, day
-// 10-14, hour 15-19, minute 20-25, second 26-31) into year to second of
-// out; the day of week and milliseconds are left as they were. The fields
-// are taken as they are, without range checks.
-void DecodePackedTime(uint32_t packed, SYSTEMTIME* out);

@@ -95,8 +95,7 @@ void CVMgrDevice::Search(std::string_view text, DeviceInfoMap* out)
 {
     Lock lock(m_lock);
     for (auto& [id, device] : m_devices) {
-        if (device->GetName().find(text) != std::string::npos ||
-            device->GetIdno().find(text) != std::string::npos)
+        if (device->GetName().find(text) != std::string::npos || device->GetIdno().find(text) != std::string::npos)
             out->emplace(id, device->GetInfo());
     }
 }

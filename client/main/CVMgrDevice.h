@@ -93,8 +93,7 @@ public:
     // ---- Groups -----------------------------------------------------------
     // 0 for an unknown group (nothing written); else 1 with the group's
     // record, its ancestors and its descendants at any depth.
-    int GetGroupWithChildren(int groupId, _tagDeviceGroup* record, GroupInfoMap* ancestors,
-                             GroupInfoMap* descendants);
+    int GetGroupWithChildren(int groupId, _tagDeviceGroup* record, GroupInfoMap* ancestors, GroupInfoMap* descendants);
     int GetGroupWithChildren(int groupId, _tagDeviceGroup* record, GroupInfoMap* descendants)
     {
         GroupInfoMap ancestors;

@@ -39,7 +39,7 @@ std::string CutToItemText(const std::string& utf8)
 // What a child of a group or of the root is sorted by.
 struct SortKey {
     DevTreeItem item;
-    int kind;        // 0 group, 1 device, 2 anything else
+    int kind; // 0 group, 1 device, 2 anything else
     int id;
     bool online;
     std::u16string deviceName;
@@ -152,7 +152,8 @@ void CVMgrDevice::SortChildren(IDevTreeView* tree, DevTreeItem parent)
     std::vector<DevTreeItem> before;
     for (const SortKey& k : keys)
         before.push_back(k.item);
-    std::stable_sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) { return CompareKeys(a, b) < 0; });
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const SortKey& a, const SortKey& b) { return CompareKeys(a, b) < 0; });
     std::vector<DevTreeItem> after;
     for (const SortKey& k : keys)
         after.push_back(k.item);
@@ -165,9 +166,8 @@ void CVMgrDevice::InsertDeviceItem(IDevTreeView* tree, DevTreeItem parent, CVDvs
     std::string text = device->GetName();
     if (theUIConfig.UI_StatisticControl_DevNetFlowStatistic != 0)
         text += device->GetNetFlowText();
-    DevTreeItem item = tree->InsertItem(parent, text,
-                                        device->GetOnline() ? devimg::kDeviceOnline : devimg::kDeviceOffline,
-                                        device->GetId());
+    DevTreeItem item = tree->InsertItem(
+        parent, text, device->GetOnline() ? devimg::kDeviceOnline : devimg::kDeviceOffline, device->GetId());
     if (!showChannels)
         return;
     for (int c = 0; c < device->GetChannelCount(); ++c)
@@ -180,8 +180,8 @@ void CVMgrDevice::InsertChildren(IDevTreeView* tree, DevTreeItem parent, int par
 {
     if (auto groups = groupsByParent.find(parentId); groups != groupsByParent.end()) {
         for (CVDevGroup* group : groups->second) {
-            DevTreeItem item = tree->InsertItem(parent, CutToItemText(group->GetName()), devimg::kGroup,
-                                                group->GetId());
+            DevTreeItem item =
+                tree->InsertItem(parent, CutToItemText(group->GetName()), devimg::kGroup, group->GetId());
             InsertChildren(tree, item, group->GetId(), showChannels, groupsByParent, devicesByGroup, expand);
             SortChildren(tree, item);
             if (expand)

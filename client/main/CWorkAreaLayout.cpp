@@ -4,7 +4,8 @@
 
 namespace {
 
-constexpr WorkAreaLayoutEntry kLayouts[kWorkAreaLayoutCount] = {{true, true}, {true, false}, {false, true}, {false, false}};
+constexpr WorkAreaLayoutEntry kLayouts[kWorkAreaLayoutCount] = {
+    {true, true}, {true, false}, {false, true}, {false, false}};
 constexpr int kEventPaneChrome = 72;
 
 void Hide(WorkAreaItem& item)
@@ -78,7 +79,8 @@ WorkAreaGeometry ComputeWorkAreaLayout(const WorkAreaInput& in)
         centreBottom = B - P - kSplitterThickness;
         if (in.panelZero) {
             g.event = {QRect(C, B - P, std::max(E - C, 0), P), true, true};
-            g.bottomSplitter = {QRect(C, B - P - kSplitterThickness, std::max(E - C, 0), kSplitterThickness), true, true};
+            g.bottomSplitter = {QRect(C, B - P - kSplitterThickness, std::max(E - C, 0), kSplitterThickness), true,
+                                true};
         } else {
             g.event.placed = false;
         }

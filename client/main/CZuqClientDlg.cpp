@@ -47,8 +47,9 @@ QString Q(const std::string& text)
 } // namespace
 
 CZuqClientDlg::CZuqClientDlg(const CMainServices& services, QWidget* parent)
-    : QMainWindow(parent), m_services(CMainServices(services).FillNullSlots()), m_timers([this](UINT id) { OnTimer(id); }),
-      m_pump(new QTimer(this)), m_startTick(GetTickCount()), m_activityTick(GetTickCount())
+    : QMainWindow(parent), m_services(CMainServices(services).FillNullSlots()),
+      m_timers([this](UINT id) { OnTimer(id); }), m_pump(new QTimer(this)), m_startTick(GetTickCount()),
+      m_activityTick(GetTickCount())
 {
     setObjectName("CZuqClientDlg");
     connect(m_pump, &QTimer::timeout, this, [this] { m_timers.Poll(); });

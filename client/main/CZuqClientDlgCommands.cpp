@@ -230,8 +230,8 @@ void CZuqClientDlg::UpdateCommandUI()
         check(layout, m_dlgMain && m_dlgMain->GetLayout() == layout - kLayoutFirst);
     check(kPopOut, m_dlgMain && m_dlgMain->IsPreviewPoppedOut());
     auto superior = m_services.commandDialogs.find(kSuperiorMessages);
-    check(kSuperiorMessages, superior != m_services.commandDialogs.end() && superior->second &&
-                                 superior->second->IsVisible());
+    check(kSuperiorMessages,
+          superior != m_services.commandDialogs.end() && superior->second && superior->second->IsVisible());
     for (int theme = 0; theme < 4; ++theme)
         check(kThemeCommands[theme], theApp.GetTheme() == theme);
     for (int theme = 0; theme < 4; ++theme) {
@@ -243,8 +243,8 @@ void CZuqClientDlg::UpdateCommandUI()
         m_colourMenus[theme]->menuAction()->setVisible(static_cast<int>(theme) == theApp.GetTheme());
     // A command whose window is missing does nothing: its action is off.
     enable(kViewManager, HasCommandDialog(kViewManager) || m_services.viewManager);
-    for (int command : {kAlarmSetup, kRecordSettings, kSystemSettings, kAlarmShield, kPassword,
-                        kIconLegend, kSuperiorMessages, kMapSearch, kKeyMonitoring})
+    for (int command : {kAlarmSetup, kRecordSettings, kSystemSettings, kAlarmShield, kPassword, kIconLegend,
+                        kSuperiorMessages, kMapSearch, kKeyMonitoring})
         enable(command, HasCommandDialog(command));
     enable(kAlarmAck, HasCommandDialog(kAlarmAck));
     enable(kAlarmAckButton, HasCommandDialog(kAlarmAck));

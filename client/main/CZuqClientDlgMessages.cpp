@@ -173,7 +173,7 @@ void CZuqClientDlg::OnLoginStatus(int status)
         m_dlgMain->m_bLogout = 1;
     if (outcome == ReloginOutcome::SwitchUser)
         outcome = m_services.runLoginAgain && m_services.runLoginAgain() ? ReloginOutcome::LoggedIn
-                                                                          : ReloginOutcome::Cancelled;
+                                                                         : ReloginOutcome::Cancelled;
     m_inRelogin = false;
     if (outcome == ReloginOutcome::Cancelled) {
         PostWindowMessage(this, WM_CLOSE);
@@ -378,8 +378,8 @@ void CZuqClientDlg::WriteRecordingLine(CVDvsDevice* device, int channel, int sec
     char secondsText[256];
     std::snprintf(secondsText, sizeof(secondsText), "%s%d%s", GetLangText(started ? 39708 : 39710).c_str(), seconds,
                   GetLangText(64008).c_str());
-    const std::string text = GetLangText(39784) + ":" + name + "\r\n" + device->GetChannelName(channel) + ":" +
-                             secondsText;
+    const std::string text =
+        GetLangText(39784) + ":" + name + "\r\n" + device->GetChannelName(channel) + ":" + secondsText;
     ShowPopupMessage(text, GetLangText(started ? 39707 : 39709));
 }
 

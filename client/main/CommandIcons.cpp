@@ -5,7 +5,25 @@
 
 namespace {
 
-enum class Glyph { Map, Video, MapVideo, VideoMap, Track, Search, Chart, Events, Bell, Gear, Alarm, Screen, PopOut, Tree, Group, Pin, Square };
+enum class Glyph {
+    Map,
+    Video,
+    MapVideo,
+    VideoMap,
+    Track,
+    Search,
+    Chart,
+    Events,
+    Bell,
+    Gear,
+    Alarm,
+    Screen,
+    PopOut,
+    Tree,
+    Group,
+    Pin,
+    Square
+};
 
 struct IconEntry {
     int command;
@@ -14,12 +32,12 @@ struct IconEntry {
 };
 
 constexpr IconEntry kIcons[] = {
-    {32774, Glyph::Map, 0x2E8B57},    {32776, Glyph::Video, 0x1E5AA8},  {32772, Glyph::MapVideo, 0x2E8B57},
-    {32828, Glyph::VideoMap, 0x1E5AA8}, {32937, Glyph::Track, 0x8B5A2B}, {32939, Glyph::Search, 0x4B4B9B},
-    {32940, Glyph::Chart, 0xB8860B},  {32941, Glyph::Events, 0x555555}, {32849, Glyph::Bell, 0x9B4B4B},
-    {32909, Glyph::Bell, 0xC03030},   {32826, Glyph::Video, 0x606060},  {32871, Glyph::Alarm, 0xC03030},
-    {32908, Glyph::Gear, 0x505050},   {32904, Glyph::Screen, 0x1E5AA8}, {32903, Glyph::PopOut, 0x1E5AA8},
-    {32929, Glyph::Tree, 0x2E6B9B},   {32925, Glyph::Group, 0x2E8B57},  {32951, Glyph::Pin, 0xC05020},
+    {32774, Glyph::Map, 0x2E8B57},      {32776, Glyph::Video, 0x1E5AA8},  {32772, Glyph::MapVideo, 0x2E8B57},
+    {32828, Glyph::VideoMap, 0x1E5AA8}, {32937, Glyph::Track, 0x8B5A2B},  {32939, Glyph::Search, 0x4B4B9B},
+    {32940, Glyph::Chart, 0xB8860B},    {32941, Glyph::Events, 0x555555}, {32849, Glyph::Bell, 0x9B4B4B},
+    {32909, Glyph::Bell, 0xC03030},     {32826, Glyph::Video, 0x606060},  {32871, Glyph::Alarm, 0xC03030},
+    {32908, Glyph::Gear, 0x505050},     {32904, Glyph::Screen, 0x1E5AA8}, {32903, Glyph::PopOut, 0x1E5AA8},
+    {32929, Glyph::Tree, 0x2E6B9B},     {32925, Glyph::Group, 0x2E8B57},  {32951, Glyph::Pin, 0xC05020},
     {32977, Glyph::Alarm, 0xC03030},
 };
 

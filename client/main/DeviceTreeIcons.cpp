@@ -89,25 +89,25 @@ QIcon Group()
 const QVector<QIcon>& DeviceTreeIcons()
 {
     static const QVector<QIcon> icons = {
-        Root(),                                       // 0 root
-        Group(),                                      // 1 group
-        Car(QColor(40, 170, 60)),                     // 2 online
-        Car(QColor(150, 150, 150)),                   // 3 offline
-        Car(QColor(220, 30, 30)),                     // 4 online, alarm
-        Car(QColor(240, 200, 0)),                     // 5 online, status bit 13
-        Car(QColor(80, 80, 80)),                      // 6 offline and damaged
-        Camera(QColor(150, 150, 150)),                // 7 channel idle
-        Camera(QColor(140, 20, 20)),                  // 8 (never set)
-        Camera(QColor(150, 150, 150), Qt::red),       // 9 recorded
-        Camera(QColor(150, 150, 150), Qt::blue),      // 10 recorded, stream not running
-        Camera(QColor(150, 150, 150), Qt::magenta),   // 11 recorded, write failure
-        Camera(QColor(40, 170, 60)),                  // 12 playing
-        Camera(QColor(40, 170, 60), Qt::red),         // 13 playing and recorded
-        Car(QColor(220, 30, 30), QChar('G')),         // 14 online, position not valid
-        Car(QColor(240, 140, 20)),                    // 15 offline, in maintenance
+        Root(),                                        // 0 root
+        Group(),                                       // 1 group
+        Car(QColor(40, 170, 60)),                      // 2 online
+        Car(QColor(150, 150, 150)),                    // 3 offline
+        Car(QColor(220, 30, 30)),                      // 4 online, alarm
+        Car(QColor(240, 200, 0)),                      // 5 online, status bit 13
+        Car(QColor(80, 80, 80)),                       // 6 offline and damaged
+        Camera(QColor(150, 150, 150)),                 // 7 channel idle
+        Camera(QColor(140, 20, 20)),                   // 8 (never set)
+        Camera(QColor(150, 150, 150), Qt::red),        // 9 recorded
+        Camera(QColor(150, 150, 150), Qt::blue),       // 10 recorded, stream not running
+        Camera(QColor(150, 150, 150), Qt::magenta),    // 11 recorded, write failure
+        Camera(QColor(40, 170, 60)),                   // 12 playing
+        Camera(QColor(40, 170, 60), Qt::red),          // 13 playing and recorded
+        Car(QColor(220, 30, 30), QChar('G')),          // 14 online, position not valid
+        Car(QColor(240, 140, 20)),                     // 15 offline, in maintenance
         Car(QColor(240, 140, 20), QChar(), Qt::green), // 16 online, in maintenance
-        Car(QColor(220, 30, 30), QChar('A')),         // 17 online, first alarm mask
-        Car(QColor(110, 190, 240)),                   // 18 online and moving
+        Car(QColor(220, 30, 30), QChar('A')),          // 17 online, first alarm mask
+        Car(QColor(110, 190, 240)),                    // 18 online and moving
     };
     return icons;
 }

@@ -23,10 +23,10 @@ struct DeviceImageInput {
     bool offlineDamaged = false;
     const _IDNGpsStatus* status = nullptr; // null: no block
     // Settings.
-    bool ackAlarm = false;          // UI_StatisticControl_AckAlarm
-    int mapType = 0;                // the map pane's map type
-    bool weiHuStatistic = false;    // UI_StatisticControl_DevWeiHuStatistic
-    bool damageStatistic = false;   // UI_StatisticControl_DevDamageStatistic
+    bool ackAlarm = false;        // UI_StatisticControl_AckAlarm
+    int mapType = 0;              // the map pane's map type
+    bool weiHuStatistic = false;  // UI_StatisticControl_DevWeiHuStatistic
+    bool damageStatistic = false; // UI_StatisticControl_DevDamageStatistic
     bool classShown[7] = {true, true, true, true, true, true, true};
 };
 

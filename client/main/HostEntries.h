@@ -17,9 +17,9 @@ constexpr const char* kSystemHostsFile = "/etc/hosts";
 constexpr size_t kMaxHostsFileBytes = 4u << 20;
 
 enum class HostEntriesResult {
-    Unchanged,   // both names were there (the .bak copy is still made)
-    Appended,    // one or both lines appended
-    NotOpened,   // missing, unreadable, not writable or too large: untouched
+    Unchanged, // both names were there (the .bak copy is still made)
+    Appended,  // one or both lines appended
+    NotOpened, // missing, unreadable, not writable or too large: untouched
 };
 
 // Copies path to path + ".bak" (overwriting), then appends "\n<address>\t<host>\n"

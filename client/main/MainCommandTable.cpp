@@ -26,7 +26,8 @@ bool IsHiddenBy(HideRule rule, const CUIConfig& c)
 const std::vector<ToolbarSpec>& MainToolbars()
 {
     static const std::vector<ToolbarSpec> bars = {
-        {224, 33025,
+        {224,
+         33025,
          {{kViewMapOnly, 10006, 10006, 10006, HideRule::MapHideAll},
           {kViewVideoOnly, 10007, 10007, 10007, HideRule::Never},
           {kViewMapVideo, 10023, 10023, 10023, HideRule::MapHideAll},
@@ -37,14 +38,16 @@ const std::vector<ToolbarSpec>& MainToolbars()
           {kPanelStatistics, 10026, 10026, 10026, HideRule::Never},
           {0, 0, 0, 0, HideRule::Never},
           {kEventPane, 10011, 10011, 10011, HideRule::Never}}},
-        {151, 33034,
+        {151,
+         33034,
          {{kAlarmBell, 0, 0, 0, HideRule::Always},
           {kAlarmAck, 0, 33082, 33033, HideRule::Always},
           {0, 0, 0, 0, HideRule::Never},
           {kViewManager, 0, 33059, 33016, HideRule::Always},
           {kAlarmSetup, 0, 33060, 33018, HideRule::Never},
           {kSystemSettings, 0, 33081, 33032, HideRule::Never}}},
-        {147, 33027,
+        {147,
+         33027,
          {{kFullScreen, 33029, 33064, 33064, HideRule::Never},
           {0, 0, 0, 0, HideRule::Never},
           {kPopOutBar, 10021, 10021, 10021, HideRule::MapHideAll}}},
@@ -55,7 +58,10 @@ const std::vector<ToolbarSpec>& MainToolbars()
 const std::vector<MenuPopupSpec>& MainMenuPopups()
 {
     static const std::vector<MenuPopupSpec> popups = {
-        {33001, {{kPassword, 33042, 33042, HideRule::Never}, {0, 0, 0, HideRule::Never}, {kExit, 10002, 10002, HideRule::Never}}},
+        {33001,
+         {{kPassword, 33042, 33042, HideRule::Never},
+          {0, 0, 0, HideRule::Never},
+          {kExit, 10002, 10002, HideRule::Never}}},
         {33003,
          {{kViewMapOnly, 10006, 10006, HideRule::MapHideAll},
           {kViewVideoOnly, 10007, 10007, HideRule::Never},
@@ -134,8 +140,10 @@ std::string ThemeName(int theme, bool chinese)
 std::string StyleName(int theme, int style, bool chinese)
 {
     // The skins each style loads (CZuqClientApp::GetSkinFiles).
-    static const char* const vista[][2] = {{"Black (classic)", "黑色（经典）"}, {"Black", "黑色"}, {"Blue", "蓝色"}, {"Silver", "银色"}};
-    static const char* const office[][2] = {{"Blue", "蓝色"}, {"Black", "黑色"}, {"Silver", "银色"}, {"Aqua", "水绿色"}};
+    static const char* const vista[][2] = {
+        {"Black (classic)", "黑色（经典）"}, {"Black", "黑色"}, {"Blue", "蓝色"}, {"Silver", "银色"}};
+    static const char* const office[][2] = {
+        {"Blue", "蓝色"}, {"Black", "黑色"}, {"Silver", "银色"}, {"Aqua", "水绿色"}};
     if (style < 0 || style > 3)
         return {};
     if (theme == 2)

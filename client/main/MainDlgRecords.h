@@ -14,8 +14,8 @@
 // A message pushed by the superior platform (JT/T 809) on the login channel.
 #pragma pack(push, 1)
 struct _tagJT809Message {
-    int32_t command;    // always 4097
-    uint8_t data[285];  // the first bytes of the pushed data, zero-filled
+    int32_t command;   // always 4097
+    uint8_t data[285]; // the first bytes of the pushed data, zero-filled
     uint8_t unused[3];
 };
 #pragma pack(pop)

@@ -20,20 +20,20 @@ class QLabel;
 // The video window: black, with the cell's text centred until a picture
 // covers it.
 class CLiveVideoWnd : public QWidget {
-  public:
+public:
     explicit CLiveVideoWnd(QWidget* parent);
     void SetText(const QString& text);
     QString Text() const { return m_text; }
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
 
-  private:
+private:
     QString m_text;
 };
 
 class CLiveCellWindow : public QWidget, public IPVCell {
-  public:
+public:
     CLiveCellWindow(int pageNumber, int cellIndex, QWidget* parent = nullptr);
     ~CLiveCellWindow() override;
 
@@ -57,12 +57,12 @@ class CLiveCellWindow : public QWidget, public IPVCell {
     int GetPageNumber() const override { return m_page; }
     int GetCellIndex() const override { return m_cell; }
 
-  protected:
+protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
-  private:
+private:
     int m_page, m_cell;
     QLabel* m_title;
     CLiveVideoWnd* m_video;

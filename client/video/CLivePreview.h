@@ -15,7 +15,7 @@
 class CLiveCellWindow;
 
 class CLivePreview : public IPreviewPane {
-  public:
+public:
     CLivePreview() = default;
     ~CLivePreview() override;
 
@@ -32,6 +32,6 @@ class CLivePreview : public IPreviewPane {
     void CloseAll();
     std::vector<CLiveCellWindow*> Windows();
 
-  private:
+private:
     std::vector<QPointer<CLiveCellWindow>> m_windows;
 };

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 class CPVDataProc {
-  public:
+public:
     virtual ~CPVDataProc() = default;
     // 0 the stream runs; -2 and -9 it failed; other values pass through.
     virtual void OnStatus(int status) { (void)status; }

@@ -21,7 +21,7 @@
 #include <vector>
 
 class CPVDataRecv {
-  public:
+public:
     static constexpr int kNoStatus = 0xFFFF;
 
     CPVDataRecv() = default;
@@ -50,7 +50,7 @@ class CPVDataRecv {
     void OnStatus(int status);
     void OnData(const char* data, int length, uint32_t tag, uint32_t timeLow, uint32_t timeHigh);
 
-  private:
+private:
     void* m_session = nullptr;             // registry lock; null while closed
     CMutexLock m_consumerLock;             // guards m_consumers
     std::vector<CPVDataProc*> m_consumers; // joining order; reserved ahead

@@ -21,7 +21,7 @@
 namespace {
 
 class CWaitCursor {
-  public:
+public:
     CWaitCursor()
     {
         if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -33,7 +33,7 @@ class CWaitCursor {
             QGuiApplication::restoreOverrideCursor();
     }
 
-  private:
+private:
     bool m_set = false;
 };
 

@@ -25,7 +25,7 @@ struct _tagCellChannel {
 static_assert(sizeof(_tagCellChannel) == 12);
 
 class CPVLivrane : public CPVPlay {
-  public:
+public:
     CPVLivrane() = default;
     ~CPVLivrane() override;
 
@@ -50,7 +50,7 @@ class CPVLivrane : public CPVPlay {
     int IsOpened() const { return m_opened; }
     DWORD GetStartTick() const { return m_startTick; }
 
-  private:
+private:
     // False when the warning was shown and not answered yes.
     bool PassFlowWarning(int deviceId);
 

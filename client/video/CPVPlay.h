@@ -31,7 +31,7 @@ class QPainter;
 class CWindowMessageEvent;
 
 class CPVPlay : public CPVDataProc {
-  public:
+public:
     // Posted to the cell: a stream failed (WPARAM this player, LPARAM the
     // status), and a status text for the cell's video window (WPARAM this
     // player, payload a std::string*, freed by the event).
@@ -108,7 +108,7 @@ class CPVPlay : public CPVDataProc {
     // stdcall in the original; the decoder's draw callback.
     static void DrawCallback(void* hdc, int width, int height, uint32_t, uint32_t, uint32_t, uint32_t, void* user);
 
-  protected:
+protected:
     void CreateDecoder();
     void OnStreamStatus(int status);
     int StreamOfFlag() const { return m_mainStream ? 0 : 1; }
@@ -129,6 +129,6 @@ class CPVPlay : public CPVDataProc {
     // m_decoder exists.
     int m_joinedDevice = 0, m_joinedChannel = 0, m_joinedStream = 0;
 
-  private:
+private:
     void ShowTextInCell(const std::string& text);
 };

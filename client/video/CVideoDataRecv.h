@@ -16,7 +16,7 @@
 #include <string>
 
 class CVideoDataRecv {
-  public:
+public:
     static CVideoDataRecv* GetInstance();
     // Deletes the registry and every stream still in it (consumers are
     // not told); at the application's shut-down.
@@ -31,7 +31,7 @@ class CVideoDataRecv {
     int GetBitRate(int deviceId, int channel, int stream, int* kbps);
     size_t StreamCount();
 
-  private:
+private:
     CVideoDataRecv() = default;
     ~CVideoDataRecv();
 

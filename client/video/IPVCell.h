@@ -14,7 +14,7 @@ class QObject;
 class QWidget;
 
 class IPVCell {
-  public:
+public:
     virtual ~IPVCell() = default;
     // The widget the decoder shows the picture in.
     virtual QWidget* GetVideoWindow() = 0;

@@ -162,7 +162,9 @@ TEST(CommonHelpersTest, GbkRoundTripAndCutNeverSplits)
     EXPECT_EQ(AnsiToWideN(gbk.c_str(), wide, 5), 3);
     EXPECT_EQ(std::string(wide), "宋");
     // Undecodable bytes become '?' instead of stopping the conversion.
-    EXPECT_EQ(AnsiToUtf8("a\xFF" "b"), "a?b");
+    EXPECT_EQ(AnsiToUtf8("a\xFF"
+                         "b"),
+              "a?b");
 }
 
 TEST(CommonHelpersTest, TimeTextsAndCalendar)
@@ -205,8 +207,9 @@ TEST(CommonHelpersTest, TimeTextsAndCalendar)
                 DaySecondsToTime(static_cast<uint32_t>(ds), static_cast<uint32_t>(ds >> 32), &out);
                 if (day > 28) {
                     // Invalid dates (31 April) are not expected to round-trip.
-                    int len = month == 2 ? (year % 4 == 0 ? 29 : 28)
-                              : (month == 4 || month == 6 || month == 9 || month == 11) ? 30 : 31;
+                    int len = month == 2                                                ? (year % 4 == 0 ? 29 : 28)
+                              : (month == 4 || month == 6 || month == 9 || month == 11) ? 30
+                                                                                        : 31;
                     if (day > len)
                         continue;
                 }

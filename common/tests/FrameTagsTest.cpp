@@ -16,16 +16,11 @@ TEST(FrameTagsTest, BothSpellingsClassifyByKindByte)
         bool key, video, audio, user;
     };
     const Case cases[] = {
-        {FrameTag::kKeyVideo, true, true, false, false},
-        {FrameTag::kLiveKeyVideo, true, true, false, false},
-        {FrameTag::kVideo, false, true, false, false},
-        {FrameTag::kLiveVideo, false, true, false, false},
-        {FrameTag::kAudio, false, false, true, false},
-        {FrameTag::kLiveAudio, false, false, true, false},
-        {FrameTag::kUserMarker, false, false, false, true},
-        {FrameTag::kLiveUserData, false, false, false, true},
-        {0x62643030u /* "00db" */, false, false, false, false},
-        {0, false, false, false, false},
+        {FrameTag::kKeyVideo, true, true, false, false},        {FrameTag::kLiveKeyVideo, true, true, false, false},
+        {FrameTag::kVideo, false, true, false, false},          {FrameTag::kLiveVideo, false, true, false, false},
+        {FrameTag::kAudio, false, false, true, false},          {FrameTag::kLiveAudio, false, false, true, false},
+        {FrameTag::kUserMarker, false, false, false, true},     {FrameTag::kLiveUserData, false, false, false, true},
+        {0x62643030u /* "00db" */, false, false, false, false}, {0, false, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tag);

@@ -16,8 +16,7 @@ std::vector<uint8_t> WithCount(const void* entries, uint32_t count, size_t heade
 }
 } // namespace
 
-std::vector<uint8_t> BuildSubscribeRequest(const char* sessionId, uint32_t kind, const void* entries,
-                                           uint32_t count)
+std::vector<uint8_t> BuildSubscribeRequest(const char* sessionId, uint32_t kind, const void* entries, uint32_t count)
 {
     std::vector<uint8_t> body = WithCount(entries, count, 8);
     memcpy(body.data(), &kind, 4); // u32 kind, then u32 count

@@ -18,10 +18,10 @@
 constexpr uint8_t kSubscribeMainType = 5;
 
 enum SubscribeCommand : uint16_t {
-    kSubscribeRequest = 1,   // client: u32 kind, u32 count, count entries
-    kSubscribeReply = 2,     // server: result byte only
+    kSubscribeRequest = 1,    // client: u32 kind, u32 count, count entries
+    kSubscribeReply = 2,      // server: result byte only
     kSubscribeSetDevices = 3, // client: u32 count, count entries; no answer
-    kSubscribeKeepAlive = 5, // client: no body; no answer
+    kSubscribeKeepAlive = 5,  // client: no body; no answer
 };
 
 // Subscription kinds, also the kind of the Data frames that carry them.
@@ -37,8 +37,7 @@ constexpr size_t kSubscribeEntryBytes = 36;
 // Largest payload of one Data frame (its length field is 16 bits).
 constexpr size_t kSubscribeMaxPayload = 0xFFFF - 16;
 
-std::vector<uint8_t> BuildSubscribeRequest(const char* sessionId, uint32_t kind, const void* entries,
-                                           uint32_t count);
+std::vector<uint8_t> BuildSubscribeRequest(const char* sessionId, uint32_t kind, const void* entries, uint32_t count);
 std::vector<uint8_t> BuildSetDevicesRequest(const char* sessionId, const void* entries, uint32_t count);
 std::vector<uint8_t> BuildSubscribeKeepAlive(const char* sessionId);
 

@@ -2,7 +2,6 @@
 
 #include "Abonix.h"
 #include "AbonixProtocol.h"
-#include "CommonHelpers.h"
 #include "PacketHeader.h"
 #include "TickClock.h"
 

@@ -13,7 +13,7 @@
 #include <memory>
 
 class IAudioOut {
-  public:
+public:
     virtual ~IAudioOut() = default;
     // Prepares 16-bit output at that rate and channel count; false when
     // the backend cannot play it.

@@ -6,7 +6,7 @@
 #include <atomic>
 
 class AudioOutNull : public IAudioOut {
-  public:
+public:
     bool Open(int sampleRate, int channels) override;
     void Close() override {}
     size_t Write(const int16_t* samples, size_t count) override;
@@ -16,7 +16,7 @@ class AudioOutNull : public IAudioOut {
     uint64_t Dropped() const override { return 0; }
     const char* BackendName() const override { return "null"; }
 
-  private:
+private:
     std::atomic<int> m_volume{100};
     std::atomic<uint64_t> m_written{0};
 };

@@ -18,18 +18,18 @@ class QAudioSink;
 // The ring the sink pulls from. Write from any thread; read on the
 // sink's thread.
 class CAudioRingDevice : public QIODevice {
-  public:
+public:
     explicit CAudioRingDevice(size_t capacitySamples);
     size_t Put(const int16_t* samples, size_t count);
     void SetVolume(int percent) { m_volume = percent; }
     qint64 bytesAvailable() const override;
     bool isSequential() const override { return true; }
 
-  protected:
+protected:
     qint64 readData(char* data, qint64 maxSize) override;
     qint64 writeData(const char*, qint64) override { return -1; }
 
-  private:
+private:
     std::mutex m_mutex; // guards the ring
     std::vector<int16_t> m_ring;
     size_t m_read = 0, m_count = 0;
@@ -37,7 +37,7 @@ class CAudioRingDevice : public QIODevice {
 };
 
 class AudioOutQt : public IAudioOut {
-  public:
+public:
     AudioOutQt() = default;
     ~AudioOutQt() override;
     bool Open(int sampleRate, int channels) override;
@@ -52,7 +52,7 @@ class AudioOutQt : public IAudioOut {
     // Whether the system offers an output device.
     static bool HasOutputDevice();
 
-  private:
+private:
     QThread m_thread;
     QObject* m_context = nullptr;       // lives on m_thread
     QAudioSink* m_sink = nullptr;       // lives on m_thread

@@ -21,7 +21,7 @@ constexpr int kVoiceSampleRate = 8000;
 constexpr size_t kVoiceBlockHeadBytes = 4;
 
 class CVoiceDecoder {
-  public:
+public:
     CVoiceDecoder();
     ~CVoiceDecoder();
     CVoiceDecoder(const CVoiceDecoder&) = delete;
@@ -35,13 +35,13 @@ class CVoiceDecoder {
     // Forgets the coder state (after a gap).
     void Reset();
 
-  private:
+private:
     g726_state_s* m_g726 = nullptr;
     ima_adpcm_state_s* m_ima = nullptr;
 };
 
 class CVoiceEncoder {
-  public:
+public:
     explicit CVoiceEncoder(VoiceCodec codec);
     ~CVoiceEncoder();
     CVoiceEncoder(const CVoiceEncoder&) = delete;
@@ -52,7 +52,7 @@ class CVoiceEncoder {
     // False (nothing appended) otherwise.
     bool EncodeBlock(const int16_t* pcm, size_t samples, std::vector<uint8_t>* out);
 
-  private:
+private:
     VoiceCodec m_codec;
     g726_state_s* m_g726 = nullptr;
     ima_adpcm_state_s* m_ima = nullptr;

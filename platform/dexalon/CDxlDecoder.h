@@ -31,7 +31,7 @@ struct SwsContext;
 class IAudioOut;
 
 class CDxlDecoder {
-  public:
+public:
     CDxlDecoder();
     ~CDxlDecoder();
     CDxlDecoder(const CDxlDecoder&) = delete;
@@ -65,7 +65,7 @@ class CDxlDecoder {
     QImage Picture();
     const char* AudioBackend();
 
-  private:
+private:
     uint32_t Run();
     void Wake();
     // The next frame when it is due by the play mode (into m_scratch);

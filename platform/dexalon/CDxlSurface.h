@@ -24,7 +24,7 @@ struct CDxlView {
 };
 
 class CDxlSurface : public QWidget {
-  public:
+public:
     CDxlSurface(QWidget* window, std::shared_ptr<CDxlView> view);
     ~CDxlSurface() override;
 
@@ -34,10 +34,10 @@ class CDxlSurface : public QWidget {
     // User-interface thread: follow the window's size.
     void FitWindow();
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
+private:
     std::shared_ptr<CDxlView> m_view;
 };

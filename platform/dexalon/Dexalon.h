@@ -61,8 +61,8 @@ typedef void (*DXL_DrawCallback)(void* hdc, int width, int height, uint32_t time
                                  uint32_t pictureNumber, uint32_t reserved, void* user);
 // User-data callback: one frame of type DXL_FRAME_USER, data valid during
 // the call.
-typedef void (*DXL_UserDataCallback)(const void* data, int length, uint32_t tag, uint32_t timeLow,
-                                     uint32_t timeHigh, void* user);
+typedef void (*DXL_UserDataCallback)(const void* data, int length, uint32_t tag, uint32_t timeLow, uint32_t timeHigh,
+                                     void* user);
 
 // ---- Render mode of a media context --------------------------------------
 // Sets the render mode of the context (each flag 0 or non-zero). 0 on

@@ -1,6 +1,5 @@
 #include "CLiveSession.h"
 
-#include "CommonHelpers.h"
 #include "PacketHeader.h"
 #include "TickClock.h"
 

@@ -24,7 +24,7 @@
 #include <string>
 
 class CLiveSession {
-  public:
+public:
     CLiveSession(const char* idNo, int channel, int stream, int mode, int reserved);
     ~CLiveSession();
     CLiveSession(const CLiveSession&) = delete;
@@ -46,7 +46,7 @@ class CLiveSession {
     static constexpr DWORD kSilenceMs = 15000;
     static constexpr DWORD kKeepAliveMs = 5000;
 
-  private:
+private:
     uint32_t Work();
     // The connection's life; returns the status it ended with.
     int RunConnection(SOCKET socket, const std::string& sessionId);

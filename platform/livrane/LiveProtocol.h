@@ -70,7 +70,7 @@ std::vector<uint8_t> BuildSmallStreamPacket(uint16_t type, uint32_t sequence, in
 //
 // Threads: one owner thread.
 class CStreamPacketParser {
-  public:
+public:
     struct Packet {
         uint16_t type = 0;
         uint32_t sequence = 0;
@@ -99,7 +99,7 @@ class CStreamPacketParser {
     uint64_t Dropped() const { return m_dropped; }
     size_t Held() const { return m_used - m_read; }
 
-  private:
+private:
     void Compact();
 
     std::vector<uint8_t> m_buffer;

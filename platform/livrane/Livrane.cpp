@@ -8,7 +8,7 @@
 namespace {
 
 struct LivraneState {
-    std::mutex mutex;                 // guards every field below
+    std::mutex mutex; // guards every field below
     bool initialised = false;
     uint32_t initValue = 0;
     std::string address;

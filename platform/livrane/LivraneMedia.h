@@ -52,8 +52,8 @@ typedef void (*LVR_LiveMsgCallback)(int status, void* user);
 /* Data callback: one frame (data valid only during the call, length in
  * bytes, frame tag, time stamp in microseconds as low and high words,
  * user). */
-typedef void (*LVR_LiveDataCallback)(const char* data, int length, uint32_t tag, uint32_t timeLow,
-                                     uint32_t timeHigh, void* user);
+typedef void (*LVR_LiveDataCallback)(const char* data, int length, uint32_t tag, uint32_t timeLow, uint32_t timeHigh,
+                                     void* user);
 
 /* Makes a session (not started) for the device's id-no (at most 31 bytes
  * used), channel (0-based), stream (0 main, 1 sub), connection mode and

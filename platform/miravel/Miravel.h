@@ -20,8 +20,7 @@ public:
     virtual ~IMapGeoProvider() = default;
     enum class Source { Google = 1, Baidu = 3 };
     // True with the address (UTF-8) when one was found.
-    virtual bool GetAddress(Source source, int correction, double longitude, double latitude,
-                            std::string* address) = 0;
+    virtual bool GetAddress(Source source, int correction, double longitude, double latitude, std::string* address) = 0;
     // True with the converted position.
     virtual bool ConvertLonLat(double longitude, double latitude, double* outLongitude, double* outLatitude) = 0;
 };

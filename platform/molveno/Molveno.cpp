@@ -17,7 +17,10 @@ void FillFrame(const RecFrame& f, _tagContainerFrame* out)
     out->key = f.key ? 1 : 0;
 }
 
-CRecContainerReader* Reader(ASF_READER h) { return static_cast<CRecContainerReader*>(h); }
+CRecContainerReader* Reader(ASF_READER h)
+{
+    return static_cast<CRecContainerReader*>(h);
+}
 
 } // namespace
 

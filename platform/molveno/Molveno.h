@@ -13,21 +13,21 @@ extern "C" {
 
 // One frame as a read hands it out.
 struct _tagContainerFrame {
-    uint64_t time;        // container milliseconds
-    const uint8_t* data;  // frame bytes, owned by the reader
+    uint64_t time;       // container milliseconds
+    const uint8_t* data; // frame bytes, owned by the reader
     uint32_t length;
-    uint32_t stream;      // stream number of the information record
-    uint32_t key;         // 1 for a key frame
+    uint32_t stream; // stream number of the information record
+    uint32_t key;    // 1 for a key frame
 };
 
 // The information of a file: the stored 184-byte record and the fields
 // that readers take from it.
 struct _tagContainerInfo {
-    uint8_t record[184];     // as stored (offsets of RecContainerFormat.h)
-    uint32_t hours;          // duration fields (record bytes 96, 100, 104)
+    uint8_t record[184]; // as stored (offsets of RecContainerFormat.h)
+    uint32_t hours;      // duration fields (record bytes 96, 100, 104)
     uint32_t minutes;
     uint32_t seconds;
-    uint32_t videoStream;    // record bytes 112, 116, 120
+    uint32_t videoStream; // record bytes 112, 116, 120
     uint32_t audioStream;
     uint32_t dataStream;
     const uint8_t* headData; // the head data, owned by the reader

@@ -2,7 +2,6 @@
 
 #include "AppFolders.h"
 #include "CodePage.h"
-#include "CommonHelpers.h"
 #include "TickClock.h"
 
 #include <cstdio>
@@ -51,7 +50,7 @@ bool ParseLogName(const std::string& name, const std::string& prefix, int64_t* d
 }
 
 class CDebugFile : public IDebugFile {
-  public:
+public:
     ~CDebugFile() override { Stop(); }
 
     void Release() override { delete this; }
@@ -140,7 +139,7 @@ class CDebugFile : public IDebugFile {
         return 0;
     }
 
-  private:
+private:
     int CurrentLevel()
     {
         DWORD now = GetTickCount();

@@ -24,7 +24,7 @@ using DebugPrintCallback = int (*)(int level, const char* text, void* user);
 constexpr int kDefaultLogFileBytes = 512000;
 
 class IDebugFile {
-  public:
+public:
     // Stops the log and destroys the interface.
     virtual void Release() = 0;
     // Creates the folder, deletes expired files and opens the current file.
@@ -43,7 +43,7 @@ class IDebugFile {
     virtual int SetLevelCallback(DebugLevelCallback callback, void* user) = 0;
     virtual int SetPrintCallback(DebugPrintCallback callback, void* user) = 0;
 
-  protected:
+protected:
     virtual ~IDebugFile() = default;
 };
 

@@ -74,8 +74,7 @@ bool CRecContainerReader::Open(const std::string& path)
     m_audio = static_cast<uint16_t>(Get32(m_info + kInfoAudioStream));
     m_data = static_cast<uint16_t>(Get32(m_info + kInfoDataStream));
 
-    const uint64_t dataStart =
-        std::max<uint64_t>(uint64_t(infoOffset) + kInfoBytes, uint64_t(headOffset) + headLength);
+    const uint64_t dataStart = std::max<uint64_t>(uint64_t(infoOffset) + kInfoBytes, uint64_t(headOffset) + headLength);
     const uint64_t indexOffset = Get64(header + kHdrIndexOffset);
     const uint32_t indexCount = Get32(header + kHdrIndexCount);
     m_indexed = indexOffset != 0 && LoadIndex(indexOffset, indexCount, dataStart);
@@ -100,12 +99,10 @@ bool CRecContainerReader::Open(const std::string& path)
 
 bool CRecContainerReader::LoadIndex(uint64_t indexOffset, uint32_t count, uint64_t dataStart)
 {
-    if (indexOffset < dataStart || indexOffset > m_fileSize ||
-        (m_fileSize - indexOffset) / kIndexEntryBytes < count)
+    if (indexOffset < dataStart || indexOffset > m_fileSize || (m_fileSize - indexOffset) / kIndexEntryBytes < count)
         return false;
     uint8_t head[kIndexHeaderBytes];
-    if (!ReadAt(indexOffset, head, sizeof head) || std::memcmp(head, kIndexMagic, 4) != 0 ||
-        Get32(head + 4) != count)
+    if (!ReadAt(indexOffset, head, sizeof head) || std::memcmp(head, kIndexMagic, 4) != 0 || Get32(head + 4) != count)
         return false;
     std::vector<uint8_t> raw(size_t(count) * kIndexEntryBytes);
     if (!ReadAt(indexOffset + kIndexHeaderBytes, raw.data(), raw.size()))
@@ -113,8 +110,8 @@ bool CRecContainerReader::LoadIndex(uint64_t indexOffset, uint32_t count, uint64
     m_index.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* p = raw.data() + size_t(i) * kIndexEntryBytes;
-        Entry e{Get64(p + kIdxOffset), Get64(p + kIdxTimeMs), Get32(p + kIdxLength),
-                Get16(p + kIdxStream), Get16(p + kIdxFlags)};
+        Entry e{Get64(p + kIdxOffset), Get64(p + kIdxTimeMs), Get32(p + kIdxLength), Get16(p + kIdxStream),
+                Get16(p + kIdxFlags)};
         // Each record lies between the head data and the index.
         if (e.offset < dataStart || e.length > kMaxFrameBytes ||
             e.offset + kFrameHeaderBytes + e.length > indexOffset) {
@@ -132,12 +129,11 @@ void CRecContainerReader::ScanRecords(uint64_t dataStart)
     uint8_t header[kFrameHeaderBytes];
     while (ReadAt(offset, header, sizeof header)) {
         const uint32_t length = Get32(header + kFrmLength);
-        if (std::memcmp(header, kFrameMagic, 4) != 0 ||
-            Get32(header + kFrmCheck) != (length ^ 0x5A5A5A5Au) || length > kMaxFrameBytes ||
-            offset + kFrameHeaderBytes + length > m_fileSize)
+        if (std::memcmp(header, kFrameMagic, 4) != 0 || Get32(header + kFrmCheck) != (length ^ 0x5A5A5A5Au) ||
+            length > kMaxFrameBytes || offset + kFrameHeaderBytes + length > m_fileSize)
             break; // the index, or the torn end of an unfinished file
-        m_index.push_back({offset, Get64(header + kFrmTimeMs), length, Get16(header + kFrmStream),
-                           Get16(header + kFrmFlags)});
+        m_index.push_back(
+            {offset, Get64(header + kFrmTimeMs), length, Get16(header + kFrmStream), Get16(header + kFrmFlags)});
         offset += kFrameHeaderBytes + length;
     }
 }

@@ -16,7 +16,7 @@
 #include <vector>
 
 struct RecFrame {
-    uint64_t timeMs = 0;          // container time
+    uint64_t timeMs = 0; // container time
     uint16_t stream = 0;
     bool key = false;
     const uint8_t* data = nullptr; // valid until the next read or Close

@@ -37,8 +37,7 @@ bool CRecContainerWriter::Open(const std::string& path, const RecStreamNumbers& 
     Put32(info + kInfoDataStream, streams.data);
     Put32(info + kInfoHeadOffset, kFileHeaderBytes + kInfoBytes);
     Put32(info + kInfoHeadLength, static_cast<uint32_t>(headData.size()));
-    if (!Write(header, sizeof header) || !Write(info, sizeof info) ||
-        !Write(headData.data(), headData.size())) {
+    if (!Write(header, sizeof header) || !Write(info, sizeof info) || !Write(headData.data(), headData.size())) {
         std::fclose(m_file);
         m_file = nullptr;
         return false;
@@ -46,8 +45,7 @@ bool CRecContainerWriter::Open(const std::string& path, const RecStreamNumbers& 
     return true;
 }
 
-bool CRecContainerWriter::WriteFrame(uint16_t stream, bool key, uint64_t timeMs, const void* data,
-                                     uint32_t length)
+bool CRecContainerWriter::WriteFrame(uint16_t stream, bool key, uint64_t timeMs, const void* data, uint32_t length)
 {
     if (!m_file || m_failed || stream == 0 || length > kMaxFrameBytes || (length && !data))
         return false;
@@ -127,8 +125,7 @@ bool CRecContainerWriter::Write(const void* data, size_t length)
 
 bool CRecContainerWriter::WriteAt(uint64_t offset, const void* data, size_t length)
 {
-    if (std::fseek(m_file, static_cast<long>(offset), SEEK_SET) != 0 ||
-        std::fwrite(data, 1, length, m_file) != length)
+    if (std::fseek(m_file, static_cast<long>(offset), SEEK_SET) != 0 || std::fwrite(data, 1, length, m_file) != length)
         m_failed = true;
     return !m_failed;
 }

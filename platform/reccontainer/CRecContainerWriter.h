@@ -30,8 +30,7 @@ public:
     // Creates (truncates) the file. False when it cannot be created, the
     // head data is longer than RecContainer::kMaxHeadBytes, a stream number
     // is 0 or the header cannot be written.
-    bool Open(const std::string& path, const RecStreamNumbers& streams,
-              const std::vector<uint8_t>& headData);
+    bool Open(const std::string& path, const RecStreamNumbers& streams, const std::vector<uint8_t>& headData);
     // Appends one frame. timeMs is the container time (the recording's time
     // plus RecContainer::kTimeBaseMs). False when no file is open, the
     // stream number is 0, the frame is longer than

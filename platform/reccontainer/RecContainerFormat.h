@@ -27,17 +27,17 @@ constexpr uint32_t kHdrFlags = 28;       // u32, 0
 
 // Information record (184 bytes, at the offset the file header names).
 constexpr uint32_t kInfoBytes = 184;
-constexpr uint32_t kInfoFrameCount = 0;     // u32 frames in the file
-constexpr uint32_t kInfoFirstTimeMs = 4;    // u64 container time of the first frame
-constexpr uint32_t kInfoLastTimeMs = 12;    // u64 container time of the last frame
-constexpr uint32_t kInfoHours = 96;         // u32 duration fields: the last
-constexpr uint32_t kInfoMinutes = 100;      //   frame's container time in
-constexpr uint32_t kInfoSeconds = 104;      //   whole seconds
-constexpr uint32_t kInfoVideoStream = 112;  // u32 stream numbers, 1..65535
+constexpr uint32_t kInfoFrameCount = 0;    // u32 frames in the file
+constexpr uint32_t kInfoFirstTimeMs = 4;   // u64 container time of the first frame
+constexpr uint32_t kInfoLastTimeMs = 12;   // u64 container time of the last frame
+constexpr uint32_t kInfoHours = 96;        // u32 duration fields: the last
+constexpr uint32_t kInfoMinutes = 100;     //   frame's container time in
+constexpr uint32_t kInfoSeconds = 104;     //   whole seconds
+constexpr uint32_t kInfoVideoStream = 112; // u32 stream numbers, 1..65535
 constexpr uint32_t kInfoAudioStream = 116;
 constexpr uint32_t kInfoDataStream = 120;
-constexpr uint32_t kInfoHeadOffset = 176;   // u32 file offset of the head data
-constexpr uint32_t kInfoHeadLength = 180;   // u32 its length
+constexpr uint32_t kInfoHeadOffset = 176; // u32 file offset of the head data
+constexpr uint32_t kInfoHeadLength = 180; // u32 its length
 
 // Head data: at most this many bytes (the recorder's head is 396 at most).
 constexpr uint32_t kMaxHeadBytes = 4096;
@@ -68,7 +68,11 @@ constexpr uint32_t kIdxFlags = 22;  // u16
 // 10,000 ms, and readers subtract the base again.
 constexpr uint64_t kTimeBaseMs = 10000;
 
-inline void Put16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
+inline void Put16(uint8_t* p, uint16_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
 inline void Put32(uint8_t* p, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
@@ -79,11 +83,17 @@ inline void Put64(uint8_t* p, uint64_t v)
     for (int i = 0; i < 8; ++i)
         p[i] = uint8_t(v >> (8 * i));
 }
-inline uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+inline uint16_t Get16(const uint8_t* p)
+{
+    return uint16_t(p[0] | p[1] << 8);
+}
 inline uint32_t Get32(const uint8_t* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
-inline uint64_t Get64(const uint8_t* p) { return uint64_t(Get32(p)) | uint64_t(Get32(p + 4)) << 32; }
+inline uint64_t Get64(const uint8_t* p)
+{
+    return uint64_t(Get32(p)) | uint64_t(Get32(p + 4)) << 32;
+}
 
 } // namespace RecContainer

@@ -104,8 +104,7 @@ void DescrambleFrame(uint8_t* data, size_t length, uint32_t n, const ScrambleKey
         data[i] = static_cast<uint8_t>(data[i] - key[i % kScrambleKeyBytes]);
 }
 
-RecScrambleCheck MakeScrambleCheck(uint32_t n, const std::array<uint8_t, 32>& expected,
-                                   const ScrambleKey& key)
+RecScrambleCheck MakeScrambleCheck(uint32_t n, const std::array<uint8_t, 32>& expected, const ScrambleKey& key)
 {
     RecScrambleCheck check;
     check.scrambledBytes = std::min(n, kMaxScrambleBytes);

@@ -20,8 +20,8 @@
 
 namespace RecContainer {
 
-constexpr size_t kHeadStartBytes = 108;   // start time and terminal information
-constexpr size_t kHeadFlagsBytes = 116;   // with the flag byte
+constexpr size_t kHeadStartBytes = 108; // start time and terminal information
+constexpr size_t kHeadFlagsBytes = 116; // with the flag byte
 constexpr size_t kTerminalBytes = 100;
 constexpr size_t kIoNamesBytes = 180;
 constexpr size_t kCheckBlockBytes = 68;
@@ -42,9 +42,9 @@ struct RecHeadTime {
 };
 
 struct RecScrambleCheck {
-    uint32_t scrambledBytes = 0;            // n: leading bytes of each key frame
-    std::array<uint8_t, 32> expected{};     // the plain sample
-    std::array<uint8_t, 32> sample{};       // the sample as scrambled
+    uint32_t scrambledBytes = 0;        // n: leading bytes of each key frame
+    std::array<uint8_t, 32> expected{}; // the plain sample
+    std::array<uint8_t, 32> sample{};   // the sample as scrambled
 };
 
 struct RecHeadData {
@@ -82,8 +82,7 @@ void DescrambleFrame(uint8_t* data, size_t length, uint32_t n, const ScrambleKey
 
 // The check block for a key: the sample is the expected bytes scrambled
 // over all 32 bytes.
-RecScrambleCheck MakeScrambleCheck(uint32_t n, const std::array<uint8_t, 32>& expected,
-                                   const ScrambleKey& key);
+RecScrambleCheck MakeScrambleCheck(uint32_t n, const std::array<uint8_t, 32>& expected, const ScrambleKey& key);
 // True when descrambling the check's sample with the key gives its expected
 // bytes.
 bool KeyMatches(const RecScrambleCheck& check, const ScrambleKey& key);

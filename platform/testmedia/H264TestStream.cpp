@@ -37,8 +37,8 @@ std::vector<H264TestFrame> MakeH264Frames(int width, int height, int count, int 
     AVPacket* pkt = av_packet_alloc();
     auto drain = [&] {
         while (avcodec_receive_packet(ctx, pkt) == 0) {
-            out.push_back({std::vector<uint8_t>(pkt->data, pkt->data + pkt->size),
-                           (pkt->flags & AV_PKT_FLAG_KEY) != 0});
+            out.push_back(
+                {std::vector<uint8_t>(pkt->data, pkt->data + pkt->size), (pkt->flags & AV_PKT_FLAG_KEY) != 0});
             av_packet_unref(pkt);
         }
     };
@@ -49,7 +49,8 @@ std::vector<H264TestFrame> MakeH264Frames(int width, int height, int count, int 
                 uint8_t luma = static_cast<uint8_t>(x + y + i * 3);
                 if (picture == TestPicture::Textured) {
                     // A fixed texture panning two pixels a frame, plus a little noise.
-                    const uint32_t sx = static_cast<uint32_t>(x + 2 * i), h = (sx * 2654435761u) ^ (uint32_t(y) * 40503u);
+                    const uint32_t sx = static_cast<uint32_t>(x + 2 * i),
+                                   h = (sx * 2654435761u) ^ (uint32_t(y) * 40503u);
                     luma = static_cast<uint8_t>(64 + (h >> 25) + ((h * 31 + uint32_t(i) * 7) >> 29));
                 }
                 frame->data[0][y * frame->linesize[0] + x] = luma;

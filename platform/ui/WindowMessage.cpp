@@ -1,7 +1,6 @@
 #include "WindowMessage.h"
 
 #include <QCoreApplication>
-#include <QWidget>
 
 CWindowMessageEvent::CWindowMessageEvent(UINT message, WPARAM wParam, LPARAM lParam, std::function<void()> release)
     : QEvent(EventType()), m_message(message), m_wParam(wParam), m_lParam(lParam), m_release(std::move(release))
@@ -33,31 +32,4 @@ CWindowMessageEvent* AsWindowMessage(QEvent* event)
     if (!event || event->type() != CWindowMessageEvent::EventType())
         return nullptr;
     return static_cast<CWindowMessageEvent*>(event);
-}
-
-namespace {
-
-class CCloseOnWmClose : public QObject {
-  public:
-    using QObject::QObject;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        CWindowMessageEvent* message = AsWindowMessage(event);
-        if (message && message->Message() == WM_CLOSE) {
-            if (auto* widget = qobject_cast<QWidget*>(watched))
-                widget->close();
-            return true;
-        }
-        return false;
-    }
-};
-
-} // namespace
-
-void InstallCloseOnWmClose(QObject* widget)
-{
-    if (widget)
-        widget->installEventFilter(new CCloseOnWmClose(widget));
 }

@@ -26,7 +26,7 @@ constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_USER = 0x0400;
 
 class CWindowMessageEvent : public QEvent {
-  public:
+public:
     CWindowMessageEvent(UINT message, WPARAM wParam, LPARAM lParam, std::function<void()> release);
     ~CWindowMessageEvent() override;
     CWindowMessageEvent(const CWindowMessageEvent&) = delete;
@@ -41,7 +41,7 @@ class CWindowMessageEvent : public QEvent {
     // The handler keeps the payload: its release will not run.
     void Detach() { m_release = nullptr; }
 
-  private:
+private:
     UINT m_message;
     WPARAM m_wParam;
     LPARAM m_lParam;
@@ -55,7 +55,3 @@ bool PostWindowMessage(QObject* target, UINT message, WPARAM wParam = 0, LPARAM 
 
 // The posted message in an event, or null when the event is none.
 CWindowMessageEvent* AsWindowMessage(QEvent* event);
-
-// Makes a widget close itself when it receives WM_CLOSE through
-// PostWindowMessage; the widget then runs its usual close handling.
-void InstallCloseOnWmClose(QObject* widget);

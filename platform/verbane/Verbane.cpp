@@ -75,7 +75,7 @@ std::vector<std::string> TextFilesOf(const std::string& folder)
 }
 
 class CLanguage : public ILanguage {
-  public:
+public:
     void Release() override { delete this; }
 
     int LoadLanguage(const char* folder) override
@@ -109,7 +109,7 @@ class CLanguage : public ILanguage {
         return 0;
     }
 
-  private:
+private:
     void LoadFile(const std::string& path)
     {
         // Read at most the limit, so a huge file cannot exhaust memory.

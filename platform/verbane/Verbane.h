@@ -22,7 +22,7 @@ constexpr size_t kMaxLanguageFileBytes = 1024 * 1024;
 constexpr size_t kMaxLanguageTextBytes = 1024;
 
 class ILanguage {
-  public:
+public:
     // Destroys the interface.
     virtual void Release() = 0;
     // Replaces the texts with those of the folder. 0 when at least one text
@@ -35,7 +35,7 @@ class ILanguage {
     // text); 2 for a null out or size, or a size below 1.
     virtual int GetText(int id, char* out, int* size) = 0;
 
-  protected:
+protected:
     virtual ~ILanguage() = default;
 };
 

@@ -66,9 +66,9 @@ bool ParseSps(const std::vector<uint8_t>& rbsp, int* width, int* height)
     r.Bits(16); // constraint flags, level
     r.Ue();     // seq_parameter_set_id
     uint32_t chromaFormat = 1;
-    if (profile == 100 || profile == 110 || profile == 122 || profile == 244 || profile == 44 ||
-        profile == 83 || profile == 86 || profile == 118 || profile == 128 || profile == 138 ||
-        profile == 139 || profile == 134 || profile == 135) {
+    if (profile == 100 || profile == 110 || profile == 122 || profile == 244 || profile == 44 || profile == 83 ||
+        profile == 86 || profile == 118 || profile == 128 || profile == 138 || profile == 139 || profile == 134 ||
+        profile == 135) {
         chromaFormat = r.Ue();
         if (chromaFormat == 3)
             r.Bit(); // separate_colour_plane_flag
@@ -145,7 +145,10 @@ bool ParseSpsAt(const uint8_t* data, size_t length, size_t nal, int* width, int*
     return ParseSps(rbsp, width, height);
 }
 
-bool IsSps(uint8_t nalHeader) { return (nalHeader & 0x1F) == 7; }
+bool IsSps(uint8_t nalHeader)
+{
+    return (nalHeader & 0x1F) == 7;
+}
 
 } // namespace
 

@@ -14,9 +14,9 @@ namespace {
 
 constexpr uint64_t kMaxRiffBytes = 1ull << 30; // one RIFF, no OpenDML
 constexpr int kStreams = 3;
-constexpr uint32_t kAudioBlockBytes = 104;    // one voice-engine G.726 frame
-constexpr uint32_t kAudioBlocksPerSec = 50;   // 20 ms each
-constexpr uint32_t kIndexKeyFrame = 0x10;     // AVIIF_KEYFRAME
+constexpr uint32_t kAudioBlockBytes = 104;  // one voice-engine G.726 frame
+constexpr uint32_t kAudioBlocksPerSec = 50; // 20 ms each
+constexpr uint32_t kIndexKeyFrame = 0x10;   // AVIIF_KEYFRAME
 constexpr uint32_t kMaxIndexEntries = 8u << 20;
 
 constexpr uint32_t FourCc(const char (&s)[5])
@@ -75,8 +75,8 @@ std::vector<uint8_t> CAviWriter::BuildHeaders() const
 {
     std::vector<uint8_t> b;
     const uint32_t usPerFrame = static_cast<uint32_t>(1000000.0 * rateDen / rateNum + 0.5);
-    auto strh = [&](const char(&type)[5], uint32_t handler, uint32_t scale, uint32_t rate,
-                    uint32_t length, uint32_t sampleSize) {
+    auto strh = [&](const char(&type)[5], uint32_t handler, uint32_t scale, uint32_t rate, uint32_t length,
+                    uint32_t sampleSize) {
         Put32(b, FourCc("strh"));
         Put32(b, 56);
         Put32(b, FourCc(type));
@@ -102,14 +102,14 @@ std::vector<uint8_t> CAviWriter::BuildHeaders() const
     Put32(b, FourCc("hdrl"));
     Put32(b, FourCc("avih"));
     Put32(b, 56);
-    Put32(b, usPerFrame);        // dwMicroSecPerFrame
-    Put32(b, 0);                 // dwMaxBytesPerSec
-    Put32(b, 0);                 // dwPaddingGranularity
-    Put32(b, 0x10);              // dwFlags: AVIF_HASINDEX
-    Put32(b, count[0]);          // dwTotalFrames
-    Put32(b, 0);                 // dwInitialFrames
-    Put32(b, kStreams);          // dwStreams
-    Put32(b, maxChunk);          // dwSuggestedBufferSize
+    Put32(b, usPerFrame); // dwMicroSecPerFrame
+    Put32(b, 0);          // dwMaxBytesPerSec
+    Put32(b, 0);          // dwPaddingGranularity
+    Put32(b, 0x10);       // dwFlags: AVIF_HASINDEX
+    Put32(b, count[0]);   // dwTotalFrames
+    Put32(b, 0);          // dwInitialFrames
+    Put32(b, kStreams);   // dwStreams
+    Put32(b, maxChunk);   // dwSuggestedBufferSize
     Put32(b, static_cast<uint32_t>(width));
     Put32(b, static_cast<uint32_t>(height));
     for (int i = 0; i < 4; ++i)
@@ -374,8 +374,8 @@ VDR_HANDLE VDR_CreateWriter(const char* path)
 int VDR_SetVideoFormat(VDR_HANDLE writer, int width, int height, double fps, const char* fourcc)
 {
     auto* w = static_cast<CAviWriter*>(writer);
-    if (!w || width < 16 || width > 8192 || height < 16 || height > 8192 || !(fps >= 1 && fps <= 240) ||
-        !fourcc || std::strcmp(fourcc, "H264") != 0)
+    if (!w || width < 16 || width > 8192 || height < 16 || height > 8192 || !(fps >= 1 && fps <= 240) || !fourcc ||
+        std::strcmp(fourcc, "H264") != 0)
         return -1;
     w->width = width;
     w->height = height;
@@ -613,9 +613,13 @@ int VDR_ReadFileInfo(VDR_HANDLE reader, uint8_t* info, uint8_t* extra)
         uint32_t counts[3] = {};
         for (const IndexEntry& e : r->index)
             ++counts[r->streamType[r->StreamOf(e.ckid)]];
-        const uint32_t fields[7] = {static_cast<uint32_t>(r->width), static_cast<uint32_t>(r->height),
-                                    static_cast<uint32_t>(uint64_t(r->rate) * 1000 / r->scale), counts[0],
-                                    counts[1], counts[2], static_cast<uint32_t>(VDR_GetDuration(r)) * 1000};
+        const uint32_t fields[7] = {static_cast<uint32_t>(r->width),
+                                    static_cast<uint32_t>(r->height),
+                                    static_cast<uint32_t>(uint64_t(r->rate) * 1000 / r->scale),
+                                    counts[0],
+                                    counts[1],
+                                    counts[2],
+                                    static_cast<uint32_t>(VDR_GetDuration(r)) * 1000};
         std::memcpy(info, fields, sizeof fields);
     }
     if (extra)

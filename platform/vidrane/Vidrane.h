@@ -29,8 +29,8 @@ int VDR_SetVideoFormat(VDR_HANDLE writer, int width, int height, double fps, con
 // Appends one chunk to stream 0, 1 or 2; the second time is not used. The
 // length written, or -1 when the writer, stream or length is bad, the file
 // would pass 1 GiB, or the write failed.
-int VDR_WriteFrame(VDR_HANDLE writer, const void* data, int length, int stream, int key,
-                   uint32_t timeLow, uint32_t timeHigh, uint32_t time2Low, uint32_t time2High);
+int VDR_WriteFrame(VDR_HANDLE writer, const void* data, int length, int stream, int key, uint32_t timeLow,
+                   uint32_t timeHigh, uint32_t time2Low, uint32_t time2High);
 // Writes the index and headers and frees the writer. 0, or -1 when any write
 // of the file failed (the writer is freed either way).
 int VDR_DestroyWriter(VDR_HANDLE writer);
@@ -42,11 +42,9 @@ int VDR_SeekStart(VDR_HANDLE reader);
 // The next chunk into buffer (capacity bytes): its length, its type (0
 // video, 1 audio, 2 data), key flag and time; 0 at the end. Chunks of
 // unknown streams and chunks larger than the buffer are skipped.
-int VDR_ReadFrame(VDR_HANDLE reader, uint8_t* buffer, int capacity, int* type, int* key,
-                  uint64_t* timeUs);
+int VDR_ReadFrame(VDR_HANDLE reader, uint8_t* buffer, int capacity, int* type, int* key, uint64_t* timeUs);
 // The video key frame before the chunk read last; 0 at the start of the file.
-int VDR_BackwardIFrame(VDR_HANDLE reader, uint8_t* buffer, int capacity, int* type, int* key,
-                       uint64_t* timeUs);
+int VDR_BackwardIFrame(VDR_HANDLE reader, uint8_t* buffer, int capacity, int* type, int* key, uint64_t* timeUs);
 // Positions the next read at the last video key frame at or before the
 // time (else the first chunk); its time in *found. 0, -1 for a null reader.
 int VDR_SeekFrame(VDR_HANDLE reader, uint32_t timeLow, uint32_t timeHigh, uint64_t* found);

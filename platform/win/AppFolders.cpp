@@ -1,11 +1,22 @@
 #include "AppFolders.h"
 
+#include "WinTypes.h"
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+bool IsFolder(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 std::string FolderOf(const std::string& path)
 {
@@ -91,11 +102,34 @@ std::string CleanPathComponent(std::string_view name)
     out.reserve(name.size());
     for (char ch : name) {
         unsigned char c = static_cast<unsigned char>(ch);
-        bool bad = c < 0x20 || c == 0x7F || ch == '/' || ch == '\\' || ch == ':' || ch == '*' ||
-                   ch == '?' || ch == '"' || ch == '<' || ch == '>' || ch == '|';
+        bool bad = c < 0x20 || c == 0x7F || ch == '/' || ch == '\\' || ch == ':' || ch == '*' || ch == '?' ||
+                   ch == '"' || ch == '<' || ch == '>' || ch == '|';
         out += bad ? '_' : ch;
     }
     if (out.empty() || out == "." || out == "..")
         return "_";
     return out;
+}
+
+int CreatePathFolders(const char* path)
+{
+    if (!path)
+        return 0;
+    std::string copy(path, strnlen(path, MAX_PATH - 1));
+    for (char& c : copy)
+        if (c == '\\')
+            c = '/';
+    size_t last = copy.rfind('/');
+    if (last == std::string::npos)
+        return 0;
+    if (IsFolder(copy.substr(0, last + 1)))
+        return 1;
+    for (size_t pos = copy.find('/', 1); pos != std::string::npos && pos <= last; pos = copy.find('/', pos + 1)) {
+        std::string folder = copy.substr(0, pos + 1);
+        if (IsFolder(folder))
+            continue;
+        if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
+            return 0;
+    }
+    return 1;
 }

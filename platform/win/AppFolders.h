@@ -31,3 +31,9 @@ std::string GetDataFolder();
 // component: separators, control characters and reserved characters become
 // "_", and "." or ".." (or an empty text) become "_".
 std::string CleanPathComponent(std::string_view name);
+
+// Creates every missing folder of the path up to its last separator (a "\"
+// is read as "/"); the text after it is a file name and is not created. 0
+// for a null path, a path without a separator, or a folder that cannot be
+// created.
+int CreatePathFolders(const char* path);

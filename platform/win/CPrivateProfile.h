@@ -61,7 +61,7 @@ BOOL WritePrivateProfileStringA(const char* section, const char* key, const char
 // above, for callers that read many keys of one file at once. Not
 // thread-safe by itself; the functions above lock around it.
 class CPrivateProfile {
-  public:
+public:
     // Reads the file; false (and an empty profile) when it is missing,
     // unreadable or too large. tooLarge tells the last case apart.
     bool Load(const std::string& path);
@@ -81,7 +81,7 @@ class CPrivateProfile {
     bool RemoveKey(const std::string& section, const std::string& key);
     bool RemoveSection(const std::string& section);
 
-  private:
+private:
     struct Line {
         std::string text; // the line without its end
         std::string end;  // "\r\n", "\n" or empty for a last line without one

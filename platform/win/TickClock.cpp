@@ -23,10 +23,7 @@ int CSystemClock::WallMillis()
     return static_cast<int>(ts.tv_nsec / 1000000);
 }
 
-CFakeClock::CFakeClock(uint64_t steadyMs, int64_t wallSeconds)
-    : m_steadyMs(steadyMs), m_wallMs(wallSeconds * 1000)
-{
-}
+CFakeClock::CFakeClock(uint64_t steadyMs, int64_t wallSeconds) : m_steadyMs(steadyMs), m_wallMs(wallSeconds * 1000) {}
 
 void CFakeClock::Advance(uint64_t ms)
 {
@@ -78,4 +75,25 @@ void GetLocalTime(SYSTEMTIME* out)
     out->wMinute = static_cast<WORD>(local.tm_min);
     out->wSecond = static_cast<WORD>(local.tm_sec);
     out->wMilliseconds = static_cast<WORD>(clock.WallMillis());
+}
+
+DWORD GetElapsedTicks(DWORD start)
+{
+    DWORD now = GetTickCount();
+    return now >= start ? now - start : (0xFFFFFFFFu - start) + now;
+}
+
+bool IsTickElapsed(DWORD start, DWORD ms)
+{
+    return GetElapsedTicks(start) >= ms;
+}
+
+DWORD GetElapsedSeconds(DWORD start)
+{
+    return GetElapsedTicks(start) / 1000;
+}
+
+bool IsTickElapsedAt(DWORD now, DWORD start, DWORD ms)
+{
+    return now < start || now - start >= ms;
 }

@@ -70,3 +70,18 @@ uint64_t GetTickCount64();
 void GetLocalTime(SYSTEMTIME* out);
 // The clock's current time in seconds since 1970.
 int64_t GetTime64();
+
+// ---- Time-outs on the tick counter ----------------------------------------
+
+// Whether ms milliseconds have passed since start, counting across the
+// counter's wrap (then elapsed = (0xFFFFFFFF - start) + now).
+bool IsTickElapsed(DWORD start, DWORD ms);
+inline int IsTickElapsed(const DWORD* start, DWORD ms)
+{
+    return start && IsTickElapsed(*start, ms) ? 1 : 0;
+}
+DWORD GetElapsedTicks(DWORD start);
+DWORD GetElapsedSeconds(DWORD start);
+// With a tick given by the caller: a wrap (now below start) counts as
+// elapsed.
+bool IsTickElapsedAt(DWORD now, DWORD start, DWORD ms);

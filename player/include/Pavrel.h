@@ -76,12 +76,11 @@ typedef struct CAudioEncoder* PAVREL_ENCODER;
 typedef struct CAudioPlayer* PAVREL_AUDIOPLAYER;
 
 /* Each decoded picture, planar YUV 4:2:0; type is 0. Worker thread. */
-typedef void (*DecCallBack)(const uint8_t* y, int yStride, const uint8_t* u, const uint8_t* v,
-                            int uvStride, int width, int height, uint32_t timeLow,
-                            uint32_t timeHigh, int type, void* user);
+typedef void (*DecCallBack)(const uint8_t* y, int yStride, const uint8_t* u, const uint8_t* v, int uvStride, int width,
+                            int height, uint32_t timeLow, uint32_t timeHigh, int type, void* user);
 /* Each frame taken from the video queue, before it is decoded. */
-typedef void (*UsrDataBack)(const uint8_t* data, int length, uint32_t tag, uint32_t timeLow,
-                            uint32_t timeHigh, void* user);
+typedef void (*UsrDataBack)(const uint8_t* data, int length, uint32_t tag, uint32_t timeLow, uint32_t timeHigh,
+                            void* user);
 /* The file ran out of frames; direction is 0. Worker thread. */
 typedef void (*EndCallBack)(int direction, void* user);
 /* Captured PCM, 8 kHz 16-bit mono, normally 320 bytes (20 ms); a block
@@ -137,8 +136,8 @@ PAVREL_API int PAVREL_InputStreamData(PAVREL_HANDLE handle, const uint8_t* data,
 /* One frame: 0 (also when dropped while waiting for a key frame), -3 when
  * refused (queue full, longer than 409,600 bytes, audio blocks of a size of
  * 0 or less), -4 for a tag of no known kind. */
-PAVREL_API int PAVREL_InputFrameData(PAVREL_HANDLE handle, const uint8_t* data, int length,
-                                     uint32_t tag, uint32_t timeLow, uint32_t timeHigh);
+PAVREL_API int PAVREL_InputFrameData(PAVREL_HANDLE handle, const uint8_t* data, int length, uint32_t tag,
+                                     uint32_t timeLow, uint32_t timeHigh);
 PAVREL_API int PAVREL_CloseStream(PAVREL_HANDLE handle);
 PAVREL_API int PAVREL_GetVideoFrameNum(PAVREL_HANDLE handle, int* count);
 PAVREL_API int PAVREL_ResetStream(PAVREL_HANDLE handle);
@@ -161,8 +160,8 @@ PAVREL_API int PAVREL_SetEndCallBack(PAVREL_HANDLE handle, void* user, EndCallBa
 PAVREL_API int PAVREL_OpenWriter(PAVREL_WRITER* out, const char* path);
 PAVREL_API int PAVREL_SetFileHead(PAVREL_WRITER writer, int unused1, int unused2);
 /* 0; -1 for a null writer; -2 when the file could not be written. */
-PAVREL_API int PAVREL_WriteFrame(PAVREL_WRITER writer, const uint8_t* data, int length, uint32_t tag,
-                                 uint32_t timeLow, uint32_t timeHigh, int unused1, int unused2);
+PAVREL_API int PAVREL_WriteFrame(PAVREL_WRITER writer, const uint8_t* data, int length, uint32_t tag, uint32_t timeLow,
+                                 uint32_t timeHigh, int unused1, int unused2);
 /* 0; -1 for null; -2 when finishing the file failed (the writer is freed). */
 PAVREL_API int PAVREL_CloseWriter(PAVREL_WRITER writer);
 PAVREL_API int PAVREL_OpenReader(PAVREL_READER* out, const char* path);
@@ -180,13 +179,13 @@ PAVREL_API int PAVREL_AudioEncoderHead(PAVREL_ENCODER encoder, _tagAudioHead* ou
  * capacity in bytes when it is at least 12 (blocks that do not fit are
  * left out), otherwise the packet must hold 12 + (length / 320) frames;
  * out, the packet's length. */
-PAVREL_API int PAVREL_AudioEncoderFrame(PAVREL_ENCODER encoder, const uint8_t* pcm, int length,
-                                        _tagAudioPacket* out, int* outLength);
+PAVREL_API int PAVREL_AudioEncoderFrame(PAVREL_ENCODER encoder, const uint8_t* pcm, int length, _tagAudioPacket* out,
+                                        int* outLength);
 PAVREL_API int PAVREL_CloseAudioEncoder(PAVREL_ENCODER encoder);
 PAVREL_API int PAVREL_OpenAudioPlayer(PAVREL_AUDIOPLAYER* out);
 PAVREL_API int PAVREL_InputAudioHead(PAVREL_AUDIOPLAYER player, const _tagAudioHead* head, int length);
-PAVREL_API int PAVREL_InputAudioData(PAVREL_AUDIOPLAYER player, const _tagAudioPacket* data, int length,
-                                     int unused1, int unused2);
+PAVREL_API int PAVREL_InputAudioData(PAVREL_AUDIOPLAYER player, const _tagAudioPacket* data, int length, int unused1,
+                                     int unused2);
 /* timed 0: start at 20 queued frames; timed 1: at thresholdMs of audio. */
 PAVREL_API int PAVREL_SetAudioMode(PAVREL_AUDIOPLAYER player, int timed, int thresholdMs);
 PAVREL_API int PAVREL_PlayAudioSound(PAVREL_AUDIOPLAYER player, int on);

@@ -4,8 +4,14 @@
 
 namespace {
 
-g726_state_t* NewG726() { return g726_init(nullptr, 40000, G726_ENCODING_LINEAR, G726_PACKING_LEFT); }
-ima_adpcm_state_t* NewAdpcm() { return ima_adpcm_init(nullptr, IMA_ADPCM_DVI4, 0); }
+g726_state_t* NewG726()
+{
+    return g726_init(nullptr, 40000, G726_ENCODING_LINEAR, G726_PACKING_LEFT);
+}
+ima_adpcm_state_t* NewAdpcm()
+{
+    return ima_adpcm_init(nullptr, IMA_ADPCM_DVI4, 0);
+}
 
 } // namespace
 

@@ -96,8 +96,14 @@ std::atomic<AudioInFactory> g_inFactory{nullptr};
 
 } // namespace
 
-std::unique_ptr<IAudioOut> CreateAudioOutNull() { return std::make_unique<CAudioOutNull>(); }
-std::unique_ptr<IAudioIn> CreateAudioInFake() { return std::make_unique<CAudioInFake>(); }
+std::unique_ptr<IAudioOut> CreateAudioOutNull()
+{
+    return std::make_unique<CAudioOutNull>();
+}
+std::unique_ptr<IAudioIn> CreateAudioInFake()
+{
+    return std::make_unique<CAudioInFake>();
+}
 
 void SetAudioBackends(AudioOutFactory out, AudioInFactory in)
 {

@@ -36,7 +36,8 @@ public:
     }
     ~CQtAudioThread()
     {
-        QMetaObject::invokeMethod(m_context, [ctx = m_context] { delete ctx; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            m_context, [ctx = m_context] { delete ctx; }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }

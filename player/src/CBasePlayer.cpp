@@ -16,7 +16,8 @@ constexpr uint32_t kSideDataClass = 0x63643900u;
 constexpr uint32_t kSkipTag = 0x63643939u; // "99dc": not looked at for the next time
 } // namespace
 
-CBasePlayer::CBasePlayer() : m_renderer(CreateRenderer(DisplaySettings::rgb != 0)), m_frameBuf(kFrameBufferBytes + kFramePaddingBytes)
+CBasePlayer::CBasePlayer()
+    : m_renderer(CreateRenderer(DisplaySettings::rgb != 0)), m_frameBuf(kFrameBufferBytes + kFramePaddingBytes)
 {
     m_startTick = GetTickCount();
     m_lastDisplayTick = m_startTick;

@@ -121,8 +121,7 @@ int CPlayerFile::GetFileInfo(_tagPlayFileInfo* out)
     if (m_reader)
         m_reader->GetFileBlock(&block);
     const SYSTEMTIME& s = block.start;
-    *out = {s.wYear, s.wMonth, s.wDayOfWeek, s.wDay, s.wHour, s.wMinute, s.wSecond, s.wMilliseconds,
-            block.durationMs};
+    *out = {s.wYear, s.wMonth, s.wDayOfWeek, s.wDay, s.wHour, s.wMinute, s.wSecond, s.wMilliseconds, block.durationMs};
     return 0;
 }
 

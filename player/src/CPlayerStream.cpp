@@ -130,8 +130,7 @@ void CPlayerStream::OnRecvPack(const MediaPack& pack)
     InputFrameData(pack.data + 36, static_cast<int>(n), tag, Get32(frame + 8), Get32(frame + 12));
 }
 
-int CPlayerStream::InputFrameData(const uint8_t* data, int length, uint32_t tag, uint32_t timeLow,
-                                  uint32_t timeHigh)
+int CPlayerStream::InputFrameData(const uint8_t* data, int length, uint32_t tag, uint32_t timeLow, uint32_t timeHigh)
 {
     if (length < 0 || (length > 0 && !data))
         return -3;
@@ -272,8 +271,7 @@ void CPlayerStream::StepPaced()
 {
     if (m_rate > 2) {
         uint32_t kind = 0;
-        while (m_VideoBuf.GetFrameNum() > 1 && m_VideoBuf.PeekFrameKind(&kind) &&
-               (kind & 0xFFFFFF00u) != 0x63643000u) {
+        while (m_VideoBuf.GetFrameNum() > 1 && m_VideoBuf.PeekFrameKind(&kind) && (kind & 0xFFFFFF00u) != 0x63643000u) {
             _tagFrameHead head{};
             m_VideoBuf.GetFrame(&head, nullptr, 0);
         }

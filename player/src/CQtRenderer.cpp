@@ -80,7 +80,8 @@ void CQtRenderer::SetWindow(void* window)
     if (OnGuiThread())
         Attach(window);
     else
-        QMetaObject::invokeMethod(qApp, [this, window] { Attach(window); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [this, window] { Attach(window); }, Qt::BlockingQueuedConnection);
 }
 
 void CQtRenderer::Attach(void* window)
@@ -148,8 +149,8 @@ int CQtRenderer::Display(const uint8_t* y, int yStride, const uint8_t* u, const 
             YuvConvert::YUV420ToRGB565(reinterpret_cast<uint16_t*>(image.bits()), int(image.bytesPerLine() / 2), y, u,
                                        v, yStride, uvStride, m_width, m_height);
         else
-            YuvConvert::YUV420ToRGB32(reinterpret_cast<uint32_t*>(image.bits()), int(image.bytesPerLine() / 4), y, u,
-                                      v, yStride, uvStride, m_width, m_height);
+            YuvConvert::YUV420ToRGB32(reinterpret_cast<uint32_t*>(image.bits()), int(image.bytesPerLine() / 4), y, u, v,
+                                      yStride, uvStride, m_width, m_height);
     }
     RequestPaint();
     return 0;

@@ -42,8 +42,7 @@ public:
     void UpdateWindowRect() override;
     int Create(int width, int height) override;
     void Release() override;
-    int Display(const uint8_t* y, int yStride, const uint8_t* u, const uint8_t* v, int uvStride,
-                int marker) override;
+    int Display(const uint8_t* y, int yStride, const uint8_t* u, const uint8_t* v, int uvStride, int marker) override;
     void SetDisplayCallBack(void* user, DisplayCallBack callback) override;
 
     // For tests: how often the display was set up, and the current image.

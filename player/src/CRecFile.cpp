@@ -287,8 +287,8 @@ int CFileAsf::SeekIFrame(uint32_t timeLow, uint32_t timeHigh)
 
 // ---- factory
 
-std::unique_ptr<CRecFile> CreateRecFile(const char* path, int kind, const RecKey* keys, int keyCount,
-                                        int required, int* result)
+std::unique_ptr<CRecFile> CreateRecFile(const char* path, int kind, const RecKey* keys, int keyCount, int required,
+                                        int* result)
 {
     std::unique_ptr<CRecFile> file;
     if (kind == 1)

@@ -121,5 +121,5 @@ private:
 };
 
 // kind 1 AVI, 2 record container; null (and *result non-zero) on failure.
-std::unique_ptr<CRecFile> CreateRecFile(const char* path, int kind, const RecKey* keys, int keyCount,
-                                        int required, int* result);
+std::unique_ptr<CRecFile> CreateRecFile(const char* path, int kind, const RecKey* keys, int keyCount, int required,
+                                        int* result);

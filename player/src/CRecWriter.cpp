@@ -29,8 +29,7 @@ int CRecWriter::Open(const char* path)
     return 0;
 }
 
-int CRecWriter::WriteChunk(const uint8_t* data, int length, int stream, int key, uint32_t timeLow,
-                           uint32_t timeHigh)
+int CRecWriter::WriteChunk(const uint8_t* data, int length, int stream, int key, uint32_t timeLow, uint32_t timeHigh)
 {
     if (VDR_WriteFrame(m_handle, data, length, stream, key, timeLow, timeHigh, timeLow, timeHigh) != length) {
         m_failed = true;
@@ -102,8 +101,7 @@ int CRecReader::ReadFileInfo(_tagPlayFileInfo* out) const
     if (m_file)
         m_file->GetFileBlock(&block);
     const SYSTEMTIME& s = block.start;
-    *out = {s.wYear, s.wMonth, s.wDayOfWeek, s.wDay, s.wHour, s.wMinute, s.wSecond, s.wMilliseconds,
-            block.durationMs};
+    *out = {s.wYear, s.wMonth, s.wDayOfWeek, s.wDay, s.wHour, s.wMinute, s.wSecond, s.wMilliseconds, block.durationMs};
     return 0;
 }
 

@@ -257,8 +257,8 @@ void CVDECHis::Deliver(uint32_t timeLow, uint32_t timeHigh)
         return;
     }
     // Other formats (4:2:2, 4:4:4, high bit depth) become 8-bit 4:2:0.
-    m_sws = sws_getCachedContext(m_sws, w, h, static_cast<AVPixelFormat>(m_frame->format), w, h,
-                                 AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    m_sws = sws_getCachedContext(m_sws, w, h, static_cast<AVPixelFormat>(m_frame->format), w, h, AV_PIX_FMT_YUV420P,
+                                 SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!m_sws)
         return;
     const int cw = (w + 1) / 2, ch = (h + 1) / 2;

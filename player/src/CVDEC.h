@@ -54,8 +54,8 @@ protected:
     };
 
     // One decoded picture; setup 0 means it may not set up the display.
-    void OnPicture(int setup, int width, int height, const uint8_t* y, int yStride, const uint8_t* u,
-                   const uint8_t* v, int uvStride, uint32_t timeLow, uint32_t timeHigh);
+    void OnPicture(int setup, int width, int height, const uint8_t* y, int yStride, const uint8_t* u, const uint8_t* v,
+                   int uvStride, uint32_t timeLow, uint32_t timeHigh);
     // Forgets the saved picture for a new picture size (picture lock).
     virtual void AllocPicture(int width, int height);
     // Keeps the picture for repaints and capture (picture lock held); the

@@ -25,8 +25,8 @@ class CADEC;
 
 class CWaveOut {
 public:
-    static constexpr int kBufferBytes = 960;   // 60 ms played per buffer
-    static constexpr int kBufferAlloc = 1920;  // room for a frame past 960
+    static constexpr int kBufferBytes = 960;  // 60 ms played per buffer
+    static constexpr int kBufferAlloc = 1920; // room for a frame past 960
     static constexpr int kFrameBufferBytes = 1400;
     static constexpr int kPrimeFrames = 20;
     static constexpr int kReadyFrames = 4;

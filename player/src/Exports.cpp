@@ -19,7 +19,10 @@ namespace {
 constexpr int kFilePlayer = 0;
 constexpr int kStreamPlayer = 1;
 
-CBasePlayer* AnyPlayer(PAVREL_HANDLE h) { return h ? h->player : nullptr; }
+CBasePlayer* AnyPlayer(PAVREL_HANDLE h)
+{
+    return h ? h->player : nullptr;
+}
 CPlayerStream* StreamPlayer(PAVREL_HANDLE h)
 {
     return h && h->player && h->kind == kStreamPlayer ? static_cast<CPlayerStream*>(h->player) : nullptr;
@@ -41,8 +44,14 @@ extern "C" {
 
 // ---- library
 
-PAVREL_API int PAVREL_Initialize(void) { return 0; }
-PAVREL_API int PAVREL_UnInitialize(void) { return 0; }
+PAVREL_API int PAVREL_Initialize(void)
+{
+    return 0;
+}
+PAVREL_API int PAVREL_UnInitialize(void)
+{
+    return 0;
+}
 
 PAVREL_API int PAVREL_GetFileHeadLength(int* length)
 {
@@ -83,12 +92,12 @@ PAVREL_API int PAVREL_ClosePlayHandle(PAVREL_HANDLE h)
     return 0;
 }
 
-#define PAVREL_ANY(h, call)                   \
-    do {                                      \
-        CBasePlayer* player = AnyPlayer(h);   \
-        if (!player)                          \
-            return -1;                        \
-        return player->call;                  \
+#define PAVREL_ANY(h, call)                                                                                            \
+    do {                                                                                                               \
+        CBasePlayer* player = AnyPlayer(h);                                                                            \
+        if (!player)                                                                                                   \
+            return -1;                                                                                                 \
+        return player->call;                                                                                           \
     } while (0)
 
 PAVREL_API int PAVREL_SetPlayWnd(PAVREL_HANDLE h, void* window)
@@ -112,8 +121,14 @@ PAVREL_API int PAVREL_AdjustedWndRect(PAVREL_HANDLE h)
     return 0;
 }
 
-PAVREL_API int PAVREL_Pause(PAVREL_HANDLE h, int pause) { PAVREL_ANY(h, Pause(pause)); }
-PAVREL_API int PAVREL_SetPlayRate(PAVREL_HANDLE h, int rate) { PAVREL_ANY(h, SetPlayRate(rate)); }
+PAVREL_API int PAVREL_Pause(PAVREL_HANDLE h, int pause)
+{
+    PAVREL_ANY(h, Pause(pause));
+}
+PAVREL_API int PAVREL_SetPlayRate(PAVREL_HANDLE h, int rate)
+{
+    PAVREL_ANY(h, SetPlayRate(rate));
+}
 
 PAVREL_API int PAVREL_GetPlayTime(PAVREL_HANDLE h, int* ms)
 {
@@ -124,16 +139,46 @@ PAVREL_API int PAVREL_GetPlayTime(PAVREL_HANDLE h, int* ms)
     return 0;
 }
 
-PAVREL_API int PAVREL_SetPlayTime(PAVREL_HANDLE h, int ms) { PAVREL_ANY(h, SetPlayTime(ms)); }
-PAVREL_API int PAVREL_PlaySound(PAVREL_HANDLE h) { PAVREL_ANY(h, PlaySound()); }
-PAVREL_API int PAVREL_StopSound(PAVREL_HANDLE h) { PAVREL_ANY(h, StopSound()); }
-PAVREL_API int PAVREL_SetVolume(PAVREL_HANDLE h, int volume) { PAVREL_ANY(h, SetVolume(volume)); }
-PAVREL_API int PAVREL_SetDecCallBack(PAVREL_HANDLE h, void* user, DecCallBack cb) { PAVREL_ANY(h, SetDecCallBack(user, cb)); }
-PAVREL_API int PAVREL_SetUsrDataBack(PAVREL_HANDLE h, void* user, UsrDataBack cb) { PAVREL_ANY(h, SetUsrDataBack(user, cb)); }
-PAVREL_API int PAVREL_SetDisplayCallBack(PAVREL_HANDLE h, void* user, DisplayCallBack cb) { PAVREL_ANY(h, SetDisplayCallBack(user, cb)); }
-PAVREL_API int PAVREL_CaptureBMP(PAVREL_HANDLE h, const char* path) { PAVREL_ANY(h, CaptureBMP(path)); }
-PAVREL_API int PAVREL_CaptureJPEG(PAVREL_HANDLE h, const char* path) { PAVREL_ANY(h, CaptureJPEG(path)); }
-PAVREL_API int PAVREL_FlashWnd(PAVREL_HANDLE h) { PAVREL_ANY(h, Flash()); }
+PAVREL_API int PAVREL_SetPlayTime(PAVREL_HANDLE h, int ms)
+{
+    PAVREL_ANY(h, SetPlayTime(ms));
+}
+PAVREL_API int PAVREL_PlaySound(PAVREL_HANDLE h)
+{
+    PAVREL_ANY(h, PlaySound());
+}
+PAVREL_API int PAVREL_StopSound(PAVREL_HANDLE h)
+{
+    PAVREL_ANY(h, StopSound());
+}
+PAVREL_API int PAVREL_SetVolume(PAVREL_HANDLE h, int volume)
+{
+    PAVREL_ANY(h, SetVolume(volume));
+}
+PAVREL_API int PAVREL_SetDecCallBack(PAVREL_HANDLE h, void* user, DecCallBack cb)
+{
+    PAVREL_ANY(h, SetDecCallBack(user, cb));
+}
+PAVREL_API int PAVREL_SetUsrDataBack(PAVREL_HANDLE h, void* user, UsrDataBack cb)
+{
+    PAVREL_ANY(h, SetUsrDataBack(user, cb));
+}
+PAVREL_API int PAVREL_SetDisplayCallBack(PAVREL_HANDLE h, void* user, DisplayCallBack cb)
+{
+    PAVREL_ANY(h, SetDisplayCallBack(user, cb));
+}
+PAVREL_API int PAVREL_CaptureBMP(PAVREL_HANDLE h, const char* path)
+{
+    PAVREL_ANY(h, CaptureBMP(path));
+}
+PAVREL_API int PAVREL_CaptureJPEG(PAVREL_HANDLE h, const char* path)
+{
+    PAVREL_ANY(h, CaptureJPEG(path));
+}
+PAVREL_API int PAVREL_FlashWnd(PAVREL_HANDLE h)
+{
+    PAVREL_ANY(h, Flash());
+}
 
 // ---- stream player
 
@@ -154,25 +199,47 @@ PAVREL_API int PAVREL_OpenStream(PAVREL_HANDLE h, int, int, int bytes)
     return 0;
 }
 
-#define PAVREL_STREAM(h, call)                   \
-    do {                                         \
-        CPlayerStream* player = StreamPlayer(h); \
-        if (!player)                             \
-            return -1;                           \
-        return player->call;                     \
+#define PAVREL_STREAM(h, call)                                                                                         \
+    do {                                                                                                               \
+        CPlayerStream* player = StreamPlayer(h);                                                                       \
+        if (!player)                                                                                                   \
+            return -1;                                                                                                 \
+        return player->call;                                                                                           \
     } while (0)
 
-PAVREL_API int PAVREL_SetStreamMode(PAVREL_HANDLE h, int mode) { PAVREL_STREAM(h, SetStreamMode(mode)); }
-PAVREL_API int PAVREL_InputStreamData(PAVREL_HANDLE h, const uint8_t* data, int length) { PAVREL_STREAM(h, InputStreamData(data, length)); }
-PAVREL_API int PAVREL_InputFrameData(PAVREL_HANDLE h, const uint8_t* data, int length, uint32_t tag, uint32_t timeLow, uint32_t timeHigh)
+PAVREL_API int PAVREL_SetStreamMode(PAVREL_HANDLE h, int mode)
+{
+    PAVREL_STREAM(h, SetStreamMode(mode));
+}
+PAVREL_API int PAVREL_InputStreamData(PAVREL_HANDLE h, const uint8_t* data, int length)
+{
+    PAVREL_STREAM(h, InputStreamData(data, length));
+}
+PAVREL_API int PAVREL_InputFrameData(PAVREL_HANDLE h, const uint8_t* data, int length, uint32_t tag, uint32_t timeLow,
+                                     uint32_t timeHigh)
 {
     PAVREL_STREAM(h, InputFrameData(data, length, tag, timeLow, timeHigh));
 }
-PAVREL_API int PAVREL_CloseStream(PAVREL_HANDLE h) { PAVREL_STREAM(h, CloseStream()); }
-PAVREL_API int PAVREL_GetVideoFrameNum(PAVREL_HANDLE h, int* count) { PAVREL_STREAM(h, GetVideoFrameNum(count)); }
-PAVREL_API int PAVREL_ResetStream(PAVREL_HANDLE h) { PAVREL_STREAM(h, ResetStream()); }
-PAVREL_API int PAVREL_GetSourceBufferRemain(PAVREL_HANDLE h, int* bytes) { PAVREL_STREAM(h, GetSourceBufferRemain(bytes)); }
-PAVREL_API int PAVREL_SetDelayTime(PAVREL_HANDLE h, int lowMs, int highMs) { PAVREL_STREAM(h, SetDelayTime(lowMs, highMs)); }
+PAVREL_API int PAVREL_CloseStream(PAVREL_HANDLE h)
+{
+    PAVREL_STREAM(h, CloseStream());
+}
+PAVREL_API int PAVREL_GetVideoFrameNum(PAVREL_HANDLE h, int* count)
+{
+    PAVREL_STREAM(h, GetVideoFrameNum(count));
+}
+PAVREL_API int PAVREL_ResetStream(PAVREL_HANDLE h)
+{
+    PAVREL_STREAM(h, ResetStream());
+}
+PAVREL_API int PAVREL_GetSourceBufferRemain(PAVREL_HANDLE h, int* bytes)
+{
+    PAVREL_STREAM(h, GetSourceBufferRemain(bytes));
+}
+PAVREL_API int PAVREL_SetDelayTime(PAVREL_HANDLE h, int lowMs, int highMs)
+{
+    PAVREL_STREAM(h, SetDelayTime(lowMs, highMs));
+}
 
 PAVREL_API int PAVREL_SearchFrame(PAVREL_HANDLE h, const uint8_t* data, int length, int, int)
 {
@@ -199,20 +266,38 @@ PAVREL_API int PAVREL_OpenFile(PAVREL_HANDLE h, const char* path)
     return player->OpenFile(path) == 0 ? 0 : -1;
 }
 
-#define PAVREL_FILE(h, call)                   \
-    do {                                       \
-        CPlayerFile* player = FilePlayer(h);   \
-        if (!player)                           \
-            return -1;                         \
-        return player->call;                   \
+#define PAVREL_FILE(h, call)                                                                                           \
+    do {                                                                                                               \
+        CPlayerFile* player = FilePlayer(h);                                                                           \
+        if (!player)                                                                                                   \
+            return -1;                                                                                                 \
+        return player->call;                                                                                           \
     } while (0)
 
-PAVREL_API int PAVREL_CloseFile(PAVREL_HANDLE h) { PAVREL_FILE(h, CloseFile()); }
-PAVREL_API int PAVREL_GetFileInfo(PAVREL_HANDLE h, _tagPlayFileInfo* out) { PAVREL_FILE(h, GetFileInfo(out)); }
-PAVREL_API int PAVREL_Play(PAVREL_HANDLE h) { PAVREL_FILE(h, Play()); }
-PAVREL_API int PAVREL_Stop(PAVREL_HANDLE h) { PAVREL_FILE(h, Stop()); }
-PAVREL_API int PAVREL_OneByOne(PAVREL_HANDLE h) { PAVREL_FILE(h, OneByOne()); }
-PAVREL_API int PAVREL_SetEndCallBack(PAVREL_HANDLE h, void* user, EndCallBack cb) { PAVREL_FILE(h, SetEndCallBack(user, cb)); }
+PAVREL_API int PAVREL_CloseFile(PAVREL_HANDLE h)
+{
+    PAVREL_FILE(h, CloseFile());
+}
+PAVREL_API int PAVREL_GetFileInfo(PAVREL_HANDLE h, _tagPlayFileInfo* out)
+{
+    PAVREL_FILE(h, GetFileInfo(out));
+}
+PAVREL_API int PAVREL_Play(PAVREL_HANDLE h)
+{
+    PAVREL_FILE(h, Play());
+}
+PAVREL_API int PAVREL_Stop(PAVREL_HANDLE h)
+{
+    PAVREL_FILE(h, Stop());
+}
+PAVREL_API int PAVREL_OneByOne(PAVREL_HANDLE h)
+{
+    PAVREL_FILE(h, OneByOne());
+}
+PAVREL_API int PAVREL_SetEndCallBack(PAVREL_HANDLE h, void* user, EndCallBack cb)
+{
+    PAVREL_FILE(h, SetEndCallBack(user, cb));
+}
 
 // ---- writer and reader
 
@@ -231,10 +316,13 @@ PAVREL_API int PAVREL_OpenWriter(PAVREL_WRITER* out, const char* path)
     return 0;
 }
 
-PAVREL_API int PAVREL_SetFileHead(PAVREL_WRITER writer, int, int) { return writer ? 0 : -1; }
+PAVREL_API int PAVREL_SetFileHead(PAVREL_WRITER writer, int, int)
+{
+    return writer ? 0 : -1;
+}
 
-PAVREL_API int PAVREL_WriteFrame(PAVREL_WRITER writer, const uint8_t* data, int length, uint32_t tag,
-                                 uint32_t timeLow, uint32_t timeHigh, int, int)
+PAVREL_API int PAVREL_WriteFrame(PAVREL_WRITER writer, const uint8_t* data, int length, uint32_t tag, uint32_t timeLow,
+                                 uint32_t timeHigh, int, int)
 {
     if (!writer)
         return -1;
@@ -273,7 +361,10 @@ PAVREL_API int PAVREL_ReadFileInfo(PAVREL_READER reader, _tagPlayFileInfo* out)
     return Object<CRecReader>(reader)->ReadFileInfo(out);
 }
 
-PAVREL_API int PAVREL_ReadTimeOffset(PAVREL_READER reader, int, int) { return reader ? 0 : -1; }
+PAVREL_API int PAVREL_ReadTimeOffset(PAVREL_READER reader, int, int)
+{
+    return reader ? 0 : -1;
+}
 
 PAVREL_API int PAVREL_CloseReader(PAVREL_READER reader)
 {
@@ -333,8 +424,8 @@ PAVREL_API int PAVREL_AudioEncoderHead(PAVREL_ENCODER encoder, _tagAudioHead* ou
     return 0;
 }
 
-PAVREL_API int PAVREL_AudioEncoderFrame(PAVREL_ENCODER encoder, const uint8_t* pcm, int length,
-                                        _tagAudioPacket* out, int* outLength)
+PAVREL_API int PAVREL_AudioEncoderFrame(PAVREL_ENCODER encoder, const uint8_t* pcm, int length, _tagAudioPacket* out,
+                                        int* outLength)
 {
     if (!encoder || !out)
         return -1;
@@ -369,22 +460,37 @@ PAVREL_API int PAVREL_OpenAudioPlayer(PAVREL_AUDIOPLAYER* out)
     return 0;
 }
 
-#define PAVREL_AUDIO(p, call)                             \
-    do {                                                  \
-        if (!p)                                           \
-            return -1;                                    \
-        return Object<CAudioPlayer>(p)->call;             \
+#define PAVREL_AUDIO(p, call)                                                                                          \
+    do {                                                                                                               \
+        if (!p)                                                                                                        \
+            return -1;                                                                                                 \
+        return Object<CAudioPlayer>(p)->call;                                                                          \
     } while (0)
 
-PAVREL_API int PAVREL_InputAudioHead(PAVREL_AUDIOPLAYER p, const _tagAudioHead* head, int length) { PAVREL_AUDIO(p, InputAudioHead(head, length)); }
+PAVREL_API int PAVREL_InputAudioHead(PAVREL_AUDIOPLAYER p, const _tagAudioHead* head, int length)
+{
+    PAVREL_AUDIO(p, InputAudioHead(head, length));
+}
 PAVREL_API int PAVREL_InputAudioData(PAVREL_AUDIOPLAYER p, const _tagAudioPacket* data, int length, int, int)
 {
     PAVREL_AUDIO(p, InputAudioData(data, length));
 }
-PAVREL_API int PAVREL_SetAudioMode(PAVREL_AUDIOPLAYER p, int timed, int thresholdMs) { PAVREL_AUDIO(p, SetAudioMode(timed, thresholdMs)); }
-PAVREL_API int PAVREL_PlayAudioSound(PAVREL_AUDIOPLAYER p, int on) { PAVREL_AUDIO(p, PlayAudioSound(on)); }
-PAVREL_API int PAVREL_SetAudioVolume(PAVREL_AUDIOPLAYER p, int volume) { PAVREL_AUDIO(p, SetAudioVolume(volume)); }
-PAVREL_API int PAVREL_ResetAudioPlayer(PAVREL_AUDIOPLAYER p) { PAVREL_AUDIO(p, ResetAudioPlayer()); }
+PAVREL_API int PAVREL_SetAudioMode(PAVREL_AUDIOPLAYER p, int timed, int thresholdMs)
+{
+    PAVREL_AUDIO(p, SetAudioMode(timed, thresholdMs));
+}
+PAVREL_API int PAVREL_PlayAudioSound(PAVREL_AUDIOPLAYER p, int on)
+{
+    PAVREL_AUDIO(p, PlayAudioSound(on));
+}
+PAVREL_API int PAVREL_SetAudioVolume(PAVREL_AUDIOPLAYER p, int volume)
+{
+    PAVREL_AUDIO(p, SetAudioVolume(volume));
+}
+PAVREL_API int PAVREL_ResetAudioPlayer(PAVREL_AUDIOPLAYER p)
+{
+    PAVREL_AUDIO(p, ResetAudioPlayer());
+}
 
 PAVREL_API int PAVREL_CloseAudioPlayer(PAVREL_AUDIOPLAYER p)
 {

@@ -50,12 +50,15 @@ Tables565 BuildTables565()
     return t;
 }
 
-inline uint8_t Clip(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+inline uint8_t Clip(int32_t v)
+{
+    return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
 
 // Calls put(row, x, b, g, r) for every pixel.
 template <typename Put>
-void Convert24(const uint8_t* y, const uint8_t* u, const uint8_t* v, int yStride, int uvStride, int width,
-               int height, Put put)
+void Convert24(const uint8_t* y, const uint8_t* u, const uint8_t* v, int yStride, int uvStride, int width, int height,
+               Put put)
 {
     const Tables24& t = Yuv24Tables();
     for (int row = 0; row < height; ++row) {
@@ -85,8 +88,8 @@ const Tables565& Rgb565Tables()
     return tables;
 }
 
-void YUV420ToRGB24(uint8_t* out, int outStride, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-                   int yStride, int uvStride, int width, int height)
+void YUV420ToRGB24(uint8_t* out, int outStride, const uint8_t* y, const uint8_t* u, const uint8_t* v, int yStride,
+                   int uvStride, int width, int height)
 {
     const bool bottomUp = height < 0;
     const int rows = std::abs(height);
@@ -119,10 +122,10 @@ inline void Convert8(uint32_t* out, const uint8_t* y, const uint8_t* u, const ui
     us = _mm_sub_epi16(_mm_unpacklo_epi16(us, us), _mm_set1_epi16(128)); // u0 u0 u1 u1 ...
     vs = _mm_sub_epi16(_mm_unpacklo_epi16(vs, vs), _mm_set1_epi16(128));
 
-    const __m128i kB = _mm_set1_epi32(16531 << 16 | 9535);                   // (y, u) x (9535, 16531)
-    const __m128i kR = _mm_set1_epi32(13074 << 16 | 9535);                   // (y, v) x (9535, 13074)
+    const __m128i kB = _mm_set1_epi32(16531 << 16 | 9535);                                 // (y, u) x (9535, 16531)
+    const __m128i kR = _mm_set1_epi32(13074 << 16 | 9535);                                 // (y, v) x (9535, 13074)
     const __m128i kG = _mm_set1_epi32(static_cast<int32_t>(uint32_t(-3203) << 16 | 9535)); // (y, u)
-    const __m128i kGv = _mm_set1_epi32(static_cast<int32_t>(uint32_t(uint16_t(-6660)))); // (v, 0)
+    const __m128i kGv = _mm_set1_epi32(static_cast<int32_t>(uint32_t(uint16_t(-6660))));   // (v, 0)
 
     // Sums of the low and high four pixels, shifted.
     const __m128i yuLo = _mm_unpacklo_epi16(ys, us), yuHi = _mm_unpackhi_epi16(ys, us);
@@ -144,13 +147,12 @@ inline void Convert8(uint32_t* out, const uint8_t* y, const uint8_t* u, const ui
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpackhi_epi16(bg, ra));
 }
 
-
 #if defined(ZUQ_HAVE_AVX2_PATH)
 // Sixteen pixels, as Convert8 with 256-bit registers, where the processor
 // has AVX2. The unpacks work within each 128-bit half, so the two halves'
 // results are put back in pixel order before they are stored.
-__attribute__((target("avx2"))) void ConvertRowAvx2(uint32_t* out, const uint8_t* y, const uint8_t* u,
-                                                    const uint8_t* v, int count)
+__attribute__((target("avx2"))) void ConvertRowAvx2(uint32_t* out, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                                                    int count)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i kB = _mm256_set1_epi32(16531 << 16 | 9535);
@@ -160,21 +162,23 @@ __attribute__((target("avx2"))) void ConvertRowAvx2(uint32_t* out, const uint8_t
     const __m256i y16 = _mm256_set1_epi16(16), c128 = _mm256_set1_epi16(128);
     const __m256i alpha = _mm256_set1_epi8(static_cast<char>(0xFF));
     for (int x = 0; x < count; x += 16) {
-        const __m256i ys = _mm256_sub_epi16(
-            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + x))), y16);
+        const __m256i ys =
+            _mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + x))), y16);
         const __m128i u8 = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + x / 2)));
         const __m128i v8 = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + x / 2)));
-        const __m256i us = _mm256_sub_epi16(_mm256_set_m128i(_mm_unpackhi_epi16(u8, u8), _mm_unpacklo_epi16(u8, u8)), c128);
-        const __m256i vs = _mm256_sub_epi16(_mm256_set_m128i(_mm_unpackhi_epi16(v8, v8), _mm_unpacklo_epi16(v8, v8)), c128);
+        const __m256i us =
+            _mm256_sub_epi16(_mm256_set_m128i(_mm_unpackhi_epi16(u8, u8), _mm_unpacklo_epi16(u8, u8)), c128);
+        const __m256i vs =
+            _mm256_sub_epi16(_mm256_set_m128i(_mm_unpackhi_epi16(v8, v8), _mm_unpacklo_epi16(v8, v8)), c128);
         const __m256i yuLo = _mm256_unpacklo_epi16(ys, us), yuHi = _mm256_unpackhi_epi16(ys, us);
         const __m256i yvLo = _mm256_unpacklo_epi16(ys, vs), yvHi = _mm256_unpackhi_epi16(ys, vs);
         const __m256i v0Lo = _mm256_unpacklo_epi16(vs, zero), v0Hi = _mm256_unpackhi_epi16(vs, zero);
-        const __m256i b = _mm256_packus_epi16(
-            _mm256_packs_epi32(_mm256_srai_epi32(_mm256_madd_epi16(yuLo, kB), 13),
-                               _mm256_srai_epi32(_mm256_madd_epi16(yuHi, kB), 13)), zero);
-        const __m256i r = _mm256_packus_epi16(
-            _mm256_packs_epi32(_mm256_srai_epi32(_mm256_madd_epi16(yvLo, kR), 13),
-                               _mm256_srai_epi32(_mm256_madd_epi16(yvHi, kR), 13)), zero);
+        const __m256i b = _mm256_packus_epi16(_mm256_packs_epi32(_mm256_srai_epi32(_mm256_madd_epi16(yuLo, kB), 13),
+                                                                 _mm256_srai_epi32(_mm256_madd_epi16(yuHi, kB), 13)),
+                                              zero);
+        const __m256i r = _mm256_packus_epi16(_mm256_packs_epi32(_mm256_srai_epi32(_mm256_madd_epi16(yvLo, kR), 13),
+                                                                 _mm256_srai_epi32(_mm256_madd_epi16(yvHi, kR), 13)),
+                                              zero);
         const __m256i g = _mm256_packus_epi16(
             _mm256_packs_epi32(
                 _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(yuLo, kG), _mm256_madd_epi16(v0Lo, kGv)), 13),

@@ -25,18 +25,18 @@ const Tables565& Rgb565Tables();
 
 // 24-bit pixels in the byte order blue, green, red; rows of outStride bytes.
 // A negative height writes the rows bottom-up.
-void YUV420ToRGB24(uint8_t* out, int outStride, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-                   int yStride, int uvStride, int width, int height);
+void YUV420ToRGB24(uint8_t* out, int outStride, const uint8_t* y, const uint8_t* u, const uint8_t* v, int yStride,
+                   int uvStride, int width, int height);
 // The same colours as 32-bit pixels 0xFFRRGGBB (QImage::Format_RGB32),
 // eight pixels at a time with the tables' exact integer arithmetic.
-void YUV420ToRGB32(uint32_t* out, int outStridePixels, const uint8_t* y, const uint8_t* u,
-                   const uint8_t* v, int yStride, int uvStride, int width, int height);
+void YUV420ToRGB32(uint32_t* out, int outStridePixels, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                   int yStride, int uvStride, int width, int height);
 // The same through the tables pixel by pixel (the reference of tests).
-void YUV420ToRGB32Tables(uint32_t* out, int outStridePixels, const uint8_t* y, const uint8_t* u,
-                         const uint8_t* v, int yStride, int uvStride, int width, int height);
+void YUV420ToRGB32Tables(uint32_t* out, int outStridePixels, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                         int yStride, int uvStride, int width, int height);
 // 16-bit pixels RRRRRGGGGGGBBBBB.
-void YUV420ToRGB565(uint16_t* out, int outStridePixels, const uint8_t* y, const uint8_t* u,
-                    const uint8_t* v, int yStride, int uvStride, int width, int height);
+void YUV420ToRGB565(uint16_t* out, int outStridePixels, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                    int yStride, int uvStride, int width, int height);
 
 // One pixel of each path, for tests.
 void Pixel24(uint8_t y, uint8_t u, uint8_t v, uint8_t bgr[3]);

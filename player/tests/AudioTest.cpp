@@ -79,9 +79,10 @@ TEST(VoiceCodecs, GoldenFramesPinTheBitPacking)
     // Headers: 00 01, then 50 and 42 words.
     EXPECT_EQ(Hex(g726[0].data(), 4), "00013200");
     EXPECT_EQ(Hex(adpcm[0].data(), 4), "00012a00");
-    EXPECT_EQ(Hex(g726[1].data(), 104),
-              "00013200f14e4ede98efcc2dd698cf85fc52b6d683bc52d6cefbcc5ad7d7fe2d5ed7f74e1fdef8d94c5fdef7f8906eeabad18e"
-              "615f17f1505162f8f18c8e6af8f9506f6ad9f19050e2f9e9cc8cfabbf9104fe318094e6e631811103ee6f8114c6cea9ce14a2ddb36");
+    EXPECT_EQ(
+        Hex(g726[1].data(), 104),
+        "00013200f14e4ede98efcc2dd698cf85fc52b6d683bc52d6cefbcc5ad7d7fe2d5ed7f74e1fdef8d94c5fdef7f8906eeabad18e"
+        "615f17f1505162f8f18c8e6af8f9506f6ad9f19050e2f9e9cc8cfabbf9104fe318094e6e631811103ee6f8114c6cea9ce14a2ddb36");
     // ADPCM: the state header (predicted sample 0xe9ad big-endian, step index
     // 69, 0), then two codes a byte, the first in the high nibble.
     EXPECT_EQ(Hex(adpcm[1].data(), 88),
@@ -360,11 +361,14 @@ TEST(AudioCapture, FakeSourceDeliversTwentyMillisecondBlocks)
         std::atomic<int> bytes{0};
     } seen;
     CAudioCapture capture(CreateAudioInFake());
-    ASSERT_EQ(capture.Open([](const uint8_t*, int length, void* user) {
-                  auto* s = static_cast<Seen*>(user);
-                  s->bytes = length;
-                  ++s->calls;
-              }, &seen), 1);
+    ASSERT_EQ(capture.Open(
+                  [](const uint8_t*, int length, void* user) {
+                      auto* s = static_cast<Seen*>(user);
+                      s->bytes = length;
+                      ++s->calls;
+                  },
+                  &seen),
+              1);
     for (int i = 0; i < 200 && seen.calls < 3; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(capture.Close(), 1);
@@ -398,8 +402,8 @@ TEST(AudioCapture, ShortBlocksReportTheirRealLength)
     CShortIn* in = device.get();
     int reported = 0;
     CAudioCapture capture(std::move(device));
-    ASSERT_EQ(capture.Open([](const uint8_t*, int length, void* user) { *static_cast<int*>(user) = length; },
-                           &reported), 1);
+    ASSERT_EQ(
+        capture.Open([](const uint8_t*, int length, void* user) { *static_cast<int*>(user) = length; }, &reported), 1);
     in->Deliver(100);
     EXPECT_EQ(reported, 100);
     in->Deliver(320);

@@ -159,7 +159,7 @@ TEST_F(FilePlayerTest, SeekShowsThePictureAtTheNewPlaceEvenWhilePaused)
     player.SetDecCallBack(&seen, &OnPicture);
     _tagPlayFileInfo info{};
     player.GetFileInfo(&info);
-    EXPECT_EQ(info.durationMs, 1000u); // last frame at 10,960 ms: 10 s, less the 9 s base
+    EXPECT_EQ(info.durationMs, 1000u);                 // last frame at 10,960 ms: 10 s, less the 9 s base
     EXPECT_EQ(player.CaptureBMP("/tmp/none.bmp"), -1); // no picture yet
     EXPECT_EQ(player.SetPlayTime(500), 0);
     EXPECT_EQ(static_cast<CFileAsf*>(player.Reader())->LastSeekTimeMs(), 10500u);
@@ -219,7 +219,8 @@ TEST(StreamPlayerVideo, PicturesAppearAndASizeChangeRecreatesTheDisplay)
     uint32_t t = 0;
     for (const auto* frames : {&cif, &d1})
         for (const auto& f : *frames) {
-            ASSERT_EQ(player.InputFrameData(f.data.data(), int(f.data.size()), f.key ? 0x63643030 : 0x63643130, t, 0), 0);
+            ASSERT_EQ(player.InputFrameData(f.data.data(), int(f.data.size()), f.key ? 0x63643030 : 0x63643130, t, 0),
+                      0);
             t += 40000;
         }
     ASSERT_TRUE(WaitFor([&] { return seen.pictures == 10; }));

@@ -23,6 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// One X-macro list, laid out by hand.
+// clang-format off
 #define PAVREL_EXPORTS(X)                                                                                           \
     X(PAVREL_Initialize) X(PAVREL_UnInitialize) X(PAVREL_GetFileHeadLength) X(PAVREL_SetDDrawParam)                  \
     X(PAVREL_OpenPlayHandle) X(PAVREL_ClosePlayHandle) X(PAVREL_SetPlayWnd) X(PAVREL_AdjustedWndRect)                \
@@ -38,6 +40,7 @@ namespace {
     X(PAVREL_AudioEncoderHead) X(PAVREL_AudioEncoderFrame) X(PAVREL_CloseAudioEncoder) X(PAVREL_OpenAudioPlayer)     \
     X(PAVREL_InputAudioHead) X(PAVREL_InputAudioData) X(PAVREL_SetAudioMode) X(PAVREL_PlayAudioSound)                \
     X(PAVREL_SetAudioVolume) X(PAVREL_ResetAudioPlayer) X(PAVREL_CloseAudioPlayer)
+// clang-format on
 
 // The library's functions, resolved by name.
 struct Api {
@@ -174,27 +177,56 @@ TEST_F(PavrelHost, BadHandlesAnswerMinusOne)
     const Api& a = g_api;
     int value = 0;
     _tagPlayFileInfo info{};
-    const int nullResults[] = {
-        a.PAVREL_ClosePlayHandle(nullptr), a.PAVREL_SetPlayWnd(nullptr, nullptr), a.PAVREL_AdjustedWndRect(nullptr),
-        a.PAVREL_Pause(nullptr, 1), a.PAVREL_SetPlayRate(nullptr, 1), a.PAVREL_GetPlayTime(nullptr, &value),
-        a.PAVREL_SetPlayTime(nullptr, 0), a.PAVREL_PlaySound(nullptr), a.PAVREL_StopSound(nullptr),
-        a.PAVREL_SetVolume(nullptr, 1), a.PAVREL_SetDecCallBack(nullptr, nullptr, nullptr),
-        a.PAVREL_SetUsrDataBack(nullptr, nullptr, nullptr), a.PAVREL_SetDisplayCallBack(nullptr, nullptr, nullptr),
-        a.PAVREL_CaptureBMP(nullptr, "x"), a.PAVREL_CaptureJPEG(nullptr, "x"), a.PAVREL_FlashWnd(nullptr),
-        a.PAVREL_OpenStream(nullptr, 0, 0, 1000), a.PAVREL_SetStreamMode(nullptr, 1),
-        a.PAVREL_InputStreamData(nullptr, nullptr, 0), a.PAVREL_InputFrameData(nullptr, nullptr, 0, 0, 0, 0),
-        a.PAVREL_CloseStream(nullptr), a.PAVREL_GetVideoFrameNum(nullptr, &value), a.PAVREL_ResetStream(nullptr),
-        a.PAVREL_GetSourceBufferRemain(nullptr, &value), a.PAVREL_SearchFrame(nullptr, nullptr, 0, 0, 0),
-        a.PAVREL_SetDelayTime(nullptr, 3000, 4000), a.PAVREL_OpenFile(nullptr, "x"), a.PAVREL_CloseFile(nullptr),
-        a.PAVREL_GetFileInfo(nullptr, &info), a.PAVREL_Play(nullptr), a.PAVREL_Stop(nullptr),
-        a.PAVREL_OneByOne(nullptr), a.PAVREL_SetEndCallBack(nullptr, nullptr, nullptr),
-        a.PAVREL_SetFileHead(nullptr, 0, 0), a.PAVREL_WriteFrame(nullptr, nullptr, 0, 0, 0, 0, 0, 0),
-        a.PAVREL_CloseWriter(nullptr), a.PAVREL_ReadFileInfo(nullptr, &info), a.PAVREL_ReadTimeOffset(nullptr, 0, 0),
-        a.PAVREL_CloseReader(nullptr), a.PAVREL_CloseAudioCapture(nullptr), a.PAVREL_AudioEncoderHead(nullptr, nullptr, nullptr),
-        a.PAVREL_AudioEncoderFrame(nullptr, nullptr, 0, nullptr, nullptr), a.PAVREL_CloseAudioEncoder(nullptr),
-        a.PAVREL_InputAudioHead(nullptr, nullptr, 0), a.PAVREL_InputAudioData(nullptr, nullptr, 0, 0, 0),
-        a.PAVREL_SetAudioMode(nullptr, 0, 0), a.PAVREL_PlayAudioSound(nullptr, 1), a.PAVREL_SetAudioVolume(nullptr, 1),
-        a.PAVREL_ResetAudioPlayer(nullptr), a.PAVREL_CloseAudioPlayer(nullptr)};
+    const int nullResults[] = {a.PAVREL_ClosePlayHandle(nullptr),
+                               a.PAVREL_SetPlayWnd(nullptr, nullptr),
+                               a.PAVREL_AdjustedWndRect(nullptr),
+                               a.PAVREL_Pause(nullptr, 1),
+                               a.PAVREL_SetPlayRate(nullptr, 1),
+                               a.PAVREL_GetPlayTime(nullptr, &value),
+                               a.PAVREL_SetPlayTime(nullptr, 0),
+                               a.PAVREL_PlaySound(nullptr),
+                               a.PAVREL_StopSound(nullptr),
+                               a.PAVREL_SetVolume(nullptr, 1),
+                               a.PAVREL_SetDecCallBack(nullptr, nullptr, nullptr),
+                               a.PAVREL_SetUsrDataBack(nullptr, nullptr, nullptr),
+                               a.PAVREL_SetDisplayCallBack(nullptr, nullptr, nullptr),
+                               a.PAVREL_CaptureBMP(nullptr, "x"),
+                               a.PAVREL_CaptureJPEG(nullptr, "x"),
+                               a.PAVREL_FlashWnd(nullptr),
+                               a.PAVREL_OpenStream(nullptr, 0, 0, 1000),
+                               a.PAVREL_SetStreamMode(nullptr, 1),
+                               a.PAVREL_InputStreamData(nullptr, nullptr, 0),
+                               a.PAVREL_InputFrameData(nullptr, nullptr, 0, 0, 0, 0),
+                               a.PAVREL_CloseStream(nullptr),
+                               a.PAVREL_GetVideoFrameNum(nullptr, &value),
+                               a.PAVREL_ResetStream(nullptr),
+                               a.PAVREL_GetSourceBufferRemain(nullptr, &value),
+                               a.PAVREL_SearchFrame(nullptr, nullptr, 0, 0, 0),
+                               a.PAVREL_SetDelayTime(nullptr, 3000, 4000),
+                               a.PAVREL_OpenFile(nullptr, "x"),
+                               a.PAVREL_CloseFile(nullptr),
+                               a.PAVREL_GetFileInfo(nullptr, &info),
+                               a.PAVREL_Play(nullptr),
+                               a.PAVREL_Stop(nullptr),
+                               a.PAVREL_OneByOne(nullptr),
+                               a.PAVREL_SetEndCallBack(nullptr, nullptr, nullptr),
+                               a.PAVREL_SetFileHead(nullptr, 0, 0),
+                               a.PAVREL_WriteFrame(nullptr, nullptr, 0, 0, 0, 0, 0, 0),
+                               a.PAVREL_CloseWriter(nullptr),
+                               a.PAVREL_ReadFileInfo(nullptr, &info),
+                               a.PAVREL_ReadTimeOffset(nullptr, 0, 0),
+                               a.PAVREL_CloseReader(nullptr),
+                               a.PAVREL_CloseAudioCapture(nullptr),
+                               a.PAVREL_AudioEncoderHead(nullptr, nullptr, nullptr),
+                               a.PAVREL_AudioEncoderFrame(nullptr, nullptr, 0, nullptr, nullptr),
+                               a.PAVREL_CloseAudioEncoder(nullptr),
+                               a.PAVREL_InputAudioHead(nullptr, nullptr, 0),
+                               a.PAVREL_InputAudioData(nullptr, nullptr, 0, 0, 0),
+                               a.PAVREL_SetAudioMode(nullptr, 0, 0),
+                               a.PAVREL_PlayAudioSound(nullptr, 1),
+                               a.PAVREL_SetAudioVolume(nullptr, 1),
+                               a.PAVREL_ResetAudioPlayer(nullptr),
+                               a.PAVREL_CloseAudioPlayer(nullptr)};
     for (size_t i = 0; i < std::size(nullResults); ++i)
         EXPECT_EQ(nullResults[i], -1) << "call " << i;
 
@@ -334,7 +366,8 @@ TEST_F(PavrelHost, WriterReaderAndFilePlayer)
     EXPECT_EQ(a.PAVREL_SetFileHead(writer, 1, 2), 0);
     for (size_t i = 0; i < s_frames.size(); ++i)
         ASSERT_EQ(a.PAVREL_WriteFrame(writer, s_frames[i].data.data(), int(s_frames[i].data.size()),
-                                      s_frames[i].key ? 0x63643000 : 0x63643100, uint32_t(i * 40000), 0, 0, 0), 0);
+                                      s_frames[i].key ? 0x63643000 : 0x63643100, uint32_t(i * 40000), 0, 0, 0),
+                  0);
     ASSERT_EQ(a.PAVREL_CloseWriter(writer), 0);
     PAVREL_WRITER none = nullptr;
     EXPECT_EQ(a.PAVREL_OpenWriter(&none, "/no/such/dir/x.avi"), -1);
@@ -355,7 +388,8 @@ TEST_F(PavrelHost, WriterReaderAndFilePlayer)
         CRecContainerWriter w;
         ASSERT_TRUE(w.Open(rec, {}, {}));
         for (size_t i = 0; i < s_frames.size(); ++i)
-            w.WriteFrame(1, s_frames[i].key, 10000 + i * 40, s_frames[i].data.data(), uint32_t(s_frames[i].data.size()));
+            w.WriteFrame(1, s_frames[i].key, 10000 + i * 40, s_frames[i].data.data(),
+                         uint32_t(s_frames[i].data.size()));
         ASSERT_TRUE(w.Close());
     }
     for (const std::string& path : {avi, rec}) {
@@ -409,7 +443,8 @@ TEST_F(PavrelHost, AudioCaptureEncodeAndPlay)
     std::vector<uint8_t> packet(12 + 50 * 104);
     int packetLength = 0; // no capacity given: room for every block
     ASSERT_EQ(a.PAVREL_AudioEncoderFrame(encoder, reinterpret_cast<const uint8_t*>(tone.data()), 16000,
-                                         reinterpret_cast<_tagAudioPacket*>(packet.data()), &packetLength), 0);
+                                         reinterpret_cast<_tagAudioPacket*>(packet.data()), &packetLength),
+              0);
     EXPECT_EQ(packetLength, 12 + 50 * 104);
     EXPECT_EQ(a.PAVREL_CloseAudioEncoder(encoder), 0);
 

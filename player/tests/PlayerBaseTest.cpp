@@ -9,8 +9,10 @@ TEST(PlayerBase, FrameIntervalRoundsUpFromSixTenths)
     struct Case {
         uint64_t oldUs, newUs;
         uint32_t ms;
-    } cases[] = {{0, 39600, 40}, {0, 39500, 39}, {0, 40000, 40}, {1000, 1599, 0}, {1000, 1600, 1},
-                 {50000, 10000, 40} /* going back */, {0, 5000000, 5000}, {0x100000000ull, 0x100000000ull + 40000, 40}};
+    } cases[] = {{0, 39600, 40},     {0, 39500, 39},
+                 {0, 40000, 40},     {1000, 1599, 0},
+                 {1000, 1600, 1},    {50000, 10000, 40} /* going back */,
+                 {0, 5000000, 5000}, {0x100000000ull, 0x100000000ull + 40000, 40}};
     for (const Case& c : cases)
         EXPECT_EQ(CBasePlayer::FrameInterval(c.oldUs, c.newUs), c.ms) << c.oldUs << " -> " << c.newUs;
 }

@@ -18,9 +18,8 @@ class RecFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_path = (fs::temp_directory_path() /
-                  ("recfile_" + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+        m_path = (fs::temp_directory_path() / ("recfile_" + std::to_string(::getpid()) + "_" +
+                                               ::testing::UnitTest::GetInstance()->current_test_info()->name()))
                      .string();
     }
     void TearDown() override { fs::remove(m_path); }
@@ -39,7 +38,8 @@ protected:
             ASSERT_TRUE(w.WriteFrame(f.stream, f.key, f.timeMs, f.data.data(), uint32_t(f.data.size())));
         ASSERT_TRUE(w.Close());
     }
-    std::unique_ptr<CRecFile> OpenAsf(const RecKey* keys = nullptr, int count = 0, int required = 0, int* result = nullptr)
+    std::unique_ptr<CRecFile> OpenAsf(const RecKey* keys = nullptr, int count = 0, int required = 0,
+                                      int* result = nullptr)
     {
         int r = -1;
         auto file = CreateRecFile(m_path.c_str(), 2, keys, count, required, &r);
@@ -98,7 +98,8 @@ TEST_F(RecFileTest, HeadDataGivesTheStartTimeWhenLongEnough)
         WORD year, second;
     } cases[] = {{0, 0, 0}, {107, 0, 0}, {108, 2024, 7}, {115, 2024, 7}, {116, 2024, 7}};
     for (const Case& c : cases) {
-        WriteContainer({{1, true, 10000, {1, 2, 3, 4}}}, std::vector<uint8_t>(full.begin(), full.begin() + long(c.length)));
+        WriteContainer({{1, true, 10000, {1, 2, 3, 4}}},
+                       std::vector<uint8_t>(full.begin(), full.begin() + long(c.length)));
         auto file = OpenAsf();
         ASSERT_TRUE(file);
         EXPECT_EQ(file->Block().start.wYear, c.year) << c.length;
@@ -149,7 +150,10 @@ TEST_F(RecFileTest, ScrambledKeyFramesAreRestoredWithAMatchingKey)
 
 TEST_F(RecFileTest, FramesOfUnknownStreamsAreSkippedAndKindsMapped)
 {
-    WriteContainer({{1, true, 10000, {1}}, {9, false, 10010, {2}}, {2, false, 10020, {3}}, {3, false, 10030, {4}},
+    WriteContainer({{1, true, 10000, {1}},
+                    {9, false, 10010, {2}},
+                    {2, false, 10020, {3}},
+                    {3, false, 10030, {4}},
                     {1, false, 10040, {5}}});
     auto file = OpenAsf();
     ASSERT_TRUE(file);
@@ -193,8 +197,10 @@ TEST_F(RecFileTest, DamagedFilesOpenOrFailButNeverReadOutsideThemselves)
 {
     // Good container and AVI files with random bytes changed, read whole
     // forwards and backwards.
-    WriteContainer({{1, true, 10000, std::vector<uint8_t>(300, 1)}, {2, false, 10020, std::vector<uint8_t>(104, 2)},
-                    {1, false, 10040, std::vector<uint8_t>(200, 3)}, {1, true, 10080, std::vector<uint8_t>(300, 4)}},
+    WriteContainer({{1, true, 10000, std::vector<uint8_t>(300, 1)},
+                    {2, false, 10020, std::vector<uint8_t>(104, 2)},
+                    {1, false, 10040, std::vector<uint8_t>(200, 3)},
+                    {1, true, 10080, std::vector<uint8_t>(300, 4)}},
                    BuildHeadData({}));
     const std::string avi = m_path + ".avi";
     VDR_HANDLE w = VDR_CreateWriter(avi.c_str());

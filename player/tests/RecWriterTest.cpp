@@ -19,12 +19,14 @@ TEST(RecWriter, WritesByTagClassFromTheFirstKeyFrameWithItsPictureSize)
 {
     const auto frames = MakeH264Frames(704, 576, 3, 25);
     ASSERT_EQ(frames.size(), 3u);
-    const std::string path = (fs::temp_directory_path() / ("recwriter_" + std::to_string(::getpid()) + ".avi")).string();
+    const std::string path =
+        (fs::temp_directory_path() / ("recwriter_" + std::to_string(::getpid()) + ".avi")).string();
     CRecWriter writer;
     ASSERT_EQ(writer.Open(path.c_str()), 0);
     std::vector<uint8_t> audio(208, 1);
-    EXPECT_EQ(writer.WriteFrame(frames[1].data.data(), int(frames[1].data.size()), 0x63643100, 0, 0), 0); // before a key: dropped
-    EXPECT_EQ(writer.WriteFrame(audio.data(), 208, 0x63643200, 0, 0), 0);                                 // dropped too
+    EXPECT_EQ(writer.WriteFrame(frames[1].data.data(), int(frames[1].data.size()), 0x63643100, 0, 0),
+              0);                                                         // before a key: dropped
+    EXPECT_EQ(writer.WriteFrame(audio.data(), 208, 0x63643200, 0, 0), 0); // dropped too
     EXPECT_EQ(writer.WriteFrame(frames[0].data.data(), int(frames[0].data.size()), 0x636430FF, 0, 0), 0);
     EXPECT_EQ(writer.WriteFrame(frames[1].data.data(), int(frames[1].data.size()), 0x63643131, 40000, 0), 0);
     EXPECT_EQ(writer.WriteFrame(audio.data(), 208, 0x63643230, 40000, 0), 0);
@@ -61,7 +63,8 @@ TEST(RecWriter, WriteFailuresAreReported)
     EXPECT_EQ(bad.Open("/no/such/dir/x.avi"), -1);
     const auto frames = MakeH264Frames(352, 288, 1, 25);
     ASSERT_EQ(frames.size(), 1u);
-    const std::string path = (fs::temp_directory_path() / ("recwriter_full_" + std::to_string(::getpid()) + ".avi")).string();
+    const std::string path =
+        (fs::temp_directory_path() / ("recwriter_full_" + std::to_string(::getpid()) + ".avi")).string();
     CRecWriter full;
     ASSERT_EQ(full.Open(path.c_str()), 0);
     {

@@ -15,8 +15,8 @@ void Put32(std::vector<uint8_t>& b, uint32_t v)
 }
 
 // A media packet: magic, L, type, 6 bytes, frame header, data.
-std::vector<uint8_t> Packet(uint32_t tag, const std::vector<uint8_t>& data, uint64_t time = 0,
-                            uint16_t type = 0x6001, int64_t lengthField = -1)
+std::vector<uint8_t> Packet(uint32_t tag, const std::vector<uint8_t>& data, uint64_t time = 0, uint16_t type = 0x6001,
+                            int64_t lengthField = -1)
 {
     std::vector<uint8_t> p = {'$', '$', '$', '$', '$', '$', 'd', 'c'};
     Put32(p, lengthField >= 0 ? uint32_t(lengthField) : uint32_t(data.size() + 20));
@@ -43,10 +43,7 @@ protected:
     }
     int Video() { return m_player.VideoQueue().GetFrameNum(); }
     int Audio() { return m_player.AudioQueue().GetFrameNum(); }
-    int Feed(const std::vector<uint8_t>& bytes)
-    {
-        return m_player.InputStreamData(bytes.data(), int(bytes.size()));
-    }
+    int Feed(const std::vector<uint8_t>& bytes) { return m_player.InputStreamData(bytes.data(), int(bytes.size())); }
     CPlayerStream m_player;
 };
 
@@ -54,7 +51,7 @@ TEST_F(StreamPlayerTest, GoldenPacketIsFortyBytesAndArrivesOnceWhenSplitAnywhere
 {
     const auto packet = Packet(kKey, {0, 0, 0, 1}, 0x0000000100000002ull);
     const uint8_t golden[40] = {'$', '$', '$', '$', '$', '$', 'd', 'c', 24, 0, 0, 0, 0x01, 0x60, 0, 0, 0, 0, 0, 0,
-                                '0', '0', 'd', 'c', 4, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1};
+                                '0', '0', 'd', 'c', 4,   0,   0,   0,   2,  0, 0, 0, 1,    0,    0, 0, 0, 0, 0, 1};
     ASSERT_EQ(packet.size(), 40u);
     EXPECT_EQ(0, std::memcmp(packet.data(), golden, 40));
     for (size_t split = 0; split <= packet.size(); ++split) {
@@ -96,7 +93,9 @@ TEST_F(StreamPlayerTest, ImpossibleLengthFieldsResyncInsteadOfBlocking)
     struct Case {
         const char* what;
         int64_t lengthField;
-    } cases[] = {{"L wraps", 0xFFFFFFF8}, {"L beyond the parser", 307200}, {"L below the frame header", 19},
+    } cases[] = {{"L wraps", 0xFFFFFFF8},
+                 {"L beyond the parser", 307200},
+                 {"L below the frame header", 19},
                  {"L shorter than its frame", 23}};
     for (const Case& c : cases) {
         m_player.ResetStream();

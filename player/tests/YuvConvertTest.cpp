@@ -24,8 +24,8 @@ TEST(YuvConvert, TablesHoldTheFixedPointFactors)
     EXPECT_EQ(t.vr[128], 0);
     EXPECT_EQ(t.vr[1], 13074 * -127);
     const Tables565& s = Rgb565Tables();
-    EXPECT_EQ(s.vr[255], 177);  // trunc(127 x 1.40133...)
-    EXPECT_EQ(s.vr[0], -179);   // toward zero: -179.37 -> -179
+    EXPECT_EQ(s.vr[255], 177); // trunc(127 x 1.40133...)
+    EXPECT_EQ(s.vr[0], -179);  // toward zero: -179.37 -> -179
     EXPECT_EQ(s.vg[0], 91);
     EXPECT_EQ(s.ug[255], -43);
     EXPECT_EQ(s.ub[0], -226); // trunc(-226.99)
@@ -40,13 +40,10 @@ TEST(YuvConvert, PixelGoldens)
     struct Case {
         uint8_t y, u, v;
         uint8_t b, g, r;
-    } cases[] = {{16, 128, 128, 0, 0, 0},
-                 {235, 128, 128, 254, 254, 254},
-                 {0, 128, 128, 0, 0, 0},
-                 {255, 128, 128, 255, 255, 255},
-                 {81, 90, 240, 0, 0, 255},   // red
-                 {145, 54, 34, 0, 255, 0},   // green
-                 {41, 240, 110, 255, 0, 0}}; // blue
+    } cases[] = {{16, 128, 128, 0, 0, 0},        {235, 128, 128, 254, 254, 254}, {0, 128, 128, 0, 0, 0},
+                 {255, 128, 128, 255, 255, 255}, {81, 90, 240, 0, 0, 255}, // red
+                 {145, 54, 34, 0, 255, 0},                                 // green
+                 {41, 240, 110, 255, 0, 0}};                               // blue
     for (const Case& c : cases) {
         uint8_t bgr[3];
         Pixel24(c.y, c.u, c.v, bgr);
@@ -114,7 +111,8 @@ TEST(PictureCapture, BmpOfCifAndOddWidths)
         size_t fileBytes;
         int rowBytes;
     } cases[] = {{352, 288, 304182, 1056}, {350, 240, 54 + 1052 * 240, 1052}, {3, 3, 54 + 12 * 3, 12}};
-    const std::string path = (fs::temp_directory_path() / ("pavrel_capture_" + std::to_string(::getpid()) + ".bmp")).string();
+    const std::string path =
+        (fs::temp_directory_path() / ("pavrel_capture_" + std::to_string(::getpid()) + ".bmp")).string();
     for (const Case& c : cases) {
         CNullRenderer renderer;
         CTestDecoder dec;

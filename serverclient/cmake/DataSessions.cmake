@@ -19,7 +19,7 @@ target_sources(zuq_brevant_core PRIVATE
   src/CIPlaybackFile.h src/CIPlaybackFile.cpp
   src/CULFile.h src/CULFile.cpp
 )
-target_sources(Brevant PRIVATE
+target_sources(zuq_brevant_exports PRIVATE
   lib/ExportsQueries.cpp
   lib/ExportsDataServer.cpp
 )

@@ -57,6 +57,6 @@ private:
     CMutexLock m_lock;           // guards Append
     uint8_t* m_buffer = nullptr; // m_capacity bytes
     size_t m_capacity = 0;
-    size_t m_used = 0;           // bytes held
-    size_t m_consumed = 0;       // bytes of frames consumed
+    size_t m_used = 0;     // bytes held
+    size_t m_consumed = 0; // bytes of frames consumed
 };

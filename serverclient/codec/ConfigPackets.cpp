@@ -52,8 +52,7 @@ bool ParseDevListReply(const void* body, size_t length, DevListView* view)
     const uint32_t groups = GetU32(bytes, 0);  // u32 group count
     const uint32_t devices = GetU32(bytes, 4); // u32 device count
     const uint64_t groupBytes = uint64_t{groups} * kDeviceGroupBytes;
-    if (!Fits(length, 8, groups, kDeviceGroupBytes) ||
-        !Fits(length, 8 + groupBytes, devices, kDeviceInfoBytes))
+    if (!Fits(length, 8, groups, kDeviceGroupBytes) || !Fits(length, 8 + groupBytes, devices, kDeviceInfoBytes))
         return false;
     view->groupCount = groups;
     view->groups = bytes + 8;
@@ -144,8 +143,7 @@ std::vector<uint8_t> BuildSetMapTabRequest(const void* records, uint32_t count, 
     return out;
 }
 
-bool ParseSetMapTabRequest(const void* body, size_t length, uint32_t* count, uint32_t* value,
-                           const uint8_t** records)
+bool ParseSetMapTabRequest(const void* body, size_t length, uint32_t* count, uint32_t* value, const uint8_t** records)
 {
     const auto* bytes = static_cast<const uint8_t*>(body);
     if (!bytes || length < 8)

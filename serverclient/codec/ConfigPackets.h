@@ -81,5 +81,4 @@ bool ParseIdNoList(const void* body, size_t length, size_t headerBytes, std::vec
 
 // The map-mark store request body: u32 count, u32 value, count records.
 std::vector<uint8_t> BuildSetMapTabRequest(const void* records, uint32_t count, uint32_t value);
-bool ParseSetMapTabRequest(const void* body, size_t length, uint32_t* count, uint32_t* value,
-                           const uint8_t** records);
+bool ParseSetMapTabRequest(const void* body, size_t length, uint32_t* count, uint32_t* value, const uint8_t** records);

@@ -7,13 +7,11 @@
 
 namespace {
 
-std::vector<uint8_t> NewPacket(const char* sessionId, uint16_t command, size_t total,
-                               uint8_t extra)
+std::vector<uint8_t> NewPacket(const char* sessionId, uint16_t command, size_t total, uint8_t extra)
 {
     std::vector<uint8_t> packet(total, 0);
     _IDNPacketHeader header{};
-    BuildPacketHeader(&header, kMainDataServer, command, static_cast<uint32_t>(total), sessionId,
-                      0, extra);
+    BuildPacketHeader(&header, kMainDataServer, command, static_cast<uint32_t>(total), sessionId, 0, extra);
     memcpy(packet.data(), &header, sizeof(header));
     return packet;
 }
@@ -42,8 +40,7 @@ DownloadBlock MakeSearchBlock(const std::string& idNo, const SearchFields& f)
     return block;
 }
 
-DownloadBlock MakeFileDownloadBlock(uint32_t kind, const std::string& idNo,
-                                    const FileDownloadFields& f)
+DownloadBlock MakeFileDownloadBlock(uint32_t kind, const std::string& idNo, const FileDownloadFields& f)
 {
     DownloadBlock block = NewBlock(kind, idNo);
     uint8_t* b = block.data();
@@ -172,12 +169,10 @@ void PutUploadText(UploadBlock* block, size_t offset, const std::string& text, s
         PutText(block->data(), offset, text, maxChars + 1);
 }
 
-std::vector<uint8_t> BuildAddressingRequest(const char* sessionId, uint8_t linkAddrType,
-                                            uint32_t direction, const void* block,
-                                            size_t blockLength)
+std::vector<uint8_t> BuildAddressingRequest(const char* sessionId, uint8_t linkAddrType, uint32_t direction,
+                                            const void* block, size_t blockLength)
 {
-    auto packet = NewPacket(sessionId, kDataAddressing, kPacketHeaderBytes + kAddressingBodyBytes,
-                            linkAddrType);
+    auto packet = NewPacket(sessionId, kDataAddressing, kPacketHeaderBytes + kAddressingBodyBytes, linkAddrType);
     PutU32(packet.data(), 52, direction);
     // An upload block is zero-padded to the 392 bytes of a download block.
     memcpy(packet.data() + 56, block, std::min(blockLength, kDownloadBlockBytes));
@@ -231,8 +226,7 @@ std::vector<uint8_t> BuildU32Frame(uint8_t type, uint32_t value)
     return BuildFrame(type, &value, 4);
 }
 
-std::vector<uint8_t> BuildDataFrameBytes(uint32_t value, uint32_t kind, const void* payload,
-                                         size_t length)
+std::vector<uint8_t> BuildDataFrameBytes(uint32_t value, uint32_t kind, const void* payload, size_t length)
 {
     std::vector<uint8_t> frame(16 + length);
     BuildDataFrame(frame.data(), static_cast<uint32_t>(length), value, kind);
@@ -241,8 +235,8 @@ std::vector<uint8_t> BuildDataFrameBytes(uint32_t value, uint32_t kind, const vo
     return frame;
 }
 
-std::vector<uint8_t> BuildPlaybackRecordFrame(const uint8_t subHeader[kPlaybackSubHeaderBytes],
-                                              const void* media, size_t length)
+std::vector<uint8_t> BuildPlaybackRecordFrame(const uint8_t subHeader[kPlaybackSubHeaderBytes], const void* media,
+                                              size_t length)
 {
     std::vector<uint8_t> frame(kFrameHeaderBytes + kPlaybackSubHeaderBytes + length);
     BuildFrameHeader(frame.data(), kFramePlaybackRecord, static_cast<uint16_t>(frame.size()));
@@ -260,8 +254,7 @@ std::vector<uint8_t> BuildPlaybackControlFrame(uint32_t code, uint32_t value)
     return BuildFrame(kFramePlaybackControl, body, sizeof(body));
 }
 
-std::vector<uint8_t> BuildUploadResultFrame(uint32_t result, uint32_t second,
-                                            const std::string& destination)
+std::vector<uint8_t> BuildUploadResultFrame(uint32_t result, uint32_t second, const std::string& destination)
 {
     uint8_t body[kUploadResultBytes] = {};
     PutU32(body, 0, result);

@@ -16,9 +16,9 @@
 #include <vector>
 
 enum DataServerCommand : uint16_t {
-    kDataAddressing = 1,      // reply 2: the data-server record
-    kDataOpenReceive = 5,     // reply 6: the header alone
-    kDataOpenSend = 7,        // reply 8: u32 resume offset at 52
+    kDataAddressing = 1,  // reply 2: the data-server record
+    kDataOpenReceive = 5, // reply 6: the header alone
+    kDataOpenSend = 7,    // reply 8: u32 resume offset at 52
 };
 
 constexpr uint32_t kDirectionReceive = 2;
@@ -61,15 +61,15 @@ using DataServerRecord = std::array<uint8_t, kDataServerRecordBytes>;
 // Fields of a file-download block (kinds 3 and 6), as a file entry of a
 // search gives them.
 struct FileDownloadFields {
-    std::string path;       // at most 255 bytes
-    uint32_t begin = 0;     // second of the day
+    std::string path;   // at most 255 bytes
+    uint32_t begin = 0; // second of the day
     uint32_t end = 0;
-    std::string idNo;       // of the entry, at most 31 bytes
+    std::string idNo; // of the entry, at most 31 bytes
     uint32_t channel = 0;
     uint32_t fileSize = 0;
     uint32_t recordType = 0;
     uint32_t searchKind = 0;
-    std::string text;       // at most 31 bytes
+    std::string text; // at most 31 bytes
     uint32_t resumeOffset = 0;
 };
 
@@ -89,8 +89,7 @@ struct PlaybackFields {
 };
 
 DownloadBlock MakeSearchBlock(const std::string& idNo, const SearchFields& f);
-DownloadBlock MakeFileDownloadBlock(uint32_t kind, const std::string& idNo,
-                                    const FileDownloadFields& f);
+DownloadBlock MakeFileDownloadBlock(uint32_t kind, const std::string& idNo, const FileDownloadFields& f);
 DownloadBlock MakeConfigBlock(const std::string& idNo);
 DownloadBlock MakePlaybackBlock(const std::string& idNo, const PlaybackFields& f);
 void SetResumeOffset(DownloadBlock* block, uint32_t offset); // at 384
@@ -111,9 +110,8 @@ void PutUploadBytes(UploadBlock* block, size_t offset, const void* data, size_t 
 void PutUploadText(UploadBlock* block, size_t offset, const std::string& text, size_t maxChars);
 
 // Requests and replies of the addressing exchange and the opens.
-std::vector<uint8_t> BuildAddressingRequest(const char* sessionId, uint8_t linkAddrType,
-                                            uint32_t direction, const void* block,
-                                            size_t blockLength);
+std::vector<uint8_t> BuildAddressingRequest(const char* sessionId, uint8_t linkAddrType, uint32_t direction,
+                                            const void* block, size_t blockLength);
 std::vector<uint8_t> BuildOpenReceiveRequest(const char* sessionId, const DownloadBlock& block);
 std::vector<uint8_t> BuildOpenSendRequest(const char* sessionId, const UploadBlock& block);
 
@@ -125,14 +123,12 @@ DataServerRecord MakeDataServerRecord(const std::string& address, uint16_t port,
 // Frames. Each returns the whole frame, header included.
 std::vector<uint8_t> BuildFrame(uint8_t type, const void* body = nullptr, size_t length = 0);
 std::vector<uint8_t> BuildU32Frame(uint8_t type, uint32_t value);
-std::vector<uint8_t> BuildDataFrameBytes(uint32_t value, uint32_t kind, const void* payload,
-                                         size_t length);
-std::vector<uint8_t> BuildPlaybackRecordFrame(const uint8_t subHeader[kPlaybackSubHeaderBytes],
-                                              const void* media, size_t length);
+std::vector<uint8_t> BuildDataFrameBytes(uint32_t value, uint32_t kind, const void* payload, size_t length);
+std::vector<uint8_t> BuildPlaybackRecordFrame(const uint8_t subHeader[kPlaybackSubHeaderBytes], const void* media,
+                                              size_t length);
 // A PlaybackControl frame: 16 bytes, control code and value.
 std::vector<uint8_t> BuildPlaybackControlFrame(uint32_t code, uint32_t value);
-std::vector<uint8_t> BuildUploadResultFrame(uint32_t result, uint32_t second,
-                                            const std::string& destination);
+std::vector<uint8_t> BuildUploadResultFrame(uint32_t result, uint32_t second, const std::string& destination);
 // The largest payload a Data frame carries (its length field is 16 bits).
 constexpr size_t kMaxDataPayload = 0xFFFF - 16;
 

@@ -25,13 +25,12 @@ std::string ReadTextField(const void* data, size_t length, size_t offset, size_t
     return std::string(start, nul ? static_cast<const char*>(nul) - start : limit);
 }
 
-std::vector<uint8_t> BuildLoginRequest(const char* sessionId, uint16_t sequence,
-                                       uint8_t linkAddrType, const LoginRequestFields& fields)
+std::vector<uint8_t> BuildLoginRequest(const char* sessionId, uint16_t sequence, uint8_t linkAddrType,
+                                       const LoginRequestFields& fields)
 {
     std::vector<uint8_t> packet(kLoginRequestBytes, 0);
     _IDNPacketHeader header{};
-    BuildPacketHeader(&header, kMainLogin, kLoginRequest, kLoginRequestBytes, sessionId, sequence,
-                      linkAddrType);
+    BuildPacketHeader(&header, kMainLogin, kLoginRequest, kLoginRequestBytes, sessionId, sequence, linkAddrType);
     memcpy(packet.data(), &header, sizeof(header));
     uint8_t* p = packet.data();
     CopyBytesField(p + kLoginVersionOffset, 64, fields.version);
@@ -43,8 +42,7 @@ std::vector<uint8_t> BuildLoginRequest(const char* sessionId, uint16_t sequence,
     return packet;
 }
 
-bool ParseLoginRequest(const void* data, size_t length, _IDNPacketHeader* header,
-                       LoginRequestFields* fields)
+bool ParseLoginRequest(const void* data, size_t length, _IDNPacketHeader* header, LoginRequestFields* fields)
 {
     if (!IsValidPacket(data, length) || length < kLoginRequestBytes)
         return false;
@@ -70,8 +68,7 @@ bool ParseLoginReply(const void* data, size_t length, LoginReply* reply)
     reply->result = header.result;
     reply->sessionId = ReadTextField(data, length, kReplySessionIdOffset, kReplySessionIdBytes);
     if (header.result == kLoginResultRedirect) {
-        reply->redirectAddress =
-            ReadTextField(data, length, kReplyRedirectAddrOffset, kReplyRedirectAddrBytes);
+        reply->redirectAddress = ReadTextField(data, length, kReplyRedirectAddrOffset, kReplyRedirectAddrBytes);
         if (length >= kReplyRedirectPortOffset + 2)
             memcpy(&reply->redirectPort, static_cast<const uint8_t*>(data) + kReplyRedirectPortOffset, 2);
     }
@@ -83,8 +80,7 @@ std::vector<uint8_t> BuildLoginReply(uint16_t sequence, const LoginReply& reply)
     const size_t bytes = reply.result == kLoginResultRedirect ? kRedirectReplyBytes : kLoginReplyBytes;
     std::vector<uint8_t> packet(bytes, 0);
     _IDNPacketHeader header{};
-    BuildPacketHeader(&header, kMainLogin, kLoginReply, static_cast<uint32_t>(bytes), nullptr,
-                      sequence, 0);
+    BuildPacketHeader(&header, kMainLogin, kLoginReply, static_cast<uint32_t>(bytes), nullptr, sequence, 0);
     header.result = reply.result;
     memcpy(packet.data(), &header, sizeof(header));
     uint8_t* p = packet.data();
@@ -98,8 +94,8 @@ std::vector<uint8_t> BuildLoginReply(uint16_t sequence, const LoginReply& reply)
     return packet;
 }
 
-std::vector<uint8_t> BuildLoginPacket(uint16_t command, const char* sessionId, uint16_t sequence,
-                                      const void* body, size_t bodyLength)
+std::vector<uint8_t> BuildLoginPacket(uint16_t command, const char* sessionId, uint16_t sequence, const void* body,
+                                      size_t bodyLength)
 {
     return BuildPacket(kMainLogin, command, sessionId, sequence, 0, body, bodyLength);
 }

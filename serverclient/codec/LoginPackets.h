@@ -41,7 +41,7 @@ constexpr size_t kLoginPasswordOffset = 180; // char[256]
 constexpr size_t kLoginFlagOffset = 436;     // u32, always 1
 
 // Field offsets of the login reply.
-constexpr size_t kReplySessionIdOffset = 56;   // session id text
+constexpr size_t kReplySessionIdOffset = 56; // session id text
 constexpr size_t kReplySessionIdBytes = 40;
 constexpr size_t kReplyRedirectAddrOffset = 228; // address text of the server to use
 constexpr size_t kReplyRedirectAddrBytes = 66;
@@ -59,12 +59,11 @@ struct LoginRequestFields {
     std::string password; // the 32-digit digest, a given digest, or empty
 };
 
-std::vector<uint8_t> BuildLoginRequest(const char* sessionId, uint16_t sequence,
-                                       uint8_t linkAddrType, const LoginRequestFields& fields);
+std::vector<uint8_t> BuildLoginRequest(const char* sessionId, uint16_t sequence, uint8_t linkAddrType,
+                                       const LoginRequestFields& fields);
 // The server side: false unless the datagram is a valid login request of at
 // least 472 bytes. Company and user come back as UTF-8.
-bool ParseLoginRequest(const void* data, size_t length, _IDNPacketHeader* header,
-                       LoginRequestFields* fields);
+bool ParseLoginRequest(const void* data, size_t length, _IDNPacketHeader* header, LoginRequestFields* fields);
 
 struct LoginReply {
     uint8_t result = 0;

@@ -61,7 +61,13 @@ namespace {
 bool HasIdNo(int kind)
 {
     switch (kind) {
-    case 6: case 8: case 15: case 16: case 18: case 19: case 21:
+    case 6:
+    case 8:
+    case 15:
+    case 16:
+    case 18:
+    case 19:
+    case 21:
         return false;
     default:
         return true;
@@ -72,18 +78,30 @@ bool HasIdNo(int kind)
 bool ListLayout(int kind, size_t* countOffset, size_t* listOffset)
 {
     switch (kind) {
-    case 16: *countOffset = 0; *listOffset = 260; return true;
-    case 18: *countOffset = 0; *listOffset = 8; return true;
-    case 19: *countOffset = 0; *listOffset = 1312; return true;
-    case 21: *countOffset = 0; *listOffset = 240; return true;
-    default: return false;
+    case 16:
+        *countOffset = 0;
+        *listOffset = 260;
+        return true;
+    case 18:
+        *countOffset = 0;
+        *listOffset = 8;
+        return true;
+    case 19:
+        *countOffset = 0;
+        *listOffset = 1312;
+        return true;
+    case 21:
+        *countOffset = 0;
+        *listOffset = 240;
+        return true;
+    default:
+        return false;
     }
 }
 
 } // namespace
 
-bool ParseMngCmdRequest(uint8_t mainType, uint16_t command, const void* body, size_t length,
-                        MngCmdRequest* request)
+bool ParseMngCmdRequest(uint8_t mainType, uint16_t command, const void* body, size_t length, MngCmdRequest* request)
 {
     const MngCmdKindInfo* info = FindMngCmdKindByRequest(mainType, command);
     const auto* bytes = static_cast<const uint8_t*>(body);

@@ -14,12 +14,12 @@
 #include <vector>
 
 struct MngCmdKindInfo {
-    int kind;             // 1-22
+    int kind; // 1-22
     uint8_t mainType;
-    uint16_t command;     // the reply is command + 1
-    size_t bodyBytes;     // fixed body size, or the size before a u32 list
-    size_t answerBytes;   // the answer a reply carries, 0 for none
-    const char* name;     // the command's class name
+    uint16_t command;   // the reply is command + 1
+    size_t bodyBytes;   // fixed body size, or the size before a u32 list
+    size_t answerBytes; // the answer a reply carries, 0 for none
+    const char* name;   // the command's class name
 };
 
 constexpr int kMngCmdKindCount = 22;
@@ -40,10 +40,9 @@ constexpr size_t kMngCmdMaxBodyBytes = 1460 - 52;
 // (the id-no text at offset 0) or the u32 device ids of a list command.
 struct MngCmdRequest {
     const MngCmdKindInfo* info = nullptr;
-    std::string idNo;              // empty for commands without one device
-    std::vector<uint32_t> ids;     // device ids of the list kinds 16, 18, 19, 21
+    std::string idNo;          // empty for commands without one device
+    std::vector<uint32_t> ids; // device ids of the list kinds 16, 18, 19, 21
 };
 // False when the body is shorter than its kind's layout or its list count
 // reaches beyond it.
-bool ParseMngCmdRequest(uint8_t mainType, uint16_t command, const void* body, size_t length,
-                        MngCmdRequest* request);
+bool ParseMngCmdRequest(uint8_t mainType, uint16_t command, const void* body, size_t length, MngCmdRequest* request);

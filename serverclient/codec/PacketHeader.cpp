@@ -3,9 +3,8 @@
 #include <array>
 #include <cstring>
 
-void BuildPacketHeader(_IDNPacketHeader* header, uint8_t mainType, uint16_t command,
-                       uint32_t totalLength, const char* sessionId, uint16_t sequence,
-                       uint8_t extra)
+void BuildPacketHeader(_IDNPacketHeader* header, uint8_t mainType, uint16_t command, uint32_t totalLength,
+                       const char* sessionId, uint16_t sequence, uint8_t extra)
 {
     header->version = kPacketVersion;
     header->mainType = mainType;
@@ -60,8 +59,8 @@ uint32_t BuildDataFrame(void* frame, uint32_t payloadLength, uint32_t value, uin
     const uint32_t frameLength = payloadLength + kFrameHeaderBytes + kDataSubHeaderBytes;
     BuildFrameHeader(frame, kFrameData, static_cast<uint16_t>(frameLength));
     auto* bytes = static_cast<uint8_t*>(frame);
-    memcpy(bytes + 8, &value, 4);  // sub-header value (offset or row value)
-    memcpy(bytes + 12, &kind, 4);  // sub-header kind
+    memcpy(bytes + 8, &value, 4); // sub-header value (offset or row value)
+    memcpy(bytes + 12, &kind, 4); // sub-header kind
     return frameLength;
 }
 
@@ -74,16 +73,13 @@ constexpr std::array<uint8_t, 256> MakeResultTable()
     for (auto& code : table)
         code = 9;
     constexpr uint8_t pairs[][2] = {
-        {0, 0},   {1, 2},   {2, 3},   {3, 4},   {4, 5},   {5, 6},   {6, 7},   {7, 8},
-        {8, 10},  {9, 18},  {10, 13}, {11, 14}, {12, 15}, {13, 16}, {14, 17}, {15, 19},
-        {16, 20}, {17, 23}, {18, 21}, {19, 22}, {20, 24}, {21, 25}, {23, 26}, {24, 29},
-        {25, 30}, {26, 32}, {27, 33}, {28, 34}, {29, 35}, {30, 36}, {31, 37}, {32, 38},
-        {33, 40}, {34, 41}, {35, 42}, {37, 43}, {38, 44}, {39, 28}, {40, 47}, {41, 46},
-        {42, 48}, {43, 50}, {44, 51}, {45, 52}, {46, 54}, {47, 55}, {48, 56}, {49, 57},
-        {50, 58}, {51, 59}, {52, 59}, {53, 61}, {54, 62}, {55, 63}, {56, 64}, {57, 65},
-        {58, 66}, {59, 67}, {60, 68}, {61, 69}, {62, 70}, {63, 71}, {64, 72}, {65, 73},
-        {66, 74}, {67, 75}, {68, 76}, {69, 77}, {70, 78}, {71, 79}, {76, 83}, {77, 84},
-        {78, 85}, {79, 86},
+        {0, 0},   {1, 2},   {2, 3},   {3, 4},   {4, 5},   {5, 6},   {6, 7},   {7, 8},   {8, 10},  {9, 18},  {10, 13},
+        {11, 14}, {12, 15}, {13, 16}, {14, 17}, {15, 19}, {16, 20}, {17, 23}, {18, 21}, {19, 22}, {20, 24}, {21, 25},
+        {23, 26}, {24, 29}, {25, 30}, {26, 32}, {27, 33}, {28, 34}, {29, 35}, {30, 36}, {31, 37}, {32, 38}, {33, 40},
+        {34, 41}, {35, 42}, {37, 43}, {38, 44}, {39, 28}, {40, 47}, {41, 46}, {42, 48}, {43, 50}, {44, 51}, {45, 52},
+        {46, 54}, {47, 55}, {48, 56}, {49, 57}, {50, 58}, {51, 59}, {52, 59}, {53, 61}, {54, 62}, {55, 63}, {56, 64},
+        {57, 65}, {58, 66}, {59, 67}, {60, 68}, {61, 69}, {62, 70}, {63, 71}, {64, 72}, {65, 73}, {66, 74}, {67, 75},
+        {68, 76}, {69, 77}, {70, 78}, {71, 79}, {76, 83}, {77, 84}, {78, 85}, {79, 86},
     };
     for (const auto& pair : pairs)
         table[pair[0]] = pair[1];

@@ -13,27 +13,26 @@
 #include <cstddef>
 #include <cstdint>
 
-static_assert(std::endian::native == std::endian::little,
-              "wire records are copied as little-endian structures");
+static_assert(std::endian::native == std::endian::little, "wire records are copied as little-endian structures");
 
 #pragma pack(push, 1)
 struct _IDNPacketHeader {
-    uint8_t version;        // always 6
-    uint8_t mainType;       // 1 login, 2 devices, 3 data servers, 4 queries, 6 configuration
-    uint16_t command;       // request or reply command within the main type
-    uint32_t totalLength;   // header plus body, in bytes
-    char sessionId[36];     // session id of the login, not necessarily terminated
-    uint8_t terminator;     // 0
-    uint8_t result;         // 0 in requests; the server's result byte in replies
-    uint16_t sequence;      // request counter or command sequence number
-    uint8_t extra;          // link address type in login and addressing requests
-    uint8_t reserved[3];    // 0
+    uint8_t version;      // always 6
+    uint8_t mainType;     // 1 login, 2 devices, 3 data servers, 4 queries, 6 configuration
+    uint16_t command;     // request or reply command within the main type
+    uint32_t totalLength; // header plus body, in bytes
+    char sessionId[36];   // session id of the login, not necessarily terminated
+    uint8_t terminator;   // 0
+    uint8_t result;       // 0 in requests; the server's result byte in replies
+    uint16_t sequence;    // request counter or command sequence number
+    uint8_t extra;        // link address type in login and addressing requests
+    uint8_t reserved[3];  // 0
 };
 
 struct _IDNFrameHeader {
-    char magic[5];          // "@@@dc"
-    uint8_t typeByte;       // 0x40 | frame type (low six bits)
-    uint16_t frameLength;   // whole frame, these 8 bytes included
+    char magic[5];        // "@@@dc"
+    uint8_t typeByte;     // 0x40 | frame type (low six bits)
+    uint16_t frameLength; // whole frame, these 8 bytes included
 };
 #pragma pack(pop)
 static_assert(sizeof(_IDNPacketHeader) == 52);
@@ -70,12 +69,11 @@ enum FrameType : uint8_t {
 
 // Every frame type the protocol knows, in one list for dispatch and tests.
 constexpr FrameType kAllFrameTypes[] = {
-    kFrameKeepAlive, kFrameStop, kFrameEnd, kFrameError, kFrameData,
-    kFrameUploadResult, kFrameResultCode, kFrameProgress,
-    kFramePlaybackRecord, kFramePlaybackControl,
+    kFrameKeepAlive,    kFrameStop,       kFrameEnd,      kFrameError,          kFrameData,
+    kFrameUploadResult, kFrameResultCode, kFrameProgress, kFramePlaybackRecord, kFramePlaybackControl,
 };
 
-constexpr size_t kDataSubHeaderBytes = 8;      // {u32 value, u32 kind}
+constexpr size_t kDataSubHeaderBytes = 8; // {u32 value, u32 kind}
 constexpr size_t kPlaybackSubHeaderBytes = 48;
 constexpr size_t kUploadResultBytes = 268;
 
@@ -83,9 +81,8 @@ constexpr size_t kUploadResultBytes = 268;
 // session id, at most 36 characters are copied (the rest of the field
 // zeroed) and offset 44 is 0; without one only its first byte is zeroed.
 // The result byte is always 0.
-void BuildPacketHeader(_IDNPacketHeader* header, uint8_t mainType, uint16_t command,
-                       uint32_t totalLength, const char* sessionId, uint16_t sequence,
-                       uint8_t extra);
+void BuildPacketHeader(_IDNPacketHeader* header, uint8_t mainType, uint16_t command, uint32_t totalLength,
+                       const char* sessionId, uint16_t sequence, uint8_t extra);
 
 // True when the bytes hold a header of version 6 whose totalLength equals
 // the number of bytes received.

@@ -40,8 +40,7 @@ void PutTypes(uint8_t* base, size_t offset, const std::vector<uint32_t>& types)
 }
 
 // Reads count id-nos at offset; false when they do not fit the request.
-bool GetIdNos(const uint8_t* data, size_t length, size_t offset, uint32_t count,
-              std::vector<std::string>* idNos)
+bool GetIdNos(const uint8_t* data, size_t length, size_t offset, uint32_t count, std::vector<std::string>* idNos)
 {
     if (count > kMaxQueryItems || offset + size_t{count} * kIdNoBytes > length)
         return false;
@@ -51,8 +50,7 @@ bool GetIdNos(const uint8_t* data, size_t length, size_t offset, uint32_t count,
     return true;
 }
 
-bool GetTypes(const uint8_t* data, size_t length, size_t offset, uint32_t count,
-              std::vector<uint32_t>* types)
+bool GetTypes(const uint8_t* data, size_t length, size_t offset, uint32_t count, std::vector<uint32_t>* types)
 {
     if (count > kMaxQueryItems || offset + size_t{count} * 4 > length)
         return false;
@@ -93,8 +91,7 @@ const OtherNomalKind* FindOtherNomalByRequest(uint16_t command)
     return nullptr;
 }
 
-std::vector<uint8_t> BuildAlarmQueryRequest(const char* sessionId, bool extended,
-                                            const QueryConditions& c)
+std::vector<uint8_t> BuildAlarmQueryRequest(const char* sessionId, bool extended, const QueryConditions& c)
 {
     const size_t total = 100 + 4 * c.types.size() + kIdNoBytes * c.idNos.size();
     auto packet = NewRequest(sessionId, extended ? kQueryAlarmExtended : kQueryAlarm, total);
@@ -127,8 +124,7 @@ std::vector<uint8_t> BuildAckAlarmQueryRequest(const char* sessionId, const Quer
     return packet;
 }
 
-std::vector<uint8_t> BuildOtherNomalQueryRequest(const char* sessionId, uint32_t kind,
-                                                 const QueryConditions& c)
+std::vector<uint8_t> BuildOtherNomalQueryRequest(const char* sessionId, uint32_t kind, const QueryConditions& c)
 {
     const OtherNomalKind* entry = FindOtherNomalKind(kind);
     if (!entry)
@@ -175,8 +171,7 @@ std::vector<uint8_t> BuildTrackQueryRequest(const char* sessionId, const TrackCo
     return packet;
 }
 
-std::vector<uint8_t> BuildServerSearchRequest(const char* sessionId,
-                                              const ServerSearchConditions& c)
+std::vector<uint8_t> BuildServerSearchRequest(const char* sessionId, const ServerSearchConditions& c)
 {
     auto packet = NewRequest(sessionId, kQuerySearchFile, kServerSearchRequestBytes);
     uint8_t* p = packet.data();
@@ -218,8 +213,7 @@ bool ParseAckAlarmQueryRequest(const uint8_t* data, size_t length, QueryConditio
            GetIdNos(data, length, 120 + 4 * size_t{types}, devices, &c->idNos);
 }
 
-bool ParseOtherNomalQueryRequest(const uint8_t* data, size_t length, uint32_t kind,
-                                 QueryConditions* c)
+bool ParseOtherNomalQueryRequest(const uint8_t* data, size_t length, uint32_t kind, QueryConditions* c)
 {
     const OtherNomalKind* entry = FindOtherNomalKind(kind);
     if (!entry)

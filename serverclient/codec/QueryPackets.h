@@ -27,10 +27,9 @@ enum QueryCommand : uint16_t {
 // Row kinds in the Data frame sub-header of query replies.
 constexpr uint32_t kRowKindAlarm = 4;
 constexpr uint32_t kRowKindTrack = 6;
-constexpr uint32_t kRowKindFileEntry = 1;    // vehicle file search
-constexpr uint32_t kRowKindServerFile2 = 2;  // server file search
+constexpr uint32_t kRowKindFileEntry = 1;   // vehicle file search
+constexpr uint32_t kRowKindServerFile2 = 2; // server file search
 constexpr uint32_t kRowKindServerFile3 = 3;
-
 
 // How the body of an other-normal request is laid out.
 enum class OtherNomalLayout {
@@ -49,14 +48,10 @@ struct OtherNomalKind {
 
 // The other-normal kinds that have a request; every other kind is refused.
 constexpr OtherNomalKind kOtherNomalKinds[] = {
-    {5, 21, 22, 1108, OtherNomalLayout::WithValue},
-    {17, 7, 8, 68, OtherNomalLayout::Plain},
-    {18, 9, 10, 68, OtherNomalLayout::Plain},
-    {19, 11, 12, 72, OtherNomalLayout::Plain},
-    {20, 13, 14, 176, OtherNomalLayout::Plain},
-    {21, 19, 20, 28, OtherNomalLayout::Plain},
-    {22, 23, 24, 88, OtherNomalLayout::WithValue},
-    {23, 25, 26, 1112, OtherNomalLayout::UserLog},
+    {5, 21, 22, 1108, OtherNomalLayout::WithValue}, {17, 7, 8, 68, OtherNomalLayout::Plain},
+    {18, 9, 10, 68, OtherNomalLayout::Plain},       {19, 11, 12, 72, OtherNomalLayout::Plain},
+    {20, 13, 14, 176, OtherNomalLayout::Plain},     {21, 19, 20, 28, OtherNomalLayout::Plain},
+    {22, 23, 24, 88, OtherNomalLayout::WithValue},  {23, 25, 26, 1112, OtherNomalLayout::UserLog},
 };
 constexpr uint32_t kOtherNomalUserLogKind = 23;
 
@@ -73,9 +68,9 @@ struct QueryConditions {
     SYSTEMTIME end{};
     uint32_t page = 0;
     uint32_t pageSize = 0;
-    uint32_t selection = 0;           // acknowledged alarms
-    uint32_t value = 0;               // other-normal kinds 5 and 22
-    uint32_t userLog[3] = {0, 0, 0};  // other-normal kind 23: values 1, 2, 3
+    uint32_t selection = 0;          // acknowledged alarms
+    uint32_t value = 0;              // other-normal kinds 5 and 22
+    uint32_t userLog[3] = {0, 0, 0}; // other-normal kind 23: values 1, 2, 3
 };
 
 struct TrackConditions {
@@ -101,15 +96,12 @@ struct ServerSearchConditions {
 constexpr size_t kServerSearchRequestBytes = 128;
 constexpr size_t kTrackRequestBytes = 128;
 
-std::vector<uint8_t> BuildAlarmQueryRequest(const char* sessionId, bool extended,
-                                            const QueryConditions& c);
+std::vector<uint8_t> BuildAlarmQueryRequest(const char* sessionId, bool extended, const QueryConditions& c);
 std::vector<uint8_t> BuildAckAlarmQueryRequest(const char* sessionId, const QueryConditions& c);
 // Empty for a kind without a request.
-std::vector<uint8_t> BuildOtherNomalQueryRequest(const char* sessionId, uint32_t kind,
-                                                 const QueryConditions& c);
+std::vector<uint8_t> BuildOtherNomalQueryRequest(const char* sessionId, uint32_t kind, const QueryConditions& c);
 std::vector<uint8_t> BuildTrackQueryRequest(const char* sessionId, const TrackConditions& c);
-std::vector<uint8_t> BuildServerSearchRequest(const char* sessionId,
-                                              const ServerSearchConditions& c);
+std::vector<uint8_t> BuildServerSearchRequest(const char* sessionId, const ServerSearchConditions& c);
 
 // The server side: each reads a whole request (header included) and fails
 // when it is shorter than its counts announce. Counts above kMaxQueryItems
@@ -117,7 +109,6 @@ std::vector<uint8_t> BuildServerSearchRequest(const char* sessionId,
 constexpr uint32_t kMaxQueryItems = 100000;
 bool ParseAlarmQueryRequest(const uint8_t* data, size_t length, QueryConditions* c);
 bool ParseAckAlarmQueryRequest(const uint8_t* data, size_t length, QueryConditions* c);
-bool ParseOtherNomalQueryRequest(const uint8_t* data, size_t length, uint32_t kind,
-                                 QueryConditions* c);
+bool ParseOtherNomalQueryRequest(const uint8_t* data, size_t length, uint32_t kind, QueryConditions* c);
 bool ParseTrackQueryRequest(const uint8_t* data, size_t length, TrackConditions* c);
 bool ParseServerSearchRequest(const uint8_t* data, size_t length, ServerSearchConditions* c);

@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-std::vector<uint8_t> BuildPacket(uint8_t mainType, uint16_t command, const char* sessionId,
-                                 uint16_t sequence, uint8_t extra, const void* body,
-                                 size_t bodyLength)
+std::vector<uint8_t> BuildPacket(uint8_t mainType, uint16_t command, const char* sessionId, uint16_t sequence,
+                                 uint8_t extra, const void* body, size_t bodyLength)
 {
     std::vector<uint8_t> packet(kPacketHeaderBytes + bodyLength, 0);
     _IDNPacketHeader header{};
-    BuildPacketHeader(&header, mainType, command, static_cast<uint32_t>(packet.size()),
-                      sessionId, sequence, extra);
+    BuildPacketHeader(&header, mainType, command, static_cast<uint32_t>(packet.size()), sessionId, sequence, extra);
     memcpy(packet.data(), &header, sizeof(header));
     if (bodyLength)
         memcpy(packet.data() + kPacketHeaderBytes, body, bodyLength);
@@ -64,12 +62,10 @@ std::vector<uint8_t> CReplyAssembler::TakeBody()
     return std::move(m_body);
 }
 
-bool CheckUdpReply(const void* data, size_t length, uint16_t replyCommand, uint8_t* result,
-                   std::vector<uint8_t>* body)
+bool CheckUdpReply(const void* data, size_t length, uint16_t replyCommand, uint8_t* result, std::vector<uint8_t>* body)
 {
     _IDNPacketHeader header;
-    if (!IsValidPacket(data, length) || !ReadPacketHeader(data, length, &header) ||
-        !IsReplyTo(&header, replyCommand))
+    if (!IsValidPacket(data, length) || !ReadPacketHeader(data, length, &header) || !IsReplyTo(&header, replyCommand))
         return false;
     const auto* bytes = static_cast<const uint8_t*>(data);
     if (result)

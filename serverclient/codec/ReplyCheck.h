@@ -20,9 +20,8 @@
 constexpr size_t kMaxReplyBodyBytes = 64u * 1024 * 1024;
 
 // Builds one packet: header (totalLength = 52 + bodyLength) then body.
-std::vector<uint8_t> BuildPacket(uint8_t mainType, uint16_t command, const char* sessionId,
-                                 uint16_t sequence, uint8_t extra, const void* body,
-                                 size_t bodyLength);
+std::vector<uint8_t> BuildPacket(uint8_t mainType, uint16_t command, const char* sessionId, uint16_t sequence,
+                                 uint8_t extra, const void* body, size_t bodyLength);
 
 enum class ReplyState { NeedMore, Complete, Failed };
 
@@ -54,5 +53,4 @@ private:
 
 // One datagram as a reply: valid packet with the expected command. On
 // success the result byte and a copy of the body are returned.
-bool CheckUdpReply(const void* data, size_t length, uint16_t replyCommand, uint8_t* result,
-                   std::vector<uint8_t>* body);
+bool CheckUdpReply(const void* data, size_t length, uint16_t replyCommand, uint8_t* result, std::vector<uint8_t>* body);

@@ -27,8 +27,7 @@ bool WidenStatusReply(const void* body, size_t length, uint32_t count, std::vect
     const uint8_t* flags = rows + size_t{count} * kStatusRowBytes;
     block->assign(size_t{count} * (kVehicleRunningBytes + 1), 0);
     for (uint32_t i = 0; i < count; ++i)
-        memcpy(block->data() + size_t{i} * kVehicleRunningBytes, rows + size_t{i} * kStatusRowBytes,
-               kStatusRowBytes);
+        memcpy(block->data() + size_t{i} * kVehicleRunningBytes, rows + size_t{i} * kStatusRowBytes, kStatusRowBytes);
     memcpy(block->data() + size_t{count} * kVehicleRunningBytes, flags, count);
     return true;
 }

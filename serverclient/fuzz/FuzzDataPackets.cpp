@@ -92,8 +92,8 @@ void FuzzQueryRows(const uint8_t* data, size_t size)
     if (size == 0)
         return;
     // The first byte picks the row length: each known form or the input's.
-    const size_t lengths[] = {kAlarmRowLongBytes, kAlarmRowShortBytes, kAckAlarmRowLongBytes,
-                              kTrackRowShortBytes, size - 1};
+    const size_t lengths[] = {kAlarmRowLongBytes, kAlarmRowShortBytes, kAckAlarmRowLongBytes, kTrackRowShortBytes,
+                              size - 1};
     const std::vector<uint8_t> row = Sized(data + 1, size - 1, lengths[data[0] % 5]);
     WidenRows(row.data(), row.size());
 }
@@ -189,10 +189,8 @@ void FuzzSubscription(const uint8_t* data, size_t size)
     _IDNPacketHeader header;
     if (!ReadPacketHeader(data, size, &header))
         return;
-    SplitStream(data + kPacketHeaderBytes, size - kPacketHeaderBytes, 102400,
-                [](const CAVParse::Frame& frame) {
-                    if (frame.type == kFrameData && frame.length >= 16 &&
-                        GetU32(frame.data, 12) == kSubscribeAlarm)
-                        WidenRows(frame.data + 16, frame.length - 16u);
-                });
+    SplitStream(data + kPacketHeaderBytes, size - kPacketHeaderBytes, 102400, [](const CAVParse::Frame& frame) {
+        if (frame.type == kFrameData && frame.length >= 16 && GetU32(frame.data, 12) == kSubscribeAlarm)
+            WidenRows(frame.data + 16, frame.length - 16u);
+    });
 }

@@ -328,8 +328,8 @@ void FuzzCommand(CPeer& peer, uint8_t variant, const std::vector<Piece>& pieces)
         _IDNPacketHeader header;
         ReadPacketHeader(request.data(), request.size(), &header);
         Piece end;
-        end.bytes = BuildPacket(header.mainType, static_cast<uint16_t>(header.command + 1), nullptr, sequence, 0,
-                                nullptr, 0);
+        end.bytes =
+            BuildPacket(header.mainType, static_cast<uint16_t>(header.command + 1), nullptr, sequence, 0, nullptr, 0);
         peer.SendDatagram(end, sequence, client);
         done.Wait();
     }
@@ -358,7 +358,8 @@ void FuzzDownload(CPeer& peer, uint8_t variant, const std::vector<Piece>& pieces
 {
     if (variant % 6 == 0) {
         WithTcpPeer(peer, pieces, 1, [] {
-            VADERID_DEVDownDevList(0, 0, nullptr, [](int, const void*, void*) {}, 0);
+            VADERID_DEVDownDevList(
+                0, 0, nullptr, [](int, const void*, void*) {}, 0);
         });
         return;
     }

@@ -87,19 +87,19 @@ typedef struct VADERID_SYSTEMTIME {
 
 /* Position and status block of a device (100 bytes). */
 typedef struct _IDNGpsStatus {
-    uint32_t dateTime;     /* year-2000 bits 0-5, month 6-9, day 10-14, hour 15-19, minute 20-25, second 26-31 */
-    uint32_t speedOil;     /* speed in 0.1 km/h bits 0-13; oil value x 100 bits 14-31 */
-    uint32_t mileage;      /* metres */
-    uint32_t status1;      /* bit 0 position valid; 17-18 position source; 28-29 link kind */
-    uint32_t status2;      /* heading in degrees, bits 23-31 */
-    int32_t longitude;     /* 1e-6 degree */
-    int32_t latitude;      /* 1e-6 degree */
-    uint32_t duration;     /* seconds */
-    int16_t deviceValue;   /* x 100 */
-    int16_t vehicleValue;  /* x 100 */
-    uint32_t values[4];    /* further status values */
-    uint8_t extended[28];  /* extended values block; first u32 non-zero when it holds values */
-    uint8_t reserved[20];  /* not interpreted */
+    uint32_t dateTime;    /* year-2000 bits 0-5, month 6-9, day 10-14, hour 15-19, minute 20-25, second 26-31 */
+    uint32_t speedOil;    /* speed in 0.1 km/h bits 0-13; oil value x 100 bits 14-31 */
+    uint32_t mileage;     /* metres */
+    uint32_t status1;     /* bit 0 position valid; 17-18 position source; 28-29 link kind */
+    uint32_t status2;     /* heading in degrees, bits 23-31 */
+    int32_t longitude;    /* 1e-6 degree */
+    int32_t latitude;     /* 1e-6 degree */
+    uint32_t duration;    /* seconds */
+    int16_t deviceValue;  /* x 100 */
+    int16_t vehicleValue; /* x 100 */
+    uint32_t values[4];   /* further status values */
+    uint8_t extended[28]; /* extended values block; first u32 non-zero when it holds values */
+    uint8_t reserved[20]; /* not interpreted */
 } _IDNGpsStatus;
 
 /* Status or running record of one vehicle (132 bytes). */
@@ -111,9 +111,9 @@ typedef struct _IDNVehicleRunning {
 /* Alarm record (236 bytes). */
 typedef struct _IDNAlarmInfo {
     char idNo[32];
-    _IDNGpsStatus gps;     /* status at the alarm */
-    uint32_t alarmTime;    /* packed like dateTime */
-    uint16_t alarmType;    /* 128: an _IDNAlarmExtInfo follows the record */
+    _IDNGpsStatus gps;  /* status at the alarm */
+    uint32_t alarmTime; /* packed like dateTime */
+    uint16_t alarmType; /* 128: an _IDNAlarmExtInfo follows the record */
     uint16_t subValue;
     uint8_t param1[32];
     uint8_t param2[32];
@@ -127,11 +127,11 @@ typedef struct _IDNAlarmExtInfo {
     uint32_t deviceType;
     uint8_t channelCount;
     uint8_t unused1[3];
-    char text148[32];      /* goes to _tagDeviceInfo offset 148 */
-    uint16_t value144;     /* goes to _tagDeviceInfo offset 144 */
+    char text148[32];  /* goes to _tagDeviceInfo offset 148 */
+    uint16_t value144; /* goes to _tagDeviceInfo offset 144 */
     uint8_t unused2[2];
     char simNo[32];
-    char text252[32];      /* goes to _tagDeviceInfo offset 252 */
+    char text252[32]; /* goes to _tagDeviceInfo offset 252 */
     char plateBrand[32];
     char plateType[32];
     char vehicleNature[32];
@@ -157,12 +157,12 @@ typedef struct _IDNTrackPoint {
 /* Service record of a device (68 bytes). */
 typedef struct _tagVehicleOnline {
     char idNo[32];
-    int32_t damageState;   /* 1 no damage, 2 and 3 damaged */
-    int32_t duration;      /* seconds */
+    int32_t damageState; /* 1 no damage, 2 and 3 damaged */
+    int32_t duration;    /* seconds */
     uint8_t unused1[4];
-    uint32_t flowLimitMb;  /* monthly data-flow limit */
+    uint32_t flowLimitMb; /* monthly data-flow limit */
     uint32_t flowUsedKb;
-    uint8_t maintenance;   /* non-zero: out of service */
+    uint8_t maintenance; /* non-zero: out of service */
     uint8_t unused2[15];
 } _tagVehicleOnline;
 
@@ -174,16 +174,16 @@ typedef struct _tagDeviceInfo {
     char idNo[32];
     uint8_t unused1[32];
     char lineText[32];
-    int32_t deviceType;    /* 0x6201: JT/T 808 terminal */
+    int32_t deviceType; /* 0x6201: JT/T 808 terminal */
     uint8_t unused2[2];
-    uint8_t channelCount;  /* at most 16 */
+    uint8_t channelCount; /* at most 16 */
     uint8_t unused3;
     uint16_t infoValue;
     uint8_t maintenance;
     uint8_t unused4;
     char infoText148[32];
-    int32_t groupId;       /* -1: top level */
-    int32_t online;        /* 1 online, 0 offline */
+    int32_t groupId; /* -1: top level */
+    int32_t online;  /* 1 online, 0 offline */
     char vehicleName[32];
     char simNo[32];
     char infoText252[32];
@@ -204,7 +204,7 @@ typedef struct _tagDeviceGroup {
     int32_t groupId;
     uint8_t unused1[8];
     char name[32];
-    int32_t parentId;      /* -1: top level */
+    int32_t parentId; /* -1: top level */
     uint8_t unused2[64];
 } _tagDeviceGroup;
 
@@ -219,21 +219,21 @@ typedef struct _IDNRecFileInfo {
     uint32_t year;
     uint32_t month;
     uint32_t day;
-    uint32_t beginSecond;  /* seconds of the day */
+    uint32_t beginSecond; /* seconds of the day */
     uint32_t endSecond;
     char idNo[32];
     uint32_t channel;
     uint32_t fileSize;
-    int32_t recordType;    /* 0 normal, 1 alarm, -1 other */
-    uint32_t searchKind;   /* 1 on the device; 2 or 3 on the server */
+    int32_t recordType;  /* 0 normal, 1 alarm, -1 other */
+    uint32_t searchKind; /* 1 on the device; 2 or 3 on the server */
     char text[32];
-    uint32_t fileKind;     /* 1 picture files, 2 recording files */
+    uint32_t fileKind; /* 1 picture files, 2 recording files */
 } _IDNRecFileInfo;
 
 /* Firmware image information (40 bytes). */
 typedef struct _IDNUpgradeFileInfo {
     char name[32];
-    uint32_t kindCode;     /* 0x6001 or 0x6101 */
+    uint32_t kindCode; /* 0x6001 or 0x6101 */
     uint32_t fileSize;
 } _IDNUpgradeFileInfo;
 
@@ -249,16 +249,16 @@ typedef struct _tagJT808ConfigData {
 
 /* Argument of VADERID_Initialize2 (not on the wire). */
 typedef struct _IDNInitParam {
-    uint32_t livraneParam;  /* handed to the live-media library's initialisation */
-    uint32_t abonixParam;   /* handed to the subscription library's initialisation */
-    char version[64];       /* login version text; used when not empty (at most 63) */
+    uint32_t livraneParam; /* handed to the live-media library's initialisation */
+    uint32_t abonixParam;  /* handed to the subscription library's initialisation */
+    char version[64];      /* login version text; used when not empty (at most 63) */
 } _IDNInitParam;
 
 /* Message of a device command (not on the wire): result values that are
  * texts or blocks point into the command and stay valid until the message
  * is released with VADERID_MCReleaseMsg. */
 typedef struct _IDNMngCmdMsg {
-    uint32_t kind;          /* command kind 1-22 */
+    uint32_t kind; /* command kind 1-22 */
     int32_t errorCode;
     uintptr_t result[6];    /* the command's six result values */
     VADERID_HANDLE command; /* the command handle */
@@ -296,8 +296,8 @@ typedef void (*ConfigDownCallback)(int kind, const void* recordOrCode, void* use
  * uploads: 1 error code, 2 done, 3 percent done */
 typedef void (*SessionMsgCallback)(int type, int value, void* user);
 typedef void (*SessionDataCallback)(const void* data, int length, int offset, void* user);
-typedef void (*PlaybackDataCallback)(const void* subHeader, int subHeaderLength, const void* data,
-                                     int length, void* user);
+typedef void (*PlaybackDataCallback)(const void* subHeader, int subHeaderLength, const void* data, int length,
+                                     void* user);
 typedef void (*SearchFileCallback)(const _IDNRecFileInfo* entry, void* user);
 /* 1 failed with code, 3 all rows delivered (code 0) */
 typedef void (*QueryMsgCallback)(int type, int code, void* user);
@@ -305,8 +305,7 @@ typedef void (*QueryMsgCallback)(int type, int code, void* user);
 typedef void (*AlarmQueryDataCallback)(const void* row, int length, void* user);
 typedef void (*OtherNomalDataCallback)(int kind, const void* record, int length, void* user);
 typedef void (*TrackDataCallback)(const _IDNTrackPoint* point, void* user);
-typedef void (*VehiStatusCallback)(const _IDNVehicleRunning* records, const uint8_t* flags,
-                                   int count, void* user);
+typedef void (*VehiStatusCallback)(const _IDNVehicleRunning* records, const uint8_t* flags, int count, void* user);
 typedef void (*DisOnlineStatusCallback)(const _tagVehicleOnline* records, int count, void* user);
 typedef void (*RunningCallback)(const _IDNVehicleRunning* record, void* user);
 typedef void (*AlarmInfoCallback)(const _IDNAlarmInfo* record, int length, void* user);
@@ -343,9 +342,8 @@ VADERID_API int VADERID_DoCBLoginData(int command, const void* body, int length)
  * first). The outcome comes through the status callback. passwordIsDigest:
  * the password is already the 32-digit MD5 text. noRelogin: the login
  * thread ends after a loss of the login. 1 when no socket could be made. */
-VADERID_API int VADERID_LoginDirSvr(const char* address, int port, const char* company,
-                                    const char* user, const char* password, int noRelogin,
-                                    int passwordIsDigest);
+VADERID_API int VADERID_LoginDirSvr(const char* address, int port, const char* company, const char* user,
+                                    const char* password, int noRelogin, int passwordIsDigest);
 /* Stops the login thread (sending the logout twice when logged in). 0. */
 VADERID_API int VADERID_LogoutDirSvr(void);
 /* Checks a firmware image and reads its information. 0 when valid. */
@@ -357,8 +355,7 @@ VADERID_API int VADERID_GetDevUpgradeFileInfo(const char* path, _IDNUpgradeFileI
  * (kind 0) to the callback. 0; the mapped server result; 1 when the
  * exchange failed, the reply cannot be read or the whole exchange took
  * longer than 60 s (however steadily the reply arrives). */
-VADERID_API int VADERID_DEVDownDevList(int unused1, int unused2, void* user, DevListCallback function,
-                                       int unused3);
+VADERID_API int VADERID_DEVDownDevList(int unused1, int unused2, void* user, DevListCallback function, int unused3);
 /* Device-list change notice, called on the login thread with 0. 0. */
 VADERID_API int VADERID_DEVDeviceChangeCB(void* user, DeviceChangeCallback function);
 VADERID_API int VADERID_DEVOpenDevDown(VADERID_HANDLE* handle);
@@ -425,15 +422,14 @@ VADERID_API int VADERID_DLOpenSrchFileEx(VADERID_HANDLE* handle, const char* idN
  * those of QueryMsgCallback). */
 VADERID_API int VADERID_DLSetSearchMsgCB(VADERID_HANDLE handle, void* user, SessionMsgCallback function);
 VADERID_API int VADERID_DLSetSearchFileCB(VADERID_HANDLE handle, void* user, SearchFileCallback function);
-VADERID_API int VADERID_DLStartSearchFile(VADERID_HANDLE handle, int year, int month, int day,
-                                          int recordType, int channel, int beginSecond, int endSecond);
+VADERID_API int VADERID_DLStartSearchFile(VADERID_HANDLE handle, int year, int month, int day, int recordType,
+                                          int channel, int beginSecond, int endSecond);
 VADERID_API int VADERID_DLStopSearchFile(VADERID_HANDLE handle);
 VADERID_API int VADERID_DLCloseSearchFile(VADERID_HANDLE handle);
 VADERID_API int VADERID_DLOpenDownFile(VADERID_HANDLE* handle);
 VADERID_API int VADERID_DLOpenDownFileEx(VADERID_HANDLE* handle, int mode);
 VADERID_API int VADERID_DLSetDFileMsgCB(VADERID_HANDLE handle, void* user, SessionMsgCallback function);
-VADERID_API int VADERID_DLStartDownFile(VADERID_HANDLE handle, const _IDNRecFileInfo* entry,
-                                        const char* localPath);
+VADERID_API int VADERID_DLStartDownFile(VADERID_HANDLE handle, const _IDNRecFileInfo* entry, const char* localPath);
 VADERID_API int VADERID_DLStopDownFile(VADERID_HANDLE handle);
 VADERID_API int VADERID_DLCloseDownFile(VADERID_HANDLE handle);
 
@@ -442,8 +438,8 @@ VADERID_API int VADERID_DLCloseDownFile(VADERID_HANDLE handle);
 VADERID_API int VADERID_PBOpenPlayback(VADERID_HANDLE* handle);
 VADERID_API int VADERID_PBSetPlaybackMsgCallBack(VADERID_HANDLE handle, void* user, SessionMsgCallback function);
 VADERID_API int VADERID_PBSetPlaybackDataCallBack(VADERID_HANDLE handle, void* user, PlaybackDataCallback function);
-VADERID_API int VADERID_PBStartPlayback(VADERID_HANDLE handle, const char* idNo, int channel, int value,
-                                        int year, int month, int day, int beginSecond, int endSecond);
+VADERID_API int VADERID_PBStartPlayback(VADERID_HANDLE handle, const char* idNo, int channel, int value, int year,
+                                        int month, int day, int beginSecond, int endSecond);
 VADERID_API int VADERID_PBControlPlayback(VADERID_HANDLE handle, int code, int value);
 VADERID_API int VADERID_PBStopPlayback(VADERID_HANDLE handle);
 VADERID_API int VADERID_PBClosePlayback(VADERID_HANDLE handle);
@@ -457,20 +453,18 @@ VADERID_API int VADERID_ULStartSetDevCfg(VADERID_HANDLE handle);
 /* 0 when nothing runs, else stops it and returns 1. */
 VADERID_API int VADERID_ULStopSetDevCfg(VADERID_HANDLE handle);
 VADERID_API int VADERID_ULCloseSetDevCfg(VADERID_HANDLE handle);
-VADERID_API int VADERID_ULOpenDevUpgradeFile(VADERID_HANDLE* handle, const _IDNUpgradeFileInfo* info,
-                                             const char* path);
+VADERID_API int VADERID_ULOpenDevUpgradeFile(VADERID_HANDLE* handle, const _IDNUpgradeFileInfo* info, const char* path);
 VADERID_API int VADERID_ULOpenDevParamFile(VADERID_HANDLE* handle, const char* path);
-VADERID_API int VADERID_ULOpenDevUserDefFile(VADERID_HANDLE* handle, _IDNUpgradeFileInfo* info,
-                                             const char* path, int kindCode);
+VADERID_API int VADERID_ULOpenDevUserDefFile(VADERID_HANDLE* handle, _IDNUpgradeFileInfo* info, const char* path,
+                                             int kindCode);
 VADERID_API int VADERID_ULSetUploadMsgCB(VADERID_HANDLE handle, void* user, SessionMsgCallback function);
 VADERID_API int VADERID_ULStartUpload(VADERID_HANDLE handle);
 VADERID_API int VADERID_ULStopUpload(VADERID_HANDLE handle);
 /* name: at least 260 bytes. */
 VADERID_API int VADERID_ULGetDestFileName(VADERID_HANDLE handle, uint32_t* value, char* name);
 VADERID_API int VADERID_ULCloseUpload(VADERID_HANDLE handle);
-VADERID_API int VADERID_DUOpenDevUpgrade(VADERID_HANDLE* handle, const char* idNo,
-                                         const _IDNUpgradeFileInfo* info, int value, const char* text1,
-                                         const char* text2);
+VADERID_API int VADERID_DUOpenDevUpgrade(VADERID_HANDLE* handle, const char* idNo, const _IDNUpgradeFileInfo* info,
+                                         int value, const char* text1, const char* text2);
 VADERID_API int VADERID_DUSetDevUpMsgCB(VADERID_HANDLE handle, void* user, SessionMsgCallback function);
 VADERID_API int VADERID_DUStartDevUpgrade(VADERID_HANDLE handle);
 VADERID_API int VADERID_DUStopDevUgprade(VADERID_HANDLE handle);
@@ -483,8 +477,8 @@ VADERID_API int VADERID_OpenAlarmQuery(VADERID_HANDLE* handle, int page, int pag
 VADERID_API int VADERID_SetAlarmQueryMsgCB(VADERID_HANDLE handle, void* user, QueryMsgCallback function);
 VADERID_API int VADERID_SetAlarmQueryDataCB(VADERID_HANDLE handle, void* user, AlarmQueryDataCallback function);
 VADERID_API int VADERID_StartAlarmQuery(VADERID_HANDLE handle, const char* idNos, int deviceCount,
-                                        const uint32_t* types, int typeCount,
-                                        const VADERID_SYSTEMTIME* begin, const VADERID_SYSTEMTIME* end);
+                                        const uint32_t* types, int typeCount, const VADERID_SYSTEMTIME* begin,
+                                        const VADERID_SYSTEMTIME* end);
 VADERID_API int VADERID_StopAlarmQuery(VADERID_HANDLE handle);
 VADERID_API int VADERID_CloseAlarmQuery(VADERID_HANDLE handle);
 VADERID_API int VADERID_OpenAckAlarmQuery(VADERID_HANDLE* handle, int page, int pageSize);
@@ -515,9 +509,9 @@ VADERID_API int VADERID_CloseOtherNomalQuery(VADERID_HANDLE handle);
 VADERID_API int VADERID_VTOpenVehiTrack(VADERID_HANDLE* handle);
 VADERID_API int VADERID_VTSetVTrackMsgCB(VADERID_HANDLE handle, void* user, QueryMsgCallback function);
 VADERID_API int VADERID_VTSetVTrackDataCB(VADERID_HANDLE handle, void* user, TrackDataCallback function);
-VADERID_API int VADERID_VTStartVehiTrack(VADERID_HANDLE handle, const char* idNo,
-                                         const VADERID_SYSTEMTIME* begin, const VADERID_SYSTEMTIME* end,
-                                         uint32_t first, uint32_t second, uint16_t third, uint8_t fourth);
+VADERID_API int VADERID_VTStartVehiTrack(VADERID_HANDLE handle, const char* idNo, const VADERID_SYSTEMTIME* begin,
+                                         const VADERID_SYSTEMTIME* end, uint32_t first, uint32_t second, uint16_t third,
+                                         uint8_t fourth);
 VADERID_API int VADERID_VTStopVehiTrack(VADERID_HANDLE handle);
 VADERID_API int VADERID_VTCloseVehiTrack(VADERID_HANDLE handle);
 
@@ -587,17 +581,17 @@ VADERID_API int VADERID_MCSetNetFlowParam(const char* idNo, const uint32_t* para
                                           MngCmdMsgCallback function, VADERID_HANDLE* handle);
 VADERID_API int VADERID_MCClearNetFlowStatistics(const char* idNo, void* user, MngCmdMsgCallback function,
                                                  VADERID_HANDLE* handle);
-VADERID_API int VADERID_MCAdjustNetFlowStatistics(const char* idNo, int value, void* user,
-                                                  MngCmdMsgCallback function, VADERID_HANDLE* handle);
-VADERID_API int VADERID_MCSetUsrAlarmShield(const uint32_t* types, int count, void* user,
-                                            MngCmdMsgCallback function, VADERID_HANDLE* handle);
+VADERID_API int VADERID_MCAdjustNetFlowStatistics(const char* idNo, int value, void* user, MngCmdMsgCallback function,
+                                                  VADERID_HANDLE* handle);
+VADERID_API int VADERID_MCSetUsrAlarmShield(const uint32_t* types, int count, void* user, MngCmdMsgCallback function,
+                                            VADERID_HANDLE* handle);
 /* names: 8 names of 32 bytes. */
 VADERID_API int VADERID_MCSetDevIOInfo(const uint32_t* ids, int count, const char* names, void* user,
                                        MngCmdMsgCallback function, VADERID_HANDLE* handle);
 VADERID_API int VADERID_MCSetDevMaintenanceManage(const uint32_t* ids, int count, int value, void* user,
                                                   MngCmdMsgCallback function, VADERID_HANDLE* handle);
-VADERID_API int VADERID_MCSetDevNomalInfo(const uint32_t* ids, int count, const _tagDeviceInfo* info,
-                                          void* user, MngCmdMsgCallback function, VADERID_HANDLE* handle);
+VADERID_API int VADERID_MCSetDevNomalInfo(const uint32_t* ids, int count, const _tagDeviceInfo* info, void* user,
+                                          MngCmdMsgCallback function, VADERID_HANDLE* handle);
 /* info may be null (a zero record is sent). */
 VADERID_API int VADERID_MCAckAlarmInfo(const uint32_t* ids, int count, const _IDNAlarmInfo* info, void* user,
                                        MngCmdMsgCallback function, VADERID_HANDLE* handle);

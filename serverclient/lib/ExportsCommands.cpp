@@ -140,14 +140,14 @@ VADERID_API int VADERID_MCClearNetFlowStatistics(const char* idNo, void* user, M
     return Queue(std::make_unique<CIMngCmdClearNetFlowStatistics>(idNo), user, function, handle);
 }
 
-VADERID_API int VADERID_MCAdjustNetFlowStatistics(const char* idNo, int value, void* user,
-                                                  MngCmdMsgCallback function, VADERID_HANDLE* handle)
+VADERID_API int VADERID_MCAdjustNetFlowStatistics(const char* idNo, int value, void* user, MngCmdMsgCallback function,
+                                                  VADERID_HANDLE* handle)
 {
     return Queue(std::make_unique<CIMngCmdAdjustNetFlowStatistics>(idNo, value), user, function, handle);
 }
 
-VADERID_API int VADERID_MCSetUsrAlarmShield(const uint32_t* types, int count, void* user,
-                                            MngCmdMsgCallback function, VADERID_HANDLE* handle)
+VADERID_API int VADERID_MCSetUsrAlarmShield(const uint32_t* types, int count, void* user, MngCmdMsgCallback function,
+                                            VADERID_HANDLE* handle)
 {
     if (!FitsDatagram(15, count) || (count > 0 && !types))
         return kRefused;

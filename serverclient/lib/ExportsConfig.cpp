@@ -56,9 +56,18 @@ int CloseDown(VADERID_HANDLE handle)
 
 extern "C" {
 
-VADERID_API int VADERID_DEVOpenDevDown(VADERID_HANDLE* handle) { return Open<CIDownConfigDev>(handle); }
-VADERID_API int VADERID_DEVOpenArmShieldDown(VADERID_HANDLE* handle) { return Open<CIDownConfigArmShield>(handle); }
-VADERID_API int VADERID_DEVOpenMapTabDown(VADERID_HANDLE* handle) { return Open<CIDownConfigMapTab>(handle); }
+VADERID_API int VADERID_DEVOpenDevDown(VADERID_HANDLE* handle)
+{
+    return Open<CIDownConfigDev>(handle);
+}
+VADERID_API int VADERID_DEVOpenArmShieldDown(VADERID_HANDLE* handle)
+{
+    return Open<CIDownConfigArmShield>(handle);
+}
+VADERID_API int VADERID_DEVOpenMapTabDown(VADERID_HANDLE* handle)
+{
+    return Open<CIDownConfigMapTab>(handle);
+}
 VADERID_API int VADERID_DEVOpenStudentInfoDown(VADERID_HANDLE* handle)
 {
     return Open<CIDownConfigStudentInfo>(handle);
@@ -89,10 +98,22 @@ VADERID_API int VADERID_DEVRegLastStatusInfobDownCB(VADERID_HANDLE handle, void*
     return RegDown(handle, user, function);
 }
 
-VADERID_API int VADERID_DEVStartDevDown(VADERID_HANDLE handle, int, int) { return StartDown(handle); }
-VADERID_API int VADERID_DEVStartArmShieldDown(VADERID_HANDLE handle) { return StartDown(handle); }
-VADERID_API int VADERID_DEVStartMapTabDown(VADERID_HANDLE handle) { return StartDown(handle); }
-VADERID_API int VADERID_DEVStartStudentInfobDown(VADERID_HANDLE handle) { return StartDown(handle); }
+VADERID_API int VADERID_DEVStartDevDown(VADERID_HANDLE handle, int, int)
+{
+    return StartDown(handle);
+}
+VADERID_API int VADERID_DEVStartArmShieldDown(VADERID_HANDLE handle)
+{
+    return StartDown(handle);
+}
+VADERID_API int VADERID_DEVStartMapTabDown(VADERID_HANDLE handle)
+{
+    return StartDown(handle);
+}
+VADERID_API int VADERID_DEVStartStudentInfobDown(VADERID_HANDLE handle)
+{
+    return StartDown(handle);
+}
 VADERID_API int VADERID_DEVStartLastStatusInfoDown(VADERID_HANDLE handle, const char* idNos, int count)
 {
     if (!handle)
@@ -101,17 +122,47 @@ VADERID_API int VADERID_DEVStartLastStatusInfoDown(VADERID_HANDLE handle, const 
     return StartDown(handle);
 }
 
-VADERID_API int VADERID_DEVStopDevDown(VADERID_HANDLE handle) { return StopDown(handle); }
-VADERID_API int VADERID_DEVStopArmShieldDown(VADERID_HANDLE handle) { return StopDown(handle); }
-VADERID_API int VADERID_DEVStopMapTabDown(VADERID_HANDLE handle) { return StopDown(handle); }
-VADERID_API int VADERID_DEVStopStudentInfoDown(VADERID_HANDLE handle) { return StopDown(handle); }
-VADERID_API int VADERID_DEVStopLastStatusInfoDown(VADERID_HANDLE handle) { return StopDown(handle); }
+VADERID_API int VADERID_DEVStopDevDown(VADERID_HANDLE handle)
+{
+    return StopDown(handle);
+}
+VADERID_API int VADERID_DEVStopArmShieldDown(VADERID_HANDLE handle)
+{
+    return StopDown(handle);
+}
+VADERID_API int VADERID_DEVStopMapTabDown(VADERID_HANDLE handle)
+{
+    return StopDown(handle);
+}
+VADERID_API int VADERID_DEVStopStudentInfoDown(VADERID_HANDLE handle)
+{
+    return StopDown(handle);
+}
+VADERID_API int VADERID_DEVStopLastStatusInfoDown(VADERID_HANDLE handle)
+{
+    return StopDown(handle);
+}
 
-VADERID_API int VADERID_DEVCloseDevDown(VADERID_HANDLE handle) { return CloseDown(handle); }
-VADERID_API int VADERID_DEVCloseArmShieldDown(VADERID_HANDLE handle) { return CloseDown(handle); }
-VADERID_API int VADERID_DEVCloseMapTabDown(VADERID_HANDLE handle) { return CloseDown(handle); }
-VADERID_API int VADERID_DEVCloseStudentInfoDown(VADERID_HANDLE handle) { return CloseDown(handle); }
-VADERID_API int VADERID_DEVCloseLastStatusInfoDown(VADERID_HANDLE handle) { return CloseDown(handle); }
+VADERID_API int VADERID_DEVCloseDevDown(VADERID_HANDLE handle)
+{
+    return CloseDown(handle);
+}
+VADERID_API int VADERID_DEVCloseArmShieldDown(VADERID_HANDLE handle)
+{
+    return CloseDown(handle);
+}
+VADERID_API int VADERID_DEVCloseMapTabDown(VADERID_HANDLE handle)
+{
+    return CloseDown(handle);
+}
+VADERID_API int VADERID_DEVCloseStudentInfoDown(VADERID_HANDLE handle)
+{
+    return CloseDown(handle);
+}
+VADERID_API int VADERID_DEVCloseLastStatusInfoDown(VADERID_HANDLE handle)
+{
+    return CloseDown(handle);
+}
 
 VADERID_API int VADERID_MCTCPSetMapTab(const void* records, int count, int value, void* user,
                                        ConfigDownCallback function, VADERID_HANDLE* handle)
@@ -157,8 +208,8 @@ VADERID_API int VADERID_DEVDownDevList(int, int, void* user, DevListCallback fun
     SOCKET socket = INVALID_SOCKET;
     if (ConnectTcpHost(&socket, server.address.c_str(), server.port, kConnectTimeoutMs) != 0)
         return 1;
-    const int failed = TcpExchangeWithin(socket, request, &reply, kSendTimeoutMs, kReceiveTimeoutMs,
-                                         startTick, kWholeExchangeMs);
+    const int failed =
+        TcpExchangeWithin(socket, request, &reply, kSendTimeoutMs, kReceiveTimeoutMs, startTick, kWholeExchangeMs);
     CloseSocket(socket);
     if (failed)
         return 1;

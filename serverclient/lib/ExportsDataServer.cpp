@@ -143,12 +143,10 @@ VADERID_API int VADERID_DLSetSearchFileCB(VADERID_HANDLE handle, void* user, Sea
     return handle ? Search(handle)->SetFileCallback(user, function) : 1;
 }
 
-VADERID_API int VADERID_DLStartSearchFile(VADERID_HANDLE handle, int year, int month, int day,
-                                          int recordType, int channel, int beginSecond, int endSecond)
+VADERID_API int VADERID_DLStartSearchFile(VADERID_HANDLE handle, int year, int month, int day, int recordType,
+                                          int channel, int beginSecond, int endSecond)
 {
-    return handle ? Search(handle)->StartSearch(year, month, day, recordType, channel, beginSecond,
-                                                endSecond)
-                  : 1;
+    return handle ? Search(handle)->StartSearch(year, month, day, recordType, channel, beginSecond, endSecond) : 1;
 }
 
 VADERID_API int VADERID_DLStopSearchFile(VADERID_HANDLE handle)
@@ -183,8 +181,7 @@ VADERID_API int VADERID_DLSetDFileMsgCB(VADERID_HANDLE handle, void* user, Sessi
     return handle ? Recv<CIDataRecv>(handle)->SetMsgCallback(user, function) : 1;
 }
 
-VADERID_API int VADERID_DLStartDownFile(VADERID_HANDLE handle, const _IDNRecFileInfo* entry,
-                                        const char* localPath)
+VADERID_API int VADERID_DLStartDownFile(VADERID_HANDLE handle, const _IDNRecFileInfo* entry, const char* localPath)
 {
     return handle ? Recv<CIDownFile>(handle)->StartDownload(entry, localPath) : 1;
 }
@@ -207,24 +204,21 @@ VADERID_API int VADERID_PBOpenPlayback(VADERID_HANDLE* handle)
     return 0;
 }
 
-VADERID_API int VADERID_PBSetPlaybackMsgCallBack(VADERID_HANDLE handle, void* user,
-                                                 SessionMsgCallback function)
+VADERID_API int VADERID_PBSetPlaybackMsgCallBack(VADERID_HANDLE handle, void* user, SessionMsgCallback function)
 {
     return handle ? Recv<CIDataRecv>(handle)->SetMsgCallback(user, function) : 1;
 }
 
-VADERID_API int VADERID_PBSetPlaybackDataCallBack(VADERID_HANDLE handle, void* user,
-                                                  PlaybackDataCallback function)
+VADERID_API int VADERID_PBSetPlaybackDataCallBack(VADERID_HANDLE handle, void* user, PlaybackDataCallback function)
 {
     return handle ? Recv<CIDataRecv>(handle)->SetRecordCallback(user, function) : 1;
 }
 
-VADERID_API int VADERID_PBStartPlayback(VADERID_HANDLE handle, const char* idNo, int channel,
-                                        int value, int year, int month, int day, int beginSecond,
-                                        int endSecond)
+VADERID_API int VADERID_PBStartPlayback(VADERID_HANDLE handle, const char* idNo, int channel, int value, int year,
+                                        int month, int day, int beginSecond, int endSecond)
 {
-    return handle ? Recv<CIPlaybackFile>(handle)->StartPlayback(idNo, channel, value, year, month,
-                                                                day, beginSecond, endSecond)
+    return handle ? Recv<CIPlaybackFile>(handle)->StartPlayback(idNo, channel, value, year, month, day, beginSecond,
+                                                                endSecond)
                   : 1;
 }
 
@@ -248,8 +242,7 @@ VADERID_API int VADERID_PBClosePlayback(VADERID_HANDLE handle)
 
 // ---- Configuration set and upgrade order ------------------------------------------
 
-VADERID_API int VADERID_ULOpenSetDevCfg(VADERID_HANDLE* handle, const char* idNo, int value,
-                                        const char* text)
+VADERID_API int VADERID_ULOpenSetDevCfg(VADERID_HANDLE* handle, const char* idNo, int value, const char* text)
 {
     Store<CIDataSend>(handle, new (std::nothrow) CISetDevCfg(MakeSetConfigBlock(idNo, value, text)));
     return 0;
@@ -275,13 +268,12 @@ VADERID_API int VADERID_ULCloseSetDevCfg(VADERID_HANDLE handle)
     return CloseSend(handle);
 }
 
-VADERID_API int VADERID_DUOpenDevUpgrade(VADERID_HANDLE* handle, const char* idNo,
-                                         const _IDNUpgradeFileInfo* info, int value,
-                                         const char* text1, const char* text2)
+VADERID_API int VADERID_DUOpenDevUpgrade(VADERID_HANDLE* handle, const char* idNo, const _IDNUpgradeFileInfo* info,
+                                         int value, const char* text1, const char* text2)
 {
     _IDNUpgradeFileInfo none{};
-    Store<CIDataSend>(handle, new (std::nothrow) CULUpgradeDevice(MakeUpgradeOrderBlock(
-                                  idNo, info ? *info : none, value, text1, text2)));
+    Store<CIDataSend>(handle, new (std::nothrow) CULUpgradeDevice(
+                                  MakeUpgradeOrderBlock(idNo, info ? *info : none, value, text1, text2)));
     return 0;
 }
 
@@ -307,12 +299,11 @@ VADERID_API int VADERID_DUCloseDevUpgrade(VADERID_HANDLE handle)
 
 // ---- File uploads ----------------------------------------------------------------
 
-VADERID_API int VADERID_ULOpenDevUpgradeFile(VADERID_HANDLE* handle, const _IDNUpgradeFileInfo* info,
-                                             const char* path)
+VADERID_API int VADERID_ULOpenDevUpgradeFile(VADERID_HANDLE* handle, const _IDNUpgradeFileInfo* info, const char* path)
 {
     _IDNUpgradeFileInfo none{};
-    Store<CIDataSend>(handle, new (std::nothrow) CULDevUpgradeFile(
-                                  TextArg(path, MAX_PATH - 1), MakeUpgradeFileBlock(info ? *info : none)));
+    Store<CIDataSend>(handle, new (std::nothrow) CULDevUpgradeFile(TextArg(path, MAX_PATH - 1),
+                                                                   MakeUpgradeFileBlock(info ? *info : none)));
     return 0;
 }
 
@@ -323,8 +314,8 @@ VADERID_API int VADERID_ULOpenDevParamFile(VADERID_HANDLE* handle, const char* p
     return 0;
 }
 
-VADERID_API int VADERID_ULOpenDevUserDefFile(VADERID_HANDLE* handle, _IDNUpgradeFileInfo* info,
-                                             const char* path, int kindCode)
+VADERID_API int VADERID_ULOpenDevUserDefFile(VADERID_HANDLE* handle, _IDNUpgradeFileInfo* info, const char* path,
+                                             int kindCode)
 {
     const std::string file = TextArg(path, MAX_PATH - 1);
     _IDNUpgradeFileInfo record{};

@@ -77,12 +77,10 @@ VADERID_API int VADERID_DoCBLoginData(int command, const void* body, int length)
     return CIDirLogin::Get()->SendLoginData(command, body, length);
 }
 
-VADERID_API int VADERID_LoginDirSvr(const char* address, int port, const char* company,
-                                    const char* user, const char* password, int noRelogin,
-                                    int passwordIsDigest)
+VADERID_API int VADERID_LoginDirSvr(const char* address, int port, const char* company, const char* user,
+                                    const char* password, int noRelogin, int passwordIsDigest)
 {
-    return CIDirLogin::Get()->Login(address, port, company, user, password, noRelogin != 0,
-                                    passwordIsDigest != 0);
+    return CIDirLogin::Get()->Login(address, port, company, user, password, noRelogin != 0, passwordIsDigest != 0);
 }
 
 VADERID_API int VADERID_LogoutDirSvr(void)

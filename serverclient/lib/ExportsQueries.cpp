@@ -50,19 +50,16 @@ VADERID_API int VADERID_SetAlarmQueryMsgCB(VADERID_HANDLE handle, void* user, Qu
     return handle ? As<CIDirRecv>(handle)->SetMsgCallback(user, function) : 1;
 }
 
-VADERID_API int VADERID_SetAlarmQueryDataCB(VADERID_HANDLE handle, void* user,
-                                            AlarmQueryDataCallback function)
+VADERID_API int VADERID_SetAlarmQueryDataCB(VADERID_HANDLE handle, void* user, AlarmQueryDataCallback function)
 {
     return handle ? As<CIDirAlarmQuery>(handle)->SetDataCallback(user, function) : 1;
 }
 
 VADERID_API int VADERID_StartAlarmQuery(VADERID_HANDLE handle, const char* idNos, int deviceCount,
-                                        const uint32_t* types, int typeCount,
-                                        const VADERID_SYSTEMTIME* begin, const VADERID_SYSTEMTIME* end)
+                                        const uint32_t* types, int typeCount, const VADERID_SYSTEMTIME* begin,
+                                        const VADERID_SYSTEMTIME* end)
 {
-    return handle ? As<CIDirAlarmQuery>(handle)->StartQuery(idNos, deviceCount, types, typeCount,
-                                                           begin, end)
-                  : 1;
+    return handle ? As<CIDirAlarmQuery>(handle)->StartQuery(idNos, deviceCount, types, typeCount, begin, end) : 1;
 }
 
 VADERID_API int VADERID_StopAlarmQuery(VADERID_HANDLE handle)
@@ -82,14 +79,12 @@ VADERID_API int VADERID_OpenAckAlarmQuery(VADERID_HANDLE* handle, int page, int 
     return OpenHandle<CIDirAckAlarmQuery>(handle, page, pageSize);
 }
 
-VADERID_API int VADERID_SetAckAlarmQueryMsgCB(VADERID_HANDLE handle, void* user,
-                                              QueryMsgCallback function)
+VADERID_API int VADERID_SetAckAlarmQueryMsgCB(VADERID_HANDLE handle, void* user, QueryMsgCallback function)
 {
     return handle ? As<CIDirRecv>(handle)->SetMsgCallback(user, function) : 1;
 }
 
-VADERID_API int VADERID_SetAckAlarmQueryDataCB(VADERID_HANDLE handle, void* user,
-                                               AlarmQueryDataCallback function)
+VADERID_API int VADERID_SetAckAlarmQueryDataCB(VADERID_HANDLE handle, void* user, AlarmQueryDataCallback function)
 {
     return handle ? As<CIDirAckAlarmQuery>(handle)->SetDataCallback(user, function) : 1;
 }
@@ -98,9 +93,9 @@ VADERID_API int VADERID_StartAckAlarmQuery(VADERID_HANDLE handle, const char* id
                                            const uint32_t* types, int typeCount, int selection,
                                            const VADERID_SYSTEMTIME* begin, const VADERID_SYSTEMTIME* end)
 {
-    return handle ? As<CIDirAckAlarmQuery>(handle)->StartQuery(idNos, deviceCount, types,
-                                                              typeCount, selection, begin, end)
-                  : 1;
+    return handle
+               ? As<CIDirAckAlarmQuery>(handle)->StartQuery(idNos, deviceCount, types, typeCount, selection, begin, end)
+               : 1;
 }
 
 VADERID_API int VADERID_StopAckAlarmQuery(VADERID_HANDLE handle)
@@ -130,8 +125,7 @@ VADERID_API int VADERID_SetUsrLogMsgCB(VADERID_HANDLE handle, void* user, QueryM
     return handle ? As<CIDirRecv>(handle)->SetMsgCallback(user, function) : 1;
 }
 
-VADERID_API int VADERID_SetUsrLogDataCB(VADERID_HANDLE handle, void* user,
-                                        OtherNomalDataCallback function)
+VADERID_API int VADERID_SetUsrLogDataCB(VADERID_HANDLE handle, void* user, OtherNomalDataCallback function)
 {
     return handle ? As<CIDirUsrLog>(handle)->SetDataCallback(user, function) : 1;
 }
@@ -154,14 +148,12 @@ VADERID_API int VADERID_CloseUsrLogQuery(VADERID_HANDLE handle)
 
 // ---- Other-normal kinds ------------------------------------------------------
 
-VADERID_API int VADERID_OpenOtherNomalQuery(VADERID_HANDLE* handle, int kind, int value, int page,
-                                            int pageSize)
+VADERID_API int VADERID_OpenOtherNomalQuery(VADERID_HANDLE* handle, int kind, int value, int page, int pageSize)
 {
     return OpenHandle<CIDirOtherNomalQuery>(handle, kind, value, page, pageSize);
 }
 
-VADERID_API int VADERID_SetOtherNomalQueryUserLogInfo(VADERID_HANDLE handle, int value1,
-                                                      int value2, int value3)
+VADERID_API int VADERID_SetOtherNomalQueryUserLogInfo(VADERID_HANDLE handle, int value1, int value2, int value3)
 {
     return handle ? As<CIDirOtherNomalQuery>(handle)->SetUserLogInfo(value1, value2, value3) : 1;
 }
@@ -171,18 +163,15 @@ VADERID_API int VADERID_SetOtherNomalMsgCB(VADERID_HANDLE handle, void* user, Qu
     return handle ? As<CIDirRecv>(handle)->SetMsgCallback(user, function) : 1;
 }
 
-VADERID_API int VADERID_SetOtherNomalDataCB(VADERID_HANDLE handle, void* user,
-                                            OtherNomalDataCallback function)
+VADERID_API int VADERID_SetOtherNomalDataCB(VADERID_HANDLE handle, void* user, OtherNomalDataCallback function)
 {
     return handle ? As<CIDirOtherNomalQuery>(handle)->SetDataCallback(user, function) : 1;
 }
 
-VADERID_API int VADERID_StartOtherNomalQuery(VADERID_HANDLE handle, const char* idNos,
-                                             int deviceCount, const VADERID_SYSTEMTIME* begin,
-                                             const VADERID_SYSTEMTIME* end)
+VADERID_API int VADERID_StartOtherNomalQuery(VADERID_HANDLE handle, const char* idNos, int deviceCount,
+                                             const VADERID_SYSTEMTIME* begin, const VADERID_SYSTEMTIME* end)
 {
-    return handle ? As<CIDirOtherNomalQuery>(handle)->StartQuery(idNos, deviceCount, begin, end)
-                  : 1;
+    return handle ? As<CIDirOtherNomalQuery>(handle)->StartQuery(idNos, deviceCount, begin, end) : 1;
 }
 
 VADERID_API int VADERID_StopOtherNomalQuery(VADERID_HANDLE handle)
@@ -212,13 +201,11 @@ VADERID_API int VADERID_VTSetVTrackDataCB(VADERID_HANDLE handle, void* user, Tra
     return handle ? As<CIVehiTrack>(handle)->SetDataCallback(user, function) : 1;
 }
 
-VADERID_API int VADERID_VTStartVehiTrack(VADERID_HANDLE handle, const char* idNo,
-                                         const VADERID_SYSTEMTIME* begin, const VADERID_SYSTEMTIME* end,
-                                         uint32_t first, uint32_t second, uint16_t third, uint8_t fourth)
+VADERID_API int VADERID_VTStartVehiTrack(VADERID_HANDLE handle, const char* idNo, const VADERID_SYSTEMTIME* begin,
+                                         const VADERID_SYSTEMTIME* end, uint32_t first, uint32_t second, uint16_t third,
+                                         uint8_t fourth)
 {
-    return handle ? As<CIVehiTrack>(handle)->StartQuery(idNo, begin, end, first, second, third,
-                                                       fourth)
-                  : 1;
+    return handle ? As<CIVehiTrack>(handle)->StartQuery(idNo, begin, end, first, second, third, fourth) : 1;
 }
 
 VADERID_API int VADERID_VTStopVehiTrack(VADERID_HANDLE handle)

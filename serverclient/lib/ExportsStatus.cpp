@@ -99,7 +99,10 @@ VADERID_API int VADERID_VSCloseVehiStatus(VADERID_HANDLE handle)
 
 // ---- Running data -----------------------------------------------------------------
 
-VADERID_API int VADERID_VROpenVehiRun(VADERID_HANDLE* handle) { return Open<CIVRVehiRun>(handle); }
+VADERID_API int VADERID_VROpenVehiRun(VADERID_HANDLE* handle)
+{
+    return Open<CIVRVehiRun>(handle);
+}
 
 VADERID_API int VADERID_VRSetRunningCB(VADERID_HANDLE handle, void* user, RunningCallback function)
 {
@@ -119,13 +122,25 @@ VADERID_API int VADERID_VRDelDevice(VADERID_HANDLE handle, int deviceId)
     return handle ? static_cast<CIVRVehiRun*>(AsSubscribe(handle))->DelDevice(deviceId) : 1;
 }
 
-VADERID_API int VADERID_VRStartVRChan(VADERID_HANDLE handle) { return handle ? AsSubscribe(handle)->Start() : 1; }
-VADERID_API int VADERID_VRStopVRChan(VADERID_HANDLE handle) { return handle ? AsSubscribe(handle)->Stop() : 1; }
-VADERID_API int VADERID_VRCloseVehiRun(VADERID_HANDLE handle) { return CloseSubscribe(handle); }
+VADERID_API int VADERID_VRStartVRChan(VADERID_HANDLE handle)
+{
+    return handle ? AsSubscribe(handle)->Start() : 1;
+}
+VADERID_API int VADERID_VRStopVRChan(VADERID_HANDLE handle)
+{
+    return handle ? AsSubscribe(handle)->Stop() : 1;
+}
+VADERID_API int VADERID_VRCloseVehiRun(VADERID_HANDLE handle)
+{
+    return CloseSubscribe(handle);
+}
 
 // ---- Alarms ---------------------------------------------------------------------
 
-VADERID_API int VADERID_VAOpenVehiAlarm(VADERID_HANDLE* handle) { return Open<CIVAVehiAlarm>(handle); }
+VADERID_API int VADERID_VAOpenVehiAlarm(VADERID_HANDLE* handle)
+{
+    return Open<CIVAVehiAlarm>(handle);
+}
 
 VADERID_API int VADERID_VASetAlarmInfoCB(VADERID_HANDLE handle, void* user, AlarmInfoCallback function)
 {
@@ -140,13 +155,25 @@ VADERID_API int VADERID_VASetAlarmDevice(VADERID_HANDLE handle, const char* idNo
     return SetSubscribeDevices(handle, idNos, count);
 }
 
-VADERID_API int VADERID_VAStartVAChan(VADERID_HANDLE handle) { return handle ? AsSubscribe(handle)->Start() : 1; }
-VADERID_API int VADERID_VAStopVAChan(VADERID_HANDLE handle) { return handle ? AsSubscribe(handle)->Stop() : 1; }
-VADERID_API int VADERID_VACloseVehiAlarm(VADERID_HANDLE handle) { return CloseSubscribe(handle); }
+VADERID_API int VADERID_VAStartVAChan(VADERID_HANDLE handle)
+{
+    return handle ? AsSubscribe(handle)->Start() : 1;
+}
+VADERID_API int VADERID_VAStopVAChan(VADERID_HANDLE handle)
+{
+    return handle ? AsSubscribe(handle)->Stop() : 1;
+}
+VADERID_API int VADERID_VACloseVehiAlarm(VADERID_HANDLE handle)
+{
+    return CloseSubscribe(handle);
+}
 
 // ---- Transparent data -------------------------------------------------------------
 
-VADERID_API int VADERID_VTOpenVehiTransparent(VADERID_HANDLE* handle) { return Open<CIVRVehiTransparent>(handle); }
+VADERID_API int VADERID_VTOpenVehiTransparent(VADERID_HANDLE* handle)
+{
+    return Open<CIVRVehiTransparent>(handle);
+}
 
 VADERID_API int VADERID_VTSetTransparentCB(VADERID_HANDLE handle, void* user, TransparentCallback function)
 {
@@ -177,6 +204,9 @@ VADERID_API int VADERID_VTStopVTChan(VADERID_HANDLE handle)
     return 0;
 }
 
-VADERID_API int VADERID_VTCloseVehiTransparent(VADERID_HANDLE handle) { return CloseSubscribe(handle); }
+VADERID_API int VADERID_VTCloseVehiTransparent(VADERID_HANDLE handle)
+{
+    return CloseSubscribe(handle);
+}
 
 } // extern "C"

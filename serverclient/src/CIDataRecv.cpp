@@ -27,9 +27,8 @@ constexpr DWORD kUdpReplyTimeoutMs = 10000;
 constexpr int kRecvBurst = 16;
 } // namespace
 
-int AskDataServer(uint32_t direction, const void* block, size_t blockLength, int failCode,
-                  const char* logName, const CBaseThread& thread, int wakeFd,
-                  DataServerRecord* record)
+int AskDataServer(uint32_t direction, const void* block, size_t blockLength, int failCode, const char* logName,
+                  const CBaseThread& thread, int wakeFd, DataServerRecord* record)
 {
     // The body: the direction, then the block zero-padded to 392 bytes.
     uint8_t body[kAddressingBodyBytes] = {};
@@ -51,8 +50,8 @@ int AskDataServer(uint32_t direction, const void* block, size_t blockLength, int
         SOCKET socket = INVALID_SOCKET;
         int failed = CreateUdpSocket(&socket);
         if (failed == 0)
-            failed = UdpExchange(socket, request, &reply, target.address.c_str(), target.port,
-                                 kUdpReplyTimeoutMs, wakeFd);
+            failed =
+                UdpExchange(socket, request, &reply, target.address.c_str(), target.port, kUdpReplyTimeoutMs, wakeFd);
         CloseSocket(socket);
         if (failed == 0) {
             if (reply.result != 0)
@@ -146,8 +145,7 @@ void CIDataRecv::PostRecord(const uint8_t* subHeader, const void* data, int leng
 {
     CAutoLock lock(&m_recordLock);
     if (m_recordFn)
-        m_recordFn(subHeader, static_cast<int>(kPlaybackSubHeaderBytes), data, length,
-                   m_recordUser);
+        m_recordFn(subHeader, static_cast<int>(kPlaybackSubHeaderBytes), data, length, m_recordUser);
 }
 
 void CIDataRecv::EndWithReported()
@@ -169,8 +167,7 @@ int CIDataRecv::Open()
     uint8_t reply[kPacketHeaderBytes];
     _IDNPacketHeader header;
     if (!m_socket.SendAll(request.data(), request.size(), kOpenTimeoutMs) ||
-        !m_socket.RecvExact(reply, sizeof(reply), kOpenTimeoutMs) ||
-        !ReadPacketHeader(reply, sizeof(reply), &header) ||
+        !m_socket.RecvExact(reply, sizeof(reply), kOpenTimeoutMs) || !ReadPacketHeader(reply, sizeof(reply), &header) ||
         !IsReplyTo(&header, kDataOpenReceive + 1)) {
         m_socket.Close();
         return -1;
@@ -183,9 +180,8 @@ int CIDataRecv::Open()
 
 uint32_t CIDataRecv::ThreadMain()
 {
-    int code = AskDataServer(kDirectionReceive, m_block.data(), m_block.size(),
-                             VADERID_ERR_DATA_LINK, "CIDataRecv::Require2Server", m_thread,
-                             m_socket.WakeFd(), &m_server);
+    int code = AskDataServer(kDirectionReceive, m_block.data(), m_block.size(), VADERID_ERR_DATA_LINK,
+                             "CIDataRecv::Require2Server", m_thread, m_socket.WakeFd(), &m_server);
     if (IsStopping())
         return 0;
     if (code != 0) {
@@ -239,8 +235,8 @@ CIDataRecv::LoopEnd CIDataRecv::HandleFrames(int* code)
         case kFrameError:
             if (bodyLength >= 4 && !m_ended) {
                 const uint32_t value = GetU32(body, 0);
-                const int mapped = value <= 0xFF ? MapServerResult(static_cast<uint8_t>(value))
-                                                 : VADERID_ERR_UNKNOWN_RESULT;
+                const int mapped =
+                    value <= 0xFF ? MapServerResult(static_cast<uint8_t>(value)) : VADERID_ERR_UNKNOWN_RESULT;
                 if (mapped == VADERID_ERR_RECONNECT) {
                     DebugPrintA(0, "CIDataRecv::RecvFromSvr DoDataRecv Failed:%d", mapped);
                     *code = mapped;
@@ -258,8 +254,7 @@ CIDataRecv::LoopEnd CIDataRecv::HandleFrames(int* code)
             break;
         case kFramePlaybackRecord:
             if (bodyLength >= kPlaybackSubHeaderBytes && !m_ended)
-                OnRecordFrame(body, body + kPlaybackSubHeaderBytes,
-                              bodyLength - kPlaybackSubHeaderBytes);
+                OnRecordFrame(body, body + kPlaybackSubHeaderBytes, bodyLength - kPlaybackSubHeaderBytes);
             break;
         default:
             break;

@@ -99,6 +99,5 @@ private:
 // the mapped code of a refusal (not retried); failCode when no exchange
 // succeeded within the reconnect count (each failure waits 500 ms). A stop
 // ends it early with failCode.
-int AskDataServer(uint32_t direction, const void* block, size_t blockLength, int failCode,
-                  const char* logName, const CBaseThread& thread, int wakeFd,
-                  DataServerRecord* record);
+int AskDataServer(uint32_t direction, const void* block, size_t blockLength, int failCode, const char* logName,
+                  const CBaseThread& thread, int wakeFd, DataServerRecord* record);

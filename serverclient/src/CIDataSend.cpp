@@ -108,8 +108,7 @@ int CIDataSend::Open(uint32_t* resumeOffset)
     uint8_t reply[kOpenSendReplyBytes];
     _IDNPacketHeader header;
     if (!m_socket.SendAll(request.data(), request.size(), kOpenTimeoutMs) ||
-        !m_socket.RecvExact(reply, sizeof(reply), kOpenTimeoutMs) ||
-        !ReadPacketHeader(reply, sizeof(reply), &header) ||
+        !m_socket.RecvExact(reply, sizeof(reply), kOpenTimeoutMs) || !ReadPacketHeader(reply, sizeof(reply), &header) ||
         !IsReplyTo(&header, kDataOpenSend + 1)) {
         m_socket.Close();
         return -1;
@@ -124,9 +123,8 @@ int CIDataSend::Open(uint32_t* resumeOffset)
 
 uint32_t CIDataSend::ThreadMain()
 {
-    int code = AskDataServer(kDirectionSend, m_block.data(), m_block.size(),
-                             VADERID_ERR_NO_ANSWER, "CIDataSend::RequireSvrAddr", m_thread,
-                             m_socket.WakeFd(), &m_server);
+    int code = AskDataServer(kDirectionSend, m_block.data(), m_block.size(), VADERID_ERR_NO_ANSWER,
+                             "CIDataSend::RequireSvrAddr", m_thread, m_socket.WakeFd(), &m_server);
     if (m_thread.WaitStopEvent(0))
         return 0;
     if (code != 0) {
@@ -136,8 +134,7 @@ uint32_t CIDataSend::ThreadMain()
     DebugPrintA(0, "CIDataSend::SendProcess Begin");
     code = VADERID_ERR_DATA_LINK;
     const int count = GetReconnectCount();
-    for (int attempt = 0; attempt < count && !m_thread.WaitStopEvent(0) && !m_finished;
-         ++attempt) {
+    for (int attempt = 0; attempt < count && !m_thread.WaitStopEvent(0) && !m_finished; ++attempt) {
         DebugPrintA(0, "CIDataSend::Connect2Svr nCount:%d", attempt);
         uint32_t offset = 0;
         const int opened = Open(&offset);
@@ -189,8 +186,7 @@ bool CIDataSend::SendPending()
     }
     if (m_socket.WaitWritable(kWritableWaitMs) <= 0)
         return true;
-    if (!m_socket.SendAll(m_sendFrame.data() + m_sendDone, m_sendFrame.size() - m_sendDone,
-                          kWritableWaitMs))
+    if (!m_socket.SendAll(m_sendFrame.data() + m_sendDone, m_sendFrame.size() - m_sendDone, kWritableWaitMs))
         return false;
     m_sendDone = m_sendFrame.size();
     m_lastSend = GetTickCount();
@@ -217,8 +213,7 @@ int CIDataSend::ReceiveFrames()
     m_parse.Append(buffer, static_cast<size_t>(n));
     CAVParse::Frame frame;
     while (m_parse.NextFrame(&frame)) {
-        OnServerFrame(frame.type, frame.data + kFrameHeaderBytes,
-                      frame.length - kFrameHeaderBytes);
+        OnServerFrame(frame.type, frame.data + kFrameHeaderBytes, frame.length - kFrameHeaderBytes);
         m_parse.Consume(&frame);
     }
     m_parse.Compact();

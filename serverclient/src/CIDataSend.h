@@ -53,8 +53,7 @@ protected:
     virtual bool SeekTo(uint32_t offset);
     // The next piece of at most *length bytes into buffer; false when
     // there is no more data (the End frame follows).
-    virtual bool ReadNextPiece(uint8_t* buffer, size_t* length, uint32_t* value,
-                               uint32_t* offset);
+    virtual bool ReadNextPiece(uint8_t* buffer, size_t* length, uint32_t* value, uint32_t* offset);
     // A frame from the server: its type and the bytes after the 8-byte
     // frame header.
     virtual void OnServerFrame(uint8_t type, const uint8_t* body, size_t length);

@@ -21,7 +21,7 @@ public:
 private:
     CIDirDev() = default;
 
-    CMutexLock m_lock;                        // guards the pair below
+    CMutexLock m_lock; // guards the pair below
     DeviceChangeCallback m_function = nullptr;
     void* m_user = nullptr;
 };

@@ -110,8 +110,8 @@ void CIDirLogin::SetTimings(const LoginTimings& timings)
     m_timings = timings;
 }
 
-int CIDirLogin::Login(const char* address, int port, const char* company, const char* user,
-                      const char* password, bool noRelogin, bool passwordIsDigest)
+int CIDirLogin::Login(const char* address, int port, const char* company, const char* user, const char* password,
+                      bool noRelogin, bool passwordIsDigest)
 {
     if (std::this_thread::get_id() == m_workerId.load())
         return 1; // the login thread cannot restart itself from a callback
@@ -212,18 +212,15 @@ void CIDirLogin::SetDataCallback(void* user, LoginDataCallback function)
 
 int CIDirLogin::SendLoginData(int command, const void* body, int length)
 {
-    if (length < 0 || (length > 0 && !body) ||
-        static_cast<size_t>(length) > kPacketBufferBytes - kPacketHeaderBytes)
+    if (length < 0 || (length > 0 && !body) || static_cast<size_t>(length) > kPacketBufferBytes - kPacketHeaderBytes)
         return 1;
     const LoginServerInfo server = GetServerInfo();
-    const std::vector<uint8_t> packet =
-        BuildLoginPacket(static_cast<uint16_t>(command), server.sessionId.c_str(), NextSequence(),
-                         body, static_cast<size_t>(length));
+    const std::vector<uint8_t> packet = BuildLoginPacket(static_cast<uint16_t>(command), server.sessionId.c_str(),
+                                                         NextSequence(), body, static_cast<size_t>(length));
     SOCKET socket = INVALID_SOCKET;
     if (CreateUdpSocket(&socket) != 0)
         return 1;
-    const int sent = SendToHost(socket, packet.data(), packet.size(), server.address.c_str(),
-                                server.port, 100);
+    const int sent = SendToHost(socket, packet.data(), packet.size(), server.address.c_str(), server.port, 100);
     CloseSocket(socket);
     return sent == static_cast<int>(packet.size()) ? 0 : 1;
 }
@@ -368,10 +365,8 @@ void CIDirLogin::RunLoggedInPass(DWORD& lastKeepAlive, DWORD& lastReceive)
 void CIDirLogin::SendBare(uint16_t command, int wakeFd)
 {
     const LoginServerInfo server = GetServerInfo();
-    const std::vector<uint8_t> packet =
-        BuildLoginPacket(command, server.sessionId.c_str(), NextSequence());
-    SendToHost(m_socket, packet.data(), packet.size(), server.address.c_str(), server.port, 100,
-               wakeFd);
+    const std::vector<uint8_t> packet = BuildLoginPacket(command, server.sessionId.c_str(), NextSequence());
+    SendToHost(m_socket, packet.data(), packet.size(), server.address.c_str(), server.port, 100, wakeFd);
 }
 
 bool CIDirLogin::SendRequest(const sockaddr_in& server, const std::string& sessionId)
@@ -388,10 +383,9 @@ bool CIDirLogin::SendRequest(const sockaddr_in& server, const std::string& sessi
         sendWaitMs = m_timings.sendWaitMs;
     }
     fields.version = GetLoginVersionText();
-    const std::vector<uint8_t> request =
-        BuildLoginRequest(sessionId.c_str(), NextSequence(), linkType, fields);
-    return SendToAddr(m_socket, request.data(), request.size(), server, sendWaitMs,
-                      m_worker.WakeFd()) == static_cast<int>(request.size());
+    const std::vector<uint8_t> request = BuildLoginRequest(sessionId.c_str(), NextSequence(), linkType, fields);
+    return SendToAddr(m_socket, request.data(), request.size(), server, sendWaitMs, m_worker.WakeFd()) ==
+           static_cast<int>(request.size());
 }
 
 // Up to five datagrams of the server, the first login reply among them,
@@ -540,8 +534,7 @@ bool CIDirLogin::HandleDatagram(const uint8_t* data, size_t length, const sockad
         return false;
     }
     _IDNPacketHeader header;
-    if (!IsValidPacket(data, length) || !ReadPacketHeader(data, length, &header) ||
-        header.mainType != kMainLogin)
+    if (!IsValidPacket(data, length) || !ReadPacketHeader(data, length, &header) || header.mainType != kMainLogin)
         return true;
     switch (header.command) {
     case kLoginKeepAlive:
@@ -578,8 +571,7 @@ bool CIDirLogin::HandleDatagram(const uint8_t* data, size_t length, const sockad
             user = m_dataUser;
         }
         if (function)
-            function(kLoginClientData, data + kPacketHeaderBytes,
-                     static_cast<int>(length - kPacketHeaderBytes), user);
+            function(kLoginClientData, data + kPacketHeaderBytes, static_cast<int>(length - kPacketHeaderBytes), user);
         break;
     }
     default:

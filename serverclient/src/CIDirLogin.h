@@ -36,20 +36,20 @@
 // The intervals of the login thread. The periods are measured on the
 // injectable clock; the waits are real.
 struct LoginTimings {
-    DWORD keepAliveMs = 5000;  // keep-alive period while logged in
-    DWORD silenceMs = 60000;   // no datagram for this long: link lost
-    DWORD reloginMs = 30000;   // new attempt after a failed one
-    DWORD sendWaitMs = 5000;   // writability wait of a login request
-    DWORD replyWaitMs = 5000;  // real wait for each datagram of a login reply
-    DWORD pollMs = 1000;       // real wait for a datagram while logged in
-    int maxRedirects = 4;      // redirect hops within one attempt
+    DWORD keepAliveMs = 5000; // keep-alive period while logged in
+    DWORD silenceMs = 60000;  // no datagram for this long: link lost
+    DWORD reloginMs = 30000;  // new attempt after a failed one
+    DWORD sendWaitMs = 5000;  // writability wait of a login request
+    DWORD replyWaitMs = 5000; // real wait for each datagram of a login reply
+    DWORD pollMs = 1000;      // real wait for a datagram while logged in
+    int maxRedirects = 4;     // redirect hops within one attempt
 };
 
 // What the other sessions need of the current login.
 struct LoginServerInfo {
-    std::string address;    // where the last login succeeded
+    std::string address; // where the last login succeeded
     int port = 0;
-    std::string sessionId;  // empty until the first login
+    std::string sessionId; // empty until the first login
     bool loggedIn = false;
     uint8_t linkAddrType = 0;
 };
@@ -87,8 +87,8 @@ public:
 
     // Stops a running login, stores the login values, creates the socket
     // and starts the thread. 1 when no socket could be made.
-    int Login(const char* address, int port, const char* company, const char* user,
-              const char* password, bool noRelogin, bool passwordIsDigest);
+    int Login(const char* address, int port, const char* company, const char* user, const char* password,
+              bool noRelogin, bool passwordIsDigest);
     // Stops the thread (flag, wake, join) and closes the socket. 0.
     int Logout();
 
@@ -131,13 +131,13 @@ private:
     uint16_t NextSequence();
     void StopThread();
 
-    std::mutex m_controlMutex;  // serialises Login, Logout and the release
+    std::mutex m_controlMutex; // serialises Login, Logout and the release
 
     // The address and port of the server the session logged in to:
     // datagrams from anywhere else are dropped. Login thread only.
     sockaddr_in m_peer{};
     std::atomic<uint64_t> m_strangerDrops{0};
-    uint64_t m_loggedDrops = 0; // login thread only
+    uint64_t m_loggedDrops = 0;   // login thread only
     sockaddr_in m_lastStranger{}; // login thread only
 
     mutable std::mutex m_mutex; // guards the fields below
@@ -146,15 +146,15 @@ private:
     void* m_statusUser = nullptr;
     LoginDataCallback m_dataFunction = nullptr;
     void* m_dataUser = nullptr;
-    std::string m_configAddress;  // as given to Login (79 bytes)
+    std::string m_configAddress; // as given to Login (79 bytes)
     int m_configPort = 0;
-    std::string m_address;        // current server (79 bytes)
+    std::string m_address; // current server (79 bytes)
     int m_port = 0;
-    std::string m_company;        // 127 bytes each
+    std::string m_company; // 127 bytes each
     std::string m_user;
-    std::string m_password;       // digest text or empty
+    std::string m_password; // digest text or empty
     bool m_noRelogin = false;
-    std::string m_sessionId;      // at most 39 bytes
+    std::string m_sessionId; // at most 39 bytes
     bool m_loggedIn = false;
     bool m_keepTrying = false;
     bool m_loginNow = false;

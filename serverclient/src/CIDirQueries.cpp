@@ -60,9 +60,8 @@ int CIDirAlarmQuery::SetDataCallback(void* user, AlarmQueryDataCallback function
     return 0;
 }
 
-int CIDirAlarmQuery::StartQuery(const char* idNos, int deviceCount, const uint32_t* types,
-                                int typeCount, const VADERID_SYSTEMTIME* begin,
-                                const VADERID_SYSTEMTIME* end)
+int CIDirAlarmQuery::StartQuery(const char* idNos, int deviceCount, const uint32_t* types, int typeCount,
+                                const VADERID_SYSTEMTIME* begin, const VADERID_SYSTEMTIME* end)
 {
     if (IsRunning())
         return 1;
@@ -110,9 +109,8 @@ int CIDirAckAlarmQuery::SetDataCallback(void* user, AlarmQueryDataCallback funct
     return 0;
 }
 
-int CIDirAckAlarmQuery::StartQuery(const char* idNos, int deviceCount, const uint32_t* types,
-                                   int typeCount, int selection, const VADERID_SYSTEMTIME* begin,
-                                   const VADERID_SYSTEMTIME* end)
+int CIDirAckAlarmQuery::StartQuery(const char* idNos, int deviceCount, const uint32_t* types, int typeCount,
+                                   int selection, const VADERID_SYSTEMTIME* begin, const VADERID_SYSTEMTIME* end)
 {
     if (IsRunning())
         return 1;
@@ -127,8 +125,8 @@ int CIDirAckAlarmQuery::StartQuery(const char* idNos, int deviceCount, const uin
 bool CIDirAckAlarmQuery::ConnectAndRequest(int* code, int* retry)
 {
     const LoginServerInfo target = CurrentLoginServer();
-    return SendRequest(BuildAckAlarmQueryRequest(target.sessionId.c_str(), m_conditions),
-                       kQueryAckAlarm + 1, code, retry);
+    return SendRequest(BuildAckAlarmQueryRequest(target.sessionId.c_str(), m_conditions), kQueryAckAlarm + 1, code,
+                       retry);
 }
 
 void CIDirAckAlarmQuery::OnRecord(const uint8_t* subHeader, const uint8_t* record, size_t length)
@@ -178,8 +176,8 @@ int CIDirOtherNomalQuery::SetUserLogInfo(int value1, int value2, int value3)
     return 0;
 }
 
-int CIDirOtherNomalQuery::StartQuery(const char* idNos, int deviceCount,
-                                     const VADERID_SYSTEMTIME* begin, const VADERID_SYSTEMTIME* end)
+int CIDirOtherNomalQuery::StartQuery(const char* idNos, int deviceCount, const VADERID_SYSTEMTIME* begin,
+                                     const VADERID_SYSTEMTIME* end)
 {
     if (IsRunning() || !FindOtherNomalKind(m_kind))
         return 1;
@@ -242,8 +240,7 @@ int CIDirUsrLog::SetDataCallback(void* user, OtherNomalDataCallback function)
     return 0;
 }
 
-int CIDirUsrLog::StartQuery(const uint32_t* values, int count, const uint32_t* beginPair,
-                            const uint32_t* endPair)
+int CIDirUsrLog::StartQuery(const uint32_t* values, int count, const uint32_t* beginPair, const uint32_t* endPair)
 {
     if (IsRunning())
         return 1;
@@ -283,9 +280,8 @@ int CIVehiTrack::SetDataCallback(void* user, TrackDataCallback function)
     return 0;
 }
 
-int CIVehiTrack::StartQuery(const char* idNo, const VADERID_SYSTEMTIME* begin,
-                            const VADERID_SYSTEMTIME* end, uint32_t first, uint32_t second,
-                            uint16_t third, uint8_t fourth)
+int CIVehiTrack::StartQuery(const char* idNo, const VADERID_SYSTEMTIME* begin, const VADERID_SYSTEMTIME* end,
+                            uint32_t first, uint32_t second, uint16_t third, uint8_t fourth)
 {
     if (IsRunning())
         return 1;
@@ -302,8 +298,7 @@ int CIVehiTrack::StartQuery(const char* idNo, const VADERID_SYSTEMTIME* begin,
 bool CIVehiTrack::ConnectAndRequest(int* code, int* retry)
 {
     const LoginServerInfo target = CurrentLoginServer();
-    return SendRequest(BuildTrackQueryRequest(target.sessionId.c_str(), m_conditions),
-                       kQueryTrack + 1, code, retry);
+    return SendRequest(BuildTrackQueryRequest(target.sessionId.c_str(), m_conditions), kQueryTrack + 1, code, retry);
 }
 
 void CIVehiTrack::OnRecord(const uint8_t* subHeader, const uint8_t* record, size_t length)

@@ -65,8 +65,8 @@ public:
     CIDirAckAlarmQuery(int page, int pageSize);
     ~CIDirAckAlarmQuery() override;
     int SetDataCallback(void* user, AlarmQueryDataCallback function);
-    int StartQuery(const char* idNos, int deviceCount, const uint32_t* types, int typeCount,
-                   int selection, const VADERID_SYSTEMTIME* begin, const VADERID_SYSTEMTIME* end);
+    int StartQuery(const char* idNos, int deviceCount, const uint32_t* types, int typeCount, int selection,
+                   const VADERID_SYSTEMTIME* begin, const VADERID_SYSTEMTIME* end);
 
 protected:
     bool ConnectAndRequest(int* code, int* retry) override;
@@ -96,8 +96,7 @@ public:
     int SetDataCallback(void* user, OtherNomalDataCallback function);
     int SetUserLogInfo(int value1, int value2, int value3);
     // 1 while running or for a kind without a request.
-    int StartQuery(const char* idNos, int deviceCount, const VADERID_SYSTEMTIME* begin,
-                   const VADERID_SYSTEMTIME* end);
+    int StartQuery(const char* idNos, int deviceCount, const VADERID_SYSTEMTIME* begin, const VADERID_SYSTEMTIME* end);
 
 protected:
     bool ConnectAndRequest(int* code, int* retry) override;
@@ -120,8 +119,7 @@ public:
     CIDirUsrLog(int page, int pageSize);
     ~CIDirUsrLog() override;
     int SetDataCallback(void* user, OtherNomalDataCallback function);
-    int StartQuery(const uint32_t* values, int count, const uint32_t* beginPair,
-                   const uint32_t* endPair);
+    int StartQuery(const uint32_t* values, int count, const uint32_t* beginPair, const uint32_t* endPair);
 
 protected:
     bool ConnectAndRequest(int* code, int* retry) override;
@@ -139,9 +137,8 @@ public:
     CIVehiTrack();
     ~CIVehiTrack() override;
     int SetDataCallback(void* user, TrackDataCallback function);
-    int StartQuery(const char* idNo, const VADERID_SYSTEMTIME* begin,
-                   const VADERID_SYSTEMTIME* end, uint32_t first, uint32_t second,
-                   uint16_t third, uint8_t fourth);
+    int StartQuery(const char* idNo, const VADERID_SYSTEMTIME* begin, const VADERID_SYSTEMTIME* end, uint32_t first,
+                   uint32_t second, uint16_t third, uint8_t fourth);
 
 protected:
     bool ConnectAndRequest(int* code, int* retry) override;

@@ -99,8 +99,7 @@ bool CIDirRecv::ConnectAndRequest(int* code, int* retry)
 
 void CIDirRecv::OnRecord(const uint8_t*, const uint8_t*, size_t) {}
 
-bool CIDirRecv::SendRequest(const std::vector<uint8_t>& request, uint16_t replyCommand, int* code,
-                            int* retry)
+bool CIDirRecv::SendRequest(const std::vector<uint8_t>& request, uint16_t replyCommand, int* code, int* retry)
 {
     *code = VADERID_ERR_NO_ANSWER;
     *retry = 1;
@@ -111,8 +110,8 @@ bool CIDirRecv::SendRequest(const std::vector<uint8_t>& request, uint16_t replyC
     uint8_t reply[kPacketHeaderBytes];
     _IDNPacketHeader header;
     if (m_socket.SendAll(request.data(), request.size(), kSendTimeoutMs) &&
-        m_socket.RecvExact(reply, sizeof(reply), kReplyTimeoutMs) &&
-        ReadPacketHeader(reply, sizeof(reply), &header) && IsReplyTo(&header, replyCommand)) {
+        m_socket.RecvExact(reply, sizeof(reply), kReplyTimeoutMs) && ReadPacketHeader(reply, sizeof(reply), &header) &&
+        IsReplyTo(&header, replyCommand)) {
         *retry = 0; // the server answered: a refusal is not retried
         if (header.result == 0)
             return true;

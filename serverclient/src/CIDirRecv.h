@@ -58,8 +58,7 @@ protected:
     // The common attempt of every query: connect to the current server,
     // send the request and read the 52-byte reply whose command must be
     // replyCommand. A non-zero result byte refuses without retry.
-    bool SendRequest(const std::vector<uint8_t>& request, uint16_t replyCommand, int* code,
-                     int* retry);
+    bool SendRequest(const std::vector<uint8_t>& request, uint16_t replyCommand, int* code, int* retry);
     void PostMsg(int type, int code);
     bool IsStopping() const;
 
@@ -77,7 +76,7 @@ private:
     void* m_msgUser = nullptr;
     CSessionSocket m_socket;
     CBaseThread m_thread;
-    CAVParse m_parse;       // frame splitter, session thread only
+    CAVParse m_parse; // frame splitter, session thread only
     DWORD m_lastKeepAlive = 0;
     DWORD m_lastReceive = 0;
 };

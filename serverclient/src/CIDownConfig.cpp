@@ -148,8 +148,7 @@ std::vector<uint8_t> CIDownConfigLastStatusInfo::RequestBody()
 }
 
 CISetConfigMapTab::CISetConfigMapTab(const void* records, int count, int value)
-    : CIDownConfig(ConfigKind::SetMapTab),
-      m_count((records && count > 0) ? static_cast<uint32_t>(count) : 0),
+    : CIDownConfig(ConfigKind::SetMapTab), m_count((records && count > 0) ? static_cast<uint32_t>(count) : 0),
       m_value(static_cast<uint32_t>(value))
 {
     const auto* bytes = static_cast<const uint8_t*>(records);

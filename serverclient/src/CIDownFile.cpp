@@ -53,8 +53,7 @@ int CIDownFile::StartDownload(const _IDNRecFileInfo* entry, const char* localPat
     f.searchKind = entry->searchKind;
     f.text = GetText(reinterpret_cast<const uint8_t*>(entry->text), 0, sizeof(entry->text) - 1);
     f.resumeOffset = static_cast<uint32_t>(LocalSize());
-    const uint32_t kind =
-        (m_mode == 2 || entry->searchKind == 1) ? kDownloadFileByDevice : kDownloadFileByServer;
+    const uint32_t kind = (m_mode == 2 || entry->searchKind == 1) ? kDownloadFileByDevice : kDownloadFileByServer;
     m_block = MakeFileDownloadBlock(kind, f.idNo, f);
     m_expectedBytes = entry->fileSize;
     return Start();
@@ -98,8 +97,7 @@ void CIDownFile::OnDataFrame(const uint8_t* subHeader, const uint8_t* data, size
     const uint64_t limit = m_expectedBytes ? m_expectedBytes : LocalSize();
     const bool beyond = m_expectedBytes ? offset + length > limit : offset > limit;
     // pwrite fills a gap before the offset with zero bytes.
-    if (beyond || pwrite(m_fd, data, length, static_cast<off_t>(offset)) !=
-                      static_cast<ssize_t>(length)) {
+    if (beyond || pwrite(m_fd, data, length, static_cast<off_t>(offset)) != static_cast<ssize_t>(length)) {
         PostMsg(1, VADERID_ERR_WRITE_FILE);
         EndWithReported();
         return;

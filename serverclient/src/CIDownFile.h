@@ -32,7 +32,7 @@ private:
     void CloseLocalFile();
 
     int m_mode;
-    std::string m_path;       // at most 259 bytes
-    int m_fd = -1;            // the local file; written by Start and Stop only
+    std::string m_path;           // at most 259 bytes
+    int m_fd = -1;                // the local file; written by Start and Stop only
     uint64_t m_expectedBytes = 0; // size the entry announced; 0 unknown
 };

@@ -102,9 +102,9 @@ CIMngCmdSMS::CIMngCmdSMS(const char* idNo, int value, const char* number, const 
 
 size_t CIMngCmdSMS::FillBody(uint8_t* dest) const
 {
-    PutText(dest, 0, 32, m_idNo);         // id-no
-    PutText(dest, 32, 32, m_number);      // number
-    PutText(dest, 64, 148, m_text, 140);  // text, at most 140 characters
+    PutText(dest, 0, 32, m_idNo);        // id-no
+    PutText(dest, 32, 32, m_number);     // number
+    PutText(dest, 64, 148, m_text, 140); // text, at most 140 characters
     return 212;
 }
 
@@ -173,9 +173,8 @@ size_t CIMngCmdChangeUsrPwd::FillBody(uint8_t* dest) const
 }
 
 CIMngCmdGpsInterval::CIMngCmdGpsInterval(const char* idNo, int v1, int v2, int v3, int v4)
-    : CIMngCmd(7, idNo),
-      m_values{static_cast<uint32_t>(v1), static_cast<uint32_t>(v2), static_cast<uint32_t>(v3),
-               static_cast<uint32_t>(v4)}
+    : CIMngCmd(7, idNo), m_values{static_cast<uint32_t>(v1), static_cast<uint32_t>(v2), static_cast<uint32_t>(v3),
+                                  static_cast<uint32_t>(v4)}
 {
 }
 

@@ -207,8 +207,7 @@ private:
 
 class CIMngCmdSetDevMaintain : public CIMngCmdList { // kind 18
 public:
-    CIMngCmdSetDevMaintain(const uint32_t* ids, int count, int value)
-        : CIMngCmdList(18, ids, count), m_value(value) {}
+    CIMngCmdSetDevMaintain(const uint32_t* ids, int count, int value) : CIMngCmdList(18, ids, count), m_value(value) {}
     size_t FillBody(uint8_t* dest) const override;
     uintptr_t Result3() const override { return static_cast<uintptr_t>(m_value); }
 

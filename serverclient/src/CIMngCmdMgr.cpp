@@ -161,8 +161,8 @@ int CIMngCmdMgr::Send(std::unique_ptr<CIMngCmd> owned, VADERID_HANDLE* handle)
         }
         _IDNPacketHeader header{};
         BuildPacketHeader(&header, command->MainType(), command->Command(),
-                          static_cast<uint32_t>(command->m_packetLength), target.sessionId.c_str(),
-                          command->m_sequence, 0);
+                          static_cast<uint32_t>(command->m_packetLength), target.sessionId.c_str(), command->m_sequence,
+                          0);
         memcpy(command->m_packet, &header, sizeof(header));
         SendPacket(command, resolved ? &address : nullptr);
     }
@@ -237,8 +237,7 @@ void CIMngCmdMgr::HandleDatagram(const uint8_t* data, size_t length, const socka
         if (command->Command() + 1 != header.command || command->MainType() != header.mainType)
             return; // a reply to another kind under a reused number
         m_pending.erase(it);
-        const bool readable =
-            command->TakeAnswer(data + kPacketHeaderBytes, length - kPacketHeaderBytes);
+        const bool readable = command->TakeAnswer(data + kPacketHeaderBytes, length - kPacketHeaderBytes);
         // A refusal keeps its own code; a success must carry its record.
         code = MapServerResult(header.result);
         if (code == 0 && !readable)
@@ -259,8 +258,7 @@ void CIMngCmdMgr::LogStrangerDrops()
     char sender[INET_ADDRSTRLEN] = "?";
     inet_ntop(AF_INET, &m_lastStranger.sin_addr, sender, sizeof(sender));
     DebugPrintA(0, "CIMngCmdMgr: dropped %llu replies from other hosts than the server (last %s:%d)",
-                static_cast<unsigned long long>(drops - m_loggedDrops), sender,
-                ntohs(m_lastStranger.sin_port));
+                static_cast<unsigned long long>(drops - m_loggedDrops), sender, ntohs(m_lastStranger.sin_port));
     m_loggedDrops = drops;
 }
 

@@ -9,8 +9,8 @@ CIPlaybackFile::~CIPlaybackFile()
     Stop();
 }
 
-int CIPlaybackFile::StartPlayback(const char* idNo, int channel, int value, int year, int month,
-                                  int day, int beginSecond, int endSecond)
+int CIPlaybackFile::StartPlayback(const char* idNo, int channel, int value, int year, int month, int day,
+                                  int beginSecond, int endSecond)
 {
     if (IsRunning())
         return 1;
@@ -31,8 +31,7 @@ int CIPlaybackFile::Control(int code, int value)
 {
     if (!IsReceiving())
         return 1;
-    const auto frame = BuildPlaybackControlFrame(static_cast<uint32_t>(code),
-                                                 static_cast<uint32_t>(value));
+    const auto frame = BuildPlaybackControlFrame(static_cast<uint32_t>(code), static_cast<uint32_t>(value));
     return Socket().SendAll(frame.data(), frame.size(), 500) ? 0 : 1;
 }
 

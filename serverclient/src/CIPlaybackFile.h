@@ -12,8 +12,8 @@ public:
     CIPlaybackFile();
     ~CIPlaybackFile() override;
     // 1 while running; else fills the block and starts, 0.
-    int StartPlayback(const char* idNo, int channel, int value, int year, int month, int day,
-                      int beginSecond, int endSecond);
+    int StartPlayback(const char* idNo, int channel, int value, int year, int month, int day, int beginSecond,
+                      int endSecond);
     // Any thread. 0 when the 16-byte control frame went out on an open
     // connection within 500 ms; 1 otherwise.
     int Control(int code, int value);

@@ -19,13 +19,34 @@ void PutField(char* field, size_t fieldBytes, const std::string& text)
 void VehicleTypeOf(int32_t typeValue, int32_t* recordType, uint32_t* fileKind)
 {
     switch (typeValue) {
-    case 0: *recordType = 0; *fileKind = 2; break;
-    case 1: *recordType = 1; *fileKind = 2; break;
-    case -1: *recordType = -1; *fileKind = 2; break;
-    case 11: *recordType = 0; *fileKind = 1; break;
-    case 12: *recordType = 1; *fileKind = 1; break;
-    case 13: *recordType = -1; *fileKind = 1; break;
-    default: *recordType = 0; *fileKind = 0; break;
+    case 0:
+        *recordType = 0;
+        *fileKind = 2;
+        break;
+    case 1:
+        *recordType = 1;
+        *fileKind = 2;
+        break;
+    case -1:
+        *recordType = -1;
+        *fileKind = 2;
+        break;
+    case 11:
+        *recordType = 0;
+        *fileKind = 1;
+        break;
+    case 12:
+        *recordType = 1;
+        *fileKind = 1;
+        break;
+    case 13:
+        *recordType = -1;
+        *fileKind = 1;
+        break;
+    default:
+        *recordType = 0;
+        *fileKind = 0;
+        break;
     }
 }
 
@@ -60,10 +81,7 @@ void CISearchFile::ReportFile(const _IDNRecFileInfo& info)
 
 // ---- On the vehicle ----------------------------------------------------------
 
-CISerachFileVehi::CISerachFileVehi(const std::string& idNo, int mode)
-    : CISearchFile(1), m_idNo(idNo), m_mode(mode)
-{
-}
+CISerachFileVehi::CISerachFileVehi(const std::string& idNo, int mode) : CISearchFile(1), m_idNo(idNo), m_mode(mode) {}
 
 CISerachFileVehi::~CISerachFileVehi()
 {
@@ -82,8 +100,8 @@ int32_t CISerachFileVehi::FileTypeCode(int mode, int recordType)
     return recordType == 0 ? 0 : recordType == 1 ? 1 : -1;
 }
 
-int CISerachFileVehi::StartSearch(int year, int month, int day, int recordType, int channel,
-                                  int beginSecond, int endSecond)
+int CISerachFileVehi::StartSearch(int year, int month, int day, int recordType, int channel, int beginSecond,
+                                  int endSecond)
 {
     if (IsRunning())
         return 1;
@@ -144,17 +162,15 @@ int CISearchFileSvr::SetMsgCallback(void* user, SessionMsgCallback function)
     return CIDirRecv::SetMsgCallback(user, function);
 }
 
-int CISearchFileSvr::StartSearch(int year, int month, int day, int recordType, int channel,
-                                 int beginSecond, int endSecond)
+int CISearchFileSvr::StartSearch(int year, int month, int day, int recordType, int channel, int beginSecond,
+                                 int endSecond)
 {
     if (IsRunning())
         return 1;
     m_year = static_cast<uint32_t>(year);
     m_month = static_cast<uint32_t>(month);
     m_day = static_cast<uint32_t>(day);
-    m_conditions.selector = (m_value == 2 && m_searchKind == 2) ? 1
-                            : (m_value == 2 && m_searchKind == 3) ? 2
-                                                                   : 3;
+    m_conditions.selector = (m_value == 2 && m_searchKind == 2) ? 1 : (m_value == 2 && m_searchKind == 3) ? 2 : 3;
     m_conditions.idNo = m_idNo;
     m_conditions.channel = static_cast<uint32_t>(channel);
     m_conditions.recordType = static_cast<uint32_t>(recordType);
@@ -179,8 +195,7 @@ void CISearchFileSvr::OnRecord(const uint8_t* subHeader, const uint8_t* record, 
 {
     const uint32_t kind = GetU32(subHeader, 4);
     FileEntry entry;
-    if ((kind != kRowKindServerFile2 && kind != kRowKindServerFile3) ||
-        !ParseFileEntry(record, length, &entry))
+    if ((kind != kRowKindServerFile2 && kind != kRowKindServerFile3) || !ParseFileEntry(record, length, &entry))
         return;
     _IDNRecFileInfo info{};
     PutField(info.path, sizeof(info.path), entry.path);

@@ -19,8 +19,8 @@ public:
     // The message callback of the underlying session.
     virtual int SetMsgCallback(void* user, SessionMsgCallback function) = 0;
     // 1 while running, else 0.
-    virtual int StartSearch(int year, int month, int day, int recordType, int channel,
-                            int beginSecond, int endSecond) = 0;
+    virtual int StartSearch(int year, int month, int day, int recordType, int channel, int beginSecond,
+                            int endSecond) = 0;
     virtual int StopSearch() = 0;
     int SetFileCallback(void* user, SearchFileCallback function);
 
@@ -39,8 +39,7 @@ public:
     CISerachFileVehi(const std::string& idNo, int mode);
     ~CISerachFileVehi() override;
     int SetMsgCallback(void* user, SessionMsgCallback function) override;
-    int StartSearch(int year, int month, int day, int recordType, int channel, int beginSecond,
-                    int endSecond) override;
+    int StartSearch(int year, int month, int day, int recordType, int channel, int beginSecond, int endSecond) override;
     int StopSearch() override;
 
     // The file type code of the search block for a recording type.
@@ -62,8 +61,7 @@ public:
     CISearchFileSvr(const std::string& idNo, int kind, int value);
     ~CISearchFileSvr() override;
     int SetMsgCallback(void* user, SessionMsgCallback function) override;
-    int StartSearch(int year, int month, int day, int recordType, int channel, int beginSecond,
-                    int endSecond) override;
+    int StartSearch(int year, int month, int day, int recordType, int channel, int beginSecond, int endSecond) override;
     int StopSearch() override;
 
 protected:

@@ -109,9 +109,8 @@ bool CIVSVehiStatus::Poll(PollKind kind)
     CloseSocket(socket);
     if (failed || reply.result != 0 || reply.body.empty())
         return false;
-    const bool whole = kind == PollKind::Status
-                           ? reply.body.size() == size_t{count} * (kStatusRowBytes + 1)
-                           : IsWholeOnlineReply(reply.body.size(), count);
+    const bool whole = kind == PollKind::Status ? reply.body.size() == size_t{count} * (kStatusRowBytes + 1)
+                                                : IsWholeOnlineReply(reply.body.size(), count);
     if (!whole)
         return false;
     Hand(kind, reply.body, count);
@@ -130,8 +129,7 @@ void CIVSVehiStatus::Hand(PollKind kind, const std::vector<uint8_t>& body, uint3
         std::vector<uint8_t> block;
         if (WidenStatusReply(body.data(), body.size(), count, &block))
             statusFunction(reinterpret_cast<const _IDNVehicleRunning*>(block.data()),
-                           block.data() + size_t{count} * kVehicleRunningBytes, static_cast<int>(count),
-                           statusUser);
+                           block.data() + size_t{count} * kVehicleRunningBytes, static_cast<int>(count), statusUser);
     } else if (kind == PollKind::Online && onlineFunction) {
         onlineFunction(reinterpret_cast<const _tagVehicleOnline*>(body.data()), static_cast<int>(count), onlineUser);
     }

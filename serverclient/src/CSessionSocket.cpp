@@ -63,8 +63,7 @@ bool CSessionSocket::IsOpen() const
     return Fd() >= 0;
 }
 
-bool CSessionSocket::Connect(const std::string& host, int port, DWORD timeoutMs,
-                             const CManualEvent* stop)
+bool CSessionSocket::Connect(const std::string& host, int port, DWORD timeoutMs, const CManualEvent* stop)
 {
     Close();
     sockaddr_in addr;

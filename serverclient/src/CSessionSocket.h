@@ -30,8 +30,7 @@ public:
     // Session thread. Closes an old connection, then connects to host:port
     // (a name or a dotted quad) within timeoutMs. A set stop event or an
     // Abort ends the wait early. False on failure (nothing stays open).
-    bool Connect(const std::string& host, int port, DWORD timeoutMs,
-                 const CManualEvent* stop);
+    bool Connect(const std::string& host, int port, DWORD timeoutMs, const CManualEvent* stop);
     // Session thread. Shuts down and closes the connection.
     void Close();
     bool IsOpen() const;
@@ -67,7 +66,6 @@ private:
     bool m_aborted = false;
     CWakePipe m_wake;
 };
-
 
 // Waits ms of the system clock (GetTickCount) in short real steps; false
 // when stop is set first.

@@ -57,8 +57,7 @@ int CheckUpgradeFile(const char* path, _IDNUpgradeFileInfo* info)
     info->fileSize = static_cast<uint32_t>(size);
     if (UpgradeChecksum(crc, header) != UpgradeHeaderChecksum(header))
         return 1;
-    PutText(reinterpret_cast<uint8_t*>(info->name), 0, UpgradeHeaderName(header),
-            sizeof(info->name));
+    PutText(reinterpret_cast<uint8_t*>(info->name), 0, UpgradeHeaderName(header), sizeof(info->name));
     UpgradeKindByFileName(path, &info->kindCode);
     return 0;
 }
@@ -87,8 +86,8 @@ UploadBlock MakeParamFileBlock(uint32_t fileSize)
     return block;
 }
 
-UploadBlock MakeUpgradeOrderBlock(const char* idNo, const _IDNUpgradeFileInfo& info, int value,
-                                  const char* text1, const char* text2)
+UploadBlock MakeUpgradeOrderBlock(const char* idNo, const _IDNUpgradeFileInfo& info, int value, const char* text1,
+                                  const char* text2)
 {
     UploadBlock block = MakeUploadBlock(kUploadUpgradeOrder);
     PutUploadIdNo(&block, IdNoText(idNo));
@@ -114,8 +113,7 @@ UploadBlock MakeSetConfigBlock(const char* idNo, int value, const char* text)
 
 // ---- File uploads ------------------------------------------------------------
 
-CULFile::CULFile(const std::string& path, const UploadBlock& block)
-    : m_path(path.substr(0, MAX_PATH - 1))
+CULFile::CULFile(const std::string& path, const UploadBlock& block) : m_path(path.substr(0, MAX_PATH - 1))
 {
     m_block = block;
 }
@@ -170,8 +168,7 @@ int CULFile::GetDestFileName(uint32_t* value, char* name) const
 bool CULFile::SeekTo(uint32_t offset)
 {
     // A resume offset beyond the end of the file cannot be ours.
-    return m_file && offset <= FileSizeOf(m_file) &&
-           fseeko(m_file, static_cast<off_t>(offset), SEEK_SET) == 0;
+    return m_file && offset <= FileSizeOf(m_file) && fseeko(m_file, static_cast<off_t>(offset), SEEK_SET) == 0;
 }
 
 bool CULFile::ReadNextPiece(uint8_t* buffer, size_t* length, uint32_t* value, uint32_t* offset)

@@ -36,8 +36,7 @@ public:
 
 protected:
     bool SeekTo(uint32_t offset) override;
-    bool ReadNextPiece(uint8_t* buffer, size_t* length, uint32_t* value,
-                       uint32_t* offset) override;
+    bool ReadNextPiece(uint8_t* buffer, size_t* length, uint32_t* value, uint32_t* offset) override;
     void OnServerFrame(uint8_t type, const uint8_t* body, size_t length) override;
 
 private:
@@ -63,6 +62,6 @@ using CULDevParamFile = CULFile;
 // Upload blocks of each open export.
 UploadBlock MakeUpgradeFileBlock(const _IDNUpgradeFileInfo& info);
 UploadBlock MakeParamFileBlock(uint32_t fileSize);
-UploadBlock MakeUpgradeOrderBlock(const char* idNo, const _IDNUpgradeFileInfo& info, int value,
-                                  const char* text1, const char* text2);
+UploadBlock MakeUpgradeOrderBlock(const char* idNo, const _IDNUpgradeFileInfo& info, int value, const char* text1,
+                                  const char* text2);
 UploadBlock MakeSetConfigBlock(const char* idNo, int value, const char* text);

@@ -84,12 +84,11 @@ TEST(CAVParse, StreamCases)
          {Join({Text("0123456789abcdef"), {a.begin(), a.begin() + 3}}), {a.begin() + 3, a.end()}},
          {"payload-a"}},
         {"chunk without magic keeps only its tail", {Text(std::string(500, 'z')), a}, {"payload-a"}},
-        {"frame length below 8 is a false magic",
-         {Join({Text("@@@dc"), {0x50, 0x03, 0x00}, b})}, {"12345678"}},
-        {"frame length of 0 is a false magic", {Join({Text("@@@dc"), {0x50, 0, 0}, a, b})},
-         {"payload-a", "12345678"}},
+        {"frame length below 8 is a false magic", {Join({Text("@@@dc"), {0x50, 0x03, 0x00}, b})}, {"12345678"}},
+        {"frame length of 0 is a false magic", {Join({Text("@@@dc"), {0x50, 0, 0}, a, b})}, {"payload-a", "12345678"}},
         {"frame length above the capacity is a false magic",
-         {Join({Text("@@@dc"), {0x50, 0xFF, 0xFF}, a})}, {"payload-a"}},
+         {Join({Text("@@@dc"), {0x50, 0xFF, 0xFF}, a})},
+         {"payload-a"}},
     };
     for (const auto& c : cases) {
         CAVParse parse(1024);

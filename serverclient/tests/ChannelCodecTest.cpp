@@ -48,39 +48,60 @@ TEST(MngCmdBodies, GoldenBodiesOfAllKinds)
     // md5("123456")
     const char* digest = "e10adc3949ba59abbe56e057f20f883e";
     const std::vector<GoldenBody> table = {
-        {1, [] { return std::make_unique<CIMngCmdSMS>("A1", 5, "139", "hello"); }, 212,
+        {1,
+         [] { return std::make_unique<CIMngCmdSMS>("A1", 5, "139", "hello"); },
+         212,
          {{0, Txt("A1")}, {32, Txt("139")}, {64, Txt("hello")}}},
         {2, [] { return std::make_unique<CIMngCmdText>("A1", "hi"); }, 288, {{0, Txt("A1")}, {32, Txt("hi")}}},
-        {3, [] { return std::make_unique<CIMngCmdPtz>("A1", 2, 3, 4, 5); }, 48,
+        {3,
+         [] { return std::make_unique<CIMngCmdPtz>("A1", 2, 3, 4, 5); },
+         48,
          {{32, Le(2)}, {36, Le(3)}, {40, Le(4)}, {44, Le(5)}}},
-        {4, [] { return std::make_unique<CIMngCmdCtrl>("A1", 9, "t", "123456"); }, 548,
+        {4,
+         [] { return std::make_unique<CIMngCmdCtrl>("A1", 9, "t", "123456"); },
+         548,
          {{32, Le(9)}, {36, Txt("t")}, {292, Txt(digest)}}},
         {5, [] { return std::make_unique<CIMngCmdReadStatus>("A1"); }, 32, {{0, Txt("A1")}}},
-        {6, [] { return std::make_unique<CIMngCmdChangeUsrPwd>("123456", ""); }, 512,
-         {{0, Txt(digest)}, {256, {0}}}},
+        {6, [] { return std::make_unique<CIMngCmdChangeUsrPwd>("123456", ""); }, 512, {{0, Txt(digest)}, {256, {0}}}},
         {7, [] { return std::make_unique<CIMngCmdGpsInterval>("A1", 1, 2, 3, 4); }, 48, {{32, Le(1)}, {44, Le(4)}}},
-        {8, [] { return std::make_unique<CIMngCmdCheckCtrlUsr>("op", "123456"); }, 288,
+        {8,
+         [] { return std::make_unique<CIMngCmdCheckCtrlUsr>("op", "123456"); },
+         288,
          {{0, Txt("op")}, {32, Txt(digest)}}},
         {9, [] { return std::make_unique<CIMngCmdReadMotionParam>("A1", 6); }, 36, {{32, Le(6)}}},
-        {10, [&] { return std::make_unique<CIMngCmdSetMotionParam>("A1", 6, params); }, 80,
+        {10,
+         [&] { return std::make_unique<CIMngCmdSetMotionParam>("A1", 6, params); },
+         80,
          {{32, Le(6)}, {36, {0xAB}}, {79, {0xAB}}}},
         {11, [] { return std::make_unique<CIMngCmdReadNetFlowStatistics>("A1"); }, 32, {{0, Txt("A1")}}},
         {12, [&] { return std::make_unique<CIMngCmdSetNetFlowParam>("A1", six); }, 56, {{32, Le(1)}, {52, Le(6)}}},
         {13, [] { return std::make_unique<CIMngCmdClearNetFlowStatistics>("A1"); }, 32, {{0, Txt("A1")}}},
         {14, [] { return std::make_unique<CIMngCmdAdjustNetFlowStatistics>("A1", 77); }, 36, {{32, Le(77)}}},
-        {15, [&] { return std::make_unique<CIMngCmdSetUsrAlarmShield>(ids, 2); }, 12,
+        {15,
+         [&] { return std::make_unique<CIMngCmdSetUsrAlarmShield>(ids, 2); },
+         12,
          {{0, Le(2)}, {4, Le(7)}, {8, Le(8)}}},
-        {16, [&] { return std::make_unique<CIMngCmdSetDevIOName>(ids, 2, names); }, 268,
+        {16,
+         [&] { return std::make_unique<CIMngCmdSetDevIOName>(ids, 2, names); },
+         268,
          {{0, Le(2)}, {4, Txt("in1")}, {260, Le(7)}, {264, Le(8)}}},
         {17, [] { return std::make_unique<CIMngCmdTTS>("A1", "speak"); }, 288, {{32, Txt("speak")}}},
-        {18, [&] { return std::make_unique<CIMngCmdSetDevMaintain>(ids, 2, 1); }, 16,
+        {18,
+         [&] { return std::make_unique<CIMngCmdSetDevMaintain>(ids, 2, 1); },
+         16,
          {{0, Le(2)}, {4, Le(1)}, {8, Le(7)}}},
-        {19, [&] { return std::make_unique<CIMngCmdSetDevNomalInfo>(ids, 2, &info); }, 1320,
+        {19,
+         [&] { return std::make_unique<CIMngCmdSetDevNomalInfo>(ids, 2, &info); },
+         1320,
          {{0, Le(2)}, {4, Le(55)}, {1312, Le(7)}}},
         {20, [&] { return std::make_unique<CIMngCmdConfigData808>("A1", &cfg); }, 1072, {{32, Le(0x8103)}}},
-        {21, [&] { return std::make_unique<CIMngCmdAckAlarmInfo>(ids, 2, &alarm); }, 248,
+        {21,
+         [&] { return std::make_unique<CIMngCmdAckAlarmInfo>(ids, 2, &alarm); },
+         248,
          {{0, Le(2)}, {4 + 136, {19, 0}}, {240, Le(7)}}},
-        {22, [&] { return std::make_unique<CIMngCmdTransparent>("A1", 4, data, 3); }, 1068,
+        {22,
+         [&] { return std::make_unique<CIMngCmdTransparent>("A1", 4, data, 3); },
+         1068,
          {{32, Le(4)}, {36, Le(3)}, {40, Le(3)}, {44, {9, 8, 7}}}},
     };
     ASSERT_EQ(table.size(), 22u);
@@ -105,7 +126,10 @@ TEST(MngCmdBodies, GoldenBodiesOfAllKinds)
 
 TEST(MngCmdBodies, ListsThatOverflowTheDatagramAreRefused)
 {
-    const struct { int kind; int most; } limits[] = {{15, 351}, {16, 287}, {18, 350}, {19, 24}, {21, 292}};
+    const struct {
+        int kind;
+        int most;
+    } limits[] = {{15, 351}, {16, 287}, {18, 350}, {19, 24}, {21, 292}};
     for (const auto& limit : limits) {
         EXPECT_TRUE(FitsDatagram(limit.kind, limit.most)) << limit.kind;
         EXPECT_FALSE(FitsDatagram(limit.kind, limit.most + 1)) << limit.kind;
@@ -166,8 +190,8 @@ TEST(AlarmRows, ShortFormsWidenToTheRecord)
         EXPECT_EQ(out[83], 83);
         EXPECT_EQ(out[84], 0);
         EXPECT_EQ(out[131], 0);
-        EXPECT_EQ(out[136], 88); // type
-        EXPECT_EQ(out[140], 92); // parameter block 1
+        EXPECT_EQ(out[136], 88);                                       // type
+        EXPECT_EQ(out[140], 92);                                       // parameter block 1
         EXPECT_EQ(out[204], length == kAlarmRowLongBytes ? 172 : 156); // block 3
     }
     uint8_t out[kAlarmInfoBytes];

@@ -31,11 +31,31 @@ SYSTEMTIME Time(int day, int hour)
 // Expected bytes written field by field.
 struct Golden {
     explicit Golden(size_t n) : bytes(n, 0) {}
-    Golden& U32(size_t at, uint32_t v) { PutU32(bytes.data(), at, v); return *this; }
-    Golden& U16(size_t at, uint16_t v) { PutU16(bytes.data(), at, v); return *this; }
-    Golden& U8(size_t at, uint8_t v) { bytes[at] = v; return *this; }
-    Golden& Text(size_t at, const char* t) { memcpy(bytes.data() + at, t, strlen(t)); return *this; }
-    Golden& Time(size_t at, const SYSTEMTIME& t) { memcpy(bytes.data() + at, &t, 16); return *this; }
+    Golden& U32(size_t at, uint32_t v)
+    {
+        PutU32(bytes.data(), at, v);
+        return *this;
+    }
+    Golden& U16(size_t at, uint16_t v)
+    {
+        PutU16(bytes.data(), at, v);
+        return *this;
+    }
+    Golden& U8(size_t at, uint8_t v)
+    {
+        bytes[at] = v;
+        return *this;
+    }
+    Golden& Text(size_t at, const char* t)
+    {
+        memcpy(bytes.data() + at, t, strlen(t));
+        return *this;
+    }
+    Golden& Time(size_t at, const SYSTEMTIME& t)
+    {
+        memcpy(bytes.data() + at, &t, 16);
+        return *this;
+    }
     Golden& Header(uint8_t mainType, uint16_t command, uint8_t extra = 0)
     {
         U8(0, 6).U8(1, mainType).U16(2, command).U32(4, static_cast<uint32_t>(bytes.size()));
@@ -89,8 +109,8 @@ TEST(QueryRequests, OtherNomalKindsLayOutTheirBodies)
         uint32_t kind;
         uint16_t command;
         size_t idNoAt;
-    } cases[] = {{17, 7, 96}, {18, 9, 96}, {19, 11, 96}, {20, 13, 96}, {21, 19, 96},
-                 {5, 21, 100}, {22, 23, 100}, {23, 25, 108}};
+    } cases[] = {{17, 7, 96},  {18, 9, 96},  {19, 11, 96},  {20, 13, 96},
+                 {21, 19, 96}, {5, 21, 100}, {22, 23, 100}, {23, 25, 108}};
     for (const Case& k : cases) {
         Golden g(k.idNoAt + 64);
         g.Header(4, k.command).U32(52, 2).Time(56, c.begin).Time(72, c.end);
@@ -231,7 +251,7 @@ TEST(RowWidening, ShortAndLongAlarmRows)
     EXPECT_EQ(0, memcmp(wide + 32, shortRow.data() + 32, 52));
     for (int i = 84; i < 132; ++i)
         ASSERT_EQ(0, wide[i]) << i;
-    EXPECT_EQ(0, memcmp(wide + 132, shortRow.data() + 84, 8));  // time, type, sub value
+    EXPECT_EQ(0, memcmp(wide + 132, shortRow.data() + 84, 8));   // time, type, sub value
     EXPECT_EQ(0, memcmp(wide + 204, shortRow.data() + 156, 32)); // parameter block 3
 
     const auto longRow = Numbered(204);
@@ -305,14 +325,13 @@ protected:
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes)
     {
         const std::string path = (m_dir / name).string();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                     static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
     void SetUp() override
     {
-        m_dir = std::filesystem::temp_directory_path() /
-                ("zuq_image_" + std::to_string(getpid()));
+        m_dir = std::filesystem::temp_directory_path() / ("zuq_image_" + std::to_string(getpid()));
         std::filesystem::create_directories(m_dir);
     }
     void TearDown() override { std::filesystem::remove_all(m_dir); }
@@ -368,9 +387,12 @@ TEST(UpgradeImage, KindByFileName)
     struct Case {
         const char* path;
         uint32_t code;
-    } cases[] = {{"/x/hi3512-zuqmdvr.crc", 0x6001}, {"/x/HI3515-ZUQMDVR.CRC", 0x6101},
-                 {"c:\\fw\\Dvr-V12x", 0x6001},     {"/x/DVR-V15.bin", 0x6101},
-                 {"/x/other.bin", 0x42},           {"dvr-v15-no-separator", 0x42}};
+    } cases[] = {{"/x/hi3512-zuqmdvr.crc", 0x6001},
+                 {"/x/HI3515-ZUQMDVR.CRC", 0x6101},
+                 {"c:\\fw\\Dvr-V12x", 0x6001},
+                 {"/x/DVR-V15.bin", 0x6101},
+                 {"/x/other.bin", 0x42},
+                 {"dvr-v15-no-separator", 0x42}};
     for (const Case& c : cases) {
         uint32_t code = 0x42;
         UpgradeKindByFileName(c.path, &code);

@@ -44,12 +44,14 @@ void RecordAlarm(const void* row, int length, void* user)
 
 bool WaitFor(CRecorder<Msg>& messages, Msg wanted)
 {
-    return WaitUntil([&] {
-        for (const Msg& m : messages.Values())
-            if (m == wanted)
-                return true;
-        return false;
-    }, 5000);
+    return WaitUntil(
+        [&] {
+            for (const Msg& m : messages.Values())
+                if (m == wanted)
+                    return true;
+            return false;
+        },
+        5000);
 }
 
 TEST(DataInterface, NullHandlesAndKindsWithoutSearch)

@@ -40,8 +40,8 @@ public:
     uint64_t SteadyMs() override
     {
         const auto real = std::chrono::steady_clock::now() - m_start;
-        return 1000000 + kFactor * static_cast<uint64_t>(
-                             std::chrono::duration_cast<std::chrono::milliseconds>(real).count());
+        return 1000000 +
+               kFactor * static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(real).count());
     }
     int64_t WallSeconds() override { return m_system.WallSeconds(); }
     int WallMillis() override { return m_system.WallMillis(); }
@@ -64,12 +64,14 @@ void RecordMsg(int type, int value, void* user)
 Msg Outcome(CMsgRecorder& messages, int ms = 5000, int doneType = 3)
 {
     Msg found{0, 0};
-    WaitUntil([&] {
-        for (const Msg& m : messages.Values())
-            if (m.first == 1 || m.first == doneType)
-                return found = m, true;
-        return false;
-    }, ms);
+    WaitUntil(
+        [&] {
+            for (const Msg& m : messages.Values())
+                if (m.first == 1 || m.first == doneType)
+                    return found = m, true;
+            return false;
+        },
+        ms);
     return found;
 }
 
@@ -113,11 +115,10 @@ protected:
     {
         SetReconnectCount(3);
         ASSERT_TRUE(m_sim.Start());
-        ASSERT_EQ(0, CIDirLogin::Get()->SetRealServer("127.0.0.1", m_sim.LoginPort(),
-                                                      VADERID_REAL_SERVER_ACCESS));
-        m_dir = std::filesystem::temp_directory_path() /
-                ("zuq_sessions_" + std::to_string(getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        ASSERT_EQ(0, CIDirLogin::Get()->SetRealServer("127.0.0.1", m_sim.LoginPort(), VADERID_REAL_SERVER_ACCESS));
+        m_dir =
+            std::filesystem::temp_directory_path() / ("zuq_sessions_" + std::to_string(getpid()) + "_" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(m_dir);
     }
     void TearDown() override
@@ -187,8 +188,8 @@ TEST_F(SessionTest, AlarmQuerySendsItsRequestAndDeliversWidenedRows)
         const std::vector<uint8_t> row = rows.rows.At(1);
         ASSERT_EQ(236u, row.size());
         EXPECT_EQ("10001", GetText(row.data(), 0, 32));
-        EXPECT_EQ(52, GetU16(row.data(), 136));    // the second type asked for
-        EXPECT_EQ(3u, GetU32(row.data(), 204));    // parameter block 3 of alarm 1
+        EXPECT_EQ(52, GetU16(row.data(), 136)); // the second type asked for
+        EXPECT_EQ(3u, GetU32(row.data(), 204)); // parameter block 3 of alarm 1
         for (int i = 84; i < 132; ++i)
             ASSERT_EQ(0, row[i]);
         QueryConditions c;
@@ -244,8 +245,8 @@ TEST_F(SessionTest, FrameFillingTheSplitterArrivesWithWhatFollows)
     CSimTcpListener server([&row](SOCKET client, int wakeFd) {
         uint8_t head[kPacketHeaderBytes];
         _IDNPacketHeader header;
-        if (!SimReadExact(client, wakeFd, head, sizeof(head), 5000) ||
-            !ReadPacketHeader(head, sizeof(head), &header) || header.totalLength < kPacketHeaderBytes)
+        if (!SimReadExact(client, wakeFd, head, sizeof(head), 5000) || !ReadPacketHeader(head, sizeof(head), &header) ||
+            header.totalLength < kPacketHeaderBytes)
             return;
         std::vector<uint8_t> rest(header.totalLength - kPacketHeaderBytes);
         if (!SimReadExact(client, wakeFd, rest.data(), rest.size(), 5000))
@@ -377,10 +378,7 @@ TEST_F(SessionTest, TrackDeliversEveryPointWidened)
 
 struct Found {
     CRecorder<_IDNRecFileInfo> files;
-    static void Add(const _IDNRecFileInfo* entry, void* user)
-    {
-        static_cast<Found*>(user)->files.Add(*entry);
-    }
+    static void Add(const _IDNRecFileInfo* entry, void* user) { static_cast<Found*>(user)->files.Add(*entry); }
 };
 
 TEST_F(SessionTest, VehicleSearchReportsEachPathOnce)

@@ -19,8 +19,8 @@ namespace {
 
 struct DownEvents {
     std::mutex mutex;
-    std::vector<int> kinds;   // callback kinds in order
-    std::vector<int> ids;     // group or device ids of records
+    std::vector<int> kinds; // callback kinds in order
+    std::vector<int> ids;   // group or device ids of records
     int code = -1;
     bool done = false;
 };

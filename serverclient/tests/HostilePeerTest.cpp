@@ -112,8 +112,7 @@ TEST_F(HostileCommands, RepliesFromAnotherHostOrPortAreDroppedAndTheCommandTimes
         // The right-looking answer: type 2 / 12, the command's sequence, a
         // full 380-byte status, result 0.
         const uint64_t before = Manager().StrangerDropCount();
-        ASSERT_TRUE(stranger->SendTo(CUdpPeer::ReplyTo(request, 0, std::vector<uint8_t>(380, 0xAB)),
-                                     m_server.From()));
+        ASSERT_TRUE(stranger->SendTo(CUdpPeer::ReplyTo(request, 0, std::vector<uint8_t>(380, 0xAB)), m_server.From()));
         ASSERT_TRUE(WaitUntil([&] { return Manager().StrangerDropCount() == before + 1; }));
     }
     EXPECT_EQ(m_out.Count(), 0u);
@@ -129,9 +128,7 @@ TEST_F(HostileCommands, AnswerNotTheLengthOfItsRecordIsABadReply)
 {
     using Send = std::function<int(Outcomes*)>;
     const Send status = [](Outcomes* out) { return VADERID_MCReadDevStatus("10001", out, OnMessage); };
-    const Send motion = [](Outcomes* out) {
-        return VADERID_MCReadMotionParam("10001", 1, out, OnMessage, nullptr);
-    };
+    const Send motion = [](Outcomes* out) { return VADERID_MCReadMotionParam("10001", 1, out, OnMessage, nullptr); };
     const Send text = [](Outcomes* out) { return VADERID_MCSendText("10001", "hi", out, OnMessage); };
     const struct {
         const char* what;
@@ -309,7 +306,8 @@ TEST(HostileDownload, DrippedDeviceListFailsOnceTheWholeExchangeTakesSixtySecond
     const auto realStart = std::chrono::steady_clock::now();
     const uint64_t fakeStart = clock.SteadyMs();
     int devices = 0;
-    const int rc = VADERID_DEVDownDevList(0, 0, &devices, [](int, const void*, void* user) { ++*static_cast<int*>(user); }, 0);
+    const int rc = VADERID_DEVDownDevList(
+        0, 0, &devices, [](int, const void*, void* user) { ++*static_cast<int*>(user); }, 0);
     const uint64_t fakeTaken = clock.SteadyMs() - fakeStart;
     done = true;
     mover.join();

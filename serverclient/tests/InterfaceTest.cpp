@@ -100,8 +100,8 @@ TEST(Interface, LogsInKeepsTheLinkAndLogsOut)
         EXPECT_EQ(0, BREVANT_FN(lib, VADERID_SetLinkAddrType)(0x102)); // the low byte counts
         CStatusRecorder statuses;
         EXPECT_EQ(0, BREVANT_FN(lib, VADERID_RegLoginMsg)(&statuses, RecordStatus));
-        EXPECT_EQ(0, BREVANT_FN(lib, VADERID_LoginDirSvr)("127.0.0.1", sim.LoginPort(), "zuq", "admin",
-                                                         "123456", 0, 0));
+        EXPECT_EQ(0,
+                  BREVANT_FN(lib, VADERID_LoginDirSvr)("127.0.0.1", sim.LoginPort(), "zuq", "admin", "123456", 0, 0));
         ASSERT_TRUE(statuses.WaitFor(1));
         EXPECT_EQ(VADERID_LOGIN_OK, statuses.At(0));
         const SimDatagram request = sim.Login().Received().at(0);

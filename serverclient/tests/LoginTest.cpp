@@ -35,11 +35,10 @@ protected:
     }
     void TearDown() override { m_login.reset(); }
 
-    void LogIn(const char* user = "admin", const char* password = "123456", bool noRelogin = false,
-               int port = 0)
+    void LogIn(const char* user = "admin", const char* password = "123456", bool noRelogin = false, int port = 0)
     {
-        ASSERT_EQ(0, m_login->Login("127.0.0.1", port ? port : m_sim.LoginPort(), "zuq", user,
-                                    password, noRelogin, false));
+        ASSERT_EQ(
+            0, m_login->Login("127.0.0.1", port ? port : m_sim.LoginPort(), "zuq", user, password, noRelogin, false));
     }
     void ExpectStatus(size_t index, int status)
     {
@@ -105,12 +104,9 @@ TEST_F(LoginTest, RefusalsGiveTheirStatus)
         int status;
         bool keepsTrying;
     } cases[] = {
-        {"admin", "wrong", -1, kLoginStatusResult2, true},
-        {"nobody", "123456", -1, kLoginStatusResult1, true},
-        {"admin", "123456", 6, kLoginStatusResult6, true},
-        {"admin", "123456", 9, kLoginStatusResult9, true},
-        {"admin", "123456", 33, kLoginStatusNoAnswer, true},
-        {"admin", "123456", 4, kLoginStatusResult4, false},
+        {"admin", "wrong", -1, kLoginStatusResult2, true},   {"nobody", "123456", -1, kLoginStatusResult1, true},
+        {"admin", "123456", 6, kLoginStatusResult6, true},   {"admin", "123456", 9, kLoginStatusResult9, true},
+        {"admin", "123456", 33, kLoginStatusNoAnswer, true}, {"admin", "123456", 4, kLoginStatusResult4, false},
     };
     for (const auto& c : cases) {
         m_statuses.Clear();

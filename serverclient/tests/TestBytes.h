@@ -23,18 +23,16 @@ inline std::string HexDump(const std::vector<uint8_t>& bytes)
     return text;
 }
 
-inline ::testing::AssertionResult SameBytes(const std::vector<uint8_t>& expected,
-                                            const std::vector<uint8_t>& actual)
+inline ::testing::AssertionResult SameBytes(const std::vector<uint8_t>& expected, const std::vector<uint8_t>& actual)
 {
     if (expected == actual)
         return ::testing::AssertionSuccess();
     size_t first = 0;
     while (first < expected.size() && first < actual.size() && expected[first] == actual[first])
         ++first;
-    return ::testing::AssertionFailure()
-           << "first difference at offset " << first << "\nexpected (" << expected.size()
-           << " bytes):" << HexDump(expected) << "\nactual (" << actual.size()
-           << " bytes):" << HexDump(actual);
+    return ::testing::AssertionFailure() << "first difference at offset " << first << "\nexpected (" << expected.size()
+                                         << " bytes):" << HexDump(expected) << "\nactual (" << actual.size()
+                                         << " bytes):" << HexDump(actual);
 }
 
 inline std::vector<uint8_t> Bytes(const void* data, size_t length)

@@ -45,8 +45,8 @@ public:
     {
         _IDNPacketHeader header;
         ReadPacketHeader(request.data(), request.size(), &header);
-        std::vector<uint8_t> packet = BuildPacket(header.mainType, header.command + 1, nullptr,
-                                                  header.sequence, 0, body.data(), body.size());
+        std::vector<uint8_t> packet =
+            BuildPacket(header.mainType, header.command + 1, nullptr, header.sequence, 0, body.data(), body.size());
         packet[45] = result;
         return packet;
     }

@@ -61,11 +61,10 @@ TEST(SimDemoFleet, DescribesTheFleetTheSimulatorServes)
         bool online;
         int offlineEveryS, alarmEveryS, alarmForS;
     } cases[] = {
-        {0, 1, true, 0, 0, 0},
-        {6, 2, true, 0, 67, 33},     // every seventh raises alarms
-        {9, 2, false, 0, 0, 0},      // every tenth starts offline
-        {16, 3, true, 300, 0, 0},    // every seventeenth drops off now and then
-        {19, 4, false, 0, 0, 0},     // the last group holds the two left over
+        {0, 1, true, 0, 0, 0},    {6, 2, true, 0, 67, 33}, // every seventh raises alarms
+        {9, 2, false, 0, 0, 0},                            // every tenth starts offline
+        {16, 3, true, 300, 0, 0},                          // every seventeenth drops off now and then
+        {19, 4, false, 0, 0, 0},                           // the last group holds the two left over
     };
     for (const auto& c : cases) {
         const SimDevice& d = company.devices[c.index];

@@ -58,7 +58,7 @@ const uint8_t* Glyph(char c)
 }
 
 class Picture {
-  public:
+public:
     Picture(int w, int h) : m_w(w), m_h(h), m_rgb(static_cast<size_t>(w) * h) {}
 
     void Fill(int x0, int y0, int x1, int y1, Rgb c)
@@ -104,7 +104,7 @@ class Picture {
             }
     }
 
-  private:
+private:
     int m_w, m_h;
     std::vector<Rgb> m_rgb;
 };

@@ -19,7 +19,7 @@ namespace sollenta {
 class CXComboList : public QWidget {
     Q_OBJECT
 
-  public:
+public:
     // The cursor position in global coordinates (injectable for tests).
     using CursorSource = std::function<QPoint()>;
 
@@ -37,20 +37,20 @@ class CXComboList : public QWidget {
     // list box the focus.
     void ShowList();
 
-  signals:
+signals:
     void WM_XCOMBOLIST_VK_RETURN();
     void WM_XCOMBOLIST_VK_ESCAPE();
     void WM_XCOMBOLIST_KEYDOWN();
     void WM_XCOMBOLIST_LBUTTONUP();
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 
-  private:
+private:
     bool OnKey(int key, const QString& text);
     void SetScrollPos(int position);
 

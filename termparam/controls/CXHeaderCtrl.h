@@ -12,7 +12,7 @@
 namespace sollenta {
 
 class CXHeaderCtrl : public QHeaderView {
-  public:
+public:
     // The model role that holds a section's image index.
     static constexpr int kImageRole = Qt::UserRole + 40;
 
@@ -30,11 +30,11 @@ class CXHeaderCtrl : public QHeaderView {
     // Pixels between an item's edges and what it draws.
     static constexpr int kSpacing = 6;
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-  private:
+private:
     void ReadColours();
     void DrawItem(QPainter& painter, int logicalIndex, const QRect& rect) const;
 

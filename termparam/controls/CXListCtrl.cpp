@@ -22,14 +22,14 @@ enum Timer { kTrackTimer = 1, kCloseTimer = 2, kAcceptTimer = 3, kPreviewTimer =
 
 // Every cell is drawn by the list itself.
 class CXListDelegate : public QStyledItemDelegate {
-  public:
+public:
     explicit CXListDelegate(CXListCtrl* list) : QStyledItemDelegate(list), m_list(list) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         m_list->DrawCell(painter, option.rect, index.row(), index.column());
     }
 
-  private:
+private:
     CXListCtrl* m_list;
 };
 

@@ -44,7 +44,7 @@ struct XLISTCTRLDATA {
 class CXListCtrl : public QTableWidget {
     Q_OBJECT
 
-  public:
+public:
     using CursorSource = std::function<QPoint()>;
 
     explicit CXListCtrl(QWidget* parent = nullptr);
@@ -93,19 +93,19 @@ class CXListCtrl : public QTableWidget {
     // Draws one cell (the list's own drawing; also used by tests).
     void DrawCell(QPainter* painter, const QRect& rect, int row, int column);
 
-  signals:
+signals:
     // The operator toggled a check box / chose an item of a drop-down cell.
     void WM_XLISTCTRL_CHECKBOX_CLICKED(int row, int column);
     void WM_XLISTCTRL_COMBO_SELECTION(int row, int column);
 
-  protected:
+protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
-  private:
+private:
     struct Colours {
         QColor face, highlight, shadow, face2, shadow2, btnText, grayText, selection, selectionText, window, windowText;
     };

@@ -7,7 +7,7 @@
 class ILanguage;
 
 class CSollentaApp {
-  public:
+public:
     // Loads the texts of the library folder's "808Config/Language/<name>/"
     // (name in the legacy code page, at most 259 characters used). 1 when
     // texts were loaded; 0 for a null name, a path over 260 bytes or a
@@ -17,7 +17,7 @@ class CSollentaApp {
     // language has none.
     std::string Text(int id);
 
-  private:
+private:
     ILanguage* Language();
 
     ILanguage* m_language = nullptr;

@@ -38,7 +38,7 @@ constexpr size_t kMaxParamTextBytes = 254;
 constexpr size_t kMaxGroupNameBytes = 31;
 
 class ParamGroup {
-  public:
+public:
     bool HasParam(uint32_t id) const { return m_values.count(id) != 0; }
     // The value as a decimal integer (leading sign allowed, text that is not
     // a number gives 0); -1 when the id has no value.
@@ -57,12 +57,12 @@ class ParamGroup {
     const std::string* FindValue(uint32_t id) const;
     const std::map<uint32_t, std::string>& Values() const { return m_values; }
 
-  private:
+private:
     std::map<uint32_t, std::string> m_values;
 };
 
 class ParamStore {
-  public:
+public:
     // std::string compares its bytes as unsigned characters, shorter prefix
     // first: the order groups are written in.
     using GroupMap = std::map<std::string, std::unique_ptr<ParamGroup>>;
@@ -74,7 +74,7 @@ class ParamStore {
     void RemoveGroup(const std::string& name);
     const GroupMap& Groups() const { return m_groups; }
 
-  private:
+private:
     GroupMap m_groups;
 };
 

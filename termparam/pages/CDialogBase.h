@@ -23,7 +23,7 @@ class QLineEdit;
 QString PageText(int id);
 
 class CDialogBase : public QWidget {
-  public:
+public:
     enum class Digits { Only, Any };
     struct ChoiceItem {
         int textId;          // 0: the literal text below
@@ -59,7 +59,7 @@ class CDialogBase : public QWidget {
     QWidget* InvalidControl() const { return m_invalidControl; }
     void FocusInvalidControl();
 
-  protected:
+protected:
     // One labelled row: the label (text id, or its literal text for 0) in
     // column 0 and the control in column 1 of grid.
     QLabel* AddLabel(QGridLayout* grid, int row, const char* name, int textId, const char* literal = nullptr);
@@ -98,7 +98,7 @@ class CDialogBase : public QWidget {
 
     static void SetNumber(QLineEdit* edit, int64_t value);
 
-  private:
+private:
     enum class BindKind { Number, Text, Choice };
     struct Binding {
         BindKind kind;

@@ -18,7 +18,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 class CDlgMain : public QWidget {
-  public:
+public:
     // The pages in tree order: text id of the tree item and group.
     struct PageEntry {
         int textId;
@@ -47,7 +47,7 @@ class CDlgMain : public QWidget {
     // Shows the page of textId as the tree's selection would.
     void SelectPage(int textId);
 
-  private:
+private:
     void OnSelectionChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
     CDialogBase* MakePage(int index);
     CDialogBase* PageOf(QTreeWidgetItem* item) const;

@@ -17,7 +17,7 @@ class CXListCtrl;
 // at the top; columns 1-5 are bits of 0x0050-0x0054. Bits without a row
 // keep their stored value.
 class CDlgAlarm : public CDialogBase {
-  public:
+public:
     explicit CDlgAlarm(QWidget* parent);
     void ClearControls() override;
     int LoadFromMap() override;
@@ -25,7 +25,7 @@ class CDlgAlarm : public CDialogBase {
 
     sollenta::CXListCtrl* List() const { return m_list; }
 
-  private:
+private:
     sollenta::CXListCtrl* m_list = nullptr;
 };
 
@@ -33,7 +33,7 @@ class CDlgAlarm : public CDialogBase {
 // are enabled while its heading check box is checked; an unchecked side is
 // not written and its id leaves the group.
 class CDlgCapture : public CDialogBase {
-  public:
+public:
     explicit CDlgCapture(QWidget* parent);
     void ClearControls() override;
     int LoadFromMap() override;
@@ -43,7 +43,7 @@ class CDlgCapture : public CDialogBase {
     // The interval field: bits 17-31.
     static constexpr int64_t kMaxInterval = 32767;
 
-  private:
+private:
     struct Side {
         uint32_t id;
         QCheckBox* heading;
@@ -65,14 +65,14 @@ class CDlgCapture : public CDialogBase {
 // Rows 1-9 are number edits; the collision word 0x005D is time (bits 0-7,
 // edit 1081) and acceleration (bits 8-15, edit 1083).
 class CDlgTravel : public CDialogBase {
-  public:
+public:
     explicit CDlgTravel(QWidget* parent);
     void ClearControls() override;
     int LoadFromMap() override;
     int Validate() override;
     void SaveToMap(ParamStore* store) override;
 
-  private:
+private:
     QLineEdit* m_collisionTime = nullptr;
     QLineEdit* m_collisionAcceleration = nullptr;
 };

@@ -11,18 +11,18 @@ class QComboBox;
 class QLineEdit;
 
 class CDlgNet : public CDialogBase {
-  public:
+public:
     explicit CDlgNet(QWidget* parent);
 };
 
 // The backup server part (check box 1047, edits 1038, 1041, 1043, 1045) is
 // hidden and bound to no parameter.
 class CDlgServer : public CDialogBase {
-  public:
+public:
     explicit CDlgServer(QWidget* parent);
     void ClearControls() override;
 
-  private:
+private:
     void UpdateBackup();
 
     QCheckBox* m_backup = nullptr;
@@ -30,11 +30,11 @@ class CDlgServer : public CDialogBase {
 };
 
 class CDlgRoad : public CDialogBase {
-  public:
+public:
     explicit CDlgRoad(QWidget* parent);
     void ClearControls() override;
 
-  private:
+private:
     void UpdateBackup();
 
     QCheckBox* m_backup = nullptr;
@@ -44,11 +44,11 @@ class CDlgRoad : public CDialogBase {
 // The report strategy (list 1047) enables the time edits unless it is 1
 // and the distance edits unless it is 0.
 class CDlgReport : public CDialogBase {
-  public:
+public:
     explicit CDlgReport(QWidget* parent);
     int LoadFromMap() override;
 
-  private:
+private:
     void UpdateEnabling();
 
     QComboBox* m_strategy = nullptr;
@@ -57,29 +57,29 @@ class CDlgReport : public CDialogBase {
 };
 
 class CDlgPhone : public CDialogBase {
-  public:
+public:
     explicit CDlgPhone(QWidget* parent);
 };
 
 class CDlgImage : public CDialogBase {
-  public:
+public:
     explicit CDlgImage(QWidget* parent);
 };
 
 class CDlgTransport : public CDialogBase {
-  public:
+public:
     explicit CDlgTransport(QWidget* parent);
 };
 
 // Bits 0-3 of 0x0090 are the four positioning check boxes; bits 4-7 have
 // no control and keep their stored value.
 class CDlgPosition : public CDialogBase {
-  public:
+public:
     explicit CDlgPosition(QWidget* parent);
     void ClearControls() override;
     int LoadFromMap() override;
     void SaveToMap(ParamStore* store) override;
 
-  private:
+private:
     QCheckBox* m_systems[4] = {};
 };

@@ -40,7 +40,8 @@ struct Library {
         if (handle)
             dlclose(handle);
     }
-    template <class F> void Bind(F*& function, const char* name)
+    template <class F>
+    void Bind(F*& function, const char* name)
     {
         function = reinterpret_cast<F*>(dlsym(handle, name));
     }
@@ -118,7 +119,8 @@ struct Container : ::testing::Test {
     {
         Tree()->topLevelItem(item)->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
     }
-    template <class W> W* Control(const char* page, const char* name) const
+    template <class W>
+    W* Control(const char* page, const char* name) const
     {
         QWidget* p = host.findChild<QWidget*>(QString::fromLatin1(page));
         return p ? p->findChild<W*>(QString::fromLatin1(name)) : nullptr;

@@ -24,7 +24,8 @@ namespace {
 using Values = std::map<uint32_t, std::string>;
 using MakePage = std::function<CDialogBase*(QWidget*)>;
 
-template <class Page> MakePage Make()
+template <class Page>
+MakePage Make()
 {
     return [](QWidget* parent) { return new Page(parent); };
 }

@@ -120,8 +120,9 @@ TEST(CCxPTZButton, PressAndReleaseReportTheControlId)
     button.resize(30, 30);
     button.SetDlgCtrlID(1234);
     std::vector<Message> got;
-    QObject::connect(&button, &CCxPTZButton::ParentMessage,
-                     [&got](unsigned m, quintptr w, qintptr l) { got.push_back({m, w, l}); });
+    QObject::connect(&button, &CCxPTZButton::ParentMessage, [&got](unsigned m, quintptr w, qintptr l) {
+        got.push_back({m, w, l});
+    });
     SendMouse(&button, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].msg, 0x501u);
@@ -145,8 +146,9 @@ TEST(CCxPTZButton, HidingOrDisablingAHeldKeyReleasesItOnce)
         button->resize(30, 30);
         parent.show();
         std::vector<Message> got;
-        QObject::connect(button, &CCxPTZButton::ParentMessage,
-                         [&got](unsigned m, quintptr w, qintptr l) { got.push_back({m, w, l}); });
+        QObject::connect(button, &CCxPTZButton::ParentMessage, [&got](unsigned m, quintptr w, qintptr l) {
+            got.push_back({m, w, l});
+        });
         SendMouse(button, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
         if (way == 0)
             button->hide();

@@ -10,8 +10,8 @@
 
 struct GifTestFrame {
     int x, y, width, height;
-    int colorIndex;   // 0 black, 1 red, 2 green, 3 blue
-    int delay = 10;   // hundredths; -1 writes no graphic control block
+    int colorIndex; // 0 black, 1 red, 2 green, 3 blue
+    int delay = 10; // hundredths; -1 writes no graphic control block
     int disposal = 0;
 };
 

@@ -83,11 +83,9 @@ TEST(DrawManager, BlendsAtZeroHalfAndFull)
         int opacity;
         QRgb expected;
     } cases[] = {
-        {0, qRgb(0, 0, 255)},
-        {50, qRgb(100, 50, 153)}, // trunc(200*.5), trunc(100*.5), trunc(51*.5 + 255*.5)
-        {1, qRgb(2, 1, 252)},     // below 100 no longer hides the source
-        {100, qRgb(200, 100, 51)},
-        {150, qRgb(200, 100, 51)},
+        {0, qRgb(0, 0, 255)},      {50, qRgb(100, 50, 153)}, // trunc(200*.5), trunc(100*.5), trunc(51*.5 + 255*.5)
+        {1, qRgb(2, 1, 252)},                                // below 100 no longer hides the source
+        {100, qRgb(200, 100, 51)}, {150, qRgb(200, 100, 51)},
     };
     for (const auto& c : cases) {
         QImage dest = Canvas(4, 4, qRgb(0, 0, 255));
@@ -132,9 +130,9 @@ TEST(DrawManager, FramesAndLines)
     CPPDrawManager dm;
     QImage img = Canvas(30, 30);
     dm.DrawRectangle(&img, 0, 0, 20, 20, 0x0000FF, 0xFF0000, CPPDrawManager::PEN_DOUBLE, 1);
-    EXPECT_EQ(qRgb(255, 0, 0), img.pixel(0, 5));   // outer left (colour 1)
-    EXPECT_EQ(qRgb(255, 0, 0), img.pixel(2, 5));   // inner left, 2 px in
-    EXPECT_EQ(qRgb(0, 0, 255), img.pixel(20, 5));  // outer right (colour 2)
+    EXPECT_EQ(qRgb(255, 0, 0), img.pixel(0, 5));  // outer left (colour 1)
+    EXPECT_EQ(qRgb(255, 0, 0), img.pixel(2, 5));  // inner left, 2 px in
+    EXPECT_EQ(qRgb(0, 0, 255), img.pixel(20, 5)); // outer right (colour 2)
     EXPECT_EQ(qRgb(0, 0, 255), img.pixel(18, 5));
     EXPECT_EQ(qRgb(255, 255, 255), img.pixel(1, 5));
     QImage none = Canvas(30, 30);
@@ -492,14 +490,12 @@ TEST(ToolTipPlacement, DirectionsFlipAtTheScreenEdges)
         int expected;
         QPoint topLeft;
     } cases[] = {
-        {0, {100, 100}, 0, {100, 100}},    // margin 0: body top-left 16 px below at the cursor's x
-        {0, {950, 100}, 1, {850, 100}},    // near the right edge: reaching left
-        {0, {100, 780}, 16, {100, 724}},   // near the bottom: above
-        {0, {950, 780}, 17, {850, 724}},
-        {16, {100, 20}, 0, {100, 20}},     // no room above
-        {2, {500, 100}, 2, {450, 100}},
-        {2, {0, 100}, 0, {0, 100}},
-        {32, {950, 100}, 48, {834, 100}},  // no room on the right: left of the point
+        {0, {100, 100}, 0, {100, 100}},  // margin 0: body top-left 16 px below at the cursor's x
+        {0, {950, 100}, 1, {850, 100}},  // near the right edge: reaching left
+        {0, {100, 780}, 16, {100, 724}}, // near the bottom: above
+        {0, {950, 780}, 17, {850, 724}},  {16, {100, 20}, 0, {100, 20}}, // no room above
+        {2, {500, 100}, 2, {450, 100}},   {2, {0, 100}, 0, {0, 100}},
+        {32, {950, 100}, 48, {834, 100}}, // no room on the right: left of the point
         {48, {20, 100}, 32, {20, 100}},
     };
     for (const auto& c : cases) {

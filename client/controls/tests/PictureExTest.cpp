@@ -12,8 +12,8 @@
 namespace {
 
 const std::vector<GifTestFrame> kTwoFrames = {
-    {0, 0, 4, 4, 1, 10, 0},  // red square, 100 ms
-    {2, 2, 2, 2, 3, 2, 2},   // blue corner, short delay, restore to background
+    {0, 0, 4, 4, 1, 10, 0}, // red square, 100 ms
+    {2, 2, 2, 2, 3, 2, 2},  // blue corner, short delay, restore to background
 };
 
 } // namespace

@@ -125,10 +125,10 @@ TEST_F(MotionPicture, SnappingTable)
         QPoint from, to;
         int top, left, bottom, right;
     } cases[] = {
-        {{25, 35}, {25, 35}, 3, 2, 3, 2},  // a click selects its cell
-        {{20, 30}, {40, 50}, 2, 1, 4, 3},  // boundaries belong to the cell before
-        {{45, 55}, {21, 31}, 3, 2, 5, 4},  // reversed drag is ordered
-        {{55, 45}, {5, 5}, 1, 1, 4, 5},    // into the outer ring is clamped
+        {{25, 35}, {25, 35}, 3, 2, 3, 2}, // a click selects its cell
+        {{20, 30}, {40, 50}, 2, 1, 4, 3}, // boundaries belong to the cell before
+        {{45, 55}, {21, 31}, 3, 2, 5, 4}, // reversed drag is ordered
+        {{55, 45}, {5, 5}, 1, 1, 4, 5},   // into the outer ring is clamped
     };
     for (const Case& c : cases) {
         Drag(c.from, c.to);
@@ -153,8 +153,8 @@ TEST_F(MotionPicture, AreaRecordIsFilledGreen)
     area[4] = 1;             // column 10, ignored for the columns
     picture.SetAreaRecord(area);
     const QImage out = Render(picture);
-    EXPECT_EQ(out.pixel(35, 25), qRgb(0, 255, 0));  // column 3, row 2
-    EXPECT_EQ(out.pixel(55, 45), qRgb(0, 255, 0));  // column 5, row 4
+    EXPECT_EQ(out.pixel(35, 25), qRgb(0, 255, 0)); // column 3, row 2
+    EXPECT_EQ(out.pixel(55, 45), qRgb(0, 255, 0)); // column 5, row 4
     EXPECT_EQ(out.pixel(65, 45), qRgb(255, 255, 255));
     EXPECT_EQ(out.pixel(25, 25), qRgb(255, 255, 255));
     picture.ClearSelection();

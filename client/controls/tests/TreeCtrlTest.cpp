@@ -189,8 +189,8 @@ TEST(CMutiTreeCtrl, PropagationUpwardsTable)
              t.tree->ToggleItem(t.root);
          },
          T::kUnchecked, T::kUnchecked, T::kUnchecked},
-        {"setting without propagation down leaves the children",
-         [](CheckTree& t) { t.Set(t.a, T::kChecked, false); }, T::kMixed, T::kChecked, T::kUnchecked},
+        {"setting without propagation down leaves the children", [](CheckTree& t) { t.Set(t.a, T::kChecked, false); },
+         T::kMixed, T::kChecked, T::kUnchecked},
     };
     for (const Case& c : cases) {
         CheckTree t;

@@ -1,8 +1,5 @@
 #include "AlarmDescribe.h"
 
-#include "CMgrStudentInfo.h"
-#include "CVDvsDevice.h"
-#include "CVMgrMyMapInfomation.h"
 #include "CommonHelpers.h"
 #include "CObjPool.h"
 #include "CUIConfig.h"
@@ -74,9 +71,9 @@ std::string DurationText(uint32_t seconds)
 
 struct AlarmFields {
     const _IDNGpsStatus* status;
-    int type;  // signed 16-bit
-    int sub;   // 16-bit
-    int p[6];  // p[1] .. p[5]
+    int type; // signed 16-bit
+    int sub;  // 16-bit
+    int p[6]; // p[1] .. p[5]
 };
 
 AlarmFields ReadAlarm(const void* fromStatus)
@@ -96,22 +93,22 @@ std::string StartEndTitle(int titleId, bool start)
     return FormatText("%s %s", C(T(titleId)), C(T(start ? 31019 : 31020)));
 }
 
-std::string MarkText(int markId)
+// What a description reads beyond the alarm record.
+struct AlarmContext {
+    const FormatDevice* device; // null: no device names
+    const IFormatLookup& lookup;
+};
+
+std::string ChannelsOf(const AlarmFields& f, const FormatDevice* device)
 {
-    CVMgrMyMapInfomation* marks = CVMgrMyMapInfomation::GetInstance();
-    return marks ? marks->GetMarkText(markId) : FormatText("(ID:%d)", markId);
+    return device ? GetChannelNamesText(*device, static_cast<uint32_t>(f.sub)) : std::string();
 }
 
-std::string ChannelsOf(const AlarmFields& f, const CVDvsDevice* device)
-{
-    return device ? GetChannelNamesText(device->GetId(), static_cast<uint32_t>(f.sub)) : std::string();
-}
-
-std::string InputName(const CVDvsDevice* device, int input)
+std::string InputName(const FormatDevice* device, int input)
 {
     if (!device)
         return {};
-    std::string name = device->GetInputName(input - 1);
+    std::string name = device->InputName(input - 1);
     if (name.empty())
         name = FormatText("IO_%d", input);
     return T(69200) + name;
@@ -156,14 +153,12 @@ std::string IpDesc(const AlarmFields& f)
     return FormatText("%u.%u.%u.%u:%d", a & 0xFF, (a >> 8) & 0xFF, (a >> 16) & 0xFF, a >> 24, f.p[2]);
 }
 
-std::string StudentDesc(const AlarmFields& f)
+std::string StudentDesc(const AlarmFields& f, const IFormatLookup& lookup)
 {
-    _tagStudentInfo student{};
-    CMgrStudentInfo* students = CMgrStudentInfo::GetInstance();
-    if (students && students->FindStudent(f.p[1], &student)) {
-        return FormatText("%s: %s, %s: %s, %s: %s, %s: %s", C(T(80099)), C(rec::Text(&student, 0)), C(T(80101)),
-                          C(rec::Text(&student, 32)), C(T(80102)), C(rec::Text(&student, 64)), C(T(80103)),
-                          C(rec::Text(&student, 96)));
+    FormatStudent student;
+    if (lookup.FindStudent(f.p[1], &student)) {
+        return FormatText("%s: %s, %s: %s, %s: %s, %s: %s", C(T(80099)), C(student.texts[0]), C(T(80101)),
+                          C(student.texts[1]), C(T(80102)), C(student.texts[2]), C(T(80103)), C(student.texts[3]));
     }
     return FormatText("%s: %d", C(T(80099)), f.p[1]);
 }
@@ -181,23 +176,24 @@ std::string FuelDesc(const AlarmFields& f)
     return {};
 }
 
-std::string AreaText(int markId, int inOut)
+std::string AreaText(const IFormatLookup& lookup, int markId, int inOut)
 {
-    return FormatText("%s: %s, %s: %s", C(T(80266)), C(MarkText(markId)), C(T(80304)),
+    return FormatText("%s: %s, %s: %s", C(T(80266)), C(lookup.GetMarkText(markId)), C(T(80304)),
                       C(T(inOut == 0 ? 80305 : 80306)));
 }
 
-std::string UnloadDesc(const AlarmFields& f, const CVDvsDevice* device)
+std::string UnloadDesc(const AlarmFields& f, const FormatDevice* device)
 {
     if (!device)
         return {};
-    std::string driver = device->GetDriver(), phone = device->GetPhone();
+    const std::string& driver = device->driver;
+    const std::string& phone = device->phone;
     if (f.p[3] > 0)
-        return FormatText("%s:%s, %s:%s, %s:%d (%s), %s:%d mm, %s:%d mm", C(T(39790)), C(driver), C(T(39791)),
-                          C(phone), C(T(80281)), f.p[3], C(theUIConfig.GetXieHuoName(f.p[3])), C(T(80090)), f.p[1],
-                          C(T(80091)), f.p[2]);
-    return FormatText("%s:%s, %s:%s, %s:%d mm, %s:%d mm", C(T(39790)), C(driver), C(T(39791)), C(phone),
-                      C(T(80090)), f.p[1], C(T(80091)), f.p[2]);
+        return FormatText("%s:%s, %s:%s, %s:%d (%s), %s:%d mm, %s:%d mm", C(T(39790)), C(driver), C(T(39791)), C(phone),
+                          C(T(80281)), f.p[3], C(theUIConfig.GetXieHuoName(f.p[3])), C(T(80090)), f.p[1], C(T(80091)),
+                          f.p[2]);
+    return FormatText("%s:%s, %s:%s, %s:%d mm, %s:%d mm", C(T(39790)), C(driver), C(T(39791)), C(phone), C(T(80090)),
+                      f.p[1], C(T(80091)), f.p[2]);
 }
 
 // Start/end alarm types whose title is one text and the start or end word,
@@ -212,14 +208,14 @@ struct PairedType {
 };
 
 const PairedType kPaired[] = {
-    {1, 31003, Desc::None, false},      {2, 31004, Desc::None, false},      {3, 31005, Desc::None, false},
-    {4, 31006, Desc::Channels, false},  {5, 31007, Desc::Channels, false},  {6, 31008, Desc::None, false},
-    {7, 31009, Desc::None, false},      {8, 31010, Desc::None, false},      {10, 31012, Desc::IoBox, true},
-    {12, 31014, Desc::Parking, true},   {13, 31015, Desc::None, false},     {14, 31023, Desc::Hms, false},
+    {1, 31003, Desc::None, false},      {2, 31004, Desc::None, false},     {3, 31005, Desc::None, false},
+    {4, 31006, Desc::Channels, false},  {5, 31007, Desc::Channels, false}, {6, 31008, Desc::None, false},
+    {7, 31009, Desc::None, false},      {8, 31010, Desc::None, false},     {10, 31012, Desc::IoBox, true},
+    {12, 31014, Desc::Parking, true},   {13, 31015, Desc::None, false},    {14, 31023, Desc::Hms, false},
     {15, 31024, Desc::Channels, false}, {18, 31025, Desc::None, false},
 };
 
-std::string PairedDesc(Desc desc, const AlarmFields& f, const CVDvsDevice* device)
+std::string PairedDesc(Desc desc, const AlarmFields& f, const FormatDevice* device)
 {
     switch (desc) {
     case Desc::Channels:
@@ -242,8 +238,10 @@ std::string PairedDesc(Desc desc, const AlarmFields& f, const CVDvsDevice* devic
 
 // The types not in the paired table. False when the type is not one of
 // them.
-bool DescribeOther(const AlarmFields& f, std::string* title, std::string* desc, const CVDvsDevice* device)
+bool DescribeOther(const AlarmFields& f, std::string* title, std::string* desc, const AlarmContext& context)
 {
+    const FormatDevice* device = context.device;
+    const IFormatLookup& lookup = context.lookup;
     const int s = f.sub;
     switch (f.type) {
     case 9:
@@ -279,7 +277,7 @@ bool DescribeOther(const AlarmFields& f, std::string* title, std::string* desc, 
         return true;
     case 102:
         *title = T(80100);
-        *desc = StudentDesc(f);
+        *desc = StudentDesc(f, lookup);
         return true;
     case 103:
         if (s >= 0 && s <= 2)
@@ -292,16 +290,16 @@ bool DescribeOther(const AlarmFields& f, std::string* title, std::string* desc, 
     case 104:
         *title = T(s == 0 ? 80010 : (s == 1 ? 80011 : 80009));
         if (f.p[1] > 0)
-            *desc = FormatText("%s: %s", C(T(80266)), C(MarkText(f.p[1])));
+            *desc = FormatText("%s: %s", C(T(80266)), C(lookup.GetMarkText(f.p[1])));
         return true;
     case 105:
         *title = T(s == 0 ? 80013 : (s == 1 ? 80014 : 80012));
         if (f.p[1] > 0)
-            *desc = AreaText(f.p[1], f.p[2]);
+            *desc = AreaText(lookup, f.p[1], f.p[2]);
         return true;
     case 106: {
         *title = T(s == 0 ? 80016 : (s == 1 ? 80017 : 80015));
-        std::string place = f.p[4] > 0 ? AreaText(f.p[4], f.p[5]) : std::string();
+        std::string place = f.p[4] > 0 ? AreaText(lookup, f.p[4], f.p[5]) : std::string();
         *desc = FormatText("%s, %s: %s, %s: %s, %s: %s", C(place), C(T(80018)), C(FormatSpeedParts(f.p[1], 0)),
                            C(T(80019)), C(FormatSpeedParts(f.p[2], 0)), C(T(80020)), C(FormatSpeedParts(f.p[3], 0)));
         return true;
@@ -337,11 +335,11 @@ std::string GetDevStatusText(const _IDNGpsStatus& status)
     else if (word & (1u << 14))
         Append(&text, T(63025));
     if (theUIConfig.UI_ShowDeviceTemplate)
-        Append(&text, T(20072) + FormatText(":%0.2f %s", rec::Get<int16_t>(&status, rec::kGpsDevValue) / 100.0,
-                                             C(T(69202))));
+        Append(&text,
+               T(20072) + FormatText(":%0.2f %s", rec::Get<int16_t>(&status, rec::kGpsDevValue) / 100.0, C(T(69202))));
     if (theUIConfig.UI_ShowCarTemplate)
-        Append(&text, T(20074) + FormatText(":%0.2f %s", rec::Get<int16_t>(&status, rec::kGpsCarValue) / 100.0,
-                                             C(T(69202))));
+        Append(&text,
+               T(20074) + FormatText(":%0.2f %s", rec::Get<int16_t>(&status, rec::kGpsCarValue) / 100.0, C(T(69202))));
     return text;
 }
 
@@ -398,8 +396,8 @@ std::string GetGpsStatusText(const _IDNGpsStatus& status, bool withValues)
     return head + body;
 }
 
-void GetAlarmDescText(const void* fromStatus, std::string* title, std::string* description,
-                      const CVDvsDevice* device)
+void GetAlarmDescText(const void* fromStatus, std::string* title, std::string* description, const FormatDevice* device,
+                      const IFormatLookup& lookup)
 {
     if (!fromStatus)
         return;
@@ -418,11 +416,11 @@ void GetAlarmDescText(const void* fromStatus, std::string* title, std::string* d
     }
     if ((f.type >= 19 && f.type <= 26) || (f.type >= 69 && f.type <= 76)) {
         bool start = f.type <= 26;
-        *title = FormatText("%s %s", C(InputName(device, start ? f.type - 18 : f.type - 68)),
-                            C(T(start ? 31019 : 31020)));
+        *title =
+            FormatText("%s %s", C(InputName(device, start ? f.type - 18 : f.type - 68)), C(T(start ? 31019 : 31020)));
         return;
     }
-    if (DescribeOther(f, title, description, device))
+    if (DescribeOther(f, title, description, AlarmContext{device, lookup}))
         return;
     *title = FormatText("%s[%d]", C(T(31001)), f.type);
 }
@@ -455,6 +453,6 @@ std::string GetRecAlarmTypeText(int value, bool alarmFile)
     uint8_t record[204] = {};
     rec::Put<uint16_t>(record, rec::kAlarmType - rec::kAlarmGps, static_cast<uint16_t>(value));
     std::string title, desc;
-    GetAlarmDescText(record, &title, &desc, nullptr);
+    GetAlarmDescText(record, &title, &desc, nullptr, NoFormatLookup());
     return title;
 }

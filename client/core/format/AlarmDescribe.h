@@ -8,10 +8,9 @@
 #pragma once
 
 #include "DeviceRecords.h"
+#include "FormatLookup.h"
 
 #include <string>
-
-class CVDvsDevice;
 
 // Named states of status word 1, joined with ",".
 std::string GetDevStatusText(const _IDNGpsStatus& status);
@@ -25,14 +24,15 @@ std::string GetGpsStatusText(const _IDNGpsStatus& status, bool withValues);
 // Title and description of an alarm. fromStatus points at the 204 bytes of
 // an alarm record after its identity number (status block, time, type, sub
 // value, parameter blocks). The device supplies channel, input and driver
-// names; without it those parts are left out. Outputs a case does not
-// write keep what the caller put in them.
-void GetAlarmDescText(const void* fromStatus, std::string* title, std::string* description,
-                      const CVDvsDevice* device);
+// names; without it (null) those parts are left out. Students and map marks
+// are looked up. Outputs a case does not write keep what the caller put in
+// them.
+void GetAlarmDescText(const void* fromStatus, std::string* title, std::string* description, const FormatDevice* device,
+                      const IFormatLookup& lookup);
 inline void GetAlarmDescText(const _IDNAlarmInfo& alarm, std::string* title, std::string* description,
-                             const CVDvsDevice* device)
+                             const FormatDevice* device, const IFormatLookup& lookup)
 {
-    GetAlarmDescText(reinterpret_cast<const uint8_t*>(&alarm) + rec::kAlarmGps, title, description, device);
+    GetAlarmDescText(reinterpret_cast<const uint8_t*>(&alarm) + rec::kAlarmGps, title, description, device, lookup);
 }
 
 std::string GetAlarmSourceText(int kind);

@@ -1,7 +1,6 @@
 #include "TextFormat.h"
 
 #include "AppFolders.h"
-#include "CVMgrDevice.h"
 #include "CommonHelpers.h"
 #include "CObjPool.h"
 #include "CUIConfig.h"
@@ -33,9 +32,9 @@ std::string FormatUnit(double kmValue, const char* kmUnit, const char* mileUnit)
     return FormatText("%0.2f %s", static_cast<double>(value), IsMiles() ? mileUnit : kmUnit);
 }
 
-std::string ChannelLabel(const CVDvsDevice& device, int channel)
+std::string ChannelLabel(const FormatDevice& device, int channel)
 {
-    std::string name = device.GetChannelName(channel);
+    std::string name = device.ChannelName(channel);
     return name.empty() ? FormatText("%s %d", "channel", channel + 1) : name;
 }
 
@@ -152,34 +151,35 @@ std::string FormatSpeedParts(int whole, int tenths)
 
 // ---- Devices and channels -----------------------------------------------------------------
 
-int GetDevChannelNames(const std::string& idno, int channel, std::string* outIdno, std::string* deviceName,
-                       std::string* channelName)
+int GetDevChannelNames(const IFormatLookup& lookup, const std::string& idno, int channel, std::string* outIdno,
+                       std::string* deviceName, std::string* channelName)
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDeviceByIdno(idno) : nullptr;
-    if (!device)
+    FormatDevice device;
+    if (!lookup.FindDeviceByIdno(idno, &device))
         return 0;
-    *outIdno = device->GetIdno();
-    *deviceName = device->GetName();
-    *channelName = ChannelLabel(*device, channel);
+    *outIdno = device.idno;
+    *deviceName = device.name;
+    *channelName = ChannelLabel(device, channel);
     return 1;
 }
 
-std::string GetChannelNamesText(int deviceId, uint32_t channelMask)
+std::string GetChannelNamesText(const FormatDevice& device, uint32_t channelMask)
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
-    if (!device)
-        return {};
     std::string text;
     for (int bit = 0; bit < 16; ++bit) {
         if (!(channelMask & (1u << bit)))
             continue;
         if (!text.empty())
             text += ",";
-        text += ChannelLabel(*device, bit);
+        text += ChannelLabel(device, bit);
     }
     return text;
+}
+
+std::string GetChannelNamesText(const IFormatLookup& lookup, int deviceId, uint32_t channelMask)
+{
+    FormatDevice device;
+    return lookup.FindDevice(deviceId, &device) ? GetChannelNamesText(device, channelMask) : std::string();
 }
 
 std::string MakeVideoKey(int deviceId, int channel, int stream)
@@ -251,17 +251,17 @@ int GetFileSizeByPath(const std::string& path, uint64_t* size)
     return 1;
 }
 
-std::string MakeCaptureFolder(const std::string& baseFolder, const _IDNRecFileInfo& entry)
+std::string MakeCaptureFolder(const IFormatLookup& lookup, const std::string& baseFolder, const _IDNRecFileInfo& entry)
 {
     const char* kind = rec::Get<uint32_t>(&entry, rec::kFileKind) == 2 ? "Record" : "Image";
     std::string idno = rec::Text(&entry, rec::kFileIdno);
     std::string foundIdno, deviceName, channelName;
-    std::string first = GetDevChannelNames(idno, 0, &foundIdno, &deviceName, &channelName)
+    std::string first = GetDevChannelNames(lookup, idno, 0, &foundIdno, &deviceName, &channelName)
                             ? CleanPathComponent(FormatText("%s(%s)", deviceName.c_str(), foundIdno.c_str()))
                             : CleanPathComponent(idno);
-    std::string day = FormatText("%04u-%02u-%02u", rec::Get<uint32_t>(&entry, rec::kFileYear),
-                                 rec::Get<uint32_t>(&entry, rec::kFileMonth),
-                                 rec::Get<uint32_t>(&entry, rec::kFileDay));
+    std::string day =
+        FormatText("%04u-%02u-%02u", rec::Get<uint32_t>(&entry, rec::kFileYear),
+                   rec::Get<uint32_t>(&entry, rec::kFileMonth), rec::Get<uint32_t>(&entry, rec::kFileDay));
     std::string folder = baseFolder;
     if (!folder.empty() && folder.back() != '/')
         folder += '/';

@@ -6,10 +6,11 @@
 // the speed unit setting (1 miles, any other value kilometres; 1.6093 km
 // per mile) and every such value is reduced to single precision before it
 // is printed with two decimals. Texts are UTF-8. User-interface thread
-// (the device look-ups read the live device model).
+// (the device look-ups read the live device model through IFormatLookup).
 #pragma once
 
 #include "DeviceRecords.h"
+#include "FormatLookup.h"
 #include "WinTypes.h"
 
 #include <cstdint>
@@ -23,7 +24,10 @@ constexpr double kKmPerMile = 1.6093;
 void DecodeDevTime(SYSTEMTIME* out, const _IDNGpsStatus& status);
 // "%04d-%02d-%02d %02d:%02d:%02d".
 std::string FormatDateTime(const SYSTEMTIME& time);
-inline std::string FormatSystemTime(SYSTEMTIME time) { return FormatDateTime(time); }
+inline std::string FormatSystemTime(SYSTEMTIME time)
+{
+    return FormatDateTime(time);
+}
 // "%02d:%02d:%02d" of hours, minutes and seconds.
 std::string FormatHms(int seconds);
 int TimeToSeconds(const SYSTEMTIME& time);
@@ -54,11 +58,12 @@ std::string FormatSpeedParts(int whole, int tenths);
 // ---- Devices and channels ---------------------------------------------------------
 // 0 when no device has the identity number; else 1 with its identity
 // number, display name and the channel's name ("channel %d" when empty).
-int GetDevChannelNames(const std::string& idno, int channel, std::string* outIdno, std::string* deviceName,
-                       std::string* channelName);
-// The names of the channels of the 16-bit mask, joined with ","; empty
-// when no device has the id.
-std::string GetChannelNamesText(int deviceId, uint32_t channelMask);
+int GetDevChannelNames(const IFormatLookup& lookup, const std::string& idno, int channel, std::string* outIdno,
+                       std::string* deviceName, std::string* channelName);
+// The names of the device's channels of the 16-bit mask, joined with ",".
+std::string GetChannelNamesText(const FormatDevice& device, uint32_t channelMask);
+// The same for the device with the id; empty when no device has it.
+std::string GetChannelNamesText(const IFormatLookup& lookup, int deviceId, uint32_t channelMask);
 // "%d-%d-%d": the key of a live stream.
 std::string MakeVideoKey(int deviceId, int channel, int stream);
 
@@ -78,4 +83,4 @@ int GetFileSizeByPath(const std::string& path, uint64_t* size);
 // base/"name(idno)"/YYYY-MM-DD/Record|Image/ (or base/idno/... when no
 // device has the number), each component cleaned for the file system; the
 // folders are created. Returns the folder, ending in "/".
-std::string MakeCaptureFolder(const std::string& baseFolder, const _IDNRecFileInfo& entry);
+std::string MakeCaptureFolder(const IFormatLookup& lookup, const std::string& baseFolder, const _IDNRecFileInfo& entry);

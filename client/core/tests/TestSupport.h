@@ -7,7 +7,7 @@
 #include <vector>
 
 class CTempFolder {
-  public:
+public:
     CTempFolder();
     ~CTempFolder();
     CTempFolder(const CTempFolder&) = delete;
@@ -15,7 +15,7 @@ class CTempFolder {
     // The folder, ending in "/".
     const std::string& Path() const { return m_path; }
 
-  private:
+private:
     std::string m_path;
 };
 

@@ -19,7 +19,7 @@ namespace {
 const char kTemplate[] = "; settings template\r\n[CONFIG]\r\n";
 
 class SettingsTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         m_program = m_tmp.Path() + "program/";

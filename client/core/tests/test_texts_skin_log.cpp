@@ -76,7 +76,7 @@ TEST(ErrorCodeTextTest, EveryCodeMapsToItsTextId)
 }
 
 class ShippedLanguageTest : public ::testing::TestWithParam<const char*> {
-  protected:
+protected:
     void TearDown() override { theApp.ReleaseLanguage(); }
 };
 
@@ -136,7 +136,7 @@ TEST(FormatTextTest, OnlyMatchingTextsAreUsedAsFormats)
 }
 
 class AppFolderTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         m_program = m_tmp.Path() + "program/";

@@ -12,7 +12,7 @@
 namespace {
 
 class UIConfigTest : public ::testing::Test {
-  protected:
+protected:
     CUIConfig Load(const std::string& bytes)
     {
         WriteFileBytes(m_path, bytes);

@@ -28,7 +28,7 @@
 namespace {
 
 class EditCheckTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         m_edit = new QLineEdit(&m_dialog);

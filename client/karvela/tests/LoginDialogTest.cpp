@@ -236,9 +236,8 @@ TEST_F(LoginTest, CancelledLoginStartsNoLibraryAndKeepsTemplates)
     std::ofstream(m_root / "ZUQClient" / "ZuqClient.ini") << "[CONFIG]\nMARK=kept\n";
     fs::remove(m_root / "ZUQClient" / "Lang.ini");
     CClientSession session;
-    CClientSession::SetLoginDialogHook([](CDlgLogin* login) {
-        QTimer::singleShot(0, login, [login] { login->OnExit(); });
-    });
+    CClientSession::SetLoginDialogHook(
+        [](CDlgLogin* login) { QTimer::singleShot(0, login, [login] { login->OnExit(); }); });
     EXPECT_FALSE(session.InitInstance());
     CClientSession::SetLoginDialogHook(nullptr);
     EXPECT_EQ(session.Steps().back(), "login cancelled");

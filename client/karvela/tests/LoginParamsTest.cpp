@@ -9,9 +9,9 @@
 TEST(LoginParams, InitParamGoldenBytes)
 {
     const uint8_t golden[kInitParamBytes] = {
-        0, 0, 0, 0, 1, 0, 0, 0,                                // livrane 0, abonix 1
+        0,   0,   0,   0,   1,   0,   0,   0,                                         // livrane 0, abonix 1
         'V', '3', '.', '6', '.', 'x', '.', 'x', ' ', '1', '4', '0', '7', '1', '0', 0, // version
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0};
     const auto record = MakeInitParam("V3.6.x.x 140710");
     EXPECT_EQ(0, std::memcmp(record.data(), golden, kInitParamBytes));
 

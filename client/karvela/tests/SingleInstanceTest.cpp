@@ -60,8 +60,8 @@ TEST(SingleInstance, SecondStartRaisesTheFirstAndEnds)
     first.start(program.path() + QStringLiteral("/Karvela"), {});
     ASSERT_TRUE(first.waitForStarted(10000));
     // The first instance listens once its guard is taken.
-    const QString socket = runtime.path() + QStringLiteral("/Karvela-") + QString::number(getuid()) +
-                           QStringLiteral(".socket");
+    const QString socket =
+        runtime.path() + QStringLiteral("/Karvela-") + QString::number(getuid()) + QStringLiteral(".socket");
     for (int i = 0; i < 300 && !QFile::exists(socket); ++i)
         first.waitForFinished(50);
     ASSERT_TRUE(QFile::exists(socket)) << first.readAllStandardError().toStdString();

@@ -89,7 +89,8 @@ TEST_F(DeviceModelTest, IdnoIndexAnswersAsTheLinearWalk)
     // A full 32-byte number without terminator.
     list.Device(9, "d", std::string(32, '9'), -1);
     m_model->MergeFrom(list.model);
-    for (std::string idno : std::vector<std::string>{"X1", "X2", "X3", "", std::string(32, '9'), std::string(31, '9')}) {
+    for (std::string idno :
+         std::vector<std::string>{"X1", "X2", "X3", "", std::string(32, '9'), std::string(31, '9')}) {
         SCOPED_TRACE(idno);
         EXPECT_EQ(m_model->FindDeviceByIdno(idno), m_model->FindDeviceByIdnoLinear(idno));
     }
@@ -129,7 +130,7 @@ TEST_F(DeviceModelTest, ApplyStatusTable)
     const uint32_t t2 = PackTime(2014, 7, 21, 13, 5, 10);
     struct Case {
         const char* name;
-        uint32_t stored;  // 0: nothing stored yet
+        uint32_t stored; // 0: nothing stored yet
         uint32_t incoming;
         uint32_t status1;
         bool onlyNewer;
@@ -179,16 +180,16 @@ TEST_F(DeviceModelTest, HasShownAlarmTable)
         bool expect;
     };
     const Case cases[] = {
-        {0, 0, "", false},                        // no status
+        {0, 0, "", false},                              // no status
         {PackTime(2014, 0, 21, 1, 0, 0), 0, "", false}, // no month
         {t, quiet, "", false},
-        {t, quiet & ~(1u << 8), "", true},        // class 1: bit 8 clear
-        {t, quiet & ~(1u << 8), "01", false},     // class 1 hidden
-        {t, quiet | (1u << 24), "", true},        // class 2
-        {t, quiet | (1u << 24), "01", true},      // character 1 hides class 1 only
+        {t, quiet & ~(1u << 8), "", true},    // class 1: bit 8 clear
+        {t, quiet & ~(1u << 8), "01", false}, // class 1 hidden
+        {t, quiet | (1u << 24), "", true},    // class 2
+        {t, quiet | (1u << 24), "01", true},  // character 1 hides class 1 only
         {t, quiet | (1u << 24), "001", false},
-        {t, quiet & ~(1u << 30), "", true},       // class 3: bit 30 clear
-        {t, quiet | (1u << 26), "", true},        // class 4
+        {t, quiet & ~(1u << 30), "", true}, // class 3: bit 30 clear
+        {t, quiet | (1u << 26), "", true},  // class 4
         {t, quiet | (1u << 26), "00001", false},
     };
     for (const Case& c : cases) {
@@ -206,8 +207,7 @@ TEST_F(DeviceModelTest, StatusBatchFindsDevicesThroughTheIndex)
     list.Device(1, "a", "1001", -1).Device(2, "b", "1002", -1);
     m_model->MergeFrom(list.model);
     const _IDNVehicleRunning batch[] = {
-        MakeStatus("1002", PackTime(2020, 1, 2, 3, 4, 5)),
-        MakeStatus("9999", PackTime(2020, 1, 2, 3, 4, 5)),
+        MakeStatus("1002", PackTime(2020, 1, 2, 3, 4, 5)), MakeStatus("9999", PackTime(2020, 1, 2, 3, 4, 5)),
         MakeStatus("1002", PackTime(2020, 1, 2, 3, 4, 5)), // not newer than the first
     };
     std::vector<CVMgrDevice::StatusResult> results;
@@ -546,8 +546,8 @@ TEST_F(DeviceTreeTest, ChannelImagesFollowRecordingAndPlaying)
         int image;
     };
     const Case cases[] = {
-        {false, false, true, true, 7},  {false, true, true, true, 12}, {true, true, true, true, 13},
-        {true, false, true, true, 9},   {true, false, true, false, 11}, {true, false, false, true, 10},
+        {false, false, true, true, 7}, {false, true, true, true, 12},  {true, true, true, true, 13},
+        {true, false, true, true, 9},  {true, false, true, false, 11}, {true, false, false, true, 10},
     };
     CVideoRecord* records = CVideoRecord::GetInstance();
     for (const Case& c : cases) {

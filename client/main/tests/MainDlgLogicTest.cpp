@@ -39,9 +39,9 @@ TEST(CClockTimers, FireOnTheInjectedClockAcrossTheTickWrap)
 TEST(CAlarmLinkage, ItemTable)
 {
     const std::pair<int, int> table[] = {
-        {19, 0}, {26, 7}, {2, 16},  {4, 17},   {6, 18},   {10, 19},  {11, 20},  {14, 21},  {15, 22},  {18, 23},
-        {9, 24}, {16, 25}, {66, 26}, {101, 27}, {103, 28}, {102, 29}, {111, 30}, {200, 31}, {104, 32}, {105, 33},
-        {106, 34}, {3, -1}, {1, -1}, {27, -1}, {55, -1}, {17, -1}, {67, -1}, {112, -1}, {128, -1},
+        {19, 0},   {26, 7},  {2, 16},  {4, 17},   {6, 18},   {10, 19},  {11, 20},  {14, 21},  {15, 22},  {18, 23},
+        {9, 24},   {16, 25}, {66, 26}, {101, 27}, {103, 28}, {102, 29}, {111, 30}, {200, 31}, {104, 32}, {105, 33},
+        {106, 34}, {3, -1},  {1, -1},  {27, -1},  {55, -1},  {17, -1},  {67, -1},  {112, -1}, {128, -1},
     };
     for (auto [type, item] : table)
         EXPECT_EQ(item, CAlarmLinkage::ItemOfAlarmType(type)) << "type " << type;
@@ -74,7 +74,7 @@ TEST(CAlarmLinkage, EdgeCases)
     std::memcpy(item4.soundFile, "alarm4.wav", 10);
     item4.sound = 1;
     item4.soundRepeat = 3;
-    action.item[16].mapFocus = 1; // type 2
+    action.item[16].mapFocus = 1;   // type 2
     action.item[27].videoPopup = 1; // type 101
 
     struct Case {

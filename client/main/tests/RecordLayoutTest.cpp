@@ -12,12 +12,15 @@ namespace {
 
 struct FieldCase {
     const char* name;
-    size_t used;     // the constant the client reads through
-    size_t schema;   // offsetof in VaderId.h
-    size_t wire;     // the byte of the wire record
+    size_t used;   // the constant the client reads through
+    size_t schema; // offsetof in VaderId.h
+    size_t wire;   // the byte of the wire record
 };
 
-#define ZUQ_FIELD(constant, type, member, wire) {#type "." #member, rec::constant, offsetof(type, member), wire}
+#define ZUQ_FIELD(constant, type, member, wire)                                                                        \
+    {                                                                                                                  \
+#type "." #member, rec::constant, offsetof(type, member), wire                                                 \
+    }
 
 const FieldCase kFields[] = {
     ZUQ_FIELD(kDevId, _tagDeviceInfo, deviceId, 0),
@@ -85,17 +88,26 @@ struct BlockCase {
     size_t record, recordWire;
 };
 
-#define ZUQ_BLOCK(from, fromWire, to, toWire) \
-    {#from, offsetof(_IDNAlarmExtInfo, from), fromWire, offsetof(_tagDeviceInfo, to), toWire}
+#define ZUQ_BLOCK(from, fromWire, to, toWire)                                                                          \
+    {                                                                                                                  \
+#from, offsetof(_IDNAlarmExtInfo, from), fromWire, offsetof(_tagDeviceInfo, to), toWire                        \
+    }
 
 const BlockCase kBlockFields[] = {
-    ZUQ_BLOCK(deviceName, 0, name, 8),          ZUQ_BLOCK(deviceType, 64, deviceType, 136),
-    ZUQ_BLOCK(channelCount, 68, channelCount, 142), ZUQ_BLOCK(text148, 72, infoText148, 148),
-    ZUQ_BLOCK(value144, 104, infoValue, 144),   ZUQ_BLOCK(simNo, 108, simNo, 220),
-    ZUQ_BLOCK(text252, 140, infoText252, 252),  ZUQ_BLOCK(plateBrand, 172, plateBrand, 284),
-    ZUQ_BLOCK(plateType, 204, plateType, 316),  ZUQ_BLOCK(vehicleNature, 236, vehicleNature, 348),
-    ZUQ_BLOCK(company, 268, company, 380),      ZUQ_BLOCK(driver, 300, driver, 412),
-    ZUQ_BLOCK(phone, 332, phone, 444),          ZUQ_BLOCK(channelNames, 364, channelNames, 540),
+    ZUQ_BLOCK(deviceName, 0, name, 8),
+    ZUQ_BLOCK(deviceType, 64, deviceType, 136),
+    ZUQ_BLOCK(channelCount, 68, channelCount, 142),
+    ZUQ_BLOCK(text148, 72, infoText148, 148),
+    ZUQ_BLOCK(value144, 104, infoValue, 144),
+    ZUQ_BLOCK(simNo, 108, simNo, 220),
+    ZUQ_BLOCK(text252, 140, infoText252, 252),
+    ZUQ_BLOCK(plateBrand, 172, plateBrand, 284),
+    ZUQ_BLOCK(plateType, 204, plateType, 316),
+    ZUQ_BLOCK(vehicleNature, 236, vehicleNature, 348),
+    ZUQ_BLOCK(company, 268, company, 380),
+    ZUQ_BLOCK(driver, 300, driver, 412),
+    ZUQ_BLOCK(phone, 332, phone, 444),
+    ZUQ_BLOCK(channelNames, 364, channelNames, 540),
     ZUQ_BLOCK(furtherNames, 876, furtherNames, 1052),
 };
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-inline _tagDeviceInfo MakeDevice(int id, const std::string& name, const std::string& idno, int groupId,
-                                 int online = 0, int channels = 0)
+inline _tagDeviceInfo MakeDevice(int id, const std::string& name, const std::string& idno, int groupId, int online = 0,
+                                 int channels = 0)
 {
     _tagDeviceInfo info{};
     rec::Put<int32_t>(&info, rec::kDevId, id);

@@ -37,8 +37,8 @@ TEST(WorkAreaLayout, ColumnsEventPaneAndSplitters)
     EXPECT_EQ(QRect(237, 672, 474, 200), g.event.rect);
     EXPECT_EQ(QRect(237, 667, 474, 5), g.bottomSplitter.rect);
     EXPECT_EQ(QRect(237, 0, 474, 667), g.centre.rect);
-    for (const WorkAreaItem* item : {&g.nav, &g.navSplitter, &g.centre, &g.right, &g.rightSplitter, &g.event,
-                                     &g.bottomSplitter})
+    for (const WorkAreaItem* item :
+         {&g.nav, &g.navSplitter, &g.centre, &g.right, &g.rightSplitter, &g.event, &g.bottomSplitter})
         EXPECT_TRUE(item->visible);
     // A wide client: a quarter of the rest.
     EXPECT_EQ((2000 - 237) / 4, ComputeWorkAreaLayout(Input(2000, 872)).right.rect.width());
@@ -107,7 +107,7 @@ TEST(WorkAreaLayout, SplitterMovesAndRanges)
     EXPECT_EQ(467, r.bottom.before); // centre 667 - 200
     EXPECT_EQ(180, r.bottom.after);  // event 200 - 20
     EXPECT_EQ(274, r.right.before);
-    EXPECT_EQ(84, r.right.after);    // right 284 - 200
+    EXPECT_EQ(84, r.right.after); // right 284 - 200
 
     int navEdge = 232;
     ApplySplitterMove(&g, &navEdge, WorkAreaSplitter::Bottom, -100);
@@ -276,8 +276,7 @@ TEST(HostEntries, AppendsMissingNamesOnceAndKeepsABackup)
     const std::string original = "127.0.0.1\tlocalhost\n";
     WriteAll(hosts, original);
     EXPECT_EQ(HostEntriesResult::Appended, WriteHostEntries(hosts.toStdString()));
-    EXPECT_EQ(original + "\n192.0.2.10\tmaps.example.com\n\n192.0.2.11\t\tmaps-static.example.com\n",
-              ReadAll(hosts));
+    EXPECT_EQ(original + "\n192.0.2.10\tmaps.example.com\n\n192.0.2.11\t\tmaps-static.example.com\n", ReadAll(hosts));
     EXPECT_EQ(original, ReadAll(hosts + ".bak"));
     // Both names present: unchanged, the backup still made.
     const std::string full = ReadAll(hosts);

@@ -14,7 +14,7 @@ struct FakeDecoderFrame {
 };
 
 class FakeDexalon {
-  public:
+public:
     static FakeDexalon& Get();
     void Reset();
     std::mutex mutex;

@@ -22,7 +22,7 @@ struct FakeLiveSession {
 };
 
 class FakeLivrane {
-  public:
+public:
     static FakeLivrane& Get();
     void Reset();
     // Sessions made so far (closed ones too), in order.
@@ -37,6 +37,6 @@ class FakeLivrane {
     void Register(FakeLiveSession* s);
     void Note(const std::string& call);
 
-  private:
+private:
     std::vector<FakeLiveSession*> m_sessions;
 };

@@ -61,7 +61,7 @@ bool Near(QColor a, QColor b, int tolerance = 40)
 } // namespace
 
 class LiveCellTest : public VideoTestBase {
-  protected:
+protected:
     void SetUp() override
     {
         VideoTestBase::SetUp();

@@ -14,7 +14,7 @@
 #include <iterator>
 
 class PlayerTest : public VideoTestBase {
-  protected:
+protected:
     void SetUp() override
     {
         VideoTestBase::SetUp();
@@ -168,7 +168,7 @@ TEST_F(PlayerTest, CellStateFileRoundTrip)
 
 namespace {
 class AnsweringService : public IMessageBoxService {
-  public:
+public:
     int MessageBox(QWidget*, const QString& text, MessageButtons) override
     {
         asked.push_back(text.toStdString());

@@ -7,7 +7,7 @@
 #include <thread>
 
 class RegistryTest : public VideoTestBase {
-  protected:
+protected:
     void SetUp() override
     {
         VideoTestBase::SetUp();

@@ -25,7 +25,7 @@
 #include <vector>
 
 class RecordingConsumer : public CPVDataProc {
-  public:
+public:
     void OnStatus(int status) override
     {
         std::lock_guard lock(m_mutex);
@@ -44,14 +44,14 @@ class RecordingConsumer : public CPVDataProc {
     std::atomic<int> frames{0};
     std::atomic<const char*> lastData{nullptr};
 
-  private:
+private:
     std::mutex m_mutex;
     std::vector<int> m_statuses;
 };
 
 // The messages a cell got.
 class MessageSink : public QObject {
-  public:
+public:
     bool event(QEvent* event) override
     {
         if (CWindowMessageEvent* m = AsWindowMessage(event)) {
@@ -64,7 +64,7 @@ class MessageSink : public QObject {
 };
 
 class FakeCell : public IPVCell {
-  public:
+public:
     FakeCell(int page, int cell) : m_page(page), m_cell(cell) {}
     QWidget* GetVideoWindow() override { return &window; }
     void SetVideoText(const std::string& text) override { videoText = text; }
@@ -80,12 +80,12 @@ class FakeCell : public IPVCell {
     std::string videoText, title, tip;
     bool embedded = false;
 
-  private:
+private:
     int m_page, m_cell;
 };
 
 class VideoTestBase : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_data.isValid());

@@ -53,7 +53,7 @@ DxlStats Stats(DXL_HANDLE d)
 constexpr uint64_t kBaseUs = 1700000000ull * 1000000; // some time in 2023
 
 class DecoderTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         SetDefaultAudioBackend(AudioBackend::Null);

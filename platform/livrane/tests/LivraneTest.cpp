@@ -177,7 +177,7 @@ bool WaitUntil(const std::function<bool()>& done, int ms = 10000)
 } // namespace
 
 class LiveSessionTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_server.Start());

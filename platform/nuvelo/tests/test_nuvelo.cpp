@@ -28,7 +28,7 @@ int LevelOf(int, void* user)
 }
 
 class NuveloTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         setenv("TZ", "UTC", 1);

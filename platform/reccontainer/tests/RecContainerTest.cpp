@@ -19,9 +19,8 @@ class RecContainerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path() /
-                ("reccontainer_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_dir = fs::temp_directory_path() / ("reccontainer_" + std::to_string(::getpid()) + "_" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(m_dir);
     }
     void TearDown() override { fs::remove_all(m_dir); }
@@ -34,8 +33,8 @@ protected:
     }
     static void Store(const std::string& path, const std::vector<uint8_t>& bytes)
     {
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 
     // One second of video at 25 frames/s with a key frame every 10 frames,
@@ -46,8 +45,7 @@ protected:
         ASSERT_TRUE(w.Open(path, {}, head));
         for (int i = 0; i < 25; ++i) {
             std::vector<uint8_t> v(100 + i, static_cast<uint8_t>(i));
-            ASSERT_TRUE(w.WriteFrame(1, i % 10 == 0, kTimeBaseMs + i * 40, v.data(),
-                                     static_cast<uint32_t>(v.size())));
+            ASSERT_TRUE(w.WriteFrame(1, i % 10 == 0, kTimeBaseMs + i * 40, v.data(), static_cast<uint32_t>(v.size())));
             for (int a = 0; a < 2; ++a) {
                 std::vector<uint8_t> s(104, static_cast<uint8_t>(0x80 + i));
                 ASSERT_TRUE(w.WriteFrame(2, false, kTimeBaseMs + i * 40 + a * 20, s.data(), 104));
@@ -80,21 +78,43 @@ TEST_F(RecContainerTest, OneFrameFileMatchesGoldenBytes)
     const auto bytes = Load(Path("g.rec"));
     ASSERT_EQ(bytes.size(), 32u + 184 + 24 + 3 + 8 + 24);
     // File header: magic, version 1, 32, info at 32, index at 243, 1 entry.
-    EXPECT_EQ(Hex({bytes.begin(), bytes.begin() + 32}),
-              "5a55515245433031" "0100" "2000" "20000000" "f300000000000000" "01000000" "00000000");
+    EXPECT_EQ(Hex({bytes.begin(), bytes.begin() + 32}), "5a55515245433031"
+                                                        "0100"
+                                                        "2000"
+                                                        "20000000"
+                                                        "f300000000000000"
+                                                        "01000000"
+                                                        "00000000");
     // Information record: 1 frame, first and last time 10,040 ms, duration
     // 0:00:10, streams 1, 2, 3, head at 216 of length 0.
     const std::vector<uint8_t> info(bytes.begin() + 32, bytes.begin() + 216);
-    EXPECT_EQ(Hex({info.begin(), info.begin() + 20}),
-              "01000000" "3827000000000000" "3827000000000000");
-    EXPECT_EQ(Hex({info.begin() + 96, info.begin() + 124}),
-              "00000000" "00000000" "0a000000" "00000000" "01000000" "02000000" "03000000");
-    EXPECT_EQ(Hex({info.begin() + 176, info.end()}), "d8000000" "00000000");
+    EXPECT_EQ(Hex({info.begin(), info.begin() + 20}), "01000000"
+                                                      "3827000000000000"
+                                                      "3827000000000000");
+    EXPECT_EQ(Hex({info.begin() + 96, info.begin() + 124}), "00000000"
+                                                            "00000000"
+                                                            "0a000000"
+                                                            "00000000"
+                                                            "01000000"
+                                                            "02000000"
+                                                            "03000000");
+    EXPECT_EQ(Hex({info.begin() + 176, info.end()}), "d8000000"
+                                                     "00000000");
     // Frame record and index.
-    EXPECT_EQ(Hex({bytes.begin() + 216, bytes.begin() + 243}),
-              "5a524652" "0100" "0100" "3827000000000000" "03000000" "595a5a5a" "aabbcc");
-    EXPECT_EQ(Hex({bytes.begin() + 243, bytes.end()}),
-              "5a524958" "01000000" "d800000000000000" "3827000000000000" "03000000" "0100" "0100");
+    EXPECT_EQ(Hex({bytes.begin() + 216, bytes.begin() + 243}), "5a524652"
+                                                               "0100"
+                                                               "0100"
+                                                               "3827000000000000"
+                                                               "03000000"
+                                                               "595a5a5a"
+                                                               "aabbcc");
+    EXPECT_EQ(Hex({bytes.begin() + 243, bytes.end()}), "5a524958"
+                                                       "01000000"
+                                                       "d800000000000000"
+                                                       "3827000000000000"
+                                                       "03000000"
+                                                       "0100"
+                                                       "0100");
 }
 
 TEST_F(RecContainerTest, RoundTripKeepsEveryFrameInOrder)
@@ -132,8 +152,8 @@ TEST_F(RecContainerTest, SeekAndBackwardReadsFollowKeyFrames)
         uint16_t stream;
         uint64_t timeMs;
         uint64_t expectMs;
-    } cases[] = {{0, 0, 10000}, {1, 10399, 10000}, {1, 10400, 10400}, {0, 10799, 10400},
-                 {1, 99999, 10800}, {2, 10800, 10000}};
+    } cases[] = {{0, 0, 10000},     {1, 10399, 10000}, {1, 10400, 10400},
+                 {0, 10799, 10400}, {1, 99999, 10800}, {2, 10800, 10000}};
     for (const Case& c : cases) {
         r.Seek(c.stream, c.timeMs);
         ASSERT_TRUE(r.ReadFrame(&f));
@@ -287,9 +307,8 @@ TEST(RecHeadData, LayoutRoundTripsAndShortHeadsLeaveFieldsOut)
     struct Case {
         size_t length;
         bool start, flags, io, scrambled;
-    } cases[] = {{107, false, false, false, false}, {115, true, false, false, false},
-                 {116, true, true, false, false},   {296, true, true, true, false},
-                 {363, true, true, true, false},    {364, true, true, true, true}};
+    } cases[] = {{107, false, false, false, false}, {115, true, false, false, false}, {116, true, true, false, false},
+                 {296, true, true, true, false},    {363, true, true, true, false},   {364, true, true, true, true}};
     for (const Case& c : cases) {
         RecHeadData h;
         EXPECT_TRUE(ParseHeadData(bytes.data(), c.length, &h));

@@ -1,23 +1,19 @@
-#include "MessageBoxService.h"
-#include "RecordingMessageBoxes.h"
 #include "WindowMessage.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QWidget>
+#include <QCoreApplication>
 
-#include <memory>
 #include <vector>
 
 namespace {
 
 class CReceiver : public QObject {
-  public:
+public:
     std::vector<UINT> messages;
     bool keep = false;
 
-  protected:
+protected:
     void customEvent(QEvent* event) override
     {
         if (CWindowMessageEvent* m = AsWindowMessage(event)) {
@@ -52,32 +48,6 @@ TEST(WindowMessageTest, ReleaseRunsExactlyOnceWhateverHappensToTheEvent)
 
     EXPECT_FALSE(PostWindowMessage(nullptr, WM_USER, 0, 0, release));
     EXPECT_EQ(released, 2); // not posted: the caller keeps its payload
-}
-
-TEST(WindowMessageTest, WmCloseClosesAWidgetThatAsksForIt)
-{
-    QWidget widget;
-    widget.show();
-    InstallCloseOnWmClose(&widget);
-    ASSERT_TRUE(PostWindowMessage(&widget, WM_CLOSE));
-    EXPECT_TRUE(widget.isVisible());
-    QCoreApplication::sendPostedEvents();
-    EXPECT_FALSE(widget.isVisible());
-}
-
-TEST(MessageBoxServiceTest, TestsAnswerInPlaceOfTheOperator)
-{
-    CRecordingMessageBoxes answering;
-    answering.openFile = "/tmp/a";
-    {
-        CScopedMessageBoxService scoped(&answering);
-        answering.answer = IDYES;
-        EXPECT_EQ(UiMessageBox(nullptr, "Save?", MessageButtons::YesNoCancel), IDYES);
-        EXPECT_EQ(answering.texts.back(), "Save?");
-        EXPECT_EQ(answering.buttons.back(), MessageButtons::YesNoCancel);
-        EXPECT_EQ(GetMessageBoxService().OpenFileName(nullptr, "", "", ""), "/tmp/a");
-    }
-    EXPECT_NE(&GetMessageBoxService(), &answering);
 }
 
 } // namespace

@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class VerbaneTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         char tmpl[] = "/tmp/zuq_lang_XXXXXX";

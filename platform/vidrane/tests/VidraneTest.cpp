@@ -25,12 +25,16 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(s_frames.size(), 50u) << "libx264 encoder missing";
-        m_path = (fs::temp_directory_path() /
-                  ("vidrane_" + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".avi"))
-                     .string();
+        m_path =
+            (fs::temp_directory_path() / ("vidrane_" + std::to_string(::getpid()) + "_" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".avi"))
+                .string();
     }
-    void TearDown() override { if (!getenv("VDR_KEEP")) fs::remove(m_path); }
+    void TearDown() override
+    {
+        if (!getenv("VDR_KEEP"))
+            fs::remove(m_path);
+    }
 
     // Two seconds: 50 video frames 40 ms apart, two 104-byte audio blocks
     // per frame, a data chunk every 25 frames.
@@ -43,8 +47,8 @@ protected:
         for (size_t i = 0; i < s_frames.size(); ++i) {
             const uint64_t t = 1000000 + i * 40000;
             const auto& f = s_frames[i];
-            ASSERT_EQ(VDR_WriteFrame(w, f.data.data(), int(f.data.size()), VDR_STREAM_VIDEO, f.key,
-                                     uint32_t(t), uint32_t(t >> 32), uint32_t(t), uint32_t(t >> 32)),
+            ASSERT_EQ(VDR_WriteFrame(w, f.data.data(), int(f.data.size()), VDR_STREAM_VIDEO, f.key, uint32_t(t),
+                                     uint32_t(t >> 32), uint32_t(t), uint32_t(t >> 32)),
                       int(f.data.size()));
             for (int a = 0; a < 2; ++a) {
                 const uint64_t ta = t + a * 20000;

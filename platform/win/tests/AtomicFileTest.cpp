@@ -42,7 +42,7 @@ size_t EntryCount(const std::string& folder)
 }
 
 class AtomicFileTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         char tmpl[] = "/tmp/zuq_atomic_XXXXXX";
@@ -140,7 +140,8 @@ TEST_F(AtomicFileTest, KeepsTheOldFileWhenTheDiskIsFull)
     const size_t entries = EntryCount(m_folder);
     struct rlimit old {};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    struct sigaction ignore {}, previous {};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGXFSZ, &ignore, &previous);
     struct rlimit small = old;

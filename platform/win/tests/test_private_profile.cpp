@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class PrivateProfileTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         char tmpl[] = "/tmp/zuq_profile_XXXXXX";

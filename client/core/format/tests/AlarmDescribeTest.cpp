@@ -1,6 +1,7 @@
 #include "AlarmDescribe.h"
 
 #include "CMgrStudentInfo.h"
+#include "CModelFormatLookup.h"
 #include "CVMgrMyMapInfomation.h"
 #include "FormatTestSupport.h"
 #include "TextFormat.h"
@@ -24,7 +25,8 @@ struct Alarm {
     std::pair<std::string, std::string> Describe(const CVDvsDevice* device = nullptr) const
     {
         std::string title = "<t>", desc = "<d>";
-        GetAlarmDescText(info, &title, &desc, device);
+        FormatDevice fields = device ? MakeFormatDevice(*device) : FormatDevice();
+        GetAlarmDescText(info, &title, &desc, device ? &fields : nullptr, ModelFormatLookup());
         return {title, desc};
     }
 };
@@ -92,13 +94,14 @@ TEST_F(AlarmTest, ExtendedValuesAndGpsText)
     s.status1 = 1 | (2u << 17) | (2u << 28) | (1u << 7);
     s.status2 = 90u << 23;
     s.speedOil = 605 | (4550u << 14);
-    EXPECT_EQ(GetGpsStatusText(s, false), "T80032:WIFI,T80039:GPS,T20076:T20079, T20007:60.50 km/h,T63007,T63010,T63015");
+    EXPECT_EQ(GetGpsStatusText(s, false),
+              "T80032:WIFI,T80039:GPS,T20076:T20079, T20007:60.50 km/h,T63007,T63010,T63015");
     theUIConfig.UI_VehiStatusShowCurrentOIL = 1;
     theApp.SetSpeedUnit(1);
     s.status1 = 1 | (3u << 17);
     EXPECT_EQ(GetGpsStatusText(s, true),
-              "T80039:T80038,T20076:T20079, T20007:37.59 mp/h,T80057:45.50T80066,T63007,T63011,T63015,"
-              + GetDevValuesText(s.extended));
+              "T80039:T80038,T20076:T20079, T20007:37.59 mp/h,T80057:45.50T80066,T63007,T63011,T63015," +
+                  GetDevValuesText(s.extended));
     s.status1 = 0;
     s.speedOil = 0;
     EXPECT_EQ(GetGpsStatusText(s, false), "T80039:T80040,T20076:T20085, T20007:0.00 mp/h,T63008,T63011,T63015");
@@ -131,8 +134,18 @@ TEST_F(AlarmTest, PairedTypesTitleAndDescription)
         {6, 0, {}, false, "T31008 T31019", "<d>"},
         {57, 0, {}, false, "T31009 T31020", "<d>"},
         {8, 0, {}, false, "T31010 T31019", "<d>"},
-        {9, 0, {3000, 1000, 5000}, false, "T31011 T31019 (T20072)", "T20072:30.00 T69202,T31107:10.00 T69202, T31108:50.00 T69202"},
-        {9, 1, {1000, 1000, 5000}, false, "T80280 T31019 (T20073)", "T20073:10.00 T69202,T31107:10.00 T69202, T31108:50.00 T69202"},
+        {9,
+         0,
+         {3000, 1000, 5000},
+         false,
+         "T31011 T31019 (T20072)",
+         "T20072:30.00 T69202,T31107:10.00 T69202, T31108:50.00 T69202"},
+        {9,
+         1,
+         {1000, 1000, 5000},
+         false,
+         "T80280 T31019 (T20073)",
+         "T20073:10.00 T69202,T31107:10.00 T69202, T31108:50.00 T69202"},
         {9, 7, {5000, 1000, 5000}, false, "T80279 T31019 ()", ":50.00 T69202,T31107:10.00 T69202, T31108:50.00 T69202"},
         {59, 0, {}, false, "T31011 T31020", "<d>"},
         {10, 5, {}, false, "T31012 T31019", "T80283 2"},
@@ -140,7 +153,12 @@ TEST_F(AlarmTest, PairedTypesTitleAndDescription)
         {10, 12, {}, false, "T31012 T31019", "T84400"},
         {10, 2, {}, false, "T31012 T31019", ""},
         {60, 5, {}, false, "T31012 T31020", "<d>"},
-        {11, 0, {8000, 6000, 12050}, false, "T31047 T31019", "T31110:80.00 km/h, T31111:60.00 km/h, T31112:120.50 km/h"},
+        {11,
+         0,
+         {8000, 6000, 12050},
+         false,
+         "T31047 T31019",
+         "T31110:80.00 km/h, T31111:60.00 km/h, T31112:120.50 km/h"},
         {61, 1, {8000}, false, "T31026 T31020", "<d>"},
         {11, 2, {8000}, false, "<t>", "T31110:80.00 km/h, T31111:0.00 km/h, T31112:0.00 km/h"},
         {12, 0, {42}, false, "T31014 T31019", "T31114, T31116: 42"},
@@ -174,7 +192,12 @@ TEST_F(AlarmTest, PairedTypesTitleAndDescription)
         {105, 0, {5, 0}, false, "T80013", "T80266: (ID:5), T80304: T80305"},
         {105, 7, {5, 1}, false, "T80012", "T80266: (ID:5), T80304: T80306"},
         {106, 1, {80, 60, 100, 0, 0}, false, "T80017", ", T80018: 80.0 km/h, T80019: 60.0 km/h, T80020: 100.0 km/h"},
-        {106, 0, {80, 60, 100, 9, 1}, false, "T80016", "T80266: (ID:9), T80304: T80306, T80018: 80.0 km/h, T80019: 60.0 km/h, T80020: 100.0 km/h"},
+        {106,
+         0,
+         {80, 60, 100, 9, 1},
+         false,
+         "T80016",
+         "T80266: (ID:9), T80304: T80306, T80018: 80.0 km/h, T80019: 60.0 km/h, T80020: 100.0 km/h"},
         {111, 3, {120, 80, 0}, true, "T80171", "T39790:Li, T39791:139, T80090:120 mm, T80091:80 mm"},
         {111, 6, {120, 80, 0}, false, "T80174", "<d>"},
         {200, 0, {}, false, "T80184", "<d>"},
@@ -229,6 +252,41 @@ TEST_F(AlarmTest, UnitsMarksStudentsAndUnloadNames)
               "T39790:Li, T39791:139, T80281:2 (coal), T80090:120 mm, T80091:80 mm");
     EXPECT_EQ(Alarm(111, 0, {120, 80, 9}).Describe(dev).second,
               "T39790:Li, T39791:139, T80281:9 (), T80090:120 mm, T80091:80 mm");
+}
+
+TEST_F(AlarmTest, NeedNoDeviceModel)
+{
+    // The texts take what they look up as arguments: with the look-up that
+    // finds nothing, marks and students show their numbers, and a device's
+    // names come from its fields alone.
+    FormatDevice device;
+    device.id = 9;
+    device.channelNames[1] = "door";
+    device.inputNames[2] = "brake";
+    struct Case {
+        int type;
+        int sub;
+        std::initializer_list<int32_t> params;
+        const FormatDevice* device;
+        std::string title;
+        std::string desc;
+    };
+    const Case cases[] = {
+        {104, 0, {5}, nullptr, "T80010", "T80266: (ID:5)"},
+        {105, 1, {6, 1}, nullptr, "T80014", "T80266: (ID:6), T80304: T80306"},
+        {102, 0, {77}, nullptr, "T80100", "T80099: 77"},
+        {4, 3, {}, &device, "T31006 T31019", "channel 1,door"},
+        {21, 0, {}, &device, "T69200brake T31019", "<d>"},
+        {22, 0, {}, &device, "T69200IO_4 T31019", "<d>"},
+    };
+    for (const Case& c : cases) {
+        std::string title = "<t>", desc = "<d>";
+        GetAlarmDescText(Alarm(c.type, c.sub, c.params).info, &title, &desc, c.device, NoFormatLookup());
+        EXPECT_EQ(title, c.title) << c.type;
+        EXPECT_EQ(desc, c.desc) << c.type;
+    }
+    EXPECT_EQ(GetChannelNamesText(NoFormatLookup(), 9, 3), "");
+    EXPECT_EQ(GetChannelNamesText(device, 3), "channel 1,door");
 }
 
 TEST_F(AlarmTest, SmallAlarmTexts)

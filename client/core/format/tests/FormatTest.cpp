@@ -105,15 +105,15 @@ TEST_F(FormatTest, ChannelNamesAndKeys)
     _tagDeviceInfo info = MakeDevice(7, "bus", "IDNO7", -1, 1, 4);
     SetText(&info, rec::kDevChnNames + 32, "door");
     AddDevice(info);
-    EXPECT_EQ(GetChannelNamesText(7, 5), "channel 1,channel 3");
-    EXPECT_EQ(GetChannelNamesText(7, 3), "channel 1,door");
-    EXPECT_EQ(GetChannelNamesText(7, 0), "");
-    EXPECT_EQ(GetChannelNamesText(8, 5), "");
+    EXPECT_EQ(GetChannelNamesText(ModelFormatLookup(), 7, 5), "channel 1,channel 3");
+    EXPECT_EQ(GetChannelNamesText(ModelFormatLookup(), 7, 3), "channel 1,door");
+    EXPECT_EQ(GetChannelNamesText(ModelFormatLookup(), 7, 0), "");
+    EXPECT_EQ(GetChannelNamesText(ModelFormatLookup(), 8, 5), "");
     std::string idno, name, channel;
-    EXPECT_EQ(GetDevChannelNames("NOPE", 0, &idno, &name, &channel), 0);
-    ASSERT_EQ(GetDevChannelNames("IDNO7", 1, &idno, &name, &channel), 1);
+    EXPECT_EQ(GetDevChannelNames(ModelFormatLookup(), "NOPE", 0, &idno, &name, &channel), 0);
+    ASSERT_EQ(GetDevChannelNames(ModelFormatLookup(), "IDNO7", 1, &idno, &name, &channel), 1);
     EXPECT_EQ(idno + "/" + name + "/" + channel, "IDNO7/bus/door");
-    GetDevChannelNames("IDNO7", 2, &idno, &name, &channel);
+    GetDevChannelNames(ModelFormatLookup(), "IDNO7", 2, &idno, &name, &channel);
     EXPECT_EQ(channel, "channel 3");
     EXPECT_EQ(MakeVideoKey(12, 3, 0), "12-3-0");
 }
@@ -154,10 +154,11 @@ TEST_F(FormatTest, FileNamesAndFolders)
     entry.day = 9;
     SetText(entry.idNo, 0, "../..");
     entry.fileKind = 2;
-    EXPECT_EQ(MakeCaptureFolder(base, entry), base + "/.._../2024-03-09/Record/") << "server names are cleaned";
+    EXPECT_EQ(MakeCaptureFolder(ModelFormatLookup(), base, entry), base + "/.._../2024-03-09/Record/")
+        << "server names are cleaned";
     AddDevice(MakeDevice(1, "a/b", "../..", -1));
     entry.fileKind = 1;
-    std::string folder = MakeCaptureFolder(base, entry);
+    std::string folder = MakeCaptureFolder(ModelFormatLookup(), base, entry);
     EXPECT_EQ(folder, base + "/a_b(.._..)/2024-03-09/Image/");
     EXPECT_TRUE(std::filesystem::is_directory(folder));
 }

@@ -2,6 +2,7 @@
 // id a function chose; and a device model with one device.
 #pragma once
 
+#include "CModelFormatLookup.h"
 #include "CUIConfig.h"
 #include "CVMgrDevice.h"
 #include "CZuqClientApp.h"

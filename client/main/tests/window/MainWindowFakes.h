@@ -24,13 +24,13 @@ struct EventLine {
 class FakeEventPane : public IEventPane {
 public:
     std::vector<EventLine> lines;
-    std::vector<int> alarmTypes;       // records offered
+    std::vector<int> alarmTypes; // records offered
     std::vector<std::unique_ptr<_IDNAlarmInfo>> kept;
-    std::vector<std::string> calls;    // monitoring and other calls, in order
+    std::vector<std::string> calls; // monitoring and other calls, in order
     bool keep = true;
     bool pending = false;
     int running = 0;
-    std::vector<int> monitorRows;      // device ids of the monitoring rows
+    std::vector<int> monitorRows; // device ids of the monitoring rows
 
     void AddSystemEvent(_tagEventInfo* line) override
     {
@@ -253,9 +253,11 @@ public:
     void Stop() override {}
     bool IsStreamRunning() const override { return true; }
     bool IsWriteOk() const override { return true; }
-    std::string GetFileName() const override { return "/rec/" + std::to_string(deviceId) + "_" + std::to_string(channel); }
+    std::string GetFileName() const override
+    {
+        return "/rec/" + std::to_string(deviceId) + "_" + std::to_string(channel);
+    }
     int GetDeviceId() const override { return deviceId; }
     int GetChannel() const override { return channel; }
     int GetStream() const override { return stream; }
 };
-

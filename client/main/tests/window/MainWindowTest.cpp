@@ -269,9 +269,10 @@ TEST_F(MainWindowTest, TheLiveTreeStaysThroughEveryViewAndLayout)
         const char* name;
         bool treeVisible;
     } steps[] = {
-        {32774, "map", true},   {32776, "video", true}, {32772, "map_video", true}, {32828, "video_map", true},
-        {32917, "layout1", true}, {32918, "layout2", false}, {32919, "layout3", false}, {32916, "layout0", true},
-        {32904, "full_screen", false}, {32904, "restored", true},
+        {32774, "map", true},       {32776, "video", true},   {32772, "map_video", true},
+        {32828, "video_map", true}, {32917, "layout1", true}, {32918, "layout2", false},
+        {32919, "layout3", false},  {32916, "layout0", true}, {32904, "full_screen", false},
+        {32904, "restored", true},
     };
     for (const auto& step : steps) {
         m_dlg->OnCommand(step.command);
@@ -382,10 +383,10 @@ TEST_F(MainWindowTest, EachDispatchClassTakesItsRoad)
         const char* name;
         uint16_t type;
         uint16_t sub;
-        size_t videos;     // pop-ups so far
-        size_t sounds;     // plays so far
-        int focus;         // AddMonitorVehicle calls so far
-        int recordings;    // local recordings running
+        size_t videos;  // pop-ups so far
+        size_t sounds;  // plays so far
+        int focus;      // AddMonitorVehicle calls so far
+        int recordings; // local recordings running
     };
     const Case cases[] = {
         {"type 3 has no item: no linkage", 3, 0, 0, 0, 0, 0},
@@ -567,7 +568,7 @@ TEST_F(MainWindowTest, ActiveHoursOfTheActionRecord)
     m_actions.action.activeFrom = 28800;
     m_actions.action.activeTo = 64800;
     m_actions.action.item[16].videoPopup = 1;
-    struct tm local{};
+    struct tm local {};
     local.tm_year = 2024 - 1900;
     local.tm_mon = 5;
     local.tm_mday = 3;

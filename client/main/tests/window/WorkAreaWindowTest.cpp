@@ -375,7 +375,8 @@ TEST_F(WorkAreaWindow, ThemeCommandsFollowTheRules)
                              calls.push_back("load " + file);
                              return true;
                          },
-                         {}, [&] { calls.push_back("close"); }});
+                         {},
+                         [&] { calls.push_back("close"); }});
     theApp.SetTheme(2, 1);
     theApp.SetStyle(1, true);
     calls.clear();
@@ -424,7 +425,8 @@ TEST_F(WorkAreaWindow, TextsInBothLanguages)
         const char* about;
         const char* ok;
     } cases[] = {
-        {"english", "Map", "&View", "ZUQ Vehicle Surveillance Client ---- admin[127.0.0.1]", "About the ZUQ Client", "OK"},
+        {"english", "Map", "&View", "ZUQ Vehicle Surveillance Client ---- admin[127.0.0.1]", "About the ZUQ Client",
+         "OK"},
         {"chinese", "地图", "视图(&V)", "ZUQ车辆视频监控客户端 ---- admin[127.0.0.1]", "关于ZUQ客户端", "确定"},
     };
     for (const auto& c : cases) {

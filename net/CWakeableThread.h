@@ -38,6 +38,6 @@ public:
     void Drain() { m_wake.Drain(); }
 
 private:
-    CWakePipe m_wake;     // outlives the thread
+    CWakePipe m_wake; // outlives the thread
     CBaseThread m_thread;
 };

@@ -7,7 +7,7 @@
 namespace {
 
 class CQtMessageBoxService : public IMessageBoxService {
-  public:
+public:
     int MessageBox(QWidget* parent, const QString& text, MessageButtons buttons) override
     {
         QMessageBox::StandardButtons set = QMessageBox::Ok;

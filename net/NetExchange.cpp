@@ -15,16 +15,15 @@ constexpr int kExchangeSocketBufferBytes = 512000;
 // received, 0 on time-out, wake, a closed peer or the end of the whole
 // exchange's time. Waits in slices so the whole exchange's limit is looked
 // at on the clock meanwhile.
-int ReceiveChunk(SOCKET socket, uint8_t* chunk, size_t size, DWORD receiveTimeoutMs,
-                 DWORD startTick, DWORD totalMs, int wakeFd)
+int ReceiveChunk(SOCKET socket, uint8_t* chunk, size_t size, DWORD receiveTimeoutMs, DWORD startTick, DWORD totalMs,
+                 int wakeFd)
 {
     constexpr DWORD kSliceMs = 1000;
     DWORD waited = 0;
     for (;;) {
         if (totalMs != INFINITE && GetElapsedTicks(startTick) >= totalMs)
             return 0;
-        const DWORD slice = totalMs == INFINITE ? receiveTimeoutMs
-                                                : std::min(kSliceMs, receiveTimeoutMs - waited);
+        const DWORD slice = totalMs == INFINITE ? receiveTimeoutMs : std::min(kSliceMs, receiveTimeoutMs - waited);
         const WaitResult result = WaitSocketOrWake(socket, false, wakeFd, slice);
         if (result == WaitResult::Ready)
             return RecvRaw(socket, chunk, size);
@@ -38,32 +37,27 @@ int ReceiveChunk(SOCKET socket, uint8_t* chunk, size_t size, DWORD receiveTimeou
 
 } // namespace
 
-int TcpExchange(SOCKET socket, const ExchangeRequest& request, ExchangeReply* reply,
-                DWORD sendTimeoutMs, DWORD receiveTimeoutMs, int wakeFd)
+int TcpExchange(SOCKET socket, const ExchangeRequest& request, ExchangeReply* reply, DWORD sendTimeoutMs,
+                DWORD receiveTimeoutMs, int wakeFd)
 {
-    return TcpExchangeWithin(socket, request, reply, sendTimeoutMs, receiveTimeoutMs, 0, INFINITE,
-                             wakeFd);
+    return TcpExchangeWithin(socket, request, reply, sendTimeoutMs, receiveTimeoutMs, 0, INFINITE, wakeFd);
 }
 
-int TcpExchangeWithin(SOCKET socket, const ExchangeRequest& request, ExchangeReply* reply,
-                      DWORD sendTimeoutMs, DWORD receiveTimeoutMs, DWORD startTick, DWORD totalMs,
-                      int wakeFd)
+int TcpExchangeWithin(SOCKET socket, const ExchangeRequest& request, ExchangeReply* reply, DWORD sendTimeoutMs,
+                      DWORD receiveTimeoutMs, DWORD startTick, DWORD totalMs, int wakeFd)
 {
     *reply = ExchangeReply{};
     SetRecvBufferSize(socket, kExchangeSocketBufferBytes);
     SetSendBufferSize(socket, kExchangeSocketBufferBytes);
-    const std::vector<uint8_t> packet =
-        BuildPacket(request.mainType, request.command, request.sessionId, request.sequence,
-                    request.extra, request.body, request.bodyLength);
-    if (SendAll(socket, packet.data(), packet.size(), sendTimeoutMs, wakeFd) !=
-        static_cast<int>(packet.size()))
+    const std::vector<uint8_t> packet = BuildPacket(request.mainType, request.command, request.sessionId,
+                                                    request.sequence, request.extra, request.body, request.bodyLength);
+    if (SendAll(socket, packet.data(), packet.size(), sendTimeoutMs, wakeFd) != static_cast<int>(packet.size()))
         return 1;
 
     CReplyAssembler assembler(request.replyCommand);
     uint8_t chunk[kPacketBufferBytes];
     while (assembler.State() == ReplyState::NeedMore) {
-        const int n = ReceiveChunk(socket, chunk, sizeof(chunk), receiveTimeoutMs, startTick,
-                                   totalMs, wakeFd);
+        const int n = ReceiveChunk(socket, chunk, sizeof(chunk), receiveTimeoutMs, startTick, totalMs, wakeFd);
         if (n <= 0)
             return 1;
         assembler.Feed(chunk, static_cast<size_t>(n));
@@ -81,18 +75,16 @@ int TcpExchangeWithin(SOCKET socket, const ExchangeRequest& request, ExchangeRep
     return 0;
 }
 
-int UdpExchange(SOCKET socket, const ExchangeRequest& request, ExchangeReply* reply,
-                const char* host, int port, DWORD receiveTimeoutMs, int wakeFd)
+int UdpExchange(SOCKET socket, const ExchangeRequest& request, ExchangeReply* reply, const char* host, int port,
+                DWORD receiveTimeoutMs, int wakeFd)
 {
     *reply = ExchangeReply{};
     sockaddr_in server;
     if (!MakeAddress(host, port, &server))
         return 1;
-    const std::vector<uint8_t> packet =
-        BuildPacket(request.mainType, request.command, request.sessionId, request.sequence,
-                    request.extra, request.body, request.bodyLength);
-    if (SendToAddr(socket, packet.data(), packet.size(), server, 100, wakeFd) !=
-        static_cast<int>(packet.size()))
+    const std::vector<uint8_t> packet = BuildPacket(request.mainType, request.command, request.sessionId,
+                                                    request.sequence, request.extra, request.body, request.bodyLength);
+    if (SendToAddr(socket, packet.data(), packet.size(), server, 100, wakeFd) != static_cast<int>(packet.size()))
         return 1;
     // The first datagram from the server's address and port decides; any
     // other sender's is skipped without cutting the wait short.
@@ -110,15 +102,12 @@ int UdpExchange(SOCKET socket, const ExchangeRequest& request, ExchangeReply* re
             return 1;
         if (n <= 0 || from.sin_addr.s_addr != server.sin_addr.s_addr || from.sin_port != server.sin_port)
             continue;
-        return CheckUdpReply(datagram, static_cast<size_t>(n), request.replyCommand, &reply->result,
-                             &reply->body)
-                   ? 0
-                   : 1;
+        return CheckUdpReply(datagram, static_cast<size_t>(n), request.replyCommand, &reply->result, &reply->body) ? 0
+                                                                                                                   : 1;
     }
 }
 
-int TcpRequest(const ExchangeRequest& request, ExchangeReply* reply, const char* host, int port,
-               int wakeFd)
+int TcpRequest(const ExchangeRequest& request, ExchangeReply* reply, const char* host, int port, int wakeFd)
 {
     *reply = ExchangeReply{};
     SOCKET socket = INVALID_SOCKET;

@@ -30,3 +30,13 @@ void CopyText(void* target, size_t targetOffset, const void* source, size_t sour
 }
 
 } // namespace rec
+
+void DecodePackedTime(uint32_t packed, SYSTEMTIME* out)
+{
+    out->wYear = static_cast<WORD>((packed & 0x3F) + 2000);
+    out->wMonth = static_cast<WORD>((packed >> 6) & 0x0F);
+    out->wDay = static_cast<WORD>((packed >> 10) & 0x1F);
+    out->wHour = static_cast<WORD>((packed >> 15) & 0x1F);
+    out->wMinute = static_cast<WORD>((packed >> 20) & 0x3F);
+    out->wSecond = static_cast<WORD>((packed >> 26) & 0x3F);
+}

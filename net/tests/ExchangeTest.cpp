@@ -291,14 +291,16 @@ TEST(CWakeableThread, StopWakesABlockedWaitAndAWorkerCanAskForItself)
     ASSERT_EQ(worker.Start([&] {
         worker.RequestStop();
         return 0u;
-    }), 0);
+    }),
+              0);
     while (worker.IsRunning())
         std::this_thread::yield();
     EXPECT_EQ(worker.Stop(), 1); // ended by itself; joined here
     ASSERT_EQ(worker.Start([&] {
         // The stop's wake was drained by the start: a short wait times out.
         return WaitSocketOrWake(pair[0], false, worker.WakeFd(), 10) == WaitResult::Timeout ? 0u : 1u;
-    }), 0);
+    }),
+              0);
     worker.Stop();
     close(pair[0]);
     close(pair[1]);

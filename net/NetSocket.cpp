@@ -37,9 +37,7 @@ int NetStartup()
     return 0;
 }
 
-void NetCleanup()
-{
-}
+void NetCleanup() {}
 
 int CreateUdpSocket(SOCKET* out)
 {
@@ -211,8 +209,7 @@ void CWakePipe::Drain()
 
 WaitResult WaitSocketOrWake(SOCKET socket, bool forWrite, int wakeFd, DWORD ms)
 {
-    pollfd fds[2] = {{socket, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0},
-                     {wakeFd, POLLIN, 0}};
+    pollfd fds[2] = {{socket, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0}, {wakeFd, POLLIN, 0}};
     const nfds_t count = wakeFd >= 0 ? 2 : 1;
     int rc;
     do {
@@ -241,8 +238,7 @@ int WaitSocket(SOCKET socket, bool forWrite, DWORD ms)
     }
 }
 
-int SendToHost(SOCKET socket, const void* data, size_t length, const char* host, int port,
-               DWORD ms, int wakeFd)
+int SendToHost(SOCKET socket, const void* data, size_t length, const char* host, int port, DWORD ms, int wakeFd)
 {
     sockaddr_in address;
     if (!MakeAddress(host, port, &address))
@@ -250,13 +246,12 @@ int SendToHost(SOCKET socket, const void* data, size_t length, const char* host,
     return SendToAddr(socket, data, length, address, ms, wakeFd);
 }
 
-int SendToAddr(SOCKET socket, const void* data, size_t length, const sockaddr_in& address,
-               DWORD ms, int wakeFd)
+int SendToAddr(SOCKET socket, const void* data, size_t length, const sockaddr_in& address, DWORD ms, int wakeFd)
 {
     if (WaitSocketOrWake(socket, true, wakeFd, ms) != WaitResult::Ready)
         return 0;
-    const ssize_t n = sendto(socket, data, length, MSG_NOSIGNAL,
-                             reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+    const ssize_t n =
+        sendto(socket, data, length, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
     return n > 0 ? static_cast<int>(n) : 0;
 }
 
@@ -277,8 +272,7 @@ int SendAll(SOCKET socket, const void* data, size_t length, DWORD ms, int wakeFd
     return static_cast<int>(sent);
 }
 
-int RecvFromWait(SOCKET socket, void* buffer, size_t size, sockaddr_in* from, DWORD ms,
-                 int wakeFd)
+int RecvFromWait(SOCKET socket, void* buffer, size_t size, sockaddr_in* from, DWORD ms, int wakeFd)
 {
     const WaitResult waited = WaitSocketOrWake(socket, false, wakeFd, ms);
     if (waited == WaitResult::Error)

@@ -34,25 +34,23 @@ struct ExchangeReply {
 // bytes, each within receiveTimeoutMs, until the reply announced by its
 // header is complete. A wrong reply command, a totalLength below 52 or
 // above the limit, surplus bytes, a time-out or a closed connection fail.
-int TcpExchange(SOCKET socket, const ExchangeRequest& request, ExchangeReply* reply,
-                DWORD sendTimeoutMs, DWORD receiveTimeoutMs, int wakeFd = -1);
+int TcpExchange(SOCKET socket, const ExchangeRequest& request, ExchangeReply* reply, DWORD sendTimeoutMs,
+                DWORD receiveTimeoutMs, int wakeFd = -1);
 // TcpExchange with the whole exchange bounded too: it fails once totalMs
 // have passed on the injectable clock (GetTickCount) since startTick, however
 // steadily the reply trickles in. The clock is looked at after each chunk
 // and at least every second of waiting.
-int TcpExchangeWithin(SOCKET socket, const ExchangeRequest& request, ExchangeReply* reply,
-                      DWORD sendTimeoutMs, DWORD receiveTimeoutMs, DWORD startTick, DWORD totalMs,
-                      int wakeFd = -1);
+int TcpExchangeWithin(SOCKET socket, const ExchangeRequest& request, ExchangeReply* reply, DWORD sendTimeoutMs,
+                      DWORD receiveTimeoutMs, DWORD startTick, DWORD totalMs, int wakeFd = -1);
 
 // On a UDP socket: sends header and body as one datagram to host:port
 // (writability wait 100 ms), waits up to receiveTimeoutMs (10000 by
 // default) for one datagram of up to 1460 bytes from host:port and accepts
 // it only when it is a valid packet with the reply command. Datagrams from
 // any other sender are skipped; they do not shorten the wait.
-int UdpExchange(SOCKET socket, const ExchangeRequest& request, ExchangeReply* reply,
-                const char* host, int port, DWORD receiveTimeoutMs = 10000, int wakeFd = -1);
+int UdpExchange(SOCKET socket, const ExchangeRequest& request, ExchangeReply* reply, const char* host, int port,
+                DWORD receiveTimeoutMs = 10000, int wakeFd = -1);
 
 // Connects to host:port within 10000 ms, runs TcpExchange with 10000 ms
 // send and 15000 ms receive time-outs and closes the socket.
-int TcpRequest(const ExchangeRequest& request, ExchangeReply* reply, const char* host, int port,
-               int wakeFd = -1);
+int TcpRequest(const ExchangeRequest& request, ExchangeReply* reply, const char* host, int port, int wakeFd = -1);

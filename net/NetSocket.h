@@ -87,18 +87,15 @@ WaitResult WaitSocketOrWake(SOCKET socket, bool forWrite, int wakeFd, DWORD ms);
 int WaitSocket(SOCKET socket, bool forWrite, DWORD ms);
 
 // Datagram sends: bytes sent, 0 on time-out, wake or failure.
-int SendToHost(SOCKET socket, const void* data, size_t length, const char* host, int port,
-               DWORD ms, int wakeFd = -1);
-int SendToAddr(SOCKET socket, const void* data, size_t length, const sockaddr_in& address,
-               DWORD ms, int wakeFd = -1);
+int SendToHost(SOCKET socket, const void* data, size_t length, const char* host, int port, DWORD ms, int wakeFd = -1);
+int SendToAddr(SOCKET socket, const void* data, size_t length, const sockaddr_in& address, DWORD ms, int wakeFd = -1);
 // Sends until all is sent, waiting up to ms for writability before each
 // piece: the bytes sent so far when a wait times out, 0 when a send fails
 // or length is 0.
 int SendAll(SOCKET socket, const void* data, size_t length, DWORD ms, int wakeFd = -1);
 // Waits up to ms for readability, then one recvfrom or recv: the bytes
 // received, 0 on time-out, wake or a closed peer, -1 on an error.
-int RecvFromWait(SOCKET socket, void* buffer, size_t size, sockaddr_in* from, DWORD ms,
-                 int wakeFd = -1);
+int RecvFromWait(SOCKET socket, void* buffer, size_t size, sockaddr_in* from, DWORD ms, int wakeFd = -1);
 int RecvWait(SOCKET socket, void* buffer, size_t size, DWORD ms, int wakeFd = -1);
 int RecvFromRaw(SOCKET socket, void* buffer, size_t size, sockaddr_in* from);
 int RecvRaw(SOCKET socket, void* buffer, size_t size);

@@ -17,7 +17,7 @@ constexpr int IDNO = 7;
 enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
 
 class IMessageBoxService {
-  public:
+public:
     virtual ~IMessageBoxService() = default;
     // Shows text with the buttons; returns IDOK, IDCANCEL, IDYES or IDNO.
     virtual int MessageBox(QWidget* parent, const QString& text, MessageButtons buttons) = 0;
@@ -36,7 +36,7 @@ IMessageBoxService& GetMessageBoxService();
 void SetMessageBoxService(IMessageBoxService* service);
 
 class CScopedMessageBoxService {
-  public:
+public:
     explicit CScopedMessageBoxService(IMessageBoxService* service) { SetMessageBoxService(service); }
     ~CScopedMessageBoxService() { SetMessageBoxService(nullptr); }
     CScopedMessageBoxService(const CScopedMessageBoxService&) = delete;
