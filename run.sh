@@ -42,7 +42,7 @@ zuq_install_deps
 BUILD_DIR=${ZUQ_RUN_BUILD_DIR:-build/run}
 JOBS=${ZUQ_JOBS:-$(nproc)}
 cmake --preset run -B "$BUILD_DIR" >/dev/null
-cmake --build "$BUILD_DIR" -j "$JOBS" --target Karvela KarvelaDemoSetup simserver zuq_resources
+cmake --build "$BUILD_DIR" -j "$JOBS" --target Karvela KarvelaDemoSetup simserver zuq_resources Dorvik
 BIN=$BUILD_DIR/bin
 
 DEMO=$BUILD_DIR/demo

@@ -9,7 +9,7 @@ ZUQ_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools
   fonts-wqy-microhei
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
-  libspandsp-dev qt6-multimedia-dev
+  libspandsp-dev qt6-multimedia-dev libxvidcore-dev
 )
 
 zuq_install_deps() {

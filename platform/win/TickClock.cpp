@@ -1,5 +1,7 @@
 #include "TickClock.h"
 
+#include <new>
+
 #include <ctime>
 
 uint64_t CSystemClock::SteadyMs()
@@ -32,18 +34,28 @@ void CFakeClock::Advance(uint64_t ms)
 }
 
 namespace {
-CSystemClock g_systemClock;
-std::atomic<IClock*> g_clock{&g_systemClock};
+// Never destroyed: destructors of other globals (a library's unload) may
+// still read the time.
+IClock& SystemClock()
+{
+    // Built in static storage and never destroyed (no heap block either, so
+    // an unloaded library leaves nothing behind).
+    alignas(CSystemClock) static unsigned char storage[sizeof(CSystemClock)];
+    static IClock* clock = new (storage) CSystemClock;
+    return *clock;
+}
+std::atomic<IClock*> g_clock{nullptr};
 } // namespace
 
 void SetClock(IClock* clock)
 {
-    g_clock.store(clock ? clock : &g_systemClock);
+    g_clock.store(clock);
 }
 
 IClock& GetClock()
 {
-    return *g_clock.load();
+    IClock* clock = g_clock.load();
+    return clock ? *clock : SystemClock();
 }
 
 DWORD GetTickCount()

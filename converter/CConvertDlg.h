@@ -1,0 +1,86 @@
+// Dorvik's conversion dialog: choose a recording (.264), see its duration
+// and picture size, choose the output folder, convert to AVI through
+// Quillan with a progress bar, and show the folder or the result in the
+// file manager.
+//
+// Quillan's conversion callback runs on its conversion thread and only
+// posts WM_CONVERT_PROGRESS (code, value) to the dialog.
+#pragma once
+
+#include "Quillan.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <string>
+
+class CConvertApp;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QLabel;
+
+constexpr unsigned WM_CONVERT_PROGRESS = 0x1400;
+
+// Shows folders and files to the operator: the freedesktop file manager
+// over D-Bus, else the desktop's handler for the folder.
+class IShellView {
+public:
+    virtual ~IShellView() = default;
+    virtual void ShowFolder(const QString& folder) = 0;
+    virtual void ShowItem(const QString& file) = 0;
+};
+IShellView& GetShellView();
+void SetShellView(IShellView* view); // null restores the default
+
+class CConvertDlg : public QDialog {
+    Q_OBJECT
+public:
+    CConvertDlg(CConvertApp* app, QWidget* parent = nullptr);
+    ~CConvertDlg() override;
+
+    // The operator's actions, as the buttons run them.
+    void OnBrowseSource();
+    void OnChangeFolder();
+    void OnOpenFolder();
+    void OnShowTarget();
+    void OnStartStop();
+    // Opens a source as the browse button does after the file box.
+    void OpenSource(const QString& path);
+
+    bool IsRunning() const { return m_running; }
+    QString TargetPath() const { return m_target; }
+    ASF_HANDLE Handle() const { return m_handle; }
+    // "%02d:%02d:%02d" of whole seconds.
+    static QString FormatDuration(int seconds);
+    // The first free name: folder + base + ".avi", else base + "_n.avi".
+    static QString PickTarget(const QString& folder, const QString& source);
+
+protected:
+    bool event(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void OnProgress(int code, intptr_t value);
+    void StopConversion();
+    void ShowAbout();
+    static void ConvertCallback(int code, intptr_t value, void* user);
+
+    CConvertApp* m_app;
+    QString m_source;
+    _tagConvertFileInfo m_info{};
+    QString m_target;
+    ASF_HANDLE m_handle = nullptr;
+    bool m_running = false;
+    QLineEdit* m_sourceEdit;
+    QLineEdit* m_durationEdit;
+    QLineEdit* m_sizeEdit;
+    QLineEdit* m_folderEdit;
+    QLineEdit* m_targetEdit;
+    QPushButton* m_browse;
+    QPushButton* m_change;
+    QPushButton* m_openFolder;
+    QPushButton* m_showTarget;
+    QPushButton* m_start;
+    QProgressBar* m_progress;
+};

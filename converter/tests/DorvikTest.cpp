@@ -1,0 +1,338 @@
+// Dorvik offscreen: settings, language files, the dialog's states and a
+// whole conversion through libQuillan.so.
+#include "CConvertApp.h"
+#include "CConvertDlg.h"
+#include "MessageBoxService.h"
+#include "TestRecording.h"
+#include "WindowMessage.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
+namespace {
+
+class CFakeBoxes : public IMessageBoxService {
+public:
+    int MessageBox(QWidget*, const QString& text, MessageButtons) override
+    {
+        texts.push_back(text);
+        return IDOK;
+    }
+    QString OpenFileName(QWidget*, const QString&, const QString&, const QString& filter) override
+    {
+        lastFilter = filter;
+        return openAnswer;
+    }
+    QString SaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString FolderName(QWidget*, const QString& caption, const QString&) override
+    {
+        folderCaption = caption;
+        return folderAnswer;
+    }
+    std::vector<QString> texts;
+    QString openAnswer, folderAnswer, lastFilter, folderCaption;
+};
+
+class CFakeShell : public IShellView {
+public:
+    void ShowFolder(const QString& folder) override { folders.push_back(folder); }
+    void ShowItem(const QString& file) override { items.push_back(file); }
+    std::vector<QString> folders, items;
+};
+
+// A program folder of its own with Dorvik.ini and the language files.
+class DorvikTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("QUILLAN_AUDIO", "null", 1);
+        static int argc = 1;
+        static char name[] = "dorvik_tests";
+        static char* argv[] = {name, nullptr};
+        if (!qApp)
+            new QApplication(argc, argv);
+        ASF_Initialize();
+    }
+    static void TearDownTestSuite() { ASF_UnInitialize(); }
+    void SetUp() override
+    {
+        m_folder = fs::temp_directory_path() / ("dorvik_" + std::to_string(::getpid()) + "_" +
+                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder / "Language");
+        fs::copy(fs::path(ZUQ_RESOURCES_DIR) / "Language/Dorvik", m_folder / "Language/Dorvik",
+                 fs::copy_options::recursive);
+        fs::copy_file(fs::path(ZUQ_RESOURCES_DIR) / "Dorvik.ini", m_folder / "Dorvik.ini");
+        CLanguageText::Release();
+    }
+    void TearDown() override
+    {
+        CLanguageText::Release();
+        fs::remove_all(m_folder);
+    }
+    void WriteIni(const std::string& text)
+    {
+        std::ofstream out(m_folder / "Dorvik.ini", std::ios::binary);
+        out << text;
+    }
+    std::string Program() const { return m_folder.string() + "/"; }
+    static void Pump(int ms)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    template <typename T>
+    static T* Control(QWidget& dialog, int id)
+    {
+        return dialog.findChild<T*>(QStringLiteral("ctl%1").arg(id));
+    }
+    static void Screenshot(QWidget& widget, const char* name)
+    {
+        fs::create_directories(ZUQ_SCREENSHOT_DIR);
+        widget.grab().save(QString::fromUtf8(ZUQ_SCREENSHOT_DIR) + "/" + name);
+    }
+
+    fs::path m_folder;
+    CFakeBoxes m_boxes;
+    CScopedMessageBoxService m_scopedBoxes{&m_boxes};
+    CFakeShell m_shell;
+};
+
+} // namespace
+
+TEST(DorvikNames, DurationAndTargets)
+{
+    struct Case {
+        int seconds;
+        const char* text;
+    } cases[] = {{0, "00:00:00"}, {59, "00:00:59"}, {3725, "01:02:05"}, {360000, "100:00:00"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CConvertDlg::FormatDuration(c.seconds).toStdString(), c.text);
+    const fs::path dir = fs::temp_directory_path() / ("dorvik_names_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const QString folder = QString::fromStdString(dir.string() + "/");
+    EXPECT_EQ(CConvertDlg::PickTarget(folder, "/x/ch1.264"), folder + "ch1.avi");
+    std::ofstream(dir / "ch1.avi") << "x";
+    std::ofstream(dir / "ch1_1.avi") << "x";
+    EXPECT_EQ(CConvertDlg::PickTarget(folder, "/x/ch1.264"), folder + "ch1_2.avi");
+    // The real extension goes, whatever its length.
+    EXPECT_EQ(CConvertDlg::PickTarget(folder, "/x/rec.h264"), folder + "rec.avi");
+    EXPECT_EQ(CConvertDlg::PickTarget(folder, "/x/a.b.264"), folder + "a.b.avi");
+    EXPECT_EQ(CConvertDlg::PickTarget(folder, "/x/noext"), folder + "noext.avi");
+    fs::remove_all(dir);
+}
+
+TEST_F(DorvikTest, MissingPathMakesTheOutputFolderAndFile2PicksEnglish)
+{
+    WriteIni("[LANGUAGE]\r\nLANG=2\r\nFILE1=chinese\r\nFILE2=english\r\n");
+    CConvertApp app;
+    app.InitInstance(Program());
+    EXPECT_EQ(app.OutputFolder(), Program() + "Output/");
+    EXPECT_TRUE(fs::is_directory(m_folder / "Output"));
+    EXPECT_EQ(LangText(10004).toStdString(), "Dorvik - Recording to AVI");
+    EXPECT_EQ(LangText(99999).toStdString(), "");
+    // The ini is not changed.
+    std::ifstream in(m_folder / "Dorvik.ini", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text.find("PATH"), std::string::npos);
+}
+
+TEST_F(DorvikTest, DefaultLanguageIsChineseAndAMissingFileLeavesTextsEmpty)
+{
+    CConvertApp app;
+    app.InitInstance(Program());
+    EXPECT_EQ(LangText(10059), QString::fromUtf8("开始"));
+    CLanguageText::Release();
+    WriteIni("[LANGUAGE]\r\nLANG=3\r\n");
+    app.InitInstance(Program());
+    EXPECT_EQ(LangText(10059), QString::fromUtf8("开始")); // FILE3 missing: "chinese" by default
+    CLanguageText::Release();
+    WriteIni("[LANGUAGE]\r\nLANG=3\r\nFILE3=klingon\r\n");
+    app.InitInstance(Program());
+    EXPECT_TRUE(LangText(10059).isEmpty());
+}
+
+TEST_F(DorvikTest, FileThatCannotBeOpenedShows10081)
+{
+    CConvertApp app;
+    app.InitInstance(Program());
+    CConvertDlg dialog(&app);
+    m_boxes.openAnswer = QString::fromStdString(m_folder.string() + "/nothing.264");
+    dialog.OnBrowseSource();
+    EXPECT_EQ(m_boxes.lastFilter.toStdString(), "264(*.264)");
+    ASSERT_EQ(m_boxes.texts.size(), 1u);
+    EXPECT_EQ(m_boxes.texts[0], LangText(10081));
+    EXPECT_FALSE(Control<QPushButton>(dialog, 1011)->isEnabled());
+    EXPECT_EQ(dialog.Handle(), nullptr);
+}
+
+TEST_F(DorvikTest, FullRunInBothLanguages)
+{
+    for (const char* lang : {"1", "2"}) {
+        CLanguageText::Release();
+        WriteIni(std::string("[CONFIG]\r\nPATH=\r\n[LANGUAGE]\r\nLANG=") + lang +
+                 "\r\nFILE1=chinese\r\nFILE2=english\r\n");
+        CConvertApp app;
+        app.InitInstance(Program());
+        CConvertDlg dialog(&app);
+        dialog.show();
+        const std::string suffix = lang[0] == '1' ? "chinese" : "english";
+        Screenshot(dialog, ("dorvik_idle_" + suffix + ".png").c_str());
+        m_boxes.texts.clear();
+        dialog.OpenSource(ZUQ_SAMPLE_RECORDING);
+        ASSERT_TRUE(m_boxes.texts.empty());
+        EXPECT_EQ(Control<QLineEdit>(dialog, 1007)->text().toStdString(), "00:00:10");
+        EXPECT_EQ(Control<QLineEdit>(dialog, 1008)->text().toStdString(), "352 X 288");
+        EXPECT_TRUE(Control<QPushButton>(dialog, 1011)->isEnabled());
+
+        // Progress: half of the duration is 50.
+        PostWindowMessage(&dialog, WM_CONVERT_PROGRESS, 0, 5000);
+        Pump(20);
+        EXPECT_EQ(Control<QProgressBar>(dialog, 1012)->value(), 50);
+
+        dialog.OnStartStop();
+        ASSERT_TRUE(dialog.IsRunning());
+        EXPECT_EQ(Control<QPushButton>(dialog, 1011)->text(), LangText(10060));
+        EXPECT_FALSE(Control<QPushButton>(dialog, 1005)->isEnabled());
+        EXPECT_FALSE(Control<QPushButton>(dialog, 1002)->isEnabled());
+        EXPECT_EQ(Control<QLineEdit>(dialog, 1009)->text().toStdString(), app.OutputFolder() + "ch1.avi");
+        Screenshot(dialog, ("dorvik_converting_" + suffix + ".png").c_str());
+        for (int i = 0; i < 500 && m_boxes.texts.empty(); ++i)
+            Pump(10);
+        ASSERT_EQ(m_boxes.texts.size(), 1u);
+        EXPECT_EQ(m_boxes.texts[0], LangText(10083));
+        EXPECT_FALSE(dialog.IsRunning());
+        EXPECT_EQ(Control<QProgressBar>(dialog, 1012)->value(), 100);
+        EXPECT_EQ(Control<QPushButton>(dialog, 1011)->text(), LangText(10059));
+        EXPECT_TRUE(Control<QPushButton>(dialog, 1005)->isEnabled());
+        EXPECT_GT(fs::file_size(app.OutputFolder() + "ch1.avi"), 100000u);
+
+        // The folder and the target go to the file manager.
+        SetShellView(&m_shell);
+        Control<QPushButton>(dialog, 1006)->click();
+        Control<QPushButton>(dialog, 1010)->click();
+        SetShellView(nullptr);
+        ASSERT_EQ(m_shell.items.size(), 1u);
+        EXPECT_EQ(m_shell.items.back().toStdString(), app.OutputFolder() + "ch1.avi");
+        EXPECT_EQ(m_shell.folders.back().toStdString(), app.OutputFolder());
+        m_shell.items.clear();
+
+        // A second start writes a new target.
+        dialog.OnStartStop();
+        EXPECT_EQ(dialog.TargetPath().toStdString(), app.OutputFolder() + "ch1_1.avi");
+        dialog.OnStartStop(); // stop
+        EXPECT_FALSE(dialog.IsRunning());
+        fs::remove_all(app.OutputFolder());
+    }
+}
+
+TEST_F(DorvikTest, FailedStartShows10084AndStaysIdle)
+{
+    CConvertApp app;
+    app.InitInstance(Program());
+    CConvertDlg dialog(&app);
+    dialog.OpenSource(ZUQ_SAMPLE_RECORDING);
+    // An output folder that does not exist: the AVI file cannot be created.
+    m_boxes.folderAnswer = QString::fromStdString(m_folder.string() + "/gone");
+    dialog.OnChangeFolder();
+    EXPECT_EQ(m_boxes.folderCaption, LangText(10082));
+    EXPECT_EQ(app.OutputFolder(), m_folder.string() + "/gone/");
+    EXPECT_EQ(Control<QLineEdit>(dialog, 1001)->text().toStdString(), m_folder.string() + "/gone/");
+    dialog.OnStartStop();
+    EXPECT_FALSE(dialog.IsRunning());
+    ASSERT_EQ(m_boxes.texts.size(), 1u);
+    EXPECT_EQ(m_boxes.texts[0], LangText(10084));
+    EXPECT_EQ(Control<QPushButton>(dialog, 1011)->text(), LangText(10059));
+    EXPECT_TRUE(Control<QPushButton>(dialog, 1005)->isEnabled());
+    // The folder was written to the settings.
+    CConvertApp again;
+    CLanguageText::Release();
+    fs::create_directories(m_folder / "gone");
+    again.InitInstance(Program());
+    EXPECT_EQ(again.OutputFolder(), m_folder.string() + "/gone/");
+}
+
+TEST_F(DorvikTest, WriteFailureMidRunShows10084)
+{
+    CConvertApp app;
+    app.InitInstance(Program());
+    CConvertDlg dialog(&app);
+    dialog.OpenSource(ZUQ_SAMPLE_RECORDING);
+    dialog.OnStartStop();
+    ASSERT_TRUE(dialog.IsRunning());
+    // What the library posts when the AVI file could not be written.
+    PostWindowMessage(&dialog, WM_CONVERT_PROGRESS, 1, -1);
+    Pump(20);
+    EXPECT_FALSE(dialog.IsRunning());
+    ASSERT_FALSE(m_boxes.texts.empty());
+    EXPECT_EQ(m_boxes.texts[0], LangText(10084));
+    EXPECT_NE(Control<QProgressBar>(dialog, 1012)->value(), 100);
+}
+
+TEST_F(DorvikTest, ZeroDurationKeepsTheBarAtZeroUntilTheEnd)
+{
+    TestRecordingOptions o;
+    o.frames = 10;
+    o.firstMs = 0; // a recording under one second
+    const std::string path = m_folder.string() + "/short.264";
+    ASSERT_TRUE(WriteTestRecording(path, o));
+    CConvertApp app;
+    app.InitInstance(Program());
+    CConvertDlg dialog(&app);
+    dialog.OpenSource(QString::fromStdString(path));
+    EXPECT_EQ(Control<QLineEdit>(dialog, 1007)->text().toStdString(), "00:00:00");
+    PostWindowMessage(&dialog, WM_CONVERT_PROGRESS, 0, 300);
+    Pump(20);
+    EXPECT_EQ(Control<QProgressBar>(dialog, 1012)->value(), 0);
+    dialog.OnStartStop();
+    for (int i = 0; i < 500 && m_boxes.texts.empty(); ++i)
+        Pump(10);
+    ASSERT_FALSE(m_boxes.texts.empty());
+    EXPECT_EQ(m_boxes.texts[0], LangText(10083));
+    EXPECT_EQ(Control<QProgressBar>(dialog, 1012)->value(), 100);
+}
+
+TEST_F(DorvikTest, AboutBoxFromTheContextMenu)
+{
+    WriteIni("[LANGUAGE]\r\nLANG=2\r\nFILE2=english\r\n");
+    CConvertApp app;
+    app.InitInstance(Program());
+    CConvertDlg dialog(&app);
+    dialog.show();
+    QString entry;
+    QTimer::singleShot(50, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            entry = menu->actions().value(0)->text();
+            menu->actions().value(0)->trigger();
+            menu->close();
+        }
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), dialog.mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(&dialog, &event);
+    EXPECT_EQ(entry.toStdString(), "About Dorvik...");
+    ASSERT_EQ(m_boxes.texts.size(), 1u);
+    EXPECT_TRUE(m_boxes.texts[0].startsWith("Dorvik"));
+}

@@ -1,0 +1,74 @@
+// Sound of a player channel: the voice-engine decoder (G.726 through
+// spandsp) and the wave output, two 100 ms buffers refilled on the sound
+// device's thread from the channel's audio queue.
+#pragma once
+
+#include "AudioCodec.h"
+#include "AudioDevice.h"
+#include "QuillanUtil.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CAudioDecoder {
+public:
+    static constexpr int kInputBytes = 104;
+    static constexpr int kOutputBytes = 1600;
+
+    virtual ~CAudioDecoder() = default;
+    // 1 when the codec accepted the reset.
+    virtual int Reset() { return m_codec.Reset() ? 1 : 0; }
+    virtual int Close() { return 0; }
+    // 1 when the frame decoded; *samples 16-bit samples at out.
+    virtual int Decode(const uint8_t* in, uint8_t* out, int16_t* samples);
+    virtual int InputSize() const { return kInputBytes; }
+    virtual int OutputSize() const { return kOutputBytes; }
+
+private:
+    CADECG726 m_codec;
+};
+
+class CWaveOut {
+public:
+    static constexpr int kBufferBytes = 1600; // 100 ms
+
+    // A null device takes the process's backend (AudioDevice.h) at Open.
+    explicit CWaveOut(std::unique_ptr<IAudioOut> device = nullptr);
+    ~CWaveOut();
+    CWaveOut(const CWaveOut&) = delete;
+    CWaveOut& operator=(const CWaveOut&) = delete;
+
+    // 1 opened; 0 already open or the device failed.
+    int Open();
+    void Close();
+    bool IsOpen() const { return m_state == kOpen; }
+    void SetMute(bool mute) { m_mute = mute; }
+    // 0..100, while open; the device gets the percentage, the word is the
+    // 16-bit channel volume it stands for.
+    void SetVolume(int percent);
+    uint32_t VolumeWord() const { return m_volumeWord; }
+    void SetSource(CFrameQueue* queue, CAudioDecoder* decoder);
+    int UnderrunCount() const { return m_underruns; }
+
+    // A buffer came back from the device (its thread).
+    void OnBufferDone(int index);
+
+private:
+    enum { kOpen = 0, kClosing = 1, kClosed = 2 };
+    void Refill(uint8_t* buffer);
+
+    std::unique_ptr<IAudioOut> m_device;
+    std::atomic<int> m_state{kClosed};
+    std::vector<uint8_t> m_buffers[2];
+    CFrameQueue* m_queue = nullptr;
+    CAudioDecoder* m_decoder = nullptr;
+    std::atomic<bool> m_mute{false};
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_busy{0};
+    int m_underruns = 0;
+    uint32_t m_volumeWord = 0;
+    uint8_t m_block[CAudioDecoder::kInputBytes];
+    uint8_t m_pcm[CAudioDecoder::kOutputBytes];
+};

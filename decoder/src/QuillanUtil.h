@@ -1,0 +1,119 @@
+// The small pieces the rest of the library stands on: its own log file, the
+// locked frame queue of a player channel, folder and time helpers.
+#pragma once
+
+#include "CMutexLock.h"
+#include "WinTypes.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// The library's log: "<module folder>Log/<yyyy>-<mm>/<name>_<dd>_<hh>_<mm>_<ss>.log",
+// lines "hh:mm:ss   text" ending in CR LF. A new file at each new local day
+// and past 1,024,000 bytes. Files that cannot be opened are skipped; the
+// next message tries again. Thread-safe.
+class CLogFile {
+public:
+    static CLogFile* GetInstance();
+    static void Release();
+
+    void Write(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void SetLevel(int level);
+    void SetName(const char* name);
+    // The folder the Log folder goes into (ends in "/"); the module's
+    // folder by default.
+    void SetBaseFolder(const std::string& folder);
+    std::string CurrentPath();
+
+    static constexpr long kMaxFileBytes = 1024000;
+
+private:
+    CLogFile() = default;
+    ~CLogFile();
+    void Open();
+    void CloseFile();
+
+    CMutexLock m_lock;
+    int m_level = 0;
+    std::string m_name = "Media";
+    std::string m_base;
+    std::string m_path;
+    FILE* m_file = nullptr;
+    long m_written = 0;
+    SYSTEMTIME m_opened{};
+};
+
+// A queue of frames in one byte ring and a circle of n descriptors; frames
+// leave in the order they came. Every operation runs under the queue's lock.
+class CFrameQueue {
+public:
+    struct Header {
+        uint32_t kind = 0;
+        uint32_t length = 0;
+        uint64_t time = 0; // µs
+    };
+    static constexpr uint32_t kDataKind = 0x63643900u;
+
+    CFrameQueue() = default;
+    ~CFrameQueue() { Free(); }
+    CFrameQueue(const CFrameQueue&) = delete;
+    CFrameQueue& operator=(const CFrameQueue&) = delete;
+
+    int Create(int descriptors, int bytes);
+    void Free();
+    // 0 (nothing stored) when more than n - 2 frames are held or the bytes do
+    // not fit; else 1.
+    int PutFrame(const Header& header, const void* data);
+    // 0 when empty, or when the oldest frame is longer than capacity (then
+    // it stays queued and *header tells its length); else 1 with the frame
+    // copied out and removed.
+    int GetFrame(Header* header, void* data, uint32_t capacity);
+    // Removes the oldest frame without copying it; 0 when empty.
+    int DropFrame();
+    // 1 with the time of the oldest frame that is not a data frame.
+    int PeekVideoTime(uint64_t* time);
+    int GetFrameCount();
+    void Reset();
+    // Discards the frames at or before t; the first frame after t stays.
+    void DropToTime(uint64_t t);
+
+private:
+    struct Desc {
+        Header header;
+        uint32_t offset = 0;
+    };
+    CMutexLock m_lock;
+    std::vector<uint8_t> m_ring;
+    std::vector<Desc> m_descs;
+    uint32_t m_read = 0, m_write = 0; // ring offsets
+    uint32_t m_free = 0;
+    uint32_t m_first = 0; // oldest descriptor
+    uint32_t m_count = 0;
+    uint64_t m_newest = 0;
+};
+
+// The program's folder ("/" at the end) when it fits size; 1 and *size set
+// to its length, else 0.
+int GetProgramFolderA(char* buffer, int* size);
+// Creates the folder and those above it. 0, or -1 for a path without "/".
+int CreatePath(const char* path);
+// True when the tick count advanced by ms since *start; a tick count below
+// *start (wrapped) restarts *start and gives false.
+bool TickElapsed(DWORD* start, DWORD ms);
+inline uint32_t UsToSeconds(uint64_t from, uint64_t to)
+{
+    return uint32_t((to - from) / 1000000u);
+}
+inline uint32_t UsToMs(uint64_t from, uint64_t to)
+{
+    return uint32_t((to - from) / 1000u);
+}
+// Container milliseconds (counted from 10,000) to microseconds.
+inline uint64_t ContainerMsToUs(uint64_t ms)
+{
+    const uint64_t p = ms * 1000u;
+    return p <= 10000000u ? 0 : p - 10000616u;
+}
+void SleepMs(int ms);
