@@ -7,6 +7,7 @@ set(ZUQ_WIDGET_TARGETS
   zuq_client_video_widgets zuq_karvela zuq_karvela_main
   zuq_dexalon zuq_sollenta_controls zuq_sollenta_pages Sollenta Pavrel
   zuq_quillan_core zuq_quillan_testrec Quillan zuq_dorvik
+  zuq_test_main_widgets zuq_testsupport_ui
   zuq_stordel_widgets zuq_ostrana_dialogs Ostrana)
 
 function(zuq_collect_targets dir out)

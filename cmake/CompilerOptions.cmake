@@ -16,12 +16,22 @@ if(ZUQ_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# zuq_add_test(<name> SOURCES ... LIBS ...): one GoogleTest executable per
-# tests folder, its cases found by gtest_discover_tests.
+# zuq_add_test(<name> [QT_MAIN | WIDGETS_MAIN] SOURCES ... LIBS ...): one
+# GoogleTest executable per tests folder, its cases found by
+# gtest_discover_tests. Its main (testsupport/) gives the process a program
+# folder of its own; QT_MAIN adds one QCoreApplication for the whole run,
+# WIDGETS_MAIN one QApplication (widget tests only, built with ZUQ_WIDGETS).
 function(zuq_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "QT_MAIN;WIDGETS_MAIN" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  if(ARG_WIDGETS_MAIN)
+    set(main zuq_test_main_widgets)
+  elseif(ARG_QT_MAIN)
+    set(main zuq_test_main_qt)
+  else()
+    set(main zuq_test_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${main} zuq_test_program_folder ${ARG_LIBS} GTest::gtest GTest::gmock)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1")

@@ -12,6 +12,7 @@ struct CBaseThread::CState {
     std::function<uint32_t()> work;
     uint32_t exitCode = 0;
     const CBaseThread* owner = nullptr; // compared, never dereferenced
+    bool runsOwner = false;             // the work is the owner's Run: never detached
 };
 
 namespace {
@@ -27,9 +28,7 @@ CBaseThread::CBaseThread() : m_state(std::make_shared<CState>()) {}
 
 CBaseThread::~CBaseThread()
 {
-    if (m_attached && !m_state->done.IsSet())
-        m_state->stop.Set();
-    ReleaseThread();
+    StopThread(INFINITE);
 }
 
 void CBaseThread::ThreadMain(std::shared_ptr<CState> state)
@@ -65,8 +64,10 @@ bool CBaseThread::StartThread(ThreadCallback callback, void* user)
     state->owner = this;
     if (callback)
         state->work = [callback, user] { return callback(user); };
-    else
+    else {
         state->work = [this] { return Run(); };
+        state->runsOwner = true;
+    }
     return Launch(std::move(state));
 }
 
@@ -101,7 +102,10 @@ bool CBaseThread::StopThread(DWORD ms)
         return false;
     }
     m_state->stop.Set();
-    m_state->done.Wait(ms);
+    // The worker itself cannot wait for its own end: it is let go and ends
+    // when its work returns.
+    if (t_workerOwner != this)
+        m_state->done.Wait(m_state->runsOwner ? INFINITE : ms);
     ReleaseThread();
     return true;
 }

@@ -5,11 +5,15 @@
 // steps, or uses it with a non-zero time as its pacing wait. StopThread sets
 // the stop event and waits for the worker.
 //
-// A thread is never killed. A worker that does not end within the time
-// StopThread gives it is detached: its stop event and completion flag live
-// in a block the worker co-owns, so it never touches this object again, and
-// the object becomes idle at once. A worker that ends on its own leaves the
-// object idle too.
+// A thread is never killed. The destructor stops the worker and joins it,
+// however long that takes. Letting a worker go is an explicit choice of its
+// owner: StopThread with a finite time detaches a worker that has not ended
+// by then. The owner makes that choice only for work that does not capture
+// the owner (a callback whose state lives in blocks of its own); the
+// worker's stop event and completion flag live in a block the worker
+// co-owns, so it never touches this object again, and the object becomes
+// idle at once. Work run through the virtual Run is the owner itself: it is
+// always joined. A worker that ends on its own leaves the object idle too.
 //
 // Threads: StartThread, StopThread and the destructor are called by the
 // owner, from one thread at a time. WaitStopEvent is meant for the worker.
@@ -30,8 +34,9 @@ public:
     using ThreadCallback = uint32_t (*)(void* user);
 
     CBaseThread();
-    // Signals the stop event of a still-running worker and lets it go
-    // without waiting; owners stop their workers before this.
+    // Signals the stop event of a still-running worker and joins it. A class
+    // deriving from this one stops its Run in its own destructor, while its
+    // members still live.
     virtual ~CBaseThread();
     CBaseThread(const CBaseThread&) = delete;
     CBaseThread& operator=(const CBaseThread&) = delete;
@@ -43,8 +48,9 @@ public:
 
     // False when no worker runs. Otherwise sets the stop event, waits up to
     // ms (INFINITE without limit) and returns true: the worker has ended, or
-    // it is detached and keeps running on its own until it notices the
-    // stop event.
+    // (a callback's work only) it is detached and keeps running on its own
+    // until it notices the stop event. Run() is waited for without limit.
+    // Called on the worker itself, it only asks it to stop and lets it go.
     bool StopThread(DWORD ms);
 
     // Signals the stop event and returns at once.

@@ -19,3 +19,11 @@ int CWakeableThread::Stop()
     m_thread.StopThread(INFINITE);
     return 0;
 }
+
+void CWakeableThread::RequestStop()
+{
+    if (!m_thread.IsRunning())
+        return;
+    m_thread.SetStopEvent();
+    m_wake.Wake();
+}

@@ -1,7 +1,9 @@
 // A worker thread paired with a wake pipe: the worker passes WakeFd() to
 // every socket wait, so Stop() interrupts a blocked poll at once instead of
-// waiting for its time-out. Start, Stop and the destructor belong to the
-// owner's thread; the worker calls WaitStopEvent, WakeFd and Drain.
+// waiting for its time-out. The one stop sequence of every socket worker:
+// stop flag, wake, join; the owner closes its sockets after Stop returns.
+// Start, Stop and the destructor belong to the owner's thread; the worker
+// calls WaitStopEvent, WakeFd, Drain and RequestStop.
 #pragma once
 
 #include "CBaseThread.h"
@@ -22,6 +24,10 @@ public:
     // was stopped; 1 when none ran.
     int Stop();
     bool IsRunning() const { return m_thread.IsRunning(); }
+    // Asks a running worker to stop and wakes its waits without waiting for
+    // it: for the worker itself (a callback on it) and for a library
+    // unload that must not block. A later Stop joins it.
+    void RequestStop();
 
     // For the worker: true once a stop was asked (within ms).
     bool WaitStopEvent(DWORD ms) const { return m_thread.WaitStopEvent(ms); }

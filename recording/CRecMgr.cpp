@@ -2,6 +2,7 @@
 
 #include "AppFolders.h"
 #include "CRecChan.h"
+#include "CSingletonSlot.h"
 #include "Stordel.h"
 #include "TickClock.h"
 
@@ -11,7 +12,7 @@
 
 namespace {
 
-CRecMgr* g_instance = nullptr;
+CSingletonSlot<CRecMgr> g_instance;
 constexpr DWORD kManagerPeriodMs = 100;
 constexpr DWORD kDrainMs = 3000;
 constexpr DWORD kNoDiskRetryMs = 10000;
@@ -21,20 +22,17 @@ constexpr int kPoolThreads = 16;
 
 CRecMgr* CRecMgr::GetInstance()
 {
-    if (!g_instance)
-        g_instance = new CRecMgr();
-    return g_instance;
+    return g_instance.Get([] { return new CRecMgr(); });
 }
 
 void CRecMgr::ReleaseInstance()
 {
-    delete g_instance;
-    g_instance = nullptr;
+    g_instance.Release();
 }
 
 bool CRecMgr::HasInstance()
 {
-    return g_instance != nullptr;
+    return g_instance.Has();
 }
 
 CRecMgr::~CRecMgr()

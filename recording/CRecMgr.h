@@ -9,7 +9,8 @@
 // (shared) and keep it for the whole call, and a channel is deleted only
 // under the same lock (exclusive), so a reaped handle is never used.
 //
-// Threads: GetInstance, Start, Stop and ReleaseInstance come from the
+// Threads: GetInstance, HasInstance and ReleaseInstance are safe from any
+// thread (CSingletonSlot.h); Start, Stop and the setters come from the
 // host's threads one at a time (the interface's lock serialises them);
 // OpenChannel and the handle checks from any host thread; ChooseDisk,
 // MakeDayFolder and ReportFileInfo from the pool threads.

@@ -31,24 +31,20 @@ bool CSimControlChannel::Start(uint16_t port)
         return false;
     }
     m_port = LocalPort(m_listener);
-    return m_thread.StartThread([this] { return ThreadMain(); });
+    return m_worker.Start([this] { return ThreadMain(); }) == 0;
 }
 
 void CSimControlChannel::Stop()
 {
-    if (m_thread.IsRunning()) {
-        m_thread.SetStopEvent();
-        m_wake.Wake();
-    }
-    m_thread.StopThread(INFINITE);
+    m_worker.Stop();
     CloseSocket(m_listener);
     m_listener = INVALID_SOCKET;
 }
 
 uint32_t CSimControlChannel::ThreadMain()
 {
-    while (!m_thread.WaitStopEvent(0)) {
-        if (WaitSocketOrWake(m_listener, false, m_wake.ReadFd(), 1000) != WaitResult::Ready)
+    while (!m_worker.WaitStopEvent(0)) {
+        if (WaitSocketOrWake(m_listener, false, m_worker.WakeFd(), 1000) != WaitResult::Ready)
             continue;
         const SOCKET client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (client >= 0) {
@@ -63,8 +59,8 @@ void CSimControlChannel::Serve(SOCKET client)
 {
     std::string pending;
     char chunk[512];
-    while (!m_thread.WaitStopEvent(0)) {
-        const WaitResult waited = WaitSocketOrWake(client, false, m_wake.ReadFd(), 1000);
+    while (!m_worker.WaitStopEvent(0)) {
+        const WaitResult waited = WaitSocketOrWake(client, false, m_worker.WakeFd(), 1000);
         if (waited == WaitResult::Timeout)
             continue;
         if (waited != WaitResult::Ready)

@@ -5,7 +5,7 @@
 // Threads: one listener thread; Start and Stop from the owner.
 #pragma once
 
-#include "CBaseThread.h"
+#include "CWakeableThread.h"
 #include "NetSocket.h"
 
 #include <functional>
@@ -28,6 +28,5 @@ private:
     Executor m_executor;
     SOCKET m_listener = INVALID_SOCKET;
     int m_port = 0;
-    CWakePipe m_wake;
-    CBaseThread m_thread;
+    CWakeableThread m_worker;
 };

@@ -38,17 +38,12 @@ bool CSimLoginService::Start(uint16_t port)
         return false;
     }
     m_port = LocalPort(m_socket);
-    m_wake.Drain(); // a restart after Stop
-    return m_thread.StartThread([this] { return ThreadMain(); });
+    return m_worker.Start([this] { return ThreadMain(); }) == 0;
 }
 
 void CSimLoginService::Stop()
 {
-    if (m_thread.IsRunning()) {
-        m_thread.SetStopEvent();
-        m_wake.Wake();
-    }
-    m_thread.StopThread(INFINITE);
+    m_worker.Stop();
     CloseSocket(m_socket);
     m_socket = INVALID_SOCKET;
 }
@@ -56,9 +51,9 @@ void CSimLoginService::Stop()
 uint32_t CSimLoginService::ThreadMain()
 {
     uint8_t datagram[65536];
-    while (!m_thread.WaitStopEvent(0)) {
+    while (!m_worker.WaitStopEvent(0)) {
         sockaddr_in from{};
-        const int n = RecvFromWait(m_socket, datagram, sizeof(datagram), &from, 1000, m_wake.ReadFd());
+        const int n = RecvFromWait(m_socket, datagram, sizeof(datagram), &from, 1000, m_worker.WakeFd());
         if (n > 0)
             Handle(datagram, static_cast<size_t>(n), from);
     }

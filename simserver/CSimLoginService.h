@@ -11,7 +11,7 @@
 // other member may be called from any thread.
 #pragma once
 
-#include "CBaseThread.h"
+#include "CWakeableThread.h"
 #include "NetSocket.h"
 
 #include <condition_variable>
@@ -97,8 +97,7 @@ private:
     const CSimFleet& m_fleet;
     SOCKET m_socket = INVALID_SOCKET;
     int m_port = 0;
-    CWakePipe m_wake;
-    CBaseThread m_thread;
+    CWakeableThread m_worker;
 
     mutable std::mutex m_mutex; // guards everything below
     mutable std::condition_variable m_received;

@@ -27,17 +27,12 @@ bool CSimTcpListener::Start(uint16_t port)
         return false;
     }
     m_port = LocalPort(m_listener);
-    m_wake.Drain();
-    return m_thread.StartThread([this] { return ThreadMain(); });
+    return m_worker.Start([this] { return ThreadMain(); }) == 0;
 }
 
 void CSimTcpListener::Stop()
 {
-    if (m_thread.IsRunning()) {
-        m_thread.SetStopEvent();
-        m_wake.Wake();
-    }
-    m_thread.StopThread(INFINITE);
+    m_worker.Stop(); // the wake pipe stays readable: every handler returns
     Reap(true);
     CloseSocket(m_listener);
     m_listener = INVALID_SOCKET;
@@ -46,13 +41,8 @@ void CSimTcpListener::Stop()
 void CSimTcpListener::Reap(bool all)
 {
     for (auto it = m_connections.begin(); it != m_connections.end();) {
-        bool done;
-        {
-            std::lock_guard lock(m_mutex);
-            done = it->done;
-        }
-        if (done || all) {
-            it->thread.join();
+        if (all || !it->thread.IsRunning()) {
+            it->thread.StopThread(INFINITE);
             it = m_connections.erase(it);
         } else {
             ++it;
@@ -62,21 +52,23 @@ void CSimTcpListener::Reap(bool all)
 
 uint32_t CSimTcpListener::ThreadMain()
 {
-    while (!m_thread.WaitStopEvent(0)) {
+    while (!m_worker.WaitStopEvent(0)) {
         Reap(false);
-        if (WaitSocketOrWake(m_listener, false, m_wake.ReadFd(), 1000) != WaitResult::Ready)
+        if (WaitSocketOrWake(m_listener, false, m_worker.WakeFd(), 1000) != WaitResult::Ready)
             continue;
         const SOCKET client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (client < 0)
             continue;
         m_connections.emplace_back();
-        Connection* connection = &m_connections.back();
-        connection->thread = std::thread([this, client, connection] {
-            m_handler(client, m_wake.ReadFd());
+        const bool started = m_connections.back().thread.StartThread([this, client] {
+            m_handler(client, m_worker.WakeFd());
             CloseSocket(client);
-            std::lock_guard lock(m_mutex);
-            connection->done = true;
+            return 0u;
         });
+        if (!started) {
+            CloseSocket(client);
+            m_connections.pop_back();
+        }
     }
     return 0;
 }

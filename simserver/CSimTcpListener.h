@@ -10,12 +10,11 @@
 #pragma once
 
 #include "CBaseThread.h"
+#include "CWakeableThread.h"
 #include "NetSocket.h"
 
 #include <functional>
 #include <list>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 class CSimTcpListener {
@@ -37,17 +36,16 @@ private:
     uint32_t ThreadMain();
     void Reap(bool all);
 
+    // A handler runs as the work of its own CBaseThread; Stop wakes it
+    // through the listener's wake pipe, then joins it.
     struct Connection {
-        std::thread thread;
-        bool done = false; // guarded by m_mutex
+        CBaseThread thread;
     };
 
     Handler m_handler;
     SOCKET m_listener = INVALID_SOCKET;
     int m_port = 0;
-    CWakePipe m_wake;
-    CBaseThread m_thread;
-    std::mutex m_mutex;
+    CWakeableThread m_worker;
     std::list<Connection> m_connections; // accept thread and Stop only
 };
 

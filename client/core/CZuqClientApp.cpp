@@ -1,7 +1,9 @@
 #include "CZuqClientApp.h"
 
 #include "AppFolders.h"
+#include "AtomicFile.h"
 #include "Base64.h"
+#include "CDebugLog.h"
 #include "CUIConfig.h"
 #include "ClientHelpers.h"
 #include "CodePage.h"
@@ -48,34 +50,44 @@ std::string WithSlash(std::string folder)
     return folder;
 }
 
+// A template file's bytes; templates are small settings files, and one past
+// 16 MiB is not read.
+bool ReadTemplate(const std::string& source, std::string* out)
+{
+    constexpr size_t kMaxTemplateBytes = 16u << 20;
+    int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    char buf[8192];
+    bool ok = true;
+    for (;;) {
+        ssize_t n = read(in, buf, sizeof(buf));
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        out->append(buf, static_cast<size_t>(n));
+        if (out->size() > kMaxTemplateBytes) {
+            ok = false;
+            break;
+        }
+    }
+    close(in);
+    return ok;
+}
+
 // Copies a template to dest when dest does not exist; an existing file is
 // never replaced, not even by a race with another instance.
 void CopyTemplateIfMissing(const std::string& source, const std::string& dest)
 {
     if (IsFile(dest) || !IsFile(source))
         return;
-    std::string tmp = dest + ".XXXXXX";
-    int out = mkstemp(tmp.data());
-    if (out < 0)
+    std::string bytes;
+    if (!ReadTemplate(source, &bytes))
         return;
-    int in = open(source.c_str(), O_RDONLY);
-    bool ok = in >= 0;
-    char buf[8192];
-    while (ok) {
-        ssize_t n = read(in, buf, sizeof(buf));
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        ok = write(out, buf, static_cast<size_t>(n)) == n;
-    }
-    if (in >= 0)
-        close(in);
-    fchmod(out, 0644);
-    ok = close(out) == 0 && ok;
-    if (ok)
-        link(tmp.c_str(), dest.c_str()); // fails, keeping dest, when it exists
-    unlink(tmp.c_str());
+    AtomicWriteOptions options;
+    options.createOnly = true;
+    WriteFileAtomically(dest, bytes, options);
 }
 
 bool SameTextIgnoringCase(const std::string& a, const std::string& b)

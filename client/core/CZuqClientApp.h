@@ -15,8 +15,8 @@
 // defaults; the data folder is the user's application-data folder plus
 // "ZUQClient/" (XDG_DATA_HOME moves it).
 //
-// Everything here runs on the user-interface thread, except OnDebugLevelCB
-// and OnDebugPrintCB (the debug log's thread; they only read Debug.ini) and
+// Everything here runs on the user-interface thread, except the debug log's
+// level function (any printing thread; it only reads Debug.ini) and
 // the getters of plain values, which any thread may call once the settings
 // are read.
 #pragma once
@@ -26,11 +26,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class ILanguage;
-class IDebugFile;
+class CDebugLog;
 
 // Scrambling key of the stored passwords (also used by the local account
 // list): ten lower-case ASCII letters.
@@ -293,17 +294,17 @@ public:
 
     // Opens the debug log: folder "Debug/" of the program folder, prefix
     // "ZuqClient", Debug.ini's filesize (512000) and reserveday (0). While it
-    // runs, the debugger output of every library (OutputDebugStringA) goes
-    // into it at level kDebugOutputLevel; once it stops, nowhere.
+    // runs, the debugger output (OutputDebugStringA) of the program and of
+    // the libraries linked into it goes into it, line by line, at level
+    // kDebugOutputLevel; once it stops, nowhere. (Brevant keeps its own.)
     void StartDebugLog();
     void StopDebugLog();
     static constexpr int kDebugOutputLevel = 4;
     // Writes a line of level 1 (errors) ... through the debug log when it runs.
     void WriteDebugLog(int level, const char* text);
-    // The debug log's callbacks: [DEBUG] level of Debug.ini, read every
-    // call; and a second callback that does nothing.
+    // The debug log's level: [DEBUG] level of Debug.ini, read every call;
+    // value is reserved.
     static int OnDebugLevelCB(int value, void* user);
-    static int OnDebugPrintCB(int level, const char* text, void* user);
 
     // ---- Hooks to libraries that come later ------------------------------------------
 
@@ -379,7 +380,7 @@ private:
     SkinHooks m_skinHooks;
 
     // Debug log.
-    IDebugFile* m_debugLog = nullptr;
+    std::unique_ptr<CDebugLog> m_debugLog; // also takes the program's debug prints
 
     std::function<void(int, int)> m_renderModeHook;
     std::function<void(double, double, double*, double*)> m_convertLonLatHook;

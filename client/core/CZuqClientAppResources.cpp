@@ -2,10 +2,10 @@
 #include "CZuqClientApp.h"
 
 #include "AppFolders.h"
+#include "CDebugLog.h"
 #include "CUIConfig.h"
 #include "ClientHelpers.h"
 #include "DebugOutput.h"
-#include "Nuvelo.h"
 #include "Verbane.h"
 
 #include <QProcess>
@@ -198,39 +198,40 @@ bool CZuqClientApp::RestartIfRequested()
 
 // ---- Debug log ------------------------------------------------------------------------
 
+namespace {
+int DebugLevelOf(const CINIFile& debugIni)
+{
+    return debugIni.ReadInt("DEBUG", "level", 0);
+}
+} // namespace
+
 void CZuqClientApp::StartDebugLog()
 {
     if (m_debugLog)
         return;
-    DebugFile_API_Initialize(0);
-    DebugFile_API_CreateInterface(&m_debugLog, 0);
-    std::string folder = m_programFolder + "Debug/";
-    int fileSize = m_debugIni.ReadInt("DEBUG", "filesize", kDefaultLogFileBytes);
-    int reserveDays = m_debugIni.ReadInt("DEBUG", "reserveday", 0);
-    if (!m_debugLog)
+    CDebugLog::Settings settings;
+    settings.folder = m_programFolder + "Debug/";
+    settings.prefix = "ZuqClient";
+    settings.maxFileBytes = m_debugIni.ReadInt("DEBUG", "filesize", kDefaultLogFileBytes);
+    settings.daysToKeep = m_debugIni.ReadInt("DEBUG", "reserveday", 0);
+    // The level is read again from Debug.ini, through a copy of the file's
+    // name: a print under way may outlive this object.
+    auto log = std::make_unique<CDebugLog>();
+    if (!log->Start(settings, [ini = CINIFile(m_debugIni.GetFile())] { return DebugLevelOf(ini); }))
         return;
-    m_debugLog->Configure(folder.c_str(), "ZuqClient", fileSize, reserveDays);
-    m_debugLog->SetLevelCallback(&CZuqClientApp::OnDebugLevelCB, this);
-    m_debugLog->SetPrintCallback(&CZuqClientApp::OnDebugPrintCB, this);
-    m_debugLog->Start();
     // The libraries' debugger output is the log's, at its most detailed
     // level: it never reaches the operator's terminal.
-    SetDebugOutputSink([this](std::string_view text) {
-        if (text.find_first_not_of("\r\n") != std::string_view::npos)
-            WriteDebugLog(kDebugOutputLevel, std::string(text).c_str());
-    });
+    log->CaptureDebugOutput(kDebugOutputLevel);
+    m_debugLog = std::move(log);
 }
 
 void CZuqClientApp::StopDebugLog()
 {
     if (!m_debugLog)
         return;
+    m_debugLog.reset();
     // Without a log the debugger output has no reader, as without a debugger.
     SetDebugOutputSink([](std::string_view) {});
-    m_debugLog->Stop();
-    m_debugLog->Release();
-    m_debugLog = nullptr;
-    DebugFile_API_Uninitialize();
 }
 
 void CZuqClientApp::WriteDebugLog(int level, const char* text)
@@ -242,10 +243,5 @@ void CZuqClientApp::WriteDebugLog(int level, const char* text)
 int CZuqClientApp::OnDebugLevelCB(int, void* user)
 {
     auto* app = static_cast<CZuqClientApp*>(user);
-    return app ? app->m_debugIni.ReadInt("DEBUG", "level", 0) : 0;
-}
-
-int CZuqClientApp::OnDebugPrintCB(int, const char*, void*)
-{
-    return 0;
+    return app ? DebugLevelOf(app->m_debugIni) : 0;
 }

@@ -1,5 +1,7 @@
 #include "CDevUserInfo.h"
 
+#include "AtomicFile.h"
+#include "CSingletonSlot.h"
 #include "CodePage.h"
 #include "CommonHelpers.h"
 
@@ -12,7 +14,7 @@
 
 namespace {
 
-CDevUserInfo* g_instance = nullptr;
+CSingletonSlot<CDevUserInfo> g_instance;
 
 // A stored field as UTF-8, cut to maxBytes legacy bytes on a character
 // boundary.
@@ -25,15 +27,12 @@ std::string ReadField(const char (&field)[8], size_t maxBytes)
 
 CDevUserInfo* CDevUserInfo::GetInstance()
 {
-    if (!g_instance)
-        g_instance = new (std::nothrow) CDevUserInfo();
-    return g_instance;
+    return g_instance.Get([] { return new (std::nothrow) CDevUserInfo(); });
 }
 
 void CDevUserInfo::ReleaseInstance()
 {
-    delete g_instance;
-    g_instance = nullptr;
+    g_instance.Release();
 }
 
 void CDevUserInfo::Load(const std::string& perLoginFolder)
@@ -82,21 +81,13 @@ bool CDevUserInfo::Save() const
     if (m_path.empty())
         return false;
     CreatePathFolders(m_path.c_str());
-    std::string temp = m_path + ".tmp";
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    bool ok = fchmod(fd, 0600) == 0;
-    for (auto& [id, record] : m_records) {
-        if (!ok)
-            break;
-        ok = write(fd, &record, sizeof record) == static_cast<ssize_t>(sizeof record);
-    }
-    ok = fsync(fd) == 0 && ok;
-    ok = close(fd) == 0 && ok;
-    if (!ok || rename(temp.c_str(), m_path.c_str()) != 0) {
-        unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    std::string bytes;
+    bytes.reserve(m_records.size() * sizeof(Record));
+    for (auto& [id, record] : m_records)
+        bytes.append(reinterpret_cast<const char*>(&record), sizeof record);
+    // The file holds device passwords: only its owner reads it.
+    AtomicWriteOptions options;
+    options.newFileMode = 0600;
+    options.keepExistingMode = false;
+    return WriteFileAtomically(m_path, bytes, options);
 }

@@ -44,16 +44,18 @@ struct _tagDevDragData {
 };
 static_assert(sizeof(_tagDevDragData) == 8);
 
-void ReturnEventLine(_tagEventInfo* line)
+// The services of a pane built without a main window: every slot its null
+// object.
+const CMainServices& NoServices()
 {
-    if (line)
-        EventInfoPool().PutObj(line);
+    static const CMainServices services;
+    return services;
 }
 
 } // namespace
 
 CDlgPaneDev::CDlgPaneDev(IDevPaneOwner* owner, const CMainServices* services, QWidget* parent)
-    : QWidget(parent), m_owner(owner), m_services(services), m_search(new QComboBox(this)),
+    : QWidget(parent), m_owner(owner), m_services(services ? services : &NoServices()), m_search(new QComboBox(this)),
       m_tree(new CDGTreeCtrl(this))
 {
     setObjectName("CDlgPaneDev");
@@ -378,7 +380,7 @@ int CDlgPaneDev::GetDeviceImage(CVDvsDevice* device, const _IDNGpsStatus* status
     in.offlineDamaged = device->IsOfflineDamaged();
     in.status = status;
     in.ackAlarm = theUIConfig.UI_StatisticControl_AckAlarm != 0;
-    in.mapType = m_services && m_services->map ? m_services->map->GetMapType() : 0;
+    in.mapType = m_services->map->GetMapType();
     in.weiHuStatistic = theUIConfig.UI_StatisticControl_DevWeiHuStatistic != 0;
     in.damageStatistic = theUIConfig.UI_StatisticControl_DevDamageStatistic != 0;
     for (int i = 0; i < 7; ++i)
@@ -504,22 +506,22 @@ void CDlgPaneDev::OnVehicleStatus(const _tagStatusBatch& batch)
         return;
     BeginBatch();
     const size_t count = std::min(batch.records.size(), batch.flags.size());
-    for (size_t i = 0; i < count; ++i) {
+    // The model stores the newer records through its identity-number index;
+    // the tree then shows what each record changed.
+    model->ApplyStatusBatch(batch.records.data(), static_cast<int>(count), &m_statusResults);
+    for (size_t i = 0; i < m_statusResults.size(); ++i) {
         const _IDNVehicleRunning& record = batch.records[i];
-        CVDvsDevice* device = model->FindDeviceByIdnoField(record.idNo, sizeof(record.idNo));
+        CVDvsDevice* device = m_statusResults[i].device;
         if (!device)
             continue;
-        if (device->ApplyStatus(record, true)) {
+        if (m_statusResults[i].stored) {
             // Without an event pane the tree shows the new status itself.
-            if (!m_services || !m_services->eventPane)
+            if (!m_services->HasEventPane())
                 UpdateDeviceImage(device, &record.gps);
             _IDNVehicleRunning* pooled = GetVehicleRunningObj();
             if (pooled) {
-                device->GetStatus(pooled);
-                if (m_services && m_services->eventPane)
-                    m_services->eventPane->OnVehicleRunning(pooled);
-                else
-                    PutVehicleRunningObj(pooled);
+                *pooled = record; // what the device stored from this record
+                m_services->eventPane->OnVehicleRunning(pooled);
             }
         }
         ApplyOnlineChange(device, batch.flags[i] ? 1 : 0, &record.gps);
@@ -531,25 +533,21 @@ void CDlgPaneDev::ApplyOnlineChange(CVDvsDevice* device, int online, const _IDNG
 {
     if (!device || (online != 0) == (device->GetOnline() != 0))
         return;
-    IAlarmPane* alarmPane = m_services ? m_services->alarmPane : nullptr;
-    if (alarmPane) {
-        if (online)
-            alarmPane->AddDeviceNode(device, false);
-        else
-            alarmPane->OnAlarmRecord(kAlarmTypeOffline, device);
-    }
+    if (online)
+        m_services->alarmPane->AddDeviceNode(device, false);
+    else
+        m_services->alarmPane->OnAlarmRecord(kAlarmTypeOffline, device);
     auto record = std::make_unique<_IDNAlarmInfo>();
     _IDNGpsStatus empty{};
     MakeOnlineAlarm(record.get(), device->GetIdno(), status ? *status : empty, online != 0);
-    IEventPane* eventPane = m_services ? m_services->eventPane : nullptr;
+    IEventPane* eventPane = m_services->eventPane;
     // The synthetic record is the event pane's when it keeps it; else freed here.
-    if (eventPane && eventPane->AddAlarm(record.get()))
+    if (eventPane->AddAlarm(record.get()))
         record.release();
     device->SetOnline(online ? 1 : 0);
     if (m_owner)
         m_owner->OnDeviceOnlineLinkage(device, online != 0);
-    if (eventPane)
-        eventPane->RefreshMonitorVehicle(device, 0);
+    eventPane->RefreshMonitorVehicle(device, 0);
     RefreshDevice(device, 0, 0);
     UpdateDeviceImage(device, status);
 }
@@ -571,14 +569,13 @@ void CDlgPaneDev::OnVehicleOnline(const _tagServiceBatch& batch)
         }
         if (!device->GetOnline()) {
             const bool quiet = weiHu && device->IsInMaintenance();
-            IAlarmPane* alarmPane = m_services ? m_services->alarmPane : nullptr;
+            IAlarmPane* alarmPane = m_services->alarmPane;
             if (record.damageState == 1) {
                 if (device->IsOfflineDamaged()) {
                     device->SetDamageState(1);
                     if (!quiet) {
                         UpdateDeviceImage(device, nullptr);
-                        if (alarmPane)
-                            alarmPane->AddDeviceNode(device, false);
+                        alarmPane->AddDeviceNode(device, false);
                     }
                 }
             } else if (record.damageState == 2 || record.damageState == 3) {
@@ -586,8 +583,7 @@ void CDlgPaneDev::OnVehicleOnline(const _tagServiceBatch& batch)
                     device->SetDamageState(record.damageState);
                     if (!quiet) {
                         UpdateDeviceImage(device, nullptr);
-                        if (alarmPane)
-                            alarmPane->AddDeviceNode(device, true);
+                        alarmPane->AddDeviceNode(device, true);
                     }
                 }
             }
@@ -710,18 +706,14 @@ void CDlgPaneDev::Refresh()
 void CDlgPaneDev::RefreshAfterLoad()
 {
     Refresh();
-    if (!m_services)
-        return;
-    if (m_services->preview)
-        m_services->preview->RevalidateCells();
-    if (IEventPane* eventPane = m_services->eventPane) {
-        CVMgrDevice* model = CVMgrDevice::GetInstance();
-        for (int row = 0; row < eventPane->GetMonitorRowCount();) {
-            if (model && !model->FindDevice(eventPane->GetMonitorRowDeviceId(row)))
-                eventPane->RemoveMonitorRow(row); // the next row moved to this index
-            else
-                ++row;
-        }
+    m_services->preview->RevalidateCells();
+    IEventPane* eventPane = m_services->eventPane;
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    for (int row = 0; row < eventPane->GetMonitorRowCount();) {
+        if (model && !model->FindDevice(eventPane->GetMonitorRowDeviceId(row)))
+            eventPane->RemoveMonitorRow(row); // the next row moved to this index
+        else
+            ++row;
     }
 }
 
@@ -729,15 +721,12 @@ void CDlgPaneDev::RefreshAfterLoad()
 
 void CDlgPaneDev::ApplySelectionEffects()
 {
-    if (!m_services)
-        return;
     int channel = -1;
     CVDvsDevice* device = GetSelectedDevice(&channel);
     if (device) {
-        const bool centre = !(m_services->map && m_services->map->GetMapType() == 1 &&
-                              !theUIConfig.select_vehicle_after_devicetree_select);
-        if (m_services->eventPane)
-            m_services->eventPane->SelectMonitorVehicle(device->GetId(), centre);
+        const bool centre =
+            !(m_services->map->GetMapType() == 1 && !theUIConfig.select_vehicle_after_devicetree_select);
+        m_services->eventPane->SelectMonitorVehicle(device->GetId(), centre);
     }
     for (ISelectionFollower* follower : m_services->selectionFollowers)
         follower->OnDeviceSelected(device, device ? channel : -1);
@@ -811,7 +800,7 @@ CtrlResult CDlgPaneDev::OnBeginDrag(QTreeWidgetItem* item, _tagTreeDragBlock* bl
 // free cells of the preview (a click on the expand button only expands).
 void CDlgPaneDev::OnDoubleClick(QTreeWidgetItem* item)
 {
-    if (!item || !theApp.GetDevDblClkLiveVideo() || !m_services || !m_services->preview)
+    if (!item || !theApp.GetDevDblClkLiveVideo())
         return;
     const QPoint pos = m_tree->viewport()->mapFromGlobal(QCursor::pos());
     const QRect rect = m_tree->visualItemRect(item);
@@ -899,8 +888,7 @@ void CDlgPaneDev::OnTimer(int id)
     if (m_mapLoadTimerId)
         killTimer(m_mapLoadTimerId);
     m_mapLoadTimerId = 0;
-    if (m_services && m_services->eventPane)
-        m_services->eventPane->AddOnlineToMonitor();
+    m_services->eventPane->AddOnlineToMonitor();
 }
 
 void CDlgPaneDev::timerEvent(QTimerEvent* event)
@@ -924,10 +912,7 @@ void CDlgPaneDev::AddSystemEventLine(int kind, int state, const std::string& tex
     line->text = text;
     line->warning = warning ? 1 : 0;
     (void)state;
-    if (m_services && m_services->eventPane)
-        m_services->eventPane->AddSystemEvent(line);
-    else
-        ReturnEventLine(line);
+    m_services->eventPane->AddSystemEvent(line);
 }
 
 // ---- Layout and paint -------------------------------------------------------------
@@ -967,7 +952,7 @@ void CDlgPaneDev::ApplyDeviceInfo(const _IDNAlarmExtInfo& block, int oldChannelC
         if (m_view->GetItemText(channel) == name)
             continue;
         m_view->SetItemText(channel, name);
-        if (newCount >= oldChannelCount && m_services && m_services->preview) {
+        if (newCount >= oldChannelCount) {
             for (int page = 0; page < 4; ++page) {
                 if (IPreviewPage* view = m_services->preview->GetPage(page))
                     view->RefreshChannelTitle(deviceId, i);
@@ -980,8 +965,7 @@ void CDlgPaneDev::ApplyDeviceInfo(const _IDNAlarmExtInfo& block, int oldChannelC
     } else {
         // The surplus channels stop playing and recording, then leave the tree.
         for (int i = item->childCount() - 1; i >= newCount; --i) {
-            if (m_services && m_services->preview)
-                m_services->preview->StopChannelAll(deviceId, i);
+            m_services->preview->StopChannelAll(deviceId, i);
             if (CVideoRecord* records = CVideoRecord::GetInstance()) {
                 records->StopRecord(deviceId, i, 0);
                 records->StopRecord(deviceId, i, 1);

@@ -11,6 +11,7 @@
 
 #include "CMainServices.h"
 #include "CMutexLock.h"
+#include "CVMgrDevice.h"
 #include "CVideoRecord.h"
 #include "VaderId.h"
 #include "CtrlMessage.h"
@@ -60,6 +61,8 @@ public:
     static constexpr UINT WM_DEVTREE_START_REFRESH = 0x2402;
     static constexpr int kMapLoadTimer = 1;
 
+    // services: the main window's (outliving the pane), with every slot
+    // filled; null: every slot its null object.
     CDlgPaneDev(IDevPaneOwner* owner, const CMainServices* services, QWidget* parent = nullptr);
     ~CDlgPaneDev() override;
 
@@ -152,7 +155,7 @@ private:
     int StatusOf(CVDvsDevice* device, _IDNGpsStatus* out) const;
 
     IDevPaneOwner* m_owner;
-    const CMainServices* m_services;
+    const CMainServices* m_services; // never null
     QComboBox* m_search;
     QStandardItemModel* m_matches = nullptr; // the matches the completer drops down
     QCompleter* m_completer = nullptr;
@@ -177,6 +180,7 @@ private:
 
     // A status batch defers re-sorting and the group counts to its end.
     int m_batchDepth = 0;
+    std::vector<CVMgrDevice::StatusResult> m_statusResults; // reused by each batch
     std::set<QTreeWidgetItem*> m_dirtyParents;
     bool m_countsDirty = false;
 };

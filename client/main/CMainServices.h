@@ -1,8 +1,11 @@
 // The windows of later subsystems that the main window and the device tree
 // pane call, behind the small interfaces those subsystems implement. Every
-// pointer may be null: the call is then skipped, and what the callee would
-// have owned is freed by the caller (a pooled line goes back to its pool,
-// an alarm record is deleted).
+// window slot starts with its null object (MainServicesNull.h), which does
+// nothing visible and releases what it is handed, so the roads run the same
+// code with and without a window behind them; a slot set to null is given
+// its null object again when the main window takes the services. The panes
+// the work area only places and the command dialogs have a visible null
+// form instead: an empty frame keeping the pane's place, a disabled command.
 //
 // User-interface thread only.
 #pragma once
@@ -21,6 +24,7 @@
 #include "video/IVoiceDialog.h"
 #include "ICommandDialog.h"
 #include "IPaneWindow.h"
+#include "MainServicesNull.h"
 #include "WinTypes.h"
 
 #include <functional>
@@ -35,29 +39,30 @@ enum class ReloginOutcome {
 };
 
 struct CMainServices {
-    IEventPane* eventPane = nullptr;
-    IAlarmPane* alarmPane = nullptr;
-    IPreviewPane* preview = nullptr;
-    IMapPane* map = nullptr;
-    IAlarmVideo* alarmVideo = nullptr;
-    IAlarmSound* sound = nullptr;
-    IArmActionStore* armActions = nullptr;
-    IDeviceDialogs* deviceDialogs = nullptr;
-    IVoiceDialog* voice = nullptr;
-    IStatisticWindow* statistics = nullptr;
+    IEventPane* eventPane = NullServices::EventPane();
+    IAlarmPane* alarmPane = NullServices::AlarmPane();
+    IPreviewPane* preview = NullServices::Preview();
+    IMapPane* map = NullServices::Map();
+    IAlarmVideo* alarmVideo = NullServices::AlarmVideo();
+    IAlarmSound* sound = NullServices::Sound();
+    IArmActionStore* armActions = NullServices::ArmActions();
+    IDeviceDialogs* deviceDialogs = NullServices::DeviceDialogs();
+    IVoiceDialog* voice = NullServices::Voice();
+    IStatisticWindow* statistics = NullServices::Statistics();
     // Panes the work area and the main window only place; a missing one is
-    // an empty frame keeping its place.
+    // an empty frame keeping its place (its null form).
     IPaneWindow* channelGroups = nullptr; // navigation page 1
     IPaneWindow* mapMarks = nullptr;      // navigation page 2
     IPaneWindow* cameraPane = nullptr;    // below the navigation pages
     IPaneWindow* broadcastPane = nullptr; // created with the navigation pane, not placed
     IPaneWindow* trackReplay = nullptr;   // panel 1
     IPaneWindow* recordSearch = nullptr;  // panel 2
-    // The dialogs the main window's commands open, by command id.
+    // The dialogs the main window's commands open, by command id; a command
+    // without one is disabled (its null form), as is the view manager's.
     std::map<int, ICommandDialog*> commandDialogs;
     IPagedDialog* viewManager = nullptr; // command 32826 opens page 0
-    IPagedDialog* userLog = nullptr;
-    ISnapshotService* snapshots = nullptr;
+    IPagedDialog* userLog = NullServices::UserLog();
+    ISnapshotService* snapshots = NullServices::Snapshots();
     // The track replay pane, the record search and the device information
     // pane follow the tree's selection.
     std::vector<ISelectionFollower*> selectionFollowers;
@@ -68,4 +73,33 @@ struct CMainServices {
     // The tick of the operator's last key or mouse-button release, as the
     // application keeps it. Unset: the main window keeps its own.
     std::function<DWORD()> lastActivityTick;
+
+    // Gives every empty slot its null object.
+    CMainServices& FillNullSlots()
+    {
+        FillSlot(&eventPane, NullServices::EventPane());
+        FillSlot(&alarmPane, NullServices::AlarmPane());
+        FillSlot(&preview, NullServices::Preview());
+        FillSlot(&map, NullServices::Map());
+        FillSlot(&alarmVideo, NullServices::AlarmVideo());
+        FillSlot(&sound, NullServices::Sound());
+        FillSlot(&armActions, NullServices::ArmActions());
+        FillSlot(&deviceDialogs, NullServices::DeviceDialogs());
+        FillSlot(&voice, NullServices::Voice());
+        FillSlot(&statistics, NullServices::Statistics());
+        FillSlot(&userLog, NullServices::UserLog());
+        FillSlot(&snapshots, NullServices::Snapshots());
+        return *this;
+    }
+    // True while no event pane keeps the vehicles (the tree then shows a new
+    // status itself).
+    bool HasEventPane() const { return eventPane && eventPane != NullServices::EventPane(); }
+
+private:
+    template <class T>
+    static void FillSlot(T** slot, T* null)
+    {
+        if (!*slot)
+            *slot = null;
+    }
 };

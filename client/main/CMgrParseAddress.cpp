@@ -1,5 +1,6 @@
 #include "CMgrParseAddress.h"
 
+#include "CSingletonSlot.h"
 #include "Miravel.h"
 #include "CObjPool.h"
 #include "CUIConfig.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-CMgrParseAddress* g_instance = nullptr;
+CSingletonSlot<CMgrParseAddress> g_instance;
 
 double TextToDouble(const std::string& text)
 {
@@ -34,15 +35,12 @@ CMgrParseAddress::~CMgrParseAddress()
 
 CMgrParseAddress* CMgrParseAddress::GetInstance()
 {
-    if (!g_instance)
-        g_instance = new (std::nothrow) CMgrParseAddress();
-    return g_instance;
+    return g_instance.Get([] { return new (std::nothrow) CMgrParseAddress(); });
 }
 
 void CMgrParseAddress::ReleaseInstance()
 {
-    delete g_instance;
-    g_instance = nullptr;
+    g_instance.Release();
 }
 
 void CMgrParseAddress::SetNotify(QObject* window, UINT message)

@@ -1,12 +1,13 @@
 #include "CMgrStudentInfo.h"
 
+#include "CSingletonSlot.h"
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <new>
 
 namespace {
-CMgrStudentInfo* g_instance = nullptr;
+CSingletonSlot<CMgrStudentInfo> g_instance;
 } // namespace
 
 CMgrStudentInfo::~CMgrStudentInfo()
@@ -16,15 +17,12 @@ CMgrStudentInfo::~CMgrStudentInfo()
 
 CMgrStudentInfo* CMgrStudentInfo::GetInstance()
 {
-    if (!g_instance)
-        g_instance = new (std::nothrow) CMgrStudentInfo();
-    return g_instance;
+    return g_instance.Get([] { return new (std::nothrow) CMgrStudentInfo(); });
 }
 
 void CMgrStudentInfo::ReleaseInstance()
 {
-    delete g_instance;
-    g_instance = nullptr;
+    g_instance.Release();
 }
 
 int CMgrStudentInfo::StartDownload()

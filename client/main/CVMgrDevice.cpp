@@ -1,5 +1,6 @@
 #include "CVMgrDevice.h"
 
+#include "CSingletonSlot.h"
 #include "CAutoLock.h"
 #include "CVideoRecord.h"
 #include "CodePage.h"
@@ -9,13 +10,14 @@
 #include "LangTexts.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
 namespace {
 
-CVMgrDevice* g_instance = nullptr;
+CSingletonSlot<CVMgrDevice> g_instance;
 std::function<bool(int, int)> g_playingQuery;
 
 using Lock = std::lock_guard<CMutexLock>;
@@ -28,15 +30,12 @@ CVMgrDevice::~CVMgrDevice() = default;
 
 CVMgrDevice* CVMgrDevice::GetInstance()
 {
-    if (!g_instance)
-        g_instance = new (std::nothrow) CVMgrDevice();
-    return g_instance;
+    return g_instance.Get([] { return new (std::nothrow) CVMgrDevice(); });
 }
 
 void CVMgrDevice::ReleaseInstance()
 {
-    delete g_instance;
-    g_instance = nullptr;
+    g_instance.Release();
 }
 
 // ---- Look-ups ---------------------------------------------------------------
@@ -396,31 +395,35 @@ void CVMgrDevice::ApplyDeviceInfoBlock(const _IDNAlarmExtInfo& block)
     if (!device)
         return;
     _tagDeviceInfo& info = device->MutableInfo();
+    // Each text of the block goes to the device record's field of that name.
     struct TextField {
         size_t block;
         size_t record;
     };
     static constexpr TextField kTexts[] = {
-        {0, rec::kDevName},
-        {72, rec::kDevInfoText},
-        {108, rec::kDevSim},
-        {140, rec::kDevInfoText2},
-        {172, rec::kDevPlateBrand},
-        {204, 316},
-        {236, 348},
-        {268, rec::kDevCompany},
-        {300, rec::kDevDriver},
-        {332, rec::kDevPhone},
+        {offsetof(_IDNAlarmExtInfo, deviceName), offsetof(_tagDeviceInfo, name)},
+        {offsetof(_IDNAlarmExtInfo, text148), offsetof(_tagDeviceInfo, infoText148)},
+        {offsetof(_IDNAlarmExtInfo, simNo), offsetof(_tagDeviceInfo, simNo)},
+        {offsetof(_IDNAlarmExtInfo, text252), offsetof(_tagDeviceInfo, infoText252)},
+        {offsetof(_IDNAlarmExtInfo, plateBrand), offsetof(_tagDeviceInfo, plateBrand)},
+        {offsetof(_IDNAlarmExtInfo, plateType), offsetof(_tagDeviceInfo, plateType)},
+        {offsetof(_IDNAlarmExtInfo, vehicleNature), offsetof(_tagDeviceInfo, vehicleNature)},
+        {offsetof(_IDNAlarmExtInfo, company), offsetof(_tagDeviceInfo, company)},
+        {offsetof(_IDNAlarmExtInfo, driver), offsetof(_tagDeviceInfo, driver)},
+        {offsetof(_IDNAlarmExtInfo, phone), offsetof(_tagDeviceInfo, phone)},
     };
     for (const TextField& f : kTexts)
         rec::CopyText(&info, f.record, &block, f.block);
     for (size_t i = 0; i < rec::kMaxChannels; ++i)
-        rec::CopyText(&info, rec::kDevChnNames + i * rec::kTextBytes, &block, 364 + i * rec::kTextBytes);
+        rec::CopyText(&info, rec::kDevChnNames + i * rec::kTextBytes, &block,
+                      offsetof(_IDNAlarmExtInfo, channelNames) + i * rec::kTextBytes);
     for (size_t i = 0; i < rec::kMoreNames; ++i)
-        rec::CopyText(&info, rec::kDevMoreNames + i * rec::kTextBytes, &block, 876 + i * rec::kTextBytes);
-    rec::Put<int32_t>(&info, rec::kDevType, rec::Get<int32_t>(&block, 64));
-    rec::Put<uint8_t>(&info, rec::kDevChnCount, rec::Get<uint8_t>(&block, 68));
-    rec::Put<uint16_t>(&info, rec::kDevInfoValue, rec::Get<uint16_t>(&block, 104));
+        rec::CopyText(&info, rec::kDevMoreNames + i * rec::kTextBytes, &block,
+                      offsetof(_IDNAlarmExtInfo, furtherNames) + i * rec::kTextBytes);
+    // The packed fields are copied by value (the struct members are unaligned).
+    info.deviceType = static_cast<int32_t>(block.deviceType);
+    info.channelCount = block.channelCount;
+    info.infoValue = block.value144;
 }
 
 void CVMgrDevice::ApplyStatusBatch(const _IDNVehicleRunning* records, int count, std::vector<StatusResult>* out)

@@ -1,24 +1,22 @@
 #include "CVMgrDeviceUserAlarmShield.h"
 
+#include "CSingletonSlot.h"
 #include <algorithm>
 #include <mutex>
 #include <new>
 
 namespace {
-CVMgrDeviceUserAlarmShield* g_instance = nullptr;
+CSingletonSlot<CVMgrDeviceUserAlarmShield> g_instance;
 } // namespace
 
 CVMgrDeviceUserAlarmShield* CVMgrDeviceUserAlarmShield::GetInstance()
 {
-    if (!g_instance)
-        g_instance = new (std::nothrow) CVMgrDeviceUserAlarmShield();
-    return g_instance;
+    return g_instance.Get([] { return new (std::nothrow) CVMgrDeviceUserAlarmShield(); });
 }
 
 void CVMgrDeviceUserAlarmShield::ReleaseInstance()
 {
-    delete g_instance;
-    g_instance = nullptr;
+    g_instance.Release();
 }
 
 void CVMgrDeviceUserAlarmShield::SetShieldList(std::vector<int32_t> types)

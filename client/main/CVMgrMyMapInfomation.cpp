@@ -1,23 +1,21 @@
 #include "CVMgrMyMapInfomation.h"
 
+#include "CSingletonSlot.h"
 #include <cstdio>
 #include <new>
 
 namespace {
-CVMgrMyMapInfomation* g_instance = nullptr;
+CSingletonSlot<CVMgrMyMapInfomation> g_instance;
 } // namespace
 
 CVMgrMyMapInfomation* CVMgrMyMapInfomation::GetInstance()
 {
-    if (!g_instance)
-        g_instance = new (std::nothrow) CVMgrMyMapInfomation();
-    return g_instance;
+    return g_instance.Get([] { return new (std::nothrow) CVMgrMyMapInfomation(); });
 }
 
 void CVMgrMyMapInfomation::ReleaseInstance()
 {
-    delete g_instance;
-    g_instance = nullptr;
+    g_instance.Release();
 }
 
 void CVMgrMyMapInfomation::AddMark(const _tagMyMapInfo& mark)

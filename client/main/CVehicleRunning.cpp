@@ -1,5 +1,6 @@
 #include "CVehicleRunning.h"
 
+#include "CSingletonSlot.h"
 #include "CObjPool.h"
 #include "CUIConfig.h"
 #include "CZuqClientApp.h"
@@ -9,7 +10,7 @@
 #include <new>
 
 namespace {
-CVehicleRunning* g_instance = nullptr;
+CSingletonSlot<CVehicleRunning> g_instance;
 } // namespace
 
 CVehicleRunning::~CVehicleRunning()
@@ -19,15 +20,12 @@ CVehicleRunning::~CVehicleRunning()
 
 CVehicleRunning* CVehicleRunning::GetInstance()
 {
-    if (!g_instance)
-        g_instance = new (std::nothrow) CVehicleRunning();
-    return g_instance;
+    return g_instance.Get([] { return new (std::nothrow) CVehicleRunning(); });
 }
 
 void CVehicleRunning::ReleaseInstance()
 {
-    delete g_instance;
-    g_instance = nullptr;
+    g_instance.Release();
 }
 
 int CVehicleRunning::Start()

@@ -1,5 +1,6 @@
 #include "CVideoRecord.h"
 
+#include "CSingletonSlot.h"
 #include "CVMgrDevice.h"
 #include "TextFormat.h"
 
@@ -7,7 +8,7 @@
 
 namespace {
 
-CVideoRecord* g_instance = nullptr;
+CSingletonSlot<CVideoRecord> g_instance;
 
 CVideoRecord::Factory& FactorySlot()
 {
@@ -31,15 +32,12 @@ CVideoRecord::~CVideoRecord()
 
 CVideoRecord* CVideoRecord::GetInstance()
 {
-    if (!g_instance)
-        g_instance = new (std::nothrow) CVideoRecord();
-    return g_instance;
+    return g_instance.Get([] { return new (std::nothrow) CVideoRecord(); });
 }
 
 void CVideoRecord::ReleaseInstance()
 {
-    delete g_instance;
-    g_instance = nullptr;
+    g_instance.Release();
 }
 
 void CVideoRecord::SetFactory(Factory factory)

@@ -47,8 +47,9 @@ QString Q(const std::string& text)
 } // namespace
 
 CZuqClientDlg::CZuqClientDlg(const CMainServices& services, QWidget* parent)
-    : QMainWindow(parent), m_services(services), m_timers([this](UINT id) { OnTimer(id); }), m_pump(new QTimer(this)),
-      m_startTick(GetTickCount()), m_activityTick(GetTickCount())
+    : QMainWindow(parent), m_services(CMainServices(services).FillNullSlots()),
+      m_timers([this](UINT id) { OnTimer(id); }), m_pump(new QTimer(this)), m_startTick(GetTickCount()),
+      m_activityTick(GetTickCount())
 {
     setObjectName("CZuqClientDlg");
     connect(m_pump, &QTimer::timeout, this, [this] { m_timers.Poll(); });
@@ -113,13 +114,11 @@ void CZuqClientDlg::OnInitDialog()
     RegisterLoginCallbacks();
     VADERID_MCRegMsgCB(this, &CZuqClientDlg::OnServerMsgCB);
 
-    if (m_services.armActions)
-        m_services.armActions->Load();
+    m_services.armActions->Load();
     if (CDevUserInfo* users = CDevUserInfo::GetInstance())
         users->Load(theApp.GetUserDataPath());
 
-    if (m_services.preview)
-        m_services.preview->UpdateSplitButtonsAll();
+    m_services.preview->UpdateSplitButtonsAll();
 
     m_timers.SetTimer(kTimerAlarmLight, 600);
     m_timers.SetTimer(kTimerIdleClose, 10000);
@@ -187,8 +186,7 @@ void CZuqClientDlg::CreateChildren()
                                             m_workArea, "CDlgPaneTrackNew"));
     m_workArea->addWidget(m_searchPanel.Fill(m_services.recordSearch ? m_services.recordSearch->Window() : nullptr,
                                              m_workArea, "CDlgRecSearch"));
-    m_workArea->addWidget(m_statisticsPanel.Fill(m_services.statistics ? m_services.statistics->Window() : nullptr,
-                                                 m_workArea, "CDlgStatistic"));
+    m_workArea->addWidget(m_statisticsPanel.Fill(m_services.statistics->Window(), m_workArea, "CDlgStatistic"));
     setCentralWidget(m_workArea);
     m_dlgMain->OnInitDialog();
     m_paneDev = m_dlgMain->GetPaneDev();
@@ -358,7 +356,7 @@ void CZuqClientDlg::SetAlarmLight(bool on)
 
 void CZuqClientDlg::OnAlarmLightTimer()
 {
-    const bool pending = m_services.eventPane && m_services.eventPane->HasPendingAlarms();
+    const bool pending = m_services.eventPane->HasPendingAlarms();
     if (pending)
         SetAlarmLight(!m_lightOn);
     else if (m_lightOn)
@@ -374,8 +372,6 @@ void CZuqClientDlg::OnIdleCloseTimer()
     const DWORD last = m_services.lastActivityTick ? m_services.lastActivityTick() : m_activityTick;
     const DWORD idle = GetTickCount() - last;
     if (static_cast<uint64_t>(idle) < static_cast<uint64_t>(seconds) * 1000u)
-        return;
-    if (!m_services.preview)
         return;
     for (int i = 0; i < 4; ++i) {
         IPreviewPage* page = m_services.preview->GetPage(i);
@@ -426,7 +422,7 @@ void CZuqClientDlg::OnDeviceCountsTimer()
 
 void CZuqClientDlg::OnTitleTimer()
 {
-    const std::string cell = m_services.preview ? m_services.preview->GetSelectedCellTitle() : std::string();
+    const std::string cell = m_services.preview->GetSelectedCellTitle();
     setWindowTitle(Q(m_title + "        " + cell));
 }
 
@@ -448,7 +444,7 @@ void CZuqClientDlg::OnDestroy()
     m_pump->stop();
 
     std::string longitude, latitude, zoom;
-    if (m_services.map && m_services.map->GetMapCenter(&longitude, &latitude) && m_services.map->GetMapZoom(&zoom))
+    if (m_services.map->GetMapCenter(&longitude, &latitude) && m_services.map->GetMapZoom(&zoom))
         theApp.SaveMapCenter(longitude, latitude, zoom);
     Trace("map centre");
 
@@ -483,10 +479,8 @@ void CZuqClientDlg::OnDestroy()
     VADERID_RegLoginData(nullptr, nullptr);
     VADERID_MCRegMsgCB(nullptr, nullptr);
 
-    if (m_services.sound) {
-        m_services.sound->Stop();
-        m_services.sound->CloseDevice();
-    }
+    m_services.sound->Stop();
+    m_services.sound->CloseDevice();
     Trace("alarm sound");
     m_timers.KillAll();
     delete m_toolTip;

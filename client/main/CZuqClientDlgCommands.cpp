@@ -287,7 +287,7 @@ void CZuqClientDlg::ToggleEventPane()
         if (m_services.recordSearch)
             m_services.recordSearch->RecalcLayout();
     }
-    if (m_panel == 3 && m_services.statistics)
+    if (m_panel == 3)
         m_services.statistics->OnEventPaneShown(shown);
 }
 
@@ -357,7 +357,7 @@ void CZuqClientDlg::OnCommand(int command)
         break;
     case kAlarmAck:
     case kAlarmAckButton:
-        if (m_services.eventPane && m_services.eventPane->GetFirstAlarm())
+        if (m_services.eventPane->GetFirstAlarm())
             RunCommandDialog(kAlarmAck);
         break;
     case kAbout:
@@ -443,22 +443,22 @@ QWidget* Live(QWidget* window, bool emptyFrame)
 
 QWidget* CZuqClientDlg::GetPaneEvent() const
 {
-    return m_services.eventPane ? m_services.eventPane->Window() : nullptr;
+    return m_services.eventPane->Window();
 }
 
 QWidget* CZuqClientDlg::GetPaneMap() const
 {
-    return m_services.map ? m_services.map->Window() : nullptr;
+    return m_services.map->Window();
 }
 
 QWidget* CZuqClientDlg::GetPanePreview() const
 {
-    return m_services.preview ? m_services.preview->Window() : nullptr;
+    return m_services.preview->Window();
 }
 
 QWidget* CZuqClientDlg::GetPaneAlarm() const
 {
-    return m_services.alarmPane ? m_services.alarmPane->Window() : nullptr;
+    return m_services.alarmPane->Window();
 }
 
 QWidget* CZuqClientDlg::GetPaneBcast() const
@@ -486,23 +486,19 @@ QWidget* CZuqClientDlg::GetPaneMonitor() const
 void CZuqClientDlg::ForEachCellPage(const std::function<void(IPreviewPage*)>& call)
 {
     constexpr int kPreviewPages = 16;
-    if (m_services.preview) {
-        for (int i = 0; i < kPreviewPages; ++i) {
-            if (IPreviewPage* page = m_services.preview->GetPage(i))
-                call(page);
-        }
-    }
-    if (m_services.alarmVideo) {
-        if (IPreviewPage* page = m_services.alarmVideo->GetPage())
+    for (int i = 0; i < kPreviewPages; ++i) {
+        if (IPreviewPage* page = m_services.preview->GetPage(i))
             call(page);
     }
+    if (IPreviewPage* page = m_services.alarmVideo->GetPage())
+        call(page);
 }
 
 IPreviewPage* CZuqClientDlg::SelectedCellPage()
 {
     if (m_alarmVideoMode)
-        return m_services.alarmVideo ? m_services.alarmVideo->GetPage() : nullptr;
-    return m_services.preview ? m_services.preview->GetCurrentPage() : nullptr;
+        return m_services.alarmVideo->GetPage();
+    return m_services.preview->GetCurrentPage();
 }
 
 void CZuqClientDlg::MuteAllCells()
@@ -550,31 +546,26 @@ constexpr int kJT808DeviceType = 0x6201;
 
 void CZuqClientDlg::ShowVoIP(int kind)
 {
-    if (m_services.voice)
-        m_services.voice->ShowPane(kind);
+    m_services.voice->ShowPane(kind);
 }
 
 void CZuqClientDlg::PrepareVoice(int kind)
 {
-    if (m_services.voice)
-        m_services.voice->PrepareSwitch(kind);
+    m_services.voice->PrepareSwitch(kind);
 }
 
 int CZuqClientDlg::StopTalkAndMonitor()
 {
-    return m_services.voice ? (m_services.voice->StopTalkAndMonitor() ? 1 : 0) : 1;
+    return m_services.voice->StopTalkAndMonitor() ? 1 : 0;
 }
 
 void CZuqClientDlg::StopVoice(int kind)
 {
-    if (m_services.voice)
-        m_services.voice->StopVoice(kind);
+    m_services.voice->StopVoice(kind);
 }
 
 void CZuqClientDlg::StartVoice(int kind, int deviceId, int scope, bool add, int channel)
 {
-    if (!m_services.voice)
-        return;
     if (add)
         m_services.voice->AddBroadcastTargets(scope, deviceId);
     else
@@ -583,13 +574,12 @@ void CZuqClientDlg::StartVoice(int kind, int deviceId, int scope, bool add, int 
 
 void CZuqClientDlg::StopVoiceOfDevice(int kind, int deviceId, int channel)
 {
-    if (m_services.voice)
-        m_services.voice->RemoveTarget(kind, deviceId, channel);
+    m_services.voice->RemoveTarget(kind, deviceId, channel);
 }
 
 void CZuqClientDlg::OpenParamConfig(CVDvsDevice* device)
 {
-    if (!device || !m_services.deviceDialogs)
+    if (!device)
         return;
     if (device->GetDevType() == kJT808DeviceType)
         m_services.deviceDialogs->RunJT808Param(device->GetId());
@@ -599,7 +589,7 @@ void CZuqClientDlg::OpenParamConfig(CVDvsDevice* device)
 
 void CZuqClientDlg::OpenDevInfo(CVDvsDevice* device)
 {
-    if (!device || !m_services.deviceDialogs)
+    if (!device)
         return;
     if (device->GetDevType() == kJT808DeviceType)
         m_services.deviceDialogs->RunDevInfo808(device->GetIdno());
@@ -609,30 +599,27 @@ void CZuqClientDlg::OpenDevInfo(CVDvsDevice* device)
 
 void CZuqClientDlg::AddToEquipmentPromote(int kind, int id)
 {
-    if (m_services.deviceDialogs)
-        m_services.deviceDialogs->AddToEquipmentPromote(kind, id);
+    m_services.deviceDialogs->AddToEquipmentPromote(kind, id);
 }
 
 int CZuqClientDlg::ShowEquipmentPromote()
 {
-    return m_services.deviceDialogs && !m_services.deviceDialogs->ShowEquipmentPromote() ? 0 : 1;
+    return m_services.deviceDialogs->ShowEquipmentPromote() ? 1 : 0;
 }
 
 void CZuqClientDlg::SendTextToDevice(CVDvsDevice* device, const std::string& data)
 {
-    if (m_services.deviceDialogs)
-        m_services.deviceDialogs->SendText(device, data);
+    m_services.deviceDialogs->SendText(device, data);
 }
 
 void CZuqClientDlg::SendSpeechToDevice(CVDvsDevice* device, const std::string& data)
 {
-    if (m_services.deviceDialogs)
-        m_services.deviceDialogs->SendSpeech(device, data);
+    m_services.deviceDialogs->SendSpeech(device, data);
 }
 
 int CZuqClientDlg::ShowDevSendMessage()
 {
-    return m_services.deviceDialogs && !m_services.deviceDialogs->ShowDevSendMessage() ? 0 : 1;
+    return m_services.deviceDialogs->ShowDevSendMessage() ? 1 : 0;
 }
 
 // ---- Modal dialogs of other windows --------------------------------------------------------
@@ -648,7 +635,7 @@ void CZuqClientDlg::ShowViewManager(int page)
 
 void CZuqClientDlg::ShowUserLog(int page)
 {
-    if (!m_services.userLog || m_modalBusy)
+    if (m_modalBusy)
         return;
     m_modalBusy = true;
     m_services.userLog->Run(this, page);
@@ -657,7 +644,7 @@ void CZuqClientDlg::ShowUserLog(int page)
 
 void CZuqClientDlg::CaptureSnapshot(int deviceId, int channel)
 {
-    if (!m_services.snapshots || m_modalBusy)
+    if (m_modalBusy)
         return;
     m_modalBusy = true;
     m_services.snapshots->Capture(this, deviceId, channel);

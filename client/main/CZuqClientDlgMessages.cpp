@@ -22,6 +22,7 @@
 #include "MessageBoxService.h"
 #include "TickClock.h"
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -198,9 +199,9 @@ void CZuqClientDlg::OnAlarmInfo(_IDNAlarmInfo* raw)
     IEventPane* eventPane = m_services.eventPane;
     const int type = record->alarmType;
     if (type == kAlarmTypeOnline || type == kAlarmTypeOffline) {
-        if (type == kAlarmTypeOnline && !device->GetOnline() && theApp.GetDevOnlineAddGps() && eventPane)
+        if (type == kAlarmTypeOnline && !device->GetOnline() && theApp.GetDevOnlineAddGps())
             eventPane->AddMonitorVehicleById(device->GetId());
-        if (type == kAlarmTypeOffline && device->GetOnline() && eventPane) {
+        if (type == kAlarmTypeOffline && device->GetOnline()) {
             if (theUIConfig.position_all_vehicle_support)
                 eventPane->RefreshMonitorVehicle(device, 0);
             else
@@ -215,36 +216,35 @@ void CZuqClientDlg::OnAlarmInfo(_IDNAlarmInfo* raw)
     if (type == kAlarmTypeMessage) {
         std::string text;
         if (record->subValue == 1 || record->subValue == 2) {
+            constexpr size_t kParam1 = offsetof(_IDNAlarmInfo, param1);
+            constexpr size_t kParam2 = offsetof(_IDNAlarmInfo, param2);
+            constexpr size_t kParam3 = offsetof(_IDNAlarmInfo, param3);
             char buffer[1024];
             std::snprintf(buffer, sizeof(buffer), "%s:%s, %s:%s, %s:%d, %s:%d, %s:%s, %s:%s",
-                          GetLangText(80240).c_str(), AlarmText(*record, 172).c_str(), GetLangText(80241).c_str(),
-                          AlarmText(*record, 204).c_str(), GetLangText(80242).c_str(), AlarmInt(*record, 148),
-                          GetLangText(80243).c_str(), AlarmInt(*record, 152), GetLangText(80244).c_str(),
-                          GetAlarmSourceText(record->subValue).c_str(), GetLangText(80252).c_str(),
-                          GetAlarmStateText(AlarmInt(*record, 164)).c_str());
+                          GetLangText(80240).c_str(), AlarmText(*record, kParam2).c_str(), GetLangText(80241).c_str(),
+                          AlarmText(*record, kParam3).c_str(), GetLangText(80242).c_str(),
+                          AlarmInt(*record, kParam1 + 8), GetLangText(80243).c_str(), AlarmInt(*record, kParam1 + 12),
+                          GetLangText(80244).c_str(), GetAlarmSourceText(record->subValue).c_str(),
+                          GetLangText(80252).c_str(), GetAlarmStateText(AlarmInt(*record, kParam1 + 24)).c_str());
             text = buffer;
         }
         IDeviceDialogs* dialogs = m_services.deviceDialogs;
-        if (record->subValue >= 55 && record->subValue <= 58 && dialogs && dialogs->IsUploadDialogOpen()) {
+        if (record->subValue >= 55 && record->subValue <= 58 && dialogs->IsUploadDialogOpen()) {
             dialogs->OnUploadAlarmInfo(record.get());
             return;
         }
         device->SetLastMsgText(text);
-        if (m_services.preview)
-            m_services.preview->SetDeviceCellTitle(device, text);
-        if (eventPane)
-            eventPane->AddMessageRow(record.get());
+        m_services.preview->SetDeviceCellTitle(device, text);
+        eventPane->AddMessageRow(record.get());
         return;
     }
     if (CAlarmLinkage::StartsLinkage(type))
         RunLinkage(*record, device);
-    if (m_services.alarmPane)
-        m_services.alarmPane->OnAlarmRecord(type, device);
-    const bool kept = eventPane && eventPane->AddAlarm(record.get());
+    m_services.alarmPane->OnAlarmRecord(type, device);
+    const bool kept = eventPane->AddAlarm(record.get());
     if (kept)
         record.release(); // the event pane owns it now
-    if (eventPane)
-        eventPane->RefreshMonitorVehicle(device, kept ? 1 : 0);
+    eventPane->RefreshMonitorVehicle(device, kept ? 1 : 0);
 }
 
 void CZuqClientDlg::OnAlarmExtInfo(const _IDNAlarmExtInfo& block)
@@ -259,14 +259,13 @@ void CZuqClientDlg::OnAlarmExtInfo(const _IDNAlarmExtInfo& block)
     model->ApplyDeviceInfoBlock(block);
     if (m_paneDev)
         m_paneDev->ApplyDeviceInfo(block, oldChannels);
-    if (m_services.eventPane)
-        m_services.eventPane->UpdateVehicleMarker(&block, oldChannels, device);
+    m_services.eventPane->UpdateVehicleMarker(&block, oldChannels, device);
 }
 
 void CZuqClientDlg::OnJT809Message(_tagJT809Message* raw)
 {
     std::unique_ptr<_tagJT809Message> message(raw);
-    if (message && m_services.deviceDialogs)
+    if (message)
         m_services.deviceDialogs->AddJT809Message(message.release());
 }
 
@@ -281,8 +280,6 @@ int CZuqClientDlg::SendJT809Reply(int command, const void* data, int length)
 
 void CZuqClientDlg::RunLinkage(const _IDNAlarmInfo& record, CVDvsDevice* device)
 {
-    if (!m_services.armActions)
-        return;
     auto action = std::make_unique<_tagArmAction>();
     m_services.armActions->GetAction(device->GetId(), action.get());
     std::vector<int32_t> shielded;
@@ -295,7 +292,7 @@ void CZuqClientDlg::RunLinkage(const _IDNAlarmInfo& record, CVDvsDevice* device)
 
 void CZuqClientDlg::ApplyLinkage(const CAlarmLinkage::Plan& plan, CVDvsDevice* device)
 {
-    if (plan.videoPopup && m_services.alarmVideo) {
+    if (plan.videoPopup) {
         if (plan.channels.empty()) {
             m_services.alarmVideo->ShowAlarmVideo(device, plan.channel, plan.stream);
         } else {
@@ -307,7 +304,7 @@ void CZuqClientDlg::ApplyLinkage(const CAlarmLinkage::Plan& plan, CVDvsDevice* d
     if (plan.sound && !plan.soundFile.empty())
         PlayAlarmSound(m_alarmWavPath + CleanPathComponent(FieldText(plan.soundFile.data(), plan.soundFile.size())),
                        plan.soundRepeat);
-    if (plan.mapFocus && m_services.eventPane) {
+    if (plan.mapFocus) {
         m_services.eventPane->AddMonitorVehicle(device, false, false);
         m_services.eventPane->SelectMonitorVehicle(device->GetId(), true);
     }
@@ -390,7 +387,7 @@ void CZuqClientDlg::OnDeviceOnlineLinkage(CVDvsDevice* device, bool online)
 {
     // The action record decides whether the change counts; its item is all
     // zero, so neither a pop-up, a sound, a map focus nor a recording follows.
-    if (!device || !m_services.armActions)
+    if (!device)
         return;
     auto action = std::make_unique<_tagArmAction>();
     m_services.armActions->GetAction(device->GetId(), action.get());
@@ -408,8 +405,6 @@ void CZuqClientDlg::PlayAlarmSound(const std::string& file, int count)
 {
     m_soundFile = file;
     m_soundCount = count;
-    if (!m_services.sound)
-        return;
     m_services.sound->Stop();
     if (m_soundCount > 0) {
         --m_soundCount;
@@ -419,7 +414,7 @@ void CZuqClientDlg::PlayAlarmSound(const std::string& file, int count)
 
 void CZuqClientDlg::OnSoundNotify(int code)
 {
-    if (code != 1 || !m_services.sound)
+    if (code != 1)
         return;
     m_services.sound->Stop();
     if (m_soundCount > 0) {
@@ -439,10 +434,7 @@ void CZuqClientDlg::AddEventLine(int kind, const std::string& text, bool warning
     line->kind = kind;
     line->text = text;
     line->warning = warning ? 1 : 0;
-    if (m_services.eventPane)
-        m_services.eventPane->AddSystemEvent(line);
-    else
-        EventInfoPool().PutObj(line);
+    m_services.eventPane->AddSystemEvent(line);
 }
 
 void CZuqClientDlg::AddSessionEventLine(bool online)
@@ -531,7 +523,7 @@ void CZuqClientDlg::OnServerMessage(_IDNMngCmdMsg* message)
     case 21:
         // An acknowledgement of a record the event pane does not hold is a
         // no-op there.
-        if (m_services.eventPane && message->result[3])
+        if (message->result[3])
             m_services.eventPane->RemoveAlarm(reinterpret_cast<const void*>(message->result[3]));
         if (m_ackDialog)
             m_ackDialog->LoadCurrentAlarm();

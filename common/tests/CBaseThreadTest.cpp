@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <chrono>
 #include <thread>
 
@@ -29,12 +30,30 @@ TEST(CAutoLockTest, NullLockAndEarlyUnlock)
     other.join();
 }
 
+// One thread takes the lock twice; a watchdog turns a deadlock into a
+// failure instead of a hung test. While held, no other thread gets it; once
+// both holds are released, another thread does.
 TEST(CMutexLockTest, IsRecursive)
 {
     CMutexLock lock;
-    CAutoLock outer(&lock);
-    CAutoLock inner(&lock);
-    SUCCEED();
+    auto lockedTwice = std::make_shared<CManualEvent>();
+    auto release = std::make_shared<CManualEvent>();
+    std::thread holder([&lock, lockedTwice, release] {
+        CAutoLock outer(&lock);
+        CAutoLock inner(&lock);
+        lockedTwice->Set();
+        release->Wait(INFINITE);
+    });
+    if (!lockedTwice->Wait(5000)) {
+        holder.detach(); // deadlocked on its own lock: leave it, report
+        FAIL() << "the second lock from the same thread blocked";
+    }
+    std::thread other([&] { EXPECT_FALSE(lock.TryLock()); });
+    other.join();
+    release->Set();
+    holder.join();
+    EXPECT_TRUE(lock.TryLock());
+    lock.Unlock();
 }
 
 struct Worker {
@@ -134,6 +153,64 @@ TEST(CBaseThreadTest, WorkerPollsStopEventThroughOwner)
     entered.Wait(INFINITE);
     EXPECT_TRUE(thread.StopThread(INFINITE));
     EXPECT_TRUE(oldSawStop);
+}
+
+// The destructor stops and joins: a worker that runs until it is asked to
+// stop has finished, with its last write done, when the object is gone.
+TEST(CBaseThreadTest, DestructorJoinsTheWorker)
+{
+    std::atomic<bool> finished{false};
+    {
+        CBaseThread thread;
+        CManualEvent entered;
+        ASSERT_TRUE(thread.StartThread([&] {
+            entered.Set();
+            while (!thread.WaitStopEvent(1)) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            finished = true;
+            return 0u;
+        }));
+        entered.Wait(INFINITE);
+    }
+    EXPECT_TRUE(finished);
+}
+
+// Work run through the virtual Run is the owner itself: a stop with a short
+// time still waits for it rather than letting it run on.
+TEST(CBaseThreadTest, RunOfTheOwnerIsNeverDetached)
+{
+    struct Slow : CBaseThread {
+        std::atomic<bool> finished{false};
+        uint32_t Run() override
+        {
+            while (!WaitStopEvent(1)) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            finished = true;
+            return 0;
+        }
+    } slow;
+    ASSERT_TRUE(slow.StartThread(nullptr, nullptr));
+    EXPECT_TRUE(slow.StopThread(0));
+    EXPECT_TRUE(slow.finished);
+}
+
+// A worker that stops its own thread (an owner torn down from a callback on
+// it) cannot join itself: it is let go and the object is idle at once.
+TEST(CBaseThreadTest, AWorkerStoppingItselfIsLetGo)
+{
+    auto finished = std::make_shared<CManualEvent>();
+    CBaseThread thread;
+    std::atomic<bool> stopped{false};
+    ASSERT_TRUE(thread.StartThread([&thread, &stopped, finished] {
+        stopped = thread.StopThread(INFINITE);
+        finished->Set();
+        return 0u;
+    }));
+    ASSERT_TRUE(finished->Wait(5000));
+    EXPECT_TRUE(stopped);
+    EXPECT_FALSE(thread.IsRunning());
 }
 
 TEST(CBaseThreadTest, StopOnIdleObjectIsRefused)

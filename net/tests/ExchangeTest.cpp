@@ -1,10 +1,14 @@
 // Reply checks, the exchanges over real sockets and host resolution.
+#include "CManualEvent.h"
+#include "CWakeableThread.h"
 #include "NetExchange.h"
 #include "ReplyCheck.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <sys/socket.h>
 #include <thread>
@@ -254,3 +258,50 @@ TEST(ResolveHost, DottedQuadFallback)
 }
 
 } // namespace
+
+// The one stop sequence of the socket workers: Stop wakes a worker blocked
+// in a long socket wait at once and joins it; RequestStop, called by the
+// worker itself (a callback on it), asks without joining, and the later
+// Stop joins. A restart starts with the pipe drained.
+TEST(CWakeableThread, StopWakesABlockedWaitAndAWorkerCanAskForItself)
+{
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    CWakeableThread worker;
+    std::atomic<int> woken{0};
+    CManualEvent waiting;
+    auto blockedWait = [&] {
+        while (!worker.WaitStopEvent(0)) {
+            waiting.Set();
+            if (WaitSocketOrWake(pair[0], false, worker.WakeFd(), 60000) == WaitResult::Woken)
+                ++woken;
+        }
+        return 0u;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(worker.Start(blockedWait), 0);
+    EXPECT_EQ(worker.Start(blockedWait), 1); // one worker at a time
+    ASSERT_TRUE(waiting.Wait(5000));
+    EXPECT_EQ(worker.Stop(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(woken, 1);
+    EXPECT_FALSE(worker.IsRunning());
+    EXPECT_EQ(worker.Stop(), 1);
+
+    ASSERT_EQ(worker.Start([&] {
+        worker.RequestStop();
+        return 0u;
+    }),
+              0);
+    while (worker.IsRunning())
+        std::this_thread::yield();
+    EXPECT_EQ(worker.Stop(), 1); // ended by itself; joined here
+    ASSERT_EQ(worker.Start([&] {
+        // The stop's wake was drained by the start: a short wait times out.
+        return WaitSocketOrWake(pair[0], false, worker.WakeFd(), 10) == WaitResult::Timeout ? 0u : 1u;
+    }),
+              0);
+    worker.Stop();
+    close(pair[0]);
+    close(pair[1]);
+}

@@ -23,7 +23,9 @@ std::shared_ptr<IMapGeoProvider> CurrentProvider()
 }
 
 // Runs a provider call on a thread of its own and waits for it up to the
-// time-out. The thread shares only this block, so a late answer lands here
+// time-out. A provider that does not answer in time is let go on purpose
+// (a map service may hang): the thread is detached and shares only this
+// block and the provider, never the caller, so a late answer lands here
 // after the caller has left and is dropped with the block.
 template <class Result>
 bool RunBounded(std::function<Result()> call, Result* out)

@@ -28,7 +28,9 @@ std::string FolderOf(const std::string& path)
 
 } // namespace
 
-std::string GetProgramFolder()
+namespace {
+
+std::string ExecutableFolder()
 {
     char buf[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
@@ -36,6 +38,26 @@ std::string GetProgramFolder()
         return {};
     buf[n] = 0;
     return FolderOf(buf);
+}
+
+// ZUQ_PROGRAM_FOLDER, an absolute folder ending in "/", or empty.
+std::string ProgramFolderOverride()
+{
+    const char* folder = getenv(kProgramFolderVariable);
+    if (!folder || folder[0] != '/')
+        return {};
+    std::string text = folder;
+    if (text.back() != '/')
+        text += '/';
+    return text;
+}
+
+} // namespace
+
+std::string GetProgramFolder()
+{
+    std::string folder = ProgramFolderOverride();
+    return folder.empty() ? ExecutableFolder() : folder;
 }
 
 std::string GetModuleFolderOf(const void* address)
@@ -46,9 +68,12 @@ std::string GetModuleFolderOf(const void* address)
     if (!dladdr(address, &info) || !info.dli_fname)
         return {};
     char resolved[PATH_MAX];
-    if (!realpath(info.dli_fname, resolved))
-        return FolderOf(info.dli_fname);
-    return FolderOf(resolved);
+    std::string folder = realpath(info.dli_fname, resolved) ? FolderOf(resolved) : FolderOf(info.dli_fname);
+    // A module beside the program moves with the program folder.
+    std::string moved = ProgramFolderOverride();
+    if (!moved.empty() && folder == ExecutableFolder())
+        return moved;
+    return folder;
 }
 
 std::string GetAppDataFolder()

@@ -10,10 +10,17 @@
 #include <string>
 #include <string_view>
 
-// Folder of the running executable, ending in "/".
+// The environment variable that, set to an absolute folder, stands in for
+// the program folder of the executable and of every module beside it: the
+// tests give each run a program folder of its own, so nothing they write
+// lands beside the build's programs.
+constexpr const char* kProgramFolderVariable = "ZUQ_PROGRAM_FOLDER";
+
+// Folder of the running executable (or ZUQ_PROGRAM_FOLDER), ending in "/".
 std::string GetProgramFolder();
 // Folder of the module that holds `address` (a function or object of a
-// shared library); the program folder for null. Empty when unknown.
+// shared library); the program folder for null and for a module that lies
+// in the executable's folder. Empty when unknown.
 std::string GetModuleFolderOf(const void* address);
 // The user's application-data folder, ending in "/".
 std::string GetAppDataFolder();

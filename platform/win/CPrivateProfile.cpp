@@ -1,5 +1,7 @@
 #include "CPrivateProfile.h"
 
+#include "AtomicFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -117,21 +119,6 @@ bool ReadWholeFile(const std::string& path, std::string* out, bool* tooLarge)
     return true;
 }
 
-bool WriteAll(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Copies a list of names, each closed by a zero, plus a final zero, into
 // out as GetPrivateProfileString does with a null section or key.
 DWORD CopyNameList(const std::vector<std::string>& names, char* out, DWORD size)
@@ -206,22 +193,8 @@ bool CPrivateProfile::Save(const std::string& path) const
 {
     if (m_tooLarge)
         return false;
-    std::string tmp = path + ".XXXXXX";
-    int fd = mkstemp(tmp.data());
-    if (fd < 0)
-        return false;
-    // Keep the permissions of the file being replaced.
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0)
-        fchmod(fd, st.st_mode & 07777);
-    else
-        fchmod(fd, 0644);
-    bool ok = WriteAll(fd, GetText()) && fdatasync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
-    if (ok && rename(tmp.c_str(), path.c_str()) == 0)
-        return true;
-    unlink(tmp.c_str());
-    return false;
+    // Keeps the permissions of the file being replaced.
+    return WriteFileAtomically(path, GetText());
 }
 
 std::string CPrivateProfile::Eol() const

@@ -65,7 +65,8 @@ public:
     // Reads the file; false (and an empty profile) when it is missing,
     // unreadable or too large. tooLarge tells the last case apart.
     bool Load(const std::string& path);
-    // Writes the profile to path through a temporary file; false on failure.
+    // Writes the profile to path through WriteFileAtomically (the mode of
+    // the replaced file kept); false, with the file as it was, on failure.
     bool Save(const std::string& path) const;
     void SetText(const std::string& bytes);
     std::string GetText() const;

@@ -11,5 +11,8 @@
 using DebugOutputSink = std::function<void(std::string_view)>;
 
 void OutputDebugStringA(const char* text);
-// Installs a sink (null restores the default above). Thread-safe.
+// Installs a sink (null restores the default above). Thread-safe. The sink
+// is called without any lock of this channel held, possibly from several
+// threads at once, and may itself call OutputDebugStringA; a print that
+// started before a replacement may still reach the old sink.
 void SetDebugOutputSink(DebugOutputSink sink);

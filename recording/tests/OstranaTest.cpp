@@ -97,6 +97,23 @@ TEST_F(OstranaTest, LifecycleAndDefaults)
     EXPECT_EQ(IREC_ManageRec(nullptr, nullptr), 1);
 }
 
+// The started manager runs its thread and the pool's 16; stopping it ends
+// every one of them.
+TEST_F(OstranaTest, TheStoppedManagerLeavesNoThread)
+{
+    auto threads = [] {
+        size_t n = 0;
+        for (auto it = fs::directory_iterator("/proc/self/task"); it != fs::directory_iterator(); ++it)
+            ++n;
+        return n;
+    };
+    const size_t before = threads();
+    ASSERT_EQ(IREC_Initialize(nullptr, "x"), 0);
+    EXPECT_EQ(threads(), before + 17);
+    EXPECT_EQ(IREC_UnInitialize(), 0);
+    EXPECT_EQ(threads(), before);
+}
+
 TEST_F(OstranaTest, LanguageFromTheLibraryFolder)
 {
     const fs::path folder = fs::path(GetProgramFolder()) / "IRecCtrl/Language/ostrana_test";

@@ -391,9 +391,8 @@ VADERID_API int VADERID_MCTCPReleaseHandle(VADERID_HANDLE handle);
 
 /* ---- User list and UDP upload: no effect in this library ------------------ */
 
-/* Returns 0 and leaves *handle as it was. */
+/* These return 1 (failure); the open leaves *handle as it was. */
 VADERID_API int VADERID_USROpenDownUsrList(VADERID_HANDLE* handle, int value1, int value2);
-/* These return 1. */
 VADERID_API int VADERID_USRSetDownUsrMsgCB(VADERID_HANDLE handle, void* user, VADERID_UNUSED_CALLBACK function);
 VADERID_API int VADERID_USRSetDownUsrDataCB(VADERID_HANDLE handle, void* user, VADERID_UNUSED_CALLBACK function);
 VADERID_API int VADERID_USRStartDownUsrList(VADERID_HANDLE handle);

@@ -12,6 +12,7 @@ extern "C" {
 
 VADERID_API int VADERID_Initialize(void)
 {
+    OpenBrevantDebugLog();
     IRP_Initialize(0);
     ABX_Initialize(1);
     return 0;
@@ -21,6 +22,7 @@ VADERID_API int VADERID_Initialize2(const _IDNInitParam* param)
 {
     if (!param)
         return VADERID_Initialize();
+    OpenBrevantDebugLog();
     IRP_Initialize(param->livraneParam);
     ABX_Initialize(param->abonixParam);
     char version[sizeof(param->version) + 1] = {};
@@ -37,6 +39,7 @@ VADERID_API int VADERID_UnInitialize(void)
     IRP_UnInitialize();
     ABX_UnInitialize();
     CIMngCmdMgr::DeleteInstance();
+    CloseBrevantDebugLog();
     return 0;
 }
 

@@ -6,7 +6,7 @@ extern "C" {
 
 VADERID_API int VADERID_USROpenDownUsrList(VADERID_HANDLE*, int, int)
 {
-    return 0; // creates nothing and leaves the out-parameter as it was
+    return 1; // creates nothing and leaves the out-parameter as it was
 }
 
 VADERID_API int VADERID_USRSetDownUsrMsgCB(VADERID_HANDLE, void*, VADERID_UNUSED_CALLBACK)

@@ -14,3 +14,11 @@ int GetReconnectCount();
 // (at most 63 bytes). An empty text changes nothing.
 void SetLoginVersionText(const char* text);
 std::string GetLoginVersionText();
+
+// The library's debug log: "Debug/Brevant_*.log" beside the library, at the
+// level of [debug] level_Brevant in the debug settings file there, taking
+// the library's debug prints. The first of VADERID_Initialize and the
+// command manager opens it (again after a close); VADERID_UnInitialize
+// closes it.
+void OpenBrevantDebugLog();
+void CloseBrevantDebugLog();

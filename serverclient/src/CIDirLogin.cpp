@@ -87,10 +87,8 @@ void CIDirLogin::Release()
 void CIDirLogin::SignalStopForUnload()
 {
     std::lock_guard lock(g_instanceMutex);
-    if (g_instance && g_instance->m_thread.IsRunning()) {
-        g_instance->m_thread.SetStopEvent();
-        g_instance->m_wake.Wake();
-    }
+    if (g_instance)
+        g_instance->m_worker.RequestStop();
 }
 
 LoginServerInfo CurrentLoginServer()
@@ -149,8 +147,7 @@ int CIDirLogin::Login(const char* address, int port, const char* company, const 
         m_keepTrying = true;
         m_loginNow = true;
     }
-    m_wake.Drain();
-    if (!m_thread.StartThread([this] { return ThreadMain(); })) {
+    if (m_worker.Start([this] { return ThreadMain(); }) != 0) {
         CloseSocket(m_socket);
         m_socket = INVALID_SOCKET;
         return 1;
@@ -163,8 +160,7 @@ int CIDirLogin::Logout()
     // A callback on the login thread may log out: the thread then ends by
     // itself once the callback returns; it cannot wait for itself.
     if (std::this_thread::get_id() == m_workerId.load()) {
-        m_thread.SetStopEvent();
-        m_wake.Wake();
+        m_worker.RequestStop();
         return 0;
     }
     std::lock_guard control(m_controlMutex);
@@ -176,14 +172,10 @@ int CIDirLogin::Logout()
 // thread may still wait on it.
 void CIDirLogin::StopThread()
 {
-    if (m_thread.IsRunning()) {
-        m_thread.SetStopEvent();
-        m_wake.Wake();
-    }
-    m_thread.StopThread(INFINITE);
+    m_worker.Stop();
     CloseSocket(m_socket);
     m_socket = INVALID_SOCKET;
-    m_wake.Drain();
+    m_worker.Drain(); // sends between logins are not cut short by the stop's wake
 }
 
 void CIDirLogin::SetLinkAddrType(uint8_t type)
@@ -253,7 +245,7 @@ uint16_t CIDirLogin::NextSequence()
 
 bool CIDirLogin::Stopping() const
 {
-    return m_thread.WaitStopEvent(0);
+    return m_worker.WaitStopEvent(0);
 }
 
 void CIDirLogin::Report(int status)
@@ -297,7 +289,7 @@ uint32_t CIDirLogin::ThreadMain()
             continue;
         }
         if (!loginNow && !IsTickElapsed(lastAttempt, timings.reloginMs)) {
-            WaitSocketOrWake(INVALID_SOCKET, false, m_wake.ReadFd(), timings.pollMs);
+            WaitSocketOrWake(INVALID_SOCKET, false, m_worker.WakeFd(), timings.pollMs);
             continue;
         }
         const int status = Attempt();
@@ -336,11 +328,11 @@ void CIDirLogin::RunLoggedInPass(DWORD& lastKeepAlive, DWORD& lastReceive)
     }
     const DWORD now = GetTickCount();
     if (IsTickElapsed(lastKeepAlive, timings.keepAliveMs)) {
-        SendBare(kLoginKeepAlive, m_wake.ReadFd());
+        SendBare(kLoginKeepAlive, m_worker.WakeFd());
         lastKeepAlive = now;
         LogStrangerDrops();
     }
-    if (WaitSocketOrWake(m_socket, false, m_wake.ReadFd(), timings.pollMs) == WaitResult::Ready) {
+    if (WaitSocketOrWake(m_socket, false, m_worker.WakeFd(), timings.pollMs) == WaitResult::Ready) {
         uint8_t datagram[kPacketBufferBytes];
         for (int i = 0; i < kMaxDrainPerTurn && !Stopping(); ++i) {
             sockaddr_in from{};
@@ -392,7 +384,7 @@ bool CIDirLogin::SendRequest(const sockaddr_in& server, const std::string& sessi
     }
     fields.version = GetLoginVersionText();
     const std::vector<uint8_t> request = BuildLoginRequest(sessionId.c_str(), NextSequence(), linkType, fields);
-    return SendToAddr(m_socket, request.data(), request.size(), server, sendWaitMs, m_wake.ReadFd()) ==
+    return SendToAddr(m_socket, request.data(), request.size(), server, sendWaitMs, m_worker.WakeFd()) ==
            static_cast<int>(request.size());
 }
 
@@ -425,7 +417,7 @@ int CIDirLogin::ReceiveFromServer(uint8_t* buffer, size_t size, const sockaddr_i
     for (;;) {
         const auto left = duration_cast<milliseconds>(end - steady_clock::now()).count();
         const WaitResult waited =
-            WaitSocketOrWake(m_socket, false, m_wake.ReadFd(), static_cast<DWORD>(std::max<int64_t>(left, 0)));
+            WaitSocketOrWake(m_socket, false, m_worker.WakeFd(), static_cast<DWORD>(std::max<int64_t>(left, 0)));
         if (waited != WaitResult::Ready)
             return waited == WaitResult::Error ? -1 : 0;
         sockaddr_in sender{};
@@ -532,7 +524,7 @@ void CIDirLogin::Answer(const uint8_t* notice, uint16_t command, const sockaddr_
     memcpy(&header, notice, sizeof(header));
     header.command = command;
     header.totalLength = kPacketHeaderBytes; // the answer carries no body
-    SendToAddr(m_socket, &header, sizeof(header), to, 100, m_wake.ReadFd());
+    SendToAddr(m_socket, &header, sizeof(header), to, 100, m_worker.WakeFd());
 }
 
 bool CIDirLogin::HandleDatagram(const uint8_t* data, size_t length, const sockaddr_in& from)

@@ -22,7 +22,7 @@
 // gets a large receive buffer and is drained each time it is readable.
 #pragma once
 
-#include "CBaseThread.h"
+#include "CWakeableThread.h"
 #include "NetSocket.h"
 #include "VaderId.h"
 #include "WinTypes.h"
@@ -101,7 +101,7 @@ public:
     int SendLoginData(int command, const void* body, int length);
 
     LoginServerInfo GetServerInfo() const;
-    bool IsThreadRunning() const { return m_thread.IsRunning(); }
+    bool IsThreadRunning() const { return m_worker.IsRunning(); }
     // Datagrams dropped because another host (or port) than the server's
     // sent them.
     uint64_t StrangerDropCount() const { return m_strangerDrops.load(); }
@@ -163,8 +163,7 @@ private:
 
     // Written by Login and Logout while no thread runs; read by the thread.
     SOCKET m_socket = INVALID_SOCKET;
-    CWakePipe m_wake;
-    CBaseThread m_thread;
+    CWakeableThread m_worker;
     std::atomic<std::thread::id> m_workerId{}; // the login thread, while it runs
 };
 

@@ -106,7 +106,7 @@ uint32_t CIDownConfig::Work()
     int code = kLoginServerFailed;
     const int attempts = GetReconnectCount();
     for (int n = 0; n < attempts && !Stopping(); ++n) {
-        DebugPrintA(0, "ProcessDownDevList nCount:%d", n);
+        DebugPrintA(0, "ProcessDownDevList nCount:%d", attempts);
         if (Attempt(&code) == 0)
             break;
     }

@@ -8,9 +8,6 @@
 #include "MngCmdPackets.h"
 #include "PacketHeader.h"
 #include "TickClock.h"
-#include "AppFolders.h"
-#include "CPrivateProfile.h"
-#include "Nuvelo.h"
 
 #include <arpa/inet.h>
 
@@ -46,53 +43,7 @@ void CIMngCmdMgr::DeleteInstance()
 
 CIMngCmdMgr::CIMngCmdMgr()
 {
-    OpenDebugLog();
-}
-
-// The log goes to "Debug/Brevant_*.log" beside the library, at the level of
-// [debug] level_Brevant in the debug settings file there. That file is
-// "debug.ini"; where only the client's "Debug.ini" exists (names differ only
-// in case, which matters here), that one is read, so one file serves both.
-void CIMngCmdMgr::OpenDebugLog()
-{
-    std::string folder = GetModuleFolderOf(reinterpret_cast<const void*>(&CIMngCmdMgr::GetInstance));
-    if (folder.empty())
-        return;
-    m_debugIni = folder + "debug.ini";
-    if (!IsFileExist(m_debugIni.c_str()) && IsFileExist((folder + "Debug.ini").c_str()))
-        m_debugIni = folder + "Debug.ini";
-    if (DebugFile_API_Initialize(0) != 0)
-        return;
-    if (DebugFile_API_CreateInterface(&m_debugLog, 0) != 0 || !m_debugLog) {
-        m_debugLog = nullptr;
-        DebugFile_API_Uninitialize();
-        return;
-    }
-    m_debugLog->Configure((folder + "Debug").c_str(), "Brevant", 512000, 0);
-    m_debugLog->SetLevelCallback(&CIMngCmdMgr::DebugLevel, this);
-    m_debugLog->SetPrintCallback(&CIMngCmdMgr::DebugPrinted, this);
-    m_debugLog->Start();
-}
-
-void CIMngCmdMgr::CloseDebugLog()
-{
-    if (!m_debugLog)
-        return;
-    m_debugLog->Stop();
-    m_debugLog->Release();
-    m_debugLog = nullptr;
-    DebugFile_API_Uninitialize();
-}
-
-int CIMngCmdMgr::DebugLevel(int, void* user)
-{
-    auto* self = static_cast<CIMngCmdMgr*>(user);
-    return static_cast<int>(GetPrivateProfileIntA("debug", "level_Brevant", 0, self->m_debugIni.c_str()));
-}
-
-int CIMngCmdMgr::DebugPrinted(int, const char*, void*)
-{
-    return 0;
+    OpenBrevantDebugLog();
 }
 
 CIMngCmdMgr::~CIMngCmdMgr()
@@ -107,12 +58,11 @@ CIMngCmdMgr::~CIMngCmdMgr()
     m_messages.clear();
     m_pending.clear();
     lock.Unlock();
-    CloseDebugLog();
 }
 
 int CIMngCmdMgr::StartWork()
 {
-    if (m_thread.IsRunning())
+    if (m_worker.IsRunning())
         return 1;
     {
         // A send on the caller's thread reads the socket under the lock.
@@ -124,9 +74,8 @@ int CIMngCmdMgr::StartWork()
             m_receiveBufferBytes = SetLargeRecvBuffer(m_socket, kReceiveBufferBytes);
         }
     }
-    m_wake.Drain();
     m_lastPassTick = GetTickCount();
-    if (!m_thread.StartThread([this] { return Work(); })) {
+    if (m_worker.Start([this] { return Work(); }) != 0) {
         CloseDescriptor();
         return 1;
     }
@@ -149,11 +98,7 @@ void CIMngCmdMgr::CloseDescriptor()
 
 int CIMngCmdMgr::StopWork()
 {
-    if (m_thread.IsRunning()) {
-        m_thread.SetStopEvent();
-        m_wake.Wake();
-        m_thread.StopThread(INFINITE);
-    }
+    m_worker.Stop();
     CloseDescriptor();
     // Pending commands will get no outcome now: their send reference goes,
     // and those nobody holds are freed.
@@ -237,8 +182,8 @@ void CIMngCmdMgr::SendPacket(CIMngCmd* command, const sockaddr_in* target)
 uint32_t CIMngCmdMgr::Work()
 {
     uint8_t buffer[kPacketBufferBytes];
-    while (!m_thread.WaitStopEvent(0)) {
-        if (WaitSocketOrWake(m_socket, false, m_wake.ReadFd(), kReceiveWaitMs) == WaitResult::Ready)
+    while (!m_worker.WaitStopEvent(0)) {
+        if (WaitSocketOrWake(m_socket, false, m_worker.WakeFd(), kReceiveWaitMs) == WaitResult::Ready)
             Drain(buffer, sizeof(buffer));
         if (GetElapsedTicks(m_lastPassTick) >= kPassPeriodMs) {
             m_lastPassTick = GetTickCount();

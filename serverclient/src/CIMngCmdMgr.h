@@ -33,7 +33,7 @@
 // guarded by m_lock.
 #pragma once
 
-#include "CBaseThread.h"
+#include "CWakeableThread.h"
 #include "CMutexLock.h"
 #include "NetSocket.h"
 #include "VaderId.h"
@@ -47,7 +47,6 @@
 #include <vector>
 
 class CIMngCmd;
-class IDebugFile;
 
 class CIMngCmdMgr {
 public:
@@ -98,10 +97,6 @@ public:
 
 private:
     CIMngCmdMgr();
-    void OpenDebugLog();
-    void CloseDebugLog();
-    static int DebugLevel(int value, void* user);
-    static int DebugPrinted(int level, const char* text, void* user);
 
     uint32_t Work();
     // Reads every datagram queued on the socket (up to kMaxDrainPerTurn).
@@ -118,8 +113,7 @@ private:
     void FreeCommand(CIMngCmd* command);
     void CloseDescriptor();
 
-    CBaseThread m_thread;
-    CWakePipe m_wake;
+    CWakeableThread m_worker;
     // Written by Start/StopWork under m_lock while the thread is stopped;
     // read by the thread and, under m_lock, by sends on the caller's thread.
     SOCKET m_socket = INVALID_SOCKET;
@@ -140,8 +134,4 @@ private:
     // Manager thread only: drops already logged, the last stranger seen.
     uint64_t m_loggedDrops = 0;
     sockaddr_in m_lastStranger{};
-
-    // The library's debug-log file, set up with the manager.
-    IDebugFile* m_debugLog = nullptr;
-    std::string m_debugIni; // the settings file holding level_Brevant
 };

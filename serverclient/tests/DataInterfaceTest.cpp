@@ -4,38 +4,25 @@
 
 #include "CSimServer.h"
 #include "Recorder.h"
+#include "SharedLibrary.h"
 #include "SimFleetFixture.h"
 #include "UpgradeImage.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 
 namespace {
 
-class Library {
+// libBrevant.so, opened as a caller opens it.
+class Library : public CSharedLibrary {
 public:
-    Library() : m_handle(dlopen(BREVANT_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL)) {}
-    ~Library()
-    {
-        if (m_handle)
-            dlclose(m_handle);
-    }
-    bool Loaded() const { return m_handle != nullptr; }
-    template <typename F>
-    F* Get(F*, const char* name) const
-    {
-        return reinterpret_cast<F*>(dlsym(m_handle, name));
-    }
-
-private:
-    void* m_handle;
+    Library() : CSharedLibrary(BREVANT_LIBRARY_PATH) {}
 };
 
-#define FN(name) lib.Get(&name, #name)
+#define FN(name) ZUQ_LIBRARY_FN(lib, name)
 
 using Msg = std::pair<int, int>;
 

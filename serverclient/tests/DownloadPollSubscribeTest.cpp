@@ -2,11 +2,16 @@
 // simulator on loopback, through the C interface.
 #include "ChannelTestSupport.h"
 #include "AlarmRows.h"
+#include "AppFolders.h"
+#include "CPrivateProfile.h"
 #include "TickClock.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -63,6 +68,33 @@ TEST(ConfigDownload, DeviceListGivesGroupsThenDevicesThenEnd)
     DownResult events = RunDevDown();
     EXPECT_EQ(events.kinds, (std::vector<int>{1, 1, 0, 0, 0, 3}));
     EXPECT_EQ(events.ids, (std::vector<int>{1, 2, 1001, 1002, 1003}));
+}
+
+// The library's debug prints reach its own log file: the device-list
+// download prints the reconnect count (not the attempt number), and at
+// level_Brevant 1 the line lands in Debug/Brevant_*.log beside the library
+// (the test's own program folder).
+TEST(ConfigDownload, DebugPrintsReachTheLibrarysLogFile)
+{
+    const std::string folder = GetProgramFolder();
+    ASSERT_TRUE(WritePrivateProfileStringA("debug", "level_Brevant", "1", (folder + "debug.ini").c_str()));
+    VADERID_SetRecntCount(4);
+    {
+        CSimFixture sim(TestCompany(1, 1));
+        ASSERT_TRUE(sim.Started());
+        VADERID_Initialize();
+        EXPECT_EQ(RunDevDown().kinds.back(), 3);
+    } // VADERID_UnInitialize closes the log
+    VADERID_SetRecntCount(3);
+    std::string text;
+    for (const auto& entry : std::filesystem::directory_iterator(folder + "Debug")) {
+        if (entry.path().filename().string().rfind("Brevant_", 0) != 0)
+            continue;
+        std::ifstream in(entry.path());
+        text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::filesystem::remove(folder + "debug.ini");
+    EXPECT_NE(text.find(" ProcessDownDevList nCount:4\n"), std::string::npos) << text;
 }
 
 TEST(ConfigDownload, EmptyListRefusalAndOverstatedCount)

@@ -5,37 +5,23 @@
 #include "Livrane.h"
 #include "LoginPackets.h"
 #include "Recorder.h"
+#include "SharedLibrary.h"
 #include "SimFleetFixture.h"
 #include "VaderIdOrdinals.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <set>
 
 namespace {
 
-class Brevant {
+// libBrevant.so, opened as a caller opens it.
+class Brevant : public CSharedLibrary {
 public:
-    Brevant() : m_handle(dlopen(BREVANT_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL)) {}
-    ~Brevant()
-    {
-        if (m_handle)
-            dlclose(m_handle);
-    }
-    bool Loaded() const { return m_handle != nullptr; }
-    void* Find(const char* name) const { return dlsym(m_handle, name); }
-    template <typename F>
-    F* Get(F*, const char* name) const
-    {
-        return reinterpret_cast<F*>(Find(name));
-    }
-
-private:
-    void* m_handle;
+    Brevant() : CSharedLibrary(BREVANT_LIBRARY_PATH) {}
 };
 
-#define BREVANT_FN(lib, name) (lib).Get(&name, #name)
+#define BREVANT_FN(lib, name) ZUQ_LIBRARY_FN(lib, name)
 
 TEST(ExportTable, EveryOrdinalResolvesByName)
 {
@@ -78,7 +64,7 @@ TEST(ExportTable, ExportsWithoutEffect)
     Brevant lib;
     ASSERT_TRUE(lib.Loaded());
     VADERID_HANDLE handle = reinterpret_cast<VADERID_HANDLE>(0x1234);
-    EXPECT_EQ(0, BREVANT_FN(lib, VADERID_USROpenDownUsrList)(&handle, 1, 2));
+    EXPECT_EQ(1, BREVANT_FN(lib, VADERID_USROpenDownUsrList)(&handle, 1, 2));
     EXPECT_EQ(reinterpret_cast<VADERID_HANDLE>(0x1234), handle);
     EXPECT_EQ(1, BREVANT_FN(lib, VADERID_USRStartDownUsrList)(handle));
     EXPECT_EQ(1, BREVANT_FN(lib, VADERID_UDPOpenUploadDevParams)(&handle));

@@ -1,16 +1,16 @@
-// Widget tests need a QApplication; the platform is offscreen. The pages
-// built in this program read the English texts.
+// The pages built in this program read the English texts. (The shared Qt
+// test main makes the QApplication before this environment is set up.)
 #include "CSollentaApp.h"
-
-#include <QApplication>
 
 #include <gtest/gtest.h>
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    theSollentaApp().SetLanguage("english");
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+namespace {
+
+class EnglishPages : public ::testing::Environment {
+public:
+    void SetUp() override { theSollentaApp().SetLanguage("english"); }
+};
+
+const auto* const g_englishPages = ::testing::AddGlobalTestEnvironment(new EnglishPages);
+
+} // namespace

@@ -160,12 +160,21 @@ TEST(DrawMotionDetectGrid, MatchesGoldenPixels)
     EXPECT_EQ(actual, QString::fromLatin1(golden.readAll())) << actual.toStdString();
 }
 
+// A null painter is ignored; an empty or inverted rectangle draws nothing
+// and leaves the painter's pen as it was.
 TEST(DrawMotionDetectGrid, NullPainterAndEmptyRectAreHarmless)
 {
     DrawMotionDetectGrid(nullptr, 0, 0, 100, 100);
     QImage image(10, 10, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
+    const QPen before(Qt::green);
+    painter.setPen(before);
     DrawMotionDetectGrid(&painter, 5, 5, 5, 5);
     DrawMotionDetectGrid(&painter, 8, 8, 2, 2);
+    EXPECT_EQ(painter.pen().color(), before.color());
+    painter.end();
+    QImage white(10, 10, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    EXPECT_EQ(image, white);
 }

@@ -1,9 +1,11 @@
 // Field access to the server's device, group, status and service records.
 //
-// The records are fixed little-endian byte layouts; the device model and the
-// text functions read and write their fields by byte offset through these
-// helpers, so every read is bounded by the field's width and a text never
-// runs past its field even when the server sent no terminator.
+// The records are the packed little-endian structs of VaderId.h, the one
+// schema of the server's records; every offset below is taken from those
+// structs with offsetof. The device model and the text functions read and
+// write fields by these offsets through the helpers below, so every read is
+// bounded by the field's width and a text never runs past its field even
+// when the server sent no terminator.
 #pragma once
 
 #include "VaderId.h"
@@ -12,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -29,75 +32,77 @@ namespace rec {
 constexpr size_t kTextBytes = 32; // every name and number field of the records
 
 // _tagDeviceInfo
-constexpr size_t kDevId = 0;            // i32
-constexpr size_t kDevName = 8;          // char[32]
-constexpr size_t kDevIdno = 40;         // char[32]
-constexpr size_t kDevLine = 104;        // char[32]
-constexpr size_t kDevType = 136;        // i32
-constexpr size_t kDevChnCount = 142;    // u8
-constexpr size_t kDevInfoValue = 144;   // u16
-constexpr size_t kDevMaintenance = 146; // u8
-constexpr size_t kDevInfoText = 148;    // char[32]
-constexpr size_t kDevGroupId = 180;     // i32
-constexpr size_t kDevOnline = 184;      // i32
-constexpr size_t kDevSim = 220;         // char[32]
-constexpr size_t kDevInfoText2 = 252;   // char[32]
-constexpr size_t kDevPlateBrand = 284;  // char[32] × 6: plate brand, plate type, nature, company, driver, phone
-constexpr size_t kDevCompany = 380;     // char[32]
-constexpr size_t kDevDriver = 412;      // char[32]
-constexpr size_t kDevPhone = 444;       // char[32]
-constexpr size_t kDevChnNames = 540;    // 16 × char[32]
-constexpr size_t kDevMoreNames = 1052;  // 8 × char[32]: the input names
-constexpr int kMaxChannels = 16;
-constexpr int kMoreNames = 8;
+constexpr size_t kDevId = offsetof(_tagDeviceInfo, deviceId);             // i32
+constexpr size_t kDevName = offsetof(_tagDeviceInfo, name);               // char[32]
+constexpr size_t kDevIdno = offsetof(_tagDeviceInfo, idNo);               // char[32]
+constexpr size_t kDevLine = offsetof(_tagDeviceInfo, lineText);           // char[32]
+constexpr size_t kDevType = offsetof(_tagDeviceInfo, deviceType);         // i32
+constexpr size_t kDevChnCount = offsetof(_tagDeviceInfo, channelCount);   // u8
+constexpr size_t kDevInfoValue = offsetof(_tagDeviceInfo, infoValue);     // u16
+constexpr size_t kDevMaintenance = offsetof(_tagDeviceInfo, maintenance); // u8
+constexpr size_t kDevInfoText = offsetof(_tagDeviceInfo, infoText148);    // char[32]
+constexpr size_t kDevGroupId = offsetof(_tagDeviceInfo, groupId);         // i32
+constexpr size_t kDevOnline = offsetof(_tagDeviceInfo, online);           // i32
+constexpr size_t kDevSim = offsetof(_tagDeviceInfo, simNo);               // char[32]
+constexpr size_t kDevInfoText2 = offsetof(_tagDeviceInfo, infoText252);   // char[32]
+constexpr size_t kDevPlateBrand =
+    offsetof(_tagDeviceInfo, plateBrand); // char[32] × 6: plate brand, plate type, nature, company, driver, phone
+constexpr size_t kDevCompany = offsetof(_tagDeviceInfo, company);        // char[32]
+constexpr size_t kDevDriver = offsetof(_tagDeviceInfo, driver);          // char[32]
+constexpr size_t kDevPhone = offsetof(_tagDeviceInfo, phone);            // char[32]
+constexpr size_t kDevChnNames = offsetof(_tagDeviceInfo, channelNames);  // 16 × char[32]
+constexpr size_t kDevMoreNames = offsetof(_tagDeviceInfo, furtherNames); // 8 × char[32]: the input names
+constexpr int kMaxChannels = static_cast<int>(std::size(_tagDeviceInfo{}.channelNames));
+constexpr int kMoreNames = static_cast<int>(std::size(_tagDeviceInfo{}.furtherNames));
+static_assert(sizeof(_tagDeviceInfo{}.name) == kTextBytes && sizeof(_tagDeviceInfo{}.channelNames[0]) == kTextBytes);
 
 // _tagDeviceGroup
-constexpr size_t kGroupId = 0;      // i32
-constexpr size_t kGroupName = 12;   // char[32]
-constexpr size_t kGroupParent = 44; // i32
+constexpr size_t kGroupId = offsetof(_tagDeviceGroup, groupId);      // i32
+constexpr size_t kGroupName = offsetof(_tagDeviceGroup, name);       // char[32]
+constexpr size_t kGroupParent = offsetof(_tagDeviceGroup, parentId); // i32
 
 // _tagVehicleOnline
-constexpr size_t kSvcIdno = 0;         // char[32]
-constexpr size_t kSvcDamage = 32;      // i32
-constexpr size_t kSvcFlowLimitMb = 44; // u32
-constexpr size_t kSvcFlowUsedKb = 48;  // u32
-constexpr size_t kSvcMaintenance = 52; // u8
+constexpr size_t kSvcIdno = offsetof(_tagVehicleOnline, idNo);               // char[32]
+constexpr size_t kSvcDamage = offsetof(_tagVehicleOnline, damageState);      // i32
+constexpr size_t kSvcFlowLimitMb = offsetof(_tagVehicleOnline, flowLimitMb); // u32
+constexpr size_t kSvcFlowUsedKb = offsetof(_tagVehicleOnline, flowUsedKb);   // u32
+constexpr size_t kSvcMaintenance = offsetof(_tagVehicleOnline, maintenance); // u8
 
 // _IDNGpsStatus
-constexpr size_t kGpsTime = 0;      // u32 packed date-time
-constexpr size_t kGpsSpeed = 4;     // u32: bits 0-13 speed, 14-31 oil × 100
-constexpr size_t kGpsMileage = 8;   // u32 metres
-constexpr size_t kGpsStatus1 = 12;  // u32
-constexpr size_t kGpsStatus2 = 16;  // u32: heading in bits 23-31
-constexpr size_t kGpsLng = 20;      // i32, 1e-6 degree
-constexpr size_t kGpsLat = 24;      // i32
-constexpr size_t kGpsDuration = 28; // u32 seconds
-constexpr size_t kGpsDevValue = 32; // i16 × 100
-constexpr size_t kGpsCarValue = 34; // i16 × 100
-constexpr size_t kGpsExt = 52;      // 28-byte extended values block
+constexpr size_t kGpsTime = offsetof(_IDNGpsStatus, dateTime);         // u32 packed date-time
+constexpr size_t kGpsSpeed = offsetof(_IDNGpsStatus, speedOil);        // u32: bits 0-13 speed, 14-31 oil × 100
+constexpr size_t kGpsMileage = offsetof(_IDNGpsStatus, mileage);       // u32 metres
+constexpr size_t kGpsStatus1 = offsetof(_IDNGpsStatus, status1);       // u32
+constexpr size_t kGpsStatus2 = offsetof(_IDNGpsStatus, status2);       // u32: heading in bits 23-31
+constexpr size_t kGpsLng = offsetof(_IDNGpsStatus, longitude);         // i32, 1e-6 degree
+constexpr size_t kGpsLat = offsetof(_IDNGpsStatus, latitude);          // i32
+constexpr size_t kGpsDuration = offsetof(_IDNGpsStatus, duration);     // u32 seconds
+constexpr size_t kGpsDevValue = offsetof(_IDNGpsStatus, deviceValue);  // i16 × 100
+constexpr size_t kGpsCarValue = offsetof(_IDNGpsStatus, vehicleValue); // i16 × 100
+constexpr size_t kGpsExt = offsetof(_IDNGpsStatus, extended);          // 28-byte extended values block
 
 // _IDNVehicleRunning
-constexpr size_t kRunIdno = 0; // char[32]
-constexpr size_t kRunGps = 32; // _IDNGpsStatus
+constexpr size_t kRunIdno = offsetof(_IDNVehicleRunning, idNo); // char[32]
+constexpr size_t kRunGps = offsetof(_IDNVehicleRunning, gps);   // _IDNGpsStatus
 
 // _IDNAlarmInfo
-constexpr size_t kAlarmIdno = 0;     // char[32]
-constexpr size_t kAlarmGps = 32;     // _IDNGpsStatus
-constexpr size_t kAlarmTime = 132;   // u32 packed
-constexpr size_t kAlarmType = 136;   // u16
-constexpr size_t kAlarmSub = 138;    // u16
-constexpr size_t kAlarmParam1 = 140; // 32-byte parameter block 1
+constexpr size_t kAlarmIdno = offsetof(_IDNAlarmInfo, idNo);      // char[32]
+constexpr size_t kAlarmGps = offsetof(_IDNAlarmInfo, gps);        // _IDNGpsStatus
+constexpr size_t kAlarmTime = offsetof(_IDNAlarmInfo, alarmTime); // u32 packed
+constexpr size_t kAlarmType = offsetof(_IDNAlarmInfo, alarmType); // u16
+constexpr size_t kAlarmSub = offsetof(_IDNAlarmInfo, subValue);   // u16
+constexpr size_t kAlarmParam1 = offsetof(_IDNAlarmInfo, param1);  // 32-byte parameter block 1
 
 // _IDNAlarmExtInfo
-constexpr size_t kExtName = 0;
-constexpr size_t kExtIdno = 32;
+constexpr size_t kExtName = offsetof(_IDNAlarmExtInfo, deviceName);
+constexpr size_t kExtIdno = offsetof(_IDNAlarmExtInfo, idNo);
 
 // _IDNRecFileInfo
-constexpr size_t kFileYear = 256;  // u32
-constexpr size_t kFileMonth = 260; // u32
-constexpr size_t kFileDay = 264;   // u32
-constexpr size_t kFileIdno = 276;  // char[32]
-constexpr size_t kFileKind = 356;  // u32
+constexpr size_t kFileYear = offsetof(_IDNRecFileInfo, year);     // u32
+constexpr size_t kFileMonth = offsetof(_IDNRecFileInfo, month);   // u32
+constexpr size_t kFileDay = offsetof(_IDNRecFileInfo, day);       // u32
+constexpr size_t kFileIdno = offsetof(_IDNRecFileInfo, idNo);     // char[32]
+constexpr size_t kFileKind = offsetof(_IDNRecFileInfo, fileKind); // u32
 
 template <class T>
 T Get(const void* record, size_t offset)

@@ -6,6 +6,7 @@
 #include "DialogHelpers.h"
 #include "LangMessageBox.h"
 #include "MessageBoxService.h"
+#include "RecordingMessageBoxes.h"
 #include "SettingsCombos.h"
 #include "SkinStyleSheet.h"
 #include "TestSupport.h"
@@ -22,24 +23,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace {
-
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char arg0[] = "core_tests";
-        static char* argv[] = {arg0, nullptr};
-        m_app = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    std::unique_ptr<QApplication> m_app;
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 class EditCheckTest : public ::testing::Test {
 protected:
@@ -124,28 +110,12 @@ TEST_F(EditCheckTest, RangeDigitsAndAddressChecks)
     EXPECT_EQ(GetItemTextTrimmed(&combo), "8600");
 }
 
-class CAnswering : public IMessageBoxService {
-public:
-    int answer = IDOK;
-    QStringList texts;
-    std::vector<MessageButtons> buttons;
-    int MessageBox(QWidget*, const QString& text, MessageButtons b) override
-    {
-        texts << text;
-        buttons.push_back(b);
-        return answer;
-    }
-    QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString SaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString FolderName(QWidget*, const QString&, const QString&) override { return {}; }
-};
-
 TEST(LangMessageTest, BoxesShowTheLanguageTextAndReturnTheAnswer)
 {
     CTempFolder tmp;
     WriteFileBytes(tmp.Path() + "lang/t.txt", "80119=已经在运行\n10525=失败：\n");
     theApp.LoadLanguage(tmp.Path() + "lang");
-    CAnswering answering;
+    CRecordingMessageBoxes answering;
     CScopedMessageBoxService scoped(&answering);
     EXPECT_EQ(ShowLangMessage(80119), IDOK);
     answering.answer = IDCANCEL;
@@ -153,7 +123,7 @@ TEST(LangMessageTest, BoxesShowTheLanguageTextAndReturnTheAnswer)
     answering.answer = IDNO;
     EXPECT_EQ(AskLangYesNoCancel(12345), IDNO); // a missing id shows an empty text
     EXPECT_EQ(ShowMessage("save group file fail"), IDNO);
-    EXPECT_EQ(answering.texts, (QStringList{"已经在运行", "失败：", "", "save group file fail"}));
+    EXPECT_EQ(answering.texts, (std::vector<QString>{"已经在运行", "失败：", "", "save group file fail"}));
     EXPECT_EQ(answering.buttons, (std::vector<MessageButtons>{MessageButtons::Ok, MessageButtons::OkCancel,
                                                               MessageButtons::YesNoCancel, MessageButtons::Ok}));
     EXPECT_EQ(LangText(80119), "已经在运行");

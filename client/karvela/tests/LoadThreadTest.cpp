@@ -2,6 +2,7 @@
 // them, and the stages they post.
 #include "CLoadThread.h"
 
+#include "VaderId.h"
 #include "WindowMessage.h"
 
 #include <QCoreApplication>
@@ -9,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <cstring>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -118,9 +122,37 @@ TEST(CLoadThread, EveryAttemptStartsEmpty)
     EXPECT_EQ(GetKeptLoadStore().ShieldCount(), 0u); // an empty reply gives an empty list
 }
 
+// A server that takes the connection and never answers: a download started
+// against it neither ends nor fails until it is stopped, so what the test
+// feeds the handlers is all the loader reports (without it, the download
+// would fail at once and its failure could come before the loader is gone).
+class SilentServer {
+public:
+    SilentServer()
+    {
+        m_socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (m_socket >= 0 && bind(m_socket, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+            listen(m_socket, 8) == 0 && getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            VADERID_SetRealServer("127.0.0.1", ntohs(address.sin_port), VADERID_REAL_SERVER_ACCESS);
+    }
+    ~SilentServer()
+    {
+        if (m_socket >= 0)
+            close(m_socket);
+    }
+
+private:
+    int m_socket = -1;
+};
+
 TEST(CLoadThread, ReloginHandsTheListOverByAnOwnedPostedEvent)
 {
     SetLoadStore(nullptr);
+    SilentServer server;
     StageRecorder owner;
     StageRecorder pane;
     {

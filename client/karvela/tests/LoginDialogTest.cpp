@@ -11,6 +11,7 @@
 #include "LivraneMedia.h"
 #include "LoginMessages.h"
 #include "MessageBoxService.h"
+#include "RecordingMessageBoxes.h"
 #include "MiravelViewer.h"
 #include "Ostrana.h"
 #include "Sollenta.h"
@@ -43,19 +44,6 @@ constexpr char kFleet[] = R"({ "companies": [ { "name": "",
   "devices": [ { "id": 1001, "name": "Bus 1", "idNo": "10001", "group": 1, "channels": 4 },
                { "id": 1002, "name": "Bus 2", "idNo": "10002", "group": 2, "channels": 8 },
                { "id": 1003, "name": "Bus 3", "idNo": "10003", "group": 2, "channels": 1, "online": false } ] } ] })";
-
-class RecordingBoxes : public IMessageBoxService {
-public:
-    std::vector<QString> texts;
-    int MessageBox(QWidget*, const QString& text, MessageButtons) override
-    {
-        texts.push_back(text);
-        return IDOK;
-    }
-    QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString SaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString FolderName(QWidget*, const QString&, const QString&) override { return {}; }
-};
 
 // Records the loader's stages on their way to the dialog.
 class StageSpy : public QObject {
@@ -189,7 +177,7 @@ TEST_F(LoginTest, WrongPasswordShowsItsStatusAndEnablesTheInputs)
 TEST_F(LoginTest, BadPortIsRefusedWithAMessage)
 {
     StartLibrary();
-    RecordingBoxes boxes;
+    CRecordingMessageBoxes boxes;
     CScopedMessageBoxService scoped(&boxes);
     for (const char* text : {"127.0.0.1:0", "127.0.0.1:65536", "127.0.0.1:x", ":8500"}) {
         CDlgLogin dialog;

@@ -47,6 +47,8 @@ TEST(SingleInstance, SecondStartRaisesTheFirstAndEnds)
     QTemporaryDir program, data, runtime;
     ASSERT_TRUE(MakeProgramFolder(program.path()));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Karvela runs from the folder made here, not from the test's own.
+    env.remove(QStringLiteral("ZUQ_PROGRAM_FOLDER"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());

@@ -12,7 +12,7 @@ set(ZUQ_MAIN_DLG_LOGIC_SOURCES
 )
 # The main window and the device tree pane (zuq_client_maindlg, Qt Widgets).
 set(ZUQ_MAIN_DLG_WINDOW_SOURCES
-  CMainServices.h IDevPaneOwner.h
+  CMainServices.h MainServicesNull.h MainServicesNull.cpp IDevPaneOwner.h
   DeviceTreeIcons.h DeviceTreeIcons.cpp
   CDlgPaneDev.h CDlgPaneDev.cpp
   IPaneWindow.h ICommandDialog.h CPaneSlot.h CPaneSlot.cpp CommandIcons.h CommandIcons.cpp

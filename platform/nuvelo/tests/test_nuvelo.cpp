@@ -1,5 +1,8 @@
 #include "Nuvelo.h"
 
+#include "CDebugLog.h"
+#include "DebugOutput.h"
+
 #include "TickClock.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +13,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -161,3 +165,57 @@ TEST_F(NuveloTest, StartNeedsAConfiguration)
 }
 
 } // namespace
+
+namespace {
+
+// Everything the log folder holds, one text.
+std::string AllLogText(const std::string& folder)
+{
+    std::string text;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::ifstream in(entry.path());
+        std::stringstream ss;
+        ss << in.rdbuf();
+        text += ss.str();
+    }
+    return text;
+}
+
+} // namespace
+
+TEST_F(NuveloTest, SharedSetUpTakesTheDebuggerOutputIntoItsFileLineByLine)
+{
+    int level = 1;
+    {
+        CDebugLog log;
+        ASSERT_TRUE(log.Start({m_folder, "Brevant", 0, 0}, [&] { return level; }));
+        EXPECT_FALSE(log.Start({m_folder, "Again", 0, 0}, [] { return 1; }));
+        log.CaptureDebugOutput(1);
+        OutputDebugStringA("ProcessDownDevList nCount:");
+        OutputDebugStringA("3");
+        OutputDebugStringA("\n");
+        std::thread other([] { OutputDebugStringA("from another thread\n"); });
+        other.join();
+        EXPECT_EQ(log.Print(2, "above the level"), 1);
+    }
+    const std::string text = AllLogText(m_folder);
+    EXPECT_NE(text.find(" ProcessDownDevList nCount:3\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" from another thread\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("above the level"), std::string::npos);
+    // After the log stopped, prints no longer reach its files.
+    OutputDebugStringA("after stop\n");
+    EXPECT_EQ(AllLogText(m_folder).find("after stop"), std::string::npos);
+}
+
+TEST_F(NuveloTest, SharedSetUpWritesNothingAtLevelZeroAndNeedsItsSettings)
+{
+    CDebugLog log;
+    EXPECT_FALSE(log.Start({"", "p", 0, 0}, [] { return 1; }));
+    EXPECT_FALSE(log.Start({m_folder, "p", 0, 0}, nullptr));
+    ASSERT_TRUE(log.Start({m_folder, "ZuqClient", 0, 0}, [] { return 0; }));
+    log.CaptureDebugOutput(1);
+    OutputDebugStringA("quiet\n");
+    EXPECT_EQ(log.Print(1, "quiet too"), 1);
+    log.Stop();
+    EXPECT_EQ(AllLogText(m_folder).find("quiet"), std::string::npos);
+}

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
+#include <string>
 #include <thread>
 
 TEST(Utf16Test, FieldsRoundTripAndNeverSplitASurrogatePair)
@@ -55,6 +57,34 @@ TEST(TickClockTest, FakeClockDrivesTicksAndLocalTime)
         EXPECT_EQ(now.wMilliseconds, 32);
     }
     EXPECT_NE(&GetClock(), &clock);
+}
+
+// The sink runs outside the channel's lock: a sink that prints again, or
+// replaces itself, goes on instead of locking itself out. A watchdog turns
+// a deadlock into a failure.
+TEST(DebugOutputTest, TheSinkRunsOutsideTheChannelsLock)
+{
+    auto seen = std::make_shared<std::string>();
+    auto finished = std::make_shared<CManualEvent>();
+    std::thread printer([seen, finished] {
+        SetDebugOutputSink([seen](std::string_view text) {
+            *seen += text;
+            if (text == "outer") {
+                OutputDebugStringA("+inner");
+                SetDebugOutputSink([seen](std::string_view again) { *seen += "|" + std::string(again); });
+            }
+        });
+        OutputDebugStringA("outer");
+        OutputDebugStringA("after");
+        SetDebugOutputSink(nullptr);
+        finished->Set();
+    });
+    if (!finished->Wait(5000)) {
+        printer.detach(); // locked on its own channel: leave it, report
+        FAIL() << "a sink that printed again blocked";
+    }
+    printer.join();
+    EXPECT_EQ(*seen, "outer+inner|after");
 }
 
 // Without a sink the debugger output reaches standard error only while a

@@ -261,16 +261,3 @@ public:
     int GetChannel() const override { return channel; }
     int GetStream() const override { return stream; }
 };
-
-class FakeMessageBoxes : public IMessageBoxService {
-public:
-    std::vector<QString> texts;
-    int MessageBox(QWidget*, const QString& text, MessageButtons) override
-    {
-        texts.push_back(text);
-        return IDOK;
-    }
-    QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString SaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString FolderName(QWidget*, const QString&, const QString&) override { return {}; }
-};

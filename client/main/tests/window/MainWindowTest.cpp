@@ -14,6 +14,7 @@
 #include "CZuqClientDlg.h"
 #include "MainDlgRecords.h"
 #include "MainWindowFakes.h"
+#include "RecordingMessageBoxes.h"
 #include "TickClock.h"
 
 #include <QApplication>
@@ -502,7 +503,7 @@ TEST_F(MainWindowTest, LinkedRecordingsEndEachAfterItsOwnSeconds)
 
 TEST_F(MainWindowTest, SixtyFourRecordingsAtATimeSingleChannelsIncluded)
 {
-    FakeMessageBoxes boxes;
+    CRecordingMessageBoxes boxes;
     CScopedMessageBoxService scoped(&boxes);
     CVideoRecord* records = CVideoRecord::GetInstance();
     for (int d = 0; d < 16; ++d)

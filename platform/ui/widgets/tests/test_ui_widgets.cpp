@@ -1,31 +1,14 @@
 #include "CloseOnWmClose.h"
 #include "MessageBoxService.h"
+#include "RecordingMessageBoxes.h"
 #include "WindowMessage.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QWidget>
 
-#include <memory>
-
 namespace {
-
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char arg0[] = "ui_widgets_tests";
-        static char* argv[] = {arg0, nullptr};
-        m_app = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    std::unique_ptr<QApplication> m_app;
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 TEST(WindowMessageTest, WmCloseClosesAWidgetThatAsksForIt)
 {
@@ -38,31 +21,16 @@ TEST(WindowMessageTest, WmCloseClosesAWidgetThatAsksForIt)
     EXPECT_FALSE(widget.isVisible());
 }
 
-class CAnswering : public IMessageBoxService {
-public:
-    int answer = IDCANCEL;
-    QString lastText;
-    MessageButtons lastButtons = MessageButtons::Ok;
-    int MessageBox(QWidget*, const QString& text, MessageButtons buttons) override
-    {
-        lastText = text;
-        lastButtons = buttons;
-        return answer;
-    }
-    QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return "/tmp/a"; }
-    QString SaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString FolderName(QWidget*, const QString&, const QString&) override { return {}; }
-};
-
 TEST(MessageBoxServiceTest, TestsAnswerInPlaceOfTheOperator)
 {
-    CAnswering answering;
+    CRecordingMessageBoxes answering;
+    answering.openFile = "/tmp/a";
     {
         CScopedMessageBoxService scoped(&answering);
         answering.answer = IDYES;
         EXPECT_EQ(UiMessageBox(nullptr, "Save?", MessageButtons::YesNoCancel), IDYES);
-        EXPECT_EQ(answering.lastText, "Save?");
-        EXPECT_EQ(answering.lastButtons, MessageButtons::YesNoCancel);
+        EXPECT_EQ(answering.texts.back(), "Save?");
+        EXPECT_EQ(answering.buttons.back(), MessageButtons::YesNoCancel);
         EXPECT_EQ(GetMessageBoxService().OpenFileName(nullptr, "", "", ""), "/tmp/a");
     }
     EXPECT_NE(&GetMessageBoxService(), &answering);

@@ -1,6 +1,8 @@
-// A Qt application for the whole run: posted events need one, and the item
-// widgets need a QApplication (offscreen); the logic tests run on a
-// QCoreApplication, without Qt Widgets.
+// The main of a Qt test executable: one application object for the whole
+// run (posted events need one), on the offscreen platform unless the
+// environment names another (its program folder: ProcessProgramFolder.cpp).
+// Logic tests run on a QCoreApplication, without Qt Widgets; the widget
+// tests' main is this file built with ZUQ_TEST_WIDGETS, a QApplication.
 #ifdef ZUQ_TEST_WIDGETS
 #include <QApplication>
 using TestApplication = QApplication;

@@ -1,0 +1,191 @@
+#include "MainServicesNull.h"
+
+#include "CMainServices.h"
+#include "CObjPool.h"
+#include "MainDlgRecords.h"
+
+#include <cstring>
+
+namespace {
+
+class CEventPaneNull final : public IEventPane {
+public:
+    void AddSystemEvent(_tagEventInfo* line) override { EventInfoPool().PutObj(line); }
+    bool AddAlarm(_IDNAlarmInfo*) override { return false; } // the caller frees it
+    void RemoveAlarm(const void*) override {}
+    bool HasPendingAlarms() override { return false; }
+    void AddMessageRow(const _IDNAlarmInfo*) override {}
+    void UpdateVehicleMarker(const _IDNAlarmExtInfo*, int, CVDvsDevice*) override {}
+    void OnVehicleRunning(_IDNVehicleRunning* record) override { PutVehicleRunningObj(record); }
+    void AddMonitorVehicle(CVDvsDevice*, bool, bool) override {}
+    void AddMonitorVehicleById(int) override {}
+    void AddOnlineToMonitor() override {}
+    void SelectMonitorVehicle(int, bool) override {}
+    void RefreshMonitorVehicle(CVDvsDevice*, int) override {}
+    void DropMonitorVehicle(CVDvsDevice*, bool) override {}
+    int GetMonitorRowCount() override { return 0; }
+    int GetMonitorRowDeviceId(int) override { return 0; }
+    void RemoveMonitorRow(int) override {}
+};
+
+class CAlarmPaneNull final : public IAlarmPane {
+public:
+    void OnAlarmRecord(int, CVDvsDevice*) override {}
+    void AddDeviceNode(CVDvsDevice*, bool) override {}
+};
+
+class CPreviewPaneNull final : public IPreviewPane {
+public:
+    IPreviewPage* GetPage(int) override { return nullptr; }
+    std::string GetSelectedCellTitle() override { return {}; }
+    void UpdateSplitButtonsAll() override {}
+    void SetDeviceCellTitle(CVDvsDevice*, const std::string&) override {}
+    void RevalidateCells() override {}
+    bool PlayInFreeCell(int, int, bool) override { return false; } // no free cell
+    void StopChannelAll(int, int) override {}
+    bool IsChannelPlaying(int, int, int) override { return false; }
+};
+
+class CMapPaneNull final : public IMapPane {
+public:
+    bool GetMapCenter(std::string*, std::string*) override { return false; } // never ready
+    bool GetMapZoom(std::string*) override { return false; }
+    int GetMapType() override { return 0; }
+};
+
+class CAlarmVideoNull final : public IAlarmVideo {
+public:
+    void ShowAlarmVideo(CVDvsDevice*, int, int) override {}
+};
+
+// Plays to nowhere: a play is taken and never ends, so it is never repeated.
+class CAlarmSoundNull final : public IAlarmSound {
+public:
+    bool Play(const std::string&, NotifyFn) override { return true; }
+    void Stop() override {}
+    void CloseDevice() override {}
+};
+
+// Holds no device records; the default record links nothing (disabled).
+class CArmActionStoreNull final : public IArmActionStore {
+public:
+    void Load() override {}
+    void GetAction(int, _tagArmAction* out) override
+    {
+        if (out)
+            std::memset(out, 0, sizeof(*out));
+    }
+};
+
+class CDeviceDialogsNull final : public IDeviceDialogs {
+public:
+    void AddJT809Message(_tagJT809Message* message) override { delete message; }
+    bool IsUploadDialogOpen() override { return false; }
+    void OnUploadAlarmInfo(const _IDNAlarmInfo*) override {}
+};
+
+// No voice session ever runs: there is nothing to stop or to keep.
+class CVoiceDialogNull final : public IVoiceDialog {
+public:
+    void ShowPane(int) override {}
+    void PrepareSwitch(int) override {}
+    bool StopTalkAndMonitor() override { return true; }
+    void StopVoice(int) override {}
+    void AddTarget(int, int, int) override {}
+    void AddBroadcastTargets(int, int) override {}
+    void RemoveTarget(int, int, int) override {}
+};
+
+class CPagedDialogNull final : public IPagedDialog {
+public:
+    void Run(QWidget*, int) override {}
+};
+
+class CSnapshotServiceNull final : public ISnapshotService {
+public:
+    void Capture(QWidget*, int, int) override {}
+};
+
+class CStatisticWindowNull final : public IStatisticWindow {
+public:
+    QWidget* Window() override { return nullptr; }
+    void OnEventPaneShown(bool) override {}
+};
+
+} // namespace
+
+namespace NullServices {
+
+IEventPane* EventPane()
+{
+    static CEventPaneNull pane;
+    return &pane;
+}
+
+IAlarmPane* AlarmPane()
+{
+    static CAlarmPaneNull pane;
+    return &pane;
+}
+
+IPreviewPane* Preview()
+{
+    static CPreviewPaneNull pane;
+    return &pane;
+}
+
+IMapPane* Map()
+{
+    static CMapPaneNull pane;
+    return &pane;
+}
+
+IAlarmVideo* AlarmVideo()
+{
+    static CAlarmVideoNull video;
+    return &video;
+}
+
+IAlarmSound* Sound()
+{
+    static CAlarmSoundNull sound;
+    return &sound;
+}
+
+IArmActionStore* ArmActions()
+{
+    static CArmActionStoreNull store;
+    return &store;
+}
+
+IDeviceDialogs* DeviceDialogs()
+{
+    static CDeviceDialogsNull dialogs;
+    return &dialogs;
+}
+
+IVoiceDialog* Voice()
+{
+    static CVoiceDialogNull voice;
+    return &voice;
+}
+
+IStatisticWindow* Statistics()
+{
+    static CStatisticWindowNull window;
+    return &window;
+}
+
+IPagedDialog* UserLog()
+{
+    static CPagedDialogNull dialog;
+    return &dialog;
+}
+
+ISnapshotService* Snapshots()
+{
+    static CSnapshotServiceNull snapshots;
+    return &snapshots;
+}
+
+} // namespace NullServices

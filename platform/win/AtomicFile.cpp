@@ -1,0 +1,66 @@
+#include "AtomicFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// Makes the rename itself durable: the folder's entry is synced too.
+void SyncFolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+} // namespace
+
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, const AtomicWriteOptions& options)
+{
+    if (path.empty())
+        return false;
+    struct stat old {};
+    const bool exists = stat(path.c_str(), &old) == 0;
+    if (exists && options.createOnly)
+        return true;
+    std::string tmp = path + ".XXXXXX";
+    int fd = mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const mode_t mode = exists && options.keepExistingMode ? (old.st_mode & 07777) : options.newFileMode;
+    bool ok = fchmod(fd, mode) == 0;
+    ok = ok && WriteAll(fd, bytes) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (ok) {
+        // A new-only write links the finished file in: link fails, keeping
+        // the other file, when one appeared meanwhile.
+        if (options.createOnly)
+            ok = link(tmp.c_str(), path.c_str()) == 0 || errno == EEXIST;
+        else
+            ok = rename(tmp.c_str(), path.c_str()) == 0;
+    }
+    if (!ok || options.createOnly)
+        unlink(tmp.c_str());
+    if (ok)
+        SyncFolderOf(path);
+    return ok;
+}

@@ -1,0 +1,159 @@
+// The one atomic file write: a failed write, above all a full disk, leaves
+// the old file whole; the mode of a replaced file is kept; no temporary file
+// is left behind.
+#include "AtomicFile.h"
+#include "CPrivateProfile.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+unsigned ModeOf(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+size_t EntryCount(const std::string& folder)
+{
+    size_t n = 0;
+    for (auto it = fs::directory_iterator(folder); it != fs::directory_iterator(); ++it)
+        ++n;
+    return n;
+}
+
+class AtomicFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/zuq_atomic_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        m_folder = tmpl;
+    }
+    void TearDown() override
+    {
+        if (m_mounted)
+            umount(m_mount.c_str());
+        fs::remove_all(m_folder);
+    }
+    // A 64 KiB tmpfs inside the test folder; false where mounting is not allowed.
+    bool MountTinyDisk()
+    {
+        m_mount = m_folder + "/disk";
+        fs::create_directory(m_mount);
+        m_mounted = mount("tmpfs", m_mount.c_str(), "tmpfs", 0, "size=64k") == 0;
+        return m_mounted;
+    }
+
+    std::string m_folder;
+    std::string m_mount;
+    bool m_mounted = false;
+};
+
+TEST_F(AtomicFileTest, ReplacesWholeAndKeepsTheModeOfTheReplacedFile)
+{
+    const std::string path = m_folder + "/ZuqClient.ini";
+    ASSERT_TRUE(WriteFileAtomically(path, "first"));
+    EXPECT_EQ(ModeOf(path), 0644u);
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    ASSERT_TRUE(WriteFileAtomically(path, "second, longer"));
+    EXPECT_EQ(ReadAll(path), "second, longer");
+    EXPECT_EQ(ModeOf(path), 0640u);
+    // A file that must stay private is written with its own mode.
+    AtomicWriteOptions secret;
+    secret.newFileMode = 0600;
+    secret.keepExistingMode = false;
+    ASSERT_TRUE(WriteFileAtomically(path, "third", secret));
+    EXPECT_EQ(ModeOf(path), 0600u);
+    EXPECT_EQ(EntryCount(m_folder), 1u);
+}
+
+TEST_F(AtomicFileTest, CreateOnlyNeverReplacesAnExistingFile)
+{
+    const std::string path = m_folder + "/template.ini";
+    AtomicWriteOptions once;
+    once.createOnly = true;
+    ASSERT_TRUE(WriteFileAtomically(path, "template", once));
+    EXPECT_TRUE(WriteFileAtomically(path, "another template", once));
+    EXPECT_EQ(ReadAll(path), "template");
+    EXPECT_EQ(EntryCount(m_folder), 1u);
+}
+
+TEST_F(AtomicFileTest, FailuresLeaveThePathAsItWas)
+{
+    EXPECT_FALSE(WriteFileAtomically("", "x"));
+    EXPECT_FALSE(WriteFileAtomically(m_folder + "/missing/folder/file", "x"));
+    EXPECT_FALSE(fs::exists(m_folder + "/missing"));
+    // The path is a folder: the rename fails and the folder stays.
+    fs::create_directory(m_folder + "/taken");
+    EXPECT_FALSE(WriteFileAtomically(m_folder + "/taken", "x"));
+    EXPECT_TRUE(fs::is_directory(m_folder + "/taken"));
+    EXPECT_EQ(EntryCount(m_folder), 1u);
+}
+
+// The disk fills up in the middle of the new file: the old file keeps its
+// bytes and mode, and the partial temporary file is gone. A real tiny disk
+// where the machine lets the test mount one; a file-size limit (the same
+// short write) everywhere.
+TEST_F(AtomicFileTest, KeepsTheOldFileWhenTheDiskIsFull)
+{
+    const std::string big(256 * 1024, 'x');
+    if (MountTinyDisk()) {
+        const std::string path = m_mount + "/ZuqClient.ini";
+        ASSERT_TRUE(WriteFileAtomically(path, "[LOGIN]\r\nuser=admin\r\n"));
+        ASSERT_EQ(chmod(path.c_str(), 0604), 0);
+        EXPECT_FALSE(WriteFileAtomically(path, big));
+        EXPECT_EQ(ReadAll(path), "[LOGIN]\r\nuser=admin\r\n");
+        EXPECT_EQ(ModeOf(path), 0604u);
+        EXPECT_EQ(EntryCount(m_mount), 1u);
+        // Through the settings store as well.
+        CPrivateProfile profile;
+        profile.Load(path);
+        ASSERT_TRUE(profile.Set("LOGIN", "note", big));
+        EXPECT_FALSE(profile.Save(path));
+        EXPECT_EQ(ReadAll(path), "[LOGIN]\r\nuser=admin\r\n");
+        EXPECT_EQ(EntryCount(m_mount), 1u);
+    }
+
+    const std::string path = m_folder + "/Debug.ini";
+    ASSERT_TRUE(WriteFileAtomically(path, "[DEBUG]\r\nlevel=1\r\n"));
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    const size_t entries = EntryCount(m_folder);
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct sigaction ignore {
+    }, previous{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &previous);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = WriteFileAtomically(path, big);
+    setrlimit(RLIMIT_FSIZE, &old);
+    sigaction(SIGXFSZ, &previous, nullptr);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(ReadAll(path), "[DEBUG]\r\nlevel=1\r\n");
+    EXPECT_EQ(ModeOf(path), 0640u);
+    EXPECT_EQ(EntryCount(m_folder), entries);
+}
+
+} // namespace

@@ -1,0 +1,25 @@
+// The message-box service of the tests: records every text and its buttons
+// and answers with what the test set, in place of the operator.
+#pragma once
+
+#include "MessageBoxService.h"
+
+#include <QString>
+
+#include <vector>
+
+class CRecordingMessageBoxes : public IMessageBoxService {
+public:
+    int answer = IDOK; // every message box's answer
+    QString openFile;  // the pickers' answers (empty: cancelled)
+    QString saveFile;
+    QString folder;
+    std::vector<QString> texts; // every message box's text, in order
+    std::vector<MessageButtons> buttons;
+
+    int MessageBox(QWidget* parent, const QString& text, MessageButtons shown) override;
+    QString OpenFileName(QWidget* parent, const QString& caption, const QString& folder,
+                         const QString& filter) override;
+    QString SaveFileName(QWidget* parent, const QString& caption, const QString& path, const QString& filter) override;
+    QString FolderName(QWidget* parent, const QString& caption, const QString& folder) override;
+};

@@ -1,0 +1,9 @@
+// The main of a test executable without Qt widgets (its program folder:
+// ProcessProgramFolder.cpp).
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
