@@ -2,7 +2,10 @@
 
 #include "CClientSession.h"
 #include "CDlgLogin.h"
+#include "CDlgPaneChannelGroup.h"
 #include "CDlgPaneDev.h"
+#include "CDlgPopDevInfo.h"
+#include "CMgrChannelGroup.h"
 #include "CDlgRelogin.h"
 #include "CLiveCellWindow.h"
 #include "CLivePreview.h"
@@ -79,11 +82,18 @@ void ShowLiveCellOffscreen(CLivePreview& preview)
 }
 
 // The device tree pane takes the players' and the recordings' posts.
+// The channel-group page, once the device tree pane exists.
+CDlgPaneChannelGroup* g_channelGroups = nullptr;
+
 void ConnectDeviceTree(CZuqClientDlg& window)
 {
     CDlgPaneDev* pane = window.GetPaneDev();
     if (!pane)
         return;
+    if (g_channelGroups) {
+        g_channelGroups->Connect(pane, &window);
+        g_channelGroups->Init();
+    }
     CPVPlay::SetDeviceTreeTarget(pane, CDlgPaneDev::WM_DEVICE_PREVIEW_STATE);
     CPVDataRecord::SetTargets(pane, CDlgPaneDev::WM_DEVICE_PREVIEW_STATE, CDlgPaneDev::WM_RECORD_FAILED,
                               CDlgPaneDev::WM_RECORD_EVENT_LINE);
@@ -208,6 +218,20 @@ void RunMainDialog()
     services.lastActivityTick = [] { return CClientSession::GetLastActivityTick(); };
     CRecordSettingsCommand recordSettings;
     services.commandDialogs[32887] = &recordSettings;
+    // Channel groups (navigation page 1), the device information pane in
+    // the camera pane's place, and the device-count pop-ups.
+    CDlgPaneChannelGroup channelGroups(&services);
+    services.channelGroups = &channelGroups;
+    g_channelGroups = &channelGroups;
+    CDlgPaneDevInfo devInfo;
+    services.cameraPane = &devInfo;
+    services.selectionFollowers.push_back(&devInfo);
+    CPopDevInfoCommand damagedList(CPopDevInfoCommand::Damaged);
+    CPopDevInfoCommand diskAlarmList(CPopDevInfoCommand::DiskAlarm);
+    CPopDevInfoCommand imageLegend(CPopDevInfoCommand::ImageLegend);
+    services.commandDialogs[32986] = &damagedList;
+    services.commandDialogs[32987] = &diskAlarmList;
+    services.commandDialogs[32994] = &imageLegend;
     // Local recordings of live streams (the alarm linkage, the cells).
     CVideoRecord::SetFactory([] { return std::make_unique<CPVDataRecord>(); });
     CZuqClientDlg window(services);
@@ -232,4 +256,6 @@ void RunMainDialog()
     CVideoRecord::ReleaseInstance();
     CVideoRecord::SetFactory(nullptr);
     CVideoDataRecv::ReleaseInstance();
+    g_channelGroups = nullptr;
+    CMgrChannelGroup::ReleaseInstance();
 }

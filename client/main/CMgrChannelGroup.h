@@ -110,10 +110,20 @@ public:
     // Drops every group (a new login).
     void Clear() { m_groups.clear(); }
 
+    // The channel-group pane refills its tree when told (another window
+    // changed the groups).
+    void SetChangeListener(std::function<void()> listener) { m_changed = std::move(listener); }
+    void NotifyChanged()
+    {
+        if (m_changed)
+            m_changed();
+    }
+
     // A name as stored: legacy bytes, cut to 31 on a character boundary.
     static std::string StoredName(const std::string& utf8);
 
 private:
     std::list<_tagChannelGroup> m_groups;
     std::string m_path;
+    std::function<void()> m_changed;
 };

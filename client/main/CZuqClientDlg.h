@@ -79,6 +79,7 @@ public:
     // ---- Operations of other windows ----------------------------------------
     void PlayAlarmSound(const std::string& file, int count);
     void ShowPopupMessage(const std::string& text, const std::string& title) override;
+    bool IsPreviewVisible() const override;
     void AddDeviceEventLine(CVDvsDevice* device, int channel);
     void AddSessionEventLine(bool online);
     void SetAlarmDevice(const char* idnos, int count) override;

@@ -66,10 +66,7 @@ protected:
         chmod(m_dir.c_str(), 0755);
         fs::remove_all(m_dir);
     }
-    void WriteFile(const std::string& bytes)
-    {
-        std::ofstream(m_path, std::ios::binary) << bytes;
-    }
+    void WriteFile(const std::string& bytes) { std::ofstream(m_path, std::ios::binary) << bytes; }
 
     fs::path m_dir;
     std::string m_path;
@@ -114,9 +111,7 @@ TEST_F(ChannelGroupTest, LoadTable)
         {"empty file", "", {}},
         {"short head", std::string(35, 'a'), {}},
         {"empty group", Head("a", 0), {{"a", {}}}},
-        {"truncated entries keep what was read",
-         Head("a", 3) + Entry(1, 0) + "xyz",
-         {{"a", {{1, 0}}}}},
+        {"truncated entries keep what was read", Head("a", 3) + Entry(1, 0) + "xyz", {{"a", {{1, 0}}}}},
         {"unknown device and channel at the count dropped",
          Head("a", 4) + Entry(9, 0) + Entry(2, 2) + Entry(2, 1) + Entry(1, -1),
          {{"a", {{2, 1}}}}},
