@@ -290,6 +290,11 @@ std::vector<uint8_t> CSimDataService::HandleCommand(const uint8_t* data, size_t 
         std::lock_guard lock(m_mutex);
         ++m_commandDatagrams;
         m_received.push_back(request.info->kind);
+        // The body as received, for the control channel's cmdlog (the
+        // last kCommandLogSize).
+        m_commandLog.push_back({request.info->kind, std::vector<uint8_t>(data + kPacketHeaderBytes, data + length)});
+        if (m_commandLog.size() > kCommandLogSize)
+            m_commandLog.erase(m_commandLog.begin());
         if (m_commandsSilent)
             return {};
         auto byKind = m_commandResults.find(request.info->kind);
@@ -308,6 +313,16 @@ std::vector<uint8_t> CSimDataService::HandleCommand(const uint8_t* data, size_t 
         answer[i] = static_cast<uint8_t>(i + 1);
     if (request.info->kind == 20)
         memcpy(answer.data(), data + kPacketHeaderBytes + 32, 16);
+    // A maintenance change that succeeds takes the devices out of service
+    // or back (the value follows the count).
+    if (request.info->kind == 18 && result == 0) {
+        const size_t valueAt = kPacketHeaderBytes + 4; // count, value, then the ids
+        if (length >= valueAt + 4) {
+            uint32_t value = 0;
+            memcpy(&value, data + valueAt, 4);
+            m_vehicles.SetMaintenance(request.ids, value != 0);
+        }
+    }
     return Reply(header, header.command + 1, static_cast<uint8_t>(result), answer);
 }
 
@@ -360,4 +375,10 @@ size_t CSimDataService::CommandDatagrams() const
 {
     std::lock_guard lock(m_mutex);
     return m_commandDatagrams;
+}
+
+std::vector<std::pair<int, std::vector<uint8_t>>> CSimDataService::CommandLog() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_commandLog;
 }

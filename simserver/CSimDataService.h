@@ -63,6 +63,9 @@ public:
     void SetPollMalformed(bool malformed);
     // Commands received so far (kind by sequence order).
     std::vector<int> ReceivedCommands() const;
+    // The last command bodies received (kind, the bytes after the header).
+    static constexpr size_t kCommandLogSize = 64;
+    std::vector<std::pair<int, std::vector<uint8_t>>> CommandLog() const;
     size_t CommandDatagrams() const;
 
 private:
@@ -93,5 +96,6 @@ private:
     DWORD m_downloadDripMs = 0;
     bool m_pollMalformed = false;
     std::vector<int> m_received;
+    std::vector<std::pair<int, std::vector<uint8_t>>> m_commandLog;
     size_t m_commandDatagrams = 0;
 };

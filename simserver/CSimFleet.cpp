@@ -22,6 +22,14 @@ void ReadMotion(const QJsonObject& device, SimDevice* out)
     out->alarmEveryS = device.value(QLatin1String("alarmEveryS")).toInt(0);
     out->alarmType = device.value(QLatin1String("alarmType")).toInt(2);
     out->alarmForS = device.value(QLatin1String("alarmForS")).toInt(0);
+    out->devType = device.value(QLatin1String("devType")).toInt(0);
+    const QJsonObject texts = device.value(QLatin1String("texts")).toObject();
+    for (auto it = texts.begin(); it != texts.end(); ++it)
+        out->texts[it.key().toStdString()] = it.value().toString().toStdString();
+    out->damage = device.value(QLatin1String("damage")).toInt(1);
+    out->damageS = device.value(QLatin1String("damageS")).toInt(0);
+    out->maintenance = device.value(QLatin1String("maintenance")).toBool(false);
+    out->status1 = static_cast<int64_t>(device.value(QLatin1String("status1")).toDouble(-1));
 }
 
 SimCompany ReadCompany(const QJsonObject& object)

@@ -10,6 +10,7 @@
 // Texts are UTF-8. Threads: loaded once, then read-only.
 #pragma once
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +44,18 @@ struct SimDevice {
     int alarmEveryS = 0;
     int alarmType = 2;
     int alarmForS = 0;
+    // Device record and service state (optional keys): "devType" (0x6201 a
+    // JT/T 808 terminal), "texts" {"vehicleName", "company", "line", "sim",
+    // "icCard", "serial", "driver", "phone"}, "damage" (1 none, 2 and 3
+    // damaged) with "damageS" (its seconds), "maintenance" (out of
+    // service), "status1" (status word 1 as given, instead of the sound
+    // vehicle's).
+    int devType = 0;
+    std::map<std::string, std::string> texts = {};
+    int damage = 1;
+    int damageS = 0;
+    bool maintenance = false;
+    int64_t status1 = -1;
 };
 
 struct SimCompany {

@@ -38,6 +38,7 @@ CSimVehicles::CSimVehicles(const CSimFleet& fleet) : m_fleet(fleet)
             v.device = &device;
             v.groupId = device.group;
             v.online = device.online;
+            v.maintenance = device.maintenance;
             v.nextOfflineMs = device.offlineEveryS * 1000ull;
             v.nextAlarmMs = device.alarmEveryS * 1000ull;
             // A vehicle whose alarm lasts is in it from the start, so a
@@ -161,7 +162,8 @@ void CSimVehicles::FillStatus(const Vehicle& v, uint8_t* status) const
     gps.dateTime = PackedTime();
     gps.speedOil = v.speed & 0x3FFF;
     gps.mileage = v.mileage;
-    gps.status1 = kStatusSound | (v.device->route.empty() ? 0u : 1u);
+    gps.status1 = v.device->status1 >= 0 ? static_cast<uint32_t>(v.device->status1)
+                                         : kStatusSound | (v.device->route.empty() ? 0u : 1u);
     if (v.alarmActive && v.device->alarmType == kAlarmHardDisk)
         gps.status1 = (gps.status1 & ~kHardDisk1Mask) | kHardDisk1Error;
     gps.status2 = v.heading << 23;
@@ -203,6 +205,18 @@ std::vector<uint8_t> CSimVehicles::DeviceRecords(uint32_t* count) const
             auto it = m_vehicles.find(device.idNo);
             record.online = (it != m_vehicles.end() && it->second.online) ? 1 : 0;
             CopyText(record.vehicleName, sizeof(record.vehicleName), device.name);
+            record.deviceType = device.devType;
+            const std::pair<const char*, char*> texts[] = {
+                {"vehicleName", record.vehicleName}, {"company", record.company},
+                {"line", record.lineText},           {"sim", record.simNo},
+                {"icCard", record.icCardNo},         {"serial", record.serialNo},
+                {"driver", record.driver},           {"phone", record.phone}};
+            for (const auto& [key, field] : texts) {
+                auto text = device.texts.find(key);
+                if (text != device.texts.end())
+                    CopyText(field, 32, text->second);
+            }
+            record.maintenance = (it != m_vehicles.end() && it->second.maintenance) ? 1 : 0;
             for (int c = 0; c < record.channelCount; ++c)
                 CopyText(record.channelNames[c], 32, "CH" + std::to_string(c + 1));
             const auto* p = reinterpret_cast<const uint8_t*>(&record);
@@ -232,6 +246,12 @@ void CSimVehicles::OnlineRecord(const std::string& idNo, uint8_t* out) const
     _tagVehicleOnline record{};
     CopyText(record.idNo, sizeof(record.idNo), idNo);
     record.damageState = 1;
+    auto it = m_vehicles.find(idNo);
+    if (it != m_vehicles.end()) {
+        record.damageState = it->second.device->damage;
+        record.duration = it->second.device->damageS;
+        record.maintenance = it->second.maintenance ? 1 : 0;
+    }
     record.flowLimitMb = 1024;
     record.flowUsedKb = static_cast<uint32_t>(m_nowMs / 1000);
     memcpy(out, &record, sizeof(record));
@@ -298,4 +318,22 @@ bool CSimVehicles::LiveState(const std::string& idNo, int* channels, bool* onlin
     *channels = it->second.device->channels;
     *online = it->second.online;
     return true;
+}
+
+void CSimVehicles::SetMaintenance(const std::vector<uint32_t>& deviceIds, bool inMaintenance)
+{
+    std::lock_guard lock(m_mutex);
+    for (auto& [idNo, vehicle] : m_vehicles) {
+        for (uint32_t id : deviceIds) {
+            if (static_cast<uint32_t>(vehicle.device->id) == id)
+                vehicle.maintenance = inMaintenance;
+        }
+    }
+}
+
+bool CSimVehicles::IsInMaintenance(const std::string& idNo) const
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_vehicles.find(idNo);
+    return it != m_vehicles.end() && it->second.maintenance;
 }

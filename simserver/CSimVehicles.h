@@ -63,6 +63,10 @@ public:
     bool IsKnown(const std::string& idNo) const;
     // The device's channel count and online state; false when unknown.
     bool LiveState(const std::string& idNo, int* channels, bool* online) const;
+    // Takes devices (by device id) out of service or back; unknown ids
+    // change nothing. The service records report it.
+    void SetMaintenance(const std::vector<uint32_t>& deviceIds, bool inMaintenance);
+    bool IsInMaintenance(const std::string& idNo) const;
 
 private:
     struct Vehicle {
@@ -76,6 +80,7 @@ private:
         uint64_t nextOfflineMs = 0, nextAlarmMs = 0;
         uint64_t alarmEndMs = 0; // while alarmActive: when the alarm ends
         bool alarmActive = false;
+        bool maintenance = false;
     };
     using PushList = std::vector<std::pair<uint32_t, std::pair<std::string, uint16_t>>>;
     void RaiseAlarms(const std::string& idNo, Vehicle* v, PushList* pushes) const;

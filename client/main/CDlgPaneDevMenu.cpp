@@ -394,8 +394,9 @@ void CDlgPaneDev::RunMaintenance(CVDvsDevice* device, int suspend)
     }
     m_maintenanceGeneration = generation;
     VADERID_HANDLE handle = nullptr;
-    VADERID_MCSetDevMaintenanceManage(m_maintenanceIds.data(), 1, suspend, reinterpret_cast<void*>(intptr_t(generation)),
-                                      &CDlgPaneDev::OnSetInfoCB, &handle);
+    VADERID_MCSetDevMaintenanceManage(m_maintenanceIds.data(), 1, suspend,
+                                      reinterpret_cast<void*>(intptr_t(generation)), &CDlgPaneDev::OnSetInfoCB,
+                                      &handle);
     if (!handle) {
         std::lock_guard<std::mutex> guard(g_requestLock);
         g_requests.erase(generation);

@@ -130,7 +130,8 @@ std::vector<ListRow> DamagedRows(int groupId)
         if (damage == 3) {
             state = GetLangText(80095);
         } else {
-            const int32_t seconds = rec::Get<int32_t>(&device->GetServiceRecord(), offsetof(_tagVehicleOnline, duration));
+            const int32_t seconds =
+                rec::Get<int32_t>(&device->GetServiceRecord(), offsetof(_tagVehicleOnline, duration));
             state = GetLangText(80118) + " " + std::to_string(seconds / 86400);
         }
         rows.push_back({{std::to_string(rows.size() + 1), device->GetName(),
@@ -176,10 +177,9 @@ std::vector<ListRow> DiskAlarmRows(int groupId)
             continue;
         SYSTEMTIME time{};
         DecodeDevTime(&time, device->GetStatus().gps);
-        rows.push_back({{std::to_string(rows.size() + 1), device->GetName(),
-                         Field(*device, offsetof(_tagDeviceInfo, company)),
-                         device->GetOnline() ? GetLangText(20012) : std::string(), FormatDateTime(time),
-                         std::move(alarm)}});
+        rows.push_back(
+            {{std::to_string(rows.size() + 1), device->GetName(), Field(*device, offsetof(_tagDeviceInfo, company)),
+              device->GetOnline() ? GetLangText(20012) : std::string(), FormatDateTime(time), std::move(alarm)}});
     }
     return rows;
 }

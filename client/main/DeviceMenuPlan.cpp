@@ -121,8 +121,8 @@ void PlanDevice(const MenuState& s, const CUIConfig& c, MenuPlan* plan)
     if (c.UI_DevTreeControl_MenuConfig)
         plan->push_back(Cmd(32915, 16080));
     if (!jt808 && c.UI_DevTreeControl_MenuFram)
-        plan->push_back(Sub(61002, {Cmd(32917, 16074), Cmd(32919, 61013), Cmd(32920, 61014), Cmd(32918, 61011),
-                                    Cmd(32921, 61012)}));
+        plan->push_back(Sub(
+            61002, {Cmd(32917, 16074), Cmd(32919, 61013), Cmd(32920, 61014), Cmd(32918, 61011), Cmd(32921, 61012)}));
     if (c.UI_DevTreeControl_MenuGpsInterval)
         plan->push_back(Cmd(32933, 64007));
     if (c.UI_DevTreeControl_MenuDevMaintenanceManage)
