@@ -298,9 +298,11 @@ CDlgPaneChannelGroupAdd::CDlgPaneChannelGroupAdd(const CMainServices* services, 
     note->setGeometry(10, 396, 330, 56);
 
     m_deviceView->SetImages(DeviceTreeIcons());
+    // Only this view is built: rebuilding every registered view would give
+    // the device tree pane new items behind its item index.
     if (CVMgrDevice* model = CVMgrDevice::GetInstance()) {
         model->RegisterTree(m_deviceView.get(), GetLangText(kRootTextId), true, this);
-        model->RebuildViews();
+        model->BuildTree(m_deviceView.get(), GetLangText(kRootTextId), true);
     }
     FillChannelGroupTree(m_groups);
 

@@ -271,8 +271,7 @@ void CDlgPaneDev::SendJT808(CVDvsDevice* device, uint32_t messageId, const std::
         return;
     _tagJT808ConfigData data;
     if (!devmenu::MakeJT808Config(messageId, body, &data)) {
-        ShowMessage(FormatLangText(80415, "%s %d", GetLangText(80415).c_str(), int(devmenu::kJT808MaxBody)).c_str(),
-                    this);
+        ShowMessage(QString::fromStdString(FormatLangText(99002, "%d", int(devmenu::kJT808MaxBody))), this);
         return;
     }
     const std::string idno(device->GetIdnoRaw());

@@ -28,18 +28,33 @@ bool Has(const std::vector<int>& commands, int command)
 CUIConfig AllOn()
 {
     CUIConfig c;
-    for (int* key :
-         {&c.UI_DevTreeControl_MenuSendTTS, &c.UI_DevTreeControl_MenuSendText, &c.UI_DevTreeControl_MenuOIL_Stop,
-          &c.UI_DevTreeControl_MenuPower_Stop, &c.UI_DevTreeControl_MenuOIL, &c.UI_DevTreeControl_MenuPower,
-          &c.UI_DevTreeControl_MenuReboot, &c.UI_DevTreeControl_MenuFactory, &c.UI_DevTreeControl_MenuPromote,
-          &c.UI_DevTreeControl_MenuConfig, &c.UI_DevTreeControl_MenuGpsInterval, &c.UI_DevTreeControl_MenuFram,
-          &c.UI_DevTreeControl_MenuInfo, &c.UI_DevTreeControl_MenuChMotionConfig,
-          &c.UI_DevTreeControl_MenuOIL_IntellStop, &c.UI_DevTreeControl_MenuPower_IntellStop,
-          &c.UI_DevTreeControl_MenuFormatDisk, &c.UI_DevTreeControl_MenuFormatDisk1,
-          &c.UI_DevTreeControl_MenuFormatDisk2, &c.UI_DevTreeControl_MenuTransitFile,
-          &c.UI_DevTreeControl_MenuModifyVehiInfo, &c.UI_DevTreeControl_MenuGroupOnlineStaInfo,
-          &c.UI_DevTreeControl_MenuDevMaintenanceManage, &c.UI_DevTreeControl_MenuDevTreePolling,
-          &c.UI_DevTreeControl_MenuItemUserDef, &c.UI_JiaXiao_Open, &c.position_focus_support})
+    for (int* key : {&c.UI_DevTreeControl_MenuSendTTS,
+                     &c.UI_DevTreeControl_MenuSendText,
+                     &c.UI_DevTreeControl_MenuOIL_Stop,
+                     &c.UI_DevTreeControl_MenuPower_Stop,
+                     &c.UI_DevTreeControl_MenuOIL,
+                     &c.UI_DevTreeControl_MenuPower,
+                     &c.UI_DevTreeControl_MenuReboot,
+                     &c.UI_DevTreeControl_MenuFactory,
+                     &c.UI_DevTreeControl_MenuPromote,
+                     &c.UI_DevTreeControl_MenuConfig,
+                     &c.UI_DevTreeControl_MenuGpsInterval,
+                     &c.UI_DevTreeControl_MenuFram,
+                     &c.UI_DevTreeControl_MenuInfo,
+                     &c.UI_DevTreeControl_MenuChMotionConfig,
+                     &c.UI_DevTreeControl_MenuOIL_IntellStop,
+                     &c.UI_DevTreeControl_MenuPower_IntellStop,
+                     &c.UI_DevTreeControl_MenuFormatDisk,
+                     &c.UI_DevTreeControl_MenuFormatDisk1,
+                     &c.UI_DevTreeControl_MenuFormatDisk2,
+                     &c.UI_DevTreeControl_MenuTransitFile,
+                     &c.UI_DevTreeControl_MenuModifyVehiInfo,
+                     &c.UI_DevTreeControl_MenuGroupOnlineStaInfo,
+                     &c.UI_DevTreeControl_MenuDevMaintenanceManage,
+                     &c.UI_DevTreeControl_MenuDevTreePolling,
+                     &c.UI_DevTreeControl_MenuItemUserDef,
+                     &c.UI_JiaXiao_Open,
+                     &c.position_focus_support})
         *key = 1;
     return c;
 }
@@ -79,27 +94,25 @@ TEST(DeviceMenuPlan, ItemKindsAndSwitches)
         std::vector<int> commands;
     } cases[] = {
         {"device, nothing switched on", device, &off, {32983, 32783, 32989, 32821, 32869}},
-        {"device, all switched on",
-         device,
-         &on,
-         {32983, 32783, 32989, 32821, 32869, 32976, 32898, 32965, 32894, 33016, 32895, 32896, 33017, 32897, 32998,
-          32999, 33000, 32899, 32900, 32903, 32996, 32908, 33001, 33005, 32915, 32917, 32919, 32920, 32918, 32921,
-          32933, 32991}},
+        {"device, all switched on", device, &on, {32983, 32783, 32989, 32821, 32869, 32976, 32898, 32965,
+                                                  32894, 33016, 32895, 32896, 33017, 32897, 32998, 32999,
+                                                  33000, 32899, 32900, 32903, 32996, 32908, 33001, 33005,
+                                                  32915, 32917, 32919, 32920, 32918, 32921, 32933, 32991}},
         {"subscribed device", subscribed, &on, {32983, 32785, 32990, 33104}},
         {"subscribed device without map items", subscribed, &hideMap, {32983, 32821}},
         {"unsubscribed device without map items", device, &hideMap, {32983, 32821}},
         {"busy device", busy, &off, {32982, 32783, 32989, 32851, 32868}},
-        {"JT/T 808 terminal",
-         jt808,
-         &on,
-         {32983, 32783, 32989, 32821, 32869, 32976, 33033, 33035, 33036, 33038, 33039, 33045, 33046, 33047, 33064,
-          33063, 33062, 32903, 32996, 32915, 32933, 32991}},
+        {"JT/T 808 terminal", jt808, &on, {32983, 32783, 32989, 32821, 32869, 32976, 33033, 33035,
+                                           33036, 33038, 33039, 33045, 33046, 33047, 33064, 33063,
+                                           33062, 32903, 32996, 32915, 32933, 32991}},
         {"channel", channel, &on, {32983, 32869, 32976, 32880, 32935}},
         {"recorded channel", recording, &off, {32982, 32869, 32882, 32901}},
         {"group", group, &on, {32972, 32783, 32785, 32989, 32990, 32981, 32898, 32965, 32995}},
         {"group without map items", group, &hideMap, {32981, 32898, 32965, 32995}},
-        {"group on a map of type 1", mapGroup, &summary, {32972, 32783, 32785, 32989, 32990, 32981, 32898, 32965,
-                                                          32995, 33107}},
+        {"group on a map of type 1",
+         mapGroup,
+         &summary,
+         {32972, 32783, 32785, 32989, 32990, 32981, 32898, 32965, 32995, 33107}},
     };
     for (const Case& c : cases) {
         const std::vector<int> commands = PlanCommands(PlanMenu(c.state, *c.config));
@@ -120,8 +133,8 @@ TEST(DeviceMenuPlan, ItemKindsAndSwitches)
     }
     // A JT/T 808 terminal never gets the other devices' commands.
     const auto terminal = PlanCommands(PlanMenu(jt808, on));
-    for (int other : {32894, 32895, 32896, 32897, 32998, 32999, 33000, 32899, 32900, 32917, 32919, 32920, 32918,
-                      32921, 32965, 32898, 32908, 33001, 33005})
+    for (int other : {32894, 32895, 32896, 32897, 32998, 32999, 33000, 32899, 32900, 32917, 32919, 32920, 32918, 32921,
+                      32965, 32898, 32908, 33001, 33005})
         EXPECT_FALSE(Has(terminal, other)) << other;
     // The summary item is checked as its setting is.
     const devmenu::MenuPlan plan = PlanMenu(mapGroup, summary);
