@@ -92,12 +92,27 @@ void FillChannelGroupTree(QTreeWidget* tree)
     CMgrChannelGroup* groups = CMgrChannelGroup::GetInstance();
     if (!groups)
         return;
+    // Items are made detached and inserted at once: one layout pass.
+    const QIcon groupImage = Image(kGroupImage);
+    const QIcon channelImage = Image(kChannelImage);
+    QList<QTreeWidgetItem*> items;
+    items.reserve(groups->GetGroupCount());
     for (const _tagChannelGroup& group : groups->Groups()) {
-        auto* groupItem = new QTreeWidgetItem(tree, {Q(group.GetName())});
-        groupItem->setIcon(0, Image(kGroupImage));
-        for (const _tagGroupChannel& entry : group.entries)
-            NewChannelItem(groupItem, entry.deviceId, entry.channel);
+        auto* groupItem = new QTreeWidgetItem(QStringList{Q(group.GetName())});
+        groupItem->setIcon(0, groupImage);
+        QList<QTreeWidgetItem*> children;
+        children.reserve(group.GetCount());
+        for (const _tagGroupChannel& entry : group.entries) {
+            auto* item = new QTreeWidgetItem(QStringList{Q(EntryText(entry.deviceId, entry.channel))});
+            item->setIcon(0, channelImage);
+            item->setData(0, kGroupEntryDeviceRole, entry.deviceId);
+            item->setData(0, kGroupEntryChannelRole, entry.channel);
+            children.push_back(item);
+        }
+        groupItem->addChildren(children);
+        items.push_back(groupItem);
     }
+    tree->insertTopLevelItems(0, items);
 }
 
 // ---- The pane ---------------------------------------------------------------------------

@@ -94,15 +94,15 @@ void WriteLanguage(const QString& folder)
     QFile file(folder + "/texts.txt");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     QTextStream out(&file);
-    for (int id : {11003, 16047, 39704, 39783, 39784, 39789, 39790, 80130, 80132, 80179, 80118, 80095, 80084, 66008,
-                   66011, 66014, 66015, 66009, 26017, 66000, 66001, 62006, 62007, 68030, 61021})
+    for (int id : {11003, 16047, 39704, 39783, 39784, 39789, 39790, 80130, 80132, 80179, 80118, 80095, 80084,
+                   66008, 66011, 66014, 66015, 66009, 26017, 66000, 66001, 62006, 62007, 68030, 61021})
         out << id << "=T" << id << "\n";
 }
 
 class MenuPreview : public FakePreview {
 public:
-    int foundCell = -1;       // FindCell's answer
-    bool coverOk = true;      // the cover notice's answer
+    int foundCell = -1;  // FindCell's answer
+    bool coverOk = true; // the cover notice's answer
     int selected = -1;
     std::vector<std::string> groupCalls;
     bool FindCell(int, int, bool, int* cell) override
@@ -112,7 +112,8 @@ public:
     }
     void PlayInSelectedCell(int id, int channel, bool mainStream) override
     {
-        calls.push_back("Cover " + std::to_string(id) + " " + std::to_string(channel) + (mainStream ? " main" : " sub"));
+        calls.push_back("Cover " + std::to_string(id) + " " + std::to_string(channel) +
+                        (mainStream ? " main" : " sub"));
     }
     void SelectCell(int cell) override
     {
@@ -405,8 +406,8 @@ TEST_F(DeviceMenuWindowTest, VideoListeningAndTheCoverRules)
     SelectChannel(1002, 2);
     Pane()->OnMenuCommand(32869);
     Pane()->OnMenuCommand(32868);
-    EXPECT_EQ(m_voice.calls, (std::vector<std::string>{"show 3", "add 3 1002 98", "show 3", "add 3 1002 2",
-                                                       "remove 3 1002 2"}));
+    EXPECT_EQ(m_voice.calls,
+              (std::vector<std::string>{"show 3", "add 3 1002 98", "show 3", "add 3 1002 2", "remove 3 1002 2"}));
 
     // The cover rules.
     struct Case {
@@ -512,7 +513,10 @@ TEST_F(DeviceMenuWindowTest, JT808ControlAndGpsRequestsReachTheServer)
         {33038, 0x8203, std::string("\x00\x00\x00\x00\x00\x11", 6)},
         {33045, 0x8105, std::string("\x03\xd6\xd0\xce\xc4\x00", 6)},
         {33046, 0x8500, std::string("\x01", 1)},
-        {33047, 0x8400, std::string("\x01" "13800138000\0", 13)},
+        {33047, 0x8400,
+         std::string("\x01"
+                     "13800138000\0",
+                     13)},
     };
     for (const Case& c : cases) {
         SelectDevice(kJT808);
