@@ -12,9 +12,8 @@ CStatAddressWorker::Lookup CStatAddressWorker::LookupOfType(int type, int gpsFix
     if (type == 1 || type == 3) {
         return [type, gpsFix](double longitude, double latitude, std::string* address) {
             char text[kMapAddressBytes] = {};
-            const int result = type == 1
-                                   ? MAP_GetAddressByLonLatGoogle(gpsFix, longitude, latitude, text, sizeof(text))
-                                   : MAP_GetAddressByLonLatBaidu(gpsFix, longitude, latitude, text, sizeof(text));
+            const int result = type == 1 ? MAP_GetAddressByLonLatGoogle(gpsFix, longitude, latitude, text, sizeof(text))
+                                         : MAP_GetAddressByLonLatBaidu(gpsFix, longitude, latitude, text, sizeof(text));
             if (result != 0)
                 return false;
             *address = text;

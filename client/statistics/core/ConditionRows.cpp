@@ -56,10 +56,17 @@ std::vector<StatColumn> ConditionColumns(int kind, bool addressOn)
 {
     const bool pair = kind == 1 || kind == 4;
     std::vector<StatColumn> columns = {
-        {80003, 70},  {20006, 80},  {39789, 140},
-        {80161, 100}, {20001, 130}, {20002, 150},
-        {20008, 90},  {20009, 90},  {80071, addressOn ? 300 : 0},
-        {20076, pair ? 135 : 60},   {20007, pair ? 155 : 80},
+        {80003, 70},
+        {20006, 80},
+        {39789, 140},
+        {80161, 100},
+        {20001, 130},
+        {20002, 150},
+        {20008, 90},
+        {20009, 90},
+        {80071, addressOn ? 300 : 0},
+        {20076, pair ? 135 : 60},
+        {20007, pair ? 155 : 80},
     };
     auto add = [&columns](std::initializer_list<StatColumn> more) { columns.insert(columns.end(), more); };
     switch (kind) {

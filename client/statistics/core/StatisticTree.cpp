@@ -99,8 +99,8 @@ const std::vector<int>& ConditionKinds()
 
 const std::vector<int>& PageKinds()
 {
-    static const std::vector<int> kinds = {17, 44, 48, 25, 26, 27, 33, 36, 37, 41, 40, 39, 46,
-                                           47, 28, 45, 29, 31, 32, 34, 35, 42, 43};
+    static const std::vector<int> kinds = {17, 44, 48, 25, 26, 27, 33, 36, 37, 41, 40, 39,
+                                           46, 47, 28, 45, 29, 31, 32, 34, 35, 42, 43};
     return kinds;
 }
 
@@ -194,7 +194,7 @@ int CheckQueryRange(const SYSTEMTIME& begin, const SYSTEMTIME& end, bool allowEq
 std::string FormatPageText(int pageSize, int pageIndex)
 {
     char text[256];
-    std::snprintf(text, sizeof(text), "%s %d, %s %d", GetLangText(35021).c_str(), pageSize,
-                  GetLangText(35027).c_str(), pageIndex + 1);
+    std::snprintf(text, sizeof(text), "%s %d, %s %d", GetLangText(35021).c_str(), pageSize, GetLangText(35027).c_str(),
+                  pageIndex + 1);
     return text;
 }

@@ -20,7 +20,7 @@ constexpr int kStatHostBase = 1000;
 
 struct StatTreeItem {
     int textId = 0;
-    int data = 0;      // 0 group, page kind, or kStatHostBase + condition kind
+    int data = 0; // 0 group, page kind, or kStatHostBase + condition kind
     bool group = false;
 };
 

@@ -25,10 +25,9 @@ void CMileageAccumulator::AddTrackPoint(const _IDNTrackPoint& point)
         return;
     }
     if (!m_obd) {
-        m_distance += GetGeoDistance(trk::Get<int32_t>(point, trk::kLat) / 1000000.0,
-                                     trk::Get<int32_t>(point, trk::kLng) / 1000000.0,
-                                     trk::Get<int32_t>(m_last, trk::kLat) / 1000000.0,
-                                     trk::Get<int32_t>(m_last, trk::kLng) / 1000000.0);
+        m_distance += GetGeoDistance(
+            trk::Get<int32_t>(point, trk::kLat) / 1000000.0, trk::Get<int32_t>(point, trk::kLng) / 1000000.0,
+            trk::Get<int32_t>(m_last, trk::kLat) / 1000000.0, trk::Get<int32_t>(m_last, trk::kLng) / 1000000.0);
     }
     m_last = point;
     m_result = true;

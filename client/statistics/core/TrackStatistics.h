@@ -13,18 +13,18 @@
 #include <string>
 
 namespace trk {
-constexpr size_t kIdno = 4;          // char[32]
-constexpr size_t kTime = 36;         // u32 packed time of the position
-constexpr size_t kSpeed = 40;        // u32: 0.1 km/h in bits 0-13
-constexpr size_t kMileage = 44;      // u32 metres
-constexpr size_t kStatus = 48;       // u32: bit 0 position valid
-constexpr size_t kStatus2 = 52;      // u32: heading in bits 23-31
-constexpr size_t kLng = 56;          // i32 1e-6 degree
-constexpr size_t kLat = 60;          // i32
-constexpr size_t kTemperature = 70;  // i16 hundredths of a degree
-constexpr size_t kObdPresent = 88;   // u32 non-zero: OBD values present
-constexpr size_t kObdMileage = 112;  // u32 hundredths of a km
-constexpr size_t kRecordTime = 136;  // u32 packed time of the record
+constexpr size_t kIdno = 4;         // char[32]
+constexpr size_t kTime = 36;        // u32 packed time of the position
+constexpr size_t kSpeed = 40;       // u32: 0.1 km/h in bits 0-13
+constexpr size_t kMileage = 44;     // u32 metres
+constexpr size_t kStatus = 48;      // u32: bit 0 position valid
+constexpr size_t kStatus2 = 52;     // u32: heading in bits 23-31
+constexpr size_t kLng = 56;         // i32 1e-6 degree
+constexpr size_t kLat = 60;         // i32
+constexpr size_t kTemperature = 70; // i16 hundredths of a degree
+constexpr size_t kObdPresent = 88;  // u32 non-zero: OBD values present
+constexpr size_t kObdMileage = 112; // u32 hundredths of a km
+constexpr size_t kRecordTime = 136; // u32 packed time of the record
 
 template <class T>
 T Get(const _IDNTrackPoint& point, size_t offset)
