@@ -57,7 +57,7 @@ std::vector<StatColumn> ConditionColumns(int kind, bool addressOn)
     const bool pair = kind == 1 || kind == 4;
     std::vector<StatColumn> columns = {
         {80003, 70},
-        {20006, 80},
+        {kStatTextVehicle, 80},
         {39789, 140},
         {80161, 100},
         {20001, 130},

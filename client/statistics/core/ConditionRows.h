@@ -13,6 +13,10 @@
 
 class CVDvsDevice;
 
+// The "vehicle" label and column title. Its historical id is the main
+// window's channel-name format, so the statistics use an id of their own.
+constexpr int kStatTextVehicle = 89006;
+
 struct StatColumn {
     int textId = 0; // 0: an empty title
     int width = 0;

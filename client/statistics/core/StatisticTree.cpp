@@ -19,6 +19,8 @@ struct Row {
 
 constexpr int H = kStatHostBase;
 
+// The items whose historical text ids name other things in the client's
+// texts (alarm descriptions) carry ids of the statistics' own (89xxx).
 const Row kRows[] = {
     {true, 80081, nullptr, 0},
     {false, 80082, nullptr, 29},
@@ -56,15 +58,15 @@ const Row kRows[] = {
     {false, 62035, &CUIConfig::UI_StatisticControl_Emergencybuttonalarm, H + 8},
     {false, 62037, &CUIConfig::UI_StatisticControl_Illegaldooralarm, H + 10},
     {false, 62039, &CUIConfig::UI_StatisticControl_Harddiskerroralarm, H + 12},
-    {false, 31023, &CUIConfig::UI_StatisticControl_Parkingtoolongalarm, H + 16},
-    {false, 31024, &CUIConfig::UI_StatisticControl_Motiondetectionalarm, H + 18},
+    {false, 89023, &CUIConfig::UI_StatisticControl_Parkingtoolongalarm, H + 16},
+    {false, 89024, &CUIConfig::UI_StatisticControl_Motiondetectionalarm, H + 18},
     {false, 31011, &CUIConfig::UI_StatisticControl_Temperaturealarm, H + 19},
-    {false, 31025, &CUIConfig::UI_StatisticControl_GPSsignalislost, H + 20},
-    {false, 80174, &CUIConfig::UI_StatisticControl_CHUANFFXHStatistic, H + 30},
-    {false, 80184, &CUIConfig::UI_StatisticControl_PROHIBITTIME_RUNStatistic, H + 38},
-    {false, 80009, &CUIConfig::UI_StatisticControl_DevLineOutAlarmStatistic, H + 22},
-    {false, 80012, &CUIConfig::UI_StatisticControl_DevAreaOutAlarmStatistic, H + 23},
-    {false, 80015, &CUIConfig::UI_StatisticControl_DevAreaSpeedAlarmStatistic, H + 24},
+    {false, 89025, &CUIConfig::UI_StatisticControl_GPSsignalislost, H + 20},
+    {false, 89174, &CUIConfig::UI_StatisticControl_CHUANFFXHStatistic, H + 30},
+    {false, 89184, &CUIConfig::UI_StatisticControl_PROHIBITTIME_RUNStatistic, H + 38},
+    {false, 89009, &CUIConfig::UI_StatisticControl_DevLineOutAlarmStatistic, H + 22},
+    {false, 89012, &CUIConfig::UI_StatisticControl_DevAreaOutAlarmStatistic, H + 23},
+    {false, 89015, &CUIConfig::UI_StatisticControl_DevAreaSpeedAlarmStatistic, H + 24},
     {false, 80167, &CUIConfig::UI_StatisticControl_DevCtrlLogStatistic, 37},
     {false, 80204, &CUIConfig::UI_StatisticControl_UserLogStatistic, 41},
     {false, 84001, &CUIConfig::UI_StatisticControl_TemperatureCurve, 44},

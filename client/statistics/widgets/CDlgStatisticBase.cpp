@@ -131,7 +131,8 @@ void CDlgStatisticBase::OnQuery()
     m_params = std::move(params);
     m_idnoArray.assign(m_params.idnos.size() * 32, 0);
     for (size_t i = 0; i < m_params.idnos.size(); ++i)
-        std::memcpy(m_idnoArray.data() + i * 32, m_params.idnos[i].data(), std::min<size_t>(31, m_params.idnos[i].size()));
+        std::memcpy(m_idnoArray.data() + i * 32, m_params.idnos[i].data(),
+                    std::min<size_t>(31, m_params.idnos[i].size()));
     m_eventChoice = -1;
     m_condition->ClearChanged();
     m_eventChoice = m_condition->GetEventChoice();
@@ -154,8 +155,7 @@ void CDlgStatisticBase::StartPageQuery()
         VADERID_SetAlarmQueryDataCB(handle, this, &CDlgStatisticBase::OnQueryDataCB);
         const VADERID_SYSTEMTIME begin = ToVaderTime(m_params.begin), end = ToVaderTime(m_params.end);
         result = VADERID_StartAlarmQuery(handle, m_idnoArray.data(), static_cast<int>(m_params.idnos.size()),
-                                         m_params.types.data(), static_cast<int>(m_params.types.size()), &begin,
-                                         &end);
+                                         m_params.types.data(), static_cast<int>(m_params.types.size()), &begin, &end);
         if (result != 0) {
             VADERID_StopAlarmQuery(handle);
             VADERID_CloseAlarmQuery(handle);
@@ -263,8 +263,8 @@ void CDlgStatisticBase::OnQueryDataCB(const void* record, int length, void* user
         return; // a short record is dropped
     auto* block = new _IDNAlarmInfo;
     std::memcpy(block, record, sizeof(_IDNAlarmInfo));
-    if (!PostWindowMessage(static_cast<CDlgStatisticBase*>(user), WM_STAT_QUERY_ROW, reinterpret_cast<WPARAM>(block),
-                           0, [block] { delete block; }))
+    if (!PostWindowMessage(static_cast<CDlgStatisticBase*>(user), WM_STAT_QUERY_ROW, reinterpret_cast<WPARAM>(block), 0,
+                           [block] { delete block; }))
         delete block;
 }
 

@@ -45,7 +45,7 @@ SYSTEMTIME ToSystemTime(const QDate& date, const QTime& time)
 } // namespace
 
 CDlgStatisticConditionBase::CDlgStatisticConditionBase(QWidget* parent)
-    : QWidget(parent), m_label(new QLabel(LangQ(20006), this)), m_box(new QLineEdit(this)),
+    : QWidget(parent), m_label(new QLabel(LangQ(kStatTextVehicle), this)), m_box(new QLineEdit(this)),
       m_vehicle(new QPushButton(LangQ(39602), this)), m_query(new QPushButton(LangQ(35007), this)),
       m_timeLabel(new QLabel(LangQ(16112), this)), m_hint(new QLabel(LangQ(62043), this)),
       m_beginDate(new QDateEdit(QDate::currentDate(), this)), m_endDate(new QDateEdit(QDate::currentDate(), this)),
@@ -179,8 +179,7 @@ int CDlgStatisticConditionBase::InitColumns(CXListCtrl* list)
     return static_cast<int>(m_columns);
 }
 
-bool CDlgStatisticConditionBase::AddRow(CVMgrDevice& model, const _IDNAlarmInfo& record, int rowIndex,
-                                        CXListCtrl* list)
+bool CDlgStatisticConditionBase::AddRow(CVMgrDevice& model, const _IDNAlarmInfo& record, int rowIndex, CXListCtrl* list)
 {
     if (!AcceptConditionRecord(m_kind, m_switches, record))
         return false;

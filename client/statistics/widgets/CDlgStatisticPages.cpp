@@ -58,7 +58,7 @@ void RegisterOwnStatisticPages()
 // ---- Vehicle pages ----------------------------------------------------------------
 
 CStatVehiclePage::CStatVehiclePage(QWidget* parent)
-    : QWidget(parent), m_label(new QLabel(LangQ(20006), this)), m_box(new QLineEdit(this)),
+    : QWidget(parent), m_label(new QLabel(LangQ(kStatTextVehicle), this)), m_box(new QLineEdit(this)),
       m_vehicle(new QPushButton(LangQ(39602), this)), m_query(new QPushButton(LangQ(35007), this)),
       m_export(new QPushButton(LangQ(35016), this)), m_list(new CXListCtrl(this))
 {
@@ -318,7 +318,7 @@ void CDlgStatisticDevStatus::AddRow(const _IDNLastStatusInfo& record)
 // ---- Mileage -------------------------------------------------------------------------------
 
 CDlgStatisticMileageSelect::CDlgStatisticMileageSelect(QWidget* parent)
-    : QWidget(parent), m_label(new QLabel(LangQ(20006), this)), m_box(new QLineEdit(this)),
+    : QWidget(parent), m_label(new QLabel(LangQ(kStatTextVehicle), this)), m_box(new QLineEdit(this)),
       m_vehicle(new QPushButton(LangQ(39602), this)), m_timeLabel(new QLabel(LangQ(39603), this)),
       m_beginDate(new QDateEdit(QDate::currentDate(), this)), m_endDate(new QDateEdit(QDate::currentDate(), this)),
       m_beginTime(new QTimeEdit(QTime(0, 0, 0), this)), m_endTime(new QTimeEdit(QTime(23, 59, 59), this)),
@@ -350,7 +350,7 @@ CDlgStatisticMileageSelect::CDlgStatisticMileageSelect(QWidget* parent)
     m_obd->setGeometry(525, 44, 70, 24);
     m_query->setGeometry(600, 43, 90, 26);
     m_export->setEnabled(static_cast<bool>(GetStatisticServices().exportList));
-    InitStatColumns(m_list, {{20006, 110},
+    InitStatColumns(m_list, {{kStatTextVehicle, 110},
                              {39789, 140},
                              {80161, 100},
                              {35005, 130},
@@ -442,10 +442,22 @@ void CDlgStatisticMileageSelect::OnQuery()
     SYSTEMTIME begin{}, end{};
     const QDate bd = m_beginDate->date(), ed = m_endDate->date();
     const QTime bt = m_beginTime->time(), et = m_endTime->time();
-    begin = {static_cast<WORD>(bd.year()), static_cast<WORD>(bd.month()), 0, static_cast<WORD>(bd.day()),
-             static_cast<WORD>(bt.hour()), static_cast<WORD>(bt.minute()), static_cast<WORD>(bt.second()), 0};
-    end = {static_cast<WORD>(ed.year()), static_cast<WORD>(ed.month()), 0, static_cast<WORD>(ed.day()),
-           static_cast<WORD>(et.hour()), static_cast<WORD>(et.minute()), static_cast<WORD>(et.second()), 0};
+    begin = {static_cast<WORD>(bd.year()),
+             static_cast<WORD>(bd.month()),
+             0,
+             static_cast<WORD>(bd.day()),
+             static_cast<WORD>(bt.hour()),
+             static_cast<WORD>(bt.minute()),
+             static_cast<WORD>(bt.second()),
+             0};
+    end = {static_cast<WORD>(ed.year()),
+           static_cast<WORD>(ed.month()),
+           0,
+           static_cast<WORD>(ed.day()),
+           static_cast<WORD>(et.hour()),
+           static_cast<WORD>(et.minute()),
+           static_cast<WORD>(et.second()),
+           0};
     const int refused = CheckQueryRange(begin, end, true);
     if (refused) {
         ShowLangMessage(35009, this);

@@ -55,7 +55,7 @@ int ShowVehicleSelection(CVMgrDevice* model, QLabel* label, QLineEdit* box, int 
         box->setText(group ? Q(group->GetName()) : QString());
         return id;
     }
-    label->setText(LangQ(20006));
+    label->setText(LangQ(kStatTextVehicle));
     if (CVDvsDevice* device = model ? model->FindDevice(id) : nullptr) {
         box->setText(Q(device->GetName()));
         return device->GetId();
