@@ -44,8 +44,8 @@ int CExportData::ChooseFile(QString& path, const QString& title, QWidget* parent
 {
     SYSTEMTIME now{};
     GetLocalTime(&now);
-    QString name = MakeExcelDefaultFileName(title, now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
-                                            now.wSecond);
+    QString name =
+        MakeExcelDefaultFileName(title, now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
     QString filter = QStringLiteral("%1 (*.xlsx)").arg(LangText(kExportTextFilter));
     QString chosen = GetMessageBoxService().SaveFileName(parent, LangText(kExportTextPickerTitle), name, filter);
     if (chosen.isEmpty())

@@ -33,7 +33,10 @@ constexpr int kMaxCellChars = 32767;
 constexpr int kMaxSheetRows = 1048576;
 constexpr int kMaxSheetColumns = 16384;
 
-QByteArray LocalPath(const QString& path) { return QFile::encodeName(path); }
+QByteArray LocalPath(const QString& path)
+{
+    return QFile::encodeName(path);
+}
 
 // ---------------------------------------------------------------- writing
 
@@ -453,9 +456,9 @@ bool ReadXlsx(const QByteArray& path, SheetData& sheet)
     if (activeTab < 0 || activeTab >= static_cast<int>(sheetIds.size()))
         activeTab = 0;
     auto sheetPart = rels.byId.find(sheetIds[static_cast<size_t>(activeTab)]);
-    std::string sheetName = sheetPart != rels.byId.end() ? sheetPart->second
-                                                         : FolderOf(workbookPart) + "worksheets/sheet" +
-                                                               std::to_string(activeTab + 1) + ".xml";
+    std::string sheetName = sheetPart != rels.byId.end()
+                                ? sheetPart->second
+                                : FolderOf(workbookPart) + "worksheets/sheet" + std::to_string(activeTab + 1) + ".xml";
 
     std::vector<QString> strings;
     std::string stringsPart = rels.byTypeTail.count("/sharedStrings") ? rels.byTypeTail["/sharedStrings"]
@@ -540,9 +543,15 @@ bool ReadXls(const QByteArray& path, SheetData& sheet)
 
 } // namespace
 
-bool ExcelOperate::PreImportCheck(const QString&, ExcelRowCallback, void*, int) { return true; }
+bool ExcelOperate::PreImportCheck(const QString&, ExcelRowCallback, void*, int)
+{
+    return true;
+}
 
-QString ExcelOperate::GetExcelDriver() { return QStringLiteral("libxlsxwriter " LXW_VERSION); }
+QString ExcelOperate::GetExcelDriver()
+{
+    return QStringLiteral("libxlsxwriter " LXW_VERSION);
+}
 
 int ExcelOperate::WriteList(const QAbstractItemModel* list, const QString& sheetName, const QString& path,
                             QString* error)
@@ -607,7 +616,7 @@ int ExcelOperate::WriteList(const QAbstractItemModel* list, const QString& sheet
         return fail(QString::fromUtf8(lxw_strerror(written)));
 
     // Readable like any file the operator saves, then in place at once.
-    struct stat old{};
+    struct stat old {};
     mode_t mode = ::stat(LocalPath(path).constData(), &old) == 0 ? (old.st_mode & 07777) : 0644;
     if (::chmod(temp.constData(), mode) != 0 || !SyncFile(temp.constData()))
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
@@ -673,10 +682,9 @@ QString MakeExcelSheetName(const QString& title)
     return name;
 }
 
-QString MakeExcelDefaultFileName(const QString& title, int year, int month, int day, int hour, int minute,
-                                 int second)
+QString MakeExcelDefaultFileName(const QString& title, int year, int month, int day, int hour, int minute, int second)
 {
     QString clean = title.isEmpty() ? QString() : QString::fromStdString(CleanPathComponent(title.toStdString()));
-    return QString::asprintf("%s---%04d%02d%02d%02d%02d%02d.xlsx", clean.toUtf8().constData(), year, month, day,
-                             hour, minute, second);
+    return QString::asprintf("%s---%04d%02d%02d%02d%02d%02d.xlsx", clean.toUtf8().constData(), year, month, day, hour,
+                             minute, second);
 }

@@ -75,5 +75,4 @@ QString MakeExcelSheetName(const QString& title);
 
 // "<title>---YYYYMMDDhhmmss.xlsx" for the local time given; separators and
 // other characters a file name cannot hold in the title become "_".
-QString MakeExcelDefaultFileName(const QString& title, int year, int month, int day, int hour, int minute,
-                                 int second);
+QString MakeExcelDefaultFileName(const QString& title, int year, int month, int day, int hour, int minute, int second);

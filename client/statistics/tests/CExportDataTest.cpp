@@ -14,7 +14,10 @@
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 
 class ExportTest : public ::testing::Test {
 protected:

@@ -7,14 +7,16 @@
 #include <QFile>
 #include <QRegularExpression>
 
-
 #include <csignal>
 #include <random>
 #include <sys/resource.h>
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 
 std::string ReadFileBytes(const std::string& path)
 {
@@ -59,7 +61,8 @@ TEST_F(ExcelTest, RoundTripKeepsTextsAndLeavesOutTheLastTwoColumns)
     std::string path = folder + "/out.xlsx";
     ExcelOperate excel;
     QString error;
-    ASSERT_EQ(excel.WriteList(&list, MakeExcelSheetName("Fuel report"), Q(path), &error), kExcelWritten) << error.toStdString();
+    ASSERT_EQ(excel.WriteList(&list, MakeExcelSheetName("Fuel report"), Q(path), &error), kExcelWritten)
+        << error.toStdString();
 
     auto [result, calls] = ReadAll(Q(path));
     ASSERT_EQ(result, 0);

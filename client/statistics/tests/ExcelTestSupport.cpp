@@ -53,9 +53,8 @@ bool WritePackage(const std::string& path, const std::vector<std::pair<std::stri
     return zipClose(zip, nullptr) == ZIP_OK && ok;
 }
 
-std::vector<std::pair<std::string, std::string>> MinimalWorkbook(const std::string& sheetData,
-                                                                 const std::vector<std::string>& strings,
-                                                                 int activeTab, int sheets)
+std::vector<std::pair<std::string, std::string>>
+MinimalWorkbook(const std::string& sheetData, const std::vector<std::string>& strings, int activeTab, int sheets)
 {
     const std::string ns = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
     std::string book = "<?xml version=\"1.0\"?><workbook "
@@ -80,7 +79,8 @@ std::vector<std::pair<std::string, std::string>> MinimalWorkbook(const std::stri
     book += "</sheets></workbook>";
     rels += "<Relationship Id=\"rIdS\" Type=\"" + ns +
             "/sharedStrings\" Target=\"/xl/sharedStrings.xml\"/></Relationships>";
-    std::string sst = "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+    std::string sst =
+        "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
     for (const auto& s : strings)
         sst += "<si>" + s + "</si>";
     sst += "</sst>";
