@@ -23,14 +23,15 @@ TEST(DevDragDataTest, SelectionsNameTheirDevices)
         int kind, id;
         std::vector<int> devices;
     } cases[] = {
-        {1, 0, {1, 2, 3, 4, 5}},  // all
-        {2, 10, {1, 2, 3, 4}},    // a group with its sub-groups at any depth
-        {2, 11, {3, 4}},          //
-        {2, 20, {5}},             //
-        {2, 99, {}},              // unknown group
-        {3, 4, {4}},              // one device
-        {3, 42, {}},              // unknown device
-        {0, 0, {}},  {7, 1, {}},  // other kinds
+        {1, 0, {1, 2, 3, 4, 5}}, // all
+        {2, 10, {1, 2, 3, 4}},   // a group with its sub-groups at any depth
+        {2, 11, {3, 4}},         //
+        {2, 20, {5}},            //
+        {2, 99, {}},             // unknown group
+        {3, 4, {4}},             // one device
+        {3, 42, {}},             // unknown device
+        {0, 0, {}},
+        {7, 1, {}}, // other kinds
     };
     for (const Case& c : cases)
         EXPECT_EQ(CollectDevices(model, c.kind, c.id), c.devices) << c.kind << " " << c.id;

@@ -90,12 +90,9 @@ TEST_F(DevListTest, SingleSelectNeedsADeviceOrAChannel)
         int device, channel;
         const char* message;
     } cases[] = {
-        {nullptr, false, false, 0, -1, "10018"},
-        {"All", false, false, 0, -1, "10018"},
-        {"Fleet", false, false, 0, -1, "10018"},
-        {"bus two", false, true, 2, -1, nullptr},
-        {"bus two", true, false, 0, -1, "80307"},
-        {"channel", true, true, 1, 1, nullptr},
+        {nullptr, false, false, 0, -1, "10018"},  {"All", false, false, 0, -1, "10018"},
+        {"Fleet", false, false, 0, -1, "10018"},  {"bus two", false, true, 2, -1, nullptr},
+        {"bus two", true, false, 0, -1, "80307"}, {"channel", true, true, 1, 1, nullptr},
     };
     for (const Case& c : cases) {
         m_boxes.texts.clear();
@@ -164,8 +161,7 @@ TEST_F(DevListTest, ScreenshotsInBothLanguages)
         EXPECT_FALSE(dialog.windowTitle().isEmpty());
         dialog.Tree()->expandAll();
         dialog.show();
-        EXPECT_TRUE(
-            dialog.grab().save(QString(ZUQ_SCREENSHOT_DIR) + "/CDlgDevList_" + language + ".png"));
+        EXPECT_TRUE(dialog.grab().save(QString(ZUQ_SCREENSHOT_DIR) + "/CDlgDevList_" + language + ".png"));
     }
 }
 
@@ -211,7 +207,7 @@ TEST_F(DevListTest, DroppedNodesAddEachDeviceOnce)
     EXPECT_EQ(dialog.OnDragOverDevice(Node(2, 11).get()), 1);
     dialog.OnDropDevice(Node(2, 11).get()); // the group and its sub-group
     EXPECT_EQ(dialog.Ids(), (std::vector<int>{3, 4}));
-    dialog.OnDropDevice(Node(3, 4).get()); // twice: one row
+    dialog.OnDropDevice(Node(3, 4).get());  // twice: one row
     dialog.OnDropDevice(Node(3, 42).get()); // unknown
     EXPECT_EQ(dialog.Ids(), (std::vector<int>{3, 4}));
     dialog.OnDropDevice(Node(1, 0).get()); // the root: everything once
