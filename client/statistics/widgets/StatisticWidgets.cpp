@@ -1,6 +1,8 @@
 #include "StatisticWidgets.h"
 
+#include "CDlgDevList.h"
 #include "CDlgStatisticDevList.h"
+#include "CExportData.h"
 #include "CVDevGroup.h"
 #include "CVDvsDevice.h"
 #include "CXListCtrl.h"
@@ -16,9 +18,32 @@ QString LangQ(int id)
     return LangText(id);
 }
 
+namespace {
+
+// The windows that exist today: the spreadsheet export and the device
+// picker of the command dialogs (one device, no channels).
+StatisticServices MakeDefaultServices()
+{
+    StatisticServices services;
+    services.exportList = [](const QAbstractItemModel* list, const QString& title, QWidget* parent) {
+        CExportData exporter;
+        exporter.Export(list, title, parent);
+    };
+    services.pickVehicle = [](QWidget* parent, CVMgrDevice* model) {
+        CDlgDevList picker(parent);
+        picker.SetDevManager(model);
+        picker.SetMultiSelect(false);
+        picker.SetShowChannels(false);
+        return picker.DoModal() == 1 ? picker.GetDevId() : -1;
+    };
+    return services;
+}
+
+} // namespace
+
 StatisticServices& GetStatisticServices()
 {
-    static StatisticServices services;
+    static StatisticServices services = MakeDefaultServices();
     return services;
 }
 
