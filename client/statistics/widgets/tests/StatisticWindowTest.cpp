@@ -132,10 +132,7 @@ protected:
         theApp.ReleaseLanguage();
         delete s_dir;
     }
-    static void LoadLanguage(const char* name)
-    {
-        theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/" + name);
-    }
+    static void LoadLanguage(const char* name) { theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/" + name); }
 
     void SetUp() override
     {
@@ -416,11 +413,10 @@ TEST_F(StatisticWindow, ScreenshotsOfEveryPageInBothLanguages)
         LoadLanguage(language);
         MakeWindow();
         const QString suffix = QString("_") + QString(language).left(2);
-        const std::pair<int, const char*> pages[] = {{80082, "device_info"}, {80093, "data_flow"},
-                                                     {80084, "damaged"},     {80129, "maintenance"},
-                                                     {80104, "students"},    {80285, "device_status"},
-                                                     {84100, "mileage"},     {62024, "online_offline"},
-                                                     {62032, "overspeed"},   {62039, "hard_disk"}};
+        const std::pair<int, const char*> pages[] = {
+            {80082, "device_info"}, {80093, "data_flow"},     {80084, "damaged"}, {80129, "maintenance"},
+            {80104, "students"},    {80285, "device_status"}, {84100, "mileage"}, {62024, "online_offline"},
+            {62032, "overspeed"},   {62039, "hard_disk"}};
         for (const auto& [textId, name] : pages) {
             Select(textId);
             Shot(m_window.get(), QString(name) + suffix);
