@@ -26,10 +26,12 @@ void ReadMotion(const QJsonObject& device, SimDevice* out)
     const QJsonObject texts = device.value(QLatin1String("texts")).toObject();
     for (auto it = texts.begin(); it != texts.end(); ++it)
         out->texts[it.key().toStdString()] = it.value().toString().toStdString();
-    out->damage = device.value(QLatin1String("damage")).toInt(1);
+    out->damage = device.value(QLatin1String("damage")).toInt(0);
     out->damageS = device.value(QLatin1String("damageS")).toInt(0);
-    out->maintenance = device.value(QLatin1String("maintenance")).toBool(false);
+    const QJsonValue maintenance = device.value(QLatin1String("maintenance"));
+    out->maintenance = maintenance.isBool() ? (maintenance.toBool() ? 1 : 0) : -1;
     out->status1 = static_cast<int64_t>(device.value(QLatin1String("status1")).toDouble(-1));
+    out->obd = device.value(QLatin1String("obd")).toBool(false);
 }
 
 SimCompany ReadCompany(const QJsonObject& object)
@@ -99,5 +101,14 @@ const SimUser* CSimFleet::FindUser(const std::string& company, const std::string
             if (u.name == user)
                 return &u;
     }
+    return nullptr;
+}
+
+const SimDevice* CSimFleet::FindDevice(const std::string& idNo) const
+{
+    for (const auto& company : m_companies)
+        for (const auto& device : company.devices)
+            if (device.idNo == idNo)
+                return &device;
     return nullptr;
 }

@@ -36,7 +36,8 @@ struct SimDevice {
     // "online" (true), "commandResult" (the result byte of its commands),
     // "offlineEveryS" and "alarmEveryS" (0: never), "alarmType",
     // "alarmForS" (0: the alarm has no end; else it lasts that long, the
-    // first from the start).
+    // first from the start), "obd" (false: its track points carry OBD
+    // values and a temperature, sent as 240-byte rows).
     std::vector<std::pair<double, double>> route = {};
     bool online = true;
     int commandResult = 0;
@@ -47,15 +48,17 @@ struct SimDevice {
     // Device record and service state (optional keys): "devType" (0x6201 a
     // JT/T 808 terminal), "texts" {"vehicleName", "company", "line", "sim",
     // "icCard", "serial", "driver", "phone"}, "damage" (1 none, 2 and 3
-    // damaged) with "damageS" (its seconds), "maintenance" (out of
-    // service), "status1" (status word 1 as given, instead of the sound
-    // vehicle's).
+    // damaged; 0 or missing: by the number's last digit) with "damageS"
+    // (its seconds), "maintenance" (true out of service, false in service;
+    // missing: by the last digit), "status1" (status word 1 as given,
+    // instead of the sound vehicle's).
     int devType = 0;
     std::map<std::string, std::string> texts = {};
-    int damage = 1;
+    int damage = 0;
     int damageS = 0;
-    bool maintenance = false;
+    int maintenance = -1;
     int64_t status1 = -1;
+    bool obd = false;
 };
 
 struct SimCompany {
@@ -75,6 +78,8 @@ public:
 
     const std::vector<SimCompany>& Companies() const { return m_companies; }
     const SimUser* FindUser(const std::string& company, const std::string& user) const;
+    // The device with the id-no; null when none.
+    const SimDevice* FindDevice(const std::string& idNo) const;
 
 private:
     std::vector<SimCompany> m_companies;

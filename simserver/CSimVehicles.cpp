@@ -6,6 +6,8 @@
 #include "VaderId.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -216,7 +218,7 @@ std::vector<uint8_t> CSimVehicles::DeviceRecords(uint32_t* count) const
                 if (text != device.texts.end())
                     CopyText(field, 32, text->second);
             }
-            record.maintenance = (it != m_vehicles.end() && it->second.maintenance) ? 1 : 0;
+            record.maintenance = (it != m_vehicles.end() && InMaintenance(device.idNo, it->second)) ? 1 : 0;
             for (int c = 0; c < record.channelCount; ++c)
                 CopyText(record.channelNames[c], 32, "CH" + std::to_string(c + 1));
             const auto* p = reinterpret_cast<const uint8_t*>(&record);
@@ -245,16 +247,72 @@ void CSimVehicles::OnlineRecord(const std::string& idNo, uint8_t* out) const
     std::lock_guard lock(m_mutex);
     _tagVehicleOnline record{};
     CopyText(record.idNo, sizeof(record.idNo), idNo);
-    record.damageState = 1;
+    // Service states vary by the number's last digit: 3 damaged for some
+    // days, 7 damaged for good, 5 in maintenance; the others in service.
+    // A fleet's "damage", "damageS" and "maintenance" keys (and maintenance
+    // commands) take their place.
+    const int n = idNo.empty() ? 0 : idNo.back() - '0';
+    record.damageState = n == 3 ? 2 : n == 7 ? 3 : 1;
+    record.duration = record.damageState == 1 ? 0 : 86400 * (2 + n);
+    const uint32_t count = static_cast<uint32_t>(n) * 3 + 1;
+    memcpy(record.unused1, &count, sizeof(count));
+    record.maintenance = n == 5 ? 1 : 0;
     auto it = m_vehicles.find(idNo);
     if (it != m_vehicles.end()) {
-        record.damageState = it->second.device->damage;
-        record.duration = it->second.device->damageS;
-        record.maintenance = it->second.maintenance ? 1 : 0;
+        if (it->second.device->damage > 0) {
+            record.damageState = it->second.device->damage;
+            record.duration = it->second.device->damageS;
+        }
+        record.maintenance = InMaintenance(idNo, it->second) ? 1 : 0;
     }
-    record.flowLimitMb = 1024;
-    record.flowUsedKb = static_cast<uint32_t>(m_nowMs / 1000);
+    record.flowLimitMb = 1024 * static_cast<uint32_t>(1 + n % 3);
+    record.flowUsedKb = static_cast<uint32_t>(m_nowMs / 1000) + static_cast<uint32_t>(n) * 150000;
     memcpy(out, &record, sizeof(record));
+}
+
+void CSimVehicles::LastStatusRecord(const std::string& idNo, uint8_t* out) const
+{
+    std::lock_guard lock(m_mutex);
+    memset(out, 0, 348);
+    memcpy(out + 4, idNo.data(), std::min<size_t>(idNo.size(), 31));
+    auto it = m_vehicles.find(idNo);
+    if (it == m_vehicles.end())
+        return;
+    const Vehicle& v = it->second;
+    const uint32_t n = static_cast<uint32_t>(std::strtoul(idNo.c_str(), nullptr, 10));
+    auto put = [out](size_t at, uint32_t value) { memcpy(out + at, &value, 4); };
+    char text[32];
+    std::snprintf(text, sizeof(text), "10.%u.%u.%u", (n >> 16) & 255, (n >> 8) & 255, n & 255);
+    memcpy(out + 68, text, strlen(text));
+    put(100, 6600 + n % 100);
+    put(104, v.online ? 1 : 0);
+    put(108, kStatusSound | (v.device->route.empty() ? 0u : 1u));
+    put(112, v.speed);
+    put(116, static_cast<uint32_t>(v.longitude));
+    put(120, static_cast<uint32_t>(v.latitude));
+    put(124, v.heading);
+    put(128, v.mileage);
+    put(132, 0);
+    put(136, static_cast<uint32_t>(m_nowMs / 1000));
+    const uint64_t s = m_nowMs / 1000;
+    const uint16_t gpsTime[8] = {2024,
+                                 6,
+                                 6,
+                                 1,
+                                 static_cast<uint16_t>((8 + s / 3600) % 24),
+                                 static_cast<uint16_t>((s / 60) % 60),
+                                 static_cast<uint16_t>(s % 60),
+                                 0};
+    memcpy(out + 148, gpsTime, 16);
+    const uint16_t loginTime[8] = {2024, 6, 6, 1, 8, static_cast<uint16_t>(n % 60), 0, 0};
+    memcpy(out + 164, loginTime, 16);
+    const char* const texts[5] = {"V2.1", "CH4", "SD", "GB", "OK"};
+    for (size_t i = 0; i < 5; ++i) {
+        std::snprintf(text, 16, "%s-%u", texts[i], n % 10);
+        memcpy(out + 196 + 16 * i, text, strlen(text));
+    }
+    put(276, n % 7); // 6: a kind the client does not name
+    put(280, n % 5); // 0 no link named, 4 a kind the client does not name
 }
 
 std::vector<uint8_t> CSimVehicles::RunningRecord(const std::string& idNo) const
@@ -326,7 +384,7 @@ void CSimVehicles::SetMaintenance(const std::vector<uint32_t>& deviceIds, bool i
     for (auto& [idNo, vehicle] : m_vehicles) {
         for (uint32_t id : deviceIds) {
             if (static_cast<uint32_t>(vehicle.device->id) == id)
-                vehicle.maintenance = inMaintenance;
+                vehicle.maintenance = inMaintenance ? 1 : 0;
         }
     }
 }
@@ -335,5 +393,12 @@ bool CSimVehicles::IsInMaintenance(const std::string& idNo) const
 {
     std::lock_guard lock(m_mutex);
     auto it = m_vehicles.find(idNo);
-    return it != m_vehicles.end() && it->second.maintenance;
+    return it != m_vehicles.end() && InMaintenance(idNo, it->second);
+}
+
+bool CSimVehicles::InMaintenance(const std::string& idNo, const Vehicle& v)
+{
+    if (v.maintenance >= 0)
+        return v.maintenance > 0;
+    return !idNo.empty() && idNo.back() == '5';
 }

@@ -51,6 +51,10 @@ public:
     bool StatusRow(const std::string& idNo, uint8_t* row, uint8_t* flag) const;
     // One 68-byte service record.
     void OnlineRecord(const std::string& idNo, uint8_t* record) const;
+    // The 348-byte last-status record of a device (the id-no at byte 4,
+    // position, speed, times, address, texts, network 0-6 and link 0-4
+    // varying by device); an unknown device gets its id-no only.
+    void LastStatusRecord(const std::string& idNo, uint8_t* record) const;
     // One 132-byte running record.
     std::vector<uint8_t> RunningRecord(const std::string& idNo) const;
     // A 236-byte alarm record of this type (and its 1132-byte block for
@@ -80,9 +84,11 @@ private:
         uint64_t nextOfflineMs = 0, nextAlarmMs = 0;
         uint64_t alarmEndMs = 0; // while alarmActive: when the alarm ends
         bool alarmActive = false;
-        bool maintenance = false;
+        int maintenance = -1; // -1: as the service states vary (see OnlineRecord)
     };
     using PushList = std::vector<std::pair<uint32_t, std::pair<std::string, uint16_t>>>;
+    // A maintenance command's or the fleet's state, else the last digit's.
+    static bool InMaintenance(const std::string& idNo, const Vehicle& v);
     void RaiseAlarms(const std::string& idNo, Vehicle* v, PushList* pushes) const;
     void Place(Vehicle* v) const;
     void FillStatus(const Vehicle& v, uint8_t* status52) const;

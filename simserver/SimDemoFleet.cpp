@@ -33,10 +33,11 @@ void AppendDevice(std::string* out, int n, int group, int inGroup, bool last)
            damaged ? 86400 * (1 + n % 5) + 3600 : 0, n % 19 == 0 ? "true" : "false",
            n % 23 == 0 ? " \"status1\": 2147483905," : "", 1 + group % 3, group, n, n, n, n);
     Append(out,
-           " \"online\": %s, \"offlineEveryS\": %d, \"alarmEveryS\": %d, \"alarmType\": %d, \"alarmForS\": %d,"
+           " \"online\": %s, \"obd\": %s, \"offlineEveryS\": %d, \"alarmEveryS\": %d, \"alarmType\": %d, "
+           "\"alarmForS\": %d,"
            " \"route\": [[114.%04d, 22.%04d], [114.%04d, 22.%04d], [114.%04d, 22.%04d], [114.%04d, 22.%04d]] }%s\n",
-           online && !damaged ? "true" : "false", offlineEveryS, alarmEveryS, 1 + n % 8, alarmEveryS / 2, lon, lat,
-           lon + 400, lat, lon + 400, lat + 400, lon, lat + 400, last ? "" : ",");
+           online && !damaged ? "true" : "false", n % 3 == 1 ? "true" : "false", offlineEveryS, alarmEveryS, 1 + n % 8,
+           alarmEveryS / 2, lon, lat, lon + 400, lat, lon + 400, lat + 400, lon, lat + 400, last ? "" : ",");
 }
 
 } // namespace

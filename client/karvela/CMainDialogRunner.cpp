@@ -7,6 +7,7 @@
 #include "CDlgPopDevInfo.h"
 #include "CMgrChannelGroup.h"
 #include "CDlgRelogin.h"
+#include "CDlgStatistic.h"
 #include "CLiveCellWindow.h"
 #include "CLivePreview.h"
 #include "CPVDataRecord.h"
@@ -232,6 +233,10 @@ void RunMainDialog()
     services.commandDialogs[32986] = &damagedList;
     services.commandDialogs[32987] = &diskAlarmList;
     services.commandDialogs[32994] = &imageLegend;
+    // The statistics window (panel 3), made hidden before the main window.
+    CDlgStatistic statistics;
+    statistics.hide();
+    services.statistics = &statistics;
     // Local recordings of live streams (the alarm linkage, the cells).
     CVideoRecord::SetFactory([] { return std::make_unique<CPVDataRecord>(); });
     CZuqClientDlg window(services);

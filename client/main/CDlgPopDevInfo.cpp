@@ -1,5 +1,6 @@
 #include "CDlgPopDevInfo.h"
 
+#include "CExportData.h"
 #include "CUIConfig.h"
 #include "CVDvsDevice.h"
 #include "CXListCtrl.h"
@@ -193,8 +194,14 @@ void CDlgPopDevInfo::resizeEvent(QResizeEvent* event)
 
 void CDlgPopDevInfo::Export()
 {
-    if (ExportHook())
-        ExportHook()(this, m_list, GetLangText(m_diskAlarm ? 80138 : 80084));
+    const std::string title = GetLangText(m_diskAlarm ? 80138 : 80084);
+    if (ExportHook()) {
+        ExportHook()(this, m_list, title);
+        return;
+    }
+    // The hidden data and state columns are the last two: left out.
+    CExportData exporter;
+    exporter.Export(m_list->model(), Q(title), this);
 }
 
 void CDlgPopDevInfo::OnListRClick()

@@ -48,8 +48,8 @@ private:
     int m_deviceId = -1;
 };
 
-// How a list is written to a spreadsheet file (the export service sets
-// it); unset, the export does nothing.
+// Replaces how a list is written to a spreadsheet file (tests); unset, the
+// spreadsheet export (CExportData) asks for a file and writes the list.
 using ListExportHook = std::function<void(QWidget* parent, CXListCtrl* list, const std::string& title)>;
 void SetListExportHook(ListExportHook hook);
 

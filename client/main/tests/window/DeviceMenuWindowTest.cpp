@@ -12,6 +12,7 @@
 #include "CUIConfig.h"
 #include "CVMgrDevice.h"
 #include "CXListCtrl.h"
+#include "ExcelOperate.h"
 #include "CZuqClientApp.h"
 #include "CZuqClientDlg.h"
 #include "CodePage.h"
@@ -57,6 +58,8 @@ SimCompany Fleet()
         device.online = d != 3;
         device.route = {{114.0, 22.5}, {114.01, 22.51}};
         device.texts = {{"company", "City Bus"}, {"driver", "Driver " + std::to_string(d + 1)}};
+        device.damage = 1;
+        device.maintenance = 0;
         if (d == 4) {
             device.damage = 2;
             device.damageS = 2 * 86400 - 1;
@@ -435,8 +438,9 @@ TEST_F(DeviceMenuWindowTest, VideoListeningAndTheCoverRules)
         Pane()->PreviewChannel(1003, 1, 1, &played, &covered);
         EXPECT_EQ(played, c.played) << c.what;
         EXPECT_EQ(covered, c.covered) << c.what;
-        if (c.call)
+        if (c.call) {
             EXPECT_EQ(1, Count(m_preview.calls, c.call)) << c.what;
+        }
         EXPECT_EQ(c.found >= 0, Count(m_preview.calls, "Ask") == 0 && m_boxes.texts.size() == 1) << c.what;
     }
     EXPECT_TRUE(m_boxes.texts.empty());
@@ -716,6 +720,28 @@ TEST_F(DeviceMenuWindowTest, DamagedListAndItsExport)
     SetListExportHook(nullptr);
     EXPECT_EQ(title, "T80084");
     EXPECT_EQ(rows, 1);
+
+    // The spreadsheet export, read back: the visible columns of the row.
+    QTemporaryDir out;
+    m_boxes.saveFile = out.path() + "/damaged.xlsx";
+    damaged.Export();
+    ASSERT_TRUE(QFile::exists(m_boxes.saveFile));
+    struct Rows {
+        std::vector<QStringList> rows;
+    } read;
+    ExcelOperate excel;
+    excel.ReadWorkbook(
+        m_boxes.saveFile,
+        [](int, int, QString* cells, void* user, int) {
+            QStringList row;
+            for (int i = 0; i < 32; ++i)
+                row << cells[i];
+            static_cast<Rows*>(user)->rows.push_back(row);
+        },
+        &read, 0);
+    ASSERT_EQ(read.rows.size(), 1u) << "one data row";
+    EXPECT_TRUE(read.rows.back().contains("Bus 5"));
+    EXPECT_TRUE(read.rows.back().contains("T80118 1"));
 }
 
 // ---- Channel groups ------------------------------------------------------------------------
