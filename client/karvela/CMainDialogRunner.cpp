@@ -227,6 +227,7 @@ void RunMainDialog()
     CDlgPaneDevInfo devInfo;
     services.cameraPane = &devInfo;
     services.selectionFollowers.push_back(&devInfo);
+    services.devInfoPane = &devInfo;
     CPopDevInfoCommand damagedList(CPopDevInfoCommand::Damaged);
     CPopDevInfoCommand diskAlarmList(CPopDevInfoCommand::DiskAlarm);
     CPopDevInfoCommand imageLegend(CPopDevInfoCommand::ImageLegend);

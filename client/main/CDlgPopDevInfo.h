@@ -5,6 +5,7 @@
 
 #include "ICommandDialog.h"
 #include "IPaneWindow.h"
+#include "device/IDevInfoPane.h"
 #include "video/IPreviewSelection.h"
 
 #include <QDialog>
@@ -22,15 +23,15 @@ struct _IDNVehicleRunning;
 
 // Two columns of one device's values; follows the device tree's selection
 // and takes the event pane's status and alarm changes.
-class CDlgPaneDevInfo : public QWidget, public ISelectionFollower, public IPaneWindow {
+class CDlgPaneDevInfo : public QWidget, public ISelectionFollower, public IPaneWindow, public IDevInfoPane {
 public:
     explicit CDlgPaneDevInfo(QWidget* parent = nullptr);
 
     void ShowDevice(CVDvsDevice* device);
     // Refreshes the status rows when the record belongs to the shown device.
-    void UpdateStatus(CVDvsDevice* device, const _IDNVehicleRunning& record);
+    void UpdateStatus(CVDvsDevice* device, const _IDNVehicleRunning& record) override;
     // Refreshes the alarm row of the shown device.
-    void UpdateAlarmAddress(CVDvsDevice* device);
+    void UpdateAlarmAddress(CVDvsDevice* device) override;
     int GetShownDeviceId() const { return m_deviceId; }
     QTreeWidget* List() const { return m_list; }
     QString ValueText(int row) const;

@@ -630,8 +630,7 @@ TEST_F(DeviceMenuWindowTest, MenusAndScreenshots)
                      &theUIConfig.UI_DevTreeControl_MenuGroupOnlineStaInfo})
         *key = 1;
     for (const char* language : {"english", "chinese"}) {
-        theApp.SaveLanguageName(language);
-        theApp.LoadLanguage(theApp.GetLanguageFolder());
+        theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/" + language);
         for (int id : {1001, kJT808}) {
             SelectDevice(id);
             std::unique_ptr<QMenu> menu(Pane()->BuildSelectionMenu(Pane()));
