@@ -17,7 +17,9 @@ namespace {
 // Result bytes of refused logins.
 constexpr uint8_t kResultUnknownUser = 1;
 constexpr uint8_t kResultWrongPassword = 2;
-constexpr uint8_t kResultWrongOldPassword = 72; // the password change's old password
+// The password change's wrong old password: the byte the client library
+// reports as result 72.
+constexpr uint8_t kResultWrongOldPassword = 64;
 constexpr size_t kPasswordAnswerBytes = 0;
 } // namespace
 

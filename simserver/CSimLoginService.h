@@ -108,7 +108,7 @@ private:
     mutable std::mutex m_mutex; // guards everything below
     mutable std::condition_variable m_received;
     std::vector<SimDatagram> m_log;
-    std::map<std::string, Session> m_sessions; // by session id
+    std::map<std::string, Session> m_sessions;           // by session id
     std::map<std::string, std::string> m_changedDigests; // "company/user": digest set by a password change
     std::string m_redirectAddress;
     int m_redirectPort = 0;

@@ -28,7 +28,8 @@ namespace {
 
 bool InRange(const std::u16string& text)
 {
-    return text.size() >= static_cast<size_t>(kPasswordMinChars) && text.size() <= static_cast<size_t>(kPasswordMaxChars);
+    return text.size() >= static_cast<size_t>(kPasswordMinChars) &&
+           text.size() <= static_cast<size_t>(kPasswordMaxChars);
 }
 
 } // namespace

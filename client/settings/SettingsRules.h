@@ -24,7 +24,7 @@ int FindCloseTimeEntry(int seconds);
 // ---- Password change -----------------------------------------------------------
 constexpr int kPasswordMinChars = 4, kPasswordMaxChars = 16;
 struct Refusal {
-    int textId = 0; // 0: accepted
+    int textId = 0;      // 0: accepted
     bool ranged = false; // shown as "%s %d~%d" with 4 and 16
 };
 // Checks trimmed texts in the dialog's order: new empty, confirmation empty,

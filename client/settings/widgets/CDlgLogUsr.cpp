@@ -179,8 +179,8 @@ void CDlgLogUsr::OnUserListData(int kind, const void* record, void* user)
         return;
     auto* page = static_cast<CDlgLogUsr*>(user);
     const auto* bytes = static_cast<const uint8_t*>(record);
-    UserRecord entry{ReadI32(bytes, 0), AnsiFieldToUtf8(reinterpret_cast<const char*>(bytes + 4),
-                                                         kUserRecordBytes - 4)};
+    UserRecord entry{ReadI32(bytes, 0),
+                     AnsiFieldToUtf8(reinterpret_cast<const char*>(bytes + 4), kUserRecordBytes - 4)};
     std::lock_guard lock(page->m_usersMutex);
     page->m_usersLoading.push_back(std::move(entry));
 }
@@ -406,9 +406,9 @@ void CDlgLogUsr::ClearRows()
 
 void CDlgLogUsr::SetConditionsEnabled(bool on)
 {
-    for (QWidget* control : {static_cast<QWidget*>(m_users), static_cast<QWidget*>(m_beginDate),
-                             static_cast<QWidget*>(m_endDate), static_cast<QWidget*>(m_beginTime),
-                             static_cast<QWidget*>(m_endTime)})
+    for (QWidget* control :
+         {static_cast<QWidget*>(m_users), static_cast<QWidget*>(m_beginDate), static_cast<QWidget*>(m_endDate),
+          static_cast<QWidget*>(m_beginTime), static_cast<QWidget*>(m_endTime)})
         control->setEnabled(on);
 }
 

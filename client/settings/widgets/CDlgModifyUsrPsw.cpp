@@ -177,8 +177,8 @@ void CDlgModifyUsrPsw::HandleReply(_IDNMngCmdMsg* message)
         QDialog::reject();
         return;
     }
-    const std::string text = GetLangText(10525) +
-                             (result == kResultWrongOldPassword ? GetLangText(33037) : GetErrorCodeText(result));
+    const std::string text =
+        GetLangText(10525) + (result == kResultWrongOldPassword ? GetLangText(33037) : GetErrorCodeText(result));
     ShowMessage(QString::fromStdString(text), this);
 }
 

@@ -66,8 +66,8 @@ QComboBox* Combo(QWidget* parent, const char* id)
 void FillCloseTimes(QComboBox* combo, int seconds)
 {
     for (const settings::CloseTimeEntry& entry : settings::CloseTimeEntries()) {
-        const QString text = entry.minutes == 0 ? LangText(39040)
-                                                : QString("%1 %2").arg(entry.minutes).arg(LangText(39039));
+        const QString text =
+            entry.minutes == 0 ? LangText(39040) : QString("%1 %2").arg(entry.minutes).arg(LangText(39039));
         combo->addItem(text, entry.data);
     }
     // A stored value that is none of the entries leaves no selection.

@@ -14,7 +14,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-
 namespace {
 
 // Texts this window adds: a save that failed, a file that cannot be read.
@@ -173,8 +172,7 @@ DlgLocalUser::DlgLocalUser(QWidget* parent, const std::string& file, const std::
             [this](QTreeWidgetItem* item) { ChooseRow(m_list->indexOfTopLevelItem(item)); });
 
     const std::string path = file.empty() ? theApp.GetAppDataPath() + "LocalUser.xml" : file;
-    const std::string templ =
-        templateFile.empty() ? theApp.GetProgramFolder() + "LocalUser.xml.default" : templateFile;
+    const std::string templ = templateFile.empty() ? theApp.GetProgramFolder() + "LocalUser.xml.default" : templateFile;
     const CLocalUserList::OpenResult opened = m_accounts.Open(path, templ);
     if (opened == CLocalUserList::OpenResult::Unreadable || opened == CLocalUserList::OpenResult::Missing)
         m_openMessage = LangText(kTextUnreadable).arg(Q(path));

@@ -90,8 +90,8 @@ int CDlgPathSet::exec()
 
 void CDlgPathSet::OnBrowse()
 {
-    const QString folder = GetMessageBoxService().FolderName(this, LangText(10013),
-                                                             QString::fromStdString(theApp.GetDownloadPath()));
+    const QString folder =
+        GetMessageBoxService().FolderName(this, LangText(10013), QString::fromStdString(theApp.GetDownloadPath()));
     if (!folder.isEmpty())
         m_pathEdit->setText(WithTrailingSeparator(folder));
 }
