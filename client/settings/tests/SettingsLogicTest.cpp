@@ -275,9 +275,9 @@ TEST(SettingsRulesTest, PasswordChangeChecks)
         {u"1234", u"abcd", u"", 33044, false},
         {u"", u"abcd", u"abcd", 33045, false},
         {u"123", u"abcd", u"abcd", 33046, true},
-        {u"1234", u"abc", u"abc", 33047, true},                                 // 3 characters
-        {u"1234", u"abcdefghijklmnopq", u"abcdefghijklmnopq", 33047, true},     // 17
-        {u"1234", u"abcdefghijklmnop", u"abcdefghijklmnop", 0, false},          // 16 pass
+        {u"1234", u"abc", u"abc", 33047, true},                             // 3 characters
+        {u"1234", u"abcdefghijklmnopq", u"abcdefghijklmnopq", 33047, true}, // 17
+        {u"1234", u"abcdefghijklmnop", u"abcdefghijklmnop", 0, false},      // 16 pass
         {u"1234", u"abcd", u"abce", 33038, false},
         {u"1234", u"密码四个", u"密码四个", 0, false}, // characters, not bytes
     };

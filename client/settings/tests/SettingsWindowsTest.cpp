@@ -328,7 +328,10 @@ public:
     int token = 0;
 
     int OpenUserList(VADERID_HANDLE* h) override { return *h = &token, 0; }
-    int SetUserListMsgCB(VADERID_HANDLE, void* u, UserListMsgCallback f) override { return s.user = u, s.listMsg = f, 0; }
+    int SetUserListMsgCB(VADERID_HANDLE, void* u, UserListMsgCallback f) override
+    {
+        return s.user = u, s.listMsg = f, 0;
+    }
     int SetUserListDataCB(VADERID_HANDLE, void*, UserListDataCallback f) override { return s.listData = f, 0; }
     int StartUserList(VADERID_HANDLE) override
     {

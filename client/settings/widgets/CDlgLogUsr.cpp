@@ -439,10 +439,10 @@ void CUserLogSheet::Run(QWidget* parent, int)
 {
     QDialog sheet(parent);
     sheet.setObjectName("UserLogSheet");
-    sheet.setWindowTitle(LangText(35100));
+    sheet.setWindowTitle(LangText(35001));
     auto* tabs = new QTabWidget(&sheet);
-    tabs->addTab(new CDlgLogUsr(tabs, m_calls), LangText(35100));
-    auto* close = new QPushButton(LangText(10003), &sheet);
+    tabs->addTab(new CDlgLogUsr(tabs, m_calls), LangText(35003));
+    auto* close = new QPushButton(LangText(10002), &sheet);
     QObject::connect(close, &QPushButton::clicked, &sheet, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
