@@ -10,7 +10,7 @@ ZUQ_PACKAGES=(
   fonts-wqy-microhei
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   libspandsp-dev qt6-multimedia-dev libxvidcore-dev
-  libpugixml-dev
+  libxlsxwriter-dev libminizip-dev libpugixml-dev libfreexl-dev
 )
 
 zuq_install_deps() {
