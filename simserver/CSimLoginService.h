@@ -72,6 +72,8 @@ public:
     // True once count datagrams of this command (main type 1) arrived.
     bool WaitForCommand(uint16_t command, size_t count, int timeoutMs) const;
     size_t SessionCount() const;
+    // The company and user of the last successful login (empty before one).
+    std::pair<std::string, std::string> LastUser() const;
     void ClearReceived();
 
     // Datagrams that are not the login channel's own (device commands,
@@ -103,6 +105,7 @@ private:
     mutable std::condition_variable m_received;
     std::vector<SimDatagram> m_log;
     std::map<std::string, Session> m_sessions; // by session id
+    std::string m_lastCompany, m_lastUser;
     std::string m_redirectAddress;
     int m_redirectPort = 0;
     int m_refusal = -1;

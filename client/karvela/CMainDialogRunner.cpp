@@ -1,5 +1,7 @@
 #include "CMainDialogRunner.h"
 
+#include "CAlarmDialogs.h"
+#include "CArmAction.h"
 #include "CClientSession.h"
 #include "CDlgLogin.h"
 #include "CDlgPaneDev.h"
@@ -208,10 +210,15 @@ void RunMainDialog()
     services.lastActivityTick = [] { return CClientSession::GetLastActivityTick(); };
     CRecordSettingsCommand recordSettings;
     services.commandDialogs[32887] = &recordSettings;
+    // The alarm windows: linkage rules, sound, pane, video window and the
+    // dialogs of the alarm commands.
+    CAlarmDialogs alarms;
+    alarms.FillServices(&services);
     // Local recordings of live streams (the alarm linkage, the cells).
     CVideoRecord::SetFactory([] { return std::make_unique<CPVDataRecord>(); });
     CZuqClientDlg window(services);
     current = &window;
+    alarms.SetMainWindow(&window);
     // A theme chosen from the menus updates the check marks, and a second
     // change closes the window for the restart.
     InstallSkinHooks(&window, [](QWidget* main, int) { static_cast<CZuqClientDlg*>(main)->UpdateCommandUI(); });
@@ -224,6 +231,7 @@ void RunMainDialog()
     }
     InstallSkinHooks();
     current = nullptr;
+    alarms.SetMainWindow(nullptr);
     // The cells leave their streams before the registry goes.
     preview.CloseAll();
     CPVPlay::SetDeviceTreeTarget(nullptr, 0);
@@ -232,4 +240,5 @@ void RunMainDialog()
     CVideoRecord::ReleaseInstance();
     CVideoRecord::SetFactory(nullptr);
     CVideoDataRecv::ReleaseInstance();
+    CArmAction::ReleaseInstance();
 }

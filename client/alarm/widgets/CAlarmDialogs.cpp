@@ -64,8 +64,20 @@ void CAlarmDialogs::FillServices(CMainServices* services)
     services->armActions = CArmAction::GetInstance();
     services->sound = m_sound.get();
     services->alarmPane = m_pane;
+    services->alarmVideo = &m_videoProxy;
     for (int id : {kCommandSetup, kCommandShield, kCommandAck})
         services->commandDialogs[id] = Command(id);
+}
+
+void CAlarmDialogs::CVideoProxy::ShowAlarmVideo(CVDvsDevice* device, int channel, int stream)
+{
+    if (m_owner.m_video)
+        m_owner.m_video->ShowAlarmVideo(device, channel, stream);
+}
+
+IPreviewPage* CAlarmDialogs::CVideoProxy::GetPage()
+{
+    return m_owner.m_video ? m_owner.m_video->GetPage() : nullptr;
 }
 
 void CAlarmDialogs::SetMainWindow(CZuqClientDlg* window)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "ICommandDialog.h"
+#include "alarm/IAlarmVideo.h"
 
 #include <QString>
 
@@ -57,6 +58,16 @@ public:
 
 private:
     class CCommand;
+    // The services' alarm video: the window once the main window exists.
+    class CVideoProxy : public IAlarmVideo {
+    public:
+        explicit CVideoProxy(CAlarmDialogs& owner) : m_owner(owner) {}
+        void ShowAlarmVideo(CVDvsDevice* device, int channel, int stream) override;
+        IPreviewPage* GetPage() override;
+
+    private:
+        CAlarmDialogs& m_owner;
+    };
 
     std::function<std::unique_ptr<IAlarmVideoPage>()> m_makePage;
     std::unique_ptr<CPlayWav> m_sound;
@@ -66,4 +77,5 @@ private:
     std::function<bool(QWidget*, std::vector<int>*)> m_picker;
     std::function<void(const QString&)> m_openFolder;
     std::vector<std::unique_ptr<ICommandDialog>> m_commands;
+    CVideoProxy m_videoProxy{*this};
 };
