@@ -2,6 +2,9 @@
 
 #include "CAlarmDialogs.h"
 #include "CArmAction.h"
+#include "CAlarmVideoCells.h"
+#include "CDlgAlarmVideo.h"
+#include "CPlayWav.h"
 #include "CClientSession.h"
 #include "CDlgLogin.h"
 #include "CDlgPaneDev.h"
@@ -159,7 +162,42 @@ void RecordOffscreen()
     std::fflush(stdout);
 }
 
-void RunOffscreen(CZuqClientDlg& window, CLivePreview& preview)
+// Headless, the demo's alarm (run.sh has the simulator push one for bus
+// 1035) runs its linkage: the alarm video window, the sound, the linked
+// recordings. A picture of the alarm video window is kept.
+void AlarmRoadOffscreen(CZuqClientDlg& window, CAlarmDialogs& alarms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 15000 && window.LinkedRecordings().Count() == 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+    if (window.LinkedRecordings().Count() == 0) {
+        std::printf("Karvela: no linked alarm arrived\n");
+        std::fflush(stdout);
+        return;
+    }
+    // A moment for the pop-up's pictures and the sound's repeat.
+    for (timer.restart(); timer.elapsed() < 3000;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+    CDlgAlarmVideo* video = alarms.Video();
+    const QString picture = QString::fromStdString(theApp.GetAppDataPath()) + "alarm_video.png";
+    int busy = 0;
+    if (video) {
+        video->grab().save(picture);
+        busy = video->Page() ? video->Page()->CountBusyFirstCells() : 0;
+    }
+    std::printf("Karvela: alarm linkage: video window %s with %d busy cells; sound played %zu times (%s output); "
+                "%d linked recordings; picture %s\n",
+                video && video->isVisible() ? "shown" : "hidden", busy, alarms.Sound()->PlayedFiles().size(),
+                alarms.Sound()->BackendName(), window.LinkedRecordings().Count(), picture.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+void RunOffscreen(CZuqClientDlg& window, CLivePreview& preview, CAlarmDialogs& alarms)
 {
     window.OnInitDialog();
     ConnectDeviceTree(window);
@@ -184,6 +222,7 @@ void RunOffscreen(CZuqClientDlg& window, CLivePreview& preview)
     std::fflush(stdout);
     ShowLiveCellOffscreen(preview);
     RecordOffscreen();
+    AlarmRoadOffscreen(window, alarms);
     window.close();
 }
 
@@ -223,7 +262,7 @@ void RunMainDialog()
     // change closes the window for the restart.
     InstallSkinHooks(&window, [](QWidget* main, int) { static_cast<CZuqClientDlg*>(main)->UpdateCommandUI(); });
     if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
-        RunOffscreen(window, preview);
+        RunOffscreen(window, preview, alarms);
     else {
         // The device tree pane exists once the window's start has run.
         QTimer::singleShot(0, &window, [&window] { ConnectDeviceTree(window); });

@@ -191,7 +191,7 @@ void CDlgAlarmSetup::BuildControls()
         });
     connect(m_mapOn, &QCheckBox::toggled, this, [this] { MarkDirty(); });
     for (QLineEdit* edit : {m_count, m_seconds})
-        connect(edit, &QLineEdit::textEdited, this, [this] { MarkDirty(); });
+        connect(edit, &QLineEdit::textChanged, this, [this] { MarkDirty(); });
     connect(m_channel, qOverload<int>(&QComboBox::activated), this, [this] { MarkDirty(); });
     connect(m_sound, qOverload<int>(&QComboBox::activated), this, [this] {
         m_soundChanged = true;
