@@ -47,7 +47,8 @@ void CArmAction::Load()
 
 void CArmAction::LoadFrom(const std::string& folder)
 {
-    m_actions.clear();
+    m_index.clear();
+    m_records.clear();
     m_defaultLoaded = false;
     std::memset(&m_default, 0, sizeof(m_default));
     if (folder.empty()) {
@@ -58,10 +59,18 @@ void CArmAction::LoadFrom(const std::string& folder)
     m_actionPath = folder + "action";
     m_defaultPath = folder + "default";
 
-    std::ifstream actions(m_actionPath, std::ios::binary);
+    std::ifstream actions(m_actionPath, std::ios::binary | std::ios::ate);
+    const std::streamoff size = actions ? static_cast<std::streamoff>(actions.tellg()) : 0;
     _tagArmAction record;
-    while (actions && actions.read(reinterpret_cast<char*>(&record), kRecordBytes))
-        m_actions.emplace(static_cast<int>(record.deviceKey), record); // the first of an id wins
+    if (size > 0) {
+        actions.seekg(0);
+        m_records.reserve(static_cast<size_t>(size) / kRecordBytes);
+    }
+    while (actions && actions.read(reinterpret_cast<char*>(&record), kRecordBytes)) {
+        // The first record of an id wins.
+        if (m_index.emplace(static_cast<int>(record.deviceKey), m_records.size()).second)
+            m_records.push_back(record);
+    }
 
     std::ifstream defaults(m_defaultPath, std::ios::binary);
     if (defaults && defaults.read(reinterpret_cast<char*>(&record), kRecordBytes)) {
@@ -84,9 +93,9 @@ void CArmAction::GetAction(int deviceId, _tagArmAction* out)
 {
     if (!out)
         return;
-    auto it = m_actions.find(deviceId);
-    if (it != m_actions.end())
-        *out = it->second;
+    auto it = m_index.find(deviceId);
+    if (it != m_index.end())
+        *out = m_records[it->second];
     else
         GetDefault(out);
 }
@@ -94,10 +103,10 @@ void CArmAction::GetAction(int deviceId, _tagArmAction* out)
 std::string CArmAction::ActionFileBytes() const
 {
     std::string bytes;
-    bytes.resize(m_actions.size() * kRecordBytes);
+    bytes.resize(m_index.size() * kRecordBytes);
     size_t offset = 0;
-    for (const auto& [id, record] : m_actions) {
-        std::memcpy(bytes.data() + offset, &record, kRecordBytes);
+    for (const auto& [id, index] : m_index) {
+        std::memcpy(bytes.data() + offset, &m_records[index], kRecordBytes);
         offset += kRecordBytes;
     }
     return bytes;
@@ -108,7 +117,11 @@ bool CArmAction::SaveActions(const int* deviceIds, int count, const _tagArmActio
     for (int i = 0; deviceIds && i < count; ++i) {
         _tagArmAction copy = record;
         copy.deviceKey = static_cast<uint32_t>(deviceIds[i]);
-        m_actions[deviceIds[i]] = copy;
+        auto [it, added] = m_index.emplace(deviceIds[i], m_records.size());
+        if (added)
+            m_records.push_back(copy);
+        else
+            m_records[it->second] = copy;
     }
     if (m_actionPath.empty())
         return false;

@@ -45,12 +45,15 @@ public:
     static void MakeBuiltInDefault(_tagArmAction* out);
     // The bytes of "action" for the stored records, in ascending id order.
     std::string ActionFileBytes() const;
-    size_t Count() const { return m_actions.size(); }
+    size_t Count() const { return m_index.size(); }
     const std::string& ActionPath() const { return m_actionPath; }
     const std::string& DefaultPath() const { return m_defaultPath; }
 
 private:
-    std::map<int, _tagArmAction> m_actions;
+    // Device id -> index of its record; the records lie together in the
+    // order they came, so a look-up touches one small node and one record.
+    std::map<int, size_t> m_index;
+    std::vector<_tagArmAction> m_records;
     std::string m_actionPath;
     std::string m_defaultPath;
     _tagArmAction m_default{};
