@@ -361,8 +361,8 @@ void CSimDataService::NoteCommandLocked(int kind, const uint8_t* body, size_t le
     } else if (kind == 21 && length >= 4 + sizeof(_IDNAlarmInfo)) {
         _IDNAlarmInfo info;
         memcpy(&info, body + 4, sizeof(info));
-        m_acks.push_back({std::string(info.idNo, strnlen(info.idNo, sizeof(info.idNo))), info.alarmType,
-                          info.alarmTime});
+        m_acks.push_back(
+            {std::string(info.idNo, strnlen(info.idNo, sizeof(info.idNo))), info.alarmType, info.alarmTime});
     }
 }
 

@@ -86,7 +86,8 @@ void CPlayWav::Poll()
     if (!m_playing)
         return;
     const DWORD elapsed = GetTickCount() - m_startTick;
-    const uint64_t frameLimit = static_cast<uint64_t>(elapsed + kAheadMs) * static_cast<uint64_t>(m_sound.sampleRate) / 1000;
+    const uint64_t frameLimit =
+        static_cast<uint64_t>(elapsed + kAheadMs) * static_cast<uint64_t>(m_sound.sampleRate) / 1000;
     const size_t limit = static_cast<size_t>(std::min<uint64_t>(frameLimit * m_sound.channels, m_sound.samples.size()));
     if (limit > m_fed && m_out) {
         m_out->Write(m_sound.samples.data() + m_fed, limit - m_fed);

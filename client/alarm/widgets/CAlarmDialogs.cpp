@@ -6,11 +6,13 @@
 #include "CDlgAlarmSetup.h"
 #include "CDlgAlarmShiledSet.h"
 #include "CDlgAlarmVideo.h"
+#include "CDlgDevList.h"
 #include "CDlgPaneAlarm.h"
 #include "CDlgPaneDev.h"
 #include "CDlgPaneNav.h"
 #include "CMainServices.h"
 #include "CPlayWav.h"
+#include "CVMgrDevice.h"
 #include "CZuqClientDlg.h"
 #include "VaderId.h"
 
@@ -31,6 +33,20 @@ CAlarmDialogs::CAlarmDialogs(std::function<std::unique_ptr<IAlarmVideoPage>()> m
 {
     m_sound->UseTimer(true);
     m_openFolder = [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
+    // The device picker over a fresh copy of the device model.
+    m_picker = [](QWidget* parent, std::vector<int>* ids) {
+        CVMgrDevice copy;
+        if (CVMgrDevice* live = CVMgrDevice::GetInstance())
+            live->CopyTo(&copy);
+        CDlgDevList picker(parent);
+        picker.SetDevManager(&copy);
+        picker.SetMultiSelect(true);
+        picker.SetShowChannels(false);
+        if (picker.DoModal() != 1)
+            return false;
+        ids->assign(picker.GetCheckedDevices().begin(), picker.GetCheckedDevices().end());
+        return true;
+    };
     m_commands.push_back(std::make_unique<CCommand>([this](QWidget* parent) { RunSetup(parent); }));
     m_commands.push_back(std::make_unique<CCommand>([this](QWidget* parent) { RunShield(parent); }));
     m_commands.push_back(std::make_unique<CCommand>([this](QWidget* parent) { RunAck(parent); }));
@@ -135,7 +151,9 @@ void CAlarmDialogs::RunAck(QWidget* parent)
     CZuqClientDlg* window = m_window;
     CDlgAlarmAck dialog(
         window->GetEventPane(),
-        [](const _IDNAlarmInfo* record) { return VADERID_MCAckAlarmInfo(nullptr, 0, record, nullptr, nullptr, nullptr); },
+        [](const _IDNAlarmInfo* record) {
+            return VADERID_MCAckAlarmInfo(nullptr, 0, record, nullptr, nullptr, nullptr);
+        },
         [window](IAlarmAckDialog* open) { window->SetAlarmAckDialog(open); }, parent);
     dialog.exec();
 }

@@ -112,9 +112,8 @@ void CDlgAlarmShiledSet::OnReplyCB(_IDNMngCmdMsg* message, void* user)
         return;
     std::lock_guard lock(g_liveLock);
     auto* dialog = static_cast<CDlgAlarmShiledSet*>(user);
-    if (!g_live.count(dialog) ||
-        !PostWindowMessage(dialog, WM_MC_REPLY, reinterpret_cast<WPARAM>(message), 0,
-                           [message] { VADERID_MCReleaseMsg(message); }))
+    if (!g_live.count(dialog) || !PostWindowMessage(dialog, WM_MC_REPLY, reinterpret_cast<WPARAM>(message), 0,
+                                                    [message] { VADERID_MCReleaseMsg(message); }))
         VADERID_MCReleaseMsg(message);
 }
 

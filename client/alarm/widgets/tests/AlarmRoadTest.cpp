@@ -84,10 +84,7 @@ public:
     QWidget widget;
     QWidget* Window() override { return &widget; }
     int FindCell(int, int, int) override { return -1; }
-    void PlayInNextCell(int d, int c, int) override
-    {
-        plays.push_back(std::to_string(d) + " " + std::to_string(c));
-    }
+    void PlayInNextCell(int d, int c, int) override { plays.push_back(std::to_string(d) + " " + std::to_string(c)); }
     int CountBusyFirstCells() override { return static_cast<int>(std::min<size_t>(plays.size(), 4)); }
     void ToggleMaximize() override {}
     void Maximize() override {}

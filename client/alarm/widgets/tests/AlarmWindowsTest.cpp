@@ -283,7 +283,7 @@ TEST_F(AlarmWindowsTest, SetupKindSwitchKeepsAnInvalidKind)
     dialog->KindCombo()->setCurrentIndex(1); // type 4
     EXPECT_EQ(1, dialog->KindCombo()->currentIndex());
     EXPECT_EQ(4, dialog->WorkingRecord().item[16].soundRepeat); // kept in the working record
-    EXPECT_FALSE(dialog->SoundCheck()->isChecked());           // type 4's own item
+    EXPECT_FALSE(dialog->SoundCheck()->isChecked());            // type 4's own item
 }
 
 TEST_F(AlarmWindowsTest, SetupCopiesToChosenDevicesOnly)
@@ -415,7 +415,8 @@ TEST_F(AlarmWindowsTest, AlarmVideoOverAFakePage)
     auto owned = std::make_unique<FakeAlarmPage>();
     FakeAlarmPage* page = owned.get();
     std::vector<bool> modes;
-    CDlgAlarmVideo video(std::move(owned), [&](bool on) { modes.push_back(on); }, [] {});
+    CDlgAlarmVideo video(
+        std::move(owned), [&](bool on) { modes.push_back(on); }, [] {});
     EXPECT_TRUE(video.isHidden());
     EXPECT_EQ(std::vector<bool>{false}, modes);
     video.ShowAlarmVideo(7, 0, 0);
@@ -468,7 +469,7 @@ TEST_F(AlarmWindowsTest, AckShowsAlarmsNewestFirstAndClosesAtTheEnd)
         record->alarmType = type;
         record->gps.longitude = lng;
         record->gps.latitude = lng ? 22500000 : 0;
-        record->gps.status1 = lng ? 1 : 0; // bit 0: a valid position
+        record->gps.status1 = lng ? 1 : 0;                          // bit 0: a valid position
         events.kept.insert(events.kept.begin(), std::move(record)); // newest first
     };
     add("101", 2, 114000000);
