@@ -7,9 +7,11 @@
 // dialogs run over it. User-interface thread only.
 #pragma once
 
+#include "CDlgAlarmVideo.h"
 #include "ICommandDialog.h"
 #include "alarm/IAlarmVideo.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -18,7 +20,6 @@
 #include <vector>
 
 class CArmAction;
-class CDlgAlarmVideo;
 class CDlgPaneAlarm;
 class CPlayWav;
 class CZuqClientDlg;
@@ -72,7 +73,8 @@ private:
     std::function<std::unique_ptr<IAlarmVideoPage>()> m_makePage;
     std::unique_ptr<CPlayWav> m_sound;
     CDlgPaneAlarm* m_pane;
-    CDlgAlarmVideo* m_video = nullptr;
+    // A child of the main window: gone with it if that goes first.
+    QPointer<CDlgAlarmVideo> m_video;
     CZuqClientDlg* m_window = nullptr;
     std::function<bool(QWidget*, std::vector<int>*)> m_picker;
     std::function<void(const QString&)> m_openFolder;
