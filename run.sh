@@ -72,6 +72,8 @@ echo "run.sh: simulator on 127.0.0.1:$PORT with $VEHICLES vehicles"
 
 export XDG_DATA_HOME=$PWD/$DEMO/data
 "$BIN/KarvelaDemoSetup" 127.0.0.1 "$PORT" admin 123456 $LANGUAGE
+# The first page of the split view reopens the four cells the demo remembers.
+export ZUQ_DEMO_REOPEN_CELLS=1
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run.sh: no display found; running Karvela headless (offscreen) to the logged-in state"

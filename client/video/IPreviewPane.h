@@ -16,6 +16,9 @@ public:
     virtual bool IsTreePolling() = 0;
     virtual void StopTreePolling() = 0;
     virtual void RefreshChannelTitle(int deviceId, int channel) = 0;
+    // Cycles the online channels of a device-tree group (-1: all devices)
+    // through the shown cells.
+    virtual void StartTreePolling(int groupId) { (void)groupId; }
 
     // What the main window forwards to every cell or to the selected cell.
     virtual void MuteAll() {}
