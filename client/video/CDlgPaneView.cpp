@@ -26,12 +26,28 @@ struct ToolItem {
 // The toolbar's controls in order (0 marks a separator). Captions and
 // tooltips of the split buttons follow the cell menu's texts.
 const ToolItem kToolItems[] = {
-    {32000, 33071, 33071}, {32838, 33072, 16024}, {32839, 16025, 16025}, {32947, 16082, 16082},
-    {32948, 33073, 16083}, {32840, 33074, 16026}, {32835, 33069, 16027}, {32894, 33070, 16059},
-    {32895, 39509, 16060}, {0, 0, 0},             {32002, 39005, 39005}, {0, 0, 0},
-    {32001, 39510, 39508}, {0, 0, 0},             {32003, 16045, 16045}, {32798, 33031, 33031},
-    {0, 0, 0},             {32900, 33075, 16011}, {32902, 33077, 16015}, {0, 0, 0},
-    {32004, 33104, 33104}, {32005, 33105, 33105},
+    {32000, 33071, 33071},
+    {32838, 33072, 16024},
+    {32839, 16025, 16025},
+    {32947, 16082, 16082},
+    {32948, 33073, 16083},
+    {32840, 33074, 16026},
+    {32835, 33069, 16027},
+    {32894, 33070, 16059},
+    {32895, 39509, 16060},
+    {0, 0, 0},
+    {32002, 39005, 39005},
+    {0, 0, 0},
+    {32001, 39510, 39508},
+    {0, 0, 0},
+    {32003, 16045, 16045},
+    {32798, 33031, 33031},
+    {0, 0, 0},
+    {32900, 33075, 16011},
+    {32902, 33077, 16015},
+    {0, 0, 0},
+    {32004, 33104, 33104},
+    {32005, 33105, 33105},
 };
 
 const int kSplitCommands[] = {32838, 32839, 32947, 32948, 32840, 32835};
@@ -446,8 +462,8 @@ std::vector<int> CDlgPaneView::ShownCells() const
     std::vector<int> shown;
     for (int i = 0; i < kCellCount; ++i) {
         const int index = m_maximized && !m_strip ? m_selected : (m_firstCell + i) % kCellCount;
-        if (CPVFrameWnd* cell = GetCell(index); cell && !cell->isHidden() &&
-                                                std::find(shown.begin(), shown.end(), index) == shown.end())
+        if (CPVFrameWnd* cell = GetCell(index);
+            cell && !cell->isHidden() && std::find(shown.begin(), shown.end(), index) == shown.end())
             shown.push_back(index);
     }
     return shown;

@@ -64,6 +64,12 @@ public:
     void ScrollCells(int forward);
     void SwapCells(int from, int to);
     int GetFirstCell() const { return m_firstCell; }
+    // Shows the cells from that one on (the layout keeps its mode).
+    void SetFirstCell(int first)
+    {
+        m_firstCell = ((first % kCellCount) + kCellCount) % kCellCount;
+        LayoutCells();
+    }
     // The cells the last layout showed, in their order.
     std::vector<int> ShownCells() const;
 

@@ -73,8 +73,8 @@ int32_t ReadInt(const QByteArray& bytes, int offset)
     return value;
 }
 
-CCxButton* MakeButton(QWidget* parent, const std::string& folder, const char* normal, const char* over,
-                      int tipId, const char* fallback)
+CCxButton* MakeButton(QWidget* parent, const std::string& folder, const char* normal, const char* over, int tipId,
+                      const char* fallback)
 {
     auto* button = new CCxButton(parent);
     if (button->SetImages(QString::fromStdString(folder + normal), QString::fromStdString(folder + over)) == 0) {
@@ -473,8 +473,7 @@ bool CPVViewWnd::event(QEvent* event)
 
 // ---- CPVFrameWnd ------------------------------------------------------------------------
 
-CPVFrameWnd::CPVFrameWnd(CDlgPaneView* page, int index, QWidget* parent)
-    : QWidget(parent), m_page(page), m_index(index)
+CPVFrameWnd::CPVFrameWnd(CDlgPaneView* page, int index, QWidget* parent) : QWidget(parent), m_page(page), m_index(index)
 {
     setObjectName(QStringLiteral("CPVFrameWnd"));
     const std::string theme = theApp.GetProgramFolder() + "Theme/Common/";
