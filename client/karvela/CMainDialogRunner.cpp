@@ -78,7 +78,10 @@ public:
     }
     void ToggleFullScreen() override { m_window->ToggleFullScreen(); }
     bool IsFullScreen() override { return m_window->IsFullScreenMode(); }
-    bool IsPreviewPoppedOut() override { return m_window->GetDlgMain() && m_window->GetDlgMain()->IsPreviewPoppedOut(); }
+    bool IsPreviewPoppedOut() override
+    {
+        return m_window->GetDlgMain() && m_window->GetDlgMain()->IsPreviewPoppedOut();
+    }
     void CaptureSnapshot(int deviceId, int channel) override { m_window->CaptureSnapshot(deviceId, channel); }
     void ApplyAspectToAllCells() override { m_window->ApplyAspectToAllCells(); }
     void ApplyPlayModeToAllCells() override { m_window->ApplyPlayModeToAllCells(); }

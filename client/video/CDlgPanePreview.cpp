@@ -146,9 +146,13 @@ void CDlgPanePreview::SetSplitModeAll(int mode)
 
 void CDlgPanePreview::RelayoutPages()
 {
-    for (CDlgPaneView* page : m_pages)
-        if (page)
+    // After a move into or out of the pop-out window.
+    for (CDlgPaneView* page : m_pages) {
+        if (page) {
             page->LayoutCells();
+            page->UpdateToolbar();
+        }
+    }
 }
 
 void CDlgPanePreview::UpdateSplitButtonsAll()

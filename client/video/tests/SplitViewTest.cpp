@@ -291,7 +291,8 @@ TEST_F(SplitViewTest, StatusTextBreaksIntoLines)
     }
     EXPECT_EQ(joined, text);
     // Narrower than one character: one character a line, pairs kept.
-    const QString emoji = QString::fromUtf8("a\xF0\x9F\x98\x80" "b");
+    const QString emoji = QString::fromUtf8("a\xF0\x9F\x98\x80"
+                                            "b");
     const std::vector<QString> tiny = CPVVideoWnd::BreakLines(emoji, metrics, 1);
     EXPECT_EQ(tiny, (std::vector<QString>{"a", QString::fromUtf8("\xF0\x9F\x98\x80"), "b"}));
 }
