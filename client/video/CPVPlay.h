@@ -16,6 +16,7 @@
 // cell's windows from another thread is posted to the cell.
 #pragma once
 
+#include "CAutoLock.h"
 #include "CMutexLock.h"
 #include "CPVDataProc.h"
 #include "WinTypes.h"
@@ -102,6 +103,12 @@ public:
     bool OnCellMessage(CWindowMessageEvent* message);
 
     bool HasDecoder();
+    // The decoder's handle, for its counters (benchmarks); null when none.
+    void* DecoderHandleForStats()
+    {
+        CAutoLock lock(&m_decoderLock);
+        return m_decoder;
+    }
     bool IsSoundOn() const { return m_soundOn != 0; }
     bool IsPictureDrawn() const { return m_pictureDrawn != 0; }
     bool IsWaitingForKeyFrame();
