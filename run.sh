@@ -72,12 +72,13 @@ echo "run.sh: simulator on 127.0.0.1:$PORT with $VEHICLES vehicles"
 
 export XDG_DATA_HOME=$PWD/$DEMO/data
 "$BIN/KarvelaDemoSetup" 127.0.0.1 "$PORT" admin 123456 $LANGUAGE
-# The first page of the split view reopens the four cells the demo remembers.
-export ZUQ_DEMO_REOPEN_CELLS=1
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run.sh: no display found; running Karvela headless (offscreen) to the logged-in state"
   export QT_QPA_PLATFORM=offscreen
+  # The first page of the split view reopens the four cells the demo
+  # remembers, so the saved picture shows live video.
+  export ZUQ_DEMO_REOPEN_CELLS=1
   # The offscreen platform says of every window feature it lacks that it
   # does not support it; those lines are no news to the operator.
   "$BIN/Karvela" 2> >(grep -v --line-buffered '^This plugin does not support' >&2)
