@@ -87,16 +87,21 @@ int CDlgPanePreview::IsSelectedCellBusy() const
     return cell && cell->IsBusy() ? 1 : 0;
 }
 
-int CDlgPanePreview::FindCell(int deviceId, int channel, int mainStream, int* number) const
+bool CDlgPanePreview::FindCell(int deviceId, int channel, bool mainStream, int* cell)
 {
     CDlgPaneView* page = GetCurrentViewPage();
-    return page ? page->FindCell(deviceId, channel, mainStream, number) : 0;
+    int number = 0;
+    if (!page || !page->FindCell(deviceId, channel, mainStream ? 1 : 0, &number))
+        return false;
+    if (cell)
+        *cell = number - 1;
+    return true;
 }
 
-void CDlgPanePreview::PlayInSelectedCell(int deviceId, int channel, int mainStream)
+void CDlgPanePreview::PlayInSelectedCell(int deviceId, int channel, bool mainStream)
 {
     if (CDlgPaneView* page = GetCurrentViewPage())
-        page->PlayInSelectedCell(deviceId, channel, mainStream);
+        page->PlayInSelectedCell(deviceId, channel, mainStream ? 1 : 0);
 }
 
 bool CDlgPanePreview::PlayInFreeCell(int deviceId, int channel, bool mainStream)
@@ -243,12 +248,12 @@ void CDlgPanePreview::StopChannelAll(int deviceId, int channel)
             m_pages[i]->StopChannel(deviceId, channel);
 }
 
-int CDlgPanePreview::IsGroupPolled(const std::string& name) const
+bool CDlgPanePreview::IsGroupPolled(const std::string& name)
 {
     for (CDlgPaneView* page : m_pages)
         if (page && page->IsGroupPolled(name))
-            return 1;
-    return 0;
+            return true;
+    return false;
 }
 
 void CDlgPanePreview::StopGroupPolling(const std::string& name)
@@ -258,11 +263,11 @@ void CDlgPanePreview::StopGroupPolling(const std::string& name)
             page->StopGroupPolling(name);
 }
 
-void CDlgPanePreview::OnGroupChannelAdded(const _tagGroupChannel& entry, const std::string& name)
+void CDlgPanePreview::OnGroupChannelAdded(int deviceId, int channel, const std::string& name)
 {
     for (CDlgPaneView* page : m_pages)
         if (page)
-            page->OnGroupChannelAdded(entry, name);
+            page->OnGroupChannelAdded({deviceId, channel}, name);
 }
 
 void CDlgPanePreview::OnGroupChannelRemoved(int index, const std::string& name)

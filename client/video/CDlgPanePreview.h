@@ -35,10 +35,11 @@ public:
     void SendPtzCommand(int action, int value, int speed);
     int SetSelectedCellColor(int brightness, int contrast, int hue, int saturation);
     int IsSelectedCellBusy() const;
-    int FindCell(int deviceId, int channel, int mainStream, int* number) const;
-    void PlayInSelectedCell(int deviceId, int channel, int mainStream);
+    // The cell (0-based) of the current page that plays the stream.
+    bool FindCell(int deviceId, int channel, bool mainStream, int* cell) override;
+    void PlayInSelectedCell(int deviceId, int channel, bool mainStream) override;
     int PlayRecordInSelectedCell(const void* record);
-    void SelectCell(int index);
+    void SelectCell(int index) override;
 
     // ---- Operations on every page ------------------------------------------------
     void SoundOffAll();
@@ -47,11 +48,11 @@ public:
     void SetVolumeAll(int volume);
     void ApplyDelayAll();
     void SetMonitorMark(int deviceId, int channel, int flag);
-    int IsGroupPolled(const std::string& name) const;
-    void StopGroupPolling(const std::string& name);
-    void OnGroupChannelAdded(const _tagGroupChannel& entry, const std::string& name);
-    void OnGroupChannelRemoved(int index, const std::string& name);
-    void StopEmptyGroupPolling();
+    bool IsGroupPolled(const std::string& name) override;
+    void StopGroupPolling(const std::string& name) override;
+    void OnGroupChannelAdded(int deviceId, int channel, const std::string& name) override;
+    void OnGroupChannelRemoved(int index, const std::string& name) override;
+    void StopEmptyGroupPolling() override;
     void UpdateToolbarAll();
 
     // IPreviewPane

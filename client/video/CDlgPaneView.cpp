@@ -428,7 +428,12 @@ CPVFrameWnd* CDlgPaneView::GetSelectedCellWnd() const
     return GetCell(m_selected);
 }
 
-int CDlgPaneView::GetVisibleCellCount() const
+int CDlgPaneView::GetVisibleCellCount()
+{
+    return VisibleCellCount();
+}
+
+int CDlgPaneView::VisibleCellCount() const
 {
     if (m_strip)
         return 4;
@@ -838,12 +843,12 @@ void CDlgPaneView::RevalidateCells()
 
 // ---- Group polling relays -------------------------------------------------------------------------
 
-int CDlgPaneView::IsGroupPolled(const std::string& name) const
+bool CDlgPaneView::IsGroupPolled(const std::string& name) const
 {
     for (CPVFrameWnd* cell : m_cells)
         if (cell && cell->GetMode() == CPVFrameWnd::kPolling && cell->GetGroupName() == name)
-            return 1;
-    return 0;
+            return true;
+    return false;
 }
 
 void CDlgPaneView::StopGroupPolling(const std::string& name)
@@ -853,7 +858,7 @@ void CDlgPaneView::StopGroupPolling(const std::string& name)
             cell->StopPollingMode();
 }
 
-void CDlgPaneView::OnGroupChannelAdded(const _tagGroupChannel& entry, const std::string& name)
+void CDlgPaneView::OnGroupChannelAdded(const _tagPollEntry& entry, const std::string& name)
 {
     for (CPVFrameWnd* cell : m_cells)
         if (cell)
@@ -985,7 +990,7 @@ void CDlgPaneView::FillTreePollingCells()
 {
     CloseAllCells();
     for (int i = 0; i < m_visibleCount && m_treePosition < m_treeList.size(); ++i) {
-        const _tagGroupChannel entry = m_treeList[m_treePosition++];
+        const _tagPollEntry entry = m_treeList[m_treePosition++];
         if (CPVFrameWnd* cell = m_cells[(m_firstCell + i) % kCellCount])
             cell->StartLivePlay(entry.deviceId, entry.channel, 0);
     }

@@ -47,7 +47,8 @@ public:
     CPVFrameWnd* GetCell(int index) const;
     int GetPageNumber() const { return m_pageNumber; }
     int IsEmbedded() const { return m_embedded; }
-    int GetVisibleCellCount() const;
+    int GetVisibleCellCount() override;
+    int VisibleCellCount() const;
     int IsCellVisible(int index) const;
     int CountBusyFirstCells() const;
     void LayoutCells();
@@ -76,11 +77,17 @@ public:
     // ---- Finding and starting channels -----------------------------------------
     int FindCell(int deviceId, int channel, int mainStream, int* number) const;
     void PlayInCell(int deviceId, int channel, int position);
+    // Cell (0-based, from the first shown cell on) of the page.
+    void PlayInCell(int cell, int deviceId, int channel, bool mainStream) override
+    {
+        (void)mainStream; // the group's channels open their sub-streams
+        PlayInCell(deviceId, channel, cell);
+    }
     void PlayInSelectedCell(int deviceId, int channel, int mainStream);
     int PlayInFreeCell(int deviceId, int channel, int mainStream);
     void PlayInNextCell(int deviceId, int channel, int mainStream);
     void ForgetChannelInOtherCells(int index, int deviceId, int channel);
-    void StopChannel(int deviceId, int channel);
+    void StopChannel(int deviceId, int channel) override;
     int PlayRecordInSelectedCell(const void* record);
     void CloseTimedOutCells(int limitSeconds);
     int64_t GetStartTime(int index) const { return m_startTimes[index]; }
@@ -95,9 +102,9 @@ public:
     void RevalidateCells();
 
     // ---- Channel group polling relays ---------------------------------------------
-    int IsGroupPolled(const std::string& name) const;
+    bool IsGroupPolled(const std::string& name) const;
     void StopGroupPolling(const std::string& name);
-    void OnGroupChannelAdded(const _tagGroupChannel& entry, const std::string& name);
+    void OnGroupChannelAdded(const _tagPollEntry& entry, const std::string& name);
     void OnGroupChannelRemoved(int index, const std::string& name);
     void StopEmptyGroupPolling();
 
@@ -126,7 +133,7 @@ public:
     void StopTreePolling() override;
     bool IsTreePolling() override { return m_treePolling != 0; }
     int IsTreePollingOn() const { return m_treePolling; }
-    const std::vector<_tagGroupChannel>& TreePollingList() const { return m_treeList; }
+    const std::vector<_tagPollEntry>& TreePollingList() const { return m_treeList; }
     void SendPtzCommand(int action, int value, int speed);
     int SetSelectedCellColorValue(int brightness, int contrast, int hue, int saturation);
     // The timers' work (tests call it with the timer's id).
@@ -157,7 +164,7 @@ private:
     void SetToolIcon(int command, int icon);
     static int CellCountOfMode(int mode);
 
-    std::vector<_tagGroupChannel> m_treeList;
+    std::vector<_tagPollEntry> m_treeList;
     size_t m_treePosition = 0;
     int m_visibleCount = 0;
     int m_treePolling = 0;

@@ -722,7 +722,7 @@ void CPVFrameWnd::StopIfGroupEmpty()
         StopPollingMode();
 }
 
-void CPVFrameWnd::OnGroupChannelAdded(const _tagGroupChannel& entry, const std::string& groupName)
+void CPVFrameWnd::OnGroupChannelAdded(const _tagPollEntry& entry, const std::string& groupName)
 {
     if (m_mode == kPolling)
         m_polling.AddEntry(entry, groupName);
@@ -900,7 +900,7 @@ void CPVFrameWnd::OnGroupDropped(const std::string& groupName)
 {
     CWaitCursor wait;
     IChannelGroupSource* source = GetChannelGroupSource();
-    std::vector<_tagGroupChannel> channels;
+    std::vector<_tagPollEntry> channels;
     int count = 0;
     if (!source || !source->GetGroupChannels(groupName, &channels, &count) || count == 0)
         return;

@@ -176,7 +176,7 @@ public:
     int StopPolling();
     void StopPollingMode();
     void StopIfGroupEmpty();
-    void OnGroupChannelAdded(const _tagGroupChannel& entry, const std::string& groupName);
+    void OnGroupChannelAdded(const _tagPollEntry& entry, const std::string& groupName);
     void OnGroupChannelRemoved(int index, const std::string& groupName);
     void RevalidateChannel();
     void CheckAutoClose(DWORD ms);

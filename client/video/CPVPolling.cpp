@@ -48,7 +48,7 @@ CPVPolling::~CPVPolling()
 
 int CPVPolling::StartGroup(const std::string& groupName)
 {
-    std::vector<_tagGroupChannel> channels;
+    std::vector<_tagPollEntry> channels;
     int count = 0;
     if (IChannelGroupSource* source = GetChannelGroupSource())
         source->GetGroupChannels(groupName, &channels, &count);
@@ -91,7 +91,7 @@ int CPVPolling::StopPolling()
     return 1;
 }
 
-void CPVPolling::AddEntry(const _tagGroupChannel& entry, const std::string& groupName)
+void CPVPolling::AddEntry(const _tagPollEntry& entry, const std::string& groupName)
 {
     if (groupName != m_groupName)
         return;
@@ -118,14 +118,14 @@ void CPVPolling::RemoveEntry(int index, const std::string& groupName)
 int CPVPolling::IsGroupEmpty()
 {
     IChannelGroupSource* source = GetChannelGroupSource();
-    std::vector<_tagGroupChannel> channels;
+    std::vector<_tagPollEntry> channels;
     int count = 0;
     if (!source || !source->GetGroupChannels(m_groupName, &channels, &count))
         return 1;
     return count == 0 ? 1 : 0;
 }
 
-std::vector<_tagGroupChannel> CPVPolling::Entries()
+std::vector<_tagPollEntry> CPVPolling::Entries()
 {
     CAutoLock lock(&m_listLock);
     return m_entries;
@@ -178,7 +178,7 @@ uint32_t CPVPolling::PollThread()
         // The previous entry's stream is left.
         DestroyDecoder();
         SetStream(0, 0, 0);
-        _tagGroupChannel entry;
+        _tagPollEntry entry;
         {
             CAutoLock lock(&m_listLock);
             const int n = static_cast<int>(m_entries.size());

@@ -44,7 +44,7 @@ public:
         StopPolling();
         return 1;
     }
-    void AddEntry(const _tagGroupChannel& entry, const std::string& groupName);
+    void AddEntry(const _tagPollEntry& entry, const std::string& groupName);
     void RemoveEntry(int index, const std::string& groupName);
     // 1 when the group holds no entry at all or no longer exists.
     int IsGroupEmpty();
@@ -55,7 +55,7 @@ public:
     int Capture(const std::string& fileName) override;
     void AddPollingMenuItems(QMenu* menu, int* position);
     // The entries, a copy under the list lock (tests, the menu).
-    std::vector<_tagGroupChannel> Entries();
+    std::vector<_tagPollEntry> Entries();
     // The number of channels opened since the start (tests).
     int OpenCount() const { return m_openCount.load(); }
 
@@ -65,7 +65,7 @@ private:
     void PostTitle(const std::string& title, const std::string& tip);
 
     CMutexLock m_listLock; // guards m_entries, m_nextIndex, m_advanceNow
-    std::vector<_tagGroupChannel> m_entries;
+    std::vector<_tagPollEntry> m_entries;
     std::atomic<int> m_currentDevice{0}, m_currentChannel{0};
     CBaseThread m_worker;
     int m_started = 0;

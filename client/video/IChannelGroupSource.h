@@ -9,13 +9,10 @@
 #include <string>
 #include <vector>
 
-struct _tagGroupChannel {
+struct _tagPollEntry {
     int deviceId = 0;
     int channel = 0;
-    bool operator==(const _tagGroupChannel& other) const
-    {
-        return deviceId == other.deviceId && channel == other.channel;
-    }
+    bool operator==(const _tagPollEntry& other) const { return deviceId == other.deviceId && channel == other.channel; }
 };
 
 class IChannelGroupSource {
@@ -24,7 +21,7 @@ public:
     // False when no group of that name (UTF-8) exists. Otherwise the
     // group's channels whose device is known and online, in the group's
     // order, and the number of all its entries.
-    virtual bool GetGroupChannels(const std::string& name, std::vector<_tagGroupChannel>* videoChannels,
+    virtual bool GetGroupChannels(const std::string& name, std::vector<_tagPollEntry>* videoChannels,
                                   int* entryCount) = 0;
 };
 

@@ -45,7 +45,7 @@ bool WaitFor(const std::function<bool()>& done, int ms = 10000)
 // Groups by name, as the channel-group manager answers.
 class FakeGroups : public IChannelGroupSource {
 public:
-    bool GetGroupChannels(const std::string& name, std::vector<_tagGroupChannel>* channels, int* count) override
+    bool GetGroupChannels(const std::string& name, std::vector<_tagPollEntry>* channels, int* count) override
     {
         std::lock_guard lock(mutex);
         asked.push_back(name);
@@ -57,7 +57,7 @@ public:
         return true;
     }
     std::mutex mutex;
-    std::map<std::string, std::vector<_tagGroupChannel>> groups;
+    std::map<std::string, std::vector<_tagPollEntry>> groups;
     std::vector<std::string> asked;
 };
 
@@ -410,7 +410,7 @@ TEST_F(SplitViewTest, DropRulesWithTheDraggedBytes)
     Cell(3)->ViewWnd()->OnDropDevice(group.get());
     EXPECT_EQ(Cell(3)->GetMode(), CPVFrameWnd::kPolling);
     EXPECT_EQ(Cell(3)->GetGroupName(), longName);
-    EXPECT_EQ(m_page->IsGroupPolled(longName), 1);
+    EXPECT_TRUE(m_page->IsGroupPolled(longName));
     Cell(0)->ViewWnd()->OnDropDevice(group.get());
     EXPECT_EQ(m_boxes.texts.back().toStdString(), GetLangText(66016)) << "one cell of a page polls a group";
     Cell(3)->Close();
@@ -510,6 +510,20 @@ TEST_F(SplitViewTest, AFailedStreamGivesOneEventLineAndClosesTheCell)
     EXPECT_EQ(m_host.popups.size(), 1u);
 }
 
+TEST_F(SplitViewTest, AFailedSnapshotLeavesNoFile)
+{
+    auto snapshots = [] { return QDir(QDir::tempPath()).entryList({"zuqclientbmp*"}, QDir::Files).size(); };
+    const qsizetype before = snapshots();
+    m_page->SetSplitMode(2);
+    Cell(0)->StartLivePlay(1, 0, 0);
+    FakeDexalon::Get().captureResult = -1;
+    Cell(0)->OnCommand(32820);
+    EXPECT_EQ(snapshots(), before) << "the temporary file of a failed capture is deleted";
+    FakeDexalon::Get().captureResult = 0;
+    Cell(0)->OnCommand(32820); // the default host has no dialog: the file goes too
+    EXPECT_EQ(snapshots(), before);
+}
+
 TEST_F(SplitViewTest, AutoCloseAndTreePollingTicks)
 {
     CFakeClock clock(5000, 1700000000);
@@ -536,27 +550,27 @@ TEST_F(SplitViewTest, AutoCloseAndTreePollingTicks)
     model->AddDevice(MakeDevice(3, "Bus 3", "20003", 40, 1, 1));
     model->AddDevice(MakeDevice(5, "Bus 5", "20005", 40, 1, 2));
     m_page->StartTreePolling(40);
-    const std::vector<_tagGroupChannel> expected = {{3, 0}, {5, 0}, {5, 1}, {9, 0}, {9, 1}, {9, 2}, {9, 3}};
+    const std::vector<_tagPollEntry> expected = {{3, 0}, {5, 0}, {5, 1}, {9, 0}, {9, 1}, {9, 2}, {9, 3}};
     EXPECT_EQ(m_page->TreePollingList(), expected);
     EXPECT_EQ(m_page->TreePollingPeriodMs(), 3000);
     auto shown = [&] {
-        std::vector<_tagGroupChannel> s;
+        std::vector<_tagPollEntry> s;
         for (int i = 0; i < 4; ++i)
             if (Cell(i)->IsLive())
                 s.push_back({Cell(i)->LivePlayer().GetDeviceId(), Cell(i)->LivePlayer().GetChannelNo()});
         return s;
     };
-    EXPECT_EQ(shown(), (std::vector<_tagGroupChannel>{{3, 0}, {5, 0}, {5, 1}, {9, 0}}));
+    EXPECT_EQ(shown(), (std::vector<_tagPollEntry>{{3, 0}, {5, 0}, {5, 1}, {9, 0}}));
     EXPECT_EQ(Cell(0)->TitleWnd()->GetTitleText().rfind(GetLangText(16119), 0), 0u) << "titles say polling";
     // While the tree polling runs no cell closes by the time limit.
     clock.Advance(60000);
     m_page->OnTimer(CDlgPaneView::kTimerAutoClose);
     EXPECT_EQ(shown().size(), 4u);
     m_page->OnTimer(CDlgPaneView::kTimerTreePolling);
-    EXPECT_EQ(shown(), (std::vector<_tagGroupChannel>{{9, 1}, {9, 2}, {9, 3}}));
+    EXPECT_EQ(shown(), (std::vector<_tagPollEntry>{{9, 1}, {9, 2}, {9, 3}}));
     EXPECT_FALSE(Cell(3)->IsBusy());
     m_page->OnTimer(CDlgPaneView::kTimerTreePolling);
-    EXPECT_EQ(shown().front(), (_tagGroupChannel{3, 0}));
+    EXPECT_EQ(shown().front(), (_tagPollEntry{3, 0}));
     m_page->StopTreePolling();
     EXPECT_EQ(m_page->TreePollingPeriodMs(), 0);
     // An unknown group leaves it stopped with an empty list.
@@ -615,15 +629,15 @@ TEST_F(SplitViewTest, PollingCyclesTheGroupAndStopsWhileATitleIsPending)
     auto shown = [&] {
         int d = 0, c = 0;
         cell->PollingPlayer().GetChannel(&d, &c);
-        return _tagGroupChannel{d, c};
+        return _tagPollEntry{d, c};
     };
-    std::vector<_tagGroupChannel> order;
+    std::vector<_tagPollEntry> order;
     for (int step = 0; step < 4; ++step) {
         ASSERT_TRUE(WaitFor([&] { return cell->PollingPlayer().OpenCount() == step + 1; })) << step;
         order.push_back(shown());
         clock.Advance(3000);
     }
-    EXPECT_EQ(order, (std::vector<_tagGroupChannel>{{1, 0}, {2, 1}, {7, 2}, {1, 0}}));
+    EXPECT_EQ(order, (std::vector<_tagPollEntry>{{1, 0}, {2, 1}, {7, 2}, {1, 0}}));
     std::vector<std::string> sessions;
     for (FakeLiveSession* session : FakeLivrane::Get().Sessions())
         sessions.push_back(session->idNo + "/" + std::to_string(session->channel) + "/" +
@@ -692,12 +706,12 @@ TEST_F(SplitViewTest, ThePreviewPaneHasItsPagesAndFindsOnTheCurrentOneOnly)
     pane.OnInitDialog();
     pane.SetSplitModeAll(2);
     pane.GetViewPage(1)->GetCell(0)->StartLivePlay(1, 0, 0);
-    int number = 0;
-    EXPECT_EQ(pane.FindCell(1, 0, 0, &number), 0) << "page 2 is not the current page";
+    int cell = -1;
+    EXPECT_FALSE(pane.FindCell(1, 0, false, &cell)) << "page 2 is not the current page";
     EXPECT_TRUE(pane.IsChannelPlaying(1, 0, 1)) << "but it plays on some page";
     pane.TabControl()->setCurrentIndex(1);
-    EXPECT_EQ(pane.FindCell(1, 0, 0, &number), 1);
-    EXPECT_EQ(number, 1);
+    EXPECT_TRUE(pane.FindCell(1, 0, false, &cell));
+    EXPECT_EQ(cell, 0);
     EXPECT_TRUE(pane.PlayInFreeCell(2, 0, false));
     EXPECT_TRUE(pane.GetViewPage(1)->GetCell(1)->IsPlayingLive(2, 0, 0));
     pane.StopChannelAll(1, 0);
