@@ -8,6 +8,7 @@
 #include "CDlgPaneNav.h"
 #include "CDlgPanePreview.h"
 #include "CDlgPaneView.h"
+#include "CDlgStatistic.h"
 #include "CPVFrameWnd.h"
 #include "IPreviewHost.h"
 #include "VaderId.h"
@@ -302,6 +303,10 @@ void RunMainDialog()
     services.lastActivityTick = [] { return CClientSession::GetLastActivityTick(); };
     CRecordSettingsCommand recordSettings;
     services.commandDialogs[32887] = &recordSettings;
+    // The statistics window (panel 3), made hidden before the main window.
+    CDlgStatistic statistics;
+    statistics.hide();
+    services.statistics = &statistics;
     // Local recordings of live streams (the alarm linkage, the cells).
     CVideoRecord::SetFactory([] { return std::make_unique<CPVDataRecord>(); });
     CZuqClientDlg window(services);
