@@ -453,7 +453,7 @@ int CDlgPaneView::IsCellVisible(int index) const
     return 0;
 }
 
-int CDlgPaneView::CountBusyFirstCells() const
+int CDlgPaneView::CountBusyFirstCells()
 {
     int busy = 0;
     for (int i = 0; i < 4; ++i)

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "IChannelGroupSource.h"
+#include "alarm/IAlarmVideoPage.h"
 #include "IPreviewPane.h"
 #include "WinTypes.h"
 
@@ -31,7 +32,7 @@ class QMenu;
 class QToolBar;
 class QToolButton;
 
-class CDlgPaneView : public QWidget, public IPreviewPage {
+class CDlgPaneView : public QWidget, public IPreviewPage, public IAlarmVideoPage {
 public:
     static constexpr int kCellCount = 16;
     static constexpr int kTimerAutoClose = 1;
@@ -50,15 +51,23 @@ public:
     int GetVisibleCellCount() override;
     int VisibleCellCount() const;
     int IsCellVisible(int index) const;
-    int CountBusyFirstCells() const;
+    int CountBusyFirstCells() override;
     void LayoutCells();
+    // The alarm video window's page (embedded) is driven through these.
+    QWidget* Window() override { return this; }
+    // The cell (0-based) playing the stream live; -1 when none.
+    int FindCell(int deviceId, int channel, int mainStream) override
+    {
+        int number = 0;
+        return FindCell(deviceId, channel, mainStream, &number) ? number - 1 : -1;
+    }
     void SelectCell(int index);
     int GetSelectedCell() const { return m_selected; }
     CPVFrameWnd* GetSelectedCellWnd() const;
-    void SetSplitMode(int mode);
+    void SetSplitMode(int mode) override;
     int GetSplitMode() const { return m_splitMode; }
-    void ToggleMaximize();
-    void Maximize();
+    void ToggleMaximize() override;
+    void Maximize() override;
     int IsMaximized() const { return m_maximized; }
     void SetStripMode(int strip);
     int IsStripMode() const { return m_strip; }
@@ -85,11 +94,11 @@ public:
     }
     void PlayInSelectedCell(int deviceId, int channel, int mainStream);
     int PlayInFreeCell(int deviceId, int channel, int mainStream);
-    void PlayInNextCell(int deviceId, int channel, int mainStream);
+    void PlayInNextCell(int deviceId, int channel, int mainStream) override;
     void ForgetChannelInOtherCells(int index, int deviceId, int channel);
     void StopChannel(int deviceId, int channel) override;
     int PlayRecordInSelectedCell(const void* record);
-    void CloseTimedOutCells(int limitSeconds);
+    void CloseTimedOutCells(int limitSeconds) override;
     int64_t GetStartTime(int index) const { return m_startTimes[index]; }
     int GetRoundRobinCell() const { return m_roundRobin; }
 
