@@ -14,10 +14,12 @@
 // be called from any thread.
 #pragma once
 
+#include "CSimDevices.h"
 #include "CSimVehicles.h"
 #include "NetSocket.h"
 #include "PacketHeader.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -61,6 +63,8 @@ public:
     void SetDownloadDrip(DWORD intervalMs);
     static constexpr size_t kDripPieceBytes = 16;
     void SetPollMalformed(bool malformed);
+    // The devices' command state (kept by the server; null: none).
+    void SetDevices(CSimDevices* devices) { m_devices = devices; }
     // Commands received so far (kind by sequence order).
     std::vector<int> ReceivedCommands() const;
     size_t CommandDatagrams() const;
@@ -82,6 +86,7 @@ private:
     static bool SendDripped(SOCKET socket, int wakeFd, const std::vector<uint8_t>& packet, DWORD intervalMs);
 
     CSimVehicles& m_vehicles;
+    std::atomic<CSimDevices*> m_devices{nullptr};
 
     mutable std::mutex m_mutex; // guards everything below
     mutable std::condition_variable m_changed;
