@@ -21,6 +21,7 @@ CSimServer::CSimServer(CSimFleet fleet)
         return m_dataServer.AnswerAddressing(data, length);
     });
     m_data->SetDevices(m_devices.get());
+    m_dataServer.SetDevices(m_devices.get());
     m_login.SetOtherHandler([this](const uint8_t* data, size_t length) { return m_data->HandleCommand(data, length); });
     m_dataServer.AddFleetFiles(m_fleet);
     // Without the clips made at build time every live stream is refused.
@@ -167,7 +168,7 @@ std::string CSimServer::ExecuteControl(const std::string& line)
         return ExecuteDataControl(line);
     if (verb == "live")
         return ExecuteLiveControl(line);
-    std::string device = ExecuteDeviceControl(*m_vehicles, *m_devices, line);
+    std::string device = ExecuteDeviceControl(*m_vehicles, *m_devices, m_dataServer, line);
     if (!device.empty())
         return device;
     return ExecuteFleetControl(*m_vehicles, *m_data, line);

@@ -93,4 +93,5 @@ private:
 std::string ExecuteFleetControl(CSimVehicles& vehicles, CSimDataService& data, const std::string& line);
 // The control verbs of the devices' command state (SimDeviceControl.cpp);
 // empty when the verb is none of them.
-std::string ExecuteDeviceControl(CSimVehicles& vehicles, CSimDevices& devices, const std::string& line);
+std::string ExecuteDeviceControl(CSimVehicles& vehicles, CSimDevices& devices, CSimDataServer& data,
+                                 const std::string& line);

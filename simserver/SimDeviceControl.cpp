@@ -4,6 +4,8 @@
 //   devparams IDNO                             a terminal's parameter block (hex)
 //   devtexts IDNO                              the texts it was sent, "|"-separated
 //   cmdlog                                     the commands received: "IDNO:WHAT ..."
+//   devconfig IDNO                             a recorder's configuration, lines joined by " | "
+//   devfiles IDNO                              "version=V files=PATH:BYTES,..."
 #include "CSimServer.h"
 
 #include <cstdio>
@@ -32,7 +34,8 @@ std::string Joined(const std::vector<std::string>& items, const char* separator)
 
 } // namespace
 
-std::string ExecuteDeviceControl(CSimVehicles& vehicles, CSimDevices& devices, const std::string& line)
+std::string ExecuteDeviceControl(CSimVehicles& vehicles, CSimDevices& devices, CSimDataServer& data,
+                                 const std::string& line)
 {
     std::istringstream in(line);
     std::string verb, a, b, c;
@@ -51,6 +54,18 @@ std::string ExecuteDeviceControl(CSimVehicles& vehicles, CSimDevices& devices, c
         if (!vehicles.IsKnown(a))
             return "error usage: devtexts IDNO";
         return "ok " + Joined(devices.Texts(a), "|");
+    }
+    if (verb == "devconfig" || verb == "devfiles") {
+        if (!vehicles.IsKnown(a))
+            return "error usage: " + verb + " IDNO";
+        if (verb == "devfiles")
+            return "ok " + data.DeviceFiles(a);
+        std::string text = data.DeviceConfig(a);
+        while (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at))
+            text.replace(at, 1, " | ");
+        return "ok " + text;
     }
     if (verb == "cmdlog")
         return "ok " + Joined(devices.CommandLog(), " ");

@@ -1,6 +1,9 @@
 // The text and terminal parameter dialogs against the simulator over the
 // real server client library.
 #include "CDlgJT808Param.h"
+#include "CDlgParamerConf.h"
+#include "CDlgParamerMutConf.h"
+#include "KestralApi.h"
 #include "CDlgTextCommand.h"
 #include "CSimServer.h"
 #include "CVMgrDevice.h"
@@ -17,6 +20,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -65,6 +70,9 @@ SimCompany Fleet()
     add(3, "rec C", "9003", 0x6001);
     add(4, "rec D", "9004", 0x6101);
     add(5, "term E", "9005", 0x6201);
+    add(6, "rec F", "9006", 0x6001);
+    add(7, "rec G", "9007", 0x6101);
+    add(8, "rec H", "9008", 0x6001);
     return company;
 }
 
@@ -135,8 +143,8 @@ protected:
     }
     void TearDown() override
     {
-        for (const char* idno : {"9001", "9002", "9003", "9004", "9005"})
-            for (const char* what : {"2", "17", "20", "0x8300", "0x8103", "0x8104"})
+        for (const char* idno : {"9001", "9002", "9003", "9004", "9005", "9006", "9007", "9008"})
+            for (const char* what : {"2", "17", "20", "0x8300", "0x8103", "0x8104", "setcfg", "upgrade"})
                 Control(std::string("devresult ") + idno + " " + what + " off");
     }
     static void Screenshot(QWidget& window, const QString& name)
@@ -226,7 +234,7 @@ TEST_F(DeviceCommandsTest, JT808TextTakesItsFlagsAndSkipsRecorders)
     dialog.m_nInitKind = 2;
     dialog.m_nInitId = 1;
     dialog.OnInitDialog();
-    EXPECT_EQ(dialog.Rows().RowCount(), 5);
+    EXPECT_EQ(dialog.Rows().RowCount(), 8);
     dialog.TextEdit()->setText("urgent only");
     dialog.FlagBox(jt808::kTextUrgent)->setChecked(true);
     dialog.OnOK();
@@ -463,4 +471,151 @@ TEST_F(DeviceCommandsTest, ChineseScreenshots)
         Screenshot(param, "CDlgJT808Param_chinese");
     }
     UseLanguage("english");
+}
+
+// ---- Recorder configuration ----------------------------------------------------------
+
+namespace {
+
+QLineEdit* PageEdit(QWidget* pages, const char* name)
+{
+    return pages ? pages->findChild<QLineEdit*>(name) : nullptr;
+}
+
+} // namespace
+
+TEST_F(DeviceCommandsTest, ARecorderConfigurationIsEditedUploadedAndSet)
+{
+    std::string downloaded, outgoing;
+    {
+        CDlgParamerConf dialog;
+        dialog.m_nDevId = 3;
+        dialog.OnInitDialog();
+        EXPECT_FALSE(dialog.ButtonsEnabled());
+        ASSERT_TRUE(PumpUntil([&] { return dialog.PageWindow() != nullptr; }));
+        EXPECT_TRUE(dialog.ButtonsEnabled());
+        downloaded = dialog.DownloadPath();
+        outgoing = dialog.OutgoingPath();
+        EXPECT_NE(downloaded.find("zuqclientbmp"), std::string::npos);
+        Screenshot(dialog, "CDlgParamerConf_english");
+        // Nothing changed: nothing is sent.
+        dialog.OnConfigure();
+        ASSERT_EQ(m_boxes.texts.size(), 1u);
+        EXPECT_EQ(m_boxes.texts[0], "Nothing was changed.");
+        EXPECT_FALSE(dialog.IsUploading());
+        m_boxes.texts.clear();
+        QLineEdit* quality = PageEdit(dialog.PageWindow(), "Record.Quality");
+        ASSERT_TRUE(quality);
+        quality->setText("6");
+        dialog.OnConfigure();
+        EXPECT_TRUE(dialog.IsUploading());
+        EXPECT_FALSE(dialog.ButtonsEnabled());
+        ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));
+        EXPECT_EQ(m_boxes.texts[0].toStdString(), "The parameters were set.");
+        EXPECT_EQ(dialog.Status()->text().toStdString(), "The configuration was set.");
+    }
+    EXPECT_NE(Control("devconfig 9003").find("Quality=6"), std::string::npos);
+    // Both temporary files are gone with the dialog.
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(downloaded)));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(outgoing)));
+}
+
+TEST_F(DeviceCommandsTest, AStoppedSetResumesWithoutASecondUpload)
+{
+    CDlgParamerConf dialog;
+    dialog.m_nDevId = 4;
+    dialog.OnInitDialog();
+    ASSERT_TRUE(PumpUntil([&] { return dialog.PageWindow() != nullptr; }));
+    PageEdit(dialog.PageWindow(), "Alarm.OverSpeed")->setText("90");
+    Control("devresult 9004 setcfg silent");
+    const size_t uploads = s_sim->DataServer().Uploads().size();
+    dialog.OnConfigure();
+    ASSERT_TRUE(PumpUntil([&] { return dialog.IsSetting(); }));
+    EXPECT_EQ(s_sim->DataServer().Uploads().size(), uploads + 1);
+    dialog.OnConfigure(); // stop
+    EXPECT_FALSE(dialog.IsSetting());
+    EXPECT_EQ(dialog.Status()->text(), "Setting stopped.");
+    Control("devresult 9004 setcfg off");
+    dialog.OnConfigure(); // resume: the set again, the same upload
+    ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));
+    EXPECT_EQ(m_boxes.texts[0], "The parameters were set.");
+    EXPECT_EQ(s_sim->DataServer().Uploads().size(), uploads + 1);
+    EXPECT_NE(Control("devconfig 9004").find("OverSpeed=90"), std::string::npos);
+}
+
+TEST_F(DeviceCommandsTest, ClosingMidSessionAsksAndStopsEverything)
+{
+    CDlgParamerConf dialog;
+    dialog.m_nDevId = 6;
+    dialog.OnInitDialog();
+    ASSERT_TRUE(PumpUntil([&] { return dialog.PageWindow() != nullptr; }));
+    PageEdit(dialog.PageWindow(), "Record.Audio")->setText("0");
+    Control("devresult 9006 setcfg silent");
+    dialog.OnConfigure();
+    ASSERT_TRUE(PumpUntil([&] { return dialog.IsSetting(); }));
+    const std::string outgoing = dialog.OutgoingPath();
+    m_boxes.answer = IDCANCEL;
+    EXPECT_FALSE(dialog.OnClose());
+    EXPECT_TRUE(dialog.IsSetting());
+    ASSERT_EQ(m_boxes.texts.size(), 1u);
+    EXPECT_EQ(m_boxes.texts[0], "The configuration is being set. Stop it?");
+    m_boxes.answer = IDOK;
+    EXPECT_TRUE(dialog.OnClose());
+    EXPECT_FALSE(dialog.IsSetting());
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(outgoing)));
+}
+
+TEST_F(DeviceCommandsTest, AConfigurationGoesToFiveRecordersAndAFailureIsRetriedAlone)
+{
+    CDlgParamerConf single;
+    single.m_nDevId = 7;
+    single.OnInitDialog();
+    ASSERT_TRUE(PumpUntil([&] { return single.PageWindow() != nullptr; }));
+    PageEdit(single.PageWindow(), "Network.Apn")->setText("fleetnet");
+    std::list<int> targets{3, 4, 6, 7, 8};
+    CDlgParamerMutConf several;
+    several.SetDeviceList(&targets);
+    several.SetConfigFiles(single.OutgoingPath());
+    several.OnInitDialog();
+    ASSERT_EQ(several.List()->topLevelItemCount(), 5);
+    EXPECT_EQ(several.Mode(), -1); // changes exist: the operator chooses
+    several.OnConfigure();
+    ASSERT_EQ(m_boxes.texts.size(), 1u);
+    EXPECT_EQ(m_boxes.texts[0], "Please choose what to send.");
+    m_boxes.texts.clear();
+    several.ModeButton(0)->setChecked(true);
+    several.OnMode(0);
+    Control("devresult 9006 setcfg 5");
+    several.OnConfigure();
+    ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));
+    Screenshot(several, "CDlgParamerMutConf_english");
+    auto results = [&] {
+        std::vector<QString> out;
+        for (int r = 0; r < 5; ++r)
+            out.push_back(several.List()->topLevelItem(r)->text(CDlgParamerMutConf::kResult));
+        return out;
+    };
+    EXPECT_EQ(results(), (std::vector<QString>{"SUCCESS", "SUCCESS", "", "SUCCESS", "SUCCESS"}));
+    EXPECT_EQ(several.UploadCount(), 1);
+    for (const char* idno : {"9003", "9004", "9007", "9008"})
+        EXPECT_NE(Control(std::string("devconfig ") + idno).find("Apn=fleetnet"), std::string::npos) << idno;
+    EXPECT_EQ(Control("devconfig 9006").find("Apn=fleetnet"), std::string::npos);
+    // Again: only the failed row, from the same upload.
+    Control("devresult 9006 setcfg off");
+    m_boxes.texts.clear();
+    several.OnConfigure();
+    ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));
+    EXPECT_EQ(results(), std::vector<QString>(5, "SUCCESS"));
+    EXPECT_EQ(several.UploadCount(), 1);
+    EXPECT_NE(Control("devconfig 9006").find("Apn=fleetnet"), std::string::npos);
+    // Code 2 stops the whole pass and leaves the dialog idle.
+    several.ModeButton(1)->setChecked(true);
+    several.OnMode(1);
+    Control("devresult 9003 setcfg 1"); // the server byte of code 2
+    m_boxes.texts.clear();
+    several.OnConfigure();
+    ASSERT_TRUE(PumpUntil([&] { return several.Status()->text() == "The configuration could not be set."; }));
+    EXPECT_FALSE(several.IsSetting());
+    EXPECT_EQ(several.ConfigureButton()->text(), "Configure");
+    Control("devresult 9003 setcfg off");
 }
