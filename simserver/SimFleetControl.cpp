@@ -2,6 +2,7 @@
 //   tick MS                     move the fleet clock on
 //   online IDNO on|off          set a device's online state
 //   alarm IDNO TYPE [LENGTH]    push an alarm (LENGTH cuts or pads the row)
+//   alarm IDNO 112 SUB          push a type-112 alarm with that sub-value
 //   running IDNO                push the device's running record
 //   transparent IDNO HEX        push transparent data
 //   cmdresult KIND|all BYTE|off the result byte of commands
@@ -14,8 +15,11 @@
 #include "CSimServer.h"
 
 #include "AbonixProtocol.h"
+#include "VaderId.h"
 
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 
 namespace {
@@ -57,7 +61,13 @@ std::string ExecuteFleetControl(CSimVehicles& vehicles, CSimDataService& data, c
     }
     if (verb == "alarm" && vehicles.IsKnown(a) && ToInt(b, 0, 65535, &n)) {
         std::vector<uint8_t> row = vehicles.AlarmRecord(a, static_cast<uint16_t>(n));
-        if (!c.empty()) {
+        if (n == 112 && !c.empty()) {
+            // Type 112 takes its sub-value instead of a length.
+            if (!ToInt(c, 0, 65535, &m))
+                return "error usage: alarm IDNO 112 SUB";
+            const auto sub = static_cast<uint16_t>(m);
+            memcpy(row.data() + offsetof(_IDNAlarmInfo, subValue), &sub, sizeof(sub));
+        } else if (!c.empty()) {
             if (!ToInt(c, 1, kSubscribeMaxPayload, &m))
                 return "error usage: alarm IDNO TYPE [LENGTH]";
             row.resize(static_cast<size_t>(m), 0);

@@ -11,8 +11,9 @@
 
 #include "device/IDeviceDialogs.h"
 
+#include <QPointer>
+
 #include <functional>
-#include <memory>
 
 class CDlgCmdSend;
 class CDlgEquipmentPromote;
@@ -52,8 +53,9 @@ public:
 
 private:
     QWidget* m_parent = nullptr;
-    std::unique_ptr<CDlgCmdSend> m_cmdSend[2];
-    std::unique_ptr<CDlgEquipmentPromote> m_promote;
+    // Children of the parent: gone with it, else deleted here.
+    QPointer<CDlgCmdSend> m_cmdSend[2];
+    QPointer<CDlgEquipmentPromote> m_promote;
 };
 
 // Adds the Devices menu to the window's menu bar. selection gives the

@@ -1,6 +1,7 @@
 #include "CMainDialogRunner.h"
 
 #include "CClientSession.h"
+#include "CDeviceDialogs.h"
 #include "CDlgLogin.h"
 #include "CDlgPaneDev.h"
 #include "CDlgRelogin.h"
@@ -76,6 +77,26 @@ void ShowLiveCellOffscreen(CLivePreview& preview)
     std::printf("Karvela: live cell %s %s; picture %s\n", cell->TitleLabel()->text().toUtf8().constData(),
                 cell->Player().IsPictureDrawn() ? "playing" : "without a picture", picture.toUtf8().constData());
     std::fflush(stdout);
+}
+
+// The tree's selection as (kind, id): a device 3, a group 2, else 1.
+std::pair<int, int> TreeSelection(CZuqClientDlg* window)
+{
+    CDlgPaneDev* pane = window ? window->GetPaneDev() : nullptr;
+    int channel = -1;
+    if (CVDvsDevice* device = pane ? pane->GetSelectedDevice(&channel) : nullptr)
+        return {3, device->GetId()};
+    if (CVDevGroup* group = pane ? pane->GetSelectedGroup() : nullptr)
+        return {2, group->GetId()};
+    return {1, 0};
+}
+
+// The device commands' windows hang off the main window; their menu sits in
+// its menu bar.
+void ConnectDeviceDialogs(CZuqClientDlg& window, CDeviceDialogs& dialogs)
+{
+    dialogs.SetParent(&window);
+    InstallDeviceMenu(&window, &dialogs, [&window] { return TreeSelection(&window); });
 }
 
 // The device tree pane takes the players' and the recordings' posts.
@@ -157,10 +178,11 @@ void RecordOffscreen()
     std::fflush(stdout);
 }
 
-void RunOffscreen(CZuqClientDlg& window, CLivePreview& preview)
+void RunOffscreen(CZuqClientDlg& window, CLivePreview& preview, CDeviceDialogs& dialogs)
 {
     window.OnInitDialog();
     ConnectDeviceTree(window);
+    ConnectDeviceDialogs(window, dialogs);
     window.resize(1280, 800);
     window.show();
     CVMgrDevice* loaded = CVMgrDevice::GetInstance();
@@ -206,6 +228,8 @@ void RunMainDialog()
     services.runRelogin = [&current] { return RunRelogin(current); };
     services.runLoginAgain = [&current] { return RunLoginAgain(current); };
     services.lastActivityTick = [] { return CClientSession::GetLastActivityTick(); };
+    CDeviceDialogs deviceDialogs;
+    services.deviceDialogs = &deviceDialogs;
     CRecordSettingsCommand recordSettings;
     services.commandDialogs[32887] = &recordSettings;
     // Local recordings of live streams (the alarm linkage, the cells).
@@ -216,10 +240,13 @@ void RunMainDialog()
     // change closes the window for the restart.
     InstallSkinHooks(&window, [](QWidget* main, int) { static_cast<CZuqClientDlg*>(main)->UpdateCommandUI(); });
     if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
-        RunOffscreen(window, preview);
+        RunOffscreen(window, preview, deviceDialogs);
     else {
         // The device tree pane exists once the window's start has run.
-        QTimer::singleShot(0, &window, [&window] { ConnectDeviceTree(window); });
+        QTimer::singleShot(0, &window, [&window, &deviceDialogs] {
+            ConnectDeviceTree(window);
+            ConnectDeviceDialogs(window, deviceDialogs);
+        });
         window.DoModal();
     }
     InstallSkinHooks();

@@ -1,6 +1,11 @@
 // The text and terminal parameter dialogs against the simulator over the
 // real server client library.
+#include "CDeviceDialogs.h"
+#include "CDlgEquipmentPromote.h"
 #include "CDlgJT808Param.h"
+#include "CDlgUploadDevFile.h"
+#include "TickClock.h"
+#include "UpgradeImage.h"
 #include "CDlgParamerConf.h"
 #include "CDlgParamerMutConf.h"
 #include "KestralApi.h"
@@ -618,4 +623,124 @@ TEST_F(DeviceCommandsTest, AConfigurationGoesToFiveRecordersAndAFailureIsRetried
     EXPECT_FALSE(several.IsSetting());
     EXPECT_EQ(several.ConfigureButton()->text(), "Configure");
     Control("devresult 9003 setcfg off");
+}
+
+// ---- Uploads and firmware upgrade ----------------------------------------------------------
+
+TEST_F(DeviceCommandsTest, FilesGoToEveryDeviceFiveSecondsApartAndAStopCancelsTheGap)
+{
+    CFakeClock clock(1000);
+    CScopedClock scoped(&clock);
+    const QString folder = s_dir->path() + "/maps";
+    QDir().mkpath(folder + "/city");
+    for (const char* name : {"/city/a.map", "/index.txt"})
+        std::ofstream((folder + name).toStdString()) << name;
+    CDlgUploadDevFile dialog(1);
+    dialog.m_nInitKind = 3;
+    dialog.m_nInitId = 3;
+    dialog.OnInitDialog();
+    dialog.AddDevices(3, 6);
+    dialog.OnPickFolder(folder);
+    ASSERT_EQ(dialog.FileRecords().size(), 2u);
+    dialog.OnStart();
+    // Both files go up, the first goes to the first device at once, the
+    // second after 5 s.
+    ASSERT_TRUE(PumpUntil([&] { return dialog.IsWaitingGap(); }));
+    EXPECT_TRUE(dialog.IsRunning());
+    clock.Advance(4999);
+    dialog.PollTimers();
+    EXPECT_TRUE(dialog.IsWaitingGap());
+    clock.Advance(1);
+    dialog.PollTimers();
+    EXPECT_FALSE(dialog.IsWaitingGap());
+    // The second device's first file follows at once; a stop in its gap
+    // cancels the run.
+    ASSERT_TRUE(PumpUntil([&] { return dialog.IsWaitingGap() && dialog.Devices()->IsDone(0); }));
+    m_boxes.answer = IDOK;
+    dialog.OnStart();
+    EXPECT_FALSE(dialog.IsRunning());
+    EXPECT_EQ(Control("devfiles 9003"), "ok version=V1.0.0 files=/random/maps/city/a.map:11,/random/maps/index.txt:10");
+    EXPECT_EQ(Control("devfiles 9006"), "ok version=V1.0.0 files=/random/maps/city/a.map:11");
+    // Again: the first device is done and skipped.
+    m_boxes.texts.clear();
+    dialog.OnStart();
+    ASSERT_TRUE(PumpUntil([&] { return dialog.IsWaitingGap(); }));
+    clock.Advance(5000);
+    dialog.PollTimers();
+    ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));
+    EXPECT_EQ(m_boxes.texts.back(), "Finished.");
+    EXPECT_EQ(Control("devfiles 9006"), "ok version=V1.0.0 files=/random/maps/city/a.map:11,/random/maps/index.txt:10");
+    Screenshot(dialog, "CDlgUploadDevFile_english");
+}
+
+TEST_F(DeviceCommandsTest, PosUpgradeAlarmsReachOnlyAnOpenModeTwoDialog)
+{
+    CDeviceDialogs dialogs;
+    auto alarm = [](const char* idno, uint16_t sub) {
+        _IDNAlarmInfo record{};
+        strcpy(record.idNo, idno);
+        record.alarmType = 112;
+        record.subValue = sub;
+        return record;
+    };
+    EXPECT_FALSE(dialogs.IsUploadDialogOpen());
+    {
+        CDlgUploadDevFile files(1);
+        files.OnInitDialog();
+        EXPECT_FALSE(dialogs.IsUploadDialogOpen()); // mode 1 takes no alarms
+    }
+    CDlgUploadDevFile pos(2);
+    pos.m_nInitKind = 2;
+    pos.m_nInitId = 1;
+    pos.OnInitDialog();
+    ASSERT_TRUE(dialogs.IsUploadDialogOpen());
+    const _IDNAlarmInfo started = alarm("9003", 55), unknown = alarm("9003", 59), done = alarm("9004", 56);
+    dialogs.OnUploadAlarmInfo(&started);
+    dialogs.OnUploadAlarmInfo(&unknown);
+    dialogs.OnUploadAlarmInfo(&done);
+    EXPECT_EQ(pos.Devices()->Row(2)->text(CDeviceBatchList::kState), "POS terminal: upgrade started");
+    EXPECT_EQ(pos.Devices()->Row(3)->text(CDeviceBatchList::kState), "POS terminal: upgrade succeeded");
+    Screenshot(pos, "CDlgUploadDevFile_pos_english");
+    pos.OnClose();
+    EXPECT_FALSE(dialogs.IsUploadDialogOpen());
+}
+
+TEST_F(DeviceCommandsTest, FirmwareGoesToDevicesOfTheImagesModel)
+{
+    const std::string image = s_dir->path().toStdString() + "/hi3512-zuqmdvr.crc";
+    {
+        const std::vector<uint8_t> bytes = BuildUpgradeImage("V2.1", std::vector<uint8_t>(5000, 0x5a));
+        std::ofstream(image, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    CDlgEquipmentPromote dialog;
+    dialog.AddDevices(2, 1); // no image yet: every device
+    EXPECT_EQ(dialog.List()->RowCount(), 8);
+    EXPECT_TRUE(m_boxes.texts.empty());
+    dialog.OnBrowse(QString::fromStdString(image));
+    EXPECT_EQ(dialog.ModelType(), 0x6001);
+    // The devices of other models leave in one box, a line each.
+    ASSERT_EQ(m_boxes.texts.size(), 1u);
+    EXPECT_EQ(m_boxes.texts[0].count('\n'), 4);
+    EXPECT_EQ(dialog.List()->RowCount(), 3);
+    m_boxes.texts.clear();
+    dialog.AddDevices(1, 0); // the others again: refused together, listed ones named
+    ASSERT_EQ(m_boxes.texts.size(), 1u);
+    EXPECT_EQ(m_boxes.texts[0].count('\n'), 7);
+    EXPECT_EQ(dialog.List()->RowCount(), 3);
+    m_boxes.texts.clear();
+    dialog.OnUpgrade();
+    ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));
+    EXPECT_EQ(m_boxes.texts[0], "Every device has been upgraded.");
+    for (int row = 0; row < 3; ++row)
+        EXPECT_TRUE(dialog.List()->IsDone(row));
+    EXPECT_EQ(Control("devfiles 9006").rfind("ok version=V2.1 files=", 0), 0u);
+    Screenshot(dialog, "CDlgEquipmentPromote_english");
+    // Every row done: the run ends after the upload at once.
+    m_boxes.texts.clear();
+    const size_t opens = s_sim->DataServer().Opens().size();
+    dialog.OnUpgrade();
+    ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));
+    EXPECT_EQ(m_boxes.texts[0], "Every device has been upgraded.");
+    EXPECT_EQ(s_sim->DataServer().Opens().size(), opens + 1); // the upload alone
 }
