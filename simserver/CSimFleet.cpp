@@ -24,6 +24,7 @@ void ReadMotion(const QJsonObject& device, SimDevice* out)
     out->alarmForS = device.value(QLatin1String("alarmForS")).toInt(0);
     out->type = device.value(QLatin1String("type")).toInt(0);
     out->paramBlockHex = Text(device, "paramBlock");
+    out->obd = device.value(QLatin1String("obd")).toBool(false);
 }
 
 SimCompany ReadCompany(const QJsonObject& object)
@@ -93,5 +94,14 @@ const SimUser* CSimFleet::FindUser(const std::string& company, const std::string
             if (u.name == user)
                 return &u;
     }
+    return nullptr;
+}
+
+const SimDevice* CSimFleet::FindDevice(const std::string& idNo) const
+{
+    for (const auto& company : m_companies)
+        for (const auto& device : company.devices)
+            if (device.idNo == idNo)
+                return &device;
     return nullptr;
 }

@@ -5,6 +5,7 @@
 #include "CDlgLogin.h"
 #include "CDlgPaneDev.h"
 #include "CDlgRelogin.h"
+#include "CDlgStatistic.h"
 #include "CLiveCellWindow.h"
 #include "CLivePreview.h"
 #include "CPVDataRecord.h"
@@ -232,6 +233,10 @@ void RunMainDialog()
     services.deviceDialogs = &deviceDialogs;
     CRecordSettingsCommand recordSettings;
     services.commandDialogs[32887] = &recordSettings;
+    // The statistics window (panel 3), made hidden before the main window.
+    CDlgStatistic statistics;
+    statistics.hide();
+    services.statistics = &statistics;
     // Local recordings of live streams (the alarm linkage, the cells).
     CVideoRecord::SetFactory([] { return std::make_unique<CPVDataRecord>(); });
     CZuqClientDlg window(services);
