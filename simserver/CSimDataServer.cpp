@@ -212,14 +212,14 @@ std::string CSimDataServer::DeviceFiles(const std::string& idNo) const
 }
 
 // With m_mutex held: what an upgrade order or a configuration set does to
-// the device; false when it cannot be done (unknown upload).
+// the device; false when an uploaded configuration is not one.
 bool CSimDataServer::ApplyOrder(uint32_t kind, const UploadBlock& block)
 {
     const std::string idNo = GetText(block.data(), 4, 32);
     if (kind == kUploadSetConfig) {
         auto upload = m_uploads.find(GetText(block.data(), 40, 260));
         if (upload == m_uploads.end())
-            return false;
+            return true; // nothing held under that name: nothing to apply
         CMdvrConfig changes, device;
         const std::string text(upload->second.begin(), upload->second.end());
         auto found = m_configs.find(idNo);
@@ -236,7 +236,7 @@ bool CSimDataServer::ApplyOrder(uint32_t kind, const UploadBlock& block)
     const bool userFile = info.kindCode == 0x6503 || info.kindCode == 0x6504;
     auto upload = m_uploads.find(GetText(block.data(), 40, userFile ? 160 : 260));
     if (upload == m_uploads.end())
-        return false;
+        return true;
     if (userFile)
         m_deviceFiles[idNo][GetText(block.data(), 200, 100)] = upload->second;
     else if (info.kindCode == 0x6001 || info.kindCode == 0x6101)
