@@ -48,7 +48,7 @@ CDlgEquipmentPromote::CDlgEquipmentPromote(QWidget* parent) : CDeviceDropDialog(
     m_infoLine->setObjectName("1162");
     m_statusLine = new QLabel(this);
     m_statusLine->setObjectName("1163");
-    m_browse = Button(this, "1004", 39764);
+    m_browse = Button(this, "1004", 83350);
     m_upgrade = Button(this, "1014", 39908);
     m_remove = Button(this, "1161", 26007);
     m_removeAll = Button(this, "1090", 39912);

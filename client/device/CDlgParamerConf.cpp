@@ -48,7 +48,7 @@ CDlgParamerConf::CDlgParamerConf(QWidget* parent) : QDialog(parent), m_live(this
     m_hint = new QLabel(this);
     m_hint->setObjectName("1201");
     m_several = Button(this, "1004", 60013);
-    m_configure = Button(this, "1005", 60007);
+    m_configure = Button(this, "1005", 83351);
     m_export = Button(this, "1089", 60024);
     m_import = Button(this, "1090", 60025);
     m_close = Button(this, "2", 10003);
@@ -267,25 +267,25 @@ void CDlgParamerConf::OnConfigure()
         StopSet();
         m_setPaused = true;
         EnableButtons(true);
-        m_configure->setText(T(60007));
+        m_configure->setText(T(83351));
         m_status->setText(T(60010));
         return;
     }
     if (m_hUpload) {
         StopUpload();
         m_uploadPaused = true;
-        m_configure->setText(T(60007));
+        m_configure->setText(T(83351));
         EnableButtons(true);
         m_status->setText(T(60011));
         return;
     }
     if (m_setPaused) {
-        m_configure->setText(T(60012));
+        m_configure->setText(T(83352));
         StartSet();
         return;
     }
     if (m_uploadPaused) {
-        m_configure->setText(T(60012));
+        m_configure->setText(T(83352));
         EnableButtons(false);
         StartUpload();
         return;
@@ -306,7 +306,7 @@ void CDlgParamerConf::OnConfigure()
         ShowLangMessage(60027, this);
         return;
     }
-    m_configure->setText(T(60012));
+    m_configure->setText(T(83352));
     EnableButtons(false);
     StartUpload();
 }
@@ -342,7 +342,7 @@ void CDlgParamerConf::OnUploadMsg(int type, int value)
         return;
     if (type == 1) {
         StopUpload();
-        m_configure->setText(T(60007));
+        m_configure->setText(T(83351));
         SetPagesEnabled(true);
         EnableButtons(true);
         ShowMessage(QString::fromStdString(GetErrorMessage(value)), this);
@@ -366,7 +366,7 @@ void CDlgParamerConf::OnSetMsg(int type, int value)
         return;
     if (type == 1) {
         StopSet();
-        m_configure->setText(T(60007));
+        m_configure->setText(T(83351));
         SetPagesEnabled(true);
         EnableButtons(true);
         m_status->setText(T(60006));
@@ -374,7 +374,7 @@ void CDlgParamerConf::OnSetMsg(int type, int value)
     } else if (type == 2) {
         StopSet();
         m_status->setText(T(60021));
-        m_configure->setText(T(60007));
+        m_configure->setText(T(83351));
         SetPagesEnabled(true);
         EnableButtons(true);
         ShowLangMessage(60008, this);

@@ -54,13 +54,13 @@ CDlgParamerMutConf::CDlgParamerMutConf(QWidget* parent) : QDialog(parent), m_liv
     m_list->setObjectName("1104");
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_list->setHeaderLabels({T(39907), T(39904), T(60007), T(39909), QString()});
+    m_list->setHeaderLabels({T(39907), T(39904), T(83351), T(39909), QString()});
     for (auto [column, width] : {std::pair{0, 90}, {1, 110}, {2, 100}, {3, 570}})
         m_list->header()->resizeSection(column, width);
     m_list->setColumnHidden(kResult, true);
     m_status = new QLabel(this);
     m_status->setObjectName("1170");
-    m_configure = Button(this, "1199", 60007);
+    m_configure = Button(this, "1199", 83351);
     m_delete = Button(this, "1161", 26007);
     m_clear = Button(this, "1090", 39912);
     m_select = Button(this, "1092", 60020);
@@ -208,7 +208,7 @@ void CDlgParamerMutConf::OnConfigure()
     if (m_lastMode == m_mode)
         ResetUnfinished();
     m_row = -1;
-    m_configure->setText(T(60012));
+    m_configure->setText(T(83352));
     NextRow();
 }
 
@@ -216,16 +216,16 @@ void CDlgParamerMutConf::UploadProcedure()
 {
     if (m_hSet) {
         StopSet();
-        m_configure->setText(T(60007));
+        m_configure->setText(T(83351));
         EnableButtons(true);
         m_setPaused = true;
         if (QTreeWidgetItem* row = m_list->topLevelItem(m_row))
-            row->setText(kState, T(60012));
+            row->setText(kState, T(83352));
         return;
     }
     if (m_hUpload) {
         StopUpload();
-        m_configure->setText(T(60007));
+        m_configure->setText(T(83351));
         EnableButtons(true);
         m_status->setText(T(60011));
         m_uploadPaused = true;
@@ -233,18 +233,18 @@ void CDlgParamerMutConf::UploadProcedure()
     }
     if (m_setPaused) {
         m_row = -1;
-        m_configure->setText(T(60012));
+        m_configure->setText(T(83352));
         NextRow();
         return;
     }
     if (m_uploadPaused) {
-        m_configure->setText(T(60012));
+        m_configure->setText(T(83352));
         EnableButtons(false);
         StartUpload();
         return;
     }
-    if (m_configure->text() == T(60012)) {
-        m_configure->setText(T(60007));
+    if (m_configure->text() == T(83352)) {
+        m_configure->setText(T(83351));
         EnableButtons(true);
         return;
     }
@@ -256,7 +256,7 @@ void CDlgParamerMutConf::UploadProcedure()
                                      : Kestral().SaveLocalCfgFileOld(m_allPath.c_str(), 1) != 0;
     if (!written)
         return;
-    m_configure->setText(T(60012));
+    m_configure->setText(T(83352));
     EnableButtons(false);
     StartUpload();
 }
@@ -353,7 +353,7 @@ void CDlgParamerMutConf::PassEnded()
     if (isMinimized())
         showNormal();
     m_status->setText(T(60008));
-    m_configure->setText(T(60007));
+    m_configure->setText(T(83351));
     EnableButtons(true);
     m_lastMode = m_mode;
     m_complete[m_mode] = true;
@@ -371,7 +371,7 @@ void CDlgParamerMutConf::OnSetMsg(int type, int value)
         if (value == 2) {
             // The server refuses every set: the pass stops, the dialog idles.
             m_status->setText(T(60006));
-            m_configure->setText(T(60007));
+            m_configure->setText(T(83351));
             EnableButtons(true);
             ShowMessage(QString::fromStdString(GetErrorCodeText(2)), this);
             return;

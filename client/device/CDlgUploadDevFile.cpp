@@ -63,7 +63,7 @@ CDlgUploadDevFile::CDlgUploadDevFile(int mode, QWidget* parent)
     m_files->setColumnHidden(kFilePath, true);
     m_status = new QLabel(this);
     m_status->setObjectName("1163");
-    m_pickFile = Button(this, "1004", 39764);
+    m_pickFile = Button(this, "1004", 83350);
     m_pickFolder = Button(this, "1006", 80197);
     m_removeFiles = Button(this, "1005", 80194);
     m_removeDevices = Button(this, "1161", 26007);
