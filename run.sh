@@ -46,6 +46,8 @@ cmake --build "$BUILD_DIR" -j "$JOBS" --target Karvela KarvelaDemoSetup simserve
 BIN=$BUILD_DIR/bin
 # The demo offers every statistic (the only-latest switches stay off).
 sed -i '/OnlyLastest/!s/^\(UI_StatisticControl_[A-Za-z_]*\)=0/\1=1/' "$BIN/ZuqClientUserSet.ini"
+# The demo shows the alarm page of the navigation pane.
+sed -i 's/^UI_DevTreeControl_AlarmClassify=0/UI_DevTreeControl_AlarmClassify=1/' "$BIN/ZuqClientUserSet.ini"
 
 DEMO=$BUILD_DIR/demo
 rm -rf "$DEMO"
@@ -92,13 +94,16 @@ push_alarms() {
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run.sh: no display found; running Karvela headless (offscreen) to the logged-in state"
   export QT_QPA_PLATFORM=offscreen
+  # The first page of the split view reopens the four cells the demo
+  # remembers, so the saved picture shows live video.
+  export ZUQ_DEMO_REOPEN_CELLS=1
   # The offscreen platform says of every window feature it lacks that it
   # does not support it; those lines are no news to the operator.
   push_alarms 4 2 20 &
   PUSH_PID=$!
   "$BIN/Karvela" 2> >(grep -v --line-buffered '^This plugin does not support' >&2)
 else
-  push_alarms 20 0 1 &
+  push_alarms 20 15 3 &
   PUSH_PID=$!
   "$BIN/Karvela"
 fi
