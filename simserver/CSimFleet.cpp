@@ -22,7 +22,8 @@ void ReadMotion(const QJsonObject& device, SimDevice* out)
     out->alarmEveryS = device.value(QLatin1String("alarmEveryS")).toInt(0);
     out->alarmType = device.value(QLatin1String("alarmType")).toInt(2);
     out->alarmForS = device.value(QLatin1String("alarmForS")).toInt(0);
-    out->devType = device.value(QLatin1String("devType")).toInt(0);
+    out->type = device.value(QLatin1String("type")).toInt(0);
+    out->paramBlockHex = Text(device, "paramBlock");
     const QJsonObject texts = device.value(QLatin1String("texts")).toObject();
     for (auto it = texts.begin(); it != texts.end(); ++it)
         out->texts[it.key().toStdString()] = it.value().toString().toStdString();

@@ -47,20 +47,23 @@ struct SimDevice {
     int alarmEveryS = 0;
     int alarmType = 2;
     int alarmForS = 0;
-    // Device record and service state (optional keys): "devType" (0x6201 a
-    // JT/T 808 terminal), "texts" {"vehicleName", "company", "line", "sim",
+    // Device record and service state (optional keys): "texts" {"vehicleName", "company", "line", "sim",
     // "icCard", "serial", "driver", "phone"}, "damage" (1 none, 2 and 3
     // damaged; 0 or missing: by the number's last digit) with "damageS"
     // (its seconds), "maintenance" (true out of service, false in service;
     // missing: by the last digit), "status1" (status word 1 as given,
     // instead of the sound vehicle's).
-    int devType = 0;
     std::map<std::string, std::string> texts = {};
     int damage = 0;
     int damageS = 0;
     int maintenance = -1;
     int64_t status1 = -1;
     bool obd = false;
+    // "type": the device type (0x6001, 0x6101 recorders, 0x6201 a JT/T 808
+    // terminal; 0 by default); "paramBlock": a terminal's parameter block
+    // in hex (a default block when absent).
+    int type = 0;
+    std::string paramBlockHex = {};
 };
 
 struct SimCompany {

@@ -19,17 +19,17 @@ void AppendDevice(std::string* out, int n, int group, int inGroup, bool last)
     const bool online = n % 10 != 0;
     const int offlineEveryS = n % 17 == 0 ? 300 : 0;
     const int alarmEveryS = n % 7 == 0 ? 60 + n % 120 : 0;
-    // Every eleventh is a JT/T 808 terminal, every thirteenth offline and
-    // damaged (one of them for days), every nineteenth out of service and
-    // every twenty-third reports a hard-disk error in its status.
-    const int devType = n % 11 == 0 ? 0x6201 : 0x6001;
+    // Recorders of both models and JT/T 808 terminals; every thirteenth
+    // offline and damaged (one of them for days), every nineteenth out of
+    // service and every twenty-third reports a hard-disk error in its status.
+    const int type = n % 5 == 3 ? 0x6201 : n % 5 == 4 ? 0x6101 : 0x6001;
     const bool damaged = n % 13 == 0;
     Append(out,
-           "    { \"id\": %d, \"name\": \"Bus %d-%d\", \"idNo\": \"%d\", \"group\": %d, \"channels\": 4,"
-           " \"devType\": %d, \"damage\": %d, \"damageS\": %d, \"maintenance\": %s,%s"
+           "    { \"id\": %d, \"name\": \"Bus %d-%d\", \"idNo\": \"%d\", \"group\": %d, \"channels\": 4, \"type\": %d,"
+           " \"damage\": %d, \"damageS\": %d, \"maintenance\": %s,%s"
            " \"texts\": { \"company\": \"City Bus %d\", \"line\": \"L%d\", \"sim\": \"139%08d\","
            " \"driver\": \"Driver %d\", \"phone\": \"0755%07d\", \"serial\": \"SN%06d\" },\n     ",
-           1000 + n, group, inGroup, 20000 + n, group, devType, damaged ? (n % 26 == 0 ? 3 : 2) : 1,
+           1000 + n, group, inGroup, 20000 + n, group, type, damaged ? (n % 26 == 0 ? 3 : 2) : 1,
            damaged ? 86400 * (1 + n % 5) + 3600 : 0, n % 19 == 0 ? "true" : "false",
            n % 23 == 0 ? " \"status1\": 2147483905," : "", 1 + group % 3, group, n, n, n, n);
     Append(out,

@@ -66,7 +66,7 @@ SimCompany Fleet()
             device.online = false;
         }
         if (1001 + d == kJT808)
-            device.devType = 0x6201;
+            device.type = 0x6201;
         company.devices.push_back(device);
     }
     return company;
