@@ -292,7 +292,7 @@ std::vector<uint8_t> CSimDataService::HandleCommand(const uint8_t* data, size_t 
         std::lock_guard lock(m_mutex);
         ++m_commandDatagrams;
         m_received.push_back(request.info->kind);
-        // The body as received, for the control channel's cmdlog (the
+        // The body as received, for the control channel's cmdbodies (the
         // last kCommandLogSize).
         m_commandLog.push_back({request.info->kind, std::vector<uint8_t>(data + kPacketHeaderBytes, data + length)});
         if (m_commandLog.size() > kCommandLogSize)

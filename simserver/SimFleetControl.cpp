@@ -130,9 +130,9 @@ std::string ExecuteFleetControl(CSimVehicles& vehicles, CSimDataService& data, c
         data.SetPollMalformed(on);
         return "ok";
     }
-    if (verb == "cmdlog") {
+    if (verb == "cmdbodies") {
         // The last command bodies: "ok N" then "KIND:HEX" each, oldest first
-        // ("cmdlog N" the last N).
+        // ("cmdbodies N" the last N).
         auto log = data.CommandLog();
         if (ToInt(a, 1, 1000, &n) && log.size() > static_cast<size_t>(n))
             log.erase(log.begin(), log.end() - static_cast<long>(n));

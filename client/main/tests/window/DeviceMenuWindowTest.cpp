@@ -541,7 +541,7 @@ TEST_F(DeviceMenuWindowTest, JT808ControlAndGpsRequestsReachTheServer)
     EXPECT_TRUE(NewCommands().empty());
 
     // The control channel lists the bodies too.
-    const std::string listed = s_sim->ExecuteControl("cmdlog 1");
+    const std::string listed = s_sim->ExecuteControl("cmdbodies 1");
     EXPECT_EQ(listed.substr(0, 8), "ok 1 20:") << listed.substr(0, 40);
 
     // Control commands carry the password; GPS interval its seconds.
