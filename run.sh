@@ -44,6 +44,8 @@ JOBS=${ZUQ_JOBS:-$(nproc)}
 cmake --preset run -B "$BUILD_DIR" >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS" --target Karvela KarvelaDemoSetup simserver zuq_resources Dorvik
 BIN=$BUILD_DIR/bin
+# The demo offers the remote playback button of the record search panel.
+sed -i 's/^UI_DispDeviceRecordPlayback=0/UI_DispDeviceRecordPlayback=1/' "$BIN/ZuqClientUserSet.ini"
 
 DEMO=$BUILD_DIR/demo
 rm -rf "$DEMO"

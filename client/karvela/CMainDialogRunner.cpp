@@ -1,6 +1,9 @@
 #include "CMainDialogRunner.h"
 
 #include "CClientSession.h"
+#include "CDlgDevPlayback.h"
+#include "CDlgPathSet.h"
+#include "CDlgRecSearch.h"
 #include "CDlgLogin.h"
 #include "CDlgPaneDev.h"
 #include "CDlgRelogin.h"
@@ -18,7 +21,9 @@
 #include "SkinStyleSheet.h"
 #include "TickClock.h"
 
+#include <QDialog>
 #include <QDir>
+#include <QVBoxLayout>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
@@ -195,6 +200,43 @@ public:
     }
 };
 
+// The record search panel's ties to the other windows: pop-ups and event
+// lines through the main window, the download save dialog, the remote
+// playback, and a plain picture window until the snapshot dialog exists.
+RecSearchHooks MakeRecSearchHooks(CZuqClientDlg** current, CMainServices* services)
+{
+    RecSearchHooks hooks;
+    hooks.popup = [current](const std::string& text, const std::string& title) {
+        if (*current)
+            (*current)->ShowPopupMessage(text, title);
+    };
+    hooks.addSystemEvent = [services](_tagEventInfo* line) { services->eventPane->AddSystemEvent(line); };
+    hooks.askDownloadFolder = [](QWidget* parent, const std::string& names, std::string* folder) {
+        CDlgPathSet dialog(parent);
+        dialog.SetFileName(names);
+        if (dialog.exec() != QDialog::Accepted || dialog.GetSavePath().empty())
+            return false;
+        *folder = dialog.GetSavePath();
+        return true;
+    };
+    hooks.showPicture = [](QWidget* parent, const std::string& path) {
+        QDialog dialog(parent);
+        dialog.setWindowTitle(QString::fromStdString(path));
+        auto* layout = new QVBoxLayout(&dialog);
+        auto* picture = new QLabel(&dialog);
+        picture->setPixmap(QPixmap(QString::fromStdString(path)));
+        layout->addWidget(picture);
+        dialog.exec();
+    };
+    hooks.openPlayback = [](int deviceId, int channel) {
+        CDlgDevPlayback dialog;
+        if (deviceId)
+            dialog.SetDevice(deviceId, channel < 0 ? 0 : channel);
+        dialog.exec();
+    };
+    return hooks;
+}
+
 } // namespace
 
 void RunMainDialog()
@@ -208,6 +250,9 @@ void RunMainDialog()
     services.lastActivityTick = [] { return CClientSession::GetLastActivityTick(); };
     CRecordSettingsCommand recordSettings;
     services.commandDialogs[32887] = &recordSettings;
+    CDlgRecSearch recordSearch(MakeRecSearchHooks(&current, &services));
+    services.recordSearch = &recordSearch;
+    services.selectionFollowers.push_back(&recordSearch);
     // Local recordings of live streams (the alarm linkage, the cells).
     CVideoRecord::SetFactory([] { return std::make_unique<CPVDataRecord>(); });
     CZuqClientDlg window(services);

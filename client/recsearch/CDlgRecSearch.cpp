@@ -160,10 +160,11 @@ void CDlgRecSearch::BuildControls()
     m_deviceButton = new QRadioButton(placeGroup);
     m_localButton = new QRadioButton(placeGroup);
     m_downloadServerButton = new QRadioButton(placeGroup);
-    const std::pair<QRadioButton*, std::pair<int, int>> places[] = {{m_storageButton, {27004, kRecLocationStorage}},
-                                                                     {m_deviceButton, {27003, kRecLocationDevice}},
-                                                                     {m_localButton, {27063, kRecLocationLocal}},
-                                                                     {m_downloadServerButton, {27075, kRecLocationDownload}}};
+    const std::pair<QRadioButton*, std::pair<int, int>> places[] = {
+        {m_storageButton, {27004, kRecLocationStorage}},
+        {m_deviceButton, {27003, kRecLocationDevice}},
+        {m_localButton, {27063, kRecLocationLocal}},
+        {m_downloadServerButton, {27075, kRecLocationDownload}}};
     int at = 0;
     for (const auto& p : places) {
         m_texts.push_back({p.first, p.second.first});
@@ -182,7 +183,8 @@ void CDlgRecSearch::BuildControls()
     m_texts.push_back({m_normalButton, 27001});
     m_texts.push_back({m_alarmButton, 27002});
     m_texts.push_back({m_allButton, 27005});
-    for (auto [button, type] : {std::pair{m_normalButton, 0}, std::pair{m_alarmButton, 1}, std::pair{m_allButton, -1}}) {
+    for (auto [button, type] :
+         {std::pair{m_normalButton, 0}, std::pair{m_alarmButton, 1}, std::pair{m_allButton, -1}}) {
         tg->addWidget(button);
         connect(button, &QRadioButton::clicked, this, [this, type = type] { m_recordType = type; });
     }
@@ -259,8 +261,7 @@ void CDlgRecSearch::BuildControls()
     connect(m_results, &QTreeWidget::itemDoubleClicked, this, [this] { OnDblclkResults(); });
     connect(m_downloads, &QTreeWidget::itemDoubleClicked, this, [this] { OnDblclkDownloads(); });
     connect(m_results, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { OnResultsMenu(p); });
-    connect(m_downloads, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { OnDownloadsMenu(p); });
+    connect(m_downloads, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { OnDownloadsMenu(p); });
     connect(m_results, &QTreeWidget::itemSelectionChanged, this, [this] { ShowTabPage(m_tabs->currentIndex()); });
     connect(m_downloads, &QTreeWidget::itemSelectionChanged, this, [this] { ShowTabPage(m_tabs->currentIndex()); });
 
@@ -674,7 +675,8 @@ void CDlgRecSearch::OnDragResult()
     if (bytes.empty())
         return;
     auto* mime = new QMimeData;
-    mime->setData("V_FILE_DRAG", QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size())));
+    mime->setData("V_FILE_DRAG",
+                  QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size())));
     auto* drag = new QDrag(m_results);
     drag->setMimeData(mime);
     drag->exec(Qt::CopyAction);
@@ -769,8 +771,7 @@ bool CDlgRecSearch::QueueDownloads(const std::vector<_IDNRecFileInfo>& files)
     for (const auto& f : files)
         names.push_back(GetFileNameFromPath(AnsiFieldToUtf8(f.path, sizeof(f.path))));
     std::string folder = theApp.GetDownloadPath();
-    if (!m_hooks.askDownloadFolder || !m_hooks.askDownloadFolder(this, JoinFileNames(names), &folder) ||
-        folder.empty())
+    if (!m_hooks.askDownloadFolder || !m_hooks.askDownloadFolder(this, JoinFileNames(names), &folder) || folder.empty())
         return false;
     theApp.SetDownloadPath(folder);
     int answer = 0; // 0 ask, 1 replace, 2 keep
@@ -807,7 +808,8 @@ void CDlgRecSearch::AddDownload(const _IDNRecFileInfo& file, const std::string& 
     const int row = m_downloads->topLevelItemCount();
     std::string deviceName, channelName;
     CVMgrDevice* model = CVMgrDevice::GetInstance();
-    if (CVDvsDevice* device = model ? model->FindDeviceByIdno(AnsiFieldToUtf8(file.idNo, sizeof(file.idNo))) : nullptr) {
+    if (CVDvsDevice* device =
+            model ? model->FindDeviceByIdno(AnsiFieldToUtf8(file.idNo, sizeof(file.idNo))) : nullptr) {
         deviceName = device->GetName();
         channelName = device->GetChannelName(static_cast<int>(file.channel) - 1);
     }
@@ -891,8 +893,7 @@ void CDlgRecSearch::OnDownloadState(int type, int code)
                             GetErrorCodeText(code));
         StartNextDownload();
     } else if (type == 4) {
-        m_downloads->topLevelItem(m_downRow)
-            ->setText(4, Q(FormatProgress(static_cast<uint32_t>(code), m_downSize)));
+        m_downloads->topLevelItem(m_downRow)->setText(4, Q(FormatProgress(static_cast<uint32_t>(code), m_downSize)));
     }
 }
 
@@ -1012,8 +1013,8 @@ void CDlgRecSearch::OnOpenFolder()
     if (m_hooks.showInFolder)
         m_hooks.showInFolder(path);
     else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(
-            Q(rows.empty() ? path : std::filesystem::path(path).parent_path().string())));
+        QDesktopServices::openUrl(
+            QUrl::fromLocalFile(Q(rows.empty() ? path : std::filesystem::path(path).parent_path().string())));
 }
 
 void CDlgRecSearch::OnSetDownloadFolder()

@@ -94,17 +94,17 @@ public:
     int FileType() const { return m_fileType; }
 
     // Commands.
-    void OnSearch();       // 1127: start, or stop after asking
+    void OnSearch(); // 1127: start, or stop after asking
     void StartSearch();
     void EndSearch();
     bool IsSearching() const { return m_search != nullptr; }
-    void OnDownload();     // 1014, 32863: the selected results
-    void OnStopDownload(); // 32857
-    void OnContinueDownload(); // 32858
-    void OnDeleteDownload();   // 32860, 1006
-    void OnOpenFolder();       // 32859, 1004
+    void OnDownload();          // 1014, 32863: the selected results
+    void OnStopDownload();      // 32857
+    void OnContinueDownload();  // 32858
+    void OnDeleteDownload();    // 32860, 1006
+    void OnOpenFolder();        // 32859, 1004
     void OnSetDownloadFolder(); // 32881, 1005
-    void OnExport();           // 1230
+    void OnExport();            // 1230
     void OnDblclkResults();
     void OnDblclkDownloads();
     void ShowTabPage(int page);

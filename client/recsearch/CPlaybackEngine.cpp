@@ -138,9 +138,9 @@ bool CPlaybackEngine::OfferFrame(const _tagFrameHead& head)
         m_waitKey = false;
     }
     const int type = m_backend->ConvertFrameType(head.kind);
-    const int result = m_backend->InputFrame(m_decoder, m_feed.data(), head.length, type,
-                                             static_cast<uint32_t>(head.timeStamp),
-                                             static_cast<uint32_t>(head.timeStamp >> 32));
+    const int result =
+        m_backend->InputFrame(m_decoder, m_feed.data(), head.length, type, static_cast<uint32_t>(head.timeStamp),
+                              static_cast<uint32_t>(head.timeStamp >> 32));
     if (result == -3)
         return false;
     ++m_fed;

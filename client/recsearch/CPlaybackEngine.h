@@ -36,8 +36,7 @@ constexpr uint32_t kPlaybackKeyTag = 0x63643000;
 class IPlaybackBackend {
 public:
     using MsgCallback = void (*)(int type, int value, void* user);
-    using DataCallback = void (*)(const void* subHeader, int subHeaderLength, const void* data, int length,
-                                  void* user);
+    using DataCallback = void (*)(const void* subHeader, int subHeaderLength, const void* data, int length, void* user);
     using UserDataCallback = void (*)(const void* data, int length, uint32_t tag, uint32_t timeLow, uint32_t timeHigh,
                                       void* user);
     virtual ~IPlaybackBackend() = default;
@@ -75,9 +74,9 @@ struct PlaybackRequest {
 class CPlaybackEngine {
 public:
     static constexpr int32_t kRingFrames = 10000;
-    static constexpr int32_t kRingBytes = 20971520;    // 20 MiB
-    static constexpr int32_t kFeedBytes = 608256;      // the largest frame
-    static constexpr int32_t kHoldBelowFree = 15728640; // more than 5 MiB waiting
+    static constexpr int32_t kRingBytes = 20971520;        // 20 MiB
+    static constexpr int32_t kFeedBytes = 608256;          // the largest frame
+    static constexpr int32_t kHoldBelowFree = 15728640;    // more than 5 MiB waiting
     static constexpr int32_t kReleaseAboveFree = 18874368; // less than 2 MiB waiting
     static constexpr int kFramesPerPass = 64;
     static constexpr DWORD kPassMs = 10;

@@ -16,7 +16,8 @@ std::string FormatEntryTime(const _IDNRecFileInfo& entry)
 {
     if (entry.fileKind == 1)
         return FormatSeconds(static_cast<int>(entry.beginSecond));
-    return FormatSeconds(static_cast<int>(entry.beginSecond)) + " - " + FormatSeconds(static_cast<int>(entry.endSecond));
+    return FormatSeconds(static_cast<int>(entry.beginSecond)) + " - " +
+           FormatSeconds(static_cast<int>(entry.endSecond));
 }
 
 std::string FormatSizeMB(uint64_t bytes)

@@ -92,8 +92,8 @@ CLocalRecSearch::~CLocalRecSearch()
     Stop();
 }
 
-int CLocalRecSearch::Start(const char* idNo, int channel, int recordType, int year, int month, int day,
-                           int beginSecond, int endSecond)
+int CLocalRecSearch::Start(const char* idNo, int channel, int recordType, int year, int month, int day, int beginSecond,
+                           int endSecond)
 {
     void* handle = nullptr;
     IREC_OpenSearchHandle(&handle);

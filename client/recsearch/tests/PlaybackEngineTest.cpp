@@ -145,8 +145,7 @@ TEST(PlaybackEngine, UserDataGivesSpeedAndPosition)
     EXPECT_EQ(-123, e.engine.LastSpeedTenths()); // truncated toward zero
     EXPECT_TRUE(e.engine.LastSpeedMiles());
     // A block cut short keeps its speed but not the position outside it.
-    e.fake.userData(bytes.data(), static_cast<int>(bytes.size()) - 1, kPlaybackUserDataTag, 0, 0,
-                    e.fake.decoderUser);
+    e.fake.userData(bytes.data(), static_cast<int>(bytes.size()) - 1, kPlaybackUserDataTag, 0, 0, e.fake.decoderUser);
     EXPECT_EQ(1u, positions.size());
 }
 
@@ -158,9 +157,9 @@ TEST(PlaybackUserDataCodec, DegreesAndHemispheres)
         char ns, ew;
         const char *lat, *lng;
     } cases[] = {
-        {22, 30, 150000000, 'N', 'E', "22.5041666", "22.5041666"},  // 22°30'15"
+        {22, 30, 150000000, 'N', 'E', "22.5041666", "22.5041666"}, // 22°30'15"
         {22, 30, 150000000, 'S', 'W', "-22.5041666", "-22.5041666"},
-        {1, 0, 0, 'X', 'Y', "-1.0000000", "-1.0000000"},           // neither letter: south, west
+        {1, 0, 0, 'X', 'Y', "-1.0000000", "-1.0000000"}, // neither letter: south, west
         {0, 59, 599999999, 'N', 'E', "0.9999999", "0.9999999"},
     };
     for (const auto& c : cases) {
