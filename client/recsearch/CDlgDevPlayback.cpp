@@ -207,8 +207,7 @@ void CRealPlaybackBackend::DestroyDecoder(void* decoder)
 // ---- Dialog ----------------------------------------------------------------------------------
 
 CDlgDevPlayback::CDlgDevPlayback(IPlaybackBackend* backend, QWidget* parent)
-    : QDialog(parent),
-      m_ownBackend(backend ? nullptr : new CRealPlaybackBackend),
+    : QDialog(parent), m_ownBackend(backend ? nullptr : new CRealPlaybackBackend),
       m_engine(backend ? backend : m_ownBackend.get())
 {
     setObjectName("CDlgDevPlayback");
@@ -333,9 +332,9 @@ void CDlgDevPlayback::OnSelectDevice()
 
 void CDlgDevPlayback::SetIdle()
 {
-    for (QWidget* w : {static_cast<QWidget*>(m_deviceButton), static_cast<QWidget*>(m_date),
-                       static_cast<QWidget*>(m_start), static_cast<QWidget*>(m_end),
-                       static_cast<QWidget*>(m_startButton)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_deviceButton), static_cast<QWidget*>(m_date), static_cast<QWidget*>(m_start),
+          static_cast<QWidget*>(m_end), static_cast<QWidget*>(m_startButton)})
         w->setEnabled(true);
     m_stopButton->setEnabled(false);
     m_playTime->setText("00:00:00");
@@ -378,9 +377,9 @@ void CDlgDevPlayback::StartPlayback()
     m_seeked = false;
     m_slider->setRange(0, m_endSecond - m_startSecond);
     m_slider->setValue(0);
-    for (QWidget* w : {static_cast<QWidget*>(m_deviceButton), static_cast<QWidget*>(m_date),
-                       static_cast<QWidget*>(m_start), static_cast<QWidget*>(m_end),
-                       static_cast<QWidget*>(m_startButton)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_deviceButton), static_cast<QWidget*>(m_date), static_cast<QWidget*>(m_start),
+          static_cast<QWidget*>(m_end), static_cast<QWidget*>(m_startButton)})
         w->setEnabled(false);
     m_stopButton->setEnabled(true);
     m_timer = startTimer(1000);

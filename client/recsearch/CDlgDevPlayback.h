@@ -56,8 +56,7 @@ public:
     void CloseSession(void* session) override;
     void* CreateDecoder(void* window, int speedStep, void* user, UserDataCallback callback) override;
     int ConvertFrameType(uint32_t tag) override;
-    int InputFrame(void* decoder, const void* data, int length, int type, uint32_t timeLow,
-                   uint32_t timeHigh) override;
+    int InputFrame(void* decoder, const void* data, int length, int type, uint32_t timeLow, uint32_t timeHigh) override;
     void ResetBuffer(void* decoder) override;
     void SetPlayTime(void* decoder, uint32_t ms) override;
     void Pause(void* decoder, int pause) override;

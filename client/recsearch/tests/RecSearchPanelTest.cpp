@@ -321,7 +321,7 @@ TEST_F(PanelFixture, CollisionsAfterCancelAreKeptAndAnUndeletableFileGetsATimePr
     boxes.answer = IDCANCEL;
     panel->OnDownload();
     EXPECT_EQ(0, panel->Downloads()->topLevelItemCount()); // both kept, none queued
-    EXPECT_EQ(1u, boxes.texts.size());                   // asked once
+    EXPECT_EQ(1u, boxes.texts.size());                     // asked once
 
     // Replace, with a file that cannot be deleted (a folder of its name).
     const std::string dir = MakeCaptureFolder(lookup, folder, Entry("/mnt/a", 1));
