@@ -22,11 +22,14 @@
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 class CSimFleet;
+class CSimLiveMedia;
+class CSimRecordings;
 
 struct SimFile {
     std::string idNo;
@@ -81,6 +84,15 @@ public:
     void SetConfig(const std::string& idNo, const std::vector<uint8_t>& bytes);
     std::vector<SimFile> Files(const std::string& idNo) const;
 
+    // The fleet's devices keep real recordings (CSimRecordings, in the
+    // folder) in place of the made-up ones: searches list them for the day
+    // asked, downloads send their files and playbacks stream their frames.
+    // Called before the first connection. False when the media has no clips.
+    bool EnableRecordings(const CSimFleet& fleet, const CSimLiveMedia& media, const std::string& folder);
+    // The real recordings of a fleet device for a day (made when missing);
+    // empty while they are not enabled.
+    std::vector<SimFile> Recordings(const std::string& idNo, int year, int month, int day) const;
+
     void SetFaults(const SimDataFaults& faults);
     SimDataFaults Faults() const;
 
@@ -111,6 +123,7 @@ private:
     void ServeFile(SOCKET client, int wakeFd, const DownloadBlock& block);
     void ServeConfig(SOCKET client, int wakeFd, const DownloadBlock& block);
     void ServePlayback(SOCKET client, int wakeFd, const DownloadBlock& block);
+    void ServeRecordedPlayback(SOCKET client, int wakeFd, const std::string& idNo, const PlaybackFields& fields);
     bool FindFile(const std::string& idNo, const std::string& path, SimFile* file) const;
     // With m_mutex held.
     void MakeFleetFiles(const std::string& idNo, std::vector<SimFile>* out) const;
@@ -136,4 +149,5 @@ private:
     std::map<std::string, std::vector<uint8_t>> m_uploads;
     std::vector<std::pair<uint32_t, uint32_t>> m_controls;
     int m_playbackIntervalMs = 2;
+    std::unique_ptr<CSimRecordings> m_recordings; // set before serving
 };
