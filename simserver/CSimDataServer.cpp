@@ -181,6 +181,33 @@ std::vector<uint8_t> CSimDataServer::FleetConfig(const std::string& idNo) const
     return MakeContent(found->second.firstSeed + found->second.channels * kFleetFilesPerChannel, 2500);
 }
 
+uint64_t CSimDataServer::SizeOf(const SimFile& file)
+{
+    return FileSize(file);
+}
+
+std::vector<SimFile> CSimDataServer::SearchFiles(const std::string& idNo, int year, int month, int day, uint32_t begin,
+                                                 uint32_t end) const
+{
+    std::vector<SimFile> files = Files(idNo);
+    if (!m_recordings)
+        return files;
+    // The real recordings of the day stand in for the made-up ones.
+    std::vector<SimFile> real = Recordings(idNo, year, month, day);
+    if (real.empty())
+        return files;
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [](const SimFile& f) {
+                                   return f.typeValue < 11 && f.path.size() > 4 &&
+                                          f.path.compare(f.path.size() - 4, 4, ".264") == 0;
+                               }),
+                files.end());
+    for (auto& f : real)
+        if (end <= begin || (f.begin < end && f.end > begin))
+            files.push_back(std::move(f));
+    return files;
+}
+
 bool CSimDataServer::EnableRecordings(const CSimFleet& fleet, const CSimLiveMedia& media, const std::string& folder)
 {
     if (!media.IsLoaded())
@@ -419,24 +446,9 @@ void CSimDataServer::ServeSearch(SOCKET client, int wakeFd, const DownloadBlock&
     const bool pictures = search.fileTypeCode >= 11;
     const bool twice = Faults().duplicateEntries;
     std::vector<uint8_t> out;
-    const std::string idNo = BlockIdNo(block.data());
-    std::vector<SimFile> files = Files(idNo);
-    if (m_recordings && !pictures) {
-        // The real recordings of the day stand in for the made-up ones.
-        std::vector<SimFile> real = Recordings(idNo, static_cast<int>(search.year), static_cast<int>(search.month),
-                                               static_cast<int>(search.day));
-        if (!real.empty()) {
-            files.erase(std::remove_if(files.begin(), files.end(),
-                                       [](const SimFile& f) {
-                                           return f.typeValue < 11 && f.path.size() > 4 &&
-                                                  f.path.compare(f.path.size() - 4, 4, ".264") == 0;
-                                       }),
-                        files.end());
-            for (auto& f : real)
-                if (search.end <= search.begin || (f.begin < search.end && f.end > search.begin))
-                    files.push_back(std::move(f));
-        }
-    }
+    const std::vector<SimFile> files =
+        SearchFiles(BlockIdNo(block.data()), static_cast<int>(search.year), static_cast<int>(search.month),
+                    static_cast<int>(search.day), search.begin, search.end);
     for (const auto& file : files) {
         if ((search.channel && search.channel != 0xFFFFFFFFu && file.channel != search.channel) ||
             (file.typeValue >= 11) != pictures)
@@ -607,10 +619,13 @@ void CSimDataServer::ServePlayback(SOCKET client, int wakeFd, const DownloadBloc
                 m_controls.emplace_back(code, value);
             }
             Notify();
+            // Code 0 moves to a second of the day; code 1 holds (1) or
+            // sends on (0).
             if (code == 0)
-                index = std::min(records, value * kPlaybackRecordsPerSecond);
+                index =
+                    value >= fields.begin ? std::min(records, (value - fields.begin) * kPlaybackRecordsPerSecond) : 0;
             else if (code == 1)
-                hold = value == 0;
+                hold = value == 1;
         }
         return true;
     };
@@ -648,8 +663,8 @@ void CSimDataServer::ServePlayback(SOCKET client, int wakeFd, const DownloadBloc
 void CSimDataServer::ServeRecordedPlayback(SOCKET client, int wakeFd, const std::string& idNo,
                                            const PlaybackFields& fields)
 {
-    const std::vector<SimFile> files = Recordings(idNo, static_cast<int>(fields.year), static_cast<int>(fields.month),
-                                                  static_cast<int>(fields.day));
+    const std::vector<SimFile> files =
+        Recordings(idNo, static_cast<int>(fields.year), static_cast<int>(fields.month), static_cast<int>(fields.day));
     std::vector<const SimFile*> span; // the channel's recordings over the span, in time order
     for (const SimFile& f : files)
         if (f.channel == fields.channel && f.begin < fields.end && f.end > fields.begin)
@@ -755,7 +770,8 @@ void CSimDataServer::ServeRecordedPlayback(SOCKET client, int wakeFd, const std:
     PutU32(sub, 0, kVideoFrameTag);
     PutU32(sub, 16, recordNo);
     PutU32(sub, 20, fields.end);
-    if (SimSend(client, wakeFd, BuildPlaybackRecordFrame(sub, nullptr, 0)) && SimSend(client, wakeFd, BuildFrame(kFrameEnd)))
+    if (SimSend(client, wakeFd, BuildPlaybackRecordFrame(sub, nullptr, 0)) &&
+        SimSend(client, wakeFd, BuildFrame(kFrameEnd)))
         DrainUntilClosed(client, wakeFd);
 }
 

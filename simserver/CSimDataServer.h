@@ -93,6 +93,13 @@ public:
     // empty while they are not enabled.
     std::vector<SimFile> Recordings(const std::string& idNo, int year, int month, int day) const;
 
+    // What a search of the day and span finds: Files, with the real
+    // recordings of the day (when enabled) in place of the made-up ones.
+    std::vector<SimFile> SearchFiles(const std::string& idNo, int year, int month, int day, uint32_t begin,
+                                     uint32_t end) const;
+    // A file's size (on disk for large files).
+    static uint64_t SizeOf(const SimFile& file);
+
     void SetFaults(const SimDataFaults& faults);
     SimDataFaults Faults() const;
 

@@ -26,8 +26,7 @@ std::vector<uint8_t> ReadAll(const std::string& path)
 
 struct Recordings : ::testing::Test {
     CSimLiveMedia media;
-    std::string folder =
-        (std::filesystem::temp_directory_path() / ("zuq_simrec_" + std::to_string(getpid()))).string();
+    std::string folder = (std::filesystem::temp_directory_path() / ("zuq_simrec_" + std::to_string(getpid()))).string();
     void SetUp() override { ASSERT_TRUE(media.Load()); }
 };
 

@@ -3,10 +3,12 @@
 // against the simulator through the real server client library.
 #include "RecSearchWorkers.h"
 
+#include "CRecContainerReader.h"
 #include "CSimServer.h"
 #include "CodePage.h"
 #include "MessageSink.h"
 #include "Ostrana.h"
+#include "TickClock.h"
 
 #include <gtest/gtest.h>
 
@@ -130,9 +132,16 @@ CSimFleet Fleet()
     company.name = "zuq";
     company.users = {{"admin", "123456"}};
     company.groups = {{1, "Line 1", -1}};
-    company.devices = {{1001, "Bus 1", "10001", 1, 2}};
+    SimDevice bus{1001, "Bus 1", "10001", 1, 2};
+    bus.route = {{113.900, 22.500}, {113.901, 22.5005}, {113.902, 22.500}};
+    company.devices = {bus};
     fleet.AddCompany(company);
     return fleet;
+}
+
+std::string TempFolder(const std::string& name)
+{
+    return (std::filesystem::temp_directory_path() / (name + std::to_string(getpid()))).string();
 }
 
 std::vector<_IDNRecFileInfo> Entries(const CMessageSink& sink)
@@ -159,6 +168,7 @@ TEST(RecWorkers, SearchTheRecorderAndTheStorageServerThenResumeACutDownload)
 {
     CSimServer sim(Fleet());
     ASSERT_TRUE(sim.Start());
+    ASSERT_TRUE(sim.EnableRecordings(TempFolder("zuq_recworkers_sim_")));
     ASSERT_EQ(0, VADERID_SetRealServer("127.0.0.1", sim.LoginPort(), VADERID_REAL_SERVER_ACCESS));
     std::vector<_IDNRecFileInfo> found;
     for (int location : {kRecLocationDevice, kRecLocationStorage}) {
@@ -171,20 +181,23 @@ TEST(RecWorkers, SearchTheRecorderAndTheStorageServerThenResumeACutDownload)
         ASSERT_TRUE(PumpUntil([&] { return HasState(sink, WM_REC_SEARCH_STATE, 3); })) << location;
         search->Stop();
         found = Entries(sink);
-        ASSERT_FALSE(found.empty()) << location;
+        ASSERT_EQ(2u, found.size()) << location; // the normal and the alarm recording of channel 1
         for (const auto& e : found) {
             EXPECT_EQ(1u, e.channel);
             EXPECT_EQ(2u, e.fileKind);
-            EXPECT_GT(e.fileSize, 0u);
+            EXPECT_GT(e.fileSize, 1000000u);
+            EXPECT_EQ(static_cast<uint32_t>(location), e.searchKind);
         }
+        EXPECT_EQ(28800u, found[0].beginSecond);
+        EXPECT_EQ(29400u, found[0].endSecond);
     }
 
     // The first recording, cut mid-way, then resumed by a second download
     // into the same file.
     const _IDNRecFileInfo entry = found.front();
-    const auto dir = std::filesystem::temp_directory_path() / ("zuq_recworkers_" + std::to_string(getpid()));
+    const std::filesystem::path dir = TempFolder("zuq_recworkers_");
     std::filesystem::create_directories(dir);
-    const std::string target = (dir / "rec.bin").string();
+    const std::string target = (dir / "rec.zrec").string();
     // The link breaks mid-way: the download opens again from what it has.
     SimDataFaults faults;
     faults.cutAfterBytes = entry.fileSize / 2;
@@ -203,14 +216,74 @@ TEST(RecWorkers, SearchTheRecorderAndTheStorageServerThenResumeACutDownload)
     EXPECT_GE(sim.DataServer().Opens().size(), opensBefore + 2);
     std::ifstream in(target, std::ios::binary);
     const std::vector<uint8_t> got((std::istreambuf_iterator<char>(in)), {});
-    std::vector<uint8_t> expected;
-    for (const SimFile& f : sim.DataServer().Files("10001"))
+    std::string source;
+    for (const SimFile& f : sim.DataServer().Recordings("10001", 2024, 5, 1))
         if (f.path == entry.path)
-            expected = f.bytes;
-    ASSERT_FALSE(expected.empty());
+            source = f.diskPath;
+    ASSERT_FALSE(source.empty());
+    std::ifstream sourceIn(source, std::ios::binary);
+    const std::vector<uint8_t> expected((std::istreambuf_iterator<char>(sourceIn)), {});
+    EXPECT_EQ(entry.fileSize, got.size());
     EXPECT_TRUE(got == expected);
+    // Read back frame for frame.
+    CRecContainerReader mine, theirs;
+    ASSERT_TRUE(mine.Open(target));
+    ASSERT_TRUE(theirs.Open(source));
+    EXPECT_TRUE(mine.WasIndexed());
+    EXPECT_EQ(600u * 51, mine.FrameCount());
+    RecFrame a, b;
+    size_t frames = 0;
+    while (theirs.ReadFrame(&b)) {
+        ASSERT_TRUE(mine.ReadFrame(&a)) << frames;
+        ASSERT_EQ(b.timeMs, a.timeMs);
+        ASSERT_EQ(b.stream, a.stream);
+        ASSERT_EQ(b.length, a.length);
+        ASSERT_EQ(0, memcmp(a.data, b.data, a.length));
+        ++frames;
+    }
+    EXPECT_EQ(600u * 51, frames);
     std::filesystem::remove_all(dir);
     VADERID_SetRealServer("", 0, 0);
+}
+
+TEST(RecWorkers, ALocalRecordingIsFound)
+{
+    const std::string root = TempFolder("zuq_recworkers_local_");
+    std::filesystem::create_directories(root);
+    ASSERT_EQ(0, IREC_InitializeEx(nullptr, 10, 0, 0, 0, 0, 0, root.c_str()));
+    void* handle = nullptr;
+    ASSERT_EQ(0, IREC_OpenRecHandle("10001", 7, 0, 0, &handle));
+    IREC_SetRecStatus(handle, 1);
+    const std::vector<uint8_t> frame(64, 1);
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    const uint64_t base = (uint64_t{now.wHour} * 3600 + now.wMinute * 60 + now.wSecond) * 1000000;
+    for (int i = 0; i < 50; ++i) {
+        const uint64_t us = base + uint64_t(i) * 40000;
+        IREC_InputRecData(handle, frame.data(), static_cast<int>(frame.size()), i % 25 ? 0x63643100 : 0x63643000,
+                          static_cast<uint32_t>(us), static_cast<uint32_t>(us >> 32));
+    }
+    // The channel writes its frames when it closes.
+    IREC_CloseRecHandle(handle);
+    ASSERT_TRUE(PumpUntil([&] { return IREC_SetRecStatus(handle, 1) != 0; })); // reaped: written and closed
+
+    CMessageSink sink;
+    sink.payloadMessage = WM_REC_SEARCH_FILE;
+    sink.payloadBytes = sizeof(_IDNRecFileInfo);
+    std::unique_ptr<CSearch> search(CreateSearch(kRecLocationLocal, 2));
+    search->Init(&sink, WM_REC_SEARCH_STATE, WM_REC_SEARCH_FILE);
+    EXPECT_EQ(0, search->Start("10001", -1, -1, now.wYear, now.wMonth, now.wDay, 0, 86399));
+    ASSERT_TRUE(PumpUntil([&] { return HasState(sink, WM_REC_SEARCH_STATE, 3); }));
+    search->Stop();
+    const auto found = Entries(sink);
+    ASSERT_EQ(1u, found.size());
+    EXPECT_EQ(0, strncmp(root.c_str(), found[0].path, root.size())) << found[0].path;
+    EXPECT_TRUE(std::filesystem::exists(found[0].path));
+    EXPECT_EQ(0u, found[0].channel);
+    EXPECT_EQ(now.wDay, static_cast<WORD>(found[0].day));
+    EXPECT_EQ(2u, found[0].fileKind);
+    IREC_UnInitialize();
+    std::filesystem::remove_all(root);
 }
 
 } // namespace
