@@ -754,8 +754,9 @@ void CSimDataServer::ServeRecordedPlayback(SOCKET client, int wakeFd, const std:
         }
         bool more = true;
         if (!hold) {
-            // Without a pace a batch goes at once.
-            for (int n = 0; n < (intervalMs > 0 ? 1 : 64) && more; ++n) {
+            // A batch at each pace tick (64 without a pace), so a recording
+            // streams far ahead of real time unless the client holds it.
+            for (int n = 0; n < (intervalMs > 0 ? 16 : 64) && more; ++n) {
                 bool sent = false;
                 more = sendNext(&sent);
             }

@@ -99,11 +99,12 @@ void CPlaybackEngine::FeedPass()
             m_backend->ControlSession(m_session, 0, seek);
     }
     const int32_t freeBytes = m_ring.GetFreeSize();
+    const int32_t waiting = m_ring.GetFrameCount();
     if (m_session) {
-        if (freeBytes < kHoldBelowFree && !m_serverHeld) {
+        if ((freeBytes < kHoldBelowFree || waiting > kHoldAboveFrames) && !m_serverHeld) {
             m_backend->ControlSession(m_session, 1, 1);
             m_serverHeld = true;
-        } else if (freeBytes > kReleaseAboveFree && m_serverHeld) {
+        } else if (freeBytes > kReleaseAboveFree && waiting < kReleaseBelowFrames && m_serverHeld) {
             m_backend->ControlSession(m_session, 1, 0);
             m_serverHeld = false;
         }

@@ -78,6 +78,11 @@ public:
     static constexpr int32_t kFeedBytes = 608256;          // the largest frame
     static constexpr int32_t kHoldBelowFree = 15728640;    // more than 5 MiB waiting
     static constexpr int32_t kReleaseAboveFree = 18874368; // less than 2 MiB waiting
+    // The ring runs out of descriptors long before its bytes with small
+    // frames (10000 CIF frames and their voice are a few MiB): it holds the
+    // server by the frames waiting too.
+    static constexpr int32_t kHoldAboveFrames = 6000;
+    static constexpr int32_t kReleaseBelowFrames = 3000;
     static constexpr int kFramesPerPass = 64;
     static constexpr DWORD kPassMs = 10;
 
@@ -98,6 +103,7 @@ public:
     void Stop();
     bool IsPlaying() const { return m_session != nullptr; }
     bool HasDecoder() const { return m_decoder != nullptr; }
+    void* Decoder() const { return m_decoder; } // for tests and benchmarks
 
     // A seek to the second of the day, done by the feeder's next pass.
     void RequestSeek(int secondOfDay);

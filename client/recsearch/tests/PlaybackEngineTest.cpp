@@ -93,6 +93,25 @@ TEST(PlaybackEngine, TheServerIsHeldOnceAtFiveMebibytesAndReleasedBelowTwo)
     EXPECT_EQ(0u, e.engine.LostFrames());
 }
 
+TEST(PlaybackEngine, ManySmallFramesHoldTheServerBeforeTheDescriptorsRunOut)
+{
+    Engine e;
+    e.fake.refuse = true;
+    e.fake.Send(kKey, {1}, 0);
+    for (int i = 1; i <= 6100; ++i)
+        e.fake.Send(kInter, std::vector<uint8_t>(100, 1), i);
+    e.engine.FeedPass();
+    ASSERT_EQ(1u, e.fake.controls.size());
+    EXPECT_EQ(std::make_pair(1, 1), e.fake.controls[0]);
+    e.fake.refuse = false;
+    for (int pass = 0; pass < 100 && e.fake.controls.size() == 1; ++pass)
+        e.engine.FeedPass();
+    ASSERT_EQ(2u, e.fake.controls.size());
+    EXPECT_EQ(std::make_pair(1, 0), e.fake.controls[1]);
+    EXPECT_LT(e.engine.RingUsedBytes(), 3000 * 100 + 1);
+    EXPECT_EQ(0u, e.engine.LostFrames());
+}
+
 TEST(PlaybackEngine, SpeedAndPauseNeverReachTheServer)
 {
     Engine e;
