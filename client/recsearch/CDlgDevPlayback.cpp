@@ -1,5 +1,6 @@
 #include "CDlgDevPlayback.h"
 
+#include "CDlgRecSearch.h"
 #include "CVDvsDevice.h"
 #include "CVMgrDevice.h"
 #include "CZuqClientApp.h"
@@ -238,7 +239,6 @@ CDlgDevPlayback::CDlgDevPlayback(IPlaybackBackend* backend, QWidget* parent)
     conditions->addWidget(m_date, 1, 1);
     conditions->addWidget(m_start, 1, 2);
     conditions->addWidget(m_end, 1, 3);
-    conditions->addWidget(timeLabel, 2, 0);
     conditions->addWidget(m_startButton, 1, 4);
     conditions->addWidget(m_stopButton, 1, 5);
 
@@ -270,6 +270,7 @@ CDlgDevPlayback::CDlgDevPlayback(IPlaybackBackend* backend, QWidget* parent)
     controls->addWidget(speedLabel);
     controls->addWidget(m_speed);
     controls->addStretch(1);
+    controls->addWidget(timeLabel);
     controls->addWidget(m_playTime);
 
     m_track = new CPlaybackTrackView(this);
@@ -313,7 +314,7 @@ void CDlgDevPlayback::SetDevice(int deviceId, int channel)
         return;
     }
     m_deviceText->setText(QString::fromStdString(
-        channel < 0 ? device->GetName() : device->GetName() + "(" + device->GetChannelName(channel) + ")"));
+        channel < 0 ? device->GetName() : device->GetName() + "(" + RecChannelName(device->GetIdno(), channel) + ")"));
 }
 
 void CDlgDevPlayback::SetSpan(int year, int month, int day, int beginSecond, int endSecond)

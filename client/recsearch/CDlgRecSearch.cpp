@@ -93,6 +93,14 @@ int SecondsOfDay(const QTime& t)
 
 } // namespace
 
+std::string RecChannelName(const std::string& idNo, int index)
+{
+    CModelFormatLookup lookup;
+    std::string outIdNo, deviceName, channelName;
+    GetDevChannelNames(lookup, idNo, index, &outIdNo, &deviceName, &channelName);
+    return channelName;
+}
+
 CDlgRecSearch::CDlgRecSearch(RecSearchHooks hooks, QWidget* parent) : QWidget(parent), m_hooks(std::move(hooks))
 {
     setObjectName("CDlgRecSearch");
@@ -432,7 +440,7 @@ void CDlgRecSearch::RefreshVehicleText()
     if (m_channel < 0)
         m_vehicleText->setText(Q(device->GetName()));
     else
-        m_vehicleText->setText(Q(device->GetName() + "(" + device->GetChannelName(m_channel) + ")"));
+        m_vehicleText->setText(Q(device->GetName() + "(" + RecChannelName(device->GetIdno(), m_channel) + ")"));
 }
 
 void CDlgRecSearch::OnSelectVehicle()
@@ -587,7 +595,7 @@ void CDlgRecSearch::OnSearchFile(_IDNRecFileInfo* entry)
     if (CVDvsDevice* device = model ? model->FindDeviceByIdno(m_searchIdNo) : nullptr) {
         deviceName = device->GetName();
         const int index = static_cast<int>(entry->channel) - (m_search->Location() == kRecLocationLocal ? 0 : 1);
-        channelName = device->GetChannelName(index);
+        channelName = RecChannelName(m_searchIdNo, index);
     }
     item->setText(4, Q(deviceName));
     item->setText(5, Q(channelName));
@@ -811,7 +819,7 @@ void CDlgRecSearch::AddDownload(const _IDNRecFileInfo& file, const std::string& 
     if (CVDvsDevice* device =
             model ? model->FindDeviceByIdno(AnsiFieldToUtf8(file.idNo, sizeof(file.idNo))) : nullptr) {
         deviceName = device->GetName();
-        channelName = device->GetChannelName(static_cast<int>(file.channel) - 1);
+        channelName = RecChannelName(device->GetIdno(), static_cast<int>(file.channel) - 1);
     }
     auto* item = new QTreeWidgetItem;
     item->setText(0, QString::number(row + 1));

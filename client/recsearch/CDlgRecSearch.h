@@ -64,6 +64,10 @@ struct RecSearchHooks {
     std::function<void(int deviceId, int channel)> openPlayback;
 };
 
+// The name of a device's channel (0-based), "channel N" when it has none;
+// empty for an unknown device.
+std::string RecChannelName(const std::string& idNo, int index);
+
 // A row of the downloads list.
 struct RecDownloadItem {
     _IDNRecFileInfo file;

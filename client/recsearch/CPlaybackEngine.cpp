@@ -175,7 +175,9 @@ void CPlaybackEngine::OnData(const void* subHeader, int subHeaderLength, const v
 
 void CPlaybackEngine::OnUserData(const void* data, int length, uint32_t tag)
 {
-    if (tag != kPlaybackUserDataTag || length <= 0)
+    // The decoder front end hands over the frame type it was given for the
+    // frame (its user-data type) rather than the stream's tag.
+    if ((tag != kPlaybackUserDataTag && tag != kDecoderUserDataType) || length <= 0)
         return;
     PlaybackUserData block;
     if (!ReadPlaybackUserData(data, static_cast<size_t>(length), &block))

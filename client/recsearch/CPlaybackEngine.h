@@ -32,6 +32,7 @@
 constexpr uint64_t kPlaybackEndStampUs = 90000000000ull;
 constexpr uint32_t kPlaybackNoPlayTimeMs = 90000000;
 constexpr uint32_t kPlaybackKeyTag = 0x63643000;
+constexpr uint32_t kDecoderUserDataType = 4; // DXL_FRAME_USER
 
 class IPlaybackBackend {
 public:

@@ -1,11 +1,14 @@
 // The record search panel and its download queue, offscreen, with fake
 // workers: result order, late files, refused times, locations, a failed
 // start, the queue's states, name collisions and progress texts.
+#include "CDlgDevPlayback.h"
 #include "CDlgRecSearch.h"
 
+#include "AppFolders.h"
 #include "CModelFormatLookup.h"
 #include "CObjPool.h"
 #include "CVMgrDevice.h"
+#include "FakePlaybackBackend.h"
 #include "LangTexts.h"
 #include "MessageBoxService.h"
 #include "TextFormat.h"
@@ -339,6 +342,85 @@ TEST_F(PanelFixture, CollisionsAfterCancelAreKeptAndAnUndeletableFileGetsATimePr
     ASSERT_EQ(1, panel->Downloads()->topLevelItemCount());
     const std::string target = panel->DownloadItem(0)->target;
     EXPECT_NE(std::string::npos, target.find("_0123_a")) << target;
+}
+
+TEST_F(PanelFixture, PlaybackDialogWithAFakeSessionAndDecoder)
+{
+    CFakeClock clock(100000);
+    CScopedClock scopedClock(&clock);
+    CFakePlaybackBackend fake;
+    CDlgDevPlayback dialog(&fake);
+    // Equal times within half a second are refused.
+    dialog.SetDevice(7, 0);
+    dialog.SetSpan(2024, 5, 1, 36000, 36000);
+    dialog.StartPlayback();
+    EXPECT_FALSE(dialog.IsPlaying());
+    ASSERT_EQ(1u, boxes.texts.size());
+    EXPECT_EQ(GetLangText(27029), boxes.texts[0].toStdString());
+
+    dialog.SetSpan(2024, 5, 1, 28800, 28920);
+    dialog.StartPlayback();
+    ASSERT_TRUE(dialog.IsPlaying());
+    fake.playTime = 28830000;
+    dialog.OnTimer();
+    EXPECT_EQ("08:00:30", dialog.PlayTimeText().toStdString());
+    EXPECT_EQ(30, dialog.SliderPosition());
+    // A seek: the slider stays for 3 s, then follows the play time again.
+    dialog.OnSeek(60);
+    fake.playTime = 28835000;
+    clock.Advance(2999);
+    dialog.OnTimer();
+    EXPECT_EQ(30, dialog.SliderPosition());
+    clock.Advance(2);
+    dialog.OnTimer();
+    EXPECT_EQ(35, dialog.SliderPosition());
+    // The end marker's play time shows the end.
+    fake.playTime = 90000000;
+    dialog.OnTimer();
+    EXPECT_EQ("08:02:00", dialog.PlayTimeText().toStdString());
+    // Speeds go to the decoder only.
+    dialog.OnSpeed(8);
+    dialog.OnSpeed(0);
+    EXPECT_EQ(4, fake.speeds[fake.speeds.size() - 2]);
+    EXPECT_EQ(-4, fake.speeds.back());
+    {
+        std::lock_guard lock(fake.mutex);
+        for (const auto& c : fake.controls)
+            EXPECT_EQ(std::make_pair(0, 28860), c); // the seek only
+    }
+    // A position draws a track point with the marker text.
+    dialog.OnPlaybackData(MakePlaybackGps(22.5, 113.9, 45));
+    EXPECT_EQ(1u, dialog.Track()->PointCount());
+    dialog.StopPlayback();
+    EXPECT_EQ(0u, dialog.Track()->PointCount());
+    EXPECT_EQ("00:00:00", dialog.PlayTimeText().toStdString());
+}
+
+TEST(RecSearchTexts, EveryTextIdHasItsEnglishAndChineseText)
+{
+    const int ids[] = {10001, 10003, 10013, 20001, 20007, 27001, 27002, 27003, 27004, 27005, 27006, 27007, 27008,
+                       27009, 27010, 27013, 27014, 27015, 27016, 27017, 27018, 27020, 27022, 27025, 27026, 27029,
+                       27030, 27031, 27032, 27033, 27035, 27036, 27037, 27038, 27039, 27040, 27041, 27043, 27045,
+                       27046, 27048, 27049, 27052, 27060, 27063, 27064, 27065, 27066, 27067, 27069, 27070, 27071,
+                       27075, 35016, 39602, 39610, 39629, 39771, 39772, 39773, 39774, 39775, 39776, 39784, 80003,
+                       80185, 80308, 80309, 80310, 80311, 80312, 80313, 80314, 80500};
+    for (const char* language : {"english", "chinese"}) {
+        theApp.LoadLanguage(GetProgramFolder() + "Language/" + language);
+        for (int id : ids)
+            EXPECT_FALSE(GetLangText(id).empty()) << language << " " << id;
+    }
+    theApp.LoadLanguage(GetProgramFolder() + "Language/english");
+}
+
+TEST(RecSearchTexts, PlaybackMarkerText)
+{
+    theApp.LoadLanguage(GetProgramFolder() + "Language/english");
+    EXPECT_EQ("<font style=font-weight:bold;color:black>Time:</font>08:00:03<br/>"
+              "<font style=font-weight:bold;color:black>Speed:</font>44.6 km/h",
+              CDlgDevPlayback::MarkerText("08:00:03", 446, false));
+    EXPECT_EQ("<font style=font-weight:bold;color:black>Time:</font>00:00:00<br/>"
+              "<font style=font-weight:bold;color:black>Speed:</font>0.5 mp/h",
+              CDlgDevPlayback::MarkerText("00:00:00", 5, true));
 }
 
 TEST(RecSearchTexts, ProgressAndNames)
