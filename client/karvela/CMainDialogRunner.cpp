@@ -7,6 +7,7 @@
 #include "CDlgLogin.h"
 #include "CDlgPaneDev.h"
 #include "CDlgRelogin.h"
+#include "CDlgStatistic.h"
 #include "CLiveCellWindow.h"
 #include "CLivePreview.h"
 #include "CPVDataRecord.h"
@@ -253,6 +254,10 @@ void RunMainDialog()
     CDlgRecSearch recordSearch(MakeRecSearchHooks(&current, &services));
     services.recordSearch = &recordSearch;
     services.selectionFollowers.push_back(&recordSearch);
+    // The statistics window (panel 3), made hidden before the main window.
+    CDlgStatistic statistics;
+    statistics.hide();
+    services.statistics = &statistics;
     // Local recordings of live streams (the alarm linkage, the cells).
     CVideoRecord::SetFactory([] { return std::make_unique<CPVDataRecord>(); });
     CZuqClientDlg window(services);
