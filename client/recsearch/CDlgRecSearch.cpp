@@ -45,6 +45,7 @@ namespace {
 
 constexpr UINT WM_REC_DRAG_START = 0x1405;
 constexpr int kDataRole = Qt::UserRole + 1;
+constexpr DWORD kProgressMs = 100;
 
 QString Q(const std::string& s)
 {
@@ -862,6 +863,7 @@ void CDlgRecSearch::StartDownload(int row)
         if (down->Start(item->file, item->target)) {
             m_down = down;
             m_downRow = row;
+            m_progressShown = false;
             m_downSize = item->file.fileSize;
             SetRowState(row, 1);
             return;
@@ -901,6 +903,12 @@ void CDlgRecSearch::OnDownloadState(int type, int code)
                             GetErrorCodeText(code));
         StartNextDownload();
     } else if (type == 4) {
+        // A download reports every piece: the row shows the progress at
+        // most ten times a second, which keeps the window's thread free.
+        if (m_progressShown && !IsTickElapsed(m_progressTick, kProgressMs))
+            return;
+        m_progressShown = true;
+        m_progressTick = GetTickCount();
         m_downloads->topLevelItem(m_downRow)->setText(4, Q(FormatProgress(static_cast<uint32_t>(code), m_downSize)));
     }
 }

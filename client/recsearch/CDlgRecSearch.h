@@ -185,6 +185,8 @@ private:
     CDownFile* m_down = nullptr;
     int m_downRow = -1;
     uint64_t m_downSize = 0;
+    bool m_progressShown = false; // the running download's progress shown once
+    DWORD m_progressTick = 0;     // when it was last shown
 
     QLineEdit* m_vehicleText = nullptr;
     QPushButton* m_vehicleButton = nullptr;

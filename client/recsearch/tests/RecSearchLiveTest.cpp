@@ -153,8 +153,7 @@ TEST_F(LiveFixture, PlaybackShowsTheTestPictureAndTheTrack)
                       std::to_string(st.pictures) + " errors " + std::to_string(st.decodeErrors) + " points " +
                       std::to_string(dialog.Track()->PointCount()) + " fed " +
                       std::to_string(dialog.Engine().FedFrames()) + " ring " +
-                      std::to_string(dialog.Engine().RingUsedBytes()) + " time " +
-                      dialog.PlayTimeText().toStdString();
+                      std::to_string(dialog.Engine().RingUsedBytes()) + " time " + dialog.PlayTimeText().toStdString();
            }();
     ExpectBars(DXL_GetPicture(dialog.Engine().Decoder()));
     EXPECT_NE("00:00:00", dialog.PlayTimeText().toStdString());
