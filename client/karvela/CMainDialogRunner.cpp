@@ -1,6 +1,7 @@
 #include "CMainDialogRunner.h"
 
 #include "CClientSession.h"
+#include "CDlgDevList.h"
 #include "CDlgDevPlayback.h"
 #include "CDlgPathSet.h"
 #include "CDlgRecSearch.h"
@@ -16,6 +17,7 @@
 #include "CVMgrDevice.h"
 #include "CVideoRecord.h"
 #include "CZuqClientApp.h"
+#include "CExportData.h"
 #include "CZuqClientDlg.h"
 #include "ICommandDialog.h"
 #include "Ostrana.h"
@@ -30,6 +32,7 @@
 #include <QLabel>
 #include <QThread>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <cstdio>
 #include <mutex>
@@ -229,8 +232,31 @@ RecSearchHooks MakeRecSearchHooks(CZuqClientDlg** current, CMainServices* servic
         layout->addWidget(picture);
         dialog.exec();
     };
-    hooks.openPlayback = [](int deviceId, int channel) {
+    // The device picker over a private copy of the device model.
+    auto choose = [](QWidget* parent, bool channelRequired, int* deviceId, int* channel) {
+        CVMgrDevice copy;
+        if (CVMgrDevice* model = CVMgrDevice::GetInstance())
+            model->CopyTo(&copy);
+        CDlgDevList picker(parent);
+        picker.SetDevManager(&copy);
+        picker.SetMultiSelect(false);
+        picker.SetChannelRequired(channelRequired);
+        if (picker.DoModal() != 1)
+            return false;
+        *deviceId = picker.GetDevId();
+        *channel = picker.GetChannel();
+        return true;
+    };
+    hooks.chooseDevice = [choose](QWidget* parent, int* deviceId, int* channel) {
+        return choose(parent, false, deviceId, channel);
+    };
+    hooks.exportList = [](QWidget* parent, QTreeWidget* list, const std::string& title) {
+        CExportData exporter;
+        exporter.Export(list->model(), QString::fromStdString(title), parent);
+    };
+    hooks.openPlayback = [choose](int deviceId, int channel) {
         CDlgDevPlayback dialog;
+        dialog.SetDeviceChooser([choose](QWidget* parent, int* id, int* ch) { return choose(parent, true, id, ch); });
         if (deviceId)
             dialog.SetDevice(deviceId, channel < 0 ? 0 : channel);
         dialog.exec();
