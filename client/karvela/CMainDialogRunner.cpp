@@ -8,7 +8,6 @@
 #include "CClientSession.h"
 #include "CDlgDevList.h"
 #include "CDlgDevPlayback.h"
-#include "CDlgPathSet.h"
 #include "CDlgRecSearch.h"
 #include "CDlgLogUsr.h"
 #include "CDlgLogin.h"
@@ -30,6 +29,7 @@
 #include "SettingsCommands.h"
 #include "WindowMessage.h"
 #include "SkinStyleSheet.h"
+#include "SmallSettingsDialogs.h"
 #include "TickClock.h"
 
 #include <QDialog>
@@ -261,10 +261,10 @@ RecSearchHooks MakeRecSearchHooks(CZuqClientDlg** current, CMainServices* servic
     hooks.addSystemEvent = [services](_tagEventInfo* line) { services->eventPane->AddSystemEvent(line); };
     hooks.askDownloadFolder = [](QWidget* parent, const std::string& names, std::string* folder) {
         CDlgPathSet dialog(parent);
-        dialog.SetFileName(names);
-        if (dialog.exec() != QDialog::Accepted || dialog.GetSavePath().empty())
+        dialog.SetFileName(QString::fromStdString(names));
+        if (dialog.exec() != QDialog::Accepted || dialog.GetSavePath().isEmpty())
             return false;
-        *folder = dialog.GetSavePath();
+        *folder = dialog.GetSavePath().toStdString();
         return true;
     };
     hooks.showPicture = [](QWidget* parent, const std::string& path) {
