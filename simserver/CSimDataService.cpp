@@ -301,6 +301,8 @@ std::vector<uint8_t> CSimDataService::HandleCommand(const uint8_t* data, size_t 
             request.idNo.empty()
                 ? 0
                 : std::max(0, m_vehicles.CommandResult(request.idNo) < 0 ? 2 : m_vehicles.CommandResult(request.idNo));
+    if (request.info->kind == 21 && result == 0 && m_onAck)
+        m_onAck(request.ids);
     // An answer of the kind's length; the terminal configuration echoes
     // its record with the body replaced.
     std::vector<uint8_t> answer(request.info->answerBytes, 0);

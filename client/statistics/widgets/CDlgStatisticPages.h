@@ -18,6 +18,7 @@
 
 class CXListCtrl;
 class QCheckBox;
+class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -132,10 +133,16 @@ protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // The page's own inputs, read at the query; false starts nothing.
+    virtual bool ReadInputs() { return true; }
+    virtual void ShowResult();
+    // The vehicle, company, line and times of the result row (columns 0-4).
+    std::vector<std::string> ResultHead() const;
+    int m_listTop = 80;
+    int m_titleId = 84100;
 
 private:
     void EnableControls(bool enable);
-    void ShowResult();
 
     int m_deviceId = -1;
     std::string m_deviceName;
@@ -152,5 +159,95 @@ private:
     QCheckBox* m_obd;
     QPushButton* m_query;
     QPushButton* m_export;
+
+protected:
     CXListCtrl* m_list;
+};
+
+// Fuel consumption: the mileage of the range turned into litres and cost
+// by the consumption per 100 km and the price per litre.
+class CDlgStatisticFuelConsume : public CDlgStatisticMileageSelect {
+public:
+    explicit CDlgStatisticFuelConsume(QWidget* parent = nullptr);
+    QLineEdit* ConsumptionBox() const { return m_consumptionBox; }
+    QLineEdit* PriceBox() const { return m_priceBox; }
+    float Consumption() const { return m_consumption; }
+    float Price() const { return m_price; }
+
+protected:
+    bool ReadInputs() override;
+    void ShowResult() override;
+
+private:
+    float m_consumption = 10.0f;
+    float m_price = 7.0f;
+    QLineEdit* m_consumptionBox;
+    QLineEdit* m_priceBox;
+};
+
+// The acknowledged-alarm statistic: the alarms of chosen vehicles with
+// their acknowledgement state, 100 a page; unacknowledged rows are marked
+// and can be acknowledged one or all of the page from the context menu.
+class CDlgStatisticAckAlarm : public CStatVehiclePage {
+public:
+    static constexpr UINT WM_STAT_QUERY_STATE = 0x1401;
+    static constexpr UINT WM_STAT_QUERY_ROW = 0x1402;
+    static constexpr UINT WM_STAT_ACK_REPLY = 0x7E9;
+    static constexpr int kPageSize = 100;
+    static constexpr int kCmdAckSelected = 33042;
+    static constexpr int kCmdAckAll = 33043;
+
+    explicit CDlgStatisticAckAlarm(QWidget* parent = nullptr);
+    ~CDlgStatisticAckAlarm() override;
+    void OnQuery();
+    void OnNextPage();
+    void OnPrevPage();
+    void StopQuery();
+    bool IsQuerying() const { return m_handle != nullptr; }
+    void SetRange(const SYSTEMTIME& begin, const SYSTEMTIME& end);
+    // The context menu's commands for the selected row (none: empty list).
+    std::vector<int> ContextCommands() const;
+    void OnCommand(int command);
+    bool AckPending() const { return m_ackHandle != nullptr; }
+    const std::vector<uint32_t>& AckNumbers() const { return m_ackNumbers; }
+    const StatPageButtons& Buttons() const { return m_buttons; }
+    const _IDNAckAlarmInfo* RowRecord(int row) const;
+    QComboBox* KindBox() const { return m_kind; }
+
+    static void OnQueryMsgCB(int type, int code, void* user);
+    static void OnQueryDataCB(const void* record, int length, void* user);
+    static void OnAckResultCB(_IDNMngCmdMsg* message, void* user);
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void StartPageQuery();
+    void AddRow(const _IDNAckAlarmInfo& record);
+    void ReleaseAck();
+    void UpdatePageText();
+    void ShowMenu(const QPoint& at);
+
+    CVMgrDevice m_devices;
+    QDateEdit* m_beginDate;
+    QDateEdit* m_endDate;
+    QTimeEdit* m_beginTime;
+    QTimeEdit* m_endTime;
+    QComboBox* m_kind;
+    QPushButton* m_next;
+    QPushButton* m_prev;
+    QLabel* m_pageText;
+    StatPageButtons m_buttons;
+    VADERID_HANDLE m_handle = nullptr;
+    int m_page = 0;
+    bool m_paging = false;
+    bool m_lastNext = true;
+    std::vector<char> m_idnoArray;
+    int m_idnoCount = 0;
+    SYSTEMTIME m_begin{};
+    SYSTEMTIME m_end{};
+    std::vector<_IDNAckAlarmInfo> m_records;
+    VADERID_HANDLE m_ackHandle = nullptr;
+    std::vector<uint32_t> m_ackNumbers;
 };

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -137,6 +138,7 @@ protected:
     void SetUp() override
     {
         s_sim->ExecuteControl("query alarms 5");
+        s_sim->ExecuteControl("query points 50");
         s_sim->ExecuteControl("query refuse off");
         s_sim->ExecuteControl("query silent off");
         g_pick = nullptr;
@@ -145,6 +147,9 @@ protected:
         theUIConfig.UI_StatisticControl_DevLastStatusStatistic = 1;
         theUIConfig.UI_StatisticControl_LiChengStatistic = 1;
         theUIConfig.UI_StatisticControl_LiCheng_Duration = 1;
+        theUIConfig.UI_StatisticControl_AckAlarm = 1;
+        theUIConfig.UI_StatisticControl_OilAbnomalStatistic = 1;
+        theUIConfig.UI_StatisticControl_OilAbnomalStatistic_consume = 1;
         MakeWindow();
     }
     void TearDown() override
@@ -398,6 +403,84 @@ TEST_F(StatisticWindow, ADemoBusMileageByPositionsAndByItsObdCounter)
         EXPECT_EQ(FormatDistance(49.0), mileage->List()->GetItemText(0, 6).toStdString());
     }
     Shot(m_window.get(), "mileage_en");
+}
+
+TEST_F(StatisticWindow, AcknowledgeOneThenEveryOpenAlarmAndQueryAgain)
+{
+    s_sim->ExecuteControl("query alarms 100");
+    Select(80408);
+    auto* ack = static_cast<CDlgStatisticAckAlarm*>(m_window->GetKindPage(43));
+    ASSERT_NE(nullptr, ack);
+    ack->SetDeviceIdnos({"20002"});
+    auto query = [&] {
+        ack->QueryButton()->click();
+        EXPECT_TRUE(ack->IsQuerying());
+        EXPECT_TRUE(PumpUntil([&] { return !ack->IsQuerying(); }));
+    };
+    query();
+    ASSERT_EQ(100, ack->List()->GetItemCount());
+    EXPECT_TRUE(ack->Buttons().next->isEnabled());
+    std::vector<uint32_t> open;
+    for (int row = 0; row < 100; ++row)
+        if (ack->RowRecord(row)->ackValues[1] == 0)
+            open.push_back(ack->RowRecord(row)->ackValues[0]);
+    ASSERT_EQ(33u, open.size()); // every third alarm of the server is open
+    EXPECT_EQ(CXListCtrl().GetRowTextColor(0), ack->List()->GetRowTextColor(1)); // acknowledged: plain
+    EXPECT_NE(ack->List()->GetRowTextColor(1), ack->List()->GetRowTextColor(2)); // open: marked
+    Shot(m_window.get(), "ack_alarm_en");
+    // An acknowledged row offers only "all"; an open one both.
+    ack->List()->setCurrentItem(ack->List()->topLevelItem(1));
+    EXPECT_EQ(std::vector<int>{CDlgStatisticAckAlarm::kCmdAckAll}, ack->ContextCommands());
+    ack->List()->setCurrentItem(ack->List()->topLevelItem(2));
+    EXPECT_EQ((std::vector<int>{CDlgStatisticAckAlarm::kCmdAckSelected, CDlgStatisticAckAlarm::kCmdAckAll}),
+              ack->ContextCommands());
+    ack->OnCommand(CDlgStatisticAckAlarm::kCmdAckSelected);
+    EXPECT_EQ(std::vector<uint32_t>{ack->RowRecord(2)->ackValues[0]}, ack->AckNumbers());
+    ASSERT_TRUE(PumpUntil([&] { return ack->RowRecord(2)->ackValues[1] == 1; }));
+    EXPECT_EQ(ack->List()->GetRowTextColor(1), ack->List()->GetRowTextColor(2));
+    ack->OnCommand(CDlgStatisticAckAlarm::kCmdAckAll);
+    EXPECT_EQ(open.size() - 1, ack->AckNumbers().size());
+    ASSERT_TRUE(PumpUntil([&] {
+        for (int row = 0; row < 100; ++row)
+            if (ack->RowRecord(row)->ackValues[1] == 0)
+                return false;
+        return true;
+    }));
+    // Nothing open is left: acknowledging all sends nothing.
+    ack->OnCommand(CDlgStatisticAckAlarm::kCmdAckAll);
+    EXPECT_TRUE(ack->AckNumbers().empty());
+    // The server keeps them: the open-only query of the same page is empty.
+    ack->KindBox()->setCurrentIndex(2);
+    query();
+    EXPECT_EQ(0, ack->List()->GetItemCount());
+    ack->KindBox()->setCurrentIndex(0);
+    query();
+    EXPECT_EQ(100, ack->List()->GetItemCount());
+    EXPECT_EQ(1u, ack->RowRecord(0)->ackValues[1]);
+}
+
+TEST_F(StatisticWindow, FuelOfADistanceAndRefusedEntries)
+{
+    s_sim->ExecuteControl("query points 5001"); // an OBD counter 150.00 km apart
+    Select(84500);
+    auto* fuel = static_cast<CDlgStatisticFuelConsume*>(m_window->GetKindPage(47));
+    ASSERT_NE(nullptr, fuel);
+    fuel->SetDevice(1001);
+    fuel->ObdBox()->setChecked(true);
+    fuel->PriceBox()->setText("seven");
+    fuel->QueryButton()->click();
+    EXPECT_FALSE(fuel->IsQuerying());
+    ASSERT_EQ(1u, m_boxes.texts.size());
+    EXPECT_EQ(LangText(89100), m_boxes.texts[0]);
+    EXPECT_EQ("7", fuel->PriceBox()->text().toStdString());
+    fuel->QueryButton()->click();
+    ASSERT_TRUE(fuel->IsQuerying());
+    ASSERT_TRUE(PumpUntil([&] { return !fuel->IsQuerying(); }));
+    ASSERT_EQ(1, fuel->List()->GetItemCount());
+    EXPECT_EQ(FormatDistance(150.0), fuel->List()->GetItemText(0, 5).toStdString());
+    EXPECT_EQ("15.000", fuel->List()->GetItemText(0, 6).toStdString());
+    EXPECT_EQ("105.000", fuel->List()->GetItemText(0, 7).toStdString());
+    Shot(m_window.get(), "fuel_en");
 }
 
 TEST_F(StatisticWindow, ScreenshotsOfEveryPageInBothLanguages)
