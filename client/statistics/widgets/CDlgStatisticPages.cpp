@@ -1,6 +1,10 @@
 #include "CDlgStatisticPages.h"
 
+#include "CAutoLock.h"
 #include "CDlgStatistic.h"
+#include "CDlgStatisticVehicleMap.h"
+#include "CUIConfig.h"
+#include "CZuqClientApp.h"
 #include "AlarmDescribe.h"
 #include "CDlgStatisticDevList.h"
 #include "CModelFormatLookup.h"
@@ -71,6 +75,8 @@ void RegisterOwnStatisticPages()
     RegisterStatisticPage(46, [](int, QWidget* parent) { return new CDlgStatisticMileageSelect(parent); });
     RegisterStatisticPage(43, [](int, QWidget* parent) { return new CDlgStatisticAckAlarm(parent); });
     RegisterStatisticPage(47, [](int, QWidget* parent) { return new CDlgStatisticFuelConsume(parent); });
+    RegisterStatisticPage(28, [](int, QWidget* parent) { return new CDlgStatisticSpeedSelect(parent); });
+    RegisterStatisticPage(45, [](int, QWidget* parent) { return new CDlgStatisticTemperatureSelect(parent); });
 }
 
 // ---- Vehicle pages ----------------------------------------------------------------
@@ -386,11 +392,7 @@ CDlgStatisticMileageSelect::CDlgStatisticMileageSelect(QWidget* parent)
 
 CDlgStatisticMileageSelect::~CDlgStatisticMileageSelect()
 {
-    if (m_handle) {
-        VADERID_VTStopVehiTrack(m_handle);
-        VADERID_VTCloseVehiTrack(m_handle);
-        m_handle = nullptr;
-    }
+    CloseQuietly();
 }
 
 void CDlgStatisticMileageSelect::keyPressEvent(QKeyEvent* event)
@@ -448,6 +450,7 @@ void CDlgStatisticMileageSelect::EnableControls(bool enable)
 {
     for (QWidget* w : std::initializer_list<QWidget*>{m_vehicle, m_beginDate, m_endDate, m_beginTime, m_endTime})
         w->setEnabled(enable);
+    EnableOwnInputs(enable);
     m_query->setText(LangQ(enable ? 65006 : 65008));
 }
 
@@ -490,7 +493,7 @@ void CDlgStatisticMileageSelect::OnQuery()
         return;
     }
     m_acc.Reset(obd);
-    m_list->DeleteAllItems();
+    ResetResults();
     CVDvsDevice* device = model ? model->FindDevice(m_deviceId) : nullptr;
     if (!device)
         return;
@@ -525,7 +528,27 @@ void CDlgStatisticMileageSelect::StopQuery()
     VADERID_VTStopVehiTrack(m_handle);
     VADERID_VTCloseVehiTrack(m_handle);
     m_handle = nullptr;
+    AfterStop();
     EnableControls(true);
+}
+
+void CDlgStatisticMileageSelect::CloseQuietly()
+{
+    if (!m_handle)
+        return;
+    VADERID_VTStopVehiTrack(m_handle);
+    VADERID_VTCloseVehiTrack(m_handle);
+    m_handle = nullptr;
+}
+
+void CDlgStatisticMileageSelect::ResetResults()
+{
+    m_list->DeleteAllItems();
+}
+
+void CDlgStatisticMileageSelect::OnTrackPoint(const _IDNTrackPoint& point)
+{
+    m_acc.AddTrackPoint(point);
 }
 
 void CDlgStatisticMileageSelect::OnTrackMsgCB(int type, int code, void* user)
@@ -537,7 +560,7 @@ void CDlgStatisticMileageSelect::OnTrackMsgCB(int type, int code, void* user)
 void CDlgStatisticMileageSelect::OnTrackDataCB(const _IDNTrackPoint* point, void* user)
 {
     if (point)
-        static_cast<CDlgStatisticMileageSelect*>(user)->m_acc.AddTrackPoint(*point);
+        static_cast<CDlgStatisticMileageSelect*>(user)->OnTrackPoint(*point);
 }
 
 bool CDlgStatisticMileageSelect::event(QEvent* event)
@@ -550,9 +573,11 @@ bool CDlgStatisticMileageSelect::event(QEvent* event)
                 StopQuery();
             } else {
                 StopQuery();
-                if (m_acc.HasResult())
+                if (m_acc.HasResult() && ShowsResultRow())
                     ShowResult();
             }
+        } else if (message->Message() != WM_TRACK_QUERY_STATE) {
+            OnPageMessage(message->Message());
         }
         return true;
     }
@@ -1000,4 +1025,252 @@ void CDlgStatisticAckAlarm::OnCommand(int command)
     m_ackNumbers = std::move(numbers);
     VADERID_MCAckAlarmInfo(m_ackNumbers.data(), static_cast<int>(m_ackNumbers.size()), nullptr, this,
                            &CDlgStatisticAckAlarm::OnAckResultCB, &m_ackHandle);
+}
+
+// ---- Speed and temperature detail ---------------------------------------------------------
+
+namespace {
+
+struct DetailAddress {
+    uint64_t generation;
+    int point;
+    std::string address;
+};
+
+// Reads an integer box: false (after the message, the kept value shown
+// again) when the entry is no integer.
+bool ReadIntBox(QWidget* page, QLineEdit* box, int* value)
+{
+    bool ok = false;
+    const int entered = box->text().trimmed().toInt(&ok);
+    if (!ok) {
+        ShowLangMessage(89100, page);
+        box->setText(QString::number(*value));
+        box->setFocus();
+        return false;
+    }
+    *value = entered;
+    return true;
+}
+
+} // namespace
+
+CDlgStatisticSpeedSelect::CDlgStatisticSpeedSelect(QWidget* parent)
+    : CDlgStatisticMileageSelect(parent), m_fromBox(new QLineEdit("0", this)), m_toBox(new QLineEdit("160", this))
+{
+    setObjectName("CDlgStatisticSpeedSelect");
+    m_titleId = 80072;
+    ObdBox()->hide();
+    m_fromBox->setObjectName("edit1344");
+    m_toBox->setObjectName("edit1345");
+    auto* label = new QLabel(LangQ(20007), this);
+    label->setObjectName("label1343");
+    label->setGeometry(530, 14, 60, 22);
+    m_fromBox->setGeometry(595, 12, 60, 24);
+    (new QLabel("-", this))->setGeometry(660, 14, 10, 22);
+    m_toBox->setGeometry(675, 12, 60, 24);
+    InitColumns({});
+    m_gate.SetSettings({theUIConfig.UI_ParseAddress_GpsTrackType, theUIConfig.UI_ParseAddress_GpsTrackJGTime,
+                        theUIConfig.UI_ParseAddress_GpsTrackJGDistense, theUIConfig.UI_ParseAddress_GpsTrackJGMiddle});
+    const auto lookup = CStatAddressWorker::LookupOfType(theUIConfig.UI_ParseAddress_Type, theApp.GetGpsFix(),
+                                                         GetStatisticServices().addressMap);
+    m_address.SetLookup(lookup, [this](uint64_t generation, int point, std::string address) {
+        auto* result = new DetailAddress{generation, point, std::move(address)};
+        PostWindowMessage(this, WM_STAT_ADDRESS, reinterpret_cast<WPARAM>(result), 0, [result] { delete result; });
+    });
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { OnRowDblClk(); });
+}
+
+CDlgStatisticSpeedSelect::~CDlgStatisticSpeedSelect()
+{
+    // The query thread calls this page's point handler: it stops first.
+    CloseQuietly();
+    m_address.Stop();
+}
+
+void CDlgStatisticSpeedSelect::InitColumns(const std::vector<StatColumn>& extra)
+{
+    std::vector<StatColumn> columns = {{80003, 70},  {kStatTextVehicle, 80},
+                                       {39789, 140}, {80161, 100},
+                                       {20001, 130}, {20008, 90},
+                                       {20009, 90},  {80071, theUIConfig.UI_ParseAddress_HisSpeedOpen ? 300 : 0},
+                                       {20076, 60},  {20007, 80}};
+    columns.insert(columns.end(), extra.begin(), extra.end());
+    m_list->clear();
+    m_list->setColumnCount(0);
+    InitStatColumns(m_list, columns);
+    m_visibleColumns = static_cast<int>(columns.size());
+}
+
+bool CDlgStatisticSpeedSelect::ReadInputs()
+{
+    return ReadIntBox(this, m_fromBox, &m_from) && ReadIntBox(this, m_toBox, &m_to);
+}
+
+void CDlgStatisticSpeedSelect::EnableOwnInputs(bool enable)
+{
+    m_fromBox->setEnabled(enable);
+    m_toBox->setEnabled(enable);
+}
+
+size_t CDlgStatisticSpeedSelect::PendingPoints()
+{
+    CAutoLock lock(&m_lock);
+    return m_pending.size();
+}
+
+void CDlgStatisticSpeedSelect::OnTrackPoint(const _IDNTrackPoint& point)
+{
+    size_t before;
+    {
+        CAutoLock lock(&m_lock);
+        before = m_pending.size();
+        m_pending.push_back(point);
+    }
+    if (before % 50 == 0)
+        PostWindowMessage(this, WM_TRACK_POINTS_PENDING);
+}
+
+void CDlgStatisticSpeedSelect::ResetResults()
+{
+    m_address.Cancel();
+    ++m_generation;
+    m_gate.Reset();
+    {
+        CAutoLock lock(&m_lock);
+        m_pending.clear();
+    }
+    m_list->DeleteAllItems();
+    m_points.clear();
+}
+
+bool CDlgStatisticSpeedSelect::event(QEvent* event)
+{
+    if (CWindowMessageEvent* message = AsWindowMessage(event)) {
+        if (message->Message() == WM_STAT_ADDRESS) {
+            const auto* result = reinterpret_cast<const DetailAddress*>(message->WParam());
+            if (result->generation == m_generation)
+                for (int row = 0; row < m_list->GetItemCount(); ++row)
+                    if (m_list->GetRowData(row) == result->point) {
+                        m_list->SetItemText(row, kAddressColumn, Q(result->address));
+                        break;
+                    }
+            return true;
+        }
+    }
+    return CDlgStatisticMileageSelect::event(event);
+}
+
+void CDlgStatisticSpeedSelect::OnPageMessage(UINT message)
+{
+    if (message == WM_TRACK_POINTS_PENDING)
+        FormatPendingPoints();
+}
+
+double CDlgStatisticSpeedSelect::PointValue(const _IDNTrackPoint& point) const
+{
+    return GetGpsSpeedValue(point.alarm.gps);
+}
+
+const _IDNTrackPoint* CDlgStatisticSpeedSelect::RowPoint(int row) const
+{
+    if (row < 0 || row >= m_list->GetItemCount())
+        return nullptr;
+    const int index = m_list->GetRowData(row);
+    return index >= 0 && static_cast<size_t>(index) < m_points.size() ? &m_points[static_cast<size_t>(index)] : nullptr;
+}
+
+void CDlgStatisticSpeedSelect::FormatPendingPoints()
+{
+    // The query thread waits only for the swap, never for the formatting.
+    std::vector<_IDNTrackPoint> points;
+    {
+        CAutoLock lock(&m_lock);
+        points.swap(m_pending);
+    }
+    if (points.empty())
+        return;
+    const bool addresses = theUIConfig.UI_ParseAddress_HisSpeedOpen != 0 && m_address.HasLookup();
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    m_list->setUpdatesEnabled(false);
+    for (const _IDNTrackPoint& point : points) {
+        const double value = PointValue(point);
+        if (value < m_from || value > m_to)
+            continue;
+        const int index = m_list->GetItemCount();
+        std::vector<std::string> row(static_cast<size_t>(m_visibleColumns));
+        row[0] = std::to_string(index + 1);
+        const char* idno = reinterpret_cast<const char*>(&point) + trk::kIdno;
+        if (CVDvsDevice* device = model ? model->FindDeviceByIdnoField(idno) : nullptr) {
+            const StatDeviceTexts texts = DeviceTextsOf(device);
+            row[1] = texts.name;
+            row[2] = texts.company;
+            row[3] = texts.line;
+        } else {
+            row[1] = rec::Text(idno, 0);
+        }
+        SYSTEMTIME time{};
+        DecodeDevTime(&time, point.alarm.gps);
+        row[4] = FormatDateTime(time);
+        const bool valid = FormatGpsLngLat(point.alarm.gps, &row[5], &row[6]) != 0;
+        row[8] = GetGpsDirectionText(point.alarm.gps);
+        row[9] = FormatGpsSpeedUnit(point.alarm.gps);
+        AddExtraColumns(point, &row);
+        const int at = AddStatRow(m_list, row);
+        m_points.push_back(point);
+        const int pointIndex = static_cast<int>(m_points.size()) - 1;
+        m_list->SetRowData(at, pointIndex);
+        if (addresses && valid) {
+            const double lng = point.alarm.gps.longitude / 1000000.0, lat = point.alarm.gps.latitude / 1000000.0;
+            if (m_gate.Decide(PackedTimeSeconds(point.alarm.gps.dateTime), lng, lat))
+                m_address.Ask(m_generation, pointIndex, std::stod(row[5]), std::stod(row[6]));
+            else if (m_gate.Settings().middle == 0)
+                m_address.AskLast(m_generation, pointIndex);
+        }
+    }
+    m_list->setUpdatesEnabled(true);
+}
+
+void CDlgStatisticSpeedSelect::OnRowDblClk()
+{
+    if (theUIConfig.map_hide_all)
+        return;
+    QTreeWidgetItem* current = m_list->currentItem();
+    const int row = current ? m_list->indexOfTopLevelItem(current) : -1;
+    const _IDNTrackPoint* point = RowPoint(row);
+    if (!point)
+        return;
+    const QString longitude = m_list->GetItemText(row, 5), latitude = m_list->GetItemText(row, 6);
+    if (longitude.isEmpty() || latitude.isEmpty())
+        return;
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVDvsDevice* device =
+        model ? model->FindDeviceByIdnoField(reinterpret_cast<const char*>(point) + trk::kIdno) : nullptr;
+    OpenStatisticVehicleMap(this, longitude, latitude, m_list->GetItemText(row, 4), m_list->GetItemText(row, 9), device,
+                            point->alarm.gps);
+}
+
+CDlgStatisticTemperatureSelect::CDlgStatisticTemperatureSelect(QWidget* parent) : CDlgStatisticSpeedSelect(parent)
+{
+    setObjectName("CDlgStatisticTemperatureSelect");
+    m_titleId = 84051;
+    m_from = -100;
+    m_to = 100;
+    FromBox()->setText("-100");
+    ToBox()->setText("100");
+    if (auto* label = findChild<QLabel*>("label1343"))
+        label->setText(LangQ(84052));
+    InitColumns({{84052, 80}});
+}
+
+double CDlgStatisticTemperatureSelect::PointValue(const _IDNTrackPoint& point) const
+{
+    return trk::Get<int16_t>(point, trk::kTemperature) / 100.0;
+}
+
+void CDlgStatisticTemperatureSelect::AddExtraColumns(const _IDNTrackPoint& point, std::vector<std::string>* row) const
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%0.2f", PointValue(point));
+    (*row)[10] = text;
 }

@@ -6,6 +6,8 @@
 // post, or for the mileage run the accumulator the page reads after stop).
 #pragma once
 
+#include "CMutexLock.h"
+#include "CStatAddressWorker.h"
 #include "CVMgrDevice.h"
 #include "StatisticWidgets.h"
 #include "TrackStatistics.h"
@@ -138,6 +140,19 @@ protected:
     virtual void ShowResult();
     // The vehicle, company, line and times of the result row (columns 0-4).
     std::vector<std::string> ResultHead() const;
+    // What the detail pages change: each point (query thread), the reset at
+    // a query's start, the work after a stop, whether the end shows the
+    // result row, the page's other messages and inputs.
+    virtual void OnTrackPoint(const _IDNTrackPoint& point);
+    virtual void ResetResults();
+    virtual void AfterStop() {}
+    virtual bool ShowsResultRow() const { return true; }
+    virtual void OnPageMessage(UINT) {}
+    virtual void EnableOwnInputs(bool) {}
+    // Stops and closes a running query without any result; a derived page
+    // calls it in its destructor, before its own members go.
+    void CloseQuietly();
+    int DeviceId() const { return m_deviceId; }
     int m_listTop = 80;
     int m_titleId = 84100;
 
@@ -250,4 +265,68 @@ private:
     std::vector<_IDNAckAlarmInfo> m_records;
     VADERID_HANDLE m_ackHandle = nullptr;
     std::vector<uint32_t> m_ackNumbers;
+};
+
+// Speed detail: every track point of the range whose speed lies in the
+// band, one row each, with its address through the address gate. The query
+// thread only appends to the pending points under the lock (and posts at
+// 0, 50, 100... waiting points); the user-interface thread swaps them out
+// under the lock and formats them outside it. Addresses are looked up on
+// the page's address worker in row order.
+class CDlgStatisticSpeedSelect : public CDlgStatisticMileageSelect {
+public:
+    static constexpr UINT WM_TRACK_POINTS_PENDING = 0x1401;
+    static constexpr UINT WM_STAT_ADDRESS = 0x1403;
+    static constexpr int kAddressColumn = 7;
+
+    explicit CDlgStatisticSpeedSelect(QWidget* parent = nullptr);
+    ~CDlgStatisticSpeedSelect() override;
+    QLineEdit* FromBox() const { return m_fromBox; }
+    QLineEdit* ToBox() const { return m_toBox; }
+    CStatAddressWorker& AddressWorker() { return m_address; }
+    const _IDNTrackPoint* RowPoint(int row) const;
+    void OnRowDblClk();
+    size_t PendingPoints();
+
+protected:
+    // The value compared with the band.
+    virtual double PointValue(const _IDNTrackPoint& point) const;
+    // Columns after the speed (the temperature page's).
+    virtual void AddExtraColumns(const _IDNTrackPoint&, std::vector<std::string>*) const {}
+    void InitColumns(const std::vector<StatColumn>& extra);
+    bool ReadInputs() override;
+    void OnTrackPoint(const _IDNTrackPoint& point) override;
+    void ResetResults() override;
+    void AfterStop() override { FormatPendingPoints(); }
+    bool ShowsResultRow() const override { return false; }
+    void OnPageMessage(UINT message) override;
+    void EnableOwnInputs(bool enable) override;
+    bool event(QEvent* event) override;
+
+    int m_from = 0;
+    int m_to = 160;
+    int m_visibleColumns = 10;
+
+private:
+    void FormatPendingPoints();
+
+    QLineEdit* m_fromBox;
+    QLineEdit* m_toBox;
+    CMutexLock m_lock; // guards m_pending
+    std::vector<_IDNTrackPoint> m_pending;
+    std::vector<_IDNTrackPoint> m_points; // the rows' points (row data: index)
+    CAddressGate m_gate;
+    CStatAddressWorker m_address;
+    uint64_t m_generation = 0;
+};
+
+// Temperature detail: the speed detail with the temperature (hundredths of a
+// degree at byte 70) as the banded value and its own column.
+class CDlgStatisticTemperatureSelect : public CDlgStatisticSpeedSelect {
+public:
+    explicit CDlgStatisticTemperatureSelect(QWidget* parent = nullptr);
+
+protected:
+    double PointValue(const _IDNTrackPoint& point) const override;
+    void AddExtraColumns(const _IDNTrackPoint& point, std::vector<std::string>* row) const override;
 };

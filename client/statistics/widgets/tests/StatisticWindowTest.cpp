@@ -11,6 +11,7 @@
 #include "CSimServer.h"
 #include "CUIConfig.h"
 #include "LangMessageBox.h"
+#include "Miravel.h"
 #include "CVMgrDevice.h"
 #include "CXListCtrl.h"
 #include "CZuqClientApp.h"
@@ -21,6 +22,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -150,12 +152,21 @@ protected:
         theUIConfig.UI_StatisticControl_AckAlarm = 1;
         theUIConfig.UI_StatisticControl_OilAbnomalStatistic = 1;
         theUIConfig.UI_StatisticControl_OilAbnomalStatistic_consume = 1;
+        theUIConfig.UI_StatisticControl_SpeedSelectStatistic = 1;
+        theUIConfig.UI_StatisticControl_TemperatureDetail = 1;
         MakeWindow();
     }
     void TearDown() override
     {
         m_window.reset();
         theUIConfig.UI_StatisticControl_DiskErrorOnlyLastest = 0;
+        theUIConfig.UI_ParseAddress_Type = 0;
+        theUIConfig.UI_ParseAddress_HisSpeedOpen = 0;
+        theUIConfig.UI_ParseAddress_HisAlarmOpen = 0;
+        theUIConfig.UI_ParseAddress_GpsTrackType = 0;
+        theUIConfig.UI_ParseAddress_GpsTrackJGTime = 0;
+        theUIConfig.UI_ParseAddress_GpsTrackJGMiddle = 1;
+        MAP_SetGeoProvider(nullptr);
     }
     void MakeWindow()
     {
@@ -481,6 +492,125 @@ TEST_F(StatisticWindow, FuelOfADistanceAndRefusedEntries)
     EXPECT_EQ("15.000", fuel->List()->GetItemText(0, 6).toStdString());
     EXPECT_EQ("105.000", fuel->List()->GetItemText(0, 7).toStdString());
     Shot(m_window.get(), "fuel_en");
+}
+
+// A geocoder that answers after 400 ms with the position it was asked.
+class CSlowGeocoder : public IMapGeoProvider {
+public:
+    std::atomic<int> calls{0};
+    bool GetAddress(Source, int, double longitude, double latitude, std::string* address) override
+    {
+        ++calls;
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        char text[64];
+        std::snprintf(text, sizeof(text), "at %.4f %.4f", longitude, latitude);
+        *address = text;
+        return true;
+    }
+    bool ConvertLonLat(double longitude, double latitude, double* outLongitude, double* outLatitude) override
+    {
+        *outLongitude = longitude;
+        *outLatitude = latitude;
+        return true;
+    }
+};
+
+TEST_F(StatisticWindow, SpeedBandsListExactlyTheirPoints)
+{
+    s_sim->ExecuteControl("query points 1001"); // every speed of 0.0-100.0 km/h once
+    Select(80072);
+    auto* speed = static_cast<CDlgStatisticSpeedSelect*>(m_window->GetKindPage(28));
+    ASSERT_NE(nullptr, speed);
+    speed->SetDevice(1002);
+    struct Case {
+        const char *from, *to;
+        int rows;
+    };
+    for (const Case& c :
+         {Case{"60", "60", 1}, Case{"0", "160", 1001}, Case{"-2550", "10", 101}, Case{"10050", "20000", 0}}) {
+        speed->FromBox()->setText(c.from);
+        speed->ToBox()->setText(c.to);
+        speed->QueryButton()->click();
+        ASSERT_TRUE(PumpUntil([&] { return !speed->IsQuerying(); }));
+        EXPECT_EQ(c.rows, speed->List()->GetItemCount()) << c.from << "-" << c.to;
+    }
+    EXPECT_EQ(0u, speed->PendingPoints());
+    speed->FromBox()->setText("60");
+    speed->ToBox()->setText("60");
+    speed->QueryButton()->click();
+    ASSERT_TRUE(PumpUntil([&] { return !speed->IsQuerying(); }));
+    EXPECT_EQ("60.00 km/h", speed->List()->GetItemText(0, 9).toStdString());
+    // In miles the band compares miles an hour.
+    theApp.SetSpeedUnit(1);
+    speed->FromBox()->setText("37");
+    speed->ToBox()->setText("38");
+    speed->QueryButton()->click();
+    ASSERT_TRUE(PumpUntil([&] { return !speed->IsQuerying(); }));
+    theApp.SetSpeedUnit(0);
+    EXPECT_EQ(16, speed->List()->GetItemCount()); // 59.6-61.1 km/h
+    // A band that is no number is refused and keeps its value.
+    speed->ToBox()->setText("fast");
+    speed->QueryButton()->click();
+    EXPECT_FALSE(speed->IsQuerying());
+    EXPECT_EQ("38", speed->ToBox()->text().toStdString());
+    Shot(m_window.get(), "speed_detail_en");
+}
+
+TEST_F(StatisticWindow, TemperatureBands)
+{
+    s_sim->ExecuteControl("query points 100"); // 20.00 ... 24.90 degrees, twice
+    Select(84051);
+    auto* temperature = static_cast<CDlgStatisticSpeedSelect*>(m_window->GetKindPage(45));
+    ASSERT_NE(nullptr, temperature);
+    temperature->SetDevice(1001);
+    temperature->QueryButton()->click();
+    ASSERT_TRUE(PumpUntil([&] { return !temperature->IsQuerying(); }));
+    EXPECT_EQ(100, temperature->List()->GetItemCount()); // the default band -100 to 100
+    temperature->FromBox()->setText("20");
+    temperature->ToBox()->setText("20");
+    temperature->QueryButton()->click();
+    ASSERT_TRUE(PumpUntil([&] { return !temperature->IsQuerying(); }));
+    ASSERT_EQ(2, temperature->List()->GetItemCount());
+    EXPECT_EQ("20.00", temperature->List()->GetItemText(0, 10).toStdString());
+    Shot(m_window.get(), "temperature_detail_en");
+}
+
+TEST_F(StatisticWindow, SlowAddressLookupsNeverStopTheWindowAndFillTheSameCells)
+{
+    auto geocoder = std::make_shared<CSlowGeocoder>();
+    MAP_SetGeoProvider(geocoder);
+    theUIConfig.UI_ParseAddress_Type = 1;
+    theUIConfig.UI_ParseAddress_HisSpeedOpen = 1;
+    theUIConfig.UI_ParseAddress_GpsTrackType = 0;
+    theUIConfig.UI_ParseAddress_GpsTrackJGTime = 25;  // every third point looked up
+    theUIConfig.UI_ParseAddress_GpsTrackJGMiddle = 0; // the others show the last address
+    MakeWindow();
+    s_sim->ExecuteControl("query points 7");
+    Select(80072);
+    auto* speed = static_cast<CDlgStatisticSpeedSelect*>(m_window->GetKindPage(28));
+    speed->SetDevice(1001);
+    speed->QueryButton()->click();
+    double longest = 0;
+    QElapsedTimer turn;
+    auto filled = [&] { return speed->List()->GetItemCount() == 7 && !speed->List()->GetItemText(6, 7).isEmpty(); };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!filled() && std::chrono::steady_clock::now() < end) {
+        turn.start();
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        longest = std::max(longest, turn.nsecsElapsed() / 1e6);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(filled());
+    EXPECT_LT(longest, 50.0);
+    EXPECT_EQ(3, geocoder->calls.load()); // points 0, 3 and 6 (0 s, 30 s, 60 s)
+    auto cell = [&](int row) { return speed->List()->GetItemText(row, 7).toStdString(); };
+    const std::string first = cell(0), fourth = cell(3);
+    EXPECT_EQ("at 114.0000 22.5000", first);
+    EXPECT_EQ(first, cell(1));
+    EXPECT_EQ(first, cell(2));
+    EXPECT_EQ("at 114.0001 22.5000", fourth);
+    EXPECT_EQ(fourth, cell(4));
+    EXPECT_EQ(fourth, cell(5));
 }
 
 TEST_F(StatisticWindow, ScreenshotsOfEveryPageInBothLanguages)
