@@ -1,11 +1,13 @@
 // The statistics window offscreen against the simulator in-process, with a
 // fleet of 10,000 devices: the rows of a 100-record condition page (the
 // user-interface thread's work), a whole 100-record alarm query, device
-// information of 10,000 devices, and the mileage of a 30,000-point track.
+// information of 10,000 devices, the mileage and the speed detail of a
+// 30,000-point track.
 // The query benchmarks also report the longest single turn of the event
 // loop while they run (max_gap_ms: how long the window could not answer).
 // Targets: a 100-row condition page under 20 ms, device information of
-// 10,000 devices under 1 s, no turn of the event loop above 50 ms.
+// 10,000 devices under 1 s, a 30,000-point speed detail listed under 2 s,
+// no turn of the event loop above 50 ms.
 #include "CDlgStatistic.h"
 #include "CDlgStatisticBase.h"
 #include "CDlgStatisticCondition.h"
@@ -178,6 +180,24 @@ void BM_MileageOf30000Points(benchmark::State& state)
 }
 BENCHMARK(BM_MileageOf30000Points)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_SpeedDetailOf30000Points(benchmark::State& state)
+{
+    Fixture& f = TheFixture();
+    f.sim->ExecuteControl("query points 30000");
+    auto* page = static_cast<CDlgStatisticSpeedSelect*>(f.window->GetKindPage(28));
+    page->SetDevice(1001);
+    double longest = 0;
+    for (auto _ : state) {
+        page->QueryButton()->click();
+        longest = std::max(longest, PumpUntil([&] { return !page->IsQuerying() && !page->IsFormatting(); }));
+        if (page->List()->GetItemCount() != 30000)
+            state.SkipWithError("not every point listed");
+    }
+    state.counters["max_gap_ms"] = longest;
+    state.counters["rows"] = 30000;
+}
+BENCHMARK(BM_SpeedDetailOf30000Points)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -188,6 +208,7 @@ int main(int argc, char** argv)
     theUIConfig.Load("/nonexistent/ZuqClientUserSet.ini");
     theUIConfig.UI_StatisticControl_LiChengStatistic = 1;
     theUIConfig.UI_StatisticControl_LiCheng_Duration = 1;
+    theUIConfig.UI_StatisticControl_SpeedSelectStatistic = 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

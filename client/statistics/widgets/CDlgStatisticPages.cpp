@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -1127,7 +1128,9 @@ void CDlgStatisticSpeedSelect::OnTrackPoint(const _IDNTrackPoint& point)
         before = m_pending.size();
         m_pending.push_back(point);
     }
-    if (before % 50 == 0)
+    // One message at a time: the pass that it starts takes every point
+    // waiting by then.
+    if (before % 50 == 0 && !m_posted.exchange(true))
         PostWindowMessage(this, WM_TRACK_POINTS_PENDING);
 }
 
@@ -1140,6 +1143,7 @@ void CDlgStatisticSpeedSelect::ResetResults()
         CAutoLock lock(&m_lock);
         m_pending.clear();
     }
+    m_backlog.clear();
     m_list->DeleteAllItems();
     m_points.clear();
 }
@@ -1180,55 +1184,77 @@ const _IDNTrackPoint* CDlgStatisticSpeedSelect::RowPoint(int row) const
     return index >= 0 && static_cast<size_t>(index) < m_points.size() ? &m_points[static_cast<size_t>(index)] : nullptr;
 }
 
+bool CDlgStatisticSpeedSelect::IsFormatting()
+{
+    return !m_backlog.empty() || PendingPoints() > 0;
+}
+
 void CDlgStatisticSpeedSelect::FormatPendingPoints()
 {
+    m_posted = false;
     // The query thread waits only for the swap, never for the formatting.
-    std::vector<_IDNTrackPoint> points;
     {
-        CAutoLock lock(&m_lock);
-        points.swap(m_pending);
+        std::vector<_IDNTrackPoint> points;
+        {
+            CAutoLock lock(&m_lock);
+            points.swap(m_pending);
+        }
+        m_backlog.insert(m_backlog.end(), points.begin(), points.end());
     }
-    if (points.empty())
+    if (m_backlog.empty())
         return;
     const bool addresses = theUIConfig.UI_ParseAddress_HisSpeedOpen != 0 && m_address.HasLookup();
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    QElapsedTimer spent;
+    spent.start();
     m_list->setUpdatesEnabled(false);
-    for (const _IDNTrackPoint& point : points) {
-        const double value = PointValue(point);
-        if (value < m_from || value > m_to)
-            continue;
-        const int index = m_list->GetItemCount();
-        std::vector<std::string> row(static_cast<size_t>(m_visibleColumns));
-        row[0] = std::to_string(index + 1);
-        const char* idno = reinterpret_cast<const char*>(&point) + trk::kIdno;
-        if (CVDvsDevice* device = model ? model->FindDeviceByIdnoField(idno) : nullptr) {
-            const StatDeviceTexts texts = DeviceTextsOf(device);
-            row[1] = texts.name;
-            row[2] = texts.company;
-            row[3] = texts.line;
-        } else {
-            row[1] = rec::Text(idno, 0);
-        }
-        SYSTEMTIME time{};
-        DecodeDevTime(&time, point.alarm.gps);
-        row[4] = FormatDateTime(time);
-        const bool valid = FormatGpsLngLat(point.alarm.gps, &row[5], &row[6]) != 0;
-        row[8] = GetGpsDirectionText(point.alarm.gps);
-        row[9] = FormatGpsSpeedUnit(point.alarm.gps);
-        AddExtraColumns(point, &row);
-        const int at = AddStatRow(m_list, row);
-        m_points.push_back(point);
-        const int pointIndex = static_cast<int>(m_points.size()) - 1;
-        m_list->SetRowData(at, pointIndex);
-        if (addresses && valid) {
-            const double lng = point.alarm.gps.longitude / 1000000.0, lat = point.alarm.gps.latitude / 1000000.0;
-            if (m_gate.Decide(PackedTimeSeconds(point.alarm.gps.dateTime), lng, lat))
-                m_address.Ask(m_generation, pointIndex, std::stod(row[5]), std::stod(row[6]));
-            else if (m_gate.Settings().middle == 0)
-                m_address.AskLast(m_generation, pointIndex);
+    while (!m_backlog.empty() && spent.elapsed() < 20) {
+        for (int n = 0; n < 64 && !m_backlog.empty(); ++n) {
+            FormatPoint(m_backlog.front(), addresses);
+            m_backlog.pop_front();
         }
     }
     m_list->setUpdatesEnabled(true);
+    // The rest comes on the next turn, after the window's own events.
+    if (!m_backlog.empty() && !m_posted.exchange(true))
+        PostWindowMessage(this, WM_TRACK_POINTS_PENDING);
+}
+
+void CDlgStatisticSpeedSelect::FormatPoint(const _IDNTrackPoint& point, bool addresses)
+{
+    const double value = PointValue(point);
+    if (value < m_from || value > m_to)
+        return;
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    const int index = m_list->GetItemCount();
+    std::vector<std::string> row(static_cast<size_t>(m_visibleColumns));
+    row[0] = std::to_string(index + 1);
+    const char* idno = reinterpret_cast<const char*>(&point) + trk::kIdno;
+    if (CVDvsDevice* device = model ? model->FindDeviceByIdnoField(idno) : nullptr) {
+        const StatDeviceTexts texts = DeviceTextsOf(device);
+        row[1] = texts.name;
+        row[2] = texts.company;
+        row[3] = texts.line;
+    } else {
+        row[1] = rec::Text(idno, 0);
+    }
+    SYSTEMTIME time{};
+    DecodeDevTime(&time, point.alarm.gps);
+    row[4] = FormatDateTime(time);
+    const bool valid = FormatGpsLngLat(point.alarm.gps, &row[5], &row[6]) != 0;
+    row[8] = GetGpsDirectionText(point.alarm.gps);
+    row[9] = FormatGpsSpeedUnit(point.alarm.gps);
+    AddExtraColumns(point, &row);
+    const int at = AddStatRow(m_list, row);
+    m_points.push_back(point);
+    const int pointIndex = static_cast<int>(m_points.size()) - 1;
+    m_list->SetRowData(at, pointIndex);
+    if (addresses && valid) {
+        const double lng = point.alarm.gps.longitude / 1000000.0, lat = point.alarm.gps.latitude / 1000000.0;
+        if (m_gate.Decide(PackedTimeSeconds(point.alarm.gps.dateTime), lng, lat))
+            m_address.Ask(m_generation, pointIndex, std::stod(row[5]), std::stod(row[6]));
+        else if (m_gate.Settings().middle == 0)
+            m_address.AskLast(m_generation, pointIndex);
+    }
 }
 
 void CDlgStatisticSpeedSelect::OnRowDblClk()

@@ -15,6 +15,8 @@
 
 #include <QWidget>
 
+#include <atomic>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -271,8 +273,9 @@ private:
 // band, one row each, with its address through the address gate. The query
 // thread only appends to the pending points under the lock (and posts at
 // 0, 50, 100... waiting points); the user-interface thread swaps them out
-// under the lock and formats them outside it. Addresses are looked up on
-// the page's address worker in row order.
+// under the lock and formats them outside it, about 20 ms at a time, so a
+// long track never holds the window. Addresses are looked up on the page's
+// address worker in row order.
 class CDlgStatisticSpeedSelect : public CDlgStatisticMileageSelect {
 public:
     static constexpr UINT WM_TRACK_POINTS_PENDING = 0x1401;
@@ -287,6 +290,8 @@ public:
     const _IDNTrackPoint* RowPoint(int row) const;
     void OnRowDblClk();
     size_t PendingPoints();
+    // Points received but not yet listed (the query may have ended).
+    bool IsFormatting();
 
 protected:
     // The value compared with the band.
@@ -309,11 +314,14 @@ protected:
 
 private:
     void FormatPendingPoints();
+    void FormatPoint(const _IDNTrackPoint& point, bool addresses);
 
     QLineEdit* m_fromBox;
     QLineEdit* m_toBox;
     CMutexLock m_lock; // guards m_pending
     std::vector<_IDNTrackPoint> m_pending;
+    std::deque<_IDNTrackPoint> m_backlog; // taken from m_pending, not yet listed
+    std::atomic<bool> m_posted{false};    // a formatting message is on its way
     std::vector<_IDNTrackPoint> m_points; // the rows' points (row data: index)
     CAddressGate m_gate;
     CStatAddressWorker m_address;

@@ -531,21 +531,21 @@ TEST_F(StatisticWindow, SpeedBandsListExactlyTheirPoints)
         speed->FromBox()->setText(c.from);
         speed->ToBox()->setText(c.to);
         speed->QueryButton()->click();
-        ASSERT_TRUE(PumpUntil([&] { return !speed->IsQuerying(); }));
+        ASSERT_TRUE(PumpUntil([&] { return !speed->IsQuerying() && !speed->IsFormatting(); }));
         EXPECT_EQ(c.rows, speed->List()->GetItemCount()) << c.from << "-" << c.to;
     }
     EXPECT_EQ(0u, speed->PendingPoints());
     speed->FromBox()->setText("60");
     speed->ToBox()->setText("60");
     speed->QueryButton()->click();
-    ASSERT_TRUE(PumpUntil([&] { return !speed->IsQuerying(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !speed->IsQuerying() && !speed->IsFormatting(); }));
     EXPECT_EQ("60.00 km/h", speed->List()->GetItemText(0, 9).toStdString());
     // In miles the band compares miles an hour.
     theApp.SetSpeedUnit(1);
     speed->FromBox()->setText("37");
     speed->ToBox()->setText("38");
     speed->QueryButton()->click();
-    ASSERT_TRUE(PumpUntil([&] { return !speed->IsQuerying(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !speed->IsQuerying() && !speed->IsFormatting(); }));
     theApp.SetSpeedUnit(0);
     EXPECT_EQ(16, speed->List()->GetItemCount()); // 59.6-61.1 km/h
     // A band that is no number is refused and keeps its value.
@@ -564,12 +564,12 @@ TEST_F(StatisticWindow, TemperatureBands)
     ASSERT_NE(nullptr, temperature);
     temperature->SetDevice(1001);
     temperature->QueryButton()->click();
-    ASSERT_TRUE(PumpUntil([&] { return !temperature->IsQuerying(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !temperature->IsQuerying() && !temperature->IsFormatting(); }));
     EXPECT_EQ(100, temperature->List()->GetItemCount()); // the default band -100 to 100
     temperature->FromBox()->setText("20");
     temperature->ToBox()->setText("20");
     temperature->QueryButton()->click();
-    ASSERT_TRUE(PumpUntil([&] { return !temperature->IsQuerying(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !temperature->IsQuerying() && !temperature->IsFormatting(); }));
     ASSERT_EQ(2, temperature->List()->GetItemCount());
     EXPECT_EQ("20.00", temperature->List()->GetItemText(0, 10).toStdString());
     Shot(m_window.get(), "temperature_detail_en");
