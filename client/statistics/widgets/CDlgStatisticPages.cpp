@@ -1207,8 +1207,8 @@ void CDlgStatisticSpeedSelect::FormatPendingPoints()
     QElapsedTimer spent;
     spent.start();
     m_list->setUpdatesEnabled(false);
-    while (!m_backlog.empty() && spent.elapsed() < 20) {
-        for (int n = 0; n < 64 && !m_backlog.empty(); ++n) {
+    while (!m_backlog.empty() && spent.elapsed() < 10) {
+        for (int n = 0; n < 16 && !m_backlog.empty(); ++n) {
             FormatPoint(m_backlog.front(), addresses);
             m_backlog.pop_front();
         }

@@ -273,7 +273,7 @@ private:
 // band, one row each, with its address through the address gate. The query
 // thread only appends to the pending points under the lock (and posts at
 // 0, 50, 100... waiting points); the user-interface thread swaps them out
-// under the lock and formats them outside it, about 20 ms at a time, so a
+// under the lock and formats them outside it, about 10 ms at a time, so a
 // long track never holds the window. Addresses are looked up on the page's
 // address worker in row order.
 class CDlgStatisticSpeedSelect : public CDlgStatisticMileageSelect {
