@@ -627,7 +627,7 @@ TEST_F(StatisticWindow, ScreenshotsOfEveryPageInBothLanguages)
         MakeWindow();
         const QString suffix = QString("_") + QString(language).left(2);
         const std::pair<int, const char*> pages[] = {
-            {80082, "device_info"}, {80093, "data_flow"},     {80084, "damaged"}, {80129, "maintenance"},
+            {80082, "device_info"}, {80093, "data_flow"},     {89084, "damaged"}, {80129, "maintenance"},
             {80104, "students"},    {80285, "device_status"}, {84100, "mileage"}, {62024, "online_offline"},
             {62032, "overspeed"},   {62039, "hard_disk"}};
         for (const auto& [textId, name] : pages) {
