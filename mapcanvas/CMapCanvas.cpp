@@ -35,8 +35,8 @@ QColor StateColour(int state)
 // A grid step in degrees that puts lines about 120 pixels apart.
 double GridStep(double pixelsPerDegree)
 {
-    static const double steps[] = {0.0001, 0.0002, 0.0005, 0.001, 0.002, 0.005, 0.01, 0.02, 0.05,
-                                   0.1,    0.2,    0.5,    1,     2,     5,     10,   20,   30,   45};
+    static const double steps[] = {0.0001, 0.0002, 0.0005, 0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1,
+                                   0.2,    0.5,    1,      2,     5,     10,    20,   30,   45};
     for (double step : steps)
         if (step * pixelsPerDegree >= 120)
             return step;
@@ -45,8 +45,7 @@ double GridStep(double pixelsPerDegree)
 
 } // namespace
 
-CMapCanvas::CMapCanvas(QWidget* parent)
-    : QWidget(parent), m_tiles(new CMapTileSource(this)), m_flash(new QTimer(this))
+CMapCanvas::CMapCanvas(QWidget* parent) : QWidget(parent), m_tiles(new CMapTileSource(this)), m_flash(new QTimer(this))
 {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
@@ -672,8 +671,8 @@ void CMapCanvas::mouseReleaseEvent(QMouseEvent* event)
             break;
         const MapLonLat a = FromScreen(m_pressAt), b = FromScreen(at);
         // Top-left, then bottom-right.
-        EmitDrawn(kDrawRectangle, {{std::min(a.lng, b.lng), std::max(a.lat, b.lat)},
-                                   {std::max(a.lng, b.lng), std::min(a.lat, b.lat)}});
+        EmitDrawn(kDrawRectangle,
+                  {{std::min(a.lng, b.lng), std::max(a.lat, b.lat)}, {std::max(a.lng, b.lng), std::min(a.lat, b.lat)}});
         break;
     }
     case Tool::Circle: {

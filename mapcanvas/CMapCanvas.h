@@ -31,12 +31,18 @@
 class CMapTileSource;
 class QTimer;
 
-
 class CMapCanvas : public QWidget {
 public:
     enum class Tool { Pan, ZoomIn, ZoomOut, Point, Rectangle, Polygon, Circle, Line, Ruler, Region };
     // Kinds of the drawing callback (the map mark's drawing kinds).
-    enum DrawKind { kDrawPoint = 1, kDrawRectangle = 2, kDrawPolygon = 3, kDrawRuler = 5, kDrawLine = 6, kDrawCircle = 11 };
+    enum DrawKind {
+        kDrawPoint = 1,
+        kDrawRectangle = 2,
+        kDrawPolygon = 3,
+        kDrawRuler = 5,
+        kDrawLine = 6,
+        kDrawCircle = 11
+    };
 
     struct MarkerMenu {
         bool exists = false;

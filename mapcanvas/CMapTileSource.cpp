@@ -87,7 +87,8 @@ QImage CMapTileSource::Tile(int zoom, int x, int y)
     QNetworkReply* reply = m_network->get(request);
     ++m_requests;
     m_pending.insert(key, now);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, key, zoom, x, y] { Finished(reply, key, zoom, x, y); });
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, key, zoom, x, y] { Finished(reply, key, zoom, x, y); });
     return {};
 }
 

@@ -89,7 +89,8 @@ double DistanceMetres(double lng1, double lat1, double lng2, double lat2)
     constexpr double kEarthRadiusMetres = 6371008.8;
     const double p1 = lat1 * kPi / 180.0, p2 = lat2 * kPi / 180.0;
     const double dp = p2 - p1, dl = (lng2 - lng1) * kPi / 180.0;
-    const double a = std::sin(dp / 2) * std::sin(dp / 2) + std::cos(p1) * std::cos(p2) * std::sin(dl / 2) * std::sin(dl / 2);
+    const double a =
+        std::sin(dp / 2) * std::sin(dp / 2) + std::cos(p1) * std::cos(p2) * std::sin(dl / 2) * std::sin(dl / 2);
     return 2.0 * kEarthRadiusMetres * std::atan2(std::sqrt(a), std::sqrt(std::max(0.0, 1.0 - a)));
 }
 

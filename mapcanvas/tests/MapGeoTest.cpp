@@ -111,8 +111,9 @@ TEST(MapLayers, ReadsGeoJsonAndFindsTheNearestFeature)
 TEST(MapLayers, GeosetNamesItsTables)
 {
     QTemporaryDir dir;
-    WriteGeoJson(dir.path(), "a.geojson",
-                 R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{"n":"A"},"geometry":{"type":"Point","coordinates":[1,2]}}]})");
+    WriteGeoJson(
+        dir.path(), "a.geojson",
+        R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{"n":"A"},"geometry":{"type":"Point","coordinates":[1,2]}}]})");
     const std::string gst = (dir.path() + "/set.gst").toStdString();
     std::ofstream(gst) << "!GEOSET\r\nbegin_metadata\r\n\"\\TABLE\\2\\FILE\" = \"missing.tab\"\r\n"
                           "\"\\TABLE\\1\\FILE\" = \"a.geojson\"\r\nend_metadata\r\n";

@@ -61,14 +61,18 @@ std::set<MiravelTrack*> g_tracks;
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Log(const char* format, ...)
 {
-    char line[1024];
-    va_list args;
+    va_list args, again;
     va_start(args, format);
-    vsnprintf(line, sizeof line, format, args);
+    va_copy(again, args);
+    const int length = vsnprintf(nullptr, 0, format, args);
     va_end(args);
+    std::string line(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    if (length > 0)
+        vsnprintf(line.data(), line.size() + 1, format, again);
+    va_end(again);
     std::lock_guard<std::mutex> lock(g_logLock);
     if (g_log.size() < kMaxLogLines)
-        g_log.emplace_back(line);
+        g_log.push_back(std::move(line));
 }
 
 const char* S(const char* text)
@@ -319,8 +323,8 @@ int MAP_CreateMapWnd(int kind, QWidget* host, HMAP* map)
     AddTools(created, bar);
     Wire(created);
     ApplyOptions(created->canvas);
-    created->canvas->Tiles()->SetCacheFolder(
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/ZUQClient/MapTiles");
+    created->canvas->Tiles()->SetCacheFolder(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                                             "/ZUQClient/MapTiles");
     created->window->setGeometry(host->rect());
     created->window->show();
     created->ready = true;
@@ -617,8 +621,9 @@ int MAP_SetUserPoint(HMAP map, HMAPPOINT point, int kind, const char* name, cons
     for (size_t i = 0; i < lngs.size(); ++i)
         shape->points.push_back({lngs[i], lats[i]});
     unsigned rgb = 0;
-    shape->colour = colour && sscanf(colour, "%6x", &rgb) == 1 ? QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF)
-                                                              : QColor();
+    shape->colour = colour && sscanf(colour, "%6x", &rgb) == 1
+                        ? QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF)
+                        : QColor();
     map->canvas->update();
     return 0;
 }

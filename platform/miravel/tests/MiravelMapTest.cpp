@@ -77,7 +77,10 @@ TEST_F(MiravelMapTest, MarkersMenusAndCallbacks)
     const intptr_t id = reinterpret_cast<intptr_t>(&host);
     ASSERT_EQ(MAP_CreateMarker(map, id), 0);
     EXPECT_EQ(MAP_CreateMarker(map, id), 1);
-    EXPECT_EQ(MAP_SetMarkerName(map, id, "\xE7\xB2\xA4" "B12345"), 0);
+    EXPECT_EQ(MAP_SetMarkerName(map, id,
+                                "\xE7\xB2\xA4"
+                                "B12345"),
+              0);
     EXPECT_EQ(MAP_AddMarkerMenuItem(map, id, 0, 0, "CH1"), 1); // no menu yet
     EXPECT_EQ(MAP_AddMarkerMenu(map, id, 0, "Video", 1), 0);
     EXPECT_EQ(MAP_AddMarkerMenuItem(map, id, 0, 0, "CH1"), 0);
@@ -86,7 +89,8 @@ TEST_F(MiravelMapTest, MarkersMenusAndCallbacks)
     EXPECT_EQ(MAP_UpdateMarker(map, id, "east", "22.6", 3, 2, "", "", "", ""), 1);
     CMapCanvas::Marker* marker = MiravelMapCanvas(map)->FindMarker(id);
     ASSERT_NE(marker, nullptr);
-    EXPECT_EQ(marker->name, QString::fromUtf8("\xE7\xB2\xA4" "B12345"));
+    EXPECT_EQ(marker->name, QString::fromUtf8("\xE7\xB2\xA4"
+                                              "B12345"));
     EXPECT_EQ(marker->sector, 3);
     EXPECT_EQ(marker->texts[3], "long");
     EXPECT_EQ(marker->menus[0].items.at(0), "CH1");
@@ -113,8 +117,7 @@ TEST_F(MiravelMapTest, MarkersMenusAndCallbacks)
     canvas->onMarkerMenu(id, 0, 0);
     canvas->onRegion({id, id});
     canvas->onEmptyClick();
-    EXPECT_EQ(seen.lines,
-              (std::vector<std::string>{"menu 0 0", "region 1 2 1", "region 1 2 2", "region 0 0 0"}));
+    EXPECT_EQ(seen.lines, (std::vector<std::string>{"menu 0 0", "region 1 2 1", "region 1 2 2", "region 0 0 0"}));
     EXPECT_EQ(MAP_DeleteMarker(map, id), 0);
     EXPECT_EQ(MAP_DeleteMarker(map, id), 1);
 }
