@@ -68,10 +68,15 @@ for _ in $(seq 1 200); do
   sleep 0.05
 done
 [ -n "$PORT" ] || { echo "run.sh: the simulator did not start"; cat "$DEMO/simserver.log"; exit 1; }
-echo "run.sh: simulator on 127.0.0.1:$PORT with $VEHICLES vehicles"
+TILE_PORT=$(sed -n 's/^simserver: tile port \([0-9]*\)$/\1/p' "$DEMO/simserver.log")
+echo "run.sh: simulator on 127.0.0.1:$PORT with $VEHICLES vehicles; map tiles on port ${TILE_PORT:-none}"
 
 export XDG_DATA_HOME=$PWD/$DEMO/data
-"$BIN/KarvelaDemoSetup" 127.0.0.1 "$PORT" admin 123456 $LANGUAGE
+TILE_ARGS=()
+if [ -n "$TILE_PORT" ] && [ "$TILE_PORT" != 0 ]; then
+  TILE_ARGS=(--tiles "http://127.0.0.1:$TILE_PORT/tiles/{z}/{x}/{y}.png")
+fi
+"$BIN/KarvelaDemoSetup" "${TILE_ARGS[@]}" 127.0.0.1 "$PORT" admin 123456 $LANGUAGE
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run.sh: no display found; running Karvela headless (offscreen) to the logged-in state"

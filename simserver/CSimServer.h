@@ -15,6 +15,7 @@
 #include "CSimLoginService.h"
 #include "CSimQueryService.h"
 #include "CSimTcpListener.h"
+#include "CSimTileServer.h"
 #include "CSimVehicles.h"
 
 #include <memory>
@@ -49,6 +50,10 @@ public:
     CSimDataService& Data() { return *m_data; }
     // The live streams (media service on the login port).
     CSimLiveService& Live() { return *m_live; }
+    // The map tiles on loopback HTTP (0: a free port); its port, 0 before.
+    bool StartTiles(uint16_t port = 0);
+    int TilePort() const;
+    CSimTileServer* Tiles() { return m_tiles.get(); }
     // Moves the fleet clock in real time, one step every periodMs (the
     // program does; tests call Vehicles().Advance themselves).
     void StartFleetClock(DWORD periodMs);
@@ -61,6 +66,7 @@ public:
     //   data refuse BYTE COUNT|off | data cut BYTES | data error VALUE COUNT
     //   data silent on|off
     //   live refuse on|off | live cut N|off | live slow N | live streams
+    //   tiles fail on|off | tiles slow MS | tiles count
     // and the verbs of ExecuteFleetControl.
     // The answer is "ok", "ok <number>" or "error <reason>".
     std::string ExecuteControl(const std::string& line);
@@ -78,6 +84,7 @@ private:
     CSimDataServer m_dataServer;
     CSimQueryService m_query;
     std::unique_ptr<CSimControlChannel> m_control;
+    std::unique_ptr<CSimTileServer> m_tiles;
     std::unique_ptr<CSimVehicles> m_vehicles;
     std::unique_ptr<CSimDataService> m_data;
     std::unique_ptr<CSimLiveService> m_live;

@@ -98,7 +98,10 @@ int main(int argc, char** argv)
         return 1;
     }
     server.StartFleetClock(1000);
+    if (!server.StartTiles(0))
+        fprintf(stderr, "simserver: cannot open the tile port; maps show their grid\n");
     printf("simserver: login port %d, control port %d\n", server.LoginPort(), server.ControlPort());
+    printf("simserver: tile port %d\n", server.TilePort());
     fflush(stdout);
     int signal = 0;
     sigwait(&signals, &signal);

@@ -1,6 +1,9 @@
 #include "CMainDialogRunner.h"
 
 #include "CClientSession.h"
+#include "CDlgMain.h"
+#include "CDlgPaneMap.h"
+#include "CMapFleetFeed.h"
 #include "CDlgLogin.h"
 #include "CDlgPaneDev.h"
 #include "CDlgRelogin.h"
@@ -14,6 +17,7 @@
 #include "CZuqClientApp.h"
 #include "CZuqClientDlg.h"
 #include "ICommandDialog.h"
+#include "Miravel.h"
 #include "Ostrana.h"
 #include "SkinStyleSheet.h"
 #include "TickClock.h"
@@ -185,6 +189,28 @@ void RunOffscreen(CZuqClientDlg& window, CLivePreview& preview)
     window.close();
 }
 
+// What the map pane uses of the main window and its panes.
+CMapPaneHost MakeMapPaneHost(CZuqClientDlg* window, IPreviewPane* preview)
+{
+    CMapPaneHost host;
+    host.layout = [window] { return window->GetDlgMain() ? window->GetDlgMain()->GetLayout() : 0; };
+    host.command = [window](int command) { window->OnCommand(command); };
+    host.previewShown = [window] { return window->GetDlgMain() && window->GetDlgMain()->IsPreviewVisible(); };
+    host.preview = preview;
+    host.talkBack = [window](CVDvsDevice* device) {
+        window->ShowVoIP(2);
+        window->StartVoice(2, device->GetId(), 0, false, 0);
+    };
+    host.deviceInfo = [window](CVDvsDevice* device) { window->OpenDevInfo(device); };
+    host.paramConfig = [window](CVDvsDevice* device) { window->OpenParamConfig(device); };
+    host.upgrade = [window](CVDvsDevice* device) {
+        window->ShowEquipmentPromote();
+        window->AddToEquipmentPromote(3, device->GetId());
+    };
+    host.deviceTree = [window]() -> QObject* { return window->GetPaneDev(); };
+    return host;
+}
+
 // Command 32887: the local record settings of the recording library.
 class CRecordSettingsCommand : public ICommandDialog {
 public:
@@ -208,10 +234,18 @@ void RunMainDialog()
     services.lastActivityTick = [] { return CClientSession::GetLastActivityTick(); };
     CRecordSettingsCommand recordSettings;
     services.commandDialogs[32887] = &recordSettings;
+    // The main map: receiver positions reach it converted for the map kind.
+    theApp.SetConvertLonLatHook(
+        [](double lng, double lat, double* outLng, double* outLat) { MAP_ConvertLonLat(lng, lat, outLng, outLat); });
+    CDlgPaneMap mapPane(CDlgPaneMap::kModeMain);
+    mapPane.OnInitDialog();
+    services.map = &mapPane;
     // Local recordings of live streams (the alarm linkage, the cells).
     CVideoRecord::SetFactory([] { return std::make_unique<CPVDataRecord>(); });
     CZuqClientDlg window(services);
     current = &window;
+    mapPane.SetHost(MakeMapPaneHost(&window, &preview));
+    CMapFleetFeed fleetFeed(&services, &mapPane);
     // A theme chosen from the menus updates the check marks, and a second
     // change closes the window for the restart.
     InstallSkinHooks(&window, [](QWidget* main, int) { static_cast<CZuqClientDlg*>(main)->UpdateCommandUI(); });
@@ -232,4 +266,5 @@ void RunMainDialog()
     CVideoRecord::ReleaseInstance();
     CVideoRecord::SetFactory(nullptr);
     CVideoDataRecv::ReleaseInstance();
+    theApp.SetConvertLonLatHook(nullptr);
 }

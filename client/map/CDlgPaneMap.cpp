@@ -531,8 +531,8 @@ void CDlgPaneMap::OnShapeDrawn(_tagMyMapInfo* record)
         if (m_host.addDrawnMark)
             m_host.addDrawnMark(*record);
     } else if (kind == 5) {
-        const std::string text = FormatRulerDistance(Field(*record, kMarkLngList, kListBytes),
-                                                     theUIConfig.map_distance_unit);
+        const std::string text =
+            FormatRulerDistance(Field(*record, kMarkLngList, kListBytes), theUIConfig.map_distance_unit);
         if (m_host.message)
             m_host.message(text);
         else
@@ -568,8 +568,8 @@ void CDlgPaneMap::OnRegionSelect(intptr_t id, int inRegion, int n, int i)
 
 // ---- User points --------------------------------------------------------------------------
 
-bool CDlgPaneMap::FixCoordinateLists(const std::string& longitudes, const std::string& latitudes,
-                                     std::string* outLng, std::string* outLat)
+bool CDlgPaneMap::FixCoordinateLists(const std::string& longitudes, const std::string& latitudes, std::string* outLng,
+                                     std::string* outLat)
 {
     const std::vector<double> lngs = ParseList(longitudes), lats = ParseList(latitudes);
     outLng->clear();

@@ -28,9 +28,9 @@ struct _IDNVehicleRunning;
 
 // What the pane uses of the windows around it; an empty entry is skipped.
 struct CMapPaneHost {
-    std::function<int()> layout;            // the work area's layout index (1 map only, 3 map and video)
+    std::function<int()> layout;              // the work area's layout index (1 map only, 3 map and video)
     std::function<void(int command)> command; // runs a main-window command
-    std::function<bool()> previewShown;     // the work area shows the video preview
+    std::function<bool()> previewShown;       // the work area shows the video preview
     IPreviewPane* preview = nullptr;
     std::function<void(CVDvsDevice*, int channel)> playChannel; // overrides the preview's free cell
     std::function<void(CVDvsDevice*)> previewAllChannels;
@@ -80,8 +80,9 @@ public:
     int AddVehicleMarker(_tagVehicleMarker** record, CVDvsDevice* device, int noMenu) override;
     int AddPlainVehicleMarker(_tagVehicleMarker** record, CVDvsDevice* device) override;
     void UpdateVehicleMarker(_tagVehicleMarker* record, const std::string& name, const std::string& longitude,
-                             const std::string& latitude, const std::string& speed, const std::string& time, int heading,
-                             const std::string& summary, int iconState, const std::string& details) override;
+                             const std::string& latitude, const std::string& speed, const std::string& time,
+                             int heading, const std::string& summary, int iconState,
+                             const std::string& details) override;
     void DeleteVehicleMarker(_tagVehicleMarker* record) override;
     void SelectVehicleMarker(_tagVehicleMarker* record, int toggle) override;
     void SetVehicleAlarm(_tagVehicleMarker* record, int on) override;
