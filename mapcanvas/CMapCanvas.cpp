@@ -17,6 +17,7 @@
 namespace {
 
 constexpr double kClickSlop = 4.0;
+constexpr int kLabelZoom = 13;
 
 QColor StateColour(int state)
 {
@@ -522,7 +523,9 @@ void CMapCanvas::PaintMarkers(QPainter& p)
         p.setBrush(hollow ? QBrush(Qt::white) : QBrush(colour));
         p.drawEllipse(at, radius, radius);
         const QString& label = m_style.labelsFromClient && !marker.texts[2].isEmpty() ? marker.texts[2] : marker.name;
-        if (!label.isEmpty()) {
+        // Labels from street level on (a city of labels is unreadable), and
+        // always for the selected vehicle.
+        if (!label.isEmpty() && (m_zoom >= kLabelZoom || id == m_selected)) {
             p.setPen(m_style.labelColour);
             p.drawText(at + QPointF(radius + 2, -2), label);
         }

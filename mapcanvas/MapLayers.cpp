@@ -261,3 +261,53 @@ const MapFeature* CMapLayerIndex::Nearest(double lng, double lat, double metres)
     tryCell(Impl::CellKey(LLONG_MIN / 4, 0));
     return best;
 }
+
+// ---- Address map -----------------------------------------------------------------------
+
+CMapAddressLookup::CMapAddressLookup() = default;
+CMapAddressLookup::~CMapAddressLookup() = default;
+
+bool CMapAddressLookup::Load(const std::string& setPath, const std::vector<std::string>& layerNames, double metres,
+                             std::string* error)
+{
+    m_indexes.clear();
+    m_layers.clear();
+    m_metres = metres;
+    std::string reason;
+    bool complete = true;
+    if (!layerNames.empty() && !LoadMapLayers(setPath, &m_layers, &reason)) {
+        complete = false;
+        if (error)
+            *error = reason;
+    }
+    for (const std::string& name : layerNames) {
+        const MapVectorLayer* found = nullptr;
+        for (const MapVectorLayer& layer : m_layers)
+            if (Lower(layer.name) == Lower(name)) {
+                found = &layer;
+                break;
+            }
+        if (!found) {
+            complete = false;
+            if (error)
+                *error += (error->empty() ? "" : "; ") + std::string("no layer ") + name;
+        }
+        m_indexes.push_back(found ? std::make_unique<CMapLayerIndex>(*found) : nullptr);
+    }
+    return complete;
+}
+
+std::string CMapAddressLookup::Lookup(double lng, double lat) const
+{
+    std::string address;
+    for (const auto& index : m_indexes)
+        if (index)
+            if (const MapFeature* feature = index->Nearest(lng, lat, m_metres))
+                address += feature->name;
+    return address;
+}
+
+size_t CMapAddressLookup::LayerCount() const
+{
+    return m_indexes.size();
+}

@@ -49,3 +49,23 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
+
+// The address map: named layers of a layer set, each asked for the nearest
+// feature within a distance; the names found, in layer order, make the
+// address. A set or layer that cannot be read leaves its part empty.
+class CMapAddressLookup {
+public:
+    CMapAddressLookup();
+    ~CMapAddressLookup();
+    // False with the reasons when the set or a named layer was not read;
+    // the layers that were read answer all the same.
+    bool Load(const std::string& setPath, const std::vector<std::string>& layerNames, double metres,
+              std::string* error);
+    std::string Lookup(double lng, double lat) const;
+    size_t LayerCount() const;
+
+private:
+    std::vector<MapVectorLayer> m_layers;
+    std::vector<std::unique_ptr<CMapLayerIndex>> m_indexes; // in the configured order; null: not read
+    double m_metres = 50;
+};

@@ -146,8 +146,8 @@ void CSimTileServer::Serve(SOCKET client, int wakeFd)
         return;
     int zoom = 0, x = 0, y = 0;
     char tail[8] = {};
-    const bool isTile = sscanf(head.c_str(), "GET /tiles/%d/%d/%d.%3s HTTP/", &zoom, &x, &y, tail) == 4 &&
-                        strcmp(tail, "png") == 0;
+    const bool isTile =
+        sscanf(head.c_str(), "GET /tiles/%d/%d/%d.%3s HTTP/", &zoom, &x, &y, tail) == 4 && strcmp(tail, "png") == 0;
     const int slow = m_slowMs;
     if (slow > 0) {
         pollfd wake = {wakeFd, POLLIN, 0};

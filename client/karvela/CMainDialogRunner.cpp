@@ -2,7 +2,13 @@
 
 #include "CClientSession.h"
 #include "CDlgMain.h"
+#include "CDlgAddrMapInfo.h"
+#include "CDlgMapSelectVehicle.h"
 #include "CDlgPaneMap.h"
+#include "CDlgPositionFocus.h"
+#include "CMgrParseAddress.h"
+#include "CUIConfig.h"
+#include "WindowMessage.h"
 #include "CMapFleetFeed.h"
 #include "CDlgLogin.h"
 #include "CDlgPaneDev.h"
@@ -208,8 +214,51 @@ CMapPaneHost MakeMapPaneHost(CZuqClientDlg* window, IPreviewPane* preview)
         window->AddToEquipmentPromote(3, device->GetId());
     };
     host.deviceTree = [window]() -> QObject* { return window->GetPaneDev(); };
+    // The region's vehicles go to the search results, shown with the first.
+    host.regionVehicle = [](int deviceId, int index) {
+        CDlgMapSelectVehicle* results = CDlgMapSelectVehicle::Instance();
+        if (index == 1 && !results->isVisible())
+            results->show();
+        PostWindowMessage(results, CDlgMapSelectVehicle::WM_MAP_REGION_VEHICLES,
+                          static_cast<WPARAM>(static_cast<intptr_t>(deviceId)), index);
+    };
     return host;
 }
+
+// Commands 33104 (device tree) and 33105 (main window): the position focus
+// window on the tree's selected device.
+class CPositionFocusCommand : public ICommandDialog {
+public:
+    explicit CPositionFocusCommand(CZuqClientDlg** window) : m_window(window) {}
+    void Run(QWidget*) override
+    {
+        CDlgPositionFocus* focus = CDlgPositionFocus::Instance();
+        int deviceId = 0, channel = -1;
+        CZuqClientDlg* window = *m_window;
+        CVMgrDevice* model = CVMgrDevice::GetInstance();
+        if (window && window->GetPaneDev() && window->GetPaneDev()->GetSelectedChannel(&deviceId, &channel) && model)
+            if (CVDvsDevice* device = model->FindDevice(deviceId))
+                focus->SetFocusDevice(device);
+        focus->show();
+        focus->raise();
+    }
+    bool IsVisible() override { return CDlgPositionFocus::Instance()->isVisible(); }
+
+private:
+    CZuqClientDlg** m_window;
+};
+
+// Command 33106: the map vehicle search results again.
+class CMapSearchCommand : public ICommandDialog {
+public:
+    void Run(QWidget*) override
+    {
+        CDlgMapSelectVehicle* results = CDlgMapSelectVehicle::Instance();
+        results->show();
+        results->raise();
+    }
+    bool IsVisible() override { return CDlgMapSelectVehicle::Instance()->isVisible(); }
+};
 
 // Command 32887: the local record settings of the recording library.
 class CRecordSettingsCommand : public ICommandDialog {
@@ -240,12 +289,27 @@ void RunMainDialog()
     CDlgPaneMap mapPane(CDlgPaneMap::kModeMain);
     mapPane.OnInitDialog();
     services.map = &mapPane;
+    services.positionFocus = CDlgPositionFocus::Instance();
+    services.mapSelectVehicle = CDlgMapSelectVehicle::Instance();
+    CPositionFocusCommand focusCommand(&current);
+    CMapSearchCommand searchCommand;
+    services.commandDialogs[33104] = &focusCommand;
+    services.commandDialogs[33105] = &focusCommand;
+    services.commandDialogs[33106] = &searchCommand;
     // Local recordings of live streams (the alarm linkage, the cells).
     CVideoRecord::SetFactory([] { return std::make_unique<CPVDataRecord>(); });
     CZuqClientDlg window(services);
     current = &window;
     mapPane.SetHost(MakeMapPaneHost(&window, &preview));
     CMapFleetFeed fleetFeed(&services, &mapPane);
+    // The address map of source 2, asked by the address lookups.
+    std::unique_ptr<CDlgAddrMapInfo> addressMap;
+    if (theUIConfig.UI_ParseAddress_Type == 2) {
+        addressMap = std::make_unique<CDlgAddrMapInfo>(&window);
+        addressMap->OnInitDialog();
+        CMgrParseAddress::GetInstance()->SetAddressMap(
+            [map = addressMap.get()](double lng, double lat) { return map->GetAddressByLonLat(lng, lat); });
+    }
     // A theme chosen from the menus updates the check marks, and a second
     // change closes the window for the restart.
     InstallSkinHooks(&window, [](QWidget* main, int) { static_cast<CZuqClientDlg*>(main)->UpdateCommandUI(); });
@@ -258,6 +322,10 @@ void RunMainDialog()
     }
     InstallSkinHooks();
     current = nullptr;
+    if (addressMap)
+        CMgrParseAddress::GetInstance()->SetAddressMap(nullptr);
+    CDlgPositionFocus::ReleaseInstance();
+    CDlgMapSelectVehicle::ReleaseInstance();
     // The cells leave their streams before the registry goes.
     preview.CloseAll();
     CPVPlay::SetDeviceTreeTarget(nullptr, 0);

@@ -70,5 +70,11 @@ void CMapFleetFeed::Refresh()
                                    heading, device->GetName() + " " + FormatGpsSpeed(status), state,
                                    GetDevStatusText(status));
         m_shownTime[id] = status.dateTime;
+        if (m_services && m_services->positionFocus && m_services->positionFocus->IsFocusDevice(id))
+            m_services->positionFocus->OnVehicleRunning(device, device->GetStatus(), lng, lat, FormatGpsSpeed(status),
+                                                        FormatSystemTime(time), heading, device->GetName(), state,
+                                                        GetDevStatusText(status));
+        if (m_services && m_services->mapSelectVehicle)
+            m_services->mapSelectVehicle->UpdateVehicleState(device, status, -1);
     }
 }
