@@ -9,6 +9,8 @@ set(ZUQ_WIDGET_TARGETS
   zuq_quillan_core zuq_quillan_testrec Quillan zuq_dorvik
   zuq_test_main_widgets zuq_testsupport_ui
   zuq_stordel_widgets zuq_ostrana_dialogs Ostrana
+  zuq_client_device_widgets
+  zuq_client_export
   zuq_mapcanvas zuq_miravel_map zuq_client_map_widgets Lumora)
 
 function(zuq_collect_targets dir out)

@@ -128,7 +128,8 @@ int CreatePathFolders(const char* path)
         std::string folder = copy.substr(0, pos + 1);
         if (IsFolder(folder))
             continue;
-        if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
+        // A file of that name is no folder either.
+        if (mkdir(folder.c_str(), 0755) != 0 && (errno != EEXIST || !IsFolder(folder)))
             return 0;
     }
     return 1;

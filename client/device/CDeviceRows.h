@@ -1,0 +1,65 @@
+// The device rows of the command dialogs' lists, and the device drop those
+// dialogs accept.
+//
+// A row shows the device's name in column 0 with image 2 (online) or 3
+// (offline) of the device tree strip; its data (Qt::UserRole of column 0)
+// is the device id. A device is listed at most once. AddDevices takes a
+// (kind, id) selection as the device tree pane's drag gives it.
+//
+// User-interface thread only.
+#pragma once
+
+#include <QDialog>
+
+#include <unordered_set>
+
+class QMimeData;
+class QTreeWidget;
+
+class CDeviceRows {
+public:
+    explicit CDeviceRows(QTreeWidget* list) : m_list(list) {}
+
+    // Nothing when the live model does not know the device or the list
+    // holds it already; true when a row was added.
+    bool AddDevice(int deviceId);
+    // kind 1 all devices, 2 a group with its sub-groups, 3 one device;
+    // with the wait cursor shown. Returns the rows added.
+    int AddDevices(int kind, int id);
+    bool Contains(int deviceId) const { return m_ids.count(deviceId) != 0; }
+    int RowCount() const;
+    int DeviceOfRow(int row) const;
+    void RemoveRow(int row);
+    void Clear();
+    QTreeWidget* List() const { return m_list; }
+
+private:
+    QTreeWidget* m_list;
+    std::unordered_set<int> m_ids;
+};
+
+// A dialog that takes nodes dragged from the device tree pane. The three
+// operations are called by its drag and drop events.
+class CDeviceDropDialog : public QDialog {
+public:
+    explicit CDeviceDropDialog(QWidget* parent = nullptr);
+
+    // Reads the node (exactly 8 bytes of "V_DEV_NODE_DRAG") and acts on it;
+    // the list dialogs call AddDevices, (0, 0) when there is none.
+    virtual int OnDropDevice(const QMimeData* data);
+    // Not handled: -1.
+    virtual int OnDropDeviceEx(const QMimeData*) { return -1; }
+    // 1 (copy) to accept, 0 to refuse: by default whenever device-node data
+    // is there.
+    virtual int OnDragOverDevice(const QMimeData* data);
+    // What a drop adds; the list dialogs override it.
+    virtual void AddDevices(int kind, int id) { (void)kind, (void)id; }
+
+    // Kind and id of a device node in data; false when there is none.
+    static bool ReadDevNode(const QMimeData* data, int* kind, int* id);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+};

@@ -1,0 +1,233 @@
+#include "CDlgDevList.h"
+
+#include "CMutiTreeCtrl.h"
+#include "CQtDevTreeView.h"
+#include "CVMgrDevice.h"
+#include "CZuqClientApp.h"
+#include "DeviceTreeIcons.h"
+#include "LangMessageBox.h"
+#include "LangTexts.h"
+#include "MessageBoxService.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kTitleText = 10015;
+constexpr int kOkText = 10001;
+constexpr int kCancelText = 10003;
+constexpr int kRootText = 11003;
+constexpr int kChooseDeviceText = 10018;
+constexpr int kChooseChannelText = 80307;
+
+} // namespace
+
+CDlgDevList::CDlgDevList(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("190");
+    m_search = new QComboBox(this);
+    m_search->setObjectName("1036");
+    m_search->setEditable(true);
+    m_search->setInsertPolicy(QComboBox::NoInsert);
+    m_search->setMinimumWidth(200);
+    m_tree = new CMutiTreeCtrl(this);
+    m_tree->setObjectName("1001");
+    m_tree->setHeaderHidden(true);
+    m_ok = new QPushButton(this);
+    m_ok->setObjectName("1");
+    m_cancel = new QPushButton(this);
+    m_cancel->setObjectName("2");
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_search);
+    top->addSpacing(24); // the search picture is painted here
+    top->addStretch();
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(m_tree, 1);
+    layout->addLayout(buttons);
+    resize(320, 460);
+
+    connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
+    connect(m_search, &QComboBox::editTextChanged, this, [this](const QString& text) {
+        // Choosing an entry writes its text into the edit; that is no search.
+        if (m_search->currentIndex() >= 0 && m_search->itemText(m_search->currentIndex()) == text)
+            return;
+        OnSearchEditChange(text);
+    });
+    connect(m_search, QOverload<int>::of(&QComboBox::activated), this, [this](int index) { OnSearchSelChange(index); });
+    connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { OnTreeDoubleClick(item); });
+}
+
+CDlgDevList::~CDlgDevList()
+{
+    Detach();
+}
+
+int CDlgDevList::DoModal()
+{
+    OnInitDialog();
+    return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+}
+
+void CDlgDevList::OnInitDialog()
+{
+    if (m_initialised)
+        return;
+    m_initialised = true;
+    setWindowTitle(LangText(kTitleText));
+    m_ok->setText(LangText(kOkText));
+    m_cancel->setText(LangText(kCancelText));
+
+    m_view = std::make_unique<CQtDevTreeView>(m_tree);
+    m_view->SetImages(DeviceTreeIcons());
+    const std::string root = GetLangText(kRootText);
+    if (m_pDevMgr)
+        m_pDevMgr->BuildTree(m_view.get(), root, m_bShowChannels);
+    // Every item gets an empty check box in multi-select mode; in
+    // single-select mode the tree shows none.
+    if (m_bMultiSel) {
+        for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
+            m_tree->SetStateImage(*it, CMutiTreeCtrl::kUnchecked);
+    }
+    if (CVMgrDevice* live = CVMgrDevice::GetInstance()) {
+        live->RegisterTree(m_view.get(), root, m_bShowChannels, this);
+        m_registered = true;
+    }
+    m_searchImage = QPixmap(QString::fromStdString(theApp.GetProgramFolder() + "Theme/Common/search.png"));
+}
+
+void CDlgDevList::Detach()
+{
+    if (!m_registered)
+        return;
+    m_registered = false;
+    if (CVMgrDevice* live = CVMgrDevice::GetInstance())
+        live->Unregister(m_view.get());
+}
+
+void CDlgDevList::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    if (m_searchImage.isNull())
+        return;
+    // 3 pixels right of the search box and 3 below its top.
+    const QRect box = m_search->geometry();
+    QPainter painter(this);
+    painter.drawPixmap(box.right() + 1 + 3, box.top() + 3, m_searchImage);
+}
+
+QTreeWidgetItem* CDlgDevList::FindDeviceItem(int deviceId) const
+{
+    if (!m_pDevMgr || !m_view)
+        return nullptr;
+    return CQtDevTreeView::Item(m_pDevMgr->FindDeviceItem(m_view.get(), deviceId));
+}
+
+void CDlgDevList::OnSearchEditChange(const QString& typed)
+{
+    const QString text = typed.trimmed();
+    const QSignalBlocker block(m_search);
+    const QString shown = m_search->currentText();
+    m_search->clear();
+    m_search->setEditText(shown);
+    if (text.isEmpty() || !m_pDevMgr) {
+        m_search->hidePopup();
+        return;
+    }
+    CVMgrDevice::DeviceInfoMap found;
+    m_pDevMgr->Search(text.toStdString(), &found);
+    for (const auto& [id, info] : found) {
+        CVDvsDevice* device = m_pDevMgr->FindDevice(id);
+        if (!device)
+            continue;
+        m_search->addItem(QString::fromStdString(device->GetName() + "(" + device->GetIdno() + ")"), id);
+    }
+    m_search->setCurrentIndex(-1);
+    m_search->setEditText(shown);
+    if (isVisible() && m_search->count() > 0)
+        m_search->showPopup();
+}
+
+void CDlgDevList::OnSearchSelChange(int index)
+{
+    if (index < 0 || index >= m_search->count())
+        return;
+    if (QTreeWidgetItem* item = FindDeviceItem(m_search->itemData(index).toInt())) {
+        m_tree->setCurrentItem(item);
+        m_tree->scrollToItem(item);
+    }
+}
+
+void CDlgDevList::OnTreeDoubleClick(QTreeWidgetItem* item)
+{
+    if (m_bMultiSel || !item)
+        return;
+    if (CVMgrDevice::IsDeviceItem(m_view.get(), item) || CVMgrDevice::IsChannelItem(m_view.get(), item))
+        OnOK();
+}
+
+void CDlgDevList::CollectChecked(QTreeWidgetItem* item)
+{
+    // Depth first in tree order; a checked device counts, its channels are
+    // not visited; anything else is descended into.
+    if (CVMgrDevice::IsDeviceItem(m_view.get(), item)) {
+        if (m_tree->IsItemChecked(item))
+            m_lstDevId.push_back(static_cast<int>(m_view->GetItemData(item)));
+        return;
+    }
+    for (int i = 0; i < item->childCount(); ++i)
+        CollectChecked(item->child(i));
+}
+
+void CDlgDevList::OnOK()
+{
+    if (!m_view) {
+        QDialog::reject();
+        return;
+    }
+    if (m_bMultiSel) {
+        m_lstDevId.clear();
+        for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
+            CollectChecked(m_tree->topLevelItem(i));
+        Detach();
+        QDialog::accept();
+        return;
+    }
+    QTreeWidgetItem* item = m_tree->currentItem();
+    if (!item || !item->isSelected())
+        item = m_tree->selectedItems().isEmpty() ? nullptr : m_tree->selectedItems().front();
+    if (CVMgrDevice::IsChannelItem(m_view.get(), item)) {
+        m_nDevId = static_cast<int>(m_view->GetItemData(item->parent()));
+        m_nChannel = static_cast<int>(m_view->GetItemData(item));
+    } else if (CVMgrDevice::IsDeviceItem(m_view.get(), item)) {
+        if (m_bChannelRequired) {
+            ShowLangMessage(kChooseChannelText, this);
+            return;
+        }
+        m_nDevId = static_cast<int>(m_view->GetItemData(item));
+        m_nChannel = -1;
+    } else {
+        // Nothing, the root or a group.
+        ShowLangMessage(kChooseDeviceText, this);
+        return;
+    }
+    Detach();
+    QDialog::accept();
+}
+
+void CDlgDevList::OnCancel()
+{
+    Detach();
+    QDialog::reject();
+}

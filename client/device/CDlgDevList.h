@@ -1,0 +1,85 @@
+// The device picker: a modal dialog over a copy of the device tree that
+// returns one device (or one channel of it), or the set of checked devices.
+//
+// The caller takes a copy of the device model (CVMgrDevice::CopyTo), hands
+// it with SetDevManager, sets the flags, runs DoModal and reads the results
+// after IDOK. The copy must outlive the dialog: the tree items point into
+// it. While the dialog is open its tree is registered with the live model,
+// so names and online images follow it.
+//
+// User-interface thread only.
+#pragma once
+
+#include <QDialog>
+#include <QPixmap>
+
+#include <list>
+#include <memory>
+
+class CMutiTreeCtrl;
+class CQtDevTreeView;
+class CVMgrDevice;
+class QComboBox;
+class QPushButton;
+class QTreeWidgetItem;
+
+class CDlgDevList : public QDialog {
+public:
+    explicit CDlgDevList(QWidget* parent = nullptr);
+    ~CDlgDevList() override;
+
+    // ---- Before DoModal ----
+    void SetDevManager(CVMgrDevice* manager) { m_pDevMgr = manager; }
+    // Several checked devices (default) or one chosen item.
+    void SetMultiSelect(bool on) { m_bMultiSel = on; }
+    // Single-select only: a device alone is refused, a channel is needed.
+    void SetChannelRequired(bool on) { m_bChannelRequired = on; }
+    // Channel items under each device (default on).
+    void SetShowChannels(bool on) { m_bShowChannels = on; }
+
+    // Builds the window and runs it; IDOK (1) or IDCANCEL (2).
+    int DoModal();
+
+    // ---- After IDOK ----
+    int GetDevId() const { return m_nDevId; }
+    // -1: the device itself, not a channel.
+    int GetChannel() const { return m_nChannel; }
+    // Multi-select: the checked devices in tree order (may be empty).
+    const std::list<int>& GetCheckedDevices() const { return m_lstDevId; }
+
+    // The parts a test drives, valid after OnInitDialog.
+    void OnInitDialog();
+    void OnOK();
+    void OnCancel();
+    CMutiTreeCtrl* Tree() const { return m_tree; }
+    QComboBox* SearchBox() const { return m_search; }
+    QTreeWidgetItem* FindDeviceItem(int deviceId) const;
+    void OnSearchEditChange(const QString& text);
+    void OnSearchSelChange(int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void reject() override { OnCancel(); }
+    void accept() override { OnOK(); }
+
+private:
+    void Detach();
+    void CollectChecked(QTreeWidgetItem* item);
+    void OnTreeDoubleClick(QTreeWidgetItem* item);
+
+    QComboBox* m_search = nullptr;
+    CMutiTreeCtrl* m_tree = nullptr;
+    QPushButton* m_ok = nullptr;
+    QPushButton* m_cancel = nullptr;
+    std::unique_ptr<CQtDevTreeView> m_view;
+    std::list<int> m_lstDevId;
+    QPixmap m_searchImage;
+    CVMgrDevice* m_pDevMgr = nullptr;
+    bool m_bMultiSel = true;
+    bool m_bChannelRequired = false;
+    bool m_bShowChannels = true;
+    bool m_registered = false;
+    bool m_initialised = false;
+    int m_nDevId = 0;
+    int m_nChannel = -1;
+};

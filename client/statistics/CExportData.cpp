@@ -1,0 +1,57 @@
+#include "CExportData.h"
+
+#include "AppFolders.h"
+#include "LangMessageBox.h"
+#include "MessageBoxService.h"
+#include "TickClock.h"
+
+#include <QAbstractItemModel>
+#include <QFile>
+
+int CExportData::Export(const QAbstractItemModel* list, const QString& title, QWidget* parent)
+{
+    QString path;
+    int chosen = ChooseFile(path, title, parent);
+    if (chosen == -1) {
+        m_lastResult = -1;
+        return 0;
+    }
+    if (chosen == 0) {
+        m_lastResult = -2;
+        ShowLangMessage(kExportTextNoFolder, parent);
+        return 0;
+    }
+    QString error;
+    m_lastResult = m_excel.WriteList(list, MakeExcelSheetName(title), path, &error);
+    switch (m_lastResult) {
+    case kExcelNoDriver:
+        ShowLangMessage(kExportTextNoDriver, parent);
+        break;
+    case kExcelWritten:
+        ShowMessage(QStringLiteral("%1%2!").arg(LangText(kExportTextDone), path), parent);
+        break;
+    case kExcelNothingToWrite:
+        ShowLangMessage(kExportTextNothing, parent);
+        break;
+    default:
+        ShowMessage(QStringLiteral("%1 %2: %3").arg(LangText(kExportTextFailed), path, error), parent);
+        break;
+    }
+    return 0;
+}
+
+int CExportData::ChooseFile(QString& path, const QString& title, QWidget* parent)
+{
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    QString name =
+        MakeExcelDefaultFileName(title, now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
+    QString filter = QStringLiteral("%1 (*.xlsx)").arg(LangText(kExportTextFilter));
+    QString chosen = GetMessageBoxService().SaveFileName(parent, LangText(kExportTextPickerTitle), name, filter);
+    if (chosen.isEmpty())
+        return -1;
+    if (!chosen.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+        chosen += QLatin1String(".xlsx");
+    path = chosen;
+    return CreatePathFolders(QFile::encodeName(path).constData()) == 1 ? 1 : 0;
+}

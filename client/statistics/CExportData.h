@@ -1,0 +1,47 @@
+// The export of a list window: the operator picks a file (a default name
+// from the list's title and the time), the list's rows go into one sheet of
+// a new .xlsx workbook (ExcelOperate), and a message says how it went.
+// Every question and message goes through the message-box service
+// (MessageBoxService.h); the default picker asks before overwriting a file.
+// Made on the stack for each export, on the user-interface thread.
+#pragma once
+
+#include "ExcelOperate.h"
+
+#include <QString>
+
+class QAbstractItemModel;
+class QWidget;
+
+// Text ids of the export's picker and messages.
+constexpr int kExportTextPickerTitle = 35051;
+constexpr int kExportTextNoDriver = 35052;
+constexpr int kExportTextDone = 35053;
+constexpr int kExportTextNoFolder = 35054;
+constexpr int kExportTextFilter = 35055;
+constexpr int kExportTextNothing = 35056;
+constexpr int kExportTextFailed = 35057;
+
+class CExportData {
+public:
+    CExportData() = default;
+    virtual ~CExportData() = default;
+    CExportData(const CExportData&) = delete;
+    CExportData& operator=(const CExportData&) = delete;
+
+    // The whole export of list (its top-level rows, the last two columns
+    // left out) with its messages; parent owns the dialogs. Returns 0.
+    int Export(const QAbstractItemModel* list, const QString& title, QWidget* parent = nullptr);
+
+    // Asks for the file: -1 cancelled, 0 its folder could not be made, 1
+    // ready (path holds the full path, ending in .xlsx).
+    int ChooseFile(QString& path, const QString& title, QWidget* parent = nullptr);
+
+    // The outcome of the last Export: an ExcelWriteResult, or -1 when the
+    // operator cancelled and -2 when the folder could not be made.
+    int LastResult() const { return m_lastResult; }
+
+private:
+    ExcelOperate m_excel;
+    int m_lastResult = -1;
+};

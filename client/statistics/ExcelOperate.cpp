@@ -1,0 +1,690 @@
+#include "ExcelOperate.h"
+
+#include "AppFolders.h"
+
+#include <QAbstractItemModel>
+#include <QFile>
+#include <QFileInfo>
+
+#include <xlsxwriter.h>
+#include <freexl.h>
+#include <minizip/unzip.h>
+#include <pugixml.hpp>
+
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The longest text one cell of a workbook holds.
+constexpr int kMaxCellChars = 32767;
+// Sheet limits of the format.
+constexpr int kMaxSheetRows = 1048576;
+constexpr int kMaxSheetColumns = 16384;
+
+QByteArray LocalPath(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// ---------------------------------------------------------------- writing
+
+bool IsOoxmlEscapeAt(const QString& text, int i)
+{
+    if (i + 6 >= text.size() || text[i] != u'_' || text[i + 1] != u'x' || text[i + 6] != u'_')
+        return false;
+    for (int k = i + 2; k < i + 6; ++k)
+        if (!isxdigit(text[k].unicode() < 128 ? int(text[k].unicode()) : 0))
+            return false;
+    return true;
+}
+
+QString CellText(const QAbstractItemModel* list, int row, int column)
+{
+    QString text = list->data(list->index(row, column), Qt::DisplayRole).toString();
+    // A literal "_xHHHH_" would read back as the character it names: its
+    // underscore is written escaped itself.
+    if (text.contains(QLatin1String("_x"))) {
+        for (int i = 0; i < text.size(); ++i) {
+            if (IsOoxmlEscapeAt(text, i)) {
+                text.replace(i, 1, QStringLiteral("_x005F_"));
+                i += 6;
+            }
+        }
+    }
+    if (text.size() > kMaxCellChars)
+        text.truncate(kMaxCellChars);
+    return text;
+}
+
+bool SyncFile(const char* path)
+{
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// ---------------------------------------------------------------- reading
+
+using Row = std::array<QString, kExcelRowCells>;
+
+struct SheetData {
+    int lastRow = 0; // 1-based number of the last used sheet row
+    std::map<int, Row> rows;
+
+    void Set(int row, int column, QString text)
+    {
+        if (row < 1 || column < 1 || text.isEmpty())
+            return;
+        if (row > lastRow)
+            lastRow = row;
+        if (column <= kExcelRowCells)
+            rows[row][column - 1] = std::move(text);
+    }
+};
+
+int DeliverRows(const SheetData& sheet, ExcelRowCallback callback, void* user, int argument)
+{
+    if (!callback || sheet.lastRow <= 1)
+        return 0;
+    Row cells;
+    const Row empty;
+    for (int sheetRow = 2; sheetRow <= sheet.lastRow; ++sheetRow) {
+        auto it = sheet.rows.find(sheetRow);
+        cells = it == sheet.rows.end() ? empty : it->second;
+        callback(sheet.lastRow, sheetRow - 2, cells.data(), user, argument);
+    }
+    return 0;
+}
+
+QString NumberText(const char* text)
+{
+    // Numbers as stored in the file, in their shortest exact form.
+    const char* end = text + std::strlen(text);
+    while (text < end && *text == ' ')
+        ++text;
+    double value = 0;
+    auto parsed = std::from_chars(text, end, value);
+    if (parsed.ec != std::errc() || parsed.ptr != end)
+        return QString::fromUtf8(text);
+    if (value == 0)
+        value = 0; // no "-0"
+    char out[64];
+    auto written = std::to_chars(out, out + sizeof out, value);
+    return QString::fromUtf8(out, int(written.ptr - out));
+}
+
+// Texts in workbook parts escape control characters as _xHHHH_.
+QString UnescapeOoxml(const char* utf8)
+{
+    QString text = QString::fromUtf8(utf8);
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        if (IsOoxmlEscapeAt(text, i)) {
+            bool ok = false;
+            uint code = QStringView(text).mid(i + 2, 4).toUInt(&ok, 16);
+            if (ok) {
+                out.append(QChar(char16_t(code)));
+                i += 6;
+                continue;
+            }
+        }
+        out.append(text[i]);
+    }
+    return out;
+}
+
+const char* LocalName(const char* name)
+{
+    const char* colon = std::strrchr(name, ':');
+    return colon ? colon + 1 : name;
+}
+
+bool IsNamed(const pugi::xml_node& node, const char* local)
+{
+    return node.type() == pugi::node_element && std::strcmp(LocalName(node.name()), local) == 0;
+}
+
+pugi::xml_node Child(const pugi::xml_node& node, const char* local)
+{
+    for (pugi::xml_node child : node.children())
+        if (IsNamed(child, local))
+            return child;
+    return {};
+}
+
+// The attribute of that local name, whatever its prefix (plain "id" only when
+// wanted without a prefix).
+pugi::xml_attribute Attribute(const pugi::xml_node& node, const char* local, bool prefixed = false)
+{
+    for (pugi::xml_attribute a : node.attributes()) {
+        const char* name = a.name();
+        bool hasPrefix = std::strchr(name, ':') != nullptr;
+        if (hasPrefix == prefixed && std::strcmp(LocalName(name), local) == 0)
+            return a;
+    }
+    return {};
+}
+
+// The text of a string item (<si> or <is>): its <t>, or the <t> of each run.
+QString StringItemText(const pugi::xml_node& item)
+{
+    std::string text;
+    for (pugi::xml_node child : item.children()) {
+        if (IsNamed(child, "t")) {
+            text += child.child_value();
+        } else if (IsNamed(child, "r")) {
+            pugi::xml_node t = Child(child, "t");
+            if (t)
+                text += t.child_value();
+        }
+    }
+    return UnescapeOoxml(text.c_str());
+}
+
+// "BC12" into column 55 and row 12; false for anything else.
+bool ParseCellRef(const char* ref, int& column, int& row)
+{
+    column = 0;
+    row = 0;
+    const char* p = ref;
+    while ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z')) {
+        column = column * 26 + ((*p | 0x20) - 'a' + 1);
+        if (column > kMaxSheetColumns)
+            return false;
+        ++p;
+    }
+    if (*p == '$')
+        ++p;
+    if (p == ref || *p < '0' || *p > '9')
+        return false;
+    while (*p >= '0' && *p <= '9') {
+        row = row * 10 + (*p - '0');
+        if (row > kMaxSheetRows)
+            return false;
+        ++p;
+    }
+    return *p == 0 && row >= 1;
+}
+
+class ZipReader {
+public:
+    explicit ZipReader(const QByteArray& path) : m_zip(unzOpen64(path.constData())) {}
+    ~ZipReader()
+    {
+        if (m_zip)
+            unzClose(m_zip);
+    }
+    ZipReader(const ZipReader&) = delete;
+    ZipReader& operator=(const ZipReader&) = delete;
+
+    bool IsOpen() const { return m_zip != nullptr; }
+
+    enum class Part { Read, Missing, Bad };
+
+    // Unpacks one part: Missing when there is none, Bad when it is
+    // encrypted, above the size limit or damaged.
+    Part Read(const std::string& name, std::string& bytes)
+    {
+        bytes.clear();
+        if (unzLocateFile(m_zip, name.c_str(), 2) != UNZ_OK)
+            return Part::Missing;
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return Part::Bad;
+        if ((info.flag & 1) != 0 || info.uncompressed_size > static_cast<ZPOS64_T>(kExcelMaxPartBytes))
+            return Part::Bad;
+        if (unzOpenCurrentFile(m_zip) != UNZ_OK)
+            return Part::Bad;
+        bytes.reserve(static_cast<size_t>(info.uncompressed_size));
+        char buffer[65536];
+        bool ok = true;
+        for (;;) {
+            int n = unzReadCurrentFile(m_zip, buffer, sizeof buffer);
+            if (n < 0) {
+                ok = false;
+                break;
+            }
+            if (n == 0)
+                break;
+            if (static_cast<long long>(bytes.size()) + n > kExcelMaxPartBytes) {
+                ok = false; // the stated size was a lie
+                break;
+            }
+            bytes.append(buffer, static_cast<size_t>(n));
+        }
+        if (unzCloseCurrentFile(m_zip) != UNZ_OK) // a wrong checksum too
+            ok = false;
+        return ok ? Part::Read : Part::Bad;
+    }
+
+private:
+    unzFile m_zip;
+};
+
+bool ParseXml(const std::string& bytes, pugi::xml_document& doc)
+{
+    return doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata_single);
+}
+
+// Resolves a relationship target against the folder of the part that names
+// it; "/..." is from the package root.
+std::string ResolveTarget(const std::string& partFolder, const std::string& target)
+{
+    std::vector<std::string> parts;
+    std::string path = target.empty() || target[0] != '/' ? partFolder + target : target.substr(1);
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos)
+            slash = path.size();
+        std::string piece = path.substr(start, slash - start);
+        if (piece == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!piece.empty() && piece != ".") {
+            parts.push_back(piece);
+        }
+        start = slash + 1;
+    }
+    std::string out;
+    for (const auto& p : parts) {
+        if (!out.empty())
+            out += '/';
+        out += p;
+    }
+    return out;
+}
+
+std::string FolderOf(const std::string& part)
+{
+    size_t slash = part.rfind('/');
+    return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
+}
+
+bool EndsWith(const char* text, const char* tail)
+{
+    size_t a = std::strlen(text), b = std::strlen(tail);
+    return a >= b && std::strcmp(text + a - b, tail) == 0;
+}
+
+// Relationship id -> part, and the first part of a type ending in typeTail.
+struct Relationships {
+    std::map<std::string, std::string> byId;
+    std::map<std::string, std::string> byTypeTail;
+};
+
+bool ReadRelationships(ZipReader& zip, const std::string& part, Relationships& rels, bool& bad)
+{
+    std::string relsName = FolderOf(part) + "_rels/" + part.substr(FolderOf(part).size()) + ".rels";
+    std::string bytes;
+    auto result = zip.Read(relsName, bytes);
+    if (result == ZipReader::Part::Bad) {
+        bad = true;
+        return false;
+    }
+    if (result == ZipReader::Part::Missing)
+        return false;
+    pugi::xml_document doc;
+    if (!ParseXml(bytes, doc)) {
+        bad = true;
+        return false;
+    }
+    pugi::xml_node root = doc.document_element();
+    for (pugi::xml_node rel : root.children()) {
+        if (!IsNamed(rel, "Relationship"))
+            continue;
+        std::string target = ResolveTarget(FolderOf(part), Attribute(rel, "Target").value());
+        rels.byId[Attribute(rel, "Id").value()] = target;
+        const char* type = Attribute(rel, "Type").value();
+        for (const char* tail : {"/officeDocument", "/sharedStrings", "/worksheet"})
+            if (EndsWith(type, tail) && !rels.byTypeTail.count(tail))
+                rels.byTypeTail[tail] = target;
+    }
+    return true;
+}
+
+bool ReadSheetXml(const std::string& bytes, const std::vector<QString>& strings, SheetData& sheet)
+{
+    pugi::xml_document doc;
+    if (!ParseXml(bytes, doc))
+        return false;
+    pugi::xml_node data = Child(doc.document_element(), "sheetData");
+    int rowNumber = 0;
+    for (pugi::xml_node row : data.children()) {
+        if (!IsNamed(row, "row"))
+            continue;
+        pugi::xml_attribute r = Attribute(row, "r");
+        int stated = r ? r.as_int() : 0;
+        rowNumber = stated >= 1 && stated <= kMaxSheetRows ? stated : rowNumber + 1;
+        if (rowNumber > kMaxSheetRows)
+            return false;
+        int column = 0;
+        for (pugi::xml_node c : row.children()) {
+            if (!IsNamed(c, "c"))
+                continue;
+            int refColumn = 0, refRow = 0;
+            pugi::xml_attribute ref = Attribute(c, "r");
+            if (ref && ParseCellRef(ref.value(), refColumn, refRow)) {
+                column = refColumn;
+                if (refRow != rowNumber)
+                    rowNumber = refRow;
+            } else {
+                ++column;
+                if (column > kMaxSheetColumns)
+                    return false;
+            }
+            std::string type = Attribute(c, "t").value();
+            pugi::xml_node v = Child(c, "v");
+            QString text;
+            if (type == "inlineStr") {
+                pugi::xml_node is = Child(c, "is");
+                text = is ? StringItemText(is) : UnescapeOoxml(v.child_value());
+            } else if (!v) {
+                continue;
+            } else if (type == "s") {
+                char* end = nullptr;
+                long index = std::strtol(v.child_value(), &end, 10);
+                if (index >= 0 && index < static_cast<long>(strings.size()))
+                    text = strings[static_cast<size_t>(index)];
+            } else if (type == "b") {
+                text = std::strcmp(v.child_value(), "0") == 0 ? QStringLiteral("FALSE") : QStringLiteral("TRUE");
+            } else if (type == "str" || type == "e" || type == "d") {
+                text = UnescapeOoxml(v.child_value());
+            } else {
+                text = NumberText(v.child_value());
+            }
+            sheet.Set(rowNumber, column, std::move(text));
+        }
+    }
+    return true;
+}
+
+bool ReadXlsx(const QByteArray& path, SheetData& sheet)
+{
+    ZipReader zip(path);
+    if (!zip.IsOpen())
+        return false;
+    bool bad = false;
+
+    std::string workbookPart = "xl/workbook.xml";
+    Relationships packageRels;
+    if (ReadRelationships(zip, "", packageRels, bad) && packageRels.byTypeTail.count("/officeDocument"))
+        workbookPart = packageRels.byTypeTail["/officeDocument"];
+    if (bad)
+        return false;
+
+    std::string bytes;
+    if (zip.Read(workbookPart, bytes) != ZipReader::Part::Read)
+        return false;
+    pugi::xml_document workbook;
+    if (!ParseXml(bytes, workbook))
+        return false;
+    pugi::xml_node root = workbook.document_element();
+    Relationships rels;
+    ReadRelationships(zip, workbookPart, rels, bad);
+    if (bad)
+        return false;
+
+    // The active sheet: the workbook view's tab, counted over every sheet.
+    int activeTab = 0;
+    if (pugi::xml_node view = Child(Child(root, "bookViews"), "workbookView"))
+        activeTab = Attribute(view, "activeTab").as_int(0);
+    std::vector<std::string> sheetIds;
+    for (pugi::xml_node s : Child(root, "sheets").children())
+        if (IsNamed(s, "sheet"))
+            sheetIds.push_back(Attribute(s, "id", true).value());
+    if (sheetIds.empty())
+        return false;
+    if (activeTab < 0 || activeTab >= static_cast<int>(sheetIds.size()))
+        activeTab = 0;
+    auto sheetPart = rels.byId.find(sheetIds[static_cast<size_t>(activeTab)]);
+    std::string sheetName = sheetPart != rels.byId.end()
+                                ? sheetPart->second
+                                : FolderOf(workbookPart) + "worksheets/sheet" + std::to_string(activeTab + 1) + ".xml";
+
+    std::vector<QString> strings;
+    std::string stringsPart = rels.byTypeTail.count("/sharedStrings") ? rels.byTypeTail["/sharedStrings"]
+                                                                      : FolderOf(workbookPart) + "sharedStrings.xml";
+    auto result = zip.Read(stringsPart, bytes);
+    if (result == ZipReader::Part::Bad)
+        return false;
+    if (result == ZipReader::Part::Read) {
+        pugi::xml_document sst;
+        if (!ParseXml(bytes, sst))
+            return false;
+        for (pugi::xml_node si : sst.document_element().children())
+            if (IsNamed(si, "si"))
+                strings.push_back(StringItemText(si));
+    }
+
+    if (zip.Read(sheetName, bytes) != ZipReader::Part::Read)
+        return false;
+    return ReadSheetXml(bytes, strings, sheet);
+}
+
+bool ReadXls(const QByteArray& path, SheetData& sheet)
+{
+    const void* handle = nullptr;
+    struct FreexlCloser {
+        const void*& h;
+        ~FreexlCloser()
+        {
+            if (h)
+                freexl_close(h);
+        }
+    } closer{handle};
+    if (freexl_open(path.constData(), &handle) != FREEXL_OK)
+        return false;
+    unsigned int info = 0;
+    if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &info) != FREEXL_OK || info != FREEXL_BIFF_PLAIN)
+        return false;
+    if (freexl_select_active_worksheet(handle, 0) != FREEXL_OK)
+        return false;
+    unsigned int rows = 0;
+    unsigned short columns = 0;
+    if (freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
+        return false;
+    if (rows > static_cast<unsigned>(kMaxSheetRows))
+        return false;
+    int usedColumns = std::min<int>(columns, kExcelRowCells);
+    for (unsigned row = 0; row < rows; ++row) {
+        for (int column = 0; column < usedColumns; ++column) {
+            FreeXL_CellValue cell{};
+            if (freexl_get_cell_value(handle, row, static_cast<unsigned short>(column), &cell) != FREEXL_OK)
+                return false;
+            QString text;
+            switch (cell.type) {
+            case FREEXL_CELL_INT:
+                text = QString::number(cell.value.int_value);
+                break;
+            case FREEXL_CELL_DOUBLE: {
+                char out[64];
+                double value = cell.value.double_value == 0 ? 0 : cell.value.double_value;
+                auto written = std::to_chars(out, out + sizeof out, value);
+                text = QString::fromUtf8(out, int(written.ptr - out));
+                break;
+            }
+            case FREEXL_CELL_TEXT:
+            case FREEXL_CELL_SST_TEXT:
+            case FREEXL_CELL_DATE:
+            case FREEXL_CELL_DATETIME:
+            case FREEXL_CELL_TIME:
+                text = QString::fromUtf8(cell.value.text_value ? cell.value.text_value : "");
+                break;
+            default:
+                break;
+            }
+            sheet.Set(static_cast<int>(row) + 1, column + 1, std::move(text));
+        }
+    }
+    // The sheet's dimensions name its last used row even when its cells are empty.
+    if (static_cast<int>(rows) > sheet.lastRow)
+        sheet.lastRow = static_cast<int>(rows);
+    return true;
+}
+
+} // namespace
+
+bool ExcelOperate::PreImportCheck(const QString&, ExcelRowCallback, void*, int)
+{
+    return true;
+}
+
+QString ExcelOperate::GetExcelDriver()
+{
+    return QStringLiteral("libxlsxwriter " LXW_VERSION);
+}
+
+int ExcelOperate::WriteList(const QAbstractItemModel* list, const QString& sheetName, const QString& path,
+                            QString* error)
+{
+    if (error)
+        error->clear();
+    // The last two columns of a list are never written.
+    int columns = list ? list->columnCount() - 2 : 0;
+    if (!list || columns <= 0 || list->rowCount() <= 0)
+        return kExcelNothingToWrite;
+
+    auto fail = [&](const QString& reason) {
+        if (error)
+            *error = reason;
+        return kExcelNotWritten;
+    };
+
+    QFileInfo target(path);
+    QByteArray folder = LocalPath(target.absolutePath());
+    QByteArray temp = folder + "/." + LocalPath(target.fileName()) + ".XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    ::close(fd);
+    struct TempRemover {
+        QByteArray name;
+        bool keep = false;
+        ~TempRemover()
+        {
+            if (!keep)
+                ::unlink(name.constData());
+        }
+    } remover{temp};
+
+    lxw_workbook* workbook = workbook_new(temp.constData());
+    if (!workbook)
+        return fail(QStringLiteral("cannot create the workbook"));
+    QByteArray sheetUtf8 = sheetName.toUtf8();
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, sheetUtf8.isEmpty() ? nullptr : sheetUtf8.constData());
+    if (!sheet)
+        sheet = workbook_add_worksheet(workbook, nullptr);
+    lxw_error written = LXW_NO_ERROR;
+    for (int column = 0; column < columns && written == LXW_NO_ERROR; ++column) {
+        QByteArray header = list->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString().toUtf8();
+        written = worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(column), header.constData(), nullptr);
+    }
+    for (int row = 0; row < list->rowCount() && written == LXW_NO_ERROR; ++row) {
+        if (row + 1 >= kMaxSheetRows) {
+            written = LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE;
+            break;
+        }
+        for (int column = 0; column < columns && written == LXW_NO_ERROR; ++column) {
+            QByteArray text = CellText(list, row, column).toUtf8();
+            written = worksheet_write_string(sheet, static_cast<lxw_row_t>(row + 1), static_cast<lxw_col_t>(column),
+                                             text.constData(), nullptr);
+        }
+    }
+    lxw_error closed = workbook_close(workbook);
+    if (written == LXW_NO_ERROR)
+        written = closed;
+    if (written != LXW_NO_ERROR)
+        return fail(QString::fromUtf8(lxw_strerror(written)));
+
+    // Readable like any file the operator saves, then in place at once.
+    struct stat old {};
+    mode_t mode = ::stat(LocalPath(path).constData(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+    if (::chmod(temp.constData(), mode) != 0 || !SyncFile(temp.constData()))
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    if (::rename(temp.constData(), LocalPath(path).constData()) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    remover.keep = true;
+    SyncFile(folder.constData());
+    return kExcelWritten;
+}
+
+int ExcelOperate::ImportExcel(const QString& path, ExcelRowCallback callback, void* user, int argument)
+{
+    if (!PreImportCheck(path, callback, user, argument))
+        return 0;
+    return ReadWorkbook(path, callback, user, argument);
+}
+
+int ExcelOperate::ReadWorkbook(const QString& path, ExcelRowCallback callback, void* user, int argument)
+{
+    QByteArray local = LocalPath(path);
+    char magic[4] = {};
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || file.read(magic, 4) != 4)
+            return kExcelUnreadable;
+    }
+    SheetData sheet;
+    bool read = false;
+    if (std::memcmp(magic, "PK\x03\x04", 4) == 0) {
+        read = ReadXlsx(local, sheet);
+    } else if (std::memcmp(magic, "\xD0\xCF\x11\xE0", 4) == 0) {
+        // Compound documents: .xls workbooks (an encrypted .xlsx is one too,
+        // and fails here).
+        read = QFileInfo(path).size() <= kExcelMaxPartBytes && ReadXls(local, sheet);
+    }
+    if (!read)
+        return kExcelUnreadable;
+    return DeliverRows(sheet, callback, user, argument);
+}
+
+QString MakeExcelSheetName(const QString& title)
+{
+    QString name = title;
+    for (QChar& c : name) {
+        if (c == u' ' || c == u'[' || c == u']' || c == u':' || c == u'*' || c == u'?' || c == u'/' || c == u'\\' ||
+            c.unicode() < 0x20)
+            c = u'_';
+    }
+    // 31 characters, counted as the format counts them (UTF-16 units), never
+    // splitting a surrogate pair.
+    if (name.size() > 31) {
+        int cut = 31;
+        if (name[cut - 1].isHighSurrogate())
+            --cut;
+        name.truncate(cut);
+    }
+    if (!name.isEmpty() && name.front() == u'\'')
+        name.front() = u'_';
+    if (!name.isEmpty() && name.back() == u'\'')
+        name.back() = u'_';
+    if (name.isEmpty())
+        name = QStringLiteral("Sheet1");
+    return name;
+}
+
+QString MakeExcelDefaultFileName(const QString& title, int year, int month, int day, int hour, int minute, int second)
+{
+    QString clean = title.isEmpty() ? QString() : QString::fromStdString(CleanPathComponent(title.toStdString()));
+    return QString::asprintf("%s---%04d%02d%02d%02d%02d%02d.xlsx", clean.toUtf8().constData(), year, month, day, hour,
+                             minute, second);
+}

@@ -1,0 +1,78 @@
+// Spreadsheet files of the list windows: a list's rows written into a new
+// .xlsx workbook (libxlsxwriter), and a workbook read back row by row
+// (.xlsx through minizip and pugixml, .xls through libfreexl).
+//
+// Logic only (Qt Core): a list is taken as its item model, the rows of the
+// model's top level, the texts of Qt::DisplayRole, the header texts of
+// headerData(Qt::Horizontal). CExportData (CExportData.h) is the front end
+// with the file picker and the messages. Callers use it on the thread that
+// owns the model; nothing here is shared between calls.
+#pragma once
+
+#include <QString>
+
+class QAbstractItemModel;
+
+// Cells handed to the row callback of the reader.
+constexpr int kExcelRowCells = 32;
+// The largest workbook part (or .xls file) the reader unpacks.
+constexpr long long kExcelMaxPartBytes = 64LL * 1024 * 1024;
+
+// Called once per data row: rowCount is the number of the sheet's last used
+// row (the header row included), rowIndex counts the data rows from 0
+// (sheet row 2 is index 0), cells[0..31] the row's texts from column A on,
+// empty where a cell is empty or beyond the used columns.
+using ExcelRowCallback = void (*)(int rowCount, int rowIndex, QString* cells, void* user, int argument);
+
+// Results of ExcelOperate::WriteList.
+enum ExcelWriteResult {
+    kExcelWritten = 0,
+    kExcelNoDriver = 1,      // no writer available (never here: kept for callers' checks)
+    kExcelNotWritten = 2,    // the file could not be written; the error text says why
+    kExcelNothingToWrite = 3 // no rows, or no column left to write
+};
+
+// Result of ExcelOperate::ReadWorkbook when the file cannot be read.
+constexpr int kExcelUnreadable = 4;
+
+class ExcelOperate {
+public:
+    virtual ~ExcelOperate() = default;
+
+    // Always true: nothing is checked before an import.
+    virtual bool PreImportCheck(const QString& path, ExcelRowCallback callback, void* user, int argument);
+
+    // The name of the spreadsheet writer in use (never empty here).
+    static QString GetExcelDriver();
+
+    // Writes the list's rows into one sheet of a new workbook at path: a
+    // header row of the column titles, then every row, every cell as text.
+    // The last two columns of the list are never written. The workbook is
+    // written beside path under a temporary name and renamed over it, so a
+    // failure leaves a file it would have replaced as it was. error (when
+    // given) receives the reason of kExcelNotWritten.
+    int WriteList(const QAbstractItemModel* list, const QString& sheetName, const QString& path,
+                  QString* error = nullptr);
+
+    // PreImportCheck, then ReadWorkbook; returns ReadWorkbook's result (0
+    // when the check refuses).
+    int ImportExcel(const QString& path, ExcelRowCallback callback, void* user, int argument);
+
+    // Reads the active sheet (.xlsx; the first sheet of an .xls) and calls
+    // callback (when given) for sheet rows 2 to the last used row, with the
+    // columns from A to the last used one (the first 32). Texts as stored,
+    // numbers in their shortest exact form, TRUE/FALSE, a formula's cached
+    // value. The whole sheet is read before the first call: a damaged,
+    // encrypted or oversized file gives kExcelUnreadable and no call. 0 when
+    // read.
+    int ReadWorkbook(const QString& path, ExcelRowCallback callback, void* user, int argument);
+};
+
+// The sheet name of a list's title: blanks as "_", the characters a sheet
+// name cannot hold ([]:*?/\ and a leading or trailing apostrophe) as "_",
+// cut to 31 characters; "Sheet1" for an empty title.
+QString MakeExcelSheetName(const QString& title);
+
+// "<title>---YYYYMMDDhhmmss.xlsx" for the local time given; separators and
+// other characters a file name cannot hold in the title become "_".
+QString MakeExcelDefaultFileName(const QString& title, int year, int month, int day, int hour, int minute, int second);

@@ -1,0 +1,114 @@
+#include "CExportData.h"
+#include "CZuqClientApp.h"
+#include "LangMessageBox.h"
+#include "ExcelTestSupport.h"
+#include "RecordingMessageBoxes.h"
+
+#include "AppFolders.h"
+#include "TickClock.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+class ExportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        theApp.LoadLanguage(GetProgramFolder() + "Language/english");
+        folder = MakeTempFolder();
+        ASSERT_FALSE(folder.empty());
+    }
+    void TearDown() override
+    {
+        theApp.ReleaseLanguage();
+        QDir(Q(folder)).removeRecursively();
+    }
+    std::string folder;
+    CRecordingMessageBoxes boxes;
+    CScopedMessageBoxService scoped{&boxes};
+    CTextTableModel list{{"Plate", "Company", "Relation", "Status"}, {{"京A1", "O'Brien", "r", "s"}}};
+};
+
+TEST_F(ExportTest, AnExportWritesTheFileAndSaysWhere)
+{
+    boxes.saveFile = Q(folder + "/sub/dir/report"); // no extension: .xlsx is added; folders made
+    CExportData().Export(&list, "Fuel report");
+    QString path = Q(folder + "/sub/dir/report.xlsx");
+    ASSERT_TRUE(QFile::exists(path));
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_TRUE(boxes.texts[0].startsWith(LangText(kExportTextDone))) << boxes.texts[0].toStdString();
+    EXPECT_TRUE(boxes.texts[0].endsWith(path + "!"));
+    EXPECT_NE(ReadPart(path.toStdString(), "xl/workbook.xml").find("Fuel_report"), std::string::npos);
+}
+
+TEST_F(ExportTest, TheDefaultNameCarriesTitleAndTime)
+{
+    CFakeClock clock;
+    CScopedClock scopedClock(&clock);
+    QString path;
+    EXPECT_EQ(CExportData().ChooseFile(path, "Fuel report"), -1); // cancelled
+    EXPECT_TRUE(path.isEmpty());
+    struct Picker : CRecordingMessageBoxes {
+        QString caption, offered, filter;
+        QString SaveFileName(QWidget*, const QString& c, const QString& p, const QString& f) override
+        {
+            caption = c;
+            offered = p;
+            filter = f;
+            return {};
+        }
+    } picker;
+    CScopedMessageBoxService scopedPicker(&picker);
+    CExportData().ChooseFile(path, "Fuel report");
+    EXPECT_TRUE(picker.offered.startsWith("Fuel report---"));
+    EXPECT_TRUE(picker.offered.endsWith(".xlsx"));
+    EXPECT_EQ(picker.offered.size(), QString("Fuel report---").size() + 14 + 5);
+    EXPECT_EQ(picker.caption, LangText(kExportTextPickerTitle));
+    EXPECT_TRUE(picker.filter.contains("*.xlsx"));
+    EXPECT_TRUE(picker.filter.startsWith(LangText(kExportTextFilter)));
+}
+
+TEST_F(ExportTest, CancelEmptyListAndFailuresSaySo)
+{
+    CExportData exporter;
+    exporter.Export(&list, "T"); // cancelled: no message
+    EXPECT_EQ(exporter.LastResult(), -1);
+    EXPECT_TRUE(boxes.texts.empty());
+
+    CTextTableModel empty({"A", "B", "C", "D"}, {});
+    boxes.saveFile = Q(folder + "/empty.xlsx");
+    exporter.Export(&empty, "T");
+    EXPECT_EQ(exporter.LastResult(), kExcelNothingToWrite);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], LangText(kExportTextNothing));
+    EXPECT_FALSE(QFile::exists(boxes.saveFile));
+
+    // A folder that cannot be made: under a plain file.
+    QFile plain(Q(folder + "/plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    boxes.saveFile = Q(folder + "/plain/x.xlsx");
+    exporter.Export(&list, "T");
+    ASSERT_EQ(boxes.texts.size(), 2u);
+    EXPECT_EQ(boxes.texts[1], LangText(kExportTextNoFolder));
+
+    // A folder nobody may write in: the message names the file and why.
+    boxes.saveFile = "/proc/zuq_export.xlsx";
+    exporter.Export(&list, "T");
+    EXPECT_EQ(exporter.LastResult(), kExcelNotWritten);
+    ASSERT_EQ(boxes.texts.size(), 3u);
+    EXPECT_TRUE(boxes.texts[2].startsWith(LangText(kExportTextFailed)));
+    EXPECT_TRUE(boxes.texts[2].contains("/proc/zuq_export.xlsx"));
+    EXPECT_FALSE(LangText(kExportTextNothing).isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,371 @@
+#include "ExcelOperate.h"
+#include "ExcelTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <csignal>
+#include <random>
+#include <sys/resource.h>
+
+namespace {
+
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+std::string ReadFileBytes(const std::string& path)
+{
+    QFile f(Q(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes)
+{
+    QFile f(Q(path));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes.data(), qint64(bytes.size()));
+}
+
+QStringList Cells(std::initializer_list<const char*> first)
+{
+    QStringList out;
+    for (const char* t : first)
+        out << QString::fromUtf8(t);
+    while (out.size() < kExcelRowCells)
+        out << QString();
+    return out;
+}
+
+class ExcelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = MakeTempFolder();
+        ASSERT_FALSE(folder.empty());
+    }
+    void TearDown() override { QDir(Q(folder)).removeRecursively(); }
+    std::string folder;
+};
+
+TEST_F(ExcelTest, RoundTripKeepsTextsAndLeavesOutTheLastTwoColumns)
+{
+    CTextTableModel list({"Name", "Place", "Note", "Relation", "Status"},
+                         {{"车辆 京A12345", "O'Hare", "it's 'quoted'", "r1", "s1"},
+                          {"007", " spaced ", "line\rbreak_x0041_", "r2", "s2"},
+                          {"", "3.50", "=1+1", "r3", "s3"}});
+    std::string path = folder + "/out.xlsx";
+    ExcelOperate excel;
+    QString error;
+    ASSERT_EQ(excel.WriteList(&list, MakeExcelSheetName("Fuel report"), Q(path), &error), kExcelWritten)
+        << error.toStdString();
+
+    auto [result, calls] = ReadAll(Q(path));
+    ASSERT_EQ(result, 0);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].cells, Cells({"车辆 京A12345", "O'Hare", "it's 'quoted'"}));
+    EXPECT_EQ(calls[1].cells, Cells({"007", " spaced ", "line\rbreak_x0041_"}));
+    EXPECT_EQ(calls[2].cells, Cells({"", "3.50", "=1+1"}));
+    for (size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i].rowCount, 4);
+        EXPECT_EQ(calls[i].rowIndex, int(i));
+        EXPECT_EQ(calls[i].argument, 7);
+    }
+    // No temporary file is left beside it.
+    EXPECT_EQ(QDir(Q(folder)).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST_F(ExcelTest, TheHeaderRowAndTheSheetNameAreWritten)
+{
+    CTextTableModel list({"Plate", "Speed", "Relation", "Status"}, {{"A1", "60", "rel", "st"}});
+    std::string path = folder + "/h.xlsx";
+    ASSERT_EQ(ExcelOperate().WriteList(&list, "Fuel_report", Q(path)), kExcelWritten);
+    std::string book = ReadPart(path, "xl/workbook.xml");
+    std::string strings = ReadPart(path, "xl/sharedStrings.xml");
+    EXPECT_NE(book.find("name=\"Fuel_report\""), std::string::npos) << book;
+    for (const char* text : {"Plate", "Speed", "A1", "60"})
+        EXPECT_NE(strings.find(text), std::string::npos) << text;
+    for (const char* text : {"Relation", "Status", "rel", "st<"})
+        EXPECT_EQ(strings.find(text), std::string::npos) << text;
+}
+
+TEST_F(ExcelTest, NothingToWriteMakesNoFile)
+{
+    ExcelOperate excel;
+    std::string path = folder + "/none.xlsx";
+    CTextTableModel empty({"A", "B", "C", "D"}, {});
+    CTextTableModel narrow({"A", "B"}, {{"1", "2"}});
+    EXPECT_EQ(excel.WriteList(&empty, "S", Q(path)), kExcelNothingToWrite);
+    EXPECT_EQ(excel.WriteList(&narrow, "S", Q(path)), kExcelNothingToWrite);
+    EXPECT_EQ(excel.WriteList(nullptr, "S", Q(path)), kExcelNothingToWrite);
+    EXPECT_FALSE(QFile::exists(Q(path)));
+}
+
+TEST_F(ExcelTest, AFailedWriteNamesTheReasonAndKeepsTheOldFile)
+{
+    ExcelOperate excel;
+    CTextTableModel list({"A", "B", "x", "y"}, {{"1", "2", "", ""}});
+    QString error;
+    // A folder nobody may write in, root included.
+    EXPECT_EQ(excel.WriteList(&list, "S", "/proc/zuq_export.xlsx", &error), kExcelNotWritten);
+    EXPECT_FALSE(error.isEmpty());
+
+    // A write cut short (the file-size limit) leaves the replaced file whole.
+    std::string path = folder + "/old.xlsx";
+    WriteFileBytes(path, "the old file");
+    std::vector<QStringList> rows;
+    for (int i = 0; i < 2000; ++i)
+        rows.push_back({QString("row %1 with some text").arg(i), QString::number(i * 7919), "", ""});
+    CTextTableModel big({"A", "B", "x", "y"}, rows);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    int result = excel.WriteList(&big, "S", Q(path), &error);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(result, kExcelNotWritten);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(ReadFileBytes(path), "the old file");
+    EXPECT_EQ(QDir(Q(folder)).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST(ExcelNames, SheetAndDefaultFileNames)
+{
+    struct Case {
+        const char* title;
+        const char* sheet;
+    } cases[] = {
+        {"Fuel report", "Fuel_report"},
+        {"a[b]c:d*e?f/g\\h", "a_b_c_d_e_f_g_h"},
+        {"'quoted'", "_quoted_"},
+        {"", "Sheet1"},
+        {"An exceedingly long title of a statistics report", "An_exceedingly_long_title_of_a_"},
+        {"车辆 报警", "车辆_报警"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MakeExcelSheetName(QString::fromUtf8(c.title)), QString::fromUtf8(c.sheet)) << c.title;
+    EXPECT_EQ(MakeExcelSheetName(QString(40, QChar(0x4e2d))).size(), 31);
+
+    QString name = MakeExcelDefaultFileName("Fuel report", 2026, 3, 4, 5, 6, 7);
+    EXPECT_EQ(name, "Fuel report---20260304050607.xlsx");
+    EXPECT_TRUE(QRegularExpression("^Fuel report---\\d{14}\\.xlsx$").match(name).hasMatch());
+    EXPECT_FALSE(MakeExcelDefaultFileName("a/b", 2026, 1, 1, 0, 0, 0).contains('/'));
+    EXPECT_FALSE(ExcelOperate::GetExcelDriver().isEmpty());
+}
+
+std::string RowsXml(int rows, int columns, int firstRow = 1, int firstColumn = 1)
+{
+    std::string xml;
+    for (int r = firstRow; r < firstRow + rows; ++r) {
+        xml += "<row r=\"" + std::to_string(r) + "\">";
+        for (int c = firstColumn; c < firstColumn + columns; ++c) {
+            std::string ref;
+            for (int n = c; n > 0; n = (n - 1) / 26)
+                ref.insert(ref.begin(), char('A' + (n - 1) % 26));
+            xml += "<c r=\"" + ref + std::to_string(r) + "\" t=\"str\"><v>" + ref + std::to_string(r) + "</v></c>";
+        }
+        xml += "</row>";
+    }
+    return xml;
+}
+
+TEST_F(ExcelTest, RowCountsAndIndexes)
+{
+    std::string five = folder + "/five.xlsx", header = folder + "/header.xlsx";
+    ASSERT_TRUE(WritePackage(five, MinimalWorkbook(RowsXml(5, 2))));
+    ASSERT_TRUE(WritePackage(header, MinimalWorkbook(RowsXml(1, 2))));
+    auto [result, calls] = ReadAll(Q(five));
+    EXPECT_EQ(result, 0);
+    ASSERT_EQ(calls.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(calls[size_t(i)].rowCount, 5);
+        EXPECT_EQ(calls[size_t(i)].rowIndex, i);
+        EXPECT_EQ(calls[size_t(i)].cells[0], QString("A%1").arg(i + 2));
+        EXPECT_TRUE(calls[size_t(i)].cells[2].isEmpty());
+    }
+    auto [headerResult, none] = ReadAll(Q(header));
+    EXPECT_EQ(headerResult, 0);
+    EXPECT_TRUE(none.empty());
+    // No callback: read, nothing called.
+    EXPECT_EQ(ExcelOperate().ReadWorkbook(Q(five), nullptr, nullptr, 0), 0);
+}
+
+TEST_F(ExcelTest, WideSheetsAndRangesAwayFromA1)
+{
+    std::string wide = folder + "/wide.xlsx", offset = folder + "/c3.xlsx";
+    ASSERT_TRUE(WritePackage(wide, MinimalWorkbook(RowsXml(3, 40))));
+    ASSERT_TRUE(WritePackage(offset, MinimalWorkbook(RowsXml(4, 3, 3, 3))));
+    auto [r1, wideCalls] = ReadAll(Q(wide));
+    ASSERT_EQ(wideCalls.size(), 2u);
+    EXPECT_EQ(wideCalls[0].cells[0], "A2");
+    EXPECT_EQ(wideCalls[0].cells[31], "AF2");
+
+    // Used range C3:E6: sheet rows 2 to 6, columns from A.
+    auto [r2, calls] = ReadAll(Q(offset));
+    ASSERT_EQ(calls.size(), 5u);
+    EXPECT_EQ(calls[0].rowCount, 6);
+    EXPECT_EQ(calls[0].cells, Cells({}));
+    EXPECT_EQ(calls[1].cells, Cells({"", "", "C3", "D3", "E3"}));
+    EXPECT_EQ(calls[4].rowIndex, 4);
+    EXPECT_EQ(calls[4].cells, Cells({"", "", "C6", "D6", "E6"}));
+}
+
+TEST_F(ExcelTest, ValueKindsAsTheOperatorSeesThem)
+{
+    std::string sheet = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
+                        "<row r=\"2\">"
+                        "<c r=\"A2\" t=\"s\"><v>1</v></c>"
+                        "<c r=\"B2\"><v>0.1</v></c>"
+                        "<c r=\"C2\"><v>1.0000000000000000E-5</v></c>"
+                        "<c r=\"D2\" t=\"n\"><v>42</v></c>"
+                        "<c r=\"E2\" t=\"b\"><v>1</v></c>"
+                        "<c r=\"F2\" t=\"b\"><v>0</v></c>"
+                        "<c r=\"G2\"><f>1+2</f><v>3</v></c>"
+                        "<c r=\"H2\" t=\"str\"><f>\"a\"&amp;\"b\"</f><v>ab</v></c>"
+                        "<c r=\"I2\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> in line </t></is></c>"
+                        "<c r=\"J2\" t=\"s\"><v>2</v></c>"
+                        "<c r=\"K2\" t=\"e\"><v>#DIV/0!</v></c>"
+                        "<c r=\"L2\" t=\"s\"><v>99</v></c>"
+                        "<c r=\"M2\" s=\"3\"/>"
+                        "<c t=\"str\"><v>after M</v></c>"
+                        "</row>";
+    std::vector<std::string> strings = {"<t>Header</t>", "<t>line_x000D_end</t>",
+                                        "<r><t>rich </t></r><r><rPr/><t>text</t></r><rPh><t>skip</t></rPh>"};
+    std::string path = folder + "/kinds.xlsx";
+    ASSERT_TRUE(WritePackage(path, MinimalWorkbook(sheet, strings)));
+    auto [result, calls] = ReadAll(Q(path));
+    ASSERT_EQ(result, 0);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].cells, Cells({"line\rend", "0.1", "1e-05", "42", "TRUE", "FALSE", "3", "ab", " in line ",
+                                     "rich text", "#DIV/0!", "", "", "after M"}));
+}
+
+TEST_F(ExcelTest, TheActiveSheetIsRead)
+{
+    std::string path = folder + "/active.xlsx";
+    ASSERT_TRUE(WritePackage(path, MinimalWorkbook(RowsXml(2, 1), {}, 1, 3)));
+    auto [result, calls] = ReadAll(Q(path));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].cells[0], "A2");
+}
+
+TEST(ExcelXls, TheCommittedWorkbookReadsBack)
+{
+    auto [result, calls] = ReadAll(ZUQ_EXCEL_TEST_DATA "/sample.xls");
+    ASSERT_EQ(result, 0);
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0].rowCount, 5);
+    EXPECT_EQ(calls[0].cells, Cells({"alpha", "1", "0.5", "北京"}));
+    EXPECT_EQ(calls[1].cells, Cells({"beta", "22", "1.25", "O'Hare"}));
+    EXPECT_EQ(calls[2].cells, Cells({"gamma", "333", "-7"}));
+    EXPECT_EQ(calls[3].cells, Cells({"delta", "4444", "1e-05", "end"}));
+    EXPECT_EQ(calls[3].rowIndex, 3);
+}
+
+TEST_F(ExcelTest, UnreadableFilesGiveFourAndNoCall)
+{
+    std::string good = folder + "/good.xlsx";
+    ASSERT_TRUE(WritePackage(good, MinimalWorkbook(RowsXml(3, 2))));
+    std::string bytes = ReadFileBytes(good);
+
+    std::vector<std::pair<std::string, std::string>> files = {
+        {"missing.xlsx", ""},
+        {"text.xlsx", "just some text, not a workbook"},
+        {"cut.xlsx", bytes.substr(0, bytes.size() / 2)},
+        {"ole.xls", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(600, '\0')},
+    };
+    // A damaged part: one byte of compressed data changed (the checksum fails).
+    std::string flipped = bytes;
+    flipped[60] = char(flipped[60] ^ 0x5a);
+    files.push_back({"flipped.xlsx", flipped});
+    for (const auto& [name, content] : files) {
+        std::string path = folder + "/" + name;
+        if (!content.empty())
+            WriteFileBytes(path, content);
+        auto [result, calls] = ReadAll(Q(path));
+        EXPECT_EQ(result, kExcelUnreadable) << name;
+        EXPECT_TRUE(calls.empty()) << name;
+    }
+
+    // Not XML, no sheets, a sheet part missing.
+    auto noSheet = MinimalWorkbook(RowsXml(3, 2));
+    noSheet.erase(noSheet.begin());
+    std::string broken = folder + "/broken.xlsx", nosheet = folder + "/nosheet.xlsx";
+    ASSERT_TRUE(WritePackage(broken, MinimalWorkbook("<row><c><v>1</v></row>")));
+    ASSERT_TRUE(WritePackage(nosheet, noSheet));
+    for (const std::string& path : {broken, nosheet}) {
+        auto [result, calls] = ReadAll(Q(path));
+        EXPECT_EQ(result, kExcelUnreadable) << path;
+        EXPECT_TRUE(calls.empty());
+    }
+}
+
+TEST_F(ExcelTest, AnOversizedPartGivesFour)
+{
+    auto parts = MinimalWorkbook(RowsXml(3, 2));
+    parts.push_back({"xl/media/huge.bin", std::string(size_t(kExcelMaxPartBytes) + 1, ' ')});
+    // The sheet itself above the limit: a row padded with blanks.
+    parts[0].second.insert(parts[0].second.size() - 25, std::string(size_t(kExcelMaxPartBytes), ' '));
+    std::string path = folder + "/huge.xlsx";
+    ASSERT_TRUE(WritePackage(path, parts));
+    auto [result, calls] = ReadAll(Q(path));
+    EXPECT_EQ(result, kExcelUnreadable);
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(ExcelTest, BriefFuzzOfTheReader)
+{
+    // Random changes to a written workbook's bytes and to its sheet's XML:
+    // every read ends with 0 or 4 and stays inside its buffers.
+    CTextTableModel list({"A", "B", "C", "x", "y"}, {{"1", "two", "3.5", "", ""}, {"北京", "'q'", "", "", ""}});
+    std::string path = folder + "/seed.xlsx";
+    ASSERT_EQ(ExcelOperate().WriteList(&list, "S", Q(path)), kExcelWritten);
+    const std::string seed = ReadFileBytes(path);
+    const std::string sheet = RowsXml(4, 3) + "<row r=\"9\"><c r=\"B9\" t=\"s\"><v>0</v></c></row>";
+    std::mt19937 random(1234);
+    std::string fuzzed = folder + "/fuzzed.xlsx";
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes;
+        if (round % 2 == 0) {
+            bytes = seed;
+            for (int n = 1 + int(random() % 8); n > 0; --n)
+                bytes[random() % bytes.size()] = char(random());
+            WriteFileBytes(fuzzed, bytes);
+        } else {
+            std::string xml = sheet;
+            for (int n = 1 + int(random() % 6); n > 0; --n) {
+                size_t at = random() % xml.size();
+                switch (random() % 3) {
+                case 0:
+                    xml[at] = "<>\"/=0123456789ABZrcvts:x_ "[random() % 27];
+                    break;
+                case 1:
+                    xml.erase(at, 1 + random() % 8);
+                    break;
+                default:
+                    xml.insert(at, xml.substr(random() % xml.size(), 1 + random() % 20));
+                    break;
+                }
+                if (xml.empty())
+                    xml = "<";
+            }
+            ASSERT_TRUE(WritePackage(fuzzed, MinimalWorkbook(xml, {"<t>s</t>"})));
+        }
+        auto [result, calls] = ReadAll(Q(fuzzed));
+        ASSERT_TRUE(result == 0 || result == kExcelUnreadable);
+        if (result == kExcelUnreadable) {
+            ASSERT_TRUE(calls.empty());
+        }
+        for (size_t i = 0; i < calls.size(); ++i)
+            ASSERT_EQ(calls[i].rowIndex, int(i));
+    }
+}
+
+} // namespace
