@@ -465,7 +465,7 @@ void CMapCanvas::PaintTracks(QPainter& p)
             QPolygonF line;
             for (size_t i = 0; i < track.drawnCount && i < track.points.size(); ++i)
                 line << ToScreen(track.points[i].lng, track.points[i].lat);
-            p.setPen(m_style.trackPen);
+            p.setPen(track.pen.style() == Qt::NoPen ? m_style.trackPen : track.pen);
             p.setBrush(Qt::NoBrush);
             p.drawPolyline(line);
         }
@@ -509,6 +509,16 @@ void CMapCanvas::PaintMarkers(QPainter& p)
         const QPointF at = ToScreen(marker.pos.lng, marker.pos.lat);
         if (!view.contains(at))
             continue;
+        if (!marker.picture.isNull()) {
+            const QSizeF size = marker.picture.size();
+            p.drawImage(QRectF(at - QPointF(size.width() / 2, size.height() / 2), size), marker.picture);
+            if (!marker.fullLabel.isEmpty()) {
+                p.setPen(m_style.labelColour);
+                p.drawText(QRectF(at.x() + size.width() / 2 + 2, at.y() - size.height() / 2, 200, 60),
+                           Qt::AlignLeft | Qt::AlignTop, marker.fullLabel);
+            }
+            continue;
+        }
         const QColor colour = StateColour(marker.state);
         const bool hollow = marker.alarm && !m_flashOn;
         // The heading: a wedge pointing to the sector's direction.

@@ -62,6 +62,8 @@ public:
         bool travelLine = false;
         std::vector<MapLonLat> travel;
         MarkerMenu menus[3];
+        QImage picture;    // drawn instead of the symbol when set
+        QString fullLabel; // a label of several lines, shown at every zoom
     };
     // A shape the client placed (a map mark).
     struct Shape {
@@ -88,6 +90,7 @@ public:
         int maxMarkers = 1000;
         int selected = -1;
         bool showInfo = false;
+        QPen pen = QPen(Qt::NoPen); // the line's pen; the style's when none
     };
 
     // Sizes, colours and fonts of what the canvas draws.

@@ -75,7 +75,8 @@ TEST_F(MapWindowsTest, FocusFollowsOneVehicleOnly)
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[0], "MAP_DeleteMarker 1");
     EXPECT_EQ(log[1], "MAP_CreateMarker 1");
-    EXPECT_TRUE(LogOf("MAP_SetCenterLngLat").empty() || LogOf("MAP_SetCenterLngLat").front() == "MAP_SetCenterLngLat  ");
+    EXPECT_TRUE(LogOf("MAP_SetCenterLngLat").empty() ||
+                LogOf("MAP_SetCenterLngLat").front() == "MAP_SetCenterLngLat  ");
     EXPECT_FALSE(focus.IsFocusDevice(1));
 }
 
