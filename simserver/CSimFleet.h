@@ -35,7 +35,8 @@ struct SimDevice {
     // "online" (true), "commandResult" (the result byte of its commands),
     // "offlineEveryS" and "alarmEveryS" (0: never), "alarmType",
     // "alarmForS" (0: the alarm has no end; else it lasts that long, the
-    // first from the start).
+    // first from the start), "obd" (false: its track points carry OBD
+    // values and a temperature, sent as 240-byte rows).
     std::vector<std::pair<double, double>> route = {};
     bool online = true;
     int commandResult = 0;
@@ -43,6 +44,7 @@ struct SimDevice {
     int alarmEveryS = 0;
     int alarmType = 2;
     int alarmForS = 0;
+    bool obd = false;
 };
 
 struct SimCompany {
@@ -62,6 +64,8 @@ public:
 
     const std::vector<SimCompany>& Companies() const { return m_companies; }
     const SimUser* FindUser(const std::string& company, const std::string& user) const;
+    // The device with the id-no; null when none.
+    const SimDevice* FindDevice(const std::string& idNo) const;
 
 private:
     std::vector<SimCompany> m_companies;

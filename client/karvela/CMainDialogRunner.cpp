@@ -13,6 +13,7 @@
 #include "CDlgLogin.h"
 #include "CDlgPaneDev.h"
 #include "CDlgRelogin.h"
+#include "CDlgStatistic.h"
 #include "CLiveCellWindow.h"
 #include "CLivePreview.h"
 #include "CPVDataRecord.h"
@@ -296,6 +297,10 @@ void RunMainDialog()
     services.commandDialogs[33104] = &focusCommand;
     services.commandDialogs[33105] = &focusCommand;
     services.commandDialogs[33106] = &searchCommand;
+    // The statistics window (panel 3), made hidden before the main window.
+    CDlgStatistic statistics;
+    statistics.hide();
+    services.statistics = &statistics;
     // Local recordings of live streams (the alarm linkage, the cells).
     CVideoRecord::SetFactory([] { return std::make_unique<CPVDataRecord>(); });
     CZuqClientDlg window(services);
