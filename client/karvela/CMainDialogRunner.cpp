@@ -7,9 +7,9 @@
 #include "CDlgPaneMap.h"
 #include "CDlgPositionFocus.h"
 #include "CMgrParseAddress.h"
-#include "CUIConfig.h"
-#include "WindowMessage.h"
 #include "CMapFleetFeed.h"
+#include "CUIConfig.h"
+#include "CDlgLogUsr.h"
 #include "CDlgLogin.h"
 #include "CDlgPaneDev.h"
 #include "CDlgRelogin.h"
@@ -26,6 +26,8 @@
 #include "ICommandDialog.h"
 #include "Miravel.h"
 #include "Ostrana.h"
+#include "SettingsCommands.h"
+#include "WindowMessage.h"
 #include "SkinStyleSheet.h"
 #include "TickClock.h"
 
@@ -297,6 +299,35 @@ void RunMainDialog()
     services.commandDialogs[33104] = &focusCommand;
     services.commandDialogs[33105] = &focusCommand;
     services.commandDialogs[33106] = &searchCommand;
+    // System settings, password change and the user log.
+    SystemSetHooks settingsHooks;
+    settingsHooks.resetIdleTimers = [&services] {
+        for (int page = 0; page < 4; ++page)
+            if (IPreviewPage* view = services.preview->GetPage(page))
+                view->ResetIdleTimers();
+    };
+    settingsHooks.countVehiclesOnMap = [&services] { return services.eventPane->CountVehiclesOnMap(); };
+    settingsHooks.setMileageUnit = [&services](int unit) {
+        if (services.trackPane)
+            services.trackPane->SetMileageUnit(unit);
+    };
+    settingsHooks.reapplyCells = [&current] {
+        if (current) {
+            current->ApplyPlayModeToAllCells();
+            current->ApplyAspectToAllCells();
+            current->ApplyDelayToAllCells();
+        }
+    };
+    settingsHooks.closeMainWindow = [&current] {
+        if (current)
+            PostWindowMessage(current, WM_CLOSE);
+    };
+    CSystemSettingsCommand systemSettings(settingsHooks);
+    services.commandDialogs[32908] = &systemSettings;
+    CPasswordCommand passwordChange;
+    services.commandDialogs[32910] = &passwordChange;
+    CUserLogSheet userLog;
+    services.userLog = &userLog;
     // The statistics window (panel 3), made hidden before the main window.
     CDlgStatistic statistics;
     statistics.hide();
