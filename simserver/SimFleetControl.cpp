@@ -14,8 +14,11 @@
 #include "CSimServer.h"
 
 #include "AbonixProtocol.h"
+#include "VaderId.h"
 
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 
 namespace {
@@ -57,12 +60,32 @@ std::string ExecuteFleetControl(CSimVehicles& vehicles, CSimDataService& data, c
     }
     if (verb == "alarm" && vehicles.IsKnown(a) && ToInt(b, 0, 65535, &n)) {
         std::vector<uint8_t> row = vehicles.AlarmRecord(a, static_cast<uint16_t>(n));
-        if (!c.empty()) {
-            if (!ToInt(c, 1, kSubscribeMaxPayload, &m))
-                return "error usage: alarm IDNO TYPE [LENGTH]";
-            row.resize(static_cast<size_t>(m), 0);
+        // Further words: the row's length, or sub=N for the sub value.
+        for (std::string word = c; !word.empty(); word.clear(), in >> word) {
+            if (word.rfind("sub=", 0) == 0 && ToInt(word.substr(4), 0, 65535, &m) &&
+                row.size() >= offsetof(_IDNAlarmInfo, subValue) + 2) {
+                const uint16_t sub = static_cast<uint16_t>(m);
+                memcpy(row.data() + offsetof(_IDNAlarmInfo, subValue), &sub, 2);
+            } else if (ToInt(word, 1, kSubscribeMaxPayload, &m)) {
+                row.resize(static_cast<size_t>(m), 0);
+            } else {
+                return "error usage: alarm IDNO TYPE [LENGTH] [sub=N]";
+            }
         }
         return "ok " + std::to_string(data.Push(kSubscribeAlarm, a, row));
+    }
+    if (verb == "shields") {
+        std::string text = "ok";
+        for (uint32_t type : data.ShieldList())
+            text += " " + std::to_string(type);
+        return text;
+    }
+    if (verb == "acks") {
+        // One "idno,type,time" per acknowledgement received, in order.
+        std::string text = "ok";
+        for (const CSimDataService::AckRecord& ack : data.ReceivedAcks())
+            text += " " + ack.idNo + "," + std::to_string(ack.type) + "," + std::to_string(ack.time);
+        return text;
     }
     if (verb == "running" && vehicles.IsKnown(a))
         return "ok " + std::to_string(data.Push(kSubscribeRunning, a, vehicles.RunningRecord(a)));

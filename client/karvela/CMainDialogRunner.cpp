@@ -1,5 +1,10 @@
 #include "CMainDialogRunner.h"
 
+#include "CAlarmDialogs.h"
+#include "CArmAction.h"
+#include "CAlarmVideoCells.h"
+#include "CDlgAlarmVideo.h"
+#include "CPlayWav.h"
 #include "CClientSession.h"
 #include "CDlgMain.h"
 #include "CDlgAddrMapInfo.h"
@@ -170,7 +175,42 @@ void RecordOffscreen()
     std::fflush(stdout);
 }
 
-void RunOffscreen(CZuqClientDlg& window, CLivePreview& preview)
+// Headless, the demo's alarm (run.sh has the simulator push one for bus
+// 1035) runs its linkage: the alarm video window, the sound, the linked
+// recordings. A picture of the alarm video window is kept.
+void AlarmRoadOffscreen(CZuqClientDlg& window, CAlarmDialogs& alarms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 15000 && window.LinkedRecordings().Count() == 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+    if (window.LinkedRecordings().Count() == 0) {
+        std::printf("Karvela: no linked alarm arrived\n");
+        std::fflush(stdout);
+        return;
+    }
+    // A moment for the pop-up's pictures and the sound's repeat.
+    for (timer.restart(); timer.elapsed() < 3000;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+    CDlgAlarmVideo* video = alarms.Video();
+    const QString picture = QString::fromStdString(theApp.GetAppDataPath()) + "alarm_video.png";
+    int busy = 0;
+    if (video) {
+        video->grab().save(picture);
+        busy = video->Page() ? video->Page()->CountBusyFirstCells() : 0;
+    }
+    std::printf("Karvela: alarm linkage: video window %s with %d busy cells; sound played %zu times (%s output); "
+                "%d linked recordings; picture %s\n",
+                video && video->isVisible() ? "shown" : "hidden", busy, alarms.Sound()->PlayedFiles().size(),
+                alarms.Sound()->BackendName(), window.LinkedRecordings().Count(), picture.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+void RunOffscreen(CZuqClientDlg& window, CLivePreview& preview, CAlarmDialogs& alarms)
 {
     window.OnInitDialog();
     ConnectDeviceTree(window);
@@ -195,6 +235,7 @@ void RunOffscreen(CZuqClientDlg& window, CLivePreview& preview)
     std::fflush(stdout);
     ShowLiveCellOffscreen(preview);
     RecordOffscreen();
+    AlarmRoadOffscreen(window, alarms);
     window.close();
 }
 
@@ -299,6 +340,10 @@ void RunMainDialog()
     services.commandDialogs[33104] = &focusCommand;
     services.commandDialogs[33105] = &focusCommand;
     services.commandDialogs[33106] = &searchCommand;
+    // The alarm windows: linkage rules, sound, pane, video window and the
+    // dialogs of the alarm commands.
+    CAlarmDialogs alarms;
+    alarms.FillServices(&services);
     // System settings, password change and the user log.
     SystemSetHooks settingsHooks;
     settingsHooks.resetIdleTimers = [&services] {
@@ -346,11 +391,12 @@ void RunMainDialog()
         CMgrParseAddress::GetInstance()->SetAddressMap(
             [map = addressMap.get()](double lng, double lat) { return map->GetAddressByLonLat(lng, lat); });
     }
+    alarms.SetMainWindow(&window);
     // A theme chosen from the menus updates the check marks, and a second
     // change closes the window for the restart.
     InstallSkinHooks(&window, [](QWidget* main, int) { static_cast<CZuqClientDlg*>(main)->UpdateCommandUI(); });
     if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
-        RunOffscreen(window, preview);
+        RunOffscreen(window, preview, alarms);
     else {
         // The device tree pane exists once the window's start has run.
         QTimer::singleShot(0, &window, [&window] { ConnectDeviceTree(window); });
@@ -362,6 +408,7 @@ void RunMainDialog()
         CMgrParseAddress::GetInstance()->SetAddressMap(nullptr);
     CDlgPositionFocus::ReleaseInstance();
     CDlgMapSelectVehicle::ReleaseInstance();
+    alarms.SetMainWindow(nullptr);
     // The cells leave their streams before the registry goes.
     preview.CloseAll();
     CPVPlay::SetDeviceTreeTarget(nullptr, 0);
@@ -371,4 +418,5 @@ void RunMainDialog()
     CVideoRecord::SetFactory(nullptr);
     CVideoDataRecv::ReleaseInstance();
     theApp.SetConvertLonLatHook(nullptr);
+    CArmAction::ReleaseInstance();
 }
