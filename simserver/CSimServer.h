@@ -48,6 +48,8 @@ public:
     // downloads, polls, subscriptions).
     CSimVehicles& Vehicles() { return *m_vehicles; }
     CSimDataService& Data() { return *m_data; }
+    // The devices' command state (parameters, texts, command log).
+    CSimDevices& Devices() { return *m_devices; }
     // The live streams (media service on the login port).
     CSimLiveService& Live() { return *m_live; }
     // The map tiles on loopback HTTP (0: a free port); its port, 0 before.
@@ -87,6 +89,7 @@ private:
     std::unique_ptr<CSimControlChannel> m_control;
     std::unique_ptr<CSimTileServer> m_tiles;
     std::unique_ptr<CSimVehicles> m_vehicles;
+    std::unique_ptr<CSimDevices> m_devices;
     std::unique_ptr<CSimDataService> m_data;
     std::unique_ptr<CSimLiveService> m_live;
     CSimTcpListener m_loginTcp; // destroyed before the services its handler uses
@@ -96,3 +99,7 @@ private:
 // The control verbs of the moving fleet and the data service (see
 // SimFleetControl.cpp); "error unknown command" for any other verb.
 std::string ExecuteFleetControl(CSimVehicles& vehicles, CSimDataService& data, const std::string& line);
+// The control verbs of the devices' command state (SimDeviceControl.cpp);
+// empty when the verb is none of them.
+std::string ExecuteDeviceControl(CSimVehicles& vehicles, CSimDevices& devices, CSimDataServer& data,
+                                 const std::string& line);
