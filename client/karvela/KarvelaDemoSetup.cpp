@@ -53,6 +53,14 @@ void WriteMapSettings(const std::string& tileUrl)
     WritePrivateProfileStringA("map", "map_search_vehicle_support", "1", ui.c_str());
     WritePrivateProfileStringA("map", "map_flash_interval", "500", ui.c_str());
     WritePrivateProfileStringA("map", "map_custom_object_display", "127", ui.c_str());
+    // Addresses from the demo's own layer set (made at build time).
+    const char* section = "UI_ParseAddress";
+    WritePrivateProfileStringA(section, "UI_ParseAddress_Type", "2", ui.c_str());
+    WritePrivateProfileStringA(section, "UI_ParseAddress_MapPath", "DemoMap/demo.gst", ui.c_str());
+    WritePrivateProfileStringA(section, "UI_ParseAddress_FindDistenceMeter", "300", ui.c_str());
+    WritePrivateProfileStringA(section, "UI_ParseAddress_MapLayerCount", "2", ui.c_str());
+    WritePrivateProfileStringA(section, "UI_ParseAddress_MapLayerName_1", "roads", ui.c_str());
+    WritePrivateProfileStringA(section, "UI_ParseAddress_MapLayerName_2", "districts", ui.c_str());
 }
 
 // The demo's alarm linkage rule: bus 1035 (identity number 20035) raises
