@@ -155,8 +155,8 @@ long RangeSeconds(const SYSTEMTIME& begin, const SYSTEMTIME& end)
 }
 
 // The user-log rows the simulator keeps: (log type, event).
-constexpr int kUserLogs[][2] = {{1, 1}, {1, 2}, {1, 4}, {2, 1}, {2, 2}, {2, 3}, {2, 4},
-                                {2, 13}, {3, 1}, {3, 3}, {3, 6}, {9, 1}};
+constexpr int kUserLogs[][2] = {{1, 1}, {1, 2},  {1, 4}, {2, 1}, {2, 2}, {2, 3},
+                                {2, 4}, {2, 13}, {3, 1}, {3, 3}, {3, 6}, {9, 1}};
 
 // Every row of an other-normal request before its page is cut out: per
 // device and row index for the vehicle kinds, per day for the damage ratio
@@ -182,8 +182,8 @@ std::vector<std::vector<uint8_t>> OtherNomalRows(const OtherNomalKind& kind, con
             const int vehicles = static_cast<int>(std::max<size_t>(1, devices.size()));
             const int b = d == 2 ? vehicles : static_cast<int>(d % 2);
             PutU32(r, 16, static_cast<uint32_t>(1 + d % 3)); // a
-            PutU32(r, 20, static_cast<uint32_t>(b));           // b
-            PutU32(r, 24, static_cast<uint32_t>(vehicles));    // c
+            PutU32(r, 20, static_cast<uint32_t>(b));         // b
+            PutU32(r, 24, static_cast<uint32_t>(vehicles));  // c
         }
         return rows;
     }

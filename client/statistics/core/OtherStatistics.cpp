@@ -184,8 +184,8 @@ std::string RecordIdno(const uint8_t* record, int queryKind)
     }
 }
 
-void GetUserLogTexts(const uint8_t* record, const DeviceLookup& lookup, std::string* typeText,
-                     std::string* eventText, std::string* description)
+void GetUserLogTexts(const uint8_t* record, const DeviceLookup& lookup, std::string* typeText, std::string* eventText,
+                     std::string* description)
 {
     const int type = ReadI32(record + 80);
     const int event = ReadI32(record + 84);
@@ -332,8 +332,8 @@ std::vector<std::string> DamageRatioRow(const uint8_t* record, int index)
 {
     const SYSTEMTIME day = ReadTime(record);
     const int a = ReadI32(record + 16), b = ReadI32(record + 20), c = ReadI32(record + 24);
-    return {std::to_string(index + 1), Day(day), DamageRatioText(a, b, c), std::to_string(a), std::to_string(b),
-            std::to_string(c)};
+    return {std::to_string(index + 1), Day(day),          DamageRatioText(a, b, c),
+            std::to_string(a),         std::to_string(b), std::to_string(c)};
 }
 
 std::vector<std::string> DamageSummaryRow()

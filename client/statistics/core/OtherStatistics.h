@@ -48,8 +48,8 @@ using DeviceLookup = std::function<StatDeviceTexts(const std::string& idno)>;
 std::vector<std::string> FormatRow(int queryKind, const uint8_t* record, int index, const DeviceLookup& lookup);
 
 // The user log's type text, event text and description of a record.
-void GetUserLogTexts(const uint8_t* record, const DeviceLookup& lookup, std::string* typeText,
-                     std::string* eventText, std::string* description);
+void GetUserLogTexts(const uint8_t* record, const DeviceLookup& lookup, std::string* typeText, std::string* eventText,
+                     std::string* description);
 
 // ---- Damage ratio (kind 21) ---------------------------------------------------------
 // The ratio text of a record: "0%" when c - b <= 0, else "%.2f%%" of

@@ -119,8 +119,8 @@ CDlgStatisticOtherNomal::CDlgStatisticOtherNomal(int queryKind, int variant, int
     m_logType->setGeometry(95, 12, 140, 24);
     eventLabel->setGeometry(245, 14, 80, 22);
     m_logEvent->setGeometry(325, 12, 170, 24);
-    for (QWidget* w : std::initializer_list<QWidget*>{controlLabel, m_controlType, typeLabel, m_logType, eventLabel,
-                                                       m_logEvent})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{controlLabel, m_controlType, typeLabel, m_logType, eventLabel, m_logEvent})
         w->hide();
     m_logInputs = {typeLabel, m_logType, eventLabel, m_logEvent};
 
@@ -261,8 +261,7 @@ void CDlgStatisticOtherNomal::StartPageQuery()
     VADERID_SetOtherNomalDataCB(handle, this, &CDlgStatisticOtherNomal::OnQueryDataCB);
     m_handle = handle;
     const VADERID_SYSTEMTIME begin = ToVaderTime(m_begin), end = ToVaderTime(m_end);
-    VADERID_StartOtherNomalQuery(handle, m_idnoArray.empty() ? nullptr : m_idnoArray.data(), m_idnoCount, &begin,
-                                 &end);
+    VADERID_StartOtherNomalQuery(handle, m_idnoArray.empty() ? nullptr : m_idnoArray.data(), m_idnoCount, &begin, &end);
     EnablePageButtons(m_buttons, false);
 }
 
@@ -279,8 +278,8 @@ void CDlgStatisticOtherNomal::OnQueryDataCB(int, const void* record, int length,
     // A record shorter than the kind's layout is dropped, never read past.
     if (!record || bytes == 0 || length < 0 || static_cast<size_t>(length) < bytes)
         return;
-    auto* block = new std::vector<uint8_t>(static_cast<const uint8_t*>(record),
-                                           static_cast<const uint8_t*>(record) + bytes);
+    auto* block =
+        new std::vector<uint8_t>(static_cast<const uint8_t*>(record), static_cast<const uint8_t*>(record) + bytes);
     if (!PostWindowMessage(page, WM_STAT_QUERY_ROW, reinterpret_cast<WPARAM>(block), 0, [block] { delete block; }))
         delete block;
 }

@@ -96,6 +96,6 @@ private:
     int m_idnoCount = 0;
     SYSTEMTIME m_begin{};
     SYSTEMTIME m_end{};
-    std::vector<std::vector<uint8_t>> m_records;            // row data indexes them
-    std::vector<otherstat::VehicleMileage> m_mileage;        // by record index (mileage by vehicle)
+    std::vector<std::vector<uint8_t>> m_records;      // row data indexes them
+    std::vector<otherstat::VehicleMileage> m_mileage; // by record index (mileage by vehicle)
 };

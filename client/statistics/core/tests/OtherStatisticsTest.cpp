@@ -50,9 +50,9 @@ struct Record {
     }
     Record& Time(size_t at, int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
     {
-        const uint16_t fields[8] = {static_cast<uint16_t>(y), static_cast<uint16_t>(mo), 0,
-                                    static_cast<uint16_t>(d), static_cast<uint16_t>(h), static_cast<uint16_t>(mi),
-                                    static_cast<uint16_t>(s), 0};
+        const uint16_t fields[8] = {
+            static_cast<uint16_t>(y),  static_cast<uint16_t>(mo), 0, static_cast<uint16_t>(d), static_cast<uint16_t>(h),
+            static_cast<uint16_t>(mi), static_cast<uint16_t>(s),  0};
         std::memcpy(bytes.data() + at, fields, sizeof fields);
         return *this;
     }
@@ -83,17 +83,24 @@ TEST_F(OtherStatisticsTest, RowsOfEveryKind)
         Record record;
         Row row;
     } cases[] = {
-        {"control log", 5,
+        {"control log",
+         5,
          Record(5).Time(0, 2026, 12, 7, 8, 5, 9).Text(16, "admin").Text(48, "10001").Text(84, "oil cut"),
          {"3", "Bus 1", "Acme", "L1", "2026-12-07 08:05:09", "admin", "oil cut"}},
-        {"customer counts, unknown vehicle", 17,
+        {"customer counts, unknown vehicle",
+         17,
          Record(17).Text(0, "99999").I32(52, 1).I32(56, 2).I32(60, 3).I32(64, -4),
          {"3", "99999", "", "", "1", "2", "3", "-4"}},
-        {"customer event 5", 18, Record(18).Text(0, "10001").I32(32, 5).Time(36, 2026, 1, 2, 3, 4, 5),
+        {"customer event 5",
+         18,
+         Record(18).Text(0, "10001").I32(32, 5).Time(36, 2026, 1, 2, 3, 4, 5),
          {"3", "Bus 1", "Acme", "L1", "2026-01-02 03:04:05", "T80049"}},
-        {"customer event 9", 18, Record(18).Text(0, "10001").I32(32, 9).Time(36, 2026, 1, 2),
+        {"customer event 9",
+         18,
+         Record(18).Text(0, "10001").I32(32, 9).Time(36, 2026, 1, 2),
          {"3", "Bus 1", "Acme", "L1", "2026-01-02 00:00:00", ""}},
-        {"fuel alarm", 19,
+        {"fuel alarm",
+         19,
          Record(19)
              .Text(0, "10001")
              .I32(32, 2)
@@ -105,10 +112,12 @@ TEST_F(OtherStatisticsTest, RowsOfEveryKind)
              .I32(68, -1250),
          {"3", "Bus 1", "Acme", "L1", "2026-01-02 00:00:00", "T80065", "114.050000", "-22.540000", "45.5T80066",
           "-3T80066", "-12.5T80066"}},
-        {"attendance", 20,
+        {"attendance",
+         20,
          Record(20).Text(0, "10001").Time(32, 2026, 1, 2).Text(48, "a").Text(80, "b").Text(112, "c").Text(144, "d"),
          {"3", "Bus 1", "Acme", "L1", "2026-01-02 00:00:00", "a", "b", "c", "d"}},
-        {"mileage, end below start", 22,
+        {"mileage, end below start",
+         22,
          Record(22).Text(0, "10001").Time(32, 2026, 1, 2).Time(48, 2026, 1, 2, 23).I32(80, 5000).I32(84, 4500),
          {"3", "Bus 1", "Acme", "L1", "2026-01-02", "5.00 km", "4.50 km", "0.00 km"}},
     };
