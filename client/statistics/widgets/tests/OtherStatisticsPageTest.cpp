@@ -108,14 +108,12 @@ protected:
             info.online = 1;
             model->AddDevice(info);
         }
-        for (int* flag : {&theUIConfig.UI_StatisticControl_DevDamageRatioStatistic,
-                          &theUIConfig.UI_StatisticControl_CustomerStatistic,
-                          &theUIConfig.UI_StatisticControl_LiChengStatistic,
-                          &theUIConfig.UI_StatisticControl_UserLogStatistic,
-                          &theUIConfig.UI_StatisticControl_DevCtrlLogStatistic,
-                          &theUIConfig.UI_StatisticControl_KaoQinStatistic,
-                          &theUIConfig.UI_StatisticControl_OilAbnomalStatistic,
-                          &theUIConfig.UI_StatisticControl_OilAbnomalStatistic_warnning})
+        for (int* flag :
+             {&theUIConfig.UI_StatisticControl_DevDamageRatioStatistic,
+              &theUIConfig.UI_StatisticControl_CustomerStatistic, &theUIConfig.UI_StatisticControl_LiChengStatistic,
+              &theUIConfig.UI_StatisticControl_UserLogStatistic, &theUIConfig.UI_StatisticControl_DevCtrlLogStatistic,
+              &theUIConfig.UI_StatisticControl_KaoQinStatistic, &theUIConfig.UI_StatisticControl_OilAbnomalStatistic,
+              &theUIConfig.UI_StatisticControl_OilAbnomalStatistic_warnning})
             *flag = 1;
         m_window = std::make_unique<CDlgStatistic>();
         m_window->resize(1280, 720);
