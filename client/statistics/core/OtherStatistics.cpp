@@ -75,10 +75,12 @@ std::string Km(uint32_t metres)
 
 } // namespace
 
+// The title ids are the tree items' (the statistics' own ids where the
+// historical ones name other things).
 const std::vector<Instance>& Instances()
 {
     static const std::vector<Instance> instances = {
-        {25, 17, 0, 80051}, {26, 18, 0, 80047}, {27, 19, 0, 80054}, {33, 20, 0, 80098}, {36, 21, 0, 80135},
+        {25, 17, 0, 80051}, {26, 18, 0, 89047}, {27, 19, 0, 89054}, {33, 20, 0, 89098}, {36, 21, 0, 80135},
         {37, 5, 1, 80167},  {41, 23, 0, 80204}, {39, 22, 1, 80200}, {40, 22, 2, 80199},
     };
     return instances;

@@ -261,7 +261,7 @@ TEST_F(OtherStatisticsPage, ScreenshotsOfTheOtherReportsInChinese)
     m_window = std::make_unique<CDlgStatistic>();
     m_window->resize(1280, 720);
     m_window->show();
-    for (const auto& [text, kind] : std::vector<std::pair<int, int>>{{80167, 37}, {80054, 27}, {80098, 33}}) {
+    for (const auto& [text, kind] : std::vector<std::pair<int, int>>{{80167, 37}, {89054, 27}, {89098, 33}}) {
         CDlgStatisticOtherNomal* page = Open(text, kind);
         ASSERT_NE(page, nullptr);
         page->OnChooseVehicle();
