@@ -523,8 +523,17 @@ void CDlgPaneDev::OnMenuCommand(int command)
         RunGroupCommand(command);
         break;
     case 33104:
-        if (device)
-            m_services->map->ShowPositionFocus(device->GetId());
+        // The one key-vehicle window is shown (its command) and follows the
+        // device.
+        if (device) {
+            auto focus = m_services->commandDialogs.find(33104);
+            if (focus != m_services->commandDialogs.end() && focus->second && !focus->second->IsVisible())
+                focus->second->Run(window());
+            if (m_services->positionFocus)
+                m_services->positionFocus->SetFocusDevice(device);
+            else
+                m_services->map->ShowPositionFocus(device->GetId());
+        }
         break;
     case 32981:
         if (groupOrRoot && owner && owner->IsPreviewVisible()) {
