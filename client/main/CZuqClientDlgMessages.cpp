@@ -523,8 +523,10 @@ void CZuqClientDlg::OnServerMessage(_IDNMngCmdMsg* message)
     case 21:
         // An acknowledgement of a record the event pane does not hold is a
         // no-op there.
+        // Only a reply without error confirms the alarm.
         if (message->result[3])
-            m_services.eventPane->RemoveAlarm(reinterpret_cast<const void*>(message->result[3]));
+            m_services.eventPane->OnAlarmAckReply(reinterpret_cast<const void*>(message->result[3]),
+                                                  message->errorCode);
         if (m_ackDialog)
             m_ackDialog->LoadCurrentAlarm();
         break;
