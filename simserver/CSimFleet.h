@@ -35,7 +35,8 @@ struct SimDevice {
     // "online" (true), "commandResult" (the result byte of its commands),
     // "offlineEveryS" and "alarmEveryS" (0: never), "alarmType",
     // "alarmForS" (0: the alarm has no end; else it lasts that long, the
-    // first from the start).
+    // first from the start), "alarmFirstS" (when the first alarm comes;
+    // 0: after alarmEveryS).
     std::vector<std::pair<double, double>> route = {};
     bool online = true;
     int commandResult = 0;
@@ -43,6 +44,7 @@ struct SimDevice {
     int alarmEveryS = 0;
     int alarmType = 2;
     int alarmForS = 0;
+    int alarmFirstS = 0;
 };
 
 struct SimCompany {
