@@ -271,8 +271,7 @@ std::vector<uint8_t> CSimVehicles::AlarmRecord(const std::string& idNo, uint16_t
     return out;
 }
 
-std::vector<uint8_t> CSimVehicles::AlarmRecord(const std::string& idNo, uint16_t type,
-                                               const AlarmFields& fields) const
+std::vector<uint8_t> CSimVehicles::AlarmRecord(const std::string& idNo, uint16_t type, const AlarmFields& fields) const
 {
     std::vector<uint8_t> out = AlarmRecord(idNo, type);
     auto* alarm = reinterpret_cast<_IDNAlarmInfo*>(out.data());

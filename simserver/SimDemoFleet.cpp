@@ -27,7 +27,8 @@ void AppendDevice(std::string* out, int n, int group, int inGroup, bool last)
            " \"alarmFirstS\": %d,"
            " \"route\": [[114.%04d, 22.%04d], [114.%04d, 22.%04d], [114.%04d, 22.%04d], [114.%04d, 22.%04d]] }%s\n",
            1000 + n, group, inGroup, 20000 + n, group, online ? "true" : "false", offlineEveryS, alarmEveryS, 1 + n % 8,
-           alarmEveryS / 2, alarmFirstS, lon, lat, lon + 400, lat, lon + 400, lat + 400, lon, lat + 400, last ? "" : ",");
+           alarmEveryS / 2, alarmFirstS, lon, lat, lon + 400, lat, lon + 400, lat + 400, lon, lat + 400,
+           last ? "" : ",");
 }
 
 } // namespace

@@ -42,10 +42,19 @@
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-QString L(int id) { return Q(GetLangText(id)); }
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+QString L(int id)
+{
+    return Q(GetLangText(id));
+}
 
-std::string Idno(const char* field) { return rec::Text(field, 0, sizeof(_IDNAlarmInfo::idNo)); }
+std::string Idno(const char* field)
+{
+    return rec::Text(field, 0, sizeof(_IDNAlarmInfo::idNo));
+}
 
 CVDvsDevice* FindById(int id)
 {
@@ -106,8 +115,14 @@ VehicleTextDevice TextDevice(CVDvsDevice* device)
     return d;
 }
 
-std::string Company(CVDvsDevice* device) { return device ? rec::Text(&device->GetInfo(), rec::kDevCompany) : ""; }
-std::string LineText(CVDvsDevice* device) { return device ? rec::Text(&device->GetInfo(), rec::kDevLine) : ""; }
+std::string Company(CVDvsDevice* device)
+{
+    return device ? rec::Text(&device->GetInfo(), rec::kDevCompany) : "";
+}
+std::string LineText(CVDvsDevice* device)
+{
+    return device ? rec::Text(&device->GetInfo(), rec::kDevLine) : "";
+}
 
 // The drag formats of the device tree.
 const char* const kDragChannel = "V_DEV_CHN_DRAG";
@@ -130,8 +145,7 @@ int ReadInt(const QByteArray& data, int offset)
 // Creation, layout, messages
 // ============================================================================
 
-CDlgPaneEvent::CDlgPaneEvent(QWidget* parent)
-    : QWidget(parent), m_timers([this](UINT id) { OnTimer(id); })
+CDlgPaneEvent::CDlgPaneEvent(QWidget* parent) : QWidget(parent), m_timers([this](UINT id) { OnTimer(id); })
 {
     setObjectName(QStringLiteral("CDlgPaneEvent"));
     setAcceptDrops(true);
@@ -283,9 +297,8 @@ void CDlgPaneEvent::SetUpLists()
     m_alarms->SetRowColors(static_cast<COLORREF>(ui.alarmlist_alarm_text_color),
                            static_cast<COLORREF>(ui.alarmlist_alarm_text_color),
                            static_cast<COLORREF>(ui.alarmlist_confirm_text_color));
-    connect(m_alarms, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
-        OnAlarmRowDoubleClicked(m_alarms->indexOfTopLevelItem(item));
-    });
+    connect(m_alarms, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item, int) { OnAlarmRowDoubleClicked(m_alarms->indexOfTopLevelItem(item)); });
 
     // System events.
     m_events = new CXListCtrl(this);
@@ -302,8 +315,8 @@ void CDlgPaneEvent::SetUpLists()
         m_messages->InsertColumn(i, L(titles[i]), 0, i == 1 ? 130 : 120);
     hidden(m_messages);
 
-    for (CXListCtrl* list : {static_cast<CXListCtrl*>(m_monitor), static_cast<CXListCtrl*>(m_alarms), m_events,
-                             m_messages}) {
+    for (CXListCtrl* list :
+         {static_cast<CXListCtrl*>(m_monitor), static_cast<CXListCtrl*>(m_alarms), m_events, m_messages}) {
         list->setSelectionBehavior(QAbstractItemView::SelectRows);
         list->setRootIsDecorated(false);
         list->setContextMenuPolicy(Qt::DefaultContextMenu);
@@ -380,8 +393,8 @@ bool CDlgPaneEvent::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::ContextMenu) {
         for (int page = kPageMonitor; page <= kPageMessages; ++page) {
-            CXListCtrl* list = page == kPageMonitor ? m_monitor
-                               : page == kPageAlarm ? static_cast<CXListCtrl*>(m_alarms)
+            CXListCtrl* list = page == kPageMonitor  ? m_monitor
+                               : page == kPageAlarm  ? static_cast<CXListCtrl*>(m_alarms)
                                : page == kPageEvents ? m_events
                                                      : m_messages;
             if (list && watched == list->viewport()) {
@@ -533,7 +546,10 @@ void CDlgPaneEvent::SetCurrentPage(int page)
         m_tabs->setCurrentIndex(page);
 }
 
-int CDlgPaneEvent::GetCurrentPage() const { return m_tabs ? m_tabs->currentIndex() : -1; }
+int CDlgPaneEvent::GetCurrentPage() const
+{
+    return m_tabs ? m_tabs->currentIndex() : -1;
+}
 
 void CDlgPaneEvent::OnTimer(UINT id)
 {
@@ -631,7 +647,10 @@ bool CDlgPaneEvent::DropData(const QString& format, const QByteArray& data)
 // Alarm list
 // ============================================================================
 
-CXListCtrl* CDlgPaneEvent::AlarmList() const { return m_alarms; }
+CXListCtrl* CDlgPaneEvent::AlarmList() const
+{
+    return m_alarms;
+}
 
 int CDlgPaneEvent::AlarmRowOfKey(int key) const
 {
@@ -856,7 +875,10 @@ void CDlgPaneEvent::AckSelectedAlarm()
         it->second.ackInFlight = true;
 }
 
-void CDlgPaneEvent::RemoveAlarm(const void* alarmRecord) { OnAlarmAckReply(alarmRecord, 0); }
+void CDlgPaneEvent::RemoveAlarm(const void* alarmRecord)
+{
+    OnAlarmAckReply(alarmRecord, 0);
+}
 
 void CDlgPaneEvent::OnAlarmAckReply(const void* alarmRecord, int errorCode)
 {
@@ -1026,10 +1048,9 @@ void CDlgPaneEvent::AddMessageRow(const _IDNAlarmInfo* record)
             m_messages->DeleteItem(m_messages->GetItemCount() - 1);
     }
     QStringList cells;
-    cells << Q(device->GetName()) << PackedTimeText(record->alarmTime)
-          << Q(rec::Text(record, 172, 32)) << Q(rec::Text(record, 204, 32)) << QString::number(intAt(148))
-          << QString::number(intAt(152)) << Q(GetAlarmSourceText(record->subValue))
-          << Q(GetAlarmStateText(intAt(164))) << QString() << QString();
+    cells << Q(device->GetName()) << PackedTimeText(record->alarmTime) << Q(rec::Text(record, 172, 32))
+          << Q(rec::Text(record, 204, 32)) << QString::number(intAt(148)) << QString::number(intAt(152))
+          << Q(GetAlarmSourceText(record->subValue)) << Q(GetAlarmStateText(intAt(164))) << QString() << QString();
     m_messages->insertTopLevelItem(0, new QTreeWidgetItem(cells));
 }
 
@@ -1055,7 +1076,10 @@ int CDlgPaneEvent::MonitorRowOf(int deviceId) const
     return -1;
 }
 
-int CDlgPaneEvent::GetMonitorRowCount() { return m_monitor ? m_monitor->GetItemCount() : 0; }
+int CDlgPaneEvent::GetMonitorRowCount()
+{
+    return m_monitor ? m_monitor->GetItemCount() : 0;
+}
 
 int CDlgPaneEvent::GetMonitorRowDeviceId(int row)
 {
@@ -1326,7 +1350,10 @@ void CDlgPaneEvent::RemoveGroupFromMonitor(int groupId, bool uncheckOnly)
     RemoveDevicesFromMonitor(GroupDevices(groupId, false), uncheckOnly);
 }
 
-void CDlgPaneEvent::AddAllToMonitor(bool onlineOnly) { AddDevicesToMonitor(AllDevices(onlineOnly, false), true); }
+void CDlgPaneEvent::AddAllToMonitor(bool onlineOnly)
+{
+    AddDevicesToMonitor(AllDevices(onlineOnly, false), true);
+}
 
 void CDlgPaneEvent::RemoveAllFromMonitor(bool uncheckOnly)
 {
@@ -1489,9 +1516,9 @@ VehicleMarkerTexts CDlgPaneEvent::MarkerTexts(CVDvsDevice* device, const _IDNGps
     if (summaryAlways || (mapKind == 1 && theUIConfig.label_client_control != 0)) {
         FormatVehicleSummary(texts.longitude, texts.latitude, status, textDevice, &texts.textA, &texts.textB);
     } else {
-        texts.textA = FormatVehicleTipHtml(Company(device), LineText(device), texts.deviceTime, texts.longitude,
-                                           texts.latitude, theApp.FormatSpeedValue(status.speedOil & 0x3FFF), status,
-                                           textDevice, mapKind);
+        texts.textA =
+            FormatVehicleTipHtml(Company(device), LineText(device), texts.deviceTime, texts.longitude, texts.latitude,
+                                 theApp.FormatSpeedValue(status.speedOil & 0x3FFF), status, textDevice, mapKind);
     }
     return texts;
 }

@@ -184,14 +184,14 @@ private:
     struct MonitorEntry {
         int deviceId = 0;
         _tagVehicleMarker* marker = nullptr;
-        uint64_t created = 0; // steady tick in ms
+        uint64_t created = 0;                 // steady tick in ms
         _IDNVehicleRunning* latest = nullptr; // from the running-record pool
         _IDNGpsStatus lastValid{};
         bool addressDone = true;
     };
     struct AlarmColumns {
-        int number = -1, vehicle = -1, company = -1, line = -1, time = -1, type = -1, description = -1,
-            longitude = -1, latitude = -1, speed = -1, address = -1, status = -1, obd = -1, data = -1, state = -1;
+        int number = -1, vehicle = -1, company = -1, line = -1, time = -1, type = -1, description = -1, longitude = -1,
+            latitude = -1, speed = -1, address = -1, status = -1, obd = -1, data = -1, state = -1;
     };
     struct MonitorColumns {
         int map = 0, vehicle = -1, company = -1, line = -1, time = -1, longitude = -1, latitude = -1, speed = -1,
@@ -265,6 +265,6 @@ private:
     bool m_alarmTabRed = false;
 
     std::map<int, std::unique_ptr<MonitorEntry>> m_monitorEntries; // by device id (the row data)
-    bool m_ownChange = false; // set while the pane itself ticks rows
+    bool m_ownChange = false;                                      // set while the pane itself ticks rows
     int m_addressCursor = 0;
 };

@@ -10,10 +10,22 @@
 
 namespace {
 
-uint32_t Word1(const _IDNGpsStatus& s) { return s.status1; }
-int Bits(uint32_t word, int first, int count) { return static_cast<int>((word >> first) & ((1u << count) - 1)); }
-bool Hidden(int index) { return theUIConfig.IsAlarmImageHidden(index); }
-std::string T(int id) { return GetLangText(id); }
+uint32_t Word1(const _IDNGpsStatus& s)
+{
+    return s.status1;
+}
+int Bits(uint32_t word, int first, int count)
+{
+    return static_cast<int>((word >> first) & ((1u << count) - 1));
+}
+bool Hidden(int index)
+{
+    return theUIConfig.IsAlarmImageHidden(index);
+}
+std::string T(int id)
+{
+    return GetLangText(id);
+}
 
 // Characters of a UTF-8 text (every byte that does not continue a character).
 int CharCount(const std::string& text)
@@ -32,7 +44,10 @@ std::string Printf(const char* format, double value, const std::string& unit)
     return buffer;
 }
 
-bool SpeedInMiles() { return theApp.GetSpeedUnit() == 1; }
+bool SpeedInMiles()
+{
+    return theApp.GetSpeedUnit() == 1;
+}
 
 // A distance in kilometres as "%0.2f" and its unit text.
 std::string MileageText(double kilometres)
@@ -181,8 +196,8 @@ void FormatVehicleSummary(const std::string& longitude, const std::string& latit
 
 std::string FormatVehicleTipHtml(const std::string& company, const std::string& line, const std::string& deviceTime,
                                  const std::string& /*longitude*/, const std::string& /*latitude*/,
-                                 const std::string& speed, const _IDNGpsStatus& status,
-                                 const VehicleTextDevice& device, int mapKind)
+                                 const std::string& speed, const _IDNGpsStatus& status, const VehicleTextDevice& device,
+                                 int mapKind)
 {
     const bool plain = mapKind == 1;
     std::string tip;

@@ -86,29 +86,29 @@ TEST_F(VehicleTextsTest, IconStatesInBothModes)
         int expected;
     } cases[] = {
         {"", 0, kSound, 0, 0, 0, kIconOffline},
-        {"", 0, kSound, 0, 1, 1, kIconOffline},                         // simple mode
-        {"", 1, kSound, 0, 1, 1, kIconNormal},                          // valid, speed 0
-        {"", 1, kSound, 50, 1, 1, kIconMoving},                         // valid and moving
-        {"", 1, kSound & ~1u, 50, 1, 1, kIconNormal},                   // no position
-        {"", 1, kSound, 50, 0, 1, kIconNormal},                         // ack alone is not simple mode
-        {"", 1, kSound, 0, 0, 0, kIconNormal},                          // sound
-        {"", 1, kSound & ~(1u << 7), 0, 0, 0, kIconAbnormal},           // bit 7 clear
-        {"1", 1, kSound & ~(1u << 7), 0, 0, 0, kIconNormal},            // ... switched off
-        {"", 1, kSound & ~(3u << 8), 0, 0, 0, kIconAbnormal},           // storage 1 = 0
+        {"", 0, kSound, 0, 1, 1, kIconOffline},               // simple mode
+        {"", 1, kSound, 0, 1, 1, kIconNormal},                // valid, speed 0
+        {"", 1, kSound, 50, 1, 1, kIconMoving},               // valid and moving
+        {"", 1, kSound & ~1u, 50, 1, 1, kIconNormal},         // no position
+        {"", 1, kSound, 50, 0, 1, kIconNormal},               // ack alone is not simple mode
+        {"", 1, kSound, 0, 0, 0, kIconNormal},                // sound
+        {"", 1, kSound & ~(1u << 7), 0, 0, 0, kIconAbnormal}, // bit 7 clear
+        {"1", 1, kSound & ~(1u << 7), 0, 0, 0, kIconNormal},  // ... switched off
+        {"", 1, kSound & ~(3u << 8), 0, 0, 0, kIconAbnormal}, // storage 1 = 0
         {"", 1, (kSound & ~(3u << 8)) | (2u << 8), 0, 0, 0, kIconAbnormal},
         {"01", 1, kSound & ~(3u << 8), 0, 0, 0, kIconNormal},
-        {"", 1, kSound & ~(3u << 30), 0, 0, 0, kIconAbnormal},          // storage 4 = 0
+        {"", 1, kSound & ~(3u << 30), 0, 0, 0, kIconAbnormal}, // storage 4 = 0
         {"0001", 1, kSound & ~(3u << 30), 0, 0, 0, kIconNormal},
-        {"", 1, kSound | (1u << 24), 0, 0, 0, kIconAbnormal},           // storage 2 = 1
+        {"", 1, kSound | (1u << 24), 0, 0, 0, kIconAbnormal}, // storage 2 = 1
         {"001", 1, kSound | (3u << 24), 0, 0, 0, kIconNormal},
-        {"", 1, kSound | (3u << 26), 0, 0, 0, kIconAbnormal},           // storage 3 = 3
+        {"", 1, kSound | (3u << 26), 0, 0, 0, kIconAbnormal}, // storage 3 = 3
         {"00001", 1, kSound | (1u << 26), 0, 0, 0, kIconNormal},
-        {"", 1, kSound | (1u << 14), 0, 0, 0, kIconAbnormal},           // bit 14
+        {"", 1, kSound | (1u << 14), 0, 0, 0, kIconAbnormal}, // bit 14
         {"000001", 1, kSound | (1u << 14), 0, 0, 0, kIconNormal},
-        {"", 1, kSound | (1u << 13), 0, 0, 0, kIconBit13},              // bit 13
+        {"", 1, kSound | (1u << 13), 0, 0, 0, kIconBit13}, // bit 13
         {"0000001", 1, kSound | (1u << 13), 0, 0, 0, kIconNormal},
         {"", 1, kSound | (1u << 13) | (1u << 14), 0, 0, 0, kIconAbnormal},
-        {"1111111", 1, 0xFFFFFFFEu, 0, 0, 0, kIconNormal},              // every test off
+        {"1111111", 1, 0xFFFFFFFEu, 0, 0, 0, kIconNormal}, // every test off
         {"1111111", 1, 0, 0, 0, 0, kIconNormal},
         {"1111111", 0, 0xFFFFFFFFu, 0, 0, 0, kIconOffline},
     };
