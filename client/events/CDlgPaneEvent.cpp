@@ -1068,12 +1068,10 @@ CDlgPaneEvent::MonitorEntry* CDlgPaneEvent::Entry(int row) const
 
 int CDlgPaneEvent::MonitorRowOf(int deviceId) const
 {
-    if (!m_monitor || !m_monitorEntries.count(deviceId))
+    auto it = m_monitorEntries.find(deviceId);
+    if (!m_monitor || it == m_monitorEntries.end())
         return -1;
-    for (int row = 0; row < m_monitor->GetItemCount(); ++row)
-        if (m_monitor->GetRowData(row) == deviceId)
-            return row;
-    return -1;
+    return m_monitor->indexOfTopLevelItem(it->second->item);
 }
 
 int CDlgPaneEvent::GetMonitorRowCount()
@@ -1237,6 +1235,7 @@ int CDlgPaneEvent::AddMonitorVehicle(CVDvsDevice* device, bool ask, bool checkOn
     m_monitor->insertTopLevelItem(row, item);
     auto entry = std::make_unique<MonitorEntry>();
     entry->deviceId = device->GetId();
+    entry->item = item;
     entry->created = GetTickCount64();
     m_monitorEntries[device->GetId()] = std::move(entry);
     if (placed)

@@ -183,6 +183,7 @@ private:
     // A monitoring row's record.
     struct MonitorEntry {
         int deviceId = 0;
+        QTreeWidgetItem* item = nullptr; // the row (owned by the list)
         _tagVehicleMarker* marker = nullptr;
         uint64_t created = 0;                 // steady tick in ms
         _IDNVehicleRunning* latest = nullptr; // from the running-record pool

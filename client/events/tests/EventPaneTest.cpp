@@ -71,7 +71,10 @@ public:
     }
 };
 
-std::string Idno(int id) { return "ID" + std::to_string(id); }
+std::string Idno(int id)
+{
+    return "ID" + std::to_string(id);
+}
 
 _IDNAlarmInfo* NewAlarm(int deviceId, uint16_t type, uint32_t status1 = 1)
 {
@@ -136,7 +139,10 @@ protected:
         return *m_pane;
     }
     static CVDvsDevice* Device(int id) { return CVMgrDevice::GetInstance()->FindDevice(id); }
-    QString AlarmState(int row) { return Pane().AlarmList()->GetItemText(row, Pane().AlarmList()->GetColumnCount() - 1); }
+    QString AlarmState(int row)
+    {
+        return Pane().AlarmList()->GetItemText(row, Pane().AlarmList()->GetColumnCount() - 1);
+    }
     void Running(int id, uint32_t status1, int speed, int lng = 114200000)
     {
         _IDNVehicleRunning* record = GetVehicleRunningObj();
@@ -379,8 +385,7 @@ TEST_F(EventPaneTest, AnInvalidPositionKeepsOrClearsThePositionCells)
         const int updates = m_map.updates;
         Running(1, 0, 0, 0); // no valid position
         EXPECT_EQ(keep ? "114.200000" : "", list->GetItemText(0, lng)) << keep;
-        EXPECT_EQ(keep ? QString::fromStdString(theApp.FormatSpeedValue(456)) : QString(),
-                  list->GetItemText(0, speed));
+        EXPECT_EQ(keep ? QString::fromStdString(theApp.FormatSpeedValue(456)) : QString(), list->GetItemText(0, speed));
         EXPECT_EQ(updates, m_map.updates); // the marker stays where it was
     }
 }
