@@ -44,6 +44,8 @@ JOBS=${ZUQ_JOBS:-$(nproc)}
 cmake --preset run -B "$BUILD_DIR" >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS" --target Karvela KarvelaDemoSetup simserver zuq_resources Dorvik
 BIN=$BUILD_DIR/bin
+# The demo offers every statistic (the only-latest switches stay off).
+sed -i '/OnlyLastest/!s/^\(UI_StatisticControl_[A-Za-z_]*\)=0/\1=1/' "$BIN/ZuqClientUserSet.ini"
 
 DEMO=$BUILD_DIR/demo
 rm -rf "$DEMO"

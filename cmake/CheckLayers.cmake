@@ -10,7 +10,8 @@ set(ZUQ_WIDGET_TARGETS
   zuq_test_main_widgets zuq_testsupport_ui
   zuq_stordel_widgets zuq_ostrana_dialogs Ostrana
   zuq_client_device_widgets
-  zuq_client_export zuq_client_events)
+  zuq_client_export zuq_client_events
+  zuq_statistics_widgets)
 
 function(zuq_collect_targets dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)

@@ -156,7 +156,7 @@ std::vector<uint8_t> CSimDataService::Answer(const _IDNPacketHeader& header, con
     if (header.mainType == 6 && header.command == 18 && ParseIdNoList(body.data(), body.size(), 16, &idNos)) {
         std::vector<uint8_t> records(idNos.size() * kLastStatusInfoBytes, 0);
         for (size_t i = 0; i < idNos.size(); ++i)
-            memcpy(records.data() + i * kLastStatusInfoBytes, idNos[i].data(), std::min<size_t>(idNos[i].size(), 31));
+            m_vehicles.LastStatusRecord(idNos[i], records.data() + i * kLastStatusInfoBytes);
         return BuildRecordListReply(ConfigKind::LastStatusInfo, records.data(), static_cast<uint32_t>(idNos.size()));
     }
     if (header.mainType == 6 && header.command == 16)

@@ -23,6 +23,7 @@ void ReadMotion(const QJsonObject& device, SimDevice* out)
     out->alarmType = device.value(QLatin1String("alarmType")).toInt(2);
     out->alarmForS = device.value(QLatin1String("alarmForS")).toInt(0);
     out->alarmFirstS = device.value(QLatin1String("alarmFirstS")).toInt(0);
+    out->obd = device.value(QLatin1String("obd")).toBool(false);
 }
 
 SimCompany ReadCompany(const QJsonObject& object)
@@ -92,5 +93,14 @@ const SimUser* CSimFleet::FindUser(const std::string& company, const std::string
             if (u.name == user)
                 return &u;
     }
+    return nullptr;
+}
+
+const SimDevice* CSimFleet::FindDevice(const std::string& idNo) const
+{
+    for (const auto& company : m_companies)
+        for (const auto& device : company.devices)
+            if (device.idNo == idNo)
+                return &device;
     return nullptr;
 }

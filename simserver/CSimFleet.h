@@ -36,7 +36,8 @@ struct SimDevice {
     // "offlineEveryS" and "alarmEveryS" (0: never), "alarmType",
     // "alarmForS" (0: the alarm has no end; else it lasts that long, the
     // first from the start), "alarmFirstS" (when the first alarm comes;
-    // 0: after alarmEveryS).
+    // 0: after alarmEveryS), "obd" (false: its track points carry OBD
+    // values and a temperature, sent as 240-byte rows).
     std::vector<std::pair<double, double>> route = {};
     bool online = true;
     int commandResult = 0;
@@ -45,6 +46,7 @@ struct SimDevice {
     int alarmType = 2;
     int alarmForS = 0;
     int alarmFirstS = 0;
+    bool obd = false;
 };
 
 struct SimCompany {
@@ -64,6 +66,8 @@ public:
 
     const std::vector<SimCompany>& Companies() const { return m_companies; }
     const SimUser* FindUser(const std::string& company, const std::string& user) const;
+    // The device with the id-no; null when none.
+    const SimDevice* FindDevice(const std::string& idNo) const;
 
 private:
     std::vector<SimCompany> m_companies;

@@ -9,6 +9,7 @@
 #include "RowWidening.h"
 #include "WireBytes.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -42,9 +43,46 @@ void MakeAlarmRecord(const std::string& idNo, uint32_t deviceIndex, uint32_t i, 
     PutU32(out, 132, time);
     PutU16(out, 136, static_cast<uint16_t>(type));
     PutU16(out, 138, static_cast<uint16_t>(i));
-    PutU32(out, 140, i);     // parameter block 1
+    PutU32(out, 140, i); // parameter block 1: parameters 1-5
+    PutU32(out, 144, i % 2);
+    PutU32(out, 148, i % 6);
+    PutU32(out, 152, 1 + i % 2);
+    PutU32(out, 156, i % 2);
     PutU32(out, 172, i + 1); // parameter block 2
     PutU32(out, 204, i + 2); // parameter block 3
+}
+
+// Days from 1970-01-01 of a civil date (proleptic Gregorian).
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+int64_t SecondsBetween(const SYSTEMTIME& begin, const SYSTEMTIME& end)
+{
+    auto seconds = [](const SYSTEMTIME& t) {
+        return DaysFromCivil(t.wYear, t.wMonth, t.wDay) * 86400 + t.wHour * 3600 + t.wMinute * 60 + t.wSecond;
+    };
+    return seconds(end) - seconds(begin);
+}
+
+// What a track point carries beyond its alarm record: a heading, a speed
+// of 0-100 km/h, a temperature and, for devices with OBD, the presence
+// word and a rising OBD mileage counter (hundredths of a km).
+void MakeTrackValues(uint32_t i, bool obd, uint8_t* record)
+{
+    PutU32(record, 36, (i * 37) % 1001);                                             // speed 0-100.0 km/h
+    PutU32(record, 48, ((i * 15) % 360) << 23);                                      // heading
+    PutU16(record, 66, static_cast<uint16_t>(2000 + static_cast<int>(i % 50) * 10)); // 20.00-24.90 degrees
+    if (obd) {
+        PutU32(record, 84, 1);               // OBD values present
+        PutU32(record, 108, 500000 + i * 3); // counter
+    }
 }
 
 void AppendFrame(std::vector<uint8_t>* out, uint32_t kind, const uint8_t* row, size_t length)
@@ -111,7 +149,7 @@ std::vector<uint8_t> CSimQueryService::BuildRows(const std::vector<uint8_t>& req
     const size_t length = request.size();
     std::vector<uint8_t> out;
     uint8_t record[kAlarmInfoBytes];
-    uint8_t row[kTrackRowLongBytes + 16];
+    uint8_t row[kTrackPointBytes + 16];
     const bool shortRows = settings.shortRows;
     const size_t alarmRow = shortRows ? kAlarmRowShortBytes : kAlarmRowLongBytes;
     QueryConditions c;
@@ -119,32 +157,54 @@ std::vector<uint8_t> CSimQueryService::BuildRows(const std::vector<uint8_t>& req
         const bool ack = header.command == kQueryAckAlarm;
         if (!(ack ? ParseAckAlarmQueryRequest(data, length, &c) : ParseAlarmQueryRequest(data, length, &c)))
             return {};
+        // Every matching record in a fixed order (device by device, ten
+        // seconds apart from the begin, none after the end); the extended
+        // query keeps the latest of each device; then the asked page.
         const auto devices = DevicesOf(m_fleet, c.idNos);
-        for (uint32_t d = 0; d < devices.size(); ++d) {
-            for (int i = 0; i < settings.alarmsPerDevice; ++i) {
-                const uint32_t type = c.types.empty() ? 1 + i % 26 : c.types[i % c.types.size()];
-                MakeAlarmRecord(devices[d], d, static_cast<uint32_t>(i), type, c.begin, record);
-                NarrowAlarmRecord(record, shortRows, row);
-                size_t n = alarmRow;
-                if (ack) {
-                    for (uint32_t v = 0; v < 4; ++v)
-                        PutU32(row, n + 4 * v, 100 + v); // acknowledgement values
-                    n += 16;
-                }
-                AppendFrame(&out, kRowKindAlarm, row, n);
+        const int64_t span = SecondsBetween(c.begin, c.end);
+        const int perDevice =
+            span < 0 ? 0 : static_cast<int>(std::min<int64_t>(settings.alarmsPerDevice, span / 10 + 1));
+        const bool latestOnly = header.command == kQueryAlarmExtended;
+        const size_t total = devices.size() * static_cast<size_t>(latestOnly ? std::min(perDevice, 1) : perDevice);
+        size_t first = 0, count = total;
+        if (c.pageSize > 0) {
+            first = std::min<size_t>(total, static_cast<size_t>(c.page) * c.pageSize);
+            count = std::min<size_t>(total - first, c.pageSize);
+        }
+        for (size_t k = first; k < first + count; ++k) {
+            const size_t per = latestOnly ? 1 : static_cast<size_t>(perDevice);
+            const uint32_t d = static_cast<uint32_t>(k / per);
+            const uint32_t i = latestOnly ? static_cast<uint32_t>(perDevice - 1) : static_cast<uint32_t>(k % per);
+            const uint32_t type = c.types.empty() ? 1 + i % 26 : c.types[i % c.types.size()];
+            MakeAlarmRecord(devices[d], d, i, type, c.begin, record);
+            NarrowAlarmRecord(record, shortRows, row);
+            size_t n = alarmRow;
+            if (ack) {
+                for (uint32_t v = 0; v < 4; ++v)
+                    PutU32(row, n + 4 * v, 100 + v); // acknowledgement values
+                n += 16;
             }
+            AppendFrame(&out, kRowKindAlarm, row, n);
         }
     } else if (header.command == kQueryTrack) {
         TrackConditions t;
         if (!ParseTrackQueryRequest(data, length, &t))
             return {};
-        out.reserve(static_cast<size_t>(settings.trackPoints) * (16 + kTrackRowLongBytes));
+        const SimDevice* device = m_fleet.FindDevice(t.idNo);
+        const bool obd = device && device->obd && !shortRows;
+        out.reserve(static_cast<size_t>(settings.trackPoints) * (16 + kTrackPointBytes));
         for (int i = 0; i < settings.trackPoints; ++i) {
             MakeAlarmRecord(t.idNo, 0, static_cast<uint32_t>(i), 0, t.begin, record);
+            MakeTrackValues(static_cast<uint32_t>(i), obd, record);
             memset(row, 0, sizeof(row));
             PutU32(row, 0, static_cast<uint32_t>(i));
-            NarrowAlarmRecord(record, shortRows, row + 4);
-            AppendFrame(&out, kRowKindTrack, row, shortRows ? kTrackRowShortBytes : kTrackRowLongBytes);
+            if (obd) {
+                memcpy(row + 4, record, kAlarmInfoBytes);
+                AppendFrame(&out, kRowKindTrack, row, kTrackPointBytes);
+            } else {
+                NarrowAlarmRecord(record, shortRows, row + 4);
+                AppendFrame(&out, kRowKindTrack, row, shortRows ? kTrackRowShortBytes : kTrackRowLongBytes);
+            }
         }
     } else if (header.command == kQuerySearchFile) {
         ServerSearchConditions s;

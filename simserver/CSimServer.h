@@ -58,6 +58,7 @@ public:
     //   silent on | silent off | drop | notice COMMAND [HEXBODY]
     //   sessions | ping
     //   query refuse BYTE|off | query end on|off | query silent on|off
+    //   query alarms N (alarm rows per device) | query points N (track points)
     //   data refuse BYTE COUNT|off | data cut BYTES | data error VALUE COUNT
     //   data silent on|off
     //   live refuse on|off | live cut N|off | live slow N | live streams

@@ -29,8 +29,13 @@ std::string CSimServer::ExecuteDataControl(const std::string& line)
             q.sendEnd = a == "on";
         else if (what == "silent" && (a == "on" || a == "off"))
             q.silent = a == "on";
+        else if (what == "alarms" && number(a, &x) && x >= 0 && x <= 100000)
+            q.alarmsPerDevice = static_cast<int>(x);
+        else if (what == "points" && number(a, &x) && x >= 0 && x <= 1000000)
+            q.trackPoints = static_cast<int>(x);
         else
-            return "error usage: query refuse BYTE|off | query end on|off | query silent on|off";
+            return "error usage: query refuse BYTE|off | query end on|off | query silent on|off | query alarms N | "
+                   "query points N";
         m_query.SetSettings(q);
         return "ok";
     }

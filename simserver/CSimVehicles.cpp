@@ -6,6 +6,8 @@
 #include "VaderId.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -234,10 +236,62 @@ void CSimVehicles::OnlineRecord(const std::string& idNo, uint8_t* out) const
     std::lock_guard lock(m_mutex);
     _tagVehicleOnline record{};
     CopyText(record.idNo, sizeof(record.idNo), idNo);
-    record.damageState = 1;
-    record.flowLimitMb = 1024;
-    record.flowUsedKb = static_cast<uint32_t>(m_nowMs / 1000);
+    // Service states vary by the number's last digit: 3 damaged for some
+    // days, 7 damaged for good, 5 in maintenance; the others in service.
+    const int n = idNo.empty() ? 0 : idNo.back() - '0';
+    record.damageState = n == 3 ? 2 : n == 7 ? 3 : 1;
+    record.duration = record.damageState == 1 ? 0 : 86400 * (2 + n);
+    const uint32_t count = static_cast<uint32_t>(n) * 3 + 1;
+    memcpy(record.unused1, &count, sizeof(count));
+    record.maintenance = n == 5 ? 1 : 0;
+    record.flowLimitMb = 1024 * static_cast<uint32_t>(1 + n % 3);
+    record.flowUsedKb = static_cast<uint32_t>(m_nowMs / 1000) + static_cast<uint32_t>(n) * 150000;
     memcpy(out, &record, sizeof(record));
+}
+
+void CSimVehicles::LastStatusRecord(const std::string& idNo, uint8_t* out) const
+{
+    std::lock_guard lock(m_mutex);
+    memset(out, 0, 348);
+    memcpy(out + 4, idNo.data(), std::min<size_t>(idNo.size(), 31));
+    auto it = m_vehicles.find(idNo);
+    if (it == m_vehicles.end())
+        return;
+    const Vehicle& v = it->second;
+    const uint32_t n = static_cast<uint32_t>(std::strtoul(idNo.c_str(), nullptr, 10));
+    auto put = [out](size_t at, uint32_t value) { memcpy(out + at, &value, 4); };
+    char text[32];
+    std::snprintf(text, sizeof(text), "10.%u.%u.%u", (n >> 16) & 255, (n >> 8) & 255, n & 255);
+    memcpy(out + 68, text, strlen(text));
+    put(100, 6600 + n % 100);
+    put(104, v.online ? 1 : 0);
+    put(108, kStatusSound | (v.device->route.empty() ? 0u : 1u));
+    put(112, v.speed);
+    put(116, static_cast<uint32_t>(v.longitude));
+    put(120, static_cast<uint32_t>(v.latitude));
+    put(124, v.heading);
+    put(128, v.mileage);
+    put(132, 0);
+    put(136, static_cast<uint32_t>(m_nowMs / 1000));
+    const uint64_t s = m_nowMs / 1000;
+    const uint16_t gpsTime[8] = {2024,
+                                 6,
+                                 6,
+                                 1,
+                                 static_cast<uint16_t>((8 + s / 3600) % 24),
+                                 static_cast<uint16_t>((s / 60) % 60),
+                                 static_cast<uint16_t>(s % 60),
+                                 0};
+    memcpy(out + 148, gpsTime, 16);
+    const uint16_t loginTime[8] = {2024, 6, 6, 1, 8, static_cast<uint16_t>(n % 60), 0, 0};
+    memcpy(out + 164, loginTime, 16);
+    const char* const texts[5] = {"V2.1", "CH4", "SD", "GB", "OK"};
+    for (size_t i = 0; i < 5; ++i) {
+        std::snprintf(text, 16, "%s-%u", texts[i], n % 10);
+        memcpy(out + 196 + 16 * i, text, strlen(text));
+    }
+    put(276, n % 7); // 6: a kind the client does not name
+    put(280, n % 5); // 0 no link named, 4 a kind the client does not name
 }
 
 std::vector<uint8_t> CSimVehicles::RunningRecord(const std::string& idNo) const

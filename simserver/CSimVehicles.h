@@ -51,6 +51,10 @@ public:
     bool StatusRow(const std::string& idNo, uint8_t* row, uint8_t* flag) const;
     // One 68-byte service record.
     void OnlineRecord(const std::string& idNo, uint8_t* record) const;
+    // The 348-byte last-status record of a device (the id-no at byte 4,
+    // position, speed, times, address, texts, network 0-6 and link 0-4
+    // varying by device); an unknown device gets its id-no only.
+    void LastStatusRecord(const std::string& idNo, uint8_t* record) const;
     // One 132-byte running record.
     std::vector<uint8_t> RunningRecord(const std::string& idNo) const;
     // A 236-byte alarm record of this type (and its 1132-byte block for

@@ -23,12 +23,12 @@ void AppendDevice(std::string* out, int n, int group, int inGroup, bool last)
     const int alarmFirstS = alarmEveryS > 0 ? 3 + n % 40 : 0;
     Append(out,
            "    { \"id\": %d, \"name\": \"Bus %d-%d\", \"idNo\": \"%d\", \"group\": %d, \"channels\": 4,"
-           " \"online\": %s, \"offlineEveryS\": %d, \"alarmEveryS\": %d, \"alarmType\": %d, \"alarmForS\": %d,"
-           " \"alarmFirstS\": %d,"
+           " \"online\": %s, \"obd\": %s, \"offlineEveryS\": %d, \"alarmEveryS\": %d, \"alarmType\": %d, "
+           "\"alarmForS\": %d, \"alarmFirstS\": %d,"
            " \"route\": [[114.%04d, 22.%04d], [114.%04d, 22.%04d], [114.%04d, 22.%04d], [114.%04d, 22.%04d]] }%s\n",
-           1000 + n, group, inGroup, 20000 + n, group, online ? "true" : "false", offlineEveryS, alarmEveryS, 1 + n % 8,
-           alarmEveryS / 2, alarmFirstS, lon, lat, lon + 400, lat, lon + 400, lat + 400, lon, lat + 400,
-           last ? "" : ",");
+           1000 + n, group, inGroup, 20000 + n, group, online ? "true" : "false", n % 3 == 1 ? "true" : "false",
+           offlineEveryS, alarmEveryS, 1 + n % 8, alarmEveryS / 2, alarmFirstS, lon, lat, lon + 400, lat, lon + 400,
+           lat + 400, lon, lat + 400, last ? "" : ",");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "CDlgPaneEvent.h"
 #include "CXListCtrl.h"
 #include "CDlgRelogin.h"
+#include "CDlgStatistic.h"
 #include "CLiveCellWindow.h"
 #include "CLivePreview.h"
 #include "CPVDataRecord.h"
@@ -256,6 +257,10 @@ void RunMainDialog()
     services.lastActivityTick = [] { return CClientSession::GetLastActivityTick(); };
     CRecordSettingsCommand recordSettings;
     services.commandDialogs[32887] = &recordSettings;
+    // The statistics window (panel 3), made hidden before the main window.
+    CDlgStatistic statistics;
+    statistics.hide();
+    services.statistics = &statistics;
     // Local recordings of live streams (the alarm linkage, the cells).
     CVideoRecord::SetFactory([] { return std::make_unique<CPVDataRecord>(); });
     CZuqClientDlg window(services);

@@ -125,8 +125,8 @@ TEST(DataInterface, SearchDownloadQueryAndUploadAgainstTheSimulator)
     ASSERT_EQ(0, FN(VADERID_OpenAlarmQuery)(&query, 0, 100, 0));
     FN(VADERID_SetAlarmQueryMsgCB)(query, &queryMsgs, RecordMsg);
     FN(VADERID_SetAlarmQueryDataCB)(query, &alarms, RecordAlarm);
-    VADERID_SYSTEMTIME t{2024, 5, 0, 1, 8, 0, 0, 0};
-    ASSERT_EQ(0, FN(VADERID_StartAlarmQuery)(query, "10001", 1, nullptr, 0, &t, &t));
+    VADERID_SYSTEMTIME t{2024, 5, 0, 1, 8, 0, 0, 0}, later{2024, 5, 0, 1, 18, 0, 0, 0};
+    ASSERT_EQ(0, FN(VADERID_StartAlarmQuery)(query, "10001", 1, nullptr, 0, &t, &later));
     ASSERT_TRUE(WaitFor(queryMsgs, {3, 0}));
     // The end message comes just before the session thread leaves, so a
     // stop right after it may still find the thread (0) or not (1); after

@@ -175,7 +175,7 @@ TEST_F(SessionTest, AlarmQuerySendsItsRequestAndDeliversWidenedRows)
         m_sim.Query().SetSettings(settings);
         AlarmRows rows;
         CMsgRecorder messages;
-        CIDirAlarmQuery query(2, 100, false);
+        CIDirAlarmQuery query(0, 100, false);
         query.SetMsgCallback(&messages, RecordMsg);
         query.SetDataCallback(&rows, AlarmRows::Add);
         char idNos[64] = "10001";
@@ -197,7 +197,7 @@ TEST_F(SessionTest, AlarmQuerySendsItsRequestAndDeliversWidenedRows)
         c.types = {3, 52};
         c.begin = begin;
         c.end = end;
-        c.page = 2;
+        c.page = 0;
         c.pageSize = 100;
         const auto requests = m_sim.Query().Requests();
         EXPECT_TRUE(SameBytes(BuildAlarmQueryRequest("", false, c), requests.back()));
@@ -211,8 +211,8 @@ TEST_F(SessionTest, AckAlarmAndOtherNomalRows)
     CIDirAckAlarmQuery ack(0, 100);
     ack.SetMsgCallback(&messages, RecordMsg);
     ack.SetDataCallback(&rows, AlarmRows::Add);
-    const SYSTEMTIME begin = Day(8);
-    ASSERT_EQ(0, ack.StartQuery("10001", 1, nullptr, 0, 4, Vt(begin), Vt(begin)));
+    const SYSTEMTIME begin = Day(8), end = Day(18);
+    ASSERT_EQ(0, ack.StartQuery("10001", 1, nullptr, 0, 4, Vt(begin), Vt(end)));
     EXPECT_EQ(Msg(3, 0), Outcome(messages));
     ASSERT_EQ(5u, rows.rows.Values().size());
     EXPECT_EQ(252u, rows.rows.At(0).size());

@@ -170,8 +170,7 @@ TEST_F(EventPaneSim, MessagesAndOnlineChangesReachRowsLinesAndTab)
 {
     ASSERT_EQ(4, m_events->Tabs()->count());
     ASSERT_TRUE(PumpUntil([] {
-        return s_sim->ExecuteControl("alarm 20002 112 sub=1 p1=5 p2=6 v3=7 v4=8 state=1 t1=Student t2=Coach") !=
-               "ok 0";
+        return s_sim->ExecuteControl("alarm 20002 112 sub=1 p1=5 p2=6 v3=7 v4=8 state=1 t1=Student t2=Coach") != "ok 0";
     }));
     ASSERT_TRUE(PumpUntil([&] { return m_events->MessageList()->GetItemCount() == 1; }));
     CXListCtrl* messages = m_events->MessageList();

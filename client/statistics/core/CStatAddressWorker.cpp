@@ -1,0 +1,98 @@
+#include "CStatAddressWorker.h"
+
+#include "Miravel.h"
+
+CStatAddressWorker::~CStatAddressWorker()
+{
+    Stop();
+}
+
+CStatAddressWorker::Lookup CStatAddressWorker::LookupOfType(int type, int gpsFix, Lookup addressMap)
+{
+    if (type == 1 || type == 3) {
+        return [type, gpsFix](double longitude, double latitude, std::string* address) {
+            char text[kMapAddressBytes] = {};
+            const int result = type == 1 ? MAP_GetAddressByLonLatGoogle(gpsFix, longitude, latitude, text, sizeof(text))
+                                         : MAP_GetAddressByLonLatBaidu(gpsFix, longitude, latitude, text, sizeof(text));
+            if (result != 0)
+                return false;
+            *address = text;
+            return true;
+        };
+    }
+    if (type == 2)
+        return addressMap;
+    return {};
+}
+
+void CStatAddressWorker::SetLookup(Lookup lookup, Deliver deliver)
+{
+    Stop();
+    m_lookup = std::move(lookup);
+    m_deliver = std::move(deliver);
+}
+
+void CStatAddressWorker::Ask(uint64_t generation, int row, double longitude, double latitude)
+{
+    if (!m_lookup)
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.push_back({generation, row, longitude, latitude});
+        if (!m_started) {
+            m_started = true;
+            m_stop = false;
+            m_thread.StartThread([this] {
+                Work();
+                return 0u;
+            });
+        }
+    }
+    m_wake.notify_one();
+}
+
+void CStatAddressWorker::Cancel()
+{
+    std::lock_guard lock(m_mutex);
+    m_queue.clear();
+}
+
+size_t CStatAddressWorker::Pending()
+{
+    std::lock_guard lock(m_mutex);
+    return m_queue.size();
+}
+
+void CStatAddressWorker::Stop()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_started)
+            return;
+        m_stop = true;
+        m_queue.clear();
+    }
+    m_wake.notify_all();
+    m_thread.StopThread(INFINITE);
+    std::lock_guard lock(m_mutex);
+    m_started = false;
+    m_stop = false;
+}
+
+void CStatAddressWorker::Work()
+{
+    for (;;) {
+        Request request;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+            if (m_stop)
+                return;
+            request = m_queue.front();
+            m_queue.pop_front();
+        }
+        std::string address;
+        if (m_lookup(request.longitude, request.latitude, &address) && !address.empty())
+            m_deliver(request.generation, request.row, std::move(address));
+    }
+}

@@ -1,0 +1,64 @@
+// The address lookups of a statistics page, off the user-interface thread:
+// the page asks for the address of a row's position as it adds the row; one
+// worker answers the requests in row order and hands each address to the
+// page's delivery function (which posts it to the page). A lookup can take
+// seconds (the outside viewer's bound is 5 s), so the window never waits.
+//
+// The source follows the address setting: 1 and 3 the outside viewer's
+// two services with the GPS-fix correction, 2 the client's own address map
+// (a function the page is given; none: no address), others no address.
+//
+// Ask, Cancel and Stop from the page's thread; Lookup and Deliver run on
+// the worker. Stop (and the destructor) waits for a running lookup.
+#pragma once
+
+#include "CBaseThread.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+
+class CStatAddressWorker {
+public:
+    using Lookup = std::function<bool(double longitude, double latitude, std::string* address)>;
+    // generation: the value given with the request; row: the row asked for.
+    using Deliver = std::function<void(uint64_t generation, int row, std::string address)>;
+
+    CStatAddressWorker() = default;
+    ~CStatAddressWorker();
+    CStatAddressWorker(const CStatAddressWorker&) = delete;
+    CStatAddressWorker& operator=(const CStatAddressWorker&) = delete;
+
+    // The lookup of an address setting; empty when it gives no address.
+    static Lookup LookupOfType(int type, int gpsFix, Lookup addressMap);
+
+    void SetLookup(Lookup lookup, Deliver deliver);
+    bool HasLookup() const { return static_cast<bool>(m_lookup); }
+    // Queues a lookup; the worker starts on the first one. Found
+    // addresses only are delivered.
+    void Ask(uint64_t generation, int row, double longitude, double latitude);
+    // Drops the requests not yet started.
+    void Cancel();
+    void Stop();
+    size_t Pending();
+
+private:
+    struct Request {
+        uint64_t generation;
+        int row;
+        double longitude, latitude;
+    };
+    void Work();
+
+    Lookup m_lookup;
+    Deliver m_deliver;
+    std::mutex m_mutex; // guards the queue and the stop flag
+    std::condition_variable m_wake;
+    std::deque<Request> m_queue;
+    bool m_stop = false;
+    bool m_started = false;
+    CBaseThread m_thread;
+};

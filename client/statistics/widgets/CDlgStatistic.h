@@ -1,0 +1,102 @@
+// The statistics window (panel 3 of the main window): the category tree on
+// the left, on the right one condition host per condition kind and one
+// named page per page kind, exactly one shown at a time; the hidden map
+// pane the vehicle map borrows.
+//
+// Named pages come from one table of page makers by kind; a page class
+// joins it with RegisterStatisticPage before the window is made, and a
+// kind without a maker (or whose maker gives null) is skipped.
+//
+// User-interface thread only.
+#pragma once
+
+#include "IStatisticWindow.h"
+#include "StatisticServices.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class CDlgStatisticBase;
+class CDlgStatisticConditionBase;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// A condition host: the condition dialog above its result page.
+class CDlgStatisticPublic : public QWidget {
+public:
+    CDlgStatisticPublic(int kind, QWidget* parent = nullptr);
+    int GetKind() const { return m_kind; }
+    CDlgStatisticConditionBase* Condition() const { return m_condition; }
+    CDlgStatisticBase* Page() const { return m_page; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int m_kind;
+    CDlgStatisticConditionBase* m_condition;
+    CDlgStatisticBase* m_page;
+};
+
+class CDlgStatistic;
+
+// The category tree.
+class CDlgStatisticCategory : public QWidget {
+public:
+    CDlgStatisticCategory(CDlgStatistic* owner, QWidget* parent = nullptr);
+    void FillTree();
+    QTreeWidget* Tree() const { return m_tree; }
+    // The item of a text id; null when the tree does not show it.
+    QTreeWidgetItem* FindItem(int textId) const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void OnSelChanged();
+
+    CDlgStatistic* m_owner;
+    QTreeWidget* m_tree;
+};
+
+using StatPageMaker = std::function<QWidget*(int kind, QWidget* parent)>;
+void RegisterStatisticPage(int kind, StatPageMaker maker);
+
+class CDlgStatistic : public QWidget, public IStatisticWindow {
+public:
+    explicit CDlgStatistic(QWidget* parent = nullptr);
+    ~CDlgStatistic() override;
+
+    QWidget* Window() override { return this; }
+    void OnEventPaneShown(bool) override { LayoutPages(); }
+
+    void LayoutPages();
+    void ShowPages(bool show);
+    void ShowKindPage(int kind, bool show);
+    CDlgStatisticPublic* GetPublicPage(int kind) const;
+    QWidget* GetKindPage(int kind) const;
+    // The condition kind of the last host chosen in the tree (1 at start).
+    int GetCurrentKind() const { return m_currentKind; }
+    void SetCurrentKind(int kind) { m_currentKind = kind; }
+    CDlgStatisticCategory* Category() const { return m_category; }
+    IStatisticMapPane* MapPane() const { return m_mapPane.get(); }
+    // The page or host the tree shows; null when none.
+    QWidget* CurrentPage() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    std::map<int, CDlgStatisticPublic*> m_hosts;
+    std::vector<CDlgStatisticPublic*> m_hostList;
+    std::map<int, QWidget*> m_pages;
+    CDlgStatisticCategory* m_category = nullptr;
+    std::unique_ptr<IStatisticMapPane> m_mapPane;
+    int m_currentKind = 1;
+};

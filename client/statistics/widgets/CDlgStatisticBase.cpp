@@ -1,0 +1,336 @@
+#include "CDlgStatisticBase.h"
+
+#include "CDlgStatisticVehicleMap.h"
+#include "CUIConfig.h"
+#include "CZuqClientApp.h"
+#include "CXListCtrl.h"
+#include "LangMessageBox.h"
+#include "LangTexts.h"
+#include "StatisticServices.h"
+#include "StatisticTree.h"
+#include "WindowMessage.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+#include <cstring>
+
+namespace {
+
+struct AddressResult {
+    uint64_t generation;
+    int record;
+    std::string address;
+};
+
+void ShowQueryFailure(QWidget* parent, int code)
+{
+    ShowMessage(LangQ(35011) + Q(GetErrorCodeText(code)), parent);
+}
+
+} // namespace
+
+CDlgStatisticBase::CDlgStatisticBase(CDlgStatisticConditionBase* condition, QWidget* parent)
+    : QWidget(parent), m_condition(condition), m_list(new CXListCtrl(this)),
+      m_next(new QPushButton(LangQ(37011), this)), m_prev(new QPushButton(LangQ(37012), this)),
+      m_export(new QPushButton(LangQ(35016), this)), m_pageText(new QLabel(this))
+{
+    m_list->setObjectName("list1041");
+    m_next->setObjectName("button1217");
+    m_prev->setObjectName("button1216");
+    m_export->setObjectName("button1230");
+    m_pageText->setObjectName("text1162");
+    m_pageText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_buttons = {m_next, m_prev, m_export, m_pageText};
+    UpdatePageText();
+    ShowPageButtons(m_buttons, true);
+    EnablePageButtons(m_buttons, false);
+    m_export->setEnabled(static_cast<bool>(GetStatisticServices().exportList));
+    if (m_condition) {
+        m_condition->InitColumns(m_list);
+        if (m_condition->GetKind() == 12 && theUIConfig.UI_StatisticControl_DiskErrorOnlyLastest) {
+            m_prev->hide();
+            m_next->hide();
+            m_pageText->hide();
+        }
+    }
+    connect(m_next, &QPushButton::clicked, this, [this] { OnNextPage(); });
+    connect(m_prev, &QPushButton::clicked, this, [this] { OnPrevPage(); });
+    connect(m_export, &QPushButton::clicked, this, [this] { OnExport(); });
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { OnRowDblClk(); });
+    CopyDeviceModel(&m_devices);
+    const auto lookup = CStatAddressWorker::LookupOfType(theUIConfig.UI_ParseAddress_Type, theApp.GetGpsFix(),
+                                                         GetStatisticServices().addressMap);
+    m_address.SetLookup(lookup, [this](uint64_t generation, int record, std::string address) {
+        auto* result = new AddressResult{generation, record, std::move(address)};
+        PostWindowMessage(this, WM_STAT_ADDRESS, reinterpret_cast<WPARAM>(result), 0, [result] { delete result; });
+    });
+}
+
+CDlgStatisticBase::~CDlgStatisticBase()
+{
+    StopQuery();
+    m_address.Stop();
+    ClearRows();
+}
+
+void CDlgStatisticBase::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        return;
+    QWidget::keyPressEvent(event);
+}
+
+void CDlgStatisticBase::resizeEvent(QResizeEvent*)
+{
+    const QSize button = m_next->sizeHint().expandedTo(QSize(90, 26));
+    const int y = height() - 5 - button.height();
+    int x = 0;
+    for (QPushButton* b : {m_next, m_prev, m_export}) {
+        b->setGeometry(x, y, button.width(), button.height());
+        x += button.width() + 5;
+    }
+    m_pageText->setGeometry(x, y, std::max(0, width() - x - 5), button.height());
+    m_list->setGeometry(0, 10, width(), std::max(0, y - 5 - 10));
+}
+
+void CDlgStatisticBase::UpdatePageText()
+{
+    m_pageText->setText(Q(FormatPageText(kPageSize, m_page)));
+}
+
+const _IDNAlarmInfo* CDlgStatisticBase::RowRecord(int row) const
+{
+    if (row < 0 || row >= m_list->GetItemCount())
+        return nullptr;
+    const int index = m_list->GetRowData(row);
+    return index >= 0 && static_cast<size_t>(index) < m_records.size() ? &m_records[static_cast<size_t>(index)]
+                                                                       : nullptr;
+}
+
+void CDlgStatisticBase::ClearRows()
+{
+    m_address.Cancel();
+    ++m_generation;
+    m_list->DeleteAllItems();
+    m_records.clear();
+}
+
+void CDlgStatisticBase::OnQuery()
+{
+    if (m_handle) {
+        StopQuery();
+        return;
+    }
+    if (!m_condition)
+        return;
+    StatQueryParams params;
+    if (!m_condition->GetQueryParams(&params))
+        return;
+    m_params = std::move(params);
+    m_idnoArray.assign(m_params.idnos.size() * 32, 0);
+    for (size_t i = 0; i < m_params.idnos.size(); ++i)
+        std::memcpy(m_idnoArray.data() + i * 32, m_params.idnos[i].data(),
+                    std::min<size_t>(31, m_params.idnos[i].size()));
+    m_eventChoice = -1;
+    m_condition->ClearChanged();
+    m_eventChoice = m_condition->GetEventChoice();
+    m_paging = false;
+    m_page = 0;
+    StartPageQuery();
+    if (m_handle) {
+        m_condition->QueryButton()->setText(LangQ(35020));
+        m_condition->EnableControls(false);
+    }
+}
+
+void CDlgStatisticBase::StartPageQuery()
+{
+    ClearRows();
+    VADERID_HANDLE handle = nullptr;
+    int result = VADERID_OpenAlarmQuery(&handle, m_page, kPageSize, m_params.onlyLatest);
+    if (result == 0 && handle) {
+        VADERID_SetAlarmQueryMsgCB(handle, this, &CDlgStatisticBase::OnQueryMsgCB);
+        VADERID_SetAlarmQueryDataCB(handle, this, &CDlgStatisticBase::OnQueryDataCB);
+        const VADERID_SYSTEMTIME begin = ToVaderTime(m_params.begin), end = ToVaderTime(m_params.end);
+        result = VADERID_StartAlarmQuery(handle, m_idnoArray.data(), static_cast<int>(m_params.idnos.size()),
+                                         m_params.types.data(), static_cast<int>(m_params.types.size()), &begin, &end);
+        if (result != 0) {
+            VADERID_StopAlarmQuery(handle);
+            VADERID_CloseAlarmQuery(handle);
+        }
+    }
+    EnablePageButtons(m_buttons, false);
+    if (result != 0 || !handle) {
+        // Nothing runs: the operator learns why and the page stays idle.
+        ShowQueryFailure(this, result ? result : -1);
+        const PageButtonState state = PageButtonsAfterStop(true, m_paging, m_lastNext, m_page, 0, kPageSize);
+        m_prev->setEnabled(state.previous);
+        m_next->setEnabled(state.next);
+        return;
+    }
+    m_handle = handle;
+}
+
+void CDlgStatisticBase::StopQuery()
+{
+    if (!m_handle)
+        return;
+    if (m_condition) {
+        m_condition->QueryButton()->setText(LangQ(35007));
+        m_condition->EnableControls(true);
+    }
+    VADERID_StopAlarmQuery(m_handle);
+    VADERID_CloseAlarmQuery(m_handle);
+    m_handle = nullptr;
+    if (m_list->GetItemCount() > 0)
+        ShowPageButtons(m_buttons, true);
+    if (m_page == 0) {
+        UpdatePageText();
+        m_prev->setEnabled(false);
+    }
+}
+
+void CDlgStatisticBase::OnNextPage()
+{
+    if (m_handle)
+        return;
+    if (m_condition && m_condition->IsChanged())
+        m_condition->RestoreCondition(m_params.selKind, m_params.selId, m_eventChoice);
+    ++m_page;
+    m_paging = true;
+    m_lastNext = true;
+    StartPageQuery();
+    UpdatePageText();
+    if (m_handle && m_condition) {
+        m_condition->QueryButton()->setText(LangQ(35020));
+        m_condition->EnableControls(false);
+    }
+}
+
+void CDlgStatisticBase::OnPrevPage()
+{
+    if (m_handle || m_page == 0)
+        return;
+    if (m_condition && m_condition->IsChanged())
+        m_condition->RestoreCondition(m_params.selKind, m_params.selId, m_eventChoice);
+    --m_page;
+    m_paging = true;
+    m_lastNext = false;
+    StartPageQuery();
+    UpdatePageText();
+    if (m_handle && m_condition) {
+        m_condition->QueryButton()->setText(LangQ(35020));
+        m_condition->EnableControls(false);
+    }
+}
+
+void CDlgStatisticBase::OnExport()
+{
+    if (auto& exportList = GetStatisticServices().exportList)
+        exportList(m_list->model(), LangQ(35017), this);
+}
+
+void CDlgStatisticBase::OnRowDblClk()
+{
+    if (theUIConfig.map_hide_all)
+        return;
+    const int row = m_list->currentIndex().isValid() ? m_list->indexOfTopLevelItem(m_list->currentItem()) : -1;
+    const _IDNAlarmInfo* record = RowRecord(row);
+    if (!record)
+        return;
+    const QString time = m_list->GetItemText(row, 4);
+    const QString longitude = m_list->GetItemText(row, 6);
+    const QString latitude = m_list->GetItemText(row, 7);
+    const int infoColumn = !m_params.types.empty() && m_params.types.front() == 15 ? 11 : 10;
+    const QString info = m_list->GetItemText(row, infoColumn);
+    if (longitude.isEmpty() || latitude.isEmpty())
+        return;
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVDvsDevice* device = model ? model->FindDeviceByIdnoField(record->idNo) : nullptr;
+    OpenStatisticVehicleMap(this, longitude, latitude, time, info, device, record->gps);
+}
+
+void CDlgStatisticBase::OnQueryMsgCB(int type, int code, void* user)
+{
+    PostWindowMessage(static_cast<CDlgStatisticBase*>(user), WM_STAT_QUERY_STATE, static_cast<WPARAM>(type), code);
+}
+
+void CDlgStatisticBase::OnQueryDataCB(const void* record, int length, void* user)
+{
+    if (!record || length < static_cast<int>(sizeof(_IDNAlarmInfo)))
+        return; // a short record is dropped
+    auto* block = new _IDNAlarmInfo;
+    std::memcpy(block, record, sizeof(_IDNAlarmInfo));
+    if (!PostWindowMessage(static_cast<CDlgStatisticBase*>(user), WM_STAT_QUERY_ROW, reinterpret_cast<WPARAM>(block), 0,
+                           [block] { delete block; }))
+        delete block;
+}
+
+bool CDlgStatisticBase::event(QEvent* event)
+{
+    if (CWindowMessageEvent* message = AsWindowMessage(event)) {
+        switch (message->Message()) {
+        case WM_STAT_QUERY_STATE:
+            OnQueryState(static_cast<int>(message->WParam()), static_cast<int>(message->LParam()));
+            break;
+        case WM_STAT_QUERY_ROW:
+            // A row that arrives after the stop is freed by the event and
+            // the rows listed stay.
+            if (m_handle)
+                OnQueryRow(*reinterpret_cast<const _IDNAlarmInfo*>(message->WParam()));
+            break;
+        case WM_STAT_ADDRESS: {
+            const auto* result = reinterpret_cast<const AddressResult*>(message->WParam());
+            if (result->generation != m_generation)
+                break;
+            for (int row = 0; row < m_list->GetItemCount(); ++row)
+                if (m_list->GetRowData(row) == result->record) {
+                    m_list->SetItemText(row, kConditionAddressColumn, Q(result->address));
+                    break;
+                }
+            break;
+        }
+        default:
+            break;
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void CDlgStatisticBase::OnQueryState(int type, int code)
+{
+    if (!m_handle || (type != 1 && type != 3))
+        return;
+    if (type == 1)
+        ShowQueryFailure(this, code);
+    StopQuery();
+    const PageButtonState state =
+        PageButtonsAfterStop(type == 1, m_paging, m_lastNext, m_page, m_list->GetItemCount(), kPageSize);
+    m_prev->setEnabled(state.previous);
+    m_next->setEnabled(state.next);
+}
+
+void CDlgStatisticBase::OnQueryRow(const _IDNAlarmInfo& record)
+{
+    const int row = m_list->GetItemCount();
+    if (!m_condition || !m_condition->AddRow(m_devices, record, row, m_list))
+        return;
+    m_records.push_back(record);
+    const int index = static_cast<int>(m_records.size()) - 1;
+    m_list->SetRowWarning(row, FALSE);
+    m_list->SetRowData(row, index);
+    AskAddress(index, record);
+}
+
+void CDlgStatisticBase::AskAddress(int recordIndex, const _IDNAlarmInfo& record)
+{
+    if (!m_condition || !m_condition->AddressOn() || !m_address.HasLookup())
+        return;
+    std::string longitude, latitude;
+    if (!ConditionRowPosition(record, &longitude, &latitude))
+        return;
+    m_address.Ask(m_generation, recordIndex, std::stod(longitude), std::stod(latitude));
+}

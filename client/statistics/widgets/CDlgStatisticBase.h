@@ -1,0 +1,88 @@
+// The result page of a condition statistic: runs the server's alarm query
+// for the condition above it, 100 records a page, lists them (the condition
+// dialog makes the rows), pages forward and back, exports the list and
+// shows a row's position on the map.
+//
+// The query's callbacks run on the library's thread and only copy and
+// post; the records belong to the page (row data is an index into them);
+// a record posted before a stop and delivered after it is freed and the
+// rows stay. Address lookups run on the page's address worker, in row
+// order, and fill column 8 as they come.
+//
+// User-interface thread only (but the two callbacks).
+#pragma once
+
+#include "CDlgStatisticCondition.h"
+#include "CStatAddressWorker.h"
+#include "CVMgrDevice.h"
+#include "StatisticWidgets.h"
+#include "VaderId.h"
+
+#include <QWidget>
+
+#include <vector>
+
+class CXListCtrl;
+class QLabel;
+class QPushButton;
+
+class CDlgStatisticBase : public QWidget {
+public:
+    static constexpr UINT WM_STAT_QUERY_STATE = 0x1400;
+    static constexpr UINT WM_STAT_QUERY_ROW = 0x1401;
+    static constexpr UINT WM_STAT_ADDRESS = 0x1402;
+    static constexpr int kPageSize = 100;
+
+    CDlgStatisticBase(CDlgStatisticConditionBase* condition, QWidget* parent = nullptr);
+    ~CDlgStatisticBase() override;
+
+    void OnQuery();
+    void OnNextPage();
+    void OnPrevPage();
+    void OnExport();
+    void OnRowDblClk();
+    void StopQuery();
+    void ClearRows();
+    bool IsQuerying() const { return m_handle != nullptr; }
+    int PageIndex() const { return m_page; }
+
+    CXListCtrl* List() const { return m_list; }
+    const StatPageButtons& Buttons() const { return m_buttons; }
+    CStatAddressWorker& AddressWorker() { return m_address; }
+    // The record of a row (by its row data); null when none.
+    const _IDNAlarmInfo* RowRecord(int row) const;
+
+    static void OnQueryMsgCB(int type, int code, void* user);
+    static void OnQueryDataCB(const void* record, int length, void* user);
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void StartPageQuery();
+    void OnQueryState(int type, int code);
+    void OnQueryRow(const _IDNAlarmInfo& record);
+    void UpdatePageText();
+    void AskAddress(int recordIndex, const _IDNAlarmInfo& record);
+
+    CDlgStatisticConditionBase* m_condition;
+    CXListCtrl* m_list;
+    QPushButton* m_next;
+    QPushButton* m_prev;
+    QPushButton* m_export;
+    QLabel* m_pageText;
+    StatPageButtons m_buttons;
+    CVMgrDevice m_devices;
+    int m_page = 0;
+    bool m_paging = false;
+    bool m_lastNext = true;
+    StatQueryParams m_params;
+    std::vector<char> m_idnoArray;
+    int m_eventChoice = -1;
+    VADERID_HANDLE m_handle = nullptr;
+    std::vector<_IDNAlarmInfo> m_records;
+    CStatAddressWorker m_address;
+    uint64_t m_generation = 0;
+};

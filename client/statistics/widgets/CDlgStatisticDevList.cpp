@@ -1,0 +1,145 @@
+#include "CDlgStatisticDevList.h"
+
+#include "CQtDevTreeView.h"
+#include "CVDvsDevice.h"
+#include "DeviceTreeIcons.h"
+#include "StatisticWidgets.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+CDlgStatisticDevList::CDlgStatisticDevList(QWidget* parent)
+    : QDialog(parent), m_tree(new QTreeWidget(this)), m_search(new QComboBox(this))
+{
+    setObjectName("CDlgStatisticDevList");
+    setWindowTitle(LangQ(10015));
+    resize(320, 460);
+    m_search->setObjectName("search");
+    m_search->setEditable(true);
+    m_search->setInsertPolicy(QComboBox::NoInsert);
+    m_tree->setObjectName("tree");
+    m_tree->setHeaderHidden(true);
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(LangQ(10001), QDialogButtonBox::AcceptRole);
+    buttons->addButton(LangQ(10003), QDialogButtonBox::RejectRole);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_search);
+    layout->addWidget(m_tree, 1);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
+    connect(buttons, &QDialogButtonBox::rejected, this, [this] { OnCancel(); });
+    connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this] { OnOK(); });
+    connect(m_search->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) { OnSearchEditChange(t); });
+    connect(m_search, qOverload<int>(&QComboBox::activated), this, [this](int i) { OnSearchSelChange(i); });
+
+    m_view = std::make_unique<CQtDevTreeView>(m_tree);
+    m_view->SetImages(DeviceTreeIcons());
+    CopyDeviceModel(&m_copy);
+    m_copy.BuildTree(m_view.get(), LangQ(11003).toStdString(), false);
+    if (CVMgrDevice* model = CVMgrDevice::GetInstance()) {
+        model->RegisterTree(m_view.get(), LangQ(11003).toStdString(), false, this);
+        m_registered = true;
+    }
+}
+
+CDlgStatisticDevList::~CDlgStatisticDevList()
+{
+    Detach();
+}
+
+void CDlgStatisticDevList::Detach()
+{
+    if (!m_registered)
+        return;
+    m_registered = false;
+    if (CVMgrDevice* model = CVMgrDevice::GetInstance())
+        model->Unregister(this);
+}
+
+QTreeWidgetItem* CDlgStatisticDevList::FindDeviceItem(int deviceId)
+{
+    return CQtDevTreeView::Item(m_copy.FindDeviceItem(m_view.get(), deviceId));
+}
+
+QTreeWidgetItem* CDlgStatisticDevList::FindGroupItem(int groupId)
+{
+    return CQtDevTreeView::Item(m_copy.FindGroupItem(m_view.get(), groupId));
+}
+
+void CDlgStatisticDevList::Collect(QTreeWidgetItem* item)
+{
+    for (int i = 0; i < item->childCount(); ++i) {
+        QTreeWidgetItem* child = item->child(i);
+        if (CVMgrDevice::IsDeviceItem(m_view.get(), child)) {
+            if (CVDvsDevice* device = m_copy.FindDevice(static_cast<int>(m_view->GetItemData(child))))
+                m_idnos.push_back(std::string(device->GetIdnoRaw().substr(0, 31)));
+        } else if (CVMgrDevice::IsGroupItem(m_view.get(), child)) {
+            Collect(child);
+        }
+    }
+}
+
+void CDlgStatisticDevList::OnOK()
+{
+    QTreeWidgetItem* item = m_tree->currentItem();
+    if (item) {
+        m_idnos.clear();
+        if (item == m_tree->topLevelItem(0)) {
+            Collect(item);
+            m_selKind = 0;
+            m_selId = 0;
+        } else if (CVMgrDevice::IsDeviceItem(m_view.get(), item)) {
+            m_selKind = 2;
+            m_selId = static_cast<int>(m_view->GetItemData(item));
+            if (CVDvsDevice* device = m_copy.FindDevice(m_selId))
+                m_idnos.push_back(std::string(device->GetIdnoRaw().substr(0, 31)));
+        } else if (CVMgrDevice::IsGroupItem(m_view.get(), item)) {
+            Collect(item);
+            m_selKind = 1;
+            m_selId = static_cast<int>(m_view->GetItemData(item));
+        }
+        if (m_target)
+            m_target->SetDeviceIdnos(m_idnos);
+    }
+    Detach();
+    done(QDialog::Accepted);
+}
+
+void CDlgStatisticDevList::OnCancel()
+{
+    Detach();
+    done(QDialog::Rejected);
+}
+
+void CDlgStatisticDevList::OnSearchEditChange(const QString& text)
+{
+    const QString typed = text;
+    m_search->clear();
+    const std::string trimmed = text.trimmed().toStdString();
+    if (!trimmed.empty()) {
+        CVMgrDevice::DeviceInfoMap found;
+        m_copy.Search(trimmed, &found);
+        for (const auto& [id, info] : found) {
+            const QString name = Q(rec::Text(&info, rec::kDevName));
+            const QString idno = Q(rec::Text(&info, rec::kDevIdno));
+            m_search->addItem(name + "(" + idno + ")", id);
+        }
+    }
+    m_search->setEditText(typed);
+    if (m_search->count() && isVisible())
+        m_search->showPopup();
+}
+
+void CDlgStatisticDevList::OnSearchSelChange(int index)
+{
+    if (index < 0)
+        return;
+    if (QTreeWidgetItem* item = FindDeviceItem(m_search->itemData(index).toInt())) {
+        m_tree->setCurrentItem(item);
+        m_tree->scrollToItem(item);
+    }
+}

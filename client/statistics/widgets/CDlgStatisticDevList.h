@@ -1,0 +1,62 @@
+// The statistics' device picker: a tree of groups and devices over a copy
+// of the device model (following its changes while open) and a search box.
+// OK collects the identity numbers under the chosen item: the root gives
+// every device (kind 0), a group its devices at any depth (kind 1), a
+// device itself (kind 2); they replace the list of the page that opened
+// the picker, and only that page's.
+//
+// User-interface thread only.
+#pragma once
+
+#include "CVMgrDevice.h"
+
+#include <QDialog>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CQtDevTreeView;
+class IStatIdnoTarget;
+class QComboBox;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class CDlgStatisticDevList : public QDialog {
+public:
+    explicit CDlgStatisticDevList(QWidget* parent = nullptr);
+    ~CDlgStatisticDevList() override;
+
+    void SetTarget(IStatIdnoTarget* target) { m_target = target; }
+    int GetSelKind() const { return m_selKind; }
+    int GetSelId() const { return m_selId; }
+    const std::vector<std::string>& GetIdnos() const { return m_idnos; }
+
+    QTreeWidget* Tree() const { return m_tree; }
+    QComboBox* SearchBox() const { return m_search; }
+    // The tree item of a device or group; null when none.
+    QTreeWidgetItem* FindDeviceItem(int deviceId);
+    QTreeWidgetItem* FindGroupItem(int groupId);
+    void OnOK();
+    void OnCancel();
+    void OnSearchEditChange(const QString& text);
+    void OnSearchSelChange(int index);
+
+protected:
+    void accept() override { OnOK(); }
+    void reject() override { OnCancel(); }
+
+private:
+    void Collect(QTreeWidgetItem* item);
+    void Detach();
+
+    QTreeWidget* m_tree;
+    QComboBox* m_search;
+    std::unique_ptr<CQtDevTreeView> m_view;
+    CVMgrDevice m_copy;
+    bool m_registered = false;
+    IStatIdnoTarget* m_target = nullptr;
+    int m_selKind = 0;
+    int m_selId = 0;
+    std::vector<std::string> m_idnos;
+};

@@ -1,0 +1,148 @@
+#include "StatisticWidgets.h"
+
+#include "CDlgDevList.h"
+#include "CDlgStatisticDevList.h"
+#include "CExportData.h"
+#include "CVDevGroup.h"
+#include "CVDvsDevice.h"
+#include "CXListCtrl.h"
+#include "LangMessageBox.h"
+#include "StatisticServices.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+QString LangQ(int id)
+{
+    return LangText(id);
+}
+
+namespace {
+
+// The windows that exist today: the spreadsheet export and the device
+// picker of the command dialogs (one device, no channels).
+StatisticServices MakeDefaultServices()
+{
+    StatisticServices services;
+    services.exportList = [](const QAbstractItemModel* list, const QString& title, QWidget* parent) {
+        CExportData exporter;
+        exporter.Export(list, title, parent);
+    };
+    services.pickVehicle = [](QWidget* parent, CVMgrDevice* model) {
+        CDlgDevList picker(parent);
+        picker.SetDevManager(model);
+        picker.SetMultiSelect(false);
+        picker.SetShowChannels(false);
+        return picker.DoModal() == 1 ? picker.GetDevId() : -1;
+    };
+    return services;
+}
+
+} // namespace
+
+StatisticServices& GetStatisticServices()
+{
+    static StatisticServices services = MakeDefaultServices();
+    return services;
+}
+
+void EnablePageButtons(const StatPageButtons& buttons, bool enable)
+{
+    buttons.previous->setEnabled(enable);
+    buttons.next->setEnabled(enable);
+}
+
+void SetPageButtons(const StatPageButtons& buttons, bool previousOnly)
+{
+    buttons.previous->setEnabled(previousOnly);
+    buttons.next->setEnabled(!previousOnly);
+}
+
+void ShowPageButtons(const StatPageButtons& buttons, bool show)
+{
+    buttons.previous->setVisible(show);
+    buttons.next->setVisible(show);
+    buttons.exportList->setVisible(show);
+}
+
+int ShowVehicleSelection(CVMgrDevice* model, QLabel* label, QLineEdit* box, int kind, int id,
+                         const std::vector<std::string>& idnos)
+{
+    if (kind == 0) {
+        label->setText(LangQ(62000));
+        box->setText(LangQ(11003));
+        return id;
+    }
+    if (kind == 1) {
+        label->setText(LangQ(62000));
+        CVDevGroup* group = model ? model->FindGroup(id) : nullptr;
+        box->setText(group ? Q(group->GetName()) : QString());
+        return id;
+    }
+    label->setText(LangQ(kStatTextVehicle));
+    if (CVDvsDevice* device = model ? model->FindDevice(id) : nullptr) {
+        box->setText(Q(device->GetName()));
+        return device->GetId();
+    }
+    box->setText(idnos.empty() ? QString() : Q(idnos.front()));
+    return 0;
+}
+
+void InitStatColumns(CXListCtrl* list, const std::vector<StatColumn>& columns)
+{
+    int index = 0;
+    for (const StatColumn& column : columns)
+        list->InsertColumn(index++, column.textId ? LangQ(column.textId) : QString(), CXListCtrl::LVCFMT_LEFT,
+                           column.width);
+    list->InsertColumn(index, QString(), CXListCtrl::LVCFMT_LEFT, 0);
+    list->InsertColumn(index + 1, QString(), CXListCtrl::LVCFMT_LEFT, 0);
+    list->SetHiddenColumns(index, index + 1);
+    for (int i = 0; i < static_cast<int>(columns.size()); ++i)
+        list->setColumnHidden(i, columns[static_cast<size_t>(i)].width == 0);
+}
+
+int AddStatRow(CXListCtrl* list, const std::vector<std::string>& texts)
+{
+    const int row = list->InsertItem(list->GetItemCount(), texts.empty() ? QString() : Q(texts[0]));
+    for (size_t c = 1; c < texts.size(); ++c)
+        if (!texts[c].empty())
+            list->SetItemText(row, static_cast<int>(c), Q(texts[c]));
+    return row;
+}
+
+void FillLastColumn(CXListCtrl* list, int visibleColumns)
+{
+    if (visibleColumns < 1)
+        return;
+    int others = 0;
+    for (int c = 0; c < visibleColumns - 1; ++c)
+        others += list->columnWidth(c);
+    list->setColumnWidth(visibleColumns - 1, std::max(100, list->viewport()->width() - others));
+}
+
+namespace {
+StatPickerRunner& Runner()
+{
+    static StatPickerRunner runner;
+    return runner;
+}
+} // namespace
+
+void SetStatPickerRunner(StatPickerRunner runner)
+{
+    Runner() = std::move(runner);
+}
+
+int RunStatPicker(CDlgStatisticDevList& picker)
+{
+    if (Runner())
+        return Runner()(picker);
+    return picker.exec() == QDialog::Accepted ? 1 : 2;
+}
+
+void CopyDeviceModel(CVMgrDevice* target)
+{
+    if (CVMgrDevice* model = CVMgrDevice::GetInstance())
+        model->CopyTo(target);
+}

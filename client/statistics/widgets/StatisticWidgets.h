@@ -1,0 +1,75 @@
+// What the statistics windows share: the picker's target, the page-button
+// helpers, the rule that shows a vehicle selection, the list columns and
+// rows, and a scoped device-model copy.
+//
+// User-interface thread only.
+#pragma once
+
+#include "ConditionRows.h"
+#include "CVMgrDevice.h"
+#include "VaderId.h"
+#include "WinTypes.h"
+
+#include <QString>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class CXListCtrl;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+class CDlgStatisticDevList;
+
+inline QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+QString LangQ(int id);
+
+inline VADERID_SYSTEMTIME ToVaderTime(const SYSTEMTIME& t)
+{
+    return {t.wYear, t.wMonth, 0, t.wDay, t.wHour, t.wMinute, t.wSecond, 0};
+}
+
+// A page whose chosen identity numbers the device picker replaces.
+class IStatIdnoTarget {
+public:
+    virtual ~IStatIdnoTarget() = default;
+    virtual void SetDeviceIdnos(const std::vector<std::string>& idnos) = 0;
+};
+
+// The buttons of a paged statistic.
+struct StatPageButtons {
+    QPushButton* next = nullptr;
+    QPushButton* previous = nullptr;
+    QPushButton* exportList = nullptr;
+    QLabel* pageText = nullptr;
+};
+void EnablePageButtons(const StatPageButtons& buttons, bool enable);
+// previousOnly: only the previous-page button on (a last page), else only next.
+void SetPageButtons(const StatPageButtons& buttons, bool previousOnly);
+void ShowPageButtons(const StatPageButtons& buttons, bool show);
+
+// The selection shown in the label and box: kind 0 all devices, 1 the
+// group's name, 2 the device's name (else the first chosen id-no, and the
+// stored id becomes 0). Returns the id to store.
+int ShowVehicleSelection(CVMgrDevice* model, QLabel* label, QLineEdit* box, int kind, int id,
+                         const std::vector<std::string>& idnos);
+
+// The visible columns, then the two hidden data and state columns.
+void InitStatColumns(CXListCtrl* list, const std::vector<StatColumn>& columns);
+// Appends a row with the texts; returns its index.
+int AddStatRow(CXListCtrl* list, const std::vector<std::string>& texts);
+// The last visible column widened to fill the list (at least 100 pixels).
+void FillLastColumn(CXListCtrl* list, int visibleColumns);
+
+// Runs the picker modally: the default shows it; tests replace it.
+using StatPickerRunner = std::function<int(CDlgStatisticDevList& picker)>;
+void SetStatPickerRunner(StatPickerRunner runner);
+int RunStatPicker(CDlgStatisticDevList& picker);
+
+// A deep copy of the process-wide device model (empty without one).
+void CopyDeviceModel(CVMgrDevice* target);

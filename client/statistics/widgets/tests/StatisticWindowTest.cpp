@@ -1,0 +1,448 @@
+// The statistics window against the simulator: the tree and its pages, the
+// device picker, the alarm statistic's paging and query life, the device
+// status list and the mileage of a demo bus; screenshots of every page.
+#include "CDlgStatistic.h"
+#include "CDlgStatisticBase.h"
+#include "CDlgStatisticCondition.h"
+#include "CDlgStatisticDevList.h"
+#include "CDlgStatisticPages.h"
+#include "CDlgStatisticVehicleMap.h"
+#include "RecordingMessageBoxes.h"
+#include "CSimServer.h"
+#include "CUIConfig.h"
+#include "LangMessageBox.h"
+#include "CVMgrDevice.h"
+#include "CXListCtrl.h"
+#include "CZuqClientApp.h"
+#include "SimDemoFleet.h"
+#include "StatisticServices.h"
+#include "TextFormat.h"
+#include "TrackStatistics.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+constexpr int kVehicles = 20;
+
+bool PumpUntil(const std::function<bool()>& condition, int ms = 20000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+void Pump(int ms)
+{
+    PumpUntil([] { return false; }, ms);
+}
+
+std::atomic<int> g_loginStatus{-1};
+void OnLoginStatus(int status, void*)
+{
+    g_loginStatus = status;
+}
+
+// The picker's answer: the item the test names, then OK.
+std::function<QTreeWidgetItem*(CDlgStatisticDevList&)> g_pick;
+int g_pickerRuns = 0;
+
+void FillModel()
+{
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    model->ClearAll();
+    for (int g = 1; g <= (kVehicles + 5) / 6; ++g) {
+        _tagDeviceGroup group{};
+        group.groupId = g;
+        std::snprintf(group.name, sizeof(group.name), "Line %d", g);
+        group.parentId = -1;
+        model->AddGroup(group);
+    }
+    for (int n = 1; n <= kVehicles; ++n) {
+        _tagDeviceInfo info{};
+        info.deviceId = 1000 + n;
+        std::snprintf(info.name, sizeof(info.name), "Bus %d-%d", (n - 1) / 6 + 1, (n - 1) % 6 + 1);
+        std::snprintf(info.idNo, sizeof(info.idNo), "%d", 20000 + n);
+        std::snprintf(info.lineText, sizeof(info.lineText), "Line %d", (n - 1) / 6 + 1);
+        std::snprintf(info.company, sizeof(info.company), "ZUQ Bus");
+        info.groupId = (n - 1) / 6 + 1;
+        info.online = 1;
+        info.channelCount = 4;
+        model->AddDevice(info);
+    }
+}
+
+class StatisticWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new QTemporaryDir;
+        qputenv("XDG_DATA_HOME", s_dir->path().toUtf8());
+        theUIConfig.Load(theApp.GetProgramFolder() + "ZuqClientUserSet.ini");
+        LoadLanguage("english");
+        CSimFleet fleet;
+        std::string error;
+        ASSERT_TRUE(fleet.LoadJson(MakeDemoFleet(kVehicles, 6), &error)) << error;
+        s_sim = new CSimServer(std::move(fleet));
+        ASSERT_TRUE(s_sim->Start());
+        VADERID_Initialize2(nullptr);
+        VADERID_MCStartWork();
+        VADERID_RegLoginMsg(nullptr, &OnLoginStatus);
+        VADERID_LoginDirSvr("127.0.0.1", s_sim->LoginPort(), "", "admin", "123456", 0, 0);
+        ASSERT_TRUE(PumpUntil([] { return g_loginStatus == 0; }));
+        FillModel();
+        SetStatPickerRunner([](CDlgStatisticDevList& picker) {
+            ++g_pickerRuns;
+            QTreeWidgetItem* item = g_pick ? g_pick(picker) : nullptr;
+            if (!item) {
+                picker.OnCancel();
+                return 2;
+            }
+            picker.Tree()->setCurrentItem(item);
+            picker.OnOK();
+            return 1;
+        });
+    }
+    static void TearDownTestSuite()
+    {
+        SetStatPickerRunner(nullptr);
+        VADERID_UnInitialize();
+        delete s_sim;
+        s_sim = nullptr;
+        CVMgrDevice::ReleaseInstance();
+        theApp.ReleaseLanguage();
+        delete s_dir;
+    }
+    static void LoadLanguage(const char* name) { theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/" + name); }
+
+    void SetUp() override
+    {
+        s_sim->ExecuteControl("query alarms 5");
+        s_sim->ExecuteControl("query refuse off");
+        s_sim->ExecuteControl("query silent off");
+        g_pick = nullptr;
+        g_pickerRuns = 0;
+        // Every statistic offered, as in the demo.
+        theUIConfig.UI_StatisticControl_DevLastStatusStatistic = 1;
+        theUIConfig.UI_StatisticControl_LiChengStatistic = 1;
+        theUIConfig.UI_StatisticControl_LiCheng_Duration = 1;
+        MakeWindow();
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        theUIConfig.UI_StatisticControl_DiskErrorOnlyLastest = 0;
+    }
+    void MakeWindow()
+    {
+        m_window.reset();
+        m_window = std::make_unique<CDlgStatistic>();
+        m_window->resize(1280, 720);
+        m_window->show();
+        QApplication::processEvents();
+    }
+    void Select(int textId)
+    {
+        QTreeWidgetItem* item = m_window->Category()->FindItem(textId);
+        ASSERT_NE(nullptr, item) << textId;
+        m_window->Category()->Tree()->setCurrentItem(item);
+        QApplication::processEvents();
+    }
+    CDlgStatisticBase* HostPage(int kind) const { return m_window->GetPublicPage(kind)->Page(); }
+    static void Shot(QWidget* widget, const QString& name)
+    {
+        const QString folder = QString::fromUtf8(ZUQ_SCREENSHOT_DIR);
+        QDir().mkpath(folder);
+        QApplication::processEvents();
+        EXPECT_TRUE(widget->grab().save(folder + "/statistics_" + name + ".png")) << name.toStdString();
+    }
+    static QTreeWidgetItem* Root(CDlgStatisticDevList& picker) { return picker.Tree()->topLevelItem(0); }
+
+    static CSimServer* s_sim;
+    static QTemporaryDir* s_dir;
+    CRecordingMessageBoxes m_boxes;
+    CScopedMessageBoxService m_service{&m_boxes};
+    std::unique_ptr<CDlgStatistic> m_window;
+};
+
+CSimServer* StatisticWindow::s_sim = nullptr;
+QTemporaryDir* StatisticWindow::s_dir = nullptr;
+
+} // namespace
+
+TEST_F(StatisticWindow, TheFirstPageIsDeviceInformationAndTheTreeSwitchesPages)
+{
+    EXPECT_EQ(m_window->GetKindPage(29), m_window->CurrentPage());
+    Select(62039); // hard disk errors
+    EXPECT_EQ(m_window->GetPublicPage(12), m_window->CurrentPage());
+    EXPECT_EQ(12, m_window->GetCurrentKind());
+    Select(62033); // a group keeps the page
+    EXPECT_EQ(m_window->GetPublicPage(12), m_window->CurrentPage());
+    Select(80082);
+    EXPECT_EQ(m_window->GetKindPage(29), m_window->CurrentPage());
+    EXPECT_EQ(12, m_window->GetCurrentKind()); // the last condition host stays current
+    EXPECT_EQ(nullptr, m_window->GetPublicPage(2));
+    EXPECT_EQ(nullptr, m_window->GetKindPage(99));
+}
+
+TEST_F(StatisticWindow, ThePickerFillsOnlyItsCallersList)
+{
+    auto* condition = m_window->GetPublicPage(12)->Condition();
+    Select(62039);
+    condition->SetDeviceIdnos({"20001"});
+    // Root: every device, kind 0.
+    g_pick = Root;
+    condition->OnChooseVehicle();
+    EXPECT_EQ(static_cast<size_t>(kVehicles), condition->GetDeviceIdnos().size());
+    EXPECT_EQ(LangText(11003), condition->VehicleBox()->text());
+    // A group: its devices.
+    g_pick = [](CDlgStatisticDevList& p) { return p.FindGroupItem(2); };
+    condition->OnChooseVehicle();
+    EXPECT_EQ(6u, condition->GetDeviceIdnos().size());
+    EXPECT_EQ("Line 2", condition->VehicleBox()->text());
+    // A device from another page leaves the condition's list alone.
+    auto* status = static_cast<CDlgStatisticDevStatus*>(m_window->GetKindPage(42));
+    g_pick = [](CDlgStatisticDevList& p) { return p.FindDeviceItem(1003); };
+    status->OnChooseVehicle();
+    EXPECT_EQ(std::vector<std::string>{"20003"}, status->GetDeviceIdnos());
+    EXPECT_EQ(6u, condition->GetDeviceIdnos().size());
+}
+
+TEST_F(StatisticWindow, AnAlarmStatisticPagesThrough250Records)
+{
+    s_sim->ExecuteControl("query alarms 125");
+    Select(62035); // emergency button
+    auto* host = m_window->GetPublicPage(8);
+    host->Condition()->SetDeviceIdnos({"20001", "20002"});
+    CDlgStatisticBase* page = host->Page();
+    auto rowsAfter = [&](const std::function<void()>& action) {
+        action();
+        EXPECT_TRUE(page->IsQuerying());
+        EXPECT_FALSE(page->Buttons().next->isEnabled());
+        EXPECT_TRUE(PumpUntil([&] { return !page->IsQuerying(); }));
+        return page->List()->GetItemCount();
+    };
+    EXPECT_EQ(100, rowsAfter([&] { host->Condition()->QueryButton()->click(); }));
+    EXPECT_FALSE(page->Buttons().previous->isEnabled());
+    EXPECT_TRUE(page->Buttons().next->isEnabled());
+    EXPECT_EQ("Bus 1-1", page->List()->GetItemText(0, 1).toStdString());
+    EXPECT_EQ("ZUQ Bus", page->List()->GetItemText(0, 2).toStdString());
+    Shot(m_window.get(), "emergency_en");
+    EXPECT_EQ(100, rowsAfter([&] { page->Buttons().next->click(); }));
+    EXPECT_TRUE(page->Buttons().previous->isEnabled());
+    EXPECT_TRUE(page->Buttons().next->isEnabled());
+    EXPECT_EQ("Bus 1-2", page->List()->GetItemText(99, 1).toStdString());
+    EXPECT_EQ(50, rowsAfter([&] { page->Buttons().next->click(); }));
+    EXPECT_TRUE(page->Buttons().previous->isEnabled());
+    EXPECT_FALSE(page->Buttons().next->isEnabled());
+    EXPECT_EQ(100, rowsAfter([&] { page->Buttons().previous->click(); }));
+    EXPECT_EQ(1, page->PageIndex());
+    // Every record asked for the kind's types, in its page.
+    for (int row = 0; row < 100; ++row)
+        ASSERT_NE(nullptr, page->RowRecord(row));
+    EXPECT_TRUE(m_boxes.texts.empty());
+}
+
+TEST_F(StatisticWindow, TheQueryButtonStopsARunningQueryAndALateRowKeepsTheRows)
+{
+    Select(62035);
+    auto* host = m_window->GetPublicPage(8);
+    host->Condition()->SetDeviceIdnos({"20001"});
+    CDlgStatisticBase* page = host->Page();
+    host->Condition()->QueryButton()->click();
+    ASSERT_TRUE(PumpUntil([&] { return !page->IsQuerying(); }));
+    ASSERT_EQ(5, page->List()->GetItemCount());
+    // A record the library delivered just before a stop arrives after it.
+    _IDNAlarmInfo late{};
+    std::strcpy(late.idNo, "20001");
+    CDlgStatisticBase::OnQueryDataCB(&late, sizeof(late), page);
+    CDlgStatisticBase::OnQueryDataCB(&late, 100, page); // too short: dropped
+    Pump(50);
+    EXPECT_EQ(5, page->List()->GetItemCount());
+    // A query that never ends is stopped by the same button.
+    s_sim->ExecuteControl("query silent on");
+    host->Condition()->QueryButton()->click();
+    ASSERT_TRUE(page->IsQuerying());
+    EXPECT_FALSE(host->Condition()->VehicleButton()->isEnabled());
+    host->Condition()->QueryButton()->click();
+    EXPECT_FALSE(page->IsQuerying());
+    EXPECT_TRUE(host->Condition()->VehicleButton()->isEnabled());
+    EXPECT_FALSE(page->Buttons().next->isEnabled());
+    EXPECT_FALSE(page->Buttons().previous->isEnabled());
+}
+
+TEST_F(StatisticWindow, AFailedQueryShowsWhyAndLeavesThePageIdle)
+{
+    s_sim->ExecuteControl("query refuse 5");
+    Select(62035);
+    auto* host = m_window->GetPublicPage(8);
+    host->Condition()->SetDeviceIdnos({"20001"});
+    host->Condition()->QueryButton()->click();
+    ASSERT_TRUE(PumpUntil([&] { return !host->Page()->IsQuerying(); }));
+    ASSERT_EQ(1u, m_boxes.texts.size());
+    EXPECT_TRUE(m_boxes.texts[0].startsWith(LangText(35011))) << m_boxes.texts[0].toStdString();
+    EXPECT_FALSE(host->Page()->Buttons().next->isEnabled());
+    EXPECT_EQ(LangText(35007), host->Condition()->QueryButton()->text());
+}
+
+TEST_F(StatisticWindow, BadTimesStartNothing)
+{
+    Select(62035);
+    auto* host = m_window->GetPublicPage(8);
+    host->Condition()->SetDeviceIdnos({"20001"});
+    SYSTEMTIME begin{}, end{};
+    begin.wYear = end.wYear = 2024;
+    begin.wMonth = end.wMonth = 5;
+    begin.wDay = end.wDay = 1;
+    begin.wHour = end.wHour = 9;
+    host->Condition()->SetRange(begin, end);
+    host->Condition()->QueryButton()->click();
+    EXPECT_FALSE(host->Page()->IsQuerying());
+    ASSERT_EQ(1u, m_boxes.texts.size());
+    EXPECT_EQ(LangText(35009), m_boxes.texts[0]);
+    // Over midnight is a range.
+    begin.wHour = 22;
+    end.wDay = 2;
+    end.wHour = 6;
+    host->Condition()->SetRange(begin, end);
+    host->Condition()->QueryButton()->click();
+    EXPECT_TRUE(host->Page()->IsQuerying());
+    ASSERT_TRUE(PumpUntil([&] { return !host->Page()->IsQuerying(); }));
+}
+
+TEST_F(StatisticWindow, HardDiskOnlyLatestHidesThePagingUntilRowsCome)
+{
+    theUIConfig.UI_StatisticControl_DiskErrorOnlyLastest = 1;
+    MakeWindow();
+    Select(62039);
+    auto* host = m_window->GetPublicPage(12);
+    CDlgStatisticBase* page = host->Page();
+    EXPECT_FALSE(page->Buttons().next->isVisible());
+    EXPECT_FALSE(page->Buttons().pageText->isVisible());
+    host->Condition()->SetDeviceIdnos({"20001", "20002", "20003"});
+    host->Condition()->QueryButton()->click();
+    ASSERT_TRUE(PumpUntil([&] { return !page->IsQuerying(); }));
+    EXPECT_EQ(3, page->List()->GetItemCount()); // the latest of each device
+    EXPECT_TRUE(page->Buttons().next->isVisible());
+    EXPECT_FALSE(page->Buttons().pageText->isVisible());
+}
+
+TEST_F(StatisticWindow, TheStatusOfEveryChosenDeviceInOneList)
+{
+    Select(80285);
+    auto* status = static_cast<CDlgStatisticDevStatus*>(m_window->GetKindPage(42));
+    ASSERT_NE(nullptr, status);
+    // No vehicle: the picker opens and nothing downloads.
+    g_pick = nullptr;
+    status->QueryButton()->click();
+    EXPECT_EQ(1, g_pickerRuns);
+    EXPECT_FALSE(status->IsDownloading());
+    std::vector<std::string> idnos;
+    for (int n = 1; n <= 150; ++n)
+        idnos.push_back(std::to_string(20000 + n));
+    status->SetDeviceIdnos(idnos);
+    status->QueryButton()->click();
+    ASSERT_TRUE(PumpUntil([&] { return !status->IsDownloading(); }));
+    ASSERT_EQ(150, status->List()->GetItemCount());
+    EXPECT_FALSE(status->Buttons().next->isEnabled());
+    EXPECT_FALSE(status->Buttons().previous->isEnabled());
+    EXPECT_EQ("Bus 1-1", status->List()->GetItemText(0, 1).toStdString());
+    EXPECT_EQ("20001", status->List()->GetItemText(0, 4).toStdString());
+    EXPECT_EQ("", status->List()->GetItemText(149, 1).toStdString()); // no such device
+    EXPECT_EQ("20150", status->List()->GetItemText(149, 4).toStdString());
+    // Network and link vary by device: 20005 has network 6 (unnamed).
+    EXPECT_EQ("", status->List()->GetItemText(4, 18).toStdString());
+    EXPECT_EQ("4G-LTE-TDD", status->List()->GetItemText(2, 18).toStdString());
+    Shot(m_window.get(), "device_status_en");
+}
+
+TEST_F(StatisticWindow, ADemoBusMileageByPositionsAndByItsObdCounter)
+{
+    Select(84100);
+    auto* mileage = static_cast<CDlgStatisticMileageSelect*>(m_window->GetKindPage(46));
+    ASSERT_NE(nullptr, mileage);
+    mileage->SetDevice(1001); // "Bus 1-1", 20001, with OBD
+    // The served points: 50, one every 10 s from the begin, 20e-6 degrees
+    // east and 15e-6 north apart, the OBD counter 3 hundredths apart.
+    double km = 0;
+    for (int i = 1; i < 50; ++i)
+        km += GetGeoDistance((22500000 + i * 15) / 1e6, (114000000 + i * 20) / 1e6, (22500000 + (i - 1) * 15) / 1e6,
+                             (114000000 + (i - 1) * 20) / 1e6);
+    for (bool obd : {false, true}) {
+        mileage->ObdBox()->setChecked(obd);
+        mileage->QueryButton()->click();
+        ASSERT_TRUE(mileage->IsQuerying());
+        ASSERT_TRUE(PumpUntil([&] { return !mileage->IsQuerying(); }));
+        ASSERT_EQ(1, mileage->List()->GetItemCount()) << obd;
+        EXPECT_EQ("Bus 1-1", mileage->List()->GetItemText(0, 0).toStdString());
+        EXPECT_EQ(FormatDistance(obd ? 49 * 3 / 100.0 : km), mileage->List()->GetItemText(0, 7).toStdString());
+        EXPECT_EQ(FormatDistance(49.0), mileage->List()->GetItemText(0, 6).toStdString());
+    }
+    Shot(m_window.get(), "mileage_en");
+}
+
+TEST_F(StatisticWindow, ScreenshotsOfEveryPageInBothLanguages)
+{
+    theUIConfig.UI_StatisticControl_DevDamageStatistic = 1;
+    theUIConfig.UI_StatisticControl_DevNetFlowStatistic = 1;
+    theUIConfig.UI_StatisticControl_DevWeiHuStatistic = 1;
+    theUIConfig.UI_StatisticControl_DevLastStatusStatistic = 1;
+    theUIConfig.UI_StatisticControl_LiChengStatistic = 1;
+    theUIConfig.UI_StatisticControl_LiCheng_Duration = 1;
+    theUIConfig.UI_StatisticControl_KaoQinStatistic = 1;
+    for (const char* language : {"english", "chinese"}) {
+        LoadLanguage(language);
+        MakeWindow();
+        const QString suffix = QString("_") + QString(language).left(2);
+        const std::pair<int, const char*> pages[] = {
+            {80082, "device_info"}, {80093, "data_flow"},     {80084, "damaged"}, {80129, "maintenance"},
+            {80104, "students"},    {80285, "device_status"}, {84100, "mileage"}, {62024, "online_offline"},
+            {62032, "overspeed"},   {62039, "hard_disk"}};
+        for (const auto& [textId, name] : pages) {
+            Select(textId);
+            Shot(m_window.get(), QString(name) + suffix);
+        }
+        CDlgStatisticDevList picker;
+        picker.resize(320, 460);
+        picker.show();
+        Shot(&picker, "picker" + suffix);
+        picker.OnCancel();
+        // The vehicle map of a row (no map pane here: its texts).
+        Select(62035);
+        auto* host = m_window->GetPublicPage(8);
+        host->Condition()->SetDeviceIdnos({"20001"});
+        host->Condition()->QueryButton()->click();
+        ASSERT_TRUE(PumpUntil([&] { return !host->Page()->IsQuerying(); }));
+        Shot(m_window.get(), "emergency" + suffix);
+        int opened = 0;
+        SetVehicleMapRunner([&](CDlgStatisticVehicleMap& map) {
+            ++opened;
+            map.show();
+            Shot(&map, "vehicle_map" + suffix);
+        });
+        host->Page()->List()->setCurrentItem(host->Page()->List()->topLevelItem(0));
+        host->Page()->OnRowDblClk();
+        SetVehicleMapRunner(nullptr);
+        EXPECT_EQ(1, opened);
+    }
+    LoadLanguage("english");
+}
