@@ -11,6 +11,7 @@ set(ZUQ_WIDGET_TARGETS
   zuq_stordel_widgets zuq_ostrana_dialogs Ostrana
   zuq_client_device_widgets
   zuq_client_export zuq_client_events
+  zuq_client_settings_widgets
   zuq_statistics_widgets)
 
 function(zuq_collect_targets dir out)

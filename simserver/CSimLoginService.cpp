@@ -2,6 +2,8 @@
 
 #include "CSimFleet.h"
 #include "LoginPackets.h"
+#include "PacketHeader.h"
+#include "ReplyCheck.h"
 #include "Md5.h"
 #include "CodePage.h"
 
@@ -15,6 +17,10 @@ namespace {
 // Result bytes of refused logins.
 constexpr uint8_t kResultUnknownUser = 1;
 constexpr uint8_t kResultWrongPassword = 2;
+// The password change's wrong old password: the byte the client library
+// reports as result 72.
+constexpr uint8_t kResultWrongOldPassword = 64;
+constexpr size_t kPasswordAnswerBytes = 0;
 } // namespace
 
 CSimLoginService::CSimLoginService(const CSimFleet& fleet) : m_fleet(fleet) {}
@@ -94,6 +100,13 @@ void CSimLoginService::Handle(const uint8_t* data, size_t length, const sockaddr
     m_received.notify_all();
     if (silent)
         return;
+    if (header.mainType == kMainLogin && header.command == 9) {
+        const std::vector<uint8_t> answer = HandlePasswordChange(sessionId, data, length);
+        if (!answer.empty()) {
+            SendTo(answer, from);
+            return;
+        }
+    }
     if (header.mainType != kMainLogin || header.command == 9) { // 1 / 9: the password change
         // A main type with a handler of its own (data-server addressing)
         // is answered here; the rest (device commands, the password
@@ -156,8 +169,7 @@ void CSimLoginService::HandleLogin(const uint8_t* data, size_t length, const soc
         reply.redirectPort = static_cast<uint16_t>(m_redirectPort);
     } else {
         const SimUser* user = m_fleet.FindUser(fields.company, fields.user);
-        const std::string expected =
-            user && !user->password.empty() ? Md5HexText(Utf8ToAnsi(user->password)) : std::string();
+        const std::string expected = user ? ExpectedDigest(fields.company, fields.user) : std::string();
         if (!user) {
             reply.result = kResultUnknownUser;
         } else if (fields.password != expected) {
@@ -170,6 +182,46 @@ void CSimLoginService::HandleLogin(const uint8_t* data, size_t length, const soc
     }
     lock.unlock();
     SendTo(BuildLoginReply(header.sequence, reply), from);
+}
+
+std::string CSimLoginService::ExpectedDigest(const std::string& company, const std::string& user) const
+{
+    const auto changed = m_changedDigests.find(company + "/" + user);
+    if (changed != m_changedDigests.end())
+        return changed->second;
+    const SimUser* found = m_fleet.FindUser(company, user);
+    return found && !found->password.empty() ? Md5HexText(Utf8ToAnsi(found->password)) : std::string();
+}
+
+std::vector<uint8_t> CSimLoginService::HandlePasswordChange(const std::string& sessionId, const uint8_t* data,
+                                                            size_t length)
+{
+    constexpr size_t kDigestField = 256;
+    _IDNPacketHeader header;
+    if (!ReadPacketHeader(data, length, &header) || length < kPacketHeaderBytes + 2 * kDigestField)
+        return {};
+    const char* body = reinterpret_cast<const char*>(data + kPacketHeaderBytes);
+    const std::string oldDigest(body, strnlen(body, kDigestField));
+    const std::string newDigest(body + kDigestField, strnlen(body + kDigestField, kDigestField));
+    uint8_t result;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto session = m_sessions.find(sessionId);
+        if (session == m_sessions.end())
+            return {};
+        const std::string key = session->second.company + "/" + session->second.user;
+        if (oldDigest != ExpectedDigest(session->second.company, session->second.user)) {
+            result = kResultWrongOldPassword;
+        } else {
+            m_changedDigests[key] = newDigest;
+            result = 0;
+        }
+    }
+    const std::vector<uint8_t> answer(kPasswordAnswerBytes, 0);
+    std::vector<uint8_t> packet = BuildPacket(header.mainType, static_cast<uint16_t>(header.command + 1), nullptr,
+                                              header.sequence, 0, answer.data(), answer.size());
+    packet[45] = result; // the result byte
+    return packet;
 }
 
 void CSimLoginService::SetRedirect(const std::string& address, int port)

@@ -91,6 +91,12 @@ private:
     uint32_t ThreadMain();
     void Handle(const uint8_t* data, size_t length, const sockaddr_in& from);
     void HandleLogin(const uint8_t* data, size_t length, const sockaddr_in& from);
+    // The password change of a logged-in session's user: 72 when the old
+    // password's digest is not the user's, else 0 and later logins of the
+    // run need the new one. Empty for an unknown session or a short body.
+    std::vector<uint8_t> HandlePasswordChange(const std::string& sessionId, const uint8_t* data, size_t length);
+    // The digest a login of this user must carry (lock held).
+    std::string ExpectedDigest(const std::string& company, const std::string& user) const;
     void SendTo(const std::vector<uint8_t>& packet, const sockaddr_in& to);
     std::string NewSessionId();
 
@@ -102,7 +108,8 @@ private:
     mutable std::mutex m_mutex; // guards everything below
     mutable std::condition_variable m_received;
     std::vector<SimDatagram> m_log;
-    std::map<std::string, Session> m_sessions; // by session id
+    std::map<std::string, Session> m_sessions;           // by session id
+    std::map<std::string, std::string> m_changedDigests; // "company/user": digest set by a password change
     std::string m_redirectAddress;
     int m_redirectPort = 0;
     int m_refusal = -1;

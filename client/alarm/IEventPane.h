@@ -60,6 +60,8 @@ public:
     // 0 when the model does not hold the device.
     virtual int AddMonitorVehicleById(int deviceId) = 0;
     virtual void AddOnlineToMonitor() = 0;
+    // The vehicles that hold a marker on the map.
+    virtual int CountVehiclesOnMap() { return 0; }
     virtual void SelectMonitorVehicle(int deviceId, bool centre) = 0;
     virtual void RefreshMonitorVehicle(CVDvsDevice* device, int value) = 0;
     virtual void DropMonitorVehicle(CVDvsDevice* device, bool uncheckOnly) = 0;

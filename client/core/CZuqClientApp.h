@@ -285,6 +285,8 @@ public:
     int GetStyle() const { return m_style; }
     bool IsSkinLoaded() const { return m_skinLoaded; }
     bool IsRestartRequested() const { return m_restart; }
+    // The settings sheet's restart: the program starts again at exit.
+    void RequestRestart() { m_restart = true; }
     void SetSkinHooks(SkinHooks hooks) { m_skinHooks = std::move(hooks); }
     // When a restart was asked for, starts the program again; true when it
     // was started.

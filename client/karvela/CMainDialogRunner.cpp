@@ -1,6 +1,7 @@
 #include "CMainDialogRunner.h"
 
 #include "CClientSession.h"
+#include "CDlgLogUsr.h"
 #include "CDlgLogin.h"
 #include "CDlgPaneDev.h"
 #include "CDlgPaneEvent.h"
@@ -18,6 +19,8 @@
 #include "CZuqClientDlg.h"
 #include "ICommandDialog.h"
 #include "Ostrana.h"
+#include "SettingsCommands.h"
+#include "WindowMessage.h"
 #include "SkinStyleSheet.h"
 #include "TickClock.h"
 
@@ -257,6 +260,35 @@ void RunMainDialog()
     services.lastActivityTick = [] { return CClientSession::GetLastActivityTick(); };
     CRecordSettingsCommand recordSettings;
     services.commandDialogs[32887] = &recordSettings;
+    // System settings, password change and the user log.
+    SystemSetHooks settingsHooks;
+    settingsHooks.resetIdleTimers = [&services] {
+        for (int page = 0; page < 4; ++page)
+            if (IPreviewPage* view = services.preview->GetPage(page))
+                view->ResetIdleTimers();
+    };
+    settingsHooks.countVehiclesOnMap = [&services] { return services.eventPane->CountVehiclesOnMap(); };
+    settingsHooks.setMileageUnit = [&services](int unit) {
+        if (services.trackPane)
+            services.trackPane->SetMileageUnit(unit);
+    };
+    settingsHooks.reapplyCells = [&current] {
+        if (current) {
+            current->ApplyPlayModeToAllCells();
+            current->ApplyAspectToAllCells();
+            current->ApplyDelayToAllCells();
+        }
+    };
+    settingsHooks.closeMainWindow = [&current] {
+        if (current)
+            PostWindowMessage(current, WM_CLOSE);
+    };
+    CSystemSettingsCommand systemSettings(settingsHooks);
+    services.commandDialogs[32908] = &systemSettings;
+    CPasswordCommand passwordChange;
+    services.commandDialogs[32910] = &passwordChange;
+    CUserLogSheet userLog;
+    services.userLog = &userLog;
     // The statistics window (panel 3), made hidden before the main window.
     CDlgStatistic statistics;
     statistics.hide();

@@ -1,7 +1,9 @@
 // Karvela, the operator client.
 #include "CClientLoadStore.h"
 #include "CClientSession.h"
+#include "CDlgLogin.h"
 #include "CMainDialogRunner.h"
+#include "LocalUserDialogs.h"
 
 #include <QApplication>
 
@@ -12,6 +14,18 @@ int main(int argc, char** argv)
     CClientLoadStore store;
     SetLoadStore(&store);
     CClientSession::SetMainWindowRunner(&RunMainDialog);
+    // The login dialog's account button opens the local account list.
+    CDlgLogin::SetAccountPicker([](QWidget* parent, LoginAccount* account) {
+        DlgLocalUser accounts(parent);
+        if (accounts.exec() != QDialog::Accepted)
+            return false;
+        account->user = accounts.m_result.user;
+        account->server = accounts.m_result.server;
+        account->password = accounts.m_result.password;
+        account->linkType = accounts.m_result.linkType;
+        account->version = accounts.m_result.version;
+        return true;
+    });
     CClientSession session;
     session.InitInstance();
     const int code = session.ExitInstance();

@@ -18,6 +18,7 @@
 #include "alarm/IEventPane.h"
 #include "device/IDeviceDialogs.h"
 #include "map/IMapPane.h"
+#include "map/ITrackPane.h"
 #include "statistics/IStatisticWindow.h"
 #include "video/IPreviewPane.h"
 #include "video/IPreviewSelection.h"
@@ -56,6 +57,7 @@ struct CMainServices {
     IPaneWindow* cameraPane = nullptr;    // below the navigation pages
     IPaneWindow* broadcastPane = nullptr; // created with the navigation pane, not placed
     IPaneWindow* trackReplay = nullptr;   // panel 1
+    ITrackPane* trackPane = nullptr;      // the settings sheet's mileage unit
     IPaneWindow* recordSearch = nullptr;  // panel 2
     // The dialogs the main window's commands open, by command id; a command
     // without one is disabled (its null form), as is the view manager's.

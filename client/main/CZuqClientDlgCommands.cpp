@@ -246,6 +246,7 @@ void CZuqClientDlg::UpdateCommandUI()
     for (int command : {kAlarmSetup, kRecordSettings, kSystemSettings, kAlarmShield, kPassword, kIconLegend,
                         kSuperiorMessages, kMapSearch, kKeyMonitoring})
         enable(command, HasCommandDialog(command));
+    enable(kUserLog, m_services.userLog && m_services.userLog != NullServices::UserLog());
     enable(kAlarmAck, HasCommandDialog(kAlarmAck));
     enable(kAlarmAckButton, HasCommandDialog(kAlarmAck));
     enable(kVolume, false); // the volume bar (toolbar 150) is never created
@@ -362,6 +363,9 @@ void CZuqClientDlg::OnCommand(int command)
         break;
     case kAbout:
         ShowAbout();
+        break;
+    case kUserLog:
+        ShowUserLog(0);
         break;
     case kPaneDevCounts:
     case kPaneDiskAlarm:

@@ -60,6 +60,7 @@ const std::vector<MenuPopupSpec>& MainMenuPopups()
     static const std::vector<MenuPopupSpec> popups = {
         {33001,
          {{kPassword, 33042, 33042, HideRule::Never},
+          {kUserLog, 35001, 35001, HideRule::Never},
           {0, 0, 0, HideRule::Never},
           {kExit, 10002, 10002, HideRule::Never}}},
         {33003,

@@ -23,6 +23,8 @@ constexpr int kSystemSettings = 32908, kAlarmShield = 32938, kPassword = 32910, 
 constexpr int kAlarmAck = 32909, kAlarmAckButton = 1680, kIconLegend = 32994, kAbout = 57664, kVolume = 32901;
 constexpr int kPaneDevCounts = 32986, kPaneDiskAlarm = 32987, kMapSearch = 33106, kKeyMonitoring = 33105;
 constexpr int kAlarmBell = 32849;
+// The user-log sheet (the event pane's command, offered in the system menu).
+constexpr int kUserLog = 32806;
 constexpr int kThemeDefault = 32815, kThemeXP = 32952, kThemeVista = 32953, kThemeOffice = 32954;
 constexpr int kStyleDefault = 32969, kStyleXP = 32955, kStyleVistaFirst = 32956, kStyleOfficeFirst = 32960;
 } // namespace cmd

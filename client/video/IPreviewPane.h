@@ -23,6 +23,9 @@ public:
     virtual void ApplyDisplayModeAll() {}
     virtual void ApplyDisplayRatioAll() {}
     virtual void ApplyDelayAll() {}
+    // Restarts the idle count of the page's live cells (the close-after
+    // time changed).
+    virtual void ResetIdleTimers() {}
     virtual void SendPtzToSelected(int action, int value, int speed) { (void)action, (void)value, (void)speed; }
     virtual void SetSelectedCellColor(int brightness, int contrast, int hue, int saturation)
     {

@@ -1,0 +1,84 @@
+// A thin XML document wrapper: loads and saves one file and reads and writes
+// the texts of named child elements, selecting nodes by XPath (pugixml).
+// The local account list is its user.
+//
+// Texts are UTF-8 in memory; limits are counted in characters and a cut
+// never splits one. A file that declares another encoding (GB2312, GBK...)
+// is read through iconv; saving always writes UTF-8 and declares it.
+// Saving goes through a temporary file and a rename: a failed save leaves
+// the old file as it was.
+//
+// One object belongs to one window on the user-interface thread.
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+using XmlNode = pugi::xml_node; // a null node is "none"
+using XmlNodeList = std::vector<pugi::xml_node>;
+
+class CXml {
+public:
+    CXml();
+    virtual ~CXml();
+    CXml(const CXml&) = delete;
+    CXml& operator=(const CXml&) = delete;
+
+    // 1 when the file exists and parses; its name is then kept for Save.
+    // 0 otherwise, with the document and the kept name as they were.
+    // Files above kMaxFileBytes are refused.
+    int Load(const char* path);
+    // Writes the document to path, or to the kept name when path is null.
+    // 1 on success; 0 when there is no name or the write failed (the old
+    // file is left as it was).
+    int Save(const char* path = nullptr);
+
+    XmlNode SelectNode(const char* xpath) const;
+    XmlNodeList SelectNodes(const char* xpath) const;
+    static int GetCount(const XmlNodeList& list) { return static_cast<int>(list.size()); }
+    static XmlNode GetItem(const XmlNodeList& list, int index);
+    XmlNode GetNodeAt(const char* xpath, int index) const;
+    // The first child element of that exact name, or none.
+    static XmlNode FindChild(XmlNode node, const char* name);
+    // A new element appended as the node's last child; none for a null node.
+    static XmlNode CreateChild(XmlNode node, const char* name);
+
+    // 1 when the node has a child element named key: *out gets its text
+    // (CDATA included) cut to size - 1 characters, or def when the text is
+    // empty and def is given. 0, *out untouched, when there is none.
+    static int GetValue(XmlNode node, const char* key, std::string* out, size_t size, const char* def = nullptr);
+    // The key's decimal value; when that is 0, its value read as
+    // hexadecimal ("0x1A" 26, "abc" 2748). def when there is no such child.
+    static int GetValueInt(XmlNode node, const char* key, int def = 0);
+    // Finds or creates the child element key and sets its text, as a single
+    // CDATA section when cdata is set. 0 when there is no element.
+    static int SetValue(XmlNode node, const char* key, const std::string& text, bool cdata);
+    static int SetValueInt(XmlNode node, const char* key, int value, bool hex);
+
+    // Removes the index-th node the XPath selects from its parent. 1 when
+    // removed. Paths are at most 259 characters.
+    int RemoveNode(const char* xpath, int index);
+
+    const std::string& GetFileName() const { return m_fileName; }
+    pugi::xml_document& Document() { return m_doc; }
+
+    static constexpr size_t kMaxFileBytes = 16u << 20;
+    static constexpr size_t kMaxPathChars = 259;
+
+protected:
+    pugi::xml_document m_doc;
+    std::string m_fileName;
+};
+
+// The form the client instantiates.
+class XmlExtern : public CXml {
+public:
+    XmlExtern() = default;
+    ~XmlExtern() override = default;
+};
+
+// The first max characters of a UTF-8 text.
+std::string Utf8CutChars(const std::string& text, size_t max);

@@ -1,0 +1,289 @@
+// The XML wrapper, the local account list and the settings rules.
+#include "CLocalUserList.h"
+#include "CXml.h"
+#include "SettingsRules.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class TempDir {
+public:
+    std::string Path(const std::string& name = {}) const { return m_dir.path().toStdString() + "/" + name; }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+constexpr char kEmptyList[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config>\n\t<userlist/>\n</config>\n";
+
+} // namespace
+
+TEST(XmlTest, ReadsAndWritesChildTexts)
+{
+    TempDir dir;
+    WriteBytes(dir.Path("a.xml"), "<config><userlist>"
+                                  "<userinfo><name><![CDATA[甲 <one>]]></name><n>12</n><h>0x10</h><t>abc</t>"
+                                  "<e></e></userinfo>"
+                                  "<userinfo><name>two</name></userinfo></userlist></config>");
+    XmlExtern xml;
+    ASSERT_EQ(xml.Load(dir.Path("a.xml").c_str()), 1);
+    const XmlNodeList nodes = xml.SelectNodes("config//userlist//userinfo");
+    ASSERT_EQ(CXml::GetCount(nodes), 2);
+    XmlNode first = CXml::GetItem(nodes, 0);
+    std::string text = "untouched";
+    struct Case {
+        const char* key;
+        size_t size;
+        const char* def;
+        int found;
+        const char* text;
+    } cases[] = {
+        {"name", 128, nullptr, 1, "甲 <one>"}, // CDATA only
+        {"name", 3, nullptr, 1, "甲 "},        // cut in characters, never inside one
+        {"e", 10, "dflt", 1, "dflt"},          // empty text takes the default
+        {"missing", 10, "dflt", 0, "dflt"},    // no child: out untouched (last value)
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CXml::GetValue(first, c.key, &text, c.size, c.def), c.found) << c.key;
+        EXPECT_EQ(text, c.text) << c.key;
+    }
+    EXPECT_EQ(CXml::GetValueInt(first, "n", 7), 12);
+    EXPECT_EQ(CXml::GetValueInt(first, "h", 7), 16);
+    EXPECT_EQ(CXml::GetValueInt(first, "t", 7), 2748);
+    EXPECT_EQ(CXml::GetValueInt(first, "missing", 7), 7);
+
+    // CDATA twice leaves one section.
+    ASSERT_EQ(CXml::SetValue(first, "name", "x", true), 1);
+    ASSERT_EQ(CXml::SetValue(first, "name", "y", true), 1);
+    XmlNode name = CXml::FindChild(first, "name");
+    EXPECT_EQ(std::distance(name.children().begin(), name.children().end()), 1);
+    EXPECT_EQ(name.first_child().type(), pugi::node_cdata);
+    EXPECT_EQ(CXml::FindChild(first, "NAME"), XmlNode()); // names are case-sensitive
+
+    // Removing past the end removes nothing; a node goes from its own parent.
+    EXPECT_EQ(xml.RemoveNode("config//userlist//userinfo", 2), 0);
+    EXPECT_EQ(xml.RemoveNode("config//userinfo", 1), 1);
+    EXPECT_EQ(CXml::GetCount(xml.SelectNodes("config//userlist//userinfo")), 1);
+    EXPECT_EQ(xml.RemoveNode(std::string(300, 'a').c_str(), 0), 0);
+}
+
+TEST(XmlTest, FailedLoadsAndSavesKeepWhatWasThere)
+{
+    TempDir dir;
+    WriteBytes(dir.Path("good.xml"), kEmptyList);
+    WriteBytes(dir.Path("bad.xml"), "<config><userlist>");
+    XmlExtern xml;
+    ASSERT_EQ(xml.Load(dir.Path("good.xml").c_str()), 1);
+    EXPECT_EQ(xml.Load(dir.Path("nothing.xml").c_str()), 0);
+    EXPECT_EQ(xml.Load(dir.Path("bad.xml").c_str()), 0);
+    // The name kept is still the one that parsed, so a save never
+    // overwrites a file that could not be read.
+    EXPECT_EQ(xml.GetFileName(), dir.Path("good.xml"));
+    EXPECT_EQ(ReadBytes(dir.Path("bad.xml")), "<config><userlist>");
+
+    mkdir(dir.Path("ro").c_str(), 0555);
+    if (geteuid() != 0) { // root writes anywhere
+        EXPECT_EQ(xml.Save(dir.Path("ro/x.xml").c_str()), 0);
+    }
+    EXPECT_EQ(xml.Save(dir.Path("missing-folder/x.xml").c_str()), 0);
+    EXPECT_EQ(xml.Save(), 1);
+}
+
+TEST(XmlTest, ReadsAFileDeclaringGb2312AndSavesUtf8)
+{
+    TempDir dir;
+    // "中文" in GB2312.
+    WriteBytes(dir.Path("gb.xml"), "<?xml version=\"1.0\" encoding=\"GB2312\"?><config><userlist><userinfo>"
+                                   "<name>\xD6\xD0\xCE\xC4</name></userinfo></userlist></config>");
+    XmlExtern xml;
+    ASSERT_EQ(xml.Load(dir.Path("gb.xml").c_str()), 1);
+    std::string name;
+    CXml::GetValue(xml.SelectNode("config//userinfo"), "name", &name, 128);
+    EXPECT_EQ(name, "中文");
+    ASSERT_EQ(xml.Save(), 1);
+    const std::string saved = ReadBytes(dir.Path("gb.xml"));
+    EXPECT_NE(saved.find("encoding=\"UTF-8\""), std::string::npos);
+    EXPECT_NE(saved.find("中文"), std::string::npos);
+}
+
+TEST(LocalUserListTest, CopiesTheTemplateAndWritesAccounts)
+{
+    TempDir dir;
+    WriteBytes(dir.Path("LocalUser.xml.default"), kEmptyList);
+    CLocalUserList list;
+    EXPECT_EQ(list.Open(dir.Path("LocalUser.xml"), dir.Path("LocalUser.xml.default")),
+              CLocalUserList::OpenResult::FromTemplate);
+    EXPECT_TRUE(list.CanAdd());
+    ASSERT_TRUE(list.Add({"Depot", "admin", "123456", "host:9000", 1, 1}));
+    ASSERT_TRUE(list.Add({"Night", "op", "", "host", 0, 0}));
+    EXPECT_EQ(ReadBytes(dir.Path("LocalUser.xml")),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config>\n\t<userlist>\n\t\t<userinfo>\n"
+              "\t\t\t<name><![CDATA[Depot]]></name>\n\t\t\t<user><![CDATA[admin]]></user>\n"
+              "\t\t\t<server><![CDATA[host:9000]]></server>\n\t\t\t<logintype>1</logintype>\n"
+              "\t\t\t<version>1</version>\n\t\t\t<password><![CDATA[S0dCQlBe]]></password>\n\t\t</userinfo>\n"
+              "\t\t<userinfo>\n\t\t\t<name><![CDATA[Night]]></name>\n\t\t\t<user><![CDATA[op]]></user>\n"
+              "\t\t\t<server><![CDATA[host]]></server>\n\t\t\t<logintype>0</logintype>\n"
+              "\t\t\t<version>0</version>\n\t\t\t<password><![CDATA[]]></password>\n\t\t</userinfo>\n"
+              "\t</userlist>\n</config>\n");
+    CLocalUserList again;
+    EXPECT_EQ(again.Open(dir.Path("LocalUser.xml"), dir.Path("LocalUser.xml.default")),
+              CLocalUserList::OpenResult::Loaded);
+    ASSERT_EQ(again.Accounts().size(), 2u);
+    EXPECT_EQ(again.Accounts()[0].server, "host:9000");
+    EXPECT_EQ(again.Accounts()[0].password, "123456");
+    EXPECT_EQ(again.Accounts()[0].version, 1);
+}
+
+TEST(LocalUserListTest, PasswordsRoundTripWhole)
+{
+    TempDir dir;
+    WriteBytes(dir.Path("t"), kEmptyList);
+    for (size_t length : {21u, 30u, 100u}) {
+        CLocalUserList list;
+        list.Open(dir.Path("LocalUser.xml"), dir.Path("t"));
+        const std::string password(length, 'p');
+        ASSERT_TRUE(list.Add({"n" + std::to_string(length), "u", password, "s", 0, 0}));
+        CLocalUserList read;
+        read.Open(dir.Path("LocalUser.xml"), dir.Path("t"));
+        EXPECT_EQ(read.Accounts().back().password, password) << length;
+    }
+}
+
+TEST(LocalUserListTest, DeleteRemovesEachRowsOwnEntry)
+{
+    TempDir dir;
+    // A nameless entry between the accounts is not listed, and must not
+    // shift which entry a row removes.
+    std::string file = "<?xml version=\"1.0\"?><config><userlist>";
+    for (int i = 1; i <= 5; ++i) {
+        file += "<userinfo><name>a" + std::to_string(i) + "</name></userinfo>";
+        if (i == 1)
+            file += "<userinfo><user>nameless</user></userinfo>";
+    }
+    file += "</userlist></config>";
+    WriteBytes(dir.Path("LocalUser.xml"), file);
+    CLocalUserList list;
+    ASSERT_EQ(list.Open(dir.Path("LocalUser.xml"), dir.Path("none")), CLocalUserList::OpenResult::Loaded);
+    ASSERT_EQ(list.Accounts().size(), 5u);
+    ASSERT_TRUE(list.Delete({1, 3}));
+    CLocalUserList read;
+    read.Open(dir.Path("LocalUser.xml"), dir.Path("none"));
+    ASSERT_EQ(read.Accounts().size(), 3u);
+    EXPECT_EQ(read.Accounts()[0].name, "a1");
+    EXPECT_EQ(read.Accounts()[1].name, "a3");
+    EXPECT_EQ(read.Accounts()[2].name, "a5");
+    EXPECT_NE(ReadBytes(dir.Path("LocalUser.xml")).find("nameless"), std::string::npos);
+}
+
+TEST(LocalUserListTest, CorruptFileAndFailedSavesLeaveTheFile)
+{
+    TempDir dir;
+    WriteBytes(dir.Path("t"), kEmptyList);
+    WriteBytes(dir.Path("LocalUser.xml"), "<config><userlist><userinfo>");
+    CLocalUserList list;
+    EXPECT_EQ(list.Open(dir.Path("LocalUser.xml"), dir.Path("t")), CLocalUserList::OpenResult::Unreadable);
+    EXPECT_FALSE(list.CanAdd());
+    EXPECT_FALSE(list.Add({"x", "u", "p", "s", 0, 0}));
+    EXPECT_EQ(ReadBytes(dir.Path("LocalUser.xml")), "<config><userlist><userinfo>");
+
+    // A save that fails (here: past a file-size limit) leaves the file and
+    // shows what it still holds.
+    WriteBytes(dir.Path("small.xml"), kEmptyList);
+    CLocalUserList small;
+    ASSERT_EQ(small.Open(dir.Path("small.xml"), dir.Path("t")), CLocalUserList::OpenResult::Loaded);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved;
+    limit.rlim_cur = 128;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const bool added = small.Add({"x", "u", "p", "s", 0, 0});
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_FALSE(added);
+    EXPECT_TRUE(small.Accounts().empty());
+    EXPECT_TRUE(small.CanAdd());
+    EXPECT_EQ(ReadBytes(dir.Path("small.xml")), kEmptyList);
+}
+
+TEST(SettingsRulesTest, UserLogPagesTypesAndRanges)
+{
+    using settings::PageButtonsAfterQuery;
+    struct Case {
+        bool failed, paging, next;
+        int page, rows;
+        bool previous, nextOn;
+    } cases[] = {
+        {false, false, false, 0, 100, false, true}, // a full first page: only next
+        {false, false, false, 0, 37, false, false},
+        {false, true, true, 1, 37, true, false}, // the next page with 37 rows: only previous
+        {false, true, true, 1, 100, true, true},
+        {false, true, false, 0, 100, false, true},
+        {true, true, true, 3, 0, true, false},
+        {true, true, false, 0, 0, false, true},
+        {true, true, false, 2, 0, true, true},
+        {true, false, false, 0, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        const settings::PageButtons b = PageButtonsAfterQuery(c.failed, c.paging, c.next, c.page, c.rows);
+        EXPECT_EQ(b.previous, c.previous) << c.page << " " << c.rows;
+        EXPECT_EQ(b.next, c.nextOn) << c.page << " " << c.rows;
+    }
+    EXPECT_EQ(settings::UserLogTypeTextId(2), 35201);
+    EXPECT_EQ(settings::UserLogTypeTextId(11), 35210);
+    EXPECT_EQ(settings::UserLogTypeTextId(12), 35211);
+    EXPECT_EQ(settings::UserLogTypeTextId(13), 35212);
+    EXPECT_EQ(settings::UserLogTypeTextId(-4), 35212);
+    // Monday 08:00 to Tuesday 07:00 is a valid range.
+    EXPECT_FALSE(settings::IsReversedRange(settings::MakeUserLogTime(2026, 12, 7, 8, 0, 0),
+                                           settings::MakeUserLogTime(2026, 12, 8, 7, 0, 0)));
+    EXPECT_TRUE(settings::IsReversedRange(settings::MakeUserLogTime(2026, 12, 8, 7, 0, 0),
+                                          settings::MakeUserLogTime(2026, 12, 7, 8, 0, 0)));
+    EXPECT_EQ(settings::FindCloseTimeEntry(900), 11);
+    EXPECT_EQ(settings::FindCloseTimeEntry(61), -1);
+}
+
+TEST(SettingsRulesTest, PasswordChangeChecks)
+{
+    struct Case {
+        const char16_t *oldText, *newText, *confirm;
+        int textId;
+        bool ranged;
+    } cases[] = {
+        {u"1234", u"", u"abcd", 33043, false},
+        {u"1234", u"abcd", u"", 33044, false},
+        {u"", u"abcd", u"abcd", 33045, false},
+        {u"123", u"abcd", u"abcd", 33046, true},
+        {u"1234", u"abc", u"abc", 33047, true},                             // 3 characters
+        {u"1234", u"abcdefghijklmnopq", u"abcdefghijklmnopq", 33047, true}, // 17
+        {u"1234", u"abcdefghijklmnop", u"abcdefghijklmnop", 0, false},      // 16 pass
+        {u"1234", u"abcd", u"abce", 33038, false},
+        {u"1234", u"密码四个", u"密码四个", 0, false}, // characters, not bytes
+    };
+    for (const Case& c : cases) {
+        const settings::Refusal r = settings::CheckPasswordChange(c.oldText, c.newText, c.confirm);
+        EXPECT_EQ(r.textId, c.textId);
+        EXPECT_EQ(r.ranged, c.ranged);
+    }
+}

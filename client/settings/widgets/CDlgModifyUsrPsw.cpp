@@ -1,0 +1,197 @@
+#include "CDlgModifyUsrPsw.h"
+
+#include "CodePage.h"
+#include "CZuqClientApp.h"
+#include "LangMessageBox.h"
+#include "LangTexts.h"
+#include "SettingsRules.h"
+#include "WindowMessage.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <mutex>
+#include <set>
+
+namespace {
+
+// The dialogs that may still receive a reply: the command thread posts
+// only to one of them, under the same lock their destructor takes.
+std::mutex g_liveMutex;
+std::set<const void*>& LiveDialogs()
+{
+    static std::set<const void*>* dialogs = new std::set<const void*>;
+    return *dialogs;
+}
+
+constexpr int kResultWrongOldPassword = 72;
+
+QString RangeText(int textId)
+{
+    return QString("%1 %2~%3").arg(LangText(textId)).arg(settings::kPasswordMinChars).arg(settings::kPasswordMaxChars);
+}
+
+QLabel* Label(QWidget* parent, const char* id, const QString& text)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(id);
+    return label;
+}
+
+QLineEdit* PasswordEdit(QWidget* parent, const char* id)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(id);
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setMaxLength(128);
+    return edit;
+}
+
+} // namespace
+
+CDlgModifyUsrPsw::CDlgModifyUsrPsw(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("213");
+    setWindowTitle(LangText(33042));
+    auto* user = new QLineEdit(QString::fromStdString(theApp.GetLoginUser()), this);
+    user->setObjectName("1192");
+    user->setEnabled(false);
+    m_old = PasswordEdit(this, "1000");
+    m_new = PasswordEdit(this, "1001");
+    m_confirm = PasswordEdit(this, "1002");
+    const QString range = QString("(%1~%2)").arg(settings::kPasswordMinChars).arg(settings::kPasswordMaxChars);
+    auto* grid = new QGridLayout;
+    grid->addWidget(Label(this, "1191", LangText(10101)), 0, 0);
+    grid->addWidget(user, 0, 1);
+    grid->addWidget(Label(this, "1188", LangText(33039)), 1, 0);
+    grid->addWidget(m_old, 1, 1);
+    grid->addWidget(Label(this, "1268", range), 1, 2);
+    grid->addWidget(Label(this, "1189", LangText(33040)), 2, 0);
+    grid->addWidget(m_new, 2, 1);
+    grid->addWidget(Label(this, "1269", range), 2, 2);
+    grid->addWidget(Label(this, "1190", LangText(33041)), 3, 0);
+    grid->addWidget(m_confirm, 3, 1);
+    grid->addWidget(Label(this, "1270", range), 3, 2);
+    auto* ok = new QPushButton(LangText(10001), this);
+    ok->setObjectName("1");
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(LangText(10003), this);
+    cancel->setObjectName("2");
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, &CDlgModifyUsrPsw::OnOK);
+    connect(cancel, &QPushButton::clicked, this, &CDlgModifyUsrPsw::reject);
+    std::lock_guard lock(g_liveMutex);
+    LiveDialogs().insert(this);
+}
+
+CDlgModifyUsrPsw::~CDlgModifyUsrPsw()
+{
+    {
+        std::lock_guard lock(g_liveMutex);
+        LiveDialogs().erase(this);
+    }
+    ReleaseCommand();
+}
+
+void CDlgModifyUsrPsw::OnOK()
+{
+    if (m_command)
+        return; // a change is under way
+    const QString oldText = m_old->text().left(128).trimmed();
+    const QString newText = m_new->text().left(128).trimmed();
+    const QString confirm = m_confirm->text().left(128).trimmed();
+    const settings::Refusal refusal =
+        settings::CheckPasswordChange(oldText.toStdU16String(), newText.toStdU16String(), confirm.toStdU16String());
+    if (refusal.textId) {
+        if (refusal.ranged)
+            ShowMessage(RangeText(refusal.textId), this);
+        else
+            ShowLangMessage(refusal.textId, this);
+        return;
+    }
+    const std::string oldAnsi = Utf8ToAnsi(oldText.toStdString(), 259);
+    const std::string newAnsi = Utf8ToAnsi(newText.toStdString(), 259);
+    // The server client converts from UTF-8 itself; the texts go as UTF-8
+    // cut where their legacy form would end.
+    const std::string oldUtf8 = AnsiToUtf8(oldAnsi);
+    const std::string newUtf8 = AnsiToUtf8(newAnsi);
+    VADERID_HANDLE handle = nullptr;
+    if (VADERID_MCChangeUsrPwd(oldUtf8.c_str(), newUtf8.c_str(), this, &CDlgModifyUsrPsw::OnReply, &handle) != 0 ||
+        !handle) {
+        ShowMessage(QString::fromStdString(GetLangText(10525) + GetErrorCodeText(1)), this);
+        return;
+    }
+    m_command = handle;
+    m_sentPassword = newText;
+}
+
+void CDlgModifyUsrPsw::OnReply(_IDNMngCmdMsg* message, void* user)
+{
+    std::lock_guard lock(g_liveMutex);
+    if (!LiveDialogs().count(user) ||
+        !PostWindowMessage(static_cast<CDlgModifyUsrPsw*>(user), WM_MC_REPLY, reinterpret_cast<WPARAM>(message), 0,
+                           [message] { VADERID_MCReleaseMsg(message); }))
+        VADERID_MCReleaseMsg(message);
+}
+
+bool CDlgModifyUsrPsw::event(QEvent* event)
+{
+    if (CWindowMessageEvent* message = AsWindowMessage(event); message && message->Message() == WM_MC_REPLY) {
+        message->Detach();
+        HandleReply(reinterpret_cast<_IDNMngCmdMsg*>(message->WParam()));
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void CDlgModifyUsrPsw::HandleReply(_IDNMngCmdMsg* message)
+{
+    if (!message)
+        return;
+    if (message->command && message->command != m_command) {
+        VADERID_MCReleaseMsg(message); // a reply of an abandoned change
+        return;
+    }
+    const int result = message->errorCode;
+    ReleaseCommand();
+    VADERID_MCReleaseMsg(message);
+    if (result == 0) {
+        // The next re-login must use the new password, and a remembered
+        // password must not keep the old one.
+        const std::string password = m_sentPassword.toStdString();
+        theApp.SetLoginParams(theApp.GetLoginServer(), theApp.GetLoginPort(), theApp.GetLoginCompany(),
+                              theApp.GetLoginUser(), password);
+        if (theApp.GetRememberPassword())
+            theApp.SetStoredPassword(password);
+        ShowLangMessage(33036, this);
+        QDialog::reject();
+        return;
+    }
+    const std::string text =
+        GetLangText(10525) + (result == kResultWrongOldPassword ? GetLangText(33037) : GetErrorCodeText(result));
+    ShowMessage(QString::fromStdString(text), this);
+}
+
+void CDlgModifyUsrPsw::ReleaseCommand()
+{
+    if (m_command) {
+        VADERID_MCReleaseHandle(m_command);
+        m_command = nullptr;
+    }
+}
+
+void CDlgModifyUsrPsw::reject()
+{
+    ReleaseCommand();
+    QDialog::reject();
+}

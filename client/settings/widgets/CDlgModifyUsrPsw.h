@@ -1,0 +1,42 @@
+// The password change of the logged-in operator: old, new and confirmed
+// password (4 to 16 characters), sent to the server with the command
+// channel's password change; the dialog stays open until the reply and
+// closes on success. Afterwards the client's re-login uses the new password
+// (and stores it when the password is remembered).
+// User-interface thread; the reply crosses from the command thread as a
+// posted message owning the reply record.
+#pragma once
+
+#include "VaderId.h"
+
+#include <QDialog>
+
+class QLineEdit;
+
+class CDlgModifyUsrPsw : public QDialog {
+    Q_OBJECT
+public:
+    explicit CDlgModifyUsrPsw(QWidget* parent = nullptr);
+    ~CDlgModifyUsrPsw() override;
+
+    // The OK button: checks and sends.
+    void OnOK();
+    void reject() override;
+    bool IsWaiting() const { return m_command != nullptr; }
+
+    static constexpr unsigned WM_MC_REPLY = 0x2501;
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    static void OnReply(_IDNMngCmdMsg* message, void* user);
+    void HandleReply(_IDNMngCmdMsg* message);
+    void ReleaseCommand();
+
+    QLineEdit* m_old;
+    QLineEdit* m_new;
+    QLineEdit* m_confirm;
+    VADERID_HANDLE m_command = nullptr;
+    QString m_sentPassword;
+};

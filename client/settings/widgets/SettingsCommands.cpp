@@ -1,0 +1,15 @@
+#include "SettingsCommands.h"
+
+#include "CDlgModifyUsrPsw.h"
+
+void CSystemSettingsCommand::Run(QWidget* parent)
+{
+    CDlgSystemSet sheet(parent, m_hooks);
+    sheet.exec();
+}
+
+void CPasswordCommand::Run(QWidget* parent)
+{
+    CDlgModifyUsrPsw dialog(parent);
+    dialog.exec();
+}
