@@ -61,7 +61,7 @@ fi
 
 "$BIN/simserver" --fleet "$DEMO/fleet.json" --port 0 --control-port 0 > "$DEMO/simserver.log" 2>&1 &
 SIM_PID=$!
-trap 'kill $SIM_PID 2>/dev/null || true; wait $SIM_PID 2>/dev/null || true' EXIT
+trap 'kill $SIM_PID ${PUSH_PID:-} 2>/dev/null || true; wait $SIM_PID 2>/dev/null || true' EXIT
 PORT=""
 for _ in $(seq 1 200); do
   PORT=$(sed -n 's/^simserver: login port \([0-9]*\),.*/\1/p' "$DEMO/simserver.log")
@@ -74,13 +74,31 @@ echo "run.sh: simulator on 127.0.0.1:$PORT with $VEHICLES vehicles"
 
 export XDG_DATA_HOME=$PWD/$DEMO/data
 "$BIN/KarvelaDemoSetup" 127.0.0.1 "$PORT" admin 123456 $LANGUAGE
+CONTROL=$(sed -n 's/^simserver: login port [0-9]*, control port \([0-9]*\).*/\1/p' "$DEMO/simserver.log")
+
+# Bus 1035 raises its type-4 alarm (video loss on channels 0 and 1) soon
+# after the login, so its linkage rule shows at once: a pop-up video, a
+# sound, a 30 s local recording. Headless, until the client has seen it.
+push_alarms() {
+  local first=$1 every=$2 times=$3
+  sleep "$first"
+  for _ in $(seq 1 "$times"); do
+    { exec 3<>"/dev/tcp/127.0.0.1/$CONTROL" && echo "alarm 20035 4 sub=3" >&3 && read -r -t 2 _ <&3; exec 3<&-; } \
+      2>/dev/null || true
+    sleep "$every"
+  done
+}
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run.sh: no display found; running Karvela headless (offscreen) to the logged-in state"
   export QT_QPA_PLATFORM=offscreen
   # The offscreen platform says of every window feature it lacks that it
   # does not support it; those lines are no news to the operator.
+  push_alarms 4 2 20 &
+  PUSH_PID=$!
   "$BIN/Karvela" 2> >(grep -v --line-buffered '^This plugin does not support' >&2)
 else
+  push_alarms 20 0 1 &
+  PUSH_PID=$!
   "$BIN/Karvela"
 fi

@@ -3,6 +3,7 @@
 #include "AbonixProtocol.h"
 #include "ConfigPackets.h"
 #include "MngCmdPackets.h"
+#include "VaderId.h"
 #include "PacketHeader.h"
 #include "ReplyCheck.h"
 #include "StatusPackets.h"
@@ -136,9 +137,10 @@ std::vector<uint8_t> CSimDataService::Answer(const _IDNPacketHeader& header, con
         return reply;
     }
     if (header.mainType == 6 && header.command == 3) {
-        const uint32_t types[] = {2, 5, 19};
-        std::vector<uint8_t> reply = BuildRecordListReply(ConfigKind::ArmShield, types, 3);
-        const uint32_t stated = 3 + extra;
+        const std::vector<uint32_t> types = ShieldList();
+        std::vector<uint8_t> reply =
+            BuildRecordListReply(ConfigKind::ArmShield, types.data(), static_cast<uint32_t>(types.size()));
+        const uint32_t stated = static_cast<uint32_t>(types.size()) + extra;
         memcpy(reply.data(), &stated, 4);
         return reply;
     }
@@ -301,6 +303,10 @@ std::vector<uint8_t> CSimDataService::HandleCommand(const uint8_t* data, size_t 
             request.idNo.empty()
                 ? 0
                 : std::max(0, m_vehicles.CommandResult(request.idNo) < 0 ? 2 : m_vehicles.CommandResult(request.idNo));
+    if (result == 0) {
+        std::lock_guard lock(m_mutex);
+        NoteCommandLocked(request.info->kind, data + kPacketHeaderBytes, length - kPacketHeaderBytes);
+    }
     // An answer of the kind's length; the terminal configuration echoes
     // its record with the body replaced.
     std::vector<uint8_t> answer(request.info->answerBytes, 0);
@@ -309,6 +315,55 @@ std::vector<uint8_t> CSimDataService::HandleCommand(const uint8_t* data, size_t 
     if (request.info->kind == 20)
         memcpy(answer.data(), data + kPacketHeaderBytes + 32, 16);
     return Reply(header, header.command + 1, static_cast<uint8_t>(result), answer);
+}
+
+void CSimDataService::SetCurrentUser(UserFn user)
+{
+    std::lock_guard lock(m_mutex);
+    m_currentUser = std::move(user);
+}
+
+std::vector<uint32_t> CSimDataService::ShieldList() const
+{
+    std::lock_guard lock(m_mutex);
+    return ShieldListLocked();
+}
+
+std::vector<uint32_t> CSimDataService::ShieldListLocked() const
+{
+    if (!m_currentUser)
+        return {2, 5, 19};
+    const auto [key, fleetList] = m_currentUser();
+    auto changed = m_shields.find(key);
+    if (changed != m_shields.end())
+        return changed->second;
+    return std::vector<uint32_t>(fleetList.begin(), fleetList.end());
+}
+
+std::vector<CSimDataService::AckRecord> CSimDataService::ReceivedAcks() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_acks;
+}
+
+// What the simulator keeps of a command: a new shield list (kind 15: count,
+// then the types), an acknowledged alarm (kind 21: count, then the record).
+void CSimDataService::NoteCommandLocked(int kind, const uint8_t* body, size_t length)
+{
+    uint32_t count = 0;
+    if (length >= 4)
+        memcpy(&count, body, 4);
+    if (kind == 15 && m_currentUser && count <= (length - 4) / 4) {
+        std::vector<uint32_t> types(count);
+        if (count)
+            memcpy(types.data(), body + 4, count * 4);
+        m_shields[m_currentUser().first] = std::move(types);
+    } else if (kind == 21 && length >= 4 + sizeof(_IDNAlarmInfo)) {
+        _IDNAlarmInfo info;
+        memcpy(&info, body + 4, sizeof(info));
+        m_acks.push_back(
+            {std::string(info.idNo, strnlen(info.idNo, sizeof(info.idNo))), info.alarmType, info.alarmTime});
+    }
 }
 
 void CSimDataService::SetCommandResult(int kind, int resultByte)

@@ -19,6 +19,7 @@
 #include "PacketHeader.h"
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -61,6 +62,18 @@ public:
     void SetDownloadDrip(DWORD intervalMs);
     static constexpr size_t kDripPieceBytes = 16;
     void SetPollMalformed(bool malformed);
+    // The shield list of the logged-in user: the login's last user (key and
+    // the fleet's list); a kind-15 command replaces it, answered 0.
+    using UserFn = std::function<std::pair<std::string, std::vector<int32_t>>()>;
+    void SetCurrentUser(UserFn user);
+    std::vector<uint32_t> ShieldList() const;
+    // Acknowledgements received (kind 21): identity number, type, time.
+    struct AckRecord {
+        std::string idNo;
+        uint16_t type = 0;
+        uint32_t time = 0;
+    };
+    std::vector<AckRecord> ReceivedAcks() const;
     // Commands received so far (kind by sequence order).
     std::vector<int> ReceivedCommands() const;
     size_t CommandDatagrams() const;
@@ -73,6 +86,8 @@ private:
         std::mutex writeMutex;
     };
 
+    std::vector<uint32_t> ShieldListLocked() const;
+    void NoteCommandLocked(int kind, const uint8_t* body, size_t length);
     bool ReadPacket(SOCKET socket, int wakeFd, _IDNPacketHeader* header, std::vector<uint8_t>* body, DWORD waitMs);
     bool ReadBody(SOCKET socket, int wakeFd, const uint8_t* head, _IDNPacketHeader* header, std::vector<uint8_t>* body,
                   DWORD waitMs);
@@ -93,5 +108,8 @@ private:
     DWORD m_downloadDripMs = 0;
     bool m_pollMalformed = false;
     std::vector<int> m_received;
+    UserFn m_currentUser;
+    std::map<std::string, std::vector<uint32_t>> m_shields; // by "company/user", once changed
+    std::vector<AckRecord> m_acks;
     size_t m_commandDatagrams = 0;
 };

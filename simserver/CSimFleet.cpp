@@ -32,7 +32,13 @@ SimCompany ReadCompany(const QJsonObject& object)
     company.name = Text(object, "name");
     for (const QJsonValue& value : object.value(QLatin1String("users")).toArray()) {
         const QJsonObject user = value.toObject();
-        company.users.push_back({Text(user, "name"), Text(user, "password")});
+        SimUser entry{Text(user, "name"), Text(user, "password")};
+        if (user.contains(QLatin1String("shields"))) {
+            entry.shields.clear();
+            for (const QJsonValue& type : user.value(QLatin1String("shields")).toArray())
+                entry.shields.push_back(type.toInt());
+        }
+        company.users.push_back(std::move(entry));
     }
     for (const QJsonValue& value : object.value(QLatin1String("groups")).toArray()) {
         const QJsonObject group = value.toObject();

@@ -17,6 +17,8 @@
 struct SimUser {
     std::string name;
     std::string password; // plain text; empty for no password
+    // The alarm types shielded for the user ("shields" of the fleet file).
+    std::vector<int32_t> shields = {2, 5, 19};
 };
 
 struct SimGroup {

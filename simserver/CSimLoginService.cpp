@@ -178,6 +178,8 @@ void CSimLoginService::HandleLogin(const uint8_t* data, size_t length, const soc
             reply.result = kLoginResultOk;
             reply.sessionId = NewSessionId();
             m_sessions[reply.sessionId] = {fields.company, fields.user, from};
+            m_lastCompany = fields.company;
+            m_lastUser = fields.user;
         }
     }
     lock.unlock();
@@ -324,6 +326,12 @@ bool CSimLoginService::WaitForCommand(uint16_t command, size_t count, int timeou
             n += d.mainType == kMainLogin && d.command == command;
         return n >= count;
     });
+}
+
+std::pair<std::string, std::string> CSimLoginService::LastUser() const
+{
+    std::lock_guard lock(m_mutex);
+    return {m_lastCompany, m_lastUser};
 }
 
 size_t CSimLoginService::SessionCount() const

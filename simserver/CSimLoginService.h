@@ -72,6 +72,8 @@ public:
     // True once count datagrams of this command (main type 1) arrived.
     bool WaitForCommand(uint16_t command, size_t count, int timeoutMs) const;
     size_t SessionCount() const;
+    // The company and user of the last successful login (empty before one).
+    std::pair<std::string, std::string> LastUser() const;
     void ClearReceived();
 
     // Datagrams that are not the login channel's own (device commands,
@@ -110,6 +112,7 @@ private:
     std::vector<SimDatagram> m_log;
     std::map<std::string, Session> m_sessions;           // by session id
     std::map<std::string, std::string> m_changedDigests; // "company/user": digest set by a password change
+    std::string m_lastCompany, m_lastUser;
     std::string m_redirectAddress;
     int m_redirectPort = 0;
     int m_refusal = -1;

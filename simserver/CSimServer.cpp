@@ -20,6 +20,11 @@ CSimServer::CSimServer(CSimFleet fleet)
     m_login.SetMainTypeHandler(kMainDataServer, [this](const uint8_t* data, size_t length) {
         return m_dataServer.AnswerAddressing(data, length);
     });
+    m_data->SetCurrentUser([this] {
+        const auto [company, name] = m_login.LastUser();
+        const SimUser* user = m_fleet.FindUser(company, name);
+        return std::make_pair(company + "/" + name, user ? user->shields : SimUser().shields);
+    });
     m_login.SetOtherHandler([this](const uint8_t* data, size_t length) { return m_data->HandleCommand(data, length); });
     m_dataServer.AddFleetFiles(m_fleet);
     // Without the clips made at build time every live stream is refused.

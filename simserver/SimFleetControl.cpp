@@ -16,10 +16,13 @@
 #include "CSimServer.h"
 
 #include "AbonixProtocol.h"
+#include "VaderId.h"
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 #include <sstream>
 
@@ -104,6 +107,19 @@ std::string ExecuteFleetControl(CSimVehicles& vehicles, CSimDataService& data, c
         if (length != 0)
             row.resize(static_cast<size_t>(length), 0);
         return "ok " + std::to_string(data.Push(kSubscribeAlarm, a, row));
+    }
+    if (verb == "shields") {
+        std::string text = "ok";
+        for (uint32_t type : data.ShieldList())
+            text += " " + std::to_string(type);
+        return text;
+    }
+    if (verb == "acks") {
+        // One "idno,type,time" per acknowledgement received, in order.
+        std::string text = "ok";
+        for (const CSimDataService::AckRecord& ack : data.ReceivedAcks())
+            text += " " + ack.idNo + "," + std::to_string(ack.type) + "," + std::to_string(ack.time);
+        return text;
     }
     if (verb == "running" && vehicles.IsKnown(a))
         return "ok " + std::to_string(data.Push(kSubscribeRunning, a, vehicles.RunningRecord(a)));

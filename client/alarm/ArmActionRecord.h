@@ -17,8 +17,8 @@ struct _tagArmActionItem {
     uint32_t reserved56;    // +56
     uint32_t mapFocus;      // +60 focus the vehicle on the map
     uint32_t record;        // +64 record the channel locally
-    int32_t recordSeconds;  // +68
-    uint8_t reserved72[24]; // +72
+    int16_t recordSeconds;  // +68 length of the linked recording
+    uint8_t reserved70[26]; // +70
 };
 static_assert(sizeof(_tagArmActionItem) == 96);
 

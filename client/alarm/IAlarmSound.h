@@ -16,4 +16,6 @@ public:
     // Stops and closes the playing file.
     virtual void Stop() = 0;
     virtual void CloseDevice() = 0;
+    // Why the last Play failed (empty after a successful one).
+    virtual std::string LastError() const { return {}; }
 };

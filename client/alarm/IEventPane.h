@@ -38,6 +38,9 @@ public:
         if (errorCode == 0)
             RemoveAlarm(alarmRecord);
     }
+    // Sends the acknowledgement of a record the pane holds and keeps the
+    // record until its reply; 0 when sent (or already on its way).
+    virtual int SendAlarmAck(const _IDNAlarmInfo* /*record*/) { return -1; }
     virtual bool HasPendingAlarms() = 0;
     // The first pending alarm record, null when none (the acknowledgement
     // command runs only with one).

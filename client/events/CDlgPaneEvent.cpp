@@ -869,10 +869,22 @@ void CDlgPaneEvent::AckSelectedAlarm()
     if (!current.isValid())
         return;
     auto it = m_alarmEntries.find(m_alarms->GetRowData(current.row()));
-    if (it == m_alarmEntries.end() || it->second.ackInFlight)
-        return; // confirmed already, or its reply is still due
-    if (m_ackSender && m_ackSender(it->second.record.get()) == 0)
+    if (it != m_alarmEntries.end())
+        SendAlarmAck(it->second.record.get());
+}
+
+int CDlgPaneEvent::SendAlarmAck(const _IDNAlarmInfo* record)
+{
+    auto key = m_keyOfRecord.find(record);
+    auto it = key == m_keyOfRecord.end() ? m_alarmEntries.end() : m_alarmEntries.find(key->second);
+    if (it == m_alarmEntries.end())
+        return -1; // not (or no longer) the pane's
+    if (it->second.ackInFlight)
+        return 0; // its reply is still due: not sent twice
+    const int result = m_ackSender ? m_ackSender(record) : -1;
+    if (result == 0)
         it->second.ackInFlight = true;
+    return result;
 }
 
 void CDlgPaneEvent::RemoveAlarm(const void* alarmRecord)

@@ -103,6 +103,7 @@ public:
     bool AddAlarm(_IDNAlarmInfo* record) override;
     void RemoveAlarm(const void* alarmRecord) override;
     void OnAlarmAckReply(const void* alarmRecord, int errorCode) override;
+    int SendAlarmAck(const _IDNAlarmInfo* record) override;
     bool HasPendingAlarms() override;
     const void* GetFirstAlarm() override;
     void AddMessageRow(const _IDNAlarmInfo* record) override;
@@ -122,7 +123,7 @@ public:
 
     // ---- Monitoring list -------------------------------------------------
     bool IsMonitorChecked(int deviceId);
-    int CountVehiclesOnMap();
+    int CountVehiclesOnMap() override;
     void AddGroupToMonitor(int groupId, bool onlineOnly);
     void RemoveGroupFromMonitor(int groupId, bool uncheckOnly);
     void AddAllToMonitor(bool onlineOnly);

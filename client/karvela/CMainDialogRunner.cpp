@@ -1,5 +1,10 @@
 #include "CMainDialogRunner.h"
 
+#include "CAlarmDialogs.h"
+#include "CArmAction.h"
+#include "CAlarmVideoCells.h"
+#include "CDlgAlarmVideo.h"
+#include "CPlayWav.h"
 #include "CClientSession.h"
 #include "CDlgLogUsr.h"
 #include "CDlgLogin.h"
@@ -203,7 +208,42 @@ void RecordOffscreen()
     std::fflush(stdout);
 }
 
-void RunOffscreen(CZuqClientDlg& window, CLivePreview& preview, CDlgPaneEvent& events)
+// Headless, the demo's alarm (run.sh has the simulator push one for bus
+// 1035) runs its linkage: the alarm video window, the sound, the linked
+// recordings. A picture of the alarm video window is kept.
+void AlarmRoadOffscreen(CZuqClientDlg& window, CAlarmDialogs& alarms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 15000 && window.LinkedRecordings().Count() == 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+    if (window.LinkedRecordings().Count() == 0) {
+        std::printf("Karvela: no linked alarm arrived\n");
+        std::fflush(stdout);
+        return;
+    }
+    // A moment for the pop-up's pictures and the sound's repeat.
+    for (timer.restart(); timer.elapsed() < 3000;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+    CDlgAlarmVideo* video = alarms.Video();
+    const QString picture = QString::fromStdString(theApp.GetAppDataPath()) + "alarm_video.png";
+    int busy = 0;
+    if (video) {
+        video->grab().save(picture);
+        busy = video->Page() ? video->Page()->CountBusyFirstCells() : 0;
+    }
+    std::printf("Karvela: alarm linkage: video window %s with %d busy cells; sound played %zu times (%s output); "
+                "%d linked recordings; picture %s\n",
+                video && video->isVisible() ? "shown" : "hidden", busy, alarms.Sound()->PlayedFiles().size(),
+                alarms.Sound()->BackendName(), window.LinkedRecordings().Count(), picture.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+void RunOffscreen(CZuqClientDlg& window, CLivePreview& preview, CAlarmDialogs& alarms, CDlgPaneEvent& events)
 {
     window.OnInitDialog();
     ConnectDeviceTree(window);
@@ -230,6 +270,7 @@ void RunOffscreen(CZuqClientDlg& window, CLivePreview& preview, CDlgPaneEvent& e
     ShowEventPaneOffscreen(window, events);
     ShowLiveCellOffscreen(preview);
     RecordOffscreen();
+    AlarmRoadOffscreen(window, alarms);
     window.close();
 }
 
@@ -260,6 +301,10 @@ void RunMainDialog()
     services.lastActivityTick = [] { return CClientSession::GetLastActivityTick(); };
     CRecordSettingsCommand recordSettings;
     services.commandDialogs[32887] = &recordSettings;
+    // The alarm windows: linkage rules, sound, pane, video window and the
+    // dialogs of the alarm commands.
+    CAlarmDialogs alarms;
+    alarms.FillServices(&services);
     // System settings, password change and the user log.
     SystemSetHooks settingsHooks;
     settingsHooks.resetIdleTimers = [&services] {
@@ -297,11 +342,12 @@ void RunMainDialog()
     CVideoRecord::SetFactory([] { return std::make_unique<CPVDataRecord>(); });
     CZuqClientDlg window(services);
     current = &window;
+    alarms.SetMainWindow(&window);
     // A theme chosen from the menus updates the check marks, and a second
     // change closes the window for the restart.
     InstallSkinHooks(&window, [](QWidget* main, int) { static_cast<CZuqClientDlg*>(main)->UpdateCommandUI(); });
     if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
-        RunOffscreen(window, preview, events);
+        RunOffscreen(window, preview, alarms, events);
     else {
         // The device tree pane exists once the window's start has run.
         QTimer::singleShot(0, &window, [&window, &events] {
@@ -312,6 +358,7 @@ void RunMainDialog()
     }
     InstallSkinHooks();
     current = nullptr;
+    alarms.SetMainWindow(nullptr);
     // The cells leave their streams before the registry goes.
     preview.CloseAll();
     CPVPlay::SetDeviceTreeTarget(nullptr, 0);
@@ -320,4 +367,5 @@ void RunMainDialog()
     CVideoRecord::ReleaseInstance();
     CVideoRecord::SetFactory(nullptr);
     CVideoDataRecv::ReleaseInstance();
+    CArmAction::ReleaseInstance();
 }

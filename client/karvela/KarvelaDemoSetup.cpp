@@ -5,6 +5,8 @@
 //
 //   KarvelaDemoSetup HOST PORT USER PASSWORD [LANGUAGE]
 #include "AppFolders.h"
+#include "CAlarmLinkage.h"
+#include "CArmAction.h"
 #include "CPrivateProfile.h"
 #include "CZuqClientApp.h"
 
@@ -30,6 +32,32 @@ bool IsProgramLanguage(const char* language)
     }
     fprintf(stderr, "KarvelaDemoSetup: no language %s (the program has %s)\n", language, names.c_str());
     return false;
+}
+
+// The demo's alarm linkage rule: bus 1035 (identity number 20035) raises
+// alarms of type 4 every 95 s; its rule pops up the video of its channel,
+// plays the short tone twice, locks the map on it and records the alarm's
+// channels for 30 s.
+void WriteDemoAlarmRule()
+{
+    const std::string folder = theApp.GetUserDataPath() + "AlarmAction/";
+    CreatePathFolders(folder.c_str());
+    CArmAction store;
+    store.LoadFrom(folder);
+    _tagArmAction rule;
+    store.GetAction(1035, &rule);
+    _tagArmActionItem& item = rule.item[CAlarmLinkage::ItemOfAlarmType(4)];
+    item.videoPopup = 1;
+    item.channel = 0;
+    item.sound = 1;
+    std::snprintf(item.soundFile, sizeof(item.soundFile), "%s", "alarm_beep.wav");
+    item.soundRepeat = 2;
+    item.mapFocus = 1;
+    item.record = 1;
+    item.recordSeconds = 30;
+    const int id = 1035;
+    if (store.SaveActions(&id, 1, rule))
+        printf("KarvelaDemoSetup: alarm rule of bus 1035 (type 4: video, sound, map, 30 s recording)\n");
 }
 
 } // namespace
@@ -69,6 +97,7 @@ int main(int argc, char** argv)
         WritePrivateProfileStringA("DISKCONFIG", "ROOTS", root.c_str(), ini.c_str());
         WritePrivateProfileStringA("DISKCONFIG", "RESERVEMB", "64", ini.c_str());
         printf("KarvelaDemoSetup: local recordings go to %s\n", root.c_str());
+        WriteDemoAlarmRule();
     }
     printf("KarvelaDemoSetup: %s logs in to %s:%d from %s\n", argv[3], argv[1], port, theApp.GetAppDataPath().c_str());
     return 0;

@@ -48,7 +48,8 @@ CAlarmLinkage::Plan CAlarmLinkage::FromItem(const _tagArmActionItem& item, int i
     plan.videoPopup = item.videoPopup != 0;
     plan.sound = item.sound != 0;
     plan.soundFile.assign(item.soundFile, strnlen(item.soundFile, sizeof(item.soundFile)));
-    plan.soundRepeat = item.soundRepeat;
+    // A count read from a file is capped: a damaged file cannot ring for ever.
+    plan.soundRepeat = std::min<int>(item.soundRepeat, 10);
     plan.mapFocus = item.mapFocus != 0;
     plan.record = item.record != 0;
     plan.recordSeconds = item.recordSeconds;

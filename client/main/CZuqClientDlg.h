@@ -77,7 +77,9 @@ public:
     void OnDestroy();
 
     // ---- Operations of other windows ----------------------------------------
-    void PlayAlarmSound(const std::string& file, int count);
+    // Plays the file count times (0 or less only stops the current sound).
+    // A file that cannot play writes a warning event line and gives false.
+    bool PlayAlarmSound(const std::string& file, int count);
     void ShowPopupMessage(const std::string& text, const std::string& title) override;
     void AddDeviceEventLine(CVDvsDevice* device, int channel);
     void AddSessionEventLine(bool online);
@@ -88,6 +90,7 @@ public:
     void SetAlarmAckDialog(IAlarmAckDialog* dialog) { m_ackDialog = dialog; }
 
     CDlgPaneDev* GetPaneDev() const { return m_paneDev; }
+    IEventPane* GetEventPane() const { return m_services.eventPane; }
     std::string GetCommonThemePath() const { return m_commonThemePath; }
     std::string GetAlarmWavPath() const { return m_alarmWavPath; }
     // Drag-and-drop formats (MIME types of the dragged bytes).

@@ -171,7 +171,8 @@ void CZuqClientDlg::OnLoginStatus(int status)
     // Cancelling or switching user: the pop-out window keeps the preview.
     if (outcome != ReloginOutcome::LoggedIn && m_dlgMain)
         m_dlgMain->m_bLogout = 1;
-    if (outcome == ReloginOutcome::SwitchUser)
+    const bool switchedUser = outcome == ReloginOutcome::SwitchUser;
+    if (switchedUser)
         outcome = m_services.runLoginAgain && m_services.runLoginAgain() ? ReloginOutcome::LoggedIn
                                                                          : ReloginOutcome::Cancelled;
     m_inRelogin = false;
@@ -180,6 +181,9 @@ void CZuqClientDlg::OnLoginStatus(int status)
         return;
     }
     m_loggedIn = true;
+    // Another user has rules of their own.
+    if (switchedUser)
+        m_services.armActions->Load();
     RegisterLoginCallbacks();
     AddSessionEventLine(true);
     if (m_paneDev)
@@ -401,15 +405,20 @@ void CZuqClientDlg::OnDeviceOnlineLinkage(CVDvsDevice* device, bool online)
 
 // ---- Sound -------------------------------------------------------------------------------------
 
-void CZuqClientDlg::PlayAlarmSound(const std::string& file, int count)
+bool CZuqClientDlg::PlayAlarmSound(const std::string& file, int count)
 {
     m_soundFile = file;
     m_soundCount = count;
     m_services.sound->Stop();
-    if (m_soundCount > 0) {
-        --m_soundCount;
-        m_services.sound->Play(m_soundFile, [this](int code) { OnSoundNotify(code); });
-    }
+    if (m_soundCount <= 0)
+        return true;
+    --m_soundCount;
+    if (m_services.sound->Play(m_soundFile, [this](int code) { OnSoundNotify(code); }))
+        return true;
+    // One line in the event list per failed sound, never a box per alarm.
+    m_soundCount = 0;
+    AddEventLine(104, GetLangText(30013) + ": " + m_services.sound->LastError(), true);
+    return false;
 }
 
 void CZuqClientDlg::OnSoundNotify(int code)
@@ -522,8 +531,8 @@ void CZuqClientDlg::OnServerMessage(_IDNMngCmdMsg* message)
         break;
     case 21:
         // An acknowledgement of a record the event pane does not hold is a
-        // no-op there.
-        // Only a reply without error confirms the alarm.
+        // no-op there; only a reply without error confirms the alarm, a
+        // refused one leaves it pending (so the open dialog shows it again).
         if (message->result[3])
             m_services.eventPane->OnAlarmAckReply(reinterpret_cast<const void*>(message->result[3]),
                                                   message->errorCode);

@@ -1,0 +1,69 @@
+// Plays one wave file at a time through the system's audio output layer
+// (Qt Multimedia, or the silent backend without an output device or when
+// ZUQ_AUDIO=null asks for it) and reports the end of the file to the
+// caller's notify function with code 1, after the file's duration on the
+// injectable clock. A stopped or replaced play never reports its end, so an
+// old sound cannot restart or cut a new sequence.
+//
+// User-interface thread only: Poll (from the player's own Qt timer, or
+// from tests after moving a CFakeClock) feeds the output and reports ends.
+#pragma once
+
+#include "alarm/IAlarmSound.h"
+#include "AudioOut.h"
+#include "WaveFile.h"
+#include "WinTypes.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QTimer;
+
+class CPlayWav : public IAlarmSound {
+public:
+    using OutputFactory = std::function<std::unique_ptr<IAudioOut>()>;
+
+    // Without a factory: CreateAudioOut, silent when ZUQ_AUDIO=null.
+    explicit CPlayWav(OutputFactory factory = {});
+    ~CPlayWav() override;
+
+    // Reads and checks the file and starts it; false (with LastError) when
+    // it cannot be played, nothing else changed.
+    bool Play(const std::string& file, NotifyFn notify) override;
+    // Ends the playing file; its end is never reported.
+    void Stop() override;
+    // Stops and releases the output device.
+    void CloseDevice() override;
+    std::string LastError() const override { return m_error; }
+
+    // Feeds the output up to half a second ahead and reports the end of a
+    // file whose duration has passed. Runs every 40 ms from the player's
+    // timer while a file plays.
+    void Poll();
+    // Starts the periodic Poll on a Qt timer (the running client); tests
+    // poll themselves.
+    void UseTimer(bool on);
+
+    bool IsPlaying() const { return m_playing; }
+    // Every file started, in order (tests and the demo's log).
+    const std::vector<std::string>& PlayedFiles() const { return m_played; }
+    const char* BackendName() const { return m_out ? m_out->BackendName() : "none"; }
+
+private:
+    static constexpr DWORD kAheadMs = 500;
+
+    OutputFactory m_factory;
+    std::unique_ptr<IAudioOut> m_out;
+    int m_openRate = 0;
+    int m_openChannels = 0;
+    WaveSound m_sound;
+    size_t m_fed = 0; // samples written
+    DWORD m_startTick = 0;
+    bool m_playing = false;
+    NotifyFn m_notify;
+    std::string m_error;
+    std::vector<std::string> m_played;
+    QTimer* m_timer = nullptr;
+};

@@ -1,0 +1,163 @@
+// The wave player on the silent backend and a fake clock, and the main
+// window's repeat rules over it (the notify restarts the next play).
+#include "CPlayWav.h"
+
+#include "AudioOutNull.h"
+#include "TickClock.h"
+#include "WaveFile.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string WriteTone(const std::string& name, int ms)
+{
+    WaveSound sound;
+    sound.sampleRate = 8000;
+    sound.channels = 1;
+    sound.samples.assign(static_cast<size_t>(8 * ms), 1000);
+    const std::string path =
+        (fs::temp_directory_path() / ("playwav_" + std::to_string(getpid()) + "_" + name)).string();
+    const std::vector<uint8_t> bytes = MakeWaveBytes(sound);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return path;
+}
+
+// The repeat sequence as the main window runs it.
+struct Repeater {
+    CPlayWav& player;
+    std::string file;
+    int left = 0;
+    void Start(const std::string& path, int count)
+    {
+        file = path;
+        left = count;
+        player.Stop();
+        if (left > 0) {
+            --left;
+            player.Play(file, [this](int code) { OnNotify(code); });
+        }
+    }
+    void OnNotify(int code)
+    {
+        if (code != 1)
+            return;
+        player.Stop();
+        if (left > 0) {
+            --left;
+            player.Play(file, [this](int c) { OnNotify(c); });
+        }
+    }
+};
+
+class PlayWavTest : public ::testing::Test {
+protected:
+    PlayWavTest() : m_scoped(&m_clock), m_player([] { return std::make_unique<AudioOutNull>(); }) {}
+    void Run(int ms)
+    {
+        for (int t = 0; t < ms; t += 20) {
+            m_clock.Advance(20);
+            m_player.Poll();
+        }
+    }
+    CFakeClock m_clock;
+    CScopedClock m_scoped;
+    CPlayWav m_player;
+};
+
+} // namespace
+
+TEST_F(PlayWavTest, RepeatCounts)
+{
+    const std::string tone = WriteTone("a.wav", 300);
+    struct Case {
+        int count;
+        size_t plays;
+    } cases[] = {{3, 3}, {1, 1}, {0, 0}, {-2, 0}};
+    for (const Case& c : cases) {
+        CPlayWav player([] { return std::make_unique<AudioOutNull>(); });
+        Repeater repeat{player, {}, 0};
+        repeat.Start(tone, c.count);
+        for (int t = 0; t < 3000; t += 20) {
+            m_clock.Advance(20);
+            player.Poll();
+        }
+        EXPECT_EQ(c.plays, player.PlayedFiles().size()) << c.count;
+        EXPECT_FALSE(player.IsPlaying());
+    }
+    fs::remove(tone);
+}
+
+TEST_F(PlayWavTest, ASecondSoundCutsInAndTheFirstNeverEnds)
+{
+    const std::string first = WriteTone("first.wav", 500);
+    const std::string second = WriteTone("second.wav", 200);
+    Repeater repeat{m_player, {}, 0};
+    repeat.Start(first, 3);
+    Run(200); // the first is in its first play
+    repeat.Start(second, 2);
+    Run(2000);
+    ASSERT_EQ(3u, m_player.PlayedFiles().size());
+    EXPECT_EQ(first, m_player.PlayedFiles()[0]);
+    EXPECT_EQ(second, m_player.PlayedFiles()[1]);
+    EXPECT_EQ(second, m_player.PlayedFiles()[2]);
+    fs::remove(first);
+    fs::remove(second);
+}
+
+TEST_F(PlayWavTest, AStoppedPlayNeverReportsItsEnd)
+{
+    const std::string tone = WriteTone("stop.wav", 100);
+    int ends = 0;
+    ASSERT_TRUE(m_player.Play(tone, [&](int) { ++ends; }));
+    m_player.Stop();
+    Run(1000);
+    EXPECT_EQ(0, ends);
+    ASSERT_TRUE(m_player.Play(tone, [&](int code) { ends += code; }));
+    Run(1000);
+    EXPECT_EQ(1, ends);
+    fs::remove(tone);
+}
+
+TEST_F(PlayWavTest, FilesThatCannotPlayAreRefusedWithAReason)
+{
+    const std::string bad = (fs::temp_directory_path() / ("playwav_bad_" + std::to_string(getpid()))).string();
+    std::ofstream(bad, std::ios::binary) << "RIFF\x10\0\0\0WAVEdata\xff\xff\xff\x7f";
+    for (const std::string& file : {std::string("/nonexistent/x.wav"), bad}) {
+        bool notified = false;
+        EXPECT_FALSE(m_player.Play(file, [&](int) { notified = true; })) << file;
+        EXPECT_FALSE(m_player.LastError().empty()) << file;
+        Run(200);
+        EXPECT_FALSE(notified);
+    }
+    fs::remove(bad);
+}
+
+TEST(WaveFileTest, ParsesAndBoundsChunks)
+{
+    WaveSound sound;
+    sound.sampleRate = 16000;
+    sound.channels = 2;
+    sound.samples = {1, -1, 2, -2};
+    std::vector<uint8_t> bytes = MakeWaveBytes(sound);
+    WaveSound back;
+    std::string error;
+    ASSERT_TRUE(ParseWave(bytes.data(), bytes.size(), &back, &error)) << error;
+    EXPECT_EQ(sound.samples, back.samples);
+    EXPECT_EQ(1u, back.DurationMs());
+    // A format chunk claiming more than the file holds.
+    bytes[16] = 0xff;
+    bytes[17] = 0xff;
+    EXPECT_FALSE(ParseWave(bytes.data(), bytes.size(), &back, &error));
+    // Every truncation is refused or read within bounds.
+    bytes = MakeWaveBytes(sound);
+    for (size_t n = 0; n < bytes.size(); ++n)
+        ParseWave(bytes.data(), n, &back, &error);
+}

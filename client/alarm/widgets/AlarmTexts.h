@@ -1,0 +1,11 @@
+// Language texts for the alarm windows, as QString.
+#pragma once
+
+#include "LangTexts.h"
+
+#include <QString>
+
+inline QString LangQ(int id)
+{
+    return QString::fromStdString(GetLangText(id));
+}

@@ -1,0 +1,160 @@
+#include "CAlarmDialogs.h"
+
+#include "CAlarmVideoCells.h"
+#include "CArmAction.h"
+#include "CDlgAlarmAck.h"
+#include "CDlgAlarmSetup.h"
+#include "CDlgAlarmShiledSet.h"
+#include "CDlgAlarmVideo.h"
+#include "CDlgDevList.h"
+#include "CDlgPaneAlarm.h"
+#include "CDlgPaneDev.h"
+#include "CDlgPaneNav.h"
+#include "CMainServices.h"
+#include "CPlayWav.h"
+#include "CVMgrDevice.h"
+#include "CZuqClientDlg.h"
+#include "VaderId.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+class CAlarmDialogs::CCommand : public ICommandDialog {
+public:
+    CCommand(std::function<void(QWidget*)> run) : m_run(std::move(run)) {}
+    void Run(QWidget* parent) override { m_run(parent); }
+
+private:
+    std::function<void(QWidget*)> m_run;
+};
+
+CAlarmDialogs::CAlarmDialogs(std::function<std::unique_ptr<IAlarmVideoPage>()> makePage)
+    : m_makePage(std::move(makePage)), m_sound(std::make_unique<CPlayWav>()), m_pane(new CDlgPaneAlarm())
+{
+    m_sound->UseTimer(true);
+    m_openFolder = [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
+    // The device picker over a fresh copy of the device model.
+    m_picker = [](QWidget* parent, std::vector<int>* ids) {
+        CVMgrDevice copy;
+        if (CVMgrDevice* live = CVMgrDevice::GetInstance())
+            live->CopyTo(&copy);
+        CDlgDevList picker(parent);
+        picker.SetDevManager(&copy);
+        picker.SetMultiSelect(true);
+        picker.SetShowChannels(false);
+        if (picker.DoModal() != 1)
+            return false;
+        ids->assign(picker.GetCheckedDevices().begin(), picker.GetCheckedDevices().end());
+        return true;
+    };
+    m_commands.push_back(std::make_unique<CCommand>([this](QWidget* parent) { RunSetup(parent); }));
+    m_commands.push_back(std::make_unique<CCommand>([this](QWidget* parent) { RunShield(parent); }));
+    m_commands.push_back(std::make_unique<CCommand>([this](QWidget* parent) { RunAck(parent); }));
+}
+
+CAlarmDialogs::~CAlarmDialogs()
+{
+    delete m_video;
+    m_sound->CloseDevice();
+    // The pane's window may still be placed by the navigation pane, which
+    // hands it back without deleting it.
+    delete m_pane;
+}
+
+ICommandDialog* CAlarmDialogs::Command(int id) const
+{
+    switch (id) {
+    case kCommandSetup:
+        return m_commands[0].get();
+    case kCommandShield:
+        return m_commands[1].get();
+    case kCommandAck:
+        return m_commands[2].get();
+    default:
+        return nullptr;
+    }
+}
+
+void CAlarmDialogs::FillServices(CMainServices* services)
+{
+    services->armActions = CArmAction::GetInstance();
+    services->sound = m_sound.get();
+    services->alarmPane = m_pane;
+    services->alarmVideo = &m_videoProxy;
+    for (int id : {kCommandSetup, kCommandShield, kCommandAck})
+        services->commandDialogs[id] = Command(id);
+}
+
+void CAlarmDialogs::CVideoProxy::ShowAlarmVideo(CVDvsDevice* device, int channel, int stream)
+{
+    if (m_owner.m_video)
+        m_owner.m_video->ShowAlarmVideo(device, channel, stream);
+}
+
+IPreviewPage* CAlarmDialogs::CVideoProxy::GetPage()
+{
+    return m_owner.m_video ? m_owner.m_video->GetPage() : nullptr;
+}
+
+void CAlarmDialogs::SetMainWindow(CZuqClientDlg* window)
+{
+    m_window = window;
+    if (!window) {
+        delete m_video;
+        m_video = nullptr;
+        return;
+    }
+    m_pane->SetLocateDevice([window](int deviceId) {
+        if (CDlgPaneNav* nav = window->GetPaneNav())
+            nav->SelectTab(0);
+        if (CDlgPaneDev* tree = window->GetPaneDev())
+            tree->SelectDevice(deviceId);
+    });
+    std::unique_ptr<IAlarmVideoPage> page = m_makePage ? m_makePage() : std::make_unique<CAlarmVideoCells>();
+    m_video = new CDlgAlarmVideo(
+        std::move(page), [window](bool on) { window->SetAlarmVideoMode(on); },
+        [window] {
+            if (window->isMinimized())
+                window->showNormal();
+        },
+        window);
+}
+
+void CAlarmDialogs::RunSetup(QWidget* parent)
+{
+    AlarmSetupHooks hooks;
+    hooks.wavFolder = m_window ? m_window->GetAlarmWavPath() : std::string();
+    CZuqClientDlg* window = m_window;
+    CPlayWav* sound = m_sound.get();
+    hooks.playSound = [window, sound](const std::string& path, std::string* error) {
+        const bool played = window ? window->PlayAlarmSound(path, 1) : false;
+        if (!played && error)
+            *error = sound->LastError();
+        return played;
+    };
+    hooks.pickDevices = m_picker;
+    hooks.openFolder = m_openFolder;
+    CDlgAlarmSetup dialog(CArmAction::GetInstance(), std::move(hooks), parent);
+    dialog.exec();
+}
+
+void CAlarmDialogs::RunShield(QWidget* parent)
+{
+    CDlgAlarmShiledSet dialog(parent);
+    dialog.exec();
+}
+
+void CAlarmDialogs::RunAck(QWidget* parent)
+{
+    if (!m_window)
+        return;
+    CZuqClientDlg* window = m_window;
+    CDlgAlarmAck dialog(
+        window->GetEventPane(),
+        // The pane sends it, so the record outlives its row until the reply.
+        [pane = window->GetEventPane()](const _IDNAlarmInfo* record) {
+            return pane ? pane->SendAlarmAck(record) : -1;
+        },
+        [window](IAlarmAckDialog* open) { window->SetAlarmAckDialog(open); }, parent);
+    dialog.exec();
+}

@@ -1,0 +1,83 @@
+// The alarm windows of a login session, made for the main window's
+// services: the alarm action store, the wave player, the alarm pane, the
+// alarm video window, and the dialogs of the commands 32871 (linkage),
+// 32938 (shields) and 32909 (acknowledgement).
+//
+// The main window is handed over once it exists (SetMainWindow); the
+// dialogs run over it. User-interface thread only.
+#pragma once
+
+#include "CDlgAlarmVideo.h"
+#include "ICommandDialog.h"
+#include "alarm/IAlarmVideo.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CArmAction;
+class CDlgPaneAlarm;
+class CPlayWav;
+class CZuqClientDlg;
+class IAlarmVideoPage;
+struct CMainServices;
+
+class CAlarmDialogs {
+public:
+    static constexpr int kCommandSetup = 32871;
+    static constexpr int kCommandShield = 32938;
+    static constexpr int kCommandAck = 32909;
+
+    // makePage: the alarm video window's page (the live cells when unset).
+    explicit CAlarmDialogs(std::function<std::unique_ptr<IAlarmVideoPage>()> makePage = {});
+    ~CAlarmDialogs();
+
+    // Puts the store, the sound, the pane, the video window and the three
+    // commands into the services.
+    void FillServices(CMainServices* services);
+    // The main window the dialogs and the video window work with (null at
+    // its end); creates the alarm video window, hidden, over it.
+    void SetMainWindow(CZuqClientDlg* window);
+
+    // The device picker of the linkage dialog's save-and-copy.
+    void SetDevicePicker(std::function<bool(QWidget*, std::vector<int>*)> picker) { m_picker = std::move(picker); }
+    // How a folder is shown (the desktop's file manager by default).
+    void SetFolderOpener(std::function<void(const QString&)> opener) { m_openFolder = std::move(opener); }
+
+    CPlayWav* Sound() const { return m_sound.get(); }
+    CDlgPaneAlarm* Pane() const { return m_pane; }
+    CDlgAlarmVideo* Video() const { return m_video; }
+    ICommandDialog* Command(int id) const;
+
+    void RunSetup(QWidget* parent);
+    void RunShield(QWidget* parent);
+    void RunAck(QWidget* parent);
+
+private:
+    class CCommand;
+    // The services' alarm video: the window once the main window exists.
+    class CVideoProxy : public IAlarmVideo {
+    public:
+        explicit CVideoProxy(CAlarmDialogs& owner) : m_owner(owner) {}
+        void ShowAlarmVideo(CVDvsDevice* device, int channel, int stream) override;
+        IPreviewPage* GetPage() override;
+
+    private:
+        CAlarmDialogs& m_owner;
+    };
+
+    std::function<std::unique_ptr<IAlarmVideoPage>()> m_makePage;
+    std::unique_ptr<CPlayWav> m_sound;
+    CDlgPaneAlarm* m_pane;
+    // A child of the main window: gone with it if that goes first.
+    QPointer<CDlgAlarmVideo> m_video;
+    CZuqClientDlg* m_window = nullptr;
+    std::function<bool(QWidget*, std::vector<int>*)> m_picker;
+    std::function<void(const QString&)> m_openFolder;
+    std::vector<std::unique_ptr<ICommandDialog>> m_commands;
+    CVideoProxy m_videoProxy{*this};
+};

@@ -1,0 +1,43 @@
+// The alarm acknowledgement dialog: shows the newest unacknowledged alarm
+// of the event pane with its details; OK acknowledges it with the server,
+// and each acknowledgement reply (which the main window hands to
+// LoadCurrentAlarm) shows the next pending alarm or closes the dialog.
+// User-interface thread only.
+#pragma once
+
+#include "alarm/IAlarmAckDialog.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class IEventPane;
+class QLineEdit;
+class QPlainTextEdit;
+struct _IDNAlarmInfo;
+
+class CDlgAlarmAck : public QDialog, public IAlarmAckDialog {
+public:
+    // Sends the acknowledgement of a record; 0 when the command was queued.
+    using AckFn = std::function<int(const _IDNAlarmInfo* record)>;
+    // register: called with this dialog at start and with null at the end.
+    CDlgAlarmAck(IEventPane* eventPane, AckFn ack, std::function<void(IAlarmAckDialog*)> registerDialog,
+                 QWidget* parent = nullptr);
+    ~CDlgAlarmAck() override;
+
+    void LoadCurrentAlarm() override;
+    // The OK button: acknowledges the shown alarm once.
+    void OnOK();
+    const void* CurrentAlarm() const { return m_current; }
+    QString FieldText(int id) const;
+
+private:
+    void Show(const _IDNAlarmInfo& record);
+    void Unregister();
+
+    IEventPane* m_eventPane;
+    AckFn m_ack;
+    std::function<void(IAlarmAckDialog*)> m_register;
+    const void* m_current = nullptr;
+    bool m_registered = false;
+};

@@ -1,0 +1,124 @@
+// The alarm linkage dialog: the operator edits the linkage rules of the
+// alarm action store device by device (reactions per alarm kind, the daily
+// window), saves them for the device or copies them to others, and keeps or
+// loads the default record. The main window runs it modally.
+//
+// What it needs of the main window comes through AlarmSetupHooks, so tests
+// observe sounds, pickers and the opened folder. User-interface thread.
+#pragma once
+
+#include "alarm/ArmActionRecord.h"
+#include "CVMgrDevice.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CArmAction;
+class CQtDevTreeView;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimeEdit;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+struct AlarmSetupHooks {
+    // The program's alarm-sound folder, ending in '/'.
+    std::string wavFolder;
+    // Plays a file once; false with the reason when it cannot play.
+    std::function<bool(const std::string& path, std::string* error)> playSound;
+    // The device picker over a fresh copy of the device model: true on OK,
+    // with the chosen device ids. Unset: save-and-copy is disabled.
+    std::function<bool(QWidget* parent, std::vector<int>* ids)> pickDevices;
+    // Shows the folder in the desktop's file manager.
+    std::function<void(const QString& folder)> openFolder;
+};
+
+class CDlgAlarmSetup : public QDialog {
+public:
+    CDlgAlarmSetup(CArmAction* store, AlarmSetupHooks hooks, QWidget* parent = nullptr);
+    ~CDlgAlarmSetup() override;
+
+    // ---- What tests drive --------------------------------------------------
+    QTreeWidget* Tree() const { return m_tree; }
+    // Selects the device's item (or the root with -1) as the operator would.
+    bool SelectDevice(int deviceId);
+    QComboBox* KindCombo() const { return m_kind; }
+    QComboBox* ChannelCombo() const { return m_channel; }
+    QComboBox* SoundCombo() const { return m_sound; }
+    QCheckBox* VideoCheck() const { return m_videoOn; }
+    QCheckBox* SoundCheck() const { return m_soundOn; }
+    QCheckBox* MapCheck() const { return m_mapOn; }
+    QCheckBox* RecordCheck() const { return m_recordOn; }
+    QLineEdit* CountEdit() const { return m_count; }
+    QLineEdit* SecondsEdit() const { return m_seconds; }
+    QTimeEdit* FromTime() const { return m_from; }
+    QTimeEdit* ToTime() const { return m_to; }
+    QPushButton* Button(int id) const;
+    int CurrentDevice() const { return m_device; }
+    bool IsDirty() const { return m_dirty; }
+    const _tagArmAction& WorkingRecord() const { return m_record; }
+    // Rebuilds the sound list, as each activation does.
+    void RefreshSoundList();
+
+    bool Save();
+    bool SaveAndCopy();
+    bool SetAsDefault();
+    void LoadDefault();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void BuildControls();
+    void FillKinds();
+    void SetInputEntries(const CVDvsDevice* device);
+    void OnTreeSelection(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+    void OnKindChanged(int index);
+    void EnableRuleControls(bool on);
+    void UpdateEnabling();
+    void LoadRecord();
+    void LoadItem(int type);
+    bool SaveItem(int type);
+    bool CollectRecord(_tagArmAction* out);
+    void MarkDirty();
+    void Message(int textId);
+    void PlayTest();
+
+    CArmAction* m_store;
+    AlarmSetupHooks m_hooks;
+    CVMgrDevice m_model; // the dialog's own copy for its tree
+    std::unique_ptr<CQtDevTreeView> m_view;
+    _tagArmAction m_record{};
+    int m_device = -1;
+    int m_type = 0;
+    int m_kindIndex = 0;
+    bool m_dirty = false;
+    bool m_loading = false;
+    QString m_soundFile;
+    bool m_soundChanged = false;
+
+    QTreeWidget* m_tree = nullptr;
+    QComboBox* m_kind = nullptr;
+    QCheckBox* m_videoOn = nullptr;
+    QComboBox* m_channel = nullptr;
+    QComboBox* m_stream = nullptr;
+    QCheckBox* m_soundOn = nullptr;
+    QComboBox* m_sound = nullptr;
+    QPushButton* m_test = nullptr;
+    QLineEdit* m_count = nullptr;
+    QCheckBox* m_mapOn = nullptr;
+    QCheckBox* m_recordOn = nullptr;
+    QLineEdit* m_seconds = nullptr;
+    QCheckBox* m_scheduleOn = nullptr;
+    QTimeEdit* m_from = nullptr;
+    QTimeEdit* m_to = nullptr;
+    QLabel* m_folderPath = nullptr;
+    std::vector<QPushButton*> m_buttons;
+};

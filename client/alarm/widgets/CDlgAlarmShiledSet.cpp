@@ -1,0 +1,147 @@
+#include "CDlgAlarmShiledSet.h"
+
+#include "AlarmShieldRows.h"
+#include "AlarmTexts.h"
+#include "CVMgrDeviceUserAlarmShield.h"
+#include "MessageBoxService.h"
+#include "WindowMessage.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QGroupBox>
+
+#include <mutex>
+#include <set>
+
+namespace {
+
+// The dialogs a reply may still be posted to. The callback posts only
+// while holding the lock and finding its dialog here; the destructor takes
+// the dialog out first, so a reply arriving as the dialog closes is
+// released by the library's side exactly once.
+std::mutex g_liveLock;
+std::set<const CDlgAlarmShiledSet*> g_live;
+
+} // namespace
+
+CDlgAlarmShiledSet::CDlgAlarmShiledSet(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("254");
+    setWindowTitle(LangQ(69000));
+    auto* group = new QGroupBox(this);
+    group->setObjectName("1303");
+    m_list = new QTreeWidget(group);
+    m_list->setObjectName("1232");
+    m_list->setRootIsDecorated(false);
+    m_list->setColumnCount(2);
+    m_list->setHeaderLabels({LangQ(69011), LangQ(69012)});
+    m_list->header()->setDefaultAlignment(Qt::AlignLeft);
+    m_list->setColumnWidth(0, 80);
+    m_list->setColumnWidth(1, 316);
+    m_list->setMinimumSize(420, 420);
+    const auto& rows = AlarmShieldRows();
+    std::vector<int32_t> shields;
+    if (CVMgrDeviceUserAlarmShield* list = CVMgrDeviceUserAlarmShield::GetInstance())
+        shields = list->GetShieldList();
+    const std::vector<bool> ticks = ShieldTicksFromList(shields);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        auto* item = new QTreeWidgetItem(m_list);
+        item->setText(1, LangQ(rows[i].textId));
+        item->setData(0, Qt::UserRole, rows[i].alarmType);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, ticks[i] ? Qt::Checked : Qt::Unchecked);
+        item->setTextAlignment(0, Qt::AlignHCenter);
+    }
+    auto* groupLayout = new QVBoxLayout(group);
+    groupLayout->addWidget(m_list);
+    m_set = new QPushButton(LangQ(60007), this);
+    m_set->setObjectName("1");
+    auto* exit = new QPushButton(LangQ(10002), this);
+    exit->setObjectName("2");
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    buttons->addWidget(m_set);
+    buttons->addWidget(exit);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+    layout->addLayout(buttons);
+    connect(m_set, &QPushButton::clicked, this, [this] { OnSet(); });
+    connect(exit, &QPushButton::clicked, this, &QDialog::reject);
+    std::lock_guard lock(g_liveLock);
+    g_live.insert(this);
+}
+
+CDlgAlarmShiledSet::~CDlgAlarmShiledSet()
+{
+    {
+        std::lock_guard lock(g_liveLock);
+        g_live.erase(this);
+    }
+    // A pending command is released; its reply never reaches the dialog.
+    if (m_pending)
+        VADERID_MCReleaseHandle(m_pending);
+}
+
+void CDlgAlarmShiledSet::OnSet()
+{
+    if (m_pending)
+        return;
+    std::vector<bool> ticks;
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i)
+        ticks.push_back(m_list->topLevelItem(i)->checkState(0) == Qt::Checked);
+    m_sent = ShieldTypesToSend(ticks);
+    m_set->setText(LangQ(60012));
+    m_set->setEnabled(false);
+    const int result = VADERID_MCSetUsrAlarmShield(m_sent.data(), static_cast<int>(m_sent.size()), this,
+                                                   &CDlgAlarmShiledSet::OnReplyCB, &m_pending);
+    if (result != 0 || !m_pending) {
+        // Not queued: nothing will answer.
+        m_pending = nullptr;
+        m_set->setText(LangQ(60007));
+        m_set->setEnabled(true);
+        UiMessageBox(this, LangQ(69002), MessageButtons::Ok);
+    }
+}
+
+void CDlgAlarmShiledSet::OnReplyCB(_IDNMngCmdMsg* message, void* user)
+{
+    if (!message)
+        return;
+    std::lock_guard lock(g_liveLock);
+    auto* dialog = static_cast<CDlgAlarmShiledSet*>(user);
+    if (!g_live.count(dialog) || !PostWindowMessage(dialog, WM_MC_REPLY, reinterpret_cast<WPARAM>(message), 0,
+                                                    [message] { VADERID_MCReleaseMsg(message); }))
+        VADERID_MCReleaseMsg(message);
+}
+
+bool CDlgAlarmShiledSet::event(QEvent* event)
+{
+    CWindowMessageEvent* message = AsWindowMessage(event);
+    if (message && message->Message() == WM_MC_REPLY) {
+        // The event releases the reply when it is destroyed.
+        OnReply(*reinterpret_cast<const _IDNMngCmdMsg*>(message->WParam()));
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void CDlgAlarmShiledSet::OnReply(const _IDNMngCmdMsg& message)
+{
+    if (m_pending) {
+        VADERID_MCReleaseHandle(m_pending);
+        m_pending = nullptr;
+    }
+    m_set->setText(LangQ(60007));
+    m_set->setEnabled(true);
+    if (message.errorCode != 0) {
+        UiMessageBox(this, LangQ(69002), MessageButtons::Ok);
+        return;
+    }
+    UiMessageBox(this, LangQ(69001), MessageButtons::Ok);
+    std::vector<int32_t> types(m_sent.begin(), m_sent.end());
+    if (CVMgrDeviceUserAlarmShield* list = CVMgrDeviceUserAlarmShield::GetInstance())
+        list->SetShieldList(std::move(types));
+}

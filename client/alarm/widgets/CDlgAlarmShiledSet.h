@@ -1,0 +1,46 @@
+// The alarm shield dialog: the operator ticks the alarm types shielded for
+// the logged-in user; the set button stores them on the server (one command
+// at a time), and once the server accepts them they replace the client's
+// shield list. The main window runs it modally.
+//
+// The command's reply comes on the server client library's thread and is
+// posted here with the reply as the event's payload, released exactly once
+// whether it is handled or the dialog is gone. User-interface thread.
+#pragma once
+
+#include "VaderId.h"
+
+#include <QDialog>
+
+#include <cstdint>
+#include <vector>
+
+class QPushButton;
+class QTreeWidget;
+
+class CDlgAlarmShiledSet : public QDialog {
+public:
+    static constexpr uint32_t WM_MC_REPLY = 0x2501;
+
+    explicit CDlgAlarmShiledSet(QWidget* parent = nullptr);
+    ~CDlgAlarmShiledSet() override;
+
+    QTreeWidget* List() const { return m_list; }
+    QPushButton* SetButton() const { return m_set; }
+    bool IsPending() const { return m_pending != nullptr; }
+    // The set button: sends the ticked types unless a command is pending.
+    void OnSet();
+    const std::vector<uint32_t>& SentTypes() const { return m_sent; }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    static void OnReplyCB(_IDNMngCmdMsg* message, void* user);
+    void OnReply(const _IDNMngCmdMsg& message);
+
+    QTreeWidget* m_list;
+    QPushButton* m_set;
+    VADERID_HANDLE m_pending = nullptr;
+    std::vector<uint32_t> m_sent;
+};

@@ -1,0 +1,51 @@
+// Page 3 of the navigation pane: two fixed groups of devices, those offline
+// with an offline-alarm status and those with an open alarm of type 11. A
+// listed device's context menu leads to it in the device tree.
+// User-interface thread only.
+#pragma once
+
+#include "alarm/IAlarmPane.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class CDGTreeCtrl;
+class QMenu;
+class QTreeWidgetItem;
+
+class CDlgPaneAlarm : public QWidget, public IAlarmPane {
+public:
+    static constexpr uint32_t WM_TREE_RCLICK = 0x1401;
+    static constexpr int kCommandLocate = 32979;
+
+    explicit CDlgPaneAlarm(QWidget* parent = nullptr);
+
+    QWidget* Window() override { return this; }
+    void OnAlarmRecord(int alarmType, CVDvsDevice* device) override;
+    void AddDeviceNode(CVDvsDevice* device, bool add) override;
+
+    // Shows the device in the device tree (page 0 of the navigation pane).
+    void SetLocateDevice(std::function<void(int deviceId)> locate) { m_locate = std::move(locate); }
+    CDGTreeCtrl* Tree() const { return m_tree; }
+    QTreeWidgetItem* OfflineGroup() const { return m_offline; }
+    QTreeWidgetItem* Type11Group() const { return m_type11; }
+    // The menu the last right click built (null when none opened); tests
+    // read it instead of a popup.
+    QMenu* BuildContextMenu();
+    void RunLocate();
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QTreeWidgetItem* FindDevice(QTreeWidgetItem* group, int deviceId) const;
+    void AddTo(QTreeWidgetItem* group, CVDvsDevice* device, int image);
+    void RemoveFrom(QTreeWidgetItem* group, int deviceId);
+
+    CDGTreeCtrl* m_tree;
+    QTreeWidgetItem* m_offline;
+    QTreeWidgetItem* m_type11;
+    std::function<void(int)> m_locate;
+};

@@ -1,0 +1,588 @@
+// The alarm windows offscreen: the linkage dialog's rules as a table, the
+// alarm video close settings, the alarm pane, the alarm video window over a
+// fake page and the acknowledgement dialog over a fake event pane.
+#include "CAlarmVideoCells.h"
+#include "CArmAction.h"
+#include "CDGTreeCtrl.h"
+#include "CDlgAlarmAck.h"
+#include "CDlgAlarmSetup.h"
+#include "CDlgAlarmShiledSet.h"
+#include "CDlgAlarmVideo.h"
+#include "CVMgrDeviceUserAlarmShield.h"
+#include "LangTexts.h"
+#include "CDlgPaneAlarm.h"
+#include "CDlgVideoCloseSet.h"
+#include "CVMgrDevice.h"
+#include "CZuqClientApp.h"
+#include "MainWindowFakes.h"
+#include "RecordingMessageBoxes.h"
+#include "TestRecords.h"
+#include "TickClock.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimeEdit>
+#include <QTreeWidget>
+
+#include <fstream>
+
+namespace {
+
+void SaveShot(QWidget* widget, const QString& name)
+{
+    QDir().mkpath(ZUQ_SCREENSHOT_DIR);
+    widget->grab().save(QString(ZUQ_SCREENSHOT_DIR) + "/" + name + ".png");
+}
+
+class FakeAlarmPage : public IAlarmVideoPage {
+public:
+    struct Cell {
+        int device = -1, channel = -1, stream = -1;
+        DWORD started = 0;
+    };
+    Cell cells[4];
+    std::vector<std::string> calls;
+    QWidget widget;
+
+    QWidget* Window() override { return &widget; }
+    int FindCell(int d, int c, int s) override
+    {
+        for (int i = 0; i < 4; ++i)
+            if (cells[i].device == d && cells[i].channel == c && cells[i].stream == s)
+                return i;
+        return -1;
+    }
+    void PlayInNextCell(int d, int c, int s) override
+    {
+        for (Cell& cell : cells) {
+            if (cell.device < 0) {
+                cell = {d, c, s, GetTickCount()};
+                calls.push_back("play " + std::to_string(d) + " " + std::to_string(c));
+                return;
+            }
+        }
+    }
+    int CountBusyFirstCells() override
+    {
+        int n = 0;
+        for (const Cell& cell : cells)
+            n += cell.device >= 0;
+        return n;
+    }
+    void ToggleMaximize() override { calls.push_back("toggle"); }
+    void Maximize() override { calls.push_back("maximize"); }
+    void SetSplitMode(int mode) override { calls.push_back("split " + std::to_string(mode)); }
+    void CloseTimedOutCells(int seconds) override
+    {
+        for (Cell& cell : cells)
+            if (cell.device >= 0 && GetTickCount() - cell.started > static_cast<DWORD>(seconds) * 1000)
+                cell = Cell();
+    }
+    void CloseAllCells() override
+    {
+        for (Cell& cell : cells)
+            cell = Cell();
+    }
+};
+
+// The event pane's alarm list as far as the acknowledgement reads it.
+class AckEventPane : public FakeEventPane {
+public:
+    const void* GetFirstAlarm() override { return kept.empty() ? nullptr : kept.front().get(); }
+};
+
+class AlarmWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("XDG_DATA_HOME", m_dir.path().toUtf8());
+        CVMgrDevice* model = CVMgrDevice::GetInstance();
+        model->ClearAll();
+        model->AddGroup(MakeGroup(1, "Line 1", -1));
+        for (int id = 1; id <= 4; ++id) {
+            _tagDeviceInfo info = MakeDevice(id, "Bus " + std::to_string(id), std::to_string(100 + id), 1, 1, 4);
+            if (id == 2) {
+                for (int i = 0; i < 8; ++i)
+                    SetText(&info, rec::kDevMoreNames + 32 * i, "Door " + std::to_string(i + 1));
+            }
+            model->AddDevice(info);
+        }
+        m_folder = m_dir.path().toStdString() + "/AlarmAction/";
+        QDir().mkpath(QString::fromStdString(m_folder));
+        m_wav = m_dir.path().toStdString() + "/AlarmWav/";
+        QDir().mkpath(QString::fromStdString(m_wav));
+        std::ofstream(m_wav + "one.wav") << "x";
+        m_store.LoadFrom(m_folder);
+    }
+    void TearDown() override { CVMgrDevice::ReleaseInstance(); }
+
+    std::unique_ptr<CDlgAlarmSetup> OpenSetup()
+    {
+        AlarmSetupHooks hooks;
+        hooks.wavFolder = m_wav;
+        hooks.playSound = [this](const std::string& path, std::string* error) {
+            m_played.push_back(path);
+            if (path.find("bad") != std::string::npos) {
+                *error = "cannot play " + path;
+                return false;
+            }
+            return true;
+        };
+        hooks.pickDevices = [this](QWidget*, std::vector<int>* ids) {
+            *ids = m_picked;
+            return !m_picked.empty();
+        };
+        hooks.openFolder = [this](const QString& folder) { m_opened.push_back(folder); };
+        auto dialog = std::make_unique<CDlgAlarmSetup>(&m_store, hooks);
+        dialog->show();
+        return dialog;
+    }
+
+    QTemporaryDir m_dir;
+    std::string m_folder, m_wav;
+    CArmAction m_store;
+    CRecordingMessageBoxes m_boxes;
+    CScopedMessageBoxService m_scopedBoxes{&m_boxes};
+    std::vector<std::string> m_played;
+    std::vector<int> m_picked;
+    std::vector<QString> m_opened;
+};
+
+} // namespace
+
+TEST_F(AlarmWindowsTest, VideoCloseSetKeepsItsRange)
+{
+    struct Case {
+        const char* seconds;
+        bool closes;
+    } cases[] = {{"4", false}, {"5", true}, {"1800", true}, {"1801", false}, {"", false}};
+    theApp.SetAlarmCkClose(0);
+    for (const Case& c : cases) {
+        m_boxes.texts.clear();
+        CDlgVideoCloseSet dialog;
+        dialog.show();
+        EXPECT_FALSE(dialog.SecondsEdit()->isEnabled());
+        EXPECT_EQ("60", dialog.SecondsEdit()->text().toStdString());
+        dialog.CheckBox()->click();
+        EXPECT_TRUE(dialog.SecondsEdit()->isEnabled());
+        dialog.SecondsEdit()->setText(c.seconds);
+        dialog.accept();
+        EXPECT_EQ(c.closes, dialog.result() == QDialog::Accepted) << c.seconds;
+        EXPECT_EQ(c.closes ? 0u : 1u, m_boxes.texts.size()) << c.seconds;
+        if (c.closes) {
+            EXPECT_EQ(1, theApp.GetAlarmCkClose());
+            EXPECT_EQ(QString(c.seconds).toInt(), theApp.GetAlarmCloseSec());
+            theApp.SetAlarmCkClose(0);
+        }
+        if (c.seconds == std::string("5"))
+            SaveShot(&dialog, "alarm_video_close_set");
+    }
+    // The stored seconds show when the flag is on.
+    theApp.SetAlarmCkClose(1);
+    theApp.SetAlarmCloseSec(300);
+    CDlgVideoCloseSet again;
+    EXPECT_EQ("300", again.SecondsEdit()->text().toStdString());
+    theApp.SetAlarmCkClose(0);
+}
+
+TEST_F(AlarmWindowsTest, SetupStartsWithoutADeviceAndShowsInputNames)
+{
+    auto dialog = OpenSetup();
+    EXPECT_EQ(-1, dialog->CurrentDevice());
+    EXPECT_FALSE(dialog->Button(1051)->isEnabled());
+    EXPECT_FALSE(dialog->VideoCheck()->isEnabled());
+    QComboBox* kinds = dialog->KindCombo();
+    EXPECT_EQ("IO(1)", kinds->itemText(kinds->count() - 8).toStdString());
+    ASSERT_TRUE(dialog->SelectDevice(2));
+    EXPECT_TRUE(dialog->Button(1051)->isEnabled());
+    EXPECT_EQ("Door 1", kinds->itemText(kinds->count() - 8).toStdString());
+    EXPECT_EQ(19, kinds->itemData(kinds->count() - 8).toInt());
+    EXPECT_EQ(26, kinds->itemData(kinds->count() - 1).toInt());
+    ASSERT_TRUE(dialog->SelectDevice(1));
+    EXPECT_EQ("IO(8)", kinds->itemText(kinds->count() - 1).toStdString());
+    EXPECT_EQ(4, dialog->ChannelCombo()->count());
+    SaveShot(dialog.get(), "alarm_setup");
+}
+
+TEST_F(AlarmWindowsTest, SetupValidationTable)
+{
+    struct Case {
+        const char* name;
+        bool sound;
+        const char* count;
+        bool record;
+        const char* seconds;
+        QTime from, to;
+        bool saved;
+        const char* message; // the first message's start, "" for 10010
+    };
+    const Case cases[] = {
+        {"sound on, count 0", true, "0", false, "30", QTime(0, 0), QTime(23, 59, 59), false, "30021"},
+        {"sound on, count 11", true, "11", false, "30", QTime(0, 0), QTime(23, 59, 59), false, "30021"},
+        {"sound on, count 3", true, "3", false, "30", QTime(0, 0), QTime(23, 59, 59), true, ""},
+        {"sound off, count 99", false, "99", false, "30", QTime(0, 0), QTime(23, 59, 59), true, ""},
+        {"record on, 29 s", false, "3", true, "29", QTime(0, 0), QTime(23, 59, 59), false, "64008"},
+        {"record on, 300 s", false, "3", true, "300", QTime(0, 0), QTime(23, 59, 59), true, ""},
+        {"record off, 5 s kept", false, "3", false, "5", QTime(0, 0), QTime(23, 59, 59), true, ""},
+        {"20:00 to 06:00", false, "3", false, "30", QTime(20, 0), QTime(6, 0), false, "30026"},
+    };
+    // Texts read "T<id>" without language files, or the real texts.
+    auto textOf = [](const char* id) { return QString::fromStdString(GetLangText(QString(id).toInt())); };
+    for (const Case& c : cases) {
+        auto dialog = OpenSetup();
+        ASSERT_TRUE(dialog->SelectDevice(3));
+        m_boxes.texts.clear();
+        dialog->SoundCheck()->setChecked(c.sound);
+        dialog->CountEdit()->setText(c.count);
+        dialog->RecordCheck()->setChecked(c.record);
+        dialog->SecondsEdit()->setText(c.seconds);
+        dialog->FromTime()->setTime(c.from);
+        dialog->ToTime()->setTime(c.to);
+        EXPECT_TRUE(dialog->IsDirty()) << c.name;
+        EXPECT_EQ(c.saved, dialog->Save()) << c.name;
+        ASSERT_FALSE(m_boxes.texts.empty()) << c.name;
+        const QString expected = textOf(*c.message ? c.message : "10010");
+        EXPECT_TRUE(m_boxes.texts[0].startsWith(expected)) << c.name << ": " << m_boxes.texts[0].toStdString();
+        if (std::string(c.message) == "64008")
+            EXPECT_TRUE(m_boxes.texts[0].contains("30-300")) << c.name;
+        EXPECT_EQ(!c.saved, dialog->IsDirty()) << c.name;
+        _tagArmAction stored;
+        m_store.GetAction(3, &stored);
+        const _tagArmActionItem& item = stored.item[16]; // type 2, the first kind
+        if (c.saved) {
+            EXPECT_EQ(QString(c.count).toInt(), item.soundRepeat) << c.name;
+            EXPECT_EQ(QString(c.seconds).toInt(), item.recordSeconds) << c.name;
+            EXPECT_EQ(1u, stored.enabled);
+        }
+        // Start again from the default for the next case.
+        const int id = 3;
+        _tagArmAction fresh;
+        CArmAction::MakeBuiltInDefault(&fresh);
+        m_store.SaveActions(&id, 1, fresh);
+    }
+}
+
+TEST_F(AlarmWindowsTest, SetupKindSwitchKeepsAnInvalidKind)
+{
+    auto dialog = OpenSetup();
+    ASSERT_TRUE(dialog->SelectDevice(1));
+    dialog->SoundCheck()->setChecked(true);
+    dialog->CountEdit()->setText("0");
+    dialog->KindCombo()->setCurrentIndex(1);
+    EXPECT_EQ(0, dialog->KindCombo()->currentIndex());
+    dialog->CountEdit()->setText("4");
+    dialog->KindCombo()->setCurrentIndex(1); // type 4
+    EXPECT_EQ(1, dialog->KindCombo()->currentIndex());
+    EXPECT_EQ(4, dialog->WorkingRecord().item[16].soundRepeat); // kept in the working record
+    EXPECT_FALSE(dialog->SoundCheck()->isChecked());            // type 4's own item
+}
+
+TEST_F(AlarmWindowsTest, SetupCopiesToChosenDevicesOnly)
+{
+    auto dialog = OpenSetup();
+    ASSERT_TRUE(dialog->SelectDevice(1));
+    dialog->VideoCheck()->setChecked(true);
+    dialog->ChannelCombo()->setCurrentIndex(2);
+    m_picked = {2, 3, 4};
+    EXPECT_TRUE(dialog->SaveAndCopy());
+    EXPECT_TRUE(dialog->IsDirty()); // device 1 was not chosen
+    for (int id : {2, 3, 4}) {
+        _tagArmAction stored;
+        m_store.GetAction(id, &stored);
+        EXPECT_EQ(static_cast<uint32_t>(id), stored.deviceKey);
+        EXPECT_EQ(1u, stored.item[16].videoPopup) << id;
+        EXPECT_EQ(2, stored.item[16].channel) << id;
+    }
+    EXPECT_EQ(3u, m_store.Count());
+    m_picked = {1};
+    EXPECT_TRUE(dialog->SaveAndCopy());
+    EXPECT_FALSE(dialog->IsDirty());
+}
+
+TEST_F(AlarmWindowsTest, SetupSoundsFolderDefaultAndFailedWrite)
+{
+    auto dialog = OpenSetup();
+    ASSERT_TRUE(dialog->SelectDevice(1));
+    EXPECT_EQ(2, dialog->SoundCombo()->count()); // the empty entry and one.wav
+    std::ofstream(m_wav + "two.wav") << "x";
+    dialog->RefreshSoundList();
+    EXPECT_EQ(3, dialog->SoundCombo()->count());
+    dialog->SoundCheck()->setChecked(true);
+    dialog->SoundCombo()->setCurrentIndex(1);
+    dialog->Button(1135)->click();
+    ASSERT_EQ(1u, m_played.size());
+    EXPECT_EQ(m_wav + "one.wav", m_played[0]);
+    std::ofstream(m_wav + "bad.wav") << "x";
+    dialog->RefreshSoundList();
+    dialog->SoundCombo()->setCurrentIndex(dialog->SoundCombo()->findText("bad.wav"));
+    m_boxes.texts.clear();
+    dialog->Button(1135)->click();
+    ASSERT_EQ(1u, m_boxes.texts.size()); // the test button shows the error
+    dialog->Button(1089)->click();
+    ASSERT_EQ(1u, m_opened.size());
+    EXPECT_EQ(QString::fromStdString(m_wav), m_opened[0]);
+
+    // Set as default, load it on another device.
+    dialog->MapCheck()->setChecked(true);
+    dialog->CountEdit()->setText("2");
+    EXPECT_TRUE(dialog->SetAsDefault());
+    ASSERT_TRUE(dialog->SelectDevice(4)); // OK saves device 1's edits
+    dialog->LoadDefault();
+    EXPECT_TRUE(dialog->MapCheck()->isChecked());
+
+    // A rule file that cannot be written: an error, and the edits stay marked.
+    QDir(QString::fromStdString(m_folder)).removeRecursively();
+    dialog->RecordCheck()->setChecked(true);
+    m_boxes.texts.clear();
+    EXPECT_FALSE(dialog->Save());
+    ASSERT_FALSE(m_boxes.texts.empty());
+    EXPECT_EQ(QString::fromStdString(GetLangText(30090)), m_boxes.texts.back());
+    EXPECT_TRUE(dialog->IsDirty());
+}
+
+TEST_F(AlarmWindowsTest, LeavingAnEditedDeviceAsks)
+{
+    auto dialog = OpenSetup();
+    ASSERT_TRUE(dialog->SelectDevice(1));
+    dialog->MapCheck()->setChecked(true);
+    m_boxes.answer = IDCANCEL;
+    ASSERT_TRUE(dialog->SelectDevice(2));
+    _tagArmAction stored;
+    m_store.GetAction(1, &stored);
+    EXPECT_EQ(0u, stored.item[16].mapFocus); // dropped
+    dialog->MapCheck()->setChecked(true);
+    dialog->SoundCheck()->setChecked(true);
+    dialog->CountEdit()->setText("0"); // the save fails: the device stays selected
+    m_boxes.answer = IDOK;
+    EXPECT_FALSE(dialog->SelectDevice(3));
+    EXPECT_EQ(2, dialog->CurrentDevice());
+}
+
+TEST_F(AlarmWindowsTest, AlarmPaneGroups)
+{
+    CDlgPaneAlarm pane;
+    pane.resize(240, 400);
+    pane.show();
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVDvsDevice* one = model->FindDevice(1);
+    CVDvsDevice* two = model->FindDevice(2);
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        int offline, type11;
+    } steps[] = {
+        {"type 11 lists the device", [&] { pane.OnAlarmRecord(11, one); }, 0, 1},
+        {"type 11 again adds nothing", [&] { pane.OnAlarmRecord(11, one); }, 0, 1},
+        {"type 61 of an unlisted device changes nothing", [&] { pane.OnAlarmRecord(61, two); }, 0, 1},
+        {"other types change nothing", [&] { pane.OnAlarmRecord(4, two); }, 0, 1},
+        {"offline alarm", [&] { pane.AddDeviceNode(two, true); }, 1, 1},
+        {"offline alarm again", [&] { pane.AddDeviceNode(two, true); }, 1, 1},
+        {"type 67 ends it", [&] { pane.OnAlarmRecord(67, one); }, 1, 0},
+        {"back online", [&] { pane.AddDeviceNode(two, false); }, 0, 0},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(step.offline, pane.OfflineGroup()->childCount()) << step.name;
+        EXPECT_EQ(step.type11, pane.Type11Group()->childCount()) << step.name;
+    }
+    pane.OnAlarmRecord(11, two);
+    SaveShot(&pane, "alarm_pane");
+    // A root opens no menu; a device item leads to the device tree.
+    pane.Tree()->setCurrentItem(pane.Type11Group());
+    EXPECT_EQ(nullptr, pane.BuildContextMenu());
+    int located = -1;
+    pane.SetLocateDevice([&](int id) { located = id; });
+    pane.Tree()->setCurrentItem(pane.Type11Group()->child(0));
+    std::unique_ptr<QMenu> menu(pane.BuildContextMenu());
+    ASSERT_NE(nullptr, menu);
+    menu->actions().front()->trigger();
+    EXPECT_EQ(2, located);
+}
+
+TEST_F(AlarmWindowsTest, AlarmVideoOverAFakePage)
+{
+    CFakeClock clock(1000);
+    CScopedClock scoped(&clock);
+    auto owned = std::make_unique<FakeAlarmPage>();
+    FakeAlarmPage* page = owned.get();
+    std::vector<bool> modes;
+    CDlgAlarmVideo video(
+        std::move(owned), [&](bool on) { modes.push_back(on); }, [] {});
+    EXPECT_TRUE(video.isHidden());
+    EXPECT_EQ(std::vector<bool>{false}, modes);
+    video.ShowAlarmVideo(7, 0, 0);
+    video.ShowAlarmVideo(7, 0, 0); // the same channel: raised, started once
+    EXPECT_TRUE(video.isVisible());
+    EXPECT_EQ((std::vector<std::string>{"split 2", "play 7 0", "toggle", "maximize"}), page->calls);
+    EXPECT_TRUE(modes.back());
+    video.ShowAlarmVideo(7, 1, 0);
+    EXPECT_EQ("split 2", page->calls.back());
+    // Fully visible in the bottom-right corner of the work area.
+    const QRect area = video.screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(video.frameGeometry())) << video.frameGeometry().x();
+    EXPECT_EQ(area.right(), video.frameGeometry().right());
+    SaveShot(&video, "alarm_video");
+
+    // Automatic close off: the cells stay.
+    theApp.SetAlarmCkClose(0);
+    clock.Advance(60000);
+    video.PumpTimers();
+    EXPECT_EQ(2, page->CountBusyFirstCells());
+    EXPECT_TRUE(video.isVisible());
+    // On at 30 s: a channel started 31 s ago closes at the next tick.
+    theApp.SetAlarmCkClose(1);
+    theApp.SetAlarmCloseSec(30);
+    page->CloseAllCells();
+    video.ShowAlarmVideo(8, 2, 0);
+    clock.Advance(29000);
+    video.PumpTimers();
+    EXPECT_EQ(1, page->CountBusyFirstCells());
+    clock.Advance(2000);
+    video.PumpTimers();
+    EXPECT_EQ(0, page->CountBusyFirstCells());
+    EXPECT_TRUE(video.isHidden());
+    EXPECT_FALSE(modes.back());
+    theApp.SetAlarmCkClose(0);
+    // Cancel hides and closes every cell.
+    video.ShowAlarmVideo(8, 3, 1);
+    video.reject();
+    EXPECT_TRUE(video.isHidden());
+    EXPECT_EQ(0, page->CountBusyFirstCells());
+}
+
+TEST_F(AlarmWindowsTest, AckShowsAlarmsNewestFirstAndClosesAtTheEnd)
+{
+    AckEventPane events;
+    auto add = [&](const char* idno, uint16_t type, int32_t lng) {
+        auto record = std::make_unique<_IDNAlarmInfo>();
+        *record = {};
+        std::memcpy(record->idNo, idno, std::strlen(idno));
+        record->alarmType = type;
+        record->gps.longitude = lng;
+        record->gps.latitude = lng ? 22500000 : 0;
+        record->gps.status1 = lng ? 1 : 0;                          // bit 0: a valid position
+        events.kept.insert(events.kept.begin(), std::move(record)); // newest first
+    };
+    add("101", 2, 114000000);
+    add("999", 4, 0); // unknown device, no position
+    std::vector<const _IDNAlarmInfo*> acked;
+    IAlarmAckDialog* registered = nullptr;
+    int ackResult = 0;
+    auto dialog = std::make_unique<CDlgAlarmAck>(
+        &events,
+        [&](const _IDNAlarmInfo* record) {
+            acked.push_back(record);
+            return ackResult;
+        },
+        [&](IAlarmAckDialog* open) { registered = open; });
+    dialog->show();
+    EXPECT_EQ(dialog.get(), registered);
+    EXPECT_EQ("999", dialog->FieldText(1478).toStdString());
+    SaveShot(dialog.get(), "alarm_ack");
+    // A refused command shows the alarm again.
+    ackResult = -1;
+    dialog->OnOK();
+    EXPECT_EQ(events.GetFirstAlarm(), dialog->CurrentAlarm());
+    ackResult = 0;
+    dialog->OnOK();
+    dialog->OnOK(); // a second OK before the reply does nothing
+    ASSERT_EQ(2u, acked.size());
+    EXPECT_EQ(acked[0], acked[1]);
+    // The reply: the pane drops it, the dialog shows the next one.
+    events.RemoveAlarm(acked[1]);
+    dialog->LoadCurrentAlarm();
+    EXPECT_EQ("Bus 1", dialog->FieldText(1478).toStdString());
+    EXPECT_FALSE(dialog->FieldText(1469).isEmpty());
+    events.RemoveAlarm(events.GetFirstAlarm());
+    dialog->LoadCurrentAlarm();
+    QApplication::processEvents();
+    EXPECT_FALSE(dialog->isVisible());
+    dialog.reset();
+    EXPECT_EQ(nullptr, registered);
+}
+
+TEST_F(AlarmWindowsTest, AckClearsThePreviousAlarmsFields)
+{
+    AckEventPane events;
+    auto first = std::make_unique<_IDNAlarmInfo>();
+    *first = {};
+    std::memcpy(first->idNo, "101", 3);
+    first->gps.longitude = 114000000;
+    first->gps.latitude = 22500000;
+    first->gps.status1 = 1;
+    events.kept.push_back(std::move(first));
+    CDlgAlarmAck dialog(&events, [](const _IDNAlarmInfo*) { return 0; }, {});
+    EXPECT_FALSE(dialog.FieldText(1469).isEmpty());
+    auto second = std::make_unique<_IDNAlarmInfo>();
+    *second = {};
+    std::memcpy(second->idNo, "999", 3);
+    events.kept.insert(events.kept.begin(), std::move(second));
+    dialog.LoadCurrentAlarm();
+    EXPECT_EQ("999", dialog.FieldText(1478).toStdString());
+    for (int id : {1480, 1482, 1469, 1007})
+        EXPECT_TRUE(dialog.FieldText(id).isEmpty()) << id;
+}
+
+TEST_F(AlarmWindowsTest, ScreenshotsInBothLanguages)
+{
+    CVMgrDeviceUserAlarmShield::GetInstance()->SetShieldList({2, 5, 19});
+    for (const char* language : {"english", "chinese"}) {
+        theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/" + language);
+        const QString suffix = QString("_") + language;
+        {
+            auto dialog = OpenSetup();
+            dialog->SelectDevice(1);
+            dialog->resize(900, 560);
+            SaveShot(dialog.get(), "alarm_setup" + suffix);
+        }
+        {
+            CDlgVideoCloseSet dialog;
+            dialog.show();
+            SaveShot(&dialog, "alarm_video_close_set" + suffix);
+        }
+        {
+            CDlgAlarmShiledSet dialog;
+            dialog.show();
+            SaveShot(&dialog, "alarm_shield" + suffix);
+        }
+        {
+            CDlgPaneAlarm pane;
+            pane.resize(240, 300);
+            pane.OnAlarmRecord(11, CVMgrDevice::GetInstance()->FindDevice(1));
+            pane.AddDeviceNode(CVMgrDevice::GetInstance()->FindDevice(2), true);
+            pane.show();
+            SaveShot(&pane, "alarm_pane" + suffix);
+        }
+        {
+            AckEventPane events;
+            auto record = std::make_unique<_IDNAlarmInfo>();
+            *record = {};
+            std::memcpy(record->idNo, "101", 3);
+            record->alarmType = 4;
+            record->subValue = 3;
+            record->gps.longitude = 114050000;
+            record->gps.latitude = 22540000;
+            record->gps.status1 = 1;
+            events.kept.push_back(std::move(record));
+            CDlgAlarmAck dialog(&events, [](const _IDNAlarmInfo*) { return 0; }, {});
+            dialog.show();
+            SaveShot(&dialog, "alarm_ack" + suffix);
+        }
+        {
+            CDlgAlarmVideo video(std::make_unique<CAlarmVideoCells>(), {}, {});
+            video.show();
+            SaveShot(&video, "alarm_video" + suffix);
+        }
+        EXPECT_FALSE(GetLangText(30001).empty());
+    }
+    theApp.ReleaseLanguage();
+}
