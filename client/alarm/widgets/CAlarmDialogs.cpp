@@ -152,9 +152,7 @@ void CAlarmDialogs::RunAck(QWidget* parent)
     CDlgAlarmAck dialog(
         window->GetEventPane(),
         // The pane sends it, so the record outlives its row until the reply.
-        [pane = window->GetEventPane()](const _IDNAlarmInfo* record) {
-            return pane ? pane->SendAlarmAck(record) : -1;
-        },
+        [pane = window->GetEventPane()](const _IDNAlarmInfo* record) { return pane ? pane->SendAlarmAck(record) : -1; },
         [window](IAlarmAckDialog* open) { window->SetAlarmAckDialog(open); }, parent);
     dialog.exec();
 }
