@@ -46,6 +46,8 @@ cmake --build "$BUILD_DIR" -j "$JOBS" --target Karvela KarvelaDemoSetup simserve
 BIN=$BUILD_DIR/bin
 # The demo offers every statistic (the only-latest switches stay off).
 sed -i '/OnlyLastest/!s/^\(UI_StatisticControl_[A-Za-z_]*\)=0/\1=1/' "$BIN/ZuqClientUserSet.ini"
+# The demo shows the alarm page of the navigation pane.
+sed -i 's/^UI_DevTreeControl_AlarmClassify=0/UI_DevTreeControl_AlarmClassify=1/' "$BIN/ZuqClientUserSet.ini"
 
 DEMO=$BUILD_DIR/demo
 rm -rf "$DEMO"
@@ -98,7 +100,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   PUSH_PID=$!
   "$BIN/Karvela" 2> >(grep -v --line-buffered '^This plugin does not support' >&2)
 else
-  push_alarms 20 0 1 &
+  push_alarms 20 15 3 &
   PUSH_PID=$!
   "$BIN/Karvela"
 fi

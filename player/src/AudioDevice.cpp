@@ -8,6 +8,8 @@
 #include <mutex>
 #include <vector>
 
+namespace pavrel {
+
 namespace {
 
 class CAudioOutNull : public IAudioOut {
@@ -126,3 +128,5 @@ std::unique_ptr<IAudioIn> CreateAudioIn()
             return device;
     return CreateAudioInFake();
 }
+
+} // namespace pavrel

@@ -13,6 +13,11 @@
 #include <functional>
 #include <memory>
 
+// The player's device layer keeps its names in a namespace of its own, so
+// they never meet those of the system's audio output layer (platform/audio,
+// the same names in another layout) in one program.
+namespace pavrel {
+
 class IAudioOut {
 public:
     using DoneFn = std::function<void(int index)>;
@@ -46,3 +51,15 @@ using AudioInFactory = std::unique_ptr<IAudioIn> (*)();
 void SetAudioBackends(AudioOutFactory out, AudioInFactory in);
 std::unique_ptr<IAudioOut> CreateAudioOut();
 std::unique_ptr<IAudioIn> CreateAudioIn();
+
+} // namespace pavrel
+
+using pavrel::AudioInFactory;
+using pavrel::AudioOutFactory;
+using pavrel::CreateAudioIn;
+using pavrel::CreateAudioInFake;
+using pavrel::CreateAudioOut;
+using pavrel::CreateAudioOutNull;
+using pavrel::IAudioIn;
+using pavrel::IAudioOut;
+using pavrel::SetAudioBackends;

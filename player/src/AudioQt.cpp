@@ -13,6 +13,8 @@
 #include <mutex>
 #include <vector>
 
+namespace pavrel {
+
 namespace {
 
 QAudioFormat VoiceFormat()
@@ -206,3 +208,5 @@ std::unique_ptr<IAudioIn> CreateAudioInQt()
         return nullptr;
     return std::make_unique<CAudioInQt>();
 }
+
+} // namespace pavrel

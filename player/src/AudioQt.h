@@ -5,5 +5,10 @@
 
 #include "AudioDevice.h"
 
+namespace pavrel {
 std::unique_ptr<IAudioOut> CreateAudioOutQt();
 std::unique_ptr<IAudioIn> CreateAudioInQt();
+} // namespace pavrel
+
+using pavrel::CreateAudioInQt;
+using pavrel::CreateAudioOutQt;

@@ -253,3 +253,17 @@ TEST_F(ArmActionTest, AWindowFromEightToBeforeEightNeverApplies)
     for (uint32_t second : {0u, 8u * 3600 - 1, 8u * 3600, 12u * 3600, 86399u})
         EXPECT_FALSE(CAlarmLinkage::IsActiveAt(record, second)) << second;
 }
+
+TEST_F(ArmActionTest, APlayCountFromAFileIsCappedAtTen)
+{
+    struct Case {
+        int32_t stored;
+        int played;
+    } cases[] = {{3, 3}, {10, 10}, {11, 10}, {1000000, 10}, {0, 0}};
+    for (const Case& c : cases) {
+        _tagArmActionItem item{};
+        item.sound = 1;
+        item.soundRepeat = c.stored;
+        EXPECT_EQ(c.played, CAlarmLinkage::FromItem(item, 17, {}).soundRepeat) << c.stored;
+    }
+}

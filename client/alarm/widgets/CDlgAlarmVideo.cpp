@@ -97,6 +97,8 @@ void CDlgAlarmVideo::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     PlaceBottomRight();
+    // The window manager adds its frame after the show: placed again then.
+    QTimer::singleShot(150, this, [this] { PlaceBottomRight(); });
 }
 
 void CDlgAlarmVideo::hideEvent(QHideEvent* event)
@@ -121,11 +123,7 @@ void CDlgAlarmVideo::PlaceBottomRight()
         return;
     const QRect area = screen->availableGeometry();
     const QRect frame = frameGeometry();
-    const int frameExtraW = frame.width() - width();
-    const int frameExtraH = frame.height() - height();
     const int x = area.right() + 1 - frame.width();
     const int y = area.bottom() + 1 - frame.height();
     move(std::max(area.left(), x), std::max(area.top(), y));
-    (void)frameExtraW;
-    (void)frameExtraH;
 }

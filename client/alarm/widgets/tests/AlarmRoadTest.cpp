@@ -215,6 +215,16 @@ TEST(AlarmRoadTest, AnAlarmFromTheSimulatorRunsItsRuleAndIsAcknowledgedAndShield
         EXPECT_EQ(plays, cells->plays.size());
         EXPECT_EQ(0, window->LinkedRecordings().Count());
 
+        // A sound that cannot play: one warning line, no message box.
+        events.lines.clear();
+        boxes.texts.clear();
+        EXPECT_FALSE(window->PlayAlarmSound(dir.path().toStdString() + "/missing.wav", 3));
+        ASSERT_EQ(1u, events.lines.size());
+        EXPECT_EQ(1, events.lines[0].warning);
+        EXPECT_NE(std::string::npos, events.lines[0].text.find("missing.wav"));
+        EXPECT_TRUE(boxes.texts.empty());
+        EXPECT_EQ(0, window->SoundPlaysLeft());
+
         alarms.SetMainWindow(nullptr);
         window.reset();
     }
