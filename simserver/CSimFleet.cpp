@@ -23,6 +23,8 @@ void ReadMotion(const QJsonObject& device, SimDevice* out)
     out->alarmType = device.value(QLatin1String("alarmType")).toInt(2);
     out->alarmForS = device.value(QLatin1String("alarmForS")).toInt(0);
     out->alarmFirstS = device.value(QLatin1String("alarmFirstS")).toInt(0);
+    out->type = device.value(QLatin1String("type")).toInt(0);
+    out->paramBlockHex = Text(device, "paramBlock");
     out->obd = device.value(QLatin1String("obd")).toBool(false);
 }
 
