@@ -38,7 +38,8 @@ struct SimDevice {
     // "online" (true), "commandResult" (the result byte of its commands),
     // "offlineEveryS" and "alarmEveryS" (0: never), "alarmType",
     // "alarmForS" (0: the alarm has no end; else it lasts that long, the
-    // first from the start), "obd" (false: its track points carry OBD
+    // first from the start), "alarmFirstS" (when the first alarm comes;
+    // 0: after alarmEveryS), "obd" (false: its track points carry OBD
     // values and a temperature, sent as 240-byte rows).
     std::vector<std::pair<double, double>> route = {};
     bool online = true;
@@ -47,6 +48,7 @@ struct SimDevice {
     int alarmEveryS = 0;
     int alarmType = 2;
     int alarmForS = 0;
+    int alarmFirstS = 0;
     // Device record and service state (optional keys): "texts" {"vehicleName", "company", "line", "sim",
     // "icCard", "serial", "driver", "phone"}, "damage" (1 none, 2 and 3
     // damaged; 0 or missing: by the number's last digit) with "damageS"

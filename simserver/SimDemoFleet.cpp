@@ -19,6 +19,8 @@ void AppendDevice(std::string* out, int n, int group, int inGroup, bool last)
     const bool online = n % 10 != 0;
     const int offlineEveryS = n % 17 == 0 ? 300 : 0;
     const int alarmEveryS = n % 7 == 0 ? 60 + n % 120 : 0;
+    // The first alarms come within the demo's first minute.
+    const int alarmFirstS = alarmEveryS > 0 ? 3 + n % 40 : 0;
     // Recorders of both models and JT/T 808 terminals; every thirteenth
     // offline and damaged (one of them for days), every nineteenth out of
     // service and every twenty-third reports a hard-disk error in its status.
@@ -34,10 +36,11 @@ void AppendDevice(std::string* out, int n, int group, int inGroup, bool last)
            n % 23 == 0 ? " \"status1\": 2147483905," : "", 1 + group % 3, group, n, n, n, n);
     Append(out,
            " \"online\": %s, \"obd\": %s, \"offlineEveryS\": %d, \"alarmEveryS\": %d, \"alarmType\": %d, "
-           "\"alarmForS\": %d,"
+           "\"alarmForS\": %d, \"alarmFirstS\": %d,"
            " \"route\": [[114.%04d, 22.%04d], [114.%04d, 22.%04d], [114.%04d, 22.%04d], [114.%04d, 22.%04d]] }%s\n",
            online && !damaged ? "true" : "false", n % 3 == 1 ? "true" : "false", offlineEveryS, alarmEveryS, 1 + n % 8,
-           alarmEveryS / 2, lon, lat, lon + 400, lat, lon + 400, lat + 400, lon, lat + 400, last ? "" : ",");
+           alarmEveryS / 2, alarmFirstS, lon, lat, lon + 400, lat, lon + 400, lat + 400, lon, lat + 400,
+           last ? "" : ",");
 }
 
 } // namespace
