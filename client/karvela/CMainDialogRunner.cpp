@@ -17,6 +17,7 @@
 #include "CDlgPaneView.h"
 #include "CDlgStatistic.h"
 #include "CPVFrameWnd.h"
+#include "CSnapshotService.h"
 #include "IPreviewHost.h"
 #include "VaderId.h"
 #include "CPVDataRecord.h"
@@ -93,6 +94,10 @@ public:
         return m_window->GetDlgMain() && m_window->GetDlgMain()->IsPreviewPoppedOut();
     }
     void CaptureSnapshot(int deviceId, int channel) override { m_window->CaptureSnapshot(deviceId, channel); }
+    void ShowSnapshot(const std::string& file, int deviceId, int channel) override
+    {
+        m_snapshots.ShowPicture(m_window, file, deviceId, channel);
+    }
     void ApplyAspectToAllCells() override { m_window->ApplyAspectToAllCells(); }
     void ApplyPlayModeToAllCells() override { m_window->ApplyPlayModeToAllCells(); }
     void SelectMonitorVehicle(int deviceId, bool select) override
@@ -122,6 +127,7 @@ public:
 private:
     CZuqClientDlg* m_window;
     const CMainServices* m_services;
+    CSnapshotService m_snapshots;
 };
 
 // The first page reopens the channels its cells remember (the demo's
@@ -369,6 +375,9 @@ void RunMainDialog()
     services.lastActivityTick = [] { return CClientSession::GetLastActivityTick(); };
     CDeviceDialogs deviceDialogs;
     services.deviceDialogs = &deviceDialogs;
+    // The device snapshot: the progress dialog, then the snapshot dialog.
+    CSnapshotService snapshots;
+    services.snapshots = &snapshots;
     CRecordSettingsCommand recordSettings;
     services.commandDialogs[32887] = &recordSettings;
     // The alarm windows: linkage rules, sound, pane, video window and the
