@@ -21,6 +21,8 @@
 #include "CDlgStatistic.h"
 #include "CPVFrameWnd.h"
 #include "CSnapshotService.h"
+#include "CDlgSnapshot.h"
+#include "SnapshotPlace.h"
 #include "IPreviewHost.h"
 #include "VaderId.h"
 #include "CPVDataRecord.h"
@@ -370,7 +372,7 @@ public:
 
 // The record search panel's ties to the other windows: pop-ups and event
 // lines through the main window, the download save dialog, the remote
-// playback, and a plain picture window until the snapshot dialog exists.
+// playback, and the snapshot dialog over a downloaded picture.
 RecSearchHooks MakeRecSearchHooks(CZuqClientDlg** current, CMainServices* services)
 {
     RecSearchHooks hooks;
@@ -387,15 +389,13 @@ RecSearchHooks MakeRecSearchHooks(CZuqClientDlg** current, CMainServices* servic
         *folder = dialog.GetSavePath().toStdString();
         return true;
     };
+    // A downloaded picture in the snapshot dialog, where it lies.
     hooks.showPicture = [](QWidget* parent, const std::string& path) {
-        QDialog dialog(parent);
-        dialog.setWindowTitle(QString::fromStdString(path));
-        auto* layout = new QVBoxLayout(&dialog);
-        auto* picture = new QLabel(&dialog);
-        picture->setPixmap(QPixmap(QString::fromStdString(path)));
-        layout->addWidget(picture);
-        dialog.exec();
+        CDlgSnapshot dialog(parent);
+        dialog.SetShownPath(path);
+        dialog.DoModal();
     };
+    hooks.showInFolder = [](const std::string& path) { ShowFileInFolder(path); };
     // The device picker over a private copy of the device model.
     auto choose = [](QWidget* parent, bool channelRequired, int* deviceId, int* channel) {
         CVMgrDevice copy;
