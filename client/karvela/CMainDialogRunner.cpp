@@ -22,6 +22,7 @@
 #include "CPVFrameWnd.h"
 #include "CSnapshotService.h"
 #include "CDlgSnapshot.h"
+#include "CDlgPicPreview.h"
 #include "SnapshotPlace.h"
 #include "IPreviewHost.h"
 #include "VaderId.h"
@@ -396,6 +397,11 @@ RecSearchHooks MakeRecSearchHooks(CZuqClientDlg** current, CMainServices* servic
         dialog.DoModal();
     };
     hooks.showInFolder = [](const std::string& path) { ShowFileInFolder(path); };
+    hooks.previewPictures = [](QWidget* parent, const std::vector<_IDNRecFileInfo>& rows, int row) {
+        CDlgPicPreview dialog(parent);
+        dialog.SetList(rows, row);
+        dialog.DoModal();
+    };
     // The device picker over a private copy of the device model.
     auto choose = [](QWidget* parent, bool channelRequired, int* deviceId, int* channel) {
         CVMgrDevice copy;

@@ -3,6 +3,8 @@
 // real live-media library, and the progress and snapshot windows
 // offscreen with the questions answered by the test.
 #include "CDlgDownload.h"
+#include "CDlgPicPreview.h"
+#include "RecSearchWorkers.h"
 #include "CDlgSnapshot.h"
 #include "CDownObject.h"
 #include "CSimServer.h"
@@ -87,7 +89,8 @@ TEST(SnapshotWriteAt, PiecesLandAtTheirOffsets)
         {"overlapping", {{&a, 0}, {&b, 80}}, std::string(80, 'A') + b},
         // A later piece beyond the end never zeroes a piece written
         // further on before.
-        {"back, then beyond", {{&c, 200}, {&b, 0}, {&c, 300}},
+        {"back, then beyond",
+         {{&c, 200}, {&b, 0}, {&c, 300}},
          b + std::string(150, '\0') + c + std::string(70, '\0') + c},
     };
     for (const Case& test : cases) {
@@ -141,15 +144,21 @@ protected:
         strcpy(reinterpret_cast<char*>(&bus) + rec::kDevChnNames, "CH1");
         model->AddDevice(bus);
         ASSERT_TRUE(m_capture.isValid());
+        // The capture and download folders fall back to the home folder's
+        // media tree: a home of the test's own keeps them apart.
+        m_home = qgetenv("HOME");
+        qputenv("HOME", m_capture.path().toUtf8());
     }
     void TearDown() override
     {
+        qputenv("HOME", m_home);
         CVMgrDevice::ReleaseInstance();
         SetShowFileInFolderHook(nullptr);
     }
     std::string Capture() const { return m_capture.path().toStdString() + "/"; }
 
     QTemporaryDir m_capture;
+    QByteArray m_home;
 };
 
 TEST_F(SnapshotTest, ThePlaceIsNamedByDeviceChannelAndTime)
@@ -281,7 +290,6 @@ TEST_F(SnapshotServerTest, FailuresAndRefusals)
 
 TEST_F(SnapshotServerTest, TheServiceShowsThePictureOrOnlyTheError)
 {
-    theApp.SetCapturePath(Capture());
     std::vector<std::string> shown;
     SetShowFileInFolderHook([&shown](const std::string& path, bool) { shown.push_back(path); });
     CSnapshotService service;
@@ -317,7 +325,6 @@ TEST_F(SnapshotServerTest, TheServiceShowsThePictureOrOnlyTheError)
 
 TEST_F(SnapshotServerTest, ScreenshotsInBothLanguages)
 {
-    theApp.SetCapturePath(Capture());
     for (const char* language : {"english", "chinese"}) {
         theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/" + language);
         const QString suffix = QString("_") + language;
@@ -347,6 +354,156 @@ TEST_F(SnapshotServerTest, ScreenshotsInBothLanguages)
             dialog.show();
             SaveShot(&dialog, "snapshot" + suffix);
         }
+    }
+    theApp.ReleaseLanguage();
+}
+
+// ---- Picture preview -----------------------------------------------------------------
+
+namespace {
+
+class CFakeDownFile : public CDownFile {
+public:
+    explicit CFakeDownFile(std::vector<std::string>* started) : CDownFile(1), m_started(started) {}
+    int Start(const _IDNRecFileInfo&, const std::string& target) override
+    {
+        m_started->push_back(target);
+        return 1;
+    }
+    int Stop() override { return 1; }
+
+private:
+    std::vector<std::string>* m_started;
+};
+
+_IDNRecFileInfo PictureRecord(int n)
+{
+    _IDNRecFileInfo record{};
+    snprintf(record.path, sizeof(record.path), "/mnt/sd/A001/pic%d.jpg", n);
+    strcpy(record.idNo, "A001");
+    record.year = 2013, record.month = 5, record.day = 9;
+    record.beginSecond = record.endSecond = 8 * 3600 + 7 * 60 + n;
+    record.channel = 0;
+    record.fileSize = 10;
+    record.searchKind = 2;
+    record.fileKind = 1;
+    return record;
+}
+
+} // namespace
+
+class PicPreviewTest : public SnapshotTest {
+protected:
+    void SetUp() override
+    {
+        SnapshotTest::SetUp();
+        for (int i = 0; i < 3; ++i)
+            m_rows.push_back(PictureRecord(i));
+    }
+    // The dialog with fake downloads; every started download is recorded.
+    std::unique_ptr<CDlgPicPreview> Open(int row)
+    {
+        auto dialog = std::make_unique<CDlgPicPreview>(nullptr, [this](int) {
+            auto* fake = new CFakeDownFile(&m_started);
+            m_workers.push_back(fake);
+            return fake;
+        });
+        dialog->SetList(m_rows, row);
+        dialog->OnInitDialog();
+        return dialog;
+    }
+    void MakeLocal(int row, int bytes)
+    {
+        QFile file(QString::fromStdString(CDlgPicPreview::LocalPath(m_rows[static_cast<size_t>(row)])));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(bytes, 'x'));
+    }
+
+    std::vector<_IDNRecFileInfo> m_rows;
+    std::vector<std::string> m_started;
+    std::vector<CFakeDownFile*> m_workers; // owned by the dialog
+};
+
+TEST_F(PicPreviewTest, NavigationWrapsAndGoClamps)
+{
+    for (int i = 0; i < 3; ++i)
+        MakeLocal(i, 10);
+    auto dialog = Open(2);
+    struct Step {
+        const char* name;
+        std::function<void(CDlgPicPreview&)> act;
+        int row;
+    } steps[] = {
+        {"next from row 3", [](CDlgPicPreview& d) { d.OnNext(); }, 0},
+        {"previous from row 1", [](CDlgPicPreview& d) { d.OnPrevious(); }, 2},
+        {"previous", [](CDlgPicPreview& d) { d.OnPrevious(); }, 1},
+        {"go 0", [](CDlgPicPreview& d) { d.OnGo(0); }, 0},
+        {"go 7 of three", [](CDlgPicPreview& d) { d.OnGo(7); }, 2},
+        {"go 2", [](CDlgPicPreview& d) { d.OnGo(2); }, 1},
+    };
+    EXPECT_EQ(dialog->CurrentRow(), 2);
+    EXPECT_EQ(dialog->PositionText(), "3/3");
+    for (const Step& step : steps) {
+        step.act(*dialog);
+        EXPECT_EQ(dialog->CurrentRow(), step.row) << step.name;
+        EXPECT_EQ(dialog->PositionText(), QString("%1/3").arg(step.row + 1)) << step.name;
+    }
+    EXPECT_TRUE(m_started.empty()); // every picture was local
+    EXPECT_TRUE(dialog->windowTitle().startsWith("Bus 7(CH1)")) << dialog->windowTitle().toStdString();
+    EXPECT_TRUE(dialog->windowTitle().endsWith("2013-05-09 08:07:01")) << dialog->windowTitle().toStdString();
+}
+
+TEST_F(PicPreviewTest, OneDownloadAtATimeAndTheCurrentRowWins)
+{
+    MakeLocal(0, 4); // an interrupted earlier download: smaller than the record
+    auto dialog = Open(0);
+    ASSERT_EQ(m_started.size(), 1u);
+    EXPECT_EQ(m_started[0], CDlgPicPreview::LocalPath(m_rows[0]));
+    EXPECT_FALSE(dialog->ButtonsEnabled());
+    // Progress enables the buttons while the download runs.
+    m_workers[0]->PostState(4, 50);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog->ButtonsEnabled());
+    // Moving on: the placeholder, no second download.
+    dialog->OnNext();
+    EXPECT_EQ(dialog->CurrentRow(), 1);
+    EXPECT_EQ(m_started.size(), 1u);
+    EXPECT_EQ(dialog->DownloadRow(), 0);
+    // Row 1's download ends after the operator moved on: not shown; row
+    // 2's own download starts.
+    m_workers[0]->PostState(3, 0);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_started.size(), 2u);
+    EXPECT_EQ(m_started[1], CDlgPicPreview::LocalPath(m_rows[1]));
+    EXPECT_EQ(dialog->DownloadRow(), 1);
+    // Its failure: the error box, the path emptied; open folder does
+    // nothing.
+    CRecordingMessageBoxes boxes;
+    CScopedMessageBoxService scoped(&boxes);
+    std::vector<std::string> shown;
+    SetShowFileInFolderHook([&shown](const std::string& path, bool) { shown.push_back(path); });
+    m_workers[1]->PostState(1, 5);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dialog->IsDownloading());
+    EXPECT_EQ(boxes.texts.size(), 1u);
+    EXPECT_TRUE(dialog->CurrentPath().empty());
+    dialog->OnOpenFolder();
+    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(dialog->ButtonsEnabled());
+}
+
+TEST_F(PicPreviewTest, ScreenshotsInBothLanguages)
+{
+    QImage picture(704, 576, QImage::Format_RGB32);
+    picture.fill(QColor(40, 90, 160));
+    picture.save(QString::fromStdString(CDlgPicPreview::LocalPath(m_rows[1])), "JPG");
+    for (const char* language : {"english", "chinese"}) {
+        theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/" + language);
+        auto dialog = Open(1);
+        dialog->show();
+        SaveShot(dialog.get(), QString("picture_preview_") + language);
+        dialog->OnNext(); // a download runs: the placeholder
+        SaveShot(dialog.get(), QString("picture_preview_loading_") + language);
     }
     theApp.ReleaseLanguage();
 }

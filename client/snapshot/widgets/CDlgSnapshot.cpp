@@ -56,8 +56,8 @@ void CDlgSnapshot::OnInitDialog()
         GetLocalTime(&now);
         const std::string source = m_download ? m_download->GetFilePath() : m_source;
         if (!source.empty())
-            m_shownPath = PlaceSnapshot(source, theApp.GetCapturePath(), m_deviceId, m_channel, m_download != nullptr,
-                                        now);
+            m_shownPath =
+                PlaceSnapshot(source, theApp.GetCapturePath(), m_deviceId, m_channel, m_download != nullptr, now);
     }
     if (!m_shownPath.empty())
         m_picture->SetImage(QString::fromStdString(m_shownPath));
@@ -112,8 +112,8 @@ void CDlgSnapshot::OnSaveAs()
         filter = QStringLiteral("JPEG(*.jpg)");
     } else {
         const SYSTEMTIME& t = m_captureTime;
-        snprintf(name, sizeof(name), "%04d-%02d-%02d %02d-%02d-%02d.bmp", t.wYear, t.wMonth, t.wDay, t.wHour,
-                 t.wMinute, t.wSecond);
+        snprintf(name, sizeof(name), "%04d-%02d-%02d %02d-%02d-%02d.bmp", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+                 t.wSecond);
         filter = QStringLiteral("BMP(*.bmp)");
     }
     const QString target = GetMessageBoxService().SaveFileName(this, QString(), QString::fromUtf8(name), filter);
