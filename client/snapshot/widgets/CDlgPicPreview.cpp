@@ -49,8 +49,8 @@ CDlgPicPreview::CDlgPicPreview(QWidget* parent, DownloadFactory factory)
     m_goNumber->setRange(-999999, 999999);
     m_go = new QPushButton(QStringLiteral("GO"), this);
     m_go->setObjectName("1004");
-    for (QWidget* w : {static_cast<QWidget*>(m_previous), static_cast<QWidget*>(m_next),
-                       static_cast<QWidget*>(m_openFolder)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_previous), static_cast<QWidget*>(m_next), static_cast<QWidget*>(m_openFolder)})
         row->addWidget(w);
     row->addStretch(1);
     row->addWidget(m_goLabel);
