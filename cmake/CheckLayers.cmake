@@ -13,7 +13,7 @@ set(ZUQ_WIDGET_TARGETS
   zuq_client_export
   zuq_client_settings_widgets
   zuq_statistics_widgets
-  zuq_client_snapshot_widgets)
+  zuq_client_snapshot_widgets zuq_client_campane)
 
 function(zuq_collect_targets dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)

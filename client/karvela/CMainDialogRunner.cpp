@@ -23,6 +23,7 @@
 #include "CSnapshotService.h"
 #include "CDlgSnapshot.h"
 #include "CDlgPicPreview.h"
+#include "CDlgPaneCam.h"
 #include "SnapshotPlace.h"
 #include "IPreviewHost.h"
 #include "VaderId.h"
@@ -452,6 +453,10 @@ void RunMainDialog()
     // The device snapshot: the progress dialog, then the snapshot dialog.
     CSnapshotService snapshots;
     services.snapshots = &snapshots;
+    // The camera pane under the device tree: PTZ, colour and the device
+    // information page; its requests go to the main window once it exists.
+    CDlgPaneCam cameraPane({});
+    services.cameraPane = &cameraPane;
     CRecordSettingsCommand recordSettings;
     services.commandDialogs[32887] = &recordSettings;
     CDlgRecSearch recordSearch(MakeRecSearchHooks(&current, &services));
@@ -503,6 +508,17 @@ void RunMainDialog()
     CVideoRecord::SetFactory([] { return std::make_unique<CPVDataRecord>(); });
     CZuqClientDlg window(services);
     current = &window;
+    CDlgPaneCam::Hooks cameraHooks;
+    cameraHooks.sendPtz = [&window](int action, int value, int speed) {
+        window.SendPtzToSelectedCell(action, value, speed);
+    };
+    cameraHooks.setColor = [&window](int b, int c, int h, int s) { window.SetSelectedCellColor(b, c, h, s); };
+    cameraHooks.isExpanded = [&window] { return !window.GetPaneNav() || window.GetPaneNav()->IsCamPaneExpanded(); };
+    cameraHooks.toggle = [&window] {
+        if (window.GetPaneNav())
+            window.GetPaneNav()->ToggleCamPane();
+    };
+    cameraPane.SetHooks(cameraHooks);
     alarms.SetMainWindow(&window);
     CMainWindowPreviewHost previewHost(&window, &services);
     SetPreviewHost(&previewHost);
