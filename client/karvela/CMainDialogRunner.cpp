@@ -603,15 +603,15 @@ void RunMainDialog()
     services.cameraPane = &cameraPane;
     CRecordSettingsCommand recordSettings;
     services.commandDialogs[32887] = &recordSettings;
-    // Channel groups (navigation page 1), the device information pane in
-    // the camera pane's place, and the device-count pop-ups.
+    // Channel groups (navigation page 1), the device information page of
+    // the camera pane (which takes it over), and the device-count pop-ups.
     CDlgPaneChannelGroup channelGroups(&services);
     services.channelGroups = &channelGroups;
     g_channelGroups = &channelGroups;
-    CDlgPaneDevInfo devInfo;
-    services.cameraPane = &devInfo;
-    services.selectionFollowers.push_back(&devInfo);
-    services.devInfoPane = &devInfo;
+    auto* devInfo = new CDlgPaneDevInfo;
+    cameraPane.SetDevInfoPane(devInfo);
+    services.selectionFollowers.push_back(devInfo);
+    services.devInfoPane = devInfo;
     CPopDevInfoCommand damagedList(CPopDevInfoCommand::Damaged);
     CPopDevInfoCommand diskAlarmList(CPopDevInfoCommand::DiskAlarm);
     CPopDevInfoCommand imageLegend(CPopDevInfoCommand::ImageLegend);
