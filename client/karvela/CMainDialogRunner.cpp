@@ -6,6 +6,7 @@
 #include "CDlgAlarmVideo.h"
 #include "CPlayWav.h"
 #include "CClientSession.h"
+#include "CDeviceDialogs.h"
 #include "CDlgLogUsr.h"
 #include "CDlgLogin.h"
 #include "CDlgPaneDev.h"
@@ -85,6 +86,26 @@ void ShowLiveCellOffscreen(CLivePreview& preview)
     std::printf("Karvela: live cell %s %s; picture %s\n", cell->TitleLabel()->text().toUtf8().constData(),
                 cell->Player().IsPictureDrawn() ? "playing" : "without a picture", picture.toUtf8().constData());
     std::fflush(stdout);
+}
+
+// The tree's selection as (kind, id): a device 3, a group 2, else 1.
+std::pair<int, int> TreeSelection(CZuqClientDlg* window)
+{
+    CDlgPaneDev* pane = window ? window->GetPaneDev() : nullptr;
+    int channel = -1;
+    if (CVDvsDevice* device = pane ? pane->GetSelectedDevice(&channel) : nullptr)
+        return {3, device->GetId()};
+    if (CVDevGroup* group = pane ? pane->GetSelectedGroup() : nullptr)
+        return {2, group->GetId()};
+    return {1, 0};
+}
+
+// The device commands' windows hang off the main window; their menu sits in
+// its menu bar.
+void ConnectDeviceDialogs(CZuqClientDlg& window, CDeviceDialogs& dialogs)
+{
+    dialogs.SetParent(&window);
+    InstallDeviceMenu(&window, &dialogs, [&window] { return TreeSelection(&window); });
 }
 
 // The device tree pane takes the players' and the recordings' posts.
@@ -201,10 +222,11 @@ void AlarmRoadOffscreen(CZuqClientDlg& window, CAlarmDialogs& alarms)
     std::fflush(stdout);
 }
 
-void RunOffscreen(CZuqClientDlg& window, CLivePreview& preview, CAlarmDialogs& alarms)
+void RunOffscreen(CZuqClientDlg& window, CLivePreview& preview, CAlarmDialogs& alarms, CDeviceDialogs& dialogs)
 {
     window.OnInitDialog();
     ConnectDeviceTree(window);
+    ConnectDeviceDialogs(window, dialogs);
     window.resize(1280, 800);
     window.show();
     CVMgrDevice* loaded = CVMgrDevice::GetInstance();
@@ -251,6 +273,8 @@ void RunMainDialog()
     services.runRelogin = [&current] { return RunRelogin(current); };
     services.runLoginAgain = [&current] { return RunLoginAgain(current); };
     services.lastActivityTick = [] { return CClientSession::GetLastActivityTick(); };
+    CDeviceDialogs deviceDialogs;
+    services.deviceDialogs = &deviceDialogs;
     CRecordSettingsCommand recordSettings;
     services.commandDialogs[32887] = &recordSettings;
     // The alarm windows: linkage rules, sound, pane, video window and the
@@ -299,10 +323,13 @@ void RunMainDialog()
     // change closes the window for the restart.
     InstallSkinHooks(&window, [](QWidget* main, int) { static_cast<CZuqClientDlg*>(main)->UpdateCommandUI(); });
     if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
-        RunOffscreen(window, preview, alarms);
+        RunOffscreen(window, preview, alarms, deviceDialogs);
     else {
         // The device tree pane exists once the window's start has run.
-        QTimer::singleShot(0, &window, [&window] { ConnectDeviceTree(window); });
+        QTimer::singleShot(0, &window, [&window, &deviceDialogs] {
+            ConnectDeviceTree(window);
+            ConnectDeviceDialogs(window, deviceDialogs);
+        });
         window.DoModal();
     }
     InstallSkinHooks();
