@@ -303,7 +303,7 @@ std::vector<uint8_t> CSimDataService::HandleCommand(const uint8_t* data, size_t 
     CSimDevices::Outcome device;
     const int kind = request.info->kind;
     CSimDevices* devices = m_devices.load();
-    if (devices && (kind == 2 || kind == 17 || kind == 20) && !request.idNo.empty()) {
+    if (devices && !request.idNo.empty()) {
         device = devices->HandleCommand(kind, request.idNo, data + kPacketHeaderBytes, length - kPacketHeaderBytes);
         if (device.reply == CSimDevices::Reply::Silent)
             return {};
@@ -315,6 +315,13 @@ std::vector<uint8_t> CSimDataService::HandleCommand(const uint8_t* data, size_t 
             request.idNo.empty()
                 ? 0
                 : std::max(0, m_vehicles.CommandResult(request.idNo) < 0 ? 2 : m_vehicles.CommandResult(request.idNo));
+    if (result == 0 && kind == 19 && length >= kPacketHeaderBytes + 4 + sizeof(_tagDeviceInfo)) {
+        // The vehicle information goes into the fleet's device records.
+        _tagDeviceInfo info;
+        memcpy(&info, data + kPacketHeaderBytes + 4, sizeof(info));
+        for (uint32_t id : request.ids)
+            m_vehicles.SetDeviceInfo(static_cast<int>(id), info);
+    }
     if (result == 0) {
         std::lock_guard lock(m_mutex);
         NoteCommandLocked(request.info->kind, data + kPacketHeaderBytes, length - kPacketHeaderBytes);
@@ -324,7 +331,7 @@ std::vector<uint8_t> CSimDataService::HandleCommand(const uint8_t* data, size_t 
     std::vector<uint8_t> answer(request.info->answerBytes, 0);
     for (size_t i = 0; i < answer.size(); ++i)
         answer[i] = static_cast<uint8_t>(i + 1);
-    if (kind == 20 && device.answer.size() == answer.size())
+    if (device.answer.size() == answer.size() && !answer.empty())
         answer = device.answer;
     else if (kind == 20)
         memcpy(answer.data(), data + kPacketHeaderBytes + 32, 16);

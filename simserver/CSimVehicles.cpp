@@ -208,11 +208,32 @@ std::vector<uint8_t> CSimVehicles::DeviceRecords(uint32_t* count) const
             CopyText(record.vehicleName, sizeof(record.vehicleName), device.name);
             for (int c = 0; c < record.channelCount; ++c)
                 CopyText(record.channelNames[c], 32, "CH" + std::to_string(c + 1));
+            auto changed = m_changedInfo.find(device.id);
+            if (changed != m_changedInfo.end()) {
+                _tagDeviceInfo info = changed->second;
+                info.deviceId = record.deviceId;
+                memcpy(info.idNo, record.idNo, sizeof(info.idNo));
+                info.channelCount = record.channelCount;
+                info.deviceType = record.deviceType;
+                info.groupId = record.groupId;
+                info.online = record.online;
+                memcpy(info.channelNames, record.channelNames, sizeof(info.channelNames));
+                record = info;
+            }
             const auto* p = reinterpret_cast<const uint8_t*>(&record);
             out.insert(out.end(), p, p + sizeof(record));
             ++*count;
         }
     return out;
+}
+
+void CSimVehicles::SetDeviceInfo(int deviceId, const _tagDeviceInfo& info)
+{
+    std::lock_guard lock(m_mutex);
+    for (const SimCompany& company : m_fleet.Companies())
+        for (const SimDevice& device : company.devices)
+            if (device.id == deviceId)
+                m_changedInfo[deviceId] = info;
 }
 
 bool CSimVehicles::StatusRow(const std::string& idNo, uint8_t* row, uint8_t* flag) const
