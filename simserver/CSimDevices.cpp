@@ -46,14 +46,20 @@ uint32_t Be32(const uint8_t* p)
     return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
            p[3];
 }
-uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+uint16_t Be16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
 int32_t Le32(const uint8_t* p)
 {
     int32_t v;
     memcpy(&v, p, 4);
     return v;
 }
-void SetLe32(uint8_t* p, int32_t v) { memcpy(p, &v, 4); }
+void SetLe32(uint8_t* p, int32_t v)
+{
+    memcpy(p, &v, 4);
+}
 
 const char* ShapeName(uint32_t setOrDelete)
 {
@@ -176,10 +182,11 @@ CSimDevices::CSimDevices(const CSimFleet& fleet)
 
 bool CSimDevices::SetResult(const std::string& idNo, const std::string& what, const std::string& behaviour)
 {
-    const bool knownKind = !what.empty() && what.size() <= 2 && what.find_first_not_of("0123456789") == std::string::npos &&
-                           std::stoi(what) >= 1 && std::stoi(what) <= 22;
-    const bool knownWhat = what == "setcfg" || what == "upgrade" || knownKind ||
-                           (what.size() == 6 && what.rfind("0x", 0) == 0);
+    const bool knownKind = !what.empty() && what.size() <= 2 &&
+                           what.find_first_not_of("0123456789") == std::string::npos && std::stoi(what) >= 1 &&
+                           std::stoi(what) <= 22;
+    const bool knownWhat =
+        what == "setcfg" || what == "upgrade" || knownKind || (what.size() == 6 && what.rfind("0x", 0) == 0);
     if (!knownWhat)
         return false;
     std::string key = idNo + " " + what;

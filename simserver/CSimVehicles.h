@@ -93,7 +93,7 @@ private:
     uint32_t PackedTime() const;
 
     const CSimFleet& m_fleet;
-    mutable std::mutex m_mutex;                // guards everything below
+    mutable std::mutex m_mutex; // guards everything below
     std::map<int, _tagDeviceInfo> m_changedInfo;
     std::map<std::string, Vehicle> m_vehicles; // by id-no
     uint64_t m_nowMs = 0;

@@ -9,7 +9,10 @@
 
 namespace {
 
-uint16_t GetBe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+uint16_t GetBe16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
 uint32_t GetBe32(const uint8_t* p)
 {
     return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
@@ -26,7 +29,10 @@ void PutLe32(uint8_t* p, uint32_t v)
         p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-bool InRange(int64_t value, int64_t low, int64_t high) { return value >= low && value <= high; }
+bool InRange(int64_t value, int64_t low, int64_t high)
+{
+    return value >= low && value <= high;
+}
 
 // A legacy text of n bytes, cut to maxBytes on a character boundary.
 std::string LegacyText(const uint8_t* p, size_t n, size_t maxBytes)
@@ -65,8 +71,14 @@ uint32_t SetMessageOf(int shape)
     }
 }
 
-uint32_t DeleteMessageOf(int shape) { return SetMessageOf(shape) ? SetMessageOf(shape) + 1 : 0; }
-bool IsShape(int shape) { return SetMessageOf(shape) != 0; }
+uint32_t DeleteMessageOf(int shape)
+{
+    return SetMessageOf(shape) ? SetMessageOf(shape) + 1 : 0;
+}
+bool IsShape(int shape)
+{
+    return SetMessageOf(shape) != 0;
+}
 
 bool ParseMillionths(std::string_view text, int32_t* out)
 {
@@ -165,8 +177,8 @@ AreaError CheckArea(int shape, const Mark& mark, const Area& area)
         if (!(area.flags & kByTime))
             return true;
         for (const auto& t : {area.start, area.end})
-            if (!InRange(t[0], 2000, 2255) || !InRange(t[1], 1, 12) || !InRange(t[2], 1, 31) ||
-                !InRange(t[3], 0, 23) || !InRange(t[4], 0, 59) || !InRange(t[5], 0, 59))
+            if (!InRange(t[0], 2000, 2255) || !InRange(t[1], 1, 12) || !InRange(t[2], 1, 31) || !InRange(t[3], 0, 23) ||
+                !InRange(t[4], 0, 59) || !InRange(t[5], 0, 59))
                 return false;
         return true;
     }();
@@ -186,14 +198,20 @@ uint32_t CircleRadius(const Point& centre, const Point& edge)
 
 namespace {
 
-uint32_t Magnitude(int32_t v) { return v < 0 ? static_cast<uint32_t>(-static_cast<int64_t>(v)) : static_cast<uint32_t>(v); }
+uint32_t Magnitude(int32_t v)
+{
+    return v < 0 ? static_cast<uint32_t>(-static_cast<int64_t>(v)) : static_cast<uint32_t>(v);
+}
 
 uint16_t SignBits(const Point& p)
 {
     return static_cast<uint16_t>((p.lat < 0 ? 0x40 : 0) | (p.lng < 0 ? 0x80 : 0));
 }
 
-bool PutPoint(CJT808Record* out, const Point& p) { return out->PutU32(Magnitude(p.lat)) && out->PutU32(Magnitude(p.lng)); }
+bool PutPoint(CJT808Record* out, const Point& p)
+{
+    return out->PutU32(Magnitude(p.lat)) && out->PutU32(Magnitude(p.lng));
+}
 
 bool PutTimeAndSpeed(CJT808Record* out, const Area& a)
 {
@@ -239,9 +257,9 @@ bool PutArea(int shape, CJT808Record* out, const Area& a)
             const Point& p = a.points[i];
             // Bits 0 and 1 tell which optional fields follow, bits 2 and 3
             // the hemispheres of the point.
-            const uint8_t segment = static_cast<uint8_t>((a.flags & kPointThresholds ? 1 : 0) |
-                                                         (a.flags & kPointSpeed ? 2 : 0) | (p.lat < 0 ? 4 : 0) |
-                                                         (p.lng < 0 ? 8 : 0));
+            const uint8_t segment =
+                static_cast<uint8_t>((a.flags & kPointThresholds ? 1 : 0) | (a.flags & kPointSpeed ? 2 : 0) |
+                                     (p.lat < 0 ? 4 : 0) | (p.lng < 0 ? 8 : 0));
             if (!out->PutU32(static_cast<uint32_t>(i)) || !out->PutU32(static_cast<uint32_t>(a.number)) ||
                 !PutPoint(out, p) || !out->PutU8(static_cast<uint8_t>(a.roadWidth)) || !out->PutU8(segment))
                 return false;
@@ -540,8 +558,8 @@ std::string FormatBodyTime(const std::array<int, 6>& t, bool yearPlus2000)
 ControlError BuildDeviceControlText(const DeviceControlInput& in, std::string* out)
 {
     out->clear();
-    for (const std::string* field : {&in.dialName, &in.dialUser, &in.dialPassword, &in.address, &in.maker,
-                                     &in.authCode, &in.hardware, &in.firmware, &in.url})
+    for (const std::string* field : {&in.dialName, &in.dialUser, &in.dialPassword, &in.address, &in.maker, &in.authCode,
+                                     &in.hardware, &in.firmware, &in.url})
         if (field->find(';') != std::string::npos)
             return ControlError::Separator;
     for (int64_t number : {in.tcpPort, in.udpPort, in.timeLimit})
@@ -698,9 +716,18 @@ std::string Set3gPart(int choice)
     return std::string(",SET3G:") + (choice == 0 ? "ON" : choice == 1 ? "OFF" : "");
 }
 
-std::string SetNumPart(std::string_view number) { return ",SETNUM:" + std::string(number); }
-std::string GetStatePart(std::string_view what) { return ",GETSTATE:" + std::string(what); }
-bool Fits(std::string_view utf8) { return AnsiLength(utf8) <= kMaxBytes; }
+std::string SetNumPart(std::string_view number)
+{
+    return ",SETNUM:" + std::string(number);
+}
+std::string GetStatePart(std::string_view what)
+{
+    return ",GETSTATE:" + std::string(what);
+}
+bool Fits(std::string_view utf8)
+{
+    return AnsiLength(utf8) <= kMaxBytes;
+}
 
 } // namespace sms
 
@@ -735,7 +762,10 @@ std::string NetworkTypeText(int32_t type)
     return type >= 0 && type < 5 ? texts[type] : "";
 }
 
-bool ChannelBit(uint32_t mask, int channel) { return channel >= 0 && channel < 32 && (mask >> channel & 1u); }
+bool ChannelBit(uint32_t mask, int channel)
+{
+    return channel >= 0 && channel < 32 && (mask >> channel & 1u);
+}
 
 // ---- Mobile data traffic -----------------------------------------------------------
 bool ReadFlowRecord(const uint8_t* record, size_t length, FlowRecord* out)

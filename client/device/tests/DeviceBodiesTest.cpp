@@ -18,7 +18,10 @@ std::string Hex(const uint8_t* bytes, size_t n)
     return out;
 }
 
-std::string BodyHex(const CJT808Record& r) { return Hex(r.Data().body, r.BodyLength()); }
+std::string BodyHex(const CJT808Record& r)
+{
+    return Hex(r.Data().body, r.BodyLength());
+}
 
 zone::Area AreaOf(int64_t number, std::vector<zone::Point> points, uint16_t flags = 0)
 {
@@ -50,10 +53,18 @@ TEST(ZoneBodyTest, CoordinatesAreReadExactlyToMillionths)
         bool ok;
         int32_t value;
     } cases[] = {
-        {"114.123456", true, 114123456}, {"22.5", true, 22500000},      {"-33.8688", true, -33868800},
-        {"0.0000019", true, 1},          {"114.1234569", true, 114123456}, {"180", true, 180000000},
-        {"180.000001", false, 0},        {"1.2.3", false, 0},           {"abc", false, 0},
-        {"", false, 0},                  {"-", false, 0},               {"1e5", false, 0},
+        {"114.123456", true, 114123456},
+        {"22.5", true, 22500000},
+        {"-33.8688", true, -33868800},
+        {"0.0000019", true, 1},
+        {"114.1234569", true, 114123456},
+        {"180", true, 180000000},
+        {"180.000001", false, 0},
+        {"1.2.3", false, 0},
+        {"abc", false, 0},
+        {"", false, 0},
+        {"-", false, 0},
+        {"1e5", false, 0},
     };
     for (const Case& c : cases) {
         int32_t v = 0;
@@ -72,8 +83,8 @@ TEST(ZoneBodyTest, GoldenCircleNorthEastAndSouthWest)
     CJT808Record r;
     int bad = 0;
     // 22.5 N 114 E, radius to a point 0.01 degree north (about 1112 m).
-    ASSERT_TRUE(zone::BuildSetMessage(zone::kCircle, 1,
-                                      {AreaOf(7, {{22500000, 114000000}, {22510000, 114000000}})}, &r, &bad));
+    ASSERT_TRUE(
+        zone::BuildSetMessage(zone::kCircle, 1, {AreaOf(7, {{22500000, 114000000}, {22510000, 114000000}})}, &r, &bad));
     EXPECT_EQ(r.Data().messageId, 0x8600u);
     const uint32_t radius = zone::CircleRadius({22500000, 114000000}, {22510000, 114000000});
     EXPECT_GT(radius, 1100u);
@@ -83,11 +94,14 @@ TEST(ZoneBodyTest, GoldenCircleNorthEastAndSouthWest)
     EXPECT_EQ(BodyHex(r), expect);
 
     // South and west: magnitudes with bits 6 and 7, judged on the centre.
-    ASSERT_TRUE(zone::BuildSetMessage(zone::kCircle, 0,
-                                      {AreaOf(1, {{-33868800, -70123456}, {-33878800, -70123456}}, zone::kSpeedLimit)},
-                                      &r, &bad));
+    ASSERT_TRUE(zone::BuildSetMessage(
+        zone::kCircle, 0, {AreaOf(1, {{-33868800, -70123456}, {-33878800, -70123456}}, zone::kSpeedLimit)}, &r, &bad));
     const std::string hex = BodyHex(r);
-    EXPECT_EQ(hex.substr(0, 32), "0001" "00000001" "00c2" "0204cc00" "042dffc0");
+    EXPECT_EQ(hex.substr(0, 32), "0001"
+                                 "00000001"
+                                 "00c2"
+                                 "0204cc00"
+                                 "042dffc0");
     EXPECT_EQ(r.BodyLength(), 2u + 18u + 3u);
 }
 
@@ -102,7 +116,8 @@ TEST(ZoneBodyTest, CirclesGoTogetherPolygonsAndRoutesAlone)
     EXPECT_FALSE(zone::BuildSetMessage(zone::kPolygon, 1, three, &r, &bad));
 
     // A polygon south-west judged on its first point.
-    ASSERT_TRUE(zone::BuildSetMessage(zone::kPolygon, 1, {AreaOf(2, {{-1000000, -2000000}, {3, 4}, {5, 6}})}, &r, &bad));
+    ASSERT_TRUE(
+        zone::BuildSetMessage(zone::kPolygon, 1, {AreaOf(2, {{-1000000, -2000000}, {3, 4}, {5, 6}})}, &r, &bad));
     EXPECT_EQ(BodyHex(r).substr(0, 16), "0000000200c00003");
 
     // A route of five points: ids 0..4, segment id = the route number,
@@ -125,7 +140,12 @@ TEST(ZoneBodyTest, CirclesGoTogetherPolygonsAndRoutesAlone)
     EXPECT_EQ(parsed[0].attribute, 0x0001); // flags AND 0x2FFF
     EXPECT_EQ(parsed[0].segmentAttributes, (std::vector<uint8_t>{0x0b, 0x07, 3, 3, 3}));
     const uint8_t* b = r.Data().body;
-    EXPECT_EQ(Hex(b, 20), "00000009" "0001" "1a010203040" "51a0c1f17" "3b3b" "0005");
+    EXPECT_EQ(Hex(b, 20), "00000009"
+                          "0001"
+                          "1a010203040"
+                          "51a0c1f17"
+                          "3b3b"
+                          "0005");
     for (int i = 0; i < 5; ++i) {
         const uint8_t* point = b + 20 + i * 25;
         EXPECT_EQ(Hex(point, 8), "0000000" + std::to_string(i) + "00000009") << i;
@@ -138,7 +158,13 @@ TEST(ZoneBodyTest, NoPropertiesNoOptionalFieldsAndBodiesStayWithinTheRecord)
     CJT808Record r;
     int bad = 0;
     ASSERT_TRUE(zone::BuildSetMessage(zone::kRectangle, 1, {AreaOf(1, {{1, 2}, {3, 4}})}, &r, &bad));
-    EXPECT_EQ(BodyHex(r), "0101" "00000001" "0000" "00000001" "00000002" "00000003" "00000004");
+    EXPECT_EQ(BodyHex(r), "0101"
+                          "00000001"
+                          "0000"
+                          "00000001"
+                          "00000002"
+                          "00000003"
+                          "00000004");
 
     // 1024 bytes pass, 1025 are refused naming the row.
     std::vector<zone::Point> points(127, {1, 1});
@@ -330,7 +356,8 @@ TEST(TerminalControlTest, CollectorTexts)
     EXPECT_EQ(BodyHex(r), "00050000003c");
     EXPECT_FALSE(BuildTrack(65536, 60, &r));
     ASSERT_TRUE(BuildCallBack(1, "13800000000", &r));
-    EXPECT_EQ(BodyHex(r), "013133383030303030303030" "00");
+    EXPECT_EQ(BodyHex(r), "013133383030303030303030"
+                          "00");
     EXPECT_FALSE(BuildCallBack(0, "123456789012345678901", &r));
     ASSERT_TRUE(BuildVehicleControl(1, &r));
     EXPECT_EQ(BodyHex(r), "01");
@@ -458,8 +485,8 @@ TEST(FlowTest, SettlementLeapYearsAndAdjust)
         const char* text;
         bool ok;
         int whole;
-    } cases[] = {{"12", true, 12},     {"12.5", true, 12}, {"0", true, 0},     {".5", false, 0},
-                 {"5.", false, 0},     {"1.2.3", false, 0}, {"12a", false, 0}, {"10241", false, 0},
+    } cases[] = {{"12", true, 12},       {"12.5", true, 12},    {"0", true, 0},    {".5", false, 0},
+                 {"5.", false, 0},       {"1.2.3", false, 0},   {"12a", false, 0}, {"10241", false, 0},
                  {"10240", true, 10240}, {"10240.5", false, 0}, {"", false, 0}};
     for (const Case& c : cases) {
         int whole = -1;
