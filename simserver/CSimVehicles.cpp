@@ -206,6 +206,8 @@ std::vector<uint8_t> CSimVehicles::DeviceRecords(uint32_t* count) const
             auto it = m_vehicles.find(device.idNo);
             record.online = (it != m_vehicles.end() && it->second.online) ? 1 : 0;
             CopyText(record.vehicleName, sizeof(record.vehicleName), device.name);
+            // Every simulated device has a SIM card: 138 and its id-no.
+            CopyText(record.simNo, sizeof(record.simNo), "138" + device.idNo.substr(0, 28));
             for (int c = 0; c < record.channelCount; ++c)
                 CopyText(record.channelNames[c], 32, "CH" + std::to_string(c + 1));
             auto changed = m_changedInfo.find(device.id);

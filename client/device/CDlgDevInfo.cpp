@@ -78,9 +78,15 @@ CDlgDevInfo::CDlgDevInfo(QWidget* parent) : CDeviceDropDialog(parent), m_live(th
     FieldOf(1190)->setText(T(39825));
 }
 
-CDlgDevInfo::~CDlgDevInfo() { m_live.Release(); }
+CDlgDevInfo::~CDlgDevInfo()
+{
+    m_live.Release();
+}
 
-QLineEdit* CDlgDevInfo::FieldOf(int control) const { return findChild<QLineEdit*>(QString::number(control)); }
+QLineEdit* CDlgDevInfo::FieldOf(int control) const
+{
+    return findChild<QLineEdit*>(QString::number(control));
+}
 
 void CDlgDevInfo::AddDevices(int kind, int id)
 {

@@ -21,7 +21,10 @@ namespace {
 constexpr int kNoAnswer = 83380;   // the terminal sent no answer body
 constexpr int kUnreadable = 83381; // the answer ends before its fields
 
-QString ReplyErrorText(ReplyError error) { return T(error == ReplyError::Echo ? kNoAnswer : kUnreadable); }
+QString ReplyErrorText(ReplyError error)
+{
+    return T(error == ReplyError::Echo ? kNoAnswer : kUnreadable);
+}
 
 QString TextList(const std::vector<int>& ids)
 {
@@ -94,7 +97,10 @@ CDlgDevInfo808::~CDlgDevInfo808()
     ReleaseRequest(&m_handle);
 }
 
-QLineEdit* CDlgDevInfo808::FieldOf(const char* name) const { return findChild<QLineEdit*>(name); }
+QLineEdit* CDlgDevInfo808::FieldOf(const char* name) const
+{
+    return findChild<QLineEdit*>(name);
+}
 
 int CDlgDevInfo808::DoModal()
 {
@@ -207,7 +213,10 @@ CDlgJt808DriverIndentity::~CDlgJt808DriverIndentity()
     ReleaseRequest(&m_handle);
 }
 
-QLineEdit* CDlgJt808DriverIndentity::FieldOf(const char* name) const { return findChild<QLineEdit*>(name); }
+QLineEdit* CDlgJt808DriverIndentity::FieldOf(const char* name) const
+{
+    return findChild<QLineEdit*>(name);
+}
 
 int CDlgJt808DriverIndentity::DoModal()
 {
@@ -223,8 +232,8 @@ void CDlgJt808DriverIndentity::OnInitDialog()
         return;
     ReleaseRequest(&m_handle);
     CJT808Record record(jt808::kQueryDriver);
-    const int code =
-        VADERID_MCConfigData_808(device->GetIdno().c_str(), record.MutableData(), this, &DriverConfigResultCB, &m_handle);
+    const int code = VADERID_MCConfigData_808(device->GetIdno().c_str(), record.MutableData(), this,
+                                              &DriverConfigResultCB, &m_handle);
     if (code != 0)
         ShowMessage(CodeText(code), this);
 }

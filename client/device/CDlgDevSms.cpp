@@ -113,7 +113,10 @@ void CDlgDevUserInfo::OnInitDialog()
     m_apply->setVisible(m_showApply);
 }
 
-bool CDlgDevUserInfo::ApplyToOthers() const { return m_showApply && m_apply->isChecked(); }
+bool CDlgDevUserInfo::ApplyToOthers() const
+{
+    return m_showApply && m_apply->isChecked();
+}
 
 void CDlgDevUserInfo::accept()
 {
@@ -215,7 +218,10 @@ CDlgFormatDisk::CDlgFormatDisk(QWidget* parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-CDlgFormatDisk::~CDlgFormatDisk() { m_live.Release(); }
+CDlgFormatDisk::~CDlgFormatDisk()
+{
+    m_live.Release();
+}
 
 int CDlgFormatDisk::DoModal()
 {
@@ -374,9 +380,9 @@ void CDlgDevSendMsgModNum::accept()
         return;
     }
     const bool reply = command == 1 || m_reply->isChecked();
-    const std::string text =
-        sms::Head(m_user, m_password, reply, phone) +
-        (command == 0 ? sms::SetNumPart(m_number->text().toStdString()) : sms::GetStatePart(m_state->currentText().toStdString()));
+    const std::string text = sms::Head(m_user, m_password, reply, phone) +
+                             (command == 0 ? sms::SetNumPart(m_number->text().toStdString())
+                                           : sms::GetStatePart(m_state->currentText().toStdString()));
     if (!sms::Fits(text)) {
         ShowLangMessage(61031, this);
         return;
@@ -416,7 +422,6 @@ CDlgDevSendMessage::CDlgDevSendMessage(QWidget* parent) : CDeviceDropDialog(pare
     const std::pair<int, int> edits[] = {{1000, 61024}, {1001, 61025}, {1002, 61013}, {1003, 27032}};
     for (auto [control, label] : edits)
         Field(form, label, std::to_string(control).c_str(), false);
-    Edit(1003)->setValidator(new QIntValidator(0, 65535, Edit(1003)));
     m_switch = new QComboBox(this);
     m_switch->setObjectName("1222");
     m_switch->addItem(T(61022));
@@ -445,6 +450,7 @@ CDlgDevSendMessage::CDlgDevSendMessage(QWidget* parent) : CDeviceDropDialog(pare
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(buttons);
+    Edit(1003)->setValidator(new QIntValidator(0, 65535, Edit(1003)));
     connect(remove, &QPushButton::clicked, this, [this] { OnDeleteSelected(); });
     connect(clear, &QPushButton::clicked, this, [this] { OnDeleteAll(); });
     connect(ok, &QPushButton::clicked, this, [this] { OnOk(); });
@@ -553,7 +559,10 @@ void CDlgDevSendMessage::OnDeleteSelected()
             delete m_list->takeTopLevelItem(i);
 }
 
-void CDlgDevSendMessage::OnDeleteAll() { m_list->clear(); }
+void CDlgDevSendMessage::OnDeleteAll()
+{
+    m_list->clear();
+}
 
 void CDlgDevSendMessage::OnOk()
 {
@@ -592,12 +601,12 @@ void CDlgDevSendMessage::OnOk()
         QTreeWidgetItem* row = m_list->topLevelItem(i);
         CVDvsDevice* device = DeviceById(row->data(0, Qt::UserRole).toInt());
         const std::string sim = device ? VehicleFieldText(device->GetInfo(), 220) : std::string();
-        const std::string text =
-            sms::Head(row->text(1).toStdString(), row->text(2).toStdString(), reply, phone) + part;
+        const std::string text = sms::Head(row->text(1).toStdString(), row->text(2).toStdString(), reply, phone) + part;
         // A row without a device or SIM, or whose text is too long to go
         // whole, is named instead of sent.
         if (!device || sim.empty() || !sms::Fits(text) ||
-            VADERID_MCSendSMS(device->GetIdno().c_str(), kind, Utf8ToAnsi(sim).c_str(), Utf8ToAnsi(text).c_str()) != 0) {
+            VADERID_MCSendSMS(device->GetIdno().c_str(), kind, Utf8ToAnsi(sim).c_str(), Utf8ToAnsi(text).c_str()) !=
+                0) {
             notSent << row->text(0);
             continue;
         }

@@ -77,10 +77,10 @@ int CDlgJT809Event::Count() const
 int CDlgJT809Event::CurrentIndex() const
 {
     std::lock_guard lock(m_lock);
-    return m_current == m_messages.end() ? -1
-                                         : static_cast<int>(std::distance(
-                                               m_messages.begin(),
-                                               std::list<std::unique_ptr<_tagJT809Message>>::const_iterator(m_current)));
+    return m_current == m_messages.end()
+               ? -1
+               : static_cast<int>(std::distance(
+                     m_messages.begin(), std::list<std::unique_ptr<_tagJT809Message>>::const_iterator(m_current)));
 }
 
 void CDlgJT809Event::Refresh()

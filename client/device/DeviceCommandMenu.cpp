@@ -32,9 +32,8 @@ CDlgJT809Event* CDeviceDialogs::JT809Event()
     if (!m_jt809) {
         m_jt809 = new CDlgJT809Event(m_parent);
         m_jt809->setWindowFlag(Qt::Window);
-        m_jt809->SetReplyFunction([](int command, const void* data, int length) {
-            return VADERID_DoCBLoginData(command, data, length);
-        });
+        m_jt809->SetReplyFunction(
+            [](int command, const void* data, int length) { return VADERID_DoCBLoginData(command, data, length); });
     }
     return m_jt809.data();
 }

@@ -19,9 +19,18 @@
 
 namespace devkit {
 
-inline QString T(int id) { return LangText(id); }
-inline QString Q(const std::string& text) { return QString::fromStdString(text); }
-inline QString CodeText(int code) { return Q(GetErrorCodeText(code)); }
+inline QString T(int id)
+{
+    return LangText(id);
+}
+inline QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+inline QString CodeText(int code)
+{
+    return Q(GetErrorCodeText(code));
+}
 
 inline QPushButton* Button(QWidget* parent, const char* name, int text)
 {

@@ -1,0 +1,490 @@
+// The terminal, recorder, SMS and superior-platform dialogs against the
+// simulator over the real server client library.
+#include "CDeviceDialogs.h"
+#include "CDlgDevInfo.h"
+#include "CDlgDevInfo808.h"
+#include "CDlgDevSms.h"
+#include "CDlgJT809Event.h"
+#include "CSimServer.h"
+#include "CVMgrDevice.h"
+#include "CZuqClientApp.h"
+#include "DeviceCommandBodies.h"
+#include "LangMessageBox.h"
+#include "LangTexts.h"
+#include "MainDlgRecords.h"
+#include "RecordingMessageBoxes.h"
+#include "TestRecords.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+bool PumpUntil(const std::function<bool()>& condition, int ms = 15000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+std::atomic<int> g_loginStatus{-1};
+
+SimCompany Fleet()
+{
+    SimCompany company;
+    company.name = "zuq";
+    company.users.push_back({"admin", "123456"});
+    company.groups.push_back({1, "Fleet", -1});
+    auto add = [&](int id, const char* name, const char* idno, int type, int channels) {
+        SimDevice device;
+        device.id = id;
+        device.name = name;
+        device.idNo = idno;
+        device.group = 1;
+        device.channels = channels;
+        device.type = type;
+        company.devices.push_back(device);
+    };
+    add(1, "term A", "9001", 0x6201, 2);
+    add(2, "term B", "9002", 0x6201, 2);
+    add(3, "rec C", "9003", 0x6001, 4);
+    add(4, "rec D", "9004", 0x6101, 2);
+    add(5, "rec E", "9005", 0x6001, 1);
+    add(6, "rec F", "9006", 0x6001, 1);
+    add(7, "rec G", "9007", 0x6001, 1);
+    return company;
+}
+
+} // namespace
+
+class DeviceDialogsSimTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new QTemporaryDir;
+        qputenv("XDG_DATA_HOME", s_dir->path().toUtf8());
+        UseLanguage("english");
+        CSimFleet fleet;
+        fleet.AddCompany(Fleet());
+        s_sim = new CSimServer(std::move(fleet));
+        ASSERT_TRUE(s_sim->Start());
+        VADERID_Initialize2(nullptr);
+        VADERID_MCStartWork();
+        VADERID_RegLoginMsg(nullptr, [](int status, void*) { g_loginStatus = status; });
+        VADERID_LoginDirSvr("127.0.0.1", s_sim->LoginPort(), "zuq", "admin", "123456", 0, 0);
+        ASSERT_TRUE(PumpUntil([] { return g_loginStatus == 0; }));
+        FillModel();
+    }
+    static void TearDownTestSuite()
+    {
+        VADERID_UnInitialize();
+        delete s_sim;
+        CVMgrDevice::ReleaseInstance();
+        theApp.ReleaseLanguage();
+        delete s_dir;
+    }
+    static void UseLanguage(const std::string& name)
+    {
+        theApp.ReleaseLanguage();
+        theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/" + name);
+    }
+    static void FillModel()
+    {
+        CVMgrDevice* model = CVMgrDevice::GetInstance();
+        model->ClearAll();
+        model->AddGroup(MakeGroup(1, "Fleet", -1));
+        uint32_t count = 0;
+        const std::vector<uint8_t> records = s_sim->Vehicles().DeviceRecords(&count);
+        for (uint32_t i = 0; i < count; ++i) {
+            _tagDeviceInfo info;
+            memcpy(&info, records.data() + i * sizeof(info), sizeof(info));
+            model->AddDevice(info);
+        }
+    }
+    static std::string Control(const std::string& line) { return s_sim->ExecuteControl(line); }
+    static bool WaitControl(const std::string& line, const std::string& contains)
+    {
+        return PumpUntil([&] { return Control(line).find(contains) != std::string::npos; });
+    }
+    void TearDown() override
+    {
+        for (const char* idno : {"9001", "9002", "9003", "9004", "9005"})
+            for (const char* what : {"2", "5", "20", "0x8107", "0x8702"})
+                Control(std::string("devresult ") + idno + " " + what + " off");
+    }
+    static void Screenshot(QWidget& window, const QString& name)
+    {
+        QDir().mkpath(ZUQ_SCREENSHOT_DIR);
+        window.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(window.grab().save(QString(ZUQ_SCREENSHOT_DIR) + "/" + name + ".png"));
+    }
+
+    static QTemporaryDir* s_dir;
+    static CSimServer* s_sim;
+    CRecordingMessageBoxes m_boxes;
+    CScopedMessageBoxService m_service{&m_boxes};
+};
+
+QTemporaryDir* DeviceDialogsSimTest::s_dir = nullptr;
+CSimServer* DeviceDialogsSimTest::s_sim = nullptr;
+
+TEST_F(DeviceDialogsSimTest, TerminalAttributesAndDriverShowTheAnswer)
+{
+    CDlgDevInfo808 info;
+    info.m_idno = "9001";
+    info.OnInitDialog();
+    EXPECT_EQ(info.findChild<QLineEdit*>("1149")->text(), "term A");
+    ASSERT_TRUE(PumpUntil([&] { return info.Status()->text() == LangText(39804); }));
+    EXPECT_EQ(info.FieldOf("maker")->text(), "ZUQ01");
+    EXPECT_EQ(info.FieldOf("model")->text(), "ZT-808");
+    EXPECT_EQ(info.FieldOf("hardware")->text(), "HW1.1");
+    EXPECT_EQ(info.FieldOf("firmware")->text(), "FW3.2.1");
+    EXPECT_EQ(info.FieldOf("gnss")->text(), LangText(80347) + ", " + LangText(80348) + ", ");
+    EXPECT_TRUE(info.FieldOf("termType")->text().endsWith(LangText(80345) + ", "));
+
+    // A terminal that answers with fewer than 1040 bytes, or refuses: a
+    // failure with its text, the fields empty.
+    for (const char* steer : {"short", "7"}) {
+        Control(std::string("devresult 9001 0x8107 ") + steer);
+        info.OnRefresh();
+        ASSERT_TRUE(PumpUntil([&] { return info.Status()->text().startsWith(LangText(39805)); })) << steer;
+        EXPECT_GT(info.Status()->text().size(), LangText(39805).size());
+        EXPECT_TRUE(info.FieldOf("maker")->text().isEmpty());
+    }
+
+    CDlgJt808DriverIndentity driver;
+    driver.SetDevice(2);
+    driver.OnInitDialog();
+    ASSERT_TRUE(PumpUntil([&] { return !driver.FieldOf("name")->text().isEmpty(); }));
+    EXPECT_EQ(driver.FieldOf("name")->text(), "Driver 2");
+    EXPECT_EQ(driver.FieldOf("authority")->text(), "Transport Office");
+    EXPECT_EQ(driver.FieldOf("validity")->text(), "2030-12-31 00:00:00");
+    EXPECT_EQ(driver.FieldOf("time")->text(), "2026-12-01 08:30:00");
+    EXPECT_EQ(driver.FieldOf("state")->text(), LangText(83050));
+    EXPECT_TRUE(m_boxes.texts.empty());
+}
+
+TEST_F(DeviceDialogsSimTest, RecorderStatusFillsFieldsDisksAndChannels)
+{
+    CDlgDevInfo window;
+    window.ShowDevice(999); // unknown: nothing happens
+    EXPECT_TRUE(window.Idno().empty());
+    window.ShowDevice(3);
+    EXPECT_EQ(window.Status()->text(), LangText(39803));
+    ASSERT_TRUE(PumpUntil([&] { return window.Status()->text() == LangText(39804); }));
+    EXPECT_EQ(window.FieldOf(1169)->text(), "V2.3.3");
+    EXPECT_EQ(window.FieldOf(1164)->text(), LangText(39801));
+    EXPECT_EQ(window.FieldOf(1173)->text(), "2");
+    EXPECT_EQ(window.FieldOf(1001)->text(), "3G-TDSCDMA");
+    EXPECT_EQ(window.FieldOf(1000)->text(), "10.64.0.4");
+    ASSERT_EQ(window.Disks()->topLevelItemCount(), 2);
+    EXPECT_EQ(window.Disks()->topLevelItem(0)->text(1), "500000.00");
+    ASSERT_EQ(window.Channels()->topLevelItemCount(), 4);
+    EXPECT_EQ(window.Channels()->topLevelItem(0)->text(0), "CH1");
+    EXPECT_EQ(window.Channels()->topLevelItem(0)->text(1), LangText(39820));
+    EXPECT_EQ(window.Channels()->topLevelItem(1)->text(1), LangText(39821));
+    EXPECT_EQ(window.Channels()->topLevelItem(3)->text(2), LangText(39820));
+
+    Control("devresult 9004 5 9");
+    window.ShowDevice(4);
+    ASSERT_TRUE(PumpUntil([&] { return window.Status()->text().startsWith(LangText(39805)); }));
+    EXPECT_EQ(window.Disks()->topLevelItemCount(), 0);
+    EXPECT_TRUE(window.FieldOf(1169)->text().isEmpty());
+}
+
+TEST_F(DeviceDialogsSimTest, CollectorsReturnWhatTheOpenerSends)
+{
+    CDlgJT808DeviceControl control;
+    control.Command()->setCurrentIndex(1);
+    control.Connection()->setCurrentIndex(1);
+    EXPECT_FALSE(control.Edit(1003)->isEnabled());
+    control.accept();
+    EXPECT_EQ(control.m_param, "1");
+    control.Command()->setCurrentIndex(3);
+    control.accept();
+    EXPECT_EQ(control.m_param, "");
+    EXPECT_EQ(control.m_command, 3);
+    control.Command()->setCurrentIndex(0);
+    EXPECT_TRUE(control.Edit(1003)->isEnabled());
+    EXPECT_FALSE(control.Edit(1007)->isEnabled());
+    control.Edit(1492)->setText("a;b");
+    m_boxes.texts.clear();
+    control.accept();
+    ASSERT_EQ(m_boxes.texts.size(), 1u);
+    EXPECT_EQ(m_boxes.texts[0], LangText(83382));
+
+    CDlgJt808HumanAckAlarm ack;
+    ack.m_alarm = 1u << 5;
+    ack.OnInitDialog();
+    EXPECT_EQ(ack.List()->topLevelItemCount(), 0);
+    ack.accept();
+    EXPECT_EQ(ack.m_mask, 0u);
+    CDlgJt808HumanAckAlarm ack2;
+    ack2.m_alarm = (1u << 0) | (1u << 21) | (1u << 5);
+    ack2.OnInitDialog();
+    ASSERT_EQ(ack2.List()->topLevelItemCount(), 2);
+    ack2.SelectAll()->setChecked(true);
+    ack2.accept();
+    EXPECT_EQ(ack2.m_mask, (1u << 0) | (1u << 21));
+
+    CDlgJT808VehicleControl vehicle;
+    vehicle.m_lock->setChecked(true);
+    vehicle.accept();
+    EXPECT_EQ(vehicle.m_flag, 1);
+    CDlgJT808LocationTrack track;
+    track.accept();
+    EXPECT_EQ(track.m_interval, 5);
+    EXPECT_EQ(track.m_validity, 60);
+}
+
+TEST_F(DeviceDialogsSimTest, FormatDiskAsksForThePasswordAndSendsTheScript)
+{
+    struct Case {
+        const char* typed;
+        int message; // 0: sent
+    } cases[] = {{"", 39733}, {"Secret", 10114}, {"secret ", 10114}, {"secret", 0}};
+    for (const Case& c : cases) {
+        m_boxes.texts.clear();
+        CDlgFormatDisk dialog;
+        dialog.m_idno = "9003";
+        dialog.SetPasswordSource([] { return std::string("secret"); });
+        dialog.OnInitDialog();
+        dialog.PasswordEdit()->setText(c.typed);
+        dialog.OnOk();
+        if (c.message) {
+            ASSERT_EQ(m_boxes.texts.size(), 1u) << c.typed;
+            EXPECT_EQ(m_boxes.texts[0], LangText(c.message));
+            EXPECT_TRUE(dialog.Ok()->isEnabled());
+            continue;
+        }
+        EXPECT_FALSE(dialog.Ok()->isEnabled());
+        ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));
+        EXPECT_EQ(m_boxes.texts[0], LangText(80177));
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    }
+    EXPECT_TRUE(WaitControl("devtexts 9003", std::string("text:") + kFormatDiskText));
+    // A failure reply is shown as well, and the dialog closes after it.
+    Control("devresult 9003 2 4");
+    m_boxes.texts.clear();
+    CDlgFormatDisk failing;
+    failing.m_idno = "9003";
+    failing.SetPasswordSource([] { return std::string("pw"); });
+    failing.PasswordEdit()->setText("pw");
+    failing.OnOk();
+    ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));
+    EXPECT_TRUE(m_boxes.texts[0].startsWith(LangText(80178) + ","));
+}
+
+TEST_F(DeviceDialogsSimTest, SmsToSeveralDevicesAskingForTheLoginOnceOrEachTime)
+{
+    for (bool applyToOthers : {true, false}) {
+        DevLoginMemory memory;
+        CDlgDevSendMessage window;
+        window.SetLoginMemory(&memory);
+        int asked = 0;
+        window.SetLoginAsker([&](CDlgDevUserInfo& login) {
+            ++asked;
+            login.NameEdit()->setText("op");
+            login.PasswordEdit()->setText("4321");
+            login.ApplyBox()->setChecked(applyToOthers);
+            login.accept();
+            return login.result() == QDialog::Accepted;
+        });
+        window.AddDevices(2, 1); // the group of the seven devices
+        EXPECT_EQ(window.List()->topLevelItemCount(), 7);
+        EXPECT_EQ(asked, applyToOthers ? 1 : 7);
+        EXPECT_EQ(window.List()->topLevelItem(6)->text(1), "op");
+    }
+
+    CDlgDevSendMessage window;
+    window.SetDevUser(3, "admin", "888888");
+    window.AddDevices(3, 3);
+    window.SelectCommand(0);
+    window.OnOk();
+    EXPECT_TRUE(m_boxes.texts.empty());
+    EXPECT_TRUE(WaitControl("devtexts 9003", "sms:*admin,888888,0,110,REBOOT:0,0"));
+    EXPECT_EQ(window.List()->topLevelItemCount(), 0);
+    EXPECT_EQ(window.Edit(1003)->text(), "8501");
+
+    // The address command checks the address and port; a text over 140
+    // bytes is refused for its row and named.
+    window.SetDevUser(4, std::string(60, 'u'), std::string(60, 'p'));
+    window.AddDevices(3, 4);
+    window.SetDevUser(5, "a", "b");
+    window.AddDevices(3, 5);
+    window.SelectCommand(1);
+    window.Edit(1003)->setText("0");
+    window.OnOk();
+    ASSERT_EQ(m_boxes.texts.size(), 1u);
+    EXPECT_EQ(m_boxes.texts[0], LangText(61000));
+    window.Edit(1002)->setText("10.1.2.3");
+    window.Edit(1003)->setText("6605");
+    window.OnOk();
+    ASSERT_EQ(m_boxes.texts.size(), 2u);
+    EXPECT_TRUE(m_boxes.texts[1].startsWith(LangText(61032)));
+    EXPECT_TRUE(m_boxes.texts[1].endsWith("rec D"));
+    EXPECT_TRUE(WaitControl("devtexts 9005", "sms:*a,b,0,110,SETIP:10.1.2.3:6605"));
+    EXPECT_EQ(Control("devtexts 9004").find("sms:"), std::string::npos);
+
+    CDlgDevSendMsgModNum one;
+    one.SetDevUser(6, "admin", "1");
+    one.m_command = 1;
+    one.OnInitDialog();
+    EXPECT_TRUE(one.ReplyBox()->isChecked());
+    one.PhoneEdit()->setText("13912345678");
+    one.accept();
+    EXPECT_TRUE(WaitControl("devtexts 9006", "sms:*admin,1,1,13912345678,GETSTATE:VIDEO"));
+}
+
+TEST_F(DeviceDialogsSimTest, SuperiorPlatformRequestsArePagedAndAnswered)
+{
+    CDlgJT809Event window;
+    window.SetReplyFunction(
+        [](int command, const void* data, int length) { return VADERID_DoCBLoginData(command, data, length); });
+    for (int i = 1; i <= 3; ++i) {
+        std::vector<uint8_t> body(284, 0);
+        for (int b = 0; b < 25; ++b)
+            body[b] = static_cast<uint8_t>(i * 16 + b % 16);
+        const std::string text = "request " + std::to_string(i);
+        memcpy(body.data() + 29, text.data(), text.size());
+        window.AddMessage(MakeJT809Message(body.data(), static_cast<int>(body.size())).release());
+    }
+    EXPECT_EQ(window.Count(), 3);
+    EXPECT_EQ(window.CurrentIndex(), 2);
+    EXPECT_FALSE(window.Next()->isEnabled());
+    EXPECT_TRUE(window.Previous()->isEnabled());
+    EXPECT_EQ(window.Content()->toPlainText(), "request 3");
+    EXPECT_EQ(window.TypeField()->text(), QString::fromUtf8("平台查岗请求消息"));
+
+    window.ReplyEdit()->setText(QString(260, 'x'));
+    window.OnHandle();
+    EXPECT_EQ(window.Count(), 3); // refused: stays queued
+    ASSERT_EQ(m_boxes.texts.size(), 1u);
+
+    window.ReplyEdit()->setText("all in order");
+    window.OnHandle();
+    EXPECT_EQ(window.Count(), 2);
+    EXPECT_EQ(window.CurrentIndex(), 0);
+    EXPECT_EQ(window.Content()->toPlainText(), "request 1");
+    EXPECT_EQ(window.ReplyEdit()->text(), "all in order");
+    ASSERT_TRUE(WaitControl("jt809 replies", ":all in order"));
+    EXPECT_EQ(Control("jt809 replies").substr(3, 51), "303132333435363738393a3b3c3d3e3f303132333435363738:");
+    window.OnHandle();
+    window.OnHandle();
+    EXPECT_EQ(window.Count(), 0);
+    EXPECT_FALSE(window.Handle()->isEnabled());
+    EXPECT_TRUE(window.ReplyEdit()->text().isEmpty());
+}
+
+TEST_F(DeviceDialogsSimTest, IntervalAndLoginDialogs)
+{
+    CDlgDevGpsIntervalSet::Kept() = 0;
+    CDlgDevGpsIntervalSet first;
+    EXPECT_EQ(first.Edit()->text(), "0");
+    for (const char* refused : {"2", "3601", ""}) {
+        m_boxes.texts.clear();
+        first.Edit()->setText(refused);
+        first.accept();
+        EXPECT_EQ(m_boxes.texts.size(), 1u) << refused;
+        EXPECT_NE(first.result(), QDialog::Accepted);
+    }
+    first.Edit()->setText("3600");
+    first.accept();
+    EXPECT_EQ(first.result(), QDialog::Accepted);
+    CDlgDevGpsIntervalSet second;
+    EXPECT_EQ(second.Edit()->text(), "3600");
+
+    CDlgDevUserInfo login;
+    login.SetDevUser(3, "", "");
+    login.OnInitDialog();
+    EXPECT_EQ(login.NameEdit()->text(), "admin");
+    EXPECT_FALSE(login.SaveBox()->isChecked());
+    login.NameEdit()->setText("abcdefg");
+    login.PasswordEdit()->setText("1");
+    m_boxes.texts.clear();
+    login.accept();
+    ASSERT_EQ(m_boxes.texts.size(), 1u);
+    EXPECT_EQ(m_boxes.texts[0], LangText(39734) + " 6");
+}
+
+TEST_F(DeviceDialogsSimTest, Screenshots)
+{
+    for (const char* language : {"english", "chinese"}) {
+        UseLanguage(language);
+        const QString suffix = QString("_") + language;
+        CDlgDevInfo808 info;
+        info.m_idno = "9001";
+        info.OnInitDialog();
+        PumpUntil([&] { return info.Status()->text() == LangText(39804); });
+        Screenshot(info, "CDlgDevInfo808" + suffix);
+        CDlgJt808DriverIndentity driver;
+        driver.SetDevice(1);
+        driver.OnInitDialog();
+        PumpUntil([&] { return !driver.FieldOf("name")->text().isEmpty(); });
+        Screenshot(driver, "CDlgJt808DriverIndentity" + suffix);
+        CDlgDevInfo status;
+        status.ShowDevice(3);
+        PumpUntil([&] { return status.Status()->text() == LangText(39804); });
+        Screenshot(status, "CDlgDevInfo" + suffix);
+        CDlgJT808DeviceControl control;
+        Screenshot(control, "CDlgJT808DeviceControl" + suffix);
+        CDlgJT808VehicleControl vehicle;
+        Screenshot(vehicle, "CDlgJT808VehicleControl" + suffix);
+        CDlgJT808TelephoneCallBack call;
+        Screenshot(call, "CDlgJT808TelephoneCallBack" + suffix);
+        CDlgJT808LocationTrack track;
+        Screenshot(track, "CDlgJT808LocationTrack" + suffix);
+        CDlgJt808HumanAckAlarm ack;
+        ack.m_alarm = 0xFFFFFFFFu;
+        ack.OnInitDialog();
+        Screenshot(ack, "CDlgJt808HumanAckAlarm" + suffix);
+        CDlgFormatDisk format;
+        format.m_idno = "9003";
+        format.OnInitDialog();
+        Screenshot(format, "CDlgFormatDisk" + suffix);
+        CDlgDevSendMessage sms;
+        sms.SetDevUser(3, "admin", "1");
+        sms.AddDevices(3, 3);
+        Screenshot(sms, "CDlgDevSendMessage" + suffix);
+        sms.OnCancel();
+        CDlgDevSendMsgModNum num;
+        num.SetDevUser(3, "admin", "1");
+        num.m_command = 0;
+        num.OnInitDialog();
+        Screenshot(num, "CDlgDevSendMsgModNum" + suffix);
+        CDlgDevGpsIntervalSet interval;
+        Screenshot(interval, "CDlgDevGpsIntervalSet" + suffix);
+        CDlgDevUserInfo login;
+        login.SetDevUser(3, "admin", "1");
+        login.SetShowApplyOthers(true);
+        login.OnInitDialog();
+        Screenshot(login, "CDlgDevUserInfo" + suffix);
+        CDlgJT809Event jt809;
+        std::vector<uint8_t> body(284, 0);
+        memcpy(body.data() + 29, "Please report", 13);
+        jt809.AddMessage(MakeJT809Message(body.data(), 284).release());
+        Screenshot(jt809, "CDlgJT809Event" + suffix);
+    }
+    UseLanguage("english");
+}
