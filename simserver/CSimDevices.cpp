@@ -416,7 +416,7 @@ void CSimDevices::RecorderAnswer(int kind, const std::string& idNo, const uint8_
         memcpy(r.data() + 184, mobile.data(), mobile.size());
         SetLe32(r.data() + 216, facts.id % 2);
         memcpy(r.data() + 256, "192.168.1.20", 12);
-        const int32_t disks[] = {50000000, 12345600, 3200000, 1600000};
+        const int32_t disks[] = {93150, 41275, 46575, 30020};
         memcpy(r.data() + 288, disks, sizeof(disks));
         SetLe32(r.data() + 352, static_cast<int32_t>((1u << facts.channels) - 1));
         SetLe32(r.data() + 356, 0x1);

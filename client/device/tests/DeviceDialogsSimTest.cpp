@@ -199,7 +199,7 @@ TEST_F(DeviceDialogsSimTest, RecorderStatusFillsFieldsDisksAndChannels)
     EXPECT_EQ(window.FieldOf(1001)->text(), "3G-TDSCDMA");
     EXPECT_EQ(window.FieldOf(1000)->text(), "10.64.0.4");
     ASSERT_EQ(window.Disks()->topLevelItemCount(), 2);
-    EXPECT_EQ(window.Disks()->topLevelItem(0)->text(1), "500000.00");
+    EXPECT_EQ(window.Disks()->topLevelItem(0)->text(1), "931.50");
     ASSERT_EQ(window.Channels()->topLevelItemCount(), 4);
     EXPECT_EQ(window.Channels()->topLevelItem(0)->text(0), "CH1");
     EXPECT_EQ(window.Channels()->topLevelItem(0)->text(1), LangText(39820));
