@@ -94,6 +94,9 @@ push_alarms() {
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run.sh: no display found; running Karvela headless (offscreen) to the logged-in state"
   export QT_QPA_PLATFORM=offscreen
+  # The first page of the split view reopens the four cells the demo
+  # remembers, so the saved picture shows live video.
+  export ZUQ_DEMO_REOPEN_CELLS=1
   # The offscreen platform says of every window feature it lacks that it
   # does not support it; those lines are no news to the operator.
   push_alarms 4 2 20 &

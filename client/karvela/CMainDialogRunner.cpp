@@ -11,9 +11,14 @@
 #include "CDlgLogin.h"
 #include "CDlgPaneDev.h"
 #include "CDlgRelogin.h"
+#include "CDlgMain.h"
+#include "CDlgPaneNav.h"
+#include "CDlgPanePreview.h"
+#include "CDlgPaneView.h"
 #include "CDlgStatistic.h"
-#include "CLiveCellWindow.h"
-#include "CLivePreview.h"
+#include "CPVFrameWnd.h"
+#include "IPreviewHost.h"
+#include "VaderId.h"
 #include "CPVDataRecord.h"
 #include "CPVPlay.h"
 #include "CVideoDataRecv.h"
@@ -60,31 +65,118 @@ bool RunLoginAgain(CZuqClientDlg* window)
     return dialog.exec() == QDialog::Accepted;
 }
 
-// Headless: the window lives long enough for the tree and the first
-// status to arrive, then a picture of it is kept.
-// Headless, the first online device's first channel plays in a live cell
-// for a moment, and a picture of the cell is kept beside the main
-// window's.
-void ShowLiveCellOffscreen(CLivePreview& preview)
+// What the video cells ask of the main window.
+class CMainWindowPreviewHost : public IPreviewHost {
+public:
+    CMainWindowPreviewHost(CZuqClientDlg* window, const CMainServices* services)
+        : m_window(window), m_services(services)
+    {
+    }
+    void SetAlarmVideoMode(int flag) override { m_window->SetAlarmVideoMode(flag != 0); }
+    void MuteAllCells() override { m_window->MuteAllCells(); }
+    int StopTalkAndMonitor() override { return m_window->StopTalkAndMonitor(); }
+    void ShowPopupMessage(const std::string& text, const std::string& title) override
+    {
+        m_window->ShowPopupMessage(text, title);
+    }
+    void AddSystemEvent(_tagEventInfo* line) override
+    {
+        if (m_services->eventPane)
+            m_services->eventPane->AddSystemEvent(line);
+        else
+            EventInfoPool().PutObj(line);
+    }
+    void ToggleFullScreen() override { m_window->ToggleFullScreen(); }
+    bool IsFullScreen() override { return m_window->IsFullScreenMode(); }
+    bool IsPreviewPoppedOut() override
+    {
+        return m_window->GetDlgMain() && m_window->GetDlgMain()->IsPreviewPoppedOut();
+    }
+    void CaptureSnapshot(int deviceId, int channel) override { m_window->CaptureSnapshot(deviceId, channel); }
+    void ApplyAspectToAllCells() override { m_window->ApplyAspectToAllCells(); }
+    void ApplyPlayModeToAllCells() override { m_window->ApplyPlayModeToAllCells(); }
+    void SelectMonitorVehicle(int deviceId, bool select) override
+    {
+        if (m_services->eventPane)
+            m_services->eventPane->SelectMonitorVehicle(deviceId, select);
+    }
+    void SendPtz(const std::string& idno, int channel, int action, int speed, int value) override
+    {
+        VADERID_MCSendPtz(idno.c_str(), channel, action, speed, value);
+    }
+    void StartVoice(int kind, int deviceId, int channel) override
+    {
+        m_window->ShowVoIP(kind);
+        m_window->StartVoice(kind, deviceId, 3, false, channel);
+    }
+    void StopVoice(int kind, int deviceId, int channel) override
+    {
+        if (kind == 2) {
+            m_window->StopVoice(kind);
+            return;
+        }
+        m_window->ShowVoIP(kind);
+        m_window->StopVoiceOfDevice(kind, deviceId, channel);
+    }
+
+private:
+    CZuqClientDlg* m_window;
+    const CMainServices* m_services;
+};
+
+// The first page reopens the channels its cells remember (the demo's
+// settings remember four), once the device list has arrived.
+void ReopenFirstPageWhenLoaded(CDlgPanePreview& preview, QObject* context)
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVMgrDevice::DeviceInfoMap online;
-    if (model)
-        model->GetOnlineDevicesUpTo(&online, 1);
-    if (online.empty() || !preview.PlayInFreeCell(online.begin()->first, 0, false))
+    auto* timer = new QTimer(context);
+    timer->setInterval(200);
+    QObject::connect(timer, &QTimer::timeout, context, [&preview, timer] {
+        CVMgrDevice* model = CVMgrDevice::GetInstance();
+        if (!model || model->GetDeviceCount() == 0)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (CDlgPaneView* page = preview.GetViewPage(0)) {
+            page->SetSplitMode(2);
+            page->OnCommand(32933);
+        }
+    });
+    timer->start();
+}
+
+// Headless, a picture of the split view is kept beside the main window's
+// once its live cells show pictures.
+void ShowSplitViewOffscreen(CDlgPanePreview& preview)
+{
+    CDlgPaneView* page = preview.GetViewPage(0);
+    if (!page)
         return;
-    CLiveCellWindow* cell = preview.Windows().front();
+    auto playing = [page] {
+        int busy = 0, drawn = 0;
+        for (int i = 0; i < CDlgPaneView::kCellCount; ++i) {
+            CPVFrameWnd* cell = page->GetCell(i);
+            if (cell && cell->IsLive()) {
+                ++busy;
+                drawn += cell->LivePlayer().IsPictureDrawn() ? 1 : 0;
+            }
+        }
+        return std::make_pair(busy, drawn);
+    };
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 4000 && !cell->Player().IsPictureDrawn()) {
+    while (timer.elapsed() < 6000) {
+        const auto [busy, drawn] = playing();
+        if (busy > 0 && drawn == busy)
+            break;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QThread::msleep(20);
     }
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    const QString picture = QString::fromStdString(theApp.GetAppDataPath()) + "live_cell.png";
-    cell->grab().save(picture);
-    std::printf("Karvela: live cell %s %s; picture %s\n", cell->TitleLabel()->text().toUtf8().constData(),
-                cell->Player().IsPictureDrawn() ? "playing" : "without a picture", picture.toUtf8().constData());
+    const QString picture = QString::fromStdString(theApp.GetAppDataPath()) + "split_view.png";
+    preview.grab().save(picture);
+    const auto [busy, drawn] = playing();
+    std::printf("Karvela: split view page 1 with %d live cells, %d showing pictures; picture %s\n", busy, drawn,
+                picture.toUtf8().constData());
     std::fflush(stdout);
 }
 
@@ -223,7 +315,7 @@ void AlarmRoadOffscreen(CZuqClientDlg& window, CAlarmDialogs& alarms)
     std::fflush(stdout);
 }
 
-void RunOffscreen(CZuqClientDlg& window, CLivePreview& preview, CAlarmDialogs& alarms, CDeviceDialogs& dialogs)
+void RunOffscreen(CZuqClientDlg& window, CDlgPanePreview& preview, CAlarmDialogs& alarms, CDeviceDialogs& dialogs)
 {
     window.OnInitDialog();
     ConnectDeviceTree(window);
@@ -247,7 +339,7 @@ void RunOffscreen(CZuqClientDlg& window, CLivePreview& preview, CAlarmDialogs& a
                 model ? model->GetDeviceCount() : 0, model ? model->GetGroupCount() : 0,
                 model ? model->CountOnlineInService() : 0, picture.toUtf8().constData());
     std::fflush(stdout);
-    ShowLiveCellOffscreen(preview);
+    ShowSplitViewOffscreen(preview);
     RecordOffscreen();
     AlarmRoadOffscreen(window, alarms);
     window.close();
@@ -269,7 +361,9 @@ void RunMainDialog()
 {
     CZuqClientDlg* current = nullptr;
     CMainServices services;
-    CLivePreview preview;
+    // The split view: the preview pane with its pages of live cells.
+    CDlgPanePreview preview;
+    preview.OnInitDialog();
     services.preview = &preview;
     services.runRelogin = [&current] { return RunRelogin(current); };
     services.runLoginAgain = [&current] { return RunLoginAgain(current); };
@@ -280,7 +374,12 @@ void RunMainDialog()
     services.commandDialogs[32887] = &recordSettings;
     // The alarm windows: linkage rules, sound, pane, video window and the
     // dialogs of the alarm commands.
-    CAlarmDialogs alarms;
+    // The alarm video window hosts an embedded page of the split view.
+    CAlarmDialogs alarms([]() -> std::unique_ptr<IAlarmVideoPage> {
+        auto page = std::make_unique<CDlgPaneView>(0, 1);
+        page->OnInitDialog();
+        return page;
+    });
     alarms.FillServices(&services);
     // System settings, password change and the user log.
     SystemSetHooks settingsHooks;
@@ -320,6 +419,10 @@ void RunMainDialog()
     CZuqClientDlg window(services);
     current = &window;
     alarms.SetMainWindow(&window);
+    CMainWindowPreviewHost previewHost(&window, &services);
+    SetPreviewHost(&previewHost);
+    if (qEnvironmentVariableIsSet("ZUQ_DEMO_REOPEN_CELLS"))
+        ReopenFirstPageWhenLoaded(preview, &window);
     // A theme chosen from the menus updates the check marks, and a second
     // change closes the window for the restart.
     InstallSkinHooks(&window, [](QWidget* main, int) { static_cast<CZuqClientDlg*>(main)->UpdateCommandUI(); });
@@ -337,7 +440,10 @@ void RunMainDialog()
     current = nullptr;
     alarms.SetMainWindow(nullptr);
     // The cells leave their streams before the registry goes.
-    preview.CloseAll();
+    for (int i = 0; i < preview.GetPageCount(); ++i)
+        if (CDlgPaneView* page = preview.GetViewPage(i))
+            page->CloseAllCells();
+    SetPreviewHost(nullptr);
     CPVPlay::SetDeviceTreeTarget(nullptr, 0);
     CPVDataRecord::SetTargets(nullptr, 0, 0, 0);
     // The recordings leave their streams before the registry goes.

@@ -97,6 +97,19 @@ int main(int argc, char** argv)
         WritePrivateProfileStringA("DISKCONFIG", "ROOTS", root.c_str(), ini.c_str());
         WritePrivateProfileStringA("DISKCONFIG", "RESERVEMB", "64", ini.c_str());
         printf("KarvelaDemoSetup: local recordings go to %s\n", root.c_str());
+        // The first page's first four cells remember the demo's first
+        // vehicles (device ids 1001, 1002; sub-streams), so the demo starts
+        // with four live cells: three little-endian ints each.
+        const int remembered[4][3] = {{1001, 0, 0}, {1001, 1, 0}, {1002, 0, 0}, {1002, 1, 0}};
+        const std::string preview = theApp.GetUserDataPath() + "Preview/";
+        CreatePathFolders(preview.c_str());
+        for (int i = 0; i < 4; ++i) {
+            const std::string name = preview + "real_1_" + std::to_string(i + 1);
+            if (FILE* file = fopen(name.c_str(), "wb")) {
+                fwrite(remembered[i], sizeof(int), 3, file);
+                fclose(file);
+            }
+        }
         WriteDemoAlarmRule();
     }
     printf("KarvelaDemoSetup: %s logs in to %s:%d from %s\n", argv[3], argv[1], port, theApp.GetAppDataPath().c_str());

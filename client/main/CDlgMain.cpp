@@ -15,6 +15,8 @@
 CDlgViewPop::CDlgViewPop(CDlgMain* owner) : QWidget(nullptr, Qt::Window), m_owner(owner)
 {
     setObjectName("CDlgViewPop");
+    // Never smaller than 640 x 480, whichever edge is dragged.
+    setMinimumSize(640, 480);
     resize(800, 600);
 }
 

@@ -212,3 +212,8 @@ void CPVLivrane::AddMenuItems(QMenu* menu, int* position)
     InsertMenuItem(menu, position, 32820, 16045); // snapshot
     InsertSeparator(menu, position);
 }
+
+void CPVLivrane::ResetStartTick()
+{
+    m_startTick = GetTickCount();
+}

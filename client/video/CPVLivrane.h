@@ -49,6 +49,7 @@ public:
 
     int IsOpened() const { return m_opened; }
     DWORD GetStartTick() const { return m_startTick; }
+    void ResetStartTick();
 
 private:
     // False when the warning was shown and not answered yes.

@@ -125,10 +125,17 @@ void CPVPlay::CreateDecoder()
         if (DXL_CreateDecoder(LVR_GetMediaContext(0), &decoder) != 0 || !decoder)
             return;
         DXL_OpenStream(decoder, 0, 0, kInputBufferBytes);
-        DXL_SetWindow(decoder, m_cell ? m_cell->GetVideoWindow() : nullptr);
+        // The picture's surface is a widget: made on the user-interface
+        // thread only; a worker's decoder gets it there.
+        const bool onUi = OnUiThread();
+        if (onUi)
+            DXL_SetWindow(decoder, m_cell ? m_cell->GetVideoWindow() : nullptr);
         DXL_SetDrawCB(decoder, this, &CPVPlay::DrawCallback);
         m_decoder = decoder;
         m_waitKeyFrame = 1;
+        if (!onUi && m_cell)
+            PostWindowMessage(m_cell->GetPostTarget(), WM_PLAYER_ATTACH_WINDOW, reinterpret_cast<WPARAM>(this),
+                              reinterpret_cast<LPARAM>(decoder));
     }
     PostDeviceVideoState();
 }
@@ -263,6 +270,20 @@ bool CPVPlay::OnCellMessage(CWindowMessageEvent* message)
         ShowTextInCell(*reinterpret_cast<const std::string*>(message->LParam()));
         return true;
     }
+    if (message->Message() == WM_PLAYER_ATTACH_WINDOW) {
+        CAutoLock lock(&m_decoderLock);
+        if (m_cell && m_decoder && m_decoder == reinterpret_cast<void*>(message->LParam()))
+            DXL_SetWindow(m_decoder, m_cell->GetVideoWindow());
+        return true;
+    }
+    if (message->Message() == WM_PLAYER_TITLE) {
+        const auto* texts = reinterpret_cast<const std::pair<std::string, std::string>*>(message->LParam());
+        if (m_cell && texts) {
+            m_cell->SetTitle(texts->first);
+            m_cell->SetTitleTip(texts->second);
+        }
+        return true;
+    }
     return false;
 }
 
@@ -276,6 +297,15 @@ void CPVPlay::SetTitleInfo(int deviceId, int channel, const std::string& groupNa
 {
     if (!m_cell)
         return;
+    std::string title, tip;
+    MakeTitleInfo(deviceId, channel, groupName, &title, &tip);
+    m_cell->SetTitle(title);
+    m_cell->SetTitleTip(tip);
+}
+
+void CPVPlay::MakeTitleInfo(int deviceId, int channel, const std::string& groupName, std::string* titleOut,
+                            std::string* tipOut)
+{
     CVMgrDevice* model = CVMgrDevice::GetInstance();
     CVDvsDevice* device = deviceId == -1 || !model ? nullptr : model->FindDevice(deviceId);
     std::string title, tip;
@@ -288,8 +318,8 @@ void CPVPlay::SetTitleInfo(int deviceId, int channel, const std::string& groupNa
             tip = device->GetLastMsgText();
         }
     }
-    m_cell->SetTitle(title);
-    m_cell->SetTitleTip(tip);
+    *titleOut = title;
+    *tipOut = tip;
 }
 
 // ---- Sound and menus ----------------------------------------------------------------

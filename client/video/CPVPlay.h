@@ -16,6 +16,7 @@
 // cell's windows from another thread is posted to the cell.
 #pragma once
 
+#include "CAutoLock.h"
 #include "CMutexLock.h"
 #include "CPVDataProc.h"
 #include "WinTypes.h"
@@ -37,6 +38,12 @@ public:
     // player, payload a std::string*, freed by the event).
     static constexpr UINT WM_PLAYER_STREAM_FAILED = 0x0400 + 0x321;
     static constexpr UINT WM_PLAYER_STATUS_TEXT = 0x0400 + 0x322;
+    // A title and tip for the cell from a worker (WPARAM this player,
+    // payload a std::pair of title and tip, freed by the event).
+    static constexpr UINT WM_PLAYER_TITLE = 0x0400 + 0x323;
+    // A decoder made on a worker gets the cell's video window on the
+    // user-interface thread (WPARAM this player, LPARAM the decoder).
+    static constexpr UINT WM_PLAYER_ATTACH_WINDOW = 0x0400 + 0x324;
     // The frame tag that ends the wait for a key frame, exactly.
     static constexpr uint32_t FRAME_TAG_VIDEO_I = 0x63643000;
     static constexpr int kInputBufferBytes = 2097152;
@@ -85,6 +92,9 @@ public:
     std::string GetStatusText();
     void SetTitleText(const std::string& text);
     void SetTitleInfo(int deviceId, int channel, const std::string& groupName);
+    // The title and tip SetTitleInfo gives the cell.
+    static void MakeTitleInfo(int deviceId, int channel, const std::string& groupName, std::string* title,
+                              std::string* tip);
     void AddSoundMenuItem(QMenu* menu, int* position);
     void AddDisplayModeMenu(QMenu* menu, int* position);
 
@@ -93,6 +103,12 @@ public:
     bool OnCellMessage(CWindowMessageEvent* message);
 
     bool HasDecoder();
+    // The decoder's handle, for its counters (benchmarks); null when none.
+    void* DecoderHandleForStats()
+    {
+        CAutoLock lock(&m_decoderLock);
+        return m_decoder;
+    }
     bool IsSoundOn() const { return m_soundOn != 0; }
     bool IsPictureDrawn() const { return m_pictureDrawn != 0; }
     bool IsWaitingForKeyFrame();

@@ -31,6 +31,18 @@ public:
     {
         (void)brightness, (void)contrast, (void)hue, (void)saturation;
     }
+
+    // What the device tree and channel-group panes ask of a page.
+    // Plays the channel in cell index (0-based) of the page.
+    virtual void PlayInCell(int cell, int deviceId, int channel, bool mainStream)
+    {
+        (void)cell, (void)deviceId, (void)channel, (void)mainStream;
+    }
+    virtual int GetVisibleCellCount() { return 0; }
+    // The page's cells poll the devices of the group (-1: every device).
+    virtual void StartTreePolling(int groupId) { (void)groupId; }
+    // Closes the cells of the page that play the channel.
+    virtual void StopChannel(int deviceId, int channel) { (void)deviceId, (void)channel; }
 };
 
 class IPreviewPane {
@@ -64,4 +76,40 @@ public:
     virtual void StopChannelAll(int deviceId, int channel) = 0;
     // Whether a cell of any page decodes that stream (channel -1: any).
     virtual bool IsChannelPlaying(int deviceId, int channel, int stream) = 0;
+
+    // ---- Opening channels from the device tree -------------------------------
+    // The cell (0-based) of the current page that plays the channel and
+    // stream; false when none does.
+    virtual bool FindCell(int deviceId, int channel, bool mainStream, int* cell)
+    {
+        (void)deviceId, (void)channel, (void)mainStream, (void)cell;
+        return false;
+    }
+    // Plays the channel in the selected cell of the current page, replacing
+    // what it showed.
+    virtual void PlayInSelectedCell(int deviceId, int channel, bool mainStream)
+    {
+        (void)deviceId, (void)channel, (void)mainStream;
+    }
+    virtual void SelectCell(int cell) { (void)cell; }
+    // The notice before a channel covers the selected cell: true on OK
+    // (false without the notice window).
+    virtual bool AskVideoCover() { return false; }
+
+    // ---- Channel groups that cells poll (names in UTF-8) ---------------------
+    // An entry was appended to the group.
+    virtual void OnGroupChannelAdded(int deviceId, int channel, const std::string& group)
+    {
+        (void)deviceId, (void)channel, (void)group;
+    }
+    // Entry index of the group is about to be removed (told before it goes).
+    virtual void OnGroupChannelRemoved(int index, const std::string& group) { (void)index, (void)group; }
+    virtual bool IsGroupPolled(const std::string& group)
+    {
+        (void)group;
+        return false;
+    }
+    virtual void StopGroupPolling(const std::string& group) { (void)group; }
+    // Cells that poll a group without entries (or a group that is gone) stop.
+    virtual void StopEmptyGroupPolling() {}
 };

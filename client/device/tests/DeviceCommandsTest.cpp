@@ -8,6 +8,7 @@
 #include "UpgradeImage.h"
 #include "CDlgParamerConf.h"
 #include "CDlgParamerMutConf.h"
+#include "CDlgPrarmerConfDevSel.h"
 #include "KestralApi.h"
 #include "CDlgTextCommand.h"
 #include "CSimServer.h"
@@ -743,4 +744,46 @@ TEST_F(DeviceCommandsTest, FirmwareGoesToDevicesOfTheImagesModel)
     ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));
     EXPECT_EQ(m_boxes.texts[0], "Every device has been upgraded.");
     EXPECT_EQ(s_sim->DataServer().Opens().size(), opens + 1); // the upload alone
+}
+
+TEST_F(DeviceCommandsTest, RecorderAndUpgradeWindowsInBothLanguages)
+{
+    for (const char* language : {"english", "chinese"}) {
+        UseLanguage(language);
+        const QString suffix = QString("_") + language;
+        {
+            CVMgrDevice copy;
+            CVMgrDevice::GetInstance()->CopyTo(&copy);
+            std::list<int> ids;
+            CDlgPrarmerConfDevSel picker;
+            picker.SetCallerList(&ids);
+            picker.SetDevManager(&copy);
+            picker.OnInitDialog();
+            Screenshot(picker, "CDlgPrarmerConfDevSel" + suffix);
+            picker.OnCancel();
+        }
+        CDlgParamerConf conf;
+        conf.m_nDevId = 8;
+        conf.OnInitDialog();
+        ASSERT_TRUE(PumpUntil([&] { return conf.PageWindow() != nullptr; }));
+        Screenshot(conf, "CDlgParamerConf" + suffix);
+        std::list<int> targets{3, 8};
+        CDlgParamerMutConf several;
+        several.SetDeviceList(&targets);
+        several.SetConfigFiles(conf.OutgoingPath());
+        several.OnInitDialog();
+        Screenshot(several, "CDlgParamerMutConf" + suffix);
+        several.OnClose();
+        CDlgUploadDevFile upload(1);
+        upload.m_nInitKind = 2;
+        upload.m_nInitId = 1;
+        upload.OnInitDialog();
+        Screenshot(upload, "CDlgUploadDevFile" + suffix);
+        upload.OnClose();
+        CDlgEquipmentPromote promote;
+        promote.AddDevices(3, 3);
+        Screenshot(promote, "CDlgEquipmentPromote" + suffix);
+        EXPECT_FALSE(promote.windowTitle().isEmpty());
+    }
+    UseLanguage("english");
 }

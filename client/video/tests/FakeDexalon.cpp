@@ -14,6 +14,7 @@ void FakeDexalon::Reset()
     frames.clear();
     calls.clear();
     inputResult = 0;
+    captureResult = 0;
     created = destroyed = 0;
     draw = nullptr;
     drawUser = nullptr;
@@ -110,5 +111,5 @@ int DXL_Refresh(DXL_HANDLE)
 int DXL_CapturePicture(DXL_HANDLE, const char*)
 {
     Note("CapturePicture");
-    return 0;
+    return FakeDexalon::Get().captureResult;
 }

@@ -21,6 +21,7 @@ public:
     std::vector<FakeDecoderFrame> frames; // every DXL_InputFrame
     std::vector<std::string> calls;
     int inputResult = 0;
+    int captureResult = 0; // DXL_CapturePicture's answer
     int created = 0, destroyed = 0;
     DXL_DrawCallback draw = nullptr;
     void* drawUser = nullptr;

@@ -217,6 +217,8 @@ TEST_F(WorkAreaWindow, ViewsPopOutAndFullScreen)
     EXPECT_TRUE(m_dlg->GetCommandAction(32808)->isChecked());
     EXPECT_EQ(main->GetViewPop(), m_preview.label.parentWidget());
     EXPECT_TRUE(main->GetViewPop()->isVisible());
+    main->GetViewPop()->resize(500, 300);
+    EXPECT_EQ(QSize(640, 480), main->GetViewPop()->size()) << "the pop-out window's least size";
     EXPECT_EQ(32774, main->GetCurrentView());
     EXPECT_EQ(1, m_preview.relayouts);
     QTest::keyClick(main->GetViewPop(), Qt::Key_Escape);

@@ -1,0 +1,177 @@
+// The split view with live video from the simulator: a page of 16 CIF
+// cells (sub-streams) and four pages of 4 D1 cells (main streams) in one
+// preview pane, playing for 60 s (ZUQ_BENCH_LIVE_SECONDS changes it)
+// while the pages are switched in turn. Figures: the page switch (tab
+// change to the page laid out and painted; target under 50 ms), frames the
+// cells' decoders refused (target 0), the longest gap of a 5 ms timer on
+// the user-interface thread (target under 20 ms), CPU seconds per cell
+// and second (the simulator runs in the same process and counts).
+// ZUQ_BENCH_GAPS=1 prints every gap of the 5 ms timer above 20 ms.
+#include "AppFolders.h"
+#include "CDlgPanePreview.h"
+#include "CDlgPaneView.h"
+#include "CPVFrameWnd.h"
+#include "CSimServer.h"
+#include "CUIConfig.h"
+#include "CVMgrDevice.h"
+#include "CVideoDataRecv.h"
+#include "CZuqClientApp.h"
+#include "DexalonStats.h"
+#include "LivraneMedia.h"
+#include "TestRecords.h"
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void Pump(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+void BM_SplitViewPages(benchmark::State& state)
+{
+    const char* env = std::getenv("ZUQ_BENCH_LIVE_SECONDS");
+    const int seconds = env ? std::max(1, atoi(env)) : 60;
+    QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    theApp.InitDataFolder();
+    theApp.EnterUserDataFolder("bench", "127.0.0.1");
+    QDir().mkpath(QString::fromStdString(theApp.GetUserDataPath() + "Preview"));
+    SimCompany company;
+    company.name = "zuq";
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    model->ClearAll();
+    for (int d = 0; d < 4; ++d) {
+        company.devices.push_back({d + 1, "Bus", std::to_string(30001 + d), -1, 4});
+        model->AddDevice(MakeDevice(d + 1, "Bus " + std::to_string(d + 1), std::to_string(30001 + d), -1, 1, 4));
+    }
+    CSimFleet fleet;
+    fleet.AddCompany(company);
+    CSimServer server(fleet);
+    if (!server.Start() || !server.Live().LoadMedia()) {
+        state.SkipWithError("simulator or clips missing");
+        return;
+    }
+    IRP_Initialize(0);
+    IRP_SetServerAddr("127.0.0.1", server.LoginPort());
+    IRP_SetSessionID("bench");
+    theUIConfig.UI_LiveViewDlgCount = 5;
+    theApp.SetVideoCloseLiveView(0);
+
+    for (auto _ : state) {
+        CDlgPanePreview pane;
+        pane.OnInitDialog();
+        pane.resize(1280, 960);
+        pane.show();
+        CDlgPaneView* first = pane.GetViewPage(0);
+        first->SetSplitMode(4);
+        for (int i = 0; i < 16; ++i)
+            first->GetCell(i)->StartLivePlay(1 + i / 4, i % 4, 0); // CIF sub-streams
+        for (int p = 1; p <= 4; ++p) {
+            CDlgPaneView* page = pane.GetViewPage(p);
+            page->SetSplitMode(2);
+            for (int i = 0; i < 4; ++i)
+                page->GetCell(i)->StartLivePlay(p, i, 1); // D1 main streams
+        }
+        const double cpuStart = CpuSeconds();
+        // The user-interface thread's longest gap between 5 ms ticks.
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0, longestGap = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            if (last) {
+                longestGap = std::max(longestGap, now - last);
+                if (now - last > 20 && std::getenv("ZUQ_BENCH_GAPS"))
+                    fprintf(stderr, "gap %lld ms at %lld ms\n", static_cast<long long>(now - last),
+                            static_cast<long long>(now));
+            }
+            last = now;
+        });
+        ticker.start(5);
+        std::vector<double> switches;
+        QElapsedTimer run;
+        run.start();
+        int next = 1;
+        while (run.elapsed() < seconds * 1000) {
+            Pump(500);
+            QElapsedTimer one;
+            one.start();
+            pane.TabControl()->setCurrentIndex(next);
+            QCoreApplication::sendPostedEvents();
+            pane.TabControl()->currentWidget()->repaint();
+            switches.push_back(static_cast<double>(one.nsecsElapsed()) / 1e6);
+            last = clock.elapsed(); // the switch is measured on its own
+            next = (next + 1) % 5;
+        }
+        ticker.stop();
+        const double cpu = CpuSeconds() - cpuStart;
+        uint64_t refused = 0, pictures = 0;
+        int cells = 0;
+        for (int p = 0; p < 5; ++p) {
+            CDlgPaneView* page = pane.GetViewPage(p);
+            for (int i = 0; i < CDlgPaneView::kCellCount; ++i) {
+                CPVFrameWnd* cell = page->GetCell(i);
+                DxlStats stats;
+                if (!cell->IsLive() || DXL_GetStats(cell->LivePlayer().DecoderHandleForStats(), &stats) != 0)
+                    continue;
+                ++cells;
+                refused += stats.framesRefused;
+                pictures += stats.pictures;
+            }
+        }
+        for (int p = 0; p < 5; ++p)
+            pane.GetViewPage(p)->CloseAllCells();
+        std::sort(switches.begin(), switches.end());
+        state.counters["cells"] = cells;
+        state.counters["pictures"] = static_cast<double>(pictures);
+        state.counters["frames_lost"] = static_cast<double>(refused);
+        state.counters["switch_median_ms"] = switches.empty() ? 0 : switches[switches.size() / 2];
+        state.counters["switch_max_ms"] = switches.empty() ? 0 : switches.back();
+        state.counters["ui_longest_gap_ms"] = static_cast<double>(longestGap);
+        state.counters["cpu_s_per_cell_s"] = cells ? cpu / (cells * seconds) : 0;
+    }
+    CVideoDataRecv::ReleaseInstance();
+    server.Stop();
+    model->ClearAll();
+}
+BENCHMARK(BM_SplitViewPages)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::benchmark::Initialize(&argc, argv);
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,1056 @@
+#include "CDlgPaneView.h"
+
+#include "CPVFrameWnd.h"
+#include "CUIConfig.h"
+#include "CVMgrDevice.h"
+#include "CZuqClientApp.h"
+#include "IPreviewHost.h"
+#include "LangTexts.h"
+#include "TickClock.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPainter>
+#include <QTimerEvent>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+struct ToolItem {
+    int command;
+    int caption; // 0: none
+    int tip;     // 0: none
+};
+
+// The toolbar's controls in order (0 marks a separator). Captions and
+// tooltips of the split buttons follow the cell menu's texts.
+const ToolItem kToolItems[] = {
+    {32000, 33071, 33071},
+    {32838, 33072, 16024},
+    {32839, 16025, 16025},
+    {32947, 16082, 16082},
+    {32948, 33073, 16083},
+    {32840, 33074, 16026},
+    {32835, 33069, 16027},
+    {32894, 33070, 16059},
+    {32895, 39509, 16060},
+    {0, 0, 0},
+    {32002, 39005, 39005},
+    {0, 0, 0},
+    {32001, 39510, 39508},
+    {0, 0, 0},
+    {32003, 16045, 16045},
+    {32798, 33031, 33031},
+    {0, 0, 0},
+    {32900, 33075, 16011},
+    {32902, 33077, 16015},
+    {0, 0, 0},
+    {32004, 33104, 33104},
+    {32005, 33105, 33105},
+};
+
+const int kSplitCommands[] = {32838, 32839, 32947, 32948, 32840, 32835};
+
+QString Text(int id)
+{
+    return QString::fromStdString(GetLangText(id));
+}
+
+QAction* MenuItem(QMenu* menu, int command, int textId)
+{
+    QAction* action = menu->addAction(Text(textId));
+    action->setObjectName(QString::number(command));
+    action->setData(command);
+    return action;
+}
+
+} // namespace
+
+CDlgPaneView::CDlgPaneView(int pageNumber, int embedded, QWidget* parent)
+    : QWidget(parent), m_embedded(embedded), m_pageNumber(pageNumber)
+{
+    setObjectName(QStringLiteral("CDlgPaneView"));
+    const int64_t now = GetTime64();
+    m_startTimes.fill(now);
+}
+
+CDlgPaneView::~CDlgPaneView()
+{
+    // The cells stop their players before the page goes.
+    for (CPVFrameWnd*& cell : m_cells) {
+        delete cell;
+        cell = nullptr;
+    }
+}
+
+int CDlgPaneView::CellCountOfMode(int mode)
+{
+    switch (mode) {
+    case 1:
+        return 1;
+    case 2:
+        return 4;
+    case 3:
+        return 9;
+    case 4:
+        return 16;
+    case 5:
+        return 6;
+    case 6:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+void CDlgPaneView::OnInitDialog()
+{
+    if (m_cells[0])
+        return;
+    MakeToolbar();
+    for (int i = 0; i < kCellCount; ++i) {
+        auto* cell = new CPVFrameWnd(this, i, this);
+        cell->setObjectName(QString("Cell%1").arg(100 + i));
+        cell->hide();
+        cell->SetNumberText(std::to_string(i + 1));
+        cell->RefreshTitle();
+        m_cells[i] = cell;
+    }
+    m_autoCloseTimer = startTimer(kAutoCloseMs);
+    UpdateSplitButtons();
+    LayoutCells();
+}
+
+// ---- Toolbar -------------------------------------------------------------------------------
+
+void CDlgPaneView::MakeToolbar()
+{
+    m_toolbar = new QToolBar(this);
+    m_toolbar->setObjectName(QStringLiteral("PageToolbar"));
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_toolbar->setIconSize(QSize(16, 15));
+    for (const ToolItem& item : kToolItems) {
+        if (!item.command) {
+            m_toolbar->addSeparator();
+            continue;
+        }
+        QAction* action = m_toolbar->addAction(item.caption ? Text(item.caption) : QString());
+        action->setObjectName(QString::number(item.command));
+        action->setData(item.command);
+        if (item.tip)
+            action->setToolTip(Text(item.tip));
+        connect(action, &QAction::triggered, this, [this, command = item.command] { OnCommand(command); });
+        m_actions[item.command] = action;
+    }
+    // The drop-down menus: their items get the language texts.
+    auto attach = [this](int command, QMenu* menu, QToolButton::ToolButtonPopupMode mode) {
+        menu->setObjectName(QString("Menu%1").arg(command));
+        connect(menu, &QMenu::triggered, this, [this](QAction* action) {
+            if (action->data().toInt())
+                OnCommand(action->data().toInt());
+        });
+        m_actions[command]->setMenu(menu);
+        if (auto* button = qobject_cast<QToolButton*>(m_toolbar->widgetForAction(m_actions[command])))
+            button->setPopupMode(mode);
+    };
+    auto* split = new QMenu(this);
+    MenuItem(split, 32838, 16024);
+    MenuItem(split, 32839, 16025);
+    MenuItem(split, 32840, 16026);
+    MenuItem(split, 32835, 16027);
+    attach(32000, split, QToolButton::MenuButtonPopup);
+    auto* mode = new QMenu(this);
+    connect(mode, &QMenu::aboutToShow, this, [mode] {
+        for (QAction* action : mode->actions())
+            action->setChecked(action->data().toInt() == (theApp.GetViewMode() == 1 ? 32914 : 32913));
+    });
+    MenuItem(mode, 32913, 39501)->setCheckable(true);
+    MenuItem(mode, 32914, 39502)->setCheckable(true);
+    attach(32001, mode, QToolButton::InstantPopup);
+    auto* ratio = new QMenu(this);
+    connect(ratio, &QMenu::aboutToShow, this, [ratio] {
+        const int size = theApp.GetViewSize();
+        for (QAction* action : ratio->actions()) {
+            const int id = action->data().toInt();
+            action->setChecked((id == 32910 && size == 0) || (id == 32912 && size == 1) || (id == 32911 && size == 2));
+        }
+    });
+    MenuItem(ratio, 32910, 39503)->setCheckable(true);
+    MenuItem(ratio, 32912, 39504)->setCheckable(true);
+    MenuItem(ratio, 32911, 39505)->setCheckable(true);
+    attach(32002, ratio, QToolButton::InstantPopup);
+    auto* snapshot = new QMenu(this);
+    MenuItem(snapshot, 32003, 16045);
+    MenuItem(snapshot, 32798, 33031);
+    attach(32003, snapshot, QToolButton::MenuButtonPopup);
+    auto* start = new QMenu(this);
+    MenuItem(start, 32936, 33104);
+    MenuItem(start, 32933, 33106);
+    attach(32004, start, QToolButton::MenuButtonPopup);
+    auto* stop = new QMenu(this);
+    MenuItem(stop, 32935, 33105);
+    MenuItem(stop, 32934, 33107);
+    stop->addSeparator();
+    MenuItem(stop, 32842, 33108);
+    MenuItem(stop, 32843, 33109);
+    attach(32005, stop, QToolButton::MenuButtonPopup);
+    // Enabled states follow the page as the menus open.
+    for (QMenu* menu : {split, snapshot, start, stop})
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+            for (QAction* action : menu->actions())
+                if (int id = action->data().toInt())
+                    action->setEnabled(IsCommandEnabled(id));
+        });
+
+    m_actions[32798]->setVisible(false);
+    if (theUIConfig.UI_OpenLiveViewSound == 0)
+        m_actions[32900]->setVisible(false);
+    if (m_embedded)
+        m_toolbar->hide();
+}
+
+QAction* CDlgPaneView::ToolAction(int command) const
+{
+    const auto it = m_actions.find(command);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+void CDlgPaneView::SetToolIcon(int command, int icon)
+{
+    QAction* action = ToolAction(command);
+    if (!action)
+        return;
+    if (command == 32900) {
+        if (icon == m_soundIcon)
+            return; // redrawn only on a change
+        m_soundIcon = icon;
+        const bool on = icon == 32924;
+        action->setText(Text(on ? 33076 : 16011));
+        action->setToolTip(Text(on ? 16012 : 16011));
+        action->setProperty("icon", icon);
+    } else {
+        action->setProperty("icon", icon);
+    }
+}
+
+void CDlgPaneView::UpdateSoundButton(int on)
+{
+    SetToolIcon(32900, on ? 32924 : 32900);
+}
+
+void CDlgPaneView::UpdateSplitButtons()
+{
+    if (!m_toolbar)
+        return;
+    m_actions[32000]->setVisible(false);
+    m_actions[32000]->setEnabled(!m_strip);
+    const bool scroll = m_strip || m_splitMode != 4 || m_maximized;
+    m_actions[32894]->setEnabled(scroll);
+    m_actions[32895]->setEnabled(scroll);
+    for (int command : kSplitCommands)
+        m_actions[command]->setVisible(!m_strip);
+}
+
+void CDlgPaneView::UpdateToolbar()
+{
+    if (!m_toolbar)
+        return;
+    IPreviewHost* host = GetPreviewHost();
+    const bool select = !(host->HasStreetMap() && theUIConfig.select_vehicle_after_devicetree_select == 0);
+    CPVFrameWnd* cell = GetSelectedCellWnd();
+    const bool live = cell && cell->IsLive();
+    m_actions[32003]->setEnabled(live);
+    m_actions[32798]->setEnabled(live);
+    m_actions[32902]->setEnabled(live);
+    std::string voiceText = GetLangText(16015);
+    const int voiceFlag = cell ? cell->GetVoiceButtonState(&voiceText) : 0;
+    m_actions[32902]->setText(QString::fromStdString(voiceText));
+    SetToolIcon(32902, voiceFlag ? 32902 : 32915);
+    int deviceId = 0, channel = 0;
+    if (cell && cell->GetShownChannel(&deviceId, &channel))
+        host->SelectMonitorVehicle(deviceId, select);
+    host->InvalidateCamPane();
+    UpdateSoundButton(cell ? cell->IsSoundOn() : 0);
+    for (const auto& [command, action] : m_actions)
+        if (command != 32003 && command != 32798 && command != 32902 && command != 32000)
+            action->setEnabled(IsCommandEnabled(command));
+}
+
+bool CDlgPaneView::IsCommandEnabled(int command) const
+{
+    CPVFrameWnd* cell = GetSelectedCellWnd();
+    switch (command) {
+    case 32000:
+        return !m_strip;
+    case 32894:
+    case 32895:
+        return m_strip || m_splitMode != 4 || m_maximized;
+    case 32003:
+    case 32798:
+    case 32902:
+        return cell && cell->IsLive();
+    case 32900:
+        return !m_embedded;
+    case 32936:
+        return cell && !cell->IsBusy() && cell->HasRememberedDevice();
+    case 32933:
+        for (CPVFrameWnd* c : m_cells)
+            if (c && !c->IsBusy() && c->HasRememberedDevice())
+                return true;
+        return false;
+    case 32935:
+        return cell && cell->IsBusy();
+    case 32934:
+        for (CPVFrameWnd* c : m_cells)
+            if (c && c->IsBusy())
+                return true;
+        return false;
+    default:
+        return true;
+    }
+}
+
+void CDlgPaneView::OnCommand(int command)
+{
+    IPreviewHost* host = GetPreviewHost();
+    CPVFrameWnd* cell = GetSelectedCellWnd();
+    switch (command) {
+    case 32838:
+        SetSplitMode(1);
+        break;
+    case 32839:
+        SetSplitMode(2);
+        break;
+    case 32840:
+        SetSplitMode(3);
+        break;
+    case 32835:
+        SetSplitMode(4);
+        break;
+    case 32947:
+        SetSplitMode(5);
+        break;
+    case 32948:
+        SetSplitMode(6);
+        break;
+    case 32000:
+        SetSplitMode(m_splitMode);
+        break;
+    case 32894:
+        ScrollCells(0);
+        break;
+    case 32895:
+        ScrollCells(1);
+        break;
+    case 32910:
+    case 32912:
+    case 32911:
+        theApp.SetViewSize(command == 32910 ? 0 : command == 32912 ? 1 : 2);
+        host->ApplyAspectToAllCells();
+        break;
+    case 32913:
+    case 32914:
+        theApp.SetViewMode(command == 32913 ? 0 : 1);
+        host->ApplyPlayModeToAllCells();
+        break;
+    case 32003:
+        if (cell)
+            cell->OnCommand(32820);
+        break;
+    case 32798:
+        if (cell)
+            cell->OnCommand(32798);
+        break;
+    case 32902:
+        if (cell)
+            cell->OnCommand(32821);
+        break;
+    case 32900:
+        if (m_soundIcon == 32924) {
+            host->MuteAllCells();
+            break;
+        }
+        if (!host->StopTalkAndMonitor())
+            break;
+        if (cell) {
+            cell->SoundOn();
+            UpdateSoundButton(cell->IsSoundOn());
+        }
+        break;
+    case 32936:
+    case 32004:
+        if (cell && !cell->IsBusy())
+            cell->ReopenRemembered();
+        break;
+    case 32933:
+        for (CPVFrameWnd* c : m_cells)
+            if (c && !c->IsBusy() && c->HasRememberedDevice())
+                c->ReopenRemembered();
+        break;
+    case 32935:
+    case 32005:
+        if (cell && cell->IsBusy())
+            cell->Close();
+        break;
+    case 32934:
+        CloseAllCells();
+        break;
+    case 32842:
+        if (cell) {
+            if (cell->IsBusy())
+                cell->Close();
+            cell->Forget();
+        }
+        break;
+    case 32843:
+        for (CPVFrameWnd* c : m_cells) {
+            if (!c)
+                continue;
+            c->Close();
+            c->Forget();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Cells, layout and selection -------------------------------------------------------------
+
+CPVFrameWnd* CDlgPaneView::GetCell(int index) const
+{
+    return index >= 0 && index < kCellCount ? m_cells[index] : nullptr;
+}
+
+CPVFrameWnd* CDlgPaneView::GetSelectedCellWnd() const
+{
+    return GetCell(m_selected);
+}
+
+int CDlgPaneView::GetVisibleCellCount()
+{
+    return VisibleCellCount();
+}
+
+int CDlgPaneView::VisibleCellCount() const
+{
+    if (m_strip)
+        return 4;
+    if (m_maximized)
+        return 1;
+    return CellCountOfMode(m_splitMode);
+}
+
+int CDlgPaneView::IsCellVisible(int index) const
+{
+    // The cells the layout shows from the first cell on: its own count of
+    // cells (6 and 8 for the big-cell modes), not the square of the mode.
+    const int n = m_strip ? 4 : CellCountOfMode(m_splitMode);
+    for (int i = 0; i < n; ++i)
+        if (index == (m_firstCell + i) % kCellCount)
+            return 1;
+    return 0;
+}
+
+int CDlgPaneView::CountBusyFirstCells()
+{
+    int busy = 0;
+    for (int i = 0; i < 4; ++i)
+        if (m_cells[i] && m_cells[i]->IsBusy())
+            ++busy;
+    return busy;
+}
+
+std::vector<int> CDlgPaneView::ShownCells() const
+{
+    std::vector<int> shown;
+    for (int i = 0; i < kCellCount; ++i) {
+        const int index = m_maximized && !m_strip ? m_selected : (m_firstCell + i) % kCellCount;
+        if (CPVFrameWnd* cell = GetCell(index);
+            cell && !cell->isHidden() && std::find(shown.begin(), shown.end(), index) == shown.end())
+            shown.push_back(index);
+    }
+    return shown;
+}
+
+void CDlgPaneView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    LayoutCells();
+}
+
+void CDlgPaneView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen(QColor(127, 157, 185));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void CDlgPaneView::PlaceCell(int index, int left, int top, int right, int bottom)
+{
+    CPVFrameWnd* cell = m_cells[index % kCellCount];
+    cell->setGeometry(left, top, std::max(right - left, 0), std::max(bottom - top, 0));
+    cell->show();
+    cell->update();
+}
+
+void CDlgPaneView::HideCellsOutside(int count)
+{
+    m_visibleCount = count;
+    const int b = m_firstCell;
+    if (count + b < kCellCount) {
+        for (int i = 0; i < b; ++i)
+            m_cells[i]->hide();
+        for (int i = count + b; i < kCellCount; ++i)
+            m_cells[i]->hide();
+    } else {
+        for (int i = count + b - kCellCount; i < b; ++i)
+            m_cells[i]->hide();
+    }
+}
+
+void CDlgPaneView::PlaceBigCells(int k, int left, int top, int right, int bottom)
+{
+    const int w = (right - left) / k, h = (bottom - top) / k;
+    PlaceCell(m_firstCell, left, top, left + (k - 1) * w, top + (k - 1) * h);
+    for (int m = 1; m <= k - 1; ++m)
+        PlaceCell(m_firstCell + m, left + (k - 1) * w, top + (m - 1) * h, right, top + m * h);
+    for (int m = 0; m < k; ++m)
+        PlaceCell(m_firstCell + k + m, left + m * w, bottom - h, left + (m + 1) * w, bottom);
+}
+
+void CDlgPaneView::LayoutCells()
+{
+    if (!m_cells[0])
+        return;
+    int left = 1, top = 1, right = width() - 1, bottom = height() - 1;
+    if (!m_embedded && m_toolbar) {
+        const int barHeight = m_toolbar->sizeHint().height();
+        m_toolbar->setGeometry(left, top, std::max(right - left, 0), barHeight);
+        m_toolbar->show();
+        m_toolbar->update();
+        top += barHeight;
+    }
+    if (m_strip) {
+        m_visibleCount = 4;
+        const int h = (bottom - top) / 4;
+        for (int i = 4; i < kCellCount; ++i)
+            m_cells[(m_firstCell + i) % kCellCount]->hide();
+        for (int i = 0; i < 4; ++i)
+            PlaceCell(m_firstCell + i, left, top + i * h, right, i == 3 ? bottom : top + (i + 1) * h);
+        return;
+    }
+    if (m_maximized) {
+        for (int i = 0; i < kCellCount; ++i)
+            if (i != m_selected)
+                m_cells[i]->hide();
+        if (m_selected >= 0)
+            PlaceCell(m_selected, left, top, right, bottom - 1);
+        return;
+    }
+    if (m_splitMode >= 1 && m_splitMode <= 4) {
+        const int n = m_splitMode;
+        HideCellsOutside(n * n);
+        const int w = (right - left) / n, h = (bottom - top) / n;
+        if (w == 0 || h == 0)
+            return;
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                PlaceCell(m_firstCell + n * i + j, left + j * w, top + i * h, j == n - 1 ? right : left + (j + 1) * w,
+                          i == n - 1 ? bottom - 1 : top + (i + 1) * h);
+    } else if (m_splitMode == 5) {
+        HideCellsOutside(6);
+        PlaceBigCells(3, left, top, right, bottom);
+    } else if (m_splitMode == 6) {
+        HideCellsOutside(8);
+        PlaceBigCells(4, left, top, right, bottom);
+    }
+}
+
+void CDlgPaneView::SelectCell(int index)
+{
+    GetPreviewHost()->SetAlarmVideoMode(m_embedded ? 1 : 0);
+    if (QAction* sound = ToolAction(32900))
+        sound->setEnabled(!m_embedded);
+    if (index == m_selected) {
+        if (index < 0)
+            return;
+        if (CPVFrameWnd* cell = GetCell(index))
+            cell->SetHighlight(1);
+    } else {
+        if (CPVFrameWnd* old = GetCell(m_selected))
+            old->SetHighlight(0);
+        m_selected = index;
+        if (CPVFrameWnd* cell = GetCell(index))
+            cell->SetHighlight(1);
+    }
+    UpdateToolbar();
+}
+
+void CDlgPaneView::SetSplitMode(int mode)
+{
+    m_splitMode = mode;
+    m_firstCell = 0;
+    m_maximized = 0;
+    // The selection stays only on a cell the new layout shows.
+    const int count = CellCountOfMode(mode);
+    if (!(m_selected >= 0 && m_selected < count))
+        SelectCell(0);
+    UpdateScrollButtons();
+    LayoutCells();
+}
+
+void CDlgPaneView::ToggleMaximize()
+{
+    if (m_strip)
+        return;
+    m_maximized = m_maximized ? 0 : 1;
+    UpdateScrollButtons();
+    LayoutCells();
+}
+
+void CDlgPaneView::Maximize()
+{
+    if (m_maximized)
+        return;
+    m_maximized = 1;
+    LayoutCells();
+}
+
+void CDlgPaneView::SetStripMode(int strip)
+{
+    m_strip = strip;
+    m_firstCell = 0;
+    if (!IsCellVisible(m_selected))
+        SelectCell(m_firstCell);
+    UpdateSplitButtons();
+}
+
+void CDlgPaneView::ScrollCells(int forward)
+{
+    const int c = CellCountOfMode(m_splitMode);
+    if (m_strip) {
+        if (forward) {
+            m_firstCell += 4;
+            if (m_firstCell > 15)
+                m_firstCell = 0;
+        } else {
+            m_firstCell -= 4;
+            if (m_firstCell < 0)
+                m_firstCell = 12;
+        }
+    } else if (m_maximized) {
+        const int candidate =
+            forward ? (m_selected + 1) % kCellCount : (m_selected <= 0 ? kCellCount - 1 : m_selected - 1);
+        if (!IsCellVisible(candidate)) {
+            m_firstCell += forward ? c : -c;
+            if (m_firstCell > 15)
+                m_firstCell -= 16;
+            if (m_firstCell < 0)
+                m_firstCell += 16;
+        }
+        SelectCell(candidate);
+    } else {
+        m_firstCell += forward ? c : -c;
+        if (m_firstCell > 15)
+            m_firstCell -= 16;
+        if (m_firstCell < 0)
+            m_firstCell += 16;
+    }
+    if (!IsCellVisible(m_selected))
+        SelectCell(m_firstCell);
+    LayoutCells();
+}
+
+void CDlgPaneView::SwapCells(int from, int to)
+{
+    if (!GetCell(from) || !GetCell(to) || from == to)
+        return;
+    std::swap(m_cells[from], m_cells[to]);
+    std::swap(m_startTimes[from], m_startTimes[to]);
+    for (int index : {from, to}) {
+        m_cells[index]->SetIndex(index);
+        m_cells[index]->SetNumberText(std::to_string(index + 1));
+        m_cells[index]->update();
+    }
+    LayoutCells();
+    SelectCell(to);
+}
+
+// ---- Finding and starting channels --------------------------------------------------------------
+
+int CDlgPaneView::FindCell(int deviceId, int channel, int mainStream, int* number) const
+{
+    for (int i = 0; i < kCellCount; ++i) {
+        if (m_cells[i] && m_cells[i]->IsPlayingLive(deviceId, channel, mainStream)) {
+            if (number)
+                *number = i + 1;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void CDlgPaneView::PlayInCell(int deviceId, int channel, int position)
+{
+    if (CPVFrameWnd* cell = GetCell(((position + m_firstCell) % kCellCount + kCellCount) % kCellCount))
+        cell->StartLivePlay(deviceId, channel, 0);
+}
+
+void CDlgPaneView::PlayInSelectedCell(int deviceId, int channel, int mainStream)
+{
+    CPVFrameWnd* cell = GetSelectedCellWnd();
+    if (!cell)
+        return;
+    if (cell->IsBusy())
+        cell->Close();
+    cell->StartLivePlay(deviceId, channel, mainStream);
+}
+
+int CDlgPaneView::PlayInFreeCell(int deviceId, int channel, int mainStream)
+{
+    CPVFrameWnd* selected = GetSelectedCellWnd();
+    if (selected && !selected->IsBusy()) {
+        selected->StartLivePlay(deviceId, channel, mainStream);
+        m_startTimes[m_selected] = GetTime64();
+        return 1;
+    }
+    for (int i = 0; i < kCellCount; ++i) {
+        CPVFrameWnd* cell = m_cells[i];
+        if (cell && !cell->isHidden() && !cell->IsBusy() && i != m_selected) {
+            cell->StartLivePlay(deviceId, channel, mainStream);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void CDlgPaneView::PlayInNextCell(int deviceId, int channel, int mainStream)
+{
+    int number = 0;
+    int target = -1;
+    if (FindCell(deviceId, channel, mainStream, &number)) {
+        target = number - 1;
+    } else {
+        CPVFrameWnd* selected = GetSelectedCellWnd();
+        if (selected && !selected->IsBusy()) {
+            target = m_selected;
+        } else {
+            for (int i = 0; i < 4 && target < 0; ++i)
+                if (!m_cells[i]->IsBusy())
+                    target = i;
+            if (target < 0) {
+                target = m_roundRobin;
+                m_cells[target]->Close();
+                m_roundRobin = (m_roundRobin + 1) % 4;
+            }
+        }
+        m_cells[target]->StartLivePlay(deviceId, channel, mainStream);
+    }
+    m_startTimes[target] = GetTime64();
+}
+
+void CDlgPaneView::CloseTimedOutCells(int limitSeconds)
+{
+    // Every busy cell is checked: PlayInNextCell may have used any of them.
+    const int64_t now = GetTime64();
+    for (int i = 0; i < kCellCount; ++i)
+        if (m_cells[i] && m_cells[i]->IsBusy() && now - m_startTimes[i] > limitSeconds)
+            m_cells[i]->Close();
+}
+
+void CDlgPaneView::ForgetChannelInOtherCells(int index, int deviceId, int channel)
+{
+    for (int i = 0; i < kCellCount; ++i) {
+        if (i == index || !m_cells[i])
+            continue;
+        int remembered = 0, rememberedChannel = 0;
+        m_cells[i]->GetRememberedChannel(&remembered, &rememberedChannel);
+        if (remembered == deviceId && rememberedChannel == channel && !m_cells[i]->IsLive())
+            m_cells[i]->ForgetIfChannel(deviceId, channel);
+    }
+}
+
+void CDlgPaneView::StopChannel(int deviceId, int channel)
+{
+    for (CPVFrameWnd* cell : m_cells) {
+        if (cell && cell->IsBusy() && cell->IsPlayingLive(deviceId, channel, 0)) {
+            cell->CloseLive();
+            cell->Forget();
+        }
+    }
+}
+
+int CDlgPaneView::PlayRecordInSelectedCell(const void* record)
+{
+    // A cell does not play stored records: nothing is asked of it.
+    (void)record;
+    UpdateToolbar();
+    return 0;
+}
+
+// ---- Titles and marks ---------------------------------------------------------------------------
+
+void CDlgPaneView::RefreshChannelTitle(int deviceId, int channel)
+{
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
+    if (!device)
+        return;
+    for (CPVFrameWnd* cell : m_cells) {
+        if (cell && cell->IsBusy() && cell->IsPlayingLive(deviceId, channel, 0)) {
+            cell->SetTitle(device->GetName() + " - " + device->GetChannelName(channel) + " ");
+            cell->update();
+        }
+    }
+}
+
+void CDlgPaneView::SetDeviceCellTitle(int deviceId, const std::string& text)
+{
+    for (CPVFrameWnd* cell : m_cells)
+        if (cell && cell->IsLiveDevice(deviceId))
+            cell->SetTitleTip(text);
+}
+
+std::string CDlgPaneView::GetSelectedCellTitle() const
+{
+    CPVFrameWnd* cell = GetSelectedCellWnd();
+    return cell ? cell->GetTitleTip() : std::string();
+}
+
+int CDlgPaneView::IsChannelPlaying(int deviceId, int channel, int mainStream) const
+{
+    for (CPVFrameWnd* cell : m_cells)
+        if (cell && cell->IsPlaying(deviceId, channel, mainStream))
+            return 1;
+    return 0;
+}
+
+void CDlgPaneView::SetMonitorMark(int deviceId, int channel, int flag)
+{
+    for (CPVFrameWnd* cell : m_cells)
+        if (cell)
+            cell->SetMonitorMark(deviceId, channel, flag);
+}
+
+void CDlgPaneView::RevalidateCells()
+{
+    for (CPVFrameWnd* cell : m_cells)
+        if (cell)
+            cell->RevalidateChannel();
+}
+
+// ---- Group polling relays -------------------------------------------------------------------------
+
+bool CDlgPaneView::IsGroupPolled(const std::string& name) const
+{
+    for (CPVFrameWnd* cell : m_cells)
+        if (cell && cell->GetMode() == CPVFrameWnd::kPolling && cell->GetGroupName() == name)
+            return true;
+    return false;
+}
+
+void CDlgPaneView::StopGroupPolling(const std::string& name)
+{
+    for (CPVFrameWnd* cell : m_cells)
+        if (cell && cell->GetMode() == CPVFrameWnd::kPolling && cell->GetGroupName() == name)
+            cell->StopPollingMode();
+}
+
+void CDlgPaneView::OnGroupChannelAdded(const _tagPollEntry& entry, const std::string& name)
+{
+    for (CPVFrameWnd* cell : m_cells)
+        if (cell)
+            cell->OnGroupChannelAdded(entry, name);
+}
+
+void CDlgPaneView::OnGroupChannelRemoved(int index, const std::string& name)
+{
+    for (CPVFrameWnd* cell : m_cells)
+        if (cell)
+            cell->OnGroupChannelRemoved(index, name);
+}
+
+void CDlgPaneView::StopEmptyGroupPolling()
+{
+    for (CPVFrameWnd* cell : m_cells)
+        if (cell)
+            cell->StopIfGroupEmpty();
+}
+
+// ---- Operations on all cells ------------------------------------------------------------------------
+
+void CDlgPaneView::SetVolumeAll(int volume)
+{
+    for (CPVFrameWnd* cell : m_cells)
+        if (cell)
+            cell->SetVolume(volume);
+}
+
+void CDlgPaneView::SoundOffAll()
+{
+    for (CPVFrameWnd* cell : m_cells)
+        if (cell)
+            cell->SoundOff();
+    UpdateSoundButton(0);
+}
+
+void CDlgPaneView::ApplyDisplayModeAll()
+{
+    for (CPVFrameWnd* cell : m_cells)
+        if (cell)
+            cell->LivePlayer().ApplyPlayMode();
+}
+
+void CDlgPaneView::ApplyDisplayRatioAll()
+{
+    for (CPVFrameWnd* cell : m_cells)
+        if (cell)
+            cell->SetAspect(-1);
+}
+
+void CDlgPaneView::ApplyDelayAll()
+{
+    for (CPVFrameWnd* cell : m_cells)
+        if (cell)
+            cell->ApplyDelay();
+}
+
+void CDlgPaneView::CloseAllCells()
+{
+    for (CPVFrameWnd* cell : m_cells)
+        if (cell && cell->IsBusy())
+            cell->Close();
+}
+
+void CDlgPaneView::ResetIdleTimers()
+{
+    for (CPVFrameWnd* cell : m_cells)
+        if (cell && cell->IsLive())
+            cell->LivePlayer().ResetStartTick();
+}
+
+void CDlgPaneView::StartPollingAll()
+{
+    for (CPVFrameWnd* cell : m_cells)
+        if (cell && !cell->IsBusy())
+            cell->StartPolling();
+}
+
+void CDlgPaneView::StopPollingAll()
+{
+    for (CPVFrameWnd* cell : m_cells)
+        if (cell && cell->GetMode() == CPVFrameWnd::kPolling)
+            cell->StopPolling();
+}
+
+// ---- Tree polling and timers ------------------------------------------------------------------------
+
+void CDlgPaneView::StartTreePolling(int groupId)
+{
+    StopTreePolling();
+    m_treeList.clear();
+    m_treePosition = 0;
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    if (!model)
+        return;
+    CVMgrDevice::DeviceInfoMap devices;
+    if (groupId < 0) {
+        model->GetVideoDevices(&devices);
+    } else {
+        _tagDeviceGroup record{};
+        CVMgrDevice::GroupInfoMap descendants;
+        if (!model->GetGroupWithChildren(groupId, &record, &descendants))
+            return;
+        model->GetVideoDevicesOfGroups(groupId, descendants, &devices);
+    }
+    for (const auto& [id, info] : devices) { // ascending device id
+        CVDvsDevice* device = model->FindDevice(id);
+        const int channels = device ? device->GetChannelCount() : 0;
+        for (int c = 0; c < channels; ++c)
+            m_treeList.push_back({id, c});
+    }
+    if (m_treeList.empty())
+        return;
+    m_treePolling = 1;
+    StartTreeTimer();
+    FillTreePollingCells();
+}
+
+void CDlgPaneView::StartTreeTimer()
+{
+    if (m_treeTimer)
+        killTimer(m_treeTimer);
+    m_treeTimerMs = std::max(theApp.GetPolling(), 1) * 1000;
+    m_treeTimer = startTimer(m_treeTimerMs);
+}
+
+void CDlgPaneView::FillTreePollingCells()
+{
+    CloseAllCells();
+    for (int i = 0; i < m_visibleCount && m_treePosition < m_treeList.size(); ++i) {
+        const _tagPollEntry entry = m_treeList[m_treePosition++];
+        if (CPVFrameWnd* cell = m_cells[(m_firstCell + i) % kCellCount])
+            cell->StartLivePlay(entry.deviceId, entry.channel, 0);
+    }
+}
+
+void CDlgPaneView::StopTreePolling()
+{
+    if (m_treeTimer)
+        killTimer(m_treeTimer);
+    m_treeTimer = 0;
+    m_treeTimerMs = 0;
+    m_treePolling = 0;
+}
+
+void CDlgPaneView::OnTimer(int id)
+{
+    if (id == kTimerAutoClose) {
+        if (m_treePolling)
+            return;
+        const DWORD limit = static_cast<DWORD>(std::max(theApp.GetVideoCloseLiveView(), 0)) * 1000u;
+        for (CPVFrameWnd* cell : m_cells)
+            if (cell)
+                cell->CheckAutoClose(limit);
+    } else if (id == kTimerTreePolling) {
+        if (!m_treePolling)
+            return;
+        if (m_treePosition >= m_treeList.size())
+            m_treePosition = 0;
+        FillTreePollingCells();
+        StartTreeTimer();
+    }
+}
+
+void CDlgPaneView::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == m_autoCloseTimer)
+        OnTimer(kTimerAutoClose);
+    else if (event->timerId() == m_treeTimer)
+        OnTimer(kTimerTreePolling);
+}
+
+// ---- Requests for the selected cell ---------------------------------------------------------------------
+
+void CDlgPaneView::SendPtzCommand(int action, int value, int speed)
+{
+    CPVFrameWnd* cell = GetSelectedCellWnd();
+    int deviceId = 0, channel = 0;
+    if (!cell || !cell->IsBusy() || !cell->GetShownChannel(&deviceId, &channel))
+        return;
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
+    if (!device)
+        return;
+    GetPreviewHost()->SendPtz(device->GetIdno(), channel, action, speed, value);
+}
+
+int CDlgPaneView::SetSelectedCellColorValue(int brightness, int contrast, int hue, int saturation)
+{
+    (void)brightness, (void)contrast, (void)hue, (void)saturation;
+    CPVFrameWnd* cell = GetSelectedCellWnd();
+    int deviceId = 0, channel = 0;
+    return cell && cell->IsBusy() && cell->GetShownChannel(&deviceId, &channel) ? 1 : 0;
+}

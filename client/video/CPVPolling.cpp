@@ -1,0 +1,230 @@
+#include "CPVPolling.h"
+
+#include "CAutoLock.h"
+#include "CZuqClientApp.h"
+#include "CodePage.h"
+#include "Dexalon.h"
+#include "IPVCell.h"
+#include "LangTexts.h"
+#include "TickClock.h"
+#include "WindowMessage.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <atomic>
+#include <utility>
+
+namespace {
+
+std::atomic<IChannelGroupSource*> g_groupSource{nullptr};
+
+void InsertItem(QMenu* menu, int* position, int id, int textId)
+{
+    const QList<QAction*> actions = menu->actions();
+    auto* action = new QAction(QString::fromStdString(GetLangText(textId)), menu);
+    action->setObjectName(QString::number(id));
+    action->setData(id);
+    menu->insertAction(*position < actions.size() ? actions[*position] : nullptr, action);
+    ++*position;
+}
+
+} // namespace
+
+void SetChannelGroupSource(IChannelGroupSource* source)
+{
+    g_groupSource = source;
+}
+
+IChannelGroupSource* GetChannelGroupSource()
+{
+    return g_groupSource.load();
+}
+
+CPVPolling::~CPVPolling()
+{
+    StopPolling();
+}
+
+int CPVPolling::StartGroup(const std::string& groupName)
+{
+    std::vector<_tagPollEntry> channels;
+    int count = 0;
+    if (IChannelGroupSource* source = GetChannelGroupSource())
+        source->GetGroupChannels(groupName, &channels, &count);
+    {
+        CAutoLock lock(&m_listLock);
+        m_entries = std::move(channels);
+    }
+    m_groupName = groupName;
+    StartPolling();
+    return 1;
+}
+
+int CPVPolling::StartPolling()
+{
+    if (m_started || m_groupName.empty())
+        return 0;
+    m_started = 1;
+    {
+        CAutoLock lock(&m_listLock);
+        m_nextIndex = 0;
+        m_advanceNow = 0;
+    }
+    m_idleShown = 0;
+    m_worker.StartThread([this] { return PollThread(); });
+    return 1;
+}
+
+int CPVPolling::StopPolling()
+{
+    if (!m_started)
+        return 0;
+    // The worker never waits for the user-interface thread (its texts are
+    // posted), so the join cannot deadlock.
+    m_worker.StopThread(INFINITE);
+    DestroyDecoder();
+    m_started = 0;
+    m_idleShown = 0;
+    m_soundOn = 0;
+    m_groupName.clear();
+    return 1;
+}
+
+void CPVPolling::AddEntry(const _tagPollEntry& entry, const std::string& groupName)
+{
+    if (groupName != m_groupName)
+        return;
+    CAutoLock lock(&m_listLock);
+    m_entries.push_back(entry);
+}
+
+void CPVPolling::RemoveEntry(int index, const std::string& groupName)
+{
+    if (groupName != m_groupName)
+        return;
+    CAutoLock lock(&m_listLock);
+    if (index < 0 || index >= static_cast<int>(m_entries.size()))
+        return;
+    m_entries.erase(m_entries.begin() + index);
+    if (m_nextIndex > index) {
+        // The entry on show was removed: the next one comes at once.
+        if (m_nextIndex == index + 1)
+            m_advanceNow = 1;
+        --m_nextIndex;
+    }
+}
+
+int CPVPolling::IsGroupEmpty()
+{
+    IChannelGroupSource* source = GetChannelGroupSource();
+    std::vector<_tagPollEntry> channels;
+    int count = 0;
+    if (!source || !source->GetGroupChannels(m_groupName, &channels, &count))
+        return 1;
+    return count == 0 ? 1 : 0;
+}
+
+std::vector<_tagPollEntry> CPVPolling::Entries()
+{
+    CAutoLock lock(&m_listLock);
+    return m_entries;
+}
+
+int CPVPolling::GetChannel(int* deviceId, int* channel)
+{
+    if (deviceId)
+        *deviceId = m_currentDevice.load();
+    if (channel)
+        *channel = m_currentChannel.load();
+    return 1;
+}
+
+int CPVPolling::Capture(const std::string& fileName)
+{
+    const std::string ansi = Utf8ToAnsi(fileName, 259);
+    CAutoLock lock(&m_decoderLock);
+    return m_decoder && DXL_CapturePicture(m_decoder, ansi.c_str()) == 0 ? 1 : 0;
+}
+
+void CPVPolling::AddPollingMenuItems(QMenu* menu, int* position)
+{
+    if (!menu || !position)
+        return;
+    if (m_started) {
+        InsertItem(menu, position, 32823, 16010);
+        if (m_soundOn)
+            InsertItem(menu, position, 32870, 16012);
+        else
+            InsertItem(menu, position, 32819, 16011);
+    } else if (!m_groupName.empty()) {
+        InsertItem(menu, position, 32823, 16009);
+    }
+}
+
+void CPVPolling::PostTitle(const std::string& title, const std::string& tip)
+{
+    if (!m_cell)
+        return;
+    auto* texts = new std::pair<std::string, std::string>(title, tip);
+    PostWindowMessage(m_cell->GetPostTarget(), WM_PLAYER_TITLE, reinterpret_cast<WPARAM>(this),
+                      reinterpret_cast<LPARAM>(texts), [texts] { delete texts; });
+}
+
+uint32_t CPVPolling::PollThread()
+{
+    const std::string groupName = m_groupName;
+    while (!m_worker.WaitStopEvent(0)) {
+        // The previous entry's stream is left.
+        DestroyDecoder();
+        SetStream(0, 0, 0);
+        _tagPollEntry entry;
+        {
+            CAutoLock lock(&m_listLock);
+            const int n = static_cast<int>(m_entries.size());
+            if (n > 0) {
+                if (m_nextIndex < 0 || m_nextIndex >= n)
+                    m_nextIndex = 0;
+                m_advanceNow = 0;
+                entry = m_entries[m_nextIndex++];
+            } else {
+                entry.deviceId = -1;
+            }
+        }
+        if (entry.deviceId == -1) {
+            // Nothing to show: the group's name as the title, waiting
+            // outside the list lock.
+            if (!m_idleShown) {
+                PostTitle(" " + groupName + " ", std::string());
+                m_idleShown = 1;
+            }
+            m_worker.WaitStopEvent(kStepMs);
+            continue;
+        }
+        m_currentDevice = entry.deviceId;
+        m_currentChannel = entry.channel;
+        SetStream(entry.deviceId, entry.channel, 0);
+        // Every polled channel plays its sub-stream.
+        if (Open(entry.deviceId, entry.channel, 1))
+            ++m_openCount;
+        std::string title, tip;
+        MakeTitleInfo(entry.deviceId, entry.channel, groupName, &title, &tip);
+        PostTitle(title, tip);
+        m_idleShown = 0;
+        const DWORD start = GetTickCount();
+        if (m_worker.WaitStopEvent(kStepMs))
+            continue;
+        for (;;) {
+            bool done = false;
+            {
+                CAutoLock lock(&m_listLock);
+                done = m_advanceNow != 0 ||
+                       (m_entries.size() != 1 &&
+                        IsTickElapsed(start, static_cast<DWORD>(std::max(theApp.GetPolling(), 0)) * 1000u));
+            }
+            if (done || m_worker.WaitStopEvent(kStepMs))
+                break;
+        }
+    }
+    return 0;
+}
