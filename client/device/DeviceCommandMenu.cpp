@@ -1,6 +1,7 @@
 // The device commands' windows on the main window's interface and their
 // entries in the Devices menu.
 #include "CDeviceDialogs.h"
+#include "CDlgDev3gFlow.h"
 #include "CDlgDevInfo.h"
 #include "CDlgDevInfo808.h"
 #include "CDlgDevList.h"
@@ -98,6 +99,18 @@ void CDeviceDialogs::RunDeviceCommand(int command, int deviceId, int channel)
     CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
     if (command == kCmdJT809) {
         ShowCentred(JT809Event(), m_parent);
+        return;
+    }
+    if (command == kCmdFlowStatistic) {
+        // Every recorder of the model, or the one chosen.
+        CDlgDev3gFlowStatistic dialog(m_parent);
+        CVMgrDevice::DeviceInfoMap all;
+        if (model)
+            model->GetAllDevices(&all);
+        for (const auto& [id, info] : all)
+            if (!device || id == deviceId)
+                dialog.m_devices[id] = info;
+        dialog.DoModal();
         return;
     }
     if (command == kCmdSmsSend) {

@@ -69,8 +69,9 @@ TEST(ZoneBodyTest, CoordinatesAreReadExactlyToMillionths)
     for (const Case& c : cases) {
         int32_t v = 0;
         EXPECT_EQ(zone::ParseMillionths(c.text, &v), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(v, c.value) << c.text;
+        }
     }
     std::vector<int32_t> list;
     EXPECT_TRUE(zone::ParseCoordinateList("1.5,2.25,", &list));
@@ -491,8 +492,9 @@ TEST(FlowTest, SettlementLeapYearsAndAdjust)
     for (const Case& c : cases) {
         int whole = -1;
         EXPECT_EQ(CheckAdjustText(c.text, &whole), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(whole, c.whole) << c.text;
+        }
     }
     EXPECT_EQ(Hundredths(-1234), "-12.34");
 }

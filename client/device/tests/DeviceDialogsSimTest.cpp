@@ -5,6 +5,9 @@
 #include "CDlgDevInfo808.h"
 #include "CDlgDevSms.h"
 #include "CDlgJT809Event.h"
+#include "CDlgJt808ZoneLine.h"
+#include "CSimDataService.h"
+#include "CVMgrMyMapInfomation.h"
 #include "CSimServer.h"
 #include "CVMgrDevice.h"
 #include "CZuqClientApp.h"
@@ -129,7 +132,7 @@ protected:
     void TearDown() override
     {
         for (const char* idno : {"9001", "9002", "9003", "9004", "9005"})
-            for (const char* what : {"2", "5", "20", "0x8107", "0x8702"})
+            for (const char* what : {"2", "5", "20", "0x8107", "0x8702", "0x8600"})
                 Control(std::string("devresult ") + idno + " " + what + " off");
     }
     static void Screenshot(QWidget& window, const QString& name)
@@ -397,6 +400,128 @@ TEST_F(DeviceDialogsSimTest, SuperiorPlatformRequestsArePagedAndAnswered)
     EXPECT_TRUE(window.ReplyEdit()->text().isEmpty());
 }
 
+namespace {
+
+// The simulator's four marks and two of the test's own: a circle south and
+// west, and a polygon of 127 points.
+void LoadMarks()
+{
+    CVMgrMyMapInfomation::MarkMap map;
+    uint32_t count = 0;
+    std::vector<uint8_t> records = SimMapMarks(&count);
+    auto add = [&](const uint8_t* raw) {
+        _tagMyMapInfo mark;
+        memcpy(mark.raw, raw, sizeof(mark.raw));
+        map[reinterpret_cast<const char*>(raw + 4)] = mark;
+    };
+    for (uint32_t i = 0; i < count; ++i)
+        add(records.data() + i * 4520);
+    std::vector<uint8_t> own(4520, 0);
+    const int id = 201, kind = 11;
+    memcpy(own.data() + 264, &id, 4);
+    memcpy(own.data() + 4316, &kind, 4);
+    strcpy(reinterpret_cast<char*>(own.data() + 4), "Harbour south-west");
+    strcpy(reinterpret_cast<char*>(own.data() + 304), "-70.123456,-70.133456,");
+    strcpy(reinterpret_cast<char*>(own.data() + 2304), "-33.868800,-33.868800,");
+    add(own.data());
+    std::vector<uint8_t> big(4520, 0);
+    const int bigId = 202, polygon = 3;
+    memcpy(big.data() + 264, &bigId, 4);
+    memcpy(big.data() + 4316, &polygon, 4);
+    strcpy(reinterpret_cast<char*>(big.data() + 4), "Big polygon");
+    std::string lngs, lats;
+    for (int i = 0; i < 127; ++i) {
+        lngs += "114." + std::to_string(100 + i) + ",";
+        lats += "22.5,";
+    }
+    memcpy(big.data() + 304, lngs.data(), lngs.size());
+    memcpy(big.data() + 2304, lats.data(), lats.size());
+    add(big.data());
+    CVMgrMyMapInfomation::GetInstance()->SetMapTabList(map);
+}
+
+void ChooseMark(CDlgJt808ZoneLine& dialog, const QString& name)
+{
+    for (int i = 0; i < dialog.Candidates()->count(); ++i)
+        if (dialog.Candidates()->item(i)->text() == name)
+            dialog.Candidates()->setCurrentRow(i);
+    dialog.OnAdd();
+}
+
+} // namespace
+
+TEST_F(DeviceDialogsSimTest, AreasAndRoutesReachTheTerminals)
+{
+    LoadMarks();
+    CDlgJt808ZoneLine dialog;
+    dialog.AddDevice(1);
+    dialog.AddDevice(2);
+    dialog.OnInitDialog();
+    ASSERT_EQ(dialog.Devices()->topLevelItemCount(), 2);
+    ASSERT_EQ(dialog.Candidates()->count(), 2); // the two circles
+    ChooseMark(dialog, "Depot circle");
+    ChooseMark(dialog, "Harbour south-west");
+    ASSERT_EQ(dialog.Chosen()->topLevelItemCount(), 2);
+    EXPECT_EQ(dialog.Chosen()->topLevelItem(1)->text(0), "02");
+    EXPECT_EQ(dialog.Chosen()->topLevelItem(0)->text(3), "0000-00-00 00:00:00");
+    EXPECT_EQ(dialog.Candidates()->count(), 0);
+    Control("devresult 9002 0x8600 5");
+    dialog.OnSend();
+    ASSERT_TRUE(PumpUntil([&] { return !dialog.IsRunning(); }));
+    ASSERT_EQ(dialog.Results()->count(), 2);
+    EXPECT_EQ(dialog.Results()->item(1)->text(), "term A," + LangText(83120));
+    EXPECT_TRUE(dialog.Results()->item(0)->text().startsWith("term B,"));
+    EXPECT_NE(dialog.Results()->item(0)->text(), "term B," + LangText(83120));
+    const std::string areas = Control("areas 9001");
+    EXPECT_NE(areas.find("circle:1:0x0000:22543099,114057868 r=10"), std::string::npos) << areas;
+    EXPECT_NE(areas.find("circle:2:0x00c0:33868800,70123456 r="), std::string::npos) << areas;
+    EXPECT_EQ(Control("areas 9002"), "ok ");
+
+    // A route of five points with its turning-point fields.
+    dialog.TypeBox()->setCurrentIndex(3);
+    EXPECT_EQ(dialog.Chosen()->topLevelItemCount(), 0);
+    ASSERT_EQ(dialog.Candidates()->count(), 1);
+    dialog.CheckProperty(zone::kPointThresholds, true);
+    dialog.CheckProperty(zone::kPointSpeed, true);
+    ChooseMark(dialog, "Airport route");
+    EXPECT_EQ(dialog.Chosen()->columnCount(), 9);
+    dialog.OnSend();
+    ASSERT_TRUE(PumpUntil([&] { return !dialog.IsRunning(); }));
+    EXPECT_EQ(dialog.Results()->item(1)->text(), "term A," + LangText(83160) + ":1," + LangText(83120));
+    EXPECT_NE(Control("areas 9001").find("route:1:0x0000:22630000,113810000/3;22610000,113850000/3;"),
+              std::string::npos);
+
+    // A polygon whose body would pass 1024 bytes is refused, naming it.
+    dialog.TypeBox()->setCurrentIndex(2);
+    dialog.CheckProperty(zone::kSpeedLimit, true);
+    ChooseMark(dialog, "Big polygon");
+    ASSERT_EQ(dialog.Chosen()->topLevelItemCount(), 1);
+    dialog.OnSend();
+    EXPECT_FALSE(dialog.IsRunning());
+    EXPECT_EQ(dialog.Results()->item(0)->text(), LangText(83224) + " 1: " + LangText(83223));
+
+    // Update (setting attribute 0) replaces the circles.
+    dialog.TypeBox()->setCurrentIndex(0);
+    dialog.AttributeBox()->setCurrentIndex(0);
+    dialog.Edit(1502)->setText("9");
+    ChooseMark(dialog, "Depot circle");
+    dialog.OnSend();
+    ASSERT_TRUE(PumpUntil([&] { return !dialog.IsRunning(); }));
+    const std::string after = Control("areas 9001");
+    EXPECT_NE(after.find("circle:9:"), std::string::npos);
+    EXPECT_EQ(after.find("circle:2:"), std::string::npos);
+
+    CDlgJt808ZoneLineDelete remove;
+    remove.AddDevice(1);
+    remove.OnInitDialog();
+    remove.TypeBox()->setCurrentIndex(3);
+    remove.OnSend();
+    ASSERT_TRUE(PumpUntil([&] { return !remove.IsRunning(); }));
+    EXPECT_EQ(remove.Results()->item(0)->text(), "term A," + LangText(83120));
+    EXPECT_EQ(Control("areas 9001").find("route:"), std::string::npos);
+    EXPECT_NE(Control("areas 9001").find("circle:9:"), std::string::npos);
+}
+
 TEST_F(DeviceDialogsSimTest, IntervalAndLoginDialogs)
 {
     CDlgDevGpsIntervalSet::Kept() = 0;
@@ -480,6 +605,16 @@ TEST_F(DeviceDialogsSimTest, Screenshots)
         login.SetShowApplyOthers(true);
         login.OnInitDialog();
         Screenshot(login, "CDlgDevUserInfo" + suffix);
+        LoadMarks();
+        CDlgJt808ZoneLine zones;
+        zones.AddDevice(1);
+        zones.OnInitDialog();
+        ChooseMark(zones, "Depot circle");
+        Screenshot(zones, "CDlgJt808ZoneLine" + suffix);
+        CDlgJt808ZoneLineDelete zoneDelete;
+        zoneDelete.AddDevice(1);
+        zoneDelete.OnInitDialog();
+        Screenshot(zoneDelete, "CDlgJt808ZoneLineDelete" + suffix);
         CDlgJT809Event jt809;
         std::vector<uint8_t> body(284, 0);
         memcpy(body.data() + 29, "Please report", 13);
