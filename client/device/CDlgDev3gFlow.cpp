@@ -20,8 +20,14 @@ namespace {
 
 constexpr int kMaxAdjustMb = 10240;
 
-void ReadCB(_IDNMngCmdMsg* message, void* user) { PostCommandReply(message, user, CDlgDev3gConfig::WM_MC_REPLY); }
-void SetCB(_IDNMngCmdMsg* message, void* user) { PostCommandReply(message, user, CDlgDev3gConfig::WM_MC_SET_REPLY); }
+void ReadCB(_IDNMngCmdMsg* message, void* user)
+{
+    PostCommandReply(message, user, CDlgDev3gConfig::WM_MC_REPLY);
+}
+void SetCB(_IDNMngCmdMsg* message, void* user)
+{
+    PostCommandReply(message, user, CDlgDev3gConfig::WM_MC_SET_REPLY);
+}
 void ClearCB(_IDNMngCmdMsg* message, void* user)
 {
     PostCommandReply(message, user, CDlgDev3gConfig::WM_MC_CLEAR_REPLY);
@@ -31,7 +37,10 @@ void AdjustCB(_IDNMngCmdMsg* message, void* user)
     PostCommandReply(message, user, CDlg3gFlowManualAdjust::WM_MC_ADJUST_REPLY);
 }
 
-std::string IdnoOf(const CVDvsDevice* device) { return device ? device->GetIdno() : std::string(); }
+std::string IdnoOf(const CVDvsDevice* device)
+{
+    return device ? device->GetIdno() : std::string();
+}
 
 } // namespace
 
@@ -65,7 +74,10 @@ CDlg3gFlowManualAdjust::~CDlg3gFlowManualAdjust()
     ReleaseRequest(&m_handle);
 }
 
-QString CDlg3gFlowManualAdjust::Text() const { return m_edit->text(); }
+QString CDlg3gFlowManualAdjust::Text() const
+{
+    return m_edit->text();
+}
 
 void CDlg3gFlowManualAdjust::OnOk()
 {
@@ -81,8 +93,7 @@ void CDlg3gFlowManualAdjust::OnOk()
         ReleaseRequest(&m_handle);
         return;
     }
-    const int code =
-        VADERID_MCAdjustNetFlowStatistics(IdnoOf(m_pDevice).c_str(), whole, this, &AdjustCB, &m_handle);
+    const int code = VADERID_MCAdjustNetFlowStatistics(IdnoOf(m_pDevice).c_str(), whole, this, &AdjustCB, &m_handle);
     if (code != 0) {
         ShowLangMessage(68032, this);
         return;
@@ -167,9 +178,15 @@ CDlgDev3gConfig::~CDlgDev3gConfig()
     ReleaseRequest(&m_clear);
 }
 
-QLineEdit* CDlgDev3gConfig::Field(int control) const { return findChild<QLineEdit*>(QString::number(control)); }
+QLineEdit* CDlgDev3gConfig::Field(int control) const
+{
+    return findChild<QLineEdit*>(QString::number(control));
+}
 
-bool CDlgDev3gConfig::SettingsEnabled() const { return m_ok->isEnabled(); }
+bool CDlgDev3gConfig::SettingsEnabled() const
+{
+    return m_ok->isEnabled();
+}
 
 void CDlgDev3gConfig::EnableSettings(bool on)
 {
@@ -334,7 +351,10 @@ CDlgDev3gFlowStatistic::~CDlgDev3gFlowStatistic()
     m_requests.clear();
 }
 
-int CDlgDev3gFlowStatistic::Pending() const { return static_cast<int>(m_requests.size()) - m_answered; }
+int CDlgDev3gFlowStatistic::Pending() const
+{
+    return static_cast<int>(m_requests.size()) - m_answered;
+}
 
 int CDlgDev3gFlowStatistic::DoModal()
 {
@@ -381,9 +401,9 @@ bool CDlgDev3gFlowStatistic::event(QEvent* event)
     if (reply->errorCode != 0 || !device || device->GetDevType() == 0x6201 ||
         !ReadFlowRecord(reinterpret_cast<const uint8_t*>(reply->result[0]), 32, &r))
         return true;
-    auto* row = new QTreeWidgetItem(m_list, {Q(device->GetName()), Q(Hundredths(r.values[6])),
-                                             Q(Hundredths(r.values[7])), QString::number(r.values[3]),
-                                             QString::number(r.values[1]), QString(), QString()});
+    auto* row =
+        new QTreeWidgetItem(m_list, {Q(device->GetName()), Q(Hundredths(r.values[6])), Q(Hundredths(r.values[7])),
+                                     QString::number(r.values[3]), QString::number(r.values[1]), QString(), QString()});
     row->setIcon(0, DeviceTreeIcons().value(devimg::kDeviceOnline));
     return true;
 }

@@ -135,7 +135,10 @@ int CDlgDevChnMotionDetectConfig::DoModal()
     return exec() == QDialog::Accepted ? 1 : 2;
 }
 
-bool CDlgDevChnMotionDetectConfig::ControlsEnabled() const { return m_ok->isEnabled() && m_picture->isEnabled(); }
+bool CDlgDevChnMotionDetectConfig::ControlsEnabled() const
+{
+    return m_ok->isEnabled() && m_picture->isEnabled();
+}
 
 void CDlgDevChnMotionDetectConfig::EnableControls(bool on)
 {
@@ -148,8 +151,8 @@ void CDlgDevChnMotionDetectConfig::OnInitDialog()
 {
     CVMgrDevice* model = CVMgrDevice::GetInstance();
     CVDvsDevice* device = model ? model->FindDevice(m_deviceId) : nullptr;
-    setWindowTitle(T(67000) + (device ? " - " + Q(device->GetName()) + " - " + Q(device->GetChannelName(m_channel))
-                                      : QString()));
+    setWindowTitle(T(67000) +
+                   (device ? " - " + Q(device->GetName()) + " - " + Q(device->GetChannelName(m_channel)) : QString()));
     m_detection->setCurrentIndex(0);
     m_sensitivity->setCurrentIndex(0);
     if (!m_snapshot || !m_snapshot->Start(this, WM_SNAPSHOT_STATE))
@@ -159,8 +162,7 @@ void CDlgDevChnMotionDetectConfig::OnInitDialog()
     if (!device)
         return;
     ReleaseRequest(&m_read);
-    const int code =
-        VADERID_MCReadMotionParam(device->GetIdno().c_str(), m_channel, this, &ReadCB, &m_read);
+    const int code = VADERID_MCReadMotionParam(device->GetIdno().c_str(), m_channel, this, &ReadCB, &m_read);
     if (code != 0)
         m_status->setText(T(10525) + CodeText(code));
 }
@@ -222,8 +224,7 @@ void CDlgDevChnMotionDetectConfig::OnSave()
                          &m_params);
     uint8_t record[kMotionBytes];
     WriteMotionParams(m_params, record);
-    const int code =
-        VADERID_MCSetMotionParam(device->GetIdno().c_str(), m_channel, record, this, &SetCB, &m_set);
+    const int code = VADERID_MCSetMotionParam(device->GetIdno().c_str(), m_channel, record, this, &SetCB, &m_set);
     if (code != 0) {
         m_status->setText(T(10525) + CodeText(code));
         return;

@@ -43,7 +43,10 @@ std::array<int, 6> TimeOf(const QDate& d, const QTime& t)
     return {d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()};
 }
 
-QString CodeResult(int code) { return code == 0 ? T(kSuccess) : CodeText(code); }
+QString CodeResult(int code)
+{
+    return code == 0 ? T(kSuccess) : CodeText(code);
+}
 
 } // namespace
 
@@ -79,7 +82,10 @@ CZoneRunDialog::~CZoneRunDialog()
     ReleaseRequest(&m_handle);
 }
 
-int CZoneRunDialog::Shape() const { return m_type->currentData().toInt(); }
+int CZoneRunDialog::Shape() const
+{
+    return m_type->currentData().toInt();
+}
 
 void CZoneRunDialog::reject()
 {
@@ -134,7 +140,10 @@ void CZoneRunDialog::OnDeleteAll()
         m_rows->Clear();
 }
 
-void CZoneRunDialog::AddResult(const QString& line) { m_results->insertItem(0, line); }
+void CZoneRunDialog::AddResult(const QString& line)
+{
+    m_results->insertItem(0, line);
+}
 
 void CZoneRunDialog::StartRun(std::vector<CJT808Record> records, bool perDevice)
 {
@@ -172,8 +181,8 @@ void CZoneRunDialog::Step()
         }
         CJT808Record& record = m_records[m_perDevice ? 0 : m_step];
         ReleaseRequest(&m_handle);
-        const int code =
-            VADERID_MCConfigData_808(device->GetIdno().c_str(), record.MutableData(), this, &OnConfigResultCB, &m_handle);
+        const int code = VADERID_MCConfigData_808(device->GetIdno().c_str(), record.MutableData(), this,
+                                                  &OnConfigResultCB, &m_handle);
         if (code == 0)
             return; // the reply carries on
         AddResult(ResultLine(Q(device->GetName()), m_step, code));
@@ -548,8 +557,8 @@ void CDlgJt808ZoneLineDelete::OnSend()
     if (m_devices->topLevelItemCount() == 0 || IsRunning())
         return;
     std::vector<CJT808Record> records(1);
-    if (!zone::BuildDeleteMessage(Shape(), zone::DeleteNumbers(m_from->currentData().toInt(), m_to->currentData().toInt()),
-                                  &records[0]))
+    if (!zone::BuildDeleteMessage(
+            Shape(), zone::DeleteNumbers(m_from->currentData().toInt(), m_to->currentData().toInt()), &records[0]))
         return;
     StartRun(std::move(records), true);
 }

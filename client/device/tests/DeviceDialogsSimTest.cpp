@@ -1,7 +1,12 @@
 // The terminal, recorder, SMS and superior-platform dialogs against the
 // simulator over the real server client library.
 #include "CDeviceDialogs.h"
+#include "CDlgDev3gFlow.h"
+#include "CDlgDevChnMotionDetectConfig.h"
 #include "CDlgDevInfo.h"
+#include "CDlgModifyVehiInfo.h"
+#include "CStPictureEx.h"
+#include "ExcelTestSupport.h"
 #include "CDlgDevInfo808.h"
 #include "CDlgDevSms.h"
 #include "CDlgJT809Event.h"
@@ -23,7 +28,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -132,7 +139,7 @@ protected:
     void TearDown() override
     {
         for (const char* idno : {"9001", "9002", "9003", "9004", "9005"})
-            for (const char* what : {"2", "5", "20", "0x8107", "0x8702", "0x8600"})
+            for (const char* what : {"2", "5", "9", "11", "20", "0x8107", "0x8702", "0x8600"})
                 Control(std::string("devresult ") + idno + " " + what + " off");
     }
     static void Screenshot(QWidget& window, const QString& name)
@@ -522,6 +529,163 @@ TEST_F(DeviceDialogsSimTest, AreasAndRoutesReachTheTerminals)
     EXPECT_NE(Control("areas 9001").find("circle:9:"), std::string::npos);
 }
 
+TEST_F(DeviceDialogsSimTest, VehicleInformationReachesTheServerAndTheModel)
+{
+    CVDvsDevice* device = CVMgrDevice::GetInstance()->FindDevice(7);
+    ASSERT_NE(device, nullptr);
+    CDlgModifyVehiInfo dialog;
+    dialog.m_pDevice = device;
+    dialog.OnInitDialog();
+    EXPECT_EQ(dialog.Edit(1149)->text(), "rec G");
+    QString name;
+    for (int i = 0; i < 40; ++i)
+        name += QString::fromUtf8("车");
+    dialog.Edit(1149)->setText(name);
+    dialog.Edit(1146)->setText("Li Lei");
+    dialog.OnSend();
+    EXPECT_TRUE(dialog.IsPending());
+    EXPECT_FALSE(dialog.Edit(1149)->isEnabled());
+    // Cancelled while pending, then sent afresh.
+    dialog.OnSend();
+    EXPECT_FALSE(dialog.IsPending());
+    EXPECT_TRUE(dialog.Edit(1149)->isEnabled());
+    dialog.OnSend();
+    ASSERT_TRUE(PumpUntil([&] { return !dialog.IsPending(); }));
+    EXPECT_EQ(dialog.Status()->text(), LangText(80164));
+    // 31 bytes at most, never half a character: 15 of the two-byte names.
+    const QString cut = name.left(15);
+    EXPECT_EQ(QString::fromStdString(CVMgrDevice::GetInstance()->FindDevice(7)->GetName()), cut);
+    EXPECT_EQ(QString::fromStdString(VehicleFieldText(CVMgrDevice::GetInstance()->FindDevice(7)->GetInfo(), 188)), cut);
+    // The next download of the device list shows it too.
+    uint32_t count = 0;
+    const std::vector<uint8_t> records = s_sim->Vehicles().DeviceRecords(&count);
+    bool found = false;
+    for (uint32_t i = 0; i < count; ++i) {
+        _tagDeviceInfo info;
+        memcpy(&info, records.data() + i * sizeof(info), sizeof(info));
+        if (info.deviceId == 7) {
+            found = true;
+            EXPECT_EQ(QString::fromStdString(VehicleFieldText(info, 8)), cut);
+            EXPECT_EQ(VehicleFieldText(info, 412), "Li Lei");
+            EXPECT_EQ(std::string(info.idNo), "9007");
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(DeviceDialogsSimTest, TrafficOfOneRecorderAndOfMany)
+{
+    CDlgDev3gConfig config;
+    config.m_pDevice = CVMgrDevice::GetInstance()->FindDevice(3);
+    config.SetToday(10, 30);
+    config.OnInitDialog();
+    EXPECT_FALSE(config.SettingsEnabled());
+    ASSERT_TRUE(PumpUntil([&] { return config.SettingsEnabled(); }));
+    EXPECT_EQ(config.Field(1000)->text(), "12.37");  // 1237 hundredths
+    EXPECT_EQ(config.Field(1001)->text(), "459.78"); // 45978
+    EXPECT_EQ(config.Field(1002)->text(), "564.22"); // 1024 - 459.78
+    EXPECT_EQ(config.Field(1004)->text(), "22");     // settled on the 1st: 30 + 1 - 10 + 1
+    EXPECT_EQ(config.Monitoring()->currentIndex(), 1);
+
+    config.Field(1007)->setText("32");
+    config.OnConfigure();
+    ASSERT_EQ(m_boxes.texts.size(), 1u);
+    EXPECT_EQ(m_boxes.texts[0], LangText(68027));
+    config.Field(1007)->setText("15");
+    config.Field(1005)->setText("400");
+    config.OnConfigure();
+    ASSERT_TRUE(PumpUntil([&] { return config.Status()->text() == LangText(68025); }));
+    config.OnRefresh();
+    ASSERT_TRUE(PumpUntil([&] { return config.Status()->text() == LangText(68022); }));
+    EXPECT_EQ(config.Field(1003)->text(), "400");
+    EXPECT_EQ(config.Field(1002)->text(), "-59.78"); // over the limit
+    EXPECT_EQ(config.Field(1004)->text(), "6");
+
+    config.SetAdjustRunner([&](CDlg3gFlowManualAdjust& adjust) {
+        adjust.Edit()->setText("12.5");
+        adjust.OnOk();
+        return PumpUntil([&] { return adjust.result() == QDialog::Accepted; });
+    });
+    config.OnCorrect();
+    EXPECT_EQ(config.Field(1001)->text(), "12.5");
+    EXPECT_EQ(config.Field(1002)->text(), "387.50");
+    config.OnRefresh();
+    ASSERT_TRUE(PumpUntil([&] { return config.Status()->text() == LangText(68022); }));
+    EXPECT_EQ(config.Field(1001)->text(), "12.00"); // the whole MB went
+
+    CDlgDev3gFlowStatistic table;
+    CVMgrDevice::DeviceInfoMap all;
+    CVMgrDevice::GetInstance()->GetAllDevices(&all);
+    table.m_devices = all;
+    Control("devresult 9005 11 3");
+    table.OnInitDialog();
+    ASSERT_TRUE(PumpUntil([&] { return table.Pending() == 0; }));
+    // Seven devices: two terminals and one failing recorder make no row.
+    EXPECT_EQ(table.List()->topLevelItemCount(), 4);
+    Control("devresult 9005 11 off");
+
+    // The export, read back: every row's device and usage.
+    QTemporaryDir dir;
+    m_boxes.saveFile = dir.filePath("flow.xlsx");
+    m_boxes.texts.clear();
+    table.OnExport();
+    ASSERT_TRUE(QFile::exists(m_boxes.saveFile));
+    const std::string strings = ReadPart(m_boxes.saveFile.toStdString(), "xl/sharedStrings.xml");
+    const std::string sheet = ReadPart(m_boxes.saveFile.toStdString(), "xl/worksheets/sheet1.xml") + strings;
+    for (int r = 0; r < table.List()->topLevelItemCount(); ++r) {
+        EXPECT_NE(sheet.find(table.List()->topLevelItem(r)->text(0).toStdString()), std::string::npos) << r;
+        EXPECT_NE(sheet.find(table.List()->topLevelItem(r)->text(2).toStdString()), std::string::npos) << r;
+    }
+}
+
+TEST_F(DeviceDialogsSimTest, MotionAreaWaitsForPictureAndParametersInEitherOrder)
+{
+    std::string file;
+    {
+        CDlgDevChnMotionDetectConfig dialog;
+        auto snapshot = MakeChannelSnapshotStandIn("rec C - CH2");
+        file = snapshot->File();
+        dialog.SetChannel(3, 1, std::move(snapshot));
+        dialog.OnInitDialog();
+        EXPECT_FALSE(dialog.ControlsEnabled());
+        // The parameters come first; the picture's timer later.
+        ASSERT_TRUE(PumpUntil([&] { return dialog.Detection()->currentIndex() == 1; }));
+        EXPECT_FALSE(dialog.ControlsEnabled());
+        ASSERT_TRUE(PumpUntil([&] { return dialog.ControlsEnabled(); }));
+        EXPECT_EQ(dialog.Params().rows[2], 0x0F0u);
+        // A save without a new selection sends the read area back; then a
+        // clear sends nine zero rows.
+        dialog.Detection()->setCurrentIndex(0);
+        dialog.OnSave();
+        ASSERT_TRUE(PumpUntil([&] { return dialog.Status()->text() == LangText(67015); }));
+        dialog.OnClear();
+        dialog.OnSave();
+        ASSERT_TRUE(PumpUntil([&] { return dialog.Status()->text() == LangText(67015); }));
+        Screenshot(dialog, "CDlgDevChnMotionDetectConfig_english");
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(file)));
+    }
+    // The temporary picture went with the dialog.
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(file)));
+
+    CDlgDevChnMotionDetectConfig again;
+    again.SetChannel(3, 1, MakeChannelSnapshotStandIn("rec C - CH2"));
+    again.OnInitDialog();
+    ASSERT_TRUE(PumpUntil([&] { return again.ControlsEnabled(); }));
+    EXPECT_EQ(again.Detection()->currentIndex(), 0);
+    for (int r = 0; r < 9; ++r)
+        EXPECT_EQ(again.Params().rows[r], 0u) << r;
+
+    // The picture first (the device is slow to answer), then parameters.
+    Control("devresult 9004 9 silent");
+    CDlgDevChnMotionDetectConfig slow;
+    slow.SetChannel(4, 0, MakeChannelSnapshotStandIn("rec D - CH1"));
+    slow.OnInitDialog();
+    slow.OnPictureTimer();
+    EXPECT_FALSE(slow.ControlsEnabled());
+    EXPECT_EQ(slow.Status()->text(), LangText(67017));
+    Control("devresult 9004 9 off");
+}
+
 TEST_F(DeviceDialogsSimTest, IntervalAndLoginDialogs)
 {
     CDlgDevGpsIntervalSet::Kept() = 0;
@@ -615,6 +779,27 @@ TEST_F(DeviceDialogsSimTest, Screenshots)
         zoneDelete.AddDevice(1);
         zoneDelete.OnInitDialog();
         Screenshot(zoneDelete, "CDlgJt808ZoneLineDelete" + suffix);
+        CDlgModifyVehiInfo vehicleInfo;
+        vehicleInfo.m_pDevice = CVMgrDevice::GetInstance()->FindDevice(3);
+        vehicleInfo.OnInitDialog();
+        Screenshot(vehicleInfo, "CDlgModifyVehiInfo" + suffix);
+        CDlgDev3gConfig flow;
+        flow.m_pDevice = CVMgrDevice::GetInstance()->FindDevice(3);
+        flow.OnInitDialog();
+        PumpUntil([&] { return flow.SettingsEnabled(); });
+        Screenshot(flow, "CDlgDev3gConfig" + suffix);
+        CDlg3gFlowManualAdjust adjust;
+        Screenshot(adjust, "CDlg3gFlowManualAdjust" + suffix);
+        CDlgDev3gFlowStatistic table;
+        CVMgrDevice::GetInstance()->GetAllDevices(&table.m_devices);
+        table.OnInitDialog();
+        PumpUntil([&] { return table.Pending() == 0; });
+        Screenshot(table, "CDlgDev3gFlowStatistic" + suffix);
+        CDlgDevChnMotionDetectConfig motion;
+        motion.SetChannel(3, 0, MakeChannelSnapshotStandIn("rec C - CH1"));
+        motion.OnInitDialog();
+        PumpUntil([&] { return motion.ControlsEnabled(); });
+        Screenshot(motion, "CDlgDevChnMotionDetectConfig" + suffix);
         CDlgJT809Event jt809;
         std::vector<uint8_t> body(284, 0);
         memcpy(body.data() + 29, "Please report", 13);
