@@ -228,6 +228,8 @@ CDlgJt808ZoneLine::CDlgJt808ZoneLine(QWidget* parent) : CZoneRunDialog(parent)
     m_candidates->setObjectName("1258");
     m_properties = new QListWidget(this);
     m_properties->setObjectName("1259");
+    m_candidates->setMinimumWidth(220);
+    m_properties->setMinimumWidth(220);
     m_chosen = new QTreeWidget(this);
     m_chosen->setObjectName("1257");
     m_chosen->setRootIsDecorated(false);
@@ -300,6 +302,7 @@ CDlgJt808ZoneLine::CDlgJt808ZoneLine(QWidget* parent) : CZoneRunDialog(parent)
     layout->addLayout(top, 2);
     layout->addWidget(m_chosen, 1);
     layout->addLayout(buttons);
+    resize(960, 620);
     Edit(1502)->setText("1");
     Edit(1498)->setText("60");
     Edit(1500)->setText("10");
