@@ -15,6 +15,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class CDlgCmdSend;
 class CDlgDevInfo;
@@ -63,6 +65,29 @@ public:
     // command: a DeviceCommand value; id the device (or channel's device).
     void RunDeviceCommand(int command, int deviceId, int channel = 0);
 
+    // The device tree's menu commands (the same names as the main window's
+    // interface gives them); values are returned on OK.
+    void RunFormatDisk(const std::string& idno);
+    void RunModifyVehiInfo(CVDvsDevice* device);
+    bool RunGpsInterval(int* seconds);
+    bool RunDevUserInfo(std::string* user, std::string* password, bool* applyToOthers);
+    void RunDevSendMsgModNum(int command, const std::string& user, const std::string& password);
+    bool IsInDevSendMessage(int deviceId);
+    void AddDevSendMessage(int command, int deviceId, const std::string& password, const std::string& user);
+    void RunMotionDetect(int deviceId, int channel, const std::string& snapshotFile);
+    void RunDev3gConfig(CVDvsDevice* device);
+    void RunDev3gFlow(const std::vector<int>& deviceIds);
+    bool RunJT808LocationTrack(int* intervalSeconds, int* validSeconds);
+    bool RunJT808HumanAckAlarm(uint32_t alarmWord, uint32_t* acknowledged);
+    bool RunJT808DeviceControl(int* choice, std::string* parameter);
+    bool RunJT808VehicleControl(int* flag);
+    bool RunJT808CallBack(int* mode, std::string* number);
+    void RunJT808DriverIdentity(int deviceId);
+    void RunJT808ZoneLine(int deviceId, bool remove);
+    // The device tree's selection (kind, id), for the commands that name
+    // no device.
+    void SetSelection(std::function<std::pair<int, int>()> selection) { m_selection = std::move(selection); }
+
     // The commands of the later dialogs (areas, vehicle information,
     // traffic, motion); false for another command.
     bool RunMoreCommands(int command, CVDvsDevice* device, int channel);
@@ -75,6 +100,7 @@ public:
 
 private:
     QWidget* m_parent = nullptr;
+    std::function<std::pair<int, int>()> m_selection;
     // The login the device tree remembers for the SMS commands.
     DevLoginMemory* LoginMemory();
     std::unique_ptr<DevLoginMemory> m_loginMemory;
