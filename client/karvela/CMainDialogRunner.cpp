@@ -371,8 +371,19 @@ RecSearchHooks MakeRecSearchHooks(CZuqClientDlg** current, CMainServices* servic
 {
     RecSearchHooks hooks;
     hooks.popup = [current](const std::string& text, const std::string& title) {
+        // The panel's notices break their lines with "\r" alone too.
+        std::string lines;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\r') {
+                lines += '\n';
+                if (i + 1 < text.size() && text[i + 1] == '\n')
+                    ++i;
+            } else {
+                lines += text[i];
+            }
+        }
         if (*current)
-            (*current)->ShowPopupMessage(text, title);
+            (*current)->ShowPopupMessage(lines, title);
     };
     hooks.addSystemEvent = [services](_tagEventInfo* line) { services->eventPane->AddSystemEvent(line); };
     hooks.askDownloadFolder = [](QWidget* parent, const std::string& names, std::string* folder) {
