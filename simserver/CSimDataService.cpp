@@ -366,6 +366,8 @@ std::vector<uint8_t> CSimDataService::HandleCommand(const uint8_t* data, size_t 
         for (uint32_t id : request.ids)
             m_vehicles.SetDeviceInfo(static_cast<int>(id), info);
     }
+    if (request.info->kind == 21 && result == 0 && m_onAck)
+        m_onAck(request.ids);
     if (result == 0) {
         std::lock_guard lock(m_mutex);
         NoteCommandLocked(request.info->kind, data + kPacketHeaderBytes, length - kPacketHeaderBytes);

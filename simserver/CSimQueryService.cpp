@@ -93,6 +93,20 @@ void AppendFrame(std::vector<uint8_t>* out, uint32_t kind, const uint8_t* row, s
     memcpy(out->data() + at + 16, row, length);
 }
 
+// The position of a device in the fleet (stable numbers across queries);
+// a device the fleet does not have counts from 1000000 on.
+uint32_t FleetIndex(const CSimFleet& fleet, const std::string& idNo, uint32_t asked)
+{
+    uint32_t index = 0;
+    for (const auto& company : fleet.Companies())
+        for (const auto& device : company.devices) {
+            if (device.idNo == idNo)
+                return index;
+            ++index;
+        }
+    return 1000000 + asked;
+}
+
 std::vector<std::string> DevicesOf(const CSimFleet& fleet, const std::vector<std::string>& asked)
 {
     if (!asked.empty())
@@ -108,6 +122,23 @@ std::vector<std::string> DevicesOf(const CSimFleet& fleet, const std::vector<std
 
 CSimQueryService::CSimQueryService(const CSimFleet& fleet, const CSimDataServer* files) : m_fleet(fleet), m_files(files)
 {
+}
+
+uint32_t CSimQueryService::AlarmNumber(uint32_t device, uint32_t alarm)
+{
+    return 1 + device * 1000 + alarm % 1000;
+}
+
+bool CSimQueryService::IsAcknowledged(uint32_t number) const
+{
+    std::lock_guard lock(m_mutex);
+    return number % 3 != 1 || m_acknowledged.count(number) != 0;
+}
+
+void CSimQueryService::Acknowledge(const std::vector<uint32_t>& numbers)
+{
+    std::lock_guard lock(m_mutex);
+    m_acknowledged.insert(numbers.begin(), numbers.end());
 }
 
 void CSimQueryService::SetSettings(const SimQuerySettings& settings)
@@ -165,23 +196,36 @@ std::vector<uint8_t> CSimQueryService::BuildRows(const std::vector<uint8_t>& req
         const int perDevice =
             span < 0 ? 0 : static_cast<int>(std::min<int64_t>(settings.alarmsPerDevice, span / 10 + 1));
         const bool latestOnly = header.command == kQueryAlarmExtended;
-        const size_t total = devices.size() * static_cast<size_t>(latestOnly ? std::min(perDevice, 1) : perDevice);
-        size_t first = 0, count = total;
+        // Acknowledged alarms: selection 1 the acknowledged ones, 2 the open
+        // ones, any other value all.
+        std::vector<std::pair<uint32_t, uint32_t>> matching; // device, alarm
+        std::vector<uint32_t> fleetIndex(devices.size());
+        for (uint32_t d = 0; d < devices.size(); ++d)
+            fleetIndex[d] = FleetIndex(m_fleet, devices[d], d);
+        for (uint32_t d = 0; d < devices.size(); ++d)
+            for (int i = latestOnly ? std::max(perDevice - 1, 0) : 0; i < perDevice; ++i) {
+                const bool acknowledged = IsAcknowledged(AlarmNumber(fleetIndex[d], static_cast<uint32_t>(i)));
+                if (!ack || (c.selection != 1 && c.selection != 2) || acknowledged == (c.selection == 1))
+                    matching.emplace_back(d, static_cast<uint32_t>(i));
+            }
+        size_t first = 0, count = matching.size();
         if (c.pageSize > 0) {
-            first = std::min<size_t>(total, static_cast<size_t>(c.page) * c.pageSize);
-            count = std::min<size_t>(total - first, c.pageSize);
+            first = std::min<size_t>(matching.size(), static_cast<size_t>(c.page) * c.pageSize);
+            count = std::min<size_t>(matching.size() - first, c.pageSize);
         }
         for (size_t k = first; k < first + count; ++k) {
-            const size_t per = latestOnly ? 1 : static_cast<size_t>(perDevice);
-            const uint32_t d = static_cast<uint32_t>(k / per);
-            const uint32_t i = latestOnly ? static_cast<uint32_t>(perDevice - 1) : static_cast<uint32_t>(k % per);
+            const uint32_t d = matching[k].first;
+            const uint32_t i = matching[k].second;
             const uint32_t type = c.types.empty() ? 1 + i % 26 : c.types[i % c.types.size()];
             MakeAlarmRecord(devices[d], d, i, type, c.begin, record);
             NarrowAlarmRecord(record, shortRows, row);
             size_t n = alarmRow;
             if (ack) {
-                for (uint32_t v = 0; v < 4; ++v)
-                    PutU32(row, n + 4 * v, 100 + v); // acknowledgement values
+                const uint32_t number = AlarmNumber(fleetIndex[d], i);
+                PutU32(row, n, number);
+                PutU32(row, n + 4, IsAcknowledged(number) ? 1u : 0u);
+                PutU32(row, n + 8, 0);
+                PutU32(row, n + 12, 0);
                 n += 16;
             }
             AppendFrame(&out, kRowKindAlarm, row, n);
