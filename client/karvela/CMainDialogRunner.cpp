@@ -6,6 +6,14 @@
 #include "CDlgAlarmVideo.h"
 #include "CPlayWav.h"
 #include "CClientSession.h"
+#include "CDlgMain.h"
+#include "CDlgAddrMapInfo.h"
+#include "CDlgMapSelectVehicle.h"
+#include "CDlgPaneMap.h"
+#include "CDlgPositionFocus.h"
+#include "CMgrParseAddress.h"
+#include "CMapFleetFeed.h"
+#include "CUIConfig.h"
 #include "CDlgDevList.h"
 #include "CDlgDevPlayback.h"
 #include "CDlgRecSearch.h"
@@ -13,6 +21,8 @@
 #include "CDlgLogUsr.h"
 #include "CDlgLogin.h"
 #include "CDlgPaneDev.h"
+#include "CDlgPaneEvent.h"
+#include "CXListCtrl.h"
 #include "CDlgRelogin.h"
 #include "CDlgMain.h"
 #include "CDlgPaneNav.h"
@@ -31,6 +41,7 @@
 #include "CExportData.h"
 #include "CZuqClientDlg.h"
 #include "ICommandDialog.h"
+#include "Miravel.h"
 #include "Ostrana.h"
 #include "SettingsCommands.h"
 #include "WindowMessage.h"
@@ -42,6 +53,7 @@
 #include <QDir>
 #include <QVBoxLayout>
 #include <QElapsedTimer>
+#include <QTabWidget>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QThread>
@@ -221,6 +233,45 @@ void ConnectDeviceTree(CZuqClientDlg& window)
                               CDlgPaneDev::WM_RECORD_EVENT_LINE);
 }
 
+// The event pane draws the tree's device images and opens the user log
+// through the main window.
+void ConnectEventPane(CZuqClientDlg& window, CDlgPaneEvent& events)
+{
+    events.SetDeviceImageHook([&window](CVDvsDevice* device, const _IDNGpsStatus* status) {
+        if (CDlgPaneDev* pane = window.GetPaneDev())
+            pane->UpdateDeviceImage(device, status);
+    });
+    events.SetUserLogHook([&window] { window.ShowUserLog(0); });
+}
+
+// Headless: waits (at most 20 s) for the first alarm rows and event lines
+// to arrive live, prints their counts and keeps a picture of each page.
+void ShowEventPaneOffscreen(CZuqClientDlg& window, CDlgPaneEvent& events)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 20000 &&
+           (events.AlarmList()->GetItemCount() == 0 || events.EventList()->GetItemCount() == 0)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+    const QString folder = QString::fromStdString(theApp.GetAppDataPath());
+    const int current = events.GetCurrentPage();
+    for (int page = 0; page < events.Tabs()->count(); ++page) {
+        events.SetCurrentPage(page);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        events.grab().save(folder + QStringLiteral("event_pane_%1.png").arg(page));
+    }
+    events.SetCurrentPage(current == CDlgPaneEvent::kPageEvents ? CDlgPaneEvent::kPageAlarm : current);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const QString picture = folder + "main_window_events.png";
+    window.grab().save(picture);
+    std::printf("Karvela: event pane with %d alarm rows, %d event lines, %d monitored vehicles; picture %s\n",
+                events.AlarmList()->GetItemCount(), events.EventList()->GetItemCount(),
+                events.MonitorList()->GetItemCount(), picture.toUtf8().constData());
+    std::fflush(stdout);
+}
+
 // The first file the local search finds for a device today; empty when none.
 std::string FindLocalRecording(const std::string& idno)
 {
@@ -324,11 +375,13 @@ void AlarmRoadOffscreen(CZuqClientDlg& window, CAlarmDialogs& alarms)
     std::fflush(stdout);
 }
 
-void RunOffscreen(CZuqClientDlg& window, CDlgPanePreview& preview, CAlarmDialogs& alarms, CDeviceDialogs& dialogs)
+void RunOffscreen(CZuqClientDlg& window, CDlgPanePreview& preview, CAlarmDialogs& alarms, CDeviceDialogs& dialogs,
+                  CDlgPaneEvent& events)
 {
     window.OnInitDialog();
     ConnectDeviceTree(window);
     ConnectDeviceDialogs(window, dialogs);
+    ConnectEventPane(window, events);
     window.resize(1280, 800);
     window.show();
     CVMgrDevice* loaded = CVMgrDevice::GetInstance();
@@ -348,11 +401,77 @@ void RunOffscreen(CZuqClientDlg& window, CDlgPanePreview& preview, CAlarmDialogs
                 model ? model->GetDeviceCount() : 0, model ? model->GetGroupCount() : 0,
                 model ? model->CountOnlineInService() : 0, picture.toUtf8().constData());
     std::fflush(stdout);
+    ShowEventPaneOffscreen(window, events);
     ShowSplitViewOffscreen(preview);
     RecordOffscreen();
     AlarmRoadOffscreen(window, alarms);
     window.close();
 }
+
+// What the map pane uses of the main window and its panes.
+CMapPaneHost MakeMapPaneHost(CZuqClientDlg* window, IPreviewPane* preview)
+{
+    CMapPaneHost host;
+    host.layout = [window] { return window->GetDlgMain() ? window->GetDlgMain()->GetLayout() : 0; };
+    host.command = [window](int command) { window->OnCommand(command); };
+    host.previewShown = [window] { return window->GetDlgMain() && window->GetDlgMain()->IsPreviewVisible(); };
+    host.preview = preview;
+    host.talkBack = [window](CVDvsDevice* device) {
+        window->ShowVoIP(2);
+        window->StartVoice(2, device->GetId(), 0, false, 0);
+    };
+    host.deviceInfo = [window](CVDvsDevice* device) { window->OpenDevInfo(device); };
+    host.paramConfig = [window](CVDvsDevice* device) { window->OpenParamConfig(device); };
+    host.upgrade = [window](CVDvsDevice* device) {
+        window->ShowEquipmentPromote();
+        window->AddToEquipmentPromote(3, device->GetId());
+    };
+    host.deviceTree = [window]() -> QObject* { return window->GetPaneDev(); };
+    // The region's vehicles go to the search results, shown with the first.
+    host.regionVehicle = [](int deviceId, int index) {
+        CDlgMapSelectVehicle* results = CDlgMapSelectVehicle::Instance();
+        if (index == 1 && !results->isVisible())
+            results->show();
+        PostWindowMessage(results, CDlgMapSelectVehicle::WM_MAP_REGION_VEHICLES,
+                          static_cast<WPARAM>(static_cast<intptr_t>(deviceId)), index);
+    };
+    return host;
+}
+
+// Commands 33104 (device tree) and 33105 (main window): the position focus
+// window on the tree's selected device.
+class CPositionFocusCommand : public ICommandDialog {
+public:
+    explicit CPositionFocusCommand(CZuqClientDlg** window) : m_window(window) {}
+    void Run(QWidget*) override
+    {
+        CDlgPositionFocus* focus = CDlgPositionFocus::Instance();
+        int deviceId = 0, channel = -1;
+        CZuqClientDlg* window = *m_window;
+        CVMgrDevice* model = CVMgrDevice::GetInstance();
+        if (window && window->GetPaneDev() && window->GetPaneDev()->GetSelectedChannel(&deviceId, &channel) && model)
+            if (CVDvsDevice* device = model->FindDevice(deviceId))
+                focus->SetFocusDevice(device);
+        focus->show();
+        focus->raise();
+    }
+    bool IsVisible() override { return CDlgPositionFocus::Instance()->isVisible(); }
+
+private:
+    CZuqClientDlg** m_window;
+};
+
+// Command 33106: the map vehicle search results again.
+class CMapSearchCommand : public ICommandDialog {
+public:
+    void Run(QWidget*) override
+    {
+        CDlgMapSelectVehicle* results = CDlgMapSelectVehicle::Instance();
+        results->show();
+        results->raise();
+    }
+    bool IsVisible() override { return CDlgMapSelectVehicle::Instance()->isVisible(); }
+};
 
 // Command 32887: the local record settings of the recording library.
 class CRecordSettingsCommand : public ICommandDialog {
@@ -445,6 +564,10 @@ void RunMainDialog()
     CDlgPanePreview preview;
     preview.OnInitDialog();
     services.preview = &preview;
+    // The event pane at the bottom of the work area.
+    CDlgPaneEvent events;
+    events.Init();
+    services.eventPane = &events;
     services.runRelogin = [&current] { return RunRelogin(current); };
     services.runLoginAgain = [&current] { return RunLoginAgain(current); };
     services.lastActivityTick = [] { return CClientSession::GetLastActivityTick(); };
@@ -452,6 +575,19 @@ void RunMainDialog()
     services.deviceDialogs = &deviceDialogs;
     CRecordSettingsCommand recordSettings;
     services.commandDialogs[32887] = &recordSettings;
+    // The main map: receiver positions reach it converted for the map kind.
+    theApp.SetConvertLonLatHook(
+        [](double lng, double lat, double* outLng, double* outLat) { MAP_ConvertLonLat(lng, lat, outLng, outLat); });
+    CDlgPaneMap mapPane(CDlgPaneMap::kModeMain);
+    mapPane.OnInitDialog();
+    services.map = &mapPane;
+    services.positionFocus = CDlgPositionFocus::Instance();
+    services.mapSelectVehicle = CDlgMapSelectVehicle::Instance();
+    CPositionFocusCommand focusCommand(&current);
+    CMapSearchCommand searchCommand;
+    services.commandDialogs[33104] = &focusCommand;
+    services.commandDialogs[33105] = &focusCommand;
+    services.commandDialogs[33106] = &searchCommand;
     CDlgRecSearch recordSearch(MakeRecSearchHooks(&current, &services));
     services.recordSearch = &recordSearch;
     services.selectionFollowers.push_back(&recordSearch);
@@ -501,6 +637,16 @@ void RunMainDialog()
     CVideoRecord::SetFactory([] { return std::make_unique<CPVDataRecord>(); });
     CZuqClientDlg window(services);
     current = &window;
+    mapPane.SetHost(MakeMapPaneHost(&window, &preview));
+    CMapFleetFeed fleetFeed(&services, &mapPane);
+    // The address map of source 2, asked by the address lookups.
+    std::unique_ptr<CDlgAddrMapInfo> addressMap;
+    if (theUIConfig.UI_ParseAddress_Type == 2) {
+        addressMap = std::make_unique<CDlgAddrMapInfo>(&window);
+        addressMap->OnInitDialog();
+        CMgrParseAddress::GetInstance()->SetAddressMap(
+            [map = addressMap.get()](double lng, double lat) { return map->GetAddressByLonLat(lng, lat); });
+    }
     alarms.SetMainWindow(&window);
     CMainWindowPreviewHost previewHost(&window, &services);
     SetPreviewHost(&previewHost);
@@ -510,17 +656,22 @@ void RunMainDialog()
     // change closes the window for the restart.
     InstallSkinHooks(&window, [](QWidget* main, int) { static_cast<CZuqClientDlg*>(main)->UpdateCommandUI(); });
     if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
-        RunOffscreen(window, preview, alarms, deviceDialogs);
+        RunOffscreen(window, preview, alarms, deviceDialogs, events);
     else {
         // The device tree pane exists once the window's start has run.
-        QTimer::singleShot(0, &window, [&window, &deviceDialogs] {
+        QTimer::singleShot(0, &window, [&window, &deviceDialogs, &events] {
             ConnectDeviceTree(window);
             ConnectDeviceDialogs(window, deviceDialogs);
+            ConnectEventPane(window, events);
         });
         window.DoModal();
     }
     InstallSkinHooks();
     current = nullptr;
+    if (addressMap)
+        CMgrParseAddress::GetInstance()->SetAddressMap(nullptr);
+    CDlgPositionFocus::ReleaseInstance();
+    CDlgMapSelectVehicle::ReleaseInstance();
     alarms.SetMainWindow(nullptr);
     // The cells leave their streams before the registry goes.
     for (int i = 0; i < preview.GetPageCount(); ++i)
@@ -533,5 +684,6 @@ void RunMainDialog()
     CVideoRecord::ReleaseInstance();
     CVideoRecord::SetFactory(nullptr);
     CVideoDataRecv::ReleaseInstance();
+    theApp.SetConvertLonLatHook(nullptr);
     CArmAction::ReleaseInstance();
 }
