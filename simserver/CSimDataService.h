@@ -29,6 +29,9 @@
 #include <string>
 #include <vector>
 
+// The map marks the simulator serves to every user: four shapes.
+std::vector<uint8_t> SimMapMarks(uint32_t* count);
+
 class CSimDataService {
 public:
     explicit CSimDataService(CSimVehicles& vehicles);

@@ -222,6 +222,8 @@ std::vector<uint8_t> CSimVehicles::DeviceRecords(uint32_t* count) const
             auto it = m_vehicles.find(device.idNo);
             record.online = (it != m_vehicles.end() && it->second.online) ? 1 : 0;
             CopyText(record.vehicleName, sizeof(record.vehicleName), device.name);
+            // Every simulated device has a SIM card: 138 and its id-no.
+            CopyText(record.simNo, sizeof(record.simNo), "138" + device.idNo.substr(0, 28));
             const std::pair<const char*, char*> texts[] = {
                 {"vehicleName", record.vehicleName}, {"company", record.company},
                 {"line", record.lineText},           {"sim", record.simNo},
@@ -235,11 +237,32 @@ std::vector<uint8_t> CSimVehicles::DeviceRecords(uint32_t* count) const
             record.maintenance = (it != m_vehicles.end() && InMaintenance(device.idNo, it->second)) ? 1 : 0;
             for (int c = 0; c < record.channelCount; ++c)
                 CopyText(record.channelNames[c], 32, "CH" + std::to_string(c + 1));
+            auto changed = m_changedInfo.find(device.id);
+            if (changed != m_changedInfo.end()) {
+                _tagDeviceInfo info = changed->second;
+                info.deviceId = record.deviceId;
+                memcpy(info.idNo, record.idNo, sizeof(info.idNo));
+                info.channelCount = record.channelCount;
+                info.deviceType = record.deviceType;
+                info.groupId = record.groupId;
+                info.online = record.online;
+                memcpy(info.channelNames, record.channelNames, sizeof(info.channelNames));
+                record = info;
+            }
             const auto* p = reinterpret_cast<const uint8_t*>(&record);
             out.insert(out.end(), p, p + sizeof(record));
             ++*count;
         }
     return out;
+}
+
+void CSimVehicles::SetDeviceInfo(int deviceId, const _tagDeviceInfo& info)
+{
+    std::lock_guard lock(m_mutex);
+    for (const SimCompany& company : m_fleet.Companies())
+        for (const SimDevice& device : company.devices)
+            if (device.id == deviceId)
+                m_changedInfo[deviceId] = info;
 }
 
 bool CSimVehicles::StatusRow(const std::string& idNo, uint8_t* row, uint8_t* flag) const

@@ -21,6 +21,7 @@
 #pragma once
 
 #include "CSimFleet.h"
+#include "VaderId.h"
 
 #include <cstdint>
 #include <functional>
@@ -45,6 +46,10 @@ public:
     // Records of the configuration downloads of the device list.
     std::vector<uint8_t> GroupRecords(uint32_t* count) const;
     std::vector<uint8_t> DeviceRecords(uint32_t* count) const;
+    // The vehicle information of a device as the operator changed it; the
+    // device list shows it from then on (its id, id-no, type, channels and
+    // group stay the fleet's).
+    void SetDeviceInfo(int deviceId, const _tagDeviceInfo& info);
 
     // One 84-byte status row and its online flag; false for an unknown id-no
     // (the row is then zero but for the id-no).
@@ -107,7 +112,8 @@ private:
     uint32_t PackedTime() const;
 
     const CSimFleet& m_fleet;
-    mutable std::mutex m_mutex;                // guards everything below
+    mutable std::mutex m_mutex; // guards everything below
+    std::map<int, _tagDeviceInfo> m_changedInfo;
     std::map<std::string, Vehicle> m_vehicles; // by id-no
     uint64_t m_nowMs = 0;
     PushFunction m_push;

@@ -231,6 +231,8 @@ void ConnectDeviceDialogs(CZuqClientDlg& window, CDeviceDialogs& dialogs)
 {
     dialogs.SetParent(&window);
     InstallDeviceMenu(&window, &dialogs, [&window] { return TreeSelection(&window); });
+    InstallDeviceCommandMenu(&window, &dialogs, [&window] { return TreeSelection(&window); });
+    dialogs.SetSelection([&window] { return TreeSelection(&window); });
 }
 
 // The device tree pane takes the players' and the recordings' posts.
