@@ -5,6 +5,7 @@
 #include "CDlgStatisticPages.h"
 #include "CDlgStatisticVehicleMap.h"
 #include "CUIConfig.h"
+#include "CurvePages.h"
 #include "StatisticTree.h"
 #include "StatisticWidgets.h"
 
@@ -126,6 +127,7 @@ CDlgStatistic::CDlgStatistic(QWidget* parent) : QWidget(parent)
 {
     setObjectName("CDlgStatistic");
     RegisterOwnStatisticPages();
+    RegisterCurveStatisticPages();
     for (int kind : ConditionKinds()) {
         auto* host = new CDlgStatisticPublic(kind, this);
         host->hide();
