@@ -120,8 +120,8 @@ std::string CurveRangeLabel(const CurveRange& range, int divisions, int index)
     return CurveTimeLabel(range.start + step * index);
 }
 
-CurvePoint TransformPoint(CurvePoint origin, CurvePoint point, double angle, int offsetX, int offsetY,
-                          double factorX, double factorY)
+CurvePoint TransformPoint(CurvePoint origin, CurvePoint point, double angle, int offsetX, int offsetY, double factorX,
+                          double factorY)
 {
     if (std::fabs(factorX) <= kTiny)
         factorX = 0.0;
@@ -175,18 +175,31 @@ int CurveObdUnitId(const CurveObdItem& item, int speedUnit)
 bool CurveObdValue(const _IDNGpsStatus& s, int itemId, int speedUnit, double* value)
 {
     switch (itemId) {
-    case 84751: *value = At<uint16_t>(s, 56) / 100.0; return true;
-    case 84752: *value = At<uint16_t>(s, 58) / 100.0; return true;
-    case 84753: *value = At<uint32_t>(s, 60) / 100.0 / 1000.0; return true;
+    case 84751:
+        *value = At<uint16_t>(s, 56) / 100.0;
+        return true;
+    case 84752:
+        *value = At<uint16_t>(s, 58) / 100.0;
+        return true;
+    case 84753:
+        *value = At<uint32_t>(s, 60) / 100.0 / 1000.0;
+        return true;
     case 84754:
         *value = At<uint16_t>(s, 64) / 100.0;
         if (speedUnit == 1)
             *value /= 1.6093;
         return true;
-    case 84755: *value = At<uint16_t>(s, 66) / 100.0; return true;
-    case 84756: *value = At<uint16_t>(s, 68) / 100.0; return true;
-    case 84757: *value = At<uint16_t>(s, 70) / 100.0; return true;
-    default: return false;
+    case 84755:
+        *value = At<uint16_t>(s, 66) / 100.0;
+        return true;
+    case 84756:
+        *value = At<uint16_t>(s, 68) / 100.0;
+        return true;
+    case 84757:
+        *value = At<uint16_t>(s, 70) / 100.0;
+        return true;
+    default:
+        return false;
     }
 }
 

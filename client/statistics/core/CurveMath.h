@@ -72,8 +72,8 @@ std::string CurveRangeLabel(const CurveRange& range, int divisions, int index);
 
 // The paper transformation of a chart point: scaled about origin by the
 // factors, turned by angle degrees, then shifted.
-CurvePoint TransformPoint(CurvePoint origin, CurvePoint point, double angle, int offsetX, int offsetY,
-                          double factorX, double factorY);
+CurvePoint TransformPoint(CurvePoint origin, CurvePoint point, double angle, int offsetX, int offsetY, double factorX,
+                          double factorY);
 
 // ---- Values of a status block -------------------------------------------------------
 

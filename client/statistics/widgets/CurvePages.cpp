@@ -153,14 +153,22 @@ CDlgStatisticCurvePage::~CDlgStatisticCurvePage()
 QPushButton* CDlgStatisticCurvePage::Button(int id) const
 {
     switch (id) {
-    case 1004: return m_vehicle;
-    case 1014: return m_query;
-    case 1015: return m_print;
-    case 1016: return m_zoomIn;
-    case 1017: return m_zoomOut;
-    case 1018: return m_earlier;
-    case 1019: return m_later;
-    default: return nullptr;
+    case 1004:
+        return m_vehicle;
+    case 1014:
+        return m_query;
+    case 1015:
+        return m_print;
+    case 1016:
+        return m_zoomIn;
+    case 1017:
+        return m_zoomOut;
+    case 1018:
+        return m_earlier;
+    case 1019:
+        return m_later;
+    default:
+        return nullptr;
     }
 }
 
@@ -274,8 +282,7 @@ void CDlgStatisticCurvePage::OnQuery()
     const std::string_view raw = device->GetIdnoRaw();
     std::memcpy(idno, raw.data(), std::min<size_t>(raw.size(), 31));
     const QDate day = m_day->date();
-    const VADERID_SYSTEMTIME vBegin = ToVaderTime(ToSystemTime(day, start)),
-                             vEnd = ToVaderTime(ToSystemTime(day, end));
+    const VADERID_SYSTEMTIME vBegin = ToVaderTime(ToSystemTime(day, start)), vEnd = ToVaderTime(ToSystemTime(day, end));
     VADERID_HANDLE handle = nullptr;
     int result = VADERID_VTOpenVehiTrack(&handle);
     if (result == 0 && handle) {

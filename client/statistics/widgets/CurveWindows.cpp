@@ -209,7 +209,7 @@ QString CWndDrawCurve::ReadoutAt(int x, int y) const
     if (x < plot.left || x >= plot.right || y < plot.top || y >= plot.bottom)
         return QString();
     const int64_t t = TimeAtX(m_range.start, m_range.end, plot, x);
-    const int value = static_cast<int>(ReadoutValue(ValueAtY(ValueMax() - ValueMin(), plot, y) + 0.5));
+    const int value = ReadoutValue(static_cast<int>(ValueAtY(ValueMax() - ValueMin(), plot, y) + 0.5));
     return LangQ(16112) + ":" +
            QString::asprintf("%d:%d:%d", static_cast<int>(t / 3600), static_cast<int>(t % 3600 / 60),
                              static_cast<int>(t % 60)) +
@@ -243,8 +243,8 @@ void CWndDrawCurve::mouseReleaseEvent(QMouseEvent* event)
         // A drag that starts or ends beside the plot zooms to the edge of the
         // range shown rather than to a time outside the day.
         const CurveRect plot = m_painter->GetPlotRect();
-        const int64_t t1 = std::clamp(TimeAtX(m_range.start, m_range.end, plot, m_dragStart.x()), m_range.start,
-                                      m_range.end);
+        const int64_t t1 =
+            std::clamp(TimeAtX(m_range.start, m_range.end, plot, m_dragStart.x()), m_range.start, m_range.end);
         const int64_t t2 =
             std::clamp(TimeAtX(m_range.start, m_range.end, plot, m_dragEnd.x()), m_range.start, m_range.end);
         {

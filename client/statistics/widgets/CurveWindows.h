@@ -91,7 +91,7 @@ protected:
     void LayoutRange(int64_t start, int64_t end);
     virtual QString ReadoutName() const = 0;
     virtual QString ReadoutUnit() const = 0;
-    virtual double ReadoutValue(double atY) const { return atY; }
+    virtual int ReadoutValue(int atY) const { return atY; }
     // OBD keeps a point on the x axis out (y must be above it).
     virtual bool KeepNewPoint(CurvePoint p) const { return p.x >= 0 && p.y >= 0; }
     virtual bool KeepRelaidPoint(CurvePoint p) const { return p.x >= 0 && p.y >= 0; }
@@ -140,7 +140,7 @@ public:
 protected:
     QString ReadoutName() const override;
     QString ReadoutUnit() const override;
-    double ReadoutValue(double atY) const override { return atY - 40; }
+    int ReadoutValue(int atY) const override { return atY - 40; }
 };
 
 class CWndDrawOBDCurve : public CWndDrawCurve {

@@ -19,11 +19,11 @@ TEST(CurveMath, MapSampleTable)
         int64_t time, ta, tb;
         CurvePoint expected;
     } cases[] = {
-        {0, 0, 0, 86400, {60, 465}},          // the origin
-        {160, 86400, 0, 86400, {960, 65}},    // the far corner
-        {80, 43200, 0, 86400, {510, 265}},    // the middle
-        {80, 3600, 3600, 7200, {60, 265}},    // a zoomed range starts at the left
-        {80, 1800, 3600, 7200, {-390, 265}},  // before the range: signed, left of the plot
+        {0, 0, 0, 86400, {60, 465}},                                 // the origin
+        {160, 86400, 0, 86400, {960, 65}},                           // the far corner
+        {80, 43200, 0, 86400, {510, 265}},                           // the middle
+        {80, 3600, 3600, 7200, {60, 265}},                           // a zoomed range starts at the left
+        {80, 1800, 3600, 7200, {-390, 265}},                         // before the range: signed, left of the plot
         {1e300, 1000000000000LL, 0, 86400, {100000000, -100000000}}, // clamped before it becomes an integer
     };
     for (const Case& c : cases) {
@@ -35,7 +35,7 @@ TEST(CurveMath, MapSampleTable)
     CurvePoint p;
     EXPECT_FALSE(MapSample(1, 1, 0, 86400, 0, 160, CurveRect{10, 10, 10, 50}, &p)); // no width
     EXPECT_FALSE(MapSample(1, 1, 0, 86400, 0, 160, CurveRect{10, 50, 90, 50}, &p)); // no height
-    ASSERT_TRUE(MapSample(5, 10, 0, 86400, 3, 3, kPlot, &p));                        // empty value range
+    ASSERT_TRUE(MapSample(5, 10, 0, 86400, 3, 3, kPlot, &p));                       // empty value range
     EXPECT_EQ(465, p.y);
 }
 
@@ -58,13 +58,13 @@ TEST(CurveMath, ZoomAndShiftTable)
         int64_t ds, de;
         CurveRange expected;
     } cases[] = {
-        {{0, 86400}, 1800, -1800, {1800, 84600}},      // zoom in
-        {{1800, 84600}, -1800, 1800, {0, 86400}},      // zoom out
-        {{0, 86400}, -1800, 1800, {0, 86400}},         // zoom out at full day
-        {{0, 3600}, -1800, -1800, {0, 1800}},          // earlier at the start keeps 0
-        {{82800, 86400}, 1800, 1800, {84600, 86400}},  // later at the end keeps 86400
-        {{1000, 3000}, 1800, -1800, {2800, 2812}},     // under 3600 s gives 12 s
-        {{86000, 86400}, 1800, 1800, {86388, 86400}},  // start past the day
+        {{0, 86400}, 1800, -1800, {1800, 84600}},     // zoom in
+        {{1800, 84600}, -1800, 1800, {0, 86400}},     // zoom out
+        {{0, 86400}, -1800, 1800, {0, 86400}},        // zoom out at full day
+        {{0, 3600}, -1800, -1800, {0, 1800}},         // earlier at the start keeps 0
+        {{82800, 86400}, 1800, 1800, {84600, 86400}}, // later at the end keeps 86400
+        {{1000, 3000}, 1800, -1800, {2800, 2812}},    // under 3600 s gives 12 s
+        {{86000, 86400}, 1800, 1800, {86388, 86400}}, // start past the day
     };
     for (const Case& c : cases) {
         const CurveRange r = ShiftCurveRange(c.from, c.ds, c.de);
@@ -100,13 +100,13 @@ TEST(CurveMath, TransformPointTable)
         double fx, fy;
         CurvePoint expected;
     } cases[] = {
-        {{300, 400}, 0, 7, 9, 1, 1, {307, 409}},            // no turn: plus the offset
-        {{300, 400}, 0.000001, 0, 0, 1, 1, {300, 400}},     // a tiny angle is none
-        {{300, 500}, 0, 0, 0, 2, 1, {500, 500}},            // scaled about the origin
-        {{300, 500}, 0, 0, 0, 0.000001, 1, {100, 500}},     // a tiny factor collapses
-        {o, -90, 3, 4, 1, 1, {103, 504}},                   // the origin only moves
-        {{300, 500}, -90, 0, 0, 1, 1, {100, 700}},          // time runs down the sheet
-        {{100, 300}, -90, 0, 0, 1, 1, {300, 500}},          // values grow to the right
+        {{300, 400}, 0, 7, 9, 1, 1, {307, 409}},        // no turn: plus the offset
+        {{300, 400}, 0.000001, 0, 0, 1, 1, {300, 400}}, // a tiny angle is none
+        {{300, 500}, 0, 0, 0, 2, 1, {500, 500}},        // scaled about the origin
+        {{300, 500}, 0, 0, 0, 0.000001, 1, {100, 500}}, // a tiny factor collapses
+        {o, -90, 3, 4, 1, 1, {103, 504}},               // the origin only moves
+        {{300, 500}, -90, 0, 0, 1, 1, {100, 700}},      // time runs down the sheet
+        {{100, 300}, -90, 0, 0, 1, 1, {300, 500}},      // values grow to the right
         {{300, 500}, 90, 0, 0, 1, 1, {100, 300}},
     };
     for (const Case& c : cases) {
