@@ -13,7 +13,8 @@ set(ZUQ_WIDGET_TARGETS
   zuq_client_export
   zuq_client_settings_widgets
   zuq_statistics_widgets
-  zuq_ui_print)
+  zuq_ui_print
+  zuq_mapcanvas zuq_miravel_map zuq_client_map_widgets Lumora)
 
 function(zuq_collect_targets dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)

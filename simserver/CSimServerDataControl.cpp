@@ -33,9 +33,11 @@ std::string CSimServer::ExecuteDataControl(const std::string& line)
             q.alarmsPerDevice = static_cast<int>(x);
         else if (what == "points" && number(a, &x) && x >= 0 && x <= 1000000)
             q.trackPoints = static_cast<int>(x);
+        else if (what == "other" && number(a, &x) && x >= 0 && x <= 100000)
+            q.otherRowsPerDevice = static_cast<int>(x);
         else
             return "error usage: query refuse BYTE|off | query end on|off | query silent on|off | query alarms N | "
-                   "query points N";
+                   "query points N | query other N";
         m_query.SetSettings(q);
         return "ok";
     }

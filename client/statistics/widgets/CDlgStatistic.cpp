@@ -2,6 +2,7 @@
 
 #include "CDlgStatisticBase.h"
 #include "CDlgStatisticCondition.h"
+#include "CDlgStatisticOtherNomal.h"
 #include "CDlgStatisticPages.h"
 #include "CDlgStatisticVehicleMap.h"
 #include "CUIConfig.h"
@@ -127,6 +128,7 @@ CDlgStatistic::CDlgStatistic(QWidget* parent) : QWidget(parent)
 {
     setObjectName("CDlgStatistic");
     RegisterOwnStatisticPages();
+    RegisterOtherStatisticPages();
     RegisterCurveStatisticPages();
     for (int kind : ConditionKinds()) {
         auto* host = new CDlgStatisticPublic(kind, this);
