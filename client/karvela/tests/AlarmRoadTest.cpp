@@ -1,0 +1,419 @@
+// The alarm road end to end, offscreen, in the client's own windows against
+// the simulator through the real server client library: a linkage rule
+// (video, sound twice, map lock, 30 s recording) and a type-4 alarm with sub
+// value 3 from the simulator reach the event pane; the alarm is
+// acknowledged through the main window's command (refused once, then
+// accepted); a shield list set in its dialog keeps the type out of the
+// alarm list, also after a re-login that downloads the shields again.
+// The page of video cells and the map are fakes (the map pane is not
+// needed to see what the event pane asks of it); the recordings come from a
+// fake factory.
+#include "CAlarmDialogs.h"
+#include "CArmAction.h"
+#include "CClientLoadStore.h"
+#include "CDlgAlarmAck.h"
+#include "CDlgAlarmShiledSet.h"
+#include "CDlgAlarmVideo.h"
+#include "CDlgPaneDev.h"
+#include "CDlgPaneEvent.h"
+#include "CDlgRelogin.h"
+#include "CPlayWav.h"
+#include "CSimServer.h"
+#include "CUIConfig.h"
+#include "CVDvsDevice.h"
+#include "CVMgrDevice.h"
+#include "CVMgrDeviceUserAlarmShield.h"
+#include "CXListCtrl.h"
+#include "CZuqClientApp.h"
+#include "CZuqClientDlg.h"
+#include "MainWindowFakes.h"
+#include "RecordingMessageBoxes.h"
+#include "TickClock.h"
+#include "alarm/IAlarmVideoPage.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+
+namespace {
+
+constexpr int kDevices = 4;
+
+SimCompany Fleet()
+{
+    SimCompany company;
+    company.name = "zuq";
+    company.users.push_back({"admin", "123456"});
+    company.groups = {{1, "Line 1", -1}};
+    for (int d = 0; d < kDevices; ++d) {
+        SimDevice device;
+        device.id = 1001 + d;
+        device.name = "Bus " + std::to_string(d + 1);
+        device.idNo = std::to_string(10001 + d);
+        device.group = 1;
+        device.channels = 4;
+        device.online = true;
+        device.route = {{114.0, 22.5}, {114.01, 22.51}};
+        company.devices.push_back(device);
+    }
+    return company;
+}
+
+// The clock of the test: it moves 20 ms each round of the pump, so the
+// sound's end comes in test time; long deadlines are reached by advancing
+// it at once, never by counting rounds against the wall clock.
+CFakeClock* g_clock = nullptr;
+
+bool Pump(const std::function<bool()>& condition, int ms = 30000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+        if (g_clock)
+            g_clock->Advance(20);
+    }
+    return true;
+}
+
+// Runs a modal window (open blocks until it ends) while a poll drives it:
+// each step acts once its condition holds. A window still open at the
+// deadline is rejected, so a fault ends the test instead of hanging it.
+struct DriveStep {
+    std::function<bool()> ready;
+    std::function<void()> act;
+};
+
+bool RunModalDriven(const std::function<void()>& open, std::vector<DriveStep> steps, int ms = 30000)
+{
+    size_t next = 0;
+    bool timedOut = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (next < steps.size() && steps[next].ready()) {
+            steps[next].act();
+            ++next;
+        }
+        if (std::chrono::steady_clock::now() > end && !timedOut) {
+            timedOut = true;
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+        }
+    });
+    poll.start();
+    open();
+    poll.stop();
+    return next == steps.size() && !timedOut;
+}
+
+class FakeCells : public IAlarmVideoPage {
+public:
+    std::vector<std::string> plays;
+    QWidget widget;
+    QWidget* Window() override { return &widget; }
+    int FindCell(int, int, int) override { return -1; }
+    void PlayInNextCell(int d, int c, int) override { plays.push_back(std::to_string(d) + " " + std::to_string(c)); }
+    int CountBusyFirstCells() override { return static_cast<int>(std::min<size_t>(plays.size(), 4)); }
+    void ToggleMaximize() override {}
+    void Maximize() override {}
+    void SetSplitMode(int) override {}
+    void CloseTimedOutCells(int) override {}
+    void CloseAllCells() override {}
+};
+
+// A map that hands out markers and records the centres asked of it.
+class CountingMap : public IMonitorMap {
+public:
+    std::vector<std::unique_ptr<int>> markers;
+    std::vector<std::string> centres;
+    std::vector<_tagVehicleMarker*> selected;
+    int GetMapKind() override { return 0; }
+    bool IsMapReady() override { return true; }
+    _tagVehicleMarker* AddVehicleMarker(_tagVehicleMarker* existing, CVDvsDevice* device, int) override
+    {
+        if (existing)
+            return existing;
+        markers.push_back(std::make_unique<int>(device->GetId()));
+        return reinterpret_cast<_tagVehicleMarker*>(markers.back().get());
+    }
+    void DeleteVehicleMarker(_tagVehicleMarker* marker) override
+    {
+        for (auto it = markers.begin(); it != markers.end(); ++it)
+            if (reinterpret_cast<_tagVehicleMarker*>(it->get()) == marker) {
+                markers.erase(it);
+                return;
+            }
+    }
+    void UpdateVehicleMarker(_tagVehicleMarker*, const VehicleMarkerTexts&) override {}
+    void SelectVehicleMarker(_tagVehicleMarker* marker, int) override { selected.push_back(marker); }
+    void SetVehicleAlarm(_tagVehicleMarker*, int) override {}
+    void CenterOnGpsPosition(const std::string& longitude, const std::string& latitude) override
+    {
+        centres.push_back(longitude + "," + latitude);
+    }
+    void SetMarkerMenu(_tagVehicleMarker*, const std::string&, const std::vector<std::string>&) override {}
+    // The device id of a marker this map gave out (0: none of its own).
+    int DeviceOf(_tagVehicleMarker* marker) const
+    {
+        for (const auto& m : markers)
+            if (reinterpret_cast<_tagVehicleMarker*>(m.get()) == marker)
+                return *m;
+        return 0;
+    }
+};
+
+std::atomic<int> g_loginStatus{-1};
+
+} // namespace
+
+TEST(AlarmRoadTest, AnAlarmFromTheSimulatorRunsItsRuleAndIsAcknowledgedAndShielded)
+{
+    QTemporaryDir dir;
+    qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+    qputenv("ZUQ_AUDIO", "null");
+    theApp.LoadLanguage(QDir(QCoreApplication::applicationDirPath()).filePath("Language/english").toStdString());
+    theUIConfig.UI_StatisticControl_AckAlarm = 1;
+    theUIConfig.alarmlist_show_rowcount_max = 200;
+    CRecordingMessageBoxes boxes;
+    CScopedMessageBoxService scopedBoxes(&boxes);
+    CClientLoadStore loadStore;
+    SetLoadStore(&loadStore);
+    CSimFleet fleet;
+    fleet.AddCompany(Fleet());
+    CSimServer sim(std::move(fleet));
+    ASSERT_TRUE(sim.Start());
+    VADERID_Initialize2(nullptr);
+    VADERID_MCStartWork();
+    VADERID_RegLoginMsg(nullptr, [](int status, void*) { g_loginStatus = status; });
+    theApp.SetLoginParams("127.0.0.1", sim.LoginPort(), "zuq", "admin", "123456");
+    VADERID_LoginDirSvr("127.0.0.1", sim.LoginPort(), "zuq", "admin", "123456", 0, 0);
+    ASSERT_TRUE(Pump([] { return g_loginStatus == 0; }));
+    CVideoRecord::SetFactory([] { return std::make_unique<FakeRecording>(); });
+
+    CFakeClock clock(GetTickCount64(), std::time(nullptr));
+    CScopedClock scopedClock(&clock);
+    g_clock = &clock;
+
+    FakeCells* cells = nullptr;
+    CountingMap map;
+    CMainServices services;
+    {
+        CDlgPaneEvent events;
+        events.Init();
+        events.SetMap(&map);
+        CAlarmDialogs alarms([&cells] {
+            auto page = std::make_unique<FakeCells>();
+            cells = page.get();
+            return page;
+        });
+        alarms.FillServices(&services);
+        services.eventPane = &events;
+        // The re-login of the running client: the real dialog logs in again
+        // and downloads the device list, the shields and the map marks.
+        CZuqClientDlg* current = nullptr;
+        int relogins = 0;
+        services.runRelogin = [&current, &relogins] {
+            ++relogins;
+            CDlgRelogin dialog(current);
+            dialog.Loader().SetDevListTarget(current->GetPaneDev());
+            if (dialog.exec() != QDialog::Accepted)
+                return ReloginOutcome::Cancelled;
+            return dialog.GetSwitchUser() ? ReloginOutcome::SwitchUser : ReloginOutcome::LoggedIn;
+        };
+        auto window = std::make_unique<CZuqClientDlg>(services);
+        current = window.get();
+        alarms.SetMainWindow(window.get());
+        window->OnInitDialog();
+        window->show();
+        CDlgPaneDev* tree = window->GetPaneDev();
+        tree->StartReload();
+        ASSERT_TRUE(Pump([&] { return tree->FindDeviceItem(1000 + kDevices) != nullptr; }));
+        ASSERT_TRUE(sim.Data().WaitForSubscribedDevice("10001", 10000));
+        // The tree's status channel gives bus 1 its stored position, which
+        // the map lock centres on.
+        CVDvsDevice* bus1 = CVMgrDevice::GetInstance()->FindDevice(1001);
+        ASSERT_NE(nullptr, bus1);
+        ASSERT_TRUE(Pump([&] { return bus1->HasStatusTime(); }));
+
+        CXListCtrl* list = events.AlarmList();
+        const auto state = [&](int row) { return list->GetItemText(row, list->GetColumnCount() - 1).toStdString(); };
+        const auto typeText = [&](int row) { return list->GetItemText(row, events.AlarmTimeColumn() + 1); };
+
+        // The rule of bus 1: type 4 pops up video, plays a tone twice, locks
+        // the map and records 30 s.
+        CArmAction* store = CArmAction::GetInstance();
+        store->LoadFrom(dir.path().toStdString() + "/AlarmAction/");
+        QDir().mkpath(dir.path() + "/AlarmAction");
+        _tagArmAction rule;
+        store->GetAction(1001, &rule);
+        _tagArmActionItem& item = rule.item[17];
+        item.videoPopup = 1;
+        item.sound = 1;
+        std::snprintf(item.soundFile, sizeof(item.soundFile), "alarm_beep.wav");
+        item.soundRepeat = 2;
+        item.mapFocus = 1;
+        item.record = 1;
+        item.recordSeconds = 30;
+        const int id = 1001;
+        ASSERT_TRUE(store->SaveActions(&id, 1, rule));
+
+        EXPECT_EQ("ok 1", sim.ExecuteControl("alarm 10001 4 sub=3"));
+        ASSERT_TRUE(Pump([&] { return list->GetItemCount() == 1; }));
+        EXPECT_EQ("Bus 1", list->GetItemText(0, 1).toStdString());
+        EXPECT_EQ("Warning", state(0));
+        EXPECT_TRUE(events.HasPendingAlarms());
+        const QString type4 = typeText(0);
+        ASSERT_NE(nullptr, cells);
+        EXPECT_EQ((std::vector<std::string>{"1001 0", "1001 1"}), cells->plays);
+        EXPECT_TRUE(alarms.Video()->isVisible());
+        // The map lock: bus 1 ticked in the monitoring list, its marker
+        // selected and the map centred on it.
+        EXPECT_TRUE(events.IsMonitorChecked(1001));
+        ASSERT_FALSE(map.selected.empty());
+        EXPECT_EQ(1001, map.DeviceOf(map.selected.back()));
+        EXPECT_FALSE(map.centres.empty());
+        ASSERT_TRUE(Pump([&] { return alarms.Sound()->PlayedFiles().size() == 2 && !alarms.Sound()->IsPlaying(); }));
+        EXPECT_NE(std::string::npos, alarms.Sound()->PlayedFiles()[0].find("AlarmWav/alarm_beep.wav"));
+        EXPECT_EQ(2, window->LinkedRecordings().Count());
+        EXPECT_EQ(2, CVideoRecord::GetInstance()->GetCount());
+        // Both recordings stop once their 30 s have run out.
+        clock.Advance(30000);
+        ASSERT_TRUE(Pump([&] { return CVideoRecord::GetInstance()->GetCount() == 0; }));
+        EXPECT_EQ(0, window->LinkedRecordings().Count());
+
+        // Acknowledged through the main window's command: refused once (the
+        // row stays "Warning" and the dialog shows the alarm again), then
+        // accepted (the row turns "ConfirmedWarning" and the dialog closes).
+        CDlgAlarmAck* ack = nullptr;
+        const void* record = nullptr;
+        const bool driven = RunModalDriven([&] { window->OnCommand(CAlarmDialogs::kCommandAck); },
+                                           {{[&] {
+                                                 ack = dynamic_cast<CDlgAlarmAck*>(QApplication::activeModalWidget());
+                                                 return ack && ack->isVisible() && ack->CurrentAlarm();
+                                             },
+                                             [&] {
+                                                 EXPECT_EQ("Bus 1", ack->FieldText(1478).toStdString());
+                                                 record = ack->CurrentAlarm();
+                                                 EXPECT_EQ("ok", sim.ExecuteControl("cmdresult 21 5"));
+                                                 ack->OnOK();
+                                                 ack->OnOK(); // one acknowledgement at a time
+                                                 EXPECT_TRUE(events.IsAckInFlight(record));
+                                             }},
+                                            {[&] { return !events.IsAckInFlight(record) && ack->CurrentAlarm(); },
+                                             [&] {
+                                                 EXPECT_EQ(record, ack->CurrentAlarm());
+                                                 EXPECT_EQ("Warning", state(0));
+                                                 EXPECT_EQ("ok", sim.ExecuteControl("cmdresult 21 off"));
+                                                 ack->OnOK();
+                                             }}});
+        EXPECT_TRUE(driven);
+        EXPECT_EQ("ConfirmedWarning", state(0));
+        EXPECT_FALSE(events.HasPendingAlarms());
+        const std::string acks = sim.ExecuteControl("acks");
+        EXPECT_EQ(0u, acks.find("ok 10001,4,")) << acks;
+        EXPECT_EQ(std::string::npos, acks.find(' ', 3)) << acks; // the refused one is not kept
+
+        // Sends the shielded type and then a type-3 alarm of the same bus
+        // over one link until the type-3 row arrives: by then the type-4
+        // alarm before it has been handled, and it must have left no row
+        // and started no linkage.
+        const auto shieldedNeverListed = [&] {
+            const int rows = list->GetItemCount();
+            const size_t plays = cells->plays.size();
+            auto sent = std::chrono::steady_clock::now() - std::chrono::seconds(10);
+            const bool arrived = Pump([&] {
+                if (list->GetItemCount() > rows)
+                    return true;
+                if (std::chrono::steady_clock::now() - sent > std::chrono::seconds(2)) {
+                    sim.ExecuteControl("alarm 10001 4 sub=3");
+                    sim.ExecuteControl("alarm 10001 3");
+                    sent = std::chrono::steady_clock::now();
+                }
+                return false;
+            });
+            EXPECT_TRUE(arrived);
+            int shown = 0;
+            for (int row = 0; row < list->GetItemCount(); ++row)
+                shown += typeText(row) == type4 ? 1 : 0;
+            EXPECT_EQ(1, shown); // the first, acknowledged one only
+            EXPECT_EQ(plays, cells->plays.size());
+            EXPECT_EQ(0, window->LinkedRecordings().Count());
+        };
+
+        // Shielding type 4: the server keeps 4 and 54, the client's list
+        // follows, and a type-4 alarm never reaches the list.
+        EXPECT_EQ("ok 2 5 19", sim.ExecuteControl("shields"));
+        auto shields = std::make_unique<CDlgAlarmShiledSet>();
+        shields->show();
+        QTreeWidget* shieldList = shields->List();
+        for (int row = 0; row < shieldList->topLevelItemCount(); ++row)
+            shieldList->topLevelItem(row)->setCheckState(0, row == 3 ? Qt::Checked : Qt::Unchecked);
+        shields->OnSet();
+        shields->OnSet(); // one command at a time
+        ASSERT_TRUE(Pump([&] { return !shields->IsPending(); }));
+        EXPECT_EQ("ok 4 54", sim.ExecuteControl("shields"));
+        EXPECT_EQ((std::vector<int32_t>{4, 54}), CVMgrDeviceUserAlarmShield::GetInstance()->GetShieldList());
+        shields.reset();
+        shieldedNeverListed();
+
+        // The link drops; the re-login downloads the shields again (the
+        // client's list is emptied first to see it come back).
+        CVMgrDeviceUserAlarmShield::GetInstance()->SetShieldList({});
+        EXPECT_EQ("ok 1", sim.ExecuteControl("drop"));
+        ASSERT_TRUE(Pump([&] { return relogins == 1 && window->IsLoggedIn(); }, 60000));
+        EXPECT_EQ((std::vector<int32_t>{4, 54}), CVMgrDeviceUserAlarmShield::GetInstance()->GetShieldList());
+        // Opened again, the dialog ticks type 4 only.
+        {
+            CDlgAlarmShiledSet again;
+            for (int row = 0; row < again.List()->topLevelItemCount(); ++row)
+                EXPECT_EQ(row == 3, again.List()->topLevelItem(row)->checkState(0) == Qt::Checked) << row;
+        }
+        shieldedNeverListed();
+
+        // A sound that cannot play: one warning line, no message box.
+        boxes.texts.clear();
+        const auto missingLines = [&] {
+            int count = 0;
+            CXListCtrl* lines = events.EventList();
+            for (int row = 0; row < lines->GetItemCount(); ++row)
+                count += lines->GetItemText(row, 1).contains("missing.wav") ? 1 : 0;
+            return count;
+        };
+        EXPECT_FALSE(window->PlayAlarmSound(dir.path().toStdString() + "/missing.wav", 3));
+        EXPECT_EQ(1, missingLines());
+        EXPECT_TRUE(boxes.texts.empty());
+        EXPECT_EQ(0, window->SoundPlaysLeft());
+
+        alarms.SetMainWindow(nullptr);
+        window.reset();
+    }
+    // The notices of the linked recordings close themselves after a while;
+    // the test ends sooner.
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->testAttribute(Qt::WA_DeleteOnClose))
+            top->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    g_clock = nullptr;
+    VADERID_UnInitialize();
+    SetLoadStore(nullptr);
+    CVideoRecord::ReleaseInstance();
+    CVideoRecord::SetFactory(nullptr);
+    CVMgrDevice::ReleaseInstance();
+    CArmAction::ReleaseInstance();
+    CVMgrDeviceUserAlarmShield::ReleaseInstance();
+    theUIConfig = CUIConfig();
+    theApp.ReleaseLanguage();
+}
