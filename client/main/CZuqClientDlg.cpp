@@ -23,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QStackedWidget>
@@ -243,13 +244,16 @@ bool CZuqClientDlg::eventFilter(QObject* watched, QEvent* event)
             return true;
         m_toolTip->RelayMessage(watched, event);
     }
-    // Clicks on the device-count panes of the status bar.
+    // Clicks on the device-count panes of the status bar, and on the alarm
+    // light, which opens the acknowledgement of the pending alarms.
     if (event->type() == QEvent::MouseButtonRelease) {
         for (int pane : {kPaneCounts, kPaneAlarming}) {
             auto it = m_panes.find(pane);
             if (it != m_panes.end() && watched == it->second)
                 OnCommand(pane);
         }
+        if (m_light && watched == m_light && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            OnCommand(cmd::kAlarmAckButton);
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace quillan {
+
 int CAudioDecoder::Decode(const uint8_t* in, uint8_t* out, int16_t* samples)
 {
     int n = 0;
@@ -129,3 +131,5 @@ void CWaveOut::Refill(uint8_t* buffer)
         m_underruns = 0;
     }
 }
+
+} // namespace quillan

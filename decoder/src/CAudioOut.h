@@ -1,6 +1,10 @@
 // Sound of a player channel: the voice-engine decoder (G.726 through
 // spandsp) and the wave output, two 100 ms buffers refilled on the sound
 // device's thread from the channel's audio queue.
+//
+// Both live in the library's namespace: the media player library, linked
+// into the same program, has a wave output of the same name and another
+// layout.
 #pragma once
 
 #include "AudioCodec.h"
@@ -11,6 +15,8 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+namespace quillan {
 
 class CAudioDecoder {
 public:
@@ -72,3 +78,5 @@ private:
     uint8_t m_block[CAudioDecoder::kInputBytes];
     uint8_t m_pcm[CAudioDecoder::kOutputBytes];
 };
+
+} // namespace quillan

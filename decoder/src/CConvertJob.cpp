@@ -352,7 +352,7 @@ int CConvertJob::Start(int startMs, int endMs, const char* aviPath)
     AviSetVideo(m_avi, m_source.Width(), m_source.Height(), rate, m_reEncode ? "xvid" : "h264");
     AviSetAudio(m_avi, 1, 8000, 16, 1, 128);
     m_source.SetWindow(startMs, endMs);
-    m_audioDecoder = std::make_unique<CAudioDecoder>();
+    m_audioDecoder = std::make_unique<quillan::CAudioDecoder>();
     m_audioDecoder->Reset();
     m_writeFailed = false;
     if (!m_thread.StartThread([this] { return Run(); })) {

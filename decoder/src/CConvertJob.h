@@ -115,7 +115,7 @@ private:
     CBaseThread m_thread;
     CMosaicSource m_source;
     AviWriter* m_avi = nullptr;
-    std::unique_ptr<CAudioDecoder> m_audioDecoder;
+    std::unique_ptr<quillan::CAudioDecoder> m_audioDecoder;
     AsfNotifyCallback m_callback = nullptr;
     void* m_user = nullptr;
     uint8_t m_pcm[4096];

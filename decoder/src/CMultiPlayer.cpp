@@ -61,12 +61,12 @@ int CChannelPlayer::Open(const char* path, void* window, CMultiPlayer* owner)
     m_decoder = std::make_unique<CH264Decoder>();
     m_decoder->Open();
     m_decoder->SetRenderer(m_render.get());
-    m_audioDecoder = std::make_unique<CAudioDecoder>();
+    m_audioDecoder = std::make_unique<quillan::CAudioDecoder>();
     m_audioDecoder->Reset();
     m_video.Create(300, 1536000);
     m_audio.Create(1000, 512000);
     m_render->SetWindow(window);
-    m_wave = std::make_unique<CWaveOut>();
+    m_wave = std::make_unique<quillan::CWaveOut>();
     m_wave->SetSource(&m_audio, m_audioDecoder.get());
     return 0;
 }

@@ -66,7 +66,7 @@ public:
 
     // For tests.
     CVideoRender* Renderer() { return m_render.get(); }
-    CWaveOut* WaveOut() { return m_wave.get(); }
+    quillan::CWaveOut* WaveOut() { return m_wave.get(); }
     CFrameQueue& VideoQueue() { return m_video; }
     CFrameQueue& AudioQueue() { return m_audio; }
     int Interval(uint64_t next);
@@ -97,8 +97,8 @@ private:
     ReaderInfo m_info;
     std::unique_ptr<CH264Decoder> m_decoder;
     std::unique_ptr<CVideoRender> m_render;
-    std::unique_ptr<CAudioDecoder> m_audioDecoder;
-    std::unique_ptr<CWaveOut> m_wave;
+    std::unique_ptr<quillan::CAudioDecoder> m_audioDecoder;
+    std::unique_ptr<quillan::CWaveOut> m_wave;
     CMutexLock m_playLock, m_callbackLock, m_syncLock;
     uint64_t m_first = 0, m_current = 0, m_previous = 0;
     DWORD m_clock = 0, m_lastPresent = 0;

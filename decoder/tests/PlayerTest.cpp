@@ -354,7 +354,7 @@ TEST(Sound, SilenceFirstThenTheToneAndVolume)
     auto state = std::make_shared<CRecordingAudioOut::State>();
     CFrameQueue queue;
     queue.Create(1000, 512000);
-    CAudioDecoder decoder;
+    quillan::CAudioDecoder decoder;
     ASSERT_EQ(decoder.Reset(), 1);
     CAENCG726 encoder;
     encoder.Reset();
@@ -368,7 +368,7 @@ TEST(Sound, SilenceFirstThenTheToneAndVolume)
         h.length = 104;
         queue.PutFrame(h, coded);
     }
-    CWaveOut wave(std::make_unique<CRecordingAudioOut>(state));
+    quillan::CWaveOut wave(std::make_unique<CRecordingAudioOut>(state));
     wave.SetSource(&queue, &decoder);
     ASSERT_EQ(wave.Open(), 1);
     EXPECT_EQ(wave.Open(), 0);
@@ -407,9 +407,9 @@ TEST(Sound, UnderrunsRepeatThenFillSilence)
     auto state = std::make_shared<CRecordingAudioOut::State>();
     CFrameQueue queue;
     queue.Create(1000, 512000);
-    CAudioDecoder decoder;
+    quillan::CAudioDecoder decoder;
     decoder.Reset();
-    CWaveOut wave(std::make_unique<CRecordingAudioOut>(state));
+    quillan::CWaveOut wave(std::make_unique<CRecordingAudioOut>(state));
     wave.SetSource(&queue, &decoder);
     ASSERT_EQ(wave.Open(), 1);
     for (int i = 0; i < 6; ++i)

@@ -2,7 +2,7 @@
 // the simulator through the real server client library: a linkage rule
 // (video, sound twice, map lock, 30 s recording) and a type-4 alarm with sub
 // value 3 from the simulator reach the event pane; the alarm is
-// acknowledged through the main window's command (refused once, then
+// acknowledged in the dialog the alarm light opens (refused once, then
 // accepted); a shield list set in its dialog keeps the type out of the
 // alarm list, also after a re-login that downloads the shields again.
 // The page of video cells and the map are fakes (the map pane is not
@@ -35,7 +35,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
@@ -294,12 +296,15 @@ TEST(AlarmRoadTest, AnAlarmFromTheSimulatorRunsItsRuleAndIsAcknowledgedAndShield
         ASSERT_TRUE(Pump([&] { return CVideoRecord::GetInstance()->GetCount() == 0; }));
         EXPECT_EQ(0, window->LinkedRecordings().Count());
 
-        // Acknowledged through the main window's command: refused once (the
-        // row stays "Warning" and the dialog shows the alarm again), then
-        // accepted (the row turns "ConfirmedWarning" and the dialog closes).
+        // Acknowledged from the alarm light, as the operator opens the
+        // dialog: refused once (the row stays "Warning" and the dialog shows
+        // the alarm again), then accepted (the row turns "ConfirmedWarning"
+        // and the dialog closes).
+        auto* light = window->findChild<QLabel*>("alarmLight");
+        ASSERT_TRUE(light && light->isVisible());
         CDlgAlarmAck* ack = nullptr;
         const void* record = nullptr;
-        const bool driven = RunModalDriven([&] { window->OnCommand(CAlarmDialogs::kCommandAck); },
+        const bool driven = RunModalDriven([&] { QTest::mouseClick(light, Qt::LeftButton); },
                                            {{[&] {
                                                  ack = dynamic_cast<CDlgAlarmAck*>(QApplication::activeModalWidget());
                                                  return ack && ack->isVisible() && ack->CurrentAlarm();
