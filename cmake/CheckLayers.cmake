@@ -12,7 +12,8 @@ set(ZUQ_WIDGET_TARGETS
   zuq_client_device_widgets zuq_kestral_pages
   zuq_client_export
   zuq_client_settings_widgets
-  zuq_statistics_widgets)
+  zuq_statistics_widgets
+  zuq_track_widgets)
 
 function(zuq_collect_targets dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)

@@ -29,6 +29,10 @@
 #include <string>
 #include <vector>
 
+struct SimMark;
+// The 4520-byte map-mark records of the fleet file's marks.
+std::vector<std::vector<uint8_t>> MakeMarkRecords(const std::vector<SimMark>& marks);
+
 class CSimDataService {
 public:
     explicit CSimDataService(CSimVehicles& vehicles);
@@ -78,6 +82,17 @@ public:
         uint32_t time = 0;
     };
     std::vector<AckRecord> ReceivedAcks() const;
+    // The map-mark tables, one per user ("company/user"), each starting as
+    // the seed (4520-byte records; the fleet file's marks). Without a seed
+    // the download answers two placeholder records and uploads change
+    // nothing. An upload adds (value 0, the next mark id), changes (1) or
+    // deletes (2) by mark id.
+    void SetMarkSeed(std::vector<std::vector<uint8_t>> records);
+    // The result byte of the next uploads (-1: answered 0) and their delay.
+    void SetMarkRefusal(int resultByte);
+    void SetMarkDelayMs(int ms);
+    // "id name" of each mark of the current user's table.
+    std::vector<std::string> MarkList() const;
     // Commands received so far (kind by sequence order).
     std::vector<int> ReceivedCommands() const;
     size_t CommandDatagrams() const;
@@ -115,6 +130,14 @@ private:
     std::vector<int> m_received;
     UserFn m_currentUser;
     std::map<std::string, std::vector<uint32_t>> m_shields; // by "company/user", once changed
+    std::vector<std::vector<uint8_t>>& MarkTableLocked();
+    int StoreMarksLocked(const std::vector<uint8_t>& body);
+    std::vector<std::vector<uint8_t>> m_markSeed;
+    bool m_hasMarkSeed = false;
+    std::map<std::string, std::vector<std::vector<uint8_t>>> m_markTables;
+    int m_nextMarkId = 1;
+    int m_markRefusal = -1;
+    int m_markDelayMs = 0;
     std::vector<AckRecord> m_acks;
     size_t m_commandDatagrams = 0;
 };

@@ -28,6 +28,8 @@ CSimServer::CSimServer(CSimFleet fleet)
         return std::make_pair(company + "/" + name, user ? user->shields : SimUser().shields);
     });
     m_login.SetOtherHandler([this](const uint8_t* data, size_t length) { return m_data->HandleCommand(data, length); });
+    if (m_fleet.HasMarks())
+        m_data->SetMarkSeed(MakeMarkRecords(m_fleet.Marks()));
     m_dataServer.AddFleetFiles(m_fleet);
     // Without the clips made at build time every live stream is refused.
     m_live->LoadMedia();
@@ -169,7 +171,7 @@ std::string CSimServer::ExecuteControl(const std::string& line)
             return "error usage: notice COMMAND [HEXBODY]";
         return "ok " + std::to_string(m_login.SendNotice(static_cast<uint16_t>(value), body));
     }
-    if (verb == "query" || verb == "data")
+    if (verb == "query" || verb == "data" || verb == "marks")
         return ExecuteDataControl(line);
     if (verb == "live")
         return ExecuteLiveControl(line);

@@ -99,6 +99,8 @@ int main(int argc, char** argv)
         return 1;
     }
     server.StartFleetClock(1000);
+    // The demo's tracks follow each bus's route.
+    server.ExecuteControl("query track 30000");
     // The vehicles' recordings, made when first asked for.
     const std::string recordings = "/tmp/zuq_simserver_recordings_" + std::to_string(getpid());
     if (!server.EnableRecordings(recordings))

@@ -13,6 +13,8 @@
 #include "CDlgLogUsr.h"
 #include "CDlgLogin.h"
 #include "CDlgPaneDev.h"
+#include "CDlgPaneMyMapInfo.h"
+#include "CDlgPaneTrackNew.h"
 #include "CDlgRelogin.h"
 #include "CDlgMain.h"
 #include "CDlgPaneNav.h"
@@ -433,6 +435,21 @@ RecSearchHooks MakeRecSearchHooks(CZuqClientDlg** current, CMainServices* servic
     return hooks;
 }
 
+// The map panes of the marks pane: the main map (more come with the map
+// windows).
+MapMarkHooks MakeMapMarkHooks(CMainServices* services)
+{
+    (void)services;
+    MapMarkHooks hooks;
+    return hooks;
+}
+
+TrackPaneHooks MakeTrackPaneHooks(CZuqClientDlg** current)
+{
+    (void)current;
+    return TrackPaneHooks{};
+}
+
 } // namespace
 
 void RunMainDialog()
@@ -495,6 +512,16 @@ void RunMainDialog()
     CDlgStatistic statistics;
     statistics.hide();
     services.statistics = &statistics;
+    // The map marks pane (navigation page 2) and the track replay pane
+    // (panel 1), made before the main window places them.
+    CDlgPaneMyMapInfo mapMarks(MakeMapMarkHooks(&services));
+    mapMarks.OnInitDialog();
+    services.mapMarks = &mapMarks;
+    CDlgPaneTrackNew trackPane(nullptr, MakeTrackPaneHooks(&current));
+    trackPane.OnInitDialog();
+    services.trackReplay = &trackPane;
+    services.trackPane = &trackPane;
+    services.selectionFollowers.push_back(&trackPane);
     // Local recordings of live streams (the alarm linkage, the cells).
     CVideoRecord::SetFactory([] { return std::make_unique<CPVDataRecord>(); });
     CZuqClientDlg window(services);

@@ -48,25 +48,76 @@ void PutAscii(_tagMyMapInfo* mark, size_t offset, size_t width, std::string_view
 
 } // namespace
 
-int GetType(const _tagMyMapInfo& mark) { return GetInt(mark, kTypeOffset); }
-void SetType(_tagMyMapInfo* mark, int type) { PutInt(mark, kTypeOffset, type); }
-int GetKind(const _tagMyMapInfo& mark) { return GetInt(mark, kKindOffset); }
-void SetKind(_tagMyMapInfo* mark, int kind) { PutInt(mark, kKindOffset, kind); }
-int GetMarkId(const _tagMyMapInfo& mark) { return GetInt(mark, kIdOffset); }
-void SetMarkId(_tagMyMapInfo* mark, int id) { PutInt(mark, kIdOffset, id); }
+int GetType(const _tagMyMapInfo& mark)
+{
+    return GetInt(mark, kTypeOffset);
+}
+void SetType(_tagMyMapInfo* mark, int type)
+{
+    PutInt(mark, kTypeOffset, type);
+}
+int GetKind(const _tagMyMapInfo& mark)
+{
+    return GetInt(mark, kKindOffset);
+}
+void SetKind(_tagMyMapInfo* mark, int kind)
+{
+    PutInt(mark, kKindOffset, kind);
+}
+int GetMarkId(const _tagMyMapInfo& mark)
+{
+    return GetInt(mark, kIdOffset);
+}
+void SetMarkId(_tagMyMapInfo* mark, int id)
+{
+    PutInt(mark, kIdOffset, id);
+}
 
-std::string GetName(const _tagMyMapInfo& mark) { return GetText(mark, kNameOffset, kNameBytes); }
-void SetName(_tagMyMapInfo* mark, std::string_view utf8) { PutText(mark, kNameOffset, kNameBytes, utf8); }
-std::string GetAddress(const _tagMyMapInfo& mark) { return GetText(mark, kAddressOffset, kAddressBytes); }
-void SetAddress(_tagMyMapInfo* mark, std::string_view utf8) { PutText(mark, kAddressOffset, kAddressBytes, utf8); }
-std::string GetRemark(const _tagMyMapInfo& mark) { return GetText(mark, kRemarkOffset, kRemarkBytes); }
-void SetRemark(_tagMyMapInfo* mark, std::string_view utf8) { PutText(mark, kRemarkOffset, kRemarkBytes, utf8); }
-std::string GetLongitudes(const _tagMyMapInfo& mark) { return GetAscii(mark, kLongitudesOffset, kListBytes); }
-void SetLongitudes(_tagMyMapInfo* mark, std::string_view text) { PutAscii(mark, kLongitudesOffset, kListBytes, text); }
-std::string GetLatitudes(const _tagMyMapInfo& mark) { return GetAscii(mark, kLatitudesOffset, kListBytes); }
-void SetLatitudes(_tagMyMapInfo* mark, std::string_view text) { PutAscii(mark, kLatitudesOffset, kListBytes, text); }
+std::string GetName(const _tagMyMapInfo& mark)
+{
+    return GetText(mark, kNameOffset, kNameBytes);
+}
+void SetName(_tagMyMapInfo* mark, std::string_view utf8)
+{
+    PutText(mark, kNameOffset, kNameBytes, utf8);
+}
+std::string GetAddress(const _tagMyMapInfo& mark)
+{
+    return GetText(mark, kAddressOffset, kAddressBytes);
+}
+void SetAddress(_tagMyMapInfo* mark, std::string_view utf8)
+{
+    PutText(mark, kAddressOffset, kAddressBytes, utf8);
+}
+std::string GetRemark(const _tagMyMapInfo& mark)
+{
+    return GetText(mark, kRemarkOffset, kRemarkBytes);
+}
+void SetRemark(_tagMyMapInfo* mark, std::string_view utf8)
+{
+    PutText(mark, kRemarkOffset, kRemarkBytes, utf8);
+}
+std::string GetLongitudes(const _tagMyMapInfo& mark)
+{
+    return GetAscii(mark, kLongitudesOffset, kListBytes);
+}
+void SetLongitudes(_tagMyMapInfo* mark, std::string_view text)
+{
+    PutAscii(mark, kLongitudesOffset, kListBytes, text);
+}
+std::string GetLatitudes(const _tagMyMapInfo& mark)
+{
+    return GetAscii(mark, kLatitudesOffset, kListBytes);
+}
+void SetLatitudes(_tagMyMapInfo* mark, std::string_view text)
+{
+    PutAscii(mark, kLatitudesOffset, kListBytes, text);
+}
 
-std::string GetColour(const _tagMyMapInfo& mark) { return GetAscii(mark, kColourOffset, kColourBytes); }
+std::string GetColour(const _tagMyMapInfo& mark)
+{
+    return GetAscii(mark, kColourOffset, kColourBytes);
+}
 
 void SetColour(_tagMyMapInfo* mark, int red, int green, int blue)
 {
@@ -96,26 +147,38 @@ bool ParseColour(const std::string& text, int* red, int* green, int* blue)
 int TypeTextId(int type)
 {
     switch (type) {
-    case 1: return 80022;
-    case 2: return 80023;
-    case 3: return 80024;
-    case 4: return 80025;
-    case 5: return 80026;
-    case 6: return 80027;
-    case 7: return 80446;
-    default: return 0;
+    case 1:
+        return 80022;
+    case 2:
+        return 80023;
+    case 3:
+        return 80024;
+    case 4:
+        return 80025;
+    case 5:
+        return 80026;
+    case 6:
+        return 80027;
+    case 7:
+        return 80446;
+    default:
+        return 0;
     }
 }
 
 bool TypeFitsKind(int kind, int type)
 {
     switch (kind) {
-    case 1: return type == 1 || type == 2 || type == 3 || type == 7;
+    case 1:
+        return type == 1 || type == 2 || type == 3 || type == 7;
     case 2:
     case 3:
-    case 11: return type == 4 || type == 5;
-    case 6: return type == 6;
-    default: return false;
+    case 11:
+        return type == 4 || type == 5;
+    case 6:
+        return type == 6;
+    default:
+        return false;
     }
 }
 

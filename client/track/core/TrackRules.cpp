@@ -23,12 +23,17 @@ int64_t DaysFromCivil(int y, int m, int d)
 
 int64_t MomentSeconds(const TrackPickerValue& date, const TrackPickerValue& time)
 {
-    return DaysFromCivil(date.year, date.month, date.day) * 86400 + time.hour * 3600 + time.minute * 60 +
-           time.second;
+    return DaysFromCivil(date.year, date.month, date.day) * 86400 + time.hour * 3600 + time.minute * 60 + time.second;
 }
 
-int DayKey(const TrackPickerValue& d) { return d.year * 10000 + d.month * 100 + d.day; }
-int TimeKey(const TrackPickerValue& t) { return t.hour * 10000 + t.minute * 100 + t.second; }
+int DayKey(const TrackPickerValue& d)
+{
+    return d.year * 10000 + d.month * 100 + d.day;
+}
+int TimeKey(const TrackPickerValue& t)
+{
+    return t.hour * 10000 + t.minute * 100 + t.second;
+}
 
 } // namespace
 
@@ -168,15 +173,14 @@ namespace {
 
 int StepMetres(const std::string& lng, const std::string& lat, const std::string& plng, const std::string& plat)
 {
-    return static_cast<int>(GetGeoDistance(atof(lat.c_str()), atof(lng.c_str()), atof(plat.c_str()),
-                                           atof(plng.c_str())) *
-                            1000);
+    return static_cast<int>(
+        GetGeoDistance(atof(lat.c_str()), atof(lng.c_str()), atof(plat.c_str()), atof(plng.c_str())) * 1000);
 }
 
 } // namespace
 
-bool AddressLookupTriggers(AddressLookupState* st, const AddressLookupConfig& c, int64_t t,
-                           const std::string& lng, const std::string& lat)
+bool AddressLookupTriggers(AddressLookupState* st, const AddressLookupConfig& c, int64_t t, const std::string& lng,
+                           const std::string& lat)
 {
     switch (c.type) {
     case 0:

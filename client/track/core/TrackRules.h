@@ -35,8 +35,14 @@ int ParkingIntervalSeconds(const std::string& minutes);
 // Record fields of a track point.
 constexpr int kTrackKindReport = 1;
 constexpr int kTrackKindAlarm = 2;
-inline const _IDNGpsStatus& TrackStatus(const _IDNTrackPoint& point) { return point.alarm.gps; }
-inline bool TrackPositionValid(const _IDNTrackPoint& point) { return point.alarm.gps.status1 & 1u; }
+inline const _IDNGpsStatus& TrackStatus(const _IDNTrackPoint& point)
+{
+    return point.alarm.gps;
+}
+inline bool TrackPositionValid(const _IDNTrackPoint& point)
+{
+    return point.alarm.gps.status1 & 1u;
+}
 // The first parameter of the alarm (a speed in hundredths of km/h for
 // alarm types 11 and 61).
 int32_t TrackAlarmParam(const _IDNTrackPoint& point);
