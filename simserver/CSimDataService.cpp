@@ -348,6 +348,8 @@ std::vector<uint8_t> CSimDataService::HandleCommand(const uint8_t* data, size_t 
             request.idNo.empty()
                 ? 0
                 : std::max(0, m_vehicles.CommandResult(request.idNo) < 0 ? 2 : m_vehicles.CommandResult(request.idNo));
+    if (request.info->kind == 21 && result == 0 && m_onAck)
+        m_onAck(request.ids);
     if (result == 0) {
         std::lock_guard lock(m_mutex);
         NoteCommandLocked(request.info->kind, data + kPacketHeaderBytes, length - kPacketHeaderBytes);

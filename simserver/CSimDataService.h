@@ -60,6 +60,9 @@ public:
     // Steering. A result byte of -1 means: as the fleet file says.
     void SetCommandResult(int kind, int resultByte); // kind 0: every kind
     void SetCommandsSilent(bool silent);
+    // Called with the alarm numbers of every acknowledgement command (kind
+    // 21) answered with success; set before the server starts.
+    void SetAckHandler(std::function<void(const std::vector<uint32_t>&)> handler) { m_onAck = std::move(handler); }
     void SetDownloadRefusal(int resultByte);
     void SetDownloadOverstated(bool overstated);
     // Sends each download reply in pieces of kDripPieceBytes, one every
@@ -98,6 +101,7 @@ public:
     size_t CommandDatagrams() const;
 
 private:
+    std::function<void(const std::vector<uint32_t>&)> m_onAck;
     struct Subscriber {
         SOCKET socket = INVALID_SOCKET;
         uint32_t kind = 0;

@@ -51,9 +51,11 @@ std::string CSimServer::ExecuteDataControl(const std::string& line)
             q.trackPoints = static_cast<int>(x);
         else if (what == "track" && number(a, &x) && x >= 0 && x <= 30000)
             q.routeTrackMax = static_cast<int>(x);
+        else if (what == "other" && number(a, &x) && x >= 0 && x <= 100000)
+            q.otherRowsPerDevice = static_cast<int>(x);
         else
             return "error usage: query refuse BYTE|off | query end on|off | query silent on|off | query alarms N | "
-                   "query points N | query track N";
+                   "query points N | query track N | query other N";
         m_query.SetSettings(q);
         return "ok";
     }

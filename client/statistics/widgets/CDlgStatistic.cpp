@@ -2,6 +2,7 @@
 
 #include "CDlgStatisticBase.h"
 #include "CDlgStatisticCondition.h"
+#include "CDlgStatisticOtherNomal.h"
 #include "CDlgStatisticPages.h"
 #include "CDlgStatisticVehicleMap.h"
 #include "CUIConfig.h"
@@ -126,6 +127,7 @@ CDlgStatistic::CDlgStatistic(QWidget* parent) : QWidget(parent)
 {
     setObjectName("CDlgStatistic");
     RegisterOwnStatisticPages();
+    RegisterOtherStatisticPages();
     for (int kind : ConditionKinds()) {
         auto* host = new CDlgStatisticPublic(kind, this);
         host->hide();
