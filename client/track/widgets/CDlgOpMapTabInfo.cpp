@@ -28,10 +28,14 @@ int TypeIndex(int type)
 {
     switch (type) {
     case 2:
-    case 5: return 1;
-    case 3: return 2;
-    case 7: return 3;
-    default: return 0;
+    case 5:
+        return 1;
+    case 3:
+        return 2;
+    case 7:
+        return 3;
+    default:
+        return 0;
     }
 }
 
@@ -80,8 +84,8 @@ CDlgOpMapTabInfo::CDlgOpMapTabInfo(QWidget* parent)
     connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_colourButton, &QPushButton::clicked, this, [this] {
-        const QColor chosen = QColorDialog::getColor(
-            QColor(ColourRed(m_colour), ColourGreen(m_colour), ColourBlue(m_colour)), this);
+        const QColor chosen =
+            QColorDialog::getColor(QColor(ColourRed(m_colour), ColourGreen(m_colour), ColourBlue(m_colour)), this);
         if (chosen.isValid())
             SetColour(Rgb(chosen.red(), chosen.green(), chosen.blue()));
     });

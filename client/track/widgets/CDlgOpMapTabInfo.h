@@ -11,9 +11,18 @@
 
 #include <functional>
 
-inline int ColourRed(COLORREF c) { return static_cast<int>(c & 0xFF); }
-inline int ColourGreen(COLORREF c) { return static_cast<int>((c >> 8) & 0xFF); }
-inline int ColourBlue(COLORREF c) { return static_cast<int>((c >> 16) & 0xFF); }
+inline int ColourRed(COLORREF c)
+{
+    return static_cast<int>(c & 0xFF);
+}
+inline int ColourGreen(COLORREF c)
+{
+    return static_cast<int>((c >> 8) & 0xFF);
+}
+inline int ColourBlue(COLORREF c)
+{
+    return static_cast<int>((c >> 16) & 0xFF);
+}
 
 class CLogoStatic;
 class QComboBox;

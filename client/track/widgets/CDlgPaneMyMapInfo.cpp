@@ -16,7 +16,6 @@
 
 #include <cstring>
 
-
 CDlgPaneMyMapInfo::CDlgPaneMyMapInfo(MapMarkHooks hooks, QWidget* parent)
     : QWidget(parent), m_hooks(std::move(hooks)), m_list(new CXListCtrl(this))
 {
@@ -51,8 +50,8 @@ void CDlgPaneMyMapInfo::OnInitDialog()
     }
     FillList();
     if (!m_find) {
-        m_find = new CDlgOpMapTabFind([this](int start, const QString& text) { return FindNextMark(start, text); },
-                                      this);
+        m_find =
+            new CDlgOpMapTabFind([this](int start, const QString& text) { return FindNextMark(start, text); }, this);
         m_find->setWindowFlag(Qt::Window);
         m_find->hide();
     }
@@ -186,8 +185,8 @@ void CDlgPaneMyMapInfo::UploadMapMark(int operation, const _tagMyMapInfo& record
     m_operation = operation;
     auto context = std::make_unique<UploadContext>(UploadContext{this, ++m_uploadNumber});
     void* handle = nullptr;
-    const int result = VADERID_MCTCPSetMapTab(&record, 1, operation, context.get(), &CDlgPaneMyMapInfo::UploadCallback,
-                                              &handle);
+    const int result =
+        VADERID_MCTCPSetMapTab(&record, 1, operation, context.get(), &CDlgPaneMyMapInfo::UploadCallback, &handle);
     m_contexts.push_back(std::move(context));
     if (result != 0 || !handle) {
         // Nothing runs: the operator sees the operation's failure at once.
@@ -213,10 +212,17 @@ void CDlgPaneMyMapInfo::OnSetReply(int code, int number)
     ReleaseUpload();
     int done = 80271, failed = 80272;
     switch (m_operation) {
-    case 0: done = 80315, failed = 80316; break;
-    case 1: done = 80317, failed = 80318; break;
-    case 2: done = 80319, failed = 80320; break;
-    default: break;
+    case 0:
+        done = 80315, failed = 80316;
+        break;
+    case 1:
+        done = 80317, failed = 80318;
+        break;
+    case 2:
+        done = 80319, failed = 80320;
+        break;
+    default:
+        break;
     }
     if (code == 3) {
         ReloadMarks();
@@ -322,13 +328,19 @@ void CDlgPaneMyMapInfo::contextMenuEvent(QContextMenuEvent* event)
     };
     for (int command : commands) {
         switch (command) {
-        case kShowAll: add(command, 80262); break;
-        case kHideAll: add(command, 80263); break;
+        case kShowAll:
+            add(command, 80262);
+            break;
+        case kHideAll:
+            add(command, 80263);
+            break;
         case kChange:
             menu.addSeparator();
             add(command, 80274);
             break;
-        case kDelete: add(command, 80275); break;
+        case kDelete:
+            add(command, 80275);
+            break;
         case kImport:
             menu.addSeparator();
             add(command, 80450);
@@ -337,7 +349,8 @@ void CDlgPaneMyMapInfo::contextMenuEvent(QContextMenuEvent* event)
             menu.addSeparator();
             add(command, 80452);
             break;
-        default: break;
+        default:
+            break;
         }
     }
     menu.exec(event->globalPos());
@@ -386,7 +399,8 @@ void CDlgPaneMyMapInfo::OnCommand(int command)
             m_find->raise();
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

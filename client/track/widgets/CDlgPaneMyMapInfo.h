@@ -33,7 +33,7 @@ class QTreeWidgetItem;
 // statistics maps; a missing one is skipped by the caller's hooks).
 struct MapMarkHooks {
     std::function<void(const std::string& name, int show)> showUserPoint; // on all maps
-    std::function<void(const std::string& name)> locateUserPoint;        // on the main map
+    std::function<void(const std::string& name)> locateUserPoint;         // on the main map
     std::function<void()> reloadUserPoints;                               // on all maps
     // Runs the point import modally; true when it started an upload.
     std::function<bool(QWidget* parent)> runImport;
@@ -49,7 +49,14 @@ public:
     static constexpr UINT WM_MAPTAB_SET_REPLY = 0x2401;
     static constexpr UINT WM_MAPTAB_LIST_READY = 0x2402;
     static constexpr UINT WM_MAPTAB_LIST_FAILED = 0x2403;
-    enum Command { kShowAll = 33008, kHideAll = 33009, kChange = 33012, kDelete = 33013, kImport = 33102, kFind = 33103 };
+    enum Command {
+        kShowAll = 33008,
+        kHideAll = 33009,
+        kChange = 33012,
+        kDelete = 33013,
+        kImport = 33102,
+        kFind = 33103
+    };
 
     explicit CDlgPaneMyMapInfo(MapMarkHooks hooks = {}, QWidget* parent = nullptr);
     ~CDlgPaneMyMapInfo() override;

@@ -46,9 +46,15 @@ namespace {
 
 constexpr int kColumnWidth = 250;
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
 
-std::string Html(const std::string& text) { return QString(Q(text)).toHtmlEscaped().toStdString(); }
+std::string Html(const std::string& text)
+{
+    return QString(Q(text)).toHtmlEscaped().toStdString();
+}
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* format, ...)
@@ -352,24 +358,33 @@ void CDlgPaneTrackNew::ResetTexts()
     m_mileage->clear();
 }
 
-QString CDlgPaneTrackNew::ProgressText() const { return m_progress->text(); }
-QString CDlgPaneTrackNew::MileageText() const { return m_mileage->text(); }
+QString CDlgPaneTrackNew::ProgressText() const
+{
+    return m_progress->text();
+}
+QString CDlgPaneTrackNew::MileageText() const
+{
+    return m_mileage->text();
+}
 
 ITrackMapView::Track CDlgPaneTrackNew::TrackOfType(int type, int slot) const
 {
     switch (type) {
-    case 0: return m_track0;
-    case 1: return m_track1;
-    default: return slot >= 0 && slot < 3 ? m_track2[slot] : nullptr;
+    case 0:
+        return m_track0;
+    case 1:
+        return m_track1;
+    default:
+        return slot >= 0 && slot < 3 ? m_track2[slot] : nullptr;
     }
 }
 
 void CDlgPaneTrackNew::EnableQueryControls(int enable)
 {
     const bool on = enable != 0;
-    for (QWidget* w : std::initializer_list<QWidget*>{m_vehicle, m_beginDate, m_beginTime, m_endDate, m_endTime,
-                                                      m_modes[0], m_modes[1], m_modes[2], m_distance, m_parking,
-                                                      m_markerEdit, m_display})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_vehicle, m_beginDate, m_beginTime, m_endDate, m_endTime, m_modes[0],
+                                         m_modes[1], m_modes[2], m_distance, m_parking, m_markerEdit, m_display})
         w->setEnabled(on);
 }
 
@@ -457,7 +472,8 @@ void CDlgPaneTrackNew::StartTrackQuery()
         return;
     char idno[260] = {};
     Utf8ToAnsiField(m_idno, idno, sizeof idno);
-    const VADERID_SYSTEMTIME begin = MakeTrackRequestTime(DateValue(m_beginDate->date()), TimeValue(m_beginTime->time()));
+    const VADERID_SYSTEMTIME begin =
+        MakeTrackRequestTime(DateValue(m_beginDate->date()), TimeValue(m_beginTime->time()));
     const VADERID_SYSTEMTIME end = MakeTrackRequestTime(DateValue(m_endDate->date()), TimeValue(m_endTime->time()));
     const int distance = DistanceFilterMetres(m_distance->currentText().toStdString(), theApp.GetSpeedUnit());
     const int parking = ParkingIntervalSeconds(m_parking->text().toStdString());
@@ -467,8 +483,7 @@ void CDlgPaneTrackNew::StartTrackQuery()
         VADERID_VTSetVTrackMsgCB(handle, this, &CDlgPaneTrackNew::QueryMsgCB);
         VADERID_VTSetVTrackDataCB(handle, this, &CDlgPaneTrackNew::TrackDataCB);
         result = VADERID_VTStartVehiTrack(handle, idno, &begin, &end, static_cast<uint32_t>(m_alarmMode),
-                                          static_cast<uint32_t>(distance), static_cast<uint16_t>(parking & 0xFFFF),
-                                          0);
+                                          static_cast<uint32_t>(distance), static_cast<uint16_t>(parking & 0xFFFF), 0);
         if (result != 0) {
             VADERID_VTStopVehiTrack(handle);
             VADERID_VTCloseVehiTrack(handle);
@@ -525,8 +540,8 @@ void CDlgPaneTrackNew::OnQueryState(int type, int code)
         _IDNTrackPoint first{}, last{};
         m_store.Get(0, &first);
         m_store.Get(stored - 1, &last);
-        const float km = static_cast<float>(last.alarm.gps.mileage / 1000.0) -
-                         static_cast<float>(first.alarm.gps.mileage / 1000.0);
+        const float km =
+            static_cast<float>(last.alarm.gps.mileage / 1000.0) - static_cast<float>(first.alarm.gps.mileage / 1000.0);
         if (km > 0)
             m_mileage->setText(Q(FormatDistance(km)));
         m_list->DeleteAllItems();
@@ -834,9 +849,9 @@ void CDlgPaneTrackNew::DrawFirstPoint(ITrackMapView::Track* out, const _IDNTrack
         m_map->AddPoint(track, p.longitude, p.latitude);
         if (LabelMode()) {
             std::string info;
-            const std::string label = BuildPointLabelTexts(p.device ? p.device->GetName() : std::string(),
-                                                           DevText(p.device, rec::kDevSim), p.longitude,
-                                                           p.latitude, point.alarm.gps, &info);
+            const std::string label =
+                BuildPointLabelTexts(p.device ? p.device->GetName() : std::string(), DevText(p.device, rec::kDevSim),
+                                     p.longitude, p.latitude, point.alarm.gps, &info);
             m_map->SetPointText(track, 0, label, info);
         } else {
             m_map->AddPointMarker(track, 0, p.label, p.longitude, p.latitude, p.sector, kIconFirst, "", p.info, 1);
@@ -884,9 +899,9 @@ void CDlgPaneTrackNew::DrawWholeTrack()
         m_map->SetPointIndex(track, i, last ? 1 : 0);
         if (labels) {
             std::string info;
-            const std::string label = BuildPointLabelTexts(device ? device->GetName() : std::string(),
-                                                           DevText(device, rec::kDevSim), p.longitude,
-                                                           p.latitude, point.alarm.gps, &info);
+            const std::string label =
+                BuildPointLabelTexts(device ? device->GetName() : std::string(), DevText(device, rec::kDevSim),
+                                     p.longitude, p.latitude, point.alarm.gps, &info);
             m_map->SetPointText(track, i, label, info);
         } else {
             m_map->AddPointMarker(track, i, p.label, p.longitude, p.latitude, p.sector, chosen, p.alarm, p.info, 1);
@@ -939,9 +954,9 @@ void CDlgPaneTrackNew::ReplayStep()
     const bool labels = LabelMode();
     std::string labelInfo, labelText;
     if (labels)
-        labelText = BuildPointLabelTexts(p.device ? p.device->GetName() : std::string(),
-                                         DevText(p.device, rec::kDevSim), p.longitude, p.latitude,
-                                         point.alarm.gps, &labelInfo);
+        labelText =
+            BuildPointLabelTexts(p.device ? p.device->GetName() : std::string(), DevText(p.device, rec::kDevSim),
+                                 p.longitude, p.latitude, point.alarm.gps, &labelInfo);
     if (m_map) {
         if (m_index == m_count - 1) {
             if (labels)
@@ -957,8 +972,8 @@ void CDlgPaneTrackNew::ReplayStep()
             if (labels)
                 m_map->SetPointText(m_current, m_index, labelText, labelInfo);
             else
-                m_map->AddPointMarker(m_current, r == 0 ? m_index : 1, p.label, p.longitude, p.latitude, p.sector,
-                                      icon, p.alarm, p.info, p.isAlarm);
+                m_map->AddPointMarker(m_current, r == 0 ? m_index : 1, p.label, p.longitude, p.latitude, p.sector, icon,
+                                      p.alarm, p.info, p.isAlarm);
         }
     }
     ShowProgress(m_index + 1, m_count);

@@ -103,11 +103,10 @@ public:
 
     // Texts of a point.
     std::string BuildPointInfoText(const std::string& company, const std::string& line, const std::string& time,
-                                   const std::string& longitude, const std::string& latitude,
-                                   const std::string& speed, const _IDNGpsStatus& status) const;
+                                   const std::string& longitude, const std::string& latitude, const std::string& speed,
+                                   const _IDNGpsStatus& status) const;
     std::string BuildPointLabelTexts(const std::string& name, const std::string& sim, const std::string& longitude,
-                                     const std::string& latitude, const _IDNGpsStatus& status,
-                                     std::string* info) const;
+                                     const std::string& latitude, const _IDNGpsStatus& status, std::string* info) const;
     void GetPointAlarmText(std::string* text, const _IDNTrackPoint& point, int* isAlarm) const;
     TrackTextConfig TextConfig() const;
 
