@@ -70,8 +70,22 @@ bool CSimServer::Start(uint16_t loginPort, bool withControl, uint16_t controlPor
     return true;
 }
 
+bool CSimServer::StartTiles(uint16_t port)
+{
+    if (!m_tiles)
+        m_tiles = std::make_unique<CSimTileServer>(m_fleet);
+    return m_tiles->Start(port);
+}
+
+int CSimServer::TilePort() const
+{
+    return m_tiles ? m_tiles->Port() : 0;
+}
+
 void CSimServer::Stop()
 {
+    if (m_tiles)
+        m_tiles->Stop();
     if (m_control)
         m_control->Stop();
     m_control.reset();
@@ -177,6 +191,8 @@ std::string CSimServer::ExecuteControl(const std::string& line)
         return ExecuteDataControl(line);
     if (verb == "live")
         return ExecuteLiveControl(line);
+    if (verb == "tiles")
+        return m_tiles ? m_tiles->Execute(a, b) : "error no tile server";
     std::string device = ExecuteDeviceControl(*m_vehicles, *m_devices, m_dataServer, line);
     if (!device.empty())
         return device;

@@ -6,6 +6,14 @@
 #include "CDlgAlarmVideo.h"
 #include "CPlayWav.h"
 #include "CClientSession.h"
+#include "CDlgMain.h"
+#include "CDlgAddrMapInfo.h"
+#include "CDlgMapSelectVehicle.h"
+#include "CDlgPaneMap.h"
+#include "CDlgPositionFocus.h"
+#include "CMgrParseAddress.h"
+#include "CMapFleetFeed.h"
+#include "CUIConfig.h"
 #include "CDlgDevList.h"
 #include "CDlgDevPlayback.h"
 #include "CDlgRecSearch.h"
@@ -33,6 +41,7 @@
 #include "CExportData.h"
 #include "CZuqClientDlg.h"
 #include "ICommandDialog.h"
+#include "Miravel.h"
 #include "Ostrana.h"
 #include "SettingsCommands.h"
 #include "WindowMessage.h"
@@ -354,6 +363,71 @@ void RunOffscreen(CZuqClientDlg& window, CDlgPanePreview& preview, CAlarmDialogs
     window.close();
 }
 
+// What the map pane uses of the main window and its panes.
+CMapPaneHost MakeMapPaneHost(CZuqClientDlg* window, IPreviewPane* preview)
+{
+    CMapPaneHost host;
+    host.layout = [window] { return window->GetDlgMain() ? window->GetDlgMain()->GetLayout() : 0; };
+    host.command = [window](int command) { window->OnCommand(command); };
+    host.previewShown = [window] { return window->GetDlgMain() && window->GetDlgMain()->IsPreviewVisible(); };
+    host.preview = preview;
+    host.talkBack = [window](CVDvsDevice* device) {
+        window->ShowVoIP(2);
+        window->StartVoice(2, device->GetId(), 0, false, 0);
+    };
+    host.deviceInfo = [window](CVDvsDevice* device) { window->OpenDevInfo(device); };
+    host.paramConfig = [window](CVDvsDevice* device) { window->OpenParamConfig(device); };
+    host.upgrade = [window](CVDvsDevice* device) {
+        window->ShowEquipmentPromote();
+        window->AddToEquipmentPromote(3, device->GetId());
+    };
+    host.deviceTree = [window]() -> QObject* { return window->GetPaneDev(); };
+    // The region's vehicles go to the search results, shown with the first.
+    host.regionVehicle = [](int deviceId, int index) {
+        CDlgMapSelectVehicle* results = CDlgMapSelectVehicle::Instance();
+        if (index == 1 && !results->isVisible())
+            results->show();
+        PostWindowMessage(results, CDlgMapSelectVehicle::WM_MAP_REGION_VEHICLES,
+                          static_cast<WPARAM>(static_cast<intptr_t>(deviceId)), index);
+    };
+    return host;
+}
+
+// Commands 33104 (device tree) and 33105 (main window): the position focus
+// window on the tree's selected device.
+class CPositionFocusCommand : public ICommandDialog {
+public:
+    explicit CPositionFocusCommand(CZuqClientDlg** window) : m_window(window) {}
+    void Run(QWidget*) override
+    {
+        CDlgPositionFocus* focus = CDlgPositionFocus::Instance();
+        int deviceId = 0, channel = -1;
+        CZuqClientDlg* window = *m_window;
+        CVMgrDevice* model = CVMgrDevice::GetInstance();
+        if (window && window->GetPaneDev() && window->GetPaneDev()->GetSelectedChannel(&deviceId, &channel) && model)
+            if (CVDvsDevice* device = model->FindDevice(deviceId))
+                focus->SetFocusDevice(device);
+        focus->show();
+        focus->raise();
+    }
+    bool IsVisible() override { return CDlgPositionFocus::Instance()->isVisible(); }
+
+private:
+    CZuqClientDlg** m_window;
+};
+
+// Command 33106: the map vehicle search results again.
+class CMapSearchCommand : public ICommandDialog {
+public:
+    void Run(QWidget*) override
+    {
+        CDlgMapSelectVehicle* results = CDlgMapSelectVehicle::Instance();
+        results->show();
+        results->raise();
+    }
+    bool IsVisible() override { return CDlgMapSelectVehicle::Instance()->isVisible(); }
+};
+
 // Command 32887: the local record settings of the recording library.
 class CRecordSettingsCommand : public ICommandDialog {
 public:
@@ -467,6 +541,19 @@ void RunMainDialog()
     services.deviceDialogs = &deviceDialogs;
     CRecordSettingsCommand recordSettings;
     services.commandDialogs[32887] = &recordSettings;
+    // The main map: receiver positions reach it converted for the map kind.
+    theApp.SetConvertLonLatHook(
+        [](double lng, double lat, double* outLng, double* outLat) { MAP_ConvertLonLat(lng, lat, outLng, outLat); });
+    CDlgPaneMap mapPane(CDlgPaneMap::kModeMain);
+    mapPane.OnInitDialog();
+    services.map = &mapPane;
+    services.positionFocus = CDlgPositionFocus::Instance();
+    services.mapSelectVehicle = CDlgMapSelectVehicle::Instance();
+    CPositionFocusCommand focusCommand(&current);
+    CMapSearchCommand searchCommand;
+    services.commandDialogs[33104] = &focusCommand;
+    services.commandDialogs[33105] = &focusCommand;
+    services.commandDialogs[33106] = &searchCommand;
     CDlgRecSearch recordSearch(MakeRecSearchHooks(&current, &services));
     services.recordSearch = &recordSearch;
     services.selectionFollowers.push_back(&recordSearch);
@@ -526,6 +613,16 @@ void RunMainDialog()
     CVideoRecord::SetFactory([] { return std::make_unique<CPVDataRecord>(); });
     CZuqClientDlg window(services);
     current = &window;
+    mapPane.SetHost(MakeMapPaneHost(&window, &preview));
+    CMapFleetFeed fleetFeed(&services, &mapPane);
+    // The address map of source 2, asked by the address lookups.
+    std::unique_ptr<CDlgAddrMapInfo> addressMap;
+    if (theUIConfig.UI_ParseAddress_Type == 2) {
+        addressMap = std::make_unique<CDlgAddrMapInfo>(&window);
+        addressMap->OnInitDialog();
+        CMgrParseAddress::GetInstance()->SetAddressMap(
+            [map = addressMap.get()](double lng, double lat) { return map->GetAddressByLonLat(lng, lat); });
+    }
     alarms.SetMainWindow(&window);
     CMainWindowPreviewHost previewHost(&window, &services);
     SetPreviewHost(&previewHost);
@@ -546,6 +643,10 @@ void RunMainDialog()
     }
     InstallSkinHooks();
     current = nullptr;
+    if (addressMap)
+        CMgrParseAddress::GetInstance()->SetAddressMap(nullptr);
+    CDlgPositionFocus::ReleaseInstance();
+    CDlgMapSelectVehicle::ReleaseInstance();
     alarms.SetMainWindow(nullptr);
     // The cells leave their streams before the registry goes.
     for (int i = 0; i < preview.GetPageCount(); ++i)
@@ -558,5 +659,6 @@ void RunMainDialog()
     CVideoRecord::ReleaseInstance();
     CVideoRecord::SetFactory(nullptr);
     CVideoDataRecv::ReleaseInstance();
+    theApp.SetConvertLonLatHook(nullptr);
     CArmAction::ReleaseInstance();
 }

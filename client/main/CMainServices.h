@@ -18,6 +18,7 @@
 #include "alarm/IEventPane.h"
 #include "device/IDeviceDialogs.h"
 #include "map/IMapPane.h"
+#include "map/IMapWindows.h"
 #include "map/ITrackPane.h"
 #include "statistics/IStatisticWindow.h"
 #include "video/IPreviewPane.h"
@@ -50,6 +51,9 @@ struct CMainServices {
     IDeviceDialogs* deviceDialogs = NullServices::DeviceDialogs();
     IVoiceDialog* voice = NullServices::Voice();
     IStatisticWindow* statistics = NullServices::Statistics();
+    // The map windows the event pane feeds; null while there are none.
+    IPositionFocus* positionFocus = nullptr;
+    IMapSelectVehicle* mapSelectVehicle = nullptr;
     // Panes the work area and the main window only place; a missing one is
     // an empty frame keeping its place (its null form).
     IPaneWindow* channelGroups = nullptr; // navigation page 1
