@@ -22,7 +22,9 @@
 #include "CDlgLogin.h"
 #include "CDlgPaneDev.h"
 #include "CDlgPaneMyMapInfo.h"
+#include "CDlgLoadUserPoint.h"
 #include "CDlgPaneTrackNew.h"
+#include "CTrackMapView.h"
 #include "CDlgRelogin.h"
 #include "CDlgMain.h"
 #include "CDlgPaneNav.h"
@@ -511,10 +513,23 @@ RecSearchHooks MakeRecSearchHooks(CZuqClientDlg** current, CMainServices* servic
 
 // The map panes of the marks pane: the main map (more come with the map
 // windows).
-MapMarkHooks MakeMapMarkHooks(CMainServices* services)
+MapMarkHooks MakeMapMarkHooks(IMapPane* mainMap, IMapPane* trackMap)
 {
-    (void)services;
     MapMarkHooks hooks;
+    hooks.showUserPoint = [mainMap, trackMap](const std::string& name, int show) {
+        mainMap->ShowUserPoint(name, show);
+        trackMap->ShowUserPoint(name, show);
+    };
+    hooks.locateUserPoint = [mainMap](const std::string& name) { mainMap->LocateUserPoint(name); };
+    hooks.reloadUserPoints = [mainMap, trackMap] {
+        mainMap->ReloadUserPoints();
+        trackMap->ReloadUserPoints();
+    };
+    hooks.runImport = [](QWidget* parent) {
+        CDlgLoadUserPoint dialog(parent);
+        dialog.exec();
+        return dialog.UploadStarted();
+    };
     return hooks;
 }
 
@@ -601,10 +616,13 @@ void RunMainDialog()
     services.statistics = &statistics;
     // The map marks pane (navigation page 2) and the track replay pane
     // (panel 1), made before the main window places them.
-    CDlgPaneMyMapInfo mapMarks(MakeMapMarkHooks(&services));
+    CDlgPaneMap trackMap(CDlgPaneMap::kModeTrack);
+    trackMap.OnInitDialog();
+    CTrackMapView trackView(&trackMap, [&mapPane] { return mapPane.GetMapType(); });
+    CDlgPaneMyMapInfo mapMarks(MakeMapMarkHooks(&mapPane, &trackMap));
     mapMarks.OnInitDialog();
     services.mapMarks = &mapMarks;
-    CDlgPaneTrackNew trackPane(nullptr, MakeTrackPaneHooks(&current));
+    CDlgPaneTrackNew trackPane(&trackView, MakeTrackPaneHooks(&current));
     trackPane.OnInitDialog();
     services.trackReplay = &trackPane;
     services.trackPane = &trackPane;
@@ -613,7 +631,16 @@ void RunMainDialog()
     CVideoRecord::SetFactory([] { return std::make_unique<CPVDataRecord>(); });
     CZuqClientDlg window(services);
     current = &window;
-    mapPane.SetHost(MakeMapPaneHost(&window, &preview));
+    CMapPaneHost mapHost = MakeMapPaneHost(&window, &preview);
+    // A finished drawing becomes a new mark; the marker menu hands the
+    // track pane its vehicle and opens it.
+    mapHost.addDrawnMark = [&mapMarks](const _tagMyMapInfo& drawn) { mapMarks.AddDrawnMark(drawn); };
+    mapHost.trackReplay = [&trackPane, &window](CVDvsDevice* device) {
+        if (device)
+            trackPane.SetDevice(device->GetId(), 0);
+        window.ShowPanel(1);
+    };
+    mapPane.SetHost(std::move(mapHost));
     CMapFleetFeed fleetFeed(&services, &mapPane);
     // The address map of source 2, asked by the address lookups.
     std::unique_ptr<CDlgAddrMapInfo> addressMap;

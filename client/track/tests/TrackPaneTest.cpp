@@ -2,6 +2,7 @@
 // mark table's download, upload, change, delete and refusal; a demo bus's
 // track queried, listed and replayed on a recording map; the "*.gps"
 // export; screenshots.
+#include "CDlgLoadUserPoint.h"
 #include "CDlgOpMapTabInfo.h"
 #include "CDlgPaneMyMapInfo.h"
 #include "CDlgPaneTrackNew.h"
@@ -11,6 +12,7 @@
 #include "CVMgrMyMapInfomation.h"
 #include "CXListCtrl.h"
 #include "CZuqClientApp.h"
+#include "ExcelOperate.h"
 #include "LangMessageBox.h"
 #include "LangTexts.h"
 #include "MyMapInfoRecord.h"
@@ -29,7 +31,9 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+#include <xlsxwriter.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -416,6 +420,64 @@ TEST_F(TrackPanes, WholeTrackAlarmModesAndQueryChecks)
     EXPECT_EQ(1, map.Count("line"));
     EXPECT_EQ(0, pane.List()->GetItemCount()) << "the fast list is off";
     EXPECT_EQ(QString("%1/%1").arg(pane.PointCount()), pane.ProgressText());
+}
+
+// A workbook of a title row and the rows given (B longitude, C latitude,
+// E name), written with libxlsxwriter.
+QString MakeWorkbook(const QString& path, const std::vector<std::array<const char*, 3>>& rows)
+{
+    lxw_workbook* book = workbook_new(path.toUtf8().constData());
+    lxw_worksheet* sheet = workbook_add_worksheet(book, "points");
+    const char* titles[] = {"No", "Longitude", "Latitude", "Kind", "Name"};
+    for (int c = 0; c < 5; ++c)
+        worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), titles[c], nullptr);
+    lxw_row_t row = 1;
+    for (const auto& r : rows) {
+        worksheet_write_number(sheet, row, 0, row, nullptr);
+        worksheet_write_string(sheet, row, 1, r[0], nullptr);
+        worksheet_write_string(sheet, row, 2, r[1], nullptr);
+        worksheet_write_string(sheet, row, 3, "p", nullptr);
+        if (*r[2])
+            worksheet_write_string(sheet, row, 4, r[2], nullptr);
+        ++row;
+    }
+    EXPECT_EQ(LXW_NO_ERROR, workbook_close(book));
+    return path;
+}
+
+TEST_F(TrackPanes, ImportUploadsOneRowAfterTheOtherAndRefusesBadRows)
+{
+    const auto before = CVMgrMyMapInfomation::GetInstance()->GetMapTabList().size();
+    (void)before;
+    s_sim->ExecuteControl("marks slow 200");
+    CDlgLoadUserPoint dialog;
+    dialog.show();
+    const QString path = MakeWorkbook(s_dir->path() + "/points.xlsx", {{"114.01", "22.51", "Import A"},
+                                                                       {"114.02", "22.52", "Import B"},
+                                                                       {"114.03", "22.53", "Import C"},
+                                                                       {"200", "22.5", "Too far east"},
+                                                                       {"114.0", "abc", "No latitude"},
+                                                                       {"114.0", "22.5", ""}});
+    EXPECT_EQ(0, dialog.ImportFile(path));
+    ASSERT_EQ(6, dialog.List()->GetItemCount());
+    EXPECT_TRUE(dialog.UploadStarted());
+    EXPECT_TRUE(dialog.IsUploading());
+    EXPECT_EQ(0, dialog.AnsweredRows()) << "one at a time: the next waits for the reply";
+    ASSERT_TRUE(PumpUntil([&] { return dialog.AnsweredRows() == 3 && !dialog.IsUploading(); }));
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(LangText(80540), dialog.List()->GetItemText(row, 4)) << row;
+    for (int row = 3; row < 6; ++row)
+        EXPECT_TRUE(dialog.List()->GetItemText(row, 4).startsWith(LangText(80525))) << row;
+    const std::string list = s_sim->ExecuteControl("marks list");
+    EXPECT_NE(std::string::npos, list.find("Import C"));
+    EXPECT_EQ(std::string::npos, list.find("Too far east"));
+    Shot(&dialog, "import");
+
+    // A title row alone sends nothing.
+    CDlgLoadUserPoint empty;
+    EXPECT_EQ(0, empty.ImportFile(MakeWorkbook(s_dir->path() + "/title.xlsx", {})));
+    EXPECT_EQ(0, empty.List()->GetItemCount());
+    EXPECT_FALSE(empty.UploadStarted());
 }
 
 } // namespace
