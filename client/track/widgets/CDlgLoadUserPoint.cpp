@@ -88,8 +88,8 @@ void CDlgLoadUserPoint::ReleaseUpload()
 void CDlgLoadUserPoint::OnImport()
 {
     m_list->DeleteAllItems();
-    const QString path = GetMessageBoxService().OpenFileName(this, QString(), QString(),
-                                                             QStringLiteral("Config Files(*.xls *.xlsx)"));
+    const QString path =
+        GetMessageBoxService().OpenFileName(this, QString(), QString(), QStringLiteral("Config Files(*.xls *.xlsx)"));
     if (path.isEmpty())
         return;
     if (ImportFile(path) != 0)
@@ -151,8 +151,8 @@ void CDlgLoadUserPoint::UploadNext()
     mapmark::SetName(&m_record, m_list->GetItemText(m_row, 3).trimmed().toStdString());
     auto context = std::make_unique<Context>(Context{this, ++m_number});
     void* handle = nullptr;
-    const int result = VADERID_MCTCPSetMapTab(&m_record, 1, 0, context.get(), &CDlgLoadUserPoint::UploadCallback,
-                                              &handle);
+    const int result =
+        VADERID_MCTCPSetMapTab(&m_record, 1, 0, context.get(), &CDlgLoadUserPoint::UploadCallback, &handle);
     m_contexts.push_back(std::move(context));
     if (result != 0 || !handle) {
         if (handle)

@@ -30,13 +30,22 @@ ITrackMapView::Track CTrackMapView::CreateTrack()
     return track;
 }
 
-void CTrackMapView::FreeTrack(Track track) { MAP_TKFreeTrack(T(track)); }
-void CTrackMapView::SetMarkerMaxCount(Track track, int count) { MAP_TKSetMarkerMaxCount(T(track), count); }
+void CTrackMapView::FreeTrack(Track track)
+{
+    MAP_TKFreeTrack(T(track));
+}
+void CTrackMapView::SetMarkerMaxCount(Track track, int count)
+{
+    MAP_TKSetMarkerMaxCount(T(track), count);
+}
 void CTrackMapView::AddPoint(Track track, const std::string& longitude, const std::string& latitude)
 {
     MAP_TKAddPoint(T(track), longitude.c_str(), latitude.c_str());
 }
-void CTrackMapView::DrawLine(Track track) { MAP_TKDrawLine(T(track)); }
+void CTrackMapView::DrawLine(Track track)
+{
+    MAP_TKDrawLine(T(track));
+}
 int CTrackMapView::SetPointIndex(Track track, int index, int endFlag)
 {
     return MAP_TKSetPointIndex(T(track), index, endFlag);
@@ -52,8 +61,14 @@ void CTrackMapView::SetPointText(Track track, int index, const std::string& labe
 {
     MAP_TKSetPointText(T(track), index, label.c_str(), info.c_str());
 }
-void CTrackMapView::SelectPoint(Track track, int slot) { MAP_TKSelectPoint(T(track), slot); }
-void CTrackMapView::ShowPointInfo(Track track, int show) { MAP_TKShowPointInfo(T(track), show); }
+void CTrackMapView::SelectPoint(Track track, int slot)
+{
+    MAP_TKSelectPoint(T(track), slot);
+}
+void CTrackMapView::ShowPointInfo(Track track, int show)
+{
+    MAP_TKShowPointInfo(T(track), show);
+}
 void CTrackMapView::SetCenter(const std::string& longitude, const std::string& latitude)
 {
     if (m_pane)
