@@ -37,7 +37,8 @@ struct SimDevice {
     // "online" (true), "commandResult" (the result byte of its commands),
     // "offlineEveryS" and "alarmEveryS" (0: never), "alarmType",
     // "alarmForS" (0: the alarm has no end; else it lasts that long, the
-    // first from the start), "obd" (false: its track points carry OBD
+    // first from the start), "alarmFirstS" (when the first alarm comes;
+    // 0: after alarmEveryS), "obd" (false: its track points carry OBD
     // values and a temperature, sent as 240-byte rows).
     std::vector<std::pair<double, double>> route = {};
     bool online = true;
@@ -46,6 +47,7 @@ struct SimDevice {
     int alarmEveryS = 0;
     int alarmType = 2;
     int alarmForS = 0;
+    int alarmFirstS = 0;
     bool obd = false;
     // "type": the device type (0x6001, 0x6101 recorders, 0x6201 a JT/T 808
     // terminal; 0 by default); "paramBlock": a terminal's parameter block

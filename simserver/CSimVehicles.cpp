@@ -14,6 +14,8 @@ namespace {
 constexpr uint64_t kLegMs = 10000; // one route point every 10 s
 constexpr uint32_t kPushRunning = 2;
 constexpr uint32_t kPushAlarm = 3;
+constexpr uint16_t kAlarmOnline = 17;
+constexpr uint16_t kAlarmOffline = 67;
 constexpr uint16_t kAlarmEndOffset = 50; // an alarm's end partner is its type + 50
 constexpr uint16_t kAlarmHardDisk = 7;
 
@@ -41,7 +43,7 @@ CSimVehicles::CSimVehicles(const CSimFleet& fleet) : m_fleet(fleet)
             v.groupId = device.group;
             v.online = device.online;
             v.nextOfflineMs = device.offlineEveryS * 1000ull;
-            v.nextAlarmMs = device.alarmEveryS * 1000ull;
+            v.nextAlarmMs = (device.alarmFirstS > 0 ? device.alarmFirstS : device.alarmEveryS) * 1000ull;
             // A vehicle whose alarm lasts is in it from the start, so a
             // client that logs in at once sees it.
             if (device.alarmEveryS > 0 && device.alarmForS > 0 && device.alarmType < kAlarmEndOffset) {
@@ -143,6 +145,7 @@ void CSimVehicles::Advance(uint64_t ms)
                 while (v.nextOfflineMs <= m_nowMs) {
                     v.online = !v.online;
                     v.nextOfflineMs += v.device->offlineEveryS * 1000ull;
+                    pushes.push_back({kPushAlarm, {idNo, v.online ? kAlarmOnline : kAlarmOffline}});
                 }
             if (v.device->alarmEveryS > 0)
                 RaiseAlarms(idNo, &v, &pushes);
@@ -334,6 +337,22 @@ std::vector<uint8_t> CSimVehicles::AlarmRecord(const std::string& idNo, uint16_t
     return out;
 }
 
+std::vector<uint8_t> CSimVehicles::AlarmRecord(const std::string& idNo, uint16_t type, const AlarmFields& fields) const
+{
+    std::vector<uint8_t> out = AlarmRecord(idNo, type);
+    auto* alarm = reinterpret_cast<_IDNAlarmInfo*>(out.data());
+    alarm->subValue = fields.subValue;
+    auto put = [&](size_t offset, int32_t value) { memcpy(out.data() + offset, &value, 4); };
+    put(140, fields.param1);
+    put(144, fields.param2);
+    put(148, fields.value3);
+    put(152, fields.value4);
+    put(164, fields.stateKind);
+    CopyText(reinterpret_cast<char*>(out.data() + 172), 32, fields.text1);
+    CopyText(reinterpret_cast<char*>(out.data() + 204), 32, fields.text2);
+    return out;
+}
+
 int CSimVehicles::CommandResult(const std::string& idNo) const
 {
     std::lock_guard lock(m_mutex);
@@ -343,10 +362,18 @@ int CSimVehicles::CommandResult(const std::string& idNo) const
 
 void CSimVehicles::SetOnline(const std::string& idNo, bool online)
 {
-    std::lock_guard lock(m_mutex);
-    auto it = m_vehicles.find(idNo);
-    if (it != m_vehicles.end())
+    PushFunction push;
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_vehicles.find(idNo);
+        if (it == m_vehicles.end() || it->second.online == online)
+            return;
         it->second.online = online;
+        push = m_push;
+    }
+    // A vehicle that comes or goes raises its online or offline alarm.
+    if (push)
+        push(kPushAlarm, idNo, AlarmRecord(idNo, online ? kAlarmOnline : kAlarmOffline));
 }
 
 bool CSimVehicles::IsKnown(const std::string& idNo) const

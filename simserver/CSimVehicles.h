@@ -60,6 +60,13 @@ public:
     // A 236-byte alarm record of this type (and its 1132-byte block for
     // type 128).
     std::vector<uint8_t> AlarmRecord(const std::string& idNo, uint16_t type) const;
+    // The message fields of an alarm record (type 112 and others).
+    struct AlarmFields {
+        uint16_t subValue = 0;
+        int32_t param1 = 0, param2 = 0, value3 = 0, value4 = 0, stateKind = 0;
+        std::string text1, text2; // at most 31 bytes each
+    };
+    std::vector<uint8_t> AlarmRecord(const std::string& idNo, uint16_t type, const AlarmFields& fields) const;
 
     // The result byte of a command about this device; -1 when unknown.
     int CommandResult(const std::string& idNo) const;

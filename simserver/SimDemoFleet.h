@@ -5,7 +5,8 @@
 // "Line 2", ... of perGroup buses each (the last may hold fewer); every
 // bus drives a small loop of four corners of its own; every tenth starts
 // offline, every seventeenth drops off and comes back every 300 s, every
-// seventh raises an alarm now and then that lasts half its period. The
+// seventh raises an alarm now and then that lasts half its period, the
+// first within the first minute. The
 // same arguments give the same bytes.
 #pragma once
 

@@ -31,6 +31,16 @@ public:
     // Takes the alarm that an acknowledgement message names out of the list;
     // a record the pane does not hold changes nothing.
     virtual void RemoveAlarm(const void* alarmRecord) = 0;
+    // The reply to an acknowledgement the pane sent: only error 0 confirms
+    // the alarm; any other keeps it pending (and may be retried).
+    virtual void OnAlarmAckReply(const void* alarmRecord, int errorCode)
+    {
+        if (errorCode == 0)
+            RemoveAlarm(alarmRecord);
+    }
+    // Sends the acknowledgement of a record the pane holds and keeps the
+    // record until its reply; 0 when sent (or already on its way).
+    virtual int SendAlarmAck(const _IDNAlarmInfo* /*record*/) { return -1; }
     virtual bool HasPendingAlarms() = 0;
     // The first pending alarm record, null when none (the acknowledgement
     // command runs only with one).
@@ -41,9 +51,17 @@ public:
     // A record of the vehicle-running pool; the pane gives it back.
     virtual void OnVehicleRunning(_IDNVehicleRunning* record) = 0;
 
-    // The monitoring list.
-    virtual void AddMonitorVehicle(CVDvsDevice* device, bool check, bool show) = 0;
-    virtual void AddMonitorVehicleById(int deviceId) = 0;
+    // Discards every alarm row (records freed), the counter restarts.
+    virtual void ClearAlarmList() {}
+    // Every system event line back to its pool.
+    virtual void ClearSystemEvents() {}
+
+    // The monitoring list. ask: the operator asked (the row goes on top,
+    // questions and refusals are shown); checkOnly: an existing row is only
+    // ticked. 0 when the running subscription is full, else 1.
+    virtual int AddMonitorVehicle(CVDvsDevice* device, bool ask, bool checkOnly) = 0;
+    // 0 when the model does not hold the device.
+    virtual int AddMonitorVehicleById(int deviceId) = 0;
     virtual void AddOnlineToMonitor() = 0;
     // The vehicles that hold a marker on the map.
     virtual int CountVehiclesOnMap() { return 0; }

@@ -25,6 +25,8 @@
 #include "CDlgLoadUserPoint.h"
 #include "CDlgPaneTrackNew.h"
 #include "CTrackMapView.h"
+#include "CDlgPaneEvent.h"
+#include "CXListCtrl.h"
 #include "CDlgRelogin.h"
 #include "CDlgMain.h"
 #include "CDlgPaneNav.h"
@@ -55,6 +57,7 @@
 #include <QDir>
 #include <QVBoxLayout>
 #include <QElapsedTimer>
+#include <QTabWidget>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QThread>
@@ -232,6 +235,45 @@ void ConnectDeviceTree(CZuqClientDlg& window)
                               CDlgPaneDev::WM_RECORD_EVENT_LINE);
 }
 
+// The event pane draws the tree's device images and opens the user log
+// through the main window.
+void ConnectEventPane(CZuqClientDlg& window, CDlgPaneEvent& events)
+{
+    events.SetDeviceImageHook([&window](CVDvsDevice* device, const _IDNGpsStatus* status) {
+        if (CDlgPaneDev* pane = window.GetPaneDev())
+            pane->UpdateDeviceImage(device, status);
+    });
+    events.SetUserLogHook([&window] { window.ShowUserLog(0); });
+}
+
+// Headless: waits (at most 20 s) for the first alarm rows and event lines
+// to arrive live, prints their counts and keeps a picture of each page.
+void ShowEventPaneOffscreen(CZuqClientDlg& window, CDlgPaneEvent& events)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 20000 &&
+           (events.AlarmList()->GetItemCount() == 0 || events.EventList()->GetItemCount() == 0)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+    const QString folder = QString::fromStdString(theApp.GetAppDataPath());
+    const int current = events.GetCurrentPage();
+    for (int page = 0; page < events.Tabs()->count(); ++page) {
+        events.SetCurrentPage(page);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        events.grab().save(folder + QStringLiteral("event_pane_%1.png").arg(page));
+    }
+    events.SetCurrentPage(current == CDlgPaneEvent::kPageEvents ? CDlgPaneEvent::kPageAlarm : current);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const QString picture = folder + "main_window_events.png";
+    window.grab().save(picture);
+    std::printf("Karvela: event pane with %d alarm rows, %d event lines, %d monitored vehicles; picture %s\n",
+                events.AlarmList()->GetItemCount(), events.EventList()->GetItemCount(),
+                events.MonitorList()->GetItemCount(), picture.toUtf8().constData());
+    std::fflush(stdout);
+}
+
 // The first file the local search finds for a device today; empty when none.
 std::string FindLocalRecording(const std::string& idno)
 {
@@ -335,11 +377,13 @@ void AlarmRoadOffscreen(CZuqClientDlg& window, CAlarmDialogs& alarms)
     std::fflush(stdout);
 }
 
-void RunOffscreen(CZuqClientDlg& window, CDlgPanePreview& preview, CAlarmDialogs& alarms, CDeviceDialogs& dialogs)
+void RunOffscreen(CZuqClientDlg& window, CDlgPanePreview& preview, CAlarmDialogs& alarms, CDeviceDialogs& dialogs,
+                  CDlgPaneEvent& events)
 {
     window.OnInitDialog();
     ConnectDeviceTree(window);
     ConnectDeviceDialogs(window, dialogs);
+    ConnectEventPane(window, events);
     window.resize(1280, 800);
     window.show();
     CVMgrDevice* loaded = CVMgrDevice::GetInstance();
@@ -359,6 +403,7 @@ void RunOffscreen(CZuqClientDlg& window, CDlgPanePreview& preview, CAlarmDialogs
                 model ? model->GetDeviceCount() : 0, model ? model->GetGroupCount() : 0,
                 model ? model->CountOnlineInService() : 0, picture.toUtf8().constData());
     std::fflush(stdout);
+    ShowEventPaneOffscreen(window, events);
     ShowSplitViewOffscreen(preview);
     RecordOffscreen();
     AlarmRoadOffscreen(window, alarms);
@@ -549,6 +594,10 @@ void RunMainDialog()
     CDlgPanePreview preview;
     preview.OnInitDialog();
     services.preview = &preview;
+    // The event pane at the bottom of the work area.
+    CDlgPaneEvent events;
+    events.Init();
+    services.eventPane = &events;
     services.runRelogin = [&current] { return RunRelogin(current); };
     services.runLoginAgain = [&current] { return RunLoginAgain(current); };
     services.lastActivityTick = [] { return CClientSession::GetLastActivityTick(); };
@@ -659,12 +708,13 @@ void RunMainDialog()
     // change closes the window for the restart.
     InstallSkinHooks(&window, [](QWidget* main, int) { static_cast<CZuqClientDlg*>(main)->UpdateCommandUI(); });
     if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
-        RunOffscreen(window, preview, alarms, deviceDialogs);
+        RunOffscreen(window, preview, alarms, deviceDialogs, events);
     else {
         // The device tree pane exists once the window's start has run.
-        QTimer::singleShot(0, &window, [&window, &deviceDialogs] {
+        QTimer::singleShot(0, &window, [&window, &deviceDialogs, &events] {
             ConnectDeviceTree(window);
             ConnectDeviceDialogs(window, deviceDialogs);
+            ConnectEventPane(window, events);
         });
         window.DoModal();
     }

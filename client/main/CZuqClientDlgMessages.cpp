@@ -521,10 +521,11 @@ void CZuqClientDlg::OnServerMessage(_IDNMngCmdMsg* message)
         break;
     case 21:
         // An acknowledgement of a record the event pane does not hold is a
-        // no-op there; a refused one leaves the alarm pending, so the open
-        // dialog shows it again.
-        if (message->result[3] && error == 0)
-            m_services.eventPane->RemoveAlarm(reinterpret_cast<const void*>(message->result[3]));
+        // no-op there; only a reply without error confirms the alarm, a
+        // refused one leaves it pending (so the open dialog shows it again).
+        if (message->result[3])
+            m_services.eventPane->OnAlarmAckReply(reinterpret_cast<const void*>(message->result[3]),
+                                                  message->errorCode);
         if (m_ackDialog)
             m_ackDialog->LoadCurrentAlarm();
         break;
