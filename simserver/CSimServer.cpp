@@ -35,6 +35,7 @@ CSimServer::CSimServer(CSimFleet fleet)
     m_dataServer.AddFleetFiles(m_fleet);
     // Without the clips made at build time every live stream is refused.
     m_live->LoadMedia();
+    m_dataServer.SetFleetPicture(m_live->SnapshotPicture());
 }
 
 CSimServer::~CSimServer()

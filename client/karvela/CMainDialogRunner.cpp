@@ -34,6 +34,11 @@
 #include "CDlgPaneView.h"
 #include "CDlgStatistic.h"
 #include "CPVFrameWnd.h"
+#include "CSnapshotService.h"
+#include "CDlgSnapshot.h"
+#include "CDlgPicPreview.h"
+#include "CDlgPaneCam.h"
+#include "SnapshotPlace.h"
 #include "IPreviewHost.h"
 #include "VaderId.h"
 #include "CPVDataRecord.h"
@@ -117,6 +122,10 @@ public:
         return m_window->GetDlgMain() && m_window->GetDlgMain()->IsPreviewPoppedOut();
     }
     void CaptureSnapshot(int deviceId, int channel) override { m_window->CaptureSnapshot(deviceId, channel); }
+    void ShowSnapshot(const std::string& file, int deviceId, int channel) override
+    {
+        m_snapshots.ShowPicture(m_window, file, deviceId, channel);
+    }
     void ApplyAspectToAllCells() override { m_window->ApplyAspectToAllCells(); }
     void ApplyPlayModeToAllCells() override { m_window->ApplyPlayModeToAllCells(); }
     void SelectMonitorVehicle(int deviceId, bool select) override
@@ -146,6 +155,7 @@ public:
 private:
     CZuqClientDlg* m_window;
     const CMainServices* m_services;
+    CSnapshotService m_snapshots;
 };
 
 // The first page reopens the channels its cells remember (the demo's
@@ -487,7 +497,7 @@ public:
 
 // The record search panel's ties to the other windows: pop-ups and event
 // lines through the main window, the download save dialog, the remote
-// playback, and a plain picture window until the snapshot dialog exists.
+// playback, and the snapshot dialog over a downloaded picture.
 RecSearchHooks MakeRecSearchHooks(CZuqClientDlg** current, CMainServices* services)
 {
     RecSearchHooks hooks;
@@ -515,14 +525,17 @@ RecSearchHooks MakeRecSearchHooks(CZuqClientDlg** current, CMainServices* servic
         *folder = dialog.GetSavePath().toStdString();
         return true;
     };
+    // A downloaded picture in the snapshot dialog, where it lies.
     hooks.showPicture = [](QWidget* parent, const std::string& path) {
-        QDialog dialog(parent);
-        dialog.setWindowTitle(QString::fromStdString(path));
-        auto* layout = new QVBoxLayout(&dialog);
-        auto* picture = new QLabel(&dialog);
-        picture->setPixmap(QPixmap(QString::fromStdString(path)));
-        layout->addWidget(picture);
-        dialog.exec();
+        CDlgSnapshot dialog(parent);
+        dialog.SetShownPath(path);
+        dialog.DoModal();
+    };
+    hooks.showInFolder = [](const std::string& path) { ShowFileInFolder(path); };
+    hooks.previewPictures = [](QWidget* parent, const std::vector<_IDNRecFileInfo>& rows, int row) {
+        CDlgPicPreview dialog(parent);
+        dialog.SetList(rows, row);
+        dialog.DoModal();
     };
     // The device picker over a private copy of the device model.
     auto choose = [](QWidget* parent, bool channelRequired, int* deviceId, int* channel) {
@@ -603,6 +616,13 @@ void RunMainDialog()
     services.lastActivityTick = [] { return CClientSession::GetLastActivityTick(); };
     CDeviceDialogs deviceDialogs;
     services.deviceDialogs = &deviceDialogs;
+    // The device snapshot: the progress dialog, then the snapshot dialog.
+    CSnapshotService snapshots;
+    services.snapshots = &snapshots;
+    // The camera pane under the device tree: PTZ, colour and the device
+    // information page; its requests go to the main window once it exists.
+    CDlgPaneCam cameraPane({});
+    services.cameraPane = &cameraPane;
     CRecordSettingsCommand recordSettings;
     services.commandDialogs[32887] = &recordSettings;
     // The main map: receiver positions reach it converted for the map kind.
@@ -680,6 +700,17 @@ void RunMainDialog()
     CVideoRecord::SetFactory([] { return std::make_unique<CPVDataRecord>(); });
     CZuqClientDlg window(services);
     current = &window;
+    CDlgPaneCam::Hooks cameraHooks;
+    cameraHooks.sendPtz = [&window](int action, int value, int speed) {
+        window.SendPtzToSelectedCell(action, value, speed);
+    };
+    cameraHooks.setColor = [&window](int b, int c, int h, int s) { window.SetSelectedCellColor(b, c, h, s); };
+    cameraHooks.isExpanded = [&window] { return !window.GetPaneNav() || window.GetPaneNav()->IsCamPaneExpanded(); };
+    cameraHooks.toggle = [&window] {
+        if (window.GetPaneNav())
+            window.GetPaneNav()->ToggleCamPane();
+    };
+    cameraPane.SetHooks(cameraHooks);
     CMapPaneHost mapHost = MakeMapPaneHost(&window, &preview);
     // A finished drawing becomes a new mark; the marker menu hands the
     // track pane its vehicle and opens it.
