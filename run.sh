@@ -84,6 +84,10 @@ if [ -n "$TILE_PORT" ] && [ "$TILE_PORT" != 0 ]; then
 fi
 "$BIN/KarvelaDemoSetup" "${TILE_ARGS[@]}" 127.0.0.1 "$PORT" admin 123456 $LANGUAGE
 CONTROL=$(sed -n 's/^simserver: login port [0-9]*, control port \([0-9]*\).*/\1/p' "$DEMO/simserver.log")
+# A track query answers a whole day (8640 points, one every 10 s), so the
+# curve pages of the statistics window draw a full day.
+{ exec 3<>"/dev/tcp/127.0.0.1/$CONTROL" && echo "query points 8640" >&3 && read -r -t 2 _ <&3; exec 3<&-; } \
+  2>/dev/null || true
 
 # Bus 1035 raises its type-4 alarm (video loss on channels 0 and 1) soon
 # after the login, so its linkage rule shows at once: a pop-up video, a

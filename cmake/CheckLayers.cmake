@@ -13,6 +13,7 @@ set(ZUQ_WIDGET_TARGETS
   zuq_client_export zuq_client_events
   zuq_client_settings_widgets
   zuq_statistics_widgets
+  zuq_ui_print
   zuq_mapcanvas zuq_miravel_map zuq_client_map_widgets Lumora
   zuq_client_snapshot_widgets zuq_client_campane
   zuq_track_widgets)

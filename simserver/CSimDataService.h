@@ -32,6 +32,9 @@
 struct SimMark;
 // The 4520-byte map-mark records of the fleet file's marks.
 std::vector<std::vector<uint8_t>> MakeMarkRecords(const std::vector<SimMark>& marks);
+// The map marks the simulator serves a user when the fleet file names none:
+// a circle, a rectangle, a polygon and a route.
+std::vector<uint8_t> SimMapMarks(uint32_t* count);
 
 class CSimDataService {
 public:
@@ -86,10 +89,9 @@ public:
     };
     std::vector<AckRecord> ReceivedAcks() const;
     // The map-mark tables, one per user ("company/user"), each starting as
-    // the seed (4520-byte records; the fleet file's marks). Without a seed
-    // the download answers two placeholder records and uploads change
-    // nothing. An upload adds (value 0, the next mark id), changes (1) or
-    // deletes (2) by mark id.
+    // the seed (4520-byte records; the fleet file's marks, else the four
+    // shapes of SimMapMarks). An upload adds (value 0, the next mark id),
+    // changes (1) or deletes (2) by mark id.
     void SetMarkSeed(std::vector<std::vector<uint8_t>> records);
     // The result byte of the next uploads (-1: answered 0) and their delay.
     void SetMarkRefusal(int resultByte);
@@ -98,6 +100,9 @@ public:
     std::vector<std::string> MarkList() const;
     // Commands received so far (kind by sequence order).
     std::vector<int> ReceivedCommands() const;
+    // The last command bodies received (kind, the bytes after the header).
+    static constexpr size_t kCommandLogSize = 64;
+    std::vector<std::pair<int, std::vector<uint8_t>>> CommandLog() const;
     size_t CommandDatagrams() const;
 
 private:
@@ -132,12 +137,12 @@ private:
     DWORD m_downloadDripMs = 0;
     bool m_pollMalformed = false;
     std::vector<int> m_received;
+    std::vector<std::pair<int, std::vector<uint8_t>>> m_commandLog;
     UserFn m_currentUser;
     std::map<std::string, std::vector<uint32_t>> m_shields; // by "company/user", once changed
     std::vector<std::vector<uint8_t>>& MarkTableLocked();
     int StoreMarksLocked(const std::vector<uint8_t>& body);
     std::vector<std::vector<uint8_t>> m_markSeed;
-    bool m_hasMarkSeed = false;
     std::map<std::string, std::vector<std::vector<uint8_t>>> m_markTables;
     int m_nextMarkId = 1;
     int m_markRefusal = -1;

@@ -85,6 +85,15 @@ void MakeTrackValues(uint32_t i, bool obd, uint8_t* record)
     if (obd) {
         PutU32(record, 84, 1);               // OBD values present
         PutU32(record, 108, 500000 + i * 3); // counter
+        // The OBD values (hundredths): load, coolant, engine speed, speed,
+        // throttle, battery voltage, fuel level.
+        PutU16(record, 88, static_cast<uint16_t>((i * 7) % 101 * 100));
+        PutU16(record, 90, static_cast<uint16_t>((80 + i % 20) * 100));
+        PutU32(record, 92, (800 + (i * 53) % 3000) * 100);
+        PutU16(record, 96, static_cast<uint16_t>((i * 37) % 1001 * 10));
+        PutU16(record, 98, static_cast<uint16_t>((i * 11) % 101 * 100));
+        PutU16(record, 100, static_cast<uint16_t>(2400 + i % 40 * 10));
+        PutU16(record, 102, static_cast<uint16_t>(100 - i % 100) * 100);
     }
 }
 

@@ -164,6 +164,23 @@ std::string ExecuteFleetControl(CSimVehicles& vehicles, CSimDataService& data, c
         data.SetPollMalformed(on);
         return "ok";
     }
+    if (verb == "cmdbodies") {
+        // The last command bodies: "ok N" then "KIND:HEX" each, oldest first
+        // ("cmdbodies N" the last N).
+        auto log = data.CommandLog();
+        if (ToInt(a, 1, 1000, &n) && log.size() > static_cast<size_t>(n))
+            log.erase(log.begin(), log.end() - static_cast<long>(n));
+        std::string answer = "ok " + std::to_string(log.size());
+        static const char kHex[] = "0123456789abcdef";
+        for (const auto& [kind, body] : log) {
+            answer += " " + std::to_string(kind) + ":";
+            for (uint8_t byte : body) {
+                answer.push_back(kHex[byte >> 4]);
+                answer.push_back(kHex[byte & 15]);
+            }
+        }
+        return answer;
+    }
     if (verb == "subscribers")
         return "ok " + std::to_string(data.SubscriberCount());
     return "error unknown command: " + verb;

@@ -72,4 +72,20 @@ public:
     // The device id that begins the row's data.
     virtual int GetMonitorRowDeviceId(int row) = 0;
     virtual void RemoveMonitorRow(int row) = 0;
+
+    // What the device tree's menu asks of the monitoring list.
+    // Whether the vehicle's row is checked (shown on the map).
+    virtual bool IsMonitorChecked(int deviceId)
+    {
+        (void)deviceId;
+        return false;
+    }
+    // The devices of the group and its descendants, or every device.
+    virtual void AddGroupToMonitor(int groupId, bool check, bool show) { (void)groupId, (void)check, (void)show; }
+    virtual void AddAllToMonitor(bool check, bool show) { (void)check, (void)show; }
+    // uncheckOnly: the rows stay and are unchecked (hidden from the map).
+    virtual void RemoveGroupFromMonitor(int groupId, bool uncheckOnly) { (void)groupId, (void)uncheckOnly; }
+    virtual void RemoveAllFromMonitor(bool uncheckOnly) { (void)uncheckOnly; }
+    // The map shows or hides the vehicles' summaries (map_show_vehicle_simple_data).
+    virtual void ShowVehicleSummary() {}
 };

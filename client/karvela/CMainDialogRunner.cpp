@@ -20,11 +20,14 @@
 #include "CDeviceDialogs.h"
 #include "CDlgLogUsr.h"
 #include "CDlgLogin.h"
+#include "CDlgPaneChannelGroup.h"
 #include "CDlgPaneDev.h"
 #include "CDlgPaneMyMapInfo.h"
 #include "CDlgLoadUserPoint.h"
 #include "CDlgPaneTrackNew.h"
 #include "CTrackMapView.h"
+#include "CDlgPopDevInfo.h"
+#include "CMgrChannelGroup.h"
 #include "CDlgPaneEvent.h"
 #include "CXListCtrl.h"
 #include "CDlgRelogin.h"
@@ -232,14 +235,23 @@ void ConnectDeviceDialogs(CZuqClientDlg& window, CDeviceDialogs& dialogs)
 {
     dialogs.SetParent(&window);
     InstallDeviceMenu(&window, &dialogs, [&window] { return TreeSelection(&window); });
+    InstallDeviceCommandMenu(&window, &dialogs, [&window] { return TreeSelection(&window); });
+    dialogs.SetSelection([&window] { return TreeSelection(&window); });
 }
 
 // The device tree pane takes the players' and the recordings' posts.
+// The channel-group page, once the device tree pane exists.
+CDlgPaneChannelGroup* g_channelGroups = nullptr;
+
 void ConnectDeviceTree(CZuqClientDlg& window)
 {
     CDlgPaneDev* pane = window.GetPaneDev();
     if (!pane)
         return;
+    if (g_channelGroups) {
+        g_channelGroups->Connect(pane, &window);
+        g_channelGroups->Init();
+    }
     CPVPlay::SetDeviceTreeTarget(pane, CDlgPaneDev::WM_DEVICE_PREVIEW_STATE);
     CPVDataRecord::SetTargets(pane, CDlgPaneDev::WM_DEVICE_PREVIEW_STATE, CDlgPaneDev::WM_RECORD_FAILED,
                               CDlgPaneDev::WM_RECORD_EVENT_LINE);
@@ -625,6 +637,21 @@ void RunMainDialog()
     services.cameraPane = &cameraPane;
     CRecordSettingsCommand recordSettings;
     services.commandDialogs[32887] = &recordSettings;
+    // Channel groups (navigation page 1), the device information page of
+    // the camera pane (which takes it over), and the device-count pop-ups.
+    CDlgPaneChannelGroup channelGroups(&services);
+    services.channelGroups = &channelGroups;
+    g_channelGroups = &channelGroups;
+    auto* devInfo = new CDlgPaneDevInfo;
+    cameraPane.SetDevInfoPane(devInfo);
+    services.selectionFollowers.push_back(devInfo);
+    services.devInfoPane = devInfo;
+    CPopDevInfoCommand damagedList(CPopDevInfoCommand::Damaged);
+    CPopDevInfoCommand diskAlarmList(CPopDevInfoCommand::DiskAlarm);
+    CPopDevInfoCommand imageLegend(CPopDevInfoCommand::ImageLegend);
+    services.commandDialogs[32986] = &damagedList;
+    services.commandDialogs[32987] = &diskAlarmList;
+    services.commandDialogs[32994] = &imageLegend;
     // The main map: receiver positions reach it converted for the map kind.
     theApp.SetConvertLonLatHook(
         [](double lng, double lat, double* outLng, double* outLat) { MAP_ConvertLonLat(lng, lat, outLng, outLat); });
@@ -767,6 +794,8 @@ void RunMainDialog()
     CVideoRecord::ReleaseInstance();
     CVideoRecord::SetFactory(nullptr);
     CVideoDataRecv::ReleaseInstance();
+    g_channelGroups = nullptr;
+    CMgrChannelGroup::ReleaseInstance();
     theApp.SetConvertLonLatHook(nullptr);
     CArmAction::ReleaseInstance();
 }

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -149,6 +150,29 @@ int main(int argc, char** argv)
             }
         }
         WriteDemoAlarmRule();
+    }
+    // The demo's user settings switch on the device tree's menu items, the
+    // status bar's device counts and the information pane's alarm rows.
+    {
+        const std::string settings = theApp.GetProgramFolder() + "ZuqClientUserSet.ini";
+        const std::pair<const char*, const char*> keys[] = {
+            {"UI_DevTreeControl", "UI_DevTreeControl_MenuOIL_IntellStop"},
+            {"UI_DevTreeControl", "UI_DevTreeControl_MenuPower_IntellStop"},
+            {"UI_DevTreeControl", "UI_DevTreeControl_MenuFormatDisk"},
+            {"UI_DevTreeControl", "UI_DevTreeControl_MenuFormatDisk1"},
+            {"UI_DevTreeControl", "UI_DevTreeControl_MenuFormatDisk2"},
+            {"UI_DevTreeControl", "UI_DevTreeControl_MenuTransitFile"},
+            {"UI_DevTreeControl", "UI_DevTreeControl_MenuModifyVehiInfo"},
+            {"UI_DevTreeControl", "UI_DevTreeControl_MenuGroupOnlineStaInfo"},
+            {"UI_DevTreeControl", "UI_DevTreeControl_MenuDevMaintenanceManage"},
+            {"UI_DevTreeControl", "UI_DevTreeControl_MenuDevTreePolling"},
+            {"UI_StatisticControl", "UI_StatisticControl_DevDamageStatistic"},
+            {"UI_StatisticControl", "UI_StatisticControl_DevWeiHuStatistic"},
+            {"UI_CONFIG", "UI_DispStatusBarDevCounts"},
+            {"map", "label_client_control"},
+        };
+        for (const auto& [section, key] : keys)
+            WritePrivateProfileStringA(section, key, "1", settings.c_str());
     }
     printf("KarvelaDemoSetup: %s logs in to %s:%d from %s\n", argv[3], argv[1], port, theApp.GetAppDataPath().c_str());
     return 0;

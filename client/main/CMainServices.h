@@ -16,6 +16,7 @@
 #include "alarm/IAlarmVideo.h"
 #include "alarm/IArmActionStore.h"
 #include "alarm/IEventPane.h"
+#include "device/IDevInfoPane.h"
 #include "device/IDeviceDialogs.h"
 #include "map/IMapPane.h"
 #include "map/IMapWindows.h"
@@ -72,6 +73,8 @@ struct CMainServices {
     // The track replay pane, the record search and the device information
     // pane follow the tree's selection.
     std::vector<ISelectionFollower*> selectionFollowers;
+    // The device information pane the event pane feeds (null: none).
+    IDevInfoPane* devInfoPane = nullptr;
     // Runs the re-login dialog modally (the client's start supplies it).
     std::function<ReloginOutcome()> runRelogin;
     // Runs the login dialog in its re-login mode; true when it logged in.

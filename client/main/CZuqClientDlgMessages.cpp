@@ -551,6 +551,8 @@ void CZuqClientDlg::HandleMessageKind4(const _IDNMngCmdMsg& message, CVDvsDevice
     CommandNotice(kindText, device, failed, errorText);
 }
 
+// The interval a GPS-interval reply names is the value itself (the
+// library's third value), not a pointer to it.
 void CZuqClientDlg::HandleMessageKind7(const _IDNMngCmdMsg& message, CVDvsDevice* device)
 {
     const int error = message.errorCode;
@@ -558,7 +560,7 @@ void CZuqClientDlg::HandleMessageKind7(const _IDNMngCmdMsg& message, CVDvsDevice
     const std::string result = GetLangText(64004) + ":" + GetLangText(outcomeId);
     std::string text = GetLangText(64004) + ":" + GetLangText(error == 0 ? 64006 : 64005) + "\r\n" +
                        GetLangText(39784) + ":" + device->GetName() + "\r\n" + GetLangText(64007) + ":" +
-                       std::to_string(ResultU32(message, 3)) + GetLangText(64008);
+                       std::to_string(static_cast<uint32_t>(message.result[3])) + GetLangText(64008);
     if (error != 0)
         text += "\r\n" + GetLangText(39629) + ":" + GetErrorCodeText(error);
     ShowPopupMessage(text, result);

@@ -6,6 +6,7 @@
 #include "CDlgStatisticPages.h"
 #include "CDlgStatisticVehicleMap.h"
 #include "CUIConfig.h"
+#include "CurvePages.h"
 #include "StatisticTree.h"
 #include "StatisticWidgets.h"
 
@@ -128,6 +129,7 @@ CDlgStatistic::CDlgStatistic(QWidget* parent) : QWidget(parent)
     setObjectName("CDlgStatistic");
     RegisterOwnStatisticPages();
     RegisterOtherStatisticPages();
+    RegisterCurveStatisticPages();
     for (int kind : ConditionKinds()) {
         auto* host = new CDlgStatisticPublic(kind, this);
         host->hide();

@@ -37,11 +37,6 @@ QDate DateOf(const SYSTEMTIME& t)
     return QDate(t.wYear, t.wMonth, t.wDay);
 }
 
-QSize ButtonSizeOf(QPushButton* button)
-{
-    return QSize(std::max(90, button->sizeHint().width()), std::max(26, button->sizeHint().height()));
-}
-
 // The event items of a user-log type: (text id, item data).
 std::vector<std::pair<int, int>> LogEvents(int type)
 {
@@ -168,15 +163,7 @@ CDlgStatisticOtherNomal::~CDlgStatisticOtherNomal()
 
 void CDlgStatisticOtherNomal::resizeEvent(QResizeEvent*)
 {
-    const QSize button = ButtonSizeOf(m_next);
-    const int y = height() - 5 - button.height();
-    int x = 0;
-    for (QPushButton* b : {m_next, m_prev, m_export}) {
-        b->setGeometry(x, y, button.width(), button.height());
-        x += button.width() + 5;
-    }
-    m_pageText->setGeometry(x, y, std::max(0, width() - x - 5), button.height());
-    m_list->setGeometry(0, 80, width(), std::max(0, y - 5 - 80));
+    LayoutPagedList(this, m_buttons, m_list, 80);
     FillLastColumn(m_list, static_cast<int>(otherstat::Columns(m_kind).size()));
 }
 

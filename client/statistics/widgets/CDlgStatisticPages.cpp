@@ -58,11 +58,6 @@ SYSTEMTIME MakeTime(const QDate& date, const QTime& time)
     return t;
 }
 
-QSize ButtonSize(QPushButton* button)
-{
-    return button->sizeHint().expandedTo(QSize(90, 26));
-}
-
 } // namespace
 
 void RegisterOwnStatisticPages()
@@ -151,7 +146,7 @@ CDlgStatisticDevInfo::CDlgStatisticDevInfo(int kind, QWidget* parent)
 
 void CDlgStatisticDevInfo::resizeEvent(QResizeEvent*)
 {
-    const QSize button = ButtonSize(m_export);
+    const QSize button = StatButtonSize(m_export);
     const int y = height() - 5 - button.height();
     m_export->setGeometry(5, y, button.width(), button.height());
     m_list->setGeometry(0, 50, width(), std::max(0, y - 5 - 50));
@@ -223,15 +218,7 @@ CDlgStatisticDevStatus::~CDlgStatisticDevStatus()
 
 void CDlgStatisticDevStatus::resizeEvent(QResizeEvent*)
 {
-    const QSize button = ButtonSize(m_next);
-    const int y = height() - 5 - button.height();
-    int x = 0;
-    for (QPushButton* b : {m_next, m_prev, m_export}) {
-        b->setGeometry(x, y, button.width(), button.height());
-        x += button.width() + 5;
-    }
-    m_pageText->setGeometry(x, y, std::max(0, width() - x - 5), button.height());
-    m_list->setGeometry(0, 50, width(), std::max(0, y - 5 - 50));
+    LayoutPagedList(this, m_buttons, m_list, 50);
     FillLastColumn(m_list, 20);
 }
 
@@ -404,7 +391,7 @@ void CDlgStatisticMileageSelect::keyPressEvent(QKeyEvent* event)
 
 void CDlgStatisticMileageSelect::resizeEvent(QResizeEvent*)
 {
-    const QSize button = ButtonSize(m_export);
+    const QSize button = StatButtonSize(m_export);
     const int y = height() - 5 - button.height();
     m_export->setGeometry(5, y, button.width(), button.height());
     m_list->setGeometry(0, m_listTop, width(), std::max(0, y - 5 - m_listTop));
@@ -739,15 +726,7 @@ CDlgStatisticAckAlarm::~CDlgStatisticAckAlarm()
 
 void CDlgStatisticAckAlarm::resizeEvent(QResizeEvent*)
 {
-    const QSize button = ButtonSize(m_next);
-    const int y = height() - 5 - button.height();
-    int x = 0;
-    for (QPushButton* b : {m_next, m_prev, m_export}) {
-        b->setGeometry(x, y, button.width(), button.height());
-        x += button.width() + 5;
-    }
-    m_pageText->setGeometry(x, y, std::max(0, width() - x - 5), button.height());
-    m_list->setGeometry(0, 80, width(), std::max(0, y - 5 - 80));
+    LayoutPagedList(this, m_buttons, m_list, 80);
 }
 
 void CDlgStatisticAckAlarm::UpdatePageText()

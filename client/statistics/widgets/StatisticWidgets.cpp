@@ -71,6 +71,24 @@ void SetPageButtons(const StatPageButtons& buttons, bool previousOnly)
     buttons.next->setEnabled(!previousOnly);
 }
 
+QSize StatButtonSize(QPushButton* button)
+{
+    return button->sizeHint().expandedTo(QSize(90, 26));
+}
+
+void LayoutPagedList(QWidget* page, const StatPageButtons& buttons, QWidget* list, int listTop)
+{
+    const QSize button = StatButtonSize(buttons.next);
+    const int y = page->height() - 5 - button.height();
+    int x = 0;
+    for (QPushButton* b : {buttons.next, buttons.previous, buttons.exportList}) {
+        b->setGeometry(x, y, button.width(), button.height());
+        x += button.width() + 5;
+    }
+    buttons.pageText->setGeometry(x, y, std::max(0, page->width() - x - 5), button.height());
+    list->setGeometry(0, listTop, page->width(), std::max(0, y - 5 - listTop));
+}
+
 void ShowPageButtons(const StatPageButtons& buttons, bool show)
 {
     buttons.previous->setVisible(show);
