@@ -25,9 +25,7 @@ std::string_view EmbeddedGpsTable()
     return std::string_view(zuq_gps_table_begin, static_cast<size_t>(zuq_gps_table_end - zuq_gps_table_begin));
 }
 
-CGpsFixTable::CGpsFixTable()
-    : m_lng(new double[kPoints]()), m_lat(new double[kPoints]()),
-      m_raw(new int[2 * kPoints]())
+CGpsFixTable::CGpsFixTable() : m_lng(new double[kPoints]()), m_lat(new double[kPoints]()), m_raw(new int[2 * kPoints]())
 {
 }
 
@@ -144,8 +142,8 @@ void CGpsFixTable::FixGps(double lng, double lat, double* outLng, double* outLat
         const double west = c * 0.1, south = r * 0.1;
         const int* const low = &m_raw[2 * (kColumns * r + c)];
         const int* const high = low + 2 * kColumns;
-        const double lng0 = low[0] * kUnit, lat0 = low[1] * kUnit; // k
-        const double lng1 = low[2] * kUnit, lat1 = low[3] * kUnit; // k + 1
+        const double lng0 = low[0] * kUnit, lat0 = low[1] * kUnit;   // k
+        const double lng1 = low[2] * kUnit, lat1 = low[3] * kUnit;   // k + 1
         const double lng2 = high[0] * kUnit, lat2 = high[1] * kUnit; // k + 660
         const double lng3 = high[2] * kUnit, lat3 = high[3] * kUnit; // k + 661
         do {

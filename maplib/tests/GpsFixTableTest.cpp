@@ -126,8 +126,8 @@ TEST(GpsFixTable, AFailedLoadLeavesPositionsUnchanged)
 TEST(GpsFixTable, TheCorrectionIsTheTenPlainStepsBitForBit)
 {
     std::vector<std::pair<double, double>> points = {
-        {72.0, 10.0}, {137.9, 54.9}, {137.9, 10.0}, {72.0, 54.9}, {137.89999, 54.89999}, {71.99999, 30.0},
-        {114.0, 22.5}, {116.4, 39.9}, {121.5, 31.2}, {75.0, 39.5}, // near the edge of the offset area
+        {72.0, 10.0},     {137.9, 54.9}, {137.9, 10.0}, {72.0, 54.9},  {137.89999, 54.89999},
+        {71.99999, 30.0}, {114.0, 22.5}, {116.4, 39.9}, {121.5, 31.2}, {75.0, 39.5}, // near the edge of the offset area
     };
     std::mt19937 random(7);
     std::uniform_real_distribution<double> lngs(71.5, 138.5), lats(9.5, 55.5), spot(-0.002, 0.002);
