@@ -133,8 +133,8 @@ void CStatisticMapOnPane::AddPlainVehicleMarker(int deviceId)
     m_markers[deviceId] = record;
 }
 
-void CStatisticMapOnPane::UpdateVehicleMarker(int deviceId, const std::string& name, double longitude,
-                                              double latitude, int heading, const std::string& tipHtml)
+void CStatisticMapOnPane::UpdateVehicleMarker(int deviceId, const std::string& name, double longitude, double latitude,
+                                              int heading, const std::string& tipHtml)
 {
     auto found = m_markers.find(deviceId);
     if (!m_pane || found == m_markers.end())
