@@ -624,6 +624,7 @@ void RunMainDialog()
     CDlgPaneMap mapPane(CDlgPaneMap::kModeMain);
     mapPane.OnInitDialog();
     services.map = &mapPane;
+    InstallFocusInfoPane();
     services.positionFocus = CDlgPositionFocus::Instance();
     services.mapSelectVehicle = CDlgMapSelectVehicle::Instance();
     CPositionFocusCommand focusCommand(&current);
@@ -740,6 +741,7 @@ void RunMainDialog()
     if (addressMap)
         CMgrParseAddress::GetInstance()->SetAddressMap(nullptr);
     CDlgPositionFocus::ReleaseInstance();
+    CDlgPositionFocus::SetInfoPaneFactory(nullptr);
     CDlgMapSelectVehicle::ReleaseInstance();
     alarms.SetMainWindow(nullptr);
     // The cells leave their streams before the registry goes.

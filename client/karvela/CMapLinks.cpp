@@ -3,6 +3,8 @@
 #include "CDlgMapSelectVehicle.h"
 #include "CDlgPaneEvent.h"
 #include "CDlgPaneMap.h"
+#include "CDlgPopDevInfo.h"
+#include "CDlgPositionFocus.h"
 #include "CMainServices.h"
 #include "CUIConfig.h"
 #include "CVDvsDevice.h"
@@ -224,4 +226,28 @@ void ShowRegionVehicle(int deviceId, int index)
         results->show();
     PostWindowMessage(results, CDlgMapSelectVehicle::WM_MAP_REGION_VEHICLES,
                       static_cast<WPARAM>(static_cast<intptr_t>(deviceId)), index);
+}
+
+namespace {
+
+// The device information pane inside a focus window (the window deletes it
+// through its widget).
+class CFocusInfoPane : public CDlgPaneDevInfo, public IDevInfoPaneView {
+public:
+    explicit CFocusInfoPane(QWidget* parent) : CDlgPaneDevInfo(parent) {}
+    QWidget* Window() override { return this; }
+    void ShowDevice(CVDvsDevice* device) override { CDlgPaneDevInfo::ShowDevice(device); }
+    void UpdateStatus(CVDvsDevice* device, const _IDNVehicleRunning& record) override
+    {
+        CDlgPaneDevInfo::UpdateStatus(device, record);
+    }
+    void UpdateAlarmAddress(CVDvsDevice* device) override { CDlgPaneDevInfo::UpdateAlarmAddress(device); }
+};
+
+} // namespace
+
+void InstallFocusInfoPane()
+{
+    CDlgPositionFocus::SetInfoPaneFactory(
+        [](QWidget* parent) -> IDevInfoPaneView* { return new CFocusInfoPane(parent); });
 }

@@ -90,3 +90,6 @@ void LinkMapPaneToEventPane(CMapPaneHost* host, CDlgPaneEvent* events);
 // The search results of a drawn region (made on first use, shown): the
 // event pane's hand-on.
 void ShowRegionVehicle(int deviceId, int index);
+
+// The position focus windows embed a device information pane of their own.
+void InstallFocusInfoPane();

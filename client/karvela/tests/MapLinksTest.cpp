@@ -5,6 +5,7 @@
 #include "CDlgMapSelectVehicle.h"
 #include "CDlgPaneEvent.h"
 #include "CDlgPaneMap.h"
+#include "CDlgPopDevInfo.h"
 #include "CDlgPositionFocus.h"
 #include "CMainServices.h"
 #include "CMapCanvas.h"
@@ -183,4 +184,17 @@ TEST_F(MapLinksTest, TheStatisticsMapKeepsOneMarkerPerVehicle)
     EXPECT_EQ(services.statisticsMap, nullptr);
     GetStatisticServices().makeMapPane = nullptr;
     GetStatisticServices().vehicleTip = nullptr;
+}
+
+TEST_F(MapLinksTest, TheFocusWindowShowsItsVehiclesInformation)
+{
+    InstallFocusInfoPane();
+    {
+        CDlgPositionFocus focus;
+        focus.SetFocusDevice(Device(3));
+        auto* info = dynamic_cast<CDlgPaneDevInfo*>(focus.findChild<QWidget*>("CDlgPaneDevInfo"));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetShownDeviceId(), 3);
+    }
+    CDlgPositionFocus::SetInfoPaneFactory(nullptr);
 }
