@@ -8,13 +8,13 @@
 #include "CSimServer.h"
 #include "CVMgrDevice.h"
 #include "CVMgrMyMapInfomation.h"
+#include "CXListCtrl.h"
 #include "VaderId.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QThread>
-#include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -97,13 +97,13 @@ void BM_TrafficTableOfAThousandRecorders(benchmark::State& state)
         turn.start();
         table.OnInitDialog();
         double stall = turn.nsecsElapsed() / 1e6;
-        while (table.List()->topLevelItemCount() < kRecorders && total.elapsed() < 20000) {
+        while (table.List()->GetItemCount() < kRecorders && total.elapsed() < 20000) {
             turn.restart();
             QApplication::processEvents(QEventLoop::AllEvents, 5);
             stall = std::max(stall, turn.nsecsElapsed() / 1e6);
             QThread::usleep(200);
         }
-        rows = table.List()->topLevelItemCount();
+        rows = table.List()->GetItemCount();
         longestStallMs = std::max(longestStallMs, stall);
     }
     std::printf("traffic table: %d rows, longest user-interface stall %.1f ms\n", rows, longestStallMs);

@@ -1,5 +1,6 @@
 #include "CDlgDevChnMotionDetectConfig.h"
 
+#include "CDownObject.h"
 #include "CStPictureEx.h"
 #include "CVMgrDevice.h"
 #include "ClientTempFiles.h"
@@ -65,7 +66,52 @@ private:
     std::string m_file;
 };
 
+// The snapshot download of the live-media library. Stop waits for its
+// session, so no state is posted once the object is gone.
+class CChannelSnapshotDownload : public IChannelSnapshot {
+public:
+    CChannelSnapshotDownload(int deviceId, int channel, std::string file)
+    {
+        if (file.empty()) {
+            m_base = MakeClientTempFile();
+            if (!m_base.empty())
+                file = m_base + ".jpg";
+        } else if (file.size() > 4 && file.compare(file.size() - 4, 4, ".jpg") == 0) {
+            m_base = file.substr(0, file.size() - 4);
+        }
+        m_file = file;
+        m_download.SetDevice(deviceId, channel);
+        m_download.SetFilePath(m_file);
+    }
+    ~CChannelSnapshotDownload() override
+    {
+        m_download.Stop();
+        if (!m_file.empty())
+            QFile::remove(QString::fromStdString(m_file));
+        DeleteClientTempFile(&m_base);
+    }
+    bool Start(QObject* window, UINT message) override
+    {
+        if (m_file.empty())
+            return false;
+        m_download.SetNotify(window, message);
+        return m_download.Start() == 1;
+    }
+    void Stop() override { m_download.Stop(); }
+    std::string File() const override { return m_file; }
+
+private:
+    CDownSnapshot m_download;
+    std::string m_base;
+    std::string m_file;
+};
+
 } // namespace
+
+std::unique_ptr<IChannelSnapshot> MakeChannelSnapshot(int deviceId, int channel, const std::string& file)
+{
+    return std::make_unique<CChannelSnapshotDownload>(deviceId, channel, file);
+}
 
 std::unique_ptr<IChannelSnapshot> MakeChannelSnapshotStandIn(const std::string& title)
 {
