@@ -27,23 +27,43 @@ void SetCB(_IDNMngCmdMsg* message, void* user)
     PostCommandReply(message, user, CDlgDevChnMotionDetectConfig::WM_MC_SET_REPLY);
 }
 
-class CSnapshotStandIn : public IChannelSnapshot {
+// The picture's file and the temporary file it was named after ("name" +
+// ".jpg"); both deleted with the object. Without a name, a new temporary
+// file is made.
+class CSnapshotFile {
 public:
-    explicit CSnapshotStandIn(std::string title) : m_title(std::move(title)), m_base(MakeClientTempFile())
+    explicit CSnapshotFile(std::string file)
     {
-        if (!m_base.empty())
-            m_file = m_base + ".jpg";
+        if (file.empty()) {
+            m_base = MakeClientTempFile();
+            if (!m_base.empty())
+                file = m_base + ".jpg";
+        } else if (file.size() > 4 && file.compare(file.size() - 4, 4, ".jpg") == 0) {
+            m_base = file.substr(0, file.size() - 4);
+        }
+        m_file = std::move(file);
     }
-    ~CSnapshotStandIn() override
+    ~CSnapshotFile()
     {
-        // The temporary file and the picture beside it.
         if (!m_file.empty())
             QFile::remove(QString::fromStdString(m_file));
         DeleteClientTempFile(&m_base);
     }
+    CSnapshotFile(const CSnapshotFile&) = delete;
+    CSnapshotFile& operator=(const CSnapshotFile&) = delete;
+    const std::string& Path() const { return m_file; }
+
+private:
+    std::string m_base;
+    std::string m_file;
+};
+
+class CSnapshotStandIn : public IChannelSnapshot {
+public:
+    explicit CSnapshotStandIn(std::string title) : m_title(std::move(title)), m_file(std::string()) {}
     bool Start(QObject* window, UINT message) override
     {
-        if (m_file.empty())
+        if (m_file.Path().empty())
             return false;
         QImage image(704, 576, QImage::Format_RGB32);
         image.fill(QColor(40, 52, 64));
@@ -54,56 +74,40 @@ public:
         painter.setFont(font);
         painter.drawText(image.rect(), Qt::AlignCenter, QString::fromStdString(m_title));
         painter.end();
-        const bool saved = image.save(QString::fromStdString(m_file), "JPG");
+        const bool saved = image.save(QString::fromStdString(m_file.Path()), "JPG");
         return PostWindowMessage(window, message, saved ? 3 : 1, 0);
     }
     void Stop() override {}
-    std::string File() const override { return m_file; }
+    std::string File() const override { return m_file.Path(); }
 
 private:
     std::string m_title;
-    std::string m_base;
-    std::string m_file;
+    CSnapshotFile m_file;
 };
 
 // The snapshot download of the live-media library. Stop waits for its
-// session, so no state is posted once the object is gone.
+// session, so no state is posted once the object is gone; the download
+// (declared last) ends before its file is deleted.
 class CChannelSnapshotDownload : public IChannelSnapshot {
 public:
-    CChannelSnapshotDownload(int deviceId, int channel, std::string file)
+    CChannelSnapshotDownload(int deviceId, int channel, std::string file) : m_file(std::move(file))
     {
-        if (file.empty()) {
-            m_base = MakeClientTempFile();
-            if (!m_base.empty())
-                file = m_base + ".jpg";
-        } else if (file.size() > 4 && file.compare(file.size() - 4, 4, ".jpg") == 0) {
-            m_base = file.substr(0, file.size() - 4);
-        }
-        m_file = file;
         m_download.SetDevice(deviceId, channel);
-        m_download.SetFilePath(m_file);
-    }
-    ~CChannelSnapshotDownload() override
-    {
-        m_download.Stop();
-        if (!m_file.empty())
-            QFile::remove(QString::fromStdString(m_file));
-        DeleteClientTempFile(&m_base);
+        m_download.SetFilePath(m_file.Path());
     }
     bool Start(QObject* window, UINT message) override
     {
-        if (m_file.empty())
+        if (m_file.Path().empty())
             return false;
         m_download.SetNotify(window, message);
         return m_download.Start() == 1;
     }
     void Stop() override { m_download.Stop(); }
-    std::string File() const override { return m_file; }
+    std::string File() const override { return m_file.Path(); }
 
 private:
+    CSnapshotFile m_file;
     CDownSnapshot m_download;
-    std::string m_base;
-    std::string m_file;
 };
 
 } // namespace
