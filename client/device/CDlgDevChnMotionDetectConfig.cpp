@@ -234,12 +234,10 @@ void CDlgDevChnMotionDetectConfig::OnPictureTimer()
     m_pictureIn = true;
     m_status->clear();
     // Both in, whichever came first: the operator may edit.
-    if (m_paramsRead) {
+    if (m_paramsRead)
         EnableControls(true);
-        m_status->setText(T(67014));
-    } else {
+    else
         m_status->setText(T(67017));
-    }
 }
 
 void CDlgDevChnMotionDetectConfig::OnClear()
@@ -323,7 +321,8 @@ bool CDlgDevChnMotionDetectConfig::event(QEvent* event)
         ShowArea();
         m_paramsRead = true;
         EnableControls(m_pictureIn);
-        m_status->setText(m_pictureIn ? T(67014) : T(67010));
+        // Ready to edit once the picture is in: nothing more to wait for.
+        m_status->setText(m_pictureIn ? QString() : T(67010));
         return true;
     }
     case WM_MC_SET_REPLY: {

@@ -733,6 +733,8 @@ TEST_F(DeviceDialogsSimTest, MotionAreaShowsTheChannelSnapshot)
         dialog.SetChannel(3, 0, MakeChannelSnapshot(3, 0, (base + ".jpg").toStdString()));
         dialog.OnInitDialog();
         ASSERT_TRUE(PumpUntil([&] { return dialog.ControlsEnabled(); }));
+        // Nothing left to wait for: no waiting text beside usable controls.
+        EXPECT_TRUE(dialog.Status()->text().isEmpty()) << dialog.Status()->text().toStdString();
         EXPECT_EQ(dialog.Picture()->GetImageWidth(), expected.width());
         EXPECT_EQ(dialog.Picture()->GetImageHeight(), expected.height());
         EXPECT_TRUE(QFile::exists(base + ".jpg"));
