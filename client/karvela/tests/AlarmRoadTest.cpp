@@ -5,8 +5,8 @@
 // acknowledged in the dialog the alarm light opens (refused once, then
 // accepted); a shield list set in its dialog keeps the type out of the
 // alarm list, also after a re-login that downloads the shields again.
-// The page of video cells and the map are fakes (the map pane is not
-// needed to see what the event pane asks of it); the recordings come from a
+// The main map pane is the real one, tied to the event pane as in the
+// client; the page of video cells is a fake and the recordings come from a
 // fake factory.
 #include "CAlarmDialogs.h"
 #include "CArmAction.h"
@@ -16,7 +16,10 @@
 #include "CDlgAlarmVideo.h"
 #include "CDlgPaneDev.h"
 #include "CDlgPaneEvent.h"
+#include "CDlgPaneMap.h"
 #include "CDlgRelogin.h"
+#include "CMapCanvas.h"
+#include "CMapLinks.h"
 #include "CPlayWav.h"
 #include "CSimServer.h"
 #include "CUIConfig.h"
@@ -26,7 +29,9 @@
 #include "CXListCtrl.h"
 #include "CZuqClientApp.h"
 #include "CZuqClientDlg.h"
+#include "IMapPane.h"
 #include "MainWindowFakes.h"
+#include "MiravelMap.h"
 #include "RecordingMessageBoxes.h"
 #include "TickClock.h"
 #include "alarm/IAlarmVideoPage.h"
@@ -44,6 +49,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -64,7 +70,7 @@ SimCompany Fleet()
         device.group = 1;
         device.channels = 4;
         device.online = true;
-        device.route = {{114.0, 22.5}, {114.01, 22.51}};
+        device.route = {{113.2, 23.1}, {113.21, 23.11}};
         company.devices.push_back(device);
     }
     return company;
@@ -136,47 +142,6 @@ public:
     void CloseAllCells() override {}
 };
 
-// A map that hands out markers and records the centres asked of it.
-class CountingMap : public IMonitorMap {
-public:
-    std::vector<std::unique_ptr<int>> markers;
-    std::vector<std::string> centres;
-    std::vector<_tagVehicleMarker*> selected;
-    int GetMapKind() override { return 0; }
-    bool IsMapReady() override { return true; }
-    _tagVehicleMarker* AddVehicleMarker(_tagVehicleMarker* existing, CVDvsDevice* device, int) override
-    {
-        if (existing)
-            return existing;
-        markers.push_back(std::make_unique<int>(device->GetId()));
-        return reinterpret_cast<_tagVehicleMarker*>(markers.back().get());
-    }
-    void DeleteVehicleMarker(_tagVehicleMarker* marker) override
-    {
-        for (auto it = markers.begin(); it != markers.end(); ++it)
-            if (reinterpret_cast<_tagVehicleMarker*>(it->get()) == marker) {
-                markers.erase(it);
-                return;
-            }
-    }
-    void UpdateVehicleMarker(_tagVehicleMarker*, const VehicleMarkerTexts&) override {}
-    void SelectVehicleMarker(_tagVehicleMarker* marker, int) override { selected.push_back(marker); }
-    void SetVehicleAlarm(_tagVehicleMarker*, int) override {}
-    void CenterOnGpsPosition(const std::string& longitude, const std::string& latitude) override
-    {
-        centres.push_back(longitude + "," + latitude);
-    }
-    void SetMarkerMenu(_tagVehicleMarker*, const std::string&, const std::vector<std::string>&) override {}
-    // The device id of a marker this map gave out (0: none of its own).
-    int DeviceOf(_tagVehicleMarker* marker) const
-    {
-        for (const auto& m : markers)
-            if (reinterpret_cast<_tagVehicleMarker*>(m.get()) == marker)
-                return *m;
-        return 0;
-    }
-};
-
 std::atomic<int> g_loginStatus{-1};
 
 } // namespace
@@ -210,12 +175,17 @@ TEST(AlarmRoadTest, AnAlarmFromTheSimulatorRunsItsRuleAndIsAcknowledgedAndShield
     g_clock = &clock;
 
     FakeCells* cells = nullptr;
-    CountingMap map;
     CMainServices services;
     {
+        CDlgPaneMap mapPane(CDlgPaneMap::kModeMain);
+        mapPane.resize(600, 400);
+        mapPane.OnInitDialog();
+        CMonitorMapOnPane monitorMap(&mapPane);
+        CMapCanvas* canvas = MiravelMapCanvas(mapPane.GetMap());
+        ASSERT_NE(nullptr, canvas);
         CDlgPaneEvent events;
+        events.SetMap(&monitorMap);
         events.Init();
-        events.SetMap(&map);
         CAlarmDialogs alarms([&cells] {
             auto page = std::make_unique<FakeCells>();
             cells = page.get();
@@ -272,6 +242,7 @@ TEST(AlarmRoadTest, AnAlarmFromTheSimulatorRunsItsRuleAndIsAcknowledgedAndShield
         const int id = 1001;
         ASSERT_TRUE(store->SaveActions(&id, 1, rule));
 
+        const MapLonLat centreBefore = canvas->Center();
         EXPECT_EQ("ok 1", sim.ExecuteControl("alarm 10001 4 sub=3"));
         ASSERT_TRUE(Pump([&] { return list->GetItemCount() == 1; }));
         EXPECT_EQ("Bus 1", list->GetItemText(0, 1).toStdString());
@@ -281,12 +252,19 @@ TEST(AlarmRoadTest, AnAlarmFromTheSimulatorRunsItsRuleAndIsAcknowledgedAndShield
         ASSERT_NE(nullptr, cells);
         EXPECT_EQ((std::vector<std::string>{"1001 0", "1001 1"}), cells->plays);
         EXPECT_TRUE(alarms.Video()->isVisible());
-        // The map lock: bus 1 ticked in the monitoring list, its marker
-        // selected and the map centred on it.
+        // The map lock: bus 1 ticked in the monitoring list, its marker on
+        // the map and selected, the map centred on its position.
         EXPECT_TRUE(events.IsMonitorChecked(1001));
-        ASSERT_FALSE(map.selected.empty());
-        EXPECT_EQ(1001, map.DeviceOf(map.selected.back()));
-        EXPECT_FALSE(map.centres.empty());
+        _tagVehicleMarker* marker = nullptr;
+        VehicleMarkerTexts markerTexts;
+        ASSERT_TRUE(events.GetMonitorMarkerTexts(bus1, &marker, &markerTexts));
+        ASSERT_TRUE(marker && marker->markerId);
+        EXPECT_NE(nullptr, canvas->FindMarker(marker->markerId));
+        EXPECT_EQ(marker->markerId, canvas->SelectedMarker());
+        const _IDNGpsStatus& where = bus1->GetStatus().gps;
+        EXPECT_GT(std::abs(centreBefore.lng - where.longitude / 1e6), 0.1) << centreBefore.lng;
+        EXPECT_LT(std::abs(canvas->Center().lng - where.longitude / 1e6), 0.02) << canvas->Center().lng;
+        EXPECT_LT(std::abs(canvas->Center().lat - where.latitude / 1e6), 0.02) << canvas->Center().lat;
         ASSERT_TRUE(Pump([&] { return alarms.Sound()->PlayedFiles().size() == 2 && !alarms.Sound()->IsPlaying(); }));
         EXPECT_NE(std::string::npos, alarms.Sound()->PlayedFiles()[0].find("AlarmWav/alarm_beep.wav"));
         EXPECT_EQ(2, window->LinkedRecordings().Count());
