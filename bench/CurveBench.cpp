@@ -18,10 +18,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -29,6 +32,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <thread>
 
@@ -40,17 +44,52 @@ void OnLogin(int status, void*)
     g_login = status;
 }
 
-double PumpUntil(const std::function<bool()>& done)
+double ThreadCpuMs()
 {
-    double longest = 0;
-    QElapsedTimer turn;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done() && std::chrono::steady_clock::now() < end) {
-        turn.start();
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        longest = std::max(longest, turn.nsecsElapsed() / 1e6);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// The longest time the window could not answer: wall time, and the
+// user-interface thread's own CPU time in that stretch (the part that does
+// not come from the load of the machine).
+struct Gap {
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
+// Pumps the event loop until done. A 5 ms timer on the user-interface
+// thread measures the gaps between two of its ticks.
+Gap PumpUntil(const std::function<bool()>& done)
+{
+    Gap longest;
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    double cpuAtTick = ThreadCpuMs();
+    auto tick = [&] {
+        const double cpu = ThreadCpuMs();
+        longest.wallMs = std::max(longest.wallMs, sinceTick.nsecsElapsed() / 1e6);
+        longest.cpuMs = std::max(longest.cpuMs, cpu - cpuAtTick);
+        sinceTick.restart();
+        cpuAtTick = cpu;
+    };
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, tick);
+    ticker.start(5);
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start(1);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    if (!done())
+        loop.exec();
+    // The last stretch up to the end counts too.
+    tick();
     return longest;
 }
 
@@ -83,16 +122,22 @@ BENCHMARK(BM_PaintDayOf8640Points)->Unit(benchmark::kMillisecond);
 
 void BM_ResizeWith86400Samples(benchmark::State& state)
 {
+    // Shown, so that a resize lays the chart out at once; the repaint draws
+    // the new layout.
     CWndDrawSpeedCurve window;
     window.resize(1900, 1000);
+    window.show();
     for (uint32_t t = 0; t < 86400; ++t)
         window.AddSample(t, t % 160);
+    QApplication::processEvents();
     bool big = false;
     for (auto _ : state) {
         window.resize(big ? 1900 : 1600, big ? 1000 : 900);
+        window.repaint();
         big = !big;
     }
     state.counters["samples"] = 86400;
+    state.counters["points"] = static_cast<double>(window.PixelPoints().size());
 }
 BENCHMARK(BM_ResizeWith86400Samples)->Unit(benchmark::kMillisecond);
 
@@ -125,8 +170,12 @@ void BM_PrintA4LandscapeAt1200Dpi(benchmark::State& state)
     for (auto _ : state) {
         CPrinter printer;
         printer.SetPageCallback(&PrintCurvePage, &window, 0);
-        benchmark::DoNotOptimize(printer.Print());
+        if (!printer.Print()) {
+            state.SkipWithError("printing failed");
+            break;
+        }
     }
+    state.counters["pdf_bytes"] = static_cast<double>(QFileInfo(dialog.file).size());
     SetPrintDialogService(nullptr);
 }
 BENCHMARK(BM_PrintA4LandscapeAt1200Dpi)->Unit(benchmark::kMillisecond);
@@ -178,19 +227,24 @@ void BM_SpeedCurveOf30000Points(benchmark::State& state)
     f.window->ShowKindPage(17, true);
     QApplication::processEvents();
     page->SetDevice(1001);
-    double longest = 0;
+    Gap longest;
     for (auto _ : state) {
         page->QueryButton()->click();
-        longest = std::max(longest, PumpUntil([&] { return !page->IsQuerying(); }));
+        const Gap gap = PumpUntil([&] { return !page->IsQuerying(); });
+        longest.wallMs = std::max(longest.wallMs, gap.wallMs);
+        longest.cpuMs = std::max(longest.cpuMs, gap.cpuMs);
+        // Drawn: the last records on the chart.
+        page->Window()->repaint();
     }
-    state.counters["max_gap_ms"] = longest;
+    state.counters["max_gap_ms"] = longest.wallMs;
+    state.counters["max_gap_cpu_ms"] = longest.cpuMs;
     state.counters["samples"] = page->Window() ? static_cast<double>(page->Window()->SampleCount()) : 0;
     f.window.reset();
     VADERID_UnInitialize();
     f.sim.reset();
     CVMgrDevice::ReleaseInstance();
 }
-BENCHMARK(BM_SpeedCurveOf30000Points)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SpeedCurveOf30000Points)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 } // namespace
 

@@ -273,6 +273,76 @@ TEST(ChartPainter, GradientAxesCurveAndTitleProbes)
     EXPECT_FALSE(noTitleInk);
 }
 
+TEST(ChartPainter, ScreenPolylineKeepsThePixelsOfEveryPoint)
+{
+    // Dense days (many points a column), sparse points, steps, a single
+    // point, runs whose lowest point comes after their highest.
+    std::vector<std::vector<CurvePoint>> cases;
+    std::vector<CurvePoint> dense, saw, sparse;
+    for (int i = 0; i < 20000; ++i)
+        dense.push_back({10 + i * 300 / 20000, 150 - static_cast<int>((i * 7919) % 140)});
+    for (int i = 0; i < 3000; ++i)
+        saw.push_back({10 + i / 10, 20 + (i % 37) * 3});
+    for (int i = 0; i < 30; ++i)
+        sparse.push_back({10 + i * 10, 40 + (i % 3) * 30});
+    cases = {dense, saw, sparse, {{50, 50}}, {{60, 10}, {60, 90}, {60, 5}, {60, 40}, {61, 40}}};
+    for (const std::vector<CurvePoint>& points : cases) {
+        auto draw = [](const QPolygon& polygon) {
+            QImage image(330, 170, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            p.setPen(QPen(Qt::black, 1));
+            p.drawPolyline(polygon);
+            return image;
+        };
+        QPolygon all;
+        for (const CurvePoint& point : points)
+            all.append(QPoint(point.x, point.y));
+        const QPolygon reduced = CurveScreenPolygon(points);
+        EXPECT_LE(reduced.size(), all.size());
+        EXPECT_EQ(draw(all), draw(reduced)) << points.size() << " points";
+    }
+}
+
+TEST(ChartPainter, LayoutChangesAfterAPaintAreDrawn)
+{
+    // The axes are kept between paints; every change of the layout must
+    // show as a fresh painter shows it.
+    auto setUp = [](CDrawXY& painter, int width, int valueDivisions, const QString& top) {
+        painter.SetChartRect(QRect(0, 0, width, 300), 60, 30, 65, 65);
+        painter.SetTimeDivisions(12);
+        painter.SetValueDivisions(valueDivisions);
+        for (int j = 0; j <= valueDivisions; ++j)
+            painter.SetValueLabel(j, QString::number(20 * j));
+        painter.SetValueLabel(valueDivisions, top);
+    };
+    auto paint = [](CDrawXY& painter) {
+        QImage image(500, 300, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter p(&image);
+        painter.PaintChart(p, {{100, 200}, {200, 100}});
+        return image;
+    };
+    CDrawXY kept;
+    setUp(kept, 400, 8, "160");
+    const QImage first = paint(kept);
+    struct Change {
+        int width;
+        int divisions;
+        const char* top;
+    };
+    for (const Change& change : {Change{400, 8, "999"}, Change{400, 4, "80"}, Change{480, 4, "80"}}) {
+        setUp(kept, change.width, change.divisions, change.top);
+        CDrawXY fresh;
+        setUp(fresh, change.width, change.divisions, change.top);
+        const QImage after = paint(kept);
+        EXPECT_EQ(paint(fresh), after) << change.width << " " << change.divisions << " " << change.top;
+        EXPECT_NE(first, after);
+    }
+    kept.SetBackground(false);
+    EXPECT_EQ(QColor(Qt::white), paint(kept).pixelColor(1, 1));
+}
+
 TEST(ChartPainter, LabelsReadoutBoxesAndPaperTexts)
 {
     CDrawOBDXY painter;
