@@ -145,7 +145,7 @@ BENCHMARK(BM_ResizeWith86400Samples)->Unit(benchmark::kMillisecond);
 class CPdfDialog : public IPrintDialogService {
 public:
     QString file;
-    bool ChoosePrinter(QWidget*, QPrinter* printer) override
+    bool ChoosePrinter(QWidget*, QPrinter* printer, const PrintDialogOptions&) override
     {
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(file);

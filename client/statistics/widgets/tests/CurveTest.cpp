@@ -27,7 +27,10 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QTimer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -90,9 +93,11 @@ public:
     bool cancel = false;
     int runs = 0;
     QRect drawing96;
-    bool ChoosePrinter(QWidget*, QPrinter* printer) override
+    bool hidePrintToFile = false;
+    bool ChoosePrinter(QWidget*, QPrinter* printer, const PrintDialogOptions& options) override
     {
         ++runs;
+        hidePrintToFile = options.hidePrintToFile;
         if (cancel)
             return false;
         printer->setOutputFormat(QPrinter::PdfFormat);
@@ -509,6 +514,7 @@ TEST_F(Curves, PrintingTwoCopiesLandscapeAndPortraitNoPointsAndCancel)
     m_pdf.copies = 2;
     window.Print();
     EXPECT_EQ(1, m_pdf.runs);
+    EXPECT_TRUE(m_pdf.hidePrintToFile);
     EXPECT_EQ(2, PdfPages(m_pdf.file));
     // Each copy drawn by its own call: the same sheet twice.
     CPrinter printer;
@@ -590,6 +596,27 @@ TEST_F(Curves, PrintingTwoCopiesLandscapeAndPortraitNoPointsAndCancel)
     EXPECT_FALSE(QFile::exists(m_pdf.file));
     CPrinter cancelled;
     EXPECT_FALSE(cancelled.Print());
+}
+
+TEST(CurvePrinting, QtPrintDialogHidesPrintToFileOnlyWithAPrinterInstalled)
+{
+    // The real dialog, answered by closing it: the flag reaches it, and a
+    // cancelled dialog prints nothing.
+    SetPrintDialogService(nullptr);
+    bool seen = false, offersFile = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+            seen = true;
+            offersFile = dialog->testOption(QAbstractPrintDialog::PrintToFile);
+            dialog->reject();
+        }
+    });
+    closer.start(20);
+    CPrinter printer;
+    EXPECT_FALSE(printer.Print());
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(QPrinterInfo::availablePrinters().isEmpty(), offersFile);
 }
 
 // ---- Pages against the simulator ------------------------------------------------------
