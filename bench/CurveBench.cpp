@@ -2,8 +2,10 @@
 // 86,400 samples laid out again after a resize, a 30,000-point track from
 // the simulator (in-process) drawn by the speed curve page, and an A4 sheet
 // printed to PDF at 1200 dpi in landscape.
-// The track benchmark also reports the longest single turn of the event
-// loop while it runs (max_gap_ms: how long the window could not answer).
+// The track benchmark also reports how long the window could not answer
+// while it runs, measured by a 5 ms timer on the user-interface thread: the
+// longest gap between two ticks (max_gap_ms) and that thread's own CPU time
+// in its longest stretch (max_gap_cpu_ms, free of the machine's load).
 // Targets: the paint under 10 ms, the re-layout under 20 ms, the track
 // under 2 s with no turn above 50 ms, the sheet under 1 s.
 #include "CDlgStatistic.h"
@@ -183,6 +185,7 @@ BENCHMARK(BM_PrintA4LandscapeAt1200Dpi)->Unit(benchmark::kMillisecond);
 struct TrackFixture {
     std::unique_ptr<CSimServer> sim;
     std::unique_ptr<CDlgStatistic> window;
+    bool loggedIn = false;
     TrackFixture()
     {
         CSimFleet fleet;
@@ -194,7 +197,9 @@ struct TrackFixture {
         VADERID_MCStartWork();
         VADERID_RegLoginMsg(nullptr, &OnLogin);
         VADERID_LoginDirSvr("127.0.0.1", sim->LoginPort(), "", "admin", "123456", 0, 0);
+        g_login = -1;
         PumpUntil([] { return g_login == 0; });
+        loggedIn = g_login == 0;
         CVMgrDevice* model = CVMgrDevice::GetInstance();
         _tagDeviceGroup group{};
         group.groupId = 1;
@@ -212,20 +217,31 @@ struct TrackFixture {
         window->resize(1280, 720);
         window->show();
     }
+    ~TrackFixture()
+    {
+        window.reset();
+        VADERID_UnInitialize();
+        sim.reset();
+        CVMgrDevice::ReleaseInstance();
+    }
 };
 
 void BM_SpeedCurveOf30000Points(benchmark::State& state)
 {
-    static TrackFixture f;
-    f.sim->ExecuteControl("query points 30000");
-    auto* page = static_cast<CDlgStatisticSpeedCurve*>(f.window->GetKindPage(17));
-    if (!page) {
-        state.SkipWithError("no speed curve page");
+    TrackFixture f;
+    if (!f.loggedIn) {
+        state.SkipWithError("no login to the simulator");
         return;
     }
+    f.sim->ExecuteControl("query points 30000");
+    auto* page = static_cast<CDlgStatisticSpeedCurve*>(f.window->GetKindPage(17));
     f.window->ShowPages(false);
     f.window->ShowKindPage(17, true);
     QApplication::processEvents();
+    if (!page || !page->Window()) {
+        state.SkipWithError("no speed curve page");
+        return;
+    }
     page->SetDevice(1001);
     Gap longest;
     for (auto _ : state) {
@@ -238,11 +254,7 @@ void BM_SpeedCurveOf30000Points(benchmark::State& state)
     }
     state.counters["max_gap_ms"] = longest.wallMs;
     state.counters["max_gap_cpu_ms"] = longest.cpuMs;
-    state.counters["samples"] = page->Window() ? static_cast<double>(page->Window()->SampleCount()) : 0;
-    f.window.reset();
-    VADERID_UnInitialize();
-    f.sim.reset();
-    CVMgrDevice::ReleaseInstance();
+    state.counters["samples"] = static_cast<double>(page->Window()->SampleCount());
 }
 BENCHMARK(BM_SpeedCurveOf30000Points)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
