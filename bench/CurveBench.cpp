@@ -95,32 +95,57 @@ Gap PumpUntil(const std::function<bool()>& done)
     return longest;
 }
 
+// A day on the chart: the painter and its 8,640 pixel points.
+struct DayChart {
+    CDrawXY painter;
+    std::vector<CurvePoint> points;
+    DayChart()
+    {
+        painter.SetChartRect(QRect(0, 0, 1920, 1080), 60, 30, 65, 65);
+        painter.SetTimeDivisions(12);
+        painter.SetValueDivisions(8);
+        for (int i = 0; i <= 12; ++i)
+            painter.SetTimeLabel(i, QString::asprintf("%d:00:00", 2 * i));
+        for (int j = 0; j <= 8; ++j)
+            painter.SetValueLabel(j, QString::number(20 * j));
+        painter.SetTitle("Bus 1");
+        const CurveRect plot = painter.GetPlotRect();
+        for (uint32_t i = 0; i < 8640; ++i) {
+            CurvePoint p;
+            MapSample((i * 37) % 1001 / 10.0, i * 10, 0, 86400, 0, 160, plot, &p);
+            points.push_back(p);
+        }
+    }
+};
+
+// A paint while points stream in: the layout stays, the curve changes.
 void BM_PaintDayOf8640Points(benchmark::State& state)
 {
-    CDrawXY painter;
-    painter.SetChartRect(QRect(0, 0, 1920, 1080), 60, 30, 65, 65);
-    painter.SetTimeDivisions(12);
-    painter.SetValueDivisions(8);
-    for (int i = 0; i <= 12; ++i)
-        painter.SetTimeLabel(i, QString::asprintf("%d:00:00", 2 * i));
-    for (int j = 0; j <= 8; ++j)
-        painter.SetValueLabel(j, QString::number(20 * j));
-    painter.SetTitle("Bus 1");
-    const CurveRect plot = painter.GetPlotRect();
-    std::vector<CurvePoint> points;
-    for (uint32_t i = 0; i < 8640; ++i) {
-        CurvePoint p;
-        MapSample((i * 37) % 1001 / 10.0, i * 10, 0, 86400, 0, 160, plot, &p);
-        points.push_back(p);
-    }
+    DayChart day;
     QImage target(1920, 1080, QImage::Format_RGB32);
     for (auto _ : state) {
         QPainter p(&target);
-        painter.PaintChart(p, points);
+        day.painter.PaintChart(p, day.points);
     }
     state.counters["points"] = 8640;
 }
 BENCHMARK(BM_PaintDayOf8640Points)->Unit(benchmark::kMillisecond);
+
+// The same paint after every change of the layout (here a time label, as a
+// zoom or a shift changes them): the background and axes drawn again too.
+void BM_PaintDayOf8640PointsNewLayout(benchmark::State& state)
+{
+    DayChart day;
+    QImage target(1920, 1080, QImage::Format_RGB32);
+    int n = 0;
+    for (auto _ : state) {
+        day.painter.SetTimeLabel(0, QString::asprintf("0:00:%02d", n++ % 60));
+        QPainter p(&target);
+        day.painter.PaintChart(p, day.points);
+    }
+    state.counters["points"] = 8640;
+}
+BENCHMARK(BM_PaintDayOf8640PointsNewLayout)->Unit(benchmark::kMillisecond);
 
 void BM_ResizeWith86400Samples(benchmark::State& state)
 {
