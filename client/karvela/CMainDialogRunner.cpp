@@ -37,6 +37,10 @@
 #include "CDlgSnapshot.h"
 #include "CDlgPicPreview.h"
 #include "CDlgPaneCam.h"
+#include "CDlgVoIP.h"
+#include "CDlgVolume.h"
+#include "CVoiceService.h"
+#include "CVoiceSessions.h"
 #include "SnapshotPlace.h"
 #include "IPreviewHost.h"
 #include "VaderId.h"
@@ -603,6 +607,25 @@ void RunMainDialog()
     // information page; its requests go to the main window once it exists.
     CDlgPaneCam cameraPane({});
     services.cameraPane = &cameraPane;
+    // The network voice window and the volume pop-up, both hidden; the
+    // navigation pane holds a second broadcast pane.
+    CDlgVolume volume;
+    CDlgVoIP voice;
+    VoiceWindowHooks voiceHooks;
+    voiceHooks.volume = [&volume] { return volume.GetVolume(); };
+    voiceHooks.setMonitorMark = [&preview](int deviceId, int channel, int flag) {
+        preview.SetMonitorMark(deviceId, channel, flag);
+    };
+    voice.SetHooks(voiceHooks);
+    CVoiceService voiceService(&voice);
+    services.voice = &voiceService;
+    CNavBcastPane navBcast(&voice);
+    services.broadcastPane = &navBcast;
+    volume.SetVolumeChanged([&current](int value) {
+        if (current)
+            current->SetVolumeAllCells(value);
+        CVoiceBroadcast::GetInstance()->SetVolume(value);
+    });
     CRecordSettingsCommand recordSettings;
     services.commandDialogs[32887] = &recordSettings;
     // Channel groups (navigation page 1), the device information page of
@@ -733,6 +756,10 @@ void RunMainDialog()
     for (int i = 0; i < preview.GetPageCount(); ++i)
         if (CDlgPaneView* page = preview.GetViewPage(i))
             page->CloseAllCells();
+    // The voice sessions end without a question.
+    voice.StopBroadcast();
+    voice.StopTalkback();
+    voice.StopMonitor();
     SetPreviewHost(nullptr);
     CPVPlay::SetDeviceTreeTarget(nullptr, 0);
     CPVDataRecord::SetTargets(nullptr, 0, 0, 0);

@@ -1,5 +1,7 @@
 #include "CPVFrameWnd.h"
 
+#include "CVoiceSessions.h"
+
 #include "CCxButton.h"
 #include "CDlgPaneView.h"
 #include "COleDropTargetEx.h"
@@ -842,12 +844,16 @@ void CPVFrameWnd::GetBitRate(int* kbps)
 
 int CPVFrameWnd::GetVoiceButtonState(std::string* text)
 {
-    // The broadcast comes with the voice sessions: none runs here.
     if (m_mode != kLive) {
         *text = GetLangText(16015);
         return 0;
     }
-    *text = GetLangText(16015);
+    CVoiceBroadcast* broadcast = CVoiceBroadcast::GetInstance();
+    if (broadcast->Contains(m_live.GetDeviceId())) {
+        *text = GetLangText(broadcast->HasOne() ? 16016 : 16063);
+        return 0;
+    }
+    *text = GetLangText(broadcast->IsEmpty() ? 16015 : 16061);
     return 1;
 }
 

@@ -9,7 +9,7 @@
 namespace {
 
 const VoiceLivraneCalls kLivraneCalls = {
-    LVR_OpenVoiceMonitor,  LVR_SetVoiceMonitorMsgCB, LVR_StartVoiceMonitor, LVR_StopVoiceMonitor,
+    LVR_OpenVoiceMonitor,  LVR_SetVoiceMonitorMsgCB, LVR_StartVoiceMonitor,     LVR_StopVoiceMonitor,
     LVR_CloseVoiceMonitor, LVR_SetVoiceMonitorSound, LVR_SetVoiceMonitorVolume, LVR_OpenTalkback,
     LVR_SetTalkbackMsgCB,  LVR_StartTalkback,        LVR_StopTalkback,          LVR_CloseTalkback,
     LVR_SetTalkbackSound,  LVR_SetTalkbackVolume,

@@ -79,8 +79,8 @@ int Close(LVR_HANDLE handle, CVoiceSession::Kind kind)
 } // namespace
 
 CVoiceSession::CVoiceSession(Kind kind, const char* idNo, int channel)
-    : m_kind(kind),
-      m_request{idNo ? std::string(idNo, strnlen(idNo, 31)) : std::string(), static_cast<uint32_t>(channel)}
+    : m_kind(kind), m_request{idNo ? std::string(idNo, strnlen(idNo, 31)) : std::string(),
+                              static_cast<uint32_t>(channel)}
 {
 }
 
@@ -231,8 +231,8 @@ int CVoiceSession::ReadAnswer(SOCKET socket)
     }
     _IDNPacketHeader reply;
     const uint16_t expected = m_kind == Kind::Monitor ? kVoiceMonitorReply : kTalkbackReply;
-    if (!ReadPacketHeader(head, sizeof(head), &reply) || reply.mainType != kLiveMainType ||
-        reply.command != expected || reply.totalLength != kPacketHeaderBytes)
+    if (!ReadPacketHeader(head, sizeof(head), &reply) || reply.mainType != kLiveMainType || reply.command != expected ||
+        reply.totalLength != kPacketHeaderBytes)
         return -2;
     if (reply.result == kLiveOffline)
         return -9;

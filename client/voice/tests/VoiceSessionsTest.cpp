@@ -117,9 +117,9 @@ TEST_F(VoiceSessionsTest, MonitoringStartsOnceAndStopsBackToNoChannel)
     EXPECT_EQ(monitor->SetSound(1), 0);
     monitor->SetVolume(75);
     EXPECT_EQ(monitor->Stop(), 0);
-    EXPECT_EQ(m_fake.calls, (std::vector<std::string>{"openMonitor A001 98", "monitorCB", "startMonitor",
-                                                      "monitorSound 1", "monitorVolume 75", "stopMonitor",
-                                                      "closeMonitor"}));
+    EXPECT_EQ(m_fake.calls,
+              (std::vector<std::string>{"openMonitor A001 98", "monitorCB", "startMonitor", "monitorSound 1",
+                                        "monitorVolume 75", "stopMonitor", "closeMonitor"}));
     EXPECT_FALSE(monitor->IsRunning());
     EXPECT_TRUE(monitor->IsChannel(0, -1));
     EXPECT_FALSE(monitor->IsChannel(7, 98));
@@ -132,7 +132,10 @@ TEST_F(VoiceSessionsTest, AFailedStartLeavesNoSession)
         int openResult, startResult, expected;
         std::vector<std::string> monitorCalls, talkbackCalls;
     } cases[] = {
-        {"start fails", 0, 5, 5,
+        {"start fails",
+         0,
+         5,
+         5,
          {"openMonitor A001 1", "monitorCB", "startMonitor", "stopMonitor", "closeMonitor"},
          {"openTalkback A001 0", "talkbackCB", "startTalkback", "closeTalkback"}},
         {"open fails", 1, 0, 1, {"openMonitor A001 1"}, {"openTalkback A001 0"}},
