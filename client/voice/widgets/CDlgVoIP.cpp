@@ -43,8 +43,8 @@ CDlgVoIP::CDlgVoIP(QWidget* parent) : QDialog(parent, Qt::Window)
     layout->setContentsMargins(0, 0, 0, 2);
     layout->setSpacing(0);
     layout->addWidget(m_toolbar);
-    for (QWidget* pane : {static_cast<QWidget*>(m_bcast), static_cast<QWidget*>(m_talk),
-                          static_cast<QWidget*>(m_monitor)})
+    for (QWidget* pane :
+         {static_cast<QWidget*>(m_bcast), static_cast<QWidget*>(m_talk), static_cast<QWidget*>(m_monitor)})
         layout->addWidget(pane, 1);
     resize(380, 260);
     ShowPane(1);
@@ -52,7 +52,11 @@ CDlgVoIP::CDlgVoIP(QWidget* parent) : QDialog(parent, Qt::Window)
 
 CDlgVoIP::~CDlgVoIP()
 {
+    // The panes end their sessions while the window they ask is whole.
     delete m_navBcast;
+    delete m_monitor;
+    delete m_talk;
+    delete m_bcast;
 }
 
 void CDlgVoIP::ShowPane(int kind)
@@ -73,9 +77,9 @@ void CDlgVoIP::ShowVoIP(int kind)
     if (!isVisible()) {
         const QWidget* over = parentWidget();
         const QRect area = over && over->isVisible() ? over->geometry()
-                                                    : (QGuiApplication::primaryScreen()
-                                                           ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                           : QRect(0, 0, 1024, 768));
+                                                     : (QGuiApplication::primaryScreen()
+                                                            ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                            : QRect(0, 0, 1024, 768));
         move(area.center() - rect().center());
         show();
     }

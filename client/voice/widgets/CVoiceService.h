@@ -15,10 +15,7 @@ public:
     void StopVoice(int kind) override;
     void AddTarget(int kind, int deviceId, int channel) override { m_window->AddTarget(kind, deviceId, channel); }
     void AddBroadcastTargets(int scope, int id) override { m_window->AddBroadcastTargets(scope, id); }
-    void RemoveTarget(int kind, int deviceId, int channel) override
-    {
-        m_window->RemoveTarget(kind, deviceId, channel);
-    }
+    void RemoveTarget(int kind, int deviceId, int channel) override { m_window->RemoveTarget(kind, deviceId, channel); }
     bool IsTalkDevice(const std::string& idno) override;
     bool IsMonitorChannel(int deviceId, int channel) override;
     QWidget* MonitorPane() override;
