@@ -107,6 +107,7 @@ public:
     void SetAlarmVideoMode(int flag) override { m_window->SetAlarmVideoMode(flag != 0); }
     void MuteAllCells() override { m_window->MuteAllCells(); }
     int StopTalkAndMonitor() override { return m_window->StopTalkAndMonitor(); }
+    int GetVolume() override { return m_window->GetVolume(); }
     void ShowPopupMessage(const std::string& text, const std::string& title) override
     {
         m_window->ShowPopupMessage(text, title);

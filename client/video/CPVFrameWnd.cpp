@@ -809,12 +809,15 @@ void CPVFrameWnd::SoundOn()
 {
     if (!m_current)
         return;
-    // One cell sounds at a time.
+    // One cell sounds at a time, and the broadcast is silenced.
     GetPreviewHost()->MuteAllCells();
+    CVoiceBroadcast* broadcast = CVoiceBroadcast::GetInstance();
+    if (broadcast->GetCount() > 0)
+        broadcast->StopSound();
     if (m_mode == kLive && !m_current->IsSoundOn())
         CVideoDataRecv::GetInstance()->EnableAudio(m_live.GetDeviceId(), m_live.GetChannelNo(),
                                                    m_live.IsMainStream() ? 0 : 1);
-    m_current->SoundOn(100);
+    m_current->SoundOn(GetPreviewHost()->GetVolume());
 }
 
 void CPVFrameWnd::SoundOff()

@@ -37,4 +37,7 @@ public:
     virtual QWidget* MonitorPane() { return nullptr; }
     // The volume pop-up's value, 0..100.
     virtual int Volume() { return 75; }
+    // After a reload of the device list: the broadcast panes write their
+    // rows' group names again and drop the rows of devices that are gone.
+    virtual void RefreshGroupNames() {}
 };

@@ -33,3 +33,9 @@ QWidget* CNavBcastPane::Window()
 {
     return m_window->GetNavBcastPane();
 }
+
+void CVoiceService::RefreshGroupNames()
+{
+    m_window->GetPaneBcast()->RefreshGroupNames();
+    m_window->GetNavBcastPane()->RefreshGroupNames();
+}

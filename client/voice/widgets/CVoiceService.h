@@ -20,6 +20,7 @@ public:
     bool IsMonitorChannel(int deviceId, int channel) override;
     QWidget* MonitorPane() override;
     int Volume() override { return m_window->Volume(); }
+    void RefreshGroupNames() override;
 
 private:
     CDlgVoIP* m_window;

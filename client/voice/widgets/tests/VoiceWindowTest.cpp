@@ -160,7 +160,8 @@ TEST_F(VoiceWindowTest, DropsStartMonitoringAndShowItsStatus)
     EXPECT_EQ(MonitorList()->GetItemText(0, 3), "Fleet A");
     EXPECT_EQ(m_host.mutes, 1);
     EXPECT_TRUE(CVoiceMonitor::GetInstance()->IsChannel(7, 0));
-    ASSERT_TRUE(WaitFor([&] { return MonitorList()->GetItemText(0, 2) == QString::fromStdString(GetLangText(25041)); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return MonitorList()->GetItemText(0, 2) == QString::fromStdString(GetLangText(25041)); }));
 
     pane->Drop("V_DEV_CHN_DRAG", Pair(7, 0)); // the same channel: nothing happens
     EXPECT_EQ(m_host.mutes, 1);
@@ -176,7 +177,8 @@ TEST_F(VoiceWindowTest, DropsStartMonitoringAndShowItsStatus)
 
     // The session is cut: the row shows the loss as a warning.
     ASSERT_EQ(m_server.ExecuteControl("live voicecut"), "ok");
-    ASSERT_TRUE(WaitFor([&] { return MonitorList()->GetItemText(0, 2) == QString::fromStdString(GetLangText(10081)); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return MonitorList()->GetItemText(0, 2) == QString::fromStdString(GetLangText(10081)); }));
     EXPECT_TRUE(Asked().empty());
 
     // A device the model lacks: the start is refused, no row.
@@ -194,12 +196,9 @@ TEST_F(VoiceWindowTest, WhatEachPaneTakesFromADrag)
         QByteArray bytes;
         bool monitor, talk, bcast;
     } cases[] = {
-        {"V_DEV_CHN_DRAG", Pair(7, 1), true, true, true},
-        {"V_DEV_NODE_DRAG", Pair(3, 7), true, true, true},
-        {"V_DEV_NODE_DRAG", Pair(2, 3), false, false, true},
-        {"V_DEV_NODE_DRAG", Pair(1, 0), false, false, true},
-        {"V_DEV_CHN_DRAG", QByteArray(7, 0), false, false, false},
-        {"V_VIDEO_DRAG", Pair(7, 1), false, false, false},
+        {"V_DEV_CHN_DRAG", Pair(7, 1), true, true, true},          {"V_DEV_NODE_DRAG", Pair(3, 7), true, true, true},
+        {"V_DEV_NODE_DRAG", Pair(2, 3), false, false, true},       {"V_DEV_NODE_DRAG", Pair(1, 0), false, false, true},
+        {"V_DEV_CHN_DRAG", QByteArray(7, 0), false, false, false}, {"V_VIDEO_DRAG", Pair(7, 1), false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.bytes.size()));
