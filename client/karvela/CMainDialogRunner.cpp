@@ -39,6 +39,7 @@
 #include "CDlgPaneCam.h"
 #include "CDlgVoIP.h"
 #include "CDlgVolume.h"
+#include "CVoicePanes.h"
 #include "CVoiceService.h"
 #include "CVoiceSessions.h"
 #include "SnapshotPlace.h"
@@ -400,8 +401,46 @@ void AlarmRoadOffscreen(CZuqClientDlg& window, CAlarmDialogs& alarms)
     std::fflush(stdout);
 }
 
+// Headless, the first online vehicle is listened to (its microphone) and
+// then talked with through the main window's voice forwarders, as the
+// device tree's menu does; a picture of the voice window is kept.
+void VoiceOffscreen(CZuqClientDlg& window, CDlgVoIP& voice)
+{
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVMgrDevice::DeviceInfoMap online;
+    if (model)
+        model->GetOnlineDevicesUpTo(&online, 1);
+    CVDvsDevice* device = online.empty() ? nullptr : model->FindDevice(online.begin()->first);
+    if (!device)
+        return;
+    auto settle = [](CXListCtrl* list, int column) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 5000 && (list->GetItemCount() == 0 || list->GetItemText(0, column).isEmpty())) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QThread::msleep(20);
+        }
+        return list->GetItemCount() > 0 ? list->GetItemText(0, column) : QString("-");
+    };
+    const QString folder = QString::fromStdString(theApp.GetAppDataPath());
+    window.ShowVoIP(3);
+    window.StartVoice(3, device->GetId(), 3, false, 98);
+    const QString listening = settle(voice.GetPaneMonitor()->List(), 2);
+    voice.grab().save(folder + "voice_listening.png");
+    window.ShowVoIP(2);
+    window.StartVoice(2, device->GetId(), 3, false, 0);
+    const QString talking = settle(voice.GetPaneTalkback()->List(), 1);
+    voice.grab().save(folder + "voice_talkback.png");
+    std::printf("Karvela: voice with %s: listening \"%s\", talk-back \"%s\"; pictures %svoice_*.png\n",
+                device->GetName().c_str(), listening.toUtf8().constData(), talking.toUtf8().constData(),
+                folder.toUtf8().constData());
+    std::fflush(stdout);
+    window.StopVoice(2);
+    voice.hide();
+}
+
 void RunOffscreen(CZuqClientDlg& window, CDlgPanePreview& preview, CAlarmDialogs& alarms, CDeviceDialogs& dialogs,
-                  CDlgPaneEvent& events)
+                  CDlgPaneEvent& events, CDlgVoIP& voice)
 {
     window.OnInitDialog();
     ConnectDeviceTree(window);
@@ -429,6 +468,7 @@ void RunOffscreen(CZuqClientDlg& window, CDlgPanePreview& preview, CAlarmDialogs
     ShowEventPaneOffscreen(window, events);
     ShowSplitViewOffscreen(preview);
     RecordOffscreen();
+    VoiceOffscreen(window, voice);
     AlarmRoadOffscreen(window, alarms);
     window.close();
 }
@@ -736,7 +776,7 @@ void RunMainDialog()
     // change closes the window for the restart.
     InstallSkinHooks(&window, [](QWidget* main, int) { static_cast<CZuqClientDlg*>(main)->UpdateCommandUI(); });
     if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
-        RunOffscreen(window, preview, alarms, deviceDialogs, events);
+        RunOffscreen(window, preview, alarms, deviceDialogs, events, voice);
     else {
         // The device tree pane exists once the window's start has run.
         QTimer::singleShot(0, &window, [&window, &deviceDialogs, &events] {
