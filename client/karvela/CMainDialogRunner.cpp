@@ -746,6 +746,9 @@ void RunMainDialog()
     CVideoRecord::SetFactory([] { return std::make_unique<CPVDataRecord>(); });
     CZuqClientDlg window(services);
     current = &window;
+    // The voice window stays above the main window; it is handed back
+    // before the main window goes.
+    voice.setParent(&window, voice.windowFlags());
     CDlgPaneCam::Hooks cameraHooks;
     cameraHooks.sendPtz = [&window](int action, int value, int speed) {
         window.SendPtzToSelectedCell(action, value, speed);
@@ -801,6 +804,7 @@ void RunMainDialog()
     voice.StopBroadcast();
     voice.StopTalkback();
     voice.StopMonitor();
+    voice.setParent(nullptr, voice.windowFlags());
     SetPreviewHost(nullptr);
     CPVPlay::SetDeviceTreeTarget(nullptr, 0);
     CPVDataRecord::SetTargets(nullptr, 0, 0, 0);

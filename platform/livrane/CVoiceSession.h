@@ -17,6 +17,7 @@
 #include "LiveProtocol.h"
 #include "LivraneVoice.h"
 #include "VoiceCodec.h"
+#include "VoiceSessionRegistry.h"
 
 #include <atomic>
 #include <deque>
@@ -90,6 +91,3 @@ private:
 
     CWakeableThread m_worker;
 };
-
-// Closes every voice session still open (the library's shut-down).
-void CloseAllVoiceSessions();

@@ -1,7 +1,7 @@
 #include "LivraneMedia.h"
 
 #include "CLiveSession.h"
-#include "CVoiceSession.h"
+#include "VoiceSessionRegistry.h"
 
 #include <memory>
 #include <mutex>

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -155,6 +156,21 @@ TEST_F(VoiceSessionTest, MonitoringPlaysTheDevicesToneOnlyWithTheSoundOn)
 
 TEST_F(VoiceSessionTest, TalkbackSendsTheCapturedVoiceAtFortyKilobits)
 {
+    // Every frame the simulator hears, with the capture time it carries.
+    struct Heard {
+        std::mutex mutex;
+        std::vector<std::pair<uint64_t, size_t>> frames;
+        uint64_t Last()
+        {
+            std::lock_guard lock(mutex);
+            return frames.empty() ? 0 : frames.back().first;
+        }
+    } heard;
+    m_server.Live().SetTalkbackObserver([&heard](const std::string& idNo, size_t bytes, uint64_t timeUs) {
+        std::lock_guard lock(heard.mutex);
+        if (idNo == "20001")
+            heard.frames.emplace_back(timeUs, bytes);
+    });
     LVR_HANDLE session = nullptr;
     ASSERT_EQ(LVR_OpenTalkback("20001", 0, 0, &session), 0);
     LVR_SetTalkbackMsgCB(session, &m_log, &VoiceLog::OnStatus);
@@ -162,18 +178,27 @@ TEST_F(VoiceSessionTest, TalkbackSendsTheCapturedVoiceAtFortyKilobits)
     ASSERT_EQ(LVR_StartTalkback(session), 0);
     ASSERT_TRUE(WaitUntil([&] { return !m_log.Statuses().empty(); }));
     ASSERT_EQ(m_log.Statuses(), std::vector<int>{0});
-    ASSERT_TRUE(WaitUntil([&] { return m_server.Live().TalkbackBytes("20001") > 0; }));
-    const uint64_t bytesBefore = m_server.Live().TalkbackBytes("20001");
-    const uint64_t capturedBefore = m_log.Captured();
-    ASSERT_TRUE(WaitUntil([&] { return m_log.Captured() >= capturedBefore + 3 * 8000; }));
-    // What was captured has gone out once the last 20 ms frame did.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const uint64_t bytes = m_server.Live().TalkbackBytes("20001") - bytesBefore;
+    ASSERT_TRUE(WaitUntil([&] { return heard.Last() != 0; }));
+    // Three seconds of capture, counted by the capture times the frames
+    // carry, once a frame taken after them has arrived (TCP keeps order).
+    const uint64_t from = heard.Last() + 200000;
+    const uint64_t to = from + 3000000;
+    ASSERT_TRUE(WaitUntil([&] { return heard.Last() >= to; }, 20000));
+    uint64_t bytes = 0;
+    {
+        std::lock_guard lock(heard.mutex);
+        for (const auto& [timeUs, size] : heard.frames)
+            if (timeUs >= from && timeUs < to)
+                bytes += size;
+    }
     // G.726 at 40 kbit/s is 5000 bytes a second; each 20 ms block has a 4-byte head.
     EXPECT_NEAR(static_cast<double>(bytes), 3 * 5200.0, 3 * 5200.0 * 0.1);
-    EXPECT_EQ(m_server.ExecuteControl("live talkbytes 20001").rfind("ok ", 0), 0u);
+    const std::string counted = m_server.ExecuteControl("live talkbytes 20001");
+    EXPECT_EQ(counted.rfind("ok ", 0), 0u);
+    EXPECT_GE(std::stoull(counted.substr(3)), bytes);
     EXPECT_GT(m_log.Played(), 0u) << "the device's voice is played too";
     EXPECT_EQ(LVR_CloseTalkback(session), 0);
+    m_server.Live().SetTalkbackObserver(nullptr);
     EXPECT_TRUE(WaitUntil([&] { return m_server.Live().VoiceSessions() == 0; }));
 }
 

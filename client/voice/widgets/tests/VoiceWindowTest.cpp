@@ -189,6 +189,47 @@ TEST_F(VoiceWindowTest, DropsStartMonitoringAndShowItsStatus)
     EXPECT_FALSE(CVoiceMonitor::GetInstance()->IsRunning());
 }
 
+namespace {
+// A live-media library whose monitoring start sees the device list
+// reloaded without the device meanwhile.
+struct VanishingDevice {
+    static int opened, stopped, closed;
+    static VoiceLivraneCalls Calls()
+    {
+        VoiceLivraneCalls calls = LivraneVoiceCalls();
+        calls.openMonitor = [](const char*, int, int, int, int, LVR_HANDLE* s) {
+            static int handle;
+            *s = &handle;
+            ++opened;
+            return 0;
+        };
+        calls.setMonitorMsgCB = [](LVR_HANDLE, void*, LVR_VoiceMsgCallback) { return 0; };
+        calls.startMonitor = [](LVR_HANDLE) {
+            CVMgrDevice::GetInstance()->ClearAll();
+            return 0;
+        };
+        calls.stopMonitor = [](LVR_HANDLE) { return ++stopped, 0; };
+        calls.closeMonitor = [](LVR_HANDLE) { return ++closed, 0; };
+        return calls;
+    }
+};
+int VanishingDevice::opened = 0, VanishingDevice::stopped = 0, VanishingDevice::closed = 0;
+} // namespace
+
+TEST_F(VoiceWindowTest, MonitoringOfADeviceThatLeftTheModelIsStopped)
+{
+    const VoiceLivraneCalls calls = VanishingDevice::Calls();
+    SetVoiceLivraneCalls(&calls);
+    m_window->AddTarget(3, 7, 0);
+    SetVoiceLivraneCalls(nullptr);
+    EXPECT_EQ(VanishingDevice::opened, 1);
+    EXPECT_EQ(MonitorList()->GetItemCount(), 0);
+    EXPECT_FALSE(CVoiceMonitor::GetInstance()->IsRunning()) << "not left running unseen";
+    EXPECT_EQ(VanishingDevice::stopped, 1);
+    EXPECT_EQ(VanishingDevice::closed, 1);
+    EXPECT_TRUE(m_marks.empty());
+}
+
 TEST_F(VoiceWindowTest, WhatEachPaneTakesFromADrag)
 {
     struct Case {
