@@ -174,7 +174,8 @@ void CVoiceSession::OnCaptured(const int16_t* samples, size_t count)
             m_queue.pop_front();
         m_queue.push_back(std::move(frame));
     }
-    m_worker.Wake();
+    // The worker picks the frame up within its next short wait. Its wake
+    // pipe is left to stops: a send that sees the pipe readable gives up.
 }
 
 uint32_t CVoiceSession::Work()
@@ -221,7 +222,7 @@ int CVoiceSession::ReadAnswer(SOCKET socket)
             return -2;
         const WaitResult wait = WaitSocketOrWake(socket, false, m_worker.WakeFd(), 100);
         if (wait == WaitResult::Woken)
-            m_worker.Drain(); // captured voice (dropped until the answer); a stop is seen above
+            m_worker.Drain(); // a stop is seen at the loop's head
         if (wait != WaitResult::Ready)
             continue;
         const int n = RecvRaw(socket, head + got, sizeof(head) - got);
@@ -276,7 +277,8 @@ int CVoiceSession::RunConnection(SOCKET socket, const std::string& sessionId)
             if (!SendPacket(socket, keepAlive, m_worker.WakeFd()))
                 return -2;
         }
-        const WaitResult wait = WaitSocketOrWake(socket, false, m_worker.WakeFd(), 100);
+        const DWORD step = m_kind == Kind::Talkback ? kSendStepMs : 100;
+        const WaitResult wait = WaitSocketOrWake(socket, false, m_worker.WakeFd(), step);
         if (wait == WaitResult::Woken) {
             m_worker.Drain();
             continue;

@@ -50,6 +50,8 @@ public:
     static constexpr DWORD kAnswerMs = 15000;
     static constexpr DWORD kSilenceMs = 15000;
     static constexpr DWORD kKeepAliveMs = 5000;
+    // A talk-back's worker looks for captured voice this often.
+    static constexpr DWORD kSendStepMs = 10;
 
 private:
     uint32_t Work();
