@@ -581,19 +581,23 @@ RecSearchHooks MakeRecSearchHooks(CZuqClientDlg** current, CMainServices* servic
     return hooks;
 }
 
-// The map panes of the marks pane: the main map (more come with the map
-// windows).
-MapMarkHooks MakeMapMarkHooks(IMapPane* mainMap, IMapPane* trackMap)
+// Marks are shown and hidden on the main map, the track pane's map and the
+// statistics window's map while it exists.
+MapMarkHooks MakeMapMarkHooks(IMapPane* mainMap, IMapPane* trackMap, const CMainServices* services)
 {
     MapMarkHooks hooks;
-    hooks.showUserPoint = [mainMap, trackMap](const std::string& name, int show) {
+    hooks.showUserPoint = [mainMap, trackMap, services](const std::string& name, int show) {
         mainMap->ShowUserPoint(name, show);
         trackMap->ShowUserPoint(name, show);
+        if (services->statisticsMap)
+            services->statisticsMap->ShowUserPoint(name, show);
     };
     hooks.locateUserPoint = [mainMap](const std::string& name) { mainMap->LocateUserPoint(name); };
-    hooks.reloadUserPoints = [mainMap, trackMap] {
+    hooks.reloadUserPoints = [mainMap, trackMap, services] {
         mainMap->ReloadUserPoints();
         trackMap->ReloadUserPoints();
+        if (services->statisticsMap)
+            services->statisticsMap->ReloadUserPoints();
     };
     hooks.runImport = [](QWidget* parent) {
         CDlgLoadUserPoint dialog(parent);
@@ -715,7 +719,7 @@ void RunMainDialog()
     CDlgPaneMap trackMap(CDlgPaneMap::kModeTrack);
     trackMap.OnInitDialog();
     CTrackMapView trackView(&trackMap, [&mapPane] { return mapPane.GetMapType(); });
-    CDlgPaneMyMapInfo mapMarks(MakeMapMarkHooks(&mapPane, &trackMap));
+    CDlgPaneMyMapInfo mapMarks(MakeMapMarkHooks(&mapPane, &trackMap, &services));
     mapMarks.OnInitDialog();
     services.mapMarks = &mapMarks;
     CDlgPaneTrackNew trackPane(&trackView, MakeTrackPaneHooks(&current));
@@ -755,6 +759,8 @@ void RunMainDialog()
         addressMap = std::make_unique<CDlgAddrMapInfo>(&window);
         addressMap->OnInitDialog();
         CMgrParseAddress::GetInstance()->SetAddressMap(
+            [map = addressMap.get()](double lng, double lat) { return map->GetAddressByLonLat(lng, lat); });
+        trackPane.SetAddressMap(
             [map = addressMap.get()](double lng, double lat) { return map->GetAddressByLonLat(lng, lat); });
     }
     alarms.SetMainWindow(&window);
