@@ -9,7 +9,7 @@ set(ZUQ_WIDGET_TARGETS
   zuq_quillan_core zuq_quillan_testrec Quillan zuq_dorvik
   zuq_test_main_widgets zuq_testsupport_ui
   zuq_stordel_widgets zuq_ostrana_dialogs Ostrana
-  zuq_client_device_widgets
+  zuq_client_device_widgets zuq_kestral_pages
   zuq_client_export
   zuq_client_settings_widgets
   zuq_statistics_widgets)

@@ -1,6 +1,8 @@
 #include "CSimDataServer.h"
 
 #include "CAVParse.h"
+#include "MdvrConfig.h"
+#include "VaderId.h"
 #include "CSimFleet.h"
 #include "ReplyCheck.h"
 #include "UpgradeImage.h"
@@ -171,7 +173,75 @@ std::vector<uint8_t> CSimDataServer::FleetConfig(const std::string& idNo) const
     auto found = m_fleetFiles.find(idNo);
     if (found == m_fleetFiles.end())
         return {};
-    return MakeContent(found->second.firstSeed + found->second.channels * kFleetFilesPerChannel, 2500);
+    // A recorder's configuration in the pages' format (platform/kestral/FORMAT.md).
+    const std::string text =
+        std::string(CMdvrConfig::kMagic) + "\n[Device]\nIdNo=" + idNo + "\nFirmware=" + FirmwareVersion(idNo) +
+        "\n[Record]\nResolution=D1\nQuality=4\nChannels=" + std::to_string(found->second.channels) +
+        "\nAudio=1\n[Network]\nServer=127.0.0.1\nPort=6608\nApn=cmnet\n"
+        "[Alarm]\nOverSpeed=120\nMotion=0\n";
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+std::string CSimDataServer::FirmwareVersion(const std::string& idNo) const
+{
+    auto it = m_firmware.find(idNo);
+    return it == m_firmware.end() ? "V1.0.0" : it->second;
+}
+
+std::string CSimDataServer::DeviceConfig(const std::string& idNo) const
+{
+    std::lock_guard lock(m_mutex);
+    auto found = m_configs.find(idNo);
+    const std::vector<uint8_t> config = found != m_configs.end() ? found->second : FleetConfig(idNo);
+    return std::string(config.begin(), config.end());
+}
+
+std::string CSimDataServer::DeviceFiles(const std::string& idNo) const
+{
+    std::lock_guard lock(m_mutex);
+    std::string out = "version=" + FirmwareVersion(idNo) + " files=";
+    auto it = m_deviceFiles.find(idNo);
+    if (it != m_deviceFiles.end()) {
+        bool first = true;
+        for (const auto& [path, bytes] : it->second) {
+            out += (first ? "" : ",") + path + ":" + std::to_string(bytes.size());
+            first = false;
+        }
+    }
+    return out;
+}
+
+// With m_mutex held: what an upgrade order or a configuration set does to
+// the device; false when an uploaded configuration is not one.
+bool CSimDataServer::ApplyOrder(uint32_t kind, const UploadBlock& block)
+{
+    const std::string idNo = GetText(block.data(), 4, 32);
+    if (kind == kUploadSetConfig) {
+        auto upload = m_uploads.find(GetText(block.data(), 40, 260));
+        if (upload == m_uploads.end())
+            return true; // nothing held under that name: nothing to apply
+        CMdvrConfig changes, device;
+        const std::string text(upload->second.begin(), upload->second.end());
+        auto found = m_configs.find(idNo);
+        const std::vector<uint8_t> current = found != m_configs.end() ? found->second : FleetConfig(idNo);
+        if (!changes.Parse(text, nullptr) || !device.Parse(std::string(current.begin(), current.end()), nullptr))
+            return false;
+        device.Merge(changes);
+        const std::string merged = device.Serialize();
+        m_configs[idNo].assign(merged.begin(), merged.end());
+        return true;
+    }
+    _IDNUpgradeFileInfo info;
+    memcpy(&info, block.data() + 300, sizeof(info));
+    const bool userFile = info.kindCode == 0x6503 || info.kindCode == 0x6504;
+    auto upload = m_uploads.find(GetText(block.data(), 40, userFile ? 160 : 260));
+    if (upload == m_uploads.end())
+        return true;
+    if (userFile)
+        m_deviceFiles[idNo][GetText(block.data(), 200, 100)] = upload->second;
+    else if (info.kindCode == 0x6001 || info.kindCode == 0x6101)
+        m_firmware[idNo] = GetText(reinterpret_cast<const uint8_t*>(info.name), 0, sizeof(info.name));
+    return true;
 }
 
 void CSimDataServer::AddFile(const SimFile& file)
@@ -571,6 +641,12 @@ void CSimDataServer::ServeSend(SOCKET client, int wakeFd, const UploadBlock& blo
     uint32_t resume = 0;
     uint32_t result;
     bool fullFrame;
+    // A device's own steering of its orders.
+    int steer = -1;
+    if (!withData) {
+        if (CSimDevices* devices = m_devices.load())
+            steer = devices->ResultFor(GetText(block.data(), 4, 32), kind == kUploadSetConfig ? "setcfg" : "upgrade");
+    }
     {
         std::lock_guard lock(m_mutex);
         if (withData)
@@ -603,10 +679,14 @@ void CSimDataServer::ServeSend(SOCKET client, int wakeFd, const UploadBlock& blo
     }
     if (!ended)
         return; // the connection broke: the partial upload stays for a resume
+    std::string destination = "/upload/" + name;
     if (withData) {
         {
             std::lock_guard lock(m_mutex);
-            m_uploads["/upload/" + name] = m_partial[key];
+            // Every upload gets a destination of its own.
+            while (m_uploads.count(destination))
+                destination = "/upload/" + name + "-" + std::to_string(++m_uploadCount);
+            m_uploads[destination] = m_partial[key];
             m_partial.erase(key);
         }
         Notify();
@@ -615,8 +695,19 @@ void CSimDataServer::ServeSend(SOCKET client, int wakeFd, const UploadBlock& blo
             const std::vector<uint8_t> filler(10240 - kFrameHeaderBytes, 0);
             SimSend(client, wakeFd, BuildFrame(17, filler.data(), filler.size()));
         }
-        SimSend(client, wakeFd, BuildUploadResultFrame(result, 0, "/upload/" + name));
+        SimSend(client, wakeFd, BuildUploadResultFrame(result, 0, destination));
     } else {
+        if (steer == -2) {
+            DrainUntilClosed(client, wakeFd); // the device does not answer
+            return;
+        }
+        if (steer >= 0)
+            result = static_cast<uint32_t>(steer);
+        if (result == 0 && (kind == kUploadSetConfig || kind == kUploadUpgradeOrder)) {
+            std::lock_guard lock(m_mutex);
+            if (!ApplyOrder(kind, block))
+                result = 2;
+        }
         uint8_t progress[8];
         for (uint32_t done : {50u, 100u}) {
             PutU32(progress, 0, 100);

@@ -16,9 +16,11 @@
 // be called from any thread.
 #pragma once
 
+#include "CSimDevices.h"
 #include "CSimTcpListener.h"
 #include "DataServerPackets.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -80,6 +82,12 @@ public:
     void AddFile(const SimFile& file);
     void SetConfig(const std::string& idNo, const std::vector<uint8_t>& bytes);
     std::vector<SimFile> Files(const std::string& idNo) const;
+    // A recorder's configuration (the fleet's, or as last set), the files
+    // uploads put on it and its firmware version.
+    std::string DeviceConfig(const std::string& idNo) const;
+    std::string DeviceFiles(const std::string& idNo) const;
+    // The devices' steering of configuration sets and upgrade orders.
+    void SetDevices(CSimDevices* devices) { m_devices = devices; }
 
     void SetFaults(const SimDataFaults& faults);
     SimDataFaults Faults() const;
@@ -115,6 +123,8 @@ private:
     // With m_mutex held.
     void MakeFleetFiles(const std::string& idNo, std::vector<SimFile>* out) const;
     std::vector<uint8_t> FleetConfig(const std::string& idNo) const;
+    std::string FirmwareVersion(const std::string& idNo) const;
+    bool ApplyOrder(uint32_t kind, const UploadBlock& block);
     bool TakeFault(int* value, int* count);
     void Notify();
 
@@ -136,4 +146,8 @@ private:
     std::map<std::string, std::vector<uint8_t>> m_uploads;
     std::vector<std::pair<uint32_t, uint32_t>> m_controls;
     int m_playbackIntervalMs = 2;
+    uint32_t m_uploadCount = 0;
+    std::map<std::string, std::string> m_firmware;                                    // version by id-no
+    std::map<std::string, std::map<std::string, std::vector<uint8_t>>> m_deviceFiles; // path -> bytes by id-no
+    std::atomic<CSimDevices*> m_devices{nullptr};
 };

@@ -298,6 +298,18 @@ std::vector<uint8_t> CSimDataService::HandleCommand(const uint8_t* data, size_t 
         auto all = m_commandResults.find(0);
         result = byKind != m_commandResults.end() ? byKind->second : all != m_commandResults.end() ? all->second : -1;
     }
+    // The devices' own state and steering: texts kept, a terminal's
+    // parameters answered and applied.
+    CSimDevices::Outcome device;
+    const int kind = request.info->kind;
+    CSimDevices* devices = m_devices.load();
+    if (devices && (kind == 2 || kind == 17 || kind == 20) && !request.idNo.empty()) {
+        device = devices->HandleCommand(kind, request.idNo, data + kPacketHeaderBytes, length - kPacketHeaderBytes);
+        if (device.reply == CSimDevices::Reply::Silent)
+            return {};
+        if (device.result >= 0)
+            result = device.result;
+    }
     if (result < 0)
         result =
             request.idNo.empty()
@@ -307,13 +319,17 @@ std::vector<uint8_t> CSimDataService::HandleCommand(const uint8_t* data, size_t 
         std::lock_guard lock(m_mutex);
         NoteCommandLocked(request.info->kind, data + kPacketHeaderBytes, length - kPacketHeaderBytes);
     }
-    // An answer of the kind's length; the terminal configuration echoes
-    // its record with the body replaced.
+    // An answer of the kind's length; the terminal configuration answers
+    // with the device's record (or echoes its request).
     std::vector<uint8_t> answer(request.info->answerBytes, 0);
     for (size_t i = 0; i < answer.size(); ++i)
         answer[i] = static_cast<uint8_t>(i + 1);
-    if (request.info->kind == 20)
+    if (kind == 20 && device.answer.size() == answer.size())
+        answer = device.answer;
+    else if (kind == 20)
         memcpy(answer.data(), data + kPacketHeaderBytes + 32, 16);
+    if (device.shortAnswer)
+        answer.resize(16);
     return Reply(header, header.command + 1, static_cast<uint8_t>(result), answer);
 }
 

@@ -14,10 +14,12 @@
 // be called from any thread.
 #pragma once
 
+#include "CSimDevices.h"
 #include "CSimVehicles.h"
 #include "NetSocket.h"
 #include "PacketHeader.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -62,6 +64,8 @@ public:
     void SetDownloadDrip(DWORD intervalMs);
     static constexpr size_t kDripPieceBytes = 16;
     void SetPollMalformed(bool malformed);
+    // The devices' command state (kept by the server; null: none).
+    void SetDevices(CSimDevices* devices) { m_devices = devices; }
     // The shield list of the logged-in user: the login's last user (key and
     // the fleet's list); a kind-15 command replaces it, answered 0.
     using UserFn = std::function<std::pair<std::string, std::vector<int32_t>>()>;
@@ -97,6 +101,7 @@ private:
     static bool SendDripped(SOCKET socket, int wakeFd, const std::vector<uint8_t>& packet, DWORD intervalMs);
 
     CSimVehicles& m_vehicles;
+    std::atomic<CSimDevices*> m_devices{nullptr};
 
     mutable std::mutex m_mutex; // guards everything below
     mutable std::condition_variable m_changed;

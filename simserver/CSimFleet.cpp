@@ -22,6 +22,8 @@ void ReadMotion(const QJsonObject& device, SimDevice* out)
     out->alarmEveryS = device.value(QLatin1String("alarmEveryS")).toInt(0);
     out->alarmType = device.value(QLatin1String("alarmType")).toInt(2);
     out->alarmForS = device.value(QLatin1String("alarmForS")).toInt(0);
+    out->type = device.value(QLatin1String("type")).toInt(0);
+    out->paramBlockHex = Text(device, "paramBlock");
     out->obd = device.value(QLatin1String("obd")).toBool(false);
 }
 

@@ -47,6 +47,11 @@ struct SimDevice {
     int alarmType = 2;
     int alarmForS = 0;
     bool obd = false;
+    // "type": the device type (0x6001, 0x6101 recorders, 0x6201 a JT/T 808
+    // terminal; 0 by default); "paramBlock": a terminal's parameter block
+    // in hex (a default block when absent).
+    int type = 0;
+    std::string paramBlockHex = {};
 };
 
 struct SimCompany {

@@ -7,8 +7,8 @@
 
 CSimServer::CSimServer(CSimFleet fleet)
     : m_fleet(std::move(fleet)), m_login(m_fleet), m_query(m_fleet, &m_dataServer),
-      m_vehicles(std::make_unique<CSimVehicles>(m_fleet)), m_data(std::make_unique<CSimDataService>(*m_vehicles)),
-      m_live(std::make_unique<CSimLiveService>(*m_vehicles)),
+      m_vehicles(std::make_unique<CSimVehicles>(m_fleet)), m_devices(std::make_unique<CSimDevices>(m_fleet)),
+      m_data(std::make_unique<CSimDataService>(*m_vehicles)), m_live(std::make_unique<CSimLiveService>(*m_vehicles)),
       m_loginTcp([this](SOCKET client, int wakeFd) { ServeLoginConnection(client, wakeFd); })
 {
     m_vehicles->SetPushFunction([this](uint32_t kind, const std::string& idNo, const std::vector<uint8_t>& record) {
@@ -20,6 +20,8 @@ CSimServer::CSimServer(CSimFleet fleet)
     m_login.SetMainTypeHandler(kMainDataServer, [this](const uint8_t* data, size_t length) {
         return m_dataServer.AnswerAddressing(data, length);
     });
+    m_data->SetDevices(m_devices.get());
+    m_dataServer.SetDevices(m_devices.get());
     m_data->SetCurrentUser([this] {
         const auto [company, name] = m_login.LastUser();
         const SimUser* user = m_fleet.FindUser(company, name);
@@ -171,6 +173,9 @@ std::string CSimServer::ExecuteControl(const std::string& line)
         return ExecuteDataControl(line);
     if (verb == "live")
         return ExecuteLiveControl(line);
+    std::string device = ExecuteDeviceControl(*m_vehicles, *m_devices, m_dataServer, line);
+    if (!device.empty())
+        return device;
     return ExecuteFleetControl(*m_vehicles, *m_data, line);
 }
 

@@ -47,6 +47,8 @@ public:
     // downloads, polls, subscriptions).
     CSimVehicles& Vehicles() { return *m_vehicles; }
     CSimDataService& Data() { return *m_data; }
+    // The devices' command state (parameters, texts, command log).
+    CSimDevices& Devices() { return *m_devices; }
     // The live streams (media service on the login port).
     CSimLiveService& Live() { return *m_live; }
     // Moves the fleet clock in real time, one step every periodMs (the
@@ -80,6 +82,7 @@ private:
     CSimQueryService m_query;
     std::unique_ptr<CSimControlChannel> m_control;
     std::unique_ptr<CSimVehicles> m_vehicles;
+    std::unique_ptr<CSimDevices> m_devices;
     std::unique_ptr<CSimDataService> m_data;
     std::unique_ptr<CSimLiveService> m_live;
     CSimTcpListener m_loginTcp; // destroyed before the services its handler uses
@@ -89,3 +92,7 @@ private:
 // The control verbs of the moving fleet and the data service (see
 // SimFleetControl.cpp); "error unknown command" for any other verb.
 std::string ExecuteFleetControl(CSimVehicles& vehicles, CSimDataService& data, const std::string& line);
+// The control verbs of the devices' command state (SimDeviceControl.cpp);
+// empty when the verb is none of them.
+std::string ExecuteDeviceControl(CSimVehicles& vehicles, CSimDevices& devices, CSimDataServer& data,
+                                 const std::string& line);

@@ -201,6 +201,7 @@ std::vector<uint8_t> CSimVehicles::DeviceRecords(uint32_t* count) const
             CopyText(record.name, sizeof(record.name), device.name);
             CopyText(record.idNo, sizeof(record.idNo), device.idNo);
             record.channelCount = static_cast<uint8_t>(std::min(device.channels, 16));
+            record.deviceType = device.type;
             record.groupId = device.group;
             auto it = m_vehicles.find(device.idNo);
             record.online = (it != m_vehicles.end() && it->second.online) ? 1 : 0;

@@ -19,12 +19,14 @@ void AppendDevice(std::string* out, int n, int group, int inGroup, bool last)
     const bool online = n % 10 != 0;
     const int offlineEveryS = n % 17 == 0 ? 300 : 0;
     const int alarmEveryS = n % 7 == 0 ? 60 + n % 120 : 0;
+    // Recorders of both models and JT/T 808 terminals.
+    const int type = n % 5 == 3 ? 0x6201 : n % 5 == 4 ? 0x6101 : 0x6001;
     Append(out,
-           "    { \"id\": %d, \"name\": \"Bus %d-%d\", \"idNo\": \"%d\", \"group\": %d, \"channels\": 4,"
+           "    { \"id\": %d, \"name\": \"Bus %d-%d\", \"idNo\": \"%d\", \"group\": %d, \"channels\": 4, \"type\": %d,"
            " \"online\": %s, \"obd\": %s, \"offlineEveryS\": %d, \"alarmEveryS\": %d, \"alarmType\": %d, "
            "\"alarmForS\": %d,"
            " \"route\": [[114.%04d, 22.%04d], [114.%04d, 22.%04d], [114.%04d, 22.%04d], [114.%04d, 22.%04d]] }%s\n",
-           1000 + n, group, inGroup, 20000 + n, group, online ? "true" : "false", n % 3 == 1 ? "true" : "false",
+           1000 + n, group, inGroup, 20000 + n, group, type, online ? "true" : "false", n % 3 == 1 ? "true" : "false",
            offlineEveryS, alarmEveryS, 1 + n % 8, alarmEveryS / 2, lon, lat, lon + 400, lat, lon + 400, lat + 400, lon,
            lat + 400, last ? "" : ",");
 }

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int kTitleText = 10015;
 constexpr int kOkText = 10001;
 constexpr int kCancelText = 10003;
 constexpr int kRootText = 11003;
@@ -85,7 +84,7 @@ void CDlgDevList::OnInitDialog()
     if (m_initialised)
         return;
     m_initialised = true;
-    setWindowTitle(LangText(kTitleText));
+    setWindowTitle(LangText(m_titleText));
     m_ok->setText(LangText(kOkText));
     m_cancel->setText(LangText(kCancelText));
 
@@ -190,6 +189,15 @@ void CDlgDevList::CollectChecked(QTreeWidgetItem* item)
         CollectChecked(item->child(i));
 }
 
+void CDlgDevList::CollectCheckedDevices()
+{
+    m_lstDevId.clear();
+    if (!m_view)
+        return;
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
+        CollectChecked(m_tree->topLevelItem(i));
+}
+
 void CDlgDevList::OnOK()
 {
     if (!m_view) {
@@ -197,9 +205,7 @@ void CDlgDevList::OnOK()
         return;
     }
     if (m_bMultiSel) {
-        m_lstDevId.clear();
-        for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
-            CollectChecked(m_tree->topLevelItem(i));
+        CollectCheckedDevices();
         Detach();
         QDialog::accept();
         return;

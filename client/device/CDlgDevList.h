@@ -48,9 +48,9 @@ public:
     const std::list<int>& GetCheckedDevices() const { return m_lstDevId; }
 
     // The parts a test drives, valid after OnInitDialog.
-    void OnInitDialog();
-    void OnOK();
-    void OnCancel();
+    virtual void OnInitDialog();
+    virtual void OnOK();
+    virtual void OnCancel();
     CMutiTreeCtrl* Tree() const { return m_tree; }
     QComboBox* SearchBox() const { return m_search; }
     QTreeWidgetItem* FindDeviceItem(int deviceId) const;
@@ -62,9 +62,15 @@ protected:
     void reject() override { OnCancel(); }
     void accept() override { OnOK(); }
 
-private:
+protected:
     void Detach();
+    // The checked devices, depth first in tree order, into m_lstDevId.
+    void CollectCheckedDevices();
     void CollectChecked(QTreeWidgetItem* item);
+    // The title's text id.
+    int m_titleText = 10015;
+
+private:
     void OnTreeDoubleClick(QTreeWidgetItem* item);
 
     QComboBox* m_search = nullptr;
@@ -72,7 +78,11 @@ private:
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
     std::unique_ptr<CQtDevTreeView> m_view;
+
+protected:
     std::list<int> m_lstDevId;
+
+private:
     QPixmap m_searchImage;
     CVMgrDevice* m_pDevMgr = nullptr;
     bool m_bMultiSel = true;

@@ -6,6 +6,7 @@
 #include "CDlgAlarmVideo.h"
 #include "CPlayWav.h"
 #include "CClientSession.h"
+#include "CDeviceDialogs.h"
 #include "CDlgLogUsr.h"
 #include "CDlgLogin.h"
 #include "CDlgPaneDev.h"
@@ -179,6 +180,26 @@ void ShowSplitViewOffscreen(CDlgPanePreview& preview)
     std::fflush(stdout);
 }
 
+// The tree's selection as (kind, id): a device 3, a group 2, else 1.
+std::pair<int, int> TreeSelection(CZuqClientDlg* window)
+{
+    CDlgPaneDev* pane = window ? window->GetPaneDev() : nullptr;
+    int channel = -1;
+    if (CVDvsDevice* device = pane ? pane->GetSelectedDevice(&channel) : nullptr)
+        return {3, device->GetId()};
+    if (CVDevGroup* group = pane ? pane->GetSelectedGroup() : nullptr)
+        return {2, group->GetId()};
+    return {1, 0};
+}
+
+// The device commands' windows hang off the main window; their menu sits in
+// its menu bar.
+void ConnectDeviceDialogs(CZuqClientDlg& window, CDeviceDialogs& dialogs)
+{
+    dialogs.SetParent(&window);
+    InstallDeviceMenu(&window, &dialogs, [&window] { return TreeSelection(&window); });
+}
+
 // The device tree pane takes the players' and the recordings' posts.
 void ConnectDeviceTree(CZuqClientDlg& window)
 {
@@ -293,10 +314,11 @@ void AlarmRoadOffscreen(CZuqClientDlg& window, CAlarmDialogs& alarms)
     std::fflush(stdout);
 }
 
-void RunOffscreen(CZuqClientDlg& window, CDlgPanePreview& preview, CAlarmDialogs& alarms)
+void RunOffscreen(CZuqClientDlg& window, CDlgPanePreview& preview, CAlarmDialogs& alarms, CDeviceDialogs& dialogs)
 {
     window.OnInitDialog();
     ConnectDeviceTree(window);
+    ConnectDeviceDialogs(window, dialogs);
     window.resize(1280, 800);
     window.show();
     CVMgrDevice* loaded = CVMgrDevice::GetInstance();
@@ -345,6 +367,8 @@ void RunMainDialog()
     services.runRelogin = [&current] { return RunRelogin(current); };
     services.runLoginAgain = [&current] { return RunLoginAgain(current); };
     services.lastActivityTick = [] { return CClientSession::GetLastActivityTick(); };
+    CDeviceDialogs deviceDialogs;
+    services.deviceDialogs = &deviceDialogs;
     CRecordSettingsCommand recordSettings;
     services.commandDialogs[32887] = &recordSettings;
     // The alarm windows: linkage rules, sound, pane, video window and the
@@ -402,10 +426,13 @@ void RunMainDialog()
     // change closes the window for the restart.
     InstallSkinHooks(&window, [](QWidget* main, int) { static_cast<CZuqClientDlg*>(main)->UpdateCommandUI(); });
     if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
-        RunOffscreen(window, preview, alarms);
+        RunOffscreen(window, preview, alarms, deviceDialogs);
     else {
         // The device tree pane exists once the window's start has run.
-        QTimer::singleShot(0, &window, [&window] { ConnectDeviceTree(window); });
+        QTimer::singleShot(0, &window, [&window, &deviceDialogs] {
+            ConnectDeviceTree(window);
+            ConnectDeviceDialogs(window, deviceDialogs);
+        });
         window.DoModal();
     }
     InstallSkinHooks();

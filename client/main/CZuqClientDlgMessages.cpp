@@ -18,6 +18,7 @@
 #include "CZuqClientApp.h"
 #include "LangMessageBox.h"
 #include "LangTexts.h"
+#include "LiveTargets.h"
 #include "MainDlgRecords.h"
 #include "MessageBoxService.h"
 #include "TickClock.h"
@@ -49,31 +50,20 @@ void ShowRecordingLimit(QWidget* parent)
     UiMessageBox(parent, QString::fromStdString(text), MessageButtons::Ok);
 }
 
-// The windows the library's callbacks may post to. A delivery can have
-// taken the window's pointer just before the window unregistered, so a
-// callback posts only while holding this lock and finding its window here;
-// the shut-down takes the window out first.
-std::mutex g_liveLock;
-std::set<const CZuqClientDlg*> g_liveWindows;
-
+// The library's callbacks post only to a live window (platform/ui): a
+// delivery can have taken the window's pointer just before the window
+// unregistered, so the look-up and the post happen under one lock; the
+// shut-down takes the window out first.
 bool PostToLiveWindow(void* user, UINT message, WPARAM wParam, std::function<void()> release = {})
 {
-    std::lock_guard lock(g_liveLock);
-    auto* window = static_cast<CZuqClientDlg*>(user);
-    if (!window || !g_liveWindows.count(window))
-        return false;
-    return PostWindowMessage(window, message, wParam, 0, std::move(release));
+    return PostToLiveTarget(user, message, wParam, 0, std::move(release));
 }
 
 } // namespace
 
 void CZuqClientDlg::SetCallbackTarget(bool live)
 {
-    std::lock_guard lock(g_liveLock);
-    if (live)
-        g_liveWindows.insert(this);
-    else
-        g_liveWindows.erase(this);
+    SetLiveTarget(this, live ? this : nullptr);
 }
 
 // ---- Callbacks (library threads: copy and post only) ---------------------------

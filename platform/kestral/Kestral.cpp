@@ -47,6 +47,18 @@ std::string KestralLanguage()
     return g_state.language;
 }
 
+std::string KestralText(int id, const char* fallback)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (g_state.texts && g_state.textsLoaded) {
+        char text[1024];
+        int size = sizeof(text);
+        if (g_state.texts->GetText(id, text, &size) == 0 && size > 0)
+            return text;
+    }
+    return fallback ? fallback : "";
+}
+
 bool KestralTextsLoaded()
 {
     std::lock_guard<std::mutex> guard(g_lock);

@@ -702,7 +702,8 @@ TEST_F(SessionTest, UploadSendsPiecesWithProgressAndEmptyFileSendsEndOnly)
     ASSERT_EQ(0, empty.StartUpload());
     EXPECT_EQ(Msg(2, 0), UploadOutcome(messages));
     EXPECT_EQ(1u, messages.Values().size()); // no piece, no progress
-    EXPECT_TRUE(m_sim.DataServer().Uploads().at("/upload/param").empty());
+    // Every upload gets a destination of its own.
+    EXPECT_TRUE(m_sim.DataServer().Uploads().at("/upload/param-1").empty());
 
     CULFile missing(Local("none.bin"), MakeParamFileBlock(0));
     EXPECT_EQ(1, missing.StartUpload());

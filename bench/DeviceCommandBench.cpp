@@ -1,0 +1,237 @@
+// The device commands at scale: the device picker over 10,000 devices in
+// 100 groups (4 channels each), a dropped root filling a text window with
+// them, 0x8103 to 1,000 simulated terminals in one one-device-at-a-time run
+// over the real server client library, and the check of a 64 MB firmware
+// image. Targets: picker under 500 ms, drop under 300 ms, 1,000 sets under
+// 5 s, image check under 0.5 s.
+#include "CDeviceRun.h"
+#include "CDlgDevList.h"
+#include "CDlgTextCommand.h"
+#include "CMutiTreeCtrl.h"
+#include "CSimServer.h"
+#include "CVDevGroup.h"
+#include "CVDvsDevice.h"
+#include "CVMgrDevice.h"
+#include "JT808Command.h"
+#include "UpgradeImage.h"
+#include "VaderId.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kDevices = 10000;
+constexpr int kGroups = 100;
+constexpr int kTerminals = 1000;
+
+void FillModel()
+{
+    static bool filled = false;
+    if (filled)
+        return;
+    filled = true;
+    std::vector<std::unique_ptr<CVDvsDevice>> devices;
+    std::vector<std::unique_ptr<CVDevGroup>> groups;
+    CVMgrDevice::DeviceMap deviceMap;
+    CVMgrDevice::GroupMap groupMap;
+    for (int g = 0; g < kGroups; ++g) {
+        _tagDeviceGroup group{};
+        group.groupId = g + 1;
+        group.parentId = -1;
+        std::snprintf(group.name, sizeof(group.name), "Line %d", g + 1);
+        groups.push_back(std::make_unique<CVDevGroup>(group));
+        groupMap.emplace(g + 1, groups.back().get());
+    }
+    for (int d = 0; d < kDevices; ++d) {
+        _tagDeviceInfo info{};
+        info.deviceId = 100000 + d;
+        std::snprintf(info.name, sizeof(info.name), "Bus %05d", d);
+        std::snprintf(info.idNo, sizeof(info.idNo), "%d", 700000 + d);
+        info.groupId = 1 + d % kGroups;
+        info.online = 1;
+        info.channelCount = 4;
+        info.deviceType = 0x6201;
+        devices.push_back(std::make_unique<CVDvsDevice>(info));
+        deviceMap.emplace(info.deviceId, devices.back().get());
+    }
+    CVMgrDevice::GetInstance()->Merge(deviceMap, groupMap);
+}
+
+void BM_DevListOpens(benchmark::State& state)
+{
+    FillModel();
+    for (auto _ : state) {
+        CVMgrDevice copy;
+        CVMgrDevice::GetInstance()->CopyTo(&copy);
+        CDlgDevList dialog;
+        dialog.SetDevManager(&copy);
+        dialog.OnInitDialog();
+        benchmark::DoNotOptimize(dialog.Tree()->topLevelItemCount());
+        dialog.OnCancel();
+    }
+    state.counters["devices"] = kDevices;
+}
+BENCHMARK(BM_DevListOpens)->Unit(benchmark::kMillisecond);
+
+void BM_DroppedRootFillsATextWindow(benchmark::State& state)
+{
+    FillModel();
+    for (auto _ : state) {
+        CDlgCmdSend window(0);
+        window.AddDevices(1, 0);
+        benchmark::DoNotOptimize(window.Rows().RowCount());
+    }
+    state.counters["rows"] = kDevices;
+}
+BENCHMARK(BM_DroppedRootFillsATextWindow)->Unit(benchmark::kMillisecond);
+
+// The simulator with 1,000 terminals and the library logged in to it.
+struct Simulated {
+    std::unique_ptr<CSimServer> sim;
+    bool loggedIn = false;
+    Simulated()
+    {
+        SimCompany company;
+        company.name = "zuq";
+        company.users.push_back({"admin", "123456"});
+        company.groups.push_back({1, "Line", -1});
+        for (int t = 0; t < kTerminals; ++t) {
+            SimDevice device;
+            device.id = 1 + t;
+            device.name = "T" + std::to_string(t);
+            device.idNo = std::to_string(900000 + t);
+            device.group = 1;
+            device.type = 0x6201;
+            company.devices.push_back(device);
+        }
+        CSimFleet fleet;
+        fleet.AddCompany(std::move(company));
+        sim = std::make_unique<CSimServer>(std::move(fleet));
+        if (!sim->Start())
+            return;
+        VADERID_Initialize2(nullptr);
+        VADERID_MCStartWork();
+        static std::atomic<int> status{-1};
+        VADERID_RegLoginMsg(nullptr, [](int s, void*) { status = s; });
+        VADERID_LoginDirSvr("127.0.0.1", sim->LoginPort(), "zuq", "admin", "123456", 0, 0);
+        for (int i = 0; i < 1000 && status != 0; ++i)
+            QThread::msleep(10);
+        loggedIn = status == 0;
+    }
+    ~Simulated()
+    {
+        VADERID_UnInitialize();
+        sim.reset();
+    }
+};
+
+// Made on first use, ended before the application.
+std::unique_ptr<Simulated> g_sim;
+
+Simulated& Sim()
+{
+    if (!g_sim)
+        g_sim = std::make_unique<Simulated>();
+    return *g_sim;
+}
+
+struct RunState {
+    std::atomic<int> code{-1};
+    static void OnReply(_IDNMngCmdMsg* message, void* user)
+    {
+        static_cast<RunState*>(user)->code = message->errorCode;
+        VADERID_MCReleaseMsg(message);
+    }
+};
+
+void BM_SetParametersOfAThousandTerminals(benchmark::State& state)
+{
+    Simulated& sim = Sim();
+    if (!sim.loggedIn) {
+        state.SkipWithError("no login");
+        return;
+    }
+    const uint8_t block[] = {1, 0, 0, 0, 1, 4, 0, 0, 0, 30};
+    CJT808Record record;
+    BuildSetParams(block, sizeof(block), &record);
+    std::vector<double> perCommandMs;
+    for (auto _ : state) {
+        RunState reply;
+        int errors = 0;
+        QElapsedTimer sent;
+        CDeviceRun::Hooks hooks;
+        hooks.rowCount = [] { return kTerminals; };
+        hooks.deviceOfRow = [](int row) { return row; };
+        hooks.idnoOf = [](int device) { return std::to_string(900000 + device); };
+        hooks.send = [&](int, const std::string& idno) {
+            reply.code = -1;
+            sent.start();
+            _tagJT808ConfigData copy = record.Data();
+            return VADERID_MCConfigData_808(idno.c_str(), &copy, &reply, &RunState::OnReply, nullptr);
+        };
+        hooks.showResult = [&](int, int code) {
+            errors += code != 0;
+            perCommandMs.push_back(sent.nsecsElapsed() / 1e6);
+        };
+        CDeviceRun run(hooks);
+        run.Start();
+        // The replies come on the library's thread; the run goes on here.
+        while (run.IsRunning()) {
+            if (reply.code.load() >= 0)
+                run.OnReply(reply.code.exchange(-1));
+            else
+                QThread::usleep(20);
+        }
+        state.counters["errors"] = errors;
+    }
+    std::sort(perCommandMs.begin(), perCommandMs.end());
+    state.counters["median_ms_per_command"] = perCommandMs.empty() ? 0 : perCommandMs[perCommandMs.size() / 2];
+    state.counters["terminals"] = kTerminals;
+}
+BENCHMARK(BM_SetParametersOfAThousandTerminals)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_CheckA64MBImage(benchmark::State& state)
+{
+    const std::string path = QDir::tempPath().toStdString() + "/zuq_bench_hi3512-zuqmdvr.crc";
+    {
+        const std::vector<uint8_t> image = BuildUpgradeImage("V9.9", std::vector<uint8_t>(64u << 20, 0x3c));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    }
+    for (auto _ : state) {
+        _IDNUpgradeFileInfo info{};
+        if (VADERID_GetDevUpgradeFileInfo(path.c_str(), &info) != 0)
+            state.SkipWithError("image refused");
+        benchmark::DoNotOptimize(info.kindCode);
+    }
+    std::remove(path.c_str());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (64 << 20));
+}
+BENCHMARK(BM_CheckA64MBImage)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_sim.reset();
+    CVMgrDevice::ReleaseInstance();
+    return 0;
+}

@@ -1,0 +1,80 @@
+#include "CDeviceBatchList.h"
+
+#include "CVDvsDevice.h"
+#include "CVMgrDevice.h"
+#include "DeviceTreeIcons.h"
+#include "DeviceTypes.h"
+#include "LangMessageBox.h"
+
+#include <QHeaderView>
+
+CDeviceBatchList::CDeviceBatchList(QWidget* parent) : QTreeWidget(parent)
+{
+    setObjectName("1157");
+    setRootIsDecorated(false);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setColumnCount(5);
+    header()->resizeSection(kName, 90);
+    header()->resizeSection(kModel, 110);
+    header()->resizeSection(kProgress, 70);
+    header()->resizeSection(kState, 570);
+    setColumnHidden(kResult, true);
+}
+
+void CDeviceBatchList::SetHeadings(int progressText)
+{
+    setHeaderLabels({LangText(39907), LangText(39904), LangText(progressText), LangText(39909), QString()});
+}
+
+QString CDeviceBatchList::ModelText(int deviceType)
+{
+    return deviceType == kDevTypeRecorder3512   ? LangText(39801)
+           : deviceType == kDevTypeRecorder3515 ? LangText(39802)
+                                                : QString();
+}
+
+bool CDeviceBatchList::Contains(int deviceId) const
+{
+    for (int row = 0; row < RowCount(); ++row)
+        if (DeviceOfRow(row) == deviceId)
+            return true;
+    return false;
+}
+
+void CDeviceBatchList::AddDeviceRow(const CVDvsDevice& device, const QString& state)
+{
+    auto* row = new QTreeWidgetItem(
+        {QString::fromStdString(device.GetName()), ModelText(device.GetDevType()), QString(), state, QString()});
+    row->setIcon(kName, DeviceTreeIcons().value(device.GetOnline() ? devimg::kDeviceOnline : devimg::kDeviceOffline));
+    row->setData(kName, Qt::UserRole, device.GetId());
+    addTopLevelItem(row);
+}
+
+int CDeviceBatchList::DeviceOfRow(int row) const
+{
+    QTreeWidgetItem* item = topLevelItem(row);
+    return item ? item->data(kName, Qt::UserRole).toInt() : 0;
+}
+
+bool CDeviceBatchList::IsDone(int row) const
+{
+    QTreeWidgetItem* item = topLevelItem(row);
+    return item && item->text(kResult) == kSuccess;
+}
+
+void CDeviceBatchList::ResetUnfinished(const QString& state)
+{
+    for (int row = 0; row < RowCount(); ++row) {
+        if (IsDone(row))
+            continue;
+        topLevelItem(row)->setText(kProgress, QString());
+        topLevelItem(row)->setText(kState, state);
+    }
+}
+
+void CDeviceBatchList::RemoveSelectedRows()
+{
+    for (int row = RowCount() - 1; row >= 0; --row)
+        if (topLevelItem(row)->isSelected())
+            delete takeTopLevelItem(row);
+}

@@ -1,0 +1,30 @@
+// The device list of the upload and upgrade dialogs: name (image 2 or 3 by
+// the record's field at 184), model, progress, state, and a hidden result
+// column that holds "SUCCESS" once the device is done; the row's data is
+// the device id. User-interface thread only.
+#pragma once
+
+#include <QTreeWidget>
+
+class CVDvsDevice;
+
+class CDeviceBatchList : public QTreeWidget {
+public:
+    enum Column { kName = 0, kModel, kProgress, kState, kResult };
+    static constexpr const char* kSuccess = "SUCCESS";
+
+    explicit CDeviceBatchList(QWidget* parent = nullptr);
+    // The headings in the current language (progress heading by text id).
+    void SetHeadings(int progressText);
+    bool Contains(int deviceId) const;
+    void AddDeviceRow(const CVDvsDevice& device, const QString& state);
+    int DeviceOfRow(int row) const;
+    QTreeWidgetItem* Row(int row) const { return topLevelItem(row); }
+    int RowCount() const { return topLevelItemCount(); }
+    bool IsDone(int row) const;
+    // Progress and state of every row not done.
+    void ResetUnfinished(const QString& state);
+    void RemoveSelectedRows();
+
+    static QString ModelText(int deviceType);
+};

@@ -1,0 +1,237 @@
+#include "CDeviceDialogs.h"
+
+#include "CDlgDevList.h"
+#include "CDlgEquipmentPromote.h"
+#include "CDlgJT808Param.h"
+#include "CDlgParamerConf.h"
+#include "CDlgTextCommand.h"
+#include "CDlgUploadDevFile.h"
+#include "CVMgrDevice.h"
+#include "DeviceTypes.h"
+#include "LangMessageBox.h"
+#include "MainDlgRecords.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+
+namespace {
+
+void ShowCentred(QWidget* window, QWidget* parent)
+{
+    if (window->isHidden()) {
+        const QRect area = parent ? parent->geometry() : window->screen()->availableGeometry();
+        window->move(area.center() - window->rect().center());
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace
+
+CDeviceDialogs::CDeviceDialogs() = default;
+
+CDeviceDialogs::~CDeviceDialogs()
+{
+    delete m_cmdSend[0];
+    delete m_cmdSend[1];
+    delete m_promote;
+}
+
+void CDeviceDialogs::AddJT809Message(_tagJT809Message* message)
+{
+    // The superior-platform window is not part of these dialogs: the block
+    // is taken over and freed.
+    delete message;
+}
+
+bool CDeviceDialogs::IsUploadDialogOpen()
+{
+    return CDlgUploadDevFile::OpenPosDialog() != nullptr;
+}
+
+void CDeviceDialogs::OnUploadAlarmInfo(const _IDNAlarmInfo* record)
+{
+    if (CDlgUploadDevFile* dialog = CDlgUploadDevFile::OpenPosDialog())
+        dialog->OnAlarmInfo(record);
+}
+
+void CDeviceDialogs::RunJT808Param(int deviceId)
+{
+    CDlgJT808Param dialog(m_parent);
+    dialog.m_nDevId = deviceId;
+    dialog.DoModal();
+}
+
+void CDeviceDialogs::RunParamConf(CVDvsDevice* device)
+{
+    if (!device)
+        return;
+    CDlgParamerConf dialog(m_parent);
+    dialog.m_nDevId = device->GetId();
+    dialog.DoModal();
+}
+
+void CDeviceDialogs::OpenParamConfig(int deviceId)
+{
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
+    if (!device)
+        return;
+    if (device->GetDevType() == kDevTypeJT808)
+        RunJT808Param(deviceId);
+    else
+        RunParamConf(device);
+}
+
+CDlgCmdSend* CDeviceDialogs::CmdSend(int tts)
+{
+    QPointer<CDlgCmdSend>& window = m_cmdSend[tts ? 1 : 0];
+    if (!window) {
+        window = new CDlgCmdSend(tts ? 1 : 0, m_parent);
+        window->setWindowFlag(Qt::Window);
+    }
+    return window.data();
+}
+
+CDlgEquipmentPromote* CDeviceDialogs::EquipmentPromote()
+{
+    if (!m_promote) {
+        m_promote = new CDlgEquipmentPromote(m_parent);
+        m_promote->setWindowFlag(Qt::Window);
+    }
+    return m_promote.data();
+}
+
+void CDeviceDialogs::AddCmdSendTarget(int tts, int kind, int id)
+{
+    CDlgCmdSend* window = CmdSend(tts);
+    window->AddDevices(kind, id);
+    ShowCentred(window, m_parent);
+}
+
+void CDeviceDialogs::SendText(CVDvsDevice* device, const std::string& data)
+{
+    CDlgCmdSend* window = CmdSend(0);
+    if (device)
+        window->AddDevice(device->GetId());
+    if (!data.empty())
+        window->TextEdit()->setText(QString::fromStdString(data));
+    ShowCentred(window, m_parent);
+}
+
+void CDeviceDialogs::SendSpeech(CVDvsDevice* device, const std::string& data)
+{
+    CDlgCmdSend* window = CmdSend(1);
+    if (device)
+        window->AddDevice(device->GetId());
+    if (!data.empty())
+        window->TextEdit()->setText(QString::fromStdString(data));
+    ShowCentred(window, m_parent);
+}
+
+void CDeviceDialogs::RunJT808SendText(int kind, int id)
+{
+    CDlgJT808SendTextInfo dialog(m_parent);
+    dialog.m_nInitKind = kind;
+    dialog.m_nInitId = id;
+    dialog.DoModal();
+}
+
+void CDeviceDialogs::RunUploadDevFile(int mode, int kind, int id)
+{
+    CDlgUploadDevFile dialog(mode == 1 ? 2 : 1, m_parent);
+    dialog.m_nInitKind = kind;
+    dialog.m_nInitId = id;
+    dialog.DoModal();
+}
+
+void CDeviceDialogs::AddToEquipmentPromote(int kind, int id)
+{
+    EquipmentPromote()->AddDevices(kind, id);
+}
+
+bool CDeviceDialogs::ShowEquipmentPromote()
+{
+    CDlgEquipmentPromote* window = EquipmentPromote();
+    const bool wasVisible = window->isVisible();
+    ShowCentred(window, m_parent);
+    return wasVisible;
+}
+
+int CDeviceDialogs::GetEquipmentPromoteDevType()
+{
+    const int type = EquipmentPromote()->ModelType();
+    return type < 0 ? 0 : type;
+}
+
+void CDeviceDialogs::ResetEquipmentPromote()
+{
+    if (!EquipmentPromote()->IsRunning())
+        EquipmentPromote()->OnRemoveAll();
+}
+
+// ---- The Devices menu ---------------------------------------------------------------------------
+
+void InstallDeviceMenu(QMainWindow* window, CDeviceDialogs* dialogs, std::function<std::pair<int, int>()> selection)
+{
+    if (!window || !dialogs || window->menuBar()->findChild<QMenu*>("devicesMenu"))
+        return;
+    QMenu* menu = new QMenu(LangText(83340), window->menuBar());
+    menu->setObjectName("devicesMenu");
+    // Before the last (help) menu.
+    const QList<QAction*> actions = window->menuBar()->actions();
+    window->menuBar()->insertMenu(actions.isEmpty() ? nullptr : actions.back(), menu);
+    auto add = [&](const char* name, int text, std::function<void()> run) {
+        QAction* action = menu->addAction(LangText(text));
+        action->setObjectName(name);
+        QObject::connect(action, &QAction::triggered, window, std::move(run));
+    };
+    add("deviceText", 83341, [=] {
+        auto [kind, id] = selection();
+        dialogs->AddCmdSendTarget(0, kind, id);
+    });
+    add("deviceSpeech", 83342, [=] {
+        auto [kind, id] = selection();
+        dialogs->AddCmdSendTarget(1, kind, id);
+    });
+    add("deviceJT808Text", 83343, [=] {
+        auto [kind, id] = selection();
+        dialogs->RunJT808SendText(kind, id);
+    });
+    menu->addSeparator();
+    add("deviceParams", 83344, [=] {
+        auto [kind, id] = selection();
+        if (kind != 3) {
+            // No device chosen in the tree: the picker asks for one.
+            CVMgrDevice copy;
+            CVMgrDevice::GetInstance()->CopyTo(&copy);
+            CDlgDevList picker(window);
+            picker.SetDevManager(&copy);
+            picker.SetMultiSelect(false);
+            picker.SetShowChannels(false);
+            if (picker.DoModal() != 1)
+                return;
+            id = picker.GetDevId();
+        }
+        dialogs->OpenParamConfig(id);
+    });
+    menu->addSeparator();
+    add("deviceUpload", 83345, [=] {
+        auto [kind, id] = selection();
+        dialogs->RunUploadDevFile(0, kind, id);
+    });
+    add("devicePos", 83346, [=] {
+        auto [kind, id] = selection();
+        dialogs->RunUploadDevFile(1, kind, id);
+    });
+    add("deviceUpgrade", 83347, [=] {
+        auto [kind, id] = selection();
+        dialogs->AddToEquipmentPromote(kind, id);
+        dialogs->ShowEquipmentPromote();
+    });
+}

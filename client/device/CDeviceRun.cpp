@@ -1,0 +1,46 @@
+#include "CDeviceRun.h"
+
+void CDeviceRun::Start()
+{
+    m_row = 0;
+    m_running = true;
+    Step();
+}
+
+void CDeviceRun::OnReply(int code)
+{
+    if (!m_running)
+        return;
+    m_hooks.showResult(m_row, code);
+    ++m_row;
+    Step();
+}
+
+void CDeviceRun::Step()
+{
+    while (m_running) {
+        if (m_row >= m_hooks.rowCount()) {
+            Finish();
+            return;
+        }
+        const std::string idno = m_hooks.idnoOf(m_hooks.deviceOfRow(m_row));
+        if (idno.empty()) {
+            m_hooks.showResult(m_row, kUnknownDevice);
+            ++m_row;
+            Finish();
+            return;
+        }
+        const int code = m_hooks.send(m_row, idno);
+        if (code == 0)
+            return; // the reply continues the run
+        m_hooks.showResult(m_row, code);
+        ++m_row;
+    }
+}
+
+void CDeviceRun::Finish()
+{
+    m_running = false;
+    if (m_hooks.finished)
+        m_hooks.finished();
+}

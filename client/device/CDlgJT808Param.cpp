@@ -1,0 +1,464 @@
+#include "CDlgJT808Param.h"
+
+#include "AtomicFile.h"
+#include "CDeviceRun.h"
+#include "CDlgPrarmerConfDevSel.h"
+#include "CVMgrDevice.h"
+#include "JT808Command.h"
+#include "JT808ParamFile.h"
+#include "LangMessageBox.h"
+#include "LangTexts.h"
+#include "MessageBoxService.h"
+#include "Sollenta.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kSetDone = 60008;
+constexpr int kTitle = 83300;
+constexpr int kNameColumn = 83310;
+constexpr int kResultColumn = 83311;
+constexpr int kReplyUnreadable = 83312;
+constexpr int kWriteFailed = 83313;
+constexpr int kFileRefused = 83314;
+constexpr int kSetButton = 83320;
+constexpr int kExportButton = 83321;
+constexpr int kLoadButton = 83322;
+constexpr int kSeveralButton = 83323;
+constexpr int kConfigureButton = 83324;
+constexpr int kDeleteButton = 83325;
+constexpr int kDeleteAllButton = 83326;
+constexpr int kSelectButton = 83327;
+constexpr int kMultiTitle = 83328;
+constexpr int kCloseText = 10003;
+
+QString T(int id)
+{
+    return LangText(id);
+}
+
+QPushButton* Button(QWidget* parent, const char* name, int text)
+{
+    auto* button = new QPushButton(T(text), parent);
+    button->setObjectName(name);
+    return button;
+}
+
+void ShowCodeText(int code, QWidget* parent)
+{
+    ShowMessage(QString::fromStdString(GetErrorCodeText(code)), parent);
+}
+
+} // namespace
+
+// ---- CDlgJT808Param ------------------------------------------------------------------
+
+CDlgJT808Param::CDlgJT808Param(QWidget* parent) : QDialog(parent), m_live(this, this)
+{
+    setObjectName("286");
+    m_frame = new QGroupBox(this);
+    m_frame->setObjectName("1454");
+    m_frame->setMinimumSize(560, 380);
+    m_status = new QLabel(this);
+    m_status->setObjectName("1170");
+    m_set = Button(this, "1005", kSetButton);
+    m_export = Button(this, "1089", kExportButton);
+    m_load = Button(this, "1090", kLoadButton);
+    m_several = Button(this, "1004", kSeveralButton);
+    m_close = Button(this, "2", kCloseText);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_status, 1);
+    for (QPushButton* b : {m_several, m_load, m_export, m_set, m_close})
+        buttons->addWidget(b);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_frame, 1);
+    layout->addLayout(buttons);
+    connect(m_set, &QPushButton::clicked, this, [this] { OnSet(); });
+    connect(m_export, &QPushButton::clicked, this, [this] { OnExport(); });
+    connect(m_load, &QPushButton::clicked, this, [this] { OnLoad(); });
+    connect(m_several, &QPushButton::clicked, this, [this] { OnSendToSeveral(); });
+    connect(m_close, &QPushButton::clicked, this, [this] { OnClose(); });
+}
+
+CDlgJT808Param::~CDlgJT808Param()
+{
+    m_live.Release();
+    Cleanup();
+}
+
+int CDlgJT808Param::DoModal()
+{
+    OnInitDialog();
+    return exec() == QDialog::Accepted ? 1 : 2;
+}
+
+void CDlgJT808Param::OnInitDialog()
+{
+    m_status->clear();
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVDvsDevice* device = model ? model->FindDevice(m_nDevId) : nullptr;
+    setWindowTitle(T(kTitle) + (device ? " - " + QString::fromStdString(device->GetName()) : QString()));
+    if (!device)
+        return;
+    CJT808Record record(jt808::kQueryParams);
+    ReleaseRequest(&m_queryHandle);
+    const int code =
+        VADERID_MCConfigData_808(device->GetIdno().c_str(), record.MutableData(), this, &OnParamReadCB, &m_queryHandle);
+    // Refused at once: as a failed reply.
+    if (code != 0)
+        OnParamRead(code, nullptr);
+}
+
+void CDlgJT808Param::OnParamReadCB(_IDNMngCmdMsg* message, void* user)
+{
+    PostCommandReply(message, user, WM_JT808_PARAM_READ);
+}
+
+bool CDlgJT808Param::event(QEvent* event)
+{
+    CWindowMessageEvent* message = AsWindowMessage(event);
+    if (!message)
+        return QDialog::event(event);
+    const CommandReply reply = ReadCommandReply(reinterpret_cast<_IDNMngCmdMsg*>(message->WParam()));
+    // The event gives the message back when it is destroyed.
+    if (message->Message() == WM_JT808_PARAM_READ)
+        OnParamRead(reply.code, reply.record);
+    else if (message->Message() == WM_JT808_CONFIG_RESULT)
+        OnConfigResult(reply.code);
+    return true;
+}
+
+void CDlgJT808Param::OnParamRead(int code, const _tagJT808ConfigData* record)
+{
+    ReleaseRequest(&m_queryHandle);
+    if (code != 0) {
+        ShowCodeText(code, this);
+        CloseLater();
+        return;
+    }
+    std::vector<uint8_t> block;
+    if (ReadParamReply(record, &block) != ParamReplyError::None ||
+        !ShowBlock(block.data(), static_cast<int>(block.size())))
+        ShowLangMessage(kReplyUnreadable, this);
+}
+
+bool CDlgJT808Param::ShowBlock(const uint8_t* block, int length)
+{
+    void* window = JT808CFG_DisplayConfig(m_frame, block, length);
+    if (!window)
+        return false;
+    m_pageWnd = static_cast<QWidget*>(window);
+    if (!m_frame->layout()) {
+        auto* layout = new QVBoxLayout(m_frame);
+        layout->setContentsMargins(2, 2, 2, 2);
+        layout->addWidget(m_pageWnd);
+    }
+    return true;
+}
+
+bool CDlgJT808Param::SaveBlock(std::vector<uint8_t>* block)
+{
+    if (!JT808CFG_ActivePage())
+        return false;
+    block->assign(jt808::kMaxParamBlockBytes, 0);
+    int written = 0;
+    if (!JT808CFG_SaveConfig(reinterpret_cast<char*>(block->data()), static_cast<int>(block->size()), &written) ||
+        written <= 0 || written > static_cast<int>(block->size()))
+        return false;
+    block->resize(static_cast<size_t>(written));
+    return true;
+}
+
+void CDlgJT808Param::SetPagesEnabled(bool on)
+{
+    if (m_pageWnd)
+        m_pageWnd->setEnabled(on);
+}
+
+void CDlgJT808Param::OnSet()
+{
+    m_status->clear();
+    std::vector<uint8_t> block;
+    if (!SaveBlock(&block))
+        return;
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVDvsDevice* device = model ? model->FindDevice(m_nDevId) : nullptr;
+    if (!device)
+        return;
+    CJT808Record record;
+    if (!BuildSetParams(block.data(), block.size(), &record))
+        return;
+    ReleaseRequest(&m_setHandle);
+    SetPagesEnabled(false);
+    const int code = VADERID_MCConfigData_808(device->GetIdno().c_str(), record.MutableData(), this,
+                                              &CDlgJT808ParamMultiDevice_OnConfigResultCB, &m_setHandle);
+    if (code != 0)
+        OnConfigResult(code);
+}
+
+void CDlgJT808Param::OnConfigResult(int code)
+{
+    ReleaseRequest(&m_setHandle);
+    SetPagesEnabled(true);
+    if (code != 0) {
+        ShowCodeText(code, this);
+        return;
+    }
+    m_status->setText(T(kSetDone));
+    CloseLater();
+}
+
+void CDlgJT808Param::OnExport()
+{
+    std::vector<uint8_t> block;
+    if (!SaveBlock(&block))
+        return;
+    const QString chosen =
+        GetMessageBoxService().SaveFileName(this, QString(), QString(), QStringLiteral("Config Files (*.808)"));
+    if (chosen.isEmpty())
+        return;
+    const std::string path = ExportPath808(chosen.toStdString());
+    if (!WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(block.data()), block.size())))
+        ShowMessage(T(kWriteFailed) + "\n" + QString::fromStdString(path), this);
+}
+
+void CDlgJT808Param::OnLoad()
+{
+    const QString chosen = GetMessageBoxService().OpenFileName(this, QString(), QString(),
+                                                               QStringLiteral("Config Files (*.808);;All Files (*)"));
+    if (chosen.isEmpty())
+        return;
+    std::vector<uint8_t> bytes;
+    // A file the pages cannot take leaves them as they are.
+    if (!Read808File(chosen.toStdString(), &bytes) || !ShowBlock(bytes.data(), static_cast<int>(bytes.size())))
+        ShowMessage(T(kFileRefused) + "\n" + chosen, this);
+}
+
+void CDlgJT808Param::OnSendToSeveral()
+{
+    std::vector<uint8_t> block;
+    if (!SaveBlock(&block))
+        return;
+    CDlgJT808ParamMultiDevice multi(this);
+    multi.AddDevice(m_nDevId);
+    multi.SetParamBlock(block.data(), static_cast<int>(block.size()));
+    if (m_multiRunner)
+        m_multiRunner(multi);
+    else
+        multi.DoModal();
+}
+
+void CDlgJT808Param::CloseLater()
+{
+    QTimer::singleShot(0, this, [this] { OnClose(); });
+}
+
+void CDlgJT808Param::Cleanup()
+{
+    if (m_cleaned)
+        return;
+    m_cleaned = true;
+    ReleaseRequest(&m_queryHandle);
+    ReleaseRequest(&m_setHandle);
+    SetPagesEnabled(true);
+    // The pages were made for this dialog; it releases them.
+    if (m_pageWnd)
+        JT808CFG_ReleaseConfig();
+    m_pageWnd = nullptr;
+}
+
+void CDlgJT808Param::OnClose()
+{
+    Cleanup();
+    QDialog::reject();
+}
+
+void CDlgJT808Param::closeEvent(QCloseEvent* event)
+{
+    Cleanup();
+    QDialog::closeEvent(event);
+}
+
+// ---- CDlgJT808ParamMultiDevice ------------------------------------------------------------
+
+void CDlgJT808ParamMultiDevice_OnConfigResultCB(_IDNMngCmdMsg* message, void* user)
+{
+    PostCommandReply(message, user, CDlgJT808ParamMultiDevice::WM_JT808_CONFIG_RESULT);
+}
+
+CDlgJT808ParamMultiDevice::CDlgJT808ParamMultiDevice(QWidget* parent) : QDialog(parent), m_live(this, this)
+{
+    setObjectName("299");
+    setWindowTitle(T(kMultiTitle));
+    m_list = new QTreeWidget(this);
+    m_list->setObjectName("1681");
+    m_list->setRootIsDecorated(false);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setHeaderLabels({T(kNameColumn), T(kResultColumn)});
+    m_list->header()->resizeSection(0, 120);
+    m_list->header()->resizeSection(1, 160);
+    QPushButton* configure = Button(this, "1199", kConfigureButton);
+    QPushButton* remove = Button(this, "1512", kDeleteButton);
+    QPushButton* clear = Button(this, "1513", kDeleteAllButton);
+    QPushButton* select = Button(this, "1515", kSelectButton);
+    QPushButton* close = Button(this, "2", kCloseText);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {select, remove, clear})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    buttons->addWidget(configure);
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_list, 1);
+    layout->addLayout(buttons);
+    resize(420, 360);
+    connect(configure, &QPushButton::clicked, this, [this] { OnConfigure(); });
+    connect(remove, &QPushButton::clicked, this, [this] { OnDeleteSelected(); });
+    connect(clear, &QPushButton::clicked, this, [this] { OnDeleteAll(); });
+    connect(select, &QPushButton::clicked, this, [this] { OnSelectDevices(); });
+    connect(close, &QPushButton::clicked, this, [this] { reject(); });
+
+    m_record.messageId = jt808::kSetParams;
+    CDeviceRun::Hooks hooks;
+    hooks.rowCount = [this] { return m_list->topLevelItemCount(); };
+    hooks.deviceOfRow = [this](int row) { return m_list->topLevelItem(row)->data(0, Qt::UserRole).toInt(); };
+    hooks.idnoOf = [](int deviceId) {
+        CVMgrDevice* model = CVMgrDevice::GetInstance();
+        CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
+        return device ? device->GetIdno() : std::string();
+    };
+    hooks.send = [this](int, const std::string& idno) { return SendTo(idno); };
+    hooks.showResult = [this](int row, int code) {
+        if (QTreeWidgetItem* item = m_list->topLevelItem(row))
+            item->setText(1, code == 0 ? T(kSetDone) : QString::fromStdString(GetErrorCodeText(code)));
+    };
+    m_run = std::make_unique<CDeviceRun>(std::move(hooks));
+}
+
+CDlgJT808ParamMultiDevice::~CDlgJT808ParamMultiDevice()
+{
+    m_live.Release();
+    ReleaseRequest(&m_handle);
+}
+
+bool CDlgJT808ParamMultiDevice::SetParamBlock(const void* block, int length)
+{
+    CJT808Record record;
+    if (length <= 0 || !BuildSetParams(block, static_cast<size_t>(length), &record))
+        return false;
+    m_record = record.Data();
+    return true;
+}
+
+int CDlgJT808ParamMultiDevice::DoModal()
+{
+    OnInitDialog();
+    return exec() == QDialog::Accepted ? 1 : 2;
+}
+
+void CDlgJT808ParamMultiDevice::OnInitDialog()
+{
+    AddRows();
+}
+
+void CDlgJT808ParamMultiDevice::AddRows()
+{
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    for (int id : m_devIds) {
+        bool listed = false;
+        for (int row = 0; row < m_list->topLevelItemCount() && !listed; ++row)
+            listed = m_list->topLevelItem(row)->data(0, Qt::UserRole).toInt() == id;
+        CVDvsDevice* device = model ? model->FindDevice(id) : nullptr;
+        if (listed || !device)
+            continue;
+        auto* item = new QTreeWidgetItem({QString::fromStdString(device->GetName()), QString()});
+        item->setData(0, Qt::UserRole, id);
+        m_list->addTopLevelItem(item);
+    }
+}
+
+bool CDlgJT808ParamMultiDevice::IsRunning() const
+{
+    return m_run->IsRunning();
+}
+
+int CDlgJT808ParamMultiDevice::SendTo(const std::string& idno)
+{
+    ReleaseRequest(&m_handle);
+    _tagJT808ConfigData record = m_record;
+    return VADERID_MCConfigData_808(idno.c_str(), &record, this, &CDlgJT808ParamMultiDevice_OnConfigResultCB,
+                                    &m_handle);
+}
+
+void CDlgJT808ParamMultiDevice::OnConfigure()
+{
+    if (m_record.bodyLength == 0)
+        return;
+    for (int row = 0; row < m_list->topLevelItemCount(); ++row)
+        m_list->topLevelItem(row)->setText(1, QString());
+    m_run->Start();
+}
+
+void CDlgJT808ParamMultiDevice::OnDeleteSelected()
+{
+    std::vector<int> rows;
+    for (int row = 0; row < m_list->topLevelItemCount(); ++row) {
+        if (m_list->topLevelItem(row)->isSelected())
+            rows.push_back(row);
+    }
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        const int id = m_list->topLevelItem(*it)->data(0, Qt::UserRole).toInt();
+        m_devIds.remove(id);
+        delete m_list->takeTopLevelItem(*it);
+    }
+}
+
+void CDlgJT808ParamMultiDevice::OnDeleteAll()
+{
+    m_list->clear();
+    m_devIds.clear();
+}
+
+void CDlgJT808ParamMultiDevice::OnSelectDevices()
+{
+    CVMgrDevice copy;
+    if (CVMgrDevice* live = CVMgrDevice::GetInstance())
+        live->CopyTo(&copy);
+    CDlgPrarmerConfDevSel picker(this);
+    picker.SetCallerList(&m_devIds);
+    picker.SetDevManager(&copy);
+    picker.DoModal();
+}
+
+bool CDlgJT808ParamMultiDevice::event(QEvent* event)
+{
+    CWindowMessageEvent* message = AsWindowMessage(event);
+    if (!message)
+        return QDialog::event(event);
+    if (message->Message() == WM_JT808_CONFIG_RESULT) {
+        const CommandReply reply = ReadCommandReply(reinterpret_cast<_IDNMngCmdMsg*>(message->WParam()));
+        ReleaseRequest(&m_handle);
+        m_run->OnReply(reply.code);
+    } else if (message->Message() == WM_DEVICES_SELECTED) {
+        AddRows();
+    }
+    return true;
+}
+
+void CDlgJT808ParamMultiDevice::reject()
+{
+    m_run->Stop();
+    ReleaseRequest(&m_handle);
+    QDialog::reject();
+}

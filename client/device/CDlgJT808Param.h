@@ -1,0 +1,121 @@
+// The parameters of one JT/T 808 terminal: read with 0x8104, shown in the
+// terminal parameter pages (Sollenta) inside group box 1454, written back
+// with 0x8103, to a "*.808" file, or to several terminals
+// (CDlgJT808ParamMultiDevice). User-interface thread only.
+#pragma once
+
+#include "CommandReplies.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <list>
+#include <memory>
+#include <vector>
+
+class CDeviceRun;
+
+// The callback of 0x8103 replies: posts WM_JT808_CONFIG_RESULT (0x401).
+void CDlgJT808ParamMultiDevice_OnConfigResultCB(_IDNMngCmdMsg* message, void* user);
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+
+class CDlgJT808Param : public QDialog {
+public:
+    static constexpr UINT WM_JT808_CONFIG_RESULT = 0x401;
+    static constexpr UINT WM_JT808_PARAM_READ = 0x402;
+
+    explicit CDlgJT808Param(QWidget* parent = nullptr);
+    ~CDlgJT808Param() override;
+
+    int m_nDevId = 0;
+    int DoModal();
+    void OnInitDialog();
+    void OnSet();
+    void OnExport();
+    void OnLoad();
+    void OnSendToSeveral();
+    void OnClose();
+
+    QWidget* PageWindow() const { return m_pageWnd; }
+    QLabel* Status() const { return m_status; }
+    QGroupBox* PageFrame() const { return m_frame; }
+    // The multi-device dialog it opens (a test runs it), or null.
+    void SetMultiDeviceRunner(std::function<void(class CDlgJT808ParamMultiDevice&)> runner)
+    {
+        m_multiRunner = std::move(runner);
+    }
+
+    static void OnParamReadCB(_IDNMngCmdMsg* message, void* user);
+
+protected:
+    bool event(QEvent* event) override;
+    void reject() override { OnClose(); }
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void OnParamRead(int code, const _tagJT808ConfigData* record);
+    void OnConfigResult(int code);
+    // ActivePage and SaveConfig into block; false when either refused.
+    bool SaveBlock(std::vector<uint8_t>* block);
+    bool ShowBlock(const uint8_t* block, int length);
+    void SetPagesEnabled(bool on);
+    void CloseLater();
+    void Cleanup();
+
+    VADERID_HANDLE m_queryHandle = nullptr;
+    VADERID_HANDLE m_setHandle = nullptr;
+    QWidget* m_pageWnd = nullptr;
+    QGroupBox* m_frame;
+    QLabel* m_status;
+    QPushButton* m_set;
+    QPushButton* m_export;
+    QPushButton* m_load;
+    QPushButton* m_several;
+    QPushButton* m_close;
+    bool m_cleaned = false;
+    std::function<void(CDlgJT808ParamMultiDevice&)> m_multiRunner;
+    CLiveTargetScope m_live;
+};
+
+// One parameter block to a list of terminals, one after the other.
+class CDlgJT808ParamMultiDevice : public QDialog {
+public:
+    static constexpr UINT WM_JT808_CONFIG_RESULT = 0x401;
+    static constexpr UINT WM_DEVICES_SELECTED = 0x1D06;
+
+    explicit CDlgJT808ParamMultiDevice(QWidget* parent = nullptr);
+    ~CDlgJT808ParamMultiDevice() override;
+
+    void AddDevice(int deviceId) { m_devIds.push_back(deviceId); }
+    // False (nothing kept) for an empty block or one over 1024 bytes.
+    bool SetParamBlock(const void* block, int length);
+    int DoModal();
+    void OnInitDialog();
+    void OnConfigure();
+    void OnDeleteSelected();
+    void OnDeleteAll();
+    void OnSelectDevices();
+
+    QTreeWidget* List() const { return m_list; }
+    bool IsRunning() const;
+    const _tagJT808ConfigData& Record() const { return m_record; }
+
+    void reject() override;
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void AddRows();
+    int SendTo(const std::string& idno);
+
+    std::list<int> m_devIds;
+    VADERID_HANDLE m_handle = nullptr;
+    QTreeWidget* m_list;
+    _tagJT808ConfigData m_record{};
+    std::unique_ptr<CDeviceRun> m_run;
+    CLiveTargetScope m_live;
+};

@@ -1,0 +1,463 @@
+#include "CDlgParamerConf.h"
+
+#include "CDlgParamerMutConf.h"
+#include "CDlgPrarmerConfDevSel.h"
+#include "CVMgrDevice.h"
+#include "CVMgrMyMapInfomation.h"
+#include "CZuqClientApp.h"
+#include "KestralApi.h"
+#include "LangMessageBox.h"
+#include "LangTexts.h"
+#include "MessageBoxService.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+QString T(int id)
+{
+    return LangText(id);
+}
+
+QPushButton* Button(QWidget* parent, const char* name, int text)
+{
+    auto* button = new QPushButton(T(text), parent);
+    button->setObjectName(name);
+    return button;
+}
+
+} // namespace
+
+CDlgParamerConf::CDlgParamerConf(QWidget* parent) : QDialog(parent), m_live(this, this)
+{
+    setObjectName("214");
+    m_frame = new QGroupBox(this);
+    m_frame->setObjectName("1198");
+    m_frame->setMinimumSize(560, 360);
+    m_status = new QLabel(this);
+    m_status->setObjectName("1170");
+    m_hint = new QLabel(this);
+    m_hint->setObjectName("1201");
+    m_several = Button(this, "1004", 60013);
+    m_configure = Button(this, "1005", 83351);
+    m_export = Button(this, "1089", 60024);
+    m_import = Button(this, "1090", 60025);
+    m_close = Button(this, "2", 10003);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_status, 1);
+    for (QPushButton* b : {m_import, m_export, m_several, m_configure, m_close})
+        buttons->addWidget(b);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_frame, 1);
+    layout->addWidget(m_hint);
+    layout->addLayout(buttons);
+    connect(m_configure, &QPushButton::clicked, this, [this] { OnConfigure(); });
+    connect(m_several, &QPushButton::clicked, this, [this] { OnSaveToSeveral(); });
+    connect(m_export, &QPushButton::clicked, this, [this] { OnExport(); });
+    connect(m_import, &QPushButton::clicked, this, [this] { OnImport(); });
+    connect(m_close, &QPushButton::clicked, this, [this] { OnClose(); });
+}
+
+CDlgParamerConf::~CDlgParamerConf()
+{
+    m_live.Release();
+    Cleanup();
+}
+
+std::string CDlgParamerConf::Idno() const
+{
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVDvsDevice* device = model ? model->FindDevice(m_nDevId) : nullptr;
+    return device ? device->GetIdno() : std::string();
+}
+
+int CDlgParamerConf::DoModal()
+{
+    OnInitDialog();
+    return exec() == QDialog::Accepted ? 1 : 2;
+}
+
+void CDlgParamerConf::OnInitDialog()
+{
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVDvsDevice* device = model ? model->FindDevice(m_nDevId) : nullptr;
+    setWindowTitle((device ? QString::fromStdString(device->GetName()) : QString()) + "-" + T(60014));
+    m_hint->setText(T(60027));
+    if (m_hDown)
+        return;
+    // The debug setting keeps both files in the data folder.
+    if (theApp.GetDebugDevParam()) {
+        m_downPath = theApp.GetAppDataPath() + "test.conf";
+        m_outPath = theApp.GetAppDataPath() + "test1.conf";
+    } else {
+        m_downPath = MakeClientTempFile();
+        m_outPath = MakeClientTempFile();
+    }
+    m_downFile.Open(m_downPath);
+    m_status->setText(T(60001));
+    EnableButtons(false);
+    const std::string idno = Idno();
+    VADERID_DLOpenGetDevCfg(&m_hDown, idno.c_str());
+    VADERID_DLSetGetDCfgMsgCB(m_hDown, this, &OnGetCfgMsgCB);
+    VADERID_DLSetGetDCfgDataCB(m_hDown, this, &OnCfgDataCB);
+    // The start's value is the worker's; only a missing session fails here.
+    if (m_hDown)
+        VADERID_DLStartGetDevCfg(m_hDown);
+    else
+        OnDownloadMsg(1, 2);
+}
+
+// ---- Callbacks (session threads) ----------------------------------------------------------
+
+void CDlgParamerConf::OnGetCfgMsgCB(int type, int value, void* user)
+{
+    PostSessionMessage(type, value, user, WM_PARAM_DOWNLOAD_MSG);
+}
+
+void CDlgParamerConf::OnCfgDataCB(const void* data, int length, int offset, void* user)
+{
+    // Only the download session and its close touch the file; a bad piece
+    // marks the download failed, which the end of the download reports.
+    static_cast<CDlgParamerConf*>(user)->m_downFile.Write(data, length, offset);
+}
+
+void CDlgParamerConf::OnUploadMsgCB(int type, int value, void* user)
+{
+    PostSessionMessage(type, value, user, WM_PARAM_UPLOAD_MSG);
+}
+
+void CDlgParamerConf::OnSetCfgMsgCB(int type, int value, void* user)
+{
+    PostSessionMessage(type, value, user, WM_PARAM_SET_MSG);
+}
+
+bool CDlgParamerConf::event(QEvent* event)
+{
+    CWindowMessageEvent* message = AsWindowMessage(event);
+    if (!message)
+        return QDialog::event(event);
+    const int type = static_cast<int>(message->WParam());
+    const int value = static_cast<int>(message->LParam());
+    switch (message->Message()) {
+    case WM_PARAM_DOWNLOAD_MSG:
+        OnDownloadMsg(type, value);
+        break;
+    case WM_PARAM_UPLOAD_MSG:
+        OnUploadMsg(type, value);
+        break;
+    case WM_PARAM_SET_MSG:
+        OnSetMsg(type, value);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+// ---- Sessions ------------------------------------------------------------------------------
+
+void CDlgParamerConf::StopDownload()
+{
+    if (m_hDown) {
+        VADERID_DLStopGetDevCfg(m_hDown);
+        VADERID_DLCloseGetDevCfg(m_hDown);
+        m_hDown = nullptr;
+    }
+    m_downFile.Close();
+}
+
+void CDlgParamerConf::StopUpload()
+{
+    if (m_hUpload) {
+        VADERID_ULStopUpload(m_hUpload);
+        VADERID_ULCloseUpload(m_hUpload);
+        m_hUpload = nullptr;
+    }
+}
+
+void CDlgParamerConf::StopSet()
+{
+    if (m_hSet) {
+        VADERID_ULStopSetDevCfg(m_hSet);
+        VADERID_ULCloseSetDevCfg(m_hSet);
+        m_hSet = nullptr;
+    }
+}
+
+void CDlgParamerConf::EnableButtons(bool on)
+{
+    for (QPushButton* b : {m_several, m_configure, m_export, m_import})
+        b->setEnabled(on);
+    // The configure button also stops and resumes.
+    if (m_hUpload || m_hSet || m_setPaused || m_uploadPaused)
+        m_configure->setEnabled(true);
+}
+
+bool CDlgParamerConf::ButtonsEnabled() const
+{
+    return m_several->isEnabled() && m_export->isEnabled() && m_import->isEnabled();
+}
+
+void CDlgParamerConf::SetPagesEnabled(bool on)
+{
+    if (m_pageWnd)
+        m_pageWnd->setEnabled(on);
+}
+
+void CDlgParamerConf::CloseLater()
+{
+    QTimer::singleShot(0, this, [this] {
+        Cleanup();
+        QDialog::reject();
+    });
+}
+
+void CDlgParamerConf::OnDownloadMsg(int type, int value)
+{
+    if (!m_hDown && type != 1)
+        return;
+    if (type == 2) {
+        m_status->setText(T(60001));
+        return;
+    }
+    if (type == 3) {
+        StopDownload();
+        // A piece out of bounds or a file the pages cannot read fails the
+        // download like a session failure.
+        void* pages = m_downFile.Failed() ? nullptr : Kestral().DisplayConfig(m_frame, m_downPath.c_str(), 0);
+        if (!pages) {
+            m_status->setText(T(60002));
+            ShowMessage(T(60032), this);
+            CloseLater();
+            return;
+        }
+        m_pageWnd = static_cast<QWidget*>(pages);
+        EnableButtons(true);
+        // The user's map marks as one array of records, freed after the call.
+        const CVMgrMyMapInfomation::MarkMap& marks = CVMgrMyMapInfomation::GetInstance()->GetMapTabList();
+        std::vector<_tagMyMapInfo> records;
+        for (const auto& entry : marks)
+            records.push_back(entry.second);
+        Kestral().SetMyMapInfo(records.empty() ? nullptr : records.data(), static_cast<int>(records.size()));
+        m_status->clear();
+        return;
+    }
+    if (type == 1) {
+        m_status->setText(T(60002));
+        StopDownload();
+        StopUpload();
+        StopSet();
+        ShowMessage(QString::fromStdString(GetErrorMessage(value)), this);
+        CloseLater();
+    }
+}
+
+void CDlgParamerConf::OnConfigure()
+{
+    if (m_hSet) {
+        StopSet();
+        m_setPaused = true;
+        EnableButtons(true);
+        m_configure->setText(T(83351));
+        m_status->setText(T(60010));
+        return;
+    }
+    if (m_hUpload) {
+        StopUpload();
+        m_uploadPaused = true;
+        m_configure->setText(T(83351));
+        EnableButtons(true);
+        m_status->setText(T(60011));
+        return;
+    }
+    if (m_setPaused) {
+        m_configure->setText(T(83352));
+        StartSet();
+        return;
+    }
+    if (m_uploadPaused) {
+        m_configure->setText(T(83352));
+        EnableButtons(false);
+        StartUpload();
+        return;
+    }
+    if (!Kestral().ActivePage())
+        return;
+    if (m_importResult) {
+        const char* imported = Kestral().GetImExportFilePath();
+        if (!imported)
+            return;
+        if (!theApp.GetDebugDevParam()) {
+            DeleteClientTempFile(&m_outPath);
+            m_outPath = MakeClientTempFile();
+        }
+        if (!Kestral().SaveImportAll(m_outPath.c_str()))
+            return;
+    } else if (!Kestral().SaveLocalCfgFile(m_outPath.c_str(), 0)) {
+        ShowLangMessage(60027, this);
+        return;
+    }
+    m_configure->setText(T(83352));
+    EnableButtons(false);
+    StartUpload();
+}
+
+void CDlgParamerConf::StartUpload()
+{
+    StopUpload();
+    VADERID_ULOpenDevParamFile(&m_hUpload, m_outPath.c_str());
+    VADERID_ULSetUploadMsgCB(m_hUpload, this, &OnUploadMsgCB);
+    if (m_hUpload)
+        VADERID_ULStartUpload(m_hUpload);
+    else
+        OnUploadMsg(1, 2);
+}
+
+void CDlgParamerConf::StartSet()
+{
+    StopSet();
+    m_setPaused = false;
+    m_uploadPaused = false;
+    VADERID_ULOpenSetDevCfg(&m_hSet, Idno().c_str(), static_cast<int>(m_setValue), m_destName.c_str());
+    VADERID_ULSetSetDCfgMsgCB(m_hSet, this, &OnSetCfgMsgCB);
+    EnableButtons(false);
+    if (m_hSet)
+        VADERID_ULStartSetDevCfg(m_hSet);
+    else
+        OnSetMsg(1, 2);
+}
+
+void CDlgParamerConf::OnUploadMsg(int type, int value)
+{
+    if (!m_hUpload)
+        return;
+    if (type == 1) {
+        StopUpload();
+        m_configure->setText(T(83351));
+        SetPagesEnabled(true);
+        EnableButtons(true);
+        ShowMessage(QString::fromStdString(GetErrorMessage(value)), this);
+    } else if (type == 2) {
+        m_status->setText(T(60005));
+        char name[264] = {};
+        VADERID_ULGetDestFileName(m_hUpload, &m_setValue, name);
+        m_destName.assign(name, strnlen(name, 260));
+        StopUpload();
+        m_uploadPaused = false;
+        StartSet();
+    } else if (type == 3) {
+        m_status->setText(T(60004));
+        SetPagesEnabled(false);
+    }
+}
+
+void CDlgParamerConf::OnSetMsg(int type, int value)
+{
+    if (!m_hSet)
+        return;
+    if (type == 1) {
+        StopSet();
+        m_configure->setText(T(83351));
+        SetPagesEnabled(true);
+        EnableButtons(true);
+        m_status->setText(T(60006));
+        ShowMessage(QString::fromStdString(GetErrorCodeText(value)), this);
+    } else if (type == 2) {
+        StopSet();
+        m_status->setText(T(60021));
+        m_configure->setText(T(83351));
+        SetPagesEnabled(true);
+        EnableButtons(true);
+        ShowLangMessage(60008, this);
+        CloseLater();
+    } else if (type == 3) {
+        m_status->setText(T(60026) + QString::number(value) + "%");
+    }
+}
+
+void CDlgParamerConf::OnExport()
+{
+    Kestral().BtnExport();
+}
+
+void CDlgParamerConf::OnImport()
+{
+    m_importResult = Kestral().BtnImport();
+}
+
+void CDlgParamerConf::OnSaveToSeveral()
+{
+    std::string source;
+    if (Kestral().GetIsImport()) {
+        const char* imported = Kestral().GetImExportFilePath();
+        if (!imported)
+            return;
+        source = imported;
+    } else {
+        source = m_downPath;
+    }
+    if (m_severalRunner) {
+        m_severalRunner(source, m_outPath);
+        return;
+    }
+    CVMgrDevice copy;
+    if (CVMgrDevice* live = CVMgrDevice::GetInstance())
+        live->CopyTo(&copy);
+    CDlgPrarmerConfDevSel picker(this);
+    picker.SetConfigSource(source, m_outPath);
+    picker.SetDevManager(&copy);
+    picker.DoModal();
+    picker.RunSeveralDevices(this);
+}
+
+// ---- Closing -----------------------------------------------------------------------------
+
+bool CDlgParamerConf::OnClose()
+{
+    if (m_hDown && AskLangOkCancel(60022, this) != IDOK)
+        return false;
+    if (m_hUpload && AskLangOkCancel(60017, this) != IDOK)
+        return false;
+    if (m_hSet && AskLangOkCancel(60018, this) != IDOK)
+        return false;
+    Cleanup();
+    QDialog::reject();
+    return true;
+}
+
+void CDlgParamerConf::closeEvent(QCloseEvent* event)
+{
+    if (!m_cleaned && (m_hDown || m_hUpload || m_hSet) && !OnClose()) {
+        event->ignore();
+        return;
+    }
+    Cleanup();
+    QDialog::closeEvent(event);
+}
+
+void CDlgParamerConf::Cleanup()
+{
+    if (m_cleaned)
+        return;
+    m_cleaned = true;
+    StopDownload();
+    StopUpload();
+    StopSet();
+    if (m_pageWnd)
+        Kestral().ReleaseConfig();
+    m_pageWnd = nullptr;
+    // The debug files in the data folder are kept for a look.
+    if (!theApp.GetDebugDevParam()) {
+        DeleteClientTempFile(&m_downPath);
+        DeleteClientTempFile(&m_outPath);
+    }
+}

@@ -1,0 +1,105 @@
+// The whole configuration of one recorder: downloaded into a temporary
+// file, shown in the recorder configuration pages inside frame 1198, the
+// changes (or an imported file) written to a second file, uploaded, then
+// set on the recorder. From here the configuration also goes to several
+// recorders (CDlgPrarmerConfDevSel, CDlgParamerMutConf).
+//
+// Every session is stopped and closed and both temporary files deleted
+// when the dialog closes or is destroyed. User-interface thread only.
+#pragma once
+
+#include "ClientTempFiles.h"
+#include "CommandReplies.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
+class CDlgParamerConf : public QDialog {
+public:
+    static constexpr UINT WM_PARAM_DOWNLOAD_MSG = 0x1D03;
+    static constexpr UINT WM_PARAM_UPLOAD_MSG = 0x1D04;
+    static constexpr UINT WM_PARAM_SET_MSG = 0x1D05;
+
+    explicit CDlgParamerConf(QWidget* parent = nullptr);
+    ~CDlgParamerConf() override;
+
+    int m_nDevId = 0;
+    int DoModal();
+    void OnInitDialog();
+    void OnConfigure();     // 1005
+    void OnSaveToSeveral(); // 1004
+    void OnExport();        // 1089
+    void OnImport();        // 1090
+    // Close with the questions; false when the operator kept the dialog.
+    bool OnClose();
+
+    // What a test looks at.
+    QLabel* Status() const { return m_status; }
+    QPushButton* ConfigureButton() const { return m_configure; }
+    QWidget* PageWindow() const { return m_pageWnd; }
+    const std::string& DownloadPath() const { return m_downPath; }
+    const std::string& OutgoingPath() const { return m_outPath; }
+    bool IsDownloading() const { return m_hDown != nullptr; }
+    bool IsUploading() const { return m_hUpload != nullptr; }
+    bool IsSetting() const { return m_hSet != nullptr; }
+    bool ButtonsEnabled() const;
+    // Replaces how the several-device step runs (a test drives it).
+    void SetSeveralRunner(std::function<void(const std::string& source, const std::string& outgoing)> runner)
+    {
+        m_severalRunner = std::move(runner);
+    }
+
+    static void OnGetCfgMsgCB(int type, int value, void* user);
+    static void OnCfgDataCB(const void* data, int length, int offset, void* user);
+    static void OnUploadMsgCB(int type, int value, void* user);
+    static void OnSetCfgMsgCB(int type, int value, void* user);
+
+protected:
+    bool event(QEvent* event) override;
+    void reject() override { OnClose(); }
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void OnDownloadMsg(int type, int value);
+    void OnUploadMsg(int type, int value);
+    void OnSetMsg(int type, int value);
+    void StartUpload();
+    void StartSet();
+    void StopDownload();
+    void StopUpload();
+    void StopSet();
+    void EnableButtons(bool on);
+    void SetPagesEnabled(bool on);
+    void CloseLater();
+    void Cleanup();
+    std::string Idno() const;
+
+    QGroupBox* m_frame;
+    QLabel* m_status;
+    QLabel* m_hint;
+    QPushButton* m_several;
+    QPushButton* m_configure;
+    QPushButton* m_export;
+    QPushButton* m_import;
+    QPushButton* m_close;
+    std::string m_downPath;
+    CDownloadFile m_downFile;
+    std::string m_outPath;
+    VADERID_HANDLE m_hDown = nullptr;
+    VADERID_HANDLE m_hUpload = nullptr;
+    VADERID_HANDLE m_hSet = nullptr;
+    uint32_t m_setValue = 0;
+    std::string m_destName;
+    QWidget* m_pageWnd = nullptr;
+    bool m_setPaused = false;
+    bool m_uploadPaused = false;
+    int m_importResult = 0;
+    bool m_cleaned = false;
+    std::function<void(const std::string&, const std::string&)> m_severalRunner;
+    CLiveTargetScope m_live;
+};

@@ -1,0 +1,74 @@
+#include "CDlgPrarmerConfDevSel.h"
+
+#include "CDlgParamerMutConf.h"
+#include "ClientTempFiles.h"
+#include "KestralApi.h"
+#include "WindowMessage.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+CDlgPrarmerConfDevSel::CDlgPrarmerConfDevSel(QWidget* parent) : CDlgDevList(parent)
+{
+    setObjectName("216");
+    m_titleText = 11001;
+    SetMultiSelect(true);
+    SetShowChannels(false);
+}
+
+CDlgPrarmerConfDevSel::~CDlgPrarmerConfDevSel()
+{
+    DeleteClientTempFile(&m_tempPath);
+}
+
+void CDlgPrarmerConfDevSel::SetConfigSource(const std::string& source, const std::string& outgoing)
+{
+    if (source.empty() || outgoing.empty())
+        return;
+    DeleteClientTempFile(&m_tempPath);
+    m_tempPath = MakeClientTempFile();
+    m_outgoing = outgoing;
+    m_configMode = true;
+}
+
+void CDlgPrarmerConfDevSel::RunSeveralDevices(QWidget* parent)
+{
+    if (!m_configMode || result() != QDialog::Accepted || m_ownList.empty()) {
+        DeleteClientTempFile(&m_tempPath);
+        return;
+    }
+    CDlgParamerMutConf several(parent);
+    several.SetDeviceList(&m_ownList);
+    several.SetConfigFiles(m_outgoing);
+    if (Kestral().SaveLocalCfgFileOld(m_tempPath.c_str(), 1) && Kestral().ActivePage())
+        several.DoModal();
+    DeleteClientTempFile(&m_tempPath);
+}
+
+void CDlgPrarmerConfDevSel::OnCancel()
+{
+    DeleteClientTempFile(&m_tempPath);
+    CDlgDevList::OnCancel();
+}
+
+void CDlgPrarmerConfDevSel::OnOK()
+{
+    CollectCheckedDevices();
+    m_checkedCount = static_cast<int>(m_lstDevId.size());
+    if (m_configMode)
+        m_ownList = m_lstDevId;
+    if (m_callerList) {
+        for (int id : m_lstDevId) {
+            if (std::find(m_callerList->begin(), m_callerList->end(), id) == m_callerList->end())
+                m_callerList->push_back(id);
+        }
+        // Sent, not posted: the list is valid only during the call.
+        if (m_checkedCount > 0 && parentWidget()) {
+            CWindowMessageEvent message(WM_DEVICES_SELECTED, reinterpret_cast<WPARAM>(m_callerList), 0, {});
+            QCoreApplication::sendEvent(parentWidget(), &message);
+        }
+    }
+    Detach();
+    QDialog::accept();
+}

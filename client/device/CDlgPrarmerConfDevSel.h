@@ -1,0 +1,44 @@
+// The configuration device picker: a check-box tree of every group and
+// device (no channels). In list mode the checked devices extend the
+// caller's list of device ids in place and the parent gets
+// WM_DEVICES_SELECTED (0x1D06, WPARAM the list) when at least one device was
+// checked. In configuration mode (from a recorder's parameters) the checked
+// devices become the targets of CDlgParamerMutConf, which
+// RunSeveralDevices runs after this dialog has closed.
+// User-interface thread only.
+#pragma once
+
+#include "CDlgDevList.h"
+
+#include <string>
+
+class CDlgPrarmerConfDevSel : public CDlgDevList {
+public:
+    static constexpr unsigned WM_DEVICES_SELECTED = 0x1D06;
+
+    explicit CDlgPrarmerConfDevSel(QWidget* parent = nullptr);
+    // List mode: the caller's list, extended at OK (each id once).
+    void SetCallerList(std::list<int>* list) { m_callerList = list; }
+    // Configuration mode: the configuration's file and the outgoing file of
+    // the recorder's dialog; nothing when either is empty.
+    void SetConfigSource(const std::string& source, const std::string& outgoing);
+    // After an OK in configuration mode: the several-device dialog, when
+    // devices were checked and the pages wrote the whole configuration.
+    void RunSeveralDevices(QWidget* parent);
+    const std::list<int>& ChosenDevices() const { return m_ownList; }
+    ~CDlgPrarmerConfDevSel() override;
+    // The devices checked at the last OK, listed before or not.
+    int GetCheckedCount() const { return m_checkedCount; }
+
+    void OnOK() override;
+
+    void OnCancel() override;
+
+private:
+    std::list<int>* m_callerList = nullptr;
+    std::list<int> m_ownList;
+    std::string m_tempPath;
+    std::string m_outgoing;
+    bool m_configMode = false;
+    int m_checkedCount = 0;
+};

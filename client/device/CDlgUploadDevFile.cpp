@@ -1,0 +1,502 @@
+#include "CDlgUploadDevFile.h"
+
+#include "CDlgEquipmentPromote.h"
+#include "CDlgPrarmerConfDevSel.h"
+#include "CVMgrDevice.h"
+#include "CodePage.h"
+#include "DevDragData.h"
+#include "LangMessageBox.h"
+#include "LangTexts.h"
+#include "MessageBoxService.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+CDlgUploadDevFile* g_posDialog = nullptr;
+
+QString T(int id)
+{
+    return LangText(id);
+}
+
+QPushButton* Button(QWidget* parent, const char* name, int text)
+{
+    auto* button = new QPushButton(T(text), parent);
+    button->setObjectName(name);
+    return button;
+}
+
+QString CodeText(int code)
+{
+    return QString::fromStdString(GetErrorCodeText(code));
+}
+
+} // namespace
+
+CDlgUploadDevFile::CDlgUploadDevFile(int mode, QWidget* parent)
+    : CDeviceDropDialog(parent), m_mode(mode == 2 ? 2 : 1), m_timers([this](UINT id) {
+          m_timers.KillTimer(id);
+          if (id == kGapTimer)
+              PassFile();
+      }),
+      m_live(this, this)
+{
+    setObjectName("280");
+    m_devices = new CDeviceBatchList(this);
+    m_files = new QTreeWidget(this);
+    m_files->setObjectName("1158");
+    m_files->setRootIsDecorated(false);
+    m_files->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_files->setColumnCount(4);
+    m_files->header()->resizeSection(kFileName, 200);
+    m_files->header()->resizeSection(kFileProgress, 70);
+    m_files->setColumnHidden(kFilePath, true);
+    m_status = new QLabel(this);
+    m_status->setObjectName("1163");
+    m_pickFile = Button(this, "1004", 83350);
+    m_pickFolder = Button(this, "1006", 80197);
+    m_removeFiles = Button(this, "1005", 80194);
+    m_removeDevices = Button(this, "1161", 26007);
+    m_removeAll = Button(this, "1090", 39912);
+    m_select = Button(this, "1092", 60020);
+    m_start = Button(this, "1014", 39908);
+    QPushButton* close = Button(this, "2", 39713);
+    auto* fileButtons = new QHBoxLayout;
+    for (QPushButton* b : {m_pickFolder, m_pickFile, m_removeFiles})
+        fileButtons->addWidget(b);
+    fileButtons->addStretch();
+    auto* deviceButtons = new QHBoxLayout;
+    for (QPushButton* b : {m_select, m_removeDevices, m_removeAll})
+        deviceButtons->addWidget(b);
+    deviceButtons->addStretch();
+    deviceButtons->addWidget(m_start);
+    deviceButtons->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(fileButtons);
+    layout->addWidget(m_files, 1);
+    layout->addWidget(m_devices, 2);
+    layout->addWidget(m_status);
+    layout->addLayout(deviceButtons);
+    resize(780, 520);
+    connect(m_pickFile, &QPushButton::clicked, this, [this] { OnPickFile(); });
+    connect(m_pickFolder, &QPushButton::clicked, this, [this] { OnPickFolder(); });
+    connect(m_removeFiles, &QPushButton::clicked, this, [this] { OnRemoveFiles(); });
+    connect(m_removeDevices, &QPushButton::clicked, this, [this] { m_devices->RemoveSelectedRows(); });
+    connect(m_removeAll, &QPushButton::clicked, this, [this] { m_devices->clear(); });
+    connect(m_select, &QPushButton::clicked, this, [this] { OnSelectDevices(); });
+    connect(m_start, &QPushButton::clicked, this, [this] { OnStart(); });
+    connect(close, &QPushButton::clicked, this, [this] { OnClose(); });
+    m_timerPump = new QTimer(this);
+    m_timerPump->setInterval(100);
+    connect(m_timerPump, &QTimer::timeout, this, [this] { PollTimers(); });
+    m_timerPump->start();
+}
+
+CDlgUploadDevFile::~CDlgUploadDevFile()
+{
+    m_live.Release();
+    if (g_posDialog == this)
+        g_posDialog = nullptr;
+    StopAll();
+}
+
+CDlgUploadDevFile* CDlgUploadDevFile::OpenPosDialog()
+{
+    return g_posDialog;
+}
+
+int CDlgUploadDevFile::DoModal()
+{
+    OnInitDialog();
+    return exec() == QDialog::Accepted ? 1 : 2;
+}
+
+void CDlgUploadDevFile::OnInitDialog()
+{
+    if (m_mode == 2)
+        g_posDialog = this;
+    setWindowTitle(T(m_mode == 1 ? 80192 : 80249));
+    m_devices->SetHeadings(39908);
+    m_files->setHeaderLabels({T(80195), T(39908), T(39909), T(80195)});
+    if (m_mode == 2) {
+        m_pickFolder->hide();
+        m_removeFiles->hide();
+    } else {
+        m_pickFile->hide();
+    }
+    AddDevices(m_nInitKind, m_nInitId);
+}
+
+void CDlgUploadDevFile::AddDevices(int kind, int id)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    m_devices->setUpdatesEnabled(false);
+    for (int deviceId : CollectDevices(model, kind, id)) {
+        CVDvsDevice* device = model->FindDevice(deviceId);
+        if (device && !m_devices->Contains(deviceId))
+            m_devices->AddDeviceRow(*device, T(39906));
+    }
+    m_devices->setUpdatesEnabled(true);
+    QApplication::restoreOverrideCursor();
+}
+
+void CDlgUploadDevFile::OnSelectDevices()
+{
+    m_devIds.clear();
+    CVMgrDevice copy;
+    if (CVMgrDevice* live = CVMgrDevice::GetInstance())
+        live->CopyTo(&copy);
+    CDlgPrarmerConfDevSel picker(this);
+    picker.SetCallerList(&m_devIds);
+    picker.SetDevManager(&copy);
+    picker.DoModal();
+}
+
+// ---- Files -----------------------------------------------------------------------------------
+
+void CDlgUploadDevFile::SetFiles(std::vector<UploadFile> files)
+{
+    m_files->clear();
+    m_records = std::move(files);
+    for (const UploadFile& file : m_records) {
+        const QString shown = m_mode == 1 ? QString::fromStdString(file.relativePath)
+                                          : QString::fromStdString(std::filesystem::path(file.localPath).filename());
+        m_files->addTopLevelItem(
+            new QTreeWidgetItem({shown, QString(), QString(), QString::fromStdString(file.localPath)}));
+    }
+    ResetDevices();
+}
+
+void CDlgUploadDevFile::ResetDevices()
+{
+    for (int row = 0; row < m_devices->RowCount(); ++row) {
+        m_devices->Row(row)->setText(CDeviceBatchList::kProgress, QString());
+        m_devices->Row(row)->setText(CDeviceBatchList::kState, T(39906));
+        m_devices->Row(row)->setText(CDeviceBatchList::kResult, T(39906));
+    }
+}
+
+void CDlgUploadDevFile::OnPickFolder(const QString& chosen)
+{
+    const QString folder = chosen.isEmpty() ? GetMessageBoxService().FolderName(this, T(10013), QString()) : chosen;
+    if (folder.isEmpty())
+        return;
+    std::vector<std::string> tooLong;
+    std::vector<UploadFile> files = WalkUploadFolder(folder.toStdString(), &tooLong);
+    if (!tooLong.empty()) {
+        // Nothing of the folder is taken; every file that cannot go is named.
+        QString text = T(83329);
+        for (const std::string& name : tooLong)
+            text += "\n" + QString::fromStdString(name);
+        ShowMessage(text, this);
+    }
+    SetFiles(std::move(files));
+}
+
+void CDlgUploadDevFile::OnPickFile(const QString& chosen)
+{
+    const QString path =
+        chosen.isEmpty() ? GetMessageBoxService().OpenFileName(this, QString(), QString(), QStringLiteral("file (*)"))
+                         : chosen;
+    if (path.isEmpty())
+        return;
+    UploadFile file;
+    file.localPath = path.toStdString();
+    file.record =
+        MakeUploadRecord(std::filesystem::path(file.localPath).filename().string(), std::string(), kFileKindPos);
+    std::vector<UploadFile> files;
+    files.push_back(std::move(file));
+    SetFiles(std::move(files));
+}
+
+void CDlgUploadDevFile::OnRemoveFiles()
+{
+    for (int row = m_files->topLevelItemCount() - 1; row >= 0; --row) {
+        if (!m_files->topLevelItem(row)->isSelected())
+            continue;
+        delete m_files->takeTopLevelItem(row);
+        m_records.erase(m_records.begin() + row);
+    }
+}
+
+// ---- Run ---------------------------------------------------------------------------------------
+
+bool CDlgUploadDevFile::IsRunning() const
+{
+    // The gap between two files of a device counts as running.
+    return m_hUpload || m_hUpgrade || m_timers.IsArmed(kGapTimer);
+}
+
+void CDlgUploadDevFile::EnableButtons(bool on)
+{
+    for (QPushButton* b : {m_pickFile, m_removeDevices, m_removeAll, m_removeFiles, m_select, m_pickFolder})
+        b->setEnabled(on);
+}
+
+void CDlgUploadDevFile::StopUpload()
+{
+    if (m_hUpload) {
+        VADERID_ULStopUpload(m_hUpload);
+        VADERID_ULCloseUpload(m_hUpload);
+        m_hUpload = nullptr;
+    }
+}
+
+void CDlgUploadDevFile::StopUpgrade()
+{
+    if (m_hUpgrade) {
+        VADERID_DUStopDevUgprade(m_hUpgrade);
+        VADERID_DUCloseDevUpgrade(m_hUpgrade);
+        m_hUpgrade = nullptr;
+    }
+}
+
+void CDlgUploadDevFile::StopAll()
+{
+    StopUpload();
+    StopUpgrade();
+    m_timers.KillTimer(kGapTimer);
+}
+
+void CDlgUploadDevFile::OnStart()
+{
+    for (int row = 0; row < m_devices->RowCount(); ++row) {
+        if (m_devices->IsDone(row))
+            continue;
+        m_devices->Row(row)->setText(CDeviceBatchList::kProgress, QString());
+        m_devices->Row(row)->setText(CDeviceBatchList::kState, T(39906));
+    }
+    if (IsRunning()) {
+        if (AskLangOkCancel(39918, this) != IDOK)
+            return;
+        const bool upgrading = m_hUpgrade || m_timers.IsArmed(kGapTimer);
+        StopAll();
+        m_start->setText(T(39908));
+        EnableButtons(true);
+        if (upgrading && m_devices->Row(m_deviceRow))
+            m_devices->Row(m_deviceRow)->setText(CDeviceBatchList::kState, T(39919));
+        return;
+    }
+    if (m_records.empty()) {
+        ShowLangMessage(39916, this);
+        return;
+    }
+    if (m_devices->RowCount() == 0) {
+        ShowLangMessage(39917, this);
+        return;
+    }
+    m_start->setText(T(39919));
+    EnableButtons(false);
+    m_fileRow = -1;
+    UploadNextFile();
+}
+
+void CDlgUploadDevFile::UploadNextFile()
+{
+    StopUpload();
+    if (++m_fileRow >= static_cast<int>(m_records.size())) {
+        m_deviceRow = -1;
+        MoveOn(true);
+        return;
+    }
+    UploadFile& file = m_records[m_fileRow];
+    VADERID_ULOpenDevUserDefFile(&m_hUpload, &file.record.info, Utf8ToAnsi(file.localPath).c_str(),
+                                 static_cast<int>(file.record.info.kindCode));
+    VADERID_ULSetUploadMsgCB(m_hUpload, this, &OnUploadMsgCB);
+    if (m_hUpload)
+        VADERID_ULStartUpload(m_hUpload);
+}
+
+void CDlgUploadDevFile::OnUploadMsgCB(int type, int value, void* user)
+{
+    PostSessionMessage(type, value, user, WM_UPLOAD_PROGRESS);
+}
+
+void CDlgUploadDevFile::OnUpgradeMsgCB(int type, int value, void* user)
+{
+    PostSessionMessage(type, value, user, WM_UPGRADE_PROGRESS);
+}
+
+bool CDlgUploadDevFile::event(QEvent* event)
+{
+    CWindowMessageEvent* message = AsWindowMessage(event);
+    if (!message)
+        return CDeviceDropDialog::event(event);
+    const int type = static_cast<int>(message->WParam());
+    const int value = static_cast<int>(message->LParam());
+    if (message->Message() == WM_UPLOAD_PROGRESS)
+        OnUploadMsg(type, value);
+    else if (message->Message() == WM_UPGRADE_PROGRESS)
+        OnUpgradeMsg(type, value);
+    else if (message->Message() == WM_DEVICES_SELECTED) {
+        CVMgrDevice* model = CVMgrDevice::GetInstance();
+        for (int id : m_devIds) {
+            CVDvsDevice* device = model ? model->FindDevice(id) : nullptr;
+            if (device && !m_devices->Contains(id))
+                m_devices->AddDeviceRow(*device, T(39906));
+        }
+    }
+    return true;
+}
+
+void CDlgUploadDevFile::OnUploadMsg(int type, int value)
+{
+    if (!m_hUpload)
+        return;
+    QTreeWidgetItem* row = m_files->topLevelItem(m_fileRow);
+    if (type == 1) {
+        StopUpload();
+        const QString text = (value == 2 ? T(39923) : T(39920)) + CodeText(value);
+        if (value == 2)
+            ShowMessage(text, this);
+        m_status->setText(text);
+        if (row)
+            row->setText(kFileState, text);
+        m_start->setText(T(39908));
+        EnableButtons(true);
+    } else if (type == 2) {
+        if (row) {
+            row->setText(kFileProgress, "100%");
+            row->setText(kFileState, T(39921));
+        }
+        _tagUploadFileRecord& record = m_records[m_fileRow].record;
+        char name[264] = {};
+        VADERID_ULGetDestFileName(m_hUpload, &record.serverValue, name);
+        memcpy(record.serverName, name, sizeof(record.serverName) - 1);
+        UploadNextFile();
+    } else if (type == 3 && row) {
+        row->setText(kFileProgress, QString::number(value) + "%");
+    }
+}
+
+void CDlgUploadDevFile::MoveOn(bool nextDevice)
+{
+    StopUpgrade();
+    ++m_fileIndex;
+    if (nextDevice || m_fileIndex >= static_cast<int>(m_records.size())) {
+        ++m_deviceRow;
+        m_fileIndex = 0;
+    }
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    for (; m_deviceRow < m_devices->RowCount(); ++m_deviceRow, m_fileIndex = 0) {
+        if (m_devices->IsDone(m_deviceRow))
+            continue;
+        CVDvsDevice* device = model ? model->FindDevice(m_devices->DeviceOfRow(m_deviceRow)) : nullptr;
+        // The record's field at 184: 0 for a device that only reports positions.
+        if (!device || device->GetOnline() == 0) {
+            m_devices->Row(m_deviceRow)->setText(CDeviceBatchList::kState, T(10544));
+            continue;
+        }
+        if (m_fileIndex == 0)
+            PassFile();
+        else
+            m_timers.SetTimer(kGapTimer, kGapMs);
+        return;
+    }
+    RunEnded(T(39901), m_mode == 1);
+}
+
+void CDlgUploadDevFile::PassFile()
+{
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVDvsDevice* device = model ? model->FindDevice(m_devices->DeviceOfRow(m_deviceRow)) : nullptr;
+    if (!device || m_fileIndex >= static_cast<int>(m_records.size())) {
+        MoveOn(true);
+        return;
+    }
+    const _tagUploadFileRecord& record = m_records[m_fileIndex].record;
+    m_devices->Row(m_deviceRow)
+        ->setText(CDeviceBatchList::kState, QString("%1(%2)").arg(T(39934)).arg(m_fileIndex + 1));
+    const std::string serverName(record.serverName, strnlen(record.serverName, sizeof(record.serverName)));
+    const std::string devicePath(record.devicePath, strnlen(record.devicePath, sizeof(record.devicePath)));
+    VADERID_DUOpenDevUpgrade(&m_hUpgrade, device->GetIdno().c_str(), &record.info, static_cast<int>(record.serverValue),
+                             AnsiToUtf8(serverName).c_str(), AnsiToUtf8(devicePath).c_str());
+    VADERID_DUSetDevUpMsgCB(m_hUpgrade, this, &OnUpgradeMsgCB);
+    if (m_hUpgrade)
+        VADERID_DUStartDevUpgrade(m_hUpgrade);
+}
+
+void CDlgUploadDevFile::RunEnded(const QString& status, bool showBox)
+{
+    StopAll();
+    m_start->setText(T(39908));
+    EnableButtons(true);
+    m_status->setText(status);
+    if (showBox)
+        ShowMessage(status, this);
+}
+
+void CDlgUploadDevFile::OnUpgradeMsg(int type, int value)
+{
+    if (!m_hUpgrade)
+        return;
+    QTreeWidgetItem* row = m_devices->Row(m_deviceRow);
+    if (type == 1) {
+        StopUpgrade();
+        if (value == 2) {
+            const QString text = T(39923) + CodeText(value);
+            ShowMessage(text, this);
+            RunEnded(text, false);
+            return;
+        }
+        if (row)
+            row->setText(CDeviceBatchList::kState, CodeText(value));
+        MoveOn(true); // the device's remaining files are skipped
+    } else if (type == 2) {
+        const bool last = m_fileIndex + 1 >= static_cast<int>(m_records.size());
+        if (last && row) {
+            row->setText(CDeviceBatchList::kProgress, "100%");
+            row->setText(CDeviceBatchList::kState, T(m_mode == 1 ? 39935 : 80256));
+            row->setText(CDeviceBatchList::kResult, CDeviceBatchList::kSuccess);
+        }
+        MoveOn(false);
+    } else if (type == 3 && row) {
+        row->setText(CDeviceBatchList::kProgress, QString::number(value) + "%");
+        row->setText(CDeviceBatchList::kState, T(39934));
+    }
+}
+
+void CDlgUploadDevFile::OnAlarmInfo(const _IDNAlarmInfo* record)
+{
+    if (!record || m_mode != 2)
+        return;
+    const int sub = record->subValue;
+    if (sub < 55 || sub > 58)
+        return;
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVDvsDevice* device =
+        model ? model->FindDeviceByIdno(std::string(record->idNo, strnlen(record->idNo, sizeof(record->idNo))))
+              : nullptr;
+    if (!device)
+        return;
+    for (int row = m_devices->RowCount() - 1; row >= 0; --row) {
+        if (m_devices->DeviceOfRow(row) == device->GetId()) {
+            m_devices->Row(row)->setText(CDeviceBatchList::kState, T(80257 + sub - 55));
+            return;
+        }
+    }
+}
+
+bool CDlgUploadDevFile::OnClose()
+{
+    if (m_hUpload && AskLangOkCancel(39922, this) != IDOK)
+        return false;
+    if ((m_hUpgrade || m_timers.IsArmed(kGapTimer)) && AskLangOkCancel(39918, this) != IDOK)
+        return false;
+    StopAll();
+    if (g_posDialog == this)
+        g_posDialog = nullptr;
+    QDialog::reject();
+    return true;
+}

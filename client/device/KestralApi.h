@@ -1,0 +1,22 @@
+// The recorder configuration pages' calls the dialogs make, in one
+// replaceable table so tests can record them. User-interface thread only.
+#pragma once
+
+struct KestralApi {
+    void* (*DisplayConfig)(void* parent, const char* path, int flag);
+    void (*SetMyMapInfo)(const void* records, int count);
+    int (*ActivePage)();
+    int (*BtnImport)();
+    void (*BtnExport)();
+    int (*GetIsImport)();
+    const char* (*GetImExportFilePath)();
+    int (*SaveImportAll)(const char* path);
+    int (*SaveLocalCfgFile)(const char* path, int flag);
+    int (*SaveLocalCfgFileOld)(const char* path, int flag);
+    void (*ReleaseConfig)();
+};
+
+// The table in use (the pages of platform/kestral unless replaced).
+const KestralApi& Kestral();
+// Replaces the table; null restores the pages.
+void SetKestralApi(const KestralApi* api);

@@ -1,0 +1,789 @@
+// The text and terminal parameter dialogs against the simulator over the
+// real server client library.
+#include "CDeviceDialogs.h"
+#include "CDlgEquipmentPromote.h"
+#include "CDlgJT808Param.h"
+#include "CDlgUploadDevFile.h"
+#include "TickClock.h"
+#include "UpgradeImage.h"
+#include "CDlgParamerConf.h"
+#include "CDlgParamerMutConf.h"
+#include "CDlgPrarmerConfDevSel.h"
+#include "KestralApi.h"
+#include "CDlgTextCommand.h"
+#include "CSimServer.h"
+#include "CVMgrDevice.h"
+#include "CZuqClientApp.h"
+#include "JT808Command.h"
+#include "LangTexts.h"
+#include "RecordingMessageBoxes.h"
+#include "Sollenta.h"
+#include "TestRecords.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+bool PumpUntil(const std::function<bool()>& condition, int ms = 10000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+std::atomic<int> g_loginStatus{-1};
+
+SimCompany Fleet()
+{
+    SimCompany company;
+    company.name = "zuq";
+    company.users.push_back({"admin", "123456"});
+    company.groups.push_back({1, "Fleet", -1});
+    auto add = [&](int id, const char* name, const char* idno, int type) {
+        SimDevice device;
+        device.id = id;
+        device.name = name;
+        device.idNo = idno;
+        device.group = 1;
+        device.channels = 2;
+        device.type = type;
+        company.devices.push_back(device);
+    };
+    add(1, "term A", "9001", 0x6201);
+    add(2, "term B", "9002", 0x6201);
+    add(3, "rec C", "9003", 0x6001);
+    add(4, "rec D", "9004", 0x6101);
+    add(5, "term E", "9005", 0x6201);
+    add(6, "rec F", "9006", 0x6001);
+    add(7, "rec G", "9007", 0x6101);
+    add(8, "rec H", "9008", 0x6001);
+    return company;
+}
+
+std::string Hex(const std::vector<uint8_t>& bytes)
+{
+    std::string out;
+    char pair[3];
+    for (uint8_t b : bytes) {
+        snprintf(pair, sizeof(pair), "%02x", b);
+        out += pair;
+    }
+    return out;
+}
+
+} // namespace
+
+class DeviceCommandsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new QTemporaryDir;
+        qputenv("XDG_DATA_HOME", s_dir->path().toUtf8());
+        UseLanguage("english");
+        CSimFleet fleet;
+        fleet.AddCompany(Fleet());
+        s_sim = new CSimServer(std::move(fleet));
+        ASSERT_TRUE(s_sim->Start());
+        VADERID_Initialize2(nullptr);
+        VADERID_MCStartWork();
+        VADERID_RegLoginMsg(nullptr, [](int status, void*) { g_loginStatus = status; });
+        VADERID_LoginDirSvr("127.0.0.1", s_sim->LoginPort(), "zuq", "admin", "123456", 0, 0);
+        ASSERT_TRUE(PumpUntil([] { return g_loginStatus == 0; }));
+        FillModel({});
+    }
+    static void TearDownTestSuite()
+    {
+        VADERID_UnInitialize();
+        delete s_sim;
+        CVMgrDevice::ReleaseInstance();
+        theApp.ReleaseLanguage();
+        delete s_dir;
+    }
+    static void UseLanguage(const std::string& name)
+    {
+        theApp.ReleaseLanguage();
+        theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/" + name);
+        JT808CFG_SetLanguage(name.c_str());
+    }
+    // The live model holds the simulator's devices but those left out.
+    static void FillModel(const std::set<int>& leftOut)
+    {
+        CVMgrDevice* model = CVMgrDevice::GetInstance();
+        model->ClearAll();
+        model->AddGroup(MakeGroup(1, "Fleet", -1));
+        uint32_t count = 0;
+        const std::vector<uint8_t> records = s_sim->Vehicles().DeviceRecords(&count);
+        for (uint32_t i = 0; i < count; ++i) {
+            _tagDeviceInfo info;
+            memcpy(&info, records.data() + i * sizeof(info), sizeof(info));
+            if (!leftOut.count(info.deviceId))
+                model->AddDevice(info);
+        }
+    }
+    static std::string Control(const std::string& line) { return s_sim->ExecuteControl(line); }
+    static bool WaitControl(const std::string& line, const std::string& contains)
+    {
+        return PumpUntil([&] { return Control(line).find(contains) != std::string::npos; });
+    }
+    void TearDown() override
+    {
+        for (const char* idno : {"9001", "9002", "9003", "9004", "9005", "9006", "9007", "9008"})
+            for (const char* what : {"2", "17", "20", "0x8300", "0x8103", "0x8104", "setcfg", "upgrade"})
+                Control(std::string("devresult ") + idno + " " + what + " off");
+    }
+    static void Screenshot(QWidget& window, const QString& name)
+    {
+        QDir().mkpath(ZUQ_SCREENSHOT_DIR);
+        window.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(window.grab().save(QString(ZUQ_SCREENSHOT_DIR) + "/" + name + ".png"));
+    }
+
+    static QTemporaryDir* s_dir;
+    static CSimServer* s_sim;
+    CRecordingMessageBoxes m_boxes;
+    CScopedMessageBoxService m_service{&m_boxes};
+};
+
+QTemporaryDir* DeviceCommandsTest::s_dir = nullptr;
+CSimServer* DeviceCommandsTest::s_sim = nullptr;
+
+TEST_F(DeviceCommandsTest, SpeechGoesAs0x8300ToATerminalAndAsSpeechToARecorder)
+{
+    CDlgCmdSend speech(1);
+    speech.AddDevices(3, 1);
+    speech.AddDevices(3, 3);
+    speech.AddDevices(3, 3);
+    ASSERT_EQ(speech.Rows().RowCount(), 2);
+    speech.TextEdit()->setText("mind the gap");
+    speech.OnOK();
+    EXPECT_TRUE(m_boxes.texts.empty());
+    EXPECT_TRUE(WaitControl("devtexts 9001", "0x8300/8:mind the gap"));
+    EXPECT_TRUE(WaitControl("devtexts 9003", "tts:mind the gap"));
+    EXPECT_TRUE(speech.TextEdit()->text().isEmpty());
+    EXPECT_TRUE(speech.History()->toPlainText().endsWith("\nmind the gap"));
+
+    CDlgCmdSend text(0);
+    text.AddDevices(1, 0);
+    text.TextEdit()->setText("depot");
+    text.OnOK();
+    EXPECT_TRUE(WaitControl("devtexts 9005", "0x8300/4:depot"));
+    EXPECT_TRUE(WaitControl("devtexts 9004", "text:depot"));
+    Screenshot(text, "CDlgCmdSend_english");
+    text.OnCancel();
+    EXPECT_EQ(text.Rows().RowCount(), 0);
+    EXPECT_TRUE(text.History()->toPlainText().isEmpty());
+    EXPECT_TRUE(text.isHidden());
+}
+
+TEST_F(DeviceCommandsTest, TextsAreCheckedBeforeAnythingIsSent)
+{
+    std::string chinese;
+    for (int i = 0; i < 200; ++i)
+        chinese += "注";
+    struct Case {
+        std::string text;
+        bool rows;
+        const char* message; // the start of the box's text; null: sent
+    } cases[] = {
+        {std::string(255, 'a'), true, nullptr},
+        {std::string(256, 'a'), true, "The text is too long; the most bytes it may take: 255"},
+        {chinese, true, "The text is too long"},
+        {"", true, "Please enter a text."},
+        {"hi", false, "Please add devices"},
+    };
+    for (const Case& c : cases) {
+        m_boxes.texts.clear();
+        CDlgCmdSend dialog(0);
+        if (c.rows)
+            dialog.AddDevices(3, 3);
+        dialog.TextEdit()->setText(QString::fromStdString(c.text));
+        dialog.OnOK();
+        if (!c.message) {
+            EXPECT_TRUE(m_boxes.texts.empty());
+            EXPECT_TRUE(dialog.TextEdit()->text().isEmpty());
+            continue;
+        }
+        ASSERT_EQ(m_boxes.texts.size(), 1u) << c.text;
+        EXPECT_TRUE(m_boxes.texts[0].startsWith(c.message)) << m_boxes.texts[0].toStdString();
+        // Nothing is cut or sent: the text stays for the operator.
+        EXPECT_EQ(dialog.TextEdit()->text().toStdString(), c.text);
+    }
+}
+
+TEST_F(DeviceCommandsTest, JT808TextTakesItsFlagsAndSkipsRecorders)
+{
+    CDlgJT808SendTextInfo::ResetLastFlags();
+    CDlgJT808SendTextInfo dialog;
+    dialog.m_nInitKind = 2;
+    dialog.m_nInitId = 1;
+    dialog.OnInitDialog();
+    EXPECT_EQ(dialog.Rows().RowCount(), 8);
+    dialog.TextEdit()->setText("urgent only");
+    dialog.FlagBox(jt808::kTextUrgent)->setChecked(true);
+    dialog.OnOK();
+    ASSERT_EQ(m_boxes.texts.size(), 1u);
+    EXPECT_EQ(m_boxes.texts[0], "Please choose where the text is shown or spoken.");
+    EXPECT_EQ(CDlgJT808SendTextInfo::LastFlags(), 0);
+
+    dialog.FlagBox(jt808::kTextDisplay)->setChecked(true);
+    dialog.FlagBox(jt808::kTextAdvertising)->setChecked(true);
+    dialog.OnOK();
+    EXPECT_EQ(CDlgJT808SendTextInfo::LastFlags(), 21);
+    EXPECT_TRUE(WaitControl("devtexts 9002", "0x8300/21:urgent only"));
+    EXPECT_TRUE(WaitControl("cmdlog", "9005:0x8300"));
+    EXPECT_EQ(Control("devtexts 9003").find("urgent only"), std::string::npos); // a recorder is skipped
+    Screenshot(dialog, "CDlgJT808SendTextInfo_english");
+
+    CDlgJT808SendTextInfo next;
+    next.OnInitDialog();
+    EXPECT_TRUE(next.FlagBox(jt808::kTextUrgent)->isChecked());
+    EXPECT_TRUE(next.FlagBox(jt808::kTextAdvertising)->isChecked());
+    EXPECT_FALSE(next.FlagBox(jt808::kTextSpeech)->isChecked());
+}
+
+TEST_F(DeviceCommandsTest, FailuresBecomeHistoryLines)
+{
+    Control("devresult 9001 0x8300 5");
+    Control("devresult 9003 2 5");
+    CDlgCmdSend dialog(0);
+    dialog.AddDevices(3, 1);
+    dialog.AddDevices(3, 3);
+    dialog.TextEdit()->setText("late bus");
+    dialog.OnOK();
+    // The server's result byte 5 is the library's code 6. The terminal's
+    // text without its flags byte; the recorder's as sent.
+    const QString code = QString::fromStdString(GetErrorCodeText(6));
+    ASSERT_TRUE(PumpUntil([&] {
+        const QString history = dialog.History()->toPlainText();
+        return history.contains("term A:(late bus)failed," + code) &&
+               history.contains("rec C:(late bus)failed," + code);
+    })) << dialog.History()->toPlainText().toStdString();
+}
+
+TEST_F(DeviceCommandsTest, TheHistoryIsEmptiedPastFiveHundredLines)
+{
+    CDlgCmdSend dialog(0);
+    while (dialog.History()->blockCount() <= CDlgTextCommand::kMaxHistoryLines)
+        dialog.AppendHistory("line");
+    dialog.AppendHistory("fresh");
+    EXPECT_EQ(dialog.History()->blockCount(), 2);
+    EXPECT_TRUE(dialog.History()->toPlainText().endsWith("\nfresh"));
+}
+
+TEST_F(DeviceCommandsTest, ARepliesForAClosedDialogIsReleasedOnce)
+{
+    Control("devresult 9001 0x8300 silent");
+    {
+        auto dialog = std::make_unique<CDlgCmdSend>(0);
+        dialog->AddDevices(3, 1);
+        dialog->AddDevices(3, 3);
+        dialog->TextEdit()->setText("gone");
+        dialog->OnOK();
+    }
+    // The recorder's reply comes to a dialog that is gone; the library gets
+    // it back (ASan would see a leak or a second release).
+    EXPECT_TRUE(WaitControl("devtexts 9003", "text:gone"));
+    PumpUntil([] { return false; }, 300);
+    Control("devresult 9001 0x8300 off");
+}
+
+// ---- Terminal parameters ------------------------------------------------------------
+
+namespace {
+
+std::vector<uint8_t> Saved()
+{
+    std::vector<uint8_t> block(1000, 0);
+    int written = 0;
+    if (!JT808CFG_ActivePage() || !JT808CFG_SaveConfig(reinterpret_cast<char*>(block.data()), 1000, &written))
+        return {};
+    block.resize(static_cast<size_t>(written));
+    return block;
+}
+
+} // namespace
+
+TEST_F(DeviceCommandsTest, ParametersAreReadEditedSetAndReadAgain)
+{
+    const std::string file = s_dir->path().toStdString() + "/heartbeat.808";
+    // A block with a heartbeat of 45 s.
+    std::ofstream(file, std::ios::binary) << std::string("\x01\x00\x00\x00\x01\x04\x00\x00\x00\x2d", 10);
+    std::vector<uint8_t> sent;
+    {
+        CDlgJT808Param dialog;
+        dialog.m_nDevId = 1;
+        dialog.OnInitDialog();
+        ASSERT_TRUE(PumpUntil([&] { return dialog.PageWindow() != nullptr; }));
+        Screenshot(dialog, "CDlgJT808Param_english");
+        m_boxes.openFile = QString::fromStdString(file);
+        dialog.OnLoad();
+        EXPECT_TRUE(m_boxes.texts.empty());
+        sent = Saved();
+        ASSERT_FALSE(sent.empty());
+        dialog.OnSet();
+        EXPECT_FALSE(dialog.PageWindow()->isEnabled()); // until the reply
+        ASSERT_TRUE(PumpUntil([&] { return dialog.Status()->text() == "The parameters were set."; }));
+        EXPECT_TRUE(dialog.PageWindow() == nullptr || dialog.PageWindow()->isEnabled());
+    }
+    EXPECT_EQ(Control("devparams 9001"), "ok " + Hex(sent));
+    CDlgJT808Param again;
+    again.m_nDevId = 1;
+    again.OnInitDialog();
+    ASSERT_TRUE(PumpUntil([&] { return again.PageWindow() != nullptr; }));
+    EXPECT_EQ(Hex(Saved()), Hex(sent));
+}
+
+TEST_F(DeviceCommandsTest, ExportAndLoadKeepThePagesOnBadFiles)
+{
+    CDlgJT808Param dialog;
+    dialog.m_nDevId = 2;
+    dialog.OnInitDialog();
+    ASSERT_TRUE(PumpUntil([&] { return dialog.PageWindow() != nullptr; }));
+    QWidget* pages = dialog.PageWindow();
+    const std::vector<uint8_t> shown = Saved();
+    const QString dir = s_dir->path();
+    struct Export {
+        QString chosen;
+        QString written; // empty: the write fails with a message
+    } exports[] = {
+        {dir + "/Term_B", dir + "/Term_B.808"},
+        {dir + "/Term_B2.808", dir + "/Term_B2.808"},
+        {dir + "/no such folder/x", QString()},
+    };
+    for (const Export& e : exports) {
+        m_boxes.texts.clear();
+        m_boxes.saveFile = e.chosen;
+        dialog.OnExport();
+        if (e.written.isEmpty()) {
+            ASSERT_EQ(m_boxes.texts.size(), 1u);
+            EXPECT_TRUE(m_boxes.texts[0].startsWith("The file could not be written"));
+            continue;
+        }
+        EXPECT_TRUE(m_boxes.texts.empty());
+        std::ifstream in(e.written.toStdString(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(Hex(std::vector<uint8_t>(bytes.begin(), bytes.end())), Hex(shown)) << e.chosen.toStdString();
+    }
+    struct Load {
+        std::string bytes;
+        bool taken;
+    } loads[] = {
+        {"", false},
+        {std::string(1024, '\0'), false},
+        {std::string("\x05\x00\x00", 3), false}, // does not decode
+        {std::string("\x01\x00\x00\x00\x01\x04\x00\x00\x00\x3c", 10), true},
+    };
+    for (const Load& l : loads) {
+        m_boxes.texts.clear();
+        const std::string path = dir.toStdString() + "/load.808";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << l.bytes;
+        m_boxes.openFile = QString::fromStdString(path);
+        dialog.OnLoad();
+        EXPECT_EQ(m_boxes.texts.empty(), l.taken) << l.bytes.size();
+        EXPECT_EQ(dialog.PageWindow(), pages); // the pages stay
+    }
+}
+
+TEST_F(DeviceCommandsTest, AFailedQueryClosesAndAShortReplyLeavesNoPages)
+{
+    for (const char* behaviour : {"7", "short"}) {
+        m_boxes.texts.clear();
+        Control(std::string("devresult 9005 0x8104 ") + behaviour);
+        CDlgJT808Param dialog;
+        dialog.m_nDevId = 5;
+        dialog.OnInitDialog();
+        dialog.show();
+        ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); })) << behaviour;
+        EXPECT_EQ(dialog.PageWindow(), nullptr);
+    }
+}
+
+TEST_F(DeviceCommandsTest, SeveralTerminalsOneMissingAndTheParamDialogStillSets)
+{
+    CDlgJT808Param dialog;
+    dialog.m_nDevId = 1;
+    dialog.OnInitDialog();
+    ASSERT_TRUE(PumpUntil([&] { return dialog.PageWindow() != nullptr; }));
+    const std::vector<uint8_t> block = Saved();
+    std::vector<QString> results;
+    dialog.SetMultiDeviceRunner([&](CDlgJT808ParamMultiDevice& multi) {
+        multi.OnInitDialog();
+        // Three terminals; the second leaves the model before the run.
+        for (int id : {2, 5})
+            multi.AddDevice(id);
+        QCoreApplication::sendEvent(&multi, std::make_unique<CWindowMessageEvent>(0x1D06, 0, 0, nullptr).get());
+        ASSERT_EQ(multi.List()->topLevelItemCount(), 3);
+        Screenshot(multi, "CDlgJT808ParamMultiDevice_english");
+        FillModel({2});
+        multi.OnConfigure();
+        ASSERT_TRUE(PumpUntil([&] { return !multi.IsRunning(); }));
+        for (int row = 0; row < 3; ++row)
+            results.push_back(multi.List()->topLevelItem(row)->text(1));
+        FillModel({});
+        multi.reject();
+    });
+    dialog.OnSendToSeveral();
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[0], "The parameters were set.");
+    EXPECT_EQ(results[1].toStdString(), GetErrorCodeText(18));
+    EXPECT_EQ(results[2], ""); // not sent
+    EXPECT_EQ(Control("devparams 9001"), "ok " + Hex(block));
+    // The pages belong to this dialog: Set still works.
+    dialog.OnSet();
+    EXPECT_TRUE(PumpUntil([&] { return dialog.Status()->text() == "The parameters were set."; }));
+}
+
+TEST_F(DeviceCommandsTest, ChineseScreenshots)
+{
+    UseLanguage("chinese");
+    CDlgCmdSend text(0);
+    text.AddDevices(1, 0);
+    Screenshot(text, "CDlgCmdSend_chinese");
+    CDlgJT808SendTextInfo info;
+    info.OnInitDialog();
+    Screenshot(info, "CDlgJT808SendTextInfo_chinese");
+    CDlgJT808ParamMultiDevice multi;
+    multi.AddDevice(1);
+    multi.OnInitDialog();
+    Screenshot(multi, "CDlgJT808ParamMultiDevice_chinese");
+    {
+        CDlgJT808Param param;
+        param.m_nDevId = 1;
+        param.OnInitDialog();
+        ASSERT_TRUE(PumpUntil([&] { return param.PageWindow() != nullptr; }));
+        Screenshot(param, "CDlgJT808Param_chinese");
+    }
+    UseLanguage("english");
+}
+
+// ---- Recorder configuration ----------------------------------------------------------
+
+namespace {
+
+QLineEdit* PageEdit(QWidget* pages, const char* name)
+{
+    return pages ? pages->findChild<QLineEdit*>(name) : nullptr;
+}
+
+} // namespace
+
+TEST_F(DeviceCommandsTest, ARecorderConfigurationIsEditedUploadedAndSet)
+{
+    std::string downloaded, outgoing;
+    {
+        CDlgParamerConf dialog;
+        dialog.m_nDevId = 3;
+        dialog.OnInitDialog();
+        EXPECT_FALSE(dialog.ButtonsEnabled());
+        ASSERT_TRUE(PumpUntil([&] { return dialog.PageWindow() != nullptr; }));
+        EXPECT_TRUE(dialog.ButtonsEnabled());
+        downloaded = dialog.DownloadPath();
+        outgoing = dialog.OutgoingPath();
+        EXPECT_NE(downloaded.find("zuqclientbmp"), std::string::npos);
+        Screenshot(dialog, "CDlgParamerConf_english");
+        // Nothing changed: nothing is sent.
+        dialog.OnConfigure();
+        ASSERT_EQ(m_boxes.texts.size(), 1u);
+        EXPECT_EQ(m_boxes.texts[0], "Nothing was changed.");
+        EXPECT_FALSE(dialog.IsUploading());
+        m_boxes.texts.clear();
+        QLineEdit* quality = PageEdit(dialog.PageWindow(), "Record.Quality");
+        ASSERT_TRUE(quality);
+        quality->setText("6");
+        dialog.OnConfigure();
+        EXPECT_TRUE(dialog.IsUploading());
+        EXPECT_FALSE(dialog.ButtonsEnabled());
+        ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));
+        EXPECT_EQ(m_boxes.texts[0].toStdString(), "The parameters were set.");
+        EXPECT_EQ(dialog.Status()->text().toStdString(), "The configuration was set.");
+    }
+    EXPECT_NE(Control("devconfig 9003").find("Quality=6"), std::string::npos);
+    // Both temporary files are gone with the dialog.
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(downloaded)));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(outgoing)));
+}
+
+TEST_F(DeviceCommandsTest, AStoppedSetResumesWithoutASecondUpload)
+{
+    CDlgParamerConf dialog;
+    dialog.m_nDevId = 4;
+    dialog.OnInitDialog();
+    ASSERT_TRUE(PumpUntil([&] { return dialog.PageWindow() != nullptr; }));
+    PageEdit(dialog.PageWindow(), "Alarm.OverSpeed")->setText("90");
+    Control("devresult 9004 setcfg silent");
+    const size_t uploads = s_sim->DataServer().Uploads().size();
+    dialog.OnConfigure();
+    ASSERT_TRUE(PumpUntil([&] { return dialog.IsSetting(); }));
+    EXPECT_EQ(s_sim->DataServer().Uploads().size(), uploads + 1);
+    dialog.OnConfigure(); // stop
+    EXPECT_FALSE(dialog.IsSetting());
+    EXPECT_EQ(dialog.Status()->text(), "Setting stopped.");
+    Control("devresult 9004 setcfg off");
+    dialog.OnConfigure(); // resume: the set again, the same upload
+    ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));
+    EXPECT_EQ(m_boxes.texts[0], "The parameters were set.");
+    EXPECT_EQ(s_sim->DataServer().Uploads().size(), uploads + 1);
+    EXPECT_NE(Control("devconfig 9004").find("OverSpeed=90"), std::string::npos);
+}
+
+TEST_F(DeviceCommandsTest, ClosingMidSessionAsksAndStopsEverything)
+{
+    CDlgParamerConf dialog;
+    dialog.m_nDevId = 6;
+    dialog.OnInitDialog();
+    ASSERT_TRUE(PumpUntil([&] { return dialog.PageWindow() != nullptr; }));
+    PageEdit(dialog.PageWindow(), "Record.Audio")->setText("0");
+    Control("devresult 9006 setcfg silent");
+    dialog.OnConfigure();
+    ASSERT_TRUE(PumpUntil([&] { return dialog.IsSetting(); }));
+    const std::string outgoing = dialog.OutgoingPath();
+    m_boxes.answer = IDCANCEL;
+    EXPECT_FALSE(dialog.OnClose());
+    EXPECT_TRUE(dialog.IsSetting());
+    ASSERT_EQ(m_boxes.texts.size(), 1u);
+    EXPECT_EQ(m_boxes.texts[0], "The configuration is being set. Stop it?");
+    m_boxes.answer = IDOK;
+    EXPECT_TRUE(dialog.OnClose());
+    EXPECT_FALSE(dialog.IsSetting());
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(outgoing)));
+}
+
+TEST_F(DeviceCommandsTest, AConfigurationGoesToFiveRecordersAndAFailureIsRetriedAlone)
+{
+    CDlgParamerConf single;
+    single.m_nDevId = 7;
+    single.OnInitDialog();
+    ASSERT_TRUE(PumpUntil([&] { return single.PageWindow() != nullptr; }));
+    PageEdit(single.PageWindow(), "Network.Apn")->setText("fleetnet");
+    std::list<int> targets{3, 4, 6, 7, 8};
+    CDlgParamerMutConf several;
+    several.SetDeviceList(&targets);
+    several.SetConfigFiles(single.OutgoingPath());
+    several.OnInitDialog();
+    ASSERT_EQ(several.List()->topLevelItemCount(), 5);
+    EXPECT_EQ(several.Mode(), -1); // changes exist: the operator chooses
+    several.OnConfigure();
+    ASSERT_EQ(m_boxes.texts.size(), 1u);
+    EXPECT_EQ(m_boxes.texts[0], "Please choose what to send.");
+    m_boxes.texts.clear();
+    several.ModeButton(0)->setChecked(true);
+    several.OnMode(0);
+    Control("devresult 9006 setcfg 5");
+    several.OnConfigure();
+    ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));
+    Screenshot(several, "CDlgParamerMutConf_english");
+    auto results = [&] {
+        std::vector<QString> out;
+        for (int r = 0; r < 5; ++r)
+            out.push_back(several.List()->topLevelItem(r)->text(CDlgParamerMutConf::kResult));
+        return out;
+    };
+    EXPECT_EQ(results(), (std::vector<QString>{"SUCCESS", "SUCCESS", "", "SUCCESS", "SUCCESS"}));
+    EXPECT_EQ(several.UploadCount(), 1);
+    for (const char* idno : {"9003", "9004", "9007", "9008"})
+        EXPECT_NE(Control(std::string("devconfig ") + idno).find("Apn=fleetnet"), std::string::npos) << idno;
+    EXPECT_EQ(Control("devconfig 9006").find("Apn=fleetnet"), std::string::npos);
+    // Again: only the failed row, from the same upload.
+    Control("devresult 9006 setcfg off");
+    m_boxes.texts.clear();
+    several.OnConfigure();
+    ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));
+    EXPECT_EQ(results(), std::vector<QString>(5, "SUCCESS"));
+    EXPECT_EQ(several.UploadCount(), 1);
+    EXPECT_NE(Control("devconfig 9006").find("Apn=fleetnet"), std::string::npos);
+    // Code 2 stops the whole pass and leaves the dialog idle.
+    several.ModeButton(1)->setChecked(true);
+    several.OnMode(1);
+    Control("devresult 9003 setcfg 1"); // the server byte of code 2
+    m_boxes.texts.clear();
+    several.OnConfigure();
+    ASSERT_TRUE(PumpUntil([&] { return several.Status()->text() == "The configuration could not be set."; }));
+    EXPECT_FALSE(several.IsSetting());
+    EXPECT_EQ(several.ConfigureButton()->text(), "Configure");
+    Control("devresult 9003 setcfg off");
+}
+
+// ---- Uploads and firmware upgrade ----------------------------------------------------------
+
+TEST_F(DeviceCommandsTest, FilesGoToEveryDeviceFiveSecondsApartAndAStopCancelsTheGap)
+{
+    CFakeClock clock(1000);
+    CScopedClock scoped(&clock);
+    const QString folder = s_dir->path() + "/maps";
+    QDir().mkpath(folder + "/city");
+    for (const char* name : {"/city/a.map", "/index.txt"})
+        std::ofstream((folder + name).toStdString()) << name;
+    CDlgUploadDevFile dialog(1);
+    dialog.m_nInitKind = 3;
+    dialog.m_nInitId = 3;
+    dialog.OnInitDialog();
+    dialog.AddDevices(3, 6);
+    dialog.OnPickFolder(folder);
+    ASSERT_EQ(dialog.FileRecords().size(), 2u);
+    dialog.OnStart();
+    // Both files go up, the first goes to the first device at once, the
+    // second after 5 s.
+    ASSERT_TRUE(PumpUntil([&] { return dialog.IsWaitingGap(); }));
+    EXPECT_TRUE(dialog.IsRunning());
+    clock.Advance(4999);
+    dialog.PollTimers();
+    EXPECT_TRUE(dialog.IsWaitingGap());
+    clock.Advance(1);
+    dialog.PollTimers();
+    EXPECT_FALSE(dialog.IsWaitingGap());
+    // The second device's first file follows at once; a stop in its gap
+    // cancels the run.
+    ASSERT_TRUE(PumpUntil([&] { return dialog.IsWaitingGap() && dialog.Devices()->IsDone(0); }));
+    m_boxes.answer = IDOK;
+    dialog.OnStart();
+    EXPECT_FALSE(dialog.IsRunning());
+    EXPECT_EQ(Control("devfiles 9003"), "ok version=V1.0.0 files=/random/maps/city/a.map:11,/random/maps/index.txt:10");
+    EXPECT_EQ(Control("devfiles 9006"), "ok version=V1.0.0 files=/random/maps/city/a.map:11");
+    // Again: the first device is done and skipped.
+    m_boxes.texts.clear();
+    dialog.OnStart();
+    ASSERT_TRUE(PumpUntil([&] { return dialog.IsWaitingGap(); }));
+    clock.Advance(5000);
+    dialog.PollTimers();
+    ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));
+    EXPECT_EQ(m_boxes.texts.back(), "Finished.");
+    EXPECT_EQ(Control("devfiles 9006"), "ok version=V1.0.0 files=/random/maps/city/a.map:11,/random/maps/index.txt:10");
+    Screenshot(dialog, "CDlgUploadDevFile_english");
+}
+
+TEST_F(DeviceCommandsTest, PosUpgradeAlarmsReachOnlyAnOpenModeTwoDialog)
+{
+    CDeviceDialogs dialogs;
+    auto alarm = [](const char* idno, uint16_t sub) {
+        _IDNAlarmInfo record{};
+        strcpy(record.idNo, idno);
+        record.alarmType = 112;
+        record.subValue = sub;
+        return record;
+    };
+    EXPECT_FALSE(dialogs.IsUploadDialogOpen());
+    {
+        CDlgUploadDevFile files(1);
+        files.OnInitDialog();
+        EXPECT_FALSE(dialogs.IsUploadDialogOpen()); // mode 1 takes no alarms
+    }
+    CDlgUploadDevFile pos(2);
+    pos.m_nInitKind = 2;
+    pos.m_nInitId = 1;
+    pos.OnInitDialog();
+    ASSERT_TRUE(dialogs.IsUploadDialogOpen());
+    const _IDNAlarmInfo started = alarm("9003", 55), unknown = alarm("9003", 59), done = alarm("9004", 56);
+    dialogs.OnUploadAlarmInfo(&started);
+    dialogs.OnUploadAlarmInfo(&unknown);
+    dialogs.OnUploadAlarmInfo(&done);
+    EXPECT_EQ(pos.Devices()->Row(2)->text(CDeviceBatchList::kState), "POS terminal: upgrade started");
+    EXPECT_EQ(pos.Devices()->Row(3)->text(CDeviceBatchList::kState), "POS terminal: upgrade succeeded");
+    Screenshot(pos, "CDlgUploadDevFile_pos_english");
+    pos.OnClose();
+    EXPECT_FALSE(dialogs.IsUploadDialogOpen());
+}
+
+TEST_F(DeviceCommandsTest, FirmwareGoesToDevicesOfTheImagesModel)
+{
+    const std::string image = s_dir->path().toStdString() + "/hi3512-zuqmdvr.crc";
+    {
+        const std::vector<uint8_t> bytes = BuildUpgradeImage("V2.1", std::vector<uint8_t>(5000, 0x5a));
+        std::ofstream(image, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    CDlgEquipmentPromote dialog;
+    dialog.AddDevices(2, 1); // no image yet: every device
+    EXPECT_EQ(dialog.List()->RowCount(), 8);
+    EXPECT_TRUE(m_boxes.texts.empty());
+    dialog.OnBrowse(QString::fromStdString(image));
+    EXPECT_EQ(dialog.ModelType(), 0x6001);
+    // The devices of other models leave in one box, a line each.
+    ASSERT_EQ(m_boxes.texts.size(), 1u);
+    EXPECT_EQ(m_boxes.texts[0].count('\n'), 4);
+    EXPECT_EQ(dialog.List()->RowCount(), 3);
+    m_boxes.texts.clear();
+    dialog.AddDevices(1, 0); // the others again: refused together, listed ones named
+    ASSERT_EQ(m_boxes.texts.size(), 1u);
+    EXPECT_EQ(m_boxes.texts[0].count('\n'), 7);
+    EXPECT_EQ(dialog.List()->RowCount(), 3);
+    m_boxes.texts.clear();
+    dialog.OnUpgrade();
+    ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));
+    EXPECT_EQ(m_boxes.texts[0], "Every device has been upgraded.");
+    for (int row = 0; row < 3; ++row)
+        EXPECT_TRUE(dialog.List()->IsDone(row));
+    EXPECT_EQ(Control("devfiles 9006").rfind("ok version=V2.1 files=", 0), 0u);
+    Screenshot(dialog, "CDlgEquipmentPromote_english");
+    // Every row done: the run ends after the upload at once.
+    m_boxes.texts.clear();
+    const size_t opens = s_sim->DataServer().Opens().size();
+    dialog.OnUpgrade();
+    ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));
+    EXPECT_EQ(m_boxes.texts[0], "Every device has been upgraded.");
+    EXPECT_EQ(s_sim->DataServer().Opens().size(), opens + 1); // the upload alone
+}
+
+TEST_F(DeviceCommandsTest, RecorderAndUpgradeWindowsInBothLanguages)
+{
+    for (const char* language : {"english", "chinese"}) {
+        UseLanguage(language);
+        const QString suffix = QString("_") + language;
+        {
+            CVMgrDevice copy;
+            CVMgrDevice::GetInstance()->CopyTo(&copy);
+            std::list<int> ids;
+            CDlgPrarmerConfDevSel picker;
+            picker.SetCallerList(&ids);
+            picker.SetDevManager(&copy);
+            picker.OnInitDialog();
+            Screenshot(picker, "CDlgPrarmerConfDevSel" + suffix);
+            picker.OnCancel();
+        }
+        CDlgParamerConf conf;
+        conf.m_nDevId = 8;
+        conf.OnInitDialog();
+        ASSERT_TRUE(PumpUntil([&] { return conf.PageWindow() != nullptr; }));
+        Screenshot(conf, "CDlgParamerConf" + suffix);
+        std::list<int> targets{3, 8};
+        CDlgParamerMutConf several;
+        several.SetDeviceList(&targets);
+        several.SetConfigFiles(conf.OutgoingPath());
+        several.OnInitDialog();
+        Screenshot(several, "CDlgParamerMutConf" + suffix);
+        several.OnClose();
+        CDlgUploadDevFile upload(1);
+        upload.m_nInitKind = 2;
+        upload.m_nInitId = 1;
+        upload.OnInitDialog();
+        Screenshot(upload, "CDlgUploadDevFile" + suffix);
+        upload.OnClose();
+        CDlgEquipmentPromote promote;
+        promote.AddDevices(3, 3);
+        Screenshot(promote, "CDlgEquipmentPromote" + suffix);
+        EXPECT_FALSE(promote.windowTitle().isEmpty());
+    }
+    UseLanguage("english");
+}

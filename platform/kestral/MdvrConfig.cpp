@@ -1,0 +1,208 @@
+#include "MdvrConfig.h"
+
+#include "AtomicFile.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string Trimmed(const std::string& text)
+{
+    const size_t begin = text.find_first_not_of(" \t");
+    if (begin == std::string::npos)
+        return {};
+    const size_t end = text.find_last_not_of(" \t");
+    return text.substr(begin, end - begin + 1);
+}
+
+bool IsUtf8(const std::string& text)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        size_t n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 99;
+        if (n == 99 || i + n >= text.size())
+            return false;
+        for (size_t k = 1; k <= n; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2)
+                return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+bool CMdvrConfig::IsName(const std::string& name)
+{
+    if (name.empty() || name.size() > kMaxNameBytes)
+        return false;
+    for (char c : name) {
+        const bool ok =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool CMdvrConfig::IsValue(const std::string& value)
+{
+    return value.size() <= kMaxValueBytes && value.find_first_of("\r\n") == std::string::npos &&
+           value.find('\0') == std::string::npos && IsUtf8(value);
+}
+
+bool CMdvrConfig::Parse(const std::string& text, std::string* error)
+{
+    m_sections.clear();
+    auto fail = [&](size_t line, const char* why) {
+        m_sections.clear();
+        if (error)
+            *error = "line " + std::to_string(line) + ": " + why;
+        return false;
+    };
+    if (text.size() > kMaxFileBytes)
+        return fail(1, "the file is larger than 1 MiB");
+    std::istringstream in(text);
+    std::string line;
+    size_t number = 0;
+    MdvrSection* current = nullptr;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (number == 1) {
+            if (line != kMagic)
+                return fail(1, "not a recorder configuration (first line)");
+            continue;
+        }
+        if (!IsUtf8(line))
+            return fail(number, "not UTF-8");
+        const std::string trimmed = Trimmed(line);
+        if (trimmed.empty() || trimmed[0] == '#')
+            continue;
+        if (trimmed[0] == '[') {
+            if (trimmed.back() != ']' || !IsName(trimmed.substr(1, trimmed.size() - 2)))
+                return fail(number, "bad section name");
+            current = SectionOf(trimmed.substr(1, trimmed.size() - 2), true);
+            continue;
+        }
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos)
+            return fail(number, "neither a section nor key=value");
+        const std::string key = Trimmed(line.substr(0, equals));
+        const std::string value = line.substr(equals + 1);
+        if (!current)
+            return fail(number, "a key before any section");
+        if (!IsName(key))
+            return fail(number, "bad key name");
+        if (value.size() > kMaxValueBytes)
+            return fail(number, "value longer than 1023 bytes");
+        bool found = false;
+        for (auto& [k, v] : current->keys)
+            if (k == key) {
+                v = value;
+                found = true;
+            }
+        if (!found)
+            current->keys.emplace_back(key, value);
+    }
+    if (number == 0)
+        return fail(1, "empty file");
+    return true;
+}
+
+bool CMdvrConfig::Load(const std::string& path, std::string* error)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        if (error)
+            *error = "cannot be read";
+        return false;
+    }
+    std::string text(kMaxFileBytes + 1, '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(file.gcount()));
+    return Parse(text, error);
+}
+
+std::string CMdvrConfig::Serialize() const
+{
+    std::string out = std::string(kMagic) + "\n";
+    for (const MdvrSection& section : m_sections) {
+        out += "[" + section.name + "]\n";
+        for (const auto& [key, value] : section.keys)
+            out += key + "=" + value + "\n";
+    }
+    return out;
+}
+
+bool CMdvrConfig::Save(const std::string& path) const
+{
+    return WriteFileAtomically(path, Serialize());
+}
+
+MdvrSection* CMdvrConfig::SectionOf(const std::string& name, bool create)
+{
+    for (MdvrSection& section : m_sections)
+        if (section.name == name)
+            return &section;
+    if (!create)
+        return nullptr;
+    m_sections.push_back({name, {}});
+    return &m_sections.back();
+}
+
+const std::string* CMdvrConfig::Find(const std::string& section, const std::string& key) const
+{
+    for (const MdvrSection& s : m_sections) {
+        if (s.name != section)
+            continue;
+        for (const auto& [k, v] : s.keys)
+            if (k == key)
+                return &v;
+    }
+    return nullptr;
+}
+
+bool CMdvrConfig::Set(const std::string& section, const std::string& key, const std::string& value)
+{
+    if (!IsName(section) || !IsName(key) || !IsValue(value))
+        return false;
+    MdvrSection* s = SectionOf(section, true);
+    for (auto& [k, v] : s->keys)
+        if (k == key) {
+            v = value;
+            return true;
+        }
+    s->keys.emplace_back(key, value);
+    return true;
+}
+
+void CMdvrConfig::Merge(const CMdvrConfig& other)
+{
+    for (const MdvrSection& s : other.m_sections)
+        for (const auto& [k, v] : s.keys)
+            Set(s.name, k, v);
+}
+
+CMdvrConfig CMdvrConfig::ChangesTo(const CMdvrConfig& edited) const
+{
+    CMdvrConfig changes;
+    for (const MdvrSection& s : edited.m_sections)
+        for (const auto& [k, v] : s.keys) {
+            const std::string* old = Find(s.name, k);
+            if (!old || *old != v)
+                changes.Set(s.name, k, v);
+        }
+    return changes;
+}
+
+bool CMdvrConfig::Empty() const
+{
+    for (const MdvrSection& s : m_sections)
+        if (!s.keys.empty())
+            return false;
+    return true;
+}

@@ -1,0 +1,50 @@
+// A recorder configuration in the project's own text format (FORMAT.md):
+// UTF-8, first line "ZUQ-MDVR-CONFIG 1", "[section]" and "key=value" lines,
+// "#" comments and empty lines. Names are letters, digits, "_" and "." (1
+// to 63 bytes); values at most 1023 bytes; files at most 1 MiB.
+//
+// Plain data, any thread.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+struct MdvrSection {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> keys; // in file order
+};
+
+class CMdvrConfig {
+public:
+    static constexpr const char* kMagic = "ZUQ-MDVR-CONFIG 1";
+    static constexpr size_t kMaxNameBytes = 63;
+    static constexpr size_t kMaxValueBytes = 1023;
+    static constexpr size_t kMaxFileBytes = 1024 * 1024;
+
+    // Parses text; false with a message naming the first bad line (1-based).
+    bool Parse(const std::string& text, std::string* error);
+    bool Load(const std::string& path, std::string* error);
+    std::string Serialize() const;
+    // Written to a temporary file and renamed into place.
+    bool Save(const std::string& path) const;
+
+    const std::vector<MdvrSection>& Sections() const { return m_sections; }
+    // Null when absent.
+    const std::string* Find(const std::string& section, const std::string& key) const;
+    // Sets (adding section and key when missing). False for a bad name or
+    // value.
+    bool Set(const std::string& section, const std::string& key, const std::string& value);
+    // Every key of other set here (other's order for new ones).
+    void Merge(const CMdvrConfig& other);
+    // The keys of edited whose values differ from (or are missing in) this.
+    CMdvrConfig ChangesTo(const CMdvrConfig& edited) const;
+    bool Empty() const;
+
+    static bool IsName(const std::string& name);
+    static bool IsValue(const std::string& value);
+
+private:
+    MdvrSection* SectionOf(const std::string& name, bool create);
+    std::vector<MdvrSection> m_sections;
+};

@@ -1,0 +1,65 @@
+#include "MdvrConfig.h"
+
+#include <gtest/gtest.h>
+
+TEST(MdvrConfig, ParsesAndWritesBack)
+{
+    CMdvrConfig config;
+    std::string error;
+    ASSERT_TRUE(config.Parse("ZUQ-MDVR-CONFIG 1\r\n# c\n\n[Record]\nResolution=D1\n Channels =4\n[Net.1]\nServer=a=b\n"
+                             "Resolution=x\nChannels=5\n",
+                             &error))
+        << error;
+    ASSERT_EQ(config.Sections().size(), 2u);
+    EXPECT_EQ(*config.Find("Record", "Channels"), "4");
+    EXPECT_EQ(*config.Find("Net.1", "Server"), "a=b");
+    EXPECT_EQ(config.Serialize(), "ZUQ-MDVR-CONFIG 1\n[Record]\nResolution=D1\nChannels=4\n[Net.1]\nServer=a=b\n"
+                                  "Resolution=x\nChannels=5\n");
+}
+
+TEST(MdvrConfig, RefusesNamingTheFirstBadLine)
+{
+    const std::string ok = "ZUQ-MDVR-CONFIG 1\n[S]\n";
+    struct Case {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {"", "line 1: "},
+        {"ZUQ-MDVR-CONFIG 2\n", "line 1: "},
+        {"ZUQ-MDVR-CONFIG 1\nk=v\n", "line 2: "},
+        {ok + "k\n", "line 3: "},
+        {ok + "bad key=v\n", "line 3: "},
+        {ok + std::string(64, 'k') + "=v\n", "line 3: "},
+        {ok + "k=" + std::string(1024, 'v') + "\n", "line 3: "},
+        {ok + "k=\xff\n", "line 3: "},
+        {ok + "[bad/name]\n", "line 3: "},
+        {ok + "[S\n", "line 3: "},
+        {ok + std::string(1024 * 1024, '#'), "line 1: "},
+    };
+    for (const Case& c : cases) {
+        CMdvrConfig config;
+        std::string error;
+        EXPECT_FALSE(config.Parse(c.text, &error)) << c.text.substr(0, 40);
+        EXPECT_EQ(error.substr(0, c.error.size()), c.error) << error;
+        EXPECT_TRUE(config.Sections().empty());
+    }
+    CMdvrConfig config;
+    EXPECT_TRUE(config.Parse(ok + std::string(63, 'k') + "=" + std::string(1023, 'v') + "\n", nullptr));
+}
+
+TEST(MdvrConfig, ChangesHoldOnlyChangedKeysAndMergeBack)
+{
+    CMdvrConfig base;
+    ASSERT_TRUE(base.Parse("ZUQ-MDVR-CONFIG 1\n[A]\nx=1\ny=2\n[B]\nz=3\n", nullptr));
+    CMdvrConfig edited = base;
+    EXPECT_TRUE(base.ChangesTo(edited).Empty());
+    edited.Set("A", "y", "20");
+    edited.Set("C", "w", "new");
+    EXPECT_FALSE(edited.Set("C", "bad key", "v"));
+    EXPECT_FALSE(edited.Set("C", "k", "two\nlines"));
+    const CMdvrConfig changes = base.ChangesTo(edited);
+    EXPECT_EQ(changes.Serialize(), "ZUQ-MDVR-CONFIG 1\n[A]\ny=20\n[C]\nw=new\n");
+    CMdvrConfig device = base;
+    device.Merge(changes);
+    EXPECT_EQ(device.Serialize(), edited.Serialize());
+}
