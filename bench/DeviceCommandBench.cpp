@@ -110,7 +110,8 @@ struct Simulated {
         for (int t = 0; t < kTerminals; ++t) {
             SimDevice device;
             device.id = 1 + t;
-            device.name = "T" + std::to_string(t);
+            device.name = "T";
+            device.name += std::to_string(t);
             device.idNo = std::to_string(900000 + t);
             device.group = 1;
             device.type = 0x6201;
