@@ -46,6 +46,8 @@ cmake --build "$BUILD_DIR" -j "$JOBS" --target Karvela KarvelaDemoSetup simserve
 BIN=$BUILD_DIR/bin
 # The demo offers every statistic (the only-latest switches stay off).
 sed -i '/OnlyLastest/!s/^\(UI_StatisticControl_[A-Za-z_]*\)=0/\1=1/' "$BIN/ZuqClientUserSet.ini"
+# The demo offers the remote playback button of the record search panel.
+sed -i 's/^UI_DispDeviceRecordPlayback=0/UI_DispDeviceRecordPlayback=1/' "$BIN/ZuqClientUserSet.ini"
 # The demo shows the alarm page of the navigation pane.
 sed -i 's/^UI_DevTreeControl_AlarmClassify=0/UI_DevTreeControl_AlarmClassify=1/' "$BIN/ZuqClientUserSet.ini"
 

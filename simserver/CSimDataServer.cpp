@@ -1,9 +1,13 @@
 #include "CSimDataServer.h"
 
 #include "CAVParse.h"
+#include "CRecContainerReader.h"
 #include "MdvrConfig.h"
 #include "VaderId.h"
 #include "CSimFleet.h"
+#include "CSimLiveMedia.h"
+#include "CSimRecordings.h"
+#include "RecContainerFormat.h"
 #include "ReplyCheck.h"
 #include "UpgradeImage.h"
 #include "WireBytes.h"
@@ -21,6 +25,9 @@ namespace {
 constexpr DWORD kOpenReadMs = 10000;
 constexpr uint32_t kKeyFrameTag = 0x63643000;
 constexpr uint32_t kVideoFrameTag = 0x63643100;
+constexpr uint32_t kAudioFrameTag = 0x63643200;
+constexpr uint32_t kUserDataTag = 0x63643939;
+constexpr size_t kMaxRecordBytes = 65479; // the largest media part of a PlaybackRecord
 constexpr std::string_view kFleetFolder = "/mnt/sd/";
 
 // Reads the frames a client sends on an open connection.
@@ -244,6 +251,76 @@ bool CSimDataServer::ApplyOrder(uint32_t kind, const UploadBlock& block)
     return true;
 }
 
+uint64_t CSimDataServer::SizeOf(const SimFile& file)
+{
+    return FileSize(file);
+}
+
+std::vector<SimFile> CSimDataServer::SearchFiles(const std::string& idNo, int year, int month, int day, uint32_t begin,
+                                                 uint32_t end) const
+{
+    std::vector<SimFile> files = Files(idNo);
+    if (!m_recordings)
+        return files;
+    // The real recordings of the day stand in for the made-up ones.
+    std::vector<SimFile> real = Recordings(idNo, year, month, day);
+    if (real.empty())
+        return files;
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [](const SimFile& f) {
+                                   return f.typeValue < 11 && f.path.size() > 4 &&
+                                          f.path.compare(f.path.size() - 4, 4, ".264") == 0;
+                               }),
+                files.end());
+    for (auto& f : real)
+        if (end <= begin || (f.begin < end && f.end > begin))
+            files.push_back(std::move(f));
+    return files;
+}
+
+bool CSimDataServer::EnableRecordings(const CSimFleet& fleet, const CSimLiveMedia& media, const std::string& folder)
+{
+    if (!media.IsLoaded())
+        return false;
+    m_recordings = std::make_unique<CSimRecordings>(media, folder);
+    for (const auto& company : fleet.Companies())
+        for (const auto& device : company.devices)
+            m_recordings->SetRoute(device.idNo, device.route);
+    return true;
+}
+
+std::vector<SimFile> CSimDataServer::Recordings(const std::string& idNo, int year, int month, int day) const
+{
+    std::vector<SimFile> out;
+    int channels = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        auto found = m_fleetFiles.find(idNo);
+        if (found != m_fleetFiles.end())
+            channels = found->second.channels;
+    }
+    if (!m_recordings)
+        return out;
+    for (int ch = 1; ch <= channels; ++ch) {
+        for (int alarm = 0; alarm < 2; ++alarm) {
+            SimRecordingId id{idNo, ch, alarm, year, month, day};
+            SimFile file;
+            uint64_t size = 0;
+            if (!m_recordings->Get(id, &file.diskPath, &size))
+                continue;
+            file.idNo = idNo;
+            file.path = CSimRecordings::DevicePath(id);
+            file.channel = static_cast<uint32_t>(ch);
+            file.typeValue = alarm;
+            file.begin = CSimRecordings::BeginOf(id);
+            file.end = file.begin + CSimRecordings::kSpanSeconds;
+            file.text = "rec";
+            out.push_back(std::move(file));
+        }
+    }
+    return out;
+}
+
 void CSimDataServer::AddFile(const SimFile& file)
 {
     std::lock_guard lock(m_mutex);
@@ -439,8 +516,12 @@ void CSimDataServer::ServeSearch(SOCKET client, int wakeFd, const DownloadBlock&
     const bool pictures = search.fileTypeCode >= 11;
     const bool twice = Faults().duplicateEntries;
     std::vector<uint8_t> out;
-    for (const auto& file : Files(BlockIdNo(block.data()))) {
-        if ((search.channel && file.channel != search.channel) || (file.typeValue >= 11) != pictures)
+    const std::vector<SimFile> files =
+        SearchFiles(BlockIdNo(block.data()), static_cast<int>(search.year), static_cast<int>(search.month),
+                    static_cast<int>(search.day), search.begin, search.end);
+    for (const auto& file : files) {
+        if ((search.channel && search.channel != 0xFFFFFFFFu && file.channel != search.channel) ||
+            (file.typeValue >= 11) != pictures)
             continue;
         // Codes -1 and 13 ask for every type; the others for one.
         if (search.fileTypeCode != -1 && search.fileTypeCode != 13 && file.typeValue != search.fileTypeCode)
@@ -461,6 +542,15 @@ void CSimDataServer::ServeSearch(SOCKET client, int wakeFd, const DownloadBlock&
 
 bool CSimDataServer::FindFile(const std::string& idNo, const std::string& path, SimFile* file) const
 {
+    SimRecordingId id;
+    if (m_recordings && CSimRecordings::ParseDevicePath(path, &id) && (idNo.empty() || idNo == id.idNo)) {
+        for (SimFile& f : Recordings(id.idNo, id.year, id.month, id.day))
+            if (f.path == path) {
+                *file = std::move(f);
+                return true;
+            }
+        return false;
+    }
     // Without an id-no the path names the device of a fleet file:
     // "/mnt/sd/<id-no>/...".
     std::string owner = idNo;
@@ -566,6 +656,10 @@ void CSimDataServer::ServeConfig(SOCKET client, int wakeFd, const DownloadBlock&
 void CSimDataServer::ServePlayback(SOCKET client, int wakeFd, const DownloadBlock& block)
 {
     const PlaybackFields fields = ReadPlaybackBlock(block);
+    if (m_recordings) {
+        ServeRecordedPlayback(client, wakeFd, BlockIdNo(block.data()), fields);
+        return;
+    }
     SimFile file;
     bool found = false;
     for (const auto& f : Files(BlockIdNo(block.data()))) {
@@ -595,10 +689,13 @@ void CSimDataServer::ServePlayback(SOCKET client, int wakeFd, const DownloadBloc
                 m_controls.emplace_back(code, value);
             }
             Notify();
+            // Code 0 moves to a second of the day; code 1 holds (1) or
+            // sends on (0).
             if (code == 0)
-                index = std::min(records, value * kPlaybackRecordsPerSecond);
+                index =
+                    value >= fields.begin ? std::min(records, (value - fields.begin) * kPlaybackRecordsPerSecond) : 0;
             else if (code == 1)
-                hold = value == 0;
+                hold = value == 1;
         }
         return true;
     };
@@ -626,6 +723,126 @@ void CSimDataServer::ServePlayback(SOCKET client, int wakeFd, const DownloadBloc
             return;
     }
     if (SimSend(client, wakeFd, BuildFrame(kFrameEnd)))
+        DrainUntilClosed(client, wakeFd);
+}
+
+// Streams the recordings of the span frame by frame, one frame a
+// PlaybackRecord, as fast as the pace allows while the client does not hold
+// it; then a record of length 0 and the End frame. Control code 0 moves to
+// a second of the day, code 1 holds (1) or sends on (0).
+void CSimDataServer::ServeRecordedPlayback(SOCKET client, int wakeFd, const std::string& idNo,
+                                           const PlaybackFields& fields)
+{
+    const std::vector<SimFile> files =
+        Recordings(idNo, static_cast<int>(fields.year), static_cast<int>(fields.month), static_cast<int>(fields.day));
+    std::vector<const SimFile*> span; // the channel's recordings over the span, in time order
+    for (const SimFile& f : files)
+        if (f.channel == fields.channel && f.begin < fields.end && f.end > fields.begin)
+            span.push_back(&f);
+    std::sort(span.begin(), span.end(), [](const SimFile* a, const SimFile* b) { return a->begin < b->begin; });
+    if (span.empty()) {
+        SimSend(client, wakeFd, BuildU32Frame(kFrameError, 3));
+        DrainUntilClosed(client, wakeFd);
+        return;
+    }
+    CRecContainerReader reader;
+    size_t current = 0;
+    // Opens the recording holding the second (or the first after it) and
+    // moves to the key frame at or before it; false past the span.
+    auto moveTo = [&](uint32_t second) {
+        reader.Close();
+        for (current = 0; current < span.size(); ++current)
+            if (span[current]->end > second)
+                break;
+        if (current == span.size() || !reader.Open(span[current]->diskPath))
+            return false;
+        const uint32_t from = std::max(second, span[current]->begin);
+        reader.Seek(reader.VideoStream(), RecContainer::kTimeBaseMs + uint64_t{from - span[current]->begin} * 1000);
+        return true;
+    };
+    bool open = moveTo(fields.begin);
+    bool hold = false;
+    uint32_t recordNo = 0;
+    const uint64_t endUs = uint64_t{fields.end} * 1000000;
+    CFrameReader control(client, wakeFd);
+    auto onFrame = [&](const CAVParse::Frame& f) {
+        if (f.type == kFrameStop)
+            return false;
+        if (f.type == kFramePlaybackControl && f.length >= 16) {
+            const uint32_t code = GetU32(f.data, 8);
+            const uint32_t value = GetU32(f.data, 12);
+            {
+                std::lock_guard lock(m_mutex);
+                m_controls.emplace_back(code, value);
+            }
+            Notify();
+            if (code == 0 && value < 86400)
+                open = moveTo(std::clamp(value, fields.begin, fields.end));
+            else if (code == 1)
+                hold = value == 1;
+        }
+        return true;
+    };
+    // One frame of the span as a PlaybackRecord; false when the span ended.
+    auto sendNext = [&](bool* sent) {
+        *sent = false;
+        RecFrame frame;
+        while (open) {
+            if (!reader.ReadFrame(&frame)) {
+                if (current + 1 >= span.size())
+                    return false;
+                open = moveTo(span[current + 1]->begin);
+                continue;
+            }
+            const uint64_t us =
+                uint64_t{span[current]->begin} * 1000000 + (frame.timeMs - RecContainer::kTimeBaseMs) * 1000;
+            if (us >= endUs)
+                return false;
+            if (frame.length > kMaxRecordBytes)
+                continue;
+            uint32_t tag = kUserDataTag;
+            if (frame.stream == reader.VideoStream())
+                tag = frame.key ? kKeyFrameTag : kVideoFrameTag;
+            else if (frame.stream == reader.AudioStream())
+                tag = kAudioFrameTag;
+            uint8_t sub[kPlaybackSubHeaderBytes] = {};
+            PutU32(sub, 0, tag);
+            PutU32(sub, 4, frame.length);
+            memcpy(sub + 8, &us, 8);
+            PutU32(sub, 16, recordNo++);
+            PutU32(sub, 20, static_cast<uint32_t>(us / 1000000));
+            *sent = true;
+            return SimSend(client, wakeFd, BuildPlaybackRecordFrame(sub, frame.data, frame.length));
+        }
+        return false;
+    };
+    for (;;) {
+        int intervalMs;
+        {
+            std::lock_guard lock(m_mutex);
+            intervalMs = m_playbackIntervalMs;
+        }
+        bool more = true;
+        if (!hold) {
+            // A batch at each pace tick (64 without a pace), so a recording
+            // streams far ahead of real time unless the client holds it.
+            for (int n = 0; n < (intervalMs > 0 ? 16 : 64) && more; ++n) {
+                bool sent = false;
+                more = sendNext(&sent);
+            }
+        }
+        if (!more)
+            break;
+        if (!control.Poll(static_cast<DWORD>(hold ? 50 : intervalMs), onFrame))
+            return;
+    }
+    // The end: a record of length 0, then End.
+    uint8_t sub[kPlaybackSubHeaderBytes] = {};
+    PutU32(sub, 0, kVideoFrameTag);
+    PutU32(sub, 16, recordNo);
+    PutU32(sub, 20, fields.end);
+    if (SimSend(client, wakeFd, BuildPlaybackRecordFrame(sub, nullptr, 0)) &&
+        SimSend(client, wakeFd, BuildFrame(kFrameEnd)))
         DrainUntilClosed(client, wakeFd);
 }
 

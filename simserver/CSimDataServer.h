@@ -24,11 +24,14 @@
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 class CSimFleet;
+class CSimLiveMedia;
+class CSimRecordings;
 
 struct SimFile {
     std::string idNo;
@@ -89,6 +92,22 @@ public:
     // The devices' steering of configuration sets and upgrade orders.
     void SetDevices(CSimDevices* devices) { m_devices = devices; }
 
+    // The fleet's devices keep real recordings (CSimRecordings, in the
+    // folder) in place of the made-up ones: searches list them for the day
+    // asked, downloads send their files and playbacks stream their frames.
+    // Called before the first connection. False when the media has no clips.
+    bool EnableRecordings(const CSimFleet& fleet, const CSimLiveMedia& media, const std::string& folder);
+    // The real recordings of a fleet device for a day (made when missing);
+    // empty while they are not enabled.
+    std::vector<SimFile> Recordings(const std::string& idNo, int year, int month, int day) const;
+
+    // What a search of the day and span finds: Files, with the real
+    // recordings of the day (when enabled) in place of the made-up ones.
+    std::vector<SimFile> SearchFiles(const std::string& idNo, int year, int month, int day, uint32_t begin,
+                                     uint32_t end) const;
+    // A file's size (on disk for large files).
+    static uint64_t SizeOf(const SimFile& file);
+
     void SetFaults(const SimDataFaults& faults);
     SimDataFaults Faults() const;
 
@@ -119,6 +138,7 @@ private:
     void ServeFile(SOCKET client, int wakeFd, const DownloadBlock& block);
     void ServeConfig(SOCKET client, int wakeFd, const DownloadBlock& block);
     void ServePlayback(SOCKET client, int wakeFd, const DownloadBlock& block);
+    void ServeRecordedPlayback(SOCKET client, int wakeFd, const std::string& idNo, const PlaybackFields& fields);
     bool FindFile(const std::string& idNo, const std::string& path, SimFile* file) const;
     // With m_mutex held.
     void MakeFleetFiles(const std::string& idNo, std::vector<SimFile>* out) const;
@@ -146,6 +166,7 @@ private:
     std::map<std::string, std::vector<uint8_t>> m_uploads;
     std::vector<std::pair<uint32_t, uint32_t>> m_controls;
     int m_playbackIntervalMs = 2;
+    std::unique_ptr<CSimRecordings> m_recordings; // set before serving
     uint32_t m_uploadCount = 0;
     std::map<std::string, std::string> m_firmware;                                    // version by id-no
     std::map<std::string, std::map<std::string, std::vector<uint8_t>>> m_deviceFiles; // path -> bytes by id-no

@@ -35,6 +35,7 @@ public:
     // Loads the clips (see CSimLiveMedia::Load); false when they are
     // missing: every open is then refused.
     bool LoadMedia(const std::string& folder = {});
+    const CSimLiveMedia& Media() const { return m_media; }
 
     // Serves one connection whose first header has been read already.
     void ServeConnection(SOCKET socket, int wakeFd, const uint8_t* head);

@@ -211,11 +211,15 @@ std::vector<uint8_t> CSimQueryService::BuildRows(const std::vector<uint8_t>& req
         if (!ParseServerSearchRequest(data, length, &s) || !m_files)
             return {};
         const uint32_t kind = s.selector == 2 ? kRowKindServerFile3 : kRowKindServerFile2;
-        for (const auto& file : m_files->Files(s.idNo)) {
-            if ((s.channel && file.channel != s.channel) || file.typeValue >= 11)
+        const auto seconds = [](const SYSTEMTIME& t) {
+            return static_cast<uint32_t>(t.wHour * 3600 + t.wMinute * 60 + t.wSecond);
+        };
+        for (const auto& file : m_files->SearchFiles(s.idNo, s.begin.wYear, s.begin.wMonth, s.begin.wDay,
+                                                     seconds(s.begin), seconds(s.end))) {
+            if ((s.channel && s.channel != 0xFFFFFFFFu && file.channel != s.channel) || file.typeValue >= 11)
                 continue;
             FileEntry entry{
-                file.path,      file.begin, file.end, file.channel, static_cast<uint32_t>(file.bytes.size()),
+                file.path,      file.begin, file.end, file.channel, static_cast<uint32_t>(CSimDataServer::SizeOf(file)),
                 file.typeValue, file.text};
             const auto payload = BuildFileEntry(entry);
             AppendFrame(&out, kind, payload.data(), payload.size());

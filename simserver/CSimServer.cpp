@@ -179,6 +179,11 @@ std::string CSimServer::ExecuteControl(const std::string& line)
     return ExecuteFleetControl(*m_vehicles, *m_data, line);
 }
 
+bool CSimServer::EnableRecordings(const std::string& folder)
+{
+    return m_dataServer.EnableRecordings(m_fleet, m_live->Media(), folder);
+}
+
 void CSimServer::StartFleetClock(DWORD periodMs)
 {
     m_fleetClock.StartThread([this, periodMs] {

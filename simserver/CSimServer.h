@@ -54,6 +54,10 @@ public:
     // Moves the fleet clock in real time, one step every periodMs (the
     // program does; tests call Vehicles().Advance themselves).
     void StartFleetClock(DWORD periodMs);
+    // The vehicles keep real recordings (CSimRecordings) in the folder:
+    // searches, downloads and playbacks of their recordings use them.
+    // False when the live clips are missing.
+    bool EnableRecordings(const std::string& folder);
 
     // Runs one line of the control language and returns its answer:
     //   redirect HOST PORT | redirect off | refuse BYTE | refuse off
@@ -62,7 +66,7 @@ public:
     //   query refuse BYTE|off | query end on|off | query silent on|off
     //   query alarms N (alarm rows per device) | query points N (track points)
     //   data refuse BYTE COUNT|off | data cut BYTES | data error VALUE COUNT
-    //   data silent on|off
+    //   data silent on|off | data pace MS (a playback record every MS)
     //   live refuse on|off | live cut N|off | live slow N | live streams
     // and the verbs of ExecuteFleetControl.
     // The answer is "ok", "ok <number>" or "error <reason>".

@@ -39,6 +39,10 @@ std::string CSimServer::ExecuteDataControl(const std::string& line)
         m_query.SetSettings(q);
         return "ok";
     }
+    if (what == "pace" && number(a, &x) && x >= 0 && x <= 60000) {
+        m_dataServer.SetPlaybackIntervalMs(static_cast<int>(x));
+        return "ok";
+    }
     SimDataFaults f = m_dataServer.Faults();
     if (what == "refuse" && a == "off")
         f.refuseOpen = -1;
@@ -52,7 +56,7 @@ std::string CSimServer::ExecuteDataControl(const std::string& line)
         f.silent = a == "on";
     else
         return "error usage: data refuse BYTE COUNT|off | data cut BYTES | data error VALUE COUNT | "
-               "data silent on|off";
+               "data silent on|off | data pace MS";
     m_dataServer.SetFaults(f);
     return "ok";
 }

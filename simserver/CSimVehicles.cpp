@@ -65,15 +65,16 @@ uint64_t CSimVehicles::NowMs() const
     return m_nowMs;
 }
 
-void CSimVehicles::Place(Vehicle* v) const
+void CSimVehicles::RoutePosition(const std::vector<std::pair<double, double>>& route, uint64_t ms, double* longitude,
+                                 double* latitude, double* metresPerSecond, double* heading)
 {
-    const auto& route = v->device->route;
+    *longitude = *latitude = *metresPerSecond = *heading = 0;
     if (route.empty())
         return;
     // Back and forth along the route, interpolating within a leg.
     const size_t legs = route.size() > 1 ? route.size() - 1 : 1;
-    const uint64_t leg = m_nowMs / kLegMs;
-    const double part = double(m_nowMs % kLegMs) / kLegMs;
+    const uint64_t leg = ms / kLegMs;
+    const double part = double(ms % kLegMs) / kLegMs;
     const bool back = (leg / legs) % 2 == 1;
     size_t from = leg % legs;
     if (back)
@@ -81,14 +82,24 @@ void CSimVehicles::Place(Vehicle* v) const
     const size_t to = std::min(from + 1, route.size() - 1);
     const auto& a = back ? route[to] : route[from];
     const auto& b = back ? route[from] : route[to];
-    const double lon = a.first + (b.first - a.first) * part;
-    const double lat = a.second + (b.second - a.second) * part;
+    *longitude = a.first + (b.first - a.first) * part;
+    *latitude = a.second + (b.second - a.second) * part;
     const double legMetres = std::hypot(b.first - a.first, b.second - a.second) * 111000.0;
+    *metresPerSecond = legMetres / (kLegMs / 1000.0);
+    *heading = std::fmod(std::atan2(b.first - a.first, b.second - a.second) * 180 / M_PI + 360, 360);
+}
+
+void CSimVehicles::Place(Vehicle* v) const
+{
+    const auto& route = v->device->route;
+    if (route.empty())
+        return;
+    double lon, lat, mps, heading;
+    RoutePosition(route, m_nowMs, &lon, &lat, &mps, &heading);
     v->longitude = static_cast<int32_t>(std::lround(lon * 1e6));
     v->latitude = static_cast<int32_t>(std::lround(lat * 1e6));
-    v->speed = static_cast<uint32_t>(legMetres / (kLegMs / 1000.0) * 36.0); // m/s to 0.1 km/h
-    v->heading =
-        static_cast<uint32_t>(std::fmod(std::atan2(b.first - a.first, b.second - a.second) * 180 / M_PI + 360, 360));
+    v->speed = static_cast<uint32_t>(mps * 36.0); // m/s to 0.1 km/h
+    v->heading = static_cast<uint32_t>(heading);
 }
 
 void CSimVehicles::RaiseAlarms(const std::string& idNo, Vehicle* v, PushList* pushes) const

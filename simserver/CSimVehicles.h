@@ -65,6 +65,11 @@ public:
     int CommandResult(const std::string& idNo) const;
     void SetOnline(const std::string& idNo, bool online);
     bool IsKnown(const std::string& idNo) const;
+    // The place on a route ([lon, lat] degrees, one point every 10 s, back
+    // and forth) at ms of the route's clock: degrees, metres a second and the heading
+    // in degrees; all 0 without a route.
+    static void RoutePosition(const std::vector<std::pair<double, double>>& route, uint64_t ms, double* longitude,
+                              double* latitude, double* metresPerSecond, double* heading);
     // The device's channel count and online state; false when unknown.
     bool LiveState(const std::string& idNo, int* channels, bool* online) const;
 

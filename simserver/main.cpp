@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <string>
 
 namespace {
@@ -98,6 +99,10 @@ int main(int argc, char** argv)
         return 1;
     }
     server.StartFleetClock(1000);
+    // The vehicles' recordings, made when first asked for.
+    const std::string recordings = "/tmp/zuq_simserver_recordings_" + std::to_string(getpid());
+    if (!server.EnableRecordings(recordings))
+        fprintf(stderr, "simserver: no live clips, so no recordings to search or play back\n");
     printf("simserver: login port %d, control port %d\n", server.LoginPort(), server.ControlPort());
     fflush(stdout);
     int signal = 0;

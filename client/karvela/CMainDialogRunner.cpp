@@ -6,6 +6,9 @@
 #include "CDlgAlarmVideo.h"
 #include "CPlayWav.h"
 #include "CClientSession.h"
+#include "CDlgDevList.h"
+#include "CDlgDevPlayback.h"
+#include "CDlgRecSearch.h"
 #include "CDeviceDialogs.h"
 #include "CDlgLogUsr.h"
 #include "CDlgLogin.h"
@@ -25,20 +28,25 @@
 #include "CVMgrDevice.h"
 #include "CVideoRecord.h"
 #include "CZuqClientApp.h"
+#include "CExportData.h"
 #include "CZuqClientDlg.h"
 #include "ICommandDialog.h"
 #include "Ostrana.h"
 #include "SettingsCommands.h"
 #include "WindowMessage.h"
 #include "SkinStyleSheet.h"
+#include "SmallSettingsDialogs.h"
 #include "TickClock.h"
 
+#include <QDialog>
 #include <QDir>
+#include <QVBoxLayout>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QThread>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <cstdio>
 #include <mutex>
@@ -354,6 +362,66 @@ public:
     }
 };
 
+// The record search panel's ties to the other windows: pop-ups and event
+// lines through the main window, the download save dialog, the remote
+// playback, and a plain picture window until the snapshot dialog exists.
+RecSearchHooks MakeRecSearchHooks(CZuqClientDlg** current, CMainServices* services)
+{
+    RecSearchHooks hooks;
+    hooks.popup = [current](const std::string& text, const std::string& title) {
+        if (*current)
+            (*current)->ShowPopupMessage(text, title);
+    };
+    hooks.addSystemEvent = [services](_tagEventInfo* line) { services->eventPane->AddSystemEvent(line); };
+    hooks.askDownloadFolder = [](QWidget* parent, const std::string& names, std::string* folder) {
+        CDlgPathSet dialog(parent);
+        dialog.SetFileName(QString::fromStdString(names));
+        if (dialog.exec() != QDialog::Accepted || dialog.GetSavePath().isEmpty())
+            return false;
+        *folder = dialog.GetSavePath().toStdString();
+        return true;
+    };
+    hooks.showPicture = [](QWidget* parent, const std::string& path) {
+        QDialog dialog(parent);
+        dialog.setWindowTitle(QString::fromStdString(path));
+        auto* layout = new QVBoxLayout(&dialog);
+        auto* picture = new QLabel(&dialog);
+        picture->setPixmap(QPixmap(QString::fromStdString(path)));
+        layout->addWidget(picture);
+        dialog.exec();
+    };
+    // The device picker over a private copy of the device model.
+    auto choose = [](QWidget* parent, bool channelRequired, int* deviceId, int* channel) {
+        CVMgrDevice copy;
+        if (CVMgrDevice* model = CVMgrDevice::GetInstance())
+            model->CopyTo(&copy);
+        CDlgDevList picker(parent);
+        picker.SetDevManager(&copy);
+        picker.SetMultiSelect(false);
+        picker.SetChannelRequired(channelRequired);
+        if (picker.DoModal() != 1)
+            return false;
+        *deviceId = picker.GetDevId();
+        *channel = picker.GetChannel();
+        return true;
+    };
+    hooks.chooseDevice = [choose](QWidget* parent, int* deviceId, int* channel) {
+        return choose(parent, false, deviceId, channel);
+    };
+    hooks.exportList = [](QWidget* parent, QTreeWidget* list, const std::string& title) {
+        CExportData exporter;
+        exporter.Export(list->model(), QString::fromStdString(title), parent);
+    };
+    hooks.openPlayback = [choose](int deviceId, int channel) {
+        CDlgDevPlayback dialog;
+        dialog.SetDeviceChooser([choose](QWidget* parent, int* id, int* ch) { return choose(parent, true, id, ch); });
+        if (deviceId)
+            dialog.SetDevice(deviceId, channel < 0 ? 0 : channel);
+        dialog.exec();
+    };
+    return hooks;
+}
+
 } // namespace
 
 void RunMainDialog()
@@ -371,6 +439,9 @@ void RunMainDialog()
     services.deviceDialogs = &deviceDialogs;
     CRecordSettingsCommand recordSettings;
     services.commandDialogs[32887] = &recordSettings;
+    CDlgRecSearch recordSearch(MakeRecSearchHooks(&current, &services));
+    services.recordSearch = &recordSearch;
+    services.selectionFollowers.push_back(&recordSearch);
     // The alarm windows: linkage rules, sound, pane, video window and the
     // dialogs of the alarm commands.
     // The alarm video window hosts an embedded page of the split view.

@@ -650,22 +650,22 @@ TEST_F(SessionTest, PlaybackWithHoldAndSeek)
     m_sim.DataServer().SetPlaybackIntervalMs(5);
     ASSERT_EQ(0, playback.StartPlayback("10001", 1, 0, 2024, 5, 1, 28800, 30600));
     ASSERT_TRUE(records.numbers.WaitFor(3));
-    ASSERT_EQ(0, playback.Control(1, 0)); // hold
+    ASSERT_EQ(0, playback.Control(1, 1)); // hold
     ASSERT_TRUE(WaitUntil([&] { return m_sim.DataServer().PlaybackControls().size() == 1; }));
     // Records already on their way arrive; then nothing more comes.
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     const size_t held = records.numbers.Values().size();
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     EXPECT_EQ(held, records.numbers.Values().size());
-    ASSERT_EQ(0, playback.Control(0, 2)); // seek to 2 s
-    ASSERT_EQ(0, playback.Control(1, 1)); // go on
+    ASSERT_EQ(0, playback.Control(0, 28802)); // seek to 08:00:02
+    ASSERT_EQ(0, playback.Control(1, 0));     // go on
     ASSERT_TRUE(records.numbers.WaitFor(held + 2));
     EXPECT_EQ(50u, records.numbers.At(held)); // 25 records a second
     playback.Stop();
     EXPECT_EQ(1, playback.Control(1, 1));
     const auto controls = m_sim.DataServer().PlaybackControls();
     ASSERT_EQ(3u, controls.size());
-    EXPECT_EQ(std::make_pair(0u, 2u), controls[1]);
+    EXPECT_EQ(std::make_pair(0u, 28802u), controls[1]);
     EXPECT_EQ(7u, GetU32(m_sim.DataServer().Opens().at(0).block.data(), 0));
 }
 

@@ -1,0 +1,503 @@
+#include "CDlgDevPlayback.h"
+
+#include "CDlgRecSearch.h"
+#include "CVDvsDevice.h"
+#include "CVMgrDevice.h"
+#include "CZuqClientApp.h"
+#include "Dexalon.h"
+#include "LangMessageBox.h"
+#include "LangTexts.h"
+#include "TextFormat.h"
+#include "TickClock.h"
+#include "VaderId.h"
+#include "WindowMessage.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QSlider>
+#include <QTextDocument>
+#include <QTimeEdit>
+#include <QTimerEvent>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr UINT WM_PLAYBACK_STATE = 0x7E9;
+constexpr UINT WM_PLAYBACK_DATA = 0x7EA;
+constexpr DWORD kSeekQuietMs = 3000;
+
+QString Text(int id)
+{
+    return QString::fromStdString(GetLangText(id));
+}
+
+std::string Hms(uint32_t ms)
+{
+    char text[32];
+    snprintf(text, sizeof(text), "%02u:%02u:%02u", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60);
+    return text;
+}
+
+struct SpeedEntry {
+    const char* text;
+    int step;
+};
+constexpr SpeedEntry kSpeeds[] = {{"1/16x", -4}, {"1/8x", -3}, {"1/4x", -2}, {"1/2x", -1}, {"1x", 0},
+                                  {"2x", 1},     {"4x", 2},    {"8x", 3},    {"16x", 4}};
+
+} // namespace
+
+// ---- Track stand-in ---------------------------------------------------------------------
+
+CPlaybackTrackView::CPlaybackTrackView(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("playbackTrack");
+    setMinimumSize(300, 300);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(232, 236, 226));
+    setPalette(p);
+}
+
+void CPlaybackTrackView::AddPoint(double longitude, double latitude, int sector, const std::string& markerText)
+{
+    m_points.emplace_back(longitude, latitude);
+    m_marker = markerText;
+    m_sector = sector;
+    update();
+}
+
+void CPlaybackTrackView::FreeTrack()
+{
+    m_points.clear();
+    m_marker.clear();
+    update();
+}
+
+void CPlaybackTrackView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (m_points.empty())
+        return;
+    double minX = m_points[0].x(), maxX = minX, minY = m_points[0].y(), maxY = minY;
+    for (const QPointF& p : m_points) {
+        minX = std::min(minX, p.x());
+        maxX = std::max(maxX, p.x());
+        minY = std::min(minY, p.y());
+        maxY = std::max(maxY, p.y());
+    }
+    const double span = std::max({maxX - minX, maxY - minY, 0.0005});
+    const double margin = 30;
+    const double scale = (std::min(width(), height()) - 2 * margin) / span;
+    auto at = [&](const QPointF& p) {
+        return QPointF(margin + (p.x() - minX) * scale, height() - margin - (p.y() - minY) * scale);
+    };
+    QPainterPath path(at(m_points[0]));
+    for (size_t i = 1; i < m_points.size(); ++i)
+        path.lineTo(at(m_points[i]));
+    painter.setPen(QPen(QColor(0, 90, 220), 3));
+    painter.drawPath(path);
+    const QPointF last = at(m_points.back());
+    painter.setBrush(QColor(220, 40, 40));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(last, 6, 6);
+    QTextDocument doc;
+    doc.setHtml(QString::fromStdString(m_marker));
+    painter.translate(std::min(last.x() + 8, width() - doc.size().width()), std::max(0.0, last.y() - 40));
+    doc.drawContents(&painter);
+}
+
+// ---- Real backend ---------------------------------------------------------------------------
+
+void* CRealPlaybackBackend::OpenSession(void* user, MsgCallback msg, DataCallback data)
+{
+    VADERID_HANDLE session = nullptr;
+    VADERID_PBOpenPlayback(&session);
+    VADERID_PBSetPlaybackMsgCallBack(session, user, msg);
+    VADERID_PBSetPlaybackDataCallBack(session, user, data);
+    return session;
+}
+
+void CRealPlaybackBackend::StartSession(void* session, const char* idNo, int channel, int year, int month, int day,
+                                        int beginSecond, int endSecond)
+{
+    VADERID_PBStartPlayback(session, idNo, channel, 0, year, month, day, beginSecond, endSecond);
+}
+
+void CRealPlaybackBackend::ControlSession(void* session, int code, int value)
+{
+    VADERID_PBControlPlayback(session, code, value);
+}
+
+void CRealPlaybackBackend::CloseSession(void* session)
+{
+    VADERID_PBClosePlayback(session);
+}
+
+void* CRealPlaybackBackend::CreateDecoder(void* window, int speedStep, void* user, UserDataCallback callback)
+{
+    DXL_HANDLE decoder = nullptr;
+    if (DXL_CreateDecoder(nullptr, &decoder) != 0 || !decoder)
+        return nullptr;
+    DXL_OpenStream(decoder, 0, 0, 2097152);
+    DXL_SetWindow(decoder, window);
+    DXL_SetPlayMode(decoder, DXL_PLAY_PLAYBACK);
+    DXL_SetSpeed(decoder, speedStep);
+    DXL_SoundOn(decoder);
+    DXL_SetUserDataCB(decoder, user, callback);
+    return decoder;
+}
+
+int CRealPlaybackBackend::ConvertFrameType(uint32_t tag)
+{
+    int type = 0;
+    DXL_ConvertFrameType(nullptr, tag, &type);
+    return type;
+}
+
+int CRealPlaybackBackend::InputFrame(void* decoder, const void* data, int length, int type, uint32_t timeLow,
+                                     uint32_t timeHigh)
+{
+    return DXL_InputFrame(decoder, data, length, type, timeLow, timeHigh);
+}
+
+void CRealPlaybackBackend::ResetBuffer(void* decoder)
+{
+    DXL_ResetBuffer(decoder);
+}
+
+void CRealPlaybackBackend::SetPlayTime(void* decoder, uint32_t ms)
+{
+    DXL_SetPlayTime(decoder, ms);
+}
+
+void CRealPlaybackBackend::Pause(void* decoder, int pause)
+{
+    DXL_Pause(decoder, pause);
+}
+
+void CRealPlaybackBackend::SetSpeed(void* decoder, int step)
+{
+    DXL_SetSpeed(decoder, step);
+}
+
+uint32_t CRealPlaybackBackend::GetPlayTime(void* decoder)
+{
+    uint32_t ms = kPlaybackNoPlayTimeMs;
+    DXL_GetPlayTime(decoder, &ms);
+    return ms;
+}
+
+void CRealPlaybackBackend::DestroyDecoder(void* decoder)
+{
+    DXL_DestroyDecoder(decoder);
+}
+
+// ---- Dialog ----------------------------------------------------------------------------------
+
+CDlgDevPlayback::CDlgDevPlayback(IPlaybackBackend* backend, QWidget* parent)
+    : QDialog(parent), m_ownBackend(backend ? nullptr : new CRealPlaybackBackend),
+      m_engine(backend ? backend : m_ownBackend.get())
+{
+    setObjectName("CDlgDevPlayback");
+    setWindowTitle(Text(80308));
+    auto* columns = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    columns->addLayout(left, 3);
+
+    auto* conditions = new QGridLayout;
+    left->addLayout(conditions);
+    auto* deviceLabel = new QLabel(Text(27008), this);
+    m_deviceText = new QLineEdit(this);
+    m_deviceText->setReadOnly(true);
+    m_deviceButton = new QPushButton(Text(39602), this);
+    const QDateTime now = QDateTime::currentDateTime();
+    m_date = new QDateEdit(now.date(), this);
+    m_date->setDisplayFormat("yyyy-MM-dd");
+    m_start = new QTimeEdit(now.time(), this);
+    m_end = new QTimeEdit(now.time(), this);
+    m_start->setDisplayFormat("HH:mm:ss");
+    m_end->setDisplayFormat("HH:mm:ss");
+    auto* timeLabel = new QLabel(Text(80311), this);
+    m_startButton = new QPushButton(Text(80312), this);
+    m_stopButton = new QPushButton(Text(80313), this);
+    conditions->addWidget(deviceLabel, 0, 0);
+    conditions->addWidget(m_deviceText, 0, 1, 1, 3);
+    conditions->addWidget(m_deviceButton, 0, 4);
+    conditions->addWidget(m_date, 1, 1);
+    conditions->addWidget(m_start, 1, 2);
+    conditions->addWidget(m_end, 1, 3);
+    conditions->addWidget(m_startButton, 1, 4);
+    conditions->addWidget(m_stopButton, 1, 5);
+
+    m_video = new QWidget(this);
+    m_video->setObjectName("videoArea");
+    m_video->setMinimumSize(492, 344);
+    m_video->setAutoFillBackground(true);
+    QPalette p = m_video->palette();
+    p.setColor(QPalette::Window, Qt::black);
+    m_video->setPalette(p);
+    left->addWidget(m_video, 1);
+
+    m_slider = new QSlider(Qt::Horizontal, this);
+    left->addWidget(m_slider);
+    auto* controls = new QHBoxLayout;
+    left->addLayout(controls);
+    auto* play = new QPushButton(Text(80309), this);
+    auto* pause = new QPushButton(Text(80310), this);
+    auto* speedLabel = new QLabel(Text(39610), this);
+    m_speed = new QComboBox(this);
+    for (const SpeedEntry& s : kSpeeds)
+        m_speed->addItem(s.text);
+    m_speed->setCurrentIndex(4);
+    m_playTime = new QLabel("00:00:00", this);
+    m_playTime->setObjectName("playTime");
+    m_playTime->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    controls->addWidget(play);
+    controls->addWidget(pause);
+    controls->addWidget(speedLabel);
+    controls->addWidget(m_speed);
+    controls->addStretch(1);
+    controls->addWidget(timeLabel);
+    controls->addWidget(m_playTime);
+
+    m_track = new CPlaybackTrackView(this);
+    columns->addWidget(m_track, 2);
+
+    connect(m_deviceButton, &QPushButton::clicked, this, [this] { OnSelectDevice(); });
+    connect(m_startButton, &QPushButton::clicked, this, [this] { StartPlayback(); });
+    connect(m_stopButton, &QPushButton::clicked, this, [this] { StopPlayback(); });
+    connect(play, &QPushButton::clicked, this, [this] { OnPlay(); });
+    connect(pause, &QPushButton::clicked, this, [this] { OnPause(); });
+    connect(m_speed, &QComboBox::currentIndexChanged, this, [this](int i) { OnSpeed(i); });
+    connect(m_slider, &QSlider::sliderMoved, this, [this](int position) {
+        QToolTip::showText(QCursor::pos(), QString::fromStdString(FormatHms(m_startSecond + position)), m_slider);
+    });
+    connect(m_slider, &QSlider::sliderReleased, this, [this] { OnSeek(m_slider->value()); });
+
+    // Positions and session messages arrive on other threads: posted.
+    m_engine.SetPositionHandler([this](const PlaybackGps& gps) {
+        auto* block = new PlaybackGps(gps);
+        if (!PostWindowMessage(this, WM_PLAYBACK_DATA, reinterpret_cast<WPARAM>(block), GetTickCount(),
+                               [block] { delete block; }))
+            delete block;
+    });
+    m_engine.SetStateHandler([this](int type, int value) { PostWindowMessage(this, WM_PLAYBACK_STATE, type, value); });
+    SetIdle();
+}
+
+CDlgDevPlayback::~CDlgDevPlayback()
+{
+    ClosePlayback();
+}
+
+void CDlgDevPlayback::SetDevice(int deviceId, int channel)
+{
+    m_deviceId = deviceId;
+    m_channel = channel;
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
+    if (!device) {
+        m_deviceText->clear();
+        return;
+    }
+    m_deviceText->setText(QString::fromStdString(
+        channel < 0 ? device->GetName() : device->GetName() + "(" + RecChannelName(device->GetIdno(), channel) + ")"));
+}
+
+void CDlgDevPlayback::SetSpan(int year, int month, int day, int beginSecond, int endSecond)
+{
+    m_date->setDate(QDate(year, month, day));
+    m_start->setTime(QTime(0, 0).addSecs(beginSecond));
+    m_end->setTime(QTime(0, 0).addSecs(endSecond));
+}
+
+void CDlgDevPlayback::OnSelectDevice()
+{
+    int deviceId = m_deviceId, channel = m_channel;
+    if (m_chooser && m_chooser(this, &deviceId, &channel))
+        SetDevice(deviceId, channel);
+}
+
+void CDlgDevPlayback::SetIdle()
+{
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_deviceButton), static_cast<QWidget*>(m_date), static_cast<QWidget*>(m_start),
+          static_cast<QWidget*>(m_end), static_cast<QWidget*>(m_startButton)})
+        w->setEnabled(true);
+    m_stopButton->setEnabled(false);
+    m_playTime->setText("00:00:00");
+    m_slider->setRange(0, 0);
+    m_slider->setValue(0);
+}
+
+void CDlgDevPlayback::StartPlayback()
+{
+    if (!m_deviceId) {
+        OnSelectDevice();
+        return;
+    }
+    StopPlayback();
+    const int begin = m_start->time().msecsSinceStartOfDay();
+    const int end = m_end->time().msecsSinceStartOfDay();
+    if (end - begin < 500) {
+        ShowLangMessage(27029, this);
+        m_start->setFocus();
+        return;
+    }
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVDvsDevice* device = model ? model->FindDevice(m_deviceId) : nullptr;
+    if (!device)
+        return;
+    PlaybackRequest r;
+    r.idNo = device->GetIdno();
+    // The tree counts channels from 0, the server from 1.
+    r.channel = m_channel < 0 ? -1 : m_channel + 1;
+    r.year = m_date->date().year();
+    r.month = m_date->date().month();
+    r.day = m_date->date().day();
+    r.beginSecond = begin / 1000;
+    r.endSecond = end / 1000;
+    r.window = m_video;
+    r.speedStep = m_speedStep;
+    m_engine.Start(r);
+    m_startSecond = r.beginSecond;
+    m_endSecond = r.endSecond;
+    m_seeked = false;
+    m_slider->setRange(0, m_endSecond - m_startSecond);
+    m_slider->setValue(0);
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_deviceButton), static_cast<QWidget*>(m_date), static_cast<QWidget*>(m_start),
+          static_cast<QWidget*>(m_end), static_cast<QWidget*>(m_startButton)})
+        w->setEnabled(false);
+    m_stopButton->setEnabled(true);
+    m_timer = startTimer(1000);
+}
+
+void CDlgDevPlayback::StopPlayback()
+{
+    ClosePlayback();
+}
+
+void CDlgDevPlayback::ClosePlayback()
+{
+    m_engine.Stop();
+    m_track->FreeTrack();
+    if (m_timer) {
+        killTimer(m_timer);
+        m_timer = 0;
+    }
+    SetIdle();
+    m_video->update();
+}
+
+void CDlgDevPlayback::OnPlay()
+{
+    m_engine.Pause(false);
+}
+
+void CDlgDevPlayback::OnPause()
+{
+    m_engine.Pause(true);
+}
+
+void CDlgDevPlayback::OnSpeed(int index)
+{
+    if (index < 0 || index >= static_cast<int>(std::size(kSpeeds)))
+        return;
+    m_speedStep = kSpeeds[index].step;
+    m_engine.SetSpeed(m_speedStep);
+}
+
+void CDlgDevPlayback::OnSeek(int position)
+{
+    if (!m_engine.HasDecoder())
+        return;
+    m_engine.RequestSeek(m_startSecond + position);
+    m_seekTick = GetTickCount();
+    m_seeked = true;
+    QToolTip::hideText();
+    m_track->FreeTrack();
+}
+
+void CDlgDevPlayback::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == m_timer)
+        OnTimer();
+    else
+        QDialog::timerEvent(event);
+}
+
+void CDlgDevPlayback::OnTimer()
+{
+    if (!m_engine.HasDecoder())
+        return;
+    const uint32_t ms = m_engine.PlayTimeMs();
+    m_playTime->setText(QString::fromStdString(Hms(ms)));
+    if (m_slider->isSliderDown() || (m_seeked && !IsTickElapsed(m_seekTick, kSeekQuietMs)))
+        return;
+    m_slider->setValue(static_cast<int>(ms / 1000) - m_startSecond);
+}
+
+QString CDlgDevPlayback::PlayTimeText() const
+{
+    return m_playTime->text();
+}
+
+int CDlgDevPlayback::SliderPosition() const
+{
+    return m_slider->value();
+}
+
+std::string CDlgDevPlayback::MarkerText(const std::string& playTime, int tenths, bool miles)
+{
+    char speed[48];
+    snprintf(speed, sizeof(speed), "%d.%d", tenths / 10, std::abs(tenths % 10));
+    return "<font style=font-weight:bold;color:black>" + GetLangText(20001) + ":" + "</font>" + playTime + "<br/>" +
+           "<font style=font-weight:bold;color:black>" + GetLangText(20007) + ":" + "</font>" + speed +
+           (miles ? " mp/h" : " km/h");
+}
+
+void CDlgDevPlayback::OnPlaybackData(const PlaybackGps& gps)
+{
+    std::string longitude, latitude;
+    theApp.FixLngLatText(PlaybackLongitudeText(gps), PlaybackLatitudeText(gps), &longitude, &latitude);
+    const std::string marker =
+        MarkerText(m_playTime->text().toStdString(), m_engine.LastSpeedTenths(), m_engine.LastSpeedMiles());
+    m_track->AddPoint(std::atof(longitude.c_str()), std::atof(latitude.c_str()), HeadingToSector(gps.heading / 100),
+                      marker);
+}
+
+void CDlgDevPlayback::OnPlaybackState(int type, int value)
+{
+    if (!m_engine.IsPlaying() || type != 1 || value == 37)
+        return;
+    if (value == 47)
+        ShowLangMessage(80314, this);
+    else
+        ShowMessage(QString::fromStdString(GetErrorCodeText(value)), this);
+}
+
+bool CDlgDevPlayback::event(QEvent* e)
+{
+    CWindowMessageEvent* m = AsWindowMessage(e);
+    if (!m)
+        return QDialog::event(e);
+    if (m->Message() == WM_PLAYBACK_DATA && m->WParam())
+        OnPlaybackData(*reinterpret_cast<const PlaybackGps*>(m->WParam()));
+    else if (m->Message() == WM_PLAYBACK_STATE)
+        OnPlaybackState(static_cast<int>(m->WParam()), static_cast<int>(m->LParam()));
+    return true;
+}

@@ -1,0 +1,1109 @@
+#include "CDlgRecSearch.h"
+
+#include "CDragListCtrl.h"
+#include "CObjPool.h"
+#include "CVDvsDevice.h"
+#include "CModelFormatLookup.h"
+#include "CVMgrDevice.h"
+#include "AlarmDescribe.h"
+#include "CUIConfig.h"
+#include "CZuqClientApp.h"
+#include "CodePage.h"
+#include "LangMessageBox.h"
+#include "LangTexts.h"
+#include "MessageBoxService.h"
+#include "RecSearchTexts.h"
+#include "TextFormat.h"
+#include "TickClock.h"
+#include "WindowMessage.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDateEdit>
+#include <QDesktopServices>
+#include <QDrag>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTimeEdit>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+constexpr UINT WM_REC_DRAG_START = 0x1405;
+constexpr int kDataRole = Qt::UserRole + 1;
+constexpr DWORD kProgressMs = 100;
+
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+std::string T(int id)
+{
+    return GetLangText(id);
+}
+QString Text(int id)
+{
+    return Q(GetLangText(id));
+}
+
+template <class T>
+T* RowData(QTreeWidget* list, int row)
+{
+    QTreeWidgetItem* item = list->topLevelItem(row);
+    return item ? reinterpret_cast<T*>(item->data(0, kDataRole).value<quintptr>()) : nullptr;
+}
+
+void SetColumns(QTreeWidget* list, const std::vector<std::pair<int, int>>& columns)
+{
+    QStringList titles;
+    for (const auto& c : columns)
+        titles << (c.first ? Text(c.first) : QString());
+    list->setColumnCount(static_cast<int>(columns.size()));
+    list->setHeaderLabels(titles);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        list->setColumnWidth(static_cast<int>(i), columns[i].second);
+        if (columns[i].second == 0)
+            list->setColumnHidden(static_cast<int>(i), true);
+    }
+    list->setRootIsDecorated(false);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setAllColumnsShowFocus(true);
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+// A local time's seconds of the day.
+int SecondsOfDay(const QTime& t)
+{
+    return t.hour() * 3600 + t.minute() * 60 + t.second();
+}
+
+} // namespace
+
+std::string RecChannelName(const std::string& idNo, int index)
+{
+    CModelFormatLookup lookup;
+    std::string outIdNo, deviceName, channelName;
+    GetDevChannelNames(lookup, idNo, index, &outIdNo, &deviceName, &channelName);
+    return channelName;
+}
+
+CDlgRecSearch::CDlgRecSearch(RecSearchHooks hooks, QWidget* parent) : QWidget(parent), m_hooks(std::move(hooks))
+{
+    setObjectName("CDlgRecSearch");
+    BuildControls();
+    SetTexts();
+    // Start: recordings, every record type, the vehicle's recorder.
+    m_recordingsButton->setChecked(true);
+    m_allButton->setChecked(true);
+    m_deviceButton->setChecked(true);
+    m_recordType = -1;
+    m_location = kRecLocationDevice;
+    ShowTabPage(0);
+    // Record playback is offered only when the setting asks for it.
+    m_playButton->setVisible(theUIConfig.UI_DispDeviceRecordPlayback != 0);
+}
+
+CDlgRecSearch::~CDlgRecSearch()
+{
+    EndSearch();
+    FinishDownload(false);
+    ClearResults();
+    for (int row = 0; row < m_downloads->topLevelItemCount(); ++row)
+        delete RowData<RecDownloadItem>(m_downloads, row);
+    m_downloads->clear();
+}
+
+void CDlgRecSearch::BuildControls()
+{
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    layout->addLayout(top);
+
+    auto* vehicleGroup = new QGroupBox(this);
+    m_texts.push_back({vehicleGroup, 39602});
+    auto* vg = new QGridLayout(vehicleGroup);
+    auto* vehicleLabel = new QLabel(vehicleGroup);
+    m_texts.push_back({vehicleLabel, 27008});
+    m_vehicleText = new QLineEdit(vehicleGroup);
+    m_vehicleText->setReadOnly(true);
+    m_vehicleButton = new QPushButton(vehicleGroup);
+    m_texts.push_back({m_vehicleButton, 39602});
+    vg->addWidget(vehicleLabel, 0, 0);
+    vg->addWidget(m_vehicleText, 0, 1);
+    vg->addWidget(m_vehicleButton, 1, 1);
+    top->addWidget(vehicleGroup);
+    connect(m_vehicleButton, &QPushButton::clicked, this, [this] { OnSelectVehicle(); });
+
+    auto* fileGroup = new QGroupBox(this);
+    m_texts.push_back({fileGroup, 27064});
+    auto* fg = new QVBoxLayout(fileGroup);
+    m_recordingsButton = new QRadioButton(fileGroup);
+    m_picturesButton = new QRadioButton(fileGroup);
+    m_texts.push_back({m_recordingsButton, 27066});
+    m_texts.push_back({m_picturesButton, 27065});
+    fg->addWidget(m_recordingsButton);
+    fg->addWidget(m_picturesButton);
+    top->addWidget(fileGroup);
+    connect(m_recordingsButton, &QRadioButton::clicked, this, [this] { OnFileType(2); });
+    connect(m_picturesButton, &QRadioButton::clicked, this, [this] { OnFileType(1); });
+
+    auto* placeGroup = new QGroupBox(this);
+    m_texts.push_back({placeGroup, 27020});
+    auto* pg = new QGridLayout(placeGroup);
+    m_storageButton = new QRadioButton(placeGroup);
+    m_deviceButton = new QRadioButton(placeGroup);
+    m_localButton = new QRadioButton(placeGroup);
+    m_downloadServerButton = new QRadioButton(placeGroup);
+    const std::pair<QRadioButton*, std::pair<int, int>> places[] = {
+        {m_storageButton, {27004, kRecLocationStorage}},
+        {m_deviceButton, {27003, kRecLocationDevice}},
+        {m_localButton, {27063, kRecLocationLocal}},
+        {m_downloadServerButton, {27075, kRecLocationDownload}}};
+    int at = 0;
+    for (const auto& p : places) {
+        m_texts.push_back({p.first, p.second.first});
+        pg->addWidget(p.first, at / 2, at % 2);
+        ++at;
+        const int location = p.second.second;
+        connect(p.first, &QRadioButton::clicked, this, [this, location] { m_location = location; });
+    }
+    top->addWidget(placeGroup);
+
+    m_typeGroup = new QGroupBox(this);
+    auto* tg = new QVBoxLayout(m_typeGroup);
+    m_normalButton = new QRadioButton(m_typeGroup);
+    m_alarmButton = new QRadioButton(m_typeGroup);
+    m_allButton = new QRadioButton(m_typeGroup);
+    m_texts.push_back({m_normalButton, 27001});
+    m_texts.push_back({m_alarmButton, 27002});
+    m_texts.push_back({m_allButton, 27005});
+    for (auto [button, type] :
+         {std::pair{m_normalButton, 0}, std::pair{m_alarmButton, 1}, std::pair{m_allButton, -1}}) {
+        tg->addWidget(button);
+        connect(button, &QRadioButton::clicked, this, [this, type = type] { m_recordType = type; });
+    }
+    top->addWidget(m_typeGroup);
+
+    auto* timeGroup = new QGroupBox(this);
+    m_texts.push_back({timeGroup, 27030});
+    auto* tm = new QGridLayout(timeGroup);
+    auto* timeLabel = new QLabel(timeGroup);
+    m_texts.push_back({timeLabel, 27030});
+    m_day = new QDateEdit(QDate::currentDate(), timeGroup);
+    m_day->setDisplayFormat("yyyy-MM-dd");
+    m_day->setCalendarPopup(true);
+    m_begin = new QTimeEdit(QTime(0, 0), timeGroup);
+    m_end = new QTimeEdit(QTime(23, 59), timeGroup);
+    m_begin->setDisplayFormat("HH:mm");
+    m_end->setDisplayFormat("HH:mm");
+    auto* between = new QLabel(timeGroup);
+    m_texts.push_back({between, 27031});
+    m_searchButton = new QPushButton(timeGroup);
+    m_searchButton->setObjectName("search");
+    m_playButton = new QPushButton("PLAYREC", timeGroup);
+    m_playButton->setObjectName("playrec");
+    m_texts.push_back({m_playButton, 80308});
+    tm->addWidget(timeLabel, 0, 0);
+    tm->addWidget(m_day, 0, 1, 1, 3);
+    tm->addWidget(m_begin, 1, 1);
+    tm->addWidget(between, 1, 2);
+    tm->addWidget(m_end, 1, 3);
+    tm->addWidget(m_searchButton, 2, 1);
+    tm->addWidget(m_playButton, 2, 3);
+    top->addWidget(timeGroup);
+    top->addStretch(1);
+    connect(m_searchButton, &QPushButton::clicked, this, [this] { OnSearch(); });
+    connect(m_playButton, &QPushButton::clicked, this, [this] { OnPlayRecord(); });
+
+    m_tabs = new QTabBar(this);
+    m_tabs->addTab(QString());
+    m_tabs->addTab(QString());
+    layout->addWidget(m_tabs);
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int page) { ShowTabPage(page); });
+
+    m_results = new CDragListCtrl(this);
+    m_results->setObjectName("results");
+    SetColumns(m_results, {{80003, 70},
+                           {27013, 120},
+                           {27014, 70},
+                           {80185, 70},
+                           {27003, 90},
+                           {27016, 90},
+                           {27020, 90},
+                           {27022, 90},
+                           {27015, 240},
+                           {0, 0},
+                           {0, 0}});
+    m_results->SetOwner(this);
+    m_results->SetHoldMessage(WM_REC_DRAG_START);
+    m_downloads = new CDragListCtrl(this);
+    m_downloads->setObjectName("downloads");
+    SetColumns(m_downloads, {{80003, 70},
+                             {27035, 60},
+                             {27017, 200},
+                             {80185, 70},
+                             {27018, 80},
+                             {27022, 80},
+                             {27013, 135},
+                             {27003, 90},
+                             {27016, 90},
+                             {27020, 90},
+                             {0, 0},
+                             {0, 0}});
+    layout->addWidget(m_results, 1);
+    layout->addWidget(m_downloads, 1);
+    connect(m_results, &QTreeWidget::itemDoubleClicked, this, [this] { OnDblclkResults(); });
+    connect(m_downloads, &QTreeWidget::itemDoubleClicked, this, [this] { OnDblclkDownloads(); });
+    connect(m_results, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { OnResultsMenu(p); });
+    connect(m_downloads, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { OnDownloadsMenu(p); });
+    connect(m_results, &QTreeWidget::itemSelectionChanged, this, [this] { ShowTabPage(m_tabs->currentIndex()); });
+    connect(m_downloads, &QTreeWidget::itemSelectionChanged, this, [this] { ShowTabPage(m_tabs->currentIndex()); });
+
+    auto* buttons = new QHBoxLayout;
+    layout->addLayout(buttons);
+    m_downloadButton = new QPushButton(this);
+    m_exportButton = new QPushButton(this);
+    m_openFolderButton = new QPushButton(this);
+    m_folderButton = new QPushButton(this);
+    m_deleteButton = new QPushButton(this);
+    const std::pair<QPushButton*, int> row[] = {{m_downloadButton, 27010},
+                                                {m_exportButton, 35016},
+                                                {m_deleteButton, 27040},
+                                                {m_openFolderButton, 27041},
+                                                {m_folderButton, 27060}};
+    for (const auto& b : row) {
+        m_texts.push_back({b.first, b.second});
+        buttons->addWidget(b.first);
+    }
+    buttons->addStretch(1);
+    connect(m_downloadButton, &QPushButton::clicked, this, [this] { OnDownload(); });
+    connect(m_exportButton, &QPushButton::clicked, this, [this] { OnExport(); });
+    connect(m_deleteButton, &QPushButton::clicked, this, [this] { OnDeleteDownload(); });
+    connect(m_openFolderButton, &QPushButton::clicked, this, [this] { OnOpenFolder(); });
+    connect(m_folderButton, &QPushButton::clicked, this, [this] { OnSetDownloadFolder(); });
+}
+
+void CDlgRecSearch::SetTexts()
+{
+    for (const auto& [widget, id] : m_texts) {
+        if (auto* box = qobject_cast<QGroupBox*>(widget))
+            box->setTitle(Text(id));
+        else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            button->setText(Text(id));
+        else if (auto* label = qobject_cast<QLabel*>(widget))
+            label->setText(Text(id));
+    }
+    m_typeGroup->setTitle(Text(m_fileType == 1 ? 27067 : 27032));
+    m_searchButton->setText(Text(m_search ? 27026 : 27009));
+    m_tabs->setTabText(0, Text(27006));
+    m_tabs->setTabText(1, Text(27007));
+}
+
+void CDlgRecSearch::RecalcLayout()
+{
+    // The panel lays itself out with its layouts; showing it again only
+    // needs a pass of them.
+    if (layout())
+        layout()->activate();
+}
+
+void CDlgRecSearch::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    RecalcLayout();
+}
+
+QRadioButton* CDlgRecSearch::LocationButton(int location) const
+{
+    switch (location) {
+    case kRecLocationDevice:
+        return m_deviceButton;
+    case kRecLocationStorage:
+        return m_storageButton;
+    case kRecLocationDownload:
+        return m_downloadServerButton;
+    case kRecLocationLocal:
+        return m_localButton;
+    default:
+        return nullptr;
+    }
+}
+
+QTreeWidget* CDlgRecSearch::Results() const
+{
+    return m_results;
+}
+
+QTreeWidget* CDlgRecSearch::Downloads() const
+{
+    return m_downloads;
+}
+
+// ---- Conditions ------------------------------------------------------------------
+
+void CDlgRecSearch::SetDevice(int deviceId, int channel)
+{
+    m_deviceId = deviceId;
+    m_channel = channel;
+    RefreshVehicleText();
+}
+
+void CDlgRecSearch::SetLocation(int location)
+{
+    if (QRadioButton* b = LocationButton(location)) {
+        if (!b->isEnabled())
+            return;
+        b->setChecked(true);
+        m_location = location;
+    }
+}
+
+void CDlgRecSearch::SetFileType(int fileType)
+{
+    (fileType == 1 ? m_picturesButton : m_recordingsButton)->setChecked(true);
+    OnFileType(fileType);
+}
+
+void CDlgRecSearch::SetRecordType(int recordType)
+{
+    (recordType == 0 ? m_normalButton : recordType == 1 ? m_alarmButton : m_allButton)->setChecked(true);
+    m_recordType = recordType;
+}
+
+void CDlgRecSearch::SetDay(int year, int month, int day)
+{
+    m_day->setDate(QDate(year, month, day));
+}
+
+void CDlgRecSearch::SetTimes(int beginSecond, int endSecond)
+{
+    m_begin->setTime(QTime(0, 0).addSecs(beginSecond));
+    m_end->setTime(QTime(0, 0).addSecs(endSecond));
+}
+
+void CDlgRecSearch::OnFileType(int fileType)
+{
+    m_fileType = fileType;
+    if (fileType == 2) {
+        for (QRadioButton* b : {m_storageButton, m_deviceButton, m_localButton, m_downloadServerButton})
+            b->setEnabled(true);
+        m_typeGroup->setTitle(Text(27032));
+        return;
+    }
+    m_typeGroup->setTitle(Text(27067));
+    m_localButton->setEnabled(false);
+    m_downloadServerButton->setEnabled(false);
+    // Pictures live on the recorder or the storage server.
+    if (m_location != kRecLocationDevice) {
+        m_location = kRecLocationStorage;
+        m_storageButton->setChecked(true);
+    }
+    m_localButton->setChecked(false);
+    m_downloadServerButton->setChecked(false);
+}
+
+void CDlgRecSearch::OnDeviceSelected(CVDvsDevice* device, int channel)
+{
+    if (device)
+        UseSelectedDevice(device->GetId(), channel);
+}
+
+void CDlgRecSearch::UseSelectedDevice(int deviceId, int channel)
+{
+    if (m_search)
+        return;
+    SetDevice(deviceId, channel);
+}
+
+void CDlgRecSearch::RefreshVehicleText()
+{
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVDvsDevice* device = model ? model->FindDevice(m_deviceId) : nullptr;
+    if (!device) {
+        m_vehicleText->clear();
+        return;
+    }
+    if (m_channel < 0)
+        m_vehicleText->setText(Q(device->GetName()));
+    else
+        m_vehicleText->setText(Q(device->GetName() + "(" + RecChannelName(device->GetIdno(), m_channel) + ")"));
+}
+
+void CDlgRecSearch::OnSelectVehicle()
+{
+    int deviceId = m_deviceId, channel = m_channel;
+    if (m_hooks.chooseDevice && m_hooks.chooseDevice(this, &deviceId, &channel))
+        SetDevice(deviceId, channel);
+}
+
+void CDlgRecSearch::ReadPickers(int* year, int* month, int* day, int* begin, int* end) const
+{
+    const QDate d = m_day->date();
+    *year = d.year();
+    *month = d.month();
+    *day = d.day();
+    *begin = SecondsOfDay(m_begin->time());
+    *end = SecondsOfDay(m_end->time());
+}
+
+// ---- Search ---------------------------------------------------------------------------
+
+void CDlgRecSearch::OnSearch()
+{
+    if (m_search) {
+        if (AskLangOkCancel(27025, this) == IDOK)
+            EndSearch();
+        return;
+    }
+    StartSearch();
+}
+
+void CDlgRecSearch::StartSearch()
+{
+    int year, month, day, begin, end;
+    ReadPickers(&year, &month, &day, &begin, &end);
+    if (begin >= end) {
+        ShowLangMessage(27029, this);
+        m_begin->setFocus();
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVDvsDevice* device = model ? model->FindDevice(m_deviceId) : nullptr;
+    if (!device) {
+        QApplication::restoreOverrideCursor();
+        OnSelectVehicle();
+        return;
+    }
+    m_searchIdNo = device->GetIdno();
+    ClearResults();
+    m_tabs->setCurrentIndex(0);
+    ShowTabPage(0);
+    m_search = m_hooks.createSearch ? m_hooks.createSearch(m_location, m_fileType) : nullptr;
+    int result = -1;
+    if (m_search) {
+        m_search->Init(this, WM_REC_SEARCH_STATE, WM_REC_SEARCH_FILE);
+        char idNo[260];
+        Utf8ToAnsiField(m_searchIdNo, idNo, sizeof(idNo));
+        // The tree counts channels from 0, as local recordings do; the
+        // server from 1.
+        const int channel = m_channel < 0 || m_location == kRecLocationLocal ? m_channel : m_channel + 1;
+        result = m_search->Start(idNo, channel, m_recordType, year, month, day, begin, end);
+    }
+    EnableControls(false);
+    m_searchButton->setText(Text(27026));
+    QApplication::restoreOverrideCursor();
+    // A search that did not start would never end by itself: report it and
+    // end it.
+    if (result != 0) {
+        ShowMessage(Text(27033) + Q(GetErrorCodeText(result)), this);
+        EndSearch();
+    }
+}
+
+void CDlgRecSearch::EndSearch()
+{
+    if (m_search) {
+        m_search->Stop();
+        delete m_search;
+        m_search = nullptr;
+    }
+    EnableControls(true);
+    m_searchButton->setText(Text(27009));
+    RenumberResults();
+}
+
+void CDlgRecSearch::EnableControls(bool on)
+{
+    m_vehicleButton->setEnabled(on);
+    m_day->setEnabled(on);
+    m_begin->setEnabled(on);
+    m_end->setEnabled(on);
+    const bool remote = m_location != kRecLocationLocal;
+    m_downloadButton->setEnabled(on && remote && m_results->topLevelItemCount() > 0);
+    m_exportButton->setEnabled(on && remote && m_results->topLevelItemCount() > 0);
+}
+
+void CDlgRecSearch::ClearResults()
+{
+    for (int row = 0; row < m_results->topLevelItemCount(); ++row)
+        delete RowData<_IDNRecFileInfo>(m_results, row);
+    m_results->clear();
+}
+
+void CDlgRecSearch::RenumberResults()
+{
+    for (int row = 0; row < m_results->topLevelItemCount(); ++row)
+        m_results->topLevelItem(row)->setText(0, QString::number(row + 1));
+}
+
+bool CDlgRecSearch::event(QEvent* e)
+{
+    CWindowMessageEvent* m = AsWindowMessage(e);
+    if (!m)
+        return QWidget::event(e);
+    switch (m->Message()) {
+    case WM_REC_SEARCH_FILE:
+        m->Detach();
+        OnSearchFile(reinterpret_cast<_IDNRecFileInfo*>(m->WParam()));
+        break;
+    case WM_REC_SEARCH_STATE:
+        OnSearchState(static_cast<int>(m->WParam()), static_cast<int>(m->LParam()));
+        break;
+    case WM_REC_DOWNLOAD_STATE:
+        OnDownloadState(static_cast<int>(m->WParam()), static_cast<int>(m->LParam()));
+        break;
+    case WM_REC_DRAG_START:
+        OnDragResult();
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void CDlgRecSearch::OnSearchFile(_IDNRecFileInfo* entry)
+{
+    std::unique_ptr<_IDNRecFileInfo> owned(entry);
+    if (!entry || !m_search || !m_search->HasHandle())
+        return; // a late file: freed
+    // Sorted by begin second, equal ones in arrival order.
+    int row = 0;
+    const int count = m_results->topLevelItemCount();
+    while (row < count && RowData<_IDNRecFileInfo>(m_results, row)->beginSecond <= entry->beginSecond)
+        ++row;
+    auto* item = new QTreeWidgetItem;
+    item->setText(1, Q(FormatEntryTime(*entry)));
+    item->setText(2, Q(GetRecAlarmTypeText(entry->recordType, entry->searchKind == 2)));
+    item->setText(3, Q(GetFileKindText(static_cast<int>(entry->fileKind))));
+    std::string deviceName, channelName;
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    if (CVDvsDevice* device = model ? model->FindDeviceByIdno(m_searchIdNo) : nullptr) {
+        deviceName = device->GetName();
+        const int index = static_cast<int>(entry->channel) - (m_search->Location() == kRecLocationLocal ? 0 : 1);
+        channelName = RecChannelName(m_searchIdNo, index);
+    }
+    item->setText(4, Q(deviceName));
+    item->setText(5, Q(channelName));
+    item->setText(6, Q(GetRecLocationText(static_cast<int>(entry->searchKind))));
+    item->setText(7, Q(FormatSizeMB(entry->fileSize)));
+    item->setText(8, Q(AnsiFieldToUtf8(entry->path, sizeof(entry->path))));
+    item->setData(0, kDataRole, QVariant::fromValue(reinterpret_cast<quintptr>(owned.release())));
+    m_results->insertTopLevelItem(row, item);
+}
+
+void CDlgRecSearch::OnSearchState(int type, int code)
+{
+    if (!m_search || !m_search->HasHandle())
+        return;
+    if (type == 1) {
+        ShowMessage(Text(27033) + Q(GetErrorCodeText(code)), this);
+        EndSearch();
+    } else if (type == 3) {
+        EndSearch();
+    }
+}
+
+const _IDNRecFileInfo* CDlgRecSearch::ResultEntry(int row) const
+{
+    return RowData<_IDNRecFileInfo>(m_results, row);
+}
+
+const RecDownloadItem* CDlgRecSearch::DownloadItem(int row) const
+{
+    return RowData<RecDownloadItem>(m_downloads, row);
+}
+
+std::vector<int> CDlgRecSearch::SelectedRows(QTreeWidget* list) const
+{
+    std::vector<int> rows;
+    for (int row = 0; row < list->topLevelItemCount(); ++row)
+        if (list->topLevelItem(row)->isSelected())
+            rows.push_back(row);
+    return rows;
+}
+
+void CDlgRecSearch::OnDblclkResults()
+{
+    if (m_location != kRecLocationLocal)
+        return;
+    const auto rows = SelectedRows(m_results);
+    if (rows.empty())
+        return;
+    const _IDNRecFileInfo* entry = ResultEntry(rows.front());
+    const std::string path = AnsiFieldToUtf8(entry->path, sizeof(entry->path));
+    if (m_hooks.showInFolder)
+        m_hooks.showInFolder(path);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(Q(std::filesystem::path(path).parent_path().string())));
+}
+
+std::vector<int> CDlgRecSearch::ResultsMenuCommands() const
+{
+    if (m_location == kRecLocationLocal || SelectedRows(m_results).empty())
+        return {};
+    return {32863};
+}
+
+void CDlgRecSearch::OnResultsMenu(const QPoint&)
+{
+    if (ResultsMenuCommands().empty())
+        return;
+    QMenu menu(this);
+    menu.addAction(Text(27052), this, [this] { OnDownload(); });
+    menu.exec(QCursor::pos());
+}
+
+std::vector<uint8_t> CDlgRecSearch::DragBytesOfSelection() const
+{
+    const auto rows = SelectedRows(m_results);
+    if (rows.empty())
+        return {};
+    const auto* entry = reinterpret_cast<const uint8_t*>(ResultEntry(rows.front()));
+    return std::vector<uint8_t>(entry, entry + sizeof(_IDNRecFileInfo));
+}
+
+void CDlgRecSearch::OnDragResult()
+{
+    const std::vector<uint8_t> bytes = DragBytesOfSelection();
+    if (bytes.empty())
+        return;
+    auto* mime = new QMimeData;
+    mime->setData("V_FILE_DRAG",
+                  QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size())));
+    auto* drag = new QDrag(m_results);
+    drag->setMimeData(mime);
+    drag->exec(Qt::CopyAction);
+}
+
+void CDlgRecSearch::OnExport()
+{
+    if (m_hooks.exportList)
+        m_hooks.exportList(this, m_results, T(80500));
+}
+
+void CDlgRecSearch::ShowTabPage(int page)
+{
+    const bool results = page == 0;
+    m_results->setVisible(results);
+    m_downloads->setVisible(!results);
+    m_downloadButton->setVisible(results);
+    m_exportButton->setVisible(results);
+    m_openFolderButton->setVisible(!results);
+    m_folderButton->setVisible(!results);
+    m_deleteButton->setVisible(!results);
+    const bool remote = m_location != kRecLocationLocal;
+    m_downloadButton->setEnabled(!m_search && remote && m_results->topLevelItemCount() > 0);
+    m_exportButton->setEnabled(!m_search && remote && m_results->topLevelItemCount() > 0);
+    m_deleteButton->setEnabled(m_downloads->topLevelItemCount() > 0);
+}
+
+void CDlgRecSearch::OnPlayRecord()
+{
+    if (m_hooks.openPlayback)
+        m_hooks.openPlayback(m_deviceId, m_channel);
+}
+
+// ---- Download queue ----------------------------------------------------------------------
+
+std::string CDlgRecSearch::DeviceNameOf(const std::string& idNo) const
+{
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVDvsDevice* device = model ? model->FindDeviceByIdno(idNo) : nullptr;
+    return device ? device->GetName() : idNo;
+}
+
+void CDlgRecSearch::Popup(const std::string& text, const std::string& title)
+{
+    if (m_hooks.popup)
+        m_hooks.popup(text, title);
+}
+
+bool CDlgRecSearch::IsInDownloadList(const _IDNRecFileInfo& file) const
+{
+    for (int row = 0; row < m_downloads->topLevelItemCount(); ++row) {
+        const RecDownloadItem* item = DownloadItem(row);
+        if (strncmp(item->file.idNo, file.idNo, sizeof(file.idNo)) == 0 && item->file.searchKind == file.searchKind &&
+            strncmp(item->file.path, file.path, sizeof(file.path)) == 0)
+            return true;
+    }
+    return false;
+}
+
+void CDlgRecSearch::OnDownload()
+{
+    std::vector<_IDNRecFileInfo> queued, fresh;
+    for (int row : SelectedRows(m_results)) {
+        _IDNRecFileInfo file = *ResultEntry(row);
+        // The searched vehicle's number travels with the file.
+        if (!file.idNo[0])
+            Utf8ToAnsiField(m_searchIdNo, file.idNo, sizeof(file.idNo));
+        (IsInDownloadList(file) ? queued : fresh).push_back(file);
+    }
+    if (!queued.empty())
+        ReportAlreadyQueued(queued);
+    if (!fresh.empty() && QueueDownloads(fresh)) {
+        m_tabs->setCurrentIndex(1);
+        ShowTabPage(1);
+    }
+}
+
+void CDlgRecSearch::ReportAlreadyQueued(const std::vector<_IDNRecFileInfo>& files)
+{
+    std::string text = T(39784) + ":" + DeviceNameOf(AnsiFieldToUtf8(files[0].idNo, sizeof(files[0].idNo))) + "\r";
+    for (size_t i = 0; i < files.size() && i < 3; ++i)
+        text += GetFileNameFromPath(AnsiFieldToUtf8(files[i].path, sizeof(files[i].path))) + "\r\n";
+    if (files.size() > 3)
+        text += "...\r\n";
+    text += T(27070);
+    Popup(text, T(27069));
+}
+
+bool CDlgRecSearch::QueueDownloads(const std::vector<_IDNRecFileInfo>& files)
+{
+    std::vector<std::string> names;
+    for (const auto& f : files)
+        names.push_back(GetFileNameFromPath(AnsiFieldToUtf8(f.path, sizeof(f.path))));
+    std::string folder = theApp.GetDownloadPath();
+    if (!m_hooks.askDownloadFolder || !m_hooks.askDownloadFolder(this, JoinFileNames(names), &folder) || folder.empty())
+        return false;
+    theApp.SetDownloadPath(folder);
+    int answer = 0; // 0 ask, 1 replace, 2 keep
+    CModelFormatLookup lookup;
+    for (const auto& f : files) {
+        std::string name = GetFileNameFromPath(AnsiFieldToUtf8(f.path, sizeof(f.path)));
+        const std::string target = MakeCaptureFolder(lookup, folder, f);
+        if (ResolveNameCollision(target, &name, f.fileSize, &answer))
+            AddDownload(f, target + name);
+    }
+    return true;
+}
+
+bool CDlgRecSearch::ResolveNameCollision(const std::string& folder, std::string* name, uint32_t fileSize, int* answer)
+{
+    uint64_t size = 0;
+    const std::string path = folder + *name;
+    if (!GetFileSizeByPath(path, &size) || !std::filesystem::exists(path) || size < uint64_t{fileSize})
+        return true;
+    if (*answer == 0)
+        *answer = AskLangOkCancel(27048, this) == IDOK ? 1 : 2;
+    // After Cancel the complete files that exist are kept: not downloaded
+    // again over themselves.
+    if (*answer == 2)
+        return false;
+    std::error_code error;
+    if (!std::filesystem::remove(path, error))
+        *name = TimePrefixNow() + *name;
+    return true;
+}
+
+void CDlgRecSearch::AddDownload(const _IDNRecFileInfo& file, const std::string& target)
+{
+    const int row = m_downloads->topLevelItemCount();
+    std::string deviceName, channelName;
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    if (CVDvsDevice* device =
+            model ? model->FindDeviceByIdno(AnsiFieldToUtf8(file.idNo, sizeof(file.idNo))) : nullptr) {
+        deviceName = device->GetName();
+        channelName = RecChannelName(device->GetIdno(), static_cast<int>(file.channel) - 1);
+    }
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, QString::number(row + 1));
+    item->setText(1, Text(27071));
+    item->setText(2, Q(target));
+    item->setText(3, Q(GetFileKindText(static_cast<int>(file.fileKind))));
+    item->setText(5, Q(FormatSizeMB(file.fileSize)));
+    item->setText(6, Q(FormatEntryTime(file)));
+    item->setText(7, Q(deviceName));
+    item->setText(8, Q(channelName));
+    item->setText(9, Q(GetRecLocationText(static_cast<int>(file.searchKind))));
+    auto* data = new RecDownloadItem{file, target, 2};
+    item->setData(0, kDataRole, QVariant::fromValue(reinterpret_cast<quintptr>(data)));
+    m_downloads->addTopLevelItem(item);
+    m_downloads->scrollToItem(item);
+    if (!m_down)
+        StartDownload(row);
+}
+
+void CDlgRecSearch::SetRowState(int row, int state)
+{
+    RecDownloadItem* item = RowData<RecDownloadItem>(m_downloads, row);
+    if (!item)
+        return;
+    item->state = state;
+    static const int texts[] = {27038, 27036, 27071, 27049, 27037};
+    m_downloads->topLevelItem(row)->setText(1, Text(texts[state]));
+}
+
+void CDlgRecSearch::StartDownload(int row)
+{
+    RecDownloadItem* item = RowData<RecDownloadItem>(m_downloads, row);
+    if (!item)
+        return;
+    CDownFile* down = m_hooks.createDownload ? m_hooks.createDownload(static_cast<int>(item->file.fileKind)) : nullptr;
+    if (down) {
+        down->Init(this, WM_REC_DOWNLOAD_STATE);
+        std::error_code error;
+        std::filesystem::create_directories(std::filesystem::path(item->target).parent_path(), error);
+        if (down->Start(item->file, item->target)) {
+            m_down = down;
+            m_downRow = row;
+            m_progressShown = false;
+            m_downSize = item->file.fileSize;
+            SetRowState(row, 1);
+            return;
+        }
+        delete down;
+    }
+    SetRowState(row, 4);
+    Popup(T(39784) + ":" + DeviceNameOf(AnsiFieldToUtf8(item->file.idNo, sizeof(item->file.idNo))) + "\r" +
+              AnsiFieldToUtf8(item->file.path, sizeof(item->file.path)) + T(27037),
+          T(27069));
+    StartNextDownload();
+}
+
+void CDlgRecSearch::StartNextDownload()
+{
+    if (m_down)
+        return;
+    for (int row = 0; row < m_downloads->topLevelItemCount(); ++row)
+        if (DownloadItem(row)->state == 2) {
+            StartDownload(row);
+            return;
+        }
+}
+
+void CDlgRecSearch::OnDownloadState(int type, int code)
+{
+    if (!m_down)
+        return;
+    if ((type == 1 && code == 37) || type == 3) {
+        OnDownloadDone();
+        StartNextDownload();
+    } else if (type == 1) {
+        const RecDownloadItem item = *DownloadItem(m_downRow);
+        SetRowState(m_downRow, 4);
+        FinishDownload(true);
+        ReportDownloadError(AnsiFieldToUtf8(item.file.path, sizeof(item.file.path)) + T(27045) +
+                            GetErrorCodeText(code));
+        StartNextDownload();
+    } else if (type == 4) {
+        // A download reports every piece: the row shows the progress at
+        // most ten times a second, which keeps the window's thread free.
+        if (m_progressShown && !IsTickElapsed(m_progressTick, kProgressMs))
+            return;
+        m_progressShown = true;
+        m_progressTick = GetTickCount();
+        m_downloads->topLevelItem(m_downRow)->setText(4, Q(FormatProgress(static_cast<uint32_t>(code), m_downSize)));
+    }
+}
+
+void CDlgRecSearch::OnDownloadDone()
+{
+    const RecDownloadItem* item = DownloadItem(m_downRow);
+    SetRowState(m_downRow, 0);
+    m_downloads->topLevelItem(m_downRow)->setText(4, "100");
+    Popup(T(39784) + ":" + DeviceNameOf(AnsiFieldToUtf8(item->file.idNo, sizeof(item->file.idNo))) + "\r" + T(39776) +
+              ":" + AnsiFieldToUtf8(item->file.path, sizeof(item->file.path)) + "\r" + T(39773) + ":" + item->target,
+          T(27038));
+    FinishDownload(false);
+}
+
+void CDlgRecSearch::FinishDownload(bool failed)
+{
+    if (!m_down)
+        return;
+    m_down->Stop();
+    delete m_down;
+    m_down = nullptr;
+    const int row = m_downRow;
+    m_downRow = -1;
+    const RecDownloadItem* item = DownloadItem(row);
+    if (!item)
+        return;
+    QTreeWidgetItem* line = m_downloads->topLevelItem(row);
+    line->setText(1, Text(item->state == 0 ? 27038 : failed ? 27037 : 27049));
+}
+
+void CDlgRecSearch::ReportDownloadError(const std::string& text)
+{
+    // The row is failed by now; its device and path are in the text.
+    Popup(T(39784) + ":" + "\r" + T(39629) + ":" + text, T(27037));
+    _tagEventInfo* line = EventInfoPool().GetObj();
+    if (!line)
+        return;
+    GetLocalTime(&line->time);
+    line->kind = 104;
+    line->text = text;
+    line->warning = 0;
+    if (m_hooks.addSystemEvent)
+        m_hooks.addSystemEvent(line);
+    else
+        EventInfoPool().PutObj(line);
+}
+
+void CDlgRecSearch::OnStopDownload()
+{
+    bool stoppedRunning = false;
+    for (int row : SelectedRows(m_downloads)) {
+        const int state = DownloadItem(row)->state;
+        if (state != 1 && state != 2)
+            continue;
+        if (row == m_downRow) {
+            m_down->Stop();
+            delete m_down;
+            m_down = nullptr;
+            m_downRow = -1;
+            stoppedRunning = true;
+        }
+        SetRowState(row, 3);
+    }
+    if (stoppedRunning)
+        StartNextDownload();
+}
+
+void CDlgRecSearch::OnContinueDownload()
+{
+    for (int row : SelectedRows(m_downloads)) {
+        const int state = DownloadItem(row)->state;
+        if (state == 3 || state == 4)
+            SetRowState(row, 2);
+    }
+    if (!m_down)
+        StartNextDownload();
+}
+
+void CDlgRecSearch::OnDeleteDownload()
+{
+    if (SelectedRows(m_downloads).empty())
+        return;
+    const int answer = AskLangYesNoCancel(27046, this);
+    if (answer == IDCANCEL)
+        return;
+    bool deletedRunning = false;
+    for (;;) {
+        const auto rows = SelectedRows(m_downloads);
+        if (rows.empty())
+            break;
+        const int row = rows.front();
+        if (row == m_downRow) {
+            FinishDownload(false);
+            deletedRunning = true;
+        }
+        RecDownloadItem* item = RowData<RecDownloadItem>(m_downloads, row);
+        if (answer == IDYES) {
+            std::error_code error;
+            std::filesystem::remove(item->target, error);
+        }
+        delete item;
+        delete m_downloads->takeTopLevelItem(row);
+        if (m_downRow > row)
+            --m_downRow;
+    }
+    for (int row = 0; row < m_downloads->topLevelItemCount(); ++row)
+        m_downloads->topLevelItem(row)->setText(0, QString::number(row + 1));
+    if (deletedRunning)
+        StartNextDownload();
+    ShowTabPage(m_tabs->currentIndex());
+}
+
+void CDlgRecSearch::OnOpenFolder()
+{
+    const auto rows = SelectedRows(m_downloads);
+    const std::string path = rows.empty() ? theApp.GetDownloadPath() : DownloadItem(rows.front())->target;
+    if (m_hooks.showInFolder)
+        m_hooks.showInFolder(path);
+    else
+        QDesktopServices::openUrl(
+            QUrl::fromLocalFile(Q(rows.empty() ? path : std::filesystem::path(path).parent_path().string())));
+}
+
+void CDlgRecSearch::OnSetDownloadFolder()
+{
+    std::string folder;
+    if (m_hooks.browseFolder)
+        folder = m_hooks.browseFolder(this, theApp.GetDownloadPath());
+    else
+        folder = GetMessageBoxService().FolderName(this, Text(10013), Q(theApp.GetDownloadPath())).toStdString();
+    if (folder.empty())
+        return;
+    if (folder.back() != '/')
+        folder += '/';
+    theApp.SetDownloadPath(folder);
+}
+
+std::vector<int> CDlgRecSearch::DownloadsMenuCommands() const
+{
+    std::vector<int> commands{32859};
+    const auto rows = SelectedRows(m_downloads);
+    if (!rows.empty()) {
+        bool running = false, halted = false;
+        for (int row : rows) {
+            const int state = DownloadItem(row)->state;
+            running |= state == 1 || state == 2;
+            halted |= state == 3 || state == 4;
+        }
+        if (running)
+            commands.push_back(32857);
+        if (halted)
+            commands.push_back(32858);
+        commands.push_back(32860);
+    }
+    commands.push_back(32881);
+    return commands;
+}
+
+void CDlgRecSearch::OnDownloadsMenu(const QPoint&)
+{
+    QMenu menu(this);
+    for (int command : DownloadsMenuCommands()) {
+        switch (command) {
+        case 32859:
+            menu.addAction(Text(27041), this, [this] { OnOpenFolder(); });
+            break;
+        case 32857:
+            menu.addAction(Text(27039), this, [this] { OnStopDownload(); });
+            break;
+        case 32858:
+            menu.addAction(Text(27043), this, [this] { OnContinueDownload(); });
+            break;
+        case 32860:
+            menu.addAction(Text(27040), this, [this] { OnDeleteDownload(); });
+            break;
+        case 32881:
+            menu.addAction(Text(27060), this, [this] { OnSetDownloadFolder(); });
+            break;
+        default:
+            break;
+        }
+    }
+    menu.exec(QCursor::pos());
+}
+
+void CDlgRecSearch::OnDblclkDownloads()
+{
+    const auto rows = SelectedRows(m_downloads);
+    if (rows.empty())
+        return;
+    const RecDownloadItem* item = DownloadItem(rows.front());
+    if (item->state == 0 && item->file.fileKind == 1 && m_hooks.showPicture) {
+        m_hooks.showPicture(this, item->target);
+        return;
+    }
+    OnOpenFolder();
+}

@@ -1,0 +1,217 @@
+// The record search panel (panel 2 of the main window): the operator
+// searches the recordings or pictures of one vehicle channel for one day
+// and time window on the vehicle's recorder, the storage server, the
+// download server or the local disks; the results list sorted by begin
+// time; remote results are queued for download on the downloads page (one
+// file at a time, with status and progress), dragged as "V_FILE_DRAG"
+// blocks or exported; local results show in the file manager.
+//
+// What the panel needs of other windows (the device picker, the picture
+// viewer, the export, the pop-up notices and the event pane) comes through
+// RecSearchHooks, so each can be replaced by its owner's window and tests
+// answer them. User-interface thread only; the workers reach the panel
+// through posted messages.
+#pragma once
+
+#include "IPaneWindow.h"
+#include "RecSearchWorkers.h"
+#include "video/IPreviewSelection.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDragListCtrl;
+class QButtonGroup;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabBar;
+class QTimeEdit;
+class QTreeWidget;
+class QTreeWidgetItem;
+struct _tagEventInfo;
+
+struct RecSearchHooks {
+    std::function<CSearch*(int location, int fileType)> createSearch = &CreateSearch;
+    std::function<CDownFile*(int fileKind)> createDownload = [](int kind) { return new CDownFile(kind); };
+    // A pop-up notice (text with "\r" line breaks, title).
+    std::function<void(const std::string& text, const std::string& title)> popup;
+    // An event line of the event-line pool for the event pane (which takes
+    // it over); unset: the line goes back to the pool.
+    std::function<void(_tagEventInfo* line)> addSystemEvent;
+    // The device and channel picker; false when the operator cancelled or
+    // there is none.
+    std::function<bool(QWidget* parent, int* deviceId, int* channel)> chooseDevice;
+    // A downloaded picture, shown modally.
+    std::function<void(QWidget* parent, const std::string& path)> showPicture;
+    // Shows a file (selected) or a folder in the file manager.
+    std::function<void(const std::string& path)> showInFolder;
+    // The download save dialog: shows the names and the download folder;
+    // false unless the operator left it with OK and a folder.
+    std::function<bool(QWidget* parent, const std::string& names, std::string* folder)> askDownloadFolder;
+    // A folder browser starting at the folder; empty when cancelled.
+    std::function<std::string(QWidget* parent, const std::string& folder)> browseFolder;
+    // Exports the list to a spreadsheet with the title.
+    std::function<void(QWidget* parent, QTreeWidget* list, const std::string& title)> exportList;
+    // Runs the remote playback dialog modally for the device and channel.
+    std::function<void(int deviceId, int channel)> openPlayback;
+};
+
+// The name of a device's channel (0-based), "channel N" when it has none;
+// empty for an unknown device.
+std::string RecChannelName(const std::string& idNo, int index);
+
+// A row of the downloads list.
+struct RecDownloadItem {
+    _IDNRecFileInfo file;
+    std::string target;
+    int state = 2; // 0 finished, 1 downloading, 2 waiting, 3 stopped, 4 failed
+};
+
+class CDlgRecSearch : public QWidget, public IPaneWindow, public ISelectionFollower {
+public:
+    explicit CDlgRecSearch(RecSearchHooks hooks = {}, QWidget* parent = nullptr);
+    ~CDlgRecSearch() override;
+
+    // IPaneWindow
+    QWidget* Window() override { return this; }
+    void RecalcLayout() override;
+    // ISelectionFollower: the tree's device and channel, unless a search runs.
+    void OnDeviceSelected(CVDvsDevice* device, int channel) override;
+    void UseSelectedDevice(int deviceId, int channel);
+
+    // Conditions (as the controls would set them).
+    void SetDevice(int deviceId, int channel);
+    void SetLocation(int location);
+    void SetFileType(int fileType);
+    void SetRecordType(int recordType);
+    void SetDay(int year, int month, int day);
+    void SetTimes(int beginSecond, int endSecond);
+    int Location() const { return m_location; }
+    int FileType() const { return m_fileType; }
+
+    // Commands.
+    void OnSearch(); // 1127: start, or stop after asking
+    void StartSearch();
+    void EndSearch();
+    bool IsSearching() const { return m_search != nullptr; }
+    void OnDownload();          // 1014, 32863: the selected results
+    void OnStopDownload();      // 32857
+    void OnContinueDownload();  // 32858
+    void OnDeleteDownload();    // 32860, 1006
+    void OnOpenFolder();        // 32859, 1004
+    void OnSetDownloadFolder(); // 32881, 1005
+    void OnExport();            // 1230
+    void OnDblclkResults();
+    void OnDblclkDownloads();
+    void ShowTabPage(int page);
+    void OnPlayRecord(); // 1089
+
+    // Lists and controls, for the window's tests.
+    QTreeWidget* Results() const;
+    QTreeWidget* Downloads() const;
+    QPushButton* SearchButton() const { return m_searchButton; }
+    QPushButton* DownloadButton() const { return m_downloadButton; }
+    QPushButton* ExportButton() const { return m_exportButton; }
+    QPushButton* DeleteButton() const { return m_deleteButton; }
+    QPushButton* PlayButton() const { return m_playButton; }
+    QLineEdit* VehicleText() const { return m_vehicleText; }
+    QRadioButton* LocationButton(int location) const;
+    // The menu a right click on a list would show (command ids); empty
+    // when none.
+    std::vector<int> ResultsMenuCommands() const;
+    std::vector<int> DownloadsMenuCommands() const;
+    const _IDNRecFileInfo* ResultEntry(int row) const;
+    const RecDownloadItem* DownloadItem(int row) const;
+    int RunningDownloadRow() const { return m_downRow; }
+    // A press-and-hold on the results list: the selected entry's 360 bytes
+    // in a "V_FILE_DRAG" drag (the bytes are returned for tests).
+    std::vector<uint8_t> DragBytesOfSelection() const;
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void SetTexts();
+    void BuildControls();
+    void RefreshVehicleText();
+    void OnSelectVehicle();
+    void EnableControls(bool on);
+    void ClearResults();
+    void RenumberResults();
+    void OnSearchFile(_IDNRecFileInfo* entry);
+    void OnSearchState(int type, int code);
+    void OnFileType(int fileType);
+    void ReadPickers(int* year, int* month, int* day, int* begin, int* end) const;
+    void OnDragResult();
+    void OnResultsMenu(const QPoint& at);
+    void OnDownloadsMenu(const QPoint& at);
+
+    // Download queue.
+    bool IsInDownloadList(const _IDNRecFileInfo& file) const;
+    void ReportAlreadyQueued(const std::vector<_IDNRecFileInfo>& files);
+    bool QueueDownloads(const std::vector<_IDNRecFileInfo>& files);
+    bool ResolveNameCollision(const std::string& folder, std::string* name, uint32_t fileSize, int* answer);
+    void AddDownload(const _IDNRecFileInfo& file, const std::string& target);
+    void StartDownload(int row);
+    void StartNextDownload();
+    void OnDownloadState(int type, int code);
+    void OnDownloadDone();
+    void FinishDownload(bool failed);
+    void ReportDownloadError(const std::string& text);
+    void SetRowState(int row, int state);
+    void Popup(const std::string& text, const std::string& title);
+    std::string DeviceNameOf(const std::string& idNo) const;
+    std::vector<int> SelectedRows(QTreeWidget* list) const;
+
+    RecSearchHooks m_hooks;
+    // Conditions.
+    int m_deviceId = 0;
+    int m_channel = -1;
+    int m_location = kRecLocationDevice;
+    int m_fileType = 2;
+    int m_recordType = -1;
+    std::string m_searchIdNo;
+    CSearch* m_search = nullptr;
+    // Download queue.
+    CDownFile* m_down = nullptr;
+    int m_downRow = -1;
+    uint64_t m_downSize = 0;
+    bool m_progressShown = false; // the running download's progress shown once
+    DWORD m_progressTick = 0;     // when it was last shown
+
+    QLineEdit* m_vehicleText = nullptr;
+    QPushButton* m_vehicleButton = nullptr;
+    QGroupBox* m_typeGroup = nullptr;
+    QRadioButton* m_recordingsButton = nullptr;
+    QRadioButton* m_picturesButton = nullptr;
+    QRadioButton* m_storageButton = nullptr;
+    QRadioButton* m_deviceButton = nullptr;
+    QRadioButton* m_localButton = nullptr;
+    QRadioButton* m_downloadServerButton = nullptr;
+    QRadioButton* m_normalButton = nullptr;
+    QRadioButton* m_alarmButton = nullptr;
+    QRadioButton* m_allButton = nullptr;
+    QDateEdit* m_day = nullptr;
+    QTimeEdit* m_begin = nullptr;
+    QTimeEdit* m_end = nullptr;
+    QPushButton* m_searchButton = nullptr;
+    QPushButton* m_playButton = nullptr;
+    QTabBar* m_tabs = nullptr;
+    CDragListCtrl* m_results = nullptr;
+    CDragListCtrl* m_downloads = nullptr;
+    QPushButton* m_downloadButton = nullptr;
+    QPushButton* m_exportButton = nullptr;
+    QPushButton* m_openFolderButton = nullptr;
+    QPushButton* m_folderButton = nullptr;
+    QPushButton* m_deleteButton = nullptr;
+    std::vector<std::pair<QWidget*, int>> m_texts; // control, text id
+};

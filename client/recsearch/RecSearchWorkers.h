@@ -1,0 +1,117 @@
+// The small workers of the record search panel: a search of one vehicle
+// channel's recordings or pictures (on the vehicle's recorder or the
+// central servers through Brevant, or on the local disks through Ostrana)
+// and the download of one found file through Brevant. Each owns its library
+// handle and turns the library's callbacks into messages posted to the
+// panel's window; the callbacks only copy and post.
+//
+// Threads: Init, Start and Stop on the user-interface thread; the callbacks
+// run on the libraries' session or search threads.
+#pragma once
+
+#include "VaderId.h"
+#include "WinTypes.h"
+
+#include <string>
+
+class QObject;
+struct _tagRecFileInfo;
+
+// Messages to the panel (numbers private to it).
+constexpr UINT WM_REC_SEARCH_STATE = 0x1401;   // type (1 error, 3 ended), code
+constexpr UINT WM_REC_SEARCH_FILE = 0x1402;    // heap _IDNRecFileInfo the receiver owns, 0
+constexpr UINT WM_REC_DOWNLOAD_STATE = 0x1403; // type (1 status, 3 finished, 4 progress), code
+
+// Search locations.
+constexpr int kRecLocationDevice = 1;
+constexpr int kRecLocationStorage = 2;
+constexpr int kRecLocationDownload = 3;
+constexpr int kRecLocationLocal = 41;
+
+// What a search and a download share: the window and state message the
+// library's state callback posts to.
+class CRecWorkerBase {
+public:
+    virtual ~CRecWorkerBase() = default;
+    // The library's message callback (type, value, this).
+    static void StateCallback(int type, int value, void* user);
+    // Posts (type, code) with the state message when a window is set.
+    void PostState(int type, int code);
+
+protected:
+    QObject* m_window = nullptr; // null: nothing is posted
+    UINT m_stateMessage = 0;
+};
+
+class CSearch : public CRecWorkerBase {
+public:
+    ~CSearch() override = default;
+    void Init(QObject* window, UINT stateMessage, UINT fileMessage);
+    // The result of the library's start call (0 success).
+    virtual int Start(const char* idNo, int channel, int recordType, int year, int month, int day, int beginSecond,
+                      int endSecond) = 0;
+    // Stops and closes the library handle; safe when none is open.
+    virtual void Stop() = 0;
+    bool HasHandle() const { return m_handle != nullptr; }
+    int Location() const { return m_location; }
+    int FileType() const { return m_fileType; }
+
+    // The library's file callback (entry, this).
+    static void FileCallback(const _IDNRecFileInfo* entry, void* user);
+    // Posts a heap copy of the entry with the file message when a window
+    // is set; the copy is freed when it cannot be posted.
+    void PostFile(const _IDNRecFileInfo& entry);
+
+protected:
+    CSearch(int location, int fileType) : m_location(location), m_fileType(fileType) {}
+    void* m_handle = nullptr;
+    int m_location;
+    UINT m_fileMessage = 0;
+    int m_fileType; // 2 recordings, 1 pictures
+};
+
+class CNetSearch : public CSearch {
+public:
+    CNetSearch(int location, int fileType) : CSearch(location, fileType) {}
+    ~CNetSearch() override;
+    int Start(const char* idNo, int channel, int recordType, int year, int month, int day, int beginSecond,
+              int endSecond) override;
+    void Stop() override;
+};
+
+class CLocalRecSearch : public CSearch {
+public:
+    CLocalRecSearch() : CSearch(kRecLocationLocal, 2) {}
+    ~CLocalRecSearch() override;
+    int Start(const char* idNo, int channel, int recordType, int year, int month, int day, int beginSecond,
+              int endSecond) override;
+    void Stop() override;
+
+    static void SearchMsgCallback(int code, int extra, void* user);
+    static void SearchDataCallback(const _tagRecFileInfo* record, void* user);
+    void OnRecFile(const _tagRecFileInfo& record);
+};
+
+// A search worker for the location: 1, 2, 3 a network search, 41 a local
+// one, anything else none (null).
+CSearch* CreateSearch(int location, int fileType);
+
+// A local record in the server's layout: dates and seconds of the day from
+// the local start and end times, the path cut at 255 bytes (never inside a
+// character), channel, size and record type, file kind 2.
+_IDNRecFileInfo LocalRecordToEntry(const _tagRecFileInfo& record);
+
+class CDownFile : public CRecWorkerBase {
+public:
+    explicit CDownFile(int fileKind) : m_fileKind(fileKind) {}
+    ~CDownFile() override = default; // the panel stops a download before it deletes it
+    void Init(QObject* window, UINT stateMessage);
+    // 1 started, 0 failed (the session is closed again).
+    virtual int Start(const _IDNRecFileInfo& entry, const std::string& targetPath);
+    // 1 when a download was stopped, 0 when none ran.
+    virtual int Stop();
+
+private:
+    void* m_handle = nullptr;
+    int m_fileKind;
+};

@@ -1,0 +1,178 @@
+// The panel and the playback dialog against the simulator with the real
+// server client library and decoder: a search, a download into the queue,
+// a picture opened from the queue, a playback showing the test picture and
+// its track, and screenshots of them.
+#include "CDlgDevPlayback.h"
+#include "CDlgRecSearch.h"
+
+#include "CSimServer.h"
+#include "CVMgrDevice.h"
+#include "AppFolders.h"
+#include "CZuqClientApp.h"
+#include "DexalonStats.h"
+#include "MessageSink.h"
+#include "RecordingMessageBoxes.h"
+#include "TestRecords.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QSlider>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+std::string Temp(const std::string& name)
+{
+    return (std::filesystem::temp_directory_path() / (name + std::to_string(getpid()))).string();
+}
+
+void Save(QWidget* widget, const char* name)
+{
+    QDir().mkpath(ZUQ_SCREENSHOT_DIR);
+    widget->grab().save(QString(ZUQ_SCREENSHOT_DIR) + "/" + name);
+}
+
+struct LiveFixture : ::testing::Test {
+    CSimServer sim{Fleet()};
+    CRecordingMessageBoxes boxes;
+    CScopedMessageBoxService scoped{&boxes};
+
+    static CSimFleet Fleet()
+    {
+        CSimFleet fleet;
+        SimCompany company;
+        company.name = "zuq";
+        company.users = {{"admin", "123456"}};
+        company.groups = {{1, "Line 1", -1}};
+        SimDevice bus{1001, "Bus 1", "10001", 1, 2};
+        bus.route = {{113.900, 22.500}, {113.901, 22.5005}, {113.902, 22.500}, {113.903, 22.501}};
+        company.devices = {bus};
+        fleet.AddCompany(company);
+        return fleet;
+    }
+    void SetUp() override
+    {
+        theApp.LoadLanguage(GetProgramFolder() + "Language/english");
+        ASSERT_TRUE(sim.Start());
+        ASSERT_TRUE(sim.EnableRecordings(Temp("zuq_reclive_sim_")));
+        ASSERT_EQ(0, VADERID_SetRealServer("127.0.0.1", sim.LoginPort(), VADERID_REAL_SERVER_ACCESS));
+        CVMgrDevice::GetInstance()->AddDevice(MakeDevice(1001, "Bus 1", "10001", 1, 1, 2));
+    }
+    void TearDown() override { VADERID_SetRealServer("", 0, 0); }
+};
+
+TEST_F(LiveFixture, SearchDownloadAndOpenAPicture)
+{
+    const std::string folder = Temp("zuq_reclive_down_") + "/";
+    std::vector<std::string> pictures;
+    RecSearchHooks hooks;
+    hooks.askDownloadFolder = [&](QWidget*, const std::string&, std::string* out) {
+        *out = folder;
+        return true;
+    };
+    hooks.showPicture = [&](QWidget*, const std::string& path) { pictures.push_back(path); };
+    CDlgRecSearch panel(hooks);
+    panel.resize(1100, 600);
+    panel.show();
+    panel.SetDevice(1001, 0);
+    panel.SetDay(2024, 5, 1);
+    panel.SetTimes(8 * 3600, 9 * 3600);
+    panel.StartSearch();
+    ASSERT_TRUE(PumpUntil([&] { return !panel.IsSearching(); }));
+    ASSERT_EQ(2, panel.Results()->topLevelItemCount());
+    EXPECT_EQ("08:00:00 - 08:10:00", panel.Results()->topLevelItem(0)->text(1).toStdString());
+    EXPECT_EQ("1", panel.Results()->topLevelItem(0)->text(0).toStdString());
+    Save(&panel, "record_search_results.png");
+
+    // The first recording into the queue, downloaded with progress.
+    panel.Results()->topLevelItem(0)->setSelected(true);
+    panel.OnDownload();
+    ASSERT_EQ(1, panel.Downloads()->topLevelItemCount());
+    ASSERT_TRUE(PumpUntil([&] { return panel.DownloadItem(0)->state == 0; }, 30000));
+    EXPECT_EQ("100", panel.Downloads()->topLevelItem(0)->text(4).toStdString());
+    EXPECT_EQ(panel.ResultEntry(0)->fileSize, std::filesystem::file_size(panel.DownloadItem(0)->target));
+    Save(&panel, "record_search_downloads.png");
+
+    // A picture from the storage server opens from the queue.
+    panel.SetFileType(1);
+    panel.StartSearch();
+    ASSERT_TRUE(PumpUntil([&] { return !panel.IsSearching(); }));
+    ASSERT_GE(panel.Results()->topLevelItemCount(), 1);
+    panel.Results()->clearSelection();
+    panel.Results()->topLevelItem(0)->setSelected(true);
+    panel.OnDownload();
+    ASSERT_EQ(2, panel.Downloads()->topLevelItemCount());
+    ASSERT_TRUE(PumpUntil([&] { return panel.DownloadItem(1)->state == 0; }, 30000));
+    panel.Downloads()->clearSelection();
+    panel.Downloads()->topLevelItem(1)->setSelected(true);
+    panel.OnDblclkDownloads();
+    ASSERT_EQ(1u, pictures.size());
+    EXPECT_EQ(panel.DownloadItem(1)->target, pictures[0]);
+    std::filesystem::remove_all(folder);
+}
+
+// The test picture's six bars in the lower half: white, yellow, cyan,
+// green, magenta, red.
+void ExpectBars(const QImage& picture)
+{
+    ASSERT_FALSE(picture.isNull());
+    const QColor expected[] = {Qt::white, Qt::yellow, Qt::cyan, Qt::green, Qt::magenta, Qt::red};
+    for (int i = 0; i < 6; ++i) {
+        const QColor c = picture.pixelColor(picture.width() * (2 * i + 1) / 12, picture.height() * 3 / 4);
+        EXPECT_NEAR(expected[i].red(), c.red(), 70) << i;
+        EXPECT_NEAR(expected[i].green(), c.green(), 70) << i;
+        EXPECT_NEAR(expected[i].blue(), c.blue(), 70) << i;
+    }
+}
+
+TEST_F(LiveFixture, PlaybackShowsTheTestPictureAndTheTrack)
+{
+    CDlgDevPlayback dialog;
+    dialog.resize(1200, 640);
+    dialog.show();
+    dialog.SetDevice(1001, 0);
+    dialog.SetSpan(2024, 5, 1, 8 * 3600, 8 * 3600 + 120);
+    dialog.StartPlayback();
+    ASSERT_TRUE(dialog.IsPlaying());
+    dialog.OnSpeed(7); // 8x: the track grows quickly
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            dialog.OnTimer();
+            return !DXL_GetPicture(dialog.Engine().Decoder()).isNull() && dialog.Track()->PointCount() >= 3;
+        },
+        30000))
+        << [&] {
+               DxlStats st;
+               DXL_GetStats(dialog.Engine().Decoder(), &st);
+               return "in " + std::to_string(st.framesIn) + " video " + std::to_string(st.videoFrames) + " pictures " +
+                      std::to_string(st.pictures) + " errors " + std::to_string(st.decodeErrors) + " points " +
+                      std::to_string(dialog.Track()->PointCount()) + " fed " +
+                      std::to_string(dialog.Engine().FedFrames()) + " ring " +
+                      std::to_string(dialog.Engine().RingUsedBytes()) + " time " + dialog.PlayTimeText().toStdString();
+           }();
+    ExpectBars(DXL_GetPicture(dialog.Engine().Decoder()));
+    EXPECT_NE("00:00:00", dialog.PlayTimeText().toStdString());
+    EXPECT_NE(std::string::npos, dialog.Track()->MarkerText().find(" km/h"));
+    PumpUntil([] { return false; }, 300); // a few pictures painted
+    Save(&dialog, "remote_playback.png");
+
+    // A seek reaches the server as a second of the day and frees the track.
+    dialog.OnSeek(60);
+    EXPECT_EQ(0u, dialog.Track()->PointCount());
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const auto& c : sim.DataServer().PlaybackControls())
+            if (c == std::make_pair(0u, 28860u))
+                return true;
+        return false;
+    }));
+    dialog.StopPlayback();
+    EXPECT_FALSE(dialog.IsPlaying());
+    EXPECT_EQ("00:00:00", dialog.PlayTimeText().toStdString());
+}
+
+} // namespace

@@ -1,0 +1,436 @@
+// The record search panel and its download queue, offscreen, with fake
+// workers: result order, late files, refused times, locations, a failed
+// start, the queue's states, name collisions and progress texts.
+#include "CDlgDevPlayback.h"
+#include "CDlgRecSearch.h"
+
+#include "AppFolders.h"
+#include "CModelFormatLookup.h"
+#include "CObjPool.h"
+#include "CVMgrDevice.h"
+#include "FakePlaybackBackend.h"
+#include "LangTexts.h"
+#include "MessageBoxService.h"
+#include "TextFormat.h"
+#include "CZuqClientApp.h"
+#include "MessageSink.h"
+#include "RecSearchTexts.h"
+#include "RecordingMessageBoxes.h"
+#include "TestRecords.h"
+#include "TickClock.h"
+
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+class CFakeSearch : public CSearch {
+public:
+    static inline int startResult = 0;
+    static inline CFakeSearch* last = nullptr;
+    CFakeSearch(int location, int fileType) : CSearch(location, fileType) { last = this; }
+    ~CFakeSearch() override
+    {
+        if (last == this)
+            last = nullptr;
+    }
+    int Start(const char*, int, int, int, int, int, int, int) override
+    {
+        m_handle = this;
+        return startResult;
+    }
+    void Stop() override { m_handle = nullptr; }
+};
+
+class CFakeDown : public CDownFile {
+public:
+    static inline int startResult = 1;
+    static inline int starts = 0, stops = 0;
+    explicit CFakeDown(int kind) : CDownFile(kind) {}
+    int Start(const _IDNRecFileInfo&, const std::string&) override
+    {
+        ++starts;
+        return startResult;
+    }
+    int Stop() override
+    {
+        ++stops;
+        return 1;
+    }
+};
+
+_IDNRecFileInfo Entry(const std::string& path, uint32_t begin, uint32_t kind = 2, uint32_t size = 1000)
+{
+    _IDNRecFileInfo e{};
+    strncpy(e.path, path.c_str(), sizeof(e.path) - 1);
+    e.year = 2024;
+    e.month = 5;
+    e.day = 1;
+    e.beginSecond = begin;
+    e.endSecond = begin + 60;
+    strcpy(e.idNo, "10001");
+    e.channel = 1;
+    e.fileSize = size;
+    e.searchKind = 1;
+    e.fileKind = kind;
+    return e;
+}
+
+struct PanelFixture : ::testing::Test {
+    CRecordingMessageBoxes boxes;
+    CScopedMessageBoxService scoped{&boxes};
+    std::vector<std::pair<std::string, std::string>> popups;
+    std::vector<std::string> events;
+    std::string folder;
+    std::string askedNames;
+    std::unique_ptr<CDlgRecSearch> panel;
+
+    void SetUp() override
+    {
+        CVMgrDevice::GetInstance()->AddDevice(MakeDevice(7, "Bus 7", "10001", 1, 1, 2));
+        folder = (std::filesystem::temp_directory_path() / ("zuq_panel_" + std::to_string(getpid()))).string() + "/";
+        std::filesystem::create_directories(folder);
+        CFakeSearch::startResult = 0;
+        CFakeDown::startResult = 1;
+        CFakeDown::starts = CFakeDown::stops = 0;
+        RecSearchHooks hooks;
+        hooks.createSearch = [](int location, int type) -> CSearch* {
+            return location == 7 ? nullptr : new CFakeSearch(location, type);
+        };
+        hooks.createDownload = [](int kind) { return new CFakeDown(kind); };
+        hooks.popup = [this](const std::string& text, const std::string& title) { popups.push_back({text, title}); };
+        hooks.addSystemEvent = [this](_tagEventInfo* line) {
+            events.push_back(std::to_string(line->kind) + ":" + line->text);
+            EventInfoPool().PutObj(line);
+        };
+        hooks.askDownloadFolder = [this](QWidget*, const std::string& names, std::string* out) {
+            askedNames = names;
+            *out = folder;
+            return true;
+        };
+        panel = std::make_unique<CDlgRecSearch>(hooks);
+        panel->SetDevice(7, 0);
+        panel->SetDay(2024, 5, 1);
+        panel->SetTimes(0, 86340);
+    }
+    void TearDown() override
+    {
+        panel.reset();
+        std::filesystem::remove_all(folder);
+    }
+    void Post(const _IDNRecFileInfo& e) { CFakeSearch::last->PostFile(e); }
+    void Pump() { QCoreApplication::processEvents(); }
+};
+
+TEST_F(PanelFixture, ResultsAreSortedByBeginInArrivalOrderAndLateFilesAreFreed)
+{
+    panel->StartSearch();
+    ASSERT_TRUE(panel->IsSearching());
+    Post(Entry("/a", 300));
+    Post(Entry("/b", 100));
+    Post(Entry("/c", 300));
+    Post(Entry("/d", 200));
+    Pump();
+    QTreeWidget* list = panel->Results();
+    ASSERT_EQ(4, list->topLevelItemCount());
+    const char* order[] = {"/b", "/d", "/a", "/c"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_STREQ(order[i], panel->ResultEntry(i)->path);
+    EXPECT_EQ("", list->topLevelItem(0)->text(0).toStdString()); // numbered at the end
+    CSearch* worker = CFakeSearch::last;
+    worker->PostState(3, 0);
+    Pump();
+    EXPECT_FALSE(panel->IsSearching());
+    EXPECT_EQ("1", list->topLevelItem(0)->text(0).toStdString());
+    EXPECT_EQ("4", list->topLevelItem(3)->text(0).toStdString());
+    EXPECT_EQ("00:05:00 - 00:06:00", list->topLevelItem(2)->text(1).toStdString());
+    EXPECT_TRUE(panel->DownloadButton()->isEnabled());
+    EXPECT_EQ(std::vector<int>{}, panel->ResultsMenuCommands()); // nothing selected
+    list->topLevelItem(0)->setSelected(true);
+    EXPECT_EQ(std::vector<int>{32863}, panel->ResultsMenuCommands());
+    EXPECT_EQ(360u, panel->DragBytesOfSelection().size());
+}
+
+TEST_F(PanelFixture, ALateFileIsFreedAndNotListed)
+{
+    panel->StartSearch();
+    CFakeSearch* worker = CFakeSearch::last;
+    worker->PostState(3, 0);
+    Pump(); // the search ended, the worker is gone
+    CMessageSink sink;
+    CFakeSearch late(1, 2);
+    late.Init(panel.get(), WM_REC_SEARCH_STATE, WM_REC_SEARCH_FILE);
+    late.PostFile(Entry("/late", 5));
+    Pump(); // ASan reports a leak if the entry were kept nowhere
+    EXPECT_EQ(0, panel->Results()->topLevelItemCount());
+}
+
+TEST_F(PanelFixture, EqualTimesAreRefused)
+{
+    panel->SetTimes(36000, 36000);
+    panel->StartSearch();
+    EXPECT_FALSE(panel->IsSearching());
+    ASSERT_EQ(1u, boxes.texts.size());
+    EXPECT_EQ(GetLangText(27029), boxes.texts[0].toStdString());
+}
+
+TEST_F(PanelFixture, AFailedStartIsReportedAndEnds)
+{
+    CFakeSearch::startResult = 5;
+    panel->StartSearch();
+    EXPECT_FALSE(panel->IsSearching());
+    ASSERT_EQ(1u, boxes.texts.size());
+    EXPECT_EQ(0, boxes.texts[0].indexOf(QString::fromStdString(GetLangText(27033))));
+    EXPECT_EQ(GetLangText(27009), panel->SearchButton()->text().toStdString());
+}
+
+TEST_F(PanelFixture, PicturesMoveTheDownloadServerToTheStorageServer)
+{
+    panel->SetLocation(kRecLocationDownload);
+    panel->SetFileType(1);
+    EXPECT_EQ(kRecLocationStorage, panel->Location());
+    EXPECT_TRUE(panel->LocationButton(kRecLocationStorage)->isChecked());
+    EXPECT_FALSE(panel->LocationButton(kRecLocationLocal)->isEnabled());
+    panel->SetFileType(2);
+    panel->SetLocation(kRecLocationDevice);
+    panel->SetFileType(1);
+    EXPECT_EQ(kRecLocationDevice, panel->Location());
+}
+
+TEST_F(PanelFixture, LocalResultsOfferNoDownloadExportOrMenu)
+{
+    std::vector<std::string> shown;
+    panel.reset();
+    RecSearchHooks hooks;
+    hooks.createSearch = [](int location, int type) -> CSearch* { return new CFakeSearch(location, type); };
+    hooks.showInFolder = [&](const std::string& path) { shown.push_back(path); };
+    panel = std::make_unique<CDlgRecSearch>(hooks);
+    panel->SetDevice(7, 0);
+    panel->SetLocation(kRecLocationLocal);
+    panel->StartSearch();
+    Post(Entry("/rec/x.zrec", 10));
+    CFakeSearch::last->PostState(3, 0);
+    Pump();
+    ASSERT_EQ(1, panel->Results()->topLevelItemCount());
+    EXPECT_FALSE(panel->DownloadButton()->isEnabled());
+    EXPECT_FALSE(panel->ExportButton()->isEnabled());
+    panel->Results()->topLevelItem(0)->setSelected(true);
+    EXPECT_TRUE(panel->ResultsMenuCommands().empty());
+    panel->OnDblclkResults();
+    EXPECT_EQ(std::vector<std::string>{"/rec/x.zrec"}, shown);
+}
+
+// Lists four results and selects them.
+void ListAndSelect(PanelFixture& f, const std::vector<_IDNRecFileInfo>& entries)
+{
+    f.panel->StartSearch();
+    for (const auto& e : entries)
+        f.Post(e);
+    CFakeSearch::last->PostState(3, 0);
+    f.Pump();
+    for (int i = 0; i < f.panel->Results()->topLevelItemCount(); ++i)
+        f.panel->Results()->topLevelItem(i)->setSelected(true);
+}
+
+TEST_F(PanelFixture, QueueStates)
+{
+    ListAndSelect(*this, {Entry("/mnt/a", 1), Entry("/mnt/b", 2), Entry("/mnt/c", 3), Entry("/mnt/d", 4)});
+    panel->OnDownload();
+    EXPECT_EQ("a;b;c...", askedNames);
+    QTreeWidget* q = panel->Downloads();
+    ASSERT_EQ(4, q->topLevelItemCount());
+    EXPECT_EQ(0, panel->RunningDownloadRow());
+    EXPECT_EQ(1, panel->DownloadItem(0)->state);
+    EXPECT_EQ(2, panel->DownloadItem(1)->state);
+
+    // Queueing them again adds nothing and says so.
+    panel->OnDownload();
+    EXPECT_EQ(4, q->topLevelItemCount());
+    ASSERT_FALSE(popups.empty());
+    EXPECT_NE(std::string::npos, popups.back().first.find(GetLangText(27070)));
+
+    // Progress, then an error: the row fails with an event line and the
+    // next one starts.
+    panel->RunningDownloadRow();
+    CMessageSink unused;
+    auto post = [&](int type, int code) {
+        PostWindowMessage(panel.get(), WM_REC_DOWNLOAD_STATE, static_cast<WPARAM>(type), code);
+        Pump();
+    };
+    post(4, 500);
+    EXPECT_EQ("50.00", q->topLevelItem(0)->text(4).toStdString());
+    post(1, 5);
+    EXPECT_EQ(4, panel->DownloadItem(0)->state);
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ(0u, events[0].find("104:/mnt/a"));
+    EXPECT_EQ(1, panel->RunningDownloadRow());
+    post(3, 0);
+    EXPECT_EQ(0, panel->DownloadItem(1)->state);
+    EXPECT_EQ("100", q->topLevelItem(1)->text(4).toStdString());
+    EXPECT_EQ(2, panel->RunningDownloadRow());
+
+    // Stop the running row: the next waiting one starts.
+    q->clearSelection();
+    q->topLevelItem(2)->setSelected(true);
+    panel->OnStopDownload();
+    EXPECT_EQ(3, panel->DownloadItem(2)->state);
+    EXPECT_EQ(3, panel->RunningDownloadRow());
+    // Continue it: waiting again.
+    panel->OnContinueDownload();
+    EXPECT_EQ(2, panel->DownloadItem(2)->state);
+
+    // Delete the running row with No: its file stays, the next starts.
+    const std::string running = panel->DownloadItem(3)->target;
+    std::filesystem::create_directories(std::filesystem::path(running).parent_path());
+    std::ofstream(running) << "x";
+    q->clearSelection();
+    q->topLevelItem(3)->setSelected(true);
+    boxes.answer = IDNO;
+    panel->OnDeleteDownload();
+    EXPECT_EQ(3, q->topLevelItemCount());
+    EXPECT_TRUE(std::filesystem::exists(running));
+    EXPECT_EQ(2, panel->RunningDownloadRow());
+    EXPECT_EQ(1, panel->DownloadItem(2)->state);
+}
+
+TEST_F(PanelFixture, AStartRefusedFailsTheRowAndGoesOn)
+{
+    CFakeDown::startResult = 0;
+    ListAndSelect(*this, {Entry("/mnt/a", 1)});
+    panel->OnDownload();
+    EXPECT_EQ(4, panel->DownloadItem(0)->state);
+    EXPECT_EQ(-1, panel->RunningDownloadRow());
+    ASSERT_FALSE(popups.empty());
+    EXPECT_EQ(GetLangText(27069), popups.back().second);
+}
+
+TEST_F(PanelFixture, CollisionsAfterCancelAreKeptAndAnUndeletableFileGetsATimePrefix)
+{
+    ListAndSelect(*this, {Entry("/mnt/a", 1, 2, 4), Entry("/mnt/b", 2, 2, 4)});
+    // Both targets exist complete.
+    CModelFormatLookup lookup;
+    for (const char* name : {"a", "b"}) {
+        const std::string dir = MakeCaptureFolder(lookup, folder, Entry("/mnt/a", 1));
+        std::ofstream(dir + name) << "1234";
+    }
+    boxes.answer = IDCANCEL;
+    panel->OnDownload();
+    EXPECT_EQ(0, panel->Downloads()->topLevelItemCount()); // both kept, none queued
+    EXPECT_EQ(1u, boxes.texts.size());                     // asked once
+
+    // Replace, with a file that cannot be deleted (a folder of its name).
+    const std::string dir = MakeCaptureFolder(lookup, folder, Entry("/mnt/a", 1));
+    std::filesystem::remove(dir + "a");
+    std::filesystem::create_directories(dir + "a/inner");
+    std::ofstream(dir + "a/inner/x") << "x";
+    CFakeClock clock(0, 0);
+    clock.SetWallSeconds(14 * 3600 + 5 * 60 + 9);
+    clock.Advance(123);
+    CScopedClock scopedClock(&clock);
+    panel->Results()->topLevelItem(1)->setSelected(false);
+    boxes.answer = IDOK;
+    std::filesystem::resize_file(dir + "b", 4);
+    panel->OnDownload();
+    ASSERT_EQ(1, panel->Downloads()->topLevelItemCount());
+    const std::string target = panel->DownloadItem(0)->target;
+    EXPECT_NE(std::string::npos, target.find("_0123_a")) << target;
+}
+
+TEST_F(PanelFixture, PlaybackDialogWithAFakeSessionAndDecoder)
+{
+    CFakeClock clock(100000);
+    CScopedClock scopedClock(&clock);
+    CFakePlaybackBackend fake;
+    CDlgDevPlayback dialog(&fake);
+    // Equal times within half a second are refused.
+    dialog.SetDevice(7, 0);
+    dialog.SetSpan(2024, 5, 1, 36000, 36000);
+    dialog.StartPlayback();
+    EXPECT_FALSE(dialog.IsPlaying());
+    ASSERT_EQ(1u, boxes.texts.size());
+    EXPECT_EQ(GetLangText(27029), boxes.texts[0].toStdString());
+
+    dialog.SetSpan(2024, 5, 1, 28800, 28920);
+    dialog.StartPlayback();
+    ASSERT_TRUE(dialog.IsPlaying());
+    fake.playTime = 28830000;
+    dialog.OnTimer();
+    EXPECT_EQ("08:00:30", dialog.PlayTimeText().toStdString());
+    EXPECT_EQ(30, dialog.SliderPosition());
+    // A seek: the slider stays for 3 s, then follows the play time again.
+    dialog.OnSeek(60);
+    fake.playTime = 28835000;
+    clock.Advance(2999);
+    dialog.OnTimer();
+    EXPECT_EQ(30, dialog.SliderPosition());
+    clock.Advance(2);
+    dialog.OnTimer();
+    EXPECT_EQ(35, dialog.SliderPosition());
+    // The end marker's play time shows the end.
+    fake.playTime = 90000000;
+    dialog.OnTimer();
+    EXPECT_EQ("08:02:00", dialog.PlayTimeText().toStdString());
+    // Speeds go to the decoder only.
+    dialog.OnSpeed(8);
+    dialog.OnSpeed(0);
+    EXPECT_EQ(4, fake.speeds[fake.speeds.size() - 2]);
+    EXPECT_EQ(-4, fake.speeds.back());
+    {
+        std::lock_guard lock(fake.mutex);
+        for (const auto& c : fake.controls)
+            EXPECT_EQ(std::make_pair(0, 28860), c); // the seek only
+    }
+    // A position draws a track point with the marker text.
+    dialog.OnPlaybackData(MakePlaybackGps(22.5, 113.9, 45));
+    EXPECT_EQ(1u, dialog.Track()->PointCount());
+    dialog.StopPlayback();
+    EXPECT_EQ(0u, dialog.Track()->PointCount());
+    EXPECT_EQ("00:00:00", dialog.PlayTimeText().toStdString());
+}
+
+TEST(RecSearchTexts, EveryTextIdHasItsEnglishAndChineseText)
+{
+    const int ids[] = {10001, 10003, 10013, 20001, 20007, 27001, 27002, 27003, 27004, 27005, 27006, 27007, 27008,
+                       27009, 27010, 27013, 27014, 27015, 27016, 27017, 27018, 27020, 27022, 27025, 27026, 27029,
+                       27030, 27031, 27032, 27033, 27035, 27036, 27037, 27038, 27039, 27040, 27041, 27043, 27045,
+                       27046, 27048, 27049, 27052, 27060, 27063, 27064, 27065, 27066, 27067, 27069, 27070, 27071,
+                       27075, 35016, 39602, 39610, 39629, 39771, 39772, 39773, 39774, 39775, 39776, 39784, 80003,
+                       80185, 80308, 80309, 80310, 80311, 80312, 80313, 80314, 80500};
+    for (const char* language : {"english", "chinese"}) {
+        theApp.LoadLanguage(GetProgramFolder() + "Language/" + language);
+        for (int id : ids)
+            EXPECT_FALSE(GetLangText(id).empty()) << language << " " << id;
+    }
+    theApp.LoadLanguage(GetProgramFolder() + "Language/english");
+}
+
+TEST(RecSearchTexts, PlaybackMarkerText)
+{
+    theApp.LoadLanguage(GetProgramFolder() + "Language/english");
+    EXPECT_EQ("<font style=font-weight:bold;color:black>Time:</font>08:00:03<br/>"
+              "<font style=font-weight:bold;color:black>Speed:</font>44.6 km/h",
+              CDlgDevPlayback::MarkerText("08:00:03", 446, false));
+    EXPECT_EQ("<font style=font-weight:bold;color:black>Time:</font>00:00:00<br/>"
+              "<font style=font-weight:bold;color:black>Speed:</font>0.5 mp/h",
+              CDlgDevPlayback::MarkerText("00:00:00", 5, true));
+}
+
+TEST(RecSearchTexts, ProgressAndNames)
+{
+    EXPECT_EQ("50.00", FormatProgress(524288, 1048576));
+    EXPECT_EQ("50.00", FormatProgress(2684354560ull, 5368709120ull)); // a 5 GiB file
+    EXPECT_EQ("0.00", FormatProgress(100, 0));
+    EXPECT_EQ("a;b;c...", JoinFileNames({"a", "b", "c", "d"}));
+    EXPECT_EQ("a;b", JoinFileNames({"a", "b"}));
+    EXPECT_EQ("00:00:05", FormatSeconds(5));
+}
+
+} // namespace

@@ -1,0 +1,106 @@
+// The vehicles' recordings: names, the same bytes every time, at most four
+// on disk, the frames of the record container and the route in the user
+// data.
+#include "CSimRecordings.h"
+
+#include "CRecContainerReader.h"
+#include "CSimLiveMedia.h"
+#include "CSimVehicles.h"
+#include "PlaybackUserData.h"
+#include "RecContainerFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+std::vector<uint8_t> ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
+}
+
+struct Recordings : ::testing::Test {
+    CSimLiveMedia media;
+    std::string folder = (std::filesystem::temp_directory_path() / ("zuq_simrec_" + std::to_string(getpid()))).string();
+    void SetUp() override { ASSERT_TRUE(media.Load()); }
+};
+
+TEST(SimRecordingPaths, NamesRoundTripAndForeignPathsAreRefused)
+{
+    SimRecordingId id{"10001", 2, 1, 2024, 5, 1};
+    const std::string path = CSimRecordings::DevicePath(id);
+    EXPECT_EQ("/mnt/sd/10001/CH02_20240501081000_20240501082000_A.zrec", path);
+    SimRecordingId back;
+    ASSERT_TRUE(CSimRecordings::ParseDevicePath(path, &back));
+    EXPECT_EQ("10001", back.idNo);
+    EXPECT_EQ(2, back.channel);
+    EXPECT_EQ(1, back.alarm);
+    EXPECT_EQ(5, back.month);
+    for (const char* foreign : {"/mnt/sd/10001/ch1_0.264", "/mnt/sd/10001/CH02_20240501090000_20240501091000_A.zrec",
+                                "/etc/CH02_20240501081000_20240501082000_A.zrec", "/mnt/sd/x"})
+        EXPECT_FALSE(CSimRecordings::ParseDevicePath(foreign, &back)) << foreign;
+}
+
+TEST_F(Recordings, TheSameBytesEveryTimeAndAtMostFourKept)
+{
+    CSimRecordings recordings(media, folder);
+    const std::vector<std::pair<double, double>> route = {{113.900, 22.500}, {113.901, 22.5005}, {113.902, 22.500}};
+    recordings.SetRoute("10001", route);
+    SimRecordingId first{"10001", 1, 0, 2024, 5, 1};
+    std::string path;
+    uint64_t size = 0;
+    ASSERT_TRUE(recordings.Get(first, &path, &size));
+    const std::vector<uint8_t> bytes = ReadAll(path);
+    EXPECT_EQ(size, bytes.size());
+    for (int n = 0; n < 4; ++n) { // four others push the first out
+        SimRecordingId other{"10001", 1 + n / 2, n % 2 == 0 ? 1 : 0, 2024, 5, 2};
+        std::string p;
+        uint64_t s;
+        ASSERT_TRUE(recordings.Get(other, &p, &s));
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+    size_t onDisk = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+        onDisk += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(4u, onDisk);
+    ASSERT_TRUE(recordings.Get(first, &path, &size));
+    EXPECT_TRUE(ReadAll(path) == bytes); // made again, byte for byte
+
+    // The frames: 25 video (a key frame each second), 25 voice and one
+    // user-data block a second.
+    CRecContainerReader reader;
+    ASSERT_TRUE(reader.Open(path));
+    EXPECT_EQ(600u * 51, reader.FrameCount());
+    RecFrame frame;
+    size_t video = 0, keys = 0, voice = 0, data = 0;
+    while (reader.ReadFrame(&frame)) {
+        const uint64_t second = (frame.timeMs - RecContainer::kTimeBaseMs) / 1000;
+        if (frame.stream == reader.VideoStream()) {
+            ++video;
+            keys += frame.key ? 1 : 0;
+        } else if (frame.stream == reader.AudioStream()) {
+            ++voice;
+        } else {
+            ++data;
+            PlaybackUserData block;
+            ASSERT_TRUE(ReadPlaybackUserData(frame.data, frame.length, &block));
+            ASSERT_TRUE(block.hasGps && block.hasSpeed);
+            double lon, lat, mps, heading;
+            CSimVehicles::RoutePosition(route, (8 * 3600 + second) * 1000, &lon, &lat, &mps, &heading);
+            EXPECT_NEAR(lat, std::stod(PlaybackLatitudeText(block.gps)), 1e-6);
+            EXPECT_NEAR(lon, std::stod(PlaybackLongitudeText(block.gps)), 1e-6);
+            EXPECT_NEAR(mps * 360.0, block.speed, 1.0);
+        }
+    }
+    EXPECT_EQ(600u * 25, video);
+    EXPECT_EQ(600u, keys);
+    EXPECT_EQ(600u * 25, voice);
+    EXPECT_EQ(600u, data);
+}
+
+} // namespace
