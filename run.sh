@@ -42,7 +42,7 @@ zuq_install_deps
 BUILD_DIR=${ZUQ_RUN_BUILD_DIR:-build/run}
 JOBS=${ZUQ_JOBS:-$(nproc)}
 cmake --preset run -B "$BUILD_DIR" >/dev/null
-cmake --build "$BUILD_DIR" -j "$JOBS" --target Karvela KarvelaDemoSetup simserver zuq_resources Dorvik
+cmake --build "$BUILD_DIR" -j "$JOBS" --target Karvela KarvelaDemoSetup simserver zuq_resources Dorvik zuq_demo_layers
 BIN=$BUILD_DIR/bin
 # The demo offers every statistic (the only-latest switches stay off).
 sed -i '/OnlyLastest/!s/^\(UI_StatisticControl_[A-Za-z_]*\)=0/\1=1/' "$BIN/ZuqClientUserSet.ini"
@@ -74,11 +74,20 @@ for _ in $(seq 1 200); do
   sleep 0.05
 done
 [ -n "$PORT" ] || { echo "run.sh: the simulator did not start"; cat "$DEMO/simserver.log"; exit 1; }
-echo "run.sh: simulator on 127.0.0.1:$PORT with $VEHICLES vehicles"
+TILE_PORT=$(sed -n 's/^simserver: tile port \([0-9]*\)$/\1/p' "$DEMO/simserver.log")
+echo "run.sh: simulator on 127.0.0.1:$PORT with $VEHICLES vehicles; map tiles on port ${TILE_PORT:-none}"
 
 export XDG_DATA_HOME=$PWD/$DEMO/data
-"$BIN/KarvelaDemoSetup" 127.0.0.1 "$PORT" admin 123456 $LANGUAGE
+TILE_ARGS=()
+if [ -n "$TILE_PORT" ] && [ "$TILE_PORT" != 0 ]; then
+  TILE_ARGS=(--tiles "http://127.0.0.1:$TILE_PORT/tiles/{z}/{x}/{y}.png")
+fi
+"$BIN/KarvelaDemoSetup" "${TILE_ARGS[@]}" 127.0.0.1 "$PORT" admin 123456 $LANGUAGE
 CONTROL=$(sed -n 's/^simserver: login port [0-9]*, control port \([0-9]*\).*/\1/p' "$DEMO/simserver.log")
+# A track query answers a whole day (8640 points, one every 10 s), so the
+# curve pages of the statistics window draw a full day.
+{ exec 3<>"/dev/tcp/127.0.0.1/$CONTROL" && echo "query points 8640" >&3 && read -r -t 2 _ <&3; exec 3<&-; } \
+  2>/dev/null || true
 
 # Bus 1035 raises its type-4 alarm (video loss on channels 0 and 1) soon
 # after the login, so its linkage rule shows at once: a pop-up video, a

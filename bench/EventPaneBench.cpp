@@ -1,6 +1,20 @@
-// The event pane's lists: the spreadsheet export and import of a list of
-// 10,000 rows x 13 columns (two more columns that are never written).
+// The event pane offscreen over a fake map: running records over 1,024
+// monitored vehicles, alarms at the row limit; and the spreadsheet export
+// and import of a list of 10,000 rows x 13 columns (two more columns that
+// are never written).
+#include "CDlgPaneEvent.h"
+#include "CObjPool.h"
+#include "CUIConfig.h"
+#include "CVMgrDevice.h"
+#include "CVehicleRunning.h"
+#include "CXListCtrl.h"
+#include "CZuqClientApp.h"
+#include "DeviceRecords.h"
 #include "ExcelOperate.h"
+
+#include <QApplication>
+#include <memory>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -91,6 +105,124 @@ void BM_ImportRows(benchmark::State& state)
 }
 BENCHMARK(BM_ImportRows)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+class CBenchMap : public IMonitorMap {
+public:
+    std::vector<std::unique_ptr<int>> markers;
+    int GetMapKind() override { return 0; }
+    bool IsMapReady() override { return true; }
+    _tagVehicleMarker* AddVehicleMarker(_tagVehicleMarker* existing, CVDvsDevice*, int) override
+    {
+        if (existing)
+            return existing;
+        markers.push_back(std::make_unique<int>(0));
+        return reinterpret_cast<_tagVehicleMarker*>(markers.back().get());
+    }
+    void DeleteVehicleMarker(_tagVehicleMarker*) override {}
+    void UpdateVehicleMarker(_tagVehicleMarker*, const VehicleMarkerTexts&) override {}
+    void SelectVehicleMarker(_tagVehicleMarker*, int) override {}
+    void SetVehicleAlarm(_tagVehicleMarker*, int) override {}
+    void CenterOnGpsPosition(const std::string&, const std::string&) override {}
+    void SetMarkerMenu(_tagVehicleMarker*, const std::string&, const std::vector<std::string>&) override {}
+};
+
+std::string BenchIdno(int id)
+{
+    return "B" + std::to_string(id);
+}
+
+void FillModel(int devices)
+{
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    model->ClearAll();
+    for (int id = 1; id <= devices; ++id) {
+        _tagDeviceInfo info{};
+        rec::Put<int32_t>(&info, rec::kDevId, id);
+        const std::string name = "Bus " + std::to_string(id), idno = BenchIdno(id);
+        memcpy(reinterpret_cast<char*>(&info) + rec::kDevName, name.data(), name.size());
+        memcpy(reinterpret_cast<char*>(&info) + rec::kDevIdno, idno.data(), idno.size());
+        rec::Put<int32_t>(&info, rec::kDevGroupId, -1);
+        rec::Put<int32_t>(&info, rec::kDevOnline, 1);
+        model->AddDevice(info);
+    }
+}
+
+// 10,000 running records spread over 1,024 monitored vehicles on the map.
+void BM_RunningRecords(benchmark::State& state)
+{
+    theUIConfig = CUIConfig();
+    theUIConfig.reallist_show_status = 1;
+    theApp.SetVehiCount(1024);
+    FillModel(1024);
+    CBenchMap map;
+    CDlgPaneEvent pane;
+    pane.SetMap(&map);
+    pane.Init();
+    for (int id = 1; id <= 1024; ++id)
+        pane.AddMonitorVehicle(CVMgrDevice::GetInstance()->FindDevice(id), false, false);
+    const int records = 10000;
+    int n = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < records; ++i, ++n) {
+            _IDNVehicleRunning* record = GetVehicleRunningObj();
+            memset(record, 0, sizeof(*record));
+            const std::string idno = BenchIdno(1 + n % 1024);
+            memcpy(record->idNo, idno.data(), idno.size());
+            record->gps.status1 = 1 | (1u << 7);
+            record->gps.speedOil = static_cast<uint32_t>(n % 1200);
+            record->gps.longitude = 114000000 + n % 100000;
+            record->gps.latitude = 22000000 + n % 100000;
+            record->gps.dateTime = 26u | (3u << 6) | (4u << 10);
+            pane.OnVehicleRunning(record);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * records);
+    state.counters["us_per_record"] =
+        benchmark::Counter(double(state.iterations() * records),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+}
+BENCHMARK(BM_RunningRecords)->Unit(benchmark::kMillisecond);
+
+// 10,000 alarms at the row limit of 200.
+void BM_AlarmsAtTheLimit(benchmark::State& state)
+{
+    theUIConfig = CUIConfig();
+    theUIConfig.alarmlist_show_rowcount_max = 200;
+    theUIConfig.alarmlist_show_status = 1;
+    FillModel(1024);
+    CBenchMap map;
+    CDlgPaneEvent pane;
+    pane.SetMap(&map);
+    pane.Init();
+    const int alarms = 10000;
+    int n = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < alarms; ++i, ++n) {
+            auto* record = new _IDNAlarmInfo{};
+            const std::string idno = BenchIdno(1 + n % 1024);
+            memcpy(record->idNo, idno.data(), idno.size());
+            record->alarmType = static_cast<uint16_t>(1 + n % 28);
+            record->gps.status1 = 1 | (1u << 7);
+            record->gps.longitude = 114000000 + n % 100000;
+            record->gps.latitude = 22000000 + n % 100000;
+            if (!pane.AddAlarm(record))
+                delete record;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * alarms);
+    state.counters["rows"] = pane.AlarmList()->GetItemCount();
+}
+BENCHMARK(BM_AlarmsAtTheLimit)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    CVehicleRunning::ReleaseInstance();
+    CVMgrDevice::ReleaseInstance();
+    return 0;
+}

@@ -10,9 +10,12 @@ set(ZUQ_WIDGET_TARGETS
   zuq_test_main_widgets zuq_testsupport_ui
   zuq_stordel_widgets zuq_ostrana_dialogs Ostrana
   zuq_client_device_widgets zuq_kestral_pages
-  zuq_client_export
+  zuq_client_export zuq_client_events
   zuq_client_settings_widgets
-  zuq_statistics_widgets)
+  zuq_statistics_widgets
+  zuq_ui_print
+  zuq_mapcanvas zuq_miravel_map zuq_client_map_widgets Lumora
+  zuq_client_snapshot_widgets zuq_client_campane)
 
 function(zuq_collect_targets dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)

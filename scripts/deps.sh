@@ -11,6 +11,7 @@ ZUQ_PACKAGES=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   libspandsp-dev qt6-multimedia-dev libxvidcore-dev
   libxlsxwriter-dev libminizip-dev libpugixml-dev libfreexl-dev
+  libgdal-dev qt6-webengine-dev libjs-leaflet
 )
 
 zuq_install_deps() {

@@ -170,7 +170,8 @@ void CSimDataServer::MakeFleetFiles(const std::string& idNo, std::vector<SimFile
         picture.typeValue = 11;
         picture.begin = picture.end = 9 * 3600;
         picture.text = "pic";
-        picture.bytes = MakeContent(seed++, 4096);
+        picture.bytes = m_fleetPicture.empty() ? MakeContent(seed, 4096) : m_fleetPicture;
+        ++seed;
         out->push_back(std::move(picture));
     }
 }

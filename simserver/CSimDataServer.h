@@ -82,6 +82,9 @@ public:
     // from a seed of its own when it is asked for. Files() lists them
     // first; SetConfig replaces a device's configuration file.
     void AddFleetFiles(const CSimFleet& fleet);
+    // The fleet's pictures carry these bytes (the test picture's JPEG)
+    // instead of made-up ones; set before the first connection.
+    void SetFleetPicture(const std::vector<uint8_t>& jpeg) { m_fleetPicture = jpeg; }
     void AddFile(const SimFile& file);
     void SetConfig(const std::string& idNo, const std::vector<uint8_t>& bytes);
     std::vector<SimFile> Files(const std::string& idNo) const;
@@ -157,6 +160,7 @@ private:
     };
     static constexpr uint32_t kFleetFilesPerChannel = 3;
     std::map<std::string, FleetFiles> m_fleetFiles; // by id-no
+    std::vector<uint8_t> m_fleetPicture;            // empty: made-up pictures
     std::vector<SimFile> m_files;                   // added one by one
     std::map<std::string, std::vector<uint8_t>> m_configs;
     SimDataFaults m_faults;

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <iterator>
 
 namespace {
 constexpr size_t kMaxRequestBody = 16u * 1024 * 1024;
@@ -147,11 +148,17 @@ std::vector<uint8_t> CSimDataService::Answer(const _IDNPacketHeader& header, con
     if (header.mainType == 6 && (header.command == 5 || header.command == 9)) {
         const ConfigKind kind = header.command == 5 ? ConfigKind::MapTab : ConfigKind::StudentInfo;
         const size_t size = GetConfigRequestInfo(kind).recordBytes;
-        std::vector<uint8_t> records(2 * size, 0);
-        memcpy(records.data(), "mark-1", 6);
-        memcpy(records.data() + size, "mark-2", 6);
-        std::vector<uint8_t> reply = BuildRecordListReply(kind, records.data(), 2);
-        const uint32_t stated = 2 + extra;
+        std::vector<uint8_t> records;
+        uint32_t count = 2;
+        if (kind == ConfigKind::MapTab) {
+            records = SimMapMarks(&count);
+        } else {
+            records.assign(2 * size, 0);
+            memcpy(records.data(), "mark-1", 6);
+            memcpy(records.data() + size, "mark-2", 6);
+        }
+        std::vector<uint8_t> reply = BuildRecordListReply(kind, records.data(), count);
+        const uint32_t stated = count + extra;
         memcpy(reply.data(), &stated, 4);
         return reply;
     }
@@ -279,6 +286,43 @@ bool CSimDataService::WaitForSubscribedDevice(const std::string& idNo, int timeo
     });
 }
 
+std::vector<uint8_t> SimMapMarks(uint32_t* count)
+{
+    // The user's map marks: a circle, a rectangle, a polygon and a route
+    // around the demo city, as 4520-byte records (name at 4, id at 264,
+    // longitudes at 304, latitudes at 2304, drawing kind at 4316).
+    struct Mark {
+        int id;
+        int kind;
+        const char* name;
+        const char* lngs;
+        const char* lats;
+    };
+    static const Mark marks[] = {
+        {101, 11, "Depot circle", "114.057868,114.067868,", "22.543099,22.543099,"},
+        {102, 2, "Port rectangle", "113.890000,113.920000,", "22.500000,22.480000,"},
+        {103, 3, "Centre polygon", "114.050000,114.080000,114.070000,114.040000,",
+         "22.550000,22.552000,22.530000,22.532000,"},
+        {104, 6, "Airport route", "113.810000,113.850000,113.900000,113.950000,114.000000,",
+         "22.630000,22.610000,22.590000,22.570000,22.560000,"},
+    };
+    std::vector<uint8_t> records(std::size(marks) * 4520, 0);
+    for (size_t i = 0; i < std::size(marks); ++i) {
+        uint8_t* r = records.data() + i * 4520;
+        const Mark& m = marks[i];
+        const int32_t type = m.kind == 6 ? 6 : 4;
+        memcpy(r, &type, 4);
+        memcpy(r + 4, m.name, strlen(m.name));
+        memcpy(r + 264, &m.id, 4);
+        memcpy(r + 304, m.lngs, strlen(m.lngs));
+        memcpy(r + 2304, m.lats, strlen(m.lats));
+        memcpy(r + 4304, "FF0000", 6);
+        memcpy(r + 4316, &m.kind, 4);
+    }
+    *count = static_cast<uint32_t>(std::size(marks));
+    return records;
+}
+
 std::vector<uint8_t> CSimDataService::HandleCommand(const uint8_t* data, size_t length)
 {
     _IDNPacketHeader header;
@@ -292,6 +336,11 @@ std::vector<uint8_t> CSimDataService::HandleCommand(const uint8_t* data, size_t 
         std::lock_guard lock(m_mutex);
         ++m_commandDatagrams;
         m_received.push_back(request.info->kind);
+        // The body as received, for the control channel's cmdbodies (the
+        // last kCommandLogSize).
+        m_commandLog.push_back({request.info->kind, std::vector<uint8_t>(data + kPacketHeaderBytes, data + length)});
+        if (m_commandLog.size() > kCommandLogSize)
+            m_commandLog.erase(m_commandLog.begin());
         if (m_commandsSilent)
             return {};
         auto byKind = m_commandResults.find(request.info->kind);
@@ -303,7 +352,7 @@ std::vector<uint8_t> CSimDataService::HandleCommand(const uint8_t* data, size_t 
     CSimDevices::Outcome device;
     const int kind = request.info->kind;
     CSimDevices* devices = m_devices.load();
-    if (devices && (kind == 2 || kind == 17 || kind == 20) && !request.idNo.empty()) {
+    if (devices && !request.idNo.empty()) {
         device = devices->HandleCommand(kind, request.idNo, data + kPacketHeaderBytes, length - kPacketHeaderBytes);
         if (device.reply == CSimDevices::Reply::Silent)
             return {};
@@ -315,6 +364,15 @@ std::vector<uint8_t> CSimDataService::HandleCommand(const uint8_t* data, size_t 
             request.idNo.empty()
                 ? 0
                 : std::max(0, m_vehicles.CommandResult(request.idNo) < 0 ? 2 : m_vehicles.CommandResult(request.idNo));
+    if (result == 0 && kind == 19 && length >= kPacketHeaderBytes + 4 + sizeof(_tagDeviceInfo)) {
+        // The vehicle information goes into the fleet's device records.
+        _tagDeviceInfo info;
+        memcpy(&info, data + kPacketHeaderBytes + 4, sizeof(info));
+        for (uint32_t id : request.ids)
+            m_vehicles.SetDeviceInfo(static_cast<int>(id), info);
+    }
+    if (request.info->kind == 21 && result == 0 && m_onAck)
+        m_onAck(request.ids);
     if (result == 0) {
         std::lock_guard lock(m_mutex);
         NoteCommandLocked(request.info->kind, data + kPacketHeaderBytes, length - kPacketHeaderBytes);
@@ -324,12 +382,22 @@ std::vector<uint8_t> CSimDataService::HandleCommand(const uint8_t* data, size_t 
     std::vector<uint8_t> answer(request.info->answerBytes, 0);
     for (size_t i = 0; i < answer.size(); ++i)
         answer[i] = static_cast<uint8_t>(i + 1);
-    if (kind == 20 && device.answer.size() == answer.size())
+    if (device.answer.size() == answer.size() && !answer.empty())
         answer = device.answer;
     else if (kind == 20)
         memcpy(answer.data(), data + kPacketHeaderBytes + 32, 16);
     if (device.shortAnswer)
         answer.resize(16);
+    // A maintenance change that succeeds takes the devices out of service
+    // or back (the value follows the count).
+    if (request.info->kind == 18 && result == 0) {
+        const size_t valueAt = kPacketHeaderBytes + 4; // count, value, then the ids
+        if (length >= valueAt + 4) {
+            uint32_t value = 0;
+            memcpy(&value, data + valueAt, 4);
+            m_vehicles.SetMaintenance(request.ids, value != 0);
+        }
+    }
     return Reply(header, header.command + 1, static_cast<uint8_t>(result), answer);
 }
 
@@ -431,4 +499,10 @@ size_t CSimDataService::CommandDatagrams() const
 {
     std::lock_guard lock(m_mutex);
     return m_commandDatagrams;
+}
+
+std::vector<std::pair<int, std::vector<uint8_t>>> CSimDataService::CommandLog() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_commandLog;
 }

@@ -29,6 +29,9 @@
 #include <string>
 #include <vector>
 
+// The map marks the simulator serves to every user: four shapes.
+std::vector<uint8_t> SimMapMarks(uint32_t* count);
+
 class CSimDataService {
 public:
     explicit CSimDataService(CSimVehicles& vehicles);
@@ -56,6 +59,9 @@ public:
     // Steering. A result byte of -1 means: as the fleet file says.
     void SetCommandResult(int kind, int resultByte); // kind 0: every kind
     void SetCommandsSilent(bool silent);
+    // Called with the alarm numbers of every acknowledgement command (kind
+    // 21) answered with success; set before the server starts.
+    void SetAckHandler(std::function<void(const std::vector<uint32_t>&)> handler) { m_onAck = std::move(handler); }
     void SetDownloadRefusal(int resultByte);
     void SetDownloadOverstated(bool overstated);
     // Sends each download reply in pieces of kDripPieceBytes, one every
@@ -80,9 +86,13 @@ public:
     std::vector<AckRecord> ReceivedAcks() const;
     // Commands received so far (kind by sequence order).
     std::vector<int> ReceivedCommands() const;
+    // The last command bodies received (kind, the bytes after the header).
+    static constexpr size_t kCommandLogSize = 64;
+    std::vector<std::pair<int, std::vector<uint8_t>>> CommandLog() const;
     size_t CommandDatagrams() const;
 
 private:
+    std::function<void(const std::vector<uint32_t>&)> m_onAck;
     struct Subscriber {
         SOCKET socket = INVALID_SOCKET;
         uint32_t kind = 0;
@@ -113,6 +123,7 @@ private:
     DWORD m_downloadDripMs = 0;
     bool m_pollMalformed = false;
     std::vector<int> m_received;
+    std::vector<std::pair<int, std::vector<uint8_t>>> m_commandLog;
     UserFn m_currentUser;
     std::map<std::string, std::vector<uint32_t>> m_shields; // by "company/user", once changed
     std::vector<AckRecord> m_acks;

@@ -41,6 +41,106 @@ void PutU32(std::vector<uint8_t>* out, uint32_t v)
         out->push_back(static_cast<uint8_t>(v >> shift));
 }
 
+uint32_t Be32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
+           p[3];
+}
+uint16_t Be16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
+int32_t Le32(const uint8_t* p)
+{
+    int32_t v;
+    memcpy(&v, p, 4);
+    return v;
+}
+void SetLe32(uint8_t* p, int32_t v)
+{
+    memcpy(p, &v, 4);
+}
+
+const char* ShapeName(uint32_t setOrDelete)
+{
+    switch (setOrDelete & ~1u) {
+    case 0x8600:
+        return "circle";
+    case 0x8602:
+        return "rectangle";
+    case 0x8604:
+        return "polygon";
+    default:
+        return "route";
+    }
+}
+
+// One area of a set message from at: its line, or empty when the body
+// ends early; at moves past it.
+std::string ReadArea(uint32_t id, const uint8_t* b, size_t length, size_t* at, uint32_t* number)
+{
+    size_t p = *at;
+    const auto need = [&](size_t n) { return p + n <= length; };
+    if (!need(6))
+        return {};
+    *number = Be32(b + p);
+    const uint16_t attribute = Be16(b + p + 4);
+    p += 6;
+    char head[64];
+    std::snprintf(head, sizeof(head), "%s:%u:0x%04x:", ShapeName(id), *number, attribute);
+    std::string line = head;
+    const auto point = [&](size_t q) { return std::to_string(Be32(b + q)) + "," + std::to_string(Be32(b + q + 4)); };
+    const auto timeSpeed = [&](bool speed) {
+        if (attribute & 1) {
+            if (!need(12))
+                return false;
+            p += 12;
+        }
+        if (speed && (attribute & 2)) {
+            if (!need(3))
+                return false;
+            p += 3;
+        }
+        return true;
+    };
+    if (id == 0x8600 || id == 0x8602) {
+        const size_t n = id == 0x8600 ? 12 : 16;
+        if (!need(n))
+            return {};
+        line += point(p);
+        if (id == 0x8600)
+            line += " r=" + std::to_string(Be32(b + p + 8));
+        else
+            line += ";" + point(p + 8);
+        p += n;
+        if (!timeSpeed(true))
+            return {};
+    } else {
+        if (!timeSpeed(id == 0x8604) || !need(2))
+            return {};
+        const int count = Be16(b + p);
+        p += 2;
+        for (int i = 0; i < count; ++i) {
+            if (id == 0x8604) {
+                if (!need(8))
+                    return {};
+                line += (i ? ";" : "") + point(p);
+                p += 8;
+                continue;
+            }
+            if (!need(18))
+                return {};
+            const uint8_t segment = b[p + 17];
+            line += (i ? ";" : "") + point(p + 8) + "/" + std::to_string(segment);
+            p += 18 + ((segment & 1) ? 4 : 0) + ((segment & 2) ? 3 : 0);
+            if (p > length)
+                return {};
+        }
+    }
+    *at = p;
+    return line;
+}
+
 } // namespace
 
 std::vector<uint8_t> CSimDevices::DefaultParamBlock()
@@ -72,6 +172,7 @@ CSimDevices::CSimDevices(const CSimFleet& fleet)
 {
     for (const SimCompany& company : fleet.Companies())
         for (const SimDevice& device : company.devices) {
+            m_facts[device.idNo] = {device.id, device.type, device.channels, device.name};
             if (device.type != 0x6201)
                 continue;
             std::vector<uint8_t> block = FromHex(device.paramBlockHex);
@@ -81,8 +182,11 @@ CSimDevices::CSimDevices(const CSimFleet& fleet)
 
 bool CSimDevices::SetResult(const std::string& idNo, const std::string& what, const std::string& behaviour)
 {
-    const bool knownWhat = what == "setcfg" || what == "upgrade" || what == "2" || what == "17" || what == "20" ||
-                           (what.size() == 6 && what.rfind("0x", 0) == 0);
+    const bool knownKind = !what.empty() && what.size() <= 2 &&
+                           what.find_first_not_of("0123456789") == std::string::npos && std::stoi(what) >= 1 &&
+                           std::stoi(what) <= 22;
+    const bool knownWhat =
+        what == "setcfg" || what == "upgrade" || knownKind || (what.size() == 6 && what.rfind("0x", 0) == 0);
     if (!knownWhat)
         return false;
     std::string key = idNo + " " + what;
@@ -160,6 +264,48 @@ CSimDevices::Outcome CSimDevices::HandleCommand(int kind, const std::string& idN
             answer.bodyLength = static_cast<uint32_t>(n + 2);
         } else if (request.messageId == kSetParams && applies && bodyLength > 0) {
             m_paramBlocks[idNo].assign(request.body, request.body + bodyLength);
+        } else if (request.messageId == 0x8107) {
+            // Terminal attributes: type, maker, model, terminal id, ICCID,
+            // hardware and firmware versions, GNSS and communication bits.
+            const DeviceFacts facts = m_facts.count(idNo) ? m_facts.at(idNo) : DeviceFacts{};
+            memset(&answer, 0, sizeof(answer));
+            answer.messageId = 0x0107;
+            uint8_t* b = answer.body;
+            b[1] = 0x06; // passenger and dangerous-goods vehicle, with a card reader
+            memcpy(b + 2, "ZUQ01", 5);
+            memcpy(b + 7, "ZT-808", 6);
+            const std::string tid = idNo.substr(0, 7);
+            memcpy(b + 27, tid.data(), tid.size());
+            memcpy(b + 34, "8986012345", 10);
+            const std::string hw = "HW1." + std::to_string(facts.id), fw = "FW3.2.1";
+            b[44] = static_cast<uint8_t>(hw.size());
+            memcpy(b + 45, hw.data(), hw.size());
+            b[45 + hw.size()] = static_cast<uint8_t>(fw.size());
+            memcpy(b + 46 + hw.size(), fw.data(), fw.size());
+            b[46 + hw.size() + fw.size()] = 0x03; // GPS and BeiDou
+            b[47 + hw.size() + fw.size()] = 0x02; // GSM
+            answer.bodyLength = static_cast<uint32_t>(48 + hw.size() + fw.size());
+        } else if (request.messageId == 0x8702) {
+            // Driver identity: card inserted, read, the driver of the device.
+            const DeviceFacts facts = m_facts.count(idNo) ? m_facts.at(idNo) : DeviceFacts{};
+            memset(&answer, 0, sizeof(answer));
+            answer.messageId = 0x0702;
+            uint8_t* b = answer.body;
+            const uint8_t head[] = {1, 26, 12, 1, 8, 30, 0, 0};
+            memcpy(b, head, sizeof(head));
+            const std::string name = "Driver " + std::to_string(facts.id);
+            b[8] = static_cast<uint8_t>(name.size());
+            memcpy(b + 9, name.data(), name.size());
+            const std::string cert = "QC" + idNo.substr(0, 18);
+            memcpy(b + 9 + name.size(), cert.data(), cert.size());
+            const std::string authority = "Transport Office";
+            b[29 + name.size()] = static_cast<uint8_t>(authority.size());
+            memcpy(b + 30 + name.size(), authority.data(), authority.size());
+            const uint8_t validity[] = {30, 12, 31, 0, 0, 0};
+            memcpy(b + 30 + name.size() + authority.size(), validity, 6);
+            answer.bodyLength = static_cast<uint32_t>(36 + name.size() + authority.size());
+        } else if (request.messageId >= 0x8600 && request.messageId <= 0x8607 && applies) {
+            HandleAreaMessage(idNo, request.messageId, request.body, bodyLength);
         } else if (request.messageId == kText && applies && bodyLength >= 2) {
             const char* text = reinterpret_cast<const char*>(request.body + 1);
             m_texts[idNo].push_back("0x8300/" + std::to_string(request.body[0]) + ":" +
@@ -167,6 +313,10 @@ CSimDevices::Outcome CSimDevices::HandleCommand(int kind, const std::string& idN
         }
         const auto* p = reinterpret_cast<const uint8_t*>(&answer);
         outcome.answer.assign(p, p + sizeof(answer));
+    } else if (kind != 2 && kind != 17 && kind != 20) {
+        const bool applies = steer.code <= 0 && !steer.shortAnswer;
+        if (applies || kind == 5 || kind == 9 || kind == 11)
+            RecorderAnswer(kind, idNo, body, length, &outcome);
     }
     if (m_log.size() < kMaxLog)
         m_log.push_back(idNo + ":" + what);
@@ -176,6 +326,143 @@ CSimDevices::Outcome CSimDevices::HandleCommand(int kind, const std::string& idN
         outcome.result = steer.code;
     outcome.shortAnswer = steer.shortAnswer;
     return outcome;
+}
+
+void CSimDevices::HandleAreaMessage(const std::string& idNo, uint32_t id, const uint8_t* b, size_t length)
+{
+    const std::string key = idNo + " " + ShapeName(id);
+    if (id & 1) {
+        // Delete: count, then the numbers; count 0 deletes all.
+        if (length < 1 || length < 1 + 4u * b[0])
+            return;
+        if (b[0] == 0)
+            m_areas[key].clear();
+        for (int i = 0; i < b[0]; ++i)
+            m_areas[key].erase(Be32(b + 1 + 4 * i));
+        return;
+    }
+    std::map<uint32_t, std::string> areas;
+    size_t at = 0;
+    int attribute = 1;
+    int count = 1;
+    if (id == 0x8600 || id == 0x8602) {
+        if (length < 2)
+            return;
+        attribute = b[0];
+        count = b[1];
+        at = 2;
+    }
+    for (int i = 0; i < count; ++i) {
+        uint32_t number = 0;
+        const std::string line = ReadArea(id, b, length, &at, &number);
+        if (line.empty())
+            return; // a malformed body changes nothing
+        areas[number] = line;
+    }
+    std::map<uint32_t, std::string>& kept = m_areas[key];
+    if (attribute == 0)
+        kept = areas; // update: replaces the shape's areas
+    else if (attribute == 1)
+        for (auto& [number, line] : areas)
+            kept[number] = line; // append
+    else
+        for (auto& [number, line] : areas)
+            if (kept.count(number))
+                kept[number] = line; // modify: only areas the terminal has
+}
+
+std::vector<std::string> CSimDevices::Areas(const std::string& idNo) const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<std::string> out;
+    for (const char* shape : {"circle", "rectangle", "polygon", "route"}) {
+        auto it = m_areas.find(idNo + " " + shape);
+        if (it != m_areas.end())
+            for (const auto& [number, line] : it->second)
+                out.push_back(line);
+    }
+    return out;
+}
+
+void CSimDevices::RecorderAnswer(int kind, const std::string& idNo, const uint8_t* body, size_t length,
+                                 Outcome* outcome)
+{
+    const DeviceFacts facts = m_facts.count(idNo) ? m_facts.at(idNo) : DeviceFacts{};
+    std::vector<int32_t>& flow = m_flow[idNo];
+    if (flow.empty()) {
+        // Monitoring on, 1024 MB a month, settled on the 1st, 50 MB a day,
+        // 80 %; used today and this month in hundredths of MB.
+        flow = {1, 1024, 1, 50, 0, 80, 1234 + facts.id, 45678 + facts.id * 100};
+    }
+    switch (kind) {
+    case 1:
+        if (length >= 64 + 148) {
+            const char* text = reinterpret_cast<const char*>(body + 64);
+            m_texts[idNo].push_back("sms:" + AnsiToUtf8(std::string(text, strnlen(text, 148))));
+        }
+        break;
+    case 5: {
+        std::vector<uint8_t> r(380, 0);
+        const std::string version = "V2.3." + std::to_string(facts.id);
+        memcpy(r.data(), version.data(), version.size());
+        const int type = facts.type ? facts.type : 0x6001;
+        r[128] = static_cast<uint8_t>(type);
+        r[129] = static_cast<uint8_t>(type >> 8);
+        r[132] = 2;
+        r[133] = static_cast<uint8_t>(facts.channels);
+        SetLe32(r.data() + 172, 1);
+        SetLe32(r.data() + 176, facts.id % 5);
+        const std::string mobile = "10.64.0." + std::to_string(facts.id % 250 + 1);
+        memcpy(r.data() + 184, mobile.data(), mobile.size());
+        SetLe32(r.data() + 216, facts.id % 2);
+        memcpy(r.data() + 256, "192.168.1.20", 12);
+        const int32_t disks[] = {93150, 41275, 46575, 30020};
+        memcpy(r.data() + 288, disks, sizeof(disks));
+        SetLe32(r.data() + 352, static_cast<int32_t>((1u << facts.channels) - 1));
+        SetLe32(r.data() + 356, 0x1);
+        SetLe32(r.data() + 360, facts.id);
+        outcome->answer = r;
+        break;
+    }
+    case 9:
+    case 10: {
+        if (length < 36)
+            break;
+        const std::string key = idNo + " " + std::to_string(Le32(body + 32));
+        std::vector<uint8_t>& motion = m_motion[key];
+        if (motion.empty()) {
+            motion.assign(44, 0);
+            for (int r = 2; r <= 4; ++r)
+                SetLe32(motion.data() + 4 * r, 0x0F0); // columns 3 to 6
+            SetLe32(motion.data() + 36, 1);
+            SetLe32(motion.data() + 40, 1);
+        }
+        if (kind == 10 && length >= 80)
+            motion.assign(body + 36, body + 80);
+        if (kind == 9)
+            outcome->answer = motion;
+        break;
+    }
+    case 11: {
+        outcome->answer.resize(32);
+        memcpy(outcome->answer.data(), flow.data(), 32);
+        break;
+    }
+    case 12:
+        if (length >= 56)
+            for (int i = 0; i < 6; ++i)
+                flow[i] = Le32(body + 32 + 4 * i);
+        break;
+    case 13:
+        flow[6] = flow[7] = 0;
+        break;
+    case 14:
+        if (length >= 36)
+            flow[7] = Le32(body + 32) * 100;
+        break;
+    default:
+        break;
+    }
 }
 
 std::vector<uint8_t> CSimDevices::ParamBlock(const std::string& idNo) const

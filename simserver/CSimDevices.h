@@ -30,7 +30,10 @@ public:
         bool shortAnswer = false;    // a JT/T 808 answer under 1040 bytes
         std::vector<uint8_t> answer; // the JT/T 808 record to answer with
     };
-    // A text (kind 2), speech (17) or JT/T 808 (20) command's body.
+    // A command's body (from its id-no on): texts and speech kept, a
+    // terminal's parameters, areas and routes kept and its attributes and
+    // driver answered, a recorder's status, motion parameters and traffic
+    // answered and kept, SMS texts kept.
     Outcome HandleCommand(int kind, const std::string& idNo, const uint8_t* body, size_t length);
     // The steering of one device's command or session (see above); "off"
     // as behaviour removes it. False for an unknown WHAT or behaviour.
@@ -39,6 +42,9 @@ public:
     int ResultFor(const std::string& idNo, const std::string& what) const;
 
     std::vector<uint8_t> ParamBlock(const std::string& idNo) const;
+    // The areas and routes a terminal keeps, "SHAPE:NUMBER:ATTRIBUTE:lat,lng;..."
+    // by shape and number (shape circle, rectangle, polygon or route).
+    std::vector<std::string> Areas(const std::string& idNo) const;
     std::vector<std::string> Texts(const std::string& idNo) const;
     // "IDNO:WHAT" per command received, in order.
     std::vector<std::string> CommandLog() const;
@@ -54,7 +60,21 @@ private:
     Steer SteerFor(const std::string& idNo, const std::string& what) const;
 
     mutable std::mutex m_mutex;
+    void HandleAreaMessage(const std::string& idNo, uint32_t messageId, const uint8_t* body, size_t length);
+    void RecorderAnswer(int kind, const std::string& idNo, const uint8_t* body, size_t length, Outcome* outcome);
+
+    struct DeviceFacts {
+        int id = 0;
+        int type = 0;
+        int channels = 0;
+        std::string name;
+    };
+    std::map<std::string, DeviceFacts> m_facts;
     std::map<std::string, std::vector<uint8_t>> m_paramBlocks;
+    // "IDNO shape" -> number -> the area's line.
+    std::map<std::string, std::map<uint32_t, std::string>> m_areas;
+    std::map<std::string, std::vector<uint8_t>> m_motion; // "IDNO channel"
+    std::map<std::string, std::vector<int32_t>> m_flow;
     std::map<std::string, std::vector<std::string>> m_texts;
     std::map<std::string, Steer> m_steer; // "IDNO what"
     std::vector<std::string> m_log;

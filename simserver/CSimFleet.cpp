@@ -22,8 +22,17 @@ void ReadMotion(const QJsonObject& device, SimDevice* out)
     out->alarmEveryS = device.value(QLatin1String("alarmEveryS")).toInt(0);
     out->alarmType = device.value(QLatin1String("alarmType")).toInt(2);
     out->alarmForS = device.value(QLatin1String("alarmForS")).toInt(0);
+    out->alarmFirstS = device.value(QLatin1String("alarmFirstS")).toInt(0);
     out->type = device.value(QLatin1String("type")).toInt(0);
     out->paramBlockHex = Text(device, "paramBlock");
+    const QJsonObject texts = device.value(QLatin1String("texts")).toObject();
+    for (auto it = texts.begin(); it != texts.end(); ++it)
+        out->texts[it.key().toStdString()] = it.value().toString().toStdString();
+    out->damage = device.value(QLatin1String("damage")).toInt(0);
+    out->damageS = device.value(QLatin1String("damageS")).toInt(0);
+    const QJsonValue maintenance = device.value(QLatin1String("maintenance"));
+    out->maintenance = maintenance.isBool() ? (maintenance.toBool() ? 1 : 0) : -1;
+    out->status1 = static_cast<int64_t>(device.value(QLatin1String("status1")).toDouble(-1));
     out->obd = device.value(QLatin1String("obd")).toBool(false);
 }
 

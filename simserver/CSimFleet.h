@@ -10,6 +10,7 @@
 // Texts are UTF-8. Threads: loaded once, then read-only.
 #pragma once
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,7 +38,8 @@ struct SimDevice {
     // "online" (true), "commandResult" (the result byte of its commands),
     // "offlineEveryS" and "alarmEveryS" (0: never), "alarmType",
     // "alarmForS" (0: the alarm has no end; else it lasts that long, the
-    // first from the start), "obd" (false: its track points carry OBD
+    // first from the start), "alarmFirstS" (when the first alarm comes;
+    // 0: after alarmEveryS), "obd" (false: its track points carry OBD
     // values and a temperature, sent as 240-byte rows).
     std::vector<std::pair<double, double>> route = {};
     bool online = true;
@@ -46,6 +48,18 @@ struct SimDevice {
     int alarmEveryS = 0;
     int alarmType = 2;
     int alarmForS = 0;
+    int alarmFirstS = 0;
+    // Device record and service state (optional keys): "texts" {"vehicleName", "company", "line", "sim",
+    // "icCard", "serial", "driver", "phone"}, "damage" (1 none, 2 and 3
+    // damaged; 0 or missing: by the number's last digit) with "damageS"
+    // (its seconds), "maintenance" (true out of service, false in service;
+    // missing: by the last digit), "status1" (status word 1 as given,
+    // instead of the sound vehicle's).
+    std::map<std::string, std::string> texts = {};
+    int damage = 0;
+    int damageS = 0;
+    int maintenance = -1;
+    int64_t status1 = -1;
     bool obd = false;
     // "type": the device type (0x6001, 0x6101 recorders, 0x6201 a JT/T 808
     // terminal; 0 by default); "paramBlock": a terminal's parameter block

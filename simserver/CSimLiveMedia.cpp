@@ -76,6 +76,8 @@ bool CSimLiveMedia::Load(const std::string& folder)
                 return false;
         }
     }
+    if (!ReadFile(base + "snapshot.jpg", &m_snapshot))
+        m_snapshot.clear();
     // One second of a 1 kHz tone at a quarter of full scale, 40 ms a frame.
     CVoiceEncoder encoder(VoiceCodec::G726_40);
     m_tone.clear();

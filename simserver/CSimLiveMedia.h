@@ -30,6 +30,9 @@ public:
     const SimLiveClip& Clip(int channel, int stream) const;
     // The voice frames of one second (25 frames of 320 samples).
     const std::vector<std::vector<uint8_t>>& Tone() const { return m_tone; }
+    // The device snapshot (snapshot.jpg beside the clips); empty when
+    // missing.
+    const std::vector<uint8_t>& Snapshot() const { return m_snapshot; }
 
     // Cuts an elementary stream into access units (at each access-unit
     // delimiter, NAL type 9); a unit holding an IDR slice is a key frame.
@@ -38,4 +41,5 @@ public:
 private:
     SimLiveClip m_clips[4][2];
     std::vector<std::vector<uint8_t>> m_tone;
+    std::vector<uint8_t> m_snapshot;
 };

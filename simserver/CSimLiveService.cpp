@@ -7,6 +7,7 @@
 #include "ReplyCheck.h"
 
 #include <chrono>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -64,6 +65,21 @@ void CSimLiveService::ServeConnection(SOCKET socket, int wakeFd, const uint8_t* 
         header.totalLength > kPacketHeaderBytes + 64)
         return;
     std::vector<uint8_t> body(header.totalLength - kPacketHeaderBytes);
+    if (header.command == kSnapshotOpen) {
+        SnapshotOpenRequest snapshot;
+        if (!SimReadExact(socket, wakeFd, body.data(), body.size(), 15000) ||
+            !ParseSnapshotOpenRequest(body.data(), body.size(), &snapshot))
+            return;
+        uint8_t result = Decide(snapshot.idNo, snapshot.channel, 0);
+        if (result == kLiveAccepted && m_media.Snapshot().empty())
+            result = kLiveRefused;
+        std::vector<uint8_t> reply =
+            BuildPacket(kLiveMainType, kSnapshotOpenReply, nullptr, header.sequence, 0, nullptr, 0);
+        reply[45] = result;
+        if (SimSend(socket, wakeFd, reply) && result == kLiveAccepted)
+            SendSnapshot(socket, wakeFd);
+        return;
+    }
     LiveOpenRequest request;
     if (!SimReadExact(socket, wakeFd, body.data(), body.size(), 15000) || header.command != kLiveOpen ||
         !ParseLiveOpenRequest(body.data(), body.size(), &request))
@@ -96,6 +112,46 @@ bool CSimLiveService::ReadClient(SOCKET socket, std::vector<uint8_t>* pending, b
         pending->erase(pending->begin(), pending->begin() + header.totalLength);
     }
     return true;
+}
+
+void CSimLiveService::SendSnapshot(SOCKET socket, int wakeFd)
+{
+    const SimLiveFaults faults = Faults();
+    uint32_t sequence = 0;
+    if (faults.snapshotFailCode != 0) {
+        SimSend(socket, wakeFd, BuildSmallStreamPacket(kStreamEnd, sequence, faults.snapshotFailCode));
+        return;
+    }
+    const std::vector<uint8_t>& picture = m_media.Snapshot();
+    const uint32_t size = static_cast<uint32_t>(picture.size());
+    constexpr uint32_t kPiece = 16384;
+    // In order: consecutive pieces. Shuffled: the pieces from the last to
+    // the first, each reaching 100 bytes into the one after it.
+    std::vector<std::pair<uint32_t, uint32_t>> pieces;
+    for (uint32_t offset = 0; offset < size; offset += kPiece)
+        pieces.emplace_back(offset, std::min(kPiece, size - offset));
+    if (faults.snapshotShuffled) {
+        std::reverse(pieces.begin(), pieces.end());
+        for (auto& piece : pieces)
+            piece.second = std::min(piece.second + 100, size - piece.first);
+    }
+    std::vector<uint8_t> packet;
+    for (const auto& [offset, length] : pieces) {
+        BuildSnapshotPiece(sequence++, offset, picture.data() + offset, length, &packet);
+        if (!SimSend(socket, wakeFd, packet))
+            return;
+    }
+    if (SimSend(socket, wakeFd, BuildSmallStreamPacket(kStreamEnd, sequence, kSnapshotDone)))
+        ++m_snapshotsSent;
+    // Linger until the client closes, so the end packet is read first.
+    uint8_t drain[256];
+    for (int i = 0; i < 50; ++i) {
+        const WaitResult wait = WaitSocketOrWake(socket, false, wakeFd, 100);
+        if (wait == WaitResult::Woken || wait == WaitResult::Error)
+            break;
+        if (wait == WaitResult::Ready && RecvRaw(socket, drain, sizeof(drain)) <= 0)
+            break;
+    }
 }
 
 void CSimLiveService::Stream(SOCKET socket, int wakeFd, const std::string& idNo, uint32_t channel, uint32_t stream)

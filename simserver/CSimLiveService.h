@@ -5,6 +5,10 @@
 // second, looping the clips of CSimLiveMedia; after "enable audio" a G.726
 // tone is added.
 //
+// A snapshot connection (command 15) gets the test picture's JPEG in
+// pieces of at most 16 KiB, then an end packet of status -12; offline
+// devices are answered with result 2, as live opens.
+//
 // Steering: refuse every open; cut each stream after N frames (the
 // connection closes without an end packet); slow the streams down (frame
 // interval times N). A device set offline (CSimVehicles::SetOnline) is
@@ -24,8 +28,10 @@
 
 struct SimLiveFaults {
     bool refuse = false;
-    int cutAfterFrames = -1; // -1: never
-    int slowFactor = 1;      // frame interval × this
+    int snapshotFailCode = 0;      // non-zero: a snapshot ends with this code instead of its pieces
+    bool snapshotShuffled = false; // pieces out of order and overlapping
+    int cutAfterFrames = -1;       // -1: never
+    int slowFactor = 1;            // frame interval × this
 };
 
 class CSimLiveService {
@@ -48,6 +54,7 @@ public:
 
 private:
     uint8_t Decide(const std::string& idNo, uint32_t channel, uint32_t stream) const;
+    void SendSnapshot(SOCKET socket, int wakeFd);
     void Stream(SOCKET socket, int wakeFd, const std::string& idNo, uint32_t channel, uint32_t stream);
     // Reads what the client sent (enable audio, keep-alives); false when
     // it closed.
@@ -59,4 +66,12 @@ private:
     SimLiveFaults m_faults;
     std::atomic<int> m_open{0};
     std::atomic<uint64_t> m_framesSent{0};
+
+public:
+    // Snapshots sent complete since the start.
+    int SnapshotsSent() const { return m_snapshotsSent; }
+    const std::vector<uint8_t>& SnapshotPicture() const { return m_media.Snapshot(); }
+
+private:
+    std::atomic<int> m_snapshotsSent{0};
 };

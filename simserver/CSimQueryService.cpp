@@ -10,6 +10,8 @@
 #include "WireBytes.h"
 
 #include <algorithm>
+#include <ctime>
+#include <tuple>
 #include <chrono>
 #include <cstring>
 
@@ -82,6 +84,15 @@ void MakeTrackValues(uint32_t i, bool obd, uint8_t* record)
     if (obd) {
         PutU32(record, 84, 1);               // OBD values present
         PutU32(record, 108, 500000 + i * 3); // counter
+        // The OBD values (hundredths): load, coolant, engine speed, speed,
+        // throttle, battery voltage, fuel level.
+        PutU16(record, 88, static_cast<uint16_t>((i * 7) % 101 * 100));
+        PutU16(record, 90, static_cast<uint16_t>((80 + i % 20) * 100));
+        PutU32(record, 92, (800 + (i * 53) % 3000) * 100);
+        PutU16(record, 96, static_cast<uint16_t>((i * 37) % 1001 * 10));
+        PutU16(record, 98, static_cast<uint16_t>((i * 11) % 101 * 100));
+        PutU16(record, 100, static_cast<uint16_t>(2400 + i % 40 * 10));
+        PutU16(record, 102, static_cast<uint16_t>(100 - i % 100) * 100);
     }
 }
 
@@ -91,6 +102,200 @@ void AppendFrame(std::vector<uint8_t>* out, uint32_t kind, const uint8_t* row, s
     out->resize(at + 16 + length);
     BuildDataFrame(out->data() + at, static_cast<uint32_t>(length), 0, kind);
     memcpy(out->data() + at + 16, row, length);
+}
+
+void PutTime16(uint8_t* out, size_t at, const SYSTEMTIME& t)
+{
+    const uint16_t fields[8] = {t.wYear, t.wMonth, t.wDayOfWeek, t.wDay, t.wHour, t.wMinute, t.wSecond, 0};
+    memcpy(out + at, fields, sizeof fields);
+}
+
+// The begin of a range moved on by seconds (within the day, carried into
+// the next days by the calendar).
+SYSTEMTIME AddSeconds(const SYSTEMTIME& t, long seconds)
+{
+    std::tm tm{};
+    tm.tm_year = t.wYear - 1900;
+    tm.tm_mon = t.wMonth - 1;
+    tm.tm_mday = t.wDay;
+    tm.tm_hour = t.wHour;
+    tm.tm_min = t.wMinute;
+    tm.tm_sec = static_cast<int>(t.wSecond + seconds);
+    timegm(&tm);
+    SYSTEMTIME r{};
+    r.wYear = static_cast<WORD>(tm.tm_year + 1900);
+    r.wMonth = static_cast<WORD>(tm.tm_mon + 1);
+    r.wDay = static_cast<WORD>(tm.tm_mday);
+    r.wHour = static_cast<WORD>(tm.tm_hour);
+    r.wMinute = static_cast<WORD>(tm.tm_min);
+    r.wSecond = static_cast<WORD>(tm.tm_sec);
+    return r;
+}
+
+// The days of a range, first to last.
+std::vector<SYSTEMTIME> DaysOf(const SYSTEMTIME& begin, const SYSTEMTIME& end)
+{
+    std::vector<SYSTEMTIME> days;
+    SYSTEMTIME day = begin;
+    day.wHour = day.wMinute = day.wSecond = 0;
+    for (int guard = 0; guard < 400; ++guard) {
+        if (std::make_tuple(day.wYear, day.wMonth, day.wDay) > std::make_tuple(end.wYear, end.wMonth, end.wDay))
+            break;
+        days.push_back(day);
+        day = AddSeconds(day, 86400);
+    }
+    return days;
+}
+
+// Seconds between the begin and the end of a range (at least 1).
+long RangeSeconds(const SYSTEMTIME& begin, const SYSTEMTIME& end)
+{
+    auto seconds = [](const SYSTEMTIME& t) {
+        std::tm tm{};
+        tm.tm_year = t.wYear - 1900;
+        tm.tm_mon = t.wMonth - 1;
+        tm.tm_mday = t.wDay;
+        tm.tm_hour = t.wHour;
+        tm.tm_min = t.wMinute;
+        tm.tm_sec = t.wSecond;
+        return static_cast<long>(timegm(&tm));
+    };
+    return std::max(1L, seconds(end) - seconds(begin));
+}
+
+// The user-log rows the simulator keeps: (log type, event).
+constexpr int kUserLogs[][2] = {{1, 1}, {1, 2},  {1, 4}, {2, 1}, {2, 2}, {2, 3},
+                                {2, 4}, {2, 13}, {3, 1}, {3, 3}, {3, 6}, {9, 1}};
+
+// Every row of an other-normal request before its page is cut out: per
+// device and row index for the vehicle kinds, per day for the damage ratio
+// (the second day missing, the third with c = b), per device and day for
+// the mileage (the first device's first day ending below its start), the
+// user logs filtered by type and event (-1 any).
+std::vector<std::vector<uint8_t>> OtherNomalRows(const OtherNomalKind& kind, const QueryConditions& c,
+                                                 const std::vector<std::string>& devices, int perDevice)
+{
+    std::vector<std::vector<uint8_t>> rows;
+    const long span = RangeSeconds(c.begin, c.end);
+    auto row = [&rows, &kind] {
+        rows.emplace_back(kind.rowBytes, 0);
+        return rows.back().data();
+    };
+    if (kind.kind == 21) {
+        const std::vector<SYSTEMTIME> days = DaysOf(c.begin, c.end);
+        for (size_t d = 0; d < days.size(); ++d) {
+            if (d == 1)
+                continue; // a day the server has nothing for
+            uint8_t* r = row();
+            PutTime16(r, 0, days[d]);
+            const int vehicles = static_cast<int>(std::max<size_t>(1, devices.size()));
+            const int b = d == 2 ? vehicles : static_cast<int>(d % 2);
+            PutU32(r, 16, static_cast<uint32_t>(1 + d % 3)); // a
+            PutU32(r, 20, static_cast<uint32_t>(b));         // b
+            PutU32(r, 24, static_cast<uint32_t>(vehicles));  // c
+        }
+        return rows;
+    }
+    if (kind.kind == 23) {
+        const int type = static_cast<int32_t>(c.userLog[0]), event = static_cast<int32_t>(c.userLog[1]);
+        int n = 0;
+        for (int repeat = 0; repeat < std::max(1, perDevice); ++repeat) {
+            for (const auto& log : kUserLogs) {
+                if ((type != -1 && log[0] != type) || (event != -1 && log[1] != event))
+                    continue;
+                uint8_t* r = row();
+                PutTime16(r, 0, AddSeconds(c.begin, (n++ * 600) % span));
+                PutText(r, 16, "admin", 32);
+                PutText(r, 48, devices.empty() ? std::string() : devices[static_cast<size_t>(n) % devices.size()], 32);
+                PutU32(r, 80, static_cast<uint32_t>(log[0]));
+                PutU32(r, 84, static_cast<uint32_t>(log[1]));
+                PutText(r, 88, std::to_string(n % 4), 1024);
+            }
+        }
+        return rows;
+    }
+    if (kind.kind == 22) {
+        const std::vector<SYSTEMTIME> days = DaysOf(c.begin, c.end);
+        for (size_t v = 0; v < devices.size(); ++v) {
+            for (size_t d = 0; d < days.size(); ++d) {
+                uint8_t* r = row();
+                PutText(r, 0, devices[v], 32);
+                PutTime16(r, 32, days[d]);
+                SYSTEMTIME last = days[d];
+                last.wHour = 23, last.wMinute = 59, last.wSecond = 59;
+                PutTime16(r, 48, last);
+                const uint32_t start = static_cast<uint32_t>(100000 * (v + 1) + 25000 * d);
+                PutU32(r, 80, start);
+                PutU32(r, 84, v == 0 && d == 0 ? start - 500 : start + 25000);
+            }
+        }
+        return rows;
+    }
+    for (size_t v = 0; v < devices.size(); ++v) {
+        for (int i = 0; i < perDevice; ++i) {
+            uint8_t* r = row();
+            const SYSTEMTIME at = AddSeconds(c.begin, (static_cast<long>(v) * 977 + i * 3600L) % span);
+            switch (kind.kind) {
+            case 5:
+                PutTime16(r, 0, at);
+                PutText(r, 16, "admin", 32);
+                PutText(r, 48, devices[v], 32);
+                PutText(r, 84, "control command " + std::to_string(i + 1), 1024);
+                break;
+            case 17:
+                PutText(r, 0, devices[v], 32);
+                for (int k = 0; k < 4; ++k)
+                    PutU32(r, 52 + 4 * static_cast<size_t>(k), static_cast<uint32_t>(i * 10 + k + 1));
+                break;
+            case 18: {
+                const uint32_t kinds[] = {1, 2, 5, 6, 9};
+                PutText(r, 0, devices[v], 32);
+                PutU32(r, 32, kinds[i % 5]);
+                PutTime16(r, 36, at);
+                break;
+            }
+            case 19: {
+                const uint32_t kinds[] = {0, 1, 2, 7};
+                PutText(r, 0, devices[v], 32);
+                PutU32(r, 32, kinds[i % 4]);
+                PutTime16(r, 36, at);
+                PutU32(r, 52, static_cast<uint32_t>(114050000 + static_cast<int>(v) * 1000));
+                PutU32(r, 56, static_cast<uint32_t>(22540000 + i * 1000));
+                PutU32(r, 60, static_cast<uint32_t>(4550 + i * 10));
+                PutU32(r, 64, static_cast<uint32_t>(-3 - i));
+                PutU32(r, 68, static_cast<uint32_t>(-1250 + i * 100));
+                break;
+            }
+            case 20:
+                PutText(r, 0, devices[v], 32);
+                PutTime16(r, 32, at);
+                PutText(r, 48, "Driver " + std::to_string(v + 1), 32);
+                PutText(r, 80, "Card " + std::to_string(1000 + i), 32);
+                PutText(r, 112, i % 2 ? "Out" : "In", 32);
+                PutText(r, 144, "Gate " + std::to_string(i % 3 + 1), 32);
+                break;
+            default:
+                PutText(r, 0, devices[v], 32);
+                PutU32(r, 32, static_cast<uint32_t>(i));
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+// The position of a device in the fleet (stable numbers across queries);
+// a device the fleet does not have counts from 1000000 on.
+uint32_t FleetIndex(const CSimFleet& fleet, const std::string& idNo, uint32_t asked)
+{
+    uint32_t index = 0;
+    for (const auto& company : fleet.Companies())
+        for (const auto& device : company.devices) {
+            if (device.idNo == idNo)
+                return index;
+            ++index;
+        }
+    return 1000000 + asked;
 }
 
 std::vector<std::string> DevicesOf(const CSimFleet& fleet, const std::vector<std::string>& asked)
@@ -108,6 +313,23 @@ std::vector<std::string> DevicesOf(const CSimFleet& fleet, const std::vector<std
 
 CSimQueryService::CSimQueryService(const CSimFleet& fleet, const CSimDataServer* files) : m_fleet(fleet), m_files(files)
 {
+}
+
+uint32_t CSimQueryService::AlarmNumber(uint32_t device, uint32_t alarm)
+{
+    return 1 + device * 1000 + alarm % 1000;
+}
+
+bool CSimQueryService::IsAcknowledged(uint32_t number) const
+{
+    std::lock_guard lock(m_mutex);
+    return number % 3 != 1 || m_acknowledged.count(number) != 0;
+}
+
+void CSimQueryService::Acknowledge(const std::vector<uint32_t>& numbers)
+{
+    std::lock_guard lock(m_mutex);
+    m_acknowledged.insert(numbers.begin(), numbers.end());
 }
 
 void CSimQueryService::SetSettings(const SimQuerySettings& settings)
@@ -165,23 +387,36 @@ std::vector<uint8_t> CSimQueryService::BuildRows(const std::vector<uint8_t>& req
         const int perDevice =
             span < 0 ? 0 : static_cast<int>(std::min<int64_t>(settings.alarmsPerDevice, span / 10 + 1));
         const bool latestOnly = header.command == kQueryAlarmExtended;
-        const size_t total = devices.size() * static_cast<size_t>(latestOnly ? std::min(perDevice, 1) : perDevice);
-        size_t first = 0, count = total;
+        // Acknowledged alarms: selection 1 the acknowledged ones, 2 the open
+        // ones, any other value all.
+        std::vector<std::pair<uint32_t, uint32_t>> matching; // device, alarm
+        std::vector<uint32_t> fleetIndex(devices.size());
+        for (uint32_t d = 0; d < devices.size(); ++d)
+            fleetIndex[d] = FleetIndex(m_fleet, devices[d], d);
+        for (uint32_t d = 0; d < devices.size(); ++d)
+            for (int i = latestOnly ? std::max(perDevice - 1, 0) : 0; i < perDevice; ++i) {
+                const bool acknowledged = IsAcknowledged(AlarmNumber(fleetIndex[d], static_cast<uint32_t>(i)));
+                if (!ack || (c.selection != 1 && c.selection != 2) || acknowledged == (c.selection == 1))
+                    matching.emplace_back(d, static_cast<uint32_t>(i));
+            }
+        size_t first = 0, count = matching.size();
         if (c.pageSize > 0) {
-            first = std::min<size_t>(total, static_cast<size_t>(c.page) * c.pageSize);
-            count = std::min<size_t>(total - first, c.pageSize);
+            first = std::min<size_t>(matching.size(), static_cast<size_t>(c.page) * c.pageSize);
+            count = std::min<size_t>(matching.size() - first, c.pageSize);
         }
         for (size_t k = first; k < first + count; ++k) {
-            const size_t per = latestOnly ? 1 : static_cast<size_t>(perDevice);
-            const uint32_t d = static_cast<uint32_t>(k / per);
-            const uint32_t i = latestOnly ? static_cast<uint32_t>(perDevice - 1) : static_cast<uint32_t>(k % per);
+            const uint32_t d = matching[k].first;
+            const uint32_t i = matching[k].second;
             const uint32_t type = c.types.empty() ? 1 + i % 26 : c.types[i % c.types.size()];
             MakeAlarmRecord(devices[d], d, i, type, c.begin, record);
             NarrowAlarmRecord(record, shortRows, row);
             size_t n = alarmRow;
             if (ack) {
-                for (uint32_t v = 0; v < 4; ++v)
-                    PutU32(row, n + 4 * v, 100 + v); // acknowledgement values
+                const uint32_t number = AlarmNumber(fleetIndex[d], i);
+                PutU32(row, n, number);
+                PutU32(row, n + 4, IsAcknowledged(number) ? 1u : 0u);
+                PutU32(row, n + 8, 0);
+                PutU32(row, n + 12, 0);
                 n += 16;
             }
             AppendFrame(&out, kRowKindAlarm, row, n);
@@ -227,15 +462,14 @@ std::vector<uint8_t> CSimQueryService::BuildRows(const std::vector<uint8_t>& req
     } else if (const OtherNomalKind* kind = FindOtherNomalByRequest(header.command)) {
         if (!ParseOtherNomalQueryRequest(data, length, kind->kind, &c))
             return {};
-        std::vector<uint8_t> other(kind->rowBytes, 0);
-        for (const auto& idNo : DevicesOf(m_fleet, c.idNos)) {
-            for (int i = 0; i < settings.otherRowsPerDevice; ++i) {
-                std::fill(other.begin(), other.end(), 0);
-                PutText(other.data(), 0, idNo, 32);
-                PutU32(other.data(), 32, static_cast<uint32_t>(i));
-                AppendFrame(&out, kind->kind, other.data(), other.size());
-            }
-        }
+        const std::vector<std::vector<uint8_t>> rows =
+            OtherNomalRows(*kind, c, DevicesOf(m_fleet, c.idNos), settings.otherRowsPerDevice);
+        // The page asked for: page x size rows on.
+        const size_t size = c.pageSize ? c.pageSize : rows.size();
+        const size_t first = std::min<size_t>(rows.size(), size_t{c.page} * size);
+        const size_t last = std::min(rows.size(), first + size);
+        for (size_t i = first; i < last; ++i)
+            AppendFrame(&out, kind->kind, rows[i].data(), rows[i].size());
     }
     return out;
 }

@@ -1,6 +1,8 @@
 // The simulator's query server: TCP requests of main type 4 on the login
 // port, handed over by CSimServer's listener. It answers every query of the client library with rows made from
-// the fleet: alarm history and acknowledged alarms per device, tracks
+// the fleet: alarm history and acknowledged alarms per device (each alarm
+// has a number of its own; every third starts open, and a number
+// acknowledged by command stays acknowledged), tracks
 // along a route per device, other-normal records by kind, and the
 // recordings the data server holds (server file search).
 //
@@ -17,6 +19,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <vector>
 
 class CSimFleet;
@@ -48,6 +51,8 @@ public:
     // Every request received, whole (header included).
     std::vector<std::vector<uint8_t>> Requests() const;
     bool WaitForRequests(size_t count, int timeoutMs) const;
+    // Marks alarm numbers acknowledged (acknowledgement commands).
+    void Acknowledge(const std::vector<uint32_t>& numbers);
     // Keep-alive frames received on query connections.
     size_t KeepAlives() const;
 
@@ -56,6 +61,11 @@ public:
     std::vector<uint8_t> BuildRows(const std::vector<uint8_t>& request) const;
 
 private:
+    // The number of alarm i (below 1000) of the fleet's d-th device
+    // (numbers whose remainder by 3 is 1 start open).
+    static uint32_t AlarmNumber(uint32_t device, uint32_t alarm);
+    bool IsAcknowledged(uint32_t number) const;
+
     const CSimFleet& m_fleet;
     const CSimDataServer* m_files;
     mutable std::mutex m_mutex; // guards everything below
@@ -63,4 +73,5 @@ private:
     SimQuerySettings m_settings;
     std::vector<std::vector<uint8_t>> m_requests;
     size_t m_keepAlives = 0;
+    std::set<uint32_t> m_acknowledged;
 };

@@ -1,7 +1,12 @@
 #include "CSimServer.h"
 
 #include "CSimControlChannel.h"
+#include "CodePage.h"
 #include "LiveProtocol.h"
+#include "PacketHeader.h"
+
+#include <cstdio>
+#include <cstring>
 
 #include <sstream>
 
@@ -28,9 +33,12 @@ CSimServer::CSimServer(CSimFleet fleet)
         return std::make_pair(company + "/" + name, user ? user->shields : SimUser().shields);
     });
     m_login.SetOtherHandler([this](const uint8_t* data, size_t length) { return m_data->HandleCommand(data, length); });
+    // Alarms acknowledged by command stay acknowledged in later queries.
+    m_data->SetAckHandler([this](const std::vector<uint32_t>& numbers) { m_query.Acknowledge(numbers); });
     m_dataServer.AddFleetFiles(m_fleet);
     // Without the clips made at build time every live stream is refused.
     m_live->LoadMedia();
+    m_dataServer.SetFleetPicture(m_live->SnapshotPicture());
 }
 
 CSimServer::~CSimServer()
@@ -66,8 +74,22 @@ bool CSimServer::Start(uint16_t loginPort, bool withControl, uint16_t controlPor
     return true;
 }
 
+bool CSimServer::StartTiles(uint16_t port)
+{
+    if (!m_tiles)
+        m_tiles = std::make_unique<CSimTileServer>(m_fleet);
+    return m_tiles->Start(port);
+}
+
+int CSimServer::TilePort() const
+{
+    return m_tiles ? m_tiles->Port() : 0;
+}
+
 void CSimServer::Stop()
 {
+    if (m_tiles)
+        m_tiles->Stop();
     if (m_control)
         m_control->Stop();
     m_control.reset();
@@ -169,10 +191,49 @@ std::string CSimServer::ExecuteControl(const std::string& line)
             return "error usage: notice COMMAND [HEXBODY]";
         return "ok " + std::to_string(m_login.SendNotice(static_cast<uint16_t>(value), body));
     }
+    if (verb == "jt809" && a == "replies") {
+        // The superior-platform replies (login data 4098) received:
+        // "HEX25:TEXT" each, "|"-separated.
+        std::string out;
+        for (const SimDatagram& d : m_login.Received()) {
+            if (d.command != 4098 || d.bytes.size() < kPacketHeaderBytes + 285)
+                continue;
+            const uint8_t* body = d.bytes.data() + kPacketHeaderBytes;
+            std::string item;
+            char pair[3];
+            for (int i = 0; i < 25; ++i) {
+                std::snprintf(pair, sizeof(pair), "%02x", body[i]);
+                item += pair;
+            }
+            const char* text = reinterpret_cast<const char*>(body + 25);
+            item += ":" + AnsiToUtf8(std::string(text, strnlen(text, 260)));
+            out += (out.empty() ? "" : "|") + item;
+        }
+        return "ok " + out;
+    }
+    if (verb == "jt809") {
+        // An inspection request of the superior platform: the platform
+        // fields, then the text at 29, in 284 bytes.
+        const size_t at = line.find("jt809") + 5;
+        std::string text = line.size() > at ? line.substr(at + 1) : std::string();
+        if (text.empty())
+            return "error usage: jt809 TEXT | jt809 replies";
+        const std::string ansi = Utf8ToAnsi(text, 254);
+        std::vector<uint8_t> body(284, 0);
+        static uint32_t serial = 0;
+        const uint32_t values[] = {0x1301, ++serial};
+        memcpy(body.data(), values, sizeof(values));
+        body[8] = 1;
+        memcpy(body.data() + 9, "PLATFORM-0000001", 16);
+        memcpy(body.data() + 29, ansi.data(), ansi.size());
+        return "ok " + std::to_string(m_login.SendNotice(4097, body));
+    }
     if (verb == "query" || verb == "data")
         return ExecuteDataControl(line);
     if (verb == "live")
         return ExecuteLiveControl(line);
+    if (verb == "tiles")
+        return m_tiles ? m_tiles->Execute(a, b) : "error no tile server";
     std::string device = ExecuteDeviceControl(*m_vehicles, *m_devices, m_dataServer, line);
     if (!device.empty())
         return device;

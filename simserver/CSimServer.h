@@ -15,6 +15,7 @@
 #include "CSimLoginService.h"
 #include "CSimQueryService.h"
 #include "CSimTcpListener.h"
+#include "CSimTileServer.h"
 #include "CSimVehicles.h"
 
 #include <memory>
@@ -51,6 +52,10 @@ public:
     CSimDevices& Devices() { return *m_devices; }
     // The live streams (media service on the login port).
     CSimLiveService& Live() { return *m_live; }
+    // The map tiles on loopback HTTP (0: a free port); its port, 0 before.
+    bool StartTiles(uint16_t port = 0);
+    int TilePort() const;
+    CSimTileServer* Tiles() { return m_tiles.get(); }
     // Moves the fleet clock in real time, one step every periodMs (the
     // program does; tests call Vehicles().Advance themselves).
     void StartFleetClock(DWORD periodMs);
@@ -68,6 +73,7 @@ public:
     //   data refuse BYTE COUNT|off | data cut BYTES | data error VALUE COUNT
     //   data silent on|off | data pace MS (a playback record every MS)
     //   live refuse on|off | live cut N|off | live slow N | live streams
+    //   tiles fail on|off | tiles slow MS | tiles count
     // and the verbs of ExecuteFleetControl.
     // The answer is "ok", "ok <number>" or "error <reason>".
     std::string ExecuteControl(const std::string& line);
@@ -85,6 +91,7 @@ private:
     CSimDataServer m_dataServer;
     CSimQueryService m_query;
     std::unique_ptr<CSimControlChannel> m_control;
+    std::unique_ptr<CSimTileServer> m_tiles;
     std::unique_ptr<CSimVehicles> m_vehicles;
     std::unique_ptr<CSimDevices> m_devices;
     std::unique_ptr<CSimDataService> m_data;

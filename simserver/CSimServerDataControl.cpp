@@ -33,9 +33,11 @@ std::string CSimServer::ExecuteDataControl(const std::string& line)
             q.alarmsPerDevice = static_cast<int>(x);
         else if (what == "points" && number(a, &x) && x >= 0 && x <= 1000000)
             q.trackPoints = static_cast<int>(x);
+        else if (what == "other" && number(a, &x) && x >= 0 && x <= 100000)
+            q.otherRowsPerDevice = static_cast<int>(x);
         else
             return "error usage: query refuse BYTE|off | query end on|off | query silent on|off | query alarms N | "
-                   "query points N";
+                   "query points N | query other N";
         m_query.SetSettings(q);
         return "ok";
     }
@@ -80,8 +82,15 @@ std::string CSimServer::ExecuteLiveControl(const std::string& line)
         f.cutAfterFrames = static_cast<int>(n);
     else if (what == "slow" && isNumber && n >= 1 && n <= 100)
         f.slowFactor = static_cast<int>(n);
+    else if (what == "snapshotfail" && isNumber && n >= -100000 && n <= 100000)
+        f.snapshotFailCode = static_cast<int>(n); // 0: snapshots succeed again
+    else if (what == "snapshotorder" && (a == "shuffled" || a == "straight"))
+        f.snapshotShuffled = a == "shuffled";
+    else if (what == "snapshots")
+        return "ok " + std::to_string(m_live->SnapshotsSent());
     else
-        return "error usage: live refuse on|off | live cut N|off | live slow N | live streams";
+        return "error usage: live refuse on|off | live cut N|off | live slow N | live streams | "
+               "live snapshotfail CODE | live snapshotorder shuffled|straight | live snapshots";
     m_live->SetFaults(f);
     return "ok";
 }

@@ -14,6 +14,8 @@ namespace {
 constexpr uint64_t kLegMs = 10000; // one route point every 10 s
 constexpr uint32_t kPushRunning = 2;
 constexpr uint32_t kPushAlarm = 3;
+constexpr uint16_t kAlarmOnline = 17;
+constexpr uint16_t kAlarmOffline = 67;
 constexpr uint16_t kAlarmEndOffset = 50; // an alarm's end partner is its type + 50
 constexpr uint16_t kAlarmHardDisk = 7;
 
@@ -40,8 +42,9 @@ CSimVehicles::CSimVehicles(const CSimFleet& fleet) : m_fleet(fleet)
             v.device = &device;
             v.groupId = device.group;
             v.online = device.online;
+            v.maintenance = device.maintenance;
             v.nextOfflineMs = device.offlineEveryS * 1000ull;
-            v.nextAlarmMs = device.alarmEveryS * 1000ull;
+            v.nextAlarmMs = (device.alarmFirstS > 0 ? device.alarmFirstS : device.alarmEveryS) * 1000ull;
             // A vehicle whose alarm lasts is in it from the start, so a
             // client that logs in at once sees it.
             if (device.alarmEveryS > 0 && device.alarmForS > 0 && device.alarmType < kAlarmEndOffset) {
@@ -143,6 +146,7 @@ void CSimVehicles::Advance(uint64_t ms)
                 while (v.nextOfflineMs <= m_nowMs) {
                     v.online = !v.online;
                     v.nextOfflineMs += v.device->offlineEveryS * 1000ull;
+                    pushes.push_back({kPushAlarm, {idNo, v.online ? kAlarmOnline : kAlarmOffline}});
                 }
             if (v.device->alarmEveryS > 0)
                 RaiseAlarms(idNo, &v, &pushes);
@@ -174,7 +178,8 @@ void CSimVehicles::FillStatus(const Vehicle& v, uint8_t* status) const
     gps.dateTime = PackedTime();
     gps.speedOil = v.speed & 0x3FFF;
     gps.mileage = v.mileage;
-    gps.status1 = kStatusSound | (v.device->route.empty() ? 0u : 1u);
+    gps.status1 = v.device->status1 >= 0 ? static_cast<uint32_t>(v.device->status1)
+                                         : kStatusSound | (v.device->route.empty() ? 0u : 1u);
     if (v.alarmActive && v.device->alarmType == kAlarmHardDisk)
         gps.status1 = (gps.status1 & ~kHardDisk1Mask) | kHardDisk1Error;
     gps.status2 = v.heading << 23;
@@ -217,13 +222,47 @@ std::vector<uint8_t> CSimVehicles::DeviceRecords(uint32_t* count) const
             auto it = m_vehicles.find(device.idNo);
             record.online = (it != m_vehicles.end() && it->second.online) ? 1 : 0;
             CopyText(record.vehicleName, sizeof(record.vehicleName), device.name);
+            // Every simulated device has a SIM card: 138 and its id-no.
+            CopyText(record.simNo, sizeof(record.simNo), "138" + device.idNo.substr(0, 28));
+            const std::pair<const char*, char*> texts[] = {
+                {"vehicleName", record.vehicleName}, {"company", record.company},
+                {"line", record.lineText},           {"sim", record.simNo},
+                {"icCard", record.icCardNo},         {"serial", record.serialNo},
+                {"driver", record.driver},           {"phone", record.phone}};
+            for (const auto& [key, field] : texts) {
+                auto text = device.texts.find(key);
+                if (text != device.texts.end())
+                    CopyText(field, 32, text->second);
+            }
+            record.maintenance = (it != m_vehicles.end() && InMaintenance(device.idNo, it->second)) ? 1 : 0;
             for (int c = 0; c < record.channelCount; ++c)
                 CopyText(record.channelNames[c], 32, "CH" + std::to_string(c + 1));
+            auto changed = m_changedInfo.find(device.id);
+            if (changed != m_changedInfo.end()) {
+                _tagDeviceInfo info = changed->second;
+                info.deviceId = record.deviceId;
+                memcpy(info.idNo, record.idNo, sizeof(info.idNo));
+                info.channelCount = record.channelCount;
+                info.deviceType = record.deviceType;
+                info.groupId = record.groupId;
+                info.online = record.online;
+                memcpy(info.channelNames, record.channelNames, sizeof(info.channelNames));
+                record = info;
+            }
             const auto* p = reinterpret_cast<const uint8_t*>(&record);
             out.insert(out.end(), p, p + sizeof(record));
             ++*count;
         }
     return out;
+}
+
+void CSimVehicles::SetDeviceInfo(int deviceId, const _tagDeviceInfo& info)
+{
+    std::lock_guard lock(m_mutex);
+    for (const SimCompany& company : m_fleet.Companies())
+        for (const SimDevice& device : company.devices)
+            if (device.id == deviceId)
+                m_changedInfo[deviceId] = info;
 }
 
 bool CSimVehicles::StatusRow(const std::string& idNo, uint8_t* row, uint8_t* flag) const
@@ -247,12 +286,22 @@ void CSimVehicles::OnlineRecord(const std::string& idNo, uint8_t* out) const
     CopyText(record.idNo, sizeof(record.idNo), idNo);
     // Service states vary by the number's last digit: 3 damaged for some
     // days, 7 damaged for good, 5 in maintenance; the others in service.
+    // A fleet's "damage", "damageS" and "maintenance" keys (and maintenance
+    // commands) take their place.
     const int n = idNo.empty() ? 0 : idNo.back() - '0';
     record.damageState = n == 3 ? 2 : n == 7 ? 3 : 1;
     record.duration = record.damageState == 1 ? 0 : 86400 * (2 + n);
     const uint32_t count = static_cast<uint32_t>(n) * 3 + 1;
     memcpy(record.unused1, &count, sizeof(count));
     record.maintenance = n == 5 ? 1 : 0;
+    auto it = m_vehicles.find(idNo);
+    if (it != m_vehicles.end()) {
+        if (it->second.device->damage > 0) {
+            record.damageState = it->second.device->damage;
+            record.duration = it->second.device->damageS;
+        }
+        record.maintenance = InMaintenance(idNo, it->second) ? 1 : 0;
+    }
     record.flowLimitMb = 1024 * static_cast<uint32_t>(1 + n % 3);
     record.flowUsedKb = static_cast<uint32_t>(m_nowMs / 1000) + static_cast<uint32_t>(n) * 150000;
     memcpy(out, &record, sizeof(record));
@@ -334,6 +383,22 @@ std::vector<uint8_t> CSimVehicles::AlarmRecord(const std::string& idNo, uint16_t
     return out;
 }
 
+std::vector<uint8_t> CSimVehicles::AlarmRecord(const std::string& idNo, uint16_t type, const AlarmFields& fields) const
+{
+    std::vector<uint8_t> out = AlarmRecord(idNo, type);
+    auto* alarm = reinterpret_cast<_IDNAlarmInfo*>(out.data());
+    alarm->subValue = fields.subValue;
+    auto put = [&](size_t offset, int32_t value) { memcpy(out.data() + offset, &value, 4); };
+    put(140, fields.param1);
+    put(144, fields.param2);
+    put(148, fields.value3);
+    put(152, fields.value4);
+    put(164, fields.stateKind);
+    CopyText(reinterpret_cast<char*>(out.data() + 172), 32, fields.text1);
+    CopyText(reinterpret_cast<char*>(out.data() + 204), 32, fields.text2);
+    return out;
+}
+
 int CSimVehicles::CommandResult(const std::string& idNo) const
 {
     std::lock_guard lock(m_mutex);
@@ -343,10 +408,18 @@ int CSimVehicles::CommandResult(const std::string& idNo) const
 
 void CSimVehicles::SetOnline(const std::string& idNo, bool online)
 {
-    std::lock_guard lock(m_mutex);
-    auto it = m_vehicles.find(idNo);
-    if (it != m_vehicles.end())
+    PushFunction push;
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_vehicles.find(idNo);
+        if (it == m_vehicles.end() || it->second.online == online)
+            return;
         it->second.online = online;
+        push = m_push;
+    }
+    // A vehicle that comes or goes raises its online or offline alarm.
+    if (push)
+        push(kPushAlarm, idNo, AlarmRecord(idNo, online ? kAlarmOnline : kAlarmOffline));
 }
 
 bool CSimVehicles::IsKnown(const std::string& idNo) const
@@ -364,4 +437,29 @@ bool CSimVehicles::LiveState(const std::string& idNo, int* channels, bool* onlin
     *channels = it->second.device->channels;
     *online = it->second.online;
     return true;
+}
+
+void CSimVehicles::SetMaintenance(const std::vector<uint32_t>& deviceIds, bool inMaintenance)
+{
+    std::lock_guard lock(m_mutex);
+    for (auto& [idNo, vehicle] : m_vehicles) {
+        for (uint32_t id : deviceIds) {
+            if (static_cast<uint32_t>(vehicle.device->id) == id)
+                vehicle.maintenance = inMaintenance ? 1 : 0;
+        }
+    }
+}
+
+bool CSimVehicles::IsInMaintenance(const std::string& idNo) const
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_vehicles.find(idNo);
+    return it != m_vehicles.end() && InMaintenance(idNo, it->second);
+}
+
+bool CSimVehicles::InMaintenance(const std::string& idNo, const Vehicle& v)
+{
+    if (v.maintenance >= 0)
+        return v.maintenance > 0;
+    return !idNo.empty() && idNo.back() == '5';
 }

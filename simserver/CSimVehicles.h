@@ -21,6 +21,7 @@
 #pragma once
 
 #include "CSimFleet.h"
+#include "VaderId.h"
 
 #include <cstdint>
 #include <functional>
@@ -45,6 +46,10 @@ public:
     // Records of the configuration downloads of the device list.
     std::vector<uint8_t> GroupRecords(uint32_t* count) const;
     std::vector<uint8_t> DeviceRecords(uint32_t* count) const;
+    // The vehicle information of a device as the operator changed it; the
+    // device list shows it from then on (its id, id-no, type, channels and
+    // group stay the fleet's).
+    void SetDeviceInfo(int deviceId, const _tagDeviceInfo& info);
 
     // One 84-byte status row and its online flag; false for an unknown id-no
     // (the row is then zero but for the id-no).
@@ -60,6 +65,13 @@ public:
     // A 236-byte alarm record of this type (and its 1132-byte block for
     // type 128).
     std::vector<uint8_t> AlarmRecord(const std::string& idNo, uint16_t type) const;
+    // The message fields of an alarm record (type 112 and others).
+    struct AlarmFields {
+        uint16_t subValue = 0;
+        int32_t param1 = 0, param2 = 0, value3 = 0, value4 = 0, stateKind = 0;
+        std::string text1, text2; // at most 31 bytes each
+    };
+    std::vector<uint8_t> AlarmRecord(const std::string& idNo, uint16_t type, const AlarmFields& fields) const;
 
     // The result byte of a command about this device; -1 when unknown.
     int CommandResult(const std::string& idNo) const;
@@ -72,6 +84,10 @@ public:
                               double* latitude, double* metresPerSecond, double* heading);
     // The device's channel count and online state; false when unknown.
     bool LiveState(const std::string& idNo, int* channels, bool* online) const;
+    // Takes devices (by device id) out of service or back; unknown ids
+    // change nothing. The service records report it.
+    void SetMaintenance(const std::vector<uint32_t>& deviceIds, bool inMaintenance);
+    bool IsInMaintenance(const std::string& idNo) const;
 
 private:
     struct Vehicle {
@@ -85,15 +101,19 @@ private:
         uint64_t nextOfflineMs = 0, nextAlarmMs = 0;
         uint64_t alarmEndMs = 0; // while alarmActive: when the alarm ends
         bool alarmActive = false;
+        int maintenance = -1; // -1: as the service states vary (see OnlineRecord)
     };
     using PushList = std::vector<std::pair<uint32_t, std::pair<std::string, uint16_t>>>;
+    // A maintenance command's or the fleet's state, else the last digit's.
+    static bool InMaintenance(const std::string& idNo, const Vehicle& v);
     void RaiseAlarms(const std::string& idNo, Vehicle* v, PushList* pushes) const;
     void Place(Vehicle* v) const;
     void FillStatus(const Vehicle& v, uint8_t* status52) const;
     uint32_t PackedTime() const;
 
     const CSimFleet& m_fleet;
-    mutable std::mutex m_mutex;                // guards everything below
+    mutable std::mutex m_mutex; // guards everything below
+    std::map<int, _tagDeviceInfo> m_changedInfo;
     std::map<std::string, Vehicle> m_vehicles; // by id-no
     uint64_t m_nowMs = 0;
     PushFunction m_push;

@@ -19,16 +19,28 @@ void AppendDevice(std::string* out, int n, int group, int inGroup, bool last)
     const bool online = n % 10 != 0;
     const int offlineEveryS = n % 17 == 0 ? 300 : 0;
     const int alarmEveryS = n % 7 == 0 ? 60 + n % 120 : 0;
-    // Recorders of both models and JT/T 808 terminals.
+    // The first alarms come within the demo's first minute.
+    const int alarmFirstS = alarmEveryS > 0 ? 3 + n % 40 : 0;
+    // Recorders of both models and JT/T 808 terminals; every thirteenth
+    // offline and damaged (one of them for days), every nineteenth out of
+    // service and every twenty-third reports a hard-disk error in its status.
     const int type = n % 5 == 3 ? 0x6201 : n % 5 == 4 ? 0x6101 : 0x6001;
+    const bool damaged = n % 13 == 0;
     Append(out,
            "    { \"id\": %d, \"name\": \"Bus %d-%d\", \"idNo\": \"%d\", \"group\": %d, \"channels\": 4, \"type\": %d,"
+           " \"damage\": %d, \"damageS\": %d, \"maintenance\": %s,%s"
+           " \"texts\": { \"company\": \"City Bus %d\", \"line\": \"L%d\", \"sim\": \"139%08d\","
+           " \"driver\": \"Driver %d\", \"phone\": \"0755%07d\", \"serial\": \"SN%06d\" },\n     ",
+           1000 + n, group, inGroup, 20000 + n, group, type, damaged ? (n % 26 == 0 ? 3 : 2) : 1,
+           damaged ? 86400 * (1 + n % 5) + 3600 : 0, n % 19 == 0 ? "true" : "false",
+           n % 23 == 0 ? " \"status1\": 2147483905," : "", 1 + group % 3, group, n, n, n, n);
+    Append(out,
            " \"online\": %s, \"obd\": %s, \"offlineEveryS\": %d, \"alarmEveryS\": %d, \"alarmType\": %d, "
-           "\"alarmForS\": %d,"
+           "\"alarmForS\": %d, \"alarmFirstS\": %d,"
            " \"route\": [[114.%04d, 22.%04d], [114.%04d, 22.%04d], [114.%04d, 22.%04d], [114.%04d, 22.%04d]] }%s\n",
-           1000 + n, group, inGroup, 20000 + n, group, type, online ? "true" : "false", n % 3 == 1 ? "true" : "false",
-           offlineEveryS, alarmEveryS, 1 + n % 8, alarmEveryS / 2, lon, lat, lon + 400, lat, lon + 400, lat + 400, lon,
-           lat + 400, last ? "" : ",");
+           online && !damaged ? "true" : "false", n % 3 == 1 ? "true" : "false", offlineEveryS, alarmEveryS, 1 + n % 8,
+           alarmEveryS / 2, alarmFirstS, lon, lat, lon + 400, lat, lon + 400, lat + 400, lon, lat + 400,
+           last ? "" : ",");
 }
 
 } // namespace
@@ -39,7 +51,7 @@ std::string MakeDemoFleet(int vehicles, int perGroup)
         return {};
     const int groups = (vehicles + perGroup - 1) / perGroup;
     std::string out;
-    out.reserve(static_cast<size_t>(vehicles) * 360 + static_cast<size_t>(groups) * 64 + 256);
+    out.reserve(static_cast<size_t>(vehicles) * 600 + static_cast<size_t>(groups) * 64 + 256);
     out += "{ \"companies\": [ { \"name\": \"\",\n";
     out += "  \"users\": [ { \"name\": \"admin\", \"password\": \"123456\" },"
            " { \"name\": \"guest\", \"password\": \"\" } ],\n";

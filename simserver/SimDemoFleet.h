@@ -5,8 +5,11 @@
 // "Line 2", ... of perGroup buses each (the last may hold fewer); every
 // bus drives a small loop of four corners of its own; every tenth starts
 // offline, every seventeenth drops off and comes back every 300 s, every
-// seventh raises an alarm now and then that lasts half its period. The
-// same arguments give the same bytes.
+// seventh raises an alarm now and then that lasts half its period, the
+// first within the first minute; every thirteenth is offline and damaged,
+// every nineteenth out of service and every twenty-third reports a
+// hard-disk error; each carries company, line, SIM, driver, phone and
+// serial texts. The same arguments give the same bytes.
 #pragma once
 
 #include <string>

@@ -4,6 +4,8 @@
 //   devparams IDNO                             a terminal's parameter block (hex)
 //   devtexts IDNO                              the texts it was sent, "|"-separated
 //   cmdlog                                     the commands received: "IDNO:WHAT ..."
+//   areas IDNO                                 a terminal's areas and routes, "|"-separated
+//                                              "SHAPE:NUMBER:ATTRIBUTE:lat,lng;..."
 //   devconfig IDNO                             a recorder's configuration, lines joined by " | "
 //   devfiles IDNO                              "version=V files=PATH:BYTES,..."
 #include "CSimServer.h"
@@ -66,6 +68,11 @@ std::string ExecuteDeviceControl(CSimVehicles& vehicles, CSimDevices& devices, C
         for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at))
             text.replace(at, 1, " | ");
         return "ok " + text;
+    }
+    if (verb == "areas") {
+        if (!vehicles.IsKnown(a))
+            return "error usage: areas IDNO";
+        return "ok " + Joined(devices.Areas(a), "|");
     }
     if (verb == "cmdlog")
         return "ok " + Joined(devices.CommandLog(), " ");

@@ -1,7 +1,9 @@
 // Control verbs of the moving fleet and the data service:
 //   tick MS                     move the fleet clock on
 //   online IDNO on|off          set a device's online state
-//   alarm IDNO TYPE [LENGTH]    push an alarm (LENGTH cuts or pads the row)
+//   alarm IDNO TYPE [LENGTH] [sub=N p1=N p2=N v3=N v4=N state=N t1=TEXT t2=TEXT]
+//                               push an alarm (LENGTH cuts or pads the row;
+//                               the fields fill the message part)
 //   running IDNO                push the device's running record
 //   transparent IDNO HEX        push transparent data
 //   cmdresult KIND|all BYTE|off the result byte of commands
@@ -16,9 +18,12 @@
 #include "AbonixProtocol.h"
 #include "VaderId.h"
 
+#include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 #include <sstream>
 
 namespace {
@@ -59,19 +64,48 @@ std::string ExecuteFleetControl(CSimVehicles& vehicles, CSimDataService& data, c
         return "ok";
     }
     if (verb == "alarm" && vehicles.IsKnown(a) && ToInt(b, 0, 65535, &n)) {
-        std::vector<uint8_t> row = vehicles.AlarmRecord(a, static_cast<uint16_t>(n));
-        // Further words: the row's length, or sub=N for the sub value.
-        for (std::string word = c; !word.empty(); word.clear(), in >> word) {
-            if (word.rfind("sub=", 0) == 0 && ToInt(word.substr(4), 0, 65535, &m) &&
-                row.size() >= offsetof(_IDNAlarmInfo, subValue) + 2) {
-                const uint16_t sub = static_cast<uint16_t>(m);
-                memcpy(row.data() + offsetof(_IDNAlarmInfo, subValue), &sub, 2);
-            } else if (ToInt(word, 1, kSubscribeMaxPayload, &m)) {
-                row.resize(static_cast<size_t>(m), 0);
+        // The rest: an optional LENGTH, then message fields as key=value.
+        const char* usage = "error usage: alarm IDNO TYPE [LENGTH] [sub=N p1=N p2=N v3=N v4=N state=N t1=TEXT t2=TEXT]";
+        CSimVehicles::AlarmFields fields;
+        long length = 0;
+        std::vector<std::string> rest;
+        if (!c.empty())
+            rest.push_back(c);
+        for (std::string word; in >> word;)
+            rest.push_back(word);
+        for (const std::string& word : rest) {
+            const size_t eq = word.find('=');
+            if (eq == std::string::npos) {
+                if (length != 0 || !ToInt(word, 1, kSubscribeMaxPayload, &length))
+                    return usage;
+                continue;
+            }
+            const std::string key = word.substr(0, eq), value = word.substr(eq + 1);
+            long number = 0;
+            const bool isNumber = ToInt(value, INT32_MIN, INT32_MAX, &number);
+            if (key == "t1" || key == "t2") {
+                (key == "t1" ? fields.text1 : fields.text2) = value.substr(0, 31);
+            } else if (key == "sub" && ToInt(value, 0, 65535, &number)) {
+                fields.subValue = static_cast<uint16_t>(number);
+            } else if (!isNumber) {
+                return usage;
+            } else if (key == "p1") {
+                fields.param1 = static_cast<int32_t>(number);
+            } else if (key == "p2") {
+                fields.param2 = static_cast<int32_t>(number);
+            } else if (key == "v3") {
+                fields.value3 = static_cast<int32_t>(number);
+            } else if (key == "v4") {
+                fields.value4 = static_cast<int32_t>(number);
+            } else if (key == "state") {
+                fields.stateKind = static_cast<int32_t>(number);
             } else {
-                return "error usage: alarm IDNO TYPE [LENGTH] [sub=N]";
+                return usage;
             }
         }
+        std::vector<uint8_t> row = vehicles.AlarmRecord(a, static_cast<uint16_t>(n), fields);
+        if (length != 0)
+            row.resize(static_cast<size_t>(length), 0);
         return "ok " + std::to_string(data.Push(kSubscribeAlarm, a, row));
     }
     if (verb == "shields") {
@@ -129,6 +163,23 @@ std::string ExecuteFleetControl(CSimVehicles& vehicles, CSimDataService& data, c
     if (verb == "pollmalformed" && OnOff(a, &on)) {
         data.SetPollMalformed(on);
         return "ok";
+    }
+    if (verb == "cmdbodies") {
+        // The last command bodies: "ok N" then "KIND:HEX" each, oldest first
+        // ("cmdbodies N" the last N).
+        auto log = data.CommandLog();
+        if (ToInt(a, 1, 1000, &n) && log.size() > static_cast<size_t>(n))
+            log.erase(log.begin(), log.end() - static_cast<long>(n));
+        std::string answer = "ok " + std::to_string(log.size());
+        static const char kHex[] = "0123456789abcdef";
+        for (const auto& [kind, body] : log) {
+            answer += " " + std::to_string(kind) + ":";
+            for (uint8_t byte : body) {
+                answer.push_back(kHex[byte >> 4]);
+                answer.push_back(kHex[byte & 15]);
+            }
+        }
+        return answer;
     }
     if (verb == "subscribers")
         return "ok " + std::to_string(data.SubscriberCount());

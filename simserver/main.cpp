@@ -99,11 +99,14 @@ int main(int argc, char** argv)
         return 1;
     }
     server.StartFleetClock(1000);
+    if (!server.StartTiles(0))
+        fprintf(stderr, "simserver: cannot open the tile port; maps show their grid\n");
     // The vehicles' recordings, made when first asked for.
     const std::string recordings = "/tmp/zuq_simserver_recordings_" + std::to_string(getpid());
     if (!server.EnableRecordings(recordings))
         fprintf(stderr, "simserver: no live clips, so no recordings to search or play back\n");
     printf("simserver: login port %d, control port %d\n", server.LoginPort(), server.ControlPort());
+    printf("simserver: tile port %d\n", server.TilePort());
     fflush(stdout);
     int signal = 0;
     sigwait(&signals, &signal);

@@ -1,6 +1,7 @@
 #include "FakeBrevant.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 int g_handleStore[4];
@@ -132,5 +133,12 @@ int VADERID_MCReleaseHandle(void* handle)
     if (handle)
         --FakeBrevant::Get().openHandles;
     return 0;
+}
+
+int VADERID_MCAckAlarmInfo(const uint32_t*, int, const _IDNAlarmInfo* info, void*, MngCmdMsgCallback, VADERID_HANDLE*)
+{
+    FakeBrevant::Get().calls.push_back(std::string("MCAckAlarmInfo:") +
+                                       (info ? std::string(info->idNo, strnlen(info->idNo, sizeof(info->idNo))) : ""));
+    return FakeBrevant::Get().ackResult;
 }
 }

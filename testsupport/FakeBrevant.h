@@ -19,6 +19,7 @@ struct FakeBrevant {
     MngCmdMsgCallback cmdCallback = nullptr;
     int released = 0;    // messages given back
     int openHandles = 0; // opened minus closed
+    int ackResult = 0;   // VADERID_MCAckAlarmInfo
 
     static FakeBrevant& Get();
     void Reset() { *this = FakeBrevant(); }

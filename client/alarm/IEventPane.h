@@ -31,6 +31,16 @@ public:
     // Takes the alarm that an acknowledgement message names out of the list;
     // a record the pane does not hold changes nothing.
     virtual void RemoveAlarm(const void* alarmRecord) = 0;
+    // The reply to an acknowledgement the pane sent: only error 0 confirms
+    // the alarm; any other keeps it pending (and may be retried).
+    virtual void OnAlarmAckReply(const void* alarmRecord, int errorCode)
+    {
+        if (errorCode == 0)
+            RemoveAlarm(alarmRecord);
+    }
+    // Sends the acknowledgement of a record the pane holds and keeps the
+    // record until its reply; 0 when sent (or already on its way).
+    virtual int SendAlarmAck(const _IDNAlarmInfo* /*record*/) { return -1; }
     virtual bool HasPendingAlarms() = 0;
     // The first pending alarm record, null when none (the acknowledgement
     // command runs only with one).
@@ -41,9 +51,17 @@ public:
     // A record of the vehicle-running pool; the pane gives it back.
     virtual void OnVehicleRunning(_IDNVehicleRunning* record) = 0;
 
-    // The monitoring list.
-    virtual void AddMonitorVehicle(CVDvsDevice* device, bool check, bool show) = 0;
-    virtual void AddMonitorVehicleById(int deviceId) = 0;
+    // Discards every alarm row (records freed), the counter restarts.
+    virtual void ClearAlarmList() {}
+    // Every system event line back to its pool.
+    virtual void ClearSystemEvents() {}
+
+    // The monitoring list. ask: the operator asked (the row goes on top,
+    // questions and refusals are shown); checkOnly: an existing row is only
+    // ticked. 0 when the running subscription is full, else 1.
+    virtual int AddMonitorVehicle(CVDvsDevice* device, bool ask, bool checkOnly) = 0;
+    // 0 when the model does not hold the device.
+    virtual int AddMonitorVehicleById(int deviceId) = 0;
     virtual void AddOnlineToMonitor() = 0;
     // The vehicles that hold a marker on the map.
     virtual int CountVehiclesOnMap() { return 0; }
@@ -54,4 +72,20 @@ public:
     // The device id that begins the row's data.
     virtual int GetMonitorRowDeviceId(int row) = 0;
     virtual void RemoveMonitorRow(int row) = 0;
+
+    // What the device tree's menu asks of the monitoring list.
+    // Whether the vehicle's row is checked (shown on the map).
+    virtual bool IsMonitorChecked(int deviceId)
+    {
+        (void)deviceId;
+        return false;
+    }
+    // The devices of the group and its descendants, or every device.
+    virtual void AddGroupToMonitor(int groupId, bool check, bool show) { (void)groupId, (void)check, (void)show; }
+    virtual void AddAllToMonitor(bool check, bool show) { (void)check, (void)show; }
+    // uncheckOnly: the rows stay and are unchecked (hidden from the map).
+    virtual void RemoveGroupFromMonitor(int groupId, bool uncheckOnly) { (void)groupId, (void)uncheckOnly; }
+    virtual void RemoveAllFromMonitor(bool uncheckOnly) { (void)uncheckOnly; }
+    // The map shows or hides the vehicles' summaries (map_show_vehicle_simple_data).
+    virtual void ShowVehicleSummary() {}
 };

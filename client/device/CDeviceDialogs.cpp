@@ -1,6 +1,9 @@
 #include "CDeviceDialogs.h"
 
+#include "CDlgDevInfo.h"
 #include "CDlgDevList.h"
+#include "CDlgDevSms.h"
+#include "CDlgJT809Event.h"
 #include "CDlgEquipmentPromote.h"
 #include "CDlgJT808Param.h"
 #include "CDlgParamerConf.h"
@@ -18,8 +21,6 @@
 #include <QMenuBar>
 #include <QScreen>
 
-namespace {
-
 void ShowCentred(QWidget* window, QWidget* parent)
 {
     if (window->isHidden()) {
@@ -31,8 +32,6 @@ void ShowCentred(QWidget* window, QWidget* parent)
     window->activateWindow();
 }
 
-} // namespace
-
 CDeviceDialogs::CDeviceDialogs() = default;
 
 CDeviceDialogs::~CDeviceDialogs()
@@ -40,13 +39,16 @@ CDeviceDialogs::~CDeviceDialogs()
     delete m_cmdSend[0];
     delete m_cmdSend[1];
     delete m_promote;
+    delete m_devInfo;
+    delete m_jt809;
+    delete m_sendMessage;
 }
 
 void CDeviceDialogs::AddJT809Message(_tagJT809Message* message)
 {
-    // The superior-platform window is not part of these dialogs: the block
-    // is taken over and freed.
-    delete message;
+    CDlgJT809Event* window = JT809Event();
+    window->AddMessage(message);
+    ShowCentred(window, m_parent);
 }
 
 bool CDeviceDialogs::IsUploadDialogOpen()

@@ -14,8 +14,15 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 class CDlgCmdSend;
+class CDlgDevInfo;
+class CDlgDevSendMessage;
+class CDlgJT809Event;
+struct DevLoginMemory;
 class CDlgEquipmentPromote;
 class QMainWindow;
 class QWidget;
@@ -36,6 +43,9 @@ public:
     bool ShowEquipmentPromote() override;
     void SendText(CVDvsDevice* device, const std::string& data) override;
     void SendSpeech(CVDvsDevice* device, const std::string& data) override;
+    void RunDevInfo808(const std::string& idno) override;
+    void ShowDevInfo(CVDvsDevice* device) override;
+    bool ShowDevSendMessage() override;
 
     // The device tree's commands.
     void AddCmdSendTarget(int tts, int kind, int id);
@@ -48,17 +58,89 @@ public:
     // Parameters of one device by its type: terminal or recorder.
     void OpenParamConfig(int deviceId);
 
+    // The information of a device by its type: terminal or recorder.
+    void OpenDevInfo(int deviceId);
+    // The commands of these dialogs (areas, terminal queries and controls,
+    // SMS, disk format, vehicle information, traffic, motion, interval).
+    // command: a DeviceCommand value; id the device (or channel's device).
+    void RunDeviceCommand(int command, int deviceId, int channel = 0);
+
+    // The device tree's menu commands (the same names as the main window's
+    // interface gives them); values are returned on OK.
+    void RunFormatDisk(const std::string& idno);
+    void RunModifyVehiInfo(CVDvsDevice* device);
+    bool RunGpsInterval(int* seconds);
+    bool RunDevUserInfo(std::string* user, std::string* password, bool* applyToOthers);
+    void RunDevSendMsgModNum(int command, const std::string& user, const std::string& password);
+    bool IsInDevSendMessage(int deviceId);
+    void AddDevSendMessage(int command, int deviceId, const std::string& password, const std::string& user);
+    void RunMotionDetect(int deviceId, int channel, const std::string& snapshotFile);
+    void RunDev3gConfig(CVDvsDevice* device);
+    void RunDev3gFlow(const std::vector<int>& deviceIds);
+    bool RunJT808LocationTrack(int* intervalSeconds, int* validSeconds);
+    bool RunJT808HumanAckAlarm(uint32_t alarmWord, uint32_t* acknowledged);
+    bool RunJT808DeviceControl(int* choice, std::string* parameter);
+    bool RunJT808VehicleControl(int* flag);
+    bool RunJT808CallBack(int* mode, std::string* number);
+    void RunJT808DriverIdentity(int deviceId);
+    void RunJT808ZoneLine(int deviceId, bool remove);
+    // The device tree's selection (kind, id), for the commands that name
+    // no device.
+    void SetSelection(std::function<std::pair<int, int>()> selection) { m_selection = std::move(selection); }
+
+    // The commands of the later dialogs (areas, vehicle information,
+    // traffic, motion); false for another command.
+    bool RunMoreCommands(int command, CVDvsDevice* device, int channel);
+
     CDlgCmdSend* CmdSend(int tts);
+    CDlgDevInfo* DevInfo();
+    CDlgJT809Event* JT809Event();
+    CDlgDevSendMessage* DevSendMessage();
     CDlgEquipmentPromote* EquipmentPromote();
 
 private:
     QWidget* m_parent = nullptr;
+    std::function<std::pair<int, int>()> m_selection;
+    // The login the device tree remembers for the SMS commands.
+    DevLoginMemory* LoginMemory();
+    std::unique_ptr<DevLoginMemory> m_loginMemory;
     // Children of the parent: gone with it, else deleted here.
     QPointer<CDlgCmdSend> m_cmdSend[2];
     QPointer<CDlgEquipmentPromote> m_promote;
+    QPointer<CDlgDevInfo> m_devInfo;
+    QPointer<CDlgJT809Event> m_jt809;
+    QPointer<CDlgDevSendMessage> m_sendMessage;
 };
 
 // Adds the Devices menu to the window's menu bar. selection gives the
 // device tree's selection as (kind, id); openParamConfig opens the
 // parameters of a device by its type.
+// Shows a kept window centred over parent when it was hidden, at the front.
+void ShowCentred(QWidget* window, QWidget* parent);
+
 void InstallDeviceMenu(QMainWindow* window, CDeviceDialogs* dialogs, std::function<std::pair<int, int>()> selection);
+
+// The commands of RunDeviceCommand.
+enum DeviceCommand {
+    kCmdDevInfo = 1,
+    kCmdZoneLine,
+    kCmdZoneLineDelete,
+    kCmdDriverIdentity,
+    kCmdTerminalControl,
+    kCmdVehicleControl,
+    kCmdCallBack,
+    kCmdLocationTrack,
+    kCmdAckAlarm,
+    kCmdFormatDisk,
+    kCmdModifyVehiInfo,
+    kCmdSmsSend,
+    kCmdSmsModNum,
+    kCmdFlowConfig,
+    kCmdFlowStatistic,
+    kCmdMotion,
+    kCmdGpsInterval,
+    kCmdJT809,
+};
+// Adds these commands to the Devices menu (after InstallDeviceMenu).
+void InstallDeviceCommandMenu(QMainWindow* window, CDeviceDialogs* dialogs,
+                              std::function<std::pair<int, int>()> selection);

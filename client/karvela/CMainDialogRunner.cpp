@@ -6,13 +6,26 @@
 #include "CDlgAlarmVideo.h"
 #include "CPlayWav.h"
 #include "CClientSession.h"
+#include "CDlgMain.h"
+#include "CDlgAddrMapInfo.h"
+#include "CDlgMapSelectVehicle.h"
+#include "CDlgPaneMap.h"
+#include "CDlgPositionFocus.h"
+#include "CMgrParseAddress.h"
+#include "CMapFleetFeed.h"
+#include "CUIConfig.h"
 #include "CDlgDevList.h"
 #include "CDlgDevPlayback.h"
 #include "CDlgRecSearch.h"
 #include "CDeviceDialogs.h"
 #include "CDlgLogUsr.h"
 #include "CDlgLogin.h"
+#include "CDlgPaneChannelGroup.h"
 #include "CDlgPaneDev.h"
+#include "CDlgPopDevInfo.h"
+#include "CMgrChannelGroup.h"
+#include "CDlgPaneEvent.h"
+#include "CXListCtrl.h"
 #include "CDlgRelogin.h"
 #include "CDlgMain.h"
 #include "CDlgPaneNav.h"
@@ -20,6 +33,11 @@
 #include "CDlgPaneView.h"
 #include "CDlgStatistic.h"
 #include "CPVFrameWnd.h"
+#include "CSnapshotService.h"
+#include "CDlgSnapshot.h"
+#include "CDlgPicPreview.h"
+#include "CDlgPaneCam.h"
+#include "SnapshotPlace.h"
 #include "IPreviewHost.h"
 #include "VaderId.h"
 #include "CPVDataRecord.h"
@@ -31,6 +49,7 @@
 #include "CExportData.h"
 #include "CZuqClientDlg.h"
 #include "ICommandDialog.h"
+#include "Miravel.h"
 #include "Ostrana.h"
 #include "SettingsCommands.h"
 #include "WindowMessage.h"
@@ -42,6 +61,7 @@
 #include <QDir>
 #include <QVBoxLayout>
 #include <QElapsedTimer>
+#include <QTabWidget>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QThread>
@@ -101,6 +121,10 @@ public:
         return m_window->GetDlgMain() && m_window->GetDlgMain()->IsPreviewPoppedOut();
     }
     void CaptureSnapshot(int deviceId, int channel) override { m_window->CaptureSnapshot(deviceId, channel); }
+    void ShowSnapshot(const std::string& file, int deviceId, int channel) override
+    {
+        m_snapshots.ShowPicture(m_window, file, deviceId, channel);
+    }
     void ApplyAspectToAllCells() override { m_window->ApplyAspectToAllCells(); }
     void ApplyPlayModeToAllCells() override { m_window->ApplyPlayModeToAllCells(); }
     void SelectMonitorVehicle(int deviceId, bool select) override
@@ -130,6 +154,7 @@ public:
 private:
     CZuqClientDlg* m_window;
     const CMainServices* m_services;
+    CSnapshotService m_snapshots;
 };
 
 // The first page reopens the channels its cells remember (the demo's
@@ -206,17 +231,65 @@ void ConnectDeviceDialogs(CZuqClientDlg& window, CDeviceDialogs& dialogs)
 {
     dialogs.SetParent(&window);
     InstallDeviceMenu(&window, &dialogs, [&window] { return TreeSelection(&window); });
+    InstallDeviceCommandMenu(&window, &dialogs, [&window] { return TreeSelection(&window); });
+    dialogs.SetSelection([&window] { return TreeSelection(&window); });
 }
 
 // The device tree pane takes the players' and the recordings' posts.
+// The channel-group page, once the device tree pane exists.
+CDlgPaneChannelGroup* g_channelGroups = nullptr;
+
 void ConnectDeviceTree(CZuqClientDlg& window)
 {
     CDlgPaneDev* pane = window.GetPaneDev();
     if (!pane)
         return;
+    if (g_channelGroups) {
+        g_channelGroups->Connect(pane, &window);
+        g_channelGroups->Init();
+    }
     CPVPlay::SetDeviceTreeTarget(pane, CDlgPaneDev::WM_DEVICE_PREVIEW_STATE);
     CPVDataRecord::SetTargets(pane, CDlgPaneDev::WM_DEVICE_PREVIEW_STATE, CDlgPaneDev::WM_RECORD_FAILED,
                               CDlgPaneDev::WM_RECORD_EVENT_LINE);
+}
+
+// The event pane draws the tree's device images and opens the user log
+// through the main window.
+void ConnectEventPane(CZuqClientDlg& window, CDlgPaneEvent& events)
+{
+    events.SetDeviceImageHook([&window](CVDvsDevice* device, const _IDNGpsStatus* status) {
+        if (CDlgPaneDev* pane = window.GetPaneDev())
+            pane->UpdateDeviceImage(device, status);
+    });
+    events.SetUserLogHook([&window] { window.ShowUserLog(0); });
+}
+
+// Headless: waits (at most 20 s) for the first alarm rows and event lines
+// to arrive live, prints their counts and keeps a picture of each page.
+void ShowEventPaneOffscreen(CZuqClientDlg& window, CDlgPaneEvent& events)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 20000 &&
+           (events.AlarmList()->GetItemCount() == 0 || events.EventList()->GetItemCount() == 0)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+    const QString folder = QString::fromStdString(theApp.GetAppDataPath());
+    const int current = events.GetCurrentPage();
+    for (int page = 0; page < events.Tabs()->count(); ++page) {
+        events.SetCurrentPage(page);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        events.grab().save(folder + QStringLiteral("event_pane_%1.png").arg(page));
+    }
+    events.SetCurrentPage(current == CDlgPaneEvent::kPageEvents ? CDlgPaneEvent::kPageAlarm : current);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const QString picture = folder + "main_window_events.png";
+    window.grab().save(picture);
+    std::printf("Karvela: event pane with %d alarm rows, %d event lines, %d monitored vehicles; picture %s\n",
+                events.AlarmList()->GetItemCount(), events.EventList()->GetItemCount(),
+                events.MonitorList()->GetItemCount(), picture.toUtf8().constData());
+    std::fflush(stdout);
 }
 
 // The first file the local search finds for a device today; empty when none.
@@ -322,11 +395,13 @@ void AlarmRoadOffscreen(CZuqClientDlg& window, CAlarmDialogs& alarms)
     std::fflush(stdout);
 }
 
-void RunOffscreen(CZuqClientDlg& window, CDlgPanePreview& preview, CAlarmDialogs& alarms, CDeviceDialogs& dialogs)
+void RunOffscreen(CZuqClientDlg& window, CDlgPanePreview& preview, CAlarmDialogs& alarms, CDeviceDialogs& dialogs,
+                  CDlgPaneEvent& events)
 {
     window.OnInitDialog();
     ConnectDeviceTree(window);
     ConnectDeviceDialogs(window, dialogs);
+    ConnectEventPane(window, events);
     window.resize(1280, 800);
     window.show();
     CVMgrDevice* loaded = CVMgrDevice::GetInstance();
@@ -346,11 +421,77 @@ void RunOffscreen(CZuqClientDlg& window, CDlgPanePreview& preview, CAlarmDialogs
                 model ? model->GetDeviceCount() : 0, model ? model->GetGroupCount() : 0,
                 model ? model->CountOnlineInService() : 0, picture.toUtf8().constData());
     std::fflush(stdout);
+    ShowEventPaneOffscreen(window, events);
     ShowSplitViewOffscreen(preview);
     RecordOffscreen();
     AlarmRoadOffscreen(window, alarms);
     window.close();
 }
+
+// What the map pane uses of the main window and its panes.
+CMapPaneHost MakeMapPaneHost(CZuqClientDlg* window, IPreviewPane* preview)
+{
+    CMapPaneHost host;
+    host.layout = [window] { return window->GetDlgMain() ? window->GetDlgMain()->GetLayout() : 0; };
+    host.command = [window](int command) { window->OnCommand(command); };
+    host.previewShown = [window] { return window->GetDlgMain() && window->GetDlgMain()->IsPreviewVisible(); };
+    host.preview = preview;
+    host.talkBack = [window](CVDvsDevice* device) {
+        window->ShowVoIP(2);
+        window->StartVoice(2, device->GetId(), 0, false, 0);
+    };
+    host.deviceInfo = [window](CVDvsDevice* device) { window->OpenDevInfo(device); };
+    host.paramConfig = [window](CVDvsDevice* device) { window->OpenParamConfig(device); };
+    host.upgrade = [window](CVDvsDevice* device) {
+        window->ShowEquipmentPromote();
+        window->AddToEquipmentPromote(3, device->GetId());
+    };
+    host.deviceTree = [window]() -> QObject* { return window->GetPaneDev(); };
+    // The region's vehicles go to the search results, shown with the first.
+    host.regionVehicle = [](int deviceId, int index) {
+        CDlgMapSelectVehicle* results = CDlgMapSelectVehicle::Instance();
+        if (index == 1 && !results->isVisible())
+            results->show();
+        PostWindowMessage(results, CDlgMapSelectVehicle::WM_MAP_REGION_VEHICLES,
+                          static_cast<WPARAM>(static_cast<intptr_t>(deviceId)), index);
+    };
+    return host;
+}
+
+// Commands 33104 (device tree) and 33105 (main window): the position focus
+// window on the tree's selected device.
+class CPositionFocusCommand : public ICommandDialog {
+public:
+    explicit CPositionFocusCommand(CZuqClientDlg** window) : m_window(window) {}
+    void Run(QWidget*) override
+    {
+        CDlgPositionFocus* focus = CDlgPositionFocus::Instance();
+        int deviceId = 0, channel = -1;
+        CZuqClientDlg* window = *m_window;
+        CVMgrDevice* model = CVMgrDevice::GetInstance();
+        if (window && window->GetPaneDev() && window->GetPaneDev()->GetSelectedChannel(&deviceId, &channel) && model)
+            if (CVDvsDevice* device = model->FindDevice(deviceId))
+                focus->SetFocusDevice(device);
+        focus->show();
+        focus->raise();
+    }
+    bool IsVisible() override { return CDlgPositionFocus::Instance()->isVisible(); }
+
+private:
+    CZuqClientDlg** m_window;
+};
+
+// Command 33106: the map vehicle search results again.
+class CMapSearchCommand : public ICommandDialog {
+public:
+    void Run(QWidget*) override
+    {
+        CDlgMapSelectVehicle* results = CDlgMapSelectVehicle::Instance();
+        results->show();
+        results->raise();
+    }
+    bool IsVisible() override { return CDlgMapSelectVehicle::Instance()->isVisible(); }
+};
 
 // Command 32887: the local record settings of the recording library.
 class CRecordSettingsCommand : public ICommandDialog {
@@ -364,13 +505,24 @@ public:
 
 // The record search panel's ties to the other windows: pop-ups and event
 // lines through the main window, the download save dialog, the remote
-// playback, and a plain picture window until the snapshot dialog exists.
+// playback, and the snapshot dialog over a downloaded picture.
 RecSearchHooks MakeRecSearchHooks(CZuqClientDlg** current, CMainServices* services)
 {
     RecSearchHooks hooks;
     hooks.popup = [current](const std::string& text, const std::string& title) {
+        // The panel's notices break their lines with "\r" alone too.
+        std::string lines;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\r') {
+                lines += '\n';
+                if (i + 1 < text.size() && text[i + 1] == '\n')
+                    ++i;
+            } else {
+                lines += text[i];
+            }
+        }
         if (*current)
-            (*current)->ShowPopupMessage(text, title);
+            (*current)->ShowPopupMessage(lines, title);
     };
     hooks.addSystemEvent = [services](_tagEventInfo* line) { services->eventPane->AddSystemEvent(line); };
     hooks.askDownloadFolder = [](QWidget* parent, const std::string& names, std::string* folder) {
@@ -381,14 +533,17 @@ RecSearchHooks MakeRecSearchHooks(CZuqClientDlg** current, CMainServices* servic
         *folder = dialog.GetSavePath().toStdString();
         return true;
     };
+    // A downloaded picture in the snapshot dialog, where it lies.
     hooks.showPicture = [](QWidget* parent, const std::string& path) {
-        QDialog dialog(parent);
-        dialog.setWindowTitle(QString::fromStdString(path));
-        auto* layout = new QVBoxLayout(&dialog);
-        auto* picture = new QLabel(&dialog);
-        picture->setPixmap(QPixmap(QString::fromStdString(path)));
-        layout->addWidget(picture);
-        dialog.exec();
+        CDlgSnapshot dialog(parent);
+        dialog.SetShownPath(path);
+        dialog.DoModal();
+    };
+    hooks.showInFolder = [](const std::string& path) { ShowFileInFolder(path); };
+    hooks.previewPictures = [](QWidget* parent, const std::vector<_IDNRecFileInfo>& rows, int row) {
+        CDlgPicPreview dialog(parent);
+        dialog.SetList(rows, row);
+        dialog.DoModal();
     };
     // The device picker over a private copy of the device model.
     auto choose = [](QWidget* parent, bool channelRequired, int* deviceId, int* channel) {
@@ -432,13 +587,52 @@ void RunMainDialog()
     CDlgPanePreview preview;
     preview.OnInitDialog();
     services.preview = &preview;
+    // The event pane at the bottom of the work area.
+    CDlgPaneEvent events;
+    events.Init();
+    services.eventPane = &events;
     services.runRelogin = [&current] { return RunRelogin(current); };
     services.runLoginAgain = [&current] { return RunLoginAgain(current); };
     services.lastActivityTick = [] { return CClientSession::GetLastActivityTick(); };
     CDeviceDialogs deviceDialogs;
     services.deviceDialogs = &deviceDialogs;
+    // The device snapshot: the progress dialog, then the snapshot dialog.
+    CSnapshotService snapshots;
+    services.snapshots = &snapshots;
+    // The camera pane under the device tree: PTZ, colour and the device
+    // information page; its requests go to the main window once it exists.
+    CDlgPaneCam cameraPane({});
+    services.cameraPane = &cameraPane;
     CRecordSettingsCommand recordSettings;
     services.commandDialogs[32887] = &recordSettings;
+    // Channel groups (navigation page 1), the device information page of
+    // the camera pane (which takes it over), and the device-count pop-ups.
+    CDlgPaneChannelGroup channelGroups(&services);
+    services.channelGroups = &channelGroups;
+    g_channelGroups = &channelGroups;
+    auto* devInfo = new CDlgPaneDevInfo;
+    cameraPane.SetDevInfoPane(devInfo);
+    services.selectionFollowers.push_back(devInfo);
+    services.devInfoPane = devInfo;
+    CPopDevInfoCommand damagedList(CPopDevInfoCommand::Damaged);
+    CPopDevInfoCommand diskAlarmList(CPopDevInfoCommand::DiskAlarm);
+    CPopDevInfoCommand imageLegend(CPopDevInfoCommand::ImageLegend);
+    services.commandDialogs[32986] = &damagedList;
+    services.commandDialogs[32987] = &diskAlarmList;
+    services.commandDialogs[32994] = &imageLegend;
+    // The main map: receiver positions reach it converted for the map kind.
+    theApp.SetConvertLonLatHook(
+        [](double lng, double lat, double* outLng, double* outLat) { MAP_ConvertLonLat(lng, lat, outLng, outLat); });
+    CDlgPaneMap mapPane(CDlgPaneMap::kModeMain);
+    mapPane.OnInitDialog();
+    services.map = &mapPane;
+    services.positionFocus = CDlgPositionFocus::Instance();
+    services.mapSelectVehicle = CDlgMapSelectVehicle::Instance();
+    CPositionFocusCommand focusCommand(&current);
+    CMapSearchCommand searchCommand;
+    services.commandDialogs[33104] = &focusCommand;
+    services.commandDialogs[33105] = &focusCommand;
+    services.commandDialogs[33106] = &searchCommand;
     CDlgRecSearch recordSearch(MakeRecSearchHooks(&current, &services));
     services.recordSearch = &recordSearch;
     services.selectionFollowers.push_back(&recordSearch);
@@ -488,6 +682,27 @@ void RunMainDialog()
     CVideoRecord::SetFactory([] { return std::make_unique<CPVDataRecord>(); });
     CZuqClientDlg window(services);
     current = &window;
+    CDlgPaneCam::Hooks cameraHooks;
+    cameraHooks.sendPtz = [&window](int action, int value, int speed) {
+        window.SendPtzToSelectedCell(action, value, speed);
+    };
+    cameraHooks.setColor = [&window](int b, int c, int h, int s) { window.SetSelectedCellColor(b, c, h, s); };
+    cameraHooks.isExpanded = [&window] { return !window.GetPaneNav() || window.GetPaneNav()->IsCamPaneExpanded(); };
+    cameraHooks.toggle = [&window] {
+        if (window.GetPaneNav())
+            window.GetPaneNav()->ToggleCamPane();
+    };
+    cameraPane.SetHooks(cameraHooks);
+    mapPane.SetHost(MakeMapPaneHost(&window, &preview));
+    CMapFleetFeed fleetFeed(&services, &mapPane);
+    // The address map of source 2, asked by the address lookups.
+    std::unique_ptr<CDlgAddrMapInfo> addressMap;
+    if (theUIConfig.UI_ParseAddress_Type == 2) {
+        addressMap = std::make_unique<CDlgAddrMapInfo>(&window);
+        addressMap->OnInitDialog();
+        CMgrParseAddress::GetInstance()->SetAddressMap(
+            [map = addressMap.get()](double lng, double lat) { return map->GetAddressByLonLat(lng, lat); });
+    }
     alarms.SetMainWindow(&window);
     CMainWindowPreviewHost previewHost(&window, &services);
     SetPreviewHost(&previewHost);
@@ -497,17 +712,22 @@ void RunMainDialog()
     // change closes the window for the restart.
     InstallSkinHooks(&window, [](QWidget* main, int) { static_cast<CZuqClientDlg*>(main)->UpdateCommandUI(); });
     if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
-        RunOffscreen(window, preview, alarms, deviceDialogs);
+        RunOffscreen(window, preview, alarms, deviceDialogs, events);
     else {
         // The device tree pane exists once the window's start has run.
-        QTimer::singleShot(0, &window, [&window, &deviceDialogs] {
+        QTimer::singleShot(0, &window, [&window, &deviceDialogs, &events] {
             ConnectDeviceTree(window);
             ConnectDeviceDialogs(window, deviceDialogs);
+            ConnectEventPane(window, events);
         });
         window.DoModal();
     }
     InstallSkinHooks();
     current = nullptr;
+    if (addressMap)
+        CMgrParseAddress::GetInstance()->SetAddressMap(nullptr);
+    CDlgPositionFocus::ReleaseInstance();
+    CDlgMapSelectVehicle::ReleaseInstance();
     alarms.SetMainWindow(nullptr);
     // The cells leave their streams before the registry goes.
     for (int i = 0; i < preview.GetPageCount(); ++i)
@@ -520,5 +740,8 @@ void RunMainDialog()
     CVideoRecord::ReleaseInstance();
     CVideoRecord::SetFactory(nullptr);
     CVideoDataRecv::ReleaseInstance();
+    g_channelGroups = nullptr;
+    CMgrChannelGroup::ReleaseInstance();
+    theApp.SetConvertLonLatHook(nullptr);
     CArmAction::ReleaseInstance();
 }

@@ -1,9 +1,11 @@
 // Prepares the data folder ($XDG_DATA_HOME/ZUQClient) of a demo: the login
 // dialog's memory points at a server with a remembered password and logs in
 // automatically; with LANGUAGE (a name of the program's language list, such
-// as english or chinese) the client starts in that language.
+// as english or chinese) the client starts in that language. With --tiles
+// the main map takes its tiles from that address template and opens on the
+// fleet, showing every vehicle, with the region search and alarm flashing.
 //
-//   KarvelaDemoSetup HOST PORT USER PASSWORD [LANGUAGE]
+//   KarvelaDemoSetup [--tiles URL] HOST PORT USER PASSWORD [LANGUAGE]
 #include "AppFolders.h"
 #include "CAlarmLinkage.h"
 #include "CArmAction.h"
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -32,6 +35,33 @@ bool IsProgramLanguage(const char* language)
     }
     fprintf(stderr, "KarvelaDemoSetup: no language %s (the program has %s)\n", language, names.c_str());
     return false;
+}
+
+// The demo's map settings: the per-login file's [MAP] and the program's UI
+// configuration.
+void WriteMapSettings(const std::string& tileUrl)
+{
+    const std::string ini = theApp.GetMapInfo();
+    WritePrivateProfileStringA("MAP", "TILEURL", tileUrl.c_str(), ini.c_str());
+    WritePrivateProfileStringA("MAP", "LONGITUDE", "114.52", ini.c_str());
+    WritePrivateProfileStringA("MAP", "LATITUDE", "22.52", ini.c_str());
+    WritePrivateProfileStringA("MAP", "ZOOM", "10", ini.c_str());
+    WritePrivateProfileStringA("MAP", "MAPTYPE", "0", ini.c_str());
+    WritePrivateProfileStringA("MAP", "GPSFIX", "1", ini.c_str());
+    WritePrivateProfileStringA("MAP", "VEHICOUNT", "1000", ini.c_str());
+    const std::string ui = theApp.GetProgramFolder() + "ZuqClientUserSet.ini";
+    WritePrivateProfileStringA("other", "position_all_vehicle_support", "1", ui.c_str());
+    WritePrivateProfileStringA("map", "map_search_vehicle_support", "1", ui.c_str());
+    WritePrivateProfileStringA("map", "map_flash_interval", "500", ui.c_str());
+    WritePrivateProfileStringA("map", "map_custom_object_display", "127", ui.c_str());
+    // Addresses from the demo's own layer set (made at build time).
+    const char* section = "UI_ParseAddress";
+    WritePrivateProfileStringA(section, "UI_ParseAddress_Type", "2", ui.c_str());
+    WritePrivateProfileStringA(section, "UI_ParseAddress_MapPath", "DemoMap/demo.gst", ui.c_str());
+    WritePrivateProfileStringA(section, "UI_ParseAddress_FindDistenceMeter", "300", ui.c_str());
+    WritePrivateProfileStringA(section, "UI_ParseAddress_MapLayerCount", "2", ui.c_str());
+    WritePrivateProfileStringA(section, "UI_ParseAddress_MapLayerName_1", "roads", ui.c_str());
+    WritePrivateProfileStringA(section, "UI_ParseAddress_MapLayerName_2", "districts", ui.c_str());
 }
 
 // The demo's alarm linkage rule: bus 1035 (identity number 20035) raises
@@ -64,6 +94,13 @@ void WriteDemoAlarmRule()
 
 int main(int argc, char** argv)
 {
+    std::string tileUrl;
+    if (argc >= 3 && std::string(argv[1]) == "--tiles") {
+        tileUrl = argv[2];
+        argv[2] = argv[0];
+        argv += 2;
+        argc -= 2;
+    }
     if (argc != 5 && argc != 6) {
         fprintf(stderr, "usage: KarvelaDemoSetup HOST PORT USER PASSWORD [LANGUAGE]\n");
         return 2;
@@ -97,6 +134,8 @@ int main(int argc, char** argv)
         WritePrivateProfileStringA("DISKCONFIG", "ROOTS", root.c_str(), ini.c_str());
         WritePrivateProfileStringA("DISKCONFIG", "RESERVEMB", "64", ini.c_str());
         printf("KarvelaDemoSetup: local recordings go to %s\n", root.c_str());
+        if (!tileUrl.empty())
+            WriteMapSettings(tileUrl);
         // The first page's first four cells remember the demo's first
         // vehicles (device ids 1001, 1002; sub-streams), so the demo starts
         // with four live cells: three little-endian ints each.
@@ -111,6 +150,29 @@ int main(int argc, char** argv)
             }
         }
         WriteDemoAlarmRule();
+    }
+    // The demo's user settings switch on the device tree's menu items, the
+    // status bar's device counts and the information pane's alarm rows.
+    {
+        const std::string settings = theApp.GetProgramFolder() + "ZuqClientUserSet.ini";
+        const std::pair<const char*, const char*> keys[] = {
+            {"UI_DevTreeControl", "UI_DevTreeControl_MenuOIL_IntellStop"},
+            {"UI_DevTreeControl", "UI_DevTreeControl_MenuPower_IntellStop"},
+            {"UI_DevTreeControl", "UI_DevTreeControl_MenuFormatDisk"},
+            {"UI_DevTreeControl", "UI_DevTreeControl_MenuFormatDisk1"},
+            {"UI_DevTreeControl", "UI_DevTreeControl_MenuFormatDisk2"},
+            {"UI_DevTreeControl", "UI_DevTreeControl_MenuTransitFile"},
+            {"UI_DevTreeControl", "UI_DevTreeControl_MenuModifyVehiInfo"},
+            {"UI_DevTreeControl", "UI_DevTreeControl_MenuGroupOnlineStaInfo"},
+            {"UI_DevTreeControl", "UI_DevTreeControl_MenuDevMaintenanceManage"},
+            {"UI_DevTreeControl", "UI_DevTreeControl_MenuDevTreePolling"},
+            {"UI_StatisticControl", "UI_StatisticControl_DevDamageStatistic"},
+            {"UI_StatisticControl", "UI_StatisticControl_DevWeiHuStatistic"},
+            {"UI_CONFIG", "UI_DispStatusBarDevCounts"},
+            {"map", "label_client_control"},
+        };
+        for (const auto& [section, key] : keys)
+            WritePrivateProfileStringA(section, key, "1", settings.c_str());
     }
     printf("KarvelaDemoSetup: %s logs in to %s:%d from %s\n", argv[3], argv[1], port, theApp.GetAppDataPath().c_str());
     return 0;

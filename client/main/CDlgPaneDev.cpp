@@ -1,6 +1,7 @@
 #include "CDlgPaneDev.h"
 
 #include "CDGTreeCtrl.h"
+#include "CMgrChannelGroup.h"
 #include "CObjPool.h"
 #include "CQtDevTreeView.h"
 #include "CUIConfig.h"
@@ -109,6 +110,7 @@ CDlgPaneDev::~CDlgPaneDev()
         download = TakeReloadLocked();
     }
     StopDownload(download);
+    ReleaseMaintenance();
     VADERID_DEVDeviceChangeCB(nullptr, nullptr);
     if (m_initialised)
         CVideoRecord::SetRefreshHook(nullptr);
@@ -214,7 +216,9 @@ bool CDlgPaneDev::event(QEvent* event)
         if (msg->Message() == WM_TREE_BEGINDRAG)
             msg->SetResult(OnBeginDrag(reinterpret_cast<QTreeWidgetItem*>(msg->WParam()),
                                        reinterpret_cast<_tagTreeDragBlock*>(msg->LParam())));
-        return true; // the right click's menu belongs to the pane's commands
+        if (msg->Message() == WM_TREE_RCLICK)
+            OnTreeRClick();
+        return true;
     }
     return QWidget::event(event);
 }
@@ -222,6 +226,10 @@ bool CDlgPaneDev::event(QEvent* event)
 bool CDlgPaneDev::OnWindowMessage(CWindowMessageEvent* message)
 {
     switch (message->Message()) {
+    case WM_DEVINFO_SET_RESULT:
+        message->Detach(); // the handler releases the reply once
+        OnDevInfoSetResult(reinterpret_cast<_IDNMngCmdMsg*>(message->WParam()), static_cast<int>(message->LParam()));
+        return true;
     case WM_VEHICLE_STATUS:
         OnVehicleStatus(*reinterpret_cast<const _tagStatusBatch*>(message->WParam()));
         return true;
@@ -806,15 +814,8 @@ void CDlgPaneDev::OnDoubleClick(QTreeWidgetItem* item)
     const QRect rect = m_tree->visualItemRect(item);
     if (rect.contains(pos) && pos.x() < rect.left())
         return;
-    const bool mainStream = theApp.GetDblClkMainStream() != 0;
-    if (IsChannelItem(item)) {
-        m_services->preview->PlayInFreeCell(ItemData(item->parent()), ItemData(item), mainStream);
-    } else if (IsDeviceItem(item)) {
-        for (int i = 0; i < item->childCount(); ++i) {
-            if (!m_services->preview->PlayInFreeCell(ItemData(item), ItemData(item->child(i)), mainStream))
-                break;
-        }
-    }
+    m_tree->setCurrentItem(item);
+    PreviewSelected(theApp.GetDblClkMainStream());
 }
 
 void CDlgPaneDev::ShowHoverTip(const QPoint& pos)
@@ -946,6 +947,9 @@ void CDlgPaneDev::ApplyDeviceInfo(const _IDNAlarmExtInfo& block, int oldChannelC
     m_view->SetItemText(item, FieldText(block.deviceName, sizeof(block.deviceName)));
     const int newCount = std::min<int>(block.channelCount, 16);
     const int keep = std::min(newCount, oldChannelCount);
+    CMgrChannelGroup* groups = CMgrChannelGroup::GetInstance();
+    IPreviewPane* preview = m_services->preview;
+    bool groupsChanged = false;
     for (int i = 0; i < keep && i < item->childCount(); ++i) {
         const std::string name = FieldText(block.channelNames[i], sizeof(block.channelNames[i]));
         QTreeWidgetItem* channel = item->child(i);
@@ -954,8 +958,15 @@ void CDlgPaneDev::ApplyDeviceInfo(const _IDNAlarmExtInfo& block, int oldChannelC
         m_view->SetItemText(channel, name);
         if (newCount >= oldChannelCount) {
             for (int page = 0; page < 4; ++page) {
-                if (IPreviewPage* view = m_services->preview->GetPage(page))
+                if (IPreviewPage* view = preview->GetPage(page))
                     view->RefreshChannelTitle(deviceId, i);
+            }
+            // Groups that show the channel show its new name.
+            for (const _tagChannelGroup& group : groups ? groups->Groups() : std::list<_tagChannelGroup>()) {
+                if (group.Contains(deviceId, i)) {
+                    preview->StopEmptyGroupPolling();
+                    groupsChanged = true;
+                }
             }
         }
     }
@@ -963,14 +974,29 @@ void CDlgPaneDev::ApplyDeviceInfo(const _IDNAlarmExtInfo& block, int oldChannelC
         for (int i = oldChannelCount; i < newCount; ++i)
             m_view->InsertItem(item, FieldText(block.channelNames[i], sizeof(block.channelNames[i])), 7, i);
     } else {
-        // The surplus channels stop playing and recording, then leave the tree.
+        // The surplus channels stop playing, recording and being listened
+        // to, leave the tree and every channel group.
         for (int i = item->childCount() - 1; i >= newCount; --i) {
-            m_services->preview->StopChannelAll(deviceId, i);
+            preview->StopChannelAll(deviceId, i);
+            CloseChannelEverywhere(device, i);
             if (CVideoRecord* records = CVideoRecord::GetInstance()) {
                 records->StopRecord(deviceId, i, 0);
                 records->StopRecord(deviceId, i, 1);
             }
             delete item->takeChild(i);
+            std::vector<std::string> names;
+            for (const _tagChannelGroup& group : groups ? groups->Groups() : std::list<_tagChannelGroup>()) {
+                if (group.Contains(deviceId, i))
+                    names.push_back(group.GetName());
+            }
+            for (const std::string& name : names) {
+                preview->OnGroupChannelRemoved(groups->IndexOfChannel(name, deviceId, i), name);
+                groups->RemoveChannel(name, deviceId, i);
+                preview->StopEmptyGroupPolling();
+                groupsChanged = true;
+            }
         }
     }
+    if (groupsChanged && groups)
+        groups->NotifyChanged();
 }

@@ -13,6 +13,7 @@
 #include "CMutexLock.h"
 #include "CVMgrDevice.h"
 #include "CVideoRecord.h"
+#include "DeviceMenuPlan.h"
 #include "VaderId.h"
 #include "CtrlMessage.h"
 #include "WindowMessage.h"
@@ -20,6 +21,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -32,6 +34,7 @@ class CVDvsDevice;
 class IDevPaneOwner;
 class QComboBox;
 class QCompleter;
+class QMenu;
 class QStandardItemModel;
 class QTreeWidgetItem;
 
@@ -58,7 +61,10 @@ public:
     static constexpr UINT WM_VEHICLE_ONLINE = 0x1408;
     static constexpr UINT WM_RECORD_EVENT_LINE = 0x1409;
     static constexpr UINT WM_DEVLIST_LOADED = 0x2400;
+    static constexpr UINT WM_DEVINFO_SET_RESULT = 0x2401;
     static constexpr UINT WM_DEVTREE_START_REFRESH = 0x2402;
+    // At most this many channels record locally at once.
+    static constexpr int kMaxLocalRecordings = 64;
     static constexpr int kMapLoadTimer = 1;
 
     // services: the main window's (outliving the pane), with every slot
@@ -86,6 +92,29 @@ public:
     void Refresh();
     void RefreshAfterLoad();
     void StartReload();
+
+    // ---- Context menu and its commands (CDlgPaneDevMenu.cpp) -----------------
+    // The plan of the selection's menu; empty without a selection.
+    devmenu::MenuPlan PlanSelectionMenu();
+    // Builds the selection's menu (null when it has no item); the caller
+    // owns it. Its actions carry their command ids as data.
+    QMenu* BuildSelectionMenu(QWidget* parent);
+    // The right click: builds and runs the menu at the cursor.
+    void OnTreeRClick();
+    // A command of the menu (and the others the pane takes).
+    void OnMenuCommand(int command);
+    // Plays a channel in the current preview page: played and covered tell
+    // whether it went to a cell and whether it replaced the selected one.
+    void PreviewChannel(int deviceId, int channel, int mainStream, int* played, int* covered);
+    void PreviewAllChannels(CVDvsDevice* device);
+    void PreviewSelected(int mainStream);
+    void CloseChannelEverywhere(CVDvsDevice* device, int channel);
+    // The reply of the pending maintenance request (message 0x2401; takes
+    // the message over and releases it once).
+    void OnDevInfoSetResult(_IDNMngCmdMsg* message, int generation);
+    bool HasPendingMaintenance() const { return m_maintenance != nullptr; }
+    // How a file is shown in the desktop's file manager (tests replace it).
+    static void SetShowFileHook(std::function<void(const std::string& path)> hook);
 
     // ---- Message handlers (also driven by tests) ---------------------------
     void OnVehicleStatus(const _tagStatusBatch& batch);
@@ -154,6 +183,16 @@ private:
     std::string DeviceItemText(CVDvsDevice* device) const;
     int StatusOf(CVDvsDevice* device, _IDNGpsStatus* out) const;
 
+    void SendJT808(CVDvsDevice* device, uint32_t messageId, const std::string& body);
+    void SendControl(CVDvsDevice* device, int code);
+    void RunSmsCommand(int command);
+    bool SmsCommandFor(CVDvsDevice* device, int command, bool quiet);
+    void RunMaintenance(CVDvsDevice* device, int suspend);
+    void ReleaseMaintenance();
+    void RunGroupCommand(int command);
+    void ShowFileOf(const std::string& file);
+    static void OnSetInfoCB(_IDNMngCmdMsg* message, void* user);
+
     IDevPaneOwner* m_owner;
     const CMainServices* m_services; // never null
     QComboBox* m_search;
@@ -183,4 +222,13 @@ private:
     std::vector<CVMgrDevice::StatusResult> m_statusResults; // reused by each batch
     std::set<QTreeWidgetItem*> m_dirtyParents;
     bool m_countsDirty = false;
+
+    // The one pending maintenance request: its handle, generation (the
+    // callback's key) and the ids it named.
+    VADERID_HANDLE m_maintenance = nullptr;
+    int m_maintenanceGeneration = 0;
+    std::vector<uint32_t> m_maintenanceIds;
+    // The SMS commands' remembered login.
+    std::string m_smsUser, m_smsPassword;
+    bool m_smsRemembered = false;
 };

@@ -16,8 +16,10 @@
 #include "alarm/IAlarmVideo.h"
 #include "alarm/IArmActionStore.h"
 #include "alarm/IEventPane.h"
+#include "device/IDevInfoPane.h"
 #include "device/IDeviceDialogs.h"
 #include "map/IMapPane.h"
+#include "map/IMapWindows.h"
 #include "map/ITrackPane.h"
 #include "statistics/IStatisticWindow.h"
 #include "video/IPreviewPane.h"
@@ -50,6 +52,9 @@ struct CMainServices {
     IDeviceDialogs* deviceDialogs = NullServices::DeviceDialogs();
     IVoiceDialog* voice = NullServices::Voice();
     IStatisticWindow* statistics = NullServices::Statistics();
+    // The map windows the event pane feeds; null while there are none.
+    IPositionFocus* positionFocus = nullptr;
+    IMapSelectVehicle* mapSelectVehicle = nullptr;
     // Panes the work area and the main window only place; a missing one is
     // an empty frame keeping its place (its null form).
     IPaneWindow* channelGroups = nullptr; // navigation page 1
@@ -68,6 +73,8 @@ struct CMainServices {
     // The track replay pane, the record search and the device information
     // pane follow the tree's selection.
     std::vector<ISelectionFollower*> selectionFollowers;
+    // The device information pane the event pane feeds (null: none).
+    IDevInfoPane* devInfoPane = nullptr;
     // Runs the re-login dialog modally (the client's start supplies it).
     std::function<ReloginOutcome()> runRelogin;
     // Runs the login dialog in its re-login mode; true when it logged in.

@@ -82,6 +82,10 @@ public:
     bool IsMapSelected() const { return m_mapSelected != 0; }
     void SetLastMsgText(std::string text) { m_lastMsgText = std::move(text); }
     const std::string& GetLastMsgText() const { return m_lastMsgText; }
+    // The last 204 bytes (from the status block on) of the device's newest
+    // text-message alarm record; empty until one came.
+    void SetLastMessageBlock(const uint8_t* bytes, size_t size) { m_lastMessageBlock.assign(bytes, bytes + size); }
+    const std::vector<uint8_t>& GetLastMessageBlock() const { return m_lastMessageBlock; }
 
 private:
     friend class CVMgrDevice;
@@ -94,6 +98,7 @@ private:
     _tagVehicleOnline m_service;
     _IDNVehicleRunning m_status;
     std::string m_lastMsgText;
+    std::vector<uint8_t> m_lastMessageBlock;
     std::vector<_IDNAlarmInfo*> m_alarms;
     int m_mapSelected = 0;
     SYSTEMTIME m_statusTime;

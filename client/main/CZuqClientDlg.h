@@ -81,6 +81,7 @@ public:
     // A file that cannot play writes a warning event line and gives false.
     bool PlayAlarmSound(const std::string& file, int count);
     void ShowPopupMessage(const std::string& text, const std::string& title) override;
+    bool IsPreviewVisible() const override;
     void AddDeviceEventLine(CVDvsDevice* device, int channel);
     void AddSessionEventLine(bool online);
     void SetAlarmDevice(const char* idnos, int count) override;

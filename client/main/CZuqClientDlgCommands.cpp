@@ -548,6 +548,11 @@ namespace {
 constexpr int kJT808DeviceType = 0x6201;
 } // namespace
 
+bool CZuqClientDlg::IsPreviewVisible() const
+{
+    return m_dlgMain && m_dlgMain->IsPreviewVisible();
+}
+
 void CZuqClientDlg::ShowVoIP(int kind)
 {
     m_services.voice->ShowPane(kind);

@@ -521,10 +521,11 @@ void CZuqClientDlg::OnServerMessage(_IDNMngCmdMsg* message)
         break;
     case 21:
         // An acknowledgement of a record the event pane does not hold is a
-        // no-op there; a refused one leaves the alarm pending, so the open
-        // dialog shows it again.
-        if (message->result[3] && error == 0)
-            m_services.eventPane->RemoveAlarm(reinterpret_cast<const void*>(message->result[3]));
+        // no-op there; only a reply without error confirms the alarm, a
+        // refused one leaves it pending (so the open dialog shows it again).
+        if (message->result[3])
+            m_services.eventPane->OnAlarmAckReply(reinterpret_cast<const void*>(message->result[3]),
+                                                  message->errorCode);
         if (m_ackDialog)
             m_ackDialog->LoadCurrentAlarm();
         break;
@@ -550,6 +551,8 @@ void CZuqClientDlg::HandleMessageKind4(const _IDNMngCmdMsg& message, CVDvsDevice
     CommandNotice(kindText, device, failed, errorText);
 }
 
+// The interval a GPS-interval reply names is the value itself (the
+// library's third value), not a pointer to it.
 void CZuqClientDlg::HandleMessageKind7(const _IDNMngCmdMsg& message, CVDvsDevice* device)
 {
     const int error = message.errorCode;
@@ -557,7 +560,7 @@ void CZuqClientDlg::HandleMessageKind7(const _IDNMngCmdMsg& message, CVDvsDevice
     const std::string result = GetLangText(64004) + ":" + GetLangText(outcomeId);
     std::string text = GetLangText(64004) + ":" + GetLangText(error == 0 ? 64006 : 64005) + "\r\n" +
                        GetLangText(39784) + ":" + device->GetName() + "\r\n" + GetLangText(64007) + ":" +
-                       std::to_string(ResultU32(message, 3)) + GetLangText(64008);
+                       std::to_string(static_cast<uint32_t>(message.result[3])) + GetLangText(64008);
     if (error != 0)
         text += "\r\n" + GetLangText(39629) + ":" + GetErrorCodeText(error);
     ShowPopupMessage(text, result);

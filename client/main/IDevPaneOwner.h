@@ -15,4 +15,21 @@ public:
     virtual void SetAlarmDevice(const char* idnos, int count) = 0;
     // A notice at the corner of the screen.
     virtual void ShowPopupMessage(const std::string& text, const std::string& title) = 0;
+
+    // What the device tree's menu forwards to the main window.
+    // Voice: kind 1 broadcast, 2 talk-back, 3 monitoring.
+    virtual void ShowVoIP(int kind) { (void)kind; }
+    virtual void StartVoice(int kind, int deviceId, int scope, bool add, int channel)
+    {
+        (void)kind, (void)deviceId, (void)scope, (void)add, (void)channel;
+    }
+    virtual void StopVoice(int kind) { (void)kind; }
+    virtual void StopVoiceOfDevice(int kind, int deviceId, int channel) { (void)kind, (void)deviceId, (void)channel; }
+    virtual void OpenDevInfo(CVDvsDevice* device) { (void)device; }
+    virtual void OpenParamConfig(CVDvsDevice* device) { (void)device; }
+    virtual void CaptureSnapshot(int deviceId, int channel) { (void)deviceId, (void)channel; }
+    // Whether the work area shows the video preview.
+    virtual bool IsPreviewVisible() const { return true; }
+    // The firmware upgrade window gets a selection (1 all, 2 group, 3 device).
+    virtual void AddToEquipmentPromote(int kind, int id) { (void)kind, (void)id; }
 };

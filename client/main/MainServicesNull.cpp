@@ -17,8 +17,8 @@ public:
     void AddMessageRow(const _IDNAlarmInfo*) override {}
     void UpdateVehicleMarker(const _IDNAlarmExtInfo*, int, CVDvsDevice*) override {}
     void OnVehicleRunning(_IDNVehicleRunning* record) override { PutVehicleRunningObj(record); }
-    void AddMonitorVehicle(CVDvsDevice*, bool, bool) override {}
-    void AddMonitorVehicleById(int) override {}
+    int AddMonitorVehicle(CVDvsDevice*, bool, bool) override { return 1; }
+    int AddMonitorVehicleById(int) override { return 0; }
     void AddOnlineToMonitor() override {}
     void SelectMonitorVehicle(int, bool) override {}
     void RefreshMonitorVehicle(CVDvsDevice*, int) override {}

@@ -640,8 +640,18 @@ std::vector<int> CDlgRecSearch::SelectedRows(QTreeWidget* list) const
 
 void CDlgRecSearch::OnDblclkResults()
 {
-    if (m_location != kRecLocationLocal)
+    if (m_location != kRecLocationLocal) {
+        // Found pictures open in the picture preview at the row.
+        std::vector<_IDNRecFileInfo> pictures;
+        for (int row = 0; row < m_results->topLevelItemCount(); ++row)
+            if (const _IDNRecFileInfo* entry = ResultEntry(row))
+                pictures.push_back(*entry);
+        const auto selected = SelectedRows(m_results);
+        if (!pictures.empty() && pictures.front().fileKind == 1 && m_hooks.previewPictures &&
+            static_cast<int>(pictures.size()) == m_results->topLevelItemCount())
+            m_hooks.previewPictures(this, pictures, selected.empty() ? 0 : selected.front());
         return;
+    }
     const auto rows = SelectedRows(m_results);
     if (rows.empty())
         return;

@@ -51,6 +51,8 @@ struct RecSearchHooks {
     std::function<bool(QWidget* parent, int* deviceId, int* channel)> chooseDevice;
     // A downloaded picture, shown modally.
     std::function<void(QWidget* parent, const std::string& path)> showPicture;
+    // The picture preview over the found pictures, from the row (modal).
+    std::function<void(QWidget* parent, const std::vector<_IDNRecFileInfo>& rows, int row)> previewPictures;
     // Shows a file (selected) or a folder in the file manager.
     std::function<void(const std::string& path)> showInFolder;
     // The download save dialog: shows the names and the download folder;

@@ -3,6 +3,8 @@
 // subsystem implements it. User-interface thread only.
 #pragma once
 
+#include <string>
+
 class IVoiceDialog {
 public:
     virtual ~IVoiceDialog() = default;
@@ -17,4 +19,16 @@ public:
     // scope: 1 all, 2 a group, 3 one device.
     virtual void AddBroadcastTargets(int scope, int id) = 0;
     virtual void RemoveTarget(int kind, int deviceId, int channel) = 0;
+    // Whether the talk-back talks to the device (identity number, UTF-8).
+    virtual bool IsTalkDevice(const std::string& idno)
+    {
+        (void)idno;
+        return false;
+    }
+    // Whether the voice monitor listens to (device id, channel; 98 the device).
+    virtual bool IsMonitorChannel(int deviceId, int channel)
+    {
+        (void)deviceId, (void)channel;
+        return false;
+    }
 };

@@ -2,6 +2,7 @@
 
 #include "PacketHeader.h"
 #include "TickClock.h"
+#include "WireBytes.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -51,6 +52,12 @@ CLiveSession::CLiveSession(const char* idNo, int channel, int stream, int mode, 
 {
 }
 
+CLiveSession::CLiveSession(SnapshotKind, const char* idNo, int channel)
+    : m_request{idNo ? std::string(idNo, strnlen(idNo, 31)) : std::string(), static_cast<uint32_t>(channel), 0, 0, 0},
+      m_snapshot(true)
+{
+}
+
 CLiveSession::~CLiveSession()
 {
     Stop();
@@ -68,6 +75,15 @@ void CLiveSession::SetDataCallback(void* user, LVR_LiveDataCallback callback)
     std::lock_guard lock(m_callbackLock);
     m_dataUser = user;
     m_dataCallback = callback;
+    m_pieceCallback = nullptr;
+}
+
+void CLiveSession::SetSnapshotDataCallback(void* user, LVR_SnapshotDataCallback callback)
+{
+    std::lock_guard lock(m_callbackLock);
+    m_dataUser = user;
+    m_pieceCallback = callback;
+    m_dataCallback = nullptr;
 }
 
 int CLiveSession::Start()
@@ -123,7 +139,10 @@ uint32_t CLiveSession::Work()
         return 0;
     }
     int status = -2;
-    const std::vector<uint8_t> open = BuildLiveOpenRequest(sessionId, static_cast<uint8_t>(linkType), m_request);
+    const std::vector<uint8_t> open =
+        m_snapshot ? BuildSnapshotOpenRequest(sessionId, static_cast<uint8_t>(linkType),
+                                              SnapshotOpenRequest{m_request.idNo, m_request.channel})
+                   : BuildLiveOpenRequest(sessionId, static_cast<uint8_t>(linkType), m_request);
     if (SendPacket(socket, open, m_worker.WakeFd())) {
         status = ReadAnswer(socket);
         if (status == 0)
@@ -156,7 +175,7 @@ int CLiveSession::ReadAnswer(SOCKET socket)
     }
     _IDNPacketHeader reply;
     if (!ReadPacketHeader(head, sizeof(head), &reply) || reply.mainType != kLiveMainType ||
-        reply.command != kLiveOpenReply || reply.totalLength != kPacketHeaderBytes)
+        reply.command != (m_snapshot ? kSnapshotOpenReply : kLiveOpenReply) || reply.totalLength != kPacketHeaderBytes)
         return -2;
     if (reply.result == kLiveOffline)
         return -9;
@@ -213,8 +232,26 @@ bool CLiveSession::HandlePackets(int* status)
             int32_t value = -2;
             if (packet.bodyLength >= 4)
                 memcpy(&value, packet.body, 4);
-            *status = value == -9 ? -9 : -2;
+            if (m_snapshot)
+                *status = value == 0 ? -2 : value; // complete (-12) or the device's failure code
+            else
+                *status = value == -9 ? -9 : -2;
             return false;
+        }
+        if (m_snapshot) {
+            if (packet.type != kStreamSnapshotPiece || packet.bodyLength < 8)
+                continue;
+            const uint32_t offset = GetU32(packet.body, 0);
+            const uint32_t length = GetU32(packet.body, 4);
+            if (length > packet.bodyLength - 8 || offset > static_cast<uint32_t>(INT32_MAX)) {
+                m_dropped = m_dropped + 1; // a piece that does not fit its packet is not handed on
+                continue;
+            }
+            std::lock_guard lock(m_callbackLock);
+            if (m_pieceCallback)
+                m_pieceCallback(reinterpret_cast<const char*>(packet.body + 8), static_cast<int>(length),
+                                static_cast<int>(offset), m_dataUser);
+            continue;
         }
         if (packet.type != kStreamMedia)
             continue; // keep-alive, or a type of a later version

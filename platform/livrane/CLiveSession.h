@@ -26,12 +26,19 @@
 class CLiveSession {
 public:
     CLiveSession(const char* idNo, int channel, int stream, int mode, int reserved);
+    // A snapshot session: one picture file of the channel, in pieces at
+    // file offsets; the end status (-12 complete, else the failure code)
+    // goes to the message callback as it stands.
+    struct SnapshotKind {};
+    CLiveSession(SnapshotKind, const char* idNo, int channel);
     ~CLiveSession();
     CLiveSession(const CLiveSession&) = delete;
     CLiveSession& operator=(const CLiveSession&) = delete;
 
     void SetMessageCallback(void* user, LVR_LiveMsgCallback callback);
     void SetDataCallback(void* user, LVR_LiveDataCallback callback);
+    void SetSnapshotDataCallback(void* user, LVR_SnapshotDataCallback callback);
+    bool IsSnapshot() const { return m_snapshot; }
     // 0 when the worker started; 1 when it runs already.
     int Start();
     // 0 when a worker was stopped; 1 when none ran.
@@ -58,12 +65,14 @@ private:
     void CountBytes(size_t bytes);
 
     const LiveOpenRequest m_request;
+    const bool m_snapshot = false;
 
     std::recursive_mutex m_callbackLock; // guards the four fields below; held while a callback runs
     void* m_msgUser = nullptr;
     LVR_LiveMsgCallback m_msgCallback = nullptr;
     void* m_dataUser = nullptr;
     LVR_LiveDataCallback m_dataCallback = nullptr;
+    LVR_SnapshotDataCallback m_pieceCallback = nullptr;
 
     std::atomic<bool> m_audioWanted{false};
     std::atomic<int> m_kbps{0};

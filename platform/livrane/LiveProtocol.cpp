@@ -9,6 +9,7 @@
 
 namespace {
 constexpr size_t kOpenBodyBytes = 48;
+constexpr size_t kSnapshotBodyBytes = 40;
 } // namespace
 
 std::vector<uint8_t> BuildLiveOpenRequest(const char* sessionId, uint8_t linkType, const LiveOpenRequest& request)
@@ -44,6 +45,40 @@ bool ParseLiveOpenRequest(const uint8_t* body, size_t length, LiveOpenRequest* o
     out->mode = GetU32(body, 40);
     out->reserved = GetU32(body, 44);
     return true;
+}
+
+std::vector<uint8_t> BuildSnapshotOpenRequest(const char* sessionId, uint8_t linkType,
+                                              const SnapshotOpenRequest& request)
+{
+    uint8_t body[kSnapshotBodyBytes] = {};
+    PutText(body, 0, request.idNo, 32); // char[32] id-no
+    PutU32(body, 32, request.channel);
+    PutU32(body, 36, 0); // reserved
+    return BuildPacket(kLiveMainType, kSnapshotOpen, sessionId, 0, linkType, body, sizeof(body));
+}
+
+bool ParseSnapshotOpenRequest(const uint8_t* body, size_t length, SnapshotOpenRequest* out)
+{
+    if (!body || length != kSnapshotBodyBytes)
+        return false;
+    out->idNo = GetText(body, 0, 32);
+    out->channel = GetU32(body, 32);
+    return true;
+}
+
+void BuildSnapshotPiece(uint32_t sequence, uint32_t offset, const void* data, uint32_t length,
+                        std::vector<uint8_t>* out)
+{
+    out->assign(kSnapshotPieceOffset + length, 0);
+    uint8_t* p = out->data();
+    memcpy(p, kStreamMagic, 8);
+    PutU32(p, 8, length + 12); // L: sequence, piece head, data
+    PutU16(p, 12, kStreamSnapshotPiece);
+    PutU32(p, 16, sequence);
+    PutU32(p, 20, offset);
+    PutU32(p, 24, length);
+    if (length)
+        memcpy(p + kSnapshotPieceOffset, data, length);
 }
 
 void BuildMediaPacket(uint32_t sequence, uint32_t tag, uint64_t timeUs, const void* data, uint32_t length,

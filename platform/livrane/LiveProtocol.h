@@ -14,10 +14,12 @@
 constexpr uint8_t kLiveMainType = 7;
 
 enum LiveCommand : uint16_t {
-    kLiveOpen = 1,        // client: 48-byte open body
-    kLiveOpenReply = 2,   // server: result byte 0 accepted, 1 refused, 2 offline
-    kLiveEnableAudio = 3, // client: u32 1
-    kLiveKeepAlive = 5,   // client: no body
+    kLiveOpen = 1,           // client: 48-byte open body
+    kLiveOpenReply = 2,      // server: result byte 0 accepted, 1 refused, 2 offline
+    kLiveEnableAudio = 3,    // client: u32 1
+    kLiveKeepAlive = 5,      // client: no body
+    kSnapshotOpen = 15,      // client: 40-byte snapshot body
+    kSnapshotOpenReply = 16, // server: result byte as for kLiveOpenReply
 };
 
 enum LiveOpenResult : uint8_t {
@@ -30,7 +32,13 @@ enum StreamPacketType : uint16_t {
     kStreamMedia = 0x6001,
     kStreamKeepAlive = 0x6002,
     kStreamEnd = 0x6003,
+    kStreamSnapshotPiece = 0x6004, // {u32 file offset, u32 n} then n bytes of the picture file
 };
+
+// The end status of a complete snapshot.
+constexpr int32_t kSnapshotDone = -12;
+// A snapshot piece's data follows its 8-byte head at offset 28.
+constexpr size_t kSnapshotPieceOffset = 28;
 
 constexpr char kStreamMagic[8] = {'$', '$', '$', '$', '$', '$', 'd', 'c'};
 constexpr size_t kStreamHeadBytes = 20;   // magic, L, type, 0, sequence
@@ -49,6 +57,17 @@ struct LiveOpenRequest {
 std::vector<uint8_t> BuildLiveOpenRequest(const char* sessionId, uint8_t linkType, const LiveOpenRequest& request);
 std::vector<uint8_t> BuildLiveEnableAudio(const char* sessionId);
 std::vector<uint8_t> BuildLiveKeepAlive(const char* sessionId);
+struct SnapshotOpenRequest {
+    std::string idNo; // at most 31 bytes go on the wire
+    uint32_t channel = 0;
+};
+std::vector<uint8_t> BuildSnapshotOpenRequest(const char* sessionId, uint8_t linkType,
+                                              const SnapshotOpenRequest& request);
+// The server side: false when the body is not 40 bytes.
+bool ParseSnapshotOpenRequest(const uint8_t* body, size_t length, SnapshotOpenRequest* out);
+// One piece of a snapshot's file at a file offset.
+void BuildSnapshotPiece(uint32_t sequence, uint32_t offset, const void* data, uint32_t length,
+                        std::vector<uint8_t>* out);
 // The server side: false when the body is not 48 bytes.
 bool ParseLiveOpenRequest(const uint8_t* body, size_t length, LiveOpenRequest* out);
 

@@ -137,3 +137,52 @@ int LVR_GetBitRate(LVR_HANDLE handle, int* kbps)
     *kbps = session->BitRateKbps();
     return 0;
 }
+
+int LVR_OpenSnapshot(LVR_HANDLE* session, const char* idNo, int channel)
+{
+    if (!session)
+        return 1;
+    *session = nullptr;
+    if (!idNo || channel < 0)
+        return 1;
+    auto* snapshot = new CLiveSession(CLiveSession::SnapshotKind{}, idNo, channel);
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_sessions.insert(snapshot);
+    *session = snapshot;
+    return 0;
+}
+
+int LVR_SetSnapshotMsgCB(LVR_HANDLE handle, void* user, LVR_SnapshotMsgCallback callback)
+{
+    CLiveSession* session = Known(handle);
+    if (!session || !session->IsSnapshot())
+        return 1;
+    session->SetMessageCallback(user, callback);
+    return 0;
+}
+
+int LVR_SetSnapshotDataCB(LVR_HANDLE handle, void* user, LVR_SnapshotDataCallback callback)
+{
+    CLiveSession* session = Known(handle);
+    if (!session || !session->IsSnapshot())
+        return 1;
+    session->SetSnapshotDataCallback(user, callback);
+    return 0;
+}
+
+int LVR_StartSnapshot(LVR_HANDLE handle)
+{
+    CLiveSession* session = Known(handle);
+    return session && session->IsSnapshot() ? session->Start() : 1;
+}
+
+int LVR_StopSnapshot(LVR_HANDLE handle)
+{
+    CLiveSession* session = Known(handle);
+    return session && session->IsSnapshot() ? session->Stop() : 1;
+}
+
+int LVR_CloseSnapshot(LVR_HANDLE handle)
+{
+    return LVR_CloseLive(handle);
+}

@@ -81,6 +81,33 @@ LIVRANE_API int LVR_EnableAudio(LVR_HANDLE session, int enable);
  * arrives). 0; 1 for an unknown session or a null out. */
 LIVRANE_API int LVR_GetBitRate(LVR_HANDLE session, int* kbps);
 
+/* Snapshot sessions: the device takes one picture of a channel and the
+ * file comes through the server in pieces (PROTOCOL.md). Steps:
+ * LVR_OpenSnapshot, the two callbacks, LVR_StartSnapshot; later
+ * LVR_StopSnapshot and LVR_CloseSnapshot. Threads as for live sessions.
+ *
+ * Message callback codes: -12 the picture is complete; -2 the server
+ * refused or the connection failed or broke; -9 the device is offline or
+ * has no such channel; any other non-zero code is the device's failure. */
+typedef void (*LVR_SnapshotMsgCallback)(int code, void* user);
+/* One piece of the picture file: data (valid only during the call), its
+ * length and its offset in the file. Pieces may come out of order and
+ * overlap. */
+typedef void (*LVR_SnapshotDataCallback)(const char* data, int length, int offset, void* user);
+
+/* Makes a snapshot session (not started) for the device's id-no and
+ * channel (0-based). 0 with *session set; 1 for a null argument or a
+ * negative channel. */
+LIVRANE_API int LVR_OpenSnapshot(LVR_HANDLE* session, const char* idNo, int channel);
+LIVRANE_API int LVR_SetSnapshotMsgCB(LVR_HANDLE session, void* user, LVR_SnapshotMsgCallback callback);
+LIVRANE_API int LVR_SetSnapshotDataCB(LVR_HANDLE session, void* user, LVR_SnapshotDataCallback callback);
+/* 0; 1 for an unknown session or one already started. */
+LIVRANE_API int LVR_StartSnapshot(LVR_HANDLE session);
+/* 0; 1 for an unknown session or one not running. */
+LIVRANE_API int LVR_StopSnapshot(LVR_HANDLE session);
+/* Stops and frees the session. 0; 1 for an unknown session. */
+LIVRANE_API int LVR_CloseSnapshot(LVR_HANDLE session);
+
 #ifdef __cplusplus
 }
 #endif

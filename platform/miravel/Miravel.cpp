@@ -1,6 +1,7 @@
 #include "Miravel.h"
 
 #include "CodePage.h"
+#include "MapGeo.h"
 
 #include <atomic>
 #include <chrono>
@@ -110,8 +111,11 @@ int MAP_ConvertLonLat(double longitude, double latitude, double* outLongitude, d
     *outLongitude = longitude;
     *outLatitude = latitude;
     std::shared_ptr<IMapGeoProvider> provider = CurrentProvider();
-    if (!provider)
+    if (!provider) {
+        // Without a service the published offset formula stands in.
+        mapgeo::WgsToGcj(longitude, latitude, outLongitude, outLatitude);
         return 0;
+    }
     struct Converted {
         bool ok = false;
         double lng = 0;

@@ -40,5 +40,5 @@ int MAP_GetAddressByLonLatGoogle(int correction, double longitude, double latitu
 int MAP_GetAddressByLonLatBaidu(int correction, double longitude, double latitude, char* text, size_t textBytes);
 
 // 0 with the converted position; otherwise 1 with the position copied
-// unchanged (no provider keeps it unchanged and answers 0).
+// unchanged. Without a provider the GCJ-02 offset formula converts it (0).
 int MAP_ConvertLonLat(double longitude, double latitude, double* outLongitude, double* outLatitude);

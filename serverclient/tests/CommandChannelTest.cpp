@@ -181,8 +181,9 @@ TEST(CommandChannelSim, AnswersComeBackFromTheSimulator)
     EXPECT_NE(std::find(out.codes.begin(), out.codes.end(), 23), out.codes.end());
     EXPECT_NE(std::find(out.codes.begin(), out.codes.end(), 0), out.codes.end());
     ASSERT_EQ(out.answers.size(), 1u);
-    EXPECT_EQ(out.answers[0][0], 1); // the simulator's 380-byte answer
-    EXPECT_EQ(out.answers[0][379], uint8_t(380));
+    // The simulator's 380-byte status: the firmware version text first.
+    ASSERT_EQ(out.answers[0].size(), 380u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.answers[0].data()), 5), "V2.3.");
 }
 
 TEST(CommandChannelSim, NotLoggedInGives23)

@@ -216,7 +216,8 @@ TEST_F(SessionTest, AckAlarmAndOtherNomalRows)
     EXPECT_EQ(Msg(3, 0), Outcome(messages));
     ASSERT_EQ(5u, rows.rows.Values().size());
     EXPECT_EQ(252u, rows.rows.At(0).size());
-    EXPECT_EQ(101u, GetU32(rows.rows.At(0).data(), 240)); // second acknowledgement value
+    EXPECT_EQ(1u, GetU32(rows.rows.At(0).data(), 236)); // the first alarm's number
+    EXPECT_EQ(0u, GetU32(rows.rows.At(0).data(), 240)); // open
 
     struct Other {
         CRecorder<std::pair<int, int>> rows;

@@ -143,7 +143,7 @@ TEST(ConfigDownload, ShieldsMapMarksStudentsAndLastStatus)
     };
     const Case cases[] = {
         {VADERID_DEVOpenArmShieldDown, VADERID_DEVRegArmShieldDownCB, 3},
-        {VADERID_DEVOpenMapTabDown, VADERID_DEVRegMapTabDownCB, 2},
+        {VADERID_DEVOpenMapTabDown, VADERID_DEVRegMapTabDownCB, 4},
         {VADERID_DEVOpenStudentInfoDown, VADERID_DEVRegStudentInfobDownCB, 2},
         {VADERID_DEVOpenLastStatusInfoDown, VADERID_DEVRegLastStatusInfobDownCB, 2},
     };

@@ -75,6 +75,13 @@ TEST(SimDemoFleet, DescribesTheFleetTheSimulatorServes)
         EXPECT_EQ(c.alarmForS, d.alarmForS) << c.index;
         EXPECT_EQ(4u, d.route.size()) << c.index;
     }
+    EXPECT_EQ(0x6201, company.devices[2].type); // JT/T 808 terminals among the recorders
+    EXPECT_EQ(0x6001, company.devices[0].type);
+    EXPECT_EQ(2, company.devices[12].damage); // every thirteenth damaged and offline
+    EXPECT_FALSE(company.devices[12].online);
+    EXPECT_EQ(86400 * 4 + 3600, company.devices[12].damageS);
+    EXPECT_TRUE(company.devices[18].maintenance); // every nineteenth out of service
+    EXPECT_EQ("City Bus 2", company.devices[0].texts.at("company"));
 }
 
 TEST(SimDemoFleet, RefusesCountsOutOfRange)

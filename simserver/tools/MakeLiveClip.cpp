@@ -9,6 +9,11 @@
 // colour bars in the lower half (white, yellow, cyan, green, magenta,
 // red), a white square moving across the upper half, and in the top-left
 // corner the channel ("CH1") and a running clock of the clip ("SS.FF").
+//
+//   MakeLiveClip OUT.jpg WIDTH HEIGHT CHANNEL 1
+//
+// writes the clip's first picture as one JPEG instead (libavcodec's mjpeg
+// encoder): the device snapshot the simulator sends.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/opt.h>
@@ -145,7 +150,9 @@ int main(int argc, char** argv)
     const int w = atoi(argv[2]), h = atoi(argv[3]), channel = atoi(argv[4]), frames = atoi(argv[5]);
     if (w < 64 || h < 64 || w > 1920 || h > 1080 || w % 2 || h % 2 || frames < 1 || frames > 1000)
         return 2;
-    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+    const std::string outName = argv[1];
+    const bool jpeg = outName.size() > 4 && outName.compare(outName.size() - 4, 4, ".jpg") == 0;
+    const AVCodec* codec = jpeg ? avcodec_find_encoder(AV_CODEC_ID_MJPEG) : avcodec_find_encoder_by_name("libx264");
     if (!codec) {
         fprintf(stderr, "MakeLiveClip: libavcodec has no libx264 encoder\n");
         return 1;
@@ -155,13 +162,18 @@ int main(int argc, char** argv)
     ctx->height = h;
     ctx->time_base = {1, 25};
     ctx->framerate = {25, 1};
-    ctx->pix_fmt = AV_PIX_FMT_YUV420P;
+    ctx->pix_fmt = jpeg ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
     ctx->gop_size = 25;
     ctx->max_b_frames = 0;
-    ctx->bit_rate = static_cast<int64_t>(w) * h * 4; // about 400 kbit/s for CIF
-    av_opt_set(ctx->priv_data, "preset", "veryfast", 0);
-    av_opt_set(ctx->priv_data, "tune", "zerolatency", 0);
-    av_opt_set(ctx->priv_data, "x264-params", "aud=1:repeat-headers=1:scenecut=0:keyint=25:min-keyint=25", 0);
+    if (jpeg) {
+        ctx->flags |= AV_CODEC_FLAG_QSCALE;
+        ctx->global_quality = FF_QP2LAMBDA * 3;
+    } else {
+        ctx->bit_rate = static_cast<int64_t>(w) * h * 4; // about 400 kbit/s for CIF
+        av_opt_set(ctx->priv_data, "preset", "veryfast", 0);
+        av_opt_set(ctx->priv_data, "tune", "zerolatency", 0);
+        av_opt_set(ctx->priv_data, "x264-params", "aud=1:repeat-headers=1:scenecut=0:keyint=25:min-keyint=25", 0);
+    }
     if (avcodec_open2(ctx, codec, nullptr) != 0) {
         fprintf(stderr, "MakeLiveClip: cannot open the encoder\n");
         return 1;
@@ -183,7 +195,8 @@ int main(int argc, char** argv)
         DrawFrame(&picture, w, h, channel, i);
         picture.ToYuv(frame);
         frame->pts = i;
-        frame->pict_type = i % 25 == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+        frame->pict_type = i % 25 == 0 || jpeg ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+        frame->quality = ctx->global_quality;
         ok = avcodec_send_frame(ctx, frame) == 0 && Drain(ctx, packet, out);
     }
     ok = ok && avcodec_send_frame(ctx, nullptr) == 0 && Drain(ctx, packet, out);

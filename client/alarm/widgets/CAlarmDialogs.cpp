@@ -151,9 +151,8 @@ void CAlarmDialogs::RunAck(QWidget* parent)
     CZuqClientDlg* window = m_window;
     CDlgAlarmAck dialog(
         window->GetEventPane(),
-        [](const _IDNAlarmInfo* record) {
-            return VADERID_MCAckAlarmInfo(nullptr, 0, record, nullptr, nullptr, nullptr);
-        },
+        // The pane sends it, so the record outlives its row until the reply.
+        [pane = window->GetEventPane()](const _IDNAlarmInfo* record) { return pane ? pane->SendAlarmAck(record) : -1; },
         [window](IAlarmAckDialog* open) { window->SetAlarmAckDialog(open); }, parent);
     dialog.exec();
 }

@@ -14,7 +14,9 @@ set(ZUQ_MAIN_DLG_LOGIC_SOURCES
 set(ZUQ_MAIN_DLG_WINDOW_SOURCES
   CMainServices.h MainServicesNull.h MainServicesNull.cpp IDevPaneOwner.h
   DeviceTreeIcons.h DeviceTreeIcons.cpp
-  CDlgPaneDev.h CDlgPaneDev.cpp
+  CDlgPaneDev.h CDlgPaneDev.cpp CDlgPaneDevMenu.cpp
+  CDlgPopDevInfo.h CDlgPopDevInfo.cpp
+  CDlgPaneChannelGroup.h CDlgPaneChannelGroup.cpp
   IPaneWindow.h ICommandDialog.h CPaneSlot.h CPaneSlot.cpp CommandIcons.h CommandIcons.cpp
   CDlgPaneNav.h CDlgPaneNav.cpp CDlgMain.h CDlgMain.cpp CAboutDlg.h CAboutDlg.cpp
   CZuqClientDlgCommands.cpp

@@ -376,7 +376,10 @@ TEST_F(ParseAddressTest, ViewerAnswersWithoutProvider)
     EXPECT_STREQ(text, "");
     double lng = 0, lat = 0;
     EXPECT_EQ(MAP_ConvertLonLat(113, 22, &lng, &lat), 0);
-    EXPECT_EQ(lng, 113);
+    EXPECT_NEAR(lng, 113.0053, 0.001); // the offset formula
+    EXPECT_NEAR(lat, 21.9972, 0.001);
+    EXPECT_EQ(MAP_ConvertLonLat(10, 50, &lng, &lat), 0);
+    EXPECT_EQ(lng, 10); // outside its area
     MAP_SetGeoProvider(m_geo);
     EXPECT_EQ(MAP_ConvertLonLat(113, 22, &lng, &lat), 0);
     EXPECT_EQ(lat, 23);

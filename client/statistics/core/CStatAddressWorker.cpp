@@ -34,11 +34,21 @@ void CStatAddressWorker::SetLookup(Lookup lookup, Deliver deliver)
 
 void CStatAddressWorker::Ask(uint64_t generation, int row, double longitude, double latitude)
 {
+    Queue({generation, row, longitude, latitude, false});
+}
+
+void CStatAddressWorker::AskLast(uint64_t generation, int row)
+{
+    Queue({generation, row, 0, 0, true});
+}
+
+void CStatAddressWorker::Queue(const Request& request)
+{
     if (!m_lookup)
         return;
     {
         std::lock_guard lock(m_mutex);
-        m_queue.push_back({generation, row, longitude, latitude});
+        m_queue.push_back(request);
         if (!m_started) {
             m_started = true;
             m_stop = false;
@@ -91,8 +101,19 @@ void CStatAddressWorker::Work()
             request = m_queue.front();
             m_queue.pop_front();
         }
+        if (request.generation != m_lastGeneration) {
+            m_lastGeneration = request.generation;
+            m_lastAddress.clear();
+        }
+        if (request.last) {
+            if (!m_lastAddress.empty())
+                m_deliver(request.generation, request.row, m_lastAddress);
+            continue;
+        }
         std::string address;
-        if (m_lookup(request.longitude, request.latitude, &address) && !address.empty())
+        if (m_lookup(request.longitude, request.latitude, &address) && !address.empty()) {
+            m_lastAddress = address;
             m_deliver(request.generation, request.row, std::move(address));
+        }
     }
 }

@@ -38,9 +38,13 @@ public:
     void SetLookup(Lookup lookup, Deliver deliver);
     bool HasLookup() const { return static_cast<bool>(m_lookup); }
     // Queues a lookup; the worker starts on the first one. Found
-    // addresses only are delivered.
+    // addresses only are delivered, and each becomes the last address.
     void Ask(uint64_t generation, int row, double longitude, double latitude);
-    // Drops the requests not yet started.
+    // Queues a row that shows the last address found before it (in row
+    // order), delivered when there is one.
+    void AskLast(uint64_t generation, int row);
+    // Drops the requests not yet started (a new generation also forgets
+    // the last address).
     void Cancel();
     void Stop();
     size_t Pending();
@@ -50,7 +54,9 @@ private:
         uint64_t generation;
         int row;
         double longitude, latitude;
+        bool last; // the last address, no lookup
     };
+    void Queue(const Request& request);
     void Work();
 
     Lookup m_lookup;
@@ -60,5 +66,7 @@ private:
     std::deque<Request> m_queue;
     bool m_stop = false;
     bool m_started = false;
+    uint64_t m_lastGeneration = 0; // worker only: the last address's query
+    std::string m_lastAddress;
     CBaseThread m_thread;
 };

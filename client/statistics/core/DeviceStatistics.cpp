@@ -114,7 +114,7 @@ std::vector<StatColumn> DevInfoColumns(int kind)
 
 int DevInfoTitle(int kind)
 {
-    static const int kTitles[] = {80082, 80093, 80084, 80104, 80129};
+    static const int kTitles[] = {80082, 80093, 89084, 80104, 80129};
     return kind >= 1 && kind <= 5 ? kTitles[kind - 1] : 0;
 }
 

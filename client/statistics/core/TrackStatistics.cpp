@@ -52,3 +52,82 @@ std::string FormatPackedTime(uint32_t packed)
     DecodePackedTime(packed, &time);
     return FormatDateTime(time);
 }
+
+void CAddressGate::Reset()
+{
+    m_lastTime = 0;
+    m_metres = 0;
+    m_hasLast = false;
+    m_lastLng = m_lastLat = 0;
+}
+
+void CAddressGate::Move(double longitude, double latitude)
+{
+    m_metres += static_cast<int>(GetGeoDistance(latitude, longitude, m_lastLat, m_lastLng) * 1000);
+}
+
+bool CAddressGate::Decide(int64_t t, double longitude, double latitude)
+{
+    const AddressGateSettings& s = m_settings;
+    bool lookup = false;
+    switch (s.type) {
+    case 0:
+        if (s.seconds == 0)
+            return true;
+        if (t - m_lastTime <= s.seconds)
+            return false;
+        m_lastTime = t;
+        return true;
+    case 1:
+        if (s.metres == 0)
+            return true;
+        if (!m_hasLast) {
+            m_metres = 0;
+            lookup = true;
+        } else {
+            Move(longitude, latitude);
+            if (m_metres > s.metres) {
+                m_metres = 0;
+                lookup = true;
+            }
+        }
+        break;
+    case 2:
+        if (s.seconds == 0 || s.metres == 0)
+            return true;
+        if (t - m_lastTime > s.seconds || !m_hasLast) {
+            m_lastTime = t;
+            m_metres = 0;
+            lookup = true;
+        } else {
+            Move(longitude, latitude);
+            if (m_metres > s.metres) {
+                m_lastTime = t;
+                m_metres = 0;
+                lookup = true;
+            }
+        }
+        break;
+    default:
+        return false;
+    }
+    m_hasLast = true;
+    m_lastLng = longitude;
+    m_lastLat = latitude;
+    return lookup;
+}
+
+int64_t PackedTimeSeconds(uint32_t packed)
+{
+    SYSTEMTIME t{};
+    DecodePackedTime(packed, &t);
+    int64_t y = t.wYear;
+    const unsigned m = t.wMonth ? t.wMonth : 1, d = t.wDay ? t.wDay : 1;
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const int64_t days = era * 146097 + static_cast<int64_t>(doe) - 719468;
+    return days * 86400 + t.wHour * 3600 + t.wMinute * 60 + t.wSecond;
+}

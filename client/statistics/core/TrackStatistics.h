@@ -65,3 +65,36 @@ private:
 
 // "%04d-%02d-%02d %02d:%02d:%02d" of a packed device time.
 std::string FormatPackedTime(uint32_t packed);
+
+// The address gate of the detail lists: whether a point's address is looked
+// up or the last one reused, by time, distance or both since the last
+// lookup (the [UI_ParseAddress] GpsTrack settings).
+struct AddressGateSettings {
+    int type = 0;    // 0 time, 1 distance, 2 both; others: always reuse
+    int seconds = 0; // time gate; 0: every point
+    int metres = 0;  // distance gate; 0: every point
+    int middle = 1;  // 0: rows between lookups show the last address
+};
+
+class CAddressGate {
+public:
+    explicit CAddressGate(AddressGateSettings settings = {}) : m_settings(settings) {}
+    void SetSettings(AddressGateSettings settings) { m_settings = settings; }
+    const AddressGateSettings& Settings() const { return m_settings; }
+    void Reset();
+    // For a point with a valid position at time t (seconds): true to look
+    // its address up, false to reuse the last one.
+    bool Decide(int64_t t, double longitude, double latitude);
+
+private:
+    void Move(double longitude, double latitude);
+
+    AddressGateSettings m_settings;
+    int64_t m_lastTime = 0;
+    int m_metres = 0;
+    bool m_hasLast = false;
+    double m_lastLng = 0, m_lastLat = 0;
+};
+
+// Seconds of a packed device time on a continuous scale (1970-based).
+int64_t PackedTimeSeconds(uint32_t packed);

@@ -2,9 +2,11 @@
 
 #include "CDlgStatisticBase.h"
 #include "CDlgStatisticCondition.h"
+#include "CDlgStatisticOtherNomal.h"
 #include "CDlgStatisticPages.h"
 #include "CDlgStatisticVehicleMap.h"
 #include "CUIConfig.h"
+#include "CurvePages.h"
 #include "StatisticTree.h"
 #include "StatisticWidgets.h"
 
@@ -126,6 +128,8 @@ CDlgStatistic::CDlgStatistic(QWidget* parent) : QWidget(parent)
 {
     setObjectName("CDlgStatistic");
     RegisterOwnStatisticPages();
+    RegisterOtherStatisticPages();
+    RegisterCurveStatisticPages();
     for (int kind : ConditionKinds()) {
         auto* host = new CDlgStatisticPublic(kind, this);
         host->hide();

@@ -84,15 +84,7 @@ void CDlgStatisticBase::keyPressEvent(QKeyEvent* event)
 
 void CDlgStatisticBase::resizeEvent(QResizeEvent*)
 {
-    const QSize button = m_next->sizeHint().expandedTo(QSize(90, 26));
-    const int y = height() - 5 - button.height();
-    int x = 0;
-    for (QPushButton* b : {m_next, m_prev, m_export}) {
-        b->setGeometry(x, y, button.width(), button.height());
-        x += button.width() + 5;
-    }
-    m_pageText->setGeometry(x, y, std::max(0, width() - x - 5), button.height());
-    m_list->setGeometry(0, 10, width(), std::max(0, y - 5 - 10));
+    LayoutPagedList(this, m_buttons, m_list, 10);
 }
 
 void CDlgStatisticBase::UpdatePageText()

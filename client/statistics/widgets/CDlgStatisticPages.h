@@ -6,6 +6,8 @@
 // post, or for the mileage run the accumulator the page reads after stop).
 #pragma once
 
+#include "CMutexLock.h"
+#include "CStatAddressWorker.h"
 #include "CVMgrDevice.h"
 #include "StatisticWidgets.h"
 #include "TrackStatistics.h"
@@ -13,11 +15,14 @@
 
 #include <QWidget>
 
+#include <atomic>
+#include <deque>
 #include <string>
 #include <vector>
 
 class CXListCtrl;
 class QCheckBox;
+class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -132,10 +137,29 @@ protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // The page's own inputs, read at the query; false starts nothing.
+    virtual bool ReadInputs() { return true; }
+    virtual void ShowResult();
+    // The vehicle, company, line and times of the result row (columns 0-4).
+    std::vector<std::string> ResultHead() const;
+    // What the detail pages change: each point (query thread), the reset at
+    // a query's start, the work after a stop, whether the end shows the
+    // result row, the page's other messages and inputs.
+    virtual void OnTrackPoint(const _IDNTrackPoint& point);
+    virtual void ResetResults();
+    virtual void AfterStop() {}
+    virtual bool ShowsResultRow() const { return true; }
+    virtual void OnPageMessage(UINT) {}
+    virtual void EnableOwnInputs(bool) {}
+    // Stops and closes a running query without any result; a derived page
+    // calls it in its destructor, before its own members go.
+    void CloseQuietly();
+    int DeviceId() const { return m_deviceId; }
+    int m_listTop = 80;
+    int m_titleId = 84100;
 
 private:
     void EnableControls(bool enable);
-    void ShowResult();
 
     int m_deviceId = -1;
     std::string m_deviceName;
@@ -152,5 +176,165 @@ private:
     QCheckBox* m_obd;
     QPushButton* m_query;
     QPushButton* m_export;
+
+protected:
     CXListCtrl* m_list;
+};
+
+// Fuel consumption: the mileage of the range turned into litres and cost
+// by the consumption per 100 km and the price per litre.
+class CDlgStatisticFuelConsume : public CDlgStatisticMileageSelect {
+public:
+    explicit CDlgStatisticFuelConsume(QWidget* parent = nullptr);
+    QLineEdit* ConsumptionBox() const { return m_consumptionBox; }
+    QLineEdit* PriceBox() const { return m_priceBox; }
+    float Consumption() const { return m_consumption; }
+    float Price() const { return m_price; }
+
+protected:
+    bool ReadInputs() override;
+    void ShowResult() override;
+
+private:
+    float m_consumption = 10.0f;
+    float m_price = 7.0f;
+    QLineEdit* m_consumptionBox;
+    QLineEdit* m_priceBox;
+};
+
+// The acknowledged-alarm statistic: the alarms of chosen vehicles with
+// their acknowledgement state, 100 a page; unacknowledged rows are marked
+// and can be acknowledged one or all of the page from the context menu.
+class CDlgStatisticAckAlarm : public CStatVehiclePage {
+public:
+    static constexpr UINT WM_STAT_QUERY_STATE = 0x1401;
+    static constexpr UINT WM_STAT_QUERY_ROW = 0x1402;
+    static constexpr UINT WM_STAT_ACK_REPLY = 0x7E9;
+    static constexpr int kPageSize = 100;
+    static constexpr int kCmdAckSelected = 33042;
+    static constexpr int kCmdAckAll = 33043;
+
+    explicit CDlgStatisticAckAlarm(QWidget* parent = nullptr);
+    ~CDlgStatisticAckAlarm() override;
+    void OnQuery();
+    void OnNextPage();
+    void OnPrevPage();
+    void StopQuery();
+    bool IsQuerying() const { return m_handle != nullptr; }
+    void SetRange(const SYSTEMTIME& begin, const SYSTEMTIME& end);
+    // The context menu's commands for the selected row (none: empty list).
+    std::vector<int> ContextCommands() const;
+    void OnCommand(int command);
+    bool AckPending() const { return m_ackHandle != nullptr; }
+    const std::vector<uint32_t>& AckNumbers() const { return m_ackNumbers; }
+    const StatPageButtons& Buttons() const { return m_buttons; }
+    const _IDNAckAlarmInfo* RowRecord(int row) const;
+    QComboBox* KindBox() const { return m_kind; }
+
+    static void OnQueryMsgCB(int type, int code, void* user);
+    static void OnQueryDataCB(const void* record, int length, void* user);
+    static void OnAckResultCB(_IDNMngCmdMsg* message, void* user);
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void StartPageQuery();
+    void AddRow(const _IDNAckAlarmInfo& record);
+    void ReleaseAck();
+    void UpdatePageText();
+    void ShowMenu(const QPoint& at);
+
+    CVMgrDevice m_devices;
+    QDateEdit* m_beginDate;
+    QDateEdit* m_endDate;
+    QTimeEdit* m_beginTime;
+    QTimeEdit* m_endTime;
+    QComboBox* m_kind;
+    QPushButton* m_next;
+    QPushButton* m_prev;
+    QLabel* m_pageText;
+    StatPageButtons m_buttons;
+    VADERID_HANDLE m_handle = nullptr;
+    int m_page = 0;
+    bool m_paging = false;
+    bool m_lastNext = true;
+    std::vector<char> m_idnoArray;
+    int m_idnoCount = 0;
+    SYSTEMTIME m_begin{};
+    SYSTEMTIME m_end{};
+    std::vector<_IDNAckAlarmInfo> m_records;
+    VADERID_HANDLE m_ackHandle = nullptr;
+    std::vector<uint32_t> m_ackNumbers;
+};
+
+// Speed detail: every track point of the range whose speed lies in the
+// band, one row each, with its address through the address gate. The query
+// thread only appends to the pending points under the lock (and posts at
+// 0, 50, 100... waiting points); the user-interface thread swaps them out
+// under the lock and formats them outside it, about 10 ms at a time, so a
+// long track never holds the window. Addresses are looked up on the page's
+// address worker in row order.
+class CDlgStatisticSpeedSelect : public CDlgStatisticMileageSelect {
+public:
+    static constexpr UINT WM_TRACK_POINTS_PENDING = 0x1401;
+    static constexpr UINT WM_STAT_ADDRESS = 0x1403;
+    static constexpr int kAddressColumn = 7;
+
+    explicit CDlgStatisticSpeedSelect(QWidget* parent = nullptr);
+    ~CDlgStatisticSpeedSelect() override;
+    QLineEdit* FromBox() const { return m_fromBox; }
+    QLineEdit* ToBox() const { return m_toBox; }
+    CStatAddressWorker& AddressWorker() { return m_address; }
+    const _IDNTrackPoint* RowPoint(int row) const;
+    void OnRowDblClk();
+    size_t PendingPoints();
+    // Points received but not yet listed (the query may have ended).
+    bool IsFormatting();
+
+protected:
+    // The value compared with the band.
+    virtual double PointValue(const _IDNTrackPoint& point) const;
+    // Columns after the speed (the temperature page's).
+    virtual void AddExtraColumns(const _IDNTrackPoint&, std::vector<std::string>*) const {}
+    void InitColumns(const std::vector<StatColumn>& extra);
+    bool ReadInputs() override;
+    void OnTrackPoint(const _IDNTrackPoint& point) override;
+    void ResetResults() override;
+    void AfterStop() override { FormatPendingPoints(); }
+    bool ShowsResultRow() const override { return false; }
+    void OnPageMessage(UINT message) override;
+    void EnableOwnInputs(bool enable) override;
+    bool event(QEvent* event) override;
+
+    int m_from = 0;
+    int m_to = 160;
+    int m_visibleColumns = 10;
+
+private:
+    void FormatPendingPoints();
+    void FormatPoint(const _IDNTrackPoint& point, bool addresses);
+
+    QLineEdit* m_fromBox;
+    QLineEdit* m_toBox;
+    CMutexLock m_lock; // guards m_pending
+    std::vector<_IDNTrackPoint> m_pending;
+    std::deque<_IDNTrackPoint> m_backlog; // taken from m_pending, not yet listed
+    std::atomic<bool> m_posted{false};    // a formatting message is on its way
+    std::vector<_IDNTrackPoint> m_points; // the rows' points (row data: index)
+    CAddressGate m_gate;
+    CStatAddressWorker m_address;
+    uint64_t m_generation = 0;
+};
+
+// Temperature detail: the speed detail with the temperature (hundredths of a
+// degree at byte 70) as the banded value and its own column.
+class CDlgStatisticTemperatureSelect : public CDlgStatisticSpeedSelect {
+public:
+    explicit CDlgStatisticTemperatureSelect(QWidget* parent = nullptr);
+
+protected:
+    double PointValue(const _IDNTrackPoint& point) const override;
+    void AddExtraColumns(const _IDNTrackPoint& point, std::vector<std::string>* row) const override;
 };

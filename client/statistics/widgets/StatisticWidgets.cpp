@@ -3,6 +3,7 @@
 #include "CDlgDevList.h"
 #include "CDlgStatisticDevList.h"
 #include "CExportData.h"
+#include "SmallSettingsDialogs.h"
 #include "CVDevGroup.h"
 #include "CVDvsDevice.h"
 #include "CXListCtrl.h"
@@ -20,8 +21,9 @@ QString LangQ(int id)
 
 namespace {
 
-// The windows that exist today: the spreadsheet export and the device
-// picker of the command dialogs (one device, no channels).
+// The windows that exist today: the spreadsheet export, the device picker
+// of the command dialogs (one device, no channels) and the unloading
+// sub-type dialog.
 StatisticServices MakeDefaultServices()
 {
     StatisticServices services;
@@ -35,6 +37,16 @@ StatisticServices MakeDefaultServices()
         picker.SetMultiSelect(false);
         picker.SetShowChannels(false);
         return picker.DoModal() == 1 ? picker.GetDevId() : -1;
+    };
+    services.selectUnloadTypes = [](QWidget* parent, int switches[6]) {
+        CDlgXieHuoSelAlarmType dialog(parent);
+        for (int i = 0; i < 6; ++i)
+            dialog.m_flags[i] = switches[i];
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        for (int i = 0; i < 6; ++i)
+            switches[i] = dialog.m_flags[i];
+        return true;
     };
     return services;
 }
@@ -57,6 +69,24 @@ void SetPageButtons(const StatPageButtons& buttons, bool previousOnly)
 {
     buttons.previous->setEnabled(previousOnly);
     buttons.next->setEnabled(!previousOnly);
+}
+
+QSize StatButtonSize(QPushButton* button)
+{
+    return button->sizeHint().expandedTo(QSize(90, 26));
+}
+
+void LayoutPagedList(QWidget* page, const StatPageButtons& buttons, QWidget* list, int listTop)
+{
+    const QSize button = StatButtonSize(buttons.next);
+    const int y = page->height() - 5 - button.height();
+    int x = 0;
+    for (QPushButton* b : {buttons.next, buttons.previous, buttons.exportList}) {
+        b->setGeometry(x, y, button.width(), button.height());
+        x += button.width() + 5;
+    }
+    buttons.pageText->setGeometry(x, y, std::max(0, page->width() - x - 5), button.height());
+    list->setGeometry(0, listTop, page->width(), std::max(0, y - 5 - listTop));
 }
 
 void ShowPageButtons(const StatPageButtons& buttons, bool show)

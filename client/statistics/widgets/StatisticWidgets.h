@@ -10,6 +10,7 @@
 #include "VaderId.h"
 #include "WinTypes.h"
 
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -52,6 +53,12 @@ void EnablePageButtons(const StatPageButtons& buttons, bool enable);
 // previousOnly: only the previous-page button on (a last page), else only next.
 void SetPageButtons(const StatPageButtons& buttons, bool previousOnly);
 void ShowPageButtons(const StatPageButtons& buttons, bool show);
+// The size of a page's buttons: their own, at least 90 x 26.
+QSize StatButtonSize(QPushButton* button);
+// A paged list's layout: next, previous and export along the bottom, 5
+// pixels apart and above the bottom edge, the page text taking the rest of
+// that row, the list from listTop down to 5 pixels above the row.
+void LayoutPagedList(QWidget* page, const StatPageButtons& buttons, QWidget* list, int listTop);
 
 // The selection shown in the label and box: kind 0 all devices, 1 the
 // group's name, 2 the device's name (else the first chosen id-no, and the

@@ -153,7 +153,7 @@ TEST_F(DemoFleetRoad, OnlyTheAlarmingVehicleShowsTheAlarmImageAndIsCounted)
     ASSERT_TRUE(PumpUntil([&] { return Model()->FindDevice(kAlarming)->HasStatusTime(); }));
     int alarmImages = 0;
     for (int id = 1001; id <= 1000 + kVehicles; ++id) {
-        const bool offline = id % 10 == 0;
+        const bool offline = id % 10 == 0 || id % 1000 == 13; // every thirteenth is damaged and offline
         EXPECT_EQ(offline ? 3 : id == kAlarming ? 4 : 2, Image(id)) << id;
         alarmImages += Image(id) == 4;
     }
@@ -163,7 +163,7 @@ TEST_F(DemoFleetRoad, OnlyTheAlarmingVehicleShowsTheAlarmImageAndIsCounted)
     m_dlg->OnTimer(CZuqClientDlg::kTimerDeviceCounts);
     EXPECT_EQ("Alarming:1", m_dlg->PaneText(CZuqClientDlg::kPaneAlarming));
     EXPECT_EQ(QColor(255, 0, 0), m_dlg->PaneColor(CZuqClientDlg::kPaneAlarming));
-    EXPECT_EQ("Online:18 / Offline damaged:0 / Maintenance:0 / Total:20     Intact rate:100.00% / Damage rate:0.00%",
+    EXPECT_EQ("Online:17 / Offline damaged:0 / Maintenance:0 / Total:20     Intact rate:100.00% / Damage rate:0.00%",
               m_dlg->PaneText(CZuqClientDlg::kPaneCounts));
 
     // Each pane is as wide as its text, and never narrower than its width.

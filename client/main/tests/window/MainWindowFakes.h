@@ -69,11 +69,16 @@ public:
         ++running;
         PutVehicleRunningObj(record);
     }
-    void AddMonitorVehicle(CVDvsDevice* device, bool, bool) override
+    int AddMonitorVehicle(CVDvsDevice* device, bool, bool) override
     {
         calls.push_back("AddMonitorVehicle " + std::to_string(device->GetId()));
+        return 1;
     }
-    void AddMonitorVehicleById(int id) override { calls.push_back("AddMonitorVehicleById " + std::to_string(id)); }
+    int AddMonitorVehicleById(int id) override
+    {
+        calls.push_back("AddMonitorVehicleById " + std::to_string(id));
+        return 1;
+    }
     void AddOnlineToMonitor() override { calls.push_back("AddOnlineToMonitor"); }
     void SelectMonitorVehicle(int id, bool centre) override
     {

@@ -405,3 +405,29 @@ TEST(DeviceStatistics, StudentFiltersAreCaseSensitiveContainment)
     EXPECT_EQ("S001", rows[0][1]);
     EXPECT_EQ(0u, BuildStudentRows(students, "s", "").size());
 }
+
+TEST(AddressGate, TimeDistanceAndBoth)
+{
+    // Points 10 s apart moving about 111 m east each (0.001 degree at 22.5 N
+    // is about 103 m).
+    auto run = [](AddressGateSettings s, int points) {
+        CAddressGate gate(s);
+        std::string decisions;
+        for (int i = 0; i < points; ++i)
+            decisions += gate.Decide(1000 + 10 * i, 114.0 + 0.001 * i, 22.5) ? 'L' : '.';
+        return decisions;
+    };
+    EXPECT_EQ("LLLLL", run({0, 0, 0, 1}, 5));      // no time gate: every point
+    EXPECT_EQ("L..L..L..", run({0, 25, 0, 1}, 9)); // more than 25 s since the last lookup
+    EXPECT_EQ("LLLLL", run({1, 0, 0, 1}, 5));
+    EXPECT_EQ("L...L...L", run({1, 0, 400, 1}, 9));    // more than 400 m driven (102 m a step)
+    EXPECT_EQ("L..L..L..", run({2, 25, 1000, 1}, 9));  // time first
+    EXPECT_EQ("L..L..L..", run({2, 1000, 250, 1}, 9)); // distance first
+    EXPECT_EQ(".....", run({5, 10, 10, 1}, 5));
+    // A second query starts afresh.
+    CAddressGate gate({0, 25, 0, 1});
+    EXPECT_TRUE(gate.Decide(5000, 114, 22));
+    EXPECT_FALSE(gate.Decide(5010, 114, 22));
+    gate.Reset();
+    EXPECT_TRUE(gate.Decide(100, 114, 22)); // an earlier day: looked up again
+}

@@ -11,6 +11,7 @@
 #include "CSimServer.h"
 #include "CUIConfig.h"
 #include "LangMessageBox.h"
+#include "Miravel.h"
 #include "CVMgrDevice.h"
 #include "CXListCtrl.h"
 #include "CZuqClientApp.h"
@@ -21,7 +22,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -137,6 +140,7 @@ protected:
     void SetUp() override
     {
         s_sim->ExecuteControl("query alarms 5");
+        s_sim->ExecuteControl("query points 50");
         s_sim->ExecuteControl("query refuse off");
         s_sim->ExecuteControl("query silent off");
         g_pick = nullptr;
@@ -145,12 +149,24 @@ protected:
         theUIConfig.UI_StatisticControl_DevLastStatusStatistic = 1;
         theUIConfig.UI_StatisticControl_LiChengStatistic = 1;
         theUIConfig.UI_StatisticControl_LiCheng_Duration = 1;
+        theUIConfig.UI_StatisticControl_AckAlarm = 1;
+        theUIConfig.UI_StatisticControl_OilAbnomalStatistic = 1;
+        theUIConfig.UI_StatisticControl_OilAbnomalStatistic_consume = 1;
+        theUIConfig.UI_StatisticControl_SpeedSelectStatistic = 1;
+        theUIConfig.UI_StatisticControl_TemperatureDetail = 1;
         MakeWindow();
     }
     void TearDown() override
     {
         m_window.reset();
         theUIConfig.UI_StatisticControl_DiskErrorOnlyLastest = 0;
+        theUIConfig.UI_ParseAddress_Type = 0;
+        theUIConfig.UI_ParseAddress_HisSpeedOpen = 0;
+        theUIConfig.UI_ParseAddress_HisAlarmOpen = 0;
+        theUIConfig.UI_ParseAddress_GpsTrackType = 0;
+        theUIConfig.UI_ParseAddress_GpsTrackJGTime = 0;
+        theUIConfig.UI_ParseAddress_GpsTrackJGMiddle = 1;
+        MAP_SetGeoProvider(nullptr);
     }
     void MakeWindow()
     {
@@ -400,6 +416,203 @@ TEST_F(StatisticWindow, ADemoBusMileageByPositionsAndByItsObdCounter)
     Shot(m_window.get(), "mileage_en");
 }
 
+TEST_F(StatisticWindow, AcknowledgeOneThenEveryOpenAlarmAndQueryAgain)
+{
+    s_sim->ExecuteControl("query alarms 100");
+    Select(80408);
+    auto* ack = static_cast<CDlgStatisticAckAlarm*>(m_window->GetKindPage(43));
+    ASSERT_NE(nullptr, ack);
+    ack->SetDeviceIdnos({"20002"});
+    auto query = [&] {
+        ack->QueryButton()->click();
+        EXPECT_TRUE(ack->IsQuerying());
+        EXPECT_TRUE(PumpUntil([&] { return !ack->IsQuerying(); }));
+    };
+    query();
+    ASSERT_EQ(100, ack->List()->GetItemCount());
+    EXPECT_TRUE(ack->Buttons().next->isEnabled());
+    std::vector<uint32_t> open;
+    for (int row = 0; row < 100; ++row)
+        if (ack->RowRecord(row)->ackValues[1] == 0)
+            open.push_back(ack->RowRecord(row)->ackValues[0]);
+    ASSERT_EQ(33u, open.size()); // every third alarm of the server is open
+    EXPECT_EQ(CXListCtrl().GetRowTextColor(0), ack->List()->GetRowTextColor(1)); // acknowledged: plain
+    EXPECT_NE(ack->List()->GetRowTextColor(1), ack->List()->GetRowTextColor(2)); // open: marked
+    Shot(m_window.get(), "ack_alarm_en");
+    // An acknowledged row offers only "all"; an open one both.
+    ack->List()->setCurrentItem(ack->List()->topLevelItem(1));
+    EXPECT_EQ(std::vector<int>{CDlgStatisticAckAlarm::kCmdAckAll}, ack->ContextCommands());
+    ack->List()->setCurrentItem(ack->List()->topLevelItem(2));
+    EXPECT_EQ((std::vector<int>{CDlgStatisticAckAlarm::kCmdAckSelected, CDlgStatisticAckAlarm::kCmdAckAll}),
+              ack->ContextCommands());
+    ack->OnCommand(CDlgStatisticAckAlarm::kCmdAckSelected);
+    EXPECT_EQ(std::vector<uint32_t>{ack->RowRecord(2)->ackValues[0]}, ack->AckNumbers());
+    ASSERT_TRUE(PumpUntil([&] { return ack->RowRecord(2)->ackValues[1] == 1; }));
+    EXPECT_EQ(ack->List()->GetRowTextColor(1), ack->List()->GetRowTextColor(2));
+    ack->OnCommand(CDlgStatisticAckAlarm::kCmdAckAll);
+    EXPECT_EQ(open.size() - 1, ack->AckNumbers().size());
+    ASSERT_TRUE(PumpUntil([&] {
+        for (int row = 0; row < 100; ++row)
+            if (ack->RowRecord(row)->ackValues[1] == 0)
+                return false;
+        return true;
+    }));
+    // Nothing open is left: acknowledging all sends nothing.
+    ack->OnCommand(CDlgStatisticAckAlarm::kCmdAckAll);
+    EXPECT_TRUE(ack->AckNumbers().empty());
+    // The server keeps them: the open-only query of the same page is empty.
+    ack->KindBox()->setCurrentIndex(2);
+    query();
+    EXPECT_EQ(0, ack->List()->GetItemCount());
+    ack->KindBox()->setCurrentIndex(0);
+    query();
+    EXPECT_EQ(100, ack->List()->GetItemCount());
+    EXPECT_EQ(1u, ack->RowRecord(0)->ackValues[1]);
+}
+
+TEST_F(StatisticWindow, FuelOfADistanceAndRefusedEntries)
+{
+    s_sim->ExecuteControl("query points 5001"); // an OBD counter 150.00 km apart
+    Select(84500);
+    auto* fuel = static_cast<CDlgStatisticFuelConsume*>(m_window->GetKindPage(47));
+    ASSERT_NE(nullptr, fuel);
+    fuel->SetDevice(1001);
+    fuel->ObdBox()->setChecked(true);
+    fuel->PriceBox()->setText("seven");
+    fuel->QueryButton()->click();
+    EXPECT_FALSE(fuel->IsQuerying());
+    ASSERT_EQ(1u, m_boxes.texts.size());
+    EXPECT_EQ(LangText(89100), m_boxes.texts[0]);
+    EXPECT_EQ("7", fuel->PriceBox()->text().toStdString());
+    fuel->QueryButton()->click();
+    ASSERT_TRUE(fuel->IsQuerying());
+    ASSERT_TRUE(PumpUntil([&] { return !fuel->IsQuerying(); }));
+    ASSERT_EQ(1, fuel->List()->GetItemCount());
+    EXPECT_EQ(FormatDistance(150.0), fuel->List()->GetItemText(0, 5).toStdString());
+    EXPECT_EQ("15.000", fuel->List()->GetItemText(0, 6).toStdString());
+    EXPECT_EQ("105.000", fuel->List()->GetItemText(0, 7).toStdString());
+    Shot(m_window.get(), "fuel_en");
+}
+
+// A geocoder that answers after 400 ms with the position it was asked.
+class CSlowGeocoder : public IMapGeoProvider {
+public:
+    std::atomic<int> calls{0};
+    bool GetAddress(Source, int, double longitude, double latitude, std::string* address) override
+    {
+        ++calls;
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        char text[64];
+        std::snprintf(text, sizeof(text), "at %.4f %.4f", longitude, latitude);
+        *address = text;
+        return true;
+    }
+    bool ConvertLonLat(double longitude, double latitude, double* outLongitude, double* outLatitude) override
+    {
+        *outLongitude = longitude;
+        *outLatitude = latitude;
+        return true;
+    }
+};
+
+TEST_F(StatisticWindow, SpeedBandsListExactlyTheirPoints)
+{
+    s_sim->ExecuteControl("query points 1001"); // every speed of 0.0-100.0 km/h once
+    Select(80072);
+    auto* speed = static_cast<CDlgStatisticSpeedSelect*>(m_window->GetKindPage(28));
+    ASSERT_NE(nullptr, speed);
+    speed->SetDevice(1002);
+    struct Case {
+        const char *from, *to;
+        int rows;
+    };
+    for (const Case& c :
+         {Case{"60", "60", 1}, Case{"0", "160", 1001}, Case{"-2550", "10", 101}, Case{"10050", "20000", 0}}) {
+        speed->FromBox()->setText(c.from);
+        speed->ToBox()->setText(c.to);
+        speed->QueryButton()->click();
+        ASSERT_TRUE(PumpUntil([&] { return !speed->IsQuerying() && !speed->IsFormatting(); }));
+        EXPECT_EQ(c.rows, speed->List()->GetItemCount()) << c.from << "-" << c.to;
+    }
+    EXPECT_EQ(0u, speed->PendingPoints());
+    speed->FromBox()->setText("60");
+    speed->ToBox()->setText("60");
+    speed->QueryButton()->click();
+    ASSERT_TRUE(PumpUntil([&] { return !speed->IsQuerying() && !speed->IsFormatting(); }));
+    EXPECT_EQ("60.00 km/h", speed->List()->GetItemText(0, 9).toStdString());
+    // In miles the band compares miles an hour.
+    theApp.SetSpeedUnit(1);
+    speed->FromBox()->setText("37");
+    speed->ToBox()->setText("38");
+    speed->QueryButton()->click();
+    ASSERT_TRUE(PumpUntil([&] { return !speed->IsQuerying() && !speed->IsFormatting(); }));
+    theApp.SetSpeedUnit(0);
+    EXPECT_EQ(16, speed->List()->GetItemCount()); // 59.6-61.1 km/h
+    // A band that is no number is refused and keeps its value.
+    speed->ToBox()->setText("fast");
+    speed->QueryButton()->click();
+    EXPECT_FALSE(speed->IsQuerying());
+    EXPECT_EQ("38", speed->ToBox()->text().toStdString());
+    Shot(m_window.get(), "speed_detail_en");
+}
+
+TEST_F(StatisticWindow, TemperatureBands)
+{
+    s_sim->ExecuteControl("query points 100"); // 20.00 ... 24.90 degrees, twice
+    Select(84051);
+    auto* temperature = static_cast<CDlgStatisticSpeedSelect*>(m_window->GetKindPage(45));
+    ASSERT_NE(nullptr, temperature);
+    temperature->SetDevice(1001);
+    temperature->QueryButton()->click();
+    ASSERT_TRUE(PumpUntil([&] { return !temperature->IsQuerying() && !temperature->IsFormatting(); }));
+    EXPECT_EQ(100, temperature->List()->GetItemCount()); // the default band -100 to 100
+    temperature->FromBox()->setText("20");
+    temperature->ToBox()->setText("20");
+    temperature->QueryButton()->click();
+    ASSERT_TRUE(PumpUntil([&] { return !temperature->IsQuerying() && !temperature->IsFormatting(); }));
+    ASSERT_EQ(2, temperature->List()->GetItemCount());
+    EXPECT_EQ("20.00", temperature->List()->GetItemText(0, 10).toStdString());
+    Shot(m_window.get(), "temperature_detail_en");
+}
+
+TEST_F(StatisticWindow, SlowAddressLookupsNeverStopTheWindowAndFillTheSameCells)
+{
+    auto geocoder = std::make_shared<CSlowGeocoder>();
+    MAP_SetGeoProvider(geocoder);
+    theUIConfig.UI_ParseAddress_Type = 1;
+    theUIConfig.UI_ParseAddress_HisSpeedOpen = 1;
+    theUIConfig.UI_ParseAddress_GpsTrackType = 0;
+    theUIConfig.UI_ParseAddress_GpsTrackJGTime = 25;  // every third point looked up
+    theUIConfig.UI_ParseAddress_GpsTrackJGMiddle = 0; // the others show the last address
+    MakeWindow();
+    s_sim->ExecuteControl("query points 7");
+    Select(80072);
+    auto* speed = static_cast<CDlgStatisticSpeedSelect*>(m_window->GetKindPage(28));
+    speed->SetDevice(1001);
+    speed->QueryButton()->click();
+    double longest = 0;
+    QElapsedTimer turn;
+    auto filled = [&] { return speed->List()->GetItemCount() == 7 && !speed->List()->GetItemText(6, 7).isEmpty(); };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!filled() && std::chrono::steady_clock::now() < end) {
+        turn.start();
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        longest = std::max(longest, turn.nsecsElapsed() / 1e6);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(filled());
+    EXPECT_LT(longest, 50.0);
+    EXPECT_EQ(3, geocoder->calls.load()); // points 0, 3 and 6 (0 s, 30 s, 60 s)
+    auto cell = [&](int row) { return speed->List()->GetItemText(row, 7).toStdString(); };
+    const std::string first = cell(0), fourth = cell(3);
+    EXPECT_EQ("at 114.0000 22.5000", first);
+    EXPECT_EQ(first, cell(1));
+    EXPECT_EQ(first, cell(2));
+    EXPECT_EQ("at 114.0001 22.5000", fourth);
+    EXPECT_EQ(fourth, cell(4));
+    EXPECT_EQ(fourth, cell(5));
+}
+
 TEST_F(StatisticWindow, ScreenshotsOfEveryPageInBothLanguages)
 {
     theUIConfig.UI_StatisticControl_DevDamageStatistic = 1;
@@ -414,7 +627,7 @@ TEST_F(StatisticWindow, ScreenshotsOfEveryPageInBothLanguages)
         MakeWindow();
         const QString suffix = QString("_") + QString(language).left(2);
         const std::pair<int, const char*> pages[] = {
-            {80082, "device_info"}, {80093, "data_flow"},     {80084, "damaged"}, {80129, "maintenance"},
+            {80082, "device_info"}, {80093, "data_flow"},     {89084, "damaged"}, {80129, "maintenance"},
             {80104, "students"},    {80285, "device_status"}, {84100, "mileage"}, {62024, "online_offline"},
             {62032, "overspeed"},   {62039, "hard_disk"}};
         for (const auto& [textId, name] : pages) {

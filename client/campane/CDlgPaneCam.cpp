@@ -1,0 +1,107 @@
+#include "CDlgPaneCam.h"
+
+#include "CCxToolbar.h"
+#include "CDlgPaneColor.h"
+#include "CDlgPanePtz.h"
+#include "CZuqClientApp.h"
+#include "CtrlMessage.h"
+#include "LangMessageBox.h"
+
+namespace {
+constexpr int kStripHeight = 26;
+} // namespace
+
+CDlgPaneCam::CDlgPaneCam(Hooks hooks, QWidget* devInfo, QWidget* parent) : QWidget(parent), m_hooks(std::move(hooks))
+{
+    setObjectName("CDlgPaneCam");
+    m_ptz = new CDlgPanePtz(
+        [this](int action, int value, int speed) {
+            if (m_hooks.sendPtz)
+                m_hooks.sendPtz(action, value, speed);
+        },
+        this);
+    m_color = new CDlgPaneColor(
+        [this](int b, int c, int h, int s) {
+            if (m_hooks.setColor)
+                m_hooks.setColor(b, c, h, s);
+        },
+        this);
+    m_devInfo = devInfo ? devInfo : new QWidget(this);
+    m_devInfo->setParent(this);
+    m_strip = new CCxToolbar(this);
+    m_strip->setObjectName("200");
+    const QString theme = QString::fromStdString(theApp.GetProgramFolder()) + "Theme/Common/";
+    m_strip->SetImages(theme + "nav_expand.png", theme + "nav_coll.png");
+    m_strip->SetTarget(this, WM_TOOLBAR_CLICK);
+    m_strip->AddButton(12, LangText(80115));
+    m_strip->AddButton(10, LangText(33102));
+    m_strip->SetBackgroundFlag(false);
+    ShowPage(2);
+    resize(228, 240);
+}
+
+void CDlgPaneCam::SetDevInfoPane(QWidget* pane)
+{
+    if (!pane || pane == m_devInfo)
+        return;
+    delete m_devInfo;
+    m_devInfo = pane;
+    pane->setParent(this);
+    resizeEvent(nullptr);
+    const int page = m_page;
+    m_page = -1;
+    ShowPage(page);
+}
+
+QWidget* CDlgPaneCam::PageWidget(int page) const
+{
+    return page == 0 ? static_cast<QWidget*>(m_ptz) : page == 1 ? static_cast<QWidget*>(m_color) : m_devInfo;
+}
+
+void CDlgPaneCam::ShowPage(int page)
+{
+    if (page == m_page)
+        return;
+    m_page = page;
+    for (int i = 0; i < 3; ++i)
+        PageWidget(i)->setVisible(i == page);
+}
+
+void CDlgPaneCam::OnToolbarClick(unsigned id)
+{
+    if (id == 10 || id == 11 || id == 12) {
+        if (m_hooks.isExpanded && !m_hooks.isExpanded()) {
+            m_strip->SetBackgroundFlag(false);
+            if (m_hooks.toggle)
+                m_hooks.toggle();
+        }
+        ShowPage(id == 10 ? 0 : id == 11 ? 1 : 2);
+        return;
+    }
+    // Outside the buttons: collapse or expand.
+    m_strip->SetBackgroundFlag(m_hooks.isExpanded ? m_hooks.isExpanded() : true);
+    if (m_hooks.toggle)
+        m_hooks.toggle();
+}
+
+bool CDlgPaneCam::event(QEvent* event)
+{
+    if (event->type() == CCtrlMessageEvent::Type()) {
+        auto* message = static_cast<CCtrlMessageEvent*>(event);
+        if (message->Message() == WM_TOOLBAR_CLICK) {
+            OnToolbarClick(static_cast<unsigned>(message->WParam()));
+            message->SetResult(0);
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void CDlgPaneCam::resizeEvent(QResizeEvent* event)
+{
+    if (event)
+        QWidget::resizeEvent(event);
+    m_strip->setGeometry(0, 0, width(), kStripHeight);
+    for (int i = 0; i < 3; ++i)
+        PageWidget(i)->setGeometry(0, kStripHeight, width(), std::max(0, height() - kStripHeight));
+}

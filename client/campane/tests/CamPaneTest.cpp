@@ -1,0 +1,229 @@
+// The camera pane's strip and pages, the PTZ pane's keys and the colour
+// pane's sliders offscreen, with the requests recorded in place of the
+// main window.
+#include "CCxButton.h"
+#include "CCxPTZButton.h"
+#include "CCxToolbar.h"
+#include "CDlgPaneCam.h"
+#include "CDlgPaneColor.h"
+#include "CDlgPanePtz.h"
+#include "CSliderControls.h"
+#include "CZuqClientApp.h"
+#include "LangMessageBox.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSlider>
+#include <QTest>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace {
+
+void SaveShot(QWidget* widget, const QString& name)
+{
+    QDir().mkpath(ZUQ_SCREENSHOT_DIR);
+    widget->grab().save(QString(ZUQ_SCREENSHOT_DIR) + "/" + name + ".png");
+}
+
+struct Ptz {
+    int action, value, speed;
+    bool operator==(const Ptz& o) const { return action == o.action && value == o.value && speed == o.speed; }
+};
+std::ostream& operator<<(std::ostream& out, const Ptz& p)
+{
+    return out << "{" << p.action << "," << p.value << "," << p.speed << "}";
+}
+
+} // namespace
+
+TEST(PanePtz, KeysSendTheirActions)
+{
+    std::vector<Ptz> sent;
+    CDlgPanePtz pane([&sent](int a, int v, int s) { sent.push_back({a, v, s}); });
+    pane.show();
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::vector<Ptz> expected;
+    } cases[] = {
+        {"up held and released",
+         [&] {
+             pane.OnPtzButton(1082, 0x201);
+             pane.OnPtzButton(1082, 0x202);
+         },
+         {{2, 0, 127}, {19, 0, 127}}},
+        {"zoom + pressed", [&] { pane.OnPtzButton(1023, 0x201); }, {{13, 0, 127}}},
+        {"an unknown key", [&] { pane.OnPtzButton(1004, 0x201); }, {}},
+        {"preset 1 calls", [&] { pane.OnCommand(1004); }, {{21, 1, 127}}},
+        {"page 3, key 16 in set mode",
+         [&] {
+             pane.OnCommand(1095);
+             pane.OnCommand(1216); // page 0 wraps to 3
+             pane.OnCommand(1036);
+         },
+         {{22, 64, 127}}},
+        {"next page wraps to 0, delete preset 1",
+         [&] {
+             pane.OnCommand(1096);
+             pane.OnCommand(1217);
+             pane.OnCommand(1004);
+         },
+         {{23, 1, 127}}},
+        {"light starts with 14", [&] { pane.OnCommand(1090); }, {{14, 0, 127}}},
+        {"light then 15", [&] { pane.OnCommand(1090); }, {{15, 0, 127}}},
+        {"wiper", [&] { pane.OnCommand(1091); }, {{16, 0, 127}}},
+        {"cruise has no command", [&] { pane.OnCommand(1015); }, {}},
+        {"the slider's right end is speed 255",
+         [&] {
+             pane.Slider()->SetPos(10000);
+             pane.OnPtzButton(1024, 0x201);
+         },
+         {{0, 0, 255}}},
+    };
+    for (const Case& c : cases) {
+        sent.clear();
+        c.act();
+        EXPECT_EQ(sent, c.expected) << c.name;
+    }
+    // A real held key: one press action, one stop at its release.
+    sent.clear();
+    pane.Slider()->SetPos(127);
+    auto* up = pane.findChild<CCxPTZButton*>("1082");
+    ASSERT_NE(up, nullptr);
+    QTest::mousePress(up, Qt::LeftButton);
+    QTest::mouseRelease(up, Qt::LeftButton);
+    EXPECT_EQ(sent, (std::vector<Ptz>{{2, 0, 127}, {19, 0, 127}}));
+}
+
+TEST(PanePtz, PresetPagesAndTooltipsAndKeys)
+{
+    QWidget host;
+    CDlgPanePtz pane(nullptr, &host);
+    EXPECT_EQ(pane.PresetKey(0)->GetText(), "1");
+    pane.OnCommand(1216);
+    EXPECT_EQ(pane.PresetPage(), 3);
+    EXPECT_EQ(pane.PresetKey(0)->GetText(), "49");
+    EXPECT_EQ(pane.PresetKey(15)->GetText(), "64");
+    pane.OnCommand(1217);
+    EXPECT_EQ(pane.PresetPage(), 0);
+    EXPECT_EQ(pane.PresetKey(15)->GetText(), "16");
+    pane.OnCommand(1095);
+    EXPECT_TRUE(pane.PresetKey(2)->toolTip().endsWith(": 3"));
+    EXPECT_EQ(pane.ToolTipOf(1090), LangText(37007));
+    pane.OnCommand(1090);
+    EXPECT_EQ(pane.ToolTipOf(1090), LangText(37008));
+    // Escape and Enter do not close the pane.
+    host.show();
+    for (int key : {Qt::Key_Escape, Qt::Key_Return}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(&pane, &press);
+        EXPECT_TRUE(press.isAccepted());
+        EXPECT_TRUE(pane.isVisible());
+    }
+}
+
+TEST(PaneCam, TheStripSwitchesPagesAndCollapses)
+{
+    bool expanded = true;
+    int toggles = 0;
+    CDlgPaneCam::Hooks hooks;
+    hooks.isExpanded = [&] { return expanded; };
+    hooks.toggle = [&] {
+        expanded = !expanded;
+        ++toggles;
+    };
+    CDlgPaneCam pane(hooks);
+    pane.resize(228, 300);
+    pane.show();
+    EXPECT_EQ(pane.Page(), 2);
+    ASSERT_EQ(pane.Strip()->Buttons().size(), 2u);
+    EXPECT_TRUE(pane.Strip()->Buttons()[0].selected);
+    EXPECT_EQ(pane.Strip()->Buttons()[0].id, 12u);
+    struct Step {
+        const char* name;
+        unsigned id;
+        bool expandedBefore;
+        int page;
+        bool expandedAfter;
+        int toggles;
+    } steps[] = {
+        {"PTZ while collapsed expands", 10, false, 0, true, 1},
+        {"the same page again changes nothing", 10, true, 0, true, 0},
+        {"outside the buttons collapses", 0, true, 0, false, 1},
+        {"and expands again", 0, false, 0, true, 1},
+        {"colour", 11, true, 1, true, 0},
+        {"an unknown id toggles", 99, true, 1, false, 1},
+        {"device information", 12, false, 2, true, 1},
+    };
+    for (const Step& s : steps) {
+        expanded = s.expandedBefore;
+        toggles = 0;
+        pane.OnToolbarClick(s.id);
+        EXPECT_EQ(pane.Page(), s.page) << s.name;
+        EXPECT_EQ(expanded, s.expandedAfter) << s.name;
+        EXPECT_EQ(toggles, s.toggles) << s.name;
+        for (int p = 0; p < 3; ++p)
+            EXPECT_EQ(pane.PageWidget(p)->isVisible(), p == s.page) << s.name;
+    }
+}
+
+TEST(PaneColor, MovesAreThrottledAndTheLatestValuesGoLast)
+{
+    std::vector<std::array<int, 4>> sent;
+    CDlgPaneColor pane([&sent](int b, int c, int h, int s) { sent.push_back({b, c, h, s}); });
+    EXPECT_EQ(pane.EditText(1000), "128");
+    EXPECT_EQ(pane.EditText(1001), "0");
+    // Fifty moves at once: the first goes out, the rest wait for the timer.
+    for (int i = 0; i < 50; ++i)
+        pane.Slider(1025)->setValue(i * 5);
+    pane.Slider(1094)->setValue(254);
+    EXPECT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(pane.IsSendPending());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sent.size() >= 2; }, 10000));
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent.back(), (std::array<int, 4>{245, 127, 0, 128}));
+    EXPECT_EQ(pane.EditText(1001), "127");
+    // Nothing more is sent once the values stand.
+    pane.OnSendTimer();
+    EXPECT_EQ(sent.size(), 2u);
+    struct Case {
+        int id, position;
+        std::array<int, 4> values;
+    } ends[] = {
+        {1094, 0, {245, -127, 0, 128}},
+        {1095, 254, {245, -127, 127, 128}},
+        {1096, 0, {245, -127, 127, 0}},
+    };
+    for (const Case& c : ends) {
+        pane.Slider(c.id)->setValue(c.position);
+        pane.OnSendTimer();
+        EXPECT_EQ(sent.back(), c.values) << c.id;
+    }
+    pane.OnDefault();
+    pane.OnSendTimer();
+    EXPECT_EQ(sent.back(), (std::array<int, 4>{128, 0, 0, 128}));
+    EXPECT_EQ(pane.EditText(1000), "128");
+    EXPECT_EQ(pane.EditText(1003), "128");
+}
+
+TEST(PaneCam, ScreenshotsInBothLanguages)
+{
+    for (const char* language : {"english", "chinese"}) {
+        theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/" + language);
+        CDlgPaneCam pane({});
+        pane.resize(240, 310);
+        pane.show();
+        for (unsigned id : {10u, 11u, 12u}) {
+            pane.OnToolbarClick(id);
+            SaveShot(&pane, QString("camera_pane_%1_%2").arg(id).arg(language));
+        }
+    }
+    theApp.ReleaseLanguage();
+}

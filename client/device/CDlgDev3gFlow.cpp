@@ -1,0 +1,415 @@
+#include "CDlgDev3gFlow.h"
+
+#include "CDevGet3gInfo.h"
+#include "CExportData.h"
+#include "CVMgrDevice.h"
+#include "DeviceDialogKit.h"
+#include "DeviceTreeIcons.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using namespace devkit;
+
+namespace {
+
+constexpr int kMaxAdjustMb = 10240;
+
+void ReadCB(_IDNMngCmdMsg* message, void* user)
+{
+    PostCommandReply(message, user, CDlgDev3gConfig::WM_MC_REPLY);
+}
+void SetCB(_IDNMngCmdMsg* message, void* user)
+{
+    PostCommandReply(message, user, CDlgDev3gConfig::WM_MC_SET_REPLY);
+}
+void ClearCB(_IDNMngCmdMsg* message, void* user)
+{
+    PostCommandReply(message, user, CDlgDev3gConfig::WM_MC_CLEAR_REPLY);
+}
+void AdjustCB(_IDNMngCmdMsg* message, void* user)
+{
+    PostCommandReply(message, user, CDlg3gFlowManualAdjust::WM_MC_ADJUST_REPLY);
+}
+
+std::string IdnoOf(const CVDvsDevice* device)
+{
+    return device ? device->GetIdno() : std::string();
+}
+
+} // namespace
+
+// ---- CDlg3gFlowManualAdjust -------------------------------------------------------------------
+
+CDlg3gFlowManualAdjust::CDlg3gFlowManualAdjust(QWidget* parent) : QDialog(parent), m_live(this, this)
+{
+    setObjectName("258");
+    setWindowTitle(T(68036));
+    auto* form = new QFormLayout;
+    m_edit = devkit::Field(form, 68008, "1000", false);
+    auto* unit = new QLabel(T(68009), this);
+    unit->setObjectName("1305");
+    form->addRow(QString(), unit);
+    m_ok = Button(this, "1", 68033);
+    QPushButton* cancel = Button(this, "2", 10003);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_ok);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    connect(m_ok, &QPushButton::clicked, this, [this] { OnOk(); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+CDlg3gFlowManualAdjust::~CDlg3gFlowManualAdjust()
+{
+    m_live.Release();
+    ReleaseRequest(&m_handle);
+}
+
+QString CDlg3gFlowManualAdjust::Text() const
+{
+    return m_edit->text();
+}
+
+void CDlg3gFlowManualAdjust::OnOk()
+{
+    int whole = 0;
+    if (!CheckAdjustText(m_edit->text().toStdString(), &whole)) {
+        ShowMessage(QString("%1 %2~%3").arg(T(68035)).arg(0).arg(kMaxAdjustMb), this);
+        return;
+    }
+    if (m_handle) {
+        // Pending: stop waiting, nothing is sent.
+        m_ok->setText(T(68033));
+        m_edit->setEnabled(true);
+        ReleaseRequest(&m_handle);
+        return;
+    }
+    const int code = VADERID_MCAdjustNetFlowStatistics(IdnoOf(m_pDevice).c_str(), whole, this, &AdjustCB, &m_handle);
+    if (code != 0) {
+        ShowLangMessage(68032, this);
+        return;
+    }
+    m_edit->setEnabled(false);
+    m_ok->setText(T(68034));
+}
+
+bool CDlg3gFlowManualAdjust::event(QEvent* event)
+{
+    CWindowMessageEvent* message = AsWindowMessage(event);
+    if (!message)
+        return QDialog::event(event);
+    if (message->Message() != WM_MC_ADJUST_REPLY)
+        return true;
+    const auto* reply = reinterpret_cast<const _IDNMngCmdMsg*>(message->WParam());
+    ReleaseRequest(&m_handle);
+    m_edit->setEnabled(true);
+    m_success = reply && reply->errorCode == 0;
+    ShowLangMessage(m_success ? 68031 : 68032, this);
+    accept();
+    return true;
+}
+
+// ---- CDlgDev3gConfig --------------------------------------------------------------------------
+
+CDlgDev3gConfig::CDlgDev3gConfig(QWidget* parent) : QDialog(parent), m_live(this, this)
+{
+    setObjectName("237");
+    auto* usage = new QGroupBox(T(68019), this);
+    auto* usageForm = new QFormLayout(usage);
+    devkit::Field(usageForm, 68007, "1000");
+    devkit::Field(usageForm, 68008, "1001");
+    devkit::Field(usageForm, 68040, "1003");
+    devkit::Field(usageForm, 68011, "1002");
+    devkit::Field(usageForm, 68041, "1004");
+    auto* package = new QGroupBox(T(68018), this);
+    auto* form = new QFormLayout(package);
+    m_monitor = new QComboBox(this);
+    m_monitor->setObjectName("1281");
+    m_monitor->addItem(T(61023));
+    m_monitor->addItem(T(61022));
+    m_monitor->setCurrentIndex(1);
+    form->addRow(T(68013), m_monitor);
+    devkit::Field(form, 68040, "1005", false);
+    devkit::Field(form, 68015, "1007", false);
+    devkit::Field(form, 68016, "1008", false);
+    devkit::Field(form, 68042, "1009", false);
+    m_status = new QLabel(this);
+    m_status->setObjectName("1282");
+    m_ok = Button(this, "1", 60007);
+    QPushButton* refresh = Button(this, "3", 39818);
+    m_clearButton = Button(this, "1014", 68021);
+    m_correct = Button(this, "1015", 68020);
+    QPushButton* cancel = Button(this, "2", 10003);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {m_correct, m_clearButton, refresh})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    buttons->addWidget(m_ok);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(usage);
+    layout->addWidget(package);
+    layout->addWidget(m_status);
+    layout->addLayout(buttons);
+    connect(m_ok, &QPushButton::clicked, this, [this] { OnConfigure(); });
+    connect(refresh, &QPushButton::clicked, this, [this] { OnRefresh(); });
+    connect(m_clearButton, &QPushButton::clicked, this, [this] { OnClear(); });
+    connect(m_correct, &QPushButton::clicked, this, [this] { OnCorrect(); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const QDate today = QDate::currentDate();
+    m_today = today.day();
+    m_monthDays = DaysInMonth(today.year(), today.month());
+}
+
+CDlgDev3gConfig::~CDlgDev3gConfig()
+{
+    m_live.Release();
+    ReleaseRequest(&m_read);
+    ReleaseRequest(&m_set);
+    ReleaseRequest(&m_clear);
+}
+
+QLineEdit* CDlgDev3gConfig::Field(int control) const
+{
+    return findChild<QLineEdit*>(QString::number(control));
+}
+
+bool CDlgDev3gConfig::SettingsEnabled() const
+{
+    return m_ok->isEnabled();
+}
+
+void CDlgDev3gConfig::EnableSettings(bool on)
+{
+    for (int control : {1005, 1009, 1007, 1008})
+        Field(control)->setEnabled(on);
+    for (QWidget* w : {static_cast<QWidget*>(m_monitor), static_cast<QWidget*>(m_correct),
+                       static_cast<QWidget*>(m_clearButton), static_cast<QWidget*>(m_ok)})
+        w->setEnabled(on);
+}
+
+int CDlgDev3gConfig::DoModal()
+{
+    OnInitDialog();
+    return exec() == QDialog::Accepted ? 1 : 2;
+}
+
+void CDlgDev3gConfig::OnInitDialog()
+{
+    setWindowTitle(T(68001) + (m_pDevice ? "-" + Q(m_pDevice->GetName()) : QString()));
+    OnRefresh();
+}
+
+void CDlgDev3gConfig::OnRefresh()
+{
+    EnableSettings(false);
+    ReleaseRequest(&m_read);
+    const int code = VADERID_MCReadNetFlowStatistics(IdnoOf(m_pDevice).c_str(), this, &ReadCB, &m_read);
+    m_status->setText(code == 0 ? T(68024) : T(68023) + CodeText(code));
+}
+
+void CDlgDev3gConfig::ShowRecord(const FlowRecord& r)
+{
+    const int* v = r.values;
+    Field(1000)->setText(Q(Hundredths(v[6])));
+    Field(1001)->setText(Q(Hundredths(v[7])));
+    Field(1003)->setText(QString::number(v[1]));
+    Field(1002)->setText(Q(Hundredths(static_cast<int64_t>(v[1]) * 100 - v[7])));
+    Field(1004)->setText(QString::number(DaysToSettlement(m_today, v[2], m_monthDays)));
+    Field(1005)->setText(QString::number(v[1]));
+    Field(1007)->setText(QString::number(v[2]));
+    Field(1008)->setText(QString::number(v[3]));
+    Field(1009)->setText(QString::number(v[5]));
+    m_monitor->setCurrentIndex(v[0] ? 1 : 0);
+    for (int i = 0; i < 6; ++i)
+        m_block[i] = static_cast<uint32_t>(v[i]);
+}
+
+void CDlgDev3gConfig::OnConfigure()
+{
+    const int day = Field(1007)->text().toInt();
+    if (day < 1 || day > 31) {
+        ShowLangMessage(68027, this);
+        return;
+    }
+    m_block[0] = static_cast<uint32_t>(m_monitor->currentIndex());
+    m_block[1] = Field(1005)->text().toUInt();
+    m_block[2] = static_cast<uint32_t>(day);
+    m_block[3] = Field(1008)->text().toUInt();
+    m_block[5] = Field(1009)->text().toUInt();
+    EnableSettings(false);
+    m_ok->setText(T(60012));
+    ReleaseRequest(&m_set);
+    const int code = VADERID_MCSetNetFlowParam(IdnoOf(m_pDevice).c_str(), m_block, this, &SetCB, &m_set);
+    if (code != 0) {
+        m_ok->setText(T(60007));
+        EnableSettings(true);
+        m_status->setText(T(68026) + CodeText(code));
+    }
+}
+
+void CDlgDev3gConfig::OnClear()
+{
+    EnableSettings(false);
+    ReleaseRequest(&m_clear);
+    if (VADERID_MCClearNetFlowStatistics(IdnoOf(m_pDevice).c_str(), this, &ClearCB, &m_clear) != 0)
+        EnableSettings(true);
+}
+
+void CDlgDev3gConfig::OnCorrect()
+{
+    CDlg3gFlowManualAdjust adjust(this);
+    adjust.m_pDevice = m_pDevice;
+    const bool ok = m_adjustRunner ? m_adjustRunner(adjust) : adjust.exec() == QDialog::Accepted;
+    if (!ok || !adjust.m_success)
+        return;
+    Field(1001)->setText(adjust.Text());
+    Field(1002)->setText(QString::asprintf("%0.2f", static_cast<double>(m_block[1]) - adjust.Text().toDouble()));
+}
+
+bool CDlgDev3gConfig::event(QEvent* event)
+{
+    CWindowMessageEvent* message = AsWindowMessage(event);
+    if (!message)
+        return QDialog::event(event);
+    const auto* reply = reinterpret_cast<const _IDNMngCmdMsg*>(message->WParam());
+    const int code = reply ? reply->errorCode : 23;
+    switch (message->Message()) {
+    case WM_MC_REPLY: {
+        ReleaseRequest(&m_read);
+        FlowRecord record;
+        if (code != 0 || !ReadFlowRecord(reinterpret_cast<const uint8_t*>(reply->result[0]), 32, &record)) {
+            m_status->setText(T(68023) + CodeText(code != 0 ? code : 9));
+            return true;
+        }
+        ShowRecord(record);
+        EnableSettings(true);
+        m_status->setText(T(68022));
+        break;
+    }
+    case WM_MC_SET_REPLY:
+        ReleaseRequest(&m_set);
+        m_ok->setText(T(60007));
+        EnableSettings(true);
+        m_status->setText(code == 0 ? T(68025) : T(68026) + CodeText(code));
+        break;
+    case WM_MC_CLEAR_REPLY:
+        ReleaseRequest(&m_clear);
+        EnableSettings(true);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+// ---- CDlgDev3gFlowStatistic -------------------------------------------------------------------
+
+CDlgDev3gFlowStatistic::CDlgDev3gFlowStatistic(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("253");
+    m_list = new QTreeWidget(this);
+    m_list->setObjectName("1280");
+    m_list->setRootIsDecorated(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setHeaderLabels({T(39784), T(68003), T(68004), T(68005), T(68006), "0", "0"});
+    const int widths[] = {100, 130, 130, 110, 110, 0, 0};
+    for (int i = 0; i < 7; ++i)
+        m_list->header()->resizeSection(i, widths[i]);
+    m_list->setColumnHidden(5, true);
+    m_list->setColumnHidden(6, true);
+    m_export = Button(this, "1089", 35016);
+    QPushButton* close = Button(this, "2", 10003);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_export);
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    auto* label = new QLabel(T(68002), this);
+    label->setObjectName("1287");
+    layout->addWidget(label);
+    layout->addWidget(m_list);
+    layout->addLayout(buttons);
+    resize(700, 480);
+    connect(m_export, &QPushButton::clicked, this, [this] { OnExport(); });
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+CDlgDev3gFlowStatistic::~CDlgDev3gFlowStatistic()
+{
+    for (auto& request : m_requests)
+        request->Release();
+    m_requests.clear();
+}
+
+int CDlgDev3gFlowStatistic::Pending() const
+{
+    return static_cast<int>(m_requests.size()) - m_answered;
+}
+
+int CDlgDev3gFlowStatistic::DoModal()
+{
+    OnInitDialog();
+    return exec() == QDialog::Accepted ? 1 : 2;
+}
+
+void CDlgDev3gFlowStatistic::OnInitDialog()
+{
+    setWindowTitle(T(68000));
+    m_export->setEnabled(false);
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    for (const auto& [id, info] : m_devices) {
+        CVDvsDevice* device = model ? model->FindDevice(id) : nullptr;
+        if (!device)
+            continue;
+        auto request = std::make_unique<CDevGet3gInfo>();
+        if (request->Start(device, this) == 0)
+            m_requests.push_back(std::move(request));
+    }
+    m_export->setEnabled(true);
+}
+
+bool CDlgDev3gFlowStatistic::event(QEvent* event)
+{
+    CWindowMessageEvent* message = AsWindowMessage(event);
+    if (!message)
+        return QDialog::event(event);
+    if (message->Message() != WM_MC_REPLY)
+        return true;
+    const auto* reply = reinterpret_cast<const _IDNMngCmdMsg*>(message->WParam());
+    auto* request = reinterpret_cast<CDevGet3gInfo*>(message->LParam());
+    bool known = false;
+    for (auto& kept : m_requests)
+        known = known || kept.get() == request;
+    if (!known || !reply)
+        return true;
+    ++m_answered;
+    request->Release();
+    FlowRecord r;
+    CVDvsDevice* device = request->GetDevice();
+    // Answers of recorders (video devices) make rows, in the order they
+    // come; failures make none.
+    if (reply->errorCode != 0 || !device || device->GetDevType() == 0x6201 ||
+        !ReadFlowRecord(reinterpret_cast<const uint8_t*>(reply->result[0]), 32, &r))
+        return true;
+    auto* row =
+        new QTreeWidgetItem(m_list, {Q(device->GetName()), Q(Hundredths(r.values[6])), Q(Hundredths(r.values[7])),
+                                     QString::number(r.values[3]), QString::number(r.values[1]), QString(), QString()});
+    row->setIcon(0, DeviceTreeIcons().value(devimg::kDeviceOnline));
+    return true;
+}
+
+void CDlgDev3gFlowStatistic::OnExport()
+{
+    CExportData exporter;
+    exporter.Export(m_list->model(), T(68043), this);
+}

@@ -1,0 +1,295 @@
+#include "CDlgDevChnMotionDetectConfig.h"
+
+#include "CStPictureEx.h"
+#include "CVMgrDevice.h"
+#include "ClientTempFiles.h"
+#include "DeviceDialogKit.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace devkit;
+
+namespace {
+
+void ReadCB(_IDNMngCmdMsg* message, void* user)
+{
+    PostCommandReply(message, user, CDlgDevChnMotionDetectConfig::WM_MC_REPLY);
+}
+void SetCB(_IDNMngCmdMsg* message, void* user)
+{
+    PostCommandReply(message, user, CDlgDevChnMotionDetectConfig::WM_MC_SET_REPLY);
+}
+
+class CSnapshotStandIn : public IChannelSnapshot {
+public:
+    explicit CSnapshotStandIn(std::string title) : m_title(std::move(title)), m_base(MakeClientTempFile())
+    {
+        if (!m_base.empty())
+            m_file = m_base + ".jpg";
+    }
+    ~CSnapshotStandIn() override
+    {
+        // The temporary file and the picture beside it.
+        if (!m_file.empty())
+            QFile::remove(QString::fromStdString(m_file));
+        DeleteClientTempFile(&m_base);
+    }
+    bool Start(QObject* window, UINT message) override
+    {
+        if (m_file.empty())
+            return false;
+        QImage image(704, 576, QImage::Format_RGB32);
+        image.fill(QColor(40, 52, 64));
+        QPainter painter(&image);
+        painter.setPen(QColor(200, 210, 220));
+        QFont font = painter.font();
+        font.setPointSize(28);
+        painter.setFont(font);
+        painter.drawText(image.rect(), Qt::AlignCenter, QString::fromStdString(m_title));
+        painter.end();
+        const bool saved = image.save(QString::fromStdString(m_file), "JPG");
+        return PostWindowMessage(window, message, saved ? 3 : 1, 0);
+    }
+    void Stop() override {}
+    std::string File() const override { return m_file; }
+
+private:
+    std::string m_title;
+    std::string m_base;
+    std::string m_file;
+};
+
+} // namespace
+
+std::unique_ptr<IChannelSnapshot> MakeChannelSnapshotStandIn(const std::string& title)
+{
+    return std::make_unique<CSnapshotStandIn>(title);
+}
+
+CDlgDevChnMotionDetectConfig::CDlgDevChnMotionDetectConfig(QWidget* parent) : QDialog(parent), m_live(this, this)
+{
+    setObjectName("251");
+    m_detection = new QComboBox(this);
+    m_detection->setObjectName("1276");
+    m_detection->addItem(T(67003));
+    m_detection->addItem(T(67002));
+    m_sensitivity = new QComboBox(this);
+    m_sensitivity->setObjectName("1053");
+    for (int id : {67005, 67006, 67007})
+        m_sensitivity->addItem(T(id));
+    m_picture = new CStPictureEx(this);
+    m_picture->setObjectName("1003");
+    m_picture->setMinimumSize(440, 360);
+    m_picture->SetGridFlag(true);
+    m_status = new QLabel(this);
+    m_status->setObjectName("1277");
+    auto* hint = new QLabel(T(67008), this);
+    hint->setObjectName("1278");
+    m_ok = Button(this, "1", 60007);
+    m_clear = Button(this, "3", 67016);
+    QPushButton* cancel = Button(this, "2", 10003);
+    auto* form = new QFormLayout;
+    form->addRow(T(67001), m_detection);
+    form->addRow(T(67004), m_sensitivity);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_status, 1);
+    buttons->addWidget(m_clear);
+    buttons->addWidget(m_ok);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_picture, 1);
+    layout->addWidget(hint);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    connect(m_ok, &QPushButton::clicked, this, [this] { OnSave(); });
+    connect(m_clear, &QPushButton::clicked, this, [this] { OnClear(); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+CDlgDevChnMotionDetectConfig::~CDlgDevChnMotionDetectConfig()
+{
+    m_live.Release();
+    ReleaseRequest(&m_read);
+    ReleaseRequest(&m_set);
+    if (m_snapshot)
+        m_snapshot->Stop();
+    m_snapshot.reset();
+}
+
+void CDlgDevChnMotionDetectConfig::SetChannel(int deviceId, int channel, std::unique_ptr<IChannelSnapshot> snapshot)
+{
+    m_deviceId = deviceId;
+    m_channel = channel;
+    m_snapshot = std::move(snapshot);
+}
+
+int CDlgDevChnMotionDetectConfig::DoModal()
+{
+    OnInitDialog();
+    return exec() == QDialog::Accepted ? 1 : 2;
+}
+
+bool CDlgDevChnMotionDetectConfig::ControlsEnabled() const
+{
+    return m_ok->isEnabled() && m_picture->isEnabled();
+}
+
+void CDlgDevChnMotionDetectConfig::EnableControls(bool on)
+{
+    for (QWidget* w : {static_cast<QWidget*>(m_detection), static_cast<QWidget*>(m_sensitivity),
+                       static_cast<QWidget*>(m_clear), static_cast<QWidget*>(m_picture), static_cast<QWidget*>(m_ok)})
+        w->setEnabled(on);
+}
+
+void CDlgDevChnMotionDetectConfig::OnInitDialog()
+{
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVDvsDevice* device = model ? model->FindDevice(m_deviceId) : nullptr;
+    setWindowTitle(T(67000) +
+                   (device ? " - " + Q(device->GetName()) + " - " + Q(device->GetChannelName(m_channel)) : QString()));
+    m_detection->setCurrentIndex(0);
+    m_sensitivity->setCurrentIndex(0);
+    if (!m_snapshot || !m_snapshot->Start(this, WM_SNAPSHOT_STATE))
+        return; // without a picture the dialog stays inert
+    EnableControls(false);
+    m_status->setText(T(67010));
+    if (!device)
+        return;
+    ReleaseRequest(&m_read);
+    const int code = VADERID_MCReadMotionParam(device->GetIdno().c_str(), m_channel, this, &ReadCB, &m_read);
+    if (code != 0)
+        m_status->setText(T(10525) + CodeText(code));
+}
+
+void CDlgDevChnMotionDetectConfig::ShowArea()
+{
+    uint32_t values[kMotionAreaValues] = {};
+    for (int i = 0; i < 9; ++i)
+        values[i] = m_params.rows[i];
+    values[9] = m_params.enabled;
+    values[10] = m_params.sensitivity;
+    m_picture->SetAreaRecord(values);
+}
+
+void CDlgDevChnMotionDetectConfig::OnPictureTimer()
+{
+    if (m_snapshot)
+        m_picture->SetImage(QString::fromStdString(m_snapshot->File()));
+    m_pictureIn = true;
+    m_status->clear();
+    // Both in, whichever came first: the operator may edit.
+    if (m_paramsRead) {
+        EnableControls(true);
+        m_status->setText(T(67014));
+    } else {
+        m_status->setText(T(67017));
+    }
+}
+
+void CDlgDevChnMotionDetectConfig::OnClear()
+{
+    for (int r = 0; r < 9; ++r)
+        m_params.rows[r] = 0;
+    m_cleared = true;
+    ShowArea();
+    m_picture->ClearSelection();
+}
+
+void CDlgDevChnMotionDetectConfig::OnSave()
+{
+    if (m_set) {
+        ReleaseRequest(&m_set);
+        EnableControls(true);
+        m_ok->setText(T(60007));
+        m_status->setText(T(67011));
+        return;
+    }
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVDvsDevice* device = model ? model->FindDevice(m_deviceId) : nullptr;
+    if (!device)
+        return;
+    m_params.enabled = m_detection->currentIndex() == 1 ? 1 : 0;
+    const int sensitivity = m_sensitivity->currentIndex();
+    if (sensitivity >= 0 && sensitivity <= 2)
+        m_params.sensitivity = static_cast<uint32_t>(sensitivity);
+    if (m_picture->HasUserSelection() && m_picture->GetTopRow() > 0)
+        EncodeMotionArea({m_picture->GetTopRow(), m_picture->GetLeftColumn(), m_picture->GetBottomRow(),
+                          m_picture->GetRightColumn()},
+                         &m_params);
+    uint8_t record[kMotionBytes];
+    WriteMotionParams(m_params, record);
+    const int code = VADERID_MCSetMotionParam(device->GetIdno().c_str(), m_channel, record, this, &SetCB, &m_set);
+    if (code != 0) {
+        m_status->setText(T(10525) + CodeText(code));
+        return;
+    }
+    m_status->setText(T(67014));
+    m_ok->setText(T(60012));
+    EnableControls(false);
+    m_ok->setEnabled(true); // stops the wait
+}
+
+bool CDlgDevChnMotionDetectConfig::event(QEvent* event)
+{
+    CWindowMessageEvent* message = AsWindowMessage(event);
+    if (!message)
+        return QDialog::event(event);
+    const auto* reply = reinterpret_cast<const _IDNMngCmdMsg*>(message->WParam());
+    switch (message->Message()) {
+    case WM_SNAPSHOT_STATE: {
+        const int state = static_cast<int>(message->WParam());
+        EnableControls(false);
+        if (state == 3) {
+            m_status->setText(T(67010));
+            QTimer::singleShot(500, this, [this] { OnPictureTimer(); });
+        } else {
+            ShowMessage(static_cast<int>(message->LParam()) == 74 ? T(10525) + T(67020) : T(67021), this);
+        }
+        if (m_snapshot)
+            m_snapshot->Stop();
+        return true;
+    }
+    case WM_MC_REPLY: {
+        ReleaseRequest(&m_read);
+        m_ok->setText(T(60007));
+        MotionParams params;
+        const int code = reply ? reply->errorCode : 23;
+        if (code != 0 || !ReadMotionParams(reinterpret_cast<const uint8_t*>(reply->result[1]), kMotionBytes, &params)) {
+            EnableControls(false);
+            m_status->setText(T(10525) + CodeText(code != 0 ? code : 9));
+            m_paramsRead = false;
+            return true;
+        }
+        m_params = params;
+        m_detection->setCurrentIndex(params.enabled ? 1 : 0);
+        if (params.sensitivity <= 2)
+            m_sensitivity->setCurrentIndex(static_cast<int>(params.sensitivity));
+        ShowArea();
+        m_paramsRead = true;
+        EnableControls(m_pictureIn);
+        m_status->setText(m_pictureIn ? T(67014) : T(67010));
+        return true;
+    }
+    case WM_MC_SET_REPLY: {
+        ReleaseRequest(&m_set);
+        m_ok->setText(T(60007));
+        const int code = reply ? reply->errorCode : 23;
+        if (code == 0) {
+            m_status->setText(T(67015));
+            EnableControls(true);
+        } else {
+            m_status->setText(T(10525) + CodeText(code));
+            m_ok->setEnabled(true); // another attempt
+        }
+        return true;
+    }
+    default:
+        return true;
+    }
+}

@@ -1,0 +1,84 @@
+// The motion-detection area of one recorder channel: a fresh snapshot of
+// the channel with the grid over it, detection on or off, sensitivity,
+// and the dragged rectangle of cells, read from and saved to the recorder.
+// The controls are usable once both the picture and the parameters are
+// in, whichever comes first. User-interface thread only.
+#pragma once
+
+#include "CommandReplies.h"
+#include "DeviceCommandBodies.h"
+
+#include <QDialog>
+
+#include <memory>
+#include <string>
+
+class CStPictureEx;
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+// The channel snapshot the dialog waits for: started with the window and
+// message it posts its state to (WPARAM 1 failed, 3 done; LPARAM a value),
+// stopped, and the file it wrote. The device tree prepares one per channel.
+class IChannelSnapshot {
+public:
+    virtual ~IChannelSnapshot() = default;
+    virtual bool Start(QObject* window, UINT message) = 0;
+    virtual void Stop() = 0;
+    virtual std::string File() const = 0;
+};
+
+// Until the live-video snapshot is wired in: a picture of the channel's
+// name drawn into the temporary file, reported done at once.
+std::unique_ptr<IChannelSnapshot> MakeChannelSnapshotStandIn(const std::string& title);
+
+class CDlgDevChnMotionDetectConfig : public QDialog {
+public:
+    static constexpr UINT WM_MC_REPLY = 0x2501;
+    static constexpr UINT WM_MC_SET_REPLY = 0x2502;
+    static constexpr UINT WM_SNAPSHOT_STATE = 0x2503;
+
+    explicit CDlgDevChnMotionDetectConfig(QWidget* parent = nullptr);
+    ~CDlgDevChnMotionDetectConfig() override;
+
+    // The opener's device, channel and snapshot (owned from here on).
+    void SetChannel(int deviceId, int channel, std::unique_ptr<IChannelSnapshot> snapshot);
+    int DoModal();
+    void OnInitDialog();
+    void OnSave();
+    void OnClear();
+    // The picture's timer (a test calls it at once).
+    void OnPictureTimer();
+
+    bool ControlsEnabled() const;
+    const MotionParams& Params() const { return m_params; }
+    CStPictureEx* Picture() const { return m_picture; }
+    QComboBox* Detection() const { return m_detection; }
+    QComboBox* Sensitivity() const { return m_sensitivity; }
+    QLabel* Status() const { return m_status; }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void EnableControls(bool on);
+    void ShowArea();
+
+    int m_deviceId = -1;
+    int m_channel = -1;
+    MotionParams m_params;
+    VADERID_HANDLE m_read = nullptr;
+    VADERID_HANDLE m_set = nullptr;
+    std::unique_ptr<IChannelSnapshot> m_snapshot;
+    bool m_paramsRead = false;
+    bool m_pictureIn = false;
+    bool m_cleared = false;
+    QComboBox* m_detection;
+    QComboBox* m_sensitivity;
+    CStPictureEx* m_picture;
+    QLabel* m_status;
+    QPushButton* m_ok;
+    QPushButton* m_clear;
+    CLiveTargetScope m_live;
+};

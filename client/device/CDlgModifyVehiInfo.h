@@ -1,0 +1,48 @@
+// The base information of a vehicle (name, SIM, plate, company, driver...)
+// as the server keeps it in the device record: a changed copy of the
+// record is sent; on success the device model takes it over and the device
+// tree shows the new name. User-interface thread only.
+#pragma once
+
+#include "CommandReplies.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class CVDvsDevice;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class CDlgModifyVehiInfo : public QDialog {
+public:
+    static constexpr UINT WM_DEVINFO_SET_RESULT = 0x2401;
+    explicit CDlgModifyVehiInfo(QWidget* parent = nullptr);
+    ~CDlgModifyVehiInfo() override;
+
+    CVDvsDevice* m_pDevice = nullptr;
+    int DoModal();
+    void OnInitDialog();
+    void OnSend();
+    bool IsPending() const { return m_handle != nullptr; }
+    QLineEdit* Edit(int control) const;
+    QLabel* Status() const { return m_status; }
+    // Called for every device whose record changed (the tree's text).
+    void SetChangedHook(std::function<void(int deviceId)> hook) { m_changed = std::move(hook); }
+
+    static void OnSetInfoCB(_IDNMngCmdMsg* message, void* user);
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void SetEditing(bool on);
+
+    VADERID_HANDLE m_handle = nullptr;
+    uint32_t m_ids[1] = {};
+    QLabel* m_status;
+    QPushButton* m_send;
+    std::function<void(int)> m_changed;
+    CLiveTargetScope m_live;
+};

@@ -1,0 +1,47 @@
+// The commands of the area, vehicle information, traffic and motion dialogs.
+#include "CDeviceDialogs.h"
+#include "CDlgDev3gFlow.h"
+#include "CDlgDevChnMotionDetectConfig.h"
+#include "CDlgJt808ZoneLine.h"
+#include "CDlgModifyVehiInfo.h"
+#include "CVMgrDevice.h"
+
+bool CDeviceDialogs::RunMoreCommands(int command, CVDvsDevice* device, int channel)
+{
+    switch (command) {
+    case kCmdZoneLine: {
+        CDlgJt808ZoneLine dialog(m_parent);
+        dialog.AddDevice(device->GetId());
+        dialog.DoModal();
+        return true;
+    }
+    case kCmdZoneLineDelete: {
+        CDlgJt808ZoneLineDelete dialog(m_parent);
+        dialog.AddDevice(device->GetId());
+        dialog.DoModal();
+        return true;
+    }
+    case kCmdModifyVehiInfo: {
+        CDlgModifyVehiInfo dialog(m_parent);
+        dialog.m_pDevice = device;
+        dialog.DoModal();
+        return true;
+    }
+    case kCmdFlowConfig: {
+        CDlgDev3gConfig dialog(m_parent);
+        dialog.m_pDevice = device;
+        dialog.DoModal();
+        return true;
+    }
+    case kCmdMotion: {
+        CDlgDevChnMotionDetectConfig dialog(m_parent);
+        const int shown = channel < 0 ? 0 : channel;
+        dialog.SetChannel(device->GetId(), shown,
+                          MakeChannelSnapshotStandIn(device->GetName() + " - " + device->GetChannelName(shown)));
+        dialog.DoModal();
+        return true;
+    }
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,230 @@
+// The device tree's menu commands on the device command dialogs.
+#include "CDeviceDialogs.h"
+#include "CDlgDev3gFlow.h"
+#include "CDlgDevChnMotionDetectConfig.h"
+#include "CDlgDevInfo808.h"
+#include "CDlgDevSms.h"
+#include "CDlgJt808ZoneLine.h"
+#include "CDlgModifyVehiInfo.h"
+#include "CVMgrDevice.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTreeWidget>
+
+namespace {
+
+CVDvsDevice* DeviceById(int id)
+{
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    return model ? model->FindDevice(id) : nullptr;
+}
+
+// The snapshot of the tree's channel into the file it prepared: a drawn
+// picture until the live-video snapshot is wired. The file and its ".jpg"
+// go with the dialog.
+class CFileSnapshotStandIn : public IChannelSnapshot {
+public:
+    CFileSnapshotStandIn(std::string base, std::string title) : m_base(std::move(base)), m_title(std::move(title))
+    {
+        m_file = m_base.empty() ? std::string() : m_base + ".jpg";
+    }
+    ~CFileSnapshotStandIn() override
+    {
+        if (!m_file.empty())
+            QFile::remove(QString::fromStdString(m_file));
+        if (!m_base.empty())
+            QFile::remove(QString::fromStdString(m_base));
+    }
+    bool Start(QObject* window, UINT message) override
+    {
+        if (m_file.empty())
+            return false;
+        QImage image(704, 576, QImage::Format_RGB32);
+        image.fill(QColor(40, 52, 64));
+        QPainter painter(&image);
+        painter.setPen(QColor(200, 210, 220));
+        QFont font = painter.font();
+        font.setPointSize(28);
+        painter.setFont(font);
+        painter.drawText(image.rect(), Qt::AlignCenter, QString::fromStdString(m_title));
+        painter.end();
+        return PostWindowMessage(window, message, image.save(QString::fromStdString(m_file), "JPG") ? 3 : 1, 0);
+    }
+    void Stop() override {}
+    std::string File() const override { return m_file; }
+
+private:
+    std::string m_base, m_title, m_file;
+};
+
+} // namespace
+
+void CDeviceDialogs::RunFormatDisk(const std::string& idno)
+{
+    CDlgFormatDisk dialog(m_parent);
+    dialog.m_idno = idno;
+    dialog.DoModal();
+}
+
+void CDeviceDialogs::RunModifyVehiInfo(CVDvsDevice* device)
+{
+    if (!device)
+        return;
+    CDlgModifyVehiInfo dialog(m_parent);
+    dialog.m_pDevice = device;
+    dialog.DoModal();
+}
+
+bool CDeviceDialogs::RunGpsInterval(int* seconds)
+{
+    CDlgDevGpsIntervalSet dialog(m_parent);
+    if (dialog.DoModal() != 1)
+        return false;
+    *seconds = dialog.m_interval;
+    return true;
+}
+
+bool CDeviceDialogs::RunDevUserInfo(std::string* user, std::string* password, bool* applyToOthers)
+{
+    CDlgDevUserInfo dialog(m_parent);
+    const auto [kind, id] = m_selection ? m_selection() : std::pair<int, int>{0, 0};
+    dialog.SetDevUser(kind == 3 ? id : 0, *user, *password);
+    dialog.SetShowApplyOthers(applyToOthers != nullptr);
+    if (dialog.DoModal() != 1)
+        return false;
+    *user = dialog.GetUserName();
+    *password = dialog.GetPassword();
+    if (applyToOthers)
+        *applyToOthers = dialog.ApplyToOthers();
+    return true;
+}
+
+void CDeviceDialogs::RunDevSendMsgModNum(int command, const std::string& user, const std::string& password)
+{
+    const auto [kind, id] = m_selection ? m_selection() : std::pair<int, int>{0, 0};
+    if (kind != 3)
+        return;
+    CDlgDevSendMsgModNum dialog(m_parent);
+    dialog.SetDevUser(id, user, password);
+    dialog.m_command = command;
+    dialog.DoModal();
+}
+
+bool CDeviceDialogs::IsInDevSendMessage(int deviceId)
+{
+    QTreeWidget* list = DevSendMessage()->List();
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->data(0, Qt::UserRole).toInt() == deviceId)
+            return true;
+    return false;
+}
+
+void CDeviceDialogs::AddDevSendMessage(int command, int deviceId, const std::string& password, const std::string& user)
+{
+    CDlgDevSendMessage* window = DevSendMessage();
+    window->SelectCommand(command);
+    window->SetDevUser(deviceId, user, password);
+    window->AddDevices(3, deviceId);
+    ShowCentred(window, m_parent);
+}
+
+void CDeviceDialogs::RunMotionDetect(int deviceId, int channel, const std::string& snapshotFile)
+{
+    CVDvsDevice* device = DeviceById(deviceId);
+    if (!device)
+        return;
+    CDlgDevChnMotionDetectConfig dialog(m_parent);
+    dialog.SetChannel(deviceId, channel,
+                      std::make_unique<CFileSnapshotStandIn>(snapshotFile, device->GetName() + " - " +
+                                                                               device->GetChannelName(channel)));
+    dialog.DoModal();
+}
+
+void CDeviceDialogs::RunDev3gConfig(CVDvsDevice* device)
+{
+    if (!device)
+        return;
+    CDlgDev3gConfig dialog(m_parent);
+    dialog.m_pDevice = device;
+    dialog.DoModal();
+}
+
+void CDeviceDialogs::RunDev3gFlow(const std::vector<int>& deviceIds)
+{
+    CDlgDev3gFlowStatistic dialog(m_parent);
+    for (int id : deviceIds)
+        if (CVDvsDevice* device = DeviceById(id))
+            dialog.m_devices[id] = device->GetInfo();
+    dialog.DoModal();
+}
+
+bool CDeviceDialogs::RunJT808LocationTrack(int* intervalSeconds, int* validSeconds)
+{
+    CDlgJT808LocationTrack dialog(m_parent);
+    if (dialog.DoModal() != 1)
+        return false;
+    *intervalSeconds = dialog.m_interval;
+    *validSeconds = dialog.m_validity;
+    return true;
+}
+
+bool CDeviceDialogs::RunJT808HumanAckAlarm(uint32_t alarmWord, uint32_t* acknowledged)
+{
+    CDlgJt808HumanAckAlarm dialog(m_parent);
+    dialog.m_alarm = alarmWord;
+    if (dialog.DoModal() != 1)
+        return false;
+    *acknowledged = dialog.m_mask;
+    return true;
+}
+
+bool CDeviceDialogs::RunJT808DeviceControl(int* choice, std::string* parameter)
+{
+    CDlgJT808DeviceControl dialog(m_parent);
+    if (dialog.DoModal() != 1)
+        return false;
+    *choice = dialog.m_command;
+    *parameter = dialog.m_param;
+    return true;
+}
+
+bool CDeviceDialogs::RunJT808VehicleControl(int* flag)
+{
+    CDlgJT808VehicleControl dialog(m_parent);
+    if (dialog.DoModal() != 1)
+        return false;
+    *flag = dialog.m_flag;
+    return true;
+}
+
+bool CDeviceDialogs::RunJT808CallBack(int* mode, std::string* number)
+{
+    CDlgJT808TelephoneCallBack dialog(m_parent);
+    if (dialog.DoModal() != 1)
+        return false;
+    *mode = dialog.m_flag;
+    *number = dialog.m_number;
+    return true;
+}
+
+void CDeviceDialogs::RunJT808DriverIdentity(int deviceId)
+{
+    CDlgJt808DriverIndentity dialog(m_parent);
+    dialog.SetDevice(deviceId);
+    dialog.DoModal();
+}
+
+void CDeviceDialogs::RunJT808ZoneLine(int deviceId, bool remove)
+{
+    if (remove) {
+        CDlgJt808ZoneLineDelete dialog(m_parent);
+        dialog.AddDevice(deviceId);
+        dialog.DoModal();
+    } else {
+        CDlgJt808ZoneLine dialog(m_parent);
+        dialog.AddDevice(deviceId);
+        dialog.DoModal();
+    }
+}

@@ -1,0 +1,810 @@
+// The terminal, recorder, SMS and superior-platform dialogs against the
+// simulator over the real server client library.
+#include "CDeviceDialogs.h"
+#include "CDlgDev3gFlow.h"
+#include "CDlgDevChnMotionDetectConfig.h"
+#include "CDlgDevInfo.h"
+#include "CDlgModifyVehiInfo.h"
+#include "CStPictureEx.h"
+#include "ExcelTestSupport.h"
+#include "CDlgDevInfo808.h"
+#include "CDlgDevSms.h"
+#include "CDlgJT809Event.h"
+#include "CDlgJt808ZoneLine.h"
+#include "CSimDataService.h"
+#include "CVMgrMyMapInfomation.h"
+#include "CSimServer.h"
+#include "CVMgrDevice.h"
+#include "CZuqClientApp.h"
+#include "DeviceCommandBodies.h"
+#include "LangMessageBox.h"
+#include "LangTexts.h"
+#include "MainDlgRecords.h"
+#include "RecordingMessageBoxes.h"
+#include "TestRecords.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+bool PumpUntil(const std::function<bool()>& condition, int ms = 15000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+std::atomic<int> g_loginStatus{-1};
+
+SimCompany Fleet()
+{
+    SimCompany company;
+    company.name = "zuq";
+    company.users.push_back({"admin", "123456"});
+    company.groups.push_back({1, "Fleet", -1});
+    auto add = [&](int id, const char* name, const char* idno, int type, int channels) {
+        SimDevice device;
+        device.id = id;
+        device.name = name;
+        device.idNo = idno;
+        device.group = 1;
+        device.channels = channels;
+        device.type = type;
+        company.devices.push_back(device);
+    };
+    add(1, "term A", "9001", 0x6201, 2);
+    add(2, "term B", "9002", 0x6201, 2);
+    add(3, "rec C", "9003", 0x6001, 4);
+    add(4, "rec D", "9004", 0x6101, 2);
+    add(5, "rec E", "9005", 0x6001, 1);
+    add(6, "rec F", "9006", 0x6001, 1);
+    add(7, "rec G", "9007", 0x6001, 1);
+    return company;
+}
+
+} // namespace
+
+class DeviceDialogsSimTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new QTemporaryDir;
+        qputenv("XDG_DATA_HOME", s_dir->path().toUtf8());
+        UseLanguage("english");
+        CSimFleet fleet;
+        fleet.AddCompany(Fleet());
+        s_sim = new CSimServer(std::move(fleet));
+        ASSERT_TRUE(s_sim->Start());
+        VADERID_Initialize2(nullptr);
+        VADERID_MCStartWork();
+        VADERID_RegLoginMsg(nullptr, [](int status, void*) { g_loginStatus = status; });
+        VADERID_LoginDirSvr("127.0.0.1", s_sim->LoginPort(), "zuq", "admin", "123456", 0, 0);
+        ASSERT_TRUE(PumpUntil([] { return g_loginStatus == 0; }));
+        FillModel();
+    }
+    static void TearDownTestSuite()
+    {
+        VADERID_UnInitialize();
+        delete s_sim;
+        CVMgrDevice::ReleaseInstance();
+        theApp.ReleaseLanguage();
+        delete s_dir;
+    }
+    static void UseLanguage(const std::string& name)
+    {
+        theApp.ReleaseLanguage();
+        theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/" + name);
+    }
+    static void FillModel()
+    {
+        CVMgrDevice* model = CVMgrDevice::GetInstance();
+        model->ClearAll();
+        model->AddGroup(MakeGroup(1, "Fleet", -1));
+        uint32_t count = 0;
+        const std::vector<uint8_t> records = s_sim->Vehicles().DeviceRecords(&count);
+        for (uint32_t i = 0; i < count; ++i) {
+            _tagDeviceInfo info;
+            memcpy(&info, records.data() + i * sizeof(info), sizeof(info));
+            model->AddDevice(info);
+        }
+    }
+    static std::string Control(const std::string& line) { return s_sim->ExecuteControl(line); }
+    static bool WaitControl(const std::string& line, const std::string& contains)
+    {
+        return PumpUntil([&] { return Control(line).find(contains) != std::string::npos; });
+    }
+    void TearDown() override
+    {
+        for (const char* idno : {"9001", "9002", "9003", "9004", "9005"})
+            for (const char* what : {"2", "5", "9", "11", "20", "0x8107", "0x8702", "0x8600"})
+                Control(std::string("devresult ") + idno + " " + what + " off");
+    }
+    static void Screenshot(QWidget& window, const QString& name)
+    {
+        QDir().mkpath(ZUQ_SCREENSHOT_DIR);
+        window.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(window.grab().save(QString(ZUQ_SCREENSHOT_DIR) + "/" + name + ".png"));
+    }
+
+    static QTemporaryDir* s_dir;
+    static CSimServer* s_sim;
+    CRecordingMessageBoxes m_boxes;
+    CScopedMessageBoxService m_service{&m_boxes};
+};
+
+QTemporaryDir* DeviceDialogsSimTest::s_dir = nullptr;
+CSimServer* DeviceDialogsSimTest::s_sim = nullptr;
+
+TEST_F(DeviceDialogsSimTest, TerminalAttributesAndDriverShowTheAnswer)
+{
+    CDlgDevInfo808 info;
+    info.m_idno = "9001";
+    info.OnInitDialog();
+    EXPECT_EQ(info.findChild<QLineEdit*>("1149")->text(), "term A");
+    ASSERT_TRUE(PumpUntil([&] { return info.Status()->text() == LangText(39804); }));
+    EXPECT_EQ(info.FieldOf("maker")->text(), "ZUQ01");
+    EXPECT_EQ(info.FieldOf("model")->text(), "ZT-808");
+    EXPECT_EQ(info.FieldOf("hardware")->text(), "HW1.1");
+    EXPECT_EQ(info.FieldOf("firmware")->text(), "FW3.2.1");
+    EXPECT_EQ(info.FieldOf("gnss")->text(), LangText(80347) + ", " + LangText(80348) + ", ");
+    EXPECT_TRUE(info.FieldOf("termType")->text().endsWith(LangText(80345) + ", "));
+
+    // A terminal that answers with fewer than 1040 bytes, or refuses: a
+    // failure with its text, the fields empty.
+    for (const char* steer : {"short", "7"}) {
+        Control(std::string("devresult 9001 0x8107 ") + steer);
+        info.OnRefresh();
+        ASSERT_TRUE(PumpUntil([&] { return info.Status()->text().startsWith(LangText(39805)); })) << steer;
+        EXPECT_GT(info.Status()->text().size(), LangText(39805).size());
+        EXPECT_TRUE(info.FieldOf("maker")->text().isEmpty());
+    }
+
+    CDlgJt808DriverIndentity driver;
+    driver.SetDevice(2);
+    driver.OnInitDialog();
+    ASSERT_TRUE(PumpUntil([&] { return !driver.FieldOf("name")->text().isEmpty(); }));
+    EXPECT_EQ(driver.FieldOf("name")->text(), "Driver 2");
+    EXPECT_EQ(driver.FieldOf("authority")->text(), "Transport Office");
+    EXPECT_EQ(driver.FieldOf("validity")->text(), "2030-12-31 00:00:00");
+    EXPECT_EQ(driver.FieldOf("time")->text(), "2026-12-01 08:30:00");
+    EXPECT_EQ(driver.FieldOf("state")->text(), LangText(83050));
+    EXPECT_TRUE(m_boxes.texts.empty());
+}
+
+TEST_F(DeviceDialogsSimTest, RecorderStatusFillsFieldsDisksAndChannels)
+{
+    CDlgDevInfo window;
+    window.ShowDevice(999); // unknown: nothing happens
+    EXPECT_TRUE(window.Idno().empty());
+    window.ShowDevice(3);
+    EXPECT_EQ(window.Status()->text(), LangText(39803));
+    ASSERT_TRUE(PumpUntil([&] { return window.Status()->text() == LangText(39804); }));
+    EXPECT_EQ(window.FieldOf(1169)->text(), "V2.3.3");
+    EXPECT_EQ(window.FieldOf(1164)->text(), LangText(39801));
+    EXPECT_EQ(window.FieldOf(1173)->text(), "2");
+    EXPECT_EQ(window.FieldOf(1001)->text(), "3G-TDSCDMA");
+    EXPECT_EQ(window.FieldOf(1000)->text(), "10.64.0.4");
+    ASSERT_EQ(window.Disks()->topLevelItemCount(), 2);
+    EXPECT_EQ(window.Disks()->topLevelItem(0)->text(1), "931.50");
+    ASSERT_EQ(window.Channels()->topLevelItemCount(), 4);
+    EXPECT_EQ(window.Channels()->topLevelItem(0)->text(0), "CH1");
+    EXPECT_EQ(window.Channels()->topLevelItem(0)->text(1), LangText(39820));
+    EXPECT_EQ(window.Channels()->topLevelItem(1)->text(1), LangText(39821));
+    EXPECT_EQ(window.Channels()->topLevelItem(3)->text(2), LangText(39820));
+
+    Control("devresult 9004 5 9");
+    window.ShowDevice(4);
+    ASSERT_TRUE(PumpUntil([&] { return window.Status()->text().startsWith(LangText(39805)); }));
+    EXPECT_EQ(window.Disks()->topLevelItemCount(), 0);
+    EXPECT_TRUE(window.FieldOf(1169)->text().isEmpty());
+}
+
+TEST_F(DeviceDialogsSimTest, CollectorsReturnWhatTheOpenerSends)
+{
+    CDlgJT808DeviceControl control;
+    control.Command()->setCurrentIndex(1);
+    control.Connection()->setCurrentIndex(1);
+    EXPECT_FALSE(control.Edit(1003)->isEnabled());
+    control.accept();
+    EXPECT_EQ(control.m_param, "1");
+    control.Command()->setCurrentIndex(3);
+    control.accept();
+    EXPECT_EQ(control.m_param, "");
+    EXPECT_EQ(control.m_command, 3);
+    control.Command()->setCurrentIndex(0);
+    EXPECT_TRUE(control.Edit(1003)->isEnabled());
+    EXPECT_FALSE(control.Edit(1007)->isEnabled());
+    control.Edit(1492)->setText("a;b");
+    m_boxes.texts.clear();
+    control.accept();
+    ASSERT_EQ(m_boxes.texts.size(), 1u);
+    EXPECT_EQ(m_boxes.texts[0], LangText(83382));
+
+    CDlgJt808HumanAckAlarm ack;
+    ack.m_alarm = 1u << 5;
+    ack.OnInitDialog();
+    EXPECT_EQ(ack.List()->topLevelItemCount(), 0);
+    ack.accept();
+    EXPECT_EQ(ack.m_mask, 0u);
+    CDlgJt808HumanAckAlarm ack2;
+    ack2.m_alarm = (1u << 0) | (1u << 21) | (1u << 5);
+    ack2.OnInitDialog();
+    ASSERT_EQ(ack2.List()->topLevelItemCount(), 2);
+    ack2.SelectAll()->setChecked(true);
+    ack2.accept();
+    EXPECT_EQ(ack2.m_mask, (1u << 0) | (1u << 21));
+
+    CDlgJT808VehicleControl vehicle;
+    vehicle.m_lock->setChecked(true);
+    vehicle.accept();
+    EXPECT_EQ(vehicle.m_flag, 1);
+    CDlgJT808LocationTrack track;
+    track.accept();
+    EXPECT_EQ(track.m_interval, 5);
+    EXPECT_EQ(track.m_validity, 60);
+}
+
+TEST_F(DeviceDialogsSimTest, FormatDiskAsksForThePasswordAndSendsTheScript)
+{
+    struct Case {
+        const char* typed;
+        int message; // 0: sent
+    } cases[] = {{"", 39733}, {"Secret", 10114}, {"secret ", 10114}, {"secret", 0}};
+    for (const Case& c : cases) {
+        m_boxes.texts.clear();
+        CDlgFormatDisk dialog;
+        dialog.m_idno = "9003";
+        dialog.SetPasswordSource([] { return std::string("secret"); });
+        dialog.OnInitDialog();
+        dialog.PasswordEdit()->setText(c.typed);
+        dialog.OnOk();
+        if (c.message) {
+            ASSERT_EQ(m_boxes.texts.size(), 1u) << c.typed;
+            EXPECT_EQ(m_boxes.texts[0], LangText(c.message));
+            EXPECT_TRUE(dialog.Ok()->isEnabled());
+            continue;
+        }
+        EXPECT_FALSE(dialog.Ok()->isEnabled());
+        ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));
+        EXPECT_EQ(m_boxes.texts[0], LangText(80177));
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    }
+    EXPECT_TRUE(WaitControl("devtexts 9003", std::string("text:") + kFormatDiskText));
+    // A failure reply is shown as well, and the dialog closes after it.
+    Control("devresult 9003 2 4");
+    m_boxes.texts.clear();
+    CDlgFormatDisk failing;
+    failing.m_idno = "9003";
+    failing.SetPasswordSource([] { return std::string("pw"); });
+    failing.PasswordEdit()->setText("pw");
+    failing.OnOk();
+    ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));
+    EXPECT_TRUE(m_boxes.texts[0].startsWith(LangText(80178) + ","));
+}
+
+TEST_F(DeviceDialogsSimTest, SmsToSeveralDevicesAskingForTheLoginOnceOrEachTime)
+{
+    for (bool applyToOthers : {true, false}) {
+        DevLoginMemory memory;
+        CDlgDevSendMessage window;
+        window.SetLoginMemory(&memory);
+        int asked = 0;
+        window.SetLoginAsker([&](CDlgDevUserInfo& login) {
+            ++asked;
+            login.NameEdit()->setText("op");
+            login.PasswordEdit()->setText("4321");
+            login.ApplyBox()->setChecked(applyToOthers);
+            login.accept();
+            return login.result() == QDialog::Accepted;
+        });
+        window.AddDevices(2, 1); // the group of the seven devices
+        EXPECT_EQ(window.List()->topLevelItemCount(), 7);
+        EXPECT_EQ(asked, applyToOthers ? 1 : 7);
+        EXPECT_EQ(window.List()->topLevelItem(6)->text(1), "op");
+    }
+
+    CDlgDevSendMessage window;
+    window.SetDevUser(3, "admin", "888888");
+    window.AddDevices(3, 3);
+    window.SelectCommand(0);
+    window.OnOk();
+    EXPECT_TRUE(m_boxes.texts.empty());
+    EXPECT_TRUE(WaitControl("devtexts 9003", "sms:*admin,888888,0,110,REBOOT:0,0"));
+    EXPECT_EQ(window.List()->topLevelItemCount(), 0);
+    EXPECT_EQ(window.Edit(1003)->text(), "8501");
+
+    // The address command checks the address and port; a text over 140
+    // bytes is refused for its row and named.
+    window.SetDevUser(4, std::string(60, 'u'), std::string(60, 'p'));
+    window.AddDevices(3, 4);
+    window.SetDevUser(5, "a", "b");
+    window.AddDevices(3, 5);
+    window.SelectCommand(1);
+    window.Edit(1003)->setText("0");
+    window.OnOk();
+    ASSERT_EQ(m_boxes.texts.size(), 1u);
+    EXPECT_EQ(m_boxes.texts[0], LangText(61000));
+    window.Edit(1002)->setText("10.1.2.3");
+    window.Edit(1003)->setText("6605");
+    window.OnOk();
+    ASSERT_EQ(m_boxes.texts.size(), 2u);
+    EXPECT_TRUE(m_boxes.texts[1].startsWith(LangText(61032)));
+    EXPECT_TRUE(m_boxes.texts[1].endsWith("rec D"));
+    EXPECT_TRUE(WaitControl("devtexts 9005", "sms:*a,b,0,110,SETIP:10.1.2.3:6605"));
+    EXPECT_EQ(Control("devtexts 9004").find("sms:"), std::string::npos);
+
+    CDlgDevSendMsgModNum one;
+    one.SetDevUser(6, "admin", "1");
+    one.m_command = 1;
+    one.OnInitDialog();
+    EXPECT_TRUE(one.ReplyBox()->isChecked());
+    one.PhoneEdit()->setText("13912345678");
+    one.accept();
+    EXPECT_TRUE(WaitControl("devtexts 9006", "sms:*admin,1,1,13912345678,GETSTATE:VIDEO"));
+}
+
+TEST_F(DeviceDialogsSimTest, SuperiorPlatformRequestsArePagedAndAnswered)
+{
+    CDlgJT809Event window;
+    window.SetReplyFunction(
+        [](int command, const void* data, int length) { return VADERID_DoCBLoginData(command, data, length); });
+    for (int i = 1; i <= 3; ++i) {
+        std::vector<uint8_t> body(284, 0);
+        for (int b = 0; b < 25; ++b)
+            body[b] = static_cast<uint8_t>(i * 16 + b % 16);
+        const std::string text = "request " + std::to_string(i);
+        memcpy(body.data() + 29, text.data(), text.size());
+        window.AddMessage(MakeJT809Message(body.data(), static_cast<int>(body.size())).release());
+    }
+    EXPECT_EQ(window.Count(), 3);
+    EXPECT_EQ(window.CurrentIndex(), 2);
+    EXPECT_FALSE(window.Next()->isEnabled());
+    EXPECT_TRUE(window.Previous()->isEnabled());
+    EXPECT_EQ(window.Content()->toPlainText(), "request 3");
+    EXPECT_EQ(window.TypeField()->text(), QString::fromUtf8("平台查岗请求消息"));
+
+    window.ReplyEdit()->setText(QString(260, 'x'));
+    window.OnHandle();
+    EXPECT_EQ(window.Count(), 3); // refused: stays queued
+    ASSERT_EQ(m_boxes.texts.size(), 1u);
+
+    window.ReplyEdit()->setText("all in order");
+    window.OnHandle();
+    EXPECT_EQ(window.Count(), 2);
+    EXPECT_EQ(window.CurrentIndex(), 0);
+    EXPECT_EQ(window.Content()->toPlainText(), "request 1");
+    EXPECT_EQ(window.ReplyEdit()->text(), "all in order");
+    ASSERT_TRUE(WaitControl("jt809 replies", ":all in order"));
+    EXPECT_EQ(Control("jt809 replies").substr(3, 51), "303132333435363738393a3b3c3d3e3f303132333435363738:");
+    window.OnHandle();
+    window.OnHandle();
+    EXPECT_EQ(window.Count(), 0);
+    EXPECT_FALSE(window.Handle()->isEnabled());
+    EXPECT_TRUE(window.ReplyEdit()->text().isEmpty());
+}
+
+namespace {
+
+// The simulator's four marks and two of the test's own: a circle south and
+// west, and a polygon of 127 points.
+void LoadMarks()
+{
+    CVMgrMyMapInfomation::MarkMap map;
+    uint32_t count = 0;
+    std::vector<uint8_t> records = SimMapMarks(&count);
+    auto add = [&](const uint8_t* raw) {
+        _tagMyMapInfo mark;
+        memcpy(mark.raw, raw, sizeof(mark.raw));
+        map[reinterpret_cast<const char*>(raw + 4)] = mark;
+    };
+    for (uint32_t i = 0; i < count; ++i)
+        add(records.data() + i * 4520);
+    std::vector<uint8_t> own(4520, 0);
+    const int id = 201, kind = 11;
+    memcpy(own.data() + 264, &id, 4);
+    memcpy(own.data() + 4316, &kind, 4);
+    strcpy(reinterpret_cast<char*>(own.data() + 4), "Harbour south-west");
+    strcpy(reinterpret_cast<char*>(own.data() + 304), "-70.123456,-70.133456,");
+    strcpy(reinterpret_cast<char*>(own.data() + 2304), "-33.868800,-33.868800,");
+    add(own.data());
+    std::vector<uint8_t> big(4520, 0);
+    const int bigId = 202, polygon = 3;
+    memcpy(big.data() + 264, &bigId, 4);
+    memcpy(big.data() + 4316, &polygon, 4);
+    strcpy(reinterpret_cast<char*>(big.data() + 4), "Big polygon");
+    std::string lngs, lats;
+    for (int i = 0; i < 127; ++i) {
+        lngs += "114." + std::to_string(100 + i) + ",";
+        lats += "22.5,";
+    }
+    memcpy(big.data() + 304, lngs.data(), lngs.size());
+    memcpy(big.data() + 2304, lats.data(), lats.size());
+    add(big.data());
+    CVMgrMyMapInfomation::GetInstance()->SetMapTabList(map);
+}
+
+void ChooseMark(CDlgJt808ZoneLine& dialog, const QString& name)
+{
+    for (int i = 0; i < dialog.Candidates()->count(); ++i)
+        if (dialog.Candidates()->item(i)->text() == name)
+            dialog.Candidates()->setCurrentRow(i);
+    dialog.OnAdd();
+}
+
+} // namespace
+
+TEST_F(DeviceDialogsSimTest, AreasAndRoutesReachTheTerminals)
+{
+    LoadMarks();
+    CDlgJt808ZoneLine dialog;
+    dialog.AddDevice(1);
+    dialog.AddDevice(2);
+    dialog.OnInitDialog();
+    ASSERT_EQ(dialog.Devices()->topLevelItemCount(), 2);
+    ASSERT_EQ(dialog.Candidates()->count(), 2); // the two circles
+    ChooseMark(dialog, "Depot circle");
+    ChooseMark(dialog, "Harbour south-west");
+    ASSERT_EQ(dialog.Chosen()->topLevelItemCount(), 2);
+    EXPECT_EQ(dialog.Chosen()->topLevelItem(1)->text(0), "02");
+    EXPECT_EQ(dialog.Chosen()->topLevelItem(0)->text(3), "0000-00-00 00:00:00");
+    EXPECT_EQ(dialog.Candidates()->count(), 0);
+    Control("devresult 9002 0x8600 5");
+    dialog.OnSend();
+    ASSERT_TRUE(PumpUntil([&] { return !dialog.IsRunning(); }));
+    ASSERT_EQ(dialog.Results()->count(), 2);
+    EXPECT_EQ(dialog.Results()->item(1)->text(), "term A," + LangText(83120));
+    EXPECT_TRUE(dialog.Results()->item(0)->text().startsWith("term B,"));
+    EXPECT_NE(dialog.Results()->item(0)->text(), "term B," + LangText(83120));
+    const std::string areas = Control("areas 9001");
+    EXPECT_NE(areas.find("circle:1:0x0000:22543099,114057868 r=10"), std::string::npos) << areas;
+    EXPECT_NE(areas.find("circle:2:0x00c0:33868800,70123456 r="), std::string::npos) << areas;
+    EXPECT_EQ(Control("areas 9002"), "ok ");
+
+    // A route of five points with its turning-point fields.
+    dialog.TypeBox()->setCurrentIndex(3);
+    EXPECT_EQ(dialog.Chosen()->topLevelItemCount(), 0);
+    ASSERT_EQ(dialog.Candidates()->count(), 1);
+    dialog.CheckProperty(zone::kPointThresholds, true);
+    dialog.CheckProperty(zone::kPointSpeed, true);
+    ChooseMark(dialog, "Airport route");
+    EXPECT_EQ(dialog.Chosen()->columnCount(), 9);
+    dialog.OnSend();
+    ASSERT_TRUE(PumpUntil([&] { return !dialog.IsRunning(); }));
+    EXPECT_EQ(dialog.Results()->item(1)->text(), "term A," + LangText(83160) + ":1," + LangText(83120));
+    EXPECT_NE(Control("areas 9001").find("route:1:0x0000:22630000,113810000/3;22610000,113850000/3;"),
+              std::string::npos);
+
+    // A polygon whose body would pass 1024 bytes is refused, naming it.
+    dialog.TypeBox()->setCurrentIndex(2);
+    dialog.CheckProperty(zone::kSpeedLimit, true);
+    ChooseMark(dialog, "Big polygon");
+    ASSERT_EQ(dialog.Chosen()->topLevelItemCount(), 1);
+    dialog.OnSend();
+    EXPECT_FALSE(dialog.IsRunning());
+    EXPECT_EQ(dialog.Results()->item(0)->text(), LangText(83224) + " 1: " + LangText(83223));
+
+    // Update (setting attribute 0) replaces the circles.
+    dialog.TypeBox()->setCurrentIndex(0);
+    dialog.AttributeBox()->setCurrentIndex(0);
+    dialog.Edit(1502)->setText("9");
+    ChooseMark(dialog, "Depot circle");
+    dialog.OnSend();
+    ASSERT_TRUE(PumpUntil([&] { return !dialog.IsRunning(); }));
+    const std::string after = Control("areas 9001");
+    EXPECT_NE(after.find("circle:9:"), std::string::npos);
+    EXPECT_EQ(after.find("circle:2:"), std::string::npos);
+
+    CDlgJt808ZoneLineDelete remove;
+    remove.AddDevice(1);
+    remove.OnInitDialog();
+    remove.TypeBox()->setCurrentIndex(3);
+    remove.OnSend();
+    ASSERT_TRUE(PumpUntil([&] { return !remove.IsRunning(); }));
+    EXPECT_EQ(remove.Results()->item(0)->text(), "term A," + LangText(83120));
+    EXPECT_EQ(Control("areas 9001").find("route:"), std::string::npos);
+    EXPECT_NE(Control("areas 9001").find("circle:9:"), std::string::npos);
+}
+
+TEST_F(DeviceDialogsSimTest, VehicleInformationReachesTheServerAndTheModel)
+{
+    CVDvsDevice* device = CVMgrDevice::GetInstance()->FindDevice(7);
+    ASSERT_NE(device, nullptr);
+    CDlgModifyVehiInfo dialog;
+    dialog.m_pDevice = device;
+    dialog.OnInitDialog();
+    EXPECT_EQ(dialog.Edit(1149)->text(), "rec G");
+    QString name;
+    for (int i = 0; i < 40; ++i)
+        name += QString::fromUtf8("车");
+    dialog.Edit(1149)->setText(name);
+    dialog.Edit(1146)->setText("Li Lei");
+    dialog.OnSend();
+    EXPECT_TRUE(dialog.IsPending());
+    EXPECT_FALSE(dialog.Edit(1149)->isEnabled());
+    // Cancelled while pending, then sent afresh.
+    dialog.OnSend();
+    EXPECT_FALSE(dialog.IsPending());
+    EXPECT_TRUE(dialog.Edit(1149)->isEnabled());
+    dialog.OnSend();
+    ASSERT_TRUE(PumpUntil([&] { return !dialog.IsPending(); }));
+    EXPECT_EQ(dialog.Status()->text(), LangText(80164));
+    // 31 bytes at most, never half a character: 15 of the two-byte names.
+    const QString cut = name.left(15);
+    EXPECT_EQ(QString::fromStdString(CVMgrDevice::GetInstance()->FindDevice(7)->GetName()), cut);
+    EXPECT_EQ(QString::fromStdString(VehicleFieldText(CVMgrDevice::GetInstance()->FindDevice(7)->GetInfo(), 188)), cut);
+    // The next download of the device list shows it too.
+    uint32_t count = 0;
+    const std::vector<uint8_t> records = s_sim->Vehicles().DeviceRecords(&count);
+    bool found = false;
+    for (uint32_t i = 0; i < count; ++i) {
+        _tagDeviceInfo info;
+        memcpy(&info, records.data() + i * sizeof(info), sizeof(info));
+        if (info.deviceId == 7) {
+            found = true;
+            EXPECT_EQ(QString::fromStdString(VehicleFieldText(info, 8)), cut);
+            EXPECT_EQ(VehicleFieldText(info, 412), "Li Lei");
+            EXPECT_EQ(std::string(info.idNo), "9007");
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(DeviceDialogsSimTest, TrafficOfOneRecorderAndOfMany)
+{
+    CDlgDev3gConfig config;
+    config.m_pDevice = CVMgrDevice::GetInstance()->FindDevice(3);
+    config.SetToday(10, 30);
+    config.OnInitDialog();
+    EXPECT_FALSE(config.SettingsEnabled());
+    ASSERT_TRUE(PumpUntil([&] { return config.SettingsEnabled(); }));
+    EXPECT_EQ(config.Field(1000)->text(), "12.37");  // 1237 hundredths
+    EXPECT_EQ(config.Field(1001)->text(), "459.78"); // 45978
+    EXPECT_EQ(config.Field(1002)->text(), "564.22"); // 1024 - 459.78
+    EXPECT_EQ(config.Field(1004)->text(), "22");     // settled on the 1st: 30 + 1 - 10 + 1
+    EXPECT_EQ(config.Monitoring()->currentIndex(), 1);
+
+    config.Field(1007)->setText("32");
+    config.OnConfigure();
+    ASSERT_EQ(m_boxes.texts.size(), 1u);
+    EXPECT_EQ(m_boxes.texts[0], LangText(68027));
+    config.Field(1007)->setText("15");
+    config.Field(1005)->setText("400");
+    config.OnConfigure();
+    ASSERT_TRUE(PumpUntil([&] { return config.Status()->text() == LangText(68025); }));
+    config.OnRefresh();
+    ASSERT_TRUE(PumpUntil([&] { return config.Status()->text() == LangText(68022); }));
+    EXPECT_EQ(config.Field(1003)->text(), "400");
+    EXPECT_EQ(config.Field(1002)->text(), "-59.78"); // over the limit
+    EXPECT_EQ(config.Field(1004)->text(), "6");
+
+    config.SetAdjustRunner([&](CDlg3gFlowManualAdjust& adjust) {
+        adjust.Edit()->setText("12.5");
+        adjust.OnOk();
+        return PumpUntil([&] { return adjust.result() == QDialog::Accepted; });
+    });
+    config.OnCorrect();
+    EXPECT_EQ(config.Field(1001)->text(), "12.5");
+    EXPECT_EQ(config.Field(1002)->text(), "387.50");
+    config.OnRefresh();
+    ASSERT_TRUE(PumpUntil([&] { return config.Status()->text() == LangText(68022); }));
+    EXPECT_EQ(config.Field(1001)->text(), "12.00"); // the whole MB went
+
+    CDlgDev3gFlowStatistic table;
+    CVMgrDevice::DeviceInfoMap all;
+    CVMgrDevice::GetInstance()->GetAllDevices(&all);
+    table.m_devices = all;
+    Control("devresult 9005 11 3");
+    table.OnInitDialog();
+    ASSERT_TRUE(PumpUntil([&] { return table.Pending() == 0; }));
+    // Seven devices: two terminals and one failing recorder make no row.
+    EXPECT_EQ(table.List()->topLevelItemCount(), 4);
+    Control("devresult 9005 11 off");
+
+    // The export, read back: every row's device and usage.
+    QTemporaryDir dir;
+    m_boxes.saveFile = dir.filePath("flow.xlsx");
+    m_boxes.texts.clear();
+    table.OnExport();
+    ASSERT_TRUE(QFile::exists(m_boxes.saveFile));
+    const std::string strings = ReadPart(m_boxes.saveFile.toStdString(), "xl/sharedStrings.xml");
+    const std::string sheet = ReadPart(m_boxes.saveFile.toStdString(), "xl/worksheets/sheet1.xml") + strings;
+    for (int r = 0; r < table.List()->topLevelItemCount(); ++r) {
+        EXPECT_NE(sheet.find(table.List()->topLevelItem(r)->text(0).toStdString()), std::string::npos) << r;
+        EXPECT_NE(sheet.find(table.List()->topLevelItem(r)->text(2).toStdString()), std::string::npos) << r;
+    }
+}
+
+TEST_F(DeviceDialogsSimTest, MotionAreaWaitsForPictureAndParametersInEitherOrder)
+{
+    std::string file;
+    {
+        CDlgDevChnMotionDetectConfig dialog;
+        auto snapshot = MakeChannelSnapshotStandIn("rec C - CH2");
+        file = snapshot->File();
+        dialog.SetChannel(3, 1, std::move(snapshot));
+        dialog.OnInitDialog();
+        EXPECT_FALSE(dialog.ControlsEnabled());
+        // The parameters come first; the picture's timer later.
+        ASSERT_TRUE(PumpUntil([&] { return dialog.Detection()->currentIndex() == 1; }));
+        EXPECT_FALSE(dialog.ControlsEnabled());
+        ASSERT_TRUE(PumpUntil([&] { return dialog.ControlsEnabled(); }));
+        EXPECT_EQ(dialog.Params().rows[2], 0x0F0u);
+        // A save without a new selection sends the read area back; then a
+        // clear sends nine zero rows.
+        dialog.Detection()->setCurrentIndex(0);
+        dialog.OnSave();
+        ASSERT_TRUE(PumpUntil([&] { return dialog.Status()->text() == LangText(67015); }));
+        dialog.OnClear();
+        dialog.OnSave();
+        ASSERT_TRUE(PumpUntil([&] { return dialog.Status()->text() == LangText(67015); }));
+        Screenshot(dialog, "CDlgDevChnMotionDetectConfig_english");
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(file)));
+    }
+    // The temporary picture went with the dialog.
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(file)));
+
+    CDlgDevChnMotionDetectConfig again;
+    again.SetChannel(3, 1, MakeChannelSnapshotStandIn("rec C - CH2"));
+    again.OnInitDialog();
+    ASSERT_TRUE(PumpUntil([&] { return again.ControlsEnabled(); }));
+    EXPECT_EQ(again.Detection()->currentIndex(), 0);
+    for (int r = 0; r < 9; ++r)
+        EXPECT_EQ(again.Params().rows[r], 0u) << r;
+
+    // The picture first (the device is slow to answer), then parameters.
+    Control("devresult 9004 9 silent");
+    CDlgDevChnMotionDetectConfig slow;
+    slow.SetChannel(4, 0, MakeChannelSnapshotStandIn("rec D - CH1"));
+    slow.OnInitDialog();
+    slow.OnPictureTimer();
+    EXPECT_FALSE(slow.ControlsEnabled());
+    EXPECT_EQ(slow.Status()->text(), LangText(67017));
+    Control("devresult 9004 9 off");
+}
+
+TEST_F(DeviceDialogsSimTest, IntervalAndLoginDialogs)
+{
+    CDlgDevGpsIntervalSet::Kept() = 0;
+    CDlgDevGpsIntervalSet first;
+    EXPECT_EQ(first.Edit()->text(), "0");
+    for (const char* refused : {"2", "3601", ""}) {
+        m_boxes.texts.clear();
+        first.Edit()->setText(refused);
+        first.accept();
+        EXPECT_EQ(m_boxes.texts.size(), 1u) << refused;
+        EXPECT_NE(first.result(), QDialog::Accepted);
+    }
+    first.Edit()->setText("3600");
+    first.accept();
+    EXPECT_EQ(first.result(), QDialog::Accepted);
+    CDlgDevGpsIntervalSet second;
+    EXPECT_EQ(second.Edit()->text(), "3600");
+
+    CDlgDevUserInfo login;
+    login.SetDevUser(3, "", "");
+    login.OnInitDialog();
+    EXPECT_EQ(login.NameEdit()->text(), "admin");
+    EXPECT_FALSE(login.SaveBox()->isChecked());
+    login.NameEdit()->setText("abcdefg");
+    login.PasswordEdit()->setText("1");
+    m_boxes.texts.clear();
+    login.accept();
+    ASSERT_EQ(m_boxes.texts.size(), 1u);
+    EXPECT_EQ(m_boxes.texts[0], LangText(39734) + " 6");
+}
+
+TEST_F(DeviceDialogsSimTest, Screenshots)
+{
+    for (const char* language : {"english", "chinese"}) {
+        UseLanguage(language);
+        const QString suffix = QString("_") + language;
+        CDlgDevInfo808 info;
+        info.m_idno = "9001";
+        info.OnInitDialog();
+        PumpUntil([&] { return info.Status()->text() == LangText(39804); });
+        Screenshot(info, "CDlgDevInfo808" + suffix);
+        CDlgJt808DriverIndentity driver;
+        driver.SetDevice(1);
+        driver.OnInitDialog();
+        PumpUntil([&] { return !driver.FieldOf("name")->text().isEmpty(); });
+        Screenshot(driver, "CDlgJt808DriverIndentity" + suffix);
+        CDlgDevInfo status;
+        status.ShowDevice(3);
+        PumpUntil([&] { return status.Status()->text() == LangText(39804); });
+        Screenshot(status, "CDlgDevInfo" + suffix);
+        CDlgJT808DeviceControl control;
+        Screenshot(control, "CDlgJT808DeviceControl" + suffix);
+        CDlgJT808VehicleControl vehicle;
+        Screenshot(vehicle, "CDlgJT808VehicleControl" + suffix);
+        CDlgJT808TelephoneCallBack call;
+        Screenshot(call, "CDlgJT808TelephoneCallBack" + suffix);
+        CDlgJT808LocationTrack track;
+        Screenshot(track, "CDlgJT808LocationTrack" + suffix);
+        CDlgJt808HumanAckAlarm ack;
+        ack.m_alarm = 0xFFFFFFFFu;
+        ack.OnInitDialog();
+        Screenshot(ack, "CDlgJt808HumanAckAlarm" + suffix);
+        CDlgFormatDisk format;
+        format.m_idno = "9003";
+        format.OnInitDialog();
+        Screenshot(format, "CDlgFormatDisk" + suffix);
+        CDlgDevSendMessage sms;
+        sms.SetDevUser(3, "admin", "1");
+        sms.AddDevices(3, 3);
+        Screenshot(sms, "CDlgDevSendMessage" + suffix);
+        sms.OnCancel();
+        CDlgDevSendMsgModNum num;
+        num.SetDevUser(3, "admin", "1");
+        num.m_command = 0;
+        num.OnInitDialog();
+        Screenshot(num, "CDlgDevSendMsgModNum" + suffix);
+        CDlgDevGpsIntervalSet interval;
+        Screenshot(interval, "CDlgDevGpsIntervalSet" + suffix);
+        CDlgDevUserInfo login;
+        login.SetDevUser(3, "admin", "1");
+        login.SetShowApplyOthers(true);
+        login.OnInitDialog();
+        Screenshot(login, "CDlgDevUserInfo" + suffix);
+        LoadMarks();
+        CDlgJt808ZoneLine zones;
+        zones.AddDevice(1);
+        zones.OnInitDialog();
+        ChooseMark(zones, "Depot circle");
+        Screenshot(zones, "CDlgJt808ZoneLine" + suffix);
+        CDlgJt808ZoneLineDelete zoneDelete;
+        zoneDelete.AddDevice(1);
+        zoneDelete.OnInitDialog();
+        Screenshot(zoneDelete, "CDlgJt808ZoneLineDelete" + suffix);
+        CDlgModifyVehiInfo vehicleInfo;
+        vehicleInfo.m_pDevice = CVMgrDevice::GetInstance()->FindDevice(3);
+        vehicleInfo.OnInitDialog();
+        Screenshot(vehicleInfo, "CDlgModifyVehiInfo" + suffix);
+        CDlgDev3gConfig flow;
+        flow.m_pDevice = CVMgrDevice::GetInstance()->FindDevice(3);
+        flow.OnInitDialog();
+        PumpUntil([&] { return flow.SettingsEnabled(); });
+        Screenshot(flow, "CDlgDev3gConfig" + suffix);
+        CDlg3gFlowManualAdjust adjust;
+        Screenshot(adjust, "CDlg3gFlowManualAdjust" + suffix);
+        CDlgDev3gFlowStatistic table;
+        CVMgrDevice::GetInstance()->GetAllDevices(&table.m_devices);
+        table.OnInitDialog();
+        PumpUntil([&] { return table.Pending() == 0; });
+        Screenshot(table, "CDlgDev3gFlowStatistic" + suffix);
+        CDlgDevChnMotionDetectConfig motion;
+        motion.SetChannel(3, 0, MakeChannelSnapshotStandIn("rec C - CH1"));
+        motion.OnInitDialog();
+        PumpUntil([&] { return motion.ControlsEnabled(); });
+        Screenshot(motion, "CDlgDevChnMotionDetectConfig" + suffix);
+        CDlgJT809Event jt809;
+        std::vector<uint8_t> body(284, 0);
+        memcpy(body.data() + 29, "Please report", 13);
+        jt809.AddMessage(MakeJT809Message(body.data(), 284).release());
+        Screenshot(jt809, "CDlgJT809Event" + suffix);
+    }
+    UseLanguage("english");
+}

@@ -1,0 +1,272 @@
+// The event pane at the bottom of the work area: four lists on the pages of
+// a tab control — the monitoring list of vehicles followed in real time
+// (page 0), the alarm list (1), the system events (2) and, in the
+// driving-school configuration, the message list (3).
+//
+// Ownership: alarm records handed to AddAlarm (returning true) and event
+// lines handed to AddSystemEvent are the pane's until it frees them or
+// gives them back to their pool; running records reach it from the
+// running-record pool and go back there or stay in a monitoring row. Rows
+// keep device ids and keys, never pointers the device model may free: every
+// use looks the device up again.
+//
+// Threads: everything on the user-interface thread. Library threads post
+// (running records, parsed addresses, event lines) through platform/ui; the
+// posted event owns its payload until the pane takes it over.
+#pragma once
+
+#include "CClockTimers.h"
+#include "IMonitorMap.h"
+#include "VaderId.h"
+#include "WindowMessage.h"
+#include "alarm/IEventPane.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class CXListCtrl;
+class CXListCtrlEx;
+class CVDvsDevice;
+class QTabWidget;
+class QTimer;
+class QTreeWidgetItem;
+struct _tagEventInfo;
+
+class CDlgPaneEvent : public QWidget, public IEventPane {
+public:
+    // Messages of this pane (numbers private to it).
+    static constexpr UINT WM_EVENT_LINE = 0x500;
+    static constexpr UINT WM_MAP_REGION_VEHICLES = 0x501;
+    static constexpr UINT WM_SHOW_VEHICLE_SUMMARY = 0x502;
+    static constexpr UINT WM_VEHICLE_RUNNING = 0x3401;
+    static constexpr UINT WM_ADDRESS_PARSED = 0x3402;
+
+    // Timers.
+    static constexpr UINT kTimerMapStart = 255;
+    static constexpr UINT kTimerAddress = 238;
+    static constexpr UINT kTimerSpeedSort = 237;
+
+    // Pages.
+    enum Page { kPageMonitor = 0, kPageAlarm = 1, kPageEvents = 2, kPageMessages = 3 };
+
+    // Commands.
+    static constexpr int kCmdAckAlarm = 33042;
+    static constexpr int kCmdClearAlarms = 32800;
+    static constexpr int kCmdClearAlarms2 = 33108;
+    static constexpr int kCmdUserLog = 32806;
+    static constexpr int kCmdMapAlarmOff = 32909;
+    static constexpr int kCmdExport = 32940;
+    static constexpr int kCmdStopMonitor = 32785;
+    static constexpr int kCmdClearMonitor = 32788;
+    static constexpr int kCmdTrack = 32790;
+    static constexpr int kCmdStopTrack = 32792;
+    static constexpr int kCmdCentre = 32796;
+    static constexpr int kCmdClearEvents = 32873;
+    static constexpr int kCmdClearMessages = 33002;
+
+    // Limits.
+    static constexpr int kMaxEventLines = 120;
+    static constexpr int kMaxInfoChannels = 16;
+
+    // The tab colour of the alarm page while an unseen alarm waits.
+    static constexpr uint32_t kAlarmTabColor = 0x0000FF;
+
+    explicit CDlgPaneEvent(QWidget* parent = nullptr);
+    ~CDlgPaneEvent() override;
+
+    // The pane's start: lists and columns from the settings, registration
+    // with the running-state and address managers, pages, timers.
+    void Init();
+
+    // ---- What the pane needs of its neighbours (each optional) ----------
+    void SetMap(IMonitorMap* map) { m_map = map; }
+    void AddFollower(IVehicleFollower* follower) { m_followers.push_back(follower); }
+    // The device tree pane's image of a device (status null: the stored one).
+    void SetDeviceImageHook(std::function<void(CVDvsDevice*, const _IDNGpsStatus*)> hook)
+    {
+        m_deviceImage = std::move(hook);
+    }
+    void SetUserLogHook(std::function<void()> hook) { m_userLog = std::move(hook); }
+    // Sends an acknowledgement (default: VADERID_MCAckAlarmInfo); 0 when sent.
+    void SetAckSender(std::function<int(const _IDNAlarmInfo*)> sender) { m_ackSender = std::move(sender); }
+
+    // ---- IEventPane ------------------------------------------------------
+    QWidget* Window() override { return this; }
+    void AddSystemEvent(_tagEventInfo* line) override;
+    bool AddAlarm(_IDNAlarmInfo* record) override;
+    void RemoveAlarm(const void* alarmRecord) override;
+    void OnAlarmAckReply(const void* alarmRecord, int errorCode) override;
+    int SendAlarmAck(const _IDNAlarmInfo* record) override;
+    bool HasPendingAlarms() override;
+    const void* GetFirstAlarm() override;
+    void AddMessageRow(const _IDNAlarmInfo* record) override;
+    void UpdateVehicleMarker(const _IDNAlarmExtInfo* block, int oldChannelCount, CVDvsDevice* device) override;
+    void OnVehicleRunning(_IDNVehicleRunning* record) override;
+    int AddMonitorVehicle(CVDvsDevice* device, bool ask, bool checkOnly) override;
+    int AddMonitorVehicleById(int deviceId) override;
+    void AddOnlineToMonitor() override;
+    void SelectMonitorVehicle(int deviceId, bool select) override;
+    void RefreshMonitorVehicle(CVDvsDevice* device, int alarm) override;
+    void DropMonitorVehicle(CVDvsDevice* device, bool uncheckOnly) override;
+    int GetMonitorRowCount() override;
+    int GetMonitorRowDeviceId(int row) override;
+    void RemoveMonitorRow(int row) override;
+    void ClearAlarmList() override;
+    void ClearSystemEvents() override;
+
+    // ---- Monitoring list -------------------------------------------------
+    bool IsMonitorChecked(int deviceId);
+    int CountVehiclesOnMap() override;
+    void AddGroupToMonitor(int groupId, bool onlineOnly);
+    void RemoveGroupFromMonitor(int groupId, bool uncheckOnly);
+    void AddAllToMonitor(bool onlineOnly);
+    void RemoveAllFromMonitor(bool uncheckOnly);
+    // Rewrites the device's vehicle cell; false when it has no row.
+    bool UpdateMonitorStatusText(CVDvsDevice* device);
+    // A drop of the device tree's drag formats; false when refused.
+    bool DropData(const QString& format, const QByteArray& data);
+
+    // ---- Commands, pages, timers (also driven by tests) -----------------
+    void OnCommand(int command);
+    void SetCurrentPage(int page);
+    int GetCurrentPage() const;
+    void OnTimer(UINT id);
+    // The pane's timers on the injectable clock; tests poll them.
+    CClockTimers& Timers() { return m_timers; }
+    // The right-click menu of a page as (command, text) pairs (0: separator).
+    std::vector<std::pair<int, QString>> MenuItems(int page);
+    // The tick box of a monitoring row as the operator sets it.
+    void SetMonitorRowChecked(int row, bool checked);
+    bool IsMonitorRowChecked(int row) const;
+    // A click on a monitoring row, a double click on an alarm row.
+    void OnMonitorRowClicked(int row);
+    void OnAlarmRowDoubleClicked(int row);
+
+    CXListCtrl* MonitorList() const { return m_monitor; }
+    CXListCtrl* AlarmList() const;
+    CXListCtrl* EventList() const { return m_events; }
+    CXListCtrl* MessageList() const { return m_messages; }
+    QTabWidget* Tabs() const { return m_tabs; }
+    // The alarm tab's text colour as COLORREF.
+    uint32_t AlarmTabColor() const;
+    bool IsAckInFlight(const void* alarmRecord) const;
+    // Column of the alarm list's time, of the monitoring list's columns.
+    int AlarmTimeColumn() const { return m_alarmCol.time; }
+    int MonitorSpeedColumn() const { return m_monCol.speed; }
+    int MonitorLongitudeColumn() const { return m_monCol.longitude; }
+    int MonitorAddressColumn() const { return m_monCol.address; }
+    int AlarmAddressColumn() const { return m_alarmCol.address; }
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // An alarm row's record: the pane's until its acknowledgement is
+    // confirmed or it leaves the list; kept past that while a reply is due.
+    struct AlarmEntry {
+        std::unique_ptr<_IDNAlarmInfo> record;
+        int deviceId = 0; // 0: unknown device
+        bool ackInFlight = false;
+    };
+    // A monitoring row's record.
+    struct MonitorEntry {
+        int deviceId = 0;
+        QTreeWidgetItem* item = nullptr; // the row (owned by the list)
+        _tagVehicleMarker* marker = nullptr;
+        uint64_t created = 0;                 // steady tick in ms
+        _IDNVehicleRunning* latest = nullptr; // from the running-record pool
+        _IDNGpsStatus lastValid{};
+        bool addressDone = true;
+    };
+    struct AlarmColumns {
+        int number = -1, vehicle = -1, company = -1, line = -1, time = -1, type = -1, description = -1, longitude = -1,
+            latitude = -1, speed = -1, address = -1, status = -1, obd = -1, data = -1, state = -1;
+    };
+    struct MonitorColumns {
+        int map = 0, vehicle = -1, company = -1, line = -1, time = -1, longitude = -1, latitude = -1, speed = -1,
+            address = -1, status = -1, obd = -1, data = -1, state = -1;
+    };
+
+    void SetUpLists();
+    bool OnWindowMessage(CWindowMessageEvent* message);
+    void ShowMenu(int page, const QPoint& at);
+
+    // Alarms.
+    int AlarmRowOfKey(int key) const;
+    void InsertAlarmRow(std::unique_ptr<_IDNAlarmInfo> record);
+    // Takes the row's record out of the list (row limit, clear).
+    void DiscardAlarmRow(int row);
+    void ConfirmAlarmRow(int row);
+    void UpdateAlarmTabColor();
+    void SetAlarmTabColor(bool alarm);
+    void AckSelectedAlarm();
+    void RefreshSelectedMarker(CVDvsDevice* device);
+    void NotifyAlarmAddress(CVDvsDevice* device);
+    void RequestAlarmAddress(int key, const std::string& longitude, const std::string& latitude);
+
+    // Monitoring.
+    MonitorEntry* Entry(int row) const;
+    int MonitorRowOf(int deviceId) const;
+    bool CanPlaceMarker(bool ask);
+    void RemoveOldestMarker();
+    void RemoveRowMarker(int row);
+    void PlaceMarker(int row, CVDvsDevice* device);
+    void SetRowChecked(int row, bool checked); // the pane's own change
+    void OnRowCheckChanged(int row, bool checked);
+    void AddDevicesToMonitor(const std::vector<int>& ids, bool selectFirst);
+    void RemoveDevicesFromMonitor(const std::vector<int>& ids, bool uncheckOnly);
+    void StopIfIdle();
+    void UpdateMonitorRow(CVDvsDevice* device, _IDNVehicleRunning* record, int row);
+    void UpdateRowMarker(int row, CVDvsDevice* device, bool alarm);
+    VehicleMarkerTexts MarkerTexts(CVDvsDevice* device, const _IDNGpsStatus& status, bool summaryAlways);
+    void CentreOnRow(int row, bool select);
+    bool SelectFlag() const;
+    void OnAddressParsed(const struct _tagParsedAddress& parsed);
+    void AddressTick();
+    void SpeedSortTick();
+    void ShowVehicleSummary();
+    void DeviceImage(CVDvsDevice* device, const _IDNGpsStatus* status);
+
+    QTabWidget* m_tabs = nullptr;
+    CXListCtrl* m_monitor = nullptr;
+    CXListCtrlEx* m_alarms = nullptr;
+    CXListCtrl* m_events = nullptr;
+    CXListCtrl* m_messages = nullptr;
+    QTimer* m_poll = nullptr;
+    CClockTimers m_timers;
+    bool m_inited = false;
+    bool m_messagePage = false;
+
+    IMonitorMap* m_map = nullptr;
+    std::vector<IVehicleFollower*> m_followers;
+    std::function<void(CVDvsDevice*, const _IDNGpsStatus*)> m_deviceImage;
+    std::function<void()> m_userLog;
+    std::function<int(const _IDNAlarmInfo*)> m_ackSender;
+
+    AlarmColumns m_alarmCol;
+    MonitorColumns m_monCol;
+    int m_alarmCounter = 0;
+    int m_nextAlarmKey = 1;
+    std::map<int, AlarmEntry> m_alarmEntries; // by key (the row data)
+    std::unordered_map<const void*, int> m_keyOfRecord;
+    // Records whose row left while their acknowledgement was on its way.
+    std::unordered_map<const void*, std::unique_ptr<_IDNAlarmInfo>> m_ackOrphans;
+    bool m_alarmTabRed = false;
+
+    std::map<int, std::unique_ptr<MonitorEntry>> m_monitorEntries; // by device id (the row data)
+    bool m_ownChange = false;                                      // set while the pane itself ticks rows
+    int m_addressCursor = 0;
+};

@@ -1,0 +1,570 @@
+// The event pane offscreen over the fake of the server client functions:
+// the alarm list (limits, shield, tab colour, acknowledgements), the
+// monitoring list (map limit, subscription limit, positions, speed order,
+// drops, the device information block), the system events and messages.
+#include "CDlgPaneEvent.h"
+
+#include "AppFolders.h"
+#include "CObjPool.h"
+#include "CUIConfig.h"
+#include "CVMgrDevice.h"
+#include "CVMgrDeviceUserAlarmShield.h"
+#include "CVehicleRunning.h"
+#include "CXListCtrl.h"
+#include "CZuqClientApp.h"
+#include "FakeBrevant.h"
+#include "RecordingMessageBoxes.h"
+#include "TestRecords.h"
+#include "TickClock.h"
+
+#include <QDir>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+// A map that hands out markers and records what the pane asks of it.
+class FakeMap : public IMonitorMap {
+public:
+    std::vector<std::unique_ptr<int>> markers; // device id per marker
+    int updates = 0;
+    int deleted = 0;
+    std::vector<std::string> centres;
+    std::vector<std::string> menus; // the channel names of SetMarkerMenu
+    int alarmsOn = 0;
+    int kind = 0;
+
+    int GetMapKind() override { return kind; }
+    bool IsMapReady() override { return true; }
+    _tagVehicleMarker* AddVehicleMarker(_tagVehicleMarker* existing, CVDvsDevice* device, int) override
+    {
+        if (existing)
+            return existing;
+        markers.push_back(std::make_unique<int>(device->GetId()));
+        return reinterpret_cast<_tagVehicleMarker*>(markers.back().get());
+    }
+    void DeleteVehicleMarker(_tagVehicleMarker* marker) override
+    {
+        for (auto it = markers.begin(); it != markers.end(); ++it)
+            if (reinterpret_cast<_tagVehicleMarker*>(it->get()) == marker) {
+                markers.erase(it);
+                ++deleted;
+                return;
+            }
+        ADD_FAILURE() << "a marker the map never gave";
+    }
+    void UpdateVehicleMarker(_tagVehicleMarker*, const VehicleMarkerTexts&) override { ++updates; }
+    void SelectVehicleMarker(_tagVehicleMarker*, int) override {}
+    void SetVehicleAlarm(_tagVehicleMarker*, int alarm) override { alarmsOn += alarm; }
+    void CenterOnGpsPosition(const std::string& longitude, const std::string& latitude) override
+    {
+        centres.push_back(longitude + "," + latitude);
+    }
+    void SetMarkerMenu(_tagVehicleMarker*, const std::string&, const std::vector<std::string>& names) override
+    {
+        menus = names;
+    }
+};
+
+std::string Idno(int id)
+{
+    return "ID" + std::to_string(id);
+}
+
+_IDNAlarmInfo* NewAlarm(int deviceId, uint16_t type, uint32_t status1 = 1)
+{
+    auto* record = new _IDNAlarmInfo{};
+    SetText(record->idNo, 0, Idno(deviceId));
+    record->alarmType = type;
+    record->alarmTime = PackTime(2026, 3, 4, 5, 6, 7);
+    record->gps.status1 = status1;
+    record->gps.longitude = 114100000;
+    record->gps.latitude = 22500000;
+    return record;
+}
+
+class EventPaneTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        char tmpl[] = "/tmp/zuq_eventpane_XXXXXX";
+        s_folder = mkdtemp(tmpl);
+        std::ofstream out(s_folder + "/texts.txt");
+        for (int id = 10000; id <= 99999; ++id)
+            out << id << "=T" << id << "\n";
+    }
+    static void TearDownTestSuite() { std::filesystem::remove_all(s_folder); }
+
+    void SetUp() override
+    {
+        theApp.LoadLanguage(s_folder);
+        theUIConfig = CUIConfig();
+        theUIConfig.alarmlist_show_rowcount_max = 200;
+        theUIConfig.alarmlist_show_status = 1;
+        theUIConfig.reallist_show_status = 1;
+        theUIConfig.UI_JiaXiao_BListInfoCount = 1000;
+        theUIConfig.UI_ParseAddress_VEHIListTimer = 30;
+        theApp.SetVehiCount(3);
+        theApp.SetDevOnlineAddGps(0);
+        FakeBrevant::Get().Reset();
+        CVMgrDeviceUserAlarmShield::GetInstance()->SetShieldList({});
+        CVMgrDevice* model = CVMgrDevice::GetInstance();
+        model->ClearAll();
+        model->AddGroup(MakeGroup(1, "Line 1", -1));
+        model->AddGroup(MakeGroup(2, "Line 2", 1));
+        for (int id = 1; id <= 1025; ++id)
+            model->AddDevice(MakeDevice(id, "Bus " + std::to_string(id), Idno(id), id <= 4 ? 1 : 2, 1, 4));
+    }
+    void TearDown() override
+    {
+        m_pane.reset();
+        CVehicleRunning::ReleaseInstance();
+        CVMgrDevice::ReleaseInstance();
+        theApp.ReleaseLanguage();
+    }
+
+    CDlgPaneEvent& Pane()
+    {
+        if (!m_pane) {
+            m_pane = std::make_unique<CDlgPaneEvent>();
+            m_pane->SetMap(&m_map);
+            m_pane->Init();
+            m_pane->resize(900, 300);
+        }
+        return *m_pane;
+    }
+    static CVDvsDevice* Device(int id) { return CVMgrDevice::GetInstance()->FindDevice(id); }
+    QString AlarmState(int row)
+    {
+        return Pane().AlarmList()->GetItemText(row, Pane().AlarmList()->GetColumnCount() - 1);
+    }
+    void Running(int id, uint32_t status1, int speed, int lng = 114200000)
+    {
+        _IDNVehicleRunning* record = GetVehicleRunningObj();
+        *record = MakeStatus(Idno(id), PackTime(2026, 3, 4, 5, 6, 7), status1);
+        record->gps.speedOil = static_cast<uint32_t>(speed);
+        record->gps.longitude = lng;
+        record->gps.latitude = 22600000;
+        Pane().OnVehicleRunning(record);
+    }
+
+    static inline std::string s_folder;
+    FakeMap m_map;
+    CRecordingMessageBoxes m_boxes;
+    CScopedMessageBoxService m_scopedBoxes{&m_boxes};
+    std::unique_ptr<CDlgPaneEvent> m_pane;
+};
+
+// ---- Alarm list -----------------------------------------------------------------
+
+TEST_F(EventPaneTest, TheRowLimitDropsTheOldestAlarm)
+{
+    struct Case {
+        int limit;
+        int added;
+        int rows;
+    } cases[] = {{200, 201, 200}, {0, 250, 250}, {1001, 201, 200}, {1, 3, 1}};
+    for (const auto& c : cases) {
+        theUIConfig.alarmlist_show_rowcount_max = c.limit;
+        m_pane.reset();
+        for (int i = 0; i < c.added; ++i)
+            ASSERT_TRUE(Pane().AddAlarm(NewAlarm(1 + i % 5, 2)));
+        EXPECT_EQ(c.rows, Pane().AlarmList()->GetItemCount()) << c.limit;
+        // The newest on top; the bottom row is the oldest kept.
+        EXPECT_EQ(QString::number(c.added), Pane().AlarmList()->GetItemText(0, 0));
+        EXPECT_EQ(QString::number(c.added - c.rows + 1), Pane().AlarmList()->GetItemText(c.rows - 1, 0));
+    }
+    // Every device's pending list lost what left with the rows.
+    Pane().ClearAlarmList();
+    for (int id = 1; id <= 5; ++id)
+        EXPECT_TRUE(Device(id)->IsAlarmListEmpty()) << id;
+}
+
+TEST_F(EventPaneTest, AShieldedTypeStaysTheCallers)
+{
+    CVMgrDeviceUserAlarmShield::GetInstance()->SetShieldList({5, 9});
+    std::unique_ptr<_IDNAlarmInfo> record(NewAlarm(1, 9));
+    EXPECT_FALSE(Pane().AddAlarm(record.get()));
+    EXPECT_EQ(0, Pane().AlarmList()->GetItemCount());
+    EXPECT_TRUE(Pane().AddAlarm(NewAlarm(1, 2)));
+}
+
+TEST_F(EventPaneTest, TheAlarmTabTurnsRedForAnAlarmNotSeen)
+{
+    ASSERT_EQ(CDlgPaneEvent::kPageEvents, Pane().GetCurrentPage());
+    Pane().AddAlarm(NewAlarm(1, 17)); // online: no colour
+    EXPECT_EQ(0u, Pane().AlarmTabColor());
+    Pane().AddAlarm(NewAlarm(1, 2));
+    EXPECT_EQ(CDlgPaneEvent::kAlarmTabColor, Pane().AlarmTabColor());
+    Pane().SetCurrentPage(CDlgPaneEvent::kPageAlarm);
+    EXPECT_EQ(0u, Pane().AlarmTabColor());
+    Pane().AddAlarm(NewAlarm(1, 3)); // seen as it comes
+    EXPECT_EQ(0u, Pane().AlarmTabColor());
+    Pane().SetCurrentPage(CDlgPaneEvent::kPageMonitor);
+    Pane().AddAlarm(NewAlarm(2, 52)); // an end type is an alarm of its own
+    EXPECT_EQ(CDlgPaneEvent::kAlarmTabColor, Pane().AlarmTabColor());
+    EXPECT_EQ(4, Pane().AlarmList()->GetItemCount());
+    // Every pending alarm confirmed: the normal colour again.
+    while (const void* first = Pane().GetFirstAlarm())
+        Pane().RemoveAlarm(first);
+    EXPECT_FALSE(Pane().HasPendingAlarms());
+    EXPECT_EQ(0u, Pane().AlarmTabColor());
+}
+
+TEST_F(EventPaneTest, OnlyAReplyWithoutErrorConfirmsAnAcknowledgement)
+{
+    theUIConfig.UI_StatisticControl_AckAlarm = 1;
+    Pane().AddAlarm(NewAlarm(3, 2));
+    CXListCtrl* list = Pane().AlarmList();
+    list->setCurrentItem(list->topLevelItem(0));
+    const void* record = Pane().GetFirstAlarm();
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(CDlgPaneEvent::kCmdAckAlarm, Pane().MenuItems(CDlgPaneEvent::kPageAlarm).front().first);
+
+    Pane().OnCommand(CDlgPaneEvent::kCmdAckAlarm);
+    Pane().OnCommand(CDlgPaneEvent::kCmdAckAlarm); // not sent twice while its reply is due
+    EXPECT_EQ(1, FakeBrevant::Get().Count("MCAckAlarmInfo:ID3"));
+    EXPECT_TRUE(Pane().IsAckInFlight(record));
+
+    // A time-out (23): the alarm stays, a warning line says why, a retry goes.
+    Pane().OnAlarmAckReply(record, 23);
+    EXPECT_EQ("Warning", AlarmState(0));
+    EXPECT_TRUE(Pane().HasPendingAlarms());
+    EXPECT_FALSE(Pane().IsAckInFlight(record));
+    ASSERT_EQ(1, Pane().EventList()->GetItemCount());
+    EXPECT_TRUE(Pane().EventList()->GetItemText(0, 1).startsWith("T35060"));
+    EXPECT_EQ("Warning", Pane().EventList()->GetItemText(0, 3));
+    Pane().OnCommand(CDlgPaneEvent::kCmdAckAlarm);
+    EXPECT_EQ(2, FakeBrevant::Get().Count("MCAckAlarmInfo:ID3"));
+
+    Pane().OnAlarmAckReply(record, 0);
+    EXPECT_EQ("ConfirmedWarning", AlarmState(0));
+    EXPECT_EQ(0, list->GetRowData(0));
+    EXPECT_FALSE(Pane().HasPendingAlarms());
+    EXPECT_TRUE(Device(3)->IsAlarmListEmpty());
+    // A late second reply changes nothing.
+    Pane().OnAlarmAckReply(record, 0);
+    EXPECT_EQ(1, list->GetItemCount());
+
+    // With confirmed rows deleted, the row goes.
+    theUIConfig.alarmlist_confirm_delete_item = 1;
+    Pane().AddAlarm(NewAlarm(3, 4));
+    Pane().RemoveAlarm(Pane().GetFirstAlarm());
+    EXPECT_EQ(1, list->GetItemCount());
+    EXPECT_TRUE(Pane().HasPendingAlarms()); // a row is left
+}
+
+TEST_F(EventPaneTest, ARecordWhoseReplyIsDueOutlivesItsRow)
+{
+    theUIConfig.alarmlist_show_rowcount_max = 2;
+    Pane().AddAlarm(NewAlarm(1, 2));
+    CXListCtrl* list = Pane().AlarmList();
+    list->setCurrentItem(list->topLevelItem(0));
+    const void* record = Pane().GetFirstAlarm();
+    Pane().OnCommand(CDlgPaneEvent::kCmdAckAlarm);
+    // The row leaves through the limit, then through a clear.
+    Pane().AddAlarm(NewAlarm(2, 2));
+    Pane().AddAlarm(NewAlarm(2, 3));
+    EXPECT_EQ(2, list->GetItemCount());
+    EXPECT_TRUE(Pane().IsAckInFlight(record)); // kept (ASan: not freed)
+    Pane().ClearAlarmList();
+    EXPECT_TRUE(Pane().IsAckInFlight(record));
+    // Its one reply frees it and touches no row.
+    Pane().AddAlarm(NewAlarm(4, 2));
+    Pane().OnAlarmAckReply(record, 0);
+    EXPECT_FALSE(Pane().IsAckInFlight(record));
+    EXPECT_EQ("Warning", AlarmState(0));
+    EXPECT_TRUE(Pane().HasPendingAlarms());
+}
+
+TEST_F(EventPaneTest, ColumnsFollowTheSettings)
+{
+    theUIConfig.show_company = 1;
+    EXPECT_EQ(3, Pane().AlarmTimeColumn());
+    Pane().AddAlarm(NewAlarm(1, 2));
+    EXPECT_EQ("2026-03-04 05:06:07", Pane().AlarmList()->GetItemText(0, 3));
+    EXPECT_EQ("Bus 1", Pane().AlarmList()->GetItemText(0, 1));
+    // An unknown device shows its identity number.
+    Pane().AddAlarm(NewAlarm(5000, 2));
+    EXPECT_EQ("ID5000", Pane().AlarmList()->GetItemText(0, 1));
+    m_pane.reset();
+    theUIConfig.show_company = 0;
+    theUIConfig.show_line = 1;
+    EXPECT_EQ(3, Pane().AlarmTimeColumn());
+    m_pane.reset();
+    theUIConfig.show_line = 0;
+    EXPECT_EQ(2, Pane().AlarmTimeColumn());
+}
+
+TEST_F(EventPaneTest, ADoubleClickCentresOnTheCorrectedPosition)
+{
+    Pane().AddMonitorVehicle(Device(2), true, false);
+    Running(2, 1, 300);
+    Pane().AddAlarm(NewAlarm(2, 2));
+    m_map.centres.clear();
+    Pane().OnAlarmRowDoubleClicked(0);
+    ASSERT_FALSE(m_map.centres.empty());
+    EXPECT_EQ("114.200000,22.600000", m_map.centres.back());
+}
+
+// ---- Monitoring list --------------------------------------------------------------
+
+TEST_F(EventPaneTest, TheMapTakesVehiCountVehiclesAndAsksForMore)
+{
+    CFakeClock clock(0xFFFFFFF0ull); // past the 32-bit counter's wrap meanwhile
+    CScopedClock scoped(&clock);
+    for (int id = 1; id <= 3; ++id) {
+        Pane().AddMonitorVehicle(Device(id), true, false);
+        clock.Advance(10);
+    }
+    EXPECT_EQ(3, Pane().CountVehiclesOnMap());
+    EXPECT_TRUE(m_boxes.texts.empty());
+    // A fourth, asked: OK takes the marker of the row made first.
+    m_boxes.answer = IDOK;
+    Pane().AddMonitorVehicle(Device(4), true, false);
+    ASSERT_EQ(1u, m_boxes.texts.size());
+    EXPECT_EQ("T20071", m_boxes.texts[0]);
+    EXPECT_FALSE(Pane().IsMonitorChecked(1));
+    EXPECT_TRUE(Pane().IsMonitorChecked(4));
+    EXPECT_EQ(3, Pane().CountVehiclesOnMap());
+    // Cancel leaves the new row without a tick.
+    m_boxes.answer = IDCANCEL;
+    Pane().AddMonitorVehicle(Device(5), true, false);
+    EXPECT_EQ(5, Pane().GetMonitorRowCount());
+    EXPECT_FALSE(Pane().IsMonitorChecked(5));
+    // Ticking it as the operator does asks again; Cancel unticks it.
+    const int row = 0; // asked rows go on top
+    ASSERT_EQ(5, Pane().GetMonitorRowDeviceId(row));
+    Pane().SetMonitorRowChecked(row, true);
+    EXPECT_EQ(3u, m_boxes.texts.size());
+    EXPECT_FALSE(Pane().IsMonitorRowChecked(row));
+    // Without asking, a full map leaves the row unticked without a word.
+    Pane().AddMonitorVehicle(Device(6), false, false);
+    EXPECT_EQ(3u, m_boxes.texts.size());
+    EXPECT_FALSE(Pane().IsMonitorChecked(6));
+    EXPECT_EQ(5, Pane().GetMonitorRowDeviceId(0));
+    EXPECT_EQ(6, Pane().GetMonitorRowDeviceId(5)); // unasked rows go last
+}
+
+TEST_F(EventPaneTest, TheSubscriptionTakes1024Vehicles)
+{
+    theApp.SetVehiCount(0);
+    for (int id = 1; id <= 1024; ++id)
+        ASSERT_EQ(1, Pane().AddMonitorVehicle(Device(id), false, false));
+    EXPECT_TRUE(CVehicleRunning::GetInstance()->IsFull());
+    EXPECT_EQ(0, Pane().AddMonitorVehicle(Device(1025), true, false));
+    ASSERT_EQ(1u, m_boxes.texts.size());
+    EXPECT_EQ("T20075", m_boxes.texts[0]);
+    EXPECT_EQ(1024, Pane().GetMonitorRowCount());
+    // One leaves: the next one comes in.
+    Pane().DropMonitorVehicle(Device(7), false);
+    EXPECT_EQ(1, Pane().AddMonitorVehicle(Device(1025), false, false));
+    // All leave: the subscription stops.
+    Pane().OnCommand(CDlgPaneEvent::kCmdClearMonitor);
+    EXPECT_EQ(0, Pane().GetMonitorRowCount());
+    EXPECT_TRUE(CVehicleRunning::GetInstance()->IsEmpty());
+    EXPECT_FALSE(CVehicleRunning::GetInstance()->IsOpen());
+}
+
+TEST_F(EventPaneTest, AnInvalidPositionKeepsOrClearsThePositionCells)
+{
+    for (int keep : {1, 0}) {
+        theUIConfig.position_display_lastvaliddata = keep;
+        m_pane.reset();
+        Pane().AddMonitorVehicle(Device(1), true, false);
+        Running(1, 1, 456);
+        CXListCtrl* list = Pane().MonitorList();
+        const int lng = Pane().MonitorLongitudeColumn(), speed = Pane().MonitorSpeedColumn();
+        EXPECT_EQ("114.200000", list->GetItemText(0, lng));
+        EXPECT_EQ(QString::fromStdString(theApp.FormatSpeedValue(456)), list->GetItemText(0, speed));
+        const int updates = m_map.updates;
+        Running(1, 0, 0, 0); // no valid position
+        EXPECT_EQ(keep ? "114.200000" : "", list->GetItemText(0, lng)) << keep;
+        EXPECT_EQ(keep ? QString::fromStdString(theApp.FormatSpeedValue(456)) : QString(), list->GetItemText(0, speed));
+        EXPECT_EQ(updates, m_map.updates); // the marker stays where it was
+    }
+}
+
+TEST_F(EventPaneTest, SpeedsChangeOnlyOnTheSortTimer)
+{
+    CFakeClock clock(1000);
+    CScopedClock scoped(&clock);
+    theUIConfig.UI_VehiRealListSortBySpeed = 1000;
+    for (int id = 1; id <= 3; ++id)
+        Pane().AddMonitorVehicle(Device(id), false, false);
+    Running(1, 1, 100);
+    Running(2, 1, 900);
+    Running(3, 1, 500);
+    CXListCtrl* list = Pane().MonitorList();
+    const int speed = Pane().MonitorSpeedColumn();
+    EXPECT_EQ("", list->GetItemText(0, speed));
+    clock.Advance(999);
+    Pane().Timers().Poll();
+    EXPECT_EQ("", list->GetItemText(0, speed));
+    clock.Advance(1);
+    Pane().Timers().Poll();
+    EXPECT_EQ(2, Pane().GetMonitorRowDeviceId(0));
+    EXPECT_EQ(3, Pane().GetMonitorRowDeviceId(1));
+    EXPECT_EQ(1, Pane().GetMonitorRowDeviceId(2));
+    EXPECT_EQ(QString::fromStdString(theApp.FormatSpeedValue(900)), list->GetItemText(0, speed));
+}
+
+TEST_F(EventPaneTest, DropsCountOnlyOnTheMonitoringPage)
+{
+    QByteArray group(8, 0);
+    const int32_t kind = 2, id = 1;
+    memcpy(group.data(), &kind, 4);
+    memcpy(group.data() + 4, &id, 4);
+    Pane().SetCurrentPage(CDlgPaneEvent::kPageAlarm);
+    EXPECT_FALSE(Pane().DropData("V_DEV_NODE_DRAG", group));
+    EXPECT_EQ(0, Pane().GetMonitorRowCount());
+    Pane().SetCurrentPage(CDlgPaneEvent::kPageMonitor);
+    theApp.SetVehiCount(2000);
+    EXPECT_TRUE(Pane().DropData("V_DEV_NODE_DRAG", group));
+    EXPECT_EQ(1024, Pane().GetMonitorRowCount()); // line 1 and line 2 below it, up to the full subscription
+    EXPECT_FALSE(Pane().DropData("V_DEV_NODE_DRAG", QByteArray(3, 0))); // short data is refused
+}
+
+TEST_F(EventPaneTest, TheDeviceBlockNamesAtMostSixteenChannels)
+{
+    Pane().AddMonitorVehicle(Device(1), true, false);
+    auto block = std::make_unique<_IDNAlarmExtInfo>();
+    memset(block.get(), 0, sizeof(*block));
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(block.get());
+    const int32_t count = 200;
+    memcpy(bytes + 68, &count, 4);
+    for (int i = 0; i < 16; ++i)
+        SetText(bytes, 364 + static_cast<size_t>(i) * 32, "CH" + std::to_string(i + 1));
+    Pane().UpdateVehicleMarker(block.get(), 4, Device(1));
+    ASSERT_EQ(16u, m_map.menus.size());
+    EXPECT_EQ("CH16", m_map.menus.back());
+}
+
+TEST_F(EventPaneTest, PoolsGetEveryRecordBack)
+{
+    const int runningFree = VehicleRunningPool().FreeCount(), runningTotal = VehicleRunningPool().TotalCount();
+    const int linesFree = EventInfoPool().FreeCount(), linesTotal = EventInfoPool().TotalCount();
+    for (int id = 1; id <= 3; ++id)
+        Pane().AddMonitorVehicle(Device(id), false, false);
+    for (int i = 0; i < 50; ++i)
+        Running(1 + i % 6, 1, i); // devices 4-6 have no row
+    for (int i = 0; i < 130; ++i) {
+        _tagEventInfo* line = EventInfoPool().GetObj();
+        line->text = "line " + std::to_string(i);
+        Pane().AddSystemEvent(line);
+    }
+    m_pane.reset();
+    EXPECT_EQ(runningTotal, VehicleRunningPool().TotalCount());
+    EXPECT_EQ(runningFree, VehicleRunningPool().FreeCount());
+    EXPECT_EQ(linesTotal, EventInfoPool().TotalCount());
+    EXPECT_EQ(linesFree, EventInfoPool().FreeCount());
+}
+
+// ---- System events and messages ---------------------------------------------------
+
+TEST_F(EventPaneTest, The121stLineStartsANewList)
+{
+    const int free = EventInfoPool().FreeCount();
+    for (int i = 0; i < 121; ++i) {
+        _tagEventInfo* line = EventInfoPool().GetObj();
+        line->time = SYSTEMTIME{2026, 3, 0, 4, 5, 6, 7, 0};
+        line->text = "line " + std::to_string(i);
+        line->warning = i % 2 == 0 ? 1 : 0;
+        Pane().AddSystemEvent(line);
+        if (i == 119)
+            EXPECT_EQ(120, Pane().EventList()->GetItemCount());
+    }
+    CXListCtrl* list = Pane().EventList();
+    ASSERT_EQ(1, list->GetItemCount());
+    EXPECT_EQ("2026-03-04 05:06:07", list->GetItemText(0, 0));
+    EXPECT_EQ("line 120", list->GetItemText(0, 1));
+    EXPECT_EQ(list->GetRowTextColor(0), 0x0000FFu); // a warning line
+    EXPECT_EQ(free - 1, EventInfoPool().FreeCount());
+    Pane().OnCommand(CDlgPaneEvent::kCmdClearEvents);
+    EXPECT_EQ(free, EventInfoPool().FreeCount());
+}
+
+TEST_F(EventPaneTest, MessagesRepeatAndTrim)
+{
+    theUIConfig.UI_JiaXiao_Open = 1;
+    theUIConfig.UI_JiaXiao_BListInfoCount = 10;
+    auto message = [](int device, uint16_t sub, int p1, int p2) {
+        std::unique_ptr<_IDNAlarmInfo> record(NewAlarm(device, 112));
+        record->subValue = sub;
+        rec::Put<int32_t>(record.get(), 140, p1);
+        rec::Put<int32_t>(record.get(), 144, p2);
+        rec::Put<int32_t>(record.get(), 148, 33);
+        rec::Put<int32_t>(record.get(), 152, -4);
+        rec::Put<int32_t>(record.get(), 164, 2);
+        SetText(record.get(), 172, "Student A");
+        SetText(record.get(), 204, "Coach B");
+        return record;
+    };
+    CXListCtrl* list = Pane().MessageList();
+    ASSERT_EQ(4, Pane().Tabs()->count());
+    Pane().AddMessageRow(message(1, 1, 7, 8).get());
+    Pane().AddMessageRow(message(1, 1, 7, 8).get()); // a repeat
+    EXPECT_EQ(1, list->GetItemCount());
+    EXPECT_EQ(QStringList({"Bus 1", "2026-03-04 05:06:07", "Student A", "Coach B", "33", "-4", "T80250", "T80254"}),
+              QStringList({list->GetItemText(0, 0), list->GetItemText(0, 1), list->GetItemText(0, 2),
+                           list->GetItemText(0, 3), list->GetItemText(0, 4), list->GetItemText(0, 5),
+                           list->GetItemText(0, 6), list->GetItemText(0, 7)}));
+    // Sub value 2 only updates the stored block: the same sub-1 record is
+    // then no repeat.
+    Pane().AddMessageRow(message(1, 2, 7, 8).get());
+    EXPECT_EQ(1, list->GetItemCount());
+    EXPECT_EQ(204u, Device(1)->GetLastMessageBlock().size());
+    Pane().AddMessageRow(message(1, 1, 7, 8).get());
+    EXPECT_EQ(2, list->GetItemCount());
+    for (int i = 0; list->GetItemCount() < 10; ++i)
+        Pane().AddMessageRow(message(2, 1, 100 + i, 0).get());
+    Pane().AddMessageRow(message(3, 1, 1, 1).get());
+    EXPECT_EQ(6, list->GetItemCount()); // 10 trimmed to 5, then the new row
+    EXPECT_EQ("Bus 3", list->GetItemText(0, 0));
+    // Another device's or an unknown device's record changes nothing here.
+    Pane().AddMessageRow(message(9999, 1, 1, 1).get());
+    EXPECT_EQ(6, list->GetItemCount());
+}
+
+// ---- Pictures of every page in both languages ---------------------------------------
+
+TEST_F(EventPaneTest, PicturesOfEveryPage)
+{
+    const QString folder = QStringLiteral(ZUQ_SCREENSHOT_DIR);
+    QDir().mkpath(folder);
+    for (const char* language : {"english", "chinese"}) {
+        theApp.LoadLanguage(GetProgramFolder() + "Language/" + language);
+        theUIConfig.UI_JiaXiao_Open = 1;
+        m_pane.reset();
+        Pane().show();
+        for (int id = 1; id <= 3; ++id)
+            Pane().AddMonitorVehicle(Device(id), true, false);
+        Running(1, 1 | (1u << 7), 450);
+        Running(2, 1 | (1u << 7), 300);
+        Pane().AddAlarm(NewAlarm(1, 2));
+        Pane().AddAlarm(NewAlarm(2, 17));
+        _tagEventInfo* line = EventInfoPool().GetObj();
+        GetLocalTime(&line->time);
+        line->text = "Bus 1: the live stream failed";
+        line->warning = 1;
+        Pane().AddSystemEvent(line);
+        std::unique_ptr<_IDNAlarmInfo> message(NewAlarm(2, 112));
+        message->subValue = 1;
+        SetText(message.get(), 172, "Student A");
+        Pane().AddMessageRow(message.get());
+        for (int page = 0; page < Pane().Tabs()->count(); ++page) {
+            Pane().SetCurrentPage(page);
+            QImage picture = Pane().grab().toImage();
+            EXPECT_FALSE(picture.isNull());
+            picture.save(folder + QStringLiteral("/event_pane_%1_%2.png").arg(language).arg(page));
+        }
+        EXPECT_FALSE(Pane().Tabs()->tabText(0).startsWith("T"));
+    }
+}
+
+} // namespace

@@ -1,0 +1,80 @@
+#include "CMapFleetFeed.h"
+
+#include "AlarmDescribe.h"
+#include "CMainServices.h"
+#include "CVDvsDevice.h"
+#include "CVMgrDevice.h"
+#include "TextFormat.h"
+
+#include <QTimer>
+
+CMapFleetFeed::CMapFleetFeed(const CMainServices* services, IMapPane* map, QObject* parent)
+    : QObject(parent), m_services(services), m_map(map), m_timer(new QTimer(this))
+{
+    connect(m_timer, &QTimer::timeout, this, &CMapFleetFeed::Refresh);
+    m_timer->start(1000);
+}
+
+CMapFleetFeed::~CMapFleetFeed()
+{
+    Clear();
+}
+
+void CMapFleetFeed::Clear()
+{
+    for (auto& [id, record] : m_markers)
+        m_map->DeleteVehicleMarker(record);
+    m_markers.clear();
+    m_shownTime.clear();
+}
+
+void CMapFleetFeed::Refresh()
+{
+    if (m_services && m_services->HasEventPane()) {
+        Clear();
+        m_timer->stop();
+        return;
+    }
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    if (!model)
+        return;
+    CVMgrDevice::DeviceInfoMap devices;
+    model->GetAllDevices(&devices);
+    for (auto it = m_markers.begin(); it != m_markers.end();) {
+        if (!devices.count(it->first)) {
+            m_map->DeleteVehicleMarker(it->second);
+            m_shownTime.erase(it->first);
+            it = m_markers.erase(it);
+        } else
+            ++it;
+    }
+    for (const auto& [id, info] : devices) {
+        CVDvsDevice* device = model->FindDevice(id);
+        if (!device)
+            continue;
+        const _IDNGpsStatus& status = device->GetStatus().gps;
+        std::string lng, lat;
+        if (!FormatGpsLngLat(status, &lng, &lat))
+            continue;
+        auto shown = m_shownTime.find(id);
+        if (shown != m_shownTime.end() && shown->second == status.dateTime && m_markers.count(id))
+            continue;
+        _tagVehicleMarker*& record = m_markers[id];
+        if (!record)
+            m_map->AddVehicleMarker(&record, device, 0);
+        SYSTEMTIME time{};
+        DecodeDevTime(&time, status);
+        const int heading = static_cast<int>(status.status2 >> 23);
+        const int state = device->GetOnline() ? 0 : 1;
+        m_map->UpdateVehicleMarker(record, device->GetName(), lng, lat, FormatGpsSpeed(status), FormatSystemTime(time),
+                                   heading, device->GetName() + " " + FormatGpsSpeed(status), state,
+                                   GetDevStatusText(status));
+        m_shownTime[id] = status.dateTime;
+        if (m_services && m_services->positionFocus && m_services->positionFocus->IsFocusDevice(id))
+            m_services->positionFocus->OnVehicleRunning(device, device->GetStatus(), lng, lat, FormatGpsSpeed(status),
+                                                        FormatSystemTime(time), heading, device->GetName(), state,
+                                                        GetDevStatusText(status));
+        if (m_services && m_services->mapSelectVehicle)
+            m_services->mapSelectVehicle->UpdateVehicleState(device, status, -1);
+    }
+}

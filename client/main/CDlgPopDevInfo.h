@@ -1,0 +1,119 @@
+// The device information pane and the pop-ups of the device model's
+// state: the damaged-device list, the disk-alarm list, a group's summary
+// and the legend of the device tree's images. User-interface thread only.
+#pragma once
+
+#include "ICommandDialog.h"
+#include "IPaneWindow.h"
+#include "device/IDevInfoPane.h"
+#include "video/IPreviewSelection.h"
+
+#include <QDialog>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+class CVDvsDevice;
+class CXListCtrl;
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+struct _IDNVehicleRunning;
+
+// Two columns of one device's values; follows the device tree's selection
+// and takes the event pane's status and alarm changes.
+class CDlgPaneDevInfo : public QWidget, public ISelectionFollower, public IPaneWindow, public IDevInfoPane {
+public:
+    explicit CDlgPaneDevInfo(QWidget* parent = nullptr);
+
+    void ShowDevice(CVDvsDevice* device);
+    // Refreshes the status rows when the record belongs to the shown device.
+    void UpdateStatus(CVDvsDevice* device, const _IDNVehicleRunning& record) override;
+    // Refreshes the alarm row of the shown device.
+    void UpdateAlarmAddress(CVDvsDevice* device) override;
+    int GetShownDeviceId() const { return m_deviceId; }
+    QTreeWidget* List() const { return m_list; }
+    QString ValueText(int row) const;
+
+    void OnDeviceSelected(CVDvsDevice* device, int channel) override;
+    QWidget* Window() override { return this; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void SetValue(int row, const std::string& text);
+
+    QTreeWidget* m_list;
+    int m_deviceId = -1;
+};
+
+// Replaces how a list is written to a spreadsheet file (tests); unset, the
+// spreadsheet export (CExportData) asks for a file and writes the list.
+using ListExportHook = std::function<void(QWidget* parent, CXListCtrl* list, const std::string& title)>;
+void SetListExportHook(ListExportHook hook);
+
+// The damaged-device (disk 0) or disk-alarm (disk 1) list of a group (-1:
+// every device).
+class CDlgPopDevInfo : public QDialog {
+public:
+    CDlgPopDevInfo(int groupId, bool diskAlarm, QWidget* parent = nullptr);
+    CXListCtrl* List() const { return m_list; }
+    void Export();
+    // The context menu of the list (none when it is empty).
+    void OnListRClick();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int m_groupId;
+    bool m_diskAlarm;
+    CXListCtrl* m_list;
+    QPushButton* m_export;
+};
+
+// A group's counts and rates; each line opens its list.
+class CDlgPopGroupStasticInfo : public QDialog {
+public:
+    CDlgPopGroupStasticInfo(int groupId, const std::string& name, QWidget* parent = nullptr);
+    QLabel* CountsLabel() const { return m_counts; }
+    QLabel* AlarmLabel() const { return m_alarm; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int m_groupId;
+    QLabel* m_name;
+    QLabel* m_counts;
+    QLabel* m_alarm;
+};
+
+// The legend of the device tree's images.
+class CDlgPopImageReadme : public QDialog {
+public:
+    explicit CDlgPopImageReadme(QWidget* parent = nullptr);
+    QTreeWidget* List() const { return m_list; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QTreeWidget* m_list;
+};
+
+// Runs the group summary modally (the device tree's command).
+void RunGroupStatistics(QWidget* parent, int groupId, const std::string& name);
+
+// The main window's commands 32986, 32987 (all devices) and 32994.
+class CPopDevInfoCommand : public ICommandDialog {
+public:
+    enum Kind { Damaged, DiskAlarm, ImageLegend };
+    explicit CPopDevInfoCommand(Kind kind) : m_kind(kind) {}
+    void Run(QWidget* parent) override;
+
+private:
+    Kind m_kind;
+};

@@ -1,0 +1,263 @@
+#include "DeviceMenuPlan.h"
+
+#include "CUIConfig.h"
+#include "CodePage.h"
+
+#include <cstring>
+
+namespace devmenu {
+namespace {
+
+MenuEntry Cmd(int command, int textId)
+{
+    MenuEntry e;
+    e.command = command;
+    e.textId = textId;
+    return e;
+}
+
+MenuEntry Literal(int command, const char* text)
+{
+    MenuEntry e;
+    e.command = command;
+    e.text = text;
+    return e;
+}
+
+MenuEntry Sep()
+{
+    MenuEntry e;
+    e.kind = MenuEntry::Separator;
+    return e;
+}
+
+MenuEntry Sub(int textId, std::vector<MenuEntry> children)
+{
+    MenuEntry e;
+    e.kind = MenuEntry::SubMenu;
+    e.textId = textId;
+    e.children = std::move(children);
+    return e;
+}
+
+void PlanDevice(const MenuState& s, const CUIConfig& c, MenuPlan* plan)
+{
+    const bool jt808 = s.devType == kJT808DeviceType;
+    plan->push_back(s.playing ? Cmd(32982, 80113) : Cmd(32983, 80112));
+    if (s.inRunningSubscription) {
+        if (!c.map_hide_all) {
+            plan->push_back(Cmd(32785, 16065));
+            plan->push_back(s.monitorChecked ? Cmd(32990, 80123) : Cmd(32989, 80122));
+            if (c.position_focus_support)
+                plan->push_back(Cmd(33104, 84200));
+        }
+        plan->push_back(Sep());
+    } else if (!c.map_hide_all) {
+        plan->push_back(Cmd(32783, 16064));
+        plan->push_back(Cmd(32989, 80122));
+        plan->push_back(Sep());
+    }
+    plan->push_back(s.talking ? Cmd(32851, 16016) : Cmd(32821, 16015));
+    plan->push_back(s.listening ? Cmd(32868, 16067) : Cmd(32869, 16066));
+    if (c.UI_DevTreeControl_MenuItemUserDef) {
+        plan->push_back(Sep());
+        plan->push_back(Cmd(32976, 99001));
+    }
+    plan->push_back(Sep());
+    if (!jt808) {
+        if (c.UI_DevTreeControl_MenuSendText)
+            plan->push_back(Cmd(32898, 16076));
+        if (c.UI_DevTreeControl_MenuSendTTS)
+            plan->push_back(Literal(32965, "TTS"));
+        if (c.UI_DevTreeControl_MenuOIL) {
+            if (c.UI_DevTreeControl_MenuOIL_Stop)
+                plan->push_back(Cmd(32894, 16070));
+            if (c.UI_DevTreeControl_MenuOIL_IntellStop)
+                plan->push_back(Cmd(33016, 80329));
+            plan->push_back(Cmd(32895, 16071));
+        }
+        if (c.UI_DevTreeControl_MenuPower) {
+            if (c.UI_DevTreeControl_MenuPower_Stop)
+                plan->push_back(Cmd(32896, 16072));
+            if (c.UI_DevTreeControl_MenuPower_IntellStop)
+                plan->push_back(Cmd(33017, 80330));
+            plan->push_back(Cmd(32897, 16073));
+        }
+        if (c.UI_DevTreeControl_MenuFormatDisk)
+            plan->push_back(Cmd(32998, 80175));
+        if (c.UI_DevTreeControl_MenuFormatDisk1)
+            plan->push_back(Cmd(32999, 80186));
+        if (c.UI_DevTreeControl_MenuFormatDisk2)
+            plan->push_back(Cmd(33000, 80187));
+        if (c.UI_DevTreeControl_MenuReboot)
+            plan->push_back(Cmd(32899, 16074));
+        if (c.UI_DevTreeControl_MenuFactory)
+            plan->push_back(Cmd(32900, 16075));
+    } else {
+        plan->push_back(Cmd(33033, 80358));
+        plan->push_back(Sub(80359, {Cmd(33035, 80360), Cmd(33036, 80361)}));
+        plan->push_back(Cmd(33038, 80362));
+        plan->push_back(Cmd(33039, 80363));
+        plan->push_back(Cmd(33045, 80414));
+        plan->push_back(Cmd(33046, 80438));
+        plan->push_back(Cmd(33047, 80441));
+        plan->push_back(Cmd(33064, 82910));
+        plan->push_back(Sub(82900, {Cmd(33063, 82902), Cmd(33062, 82901)}));
+    }
+    if (c.UI_DevTreeControl_MenuInfo)
+        plan->push_back(Cmd(32903, 16078));
+    if (c.UI_DevTreeControl_MenuModifyVehiInfo)
+        plan->push_back(Cmd(32996, 80162));
+    if (!jt808) {
+        if (c.UI_DevTreeControl_MenuPromote) {
+            plan->push_back(Sep());
+            plan->push_back(Cmd(32908, 16079));
+        }
+        if (c.UI_DevTreeControl_MenuTransitFile)
+            plan->push_back(Cmd(33001, 80192));
+        if (c.UI_JiaXiao_Open)
+            plan->push_back(Cmd(33005, 80249));
+    }
+    if (c.UI_DevTreeControl_MenuConfig)
+        plan->push_back(Cmd(32915, 16080));
+    if (!jt808 && c.UI_DevTreeControl_MenuFram)
+        plan->push_back(Sub(
+            61002, {Cmd(32917, 16074), Cmd(32919, 61013), Cmd(32920, 61014), Cmd(32918, 61011), Cmd(32921, 61012)}));
+    if (c.UI_DevTreeControl_MenuGpsInterval)
+        plan->push_back(Cmd(32933, 64007));
+    if (c.UI_DevTreeControl_MenuDevMaintenanceManage)
+        plan->push_back(Sub(80126, {s.inMaintenance ? Cmd(32992, 80128) : Cmd(32991, 80127)}));
+}
+
+void PlanChannel(const MenuState& s, const CUIConfig& c, MenuPlan* plan)
+{
+    plan->push_back(s.playing ? Cmd(32982, 80111) : Cmd(32983, 80110));
+    plan->push_back(s.listening ? Cmd(32868, 16067) : Cmd(32869, 16066));
+    if (c.UI_DevTreeControl_MenuItemUserDef) {
+        plan->push_back(Sep());
+        plan->push_back(Cmd(32976, 99001));
+    }
+    plan->push_back(s.recording ? Cmd(32882, 16069) : Cmd(32880, 16068));
+    if (s.hasRecordFile)
+        plan->push_back(Cmd(32901, 16077));
+    if (c.UI_DevTreeControl_MenuChMotionConfig)
+        plan->push_back(Cmd(32935, 67000));
+}
+
+void PlanGroup(const MenuState& s, const CUIConfig& c, MenuPlan* plan)
+{
+    if (!c.map_hide_all) {
+        for (const MenuEntry& e : {Cmd(32972, 80075), Cmd(32783, 80073), Cmd(32785, 80074), Sep(), Cmd(32989, 80120),
+                                   Cmd(32990, 80121), Sep()})
+            plan->push_back(e);
+    }
+    if (c.UI_DevTreeControl_MenuDevTreePolling) {
+        plan->push_back(Cmd(32981, 16009));
+        plan->push_back(Sep());
+    }
+    if (c.UI_DevTreeControl_MenuSendText)
+        plan->push_back(Cmd(32898, 16076));
+    if (c.UI_DevTreeControl_MenuSendTTS)
+        plan->push_back(Literal(32965, "TTS"));
+    if (c.UI_DevTreeControl_MenuGroupOnlineStaInfo) {
+        plan->push_back(Sep());
+        plan->push_back(Cmd(32995, 80159));
+    }
+    if (c.label_client_control && s.mapType == 1) {
+        MenuEntry summary = Cmd(33107, 84600);
+        summary.checked = c.map_show_vehicle_simple_data != 0;
+        plan->push_back(summary);
+    }
+}
+
+void Collect(const MenuPlan& plan, std::vector<int>* out)
+{
+    for (const MenuEntry& e : plan) {
+        if (e.kind == MenuEntry::Command)
+            out->push_back(e.command);
+        else if (e.kind == MenuEntry::SubMenu)
+            Collect(e.children, out);
+    }
+}
+
+} // namespace
+
+MenuPlan PlanMenu(const MenuState& state, const CUIConfig& config)
+{
+    MenuPlan plan;
+    switch (state.kind) {
+    case ItemKind::Device:
+        PlanDevice(state, config, &plan);
+        break;
+    case ItemKind::Channel:
+        PlanChannel(state, config, &plan);
+        break;
+    case ItemKind::Group:
+    case ItemKind::Root:
+        PlanGroup(state, config, &plan);
+        break;
+    }
+    return plan;
+}
+
+std::vector<int> PlanCommands(const MenuPlan& plan)
+{
+    std::vector<int> out;
+    Collect(plan, &out);
+    return out;
+}
+
+namespace {
+void AppendBe(std::string* out, uint32_t value, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i)
+        out->push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+} // namespace
+
+std::string JT808TrackBody(int intervalSeconds, int validSeconds)
+{
+    std::string body;
+    AppendBe(&body, static_cast<uint32_t>(intervalSeconds), 2);
+    AppendBe(&body, static_cast<uint32_t>(validSeconds), 4);
+    return body;
+}
+
+std::string JT808StopTrackBody()
+{
+    return std::string(2, '\0');
+}
+
+std::string JT808AlarmAckBody(uint32_t acknowledged)
+{
+    std::string body;
+    AppendBe(&body, 0, 2); // the alarm message's sequence number: 0, every pending alarm
+    AppendBe(&body, acknowledged, 4);
+    return body;
+}
+
+std::string JT808LeadTextBody(uint8_t lead, const std::string& utf8)
+{
+    std::string body(1, static_cast<char>(lead));
+    body += Utf8ToAnsi(utf8);
+    body.push_back('\0');
+    return body;
+}
+
+bool MakeJT808Config(uint32_t messageId, const std::string& body, _tagJT808ConfigData* out)
+{
+    if (!out || body.size() > kJT808MaxBody)
+        return false;
+    std::memset(out, 0, sizeof(*out));
+    out->messageId = messageId;
+    out->bodyLength = static_cast<uint32_t>(body.size());
+    std::memcpy(out->body, body.data(), body.size());
+    return true;
+}
+
+void MakePasswordField(const std::string& utf8, char (&field)[260])
+{
+    SetAnsiField(field, utf8);
+}
+
+} // namespace devmenu

@@ -1,0 +1,33 @@
+// The map vehicle search results: the vehicles of the last region drawn on
+// the main map, with their SIM numbers and the time of their last valid
+// position, kept current as running data arrive. One window per process,
+// modeless. User-interface thread only.
+#pragma once
+
+#include "WinTypes.h"
+#include "map/IMapWindows.h"
+
+#include <QDialog>
+
+class QTreeWidget;
+
+class CDlgMapSelectVehicle : public QDialog, public IMapSelectVehicle {
+public:
+    // The region reports, (WPARAM device id, LPARAM index) as posted.
+    static constexpr UINT WM_MAP_REGION_VEHICLES = 0x1404;
+    static CDlgMapSelectVehicle* Instance();
+    static void ReleaseInstance();
+
+    explicit CDlgMapSelectVehicle(QWidget* parent = nullptr);
+    ~CDlgMapSelectVehicle() override;
+
+    void OnRegionVehicle(int deviceId, int index) override;
+    void UpdateVehicleState(CVDvsDevice* device, const _IDNGpsStatus& status, int row) override;
+    QTreeWidget* List() const { return m_list; }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    QTreeWidget* m_list;
+};

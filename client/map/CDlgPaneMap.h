@@ -1,0 +1,153 @@
+// The map pane: one map of the map viewer with a marker per monitored
+// vehicle (three context menus each), the selected vehicle, alarm flashing,
+// the user's map marks as user points and the shapes the operator draws
+// (new map marks, the ruler). The work area holds one in mode 0; the track
+// replay and the statistics vehicle map make their own in modes 1 and 2.
+// User-interface thread only.
+#pragma once
+
+#include "MiravelMap.h"
+#include "WinTypes.h"
+#include "map/IMapPane.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+class CClockTimers;
+class CVDvsDevice;
+class IPreviewPane;
+class QLabel;
+class QPushButton;
+class QLineEdit;
+struct _tagMyMapInfo;
+struct _IDNVehicleRunning;
+
+// What the pane uses of the windows around it; an empty entry is skipped.
+struct CMapPaneHost {
+    std::function<int()> layout;              // the work area's layout index (1 map only, 3 map and video)
+    std::function<void(int command)> command; // runs a main-window command
+    std::function<bool()> previewShown;       // the work area shows the video preview
+    IPreviewPane* preview = nullptr;
+    std::function<void(CVDvsDevice*, int channel)> playChannel; // overrides the preview's free cell
+    std::function<void(CVDvsDevice*)> previewAllChannels;
+    std::function<void(CVDvsDevice*)> talkBack;
+    std::function<void(CVDvsDevice*)> deviceInfo;
+    std::function<void(CVDvsDevice*)> paramConfig;
+    std::function<void(CVDvsDevice*)> upgrade;
+    std::function<void(CVDvsDevice*)> trackReplay;
+    std::function<QObject*()> deviceTree; // takes WM_DEVTREE_START_REFRESH
+    // A finished drawing for the map marks pane (a new mark).
+    std::function<void(const _tagMyMapInfo&)> addDrawnMark;
+    // A vehicle found in a drawn region (index 1 ... n; (-1, -1) after the last).
+    std::function<void(int deviceId, int index)> regionVehicle;
+    // The monitoring list's row of a device: its marker record and the texts
+    // of its last valid status; false without a row. Map kind 1 labels.
+    struct MarkerTexts {
+        _tagVehicleMarker* record = nullptr;
+        std::string name, longitude, latitude, speed, time, summary, details;
+        int heading = 0;
+        int iconState = 0;
+    };
+    std::function<bool(CVDvsDevice*, MarkerTexts*)> monitorRow;
+    // Shows a message (the ruler's distance); a message box when empty.
+    std::function<void(const std::string&)> message;
+};
+
+class CDlgPaneMap : public QWidget, public IMapPane {
+public:
+    enum Mode { kModeMain = 0, kModeTrack = 1, kModeStatistics = 2 };
+    static constexpr UINT WM_DEVTREE_START_REFRESH = 0x2402;
+
+    // The mode is fixed at construction; the map is made by OnInitDialog.
+    explicit CDlgPaneMap(int mode = kModeMain, QWidget* parent = nullptr);
+    ~CDlgPaneMap() override;
+    void SetHost(CMapPaneHost host) { m_host = std::move(host); }
+    // Reads the settings, makes the map and starts the timers.
+    void OnInitDialog();
+    CClockTimers& Timers();
+    // Runs the timers that are due (tests with a fake clock).
+    int PumpTimers();
+
+    // IMapPane
+    QWidget* Window() override { return this; }
+    bool GetMapCenter(std::string* longitude, std::string* latitude) override;
+    bool GetMapZoom(std::string* zoom) override;
+    int GetMapType() override { return m_mapType; }
+    int AddVehicleMarker(_tagVehicleMarker** record, CVDvsDevice* device, int noMenu) override;
+    int AddPlainVehicleMarker(_tagVehicleMarker** record, CVDvsDevice* device) override;
+    void UpdateVehicleMarker(_tagVehicleMarker* record, const std::string& name, const std::string& longitude,
+                             const std::string& latitude, const std::string& speed, const std::string& time,
+                             int heading, const std::string& summary, int iconState,
+                             const std::string& details) override;
+    void DeleteVehicleMarker(_tagVehicleMarker* record) override;
+    void SelectVehicleMarker(_tagVehicleMarker* record, int toggle) override;
+    void SetVehicleAlarm(_tagVehicleMarker* record, int on) override;
+    void CenterOnGpsPosition(const std::string& longitude, const std::string& latitude) override;
+    int SetMapCenter(const std::string& longitude, const std::string& latitude) override;
+    int SetMapZoom(const std::string& zoom) override;
+    void RefreshVehicleMarker(CVDvsDevice* device) override;
+    void ShowUserPoint(const std::string& name, int show) override;
+    void LocateUserPoint(const std::string& name) override;
+    void ReloadUserPoints() override;
+
+    HMAP GetMap() const { return m_map; }
+    int GetMode() const { return m_mode; }
+    bool IsLoading() const;
+    CVDvsDevice* GetSelectedDevice() const { return m_selected; }
+    // The user point table: name -> viewer point (null when not drawn).
+    const std::map<std::string, HMAPPOINT>& UserPoints() const { return m_points; }
+    // The ruler's text for a distance text and unit (map_distance_unit).
+    static std::string FormatRulerDistance(const std::string& metres, int unit);
+    // Sector of a heading in degrees: (degrees + 22) / 45 & 7.
+    static int HeadingSector(int degrees) { return ((degrees + 22) / 45) & 7; }
+    // A coordinate list converted for the map kind ("%.6f" joined by
+    // commas, within 2000 bytes); false when the lists' counts differ.
+    static bool FixCoordinateLists(const std::string& longitudes, const std::string& latitudes, std::string* outLng,
+                                   std::string* outLat);
+
+    // Viewer callbacks (public for tests).
+    static void MarkerMenuCallback(intptr_t id, int menu, int item, void* user);
+    static void TabTypeEndCallback(int kind, const char* text1, const char* text2, void* user);
+    static void RegionSelectCallback(intptr_t id, int inRegion, int n, int i, void* user, void* spare);
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    static constexpr UINT WM_MAP_MARKER_MENU = 0x1400;
+    static constexpr UINT WM_MAP_SHAPE_DRAWN = 0x1403;
+
+    int PlaceVehicleMarker(_tagVehicleMarker* record, CVDvsDevice* device, int noMenu);
+    void OnMarkerMenu(intptr_t id, int menu, int item);
+    void OnShapeDrawn(_tagMyMapInfo* record);
+    void OnRegionSelect(intptr_t id, int inRegion, int n, int i);
+    void OnTimer(UINT id);
+    bool LoadUserPoints();
+    int SetPoint(HMAPPOINT point, const _tagMyMapInfo& mark);
+    void ClearSelection();
+    void RunTest(int button);
+
+    int m_mode;
+    int m_mapType = 0;
+    HMAP m_map = nullptr;
+    bool m_readySeen = false;
+    std::string m_lng = "0.0", m_lat = "0.0", m_zoom = "3";
+    CVDvsDevice* m_selected = nullptr;
+    std::map<std::string, HMAPPOINT> m_points;
+    // Marker records the pane placed: a menu message for a record deleted
+    // meanwhile is dropped.
+    std::map<intptr_t, int> m_liveMarkers;
+    CMapPaneHost m_host;
+    std::unique_ptr<CClockTimers> m_timers;
+    QWidget* m_mapHost = nullptr;
+    QLabel* m_background = nullptr;
+    QLabel* m_loading = nullptr;
+    QPushButton* m_refresh = nullptr;
+    QLineEdit* m_testEdits[3] = {};
+};

@@ -1,0 +1,240 @@
+#include "CClockTimers.h"
+#include "CDlgPaneMap.h"
+#include "CMapCanvas.h"
+#include "CUIConfig.h"
+#include "CVDvsDevice.h"
+#include "CVMgrDevice.h"
+#include "CVMgrMyMapInfomation.h"
+#include "CZuqClientApp.h"
+#include "MiravelMap.h"
+#include "TestRecords.h"
+#include "TickClock.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <cstring>
+
+namespace {
+
+_tagMyMapInfo MakeMark(const std::string& name, int kind, const std::string& lngs, const std::string& lats)
+{
+    _tagMyMapInfo mark{};
+    memcpy(mark.raw + 4, name.data(), name.size());
+    memcpy(mark.raw + 304, lngs.data(), std::min<size_t>(lngs.size(), 1999));
+    memcpy(mark.raw + 2304, lats.data(), std::min<size_t>(lats.size(), 1999));
+    memcpy(mark.raw + 4304, "00FF00", 6);
+    memcpy(mark.raw + 4316, &kind, 4);
+    const int type = kind == 1 ? 1 : 5;
+    memcpy(mark.raw, &type, 4);
+    return mark;
+}
+
+class MapPaneTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        theUIConfig.map_search_vehicle_support = 1;
+        theUIConfig.monitor_auto_center = 1;
+        theUIConfig.map_custom_object_display = 1; // points only
+        theApp.SetGpsFix(0);
+        CVMgrDevice::DeviceMap devices;
+        for (int id = 1; id <= 3; ++id)
+            owned.push_back(std::make_unique<CVDvsDevice>(
+                MakeDevice(id, "Bus " + std::to_string(id), "ID" + std::to_string(id), 1, 1, id)));
+        for (auto& device : owned)
+            devices[device->GetId()] = device.get();
+        CVMgrDevice::GetInstance()->Merge(devices, {});
+        pane = std::make_unique<CDlgPaneMap>(CDlgPaneMap::kModeMain);
+        pane->resize(600, 400);
+        CMapPaneHost host;
+        host.message = [this](const std::string& text) { messages.push_back(text); };
+        host.regionVehicle = [this](int id, int index) { region.push_back({id, index}); };
+        host.deviceInfo = [this](CVDvsDevice* device) { infoOpened.push_back(device->GetId()); };
+        host.addDrawnMark = [this](const _tagMyMapInfo& mark) { drawnMarks.push_back(mark); };
+        pane->SetHost(host);
+        pane->OnInitDialog();
+        MiravelClearMapCallLog();
+    }
+    void TearDown() override
+    {
+        pane.reset();
+        CVMgrMyMapInfomation::GetInstance()->SetMapTabList({});
+        CVMgrDevice::GetInstance()->ClearAll();
+    }
+    CVDvsDevice* Device(int id) { return CVMgrDevice::GetInstance()->FindDevice(id); }
+    CMapCanvas* Canvas() { return MiravelMapCanvas(pane->GetMap()); }
+    std::vector<std::string> Log(const std::string& prefix)
+    {
+        std::vector<std::string> lines;
+        for (const std::string& line : MiravelMapCallLog())
+            if (line.rfind(prefix, 0) == 0)
+                lines.push_back(line);
+        return lines;
+    }
+    static void Deliver() { QCoreApplication::sendPostedEvents(); }
+
+    std::vector<std::unique_ptr<CVDvsDevice>> owned;
+    std::unique_ptr<CDlgPaneMap> pane;
+    std::vector<std::string> messages;
+    std::vector<std::pair<int, int>> region;
+    std::vector<int> infoOpened;
+    std::vector<_tagMyMapInfo> drawnMarks;
+};
+
+} // namespace
+
+TEST_F(MapPaneTest, MenusFollowTheChannelCount)
+{
+    _tagVehicleMarker* one = nullptr;
+    _tagVehicleMarker* two = nullptr;
+    _tagVehicleMarker* plain = nullptr;
+    EXPECT_EQ(pane->AddVehicleMarker(&one, Device(1), 0), 1);
+    EXPECT_EQ(pane->AddVehicleMarker(&two, Device(2), 0), 1);
+    EXPECT_EQ(pane->AddPlainVehicleMarker(&plain, Device(3)), 1);
+    EXPECT_EQ(one->markerId, reinterpret_cast<intptr_t>(one));
+    EXPECT_EQ(Canvas()->FindMarker(one->markerId)->menus[0].items.size(), 1u); // no "all channels"
+    EXPECT_EQ(Canvas()->FindMarker(two->markerId)->menus[0].items.size(), 3u); // CH1, CH2, all
+    EXPECT_EQ(Canvas()->FindMarker(two->markerId)->menus[2].items.size(), 4u);
+    EXPECT_FALSE(Canvas()->FindMarker(two->markerId)->menus[1].hasItems);
+    EXPECT_FALSE(Canvas()->FindMarker(plain->markerId)->menus[0].exists);
+    _tagVehicleMarker* unknown = nullptr;
+    EXPECT_EQ(pane->AddVehicleMarker(&unknown, nullptr, 0), 0);
+    ASSERT_NE(unknown, nullptr); // still the caller's
+    EXPECT_EQ(unknown->markerId, 0);
+    for (auto* record : {one, two, plain, unknown})
+        pane->DeleteVehicleMarker(record);
+    EXPECT_EQ(Canvas()->MarkerCount(), 0u);
+}
+
+TEST_F(MapPaneTest, HeadingSectorsAndRulerTexts)
+{
+    const std::pair<int, int> sectors[] = {{0, 0}, {22, 0}, {23, 1}, {337, 7}, {338, 0}, {359, 0}, {90, 2}};
+    for (auto [degrees, sector] : sectors)
+        EXPECT_EQ(CDlgPaneMap::HeadingSector(degrees), sector) << degrees;
+    struct {
+        const char* metres;
+        int unit;
+        const char* text;
+    } rulers[] = {{"1609", 3, "1.00 mile"}, {"1609", 1, "1.61 km"}, {"12.5", 2, "12.50 m"}, {"999.9", 0, "1.00 km"}};
+    for (auto& r : rulers)
+        EXPECT_EQ(CDlgPaneMap::FormatRulerDistance(r.metres, r.unit), r.text);
+    // 999.9 counts as 999 whole metres: "1.00 km" only by rounding 0.999.
+}
+
+TEST_F(MapPaneTest, UpdatesPlaceConvertAndSelect)
+{
+    _tagVehicleMarker* record = nullptr;
+    pane->AddVehicleMarker(&record, Device(1), 0);
+    pane->UpdateVehicleMarker(record, "", "114.1", "22.6", "60", "t", 337, "short", 2, "long");
+    EXPECT_EQ(Log("MAP_UpdateMarker").back(),
+              "MAP_UpdateMarker " + std::to_string(record->markerId) + " 114.1 22.6 7 2 60 t short long");
+    pane->SelectVehicleMarker(record, 1);
+    EXPECT_TRUE(Device(1)->IsMapSelected());
+    EXPECT_EQ(Log("MAP_SelectMarker").back(), "MAP_SelectMarker " + std::to_string(record->markerId) + " 1");
+    pane->SelectVehicleMarker(record, 0); // stays selected, centres again
+    EXPECT_EQ(pane->GetSelectedDevice(), Device(1));
+    pane->SelectVehicleMarker(record, 1); // toggles off
+    EXPECT_EQ(Log("MAP_SelectMarker").back(), "MAP_SelectMarker 0 0");
+    EXPECT_EQ(pane->GetSelectedDevice(), nullptr);
+    EXPECT_FALSE(Device(1)->IsMapSelected());
+    pane->SelectVehicleMarker(record, 0);
+    CDlgPaneMap::RegionSelectCallback(0, 0, 0, 0, pane.get(), nullptr); // the empty map
+    EXPECT_EQ(pane->GetSelectedDevice(), nullptr);
+    EXPECT_EQ(Log("MAP_SelectMarker").back(), "MAP_SelectMarker -1 0");
+
+    // A marker that could not be placed is placed by the next update.
+    _tagVehicleMarker* late = new _tagVehicleMarker{2, 0, 0};
+    pane->UpdateVehicleMarker(late, "", "114.2", "22.7", "", "", 0, "", 0, "");
+    EXPECT_NE(late->markerId, 0);
+    pane->DeleteVehicleMarker(late);
+    pane->DeleteVehicleMarker(record);
+}
+
+TEST_F(MapPaneTest, RegionReportsEveryVehicleThenTheEnd)
+{
+    _tagVehicleMarker* records[3];
+    for (int i = 0; i < 3; ++i)
+        pane->AddVehicleMarker(&records[i], Device(i + 1), 0);
+    for (int i = 1; i <= 3; ++i)
+        CDlgPaneMap::RegionSelectCallback(records[i - 1]->markerId, 1, 3, i, pane.get(), nullptr);
+    EXPECT_EQ(region, (std::vector<std::pair<int, int>>{{1, 1}, {2, 2}, {3, 3}, {-1, -1}}));
+    CDlgPaneMap::RegionSelectCallback(records[1]->markerId, 0, 1, 0, pane.get(), nullptr); // a click
+    EXPECT_EQ(pane->GetSelectedDevice(), Device(2));
+    for (auto* record : records)
+        pane->DeleteVehicleMarker(record);
+}
+
+TEST_F(MapPaneTest, ALateMenuClickForADeletedMarkerIsDropped)
+{
+    _tagVehicleMarker* record = nullptr;
+    pane->AddVehicleMarker(&record, Device(1), 0);
+    const intptr_t id = record->markerId;
+    CDlgPaneMap::MarkerMenuCallback(id, 2, 0, pane.get());
+    Deliver();
+    EXPECT_EQ(infoOpened, std::vector<int>{1});
+    CDlgPaneMap::MarkerMenuCallback(id, 2, 0, pane.get());
+    pane->DeleteVehicleMarker(record); // deleted while the message waits
+    _tagVehicleMarker* other = nullptr;
+    pane->AddVehicleMarker(&other, Device(3), 0); // may reuse the address
+    Deliver();
+    EXPECT_EQ(infoOpened.size(), other->markerId == id ? 2u : 1u);
+    if (other->markerId == id) {
+        EXPECT_EQ(infoOpened.back(), 3); // the live marker's own device, never a freed record
+    }
+    pane->DeleteVehicleMarker(other);
+}
+
+TEST_F(MapPaneTest, DrawingsBecomeMarksAndTheRulerAMessage)
+{
+    theUIConfig.map_distance_unit = 3;
+    std::string longList;
+    while (longList.size() < 2100)
+        longList += "114.123456,";
+    CDlgPaneMap::TabTypeEndCallback(3, longList.c_str(), "22.1,22.2,22.3,", pane.get());
+    CDlgPaneMap::TabTypeEndCallback(5, "1609", "", pane.get());
+    CDlgPaneMap::TabTypeEndCallback(6, "1,2,", "3,4,", pane.get());
+    CDlgPaneMap::TabTypeEndCallback(9, "1,", "2,", pane.get()); // nothing
+    Deliver();
+    ASSERT_EQ(drawnMarks.size(), 2u);
+    int type = 0;
+    memcpy(&type, drawnMarks[0].raw, 4);
+    EXPECT_EQ(type, 5);
+    const std::string list(reinterpret_cast<const char*>(drawnMarks[0].raw + 304));
+    EXPECT_LE(list.size(), 1999u);
+    EXPECT_EQ(list.back(), ','); // cut after a whole value
+    memcpy(&type, drawnMarks[1].raw, 4);
+    EXPECT_EQ(type, 6);
+    EXPECT_EQ(messages, std::vector<std::string>{"1.00 mile"});
+    EXPECT_EQ(Log("MAP_ReleaseMapTab").size(), 4u);
+}
+
+TEST_F(MapPaneTest, UserPointsFollowTheDisplayFilterAndArriveWhole)
+{
+    std::string lngs, lats;
+    for (int i = 0; i < 150; ++i) {
+        lngs += "114." + std::to_string(100000 + i) + ",";
+        lats += "22." + std::to_string(100000 + i) + ",";
+    }
+    CVMgrMyMapInfomation::MarkMap marks;
+    marks["Depot"] = MakeMark("Depot", 1, "114.05", "22.55");
+    marks["Zone"] = MakeMark("Zone", 3, lngs, lats); // kind 3: its bit is clear
+    CVMgrMyMapInfomation::GetInstance()->SetMapTabList(marks);
+    pane->ReloadUserPoints();
+    CFakeClock clock;
+    CScopedClock scoped(&clock);
+    pane->Timers().SetTimer(1, 500);
+    clock.Advance(600);
+    pane->PumpTimers();
+    ASSERT_EQ(pane->UserPoints().size(), 2u);
+    EXPECT_NE(pane->UserPoints().at("Depot"), nullptr);
+    EXPECT_EQ(pane->UserPoints().at("Zone"), nullptr); // created, then deleted at once
+    pane->ShowUserPoint("Zone", 1);
+    ASSERT_NE(pane->UserPoints().at("Zone"), nullptr);
+    const std::string set = Log("MAP_SetUserPoint 3").back();
+    EXPECT_NE(set.find(lngs.substr(0, lngs.size() - 1)), std::string::npos); // the whole list, over 1,500 bytes
+    EXPECT_GT(lngs.size(), 1500u);
+    pane->ShowUserPoint("Zone", 0);
+    EXPECT_EQ(pane->UserPoints().at("Zone"), nullptr);
+}

@@ -1,0 +1,148 @@
+#include "CDownObject.h"
+
+#include "CVDvsDevice.h"
+#include "CVMgrDevice.h"
+#include "LangTexts.h"
+#include "WindowMessage.h"
+
+#include <algorithm>
+
+CDownObject::~CDownObject()
+{
+    CloseFile();
+}
+
+void CDownObject::SetNotify(QObject* window, UINT message)
+{
+    std::lock_guard lock(m_notifyLock);
+    m_notify = window;
+    m_message = message;
+}
+
+void CDownObject::Post(WPARAM wParam, LPARAM lParam)
+{
+    std::lock_guard lock(m_notifyLock);
+    if (m_notify)
+        PostWindowMessage(m_notify, m_message, wParam, lParam);
+}
+
+bool CDownObject::OpenFile()
+{
+    std::lock_guard lock(m_fileLock);
+    if (m_file)
+        return true;
+    m_overflow = false;
+    m_file = m_path.empty() ? nullptr : fopen(m_path.c_str(), "wb");
+    return m_file != nullptr;
+}
+
+void CDownObject::CloseFile()
+{
+    std::lock_guard lock(m_fileLock);
+    if (m_file)
+        fclose(m_file);
+    m_file = nullptr;
+}
+
+int CDownObject::WriteAt(const char* data, int length, int offset)
+{
+    bool tooLarge = false;
+    size_t written = 0;
+    {
+        std::lock_guard lock(m_fileLock);
+        if (!m_file || !data || length <= 0 || offset < 0 || m_overflow)
+            return 0;
+        if (static_cast<int64_t>(offset) + length > kMaxFileBytes) {
+            m_overflow = true;
+            tooLarge = true;
+        } else {
+            // The gap is measured from the file's end, not from where the
+            // last piece ended: an earlier piece further on is never
+            // overwritten with zeros.
+            if (fseek(m_file, 0, SEEK_END) != 0)
+                return 0;
+            const long end = ftell(m_file);
+            if (end < 0)
+                return 0;
+            if (end < offset) {
+                static const char zeros[4096] = {};
+                for (long gap = offset - end; gap > 0;) {
+                    const size_t n = static_cast<size_t>(std::min<long>(gap, sizeof(zeros)));
+                    if (fwrite(zeros, 1, n, m_file) != n)
+                        return 0;
+                    gap -= static_cast<long>(n);
+                }
+            } else if (fseek(m_file, offset, SEEK_SET) != 0) {
+                return 0;
+            }
+            written = fwrite(data, 1, static_cast<size_t>(length), m_file);
+        }
+    }
+    if (tooLarge)
+        Post(kFailed, kTooLargeCode);
+    return static_cast<int>(written);
+}
+
+void CDownObject::DataCallback(const char* data, int length, int offset, void* user)
+{
+    static_cast<CDownObject*>(user)->WriteAt(data, length, offset);
+}
+
+// ---- CDownSnapshot -----------------------------------------------------------
+
+CDownSnapshot::~CDownSnapshot()
+{
+    CDownSnapshot::Stop();
+}
+
+std::string CDownSnapshot::GetTitle() const
+{
+    return GetLangText(24002);
+}
+
+int CDownSnapshot::Start()
+{
+    if (m_session)
+        return 0;
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVDvsDevice* device = model ? model->FindDevice(GetDeviceId()) : nullptr;
+    if (!device)
+        return 0; // nothing names the device to the server
+    // Without a file the picture would be lost: the download is refused.
+    if (!OpenFile())
+        return 0;
+    LVR_HANDLE session = nullptr;
+    if (LVR_OpenSnapshot(&session, device->GetIdno().c_str(), GetChannel()) != 0 || !session) {
+        CloseFile();
+        return 0;
+    }
+    LVR_SetSnapshotMsgCB(session, this, &CDownSnapshot::MsgCallback);
+    LVR_SetSnapshotDataCB(session, this, &CDownObject::DataCallback);
+    if (LVR_StartSnapshot(session) != 0) {
+        LVR_CloseSnapshot(session);
+        CloseFile();
+        return 0;
+    }
+    m_session = session;
+    return 1;
+}
+
+int CDownSnapshot::Stop()
+{
+    if (!m_session)
+        return 0;
+    LVR_StopSnapshot(m_session);
+    LVR_CloseSnapshot(m_session);
+    m_session = nullptr;
+    CloseFile();
+    return 1;
+}
+
+void CDownSnapshot::MsgCallback(int code, void* user)
+{
+    auto* self = static_cast<CDownSnapshot*>(user);
+    if (code == -12)
+        self->Post(kDone, 0);
+    else if (code != 0)
+        self->Post(kFailed, code);
+}

@@ -1,0 +1,88 @@
+// Downloads of a file from a device through the live-media library: the
+// base that writes pieces at file offsets and tells a window how the
+// download went, and the device snapshot (one picture of a channel).
+//
+// Threads: Start, Stop and the setters run on the user-interface thread;
+// the library's callbacks run on its session thread (the data callback
+// writes the file, the message callback only posts). Stop waits for the
+// session, so no callback runs once it has returned.
+#pragma once
+
+#include "LivraneMedia.h"
+#include "WindowMessage.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+class QObject;
+
+class CDownObject {
+public:
+    // The notify message's wParam.
+    enum Notice : int { kFailed = 1, kDone = 3 };
+    // A piece ending beyond this fails the download with kTooLargeCode.
+    static constexpr int64_t kMaxFileBytes = 16 * 1024 * 1024;
+    static constexpr int kTooLargeCode = 53;
+
+    CDownObject() = default;
+    virtual ~CDownObject();
+    CDownObject(const CDownObject&) = delete;
+    CDownObject& operator=(const CDownObject&) = delete;
+
+    // 1 when the download started; 0 when it runs already or was refused.
+    virtual int Start() { return 0; }
+    // 1 when a running download was stopped; the file is closed.
+    virtual int Stop() { return 0; }
+    virtual std::string GetTitle() const { return {}; }
+
+    void SetFilePath(const std::string& path) { m_path = path; }
+    std::string GetFilePath() const { return m_path; }
+    void SetDevice(int deviceId, int channel)
+    {
+        m_deviceId = deviceId;
+        m_channel = channel;
+    }
+    int GetDeviceId() const { return m_deviceId; }
+    int GetChannel() const { return m_channel; }
+    // The window told of the end (null: nobody) and its message number.
+    void SetNotify(QObject* window, UINT message);
+
+    // Writes a piece at its offset (pieces may come out of order and
+    // overlap; a gap beyond the file's end is filled with zero bytes). The
+    // bytes written; 0 without an open file or for a piece that ends
+    // beyond kMaxFileBytes (which fails the download once).
+    int WriteAt(const char* data, int length, int offset);
+    static void DataCallback(const char* data, int length, int offset, void* user);
+
+protected:
+    bool OpenFile();
+    void CloseFile();
+    void Post(WPARAM wParam, LPARAM lParam);
+
+    LVR_HANDLE m_session = nullptr;
+
+private:
+    std::string m_path;
+    int m_deviceId = 0;
+    int m_channel = 0;
+    std::mutex m_fileLock; // guards the file and the overflow flag
+    FILE* m_file = nullptr;
+    bool m_overflow = false;
+    std::mutex m_notifyLock; // guards the notify target
+    QObject* m_notify = nullptr;
+    UINT m_message = 0;
+};
+
+// One picture of a device channel, taken by the device. The device must be
+// in the device model (its ID-number names it to the server).
+class CDownSnapshot : public CDownObject {
+public:
+    ~CDownSnapshot() override;
+    int Start() override;
+    int Stop() override;
+    std::string GetTitle() const override;
+    // -12 posts kDone; another non-zero code posts kFailed with the code.
+    static void MsgCallback(int code, void* user);
+};

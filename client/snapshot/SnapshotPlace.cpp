@@ -1,0 +1,102 @@
+#include "SnapshotPlace.h"
+
+#include "AppFolders.h"
+#include "CVDvsDevice.h"
+#include "CVMgrDevice.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <cstdio>
+
+namespace {
+
+std::function<void(const std::string&, bool)>& ShowHook()
+{
+    static std::function<void(const std::string&, bool)> hook;
+    return hook;
+}
+
+bool MoveFile(const QString& from, const QString& to)
+{
+    if (QFile::rename(from, to))
+        return true;
+    // Across file systems: a copy, then the source goes.
+    if (!QFile::copy(from, to))
+        return false;
+    QFile::remove(from);
+    return true;
+}
+
+} // namespace
+
+SnapshotName MakeSnapshotName(const std::string& captureFolder, int deviceId, int channel, bool downloaded,
+                              const SYSTEMTIME& time)
+{
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
+    char folder[1024];
+    if (device)
+        snprintf(folder, sizeof(folder), "%s%s(%s)/%04d-%02d-%02d/", captureFolder.c_str(), device->GetName().c_str(),
+                 device->GetIdno().c_str(), time.wYear, time.wMonth, time.wDay);
+    else
+        snprintf(folder, sizeof(folder), "%s%d/%04d-%02d-%02d/", captureFolder.c_str(), deviceId, time.wYear,
+                 time.wMonth, time.wDay);
+    const std::string channelName = device ? device->GetChannelName(channel) : std::string();
+    char name[256];
+    snprintf(name, sizeof(name), "%s-%04d%02d%02d-%02d%02d%02d", channelName.c_str(), time.wYear, time.wMonth,
+             time.wDay, time.wHour, time.wMinute, time.wSecond);
+    SnapshotName result;
+    result.folder = folder;
+    result.file = result.folder + name + (downloaded ? ".JPG" : ".BMP");
+    return result;
+}
+
+std::string PlaceSnapshot(const std::string& source, const std::string& captureFolder, int deviceId, int channel,
+                          bool downloaded, const SYSTEMTIME& time)
+{
+    const SnapshotName place = MakeSnapshotName(captureFolder, deviceId, channel, downloaded, time);
+    if (!QDir().mkpath(QString::fromStdString(place.folder)))
+        return {};
+    const QString wanted = QString::fromStdString(place.file);
+    QString target = wanted;
+    const int dot = static_cast<int>(wanted.lastIndexOf('.'));
+    for (int n = 2; QFileInfo::exists(target) && n < 1000; ++n)
+        target = wanted.left(dot) + "_" + QString::number(n) + wanted.mid(dot);
+    if (QFileInfo::exists(target) || !MoveFile(QString::fromStdString(source), target))
+        return {};
+    return target.toStdString();
+}
+
+void SetShowFileInFolderHook(std::function<void(const std::string& path, bool folder)> hook)
+{
+    ShowHook() = std::move(hook);
+}
+
+void ShowFileInFolder(const std::string& path)
+{
+    const QString file = QString::fromStdString(path);
+    const bool folder = QFileInfo(file).isDir();
+    if (ShowHook()) {
+        ShowHook()(path, folder);
+        return;
+    }
+    if (!folder) {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        const QString service = QStringLiteral("org.freedesktop.FileManager1");
+        if (bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(service).value()) {
+            QDBusMessage message = QDBusMessage::createMethodCall(
+                service, QStringLiteral("/org/freedesktop/FileManager1"), service, QStringLiteral("ShowItems"));
+            message << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
+            if (bus.send(message))
+                return;
+        }
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder ? file : QFileInfo(file).absolutePath()));
+}

@@ -1,0 +1,509 @@
+// Snapshots: pieces written at their offsets, the snapshot's place in the
+// capture folder, the device snapshot against the simulator through the
+// real live-media library, and the progress and snapshot windows
+// offscreen with the questions answered by the test.
+#include "CDlgDownload.h"
+#include "CDlgPicPreview.h"
+#include "RecSearchWorkers.h"
+#include "CDlgSnapshot.h"
+#include "CDownObject.h"
+#include "CSimServer.h"
+#include "CSnapshotService.h"
+#include "CStPicture.h"
+#include "CVMgrDevice.h"
+#include "CZuqClientApp.h"
+#include "LangMessageBox.h"
+#include "LangTexts.h"
+#include "LivraneMedia.h"
+#include "RecordingMessageBoxes.h"
+#include "SnapshotPlace.h"
+#include "TestRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+std::vector<uint8_t> ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void SaveShot(QWidget* widget, const QString& name)
+{
+    QDir().mkpath(ZUQ_SCREENSHOT_DIR);
+    widget->grab().save(QString(ZUQ_SCREENSHOT_DIR) + "/" + name + ".png");
+}
+
+SYSTEMTIME Time(int y, int mo, int d, int h, int mi, int s)
+{
+    SYSTEMTIME t{};
+    t.wYear = static_cast<WORD>(y), t.wMonth = static_cast<WORD>(mo), t.wDay = static_cast<WORD>(d);
+    t.wHour = static_cast<WORD>(h), t.wMinute = static_cast<WORD>(mi), t.wSecond = static_cast<WORD>(s);
+    return t;
+}
+
+// A download object that only writes: the file opens at once.
+class CWriteOnly : public CDownObject {
+public:
+    explicit CWriteOnly(const std::string& path)
+    {
+        SetFilePath(path);
+        OpenFile();
+    }
+    void Close() { CloseFile(); }
+};
+
+} // namespace
+
+TEST(SnapshotWriteAt, PiecesLandAtTheirOffsets)
+{
+    QTemporaryDir dir;
+    const std::string a(100, 'A'), b(50, 'B'), c(30, 'C');
+    struct Step {
+        const std::string* data;
+        int offset;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::string expected;
+    } cases[] = {
+        {"100 then 0", {{&a, 100}, {&b, 0}}, b + std::string(50, '\0') + a},
+        {"first at 100", {{&a, 100}}, std::string(100, '\0') + a},
+        {"overlapping", {{&a, 0}, {&b, 80}}, std::string(80, 'A') + b},
+        // A later piece beyond the end never zeroes a piece written
+        // further on before.
+        {"back, then beyond",
+         {{&c, 200}, {&b, 0}, {&c, 300}},
+         b + std::string(150, '\0') + c + std::string(70, '\0') + c},
+    };
+    for (const Case& test : cases) {
+        const std::string path = dir.filePath(test.name).toStdString();
+        CWriteOnly object(path);
+        for (const Step& step : test.steps)
+            EXPECT_EQ(object.WriteAt(step.data->data(), static_cast<int>(step.data->size()), step.offset),
+                      static_cast<int>(step.data->size()))
+                << test.name;
+        object.Close();
+        const std::vector<uint8_t> bytes = ReadAll(path);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), test.expected) << test.name;
+    }
+}
+
+TEST(SnapshotWriteAt, NoFileAndTheCap)
+{
+    QTemporaryDir dir;
+    CDownObject closed;
+    EXPECT_EQ(closed.WriteAt("abc", 3, 0), 0);
+    // A piece ending beyond 16 MiB is not written and fails the download
+    // once with code 53.
+    QObject target;
+    struct Catcher : QObject {
+        std::vector<std::pair<WPARAM, LPARAM>> got;
+        bool event(QEvent* e) override
+        {
+            if (CWindowMessageEvent* m = AsWindowMessage(e)) {
+                got.emplace_back(m->WParam(), m->LParam());
+                return true;
+            }
+            return QObject::event(e);
+        }
+    } catcher;
+    CWriteOnly object(dir.filePath("cap").toStdString());
+    object.SetNotify(&catcher, 0x1400);
+    EXPECT_EQ(object.WriteAt("x", 1, static_cast<int>(CDownObject::kMaxFileBytes) - 1), 1);
+    EXPECT_EQ(object.WriteAt("xy", 2, static_cast<int>(CDownObject::kMaxFileBytes) - 1), 0);
+    EXPECT_EQ(object.WriteAt("z", 1, 0), 0); // the download has failed
+    QCoreApplication::processEvents();
+    ASSERT_EQ(catcher.got.size(), 1u);
+    EXPECT_EQ(catcher.got[0], std::make_pair(WPARAM(CDownObject::kFailed), LPARAM(53)));
+}
+
+class SnapshotTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CVMgrDevice* model = CVMgrDevice::GetInstance();
+        _tagDeviceInfo bus = MakeDevice(7, "Bus 7", "A001", -1, 1, 2);
+        strcpy(reinterpret_cast<char*>(&bus) + rec::kDevChnNames, "CH1");
+        model->AddDevice(bus);
+        ASSERT_TRUE(m_capture.isValid());
+        // The capture and download folders fall back to the home folder's
+        // media tree: a home of the test's own keeps them apart.
+        m_home = qgetenv("HOME");
+        qputenv("HOME", m_capture.path().toUtf8());
+    }
+    void TearDown() override
+    {
+        qputenv("HOME", m_home);
+        CVMgrDevice::ReleaseInstance();
+        SetShowFileInFolderHook(nullptr);
+    }
+    std::string Capture() const { return m_capture.path().toStdString() + "/"; }
+
+    QTemporaryDir m_capture;
+    QByteArray m_home;
+};
+
+TEST_F(SnapshotTest, ThePlaceIsNamedByDeviceChannelAndTime)
+{
+    const SYSTEMTIME t = Time(2013, 5, 9, 8, 7, 6);
+    EXPECT_EQ(MakeSnapshotName(Capture(), 7, 0, true, t).file,
+              Capture() + "Bus 7(A001)/2013-05-09/CH1-20130509-080706.JPG");
+    EXPECT_EQ(MakeSnapshotName(Capture(), 7, 0, false, t).file,
+              Capture() + "Bus 7(A001)/2013-05-09/CH1-20130509-080706.BMP");
+    // A device the model lacks: its id names the folder, no channel name.
+    EXPECT_EQ(MakeSnapshotName(Capture(), 99, 0, true, t).file, Capture() + "99/2013-05-09/-20130509-080706.JPG");
+
+    // Three pictures within one second: "_2", "_3" before the extension.
+    std::vector<std::string> placed;
+    for (int i = 0; i < 3; ++i) {
+        const QString source = m_capture.filePath(QString("src%1").arg(i));
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1, static_cast<char>('a' + i)));
+        file.close();
+        placed.push_back(PlaceSnapshot(source.toStdString(), Capture(), 7, 0, true, t));
+        EXPECT_FALSE(QFile::exists(source));
+    }
+    const std::string base = Capture() + "Bus 7(A001)/2013-05-09/CH1-20130509-080706";
+    EXPECT_EQ(placed, (std::vector<std::string>{base + ".JPG", base + "_2.JPG", base + "_3.JPG"}));
+    EXPECT_EQ(ReadAll(placed[2]), std::vector<uint8_t>{'c'});
+    // A source that does not exist: no place.
+    EXPECT_EQ(PlaceSnapshot(m_capture.filePath("none").toStdString(), Capture(), 7, 0, true, t), "");
+}
+
+TEST_F(SnapshotTest, FitKeepsTheRatio)
+{
+    EXPECT_EQ(CDlgSnapshot::FitPicture(2.0, 400, 300), QSize(400, 200)); // wider: the whole width
+    EXPECT_EQ(CDlgSnapshot::FitPicture(0.5, 400, 300), QSize(150, 300)); // taller: the whole height
+    EXPECT_EQ(CDlgSnapshot::FitPicture(704.0 / 576, 501, 301), QSize(366, 300));
+}
+
+class SnapshotServerTest : public SnapshotTest {
+protected:
+    void SetUp() override
+    {
+        SnapshotTest::SetUp();
+        SimCompany company;
+        company.name = "zuq";
+        SimDevice device;
+        device.id = 7;
+        device.name = "Bus 7";
+        device.idNo = "A001";
+        device.channels = 2;
+        company.devices.push_back(device);
+        CSimFleet fleet;
+        fleet.AddCompany(company);
+        m_server = std::make_unique<CSimServer>(fleet);
+        ASSERT_TRUE(m_server->Start());
+        ASSERT_TRUE(m_server->Live().LoadMedia());
+        ASSERT_FALSE(m_server->Live().SnapshotPicture().empty());
+        IRP_Initialize(0);
+        IRP_SetServerAddr("127.0.0.1", m_server->LoginPort());
+        IRP_SetSessionID("session-1");
+        m_boxes.answer = IDOK;
+    }
+    void TearDown() override
+    {
+        m_server->Stop();
+        SnapshotTest::TearDown();
+    }
+
+    // Runs the download under the progress dialog; its result.
+    int Download(CDownSnapshot* object)
+    {
+        CDlgDownload dialog(object);
+        return dialog.DoModal();
+    }
+
+    std::unique_ptr<CSimServer> m_server;
+    CRecordingMessageBoxes m_boxes;
+    CScopedMessageBoxService m_scoped{&m_boxes};
+};
+
+TEST_F(SnapshotServerTest, OutOfOrderOverlappingPiecesGiveTheExactPicture)
+{
+    for (const char* order : {"straight", "shuffled"}) {
+        EXPECT_EQ(m_server->ExecuteControl(std::string("live snapshotorder ") + order), "ok");
+        const std::string path = m_capture.filePath(QString("snap_") + order).toStdString();
+        CDownSnapshot object;
+        object.SetFilePath(path);
+        object.SetDevice(7, 0);
+        EXPECT_EQ(Download(&object), IDOK) << order;
+        EXPECT_EQ(ReadAll(path), m_server->Live().SnapshotPicture()) << order;
+        EXPECT_TRUE(m_boxes.texts.empty());
+    }
+}
+
+TEST_F(SnapshotServerTest, FailuresAndRefusals)
+{
+    // The device's failure code: the error box, Cancel.
+    EXPECT_EQ(m_server->ExecuteControl("live snapshotfail 5"), "ok");
+    CDownSnapshot failing;
+    failing.SetFilePath(m_capture.filePath("failing").toStdString());
+    failing.SetDevice(7, 0);
+    EXPECT_EQ(Download(&failing), IDCANCEL);
+    ASSERT_EQ(m_boxes.texts.size(), 1u);
+    EXPECT_EQ(m_boxes.texts[0].toStdString(), GetErrorMessage(5));
+    EXPECT_EQ(m_server->ExecuteControl("live snapshotfail 0"), "ok");
+
+    // A device missing from the model: nothing opens.
+    m_boxes.texts.clear();
+    CDownSnapshot missing;
+    missing.SetFilePath(m_capture.filePath("missing").toStdString());
+    missing.SetDevice(99, 0);
+    EXPECT_EQ(missing.Start(), 0);
+    EXPECT_FALSE(QFile::exists(m_capture.filePath("missing")));
+    // A file that cannot be opened: refused with text 24004, Cancel.
+    CDownSnapshot unwritable;
+    unwritable.SetFilePath(m_capture.filePath("no/such/folder/file").toStdString());
+    unwritable.SetDevice(7, 0);
+    EXPECT_EQ(Download(&unwritable), IDCANCEL);
+    ASSERT_EQ(m_boxes.texts.size(), 1u);
+    EXPECT_EQ(m_boxes.texts[0], LangText(24004));
+
+    // An offline channel (no such channel): the server's -9 fails it.
+    m_boxes.texts.clear();
+    CDownSnapshot offline;
+    offline.SetFilePath(m_capture.filePath("offline").toStdString());
+    offline.SetDevice(7, 5);
+    EXPECT_EQ(Download(&offline), IDCANCEL);
+    EXPECT_EQ(m_boxes.texts.size(), 1u);
+}
+
+TEST_F(SnapshotServerTest, TheServiceShowsThePictureOrOnlyTheError)
+{
+    std::vector<std::string> shown;
+    SetShowFileInFolderHook([&shown](const std::string& path, bool) { shown.push_back(path); });
+    CSnapshotService service;
+    // Success: the snapshot dialog over the placed picture; the test opens
+    // its folder, then closes it.
+    std::string placed;
+    bool sawDialog = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* dialog = dynamic_cast<CDlgSnapshot*>(QApplication::activeModalWidget())) {
+            sawDialog = true;
+            placed = dialog->GetShownPath();
+            EXPECT_GT(dialog->Picture()->GetImageWidth(), 0);
+            dialog->findChild<QPushButton*>("1097")->click();
+            dialog->reject();
+        }
+    });
+    poll.start(20);
+    service.Capture(nullptr, 7, 0);
+    EXPECT_TRUE(sawDialog);
+    ASSERT_FALSE(placed.empty());
+    EXPECT_EQ(ReadAll(placed), m_server->Live().SnapshotPicture());
+    EXPECT_NE(placed.find("/Bus 7(A001)/"), std::string::npos);
+    EXPECT_EQ(shown, std::vector<std::string>{placed});
+
+    // A failure: the error box, no snapshot dialog.
+    sawDialog = false;
+    EXPECT_EQ(m_server->ExecuteControl("live snapshotfail 7"), "ok");
+    service.Capture(nullptr, 7, 0);
+    EXPECT_FALSE(sawDialog);
+    EXPECT_EQ(m_boxes.texts.size(), 1u);
+}
+
+TEST_F(SnapshotServerTest, ScreenshotsInBothLanguages)
+{
+    for (const char* language : {"english", "chinese"}) {
+        theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/" + language);
+        const QString suffix = QString("_") + language;
+        {
+            CDownSnapshot object;
+            object.SetFilePath(m_capture.filePath("shot").toStdString());
+            object.SetDevice(7, 0);
+            EXPECT_EQ(m_server->ExecuteControl("live slow 1"), "ok");
+            CDlgDownload dialog(&object);
+            bool saved = false;
+            // The picture of the progress dialog once it shows.
+            QTimer::singleShot(0, &dialog, [&] {
+                SaveShot(&dialog, "snapshot_progress" + suffix);
+                saved = true;
+            });
+            dialog.DoModal();
+            EXPECT_TRUE(saved);
+        }
+        {
+            const std::string jpeg = m_capture.filePath("shot.jpg").toStdString();
+            std::ofstream(jpeg, std::ios::binary)
+                .write(reinterpret_cast<const char*>(m_server->Live().SnapshotPicture().data()),
+                       static_cast<std::streamsize>(m_server->Live().SnapshotPicture().size()));
+            CDlgSnapshot dialog;
+            dialog.SetShownPath(jpeg);
+            dialog.OnInitDialog();
+            dialog.show();
+            SaveShot(&dialog, "snapshot" + suffix);
+        }
+    }
+    theApp.ReleaseLanguage();
+}
+
+// ---- Picture preview -----------------------------------------------------------------
+
+namespace {
+
+class CFakeDownFile : public CDownFile {
+public:
+    explicit CFakeDownFile(std::vector<std::string>* started) : CDownFile(1), m_started(started) {}
+    int Start(const _IDNRecFileInfo&, const std::string& target) override
+    {
+        m_started->push_back(target);
+        return 1;
+    }
+    int Stop() override { return 1; }
+
+private:
+    std::vector<std::string>* m_started;
+};
+
+_IDNRecFileInfo PictureRecord(int n)
+{
+    _IDNRecFileInfo record{};
+    snprintf(record.path, sizeof(record.path), "/mnt/sd/A001/pic%d.jpg", n);
+    strcpy(record.idNo, "A001");
+    record.year = 2013, record.month = 5, record.day = 9;
+    record.beginSecond = record.endSecond = 8 * 3600 + 7 * 60 + n;
+    record.channel = 0;
+    record.fileSize = 10;
+    record.searchKind = 2;
+    record.fileKind = 1;
+    return record;
+}
+
+} // namespace
+
+class PicPreviewTest : public SnapshotTest {
+protected:
+    void SetUp() override
+    {
+        SnapshotTest::SetUp();
+        for (int i = 0; i < 3; ++i)
+            m_rows.push_back(PictureRecord(i));
+    }
+    // The dialog with fake downloads; every started download is recorded.
+    std::unique_ptr<CDlgPicPreview> Open(int row)
+    {
+        auto dialog = std::make_unique<CDlgPicPreview>(nullptr, [this](int) {
+            auto* fake = new CFakeDownFile(&m_started);
+            m_workers.push_back(fake);
+            return fake;
+        });
+        dialog->SetList(m_rows, row);
+        dialog->OnInitDialog();
+        return dialog;
+    }
+    void MakeLocal(int row, int bytes)
+    {
+        QFile file(QString::fromStdString(CDlgPicPreview::LocalPath(m_rows[static_cast<size_t>(row)])));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(bytes, 'x'));
+    }
+
+    std::vector<_IDNRecFileInfo> m_rows;
+    std::vector<std::string> m_started;
+    std::vector<CFakeDownFile*> m_workers; // owned by the dialog
+};
+
+TEST_F(PicPreviewTest, NavigationWrapsAndGoClamps)
+{
+    for (int i = 0; i < 3; ++i)
+        MakeLocal(i, 10);
+    auto dialog = Open(2);
+    struct Step {
+        const char* name;
+        std::function<void(CDlgPicPreview&)> act;
+        int row;
+    } steps[] = {
+        {"next from row 3", [](CDlgPicPreview& d) { d.OnNext(); }, 0},
+        {"previous from row 1", [](CDlgPicPreview& d) { d.OnPrevious(); }, 2},
+        {"previous", [](CDlgPicPreview& d) { d.OnPrevious(); }, 1},
+        {"go 0", [](CDlgPicPreview& d) { d.OnGo(0); }, 0},
+        {"go 7 of three", [](CDlgPicPreview& d) { d.OnGo(7); }, 2},
+        {"go 2", [](CDlgPicPreview& d) { d.OnGo(2); }, 1},
+    };
+    EXPECT_EQ(dialog->CurrentRow(), 2);
+    EXPECT_EQ(dialog->PositionText(), "3/3");
+    for (const Step& step : steps) {
+        step.act(*dialog);
+        EXPECT_EQ(dialog->CurrentRow(), step.row) << step.name;
+        EXPECT_EQ(dialog->PositionText(), QString("%1/3").arg(step.row + 1)) << step.name;
+    }
+    EXPECT_TRUE(m_started.empty()); // every picture was local
+    EXPECT_TRUE(dialog->windowTitle().startsWith("Bus 7(CH1)")) << dialog->windowTitle().toStdString();
+    EXPECT_TRUE(dialog->windowTitle().endsWith("2013-05-09 08:07:01")) << dialog->windowTitle().toStdString();
+}
+
+TEST_F(PicPreviewTest, OneDownloadAtATimeAndTheCurrentRowWins)
+{
+    MakeLocal(0, 4); // an interrupted earlier download: smaller than the record
+    auto dialog = Open(0);
+    ASSERT_EQ(m_started.size(), 1u);
+    EXPECT_EQ(m_started[0], CDlgPicPreview::LocalPath(m_rows[0]));
+    EXPECT_FALSE(dialog->ButtonsEnabled());
+    // Progress enables the buttons while the download runs.
+    m_workers[0]->PostState(4, 50);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog->ButtonsEnabled());
+    // Moving on: the placeholder, no second download.
+    dialog->OnNext();
+    EXPECT_EQ(dialog->CurrentRow(), 1);
+    EXPECT_EQ(m_started.size(), 1u);
+    EXPECT_EQ(dialog->DownloadRow(), 0);
+    // Row 1's download ends after the operator moved on: not shown; row
+    // 2's own download starts.
+    m_workers[0]->PostState(3, 0);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_started.size(), 2u);
+    EXPECT_EQ(m_started[1], CDlgPicPreview::LocalPath(m_rows[1]));
+    EXPECT_EQ(dialog->DownloadRow(), 1);
+    // Its failure: the error box, the path emptied; open folder does
+    // nothing.
+    CRecordingMessageBoxes boxes;
+    CScopedMessageBoxService scoped(&boxes);
+    std::vector<std::string> shown;
+    SetShowFileInFolderHook([&shown](const std::string& path, bool) { shown.push_back(path); });
+    m_workers[1]->PostState(1, 5);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dialog->IsDownloading());
+    EXPECT_EQ(boxes.texts.size(), 1u);
+    EXPECT_TRUE(dialog->CurrentPath().empty());
+    dialog->OnOpenFolder();
+    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(dialog->ButtonsEnabled());
+}
+
+TEST_F(PicPreviewTest, ScreenshotsInBothLanguages)
+{
+    QImage picture(704, 576, QImage::Format_RGB32);
+    picture.fill(QColor(40, 90, 160));
+    picture.save(QString::fromStdString(CDlgPicPreview::LocalPath(m_rows[1])), "JPG");
+    for (const char* language : {"english", "chinese"}) {
+        theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/" + language);
+        auto dialog = Open(1);
+        dialog->show();
+        SaveShot(dialog.get(), QString("picture_preview_") + language);
+        dialog->OnNext(); // a download runs: the placeholder
+        SaveShot(dialog.get(), QString("picture_preview_loading_") + language);
+    }
+    theApp.ReleaseLanguage();
+}

@@ -1,0 +1,78 @@
+#include "CDlgDownload.h"
+
+#include "CDownObject.h"
+#include "LangMessageBox.h"
+#include "LangTexts.h"
+#include "MessageBoxService.h"
+#include "WindowMessage.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+CDlgDownload::CDlgDownload(CDownObject* object, QWidget* parent) : QDialog(parent), m_object(object)
+{
+    setObjectName("177");
+    auto* layout = new QHBoxLayout(this);
+    m_text = new QLabel(this);
+    m_text->setObjectName("1110");
+    layout->addWidget(m_text, 1);
+    m_cancel = new QPushButton(this);
+    m_cancel->setObjectName("2");
+    layout->addWidget(m_cancel);
+    connect(m_cancel, &QPushButton::clicked, this, &CDlgDownload::reject);
+    // 261 x 44 dialog units.
+    setFixedSize(392, 72);
+}
+
+CDlgDownload::~CDlgDownload()
+{
+    StopDownload();
+}
+
+void CDlgDownload::StopDownload()
+{
+    if (!m_object)
+        return;
+    m_object->Stop();
+    m_object->SetNotify(nullptr, 0);
+}
+
+int CDlgDownload::DoModal()
+{
+    if (!m_object)
+        return IDCANCEL;
+    m_object->SetNotify(this, kNotifyMessage);
+    setWindowTitle(QString::fromStdString(m_object->GetTitle()));
+    m_text->setText(LangText(24005));
+    m_cancel->setText(LangText(26008));
+    if (!m_object->Start()) {
+        m_object->SetNotify(nullptr, 0);
+        ShowLangMessage(24004, parentWidget());
+        return IDCANCEL; // nothing was downloaded: no picture follows
+    }
+    return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+}
+
+bool CDlgDownload::event(QEvent* event)
+{
+    if (CWindowMessageEvent* message = AsWindowMessage(event)) {
+        if (message->Message() != kNotifyMessage)
+            return true;
+        StopDownload();
+        if (message->WParam() == CDownObject::kFailed) {
+            ShowMessage(QString::fromStdString(GetErrorMessage(static_cast<int>(message->LParam()))), this);
+            done(QDialog::Rejected);
+        } else if (message->WParam() == CDownObject::kDone) {
+            done(QDialog::Accepted);
+        }
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void CDlgDownload::reject()
+{
+    StopDownload();
+    QDialog::reject();
+}

@@ -1,0 +1,232 @@
+#include "CDlgPicPreview.h"
+
+#include "AlarmDescribe.h"
+#include "CModelFormatLookup.h"
+#include "CStPicture.h"
+#include "CZuqClientApp.h"
+#include "LangMessageBox.h"
+#include "LangTexts.h"
+#include "RecSearchWorkers.h"
+#include "SnapshotPlace.h"
+#include "TextFormat.h"
+#include "WindowMessage.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QThread>
+
+#include <cstdio>
+
+CDlgPicPreview::CDlgPicPreview(QWidget* parent, DownloadFactory factory)
+    : QDialog(parent), m_factory(std::move(factory))
+{
+    if (!m_factory)
+        m_factory = [](int kind) { return new CDownFile(kind); };
+    setObjectName("191");
+    auto* layout = new QVBoxLayout(this);
+    m_picture = new CStPicture(this);
+    m_picture->setObjectName("1119");
+    m_picture->setMinimumSize(588, 440); // 392 x 271 dialog units
+    layout->addWidget(m_picture, 1);
+    m_position = new QLabel(this);
+    m_position->setObjectName("1120");
+    m_position->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_position);
+    auto* row = new QHBoxLayout;
+    m_previous = new QPushButton(this);
+    m_previous->setObjectName("1216");
+    m_next = new QPushButton(this);
+    m_next->setObjectName("1217");
+    m_openFolder = new QPushButton(this);
+    m_openFolder->setObjectName("1097");
+    m_goLabel = new QLabel(this);
+    m_goLabel->setObjectName("1122");
+    m_goNumber = new QSpinBox(this);
+    m_goNumber->setObjectName("1000");
+    m_goNumber->setRange(-999999, 999999);
+    m_go = new QPushButton(QStringLiteral("GO"), this);
+    m_go->setObjectName("1004");
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_previous), static_cast<QWidget*>(m_next), static_cast<QWidget*>(m_openFolder)})
+        row->addWidget(w);
+    row->addStretch(1);
+    row->addWidget(m_goLabel);
+    row->addWidget(m_goNumber);
+    row->addWidget(m_go);
+    layout->addLayout(row);
+    connect(m_previous, &QPushButton::clicked, this, [this] { OnPrevious(); });
+    connect(m_next, &QPushButton::clicked, this, [this] { OnNext(); });
+    connect(m_openFolder, &QPushButton::clicked, this, [this] { OnOpenFolder(); });
+    connect(m_go, &QPushButton::clicked, this, [this] { OnGo(m_goNumber->value()); });
+}
+
+CDlgPicPreview::~CDlgPicPreview()
+{
+    CloseDownload();
+}
+
+void CDlgPicPreview::SetList(const std::vector<_IDNRecFileInfo>& rows, int row)
+{
+    m_rows = rows;
+    m_row = row >= 0 && row < static_cast<int>(rows.size()) ? row : 0;
+}
+
+void CDlgPicPreview::OnInitDialog()
+{
+    setWindowTitle(LangText(39761));
+    m_previous->setText(LangText(39762));
+    m_next->setText(LangText(39763));
+    m_openFolder->setText(LangText(24010));
+    m_goLabel->setText(LangText(39765));
+    m_placeholder = theApp.GetProgramFolder() + "Theme/Common/Loading.jpg";
+    if (!m_rows.empty())
+        ShowPicture(m_row);
+}
+
+int CDlgPicPreview::DoModal()
+{
+    OnInitDialog();
+    return exec() == QDialog::Accepted ? 1 : 2;
+}
+
+std::string CDlgPicPreview::LocalPath(const _IDNRecFileInfo& record)
+{
+    const std::string source(record.path, strnlen(record.path, sizeof(record.path)));
+    return MakeCaptureFolder(ModelFormatLookup(), theApp.GetDownloadPath(), record) + GetFileNameFromPath(source);
+}
+
+QString CDlgPicPreview::PositionText() const
+{
+    return m_position->text();
+}
+
+bool CDlgPicPreview::ButtonsEnabled() const
+{
+    return m_previous->isEnabled() && m_next->isEnabled() && m_openFolder->isEnabled() && m_go->isEnabled();
+}
+
+void CDlgPicPreview::EnableButtons(bool enable)
+{
+    for (QPushButton* button : {m_previous, m_next, m_openFolder, m_go})
+        button->setEnabled(enable);
+}
+
+void CDlgPicPreview::ShowFile(const std::string& path)
+{
+    m_picture->SetImage(QString::fromStdString(path));
+}
+
+void CDlgPicPreview::ShowPicture(int row)
+{
+    if (row < 0 || row >= static_cast<int>(m_rows.size()))
+        return;
+    m_row = row;
+    const _IDNRecFileInfo& record = m_rows[static_cast<size_t>(row)];
+    const std::string idNo(record.idNo, strnlen(record.idNo, sizeof(record.idNo)));
+    std::string outIdNo, deviceName, channelName;
+    GetDevChannelNames(ModelFormatLookup(), idNo, static_cast<int>(record.channel), &outIdNo, &deviceName,
+                       &channelName);
+    const unsigned second = record.beginSecond;
+    char caption[512];
+    snprintf(caption, sizeof(caption), "%s(%s)(%s) %04u-%02u-%02u %02u:%02u:%02u", deviceName.c_str(),
+             channelName.c_str(), GetRecAlarmTypeText(record.recordType, record.searchKind == 2).c_str(), record.year,
+             record.month, record.day, second / 3600 % 24, second / 60 % 60, second % 60);
+    setWindowTitle(QString::fromUtf8(caption));
+    m_position->setText(QString("%1/%2").arg(row + 1).arg(m_rows.size()));
+    m_path = LocalPath(record);
+    uint64_t size = 0;
+    if (GetFileSizeByPath(m_path, &size) && size >= record.fileSize) {
+        ShowFile(m_path);
+        return;
+    }
+    EnableButtons(false);
+    ShowFile(m_placeholder);
+    if (m_download)
+        return; // one download at a time; this row's starts when that one ends
+    CDownFile* worker = m_factory(1);
+    if (!worker)
+        return;
+    worker->Init(this, WM_PIC_DOWNLOAD_STATE);
+    if (!worker->Start(record, m_path)) {
+        delete worker;
+        EnableButtons(true);
+        return;
+    }
+    m_download = worker;
+    m_downloadRow = row;
+}
+
+void CDlgPicPreview::CloseDownload()
+{
+    if (!m_download)
+        return;
+    m_download->Stop();
+    delete m_download;
+    m_download = nullptr;
+    m_downloadRow = -1;
+    QThread::msleep(10);
+}
+
+void CDlgPicPreview::OnDownloadState(int type, int code)
+{
+    if (!m_download)
+        return;
+    EnableButtons(true);
+    const bool finished = type == 3 || (type == 1 && code == 37);
+    const bool failed = type == 1 && !finished;
+    if (!finished && !failed)
+        return; // progress
+    const bool current = m_downloadRow == m_row;
+    CloseDownload();
+    if (finished) {
+        if (current)
+            ShowFile(m_path);
+        else
+            ShowPicture(m_row); // the operator moved on: the current row's turn
+        return;
+    }
+    if (current)
+        m_path.clear();
+    ShowMessage(LangText(24012) + LangText(27045) + QString::fromStdString(GetErrorCodeText(code)), this);
+    if (!current)
+        ShowPicture(m_row);
+}
+
+bool CDlgPicPreview::event(QEvent* event)
+{
+    if (CWindowMessageEvent* message = AsWindowMessage(event)) {
+        if (message->Message() == WM_PIC_DOWNLOAD_STATE)
+            OnDownloadState(static_cast<int>(message->WParam()), static_cast<int>(message->LParam()));
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void CDlgPicPreview::OnNext()
+{
+    if (!m_rows.empty())
+        ShowPicture(m_row + 1 >= static_cast<int>(m_rows.size()) ? 0 : m_row + 1);
+}
+
+void CDlgPicPreview::OnPrevious()
+{
+    if (!m_rows.empty())
+        ShowPicture(m_row <= 0 ? static_cast<int>(m_rows.size()) - 1 : m_row - 1);
+}
+
+void CDlgPicPreview::OnGo(int number)
+{
+    if (m_rows.empty())
+        return;
+    const int count = static_cast<int>(m_rows.size());
+    ShowPicture((number <= 0 ? 1 : number > count ? count : number) - 1);
+}
+
+void CDlgPicPreview::OnOpenFolder()
+{
+    if (!m_path.empty())
+        ShowFileInFolder(m_path);
+}

@@ -1,0 +1,125 @@
+#include "CDlgSnapshot.h"
+
+#include "CDownObject.h"
+#include "CStPicture.h"
+#include "CVDvsDevice.h"
+#include "CVMgrDevice.h"
+#include "CZuqClientApp.h"
+#include "LangMessageBox.h"
+#include "MessageBoxService.h"
+#include "SnapshotPlace.h"
+#include "TickClock.h"
+
+#include <QFile>
+#include <QPushButton>
+
+#include <cstdio>
+
+namespace {
+constexpr int kButtonRow = 40; // the buttons' band at the bottom
+} // namespace
+
+CDlgSnapshot::CDlgSnapshot(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("176");
+    setWindowTitle(QString::fromUtf8("抓拍图片"));
+    m_picture = new CStPicture(this);
+    m_picture->setObjectName("1003");
+    m_saveAs = new QPushButton(this);
+    m_saveAs->setObjectName("1051");
+    m_saveAs->hide();
+    m_openFolder = new QPushButton(this);
+    m_openFolder->setObjectName("1097");
+    connect(m_saveAs, &QPushButton::clicked, this, [this] { OnSaveAs(); });
+    connect(m_openFolder, &QPushButton::clicked, this, [this] { OnOpenFolder(); });
+    resize(720, 620);
+}
+
+QSize CDlgSnapshot::FitPicture(double ratio, int w, int h)
+{
+    if (ratio <= 0 || w <= 0 || h <= 0)
+        return QSize(w & ~1, h & ~1);
+    int width = w, height = static_cast<int>(w / ratio);
+    if (height > h) {
+        height = h;
+        width = std::min(w, static_cast<int>(ratio * h));
+    }
+    return QSize(width & ~1, height & ~1);
+}
+
+void CDlgSnapshot::OnInitDialog()
+{
+    m_saveAs->setText(LangText(24011));
+    m_openFolder->setText(LangText(24010));
+    if (m_shownPath.empty()) {
+        SYSTEMTIME now{};
+        GetLocalTime(&now);
+        const std::string source = m_download ? m_download->GetFilePath() : m_source;
+        if (!source.empty())
+            m_shownPath =
+                PlaceSnapshot(source, theApp.GetCapturePath(), m_deviceId, m_channel, m_download != nullptr, now);
+    }
+    if (!m_shownPath.empty())
+        m_picture->SetImage(QString::fromStdString(m_shownPath));
+    LayoutPicture();
+}
+
+int CDlgSnapshot::DoModal()
+{
+    OnInitDialog();
+    return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+}
+
+void CDlgSnapshot::LayoutPicture()
+{
+    const QRect client = rect();
+    const int buttonTop = client.height() - kButtonRow + 6;
+    m_saveAs->setGeometry(client.width() - 260, buttonTop, 120, 28);
+    m_openFolder->setGeometry(client.width() - 130, buttonTop, 120, 28);
+    const int band = buttonTop - 6;
+    const int w = client.width() - 12, h = band - 12;
+    const int iw = m_picture->GetImageWidth(), ih = m_picture->GetImageHeight();
+    const QSize size = iw > 0 && ih > 0 ? FitPicture(static_cast<double>(iw) / ih, w, h) : QSize(w & ~1, h & ~1);
+    m_picture->setGeometry((client.width() - size.width()) / 2, (band - size.height()) / 2, size.width(),
+                           size.height());
+}
+
+void CDlgSnapshot::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    LayoutPicture();
+}
+
+void CDlgSnapshot::OnOpenFolder()
+{
+    ShowFileInFolder(m_shownPath.empty() ? theApp.GetCapturePath() : m_shownPath);
+}
+
+void CDlgSnapshot::OnSaveAs()
+{
+    if (m_shownPath.empty())
+        return;
+    char name[512];
+    QString filter;
+    if (m_download) {
+        SYSTEMTIME now{};
+        GetLocalTime(&now);
+        CVMgrDevice* model = CVMgrDevice::GetInstance();
+        CVDvsDevice* device = model ? model->FindDevice(m_deviceId) : nullptr;
+        snprintf(name, sizeof(name), "%s_%s___%04d-%02d-%02d %02d-%02d-%02d.jpg",
+                 device ? device->GetName().c_str() : "", device ? device->GetChannelName(m_channel).c_str() : "",
+                 now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
+        filter = QStringLiteral("JPEG(*.jpg)");
+    } else {
+        const SYSTEMTIME& t = m_captureTime;
+        snprintf(name, sizeof(name), "%04d-%02d-%02d %02d-%02d-%02d.bmp", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+                 t.wSecond);
+        filter = QStringLiteral("BMP(*.bmp)");
+    }
+    const QString target = GetMessageBoxService().SaveFileName(this, QString(), QString::fromUtf8(name), filter);
+    if (target.isEmpty())
+        return;
+    QFile::remove(target);
+    if (!QFile::copy(QString::fromStdString(m_shownPath), target))
+        ShowLangMessage(24004, this);
+}

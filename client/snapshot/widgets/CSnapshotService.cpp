@@ -1,0 +1,49 @@
+#include "CSnapshotService.h"
+
+#include "CDlgDownload.h"
+#include "CDlgSnapshot.h"
+#include "CDownObject.h"
+#include "MessageBoxService.h"
+#include "TickClock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+
+void CSnapshotService::Capture(QWidget* parent, int deviceId, int channel)
+{
+    QTemporaryFile temp(QDir::tempPath() + "/zuqsnapshotXXXXXX.jpg");
+    temp.setAutoRemove(false);
+    if (!temp.open())
+        return;
+    const std::string path = temp.fileName().toStdString();
+    temp.close();
+    CDownSnapshot download;
+    download.SetFilePath(path);
+    download.SetDevice(deviceId, channel);
+    int result;
+    {
+        CDlgDownload progress(&download, parent);
+        result = progress.DoModal();
+    }
+    if (result == IDOK) {
+        CDlgSnapshot snapshot(parent);
+        snapshot.SetDevice(deviceId, channel);
+        snapshot.SetDownload(&download);
+        snapshot.DoModal();
+    }
+    download.Stop();
+    // A failed or cancelled download, or a picture left where it was.
+    if (QFile::exists(QString::fromStdString(path)) && result != IDOK)
+        QFile::remove(QString::fromStdString(path));
+}
+
+void CSnapshotService::ShowPicture(QWidget* parent, const std::string& file, int deviceId, int channel)
+{
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    CDlgSnapshot snapshot(parent);
+    snapshot.SetPicture(file, now);
+    snapshot.SetDevice(deviceId, channel);
+    snapshot.DoModal();
+}

@@ -1,0 +1,17 @@
+// The main window's snapshots: a device's picture downloaded under the
+// progress dialog, then the snapshot dialog; a cell's capture straight in
+// the snapshot dialog. User-interface thread only.
+#pragma once
+
+#include "ICommandDialog.h"
+
+#include <string>
+
+class CSnapshotService : public ISnapshotService {
+public:
+    // The device takes the picture. The temporary download file goes
+    // unless the snapshot dialog placed it.
+    void Capture(QWidget* parent, int deviceId, int channel) override;
+    // A picture file a cell wrote; the dialog moves it into its place.
+    void ShowPicture(QWidget* parent, const std::string& file, int deviceId, int channel);
+};

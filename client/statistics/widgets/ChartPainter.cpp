@@ -1,0 +1,320 @@
+#include "ChartPainter.h"
+
+#include "CZuqClientApp.h"
+#include "StatisticWidgets.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPolygon>
+#include <QWidget>
+
+#include <cmath>
+
+namespace {
+
+QPolygon ToPolygon(const std::vector<CurvePoint>& points)
+{
+    QPolygon polygon(static_cast<int>(points.size()));
+    for (size_t i = 0; i < points.size(); ++i)
+        polygon.setPoint(static_cast<int>(i), points[i].x, points[i].y);
+    return polygon;
+}
+
+// A rectangle from MFC-style edges (right and bottom outside).
+QRect Edges(int left, int top, int right, int bottom)
+{
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+} // namespace
+
+int CurveSpeedUnit()
+{
+    return theApp.GetSpeedUnit();
+}
+
+QString SpeedCaption()
+{
+    return LangQ(CurveSpeedUnit() == 1 ? 39034 : 39033);
+}
+
+CDrawXY::CDrawXY() = default;
+CDrawXY::~CDrawXY() = default;
+
+QColor CDrawXY::AxisColour()
+{
+    return QColor(75, 118, 169);
+}
+QColor CDrawXY::LabelColour()
+{
+    return QColor(111, 0, 255);
+}
+QColor CDrawXY::ReadoutColour()
+{
+    return QColor(255, 0, 255);
+}
+
+QString CDrawXY::TitleSuffix() const
+{
+    return LangQ(65010);
+}
+QString CDrawXY::Caption() const
+{
+    return SpeedCaption();
+}
+QString CDrawTemperatureXY::TitleSuffix() const
+{
+    return LangQ(84001);
+}
+QString CDrawTemperatureXY::Caption() const
+{
+    return LangQ(84002);
+}
+
+void CDrawOBDXY::SetValueNames(int nameId, int unitId)
+{
+    m_name = LangQ(nameId);
+    m_unit = LangQ(unitId);
+}
+
+QString CDrawOBDXY::Caption() const
+{
+    if (m_name.isEmpty() && m_unit.isEmpty())
+        return " ";
+    return LangQ(84701) + " " + m_unit;
+}
+
+void CDrawXY::SetScale(double x, double y)
+{
+    m_scaleX = x;
+    m_scaleY = y;
+}
+
+void CDrawXY::SetChartRect(const QRect& rect, int left, int right, int top, int bottom)
+{
+    if (rect.isNull())
+        return;
+    m_chart = rect;
+    m_plot.left = rect.x() + static_cast<int>(left * m_scaleX);
+    m_plot.top = rect.y() + static_cast<int>(top * m_scaleY);
+    m_plot.right = rect.x() + rect.width() - static_cast<int>(right * m_scaleX);
+    m_plot.bottom = rect.y() + rect.height() - static_cast<int>(bottom * m_scaleY);
+}
+
+void CDrawXY::SetTimeLabel(int index, const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    std::lock_guard<std::mutex> lock(m_timeLock);
+    m_timeLabels[index] = text;
+}
+
+void CDrawXY::SetValueLabel(int index, const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    std::lock_guard<std::mutex> lock(m_valueLock);
+    m_valueLabels[index] = text;
+}
+
+QString CDrawXY::GetTimeLabel(int index) const
+{
+    auto found = m_timeLabels.find(index);
+    return found == m_timeLabels.end() ? QString() : found->second;
+}
+
+QString CDrawXY::GetValueLabel(int index) const
+{
+    auto found = m_valueLabels.find(index);
+    return found == m_valueLabels.end() ? QString() : found->second;
+}
+
+void CDrawXY::SetReadout(const QString& text, int x, int y)
+{
+    m_readout = text;
+    m_readoutAt = QPoint(x, y);
+    if (m_owner)
+        m_owner->update(m_readoutBox);
+    // The new box is painted too (the paint covers it).
+    if (m_owner && !text.isEmpty())
+        m_owner->update(Edges(x, y - 22, x + 202, y + 1));
+}
+
+void CDrawXY::PaintChart(QPainter& target, const std::vector<CurvePoint>& points)
+{
+    if (m_chart.width() <= 0 || m_chart.height() <= 0)
+        return;
+    QImage image(m_chart.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        p.setFont(target.font());
+        p.translate(-m_chart.x(), -m_chart.y());
+        if (m_background) {
+            QLinearGradient gradient(0, m_chart.top(), 0, m_chart.bottom() + 1);
+            gradient.setColorAt(0, QColor(0xDE, 0xFC, 0xFE));
+            gradient.setColorAt(1, QColor(0x02, 0xF0, 0xFD));
+            p.fillRect(m_chart, gradient);
+        }
+        PaintAxes(p);
+        if (!points.empty()) {
+            p.setPen(QPen(AxisColour(), 1));
+            p.drawPolyline(ToPolygon(points));
+            if (!m_title.isEmpty()) {
+                p.setPen(LabelColour());
+                const int w = m_chart.width();
+                p.drawText(QRect(m_chart.x(), m_chart.y(), w, static_cast<int>(20 * m_scaleY)), Qt::AlignCenter,
+                           LangQ(89006) + " " + m_title + TitleSuffix());
+                p.drawText(QRect(m_chart.x(), m_chart.y(), w, static_cast<int>(55 * m_scaleY)), Qt::AlignCenter,
+                           LangQ(65009));
+            }
+        }
+        if (!m_readout.isEmpty()) {
+            const int x = m_readoutAt.x(), y = m_readoutAt.y();
+            p.setPen(ReadoutColour());
+            p.drawLine(x + 1, y - 1, x + 201, y - 1);
+            p.drawText(Edges(x + 1, y - 21, x + 201, y - 1), Qt::AlignLeft | Qt::AlignVCenter, m_readout);
+            m_readoutBox = Edges(x, y - 22, x + 202, y + 1);
+        }
+    }
+    target.drawImage(m_chart.topLeft(), image);
+}
+
+void CDrawXY::PaintAxes(QPainter& p)
+{
+    if (m_timeDivisions <= 0 || m_valueDivisions <= 0)
+        return;
+    const int labelW = static_cast<int>(100 * m_scaleX), labelH = static_cast<int>(20 * m_scaleY);
+    const int tick = static_cast<int>(10 * m_scaleY), valueW = static_cast<int>(20 * m_scaleX);
+    const CurveRect& r = m_plot;
+    p.setPen(QPen(AxisColour(), 1));
+    p.drawLine(r.left, r.top, r.left, r.bottom);
+    p.drawLine(r.left, r.bottom, r.right, r.bottom);
+    const int dx = r.Width() / m_timeDivisions;
+    for (int i = 0; i <= m_timeDivisions; ++i) {
+        const int x = r.left + i * dx;
+        p.setPen(QPen(AxisColour(), 1));
+        p.drawLine(x, r.bottom, x, r.bottom + 1 - tick);
+        p.setPen(LabelColour());
+        p.drawText(Edges(x, r.bottom + 1, x + labelW, r.bottom + 1 + labelH), Qt::AlignLeft | Qt::AlignVCenter,
+                   GetTimeLabel(i));
+    }
+    const int dy = r.Height() / m_valueDivisions;
+    for (int j = 0; j <= m_valueDivisions; ++j) {
+        const int m = r.bottom - 1 - j * dy;
+        p.setPen(QPen(AxisColour(), 1));
+        p.drawLine(r.right, m + 1, r.left - 1, m + 1);
+        p.setPen(LabelColour());
+        p.drawText(Edges(m_chart.x() - 1, m - labelH, r.left - 1, m), Qt::AlignRight | Qt::AlignVCenter,
+                   GetValueLabel(j));
+    }
+    (void)valueW;
+    PaintCaption(p, 10, Caption());
+}
+
+void CDrawXY::PaintCaption(QPainter& p, int englishExtra, const QString& caption)
+{
+    const int valueW = static_cast<int>(20 * m_scaleX);
+    const std::string language = theApp.GetLanguageName();
+    int right = m_chart.x() + m_chart.width();
+    if (language == "chinese")
+        right = m_plot.left - 1 - valueW + static_cast<int>(25 * m_scaleX);
+    else if (language == "english")
+        right = m_plot.left - 1 - valueW + static_cast<int>(englishExtra * m_scaleX);
+    // The caption runs upward, its end toward the top of the plot, with its
+    // line ending at the rectangle's right edge.
+    const QFontMetrics metrics(p.font());
+    const int lineH = metrics.height();
+    const int centreY = (m_plot.top + m_plot.bottom) / 2;
+    p.save();
+    p.setPen(LabelColour());
+    p.translate(right - lineH, centreY);
+    p.rotate(-90);
+    p.drawText(QRect(-m_plot.Height() / 2, 0, m_plot.Height(), lineH), Qt::AlignCenter, caption);
+    p.restore();
+}
+
+CurvePoint CDrawXY::Paper(CurvePoint point, double angle, int ox, int oy, double fx, double fy) const
+{
+    return TransformPoint({m_plot.left, m_plot.bottom}, point, angle, ox, oy, fx, fy);
+}
+
+void CDrawXY::PaintPaperCurve(QPainter& painter, const std::vector<CurvePoint>& points, double angle, int offsetX,
+                              int offsetY, double factorX, double factorY)
+{
+    if (points.empty())
+        return;
+    std::vector<CurvePoint> turned;
+    turned.reserve(points.size());
+    for (const CurvePoint& point : points)
+        turned.push_back(Paper(point, angle, offsetX, offsetY, factorX, factorY));
+    painter.setPen(QPen(AxisColour(), 3));
+    painter.drawPolyline(ToPolygon(turned));
+}
+
+void CDrawXY::PaintPaperAxes(QPainter& painter, double angle, int ox, int oy, double fx, double fy, bool portrait,
+                             const QString& title, const QString& caption)
+{
+    if (m_timeDivisions <= 0 || m_valueDivisions <= 0)
+        return;
+    if (std::fabs(angle) <= 0.00001)
+        angle = 0.0;
+    const CurveRect& r = m_plot;
+    auto line = [&](CurvePoint a, CurvePoint b) {
+        const CurvePoint ta = Paper(a, angle, ox, oy, fx, fy), tb = Paper(b, angle, ox, oy, fx, fy);
+        painter.drawLine(ta.x, ta.y, tb.x, tb.y);
+    };
+    // Text with its top-left corner at the turned point, turned with it.
+    auto text = [&](CurvePoint at, const QString& s) {
+        const CurvePoint t = Paper(at, angle, ox, oy, fx, fy);
+        painter.save();
+        painter.setPen(LabelColour());
+        painter.translate(t.x, t.y);
+        painter.rotate(-angle);
+        painter.drawText(QPoint(0, painter.fontMetrics().ascent()), s);
+        painter.restore();
+    };
+    const QPen axisPen(AxisColour(), 3);
+    painter.setPen(axisPen);
+    line({r.left, r.top}, {r.left, r.bottom});
+    line({r.left, r.bottom}, {r.right, r.bottom});
+    const QFontMetrics metrics(painter.font());
+    int w = 0;
+    for (int j = 0; j <= m_valueDivisions; ++j)
+        w = std::max(w, metrics.horizontalAdvance(GetValueLabel(j)));
+    const int h = metrics.height();
+    const int tick = static_cast<int>(10 * m_scaleY);
+    const int dx = r.Width() / m_timeDivisions;
+    for (int i = 0; i <= m_timeDivisions; ++i) {
+        const int x = r.left + i * dx;
+        text({x, r.bottom}, GetTimeLabel(i));
+        painter.setPen(axisPen);
+        line({x, r.bottom}, {x, r.bottom - tick + 1});
+    }
+    const int dy = r.Height() / m_valueDivisions;
+    for (int j = 0; j <= m_valueDivisions; ++j) {
+        const int y = r.bottom - j * dy;
+        painter.setPen(axisPen);
+        line({r.right, y}, {r.left - 1, y});
+        text({r.left - static_cast<int>(5 * m_scaleX + w), y - static_cast<int>(3 * m_scaleY + h) - 1},
+             GetValueLabel(j));
+    }
+    const bool obd = CaptionOnTitleLine();
+    if (!title.isEmpty() || obd) {
+        const QString line = LangQ(89006) + " " + title + TitleSuffix();
+        const int tw = metrics.horizontalAdvance(line), th = metrics.height();
+        const int y = r.top - th - static_cast<int>(13 * m_scaleY);
+        text({(r.left + r.right) / 2 - tw / 2, y}, line);
+        if (obd)
+            text({static_cast<int>((r.left + r.right) * 0.1), y}, Caption());
+    }
+    if (obd)
+        return;
+    if (portrait) {
+        PaintCaption(painter, 1, caption);
+    } else {
+        text({m_chart.x(), (r.bottom + r.top) / 2 - h / 2}, caption);
+    }
+}

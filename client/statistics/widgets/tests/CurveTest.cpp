@@ -1,0 +1,575 @@
+// The curve pages, windows, chart painter and printing: pixel probes of the
+// painter, the windows' zoom, drag and read-out, printing to PDF files, and
+// a demo bus's day as speed, temperature and OBD curves from the simulator.
+#include "CDlgStatistic.h"
+#include "CDlgStatisticDevList.h"
+#include "CSimServer.h"
+#include "CUIConfig.h"
+#include "CVMgrDevice.h"
+#include "CZuqClientApp.h"
+#include "ChartPainter.h"
+#include "CurvePages.h"
+#include "CurvePrinting.h"
+#include "CurveWindows.h"
+#include "LangTexts.h"
+#include "PrintService.h"
+#include "RecordingMessageBoxes.h"
+#include "SimDemoFleet.h"
+#include "StatisticServices.h"
+#include "StatisticWidgets.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr int kVehicles = 12;
+
+bool PumpUntil(const std::function<bool()>& condition, int ms = 30000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+std::atomic<int> g_loginStatus{-1};
+void OnLoginStatus(int status, void*)
+{
+    g_loginStatus = status;
+}
+
+void FillModel()
+{
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    model->ClearAll();
+    _tagDeviceGroup group{};
+    group.groupId = 1;
+    std::snprintf(group.name, sizeof(group.name), "Line 1");
+    group.parentId = -1;
+    model->AddGroup(group);
+    for (int n = 1; n <= kVehicles; ++n) {
+        _tagDeviceInfo info{};
+        info.deviceId = 1000 + n;
+        std::snprintf(info.name, sizeof(info.name), "Bus 1-%d", n);
+        std::snprintf(info.idNo, sizeof(info.idNo), "%d", 20000 + n);
+        info.groupId = 1;
+        info.online = 1;
+        info.channelCount = 4;
+        model->AddDevice(info);
+    }
+}
+
+// Answers the print dialog with a PDF file and a copy count, or cancels.
+class CPdfPrintDialog : public IPrintDialogService {
+public:
+    QString file;
+    int copies = 1;
+    bool cancel = false;
+    int runs = 0;
+    bool ChoosePrinter(QWidget*, QPrinter* printer) override
+    {
+        ++runs;
+        if (cancel)
+            return false;
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(file);
+        printer->setCopyCount(copies);
+        return true;
+    }
+};
+
+// The pages of a PDF file Qt wrote.
+int PdfPages(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray bytes = file.readAll();
+    return bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page ") +
+           bytes.count("/Type /Page>");
+}
+
+void Press(QWidget* w, QEvent::Type type, QPoint at)
+{
+    QMouseEvent event(type, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+}
+
+void Move(QWidget* w, QPoint at)
+{
+    QMouseEvent event(QEvent::MouseMove, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+}
+
+class Curves : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new QTemporaryDir;
+        qputenv("XDG_DATA_HOME", s_dir->path().toUtf8());
+        theUIConfig.Load(theApp.GetProgramFolder() + "ZuqClientUserSet.ini");
+        LoadLanguage("english");
+        CSimFleet fleet;
+        std::string error;
+        ASSERT_TRUE(fleet.LoadJson(MakeDemoFleet(kVehicles, 6), &error)) << error;
+        s_sim = new CSimServer(std::move(fleet));
+        ASSERT_TRUE(s_sim->Start());
+        VADERID_Initialize2(nullptr);
+        VADERID_MCStartWork();
+        VADERID_RegLoginMsg(nullptr, &OnLoginStatus);
+        VADERID_LoginDirSvr("127.0.0.1", s_sim->LoginPort(), "", "admin", "123456", 0, 0);
+        ASSERT_TRUE(PumpUntil([] { return g_loginStatus == 0; }));
+        FillModel();
+    }
+    static void TearDownTestSuite()
+    {
+        SetStatPickerRunner(nullptr);
+        VADERID_UnInitialize();
+        delete s_sim;
+        s_sim = nullptr;
+        CVMgrDevice::ReleaseInstance();
+        theApp.ReleaseLanguage();
+        delete s_dir;
+    }
+    static void LoadLanguage(const char* name) { theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/" + name); }
+
+    void SetUp() override
+    {
+        s_sim->ExecuteControl("query points 50");
+        s_sim->ExecuteControl("query refuse off");
+        s_sim->ExecuteControl("query silent off");
+        theUIConfig.UI_StatisticControl_Speedcurve = 1;
+        theUIConfig.UI_StatisticControl_TemperatureCurve = 1;
+        theUIConfig.UI_StatisticControl_OBDCurve = 1;
+        m_pdf.file = m_files.filePath("curve.pdf");
+        CDlgStatisticSpeedPrintPageSet::SetRunner([this](int* orientation) {
+            *orientation = m_orientation;
+            return m_pageSetAnswer;
+        });
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        CDlgStatisticSpeedPrintPageSet::SetRunner(nullptr);
+        SetPrintDialogService(nullptr);
+    }
+    void MakeWindow()
+    {
+        m_window = std::make_unique<CDlgStatistic>();
+        m_window->resize(1280, 720);
+        m_window->show();
+        QApplication::processEvents();
+    }
+    template <class Page>
+    Page* SelectPage(int textId, int kind)
+    {
+        if (!m_window)
+            MakeWindow();
+        QTreeWidgetItem* item = m_window->Category()->FindItem(textId);
+        EXPECT_NE(nullptr, item) << textId;
+        if (!item)
+            return nullptr;
+        m_window->Category()->Tree()->setCurrentItem(item);
+        QApplication::processEvents();
+        auto* page = dynamic_cast<Page*>(m_window->GetKindPage(kind));
+        EXPECT_EQ(static_cast<QWidget*>(page), m_window->CurrentPage());
+        return page;
+    }
+    static void Query(CDlgStatisticCurvePage* page)
+    {
+        page->QueryButton()->click();
+        ASSERT_TRUE(page->IsQuerying());
+        ASSERT_TRUE(PumpUntil([&] { return !page->IsQuerying(); }));
+        QApplication::processEvents();
+    }
+    static void Shot(QWidget* widget, const QString& name)
+    {
+        const QString folder = QString::fromUtf8(ZUQ_SCREENSHOT_DIR);
+        QDir().mkpath(folder);
+        QApplication::processEvents();
+        EXPECT_TRUE(widget->grab().save(folder + "/statistics_" + name + ".png")) << name.toStdString();
+    }
+
+    static CSimServer* s_sim;
+    static QTemporaryDir* s_dir;
+    QTemporaryDir m_files;
+    CRecordingMessageBoxes m_boxes;
+    CScopedMessageBoxService m_service{&m_boxes};
+    CPdfPrintDialog m_pdf;
+    int m_orientation = 0;
+    int m_pageSetAnswer = IDOK;
+    std::unique_ptr<CDlgStatistic> m_window;
+};
+
+CSimServer* Curves::s_sim = nullptr;
+QTemporaryDir* Curves::s_dir = nullptr;
+
+} // namespace
+
+// ---- Painter ---------------------------------------------------------------------------
+
+TEST(ChartPainter, GradientAxesCurveAndTitleProbes)
+{
+    CDrawXY painter;
+    painter.SetChartRect(QRect(0, 0, 400, 300), 60, 30, 65, 65);
+    const CurveRect plot = painter.GetPlotRect();
+    EXPECT_EQ(60, plot.left);
+    EXPECT_EQ(65, plot.top);
+    EXPECT_EQ(370, plot.right);
+    EXPECT_EQ(235, plot.bottom);
+    auto paint = [&](const std::vector<CurvePoint>& points) {
+        QImage image(400, 300, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter p(&image);
+        painter.PaintChart(p, points);
+        return image;
+    };
+    // Divisions 0: the gradient only, no axes; corners of the gradient.
+    QImage image = paint({});
+    EXPECT_EQ(QColor(0xDE, 0xFC, 0xFE), image.pixelColor(1, 0));
+    const QColor bottom = image.pixelColor(1, 299);
+    EXPECT_LE(std::abs(bottom.red() - 0x02), 2);
+    EXPECT_EQ(image.pixelColor(10, 150), image.pixelColor(200, 150)); // no axis line at plot left
+    painter.SetTimeDivisions(12);
+    painter.SetValueDivisions(8);
+    image = paint({});
+    EXPECT_EQ(CDrawXY::AxisColour(), image.pixelColor(60, 150));  // value axis
+    EXPECT_EQ(CDrawXY::AxisColour(), image.pixelColor(200, 235)); // time axis
+    // A curve through the plot; the title line only with points.
+    painter.SetTitle("Bus 1-1");
+    QImage noPoints = paint({});
+    QImage withPoints = paint({{100, 200}, {300, 200}});
+    EXPECT_EQ(CDrawXY::AxisColour(), withPoints.pixelColor(200, 200));
+    EXPECT_NE(CDrawXY::AxisColour(), noPoints.pixelColor(200, 200));
+    bool titleInk = false, noTitleInk = false;
+    for (int x = 100; x < 300; ++x)
+        for (int y = 0; y < 20; ++y) {
+            titleInk |= withPoints.pixelColor(x, y) == CDrawXY::LabelColour();
+            noTitleInk |= noPoints.pixelColor(x, y) == CDrawXY::LabelColour();
+        }
+    EXPECT_TRUE(titleInk);
+    EXPECT_FALSE(noTitleInk);
+}
+
+TEST(ChartPainter, LabelsReadoutBoxesAndPaperTexts)
+{
+    CDrawOBDXY painter;
+    painter.SetTimeLabel(3, "6:00:00");
+    painter.SetTimeLabel(3, ""); // an empty text keeps the label
+    EXPECT_EQ("6:00:00", painter.GetTimeLabel(3));
+    EXPECT_EQ("", painter.GetValueLabel(9)); // a missing index
+    EXPECT_EQ(QRect(0, 0, 10, 10), painter.GetReadoutBox());
+    QImage image(400, 300, QImage::Format_RGB32);
+    painter.SetChartRect(image.rect(), 60, 30, 65, 65);
+    painter.SetReadout("Time:1:2:3", 100, 150);
+    {
+        QPainter p(&image);
+        painter.PaintChart(p, {});
+    }
+    EXPECT_EQ(QRect(QPoint(100, 128), QPoint(301, 150)), painter.GetReadoutBox());
+    EXPECT_EQ(CDrawXY::ReadoutColour(), image.pixelColor(150, 149)); // the underline
+    // The OBD caption: a blank without name and unit.
+    EXPECT_EQ(" ", painter.Caption());
+}
+
+// ---- Windows -------------------------------------------------------------------------
+
+TEST(CurveWindow, ZoomShiftDragHoverAndResizes)
+{
+    CWndDrawSpeedCurve window;
+    window.resize(1020, 560); // plot 60 .. 990 x 65 .. 495
+    window.show();
+    QApplication::processEvents();
+    Move(&window, {300, 300}); // an empty window shows nothing
+    EXPECT_TRUE(window.Painter().GetReadout().isEmpty());
+    for (uint32_t t = 0; t <= 86400; t += 600)
+        window.AddSample(t, (t / 600) % 160);
+    const size_t drawn = window.PixelPoints().size();
+    EXPECT_GT(drawn, 100u);
+    // Hover read-out.
+    const CurveRect plot = window.Painter().GetPlotRect();
+    Move(&window, {(plot.left + plot.right) / 2, (plot.top + plot.bottom) / 2});
+    EXPECT_EQ(LangQ(16112) + ":12:0:0 " + LangQ(20007) + ":80" + SpeedCaption(), window.Painter().GetReadout());
+    Move(&window, {plot.right, plot.bottom}); // right and bottom edges are outside
+    EXPECT_TRUE(window.Painter().GetReadout().isEmpty());
+    // Zoom and shift.
+    window.ZoomIn();
+    EXPECT_EQ((CurveRange{1800, 84600}), window.Range());
+    window.ShiftEarlier();
+    EXPECT_EQ((CurveRange{0, 82800}), window.Range());
+    EXPECT_EQ("0:00:00", window.Painter().GetTimeLabel(0));
+    EXPECT_EQ("1:55:00", window.Painter().GetTimeLabel(1));
+    // Drag zoom works once enabled; a drag to the left changes nothing.
+    Press(&window, QEvent::MouseButtonPress, {400, 200});
+    Press(&window, QEvent::MouseButtonRelease, {500, 200});
+    EXPECT_EQ((CurveRange{0, 82800}), window.Range());
+    window.EnableDragZoom();
+    Press(&window, QEvent::MouseButtonPress, {500, 200});
+    Press(&window, QEvent::MouseButtonRelease, {400, 200});
+    EXPECT_EQ((CurveRange{0, 82800}), window.Range());
+    // A drag from left of the plot keeps the curve: it starts at the range
+    // start.
+    Press(&window, QEvent::MouseButtonPress, {5, 200});
+    Press(&window, QEvent::MouseButtonRelease, {plot.left + (plot.right - plot.left) / 2, 200});
+    EXPECT_EQ(0, window.Range().start);
+    EXPECT_EQ(41400, window.Range().end);
+    EXPECT_FALSE(window.PixelPoints().empty());
+    // Repeated resizes draw the same curve.
+    window.resize(800, 400);
+    QApplication::processEvents();
+    const auto first = window.PixelPoints();
+    for (int i = 0; i < 3; ++i) {
+        window.resize(640 + i * 10, 300);
+        window.resize(800, 400);
+        QApplication::processEvents();
+        EXPECT_EQ(first, window.PixelPoints());
+    }
+    // A sample added while zoomed lands on the zoomed time axis.
+    window.Reset(true);
+    window.ZoomIn(); // 1800 .. 84600
+    window.AddSample(1800, 0);
+    ASSERT_EQ(1u, window.PixelPoints().size());
+    EXPECT_EQ(window.Painter().GetPlotRect().left, window.PixelPoints()[0].x);
+}
+
+TEST(CurveWindow, ZoomUnderAnHourLeavesTwelveSecondsAndTemperatureReadout)
+{
+    CWndDrawTemperatureCurve window;
+    window.resize(800, 400);
+    window.show();
+    QApplication::processEvents();
+    window.AddSample(1000, 0); // -40 degrees: the lowest grid line
+    ASSERT_EQ(1u, window.PixelPoints().size());
+    EXPECT_EQ(window.Painter().GetPlotRect().bottom, window.PixelPoints()[0].y);
+    EXPECT_EQ("-40", window.Painter().GetValueLabel(0));
+    EXPECT_EQ("60", window.Painter().GetValueLabel(10));
+    for (int i = 0; i < 24; ++i)
+        window.ZoomIn();
+    EXPECT_EQ(12, window.Range().end - window.Range().start);
+    const CurveRect plot = window.Painter().GetPlotRect();
+    Move(&window, {plot.left + 1, plot.bottom - 1});
+    EXPECT_TRUE(window.Painter().GetReadout().endsWith(LangQ(20074) + ":-40" + LangQ(69202)))
+        << window.Painter().GetReadout().toStdString();
+}
+
+// ---- Printing ------------------------------------------------------------------------
+
+TEST_F(Curves, PrintingTwoCopiesLandscapeAndPortraitNoPointsAndCancel)
+{
+    SetPrintDialogService(&m_pdf);
+    CWndDrawSpeedCurve window;
+    window.resize(800, 400);
+    window.show();
+    QApplication::processEvents();
+    window.Print(); // no points: the message, no dialog
+    ASSERT_EQ(1u, m_boxes.texts.size());
+    EXPECT_EQ(LangQ(65016), m_boxes.texts[0]);
+    EXPECT_EQ(0, m_pdf.runs);
+    for (uint32_t t = 0; t <= 86400; t += 300)
+        window.AddSample(t, 40 + (t / 300) % 80);
+    window.SetTitleText("Bus 1-1");
+    m_pdf.copies = 2;
+    window.Print();
+    EXPECT_EQ(1, m_pdf.runs);
+    EXPECT_EQ(2, PdfPages(m_pdf.file));
+    // Each copy drawn by its own call: the same sheet twice.
+    CPrinter printer;
+    static int s_calls = 0;
+    s_calls = 0;
+    printer.SetPageCallback(
+        [](int page, QPainter& p, const QRect& r, double rx, double ry, void* user, int v) {
+            ++s_calls;
+            PrintCurvePage(page, p, r, rx, ry, user, v);
+        },
+        &window, 0);
+    m_pdf.file = m_files.filePath("two.pdf");
+    EXPECT_TRUE(printer.Print());
+    EXPECT_EQ(2, s_calls);
+    EXPECT_EQ(2, printer.Copies());
+    EXPECT_GT(printer.RatioX(), 1.0);
+    // Landscape and portrait sheets, rendered onto images, differ.
+    auto sheet = [&](int orientation) {
+        window.SetOrientation(orientation);
+        QImage image(850, 1100, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        PrintCurvePage(1, p, image.rect(), 1.0, 1.0, &window, 0);
+        return image;
+    };
+    const QImage landscape = sheet(0), portrait = sheet(1);
+    // Portrait: the time axis along the bottom; landscape: along the left.
+    const int bottom = 1100 - 65;
+    EXPECT_EQ(CDrawXY::AxisColour(), portrait.pixelColor(425, bottom));
+    EXPECT_NE(CDrawXY::AxisColour(), landscape.pixelColor(425, bottom));
+    EXPECT_EQ(CDrawXY::AxisColour(), landscape.pixelColor(60, 500));
+    QDir().mkpath(QString::fromUtf8(ZUQ_SCREENSHOT_DIR));
+    landscape.save(QString::fromUtf8(ZUQ_SCREENSHOT_DIR) + "/statistics_curve_print_landscape.png");
+    portrait.save(QString::fromUtf8(ZUQ_SCREENSHOT_DIR) + "/statistics_curve_print_portrait.png");
+    // Cancelled page set or print dialog: nothing printed.
+    QFile::remove(m_pdf.file);
+    m_pageSetAnswer = IDCANCEL;
+    window.Print();
+    m_pageSetAnswer = IDOK;
+    m_pdf.cancel = true;
+    window.Print();
+    EXPECT_FALSE(QFile::exists(m_pdf.file));
+    CPrinter cancelled;
+    EXPECT_FALSE(cancelled.Print());
+}
+
+// ---- Pages against the simulator ------------------------------------------------------
+
+TEST_F(Curves, ADemoBusDayAsSpeedCurveZoomedAndPrinted)
+{
+    s_sim->ExecuteControl("query points 8640"); // a whole day, one point every 10 s
+    auto* page = SelectPage<CDlgStatisticSpeedCurve>(62031, 17);
+    ASSERT_NE(nullptr, page);
+    page->SetDevice(1001);
+    Query(page);
+    CWndDrawCurve* window = page->Window();
+    ASSERT_NE(nullptr, window);
+    EXPECT_EQ(8640u, window->SampleCount());
+    EXPECT_GT(window->PixelPoints().size(), 8000u);
+    EXPECT_TRUE(window->DragZoomEnabled());
+    EXPECT_TRUE(page->Button(1016)->isEnabled());
+    EXPECT_EQ(LangQ(65006), page->QueryButton()->text());
+    Shot(m_window.get(), "speed_curve_en");
+    page->Button(1016)->click();
+    EXPECT_EQ((CurveRange{1800, 84600}), window->Range());
+    SetPrintDialogService(&m_pdf);
+    page->Button(1015)->click();
+    EXPECT_EQ(1, PdfPages(m_pdf.file));
+    // A second query starts over on the whole day.
+    Query(page);
+    EXPECT_EQ((CurveRange{0, 86400}), window->Range());
+    EXPECT_EQ(8640u, window->SampleCount());
+}
+
+TEST_F(Curves, QueryRulesVehiclePickerTimesAndCancelledStop)
+{
+    auto* page = SelectPage<CDlgStatisticSpeedCurve>(62031, 17);
+    ASSERT_NE(nullptr, page);
+    // No vehicle: the picker first; cancelled, the page stays idle.
+    int runs = 0;
+    auto saved = GetStatisticServices().pickVehicle;
+    GetStatisticServices().pickVehicle = [&](QWidget*, CVMgrDevice*) {
+        ++runs;
+        return -1;
+    };
+    page->QueryButton()->click();
+    GetStatisticServices().pickVehicle = saved;
+    EXPECT_EQ(1, runs);
+    EXPECT_FALSE(page->IsQuerying());
+    page->SetDevice(1002);
+    // A later start is refused; equal times query.
+    page->SetTimes(QTime(10, 0), QTime(9, 0));
+    page->QueryButton()->click();
+    EXPECT_FALSE(page->IsQuerying());
+    ASSERT_FALSE(m_boxes.texts.empty());
+    EXPECT_EQ(LangQ(35009), m_boxes.texts.back());
+    page->SetTimes(QTime(0, 0), QTime(0, 0));
+    s_sim->ExecuteControl("query silent on"); // the query runs until stopped
+    page->QueryButton()->click();
+    ASSERT_TRUE(page->IsQuerying());
+    // Stop asked, Cancel: the query goes on.
+    m_boxes.answer = IDCANCEL;
+    page->QueryButton()->click();
+    EXPECT_EQ(LangQ(65007), m_boxes.texts.back());
+    EXPECT_TRUE(page->IsQuerying());
+    m_boxes.answer = IDOK;
+    page->QueryButton()->click();
+    EXPECT_FALSE(page->IsQuerying());
+    EXPECT_EQ(0u, page->BufferedRecords());
+}
+
+TEST_F(Curves, TemperatureCurveOfADemoBus)
+{
+    auto* page = SelectPage<CDlgStatisticTemperatureCurve>(84001, 44);
+    ASSERT_NE(nullptr, page);
+    page->SetDevice(1001);
+    Query(page);
+    CWndDrawCurve* window = page->Window();
+    const auto samples = window->Samples();
+    ASSERT_EQ(50u, samples.size());
+    // 20.00 .. 24.90 degrees, kept 40 higher.
+    EXPECT_DOUBLE_EQ(60.0, samples[0].value);
+    EXPECT_DOUBLE_EQ(60.1, samples[1].value);
+    EXPECT_EQ(10u, samples[1].time);
+    Shot(m_window.get(), "temperature_curve_en");
+}
+
+TEST_F(Curves, ObdCurveEveryRecordOnceItemSwitchAndSecondQuery)
+{
+    s_sim->ExecuteControl("query points 130");
+    auto* page = SelectPage<CDlgStatisticOBDCurve>(84700, 48);
+    ASSERT_NE(nullptr, page);
+    page->SetDevice(1001); // Bus 1-1 reports OBD values
+    Query(page);
+    CWndDrawCurve* window = page->Window();
+    // 130 records, not only those up to the last 50th.
+    EXPECT_EQ(130u, window->SampleCount());
+    EXPECT_EQ(130u, page->ProcessedCount());
+    const auto load = window->Samples();
+    EXPECT_DOUBLE_EQ(7.0, load[1].value); // engine load of point 1
+    // Another item redraws the kept records with its scale; back again.
+    page->ValueList()->setCurrentIndex(5); // battery voltage: 8 divisions to 48
+    EXPECT_EQ(130u, window->SampleCount());
+    EXPECT_EQ(8, window->Painter().GetValueDivisions());
+    EXPECT_EQ("48", window->Painter().GetValueLabel(8));
+    EXPECT_DOUBLE_EQ(24.1, window->Samples()[1].value);
+    page->ValueList()->setCurrentIndex(0);
+    EXPECT_EQ(10, window->Painter().GetValueDivisions());
+    EXPECT_EQ(load.size(), window->Samples().size());
+    EXPECT_DOUBLE_EQ(load[1].value, window->Samples()[1].value);
+    Shot(m_window.get(), "obd_curve_en");
+    // A second query: only its records.
+    s_sim->ExecuteControl("query points 60");
+    Query(page);
+    EXPECT_EQ(60u, window->SampleCount());
+    // A bus without OBD values gives no samples.
+    page->SetDevice(1002);
+    Query(page);
+    EXPECT_EQ(0u, window->SampleCount());
+}
+
+TEST_F(Curves, ScreenshotsInChinese)
+{
+    LoadLanguage("chinese");
+    s_sim->ExecuteControl("query points 8640");
+    auto* page = SelectPage<CDlgStatisticSpeedCurve>(62031, 17);
+    ASSERT_NE(nullptr, page);
+    page->SetDevice(1001);
+    Query(page);
+    Shot(m_window.get(), "speed_curve_zh");
+    auto* temperature = SelectPage<CDlgStatisticTemperatureCurve>(84001, 44);
+    temperature->SetDevice(1001);
+    Query(temperature);
+    Shot(m_window.get(), "temperature_curve_zh");
+    auto* obd = SelectPage<CDlgStatisticOBDCurve>(84700, 48);
+    obd->SetDevice(1001);
+    Query(obd);
+    Shot(m_window.get(), "obd_curve_zh");
+    LoadLanguage("english");
+}

@@ -1,0 +1,786 @@
+#include "CMapCanvas.h"
+
+#include "CMapTileSource.h"
+#include "MapGeo.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kClickSlop = 4.0;
+constexpr int kLabelZoom = 13;
+
+QColor StateColour(int state)
+{
+    switch (state) {
+    case 0:
+        return QColor(30, 160, 60);
+    case 1:
+        return QColor(130, 130, 130);
+    case 3:
+        return QColor(140, 20, 20);
+    default:
+        return QColor(220, 30, 30);
+    }
+}
+
+// A grid step in degrees that puts lines about 120 pixels apart.
+double GridStep(double pixelsPerDegree)
+{
+    static const double steps[] = {0.0001, 0.0002, 0.0005, 0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1,
+                                   0.2,    0.5,    1,      2,     5,     10,    20,   30,   45};
+    for (double step : steps)
+        if (step * pixelsPerDegree >= 120)
+            return step;
+    return 90;
+}
+
+} // namespace
+
+CMapCanvas::CMapCanvas(QWidget* parent) : QWidget(parent), m_tiles(new CMapTileSource(this)), m_flash(new QTimer(this))
+{
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(m_tiles, &CMapTileSource::TileArrived, this, [this] { update(); });
+    connect(m_flash, &QTimer::timeout, this, [this] {
+        m_flashOn = !m_flashOn;
+        update();
+    });
+    m_flash->start(500);
+    m_style.labelFont.setPointSize(8);
+    m_style.pointLabelFont.setPointSize(8);
+    m_style.trackLabelFont.setPointSize(8);
+}
+
+CMapCanvas::~CMapCanvas() = default;
+
+void CMapCanvas::SetStyle(const Style& style)
+{
+    m_style = style;
+    if (m_style.labelFont.pointSize() <= 0)
+        m_style.labelFont.setPointSize(8);
+    update();
+}
+
+// ---- View ---------------------------------------------------------------------------
+
+void CMapCanvas::SetCenter(double lng, double lat)
+{
+    if (!std::isfinite(lng) || !std::isfinite(lat))
+        return;
+    m_center.lng = std::clamp(lng, -180.0, 180.0);
+    m_center.lat = std::clamp(lat, -mapgeo::kMaxLatitude, mapgeo::kMaxLatitude);
+    update();
+}
+
+void CMapCanvas::SetZoom(int zoom)
+{
+    m_zoom = mapgeo::ClampZoom(zoom);
+    update();
+}
+
+QPointF CMapCanvas::ToScreen(double lng, double lat) const
+{
+    const double cx = mapgeo::LonToWorldX(m_center.lng, m_zoom), cy = mapgeo::LatToWorldY(m_center.lat, m_zoom);
+    return QPointF(mapgeo::LonToWorldX(lng, m_zoom) - cx + width() / 2.0,
+                   mapgeo::LatToWorldY(lat, m_zoom) - cy + height() / 2.0);
+}
+
+MapLonLat CMapCanvas::FromScreen(QPointF point) const
+{
+    const double cx = mapgeo::LonToWorldX(m_center.lng, m_zoom), cy = mapgeo::LatToWorldY(m_center.lat, m_zoom);
+    return {mapgeo::WorldXToLon(cx + point.x() - width() / 2.0, m_zoom),
+            mapgeo::WorldYToLat(cy + point.y() - height() / 2.0, m_zoom)};
+}
+
+void CMapCanvas::SetVectorLayers(std::vector<MapVectorLayer> layers)
+{
+    m_layers = std::move(layers);
+    update();
+}
+
+// ---- Markers --------------------------------------------------------------------------
+
+bool CMapCanvas::CreateMarker(intptr_t id)
+{
+    if (m_markers.count(id))
+        return false;
+    Marker& marker = m_markers[id];
+    marker.id = id;
+    m_markerOrder.push_back(id);
+    return true;
+}
+
+bool CMapCanvas::DeleteMarker(intptr_t id)
+{
+    if (!m_markers.erase(id))
+        return false;
+    m_markerOrder.erase(std::remove(m_markerOrder.begin(), m_markerOrder.end(), id), m_markerOrder.end());
+    if (m_selected == id)
+        m_selected = 0;
+    if (m_followed == id)
+        m_followed = 0;
+    update();
+    return true;
+}
+
+CMapCanvas::Marker* CMapCanvas::FindMarker(intptr_t id)
+{
+    auto it = m_markers.find(id);
+    return it == m_markers.end() ? nullptr : &it->second;
+}
+
+bool CMapCanvas::UpdateMarker(intptr_t id, double lng, double lat, int sector, int state, const QString texts[4])
+{
+    Marker* marker = FindMarker(id);
+    if (!marker || !std::isfinite(lng) || !std::isfinite(lat))
+        return false;
+    const bool moved = !marker->placed || marker->pos.lng != lng || marker->pos.lat != lat;
+    marker->placed = true;
+    marker->pos = {lng, lat};
+    marker->sector = sector & 7;
+    marker->state = state;
+    for (int i = 0; i < 4; ++i)
+        marker->texts[i] = texts ? texts[i] : QString();
+    if (marker->travelLine && moved) {
+        marker->travel.push_back(marker->pos);
+        constexpr size_t kMaxTravelPoints = 5000;
+        if (marker->travel.size() > kMaxTravelPoints)
+            marker->travel.erase(marker->travel.begin(), marker->travel.begin() + marker->travel.size() / 2);
+    }
+    if (id == m_followed)
+        KeepFollowedInView(*marker);
+    update();
+    return true;
+}
+
+void CMapCanvas::KeepFollowedInView(const Marker& marker)
+{
+    const QPointF at = ToScreen(marker.pos.lng, marker.pos.lat);
+    const QRectF inner = QRectF(rect()).adjusted(16, 20, -16, -20);
+    if (!inner.contains(at))
+        SetCenter(marker.pos.lng, marker.pos.lat);
+}
+
+void CMapCanvas::SetMarkerAlarm(intptr_t id, bool on)
+{
+    if (Marker* marker = FindMarker(id)) {
+        marker->alarm = on;
+        update();
+    }
+}
+
+void CMapCanvas::SelectMarker(intptr_t id, bool centre)
+{
+    if (id == -1 || id == 0) {
+        m_selected = 0;
+        update();
+        return;
+    }
+    Marker* marker = FindMarker(id);
+    if (!marker)
+        return;
+    m_selected = id;
+    // The selected marker is drawn last, above the others.
+    m_markerOrder.erase(std::remove(m_markerOrder.begin(), m_markerOrder.end(), id), m_markerOrder.end());
+    m_markerOrder.push_back(id);
+    if (centre && marker->placed)
+        SetCenter(marker->pos.lng, marker->pos.lat);
+    update();
+}
+
+void CMapCanvas::CenterMarker(intptr_t id)
+{
+    Marker* marker = FindMarker(id);
+    if (marker && marker->placed)
+        SetCenter(marker->pos.lng, marker->pos.lat);
+}
+
+void CMapCanvas::SetFlashIntervalMs(int ms)
+{
+    if (ms > 0)
+        m_flash->start(ms);
+    else {
+        m_flash->stop();
+        m_flashOn = true;
+    }
+}
+
+intptr_t CMapCanvas::MarkerAt(QPointF point) const
+{
+    // The nearest symbol under the point; of two as near, the one on top.
+    intptr_t best = 0;
+    double bestDistance = m_style.markerRadius + 3;
+    for (auto it = m_markerOrder.rbegin(); it != m_markerOrder.rend(); ++it) {
+        auto found = m_markers.find(*it);
+        if (found == m_markers.end() || !found->second.placed)
+            continue;
+        const QPointF at = ToScreen(found->second.pos.lng, found->second.pos.lat);
+        const double distance = std::hypot(at.x() - point.x(), at.y() - point.y());
+        if (distance < bestDistance || (!best && distance <= bestDistance)) {
+            best = *it;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+// ---- Shapes and tracks -----------------------------------------------------------------
+
+int CMapCanvas::AddShape()
+{
+    const int handle = m_nextShape++;
+    m_shapes[handle];
+    return handle;
+}
+
+CMapCanvas::Shape* CMapCanvas::FindShape(int handle)
+{
+    auto it = m_shapes.find(handle);
+    return it == m_shapes.end() ? nullptr : &it->second;
+}
+
+bool CMapCanvas::DeleteShape(int handle)
+{
+    const bool erased = m_shapes.erase(handle) > 0;
+    update();
+    return erased;
+}
+
+void CMapCanvas::LocateShape(int handle)
+{
+    Shape* shape = FindShape(handle);
+    if (!shape || shape->points.empty())
+        return;
+    double lng = 0, lat = 0;
+    for (const MapLonLat& p : shape->points) {
+        lng += p.lng;
+        lat += p.lat;
+    }
+    SetCenter(lng / shape->points.size(), lat / shape->points.size());
+}
+
+int CMapCanvas::CreateTrack()
+{
+    const int handle = m_nextTrack++;
+    m_tracks[handle];
+    return handle;
+}
+
+CMapCanvas::Track* CMapCanvas::FindTrack(int handle)
+{
+    auto it = m_tracks.find(handle);
+    return it == m_tracks.end() ? nullptr : &it->second;
+}
+
+bool CMapCanvas::FreeTrack(int handle)
+{
+    const bool erased = m_tracks.erase(handle) > 0;
+    update();
+    return erased;
+}
+
+void CMapCanvas::AddTrackMarker(int handle, int slot, const TrackMarker& marker)
+{
+    Track* track = FindTrack(handle);
+    if (!track)
+        return;
+    auto old = track->markers.find(slot);
+    if (old != track->markers.end() && !old->second.keep)
+        track->unkept.erase(std::remove(track->unkept.begin(), track->unkept.end(), slot), track->unkept.end());
+    track->markers[slot] = marker;
+    if (!marker.keep) {
+        track->unkept.push_back(slot);
+        while (track->maxMarkers >= 0 && static_cast<int>(track->unkept.size()) > track->maxMarkers) {
+            track->markers.erase(track->unkept.front());
+            track->unkept.pop_front();
+        }
+    }
+    update();
+}
+
+// ---- Painting ---------------------------------------------------------------------------
+
+void CMapCanvas::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(236, 232, 222));
+    PaintTiles(p);
+    PaintLayers(p);
+    PaintShapes(p);
+    PaintTracks(p);
+    PaintMarkers(p);
+    PaintDrawing(p);
+    p.setPen(QColor(60, 60, 60));
+    p.drawText(rect().adjusted(6, 0, -6, -4), Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("Z %1").arg(m_zoom));
+}
+
+void CMapCanvas::PaintTiles(QPainter& p)
+{
+    bool missing = !m_tiles->HasSource();
+    if (!missing) {
+        const double cx = mapgeo::LonToWorldX(m_center.lng, m_zoom), cy = mapgeo::LatToWorldY(m_center.lat, m_zoom);
+        const double left = cx - width() / 2.0, top = cy - height() / 2.0;
+        const int tiles = 1 << m_zoom;
+        const int x0 = static_cast<int>(std::floor(left / mapgeo::kTileSize));
+        const int y0 = std::max(0, static_cast<int>(std::floor(top / mapgeo::kTileSize)));
+        const int x1 = static_cast<int>(std::floor((left + width()) / mapgeo::kTileSize));
+        const int y1 = std::min(tiles - 1, static_cast<int>(std::floor((top + height()) / mapgeo::kTileSize)));
+        std::vector<std::pair<QPointF, QImage>> found;
+        for (int ty = y0; ty <= y1; ++ty)
+            for (int tx = x0; tx <= x1; ++tx) {
+                const int wrapped = ((tx % tiles) + tiles) % tiles;
+                QImage tile = m_tiles->Tile(m_zoom, wrapped, ty);
+                if (tile.isNull()) {
+                    missing = true;
+                    continue;
+                }
+                found.emplace_back(QPointF(tx * mapgeo::kTileSize - left, ty * mapgeo::kTileSize - top), tile);
+            }
+        if (missing)
+            PaintGrid(p);
+        for (const auto& [at, tile] : found)
+            p.drawImage(QRectF(at, QSizeF(mapgeo::kTileSize, mapgeo::kTileSize)), tile);
+        return;
+    }
+    PaintGrid(p);
+}
+
+void CMapCanvas::PaintGrid(QPainter& p)
+{
+    const MapLonLat topLeft = FromScreen(QPointF(0, 0)), bottomRight = FromScreen(QPointF(width(), height()));
+    const double pixelsPerDegree = mapgeo::LonToWorldX(1, m_zoom) - mapgeo::LonToWorldX(0, m_zoom);
+    const double step = GridStep(pixelsPerDegree);
+    p.setPen(QPen(QColor(190, 185, 170), 1));
+    QFont font = p.font();
+    font.setPointSize(8);
+    p.setFont(font);
+    for (double lng = std::floor(topLeft.lng / step) * step; lng <= bottomRight.lng; lng += step) {
+        const double x = ToScreen(lng, m_center.lat).x();
+        p.setPen(QColor(190, 185, 170));
+        p.drawLine(QPointF(x, 0), QPointF(x, height()));
+        p.setPen(QColor(110, 105, 95));
+        p.drawText(QPointF(x + 3, 12), QString::fromStdString(mapgeo::DegreeLabel(lng, true)));
+    }
+    for (double lat = std::floor(bottomRight.lat / step) * step; lat <= topLeft.lat; lat += step) {
+        const double y = ToScreen(m_center.lng, lat).y();
+        p.setPen(QColor(190, 185, 170));
+        p.drawLine(QPointF(0, y), QPointF(width(), y));
+        p.setPen(QColor(110, 105, 95));
+        p.drawText(QPointF(3, y - 3), QString::fromStdString(mapgeo::DegreeLabel(lat, false)));
+    }
+}
+
+void CMapCanvas::PaintLayers(QPainter& p)
+{
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const QRectF view = QRectF(rect()).adjusted(-50, -50, 50, 50);
+    for (const MapVectorLayer& layer : m_layers)
+        for (const MapFeature& feature : layer.features) {
+            for (const auto& part : feature.parts) {
+                if (part.empty())
+                    continue;
+                if (feature.kind == MapFeature::Kind::Point) {
+                    const QPointF at = ToScreen(part[0].lng, part[0].lat);
+                    if (!view.contains(at))
+                        continue;
+                    p.setPen(QColor(60, 60, 140));
+                    p.setBrush(QColor(90, 90, 200));
+                    p.drawEllipse(at, 3, 3);
+                    if (m_zoom >= 14 && !feature.name.empty())
+                        p.drawText(at + QPointF(5, -4), QString::fromStdString(feature.name));
+                    continue;
+                }
+                QPolygonF polygon;
+                polygon.reserve(static_cast<int>(part.size()));
+                for (const MapLonLat& v : part)
+                    polygon << ToScreen(v.lng, v.lat);
+                if (!polygon.boundingRect().intersects(view))
+                    continue;
+                if (feature.kind == MapFeature::Kind::Area) {
+                    p.setPen(QPen(QColor(120, 150, 110), 1));
+                    p.setBrush(QColor(160, 200, 140, 90));
+                    p.drawPolygon(polygon);
+                } else {
+                    p.setPen(QPen(QColor(90, 90, 200), 2));
+                    p.setBrush(Qt::NoBrush);
+                    p.drawPolyline(polygon);
+                }
+            }
+        }
+    p.setRenderHint(QPainter::Antialiasing, false);
+}
+
+void CMapCanvas::PaintShapes(QPainter& p)
+{
+    p.setRenderHint(QPainter::Antialiasing, true);
+    for (const auto& [handle, shape] : m_shapes) {
+        if (!shape.visible || shape.points.empty())
+            continue;
+        const QColor colour = shape.colour.isValid() ? shape.colour : QColor(0, 90, 200);
+        p.setPen(QPen(colour, 2));
+        QColor fill = colour;
+        fill.setAlpha(50);
+        p.setBrush(fill);
+        QPolygonF polygon;
+        for (const MapLonLat& v : shape.points)
+            polygon << ToScreen(v.lng, v.lat);
+        QPointF labelAt = polygon[0];
+        if (shape.kind == kDrawPoint || polygon.size() == 1) {
+            p.drawEllipse(polygon[0], m_style.pointRadius, m_style.pointRadius);
+        } else if (shape.kind == kDrawRectangle && polygon.size() >= 2) {
+            p.drawRect(QRectF(polygon[0], polygon[1]).normalized());
+        } else if (shape.kind == kDrawCircle && polygon.size() >= 2) {
+            const double r = std::hypot(polygon[1].x() - polygon[0].x(), polygon[1].y() - polygon[0].y());
+            p.drawEllipse(polygon[0], r, r);
+        } else if (shape.kind == kDrawPolygon) {
+            p.drawPolygon(polygon);
+        } else {
+            p.setBrush(Qt::NoBrush);
+            p.drawPolyline(polygon);
+        }
+        if (!shape.name.isEmpty()) {
+            p.setPen(m_style.pointLabelColour);
+            p.setFont(m_style.pointLabelFont);
+            p.drawText(labelAt + QPointF(m_style.pointRadius + 2, -6), shape.name);
+        }
+    }
+    p.setRenderHint(QPainter::Antialiasing, false);
+}
+
+void CMapCanvas::PaintTracks(QPainter& p)
+{
+    for (const auto& [handle, track] : m_tracks) {
+        if (track.drawnCount >= 2) {
+            QPolygonF line;
+            for (size_t i = 0; i < track.drawnCount && i < track.points.size(); ++i)
+                line << ToScreen(track.points[i].lng, track.points[i].lat);
+            p.setPen(track.pen.style() == Qt::NoPen ? m_style.trackPen : track.pen);
+            p.setBrush(Qt::NoBrush);
+            p.drawPolyline(line);
+        }
+        for (const auto& [slot, marker] : track.markers) {
+            const QPointF at = ToScreen(marker.pos.lng, marker.pos.lat);
+            const bool selected = slot == track.selected;
+            p.setPen(selected ? QPen(Qt::yellow, 2) : QPen(Qt::black, 1));
+            p.setBrush(marker.alarmText.isEmpty() ? QColor(20, 80, 220) : QColor(220, 30, 30));
+            const double r = m_style.trackMarkerRadius;
+            p.drawRect(QRectF(at.x() - r, at.y() - r, 2 * r, 2 * r));
+            p.setPen(m_style.trackLabelColour);
+            p.setFont(m_style.trackLabelFont);
+            if (!marker.label.isEmpty())
+                p.drawText(at + QPointF(r + 2, -4), marker.label);
+            if (track.showInfo && !marker.info.isEmpty())
+                p.drawText(at + QPointF(r + 2, 10), marker.info);
+        }
+    }
+}
+
+void CMapCanvas::PaintMarkers(QPainter& p)
+{
+    const QRectF view = QRectF(rect()).adjusted(-20, -20, 20, 20);
+    // Travel lines first, below every symbol.
+    for (intptr_t id : m_markerOrder) {
+        const Marker& marker = m_markers.at(id);
+        if (!marker.travelLine || marker.travel.size() < 2)
+            continue;
+        QPolygonF line;
+        for (const MapLonLat& v : marker.travel)
+            line << ToScreen(v.lng, v.lat);
+        p.setPen(m_style.travelPen);
+        p.drawPolyline(line);
+    }
+    p.setFont(m_style.labelFont);
+    const double radius = m_style.markerRadius;
+    for (intptr_t id : m_markerOrder) {
+        const Marker& marker = m_markers.at(id);
+        if (!marker.placed)
+            continue;
+        const QPointF at = ToScreen(marker.pos.lng, marker.pos.lat);
+        if (!view.contains(at))
+            continue;
+        if (!marker.picture.isNull()) {
+            const QSizeF size = marker.picture.size();
+            p.drawImage(QRectF(at - QPointF(size.width() / 2, size.height() / 2), size), marker.picture);
+            if (!marker.fullLabel.isEmpty()) {
+                p.setPen(m_style.labelColour);
+                p.drawText(QRectF(at.x() + size.width() / 2 + 2, at.y() - size.height() / 2, 200, 60),
+                           Qt::AlignLeft | Qt::AlignTop, marker.fullLabel);
+            }
+            continue;
+        }
+        const QColor colour = StateColour(marker.state);
+        const bool hollow = marker.alarm && !m_flashOn;
+        // The heading: a wedge pointing to the sector's direction.
+        const double angle = marker.sector * 45.0 * 3.14159265358979 / 180.0;
+        const QPointF tip = at + QPointF(std::sin(angle), -std::cos(angle)) * (radius + 6);
+        const QPointF side(std::cos(angle) * 4, std::sin(angle) * 4);
+        const QPointF wedge[3] = {tip, at + side, at - side};
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour.darker(130));
+        p.drawPolygon(wedge, 3);
+        p.setPen(QPen(id == m_selected ? QColor(255, 200, 0) : QColor(20, 20, 20), id == m_selected ? 3 : 1));
+        p.setBrush(hollow ? QBrush(Qt::white) : QBrush(colour));
+        p.drawEllipse(at, radius, radius);
+        const QString& label = m_style.labelsFromClient && !marker.texts[2].isEmpty() ? marker.texts[2] : marker.name;
+        // Labels from street level on (a city of labels is unreadable), and
+        // always for the selected vehicle.
+        if (!label.isEmpty() && (m_zoom >= kLabelZoom || id == m_selected)) {
+            p.setPen(m_style.labelColour);
+            p.drawText(at + QPointF(radius + 2, -2), label);
+        }
+        if (id == m_selected && !marker.texts[3].isEmpty()) {
+            p.setPen(QColor(20, 20, 120));
+            p.drawText(at + QPointF(radius + 2, 12), marker.texts[3]);
+        }
+    }
+}
+
+void CMapCanvas::PaintDrawing(QPainter& p)
+{
+    if (m_drawing.empty() && !(m_dragging && (m_tool == Tool::Region || m_tool == Tool::Rectangle)))
+        return;
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(QColor(255, 80, 0), 2, Qt::DashLine));
+    p.setBrush(QColor(255, 80, 0, 40));
+    if (m_dragging && (m_tool == Tool::Region || m_tool == Tool::Rectangle)) {
+        p.drawRect(QRectF(m_pressAt, m_rubber).normalized());
+        return;
+    }
+    QPolygonF polygon;
+    for (const MapLonLat& v : m_drawing)
+        polygon << ToScreen(v.lng, v.lat);
+    polygon << m_rubber;
+    if (m_tool == Tool::Circle) {
+        const double r = std::hypot(m_rubber.x() - polygon[0].x(), m_rubber.y() - polygon[0].y());
+        p.drawEllipse(polygon[0], r, r);
+    } else if (m_tool == Tool::Polygon)
+        p.drawPolygon(polygon);
+    else
+        p.drawPolyline(polygon);
+}
+
+// ---- Input ---------------------------------------------------------------------------------
+
+void CMapCanvas::SetTool(Tool tool)
+{
+    m_tool = tool;
+    m_drawing.clear();
+    m_dragging = false;
+    setCursor(tool == Tool::Pan ? Qt::OpenHandCursor : Qt::CrossCursor);
+    update();
+}
+
+std::string CMapCanvas::FormatList(const std::vector<double>& values)
+{
+    std::string text;
+    char one[64];
+    for (double v : values) {
+        snprintf(one, sizeof one, "%.6f,", v);
+        text += one;
+    }
+    return text;
+}
+
+void CMapCanvas::EmitDrawn(int kind, const std::vector<MapLonLat>& points)
+{
+    if (!onDrawn)
+        return;
+    if (kind == kDrawRuler) {
+        double metres = 0;
+        for (size_t i = 1; i < points.size(); ++i)
+            metres += mapgeo::DistanceMetres(points[i - 1].lng, points[i - 1].lat, points[i].lng, points[i].lat);
+        char text[64];
+        snprintf(text, sizeof text, "%.2f", metres);
+        onDrawn(kind, text, std::string());
+        return;
+    }
+    std::vector<double> lngs, lats;
+    for (const MapLonLat& v : points) {
+        lngs.push_back(v.lng);
+        lats.push_back(v.lat);
+    }
+    onDrawn(kind, FormatList(lngs), FormatList(lats));
+}
+
+void CMapCanvas::mousePressEvent(QMouseEvent* event)
+{
+    const QPointF at = event->position();
+    m_lastMouse = m_rubber = at;
+    if (event->button() != Qt::LeftButton)
+        return;
+    switch (m_tool) {
+    case Tool::Polygon:
+    case Tool::Line:
+    case Tool::Ruler:
+        m_drawing.push_back(FromScreen(at));
+        update();
+        return;
+    case Tool::Circle:
+        m_drawing.assign(1, FromScreen(at));
+        m_dragging = true;
+        m_pressAt = at;
+        return;
+    default:
+        m_dragging = true;
+        m_pressAt = at;
+        m_pressCenter = m_center;
+        return;
+    }
+}
+
+void CMapCanvas::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPointF at = event->position();
+    m_rubber = at;
+    if (m_dragging && m_tool == Tool::Pan) {
+        const double cx = mapgeo::LonToWorldX(m_pressCenter.lng, m_zoom) - (at.x() - m_pressAt.x());
+        const double cy = mapgeo::LatToWorldY(m_pressCenter.lat, m_zoom) - (at.y() - m_pressAt.y());
+        SetCenter(mapgeo::WorldXToLon(cx, m_zoom), mapgeo::WorldYToLat(cy, m_zoom));
+    }
+    if (m_dragging || !m_drawing.empty())
+        update();
+}
+
+void CMapCanvas::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_dragging)
+        return;
+    m_dragging = false;
+    const QPointF at = event->position();
+    const bool click = std::hypot(at.x() - m_pressAt.x(), at.y() - m_pressAt.y()) <= kClickSlop;
+    switch (m_tool) {
+    case Tool::Pan:
+        if (click) {
+            const intptr_t id = MarkerAt(at);
+            if (id && onMarkerClick)
+                onMarkerClick(id);
+            else if (!id && onEmptyClick)
+                onEmptyClick();
+        }
+        break;
+    case Tool::ZoomIn:
+    case Tool::ZoomOut: {
+        const MapLonLat target = FromScreen(at);
+        SetCenter(target.lng, target.lat);
+        SetZoom(m_zoom + (m_tool == Tool::ZoomIn ? 1 : -1));
+        break;
+    }
+    case Tool::Point:
+        EmitDrawn(kDrawPoint, {FromScreen(at)});
+        break;
+    case Tool::Rectangle: {
+        if (click)
+            break;
+        const MapLonLat a = FromScreen(m_pressAt), b = FromScreen(at);
+        // Top-left, then bottom-right.
+        EmitDrawn(kDrawRectangle,
+                  {{std::min(a.lng, b.lng), std::max(a.lat, b.lat)}, {std::max(a.lng, b.lng), std::min(a.lat, b.lat)}});
+        break;
+    }
+    case Tool::Circle: {
+        const std::vector<MapLonLat> points = {m_drawing.front(), FromScreen(at)};
+        m_drawing.clear();
+        if (!click)
+            EmitDrawn(kDrawCircle, points);
+        break;
+    }
+    case Tool::Region: {
+        const QRectF area = QRectF(m_pressAt, at).normalized();
+        std::vector<intptr_t> inside;
+        for (intptr_t id : m_markerOrder) {
+            const Marker& marker = m_markers.at(id);
+            if (marker.placed && area.contains(ToScreen(marker.pos.lng, marker.pos.lat)))
+                inside.push_back(id);
+        }
+        if (onRegion && !click)
+            onRegion(inside);
+        break;
+    }
+    default:
+        break;
+    }
+    update();
+}
+
+void CMapCanvas::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (m_tool != Tool::Polygon && m_tool != Tool::Line && m_tool != Tool::Ruler) {
+        mousePressEvent(event);
+        return;
+    }
+    const QPointF at = event->position();
+    if (m_drawing.empty() || std::hypot(ToScreen(m_drawing.back().lng, m_drawing.back().lat).x() - at.x(),
+                                        ToScreen(m_drawing.back().lng, m_drawing.back().lat).y() - at.y()) > kClickSlop)
+        m_drawing.push_back(FromScreen(at));
+    FinishDrawing();
+}
+
+void CMapCanvas::FinishDrawing()
+{
+    const std::vector<MapLonLat> points = std::move(m_drawing);
+    m_drawing.clear();
+    const size_t needed = m_tool == Tool::Polygon ? 3 : 2;
+    if (points.size() >= needed) {
+        const int kind = m_tool == Tool::Polygon ? kDrawPolygon : m_tool == Tool::Line ? kDrawLine : kDrawRuler;
+        EmitDrawn(kind, points);
+    }
+    update();
+}
+
+void CMapCanvas::wheelEvent(QWheelEvent* event)
+{
+    const int steps = event->angleDelta().y() / 120;
+    if (steps == 0)
+        return;
+    // Keep the position under the mouse where it is.
+    const QPointF at = event->position();
+    const MapLonLat before = FromScreen(at);
+    SetZoom(m_zoom + steps);
+    const MapLonLat after = FromScreen(at);
+    SetCenter(m_center.lng + before.lng - after.lng, m_center.lat + before.lat - after.lat);
+}
+
+void CMapCanvas::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!m_drawing.empty()) {
+        FinishDrawing();
+        return;
+    }
+    const intptr_t id = MarkerAt(event->pos());
+    Marker* marker = id ? FindMarker(id) : nullptr;
+    if (!marker)
+        return;
+    QMenu menu(this);
+    for (int m = 0; m < 3; ++m) {
+        const MarkerMenu& entry = marker->menus[m];
+        if (!entry.exists)
+            continue;
+        if (!entry.hasItems) {
+            QAction* action = menu.addAction(entry.title);
+            action->setData(QPoint(m, 0));
+            continue;
+        }
+        QMenu* sub = menu.addMenu(entry.title);
+        for (const auto& [item, text] : entry.items)
+            sub->addAction(text)->setData(QPoint(m, item));
+    }
+    if (menu.isEmpty())
+        return;
+    QAction* chosen = menu.exec(event->globalPos());
+    // The marker may be gone once the menu returns: the callback gets the id.
+    if (chosen && onMarkerMenu) {
+        const QPoint which = chosen->data().toPoint();
+        onMarkerMenu(id, which.x(), which.y());
+    }
+}

@@ -1,0 +1,224 @@
+// One Web Mercator map on a widget: raster tiles from CMapTileSource (a
+// grid labelled in degrees where there are none), vector layers, vehicle
+// markers with labels, heading, alarm flashing, selection, travel lines and
+// context menus, the operator's shapes (points, lines, areas, circles),
+// tracks with point markers, and the drawing tools whose results go to
+// callbacks as texts of coordinates.
+//
+// Positions are longitude and latitude in degrees of the map's own frame;
+// converting receiver positions is the caller's work. Zoom levels are the
+// integers 1 ... 18. User-interface thread only.
+#pragma once
+
+#include "MapLayers.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPen>
+#include <QPointF>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class CMapTileSource;
+class QTimer;
+
+class CMapCanvas : public QWidget {
+public:
+    enum class Tool { Pan, ZoomIn, ZoomOut, Point, Rectangle, Polygon, Circle, Line, Ruler, Region };
+    // Kinds of the drawing callback (the map mark's drawing kinds).
+    enum DrawKind {
+        kDrawPoint = 1,
+        kDrawRectangle = 2,
+        kDrawPolygon = 3,
+        kDrawRuler = 5,
+        kDrawLine = 6,
+        kDrawCircle = 11
+    };
+
+    struct MarkerMenu {
+        bool exists = false;
+        QString title;
+        bool hasItems = false;
+        std::map<int, QString> items;
+    };
+    struct Marker {
+        intptr_t id = 0;
+        QString name;
+        bool placed = false; // false until the first position
+        MapLonLat pos;
+        int sector = 0; // heading picture 0-7, 0 north, clockwise
+        int state = 0;  // icon state
+        QString texts[4];
+        bool alarm = false;
+        bool travelLine = false;
+        std::vector<MapLonLat> travel;
+        MarkerMenu menus[3];
+        QImage picture;    // drawn instead of the symbol when set
+        QString fullLabel; // a label of several lines, shown at every zoom
+    };
+    // A shape the client placed (a map mark).
+    struct Shape {
+        int kind = kDrawPoint;
+        QString name;
+        std::vector<MapLonLat> points;
+        int style = 0;
+        QColor colour;
+        bool visible = true;
+    };
+    struct TrackMarker {
+        MapLonLat pos;
+        QString label, alarmText, info;
+        int sector = 0;
+        int icon = 0;
+        bool keep = false;
+    };
+    struct Track {
+        std::vector<MapLonLat> points;
+        size_t drawnCount = 0; // points the drawn line covers
+        std::map<int, TrackMarker> markers;
+        std::deque<int> unkept; // slots of markers without the keep flag, oldest first
+        std::map<int, std::pair<QString, QString>> texts;
+        int maxMarkers = 1000;
+        int selected = -1;
+        bool showInfo = false;
+        QPen pen = QPen(Qt::NoPen); // the line's pen; the style's when none
+    };
+
+    // Sizes, colours and fonts of what the canvas draws.
+    struct Style {
+        double markerRadius = 7.0;
+        QColor labelColour = QColor(20, 20, 20);
+        QFont labelFont;
+        QPen travelPen = QPen(QColor(230, 60, 160), 2);
+        int pointKind = 0;
+        double pointRadius = 5.0;
+        QColor pointLabelColour = QColor(20, 20, 20);
+        QFont pointLabelFont;
+        QPen trackPen = QPen(QColor(20, 80, 220), 3);
+        double trackMarkerRadius = 4.0;
+        QColor trackLabelColour = QColor(0, 0, 0);
+        QFont trackLabelFont;
+        bool labelsFromClient = false; // the label shows the client's short summary
+    };
+
+    explicit CMapCanvas(QWidget* parent = nullptr);
+    void SetStyle(const Style& style);
+    const Style& GetStyle() const { return m_style; }
+    ~CMapCanvas() override;
+
+    CMapTileSource* Tiles() { return m_tiles; }
+
+    // ---- View ----
+    void SetCenter(double lng, double lat);
+    MapLonLat Center() const { return m_center; }
+    void SetZoom(int zoom);
+    int Zoom() const { return m_zoom; }
+    QPointF ToScreen(double lng, double lat) const;
+    MapLonLat FromScreen(QPointF point) const;
+
+    // ---- Vector layers ----
+    void SetVectorLayers(std::vector<MapVectorLayer> layers);
+    const std::vector<MapVectorLayer>& VectorLayers() const { return m_layers; }
+
+    // ---- Markers ----
+    bool CreateMarker(intptr_t id); // false when the id exists
+    bool DeleteMarker(intptr_t id);
+    Marker* FindMarker(intptr_t id);
+    size_t MarkerCount() const { return m_markers.size(); }
+    bool UpdateMarker(intptr_t id, double lng, double lat, int sector, int state, const QString texts[4]);
+    void SetMarkerAlarm(intptr_t id, bool on);
+    // 0: none selected; -1: clear the selection.
+    void SelectMarker(intptr_t id, bool centre);
+    intptr_t SelectedMarker() const { return m_selected; }
+    void CenterMarker(intptr_t id);
+    void SetFollowed(intptr_t id) { m_followed = id; }
+    void SetFlashIntervalMs(int ms);
+
+    // ---- Shapes ----
+    int AddShape(); // a handle, 1 upwards
+    Shape* FindShape(int handle);
+    bool DeleteShape(int handle);
+    void LocateShape(int handle);
+    size_t ShapeCount() const { return m_shapes.size(); }
+
+    // ---- Tracks ----
+    int CreateTrack();
+    Track* FindTrack(int handle);
+    bool FreeTrack(int handle);
+    // Adds or replaces the marker in slot; unkept markers beyond the track's
+    // maximum drop the oldest.
+    void AddTrackMarker(int handle, int slot, const TrackMarker& marker);
+
+    // ---- Tools ----
+    void SetTool(Tool tool);
+    Tool CurrentTool() const { return m_tool; }
+    void ZoomIn() { SetZoom(m_zoom + 1); }
+    void ZoomOut() { SetZoom(m_zoom - 1); }
+
+    // Callbacks (run on the user-interface thread, inside the input event).
+    std::function<void(int kind, const std::string& text1, const std::string& text2)> onDrawn;
+    std::function<void(intptr_t id, int menu, int item)> onMarkerMenu;
+    std::function<void(intptr_t id)> onMarkerClick;
+    std::function<void()> onEmptyClick;
+    std::function<void(const std::vector<intptr_t>& inside)> onRegion;
+
+    // Coordinates of a drawing as the callbacks give them: every value
+    // "%.6f," in one text per axis.
+    static std::string FormatList(const std::vector<double>& values);
+    // The marker whose symbol lies under the point, 0 when none.
+    intptr_t MarkerAt(QPointF point) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void PaintTiles(QPainter& p);
+    void PaintGrid(QPainter& p);
+    void PaintLayers(QPainter& p);
+    void PaintShapes(QPainter& p);
+    void PaintTracks(QPainter& p);
+    void PaintMarkers(QPainter& p);
+    void PaintDrawing(QPainter& p);
+    void FinishDrawing();
+    void EmitDrawn(int kind, const std::vector<MapLonLat>& points);
+    void KeepFollowedInView(const Marker& marker);
+
+    Style m_style;
+    CMapTileSource* m_tiles = nullptr;
+    QTimer* m_flash = nullptr;
+    bool m_flashOn = true;
+    MapLonLat m_center{116.397, 39.909};
+    int m_zoom = 10;
+    std::vector<MapVectorLayer> m_layers;
+    std::unordered_map<intptr_t, Marker> m_markers;
+    std::vector<intptr_t> m_markerOrder;
+    intptr_t m_selected = 0;
+    intptr_t m_followed = 0;
+    std::map<int, Shape> m_shapes;
+    int m_nextShape = 1;
+    std::map<int, Track> m_tracks;
+    int m_nextTrack = 1;
+    Tool m_tool = Tool::Pan;
+    // Input in progress.
+    bool m_dragging = false;
+    QPointF m_pressAt;
+    QPointF m_lastMouse;
+    MapLonLat m_pressCenter;
+    std::vector<MapLonLat> m_drawing; // vertices of the shape being drawn
+    QPointF m_rubber;                 // the mouse while drawing
+};

@@ -1,0 +1,175 @@
+#include "CMapCanvas.h"
+#include "CMapTileSource.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Drawn {
+    int kind = 0;
+    std::string text1, text2;
+};
+
+class MapCanvasTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        canvas.resize(400, 300);
+        canvas.SetZoom(12);
+        canvas.SetCenter(114.05, 22.55);
+        canvas.show();
+        canvas.onDrawn = [this](int kind, const std::string& a, const std::string& b) {
+            drawn.push_back({kind, a, b});
+        };
+    }
+    std::string Lng(QPoint p) const { return Format(canvas.FromScreen(p).lng); }
+    std::string Lat(QPoint p) const { return Format(canvas.FromScreen(p).lat); }
+    static std::string Format(double v)
+    {
+        char text[64];
+        snprintf(text, sizeof text, "%.6f,", v);
+        return text;
+    }
+    CMapCanvas canvas;
+    std::vector<Drawn> drawn;
+};
+
+} // namespace
+
+TEST_F(MapCanvasTest, ToolGesturesGiveTheirTexts)
+{
+    const QPoint a(100, 80), b(220, 160), c(150, 200);
+    canvas.SetTool(CMapCanvas::Tool::Point);
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, a);
+    canvas.SetTool(CMapCanvas::Tool::Rectangle);
+    QTest::mousePress(&canvas, Qt::LeftButton, {}, b);
+    QTest::mouseMove(&canvas, a);
+    QTest::mouseRelease(&canvas, Qt::LeftButton, {}, a);
+    canvas.SetTool(CMapCanvas::Tool::Circle);
+    QTest::mousePress(&canvas, Qt::LeftButton, {}, a);
+    QTest::mouseMove(&canvas, b);
+    QTest::mouseRelease(&canvas, Qt::LeftButton, {}, b);
+    canvas.SetTool(CMapCanvas::Tool::Polygon);
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, a);
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, b);
+    QTest::mouseDClick(&canvas, Qt::LeftButton, {}, c);
+    canvas.SetTool(CMapCanvas::Tool::Line);
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, a);
+    QTest::mouseDClick(&canvas, Qt::LeftButton, {}, b);
+    canvas.SetTool(CMapCanvas::Tool::Ruler);
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, a);
+    QTest::mouseDClick(&canvas, Qt::LeftButton, {}, a); // one vertex: no distance
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, a);
+    QTest::mouseDClick(&canvas, Qt::LeftButton, {}, b);
+
+    ASSERT_EQ(drawn.size(), 6u);
+    EXPECT_EQ(drawn[0].kind, 1);
+    EXPECT_EQ(drawn[0].text1, Lng(a));
+    EXPECT_EQ(drawn[0].text2, Lat(a));
+    EXPECT_EQ(drawn[1].kind, 2); // top-left, then bottom-right, whatever the drag's direction
+    EXPECT_EQ(drawn[1].text1, Lng(a) + Lng(b));
+    EXPECT_EQ(drawn[1].text2, Lat(a) + Lat(b));
+    EXPECT_EQ(drawn[2].kind, 11); // centre, rim point
+    EXPECT_EQ(drawn[2].text1, Lng(a) + Lng(b));
+    EXPECT_EQ(drawn[3].kind, 3);
+    EXPECT_EQ(drawn[3].text1, Lng(a) + Lng(b) + Lng(c));
+    EXPECT_EQ(drawn[3].text2, Lat(a) + Lat(b) + Lat(c));
+    EXPECT_EQ(drawn[4].kind, 6);
+    EXPECT_EQ(drawn[4].text2, Lat(a) + Lat(b));
+    EXPECT_EQ(drawn[5].kind, 5);
+    const double metres = std::stod(drawn[5].text1);
+    EXPECT_GT(metres, 1000);
+    EXPECT_LT(metres, 10000);
+    EXPECT_TRUE(drawn[5].text2.empty());
+}
+
+TEST_F(MapCanvasTest, ClicksAndRegionsFindMarkers)
+{
+    std::vector<intptr_t> clicked, region;
+    int empty = 0;
+    canvas.onMarkerClick = [&](intptr_t id) { clicked.push_back(id); };
+    canvas.onEmptyClick = [&] { ++empty; };
+    canvas.onRegion = [&](const std::vector<intptr_t>& ids) { region = ids; };
+    const QString texts[4];
+    for (intptr_t id : {11, 12, 13}) {
+        ASSERT_TRUE(canvas.CreateMarker(id));
+        const MapLonLat at = canvas.FromScreen(QPointF(60.0 + (id - 10) * 40, 100));
+        canvas.UpdateMarker(id, at.lng, at.lat, 0, 0, texts);
+    }
+    EXPECT_FALSE(canvas.CreateMarker(11));
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(102, 101));
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(300, 250));
+    EXPECT_EQ(clicked, std::vector<intptr_t>{11});
+    EXPECT_EQ(empty, 1);
+    canvas.SetTool(CMapCanvas::Tool::Region);
+    QTest::mousePress(&canvas, Qt::LeftButton, {}, QPoint(120, 50));
+    QTest::mouseMove(&canvas, QPoint(250, 150));
+    QTest::mouseRelease(&canvas, Qt::LeftButton, {}, QPoint(250, 150));
+    EXPECT_EQ(region, (std::vector<intptr_t>{12, 13}));
+}
+
+TEST_F(MapCanvasTest, TrackMarkersKeepTheFlaggedAndDropTheOldest)
+{
+    const int track = canvas.CreateTrack();
+    canvas.FindTrack(track)->maxMarkers = 2;
+    CMapCanvas::TrackMarker kept;
+    kept.keep = true;
+    canvas.AddTrackMarker(track, 0, kept);
+    for (int slot = 1; slot <= 4; ++slot)
+        canvas.AddTrackMarker(track, slot, CMapCanvas::TrackMarker{});
+    std::vector<int> taken;
+    for (const auto& [slot, marker] : canvas.FindTrack(track)->markers)
+        taken.push_back(slot);
+    EXPECT_EQ(taken, (std::vector<int>{0, 3, 4}));
+    canvas.AddTrackMarker(99, 1, kept); // no such track: nothing
+    EXPECT_TRUE(canvas.FreeTrack(track));
+    EXPECT_FALSE(canvas.FreeTrack(track));
+}
+
+TEST(MapTileSource, CachedTilesCostNoRequestAndAFailingSourceShowsTheGrid)
+{
+    QTemporaryDir dir;
+    CMapTileSource source;
+    source.SetTemplate("http://127.0.0.1:1/tiles/{z}/{x}/{y}.png"); // nothing listens there
+    source.SetCacheFolder(dir.path());
+    QImage tile(256, 256, QImage::Format_RGB32);
+    tile.fill(Qt::blue);
+    const QString file = source.CacheFile(3, 6, 2);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+    ASSERT_TRUE(tile.save(file));
+    EXPECT_FALSE(source.Tile(3, 6, 2).isNull());
+    EXPECT_EQ(source.RequestCount(), 0);
+    EXPECT_TRUE(source.Tile(3, 5, 2).isNull()); // fetched in the background
+    EXPECT_EQ(source.RequestCount(), 1);
+    EXPECT_TRUE(source.Tile(3, 5, 2).isNull()); // already asked
+    EXPECT_EQ(source.RequestCount(), 1);
+    QElapsedTimer wait;
+    wait.start();
+    while (source.FailureCount() == 0 && wait.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(source.FailureCount(), 1);
+    EXPECT_TRUE(source.Tile(3, 5, 2).isNull()); // failed a moment ago: not asked again
+    EXPECT_EQ(source.RequestCount(), 1);
+
+    // The canvas draws its grid where tiles fail: the picture has grid lines.
+    CMapCanvas canvas;
+    canvas.resize(300, 200);
+    canvas.Tiles()->SetTemplate("");
+    canvas.SetZoom(8);
+    canvas.SetCenter(114.0, 22.5);
+    const QImage picture = canvas.grab().toImage();
+    const QRgb background = qRgb(236, 232, 222);
+    int other = 0;
+    for (int x = 0; x < picture.width(); ++x)
+        other += picture.pixel(x, 100) != background;
+    EXPECT_GT(other, 0);
+}

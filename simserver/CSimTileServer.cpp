@@ -1,0 +1,187 @@
+#include "CSimTileServer.h"
+
+#include "MapGeo.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr size_t kMaxRequestBytes = 8192;
+constexpr size_t kMaxCachedTiles = 4096;
+constexpr int kReadTimeoutMs = 5000;
+
+// Reads the request head (up to the blank line), bounded in size and time.
+bool ReadRequestHead(SOCKET client, int wakeFd, std::string* head)
+{
+    char buffer[1024];
+    while (head->find("\r\n\r\n") == std::string::npos) {
+        if (head->size() > kMaxRequestBytes)
+            return false;
+        pollfd fds[2] = {{client, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        if (poll(fds, 2, kReadTimeoutMs) <= 0 || (fds[1].revents & POLLIN))
+            return false;
+        const ssize_t n = recv(client, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return false;
+        head->append(buffer, static_cast<size_t>(n));
+    }
+    return true;
+}
+
+std::vector<uint8_t> Answer(int status, const char* reason, const char* type, const std::vector<uint8_t>& body)
+{
+    char head[256];
+    const int n = snprintf(head, sizeof head,
+                           "HTTP/1.1 %d %s\r\nContent-Type: %s\r\nContent-Length: %zu\r\nConnection: close\r\n\r\n",
+                           status, reason, type, body.size());
+    std::vector<uint8_t> bytes(head, head + n);
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    return bytes;
+}
+
+} // namespace
+
+CSimTileServer::CSimTileServer(const CSimFleet& fleet)
+    : m_listener([this](SOCKET client, int wakeFd) { Serve(client, wakeFd); })
+{
+    for (const SimCompany& company : fleet.Companies())
+        for (const SimDevice& device : company.devices) {
+            if (device.route.size() < 2)
+                continue;
+            Route route{{}, 1e9, 1e9, -1e9, -1e9};
+            for (auto [lng, lat] : device.route) {
+                double x = lng, y = lat;
+                mapgeo::WgsToGcj(lng, lat, &x, &y);
+                route.points.emplace_back(x, y);
+                route.x0 = std::min(route.x0, x), route.x1 = std::max(route.x1, x);
+                route.y0 = std::min(route.y0, y), route.y1 = std::max(route.y1, y);
+            }
+            route.points.push_back(route.points.front());
+            m_routes.push_back(std::move(route));
+        }
+}
+
+CSimTileServer::~CSimTileServer()
+{
+    Stop();
+}
+
+bool CSimTileServer::Start(uint16_t port)
+{
+    return m_listener.Start(port);
+}
+
+void CSimTileServer::Stop()
+{
+    m_listener.Stop();
+}
+
+std::vector<uint8_t> CSimTileServer::RenderTile(int zoom, int x, int y)
+{
+    if (zoom < 0 || zoom > 20 || x < 0 || y < 0 || x >= (1 << zoom) || y >= (1 << zoom))
+        return {};
+    const uint64_t key = (uint64_t(zoom) << 48) | (uint64_t(x) << 24) | uint64_t(y);
+    {
+        std::lock_guard<std::mutex> lock(m_cacheLock);
+        auto found = m_cache.find(key);
+        if (found != m_cache.end())
+            return found->second;
+    }
+    QImage image(256, 256, QImage::Format_RGB32);
+    image.fill(QColor(242, 239, 233)); // land
+    QPainter p(&image);
+    // The tile's edges and a finer grid inside.
+    p.setPen(QColor(225, 220, 210));
+    for (int i = 64; i < 256; i += 64) {
+        p.drawLine(i, 0, i, 255);
+        p.drawLine(0, i, 255, i);
+    }
+    p.setPen(QColor(200, 195, 185));
+    p.drawRect(0, 0, 255, 255);
+    // The routes, as streets.
+    const double left = mapgeo::WorldXToLon(x * 256.0, zoom), right = mapgeo::WorldXToLon((x + 1) * 256.0, zoom);
+    const double top = mapgeo::WorldYToLat(y * 256.0, zoom), bottom = mapgeo::WorldYToLat((y + 1) * 256.0, zoom);
+    const double marginLng = (right - left) * 0.05, marginLat = (top - bottom) * 0.05;
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const int width = std::clamp(zoom - 9, 1, 8);
+    for (const Route& route : m_routes) {
+        if (route.x1 < left - marginLng || route.x0 > right + marginLng || route.y1 < bottom - marginLat ||
+            route.y0 > top + marginLat)
+            continue;
+        QPolygonF line;
+        for (auto [lng, lat] : route.points)
+            line << QPointF(mapgeo::LonToWorldX(lng, zoom) - x * 256.0, mapgeo::LatToWorldY(lat, zoom) - y * 256.0);
+        p.setPen(QPen(QColor(250, 200, 90), width + 2));
+        p.drawPolyline(line);
+        p.setPen(QPen(QColor(255, 255, 255), width));
+        p.drawPolyline(line);
+    }
+    p.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    std::vector<uint8_t> bytes(png.begin(), png.end());
+    std::lock_guard<std::mutex> lock(m_cacheLock);
+    if (m_cache.size() >= kMaxCachedTiles)
+        m_cache.clear();
+    m_cache[key] = bytes;
+    return bytes;
+}
+
+void CSimTileServer::Serve(SOCKET client, int wakeFd)
+{
+    std::string head;
+    if (!ReadRequestHead(client, wakeFd, &head))
+        return;
+    int zoom = 0, x = 0, y = 0;
+    char tail[8] = {};
+    const bool isTile =
+        sscanf(head.c_str(), "GET /tiles/%d/%d/%d.%3s HTTP/", &zoom, &x, &y, tail) == 4 && strcmp(tail, "png") == 0;
+    const int slow = m_slowMs;
+    if (slow > 0) {
+        pollfd wake = {wakeFd, POLLIN, 0};
+        if (poll(&wake, 1, slow) > 0)
+            return;
+    }
+    std::vector<uint8_t> answer;
+    std::vector<uint8_t> png = isTile && !m_fail ? RenderTile(zoom, x, y) : std::vector<uint8_t>{};
+    if (isTile && m_fail)
+        answer = Answer(503, "Service Unavailable", "text/plain", {});
+    else if (png.empty())
+        answer = Answer(404, "Not Found", "text/plain", {});
+    else {
+        answer = Answer(200, "OK", "image/png", png);
+        ++m_count;
+    }
+    SimSend(client, wakeFd, answer);
+}
+
+std::string CSimTileServer::Execute(const std::string& verb, const std::string& argument)
+{
+    if (verb == "fail" && (argument == "on" || argument == "off")) {
+        SetFail(argument == "on");
+        return "ok";
+    }
+    if (verb == "slow") {
+        char* end = nullptr;
+        const long ms = strtol(argument.c_str(), &end, 10);
+        if (argument.empty() || *end || ms < 0 || ms > 600000)
+            return "error tiles slow takes 0 ... 600000 ms";
+        SetSlowMs(static_cast<int>(ms));
+        return "ok";
+    }
+    if (verb == "count")
+        return "ok " + std::to_string(Count());
+    return "error tiles takes fail on|off, slow MS or count";
+}

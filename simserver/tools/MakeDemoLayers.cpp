@@ -1,0 +1,123 @@
+// Makes the demo's layer set from the demo fleet's routes, for the client's
+// address map: a shapefile of roads (one line per bus loop, named after its
+// line and bus), a MapInfo table of districts (one square per line's area)
+// and a geoset naming both.
+//
+//   MakeDemoLayers FOLDER [VEHICLES]
+#include "CSimFleet.h"
+#include "SimDemoFleet.h"
+
+#include <gdal.h>
+#include <ogr_api.h>
+#include <ogr_srs_api.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace {
+
+OGRLayerH NewLayer(GDALDatasetH* source, const char* driverName, const std::string& path, const char* layerName,
+                   OGRwkbGeometryType type)
+{
+    GDALDriverH driver = GDALGetDriverByName(driverName);
+    if (!driver)
+        return nullptr;
+    remove(path.c_str());
+    *source = GDALCreate(driver, path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    if (!*source)
+        return nullptr;
+    OGRSpatialReferenceH wgs84 = OSRNewSpatialReference(nullptr);
+    OSRSetWellKnownGeogCS(wgs84, "WGS84");
+    OSRSetAxisMappingStrategy(wgs84, OAMS_TRADITIONAL_GIS_ORDER);
+    OGRLayerH layer = GDALDatasetCreateLayer(*source, layerName, wgs84, type, nullptr);
+    OSRDestroySpatialReference(wgs84);
+    if (!layer)
+        return nullptr;
+    OGRFieldDefnH field = OGR_Fld_Create("name", OFTString);
+    OGR_Fld_SetWidth(field, 64);
+    OGR_L_CreateField(layer, field, TRUE);
+    OGR_Fld_Destroy(field);
+    return layer;
+}
+
+bool AddFeature(OGRLayerH layer, OGRGeometryH geometry, const std::string& name)
+{
+    OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+    OGR_F_SetFieldString(feature, 0, name.c_str());
+    OGR_F_SetGeometryDirectly(feature, geometry);
+    const bool ok = OGR_L_CreateFeature(layer, feature) == OGRERR_NONE;
+    OGR_F_Destroy(feature);
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        fprintf(stderr, "usage: MakeDemoLayers FOLDER [VEHICLES]\n");
+        return 2;
+    }
+    const std::string folder = std::string(argv[1]) + "/";
+    const int vehicles = argc > 2 ? atoi(argv[2]) : 1000;
+    CSimFleet fleet;
+    std::string error;
+    if (!fleet.LoadJson(MakeDemoFleet(vehicles), &error)) {
+        fprintf(stderr, "MakeDemoLayers: %s\n", error.c_str());
+        return 1;
+    }
+    GDALAllRegister();
+    GDALDatasetH roadsSource = nullptr, areasSource = nullptr;
+    OGRLayerH roads = NewLayer(&roadsSource, "ESRI Shapefile", folder + "roads.shp", "roads", wkbLineString);
+    OGRLayerH areas = NewLayer(&areasSource, "MapInfo File", folder + "districts.tab", "districts", wkbPolygon);
+    if (!roads || !areas) {
+        fprintf(stderr, "MakeDemoLayers: cannot write the layers in %s\n", folder.c_str());
+        return 1;
+    }
+    const std::string groupPrefix = "Line ";
+    for (const SimCompany& company : fleet.Companies()) {
+        std::map<int, std::string> groupNames;
+        for (const SimGroup& group : company.groups)
+            groupNames[group.id] = group.name;
+        std::map<int, std::vector<std::pair<double, double>>> groupPoints;
+        for (const SimDevice& device : company.devices) {
+            if (device.route.size() < 2)
+                continue;
+            OGRGeometryH line = OGR_G_CreateGeometry(wkbLineString);
+            for (auto [lng, lat] : device.route)
+                OGR_G_AddPoint_2D(line, lng, lat);
+            OGR_G_AddPoint_2D(line, device.route[0].first, device.route[0].second);
+            AddFeature(roads, line, device.name + " Road");
+            for (auto point : device.route)
+                groupPoints[device.group].push_back(point);
+        }
+        // A district per line: the box around its buses' loops.
+        for (const auto& [group, points] : groupPoints) {
+            double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+            for (auto [x, y] : points) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x);
+                y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+            OGRGeometryH ring = OGR_G_CreateGeometry(wkbLinearRing);
+            OGR_G_AddPoint_2D(ring, x0, y0);
+            OGR_G_AddPoint_2D(ring, x1, y0);
+            OGR_G_AddPoint_2D(ring, x1, y1);
+            OGR_G_AddPoint_2D(ring, x0, y1);
+            OGR_G_AddPoint_2D(ring, x0, y0);
+            OGRGeometryH polygon = OGR_G_CreateGeometry(wkbPolygon);
+            OGR_G_AddGeometryDirectly(polygon, ring);
+            const std::string name = groupNames.count(group) ? groupNames[group] : groupPrefix + std::to_string(group);
+            AddFeature(areas, polygon, ", " + name + " District");
+        }
+    }
+    GDALClose(roadsSource);
+    GDALClose(areasSource);
+    std::ofstream gst(folder + "demo.gst", std::ios::binary);
+    gst << "!GEOSET\r\nbegin_metadata\r\n\"\\TABLE\\1\\FILE\" = \"roads.shp\"\r\n"
+           "\"\\TABLE\\2\\FILE\" = \"districts.tab\"\r\nend_metadata\r\n";
+    return gst.good() ? 0 : 1;
+}
