@@ -13,6 +13,9 @@ extern "C" {
 #include <QPainter>
 #include <QThread>
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -41,6 +44,16 @@ uint32_t MsOfDay(uint64_t timeUs)
     localtime_r(&seconds, &local);
     return static_cast<uint32_t>(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 +
                                  static_cast<int>(timeUs / 1000 % 1000));
+}
+
+// A decoder thread is a batch worker: it keeps its fair share of the
+// processor but never preempts a thread that wakes for an event, so the
+// user-interface thread stays responsive while many cells decode.
+void MarkAsBatchWorker()
+{
+    sched_param param{};
+    param.sched_priority = 0;
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &param); // best effort
 }
 
 } // namespace
@@ -268,6 +281,7 @@ QImage CDxlDecoder::Picture()
 
 uint32_t CDxlDecoder::Run()
 {
+    MarkAsBatchWorker();
     _tagFrameHead head;
     while (!m_thread.WaitStopEvent(0)) {
         if (m_resetPending.exchange(false))
