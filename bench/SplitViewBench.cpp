@@ -131,7 +131,8 @@ void BM_SplitViewPages(benchmark::State& state)
             if (last) {
                 longestGap = std::max(longestGap, now - last);
                 if (now - last > 20 && showGaps)
-                    fprintf(stderr, "gap %lld ms at %lld ms, %.1f ms of it handling events, %.1f ms waiting for a CPU\n",
+                    fprintf(stderr,
+                            "gap %lld ms at %lld ms, %.1f ms of it handling events, %.1f ms waiting for a CPU\n",
                             static_cast<long long>(now - last), static_cast<long long>(now),
                             static_cast<double>(g_busyNs - busyAtLast) / 1e6,
                             static_cast<double>(RunQueueWaitNs() - waitAtLast) / 1e6);
@@ -225,8 +226,7 @@ public:
         const qint64 ms = ns / 1000000;
         if (depth == 0)
             g_busyNs += ns;
-        auto& total = m_totals[std::string(className) + " " + std::to_string(type) + " d" +
-                               std::to_string(depth)];
+        auto& total = m_totals[std::string(className) + " " + std::to_string(type) + " d" + std::to_string(depth)];
         total.first += ns;
         ++total.second;
         if (ms > 10)

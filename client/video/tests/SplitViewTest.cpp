@@ -1,9 +1,12 @@
 // The split view against fake live-media and decoder libraries: layouts,
 // selection, finding and starting channels, drops, menus, the polling
 // player, the toolbar's timers and the preview pane.
+#include "CChannelGroupSource.h"
 #include "CDlgPanePreview.h"
 #include "CDlgPaneView.h"
+#include "CMgrChannelGroup.h"
 #include "CObjPool.h"
+#include "CodePage.h"
 #include "CPVFrameWnd.h"
 #include "CUIConfig.h"
 #include "CVideoRecord.h"
@@ -25,6 +28,7 @@
 
 #include <cstring>
 #include <functional>
+#include <future>
 #include <map>
 
 namespace {
@@ -652,6 +656,67 @@ TEST_F(SplitViewTest, PollingCyclesTheGroupAndStopsWhileATitleIsPending)
     EXPECT_EQ(cell->PollingPlayer().StopPolling(), 1);
     EXPECT_FALSE(cell->PollingPlayer().HasDecoder());
     EXPECT_EQ(CVideoDataRecv::GetInstance()->StreamCount(), 0u);
+    Pump();
+}
+
+// The groups the operator keeps, read from the channel-group manager: a
+// group dragged from its pane (legacy name bytes) polls its online channels
+// in the group's order; an offline device's entry is passed over.
+TEST_F(SplitViewTest, PollingCyclesAGroupOfTheChannelGroupManager)
+{
+    CFakeClock clock(1000, 1700000000);
+    CScopedClock scoped(&clock);
+    CVMgrDevice::GetInstance()->AddDevice(MakeDevice(9, "Bus 9", "20009", -1, 0, 4)); // offline
+    CMgrChannelGroup manager;
+    manager.SetFilePath(theApp.GetUserDataPath() + "GroupInfo.ini");
+    const std::string name = "East gate \xe4\xb8\x9c\xe9\x97\xa8"; // a non-ASCII name travels as legacy bytes
+    ASSERT_EQ(manager.AddGroup(name), 1);
+    for (const _tagPollEntry& e : std::vector<_tagPollEntry>{{2, 1}, {9, 0}, {1, 3}})
+        ASSERT_EQ(manager.AddChannel(name, e.deviceId, e.channel), 1);
+    CChannelGroupSource source(&manager);
+    SetChannelGroupSource(&source);
+
+    std::vector<_tagPollEntry> channels;
+    int count = -1;
+    ASSERT_TRUE(source.GetGroupChannels(name, &channels, &count));
+    EXPECT_EQ(channels, (std::vector<_tagPollEntry>{{2, 1}, {1, 3}}));
+    EXPECT_EQ(count, 3);
+    EXPECT_FALSE(source.GetGroupChannels("missing", &channels, &count));
+    EXPECT_TRUE(channels.empty());
+    auto fromWorker = std::async(std::launch::async, [&] {
+        std::vector<_tagPollEntry> list;
+        int n = 0;
+        return source.GetGroupChannels(name, &list, &n);
+    });
+    EXPECT_FALSE(fromWorker.get()) << "the manager is read on its own thread only";
+
+    QByteArray block(32, '\0');
+    const std::string ansi = Utf8ToAnsi(name);
+    ASSERT_LE(ansi.size(), 31u);
+    std::memcpy(block.data(), ansi.data(), ansi.size());
+    std::unique_ptr<QMimeData> group(Mime("V_CHN_GROUP_DRAG", block));
+    QByteArray unknown(32, '\0');
+    std::memcpy(unknown.data(), "missing", 7);
+    std::unique_ptr<QMimeData> missing(Mime("V_CHN_GROUP_DRAG", unknown));
+    Cell(2)->ViewWnd()->OnDropDevice(missing.get());
+    EXPECT_FALSE(Cell(2)->IsBusy()) << "no such group: the cell stays idle";
+
+    CPVFrameWnd* cell = Cell(3);
+    cell->ViewWnd()->OnDropDevice(group.get());
+    ASSERT_EQ(cell->GetMode(), CPVFrameWnd::kPolling);
+    EXPECT_EQ(cell->GetGroupName(), name);
+    std::vector<_tagPollEntry> order;
+    for (int step = 0; step < 3; ++step) {
+        ASSERT_TRUE(WaitFor([&] { return cell->PollingPlayer().OpenCount() == step + 1; })) << step;
+        int d = 0, c = 0;
+        cell->PollingPlayer().GetChannel(&d, &c);
+        order.push_back({d, c});
+        clock.Advance(3000);
+    }
+    EXPECT_EQ(order, (std::vector<_tagPollEntry>{{2, 1}, {1, 3}, {2, 1}}));
+    EXPECT_EQ(cell->PollingPlayer().IsGroupEmpty(), 0);
+    cell->Close();
+    EXPECT_FALSE(cell->IsBusy());
     Pump();
 }
 
