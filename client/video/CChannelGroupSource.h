@@ -16,8 +16,7 @@ public:
     // Null: the manager's instance at the time of each question.
     explicit CChannelGroupSource(CMgrChannelGroup* groups = nullptr) : m_groups(groups) {}
 
-    bool GetGroupChannels(const std::string& name, std::vector<_tagPollEntry>* videoChannels,
-                          int* entryCount) override;
+    bool GetGroupChannels(const std::string& name, std::vector<_tagPollEntry>* videoChannels, int* entryCount) override;
 
 private:
     CMgrChannelGroup* m_groups;

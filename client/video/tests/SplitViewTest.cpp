@@ -595,10 +595,16 @@ TEST_F(SplitViewTest, TheSoundButtonMutesEveryPage)
     second.GetCell(0)->SoundOn();
     Cell(0)->StartLivePlay(1, 0, 0);
     m_page->SelectCell(0);
+    // Every toolbar button has its image; the sound button's follows the state.
+    for (QAction* action : m_page->findChild<QToolBar*>("PageToolbar")->actions())
+        EXPECT_TRUE(action->isSeparator() || !action->icon().isNull()) << action->objectName().toStdString();
+    auto soundImage = [&] { return m_page->ToolAction(32900)->icon().pixmap(16, 15).toImage(); };
+    const QImage soundOff = soundImage();
     int mutes = m_host.mutes;
     m_page->OnCommand(32900);
     EXPECT_EQ(Cell(0)->IsSoundOn(), 1);
     EXPECT_EQ(m_page->IsSoundButtonOn(), 1);
+    EXPECT_NE(soundImage(), soundOff);
     EXPECT_EQ(m_host.mutes, mutes + 1) << "sound on mutes every other cell first";
     second.GetCell(0)->LivePlayer().SoundOn(100);
     mutes = m_host.mutes;
@@ -607,6 +613,7 @@ TEST_F(SplitViewTest, TheSoundButtonMutesEveryPage)
     EXPECT_EQ(Cell(0)->IsSoundOn(), 0);
     EXPECT_EQ(second.GetCell(0)->IsSoundOn(), 0) << "the other page's cell too";
     EXPECT_EQ(m_page->IsSoundButtonOn(), 0);
+    EXPECT_EQ(soundImage(), soundOff);
     theUIConfig.UI_OpenLiveViewSound = 0;
 }
 
