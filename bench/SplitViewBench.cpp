@@ -6,7 +6,10 @@
 // cells' decoders refused (target 0), the longest gap of a 5 ms timer on
 // the user-interface thread (target under 20 ms), CPU seconds per cell
 // and second (the simulator runs in the same process and counts).
-// ZUQ_BENCH_GAPS=1 prints every gap of the 5 ms timer above 20 ms.
+// Also: the time to open and to close a cell on the user-interface thread.
+// ZUQ_BENCH_GAPS=1 prints every gap of the 5 ms timer above 20 ms (with the
+// time spent handling events and waiting for a processor within it) and
+// every event handled longer than 10 ms.
 #include "AppFolders.h"
 #include "CDlgPanePreview.h"
 #include "CDlgPaneView.h"
@@ -108,6 +111,9 @@ void BM_SplitViewPages(benchmark::State& state)
         pane.OnInitDialog();
         pane.resize(1280, 960);
         pane.show();
+        // Opening 32 cells on the user-interface thread (decoders, streams).
+        QElapsedTimer opening;
+        opening.start();
         CDlgPaneView* first = pane.GetViewPage(0);
         first->SetSplitMode(4);
         for (int i = 0; i < 16; ++i)
@@ -118,6 +124,7 @@ void BM_SplitViewPages(benchmark::State& state)
             for (int i = 0; i < 4; ++i)
                 page->GetCell(i)->StartLivePlay(p, i, 1); // D1 main streams
         }
+        const double openMs = static_cast<double>(opening.nsecsElapsed()) / 1e6;
         const double cpuStart = CpuSeconds();
         // The user-interface thread's longest gap between 5 ms ticks.
         QElapsedTimer clock;
@@ -177,8 +184,11 @@ void BM_SplitViewPages(benchmark::State& state)
                 pictures += stats.pictures;
             }
         }
+        QElapsedTimer closing;
+        closing.start();
         for (int p = 0; p < 5; ++p)
             pane.GetViewPage(p)->CloseAllCells();
+        const double closeMs = static_cast<double>(closing.nsecsElapsed()) / 1e6;
         std::sort(switches.begin(), switches.end());
         state.counters["cells"] = cells;
         state.counters["pictures"] = static_cast<double>(pictures);
@@ -186,6 +196,8 @@ void BM_SplitViewPages(benchmark::State& state)
         state.counters["switch_median_ms"] = switches.empty() ? 0 : switches[switches.size() / 2];
         state.counters["switch_max_ms"] = switches.empty() ? 0 : switches.back();
         state.counters["ui_longest_gap_ms"] = static_cast<double>(longestGap);
+        state.counters["open_ms_per_cell"] = cells ? openMs / cells : 0;
+        state.counters["close_ms_per_cell"] = cells ? closeMs / cells : 0;
         state.counters["cpu_s_per_cell_s"] = cells ? cpu / (cells * seconds) : 0;
     }
     CVideoDataRecv::ReleaseInstance();
