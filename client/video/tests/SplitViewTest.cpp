@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QThread>
 
@@ -516,8 +517,22 @@ TEST_F(SplitViewTest, AFailedStreamGivesOneEventLineAndClosesTheCell)
 
 TEST_F(SplitViewTest, AFailedSnapshotLeavesNoFile)
 {
+    // A temporary folder of its own: other tests running at the same time
+    // make and delete such files in the shared one.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
+    qputenv("TMPDIR", folder.path().toUtf8());
+    struct Restore {
+        QByteArray value;
+        bool had;
+        ~Restore() { had ? qputenv("TMPDIR", value) : qunsetenv("TMPDIR"); }
+    } restore{oldTmp, hadTmp};
+    ASSERT_EQ(QDir::tempPath(), QDir(folder.path()).canonicalPath());
     auto snapshots = [] { return QDir(QDir::tempPath()).entryList({"zuqclientbmp*"}, QDir::Files).size(); };
     const qsizetype before = snapshots();
+    ASSERT_EQ(before, 0);
     m_page->SetSplitMode(2);
     Cell(0)->StartLivePlay(1, 0, 0);
     FakeDexalon::Get().captureResult = -1;
