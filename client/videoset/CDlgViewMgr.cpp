@@ -74,7 +74,6 @@ CDlgViewMgr::CDlgViewMgr(int cell, QWidget* parent) : QDialog(parent)
 
     m_duration = new QSpinBox(this);
     m_duration->setObjectName("1410");
-    m_duration->lineEdit()->setObjectName("1432");
     m_duration->setRange(kMinDuration, kMaxDuration);
     m_duration->setValue(60);
 
@@ -151,7 +150,7 @@ CDlgViewMgr::~CDlgViewMgr()
 {
     if (m_registered) {
         if (CVMgrDevice* model = CVMgrDevice::GetInstance())
-            model->Unregister(this);
+            model->Unregister(m_view.get());
     }
     m_copy.ClearAll();
 }

@@ -83,7 +83,10 @@ TEST_F(VideoSettingsTest, CoverTipRemembersOnlyWhenChecked)
         bool ok;
         int tip, cover; // remembered afterwards (the cover flag only when checked)
     } cases[] = {
-        {false, true, 1, 0}, {false, false, 1, 0}, {true, true, 0, 1}, {true, false, 0, 0},
+        {false, true, 1, 0},
+        {false, false, 1, 0},
+        {true, true, 0, 1},
+        {true, false, 0, 0},
     };
     for (const Case& c : cases) {
         for (int coverBefore : {0, 1}) {
@@ -124,6 +127,8 @@ TEST_F(VideoSettingsTest, ViewManagerOpensOnTheGivenCellWithAnEmptyList)
     } cases[] = {{0, 0}, {5, 5}, {15, 15}, {-1, 0}, {16, 0}};
     for (const Case& c : cases) {
         CDlgViewMgr dialog(c.given);
+        // The model keeps the window's tree up to date while it is open.
+        CVMgrDevice::GetInstance()->RebuildViews();
         EXPECT_EQ(dialog.CellList()->count(), 16);
         EXPECT_EQ(dialog.CellList()->currentIndex(), c.shown) << c.given;
         EXPECT_EQ(dialog.GetCell(), c.shown);
@@ -132,6 +137,8 @@ TEST_F(VideoSettingsTest, ViewManagerOpensOnTheGivenCellWithAnEmptyList)
         EXPECT_EQ(dialog.Duration()->value(), 60);
         EXPECT_EQ(dialog.PreviewType()->currentIndex(), 1);
     }
+    // Closed windows are no longer in the model's views.
+    CVMgrDevice::GetInstance()->RebuildViews();
     // The tree holds the groups, devices and their channels; adding a
     // channel with no polling player of the cell adds nothing.
     CDlgViewMgr dialog(2);
@@ -179,8 +186,8 @@ TEST_F(VideoSettingsTest, ViewManagerEditsOnlySecondsWithinTheirRange)
     struct Case {
         const char* typed;
         const char* kept;
-    } cases[] = {{"14", "60"}, {"15", "15"}, {" 300 ", "300"}, {"301", "300"}, {"abc", "300"}, {"", "300"},
-                 {"120", "120"}};
+    } cases[] = {{"14", "60"},   {"15", "15"}, {" 300 ", "300"}, {"301", "300"},
+                 {"abc", "300"}, {"", "300"},  {"120", "120"}};
     for (const Case& c : cases) {
         list->OnEndLabelEdit(1, 3, QString(c.typed));
         EXPECT_EQ(list->GetItemText(1, 3).toStdString(), c.kept) << c.typed;
