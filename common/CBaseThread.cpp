@@ -9,6 +9,9 @@
 struct CBaseThread::CState {
     CManualEvent stop;
     CManualEvent done;
+    // Set once the owner has recorded the worker, so work that stops its
+    // own thread at once finds the owner's fields complete.
+    CManualEvent launched;
     std::function<uint32_t()> work;
     uint32_t exitCode = 0;
     const CBaseThread* owner = nullptr; // compared, never dereferenced
@@ -33,6 +36,7 @@ CBaseThread::~CBaseThread()
 
 void CBaseThread::ThreadMain(std::shared_ptr<CState> state)
 {
+    state->launched.Wait(INFINITE);
     t_workerState = state.get();
     t_workerOwner = state->owner;
     state->exitCode = state->work();
@@ -50,9 +54,11 @@ bool CBaseThread::Launch(std::shared_ptr<CState> state)
     } catch (const std::system_error&) {
         return false;
     }
+    CState* launched = state.get();
     m_state = std::move(state);
     m_attached = true;
     m_threadId = g_nextThreadId++;
+    launched->launched.Set();
     return true;
 }
 

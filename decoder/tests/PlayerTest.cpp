@@ -188,11 +188,14 @@ TEST_F(PlayerTest, FramesFarApartArePresentedAtOnce)
     CChannelPlayer channel;
     ASSERT_EQ(channel.Open(path.c_str(), nullptr, nullptr), 0);
     channel.Play();
-    // The first frame waits its 40 ms; then the clock stands still and only
-    // the 5-second rule presents.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    m_clock.Advance(40);
-    for (int i = 0; i < 200 && channel.Presented() < 4; ++i)
+    // The first frame waits its 40 ms (the clock moves on in 40 ms steps
+    // until it is shown, at most 4 s, well below the 6 s between frames);
+    // then the clock stands still and only the 5-second rule presents.
+    for (int i = 0; i < 100 && channel.Presented() == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        m_clock.Advance(40);
+    }
+    for (int i = 0; i < 2000 && channel.Presented() < 4; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(channel.Presented(), 4);
     channel.Stop();

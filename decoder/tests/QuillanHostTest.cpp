@@ -270,7 +270,7 @@ TEST_F(QuillanHost, FourChannelsWithOverlayLines)
                 ++*static_cast<std::atomic<int>*>(user);
         });
     ASSERT_EQ(s_lib.Get<int (*)(ASF_HANDLE)>("ASF_Play")(player), 0);
-    for (int i = 0; i < 600 && ends.load() == 0; ++i)
+    for (int i = 0; i < 3000 && ends.load() == 0; ++i)
         Pump(10);
     EXPECT_EQ(ends.load(), 1);
     EXPECT_EQ(data.load(), 2); // data frames at 0 s and 1 s

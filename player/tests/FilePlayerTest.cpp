@@ -140,7 +140,13 @@ TEST_F(FilePlayerTest, RateAboveTwoPlaysKeyFramesBackToTheStart)
         ASSERT_EQ(player.Play(), 0);
         ASSERT_TRUE(WaitFor([&] { return seen.pictures >= 12; })) << path;
         player.SetPlayRate(3);
-        ASSERT_TRUE(WaitFor([&] { return seen.ends == 1; })) << path;
+        // On a loaded machine the forward play may reach its end before the
+        // rate changes; the backward run then starts from the end. Either
+        // way it ends at the first picture.
+        ASSERT_TRUE(WaitFor([&] {
+            std::lock_guard<std::mutex> lock(seen.mutex);
+            return seen.ends >= 1 && seen.times.size() >= 3 && seen.times.back() == 0;
+        })) << path;
         std::lock_guard<std::mutex> lock(seen.mutex);
         ASSERT_GE(seen.times.size(), 3u);
         // The last pictures are key frames going backwards to the first one.

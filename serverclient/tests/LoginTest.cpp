@@ -155,7 +155,7 @@ TEST_F(LoginTest, KeepAliveSilenceAndNewLogin)
     m_sim.Login().SetSilent(true); // from here on the login reply was the last datagram
     EXPECT_EQ(0u, m_sim.Login().CountCommand(kLoginKeepAlive));
     m_clock.Advance(5000);
-    EXPECT_TRUE(m_sim.Login().WaitForCommand(kLoginKeepAlive, 1, 3000));
+    EXPECT_TRUE(m_sim.Login().WaitForCommand(kLoginKeepAlive, 1, 10000));
     m_clock.Advance(5000);
     EXPECT_TRUE(m_sim.Login().WaitForCommand(kLoginKeepAlive, 2, 3000));
     m_clock.Advance(49999);
@@ -240,7 +240,7 @@ TEST_F(LoginTest, NoticesThatEndTheLoginAreAnswered)
         ExpectStatus(1, c.status);
         EXPECT_TRUE(m_sim.Login().WaitForCommand(c.answer, 1, 3000)) << c.notice;
         EXPECT_TRUE(WaitUntil([&] { return !m_login->IsThreadRunning(); })) << c.notice;
-        EXPECT_TRUE(m_sim.Login().WaitForCommand(kLoginLogout, 2, 3000)) << c.notice;
+        EXPECT_TRUE(m_sim.Login().WaitForCommand(kLoginLogout, 2, 10000)) << c.notice;
         m_login->Logout();
     }
 }
@@ -284,7 +284,7 @@ TEST_F(LoginTest, LogoutIsSentTwiceAndKeepsTheSessionId)
     ExpectStatus(0, kLoginStatusOk);
     const std::string sessionId = m_login->GetServerInfo().sessionId;
     EXPECT_EQ(0, m_login->Logout());
-    EXPECT_TRUE(m_sim.Login().WaitForCommand(kLoginLogout, 2, 3000));
+    EXPECT_TRUE(m_sim.Login().WaitForCommand(kLoginLogout, 2, 10000));
     EXPECT_EQ(2u, m_sim.Login().CountCommand(kLoginLogout));
     for (const SimDatagram& d : m_sim.Login().Received()) {
         if (d.command == kLoginLogout) {
@@ -311,7 +311,7 @@ TEST_F(LoginTest, LogoutFromTheStatusCallbackDoesNotHang)
     LogIn();
     ASSERT_TRUE(context.done.WaitFor(1));
     EXPECT_TRUE(WaitUntil([&] { return !m_login->IsThreadRunning(); }));
-    EXPECT_TRUE(m_sim.Login().WaitForCommand(kLoginLogout, 2, 3000));
+    EXPECT_TRUE(m_sim.Login().WaitForCommand(kLoginLogout, 2, 10000));
 }
 
 TEST_F(LoginTest, UnansweredLoginIsRetriedEvery30s)

@@ -154,7 +154,14 @@ TEST_F(LiveRecordTest, RecordsFiveSecondsFindsThemAndReadsThemBack)
     ASSERT_TRUE(WaitFor([&] { return recording->IsStreamRunning(); }));
     QElapsedTimer timer;
     timer.start();
-    WaitFor([&] { return timer.elapsed() >= 5000; }, 6000);
+    // Five seconds, and on a loaded machine until five seconds of frames
+    // (125 at 25 a second) have come.
+    WaitFor(
+        [&] {
+            std::lock_guard<std::mutex> guard(capture.lock);
+            return timer.elapsed() >= 5000 && capture.frames.size() >= 130;
+        },
+        30000);
     ASSERT_TRUE(WaitFor([&] { return !recording->GetFileName().empty(); }));
     const std::string path = recording->GetFileName();
     recording->Stop();

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -231,9 +232,16 @@ TEST_F(DecoderTest, SoundPlaysTheVoiceFramesWhileOn)
     auto feedVoice = [&] {
         return DXL_InputFrame(m_decoder, voice.data(), static_cast<int>(voice.size()), DXL_FRAME_AUDIO, 0, 0);
     };
+    // A user-data block behind the voice frame tells when the decoder's
+    // thread has dealt with the voice frame (frames are handled in order).
+    std::atomic<int> marks{0};
+    DXL_SetUserDataCB(m_decoder, &marks, [](const void*, int, uint32_t, uint32_t, uint32_t, void* user) {
+        ++*static_cast<std::atomic<int>*>(user);
+    });
+    const uint8_t mark[4] = {1, 2, 3, 4};
     feedVoice();
-    ASSERT_TRUE(WaitFor([&] { return Stats(m_decoder).framesIn == 1; }));
-    QThread::msleep(50);
+    ASSERT_EQ(DXL_InputFrame(m_decoder, mark, sizeof mark, DXL_FRAME_USER, 0, 0), 0);
+    ASSERT_TRUE(WaitFor([&] { return marks.load() == 1; }));
     EXPECT_EQ(Stats(m_decoder).audioSamples, 0u) << "sound off";
     ASSERT_EQ(DXL_SoundOn(m_decoder), 0);
     EXPECT_STREQ(DXL_GetAudioBackend(m_decoder), "null");
