@@ -1,5 +1,9 @@
 #include "CSimDataService.h"
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include "AbonixProtocol.h"
 #include "ConfigPackets.h"
 #include "MngCmdPackets.h"
@@ -34,7 +38,17 @@ std::vector<uint8_t> Reply(const _IDNPacketHeader& request, uint16_t command, ui
 }
 } // namespace
 
-CSimDataService::CSimDataService(CSimVehicles& vehicles) : m_vehicles(vehicles) {}
+CSimDataService::CSimDataService(CSimVehicles& vehicles) : m_vehicles(vehicles)
+{
+    // Until a fleet file names its marks, every user starts from the four
+    // shapes.
+    uint32_t count = 0;
+    const std::vector<uint8_t> shapes = SimMapMarks(&count);
+    std::vector<std::vector<uint8_t>> seed;
+    for (uint32_t i = 0; i < count; ++i)
+        seed.emplace_back(shapes.begin() + i * 4520, shapes.begin() + (i + 1) * 4520);
+    SetMarkSeed(std::move(seed));
+}
 
 CSimDataService::~CSimDataService() = default;
 
@@ -145,19 +159,25 @@ std::vector<uint8_t> CSimDataService::Answer(const _IDNPacketHeader& header, con
         memcpy(reply.data(), &stated, 4);
         return reply;
     }
-    if (header.mainType == 6 && (header.command == 5 || header.command == 9)) {
-        const ConfigKind kind = header.command == 5 ? ConfigKind::MapTab : ConfigKind::StudentInfo;
-        const size_t size = GetConfigRequestInfo(kind).recordBytes;
+    if (header.mainType == 6 && header.command == 5) {
+        std::lock_guard lock(m_mutex);
+        const auto& table = MarkTableLocked();
         std::vector<uint8_t> records;
-        uint32_t count = 2;
-        if (kind == ConfigKind::MapTab) {
-            records = SimMapMarks(&count);
-        } else {
-            records.assign(2 * size, 0);
-            memcpy(records.data(), "mark-1", 6);
-            memcpy(records.data() + size, "mark-2", 6);
-        }
-        std::vector<uint8_t> reply = BuildRecordListReply(kind, records.data(), count);
+        for (const auto& record : table)
+            records.insert(records.end(), record.begin(), record.end());
+        std::vector<uint8_t> reply =
+            BuildRecordListReply(ConfigKind::MapTab, records.data(), static_cast<uint32_t>(table.size()));
+        const uint32_t stated = static_cast<uint32_t>(table.size()) + extra;
+        memcpy(reply.data(), &stated, 4);
+        return reply;
+    }
+    if (header.mainType == 6 && header.command == 9) {
+        const size_t size = GetConfigRequestInfo(ConfigKind::StudentInfo).recordBytes;
+        std::vector<uint8_t> records(2 * size, 0);
+        const uint32_t count = 2;
+        memcpy(records.data(), "mark-1", 6);
+        memcpy(records.data() + size, "mark-2", 6);
+        std::vector<uint8_t> reply = BuildRecordListReply(ConfigKind::StudentInfo, records.data(), count);
         const uint32_t stated = count + extra;
         memcpy(reply.data(), &stated, 4);
         return reply;
@@ -168,8 +188,22 @@ std::vector<uint8_t> CSimDataService::Answer(const _IDNPacketHeader& header, con
             m_vehicles.LastStatusRecord(idNos[i], records.data() + i * kLastStatusInfoBytes);
         return BuildRecordListReply(ConfigKind::LastStatusInfo, records.data(), static_cast<uint32_t>(idNos.size()));
     }
-    if (header.mainType == 6 && header.command == 16)
+    if (header.mainType == 6 && header.command == 16) {
+        int delay = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            delay = m_markDelayMs;
+        }
+        if (delay > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        std::lock_guard lock(m_mutex);
+        if (m_markRefusal >= 0) {
+            *result = static_cast<uint8_t>(m_markRefusal);
+            return {};
+        }
+        *result = static_cast<uint8_t>(StoreMarksLocked(body));
         return {};
+    }
     if (header.mainType == 2 && (header.command == 13 || header.command == 35) &&
         ParsePollRequest(body.data(), body.size(), &idNos)) {
         std::vector<uint8_t> reply;
@@ -525,6 +559,132 @@ void CSimDataService::ClearPtz()
 {
     std::lock_guard lock(m_mutex);
     m_ptz.clear();
+}
+
+namespace {
+
+constexpr size_t kMarkBytes = 4520;
+
+void PutMarkText(std::vector<uint8_t>* record, size_t offset, size_t width, const std::string& text)
+{
+    memcpy(record->data() + offset, text.data(), std::min(text.size(), width - 1));
+}
+
+} // namespace
+
+void CSimDataService::SetMarkSeed(std::vector<std::vector<uint8_t>> records)
+{
+    std::lock_guard lock(m_mutex);
+    m_markSeed = std::move(records);
+    m_markTables.clear();
+    // Records that carry an id keep it; the others are numbered after the
+    // highest, and uploads go on from there.
+    int32_t highest = 0;
+    for (auto& record : m_markSeed) {
+        record.resize(kMarkBytes);
+        int32_t id;
+        memcpy(&id, record.data() + 264, 4);
+        highest = std::max(highest, id);
+    }
+    m_nextMarkId = highest + 1;
+    for (auto& record : m_markSeed) {
+        int32_t id;
+        memcpy(&id, record.data() + 264, 4);
+        if (id > 0)
+            continue;
+        id = m_nextMarkId++;
+        memcpy(record.data() + 264, &id, 4);
+    }
+}
+
+std::vector<std::vector<uint8_t>> MakeMarkRecords(const std::vector<SimMark>& marks)
+{
+    std::vector<std::vector<uint8_t>> out;
+    for (const SimMark& mark : marks) {
+        std::vector<uint8_t> record(kMarkBytes, 0);
+        const int32_t type = mark.type, kind = mark.kind;
+        memcpy(record.data(), &type, 4);
+        PutMarkText(&record, 4, 100, mark.name);
+        PutMarkText(&record, 104, 160, mark.address);
+        PutMarkText(&record, 304, 2000, mark.longitudes);
+        PutMarkText(&record, 2304, 2000, mark.latitudes);
+        PutMarkText(&record, 4304, 12, mark.colour);
+        memcpy(record.data() + 4316, &kind, 4);
+        PutMarkText(&record, 4320, 180, mark.remark);
+        out.push_back(std::move(record));
+    }
+    return out;
+}
+
+void CSimDataService::SetMarkRefusal(int resultByte)
+{
+    std::lock_guard lock(m_mutex);
+    m_markRefusal = resultByte;
+}
+
+void CSimDataService::SetMarkDelayMs(int ms)
+{
+    std::lock_guard lock(m_mutex);
+    m_markDelayMs = ms;
+}
+
+std::vector<std::vector<uint8_t>>& CSimDataService::MarkTableLocked()
+{
+    const std::string key = m_currentUser ? m_currentUser().first : std::string();
+    auto it = m_markTables.find(key);
+    if (it == m_markTables.end())
+        it = m_markTables.emplace(key, m_markSeed).first;
+    return it->second;
+}
+
+std::vector<std::string> CSimDataService::MarkList() const
+{
+    std::lock_guard lock(m_mutex);
+    const std::string key = m_currentUser ? m_currentUser().first : std::string();
+    auto it = m_markTables.find(key);
+    const auto& table = it != m_markTables.end() ? it->second : m_markSeed;
+    std::vector<std::string> out;
+    for (const auto& record : table) {
+        int32_t id;
+        memcpy(&id, record.data() + 264, 4);
+        const char* name = reinterpret_cast<const char*>(record.data() + 4);
+        out.push_back(std::to_string(id) + " " + std::string(name, strnlen(name, 100)));
+    }
+    return out;
+}
+
+// Applies an upload to the current user's table: 0, or 2 for a request that
+// cannot be read or names no known mark.
+int CSimDataService::StoreMarksLocked(const std::vector<uint8_t>& body)
+{
+    uint32_t count = 0, value = 0;
+    const uint8_t* records = nullptr;
+    if (!ParseSetMapTabRequest(body.data(), body.size(), &count, &value, &records))
+        return 2;
+    auto& table = MarkTableLocked();
+    for (uint32_t i = 0; i < count; ++i) {
+        std::vector<uint8_t> record(records + i * kMarkBytes, records + (i + 1) * kMarkBytes);
+        int32_t id;
+        memcpy(&id, record.data() + 264, 4);
+        auto same = std::find_if(table.begin(), table.end(), [id](const std::vector<uint8_t>& r) {
+            int32_t other;
+            memcpy(&other, r.data() + 264, 4);
+            return other == id;
+        });
+        if (value == 0) {
+            const int32_t next = m_nextMarkId++;
+            memcpy(record.data() + 264, &next, 4);
+            table.push_back(std::move(record));
+        } else if (value == 1 || value == 2) {
+            if (same == table.end())
+                return 2;
+            if (value == 1)
+                *same = std::move(record);
+            else
+                table.erase(same);
+        }
+    }
+    return 0;
 }
 
 std::vector<std::pair<int, std::vector<uint8_t>>> CSimDataService::CommandLog() const

@@ -29,7 +29,11 @@
 #include <string>
 #include <vector>
 
-// The map marks the simulator serves to every user: four shapes.
+struct SimMark;
+// The 4520-byte map-mark records of the fleet file's marks.
+std::vector<std::vector<uint8_t>> MakeMarkRecords(const std::vector<SimMark>& marks);
+// The map marks the simulator serves a user when the fleet file names none:
+// a circle, a rectangle, a polygon and a route.
 std::vector<uint8_t> SimMapMarks(uint32_t* count);
 
 class CSimDataService {
@@ -84,6 +88,16 @@ public:
         uint32_t time = 0;
     };
     std::vector<AckRecord> ReceivedAcks() const;
+    // The map-mark tables, one per user ("company/user"), each starting as
+    // the seed (4520-byte records; the fleet file's marks, else the four
+    // shapes of SimMapMarks). An upload adds (value 0, the next mark id),
+    // changes (1) or deletes (2) by mark id.
+    void SetMarkSeed(std::vector<std::vector<uint8_t>> records);
+    // The result byte of the next uploads (-1: answered 0) and their delay.
+    void SetMarkRefusal(int resultByte);
+    void SetMarkDelayMs(int ms);
+    // "id name" of each mark of the current user's table.
+    std::vector<std::string> MarkList() const;
     // Commands received so far (kind by sequence order).
     std::vector<int> ReceivedCommands() const;
     // The last command bodies received (kind, the bytes after the header).
@@ -135,6 +149,13 @@ private:
     std::vector<std::pair<int, std::vector<uint8_t>>> m_commandLog;
     UserFn m_currentUser;
     std::map<std::string, std::vector<uint32_t>> m_shields; // by "company/user", once changed
+    std::vector<std::vector<uint8_t>>& MarkTableLocked();
+    int StoreMarksLocked(const std::vector<uint8_t>& body);
+    std::vector<std::vector<uint8_t>> m_markSeed;
+    std::map<std::string, std::vector<std::vector<uint8_t>>> m_markTables;
+    int m_nextMarkId = 1;
+    int m_markRefusal = -1;
+    int m_markDelayMs = 0;
     std::vector<AckRecord> m_acks;
     std::vector<PtzRecord> m_ptz;
     size_t m_commandDatagrams = 0;

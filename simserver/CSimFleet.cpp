@@ -97,6 +97,22 @@ bool CSimFleet::LoadJson(const std::string& json, std::string* error)
     m_companies.clear();
     for (const QJsonValue& value : companies.toArray())
         m_companies.push_back(ReadCompany(value.toObject()));
+    m_marks.clear();
+    m_hasMarks = document.object().contains(QLatin1String("marks"));
+    for (const QJsonValue& value : document.object().value(QLatin1String("marks")).toArray()) {
+        const QJsonObject mark = value.toObject();
+        SimMark entry;
+        entry.name = Text(mark, "name");
+        entry.type = mark.value(QLatin1String("type")).toInt(1);
+        entry.kind = mark.value(QLatin1String("kind")).toInt(1);
+        entry.longitudes = Text(mark, "longitudes");
+        entry.latitudes = Text(mark, "latitudes");
+        if (mark.contains(QLatin1String("colour")))
+            entry.colour = Text(mark, "colour");
+        entry.address = Text(mark, "address");
+        entry.remark = Text(mark, "remark");
+        m_marks.push_back(std::move(entry));
+    }
     return true;
 }
 

@@ -68,6 +68,18 @@ struct SimDevice {
     std::string paramBlockHex = {};
 };
 
+// A map mark of the fleet file's "marks" list (every user's table starts
+// with them): "name", "type", "kind", "longitudes", "latitudes" (comma
+// lists), "colour" ("RRGGBB"), "address", "remark".
+struct SimMark {
+    std::string name;
+    int type = 1;
+    int kind = 1;
+    std::string longitudes, latitudes;
+    std::string colour = "FF0000";
+    std::string address, remark;
+};
+
 struct SimCompany {
     std::string name;
     std::vector<SimUser> users;
@@ -84,10 +96,15 @@ public:
     void AddCompany(SimCompany company) { m_companies.push_back(std::move(company)); }
 
     const std::vector<SimCompany>& Companies() const { return m_companies; }
+    // The fleet file's map marks; HasMarks false when it has no "marks" key.
+    const std::vector<SimMark>& Marks() const { return m_marks; }
+    bool HasMarks() const { return m_hasMarks; }
     const SimUser* FindUser(const std::string& company, const std::string& user) const;
     // The device with the id-no; null when none.
     const SimDevice* FindDevice(const std::string& idNo) const;
 
 private:
     std::vector<SimCompany> m_companies;
+    std::vector<SimMark> m_marks;
+    bool m_hasMarks = false;
 };

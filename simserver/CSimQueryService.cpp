@@ -8,6 +8,7 @@
 #include "ReplyCheck.h"
 #include "RowWidening.h"
 #include "WireBytes.h"
+#include "CSimVehicles.h"
 
 #include <algorithm>
 #include <ctime>
@@ -94,6 +95,52 @@ void MakeTrackValues(uint32_t i, bool obd, uint8_t* record)
         PutU16(record, 100, static_cast<uint16_t>(2400 + i % 40 * 10));
         PutU16(record, 102, static_cast<uint16_t>(100 - i % 100) * 100);
     }
+}
+
+// Point i of a route track: where the device is 10 i seconds after the
+// begin, with a parking run of 12 points in every 90, an invalid position
+// every 97th point and an alarm point every 25th (type 11 with its speed
+// parameter every other time). Returns the record kind: 1 a report, 2 an
+// alarm.
+uint32_t MakeRoutePoint(const std::string& idNo, const SimDevice* device, uint32_t i, const SYSTEMTIME& begin,
+                        uint32_t* mileage, uint8_t* out)
+{
+    memset(out, 0, kAlarmInfoBytes);
+    PutText(out, 0, idNo, 32);
+    const uint32_t cycle = i % 90;
+    const bool parking = cycle >= 60 && cycle < 72;
+    // Parked points stay where the run began.
+    const uint32_t moving = i - (i / 90) * 12 - (parking ? cycle - 60 : (cycle >= 72 ? 12 : 0));
+    double lon = 114.0, lat = 22.5, mps = 0, heading = 0;
+    if (device && !device->route.empty())
+        CSimVehicles::RoutePosition(device->route, static_cast<uint64_t>(moving) * 10000, &lon, &lat, &mps, &heading);
+    else
+        lon += moving * 0.0002, lat += moving * 0.00015, mps = 8, heading = 45;
+    const uint32_t time = PackTime(begin, i * 10);
+    const uint32_t speed = parking ? 0 : static_cast<uint32_t>(mps * 36.0) & 0x3FFF; // tenths of km/h
+    if (!parking && i > 0)
+        *mileage += static_cast<uint32_t>(mps * 10);
+    uint32_t status1 = 1u | (1u << 7) | (1u << 8) | (1u << 30);
+    if (i % 97 == 96)
+        status1 &= ~1u;
+    if (parking)
+        status1 |= 1u << 13;
+    PutU32(out, 32, time);
+    PutU32(out, 36, speed);
+    PutU32(out, 40, *mileage);
+    PutU32(out, 44, status1);
+    PutU32(out, 48, (static_cast<uint32_t>(heading) % 360) << 23);
+    PutU32(out, 52, static_cast<uint32_t>(static_cast<int32_t>(lon * 1e6)));
+    PutU32(out, 56, static_cast<uint32_t>(static_cast<int32_t>(lat * 1e6)));
+    PutU32(out, 60, parking ? (cycle - 60 + 1) * 10 : 0);
+    PutU32(out, 132, time);
+    if (i % 25 == 24 && !parking) {
+        const bool overspeed = (i / 25) % 2 == 0;
+        PutU16(out, 136, overspeed ? 11 : 2);
+        PutU32(out, 140, overspeed ? speed * 10 : 0); // hundredths of km/h
+        return 2;
+    }
+    return 1;
 }
 
 void AppendFrame(std::vector<uint8_t>* out, uint32_t kind, const uint8_t* row, size_t length)
@@ -427,8 +474,24 @@ std::vector<uint8_t> CSimQueryService::BuildRows(const std::vector<uint8_t>& req
             return {};
         const SimDevice* device = m_fleet.FindDevice(t.idNo);
         const bool obd = device && device->obd && !shortRows;
-        out.reserve(static_cast<size_t>(settings.trackPoints) * (16 + kTrackPointBytes));
-        for (int i = 0; i < settings.trackPoints; ++i) {
+        if (settings.routeTrackMax > 0) {
+            const int64_t span = SecondsBetween(t.begin, t.end);
+            const int64_t points = span < 0 ? 0 : std::min<int64_t>(span / 10 + 1, settings.routeTrackMax);
+            uint32_t mileage = 1000000;
+            out.reserve(static_cast<size_t>(points) * (16 + kTrackPointBytes));
+            for (int64_t i = 0; i < points; ++i) {
+                const uint32_t kind =
+                    MakeRoutePoint(t.idNo, device, static_cast<uint32_t>(i), t.begin, &mileage, record);
+                // Alarm display mode: 1 no alarm rows, 3 only them.
+                if ((t.first == 1 && kind == 2) || (t.first == 3 && kind != 2))
+                    continue;
+                memset(row, 0, sizeof(row));
+                PutU32(row, 0, kind);
+                memcpy(row + 4, record, kAlarmInfoBytes);
+                AppendFrame(&out, kRowKindTrack, row, kTrackPointBytes);
+            }
+        }
+        for (int i = 0; settings.routeTrackMax <= 0 && i < settings.trackPoints; ++i) {
             MakeAlarmRecord(t.idNo, 0, static_cast<uint32_t>(i), 0, t.begin, record);
             MakeTrackValues(static_cast<uint32_t>(i), obd, record);
             memset(row, 0, sizeof(row));

@@ -28,6 +28,11 @@ class CSimDataServer;
 struct SimQuerySettings {
     int alarmsPerDevice = 5;
     int trackPoints = 50;
+    // Above 0: track rows follow the device's own route across the asked
+    // span, one every 10 s, at most this many (reports of kind 1 and alarm
+    // points of kind 2, parking runs, some invalid positions; the alarm
+    // display mode honoured). 0: trackPoints rows carrying their index.
+    int routeTrackMax = 0;
     int otherRowsPerDevice = 3;
     bool shortRows = false; // 188-byte alarm rows (and their ack and track forms)
     int refuseByte = -1;    // result byte of every reply

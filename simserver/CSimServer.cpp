@@ -33,6 +33,8 @@ CSimServer::CSimServer(CSimFleet fleet)
         return std::make_pair(company + "/" + name, user ? user->shields : SimUser().shields);
     });
     m_login.SetOtherHandler([this](const uint8_t* data, size_t length) { return m_data->HandleCommand(data, length); });
+    if (m_fleet.HasMarks())
+        m_data->SetMarkSeed(MakeMarkRecords(m_fleet.Marks()));
     // Alarms acknowledged by command stay acknowledged in later queries.
     m_data->SetAckHandler([this](const std::vector<uint32_t>& numbers) { m_query.Acknowledge(numbers); });
     m_dataServer.AddFleetFiles(m_fleet);
@@ -228,7 +230,7 @@ std::string CSimServer::ExecuteControl(const std::string& line)
         memcpy(body.data() + 29, ansi.data(), ansi.size());
         return "ok " + std::to_string(m_login.SendNotice(4097, body));
     }
-    if (verb == "query" || verb == "data")
+    if (verb == "query" || verb == "data" || verb == "marks")
         return ExecuteDataControl(line);
     if (verb == "live")
         return ExecuteLiveControl(line);

@@ -69,7 +69,8 @@ public:
     //   silent on | silent off | drop | notice COMMAND [HEXBODY]
     //   sessions | ping
     //   query refuse BYTE|off | query end on|off | query silent on|off
-    //   query alarms N (alarm rows per device) | query points N (track points)
+    //   query alarms N (alarm rows per device) | query points N (track points) | query track N (route
+    //   tracks of at most N points; 0 off) | marks refuse BYTE|off | marks slow MS | marks list
     //   data refuse BYTE COUNT|off | data cut BYTES | data error VALUE COUNT
     //   data silent on|off | data pace MS (a playback record every MS)
     //   live refuse on|off | live cut N|off | live slow N | live streams

@@ -19,6 +19,22 @@ std::string CSimServer::ExecuteDataControl(const std::string& line)
         }
     };
     long long x = 0, y = 0;
+    if (verb == "marks") {
+        if (what == "refuse" && a == "off")
+            m_data->SetMarkRefusal(-1);
+        else if (what == "refuse" && number(a, &x) && x >= 0 && x <= 255)
+            m_data->SetMarkRefusal(static_cast<int>(x));
+        else if (what == "slow" && number(a, &x) && x >= 0 && x <= 600000)
+            m_data->SetMarkDelayMs(static_cast<int>(x));
+        else if (what == "list") {
+            std::string out = "ok";
+            for (const std::string& mark : m_data->MarkList())
+                out += "\n" + mark;
+            return out;
+        } else
+            return "error usage: marks refuse BYTE|off | marks slow MS | marks list";
+        return "ok";
+    }
     if (verb == "query") {
         SimQuerySettings q = m_query.Settings();
         if (what == "refuse" && a == "off")
@@ -33,11 +49,13 @@ std::string CSimServer::ExecuteDataControl(const std::string& line)
             q.alarmsPerDevice = static_cast<int>(x);
         else if (what == "points" && number(a, &x) && x >= 0 && x <= 1000000)
             q.trackPoints = static_cast<int>(x);
+        else if (what == "track" && number(a, &x) && x >= 0 && x <= 30000)
+            q.routeTrackMax = static_cast<int>(x);
         else if (what == "other" && number(a, &x) && x >= 0 && x <= 100000)
             q.otherRowsPerDevice = static_cast<int>(x);
         else
             return "error usage: query refuse BYTE|off | query end on|off | query silent on|off | query alarms N | "
-                   "query points N | query other N";
+                   "query points N | query track N | query other N";
         m_query.SetSettings(q);
         return "ok";
     }

@@ -101,6 +101,8 @@ int main(int argc, char** argv)
     server.StartFleetClock(1000);
     if (!server.StartTiles(0))
         fprintf(stderr, "simserver: cannot open the tile port; maps show their grid\n");
+    // The demo's tracks follow each bus's route.
+    server.ExecuteControl("query track 30000");
     // The vehicles' recordings, made when first asked for.
     const std::string recordings = "/tmp/zuq_simserver_recordings_" + std::to_string(getpid());
     if (!server.EnableRecordings(recordings))

@@ -14,7 +14,7 @@ constexpr int kKindRecord = 1; // a group in the device list, a record elsewhere
 constexpr int kKindFailed = 2;
 constexpr int kKindDone = 3;
 constexpr size_t kMarkNameOffset = 4;
-constexpr size_t kMarkNameBytes = 260;
+constexpr size_t kMarkNameBytes = 100; // the name field of the map-mark record
 
 } // namespace
 

@@ -22,6 +22,10 @@
 #include "CDlgLogin.h"
 #include "CDlgPaneChannelGroup.h"
 #include "CDlgPaneDev.h"
+#include "CDlgPaneMyMapInfo.h"
+#include "CDlgLoadUserPoint.h"
+#include "CDlgPaneTrackNew.h"
+#include "CTrackMapView.h"
 #include "CDlgPopDevInfo.h"
 #include "CMgrChannelGroup.h"
 #include "CDlgPaneEvent.h"
@@ -578,6 +582,34 @@ RecSearchHooks MakeRecSearchHooks(CZuqClientDlg** current, CMainServices* servic
     return hooks;
 }
 
+// The map panes of the marks pane: the main map (more come with the map
+// windows).
+MapMarkHooks MakeMapMarkHooks(IMapPane* mainMap, IMapPane* trackMap)
+{
+    MapMarkHooks hooks;
+    hooks.showUserPoint = [mainMap, trackMap](const std::string& name, int show) {
+        mainMap->ShowUserPoint(name, show);
+        trackMap->ShowUserPoint(name, show);
+    };
+    hooks.locateUserPoint = [mainMap](const std::string& name) { mainMap->LocateUserPoint(name); };
+    hooks.reloadUserPoints = [mainMap, trackMap] {
+        mainMap->ReloadUserPoints();
+        trackMap->ReloadUserPoints();
+    };
+    hooks.runImport = [](QWidget* parent) {
+        CDlgLoadUserPoint dialog(parent);
+        dialog.exec();
+        return dialog.UploadStarted();
+    };
+    return hooks;
+}
+
+TrackPaneHooks MakeTrackPaneHooks(CZuqClientDlg** current)
+{
+    (void)current;
+    return TrackPaneHooks{};
+}
+
 } // namespace
 
 void RunMainDialog()
@@ -682,6 +714,19 @@ void RunMainDialog()
     CDlgStatistic statistics;
     statistics.hide();
     services.statistics = &statistics;
+    // The map marks pane (navigation page 2) and the track replay pane
+    // (panel 1), made before the main window places them.
+    CDlgPaneMap trackMap(CDlgPaneMap::kModeTrack);
+    trackMap.OnInitDialog();
+    CTrackMapView trackView(&trackMap, [&mapPane] { return mapPane.GetMapType(); });
+    CDlgPaneMyMapInfo mapMarks(MakeMapMarkHooks(&mapPane, &trackMap));
+    mapMarks.OnInitDialog();
+    services.mapMarks = &mapMarks;
+    CDlgPaneTrackNew trackPane(&trackView, MakeTrackPaneHooks(&current));
+    trackPane.OnInitDialog();
+    services.trackReplay = &trackPane;
+    services.trackPane = &trackPane;
+    services.selectionFollowers.push_back(&trackPane);
     // Local recordings of live streams (the alarm linkage, the cells).
     CVideoRecord::SetFactory([] { return std::make_unique<CPVDataRecord>(); });
     CZuqClientDlg window(services);
@@ -697,7 +742,16 @@ void RunMainDialog()
             window.GetPaneNav()->ToggleCamPane();
     };
     cameraPane.SetHooks(cameraHooks);
-    mapPane.SetHost(MakeMapPaneHost(&window, &preview));
+    CMapPaneHost mapHost = MakeMapPaneHost(&window, &preview);
+    // A finished drawing becomes a new mark; the marker menu hands the
+    // track pane its vehicle and opens it.
+    mapHost.addDrawnMark = [&mapMarks](const _tagMyMapInfo& drawn) { mapMarks.AddDrawnMark(drawn); };
+    mapHost.trackReplay = [&trackPane, &window](CVDvsDevice* device) {
+        if (device)
+            trackPane.SetDevice(device->GetId(), 0);
+        window.ShowPanel(1);
+    };
+    mapPane.SetHost(std::move(mapHost));
     CMapFleetFeed fleetFeed(&services, &mapPane);
     // The address map of source 2, asked by the address lookups.
     std::unique_ptr<CDlgAddrMapInfo> addressMap;

@@ -1,6 +1,7 @@
 #include "CVMgrMyMapInfomation.h"
 
 #include "CSingletonSlot.h"
+#include "MyMapInfoRecord.h"
 #include <cstdio>
 #include <new>
 
@@ -20,7 +21,7 @@ void CVMgrMyMapInfomation::ReleaseInstance()
 
 void CVMgrMyMapInfomation::AddMark(const _tagMyMapInfo& mark)
 {
-    m_marks[rec::Text(&mark, kNameOffset, kNameBytes)] = mark;
+    m_marks[mapmark::GetName(mark)] = mark;
 }
 
 const _tagMyMapInfo* CVMgrMyMapInfomation::FindMark(int markId) const
@@ -35,7 +36,7 @@ const _tagMyMapInfo* CVMgrMyMapInfomation::FindMark(int markId) const
 std::string CVMgrMyMapInfomation::GetMarkText(int markId) const
 {
     if (const _tagMyMapInfo* mark = FindMark(markId)) {
-        std::string name = rec::Text(mark, kNameOffset, kNameBytes);
+        std::string name = mapmark::GetName(*mark);
         if (!name.empty())
             return name;
     }

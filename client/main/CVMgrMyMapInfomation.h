@@ -9,8 +9,7 @@
 #include <string>
 
 // One record of the server's map-mark table, passed through the server
-// client library unchanged. Fields read here: the name (legacy text at 4)
-// and the mark id (signed 32-bit at 264).
+// client library unchanged. Its fields: MyMapInfoRecord.h.
 struct _tagMyMapInfo {
     uint8_t raw[4520];
 };
@@ -38,7 +37,7 @@ public:
     void GetMarkText(std::string* out, int markId) const { *out = GetMarkText(markId); }
 
     static constexpr size_t kNameOffset = 4;
-    static constexpr size_t kNameBytes = 260;
+    static constexpr size_t kNameBytes = 100; // the name's own field, never into the address
     static constexpr size_t kIdOffset = 264;
 
 private:

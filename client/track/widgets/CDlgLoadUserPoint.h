@@ -1,0 +1,69 @@
+// The point import: reads the rows of a spreadsheet (.xls or .xlsx: column
+// B longitude, C latitude, E name, from the second row on), lists them and
+// uploads one point mark per row, strictly one after the other, writing
+// each row's outcome into the list. A row whose position is no number
+// within +-180 / +-90, or whose name is empty, is not sent: its outcome
+// says why and the next row goes on.
+//
+// The upload callback runs on the server client library's thread and only
+// posts its code with the upload's number; destruction releases a running
+// upload first. User-interface thread only (but the callback).
+#pragma once
+
+#include "CVMgrMyMapInfomation.h"
+#include "WinTypes.h"
+
+#include <QDialog>
+
+#include <memory>
+#include <vector>
+
+class CLogoStatic;
+class CXListCtrl;
+class QComboBox;
+class QPushButton;
+
+class CDlgLoadUserPoint : public QDialog {
+public:
+    static constexpr UINT WM_LOADPOINT_REPLY = 0x401;
+
+    explicit CDlgLoadUserPoint(QWidget* parent = nullptr);
+    ~CDlgLoadUserPoint() override;
+
+    // Button 3: asks for a file (the picker service), reads and uploads.
+    void OnImport();
+    // Reads path into the list and starts the uploads; the reader's result.
+    int ImportFile(const QString& path);
+    bool UploadStarted() const { return m_started; }
+    bool IsUploading() const { return m_upload != nullptr; }
+    int AnsweredRows() const { return m_answered; }
+    CXListCtrl* List() const { return m_list; }
+    QComboBox* TypeBox() const { return m_type; }
+    void SetColour(COLORREF colour);
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    struct Context {
+        CDlgLoadUserPoint* dialog;
+        int number;
+    };
+    static void RowCallback(int rowCount, int rowIndex, QString* cells, void* user, int argument);
+    static void UploadCallback(int kind, const void* recordOrCode, void* user);
+    void UploadNext();
+    void OnReply(int code, int number);
+    void ReleaseUpload();
+
+    CXListCtrl* m_list;
+    QComboBox* m_type;
+    CLogoStatic* m_sample;
+    COLORREF m_colour = 255;
+    int m_row = 0;
+    int m_answered = 0;
+    void* m_upload = nullptr;
+    bool m_started = false;
+    int m_number = 0;
+    std::vector<std::unique_ptr<Context>> m_contexts;
+    _tagMyMapInfo m_record;
+};

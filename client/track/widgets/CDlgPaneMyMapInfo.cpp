@@ -1,0 +1,411 @@
+#include "CDlgPaneMyMapInfo.h"
+
+#include "CDlgOpMapTabInfo.h"
+#include "CUIConfig.h"
+#include "CXListCtrl.h"
+#include "LangMessageBox.h"
+#include "LangTexts.h"
+#include "MessageBoxService.h"
+#include "MyMapInfoRecord.h"
+#include "VaderId.h"
+#include "WindowMessage.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTreeWidgetItem>
+
+#include <cstring>
+
+CDlgPaneMyMapInfo::CDlgPaneMyMapInfo(MapMarkHooks hooks, QWidget* parent)
+    : QWidget(parent), m_hooks(std::move(hooks)), m_list(new CXListCtrl(this))
+{
+    m_list->setRootIsDecorated(false);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    QObject::connect(m_list, &QTreeWidget::itemChanged, this,
+                     [this](QTreeWidgetItem* item, int column) { OnItemChanged(item, column); });
+    QObject::connect(m_list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) {
+        if (m_hooks.locateUserPoint && item)
+            m_hooks.locateUserPoint(item->text(2).toStdString());
+    });
+}
+
+CDlgPaneMyMapInfo::~CDlgPaneMyMapInfo()
+{
+    ReleaseUpload();
+    StopDownload();
+}
+
+unsigned CDlgPaneMyMapInfo::DisplayMask() const
+{
+    return m_hooks.displayMask ? m_hooks.displayMask() : static_cast<unsigned>(theUIConfig.map_custom_object_display);
+}
+
+void CDlgPaneMyMapInfo::OnInitDialog()
+{
+    if (m_list->GetColumnCount() == 0) {
+        m_list->InsertColumn(0, LangText(80028), 0, 50);
+        m_list->InsertColumn(1, QStringLiteral("ID"), 0, 50);
+        m_list->InsertColumn(2, LangText(69101), 0, 100);
+        m_list->InsertColumn(3, LangText(69102), 0, 110);
+    }
+    FillList();
+    if (!m_find) {
+        m_find =
+            new CDlgOpMapTabFind([this](int start, const QString& text) { return FindNextMark(start, text); }, this);
+        m_find->setWindowFlag(Qt::Window);
+        m_find->hide();
+    }
+}
+
+void CDlgPaneMyMapInfo::FillList()
+{
+    m_filling = true;
+    m_list->DeleteAllItems();
+    const CVMgrMyMapInfomation* marks = CVMgrMyMapInfomation::GetInstance();
+    const unsigned mask = DisplayMask();
+    int row = 0;
+    if (marks) {
+        for (const auto& [name, mark] : marks->GetMapTabList()) {
+            m_list->InsertItem(row, QString::number(row + 1));
+            m_list->SetItemText(row, 1, QString::number(mapmark::GetMarkId(mark)));
+            m_list->SetItemText(row, 2, QString::fromStdString(name));
+            const int typeText = mapmark::TypeTextId(mapmark::GetType(mark));
+            m_list->SetItemText(row, 3, typeText ? LangText(typeText) : QString());
+            SetRowChecked(row, mapmark::KindShownAtStart(mapmark::GetKind(mark), mask));
+            ++row;
+        }
+    }
+    m_filling = false;
+    m_loaded = true;
+}
+
+bool CDlgPaneMyMapInfo::IsRowChecked(int row) const
+{
+    QTreeWidgetItem* item = m_list->topLevelItem(row);
+    return item && item->checkState(0) == Qt::Checked;
+}
+
+void CDlgPaneMyMapInfo::SetRowChecked(int row, bool checked)
+{
+    if (QTreeWidgetItem* item = m_list->topLevelItem(row)) {
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+QString CDlgPaneMyMapInfo::RowName(int row) const
+{
+    return m_list->GetItemText(row, 2);
+}
+
+void CDlgPaneMyMapInfo::ShowOnAllMaps(const std::string& name, int show)
+{
+    if (m_hooks.showUserPoint)
+        m_hooks.showUserPoint(name, show);
+}
+
+void CDlgPaneMyMapInfo::OnItemChanged(QTreeWidgetItem* item, int column)
+{
+    if (column != 0 || m_filling || !m_loaded || !item)
+        return;
+    const QVariant last = item->data(0, Qt::UserRole + 7);
+    const int state = item->checkState(0) == Qt::Checked ? 1 : 0;
+    if (last.isValid() && last.toInt() == state)
+        return;
+    item->setData(0, Qt::UserRole + 7, state);
+    if (!last.isValid() && !item->data(0, Qt::CheckStateRole).isValid())
+        return;
+    ShowOnAllMaps(item->text(2).toStdString(), state);
+}
+
+int CDlgPaneMyMapInfo::FindNextMark(int start, const QString& text)
+{
+    const int count = m_list->GetItemCount();
+    if (start < 0 || start > count)
+        start = 0;
+    auto match = [&](int row) { return m_list->GetItemText(row, 2).contains(text); };
+    int found = -1;
+    for (int row = start; row < count && found < 0; ++row)
+        if (match(row))
+            found = row;
+    for (int row = 0; row < start && found < 0; ++row)
+        if (match(row))
+            found = row;
+    m_list->setFocus();
+    if (found >= 0) {
+        QTreeWidgetItem* item = m_list->topLevelItem(found);
+        m_list->setCurrentItem(item);
+        m_list->scrollToItem(item);
+    }
+    return found;
+}
+
+bool CDlgPaneMyMapInfo::RunMarkDialog(_tagMyMapInfo* record, int mode)
+{
+    if (m_hooks.runMarkDialog)
+        return m_hooks.runMarkDialog(record, mode);
+    CDlgOpMapTabInfo dialog(this);
+    dialog.Record() = *record;
+    dialog.SetMode(mode);
+    dialog.OnInitDialog();
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    *record = dialog.Record();
+    return true;
+}
+
+void CDlgPaneMyMapInfo::AddDrawnMark(const _tagMyMapInfo& drawn)
+{
+    _tagMyMapInfo record;
+    memset(&record, 0, sizeof record);
+    mapmark::SetType(&record, mapmark::GetType(drawn));
+    mapmark::SetKind(&record, mapmark::GetKind(drawn));
+    mapmark::SetLongitudes(&record, mapmark::GetLongitudes(drawn));
+    mapmark::SetLatitudes(&record, mapmark::GetLatitudes(drawn));
+    mapmark::SetColour(&record, 255, 0, 0);
+    if (RunMarkDialog(&record, 0))
+        UploadMapMark(0, record);
+}
+
+void CDlgPaneMyMapInfo::ReleaseUpload()
+{
+    if (m_upload) {
+        VADERID_MCTCPReleaseHandle(m_upload);
+        m_upload = nullptr;
+    }
+}
+
+void CDlgPaneMyMapInfo::UploadMapMark(int operation, const _tagMyMapInfo& record)
+{
+    if (m_upload) {
+        if (UiMessageBox(this, LangText(80270), MessageButtons::YesNo) != IDYES)
+            return;
+        ReleaseUpload();
+    }
+    m_operation = operation;
+    auto context = std::make_unique<UploadContext>(UploadContext{this, ++m_uploadNumber});
+    void* handle = nullptr;
+    const int result =
+        VADERID_MCTCPSetMapTab(&record, 1, operation, context.get(), &CDlgPaneMyMapInfo::UploadCallback, &handle);
+    m_contexts.push_back(std::move(context));
+    if (result != 0 || !handle) {
+        // Nothing runs: the operator sees the operation's failure at once.
+        if (handle)
+            VADERID_MCTCPReleaseHandle(handle);
+        OnSetReply(result != 0 ? result : 1, m_uploadNumber);
+        return;
+    }
+    m_upload = handle;
+}
+
+void CDlgPaneMyMapInfo::UploadCallback(int kind, const void* recordOrCode, void* user)
+{
+    auto* context = static_cast<UploadContext*>(user);
+    const int code = kind == 3 ? 3 : static_cast<int>(reinterpret_cast<intptr_t>(recordOrCode));
+    PostWindowMessage(context->pane, WM_MAPTAB_SET_REPLY, static_cast<WPARAM>(code), context->number);
+}
+
+void CDlgPaneMyMapInfo::OnSetReply(int code, int number)
+{
+    if (number != m_uploadNumber)
+        return; // the reply of a released upload
+    ReleaseUpload();
+    int done = 80271, failed = 80272;
+    switch (m_operation) {
+    case 0:
+        done = 80315, failed = 80316;
+        break;
+    case 1:
+        done = 80317, failed = 80318;
+        break;
+    case 2:
+        done = 80319, failed = 80320;
+        break;
+    default:
+        break;
+    }
+    if (code == 3) {
+        ReloadMarks();
+        ShowLangMessage(done, this);
+    } else {
+        ShowMessage(LangText(failed) + QStringLiteral(" ") + QString::fromStdString(GetErrorCodeText(code)), this);
+    }
+}
+
+void CDlgPaneMyMapInfo::StopDownload()
+{
+    if (m_download) {
+        VADERID_DEVStopMapTabDown(m_download);
+        VADERID_DEVCloseMapTabDown(m_download);
+        m_download = nullptr;
+    }
+}
+
+void CDlgPaneMyMapInfo::ReloadMarks()
+{
+    StopDownload();
+    m_collection.clear();
+    void* handle = nullptr;
+    if (VADERID_DEVOpenMapTabDown(&handle) != 0 || !handle)
+        return;
+    VADERID_DEVRegMapTabDownCB(handle, this, &CDlgPaneMyMapInfo::DownloadCallback);
+    m_download = handle;
+    if (VADERID_DEVStartMapTabDown(handle) != 0)
+        StopDownload();
+}
+
+void CDlgPaneMyMapInfo::DownloadCallback(int kind, const void* recordOrCode, void* user)
+{
+    auto* pane = static_cast<CDlgPaneMyMapInfo*>(user);
+    if (kind == 1 && recordOrCode) {
+        const auto* record = static_cast<const _tagMyMapInfo*>(recordOrCode);
+        pane->m_collection.emplace(mapmark::GetName(*record), *record); // a repeated name keeps its first
+    } else if (kind == 3) {
+        PostWindowMessage(pane, WM_MAPTAB_LIST_READY);
+    } else if (kind == 2) {
+        PostWindowMessage(pane, WM_MAPTAB_LIST_FAILED, static_cast<WPARAM>(reinterpret_cast<intptr_t>(recordOrCode)));
+    }
+}
+
+void CDlgPaneMyMapInfo::OnListReady()
+{
+    if (!m_download)
+        return;
+    StopDownload();
+    if (CVMgrMyMapInfomation* marks = CVMgrMyMapInfomation::GetInstance())
+        marks->SetMapTabList(std::move(m_collection));
+    m_collection.clear();
+    m_loaded = false;
+    FillList();
+    if (m_hooks.reloadUserPoints)
+        m_hooks.reloadUserPoints();
+}
+
+bool CDlgPaneMyMapInfo::event(QEvent* event)
+{
+    if (CWindowMessageEvent* message = AsWindowMessage(event)) {
+        switch (message->Message()) {
+        case WM_MAPTAB_SET_REPLY:
+            OnSetReply(static_cast<int>(message->WParam()), static_cast<int>(message->LParam()));
+            return true;
+        case WM_MAPTAB_LIST_READY:
+            OnListReady();
+            return true;
+        case WM_MAPTAB_LIST_FAILED:
+            // The list and the manager stay as they were.
+            if (m_download) {
+                StopDownload();
+                m_collection.clear();
+                ShowMessage(QString::fromStdString(GetErrorMessage(static_cast<int>(message->WParam()))), this);
+            }
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::event(event);
+}
+
+std::vector<int> CDlgPaneMyMapInfo::MenuCommands() const
+{
+    std::vector<int> commands{kShowAll, kHideAll};
+    if (m_list->currentItem() && m_list->currentItem()->isSelected()) {
+        commands.push_back(kChange);
+        commands.push_back(kDelete);
+    }
+    commands.push_back(kImport);
+    commands.push_back(kFind);
+    return commands;
+}
+
+void CDlgPaneMyMapInfo::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    const std::vector<int> commands = MenuCommands();
+    auto add = [&](int command, int text) {
+        QAction* action = menu.addAction(LangText(text));
+        QObject::connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
+    };
+    for (int command : commands) {
+        switch (command) {
+        case kShowAll:
+            add(command, 80262);
+            break;
+        case kHideAll:
+            add(command, 80263);
+            break;
+        case kChange:
+            menu.addSeparator();
+            add(command, 80274);
+            break;
+        case kDelete:
+            add(command, 80275);
+            break;
+        case kImport:
+            menu.addSeparator();
+            add(command, 80450);
+            break;
+        case kFind:
+            menu.addSeparator();
+            add(command, 80452);
+            break;
+        default:
+            break;
+        }
+    }
+    menu.exec(event->globalPos());
+}
+
+void CDlgPaneMyMapInfo::OnCommand(int command)
+{
+    switch (command) {
+    case kShowAll:
+    case kHideAll: {
+        const int show = command == kShowAll ? 1 : 0;
+        for (int row = 0; row < m_list->GetItemCount(); ++row) {
+            ShowOnAllMaps(RowName(row).toStdString(), show);
+            m_filling = true;
+            SetRowChecked(row, show);
+            m_list->topLevelItem(row)->setData(0, Qt::UserRole + 7, show);
+            m_filling = false;
+        }
+        break;
+    }
+    case kChange:
+    case kDelete: {
+        QTreeWidgetItem* item = m_list->currentItem();
+        CVMgrMyMapInfomation* marks = CVMgrMyMapInfomation::GetInstance();
+        if (!item || !marks)
+            return;
+        auto it = marks->GetMapTabList().find(item->text(2).toStdString());
+        if (it == marks->GetMapTabList().end())
+            return;
+        _tagMyMapInfo copy = it->second;
+        if (command == kChange) {
+            if (RunMarkDialog(&copy, 1))
+                UploadMapMark(1, copy);
+        } else if (UiMessageBox(this, LangText(80451), MessageButtons::YesNo) == IDYES) {
+            UploadMapMark(2, copy);
+        }
+        break;
+    }
+    case kImport:
+        if (m_hooks.runImport && m_hooks.runImport(this))
+            ReloadMarks();
+        break;
+    case kFind:
+        if (m_find) {
+            m_find->show();
+            m_find->raise();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void CDlgPaneMyMapInfo::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_list->setGeometry(1, 0, std::max(0, width() - 2), std::max(0, height() - 1));
+}

@@ -1,0 +1,1234 @@
+#include "CDlgPaneTrackNew.h"
+
+#include "CDlgDevList.h"
+#include "CExportData.h"
+#include "CSplitterControl.h"
+#include "CUIConfig.h"
+#include "CVDvsDevice.h"
+#include "CVMgrDevice.h"
+#include "CModelFormatLookup.h"
+#include "CXListCtrl.h"
+#include "CZuqClientApp.h"
+#include "ClientHelpers.h"
+#include "CodePage.h"
+#include "CtrlMessage.h"
+#include "LangMessageBox.h"
+#include "LangTexts.h"
+#include "MessageBoxService.h"
+#include "WindowMessage.h"
+#include "format/AlarmDescribe.h"
+#include "format/TextFormat.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QTreeWidgetItem>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+constexpr int kColumnWidth = 250;
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+std::string Html(const std::string& text)
+{
+    return QString(Q(text)).toHtmlEscaped().toStdString();
+}
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...)
+{
+    char buffer[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
+}
+
+// Blanks appended until the text's length in the legacy code page is n.
+std::string PadRight(const std::string& text, size_t n)
+{
+    std::string out = text;
+    size_t length = Utf8ToAnsi(text).size();
+    while (length < n) {
+        out += ' ';
+        ++length;
+    }
+    return out;
+}
+
+TrackPickerValue DateValue(const QDate& date)
+{
+    TrackPickerValue v;
+    v.valid = date.isValid();
+    v.year = date.year(), v.month = date.month(), v.day = date.day();
+    return v;
+}
+
+TrackPickerValue TimeValue(const QTime& time)
+{
+    TrackPickerValue v;
+    v.valid = time.isValid();
+    v.hour = time.hour(), v.minute = time.minute(), v.second = time.second();
+    return v;
+}
+
+std::string DevText(const CVDvsDevice* device, size_t offset)
+{
+    return device ? rec::Text(&device->GetInfo(), offset) : std::string();
+}
+
+void AlarmTexts(const _IDNTrackPoint& point, const CVDvsDevice* device, std::string* title, std::string* description)
+{
+    FormatDevice format;
+    if (device)
+        format = MakeFormatDevice(*device);
+    GetAlarmDescText(point.alarm, title, description, device ? &format : nullptr, ModelFormatLookup());
+}
+
+_IDNVehicleRunning RowOf(const _IDNTrackPoint& point)
+{
+    _IDNVehicleRunning row;
+    memcpy(row.idNo, point.alarm.idNo, sizeof row.idNo);
+    row.gps = point.alarm.gps;
+    return row;
+}
+
+} // namespace
+
+CDlgPaneTrackNew::CDlgPaneTrackNew(ITrackMapView* map, TrackPaneHooks hooks, QWidget* parent)
+    : QWidget(parent), m_map(map), m_hooks(std::move(hooks))
+{
+    m_column = new QWidget(this);
+    auto* grid = new QGridLayout(m_column);
+    grid->setContentsMargins(4, 4, 4, 4);
+    int row = 0;
+    auto label = [this](int id) { return new QLabel(LangText(id), m_column); };
+    grid->addWidget(label(20006), row, 0);
+    m_vehicleName = new QLineEdit(m_column);
+    m_vehicleName->setReadOnly(true);
+    grid->addWidget(m_vehicleName, row++, 1);
+    m_vehicle = new QPushButton(LangText(39602), m_column);
+    grid->addWidget(m_vehicle, row++, 1);
+    grid->addWidget(label(35005), row, 0);
+    m_beginDate = new QDateEdit(m_column);
+    m_beginTime = new QTimeEdit(m_column);
+    grid->addWidget(m_beginDate, row++, 1);
+    grid->addWidget(m_beginTime, row++, 1);
+    grid->addWidget(label(35006), row, 0);
+    m_endDate = new QDateEdit(m_column);
+    m_endTime = new QTimeEdit(m_column);
+    grid->addWidget(m_endDate, row++, 1);
+    grid->addWidget(m_endTime, row++, 1);
+    for (QDateEdit* d : {m_beginDate, m_endDate}) {
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        d->setCalendarPopup(true);
+        d->setDate(QDate::currentDate());
+    }
+    for (QTimeEdit* t : {m_beginTime, m_endTime})
+        t->setDisplayFormat(QStringLiteral("HH:mm"));
+    m_beginTime->setTime(QTime(0, 0, 0));
+    m_endTime->setTime(QTime(23, 59, 59));
+    grid->addWidget(label(39641), row, 0);
+    m_type = new QComboBox(m_column);
+    for (int id : {39646, 39647, 39648})
+        m_type->addItem(LangText(id));
+    grid->addWidget(m_type, row++, 1);
+    auto* modes = new QButtonGroup(this);
+    const int modeTexts[3] = {39642, 39643, 39644};
+    for (int i = 0; i < 3; ++i) {
+        m_modes[i] = new QRadioButton(LangText(modeTexts[i]), m_column);
+        modes->addButton(m_modes[i], i + 1);
+        grid->addWidget(m_modes[i], row++, 0, 1, 2);
+    }
+    m_modes[1]->setChecked(true);
+    QObject::connect(modes, &QButtonGroup::idClicked, this, [this](int id) { m_alarmMode = id; });
+    m_showInfo = new QCheckBox(LangText(39664), m_column);
+    grid->addWidget(m_showInfo, row++, 0, 1, 2);
+    grid->addWidget(label(80181), row, 0);
+    m_display = new QComboBox(m_column);
+    m_display->addItem(LangText(80182));
+    m_display->addItem(LangText(80183));
+    grid->addWidget(m_display, row++, 1);
+    grid->addWidget(label(39663), row, 0);
+    auto* distanceRow = new QHBoxLayout;
+    m_distance = new QComboBox(m_column);
+    for (const char* item : {"0.0", "0.1", "0.5", "1", "3", "5", "10", "30", "50"})
+        m_distance->addItem(QString::fromLatin1(item));
+    m_unit = new QLabel(m_column);
+    distanceRow->addWidget(m_distance);
+    distanceRow->addWidget(m_unit);
+    grid->addLayout(distanceRow, row++, 1);
+    grid->addWidget(label(39661), row, 0);
+    auto* parkingRow = new QHBoxLayout;
+    m_parking = new QLineEdit(QStringLiteral("3"), m_column);
+    m_parking->setValidator(new QIntValidator(0, 100000, m_parking));
+    parkingRow->addWidget(m_parking);
+    parkingRow->addWidget(label(39662));
+    grid->addLayout(parkingRow, row++, 1);
+    m_mileageLabel = label(39631);
+    m_mileage = new QLineEdit(m_column);
+    m_mileage->setReadOnly(true);
+    grid->addWidget(m_mileageLabel, row, 0);
+    grid->addWidget(m_mileage, row++, 1);
+    grid->addWidget(label(39660), row, 0);
+    m_progress = new QLineEdit(m_column);
+    m_progress->setReadOnly(true);
+    grid->addWidget(m_progress, row++, 1);
+    grid->addWidget(label(39610), row, 0);
+    m_speedBox = new QComboBox(m_column);
+    for (const char* item : {"1x", "2x", "4x", "8x", "16x", "32x"})
+        m_speedBox->addItem(QString::fromLatin1(item));
+    grid->addWidget(m_speedBox, row++, 1);
+    auto* buttons = new QHBoxLayout;
+    auto button = [this, buttons](int text) {
+        auto* b = new QPushButton(LangText(text), m_column);
+        b->setToolTip(LangText(text));
+        buttons->addWidget(b);
+        return b;
+    };
+    m_play = button(39605);
+    m_pause = button(39606);
+    m_stop = button(39608);
+    m_delete = button(39609);
+    m_export = button(39634);
+    grid->addLayout(buttons, row++, 0, 1, 2);
+    m_markerEdit = new QLineEdit(QStringLiteral("3"), m_column);
+    m_markerEdit->hide();
+    m_save = new QPushButton(m_column);
+    m_save->hide();
+    grid->setRowStretch(row, 1);
+    m_line = new QFrame(this);
+    m_line->setFrameShape(QFrame::VLine);
+    m_mapHolder = new QWidget(this);
+    m_list = new CXListCtrl(this);
+    m_splitter = new CSplitterControl(this);
+    m_splitter->Create(0, QRect(0, 0, 100, 10), this, 1346);
+    m_splitter->SetRange(50, 50);
+    for (int id = 0; id < 2; ++id) {
+        m_timers[id] = new QTimer(this);
+        QObject::connect(m_timers[id], &QTimer::timeout, this, [this] { ReplayStep(); });
+    }
+    QObject::connect(m_play, &QPushButton::clicked, this, [this] { OnPlay(); });
+    QObject::connect(m_pause, &QPushButton::clicked, this, [this] { OnPause(); });
+    QObject::connect(m_stop, &QPushButton::clicked, this, [this] { OnStop(); });
+    QObject::connect(m_delete, &QPushButton::clicked, this, [this] { OnDelete(); });
+    QObject::connect(m_export, &QPushButton::clicked, this, [this] { OnExportList(); });
+    QObject::connect(m_vehicle, &QPushButton::clicked, this, [this] { OnSelectVehicle(); });
+    QObject::connect(m_save, &QPushButton::clicked, this, [this] { OnSaveGpsFile(); });
+    QObject::connect(m_type, &QComboBox::currentIndexChanged, this, [this] { OnPlayTypeChanged(); });
+    QObject::connect(m_speedBox, &QComboBox::currentIndexChanged, this, [this] { OnSpeedChanged(); });
+    QObject::connect(m_showInfo, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_map)
+            m_map->ShowPointInfo(m_current, on ? 1 : 0);
+    });
+    QObject::connect(m_markerEdit, &QLineEdit::editingFinished, this, [this] { OnMarkerCountKillFocus(); });
+    QObject::connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { OnListDblClick(); });
+}
+
+CDlgPaneTrackNew::~CDlgPaneTrackNew()
+{
+    // The query's callbacks never reach a destroyed pane.
+    CloseTrackQuery();
+    FreeTracks();
+}
+
+void CDlgPaneTrackNew::SetMapView(ITrackMapView* map)
+{
+    m_map = map;
+    if (m_map && m_map->Window())
+        m_map->Window()->setParent(m_mapHolder);
+    LayoutPane();
+}
+
+void CDlgPaneTrackNew::OnInitDialog()
+{
+    const bool mileage = theUIConfig.UI_StatisticControl_LiChengStatistic != 0;
+    m_mileageLabel->setVisible(mileage);
+    m_mileage->setVisible(mileage);
+    m_showInfo->setVisible(theUIConfig.track_show_point != 0 && theApp.GetMapType() == 1);
+    SetMileageUnit(theApp.GetSpeedUnit());
+    SetPlayButtons(1, 0, 1);
+    if (m_list->GetColumnCount() == 0) {
+        const bool lookups = theUIConfig.UI_ParseAddress_GpsTrackOpen != 0;
+        struct Column {
+            int text, width;
+        };
+        const Column columns[] = {{39649, 80},
+                                  {39650, 80},
+                                  {20001, 130},
+                                  {20007, 80},
+                                  {39631, mileage ? 80 : 0},
+                                  {20008, 80},
+                                  {20009, 75},
+                                  {80071, lookups ? 300 : 0},
+                                  {39645, 100},
+                                  {20013, 800}};
+        int i = 0;
+        for (const Column& c : columns)
+            m_list->InsertColumn(i++, LangText(c.text), 0, c.width);
+        m_list->InsertColumn(10, QStringLiteral("Relation"), 0, 0);
+        m_list->InsertColumn(11, QStringLiteral("Status"), 0, 0);
+        m_list->SetHiddenColumns(10, 11);
+        m_list->setRootIsDecorated(false);
+    }
+    LayoutPane();
+}
+
+void CDlgPaneTrackNew::SetMileageUnit(int unit)
+{
+    m_unit->setText(LangText(unit == 1 ? 39036 : 39037));
+}
+
+void CDlgPaneTrackNew::OnDeviceSelected(CVDvsDevice* device, int channel)
+{
+    if (device)
+        SetDevice(device->GetId(), channel);
+}
+
+void CDlgPaneTrackNew::SetAlarmMode(int mode)
+{
+    if (mode >= 1 && mode <= 3) {
+        m_alarmMode = mode;
+        m_modes[mode - 1]->setChecked(true);
+    }
+}
+
+void CDlgPaneTrackNew::TakeSelectedDevice()
+{
+    int device = 0, channel = 0;
+    if (m_hooks.selectedChannel && m_hooks.selectedChannel(&device, &channel))
+        SetDevice(device, channel);
+}
+
+void CDlgPaneTrackNew::SetDevice(int deviceId, int channel)
+{
+    m_deviceId = deviceId;
+    m_channel = channel;
+    ShowDeviceName();
+}
+
+void CDlgPaneTrackNew::ShowDeviceName()
+{
+    CVMgrDevice* devices = CVMgrDevice::GetInstance();
+    if (CVDvsDevice* device = devices ? devices->FindDevice(m_deviceId) : nullptr) {
+        m_deviceName = device->GetName();
+        m_idno = device->GetIdno();
+        m_vehicleName->setText(Q(m_deviceName));
+    }
+}
+
+void CDlgPaneTrackNew::SetTimer(int id, int ms)
+{
+    if (m_hooks.setTimer) {
+        m_hooks.setTimer(id, ms);
+        return;
+    }
+    if (ms > 0)
+        m_timers[id]->start(ms);
+    else
+        m_timers[id]->stop();
+}
+
+void CDlgPaneTrackNew::ResetTexts()
+{
+    m_progress->clear();
+    m_mileage->clear();
+}
+
+QString CDlgPaneTrackNew::ProgressText() const
+{
+    return m_progress->text();
+}
+QString CDlgPaneTrackNew::MileageText() const
+{
+    return m_mileage->text();
+}
+
+ITrackMapView::Track CDlgPaneTrackNew::TrackOfType(int type, int slot) const
+{
+    switch (type) {
+    case 0:
+        return m_track0;
+    case 1:
+        return m_track1;
+    default:
+        return slot >= 0 && slot < 3 ? m_track2[slot] : nullptr;
+    }
+}
+
+void CDlgPaneTrackNew::EnableQueryControls(int enable)
+{
+    const bool on = enable != 0;
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_vehicle, m_beginDate, m_beginTime, m_endDate, m_endTime, m_modes[0],
+                                         m_modes[1], m_modes[2], m_distance, m_parking, m_markerEdit, m_display})
+        w->setEnabled(on);
+}
+
+void CDlgPaneTrackNew::SetPlayButtons(int stopDisabled, int pauseEnabled, int pauseLook)
+{
+    m_stop->setEnabled(stopDisabled == 0);
+    m_pause->setEnabled(pauseEnabled != 0);
+    const int text = pauseLook ? 39606 : 39607;
+    m_pause->setText(LangText(text));
+    m_pause->setToolTip(LangText(text));
+}
+
+void CDlgPaneTrackNew::FreeTracks()
+{
+    if (m_map) {
+        for (ITrackMapView::Track t : {m_track0, m_track1, m_track2[0], m_track2[1], m_track2[2]})
+            if (t)
+                m_map->FreeTrack(t);
+    }
+    m_track0 = m_track1 = m_track2[0] = m_track2[1] = m_track2[2] = nullptr;
+    m_active2 = m_current = nullptr;
+}
+
+void CDlgPaneTrackNew::OnPlay()
+{
+    m_lookup = AddressLookupState{};
+    CVMgrDevice* devices = CVMgrDevice::GetInstance();
+    if (!devices || !devices->FindDevice(m_deviceId)) {
+        OnSelectVehicle();
+        return;
+    }
+    const int span = CheckTrackSpan(DateValue(m_beginDate->date()), TimeValue(m_beginTime->time()),
+                                    DateValue(m_endDate->date()), TimeValue(m_endTime->time()));
+    if (span) {
+        ShowLangMessage(span, this);
+        return;
+    }
+    const int type = std::max(0, m_type->currentIndex());
+    m_playType = type;
+    // Without a drawn track ("do not draw"), play still starts afresh: the
+    // store and the list never mix two queries.
+    const bool drawing = m_display->currentIndex() == 0;
+    if (type == 0) {
+        if (m_track0 && AskLangOkCancel(39638, this) != IDOK)
+            return;
+        FreeTracks();
+        KillTimer(0);
+        m_index = 0, m_count = 0, m_finished0 = false;
+        m_list->DeleteAllItems();
+        m_store.Clear();
+        SetPlayButtons(0, 1, 1);
+        EnableQueryControls(0);
+    } else if (type == 1) {
+        if (m_track1 && AskLangOkCancel(39639, this) != IDOK)
+            return;
+        FreeTracks();
+        m_index = 0, m_count = 0;
+        m_list->DeleteAllItems();
+        m_store.Clear();
+        EnableQueryControls(0);
+    } else {
+        if (m_track2[2]) {
+            if (AskLangOkCancel(39640, this) != IDOK)
+                return;
+            m_finished2 = false;
+            FreeTracks();
+        }
+        KillTimer(1);
+        ResetTexts();
+        m_finished2 = false;
+        m_count = 0, m_index = 0;
+        m_store.Clear();
+        EnableQueryControls(0);
+        SetPlayButtons(0, 1, 1);
+    }
+    (void)drawing;
+    StartTrackQuery();
+    if (m_query)
+        m_play->setEnabled(false);
+}
+
+void CDlgPaneTrackNew::StartTrackQuery()
+{
+    if (m_query)
+        return;
+    char idno[260] = {};
+    Utf8ToAnsiField(m_idno, idno, sizeof idno);
+    const VADERID_SYSTEMTIME begin =
+        MakeTrackRequestTime(DateValue(m_beginDate->date()), TimeValue(m_beginTime->time()));
+    const VADERID_SYSTEMTIME end = MakeTrackRequestTime(DateValue(m_endDate->date()), TimeValue(m_endTime->time()));
+    const int distance = DistanceFilterMetres(m_distance->currentText().toStdString(), theApp.GetSpeedUnit());
+    const int parking = ParkingIntervalSeconds(m_parking->text().toStdString());
+    void* handle = nullptr;
+    int result = VADERID_VTOpenVehiTrack(&handle);
+    if (result == 0 && handle) {
+        VADERID_VTSetVTrackMsgCB(handle, this, &CDlgPaneTrackNew::QueryMsgCB);
+        VADERID_VTSetVTrackDataCB(handle, this, &CDlgPaneTrackNew::TrackDataCB);
+        result = VADERID_VTStartVehiTrack(handle, idno, &begin, &end, static_cast<uint32_t>(m_alarmMode),
+                                          static_cast<uint32_t>(distance), static_cast<uint16_t>(parking & 0xFFFF), 0);
+        if (result != 0) {
+            VADERID_VTStopVehiTrack(handle);
+            VADERID_VTCloseVehiTrack(handle);
+            handle = nullptr;
+        }
+    }
+    if (result != 0 || !handle) {
+        // Nothing runs: the operator learns why and the pane is idle again.
+        EnableQueryControls(1);
+        SetPlayButtons(1, 0, 1);
+        m_play->setEnabled(true);
+        ShowMessage(Format("%s:%s", GetLangText(39620).c_str(), GetErrorMessage(result ? result : 1).c_str()).c_str(),
+                    this);
+        return;
+    }
+    m_query = handle;
+}
+
+void CDlgPaneTrackNew::CloseTrackQuery()
+{
+    if (m_query) {
+        VADERID_VTStopVehiTrack(m_query);
+        VADERID_VTCloseVehiTrack(m_query);
+        m_query = nullptr;
+    }
+    m_play->setEnabled(true);
+}
+
+void CDlgPaneTrackNew::TrackDataCB(const _IDNTrackPoint* point, void* user)
+{
+    static_cast<CDlgPaneTrackNew*>(user)->m_store.Add(point);
+}
+
+void CDlgPaneTrackNew::QueryMsgCB(int type, int code, void* user)
+{
+    PostWindowMessage(static_cast<CDlgPaneTrackNew*>(user), WM_TRACK_QUERY_STATE, static_cast<WPARAM>(type), code);
+}
+
+void CDlgPaneTrackNew::OnQueryState(int type, int code)
+{
+    if (!m_query)
+        return;
+    if (type == 3) {
+        CloseTrackQuery();
+        const int stored = m_store.Count();
+        if (stored == 0) {
+            SetPlayButtons(1, 0, 1);
+            EnableQueryControls(1);
+            FreeTracks();
+            ShowLangMessage(39621, this);
+            return;
+        }
+        m_count = stored;
+        _IDNTrackPoint first{}, last{};
+        m_store.Get(0, &first);
+        m_store.Get(stored - 1, &last);
+        const float km =
+            static_cast<float>(last.alarm.gps.mileage / 1000.0) - static_cast<float>(first.alarm.gps.mileage / 1000.0);
+        if (km > 0)
+            m_mileage->setText(Q(FormatDistance(km)));
+        m_list->DeleteAllItems();
+        _IDNTrackPoint point{};
+        if (!m_store.Get(m_index, &point))
+            m_store.Get(0, &point), m_index = 0;
+        if (m_playType == 0) {
+            if (!m_track0) {
+                DrawFirstPoint(&m_track0, point);
+                SetTimer(0, 1000 / m_speed);
+            }
+        } else if (m_playType == 1) {
+            if (!m_track1) {
+                DrawFirstPoint(&m_track1, point);
+                DrawWholeTrack();
+            }
+        } else {
+            int slot = -1;
+            for (int i = 0; i < 3 && slot < 0; ++i)
+                if (!m_track2[i])
+                    slot = i;
+            if (slot < 0) {
+                ShowLangMessage(39637, this);
+                return;
+            }
+            DrawFirstPoint(&m_track2[slot], point);
+            m_active2 = m_track2[slot];
+            // A slot stays taken even when the viewer made no track.
+            if (!m_track2[slot])
+                m_track2[slot] = m_active2 = reinterpret_cast<ITrackMapView::Track>(static_cast<intptr_t>(-1 - slot));
+            SetTimer(1, 1000 / m_speed);
+        }
+    } else if (type == 1) {
+        EnableQueryControls(1);
+        CloseTrackQuery();
+        ShowMessage(Q(Format("%s:%s", GetLangText(39620).c_str(), GetErrorMessage(code).c_str())), this);
+        if (m_store.Count() == 0)
+            SetPlayButtons(1, 0, 1);
+    }
+}
+
+TrackTextConfig CDlgPaneTrackNew::TextConfig() const
+{
+    TrackTextConfig c;
+    c.ackAlarmOnMapKind1 = theUIConfig.UI_StatisticControl_AckAlarm != 0 && m_map && m_map->MainMapKind() == 1;
+    c.isHidden = [](int i) { return theUIConfig.IsAlarmImageHidden(i); };
+    c.dispAAC = theUIConfig.UI_DispAAC_Status;
+    c.dispSD1 = theUIConfig.UI_DispSDCard_1_Status;
+    c.dispSD2 = theUIConfig.UI_DispSDCard_2_Status;
+    c.dispHD1 = theUIConfig.UI_DispHardDisk_1_Status;
+    c.dispHD2 = theUIConfig.UI_DispHardDisk_2_Status;
+    return c;
+}
+
+void CDlgPaneTrackNew::GetPointAlarmText(std::string* text, const _IDNTrackPoint& point, int* isAlarm) const
+{
+    text->clear();
+    if (m_alarmMode == 1) {
+        *isAlarm = 0;
+        return;
+    }
+    if ((m_alarmMode == 2 && point.value == kTrackKindAlarm) || m_alarmMode == 3) {
+        std::string description;
+        AlarmTexts(point, nullptr, text, &description);
+        *isAlarm = 1;
+    }
+}
+
+void CDlgPaneTrackNew::AddListRow(CVDvsDevice* device, const _IDNTrackPoint& point)
+{
+    (void)device;
+    const _IDNGpsStatus& status = point.alarm.gps;
+    m_list->InsertItem(0, QString());
+    std::string speed = FormatGpsSpeedUnit(status);
+    std::string statusText = GetDevStatusText(status);
+    std::string alarm;
+    const bool alarmPath = (m_alarmMode == 2 && point.value == kTrackKindAlarm) || m_alarmMode == 3;
+    if (m_alarmMode == 1 || (m_alarmMode == 2 && point.value == kTrackKindReport)) {
+        if (GetPointClass(status, TextConfig()) == kPointParking)
+            alarm = FormatLangText(39634, "%d", static_cast<int>(status.duration));
+    } else if (alarmPath) {
+        if (point.alarm.alarmType == 11 || point.alarm.alarmType == 61)
+            speed = FormatSpeedFloat(TrackAlarmParam(point) / 100.0);
+        std::string title, description;
+        AlarmTexts(point, device, &title, &description);
+        alarm = title;
+        statusText = description;
+    }
+    SYSTEMTIME time{};
+    DecodeDevTime(&time, status);
+    std::string lng, lat;
+    FormatGpsLngLat(status, &lng, &lat);
+    m_list->SetItemText(0, 0, QString::number(m_index + 1));
+    m_list->SetItemText(0, 1, Q(GetGpsDirectionText(status)));
+    m_list->SetItemText(0, 2, Q(FormatSystemTime(time)));
+    m_list->SetItemText(0, 3, Q(speed));
+    m_list->SetItemText(0, 4, Q(FormatGpsMileage(status)));
+    m_list->SetItemText(0, 5, Q(lng));
+    m_list->SetItemText(0, 6, Q(lat));
+    if (theUIConfig.UI_ParseAddress_GpsTrackOpen) {
+        struct tm local {};
+        local.tm_year = time.wYear - 1900, local.tm_mon = time.wMonth - 1, local.tm_mday = time.wDay;
+        local.tm_hour = time.wHour, local.tm_min = time.wMinute, local.tm_sec = time.wSecond, local.tm_isdst = -1;
+        const int64_t t = static_cast<int64_t>(mktime(&local));
+        AddressLookupConfig config{theUIConfig.UI_ParseAddress_GpsTrackType, theUIConfig.UI_ParseAddress_GpsTrackJGTime,
+                                   theUIConfig.UI_ParseAddress_GpsTrackJGDistense};
+        if (!AddressLookupTriggers(&m_lookup, config, t, lng, lat)) {
+            if (theUIConfig.UI_ParseAddress_GpsTrackJGMiddle == 0)
+                m_list->SetItemText(0, 7, Q(m_lookup.lastAddress));
+        }
+        // The map viewer's address services are reached through the map
+        // pane; without one no address is written.
+    }
+    m_list->SetItemText(0, 8, Q(alarm));
+    m_list->SetItemText(0, 9, Q(statusText));
+}
+
+bool CDlgPaneTrackNew::LabelMode() const
+{
+    return m_map && m_map->MainMapKind() == 1 && theUIConfig.label_client_control != 0;
+}
+
+std::string CDlgPaneTrackNew::BuildPointInfoText(const std::string& company, const std::string& line,
+                                                 const std::string& time, const std::string& longitude,
+                                                 const std::string& latitude, const std::string& speed,
+                                                 const _IDNGpsStatus& status) const
+{
+    (void)longitude, (void)latitude;
+    const bool plain = m_map && m_map->MainMapKind() == 1;
+    std::string out;
+    auto add = [&](int label, const std::string& value) {
+        if (plain)
+            out += GetLangText(label) + ":" + value + "\n";
+        else
+            out += "<span class ='b'>" + Html(GetLangText(label)) + ":" + "</span>" + value + "<br/>";
+    };
+    auto text = [&](const std::string& value) { return plain ? value : Html(value); };
+    auto indent = [&](int label) {
+        std::string s;
+        const size_t n = 2 * (QString(Q(GetLangText(label) + ":")).size());
+        for (size_t i = 0; i < n; ++i)
+            s += "&nbsp";
+        return s;
+    };
+    if (theUIConfig.show_company)
+        add(39789, text(company));
+    if (theUIConfig.show_line)
+        add(80161, text(line));
+    add(16112, text(time));
+    const bool miles = theApp.GetSpeedUnit() == 1;
+    if (theUIConfig.UI_StatisticControl_LiChengStatistic && (!plain || theUIConfig.show_mileage_summary)) {
+        const double km = status.mileage / 1000.0;
+        add(39631, Format("%0.2f", miles ? km / 1.6093 : km) + GetLangText(miles ? 39036 : 39037));
+    }
+    if (plain && theUIConfig.UI_StatisticControl_LiChengStatistic && theUIConfig.show_mileage_daily) {
+        const double km = (status.values[0] >> 14) / 10.0;
+        add(80406, Format("%0.2f", miles ? km / 1.6093 : km) + GetLangText(miles ? 39036 : 39037));
+    }
+    add(20007, text(speed));
+    if (plain)
+        return out;
+    std::string a, b, c;
+    GetAbnormalTexts(&a, &b, &c, status, TextConfig());
+    std::string abnormal;
+    if (!a.empty() && !b.empty() && !c.empty()) {
+        abnormal = Html(a) + "," + Html(b) + "<br/>" + indent(26018) + Html(c);
+    } else {
+        for (const std::string* part : {&a, &b, &c})
+            if (!part->empty())
+                abnormal += (abnormal.empty() ? "" : ",") + Html(*part);
+        if (abnormal.empty())
+            abnormal = Html(GetLangText(26017));
+    }
+    add(26018, abnormal);
+    std::string aac, bit7, bits10, storage;
+    GetStatusFieldTexts(&aac, &bit7, &bits10, &storage, status, TextConfig());
+    std::string fields = Html(aac) + "," + Html(bits10);
+    if (!bit7.empty()) {
+        fields += "<br/>" + indent(27035) + Html(bit7);
+        if (!storage.empty())
+            fields += "," + Html(storage);
+    } else if (!storage.empty()) {
+        fields += "<br/>" + indent(27035) + Html(storage);
+    }
+    add(27035, fields);
+    return out;
+}
+
+std::string CDlgPaneTrackNew::BuildPointLabelTexts(const std::string& name, const std::string& sim,
+                                                   const std::string& longitude, const std::string& latitude,
+                                                   const _IDNGpsStatus& status, std::string* info) const
+{
+    SYSTEMTIME t{};
+    DecodeDevTime(&t, status);
+    const bool miles = theApp.GetSpeedUnit() == 1;
+    double speed = (status.speedOil & 0x3FFF) / 10.0;
+    if (miles)
+        speed /= 1.6093;
+    std::string a, b, c;
+    GetAbnormalTexts(&a, &b, &c, status, TextConfig());
+    std::string abnormal;
+    for (const std::string* part : {&a, &b, &c})
+        if (!part->empty())
+            abnormal += (abnormal.empty() ? "" : ",") + *part;
+    if (abnormal.empty())
+        abnormal = GetLangText(26017);
+    *info = Format("%s:%s   %s:%s\r\n%s:%s   %s:%0.2f%s\r\n%s:%s   %s:%s\r\n%s:%s\r\n%s:%04d-%02d-%02d %02d:%02d:%02d",
+                   PadRight(GetLangText(39784), 6).c_str(), PadRight(name, 12).c_str(),
+                   PadRight(GetLangText(84301), 6).c_str(), sim.c_str(), PadRight(GetLangText(20008), 6).c_str(),
+                   PadRight(longitude, 12).c_str(), PadRight(GetLangText(20007), 6).c_str(), speed,
+                   GetLangText(miles ? 39034 : 39033).c_str(), PadRight(GetLangText(20009), 6).c_str(),
+                   PadRight(latitude, 12).c_str(), PadRight(GetLangText(20076), 6).c_str(),
+                   GetDirectionText(static_cast<int>(status.status2 >> 23)).c_str(),
+                   PadRight(GetLangText(26018), 6).c_str(), abnormal.c_str(), PadRight(GetLangText(26020), 6).c_str(),
+                   t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+    const double rawSpeed = (status.speedOil & 0x3FFF) / 10.0;
+    if (theUIConfig.track_point_show_vehiclenumber)
+        return Format("%s\n%04d-%02d-%02d\n%02d:%02d:%02d\n%s:%0.2f", name.c_str(), t.wYear, t.wMonth, t.wDay, t.wHour,
+                      t.wMinute, t.wSecond, GetLangText(20007).c_str(), rawSpeed);
+    return Format("%04d-%02d-%02d\n%02d:%02d:%02d\n%s:%0.2f", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond,
+                  GetLangText(20007).c_str(), rawSpeed);
+}
+
+CDlgPaneTrackNew::Prepared CDlgPaneTrackNew::PreparePoint(const _IDNTrackPoint& point, CVDvsDevice* device,
+                                                          bool useDevice) const
+{
+    Prepared p;
+    p.row = RowOf(point);
+    if (!useDevice) {
+        CVMgrDevice* devices = CVMgrDevice::GetInstance();
+        device = devices ? devices->FindDeviceByIdnoField(point.alarm.idNo, sizeof point.alarm.idNo) : nullptr;
+    }
+    p.device = device;
+    const _IDNGpsStatus& status = point.alarm.gps;
+    std::string lng, lat;
+    FormatGpsLngLat(status, &lng, &lat);
+    if (theApp.FixLngLatText(lng, lat, &p.longitude, &p.latitude) != 0 || p.longitude.empty()) {
+        p.longitude = lng;
+        p.latitude = lat;
+    }
+    p.sector = HeadingToSector(static_cast<int>(status.status2 >> 23));
+    p.speed = FormatGpsSpeedUnit(status);
+    SYSTEMTIME t{};
+    DecodeDevTime(&t, status);
+    p.time = FormatSystemTime(t);
+    const std::string company = DevText(device, rec::kDevCompany);
+    const std::string line = DevText(device, rec::kDevLine);
+    p.info = BuildPointInfoText(company, line, p.time, p.longitude, p.latitude, p.speed, status);
+    p.label = device ? device->GetName() : std::string();
+    if ((m_alarmMode == 2 && point.value == kTrackKindAlarm) || m_alarmMode == 3) {
+        std::string speed = p.speed;
+        if (point.value == kTrackKindAlarm && (point.alarm.alarmType == 11 || point.alarm.alarmType == 61))
+            speed = FormatSpeedFloat(TrackAlarmParam(point) / 100.0);
+        const bool plain = m_map && m_map->MainMapKind() == 1;
+        p.info = plain ? GetLangText(16112) + ":" + p.time + "\n" + GetLangText(20007) + ":" + speed + "\n"
+                       : "<span class ='b'>" + Html(GetLangText(16112)) + ":</span>" + Html(p.time) + "<br/>" +
+                             "<span class ='b'>" + Html(GetLangText(20007)) + ":</span>" + Html(speed) + "<br/>";
+        std::string description;
+        AlarmTexts(point, device, &p.label, &description);
+    }
+    GetPointAlarmText(&p.alarm, point, &p.isAlarm);
+    return p;
+}
+
+void CDlgPaneTrackNew::MiddleIcon(const _IDNTrackPoint& point, Prepared* p, int* icon) const
+{
+    int cls = -1;
+    if (m_alarmMode == 3) {
+        *icon = kIconAlarm;
+    } else if (m_alarmMode == 2) {
+        if (point.value == kTrackKindAlarm)
+            *icon = kIconAlarm;
+        else if (point.value == kTrackKindReport)
+            *icon = cls = GetPointClass(point.alarm.gps, TextConfig());
+        else
+            *icon = 0;
+    } else {
+        *icon = cls = GetPointClass(point.alarm.gps, TextConfig());
+    }
+    if (cls == kPointParking) {
+        *icon = kIconParking;
+        p->alarm = FormatLangText(39634, "%d", static_cast<int>(point.alarm.gps.duration));
+        p->isAlarm = 1;
+    }
+}
+
+void CDlgPaneTrackNew::ShowProgress(int done, int count)
+{
+    m_progress->setText(QString::asprintf("%d/%d", done, count));
+}
+
+void CDlgPaneTrackNew::DrawFirstPoint(ITrackMapView::Track* out, const _IDNTrackPoint& point)
+{
+    m_index = 0;
+    m_paused = false;
+    Prepared p = PreparePoint(point, nullptr, false);
+    ITrackMapView::Track track = nullptr;
+    if (m_map && m_display->currentIndex() == 0)
+        track = m_map->CreateTrack();
+    if (m_map)
+        m_map->SetMarkerMaxCount(track, m_markerCount);
+    *out = m_current = track;
+    if (m_map) {
+        m_map->SetPointIndex(track, 0, 1);
+        m_map->AddPoint(track, p.longitude, p.latitude);
+        if (LabelMode()) {
+            std::string info;
+            const std::string label =
+                BuildPointLabelTexts(p.device ? p.device->GetName() : std::string(), DevText(p.device, rec::kDevSim),
+                                     p.longitude, p.latitude, point.alarm.gps, &info);
+            m_map->SetPointText(track, 0, label, info);
+        } else {
+            m_map->AddPointMarker(track, 0, p.label, p.longitude, p.latitude, p.sector, kIconFirst, "", p.info, 1);
+        }
+    }
+    if (m_playType != 1)
+        AddListRow(p.device, point);
+    ShowProgress(1, m_count);
+}
+
+void CDlgPaneTrackNew::DrawWholeTrack()
+{
+    const std::vector<_IDNTrackPoint> points = m_store.Snapshot(m_count);
+    const int count = static_cast<int>(points.size());
+    if (count == 0)
+        return;
+    ITrackMapView::Track track = m_track1;
+    CVMgrDevice* devices = CVMgrDevice::GetInstance();
+    CVDvsDevice* device =
+        devices ? devices->FindDeviceByIdnoField(points[0].alarm.idNo, sizeof points[0].alarm.idNo) : nullptr;
+    for (int i = 0; i < count; ++i) {
+        std::string lng, lat, mlng, mlat;
+        FormatGpsLngLat(points[static_cast<size_t>(i)].alarm.gps, &lng, &lat);
+        if (theApp.FixLngLatText(lng, lat, &mlng, &mlat) != 0 || mlng.empty())
+            mlng = lng, mlat = lat;
+        if (m_map)
+            m_map->AddPoint(track, mlng, mlat);
+        m_index = i;
+        if (theUIConfig.UI_TrackFastInsertList)
+            AddListRow(device, points[static_cast<size_t>(i)]);
+    }
+    if (m_map)
+        m_map->DrawLine(track);
+    const bool labels = LabelMode();
+    auto mark = [&](int i, int icon, bool last) {
+        const _IDNTrackPoint& point = points[static_cast<size_t>(i)];
+        Prepared p = PreparePoint(point, device, true);
+        int chosen = icon;
+        if (!last)
+            MiddleIcon(point, &p, &chosen);
+        else
+            p.alarm.clear();
+        if (!m_map)
+            return;
+        m_map->SetPointIndex(track, i, last ? 1 : 0);
+        if (labels) {
+            std::string info;
+            const std::string label =
+                BuildPointLabelTexts(device ? device->GetName() : std::string(), DevText(device, rec::kDevSim),
+                                     p.longitude, p.latitude, point.alarm.gps, &info);
+            m_map->SetPointText(track, i, label, info);
+        } else {
+            m_map->AddPointMarker(track, i, p.label, p.longitude, p.latitude, p.sector, chosen, p.alarm, p.info, 1);
+        }
+    };
+    for (int i = 1; i <= count - 2; ++i) {
+        m_index = i;
+        mark(i, 0, false);
+        ShowProgress(i + 1, count);
+    }
+    m_index = count - 1;
+    mark(count - 1, kIconLast, true);
+    ShowProgress(count, count);
+    EnableQueryControls(1);
+}
+
+void CDlgPaneTrackNew::ReplayStep()
+{
+    const int timer = m_playType == 2 ? 1 : 0;
+    if (m_speedChanged) {
+        m_speedChanged = false;
+        KillTimer(timer);
+        SetTimer(timer, 1000 / m_speed);
+    }
+    ++m_index;
+    if (m_index == m_count)
+        KillTimer(timer);
+    if (m_index > m_count - 1) {
+        SetPlayButtons(1, 0, 1);
+        EnableQueryControls(1);
+        if (m_playType == 2) {
+            m_finished2 = true;
+            ShowLangMessage(39636, this);
+        } else {
+            m_finished0 = true;
+            ShowLangMessage(39635, this);
+        }
+        return;
+    }
+    _IDNTrackPoint point{};
+    if (!m_store.Get(m_index, &point))
+        return;
+    Prepared p = PreparePoint(point, nullptr, false);
+    int r = 0;
+    if (m_map) {
+        m_map->AddPoint(m_current, p.longitude, p.latitude);
+        m_map->DrawLine(m_current);
+        r = m_map->SetPointIndex(m_current, m_index, m_index == m_count - 1 ? 1 : 0);
+    }
+    const bool labels = LabelMode();
+    std::string labelInfo, labelText;
+    if (labels)
+        labelText =
+            BuildPointLabelTexts(p.device ? p.device->GetName() : std::string(), DevText(p.device, rec::kDevSim),
+                                 p.longitude, p.latitude, point.alarm.gps, &labelInfo);
+    if (m_map) {
+        if (m_index == m_count - 1) {
+            if (labels)
+                m_map->SetPointText(m_current, m_index, labelText, labelInfo);
+            else
+                m_map->AddPointMarker(m_current, m_index, p.label, p.longitude, p.latitude, p.sector, kIconLast, "",
+                                      p.info, 1);
+        } else {
+            int icon = 0;
+            p.isAlarm = 0;
+            GetPointAlarmText(&p.alarm, point, &p.isAlarm);
+            MiddleIcon(point, &p, &icon);
+            if (labels)
+                m_map->SetPointText(m_current, m_index, labelText, labelInfo);
+            else
+                m_map->AddPointMarker(m_current, r == 0 ? m_index : 1, p.label, p.longitude, p.latitude, p.sector, icon,
+                                      p.alarm, p.info, p.isAlarm);
+        }
+    }
+    ShowProgress(m_index + 1, m_count);
+    AddListRow(p.device, point);
+}
+
+void CDlgPaneTrackNew::OnPause()
+{
+    if (m_playType == 0 && m_track0) {
+        m_paused = !m_paused;
+        if (m_paused)
+            KillTimer(0);
+        else if (!m_finished0)
+            SetTimer(0, 1000 / m_speed);
+    } else if (m_playType == 2 && m_active2) {
+        m_paused = !m_paused;
+        if (m_paused)
+            KillTimer(1);
+        else if (!m_finished2)
+            SetTimer(1, 1000 / m_speed);
+    }
+    const int text = m_paused ? 39607 : 39606;
+    m_pause->setText(LangText(text));
+    m_pause->setToolTip(LangText(text));
+}
+
+void CDlgPaneTrackNew::OnStop()
+{
+    KillTimer(0);
+    KillTimer(1);
+    m_finished0 = m_finished2 = false;
+    m_index = 0;
+    m_count = 0;
+    EnableQueryControls(1);
+    m_stop->setEnabled(false);
+    SetPlayButtons(1, 0, 1);
+}
+
+void CDlgPaneTrackNew::OnSpeedChanged()
+{
+    m_speed = 1 << std::max(0, m_speedBox->currentIndex());
+    m_speedChanged = true;
+}
+
+void CDlgPaneTrackNew::OnDelete()
+{
+    if (m_store.Count() > 0 && AskLangOkCancel(39622, this) == IDOK) {
+        FreeTracks();
+        if (m_playType == 0)
+            KillTimer(0);
+        else if (m_playType == 2)
+            KillTimer(1);
+        m_index = 0, m_count = 0;
+        m_list->DeleteAllItems();
+        ResetTexts();
+        m_store.Clear();
+        SetPlayButtons(1, 0, 1);
+    }
+    EnableQueryControls(1);
+}
+
+void CDlgPaneTrackNew::OnPlayTypeChanged()
+{
+    const int type = std::max(0, m_type->currentIndex());
+    if (type == m_playType)
+        return;
+    FreeTracks();
+    if (m_playType == 0)
+        KillTimer(0);
+    else if (m_playType == 2)
+        KillTimer(1);
+    m_index = 0, m_count = 0;
+    m_list->DeleteAllItems();
+    ResetTexts();
+    if (m_playType == 1)
+        m_pause->setEnabled(false);
+    m_store.Clear();
+    SetPlayButtons(1, 0, 1);
+    EnableQueryControls(1);
+    m_playType = type;
+}
+
+void CDlgPaneTrackNew::OnMarkerCountKillFocus()
+{
+    const int value = TextToInt(m_markerEdit->text());
+    if (value < 2 || value > 1024) {
+        ShowMessage(Q(Format("%s %d~%d", GetLangText(80031).c_str(), 2, 1024)), this);
+        m_markerEdit->setText(QString::number(theApp.GetVMarkCount()));
+        m_markerEdit->setFocus();
+        return;
+    }
+    theApp.SetVMarkCount(value);
+    m_markerCount = value;
+}
+
+void CDlgPaneTrackNew::OnListDblClick()
+{
+    QTreeWidgetItem* item = m_list->currentItem();
+    if (!item)
+        return;
+    const int n = TextToInt(item->text(0));
+    if (n < 1 || n > m_store.Count())
+        return;
+    if (LabelMode()) {
+        _IDNTrackPoint point{};
+        if (m_store.Get(n - 1, &point) && TrackPositionValid(point) && m_map) {
+            std::string lng, lat;
+            FormatGpsLngLat(point.alarm.gps, &lng, &lat);
+            m_map->SetCenter(lng, lat);
+        }
+        return;
+    }
+    ITrackMapView::Track track = m_playType == 0 ? m_track0 : m_playType == 1 ? m_track1 : m_active2;
+    if (!track)
+        return;
+    ShowPointOnMap(n - 1);
+    if (m_map && m_map->MainMapKind() != 1)
+        m_map->SelectPoint(m_current, 1);
+}
+
+void CDlgPaneTrackNew::ShowPointOnMap(int index)
+{
+    _IDNTrackPoint point{};
+    if (!m_store.Get(index, &point) || !m_map)
+        return;
+    Prepared p = PreparePoint(point, nullptr, false);
+    int icon = 0;
+    p.isAlarm = 0;
+    GetPointAlarmText(&p.alarm, point, &p.isAlarm);
+    MiddleIcon(point, &p, &icon);
+    if (m_map->MainMapKind() == 1)
+        m_map->SelectPoint(m_current, index);
+    else
+        m_map->AddPointMarker(m_current, 1, p.label, p.longitude, p.latitude, p.sector, icon, p.alarm, p.info,
+                              p.isAlarm);
+}
+
+void CDlgPaneTrackNew::OnExportList()
+{
+    CExportData exporter;
+    exporter.Export(m_list->model(), LangText(39630), this);
+}
+
+void CDlgPaneTrackNew::OnSelectVehicle()
+{
+    int device = 0, channel = 0;
+    if (m_hooks.chooseVehicle) {
+        if (m_hooks.chooseVehicle(&device, &channel))
+            SetDevice(device, channel);
+        return;
+    }
+    CVMgrDevice copy;
+    if (CVMgrDevice* devices = CVMgrDevice::GetInstance())
+        devices->CopyTo(&copy);
+    CDlgDevList picker(this);
+    picker.SetDevManager(&copy);
+    picker.SetMultiSelect(false);
+    picker.SetShowChannels(false);
+    if (picker.DoModal() == IDOK)
+        SetDevice(picker.GetDevId(), picker.GetChannel());
+}
+
+std::string CDlgPaneTrackNew::SaveGpsFile(const QString& path)
+{
+    // Every byte goes to a temporary file that replaces the target only
+    // when all were written: a failed save leaves nothing behind.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return FormatLangText(39625, "%s", path.toStdString().c_str()) + " " + file.errorString().toStdString();
+    const std::vector<_IDNTrackPoint> points = m_store.Snapshot();
+    for (const _IDNTrackPoint& point : points) {
+        if (file.write(reinterpret_cast<const char*>(&point), sizeof point) != static_cast<qint64>(sizeof point)) {
+            file.cancelWriting();
+            return FormatLangText(39625, "%s", path.toStdString().c_str()) + " " + file.errorString().toStdString();
+        }
+    }
+    if (!file.commit())
+        return FormatLangText(39625, "%s", path.toStdString().c_str()) + " " + file.errorString().toStdString();
+    return std::string();
+}
+
+void CDlgPaneTrackNew::OnSaveGpsFile()
+{
+    QString path = GetMessageBoxService().SaveFileName(this, QString(), QString(), QStringLiteral("gps File(*.gps)"));
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QStringLiteral(".gps"), Qt::CaseInsensitive))
+        path += QStringLiteral(".gps");
+    const std::string error = SaveGpsFile(path);
+    ShowMessage(error.empty() ? QStringLiteral("save success") : Q(error), this);
+}
+
+void CDlgPaneTrackNew::LayoutPane()
+{
+    const int columnWidth = kColumnWidth;
+    m_column->setGeometry(0, 0, columnWidth, height());
+    m_line->setGeometry(columnWidth, 0, 2, height());
+    const int x = columnWidth + 7;
+    const int right = width() - 1;
+    const int w = std::max(0, right - x);
+    const int bottom = height();
+    m_list->setGeometry(x, bottom - 136, w, 136);
+    m_splitter->setGeometry(x, bottom - 141, w, 5);
+    m_splitter->show();
+    m_mapHolder->setGeometry(x, 0, w, std::max(0, bottom - 141));
+    if (m_map && m_map->Window()) {
+        QWidget* map = m_map->Window();
+        if (map->parentWidget() != m_mapHolder)
+            map->setParent(m_mapHolder);
+        map->setGeometry(0, 0, m_mapHolder->width(), m_mapHolder->height());
+        map->show();
+    }
+    m_splitter->SetRange(m_mapHolder->height(), m_list->height());
+}
+
+void CDlgPaneTrackNew::OnSplitterMoved(int delta)
+{
+    CSplitterControl::StretchHeight(m_mapHolder, delta, CSplitterControl::CW_TOPALIGN);
+    CSplitterControl::StretchHeight(m_list, delta, CSplitterControl::CW_BOTTOMALIGN);
+    if (m_map && m_map->Window())
+        m_map->Window()->setGeometry(0, 0, m_mapHolder->width(), m_mapHolder->height());
+}
+
+bool CDlgPaneTrackNew::event(QEvent* event)
+{
+    if (CWindowMessageEvent* message = AsWindowMessage(event)) {
+        if (message->Message() == WM_TRACK_QUERY_STATE) {
+            OnQueryState(static_cast<int>(message->WParam()), static_cast<int>(message->LParam()));
+            return true;
+        }
+    }
+    if (event->type() == CCtrlMessageEvent::Type()) {
+        auto* message = static_cast<CCtrlMessageEvent*>(event);
+        if (message->Message() == WM_NOTIFY && message->WParam() == 1346) {
+            const auto* record = reinterpret_cast<const CSplitterControl::SPC_NMHDR*>(message->LParam());
+            if (record && record->hdr.code == CSplitterControl::SPN_SIZED)
+                OnSplitterMoved(record->delta);
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void CDlgPaneTrackNew::keyPressEvent(QKeyEvent* event)
+{
+    // Esc and Enter never close the pane or press a default button.
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CDlgPaneTrackNew::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    LayoutPane();
+}

@@ -1,0 +1,76 @@
+#include "CTrackMapView.h"
+
+#include "CDlgPaneMap.h"
+#include "MiravelMap.h"
+
+namespace {
+
+HMAPTRACK T(ITrackMapView::Track track)
+{
+    return static_cast<HMAPTRACK>(track);
+}
+
+} // namespace
+
+CTrackMapView::CTrackMapView(CDlgPaneMap* pane, std::function<int()> mainMapKind)
+    : m_pane(pane), m_mainMapKind(std::move(mainMapKind))
+{
+}
+
+QWidget* CTrackMapView::Window()
+{
+    return m_pane;
+}
+
+ITrackMapView::Track CTrackMapView::CreateTrack()
+{
+    HMAPTRACK track = nullptr;
+    if (m_pane && m_pane->GetMap())
+        MAP_TKCreateTrack(m_pane->GetMap(), &track);
+    return track;
+}
+
+void CTrackMapView::FreeTrack(Track track)
+{
+    MAP_TKFreeTrack(T(track));
+}
+void CTrackMapView::SetMarkerMaxCount(Track track, int count)
+{
+    MAP_TKSetMarkerMaxCount(T(track), count);
+}
+void CTrackMapView::AddPoint(Track track, const std::string& longitude, const std::string& latitude)
+{
+    MAP_TKAddPoint(T(track), longitude.c_str(), latitude.c_str());
+}
+void CTrackMapView::DrawLine(Track track)
+{
+    MAP_TKDrawLine(T(track));
+}
+int CTrackMapView::SetPointIndex(Track track, int index, int endFlag)
+{
+    return MAP_TKSetPointIndex(T(track), index, endFlag);
+}
+void CTrackMapView::AddPointMarker(Track track, int slot, const std::string& label, const std::string& longitude,
+                                   const std::string& latitude, int sector, int icon, const std::string& alarm,
+                                   const std::string& info, int keep)
+{
+    MAP_TKAddPointMarker(T(track), slot, label.c_str(), longitude.c_str(), latitude.c_str(), sector, icon,
+                         alarm.c_str(), info.c_str(), keep);
+}
+void CTrackMapView::SetPointText(Track track, int index, const std::string& label, const std::string& info)
+{
+    MAP_TKSetPointText(T(track), index, label.c_str(), info.c_str());
+}
+void CTrackMapView::SelectPoint(Track track, int slot)
+{
+    MAP_TKSelectPoint(T(track), slot);
+}
+void CTrackMapView::ShowPointInfo(Track track, int show)
+{
+    MAP_TKShowPointInfo(T(track), show);
+}
+void CTrackMapView::SetCenter(const std::string& longitude, const std::string& latitude)
+{
+    if (m_pane)
+        m_pane->SetMapCenter(longitude, latitude);
+}
