@@ -8,11 +8,11 @@
 #include "CDlgDevList.h"
 #include "CDlgTextCommand.h"
 #include "CMutiTreeCtrl.h"
-#include "CSimServer.h"
 #include "CVDevGroup.h"
 #include "CVDvsDevice.h"
 #include "CVMgrDevice.h"
 #include "JT808Command.h"
+#include "SimulatedDevices.h"
 #include "UpgradeImage.h"
 #include "VaderId.h"
 
@@ -97,54 +97,14 @@ void BM_DroppedRootFillsATextWindow(benchmark::State& state)
 }
 BENCHMARK(BM_DroppedRootFillsATextWindow)->Unit(benchmark::kMillisecond);
 
-// The simulator with 1,000 terminals and the library logged in to it.
-struct Simulated {
-    std::unique_ptr<CSimServer> sim;
-    bool loggedIn = false;
-    Simulated()
-    {
-        SimCompany company;
-        company.name = "zuq";
-        company.users.push_back({"admin", "123456"});
-        company.groups.push_back({1, "Line", -1});
-        for (int t = 0; t < kTerminals; ++t) {
-            SimDevice device;
-            device.id = 1 + t;
-            device.name = "T";
-            device.name += std::to_string(t);
-            device.idNo = std::to_string(900000 + t);
-            device.group = 1;
-            device.type = 0x6201;
-            company.devices.push_back(device);
-        }
-        CSimFleet fleet;
-        fleet.AddCompany(std::move(company));
-        sim = std::make_unique<CSimServer>(std::move(fleet));
-        if (!sim->Start())
-            return;
-        VADERID_Initialize2(nullptr);
-        VADERID_MCStartWork();
-        static std::atomic<int> status{-1};
-        VADERID_RegLoginMsg(nullptr, [](int s, void*) { status = s; });
-        VADERID_LoginDirSvr("127.0.0.1", sim->LoginPort(), "zuq", "admin", "123456", 0, 0);
-        for (int i = 0; i < 1000 && status != 0; ++i)
-            QThread::msleep(10);
-        loggedIn = status == 0;
-    }
-    ~Simulated()
-    {
-        VADERID_UnInitialize();
-        sim.reset();
-    }
-};
-
 // Made on first use, ended before the application.
-std::unique_ptr<Simulated> g_sim;
+// The simulator with 1,000 terminals and the library logged in to it.
+std::unique_ptr<SimulatedDevices> g_sim;
 
-Simulated& Sim()
+SimulatedDevices& Sim()
 {
     if (!g_sim)
-        g_sim = std::make_unique<Simulated>();
+        g_sim = std::make_unique<SimulatedDevices>(kTerminals, 0x6201, "T", 900000);
     return *g_sim;
 }
 
@@ -159,7 +119,7 @@ struct RunState {
 
 void BM_SetParametersOfAThousandTerminals(benchmark::State& state)
 {
-    Simulated& sim = Sim();
+    SimulatedDevices& sim = Sim();
     if (!sim.loggedIn) {
         state.SkipWithError("no login");
         return;

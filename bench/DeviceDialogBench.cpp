@@ -5,21 +5,19 @@
 // 2 s with no user-interface stall over 50 ms; a type switch under 100 ms.
 #include "CDlgDev3gFlow.h"
 #include "CDlgJt808ZoneLine.h"
-#include "CSimServer.h"
 #include "CVMgrDevice.h"
 #include "CVMgrMyMapInfomation.h"
-#include "VaderId.h"
+#include "CXListCtrl.h"
+#include "SimulatedDevices.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QThread>
-#include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -29,60 +27,15 @@ namespace {
 constexpr int kRecorders = 1000;
 constexpr int kMarks = 2000;
 
-struct Simulated {
-    std::unique_ptr<CSimServer> sim;
-    bool loggedIn = false;
-    Simulated()
-    {
-        SimCompany company;
-        company.name = "zuq";
-        company.users.push_back({"admin", "123456"});
-        company.groups.push_back({1, "Line", -1});
-        for (int r = 0; r < kRecorders; ++r) {
-            SimDevice device;
-            device.id = 1 + r;
-            device.name = "R" + std::to_string(r);
-            device.idNo = std::to_string(800000 + r);
-            device.group = 1;
-            device.channels = 4;
-            device.type = 0x6001;
-            company.devices.push_back(device);
-        }
-        CSimFleet fleet;
-        fleet.AddCompany(std::move(company));
-        sim = std::make_unique<CSimServer>(std::move(fleet));
-        if (!sim->Start())
-            return;
-        VADERID_Initialize2(nullptr);
-        VADERID_MCStartWork();
-        static std::atomic<int> status{-1};
-        VADERID_RegLoginMsg(nullptr, [](int s, void*) { status = s; });
-        VADERID_LoginDirSvr("127.0.0.1", sim->LoginPort(), "zuq", "admin", "123456", 0, 0);
-        for (int i = 0; i < 1000 && status != 0; ++i)
-            QThread::msleep(10);
-        loggedIn = status == 0;
-        uint32_t count = 0;
-        const std::vector<uint8_t> records = sim->Vehicles().DeviceRecords(&count);
-        CVMgrDevice* model = CVMgrDevice::GetInstance();
-        for (uint32_t i = 0; i < count; ++i) {
-            _tagDeviceInfo info;
-            memcpy(&info, records.data() + i * sizeof(info), sizeof(info));
-            model->AddDevice(info);
-        }
-    }
-    ~Simulated()
-    {
-        VADERID_UnInitialize();
-        sim.reset();
-    }
-};
-
-std::unique_ptr<Simulated> g_sim;
+std::unique_ptr<SimulatedDevices> g_sim;
 
 void BM_TrafficTableOfAThousandRecorders(benchmark::State& state)
 {
-    if (!g_sim)
-        g_sim = std::make_unique<Simulated>();
+    if (!g_sim) {
+        g_sim = std::make_unique<SimulatedDevices>(kRecorders, 0x6001, "R", 800000, 4);
+        if (g_sim->loggedIn)
+            g_sim->AddToModel();
+    }
     if (!g_sim->loggedIn) {
         state.SkipWithError("no login");
         return;
@@ -97,13 +50,13 @@ void BM_TrafficTableOfAThousandRecorders(benchmark::State& state)
         turn.start();
         table.OnInitDialog();
         double stall = turn.nsecsElapsed() / 1e6;
-        while (table.List()->topLevelItemCount() < kRecorders && total.elapsed() < 20000) {
+        while (table.List()->GetItemCount() < kRecorders && total.elapsed() < 20000) {
             turn.restart();
             QApplication::processEvents(QEventLoop::AllEvents, 5);
             stall = std::max(stall, turn.nsecsElapsed() / 1e6);
             QThread::usleep(200);
         }
-        rows = table.List()->topLevelItemCount();
+        rows = table.List()->GetItemCount();
         longestStallMs = std::max(longestStallMs, stall);
     }
     std::printf("traffic table: %d rows, longest user-interface stall %.1f ms\n", rows, longestStallMs);

@@ -4,6 +4,7 @@
 #include "CGpsFixTable.h"
 #include "CMapCanvas.h"
 #include "CMapTileSource.h"
+#include "Lumora.h"
 #include "MapGeo.h"
 #include "MapLayers.h"
 
@@ -114,9 +115,9 @@ void TableLoad(benchmark::State& state)
 }
 BENCHMARK(TableLoad)->Unit(benchmark::kMillisecond);
 
+// A million corrections through the library's export, as a host calls it.
 void MillionCorrections(benchmark::State& state)
 {
-    const CGpsFixTable* table = CGpsFixTable::Instance();
     std::mt19937 random(3);
     std::uniform_real_distribution<double> lng(73.0, 137.0), lat(11.0, 54.0);
     std::vector<std::pair<double, double>> points(1000000);
@@ -126,7 +127,7 @@ void MillionCorrections(benchmark::State& state)
         double sum = 0;
         for (const auto& [x, y] : points) {
             double fx = 0, fy = 0;
-            table->FixGps(x, y, &fx, &fy);
+            MAP_FixGps(x, y, &fx, &fy);
             sum += fx + fy;
         }
         benchmark::DoNotOptimize(sum);

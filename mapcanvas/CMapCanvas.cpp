@@ -8,7 +8,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -214,6 +216,36 @@ void CMapCanvas::SetFlashIntervalMs(int ms)
         m_flash->stop();
         m_flashOn = true;
     }
+}
+
+QString CMapCanvas::MarkerLabel(const Marker& marker) const
+{
+    const QString& summary = marker.texts[2];
+    if (m_style.labelsFromClient && !summary.isEmpty() && !Qt::mightBeRichText(summary))
+        return summary;
+    return marker.name;
+}
+
+QString CMapCanvas::MarkerTip(intptr_t id) const
+{
+    auto found = m_markers.find(id);
+    if (found == m_markers.end())
+        return QString();
+    return found->second.texts[2].isEmpty() ? found->second.name : found->second.texts[2];
+}
+
+bool CMapCanvas::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = MarkerTip(MarkerAt(help->pos()));
+        if (tip.trimmed().isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, this);
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 intptr_t CMapCanvas::MarkerAt(QPointF point) const
@@ -532,12 +564,14 @@ void CMapCanvas::PaintMarkers(QPainter& p)
         p.setPen(QPen(id == m_selected ? QColor(255, 200, 0) : QColor(20, 20, 20), id == m_selected ? 3 : 1));
         p.setBrush(hollow ? QBrush(Qt::white) : QBrush(colour));
         p.drawEllipse(at, radius, radius);
-        const QString& label = m_style.labelsFromClient && !marker.texts[2].isEmpty() ? marker.texts[2] : marker.name;
         // Labels from street level on (a city of labels is unreadable), and
         // always for the selected vehicle.
-        if (!label.isEmpty() && (m_zoom >= kLabelZoom || id == m_selected)) {
-            p.setPen(m_style.labelColour);
-            p.drawText(at + QPointF(radius + 2, -2), label);
+        if (m_zoom >= kLabelZoom || id == m_selected) {
+            const QString label = MarkerLabel(marker);
+            if (!label.isEmpty()) {
+                p.setPen(m_style.labelColour);
+                p.drawText(at + QPointF(radius + 2, -2), label);
+            }
         }
         if (id == m_selected && !marker.texts[3].isEmpty()) {
             p.setPen(QColor(20, 20, 120));

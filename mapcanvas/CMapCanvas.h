@@ -176,8 +176,15 @@ public:
     static std::string FormatList(const std::vector<double>& values);
     // The marker whose symbol lies under the point, 0 when none.
     intptr_t MarkerAt(QPointF point) const;
+    // What a marker shows beside its symbol: the client's short summary
+    // when the client draws the labels and the summary is plain text, else
+    // the name. A summary in HTML is a tooltip, never a label.
+    QString MarkerLabel(const Marker& marker) const;
+    // The tooltip over a marker: its summary, else its name.
+    QString MarkerTip(intptr_t id) const;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -48,12 +48,15 @@ public:
     bool ShowDevSendMessage() override;
 
     // The device tree's commands.
-    void AddCmdSendTarget(int tts, int kind, int id);
-    void RunJT808SendText(int kind, int id);
+    void AddCmdSendTarget(int tts, int kind, int id) override;
+    void RunJT808SendText(int kind, int id) override;
     // mode 0 the upload of files, 1 the POS terminal upgrade.
-    void RunUploadDevFile(int mode, int kind, int id);
-    int GetEquipmentPromoteDevType();
-    void ResetEquipmentPromote();
+    void RunUploadDevFile(int mode, int kind, int id) override;
+    int GetEquipmentPromoteDevType() override;
+    void ResetEquipmentPromote() override;
+    // The operator's password before a control command (oil, power,
+    // reboot, format) to the tree's device.
+    bool RunCtrlPassword(std::string* password) override;
 
     // Parameters of one device by its type: terminal or recorder.
     void OpenParamConfig(int deviceId);
@@ -67,23 +70,23 @@ public:
 
     // The device tree's menu commands (the same names as the main window's
     // interface gives them); values are returned on OK.
-    void RunFormatDisk(const std::string& idno);
-    void RunModifyVehiInfo(CVDvsDevice* device);
-    bool RunGpsInterval(int* seconds);
-    bool RunDevUserInfo(std::string* user, std::string* password, bool* applyToOthers);
-    void RunDevSendMsgModNum(int command, const std::string& user, const std::string& password);
-    bool IsInDevSendMessage(int deviceId);
-    void AddDevSendMessage(int command, int deviceId, const std::string& password, const std::string& user);
-    void RunMotionDetect(int deviceId, int channel, const std::string& snapshotFile);
-    void RunDev3gConfig(CVDvsDevice* device);
-    void RunDev3gFlow(const std::vector<int>& deviceIds);
-    bool RunJT808LocationTrack(int* intervalSeconds, int* validSeconds);
-    bool RunJT808HumanAckAlarm(uint32_t alarmWord, uint32_t* acknowledged);
-    bool RunJT808DeviceControl(int* choice, std::string* parameter);
-    bool RunJT808VehicleControl(int* flag);
-    bool RunJT808CallBack(int* mode, std::string* number);
-    void RunJT808DriverIdentity(int deviceId);
-    void RunJT808ZoneLine(int deviceId, bool remove);
+    void RunFormatDisk(const std::string& idno) override;
+    void RunModifyVehiInfo(CVDvsDevice* device) override;
+    bool RunGpsInterval(int* seconds) override;
+    bool RunDevUserInfo(std::string* user, std::string* password, bool* applyToOthers) override;
+    void RunDevSendMsgModNum(int command, const std::string& user, const std::string& password) override;
+    bool IsInDevSendMessage(int deviceId) override;
+    void AddDevSendMessage(int command, int deviceId, const std::string& password, const std::string& user) override;
+    void RunMotionDetect(int deviceId, int channel, const std::string& snapshotFile) override;
+    void RunDev3gConfig(CVDvsDevice* device) override;
+    void RunDev3gFlow(const std::vector<int>& deviceIds) override;
+    bool RunJT808LocationTrack(int* intervalSeconds, int* validSeconds) override;
+    bool RunJT808HumanAckAlarm(uint32_t alarmWord, uint32_t* acknowledged) override;
+    bool RunJT808DeviceControl(int* choice, std::string* parameter) override;
+    bool RunJT808VehicleControl(int* flag) override;
+    bool RunJT808CallBack(int* mode, std::string* number) override;
+    void RunJT808DriverIdentity(int deviceId) override;
+    void RunJT808ZoneLine(int deviceId, bool remove) override;
     // The device tree's selection (kind, id), for the commands that name
     // no device.
     void SetSelection(std::function<std::pair<int, int>()> selection) { m_selection = std::move(selection); }

@@ -3,6 +3,7 @@
 #include "CDevGet3gInfo.h"
 #include "CExportData.h"
 #include "CVMgrDevice.h"
+#include "CXListCtrl.h"
 #include "DeviceDialogKit.h"
 #include "DeviceTreeIcons.h"
 
@@ -317,14 +318,16 @@ bool CDlgDev3gConfig::event(QEvent* event)
 CDlgDev3gFlowStatistic::CDlgDev3gFlowStatistic(QWidget* parent) : QDialog(parent)
 {
     setObjectName("253");
-    m_list = new QTreeWidget(this);
+    m_list = new CXListCtrl(this);
     m_list->setObjectName("1280");
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
-    m_list->setHeaderLabels({T(39784), T(68003), T(68004), T(68005), T(68006), "0", "0"});
-    const int widths[] = {100, 130, 130, 110, 110, 0, 0};
-    for (int i = 0; i < 7; ++i)
-        m_list->header()->resizeSection(i, widths[i]);
+    const int headings[] = {39784, 68003, 68004, 68005, 68006};
+    const int widths[] = {100, 130, 130, 110, 110};
+    for (int i = 0; i < 5; ++i)
+        m_list->InsertColumn(i, T(headings[i]), CXListCtrl::LVCFMT_LEFT, widths[i]);
+    m_list->InsertColumn(5, "0", CXListCtrl::LVCFMT_LEFT, 0);
+    m_list->InsertColumn(6, "0", CXListCtrl::LVCFMT_LEFT, 0);
     m_list->setColumnHidden(5, true);
     m_list->setColumnHidden(6, true);
     m_export = Button(this, "1089", 35016);
@@ -353,7 +356,21 @@ CDlgDev3gFlowStatistic::~CDlgDev3gFlowStatistic()
 
 int CDlgDev3gFlowStatistic::Pending() const
 {
-    return static_cast<int>(m_requests.size()) - m_answered;
+    return InFlight() + static_cast<int>(m_waiting.size() - m_nextWaiting);
+}
+
+void CDlgDev3gFlowStatistic::SendWaiting()
+{
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    while (InFlight() < kReadsInFlight && m_nextWaiting < m_waiting.size()) {
+        CVDvsDevice* device = model ? model->FindDevice(m_waiting[m_nextWaiting]) : nullptr;
+        ++m_nextWaiting;
+        if (!device)
+            continue; // gone from the model meanwhile
+        auto request = std::make_unique<CDevGet3gInfo>();
+        if (request->Start(device, this) == 0)
+            m_requests.push_back(std::move(request));
+    }
 }
 
 int CDlgDev3gFlowStatistic::DoModal()
@@ -367,14 +384,12 @@ void CDlgDev3gFlowStatistic::OnInitDialog()
     setWindowTitle(T(68000));
     m_export->setEnabled(false);
     CVMgrDevice* model = CVMgrDevice::GetInstance();
-    for (const auto& [id, info] : m_devices) {
-        CVDvsDevice* device = model ? model->FindDevice(id) : nullptr;
-        if (!device)
-            continue;
-        auto request = std::make_unique<CDevGet3gInfo>();
-        if (request->Start(device, this) == 0)
-            m_requests.push_back(std::move(request));
-    }
+    m_waiting.clear();
+    m_nextWaiting = 0;
+    for (const auto& [id, info] : m_devices)
+        if (model && model->FindDevice(id))
+            m_waiting.push_back(id);
+    SendWaiting();
     m_export->setEnabled(true);
 }
 
@@ -394,6 +409,7 @@ bool CDlgDev3gFlowStatistic::event(QEvent* event)
         return true;
     ++m_answered;
     request->Release();
+    SendWaiting();
     FlowRecord r;
     CVDvsDevice* device = request->GetDevice();
     // Answers of recorders (video devices) make rows, in the order they
@@ -401,10 +417,12 @@ bool CDlgDev3gFlowStatistic::event(QEvent* event)
     if (reply->errorCode != 0 || !device || device->GetDevType() == 0x6201 ||
         !ReadFlowRecord(reinterpret_cast<const uint8_t*>(reply->result[0]), 32, &r))
         return true;
-    auto* row =
-        new QTreeWidgetItem(m_list, {Q(device->GetName()), Q(Hundredths(r.values[6])), Q(Hundredths(r.values[7])),
-                                     QString::number(r.values[3]), QString::number(r.values[1]), QString(), QString()});
-    row->setIcon(0, DeviceTreeIcons().value(devimg::kDeviceOnline));
+    const int row = m_list->InsertItem(m_list->GetItemCount(), Q(device->GetName()));
+    m_list->SetItemText(row, 1, Q(Hundredths(r.values[6])));
+    m_list->SetItemText(row, 2, Q(Hundredths(r.values[7])));
+    m_list->SetItemText(row, 3, QString::number(r.values[3]));
+    m_list->SetItemText(row, 4, QString::number(r.values[1]));
+    m_list->topLevelItem(row)->setIcon(0, DeviceTreeIcons().value(devimg::kDeviceOnline));
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <vector>
 
 class CDevGet3gInfo;
 class CVDvsDevice;
@@ -18,7 +19,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTreeWidget;
+class CXListCtrl;
 
 class CDlg3gFlowManualAdjust : public QDialog {
 public:
@@ -85,9 +86,14 @@ private:
     CLiveTargetScope m_live;
 };
 
+// The reads go out a window at a time: a burst of a thousand datagrams
+// overflows a server's receive buffer, and a lost read is sent again only
+// after the library's resend time (a device whose every send is lost gets
+// no row at all). Each answer sends the next read.
 class CDlgDev3gFlowStatistic : public QDialog {
 public:
     static constexpr UINT WM_MC_REPLY = 0x2501;
+    static constexpr int kReadsInFlight = 64;
     explicit CDlgDev3gFlowStatistic(QWidget* parent = nullptr);
     ~CDlgDev3gFlowStatistic() override;
 
@@ -96,15 +102,23 @@ public:
     int DoModal();
     void OnInitDialog();
     void OnExport();
-    QTreeWidget* List() const { return m_list; }
+    CXListCtrl* List() const { return m_list; }
+    // Reads not yet answered, those waiting to be sent included.
     int Pending() const;
+    // Reads sent and not yet answered.
+    int InFlight() const { return static_cast<int>(m_requests.size()) - m_answered; }
 
 protected:
     bool event(QEvent* event) override;
 
 private:
+    // Sends reads until kReadsInFlight are out or none waits.
+    void SendWaiting();
+
     std::list<std::unique_ptr<CDevGet3gInfo>> m_requests;
+    std::vector<int> m_waiting; // device ids, in the map's order
+    size_t m_nextWaiting = 0;
     int m_answered = 0;
-    QTreeWidget* m_list;
+    CXListCtrl* m_list;
     QPushButton* m_export;
 };

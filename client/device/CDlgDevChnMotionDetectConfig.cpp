@@ -1,5 +1,6 @@
 #include "CDlgDevChnMotionDetectConfig.h"
 
+#include "CDownObject.h"
 #include "CStPictureEx.h"
 #include "CVMgrDevice.h"
 #include "ClientTempFiles.h"
@@ -26,23 +27,43 @@ void SetCB(_IDNMngCmdMsg* message, void* user)
     PostCommandReply(message, user, CDlgDevChnMotionDetectConfig::WM_MC_SET_REPLY);
 }
 
-class CSnapshotStandIn : public IChannelSnapshot {
+// The picture's file and the temporary file it was named after ("name" +
+// ".jpg"); both deleted with the object. Without a name, a new temporary
+// file is made.
+class CSnapshotFile {
 public:
-    explicit CSnapshotStandIn(std::string title) : m_title(std::move(title)), m_base(MakeClientTempFile())
+    explicit CSnapshotFile(std::string file)
     {
-        if (!m_base.empty())
-            m_file = m_base + ".jpg";
+        if (file.empty()) {
+            m_base = MakeClientTempFile();
+            if (!m_base.empty())
+                file = m_base + ".jpg";
+        } else if (file.size() > 4 && file.compare(file.size() - 4, 4, ".jpg") == 0) {
+            m_base = file.substr(0, file.size() - 4);
+        }
+        m_file = std::move(file);
     }
-    ~CSnapshotStandIn() override
+    ~CSnapshotFile()
     {
-        // The temporary file and the picture beside it.
         if (!m_file.empty())
             QFile::remove(QString::fromStdString(m_file));
         DeleteClientTempFile(&m_base);
     }
+    CSnapshotFile(const CSnapshotFile&) = delete;
+    CSnapshotFile& operator=(const CSnapshotFile&) = delete;
+    const std::string& Path() const { return m_file; }
+
+private:
+    std::string m_base;
+    std::string m_file;
+};
+
+class CSnapshotStandIn : public IChannelSnapshot {
+public:
+    explicit CSnapshotStandIn(std::string title) : m_title(std::move(title)), m_file(std::string()) {}
     bool Start(QObject* window, UINT message) override
     {
-        if (m_file.empty())
+        if (m_file.Path().empty())
             return false;
         QImage image(704, 576, QImage::Format_RGB32);
         image.fill(QColor(40, 52, 64));
@@ -53,19 +74,48 @@ public:
         painter.setFont(font);
         painter.drawText(image.rect(), Qt::AlignCenter, QString::fromStdString(m_title));
         painter.end();
-        const bool saved = image.save(QString::fromStdString(m_file), "JPG");
+        const bool saved = image.save(QString::fromStdString(m_file.Path()), "JPG");
         return PostWindowMessage(window, message, saved ? 3 : 1, 0);
     }
     void Stop() override {}
-    std::string File() const override { return m_file; }
+    std::string File() const override { return m_file.Path(); }
 
 private:
     std::string m_title;
-    std::string m_base;
-    std::string m_file;
+    CSnapshotFile m_file;
+};
+
+// The snapshot download of the live-media library. Stop waits for its
+// session, so no state is posted once the object is gone; the download
+// (declared last) ends before its file is deleted.
+class CChannelSnapshotDownload : public IChannelSnapshot {
+public:
+    CChannelSnapshotDownload(int deviceId, int channel, std::string file) : m_file(std::move(file))
+    {
+        m_download.SetDevice(deviceId, channel);
+        m_download.SetFilePath(m_file.Path());
+    }
+    bool Start(QObject* window, UINT message) override
+    {
+        if (m_file.Path().empty())
+            return false;
+        m_download.SetNotify(window, message);
+        return m_download.Start() == 1;
+    }
+    void Stop() override { m_download.Stop(); }
+    std::string File() const override { return m_file.Path(); }
+
+private:
+    CSnapshotFile m_file;
+    CDownSnapshot m_download;
 };
 
 } // namespace
+
+std::unique_ptr<IChannelSnapshot> MakeChannelSnapshot(int deviceId, int channel, const std::string& file)
+{
+    return std::make_unique<CChannelSnapshotDownload>(deviceId, channel, file);
+}
 
 std::unique_ptr<IChannelSnapshot> MakeChannelSnapshotStandIn(const std::string& title)
 {
@@ -184,12 +234,10 @@ void CDlgDevChnMotionDetectConfig::OnPictureTimer()
     m_pictureIn = true;
     m_status->clear();
     // Both in, whichever came first: the operator may edit.
-    if (m_paramsRead) {
+    if (m_paramsRead)
         EnableControls(true);
-        m_status->setText(T(67014));
-    } else {
+    else
         m_status->setText(T(67017));
-    }
 }
 
 void CDlgDevChnMotionDetectConfig::OnClear()
@@ -273,7 +321,8 @@ bool CDlgDevChnMotionDetectConfig::event(QEvent* event)
         ShowArea();
         m_paramsRead = true;
         EnableControls(m_pictureIn);
-        m_status->setText(m_pictureIn ? T(67014) : T(67010));
+        // Ready to edit once the picture is in: nothing more to wait for.
+        m_status->setText(m_pictureIn ? QString() : T(67010));
         return true;
     }
     case WM_MC_SET_REPLY: {

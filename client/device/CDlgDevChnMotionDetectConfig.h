@@ -29,8 +29,15 @@ public:
     virtual std::string File() const = 0;
 };
 
-// Until the live-video snapshot is wired in: a picture of the channel's
-// name drawn into the temporary file, reported done at once.
+// The device's own picture of the channel, downloaded through the
+// live-media library into file (the opener's temporary name ending in
+// ".jpg"; empty: a new "zuqclientbmp" temporary file with ".jpg" appended).
+// The picture, and the temporary file it was named after, are deleted with
+// the object.
+std::unique_ptr<IChannelSnapshot> MakeChannelSnapshot(int deviceId, int channel, const std::string& file = {});
+
+// For tests: a picture of the channel's name drawn into a temporary file,
+// reported done at once.
 std::unique_ptr<IChannelSnapshot> MakeChannelSnapshotStandIn(const std::string& title);
 
 class CDlgDevChnMotionDetectConfig : public QDialog {

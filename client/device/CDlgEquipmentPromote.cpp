@@ -1,5 +1,7 @@
 #include "CDlgEquipmentPromote.h"
 
+#include "DeviceSessions.h"
+
 #include "CVMgrDevice.h"
 #include "CodePage.h"
 #include "DevDragData.h"
@@ -227,20 +229,12 @@ void CDlgEquipmentPromote::EnableFileButtons(bool on)
 
 void CDlgEquipmentPromote::StopUpload()
 {
-    if (m_hUpload) {
-        VADERID_ULStopUpload(m_hUpload);
-        VADERID_ULCloseUpload(m_hUpload);
-        m_hUpload = nullptr;
-    }
+    devsession::EndUpload(&m_hUpload);
 }
 
 void CDlgEquipmentPromote::StopUpgrade()
 {
-    if (m_hUpgrade) {
-        VADERID_DUStopDevUgprade(m_hUpgrade);
-        VADERID_DUCloseDevUpgrade(m_hUpgrade);
-        m_hUpgrade = nullptr;
-    }
+    devsession::EndUpgrade(&m_hUpgrade);
 }
 
 void CDlgEquipmentPromote::OnUpgrade()
@@ -300,9 +294,7 @@ void CDlgEquipmentPromote::StartUpload()
 {
     StopUpload();
     VADERID_ULOpenDevUpgradeFile(&m_hUpload, &m_info, Utf8ToAnsi(m_path->text().toStdString()).c_str());
-    VADERID_ULSetUploadMsgCB(m_hUpload, this, &OnUploadMsgCB);
-    if (m_hUpload)
-        VADERID_ULStartUpload(m_hUpload);
+    devsession::StartUpload(m_hUpload, this, &OnUploadMsgCB);
 }
 
 void CDlgEquipmentPromote::OnUploadMsgCB(int type, int value, void* user)

@@ -1,5 +1,7 @@
 #include "CDlgParamerConf.h"
 
+#include "DeviceSessions.h"
+
 #include "CDlgParamerMutConf.h"
 #include "CDlgPrarmerConfDevSel.h"
 #include "CVMgrDevice.h"
@@ -177,20 +179,12 @@ void CDlgParamerConf::StopDownload()
 
 void CDlgParamerConf::StopUpload()
 {
-    if (m_hUpload) {
-        VADERID_ULStopUpload(m_hUpload);
-        VADERID_ULCloseUpload(m_hUpload);
-        m_hUpload = nullptr;
-    }
+    devsession::EndUpload(&m_hUpload);
 }
 
 void CDlgParamerConf::StopSet()
 {
-    if (m_hSet) {
-        VADERID_ULStopSetDevCfg(m_hSet);
-        VADERID_ULCloseSetDevCfg(m_hSet);
-        m_hSet = nullptr;
-    }
+    devsession::EndSetCfg(&m_hSet);
 }
 
 void CDlgParamerConf::EnableButtons(bool on)
@@ -315,10 +309,7 @@ void CDlgParamerConf::StartUpload()
 {
     StopUpload();
     VADERID_ULOpenDevParamFile(&m_hUpload, m_outPath.c_str());
-    VADERID_ULSetUploadMsgCB(m_hUpload, this, &OnUploadMsgCB);
-    if (m_hUpload)
-        VADERID_ULStartUpload(m_hUpload);
-    else
+    if (!devsession::StartUpload(m_hUpload, this, &OnUploadMsgCB))
         OnUploadMsg(1, 2);
 }
 

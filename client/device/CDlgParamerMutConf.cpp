@@ -1,5 +1,7 @@
 #include "CDlgParamerMutConf.h"
 
+#include "DeviceSessions.h"
+
 #include "CDlgParamerConf.h"
 #include "CDlgPrarmerConfDevSel.h"
 #include "CVMgrDevice.h"
@@ -267,29 +269,18 @@ void CDlgParamerMutConf::StartUpload()
     const std::string& path = m_mode == 0 ? m_modPath : m_allPath;
     ++m_uploads;
     VADERID_ULOpenDevParamFile(&m_hUpload, path.c_str());
-    VADERID_ULSetUploadMsgCB(m_hUpload, this, &CDlgParamerConf::OnUploadMsgCB);
-    if (m_hUpload)
-        VADERID_ULStartUpload(m_hUpload);
-    else
+    if (!devsession::StartUpload(m_hUpload, this, &CDlgParamerConf::OnUploadMsgCB))
         OnUploadMsg(1, 2);
 }
 
 void CDlgParamerMutConf::StopUpload()
 {
-    if (m_hUpload) {
-        VADERID_ULStopUpload(m_hUpload);
-        VADERID_ULCloseUpload(m_hUpload);
-        m_hUpload = nullptr;
-    }
+    devsession::EndUpload(&m_hUpload);
 }
 
 void CDlgParamerMutConf::StopSet()
 {
-    if (m_hSet) {
-        VADERID_ULStopSetDevCfg(m_hSet);
-        VADERID_ULCloseSetDevCfg(m_hSet);
-        m_hSet = nullptr;
-    }
+    devsession::EndSetCfg(&m_hSet);
 }
 
 void CDlgParamerMutConf::OnUploadMsg(int type, int value)

@@ -1,5 +1,7 @@
 #include "CDlgUploadDevFile.h"
 
+#include "DeviceSessions.h"
+
 #include "CDlgEquipmentPromote.h"
 #include "CDlgPrarmerConfDevSel.h"
 #include "CVMgrDevice.h"
@@ -246,20 +248,12 @@ void CDlgUploadDevFile::EnableButtons(bool on)
 
 void CDlgUploadDevFile::StopUpload()
 {
-    if (m_hUpload) {
-        VADERID_ULStopUpload(m_hUpload);
-        VADERID_ULCloseUpload(m_hUpload);
-        m_hUpload = nullptr;
-    }
+    devsession::EndUpload(&m_hUpload);
 }
 
 void CDlgUploadDevFile::StopUpgrade()
 {
-    if (m_hUpgrade) {
-        VADERID_DUStopDevUgprade(m_hUpgrade);
-        VADERID_DUCloseDevUpgrade(m_hUpgrade);
-        m_hUpgrade = nullptr;
-    }
+    devsession::EndUpgrade(&m_hUpgrade);
 }
 
 void CDlgUploadDevFile::StopAll()
@@ -313,9 +307,7 @@ void CDlgUploadDevFile::UploadNextFile()
     UploadFile& file = m_records[m_fileRow];
     VADERID_ULOpenDevUserDefFile(&m_hUpload, &file.record.info, Utf8ToAnsi(file.localPath).c_str(),
                                  static_cast<int>(file.record.info.kindCode));
-    VADERID_ULSetUploadMsgCB(m_hUpload, this, &OnUploadMsgCB);
-    if (m_hUpload)
-        VADERID_ULStartUpload(m_hUpload);
+    devsession::StartUpload(m_hUpload, this, &OnUploadMsgCB);
 }
 
 void CDlgUploadDevFile::OnUploadMsgCB(int type, int value, void* user)

@@ -36,8 +36,7 @@ bool CDeviceDialogs::RunMoreCommands(int command, CVDvsDevice* device, int chann
     case kCmdMotion: {
         CDlgDevChnMotionDetectConfig dialog(m_parent);
         const int shown = channel < 0 ? 0 : channel;
-        dialog.SetChannel(device->GetId(), shown,
-                          MakeChannelSnapshotStandIn(device->GetName() + " - " + device->GetChannelName(shown)));
+        dialog.SetChannel(device->GetId(), shown, MakeChannelSnapshot(device->GetId(), shown));
         dialog.DoModal();
         return true;
     }

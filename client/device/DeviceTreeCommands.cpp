@@ -8,9 +8,8 @@
 #include "CDlgModifyVehiInfo.h"
 #include "CVMgrDevice.h"
 
-#include <QFile>
-#include <QImage>
-#include <QPainter>
+#include "SmallSettingsDialogs.h"
+
 #include <QTreeWidget>
 
 namespace {
@@ -21,45 +20,19 @@ CVDvsDevice* DeviceById(int id)
     return model ? model->FindDevice(id) : nullptr;
 }
 
-// The snapshot of the tree's channel into the file it prepared: a drawn
-// picture until the live-video snapshot is wired. The file and its ".jpg"
-// go with the dialog.
-class CFileSnapshotStandIn : public IChannelSnapshot {
-public:
-    CFileSnapshotStandIn(std::string base, std::string title) : m_base(std::move(base)), m_title(std::move(title))
-    {
-        m_file = m_base.empty() ? std::string() : m_base + ".jpg";
-    }
-    ~CFileSnapshotStandIn() override
-    {
-        if (!m_file.empty())
-            QFile::remove(QString::fromStdString(m_file));
-        if (!m_base.empty())
-            QFile::remove(QString::fromStdString(m_base));
-    }
-    bool Start(QObject* window, UINT message) override
-    {
-        if (m_file.empty())
-            return false;
-        QImage image(704, 576, QImage::Format_RGB32);
-        image.fill(QColor(40, 52, 64));
-        QPainter painter(&image);
-        painter.setPen(QColor(200, 210, 220));
-        QFont font = painter.font();
-        font.setPointSize(28);
-        painter.setFont(font);
-        painter.drawText(image.rect(), Qt::AlignCenter, QString::fromStdString(m_title));
-        painter.end();
-        return PostWindowMessage(window, message, image.save(QString::fromStdString(m_file), "JPG") ? 3 : 1, 0);
-    }
-    void Stop() override {}
-    std::string File() const override { return m_file; }
-
-private:
-    std::string m_base, m_title, m_file;
-};
-
 } // namespace
+
+bool CDeviceDialogs::RunCtrlPassword(std::string* password)
+{
+    CDlgSendCtrlSet dialog(m_parent);
+    const auto [kind, id] = m_selection ? m_selection() : std::pair<int, int>{0, 0};
+    dialog.m_deviceId = kind == 3 ? id : -1;
+    dialog.m_commandKind = 0;
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    *password = dialog.GetPassword().toStdString();
+    return true;
+}
 
 void CDeviceDialogs::RunFormatDisk(const std::string& idno)
 {
@@ -136,9 +109,7 @@ void CDeviceDialogs::RunMotionDetect(int deviceId, int channel, const std::strin
     if (!device)
         return;
     CDlgDevChnMotionDetectConfig dialog(m_parent);
-    dialog.SetChannel(deviceId, channel,
-                      std::make_unique<CFileSnapshotStandIn>(snapshotFile, device->GetName() + " - " +
-                                                                               device->GetChannelName(channel)));
+    dialog.SetChannel(deviceId, channel, MakeChannelSnapshot(deviceId, channel, snapshotFile));
     dialog.DoModal();
 }
 

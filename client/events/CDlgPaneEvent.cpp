@@ -355,7 +355,10 @@ bool CDlgPaneEvent::OnWindowMessage(CWindowMessageEvent* message)
         ShowVehicleSummary();
         return true;
     case WM_MAP_REGION_VEHICLES:
-        // The vehicle selection window takes them; without one they go.
+        // The vehicle search window takes them; without one they go.
+        if (m_regionVehicle)
+            m_regionVehicle(static_cast<int>(static_cast<intptr_t>(message->WParam())),
+                            static_cast<int>(message->LParam()));
         return true;
     default:
         return true;
@@ -1573,6 +1576,33 @@ void CDlgPaneEvent::UpdateMonitorRow(CVDvsDevice* device, _IDNVehicleRunning* re
     if (entry->latest)
         PutVehicleRunningObj(entry->latest);
     entry->latest = record;
+}
+
+std::string FormatDeviceTipHtml(CVDvsDevice* device, const std::string& deviceTime, const std::string& longitude,
+                                const std::string& latitude, const std::string& speed, const _IDNGpsStatus& status,
+                                int mapKind)
+{
+    return FormatVehicleTipHtml(Company(device), LineText(device), deviceTime, longitude, latitude, speed, status,
+                                TextDevice(device), mapKind);
+}
+
+bool CDlgPaneEvent::GetMonitorMarkerTexts(CVDvsDevice* device, _tagVehicleMarker** marker, VehicleMarkerTexts* texts)
+{
+    MonitorEntry* entry = device ? Entry(MonitorRowOf(device->GetId())) : nullptr;
+    if (!entry || !entry->marker || !marker || !texts)
+        return false;
+    std::string longitude, latitude;
+    const _IDNGpsStatus& current = device->GetStatus().gps;
+    const _IDNGpsStatus* status = nullptr;
+    if (FormatGpsLngLat(current, &longitude, &latitude))
+        status = &current;
+    else if (FormatGpsLngLat(entry->lastValid, &longitude, &latitude))
+        status = &entry->lastValid;
+    if (!status)
+        return false;
+    *marker = entry->marker;
+    *texts = MarkerTexts(device, *status, true);
+    return true;
 }
 
 void CDlgPaneEvent::UpdateRowMarker(int row, CVDvsDevice* device, bool alarm)

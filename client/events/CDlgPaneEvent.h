@@ -39,6 +39,12 @@ class QTimer;
 class QTreeWidgetItem;
 struct _tagEventInfo;
 
+// The marker tooltip of a device (FormatVehicleTipHtml over the device's
+// company, line and fields): what other map windows show of a vehicle.
+std::string FormatDeviceTipHtml(CVDvsDevice* device, const std::string& deviceTime, const std::string& longitude,
+                                const std::string& latitude, const std::string& speed, const _IDNGpsStatus& status,
+                                int mapKind);
+
 class CDlgPaneEvent : public QWidget, public IEventPane {
 public:
     // Messages of this pane (numbers private to it).
@@ -94,6 +100,9 @@ public:
         m_deviceImage = std::move(hook);
     }
     void SetUserLogHook(std::function<void()> hook) { m_userLog = std::move(hook); }
+    // The vehicle search window: takes each vehicle of a drawn region the
+    // map reports (index from 1; (-1, -1) after the last).
+    void SetRegionVehicleHook(std::function<void(int deviceId, int index)> hook) { m_regionVehicle = std::move(hook); }
     // Sends an acknowledgement (default: VADERID_MCAckAlarmInfo); 0 when sent.
     void SetAckSender(std::function<int(const _IDNAlarmInfo*)> sender) { m_ackSender = std::move(sender); }
 
@@ -130,6 +139,11 @@ public:
     void RemoveAllFromMonitor(bool uncheckOnly);
     // Rewrites the device's vehicle cell; false when it has no row.
     bool UpdateMonitorStatusText(CVDvsDevice* device);
+    // What the map shows of a listed vehicle when it draws the labels
+    // itself: the row's marker and the summary texts of the device's last
+    // status, or of the row's last valid one when that has no position.
+    // False without a row, a marker or a valid position.
+    bool GetMonitorMarkerTexts(CVDvsDevice* device, _tagVehicleMarker** marker, VehicleMarkerTexts* texts);
     // A drop of the device tree's drag formats; false when refused.
     bool DropData(const QString& format, const QByteArray& data);
 
@@ -254,6 +268,7 @@ private:
     std::vector<IVehicleFollower*> m_followers;
     std::function<void(CVDvsDevice*, const _IDNGpsStatus*)> m_deviceImage;
     std::function<void()> m_userLog;
+    std::function<void(int, int)> m_regionVehicle;
     std::function<int(const _IDNAlarmInfo*)> m_ackSender;
 
     AlarmColumns m_alarmCol;

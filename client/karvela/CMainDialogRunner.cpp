@@ -13,6 +13,7 @@
 #include "CDlgPositionFocus.h"
 #include "CMgrParseAddress.h"
 #include "CMapFleetFeed.h"
+#include "CMapLinks.h"
 #include "CUIConfig.h"
 #include "CDlgDevList.h"
 #include "CDlgDevPlayback.h"
@@ -434,13 +435,17 @@ void RunOffscreen(CZuqClientDlg& window, CDlgPanePreview& preview, CAlarmDialogs
 }
 
 // What the map pane uses of the main window and its panes.
-CMapPaneHost MakeMapPaneHost(CZuqClientDlg* window, IPreviewPane* preview)
+CMapPaneHost MakeMapPaneHost(CZuqClientDlg* window, IPreviewPane* preview, CDlgPaneEvent* events)
 {
     CMapPaneHost host;
     host.layout = [window] { return window->GetDlgMain() ? window->GetDlgMain()->GetLayout() : 0; };
     host.command = [window](int command) { window->OnCommand(command); };
     host.previewShown = [window] { return window->GetDlgMain() && window->GetDlgMain()->IsPreviewVisible(); };
     host.preview = preview;
+    host.previewAllChannels = [window](CVDvsDevice* device) {
+        if (window->GetPaneDev())
+            window->GetPaneDev()->PreviewAllChannels(device);
+    };
     host.talkBack = [window](CVDvsDevice* device) {
         window->ShowVoIP(2);
         window->StartVoice(2, device->GetId(), 0, false, 0);
@@ -452,14 +457,7 @@ CMapPaneHost MakeMapPaneHost(CZuqClientDlg* window, IPreviewPane* preview)
         window->AddToEquipmentPromote(3, device->GetId());
     };
     host.deviceTree = [window]() -> QObject* { return window->GetPaneDev(); };
-    // The region's vehicles go to the search results, shown with the first.
-    host.regionVehicle = [](int deviceId, int index) {
-        CDlgMapSelectVehicle* results = CDlgMapSelectVehicle::Instance();
-        if (index == 1 && !results->isVisible())
-            results->show();
-        PostWindowMessage(results, CDlgMapSelectVehicle::WM_MAP_REGION_VEHICLES,
-                          static_cast<WPARAM>(static_cast<intptr_t>(deviceId)), index);
-    };
+    LinkMapPaneToEventPane(&host, events);
     return host;
 }
 
@@ -584,17 +582,22 @@ RecSearchHooks MakeRecSearchHooks(CZuqClientDlg** current, CMainServices* servic
 
 // The map panes of the marks pane: the main map (more come with the map
 // windows).
-MapMarkHooks MakeMapMarkHooks(IMapPane* mainMap, IMapPane* trackMap)
+MapMarkHooks MakeMapMarkHooks(IMapPane* mainMap, IMapPane* trackMap, const CMainServices* services)
 {
     MapMarkHooks hooks;
-    hooks.showUserPoint = [mainMap, trackMap](const std::string& name, int show) {
+    // The statistics window's map, while it has one.
+    hooks.showUserPoint = [mainMap, trackMap, services](const std::string& name, int show) {
         mainMap->ShowUserPoint(name, show);
         trackMap->ShowUserPoint(name, show);
+        if (services->statisticsMap)
+            services->statisticsMap->ShowUserPoint(name, show);
     };
     hooks.locateUserPoint = [mainMap](const std::string& name) { mainMap->LocateUserPoint(name); };
-    hooks.reloadUserPoints = [mainMap, trackMap] {
+    hooks.reloadUserPoints = [mainMap, trackMap, services] {
         mainMap->ReloadUserPoints();
         trackMap->ReloadUserPoints();
+        if (services->statisticsMap)
+            services->statisticsMap->ReloadUserPoints();
     };
     hooks.runImport = [](QWidget* parent) {
         CDlgLoadUserPoint dialog(parent);
@@ -662,10 +665,18 @@ void RunMainDialog()
     CDlgPaneMap mapPane(CDlgPaneMap::kModeMain);
     mapPane.OnInitDialog();
     services.map = &mapPane;
+    InstallFocusInfoPane();
     services.positionFocus = CDlgPositionFocus::Instance();
     services.mapSelectVehicle = CDlgMapSelectVehicle::Instance();
     CPositionFocusCommand focusCommand(&current);
     CMapSearchCommand searchCommand;
+    // The monitoring list moves the main map's markers and feeds the map
+    // windows; the region's vehicles pass through it to the search results.
+    CMonitorMapOnPane monitorMap(&mapPane);
+    events.SetMap(&monitorMap);
+    CMapWindowsFollower mapFollower(&services);
+    events.AddFollower(&mapFollower);
+    events.SetRegionVehicleHook(ShowRegionVehicle);
     services.commandDialogs[33104] = &focusCommand;
     services.commandDialogs[33105] = &focusCommand;
     services.commandDialogs[33106] = &searchCommand;
@@ -710,7 +721,9 @@ void RunMainDialog()
     services.commandDialogs[32910] = &passwordChange;
     CUserLogSheet userLog;
     services.userLog = &userLog;
-    // The statistics window (panel 3), made hidden before the main window.
+    // The statistics window (panel 3), made hidden before the main window,
+    // with its vehicle map.
+    InstallStatisticMapServices(&services, &mapPane);
     CDlgStatistic statistics;
     statistics.hide();
     services.statistics = &statistics;
@@ -719,7 +732,7 @@ void RunMainDialog()
     CDlgPaneMap trackMap(CDlgPaneMap::kModeTrack);
     trackMap.OnInitDialog();
     CTrackMapView trackView(&trackMap, [&mapPane] { return mapPane.GetMapType(); });
-    CDlgPaneMyMapInfo mapMarks(MakeMapMarkHooks(&mapPane, &trackMap));
+    CDlgPaneMyMapInfo mapMarks(MakeMapMarkHooks(&mapPane, &trackMap, &services));
     mapMarks.OnInitDialog();
     services.mapMarks = &mapMarks;
     CDlgPaneTrackNew trackPane(&trackView, MakeTrackPaneHooks(&current));
@@ -742,7 +755,7 @@ void RunMainDialog()
             window.GetPaneNav()->ToggleCamPane();
     };
     cameraPane.SetHooks(cameraHooks);
-    CMapPaneHost mapHost = MakeMapPaneHost(&window, &preview);
+    CMapPaneHost mapHost = MakeMapPaneHost(&window, &preview, &events);
     // A finished drawing becomes a new mark; the marker menu hands the
     // track pane its vehicle and opens it.
     mapHost.addDrawnMark = [&mapMarks](const _tagMyMapInfo& drawn) { mapMarks.AddDrawnMark(drawn); };
@@ -782,9 +795,16 @@ void RunMainDialog()
     }
     InstallSkinHooks();
     current = nullptr;
+    // The monitoring rows give their markers back while the map lives.
+    while (events.GetMonitorRowCount() > 0)
+        events.RemoveMonitorRow(0);
+    events.SetMap(nullptr);
+    GetStatisticServices().makeMapPane = nullptr;
+    GetStatisticServices().vehicleTip = nullptr;
     if (addressMap)
         CMgrParseAddress::GetInstance()->SetAddressMap(nullptr);
     CDlgPositionFocus::ReleaseInstance();
+    CDlgPositionFocus::SetInfoPaneFactory(nullptr);
     CDlgMapSelectVehicle::ReleaseInstance();
     alarms.SetMainWindow(nullptr);
     // The cells leave their streams before the registry goes.

@@ -55,6 +55,9 @@ struct CMainServices {
     // The map windows the event pane feeds; null while there are none.
     IPositionFocus* positionFocus = nullptr;
     IMapSelectVehicle* mapSelectVehicle = nullptr;
+    // The statistics window's vehicle map (a map pane of its own); null
+    // while there is none.
+    IMapPane* statisticsMap = nullptr;
     // Panes the work area and the main window only place; a missing one is
     // an empty frame keeping its place (its null form).
     IPaneWindow* channelGroups = nullptr; // navigation page 1

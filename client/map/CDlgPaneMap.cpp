@@ -310,18 +310,40 @@ int CDlgPaneMap::PlaceVehicleMarker(_tagVehicleMarker* record, CVDvsDevice* devi
     MAP_SetMarkerName(m_map, id, device->GetName().c_str());
     if (noMenu)
         return 1;
-    const int channels = device->GetChannelCount();
-    MAP_AddMarkerMenu(m_map, id, 0, GetLangText(16081).c_str(), 1);
-    for (int i = 0; i < channels; ++i)
-        MAP_AddMarkerMenuItem(m_map, id, 0, i, device->GetChannelName(i).c_str());
-    if (channels > 1)
-        MAP_AddMarkerMenuItem(m_map, id, 0, channels, GetLangText(80112).c_str());
+    std::vector<std::string> names;
+    for (int i = 0; i < device->GetChannelCount(); ++i)
+        names.push_back(device->GetChannelName(i));
+    AddChannelMenu(id, names);
     MAP_AddMarkerMenu(m_map, id, 1, GetLangText(25023).c_str(), 0);
     MAP_AddMarkerMenu(m_map, id, 2, GetLangText(34006).c_str(), 1);
     const int items[] = {39781, 60014, 16079, 39630};
     for (int i = 0; i < 4; ++i)
         MAP_AddMarkerMenuItem(m_map, id, 2, i, GetLangText(items[i]).c_str());
     return 1;
+}
+
+void CDlgPaneMap::AddChannelMenu(intptr_t id, const std::vector<std::string>& names)
+{
+    const int channels = static_cast<int>(names.size());
+    MAP_AddMarkerMenu(m_map, id, 0, GetLangText(16081).c_str(), 1);
+    for (int i = 0; i < channels; ++i)
+        MAP_AddMarkerMenuItem(m_map, id, 0, i, names[i].c_str());
+    if (channels > 1)
+        MAP_AddMarkerMenuItem(m_map, id, 0, channels, GetLangText(80112).c_str());
+}
+
+void CDlgPaneMap::SetMarkerChannels(_tagVehicleMarker* record, const std::string& name,
+                                    const std::vector<std::string>& channelNames)
+{
+    if (!record || !record->markerId || !m_liveMarkers.count(record->markerId))
+        return;
+    MAP_SetMarkerName(m_map, record->markerId, name.c_str());
+    if (record->noMenu)
+        return;
+    // The menu is built again whole, with its title and the "all channels"
+    // item, so that a marker never keeps a channel menu without them.
+    MAP_ClearMarkerMenu(m_map, record->markerId, 0, 0);
+    AddChannelMenu(record->markerId, channelNames);
 }
 
 void CDlgPaneMap::UpdateVehicleMarker(_tagVehicleMarker* record, const std::string&, const std::string& longitude,
@@ -478,17 +500,7 @@ void CDlgPaneMap::OnMarkerMenu(intptr_t id, int menu, int item)
             m_host.playChannel(device, item);
             return;
         }
-        if (!m_host.preview)
-            return;
-        if (m_host.preview->IsChannelPlaying(device->GetId(), item, -1)) {
-            const std::string text = GetLangText(16047);
-            if (m_host.message)
-                m_host.message(text);
-            else
-                ShowMessage(QString::fromStdString(text), this);
-            return;
-        }
-        m_host.preview->PlayInFreeCell(device->GetId(), item, theApp.GetDblClkMainStream() != 0);
+        PlayChannel(device->GetId(), item);
         return;
     }
     const std::function<void(CVDvsDevice*)>* action = nullptr;
@@ -504,6 +516,39 @@ void CDlgPaneMap::OnMarkerMenu(intptr_t id, int menu, int item)
         action = &m_host.trackReplay;
     if (action && *action)
         (*action)(device);
+}
+
+void CDlgPaneMap::PlayChannel(int deviceId, int channel)
+{
+    IPreviewPane* preview = m_host.preview;
+    if (!preview)
+        return;
+    const bool mainStream = theApp.GetDblClkMainStream() != 0;
+    int cell = -1;
+    const bool shown = preview->FindCell(deviceId, channel, mainStream, &cell) ||
+                       preview->FindCell(deviceId, channel, !mainStream, &cell);
+    if (shown || preview->IsChannelPlaying(deviceId, channel, -1)) {
+        // Already playing: where (the cell of the current page, as the
+        // device tree names it).
+        std::string text = GetLangText(16047);
+        if (shown)
+            text += std::to_string(cell);
+        if (m_host.message)
+            m_host.message(text);
+        else
+            ShowMessage(QString::fromStdString(text), this);
+        return;
+    }
+    if (preview->PlayInFreeCell(deviceId, channel, mainStream))
+        return;
+    // No free cell: the selected cell's video gives way, after the notice
+    // when it is on.
+    if (theApp.GetPreVideoCoverTip()) {
+        if (preview->AskVideoCover())
+            preview->PlayInSelectedCell(deviceId, channel, mainStream);
+    } else if (theApp.GetPreVideoCover()) {
+        preview->PlayInSelectedCell(deviceId, channel, mainStream);
+    }
 }
 
 std::string CDlgPaneMap::FormatRulerDistance(const std::string& metres, int unit)

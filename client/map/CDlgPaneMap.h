@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CClockTimers;
 class CVDvsDevice;
@@ -94,6 +95,12 @@ public:
     void LocateUserPoint(const std::string& name) override;
     void ReloadUserPoints() override;
 
+    // The marker's name and channel menu from a device information block
+    // (the channel menu built again whole); a marker not on the map is
+    // left alone.
+    void SetMarkerChannels(_tagVehicleMarker* record, const std::string& name,
+                           const std::vector<std::string>& channelNames);
+
     HMAP GetMap() const { return m_map; }
     int GetMode() const { return m_mode; }
     bool IsLoading() const;
@@ -124,6 +131,9 @@ private:
     static constexpr UINT WM_MAP_SHAPE_DRAWN = 0x1403;
 
     int PlaceVehicleMarker(_tagVehicleMarker* record, CVDvsDevice* device, int noMenu);
+    void AddChannelMenu(intptr_t id, const std::vector<std::string>& names);
+    // Channel menu click: the channel in a cell of the preview pane.
+    void PlayChannel(int deviceId, int channel);
     void OnMarkerMenu(intptr_t id, int menu, int item);
     void OnShapeDrawn(_tagMyMapInfo* record);
     void OnRegionSelect(intptr_t id, int inRegion, int n, int i);

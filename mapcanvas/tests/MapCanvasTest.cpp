@@ -117,6 +117,37 @@ TEST_F(MapCanvasTest, ClicksAndRegionsFindMarkers)
     EXPECT_EQ(region, (std::vector<intptr_t>{12, 13}));
 }
 
+TEST_F(MapCanvasTest, AnHtmlSummaryIsATipNeverALabel)
+{
+    CMapCanvas::Style style = canvas.GetStyle();
+    style.labelsFromClient = true;
+    canvas.SetStyle(style);
+    struct Case {
+        const char* summary;
+        const char* label;
+        const char* tip;
+    } cases[] = {
+        {"", "Bus 7", "Bus 7"},
+        {"2026-12-12\n08:30:00", "2026-12-12\n08:30:00", "2026-12-12\n08:30:00"},
+        {"<font style=font-weight:bold;color:black>Speed:</font>40<br/>", "Bus 7",
+         "<font style=font-weight:bold;color:black>Speed:</font>40<br/>"},
+    };
+    ASSERT_TRUE(canvas.CreateMarker(7));
+    canvas.FindMarker(7)->name = "Bus 7";
+    for (const Case& c : cases) {
+        const QString texts[4] = {"40", "08:30", c.summary, ""};
+        canvas.UpdateMarker(7, 114.05, 22.55, 0, 0, texts);
+        const CMapCanvas::Marker* marker = canvas.FindMarker(7);
+        ASSERT_NE(marker, nullptr);
+        EXPECT_EQ(canvas.MarkerLabel(*marker), c.label) << c.summary;
+        EXPECT_EQ(canvas.MarkerTip(7), c.tip) << c.summary;
+    }
+    style.labelsFromClient = false;
+    canvas.SetStyle(style);
+    EXPECT_EQ(canvas.MarkerLabel(*canvas.FindMarker(7)), "Bus 7");
+    EXPECT_EQ(canvas.MarkerTip(99), "");
+}
+
 TEST_F(MapCanvasTest, TrackMarkersKeepTheFlaggedAndDropTheOldest)
 {
     const int track = canvas.CreateTrack();

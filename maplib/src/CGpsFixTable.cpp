@@ -1,5 +1,6 @@
 #include "CGpsFixTable.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <new>
@@ -12,8 +13,10 @@ extern const char zuq_gps_table_end[];
 
 namespace {
 
-std::mutex g_lock;
-CGpsFixTable* g_table = nullptr;
+std::mutex g_lock; // guards building and releasing
+std::atomic<CGpsFixTable*> g_table{nullptr};
+
+constexpr double kUnit = 0.00001; // a table integer in degrees
 
 } // namespace
 
@@ -22,28 +25,31 @@ std::string_view EmbeddedGpsTable()
     return std::string_view(zuq_gps_table_begin, static_cast<size_t>(zuq_gps_table_end - zuq_gps_table_begin));
 }
 
-CGpsFixTable::CGpsFixTable()
-    : m_cells(new Cell[kPoints]()), m_lng(new double[kPoints]()), m_lat(new double[kPoints]()),
-      m_raw(new int[2 * kPoints]())
+CGpsFixTable::CGpsFixTable() : m_lng(new double[kPoints]()), m_lat(new double[kPoints]()), m_raw(new int[2 * kPoints]())
 {
 }
 
 CGpsFixTable* CGpsFixTable::Instance()
 {
+    // Every correction asks for the table: once it is built that costs one
+    // load, no lock.
+    if (CGpsFixTable* table = g_table.load(std::memory_order_acquire))
+        return table;
     std::lock_guard<std::mutex> lock(g_lock);
-    if (!g_table) {
-        g_table = new (std::nothrow) CGpsFixTable;
-        if (g_table)
-            g_table->Parse(EmbeddedGpsTable());
+    CGpsFixTable* table = g_table.load(std::memory_order_relaxed);
+    if (!table) {
+        table = new (std::nothrow) CGpsFixTable;
+        if (table)
+            table->Parse(EmbeddedGpsTable());
+        g_table.store(table, std::memory_order_release);
     }
-    return g_table;
+    return table;
 }
 
 void CGpsFixTable::Release()
 {
     std::lock_guard<std::mutex> lock(g_lock);
-    delete g_table;
-    g_table = nullptr;
+    delete g_table.exchange(nullptr, std::memory_order_acq_rel);
 }
 
 bool CGpsFixTable::Parse(std::string_view text)
@@ -68,25 +74,11 @@ bool CGpsFixTable::Parse(std::string_view text)
         m_raw[i] = static_cast<int>(negative ? -value : value);
     }
     for (int i = 0; i < kPoints; ++i) {
-        m_lng[i] = m_raw[2 * i] * 0.00001;
-        m_lat[i] = m_raw[2 * i + 1] * 0.00001;
+        m_lng[i] = m_raw[2 * i] * kUnit;
+        m_lat[i] = m_raw[2 * i + 1] * kUnit;
     }
-    BuildCells();
     m_loaded = true;
     return true;
-}
-
-void CGpsFixTable::BuildCells()
-{
-    for (int r = 0; r < kRows - 1; ++r)
-        for (int c = 0; c < kColumns - 1; ++c) {
-            const int k = kColumns * r + c;
-            const int corners[4] = {k, k + 1, k + kColumns, k + kColumns + 1};
-            for (int i = 0; i < 4; ++i) {
-                m_cells[k].lng[i] = m_lng[corners[i]];
-                m_cells[k].lat[i] = m_lat[corners[i]];
-            }
-        }
 }
 
 std::string CGpsFixTable::Format() const
@@ -102,6 +94,30 @@ std::string CGpsFixTable::Format() const
     return text;
 }
 
+namespace {
+
+bool Outside(double lng, double lat)
+{
+    return lng < 72.0 || lng > 137.9 || lat < 10.0 || lat > 54.9;
+}
+
+// The cell of a position inside the grid. The last row and column have no
+// cell above or beside them: the last full cell covers them (its fraction
+// reaches 1).
+int CellColumn(double lng)
+{
+    const int c = static_cast<int>(10.0 * (lng - 72.0));
+    return c > CGpsFixTable::kColumns - 2 ? CGpsFixTable::kColumns - 2 : c;
+}
+
+int CellRow(double lat)
+{
+    const int r = static_cast<int>((lat - 10.0) * 10.0);
+    return r > CGpsFixTable::kRows - 2 ? CGpsFixTable::kRows - 2 : r;
+}
+
+} // namespace
+
 void CGpsFixTable::FixGps(double lng, double lat, double* outLng, double* outLat) const
 {
     const double x = lng, y = lat;
@@ -112,27 +128,32 @@ void CGpsFixTable::FixGps(double lng, double lat, double* outLng, double* outLat
         *outLat = y;
         return;
     }
+    // Ten damped steps p += (X - F(p)) / 2, F the bilinear map of the cell
+    // holding p; a step that leaves the grid ends them. The estimate moves
+    // by a few thousandths of a degree, so nearly always all ten steps stay
+    // in one cell: its corners are read and scaled once, and while the cell
+    // stays the same a step only does the arithmetic (value for value what
+    // a step that looked the cell up again computes, in the same order).
     double pLng = x, pLat = y;
-    for (int step = 0; step < 10; ++step) {
-        if (pLng < 72.0 || pLng > 137.9 || pLat < 10.0 || pLat > 54.9)
-            break;
-        int c = static_cast<int>(10.0 * (pLng - 72.0));
-        int r = static_cast<int>((pLat - 10.0) * 10.0);
-        // The last row and column have no cell above or beside them: the
-        // last full cell covers them (its fraction reaches 1).
-        if (c > kColumns - 2)
-            c = kColumns - 2;
-        if (r > kRows - 2)
-            r = kRows - 2;
-        const double u = ((pLng - 72.0) - c * 0.1) * 10.0;
-        const double t = ((pLat - 10.0) - r * 0.1) * 10.0;
-        const Cell& cell = m_cells[kColumns * r + c];
-        const double fLng = u * t * cell.lng[3] + (1 - u) * (1 - t) * cell.lng[0] + u * (1 - t) * cell.lng[1] +
-                            t * (1 - u) * cell.lng[2];
-        const double fLat = t * (1 - u) * cell.lat[2] + u * t * cell.lat[3] + (1 - u) * (1 - t) * cell.lat[0] +
-                            u * (1 - t) * cell.lat[1];
-        pLng = (pLng + x - (fLng - pLng)) * 0.5;
-        pLat = (pLat + y - (fLat - pLat)) * 0.5;
+    int step = 0;
+    while (step < 10 && !Outside(pLng, pLat)) {
+        const int c = CellColumn(pLng);
+        const int r = CellRow(pLat);
+        const double west = c * 0.1, south = r * 0.1;
+        const int* const low = &m_raw[2 * (kColumns * r + c)];
+        const int* const high = low + 2 * kColumns;
+        const double lng0 = low[0] * kUnit, lat0 = low[1] * kUnit;   // k
+        const double lng1 = low[2] * kUnit, lat1 = low[3] * kUnit;   // k + 1
+        const double lng2 = high[0] * kUnit, lat2 = high[1] * kUnit; // k + 660
+        const double lng3 = high[2] * kUnit, lat3 = high[3] * kUnit; // k + 661
+        do {
+            const double u = ((pLng - 72.0) - west) * 10.0;
+            const double t = ((pLat - 10.0) - south) * 10.0;
+            const double fLng = u * t * lng3 + (1 - u) * (1 - t) * lng0 + u * (1 - t) * lng1 + t * (1 - u) * lng2;
+            const double fLat = t * (1 - u) * lat2 + u * t * lat3 + (1 - u) * (1 - t) * lat0 + u * (1 - t) * lat1;
+            pLng = (pLng + x - (fLng - pLng)) * 0.5;
+            pLat = (pLat + y - (fLat - pLat)) * 0.5;
+        } while (++step < 10 && !Outside(pLng, pLat) && CellColumn(pLng) == c && CellRow(pLat) == r);
     }
     *outLng = x + (x - pLng);
     *outLat = y + (y - pLat);

@@ -1,7 +1,7 @@
 // The position correction table: for each point of a 0.1-degree grid over
 // 72.0 ... 137.9 E, 10.0 ... 54.9 N (450 rows south to north, 660 columns
 // west to east, index 660 r + c) the position at which it lies in the map
-// frame. FixGps inverts the bilinear map by a damped iteration and returns
+// frame. FixGps inverts the bilinear map by ten damped steps and returns
 // the raw position moved away from it by the same offset.
 //
 // Built once (from the text embedded in the library) and read-only after;
@@ -40,18 +40,13 @@ public:
     CGpsFixTable();
 
 private:
-    // The four corners of each cell side by side (one cache line), so that a
-    // step of the iteration reads one line instead of four.
-    struct alignas(64) Cell {
-        double lng[4]; // corners k, k + 1, k + 660, k + 661
-        double lat[4];
-    };
-    void BuildCells();
-
-    std::unique_ptr<Cell[]> m_cells;
     std::unique_ptr<double[]> m_lng;
     std::unique_ptr<double[]> m_lat;
-    std::unique_ptr<int[]> m_raw; // the integers as read, two per point
+    // The integers as read, two per point side by side. FixGps reads its
+    // cell from here (2.4 MB, a quarter of the doubles' size, so the random
+    // positions of a fleet mostly find it in the cache) and scales the four
+    // corners exactly as the parser did.
+    std::unique_ptr<int[]> m_raw;
     bool m_loaded = false;
 };
 

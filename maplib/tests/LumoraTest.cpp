@@ -222,17 +222,8 @@ TEST_F(MapXViewTest, AViewSurvivesItsDialogAndClosingSavesTheView)
     map = nullptr;
 }
 
-// Qt WebEngine's Chromium trips AddressSanitizer's type checks on its own
-// objects; the browser view's tests run in builds without it.
-#if defined(__SANITIZE_ADDRESS__)
-#define SKIP_UNDER_ASAN() GTEST_SKIP() << "Qt WebEngine under AddressSanitizer"
-#else
-#define SKIP_UNDER_ASAN() (void)0
-#endif
-
 TEST(LumoraWeb, PageCallsCarryTheirTextsIntact)
 {
-    SKIP_UNDER_ASAN();
     Lumora& l = Lib();
     const std::string page = Folder() + "Map/web/test.html";
     WriteFile(page, "<html><body><script>window.calls=[];"
@@ -275,7 +266,6 @@ TEST(LumoraWeb, PageCallsCarryTheirTextsIntact)
 
 TEST(LumoraWeb, OurLeafletPageShowsCars)
 {
-    SKIP_UNDER_ASAN();
     Lumora& l = Lib();
     QWidget host;
     host.resize(640, 480);

@@ -11,10 +11,12 @@
 #include "CDlgDevSms.h"
 #include "CDlgJT809Event.h"
 #include "CDlgJt808ZoneLine.h"
+#include "SmallSettingsDialogs.h"
 #include "CSimDataService.h"
 #include "CVMgrMyMapInfomation.h"
 #include "CSimServer.h"
 #include "CVMgrDevice.h"
+#include "CXListCtrl.h"
 #include "CZuqClientApp.h"
 #include "DeviceCommandBodies.h"
 #include "LangMessageBox.h"
@@ -29,12 +31,14 @@
 #include <QDir>
 #include <QLabel>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <atomic>
@@ -684,6 +688,140 @@ TEST_F(DeviceDialogsSimTest, MotionAreaWaitsForPictureAndParametersInEitherOrder
     EXPECT_FALSE(slow.ControlsEnabled());
     EXPECT_EQ(slow.Status()->text(), LangText(67017));
     Control("devresult 9004 9 off");
+}
+
+TEST_F(DeviceDialogsSimTest, TrafficTableKeepsAWindowOfReadsOut)
+{
+    // Beside the seven simulated devices, 150 recorders the server does not
+    // know (each answered with a failure, no row).
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    for (int i = 0; i < 150; ++i)
+        model->AddDevice(MakeDevice(1000 + i, "extra " + std::to_string(i), "X" + std::to_string(i), 1, 1, 1));
+    CDlgDev3gFlowStatistic table;
+    model->GetAllDevices(&table.m_devices);
+    table.OnInitDialog();
+    EXPECT_EQ(table.InFlight(), CDlgDev3gFlowStatistic::kReadsInFlight);
+    int most = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        most = std::max(most, table.InFlight());
+        return table.Pending() == 0;
+    }));
+    EXPECT_LE(most, CDlgDev3gFlowStatistic::kReadsInFlight);
+    // Every simulated recorder answered; the devices the server does not
+    // know made no row.
+    QStringList names;
+    for (int r = 0; r < table.List()->GetItemCount(); ++r)
+        names << table.List()->GetItemText(r, 0);
+    names.sort();
+    EXPECT_EQ(names, QStringList({"rec C", "rec D", "rec E", "rec F", "rec G"}));
+    FillModel();
+}
+
+TEST_F(DeviceDialogsSimTest, MotionAreaShowsTheChannelSnapshot)
+{
+    ASSERT_TRUE(s_sim->Live().LoadMedia());
+    QImage expected;
+    ASSERT_TRUE(expected.loadFromData(s_sim->Live().SnapshotPicture().data(),
+                                      static_cast<int>(s_sim->Live().SnapshotPicture().size())));
+    // Named as the device tree names it: a temporary file's name with
+    // ".jpg" appended. Both go with the dialog.
+    QTemporaryDir dir;
+    const QString base = dir.filePath("zuqclientbmp0001");
+    QFile(base).open(QIODevice::WriteOnly);
+    {
+        CDlgDevChnMotionDetectConfig dialog;
+        dialog.SetChannel(3, 0, MakeChannelSnapshot(3, 0, (base + ".jpg").toStdString()));
+        dialog.OnInitDialog();
+        ASSERT_TRUE(PumpUntil([&] { return dialog.ControlsEnabled(); }));
+        // Nothing left to wait for: no waiting text beside usable controls.
+        EXPECT_TRUE(dialog.Status()->text().isEmpty()) << dialog.Status()->text().toStdString();
+        EXPECT_EQ(dialog.Picture()->GetImageWidth(), expected.width());
+        EXPECT_EQ(dialog.Picture()->GetImageHeight(), expected.height());
+        EXPECT_TRUE(QFile::exists(base + ".jpg"));
+        EXPECT_TRUE(m_boxes.texts.empty());
+    }
+    EXPECT_FALSE(QFile::exists(base + ".jpg"));
+    EXPECT_FALSE(QFile::exists(base));
+
+    // The device fails the snapshot: its box, the controls stay off, no
+    // picture; a temporary file of its own goes with the dialog.
+    EXPECT_EQ(Control("live snapshotfail 5"), "ok");
+    std::string file;
+    {
+        CDlgDevChnMotionDetectConfig failing;
+        auto snapshot = MakeChannelSnapshot(3, 1);
+        file = snapshot->File();
+        EXPECT_TRUE(QString::fromStdString(file).endsWith(".jpg"));
+        failing.SetChannel(3, 1, std::move(snapshot));
+        failing.OnInitDialog();
+        ASSERT_TRUE(PumpUntil([&] { return m_boxes.texts.size() == 1; }));
+        EXPECT_FALSE(failing.ControlsEnabled());
+        EXPECT_EQ(failing.Picture()->GetImageWidth(), 0);
+    }
+    EXPECT_EQ(Control("live snapshotfail 0"), "ok");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(file)));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(file.substr(0, file.size() - 4))));
+}
+
+TEST_F(DeviceDialogsSimTest, TreeMenuCommandsOpenTheirDialogsThroughTheInterface)
+{
+    CDeviceDialogs owner;
+    owner.SetSelection([] { return std::pair<int, int>{3, 3}; });
+    IDeviceDialogs* dialogs = &owner;
+    CVDvsDevice* recorder = CVMgrDevice::GetInstance()->FindDevice(3);
+    ASSERT_NE(recorder, nullptr);
+    std::string text;
+    std::string user = "admin", password = "1";
+    int number = 0, other = 0;
+    uint32_t mask = 0;
+    bool apply = false;
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        std::function<bool(QWidget*)> opened;
+    };
+    auto is = [](auto* typed) { return [](QWidget* w) { return dynamic_cast<decltype(typed)>(w) != nullptr; }; };
+    const Case cases[] = {
+        {"control password", [&] { dialogs->RunCtrlPassword(&text); }, is((CDlgSendCtrlSet*)nullptr)},
+        {"format disk", [&] { dialogs->RunFormatDisk("9003"); }, is((CDlgFormatDisk*)nullptr)},
+        {"vehicle information", [&] { dialogs->RunModifyVehiInfo(recorder); }, is((CDlgModifyVehiInfo*)nullptr)},
+        {"GPS interval", [&] { dialogs->RunGpsInterval(&number); }, is((CDlgDevGpsIntervalSet*)nullptr)},
+        {"device login", [&] { dialogs->RunDevUserInfo(&user, &password, &apply); }, is((CDlgDevUserInfo*)nullptr)},
+        {"SMS number", [&] { dialogs->RunDevSendMsgModNum(0, user, password); }, is((CDlgDevSendMsgModNum*)nullptr)},
+        {"motion area", [&] { dialogs->RunMotionDetect(3, 0, std::string()); },
+         is((CDlgDevChnMotionDetectConfig*)nullptr)},
+        {"traffic settings", [&] { dialogs->RunDev3gConfig(recorder); }, is((CDlgDev3gConfig*)nullptr)},
+        {"traffic table",
+         [&] {
+             dialogs->RunDev3gFlow({3, 5});
+         },
+         is((CDlgDev3gFlowStatistic*)nullptr)},
+        {"position tracking", [&] { dialogs->RunJT808LocationTrack(&number, &other); },
+         is((CDlgJT808LocationTrack*)nullptr)},
+        {"alarm acknowledgement", [&] { dialogs->RunJT808HumanAckAlarm(1, &mask); },
+         is((CDlgJt808HumanAckAlarm*)nullptr)},
+        {"terminal control", [&] { dialogs->RunJT808DeviceControl(&number, &text); },
+         is((CDlgJT808DeviceControl*)nullptr)},
+        {"vehicle control", [&] { dialogs->RunJT808VehicleControl(&number); }, is((CDlgJT808VehicleControl*)nullptr)},
+        {"call-back", [&] { dialogs->RunJT808CallBack(&number, &text); }, is((CDlgJT808TelephoneCallBack*)nullptr)},
+        {"driver identity", [&] { dialogs->RunJT808DriverIdentity(1); }, is((CDlgJt808DriverIndentity*)nullptr)},
+        {"areas", [&] { dialogs->RunJT808ZoneLine(1, false); }, is((CDlgJt808ZoneLine*)nullptr)},
+        {"area delete", [&] { dialogs->RunJT808ZoneLine(1, true); }, is((CDlgJt808ZoneLineDelete*)nullptr)},
+    };
+    for (const Case& c : cases) {
+        bool opened = false;
+        QTimer closer;
+        closer.setInterval(20);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                opened = opened || c.opened(modal);
+                modal->reject();
+            }
+        });
+        closer.start();
+        c.call();
+        EXPECT_TRUE(opened) << c.name;
+    }
 }
 
 TEST_F(DeviceDialogsSimTest, IntervalAndLoginDialogs)

@@ -6,9 +6,11 @@
 #include "CVMgrDevice.h"
 #include "CVMgrMyMapInfomation.h"
 #include "CZuqClientApp.h"
+#include "LangTexts.h"
 #include "MiravelMap.h"
 #include "TestRecords.h"
 #include "TickClock.h"
+#include "video/IPreviewPane.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +83,41 @@ protected:
     std::vector<std::pair<int, int>> region;
     std::vector<int> infoOpened;
     std::vector<_tagMyMapInfo> drawnMarks;
+};
+
+// A preview pane that records where a channel was put.
+class FakePreview : public IPreviewPane {
+public:
+    int playingCell = -1;   // the current page's cell that plays the channel
+    bool elsewhere = false; // plays on another page only
+    bool freeCell = true;
+    bool coverAnswer = false;
+    std::string played; // "free", "selected" or empty
+    int asked = 0;
+    IPreviewPage* GetPage(int) override { return nullptr; }
+    std::string GetSelectedCellTitle() override { return {}; }
+    void UpdateSplitButtonsAll() override {}
+    void SetDeviceCellTitle(CVDvsDevice*, const std::string&) override {}
+    void RevalidateCells() override {}
+    bool PlayInFreeCell(int, int, bool) override
+    {
+        if (freeCell)
+            played = "free";
+        return freeCell;
+    }
+    void StopChannelAll(int, int) override {}
+    bool IsChannelPlaying(int, int, int) override { return playingCell >= 0 || elsewhere; }
+    bool FindCell(int, int, bool, int* cell) override
+    {
+        *cell = playingCell;
+        return playingCell >= 0;
+    }
+    void PlayInSelectedCell(int, int, bool) override { played = "selected"; }
+    bool AskVideoCover() override
+    {
+        ++asked;
+        return coverAnswer;
+    }
 };
 
 } // namespace
@@ -237,4 +274,82 @@ TEST_F(MapPaneTest, UserPointsFollowTheDisplayFilterAndArriveWhole)
     EXPECT_GT(lngs.size(), 1500u);
     pane->ShowUserPoint("Zone", 0);
     EXPECT_EQ(pane->UserPoints().at("Zone"), nullptr);
+}
+
+TEST_F(MapPaneTest, ADeviceBlockRebuildsTheChannelMenuWhole)
+{
+    _tagVehicleMarker* record = nullptr;
+    pane->AddVehicleMarker(&record, Device(2), 0);
+    pane->SetMarkerChannels(record, "Bus two", {"Front", "Door", "Rear"});
+    const CMapCanvas::Marker* marker = Canvas()->FindMarker(record->markerId);
+    ASSERT_NE(marker, nullptr);
+    EXPECT_TRUE(marker->menus[0].exists);
+    ASSERT_EQ(marker->menus[0].items.size(), 4u); // three channels and "all channels"
+    EXPECT_EQ(marker->menus[0].items.at(1), QString("Door"));
+    EXPECT_EQ(marker->menus[2].items.size(), 4u); // the other menus stay
+    pane->SetMarkerChannels(record, "Bus two", {"Front"});
+    EXPECT_EQ(Canvas()->FindMarker(record->markerId)->menus[0].items.size(), 1u);
+    _tagVehicleMarker* plain = nullptr;
+    pane->AddPlainVehicleMarker(&plain, Device(3));
+    pane->SetMarkerChannels(plain, "Bus three", {"A", "B"}); // no menus on a plain marker
+    EXPECT_FALSE(Canvas()->FindMarker(plain->markerId)->menus[0].exists);
+    pane->SetMarkerChannels(nullptr, "x", {"A"});
+    pane->DeleteVehicleMarker(record);
+    pane->DeleteVehicleMarker(plain);
+}
+
+TEST_F(MapPaneTest, AChannelFromTheMenuFindsItsCell)
+{
+    struct Case {
+        int playingCell;
+        bool elsewhere, freeCell;
+        int coverTip, cover;
+        bool answer;
+        const char* played;
+        int asked;
+        const char* cellText; // null: no message
+    } cases[] = {
+        {-1, false, true, 1, 0, false, "free", 0, nullptr},
+        {2, false, true, 1, 0, false, "", 0, "2"}, // already in cell 2: where
+        {-1, true, true, 1, 0, false, "", 0, ""},  // on another page
+        {-1, false, false, 1, 0, true, "selected", 1, nullptr},
+        {-1, false, false, 1, 1, false, "", 1, nullptr}, // the operator said no
+        {-1, false, false, 0, 1, false, "selected", 0, nullptr},
+        {-1, false, false, 0, 0, false, "", 0, nullptr},
+    };
+    _tagVehicleMarker* record = nullptr;
+    pane->AddVehicleMarker(&record, Device(2), 0);
+    for (const Case& c : cases) {
+        FakePreview preview;
+        preview.playingCell = c.playingCell;
+        preview.elsewhere = c.elsewhere;
+        preview.freeCell = c.freeCell;
+        preview.coverAnswer = c.answer;
+        theApp.SetPreVideoCoverTip(c.coverTip);
+        theApp.SetPreVideoCoverFlag(c.cover);
+        CMapPaneHost host;
+        host.preview = &preview;
+        host.message = [this](const std::string& text) { messages.push_back(text); };
+        pane->SetHost(host);
+        messages.clear();
+        CDlgPaneMap::MarkerMenuCallback(record->markerId, 0, 1, pane.get());
+        Deliver();
+        EXPECT_EQ(preview.played, c.played) << c.playingCell << c.freeCell << c.coverTip << c.cover;
+        EXPECT_EQ(preview.asked, c.asked) << c.coverTip << c.cover;
+        if (c.cellText)
+            EXPECT_EQ(messages, std::vector<std::string>{GetLangText(16047) + c.cellText});
+        else
+            EXPECT_TRUE(messages.empty());
+    }
+    // The last item opens every channel of the device.
+    std::vector<int> all;
+    CMapPaneHost host;
+    host.previewAllChannels = [&all](CVDvsDevice* device) { all.push_back(device->GetId()); };
+    pane->SetHost(host);
+    CDlgPaneMap::MarkerMenuCallback(record->markerId, 0, 2, pane.get());
+    Deliver();
+    EXPECT_EQ(all, std::vector<int>{2});
+    pane->DeleteVehicleMarker(record);
+    theApp.SetPreVideoCoverTip(1);
+    theApp.SetPreVideoCoverFlag(0);
 }

@@ -1,0 +1,253 @@
+#include "CMapLinks.h"
+
+#include "CDlgMapSelectVehicle.h"
+#include "CDlgPaneEvent.h"
+#include "CDlgPaneMap.h"
+#include "CDlgPopDevInfo.h"
+#include "CDlgPositionFocus.h"
+#include "CMainServices.h"
+#include "CUIConfig.h"
+#include "CVDvsDevice.h"
+#include "CVMgrDevice.h"
+#include "CZuqClientApp.h"
+#include "MiravelMap.h"
+#include "WindowMessage.h"
+
+#include <cstdio>
+
+// ---- The monitoring map --------------------------------------------------------------
+
+int CMonitorMapOnPane::GetMapKind()
+{
+    return m_pane->GetMapType();
+}
+
+bool CMonitorMapOnPane::IsMapReady()
+{
+    return m_pane->GetMap() && MAP_IsMapReady(m_pane->GetMap()) != 0;
+}
+
+_tagVehicleMarker* CMonitorMapOnPane::AddVehicleMarker(_tagVehicleMarker* existing, CVDvsDevice* device, int flags)
+{
+    if (!device)
+        return existing;
+    if (existing)
+        m_pane->DeleteVehicleMarker(existing);
+    // A marker the map could not place yet keeps its record: the next
+    // update places it.
+    _tagVehicleMarker* record = nullptr;
+    m_pane->AddVehicleMarker(&record, device, flags);
+    return record;
+}
+
+void CMonitorMapOnPane::DeleteVehicleMarker(_tagVehicleMarker* marker)
+{
+    m_pane->DeleteVehicleMarker(marker);
+}
+
+void CMonitorMapOnPane::UpdateVehicleMarker(_tagVehicleMarker* marker, const VehicleMarkerTexts& texts)
+{
+    m_pane->UpdateVehicleMarker(marker, texts.name, texts.longitude, texts.latitude, texts.speed, texts.deviceTime,
+                                texts.heading, texts.textA, texts.iconState, texts.textB);
+}
+
+void CMonitorMapOnPane::SelectVehicleMarker(_tagVehicleMarker* marker, int flags)
+{
+    m_pane->SelectVehicleMarker(marker, flags);
+}
+
+void CMonitorMapOnPane::SetVehicleAlarm(_tagVehicleMarker* marker, int alarm)
+{
+    m_pane->SetVehicleAlarm(marker, alarm);
+}
+
+void CMonitorMapOnPane::CenterOnGpsPosition(const std::string& longitude, const std::string& latitude)
+{
+    m_pane->CenterOnGpsPosition(longitude, latitude);
+}
+
+void CMonitorMapOnPane::SetMarkerMenu(_tagVehicleMarker* marker, const std::string& name,
+                                      const std::vector<std::string>& channelNames)
+{
+    m_pane->SetMarkerChannels(marker, name, channelNames);
+}
+
+// ---- The windows that follow the vehicles ----------------------------------------------
+
+void CMapWindowsFollower::OnVehicleRunning(CVDvsDevice* device, const _IDNVehicleRunning& record,
+                                           const VehicleMarkerTexts& texts)
+{
+    if (!device || !m_services)
+        return;
+    if (IPositionFocus* focus = m_services->positionFocus)
+        if (focus->IsFocusDevice(device->GetId()))
+            focus->OnVehicleRunning(device, record, texts.longitude, texts.latitude, texts.speed, texts.deviceTime,
+                                    texts.heading, texts.textA, texts.iconState, texts.textB);
+    if (theUIConfig.map_search_vehicle_support != 0)
+        if (IMapSelectVehicle* results = m_services->mapSelectVehicle)
+            results->UpdateVehicleState(device, record.gps, -1);
+}
+
+void CMapWindowsFollower::UpdateAlarmAddress(CVDvsDevice* device)
+{
+    if (device && m_services && m_services->positionFocus && m_services->positionFocus->IsFocusDevice(device->GetId()))
+        m_services->positionFocus->UpdateAlarmAddress(device);
+}
+
+// ---- The statistics vehicle map --------------------------------------------------------
+
+CStatisticMapOnPane::CStatisticMapOnPane(QWidget* parent, IMapPane** slot)
+    : m_pane(new CDlgPaneMap(CDlgPaneMap::kModeStatistics, parent)), m_slot(slot)
+{
+    m_pane->hide();
+    m_pane->OnInitDialog();
+    if (m_slot)
+        *m_slot = m_pane;
+}
+
+CStatisticMapOnPane::~CStatisticMapOnPane()
+{
+    if (m_slot && *m_slot == m_pane.data())
+        *m_slot = nullptr;
+    if (m_pane)
+        for (auto& [id, record] : m_markers)
+            m_pane->DeleteVehicleMarker(record);
+    m_markers.clear();
+    delete m_pane.data();
+}
+
+QWidget* CStatisticMapOnPane::Window()
+{
+    return m_pane;
+}
+
+void CStatisticMapOnPane::AddPlainVehicleMarker(int deviceId)
+{
+    if (!m_pane)
+        return;
+    DeleteVehicleMarker(deviceId);
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
+    if (!device)
+        return; // a device the model no longer holds gets no marker
+    _tagVehicleMarker* record = nullptr;
+    m_pane->AddPlainVehicleMarker(&record, device);
+    m_markers[deviceId] = record;
+}
+
+void CStatisticMapOnPane::UpdateVehicleMarker(int deviceId, const std::string& name, double longitude, double latitude,
+                                              int heading, const std::string& tipHtml)
+{
+    auto found = m_markers.find(deviceId);
+    if (!m_pane || found == m_markers.end())
+        return;
+    char lng[32], lat[32];
+    std::snprintf(lng, sizeof lng, "%.6f", longitude);
+    std::snprintf(lat, sizeof lat, "%.6f", latitude);
+    m_pane->UpdateVehicleMarker(found->second, name, lng, lat, "", "", heading, tipHtml, 0, "");
+}
+
+void CStatisticMapOnPane::SelectVehicleMarker(int deviceId)
+{
+    auto found = m_markers.find(deviceId);
+    if (m_pane && found != m_markers.end())
+        m_pane->SelectVehicleMarker(found->second, 0);
+}
+
+void CStatisticMapOnPane::SetMapCenter(const std::string& longitude, const std::string& latitude)
+{
+    if (m_pane)
+        m_pane->SetMapCenter(longitude, latitude);
+}
+
+void CStatisticMapOnPane::DeleteVehicleMarker(int deviceId)
+{
+    auto found = m_markers.find(deviceId);
+    if (found == m_markers.end())
+        return;
+    if (m_pane)
+        m_pane->DeleteVehicleMarker(found->second);
+    else
+        delete found->second;
+    m_markers.erase(found);
+}
+
+void InstallStatisticMapServices(CMainServices* services, CDlgPaneMap* mainMap)
+{
+    StatisticServices& statistics = GetStatisticServices();
+    if (theUIConfig.map_hide_all != 0) {
+        statistics.makeMapPane = nullptr; // no map at all: rows open none
+    } else {
+        statistics.makeMapPane = [services](QWidget* parent) -> std::unique_ptr<IStatisticMapPane> {
+            return std::make_unique<CStatisticMapOnPane>(parent, services ? &services->statisticsMap : nullptr);
+        };
+    }
+    statistics.vehicleTip = [mainMap](int deviceId, const std::string& longitude, const std::string& latitude,
+                                      const std::string& time, const std::string&, const _IDNGpsStatus& status) {
+        CVMgrDevice* model = CVMgrDevice::GetInstance();
+        CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
+        return FormatDeviceTipHtml(device, time, longitude, latitude,
+                                   theApp.FormatSpeedValue(static_cast<int16_t>(status.speedOil & 0x3FFF)), status,
+                                   mainMap ? mainMap->GetMapType() : 0);
+    };
+}
+
+void LinkMapPaneToEventPane(CMapPaneHost* host, CDlgPaneEvent* events)
+{
+    host->regionVehicle = [events](int deviceId, int index) {
+        PostWindowMessage(events, CDlgPaneEvent::WM_MAP_REGION_VEHICLES,
+                          static_cast<WPARAM>(static_cast<intptr_t>(deviceId)), index);
+    };
+    host->monitorRow = [events](CVDvsDevice* device, CMapPaneHost::MarkerTexts* out) {
+        _tagVehicleMarker* marker = nullptr;
+        VehicleMarkerTexts texts;
+        if (!events->GetMonitorMarkerTexts(device, &marker, &texts))
+            return false;
+        out->record = marker;
+        out->name = texts.name;
+        out->longitude = texts.longitude;
+        out->latitude = texts.latitude;
+        out->speed = texts.speed;
+        out->time = texts.deviceTime;
+        out->summary = texts.textA;
+        out->details = texts.textB;
+        out->heading = texts.heading;
+        out->iconState = texts.iconState;
+        return true;
+    };
+}
+
+void ShowRegionVehicle(int deviceId, int index)
+{
+    CDlgMapSelectVehicle* results = CDlgMapSelectVehicle::Instance();
+    if (!results)
+        return;
+    if (!results->isVisible())
+        results->show();
+    PostWindowMessage(results, CDlgMapSelectVehicle::WM_MAP_REGION_VEHICLES,
+                      static_cast<WPARAM>(static_cast<intptr_t>(deviceId)), index);
+}
+
+namespace {
+
+// The device information pane inside a focus window (the window deletes it
+// through its widget).
+class CFocusInfoPane : public CDlgPaneDevInfo, public IDevInfoPaneView {
+public:
+    explicit CFocusInfoPane(QWidget* parent) : CDlgPaneDevInfo(parent) {}
+    QWidget* Window() override { return this; }
+    void ShowDevice(CVDvsDevice* device) override { CDlgPaneDevInfo::ShowDevice(device); }
+    void UpdateStatus(CVDvsDevice* device, const _IDNVehicleRunning& record) override
+    {
+        CDlgPaneDevInfo::UpdateStatus(device, record);
+    }
+    void UpdateAlarmAddress(CVDvsDevice* device) override { CDlgPaneDevInfo::UpdateAlarmAddress(device); }
+};
+
+} // namespace
+
+void InstallFocusInfoPane()
+{
+    CDlgPositionFocus::SetInfoPaneFactory(
+        [](QWidget* parent) -> IDevInfoPaneView* { return new CFocusInfoPane(parent); });
+}

@@ -1,0 +1,95 @@
+// The ties between the map panes and the windows around them:
+// - CMonitorMapOnPane: the main map pane as the event pane's monitoring
+//   map (its rows' markers move with the running records);
+// - CMapWindowsFollower: the position focus window and the map vehicle
+//   search results follow the monitored vehicles' news;
+// - CStatisticMapOnPane: a map pane in statistics mode as the statistics
+//   window's vehicle map, one marker per device id.
+// User-interface thread only.
+#pragma once
+
+#include "IMonitorMap.h"
+#include "StatisticServices.h"
+
+#include <QPointer>
+
+#include <map>
+#include <string>
+#include <vector>
+
+class CDlgPaneEvent;
+class CDlgPaneMap;
+class IMapPane;
+struct CMainServices;
+struct CMapPaneHost;
+
+class CMonitorMapOnPane : public IMonitorMap {
+public:
+    explicit CMonitorMapOnPane(CDlgPaneMap* pane) : m_pane(pane) {}
+    int GetMapKind() override;
+    bool IsMapReady() override;
+    // A marker the caller still holds is taken off first (the row gets one
+    // record, never two). Null only without a device.
+    _tagVehicleMarker* AddVehicleMarker(_tagVehicleMarker* existing, CVDvsDevice* device, int flags) override;
+    void DeleteVehicleMarker(_tagVehicleMarker* marker) override;
+    void UpdateVehicleMarker(_tagVehicleMarker* marker, const VehicleMarkerTexts& texts) override;
+    void SelectVehicleMarker(_tagVehicleMarker* marker, int flags) override;
+    void SetVehicleAlarm(_tagVehicleMarker* marker, int alarm) override;
+    void CenterOnGpsPosition(const std::string& longitude, const std::string& latitude) override;
+    void SetMarkerMenu(_tagVehicleMarker* marker, const std::string& name,
+                       const std::vector<std::string>& channelNames) override;
+
+private:
+    CDlgPaneMap* m_pane;
+};
+
+class CMapWindowsFollower : public IVehicleFollower {
+public:
+    explicit CMapWindowsFollower(const CMainServices* services) : m_services(services) {}
+    void OnVehicleRunning(CVDvsDevice* device, const _IDNVehicleRunning& record,
+                          const VehicleMarkerTexts& texts) override;
+    void UpdateAlarmAddress(CVDvsDevice* device) override;
+
+private:
+    const CMainServices* m_services;
+};
+
+class CStatisticMapOnPane : public IStatisticMapPane {
+public:
+    // The pane is made hidden as a child of parent; mainMapKind gives the
+    // main map's kind for the tips. slot (may be null) holds the pane while
+    // it lives, for the windows that drive every map (the map marks).
+    CStatisticMapOnPane(QWidget* parent, IMapPane** slot);
+    ~CStatisticMapOnPane() override;
+    CDlgPaneMap* Pane() const { return m_pane; }
+
+    QWidget* Window() override;
+    bool HasVehicleMarker() override { return !m_markers.empty(); }
+    void AddPlainVehicleMarker(int deviceId) override;
+    void UpdateVehicleMarker(int deviceId, const std::string& name, double longitude, double latitude, int heading,
+                             const std::string& tipHtml) override;
+    void SelectVehicleMarker(int deviceId) override;
+    void SetMapCenter(const std::string& longitude, const std::string& latitude) override;
+    void DeleteVehicleMarker(int deviceId) override;
+
+private:
+    QPointer<CDlgPaneMap> m_pane;
+    IMapPane** m_slot;
+    std::map<int, _tagVehicleMarker*> m_markers; // device id -> its record
+};
+
+// The statistics window's services that the map subsystem and the event
+// pane give: its vehicle map (a map pane in statistics mode, also put in
+// services->statisticsMap) and the vehicle tip. mainMap gives the map kind.
+void InstallStatisticMapServices(CMainServices* services, CDlgPaneMap* mainMap);
+
+// The main map pane's ties to the event pane: the vehicles of a drawn
+// region are posted to it (it hands them to the search results), and the
+// labels the client draws take the texts of the monitoring rows.
+void LinkMapPaneToEventPane(CMapPaneHost* host, CDlgPaneEvent* events);
+// The search results of a drawn region (made on first use, shown): the
+// event pane's hand-on.
+void ShowRegionVehicle(int deviceId, int index);
+
+// The position focus windows embed a device information pane of their own.
+void InstallFocusInfoPane();

@@ -1,0 +1,200 @@
+// The main map pane under the event pane's monitoring list, the map windows
+// that follow the vehicles, and the statistics window's vehicle map:
+// offscreen, over the fake of the server client functions and the map
+// viewer's stand-in.
+#include "CDlgMapSelectVehicle.h"
+#include "CDlgPaneEvent.h"
+#include "CDlgPaneMap.h"
+#include "CDlgPopDevInfo.h"
+#include "CDlgPositionFocus.h"
+#include "CMainServices.h"
+#include "CMapCanvas.h"
+#include "CMapLinks.h"
+#include "CObjPool.h"
+#include "CUIConfig.h"
+#include "CVMgrDevice.h"
+#include "CVehicleRunning.h"
+#include "CZuqClientApp.h"
+#include "FakeBrevant.h"
+#include "MiravelMap.h"
+#include "TestRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTreeWidget>
+
+namespace {
+
+std::string Idno(int id)
+{
+    return "ID" + std::to_string(id);
+}
+
+class MapLinksTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        theUIConfig = CUIConfig();
+        theUIConfig.map_search_vehicle_support = 1;
+        theApp.SetVehiCount(10);
+        theApp.SetDevOnlineAddGps(0);
+        theApp.SetGpsFix(0);
+        FakeBrevant::Get().Reset();
+        CVMgrDevice* model = CVMgrDevice::GetInstance();
+        model->ClearAll();
+        model->AddGroup(MakeGroup(1, "Line 1", -1));
+        for (int id = 1; id <= 3; ++id)
+            model->AddDevice(MakeDevice(id, "Bus " + std::to_string(id), Idno(id), 1, 1, 2));
+        map = std::make_unique<CDlgPaneMap>(CDlgPaneMap::kModeMain);
+        map->resize(600, 400);
+        map->OnInitDialog();
+        monitorMap = std::make_unique<CMonitorMapOnPane>(map.get());
+        services.positionFocus = CDlgPositionFocus::Instance();
+        services.mapSelectVehicle = CDlgMapSelectVehicle::Instance();
+        follower = std::make_unique<CMapWindowsFollower>(&services);
+        events = std::make_unique<CDlgPaneEvent>();
+        events->SetMap(monitorMap.get());
+        events->AddFollower(follower.get());
+        events->SetRegionVehicleHook(ShowRegionVehicle);
+        events->Init();
+        LinkMapPaneToEventPane(&host, events.get());
+        map->SetHost(host);
+        MiravelClearMapCallLog();
+    }
+    void TearDown() override
+    {
+        events.reset();
+        map.reset();
+        CDlgPositionFocus::ReleaseInstance();
+        CDlgMapSelectVehicle::ReleaseInstance();
+        CVehicleRunning::ReleaseInstance();
+        CVMgrDevice::ReleaseInstance();
+    }
+    static CVDvsDevice* Device(int id) { return CVMgrDevice::GetInstance()->FindDevice(id); }
+    CMapCanvas* Canvas() { return MiravelMapCanvas(map->GetMap()); }
+    void Running(int id, int lng, int minute)
+    {
+        _IDNVehicleRunning* record = GetVehicleRunningObj();
+        *record = MakeStatus(Idno(id), PackTime(2026, 12, 12, 8, minute, 0), 1);
+        record->gps.longitude = lng;
+        record->gps.latitude = 22600000;
+        events->OnVehicleRunning(record);
+    }
+    static void Deliver()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::sendPostedEvents();
+    }
+
+    CMainServices services;
+    CMapPaneHost host;
+    std::unique_ptr<CDlgPaneMap> map;
+    std::unique_ptr<CMonitorMapOnPane> monitorMap;
+    std::unique_ptr<CMapWindowsFollower> follower;
+    std::unique_ptr<CDlgPaneEvent> events;
+};
+
+} // namespace
+
+TEST_F(MapLinksTest, TheMonitoringListMovesTheMarkersAndFeedsTheMapWindows)
+{
+    ASSERT_EQ(events->AddMonitorVehicle(Device(1), false, false), 1);
+    ASSERT_EQ(events->AddMonitorVehicle(Device(2), false, false), 1);
+    EXPECT_EQ(Canvas()->MarkerCount(), 2u);
+    EXPECT_EQ(events->CountVehiclesOnMap(), 2);
+    CDlgPositionFocus::Instance()->SetFocusDevice(Device(1));
+
+    Running(1, 114200000, 30);
+    _tagVehicleMarker* marker = nullptr;
+    VehicleMarkerTexts texts;
+    ASSERT_TRUE(events->GetMonitorMarkerTexts(Device(1), &marker, &texts));
+    const CMapCanvas::Marker* onMap = Canvas()->FindMarker(marker->markerId);
+    ASSERT_NE(onMap, nullptr);
+    EXPECT_NEAR(onMap->pos.lng, 114.2, 1e-6); // moved by the running record
+    // The focus window's own map follows device 1 only.
+    int focusUpdates = 0;
+    for (const std::string& line : MiravelMapCallLog())
+        focusUpdates += line.rfind("MAP_UpdateMarker 1 114.2", 0) == 0;
+    EXPECT_EQ(focusUpdates, 1);
+    MiravelClearMapCallLog();
+    Running(2, 114300000, 31);
+    for (const std::string& line : MiravelMapCallLog())
+        EXPECT_NE(line.rfind("MAP_UpdateMarker 1 ", 0), 0u) << line; // not the followed vehicle
+
+    // A drawn region's vehicles reach the search results through the event
+    // pane; running records then keep their time current.
+    CDlgPaneMap::RegionSelectCallback(marker->markerId, 1, 1, 1, map.get(), nullptr);
+    Deliver();
+    QTreeWidget* results = CDlgMapSelectVehicle::Instance()->List();
+    ASSERT_EQ(results->topLevelItemCount(), 1);
+    EXPECT_TRUE(CDlgMapSelectVehicle::Instance()->isVisible());
+    EXPECT_EQ(results->topLevelItem(0)->text(0), "Bus 1");
+    EXPECT_EQ(results->topLevelItem(0)->text(2), "2026-12-12 08:30:00");
+    Running(1, 114210000, 45);
+    EXPECT_EQ(results->topLevelItem(0)->text(2), "2026-12-12 08:45:00");
+
+    // The labels the client draws take the row's texts; a device without a
+    // row has none.
+    CMapPaneHost::MarkerTexts label;
+    ASSERT_TRUE(host.monitorRow(Device(1), &label));
+    EXPECT_EQ(label.record, marker);
+    EXPECT_EQ(label.name, "Bus 1");
+    EXPECT_FALSE(host.monitorRow(Device(3), &label));
+
+    // Leaving the list takes the marker off the map.
+    events->DropMonitorVehicle(Device(1), false);
+    EXPECT_EQ(Canvas()->MarkerCount(), 1u);
+    while (events->GetMonitorRowCount() > 0)
+        events->RemoveMonitorRow(0);
+    EXPECT_EQ(Canvas()->MarkerCount(), 0u);
+}
+
+TEST_F(MapLinksTest, TheStatisticsMapKeepsOneMarkerPerVehicle)
+{
+    InstallStatisticMapServices(&services, map.get());
+    QWidget window;
+    std::unique_ptr<IStatisticMapPane> pane = GetStatisticServices().makeMapPane(&window);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(services.statisticsMap, nullptr); // the map marks reach it
+    auto* statisticsMap = static_cast<CDlgPaneMap*>(services.statisticsMap);
+    EXPECT_EQ(statisticsMap->GetMode(), CDlgPaneMap::kModeStatistics);
+    EXPECT_EQ(pane->Window(), statisticsMap);
+    CMapCanvas* canvas = MiravelMapCanvas(statisticsMap->GetMap());
+    ASSERT_NE(canvas, nullptr);
+
+    pane->AddPlainVehicleMarker(99); // not in the model
+    EXPECT_FALSE(pane->HasVehicleMarker());
+    pane->AddPlainVehicleMarker(2);
+    pane->AddPlainVehicleMarker(2); // again: still one
+    EXPECT_EQ(canvas->MarkerCount(), 1u);
+    _IDNGpsStatus status = Device(2)->GetStatus().gps;
+    status.speedOil = 456;
+    const std::string tip = GetStatisticServices().vehicleTip(2, "114.1", "22.5", "2026-12-12 08:00:00", "", status);
+    EXPECT_NE(tip.find("45.6"), std::string::npos) << tip;
+    pane->UpdateVehicleMarker(2, "Bus 2", 114.1, 22.5, 90, tip);
+    pane->SelectVehicleMarker(2);
+    EXPECT_EQ(statisticsMap->GetSelectedDevice(), Device(2));
+    ASSERT_EQ(canvas->MarkerCount(), 1u);
+    pane->DeleteVehicleMarker(2);
+    EXPECT_EQ(canvas->MarkerCount(), 0u);
+    EXPECT_FALSE(pane->HasVehicleMarker());
+    pane->AddPlainVehicleMarker(3); // left for the pane's end to take off
+    pane.reset();
+    EXPECT_EQ(services.statisticsMap, nullptr);
+    GetStatisticServices().makeMapPane = nullptr;
+    GetStatisticServices().vehicleTip = nullptr;
+}
+
+TEST_F(MapLinksTest, TheFocusWindowShowsItsVehiclesInformation)
+{
+    InstallFocusInfoPane();
+    {
+        CDlgPositionFocus focus;
+        focus.SetFocusDevice(Device(3));
+        auto* info = dynamic_cast<CDlgPaneDevInfo*>(focus.findChild<QWidget*>("CDlgPaneDevInfo"));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetShownDeviceId(), 3);
+    }
+    CDlgPositionFocus::SetInfoPaneFactory(nullptr);
+}
