@@ -7,7 +7,7 @@ ZUQ_PACKAGES=(
   clang libclang-rt-14-dev clang-format-14
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools
-  fonts-wqy-microhei
+  fonts-wqy-microhei poppler-utils
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   libspandsp-dev qt6-multimedia-dev libxvidcore-dev
   libxlsxwriter-dev libminizip-dev libpugixml-dev libfreexl-dev

@@ -5,11 +5,11 @@
 
 #include <QFontMetrics>
 #include <QImage>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPolygon>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -21,6 +21,43 @@ QPolygon ToPolygon(const std::vector<CurvePoint>& points)
         polygon.setPoint(static_cast<int>(i), points[i].x, points[i].y);
     return polygon;
 }
+
+} // namespace
+
+// Within a run of points on one pixel column the line only covers that
+// column from the run's lowest to its highest point, so the run keeps its
+// first, lowest, highest and last points in their order. A day of samples
+// on a narrow chart becomes a few points a column.
+QPolygon CurveScreenPolygon(const std::vector<CurvePoint>& points)
+{
+    QPolygon polygon;
+    polygon.reserve(static_cast<int>(std::min<size_t>(points.size(), 1u << 20)));
+    const size_t n = points.size();
+    size_t i = 0;
+    while (i < n) {
+        size_t end = i + 1;
+        size_t low = i, high = i;
+        while (end < n && points[end].x == points[i].x) {
+            if (points[end].y < points[low].y)
+                low = end;
+            if (points[end].y > points[high].y)
+                high = end;
+            ++end;
+        }
+        const size_t last = end - 1;
+        size_t keep[4] = {i, std::min(low, high), std::max(low, high), last};
+        size_t previous = n;
+        for (size_t k : keep) {
+            if (k != previous)
+                polygon.append(QPoint(points[k].x, points[k].y));
+            previous = k;
+        }
+        i = end;
+    }
+    return polygon;
+}
+
+namespace {
 
 // A rectangle from MFC-style edges (right and bottom outside).
 QRect Edges(int left, int top, int right, int bottom)
@@ -90,6 +127,25 @@ void CDrawXY::SetScale(double x, double y)
 {
     m_scaleX = x;
     m_scaleY = y;
+    m_layerValid = false;
+}
+
+void CDrawXY::SetTimeDivisions(int n)
+{
+    m_timeDivisions = n;
+    m_layerValid = false;
+}
+
+void CDrawXY::SetValueDivisions(int n)
+{
+    m_valueDivisions = n;
+    m_layerValid = false;
+}
+
+void CDrawXY::SetBackground(bool on)
+{
+    m_background = on;
+    m_layerValid = false;
 }
 
 void CDrawXY::SetChartRect(const QRect& rect, int left, int right, int top, int bottom)
@@ -97,6 +153,7 @@ void CDrawXY::SetChartRect(const QRect& rect, int left, int right, int top, int 
     if (rect.isNull())
         return;
     m_chart = rect;
+    m_layerValid = false;
     m_plot.left = rect.x() + static_cast<int>(left * m_scaleX);
     m_plot.top = rect.y() + static_cast<int>(top * m_scaleY);
     m_plot.right = rect.x() + rect.width() - static_cast<int>(right * m_scaleX);
@@ -108,7 +165,11 @@ void CDrawXY::SetTimeLabel(int index, const QString& text)
     if (text.isEmpty())
         return;
     std::lock_guard<std::mutex> lock(m_timeLock);
-    m_timeLabels[index] = text;
+    QString& label = m_timeLabels[index];
+    if (label != text) {
+        label = text;
+        m_layerValid = false;
+    }
 }
 
 void CDrawXY::SetValueLabel(int index, const QString& text)
@@ -116,7 +177,11 @@ void CDrawXY::SetValueLabel(int index, const QString& text)
     if (text.isEmpty())
         return;
     std::lock_guard<std::mutex> lock(m_valueLock);
-    m_valueLabels[index] = text;
+    QString& label = m_valueLabels[index];
+    if (label != text) {
+        label = text;
+        m_layerValid = false;
+    }
 }
 
 QString CDrawXY::GetTimeLabel(int index) const
@@ -142,44 +207,73 @@ void CDrawXY::SetReadout(const QString& text, int x, int y)
         m_owner->update(Edges(x, y - 22, x + 202, y + 1));
 }
 
-void CDrawXY::PaintChart(QPainter& target, const std::vector<CurvePoint>& points)
+void CDrawXY::PaintLayer(const QFont& font)
+{
+    const QString caption = Caption();
+    const std::string language = theApp.GetLanguageName();
+    if (m_layerValid && m_layer.size() == m_chart.size() && m_layerFont == font && m_layerCaption == caption &&
+        m_layerLanguage == language)
+        return;
+    const int w = m_chart.width(), h = m_chart.height();
+    if (m_layer.size() != m_chart.size()) {
+        const size_t needed = static_cast<size_t>(w) * static_cast<size_t>(h);
+        if (m_layerPixels.size() < needed)
+            m_layerPixels.resize(needed);
+        m_layer = QImage(reinterpret_cast<uchar*>(m_layerPixels.data()), w, h, w * 4, QImage::Format_RGB32);
+    }
+    // The vertical gradient: one colour a row, from the top colour to the
+    // bottom colour; white without background.
+    for (int y = 0; y < h; ++y) {
+        QRgb colour = qRgb(255, 255, 255);
+        if (m_background) {
+            const double t = (y + 0.5) / h;
+            auto mix = [t](int top, int bottom) { return static_cast<int>(std::lround(top + (bottom - top) * t)); };
+            colour = qRgb(mix(0xDE, 0x02), mix(0xFC, 0xF0), mix(0xFE, 0xFD));
+        }
+        auto* row = reinterpret_cast<QRgb*>(m_layer.scanLine(y));
+        std::fill(row, row + w, colour);
+    }
+    QPainter p(&m_layer);
+    p.setFont(font);
+    p.translate(-m_chart.x(), -m_chart.y());
+    PaintAxes(p);
+    m_layerFont = font;
+    m_layerCaption = caption;
+    m_layerLanguage = language;
+    m_layerValid = true;
+}
+
+void CDrawXY::PaintChart(QPainter& p, const std::vector<CurvePoint>& points)
 {
     if (m_chart.width() <= 0 || m_chart.height() <= 0)
         return;
-    QImage image(m_chart.size(), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    {
-        QPainter p(&image);
-        p.setFont(target.font());
-        p.translate(-m_chart.x(), -m_chart.y());
-        if (m_background) {
-            QLinearGradient gradient(0, m_chart.top(), 0, m_chart.bottom() + 1);
-            gradient.setColorAt(0, QColor(0xDE, 0xFC, 0xFE));
-            gradient.setColorAt(1, QColor(0x02, 0xF0, 0xFD));
-            p.fillRect(m_chart, gradient);
-        }
-        PaintAxes(p);
-        if (!points.empty()) {
-            p.setPen(QPen(AxisColour(), 1));
-            p.drawPolyline(ToPolygon(points));
-            if (!m_title.isEmpty()) {
-                p.setPen(LabelColour());
-                const int w = m_chart.width();
-                p.drawText(QRect(m_chart.x(), m_chart.y(), w, static_cast<int>(20 * m_scaleY)), Qt::AlignCenter,
-                           LangQ(89006) + " " + m_title + TitleSuffix());
-                p.drawText(QRect(m_chart.x(), m_chart.y(), w, static_cast<int>(55 * m_scaleY)), Qt::AlignCenter,
-                           LangQ(65009));
-            }
-        }
-        if (!m_readout.isEmpty()) {
-            const int x = m_readoutAt.x(), y = m_readoutAt.y();
-            p.setPen(ReadoutColour());
-            p.drawLine(x + 1, y - 1, x + 201, y - 1);
-            p.drawText(Edges(x + 1, y - 21, x + 201, y - 1), Qt::AlignLeft | Qt::AlignVCenter, m_readout);
-            m_readoutBox = Edges(x, y - 22, x + 202, y + 1);
+    // The target of a window is its backing store, itself an off-screen
+    // image shown in one transfer: the chart does not flicker while points
+    // stream in or the read-out follows the mouse.
+    PaintLayer(p.font());
+    p.save();
+    p.drawImage(m_chart.topLeft(), m_layer);
+    p.setClipRect(m_chart);
+    if (!points.empty()) {
+        p.setPen(QPen(AxisColour(), 1));
+        p.drawPolyline(CurveScreenPolygon(points));
+        if (!m_title.isEmpty()) {
+            p.setPen(LabelColour());
+            const int w = m_chart.width();
+            p.drawText(QRect(m_chart.x(), m_chart.y(), w, static_cast<int>(20 * m_scaleY)), Qt::AlignCenter,
+                       LangQ(89006) + " " + m_title + TitleSuffix());
+            p.drawText(QRect(m_chart.x(), m_chart.y(), w, static_cast<int>(55 * m_scaleY)), Qt::AlignCenter,
+                       LangQ(65009));
         }
     }
-    target.drawImage(m_chart.topLeft(), image);
+    if (!m_readout.isEmpty()) {
+        const int x = m_readoutAt.x(), y = m_readoutAt.y();
+        p.setPen(ReadoutColour());
+        p.drawLine(x + 1, y - 1, x + 201, y - 1);
+        p.drawText(Edges(x + 1, y - 21, x + 201, y - 1), Qt::AlignLeft | Qt::AlignVCenter, m_readout);
+        m_readoutBox = Edges(x, y - 22, x + 202, y + 1);
+    }
+    p.restore();
 }
 
 void CDrawXY::PaintAxes(QPainter& p)

@@ -15,12 +15,16 @@
 
 #include "CurveMath.h"
 
+#include <QFont>
+#include <QImage>
+#include <QPolygon>
 #include <QPointer>
 #include <QRect>
 #include <QString>
 
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 class QPainter;
@@ -38,8 +42,8 @@ public:
     void SetChartRect(const QRect& rect, int left, int right, int top, int bottom);
     CurveRect GetPlotRect() const { return m_plot; }
     QRect GetChartRect() const { return m_chart; }
-    void SetTimeDivisions(int n) { m_timeDivisions = n; }
-    void SetValueDivisions(int n) { m_valueDivisions = n; }
+    void SetTimeDivisions(int n);
+    void SetValueDivisions(int n);
     int GetTimeDivisions() const { return m_timeDivisions; }
     int GetValueDivisions() const { return m_valueDivisions; }
     // An empty text leaves the label as it was.
@@ -49,7 +53,7 @@ public:
     QString GetValueLabel(int index) const;
     void SetTitle(const QString& title) { m_title = title; }
     QString GetTitle() const { return m_title; }
-    void SetBackground(bool on) { m_background = on; }
+    void SetBackground(bool on);
     // The hover text at (x, y); repaints the box of the previous read-out.
     void SetReadout(const QString& text, int x, int y);
     QString GetReadout() const { return m_readout; }
@@ -77,6 +81,10 @@ protected:
     virtual bool CaptionOnTitleLine() const { return false; }
 
 private:
+    // The background, axes, labels and caption change only with the layout;
+    // they are kept in an image of the chart's size and drawn again only
+    // when the layout, the font, the language or the caption changed.
+    void PaintLayer(const QFont& font);
     void PaintAxes(QPainter& p);
     void PaintCaption(QPainter& p, int englishExtra, const QString& caption);
     CurvePoint Paper(CurvePoint point, double angle, int ox, int oy, double fx, double fy) const;
@@ -97,6 +105,12 @@ private:
     bool m_background = true;
     double m_scaleX = 1.0;
     double m_scaleY = 1.0;
+    std::vector<uint32_t> m_layerPixels; // grows only: a resize reuses it
+    QImage m_layer;                      // over m_layerPixels
+    bool m_layerValid = false;
+    QFont m_layerFont;
+    QString m_layerCaption;
+    std::string m_layerLanguage;
 };
 
 class CDrawTemperatureXY : public CDrawXY {
@@ -121,6 +135,11 @@ private:
     QString m_name;
     QString m_unit;
 };
+
+// The polyline through the points as drawn on screen: a run of points on
+// one pixel column keeps its first, lowest, highest and last points, which
+// cover the same pixels with a 1-pixel pen.
+QPolygon CurveScreenPolygon(const std::vector<CurvePoint>& points);
 
 // The speed unit setting (1: miles) and the value-axis caption of the speed.
 int CurveSpeedUnit();

@@ -381,15 +381,18 @@ CDlgStatisticCurveView* CDlgStatisticSpeedCurve::MakeView()
 void CDlgStatisticSpeedCurve::ProcessRecords()
 {
     CWndDrawCurve* window = Window();
+    std::vector<CurveSample> samples;
     std::lock_guard<std::mutex> lock(m_recordLock);
     if (window) {
+        samples.reserve(m_records.size());
         for (const _IDNVehicleRunning& record : m_records) {
             const uint32_t time = static_cast<uint32_t>(CurveSecondsOfDay(record.gps));
             if (m_temperature)
-                window->AddSample(time, CurveTemperatureValue(record.gps));
+                samples.push_back({CurveTemperatureValue(record.gps), time});
             else if (record.gps.status1 & 1u)
-                window->AddSample(time, GetGpsSpeedValue(record.gps));
+                samples.push_back({GetGpsSpeedValue(record.gps), time});
         }
+        window->AddSamples(samples);
     }
     m_records.clear();
 }
@@ -465,6 +468,7 @@ void CDlgStatisticOBDCurve::ProcessRecords()
         return;
     const int itemId = m_values->currentData().toInt();
     const int speedUnit = CurveSpeedUnit();
+    std::vector<CurveSample> samples;
     std::lock_guard<std::mutex> lock(m_recordLock);
     // Every record is handled once: passed over (no OBD values, or later
     // than the end of the query) or made a sample.
@@ -477,6 +481,7 @@ void CDlgStatisticOBDCurve::ProcessRecords()
             continue;
         double value = 0;
         if (CurveObdValue(gps, itemId, speedUnit, &value))
-            window->AddSample(static_cast<uint32_t>(time), value);
+            samples.push_back({value, static_cast<uint32_t>(time)});
     }
+    window->AddSamples(samples);
 }

@@ -91,7 +91,9 @@ void CPrinter::DrawPage(int, QPainter&, const QRect&) {}
 bool CPrinter::Print(QWidget* parent)
 {
     QPrinter printer(QPrinter::HighResolution);
-    if (!GetPrintDialogService().ChoosePrinter(parent, &printer))
+    PrintDialogOptions options;
+    options.hidePrintToFile = true;
+    if (!GetPrintDialogService().ChoosePrinter(parent, &printer, options))
         return false;
     // Every copy is a sheet of its own drawn by the page loop; the printer
     // itself makes one.

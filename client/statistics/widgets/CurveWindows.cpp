@@ -103,21 +103,39 @@ size_t CWndDrawCurve::SampleCount() const
     return m_samples.size();
 }
 
+void CWndDrawCurve::AppendSample(const CurveSample& sample)
+{
+    m_samples.push_back(sample);
+    // Mapped with the range shown: while zoomed a new sample lands where the
+    // time axis says, and one outside the range is not drawn.
+    if (sample.time >= m_range.start && sample.time <= m_range.end) {
+        CurvePoint point;
+        if (MapSample(sample.value, sample.time, m_range.start, m_range.end, ValueMin(), ValueMax(),
+                      m_painter->GetPlotRect(), &point) &&
+            KeepNewPoint(point))
+            m_pixels.push_back(point);
+    }
+}
+
 void CWndDrawCurve::AddSample(uint32_t timeOfDay, double value)
 {
-    std::lock_guard<std::mutex> samples(m_sampleLock);
-    m_samples.push_back({value, timeOfDay});
     {
-        // Mapped with the range shown: while zoomed a new sample lands where
-        // the time axis says, and one outside the range is not drawn.
+        std::lock_guard<std::mutex> samples(m_sampleLock);
         std::lock_guard<std::mutex> pixels(m_pixelLock);
-        if (timeOfDay >= m_range.start && timeOfDay <= m_range.end) {
-            CurvePoint point;
-            if (MapSample(value, timeOfDay, m_range.start, m_range.end, ValueMin(), ValueMax(),
-                          m_painter->GetPlotRect(), &point) &&
-                KeepNewPoint(point))
-                m_pixels.push_back(point);
-        }
+        AppendSample({value, timeOfDay});
+    }
+    update();
+}
+
+void CWndDrawCurve::AddSamples(const std::vector<CurveSample>& samples)
+{
+    if (samples.empty())
+        return;
+    {
+        std::lock_guard<std::mutex> sampleLock(m_sampleLock);
+        std::lock_guard<std::mutex> pixelLock(m_pixelLock);
+        for (const CurveSample& sample : samples)
+            AppendSample(sample);
     }
     update();
 }

@@ -49,6 +49,9 @@ public:
     void SetTitleText(const QString& text) { m_title = text; }
     QString GetTitleText() const { return m_title; }
     void AddSample(uint32_t timeOfDay, double value);
+    // Adds the samples in order in one pass: the locks are taken once and
+    // the window is repainted once.
+    void AddSamples(const std::vector<CurveSample>& samples);
     void ZoomIn();
     void ZoomOut();
     void ShiftEarlier();
@@ -89,6 +92,8 @@ protected:
     void SetDayLabels();
     void SetValueLabels();
     void LayoutRange(int64_t start, int64_t end);
+    // Appends the sample and its point; the caller holds both locks.
+    void AppendSample(const CurveSample& sample);
     virtual QString ReadoutName() const = 0;
     virtual QString ReadoutUnit() const = 0;
     virtual int ReadoutValue(int atY) const { return atY; }

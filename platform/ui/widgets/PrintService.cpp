@@ -2,17 +2,25 @@
 
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 namespace {
 
+// Hidden only when a printer is installed: the dialog would otherwise offer
+// no destination at all and nothing could be printed.
+bool HidePrintToFile(const PrintDialogOptions& options)
+{
+    return options.hidePrintToFile && !QPrinterInfo::availablePrinters().isEmpty();
+}
+
 class CQtPrintDialogService : public IPrintDialogService {
 public:
-    bool ChoosePrinter(QWidget* parent, QPrinter* printer) override
+    bool ChoosePrinter(QWidget* parent, QPrinter* printer, const PrintDialogOptions& options) override
     {
         QPrintDialog dialog(printer, parent);
         // All pages, no selection and no page numbers: a print job here is
-        // one sheet per copy. Printing to a file stays offered: a machine
-        // without a printer still prints to PDF.
+        // one sheet per copy.
+        dialog.setOption(QAbstractPrintDialog::PrintToFile, !HidePrintToFile(options));
         dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
         dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
         dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);

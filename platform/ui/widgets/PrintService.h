@@ -7,12 +7,19 @@
 class QPrinter;
 class QWidget;
 
+// What a print job asks of the dialog.
+struct PrintDialogOptions {
+    // Printing to a file is not offered, as long as the machine has a
+    // printer to offer instead (without one, a file is the only way out).
+    bool hidePrintToFile = false;
+};
+
 class IPrintDialogService {
 public:
     virtual ~IPrintDialogService() = default;
     // Lets the operator choose the printer, the copies and the collation
     // into printer; false when cancelled.
-    virtual bool ChoosePrinter(QWidget* parent, QPrinter* printer) = 0;
+    virtual bool ChoosePrinter(QWidget* parent, QPrinter* printer, const PrintDialogOptions& options) = 0;
 };
 
 // The service in use (Qt's print dialog unless replaced).

@@ -21,11 +21,17 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFile>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QTimer>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -86,27 +92,72 @@ public:
     int copies = 1;
     bool cancel = false;
     int runs = 0;
-    bool ChoosePrinter(QWidget*, QPrinter* printer) override
+    QRect drawing96;
+    bool hidePrintToFile = false;
+    bool ChoosePrinter(QWidget*, QPrinter* printer, const PrintDialogOptions& options) override
     {
         ++runs;
+        hidePrintToFile = options.hidePrintToFile;
         if (cancel)
             return false;
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(file);
         printer->setCopyCount(copies);
+        // Where the sheet's drawing rectangle lies on a page rendered at 96 dpi.
+        drawing96 = printer->pageLayout().paintRectPixels(96);
         return true;
     }
 };
 
-// The pages of a PDF file Qt wrote.
+// The page count pdfinfo (poppler-utils) reads from a PDF file; -1 when it
+// cannot read it.
 int PdfPages(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QProcess info;
+    info.start("pdfinfo", {path});
+    if (!info.waitForFinished(60000) || info.exitStatus() != QProcess::NormalExit || info.exitCode() != 0) {
+        ADD_FAILURE() << "pdfinfo (poppler-utils) cannot read " << path.toStdString() << ": "
+                      << info.readAllStandardError().toStdString() << info.errorString().toStdString();
         return -1;
-    const QByteArray bytes = file.readAll();
-    return bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page ") +
-           bytes.count("/Type /Page>");
+    }
+    for (const QByteArray& line : info.readAllStandardOutput().split('\n'))
+        if (line.startsWith("Pages:"))
+            return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+// One page of a PDF file rendered by pdftoppm (poppler-utils) at 96 dpi, so
+// that a length of the chart's layout is as many pixels as on the screen.
+// Without anti-aliasing: the 3-dot lines of a 1200-dpi sheet stay solid.
+QImage RenderPdfPage(const QString& path, int page, const QString& folder)
+{
+    const QString prefix = folder + QString("/page%1").arg(page);
+    QProcess render;
+    render.start("pdftoppm", {"-png", "-r", "96", "-aa", "no", "-aaVector", "no", "-f", QString::number(page), "-l",
+                              QString::number(page), "-singlefile", path, prefix});
+    if (!render.waitForFinished(60000) || render.exitStatus() != QProcess::NormalExit || render.exitCode() != 0) {
+        ADD_FAILURE() << "pdftoppm (poppler-utils) cannot render page " << page << " of " << path.toStdString() << ": "
+                      << render.readAllStandardError().toStdString();
+        return QImage();
+    }
+    return QImage(prefix + ".png").convertToFormat(QImage::Format_RGB32);
+}
+
+// Whether a pixel of the axis colour lies within 2 pixels of (x, y).
+bool AxisNear(const QImage& image, int x, int y)
+{
+    const QColor axis = CDrawXY::AxisColour();
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            const QPoint at(x + dx, y + dy);
+            if (!image.rect().contains(at))
+                continue;
+            const QColor c = image.pixelColor(at);
+            if (std::abs(c.red() - axis.red()) < 30 && std::abs(c.green() - axis.green()) < 30 &&
+                std::abs(c.blue() - axis.blue()) < 30)
+                return true;
+        }
+    return false;
 }
 
 void Press(QWidget* w, QEvent::Type type, QPoint at)
@@ -273,6 +324,76 @@ TEST(ChartPainter, GradientAxesCurveAndTitleProbes)
     EXPECT_FALSE(noTitleInk);
 }
 
+TEST(ChartPainter, ScreenPolylineKeepsThePixelsOfEveryPoint)
+{
+    // Dense days (many points a column), sparse points, steps, a single
+    // point, runs whose lowest point comes after their highest.
+    std::vector<std::vector<CurvePoint>> cases;
+    std::vector<CurvePoint> dense, saw, sparse;
+    for (int i = 0; i < 20000; ++i)
+        dense.push_back({10 + i * 300 / 20000, 150 - static_cast<int>((i * 7919) % 140)});
+    for (int i = 0; i < 3000; ++i)
+        saw.push_back({10 + i / 10, 20 + (i % 37) * 3});
+    for (int i = 0; i < 30; ++i)
+        sparse.push_back({10 + i * 10, 40 + (i % 3) * 30});
+    cases = {dense, saw, sparse, {{50, 50}}, {{60, 10}, {60, 90}, {60, 5}, {60, 40}, {61, 40}}};
+    for (const std::vector<CurvePoint>& points : cases) {
+        auto draw = [](const QPolygon& polygon) {
+            QImage image(330, 170, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            p.setPen(QPen(Qt::black, 1));
+            p.drawPolyline(polygon);
+            return image;
+        };
+        QPolygon all;
+        for (const CurvePoint& point : points)
+            all.append(QPoint(point.x, point.y));
+        const QPolygon reduced = CurveScreenPolygon(points);
+        EXPECT_LE(reduced.size(), all.size());
+        EXPECT_EQ(draw(all), draw(reduced)) << points.size() << " points";
+    }
+}
+
+TEST(ChartPainter, LayoutChangesAfterAPaintAreDrawn)
+{
+    // The axes are kept between paints; every change of the layout must
+    // show as a fresh painter shows it.
+    auto setUp = [](CDrawXY& painter, int width, int valueDivisions, const QString& top) {
+        painter.SetChartRect(QRect(0, 0, width, 300), 60, 30, 65, 65);
+        painter.SetTimeDivisions(12);
+        painter.SetValueDivisions(valueDivisions);
+        for (int j = 0; j <= valueDivisions; ++j)
+            painter.SetValueLabel(j, QString::number(20 * j));
+        painter.SetValueLabel(valueDivisions, top);
+    };
+    auto paint = [](CDrawXY& painter) {
+        QImage image(500, 300, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter p(&image);
+        painter.PaintChart(p, {{100, 200}, {200, 100}});
+        return image;
+    };
+    CDrawXY kept;
+    setUp(kept, 400, 8, "160");
+    const QImage first = paint(kept);
+    struct Change {
+        int width;
+        int divisions;
+        const char* top;
+    };
+    for (const Change& change : {Change{400, 8, "999"}, Change{400, 4, "80"}, Change{480, 4, "80"}}) {
+        setUp(kept, change.width, change.divisions, change.top);
+        CDrawXY fresh;
+        setUp(fresh, change.width, change.divisions, change.top);
+        const QImage after = paint(kept);
+        EXPECT_EQ(paint(fresh), after) << change.width << " " << change.divisions << " " << change.top;
+        EXPECT_NE(first, after);
+    }
+    kept.SetBackground(false);
+    EXPECT_EQ(QColor(Qt::white), paint(kept).pixelColor(1, 1));
+}
+
 TEST(ChartPainter, LabelsReadoutBoxesAndPaperTexts)
 {
     CDrawOBDXY painter;
@@ -393,6 +514,7 @@ TEST_F(Curves, PrintingTwoCopiesLandscapeAndPortraitNoPointsAndCancel)
     m_pdf.copies = 2;
     window.Print();
     EXPECT_EQ(1, m_pdf.runs);
+    EXPECT_TRUE(m_pdf.hidePrintToFile);
     EXPECT_EQ(2, PdfPages(m_pdf.file));
     // Each copy drawn by its own call: the same sheet twice.
     CPrinter printer;
@@ -409,6 +531,43 @@ TEST_F(Curves, PrintingTwoCopiesLandscapeAndPortraitNoPointsAndCancel)
     EXPECT_EQ(2, s_calls);
     EXPECT_EQ(2, printer.Copies());
     EXPECT_GT(printer.RatioX(), 1.0);
+    // The two copies are two identical sheets with the curve on them.
+    ASSERT_EQ(2, PdfPages(m_pdf.file));
+    const QImage copy1 = RenderPdfPage(m_pdf.file, 1, m_files.path());
+    const QImage copy2 = RenderPdfPage(m_pdf.file, 2, m_files.path());
+    ASSERT_FALSE(copy1.isNull());
+    EXPECT_EQ(copy1, copy2);
+    // Printed sheets as pdftoppm renders them: portrait keeps the time axis
+    // along the bottom (65 screen pixels above the drawing's bottom);
+    // landscape turns the chart, so that row only crosses the value grid
+    // lines and the time axis runs down the left (60 screen pixels in).
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double toPage = 96.0 / (screen ? screen->logicalDotsPerInchX() : 96.0);
+    auto printedSheet = [&](int orientation) {
+        m_orientation = orientation;
+        m_pdf.copies = 1;
+        m_pdf.file = m_files.filePath(QString("sheet%1.pdf").arg(orientation));
+        window.Print();
+        EXPECT_EQ(orientation, window.GetOrientation());
+        EXPECT_EQ(1, PdfPages(m_pdf.file));
+        return RenderPdfPage(m_pdf.file, 1, m_files.path());
+    };
+    auto bottomAxisShare = [&](const QImage& page) {
+        const QRect drawing = m_pdf.drawing96;
+        const int y = drawing.y() + drawing.height() - static_cast<int>(65 * toPage);
+        int onAxis = 0, all = 0;
+        for (int x = drawing.x() + 100; x < drawing.right() - 100; x += 2, ++all)
+            onAxis += AxisNear(page, x, y) ? 1 : 0;
+        return all ? static_cast<double>(onAxis) / all : 0.0;
+    };
+    const QImage printedPortrait = printedSheet(1), printedLandscape = printedSheet(0);
+    ASSERT_FALSE(printedPortrait.isNull());
+    ASSERT_FALSE(printedLandscape.isNull());
+    EXPECT_GT(bottomAxisShare(printedPortrait), 0.9);
+    EXPECT_LT(bottomAxisShare(printedLandscape), 0.3);
+    EXPECT_TRUE(AxisNear(printedLandscape, m_pdf.drawing96.x() + static_cast<int>(60 * toPage),
+                         printedLandscape.height() / 2)); // the turned time axis
+    m_orientation = 0;
     // Landscape and portrait sheets, rendered onto images, differ.
     auto sheet = [&](int orientation) {
         window.SetOrientation(orientation);
@@ -437,6 +596,27 @@ TEST_F(Curves, PrintingTwoCopiesLandscapeAndPortraitNoPointsAndCancel)
     EXPECT_FALSE(QFile::exists(m_pdf.file));
     CPrinter cancelled;
     EXPECT_FALSE(cancelled.Print());
+}
+
+TEST(CurvePrinting, QtPrintDialogHidesPrintToFileOnlyWithAPrinterInstalled)
+{
+    // The real dialog, answered by closing it: the flag reaches it, and a
+    // cancelled dialog prints nothing.
+    SetPrintDialogService(nullptr);
+    bool seen = false, offersFile = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+            seen = true;
+            offersFile = dialog->testOption(QAbstractPrintDialog::PrintToFile);
+            dialog->reject();
+        }
+    });
+    closer.start(20);
+    CPrinter printer;
+    EXPECT_FALSE(printer.Print());
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(QPrinterInfo::availablePrinters().isEmpty(), offersFile);
 }
 
 // ---- Pages against the simulator ------------------------------------------------------
