@@ -75,6 +75,12 @@ bool CAbonixSubscription::Subscribe(SOCKET socket)
     std::vector<uint8_t> request;
     {
         std::lock_guard lock(m_mutex);
+        // A wake left by a new device set is answered by this request, which
+        // carries the set; left in the pipe it would cut every attempt short
+        // (a set given just after the start would never get subscribed).
+        m_worker.Drain();
+        if (m_worker.WaitStopEvent(0))
+            return false; // the stop's flag is set before its wake
         request = BuildSubscribeRequest(ABX_GetLoginState().sessionId.c_str(), m_kind, m_entries.data(), m_count);
         m_devicesChanged = false;
     }

@@ -350,6 +350,23 @@ TEST(Subscriptions, AlarmsOfEveryLengthReachTheCallback)
     VADERID_VACloseVehiAlarm(handle);
 }
 
+TEST(Subscriptions, ADeviceSetGivenJustAfterAnEmptyStartIsSubscribed)
+{
+    // As the monitoring list does it: the channel starts empty and its
+    // first vehicle follows at once.
+    CSimFixture sim;
+    PushEvents events;
+    VADERID_HANDLE run = nullptr;
+    VADERID_VROpenVehiRun(&run);
+    VADERID_VRSetRunningCB(run, &events, OnRunning);
+    ASSERT_EQ(VADERID_VRStartVRChan(run), 0);
+    EXPECT_EQ(VADERID_VRAddDevice(run, 7, "10001"), 0);
+    EXPECT_TRUE(sim.Server().Data().WaitForSubscribedDevice("10001", 10000));
+    EXPECT_EQ(sim.Server().ExecuteControl("running 10001"), "ok 1");
+    EXPECT_TRUE(WaitUntil([&] { return events.Count() == 1; }));
+    VADERID_VRCloseVehiRun(run);
+}
+
 TEST(Subscriptions, RunningAndTransparentDataAndDeviceSets)
 {
     CSimFixture sim;

@@ -1,0 +1,95 @@
+// Against the simulator: a vehicle in the monitoring list gets the server's
+// running records, and its marker on the main map moves with them.
+#include "CDlgPaneEvent.h"
+#include "CDlgPaneMap.h"
+#include "CMapCanvas.h"
+#include "CMapLinks.h"
+#include "CSimServer.h"
+#include "CVMgrDevice.h"
+#include "CVehicleRunning.h"
+#include "CZuqClientApp.h"
+#include "MiravelMap.h"
+#include "SimDemoFleet.h"
+#include "TestRecords.h"
+#include "VaderId.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+bool PumpUntil(const std::function<bool()>& condition, int ms = 20000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+std::atomic<int> g_loginStatus{-1};
+void OnLoginStatus(int status, void*)
+{
+    g_loginStatus = status;
+}
+
+} // namespace
+
+TEST(MapLinksSim, RunningRecordsMoveTheMonitoredVehiclesMarker)
+{
+    QTemporaryDir folder;
+    qputenv("XDG_DATA_HOME", folder.path().toUtf8());
+    CSimFleet fleet;
+    std::string error;
+    ASSERT_TRUE(fleet.LoadJson(MakeDemoFleet(20, 6), &error)) << error;
+    CSimServer sim(std::move(fleet));
+    ASSERT_TRUE(sim.Start());
+    VADERID_Initialize2(nullptr);
+    VADERID_MCStartWork();
+    VADERID_RegLoginMsg(nullptr, &OnLoginStatus);
+    VADERID_LoginDirSvr("127.0.0.1", sim.LoginPort(), "", "admin", "123456", 0, 0);
+    ASSERT_TRUE(PumpUntil([] { return g_loginStatus == 0; }));
+    theApp.SetGpsFix(0);
+    theApp.SetVehiCount(10);
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    model->AddGroup(MakeGroup(1, "Line 1", -1));
+    model->AddDevice(MakeDevice(1001, "Bus 1-1", "20001", 1, 1, 4)); // online, on a route
+    {
+        CDlgPaneMap map(CDlgPaneMap::kModeMain);
+        map.resize(600, 400);
+        map.OnInitDialog();
+        CMonitorMapOnPane monitorMap(&map);
+        CDlgPaneEvent events;
+        events.SetMap(&monitorMap);
+        events.Init();
+        ASSERT_EQ(events.AddMonitorVehicle(model->FindDevice(1001), false, false), 1);
+        ASSERT_TRUE(sim.Data().WaitForSubscribedDevice("20001", 20000));
+        CMapCanvas* canvas = MiravelMapCanvas(map.GetMap());
+        auto position = [&]() -> std::pair<double, double> {
+            _tagVehicleMarker* marker = nullptr;
+            VehicleMarkerTexts texts;
+            if (!events.GetMonitorMarkerTexts(model->FindDevice(1001), &marker, &texts) || !marker->markerId)
+                return {0, 0};
+            const CMapCanvas::Marker* onMap = canvas->FindMarker(marker->markerId);
+            return onMap && onMap->placed ? std::make_pair(onMap->pos.lng, onMap->pos.lat) : std::make_pair(0.0, 0.0);
+        };
+        sim.StartFleetClock(200);
+        ASSERT_TRUE(PumpUntil([&] { return position().first != 0; })) << "no running record placed the marker";
+        const auto first = position();
+        EXPECT_TRUE(PumpUntil([&] { return position() != first; })) << "the marker did not move";
+        while (events.GetMonitorRowCount() > 0)
+            events.RemoveMonitorRow(0);
+    }
+    VADERID_UnInitialize();
+    CVehicleRunning::ReleaseInstance();
+    CVMgrDevice::ReleaseInstance();
+}
