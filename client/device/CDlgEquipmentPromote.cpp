@@ -1,5 +1,6 @@
 #include "CDlgEquipmentPromote.h"
 
+#include "DeviceDialogKit.h"
 #include "DeviceSessions.h"
 
 #include "CVMgrDevice.h"
@@ -18,26 +19,7 @@
 
 #include <cstring>
 
-namespace {
-
-QString T(int id)
-{
-    return LangText(id);
-}
-
-QPushButton* Button(QWidget* parent, const char* name, int text)
-{
-    auto* button = new QPushButton(T(text), parent);
-    button->setObjectName(name);
-    return button;
-}
-
-QString CodeText(int code)
-{
-    return QString::fromStdString(GetErrorCodeText(code));
-}
-
-} // namespace
+using namespace devkit;
 
 CDlgEquipmentPromote::CDlgEquipmentPromote(QWidget* parent) : CDeviceDropDialog(parent), m_live(this, this)
 {
@@ -379,10 +361,7 @@ void CDlgEquipmentPromote::NextDevice()
 void CDlgEquipmentPromote::PhaseEnded()
 {
     StopUpgrade();
-    if (parentWidget() && parentWidget()->window()->isMinimized())
-        parentWidget()->window()->showMaximized();
-    if (isMinimized())
-        showNormal();
+    ShowAfterRun(this);
     m_upgrade->setText(T(39908));
     EnableFileButtons(true);
     m_upgradePaused = false;

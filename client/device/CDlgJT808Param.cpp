@@ -4,6 +4,7 @@
 #include "CDeviceRun.h"
 #include "CDlgPrarmerConfDevSel.h"
 #include "CVMgrDevice.h"
+#include "DeviceDialogKit.h"
 #include "JT808Command.h"
 #include "JT808ParamFile.h"
 #include "LangMessageBox.h"
@@ -22,6 +23,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+using namespace devkit;
 
 namespace {
 
@@ -42,18 +45,6 @@ constexpr int kDeleteAllButton = 83326;
 constexpr int kSelectButton = 83327;
 constexpr int kMultiTitle = 83328;
 constexpr int kCloseText = 10003;
-
-QString T(int id)
-{
-    return LangText(id);
-}
-
-QPushButton* Button(QWidget* parent, const char* name, int text)
-{
-    auto* button = new QPushButton(T(text), parent);
-    button->setObjectName(name);
-    return button;
-}
 
 void ShowCodeText(int code, QWidget* parent)
 {

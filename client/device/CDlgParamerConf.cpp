@@ -1,5 +1,6 @@
 #include "CDlgParamerConf.h"
 
+#include "DeviceDialogKit.h"
 #include "DeviceSessions.h"
 
 #include "CDlgParamerMutConf.h"
@@ -23,21 +24,7 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-QString T(int id)
-{
-    return LangText(id);
-}
-
-QPushButton* Button(QWidget* parent, const char* name, int text)
-{
-    auto* button = new QPushButton(T(text), parent);
-    button->setObjectName(name);
-    return button;
-}
-
-} // namespace
+using namespace devkit;
 
 CDlgParamerConf::CDlgParamerConf(QWidget* parent) : QDialog(parent), m_live(this, this)
 {

@@ -1,5 +1,6 @@
 #include "CDlgParamerMutConf.h"
 
+#include "DeviceDialogKit.h"
 #include "DeviceSessions.h"
 
 #include "CDlgParamerConf.h"
@@ -26,21 +27,11 @@
 #include <algorithm>
 #include <cstring>
 
+using namespace devkit;
+
 namespace {
 
 constexpr const char* kSuccess = "SUCCESS";
-
-QString T(int id)
-{
-    return LangText(id);
-}
-
-QPushButton* Button(QWidget* parent, const char* name, int text)
-{
-    auto* button = new QPushButton(T(text), parent);
-    button->setObjectName(name);
-    return button;
-}
 
 QString ModelText(int type)
 {
@@ -339,10 +330,7 @@ void CDlgParamerMutConf::NextRow()
 void CDlgParamerMutConf::PassEnded()
 {
     StopSet();
-    if (parentWidget() && parentWidget()->window()->isMinimized())
-        parentWidget()->window()->showMaximized();
-    if (isMinimized())
-        showNormal();
+    ShowAfterRun(this);
     m_status->setText(T(60008));
     m_configure->setText(T(83351));
     EnableButtons(true);

@@ -3,6 +3,7 @@
 #include "CDlgPrarmerConfDevSel.h"
 #include "CVMgrDevice.h"
 #include "CodePage.h"
+#include "DeviceDialogKit.h"
 #include "DeviceTreeIcons.h"
 #include "DeviceTypes.h"
 #include "JT808Command.h"
@@ -26,6 +27,8 @@
 
 #include <atomic>
 
+using namespace devkit;
+
 namespace {
 
 constexpr int kTextEmpty = 39714;
@@ -35,11 +38,6 @@ constexpr int kFailedText = 39717;
 constexpr int kNoOutputChosen = 80405;
 
 std::atomic<uint8_t> g_lastFlags{0};
-
-QString T(int id)
-{
-    return LangText(id);
-}
 
 } // namespace
 

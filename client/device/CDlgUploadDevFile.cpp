@@ -1,5 +1,6 @@
 #include "CDlgUploadDevFile.h"
 
+#include "DeviceDialogKit.h"
 #include "DeviceSessions.h"
 
 #include "CDlgEquipmentPromote.h"
@@ -22,26 +23,11 @@
 #include <cstring>
 #include <filesystem>
 
+using namespace devkit;
+
 namespace {
 
 CDlgUploadDevFile* g_posDialog = nullptr;
-
-QString T(int id)
-{
-    return LangText(id);
-}
-
-QPushButton* Button(QWidget* parent, const char* name, int text)
-{
-    auto* button = new QPushButton(T(text), parent);
-    button->setObjectName(name);
-    return button;
-}
-
-QString CodeText(int code)
-{
-    return QString::fromStdString(GetErrorCodeText(code));
-}
 
 } // namespace
 

@@ -32,6 +32,17 @@ inline QString CodeText(int code)
     return Q(GetErrorCodeText(code));
 }
 
+// At the end of a run over several devices: the main window and the
+// dialog come back from the task bar.
+inline void ShowAfterRun(QWidget* dialog)
+{
+    QWidget* parent = dialog->parentWidget();
+    if (parent && parent->window()->isMinimized())
+        parent->window()->showMaximized();
+    if (dialog->isMinimized())
+        dialog->showNormal();
+}
+
 inline QPushButton* Button(QWidget* parent, const char* name, int text)
 {
     auto* button = new QPushButton(T(text), parent);
