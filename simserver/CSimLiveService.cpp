@@ -65,6 +65,11 @@ void CSimLiveService::ServeConnection(SOCKET socket, int wakeFd, const uint8_t* 
         header.totalLength > kPacketHeaderBytes + 64)
         return;
     std::vector<uint8_t> body(header.totalLength - kPacketHeaderBytes);
+    if (header.command == kVoiceMonitorOpen || header.command == kTalkbackOpen) {
+        if (SimReadExact(socket, wakeFd, body.data(), body.size(), 15000))
+            ServeVoice(socket, wakeFd, header, body);
+        return;
+    }
     if (header.command == kSnapshotOpen) {
         SnapshotOpenRequest snapshot;
         if (!SimReadExact(socket, wakeFd, body.data(), body.size(), 15000) ||
@@ -201,4 +206,96 @@ void CSimLiveService::Stream(SOCKET socket, int wakeFd, const std::string& idNo,
         ++index;
         nextDue += kFrameIntervalUs * static_cast<uint64_t>(std::max(1, faults.slowFactor));
     }
+}
+
+uint64_t CSimLiveService::TalkbackBytes(const std::string& idNo) const
+{
+    std::lock_guard lock(m_voiceMutex);
+    auto it = m_talkbackBytes.find(idNo);
+    return it == m_talkbackBytes.end() ? 0 : it->second;
+}
+
+void CSimLiveService::SetTalkbackObserver(TalkbackObserver observer)
+{
+    std::lock_guard lock(m_voiceMutex);
+    m_talkbackObserver = std::move(observer);
+}
+
+bool CSimLiveService::ReadTalkback(SOCKET socket, const std::string& idNo, CStreamPacketParser* parser)
+{
+    const int n = RecvRaw(socket, parser->WriteSpace(), parser->WriteSpaceBytes());
+    if (n <= 0)
+        return false;
+    parser->Commit(static_cast<size_t>(n));
+    CStreamPacketParser::Packet packet;
+    while (parser->Next(&packet)) {
+        if (packet.type != kStreamMedia || !FrameTag::IsAudio(packet.tag))
+            continue; // keep-alives
+        const uint64_t timeUs = (static_cast<uint64_t>(packet.timeHigh) << 32) | packet.timeLow;
+        std::lock_guard lock(m_voiceMutex);
+        m_talkbackBytes[idNo] += packet.frameLength;
+        if (m_talkbackObserver)
+            m_talkbackObserver(idNo, packet.frameLength, timeUs);
+    }
+    return true;
+}
+
+void CSimLiveService::ServeVoice(SOCKET socket, int wakeFd, const _IDNPacketHeader& header,
+                                 const std::vector<uint8_t>& body)
+{
+    const bool talkback = header.command == kTalkbackOpen;
+    VoiceOpenRequest request;
+    if (!ParseVoiceOpenRequest(body.data(), body.size(), &request))
+        return;
+    const SimLiveFaults faults = Faults();
+    uint8_t result = kLiveAccepted;
+    int channels = 0;
+    bool online = false;
+    if (faults.refuseVoice || !m_media.IsLoaded() || m_media.Tone().empty())
+        result = kLiveRefused;
+    else if (!m_vehicles.LiveState(request.idNo, &channels, &online) || !online ||
+             (request.channel != kDeviceMicrophoneChannel && request.channel >= static_cast<uint32_t>(channels)))
+        result = kLiveOffline;
+    std::vector<uint8_t> reply = BuildPacket(kLiveMainType, talkback ? kTalkbackReply : kVoiceMonitorReply, nullptr,
+                                             header.sequence, 0, nullptr, 0);
+    reply[45] = result;
+    if (!SimSend(socket, wakeFd, reply) || result != kLiveAccepted)
+        return;
+    uint32_t sequence = 0;
+    if (talkback && (faults.talkbackRefusal == -13 || faults.talkbackRefusal == -14)) {
+        SimSend(socket, wakeFd, BuildSmallStreamPacket(kStreamEnd, sequence, faults.talkbackRefusal));
+        return;
+    }
+    ++m_voiceOpen;
+    const int cut = m_voiceCut;
+    const auto& tone = m_media.Tone();
+    CStreamPacketParser parser;
+    std::vector<uint8_t> pending, packet;
+    bool audio = false;
+    uint64_t nextDue = SteadyUs();
+    for (uint64_t index = 0;; ++index) {
+        for (uint64_t now = SteadyUs(); now < nextDue; now = SteadyUs()) {
+            const WaitResult wait =
+                WaitSocketOrWake(socket, false, wakeFd, static_cast<DWORD>((nextDue - now + 999) / 1000));
+            if (wait == WaitResult::Woken || wait == WaitResult::Error)
+                goto done;
+            if (wait == WaitResult::Ready &&
+                !(talkback ? ReadTalkback(socket, request.idNo, &parser) : ReadClient(socket, &pending, &audio)))
+                goto done;
+        }
+        if (m_voiceCut != cut)
+            goto done; // cut: the connection closes without a word
+        if (!m_vehicles.LiveState(request.idNo, &channels, &online) || !online) {
+            SimSend(socket, wakeFd, BuildSmallStreamPacket(kStreamEnd, sequence, -9));
+            goto done;
+        }
+        const std::vector<uint8_t>& voice = tone[index % tone.size()];
+        BuildMediaPacket(sequence++, FrameTag::kLiveAudio, WallUs(), voice.data(), static_cast<uint32_t>(voice.size()),
+                         &packet);
+        if (!SimSend(socket, wakeFd, packet))
+            goto done;
+        nextDue += kFrameIntervalUs;
+    }
+done:
+    --m_voiceOpen;
 }

@@ -15,21 +15,34 @@
 // refused with result 2 and ends a running stream with an end packet of
 // status -9.
 //
+// Voice monitoring (command 11, channel 98 the device's microphone) and
+// talk-back (command 13) connections get the G.726 tone, one 40 ms frame
+// every 40 ms; a talk-back's incoming voice frames are counted per device.
+// Steering: refuse voice (result 1), refuse talk-back by the device (an end
+// packet of -13 or -14 after the answer), cut every running voice session
+// (the connection closes without a word).
+//
 // Threads: connections run on the listener's connection threads; the
 // steering members may be called from any thread.
 #pragma once
 
 #include "CSimLiveMedia.h"
 #include "CSimVehicles.h"
+#include "LiveProtocol.h"
 #include "NetSocket.h"
+#include "PacketHeader.h"
 
 #include <atomic>
+#include <functional>
+#include <map>
 #include <mutex>
 
 struct SimLiveFaults {
     bool refuse = false;
     int snapshotFailCode = 0;      // non-zero: a snapshot ends with this code instead of its pieces
     bool snapshotShuffled = false; // pieces out of order and overlapping
+    bool refuseVoice = false;      // voice monitoring and talk-back opens are refused
+    int talkbackRefusal = 0;       // -13 or -14: the device refuses every talk-back with it
     int cutAfterFrames = -1;       // -1: never
     int slowFactor = 1;            // frame interval × this
 };
@@ -72,6 +85,25 @@ public:
     int SnapshotsSent() const { return m_snapshotsSent; }
     const std::vector<uint8_t>& SnapshotPicture() const { return m_media.Snapshot(); }
 
+    // Voice: sessions running now, talk-back voice bytes received from a
+    // device (the frames' data), and cutting every running voice session.
+    int VoiceSessions() const { return m_voiceOpen; }
+    uint64_t TalkbackBytes(const std::string& idNo) const;
+    void CutVoiceSessions() { ++m_voiceCut; }
+    // Sees every talk-back voice frame as it arrives: device, frame bytes,
+    // the frame's time stamp (microseconds since 1970). Set before serving.
+    using TalkbackObserver = std::function<void(const std::string& idNo, size_t bytes, uint64_t timeUs)>;
+    void SetTalkbackObserver(TalkbackObserver observer);
+
 private:
+    void ServeVoice(SOCKET socket, int wakeFd, const _IDNPacketHeader& header, const std::vector<uint8_t>& body);
+    // Reads the talk-back's voice packets; false when the client closed.
+    bool ReadTalkback(SOCKET socket, const std::string& idNo, CStreamPacketParser* parser);
+
     std::atomic<int> m_snapshotsSent{0};
+    std::atomic<int> m_voiceOpen{0};
+    std::atomic<int> m_voiceCut{0};
+    mutable std::mutex m_voiceMutex; // guards the two fields below
+    std::map<std::string, uint64_t> m_talkbackBytes;
+    TalkbackObserver m_talkbackObserver;
 };

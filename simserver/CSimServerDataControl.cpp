@@ -106,9 +106,22 @@ std::string CSimServer::ExecuteLiveControl(const std::string& line)
         f.snapshotShuffled = a == "shuffled";
     else if (what == "snapshots")
         return "ok " + std::to_string(m_live->SnapshotsSent());
+    else if (what == "voicerefuse" && (a == "on" || a == "off"))
+        f.refuseVoice = a == "on";
+    else if (what == "talkrefuse" && (a == "-13" || a == "-14" || a == "off"))
+        f.talkbackRefusal = a == "off" ? 0 : static_cast<int>(n);
+    else if (what == "voicecut") {
+        m_live->CutVoiceSessions();
+        return "ok";
+    } else if (what == "voices")
+        return "ok " + std::to_string(m_live->VoiceSessions());
+    else if (what == "talkbytes" && !a.empty())
+        return "ok " + std::to_string(m_live->TalkbackBytes(a));
     else
         return "error usage: live refuse on|off | live cut N|off | live slow N | live streams | "
-               "live snapshotfail CODE | live snapshotorder shuffled|straight | live snapshots";
+               "live snapshotfail CODE | live snapshotorder shuffled|straight | live snapshots | "
+               "live voicerefuse on|off | live talkrefuse -13|-14|off | live voicecut | live voices | "
+               "live talkbytes IDNO";
     m_live->SetFaults(f);
     return "ok";
 }

@@ -43,6 +43,11 @@
 #include "CDlgPicPreview.h"
 #include "CDlgViewMgr.h"
 #include "CDlgPaneCam.h"
+#include "CDlgVoIP.h"
+#include "CDlgVolume.h"
+#include "CVoicePanes.h"
+#include "CVoiceService.h"
+#include "CVoiceSessions.h"
 #include "SnapshotPlace.h"
 #include "IPreviewHost.h"
 #include "VaderId.h"
@@ -109,6 +114,7 @@ public:
     void SetAlarmVideoMode(int flag) override { m_window->SetAlarmVideoMode(flag != 0); }
     void MuteAllCells() override { m_window->MuteAllCells(); }
     int StopTalkAndMonitor() override { return m_window->StopTalkAndMonitor(); }
+    int GetVolume() override { return m_window->GetVolume(); }
     void ShowPopupMessage(const std::string& text, const std::string& title) override
     {
         m_window->ShowPopupMessage(text, title);
@@ -401,8 +407,46 @@ void AlarmRoadOffscreen(CZuqClientDlg& window, CAlarmDialogs& alarms)
     std::fflush(stdout);
 }
 
+// Headless, the first online vehicle is listened to (its microphone) and
+// then talked with through the main window's voice forwarders, as the
+// device tree's menu does; a picture of the voice window is kept.
+void VoiceOffscreen(CZuqClientDlg& window, CDlgVoIP& voice)
+{
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVMgrDevice::DeviceInfoMap online;
+    if (model)
+        model->GetOnlineDevicesUpTo(&online, 1);
+    CVDvsDevice* device = online.empty() ? nullptr : model->FindDevice(online.begin()->first);
+    if (!device)
+        return;
+    auto settle = [](CXListCtrl* list, int column) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 5000 && (list->GetItemCount() == 0 || list->GetItemText(0, column).isEmpty())) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QThread::msleep(20);
+        }
+        return list->GetItemCount() > 0 ? list->GetItemText(0, column) : QString("-");
+    };
+    const QString folder = QString::fromStdString(theApp.GetAppDataPath());
+    window.ShowVoIP(3);
+    window.StartVoice(3, device->GetId(), 3, false, 98);
+    const QString listening = settle(voice.GetPaneMonitor()->List(), 2);
+    voice.grab().save(folder + "voice_listening.png");
+    window.ShowVoIP(2);
+    window.StartVoice(2, device->GetId(), 3, false, 0);
+    const QString talking = settle(voice.GetPaneTalkback()->List(), 1);
+    voice.grab().save(folder + "voice_talkback.png");
+    std::printf("Karvela: voice with %s: listening \"%s\", talk-back \"%s\"; pictures %svoice_*.png\n",
+                device->GetName().c_str(), listening.toUtf8().constData(), talking.toUtf8().constData(),
+                folder.toUtf8().constData());
+    std::fflush(stdout);
+    window.StopVoice(2);
+    voice.hide();
+}
+
 void RunOffscreen(CZuqClientDlg& window, CDlgPanePreview& preview, CAlarmDialogs& alarms, CDeviceDialogs& dialogs,
-                  CDlgPaneEvent& events)
+                  CDlgPaneEvent& events, CDlgVoIP& voice)
 {
     window.OnInitDialog();
     ConnectDeviceTree(window);
@@ -430,6 +474,7 @@ void RunOffscreen(CZuqClientDlg& window, CDlgPanePreview& preview, CAlarmDialogs
     ShowEventPaneOffscreen(window, events);
     ShowSplitViewOffscreen(preview);
     RecordOffscreen();
+    VoiceOffscreen(window, voice);
     AlarmRoadOffscreen(window, alarms);
     window.close();
 }
@@ -642,6 +687,25 @@ void RunMainDialog()
     // information page; its requests go to the main window once it exists.
     CDlgPaneCam cameraPane({});
     services.cameraPane = &cameraPane;
+    // The network voice window and the volume pop-up, both hidden; the
+    // navigation pane holds a second broadcast pane.
+    CDlgVolume volume;
+    CDlgVoIP voice;
+    VoiceWindowHooks voiceHooks;
+    voiceHooks.volume = [&volume] { return volume.GetVolume(); };
+    voiceHooks.setMonitorMark = [&preview](int deviceId, int channel, int flag) {
+        preview.SetMonitorMark(deviceId, channel, flag);
+    };
+    voice.SetHooks(voiceHooks);
+    CVoiceService voiceService(&voice);
+    services.voice = &voiceService;
+    CNavBcastPane navBcast(&voice);
+    services.broadcastPane = &navBcast;
+    volume.SetVolumeChanged([&current](int value) {
+        if (current)
+            current->SetVolumeAllCells(value);
+        CVoiceBroadcast::GetInstance()->SetVolume(value);
+    });
     CRecordSettingsCommand recordSettings;
     services.commandDialogs[32887] = &recordSettings;
     // Channel groups (navigation page 1), the device information page of
@@ -744,6 +808,9 @@ void RunMainDialog()
     CVideoRecord::SetFactory([] { return std::make_unique<CPVDataRecord>(); });
     CZuqClientDlg window(services);
     current = &window;
+    // The voice window stays above the main window; it is handed back
+    // before the main window goes.
+    voice.setParent(&window, voice.windowFlags());
     CDlgPaneCam::Hooks cameraHooks;
     cameraHooks.sendPtz = [&window](int action, int value, int speed) {
         window.SendPtzToSelectedCell(action, value, speed);
@@ -783,7 +850,7 @@ void RunMainDialog()
     // change closes the window for the restart.
     InstallSkinHooks(&window, [](QWidget* main, int) { static_cast<CZuqClientDlg*>(main)->UpdateCommandUI(); });
     if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
-        RunOffscreen(window, preview, alarms, deviceDialogs, events);
+        RunOffscreen(window, preview, alarms, deviceDialogs, events, voice);
     else {
         // The device tree pane exists once the window's start has run.
         QTimer::singleShot(0, &window, [&window, &deviceDialogs, &events] {
@@ -811,6 +878,11 @@ void RunMainDialog()
     for (int i = 0; i < preview.GetPageCount(); ++i)
         if (CDlgPaneView* page = preview.GetViewPage(i))
             page->CloseAllCells();
+    // The voice sessions end without a question.
+    voice.StopBroadcast();
+    voice.StopTalkback();
+    voice.StopMonitor();
+    voice.setParent(nullptr, voice.windowFlags());
     SetPreviewHost(nullptr);
     CPVPlay::SetDeviceTreeTarget(nullptr, 0);
     CPVDataRecord::SetTargets(nullptr, 0, 0, 0);

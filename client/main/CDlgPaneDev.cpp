@@ -715,6 +715,7 @@ void CDlgPaneDev::RefreshAfterLoad()
 {
     Refresh();
     m_services->preview->RevalidateCells();
+    m_services->voice->RefreshGroupNames();
     IEventPane* eventPane = m_services->eventPane;
     CVMgrDevice* model = CVMgrDevice::GetInstance();
     for (int row = 0; row < eventPane->GetMonitorRowCount();) {

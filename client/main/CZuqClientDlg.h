@@ -115,8 +115,10 @@ public:
     QWidget* GetPaneBcast() const;
     QWidget* GetPaneTrack() const;
     QWidget* GetDlgStatistic() const;
-    // Nothing stores a voice monitor pane yet: null.
+    // The voice window's monitoring pane (null without a voice window).
     QWidget* GetPaneMonitor() const;
+    // The volume pop-up's value (0..100) in the low word.
+    int GetVolume() const;
     void ShowPanel(int panel);
     int GetCurrentPanel() const { return m_panel; }
     // Runs a command of the menus, toolbars or status bar.

@@ -482,7 +482,14 @@ QWidget* CZuqClientDlg::GetDlgStatistic() const
 
 QWidget* CZuqClientDlg::GetPaneMonitor() const
 {
+    if (QWidget* pane = m_services.voice->MonitorPane())
+        return pane;
     return GetDlgControl() ? GetDlgControl()->GetPaneMonitor() : nullptr;
+}
+
+int CZuqClientDlg::GetVolume() const
+{
+    return m_services.voice->Volume() & 0xFFFF;
 }
 
 // ---- Forwarders --------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "CPVFrameWnd.h"
 
+#include "CVoiceSessions.h"
+
 #include "CCxButton.h"
 #include "CDlgPaneView.h"
 #include "COleDropTargetEx.h"
@@ -807,12 +809,15 @@ void CPVFrameWnd::SoundOn()
 {
     if (!m_current)
         return;
-    // One cell sounds at a time.
+    // One cell sounds at a time, and the broadcast is silenced.
     GetPreviewHost()->MuteAllCells();
+    CVoiceBroadcast* broadcast = CVoiceBroadcast::GetInstance();
+    if (broadcast->GetCount() > 0)
+        broadcast->StopSound();
     if (m_mode == kLive && !m_current->IsSoundOn())
         CVideoDataRecv::GetInstance()->EnableAudio(m_live.GetDeviceId(), m_live.GetChannelNo(),
                                                    m_live.IsMainStream() ? 0 : 1);
-    m_current->SoundOn(100);
+    m_current->SoundOn(GetPreviewHost()->GetVolume());
 }
 
 void CPVFrameWnd::SoundOff()
@@ -842,12 +847,16 @@ void CPVFrameWnd::GetBitRate(int* kbps)
 
 int CPVFrameWnd::GetVoiceButtonState(std::string* text)
 {
-    // The broadcast comes with the voice sessions: none runs here.
     if (m_mode != kLive) {
         *text = GetLangText(16015);
         return 0;
     }
-    *text = GetLangText(16015);
+    CVoiceBroadcast* broadcast = CVoiceBroadcast::GetInstance();
+    if (broadcast->Contains(m_live.GetDeviceId())) {
+        *text = GetLangText(broadcast->HasOne() ? 16016 : 16063);
+        return 0;
+    }
+    *text = GetLangText(broadcast->IsEmpty() ? 16015 : 16061);
     return 1;
 }
 

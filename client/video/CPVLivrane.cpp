@@ -1,5 +1,7 @@
 #include "CPVLivrane.h"
 
+#include "CVoiceSessions.h"
+
 #include "CAutoLock.h"
 #include "CUIConfig.h"
 #include "CVMgrDevice.h"
@@ -201,7 +203,23 @@ void CPVLivrane::AddMenuItems(QMenu* menu, int* position)
     if (!m_cell || !m_cell->IsTreePolling())
         InsertMenuItem(menu, position, 32818, 33105); // close the cell's video
     AddSoundMenuItem(menu, position);
-    // Broadcast, talk-back and listening come with the voice sessions.
+    CVoiceBroadcast* broadcast = CVoiceBroadcast::GetInstance();
+    if (broadcast->Contains(m_deviceId))
+        InsertMenuItem(menu, position, 32854, 16063);
+    else if (broadcast->IsRunning())
+        InsertMenuItem(menu, position, 32871, 16061);
+    CVoiceTalkback* talk = CVoiceTalkback::GetInstance();
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVDvsDevice* device = model ? model->FindDevice(m_deviceId) : nullptr;
+    if (talk->IsRunning() && device && talk->IsDevice(device->GetIdno().c_str()))
+        InsertMenuItem(menu, position, 32851, 16016);
+    else
+        InsertMenuItem(menu, position, 32821, 16015);
+    CVoiceMonitor* monitor = CVoiceMonitor::GetInstance();
+    if (monitor->IsRunning() && monitor->IsChannel(m_deviceId, m_channel))
+        InsertMenuItem(menu, position, 32868, 16067);
+    else
+        InsertMenuItem(menu, position, 32869, 16066);
     CVideoRecord* records = CVideoRecord::GetInstance();
     const bool recording = records && records->IsRecording(m_deviceId, m_channel, StreamOfFlag());
     if (recording)

@@ -20,6 +20,8 @@ public:
     virtual void MuteAllCells() {}
     // Ends talk-back and voice monitoring; 0 when the operator declined.
     virtual int StopTalkAndMonitor() { return 1; }
+    // The volume a cell's sound starts with (0..100).
+    virtual int GetVolume() { return 100; }
     virtual void ShowPopupMessage(const std::string& text, const std::string& title) { (void)text, (void)title; }
     // Takes a line of the event-line pool over (the event pane lists it).
     virtual void AddSystemEvent(_tagEventInfo* line) { EventInfoPool().PutObj(line); }

@@ -5,6 +5,8 @@
 
 #include <string>
 
+class QWidget;
+
 class IVoiceDialog {
 public:
     virtual ~IVoiceDialog() = default;
@@ -31,4 +33,11 @@ public:
         (void)deviceId, (void)channel;
         return false;
     }
+    // The monitoring pane (null without one).
+    virtual QWidget* MonitorPane() { return nullptr; }
+    // The volume pop-up's value, 0..100.
+    virtual int Volume() { return 75; }
+    // After a reload of the device list: the broadcast panes write their
+    // rows' group names again and drop the rows of devices that are gone.
+    virtual void RefreshGroupNames() {}
 };

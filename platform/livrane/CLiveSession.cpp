@@ -12,11 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace {
-
-// A non-blocking connect whose wait also ends on the wake pipe, so a stop
-// never waits for a slow peer.
-SOCKET ConnectWake(const std::string& host, int port, int wakeFd, DWORD ms)
+SOCKET LiveConnectWake(const std::string& host, int port, int wakeFd, DWORD ms)
 {
     sockaddr_in address;
     if (!MakeAddress(host.c_str(), port, &address))
@@ -38,6 +34,8 @@ SOCKET ConnectWake(const std::string& host, int port, int wakeFd, DWORD ms)
     SetRecvBufferSize(s, 1 << 20);
     return s;
 }
+
+namespace {
 
 bool SendPacket(SOCKET socket, const std::vector<uint8_t>& bytes, int wakeFd)
 {
@@ -132,7 +130,7 @@ uint32_t CLiveSession::Work()
     char sessionId[40] = {};
     int port = 0, linkType = 0;
     IRP_GetLoginState(address, &port, sessionId, &linkType);
-    const SOCKET socket = ConnectWake(address, port, m_worker.WakeFd(), kConnectMs);
+    const SOCKET socket = LiveConnectWake(address, port, m_worker.WakeFd(), kConnectMs);
     if (socket == INVALID_SOCKET) {
         if (!m_worker.WaitStopEvent(0))
             Report(-2);

@@ -23,6 +23,10 @@
 #include <mutex>
 #include <string>
 
+// A non-blocking connect whose wait also ends on the wake pipe, so a stop
+// never waits for a slow peer. INVALID_SOCKET when it fails or is woken.
+SOCKET LiveConnectWake(const std::string& host, int port, int wakeFd, DWORD ms);
+
 class CLiveSession {
 public:
     CLiveSession(const char* idNo, int channel, int stream, int mode, int reserved);

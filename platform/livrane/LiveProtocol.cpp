@@ -66,6 +66,25 @@ bool ParseSnapshotOpenRequest(const uint8_t* body, size_t length, SnapshotOpenRe
     return true;
 }
 
+std::vector<uint8_t> BuildVoiceOpenRequest(uint16_t command, const char* sessionId, uint8_t linkType,
+                                           const VoiceOpenRequest& request)
+{
+    uint8_t body[kSnapshotBodyBytes] = {};
+    PutText(body, 0, request.idNo, 32); // char[32] id-no
+    PutU32(body, 32, request.channel);
+    PutU32(body, 36, 0); // reserved
+    return BuildPacket(kLiveMainType, command, sessionId, 0, linkType, body, sizeof(body));
+}
+
+bool ParseVoiceOpenRequest(const uint8_t* body, size_t length, VoiceOpenRequest* out)
+{
+    if (!body || length != kSnapshotBodyBytes)
+        return false;
+    out->idNo = GetText(body, 0, 32);
+    out->channel = GetU32(body, 32);
+    return true;
+}
+
 void BuildSnapshotPiece(uint32_t sequence, uint32_t offset, const void* data, uint32_t length,
                         std::vector<uint8_t>* out)
 {

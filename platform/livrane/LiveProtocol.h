@@ -20,7 +20,14 @@ enum LiveCommand : uint16_t {
     kLiveKeepAlive = 5,      // client: no body
     kSnapshotOpen = 15,      // client: 40-byte snapshot body
     kSnapshotOpenReply = 16, // server: result byte as for kLiveOpenReply
+    kVoiceMonitorOpen = 11,  // client: 40-byte voice body
+    kVoiceMonitorReply = 12, // server: result byte as for kLiveOpenReply
+    kTalkbackOpen = 13,      // client: 40-byte voice body
+    kTalkbackReply = 14,     // server: result byte as for kLiveOpenReply
 };
+
+// The channel that names the device's own microphone in a voice open.
+constexpr uint32_t kDeviceMicrophoneChannel = 98;
 
 enum LiveOpenResult : uint8_t {
     kLiveAccepted = 0,
@@ -68,6 +75,15 @@ bool ParseSnapshotOpenRequest(const uint8_t* body, size_t length, SnapshotOpenRe
 // One piece of a snapshot's file at a file offset.
 void BuildSnapshotPiece(uint32_t sequence, uint32_t offset, const void* data, uint32_t length,
                         std::vector<uint8_t>* out);
+// A voice monitoring (kVoiceMonitorOpen) or talk-back (kTalkbackOpen) open.
+struct VoiceOpenRequest {
+    std::string idNo; // at most 31 bytes go on the wire
+    uint32_t channel = 0;
+};
+std::vector<uint8_t> BuildVoiceOpenRequest(uint16_t command, const char* sessionId, uint8_t linkType,
+                                           const VoiceOpenRequest& request);
+// The server side: false when the body is not 40 bytes.
+bool ParseVoiceOpenRequest(const uint8_t* body, size_t length, VoiceOpenRequest* out);
 // The server side: false when the body is not 48 bytes.
 bool ParseLiveOpenRequest(const uint8_t* body, size_t length, LiveOpenRequest* out);
 

@@ -1,6 +1,7 @@
 #include "LivraneMedia.h"
 
 #include "CLiveSession.h"
+#include "VoiceSessionRegistry.h"
 
 #include <memory>
 #include <mutex>
@@ -53,6 +54,7 @@ int LVR_Shutdown(void)
     }
     for (CLiveSession* session : sessions)
         delete session;
+    CloseAllVoiceSessions();
     IRP_UnInitialize();
     return released ? 0 : 1;
 }

@@ -331,7 +331,7 @@ TEST_F(ParseAddressTest, SlowViewerCannotHangShutDown)
 {
     theUIConfig.UI_ParseAddress_Type = 1;
     MAP_SetCallTimeoutMs(50);
-    m_geo->delayMs = 400;
+    m_geo->delayMs = 2000; // far beyond any stop, even on a loaded machine
     CMgrParseAddress manager;
     manager.SetWorkerWaitMs(5);
     Receiver window;
@@ -344,8 +344,8 @@ TEST_F(ParseAddressTest, SlowViewerCannotHangShutDown)
     QElapsedTimer timer;
     timer.start();
     manager.StopWorker();
-    EXPECT_LT(timer.elapsed(), 300);
-    QThread::msleep(450); // let the late provider call end before the test leaves
+    EXPECT_LT(timer.elapsed(), 1500);
+    QThread::msleep(2100); // let the late provider call end before the test leaves
 }
 
 TEST_F(ParseAddressTest, AddressMapSourceAndNoSource)

@@ -209,3 +209,18 @@ int CurveSecondsOfDay(const _IDNGpsStatus& status)
     DecodeDevTime(&time, status);
     return TimeToSeconds(time);
 }
+
+int CurveCaptionRight(const std::string& language, int plotLeft, int chartRight, double scaleX, int englishExtra)
+{
+    const int valueLabelWidth = static_cast<int>(20 * scaleX);
+    if (language == "chinese")
+        return plotLeft - 1 - valueLabelWidth + static_cast<int>(25 * scaleX);
+    if (language == "english")
+        return plotLeft - 1 - valueLabelWidth + static_cast<int>(englishExtra * scaleX);
+    return chartRight;
+}
+
+int CurveCaptionLeft(int right, int textWidth, int chartLeft)
+{
+    return std::max(chartLeft, right - textWidth);
+}

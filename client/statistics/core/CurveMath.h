@@ -72,6 +72,18 @@ std::string CurveRangeLabel(const CurveRange& range, int divisions, int index);
 
 // The paper transformation of a chart point: scaled about origin by the
 // factors, turned by angle degrees, then shifted.
+// Where the value-axis caption's line ends on the left of the plot, by the
+// language: Chinese and English captions end just left of the plot (the
+// English one englishExtra pixels closer to the value labels); any other
+// language ends at the chart's right edge. Lengths scale by scaleX.
+int CurveCaptionRight(const std::string& language, int plotLeft, int chartRight, double scaleX, int englishExtra);
+
+// Where the caption's turned line starts: it is laid out as one line
+// ending at `right`, then turned upward about its start; a caption too
+// long for the room on the left starts at the chart's left edge instead of
+// outside the chart.
+int CurveCaptionLeft(int right, int textWidth, int chartLeft);
+
 CurvePoint TransformPoint(CurvePoint origin, CurvePoint point, double angle, int offsetX, int offsetY, double factorX,
                           double factorY);
 

@@ -310,23 +310,20 @@ void CDrawXY::PaintAxes(QPainter& p)
 
 void CDrawXY::PaintCaption(QPainter& p, int englishExtra, const QString& caption)
 {
-    const int valueW = static_cast<int>(20 * m_scaleX);
-    const std::string language = theApp.GetLanguageName();
-    int right = m_chart.x() + m_chart.width();
-    if (language == "chinese")
-        right = m_plot.left - 1 - valueW + static_cast<int>(25 * m_scaleX);
-    else if (language == "english")
-        right = m_plot.left - 1 - valueW + static_cast<int>(englishExtra * m_scaleX);
-    // The caption runs upward, its end toward the top of the plot, with its
-    // line ending at the rectangle's right edge.
+    const int right =
+        CurveCaptionRight(theApp.GetLanguageName(), m_plot.left, m_chart.x() + m_chart.width(), m_scaleX, englishExtra);
+    // One line right-aligned at `right` and vertically centred in the chart,
+    // then turned a quarter turn about its top-left corner: the caption
+    // runs upward from there, its glyphs to the right of that corner.
     const QFontMetrics metrics(p.font());
-    const int lineH = metrics.height();
-    const int centreY = (m_plot.top + m_plot.bottom) / 2;
+    const int textWidth = metrics.horizontalAdvance(caption), lineHeight = metrics.height();
+    const int x = CurveCaptionLeft(right, textWidth, m_chart.x());
+    const int y = m_chart.y() + (m_chart.height() - lineHeight) / 2;
     p.save();
     p.setPen(LabelColour());
-    p.translate(right - lineH, centreY);
+    p.translate(x, y);
     p.rotate(-90);
-    p.drawText(QRect(-m_plot.Height() / 2, 0, m_plot.Height(), lineH), Qt::AlignCenter, caption);
+    p.drawText(QRect(0, 0, textWidth + 1, lineHeight), Qt::AlignLeft | Qt::AlignTop, caption);
     p.restore();
 }
 

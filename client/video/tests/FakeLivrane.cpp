@@ -143,3 +143,66 @@ int LVR_GetBitRate(LVR_HANDLE, int* kbps)
     *kbps = FakeLivrane::Get().bitRate;
     return 0;
 }
+
+// Voice sessions: the cells only ask the voice objects who is listened to
+// or talked with; no session opens here.
+int LVR_OpenVoiceMonitor(const char*, int, int, int, int, LVR_HANDLE* out)
+{
+    if (out)
+        *out = nullptr;
+    return 1;
+}
+int LVR_SetVoiceMonitorMsgCB(LVR_HANDLE, void*, LVR_VoiceMsgCallback)
+{
+    return 1;
+}
+int LVR_StartVoiceMonitor(LVR_HANDLE)
+{
+    return 1;
+}
+int LVR_StopVoiceMonitor(LVR_HANDLE)
+{
+    return 1;
+}
+int LVR_CloseVoiceMonitor(LVR_HANDLE)
+{
+    return 1;
+}
+int LVR_SetVoiceMonitorSound(LVR_HANDLE, int)
+{
+    return 1;
+}
+int LVR_SetVoiceMonitorVolume(LVR_HANDLE, int)
+{
+    return 1;
+}
+int LVR_OpenTalkback(const char*, int, int, LVR_HANDLE* out)
+{
+    if (out)
+        *out = nullptr;
+    return 1;
+}
+int LVR_SetTalkbackMsgCB(LVR_HANDLE, void*, LVR_VoiceMsgCallback)
+{
+    return 1;
+}
+int LVR_StartTalkback(LVR_HANDLE)
+{
+    return 1;
+}
+int LVR_StopTalkback(LVR_HANDLE)
+{
+    return 1;
+}
+int LVR_CloseTalkback(LVR_HANDLE)
+{
+    return 1;
+}
+int LVR_SetTalkbackSound(LVR_HANDLE, int)
+{
+    return 1;
+}
+int LVR_SetTalkbackVolume(LVR_HANDLE, int)
+{
+    return 1;
+}

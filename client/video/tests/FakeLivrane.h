@@ -3,6 +3,7 @@
 #pragma once
 
 #include "LivraneMedia.h"
+#include "LivraneVoice.h"
 
 #include <map>
 #include <mutex>

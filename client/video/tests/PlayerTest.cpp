@@ -231,8 +231,9 @@ TEST_F(PlayerTest, MenuItemsOfALiveChannel)
     };
     EXPECT_TRUE(ids(true).empty()) << "nothing while no channel is open";
     ASSERT_EQ(m_player.Start(1, 0, 1), 1);
-    EXPECT_EQ(ids(false), (std::vector<int>{32818, 32880, 0, 32820, 0}));
-    EXPECT_EQ(ids(true), (std::vector<int>{32818, 32819, 32880, 0, 32820, 0}));
+    // No broadcast item while no broadcast runs; start talk-back and listening.
+    EXPECT_EQ(ids(false), (std::vector<int>{32818, 32821, 32869, 32880, 0, 32820, 0}));
+    EXPECT_EQ(ids(true), (std::vector<int>{32818, 32819, 32821, 32869, 32880, 0, 32820, 0}));
     m_player.SoundOn(100);
     EXPECT_EQ(ids(true)[1], 32870) << "sound off once it is on";
     theUIConfig.UI_OpenLiveViewSound = 0;

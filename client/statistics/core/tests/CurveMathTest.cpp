@@ -116,6 +116,29 @@ TEST(CurveMath, TransformPointTable)
     }
 }
 
+TEST(CurveMath, ValueCaptionPlaceByLanguage)
+{
+    struct Case {
+        const char* language;
+        double scale;
+        int englishExtra;
+        int right;
+    };
+    // Plot left 60, chart right 800: Chinese 60 - 1 - 20 + 25, English
+    // 60 - 1 - 20 + 10 (1 on paper), others the chart's right edge; on
+    // paper at 12.5 times the lengths scale (60 - 1 - 250 + 312, + 12).
+    for (const Case& c : {Case{"chinese", 1.0, 10, 64}, Case{"english", 1.0, 10, 49}, Case{"english", 1.0, 1, 40},
+                          Case{"german", 1.0, 10, 800}, Case{"", 1.0, 10, 800}, Case{"chinese", 12.5, 10, 121},
+                          Case{"english", 12.5, 1, -179}})
+        EXPECT_EQ(c.right, CurveCaptionRight(c.language, 60, 800, c.scale, c.englishExtra))
+            << c.language << " " << c.scale;
+    // The turned line starts its width left of its end, never left of the
+    // chart.
+    EXPECT_EQ(19, CurveCaptionLeft(49, 30, 0));
+    EXPECT_EQ(0, CurveCaptionLeft(49, 100, 0));
+    EXPECT_EQ(10, CurveCaptionLeft(49, 100, 10));
+}
+
 TEST(CurveMath, StatusBlockValues)
 {
     _IDNGpsStatus s{};

@@ -415,6 +415,41 @@ TEST(ChartPainter, LabelsReadoutBoxesAndPaperTexts)
     EXPECT_EQ(" ", painter.Caption());
 }
 
+TEST_F(Curves, ValueCaptionRunsUpwardFromTheStartOfItsLine)
+{
+    // No labels: the caption is the chart's only text.
+    CDrawXY painter;
+    painter.SetChartRect(QRect(0, 0, 400, 300), 60, 30, 65, 65);
+    painter.SetTimeDivisions(12);
+    painter.SetValueDivisions(8);
+    const QString caption = painter.Caption();
+    ASSERT_FALSE(caption.trimmed().isEmpty());
+    QImage image(400, 300, QImage::Format_RGB32);
+    const QFont font = QApplication::font();
+    {
+        QPainter p(&image);
+        p.setFont(font);
+        painter.PaintChart(p, {});
+    }
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.green() < 80 && c.blue() > 180)
+                ink |= QRect(x, y, 1, 1);
+        }
+    ASSERT_FALSE(ink.isEmpty());
+    const QFontMetrics metrics(font);
+    const int textWidth = metrics.horizontalAdvance(caption), lineHeight = metrics.height();
+    const int left = CurveCaptionLeft(CurveCaptionRight(theApp.GetLanguageName(), 60, 400, 1.0, 10), textWidth, 0);
+    const int bottom = (300 - lineHeight) / 2;
+    EXPECT_GE(ink.left(), left);
+    EXPECT_LE(ink.right(), left + lineHeight);
+    EXPECT_LE(ink.bottom(), bottom + 1);
+    EXPECT_GE(ink.top(), bottom - textWidth - 1);
+    EXPECT_GT(ink.height(), ink.width()); // it runs upward
+}
+
 // ---- Windows -------------------------------------------------------------------------
 
 TEST(CurveWindow, ZoomShiftDragHoverAndResizes)

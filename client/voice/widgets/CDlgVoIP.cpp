@@ -1,0 +1,197 @@
+#include "CDlgVoIP.h"
+
+#include "CVoicePanes.h"
+#include "CVoiceSessions.h"
+#include "CXListCtrl.h"
+#include "LangMessageBox.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kCommands[3] = {32853, 32854, 32855}; // broadcast, talk-back, monitoring
+constexpr int kTexts[3] = {25022, 25023, 25024};
+constexpr int IDOK_ = 1;
+} // namespace
+
+CDlgVoIP::CDlgVoIP(QWidget* parent) : QDialog(parent, Qt::Window)
+{
+    setObjectName("163");
+    setWindowTitle(LangText(25021));
+    m_toolbar = new QToolBar(this);
+    m_toolbar->setIconSize(QSize(16, 15));
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0)
+            m_toolbar->addSeparator();
+        m_actions[i] = m_toolbar->addAction(LangText(kTexts[i]));
+        m_actions[i]->setToolTip(LangText(kTexts[i]));
+        m_actions[i]->setCheckable(true);
+        m_actions[i]->setData(kCommands[i]);
+        connect(m_actions[i], &QAction::triggered, this, [this, i] {
+            ShowPane(i + 1);
+            m_actions[i]->setChecked(m_shown == i + 1);
+        });
+    }
+    m_bcast = new CDlgPaneBcast(this, this);
+    m_talk = new CDlgPaneTalkback(this, this);
+    m_monitor = new CDlgPaneMonitor(this, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 2);
+    layout->setSpacing(0);
+    layout->addWidget(m_toolbar);
+    for (QWidget* pane :
+         {static_cast<QWidget*>(m_bcast), static_cast<QWidget*>(m_talk), static_cast<QWidget*>(m_monitor)})
+        layout->addWidget(pane, 1);
+    resize(380, 260);
+    ShowPane(1);
+}
+
+CDlgVoIP::~CDlgVoIP()
+{
+    // The panes end their sessions while the window they ask is whole.
+    delete m_navBcast;
+    delete m_monitor;
+    delete m_talk;
+    delete m_bcast;
+}
+
+void CDlgVoIP::ShowPane(int kind)
+{
+    if (kind < 1 || kind > 3 || kind == m_shown)
+        return;
+    m_shown = kind;
+    m_bcast->setVisible(kind == 1);
+    m_talk->setVisible(kind == 2);
+    m_monitor->setVisible(kind == 3);
+    const QWidget* panes[3] = {m_bcast, m_talk, m_monitor};
+    for (int i = 0; i < 3; ++i)
+        m_actions[i]->setChecked(!panes[i]->isHidden());
+}
+
+void CDlgVoIP::ShowVoIP(int kind)
+{
+    if (!isVisible()) {
+        const QWidget* over = parentWidget();
+        const QRect area = over && over->isVisible() ? over->geometry()
+                                                     : (QGuiApplication::primaryScreen()
+                                                            ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                            : QRect(0, 0, 1024, 768));
+        move(area.center() - rect().center());
+        show();
+    }
+    ShowPane(kind);
+}
+
+QAction* CDlgVoIP::ToolAction(int kind) const
+{
+    return kind >= 1 && kind <= 3 ? m_actions[kind - 1] : nullptr;
+}
+
+bool CDlgVoIP::IsBroadcastRunning() const
+{
+    // The broadcast has no session of its own: its lists are what runs.
+    return CVoiceBroadcast::GetInstance()->IsRunning() || m_bcast->List()->GetItemCount() > 0 ||
+           (m_navBcast && m_navBcast->List()->GetItemCount() > 0);
+}
+
+int CDlgVoIP::PrepareSwitch(int kind)
+{
+    if (kind == 1 || kind == 3) {
+        if (CVoiceTalkback::GetInstance()->IsRunning()) {
+            if (AskLangOkCancel(25027, this) != IDOK_)
+                return 0;
+            StopTalkback();
+        }
+        return 1;
+    }
+    if (kind == 2) {
+        if (IsBroadcastRunning()) {
+            if (AskLangOkCancel(25028, this) != IDOK_)
+                return 0;
+            StopBroadcast();
+        }
+        StopMonitor();
+    }
+    return 1;
+}
+
+int CDlgVoIP::StopTalkAndMonitor()
+{
+    if (CVoiceTalkback::GetInstance()->IsRunning() && AskLangOkCancel(25027, this) != IDOK_)
+        return 0;
+    StopTalkback();
+    StopMonitor();
+    return 1;
+}
+
+void CDlgVoIP::StopBroadcast()
+{
+    m_bcast->Clear();
+    if (m_navBcast)
+        m_navBcast->Clear();
+}
+
+void CDlgVoIP::StopTalkback()
+{
+    m_talk->StopTalk();
+}
+
+void CDlgVoIP::StopMonitor()
+{
+    m_monitor->StopAll();
+}
+
+void CDlgVoIP::AddTarget(int kind, int deviceId, int channel)
+{
+    if (kind == 1)
+        m_bcast->AddDevice(deviceId);
+    else if (kind == 2)
+        m_talk->StartTalk(deviceId);
+    else if (kind == 3)
+        m_monitor->StartMonitor(deviceId, channel);
+}
+
+void CDlgVoIP::AddBroadcastTargets(int scope, int id)
+{
+    m_bcast->AddDevices(scope, id);
+}
+
+void CDlgVoIP::RemoveTarget(int kind, int deviceId, int channel)
+{
+    if (kind == 1) {
+        m_bcast->RemoveDevice(deviceId);
+    } else if (kind == 2) {
+        if (m_talk->GetDeviceId() == deviceId)
+            m_talk->StopTalk();
+    } else if (kind == 3) {
+        m_monitor->StopChannel(deviceId, channel);
+    }
+}
+
+CDlgPaneBcast* CDlgVoIP::GetNavBcastPane()
+{
+    if (!m_navBcast) {
+        m_navBcast = new CDlgPaneBcast(this);
+        m_navBcast->setObjectName("CDlgPaneBcast");
+    }
+    return m_navBcast;
+}
+
+void CDlgVoIP::reject()
+{
+    if (IsBroadcastRunning()) {
+        if (AskLangOkCancel(25026, this) != IDOK_)
+            return;
+    } else if (CVoiceTalkback::GetInstance()->IsRunning()) {
+        if (AskLangOkCancel(25025, this) != IDOK_)
+            return;
+    }
+    StopBroadcast();
+    StopTalkback();
+    StopMonitor();
+    hide();
+}

@@ -1,0 +1,126 @@
+// The voice panes: broadcast (kind 1), talk-back (kind 2) and voice
+// monitoring (kind 3). Each lists the devices of its session, starts a
+// session when a device or channel is dropped on it or asked for, shows
+// the session's status (message 0x1400 from the session object) and
+// stops it. The voice window holds one of each; the navigation pane holds
+// a second broadcast pane over the same broadcast object.
+//
+// User-interface thread only.
+#pragma once
+
+#include "WinTypes.h"
+
+#include <QWidget>
+
+#include <map>
+#include <string>
+#include <vector>
+
+class CDlgVoIP;
+class CVDvsDevice;
+class CXListCtrl;
+class QMenu;
+
+class CDlgPaneVoice : public QWidget {
+public:
+    static constexpr UINT WM_VOICE_STATUS = 0x1400;
+    // Columns (text id, width) before the two hidden ones.
+    CDlgPaneVoice(CDlgVoIP* owner, int listId, const std::vector<std::pair<int, int>>& columns,
+                  QWidget* parent = nullptr);
+    CXListCtrl* List() const { return m_list; }
+    // The name of the device's group in the model (empty when none).
+    static QString GroupName(CVDvsDevice* device);
+    // The row with that row data, -1 when none.
+    int FindRow(int data) const;
+
+    // What a drop of these bytes would do: true when the pane takes it.
+    bool AcceptsDrop(const QString& format, const QByteArray& bytes) const;
+    // Handles the drop as the pane's drop target does.
+    void Drop(const QString& format, const QByteArray& bytes);
+
+protected:
+    virtual bool AcceptsNodeKind(int kind) const { return kind == 3; }
+    virtual void OnDropChannel(int deviceId, int channel) = 0;
+    virtual void OnDropNode(int kind, int id) = 0;
+    virtual void OnStatus(int status) = 0;
+    // Fills the list's context menu (called with at least one row).
+    virtual void FillMenu(QMenu* menu) = 0;
+
+    bool event(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+    CDlgVoIP* m_owner;
+    CXListCtrl* m_list;
+    int m_visibleColumns = 0;
+};
+
+class CDlgPaneMonitor : public CDlgPaneVoice {
+public:
+    explicit CDlgPaneMonitor(CDlgVoIP* owner, QWidget* parent = nullptr);
+    ~CDlgPaneMonitor() override;
+    void StartMonitor(int deviceId, int channel);
+    // Removes every row and stops the session.
+    void StopAll();
+    // Stops the session when it listens to that device and channel.
+    void StopChannel(int deviceId, int channel);
+    bool IsMonitored(int deviceId, int channel) const;
+
+protected:
+    void OnDropChannel(int deviceId, int channel) override { StartMonitor(deviceId, channel); }
+    void OnDropNode(int, int id) override { StartMonitor(id, 98); }
+    void OnStatus(int status) override;
+    void FillMenu(QMenu* menu) override;
+
+private:
+    void RemoveRow(int row);
+    std::map<int, std::pair<int, int>> m_rows; // row data -> {device id, channel}
+    int m_nextKey = 1;
+};
+
+class CDlgPaneTalkback : public CDlgPaneVoice {
+public:
+    explicit CDlgPaneTalkback(CDlgVoIP* owner, QWidget* parent = nullptr);
+    ~CDlgPaneTalkback() override;
+    void StartTalk(int deviceId);
+    void StopTalk();
+    int GetDeviceId() const { return m_deviceId; }
+
+protected:
+    void OnDropChannel(int deviceId, int) override { StartTalk(deviceId); }
+    void OnDropNode(int, int id) override { StartTalk(id); }
+    void OnStatus(int status) override;
+    void FillMenu(QMenu* menu) override;
+
+private:
+    int m_deviceId = -1;
+};
+
+class CDlgPaneBcast : public CDlgPaneVoice {
+public:
+    explicit CDlgPaneBcast(CDlgVoIP* owner, QWidget* parent = nullptr);
+    ~CDlgPaneBcast() override;
+    void AddDevice(int deviceId);
+    // scope 1 all devices, 2 a group with its descendants, 3 one device.
+    void AddDevices(int scope, int id);
+    void RemoveDevice(int deviceId);
+    void RemoveSelected();
+    void Clear();
+    // After a reload of the device list: group names again, gone devices out.
+    void RefreshGroupNames();
+    // Before a cell turns its sound on.
+    void StopSound();
+
+protected:
+    bool AcceptsNodeKind(int) const override { return true; }
+    void OnDropChannel(int deviceId, int) override { AddDevices(3, deviceId); }
+    void OnDropNode(int kind, int id) override { AddDevices(kind, id); }
+    void OnStatus(int) override {}
+    void FillMenu(QMenu* menu) override;
+
+private:
+    bool Prepare();
+    void AppendRow(CVDvsDevice* device);
+};

@@ -1,0 +1,41 @@
+#include "CVoiceService.h"
+
+#include "CVoicePanes.h"
+#include "CVoiceSessions.h"
+
+void CVoiceService::StopVoice(int kind)
+{
+    if (kind == 1)
+        m_window->StopBroadcast();
+    else if (kind == 2)
+        m_window->StopTalkback();
+    else if (kind == 3)
+        m_window->StopMonitor();
+}
+
+bool CVoiceService::IsTalkDevice(const std::string& idno)
+{
+    CVoiceTalkback* talk = CVoiceTalkback::GetInstance();
+    return talk->IsRunning() && talk->IsDevice(idno.c_str());
+}
+
+bool CVoiceService::IsMonitorChannel(int deviceId, int channel)
+{
+    return m_window->GetPaneMonitor()->IsMonitored(deviceId, channel);
+}
+
+QWidget* CVoiceService::MonitorPane()
+{
+    return m_window->GetPaneMonitor();
+}
+
+QWidget* CNavBcastPane::Window()
+{
+    return m_window->GetNavBcastPane();
+}
+
+void CVoiceService::RefreshGroupNames()
+{
+    m_window->GetPaneBcast()->RefreshGroupNames();
+    m_window->GetNavBcastPane()->RefreshGroupNames();
+}

@@ -1,0 +1,36 @@
+// The main window's voice window behind IVoiceDialog, and the navigation
+// pane's broadcast pane behind IPaneWindow.
+#pragma once
+
+#include "CDlgVoIP.h"
+#include "IPaneWindow.h"
+#include "video/IVoiceDialog.h"
+
+class CVoiceService : public IVoiceDialog {
+public:
+    explicit CVoiceService(CDlgVoIP* window) : m_window(window) {}
+    void ShowPane(int kind) override { m_window->ShowVoIP(kind); }
+    void PrepareSwitch(int kind) override { m_window->PrepareSwitch(kind); }
+    bool StopTalkAndMonitor() override { return m_window->StopTalkAndMonitor() != 0; }
+    void StopVoice(int kind) override;
+    void AddTarget(int kind, int deviceId, int channel) override { m_window->AddTarget(kind, deviceId, channel); }
+    void AddBroadcastTargets(int scope, int id) override { m_window->AddBroadcastTargets(scope, id); }
+    void RemoveTarget(int kind, int deviceId, int channel) override { m_window->RemoveTarget(kind, deviceId, channel); }
+    bool IsTalkDevice(const std::string& idno) override;
+    bool IsMonitorChannel(int deviceId, int channel) override;
+    QWidget* MonitorPane() override;
+    int Volume() override { return m_window->Volume(); }
+    void RefreshGroupNames() override;
+
+private:
+    CDlgVoIP* m_window;
+};
+
+class CNavBcastPane : public IPaneWindow {
+public:
+    explicit CNavBcastPane(CDlgVoIP* window) : m_window(window) {}
+    QWidget* Window() override;
+
+private:
+    CDlgVoIP* m_window;
+};
