@@ -5,6 +5,7 @@
 #include "CDlgPaneMap.h"
 #include "CDlgPaneMyMapInfo.h"
 #include "CDlgPaneTrackNew.h"
+#include "MessageBoxService.h"
 #include "CSimServer.h"
 #include "CUIConfig.h"
 #include "CVMgrDevice.h"
@@ -65,8 +66,19 @@ public:
     void SetCenter(const std::string&, const std::string&) override { ++calls; }
 };
 
+// Message boxes answer OK at once: a benchmark never waits on a modal box.
+class AnsweringMessageBoxes : public IMessageBoxService {
+public:
+    int MessageBox(QWidget*, const QString&, MessageButtons) override { return IDOK; }
+    QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString SaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString FolderName(QWidget*, const QString&, const QString&) override { return {}; }
+};
+
 struct Fixture {
     std::unique_ptr<CSimServer> sim;
+    AnsweringMessageBoxes boxes;
+    CScopedMessageBoxService boxService{&boxes};
     Fixture()
     {
         std::string fleetJson = MakeDemoFleet(10, 10);
@@ -199,14 +211,19 @@ void BM_ReplayStep32x(benchmark::State& state)
     pane.SpeedBox()->setCurrentIndex(5);
     pane.OnPlay();
     PumpUntil([&] { return !pane.IsQuerying(); });
+    const int points = pane.PointCount();
     for (auto _ : state) {
         if (pane.CurrentIndex() >= pane.PointCount() - 2) {
+            // The end of the track: the same query replayed from its start.
             state.PauseTiming();
-            pane.List()->DeleteAllItems();
+            pane.OnStop();
+            pane.OnPlay();
+            PumpUntil([&] { return !pane.IsQuerying(); });
             state.ResumeTiming();
         }
         pane.ReplayStep();
     }
+    state.counters["points"] = points;
 }
 BENCHMARK(BM_ReplayStep32x)->Unit(benchmark::kMicrosecond);
 

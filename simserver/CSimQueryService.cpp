@@ -112,9 +112,14 @@ uint32_t MakeRoutePoint(const std::string& idNo, const SimDevice* device, uint32
     // Parked points stay where the run began.
     const uint32_t moving = i - (i / 90) * 12 - (parking ? cycle - 60 : (cycle >= 72 ? 12 : 0));
     double lon = 114.0, lat = 22.5, mps = 0, heading = 0;
-    if (device && !device->route.empty())
-        CSimVehicles::RoutePosition(device->route, static_cast<uint64_t>(moving) * 10000, &lon, &lat, &mps, &heading);
-    else
+    // A track takes 40 points (400 s) for a leg of the route, at a bus's
+    // pace along it; the live fleet runs a leg in 10 s.
+    constexpr uint64_t kPointsPerLeg = 40;
+    if (device && !device->route.empty()) {
+        CSimVehicles::RoutePosition(device->route, static_cast<uint64_t>(moving) * 10000 / kPointsPerLeg, &lon, &lat,
+                                    &mps, &heading);
+        mps /= kPointsPerLeg;
+    } else
         lon += moving * 0.0002, lat += moving * 0.00015, mps = 8, heading = 45;
     const uint32_t time = PackTime(begin, i * 10);
     const uint32_t speed = parking ? 0 : static_cast<uint32_t>(mps * 36.0) & 0x3FFF; // tenths of km/h

@@ -62,8 +62,9 @@ std::string MakeDemoFleet(int vehicles, int perGroup)
     for (int n = 1; n <= vehicles; ++n)
         AppendDevice(&out, n, (n - 1) / perGroup + 1, (n - 1) % perGroup + 1, n == vehicles);
     out += "  ] } ],\n";
-    // Map marks of every kind: points of the four point types, lines,
-    // rectangles, a polygon and an area.
+    // Map marks of every kind: points of the four point types, a polygon,
+    // a rectangle (top-left and bottom-right corners), a circle (centre
+    // and a point of its rim) and a line.
     out += "  \"marks\": [\n"
            "    { \"name\": \"Depot\", \"type\": 1, \"kind\": 1, \"longitudes\": \"114.050000\","
            " \"latitudes\": \"22.550000\", \"address\": \"North gate\" },\n"
@@ -73,12 +74,12 @@ std::string MakeDemoFleet(int vehicles, int perGroup)
            " \"latitudes\": \"22.580000\" },\n"
            "    { \"name\": \"Terminal\", \"type\": 7, \"kind\": 1, \"longitudes\": \"114.100000\","
            " \"latitudes\": \"22.600000\" },\n"
-           "    { \"name\": \"Ring road\", \"type\": 4, \"kind\": 2, \"longitudes\": \"114.05,114.07,114.09\","
+           "    { \"name\": \"Market\", \"type\": 4, \"kind\": 3, \"longitudes\": \"114.05,114.07,114.09\","
            " \"latitudes\": \"22.55,22.56,22.55\", \"colour\": \"0000FF\" },\n"
-           "    { \"name\": \"Yard\", \"type\": 5, \"kind\": 3, \"longitudes\": \"114.06,114.08\","
-           " \"latitudes\": \"22.57,22.59\", \"colour\": \"00A000\" },\n"
-           "    { \"name\": \"Old town\", \"type\": 4, \"kind\": 11, \"longitudes\": \"114.02,114.04,114.03\","
-           " \"latitudes\": \"22.52,22.52,22.54\", \"colour\": \"A000A0\" },\n"
+           "    { \"name\": \"Yard\", \"type\": 5, \"kind\": 2, \"longitudes\": \"114.06,114.08\","
+           " \"latitudes\": \"22.59,22.57\", \"colour\": \"00A000\" },\n"
+           "    { \"name\": \"Old town\", \"type\": 4, \"kind\": 11, \"longitudes\": \"114.03,114.04\","
+           " \"latitudes\": \"22.53,22.53\", \"colour\": \"A000A0\" },\n"
            "    { \"name\": \"No-stop zone\", \"type\": 6, \"kind\": 6, \"longitudes\": \"114.09,114.11,114.10\","
            " \"latitudes\": \"22.58,22.58,22.60\", \"colour\": \"FF8000\" }\n"
            "  ] }\n";

@@ -476,7 +476,7 @@ ViewerOptionBlock CUIConfig::BuildViewerOptions() const
     PutInt(b, 128, custom_point_label_text_strikethrough);       // map point label strike-through
     PutInt(b, 132, custom_point_label_text_underline);           // map point label underline
     WriteUtf16LEField(custom_label_text_font_name, &b[136], 32); // map point label font
-    PutInt(b, 200, 0);                                           // reserved
+    PutInt(b, kViewerShowPointInfoOffset, 0);                    // track point info shown
     PutInt(b, 204, track_line_color);                            // track line colour
     PutInt(b, 208, track_line_width);                            // track line width
     PutInt(b, 212, track_bitmap_size);                           // track marker size

@@ -17,6 +17,9 @@
 // Size of the map viewer's option block.
 constexpr size_t kViewerOptionBytes = 312;
 using ViewerOptionBlock = std::array<uint8_t, kViewerOptionBytes>;
+// Offset of the block's show-point-info field (32 bits; 0 at start-up, the
+// track pane sends its check box there).
+constexpr size_t kViewerShowPointInfoOffset = 200;
 
 constexpr const char* kDefaultProtocolVersion = "V3.6.x.x 140710";
 constexpr const char* kDefaultFontName = "宋体";

@@ -625,12 +625,11 @@ RecSearchHooks MakeRecSearchHooks(CZuqClientDlg** current, CMainServices* servic
     return hooks;
 }
 
-// The map panes of the marks pane: the main map (more come with the map
-// windows).
+// Marks are shown and hidden on the main map, the track pane's map and the
+// statistics window's map while it exists.
 MapMarkHooks MakeMapMarkHooks(IMapPane* mainMap, IMapPane* trackMap, const CMainServices* services)
 {
     MapMarkHooks hooks;
-    // The statistics window's map, while it has one.
     hooks.showUserPoint = [mainMap, trackMap, services](const std::string& name, int show) {
         mainMap->ShowUserPoint(name, show);
         trackMap->ShowUserPoint(name, show);
@@ -839,6 +838,8 @@ void RunMainDialog()
         addressMap = std::make_unique<CDlgAddrMapInfo>(&window);
         addressMap->OnInitDialog();
         CMgrParseAddress::GetInstance()->SetAddressMap(
+            [map = addressMap.get()](double lng, double lat) { return map->GetAddressByLonLat(lng, lat); });
+        trackPane.SetAddressMap(
             [map = addressMap.get()](double lng, double lat) { return map->GetAddressByLonLat(lng, lat); });
     }
     alarms.SetMainWindow(&window);

@@ -6,8 +6,10 @@
 #include "CDlgOpMapTabInfo.h"
 #include "CDlgPaneMyMapInfo.h"
 #include "CDlgPaneTrackNew.h"
+#include "CPPToolTip.h"
 #include "CSimServer.h"
 #include "CUIConfig.h"
+#include "CVDvsDevice.h"
 #include "CVMgrDevice.h"
 #include "CVMgrMyMapInfomation.h"
 #include "CXListCtrl.h"
@@ -15,11 +17,14 @@
 #include "ExcelOperate.h"
 #include "LangMessageBox.h"
 #include "LangTexts.h"
+#include "Miravel.h"
+#include "MiravelViewer.h"
 #include "MyMapInfoRecord.h"
 #include "RecordingMessageBoxes.h"
 #include "SimDemoFleet.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -131,6 +136,8 @@ protected:
             std::snprintf(info.name, sizeof(info.name), "Bus 1-%d", n);
             std::snprintf(info.idNo, sizeof(info.idNo), "%d", 20000 + n);
             std::snprintf(info.company, sizeof(info.company), "ZUQ <Bus>");
+            std::snprintf(info.driver, sizeof(info.driver), "Li & Wang");
+            std::snprintf(info.phone, sizeof(info.phone), "0755-1");
             info.groupId = 1;
             info.online = 1;
             info.channelCount = 4;
@@ -478,6 +485,256 @@ TEST_F(TrackPanes, ImportUploadsOneRowAfterTheOtherAndRefusesBadRows)
     EXPECT_EQ(0, empty.ImportFile(MakeWorkbook(s_dir->path() + "/title.xlsx", {})));
     EXPECT_EQ(0, empty.List()->GetItemCount());
     EXPECT_FALSE(empty.UploadStarted());
+}
+
+// The map viewer's address services: the first source answers with the
+// position it was asked, the second finds nothing.
+class CountingGeo : public IMapGeoProvider {
+public:
+    std::atomic<int> calls{0};
+    bool GetAddress(Source source, int, double longitude, double latitude, std::string* address) override
+    {
+        ++calls;
+        if (source != Source::Google)
+            return false;
+        char text[64];
+        std::snprintf(text, sizeof text, "G %.6f,%.6f", longitude, latitude);
+        *address = text;
+        return true;
+    }
+    bool ConvertLonLat(double, double, double*, double*) override { return false; }
+};
+
+// The address column of a whole track (every point listed), by address
+// source and interval; and the viewer options sent before the query.
+TEST_F(TrackPanes, AddressColumnAndViewerOptionsOfAQuery)
+{
+    const CUIConfig saved = theUIConfig;
+    const int savedMapType = theApp.GetMapType();
+    auto geo = std::make_shared<CountingGeo>();
+    MAP_SetGeoProvider(geo);
+    MAP_StartViewer();
+    theUIConfig.UI_TrackFastInsertList = 1;
+    theUIConfig.UI_ParseAddress_GpsTrackOpen = 1;
+    RecordingTrackMap map;
+    TrackPaneHooks hooks;
+    hooks.setTimer = [](int, int) {};
+    CDlgPaneTrackNew pane(&map, hooks);
+    pane.OnInitDialog();
+    pane.SetDevice(1003, -1);
+    pane.BeginDate()->setDate(QDate(2026, 3, 2));
+    pane.EndDate()->setDate(QDate(2026, 3, 2));
+    pane.BeginTime()->setTime(QTime(8, 0));
+    pane.EndTime()->setTime(QTime(8, 10));
+    pane.TypeBox()->setCurrentIndex(1);
+    struct Case {
+        int source;
+        bool addressMap;
+        int interval;       // seconds between lookups
+        int middle;         // UI_ParseAddress_GpsTrackJGMiddle
+        const char* prefix; // of every looked-up address; empty: none found
+    } cases[] = {
+        {1, false, 0, 1, "G "}, {3, false, 0, 1, ""},    {2, true, 0, 1, "A "},
+        {2, false, 0, 1, ""},   {1, false, 60, 1, "G "}, {1, false, 60, 0, "G "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "source " << c.source << " interval " << c.interval << " middle "
+                                        << c.middle);
+        theUIConfig.UI_ParseAddress_Type = c.source;
+        theUIConfig.UI_ParseAddress_GpsTrackType = 0;
+        theUIConfig.UI_ParseAddress_GpsTrackJGTime = c.interval;
+        theUIConfig.UI_ParseAddress_GpsTrackJGMiddle = c.middle;
+        pane.SetAddressMap(c.addressMap ? CDlgPaneTrackNew::AddressMapQuery([](double lng, double) {
+            return "A " + std::to_string(lng).substr(0, 6);
+        })
+                                        : CDlgPaneTrackNew::AddressMapQuery());
+        geo->calls = 0;
+        pane.OnPlay();
+        ASSERT_TRUE(PumpUntil([&] { return !pane.IsQuerying(); }));
+        const int rows = pane.List()->GetItemCount();
+        ASSERT_GT(rows, 50);
+        int withAddress = 0;
+        std::string last;
+        // The newest point is the first row: walk from the oldest.
+        for (int row = rows - 1; row >= 0; --row) {
+            const std::string address = pane.List()->GetItemText(row, 7).toStdString();
+            const std::string lng = pane.List()->GetItemText(row, 5).toStdString();
+            const std::string lat = pane.List()->GetItemText(row, 6).toStdString();
+            if (address.empty())
+                continue;
+            ++withAddress;
+            if (c.source == 1 && address != last)
+                EXPECT_EQ("G " + lng + "," + lat, address) << "row " << row << ": the point's own address";
+            EXPECT_EQ(0u, address.rfind(c.prefix, 0)) << address;
+            last = address;
+        }
+        const int lookups = c.source == 2 ? 0 : geo->calls.load();
+        if (!*c.prefix) {
+            EXPECT_EQ(0, withAddress) << "nothing found leaves the column empty";
+        } else if (c.interval == 0) {
+            EXPECT_EQ(rows, withAddress);
+            EXPECT_EQ(c.source == 2 ? 0 : rows, lookups);
+        } else {
+            // A lookup every 70 s of points 10 s apart.
+            EXPECT_LE(lookups, rows / 7 + 1);
+            EXPECT_GE(lookups, rows / 7 - 1);
+            EXPECT_EQ(c.middle ? lookups : rows, withAddress) << "rows between lookups repeat the last address";
+        }
+        pane.OnDelete();
+    }
+
+    // The options block goes before the query only while the point-info box
+    // is shown, with the box's state in its show-point-info field.
+    auto shownField = [] {
+        const std::string block = MiravelViewerOptions();
+        uint32_t value = 99;
+        if (block.size() == kViewerOptionBytes)
+            memcpy(&value, block.data() + kViewerShowPointInfoOffset, 4);
+        return value;
+    };
+    ViewerOptionBlock sentinel = theUIConfig.BuildViewerOptions();
+    sentinel[kViewerShowPointInfoOffset] = 7;
+    ASSERT_EQ(0, MAP_SetViewerOptions(sentinel.data()));
+    theUIConfig.UI_ParseAddress_GpsTrackOpen = 0;
+    theUIConfig.track_show_point = 1;
+    theApp.SetMapType(2);
+    pane.OnInitDialog();
+    pane.OnPlay();
+    ASSERT_TRUE(PumpUntil([&] { return !pane.IsQuerying(); }));
+    EXPECT_EQ(7u, shownField()) << "hidden box: nothing sent";
+    theApp.SetMapType(1);
+    pane.OnInitDialog();
+    for (bool checked : {true, false}) {
+        pane.OnDelete();
+        pane.findChild<QCheckBox*>()->setChecked(checked);
+        pane.OnPlay();
+        ASSERT_TRUE(PumpUntil([&] { return !pane.IsQuerying(); }));
+        EXPECT_EQ(checked ? 1u : 0u, shownField());
+    }
+
+    MAP_StopViewer();
+    MAP_SetGeoProvider(nullptr);
+    theApp.SetMapType(savedMapType);
+    theUIConfig = saved;
+}
+
+// The buttons show the theme's icons, their names in the HTML tooltip, and
+// pause turns into resume.
+TEST_F(TrackPanes, IconButtonsAndTheirToolTips)
+{
+    CDlgPaneTrackNew pane;
+    pane.OnInitDialog();
+    const struct {
+        CXTButtonEx* button;
+        int text;
+    } buttons[] = {{pane.PlayButton(), 39605},
+                   {pane.PauseButton(), 39606},
+                   {pane.StopButton(), 39608},
+                   {pane.DeleteButton(), 39609},
+                   {pane.ExportButton(), 39634}};
+    for (const auto& b : buttons) {
+        EXPECT_TRUE(b.button->HasIcon()) << b.text;
+        EXPECT_TRUE(b.button->text().isEmpty()) << b.text;
+        EXPECT_EQ(LangText(b.text), b.button->accessibleName());
+        EXPECT_EQ(1, pane.ToolTip()->GetToolCount(b.button));
+    }
+    pane.SetPlayButtons(0, 1, 0);
+    EXPECT_EQ(LangText(39607), pane.PauseButton()->accessibleName());
+    EXPECT_TRUE(pane.PauseButton()->HasIcon());
+    EXPECT_EQ(1, pane.ToolTip()->GetToolCount(pane.PauseButton()));
+    pane.SetPlayButtons(0, 1, 1);
+    EXPECT_EQ(LangText(39606), pane.PauseButton()->accessibleName());
+}
+
+// A point's marker info texts (HTML escaped, with indents, and plain) and
+// its label texts, for fixed settings.
+TEST_F(TrackPanes, PointInfoAndLabelTexts)
+{
+    const CUIConfig saved = theUIConfig;
+    theUIConfig.show_company = 1;
+    theUIConfig.show_line = 1;
+    theUIConfig.UI_StatisticControl_LiChengStatistic = 1;
+    theUIConfig.show_mileage_summary = 1;
+    theUIConfig.show_mileage_daily = 1;
+    theUIConfig.UI_ShowDeviceTemplate = 1;
+    theUIConfig.UI_ShowCarTemplate = 0;
+    theUIConfig.track_point_show_vehiclenumber = 1;
+    _IDNGpsStatus status{};
+    status.dateTime = 26 | 3u << 6 | 2u << 10 | 8u << 15 | 5u << 20 | 9u << 26;
+    status.speedOil = 456;
+    status.mileage = 12345;
+    status.status1 = 1u | 1u << 14; // bit 7 clear, no card, no disk; bit 14
+    status.status2 = 90u << 23;
+    status.deviceValue = -250;
+    status.values[0] = 37u << 14;
+    CVDvsDevice* device = CVMgrDevice::GetInstance()->FindDevice(1001);
+    ASSERT_NE(nullptr, device);
+    RecordingTrackMap htmlMap;
+    CDlgPaneTrackNew html(&htmlMap);
+    const std::string text =
+        html.BuildPointInfoText("ZUQ <Bus>", "L1", "2026-03-02 08:05:09", "114.1", "22.5", "45.6 km/h", status, device);
+    auto nbsp = [](int n) {
+        std::string out;
+        while (n-- > 0)
+            out += "&nbsp";
+        return out;
+    };
+    EXPECT_EQ("<span class ='b'>Company:</span>ZUQ &lt;Bus&gt;<br/>"
+              "<span class ='b'>Line:</span>L1<br/>"
+              "<span class ='b'>Device time:</span>2026-03-02 08:05:09<br/>"
+              "<span class ='b'>Total mileage:</span>12.35km<br/>"
+              "<span class ='b'>Speed:</span>45.6 km/h<br/>"
+              "<span class ='b'>Driver:</span>Li &amp; Wang(0755-1)<br/>"
+              "<span class ='b'>Device temperature:</span>-2.50 °C<br/>"
+              "<span class ='b'>Alarm status:</span>Device abnormal,SD card 1 missingHard disk 1 missing<br/>" +
+                  nbsp(26) + "Parked<br/>" + "<span class ='b'>Device status:</span>ACC off,Running<br/>" + nbsp(28) +
+                  "SD card 1 missing<br/>",
+              text);
+    class KindOneMap : public RecordingTrackMap {
+    public:
+        int MainMapKind() override { return 1; }
+    } plainMap;
+    CDlgPaneTrackNew plain(&plainMap);
+    EXPECT_EQ("Company:ZUQ <Bus>\nLine:L1\nDevice time:2026-03-02 08:05:09\nTotal mileage:12.35km\n"
+              "Mileage today:3.70km\nSpeed:45.6 km/h\n",
+              plain.BuildPointInfoText("ZUQ <Bus>", "L1", "2026-03-02 08:05:09", "114.1", "22.5", "45.6 km/h", status,
+                                       device));
+    std::string info;
+    EXPECT_EQ("Bus 1-1\n2026-03-02\n08:05:09\nSpeed:45.60",
+              plain.BuildPointLabelTexts("Bus 1-1", "139", "114.100000", "22.500000", status, &info));
+    EXPECT_EQ("Device:Bus 1-1        SIM   :139\r\n"
+              "Longitude:114.100000     Speed :45.60km/h\r\n"
+              "Latitude:22.500000      Direction:East\r\n"
+              "Alarm status:Device abnormal,SD card 1 missingHard disk 1 missing,Parked\r\n"
+              "Time  :2026-03-02 08:05:09",
+              info);
+    theUIConfig.track_point_show_vehiclenumber = 0;
+    EXPECT_EQ("2026-03-02\n08:05:09\nSpeed:45.60",
+              plain.BuildPointLabelTexts("Bus 1-1", "139", "114.100000", "22.500000", status, &info));
+    theUIConfig = saved;
+}
+
+// A thousand points go to a "*.gps" file of 240,000 bytes, the records as
+// delivered; an empty store gives an empty file.
+TEST_F(TrackPanes, GpsFileOfAThousandPoints)
+{
+    CDlgPaneTrackNew pane;
+    std::vector<_IDNTrackPoint> points(1000);
+    for (size_t i = 0; i < points.size(); ++i) {
+        memset(&points[i], static_cast<int>(i & 0xFF), sizeof points[i]);
+        points[i].alarm.gps.status1 |= 1; // a valid position
+        pane.AddTrackPoint(&points[i]);
+    }
+    const QString path = s_dir->path() + "/thousand.gps";
+    EXPECT_EQ("", pane.SaveGpsFile(path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    ASSERT_EQ(240000, bytes.size());
+    EXPECT_EQ(0, memcmp(bytes.constData(), points.data(), bytes.size()));
+    pane.Store().Clear();
+    EXPECT_EQ("", pane.SaveGpsFile(s_dir->path() + "/empty.gps"));
+    EXPECT_EQ(0, QFile(s_dir->path() + "/empty.gps").size());
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include "CDlgDevList.h"
 #include "CExportData.h"
+#include "CPPToolTip.h"
 #include "CSplitterControl.h"
+#include "CXTButtonEx.h"
 #include "CUIConfig.h"
 #include "CVDvsDevice.h"
 #include "CVMgrDevice.h"
@@ -14,6 +16,8 @@
 #include "CtrlMessage.h"
 #include "LangMessageBox.h"
 #include "LangTexts.h"
+#include "Miravel.h"
+#include "MiravelViewer.h"
 #include "MessageBoxService.h"
 #include "WindowMessage.h"
 #include "format/AlarmDescribe.h"
@@ -203,17 +207,24 @@ CDlgPaneTrackNew::CDlgPaneTrackNew(ITrackMapView* map, TrackPaneHooks hooks, QWi
         m_speedBox->addItem(QString::fromLatin1(item));
     grid->addWidget(m_speedBox, row++, 1);
     auto* buttons = new QHBoxLayout;
-    auto button = [this, buttons](int text) {
-        auto* b = new QPushButton(LangText(text), m_column);
-        b->setToolTip(LangText(text));
+    // Icon buttons of the theme folder; a button whose icon cannot be
+    // loaded shows its caption instead. The HTML tooltip names each one.
+    m_toolTip = new CPPToolTip;
+    m_toolTip->Create(this, false);
+    m_toolTip->SetDefaultDirection(0);
+    m_toolTip->SetDefaultBehaviour(CPPToolTip::PPTOOLTIP_MULTIPLE_SHOW);
+    auto button = [this, buttons](int text, const char* icon) {
+        auto* b = new CXTButtonEx(m_column);
+        SetButtonLook(b, icon, text);
+        b->installEventFilter(this);
         buttons->addWidget(b);
         return b;
     };
-    m_play = button(39605);
-    m_pause = button(39606);
-    m_stop = button(39608);
-    m_delete = button(39609);
-    m_export = button(39634);
+    m_play = button(39605, "track_search.ico");
+    m_pause = button(39606, "track_pause.ico");
+    m_stop = button(39608, "track_stop.ico");
+    m_delete = button(39609, "track_del.ico");
+    m_export = button(39634, "ExportData.ico");
     grid->addLayout(buttons, row++, 0, 1, 2);
     m_markerEdit = new QLineEdit(QStringLiteral("3"), m_column);
     m_markerEdit->hide();
@@ -253,6 +264,9 @@ CDlgPaneTrackNew::~CDlgPaneTrackNew()
     // The query's callbacks never reach a destroyed pane.
     CloseTrackQuery();
     FreeTracks();
+    // The tooltip is a window of its own.
+    delete m_toolTip;
+    m_toolTip = nullptr;
 }
 
 void CDlgPaneTrackNew::SetMapView(ITrackMapView* map)
@@ -392,9 +406,16 @@ void CDlgPaneTrackNew::SetPlayButtons(int stopDisabled, int pauseEnabled, int pa
 {
     m_stop->setEnabled(stopDisabled == 0);
     m_pause->setEnabled(pauseEnabled != 0);
-    const int text = pauseLook ? 39606 : 39607;
-    m_pause->setText(LangText(text));
-    m_pause->setToolTip(LangText(text));
+    SetButtonLook(m_pause, pauseLook ? "track_pause.ico" : "track_play.ico", pauseLook ? 39606 : 39607);
+}
+
+void CDlgPaneTrackNew::SetButtonLook(CXTButtonEx* button, const char* icon, int text)
+{
+    const QString file = QString::fromStdString(theApp.GetProgramFolder()) + "Theme/Common/" + icon;
+    const bool loaded = button->SetIconFile(QSize(32, 32), file) == 0;
+    button->setText(loaded ? QString() : LangText(text));
+    button->setAccessibleName(LangText(text));
+    m_toolTip->AddTool(button, LangText(text).toHtmlEscaped());
 }
 
 void CDlgPaneTrackNew::FreeTracks()
@@ -422,6 +443,8 @@ void CDlgPaneTrackNew::OnPlay()
         ShowLangMessage(span, this);
         return;
     }
+    if (!m_showInfo->isHidden())
+        SendViewerOptions();
     const int type = std::max(0, m_type->currentIndex());
     m_playType = type;
     // Without a drawn track ("do not draw"), play still starts afresh: the
@@ -651,12 +674,49 @@ void CDlgPaneTrackNew::AddListRow(CVDvsDevice* device, const _IDNTrackPoint& poi
         if (!AddressLookupTriggers(&m_lookup, config, t, lng, lat)) {
             if (theUIConfig.UI_ParseAddress_GpsTrackJGMiddle == 0)
                 m_list->SetItemText(0, 7, Q(m_lookup.lastAddress));
+        } else {
+            LookUpAddress(0, lng, lat);
         }
-        // The map viewer's address services are reached through the map
-        // pane; without one no address is written.
     }
     m_list->SetItemText(0, 8, Q(alarm));
     m_list->SetItemText(0, 9, Q(statusText));
+}
+
+// The map viewer's options as at start-up, but for the show-point-info
+// field, which carries the check box.
+void CDlgPaneTrackNew::SendViewerOptions()
+{
+    ViewerOptionBlock block = theUIConfig.BuildViewerOptions();
+    const uint32_t show = m_showInfo->isChecked() ? 1 : 0;
+    memcpy(block.data() + kViewerShowPointInfoOffset, &show, sizeof show);
+    MAP_SetViewerOptions(block.data());
+}
+
+// The address of a triggering row, asked at once of the source the settings
+// name: the map viewer's two web services (each call bounded by the
+// viewer's time-out) or the main window's address map. A failed lookup
+// leaves the cell empty and keeps the last address.
+void CDlgPaneTrackNew::LookUpAddress(int row, const std::string& longitude, const std::string& latitude)
+{
+    const int source = theUIConfig.UI_ParseAddress_Type;
+    std::string address;
+    if (source == 1 || source == 3) {
+        char text[kMapAddressBytes] = {};
+        const double lng = TextToDouble(longitude), lat = TextToDouble(latitude);
+        const int result = source == 1 ? MAP_GetAddressByLonLatGoogle(theApp.GetGpsFix(), lng, lat, text, sizeof text)
+                                       : MAP_GetAddressByLonLatBaidu(theApp.GetGpsFix(), lng, lat, text, sizeof text);
+        if (result != 0)
+            return;
+        address = text;
+    } else if (source == 2) {
+        if (!m_addressMap)
+            return;
+        address = m_addressMap(TextToDouble(longitude), TextToDouble(latitude));
+    } else {
+        return;
+    }
+    m_list->SetItemText(row, 7, Q(address));
+    m_lookup.lastAddress = address;
 }
 
 bool CDlgPaneTrackNew::LabelMode() const
@@ -667,7 +727,7 @@ bool CDlgPaneTrackNew::LabelMode() const
 std::string CDlgPaneTrackNew::BuildPointInfoText(const std::string& company, const std::string& line,
                                                  const std::string& time, const std::string& longitude,
                                                  const std::string& latitude, const std::string& speed,
-                                                 const _IDNGpsStatus& status) const
+                                                 const _IDNGpsStatus& status, const CVDvsDevice* device) const
 {
     (void)longitude, (void)latitude;
     const bool plain = m_map && m_map->MainMapKind() == 1;
@@ -703,6 +763,12 @@ std::string CDlgPaneTrackNew::BuildPointInfoText(const std::string& company, con
     add(20007, text(speed));
     if (plain)
         return out;
+    const std::string driver = DevText(device, rec::kDevDriver), phone = DevText(device, rec::kDevPhone);
+    add(26019, Html(driver) + (!driver.empty() && !phone.empty() ? "(" + Html(phone) + ")" : std::string()));
+    if (theUIConfig.UI_ShowDeviceTemplate)
+        add(20072, Html(Format("%0.2f %s", status.deviceValue / 100.0, GetLangText(69202).c_str())));
+    if (theUIConfig.UI_ShowCarTemplate)
+        add(20074, Html(Format("%0.2f %s", status.vehicleValue / 100.0, GetLangText(69202).c_str())));
     std::string a, b, c;
     GetAbnormalTexts(&a, &b, &c, status, TextConfig());
     std::string abnormal;
@@ -789,7 +855,7 @@ CDlgPaneTrackNew::Prepared CDlgPaneTrackNew::PreparePoint(const _IDNTrackPoint& 
     p.time = FormatSystemTime(t);
     const std::string company = DevText(device, rec::kDevCompany);
     const std::string line = DevText(device, rec::kDevLine);
-    p.info = BuildPointInfoText(company, line, p.time, p.longitude, p.latitude, p.speed, status);
+    p.info = BuildPointInfoText(company, line, p.time, p.longitude, p.latitude, p.speed, status, device);
     p.label = device ? device->GetName() : std::string();
     if ((m_alarmMode == 2 && point.value == kTrackKindAlarm) || m_alarmMode == 3) {
         std::string speed = p.speed;
@@ -995,9 +1061,7 @@ void CDlgPaneTrackNew::OnPause()
         else if (!m_finished2)
             SetTimer(1, 1000 / m_speed);
     }
-    const int text = m_paused ? 39607 : 39606;
-    m_pause->setText(LangText(text));
-    m_pause->setToolTip(LangText(text));
+    SetButtonLook(m_pause, m_paused ? "track_play.ico" : "track_pause.ico", m_paused ? 39607 : 39606);
 }
 
 void CDlgPaneTrackNew::OnStop()
@@ -1215,6 +1279,17 @@ bool CDlgPaneTrackNew::event(QEvent* event)
         }
     }
     return QWidget::event(event);
+}
+
+bool CDlgPaneTrackNew::eventFilter(QObject* watched, QEvent* event)
+{
+    // The buttons' mouse and keys reach the HTML tooltip; the platform's
+    // own tooltip stays off.
+    if (event->type() == QEvent::ToolTip)
+        return true;
+    if (m_toolTip)
+        m_toolTip->RelayMessage(watched, event);
+    return QWidget::eventFilter(watched, event);
 }
 
 void CDlgPaneTrackNew::keyPressEvent(QKeyEvent* event)

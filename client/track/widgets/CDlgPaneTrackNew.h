@@ -15,6 +15,7 @@
 #pragma once
 
 #include "IPaneWindow.h"
+#include "CXTButtonEx.h"
 #include "ITrackMapView.h"
 #include "map/ITrackPane.h"
 #include "TrackRules.h"
@@ -29,6 +30,7 @@
 #include <string>
 
 class CDVDvsDevice;
+class CPPToolTip;
 class CSplitterControl;
 class CVDvsDevice;
 class CXListCtrl;
@@ -76,6 +78,11 @@ public:
     void TakeSelectedDevice();
     void SetDevice(int deviceId, int channel);
     void ShowDeviceName();
+    // The main window's address map (address source 2) while it exists:
+    // (longitude, latitude) -> address, empty when none is found. Unset:
+    // source 2 writes no address.
+    using AddressMapQuery = std::function<std::string(double longitude, double latitude)>;
+    void SetAddressMap(AddressMapQuery query) { m_addressMap = std::move(query); }
 
     void OnPlay();
     void OnPause();
@@ -104,7 +111,7 @@ public:
     // Texts of a point.
     std::string BuildPointInfoText(const std::string& company, const std::string& line, const std::string& time,
                                    const std::string& longitude, const std::string& latitude, const std::string& speed,
-                                   const _IDNGpsStatus& status) const;
+                                   const _IDNGpsStatus& status, const CVDvsDevice* device = nullptr) const;
     std::string BuildPointLabelTexts(const std::string& name, const std::string& sim, const std::string& longitude,
                                      const std::string& latitude, const _IDNGpsStatus& status, std::string* info) const;
     void GetPointAlarmText(std::string* text, const _IDNTrackPoint& point, int* isAlarm) const;
@@ -127,11 +134,12 @@ public:
     QString MileageText() const;
 
     // Controls.
-    QPushButton* PlayButton() const { return m_play; }
-    QPushButton* PauseButton() const { return m_pause; }
-    QPushButton* StopButton() const { return m_stop; }
-    QPushButton* DeleteButton() const { return m_delete; }
-    QPushButton* ExportButton() const { return m_export; }
+    CXTButtonEx* PlayButton() const { return m_play; }
+    CXTButtonEx* PauseButton() const { return m_pause; }
+    CXTButtonEx* StopButton() const { return m_stop; }
+    CXTButtonEx* DeleteButton() const { return m_delete; }
+    CXTButtonEx* ExportButton() const { return m_export; }
+    CPPToolTip* ToolTip() const { return m_toolTip; }
     QPushButton* VehicleButton() const { return m_vehicle; }
     QComboBox* TypeBox() const { return m_type; }
     QComboBox* SpeedBox() const { return m_speedBox; }
@@ -154,6 +162,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -173,6 +182,10 @@ private:
     void DrawWholeTrack();
     void ShowPointOnMap(int index);
     void AddListRow(CVDvsDevice* device, const _IDNTrackPoint& point);
+    void LookUpAddress(int row, const std::string& longitude, const std::string& latitude);
+    void SendViewerOptions();
+    // The button's icon (theme folder), caption and tool text.
+    void SetButtonLook(CXTButtonEx* button, const char* icon, int text);
     void StartTrackQuery();
     void SetTimer(int id, int ms);
     void KillTimer(int id) { SetTimer(id, 0); }
@@ -197,6 +210,7 @@ private:
     ITrackMapView::Track m_track0 = nullptr, m_track1 = nullptr, m_track2[3] = {nullptr, nullptr, nullptr};
     ITrackMapView::Track m_active2 = nullptr, m_current = nullptr;
     AddressLookupState m_lookup;
+    AddressMapQuery m_addressMap;
     QTimer* m_timers[2];
 
     QLabel* m_unit;
@@ -216,11 +230,11 @@ private:
     QLineEdit* m_mileage;
     QLineEdit* m_progress;
     QComboBox* m_speedBox;
-    QPushButton* m_play;
-    QPushButton* m_pause;
-    QPushButton* m_stop;
-    QPushButton* m_delete;
-    QPushButton* m_export;
+    CXTButtonEx* m_play;
+    CXTButtonEx* m_pause;
+    CXTButtonEx* m_stop;
+    CXTButtonEx* m_delete;
+    CXTButtonEx* m_export;
     QPushButton* m_save;
     QLineEdit* m_markerEdit;
     QFrame* m_line;
@@ -228,4 +242,5 @@ private:
     QWidget* m_mapHolder;
     CXListCtrl* m_list;
     CSplitterControl* m_splitter;
+    CPPToolTip* m_toolTip;
 };

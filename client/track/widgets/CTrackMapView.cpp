@@ -32,6 +32,7 @@ ITrackMapView::Track CTrackMapView::CreateTrack()
 
 void CTrackMapView::FreeTrack(Track track)
 {
+    m_shown.erase(track);
     MAP_TKFreeTrack(T(track));
 }
 void CTrackMapView::SetMarkerMaxCount(Track track, int count)
@@ -41,6 +42,8 @@ void CTrackMapView::SetMarkerMaxCount(Track track, int count)
 void CTrackMapView::AddPoint(Track track, const std::string& longitude, const std::string& latitude)
 {
     MAP_TKAddPoint(T(track), longitude.c_str(), latitude.c_str());
+    if (track && m_shown.insert(track).second)
+        SetCenter(longitude, latitude);
 }
 void CTrackMapView::DrawLine(Track track)
 {

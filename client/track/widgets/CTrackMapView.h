@@ -1,10 +1,12 @@
 // The track pane's map: a map pane in track mode and the map viewer's
-// track operations on its map. User-interface thread only.
+// track operations on its map. A new track brings its first point into
+// view. User-interface thread only.
 #pragma once
 
 #include "ITrackMapView.h"
 
 #include <functional>
+#include <set>
 
 class CDlgPaneMap;
 
@@ -32,4 +34,5 @@ public:
 private:
     CDlgPaneMap* m_pane;
     std::function<int()> m_mainMapKind;
+    std::set<Track> m_shown; // tracks whose first point was centred
 };
