@@ -6,6 +6,9 @@
 #include "TickClock.h"
 #include "WireBytes.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -193,6 +196,10 @@ uint32_t CVoiceSession::Work()
             Report(-2);
         return 0;
     }
+    // Voice goes out in small packets as it is captured: none waits for
+    // the acknowledgement of the one before.
+    const int noDelay = 1;
+    setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof(noDelay));
     int status = -2;
     const uint16_t command = m_kind == Kind::Monitor ? kVoiceMonitorOpen : kTalkbackOpen;
     if (SendPacket(socket, BuildVoiceOpenRequest(command, sessionId, static_cast<uint8_t>(linkType), m_request),

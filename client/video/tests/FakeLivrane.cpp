@@ -145,64 +145,71 @@ int LVR_GetBitRate(LVR_HANDLE, int* kbps)
 }
 
 // Voice sessions: the cells only ask the voice objects who is listened to
-// or talked with; no session opens here.
+// or talked with; every session opens and starts, and plays nothing.
+namespace {
+int g_voiceSession = 0;
+int OpenVoice(LVR_HANDLE* out)
+{
+    if (!out)
+        return 1;
+    *out = &g_voiceSession;
+    return 0;
+}
+} // namespace
+
 int LVR_OpenVoiceMonitor(const char*, int, int, int, int, LVR_HANDLE* out)
 {
-    if (out)
-        *out = nullptr;
-    return 1;
+    return OpenVoice(out);
 }
 int LVR_SetVoiceMonitorMsgCB(LVR_HANDLE, void*, LVR_VoiceMsgCallback)
 {
-    return 1;
+    return 0;
 }
 int LVR_StartVoiceMonitor(LVR_HANDLE)
 {
-    return 1;
+    return 0;
 }
 int LVR_StopVoiceMonitor(LVR_HANDLE)
 {
-    return 1;
+    return 0;
 }
 int LVR_CloseVoiceMonitor(LVR_HANDLE)
 {
-    return 1;
+    return 0;
 }
 int LVR_SetVoiceMonitorSound(LVR_HANDLE, int)
 {
-    return 1;
+    return 0;
 }
 int LVR_SetVoiceMonitorVolume(LVR_HANDLE, int)
 {
-    return 1;
+    return 0;
 }
 int LVR_OpenTalkback(const char*, int, int, LVR_HANDLE* out)
 {
-    if (out)
-        *out = nullptr;
-    return 1;
+    return OpenVoice(out);
 }
 int LVR_SetTalkbackMsgCB(LVR_HANDLE, void*, LVR_VoiceMsgCallback)
 {
-    return 1;
+    return 0;
 }
 int LVR_StartTalkback(LVR_HANDLE)
 {
-    return 1;
+    return 0;
 }
 int LVR_StopTalkback(LVR_HANDLE)
 {
-    return 1;
+    return 0;
 }
 int LVR_CloseTalkback(LVR_HANDLE)
 {
-    return 1;
+    return 0;
 }
 int LVR_SetTalkbackSound(LVR_HANDLE, int)
 {
-    return 1;
+    return 0;
 }
 int LVR_SetTalkbackVolume(LVR_HANDLE, int)
 {
-    return 1;
+    return 0;
 }

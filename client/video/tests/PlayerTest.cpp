@@ -1,4 +1,5 @@
 // The cell players against fake live-media and decoder libraries.
+#include "CVoiceSessions.h"
 #include "CPVLivrane.h"
 #include "CUIConfig.h"
 #include "FakeDexalon.h"
@@ -237,4 +238,26 @@ TEST_F(PlayerTest, MenuItemsOfALiveChannel)
     m_player.SoundOn(100);
     EXPECT_EQ(ids(true)[1], 32870) << "sound off once it is on";
     theUIConfig.UI_OpenLiveViewSound = 0;
+
+    // Talking with this device and listening to this channel offer the stops;
+    // listening to another channel of it does not.
+    struct Case {
+        int listenChannel;
+        bool talk;
+        std::vector<int> expected;
+    } cases[] = {
+        {0, true, {32818, 32851, 32868, 32880, 0, 32820, 0}},
+        {1, false, {32818, 32821, 32869, 32880, 0, 32820, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.listenChannel);
+        ASSERT_EQ(CVoiceMonitor::GetInstance()->Start(1, c.listenChannel), 0);
+        if (c.talk)
+            ASSERT_EQ(CVoiceTalkback::GetInstance()->Start("20001", 0), 0);
+        EXPECT_EQ(ids(false), c.expected);
+        CVoiceMonitor::GetInstance()->Stop();
+        CVoiceTalkback::GetInstance()->Stop();
+    }
+    CVoiceMonitor::ReleaseInstance();
+    CVoiceTalkback::ReleaseInstance();
 }
