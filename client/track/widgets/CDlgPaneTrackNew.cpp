@@ -267,13 +267,18 @@ CDlgPaneTrackNew::~CDlgPaneTrackNew()
     // The tooltip is a window of its own.
     delete m_toolTip;
     m_toolTip = nullptr;
+    if (m_mapWindow)
+        m_mapWindow->setParent(nullptr);
 }
 
 void CDlgPaneTrackNew::SetMapView(ITrackMapView* map)
 {
+    if (m_mapWindow)
+        m_mapWindow->setParent(nullptr);
     m_map = map;
-    if (m_map && m_map->Window())
-        m_map->Window()->setParent(m_mapHolder);
+    m_mapWindow = m_map ? m_map->Window() : nullptr;
+    if (m_mapWindow)
+        m_mapWindow->setParent(m_mapHolder);
     LayoutPane();
 }
 
@@ -1245,8 +1250,10 @@ void CDlgPaneTrackNew::LayoutPane()
     m_mapHolder->setGeometry(x, 0, w, std::max(0, bottom - 141));
     if (m_map && m_map->Window()) {
         QWidget* map = m_map->Window();
-        if (map->parentWidget() != m_mapHolder)
+        if (map->parentWidget() != m_mapHolder) {
             map->setParent(m_mapHolder);
+            m_mapWindow = map;
+        }
         map->setGeometry(0, 0, m_mapHolder->width(), m_mapHolder->height());
         map->show();
     }

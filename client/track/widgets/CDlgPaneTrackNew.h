@@ -23,6 +23,7 @@
 #include "VaderId.h"
 #include "WinTypes.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -240,6 +241,9 @@ private:
     QFrame* m_line;
     QWidget* m_column;
     QWidget* m_mapHolder;
+    // The map view's window, lent to the holder: its owner frees it, so it
+    // leaves the holder before the pane's children are deleted.
+    QPointer<QWidget> m_mapWindow;
     CXListCtrl* m_list;
     CSplitterControl* m_splitter;
     CPPToolTip* m_toolTip;
