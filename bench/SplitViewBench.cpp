@@ -6,7 +6,10 @@
 // cells' decoders refused (target 0), the longest gap of a 5 ms timer on
 // the user-interface thread (target under 20 ms), CPU seconds per cell
 // and second (the simulator runs in the same process and counts).
-// ZUQ_BENCH_GAPS=1 prints every gap of the 5 ms timer above 20 ms.
+// Also: the time to open and to close a cell on the user-interface thread.
+// ZUQ_BENCH_GAPS=1 prints every gap of the 5 ms timer above 20 ms (with the
+// time spent handling events and waiting for a processor within it) and
+// every event handled longer than 10 ms.
 #include "AppFolders.h"
 #include "CDlgPanePreview.h"
 #include "CDlgPaneView.h"
@@ -22,6 +25,7 @@
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <QApplication>
 #include <QDir>
@@ -33,6 +37,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -45,12 +51,29 @@ double CpuSeconds()
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// Top-level event handling time on the user-interface thread (ns), kept
+// by CTimedApp when ZUQ_BENCH_GAPS is set.
+qint64 g_busyNs = 0;
+
+// Nanoseconds this thread spent waiting for a processor (run queue).
+long long RunQueueWaitNs()
+{
+    FILE* file = fopen("/proc/thread-self/schedstat", "r");
+    if (!file)
+        return 0;
+    long long run = 0, wait = 0;
+    if (fscanf(file, "%lld %lld", &run, &wait) != 2)
+        wait = 0;
+    fclose(file);
+    return wait;
+}
+
+// Runs the event loop as the client does: the thread sleeps when idle.
 void Pump(int ms)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 void BM_SplitViewPages(benchmark::State& state)
@@ -88,6 +111,9 @@ void BM_SplitViewPages(benchmark::State& state)
         pane.OnInitDialog();
         pane.resize(1280, 960);
         pane.show();
+        // Opening 32 cells on the user-interface thread (decoders, streams).
+        QElapsedTimer opening;
+        opening.start();
         CDlgPaneView* first = pane.GetViewPage(0);
         first->SetSplitMode(4);
         for (int i = 0; i < 16; ++i)
@@ -98,21 +124,30 @@ void BM_SplitViewPages(benchmark::State& state)
             for (int i = 0; i < 4; ++i)
                 page->GetCell(i)->StartLivePlay(p, i, 1); // D1 main streams
         }
+        const double openMs = static_cast<double>(opening.nsecsElapsed()) / 1e6;
         const double cpuStart = CpuSeconds();
         // The user-interface thread's longest gap between 5 ms ticks.
         QElapsedTimer clock;
         clock.start();
-        qint64 last = 0, longestGap = 0;
+        qint64 last = 0, longestGap = 0, busyAtLast = 0;
+        const bool showGaps = std::getenv("ZUQ_BENCH_GAPS") != nullptr;
+        long long waitAtLast = 0;
         QTimer ticker;
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             const qint64 now = clock.elapsed();
             if (last) {
                 longestGap = std::max(longestGap, now - last);
-                if (now - last > 20 && std::getenv("ZUQ_BENCH_GAPS"))
-                    fprintf(stderr, "gap %lld ms at %lld ms\n", static_cast<long long>(now - last),
-                            static_cast<long long>(now));
+                if (now - last > 20 && showGaps)
+                    fprintf(stderr,
+                            "gap %lld ms at %lld ms, %.1f ms of it handling events, %.1f ms waiting for a CPU\n",
+                            static_cast<long long>(now - last), static_cast<long long>(now),
+                            static_cast<double>(g_busyNs - busyAtLast) / 1e6,
+                            static_cast<double>(RunQueueWaitNs() - waitAtLast) / 1e6);
             }
             last = now;
+            busyAtLast = g_busyNs;
+            if (showGaps)
+                waitAtLast = RunQueueWaitNs();
         });
         ticker.start(5);
         std::vector<double> switches;
@@ -128,6 +163,9 @@ void BM_SplitViewPages(benchmark::State& state)
             pane.TabControl()->currentWidget()->repaint();
             switches.push_back(static_cast<double>(one.nsecsElapsed()) / 1e6);
             last = clock.elapsed(); // the switch is measured on its own
+            busyAtLast = g_busyNs;
+            if (showGaps)
+                waitAtLast = RunQueueWaitNs();
             next = (next + 1) % 5;
         }
         ticker.stop();
@@ -146,8 +184,11 @@ void BM_SplitViewPages(benchmark::State& state)
                 pictures += stats.pictures;
             }
         }
+        QElapsedTimer closing;
+        closing.start();
         for (int p = 0; p < 5; ++p)
             pane.GetViewPage(p)->CloseAllCells();
+        const double closeMs = static_cast<double>(closing.nsecsElapsed()) / 1e6;
         std::sort(switches.begin(), switches.end());
         state.counters["cells"] = cells;
         state.counters["pictures"] = static_cast<double>(pictures);
@@ -155,6 +196,8 @@ void BM_SplitViewPages(benchmark::State& state)
         state.counters["switch_median_ms"] = switches.empty() ? 0 : switches[switches.size() / 2];
         state.counters["switch_max_ms"] = switches.empty() ? 0 : switches.back();
         state.counters["ui_longest_gap_ms"] = static_cast<double>(longestGap);
+        state.counters["open_ms_per_cell"] = cells ? openMs / cells : 0;
+        state.counters["close_ms_per_cell"] = cells ? closeMs / cells : 0;
         state.counters["cpu_s_per_cell_s"] = cells ? cpu / (cells * seconds) : 0;
     }
     CVideoDataRecv::ReleaseInstance();
@@ -165,11 +208,61 @@ BENCHMARK(BM_SplitViewPages)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 
+// With ZUQ_BENCH_GAPS set, every event that keeps the user-interface
+// thread longer than 10 ms is printed with its receiver.
+class CTimedApp : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        static const bool timed = std::getenv("ZUQ_BENCH_GAPS") != nullptr;
+        if (!timed || QThread::currentThread() != thread())
+            return QApplication::notify(receiver, event);
+        static int depth = 0;
+        QElapsedTimer timer;
+        timer.start();
+        const int type = event->type();
+        // The receiver may be gone afterwards (a deleted timer, a closed window).
+        const char* className = receiver->metaObject()->className();
+        QString name = receiver->objectName();
+        if (name.isEmpty() && receiver->parent())
+            name = QString::fromLatin1(receiver->parent()->metaObject()->className());
+        timespec cpu0{}, cpu1{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
+        ++depth;
+        const bool result = QApplication::notify(receiver, event);
+        --depth;
+        const qint64 ns = timer.nsecsElapsed();
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+        const double cpuMs = (cpu1.tv_sec - cpu0.tv_sec) * 1e3 + (cpu1.tv_nsec - cpu0.tv_nsec) / 1e6;
+        const qint64 ms = ns / 1000000;
+        if (depth == 0)
+            g_busyNs += ns;
+        auto& total = m_totals[std::string(className) + " " + std::to_string(type) + " d" + std::to_string(depth)];
+        total.first += ns;
+        ++total.second;
+        if (ms > 10)
+            fprintf(stderr, "  event %d took %lld ms (%.1f ms of CPU) in %s '%s' depth %d\n", type,
+                    static_cast<long long>(ms), cpuMs, className, qPrintable(name), depth);
+        return result;
+    }
+    ~CTimedApp() override
+    {
+        for (const auto& [name, total] : m_totals)
+            if (total.first > 50000000)
+                fprintf(stderr, "%-50s %8.1f ms %8lld events\n", name.c_str(), total.first / 1e6,
+                        static_cast<long long>(total.second));
+    }
+
+private:
+    std::map<std::string, std::pair<qint64, qint64>> m_totals;
+};
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    CTimedApp app(argc, argv);
     ::benchmark::Initialize(&argc, argv);
     ::benchmark::RunSpecifiedBenchmarks();
     ::benchmark::Shutdown();

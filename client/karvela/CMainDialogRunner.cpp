@@ -34,6 +34,7 @@
 #include "CDlgRelogin.h"
 #include "CDlgMain.h"
 #include "CDlgPaneNav.h"
+#include "CChannelGroupSource.h"
 #include "CDlgPanePreview.h"
 #include "CDlgPaneView.h"
 #include "CDlgStatistic.h"
@@ -712,6 +713,9 @@ void RunMainDialog()
     CDlgPaneChannelGroup channelGroups(&services);
     services.channelGroups = &channelGroups;
     g_channelGroups = &channelGroups;
+    // Cells poll and open the groups of the channel-group manager.
+    CChannelGroupSource groupSource;
+    SetChannelGroupSource(&groupSource);
     auto* devInfo = new CDlgPaneDevInfo;
     cameraPane.SetDevInfoPane(devInfo);
     services.selectionFollowers.push_back(devInfo);
@@ -891,6 +895,7 @@ void RunMainDialog()
     CVideoRecord::ReleaseInstance();
     CVideoRecord::SetFactory(nullptr);
     CVideoDataRecv::ReleaseInstance();
+    SetChannelGroupSource(nullptr);
     g_channelGroups = nullptr;
     CMgrChannelGroup::ReleaseInstance();
     theApp.SetConvertLonLatHook(nullptr);

@@ -9,11 +9,14 @@
 #include "TickClock.h"
 
 #include <QAction>
+#include <QIcon>
 #include <QMenu>
 #include <QPainter>
 #include <QTimerEvent>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <utility>
 
 namespace {
 
@@ -49,6 +52,14 @@ const ToolItem kToolItems[] = {
     {32004, 33104, 33104},
     {32005, 33105, 33105},
 };
+
+// Where each icon id's image sits in the toolbar's strip of images.
+const std::pair<int, int> kToolImageIndex[] = {
+    {32000, 0},  {32838, 1},  {32839, 2},  {32947, 3},  {32948, 4},  {32840, 5},  {32835, 6},
+    {32894, 7},  {32895, 8},  {32002, 9},  {32001, 10}, {32003, 11}, {32798, 12}, {32900, 13},
+    {32902, 14}, {32004, 15}, {32005, 16}, {32924, 17}, {32915, 18},
+};
+constexpr int kToolImageWidth = 16, kToolImageHeight = 15;
 
 const int kSplitCommands[] = {32838, 32839, 32947, 32948, 32840, 32835};
 
@@ -128,8 +139,10 @@ void CDlgPaneView::MakeToolbar()
 {
     m_toolbar = new QToolBar(this);
     m_toolbar->setObjectName(QStringLiteral("PageToolbar"));
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_toolbar->setIconSize(QSize(16, 15));
+    m_toolImages.load(QString::fromStdString(theApp.GetProgramFolder() + "Theme/Common/toolbar_splitview.png"));
+    // Without the images the buttons show their captions only.
+    m_toolbar->setToolButtonStyle(m_toolImages.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon);
+    m_toolbar->setIconSize(QSize(kToolImageWidth, kToolImageHeight));
     for (const ToolItem& item : kToolItems) {
         if (!item.command) {
             m_toolbar->addSeparator();
@@ -138,6 +151,7 @@ void CDlgPaneView::MakeToolbar()
         QAction* action = m_toolbar->addAction(item.caption ? Text(item.caption) : QString());
         action->setObjectName(QString::number(item.command));
         action->setData(item.command);
+        action->setIcon(ToolImage(item.command));
         if (item.tip)
             action->setToolTip(Text(item.tip));
         connect(action, &QAction::triggered, this, [this, command = item.command] { OnCommand(command); });
@@ -210,6 +224,18 @@ void CDlgPaneView::MakeToolbar()
         m_toolbar->hide();
 }
 
+QIcon CDlgPaneView::ToolImage(int icon) const
+{
+    for (const auto& [id, index] : kToolImageIndex) {
+        if (id != icon)
+            continue;
+        if ((index + 1) * kToolImageWidth > m_toolImages.width() || m_toolImages.height() < kToolImageHeight)
+            return QIcon();
+        return QIcon(m_toolImages.copy(index * kToolImageWidth, 0, kToolImageWidth, kToolImageHeight));
+    }
+    return QIcon();
+}
+
 QAction* CDlgPaneView::ToolAction(int command) const
 {
     const auto it = m_actions.find(command);
@@ -229,8 +255,10 @@ void CDlgPaneView::SetToolIcon(int command, int icon)
         action->setText(Text(on ? 33076 : 16011));
         action->setToolTip(Text(on ? 16012 : 16011));
         action->setProperty("icon", icon);
-    } else {
+        action->setIcon(ToolImage(icon));
+    } else if (action->property("icon").toInt() != icon) {
         action->setProperty("icon", icon);
+        action->setIcon(ToolImage(icon));
     }
 }
 

@@ -18,6 +18,7 @@
 #include "IPreviewPane.h"
 #include "WinTypes.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 #include <array>
@@ -171,6 +172,8 @@ private:
     void FillTreePollingCells();
     void StartTreeTimer();
     void SetToolIcon(int command, int icon);
+    // The toolbar image of an icon id; null when the images are missing.
+    QIcon ToolImage(int icon) const;
     static int CellCountOfMode(int mode);
 
     std::vector<_tagPollEntry> m_treeList;
@@ -190,6 +193,8 @@ private:
     int m_roundRobin = 0;
     int m_pageNumber = 0;
     int m_soundIcon = 32900;
+    // The toolbar's images: 16x15 each, side by side (null without the file).
+    QPixmap m_toolImages;
     int m_autoCloseTimer = 0;
     int m_treeTimer = 0;
     int m_treeTimerMs = 0;

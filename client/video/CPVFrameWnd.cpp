@@ -138,8 +138,7 @@ std::string CPVTitleWnd::GetShownText() const
 
 void CPVTitleWnd::paintEvent(QPaintEvent*)
 {
-    QPixmap buffer(size());
-    QPainter painter(&buffer);
+    QPainter painter(this);
     const bool highlighted = m_cell->ViewWnd() && m_cell->ViewWnd()->IsHighlighted();
     painter.fillRect(rect(), highlighted ? QColor(53, 114, 212) : QColor(241, 239, 228));
     painter.setPen(QColor(172, 168, 153));
@@ -155,8 +154,6 @@ void CPVTitleWnd::paintEvent(QPaintEvent*)
         if (!m_tip.empty())
             painter.drawText(6 + metrics.horizontalAdvance(text) + 40, baseline, QString::fromStdString(m_tip));
     }
-    painter.end();
-    QPainter(this).drawPixmap(0, 0, buffer);
 }
 
 void CPVTitleWnd::mousePressEvent(QMouseEvent* event)
@@ -226,10 +223,11 @@ std::vector<QString> CPVVideoWnd::BreakLines(const QString& text, const QFontMet
     return lines;
 }
 
+// The picture's surface is a child widget: it is painted after this
+// window in the same pass, so painting here never asks for it again.
 void CPVVideoWnd::paintEvent(QPaintEvent*)
 {
-    QPixmap buffer(size());
-    QPainter painter(&buffer);
+    QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
     if (!m_text.isEmpty()) {
         painter.setPen(QColor(126, 190, 97));
@@ -242,10 +240,6 @@ void CPVVideoWnd::paintEvent(QPaintEvent*)
             y += lineHeight;
         }
     }
-    painter.end();
-    QPainter(this).drawPixmap(0, 0, buffer);
-    if (CPVPlay* player = m_cell->CurrentPlayer())
-        player->Refresh();
 }
 
 void CPVVideoWnd::ArmDragTimer()
@@ -355,13 +349,11 @@ void CPVViewWnd::resizeEvent(QResizeEvent* event)
 
 void CPVViewWnd::paintEvent(QPaintEvent*)
 {
-    QPixmap buffer(size());
-    QPainter painter(&buffer);
+    // The window system's backing store already buffers the painting.
+    QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
     painter.setPen(QColor(172, 168, 153));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    painter.end();
-    QPainter(this).drawPixmap(0, 0, buffer);
 }
 
 void CPVViewWnd::mousePressEvent(QMouseEvent* event)

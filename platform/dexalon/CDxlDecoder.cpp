@@ -13,11 +13,15 @@ extern "C" {
 #include <QPainter>
 #include <QThread>
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <new>
 
 namespace {
 
@@ -41,6 +45,16 @@ uint32_t MsOfDay(uint64_t timeUs)
     localtime_r(&seconds, &local);
     return static_cast<uint32_t>(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 +
                                  static_cast<int>(timeUs / 1000 % 1000));
+}
+
+// A decoder thread is a batch worker: it keeps its fair share of the
+// processor but never preempts a thread that wakes for an event, so the
+// user-interface thread stays responsive while many cells decode.
+void MarkAsBatchWorker()
+{
+    sched_param param{};
+    param.sched_priority = 0;
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &param); // best effort
 }
 
 } // namespace
@@ -84,7 +98,10 @@ int CDxlDecoder::OpenStream(int bufferBytes)
     if (!m_input.Create(kMaxFramesQueued, bufferBytes))
         return -1;
     // Room for the largest frame the ring can hold, and libavcodec's padding.
-    m_scratch.assign(static_cast<size_t>(bufferBytes) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    m_scratchBytes = static_cast<size_t>(bufferBytes) + AV_INPUT_BUFFER_PADDING_SIZE;
+    m_scratch.reset(new (std::nothrow) uint8_t[m_scratchBytes]);
+    if (!m_scratch)
+        return -1;
     m_opened = m_thread.StartThread([this] { return Run(); });
     return m_opened ? 0 : -1;
 }
@@ -268,6 +285,7 @@ QImage CDxlDecoder::Picture()
 
 uint32_t CDxlDecoder::Run()
 {
+    MarkAsBatchWorker();
     _tagFrameHead head;
     while (!m_thread.WaitStopEvent(0)) {
         if (m_resetPending.exchange(false))
@@ -340,10 +358,9 @@ bool CDxlDecoder::TakeDueFrame(_tagFrameHead* head, int* waitMs)
             return false;
         }
     }
-    if (!m_input.GetFrame(head, m_scratch.data(),
-                          static_cast<int32_t>(m_scratch.size() - AV_INPUT_BUFFER_PADDING_SIZE)))
+    if (!m_input.GetFrame(head, m_scratch.get(), static_cast<int32_t>(m_scratchBytes - AV_INPUT_BUFFER_PADDING_SIZE)))
         return false;
-    memset(m_scratch.data() + head->length, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+    memset(m_scratch.get() + head->length, 0, AV_INPUT_BUFFER_PADDING_SIZE);
     return true;
 }
 
@@ -364,7 +381,7 @@ void CDxlDecoder::Process(const _tagFrameHead& head)
     case DXL_FRAME_USER: {
         std::lock_guard lock(m_callbackLock);
         if (m_userData)
-            m_userData(m_scratch.data(), head.length, head.kind, static_cast<uint32_t>(head.timeStamp),
+            m_userData(m_scratch.get(), head.length, head.kind, static_cast<uint32_t>(head.timeStamp),
                        static_cast<uint32_t>(head.timeStamp >> 32), m_userDataUser);
         break;
     }
@@ -379,7 +396,7 @@ void CDxlDecoder::DecodeVideo(const _tagFrameHead& head)
         return; // nothing to decode against before a key frame
     m_waitKey = false;
     ++m_videoFrames;
-    m_packet->data = m_scratch.data();
+    m_packet->data = m_scratch.get();
     m_packet->size = head.length;
     m_packet->pts = static_cast<int64_t>(head.timeStamp);
     if (avcodec_send_packet(m_codec, m_packet) < 0) {
@@ -447,7 +464,7 @@ void CDxlDecoder::PlayAudio(const _tagFrameHead& head)
     if (!m_audio)
         return;
     m_pcm.clear();
-    const size_t samples = m_voice.DecodeFrame(m_scratch.data(), static_cast<size_t>(head.length), &m_pcm);
+    const size_t samples = m_voice.DecodeFrame(m_scratch.get(), static_cast<size_t>(head.length), &m_pcm);
     if (samples) {
         m_audio->Write(m_pcm.data(), samples);
         m_audioSamples += samples;

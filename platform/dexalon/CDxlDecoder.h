@@ -110,7 +110,11 @@ private:
     AVFrame* m_frame = nullptr;
     AVPacket* m_packet = nullptr;
     SwsContext* m_sws = nullptr;
-    std::vector<uint8_t> m_scratch;
+    // A frame as the decoder takes it, with libavcodec's padding; left
+    // uninitialised (each frame writes its bytes and zeroes its padding),
+    // so making a decoder touches none of its pages.
+    std::unique_ptr<uint8_t[]> m_scratch;
+    size_t m_scratchBytes = 0;
     bool m_waitKey = true;
     bool m_buffering = true;
     bool m_paceValid = false;

@@ -21,9 +21,12 @@ CDxlSurface::~CDxlSurface()
 
 void CDxlSurface::PostPicture()
 {
+    if (m_postPending.exchange(true))
+        return;
     QMetaObject::invokeMethod(
         this,
         [this] {
+            m_postPending = false;
             if (isHidden())
                 show();
             update();

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -29,7 +30,9 @@ public:
     ~CDxlSurface() override;
 
     // Decoder thread: a new picture is in the view (the call posts; the
-    // caller holds the view's mutex).
+    // caller holds the view's mutex). One post at a time: pictures that
+    // come while it waits are painted by it, so a busy user-interface
+    // thread never gathers a backlog of them.
     void PostPicture();
     // User-interface thread: follow the window's size.
     void FitWindow();
@@ -40,4 +43,5 @@ protected:
 
 private:
     std::shared_ptr<CDxlView> m_view;
+    std::atomic<bool> m_postPending{false};
 };

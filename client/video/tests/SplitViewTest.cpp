@@ -1,9 +1,12 @@
 // The split view against fake live-media and decoder libraries: layouts,
 // selection, finding and starting channels, drops, menus, the polling
 // player, the toolbar's timers and the preview pane.
+#include "CChannelGroupSource.h"
 #include "CDlgPanePreview.h"
 #include "CDlgPaneView.h"
+#include "CMgrChannelGroup.h"
 #include "CObjPool.h"
+#include "CodePage.h"
 #include "CPVFrameWnd.h"
 #include "CUIConfig.h"
 #include "CVideoRecord.h"
@@ -20,11 +23,13 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QThread>
 
 #include <cstring>
 #include <functional>
+#include <future>
 #include <map>
 
 namespace {
@@ -512,8 +517,22 @@ TEST_F(SplitViewTest, AFailedStreamGivesOneEventLineAndClosesTheCell)
 
 TEST_F(SplitViewTest, AFailedSnapshotLeavesNoFile)
 {
+    // A temporary folder of its own: other tests running at the same time
+    // make and delete such files in the shared one.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
+    qputenv("TMPDIR", folder.path().toUtf8());
+    struct Restore {
+        QByteArray value;
+        bool had;
+        ~Restore() { had ? qputenv("TMPDIR", value) : qunsetenv("TMPDIR"); }
+    } restore{oldTmp, hadTmp};
+    ASSERT_EQ(QDir::tempPath(), QDir(folder.path()).canonicalPath());
     auto snapshots = [] { return QDir(QDir::tempPath()).entryList({"zuqclientbmp*"}, QDir::Files).size(); };
     const qsizetype before = snapshots();
+    ASSERT_EQ(before, 0);
     m_page->SetSplitMode(2);
     Cell(0)->StartLivePlay(1, 0, 0);
     FakeDexalon::Get().captureResult = -1;
@@ -591,10 +610,16 @@ TEST_F(SplitViewTest, TheSoundButtonMutesEveryPage)
     second.GetCell(0)->SoundOn();
     Cell(0)->StartLivePlay(1, 0, 0);
     m_page->SelectCell(0);
+    // Every toolbar button has its image; the sound button's follows the state.
+    for (QAction* action : m_page->findChild<QToolBar*>("PageToolbar")->actions())
+        EXPECT_TRUE(action->isSeparator() || !action->icon().isNull()) << action->objectName().toStdString();
+    auto soundImage = [&] { return m_page->ToolAction(32900)->icon().pixmap(16, 15).toImage(); };
+    const QImage soundOff = soundImage();
     int mutes = m_host.mutes;
     m_page->OnCommand(32900);
     EXPECT_EQ(Cell(0)->IsSoundOn(), 1);
     EXPECT_EQ(m_page->IsSoundButtonOn(), 1);
+    EXPECT_NE(soundImage(), soundOff);
     EXPECT_EQ(m_host.mutes, mutes + 1) << "sound on mutes every other cell first";
     second.GetCell(0)->LivePlayer().SoundOn(100);
     mutes = m_host.mutes;
@@ -603,6 +628,7 @@ TEST_F(SplitViewTest, TheSoundButtonMutesEveryPage)
     EXPECT_EQ(Cell(0)->IsSoundOn(), 0);
     EXPECT_EQ(second.GetCell(0)->IsSoundOn(), 0) << "the other page's cell too";
     EXPECT_EQ(m_page->IsSoundButtonOn(), 0);
+    EXPECT_EQ(soundImage(), soundOff);
     theUIConfig.UI_OpenLiveViewSound = 0;
 }
 
@@ -652,6 +678,67 @@ TEST_F(SplitViewTest, PollingCyclesTheGroupAndStopsWhileATitleIsPending)
     EXPECT_EQ(cell->PollingPlayer().StopPolling(), 1);
     EXPECT_FALSE(cell->PollingPlayer().HasDecoder());
     EXPECT_EQ(CVideoDataRecv::GetInstance()->StreamCount(), 0u);
+    Pump();
+}
+
+// The groups the operator keeps, read from the channel-group manager: a
+// group dragged from its pane (legacy name bytes) polls its online channels
+// in the group's order; an offline device's entry is passed over.
+TEST_F(SplitViewTest, PollingCyclesAGroupOfTheChannelGroupManager)
+{
+    CFakeClock clock(1000, 1700000000);
+    CScopedClock scoped(&clock);
+    CVMgrDevice::GetInstance()->AddDevice(MakeDevice(9, "Bus 9", "20009", -1, 0, 4)); // offline
+    CMgrChannelGroup manager;
+    manager.SetFilePath(theApp.GetUserDataPath() + "GroupInfo.ini");
+    const std::string name = "East gate \xe4\xb8\x9c\xe9\x97\xa8"; // a non-ASCII name travels as legacy bytes
+    ASSERT_EQ(manager.AddGroup(name), 1);
+    for (const _tagPollEntry& e : std::vector<_tagPollEntry>{{2, 1}, {9, 0}, {1, 3}})
+        ASSERT_EQ(manager.AddChannel(name, e.deviceId, e.channel), 1);
+    CChannelGroupSource source(&manager);
+    SetChannelGroupSource(&source);
+
+    std::vector<_tagPollEntry> channels;
+    int count = -1;
+    ASSERT_TRUE(source.GetGroupChannels(name, &channels, &count));
+    EXPECT_EQ(channels, (std::vector<_tagPollEntry>{{2, 1}, {1, 3}}));
+    EXPECT_EQ(count, 3);
+    EXPECT_FALSE(source.GetGroupChannels("missing", &channels, &count));
+    EXPECT_TRUE(channels.empty());
+    auto fromWorker = std::async(std::launch::async, [&] {
+        std::vector<_tagPollEntry> list;
+        int n = 0;
+        return source.GetGroupChannels(name, &list, &n);
+    });
+    EXPECT_FALSE(fromWorker.get()) << "the manager is read on its own thread only";
+
+    QByteArray block(32, '\0');
+    const std::string ansi = Utf8ToAnsi(name);
+    ASSERT_LE(ansi.size(), 31u);
+    std::memcpy(block.data(), ansi.data(), ansi.size());
+    std::unique_ptr<QMimeData> group(Mime("V_CHN_GROUP_DRAG", block));
+    QByteArray unknown(32, '\0');
+    std::memcpy(unknown.data(), "missing", 7);
+    std::unique_ptr<QMimeData> missing(Mime("V_CHN_GROUP_DRAG", unknown));
+    Cell(2)->ViewWnd()->OnDropDevice(missing.get());
+    EXPECT_FALSE(Cell(2)->IsBusy()) << "no such group: the cell stays idle";
+
+    CPVFrameWnd* cell = Cell(3);
+    cell->ViewWnd()->OnDropDevice(group.get());
+    ASSERT_EQ(cell->GetMode(), CPVFrameWnd::kPolling);
+    EXPECT_EQ(cell->GetGroupName(), name);
+    std::vector<_tagPollEntry> order;
+    for (int step = 0; step < 3; ++step) {
+        ASSERT_TRUE(WaitFor([&] { return cell->PollingPlayer().OpenCount() == step + 1; })) << step;
+        int d = 0, c = 0;
+        cell->PollingPlayer().GetChannel(&d, &c);
+        order.push_back({d, c});
+        clock.Advance(3000);
+    }
+    EXPECT_EQ(order, (std::vector<_tagPollEntry>{{2, 1}, {1, 3}, {2, 1}}));
+    EXPECT_EQ(cell->PollingPlayer().IsGroupEmpty(), 0);
+    cell->Close();
+    EXPECT_FALSE(cell->IsBusy());
     Pump();
 }
 
