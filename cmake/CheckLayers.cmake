@@ -16,7 +16,8 @@ set(ZUQ_WIDGET_TARGETS
   zuq_ui_print
   zuq_mapcanvas zuq_miravel_map zuq_client_map_widgets Lumora
   zuq_client_snapshot_widgets zuq_client_campane
-  zuq_track_widgets zuq_karvela_maplinks zuq_client_voice_widgets)
+  zuq_track_widgets zuq_karvela_maplinks zuq_client_voice_widgets
+  zuq_client_videoset)
 
 function(zuq_collect_targets dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)

@@ -375,6 +375,20 @@ std::vector<uint8_t> CSimDataService::HandleCommand(const uint8_t* data, size_t 
         m_commandLog.push_back({request.info->kind, std::vector<uint8_t>(data + kPacketHeaderBytes, data + length)});
         if (m_commandLog.size() > kCommandLogSize)
             m_commandLog.erase(m_commandLog.begin());
+        // A steering body: the id-no (32 bytes), then channel, action,
+        // speed and value (u32 each).
+        if (request.info->kind == 3 && length >= kPacketHeaderBytes + 48) {
+            const uint8_t* body = data + kPacketHeaderBytes;
+            PtzRecord ptz;
+            ptz.idNo = request.idNo;
+            memcpy(&ptz.channel, body + 32, 4);
+            memcpy(&ptz.action, body + 36, 4);
+            memcpy(&ptz.speed, body + 40, 4);
+            memcpy(&ptz.value, body + 44, 4);
+            m_ptz.push_back(std::move(ptz));
+            if (m_ptz.size() > kPtzLogSize)
+                m_ptz.erase(m_ptz.begin());
+        }
         if (m_commandsSilent)
             return {};
         auto byKind = m_commandResults.find(request.info->kind);
@@ -533,6 +547,18 @@ size_t CSimDataService::CommandDatagrams() const
 {
     std::lock_guard lock(m_mutex);
     return m_commandDatagrams;
+}
+
+std::vector<CSimDataService::PtzRecord> CSimDataService::ReceivedPtz() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_ptz;
+}
+
+void CSimDataService::ClearPtz()
+{
+    std::lock_guard lock(m_mutex);
+    m_ptz.clear();
 }
 
 namespace {

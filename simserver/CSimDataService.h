@@ -104,6 +104,15 @@ public:
     static constexpr size_t kCommandLogSize = 64;
     std::vector<std::pair<int, std::vector<uint8_t>>> CommandLog() const;
     size_t CommandDatagrams() const;
+    // Camera steering received (kind 3), oldest first, the last
+    // kPtzLogSize; cleared on demand.
+    struct PtzRecord {
+        std::string idNo;
+        int32_t channel = 0, action = 0, speed = 0, value = 0;
+    };
+    static constexpr size_t kPtzLogSize = 1024;
+    std::vector<PtzRecord> ReceivedPtz() const;
+    void ClearPtz();
 
 private:
     std::function<void(const std::vector<uint32_t>&)> m_onAck;
@@ -148,5 +157,6 @@ private:
     int m_markRefusal = -1;
     int m_markDelayMs = 0;
     std::vector<AckRecord> m_acks;
+    std::vector<PtzRecord> m_ptz;
     size_t m_commandDatagrams = 0;
 };

@@ -129,7 +129,9 @@ void CSimLiveService::SendSnapshot(SOCKET socket, int wakeFd)
     }
     const std::vector<uint8_t>& picture = m_media.Snapshot();
     const uint32_t size = static_cast<uint32_t>(picture.size());
-    constexpr uint32_t kPiece = 16384;
+    // Small pieces, so that the test picture (about 10 KB) comes in several
+    // and the shuffled order really arrives out of order.
+    constexpr uint32_t kPiece = 2048;
     // In order: consecutive pieces. Shuffled: the pieces from the last to
     // the first, each reaching 100 bytes into the one after it.
     std::vector<std::pair<uint32_t, uint32_t>> pieces;

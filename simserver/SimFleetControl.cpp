@@ -13,6 +13,7 @@
 //   downdrip MS|off             send download replies in small pieces, one every MS
 //   pollmalformed on|off        cut a byte off poll replies
 //   subscribers                 open subscriptions
+//   ptz [clear]                 camera steering received: IDNO,CHANNEL,ACTION,SPEED,VALUE each
 #include "CSimServer.h"
 
 #include "AbonixProtocol.h"
@@ -179,6 +180,20 @@ std::string ExecuteFleetControl(CSimVehicles& vehicles, CSimDataService& data, c
                 answer.push_back(kHex[byte & 15]);
             }
         }
+        return answer;
+    }
+    if (verb == "ptz" && (a.empty() || a == "clear")) {
+        // "ok N" then "IDNO,CHANNEL,ACTION,SPEED,VALUE" per steering
+        // command received, oldest first; "ptz clear" forgets them.
+        if (a == "clear") {
+            data.ClearPtz();
+            return "ok";
+        }
+        const auto received = data.ReceivedPtz();
+        std::string answer = "ok " + std::to_string(received.size());
+        for (const CSimDataService::PtzRecord& p : received)
+            answer += " " + p.idNo + "," + std::to_string(p.channel) + "," + std::to_string(p.action) + "," +
+                      std::to_string(p.speed) + "," + std::to_string(p.value);
         return answer;
     }
     if (verb == "subscribers")

@@ -349,8 +349,10 @@ void CZuqClientApp::ReadViewSettings()
         m_delayMinSec = 2;
     if (m_delayMaxSec < 3 || m_delayMaxSec > 20)
         m_delayMaxSec = 20;
+    // The close-time dialog stores 5 ... 1800; older files may hold 1 ... 4,
+    // which still read as they stand.
     m_alarmCloseSec = ini.ReadInt(kConfig, "ALARMCOLSESEC", 1);
-    if (m_alarmCloseSec < 1 || m_alarmCloseSec > 1799)
+    if (m_alarmCloseSec < 1 || m_alarmCloseSec > 1800)
         m_alarmCloseSec = 1;
     m_alarmCkClose = ini.ReadInt(kConfig, "ALARMCKCLOSE", 0);
     m_speedUnit = ini.ReadInt(kConfig, "SPEEDUNIT", 0);

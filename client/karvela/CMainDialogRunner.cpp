@@ -42,6 +42,7 @@
 #include "CSnapshotService.h"
 #include "CDlgSnapshot.h"
 #include "CDlgPicPreview.h"
+#include "CDlgViewMgr.h"
 #include "CDlgPaneCam.h"
 #include "CDlgVoIP.h"
 #include "CDlgVolume.h"
@@ -679,6 +680,9 @@ void RunMainDialog()
     // The device snapshot: the progress dialog, then the snapshot dialog.
     CSnapshotService snapshots;
     services.snapshots = &snapshots;
+    // The view manager (command 32826): the polling setup window of a cell.
+    CViewManagerService viewManager;
+    services.viewManager = &viewManager;
     // The camera pane under the device tree: PTZ, colour and the device
     // information page; its requests go to the main window once it exists.
     CDlgPaneCam cameraPane({});

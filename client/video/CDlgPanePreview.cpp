@@ -1,6 +1,7 @@
 #include "CDlgPanePreview.h"
 
 #include "CDlgPaneView.h"
+#include "CDlgVideoCoverTip.h"
 #include "CPVFrameWnd.h"
 #include "CUIConfig.h"
 #include "CVDvsDevice.h"
@@ -282,4 +283,9 @@ void CDlgPanePreview::StopEmptyGroupPolling()
     for (CDlgPaneView* page : m_pages)
         if (page)
             page->StopEmptyGroupPolling();
+}
+
+bool CDlgPanePreview::AskVideoCover()
+{
+    return CDlgVideoCoverTip::Ask(window());
 }

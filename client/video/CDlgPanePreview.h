@@ -69,6 +69,9 @@ public:
     bool PlayInFreeCell(int deviceId, int channel, bool mainStream) override;
     void StopChannelAll(int deviceId, int channel) override;
     bool IsChannelPlaying(int deviceId, int channel, int stream) override;
+    // The notice before a channel replaces the selected cell's video
+    // (modal); true on OK.
+    bool AskVideoCover() override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

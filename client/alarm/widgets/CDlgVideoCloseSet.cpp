@@ -14,8 +14,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 CDlgVideoCloseSet::CDlgVideoCloseSet(QWidget* parent) : QDialog(parent)
 {
     setObjectName("236");
@@ -71,8 +69,6 @@ void CDlgVideoCloseSet::accept()
         return;
     }
     theApp.SetAlarmCkClose(m_check->isChecked() ? 1 : 0);
-    // The settings reader takes 1 ... 1799 and turns anything else into 1
-    // second: 1800 is kept as 1799, so 30 minutes never become 1 second.
-    theApp.SetAlarmCloseSec(std::min(seconds, 1799));
+    theApp.SetAlarmCloseSec(seconds);
     QDialog::accept();
 }

@@ -240,6 +240,9 @@ protected:
 
 TEST_F(SnapshotServerTest, OutOfOrderOverlappingPiecesGiveTheExactPicture)
 {
+    // The simulator sends 2 KiB pieces: the picture takes several, so the
+    // shuffled order really comes out of order.
+    ASSERT_GT(m_server->Live().SnapshotPicture().size(), 3u * 2048);
     for (const char* order : {"straight", "shuffled"}) {
         EXPECT_EQ(m_server->ExecuteControl(std::string("live snapshotorder ") + order), "ok");
         const std::string path = m_capture.filePath(QString("snap_") + order).toStdString();

@@ -57,7 +57,7 @@ void CDlgStatisticDevList::Detach()
         return;
     m_registered = false;
     if (CVMgrDevice* model = CVMgrDevice::GetInstance())
-        model->Unregister(this);
+        model->Unregister(m_view.get());
 }
 
 QTreeWidgetItem* CDlgStatisticDevList::FindDeviceItem(int deviceId)

@@ -180,8 +180,7 @@ TEST_F(AlarmWindowsTest, VideoCloseSetKeepsItsRange)
         EXPECT_EQ(c.closes ? 0u : 1u, m_boxes.texts.size()) << c.seconds;
         if (c.closes) {
             EXPECT_EQ(1, theApp.GetAlarmCkClose());
-            // 1800 is kept as 1799, which the settings reader takes back.
-            EXPECT_EQ(std::min(QString(c.seconds).toInt(), 1799), theApp.GetAlarmCloseSec());
+            EXPECT_EQ(QString(c.seconds).toInt(), theApp.GetAlarmCloseSec());
             theApp.SetAlarmCkClose(0);
         }
         if (c.seconds == std::string("5"))

@@ -241,6 +241,8 @@ TEST_F(StatisticWindow, ThePickerFillsOnlyItsCallersList)
     status->OnChooseVehicle();
     EXPECT_EQ(std::vector<std::string>{"20003"}, status->GetDeviceIdnos());
     EXPECT_EQ(6u, condition->GetDeviceIdnos().size());
+    // The closed pickers' trees are no longer among the model's views.
+    CVMgrDevice::GetInstance()->RebuildViews();
 }
 
 TEST_F(StatisticWindow, AnAlarmStatisticPagesThrough250Records)

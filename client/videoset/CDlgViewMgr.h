@@ -1,0 +1,78 @@
+// The polling setup window of a preview cell: the cell (1 to 16), the
+// cell's polling list (number, device, channel, seconds; only the seconds
+// are edited, 15 to 300), a device tree of channels to add from, the
+// duration of a new entry and the preview stream type. Entries would come
+// from and go to the cell's polling player; no cell hands its player to
+// this window, so the list stays empty and the window stores nothing.
+// User-interface thread only.
+#pragma once
+
+#include "CVMgrDevice.h"
+#include "ICommandDialog.h"
+
+#include <QDialog>
+
+#include <cstdint>
+#include <memory>
+
+class CEditList;
+class CPVPolling;
+class CQtDevTreeView;
+class QComboBox;
+class QSpinBox;
+class QTreeWidget;
+
+class CDlgViewMgr : public QDialog {
+public:
+    // The messages the polling list sends: before a cell is edited
+    // (row, column; non-zero allows it) and when an edit ends (the edited
+    // item, the text to store; non-zero stores it).
+    static constexpr uint32_t kMsgBeginEdit = 0x1001;
+    static constexpr uint32_t kMsgEndEdit = 0x1002;
+    static constexpr int kCellCount = 16;
+    static constexpr int kMinDuration = 15;
+    static constexpr int kMaxDuration = 300;
+
+    // Opens on cell (0-based; out of range: the first).
+    explicit CDlgViewMgr(int cell, QWidget* parent = nullptr);
+    ~CDlgViewMgr() override;
+
+    int GetCell() const { return m_cell; }
+    QComboBox* CellList() const { return m_cells; }
+    CEditList* PollList() const { return m_list; }
+    QTreeWidget* Tree() const { return m_tree; }
+    QSpinBox* Duration() const { return m_duration; }
+    QComboBox* PreviewType() const { return m_type; }
+
+    void OnSelChangeCell();
+    void OnAdd();
+    void OnRemove();
+    void OnUp();
+    void OnDown();
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void MoveSelected(int step);
+    bool AcceptsDuration(const QString& text, int* seconds) const;
+
+    QComboBox* m_cells;
+    CEditList* m_list;
+    QTreeWidget* m_tree;
+    QSpinBox* m_duration;
+    QComboBox* m_type;
+    std::unique_ptr<CQtDevTreeView> m_view;
+    CVMgrDevice m_copy;
+    bool m_registered = false;
+    int m_cell = 0;
+    // The chosen cell's polling player; no cell hands one over.
+    CPVPolling* m_player = nullptr;
+};
+
+// The main window's view manager (CZuqClientDlg::ShowViewManager): the
+// window, modal, on the given cell.
+class CViewManagerService : public IPagedDialog {
+public:
+    void Run(QWidget* parent, int cell) override;
+};
