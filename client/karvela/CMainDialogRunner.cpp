@@ -693,6 +693,7 @@ void RunMainDialog()
     CDlgVoIP voice;
     VoiceWindowHooks voiceHooks;
     voiceHooks.volume = [&volume] { return volume.GetVolume(); };
+    voiceHooks.showVolume = [&volume](const QPoint& at) { volume.PopUpAt(at); };
     voiceHooks.setMonitorMark = [&preview](int deviceId, int channel, int flag) {
         preview.SetMonitorMark(deviceId, channel, flag);
     };

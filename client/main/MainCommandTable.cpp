@@ -79,7 +79,9 @@ const std::vector<MenuPopupSpec>& MainMenuPopups()
           {kKeyMonitoring, 84200, 84200, HideRule::UnlessPositionFocus},
           {kMapSearch, 20044, 20044, HideRule::UnlessMapSearch}}},
         {33008,
-         {{kViewManager, 33016, 33059, HideRule::Always},
+         // The view manager is offered in the Settings menu (its toolbar
+         // button stays hidden): it is the only way an operator opens it.
+         {{kViewManager, 33016, 33059, HideRule::Never},
           {kAlarmSetup, 33018, 33060, HideRule::Never},
           {kRecordSettings, 33035, 33112, HideRule::Never},
           {kSystemSettings, 33032, 33081, HideRule::Never},

@@ -233,6 +233,12 @@ TEST(CommandTables, VisibilityOverTheSwitches)
     EXPECT_FALSE(viewHidden(33105));
     EXPECT_FALSE(viewHidden(33106));
     EXPECT_TRUE(viewHidden(32774));
+
+    // The view manager's only way in is the Settings menu.
+    const MenuPopupSpec& settings = MainMenuPopups()[2];
+    EXPECT_EQ(33008, settings.caption);
+    EXPECT_EQ(32826, settings.items[0].command);
+    EXPECT_FALSE(IsHiddenBy(settings.items[0].hide, config));
 }
 
 TEST(CommandTables, StylesThemesAndTitle)

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QCursor>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -36,6 +37,18 @@ CDlgVoIP::CDlgVoIP(QWidget* parent) : QDialog(parent, Qt::Window)
             m_actions[i]->setChecked(m_shown == i + 1);
         });
     }
+    // The volume pop-up drops from here: the volume bar it belongs under
+    // is not part of this client, and this is where voice is handled.
+    m_toolbar->addSeparator();
+    m_volume = m_toolbar->addAction(LangText(25052));
+    m_volume->setToolTip(LangText(25052));
+    connect(m_volume, &QAction::triggered, this, [this] {
+        if (!m_hooks.showVolume)
+            return;
+        QWidget* button = m_toolbar->widgetForAction(m_volume);
+        const QPoint at = button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos();
+        m_hooks.showVolume(at);
+    });
     m_bcast = new CDlgPaneBcast(this, this);
     m_talk = new CDlgPaneTalkback(this, this);
     m_monitor = new CDlgPaneMonitor(this, this);

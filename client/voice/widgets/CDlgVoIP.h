@@ -22,6 +22,8 @@ struct VoiceWindowHooks {
     std::function<int()> volume;
     // The preview pane marks a monitored channel's cell (flag 1) or not.
     std::function<void(int deviceId, int channel, int flag)> setMonitorMark;
+    // Drops the volume pop-up under a point (global coordinates).
+    std::function<void(const QPoint&)> showVolume;
 };
 
 class CDlgVoIP : public QDialog {
@@ -54,6 +56,7 @@ public:
     // The navigation pane's broadcast pane, made on first use.
     CDlgPaneBcast* GetNavBcastPane();
     QAction* ToolAction(int kind) const;
+    QAction* VolumeAction() const { return m_volume; }
     bool IsBroadcastRunning() const;
 
     void reject() override;
@@ -62,6 +65,7 @@ private:
     VoiceWindowHooks m_hooks;
     QToolBar* m_toolbar = nullptr;
     QAction* m_actions[3] = {};
+    QAction* m_volume = nullptr;
     CDlgPaneBcast* m_bcast = nullptr;
     CDlgPaneTalkback* m_talk = nullptr;
     CDlgPaneMonitor* m_monitor = nullptr;

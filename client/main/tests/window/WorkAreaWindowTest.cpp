@@ -678,7 +678,7 @@ TEST_F(WorkAreaWindow, ModalDialogsOfOtherWindowsNeverOpenTwice)
     m_services.userLog = &logs;
     m_services.snapshots = &shots;
     Start(false, false);
-    m_dlg->OnCommand(32826); // hidden on the bars, still run by its id
+    m_dlg->OnCommand(32826); // the Settings menu item
     views.during = [this] { m_dlg->ShowViewManager(3); };
     m_dlg->ShowViewManager(5);
     EXPECT_EQ((std::vector<std::string>{"page 0", "page 5"}), views.calls);

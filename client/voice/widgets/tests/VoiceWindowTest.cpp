@@ -357,6 +357,19 @@ TEST_F(VoiceWindowTest, TheToolbarShowsOnePaneAtATime)
     }
 }
 
+TEST_F(VoiceWindowTest, TheVolumeButtonDropsThePopUp)
+{
+    std::vector<QPoint> asked;
+    VoiceWindowHooks hooks = m_window->Hooks();
+    hooks.showVolume = [&](const QPoint& at) { asked.push_back(at); };
+    m_window->SetHooks(hooks);
+    m_window->ShowVoIP(1);
+    ASSERT_NE(m_window->VolumeAction(), nullptr);
+    m_window->VolumeAction()->trigger();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(m_window->GetShownKind(), 1) << "the panes stay as they were";
+}
+
 TEST(VolumePopup, StartsAtSeventyFiveAndReportsEveryMove)
 {
     CDlgVolume volume;
