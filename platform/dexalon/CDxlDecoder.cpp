@@ -15,6 +15,9 @@ extern "C" {
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,6 +27,9 @@ extern "C" {
 #include <new>
 
 namespace {
+
+// How much lower than the user-interface thread a decoder thread weighs.
+constexpr int kDecoderNice = 5;
 
 constexpr int kMaxFramesQueued = 4000;
 constexpr int kIdleWaitMs = 50;
@@ -47,14 +53,17 @@ uint32_t MsOfDay(uint64_t timeUs)
                                  static_cast<int>(timeUs / 1000 % 1000));
 }
 
-// A decoder thread is a batch worker: it keeps its fair share of the
-// processor but never preempts a thread that wakes for an event, so the
-// user-interface thread stays responsive while many cells decode.
+// A decoder thread is a batch worker of a lower weight: it never preempts a
+// thread that wakes for an event and yields the processor to it, so the
+// user-interface thread stays responsive while many cells decode; with no
+// one else waiting it still decodes at full speed.
 void MarkAsBatchWorker()
 {
     sched_param param{};
     param.sched_priority = 0;
     pthread_setschedparam(pthread_self(), SCHED_BATCH, &param); // best effort
+    // On Linux the nice value is a thread's own.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kDecoderNice); // best effort
 }
 
 } // namespace
