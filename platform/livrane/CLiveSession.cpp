@@ -1,5 +1,7 @@
 #include "CLiveSession.h"
 
+#include "LiveConnection.h"
+
 #include "PacketHeader.h"
 #include "TickClock.h"
 #include "WireBytes.h"
@@ -155,29 +157,7 @@ uint32_t CLiveSession::Work()
 
 int CLiveSession::ReadAnswer(SOCKET socket)
 {
-    uint8_t head[kPacketHeaderBytes];
-    size_t got = 0;
-    const DWORD start = GetTickCount();
-    while (got < sizeof(head)) {
-        if (m_worker.WaitStopEvent(0) || GetElapsedTicks(start) >= kAnswerMs)
-            return -2;
-        const WaitResult wait = WaitSocketOrWake(socket, false, m_worker.WakeFd(), 100);
-        if (wait == WaitResult::Woken)
-            m_worker.Drain(); // an audio request; a stop is seen at the loop's head
-        if (wait != WaitResult::Ready)
-            continue;
-        const int n = RecvRaw(socket, head + got, sizeof(head) - got);
-        if (n <= 0)
-            return -2;
-        got += static_cast<size_t>(n);
-    }
-    _IDNPacketHeader reply;
-    if (!ReadPacketHeader(head, sizeof(head), &reply) || reply.mainType != kLiveMainType ||
-        reply.command != (m_snapshot ? kSnapshotOpenReply : kLiveOpenReply) || reply.totalLength != kPacketHeaderBytes)
-        return -2;
-    if (reply.result == kLiveOffline)
-        return -9;
-    return reply.result == kLiveAccepted ? 0 : -2;
+    return ReadLiveOpenAnswer(socket, m_worker, m_snapshot ? kSnapshotOpenReply : kLiveOpenReply, kAnswerMs);
 }
 
 int CLiveSession::RunConnection(SOCKET socket, const std::string& sessionId)
@@ -197,24 +177,14 @@ int CLiveSession::RunConnection(SOCKET socket, const std::string& sessionId)
             if (!SendPacket(socket, BuildLiveKeepAlive(sessionId.c_str()), m_worker.WakeFd()))
                 return -2;
         }
-        const WaitResult wait = WaitSocketOrWake(socket, false, m_worker.WakeFd(), 100);
-        if (wait == WaitResult::Woken) {
-            m_worker.Drain();
-            continue;
-        }
-        if (wait == WaitResult::Timeout) {
-            if (GetElapsedTicks(lastReceive) >= kSilenceMs)
-                return -2;
-            continue;
-        }
-        if (wait == WaitResult::Error)
+        size_t received = 0;
+        const LiveReceive step =
+            ReceiveLiveBytes(socket, m_worker, 100, kSilenceMs, &m_parser, &lastReceive, &received);
+        if (step == LiveReceive::Failed)
             return -2;
-        const int n = RecvRaw(socket, m_parser.WriteSpace(), m_parser.WriteSpaceBytes());
-        if (n <= 0)
-            return -2; // closed or failed (a readable socket never gives EAGAIN here)
-        lastReceive = GetTickCount();
-        m_parser.Commit(static_cast<size_t>(n));
-        CountBytes(static_cast<size_t>(n));
+        if (step == LiveReceive::Idle)
+            continue;
+        CountBytes(received);
         int status = 0;
         if (!HandlePackets(&status))
             return status;

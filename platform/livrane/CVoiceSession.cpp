@@ -1,5 +1,7 @@
 #include "CVoiceSession.h"
 
+#include "LiveConnection.h"
+
 #include "CLiveSession.h"
 #include "FrameTags.h"
 #include "PacketHeader.h"
@@ -221,30 +223,8 @@ uint32_t CVoiceSession::Work()
 
 int CVoiceSession::ReadAnswer(SOCKET socket)
 {
-    uint8_t head[kPacketHeaderBytes];
-    size_t got = 0;
-    const DWORD start = GetTickCount();
-    while (got < sizeof(head)) {
-        if (m_worker.WaitStopEvent(0) || GetElapsedTicks(start) >= kAnswerMs)
-            return -2;
-        const WaitResult wait = WaitSocketOrWake(socket, false, m_worker.WakeFd(), 100);
-        if (wait == WaitResult::Woken)
-            m_worker.Drain(); // a stop is seen at the loop's head
-        if (wait != WaitResult::Ready)
-            continue;
-        const int n = RecvRaw(socket, head + got, sizeof(head) - got);
-        if (n <= 0)
-            return -2;
-        got += static_cast<size_t>(n);
-    }
-    _IDNPacketHeader reply;
-    const uint16_t expected = m_kind == Kind::Monitor ? kVoiceMonitorReply : kTalkbackReply;
-    if (!ReadPacketHeader(head, sizeof(head), &reply) || reply.mainType != kLiveMainType || reply.command != expected ||
-        reply.totalLength != kPacketHeaderBytes)
-        return -2;
-    if (reply.result == kLiveOffline)
-        return -9;
-    return reply.result == kLiveAccepted ? 0 : -2;
+    return ReadLiveOpenAnswer(socket, m_worker, m_kind == Kind::Monitor ? kVoiceMonitorReply : kTalkbackReply,
+                              kAnswerMs);
 }
 
 bool CVoiceSession::SendQueued(SOCKET socket, uint32_t* sequence)
@@ -285,23 +265,13 @@ int CVoiceSession::RunConnection(SOCKET socket, const std::string& sessionId)
                 return -2;
         }
         const DWORD step = m_kind == Kind::Talkback ? kSendStepMs : 100;
-        const WaitResult wait = WaitSocketOrWake(socket, false, m_worker.WakeFd(), step);
-        if (wait == WaitResult::Woken) {
-            m_worker.Drain();
-            continue;
-        }
-        if (wait == WaitResult::Timeout) {
-            if (GetElapsedTicks(lastReceive) >= kSilenceMs)
-                return -2;
-            continue;
-        }
-        if (wait == WaitResult::Error)
+        size_t received = 0;
+        const LiveReceive got =
+            ReceiveLiveBytes(socket, m_worker, step, kSilenceMs, &m_parser, &lastReceive, &received);
+        if (got == LiveReceive::Failed)
             return -2;
-        const int n = RecvRaw(socket, m_parser.WriteSpace(), m_parser.WriteSpaceBytes());
-        if (n <= 0)
-            return -2;
-        lastReceive = GetTickCount();
-        m_parser.Commit(static_cast<size_t>(n));
+        if (got == LiveReceive::Idle)
+            continue;
         int status = 0;
         if (!HandlePackets(&status))
             return status;
