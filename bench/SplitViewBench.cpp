@@ -7,9 +7,16 @@
 // the user-interface thread (target under 20 ms), CPU seconds per cell
 // and second (the simulator runs in the same process and counts).
 // Also: the time to open and to close a cell on the user-interface thread.
-// ZUQ_BENCH_GAPS=1 prints every gap of the 5 ms timer above 20 ms (with the
-// time spent handling events and waiting for a processor within it) and
-// every event handled longer than 10 ms.
+//
+// On a virtual machine the host can stop the guest's processors for tens
+// of milliseconds, and no thread of any program runs then. So the figures
+// come in pairs: the wall-clock gap and switch, and the user-interface
+// thread's own processor time in its longest event and in its longest
+// switch (the work that blocks it, whatever the host does), beside
+// machine_longest_gap_ms, the longest gap of a thread at real-time
+// priority that only sleeps 5 ms at a time: the floor under which no
+// program on this machine gets during the run. The gaps over 20 ms of
+// both are counted too.
 #include "AppFolders.h"
 #include "CDlgPanePreview.h"
 #include "CDlgPaneView.h"
@@ -24,8 +31,11 @@
 #include "TestRecords.h"
 
 #include <benchmark/benchmark.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -36,9 +46,12 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -54,6 +67,17 @@ double CpuSeconds()
 // Top-level event handling time on the user-interface thread (ns), kept
 // by CTimedApp when ZUQ_BENCH_GAPS is set.
 qint64 g_busyNs = 0;
+// The most processor time one top-level event took on the user-interface
+// thread (ms), kept by CTimedApp while g_timeEvents is set.
+bool g_timeEvents = false;
+double g_longestEventCpuMs = 0;
+
+double ThreadCpuMs()
+{
+    timespec cpu{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    return static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6;
+}
 
 // Nanoseconds this thread spent waiting for a processor (run queue).
 long long RunQueueWaitNs()
@@ -67,6 +91,55 @@ long long RunQueueWaitNs()
     fclose(file);
     return wait;
 }
+
+double NowMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// A thread at real-time priority (when the process may ask for it) that
+// sleeps 5 ms at a time and keeps its longest gap: nothing in this process
+// can hold it back, so its gaps are the machine's.
+class CMachineFloor {
+public:
+    CMachineFloor()
+    {
+        m_thread = std::thread([this] {
+            sched_param param{};
+            param.sched_priority = 1;
+            m_realTime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+            double last = NowMs();
+            while (!m_stop) {
+                timespec pause{0, 5000000};
+                nanosleep(&pause, nullptr);
+                const double now = NowMs();
+                m_longest = std::max(m_longest.load(), now - last);
+                if (now - last > 20)
+                    ++m_over20;
+                last = now;
+            }
+        });
+    }
+    ~CMachineFloor() { Stop(); }
+    void Stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    bool RealTime() const { return m_realTime; }
+    double LongestGap() const { return m_longest; }
+    int GapsOver20() const { return m_over20; }
+
+private:
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_realTime{false};
+    std::atomic<double> m_longest{0};
+    std::atomic<int> m_over20{0};
+};
 
 // Runs the event loop as the client does: the thread sleeps when idle.
 void Pump(int ms)
@@ -126,10 +199,15 @@ void BM_SplitViewPages(benchmark::State& state)
         }
         const double openMs = static_cast<double>(opening.nsecsElapsed()) / 1e6;
         const double cpuStart = CpuSeconds();
+        CMachineFloor floor;
+        const double uiCpuStart = ThreadCpuMs();
+        g_longestEventCpuMs = 0;
+        g_timeEvents = true;
         // The user-interface thread's longest gap between 5 ms ticks.
         QElapsedTimer clock;
         clock.start();
         qint64 last = 0, longestGap = 0, busyAtLast = 0;
+        int gapsOver20 = 0;
         const bool showGaps = std::getenv("ZUQ_BENCH_GAPS") != nullptr;
         long long waitAtLast = 0;
         QTimer ticker;
@@ -137,6 +215,8 @@ void BM_SplitViewPages(benchmark::State& state)
             const qint64 now = clock.elapsed();
             if (last) {
                 longestGap = std::max(longestGap, now - last);
+                if (now - last > 20)
+                    ++gapsOver20;
                 if (now - last > 20 && showGaps)
                     fprintf(stderr,
                             "gap %lld ms at %lld ms, %.1f ms of it handling events, %.1f ms waiting for a CPU\n",
@@ -151,17 +231,28 @@ void BM_SplitViewPages(benchmark::State& state)
         });
         ticker.start(5);
         std::vector<double> switches;
+        double switchMaxCpu = 0;
         QElapsedTimer run;
         run.start();
         int next = 1;
         while (run.elapsed() < seconds * 1000) {
             Pump(500);
+            g_timeEvents = false; // the switch is measured as a whole
+            const long long waitBefore = RunQueueWaitNs();
+            const double cpuBefore = ThreadCpuMs();
             QElapsedTimer one;
             one.start();
             pane.TabControl()->setCurrentIndex(next);
             QCoreApplication::sendPostedEvents();
             pane.TabControl()->currentWidget()->repaint();
-            switches.push_back(static_cast<double>(one.nsecsElapsed()) / 1e6);
+            const double wall = static_cast<double>(one.nsecsElapsed()) / 1e6;
+            const double switchCpu = ThreadCpuMs() - cpuBefore;
+            switches.push_back(wall);
+            switchMaxCpu = std::max(switchMaxCpu, switchCpu);
+            if (showGaps && wall > 30)
+                fprintf(stderr, "switch to page %d: %.1f ms, %.1f ms of processor, %.1f ms waiting for a CPU\n", next,
+                        wall, switchCpu, static_cast<double>(RunQueueWaitNs() - waitBefore) / 1e6);
+            g_timeEvents = true;
             last = clock.elapsed(); // the switch is measured on its own
             busyAtLast = g_busyNs;
             if (showGaps)
@@ -169,7 +260,10 @@ void BM_SplitViewPages(benchmark::State& state)
             next = (next + 1) % 5;
         }
         ticker.stop();
+        g_timeEvents = false;
+        floor.Stop();
         const double cpu = CpuSeconds() - cpuStart;
+        const double uiCpuMs = ThreadCpuMs() - uiCpuStart;
         uint64_t refused = 0, pictures = 0;
         int cells = 0;
         for (int p = 0; p < 5; ++p) {
@@ -196,9 +290,17 @@ void BM_SplitViewPages(benchmark::State& state)
         state.counters["switch_median_ms"] = switches.empty() ? 0 : switches[switches.size() / 2];
         state.counters["switch_max_ms"] = switches.empty() ? 0 : switches.back();
         state.counters["ui_longest_gap_ms"] = static_cast<double>(longestGap);
+        state.counters["ui_longest_event_cpu_ms"] = g_longestEventCpuMs;
+        state.counters["switch_max_cpu_ms"] = switchMaxCpu;
+        state.counters["machine_longest_gap_ms"] = floor.LongestGap();
+        state.counters["ui_gaps_over_20ms"] = gapsOver20;
+        state.counters["machine_gaps_over_20ms"] = floor.GapsOver20();
+        state.counters["switch_p95_ms"] = switches.empty() ? 0 : switches[switches.size() * 95 / 100];
+        state.counters["machine_floor_realtime"] = floor.RealTime() ? 1 : 0;
         state.counters["open_ms_per_cell"] = cells ? openMs / cells : 0;
         state.counters["close_ms_per_cell"] = cells ? closeMs / cells : 0;
         state.counters["cpu_s_per_cell_s"] = cells ? cpu / (cells * seconds) : 0;
+        state.counters["ui_thread_busy_percent"] = uiCpuMs / (seconds * 10.0);
     }
     CVideoDataRecv::ReleaseInstance();
     server.Stop();
@@ -208,17 +310,29 @@ BENCHMARK(BM_SplitViewPages)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 
-// With ZUQ_BENCH_GAPS set, every event that keeps the user-interface
-// thread longer than 10 ms is printed with its receiver.
+// Keeps the most processor time a top-level event takes on the
+// user-interface thread while g_timeEvents is set. With ZUQ_BENCH_GAPS set,
+// every event that keeps the thread longer than 10 ms is printed with its
+// receiver, and the totals per kind of event at the end.
 class CTimedApp : public QApplication {
 public:
     using QApplication::QApplication;
     bool notify(QObject* receiver, QEvent* event) override
     {
         static const bool timed = std::getenv("ZUQ_BENCH_GAPS") != nullptr;
-        if (!timed || QThread::currentThread() != thread())
+        if (QThread::currentThread() != thread())
             return QApplication::notify(receiver, event);
         static int depth = 0;
+        if (!timed) {
+            if (!g_timeEvents || depth > 0)
+                return QApplication::notify(receiver, event);
+            const double before = ThreadCpuMs();
+            ++depth;
+            const bool result = QApplication::notify(receiver, event);
+            --depth;
+            g_longestEventCpuMs = std::max(g_longestEventCpuMs, ThreadCpuMs() - before);
+            return result;
+        }
         QElapsedTimer timer;
         timer.start();
         const int type = event->type();
@@ -238,6 +352,8 @@ public:
         const qint64 ms = ns / 1000000;
         if (depth == 0)
             g_busyNs += ns;
+        if (depth == 0 && g_timeEvents)
+            g_longestEventCpuMs = std::max(g_longestEventCpuMs, cpuMs);
         auto& total = m_totals[std::string(className) + " " + std::to_string(type) + " d" + std::to_string(depth)];
         total.first += ns;
         ++total.second;

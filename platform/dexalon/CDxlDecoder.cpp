@@ -78,8 +78,10 @@ CDxlDecoder::~CDxlDecoder()
     SoundOff();
     SetWindow(nullptr);
     sws_freeContext(m_sws);
+    sws_freeContext(m_keptSws);
     av_packet_free(&m_packet);
     av_frame_free(&m_frame);
+    av_frame_free(&m_kept);
     avcodec_free_context(&m_codec);
 }
 
@@ -90,8 +92,9 @@ bool CDxlDecoder::Init()
         return false;
     m_codec = avcodec_alloc_context3(h264);
     m_frame = av_frame_alloc();
+    m_kept = av_frame_alloc();
     m_packet = av_packet_alloc();
-    if (!m_codec || !m_frame || !m_packet)
+    if (!m_codec || !m_frame || !m_kept || !m_packet)
         return false;
     // One thread and no frame reordering delay: a picture leaves the
     // decoder with the frame that made it.
@@ -266,7 +269,7 @@ int CDxlDecoder::Capture(const char* fileName)
     QImage picture;
     {
         std::lock_guard lock(m_pictureLock);
-        picture = m_clean.copy();
+        picture = CleanPicture();
     }
     return WriteBmp24(picture, AnsiToUtf8(fileName)) ? 0 : -1;
 }
@@ -287,7 +290,25 @@ DxlStats CDxlDecoder::Stats() const
 QImage CDxlDecoder::Picture()
 {
     std::lock_guard lock(m_pictureLock);
-    return m_clean.copy();
+    return CleanPicture();
+}
+
+QImage CDxlDecoder::CleanPicture()
+{
+    if (!m_clean.isNull())
+        return m_clean.copy();
+    if (!m_kept || !m_kept->data[0] || m_kept->width <= 0 || m_kept->height <= 0)
+        return QImage();
+    const int width = m_kept->width, height = m_kept->height;
+    QImage picture(width, height, QImage::Format_RGB32);
+    m_keptSws = sws_getCachedContext(m_keptSws, width, height, static_cast<AVPixelFormat>(m_kept->format), width,
+                                     height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!m_keptSws || picture.isNull())
+        return QImage();
+    uint8_t* dst[4] = {picture.bits(), nullptr, nullptr, nullptr};
+    int dstStride[4] = {static_cast<int>(picture.bytesPerLine()), 0, 0, 0};
+    sws_scale(m_keptSws, m_kept->data, m_kept->linesize, 0, height, dst, dstStride);
+    return picture;
 }
 
 // ---- The decoder thread ------------------------------------------------------
@@ -426,35 +447,68 @@ void CDxlDecoder::ShowPicture(const AVFrame* frame, uint64_t timeUs)
     const int width = frame->width, height = frame->height;
     if (width <= 0 || height <= 0)
         return;
+    QSize target;
+    {
+        std::lock_guard lock(m_view->mutex);
+        target = m_view->target;
+    }
+    // The picture is converted straight to the size the window shows it
+    // at, so painting it is a plain copy on the user-interface thread
+    // rather than a scaling of every picture there.
+    const bool fit = target.width() > 0 && target.height() > 0 && target.width() <= kMaxShownSide &&
+                     target.height() <= kMaxShownSide && target != QSize(width, height);
+    const int shownWidth = fit ? target.width() : width;
+    const int shownHeight = fit ? target.height() : height;
     QImage shown;
     {
         std::lock_guard lock(m_pictureLock);
-        // The next of three pictures: by the time it comes round again the
-        // window and the capture hold later ones, so writing it neither
-        // copies nor allocates.
+        // The next of two pictures: by the time it comes round again the
+        // window and the capture hold the later one, so writing it neither
+        // copies nor allocates (unless a paint still holds it).
         m_nextBuffer = (m_nextBuffer + 1) % kPictureBuffers;
         QImage& buffer = m_buffers[m_nextBuffer];
-        if (buffer.width() != width || buffer.height() != height)
-            buffer = QImage(width, height, QImage::Format_RGB32);
-        m_sws = sws_getCachedContext(m_sws, width, height, static_cast<AVPixelFormat>(frame->format), width, height,
-                                     AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (buffer.width() != shownWidth || buffer.height() != shownHeight)
+            buffer = QImage(shownWidth, shownHeight, QImage::Format_RGB32);
+        m_sws = sws_getCachedContext(m_sws, width, height, static_cast<AVPixelFormat>(frame->format), shownWidth,
+                                     shownHeight, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!m_sws || buffer.isNull())
             return;
         uint8_t* dst[4] = {buffer.bits(), nullptr, nullptr, nullptr};
         int dstStride[4] = {static_cast<int>(buffer.bytesPerLine()), 0, 0, 0};
         sws_scale(m_sws, frame->data, frame->linesize, 0, height, dst, dstStride);
-        m_clean = buffer;
-        shown = buffer;
+        av_frame_unref(m_kept);
+        if (fit) {
+            // Capture converts the kept frame; without memory for the
+            // reference it finds no picture rather than one of the wrong size.
+            m_clean = QImage();
+            av_frame_ref(m_kept, frame);
+        } else {
+            m_clean = buffer;
+        }
+        // A fitted picture is only shown: it leaves its slot while it is
+        // drawn on, so the drawing neither copies it nor reaches capture.
+        if (fit)
+            shown.swap(buffer);
+        else
+            shown = buffer;
     }
     const uint64_t number = ++m_pictures;
     {
         std::lock_guard lock(m_callbackLock);
         if (m_draw) {
-            shown = shown.copy(); // the drawing goes over the shown copy only
+            if (!fit)
+                shown = shown.copy(); // the drawing goes over the shown copy only
             QPainter painter(&shown);
+            // The drawing is made in the video's own coordinates.
+            if (fit)
+                painter.scale(static_cast<double>(shownWidth) / width, static_cast<double>(shownHeight) / height);
             m_draw(&painter, width, height, static_cast<uint32_t>(timeUs), static_cast<uint32_t>(timeUs >> 32),
                    static_cast<uint32_t>(number), 0, m_drawUser);
         }
+    }
+    if (fit) {
+        std::lock_guard lock(m_pictureLock);
+        m_buffers[m_nextBuffer] = shown;
     }
     Deliver(shown);
 }

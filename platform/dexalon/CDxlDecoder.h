@@ -124,12 +124,19 @@ private:
     std::vector<int16_t> m_pcm;
 
     // The last decoded picture, written by the decoder thread, read by
-    // capture; guarded by m_pictureLock.
+    // capture; guarded by m_pictureLock. When the window is shown a
+    // picture converted to its size, m_clean is null and m_kept holds the
+    // decoded frame, converted at the video's own size only when asked.
     std::mutex m_pictureLock;
     QImage m_clean;
+    AVFrame* m_kept = nullptr;
+    SwsContext* m_keptSws = nullptr;
+    QImage CleanPicture(); // under m_pictureLock
     // The two pictures the decoder converts into, in turn (decoder thread,
     // under m_pictureLock).
     static constexpr int kPictureBuffers = 2;
+    // Larger windows than this get the picture at the video's own size.
+    static constexpr int kMaxShownSide = 8192;
     QImage m_buffers[kPictureBuffers];
     int m_nextBuffer = 0;
 

@@ -36,14 +36,41 @@ void CDxlSurface::PostPicture()
 
 void CDxlSurface::FitWindow()
 {
-    if (parentWidget())
-        setGeometry(parentWidget()->rect());
+    if (!parentWidget())
+        return;
+    // A hidden widget gets its resize event only when shown: the decoder
+    // learns the size now.
+    setGeometry(parentWidget()->rect());
+    PublishSize(size());
+}
+
+void CDxlSurface::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    PublishSize(size());
+}
+
+void CDxlSurface::PublishSize(const QSize& size)
+{
+    // A window out of sight (a page not shown) gets pictures at the video's
+    // own size, which converts fastest; they are scaled if painted.
+    QSize pixels;
+    if (parentWidget() && parentWidget()->isVisible()) {
+        const qreal ratio = devicePixelRatioF();
+        pixels = QSize(qRound(size.width() * ratio), qRound(size.height() * ratio));
+    }
+    std::lock_guard lock(m_view->mutex);
+    m_view->target = pixels;
 }
 
 bool CDxlSurface::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        FitWindow();
+    if (watched == parentWidget()) {
+        if (event->type() == QEvent::Resize)
+            FitWindow();
+        else if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+            PublishSize(size());
+    }
     return QWidget::eventFilter(watched, event);
 }
 

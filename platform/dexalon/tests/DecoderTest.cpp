@@ -166,6 +166,60 @@ TEST_F(DecoderTest, RealTimeShowsEveryPictureInTheWindow)
     }));
 }
 
+// A window smaller than the video is given pictures of its own size, while
+// the picture and the capture keep the video's size.
+TEST_F(DecoderTest, AWindowOfAnotherSizeShowsThePictureAtItsSizeAndCaptureKeepsTheVideos)
+{
+    QWidget window;
+    window.resize(176, 144);
+    window.show();
+    ASSERT_EQ(DXL_SetWindow(m_decoder, &window), 0);
+    // A drawing in the video's coordinates lands scaled on the shown picture.
+    std::atomic<int> drawnWidth{0};
+    DXL_SetDrawCB(m_decoder, &drawnWidth,
+                  [](void* hdc, int w, int, uint32_t, uint32_t, uint32_t, uint32_t, void* user) {
+                      *static_cast<std::atomic<int>*>(user) = w;
+                      static_cast<QPainter*>(hdc)->fillRect(0, 0, 20, 20, Qt::blue);
+                  });
+    for (size_t i = 0; i < 10; ++i)
+        ASSERT_EQ(Feed(i, kBaseUs + i * 40000), 0);
+    ASSERT_TRUE(WaitFor([&] { return Stats(m_decoder).pictures == 10; }));
+    QWidget* surface = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        QCoreApplication::processEvents();
+        surface = window.findChild<QWidget*>("DexalonPicture");
+        return surface && surface->isVisible();
+    }));
+    const QImage shown = surface->grab().toImage();
+    ASSERT_EQ(shown.size(), QSize(176, 144));
+    const QColor yellowShown = shown.pixelColor(176 * 3 / 12, 144 * 3 / 4);
+    EXPECT_GT(yellowShown.red(), 200);
+    EXPECT_GT(yellowShown.green(), 200);
+    EXPECT_LT(yellowShown.blue(), 60);
+    EXPECT_EQ(drawnWidth, 352);
+    EXPECT_EQ(shown.pixelColor(5, 5), QColor(Qt::blue));
+    EXPECT_NE(shown.pixelColor(15, 15), QColor(Qt::blue)) << "the 20-pixel square is 10 pixels shown";
+
+    const QImage picture = DXL_GetPicture(m_decoder);
+    ASSERT_EQ(picture.size(), QSize(352, 288));
+    EXPECT_GT(picture.pixelColor(352 * 3 / 12, 288 * 3 / 4).green(), 200);
+    EXPECT_NE(picture.pixelColor(5, 5), QColor(Qt::blue)) << "the capture has no drawing";
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/shot.bmp";
+    ASSERT_EQ(DXL_CapturePicture(m_decoder, path.c_str()), 0);
+    EXPECT_EQ(QImage(QString::fromStdString(path)).size(), QSize(352, 288));
+
+    // Grown to the video's size, the window gets the video's own pictures again.
+    window.resize(352, 288);
+    QCoreApplication::processEvents();
+    for (size_t i = 10; i < 20; ++i)
+        ASSERT_EQ(Feed(i, kBaseUs + i * 40000), 0);
+    ASSERT_TRUE(WaitFor([&] { return Stats(m_decoder).pictures == 20; }));
+    EXPECT_EQ(DXL_GetPicture(m_decoder).size(), QSize(352, 288));
+    ASSERT_EQ(DXL_CapturePicture(m_decoder, path.c_str()), 0);
+    EXPECT_EQ(QImage(QString::fromStdString(path)).size(), QSize(352, 288));
+}
+
 TEST_F(DecoderTest, DrawingGoesOverTheShownPictureOnly)
 {
     struct Seen {
