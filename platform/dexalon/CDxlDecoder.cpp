@@ -295,8 +295,6 @@ QImage CDxlDecoder::Picture()
 
 QImage CDxlDecoder::CleanPicture()
 {
-    if (!m_clean.isNull())
-        return m_clean.copy();
     if (!m_kept || !m_kept->data[0] || m_kept->width <= 0 || m_kept->height <= 0)
         return QImage();
     const int width = m_kept->width, height = m_kept->height;
@@ -463,8 +461,8 @@ void CDxlDecoder::ShowPicture(const AVFrame* frame, uint64_t timeUs)
     {
         std::lock_guard lock(m_pictureLock);
         // The next of two pictures: by the time it comes round again the
-        // window and the capture hold the later one, so writing it neither
-        // copies nor allocates (unless a paint still holds it).
+        // window holds the later one, so writing it neither copies nor
+        // allocates (unless a paint still holds it).
         m_nextBuffer = (m_nextBuffer + 1) % kPictureBuffers;
         QImage& buffer = m_buffers[m_nextBuffer];
         if (buffer.width() != shownWidth || buffer.height() != shownHeight)
@@ -476,28 +474,19 @@ void CDxlDecoder::ShowPicture(const AVFrame* frame, uint64_t timeUs)
         uint8_t* dst[4] = {buffer.bits(), nullptr, nullptr, nullptr};
         int dstStride[4] = {static_cast<int>(buffer.bytesPerLine()), 0, 0, 0};
         sws_scale(m_sws, frame->data, frame->linesize, 0, height, dst, dstStride);
+        // Capture converts the decoded frame itself when asked, so it has
+        // the video's size and none of the drawing; without memory for the
+        // reference it finds no picture rather than a wrong one.
         av_frame_unref(m_kept);
-        if (fit) {
-            // Capture converts the kept frame; without memory for the
-            // reference it finds no picture rather than one of the wrong size.
-            m_clean = QImage();
-            av_frame_ref(m_kept, frame);
-        } else {
-            m_clean = buffer;
-        }
-        // A fitted picture is only shown: it leaves its slot while it is
-        // drawn on, so the drawing neither copies it nor reaches capture.
-        if (fit)
-            shown.swap(buffer);
-        else
-            shown = buffer;
+        av_frame_ref(m_kept, frame);
+        // The picture leaves its slot while it is drawn on, so the drawing
+        // needs no copy of it.
+        shown.swap(buffer);
     }
     const uint64_t number = ++m_pictures;
     {
         std::lock_guard lock(m_callbackLock);
         if (m_draw) {
-            if (!fit)
-                shown = shown.copy(); // the drawing goes over the shown copy only
             QPainter painter(&shown);
             // The drawing is made in the video's own coordinates.
             if (fit)
@@ -506,7 +495,7 @@ void CDxlDecoder::ShowPicture(const AVFrame* frame, uint64_t timeUs)
                    static_cast<uint32_t>(number), 0, m_drawUser);
         }
     }
-    if (fit) {
+    {
         std::lock_guard lock(m_pictureLock);
         m_buffers[m_nextBuffer] = shown;
     }

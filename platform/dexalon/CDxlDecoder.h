@@ -123,15 +123,12 @@ private:
     CVoiceDecoder m_voice;
     std::vector<int16_t> m_pcm;
 
-    // The last decoded picture, written by the decoder thread, read by
-    // capture; guarded by m_pictureLock. When the window is shown a
-    // picture converted to its size, m_clean is null and m_kept holds the
-    // decoded frame, converted at the video's own size only when asked.
+    // The last decoded frame, kept by reference for capture, which
+    // converts it at the video's own size; guarded by m_pictureLock.
     std::mutex m_pictureLock;
-    QImage m_clean;
     AVFrame* m_kept = nullptr;
     SwsContext* m_keptSws = nullptr;
-    QImage CleanPicture(); // under m_pictureLock
+    QImage CleanPicture(); // the kept frame as a picture; under m_pictureLock
     // The two pictures the decoder converts into, in turn (decoder thread,
     // under m_pictureLock).
     static constexpr int kPictureBuffers = 2;
