@@ -95,6 +95,8 @@ CCxButton* MakeButton(QWidget* parent, const std::string& folder, const char* no
 CPVTitleWnd::CPVTitleWnd(CPVFrameWnd* cell, QWidget* parent) : QWidget(parent), m_cell(cell)
 {
     setObjectName(QStringLiteral("CPVTitleWnd"));
+    // Every paint fills the whole bar: what lies under it is never painted.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void CPVTitleWnd::SetNumberText(const std::string& text)
@@ -182,6 +184,7 @@ void CPVTitleWnd::timerEvent(QTimerEvent* event)
 CPVVideoWnd::CPVVideoWnd(CPVFrameWnd* cell, QWidget* parent) : QWidget(parent), m_cell(cell)
 {
     setObjectName(QStringLiteral("CPVVideoWnd"));
+    setAttribute(Qt::WA_OpaquePaintEvent); // filled whole
 }
 
 void CPVVideoWnd::SetText(const std::string& text)
@@ -306,6 +309,7 @@ void CPVVideoWnd::StartDrag()
 CPVViewWnd::CPVViewWnd(CPVFrameWnd* cell, QWidget* parent) : QWidget(parent), m_cell(cell)
 {
     setObjectName(QStringLiteral("CPVViewWnd"));
+    setAttribute(Qt::WA_OpaquePaintEvent); // filled whole
     m_video = new CPVVideoWnd(cell, this);
     m_video->show();
     m_dropTarget = new COleDropTargetEx(this);
