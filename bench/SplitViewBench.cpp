@@ -9,14 +9,14 @@
 // Also: the time to open and to close a cell on the user-interface thread.
 //
 // On a virtual machine the host can stop the guest's processors for tens
-// of milliseconds, and no thread of any program runs then. So the figures
-// come in pairs: the wall-clock gap and switch, and the user-interface
-// thread's own processor time in its longest event and in its longest
-// switch (the work that blocks it, whatever the host does), beside
-// machine_longest_gap_ms, the longest gap of a thread at real-time
-// priority that only sleeps 5 ms at a time: the floor under which no
-// program on this machine gets during the run. The gaps over 20 ms of
-// both are counted too.
+// of milliseconds, and no thread of any program runs then. So beside the
+// wall-clock figures come the user-interface thread's processor time (in
+// its longest event, its longest switch, and its share of the run) and
+// the machine's floor, measured by a thread at real-time priority that
+// only sleeps 5 ms at a time: its longest gap and its gaps over 20 ms
+// (compare ui_gaps_over_20ms), and the most processor time it was charged
+// for one turn of a few microseconds of work (what a stall of the host
+// adds to any processor time measured here).
 #include "AppFolders.h"
 #include "CDlgPanePreview.h"
 #include "CDlgPaneView.h"
@@ -111,14 +111,18 @@ public:
             param.sched_priority = 1;
             m_realTime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
             double last = NowMs();
+            double lastCpu = ThreadCpuMs();
             while (!m_stop) {
                 timespec pause{0, 5000000};
                 nanosleep(&pause, nullptr);
                 const double now = NowMs();
+                const double cpu = ThreadCpuMs();
                 m_longest = std::max(m_longest.load(), now - last);
+                m_longestCpu = std::max(m_longestCpu.load(), cpu - lastCpu);
                 if (now - last > 20)
                     ++m_over20;
                 last = now;
+                lastCpu = cpu;
             }
         });
     }
@@ -132,6 +136,10 @@ public:
     bool RealTime() const { return m_realTime; }
     double LongestGap() const { return m_longest; }
     int GapsOver20() const { return m_over20; }
+    // The most processor time the thread was charged for one turn of its
+    // loop (a few microseconds of work): what the host's stalls add to
+    // the processor times measured on this machine.
+    double LongestTurnCpu() const { return m_longestCpu; }
 
 private:
     std::thread m_thread;
@@ -139,6 +147,7 @@ private:
     std::atomic<bool> m_realTime{false};
     std::atomic<double> m_longest{0};
     std::atomic<int> m_over20{0};
+    std::atomic<double> m_longestCpu{0};
 };
 
 // Runs the event loop as the client does: the thread sleeps when idle.
@@ -295,6 +304,7 @@ void BM_SplitViewPages(benchmark::State& state)
         state.counters["machine_longest_gap_ms"] = floor.LongestGap();
         state.counters["ui_gaps_over_20ms"] = gapsOver20;
         state.counters["machine_gaps_over_20ms"] = floor.GapsOver20();
+        state.counters["machine_longest_idle_turn_cpu_ms"] = floor.LongestTurnCpu();
         state.counters["switch_p95_ms"] = switches.empty() ? 0 : switches[switches.size() * 95 / 100];
         state.counters["machine_floor_realtime"] = floor.RealTime() ? 1 : 0;
         state.counters["open_ms_per_cell"] = cells ? openMs / cells : 0;
