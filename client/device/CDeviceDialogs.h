@@ -56,7 +56,7 @@ public:
     void ResetEquipmentPromote() override;
     // The operator's password before a control command (oil, power,
     // reboot, format) to the tree's device.
-    bool RunCtrlPassword(std::string* password) override;
+    bool RunCtrlPassword(int deviceId, int commandKind, std::string* password) override;
 
     // Parameters of one device by its type: terminal or recorder.
     void OpenParamConfig(int deviceId);

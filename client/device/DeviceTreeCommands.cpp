@@ -22,12 +22,11 @@ CVDvsDevice* DeviceById(int id)
 
 } // namespace
 
-bool CDeviceDialogs::RunCtrlPassword(std::string* password)
+bool CDeviceDialogs::RunCtrlPassword(int deviceId, int commandKind, std::string* password)
 {
     CDlgSendCtrlSet dialog(m_parent);
-    const auto [kind, id] = m_selection ? m_selection() : std::pair<int, int>{0, 0};
-    dialog.m_deviceId = kind == 3 ? id : -1;
-    dialog.m_commandKind = 0;
+    dialog.m_deviceId = deviceId;
+    dialog.m_commandKind = commandKind;
     if (dialog.exec() != QDialog::Accepted)
         return false;
     *password = dialog.GetPassword().toStdString();

@@ -51,10 +51,12 @@ public:
     // The text (tts 0) or text-to-speech (tts 1) command window: shown
     // centred when hidden, given the target.
     virtual void AddCmdSendTarget(int tts, int kind, int id) { (void)tts, (void)kind, (void)id; }
-    // The control password of an oil, power, reboot or format command.
-    virtual bool RunCtrlPassword(std::string* password)
+    // The control password of an oil, power, reboot or format command
+    // (commandKind 1-10, the command sent) for a device; the window's
+    // caption names both.
+    virtual bool RunCtrlPassword(int deviceId, int commandKind, std::string* password)
     {
-        (void)password;
+        (void)deviceId, (void)commandKind, (void)password;
         return false;
     }
     virtual void RunFormatDisk(const std::string& idno) { (void)idno; }

@@ -283,7 +283,7 @@ void CDlgPaneDev::SendControl(CVDvsDevice* device, int code)
     if (!device)
         return;
     std::string password;
-    if (!m_services->deviceDialogs->RunCtrlPassword(&password))
+    if (!m_services->deviceDialogs->RunCtrlPassword(device->GetId(), code, &password))
         return;
     char field[260];
     devmenu::MakePasswordField(password, field);

@@ -782,7 +782,12 @@ TEST_F(DeviceDialogsSimTest, TreeMenuCommandsOpenTheirDialogsThroughTheInterface
     };
     auto is = [](auto* typed) { return [](QWidget* w) { return dynamic_cast<decltype(typed)>(w) != nullptr; }; };
     const Case cases[] = {
-        {"control password", [&] { dialogs->RunCtrlPassword(&text); }, is((CDlgSendCtrlSet*)nullptr)},
+        {"control password", [&] { dialogs->RunCtrlPassword(3, 1, &text); },
+         [&](QWidget* w) {
+             // The caption names the command (oil cut) and the device.
+             return dynamic_cast<CDlgSendCtrlSet*>(w) &&
+                    w->windowTitle() == LangText(16070) + "-" + QString::fromStdString(recorder->GetName());
+         }},
         {"format disk", [&] { dialogs->RunFormatDisk("9003"); }, is((CDlgFormatDisk*)nullptr)},
         {"vehicle information", [&] { dialogs->RunModifyVehiInfo(recorder); }, is((CDlgModifyVehiInfo*)nullptr)},
         {"GPS interval", [&] { dialogs->RunGpsInterval(&number); }, is((CDlgDevGpsIntervalSet*)nullptr)},

@@ -252,8 +252,9 @@ TEST_F(AlarmWindowsTest, SetupValidationTable)
         ASSERT_FALSE(m_boxes.texts.empty()) << c.name;
         const QString expected = textOf(*c.message ? c.message : "10010");
         EXPECT_TRUE(m_boxes.texts[0].startsWith(expected)) << c.name << ": " << m_boxes.texts[0].toStdString();
-        if (std::string(c.message) == "64008")
+        if (std::string(c.message) == "64008") {
             EXPECT_TRUE(m_boxes.texts[0].contains("30-300")) << c.name;
+        }
         EXPECT_EQ(!c.saved, dialog->IsDirty()) << c.name;
         _tagArmAction stored;
         m_store.GetAction(3, &stored);

@@ -180,6 +180,7 @@ public:
 class MenuDialogs : public FakeDeviceDialogs {
 public:
     std::string password = "pass";
+    std::vector<std::pair<int, int>> controlAsked; // (device, command kind)
     int seconds = 15;
     int interval = 30, valid = 3600;
     uint32_t acknowledged = 0x11;
@@ -189,8 +190,9 @@ public:
     int mode = 1;
     std::string number = "13800138000";
     std::vector<std::string> calls;
-    bool RunCtrlPassword(std::string* out) override
+    bool RunCtrlPassword(int deviceId, int commandKind, std::string* out) override
     {
+        controlAsked.push_back({deviceId, commandKind});
         *out = password;
         return true;
     }
@@ -557,6 +559,9 @@ TEST_F(DeviceMenuWindowTest, JT808ControlAndGpsRequestsReachTheServer)
     EXPECT_EQ(got[0].substr(2 + 64, 8), "01000000");
     EXPECT_NE(got[0].find(Hex(Md5HexText("pass"))), std::string::npos) << got[0];
     EXPECT_NE(got[1].find(Hex("10001")), std::string::npos);
+    // The password window was told the device and the command, for its caption.
+    ASSERT_EQ(m_dialogs.controlAsked.size(), 1u);
+    EXPECT_EQ(m_dialogs.controlAsked[0], std::make_pair(1001, 1));
 }
 
 TEST_F(DeviceMenuWindowTest, SuspendAndResumeOperation)
