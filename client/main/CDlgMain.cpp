@@ -47,9 +47,11 @@ void CDlgViewPop::resizeEvent(QResizeEvent* event)
 void CDlgViewPop::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
+    // Escape and Enter always take the preview back; only closing the
+    // window waits while the operator logs out.
     if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
         event->accept();
-        if (m_owner && !m_owner->m_bLogout && m_owner->IsPreviewPoppedOut())
+        if (m_owner && m_owner->IsPreviewPoppedOut())
             m_owner->TogglePreviewPopOut();
         return;
     }
@@ -58,12 +60,11 @@ void CDlgViewPop::keyPressEvent(QKeyEvent* event)
 
 void CDlgViewPop::closeEvent(QCloseEvent* event)
 {
-    if (m_owner && !m_owner->m_bLogout && m_owner->IsPreviewPoppedOut()) {
-        event->ignore();
+    // The window never closes itself (the work area hides it): closed while
+    // the operator logs out, it keeps the preview, still in sight.
+    event->ignore();
+    if (m_owner && !m_owner->m_bLogout && m_owner->IsPreviewPoppedOut())
         m_owner->TogglePreviewPopOut();
-        return;
-    }
-    QWidget::closeEvent(event);
 }
 
 // ---- CDlgMain -----------------------------------------------------------------------

@@ -226,14 +226,19 @@ TEST_F(WorkAreaWindow, ViewsPopOutAndFullScreen)
     EXPECT_EQ(main, m_preview.label.parentWidget());
     EXPECT_EQ(32772, main->GetCurrentView());
     EXPECT_TRUE(m_preview.label.isVisible());
-    // While logging out the pop-out window keeps the preview on cancel.
+    // While logging out the pop-out window keeps the preview when closed,
+    // and stays in sight; Escape still takes the preview back.
     m_dlg->OnCommand(32808);
     main->m_bLogout = 1;
-    QTest::keyClick(main->GetViewPop(), Qt::Key_Escape);
+    main->GetViewPop()->close();
     EXPECT_TRUE(main->IsPreviewPoppedOut());
+    EXPECT_TRUE(main->GetViewPop()->isVisible());
+    QTest::keyClick(main->GetViewPop(), Qt::Key_Escape);
+    EXPECT_FALSE(main->IsPreviewPoppedOut());
     main->m_bLogout = 0;
     m_dlg->OnCommand(32808);
-    EXPECT_FALSE(main->IsPreviewPoppedOut());
+    main->GetViewPop()->close();
+    EXPECT_FALSE(main->IsPreviewPoppedOut()) << "closed, the window gives the preview back";
 
     // The event pane flag.
     m_dlg->OnCommand(32941);
