@@ -744,6 +744,9 @@ void RunMainDialog()
     events.SetMap(&monitorMap);
     CMapWindowsFollower mapFollower(&services);
     events.AddFollower(&mapFollower);
+    // The navigation's device information pane takes the status records too.
+    CDevInfoFollower devInfoFollower(devInfo);
+    events.AddFollower(&devInfoFollower);
     events.SetRegionVehicleHook(ShowRegionVehicle);
     services.commandDialogs[33104] = &focusCommand;
     services.commandDialogs[33105] = &focusCommand;

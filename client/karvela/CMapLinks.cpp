@@ -94,6 +94,24 @@ void CMapWindowsFollower::UpdateAlarmAddress(CVDvsDevice* device)
         m_services->positionFocus->UpdateAlarmAddress(device);
 }
 
+// ---- The device information pane ----------------------------------------------------
+
+CDevInfoFollower::CDevInfoFollower(CDlgPaneDevInfo* pane) : m_pane(pane) {}
+
+CDevInfoFollower::~CDevInfoFollower() = default;
+
+void CDevInfoFollower::UpdateStatus(CVDvsDevice* device, const _IDNVehicleRunning& record)
+{
+    if (m_pane)
+        m_pane->UpdateStatus(device, record);
+}
+
+void CDevInfoFollower::UpdateAlarmAddress(CVDvsDevice* device)
+{
+    if (m_pane)
+        m_pane->UpdateAlarmAddress(device);
+}
+
 // ---- The statistics vehicle map --------------------------------------------------------
 
 CStatisticMapOnPane::CStatisticMapOnPane(QWidget* parent, IMapPane** slot)

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class CDlgPaneDevInfo;
 class CDlgPaneEvent;
 class CDlgPaneMap;
 class IMapPane;
@@ -52,6 +53,19 @@ public:
 
 private:
     const CMainServices* m_services;
+};
+
+// Hands the event pane's status records and alarm changes to the device
+// information pane (the navigation's), while that pane lives.
+class CDevInfoFollower : public IVehicleFollower {
+public:
+    explicit CDevInfoFollower(CDlgPaneDevInfo* pane);
+    ~CDevInfoFollower() override;
+    void UpdateStatus(CVDvsDevice* device, const _IDNVehicleRunning& record) override;
+    void UpdateAlarmAddress(CVDvsDevice* device) override;
+
+private:
+    QPointer<CDlgPaneDevInfo> m_pane;
 };
 
 class CStatisticMapOnPane : public IStatisticMapPane {

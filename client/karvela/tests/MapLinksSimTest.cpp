@@ -1,7 +1,9 @@
 // Against the simulator: a vehicle in the monitoring list gets the server's
-// running records, and its marker on the main map moves with them.
+// running records, its marker on the main map moves with them, and the
+// device information pane showing it takes its status.
 #include "CDlgPaneEvent.h"
 #include "CDlgPaneMap.h"
+#include "CDlgPopDevInfo.h"
 #include "CMapCanvas.h"
 #include "CMapLinks.h"
 #include "CSimServer.h"
@@ -70,6 +72,10 @@ TEST(MapLinksSim, RunningRecordsMoveTheMonitoredVehiclesMarker)
         CMonitorMapOnPane monitorMap(&map);
         CDlgPaneEvent events;
         events.SetMap(&monitorMap);
+        CDlgPaneDevInfo info;
+        info.ShowDevice(model->FindDevice(1001));
+        CDevInfoFollower infoFollower(&info);
+        events.AddFollower(&infoFollower);
         events.Init();
         ASSERT_EQ(events.AddMonitorVehicle(model->FindDevice(1001), false, false), 1);
         ASSERT_TRUE(sim.Data().WaitForSubscribedDevice("20001", 20000));
@@ -86,6 +92,10 @@ TEST(MapLinksSim, RunningRecordsMoveTheMonitoredVehiclesMarker)
         ASSERT_TRUE(PumpUntil([&] { return position().first != 0; })) << "no running record placed the marker";
         const auto first = position();
         EXPECT_TRUE(PumpUntil([&] { return position() != first; })) << "the marker did not move";
+        // The status rows: time, speed, position, and the status time (the
+        // heading's name comes from the language file, not loaded here).
+        for (int row : {9, 10, 12, 13, 14})
+            EXPECT_FALSE(info.ValueText(row).isEmpty()) << row;
         while (events.GetMonitorRowCount() > 0)
             events.RemoveMonitorRow(0);
     }
