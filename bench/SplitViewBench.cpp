@@ -6,7 +6,8 @@
 // cells' decoders refused (target 0), the longest gap of a 5 ms timer on
 // the user-interface thread (target under 20 ms), CPU seconds per cell
 // and second (the simulator runs in the same process and counts).
-// Also: the time to open and to close a cell on the user-interface thread.
+// Also: the time to open and to close a cell on the user-interface thread
+// (opening also as the thread's processor time).
 //
 // On a virtual machine the host can stop the guest's processors for tens
 // of milliseconds, and no thread of any program runs then. So beside the
@@ -196,6 +197,7 @@ void BM_SplitViewPages(benchmark::State& state)
         // Opening 32 cells on the user-interface thread (decoders, streams).
         QElapsedTimer opening;
         opening.start();
+        const double openCpuStart = ThreadCpuMs();
         CDlgPaneView* first = pane.GetViewPage(0);
         first->SetSplitMode(4);
         for (int i = 0; i < 16; ++i)
@@ -207,6 +209,7 @@ void BM_SplitViewPages(benchmark::State& state)
                 page->GetCell(i)->StartLivePlay(p, i, 1); // D1 main streams
         }
         const double openMs = static_cast<double>(opening.nsecsElapsed()) / 1e6;
+        const double openCpuMs = ThreadCpuMs() - openCpuStart;
         const double cpuStart = CpuSeconds();
         CMachineFloor floor;
         const double uiCpuStart = ThreadCpuMs();
@@ -308,6 +311,7 @@ void BM_SplitViewPages(benchmark::State& state)
         state.counters["switch_p95_ms"] = switches.empty() ? 0 : switches[switches.size() * 95 / 100];
         state.counters["machine_floor_realtime"] = floor.RealTime() ? 1 : 0;
         state.counters["open_ms_per_cell"] = cells ? openMs / cells : 0;
+        state.counters["open_cpu_ms_per_cell"] = cells ? openCpuMs / cells : 0;
         state.counters["close_ms_per_cell"] = cells ? closeMs / cells : 0;
         state.counters["cpu_s_per_cell_s"] = cells ? cpu / (cells * seconds) : 0;
         state.counters["ui_thread_busy_percent"] = uiCpuMs / (seconds * 10.0);

@@ -87,20 +87,31 @@ CDxlDecoder::~CDxlDecoder()
 
 bool CDxlDecoder::Init()
 {
-    const AVCodec* h264 = avcodec_find_decoder(AV_CODEC_ID_H264);
-    if (!h264)
+    m_h264 = avcodec_find_decoder(AV_CODEC_ID_H264);
+    if (!m_h264)
         return false;
-    m_codec = avcodec_alloc_context3(h264);
     m_frame = av_frame_alloc();
     m_kept = av_frame_alloc();
     m_packet = av_packet_alloc();
-    if (!m_codec || !m_frame || !m_kept || !m_packet)
+    return m_frame && m_kept && m_packet;
+}
+
+// On the decoder thread: the codec's context is large and zeroed when made,
+// which costs the caller (a cell opening on the user-interface thread) a
+// millisecond or more; made here, it costs only this thread.
+bool CDxlDecoder::OpenCodec()
+{
+    m_codec = avcodec_alloc_context3(m_h264);
+    if (!m_codec)
         return false;
     // One thread and no frame reordering delay: a picture leaves the
     // decoder with the frame that made it.
     m_codec->thread_count = 1;
     m_codec->flags |= AV_CODEC_FLAG_LOW_DELAY;
-    return avcodec_open2(m_codec, h264, nullptr) == 0;
+    if (avcodec_open2(m_codec, m_h264, nullptr) == 0)
+        return true;
+    avcodec_free_context(&m_codec);
+    return false;
 }
 
 int CDxlDecoder::OpenStream(int bufferBytes)
@@ -314,6 +325,8 @@ QImage CDxlDecoder::CleanPicture()
 uint32_t CDxlDecoder::Run()
 {
     MarkAsBatchWorker();
+    // Without a codec every video frame counts as a decoding error.
+    OpenCodec();
     _tagFrameHead head;
     while (!m_thread.WaitStopEvent(0)) {
         if (m_resetPending.exchange(false))
@@ -333,7 +346,8 @@ uint32_t CDxlDecoder::Run()
 
 void CDxlDecoder::ApplyReset()
 {
-    avcodec_flush_buffers(m_codec);
+    if (m_codec)
+        avcodec_flush_buffers(m_codec);
     m_waitKey = true;
     m_buffering = true;
     m_paceValid = false;
@@ -424,6 +438,10 @@ void CDxlDecoder::DecodeVideo(const _tagFrameHead& head)
         return; // nothing to decode against before a key frame
     m_waitKey = false;
     ++m_videoFrames;
+    if (!m_codec) {
+        ++m_decodeErrors;
+        return;
+    }
     m_packet->data = m_scratch.get();
     m_packet->size = head.length;
     m_packet->pts = static_cast<int64_t>(head.timeStamp);

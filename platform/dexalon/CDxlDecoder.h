@@ -24,6 +24,7 @@
 #include <mutex>
 #include <vector>
 
+struct AVCodec;
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
@@ -37,7 +38,8 @@ public:
     CDxlDecoder(const CDxlDecoder&) = delete;
     CDxlDecoder& operator=(const CDxlDecoder&) = delete;
 
-    // False when libavcodec has no H.264 decoder.
+    // False when libavcodec has no H.264 decoder (the codec itself opens on
+    // the decoder thread).
     bool Init();
     int OpenStream(int bufferBytes);
     int SetWindow(QWidget* window);
@@ -105,6 +107,9 @@ private:
     std::unique_ptr<IAudioOut> m_audio;
     int m_volume = 100;
 
+    bool OpenCodec();
+
+    const AVCodec* m_h264 = nullptr;
     // Decoder thread only.
     AVCodecContext* m_codec = nullptr;
     AVFrame* m_frame = nullptr;
