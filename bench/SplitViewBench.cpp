@@ -7,7 +7,7 @@
 // the user-interface thread (target under 20 ms), CPU seconds per cell
 // and second (the simulator runs in the same process and counts).
 // Also: the time to open and to close a cell on the user-interface thread
-// (opening also as the thread's processor time).
+// (also as the thread's processor time).
 //
 // On a virtual machine the host can stop the guest's processors for tens
 // of milliseconds, and no thread of any program runs then. So beside the
@@ -292,9 +292,11 @@ void BM_SplitViewPages(benchmark::State& state)
         }
         QElapsedTimer closing;
         closing.start();
+        const double closeCpuStart = ThreadCpuMs();
         for (int p = 0; p < 5; ++p)
             pane.GetViewPage(p)->CloseAllCells();
         const double closeMs = static_cast<double>(closing.nsecsElapsed()) / 1e6;
+        const double closeCpuMs = ThreadCpuMs() - closeCpuStart;
         std::sort(switches.begin(), switches.end());
         state.counters["cells"] = cells;
         state.counters["pictures"] = static_cast<double>(pictures);
@@ -313,6 +315,7 @@ void BM_SplitViewPages(benchmark::State& state)
         state.counters["open_ms_per_cell"] = cells ? openMs / cells : 0;
         state.counters["open_cpu_ms_per_cell"] = cells ? openCpuMs / cells : 0;
         state.counters["close_ms_per_cell"] = cells ? closeMs / cells : 0;
+        state.counters["close_cpu_ms_per_cell"] = cells ? closeCpuMs / cells : 0;
         state.counters["cpu_s_per_cell_s"] = cells ? cpu / (cells * seconds) : 0;
         state.counters["ui_thread_busy_percent"] = uiCpuMs / (seconds * 10.0);
     }
