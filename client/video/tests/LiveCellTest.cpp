@@ -7,6 +7,7 @@
 #include "DexalonStats.h"
 #include "LangTexts.h"
 #include "LivraneMedia.h"
+#include "LiveTestSupport.h"
 #include "VideoTestSupport.h"
 
 #include <QElapsedTimer>
@@ -17,37 +18,6 @@
 #include <functional>
 
 namespace {
-
-CSimFleet LiveFleet()
-{
-    SimCompany company;
-    company.name = "zuq";
-    company.users.push_back({"admin", "123456"});
-    company.groups.push_back({1, "Line 1", -1});
-    SimDevice device;
-    device.id = 1;
-    device.name = "Bus 1";
-    device.idNo = "20001";
-    device.group = 1;
-    device.channels = 4;
-    company.devices.push_back(device);
-    CSimFleet fleet;
-    fleet.AddCompany(company);
-    return fleet;
-}
-
-bool WaitFor(const std::function<bool()>& done, int ms = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 // The colour bars of the test picture, left to right.
 const QColor kBars[6] = {{235, 235, 235}, {235, 235, 16}, {16, 235, 235}, {16, 235, 16}, {235, 16, 235}, {235, 16, 16}};
@@ -86,7 +56,7 @@ protected:
         return cell;
     }
 
-    CSimServer m_server{LiveFleet()};
+    CSimServer m_server{OneBusLiveFleet()};
 };
 
 TEST_F(LiveCellTest, ACellPlaysTheTestPicture)

@@ -10,6 +10,7 @@
 #include "LivraneMedia.h"
 #include "Ostrana.h"
 #include "TickClock.h"
+#include "LiveTestSupport.h"
 #include "VideoTestSupport.h"
 
 #include <QElapsedTimer>
@@ -22,37 +23,6 @@
 namespace {
 
 constexpr UINT kVideoState = 0x1405, kFailed = 0x1406, kEventLine = 0x1409;
-
-CSimFleet LiveFleet()
-{
-    SimCompany company;
-    company.name = "zuq";
-    company.users.push_back({"admin", "123456"});
-    company.groups.push_back({1, "Line 1", -1});
-    SimDevice device;
-    device.id = 1;
-    device.name = "Bus 1";
-    device.idNo = "20001";
-    device.group = 1;
-    device.channels = 4;
-    company.devices.push_back(device);
-    CSimFleet fleet;
-    fleet.AddCompany(company);
-    return fleet;
-}
-
-bool WaitFor(const std::function<bool()>& done, int ms = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 // What the device tree pane would get from a recording.
 class PaneSink : public QObject {
@@ -134,7 +104,7 @@ protected:
         m_server.Stop();
     }
 
-    CSimServer m_server{LiveFleet()};
+    CSimServer m_server{OneBusLiveFleet()};
     QTemporaryDir m_roots;
     PaneSink m_pane;
 };

@@ -9,6 +9,7 @@
 #include "IPreviewHost.h"
 #include "LangTexts.h"
 #include "LivraneMedia.h"
+#include "LiveTestSupport.h"
 #include "VideoTestSupport.h"
 
 #include <QElapsedTimer>
@@ -18,37 +19,6 @@
 #include <functional>
 
 namespace {
-
-CSimFleet OneBusFleet()
-{
-    SimCompany company;
-    company.name = "zuq";
-    company.users.push_back({"admin", "123456"});
-    company.groups.push_back({1, "Line 1", -1});
-    SimDevice device;
-    device.id = 1;
-    device.name = "Bus 1";
-    device.idNo = "20001";
-    device.group = 1;
-    device.channels = 4;
-    company.devices.push_back(device);
-    CSimFleet fleet;
-    fleet.AddCompany(company);
-    return fleet;
-}
-
-bool WaitFor(const std::function<bool()>& done, int ms = 15000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 class EventHost : public IPreviewHost {
 public:
@@ -116,7 +86,7 @@ protected:
         return true;
     }
 
-    CSimServer m_server{OneBusFleet()};
+    CSimServer m_server{OneBusLiveFleet()};
     EventHost m_host;
     std::unique_ptr<CDlgPanePreview> m_pane;
 };

@@ -1,0 +1,45 @@
+// Shared set-up of the live-video tests against the simulator: a fleet of
+// one bus of four channels, and a wait that keeps the event loop turning.
+#pragma once
+
+#include "CSimServer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <functional>
+
+// Company "zuq", user admin/123456, group 1 "Line 1", device 1 "Bus 1"
+// (id-no 20001) with four channels.
+inline CSimFleet OneBusLiveFleet()
+{
+    SimCompany company;
+    company.name = "zuq";
+    company.users.push_back({"admin", "123456"});
+    company.groups.push_back({1, "Line 1", -1});
+    SimDevice device;
+    device.id = 1;
+    device.name = "Bus 1";
+    device.idNo = "20001";
+    device.group = 1;
+    device.channels = 4;
+    company.devices.push_back(device);
+    CSimFleet fleet;
+    fleet.AddCompany(company);
+    return fleet;
+}
+
+// True once done() holds, false after ms milliseconds.
+inline bool WaitFor(const std::function<bool()>& done, int ms = 15000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
