@@ -1,5 +1,6 @@
 // The text and terminal parameter dialogs against the simulator over the
 // real server client library.
+#include "SimLoginSupport.h"
 #include "CDeviceDialogs.h"
 #include "CDlgEquipmentPromote.h"
 #include "CDlgJT808Param.h"
@@ -40,20 +41,6 @@
 #include <thread>
 
 namespace {
-
-bool PumpUntil(const std::function<bool()>& condition, int ms = 10000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-std::atomic<int> g_loginStatus{-1};
 
 SimCompany Fleet()
 {
@@ -108,9 +95,7 @@ protected:
         ASSERT_TRUE(s_sim->Start());
         VADERID_Initialize2(nullptr);
         VADERID_MCStartWork();
-        VADERID_RegLoginMsg(nullptr, [](int status, void*) { g_loginStatus = status; });
-        VADERID_LoginDirSvr("127.0.0.1", s_sim->LoginPort(), "zuq", "admin", "123456", 0, 0);
-        ASSERT_TRUE(PumpUntil([] { return g_loginStatus == 0; }));
+        ASSERT_TRUE(LoginToSimulator(s_sim->LoginPort(), "zuq"));
         FillModel({});
     }
     static void TearDownTestSuite()

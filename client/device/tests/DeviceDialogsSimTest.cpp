@@ -1,5 +1,6 @@
 // The terminal, recorder, SMS and superior-platform dialogs against the
 // simulator over the real server client library.
+#include "SimLoginSupport.h"
 #include "CDeviceDialogs.h"
 #include "CDlgDev3gFlow.h"
 #include "CDlgDevChnMotionDetectConfig.h"
@@ -49,20 +50,6 @@
 
 namespace {
 
-bool PumpUntil(const std::function<bool()>& condition, int ms = 15000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-std::atomic<int> g_loginStatus{-1};
-
 SimCompany Fleet()
 {
     SimCompany company;
@@ -104,9 +91,7 @@ protected:
         ASSERT_TRUE(s_sim->Start());
         VADERID_Initialize2(nullptr);
         VADERID_MCStartWork();
-        VADERID_RegLoginMsg(nullptr, [](int status, void*) { g_loginStatus = status; });
-        VADERID_LoginDirSvr("127.0.0.1", s_sim->LoginPort(), "zuq", "admin", "123456", 0, 0);
-        ASSERT_TRUE(PumpUntil([] { return g_loginStatus == 0; }));
+        ASSERT_TRUE(LoginToSimulator(s_sim->LoginPort(), "zuq"));
         FillModel();
     }
     static void TearDownTestSuite()

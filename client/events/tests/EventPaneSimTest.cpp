@@ -3,6 +3,7 @@
 // reply confirms the row (or, refused, keeps it pending with a warning
 // line), a text message reaches the message list, and a vehicle that goes
 // offline raises its alarm row.
+#include "SimLoginSupport.h"
 #include "CDlgPaneEvent.h"
 
 #include "CSimServer.h"
@@ -29,24 +30,6 @@
 
 namespace {
 
-bool PumpUntil(const std::function<bool()>& condition, int ms = 10000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-std::atomic<int> g_loginStatus{-1};
-void OnLoginStatus(int status, void*)
-{
-    g_loginStatus = status;
-}
-
 class EventPaneSim : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -61,9 +44,7 @@ protected:
         ASSERT_TRUE(s_sim->Start());
         VADERID_Initialize2(nullptr);
         VADERID_MCStartWork();
-        VADERID_RegLoginMsg(nullptr, &OnLoginStatus);
-        VADERID_LoginDirSvr("127.0.0.1", s_sim->LoginPort(), "", "admin", "123456", 0, 0);
-        ASSERT_TRUE(PumpUntil([] { return g_loginStatus == 0; }));
+        ASSERT_TRUE(LoginToSimulator(s_sim->LoginPort()));
     }
     static void TearDownTestSuite()
     {

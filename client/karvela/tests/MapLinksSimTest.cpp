@@ -1,6 +1,7 @@
 // Against the simulator: a vehicle in the monitoring list gets the server's
 // running records, its marker on the main map moves with them, and the
 // device information pane showing it takes its status.
+#include "SimLoginSupport.h"
 #include "CDlgPaneEvent.h"
 #include "CDlgPaneMap.h"
 #include "CDlgPopDevInfo.h"
@@ -26,24 +27,6 @@
 
 namespace {
 
-bool PumpUntil(const std::function<bool()>& condition, int ms = 20000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-std::atomic<int> g_loginStatus{-1};
-void OnLoginStatus(int status, void*)
-{
-    g_loginStatus = status;
-}
-
 } // namespace
 
 TEST(MapLinksSim, RunningRecordsMoveTheMonitoredVehiclesMarker)
@@ -57,9 +40,7 @@ TEST(MapLinksSim, RunningRecordsMoveTheMonitoredVehiclesMarker)
     ASSERT_TRUE(sim.Start());
     VADERID_Initialize2(nullptr);
     VADERID_MCStartWork();
-    VADERID_RegLoginMsg(nullptr, &OnLoginStatus);
-    VADERID_LoginDirSvr("127.0.0.1", sim.LoginPort(), "", "admin", "123456", 0, 0);
-    ASSERT_TRUE(PumpUntil([] { return g_loginStatus == 0; }));
+    ASSERT_TRUE(LoginToSimulator(sim.LoginPort()));
     theApp.SetGpsFix(0);
     theApp.SetVehiCount(10);
     CVMgrDevice* model = CVMgrDevice::GetInstance();

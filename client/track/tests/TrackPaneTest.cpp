@@ -2,6 +2,7 @@
 // mark table's download, upload, change, delete and refusal; a demo bus's
 // track queried, listed and replayed on a recording map; the "*.gps"
 // export; screenshots.
+#include "SimLoginSupport.h"
 #include "CDlgLoadUserPoint.h"
 #include "CDlgOpMapTabInfo.h"
 #include "CDlgPaneMyMapInfo.h"
@@ -47,24 +48,6 @@
 namespace {
 
 constexpr int kVehicles = 4;
-
-bool PumpUntil(const std::function<bool()>& condition, int ms = 30000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-std::atomic<int> g_loginStatus{-1};
-void OnLoginStatus(int status, void*)
-{
-    g_loginStatus = status;
-}
 
 // The map viewer's track calls, in order.
 class RecordingTrackMap : public ITrackMapView {
@@ -120,9 +103,7 @@ protected:
         s_sim->ExecuteControl("query track 30000");
         VADERID_Initialize2(nullptr);
         VADERID_MCStartWork();
-        VADERID_RegLoginMsg(nullptr, &OnLoginStatus);
-        VADERID_LoginDirSvr("127.0.0.1", s_sim->LoginPort(), "", "admin", "123456", 0, 0);
-        ASSERT_TRUE(PumpUntil([] { return g_loginStatus == 0; }));
+        ASSERT_TRUE(LoginToSimulator(s_sim->LoginPort()));
         CVMgrDevice* model = CVMgrDevice::GetInstance();
         model->ClearAll();
         _tagDeviceGroup group{};

@@ -2,6 +2,7 @@
 // simulator serves the demo fleet, the main window loads it, the status
 // channel brings every vehicle's status words and the tree and the status
 // bar show them; the search box above the tree finds and shows a vehicle.
+#include "SimLoginSupport.h"
 #include "CDGTreeCtrl.h"
 #include "CDlgPaneDev.h"
 #include "CQtDevTreeView.h"
@@ -40,24 +41,6 @@ constexpr int kVehicles = 20;
 constexpr int kAlarming = 1014;
 constexpr int kSearched = 1017; // "Bus 3-5", in group 3
 
-bool PumpUntil(const std::function<bool()>& condition, int ms = 5000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-std::atomic<int> g_loginStatus{-1};
-void OnLoginStatus(int status, void*)
-{
-    g_loginStatus = status;
-}
-
 void WriteLanguage(const QString& folder)
 {
     QDir().mkpath(folder);
@@ -83,9 +66,7 @@ protected:
         ASSERT_TRUE(s_sim->Start());
         VADERID_Initialize2(nullptr);
         VADERID_MCStartWork();
-        VADERID_RegLoginMsg(nullptr, &OnLoginStatus);
-        VADERID_LoginDirSvr("127.0.0.1", s_sim->LoginPort(), "", "admin", "123456", 0, 0);
-        ASSERT_TRUE(PumpUntil([] { return g_loginStatus == 0; }));
+        ASSERT_TRUE(LoginToSimulator(s_sim->LoginPort()));
     }
     static void TearDownTestSuite()
     {

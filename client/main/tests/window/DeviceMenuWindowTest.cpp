@@ -2,6 +2,7 @@
 // the device information pane and the pop-ups, in the main window logged
 // in to the simulator on loopback. Other subsystems' windows are recording
 // fakes.
+#include "SimLoginSupport.h"
 #include "CDGTreeCtrl.h"
 #include "CDlgPaneChannelGroup.h"
 #include "CDlgPaneDev.h"
@@ -70,24 +71,6 @@ SimCompany Fleet()
         company.devices.push_back(device);
     }
     return company;
-}
-
-bool PumpUntil(const std::function<bool()>& condition, int ms = 8000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-std::atomic<int> g_loginStatus{-1};
-void OnLoginStatus(int status, void*)
-{
-    g_loginStatus = status;
 }
 
 // Texts read "T<id>" where a check reads them.
@@ -266,10 +249,7 @@ protected:
     void SetUp() override
     {
         // The main window logs out when it closes: each test logs in.
-        g_loginStatus = -1;
-        VADERID_RegLoginMsg(nullptr, &OnLoginStatus);
-        VADERID_LoginDirSvr("127.0.0.1", s_sim->LoginPort(), "zuq", "admin", "123456", 0, 0);
-        ASSERT_TRUE(PumpUntil([] { return g_loginStatus == 0; }));
+        ASSERT_TRUE(LoginToSimulator(s_sim->LoginPort(), "zuq"));
         theUIConfig = CUIConfig();
         theUIConfig.UI_DevTreeControl_GetDamageNetflowMaintain = 1; // service records: damage, maintenance
         m_services.eventPane = &m_events;

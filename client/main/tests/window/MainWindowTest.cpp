@@ -2,6 +2,7 @@
 // loopback: login, tree, status batches, alarms of every dispatch class,
 // server messages, the lost link and the shut-down. Later subsystems are
 // recording fakes (MainWindowFakes.h).
+#include "SimLoginSupport.h"
 #include "CDGTreeCtrl.h"
 #include "CDlgPaneDev.h"
 #include "CDlgPaneNav.h"
@@ -63,30 +64,10 @@ SimCompany Fleet()
 }
 
 // Processes events until the condition holds (real time, up to ms).
-bool PumpUntil(const std::function<bool()>& condition, int ms = 5000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-std::atomic<int> g_loginStatus{-1};
-void OnLoginStatus(int status, void*)
-{
-    g_loginStatus = status;
-}
 
 bool LogIn(int port)
 {
-    g_loginStatus = -1;
-    VADERID_RegLoginMsg(nullptr, &OnLoginStatus);
-    VADERID_LoginDirSvr("127.0.0.1", port, "zuq", "admin", "123456", 0, 0);
-    return PumpUntil([] { return g_loginStatus == 0; });
+    return LoginToSimulator(port, "zuq");
 }
 
 // The language texts the checks read: each id reads "T<id>", and the texts

@@ -1,6 +1,7 @@
 // The curve pages, windows, chart painter and printing: pixel probes of the
 // painter, the windows' zoom, drag and read-out, printing to PDF files, and
 // a demo bus's day as speed, temperature and OBD curves from the simulator.
+#include "SimLoginSupport.h"
 #include "CDlgStatistic.h"
 #include "CDlgStatisticDevList.h"
 #include "CSimServer.h"
@@ -45,24 +46,6 @@
 namespace {
 
 constexpr int kVehicles = 12;
-
-bool PumpUntil(const std::function<bool()>& condition, int ms = 30000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-std::atomic<int> g_loginStatus{-1};
-void OnLoginStatus(int status, void*)
-{
-    g_loginStatus = status;
-}
 
 void FillModel()
 {
@@ -189,9 +172,7 @@ protected:
         ASSERT_TRUE(s_sim->Start());
         VADERID_Initialize2(nullptr);
         VADERID_MCStartWork();
-        VADERID_RegLoginMsg(nullptr, &OnLoginStatus);
-        VADERID_LoginDirSvr("127.0.0.1", s_sim->LoginPort(), "", "admin", "123456", 0, 0);
-        ASSERT_TRUE(PumpUntil([] { return g_loginStatus == 0; }));
+        ASSERT_TRUE(LoginToSimulator(s_sim->LoginPort()));
         FillModel();
     }
     static void TearDownTestSuite()

@@ -2,6 +2,7 @@
 // simulator: the damage ratio's days and average, the mileage by vehicle,
 // the user log without vehicles and with its filters, paging of a full
 // page, a short record; screenshots in both languages.
+#include "SimLoginSupport.h"
 #include "CDlgStatistic.h"
 #include "CDlgStatisticDevList.h"
 #include "CDlgStatisticOtherNomal.h"
@@ -33,23 +34,6 @@ namespace {
 
 constexpr int kVehicles = 4;
 
-bool PumpUntil(const std::function<bool()>& condition, int ms = 20000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-std::atomic<int> g_status{-1};
-void OnLoginStatus(int status, void*)
-{
-    g_status = status;
-}
 int g_pickerRuns = 0;
 
 class OtherStatisticsPage : public ::testing::Test {
@@ -67,9 +51,7 @@ protected:
         ASSERT_TRUE(s_sim->Start());
         VADERID_Initialize2(nullptr);
         VADERID_MCStartWork();
-        VADERID_RegLoginMsg(nullptr, &OnLoginStatus);
-        VADERID_LoginDirSvr("127.0.0.1", s_sim->LoginPort(), "", "admin", "123456", 0, 0);
-        ASSERT_TRUE(PumpUntil([] { return g_status == 0; }));
+        ASSERT_TRUE(LoginToSimulator(s_sim->LoginPort()));
         // Every vehicle of the simulator's fleet is chosen: the picker's
         // root, then OK.
         SetStatPickerRunner([](CDlgStatisticDevList& picker) {

@@ -1,6 +1,7 @@
 // The statistics window against the simulator: the tree and its pages, the
 // device picker, the alarm statistic's paging and query life, the device
 // status list and the mileage of a demo bus; screenshots of every page.
+#include "SimLoginSupport.h"
 #include "CDlgStatistic.h"
 #include "CDlgStatisticBase.h"
 #include "CDlgStatisticCondition.h"
@@ -42,27 +43,9 @@ namespace {
 
 constexpr int kVehicles = 20;
 
-bool PumpUntil(const std::function<bool()>& condition, int ms = 20000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 void Pump(int ms)
 {
     PumpUntil([] { return false; }, ms);
-}
-
-std::atomic<int> g_loginStatus{-1};
-void OnLoginStatus(int status, void*)
-{
-    g_loginStatus = status;
 }
 
 // The picker's answer: the item the test names, then OK.
@@ -109,9 +92,7 @@ protected:
         ASSERT_TRUE(s_sim->Start());
         VADERID_Initialize2(nullptr);
         VADERID_MCStartWork();
-        VADERID_RegLoginMsg(nullptr, &OnLoginStatus);
-        VADERID_LoginDirSvr("127.0.0.1", s_sim->LoginPort(), "", "admin", "123456", 0, 0);
-        ASSERT_TRUE(PumpUntil([] { return g_loginStatus == 0; }));
+        ASSERT_TRUE(LoginToSimulator(s_sim->LoginPort()));
         FillModel();
         SetStatPickerRunner([](CDlgStatisticDevList& picker) {
             ++g_pickerRuns;
