@@ -197,9 +197,7 @@ bool CLiveSession::HandlePackets(int* status)
     CStreamPacketParser::Packet packet;
     while (m_parser.Next(&packet)) {
         if (packet.type == kStreamEnd) {
-            int32_t value = -2;
-            if (packet.bodyLength >= 4)
-                memcpy(&value, packet.body, 4);
+            const int32_t value = StreamEndCode(packet);
             if (m_snapshot)
                 *status = value == 0 ? -2 : value; // complete (-12) or the device's failure code
             else

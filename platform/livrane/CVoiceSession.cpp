@@ -284,9 +284,7 @@ bool CVoiceSession::HandlePackets(int* status)
     CStreamPacketParser::Packet packet;
     while (m_parser.Next(&packet)) {
         if (packet.type == kStreamEnd) {
-            int32_t value = -2;
-            if (packet.bodyLength >= 4)
-                memcpy(&value, packet.body, 4);
+            const int32_t value = StreamEndCode(packet);
             const bool known = value == -9 || (m_kind == Kind::Talkback && (value == -13 || value == -14));
             *status = known ? value : -2;
             return false;

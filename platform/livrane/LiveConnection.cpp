@@ -3,6 +3,8 @@
 #include "PacketHeader.h"
 #include "TickClock.h"
 
+#include <cstring>
+
 int ReadLiveOpenAnswer(SOCKET socket, CWakeableThread& worker, uint16_t expectedCommand, DWORD answerMs)
 {
     uint8_t head[kPacketHeaderBytes];
@@ -50,4 +52,12 @@ LiveReceive ReceiveLiveBytes(SOCKET socket, CWakeableThread& worker, DWORD waitM
     parser->Commit(static_cast<size_t>(n));
     *received = static_cast<size_t>(n);
     return LiveReceive::Received;
+}
+
+int32_t StreamEndCode(const CStreamPacketParser::Packet& packet)
+{
+    int32_t value = -2;
+    if (packet.bodyLength >= 4)
+        memcpy(&value, packet.body, 4);
+    return value;
 }

@@ -26,3 +26,7 @@ enum class LiveReceive {
 // parser. *lastReceive is the tick of the last bytes; *received their count.
 LiveReceive ReceiveLiveBytes(SOCKET socket, CWakeableThread& worker, DWORD waitMs, DWORD silenceMs,
                              CStreamPacketParser* parser, DWORD* lastReceive, size_t* received);
+
+// The code an end-of-stream packet carries in its first four bytes; -2 when
+// its body is shorter.
+int32_t StreamEndCode(const CStreamPacketParser::Packet& packet);
