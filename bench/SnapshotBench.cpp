@@ -55,24 +55,9 @@ struct Capture {
     }
 };
 
-CSimFleet OneBus()
-{
-    SimCompany company;
-    company.name = "zuq";
-    SimDevice device;
-    device.id = 7;
-    device.name = "Bus 7";
-    device.idNo = "A001";
-    device.channels = 2;
-    company.devices.push_back(device);
-    CSimFleet fleet;
-    fleet.AddCompany(company);
-    return fleet;
-}
-
 void BM_DeviceSnapshot(benchmark::State& state)
 {
-    CSimServer server(OneBus());
+    CSimServer server(CSimFleet::OneDevice(7, "Bus 7", "A001", 2));
     if (!server.Start() || !server.Live().LoadMedia() || server.Live().SnapshotPicture().empty()) {
         state.SkipWithError("the simulator or its snapshot picture is missing");
         return;

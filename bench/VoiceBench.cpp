@@ -43,21 +43,6 @@ int Seconds()
     return seconds > 0 ? seconds : 3;
 }
 
-CSimFleet VoiceFleet()
-{
-    SimCompany company;
-    company.name = "zuq";
-    SimDevice device;
-    device.id = 1;
-    device.name = "Bus 1";
-    device.idNo = "20001";
-    device.channels = 1;
-    company.devices.push_back(device);
-    CSimFleet fleet;
-    fleet.AddCompany(company);
-    return fleet;
-}
-
 struct Latencies {
     std::mutex mutex;
     std::vector<double> ms;
@@ -95,7 +80,7 @@ public:
         IRP_SetSessionID("bench");
     }
     ~VoiceBenchServer() { server.Stop(); }
-    CSimServer server{VoiceFleet()};
+    CSimServer server{CSimFleet::OneDevice(1, "Bus 1", "20001", 1)};
     bool ok = false;
 };
 

@@ -94,6 +94,21 @@ public:
     bool LoadFile(const std::string& path, std::string* error);
     bool LoadJson(const std::string& json, std::string* error);
     void AddCompany(SimCompany company) { m_companies.push_back(std::move(company)); }
+    // A fleet of one company "zuq" (no users or groups) with one device.
+    static CSimFleet OneDevice(int id, const std::string& name, const std::string& idNo, int channels)
+    {
+        SimDevice device;
+        device.id = id;
+        device.name = name;
+        device.idNo = idNo;
+        device.channels = channels;
+        SimCompany company;
+        company.name = "zuq";
+        company.devices.push_back(device);
+        CSimFleet fleet;
+        fleet.AddCompany(std::move(company));
+        return fleet;
+    }
 
     const std::vector<SimCompany>& Companies() const { return m_companies; }
     // The fleet file's map marks; HasMarks false when it has no "marks" key.

@@ -120,21 +120,6 @@ TEST(StreamPacketParser, OtherTypesAndTrailingBytes)
 
 namespace {
 
-CSimFleet LiveFleet()
-{
-    SimCompany company;
-    company.name = "zuq";
-    SimDevice device;
-    device.id = 1;
-    device.name = "Bus 1";
-    device.idNo = "20001";
-    device.channels = 2;
-    company.devices.push_back(device);
-    CSimFleet fleet;
-    fleet.AddCompany(company);
-    return fleet;
-}
-
 struct SessionLog {
     std::mutex mutex;
     std::vector<int> statuses;
@@ -200,7 +185,7 @@ protected:
         ASSERT_EQ(LVR_StartLive(m_session, 0), 0);
     }
 
-    CSimServer m_server{LiveFleet()};
+    CSimServer m_server{CSimFleet::OneDevice(1, "Bus 1", "20001", 2)};
     LVR_HANDLE m_session = nullptr;
     SessionLog m_log;
 };

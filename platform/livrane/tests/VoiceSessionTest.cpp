@@ -18,21 +18,6 @@
 
 namespace {
 
-CSimFleet VoiceFleet()
-{
-    SimCompany company;
-    company.name = "zuq";
-    SimDevice device;
-    device.id = 1;
-    device.name = "Bus 1";
-    device.idNo = "20001";
-    device.channels = 2;
-    company.devices.push_back(device);
-    CSimFleet fleet;
-    fleet.AddCompany(company);
-    return fleet;
-}
-
 bool WaitUntil(const std::function<bool()>& done, int ms = 10000)
 {
     for (int waited = 0; !done(); waited += 5) {
@@ -128,7 +113,7 @@ protected:
         m_server.Stop();
     }
 
-    CSimServer m_server{VoiceFleet()};
+    CSimServer m_server{CSimFleet::OneDevice(1, "Bus 1", "20001", 2)};
     VoiceLog m_log;
 };
 

@@ -32,21 +32,6 @@
 
 namespace {
 
-CSimFleet VoiceFleet()
-{
-    SimCompany company;
-    company.name = "zuq";
-    SimDevice device;
-    device.id = 1;
-    device.name = "Bus 7";
-    device.idNo = "20001";
-    device.channels = 2;
-    company.devices.push_back(device);
-    CSimFleet fleet;
-    fleet.AddCompany(company);
-    return fleet;
-}
-
 bool WaitFor(const std::function<bool()>& done, int ms = 10000)
 {
     QElapsedTimer timer;
@@ -141,7 +126,7 @@ protected:
     // The text ids of the questions and notices asked so far.
     std::vector<QString> Asked() const { return m_boxes.texts; }
 
-    CSimServer m_server{VoiceFleet()};
+    CSimServer m_server{CSimFleet::OneDevice(1, "Bus 7", "20001", 2)};
     RecordingHost m_host;
     CRecordingMessageBoxes m_boxes;
     CScopedMessageBoxService m_boxService{&m_boxes};
