@@ -81,9 +81,22 @@
 #include <QTreeWidget>
 
 #include <cstdio>
+#include <functional>
 #include <mutex>
 
 namespace {
+
+// Headless: turns the event loop for at most ms milliseconds, until done()
+// holds (never, without one).
+void PumpHeadless(int ms, const std::function<bool()>& done = nullptr)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms && !(done && done())) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+}
 
 ReloginOutcome RunRelogin(CZuqClientDlg* window)
 {
@@ -208,15 +221,10 @@ void ShowSplitViewOffscreen(CDlgPanePreview& preview)
         }
         return std::make_pair(busy, drawn);
     };
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 6000) {
+    PumpHeadless(6000, [&] {
         const auto [busy, drawn] = playing();
-        if (busy > 0 && drawn == busy)
-            break;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(20);
-    }
+        return busy > 0 && drawn == busy;
+    });
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     const QString picture = QString::fromStdString(theApp.GetAppDataPath()) + "split_view.png";
     preview.grab().save(picture);
@@ -281,13 +289,8 @@ void ConnectEventPane(CZuqClientDlg& window, CDlgPaneEvent& events)
 // to arrive live, prints their counts and keeps a picture of each page.
 void ShowEventPaneOffscreen(CZuqClientDlg& window, CDlgPaneEvent& events)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 20000 &&
-           (events.AlarmList()->GetItemCount() == 0 || events.EventList()->GetItemCount() == 0)) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(20);
-    }
+    PumpHeadless(20000,
+                 [&] { return events.AlarmList()->GetItemCount() > 0 && events.EventList()->GetItemCount() > 0; });
     const QString folder = QString::fromStdString(theApp.GetAppDataPath());
     const int current = events.GetCurrentPage();
     for (int page = 0; page < events.Tabs()->count(); ++page) {
@@ -354,12 +357,7 @@ void RecordOffscreen()
     CVDvsDevice* device = online.empty() ? nullptr : model->FindDevice(online.begin()->first);
     if (!device || !records->StartRecord(device->GetId(), 0, 1))
         return;
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 3000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(20);
-    }
+    PumpHeadless(3000);
     records->StopRecord(device->GetId(), 0, 1);
     // The channel writes what it queued and its file is closed within a
     // few of the manager's 100 ms rounds.
@@ -378,22 +376,14 @@ void RecordOffscreen()
 // recordings. A picture of the alarm video window is kept.
 void AlarmRoadOffscreen(CZuqClientDlg& window, CAlarmDialogs& alarms)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 15000 && window.LinkedRecordings().Count() == 0) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(20);
-    }
+    PumpHeadless(15000, [&] { return window.LinkedRecordings().Count() > 0; });
     if (window.LinkedRecordings().Count() == 0) {
         std::printf("Karvela: no linked alarm arrived\n");
         std::fflush(stdout);
         return;
     }
     // A moment for the pop-up's pictures and the sound's repeat.
-    for (timer.restart(); timer.elapsed() < 3000;) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(20);
-    }
+    PumpHeadless(3000);
     CDlgAlarmVideo* video = alarms.Video();
     const QString picture = QString::fromStdString(theApp.GetAppDataPath()) + "alarm_video.png";
     int busy = 0;
@@ -421,12 +411,7 @@ void VoiceOffscreen(CZuqClientDlg& window, CDlgVoIP& voice)
     if (!device)
         return;
     auto settle = [](CXListCtrl* list, int column) {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 5000 && (list->GetItemCount() == 0 || list->GetItemText(0, column).isEmpty())) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            QThread::msleep(20);
-        }
+        PumpHeadless(5000, [&] { return list->GetItemCount() > 0 && !list->GetItemText(0, column).isEmpty(); });
         return list->GetItemCount() > 0 ? list->GetItemText(0, column) : QString("-");
     };
     const QString folder = QString::fromStdString(theApp.GetAppDataPath());
@@ -459,12 +444,7 @@ void RunOffscreen(CZuqClientDlg& window, CDlgPanePreview& preview, CAlarmDialogs
     std::printf("Karvela: main window open with %zu devices in %zu groups\n", loaded ? loaded->GetDeviceCount() : 0,
                 loaded ? loaded->GetGroupCount() : 0);
     std::fflush(stdout);
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 3000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(20);
-    }
+    PumpHeadless(3000);
     const QString picture = QString::fromStdString(theApp.GetAppDataPath()) + "main_window.png";
     window.grab().save(picture);
     CVMgrDevice* model = CVMgrDevice::GetInstance();
