@@ -2,9 +2,9 @@
 # Builds a fuzz target with clang and libFuzzer and runs it for a bounded
 # time over a copy of its committed corpus. CMake writes what to compile:
 # LISTS_DIR/sources.txt, includes.txt and defines.txt, one entry a line.
-# Usage: run_fuzz.sh CLANGXX LISTS_DIR WORK_DIR CORPUS_DIR SECONDS
+# Usage: run_fuzz.sh CLANGXX LISTS_DIR WORK_DIR CORPUS_DIR SECONDS [MAX_LEN]
 set -euo pipefail
-clangxx=$1 lists=$2 work=$3 corpus=$4 seconds=$5
+clangxx=$1 lists=$2 work=$3 corpus=$4 seconds=$5 max_len=${6:-4096}
 mapfile -t sources < <(grep -v '^$' "$lists/sources.txt")
 flags=(-std=c++20 -g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
 while read -r folder; do
@@ -30,5 +30,5 @@ rm -rf "$work/corpus"
 mkdir -p "$work/corpus"
 cp "$corpus/"* "$work/corpus/"
 # New inputs go to the work copy; the committed corpus stays as it is.
-exec "$binary" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+exec "$binary" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
   -artifact_prefix="$work/" -print_final_stats=1 "$work/corpus"
