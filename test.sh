@@ -4,6 +4,10 @@
 # logic targets once more without Qt Widgets (preset "core") and runs their
 # tests, so a Widgets include in logic fails. On a fresh Debian 12 machine it
 # first installs what it needs with apt-get.
+# The core build compiles with the sanitizer build's flags, and the compiler
+# cache is told to ignore the build folder's path, so every object the two
+# builds share is compiled once. The slowest tests start first: the test
+# times of an earlier run (scripts/test-costs.txt) seed CTest's schedule.
 # Usage: ./test.sh [extra ctest arguments]
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -13,6 +17,18 @@ zuq_install_deps
 BUILD_DIR=${ZUQ_BUILD_DIR:-build/asan}
 CORE_DIR=${ZUQ_CORE_BUILD_DIR:-build/core}
 JOBS=${ZUQ_JOBS:-$(nproc)}
+
+export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+
+# CTest starts the tests it knows to be slow first; on a fresh build it has
+# no times of its own yet, so it takes those of the committed list.
+seed_test_costs() {
+  local costs="$1/Testing/Temporary/CTestCostData.txt"
+  if [ ! -f "$costs" ] && [ -f scripts/test-costs.txt ]; then
+    mkdir -p "$(dirname "$costs")"
+    cp scripts/test-costs.txt "$costs"
+  fi
+}
 
 start=$(date +%s)
 scripts/check-format.sh
@@ -26,6 +42,8 @@ built=$(date +%s)
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+seed_test_costs "$BUILD_DIR"
+seed_test_costs "$CORE_DIR"
 status=0
 ctest --test-dir "$BUILD_DIR" -j "$JOBS" --output-on-failure --timeout 600 "$@" || status=$?
 echo "Logic targets without Qt Widgets:"

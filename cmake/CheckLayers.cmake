@@ -1,7 +1,9 @@
 # Keeps the link line the boundary between the layers: the configuration
 # fails when the links between this project's libraries form a cycle, or
-# when a library outside ZUQ_WIDGET_TARGETS reaches Qt Widgets. Programs and
-# tests may link anything. docs/architecture.md lists what each may link.
+# when a library outside ZUQ_WIDGET_TARGETS reaches Qt Widgets. A shared
+# library keeps what it links privately behind its C interface: a caller
+# reaches only what the library passes on. Programs and tests may link
+# anything. docs/architecture.md lists what each may link.
 set(ZUQ_WIDGET_TARGETS
   zuq_ui_widgets zuq_core_widgets zuq_controls zuq_client_main_widgets zuq_client_maindlg
   zuq_client_video_widgets zuq_client_alarm_widgets zuq_client_recsearch_widgets zuq_karvela zuq_karvela_main
@@ -30,11 +32,13 @@ function(zuq_collect_targets dir out)
 endfunction()
 
 # The targets a target links directly, aliases resolved. Imported targets
-# seen only in another folder (Qt6::Widgets) are kept by name.
+# seen only in another folder (Qt6::Widgets) are kept by name. As a
+# dependency (third argument DEPENDENCY), a shared library gives only the
+# links it passes on to its callers.
 function(zuq_link_targets target out)
   get_target_property(type ${target} TYPE)
   set(items)
-  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+  if(NOT type STREQUAL "INTERFACE_LIBRARY" AND NOT (ARGV2 STREQUAL "DEPENDENCY" AND type STREQUAL "SHARED_LIBRARY"))
     get_target_property(items ${target} LINK_LIBRARIES)
   endif()
   get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
@@ -56,7 +60,8 @@ function(zuq_link_targets target out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# Depth-first walk: fails on a cycle; returns every target reached.
+# Depth-first walk over what linking a target brings in: fails on a cycle;
+# returns every target reached.
 function(zuq_walk_links target path out)
   if(NOT TARGET "${target}")
     set(${out} "" PARENT_SCOPE)
@@ -73,7 +78,7 @@ function(zuq_walk_links target path out)
     list(JOIN path " -> " shown)
     message(FATAL_ERROR "Link cycle: ${shown}")
   endif()
-  zuq_link_targets(${target} links)
+  zuq_link_targets(${target} links DEPENDENCY)
   set(result ${links})
   set(next ${path})
   list(APPEND next ${target})
@@ -93,7 +98,13 @@ function(zuq_check_layers)
     if(NOT type MATCHES "LIBRARY$")
       continue()
     endif()
-    zuq_walk_links(${target} "" reached)
+    # The library's own links in full, then what each of them brings in.
+    zuq_link_targets(${target} links)
+    set(reached ${links})
+    foreach(link IN LISTS links)
+      zuq_walk_links(${link} "${target}" more)
+      list(APPEND reached ${more})
+    endforeach()
     if("Qt6::Widgets" IN_LIST reached AND NOT target IN_LIST ZUQ_WIDGET_TARGETS)
       message(FATAL_ERROR "${target} is logic but links Qt Widgets")
     endif()

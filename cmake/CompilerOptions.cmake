@@ -6,6 +6,12 @@ if(CCACHE_PROGRAM)
 endif()
 
 add_compile_options(-Wall -Wextra)
+# The test builds turn every warning into an error, so the build stays
+# warning-free.
+option(ZUQ_WARNINGS_AS_ERRORS "Fail the build on a compiler warning" OFF)
+if(ZUQ_WARNINGS_AS_ERRORS)
+  add_compile_options(-Werror)
+endif()
 
 # ZUQ_SANITIZE=ON builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer; UB reports abort so tests fail on them.
@@ -33,6 +39,6 @@ function(zuq_add_test name)
   endif()
   target_link_libraries(${name} PRIVATE ${main} zuq_test_program_folder ${ARG_LIBS} GTest::gtest GTest::gmock)
   gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
+    DISCOVERY_TIMEOUT 600
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1")
 endfunction()

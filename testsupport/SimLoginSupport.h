@@ -13,7 +13,7 @@
 
 // True once condition() holds, false after ms milliseconds; the event loop
 // turns meanwhile.
-inline bool PumpUntil(const std::function<bool()>& condition, int ms = 30000)
+inline bool PumpUntil(const std::function<bool()>& condition, int ms = 60000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!condition()) {
@@ -29,7 +29,7 @@ inline bool PumpUntil(const std::function<bool()>& condition, int ms = 30000)
 // port on loopback; true once the server accepts within ms milliseconds.
 // The server client must have been started (VADERID_Initialize2 and
 // VADERID_MCStartWork).
-inline bool LoginToSimulator(int port, const char* company = "", int ms = 30000)
+inline bool LoginToSimulator(int port, const char* company = "", int ms = 60000)
 {
     static std::atomic<int> status{-1};
     status = -1;

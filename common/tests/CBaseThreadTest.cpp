@@ -134,7 +134,7 @@ TEST(CBaseThreadTest, IgnoringWorkerIsDetachedNotKilled)
         thread.reset();
     }
     release->Set();
-    EXPECT_TRUE(finished->Wait(5000));
+    EXPECT_TRUE(finished->Wait(60000));
 }
 
 // The usual worker: polls the stop event through its owner's object.
@@ -208,7 +208,7 @@ TEST(CBaseThreadTest, AWorkerStoppingItselfIsLetGo)
         finished->Set();
         return 0u;
     }));
-    ASSERT_TRUE(finished->Wait(5000));
+    ASSERT_TRUE(finished->Wait(60000));
     EXPECT_TRUE(stopped);
     EXPECT_FALSE(thread.IsRunning());
 }

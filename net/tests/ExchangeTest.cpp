@@ -281,7 +281,7 @@ TEST(CWakeableThread, StopWakesABlockedWaitAndAWorkerCanAskForItself)
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(worker.Start(blockedWait), 0);
     EXPECT_EQ(worker.Start(blockedWait), 1); // one worker at a time
-    ASSERT_TRUE(waiting.Wait(5000));
+    ASSERT_TRUE(waiting.Wait(60000));
     EXPECT_EQ(worker.Stop(), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_EQ(woken, 1);

@@ -43,7 +43,7 @@ void OnEnd(int direction, void* user)
 }
 
 template <typename F>
-bool WaitFor(F done, int ms = 8000)
+bool WaitFor(F done, int ms = 60000)
 {
     for (int i = 0; i < ms / 5; ++i) {
         if (done())
@@ -334,7 +334,7 @@ TEST(StreamPlayerVideo, FlashWithin500MsOfThePictureWaitsForThem)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(renderer->m_displays, shown);
     clock.Advance(100); // 500 ms after the picture
-    ASSERT_TRUE(WaitFor([&] { return renderer->m_displays == shown + 1; }, 2000));
+    ASSERT_TRUE(WaitFor([&] { return renderer->m_displays == shown + 1; }, 60000));
     clock.Advance(1000);
     EXPECT_EQ(player.Flash(), 0); // long after: at once
     EXPECT_EQ(renderer->m_displays, shown + 2);

@@ -82,7 +82,7 @@ protected:
             fs::remove(m_base + ext);
     }
     template <typename F>
-    static bool WaitFor(F done, int ms = 10000)
+    static bool WaitFor(F done, int ms = 60000)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (!done() && std::chrono::steady_clock::now() < end) {

@@ -158,8 +158,9 @@ TEST_F(OstranaTest, HandlesAreCheckedAndCounted)
         EXPECT_EQ(IREC_ChangeRecType(h, 0), expected);
         EXPECT_EQ(IREC_SetRecMsgCB(h, nullptr, nullptr), expected);
         EXPECT_EQ(IREC_GetFileName(h, path), expected);
-        if (h == handle)
+        if (h == handle) {
             EXPECT_STREQ(path, ""); // no file yet
+        }
     }
     EXPECT_EQ(IREC_CloseRecHandle(bogus), 1);
     EXPECT_EQ(IREC_CloseRecHandle(handle), 0);

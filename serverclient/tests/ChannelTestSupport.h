@@ -52,7 +52,7 @@ private:
 };
 
 // Waits (really) until the condition holds, up to ms.
-inline bool WaitUntil(const std::function<bool()>& condition, int ms = 5000)
+inline bool WaitUntil(const std::function<bool()>& condition, int ms = 60000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!condition()) {

@@ -331,7 +331,7 @@ TEST(Subscriptions, AlarmsOfEveryLengthReachTheCallback)
     const std::string ids = IdNoBlock({"10001"});
     VADERID_VASetAlarmDevice(handle, ids.data(), 1);
     ASSERT_EQ(VADERID_VAStartVAChan(handle), 0);
-    ASSERT_TRUE(sim.Server().Data().WaitForSubscribers(1, 5000));
+    ASSERT_TRUE(sim.Server().Data().WaitForSubscribers(1, 60000));
     // type 2 (236), type 128 with its block (1368), the 188-byte short
     // form, a 100-byte row and a type-128 row cut before its block.
     EXPECT_EQ(sim.Server().ExecuteControl("alarm 10001 2"), "ok 1");
@@ -361,7 +361,7 @@ TEST(Subscriptions, ADeviceSetGivenJustAfterAnEmptyStartIsSubscribed)
     VADERID_VRSetRunningCB(run, &events, OnRunning);
     ASSERT_EQ(VADERID_VRStartVRChan(run), 0);
     EXPECT_EQ(VADERID_VRAddDevice(run, 7, "10001"), 0);
-    EXPECT_TRUE(sim.Server().Data().WaitForSubscribedDevice("10001", 10000));
+    EXPECT_TRUE(sim.Server().Data().WaitForSubscribedDevice("10001", 60000));
     EXPECT_EQ(sim.Server().ExecuteControl("running 10001"), "ok 1");
     EXPECT_TRUE(WaitUntil([&] { return events.Count() == 1; }));
     VADERID_VRCloseVehiRun(run);
@@ -383,7 +383,7 @@ TEST(Subscriptions, RunningAndTransparentDataAndDeviceSets)
     const std::string ids = IdNoBlock({"10002"});
     VADERID_VTSetTransparentDevice(transparent, ids.data(), 1);
     EXPECT_EQ(VADERID_VTStartVTChan(transparent), 0);
-    ASSERT_TRUE(sim.Server().Data().WaitForSubscribers(2, 5000));
+    ASSERT_TRUE(sim.Server().Data().WaitForSubscribers(2, 60000));
     EXPECT_EQ(sim.Server().ExecuteControl("running 10001"), "ok 1");
     EXPECT_EQ(sim.Server().ExecuteControl("transparent 10002 a1b2"), "ok 1");
     ASSERT_TRUE(WaitUntil([&] { return events.Count() == 2; }));

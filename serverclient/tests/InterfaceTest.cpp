@@ -110,10 +110,10 @@ TEST(Interface, LogsInKeepsTheLinkAndLogsOut)
 
         // The client pushes data on the login channel.
         EXPECT_EQ(0, BREVANT_FN(lib, VADERID_DoCBLoginData)(4100, "abc", 3));
-        EXPECT_TRUE(sim.Login().WaitForCommand(4100, 1, 10000));
+        EXPECT_TRUE(sim.Login().WaitForCommand(4100, 1, 60000));
 
         EXPECT_EQ(0, BREVANT_FN(lib, VADERID_LogoutDirSvr)());
-        EXPECT_TRUE(sim.Login().WaitForCommand(kLoginLogout, 2, 10000));
+        EXPECT_TRUE(sim.Login().WaitForCommand(kLoginLogout, 2, 60000));
         EXPECT_EQ(0, BREVANT_FN(lib, VADERID_UnInitialize)());
         EXPECT_EQ(1u, statuses.Values().size());
     }

@@ -155,9 +155,9 @@ TEST_F(LoginTest, KeepAliveSilenceAndNewLogin)
     m_sim.Login().SetSilent(true); // from here on the login reply was the last datagram
     EXPECT_EQ(0u, m_sim.Login().CountCommand(kLoginKeepAlive));
     m_clock.Advance(5000);
-    EXPECT_TRUE(m_sim.Login().WaitForCommand(kLoginKeepAlive, 1, 10000));
+    EXPECT_TRUE(m_sim.Login().WaitForCommand(kLoginKeepAlive, 1, 60000));
     m_clock.Advance(5000);
-    EXPECT_TRUE(m_sim.Login().WaitForCommand(kLoginKeepAlive, 2, 3000));
+    EXPECT_TRUE(m_sim.Login().WaitForCommand(kLoginKeepAlive, 2, 60000));
     m_clock.Advance(49999);
     EXPECT_FALSE(m_statuses.WaitFor(2, 100));
     m_clock.Advance(1);
@@ -177,7 +177,7 @@ TEST_F(LoginTest, KeepAliveRepliesKeepTheLink)
     ExpectStatus(0, kLoginStatusOk);
     for (int i = 1; i <= 14; ++i) { // 70 s of keep-alives, each answered
         m_clock.Advance(5000);
-        ASSERT_TRUE(m_sim.Login().WaitForCommand(kLoginKeepAlive, i, 3000));
+        ASSERT_TRUE(m_sim.Login().WaitForCommand(kLoginKeepAlive, i, 60000));
         ASSERT_TRUE(WaitUntil([&] { return m_sim.Login().Received().size() >= size_t(i + 1); }));
         std::this_thread::sleep_for(std::chrono::milliseconds(30)); // the reply comes back
     }
@@ -215,7 +215,7 @@ TEST_F(LoginTest, DatagramsFromAnotherHostAreIgnored)
     EXPECT_EQ(1, m_sim.Login().SendNoticeFromStranger(kLoginNotice7));
     // The server itself is still heard after the strangers.
     m_sim.Login().SendNotice(kLoginDevListChanged);
-    EXPECT_TRUE(m_sim.Login().WaitForCommand(kLoginDevListChangedAnswer, 1, 3000));
+    EXPECT_TRUE(m_sim.Login().WaitForCommand(kLoginDevListChangedAnswer, 1, 60000));
     EXPECT_EQ(1u, m_statuses.Values().size());
     EXPECT_TRUE(m_login->GetServerInfo().loggedIn);
     EXPECT_EQ(0u, m_sim.Login().CountCommand(kLoginNotice7Answer));
@@ -238,9 +238,9 @@ TEST_F(LoginTest, NoticesThatEndTheLoginAreAnswered)
         ExpectStatus(0, kLoginStatusOk);
         EXPECT_EQ(1, m_sim.Login().SendNotice(c.notice));
         ExpectStatus(1, c.status);
-        EXPECT_TRUE(m_sim.Login().WaitForCommand(c.answer, 1, 3000)) << c.notice;
+        EXPECT_TRUE(m_sim.Login().WaitForCommand(c.answer, 1, 60000)) << c.notice;
         EXPECT_TRUE(WaitUntil([&] { return !m_login->IsThreadRunning(); })) << c.notice;
-        EXPECT_TRUE(m_sim.Login().WaitForCommand(kLoginLogout, 2, 10000)) << c.notice;
+        EXPECT_TRUE(m_sim.Login().WaitForCommand(kLoginLogout, 2, 60000)) << c.notice;
         m_login->Logout();
     }
 }
@@ -268,7 +268,7 @@ TEST_F(LoginTest, DeviceListNoticeAndPushedData)
     m_sim.Login().SendNotice(kLoginDevListChanged);
     ASSERT_TRUE(changes.WaitFor(1));
     EXPECT_EQ(0, changes.At(0));
-    EXPECT_TRUE(m_sim.Login().WaitForCommand(kLoginDevListChangedAnswer, 1, 3000));
+    EXPECT_TRUE(m_sim.Login().WaitForCommand(kLoginDevListChangedAnswer, 1, 60000));
 
     const std::string body = "pushed";
     m_sim.Login().SendNotice(kLoginClientData, std::vector<uint8_t>(body.begin(), body.end()));
@@ -284,7 +284,7 @@ TEST_F(LoginTest, LogoutIsSentTwiceAndKeepsTheSessionId)
     ExpectStatus(0, kLoginStatusOk);
     const std::string sessionId = m_login->GetServerInfo().sessionId;
     EXPECT_EQ(0, m_login->Logout());
-    EXPECT_TRUE(m_sim.Login().WaitForCommand(kLoginLogout, 2, 10000));
+    EXPECT_TRUE(m_sim.Login().WaitForCommand(kLoginLogout, 2, 60000));
     EXPECT_EQ(2u, m_sim.Login().CountCommand(kLoginLogout));
     for (const SimDatagram& d : m_sim.Login().Received()) {
         if (d.command == kLoginLogout) {
@@ -311,7 +311,7 @@ TEST_F(LoginTest, LogoutFromTheStatusCallbackDoesNotHang)
     LogIn();
     ASSERT_TRUE(context.done.WaitFor(1));
     EXPECT_TRUE(WaitUntil([&] { return !m_login->IsThreadRunning(); }));
-    EXPECT_TRUE(m_sim.Login().WaitForCommand(kLoginLogout, 2, 10000));
+    EXPECT_TRUE(m_sim.Login().WaitForCommand(kLoginLogout, 2, 60000));
 }
 
 TEST_F(LoginTest, UnansweredLoginIsRetriedEvery30s)

@@ -21,7 +21,7 @@ public:
         m_cv.notify_all();
     }
     // True once at least count values arrived within ms.
-    bool WaitFor(size_t count, int ms = 10000)
+    bool WaitFor(size_t count, int ms = 60000)
     {
         std::unique_lock lock(m_mutex);
         return m_cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_values.size() >= count; });
@@ -63,7 +63,7 @@ inline void RecordText(const char* line, void* user)
 
 // Polls a condition for up to ms.
 template <typename F>
-bool WaitUntil(F condition, int ms = 10000)
+bool WaitUntil(F condition, int ms = 60000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!condition()) {

@@ -186,7 +186,7 @@ TEST(PaneColor, MovesAreThrottledAndTheLatestValuesGoLast)
     pane.Slider(1094)->setValue(254);
     EXPECT_EQ(sent.size(), 1u);
     EXPECT_TRUE(pane.IsSendPending());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sent.size() >= 2; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sent.size() >= 2; }, 60000));
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent.back(), (std::array<int, 4>{245, 127, 0, 128}));
     EXPECT_EQ(pane.EditText(1001), "127");

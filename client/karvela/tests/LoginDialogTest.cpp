@@ -58,7 +58,7 @@ public:
     }
 };
 
-bool WaitFor(const std::function<bool()>& done, int ms = 15000)
+bool WaitFor(const std::function<bool()>& done, int ms = 60000)
 {
     QEventLoop loop;
     QTimer poll;

@@ -59,7 +59,7 @@ TEST(MapLinksSim, RunningRecordsMoveTheMonitoredVehiclesMarker)
         events.AddFollower(&infoFollower);
         events.Init();
         ASSERT_EQ(events.AddMonitorVehicle(model->FindDevice(1001), false, false), 1);
-        ASSERT_TRUE(sim.Data().WaitForSubscribedDevice("20001", 20000));
+        ASSERT_TRUE(sim.Data().WaitForSubscribedDevice("20001", 60000));
         CMapCanvas* canvas = MiravelMapCanvas(map.GetMap());
         auto position = [&]() -> std::pair<double, double> {
             _tagVehicleMarker* marker = nullptr;

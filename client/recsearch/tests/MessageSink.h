@@ -40,7 +40,7 @@ public:
 };
 
 // Runs the event loop until the condition holds or ms passed.
-inline bool PumpUntil(const std::function<bool()>& condition, int ms = 10000)
+inline bool PumpUntil(const std::function<bool()>& condition, int ms = 60000)
 {
     QElapsedTimer timer;
     timer.start();

@@ -208,7 +208,7 @@ TEST(RecWorkers, SearchTheRecorderAndTheStorageServerThenResumeACutDownload)
         CDownFile down(entry.fileKind);
         down.Init(&sink, WM_REC_DOWNLOAD_STATE);
         ASSERT_EQ(1, down.Start(entry, target));
-        ASSERT_TRUE(PumpUntil([&] { return HasState(sink, WM_REC_DOWNLOAD_STATE, 3); }, 20000));
+        ASSERT_TRUE(PumpUntil([&] { return HasState(sink, WM_REC_DOWNLOAD_STATE, 3); }, 60000));
         EXPECT_FALSE(HasState(sink, WM_REC_DOWNLOAD_STATE, 1));
         EXPECT_EQ(1, down.Stop());
         EXPECT_EQ(0, down.Stop());

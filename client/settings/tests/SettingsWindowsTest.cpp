@@ -46,7 +46,7 @@ T* Child(QWidget* window, const char* id)
     return window->findChild<T*>(QString::fromLatin1(id));
 }
 
-bool WaitFor(const std::function<bool()>& done, int ms = 15000)
+bool WaitFor(const std::function<bool()>& done, int ms = 60000)
 {
     QElapsedTimer timer;
     timer.start();

@@ -71,18 +71,6 @@ std::string Format(const char* format, ...)
     return buffer;
 }
 
-// Blanks appended until the text's length in the legacy code page is n.
-std::string PadRight(const std::string& text, size_t n)
-{
-    std::string out = text;
-    size_t length = Utf8ToAnsi(text).size();
-    while (length < n) {
-        out += ' ';
-        ++length;
-    }
-    return out;
-}
-
 TrackPickerValue DateValue(const QDate& date)
 {
     TrackPickerValue v;

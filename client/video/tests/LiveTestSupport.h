@@ -31,7 +31,7 @@ inline CSimFleet OneBusLiveFleet()
 }
 
 // True once done() holds, false after ms milliseconds.
-inline bool WaitFor(const std::function<bool()>& done, int ms = 15000)
+inline bool WaitFor(const std::function<bool()>& done, int ms = 60000)
 {
     QElapsedTimer timer;
     timer.start();

@@ -252,8 +252,9 @@ TEST_F(PlayerTest, MenuItemsOfALiveChannel)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.listenChannel);
         ASSERT_EQ(CVoiceMonitor::GetInstance()->Start(1, c.listenChannel), 0);
-        if (c.talk)
+        if (c.talk) {
             ASSERT_EQ(CVoiceTalkback::GetInstance()->Start("20001", 0), 0);
+        }
         EXPECT_EQ(ids(false), c.expected);
         CVoiceMonitor::GetInstance()->Stop();
         CVoiceTalkback::GetInstance()->Stop();

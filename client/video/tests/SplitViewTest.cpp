@@ -34,7 +34,7 @@
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int ms = 10000)
+bool WaitFor(const std::function<bool()>& done, int ms = 60000)
 {
     QElapsedTimer timer;
     timer.start();

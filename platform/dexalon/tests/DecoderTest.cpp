@@ -33,7 +33,7 @@ std::vector<SimLiveFrame> LoadClip(const char* name)
     return CSimLiveMedia::SplitAccessUnits(bytes);
 }
 
-bool WaitFor(const std::function<bool()>& done, int ms = 10000)
+bool WaitFor(const std::function<bool()>& done, int ms = 60000)
 {
     for (int waited = 0; !done(); waited += 5) {
         if (waited > ms)

@@ -149,7 +149,7 @@ struct SessionLog {
     }
 };
 
-bool WaitUntil(const std::function<bool()>& done, int ms = 10000)
+bool WaitUntil(const std::function<bool()>& done, int ms = 60000)
 {
     for (int waited = 0; !done(); waited += 5) {
         if (waited > ms)

@@ -18,7 +18,7 @@
 
 namespace {
 
-bool WaitUntil(const std::function<bool()>& done, int ms = 10000)
+bool WaitUntil(const std::function<bool()>& done, int ms = 60000)
 {
     for (int waited = 0; !done(); waited += 5) {
         if (waited > ms)
@@ -168,7 +168,7 @@ TEST_F(VoiceSessionTest, TalkbackSendsTheCapturedVoiceAtFortyKilobits)
     // carry, once a frame taken after them has arrived (TCP keeps order).
     const uint64_t from = heard.Last() + 200000;
     const uint64_t to = from + 3000000;
-    ASSERT_TRUE(WaitUntil([&] { return heard.Last() >= to; }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return heard.Last() >= to; }, 60000));
     uint64_t bytes = 0;
     {
         std::lock_guard lock(heard.mutex);

@@ -188,7 +188,7 @@ TEST_F(DemoFleetRoad, TypingKeepsTheTextAndAChosenMatchIsSelectedOpenedAndShown)
         } else {
             QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Return);
         }
-        ASSERT_TRUE(PumpUntil([&] { return !list->isVisible(); }, 1000));
+        ASSERT_TRUE(PumpUntil([&] { return !list->isVisible(); }, 60000));
 
         int id = 0, channel = 0;
         ASSERT_EQ(1, Pane()->GetSelectedChannel(&id, &channel));

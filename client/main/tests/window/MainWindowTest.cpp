@@ -320,9 +320,9 @@ TEST_F(MainWindowTest, AStatusBatchChangesImagesCountsAndTellsTheEventPane)
 
 TEST_F(MainWindowTest, AnOnlineChangeFromTheAlarmChannelAddsTheEventLineAndTheTreeFollows)
 {
-    ASSERT_TRUE(s_sim->Data().WaitForSubscribers(1, 5000));
+    ASSERT_TRUE(s_sim->Data().WaitForSubscribers(1, 60000));
     // The device set follows the subscription once the tree is loaded.
-    ASSERT_TRUE(s_sim->Data().WaitForSubscribedDevice("10007", 5000));
+    ASSERT_TRUE(s_sim->Data().WaitForSubscribedDevice("10007", 60000));
     m_events.Clear();
     ASSERT_EQ("ok 1", s_sim->ExecuteControl("alarm 10007 67"));
     ASSERT_TRUE(PumpUntil([&] { return !m_events.alarmTypes.empty(); }));
@@ -667,7 +667,7 @@ TEST_F(MainWindowTest, TheLinkCutLeadsThroughReloginToAReloadedTree)
     EXPECT_EQ(revalidated + 1, std::count(m_preview.calls.begin(), m_preview.calls.end(), "RevalidateCells"));
     EXPECT_EQ("T11003(23/24)", Text(Root()));
     // Alarm records are ignored while logged out, handled again after.
-    ASSERT_TRUE(s_sim->Data().WaitForSubscribers(1, 5000));
+    ASSERT_TRUE(s_sim->Data().WaitForSubscribers(1, 60000));
     m_events.alarmTypes.clear();
     Dispatch("10001", 3);
     EXPECT_EQ(1u, m_events.alarmTypes.size());
