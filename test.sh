@@ -32,12 +32,20 @@ seed_test_costs() {
 
 start=$(date +%s)
 scripts/check-format.sh
+# The build is warning-free: a compiler warning fails the command (the
+# compiler cache repeats the warnings of the objects it does not compile).
+build_log=$(mktemp)
+trap 'rm -f "$build_log"' EXIT
 cmake --preset asan -B "$BUILD_DIR" >/dev/null
-cmake --build "$BUILD_DIR" -j "$JOBS"
-# Not sanitized and not optimised: it only has to compile and pass.
+cmake --build "$BUILD_DIR" -j "$JOBS" | tee "$build_log"
 cmake --preset core -B "$CORE_DIR" >/dev/null
-cmake --build "$CORE_DIR" -j "$JOBS"
+cmake --build "$CORE_DIR" -j "$JOBS" | tee -a "$build_log"
 built=$(date +%s)
+if grep -q "warning:" "$build_log"; then
+  echo "The build printed compiler warnings:"
+  grep "warning:" "$build_log" | sort -u
+  exit 1
+fi
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}

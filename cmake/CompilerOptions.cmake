@@ -6,12 +6,6 @@ if(CCACHE_PROGRAM)
 endif()
 
 add_compile_options(-Wall -Wextra)
-# The test builds turn every warning into an error, so the build stays
-# warning-free.
-option(ZUQ_WARNINGS_AS_ERRORS "Fail the build on a compiler warning" OFF)
-if(ZUQ_WARNINGS_AS_ERRORS)
-  add_compile_options(-Werror)
-endif()
 
 # ZUQ_SANITIZE=ON builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer; UB reports abort so tests fail on them.
