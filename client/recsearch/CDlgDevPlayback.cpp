@@ -438,8 +438,9 @@ std::string CDlgDevPlayback::MarkerText(const std::string& playTime, int tenths,
 
 void CDlgDevPlayback::OnPlaybackData(const PlaybackGps& gps)
 {
-    // Positions that come while the map is loading are dropped.
-    if (!MAP_IsMapReady(m_map))
+    // Positions that come while the map is loading are dropped, and so are
+    // those still on their way when the playback stopped.
+    if (!MAP_IsMapReady(m_map) || !m_engine.IsPlaying())
         return;
     if (!m_track && MAP_TKCreateTrack(m_map, &m_track) == 0 && m_track) {
         MAP_TKSetPointIndex(m_track, 0, 0);

@@ -439,6 +439,9 @@ TEST_F(PanelFixture, PlaybackDialogWithAFakeSessionAndDecoder)
     dialog.StopPlayback();
     EXPECT_EQ(nullptr, dialog.Track());
     EXPECT_EQ("00:00:00", dialog.PlayTimeText().toStdString());
+    // A position still on its way when the playback stopped draws nothing.
+    dialog.OnPlaybackData(MakePlaybackGps(22.503, 113.905, 0));
+    EXPECT_EQ(nullptr, dialog.Track());
 }
 
 TEST(RecSearchTexts, EveryTextIdHasItsEnglishAndChineseText)
