@@ -234,11 +234,26 @@ QString CMapCanvas::MarkerTip(intptr_t id) const
     return found->second.texts[2].isEmpty() ? found->second.name : found->second.texts[2];
 }
 
+QString CMapCanvas::TrackMarkerTipAt(QPointF point) const
+{
+    const double reach = m_style.trackMarkerRadius + 3;
+    for (auto track = m_tracks.rbegin(); track != m_tracks.rend(); ++track)
+        for (const auto& [slot, marker] : track->second.markers) {
+            const QPointF at = ToScreen(marker.pos.lng, marker.pos.lat);
+            if (!marker.info.isEmpty() && std::abs(at.x() - point.x()) <= reach &&
+                std::abs(at.y() - point.y()) <= reach)
+                return marker.info;
+        }
+    return QString();
+}
+
 bool CMapCanvas::event(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
-        const QString tip = MarkerTip(MarkerAt(help->pos()));
+        QString tip = MarkerTip(MarkerAt(help->pos()));
+        if (tip.trimmed().isEmpty())
+            tip = TrackMarkerTipAt(help->pos());
         if (tip.trimmed().isEmpty())
             QToolTip::hideText();
         else

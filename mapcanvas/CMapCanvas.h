@@ -182,6 +182,10 @@ public:
     QString MarkerLabel(const Marker& marker) const;
     // The tooltip over a marker: its summary, else its name.
     QString MarkerTip(intptr_t id) const;
+    // The information text of a track marker under the point (a newer
+    // track's first), the tooltip where no vehicle marker is; empty when
+    // none.
+    QString TrackMarkerTipAt(QPointF point) const;
 
 protected:
     bool event(QEvent* event) override;

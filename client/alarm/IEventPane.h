@@ -8,6 +8,7 @@
 
 struct _IDNAlarmExtInfo;
 struct _IDNAlarmInfo;
+struct _IDNGpsStatus;
 struct _IDNVehicleRunning;
 struct _tagEventInfo;
 class CVDvsDevice;
@@ -66,6 +67,14 @@ public:
     // The vehicles that hold a marker on the map.
     virtual int CountVehiclesOnMap() { return 0; }
     virtual void SelectMonitorVehicle(int deviceId, bool centre) = 0;
+    // The map lock of an alarm: selects the vehicle's row and centres the
+    // map on it. A vehicle whose position the pane has not stored yet takes
+    // the position the alarm carries (alarmStatus, the status at the alarm).
+    virtual void SelectMonitorVehicleAt(int deviceId, const _IDNGpsStatus& alarmStatus)
+    {
+        (void)alarmStatus;
+        SelectMonitorVehicle(deviceId, true);
+    }
     virtual void RefreshMonitorVehicle(CVDvsDevice* device, int value) = 0;
     virtual void DropMonitorVehicle(CVDvsDevice* device, bool uncheckOnly) = 0;
     virtual int GetMonitorRowCount() = 0;

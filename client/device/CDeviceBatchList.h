@@ -1,5 +1,5 @@
-// The device list of the upload and upgrade dialogs: name (image 2 or 3 by
-// the record's field at 184), model, progress, state, and a hidden result
+// The device list of the upload and upgrade dialogs: name (image 2 online or
+// 3 offline), model, progress, state, and a hidden result
 // column that holds "SUCCESS" once the device is done; the row's data is
 // the device id. User-interface thread only.
 #pragma once

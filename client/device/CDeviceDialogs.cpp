@@ -11,6 +11,7 @@
 #include "CDlgUploadDevFile.h"
 #include "CVMgrDevice.h"
 #include "DeviceTypes.h"
+#include "ICommandDialog.h"
 #include "LangMessageBox.h"
 #include "MainDlgRecords.h"
 
@@ -49,6 +50,39 @@ void CDeviceDialogs::AddJT809Message(_tagJT809Message* message)
     CDlgJT809Event* window = JT809Event();
     window->AddMessage(message);
     ShowCentred(window, m_parent);
+}
+
+namespace {
+
+class CSuperiorMessagesCommand : public ICommandDialog {
+public:
+    explicit CSuperiorMessagesCommand(CDeviceDialogs* dialogs) : m_dialogs(dialogs) {}
+    void Run(QWidget* parent) override
+    {
+        CDlgJT809Event* window = m_dialogs->JT809Event();
+        if (window->isVisible())
+            window->hide();
+        else
+            ShowCentred(window, parent);
+    }
+    bool IsVisible() override { return m_dialogs->IsJT809Shown(); }
+
+private:
+    CDeviceDialogs* m_dialogs;
+};
+
+} // namespace
+
+bool CDeviceDialogs::IsJT809Shown() const
+{
+    return m_jt809 && m_jt809->isVisible();
+}
+
+ICommandDialog* CDeviceDialogs::SuperiorMessagesCommand()
+{
+    if (!m_superiorCommand)
+        m_superiorCommand = std::make_unique<CSuperiorMessagesCommand>(this);
+    return m_superiorCommand.get();
 }
 
 bool CDeviceDialogs::IsUploadDialogOpen()

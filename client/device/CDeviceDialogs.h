@@ -5,7 +5,8 @@
 // with its sub-groups, 3 one device.
 //
 // The Devices menu (InstallDeviceMenu) opens them from the main window's
-// menu bar with the device tree's selection.
+// menu bar with the device tree's selection; the superior-platform message
+// window also opens from the View menu (SuperiorMessagesCommand).
 // User-interface thread only.
 #pragma once
 
@@ -24,6 +25,7 @@ class CDlgDevSendMessage;
 class CDlgJT809Event;
 struct DevLoginMemory;
 class CDlgEquipmentPromote;
+class ICommandDialog;
 class QMainWindow;
 class QWidget;
 
@@ -98,6 +100,12 @@ public:
     CDlgCmdSend* CmdSend(int tts);
     CDlgDevInfo* DevInfo();
     CDlgJT809Event* JT809Event();
+    // The main window's command 32971 (View, superior-platform messages)
+    // over the same window: hides it when visible, else shows it centred at
+    // the front; checked while visible.
+    ICommandDialog* SuperiorMessagesCommand();
+    // The superior-platform message window exists and is visible.
+    bool IsJT809Shown() const;
     CDlgDevSendMessage* DevSendMessage();
     CDlgEquipmentPromote* EquipmentPromote();
 
@@ -112,6 +120,7 @@ private:
     QPointer<CDlgEquipmentPromote> m_promote;
     QPointer<CDlgDevInfo> m_devInfo;
     QPointer<CDlgJT809Event> m_jt809;
+    std::unique_ptr<ICommandDialog> m_superiorCommand;
     QPointer<CDlgDevSendMessage> m_sendMessage;
 };
 

@@ -339,9 +339,9 @@ void CDlgEquipmentPromote::NextDevice()
             continue;
         QTreeWidgetItem* row = m_list->Row(m_row);
         CVDvsDevice* device = model ? model->FindDevice(m_list->DeviceOfRow(m_row)) : nullptr;
-        // The record's field at 184: 0 for a device that only reports
-        // positions.
-        if (!device || device->GetOnline() == 0) {
+        // A device that only reports positions takes no firmware; an
+        // offline one is tried, and the server's answer shows in its row.
+        if (!device || device->IsPositionOnly()) {
             row->setText(CDeviceBatchList::kState, T(10544));
             continue;
         }

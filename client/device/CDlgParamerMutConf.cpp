@@ -306,9 +306,10 @@ void CDlgParamerMutConf::NextRow()
             continue;
         CVMgrDevice* model = CVMgrDevice::GetInstance();
         CVDvsDevice* device = model ? model->FindDevice(row->data(kName, Qt::UserRole).toInt()) : nullptr;
-        // The record's field at 184 tells a video device (1) from one that
-        // only reports positions (0).
-        if (!device || device->GetOnline() == 0) {
+        // A device that only reports positions takes no recorder
+        // configuration; an offline one is tried, and the server's answer
+        // shows in its row.
+        if (!device || device->IsPositionOnly()) {
             row->setText(kState, T(10544));
             continue;
         }

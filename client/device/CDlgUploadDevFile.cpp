@@ -371,8 +371,9 @@ void CDlgUploadDevFile::MoveOn(bool nextDevice)
         if (m_devices->IsDone(m_deviceRow))
             continue;
         CVDvsDevice* device = model ? model->FindDevice(m_devices->DeviceOfRow(m_deviceRow)) : nullptr;
-        // The record's field at 184: 0 for a device that only reports positions.
-        if (!device || device->GetOnline() == 0) {
+        // A device that only reports positions takes no files; an offline
+        // one is tried, and the server's answer shows in its row.
+        if (!device || device->IsPositionOnly()) {
             m_devices->Row(m_deviceRow)->setText(CDeviceBatchList::kState, T(10544));
             continue;
         }

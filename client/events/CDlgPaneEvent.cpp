@@ -1457,6 +1457,34 @@ void CDlgPaneEvent::SelectMonitorVehicle(int deviceId, bool select)
     }
 }
 
+void CDlgPaneEvent::SelectMonitorVehicleAt(int deviceId, const _IDNGpsStatus& alarmStatus)
+{
+    const int row = MonitorRowOf(deviceId);
+    MonitorEntry* entry = Entry(row);
+    CVDvsDevice* device = FindById(deviceId);
+    std::string longitude, latitude;
+    if (entry && device && !HasStoredPosition(*entry) && FormatGpsLngLat(alarmStatus, &longitude, &latitude)) {
+        // The alarm's status is the newest the client knows of the vehicle:
+        // its row and marker take it as a running record.
+        if (_IDNVehicleRunning* record = GetVehicleRunningObj()) {
+            memset(record, 0, sizeof(*record));
+            const std::string_view idNo = device->GetIdnoRaw();
+            memcpy(record->idNo, idNo.data(), std::min(idNo.size(), sizeof(record->idNo) - 1));
+            record->gps = alarmStatus;
+            UpdateMonitorRow(device, record, row);
+        }
+    }
+    SelectMonitorVehicle(deviceId, true);
+}
+
+bool CDlgPaneEvent::HasStoredPosition(const MonitorEntry& entry)
+{
+    const _IDNGpsStatus& status =
+        entry.latest && (entry.latest->gps.status1 & 1u) != 0 ? entry.latest->gps : entry.lastValid;
+    std::string longitude, latitude;
+    return FormatGpsLngLat(status, &longitude, &latitude) != 0;
+}
+
 void CDlgPaneEvent::OnMonitorRowClicked(int row)
 {
     if (Entry(row) && Entry(row)->marker)

@@ -122,6 +122,7 @@ public:
     int AddMonitorVehicleById(int deviceId) override;
     void AddOnlineToMonitor() override;
     void SelectMonitorVehicle(int deviceId, bool select) override;
+    void SelectMonitorVehicleAt(int deviceId, const _IDNGpsStatus& alarmStatus) override;
     void RefreshMonitorVehicle(CVDvsDevice* device, int alarm) override;
     void DropMonitorVehicle(CVDvsDevice* device, bool uncheckOnly) override;
     int GetMonitorRowCount() override;
@@ -247,6 +248,8 @@ private:
     void UpdateRowMarker(int row, CVDvsDevice* device, bool alarm);
     VehicleMarkerTexts MarkerTexts(CVDvsDevice* device, const _IDNGpsStatus& status, bool summaryAlways);
     void CentreOnRow(int row, bool select);
+    // The row holds a position to centre on (its newest valid one).
+    static bool HasStoredPosition(const MonitorEntry& entry);
     bool SelectFlag() const;
     void OnAddressParsed(const struct _tagParsedAddress& parsed);
     void AddressTick();

@@ -657,6 +657,8 @@ void RunMainDialog()
     services.lastActivityTick = [] { return CClientSession::GetLastActivityTick(); };
     CDeviceDialogs deviceDialogs;
     services.deviceDialogs = &deviceDialogs;
+    // View, superior-platform messages: the window the Devices menu opens.
+    services.commandDialogs[32971] = deviceDialogs.SuperiorMessagesCommand();
     // The device snapshot: the progress dialog, then the snapshot dialog.
     CSnapshotService snapshots;
     services.snapshots = &snapshots;

@@ -27,6 +27,10 @@ public:
     int GetDevType() const { return rec::Get<int32_t>(&m_info, rec::kDevType); }
     // The channel count byte, never above 16.
     int GetChannelCount() const;
+    // A device that reports positions only: its record names no video
+    // channel. Commands that go to recorders (configuration, files,
+    // firmware) skip it; an offline recorder is not one.
+    bool IsPositionOnly() const { return GetChannelCount() == 0; }
     // 1 online, 0 offline, as the server or the last status batch said.
     int GetOnline() const { return rec::Get<int32_t>(&m_info, rec::kDevOnline); }
     int IsOnline() const { return GetOnline(); }

@@ -235,7 +235,10 @@ private:
     void OnTitleTimer();
     void OnLinkedRecordTimer();
     void RunLinkage(const _IDNAlarmInfo& record, CVDvsDevice* device);
-    void ApplyLinkage(const CAlarmLinkage::Plan& plan, CVDvsDevice* device);
+    // alarmStatus: the status the alarm record carries (null for a linkage
+    // without a record); the map lock uses its position when the client has
+    // stored none of the vehicle.
+    void ApplyLinkage(const CAlarmLinkage::Plan& plan, CVDvsDevice* device, const _IDNGpsStatus* alarmStatus);
     void StartLinkedRecording(CVDvsDevice* device, int channel, int seconds);
     void RearmLinkedRecordTimer();
     void WriteRecordingLine(CVDvsDevice* device, int channel, int seconds, bool started);

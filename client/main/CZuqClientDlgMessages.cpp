@@ -281,10 +281,10 @@ void CZuqClientDlg::RunLinkage(const _IDNAlarmInfo& record, CVDvsDevice* device)
         shielded = shield->GetShieldList();
     const auto plan = CAlarmLinkage::PlanFor(*action, record.alarmType, record.subValue, SecondOfDay(), shielded);
     if (plan)
-        ApplyLinkage(*plan, device);
+        ApplyLinkage(*plan, device, &record.gps);
 }
 
-void CZuqClientDlg::ApplyLinkage(const CAlarmLinkage::Plan& plan, CVDvsDevice* device)
+void CZuqClientDlg::ApplyLinkage(const CAlarmLinkage::Plan& plan, CVDvsDevice* device, const _IDNGpsStatus* alarmStatus)
 {
     if (plan.videoPopup) {
         if (plan.channels.empty()) {
@@ -300,7 +300,10 @@ void CZuqClientDlg::ApplyLinkage(const CAlarmLinkage::Plan& plan, CVDvsDevice* d
                        plan.soundRepeat);
     if (plan.mapFocus) {
         m_services.eventPane->AddMonitorVehicle(device, false, false);
-        m_services.eventPane->SelectMonitorVehicle(device->GetId(), true);
+        if (alarmStatus)
+            m_services.eventPane->SelectMonitorVehicleAt(device->GetId(), *alarmStatus);
+        else
+            m_services.eventPane->SelectMonitorVehicle(device->GetId(), true);
     }
     if (!plan.record)
         return;
@@ -390,7 +393,7 @@ void CZuqClientDlg::OnDeviceOnlineLinkage(CVDvsDevice* device, bool online)
     _IDNAlarmInfo record;
     MakeOnlineAlarm(&record, device->GetIdno(), device->GetStatus().gps, online);
     const _tagArmActionItem zero{};
-    ApplyLinkage(CAlarmLinkage::FromItem(zero, -1, {}), device);
+    ApplyLinkage(CAlarmLinkage::FromItem(zero, -1, {}), device, nullptr);
 }
 
 // ---- Sound -------------------------------------------------------------------------------------

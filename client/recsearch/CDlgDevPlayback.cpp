@@ -14,15 +14,13 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QSlider>
-#include <QTextDocument>
 #include <QTimeEdit>
 #include <QTimerEvent>
 #include <QToolTip>
@@ -57,67 +55,6 @@ constexpr SpeedEntry kSpeeds[] = {{"1/16x", -4}, {"1/8x", -3}, {"1/4x", -2}, {"1
                                   {"2x", 1},     {"4x", 2},    {"8x", 3},    {"16x", 4}};
 
 } // namespace
-
-// ---- Track stand-in ---------------------------------------------------------------------
-
-CPlaybackTrackView::CPlaybackTrackView(QWidget* parent) : QWidget(parent)
-{
-    setObjectName("playbackTrack");
-    setMinimumSize(300, 300);
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(232, 236, 226));
-    setPalette(p);
-}
-
-void CPlaybackTrackView::AddPoint(double longitude, double latitude, int sector, const std::string& markerText)
-{
-    m_points.emplace_back(longitude, latitude);
-    m_marker = markerText;
-    m_sector = sector;
-    update();
-}
-
-void CPlaybackTrackView::FreeTrack()
-{
-    m_points.clear();
-    m_marker.clear();
-    update();
-}
-
-void CPlaybackTrackView::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (m_points.empty())
-        return;
-    double minX = m_points[0].x(), maxX = minX, minY = m_points[0].y(), maxY = minY;
-    for (const QPointF& p : m_points) {
-        minX = std::min(minX, p.x());
-        maxX = std::max(maxX, p.x());
-        minY = std::min(minY, p.y());
-        maxY = std::max(maxY, p.y());
-    }
-    const double span = std::max({maxX - minX, maxY - minY, 0.0005});
-    const double margin = 30;
-    const double scale = (std::min(width(), height()) - 2 * margin) / span;
-    auto at = [&](const QPointF& p) {
-        return QPointF(margin + (p.x() - minX) * scale, height() - margin - (p.y() - minY) * scale);
-    };
-    QPainterPath path(at(m_points[0]));
-    for (size_t i = 1; i < m_points.size(); ++i)
-        path.lineTo(at(m_points[i]));
-    painter.setPen(QPen(QColor(0, 90, 220), 3));
-    painter.drawPath(path);
-    const QPointF last = at(m_points.back());
-    painter.setBrush(QColor(220, 40, 40));
-    painter.setPen(Qt::NoPen);
-    painter.drawEllipse(last, 6, 6);
-    QTextDocument doc;
-    doc.setHtml(QString::fromStdString(m_marker));
-    painter.translate(std::min(last.x() + 8, width() - doc.size().width()), std::max(0.0, last.y() - 40));
-    doc.drawContents(&painter);
-}
 
 // ---- Real backend ---------------------------------------------------------------------------
 
@@ -273,8 +210,19 @@ CDlgDevPlayback::CDlgDevPlayback(IPlaybackBackend* backend, QWidget* parent)
     controls->addWidget(timeLabel);
     controls->addWidget(m_playTime);
 
-    m_track = new CPlaybackTrackView(this);
-    columns->addWidget(m_track, 2);
+    // The map area: a map of the map viewer, of the kind the map settings
+    // name, with the settings' start view and tiles.
+    m_mapHost = new QWidget(this);
+    m_mapHost->setObjectName("mapHost");
+    m_mapHost->setMinimumSize(340, 344);
+    columns->addWidget(m_mapHost, 2);
+    int mapKind = 0;
+    theApp.ReadMapConfig(&mapKind, nullptr, nullptr, nullptr, nullptr);
+    if (MAP_CreateMapWnd(mapKind, m_mapHost, &m_map) == 0)
+        MAP_SetMapInfo(m_map, theApp.GetMapInfo().c_str(), "0", 0);
+    else
+        m_map = nullptr;
+    m_mapHost->installEventFilter(this);
 
     connect(m_deviceButton, &QPushButton::clicked, this, [this] { OnSelectDevice(); });
     connect(m_startButton, &QPushButton::clicked, this, [this] { StartPlayback(); });
@@ -301,6 +249,23 @@ CDlgDevPlayback::CDlgDevPlayback(IPlaybackBackend* backend, QWidget* parent)
 CDlgDevPlayback::~CDlgDevPlayback()
 {
     ClosePlayback();
+    if (m_map)
+        MAP_DestroyMapWnd(m_map);
+    m_map = nullptr;
+}
+
+bool CDlgDevPlayback::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_mapHost && event->type() == QEvent::Resize && m_map)
+        MAP_FitHostWnd(m_map);
+    return QDialog::eventFilter(watched, event);
+}
+
+void CDlgDevPlayback::FreeTrack()
+{
+    if (m_track)
+        MAP_TKFreeTrack(m_track);
+    m_track = nullptr;
 }
 
 void CDlgDevPlayback::SetDevice(int deviceId, int channel)
@@ -394,7 +359,7 @@ void CDlgDevPlayback::StopPlayback()
 void CDlgDevPlayback::ClosePlayback()
 {
     m_engine.Stop();
-    m_track->FreeTrack();
+    FreeTrack();
     if (m_timer) {
         killTimer(m_timer);
         m_timer = 0;
@@ -429,7 +394,8 @@ void CDlgDevPlayback::OnSeek(int position)
     m_seekTick = GetTickCount();
     m_seeked = true;
     QToolTip::hideText();
-    m_track->FreeTrack();
+    // The track begins anew at the first position after the seek.
+    FreeTrack();
 }
 
 void CDlgDevPlayback::timerEvent(QTimerEvent* event)
@@ -472,12 +438,25 @@ std::string CDlgDevPlayback::MarkerText(const std::string& playTime, int tenths,
 
 void CDlgDevPlayback::OnPlaybackData(const PlaybackGps& gps)
 {
+    // Positions that come while the map is loading are dropped, and so are
+    // those still on their way when the playback stopped.
+    if (!MAP_IsMapReady(m_map) || !m_engine.IsPlaying())
+        return;
+    if (!m_track && MAP_TKCreateTrack(m_map, &m_track) == 0 && m_track) {
+        MAP_TKSetPointIndex(m_track, 0, 0);
+        MAP_TKSelectPoint(m_track, 0);
+    }
     std::string longitude, latitude;
     theApp.FixLngLatText(PlaybackLongitudeText(gps), PlaybackLatitudeText(gps), &longitude, &latitude);
+    MAP_TKAddPoint(m_track, longitude.c_str(), latitude.c_str());
+    MAP_TKDrawLine(m_track);
     const std::string marker =
         MarkerText(m_playTime->text().toStdString(), m_engine.LastSpeedTenths(), m_engine.LastSpeedMiles());
-    m_track->AddPoint(std::atof(longitude.c_str()), std::atof(latitude.c_str()), HeadingToSector(gps.heading / 100),
-                      marker);
+    // One marker (slot 0) moves along the track; selecting it keeps the map
+    // on the vehicle.
+    MAP_TKAddPointMarker(m_track, 0, "", longitude.c_str(), latitude.c_str(), HeadingToSector(gps.heading / 100), 0, "",
+                         marker.c_str(), 1);
+    MAP_TKSelectPoint(m_track, 0);
 }
 
 void CDlgDevPlayback::OnPlaybackState(int type, int value)

@@ -1,23 +1,24 @@
 // The remote playback dialog: plays back a device channel's recording of
 // one day and time span, streamed by the central server, decoded into the
-// video area, with the positions the stream carries drawn as a track in the
-// map area beside it. The stream side (ring, feeder, hold and release of
-// the server, seek) is CPlaybackEngine; this window holds the controls,
-// the timer and the track.
+// video area, with the positions the stream carries drawn as a track on a
+// map of the map viewer beside it. The stream side (ring, feeder, hold and
+// release of the server, seek) is CPlaybackEngine; this window holds the
+// controls, the timer, the map and its track.
 //
-// The map: until the map library's window exists here, CPlaybackTrackView
-// stands in for it (the track as a line over the positions, the last
-// point's marker text beside it). User-interface thread only.
+// The track's marker sits on the position of the picture being shown: the
+// decoder hands each position over when it reaches that position's time.
+// A seek or a stop frees the track; the next position begins a new one, and
+// the map keeps the marker in its centre. User-interface thread only.
 #pragma once
 
 #include "CPlaybackEngine.h"
+#include "MiravelMap.h"
 
 #include <QDialog>
 
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 class CSliCtrlEx;
 class QComboBox;
@@ -27,24 +28,6 @@ class QLineEdit;
 class QPushButton;
 class QSlider;
 class QTimeEdit;
-
-// The track of the positions a playback went through.
-class CPlaybackTrackView : public QWidget {
-public:
-    explicit CPlaybackTrackView(QWidget* parent = nullptr);
-    void AddPoint(double longitude, double latitude, int sector, const std::string& markerText);
-    void FreeTrack();
-    size_t PointCount() const { return m_points.size(); }
-    const std::string& MarkerText() const { return m_marker; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    std::vector<QPointF> m_points; // longitude, latitude
-    std::string m_marker;
-    int m_sector = 0;
-};
 
 // The Brevant and Dexalon calls of a real playback.
 class CRealPlaybackBackend : public IPlaybackBackend {
@@ -91,7 +74,12 @@ public:
     void OnPlaybackState(int type, int value);
 
     CPlaybackEngine& Engine() { return m_engine; }
-    CPlaybackTrackView* Track() const { return m_track; }
+    // The map in the map area (null when the viewer made none) and the
+    // current track on it (null until a position arrived, and after a seek
+    // or a stop).
+    HMAP Map() const { return m_map; }
+    HMAPTRACK Track() const { return m_track; }
+    QWidget* MapHost() const { return m_mapHost; }
     QWidget* VideoArea() const { return m_video; }
     QString PlayTimeText() const;
     int SliderPosition() const;
@@ -101,10 +89,12 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 
 private:
     void SetIdle();
+    void FreeTrack();
     std::unique_ptr<IPlaybackBackend> m_ownBackend;
     CPlaybackEngine m_engine;
     std::function<bool(QWidget*, int*, int*)> m_chooser;
@@ -127,5 +117,7 @@ private:
     QSlider* m_slider = nullptr;
     QLabel* m_playTime = nullptr;
     QComboBox* m_speed = nullptr;
-    CPlaybackTrackView* m_track = nullptr;
+    QWidget* m_mapHost = nullptr;
+    HMAP m_map = nullptr;
+    HMAPTRACK m_track = nullptr;
 };

@@ -166,6 +166,20 @@ TEST_F(MapCanvasTest, TrackMarkersKeepTheFlaggedAndDropTheOldest)
     EXPECT_FALSE(canvas.FreeTrack(track));
 }
 
+TEST_F(MapCanvasTest, ATrackMarkersInformationIsTheTooltipOverIt)
+{
+    const int track = canvas.CreateTrack();
+    CMapCanvas::TrackMarker marker;
+    marker.pos = {113.9, 22.5};
+    marker.info = "<b>Time:</b>08:00:03";
+    canvas.AddTrackMarker(track, 0, marker);
+    const QPointF at = canvas.ToScreen(113.9, 22.5);
+    EXPECT_EQ(canvas.TrackMarkerTipAt(at + QPointF(2, -2)), marker.info);
+    EXPECT_EQ(canvas.TrackMarkerTipAt(at + QPointF(40, 0)), "");
+    canvas.FreeTrack(track);
+    EXPECT_EQ(canvas.TrackMarkerTipAt(at), "");
+}
+
 TEST(MapTileSource, CachedTilesCostNoRequestAndAFailingSourceShowsTheGrid)
 {
     QTemporaryDir dir;

@@ -731,6 +731,75 @@ TEST_F(DeviceCommandsTest, FirmwareGoesToDevicesOfTheImagesModel)
     EXPECT_EQ(s_sim->DataServer().Opens().size(), opens + 1); // the upload alone
 }
 
+// The upload and upgrade runs skip only a device that reports positions
+// (its record names no video channel); an offline recorder is tried like
+// any other.
+TEST_F(DeviceCommandsTest, BatchRunsSkipPositionOnlyDevicesButNotOfflineRecorders)
+{
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    FillModel({8});
+    model->FindDevice(6)->SetOnline(0);
+    {
+        uint32_t count = 0;
+        const std::vector<uint8_t> records = s_sim->Vehicles().DeviceRecords(&count);
+        for (uint32_t i = 0; i < count; ++i) {
+            _tagDeviceInfo info;
+            memcpy(&info, records.data() + i * sizeof(info), sizeof(info));
+            if (info.deviceId == 8) {
+                info.channelCount = 0;
+                model->AddDevice(info);
+            }
+        }
+    }
+    ASSERT_TRUE(model->FindDevice(8) && model->FindDevice(8)->IsPositionOnly());
+    ASSERT_FALSE(model->FindDevice(6)->IsOnline());
+    const QString skipped = QString::fromStdString(GetLangText(10544));
+
+    const std::string image = s_dir->path().toStdString() + "/dvr-V12-offline.crc";
+    {
+        const std::vector<uint8_t> bytes = BuildUpgradeImage("V3.0", std::vector<uint8_t>(3000, 0x33));
+        std::ofstream(image, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    CDlgEquipmentPromote promote;
+    promote.OnBrowse(QString::fromStdString(image));
+    ASSERT_EQ(promote.ModelType(), 0x6001);
+    promote.AddDevices(3, 6);
+    promote.AddDevices(3, 8);
+    ASSERT_EQ(promote.List()->RowCount(), 2);
+    m_boxes.texts.clear();
+    promote.OnUpgrade();
+    ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));
+    EXPECT_EQ(m_boxes.texts[0], "Every device has been upgraded.");
+    EXPECT_TRUE(promote.List()->IsDone(0));
+    EXPECT_EQ(Control("devfiles 9006").rfind("ok version=V3.0 ", 0), 0u);
+    EXPECT_FALSE(promote.List()->IsDone(1));
+    EXPECT_EQ(promote.List()->Row(1)->text(CDeviceBatchList::kState), skipped);
+    EXPECT_EQ(Control("devfiles 9008").find("V3.0"), std::string::npos);
+
+    const QString folder = s_dir->path() + "/offline";
+    QDir().mkpath(folder);
+    std::ofstream((folder + "/note.txt").toStdString()) << "note";
+    CDlgUploadDevFile upload(1);
+    upload.m_nInitKind = 3;
+    upload.m_nInitId = 6;
+    upload.OnInitDialog();
+    upload.AddDevices(3, 8);
+    upload.OnPickFolder(folder);
+    m_boxes.texts.clear();
+    upload.OnStart();
+    EXPECT_TRUE(upload.IsRunning());
+    ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));
+    EXPECT_EQ(m_boxes.texts[0], "Finished.");
+    EXPECT_FALSE(upload.IsRunning());
+    EXPECT_TRUE(upload.Devices()->IsDone(0));
+    EXPECT_NE(Control("devfiles 9006").find("/random/offline/note.txt:4"), std::string::npos);
+    EXPECT_FALSE(upload.Devices()->IsDone(1));
+    EXPECT_EQ(upload.Devices()->Row(1)->text(CDeviceBatchList::kState), skipped);
+    EXPECT_EQ(Control("devfiles 9008").find("note.txt"), std::string::npos);
+    FillModel({});
+}
+
 TEST_F(DeviceCommandsTest, RecorderAndUpgradeWindowsInBothLanguages)
 {
     for (const char* language : {"english", "chinese"}) {

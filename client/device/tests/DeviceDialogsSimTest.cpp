@@ -18,7 +18,9 @@
 #include "CSimServer.h"
 #include "CVMgrDevice.h"
 #include "CXListCtrl.h"
+#include "CUIConfig.h"
 #include "CZuqClientApp.h"
+#include "CZuqClientDlg.h"
 #include "DeviceCommandBodies.h"
 #include "LangMessageBox.h"
 #include "LangTexts.h"
@@ -26,7 +28,9 @@
 #include "RecordingMessageBoxes.h"
 #include "TestRecords.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenuBar>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -394,6 +398,56 @@ TEST_F(DeviceDialogsSimTest, SuperiorPlatformRequestsArePagedAndAnswered)
     EXPECT_EQ(window.Count(), 0);
     EXPECT_FALSE(window.Handle()->isEnabled());
     EXPECT_TRUE(window.ReplyEdit()->text().isEmpty());
+}
+
+// One superior-platform message window, opened from the main window's View
+// menu (command 32971, a toggle with a check mark) and from its Devices
+// menu.
+TEST_F(DeviceDialogsSimTest, SuperiorPlatformWindowOpensFromTheViewMenuAndTheDevicesMenu)
+{
+    theUIConfig.UI_JT809 = 1;
+    CDeviceDialogs dialogs;
+    CMainServices services;
+    services.deviceDialogs = &dialogs;
+    services.commandDialogs[32971] = dialogs.SuperiorMessagesCommand();
+    {
+        CZuqClientDlg window(services);
+        window.OnInitDialog();
+        window.resize(1000, 700);
+        window.show();
+        dialogs.SetParent(&window);
+        InstallDeviceMenu(&window, &dialogs, [] { return std::pair<int, int>{1, 0}; });
+        InstallDeviceCommandMenu(&window, &dialogs, [] { return std::pair<int, int>{1, 0}; });
+        QAction* view = window.GetCommandAction(32971);
+        ASSERT_NE(nullptr, view);
+        EXPECT_TRUE(view->isEnabled());
+        EXPECT_FALSE(view->isChecked());
+        view->trigger();
+        CDlgJT809Event* superior = dialogs.JT809Event();
+        EXPECT_TRUE(superior->isVisible());
+        EXPECT_TRUE(view->isChecked());
+        // The toggle hides it again.
+        view->trigger();
+        EXPECT_FALSE(superior->isVisible());
+        EXPECT_FALSE(view->isChecked());
+        // The Devices menu shows the same window, and the View menu's check
+        // mark follows it.
+        QAction* devices = window.menuBar()->findChild<QAction*>("deviceJT809");
+        ASSERT_NE(nullptr, devices);
+        devices->trigger();
+        EXPECT_TRUE(superior->isVisible());
+        EXPECT_EQ(superior, dialogs.JT809Event());
+        int windows = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            windows += dynamic_cast<CDlgJT809Event*>(w) ? 1 : 0;
+        EXPECT_EQ(1, windows);
+        window.UpdateCommandUI();
+        EXPECT_TRUE(view->isChecked());
+        view->trigger();
+        EXPECT_FALSE(superior->isVisible());
+        dialogs.SetParent(nullptr);
+    }
+    theUIConfig.UI_JT809 = 0;
 }
 
 namespace {

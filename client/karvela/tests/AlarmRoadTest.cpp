@@ -4,7 +4,8 @@
 // value 3 from the simulator reach the event pane; the alarm is
 // acknowledged in the dialog the alarm light opens (refused once, then
 // accepted); a shield list set in its dialog keeps the type out of the
-// alarm list, also after a re-login that downloads the shields again.
+// alarm list, also after a re-login that downloads the shields again; the
+// map lock of a vehicle without a stored position centres on the alarm's.
 // The main map pane is the real one, tied to the event pane as in the
 // client; the page of video cells is a fake and the recordings come from a
 // fake factory.
@@ -379,6 +380,45 @@ TEST(AlarmRoadTest, AnAlarmFromTheSimulatorRunsItsRuleAndIsAcknowledgedAndShield
         EXPECT_EQ(1, missingLines());
         EXPECT_TRUE(boxes.texts.empty());
         EXPECT_EQ(0, window->SoundPlaysLeft());
+
+        // The map lock of a vehicle whose position the client has not
+        // stored: the map centres on the position the alarm carries, and the
+        // vehicle's marker stands there.
+        CVDvsDevice* bus2 = CVMgrDevice::GetInstance()->FindDevice(1002);
+        ASSERT_NE(nullptr, bus2);
+        ASSERT_TRUE(Pump([&] { return bus2->HasStatusTime(); }));
+        _IDNVehicleRunning unknown = bus2->GetStatus();
+        unknown.gps.status1 &= ~1u;
+        unknown.gps.longitude = unknown.gps.latitude = 0;
+        unknown.gps.dateTime = 63u | (12u << 6) | (31u << 10); // later than any status the poll brings
+        ASSERT_EQ(1, bus2->ApplyStatus(unknown, false));
+        _tagArmAction rule2;
+        store->GetAction(1002, &rule2);
+        rule2.item[CAlarmLinkage::ItemOfAlarmType(6)].mapFocus = 1;
+        const int id2 = 1002;
+        ASSERT_TRUE(store->SaveActions(&id2, 1, rule2));
+        // Nor does the monitoring list hold a position of it.
+        for (int row = events.GetMonitorRowCount() - 1; row >= 0; --row)
+            if (events.GetMonitorRowDeviceId(row) == 1002)
+                events.RemoveMonitorRow(row);
+        canvas->SetCenter(10.0, 10.0);
+        const int rowsBefore = list->GetItemCount();
+        EXPECT_EQ("ok 1", sim.ExecuteControl("alarm 10002 6"));
+        ASSERT_TRUE(Pump([&] { return list->GetItemCount() > rowsBefore; }));
+        EXPECT_TRUE(events.IsMonitorChecked(1002));
+        // On the bus's route (113.2, 23.1 to 113.21, 23.11).
+        EXPECT_NEAR(113.205, canvas->Center().lng, 0.02) << canvas->Center().lng;
+        EXPECT_NEAR(23.105, canvas->Center().lat, 0.02) << canvas->Center().lat;
+        _tagVehicleMarker* marker2 = nullptr;
+        VehicleMarkerTexts marker2Texts;
+        ASSERT_TRUE(events.GetMonitorMarkerTexts(bus2, &marker2, &marker2Texts));
+        ASSERT_TRUE(marker2 && marker2->markerId);
+        EXPECT_EQ(marker2->markerId, canvas->SelectedMarker());
+        const CMapCanvas::Marker* placed = canvas->FindMarker(marker2->markerId);
+        ASSERT_NE(nullptr, placed);
+        EXPECT_TRUE(placed->placed);
+        EXPECT_NEAR(canvas->Center().lng, placed->pos.lng, 0.01);
+        EXPECT_NEAR(canvas->Center().lat, placed->pos.lat, 0.01);
 
         alarms.SetMainWindow(nullptr);
         window.reset();

@@ -1,16 +1,19 @@
 // The panel and the playback dialog against the simulator with the real
 // server client library and decoder: a search, a download into the queue,
 // a picture opened from the queue, a playback showing the test picture and
-// its track, and screenshots of them.
+// its track on the map viewer's map, and screenshots of them.
 #include "CDlgDevPlayback.h"
 #include "CDlgRecSearch.h"
 
+#include "CMapCanvas.h"
 #include "CSimServer.h"
+#include "CSimVehicles.h"
 #include "CVMgrDevice.h"
 #include "AppFolders.h"
 #include "CZuqClientApp.h"
 #include "DexalonStats.h"
 #include "MessageSink.h"
+#include "MiravelMap.h"
 #include "RecordingMessageBoxes.h"
 #include "TestRecords.h"
 
@@ -21,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <unistd.h>
 
@@ -42,6 +47,10 @@ struct LiveFixture : ::testing::Test {
     CRecordingMessageBoxes boxes;
     CScopedMessageBoxService scoped{&boxes};
 
+    static std::vector<std::pair<double, double>> Route()
+    {
+        return {{113.900, 22.500}, {113.901, 22.5005}, {113.902, 22.500}, {113.903, 22.501}};
+    }
     static CSimFleet Fleet()
     {
         CSimFleet fleet;
@@ -50,7 +59,7 @@ struct LiveFixture : ::testing::Test {
         company.users = {{"admin", "123456"}};
         company.groups = {{1, "Line 1", -1}};
         SimDevice bus{1001, "Bus 1", "10001", 1, 2};
-        bus.route = {{113.900, 22.500}, {113.901, 22.5005}, {113.902, 22.500}, {113.903, 22.501}};
+        bus.route = Route();
         company.devices = {bus};
         fleet.AddCompany(company);
         return fleet;
@@ -130,20 +139,54 @@ void ExpectBars(const QImage& picture)
     }
 }
 
+// The playback's track on the map viewer's map (null while it has none).
+const CMapCanvas::Track* PlaybackTrack(const CDlgDevPlayback& dialog)
+{
+    CMapCanvas* canvas = MiravelMapCanvas(dialog.Map());
+    return canvas && dialog.Track() ? canvas->FindTrack(MiravelTrackOnCanvas(dialog.Track())) : nullptr;
+}
+
+size_t TrackPoints(const CDlgDevPlayback& dialog)
+{
+    const CMapCanvas::Track* track = PlaybackTrack(dialog);
+    return track ? track->points.size() : 0;
+}
+
+// The second of the day (first .. last) whose place on the bus's route the
+// track's marker shows; -1 when none.
+int MarkerSecond(const CDlgDevPlayback& dialog, int first, int last)
+{
+    const CMapCanvas::Track* track = PlaybackTrack(dialog);
+    if (!track || !track->markers.count(0))
+        return -1;
+    const MapLonLat at = track->markers.at(0).pos;
+    for (int second = first; second <= last; ++second) {
+        double lng = 0, lat = 0, mps = 0, heading = 0;
+        CSimVehicles::RoutePosition(LiveFixture::Route(), uint64_t(second) * 1000, &lng, &lat, &mps, &heading);
+        if (std::abs(lng - at.lng) < 2e-6 && std::abs(lat - at.lat) < 2e-6)
+            return second;
+    }
+    return -1;
+}
+
 TEST_F(LiveFixture, PlaybackShowsTheTestPictureAndTheTrack)
 {
     CDlgDevPlayback dialog;
     dialog.resize(1200, 640);
     dialog.show();
+    ASSERT_TRUE(MAP_IsMapReady(dialog.Map()));
+    CMapCanvas* canvas = MiravelMapCanvas(dialog.Map());
     dialog.SetDevice(1001, 0);
-    dialog.SetSpan(2024, 5, 1, 8 * 3600, 8 * 3600 + 120);
+    // Ten minutes: more than the ring takes, so the server is still sending
+    // (held) when the seek comes.
+    dialog.SetSpan(2024, 5, 1, 8 * 3600, 8 * 3600 + 600);
     dialog.StartPlayback();
     ASSERT_TRUE(dialog.IsPlaying());
     dialog.OnSpeed(7); // 8x: the track grows quickly
     ASSERT_TRUE(PumpUntil(
         [&] {
             dialog.OnTimer();
-            return !DXL_GetPicture(dialog.Engine().Decoder()).isNull() && dialog.Track()->PointCount() >= 3;
+            return !DXL_GetPicture(dialog.Engine().Decoder()).isNull() && TrackPoints(dialog) >= 3;
         },
         30000))
         << [&] {
@@ -151,27 +194,47 @@ TEST_F(LiveFixture, PlaybackShowsTheTestPictureAndTheTrack)
                DXL_GetStats(dialog.Engine().Decoder(), &st);
                return "in " + std::to_string(st.framesIn) + " video " + std::to_string(st.videoFrames) + " pictures " +
                       std::to_string(st.pictures) + " errors " + std::to_string(st.decodeErrors) + " points " +
-                      std::to_string(dialog.Track()->PointCount()) + " fed " +
-                      std::to_string(dialog.Engine().FedFrames()) + " ring " +
-                      std::to_string(dialog.Engine().RingUsedBytes()) + " time " + dialog.PlayTimeText().toStdString();
+                      std::to_string(TrackPoints(dialog)) + " fed " + std::to_string(dialog.Engine().FedFrames()) +
+                      " ring " + std::to_string(dialog.Engine().RingUsedBytes()) + " time " +
+                      dialog.PlayTimeText().toStdString();
            }();
     ExpectBars(DXL_GetPicture(dialog.Engine().Decoder()));
     EXPECT_NE("00:00:00", dialog.PlayTimeText().toStdString());
-    EXPECT_NE(std::string::npos, dialog.Track()->MarkerText().find(" km/h"));
-    PumpUntil([] { return false; }, 300); // a few pictures painted
+    EXPECT_GT(MarkerSecond(dialog, 8 * 3600, 8 * 3600 + 30), 8 * 3600); // on its way
+    PumpUntil([] { return false; }, 300);                               // a few pictures painted
     Save(&dialog, "remote_playback.png");
 
-    // A seek reaches the server as a second of the day and frees the track.
-    dialog.OnSeek(60);
-    EXPECT_EQ(0u, dialog.Track()->PointCount());
+    // A seek reaches the server as a second of the day and frees the track;
+    // the new track's marker starts at the new place.
+    MiravelClearMapCallLog();
+    dialog.OnSeek(75);
+    EXPECT_EQ(nullptr, dialog.Track());
+    const std::vector<std::string> calls = MiravelMapCallLog();
+    EXPECT_EQ(1, std::count(calls.begin(), calls.end(), "MAP_TKFreeTrack"));
     ASSERT_TRUE(PumpUntil([&] {
         for (const auto& c : sim.DataServer().PlaybackControls())
-            if (c == std::make_pair(0u, 28860u))
+            if (c == std::make_pair(0u, 28875u))
                 return true;
         return false;
     }));
+    ASSERT_TRUE(PumpUntil([&] { return MarkerSecond(dialog, 28874, 28900) >= 0; }, 30000));
+
+    // At normal speed the marker stands where the vehicle was at the
+    // picture's time, and the map follows it.
+    dialog.OnSpeed(4);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const int second = static_cast<int>(dialog.Engine().PlayTimeMs() / 1000);
+            return second > 28875 && MarkerSecond(dialog, second - 1, second + 1) >= 0;
+        },
+        30000));
+    const CMapCanvas::TrackMarker& marker = PlaybackTrack(dialog)->markers.at(0);
+    EXPECT_NE(std::string::npos, marker.info.toStdString().find(" km/h"));
+    EXPECT_NEAR(marker.pos.lng, canvas->Center().lng, 1e-9);
+    EXPECT_NEAR(marker.pos.lat, canvas->Center().lat, 1e-9);
     dialog.StopPlayback();
     EXPECT_FALSE(dialog.IsPlaying());
+    EXPECT_EQ(nullptr, dialog.Track());
     EXPECT_EQ("00:00:00", dialog.PlayTimeText().toStdString());
 }
 

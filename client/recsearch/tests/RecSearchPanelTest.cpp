@@ -5,6 +5,7 @@
 #include "CDlgRecSearch.h"
 
 #include "AppFolders.h"
+#include "CMapCanvas.h"
 #include "CModelFormatLookup.h"
 #include "CObjPool.h"
 #include "CVMgrDevice.h"
@@ -14,6 +15,7 @@
 #include "TextFormat.h"
 #include "CZuqClientApp.h"
 #include "MessageSink.h"
+#include "MiravelMap.h"
 #include "RecSearchTexts.h"
 #include "RecordingMessageBoxes.h"
 #include "TestRecords.h"
@@ -25,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -388,12 +391,57 @@ TEST_F(PanelFixture, PlaybackDialogWithAFakeSessionAndDecoder)
         for (const auto& c : fake.controls)
             EXPECT_EQ(std::make_pair(0, 28860), c); // the seek only
     }
-    // A position draws a track point with the marker text.
+    // A position begins a track on the map viewer's map: the point, the
+    // line through it and the moving marker with the play time and speed,
+    // selected so that the map centres on it.
+    ASSERT_TRUE(MAP_IsMapReady(dialog.Map()));
+    MiravelClearMapCallLog();
     dialog.OnPlaybackData(MakePlaybackGps(22.5, 113.9, 45));
-    EXPECT_EQ(1u, dialog.Track()->PointCount());
+    dialog.OnPlaybackData(MakePlaybackGps(22.501, 113.902, 90));
+    const std::vector<std::string> calls = MiravelMapCallLog();
+    const std::vector<std::string> kinds = [&] {
+        std::vector<std::string> out;
+        for (const std::string& line : calls)
+            out.push_back(line.substr(0, line.find(' ')));
+        return out;
+    }();
+    EXPECT_EQ(
+        (std::vector<std::string>{"MAP_TKCreateTrack", "MAP_TKSetPointIndex", "MAP_TKSelectPoint", "MAP_TKAddPoint",
+                                  "MAP_TKDrawLine", "MAP_TKAddPointMarker", "MAP_TKSelectPoint", "MAP_TKAddPoint",
+                                  "MAP_TKDrawLine", "MAP_TKAddPointMarker", "MAP_TKSelectPoint"}),
+        kinds);
+    double lng = 0, lat = 0;
+    ASSERT_EQ(2, sscanf(calls[3].c_str(), "MAP_TKAddPoint %lf %lf", &lng, &lat)) << calls[3];
+    EXPECT_NEAR(113.9, lng, 1e-6);
+    EXPECT_NEAR(22.5, lat, 1e-6);
+    CMapCanvas* canvas = MiravelMapCanvas(dialog.Map());
+    ASSERT_NE(nullptr, canvas);
+    const int handle = MiravelTrackOnCanvas(dialog.Track());
+    const CMapCanvas::Track* track = canvas->FindTrack(handle);
+    ASSERT_NE(nullptr, track);
+    EXPECT_EQ(2u, track->points.size());
+    EXPECT_EQ(2u, track->drawnCount);
+    ASSERT_EQ(1u, track->markers.size());
+    const CMapCanvas::TrackMarker& marker = track->markers.at(0);
+    EXPECT_NEAR(113.902, marker.pos.lng, 1e-6);
+    EXPECT_NEAR(22.501, marker.pos.lat, 1e-6);
+    EXPECT_EQ(2, marker.sector); // east
+    EXPECT_EQ(QString::fromStdString(CDlgDevPlayback::MarkerText("08:02:00", 0, false)), marker.info);
+    EXPECT_NEAR(113.902, canvas->Center().lng, 1e-6);
+    EXPECT_NEAR(22.501, canvas->Center().lat, 1e-6);
+    // A seek frees the track; the next position begins a new one.
+    dialog.OnSeek(90);
+    EXPECT_EQ(nullptr, dialog.Track());
+    EXPECT_EQ(nullptr, canvas->FindTrack(handle));
+    dialog.OnPlaybackData(MakePlaybackGps(22.502, 113.904, 0));
+    ASSERT_NE(nullptr, dialog.Track());
+    EXPECT_EQ(1u, canvas->FindTrack(MiravelTrackOnCanvas(dialog.Track()))->points.size());
     dialog.StopPlayback();
-    EXPECT_EQ(0u, dialog.Track()->PointCount());
+    EXPECT_EQ(nullptr, dialog.Track());
     EXPECT_EQ("00:00:00", dialog.PlayTimeText().toStdString());
+    // A position still on its way when the playback stopped draws nothing.
+    dialog.OnPlaybackData(MakePlaybackGps(22.503, 113.905, 0));
+    EXPECT_EQ(nullptr, dialog.Track());
 }
 
 TEST(RecSearchTexts, EveryTextIdHasItsEnglishAndChineseText)

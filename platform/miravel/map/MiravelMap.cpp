@@ -795,3 +795,9 @@ CMapCanvas* MiravelMapCanvas(HMAP map)
 {
     return Live(map) ? map->canvas.data() : nullptr;
 }
+
+int MiravelTrackOnCanvas(HMAPTRACK track)
+{
+    MiravelTrack* live = LiveTrack(track);
+    return live ? live->handle : 0;
+}
