@@ -195,6 +195,57 @@ TEST_F(VidraneTest, FileWithoutIndexIsScannedAndForeignFilesRefused)
     EXPECT_EQ(VDR_CreateWriter("/no/such/dir/x.avi"), nullptr);
 }
 
+// A recording its writer never finished (a crash, power loss, a full disk)
+// has the headers as the writer created them, with a "movi" list of size
+// 0, and the chunks written so far: each cut gives back every frame written
+// wholly before it.
+TEST_F(VidraneTest, UnfinishedFileGivesBackEveryFrameWrittenBeforeTheCut)
+{
+    VDR_HANDLE w = VDR_CreateWriter(m_path.c_str());
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(VDR_SetVideoFormat(w, 352, 288, 25.0, "H264"), 0);
+    std::fflush(nullptr);
+    const uintmax_t headers = fs::file_size(m_path);
+    std::vector<size_t> ends; // the file offset after each chunk's data
+    size_t end = headers;
+    for (size_t i = 0; i < 20; ++i) {
+        const auto& f = s_frames[i];
+        const uint64_t t = i * 40000;
+        ASSERT_EQ(VDR_WriteFrame(w, f.data.data(), int(f.data.size()), VDR_STREAM_VIDEO, f.key, uint32_t(t), 0, 0, 0),
+                  int(f.data.size()));
+        ends.push_back(end + 8 + f.data.size());
+        end = ends.back() + (f.data.size() & 1);
+    }
+    std::fflush(nullptr); // what a crash now leaves on disk
+    std::ifstream in(m_path, std::ios::binary);
+    const std::vector<char> unfinished{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_EQ(unfinished.size(), end);
+    ASSERT_EQ(VDR_DestroyWriter(w), 0);
+
+    const size_t cuts[] = {size_t(headers), ends[0] - 1, ends[0], ends[9] + 3, ends[19] - 1, ends[19], end};
+    for (const size_t cut : cuts) {
+        SCOPED_TRACE(cut);
+        std::ofstream(m_path, std::ios::binary | std::ios::trunc).write(unfinished.data(), std::streamsize(cut));
+        const size_t whole = size_t(std::count_if(ends.begin(), ends.end(), [&](size_t e) { return e <= cut; }));
+        VDR_HANDLE r = VDR_CreateReader(m_path.c_str());
+        ASSERT_NE(r, nullptr);
+        std::vector<uint8_t> buf(512000);
+        int type = 0, key = 0;
+        uint64_t t = 0;
+        size_t got = 0;
+        for (int n; (n = VDR_ReadFrame(r, buf.data(), int(buf.size()), &type, &key, &t)) > 0; ++got) {
+            ASSERT_LT(got, whole);
+            const auto& f = s_frames[got].data;
+            EXPECT_EQ(type, VDR_STREAM_VIDEO);
+            EXPECT_TRUE(size_t(n) == f.size() && std::equal(f.begin(), f.end(), buf.begin())) << "frame " << got;
+            EXPECT_EQ(key, s_frames[got].key ? 1 : 0) << "told by the NAL type";
+            EXPECT_EQ(t, got * 40000u);
+        }
+        EXPECT_EQ(got, whole);
+        VDR_DestroyReader(r);
+    }
+}
+
 TEST(H264Sps, PictureSizeFromTheSequenceParameterSet)
 {
     struct Case {
