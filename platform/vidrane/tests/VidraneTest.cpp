@@ -271,6 +271,82 @@ TEST(H264Sps, PictureSizeFromTheSequenceParameterSet)
     EXPECT_FALSE(ParseH264PictureSize(junk, sizeof junk, &w, &h));
 }
 
+// A sequence parameter set from a damaged stream: a scaling list's delta
+// at the largest value Exp-Golomb codes and crops whose sum passes 2^32 are
+// read without overflow (the sanitizer of the test build aborts on one).
+TEST(H264Sps, ExtremeFieldsAreReadWithoutOverflow)
+{
+    struct Bits {
+        std::vector<bool> bits;
+        void Put(uint64_t v, int n)
+        {
+            while (n-- > 0)
+                bits.push_back((v >> n) & 1);
+        }
+        void Ue(uint64_t v) // Exp-Golomb: v + 1 in binary after as many zeros
+        {
+            int n = 0;
+            while ((v + 1) >> (n + 1))
+                ++n;
+            Put(0, n);
+            Put(v + 1, n + 1);
+        }
+        // Annex B bytes with emulation prevention.
+        std::vector<uint8_t> Unit() const
+        {
+            std::vector<uint8_t> out = {0, 0, 0, 1, 0x67};
+            int zeros = 0;
+            for (size_t i = 0; i < bits.size() + 7; i += 8) {
+                uint8_t b = 0;
+                for (size_t k = 0; k < 8; ++k)
+                    b = uint8_t(b << 1 | (i + k < bits.size() && bits[i + k]));
+                if (zeros >= 2 && b <= 3) {
+                    out.push_back(3);
+                    zeros = 0;
+                }
+                out.push_back(b);
+                zeros = b == 0 ? zeros + 1 : 0;
+            }
+            return out;
+        }
+    };
+    Bits scaling;
+    scaling.Put(100, 8); // High profile
+    scaling.Put(0, 16);
+    scaling.Ue(0); // sps id
+    scaling.Ue(1); // 4:2:0
+    scaling.Ue(0); // bit depths
+    scaling.Ue(0);
+    scaling.Put(0, 1);         // bypass
+    scaling.Put(1, 1);         // scaling matrix
+    scaling.Put(1, 1);         // the first list
+    scaling.Ue(0xFFFFFFFDull); // delta 2^31 - 1
+    const std::vector<uint8_t> unit = scaling.Unit();
+    int w = 0, h = 0;
+    EXPECT_FALSE(ParseH264PictureSize(unit.data(), unit.size(), &w, &h));
+
+    Bits crop;
+    crop.Put(66, 8); // Baseline
+    crop.Put(0, 16);
+    crop.Ue(0);
+    crop.Ue(0); // log2 max frame num
+    crop.Ue(2); // no picture order count fields
+    crop.Ue(1); // reference frames
+    crop.Put(0, 1);
+    crop.Ue(21);    // 22 macroblocks wide
+    crop.Ue(17);    // 18 high
+    crop.Put(1, 1); // frames only
+    crop.Put(1, 1);
+    crop.Put(1, 1); // cropping
+    crop.Ue(0x80000000ull);
+    crop.Ue(0x80000000ull); // left + right = 2^32
+    crop.Ue(0);
+    crop.Ue(0);
+    crop.Put(0, 1);
+    const std::vector<uint8_t> cropped = crop.Unit();
+    EXPECT_FALSE(ParseH264PictureSize(cropped.data(), cropped.size(), &w, &h)) << "cropped to nothing";
+}
+
 TEST(VidraneWriter, RefusesBadArgumentsAndAFullDisk)
 {
     EXPECT_EQ(VDR_WriteFrame(nullptr, "x", 1, 0, 1, 0, 0, 0, 0), -1);
