@@ -12,6 +12,10 @@
 #include "CPlayerStream.h"
 #include "CWaveOut.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -36,7 +40,15 @@ public:
         m_VideoBuf.Create(1000, 1 << 16);
         m_AudioBuf.Create(1000, 1 << 16);
     }
-    void StartDecoders() { CreateDecoders(); }
+    // A fresh stream: empty queues and parser. The decoders stay (a new
+    // H.264 decoder costs more than the rest of a run); the first run of a
+    // process, which reproduces a finding, has new ones.
+    void Restart()
+    {
+        ResetStream();
+        if (!m_vdec)
+            CreateDecoders();
+    }
     bool DecodeOne() { return DecodeNextFrame(); }
 };
 
@@ -80,7 +92,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t* stream = data + 1;
     const int bytes = static_cast<int>(size - 1);
 
-    FuzzPlayer whole, pieces;
+    // The H.264 decoder would report every damaged frame on the console.
+    static const bool quiet = (av_log_set_level(AV_LOG_QUIET), true);
+    (void)quiet;
+    // Players hold large buffers: two for every run, each restarted.
+    static FuzzPlayer whole, pieces;
+    whole.Restart();
+    pieces.Restart();
     Check(whole.InputStreamData(stream, bytes) == 0, "a small input is taken");
     unsigned step = 0;
     for (int offset = 0; offset < bytes;) {
@@ -103,7 +121,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const _tagFrameHead head{f.kind, f.length, f.time};
         Check(whole.AudioQueue().PutFrame(&head, f.data.data()) != 0, "a frame taken fits again");
     }
-    whole.StartDecoders();
     size_t decoded = 0;
     while (whole.DecodeOne())
         ++decoded;
