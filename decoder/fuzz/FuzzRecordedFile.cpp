@@ -22,7 +22,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -73,6 +72,7 @@ struct Notes {
         if (code == 1) {
             n->endValue = int(value);
             n->ended = true;
+            n->ended.notify_all();
         }
     }
     static void Read(int code, intptr_t value, void* user)
@@ -84,13 +84,10 @@ struct Notes {
             n->records.push_back({r->head0, r->timeUs, std::vector<uint8_t>(r->data, r->data + r->length)});
         } else if (code == 2) {
             n->ended = true;
+            n->ended.notify_all();
         }
     }
-    void Wait() const
-    {
-        while (!ended)
-            std::this_thread::yield();
-    }
+    void Wait() const { ended.wait(false); }
 };
 
 // The records the index file holds, or none when it does not open.
