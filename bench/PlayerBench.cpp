@@ -101,6 +101,38 @@ void BM_StreamMemcpy(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 
+// A slow link's stream a byte a call: one packet of the argument's frame
+// bytes. The bytes per second stay the same for every frame size when a
+// call costs the same however much of the packet is already held.
+void BM_StreamOneBytePieces(benchmark::State& state)
+{
+    const std::vector<uint8_t> frame(size_t(state.range(0)), 0x24);
+    std::vector<uint8_t> bytes = {'$', '$', '$', '$', '$', '$', 'd', 'c'};
+    Put32(bytes, uint32_t(frame.size() + 20));
+    bytes.push_back(0x01);
+    bytes.push_back(0x60);
+    bytes.insert(bytes.end(), 6, 0);
+    Put32(bytes, 0x63643030);
+    Put32(bytes, uint32_t(frame.size()));
+    Put32(bytes, 0);
+    Put32(bytes, 0);
+    bytes.insert(bytes.end(), frame.begin(), frame.end());
+    CPlayerStream player;
+    player.OpenStream(8 << 20);
+    player.Pause(1);
+    for (auto _ : state) {
+        for (size_t off = 0; off < bytes.size(); ++off)
+            player.InputStreamData(bytes.data() + off, 1);
+        state.PauseTiming();
+        if (player.VideoQueue().GetFrameNum() != 1)
+            state.SkipWithError("frame lost");
+        player.VideoQueue().Reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+
+BENCHMARK(BM_StreamOneBytePieces)->Arg(256)->Arg(16 << 10)->Arg(256 << 10)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StreamParser)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StreamMemcpy)->Unit(benchmark::kMicrosecond);
 

@@ -5,6 +5,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 
 CFileReader::CFileReader()
@@ -75,7 +76,7 @@ int CRecordFileReader::Open(const char* path)
     ASF_DestroyReader(probe);
 
     ASF_ReadFileInfo(m_reader, &m_container);
-    int s = int(m_container.hours * 3600 + m_container.minutes * 60 + m_container.seconds);
+    int s = DurationSeconds(m_container.hours, m_container.minutes, m_container.seconds);
     if (s > 9)
         s -= 9;
     m_info.durationMs = s * 1000;
@@ -210,7 +211,8 @@ int CAviFileReader::Open(const char* path)
         return 1;
     }
     m_info.firstFrameUs = time;
-    m_info.durationMs = AR_Get_Total_Time(m_file) * 1000;
+    // The reader's duration comes from the file's header fields.
+    m_info.durationMs = std::clamp(AR_Get_Total_Time(m_file), 0, kMaxDurationSeconds) * 1000;
     AR_Seek_FirstIFrame(m_file);
     return 0;
 }

@@ -61,7 +61,7 @@ void CIndexBuilder::SetCallBack(void* user, AsfNotifyCallback callback)
 
 int CIndexBuilder::GetTotalSecond() const
 {
-    return int(m_info.hours * 3600 + m_info.minutes * 60 + m_info.seconds);
+    return DurationSeconds(m_info.hours, m_info.minutes, m_info.seconds);
 }
 
 int CIndexBuilder::Start()

@@ -110,6 +110,15 @@ inline uint32_t UsToMs(uint64_t from, uint64_t to)
 {
     return uint32_t((to - from) / 1000u);
 }
+// A duration from a file's hour, minute and second fields, which a damaged
+// file may fill with anything: in whole seconds, at most kMaxDurationSeconds,
+// so that it stays an int also in milliseconds.
+constexpr int kMaxDurationSeconds = 2147483647 / 1000;
+inline int DurationSeconds(uint32_t hours, uint32_t minutes, uint32_t seconds)
+{
+    const uint64_t total = uint64_t(hours) * 3600 + uint64_t(minutes) * 60 + seconds;
+    return total > uint64_t(kMaxDurationSeconds) ? kMaxDurationSeconds : int(total);
+}
 // Container milliseconds (counted from 10,000) to microseconds.
 inline uint64_t ContainerMsToUs(uint64_t ms)
 {

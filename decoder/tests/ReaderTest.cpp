@@ -1,7 +1,9 @@
 // Readers of recorded files: the factory, container times and durations,
 // the head data, the frame pool and AVI files through Tavrino.
 #include "CFileReader.h"
+#include "CIndexFile.h"
 #include "CRecContainerWriter.h"
+#include "RecContainerFormat.h"
 #include "RecHeadData.h"
 #include "TestRecording.h"
 #include "Vidrane.h"
@@ -10,7 +12,11 @@
 
 #include <unistd.h>
 
+#include <climits>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -82,6 +88,78 @@ TEST(RecordReader, TimesAndDurations)
     }
 }
 
+// A damaged file's duration fields may hold anything: the duration in
+// milliseconds stays an int between 0 and its largest value.
+TEST(RecordReader, DamagedDurationFieldsGiveABoundedDuration)
+{
+    constexpr int kMax = INT_MAX / 1000; // whole seconds
+    struct Case {
+        uint32_t hours, minutes, seconds;
+        int totalSeconds;
+    } cases[] = {{0, 1, 5, 65},      {596, 31, 23, kMax},      {596, 31, 24, kMax},
+                 {1000, 0, 0, kMax}, {0, 0, 0xFFFFFFFF, kMax}, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, kMax}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hours);
+        const std::string path = WriteFrames("dur.264", {10001, 75000});
+        {
+            using namespace RecContainer;
+            std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+            uint8_t fields[12];
+            Put32(fields, c.hours);
+            Put32(fields + 4, c.minutes);
+            Put32(fields + 8, c.seconds);
+            f.seekp(kFileHeaderBytes + kInfoHours);
+            f.write(reinterpret_cast<const char*>(fields), sizeof fields);
+        }
+        auto reader = CreateFileReader(path.c_str());
+        ASSERT_TRUE(reader);
+        ReaderInfo info;
+        reader->GetInfo(&info);
+        EXPECT_EQ(info.durationMs, (c.totalSeconds > 9 ? c.totalSeconds - 9 : c.totalSeconds) * 1000);
+        CIndexBuilder builder;
+        ASSERT_EQ(builder.Open(path.c_str(), TempPath("dur.idx").c_str()), 0);
+        EXPECT_EQ(builder.GetTotalSecond(), c.totalSeconds);
+        fs::remove(path);
+        fs::remove(TempPath("dur.idx"));
+    }
+
+    // An AVI file whose video stream claims 2^32 - 1 frames of 2^32 - 1
+    // seconds each.
+    const std::string avi = TempPath("dur.avi");
+    VDR_HANDLE w = VDR_CreateWriter(avi.c_str());
+    ASSERT_TRUE(w);
+    VDR_SetVideoFormat(w, 352, 288, 25, "H264");
+    const uint8_t frame[8] = {0, 0, 0, 1, 0x65, 1, 2, 3};
+    VDR_WriteFrame(w, frame, 8, 0, 1, 0, 0, 0, 0);
+    ASSERT_EQ(VDR_DestroyWriter(w), 0);
+    std::vector<char> bytes;
+    {
+        std::ifstream in(avi, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string vids = "vids";
+    auto strh = std::search(bytes.begin(), bytes.end(), vids.begin(), vids.end());
+    ASSERT_NE(strh, bytes.end());
+    const uint8_t ones[4] = {0xFF, 0xFF, 0xFF, 0xFF}, one[4] = {1, 0, 0, 0};
+    std::memcpy(&*strh + 20, ones, 4); // dwScale
+    std::memcpy(&*strh + 24, one, 4);  // dwRate
+    std::memcpy(&*strh + 32, ones, 4); // dwLength
+    std::ofstream(avi, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+    auto reader = CreateFileReader(avi.c_str());
+    ASSERT_TRUE(reader);
+    ReaderInfo info;
+    reader->GetInfo(&info);
+    EXPECT_EQ(info.durationMs, kMax * 1000);
+    uint8_t fields[184];
+    VDR_HANDLE r = VDR_CreateReader(avi.c_str());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(VDR_GetDuration(r), INT_MAX);
+    ASSERT_EQ(VDR_ReadFileInfo(r, fields, nullptr), 0);
+    EXPECT_EQ(RecContainer::Get32(fields + 24), 0xFFFFFFFFu) << "the duration in ms, at its largest";
+    VDR_DestroyReader(r);
+    fs::remove(avi);
+}
+
 TEST(RecordReader, EmptyFileFailsToOpen)
 {
     const std::string path = WriteFrames("e.264", {});
@@ -122,8 +200,9 @@ TEST(RecordReader, HeadDataLengths)
             EXPECT_EQ(info.start.wSecond, 57);
             EXPECT_EQ(reader->TerminalInfo()[0], 'T');
         }
-        if (c.ioNames)
+        if (c.ioNames) {
             EXPECT_EQ(reader->IoNames()[179], 'I');
+        }
         fs::remove(path);
     }
 }

@@ -11,6 +11,10 @@ extern "C" {
 
 namespace {
 constexpr uint8_t kMaxBlockWords = 127;
+// An IMA ADPCM block opens with its coder state: the predicted sample (2
+// bytes), the step index into the codec's 89 step sizes, and a zero byte.
+constexpr size_t kImaStateBytes = 4;
+constexpr uint8_t kImaMaxStepIndex = 88;
 } // namespace
 
 CVoiceDecoder::CVoiceDecoder()
@@ -51,9 +55,15 @@ size_t CVoiceDecoder::DecodeFrame(const uint8_t* data, size_t length, std::vecto
         int got = 0;
         if (block[3] == static_cast<uint8_t>(VoiceCodec::G726_40) && m_g726)
             got = g726_decode(m_g726, pcm->data() + before, payload, static_cast<int>(bytes));
-        else if (block[3] == static_cast<uint8_t>(VoiceCodec::ImaAdpcm) && m_ima)
+        else if (block[3] == static_cast<uint8_t>(VoiceCodec::ImaAdpcm) && m_ima) {
+            // The codec takes the state header as given: a block too short
+            // to hold it, or with a step index past the table, is damaged.
+            if (bytes < kImaStateBytes || payload[2] > kImaMaxStepIndex) {
+                pcm->resize(before);
+                break;
+            }
             got = ima_adpcm_decode(m_ima, pcm->data() + before, payload, static_cast<int>(bytes));
-        else {
+        } else {
             pcm->resize(before);
             break;
         }

@@ -29,8 +29,9 @@ public:
 
     // Appends the samples of every whole block of the frame to pcm. A
     // block with a wrong head, a size of 0 or more than 127 words, an
-    // unknown codec or data past the frame's end ends the frame (its
-    // rest is dropped). Returns the number of samples appended.
+    // unknown codec, data past the frame's end, or an IMA ADPCM block
+    // without a whole state header or with a step index past 88 ends the
+    // frame (its rest is dropped). Returns the number of samples appended.
     size_t DecodeFrame(const uint8_t* data, size_t length, std::vector<int16_t>* pcm);
     // Forgets the coder state (after a gap).
     void Reset();

@@ -113,8 +113,8 @@ bool CRecContainerReader::LoadIndex(uint64_t indexOffset, uint32_t count, uint64
         Entry e{Get64(p + kIdxOffset), Get64(p + kIdxTimeMs), Get32(p + kIdxLength), Get16(p + kIdxStream),
                 Get16(p + kIdxFlags)};
         // Each record lies between the head data and the index.
-        if (e.offset < dataStart || e.length > kMaxFrameBytes ||
-            e.offset + kFrameHeaderBytes + e.length > indexOffset) {
+        if (e.offset < dataStart || e.length > kMaxFrameBytes || e.offset > indexOffset ||
+            indexOffset - e.offset < uint64_t{kFrameHeaderBytes} + e.length) {
             m_index.clear();
             return false;
         }

@@ -53,8 +53,8 @@ void SkipScalingList(BitReader& r, int size)
 {
     int last = 8, next = 8;
     for (int j = 0; j < size && !r.Failed(); ++j) {
-        if (next != 0)
-            next = (last + r.Se() + 256) % 256;
+        if (next != 0) // delta_scale: any value in a damaged stream
+            next = static_cast<int>((last + int64_t{r.Se()} + 256) % 256 + 256) % 256;
         last = next == 0 ? last : next;
     }
 }
@@ -114,8 +114,8 @@ bool ParseSps(const std::vector<uint8_t>& rbsp, int* width, int* height)
         return false;
     const uint32_t cropX = chromaFormat == 1 || chromaFormat == 2 ? 2 : 1;
     const uint32_t cropY = (chromaFormat == 1 ? 2 : 1) * (2 - frameMbsOnly);
-    const int64_t w = int64_t(mbWidth) * 16 - int64_t(cropX) * (cropLeft + cropRight);
-    const int64_t h = int64_t(mapHeight) * 16 * (2 - frameMbsOnly) - int64_t(cropY) * (cropTop + cropBottom);
+    const int64_t w = int64_t(mbWidth) * 16 - int64_t(cropX) * (int64_t{cropLeft} + cropRight);
+    const int64_t h = int64_t(mapHeight) * 16 * (2 - frameMbsOnly) - int64_t(cropY) * (int64_t{cropTop} + cropBottom);
     if (w <= 0 || h <= 0)
         return false;
     *width = static_cast<int>(w);

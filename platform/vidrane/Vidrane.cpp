@@ -487,7 +487,12 @@ VDR_HANDLE VDR_CreateReader(const char* path)
     uint8_t ck[12];
     while (pos + 8 <= r->fileSize && r->ReadAt(pos, ck, 12 <= r->fileSize - pos ? 12 : 8)) {
         const uint32_t id = Get32(ck);
-        const uint32_t len = std::min<uint64_t>(Get32(ck + 4), r->fileSize - pos - 8);
+        uint32_t len = std::min<uint64_t>(Get32(ck + 4), r->fileSize - pos - 8);
+        // The writer sets the "movi" list's size when it finishes: a file it
+        // never finished (a crash, power loss, a full disk) has 0 there, and
+        // its chunks run to the end of the file.
+        if (id == FourCc("LIST") && len < 4 && r->fileSize - pos >= 12 && Get32(ck + 8) == FourCc("movi"))
+            len = static_cast<uint32_t>(std::min<uint64_t>(r->fileSize - pos - 8, UINT32_MAX));
         if (id == FourCc("LIST") && len >= 4 && Get32(ck + 8) == FourCc("hdrl")) {
             if (!r->ParseHeaderList(pos + 8, len))
                 break;
@@ -600,7 +605,9 @@ int VDR_GetDuration(VDR_HANDLE reader)
     if (frames == 0) // a file whose header was never finished
         for (const IndexEntry& e : r->index)
             frames += r->streamType[r->StreamOf(e.ckid)] == 0;
-    return static_cast<int>(uint64_t(frames) * r->scale / r->rate);
+    // Counts and rates come from the file: a damaged one may give any value.
+    const unsigned __int128 seconds = static_cast<unsigned __int128>(frames) * r->scale / r->rate;
+    return static_cast<int>(std::min<unsigned __int128>(seconds, INT32_MAX));
 }
 
 int VDR_ReadFileInfo(VDR_HANDLE reader, uint8_t* info, uint8_t* extra)
@@ -613,13 +620,14 @@ int VDR_ReadFileInfo(VDR_HANDLE reader, uint8_t* info, uint8_t* extra)
         uint32_t counts[3] = {};
         for (const IndexEntry& e : r->index)
             ++counts[r->streamType[r->StreamOf(e.ckid)]];
-        const uint32_t fields[7] = {static_cast<uint32_t>(r->width),
-                                    static_cast<uint32_t>(r->height),
-                                    static_cast<uint32_t>(uint64_t(r->rate) * 1000 / r->scale),
-                                    counts[0],
-                                    counts[1],
-                                    counts[2],
-                                    static_cast<uint32_t>(VDR_GetDuration(r)) * 1000};
+        const uint32_t fields[7] = {
+            static_cast<uint32_t>(r->width),
+            static_cast<uint32_t>(r->height),
+            static_cast<uint32_t>(uint64_t(r->rate) * 1000 / r->scale),
+            counts[0],
+            counts[1],
+            counts[2],
+            static_cast<uint32_t>(std::min<uint64_t>(uint64_t(VDR_GetDuration(r)) * 1000, UINT32_MAX))};
         std::memcpy(info, fields, sizeof fields);
     }
     if (extra)

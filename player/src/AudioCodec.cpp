@@ -94,7 +94,9 @@ bool CADECAdpcm::Reset()
 }
 bool CADECAdpcm::Decode(const uint8_t* frame, int16_t* pcm, int* samples)
 {
-    if (!m_state || !CheckVoiceHeader(frame, kAdpcmFrameBytes))
+    // The step index (header byte 2) indexes the codec's 89 step sizes,
+    // which it does not check.
+    if (!m_state || !CheckVoiceHeader(frame, kAdpcmFrameBytes) || frame[4 + 2] > 88)
         return false;
     // The block header restores the state, so each frame stands alone.
     *samples = ima_adpcm_decode(m_state, pcm, frame + 4, kAdpcmFrameBytes - 4);

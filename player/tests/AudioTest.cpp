@@ -90,6 +90,24 @@ TEST(VoiceCodecs, GoldenFramesPinTheBitPacking)
               "4319db915219bd914309bc914319cc914319da913519cb813419cba2531acb915319da91");
 }
 
+// The step index of an IMA ADPCM frame's state header indexes the codec's
+// 89 step sizes: a frame whose index lies past them is refused.
+TEST(VoiceCodecs, AdpcmFramesWithAStepIndexPastTheTableAreRefused)
+{
+    std::vector<std::vector<uint8_t>> frames;
+    RoundTrip<CAENCAdpcm, CADECAdpcm>(MakeTone(1000, 160), &frames);
+    ASSERT_EQ(frames.size(), 1u);
+    for (const int step : {0, 88, 89, 200, 255}) {
+        SCOPED_TRACE(step);
+        std::vector<uint8_t> frame = frames[0];
+        frame[6] = static_cast<uint8_t>(step);
+        CADECAdpcm dec;
+        int16_t block[kVoiceFrameSamples] = {};
+        int samples = 0;
+        EXPECT_EQ(dec.Decode(frame.data(), block, &samples), step <= 88);
+    }
+}
+
 TEST(VoiceCodecs, ToneSurvivesARoundTrip)
 {
     const auto tone = MakeTone(1000, 8000); // one second

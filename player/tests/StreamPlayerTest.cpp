@@ -144,6 +144,46 @@ TEST_F(StreamPlayerTest, LongStreamsInAnyPiecesLoseNoFrame)
     }
 }
 
+// A slow link delivers the stream a byte at a time: every packet comes out
+// as with larger pieces, and the parser never holds more than the packet
+// in progress (so what a call costs does not grow with what came before).
+TEST_F(StreamPlayerTest, SmallPacketsInOneBytePiecesAllArrive)
+{
+    std::vector<uint8_t> bytes;
+    std::vector<size_t> ends; // where each packet ends in the stream
+    std::vector<size_t> lengths;
+    uint32_t seed = 42;
+    for (int i = 0; i < 100; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const size_t length = 1 + (seed >> 8) % 298;
+        const auto p = Packet(i == 0 ? kKey : kP, std::vector<uint8_t>(length, uint8_t('$' + i % 2)), i);
+        bytes.insert(bytes.end(), p.begin(), p.end());
+        ends.push_back(bytes.size());
+        lengths.push_back(length);
+    }
+    for (const size_t piece : {1u, 2u, 7u, 13u}) {
+        SCOPED_TRACE(piece);
+        m_player.ResetStream();
+        size_t packet = 0; // the packet in progress
+        for (size_t off = 0; off < bytes.size(); off += piece) {
+            const size_t n = std::min(piece, bytes.size() - off);
+            ASSERT_EQ(m_player.InputStreamData(bytes.data() + off, int(n)), 0);
+            while (packet < ends.size() && ends[packet] <= off + n)
+                ++packet;
+            const size_t start = packet == 0 ? 0 : ends[packet - 1];
+            ASSERT_LE(m_player.Parser()->Used(), off + n - start) << "bytes held past the packet in progress";
+        }
+        ASSERT_EQ(Video(), 100);
+        for (int i = 0; i < 100; ++i) {
+            _tagFrameHead head{};
+            std::vector<uint8_t> data(300);
+            ASSERT_TRUE(m_player.VideoQueue().GetFrame(&head, data.data(), int(data.size())));
+            EXPECT_EQ(head.timeStamp, uint64_t(i));
+            EXPECT_EQ(size_t(head.length), lengths[size_t(i)]);
+        }
+    }
+}
+
 TEST_F(StreamPlayerTest, FramesAreClassedByTagAndKeyFrameWait)
 {
     struct Case {

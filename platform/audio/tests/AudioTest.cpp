@@ -90,6 +90,48 @@ TEST(VoiceCodec, MalformedBlocksEndTheFrame)
     EXPECT_TRUE(block.empty());
 }
 
+// An IMA ADPCM block opens with a 4-byte coder state whose third byte
+// indexes the codec's 89 step sizes: a block too short for the state, or
+// with a step index past 88, is damaged and ends the frame.
+TEST(VoiceCodec, ImaBlocksWithoutAWholeStateOrWithABadStepIndexEndTheFrame)
+{
+    CVoiceEncoder encoder(VoiceCodec::ImaAdpcm);
+    const std::vector<int16_t> pcm = Tone(320);
+    std::vector<uint8_t> good;
+    ASSERT_TRUE(encoder.EncodeBlock(pcm.data(), 320, &good));
+    ASSERT_LE(good[4 + 2], 88);
+    const std::vector<uint8_t> oneWord = {0x00, 0x01, 1, 1, 0x12, 0x34};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> frame;
+        size_t samples;
+    };
+    std::vector<uint8_t> step88 = good, step89 = good, step255 = good;
+    step88[6] = 88;
+    step89[6] = 89;
+    step255[6] = 255;
+    std::vector<uint8_t> oneWordThenGood = oneWord;
+    oneWordThenGood.insert(oneWordThenGood.end(), good.begin(), good.end());
+    std::vector<uint8_t> goodThenStep89 = good;
+    goodThenStep89.insert(goodThenStep89.end(), step89.begin(), step89.end());
+    const Case cases[] = {{"a block of one word, alone", oneWord, 0},
+                          {"a block of one word, then a good one", oneWordThenGood, 0},
+                          {"step index 88", step88, 320},
+                          {"step index 89", step89, 0},
+                          {"step index 255", step255, 0},
+                          {"a good block, then step index 89", goodThenStep89, 320}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each frame in a buffer of its own size, so a read past it shows.
+        const std::unique_ptr<uint8_t[]> exact(new uint8_t[c.frame.size()]);
+        std::copy(c.frame.begin(), c.frame.end(), exact.get());
+        CVoiceDecoder decoder;
+        std::vector<int16_t> out;
+        EXPECT_EQ(decoder.DecodeFrame(exact.get(), c.frame.size(), &out), c.samples);
+        EXPECT_EQ(out.size(), c.samples);
+    }
+}
+
 TEST(AudioOut, TheSilentBackendTakesEverything)
 {
     SetDefaultAudioBackend(AudioBackend::Null);

@@ -239,6 +239,22 @@ TEST_F(RecContainerTest, DamagedFilesAreRefusedOrReadWithinTheirBytes)
         EXPECT_FALSE(r.ReadFrame(&f));
         EXPECT_TRUE(r.ReadFrame(&f)); // the reader moves on
     }
+    // An index entry whose offset and length add up past 2^64: the index
+    // is refused and every frame found by the scan.
+    {
+        auto bytes = good;
+        const uint64_t indexOffset = Get64(&good[kHdrIndexOffset]);
+        Put64(&bytes[indexOffset + kIndexHeaderBytes + kIdxOffset], ~uint64_t{0} - 15);
+        Store(Path("bad.rec"), bytes);
+        CRecContainerReader r;
+        ASSERT_TRUE(r.Open(Path("bad.rec")));
+        EXPECT_FALSE(r.WasIndexed());
+        RecFrame f;
+        size_t read = 0;
+        while (r.ReadFrame(&f))
+            ++read;
+        EXPECT_EQ(read, 75u);
+    }
     CRecContainerReader missing;
     EXPECT_FALSE(missing.Open(Path("none.rec")));
 }

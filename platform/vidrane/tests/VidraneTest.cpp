@@ -195,6 +195,57 @@ TEST_F(VidraneTest, FileWithoutIndexIsScannedAndForeignFilesRefused)
     EXPECT_EQ(VDR_CreateWriter("/no/such/dir/x.avi"), nullptr);
 }
 
+// A recording its writer never finished (a crash, power loss, a full disk)
+// has the headers as the writer created them, with a "movi" list of size
+// 0, and the chunks written so far: each cut gives back every frame written
+// wholly before it.
+TEST_F(VidraneTest, UnfinishedFileGivesBackEveryFrameWrittenBeforeTheCut)
+{
+    VDR_HANDLE w = VDR_CreateWriter(m_path.c_str());
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(VDR_SetVideoFormat(w, 352, 288, 25.0, "H264"), 0);
+    std::fflush(nullptr);
+    const uintmax_t headers = fs::file_size(m_path);
+    std::vector<size_t> ends; // the file offset after each chunk's data
+    size_t end = headers;
+    for (size_t i = 0; i < 20; ++i) {
+        const auto& f = s_frames[i];
+        const uint64_t t = i * 40000;
+        ASSERT_EQ(VDR_WriteFrame(w, f.data.data(), int(f.data.size()), VDR_STREAM_VIDEO, f.key, uint32_t(t), 0, 0, 0),
+                  int(f.data.size()));
+        ends.push_back(end + 8 + f.data.size());
+        end = ends.back() + (f.data.size() & 1);
+    }
+    std::fflush(nullptr); // what a crash now leaves on disk
+    std::ifstream in(m_path, std::ios::binary);
+    const std::vector<char> unfinished{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_EQ(unfinished.size(), end);
+    ASSERT_EQ(VDR_DestroyWriter(w), 0);
+
+    const size_t cuts[] = {size_t(headers), ends[0] - 1, ends[0], ends[9] + 3, ends[19] - 1, ends[19], end};
+    for (const size_t cut : cuts) {
+        SCOPED_TRACE(cut);
+        std::ofstream(m_path, std::ios::binary | std::ios::trunc).write(unfinished.data(), std::streamsize(cut));
+        const size_t whole = size_t(std::count_if(ends.begin(), ends.end(), [&](size_t e) { return e <= cut; }));
+        VDR_HANDLE r = VDR_CreateReader(m_path.c_str());
+        ASSERT_NE(r, nullptr);
+        std::vector<uint8_t> buf(512000);
+        int type = 0, key = 0;
+        uint64_t t = 0;
+        size_t got = 0;
+        for (int n; (n = VDR_ReadFrame(r, buf.data(), int(buf.size()), &type, &key, &t)) > 0; ++got) {
+            ASSERT_LT(got, whole);
+            const auto& f = s_frames[got].data;
+            EXPECT_EQ(type, VDR_STREAM_VIDEO);
+            EXPECT_TRUE(size_t(n) == f.size() && std::equal(f.begin(), f.end(), buf.begin())) << "frame " << got;
+            EXPECT_EQ(key, s_frames[got].key ? 1 : 0) << "told by the NAL type";
+            EXPECT_EQ(t, got * 40000u);
+        }
+        EXPECT_EQ(got, whole);
+        VDR_DestroyReader(r);
+    }
+}
+
 TEST(H264Sps, PictureSizeFromTheSequenceParameterSet)
 {
     struct Case {
@@ -218,6 +269,82 @@ TEST(H264Sps, PictureSizeFromTheSequenceParameterSet)
     const uint8_t junk[] = {0, 0, 0, 1, 0x41, 0xff};
     int w, h;
     EXPECT_FALSE(ParseH264PictureSize(junk, sizeof junk, &w, &h));
+}
+
+// A sequence parameter set from a damaged stream: a scaling list's delta
+// at the largest value Exp-Golomb codes and crops whose sum passes 2^32 are
+// read without overflow (the sanitizer of the test build aborts on one).
+TEST(H264Sps, ExtremeFieldsAreReadWithoutOverflow)
+{
+    struct Bits {
+        std::vector<bool> bits;
+        void Put(uint64_t v, int n)
+        {
+            while (n-- > 0)
+                bits.push_back((v >> n) & 1);
+        }
+        void Ue(uint64_t v) // Exp-Golomb: v + 1 in binary after as many zeros
+        {
+            int n = 0;
+            while ((v + 1) >> (n + 1))
+                ++n;
+            Put(0, n);
+            Put(v + 1, n + 1);
+        }
+        // Annex B bytes with emulation prevention.
+        std::vector<uint8_t> Unit() const
+        {
+            std::vector<uint8_t> out = {0, 0, 0, 1, 0x67};
+            int zeros = 0;
+            for (size_t i = 0; i < bits.size() + 7; i += 8) {
+                uint8_t b = 0;
+                for (size_t k = 0; k < 8; ++k)
+                    b = uint8_t(b << 1 | (i + k < bits.size() && bits[i + k]));
+                if (zeros >= 2 && b <= 3) {
+                    out.push_back(3);
+                    zeros = 0;
+                }
+                out.push_back(b);
+                zeros = b == 0 ? zeros + 1 : 0;
+            }
+            return out;
+        }
+    };
+    Bits scaling;
+    scaling.Put(100, 8); // High profile
+    scaling.Put(0, 16);
+    scaling.Ue(0); // sps id
+    scaling.Ue(1); // 4:2:0
+    scaling.Ue(0); // bit depths
+    scaling.Ue(0);
+    scaling.Put(0, 1);         // bypass
+    scaling.Put(1, 1);         // scaling matrix
+    scaling.Put(1, 1);         // the first list
+    scaling.Ue(0xFFFFFFFDull); // delta 2^31 - 1
+    const std::vector<uint8_t> unit = scaling.Unit();
+    int w = 0, h = 0;
+    EXPECT_FALSE(ParseH264PictureSize(unit.data(), unit.size(), &w, &h));
+
+    Bits crop;
+    crop.Put(66, 8); // Baseline
+    crop.Put(0, 16);
+    crop.Ue(0);
+    crop.Ue(0); // log2 max frame num
+    crop.Ue(2); // no picture order count fields
+    crop.Ue(1); // reference frames
+    crop.Put(0, 1);
+    crop.Ue(21);    // 22 macroblocks wide
+    crop.Ue(17);    // 18 high
+    crop.Put(1, 1); // frames only
+    crop.Put(1, 1);
+    crop.Put(1, 1); // cropping
+    crop.Ue(0x80000000ull);
+    crop.Ue(0x80000000ull); // left + right = 2^32
+    crop.Ue(0);
+    crop.Ue(0);
+    crop.Put(0, 1);
+    const std::vector<uint8_t> cropped = crop.Unit();
+    EXPECT_FALSE(ParseH264PictureSize(cropped.data(), cropped.size(), &w, &h)) << "cropped to nothing";
 }
 
 TEST(VidraneWriter, RefusesBadArgumentsAndAFullDisk)
