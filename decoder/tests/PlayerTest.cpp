@@ -237,10 +237,12 @@ TEST_F(PlayerTest, SeekRoundsAtThreeQuartersAndRefusesPastTheEnd)
     for (const Case& c : cases) {
         EXPECT_EQ(player.SetPlayTime(c.ms), c.result) << c.ms;
         const int shown = player.GetPlayTime() / 1000;
-        if (c.second >= 0 && c.second < 5)
+        if (c.second >= 0 && c.second < 5) {
             EXPECT_EQ(shown, c.second) << c.ms;
-        if (c.second < 0)
+        }
+        if (c.second < 0) {
             EXPECT_EQ(player.GetPlayTime(), last) << c.ms;
+        }
         last = player.GetPlayTime();
     }
     fs::remove(path);
