@@ -23,6 +23,9 @@ public:
     virtual bool GetAddress(Source source, int correction, double longitude, double latitude, std::string* address) = 0;
     // True with the converted position.
     virtual bool ConvertLonLat(double longitude, double latitude, double* outLongitude, double* outLatitude) = 0;
+    // False for a provider of addresses only: conversions then use the
+    // offset formula as without a provider, at once.
+    virtual bool ConvertsLonLat() const { return true; }
 };
 
 // Installs the provider (null: none); calls already running keep the old one.
