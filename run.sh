@@ -6,26 +6,31 @@
 # in automatically, and starts Karvela. Without a display Karvela runs
 # headless to the logged-in state and prints what it loaded.
 #
-#   ./run.sh [--vehicles N] [--lang english|chinese]
+#   ./run.sh [--vehicles N] [--lang english|chinese] [--addresses 1|2|3]
 #
 # --vehicles: the size of the demo fleet, 1 ... 100000 (1000 by default), in
 # lines of 25 buses; --lang: the client's language (the program's default,
-# chinese, when not given).
+# chinese, when not given); --addresses: where the address lists look
+# addresses up: 1 or 3 the simulator's reverse-geocoding endpoint (the two
+# web sources; 1 by default), 2 the demo's layer set (the address map).
 set -euo pipefail
 cd "$(dirname "$0")"
 
 usage() {
-  echo "usage: ./run.sh [--vehicles N] [--lang english|chinese]" >&2
+  echo "usage: ./run.sh [--vehicles N] [--lang english|chinese] [--addresses 1|2|3]" >&2
   exit 2
 }
 VEHICLES=1000
 LANGUAGE=""
+ADDRESSES=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --vehicles) [ $# -ge 2 ] || usage; VEHICLES=$2; shift 2 ;;
     --vehicles=*) VEHICLES=${1#*=}; shift ;;
     --lang) [ $# -ge 2 ] || usage; LANGUAGE=$2; shift 2 ;;
     --lang=*) LANGUAGE=${1#*=}; shift ;;
+    --addresses) [ $# -ge 2 ] || usage; ADDRESSES=$2; shift 2 ;;
+    --addresses=*) ADDRESSES=${1#*=}; shift ;;
     -h | --help) usage ;;
     *) echo "run.sh: unknown argument $1" >&2; usage ;;
   esac
@@ -35,6 +40,7 @@ if ! [[ $VEHICLES =~ ^[1-9][0-9]{0,5}$ ]] || [ "$VEHICLES" -gt 100000 ]; then
   exit 2
 fi
 case "$LANGUAGE" in "" | english | chinese) ;; *) echo "run.sh: --lang takes english or chinese" >&2; exit 2 ;; esac
+case "$ADDRESSES" in 1 | 2 | 3) ;; *) echo "run.sh: --addresses takes 1, 2 or 3" >&2; exit 2 ;; esac
 
 source scripts/deps.sh
 zuq_install_deps
@@ -80,7 +86,7 @@ echo "run.sh: simulator on 127.0.0.1:$PORT with $VEHICLES vehicles; map tiles on
 export XDG_DATA_HOME=$PWD/$DEMO/data
 TILE_ARGS=()
 if [ -n "$TILE_PORT" ] && [ "$TILE_PORT" != 0 ]; then
-  TILE_ARGS=(--tiles "http://127.0.0.1:$TILE_PORT/tiles/{z}/{x}/{y}.png")
+  TILE_ARGS=(--tiles "http://127.0.0.1:$TILE_PORT/tiles/{z}/{x}/{y}.png" --address-source "$ADDRESSES")
 fi
 "$BIN/KarvelaDemoSetup" "${TILE_ARGS[@]}" 127.0.0.1 "$PORT" admin 123456 $LANGUAGE
 CONTROL=$(sed -n 's/^simserver: login port [0-9]*, control port \([0-9]*\).*/\1/p' "$DEMO/simserver.log")

@@ -236,6 +236,8 @@ std::string CSimServer::ExecuteControl(const std::string& line)
         return ExecuteLiveControl(line);
     if (verb == "tiles")
         return m_tiles ? m_tiles->Execute(a, b) : "error no tile server";
+    if (verb == "geocode")
+        return m_tiles ? m_tiles->Geocoder().Execute(a, b) : "error no tile server";
     std::string device = ExecuteDeviceControl(*m_vehicles, *m_devices, m_dataServer, line);
     if (!device.empty())
         return device;

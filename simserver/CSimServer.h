@@ -75,6 +75,7 @@ public:
     //   data silent on|off | data pace MS (a playback record every MS)
     //   live refuse on|off | live cut N|off | live slow N | live streams
     //   tiles fail on|off | tiles slow MS | tiles count
+    //   geocode fail on|off | geocode slow MS | geocode count | geocode layers PATH
     // and the verbs of ExecuteFleetControl.
     // The answer is "ok", "ok <number>" or "error <reason>".
     std::string ExecuteControl(const std::string& line);

@@ -144,6 +144,10 @@ void CSimTileServer::Serve(SOCKET client, int wakeFd)
     std::string head;
     if (!ReadRequestHead(client, wakeFd, &head))
         return;
+    if (CSimGeocoder::IsGeocodeRequest(head)) {
+        m_geocoder.Serve(client, wakeFd, head);
+        return;
+    }
     int zoom = 0, x = 0, y = 0;
     char tail[8] = {};
     const bool isTile =

@@ -3,13 +3,15 @@
 // grid of the tile's edges and the fleet's routes, drawn in the GCJ-02
 // frame of the street maps); anything else 404. Steered by the control
 // verbs `tiles fail on|off` (503 for every tile), `tiles slow MS` (each
-// answer waits that long) and `tiles count` (tiles served).
+// answer waits that long) and `tiles count` (tiles served). The same port
+// answers reverse geocoding (GET /reverse?..., CSimGeocoder).
 //
 // Threads: Start and Stop from the owner; one handler thread per
 // connection; the steering calls from any thread.
 #pragma once
 
 #include "CSimFleet.h"
+#include "CSimGeocoder.h"
 #include "CSimTcpListener.h"
 
 #include <atomic>
@@ -35,6 +37,7 @@ public:
     std::vector<uint8_t> RenderTile(int zoom, int x, int y);
     // "ok", "ok N" or "error ..." for the words after "tiles".
     std::string Execute(const std::string& verb, const std::string& argument);
+    CSimGeocoder& Geocoder() { return m_geocoder; }
 
 private:
     void Serve(SOCKET client, int wakeFd);
@@ -44,7 +47,8 @@ private:
         double x0, y0, x1, y1;                         // bounds
     };
     std::vector<Route> m_routes;
-    CSimTcpListener m_listener;
+    CSimGeocoder m_geocoder;
+    CSimTcpListener m_listener; // stopped before the geocoder goes
     std::atomic<bool> m_fail{false};
     std::atomic<int> m_slowMs{0};
     std::atomic<int> m_count{0};

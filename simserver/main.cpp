@@ -8,7 +8,8 @@
 // control port (see CSimServer::ExecuteControl). Prints the ports it uses
 // and runs until interrupted. --demo-fleet writes the demo fleet file of
 // that many vehicles (lines of PER_GROUP, 25 by default) to standard output
-// and ends.
+// and ends. The tile port also answers reverse geocoding from the demo's
+// layer set beside the program (DemoMap/demo.gst), when it is there.
 #include "CSimServer.h"
 #include "SimDemoFleet.h"
 
@@ -101,6 +102,17 @@ int main(int argc, char** argv)
     server.StartFleetClock(1000);
     if (!server.StartTiles(0))
         fprintf(stderr, "simserver: cannot open the tile port; maps show their grid\n");
+    else {
+        char self[4096] = {};
+        const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+        std::string layers = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
+        layers = layers.substr(0, layers.rfind('/') + 1) + "DemoMap/demo.gst";
+        std::string why;
+        if (server.Tiles()->Geocoder().Load(layers, &why))
+            printf("simserver: reverse geocoding from %s\n", layers.c_str());
+        else
+            fprintf(stderr, "simserver: reverse geocoding finds no address (%s)\n", why.c_str());
+    }
     // The demo's tracks follow each bus's route.
     server.ExecuteControl("query track 30000");
     // The vehicles' recordings, made when first asked for.

@@ -209,6 +209,8 @@ const KeyEntry kKeys[] = {
      nullptr},
     {"UI_ParseAddress", "UI_ParseAddress_GpsTrackJGMiddle", KeyKind::Int, 1,
      &CUIConfig::UI_ParseAddress_GpsTrackJGMiddle, nullptr},
+    {"UI_ParseAddress", "UI_ParseAddress_WebUrl1", KeyKind::Text, 0, nullptr, &CUIConfig::UI_ParseAddress_WebUrl1},
+    {"UI_ParseAddress", "UI_ParseAddress_WebUrl3", KeyKind::Text, 0, nullptr, &CUIConfig::UI_ParseAddress_WebUrl3},
     {"UI_CONFIG", "UI_FEFAULT_WND_MODE", KeyKind::Int, 3, &CUIConfig::UI_FEFAULT_WND_MODE, nullptr},
     {"UI_CONFIG", "UI_LiveViewDlgCount", KeyKind::Int, 4, &CUIConfig::UI_LiveViewDlgCount, nullptr},
     {"UI_CONFIG", "UI_DefaultLunXunSecond", KeyKind::Int, 300, &CUIConfig::UI_DefaultLunXunSecond, nullptr},

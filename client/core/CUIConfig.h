@@ -150,6 +150,10 @@ public:
     int UI_ParseAddress_HisSpeedOpen = 0;
     int UI_ParseAddress_VEHIListTimer = 0;
     int UI_ParseAddress_GpsTrackJGMiddle = 0;
+    // The reverse-geocoding endpoints of address sources 1 and 3 (the
+    // form of docs/formats/reverse-geocoding.md); empty: no address.
+    std::string UI_ParseAddress_WebUrl1;
+    std::string UI_ParseAddress_WebUrl3;
     // [UI_CONFIG]
     int UI_FEFAULT_WND_MODE = 0;
     int UI_LiveViewDlgCount = 0;

@@ -38,7 +38,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 namespace {
 
@@ -156,6 +155,7 @@ CDlgPaneEvent::CDlgPaneEvent(QWidget* parent) : QWidget(parent), m_timers([this]
 
 CDlgPaneEvent::~CDlgPaneEvent()
 {
+    m_alarmAddress.Stop();
     if (m_inited) {
         CVehicleRunning* running = CVehicleRunning::GetInstance();
         if (running)
@@ -755,32 +755,33 @@ void CDlgPaneEvent::InsertAlarmRow(std::unique_ptr<_IDNAlarmInfo> owned)
 
 void CDlgPaneEvent::RequestAlarmAddress(int key, const std::string& longitude, const std::string& latitude)
 {
-    // The lookup may take seconds: the row is shown at once and its address
-    // cell filled when the answer comes, on a worker thread of its own.
-    const int source = theUIConfig.UI_ParseAddress_Type;
-    if (source != 1 && source != 3)
-        return;
-    QPointer<CDlgPaneEvent> self(this);
-    const int gpsFix = theApp.GetGpsFix();
-    std::thread([self, key, source, gpsFix, longitude, latitude] {
-        char address[780] = {};
-        const double lng = std::atof(longitude.c_str()), lat = std::atof(latitude.c_str());
-        const int result = source == 1 ? MAP_GetAddressByLonLatGoogle(gpsFix, lng, lat, address, sizeof address)
-                                       : MAP_GetAddressByLonLatBaidu(gpsFix, lng, lat, address, sizeof address);
-        if (result != 0)
+    // The lookup may take seconds (a web source): the row is shown at once
+    // and its address cell filled when the answer comes. One worker asks
+    // for the rows in their order; the address map (source 2) answers
+    // through the address manager, which keeps it alive while it answers.
+    if (!m_alarmAddress.HasLookup()) {
+        auto lookup = CAddressWorker::LookupOfType(theUIConfig.UI_ParseAddress_Type, theApp.GetGpsFix(),
+                                                   [](double lng, double lat, std::string* address) {
+                                                       CMgrParseAddress* parser = CMgrParseAddress::GetInstance();
+                                                       return parser && parser->LookUpAddressMap(lng, lat, address);
+                                                   });
+        if (!lookup)
             return;
-        std::string text(address, strnlen(address, sizeof address));
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, key, text] {
-                if (!self)
-                    return;
-                const int row = self->AlarmRowOfKey(key);
-                if (row >= 0)
-                    self->m_alarms->SetItemText(row, self->m_alarmCol.address, Q(text));
-            },
-            Qt::QueuedConnection);
-    }).detach();
+        QPointer<CDlgPaneEvent> self(this);
+        m_alarmAddress.SetLookup(std::move(lookup), [self](uint64_t, int key, std::string text) {
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, key, text = std::move(text)] {
+                    if (!self)
+                        return;
+                    const int row = self->AlarmRowOfKey(key);
+                    if (row >= 0)
+                        self->m_alarms->SetItemText(row, self->m_alarmCol.address, Q(text));
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    m_alarmAddress.Ask(1, key, std::atof(longitude.c_str()), std::atof(latitude.c_str()));
 }
 
 void CDlgPaneEvent::NotifyAlarmAddress(CVDvsDevice* device)
@@ -825,6 +826,7 @@ void CDlgPaneEvent::ClearAlarmList()
 {
     if (!m_alarms)
         return;
+    m_alarmAddress.Cancel();
     for (int row = m_alarms->GetItemCount() - 1; row >= 0; --row)
         DiscardAlarmRow(row);
     m_alarmCounter = 0;

@@ -15,6 +15,7 @@
 // posted event owns its payload until the pane takes it over.
 #pragma once
 
+#include "CAddressWorker.h"
 #include "CClockTimers.h"
 #include "IMonitorMap.h"
 #include "VaderId.h"
@@ -278,6 +279,7 @@ private:
     MonitorColumns m_monCol;
     int m_alarmCounter = 0;
     int m_nextAlarmKey = 1;
+
     std::map<int, AlarmEntry> m_alarmEntries; // by key (the row data)
     std::unordered_map<const void*, int> m_keyOfRecord;
     // Records whose row left while their acknowledgement was on its way.
@@ -287,4 +289,7 @@ private:
     std::map<int, std::unique_ptr<MonitorEntry>> m_monitorEntries; // by device id (the row data)
     bool m_ownChange = false;                                      // set while the pane itself ticks rows
     int m_addressCursor = 0;
+    // The alarm rows' address lookups, in row order off this thread; set up
+    // at the first one. Declared last: it stops before the rows go.
+    CAddressWorker m_alarmAddress;
 };

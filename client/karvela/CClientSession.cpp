@@ -4,6 +4,7 @@
 #include "CLoadStore.h"
 #include "CSingleInstance.h"
 #include "CUIConfig.h"
+#include "CWebGeocoder.h"
 #include "CZuqClientApp.h"
 #include "CodePage.h"
 #include "Dexalon.h"
@@ -12,6 +13,7 @@
 #include "LivraneMedia.h"
 #include "LoginMessages.h"
 #include "LoginParams.h"
+#include "Miravel.h"
 #include "MiravelViewer.h"
 #include "Ostrana.h"
 #include "SkinStyleSheet.h"
@@ -155,6 +157,15 @@ void CClientSession::StartLoggedInSession()
     Step("logged in to " + theApp.GetLoginServer() + " as " + theApp.GetLoginUser());
     Step("per-login folder " + theApp.GetUserDataPath());
     MAP_StartViewer();
+    // Address sources 1 and 3 ask the reverse-geocoding endpoints the
+    // settings name.
+    if (!theUIConfig.UI_ParseAddress_WebUrl1.empty() || !theUIConfig.UI_ParseAddress_WebUrl3.empty()) {
+        CWebGeocoder::Settings web;
+        web.googleUrl = theUIConfig.UI_ParseAddress_WebUrl1;
+        web.baiduUrl = theUIConfig.UI_ParseAddress_WebUrl3;
+        m_geocoder = std::make_shared<CWebGeocoder>(web);
+        MAP_SetGeoProvider(m_geocoder);
+    }
     m_mediaContext = LVR_GetMediaContext(0);
     const std::string hostFolder = MakeRecordHostFolder(FolderNameOf(theApp.GetUserDataPath()));
     IREC_Initialize(m_mediaContext, hostFolder.c_str());
@@ -211,6 +222,12 @@ void CClientSession::EndSession()
 {
     VADERID_LogoutDirSvr();
     IREC_UnInitialize();
+    if (m_geocoder) {
+        // A look-up still waiting answers "not found" at once.
+        MAP_SetGeoProvider(nullptr);
+        m_geocoder->Shutdown();
+        m_geocoder.reset();
+    }
     MAP_StopViewer();
     VADERID_MCStopWork();
     VADERID_UnInitialize();

@@ -20,6 +20,7 @@
 
 class CDlgLogin;
 class CSingleInstance;
+class CWebGeocoder;
 class QWidget;
 
 class CClientSession : public QObject {
@@ -64,4 +65,6 @@ private:
     std::vector<std::string> m_steps;
     std::unique_ptr<CSingleInstance> m_instance;
     void* m_mediaContext = nullptr;
+    // The map viewer's web look-ups while the session runs.
+    std::shared_ptr<CWebGeocoder> m_geocoder;
 };

@@ -777,6 +777,13 @@ void RunMainDialog()
     // The statistics window (panel 3), made hidden before the main window,
     // with its vehicle map.
     InstallStatisticMapServices(&services, &mapPane);
+    // The address map of source 2 is asked through the address manager,
+    // which holds it while it answers, so the lists' workers never reach
+    // it after it has gone.
+    GetStatisticServices().addressMap = [](double lng, double lat, std::string* address) {
+        CMgrParseAddress* parser = CMgrParseAddress::GetInstance();
+        return parser && parser->LookUpAddressMap(lng, lat, address);
+    };
     CDlgStatistic statistics;
     statistics.hide();
     services.statistics = &statistics;
@@ -790,6 +797,12 @@ void RunMainDialog()
     services.mapMarks = &mapMarks;
     CDlgPaneTrackNew trackPane(&trackView, MakeTrackPaneHooks(&current));
     trackPane.OnInitDialog();
+    trackPane.SetAddressMap([](double lng, double lat) {
+        std::string address;
+        if (CMgrParseAddress* parser = CMgrParseAddress::GetInstance())
+            parser->LookUpAddressMap(lng, lat, &address);
+        return address;
+    });
     services.trackReplay = &trackPane;
     services.trackPane = &trackPane;
     services.selectionFollowers.push_back(&trackPane);
@@ -829,8 +842,6 @@ void RunMainDialog()
         addressMap->OnInitDialog();
         CMgrParseAddress::GetInstance()->SetAddressMap(
             [map = addressMap.get()](double lng, double lat) { return map->GetAddressByLonLat(lng, lat); });
-        trackPane.SetAddressMap(
-            [map = addressMap.get()](double lng, double lat) { return map->GetAddressByLonLat(lng, lat); });
     }
     alarms.SetMainWindow(&window);
     CMainWindowPreviewHost previewHost(&window, &services);
@@ -859,6 +870,7 @@ void RunMainDialog()
     events.SetMap(nullptr);
     GetStatisticServices().makeMapPane = nullptr;
     GetStatisticServices().vehicleTip = nullptr;
+    GetStatisticServices().addressMap = nullptr;
     if (addressMap)
         CMgrParseAddress::GetInstance()->SetAddressMap(nullptr);
     CDlgPositionFocus::ReleaseInstance();

@@ -3,9 +3,13 @@
 // automatically; with LANGUAGE (a name of the program's language list, such
 // as english or chinese) the client starts in that language. With --tiles
 // the main map takes its tiles from that address template and opens on the
-// fleet, showing every vehicle, with the region search and alarm flashing.
+// fleet, showing every vehicle, with the region search and alarm flashing;
+// the address lists (monitoring, alarms, track points, statistics) look
+// addresses up from the source --address-source names (1 by default): 1
+// and 3 the reverse-geocoding endpoint of the same server
+// (http://HOST:PORT/reverse of the tile address), 2 the demo's layer set.
 //
-//   KarvelaDemoSetup [--tiles URL] HOST PORT USER PASSWORD [LANGUAGE]
+//   KarvelaDemoSetup [--tiles URL] [--address-source 1|2|3] HOST PORT USER PASSWORD [LANGUAGE]
 #include "AppFolders.h"
 #include "CAlarmLinkage.h"
 #include "CArmAction.h"
@@ -39,7 +43,7 @@ bool IsProgramLanguage(const char* language)
 
 // The demo's map settings: the per-login file's [MAP] and the program's UI
 // configuration.
-void WriteMapSettings(const std::string& tileUrl)
+void WriteMapSettings(const std::string& tileUrl, int addressSource)
 {
     const std::string ini = theApp.GetMapInfo();
     WritePrivateProfileStringA("MAP", "TILEURL", tileUrl.c_str(), ini.c_str());
@@ -54,9 +58,24 @@ void WriteMapSettings(const std::string& tileUrl)
     WritePrivateProfileStringA("map", "map_search_vehicle_support", "1", ui.c_str());
     WritePrivateProfileStringA("map", "map_flash_interval", "500", ui.c_str());
     WritePrivateProfileStringA("map", "map_custom_object_display", "127", ui.c_str());
-    // Addresses from the demo's own layer set (made at build time).
+    // Addresses: sources 1 and 3 ask the simulator's reverse geocoding,
+    // beside its tiles; source 2 the demo's own layer set (made at build
+    // time). Every address list is on; track points are looked up once a
+    // minute and the rows between repeat the last address.
     const char* section = "UI_ParseAddress";
-    WritePrivateProfileStringA(section, "UI_ParseAddress_Type", "2", ui.c_str());
+    const std::string type = std::to_string(addressSource);
+    WritePrivateProfileStringA(section, "UI_ParseAddress_Type", type.c_str(), ui.c_str());
+    const size_t tiles = tileUrl.find("/tiles/");
+    const std::string reverse = tiles == std::string::npos ? std::string() : tileUrl.substr(0, tiles) + "/reverse";
+    WritePrivateProfileStringA(section, "UI_ParseAddress_WebUrl1", reverse.c_str(), ui.c_str());
+    WritePrivateProfileStringA(section, "UI_ParseAddress_WebUrl3", reverse.c_str(), ui.c_str());
+    for (const char* open :
+         {"UI_ParseAddress_VEHIListOpen", "UI_ParseAddress_RealAlarmListOpen", "UI_ParseAddress_GpsTrackOpen",
+          "UI_ParseAddress_HisAlarmOpen", "UI_ParseAddress_HisSpeedOpen"})
+        WritePrivateProfileStringA(section, open, "1", ui.c_str());
+    WritePrivateProfileStringA(section, "UI_ParseAddress_GpsTrackType", "0", ui.c_str());
+    WritePrivateProfileStringA(section, "UI_ParseAddress_GpsTrackJGTime", "60", ui.c_str());
+    WritePrivateProfileStringA(section, "UI_ParseAddress_GpsTrackJGMiddle", "0", ui.c_str());
     WritePrivateProfileStringA(section, "UI_ParseAddress_MapPath", "DemoMap/demo.gst", ui.c_str());
     WritePrivateProfileStringA(section, "UI_ParseAddress_FindDistenceMeter", "300", ui.c_str());
     WritePrivateProfileStringA(section, "UI_ParseAddress_MapLayerCount", "2", ui.c_str());
@@ -95,14 +114,24 @@ void WriteDemoAlarmRule()
 int main(int argc, char** argv)
 {
     std::string tileUrl;
-    if (argc >= 3 && std::string(argv[1]) == "--tiles") {
-        tileUrl = argv[2];
+    int addressSource = 1;
+    while (argc >= 3 && (std::string(argv[1]) == "--tiles" || std::string(argv[1]) == "--address-source")) {
+        if (std::string(argv[1]) == "--tiles") {
+            tileUrl = argv[2];
+        } else {
+            addressSource = atoi(argv[2]);
+            if (addressSource < 1 || addressSource > 3) {
+                fprintf(stderr, "KarvelaDemoSetup: the address source must be 1, 2 or 3\n");
+                return 2;
+            }
+        }
         argv[2] = argv[0];
         argv += 2;
         argc -= 2;
     }
     if (argc != 5 && argc != 6) {
-        fprintf(stderr, "usage: KarvelaDemoSetup HOST PORT USER PASSWORD [LANGUAGE]\n");
+        fprintf(stderr, "usage: KarvelaDemoSetup [--tiles URL] [--address-source 1|2|3] HOST PORT USER PASSWORD "
+                        "[LANGUAGE]\n");
         return 2;
     }
     const int port = atoi(argv[2]);
@@ -135,7 +164,7 @@ int main(int argc, char** argv)
         WritePrivateProfileStringA("DISKCONFIG", "RESERVEMB", "64", ini.c_str());
         printf("KarvelaDemoSetup: local recordings go to %s\n", root.c_str());
         if (!tileUrl.empty())
-            WriteMapSettings(tileUrl);
+            WriteMapSettings(tileUrl, addressSource);
         // The first page's first four cells remember the demo's first
         // vehicles (device ids 1001, 1002; sub-streams), so the demo starts
         // with four live cells: three little-endian ints each.

@@ -49,6 +49,21 @@ void CMgrParseAddress::SetNotify(QObject* window, UINT message)
     m_notifyWindow.store(window, std::memory_order_release);
 }
 
+void CMgrParseAddress::SetAddressMap(AddressMapQuery query)
+{
+    std::lock_guard<std::mutex> lock(m_mapLock);
+    m_addressMap = std::move(query);
+}
+
+bool CMgrParseAddress::LookUpAddressMap(double longitude, double latitude, std::string* address)
+{
+    std::lock_guard<std::mutex> lock(m_mapLock);
+    if (!m_addressMap)
+        return false;
+    *address = m_addressMap(longitude, latitude);
+    return true;
+}
+
 int CMgrParseAddress::StartWorker()
 {
     if (!IsWorkerSource(theUIConfig.UI_ParseAddress_Type) || m_thread.IsRunning())
@@ -82,9 +97,9 @@ int CMgrParseAddress::Request(int requestId, const std::string& longitude, const
         return 1;
     }
     if (source == 2) {
-        if (!m_addressMap)
+        std::string address;
+        if (!LookUpAddressMap(TextToDouble(longitude), TextToDouble(latitude), &address))
             return 0;
-        std::string address = m_addressMap(TextToDouble(longitude), TextToDouble(latitude));
         PostResult(requestId, longitude, latitude, true, address);
         return 1;
     }

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 
 class QObject;
@@ -52,7 +53,12 @@ public:
     static void ReleaseInstance();
 
     void SetNotify(QObject* window, UINT message);
-    void SetAddressMap(AddressMapQuery query) { m_addressMap = std::move(query); }
+    // Installs (null: removes) the address map. A look-up of another
+    // thread that is under way ends before this returns.
+    void SetAddressMap(AddressMapQuery query);
+    // The address map's address of a position, from any thread (the
+    // address lists' workers); false without an address map.
+    bool LookUpAddressMap(double longitude, double latitude, std::string* address);
     // 1 when the worker was started (source 1 or 3 and none running); else 0.
     int StartWorker();
     // 1 when a running worker was stopped; else 0.
@@ -80,6 +86,7 @@ private:
     std::atomic<int> m_busy{0};
     CBaseThread m_thread;
     DWORD m_waitMs = kWorkerWaitMs;
+    std::mutex m_mapLock; // guards m_addressMap and every call of it
     AddressMapQuery m_addressMap;
     // The pending request: written by Request while busy is 0, read by the
     // worker while busy is 1.

@@ -111,7 +111,7 @@ int MAP_ConvertLonLat(double longitude, double latitude, double* outLongitude, d
     *outLongitude = longitude;
     *outLatitude = latitude;
     std::shared_ptr<IMapGeoProvider> provider = CurrentProvider();
-    if (!provider) {
+    if (!provider || !provider->ConvertsLonLat()) {
         // Without a service the published offset formula stands in.
         mapgeo::WgsToGcj(longitude, latitude, outLongitude, outLatitude);
         return 0;

@@ -2,9 +2,10 @@
 // uses: reverse geocoding through two public web services and the
 // conversion of raw device positions for the map.
 //
-// The services themselves come from a provider installed by the program;
-// without one every lookup answers "not found" and a conversion leaves the
-// position unchanged. Every call is bounded by a time-out (5000 ms unless
+// The services themselves come from a provider installed by the program
+// (the client's is CWebGeocoder: HTTP requests to the endpoints its
+// settings name); without one every lookup answers "not found" and a
+// conversion uses the GCJ-02 offset formula. Every call is bounded by a time-out (5000 ms unless
 // set): a provider that does not answer in time makes the call fail, and
 // its late answer is dropped, so no caller, shut-down included, can hang on
 // it. All functions are thread-safe.
@@ -23,6 +24,9 @@ public:
     virtual bool GetAddress(Source source, int correction, double longitude, double latitude, std::string* address) = 0;
     // True with the converted position.
     virtual bool ConvertLonLat(double longitude, double latitude, double* outLongitude, double* outLatitude) = 0;
+    // False for a provider of addresses only: conversions then use the
+    // offset formula as without a provider, at once.
+    virtual bool ConvertsLonLat() const { return true; }
 };
 
 // Installs the provider (null: none); calls already running keep the old one.

@@ -6,7 +6,12 @@
 #include "SimLoginSupport.h"
 #include "CDlgPaneEvent.h"
 
+#include "MapLayers.h"
+#include "CMgrParseAddress.h"
 #include "CSimServer.h"
+#include "CWebGeocoder.h"
+#include "GeocodeTestLayers.h"
+#include "Miravel.h"
 #include "CUIConfig.h"
 #include "CVMgrDevice.h"
 #include "CXListCtrl.h"
@@ -19,12 +24,16 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <thread>
 
@@ -62,6 +71,13 @@ protected:
         theUIConfig.UI_StatisticControl_AckAlarm = 1;
         theUIConfig.UI_JiaXiao_Open = 1;
         theUIConfig.alarmlist_show_rowcount_max = 200;
+        MakeWindows();
+    }
+    // The pane in the main window, with the settings as they are.
+    void MakeWindows()
+    {
+        m_dlg.reset();
+        m_events.reset();
         m_events = std::make_unique<CDlgPaneEvent>();
         m_events->Init();
         m_services.eventPane = m_events.get();
@@ -169,3 +185,76 @@ TEST_F(EventPaneSim, MessagesAndOnlineChangesReachRowsLinesAndTab)
 }
 
 } // namespace
+
+// Alarm rows take their addresses from each source: the address map (2)
+// through the address manager, the two web sources (1, 3) through the
+// simulator's reverse-geocoding endpoint. Steered to answer late, the
+// endpoint never holds the window: the row shows at once, the event loop
+// keeps turning while the answer is outstanding, and the cell fills later.
+TEST_F(EventPaneSim, AlarmRowsTakeAddressesFromEverySource)
+{
+    const std::string layers = WriteGeocodeTestLayers(s_dir->path().toStdString());
+    if (s_sim->TilePort() == 0) {
+        ASSERT_TRUE(s_sim->StartTiles(0));
+    }
+    std::string error;
+    ASSERT_TRUE(s_sim->Tiles()->Geocoder().Load(layers, &error)) << error;
+    CMapAddressLookup addressMap;
+    ASSERT_TRUE(addressMap.Load(layers, {"roads", "districts"}, 1000, &error)) << error;
+    CMgrParseAddress::GetInstance()->SetAddressMap(
+        [&addressMap](double lng, double lat) { return "Map " + addressMap.Lookup(lng, lat); });
+    CWebGeocoder::Settings settings;
+    settings.googleUrl = "http://127.0.0.1:" + std::to_string(s_sim->TilePort()) + "/reverse";
+    settings.baiduUrl = settings.googleUrl + "?accept-language=en";
+    auto web = std::make_shared<CWebGeocoder>(settings);
+    MAP_SetGeoProvider(web);
+    theUIConfig.UI_ParseAddress_RealAlarmListOpen = 1;
+    auto addressOf = [&](int row) { return Alarms()->GetItemText(row, m_events->AlarmAddressColumn()).toStdString(); };
+    const struct {
+        int source;
+        const char* prefix;
+        const char* suffix;
+    } cases[] = {
+        {2, "Map ", "Test District"}, {1, "", "Test District, Simulator"}, {3, "", "Test District, Simulator"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        theUIConfig.UI_ParseAddress_Type = c.source;
+        MakeWindows();
+        ASSERT_GE(m_events->AlarmAddressColumn(), 0);
+        const int asked = web->RequestCount();
+        ASSERT_TRUE(PumpUntil([] { return s_sim->ExecuteControl("alarm 20001 2") != "ok 0"; }));
+        ASSERT_TRUE(PumpUntil([&] { return RowOf("Bus 1-1") >= 0 && !addressOf(RowOf("Bus 1-1")).empty(); }));
+        const std::string address = addressOf(RowOf("Bus 1-1"));
+        EXPECT_EQ(0u, address.rfind(c.prefix, 0)) << address;
+        EXPECT_EQ(address.size() - strlen(c.suffix), address.rfind(c.suffix)) << address;
+        EXPECT_EQ(c.source == 2 ? 0 : 1, web->RequestCount() - asked);
+    }
+
+    // Late answers: the alarm rows come at once, their cells later.
+    ASSERT_EQ("ok", s_sim->ExecuteControl("geocode slow 600"));
+    const int before = Alarms()->GetItemCount();
+    ASSERT_NE("ok 0", s_sim->ExecuteControl("alarm 20001 2"));
+    ASSERT_NE("ok 0", s_sim->ExecuteControl("alarm 20002 2"));
+    ASSERT_TRUE(PumpUntil([&] { return Alarms()->GetItemCount() == before + 2; }));
+    QElapsedTimer since;
+    double longest = 0;
+    int turns = 0;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, since.nsecsElapsed() / 1e6);
+        since.restart();
+        ++turns;
+    });
+    since.start();
+    tick.start();
+    ASSERT_TRUE(PumpUntil([&] { return !addressOf(0).empty() && !addressOf(1).empty(); }));
+    tick.stop();
+    s_sim->ExecuteControl("geocode slow 0");
+    // A lookup on this thread would hold one turn for its 600 ms.
+    EXPECT_GT(turns, 20);
+    EXPECT_LT(longest, 400.0) << turns << " turns";
+    MAP_SetGeoProvider(nullptr);
+    web->Shutdown();
+    CMgrParseAddress::GetInstance()->SetAddressMap(nullptr);
+}

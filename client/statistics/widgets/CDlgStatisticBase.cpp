@@ -60,8 +60,8 @@ CDlgStatisticBase::CDlgStatisticBase(CDlgStatisticConditionBase* condition, QWid
     connect(m_export, &QPushButton::clicked, this, [this] { OnExport(); });
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { OnRowDblClk(); });
     CopyDeviceModel(&m_devices);
-    const auto lookup = CStatAddressWorker::LookupOfType(theUIConfig.UI_ParseAddress_Type, theApp.GetGpsFix(),
-                                                         GetStatisticServices().addressMap);
+    const auto lookup = CAddressWorker::LookupOfType(theUIConfig.UI_ParseAddress_Type, theApp.GetGpsFix(),
+                                                     GetStatisticServices().addressMap);
     m_address.SetLookup(lookup, [this](uint64_t generation, int record, std::string address) {
         auto* result = new AddressResult{generation, record, std::move(address)};
         PostWindowMessage(this, WM_STAT_ADDRESS, reinterpret_cast<WPARAM>(result), 0, [result] { delete result; });

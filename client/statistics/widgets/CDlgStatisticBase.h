@@ -13,7 +13,7 @@
 #pragma once
 
 #include "CDlgStatisticCondition.h"
-#include "CStatAddressWorker.h"
+#include "CAddressWorker.h"
 #include "CVMgrDevice.h"
 #include "StatisticWidgets.h"
 #include "VaderId.h"
@@ -48,7 +48,7 @@ public:
 
     CXListCtrl* List() const { return m_list; }
     const StatPageButtons& Buttons() const { return m_buttons; }
-    CStatAddressWorker& AddressWorker() { return m_address; }
+    CAddressWorker& AddressWorker() { return m_address; }
     // The record of a row (by its row data); null when none.
     const _IDNAlarmInfo* RowRecord(int row) const;
 
@@ -83,6 +83,6 @@ private:
     int m_eventChoice = -1;
     VADERID_HANDLE m_handle = nullptr;
     std::vector<_IDNAlarmInfo> m_records;
-    CStatAddressWorker m_address;
+    CAddressWorker m_address;
     uint64_t m_generation = 0;
 };

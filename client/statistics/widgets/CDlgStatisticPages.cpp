@@ -1052,8 +1052,8 @@ CDlgStatisticSpeedSelect::CDlgStatisticSpeedSelect(QWidget* parent)
     InitColumns({});
     m_gate.SetSettings({theUIConfig.UI_ParseAddress_GpsTrackType, theUIConfig.UI_ParseAddress_GpsTrackJGTime,
                         theUIConfig.UI_ParseAddress_GpsTrackJGDistense, theUIConfig.UI_ParseAddress_GpsTrackJGMiddle});
-    const auto lookup = CStatAddressWorker::LookupOfType(theUIConfig.UI_ParseAddress_Type, theApp.GetGpsFix(),
-                                                         GetStatisticServices().addressMap);
+    const auto lookup = CAddressWorker::LookupOfType(theUIConfig.UI_ParseAddress_Type, theApp.GetGpsFix(),
+                                                     GetStatisticServices().addressMap);
     m_address.SetLookup(lookup, [this](uint64_t generation, int point, std::string address) {
         auto* result = new DetailAddress{generation, point, std::move(address)};
         PostWindowMessage(this, WM_STAT_ADDRESS, reinterpret_cast<WPARAM>(result), 0, [result] { delete result; });

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "CMutexLock.h"
-#include "CStatAddressWorker.h"
+#include "CAddressWorker.h"
 #include "CVMgrDevice.h"
 #include "StatisticWidgets.h"
 #include "TrackStatistics.h"
@@ -286,7 +286,7 @@ public:
     ~CDlgStatisticSpeedSelect() override;
     QLineEdit* FromBox() const { return m_fromBox; }
     QLineEdit* ToBox() const { return m_toBox; }
-    CStatAddressWorker& AddressWorker() { return m_address; }
+    CAddressWorker& AddressWorker() { return m_address; }
     const _IDNTrackPoint* RowPoint(int row) const;
     void OnRowDblClk();
     size_t PendingPoints();
@@ -324,7 +324,7 @@ private:
     std::atomic<bool> m_posted{false};    // a formatting message is on its way
     std::vector<_IDNTrackPoint> m_points; // the rows' points (row data: index)
     CAddressGate m_gate;
-    CStatAddressWorker m_address;
+    CAddressWorker m_address;
     uint64_t m_generation = 0;
 };
 

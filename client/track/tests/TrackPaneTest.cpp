@@ -14,7 +14,9 @@
 #include "CVMgrDevice.h"
 #include "CVMgrMyMapInfomation.h"
 #include "CXListCtrl.h"
+#include "CWebGeocoder.h"
 #include "CZuqClientApp.h"
+#include "GeocodeTestLayers.h"
 #include "ExcelOperate.h"
 #include "LangMessageBox.h"
 #include "LangTexts.h"
@@ -29,16 +31,19 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -532,6 +537,9 @@ TEST_F(TrackPanes, AddressColumnAndViewerOptionsOfAQuery)
         geo->calls = 0;
         pane.OnPlay();
         ASSERT_TRUE(PumpUntil([&] { return !pane.IsQuerying(); }));
+        // The addresses come from the pane's worker, then as posted answers.
+        ASSERT_TRUE(PumpUntil([&] { return pane.PendingAddressLookups() == 0; }));
+        QCoreApplication::processEvents();
         const int rows = pane.List()->GetItemCount();
         ASSERT_GT(rows, 50);
         int withAddress = 0;
@@ -596,6 +604,95 @@ TEST_F(TrackPanes, AddressColumnAndViewerOptionsOfAQuery)
     MAP_StopViewer();
     MAP_SetGeoProvider(nullptr);
     theApp.SetMapType(savedMapType);
+    theUIConfig = saved;
+}
+
+// The point list's addresses from the two web sources through the
+// simulator's reverse-geocoding endpoint; with the endpoint steered to answer
+// late the rows appear at once, the window keeps turning while the answers
+// are outstanding, and they fill the rows in order.
+TEST_F(TrackPanes, WebAddressesFillTheRowsWhileTheWindowKeepsTurning)
+{
+    const CUIConfig saved = theUIConfig;
+    if (s_sim->TilePort() == 0) {
+        ASSERT_TRUE(s_sim->StartTiles(0));
+    }
+    std::string error;
+    ASSERT_TRUE(s_sim->Tiles()->Geocoder().Load(WriteGeocodeTestLayers(s_dir->path().toStdString()), &error)) << error;
+    CWebGeocoder::Settings settings;
+    settings.googleUrl = settings.baiduUrl = "http://127.0.0.1:" + std::to_string(s_sim->TilePort()) + "/reverse";
+    auto web = std::make_shared<CWebGeocoder>(settings);
+    MAP_SetGeoProvider(web);
+    theUIConfig.UI_TrackFastInsertList = 1;
+    theUIConfig.UI_ParseAddress_GpsTrackOpen = 1;
+    theUIConfig.UI_ParseAddress_GpsTrackType = 0;
+    theUIConfig.UI_ParseAddress_GpsTrackJGMiddle = 0; // rows between lookups repeat the last address
+    RecordingTrackMap map;
+    TrackPaneHooks hooks;
+    hooks.setTimer = [](int, int) {};
+    CDlgPaneTrackNew pane(&map, hooks);
+    pane.OnInitDialog();
+    pane.SetDevice(1003, -1);
+    pane.BeginDate()->setDate(QDate(2026, 3, 2));
+    pane.EndDate()->setDate(QDate(2026, 3, 2));
+    pane.BeginTime()->setTime(QTime(8, 0));
+    pane.TypeBox()->setCurrentIndex(1);
+    auto column = [&](int row) { return pane.List()->GetItemText(row, 7).toStdString(); };
+    for (const int source : {1, 3}) {
+        SCOPED_TRACE(source);
+        theUIConfig.UI_ParseAddress_Type = source;
+        theUIConfig.UI_ParseAddress_GpsTrackJGTime = 0;
+        pane.EndTime()->setTime(QTime(8, 10));
+        const int asked = web->RequestCount();
+        pane.OnPlay();
+        ASSERT_TRUE(PumpUntil([&] { return !pane.IsQuerying(); }));
+        ASSERT_TRUE(PumpUntil([&] { return pane.PendingAddressLookups() == 0; }));
+        QCoreApplication::processEvents();
+        const int rows = pane.List()->GetItemCount();
+        ASSERT_GT(rows, 50);
+        EXPECT_EQ(rows, web->RequestCount() - asked);
+        for (int row = 0; row < rows; ++row)
+            ASSERT_NE(std::string::npos, column(row).find("Test District, Simulator")) << row << " " << column(row);
+        pane.OnDelete();
+    }
+
+    // Late answers: three lookups (points 0, 30 s, 60 s) of 600 ms each.
+    ASSERT_EQ("ok", s_sim->ExecuteControl("geocode slow 600"));
+    theUIConfig.UI_ParseAddress_GpsTrackJGTime = 25;
+    pane.EndTime()->setTime(QTime(8, 1));
+    pane.OnPlay();
+    ASSERT_TRUE(PumpUntil([&] { return !pane.IsQuerying(); }));
+    const int rows = pane.List()->GetItemCount();
+    ASSERT_GE(rows, 7);
+    ASSERT_GT(pane.PendingAddressLookups(), 0u);
+    // A zero timer measures each turn of the event loop while the answers
+    // are outstanding.
+    QElapsedTimer since;
+    double longest = 0;
+    int turns = 0;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, since.nsecsElapsed() / 1e6);
+        since.restart();
+        ++turns;
+    });
+    since.start();
+    tick.start();
+    ASSERT_TRUE(PumpUntil([&] { return pane.PendingAddressLookups() == 0; }));
+    tick.stop();
+    QCoreApplication::processEvents();
+    s_sim->ExecuteControl("geocode slow 0");
+    // A lookup on this thread would hold one turn for its 600 ms; how short
+    // the turns are is the benchmark's to show.
+    EXPECT_GT(turns, 20);
+    EXPECT_LT(longest, 400.0) << turns << " turns";
+    // The rows in between repeat the address of the lookup before them.
+    for (int row = 0; row < rows; ++row)
+        EXPECT_NE(std::string::npos, column(row).find("Test District")) << row;
+    pane.OnDelete();
+    MAP_SetGeoProvider(nullptr);
+    web->Shutdown();
     theUIConfig = saved;
 }
 

@@ -42,6 +42,7 @@
 #include <QTimer>
 #include <QTreeWidgetItem>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -49,6 +50,15 @@
 namespace {
 
 constexpr int kColumnWidth = 250;
+// The item data of column 0 that holds a row's key.
+constexpr int kRowKeyRole = Qt::UserRole + 17;
+
+// An address found for a row of the point list.
+struct TrackAddress {
+    uint64_t generation;
+    int key;
+    std::string address;
+};
 
 QString Q(const std::string& text)
 {
@@ -249,6 +259,7 @@ CDlgPaneTrackNew::CDlgPaneTrackNew(ITrackMapView* map, TrackPaneHooks hooks, QWi
 
 CDlgPaneTrackNew::~CDlgPaneTrackNew()
 {
+    m_address.Stop();
     // The query's callbacks never reach a destroyed pane.
     CloseTrackQuery();
     FreeTracks();
@@ -425,6 +436,9 @@ void CDlgPaneTrackNew::FreeTracks()
 void CDlgPaneTrackNew::OnPlay()
 {
     m_lookup = AddressLookupState{};
+    // The lookups of the rows before are of no use any more.
+    m_address.Cancel();
+    ++m_addressGeneration;
     CVMgrDevice* devices = CVMgrDevice::GetInstance();
     if (!devices || !devices->FindDevice(m_deviceId)) {
         OnSelectVehicle();
@@ -657,6 +671,9 @@ void CDlgPaneTrackNew::AddListRow(CVDvsDevice* device, const _IDNTrackPoint& poi
     m_list->SetItemText(0, 4, Q(FormatGpsMileage(status)));
     m_list->SetItemText(0, 5, Q(lng));
     m_list->SetItemText(0, 6, Q(lat));
+    const int key = m_nextRowKey++;
+    if (QTreeWidgetItem* item = m_list->topLevelItem(0))
+        item->setData(0, kRowKeyRole, key);
     if (theUIConfig.UI_ParseAddress_GpsTrackOpen) {
         struct tm local {};
         local.tm_year = time.wYear - 1900, local.tm_mon = time.wMonth - 1, local.tm_mday = time.wDay;
@@ -664,11 +681,14 @@ void CDlgPaneTrackNew::AddListRow(CVDvsDevice* device, const _IDNTrackPoint& poi
         const int64_t t = static_cast<int64_t>(mktime(&local));
         AddressLookupConfig config{theUIConfig.UI_ParseAddress_GpsTrackType, theUIConfig.UI_ParseAddress_GpsTrackJGTime,
                                    theUIConfig.UI_ParseAddress_GpsTrackJGDistense};
+        // The worker answers in row order, so a row between lookups gets
+        // the address of the lookup before it.
+        SetUpAddressWorker();
         if (!AddressLookupTriggers(&m_lookup, config, t, lng, lat)) {
             if (theUIConfig.UI_ParseAddress_GpsTrackJGMiddle == 0)
-                m_list->SetItemText(0, 7, Q(m_lookup.lastAddress));
+                m_address.AskLast(m_addressGeneration, key);
         } else {
-            LookUpAddress(0, lng, lat);
+            m_address.Ask(m_addressGeneration, key, TextToDouble(lng), TextToDouble(lat));
         }
     }
     m_list->SetItemText(0, 8, Q(alarm));
@@ -685,31 +705,62 @@ void CDlgPaneTrackNew::SendViewerOptions()
     MAP_SetViewerOptions(block.data());
 }
 
-// The address of a triggering row, asked at once of the source the settings
-// name: the map viewer's two web services (each call bounded by the
-// viewer's time-out) or the main window's address map. A failed lookup
-// leaves the cell empty and keeps the last address.
-void CDlgPaneTrackNew::LookUpAddress(int row, const std::string& longitude, const std::string& latitude)
+// The point list's lookups go to one worker of the pane, which asks the
+// source the settings name (the map viewer's two web services, each call
+// bounded by the viewer's time-out, or the main window's address map) and
+// posts each address found; a failed lookup leaves the cell empty. The
+// worker is set up again only when the source changes.
+void CDlgPaneTrackNew::SetUpAddressWorker()
 {
-    const int source = theUIConfig.UI_ParseAddress_Type;
-    std::string address;
-    if (source == 1 || source == 3) {
-        char text[kMapAddressBytes] = {};
-        const double lng = TextToDouble(longitude), lat = TextToDouble(latitude);
-        const int result = source == 1 ? MAP_GetAddressByLonLatGoogle(theApp.GetGpsFix(), lng, lat, text, sizeof text)
-                                       : MAP_GetAddressByLonLatBaidu(theApp.GetGpsFix(), lng, lat, text, sizeof text);
-        if (result != 0)
-            return;
-        address = text;
-    } else if (source == 2) {
-        if (!m_addressMap)
-            return;
-        address = m_addressMap(TextToDouble(longitude), TextToDouble(latitude));
-    } else {
+    const int setup[3] = {theUIConfig.UI_ParseAddress_Type, theApp.GetGpsFix(), m_addressMapVersion};
+    if (std::equal(setup, setup + 3, m_addressSetup))
         return;
-    }
+    std::copy(setup, setup + 3, m_addressSetup);
+    CAddressWorker::Lookup addressMap;
+    if (m_addressMap)
+        addressMap = [map = m_addressMap](double lng, double lat, std::string* address) {
+            *address = map(lng, lat);
+            return true;
+        };
+    m_address.SetLookup(CAddressWorker::LookupOfType(setup[0], setup[1], std::move(addressMap)),
+                        [this](uint64_t generation, int key, std::string address) {
+                            auto* answer = new TrackAddress{generation, key, std::move(address)};
+                            PostWindowMessage(this, WM_TRACK_ADDRESS, reinterpret_cast<WPARAM>(answer), 0,
+                                              [answer] { delete answer; });
+                        });
+}
+
+void CDlgPaneTrackNew::OnAddress(uint64_t generation, int key, const std::string& address)
+{
+    if (generation != m_addressGeneration)
+        return;
+    const int row = RowOfKey(key);
+    if (row < 0)
+        return;
     m_list->SetItemText(row, 7, Q(address));
     m_lookup.lastAddress = address;
+}
+
+// Rows are added at the top, so the keys fall from the first row down; a
+// list in another order is searched through.
+int CDlgPaneTrackNew::RowOfKey(int key) const
+{
+    auto keyAt = [this](int row) { return m_list->topLevelItem(row)->data(0, kRowKeyRole).toInt(); };
+    int low = 0, high = m_list->topLevelItemCount() - 1;
+    while (low <= high) {
+        const int middle = low + (high - low) / 2;
+        const int found = keyAt(middle);
+        if (found == key)
+            return middle;
+        if (found > key)
+            low = middle + 1;
+        else
+            high = middle - 1;
+    }
+    for (int row = 0; row < m_list->topLevelItemCount(); ++row)
+        if (keyAt(row) == key)
+            return row;
+    return -1;
 }
 
 bool CDlgPaneTrackNew::LabelMode() const
@@ -1261,6 +1312,11 @@ bool CDlgPaneTrackNew::event(QEvent* event)
     if (CWindowMessageEvent* message = AsWindowMessage(event)) {
         if (message->Message() == WM_TRACK_QUERY_STATE) {
             OnQueryState(static_cast<int>(message->WParam()), static_cast<int>(message->LParam()));
+            return true;
+        }
+        if (message->Message() == WM_TRACK_ADDRESS) {
+            const auto* answer = reinterpret_cast<const TrackAddress*>(message->WParam());
+            OnAddress(answer->generation, answer->key, answer->address);
             return true;
         }
     }

@@ -14,6 +14,7 @@
 // User-interface thread only (but the two callbacks).
 #pragma once
 
+#include "CAddressWorker.h"
 #include "IPaneWindow.h"
 #include "CXTButtonEx.h"
 #include "ITrackMapView.h"
@@ -60,6 +61,8 @@ struct TrackPaneHooks {
 class CDlgPaneTrackNew : public QWidget, public IPaneWindow, public ITrackPane, public ISelectionFollower {
 public:
     static constexpr UINT WM_TRACK_QUERY_STATE = 0x1401;
+    // An address of the point list, from the address worker.
+    static constexpr UINT WM_TRACK_ADDRESS = 0x1404;
     enum Icon { kIconNormal = 0, kIconAlarm = 3, kIconParking = 4, kIconFirst = 5, kIconLast = 6, kIconMoving = 100 };
 
     // map: the pane's own map (kept, not owned); null draws nowhere.
@@ -82,8 +85,17 @@ public:
     // The main window's address map (address source 2) while it exists:
     // (longitude, latitude) -> address, empty when none is found. Unset:
     // source 2 writes no address.
+    // The lookups run off the user-interface thread (CAddressWorker), so
+    // the query may be called on the worker while the pane lives.
     using AddressMapQuery = std::function<std::string(double longitude, double latitude)>;
-    void SetAddressMap(AddressMapQuery query) { m_addressMap = std::move(query); }
+    void SetAddressMap(AddressMapQuery query)
+    {
+        m_addressMap = std::move(query);
+        ++m_addressMapVersion;
+    }
+    // Address lookups asked and not yet answered or dropped (tests); an
+    // answer is then posted to the pane.
+    size_t PendingAddressLookups() { return m_address.Outstanding(); }
 
     void OnPlay();
     void OnPause();
@@ -183,7 +195,9 @@ private:
     void DrawWholeTrack();
     void ShowPointOnMap(int index);
     void AddListRow(CVDvsDevice* device, const _IDNTrackPoint& point);
-    void LookUpAddress(int row, const std::string& longitude, const std::string& latitude);
+    void SetUpAddressWorker();
+    void OnAddress(uint64_t generation, int key, const std::string& address);
+    int RowOfKey(int key) const;
     void SendViewerOptions();
     // The button's icon (theme folder), caption and tool text.
     void SetButtonLook(CXTButtonEx* button, const char* icon, int text);
@@ -212,6 +226,12 @@ private:
     ITrackMapView::Track m_active2 = nullptr, m_current = nullptr;
     AddressLookupState m_lookup;
     AddressMapQuery m_addressMap;
+    int m_addressMapVersion = 0;
+    // The point list's address lookups: rows carry a key (increasing with
+    // each row added) that the answers name; a play starts a generation.
+    int m_nextRowKey = 1;
+    uint64_t m_addressGeneration = 1;
+    int m_addressSetup[3] = {-1, -1, -1}; // source, GPS fix, map version of the worker's lookup
     QTimer* m_timers[2];
 
     QLabel* m_unit;
@@ -247,4 +267,6 @@ private:
     CXListCtrl* m_list;
     CSplitterControl* m_splitter;
     CPPToolTip* m_toolTip;
+    // Declared last: it stops before the list goes.
+    CAddressWorker m_address;
 };

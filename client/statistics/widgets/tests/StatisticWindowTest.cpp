@@ -9,7 +9,12 @@
 #include "CDlgStatisticPages.h"
 #include "CDlgStatisticVehicleMap.h"
 #include "RecordingMessageBoxes.h"
+#include "CMgrParseAddress.h"
+#include "ConditionRows.h"
 #include "CSimServer.h"
+#include "CWebGeocoder.h"
+#include "GeocodeTestLayers.h"
+#include "MapLayers.h"
 #include "CUIConfig.h"
 #include "LangMessageBox.h"
 #include "Miravel.h"
@@ -596,6 +601,70 @@ TEST_F(StatisticWindow, SlowAddressLookupsNeverStopTheWindowAndFillTheSameCells)
     EXPECT_EQ("at 114.0001 22.5000", fourth);
     EXPECT_EQ(fourth, cell(4));
     EXPECT_EQ(fourth, cell(5));
+}
+
+// A condition page's address column from each source: the address map
+// (2) through the service the program installs (the address manager's map),
+// the two web sources (1, 3) through the simulator's endpoint.
+TEST_F(StatisticWindow, AlarmRowsTakeAddressesFromEverySource)
+{
+    QTemporaryDir dir;
+    const std::string layers = WriteGeocodeTestLayers(dir.path().toStdString());
+    if (s_sim->TilePort() == 0) {
+        ASSERT_TRUE(s_sim->StartTiles(0));
+    }
+    std::string error;
+    ASSERT_TRUE(s_sim->Tiles()->Geocoder().Load(layers, &error)) << error;
+    CMapAddressLookup addressMap;
+    ASSERT_TRUE(addressMap.Load(layers, {"roads", "districts"}, 1000, &error)) << error;
+    CMgrParseAddress::GetInstance()->SetAddressMap(
+        [&addressMap](double lng, double lat) { return "Map " + addressMap.Lookup(lng, lat); });
+    GetStatisticServices().addressMap = [](double lng, double lat, std::string* address) {
+        return CMgrParseAddress::GetInstance()->LookUpAddressMap(lng, lat, address);
+    };
+    CWebGeocoder::Settings settings;
+    settings.googleUrl = "http://127.0.0.1:" + std::to_string(s_sim->TilePort()) + "/reverse";
+    settings.baiduUrl = settings.googleUrl + "?accept-language=en";
+    auto web = std::make_shared<CWebGeocoder>(settings);
+    MAP_SetGeoProvider(web);
+    theUIConfig.UI_ParseAddress_HisAlarmOpen = 1;
+    const struct {
+        int source;
+        const char* prefix;
+        const char* suffix;
+    } cases[] = {
+        {2, "Map ", "Test District"}, {1, "", "Test District, Simulator"}, {3, "", "Test District, Simulator"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        theUIConfig.UI_ParseAddress_Type = c.source;
+        MakeWindow();
+        Select(62035); // emergency button
+        auto* host = m_window->GetPublicPage(8);
+        host->Condition()->SetDeviceIdnos({"20001"});
+        CDlgStatisticBase* page = host->Page();
+        const int asked = web->RequestCount();
+        host->Condition()->QueryButton()->click();
+        ASSERT_TRUE(PumpUntil([&] { return !page->IsQuerying(); }));
+        const int rows = page->List()->GetItemCount();
+        ASSERT_EQ(5, rows);
+        auto address = [&](int row) { return page->List()->GetItemText(row, kConditionAddressColumn).toStdString(); };
+        ASSERT_TRUE(PumpUntil([&] {
+            for (int row = 0; row < rows; ++row)
+                if (address(row).empty())
+                    return false;
+            return true;
+        }));
+        for (int row = 0; row < rows; ++row) {
+            EXPECT_EQ(0u, address(row).rfind(c.prefix, 0)) << address(row);
+            EXPECT_EQ(address(row).size() - strlen(c.suffix), address(row).rfind(c.suffix)) << address(row);
+        }
+        EXPECT_EQ(c.source == 2 ? 0 : rows, web->RequestCount() - asked);
+    }
+    m_window.reset();
+    GetStatisticServices().addressMap = nullptr;
+    CMgrParseAddress::GetInstance()->SetAddressMap(nullptr);
+    MAP_SetGeoProvider(nullptr);
+    web->Shutdown();
 }
 
 TEST_F(StatisticWindow, ScreenshotsOfEveryPageInBothLanguages)

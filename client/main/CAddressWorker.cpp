@@ -1,13 +1,13 @@
-#include "CStatAddressWorker.h"
+#include "CAddressWorker.h"
 
 #include "Miravel.h"
 
-CStatAddressWorker::~CStatAddressWorker()
+CAddressWorker::~CAddressWorker()
 {
     Stop();
 }
 
-CStatAddressWorker::Lookup CStatAddressWorker::LookupOfType(int type, int gpsFix, Lookup addressMap)
+CAddressWorker::Lookup CAddressWorker::LookupOfType(int type, int gpsFix, Lookup addressMap)
 {
     if (type == 1 || type == 3) {
         return [type, gpsFix](double longitude, double latitude, std::string* address) {
@@ -25,24 +25,24 @@ CStatAddressWorker::Lookup CStatAddressWorker::LookupOfType(int type, int gpsFix
     return {};
 }
 
-void CStatAddressWorker::SetLookup(Lookup lookup, Deliver deliver)
+void CAddressWorker::SetLookup(Lookup lookup, Deliver deliver)
 {
     Stop();
     m_lookup = std::move(lookup);
     m_deliver = std::move(deliver);
 }
 
-void CStatAddressWorker::Ask(uint64_t generation, int row, double longitude, double latitude)
+void CAddressWorker::Ask(uint64_t generation, int row, double longitude, double latitude)
 {
     Queue({generation, row, longitude, latitude, false});
 }
 
-void CStatAddressWorker::AskLast(uint64_t generation, int row)
+void CAddressWorker::AskLast(uint64_t generation, int row)
 {
     Queue({generation, row, 0, 0, true});
 }
 
-void CStatAddressWorker::Queue(const Request& request)
+void CAddressWorker::Queue(const Request& request)
 {
     if (!m_lookup)
         return;
@@ -61,19 +61,25 @@ void CStatAddressWorker::Queue(const Request& request)
     m_wake.notify_one();
 }
 
-void CStatAddressWorker::Cancel()
+void CAddressWorker::Cancel()
 {
     std::lock_guard lock(m_mutex);
     m_queue.clear();
 }
 
-size_t CStatAddressWorker::Pending()
+size_t CAddressWorker::Pending()
 {
     std::lock_guard lock(m_mutex);
     return m_queue.size();
 }
 
-void CStatAddressWorker::Stop()
+size_t CAddressWorker::Outstanding()
+{
+    std::lock_guard lock(m_mutex);
+    return m_queue.size() + (m_running ? 1 : 0);
+}
+
+void CAddressWorker::Stop()
 {
     {
         std::lock_guard lock(m_mutex);
@@ -89,7 +95,7 @@ void CStatAddressWorker::Stop()
     m_stop = false;
 }
 
-void CStatAddressWorker::Work()
+void CAddressWorker::Work()
 {
     for (;;) {
         Request request;
@@ -100,20 +106,28 @@ void CStatAddressWorker::Work()
                 return;
             request = m_queue.front();
             m_queue.pop_front();
+            m_running = true;
         }
-        if (request.generation != m_lastGeneration) {
-            m_lastGeneration = request.generation;
-            m_lastAddress.clear();
-        }
-        if (request.last) {
-            if (!m_lastAddress.empty())
-                m_deliver(request.generation, request.row, m_lastAddress);
-            continue;
-        }
-        std::string address;
-        if (m_lookup(request.longitude, request.latitude, &address) && !address.empty()) {
-            m_lastAddress = address;
-            m_deliver(request.generation, request.row, std::move(address));
-        }
+        Answer(request);
+        std::lock_guard lock(m_mutex);
+        m_running = false;
+    }
+}
+
+void CAddressWorker::Answer(const Request& request)
+{
+    if (request.generation != m_lastGeneration) {
+        m_lastGeneration = request.generation;
+        m_lastAddress.clear();
+    }
+    if (request.last) {
+        if (!m_lastAddress.empty())
+            m_deliver(request.generation, request.row, m_lastAddress);
+        return;
+    }
+    std::string address;
+    if (m_lookup(request.longitude, request.latitude, &address) && !address.empty()) {
+        m_lastAddress = address;
+        m_deliver(request.generation, request.row, std::move(address));
     }
 }

@@ -1,14 +1,15 @@
-// The address lookups of a statistics page, off the user-interface thread:
-// the page asks for the address of a row's position as it adds the row; one
-// worker answers the requests in row order and hands each address to the
-// page's delivery function (which posts it to the page). A lookup can take
-// seconds (the outside viewer's bound is 5 s), so the window never waits.
+// The address lookups of a list (the alarm list, the track list, the
+// statistics pages), off the user-interface thread: the list asks for the
+// address of a row's position as it adds the row; one worker answers the
+// requests in row order and hands each address to the list's delivery
+// function (which posts it to the list). A lookup can take seconds (the
+// outside viewer's bound is 5 s), so the window never waits.
 //
 // The source follows the address setting: 1 and 3 the outside viewer's
 // two services with the GPS-fix correction, 2 the client's own address map
-// (a function the page is given; none: no address), others no address.
+// (a function the list is given; none: no address), others no address.
 //
-// Ask, Cancel and Stop from the page's thread; Lookup and Deliver run on
+// Ask, Cancel and Stop from the list's thread; Lookup and Deliver run on
 // the worker. Stop (and the destructor) waits for a running lookup.
 #pragma once
 
@@ -21,16 +22,16 @@
 #include <mutex>
 #include <string>
 
-class CStatAddressWorker {
+class CAddressWorker {
 public:
     using Lookup = std::function<bool(double longitude, double latitude, std::string* address)>;
     // generation: the value given with the request; row: the row asked for.
     using Deliver = std::function<void(uint64_t generation, int row, std::string address)>;
 
-    CStatAddressWorker() = default;
-    ~CStatAddressWorker();
-    CStatAddressWorker(const CStatAddressWorker&) = delete;
-    CStatAddressWorker& operator=(const CStatAddressWorker&) = delete;
+    CAddressWorker() = default;
+    ~CAddressWorker();
+    CAddressWorker(const CAddressWorker&) = delete;
+    CAddressWorker& operator=(const CAddressWorker&) = delete;
 
     // The lookup of an address setting; empty when it gives no address.
     static Lookup LookupOfType(int type, int gpsFix, Lookup addressMap);
@@ -48,6 +49,8 @@ public:
     void Cancel();
     void Stop();
     size_t Pending();
+    // The requests queued or being answered.
+    size_t Outstanding();
 
 private:
     struct Request {
@@ -58,6 +61,7 @@ private:
     };
     void Queue(const Request& request);
     void Work();
+    void Answer(const Request& request);
 
     Lookup m_lookup;
     Deliver m_deliver;
@@ -66,6 +70,7 @@ private:
     std::deque<Request> m_queue;
     bool m_stop = false;
     bool m_started = false;
+    bool m_running = false;        // a request is being answered
     uint64_t m_lastGeneration = 0; // worker only: the last address's query
     std::string m_lastAddress;
     CBaseThread m_thread;

@@ -1,0 +1,56 @@
+// Reverse geocoding for the demo and the tests, in the open form of
+// Nominatim's reverse look-up (docs/formats/reverse-geocoding.md), served
+// by the tile server's HTTP port:
+//
+//   GET /reverse?format=jsonv2&lat=22.52&lon=114.05
+//   -> 200 {"display_name": "Bus 1001 Road, Line 1 District", "address": {...}, ...}
+//
+// The answer comes from a layer set (the demo's DemoMap/demo.gst: its
+// streets, then its districts): per layer the nearest named feature within
+// 1000 m; the first layer's name is the road, the second's the suburb, a
+// third's the city. Nothing found, or no layer set: 200 {"error": "Unable
+// to geocode"}; a request without a valid position: 400.
+//
+// Steered by the control verbs `geocode slow MS` (each answer waits that
+// long), `geocode fail on|off` (503 for every look-up), `geocode count`
+// (look-ups answered) and `geocode layers PATH` (reads another layer set).
+//
+// Threads: Serve on the tile server's connection threads; the steering
+// and Load from any thread.
+#pragma once
+
+#include "NetSocket.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class CSimGeocoder {
+public:
+    CSimGeocoder();
+    ~CSimGeocoder();
+
+    // False with the reason when the set cannot be read; the layers read
+    // before stay in use then.
+    bool Load(const std::string& layerSetPath, std::string* error);
+    size_t LayerCount() const;
+
+    // Whether a request head asks this service.
+    static bool IsGeocodeRequest(const std::string& head);
+    // Answers one request head on the connection (after the slow wait).
+    void Serve(SOCKET client, int wakeFd, const std::string& head);
+    // The status and JSON body of a request target ("/reverse?...").
+    int Answer(const std::string& target, std::string* body);
+
+    // "ok", "ok N" or "error ..." for the words after "geocode".
+    std::string Execute(const std::string& verb, const std::string& argument);
+
+private:
+    struct Layers;
+    mutable std::mutex m_lock; // guards m_layers (the pointer)
+    std::shared_ptr<const Layers> m_layers;
+    std::atomic<bool> m_fail{false};
+    std::atomic<int> m_slowMs{0};
+    std::atomic<int> m_count{0};
+};
