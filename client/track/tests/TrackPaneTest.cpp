@@ -552,8 +552,9 @@ TEST_F(TrackPanes, AddressColumnAndViewerOptionsOfAQuery)
             if (address.empty())
                 continue;
             ++withAddress;
-            if (c.source == 1 && address != last)
+            if (c.source == 1 && address != last) {
                 EXPECT_EQ("G " + lng + "," + lat, address) << "row " << row << ": the point's own address";
+            }
             EXPECT_EQ(0u, address.rfind(c.prefix, 0)) << address;
             last = address;
         }
