@@ -476,8 +476,9 @@ TEST_F(EventPaneTest, The121stLineStartsANewList)
         line->text = "line " + std::to_string(i);
         line->warning = i % 2 == 0 ? 1 : 0;
         Pane().AddSystemEvent(line);
-        if (i == 119)
+        if (i == 119) {
             EXPECT_EQ(120, Pane().EventList()->GetItemCount());
+        }
     }
     CXListCtrl* list = Pane().EventList();
     ASSERT_EQ(1, list->GetItemCount());
