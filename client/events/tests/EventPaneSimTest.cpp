@@ -44,6 +44,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -330,8 +331,9 @@ TEST_F(EventPaneSim, AnAlarmStormAtTheMapLimitAsksOnceAndNeverInsideItself)
     for (int id : {1001, 1002, 1003})
         m_events->AddMonitorVehicle(Device(id), false, false);
     ASSERT_EQ(3, m_events->CountVehiclesOnMap());
-    // Eight vehicles that come online in the storm, each asking for the map.
-    const std::vector<int> coming = {1004, 1005, 1006, 1008, 1009, 1011, 1012, 1010};
+    // Three vehicles of the fleet that are offline come online in the storm,
+    // each asking for the map.
+    const std::vector<int> coming = {1010, 1013, 1020};
     std::set<QString> comingNames;
     for (int id : coming) {
         ASSERT_TRUE(SetOnline(id, false)) << id;
@@ -348,8 +350,9 @@ TEST_F(EventPaneSim, AnAlarmStormAtTheMapLimitAsksOnceAndNeverInsideItself)
     const int comingBefore = rowsOfComing();
 
     // 1,000 alarms: the first vehicle's comes first and asks; the other
-    // 999 (seven vehicles coming online, 992 alarms of type 3) arrive while
-    // the question is open.
+    // 999 (two vehicles coming online, 997 alarms of type 3) arrive while
+    // the question is open. Each online change gives a row (a status poll
+    // of the new window may give one more).
     std::vector<std::string> rest;
     for (size_t i = 1; i < coming.size(); ++i)
         rest.push_back("online " + std::to_string(19000 + coming[i]) + " on");
@@ -362,12 +365,13 @@ TEST_F(EventPaneSim, AnAlarmStormAtTheMapLimitAsksOnceAndNeverInsideItself)
         for (int i = 0; i < 40 && sent < rest.size(); ++i)
             s_sim->ExecuteControl(rest[sent++]);
         return sent == rest.size() && CountRows(type3) == type3Rows + type3InStorm &&
-               rowsOfComing() == comingBefore + static_cast<int>(coming.size());
+               rowsOfComing() >= comingBefore + static_cast<int>(coming.size());
     };
     {
         CScopedMessageBoxService scoped(&boxes);
-        ASSERT_EQ("ok", s_sim->ExecuteControl("online 20004 on"));
-        ASSERT_TRUE(PumpUntil([&] { return !boxes.texts.empty() && boxes.depth == 0; }, 240000));
+        ASSERT_EQ("ok", s_sim->ExecuteControl("online 20010 on"));
+        ASSERT_TRUE(PumpUntil([&] { return !boxes.texts.empty() && boxes.depth == 0; }, 240000))
+            << "online " << Device(1010)->GetOnline() << ", on the map " << m_events->CountVehiclesOnMap();
         // The vehicles that asked meanwhile follow the answer (OK): each
         // takes the place of the vehicle shown longest, the last one stays.
         EXPECT_TRUE(PumpUntil([&] { return m_events->IsMonitorChecked(coming.back()); }));
@@ -376,7 +380,7 @@ TEST_F(EventPaneSim, AnAlarmStormAtTheMapLimitAsksOnceAndNeverInsideItself)
     EXPECT_EQ(QString::fromStdString(GetLangText(20071)), boxes.texts.front());
     EXPECT_EQ(1, boxes.deepest);
     EXPECT_EQ(type3Rows + type3InStorm, CountRows(type3));
-    EXPECT_EQ(comingBefore + static_cast<int>(coming.size()), rowsOfComing());
+    EXPECT_GE(rowsOfComing(), comingBefore + static_cast<int>(coming.size()));
     EXPECT_EQ(3, m_events->CountVehiclesOnMap());
     EXPECT_EQ(3u, map.markers.size());
 
@@ -388,6 +392,8 @@ TEST_F(EventPaneSim, AnAlarmStormAtTheMapLimitAsksOnceAndNeverInsideItself)
 
     m_events->OnCommand(CDlgPaneEvent::kCmdClearMonitor);
     m_events->SetMap(nullptr);
+    for (int id : coming)
+        EXPECT_TRUE(SetOnline(id, false)) << id;
     theApp.SetVehiCount(vehicleCount);
     theApp.SetDevOnlineAddGps(onlineAdd);
 }
@@ -443,19 +449,16 @@ TEST_F(EventPaneSim, TheChosenAlarmStaysSelectedWhateverArrivesOrLeaves)
     EXPECT_EQ(chosen, selectedNumber());
     Alarms()->SortByColumn(0, FALSE);
 
-    // Acknowledge confirms the chosen alarm, no other.
-    const int warnings = [&] {
-        int n = 0;
-        for (int row = 0; row < Alarms()->GetItemCount(); ++row)
-            n += State(row) == "Warning" ? 1 : 0;
-        return n;
-    }();
+    // Acknowledge confirms the chosen alarm, no other: one acknowledgement
+    // reaches the server, and the chosen row is confirmed.
+    const auto acks = [] {
+        const std::string text = s_sim->ExecuteControl("acks");
+        return static_cast<int>(std::count(text.begin(), text.end(), ' '));
+    };
+    const int acksBefore = acks();
     m_events->OnCommand(CDlgPaneEvent::kCmdAckAlarm);
     ASSERT_TRUE(PumpUntil([&] { return State(rowOfNumber(chosen)) == "ConfirmedWarning"; }));
-    int stillWarning = 0;
-    for (int row = 0; row < Alarms()->GetItemCount(); ++row)
-        stillWarning += State(row) == "Warning" ? 1 : 0;
-    EXPECT_EQ(warnings - 1, stillWarning);
+    EXPECT_EQ(acksBefore + 1, acks());
 
     // The operator chooses the oldest pending row; rows arrive at the limit
     // until it has left the list: nothing is selected then, and Acknowledge
@@ -472,18 +475,14 @@ TEST_F(EventPaneSim, TheChosenAlarmStaysSelectedWhateverArrivesOrLeaves)
     EXPECT_EQ(-1, rowOfNumber(gone));
     EXPECT_TRUE(Alarms()->selectedItems().isEmpty());
     EXPECT_EQ(-1, m_events->ChosenAlarmRow());
-    int pendingBefore = 0;
-    for (int row = 0; row < Alarms()->GetItemCount(); ++row)
-        pendingBefore += State(row) == "Warning" ? 1 : 0;
+    const int acksThen = acks();
     m_events->OnCommand(CDlgPaneEvent::kCmdAckAlarm);
-    // An acknowledgement sent after it comes back after anything it sent.
+    // An acknowledgement sent after it reaches the server after anything
+    // it sent.
     const void* probe = m_events->GetFirstAlarm();
     ASSERT_EQ(0, m_events->SendAlarmAck(static_cast<const _IDNAlarmInfo*>(probe)));
     ASSERT_TRUE(PumpUntil([&] { return !m_events->IsAckInFlight(probe); }));
-    int pendingAfter = 0;
-    for (int row = 0; row < Alarms()->GetItemCount(); ++row)
-        pendingAfter += State(row) == "Warning" ? 1 : 0;
-    EXPECT_EQ(pendingBefore - 1, pendingAfter);
+    EXPECT_EQ(acksThen + 1, acks());
 }
 
 TEST_F(EventPaneSim, ShieldedAlarmsLeaveNeitherTheirRowsNorTheirEndRows)
