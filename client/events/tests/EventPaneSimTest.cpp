@@ -47,6 +47,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -561,6 +562,7 @@ TEST_F(EventPaneSim, TheTreeKeepsSelectionExpansionAndScrollAcrossStatusChanges)
     QApplication::sendPostedEvents();
     QScrollBar* bar = tree->verticalScrollBar();
     tree->doItemsLayout();
+    ASSERT_GT(bar->maximum(), 0);
     const int scroll = bar->maximum() / 2;
     bar->setValue(scroll);
     const auto unchanged = [&](const char* when) {
@@ -586,6 +588,8 @@ TEST_F(EventPaneSim, TheTreeKeepsSelectionExpansionAndScrollAcrossStatusChanges)
     unchanged("the chosen vehicle offline");
     // A status batch brings it back online.
     _IDNVehicleRunning record = Device(1009)->GetStatus();
+    std::memset(record.idNo, 0, sizeof(record.idNo));
+    std::memcpy(record.idNo, "20009", 5);
     const uint8_t flag = 1;
     CDlgPaneDev::OnVehiStatusCB(&record, &flag, 1, pane);
     ASSERT_TRUE(PumpUntil([&] { return Device(1009)->GetOnline() != 0; }));
