@@ -42,6 +42,10 @@ public:
     // Sends the acknowledgement of a record the pane holds and keeps the
     // record until its reply; 0 when sent (or already on its way).
     virtual int SendAlarmAck(const _IDNAlarmInfo* /*record*/) { return -1; }
+    // A number naming the pending alarm record for as long as it is pending
+    // (never reused for another record at the same address); 0 when the
+    // pane holds no pending alarm there.
+    virtual int PendingAlarmKey(const void* /*alarmRecord*/) const { return 0; }
     virtual bool HasPendingAlarms() = 0;
     // The first pending alarm record, null when none (the acknowledgement
     // command runs only with one).

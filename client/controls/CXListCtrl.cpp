@@ -3,6 +3,7 @@
 #include "ColorRef.h"
 
 #include <QCollator>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <cstdlib>
@@ -264,12 +265,21 @@ void CXListCtrl::SortByColumn(int column, BOOL ascending)
             std::stable_sort(order.begin(), order.end(), less);
         else
             std::stable_sort(order.begin(), order.end(), [&less](int a, int b) { return less(b, a); });
+        // The rows move, the operator's selection stays on its rows: taken
+        // and put back without telling the owner, as nothing changed for it.
+        QTreeWidgetItem* current = currentItem();
+        const QList<QTreeWidgetItem*> selected = selectedItems();
+        const QSignalBlocker blocker(this);
         QList<QTreeWidgetItem*> items = invisibleRootItem()->takeChildren();
         QList<QTreeWidgetItem*> sorted;
         sorted.reserve(count);
         for (int index : order)
             sorted.push_back(items[index]);
         invisibleRootItem()->addChildren(sorted);
+        if (current)
+            setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+        for (QTreeWidgetItem* item : selected)
+            item->setSelected(true);
     }
     m_header->m_nSortColumn = column;
     m_header->m_bSortAscending = m_ascending;

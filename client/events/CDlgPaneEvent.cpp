@@ -26,10 +26,12 @@
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -297,6 +299,7 @@ void CDlgPaneEvent::SetUpLists()
     m_alarms->SetRowColors(static_cast<COLORREF>(ui.alarmlist_alarm_text_color),
                            static_cast<COLORREF>(ui.alarmlist_alarm_text_color),
                            static_cast<COLORREF>(ui.alarmlist_confirm_text_color));
+    connect(m_alarms, &QTreeWidget::itemSelectionChanged, this, [this] { OnAlarmSelectionChanged(); });
     connect(m_alarms, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item, int) { OnAlarmRowDoubleClicked(m_alarms->indexOfTopLevelItem(item)); });
 
@@ -322,6 +325,7 @@ void CDlgPaneEvent::SetUpLists()
         list->setContextMenuPolicy(Qt::DefaultContextMenu);
         list->viewport()->installEventFilter(this);
     }
+    FitTimeColumns();
 }
 
 bool CDlgPaneEvent::event(QEvent* event)
@@ -365,9 +369,32 @@ bool CDlgPaneEvent::OnWindowMessage(CWindowMessageEvent* message)
     }
 }
 
+// A date-time column is at least as wide as a date-time and its title in
+// the font the list shows (the theme may set a larger one than the widths
+// were made for).
+void CDlgPaneEvent::FitTimeColumns()
+{
+    auto fit = [](CXListCtrl* list, int column) {
+        if (!list || column < 0 || column >= list->GetColumnCount())
+            return;
+        const QFontMetrics metrics(list->font());
+        const int margin = 2 * list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 12;
+        const int text = metrics.horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + margin;
+        const int title = list->header()->sectionSizeHint(column);
+        const int wanted = std::max(text, title);
+        if (list->columnWidth(column) < wanted)
+            list->setColumnWidth(column, wanted);
+    };
+    fit(m_monitor, m_monCol.time);
+    fit(m_alarms, m_alarmCol.time);
+    fit(m_events, 0);
+    fit(m_messages, 1);
+}
+
 void CDlgPaneEvent::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    FitTimeColumns();
     auto fill = [this](CXListCtrl* list, int column) {
         if (!list || column < 0 || column >= list->GetColumnCount())
             return;
@@ -432,7 +459,7 @@ std::vector<std::pair<int, QString>> CDlgPaneEvent::MenuItems(int page)
     }
     case kPageAlarm:
         if (m_alarms->GetItemCount() > 0) {
-            if (theUIConfig.UI_StatisticControl_AckAlarm != 0 && m_alarms->currentIndex().isValid()) {
+            if (theUIConfig.UI_StatisticControl_AckAlarm != 0 && ChosenAlarmRow() >= 0) {
                 items.push_back({kCmdAckAlarm, L(80407)});
                 items.push_back({0, QString()});
             }
@@ -502,10 +529,17 @@ void CDlgPaneEvent::OnCommand(int command)
     case kCmdTrack: {
         const int row = m_monitor->currentIndex().isValid() ? m_monitor->currentIndex().row() : -1;
         MonitorEntry* entry = Entry(row);
-        if (entry && !entry->marker && CanPlaceMarker(true)) {
-            m_ownChange = true;
-            PlaceMarker(row, FindById(entry->deviceId));
-            m_ownChange = false;
+        if (!entry || entry->marker)
+            break;
+        // The question runs the event loop: the row is looked up again.
+        const int deviceId = entry->deviceId;
+        if (CanPlaceMarker(true, deviceId)) {
+            const int now = MonitorRowOf(deviceId);
+            if (now >= 0 && !Entry(now)->marker) {
+                m_ownChange = true;
+                PlaceMarker(now, FindById(deviceId));
+                m_ownChange = false;
+            }
         }
         break;
     }
@@ -670,11 +704,10 @@ bool CDlgPaneEvent::AddAlarm(_IDNAlarmInfo* record)
     if (!record || !m_inited)
         return false;
     if (CVMgrDeviceUserAlarmShield* shield = CVMgrDeviceUserAlarmShield::GetInstance()) {
-        const int32_t type = record->alarmType;
-        for (int32_t shielded : shield->GetShieldList())
-            if (shielded == type)
-                return false;
+        if (shield->IsShielded(record->alarmType))
+            return false;
     }
+    const AlarmSelectionKeeper keeper(this);
     int limit = theUIConfig.alarmlist_show_rowcount_max;
     if (limit > 1000 || limit < 0)
         limit = 200;
@@ -742,6 +775,7 @@ void CDlgPaneEvent::InsertAlarmRow(std::unique_ptr<_IDNAlarmInfo> owned)
 
     auto* item = new QTreeWidgetItem(cells);
     item->setData(0, Qt::UserRole, device ? device->GetId() : 0);
+    item->setData(0, kAlarmKeyRole, key);
     m_alarms->insertTopLevelItem(0, item);
     m_alarms->SetRowWarning(0, TRUE);
 
@@ -827,6 +861,7 @@ void CDlgPaneEvent::ClearAlarmList()
     if (!m_alarms)
         return;
     m_alarmAddress.Cancel();
+    const AlarmSelectionKeeper keeper(this);
     for (int row = m_alarms->GetItemCount() - 1; row >= 0; --row)
         DiscardAlarmRow(row);
     m_alarmCounter = 0;
@@ -870,12 +905,53 @@ bool CDlgPaneEvent::IsAckInFlight(const void* alarmRecord) const
 
 void CDlgPaneEvent::AckSelectedAlarm()
 {
-    const QModelIndex current = m_alarms->currentIndex();
-    if (!current.isValid())
-        return;
-    auto it = m_alarmEntries.find(m_alarms->GetRowData(current.row()));
+    // The alarm the operator chose, never the row that took its place.
+    auto it = m_alarmEntries.find(m_chosenAlarmKey);
     if (it != m_alarmEntries.end())
         SendAlarmAck(it->second.record.get());
+}
+
+int CDlgPaneEvent::ChosenAlarmRow() const
+{
+    if (m_chosenAlarmKey == 0)
+        return -1;
+    for (int row = 0; row < m_alarms->GetItemCount(); ++row)
+        if (m_alarms->topLevelItem(row)->data(0, kAlarmKeyRole).toInt() == m_chosenAlarmKey)
+            return row;
+    return -1;
+}
+
+void CDlgPaneEvent::OnAlarmSelectionChanged()
+{
+    if (m_ownAlarmSelection)
+        return;
+    const QList<QTreeWidgetItem*> selected = m_alarms->selectedItems();
+    m_chosenAlarmKey = selected.isEmpty() ? 0 : selected.front()->data(0, kAlarmKeyRole).toInt();
+}
+
+// Rows that arrive, are acknowledged or leave move the rows around: the
+// selection goes back to the chosen alarm, or to none once it has left.
+void CDlgPaneEvent::KeepChosenAlarm()
+{
+    const int row = ChosenAlarmRow();
+    m_ownAlarmSelection = true;
+    if (row < 0) {
+        m_chosenAlarmKey = 0;
+        if (!m_alarms->selectedItems().isEmpty() || m_alarms->currentItem())
+            m_alarms->setCurrentItem(nullptr);
+        m_alarms->clearSelection();
+    } else {
+        QTreeWidgetItem* item = m_alarms->topLevelItem(row);
+        if (m_alarms->currentItem() != item || !item->isSelected() || m_alarms->selectedItems().size() != 1)
+            m_alarms->setCurrentItem(item);
+    }
+    m_ownAlarmSelection = false;
+}
+
+int CDlgPaneEvent::PendingAlarmKey(const void* alarmRecord) const
+{
+    auto key = m_keyOfRecord.find(alarmRecord);
+    return key == m_keyOfRecord.end() ? 0 : key->second;
 }
 
 int CDlgPaneEvent::SendAlarmAck(const _IDNAlarmInfo* record)
@@ -908,6 +984,7 @@ void CDlgPaneEvent::OnAlarmAckReply(const void* alarmRecord, int errorCode)
         UpdateAlarmTabColor();
         return;
     }
+    const AlarmSelectionKeeper keeper(this);
     auto key = m_keyOfRecord.find(alarmRecord);
     const int row = key == m_keyOfRecord.end() ? -1 : AlarmRowOfKey(key->second);
     if (row >= 0) {
@@ -1139,16 +1216,56 @@ int CDlgPaneEvent::CountVehiclesOnMap()
     return n;
 }
 
-bool CDlgPaneEvent::CanPlaceMarker(bool ask)
+bool CDlgPaneEvent::CanPlaceMarker(bool ask, int deviceId)
 {
     if (CountVehiclesOnMap() < theApp.GetVehiCount())
         return true;
     if (!ask)
         return false;
-    if (AskOkCancel(L(20071), this) != IDOK)
+    // The question runs an event loop that hands on further alarms: while
+    // it is open, a vehicle that asks again waits for its answer; while any
+    // other box is open, the map stays as it is (the answer without asking).
+    if (m_placeQuestionOpen) {
+        if (deviceId > 0 && std::find(m_placeWaiting.begin(), m_placeWaiting.end(), deviceId) == m_placeWaiting.end())
+            m_placeWaiting.push_back(deviceId);
         return false;
-    RemoveOldestMarker();
+    }
+    if (IsMessageBoxOpen())
+        return false;
+    m_placeQuestionOpen = true;
+    const bool agreed = AskOkCancel(L(20071), this) == IDOK;
+    m_placeQuestionOpen = false;
+    std::vector<int> waiting;
+    waiting.swap(m_placeWaiting);
+    if (!agreed)
+        return false; // the waiting vehicles stay off the map, as this one
+    // Vehicles may have left the map while the question was open.
+    if (CountVehiclesOnMap() >= theApp.GetVehiCount())
+        RemoveOldestMarker();
+    if (!waiting.empty()) {
+        // After the caller has placed its own vehicle.
+        QPointer<CDlgPaneEvent> self(this);
+        QTimer::singleShot(0, this, [self, waiting] {
+            if (self)
+                self->PlaceWaitingVehicles(waiting);
+        });
+    }
     return true;
+}
+
+void CDlgPaneEvent::PlaceWaitingVehicles(const std::vector<int>& deviceIds)
+{
+    for (int id : deviceIds) {
+        const int row = MonitorRowOf(id);
+        CVDvsDevice* device = FindById(id);
+        if (row < 0 || !device || IsMonitorRowChecked(row))
+            continue;
+        if (CountVehiclesOnMap() >= theApp.GetVehiCount())
+            RemoveOldestMarker();
+        m_ownChange = true;
+        PlaceMarker(row, device);
+        m_ownChange = false;
+    }
 }
 
 void CDlgPaneEvent::RemoveOldestMarker()
@@ -1197,10 +1314,17 @@ void CDlgPaneEvent::OnRowCheckChanged(int row, bool checked)
         RemoveRowMarker(row);
         return;
     }
+    // The question runs the event loop: the row is looked up again.
+    const int deviceId = entry->deviceId;
+    const bool placed = CanPlaceMarker(true, deviceId);
+    row = MonitorRowOf(deviceId);
+    entry = Entry(row);
     m_ownChange = true;
-    if (!CanPlaceMarker(true)) {
+    if (!entry) {
+        // The row went while the question was open.
+    } else if (!placed) {
         SetRowChecked(row, false);
-    } else if (CVDvsDevice* device = FindById(entry->deviceId)) {
+    } else if (CVDvsDevice* device = FindById(deviceId)) {
         if (m_map) {
             entry->marker = m_map->AddVehicleMarker(entry->marker, device, 0);
             UpdateRowMarker(row, device, false);
@@ -1215,9 +1339,17 @@ int CDlgPaneEvent::AddMonitorVehicle(CVDvsDevice* device, bool ask, bool checkOn
 {
     if (!device || !m_monitor)
         return 1;
-    const int existing = MonitorRowOf(device->GetId());
+    // A question may run the event loop: the device and the rows are
+    // looked up again after it.
+    const int deviceId = device->GetId();
+    int existing = MonitorRowOf(deviceId);
     if (existing >= 0) {
-        if (IsMonitorRowChecked(existing) || !CanPlaceMarker(ask))
+        if (IsMonitorRowChecked(existing))
+            return 1;
+        const bool placed = CanPlaceMarker(ask, deviceId);
+        existing = MonitorRowOf(deviceId);
+        device = FindById(deviceId);
+        if (!placed || existing < 0 || !device || IsMonitorRowChecked(existing))
             return 1;
         if (checkOnly) {
             SetMonitorRowChecked(existing, true); // the tick handler places the marker
@@ -1234,7 +1366,20 @@ int CDlgPaneEvent::AddMonitorVehicle(CVDvsDevice* device, bool ask, bool checkOn
             ShowLangMessage(20075, this);
         return 0;
     }
-    const bool placed = CanPlaceMarker(ask);
+    const bool placed = CanPlaceMarker(ask, deviceId);
+    device = FindById(deviceId);
+    if (!device)
+        return 1;
+    existing = MonitorRowOf(deviceId);
+    if (existing >= 0) {
+        // Listed while the question was open.
+        if (placed && !IsMonitorRowChecked(existing)) {
+            m_ownChange = true;
+            PlaceMarker(existing, device);
+            m_ownChange = false;
+        }
+        return 1;
+    }
 
     QStringList cells;
     for (int i = 0; i < m_monitor->GetColumnCount(); ++i)

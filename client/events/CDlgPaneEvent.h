@@ -173,6 +173,10 @@ public:
     // The alarm tab's text colour as COLORREF.
     uint32_t AlarmTabColor() const;
     bool IsAckInFlight(const void* alarmRecord) const;
+    int PendingAlarmKey(const void* alarmRecord) const override;
+    // The alarm row the operator chose (-1: none); it stays on that alarm
+    // whatever rows arrive or leave.
+    int ChosenAlarmRow() const;
     // Column of the alarm list's time, of the monitoring list's columns.
     int AlarmTimeColumn() const { return m_alarmCol.time; }
     int MonitorSpeedColumn() const { return m_monCol.speed; }
@@ -216,7 +220,31 @@ private:
             address = -1, status = -1, obd = -1, data = -1, state = -1;
     };
 
+    // The alarm row's own key (never 0), kept when its row data goes.
+    static constexpr int kAlarmKeyRole = Qt::UserRole + 1;
+    // While it lives the alarm list changes without moving the chosen
+    // alarm; at its end the selection is back on it.
+    struct AlarmSelectionKeeper {
+        explicit AlarmSelectionKeeper(CDlgPaneEvent* pane) : pane(pane), outer(pane->m_ownAlarmSelection)
+        {
+            pane->m_ownAlarmSelection = true;
+        }
+        ~AlarmSelectionKeeper()
+        {
+            pane->m_ownAlarmSelection = outer;
+            if (!outer)
+                pane->KeepChosenAlarm();
+        }
+        AlarmSelectionKeeper(const AlarmSelectionKeeper&) = delete;
+        AlarmSelectionKeeper& operator=(const AlarmSelectionKeeper&) = delete;
+        CDlgPaneEvent* pane;
+        bool outer;
+    };
+
     void SetUpLists();
+    void OnAlarmSelectionChanged();
+    void FitTimeColumns();
+    void KeepChosenAlarm();
     bool OnWindowMessage(CWindowMessageEvent* message);
     void ShowMenu(int page, const QPoint& at);
 
@@ -236,7 +264,10 @@ private:
     // Monitoring.
     MonitorEntry* Entry(int row) const;
     int MonitorRowOf(int deviceId) const;
-    bool CanPlaceMarker(bool ask);
+    // deviceId: the vehicle asking (0: none), which waits for the answer of
+    // a question already open.
+    bool CanPlaceMarker(bool ask, int deviceId = 0);
+    void PlaceWaitingVehicles(const std::vector<int>& deviceIds);
     void RemoveOldestMarker();
     void RemoveRowMarker(int row);
     void PlaceMarker(int row, CVDvsDevice* device);
@@ -285,9 +316,13 @@ private:
     // Records whose row left while their acknowledgement was on its way.
     std::unordered_map<const void*, std::unique_ptr<_IDNAlarmInfo>> m_ackOrphans;
     bool m_alarmTabRed = false;
+    int m_chosenAlarmKey = 0;         // the alarm the operator selected (0: none)
+    bool m_ownAlarmSelection = false; // set while the pane itself changes the list
 
     std::map<int, std::unique_ptr<MonitorEntry>> m_monitorEntries; // by device id (the row data)
     bool m_ownChange = false;                                      // set while the pane itself ticks rows
+    bool m_placeQuestionOpen = false;                              // the map-limit question waits for its answer
+    std::vector<int> m_placeWaiting;                               // vehicles that asked meanwhile, in order
     int m_addressCursor = 0;
     // The alarm rows' address lookups, in row order off this thread; set up
     // at the first one. Declared last: it stops before the rows go.

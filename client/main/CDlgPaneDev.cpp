@@ -26,6 +26,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QToolTip>
 
@@ -112,8 +114,10 @@ CDlgPaneDev::~CDlgPaneDev()
     StopDownload(download);
     ReleaseMaintenance();
     VADERID_DEVDeviceChangeCB(nullptr, nullptr);
-    if (m_initialised)
+    if (m_initialised) {
         CVideoRecord::SetRefreshHook(nullptr);
+        CVMgrDevice::SetChannelPlayingQuery(nullptr);
+    }
     if (CVMgrDevice* model = CVMgrDevice::GetInstance())
         model->Unregister(m_view.get());
 }
@@ -129,6 +133,13 @@ void CDlgPaneDev::Init()
     m_searchPicture.load(picture);
     // A local recording that starts or stops redraws its device's channels.
     CVideoRecord::SetRefreshHook([this](CVDvsDevice* device) { RefreshDevice(device, 0, 1); });
+    // A channel shows as playing while a cell of the preview plays it, on
+    // either stream (the cells tell the pane when they start and stop).
+    CVMgrDevice::SetChannelPlayingQuery([this](int deviceId, int channel) {
+        IPreviewPane* preview = m_services ? m_services->preview : nullptr;
+        return preview &&
+               (preview->IsChannelPlaying(deviceId, channel, 0) || preview->IsChannelPlaying(deviceId, channel, 1));
+    });
     VADERID_DEVDeviceChangeCB(this, &CDlgPaneDev::OnDeviceChangeCB);
     VADERID_VSOpenVehiStatus(&m_vehiStatus);
     VADERID_VSSetStatusCB(m_vehiStatus, this, &CDlgPaneDev::OnVehiStatusCB);
@@ -697,10 +708,22 @@ void CDlgPaneDev::Refresh()
     if (!model)
         return;
     m_tree->setUpdatesEnabled(false);
-    model->RebuildViews();
-    RebuildItemIndex();
+    {
+        // A new list rebuilds the tree: the selection, the opened items and
+        // the scroll position of the items still there stay as they were.
+        const TreeState state = SaveTreeState();
+        const QSignalBlocker blocker(m_tree);
+        model->RebuildViews();
+        RebuildItemIndex();
+        RestoreTreeState(state);
+    }
     UpdateGroupCounts();
     m_tree->setUpdatesEnabled(true);
+    if (QScrollBar* bar = m_tree->verticalScrollBar(); bar && m_restoreScroll >= 0) {
+        m_tree->doItemsLayout();
+        bar->setValue(m_restoreScroll);
+    }
+    m_restoreScroll = -1;
     ApplySelectionEffects();
     char* idnos = nullptr;
     int count = 0;
@@ -709,6 +732,69 @@ void CDlgPaneDev::Refresh()
     if (m_owner)
         m_owner->SetAlarmDevice(idnos, count);
     delete[] idnos;
+}
+
+// An item's identity across rebuilds: its kind (image class), its id and,
+// for a channel, its device.
+CDlgPaneDev::ItemKey CDlgPaneDev::KeyOf(QTreeWidgetItem* item) const
+{
+    if (!item)
+        return {};
+    if (IsChannelItem(item))
+        return {3, ItemData(item->parent()), ItemData(item)};
+    if (IsDeviceItem(item))
+        return {2, ItemData(item), 0};
+    if (IsGroupItem(item))
+        return {1, ItemData(item), 0};
+    return {item->parent() ? 0 : 4, 0, 0};
+}
+
+CDlgPaneDev::TreeState CDlgPaneDev::SaveTreeState() const
+{
+    TreeState state;
+    if (m_tree->topLevelItemCount() == 0)
+        return state;
+    state.valid = true;
+    state.current = KeyOf(m_tree->currentItem());
+    std::vector<QTreeWidgetItem*> stack;
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
+        stack.push_back(m_tree->topLevelItem(i));
+    while (!stack.empty()) {
+        QTreeWidgetItem* item = stack.back();
+        stack.pop_back();
+        if (item->childCount() == 0)
+            continue;
+        state.expanded[KeyOf(item)] = item->isExpanded();
+        for (int i = 0; i < item->childCount(); ++i)
+            stack.push_back(item->child(i));
+    }
+    if (QScrollBar* bar = m_tree->verticalScrollBar())
+        state.scroll = bar->value();
+    return state;
+}
+
+void CDlgPaneDev::RestoreTreeState(const TreeState& state)
+{
+    if (!state.valid)
+        return;
+    QTreeWidgetItem* current = nullptr;
+    std::vector<QTreeWidgetItem*> stack;
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
+        stack.push_back(m_tree->topLevelItem(i));
+    while (!stack.empty()) {
+        QTreeWidgetItem* item = stack.back();
+        stack.pop_back();
+        const ItemKey key = KeyOf(item);
+        if (key == state.current)
+            current = item;
+        if (auto it = state.expanded.find(key); it != state.expanded.end())
+            item->setExpanded(it->second);
+        for (int i = 0; i < item->childCount(); ++i)
+            stack.push_back(item->child(i));
+    }
+    if (current)
+        m_tree->setCurrentItem(current);
+    m_restoreScroll = state.scroll;
 }
 
 void CDlgPaneDev::RefreshAfterLoad()

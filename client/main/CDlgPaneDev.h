@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 #include <vector>
 
 class CDGTreeCtrl;
@@ -195,6 +196,37 @@ private:
 
     IDevPaneOwner* m_owner;
     const CMainServices* m_services; // never null
+    // The answer to "replace the selected cell?" within one action that
+    // opens several channels: no action runs, asking (no answer yet), or
+    // the answer (0 no, 1 yes).
+    // What the operator sees of the tree, kept across a rebuild.
+    struct ItemKey {
+        int kind = -1; // 0 other, 1 group, 2 device, 3 channel, 4 root
+        int id = 0;
+        int channel = 0;
+        bool operator==(const ItemKey& other) const
+        {
+            return kind == other.kind && id == other.id && channel == other.channel;
+        }
+        bool operator<(const ItemKey& other) const
+        {
+            return std::tie(kind, id, channel) < std::tie(other.kind, other.id, other.channel);
+        }
+    };
+    struct TreeState {
+        bool valid = false;
+        ItemKey current;
+        std::map<ItemKey, bool> expanded;
+        int scroll = 0;
+    };
+    ItemKey KeyOf(QTreeWidgetItem* item) const;
+    TreeState SaveTreeState() const;
+    void RestoreTreeState(const TreeState& state);
+    int m_restoreScroll = -1;
+
+    static constexpr int kCoverNoAction = -2;
+    static constexpr int kCoverAsking = -1;
+    int m_coverAnswer = kCoverNoAction;
     QComboBox* m_search;
     QStandardItemModel* m_matches = nullptr; // the matches the completer drops down
     QCompleter* m_completer = nullptr;

@@ -201,7 +201,17 @@ void CDlgPaneDev::PreviewChannel(int deviceId, int channel, int mainStream, int*
         ShowMessage(QString::fromStdString(GetLangText(16047)) + QString::number(cell), this);
     } else if (!preview->PlayInFreeCell(deviceId, channel, mainStream != 0)) {
         if (theApp.GetPreVideoCoverTip()) {
-            if (preview->AskVideoCover()) {
+            // One question for one action: the channels after the first of
+            // a device's channels take its answer.
+            bool cover = false;
+            if (m_coverAnswer >= 0) {
+                cover = m_coverAnswer != 0;
+            } else {
+                cover = preview->AskVideoCover();
+                if (m_coverAnswer == kCoverAsking)
+                    m_coverAnswer = cover ? 1 : 0;
+            }
+            if (cover) {
                 preview->PlayInSelectedCell(deviceId, channel, mainStream != 0);
                 coveredValue = 1;
             } else {
@@ -227,13 +237,20 @@ void CDlgPaneDev::PreviewAllChannels(CVDvsDevice* device)
     IPreviewPane* preview = m_services->preview;
     int selected = 0;
     preview->SelectCell(selected);
-    for (int c = 0; c < device->GetChannelCount(); ++c) {
+    // The question of a full page is asked once for the whole action.
+    const int outer = m_coverAnswer;
+    if (outer == kCoverNoAction)
+        m_coverAnswer = kCoverAsking;
+    const int deviceId = device->GetId();
+    const int channels = device->GetChannelCount();
+    for (int c = 0; c < channels; ++c) {
         int played = 0;
         int covered = 0;
-        PreviewChannel(device->GetId(), c, 0, &played, &covered);
+        PreviewChannel(deviceId, c, 0, &played, &covered);
         if (covered)
             preview->SelectCell(++selected);
     }
+    m_coverAnswer = outer;
 }
 
 void CDlgPaneDev::PreviewSelected(int mainStream)

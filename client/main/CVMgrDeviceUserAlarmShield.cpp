@@ -40,5 +40,10 @@ std::vector<int32_t> CVMgrDeviceUserAlarmShield::GetShieldList()
 bool CVMgrDeviceUserAlarmShield::IsShielded(uint16_t alarmType)
 {
     std::lock_guard<CMutexLock> lock(m_lock);
-    return std::find(m_types.begin(), m_types.end(), static_cast<int32_t>(alarmType)) != m_types.end();
+    auto listed = [this](int32_t type) { return std::find(m_types.begin(), m_types.end(), type) != m_types.end(); };
+    if (listed(alarmType))
+        return true;
+    // The end of an alarm (types 51-78 end 1-28) goes with its alarm, also
+    // when a list stored elsewhere names the alarm alone.
+    return alarmType >= 51 && alarmType <= 78 && listed(alarmType - 50);
 }

@@ -23,6 +23,8 @@
 #include "MessageBoxService.h"
 #include "TickClock.h"
 
+#include <QPointer>
+
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -150,6 +152,16 @@ void CZuqClientDlg::OnLoginStatus(int status)
     // Status 0 is a successful login, never a loss.
     if (!m_loggedIn || m_inRelogin || status == VADERID_LOGIN_OK)
         return;
+    // The re-login window never opens inside an open box (whose event loop
+    // handed this status on): it opens once the box has been answered.
+    if (IsMessageBoxOpen()) {
+        QPointer<CZuqClientDlg> self(this);
+        RunWhenNoMessageBox(this, [self, status] {
+            if (self)
+                self->OnLoginStatus(status);
+        });
+        return;
+    }
     m_inRelogin = true;
     m_loggedIn = false;
     VADERID_LogoutDirSvr();
@@ -192,9 +204,16 @@ void CZuqClientDlg::OnAlarmInfo(_IDNAlarmInfo* raw)
         return;
     IEventPane* eventPane = m_services.eventPane;
     const int type = record->alarmType;
+    // A question of the monitoring list or of the linkage turns the event
+    // loop, in which a new device list may replace the device: it is
+    // looked up again after each.
+    const auto again = [&record] { return FindByIdno(record->idNo, sizeof(record->idNo)); };
     if (type == kAlarmTypeOnline || type == kAlarmTypeOffline) {
-        if (type == kAlarmTypeOnline && !device->GetOnline() && theApp.GetDevOnlineAddGps())
+        if (type == kAlarmTypeOnline && !device->GetOnline() && theApp.GetDevOnlineAddGps()) {
             eventPane->AddMonitorVehicleById(device->GetId());
+            if (!(device = again()))
+                return;
+        }
         if (type == kAlarmTypeOffline && device->GetOnline()) {
             if (theUIConfig.position_all_vehicle_support)
                 eventPane->RefreshMonitorVehicle(device, 0);
@@ -232,8 +251,11 @@ void CZuqClientDlg::OnAlarmInfo(_IDNAlarmInfo* raw)
         eventPane->AddMessageRow(record.get());
         return;
     }
-    if (CAlarmLinkage::StartsLinkage(type))
+    if (CAlarmLinkage::StartsLinkage(type)) {
         RunLinkage(*record, device);
+        if (!(device = again()))
+            return;
+    }
     m_services.alarmPane->OnAlarmRecord(type, device);
     const bool kept = eventPane->AddAlarm(record.get());
     if (kept)

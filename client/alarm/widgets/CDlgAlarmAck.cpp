@@ -100,6 +100,7 @@ QString CDlgAlarmAck::FieldText(int id) const
 void CDlgAlarmAck::LoadCurrentAlarm()
 {
     m_current = m_eventPane ? m_eventPane->GetFirstAlarm() : nullptr;
+    m_currentKey = m_current ? m_eventPane->PendingAlarmKey(m_current) : 0;
     if (!m_current) {
         // Closed from the event loop, as a posted close would be.
         PostWindowMessage(this, WM_CLOSE);
@@ -152,6 +153,13 @@ void CDlgAlarmAck::OnOK()
     // A second OK before the reply finds no current alarm.
     if (!m_current)
         return;
+    // Only the alarm shown is confirmed: one that left the list meanwhile
+    // (its record freed, perhaps another at its address) is not, and the
+    // next pending alarm is shown in its place.
+    if (m_eventPane && m_eventPane->PendingAlarmKey(m_current) != m_currentKey) {
+        LoadCurrentAlarm();
+        return;
+    }
     const auto* record = static_cast<const _IDNAlarmInfo*>(m_current);
     m_current = nullptr;
     // A command that could not be queued leaves the alarm shown.

@@ -39,5 +39,6 @@ private:
     AckFn m_ack;
     std::function<void(IAlarmAckDialog*)> m_register;
     const void* m_current = nullptr;
+    int m_currentKey = 0; // the pane's key of the alarm shown
     bool m_registered = false;
 };

@@ -5,6 +5,7 @@
 #include "CZuqClientApp.h"
 #include "video/IPreviewPane.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -56,13 +57,21 @@ void CDlgAlarmVideo::ShowAlarmVideo(CVDvsDevice* device, int channel, int stream
 
 void CDlgAlarmVideo::ShowAlarmVideo(int deviceId, int channel, int mainStream)
 {
+    // Every linked alarm brings the window to the front, not only the one
+    // that shows it. It takes the keyboard only from the main window (or
+    // when no window of the client has it): a dialog or another window the
+    // operator types in keeps it.
+    QWidget* active = QApplication::activeWindow();
+    const bool keepFocus = active && active != this && active != parentWidget();
     if (isHidden() || isMinimized()) {
         if (m_restoreMain)
             m_restoreMain();
+        setAttribute(Qt::WA_ShowWithoutActivating, keepFocus);
         showNormal();
-        raise();
-        activateWindow();
     }
+    raise();
+    if (!keepFocus)
+        activateWindow();
     if (!m_page || m_page->FindCell(deviceId, channel, mainStream) >= 0)
         return;
     m_page->PlayInNextCell(deviceId, channel, mainStream);

@@ -2,7 +2,11 @@
 // by the server reach the alarm list, an acknowledgement goes out and its
 // reply confirms the row (or, refused, keeps it pending with a warning
 // line), a text message reaches the message list, and a vehicle that goes
-// offline raises its alarm row.
+// offline raises its alarm row. A storm of alarms at the map's limit asks
+// one question and never one inside another; the alarm list's selection
+// stays on the chosen alarm; the device tree keeps what the operator sees
+// across status changes; shielded alarms leave no end rows; the time
+// columns fit their texts.
 #include "SimLoginSupport.h"
 #include "CDlgPaneEvent.h"
 
@@ -21,23 +25,121 @@
 #include "CDlgPaneDev.h"
 #include "SimDemoFleet.h"
 #include "VaderId.h"
+#include "CVDvsDevice.h"
+#include "CVMgrDeviceUserAlarmShield.h"
+#include "IMonitorMap.h"
+#include "MessageBoxService.h"
+#include "WindowMessage.h"
+#include "map/IMapPane.h"
+#include "CDGTreeCtrl.h"
+#include "CObjPool.h"
+#include "TickClock.h"
+#include "CQtDevTreeView.h"
+#include "video/IPreviewPane.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QAbstractItemDelegate>
 #include <QElapsedTimer>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace {
+
+// A box as the operator's desktop shows it: modal, its event loop turns
+// (handing on whatever arrives) until the test answers.
+class ModalBoxes : public IMessageBoxService {
+public:
+    std::function<bool()> answerWhen; // the loop turns until it holds
+    int answer = IDOK;
+    int depth = 0;
+    int deepest = 0;
+    std::vector<QString> texts;
+
+    int MessageBox(QWidget*, const QString& text, MessageButtons) override
+    {
+        texts.push_back(text);
+        deepest = std::max(deepest, ++depth);
+        PumpUntil([this] { return !answerWhen || answerWhen(); }, 240000);
+        --depth;
+        return answer;
+    }
+    QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString SaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString FolderName(QWidget*, const QString&, const QString&) override { return {}; }
+};
+
+// The map as the event pane counts it: markers come and go.
+class CountingMap : public IMonitorMap {
+public:
+    std::set<_tagVehicleMarker*> markers;
+    ~CountingMap() override
+    {
+        for (_tagVehicleMarker* marker : markers)
+            delete marker;
+    }
+    int GetMapKind() override { return 0; }
+    bool IsMapReady() override { return true; }
+    _tagVehicleMarker* AddVehicleMarker(_tagVehicleMarker* existing, CVDvsDevice* device, int) override
+    {
+        if (existing)
+            return existing;
+        auto* marker = new _tagVehicleMarker;
+        marker->deviceId = device ? device->GetId() : 0;
+        markers.insert(marker);
+        return marker;
+    }
+    void DeleteVehicleMarker(_tagVehicleMarker* marker) override
+    {
+        markers.erase(marker);
+        delete marker;
+    }
+    void UpdateVehicleMarker(_tagVehicleMarker*, const VehicleMarkerTexts&) override {}
+    void SelectVehicleMarker(_tagVehicleMarker*, int) override {}
+    void SetVehicleAlarm(_tagVehicleMarker*, int) override {}
+    void CenterOnGpsPosition(const std::string&, const std::string&) override {}
+    void SetMarkerMenu(_tagVehicleMarker*, const std::string&, const std::vector<std::string>&) override {}
+};
+
+// The live video area as the device tree asks it: which channels play,
+// a page without a free cell, and how often it asks to replace a cell.
+class FakePreview : public IPreviewPane {
+public:
+    std::set<std::pair<int, int>> playing; // (device, channel) on the main stream
+    int asks = 0;
+    bool coverAnswer = true;
+    std::vector<std::pair<int, int>> covered;
+    IPreviewPage* GetPage(int) override { return nullptr; }
+    std::string GetSelectedCellTitle() override { return {}; }
+    void UpdateSplitButtonsAll() override {}
+    void SetDeviceCellTitle(CVDvsDevice*, const std::string&) override {}
+    void RevalidateCells() override {}
+    bool PlayInFreeCell(int, int, bool) override { return false; }
+    void StopChannelAll(int, int) override {}
+    bool IsChannelPlaying(int deviceId, int channel, int stream) override
+    {
+        return stream == 0 && playing.count({deviceId, channel}) != 0;
+    }
+    bool AskVideoCover() override
+    {
+        ++asks;
+        return coverAnswer;
+    }
+    void PlayInSelectedCell(int deviceId, int channel, bool) override { covered.push_back({deviceId, channel}); }
+};
 
 class EventPaneSim : public ::testing::Test {
 protected:
@@ -68,6 +170,11 @@ protected:
 
     void SetUp() override
     {
+        // The window of the test before logged out as it closed.
+        if (s_loggedOut) {
+            ASSERT_TRUE(LoginToSimulator(s_sim->LoginPort()));
+        }
+        s_loggedOut = false;
         theUIConfig.UI_StatisticControl_AckAlarm = 1;
         theUIConfig.UI_JiaXiao_Open = 1;
         theUIConfig.alarmlist_show_rowcount_max = 200;
@@ -81,17 +188,23 @@ protected:
         m_events = std::make_unique<CDlgPaneEvent>();
         m_events->Init();
         m_services.eventPane = m_events.get();
+        m_services.preview = &m_preview;
         m_dlg = std::make_unique<CZuqClientDlg>(m_services);
         m_dlg->OnInitDialog();
         m_dlg->resize(1100, 760);
         m_dlg->show();
         m_dlg->GetPaneDev()->StartReload();
         ASSERT_TRUE(PumpUntil([&] { return CVMgrDevice::GetInstance()->FindDevice(1020) != nullptr; }));
+        // Pushed alarms reach the window once its subscription is open.
+        ASSERT_TRUE(s_sim->Data().WaitForSubscribedDevice("20020", 30000));
     }
     void TearDown() override
     {
         s_sim->ExecuteControl("cmdresult 21 off");
+        if (CVMgrDeviceUserAlarmShield* shields = CVMgrDeviceUserAlarmShield::GetInstance())
+            shields->SetShieldList({});
         m_dlg.reset();
+        s_loggedOut = true;
         m_events.reset();
         theUIConfig = CUIConfig();
     }
@@ -113,8 +226,46 @@ protected:
         return true;
     }
 
+    // The row count of an alarm type's text (the type column) for the
+    // vehicles named.
+    int CountRows(const QString& type, const std::set<QString>& vehicles = {})
+    {
+        int n = 0;
+        for (int row = 0; row < Alarms()->GetItemCount(); ++row)
+            if (Alarms()->GetItemText(row, m_events->AlarmTimeColumn() + 1) == type &&
+                (vehicles.empty() || vehicles.count(Alarms()->GetItemText(row, 1))))
+                ++n;
+        return n;
+    }
+    // The type text of an alarm of this type pushed for a vehicle.
+    QString TypeTextOf(const std::string& idNo, const QString& vehicle, int type)
+    {
+        const int before = Alarms()->GetItemCount();
+        EXPECT_TRUE(
+            PumpUntil([&] { return s_sim->ExecuteControl("alarm " + idNo + " " + std::to_string(type)) != "ok 0"; }));
+        QString text;
+        EXPECT_TRUE(PumpUntil([&] {
+            for (int row = 0; row < Alarms()->GetItemCount() - before; ++row)
+                if (Alarms()->GetItemText(row, 1) == vehicle) {
+                    text = Alarms()->GetItemText(row, m_events->AlarmTimeColumn() + 1);
+                    return true;
+                }
+            return false;
+        }));
+        return text;
+    }
+    CVDvsDevice* Device(int id) { return CVMgrDevice::GetInstance()->FindDevice(id); }
+    // Sets the simulator's online state and waits for the client's.
+    bool SetOnline(int id, bool online)
+    {
+        s_sim->ExecuteControl("online " + std::to_string(19000 + id) + (online ? " on" : " off"));
+        return PumpUntil([&] { return Device(id) && (Device(id)->GetOnline() != 0) == online; });
+    }
+
     static CSimServer* s_sim;
     static QTemporaryDir* s_dir;
+    static inline bool s_loggedOut = false;
+    FakePreview m_preview;
     std::unique_ptr<CDlgPaneEvent> m_events;
     CMainServices m_services;
     std::unique_ptr<CZuqClientDlg> m_dlg;
@@ -182,6 +333,321 @@ TEST_F(EventPaneSim, MessagesAndOnlineChangesReachRowsLinesAndTab)
     ASSERT_TRUE(PumpUntil([&] { return RowOf("Bus 1-3") >= 0; }));
     EXPECT_EQ(CDlgPaneEvent::kAlarmTabColor, m_events->AlarmTabColor());
     s_sim->ExecuteControl("online 20003 on");
+}
+
+TEST_F(EventPaneSim, AnAlarmStormAtTheMapLimitAsksOnceAndNeverInsideItself)
+{
+    theUIConfig.alarmlist_show_rowcount_max = 0; // every row stays
+    const int vehicleCount = theApp.GetVehiCount(), onlineAdd = theApp.GetDevOnlineAddGps();
+    theApp.SetVehiCount(3);
+    theApp.SetDevOnlineAddGps(1);
+    CountingMap map;
+    m_events->SetMap(&map);
+    for (int id : {1001, 1002, 1003})
+        m_events->AddMonitorVehicle(Device(id), false, false);
+    ASSERT_EQ(3, m_events->CountVehiclesOnMap());
+    // Three vehicles of the fleet that are offline come online in the storm,
+    // each asking for the map.
+    const std::vector<int> coming = {1010, 1013, 1020};
+    std::set<QString> comingNames;
+    for (int id : coming) {
+        ASSERT_TRUE(SetOnline(id, false)) << id;
+        comingNames.insert(QString::fromStdString(Device(id)->GetName()));
+    }
+    const QString type3 = TypeTextOf("20015", "Bus 3-3", 3);
+    const int type3Rows = CountRows(type3);
+    auto rowsOfComing = [&] {
+        int n = 0;
+        for (int row = 0; row < Alarms()->GetItemCount(); ++row)
+            n += comingNames.count(Alarms()->GetItemText(row, 1)) ? 1 : 0;
+        return n;
+    };
+    const int comingBefore = rowsOfComing();
+
+    // 1,000 alarms: the first vehicle's comes first and asks; the other
+    // 999 (two vehicles coming online, 997 alarms of type 3) arrive while
+    // the question is open. Each online change gives a row (a status poll
+    // of the new window may give one more).
+    std::vector<std::string> rest;
+    for (size_t i = 1; i < coming.size(); ++i)
+        rest.push_back("online " + std::to_string(19000 + coming[i]) + " on");
+    const int type3InStorm = 999 - static_cast<int>(rest.size());
+    for (int i = 0; i < type3InStorm; ++i)
+        rest.push_back("alarm " + std::to_string(20015 + i % 4) + " 3");
+    ModalBoxes boxes;
+    size_t sent = 0;
+    boxes.answerWhen = [&] {
+        for (int i = 0; i < 40 && sent < rest.size(); ++i)
+            s_sim->ExecuteControl(rest[sent++]);
+        return sent == rest.size() && CountRows(type3) == type3Rows + type3InStorm &&
+               rowsOfComing() >= comingBefore + static_cast<int>(coming.size());
+    };
+    {
+        CScopedMessageBoxService scoped(&boxes);
+        ASSERT_EQ("ok", s_sim->ExecuteControl("online 20010 on"));
+        ASSERT_TRUE(PumpUntil([&] { return !boxes.texts.empty() && boxes.depth == 0; }, 240000))
+            << "online " << Device(1010)->GetOnline() << ", on the map " << m_events->CountVehiclesOnMap();
+        // The vehicles that asked meanwhile follow the answer (OK): each
+        // takes the place of the vehicle shown longest, the last one stays.
+        EXPECT_TRUE(PumpUntil([&] { return m_events->IsMonitorChecked(coming.back()); }));
+    }
+    EXPECT_EQ(1u, boxes.texts.size());
+    EXPECT_EQ(QString::fromStdString(GetLangText(20071)), boxes.texts.front());
+    EXPECT_EQ(1, boxes.deepest);
+    EXPECT_EQ(type3Rows + type3InStorm, CountRows(type3));
+    EXPECT_GE(rowsOfComing(), comingBefore + static_cast<int>(coming.size()));
+    EXPECT_EQ(3, m_events->CountVehiclesOnMap());
+    EXPECT_EQ(3u, map.markers.size());
+
+    // The client goes on: the next alarm reaches its row.
+    const int after = CountRows(type3);
+    s_sim->ExecuteControl("alarm 20016 3");
+    EXPECT_TRUE(PumpUntil([&] { return CountRows(type3) == after + 1; }));
+    EXPECT_TRUE(m_dlg->isVisible());
+
+    m_events->OnCommand(CDlgPaneEvent::kCmdClearMonitor);
+    m_events->SetMap(nullptr);
+    for (int id : coming)
+        EXPECT_TRUE(SetOnline(id, false)) << id;
+    theApp.SetVehiCount(vehicleCount);
+    theApp.SetDevOnlineAddGps(onlineAdd);
+}
+
+TEST_F(EventPaneSim, TheChosenAlarmStaysSelectedWhateverArrivesOrLeaves)
+{
+    theUIConfig.alarmlist_show_rowcount_max = 200;
+    m_events->SetCurrentPage(CDlgPaneEvent::kPageAlarm);
+    const QString type3 = TypeTextOf("20016", "Bus 3-4", 3);
+    // Pushes n alarms and waits for their rows (numbered above the top
+    // row's number before them).
+    const auto push = [&](int n) {
+        const int before = Alarms()->GetItemText(0, 0).toInt();
+        for (int i = 0; i < n; ++i)
+            s_sim->ExecuteControl("alarm 20016 3");
+        return PumpUntil([&] {
+            int arrived = 0;
+            for (int row = 0; row < Alarms()->GetItemCount(); ++row)
+                arrived += Alarms()->GetItemText(row, 0).toInt() > before &&
+                                   Alarms()->GetItemText(row, 1) == "Bus 3-4" &&
+                                   Alarms()->GetItemText(row, m_events->AlarmTimeColumn() + 1) == type3
+                               ? 1
+                               : 0;
+            return arrived >= n;
+        });
+    };
+    ASSERT_TRUE(push(6));
+    const auto rowOfNumber = [&](const QString& number) {
+        for (int row = 0; row < Alarms()->GetItemCount(); ++row)
+            if (Alarms()->GetItemText(row, 0) == number)
+                return row;
+        return -1;
+    };
+    const auto selectedNumber = [&] {
+        const QList<QTreeWidgetItem*> selected = Alarms()->selectedItems();
+        return selected.size() == 1 ? selected.front()->text(0) : QString();
+    };
+    // The operator chooses the third row.
+    Alarms()->setCurrentItem(Alarms()->topLevelItem(2));
+    const QString chosen = Alarms()->GetItemText(2, 0);
+
+    // New rows arrive, another alarm is acknowledged and confirmed: the
+    // selection stays on the chosen alarm.
+    ASSERT_TRUE(push(10));
+    EXPECT_EQ(chosen, selectedNumber());
+    const void* newest = m_events->GetFirstAlarm();
+    ASSERT_EQ(0, m_events->SendAlarmAck(static_cast<const _IDNAlarmInfo*>(newest)));
+    ASSERT_TRUE(PumpUntil([&] { return !m_events->IsAckInFlight(newest); }));
+    EXPECT_EQ(chosen, selectedNumber());
+    EXPECT_EQ(rowOfNumber(chosen), m_events->ChosenAlarmRow());
+    // A click on a column title sorts the rows; the selection stays too.
+    Alarms()->SortByColumn(0, TRUE);
+    EXPECT_EQ(chosen, selectedNumber());
+    Alarms()->SortByColumn(0, FALSE);
+
+    // Acknowledge confirms the chosen alarm, no other: one acknowledgement
+    // reaches the server, and the chosen row is confirmed.
+    const auto acks = [] {
+        const std::string text = s_sim->ExecuteControl("acks");
+        return static_cast<int>(std::count(text.begin(), text.end(), ' '));
+    };
+    const int acksBefore = acks();
+    m_events->OnCommand(CDlgPaneEvent::kCmdAckAlarm);
+    ASSERT_TRUE(PumpUntil([&] { return State(rowOfNumber(chosen)) == "ConfirmedWarning"; }));
+    EXPECT_EQ(acksBefore + 1, acks());
+
+    // The operator chooses the oldest pending row; rows arrive at the limit
+    // until it has left the list: nothing is selected then, and Acknowledge
+    // confirms nothing.
+    int oldest = -1;
+    for (int row = Alarms()->GetItemCount() - 1; row >= 0 && oldest < 0; --row)
+        if (State(row) == "Warning")
+            oldest = row;
+    ASSERT_GE(oldest, 1);
+    Alarms()->setCurrentItem(Alarms()->topLevelItem(oldest));
+    const QString gone = Alarms()->GetItemText(oldest, 0);
+    theUIConfig.alarmlist_show_rowcount_max = Alarms()->GetItemCount();
+    ASSERT_TRUE(push(Alarms()->GetItemCount() - oldest + 1));
+    EXPECT_EQ(-1, rowOfNumber(gone));
+    EXPECT_TRUE(Alarms()->selectedItems().isEmpty());
+    EXPECT_EQ(-1, m_events->ChosenAlarmRow());
+    const int acksThen = acks();
+    m_events->OnCommand(CDlgPaneEvent::kCmdAckAlarm);
+    // An acknowledgement sent after it reaches the server after anything
+    // it sent.
+    const void* probe = m_events->GetFirstAlarm();
+    ASSERT_EQ(0, m_events->SendAlarmAck(static_cast<const _IDNAlarmInfo*>(probe)));
+    ASSERT_TRUE(PumpUntil([&] { return !m_events->IsAckInFlight(probe); }));
+    EXPECT_EQ(acksThen + 1, acks());
+}
+
+TEST_F(EventPaneSim, ShieldedAlarmsLeaveNeitherTheirRowsNorTheirEndRows)
+{
+    const QString type3 = TypeTextOf("20015", "Bus 3-3", 3);
+    const QString end3 = TypeTextOf("20015", "Bus 3-3", 53);
+    const QString type4 = TypeTextOf("20015", "Bus 3-3", 4);
+    // A list stored on the server names the alarm alone, without its end.
+    CVMgrDeviceUserAlarmShield::GetInstance()->SetShieldList({3});
+    const int rows3 = CountRows(type3), rows53 = CountRows(end3), rows4 = CountRows(type4);
+    s_sim->ExecuteControl("alarm 20015 3");
+    s_sim->ExecuteControl("alarm 20015 53");
+    s_sim->ExecuteControl("alarm 20015 4"); // comes after them on the same link
+    ASSERT_TRUE(PumpUntil([&] { return CountRows(type4) == rows4 + 1; }));
+    EXPECT_EQ(rows3, CountRows(type3));
+    EXPECT_EQ(rows53, CountRows(end3));
+}
+
+TEST_F(EventPaneSim, TimeColumnsFitTheirTexts)
+{
+    m_events->AddMonitorVehicle(Device(1002), false, false);
+    CXListCtrl* monitor = m_events->MonitorList();
+    const int monitorTime = m_events->MonitorLongitudeColumn() - 1;
+    ASSERT_TRUE(PumpUntil([&] { return !monitor->GetItemText(0, monitorTime).isEmpty(); }));
+    TypeTextOf("20015", "Bus 3-3", 3);
+    _tagEventInfo* line = EventInfoPool().GetObj();
+    ASSERT_NE(nullptr, line);
+    GetLocalTime(&line->time);
+    line->kind = 104;
+    line->text = "a line";
+    m_events->AddSystemEvent(line);
+    const auto check = [&](const char* when) {
+        const std::pair<CXListCtrl*, int> columns[] = {
+            {monitor, monitorTime}, {Alarms(), m_events->AlarmTimeColumn()}, {m_events->EventList(), 0}};
+        for (const auto& [list, column] : columns) {
+            EXPECT_EQ(19, list->GetItemText(0, column).size()) << when << " " << list->objectName().toStdString();
+            // What the list's delegate needs for the cell, in the list's font.
+            QStyleOptionViewItem option;
+            option.font = list->font();
+            option.fontMetrics = QFontMetrics(list->font());
+            const QModelIndex cell = list->model()->index(0, column);
+            EXPECT_GE(list->columnWidth(column), list->itemDelegate()->sizeHint(option, cell).width())
+                << when << " " << list->objectName().toStdString();
+            EXPECT_GE(list->columnWidth(column), list->header()->sectionSizeHint(column))
+                << when << " " << list->objectName().toStdString();
+        }
+    };
+    check("the default font");
+    // A theme with a larger font: the columns follow at the next layout.
+    for (CXListCtrl* list : {monitor, Alarms(), m_events->EventList()}) {
+        QFont font = list->font();
+        font.setPointSizeF(font.pointSizeF() * 1.6);
+        list->setFont(font);
+    }
+    m_events->resize(m_events->width() + 1, m_events->height());
+    QApplication::sendPostedEvents();
+    check("a larger font");
+    m_events->OnCommand(CDlgPaneEvent::kCmdClearMonitor);
+}
+
+TEST_F(EventPaneSim, TheTreeKeepsSelectionExpansionAndScrollAcrossStatusChanges)
+{
+    CDlgPaneDev* pane = m_dlg->GetPaneDev();
+    QTreeWidget* tree = pane->Tree();
+    // Opened: every group but the first, and every vehicle of the last two,
+    // so that the tree scrolls; chosen: bus 2-3 (1009), opened as well.
+    const auto group = [&](int deviceId) { return pane->FindDeviceItem(deviceId)->parent(); };
+    ASSERT_NE(nullptr, pane->FindDeviceItem(1020));
+    group(1001)->setExpanded(false);
+    for (int id = 1007; id <= 1020; ++id) {
+        group(id)->setExpanded(true);
+        if (id >= 1013 || id == 1009)
+            pane->FindDeviceItem(id)->setExpanded(true);
+    }
+    tree->setCurrentItem(pane->FindDeviceItem(1009));
+    QApplication::sendPostedEvents();
+    QScrollBar* bar = tree->verticalScrollBar();
+    tree->doItemsLayout();
+    ASSERT_GT(bar->maximum(), 0);
+    const int scroll = bar->maximum() / 2;
+    bar->setValue(scroll);
+    const auto unchanged = [&](const char* when) {
+        QTreeWidgetItem* bus = pane->FindDeviceItem(1009);
+        ASSERT_NE(nullptr, bus) << when;
+        EXPECT_EQ(bus, tree->currentItem()) << when;
+        EXPECT_EQ(QList<QTreeWidgetItem*>{bus}, tree->selectedItems()) << when;
+        EXPECT_TRUE(bus->isExpanded()) << when;
+        EXPECT_TRUE(bus->parent()->isExpanded()) << when;
+        EXPECT_FALSE(group(1001)->isExpanded()) << when;
+        for (int id = 1013; id <= 1020; ++id)
+            EXPECT_TRUE(pane->FindDeviceItem(id)->isExpanded()) << when << " " << id;
+        tree->doItemsLayout();
+        EXPECT_EQ(scroll, bar->value()) << when;
+    };
+    // The online count changes: a vehicle of its group goes offline (its
+    // group is sorted again), then the chosen one itself.
+    const QString groupText = group(1009)->text(0);
+    ASSERT_TRUE(SetOnline(1008, false));
+    EXPECT_NE(groupText, group(1009)->text(0));
+    unchanged("another vehicle offline");
+    ASSERT_TRUE(SetOnline(1009, false));
+    unchanged("the chosen vehicle offline");
+    // A status batch brings it back online.
+    _IDNVehicleRunning record = Device(1009)->GetStatus();
+    std::memset(record.idNo, 0, sizeof(record.idNo));
+    std::memcpy(record.idNo, "20009", 5);
+    const uint8_t flag = 1;
+    CDlgPaneDev::OnVehiStatusCB(&record, &flag, 1, pane);
+    ASSERT_TRUE(PumpUntil([&] { return Device(1009)->GetOnline() != 0; }));
+    unchanged("a status batch");
+    // A new device list rebuilds the tree.
+    pane->RefreshAfterLoad();
+    unchanged("a reload");
+    s_sim->ExecuteControl("online 20009 on");
+    ASSERT_TRUE(SetOnline(1008, true));
+    unchanged("back online");
+}
+
+TEST_F(EventPaneSim, APlayingChannelShowsAsPlayingAndAFullPageAsksOncePerAction)
+{
+    CDlgPaneDev* pane = m_dlg->GetPaneDev();
+    const auto image = [&](int deviceId, int channel) {
+        return pane->FindDeviceItem(deviceId)->child(channel)->data(0, CQtDevTreeView::kImageRole).toInt();
+    };
+    ASSERT_EQ(devimg::kChannelIdle, image(1002, 1));
+    m_preview.playing.insert({1002, 1});
+    PostWindowMessage(pane, CDlgPaneDev::WM_DEVICE_PREVIEW_STATE, 1002, 0);
+    EXPECT_TRUE(PumpUntil([&] { return image(1002, 1) == devimg::kChannelPlaying; }));
+    EXPECT_EQ(devimg::kChannelIdle, image(1002, 0));
+    m_preview.playing.clear();
+    PostWindowMessage(pane, CDlgPaneDev::WM_DEVICE_PREVIEW_STATE, 1002, 0);
+    EXPECT_TRUE(PumpUntil([&] { return image(1002, 1) == devimg::kChannelIdle; }));
+
+    // All four channels of a vehicle onto a full page: one question.
+    const int tip = theApp.GetPreVideoCoverTip();
+    theApp.SetPreVideoCoverTip(1);
+    for (bool answer : {true, false}) {
+        m_preview.asks = 0;
+        m_preview.covered.clear();
+        m_preview.coverAnswer = answer;
+        pane->PreviewAllChannels(Device(1002));
+        EXPECT_EQ(1, m_preview.asks) << answer;
+        EXPECT_EQ(answer ? 4u : 0u, m_preview.covered.size()) << answer;
+    }
+    // One channel alone asks as before, each time.
+    m_preview.asks = 0;
+    pane->PreviewChannel(1002, 0, 0, nullptr, nullptr);
+    pane->PreviewChannel(1002, 1, 0, nullptr, nullptr);
+    EXPECT_EQ(2, m_preview.asks);
+    theApp.SetPreVideoCoverTip(tip);
 }
 
 } // namespace

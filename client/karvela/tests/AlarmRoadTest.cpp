@@ -41,7 +41,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -419,6 +421,49 @@ TEST(AlarmRoadTest, AnAlarmFromTheSimulatorRunsItsRuleAndIsAcknowledgedAndShield
         EXPECT_TRUE(placed->placed);
         EXPECT_NEAR(canvas->Center().lng, placed->pos.lng, 0.01);
         EXPECT_NEAR(canvas->Center().lat, placed->pos.lat, 0.01);
+
+        // Every linked alarm brings the alarm video to the front, not only
+        // the one that showed it; the keyboard stays with a dialog the
+        // operator types in. Bus 1's rule for type 6 pops up channel 2.
+        {
+            _tagArmActionItem& video = rule.item[18];
+            video.videoPopup = 1;
+            video.channel = 2;
+            ASSERT_TRUE(store->SaveActions(&id, 1, rule));
+            CDlgAlarmVideo* popup = alarms.Video();
+            struct RaiseCount : QObject {
+                int raises = 0;
+                bool eventFilter(QObject*, QEvent* event) override
+                {
+                    raises += event->type() == QEvent::ZOrderChange ? 1 : 0;
+                    return false;
+                }
+            } counter;
+            popup->installEventFilter(&counter);
+            const auto alarmRaises = [&] {
+                const int rows = list->GetItemCount(), raises = counter.raises;
+                sim.ExecuteControl("alarm 10001 6");
+                return Pump([&] { return list->GetItemCount() > rows && counter.raises > raises; });
+            };
+            for (int repeat = 0; repeat < 2; ++repeat) {
+                window->activateWindow();
+                ASSERT_TRUE(Pump([&] { return QApplication::activeWindow() == window.get(); }));
+                EXPECT_TRUE(alarmRaises()) << repeat;
+                EXPECT_TRUE(popup->isVisible());
+                EXPECT_TRUE(Pump([&] { return QApplication::activeWindow() == popup; })) << repeat;
+            }
+            QDialog typing(window.get());
+            auto* edit = new QLineEdit(&typing);
+            typing.show();
+            typing.activateWindow();
+            edit->setFocus();
+            ASSERT_TRUE(Pump([&] { return QApplication::activeWindow() == &typing && edit->hasFocus(); }));
+            EXPECT_TRUE(alarmRaises());
+            QCoreApplication::processEvents();
+            EXPECT_EQ(&typing, QApplication::activeWindow());
+            EXPECT_EQ(edit, QApplication::focusWidget());
+            popup->removeEventFilter(&counter);
+        }
 
         alarms.SetMainWindow(nullptr);
         window.reset();

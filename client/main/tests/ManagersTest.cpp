@@ -5,6 +5,7 @@
 #include "CObjPool.h"
 #include "CUIConfig.h"
 #include "CVMgrDevice.h"
+#include "CVMgrDeviceUserAlarmShield.h"
 #include "CVMgrMyMapInfomation.h"
 #include "CVehicleRunning.h"
 #include "CZuqClientApp.h"
@@ -389,3 +390,21 @@ TEST_F(ParseAddressTest, ViewerAnswersWithoutProvider)
 }
 
 } // namespace
+
+TEST(AlarmShieldTest, AnAlarmsEndGoesWithTheAlarm)
+{
+    struct Case {
+        std::vector<int32_t> list;
+        uint16_t type;
+        bool shielded;
+    };
+    const Case cases[] = {
+        {{3}, 3, true},   {{3}, 53, true},   {{3}, 4, false}, {{3}, 54, false}, {{53}, 53, true},   {{53}, 3, false},
+        {{28}, 78, true}, {{30}, 80, false}, {{1}, 51, true}, {{}, 51, false},  {{101}, 101, true}, {{101}, 151, false},
+    };
+    CVMgrDeviceUserAlarmShield shields;
+    for (const Case& c : cases) {
+        shields.SetShieldList(c.list);
+        EXPECT_EQ(c.shielded, shields.IsShielded(c.type)) << c.type;
+    }
+}

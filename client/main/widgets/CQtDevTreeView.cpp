@@ -1,6 +1,10 @@
 #include "CQtDevTreeView.h"
 
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTreeWidget>
+
+#include <vector>
 
 void CQtDevTreeView::DeleteAllItems()
 {
@@ -92,18 +96,51 @@ void CQtDevTreeView::SetItemText(DevTreeItem item, const std::string& text)
 void CQtDevTreeView::ReorderChildren(DevTreeItem parent, const std::vector<DevTreeItem>& order)
 {
     QTreeWidgetItem* p = Item(parent);
-    if (!p)
+    if (!p || static_cast<int>(order.size()) != p->childCount())
         return;
-    // Taking the children keeps their own subtrees and expansion data.
-    QList<QTreeWidgetItem*> taken = p->takeChildren();
-    QList<QTreeWidgetItem*> sorted;
-    for (DevTreeItem item : order)
-        sorted.append(Item(item));
-    if (sorted.size() != taken.size()) {
-        p->addChildren(taken);
-        return;
+    // The rows move; what the operator sees of them stays: the selected
+    // item, every opened item below the parent and the scroll position.
+    // Taking an item out of the view forgets its expansion and moves the
+    // selection to its parent, so both are put back, without telling the
+    // owner of a selection that did not change for it.
+    QTreeWidgetItem* current = m_tree->currentItem();
+    const QList<QTreeWidgetItem*> selected = m_tree->selectedItems();
+    std::vector<QTreeWidgetItem*> expanded;
+    std::vector<QTreeWidgetItem*> stack{p};
+    while (!stack.empty()) {
+        QTreeWidgetItem* item = stack.back();
+        stack.pop_back();
+        for (int i = 0; i < item->childCount(); ++i) {
+            QTreeWidgetItem* child = item->child(i);
+            if (child->childCount() == 0)
+                continue;
+            if (child->isExpanded())
+                expanded.push_back(child);
+            stack.push_back(child);
+        }
     }
-    p->addChildren(sorted);
+    QScrollBar* bar = m_tree->verticalScrollBar();
+    const int scroll = bar ? bar->value() : 0;
+    {
+        const QSignalBlocker blocker(m_tree);
+        QList<QTreeWidgetItem*> taken = p->takeChildren();
+        QList<QTreeWidgetItem*> sorted;
+        for (DevTreeItem item : order)
+            if (taken.contains(Item(item)) && !sorted.contains(Item(item)))
+                sorted.append(Item(item));
+        p->addChildren(sorted.size() == taken.size() ? sorted : taken);
+        for (QTreeWidgetItem* item : expanded)
+            item->setExpanded(true);
+        if (current)
+            m_tree->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+        m_tree->clearSelection();
+        for (QTreeWidgetItem* item : selected)
+            item->setSelected(true);
+    }
+    if (bar) {
+        m_tree->doItemsLayout();
+        bar->setValue(scroll);
+    }
 }
 
 void CQtDevTreeView::Expand(DevTreeItem item)

@@ -3,6 +3,11 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+#include <deque>
+#include <utility>
 
 namespace {
 
@@ -60,6 +65,56 @@ public:
 CQtMessageBoxService g_qtService;
 IMessageBoxService* g_service = &g_qtService; // user-interface thread only
 
+// The boxes of UiMessageBox open now (0 or 1: a box never opens inside
+// another), the notices held meanwhile and the work waiting for no box.
+int g_openBoxes = 0;
+QString g_openText;
+struct HeldNotice {
+    QPointer<QWidget> parent;
+    QString text;
+};
+std::deque<HeldNotice> g_heldNotices;
+struct WaitingWork {
+    QPointer<QObject> context;
+    std::function<void()> work;
+};
+std::deque<WaitingWork> g_waitingWork;
+bool g_releasePosted = false;
+
+void ReleaseHeld();
+
+void PostRelease()
+{
+    if (g_releasePosted || (g_heldNotices.empty() && g_waitingWork.empty()))
+        return;
+    g_releasePosted = true;
+    // After the closed box's caller has gone on with its answer.
+    QTimer::singleShot(0, qApp, [] {
+        g_releasePosted = false;
+        ReleaseHeld();
+    });
+}
+
+// One held notice or one waiting work at a time, each after the box before
+// it has closed: never one inside another.
+void ReleaseHeld()
+{
+    if (g_openBoxes > 0)
+        return;
+    if (!g_heldNotices.empty()) {
+        HeldNotice notice = std::move(g_heldNotices.front());
+        g_heldNotices.pop_front();
+        // A notice whose window has gone is still shown, without a parent.
+        UiMessageBox(notice.parent.data(), notice.text, MessageButtons::Ok);
+    } else if (!g_waitingWork.empty()) {
+        WaitingWork waiting = std::move(g_waitingWork.front());
+        g_waitingWork.pop_front();
+        if (waiting.context && waiting.work)
+            waiting.work();
+    }
+    PostRelease();
+}
+
 } // namespace
 
 IMessageBoxService& GetMessageBoxService()
@@ -74,5 +129,38 @@ void SetMessageBoxService(IMessageBoxService* service)
 
 int UiMessageBox(QWidget* parent, const QString& text, MessageButtons buttons)
 {
-    return GetMessageBoxService().MessageBox(parent, text, buttons);
+    if (g_openBoxes > 0) {
+        if (buttons != MessageButtons::Ok)
+            return buttons == MessageButtons::YesNo ? IDNO : IDCANCEL;
+        bool known = text == g_openText;
+        for (const HeldNotice& held : g_heldNotices)
+            known = known || held.text == text;
+        if (!known)
+            g_heldNotices.push_back({parent, text});
+        return IDOK;
+    }
+    ++g_openBoxes;
+    g_openText = text;
+    const int answer = GetMessageBoxService().MessageBox(parent, text, buttons);
+    --g_openBoxes;
+    g_openText.clear();
+    PostRelease();
+    return answer;
+}
+
+bool IsMessageBoxOpen()
+{
+    return g_openBoxes > 0;
+}
+
+void RunWhenNoMessageBox(QObject* context, std::function<void()> work)
+{
+    if (!work)
+        return;
+    if (g_openBoxes == 0 && g_heldNotices.empty() && g_waitingWork.empty()) {
+        work();
+        return;
+    }
+    g_waitingWork.push_back({context, std::move(work)});
+    PostRelease();
 }

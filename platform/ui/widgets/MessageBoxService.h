@@ -6,6 +6,9 @@
 
 #include <QString>
 
+#include <functional>
+
+class QObject;
 class QWidget;
 
 // Button results, as the system's callers compare them.
@@ -43,5 +46,18 @@ public:
     CScopedMessageBoxService& operator=(const CScopedMessageBoxService&) = delete;
 };
 
-// Shorthand for GetMessageBoxService().MessageBox.
+// Shows a box through the service, one box at a time. A box can only be
+// asked for while another is open by code that runs in the open box's
+// event loop: a handler of something pushed (an alarm, a status, a reply,
+// a timer). Such a box never opens inside the open one: a notice (Ok) is
+// held and shown once the open box has closed (the same text once), a
+// question gets its refusing answer at once (IDCANCEL, or IDNO for YesNo)
+// without being shown.
 int UiMessageBox(QWidget* parent, const QString& text, MessageButtons buttons);
+
+// Whether a box of UiMessageBox is open (its answer not given yet).
+bool IsMessageBoxOpen();
+// Runs work once no box of UiMessageBox is open: at once when none is,
+// else after the last one closed (in order; dropped when context is gone).
+// For a handler of pushed events that would open a window of its own.
+void RunWhenNoMessageBox(QObject* context, std::function<void()> work);

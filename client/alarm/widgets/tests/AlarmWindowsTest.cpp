@@ -34,6 +34,7 @@
 #include <QTreeWidget>
 
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -531,6 +532,47 @@ TEST_F(AlarmWindowsTest, AckClearsThePreviousAlarmsFields)
     EXPECT_EQ("999", dialog.FieldText(1478).toStdString());
     for (int id : {1480, 1482, 1469, 1007})
         EXPECT_TRUE(dialog.FieldText(id).isEmpty()) << id;
+}
+
+TEST_F(AlarmWindowsTest, AckConfirmsOnlyTheAlarmItShows)
+{
+    // The pane names each pending record with a key of its own.
+    class KeyedEventPane : public AckEventPane {
+    public:
+        std::map<const void*, int> keys;
+        int PendingAlarmKey(const void* record) const override
+        {
+            auto it = keys.find(record);
+            return it == keys.end() ? 0 : it->second;
+        }
+    } events;
+    auto record = std::make_unique<_IDNAlarmInfo>();
+    *record = {};
+    std::memcpy(record->idNo, "101", 3);
+    record->alarmType = 2;
+    events.keys[record.get()] = 1;
+    events.kept.push_back(std::move(record));
+    std::vector<const _IDNAlarmInfo*> acked;
+    CDlgAlarmAck dialog(&events,
+                        [&](const _IDNAlarmInfo* r) {
+                            acked.push_back(r);
+                            return 0;
+                        },
+                        {});
+    EXPECT_EQ("Bus 1", dialog.FieldText(1478).toStdString());
+    // While the dialog shows it, the alarm leaves the list and another takes
+    // its record's place at the same address.
+    _IDNAlarmInfo* shown = events.kept.front().get();
+    *shown = {};
+    std::memcpy(shown->idNo, "102", 3);
+    shown->alarmType = 4;
+    events.keys[shown] = 2;
+    dialog.OnOK();
+    EXPECT_TRUE(acked.empty());
+    EXPECT_EQ("Bus 2", dialog.FieldText(1478).toStdString()); // the one it now confirms
+    dialog.OnOK();
+    ASSERT_EQ(1u, acked.size());
+    EXPECT_EQ(shown, acked[0]);
 }
 
 TEST_F(AlarmWindowsTest, ScreenshotsInBothLanguages)
