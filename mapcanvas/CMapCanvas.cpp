@@ -4,6 +4,7 @@
 #include "MapGeo.h"
 
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -234,26 +235,13 @@ QString CMapCanvas::MarkerTip(intptr_t id) const
     return found->second.texts[2].isEmpty() ? found->second.name : found->second.texts[2];
 }
 
-QString CMapCanvas::TrackMarkerTipAt(QPointF point) const
-{
-    const double reach = m_style.trackMarkerRadius + 3;
-    for (auto track = m_tracks.rbegin(); track != m_tracks.rend(); ++track)
-        for (const auto& [slot, marker] : track->second.markers) {
-            const QPointF at = ToScreen(marker.pos.lng, marker.pos.lat);
-            if (!marker.info.isEmpty() && std::abs(at.x() - point.x()) <= reach &&
-                std::abs(at.y() - point.y()) <= reach)
-                return marker.info;
-        }
-    return QString();
-}
-
 bool CMapCanvas::event(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         QString tip = MarkerTip(MarkerAt(help->pos()));
         if (tip.trimmed().isEmpty())
-            tip = TrackMarkerTipAt(help->pos());
+            tip = TrackMarkerTip(help->pos());
         if (tip.trimmed().isEmpty())
             QToolTip::hideText();
         else
@@ -507,6 +495,7 @@ void CMapCanvas::PaintShapes(QPainter& p)
 
 void CMapCanvas::PaintTracks(QPainter& p)
 {
+    m_trackLabels.clear();
     for (const auto& [handle, track] : m_tracks) {
         if (track.drawnCount >= 2) {
             QPolygonF line;
@@ -516,21 +505,71 @@ void CMapCanvas::PaintTracks(QPainter& p)
             p.setBrush(Qt::NoBrush);
             p.drawPolyline(line);
         }
+        const double r = m_style.trackMarkerRadius;
         for (const auto& [slot, marker] : track.markers) {
             const QPointF at = ToScreen(marker.pos.lng, marker.pos.lat);
             const bool selected = slot == track.selected;
             p.setPen(selected ? QPen(Qt::yellow, 2) : QPen(Qt::black, 1));
             p.setBrush(marker.alarmText.isEmpty() ? QColor(20, 80, 220) : QColor(220, 30, 30));
-            const double r = m_style.trackMarkerRadius;
             p.drawRect(QRectF(at.x() - r, at.y() - r, 2 * r, 2 * r));
-            p.setPen(m_style.trackLabelColour);
-            p.setFont(m_style.trackLabelFont);
-            if (!marker.label.isEmpty())
-                p.drawText(at + QPointF(r + 2, -4), marker.label);
-            if (track.showInfo && !marker.info.isEmpty())
-                p.drawText(at + QPointF(r + 2, 10), marker.info);
         }
+        // Labels after every symbol, each only where no label stands yet:
+        // markers close together (a bus waiting with its alarms) give one
+        // readable label instead of a knot; the others show on hover. The
+        // selected marker's label comes first.
+        p.setPen(m_style.trackLabelColour);
+        p.setFont(m_style.trackLabelFont);
+        const QFontMetricsF metrics(m_style.trackLabelFont);
+        auto place = [&](const TrackMarker& marker) {
+            const QPointF at = ToScreen(marker.pos.lng, marker.pos.lat);
+            auto tryText = [&](const QString& text, QPointF baseline) {
+                if (text.isEmpty())
+                    return;
+                const QRectF box = metrics.boundingRect(text).translated(baseline).adjusted(-1, -1, 1, 1);
+                for (const QRectF& taken : m_trackLabels)
+                    if (taken.intersects(box))
+                        return;
+                m_trackLabels.push_back(box);
+                p.drawText(baseline, text);
+            };
+            tryText(marker.label, at + QPointF(r + 2, -4));
+            if (track.showInfo)
+                tryText(marker.info, at + QPointF(r + 2, 10));
+        };
+        auto selected = track.markers.find(track.selected);
+        if (selected != track.markers.end())
+            place(selected->second);
+        for (const auto& [slot, marker] : track.markers)
+            if (slot != track.selected)
+                place(marker);
     }
+}
+
+QString CMapCanvas::TrackMarkerTip(QPointF point) const
+{
+    // The nearest track marker under the point: its label, alarm text and
+    // information (HTML or plain lines).
+    const TrackMarker* best = nullptr;
+    double bestDistance = m_style.trackMarkerRadius + 3;
+    for (const auto& [handle, track] : m_tracks)
+        for (const auto& [slot, marker] : track.markers) {
+            const QPointF at = ToScreen(marker.pos.lng, marker.pos.lat);
+            const double distance = std::hypot(at.x() - point.x(), at.y() - point.y());
+            if (distance <= bestDistance) {
+                best = &marker;
+                bestDistance = distance;
+            }
+        }
+    if (!best)
+        return QString();
+    const bool html = Qt::mightBeRichText(best->info);
+    QStringList lines;
+    for (const QString& text : {best->label, best->alarmText})
+        if (!text.isEmpty())
+            lines << (html ? text.toHtmlEscaped() : text);
+    if (!best->info.isEmpty())
+        lines << best->info;
+    return lines.join(html ? "<br/>" : "\n");
 }
 
 void CMapCanvas::PaintMarkers(QPainter& p)

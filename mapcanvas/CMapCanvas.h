@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QPen>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 
@@ -182,10 +183,12 @@ public:
     QString MarkerLabel(const Marker& marker) const;
     // The tooltip over a marker: its summary, else its name.
     QString MarkerTip(intptr_t id) const;
-    // The information text of a track marker under the point (a newer
-    // track's first), the tooltip where no vehicle marker is; empty when
-    // none.
-    QString TrackMarkerTipAt(QPointF point) const;
+    // The tooltip over a track marker: its label, alarm text and
+    // information; empty when no track marker lies under the point.
+    QString TrackMarkerTip(QPointF point) const;
+    // Where the last paint wrote the track markers' labels (never two on
+    // top of each other).
+    const std::vector<QRectF>& TrackLabelRects() const { return m_trackLabels; }
 
 protected:
     bool event(QEvent* event) override;
@@ -223,6 +226,7 @@ private:
     std::map<int, Shape> m_shapes;
     int m_nextShape = 1;
     std::map<int, Track> m_tracks;
+    std::vector<QRectF> m_trackLabels; // labels written by the last paint
     int m_nextTrack = 1;
     Tool m_tool = Tool::Pan;
     // Input in progress.

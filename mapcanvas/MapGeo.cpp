@@ -133,4 +133,23 @@ std::string DegreeLabel(double value, bool longitude)
     return s + "\xC2\xB0" + hemisphere;
 }
 
+int FitZoom(double west, double south, double east, double north, int width, int height)
+{
+    for (int zoom = kMaxZoom; zoom > kMinZoom; --zoom) {
+        const double dx = std::fabs(LonToWorldX(east, zoom) - LonToWorldX(west, zoom));
+        const double dy = std::fabs(LatToWorldY(south, zoom) - LatToWorldY(north, zoom));
+        if (dx <= width && dy <= height)
+            return zoom;
+    }
+    return kMinZoom;
+}
+
+void AreaCentre(double west, double south, double east, double north, double* longitude, double* latitude)
+{
+    // The middle in map pixels, so that the area sits centred on the map.
+    const int zoom = kMaxZoom;
+    *longitude = WorldXToLon((LonToWorldX(west, zoom) + LonToWorldX(east, zoom)) / 2, zoom);
+    *latitude = WorldYToLat((LatToWorldY(south, zoom) + LatToWorldY(north, zoom)) / 2, zoom);
+}
+
 } // namespace mapgeo

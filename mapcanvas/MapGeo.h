@@ -21,6 +21,10 @@ double LatToWorldY(double latitude, int zoom);
 double WorldXToLon(double x, int zoom);
 double WorldYToLat(double y, int zoom);
 int ClampZoom(int zoom);
+// The largest zoom at which the area west ... east, south ... north fits in
+// width x height pixels (kMinZoom when none does), and the area's centre.
+int FitZoom(double west, double south, double east, double north, int width, int height);
+void AreaCentre(double west, double south, double east, double north, double* longitude, double* latitude);
 
 // The address of one tile: {z}, {x} and {y} of the template replaced,
 // {s} by "a"; every other text kept as it stands. Empty for an empty

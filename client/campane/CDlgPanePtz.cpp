@@ -7,6 +7,7 @@
 #include "LangMessageBox.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 
 namespace {
@@ -53,6 +54,23 @@ CDlgPanePtz::CDlgPanePtz(Sender sender, QWidget* parent) : QWidget(parent), m_se
     };
     for (const Press& p : presses)
         PressKey(p.id, p.image, p.x, p.y, p.tip);
+    // The names of the three -/+ rows, between their keys.
+    const struct {
+        int id, minus, plus, text;
+    } rows[] = {{1026, 1018, 1019, 37028}, {1027, 1020, 1021, 37029}, {1028, 1022, 1023, 37030}};
+    for (const auto& row : rows) {
+        const QWidget* minus = findChild<QWidget*>(QString::number(row.minus));
+        const QWidget* plus = findChild<QWidget*>(QString::number(row.plus));
+        auto* label = new QLabel(LangText(row.text), this);
+        label->setObjectName(QString::number(row.id));
+        label->setAlignment(Qt::AlignCenter);
+        label->setStyleSheet("color: rgb(225, 232, 240); background: transparent;");
+        QFont font = label->font();
+        font.setPixelSize(11); // the 34 pixels between the keys
+        label->setFont(font);
+        const int left = minus->geometry().right() + 1;
+        label->setGeometry(left, minus->y(), std::max(0, plus->x() - left), minus->height());
+    }
     ImageKey(1015, "ptz_btn_cruise", 41, 40, 37021); // the cruise key has no command
     m_light = ImageKey(1090, "ptz_btn_light", 144, 100, 37007);
     m_wiper = ImageKey(1091, "ptz_btn_wiper", 175, 100, 37009);

@@ -3,10 +3,13 @@
 #include "ColorRef.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QRegion>
 #include <QScreen>
 
 #include <algorithm>
@@ -129,7 +132,6 @@ CPPToolTip::CPPToolTip()
       m_timers([this](UINT id) { OnTimer(id); })
 {
     setObjectName("CPPToolTip");
-    setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     m_drawer.SetMaxWidth(0);
     const COLORREF info = RefFromColor(QApplication::palette().color(QPalette::ToolTipBase));
@@ -437,10 +439,41 @@ bool CPPToolTip::PrepareAndPlace()
     m_drawer.GetDrawManager().FillEffect(&m_background, tool.effect, m_bodyRect, tool.begin, tool.middle, tool.end,
                                          tool.granularity, 5);
     m_shownTransparency = tool.transparency;
-    setGeometry(QRect(m_placement.topLeft, m_placement.window + QSize(m_shadowX, m_shadowY)));
+    const QRect geometry(m_placement.topLeft, m_placement.window + QSize(m_shadowX, m_shadowY));
+    // The shadow falls on what the screen shows there: a snapshot taken
+    // before the window covers it. Without one the window is the body only.
+    if (isVisible())
+        hide();
+    m_snapshot = QImage();
+    if (m_shadowX != 0 || m_shadowY != 0) {
+        if (QScreen* at = QGuiApplication::screenAt(geometry.center())) {
+            const QRect area = at->geometry();
+            const QPixmap shot = at->grabWindow(0, geometry.x() - area.x(), geometry.y() - area.y(), geometry.width(),
+                                                geometry.height());
+            if (!shot.isNull())
+                m_snapshot = shot.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        }
+    }
+    QRegion shape(m_bodyRect);
+    if (!m_snapshot.isNull())
+        shape += QRegion(m_bodyRect.translated(m_shadowX, m_shadowY));
+    setGeometry(geometry);
+    setMask(shape);
     show();
     update();
     return true;
+}
+
+QImage CPPToolTip::Shown() const
+{
+    const QSize size = m_placement.window + QSize(m_shadowX, m_shadowY);
+    QImage shown(size, QImage::Format_ARGB32_Premultiplied);
+    shown.fill(ColorFromRef(RefFromColor(QApplication::palette().color(QPalette::ToolTipBase))));
+    QPainter painter(&shown);
+    if (!m_snapshot.isNull())
+        painter.drawImage(QRect(QPoint(0, 0), size), m_snapshot);
+    painter.drawImage(0, 0, Compose(m_shownTransparency));
+    return shown;
 }
 
 QImage CPPToolTip::Compose(int transparency) const
@@ -489,8 +522,7 @@ QImage CPPToolTip::Compose(int transparency) const
 void CPPToolTip::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(0, 0, Compose(m_shownTransparency));
+    painter.drawImage(0, 0, Shown());
 }
 
 bool CPPToolTip::event(QEvent* event)

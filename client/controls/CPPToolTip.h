@@ -104,6 +104,11 @@ public:
     int PumpTimers() { return m_timers.Poll(); }
     // The composed picture of the shown tooltip (what paint shows).
     QImage Compose(int transparency) const;
+    // What the window shows: the composed tooltip over the screen it
+    // covers. The window is opaque and shaped to the body (and the shadow
+    // when the screen under it could be read): a desktop without a
+    // compositor draws no black box around it.
+    QImage Shown() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -143,6 +148,7 @@ private:
     QRect m_textRect, m_bodyRect;
     ToolTipPlacement m_placement{};
     QImage m_background;
+    QImage m_snapshot; // the screen under the window, when it could be read
     QRect m_screen;
     std::function<QPoint()> m_cursor;
     CClockTimers m_timers;

@@ -1,5 +1,6 @@
 #include "CDlgDevList.h"
 
+#include "CDevSearchBox.h"
 #include "CMutiTreeCtrl.h"
 #include "CQtDevTreeView.h"
 #include "CVMgrDevice.h"
@@ -58,18 +59,18 @@ CDlgDevList::CDlgDevList(QWidget* parent) : QDialog(parent)
 
     connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
-    connect(m_search, &QComboBox::editTextChanged, this, [this](const QString& text) {
-        // Choosing an entry writes its text into the edit; that is no search.
-        if (m_search->currentIndex() >= 0 && m_search->itemText(m_search->currentIndex()) == text)
-            return;
-        OnSearchEditChange(text);
-    });
-    connect(m_search, QOverload<int>::of(&QComboBox::activated), this, [this](int index) { OnSearchSelChange(index); });
+    // The search box: the operator's edits search; a chosen entry, or
+    // Enter on a text that names one device, selects that device's item.
+    m_searchBox = new CDevSearchBox(
+        m_search, [this] { return m_pDevMgr; }, [this](int deviceId) { SelectSearchedDevice(deviceId); },
+        [this] { OnOK(); });
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { OnTreeDoubleClick(item); });
 }
 
 CDlgDevList::~CDlgDevList()
 {
+    delete m_searchBox; // it calls back into this dialog
+    m_searchBox = nullptr;
     Detach();
 }
 
@@ -135,34 +136,20 @@ QTreeWidgetItem* CDlgDevList::FindDeviceItem(int deviceId) const
 
 void CDlgDevList::OnSearchEditChange(const QString& typed)
 {
-    const QString text = typed.trimmed();
-    const QSignalBlocker block(m_search);
-    const QString shown = m_search->currentText();
-    m_search->clear();
-    m_search->setEditText(shown);
-    if (text.isEmpty() || !m_pDevMgr) {
-        m_search->hidePopup();
-        return;
-    }
-    CVMgrDevice::DeviceInfoMap found;
-    m_pDevMgr->Search(text.toStdString(), &found);
-    for (const auto& [id, info] : found) {
-        CVDvsDevice* device = m_pDevMgr->FindDevice(id);
-        if (!device)
-            continue;
-        m_search->addItem(QString::fromStdString(device->GetName() + "(" + device->GetIdno() + ")"), id);
-    }
-    m_search->setCurrentIndex(-1);
-    m_search->setEditText(shown);
-    if (isVisible() && m_search->count() > 0)
-        m_search->showPopup();
+    if (m_searchBox)
+        m_searchBox->Search(typed);
 }
 
 void CDlgDevList::OnSearchSelChange(int index)
 {
     if (index < 0 || index >= m_search->count())
         return;
-    if (QTreeWidgetItem* item = FindDeviceItem(m_search->itemData(index).toInt())) {
+    SelectSearchedDevice(m_search->itemData(index).toInt());
+}
+
+void CDlgDevList::SelectSearchedDevice(int deviceId)
+{
+    if (QTreeWidgetItem* item = FindDeviceItem(deviceId)) {
         m_tree->setCurrentItem(item);
         m_tree->scrollToItem(item);
     }

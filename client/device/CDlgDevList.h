@@ -19,6 +19,7 @@
 class CMutiTreeCtrl;
 class CQtDevTreeView;
 class CVMgrDevice;
+class CDevSearchBox;
 class QComboBox;
 class QPushButton;
 class QTreeWidgetItem;
@@ -56,6 +57,7 @@ public:
     QTreeWidgetItem* FindDeviceItem(int deviceId) const;
     void OnSearchEditChange(const QString& text);
     void OnSearchSelChange(int index);
+    CDevSearchBox* SearchHelper() const { return m_searchBox; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -72,8 +74,10 @@ protected:
 
 private:
     void OnTreeDoubleClick(QTreeWidgetItem* item);
+    void SelectSearchedDevice(int deviceId);
 
     QComboBox* m_search = nullptr;
+    CDevSearchBox* m_searchBox = nullptr;
     CMutiTreeCtrl* m_tree = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;

@@ -4,6 +4,7 @@
 #include "CVMgrDevice.h"
 #include "CVMgrMyMapInfomation.h"
 #include "DeviceDialogKit.h"
+#include "TimePickers.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -246,14 +247,14 @@ CDlgJt808ZoneLine::CDlgJt808ZoneLine(QWidget* parent) : CZoneRunDialog(parent)
     Field(routeForm, 83168, "1508", false);
     Field(routeForm, 83214, "1509", false);
     form->addRow(m_routeControls);
-    m_startDate = new QDateEdit(QDate::currentDate(), this);
+    m_startDate = new CDatePicker(QDate::currentDate(), this);
     m_startDate->setObjectName("1489");
-    m_startTime = new QTimeEdit(QTime(0, 0, 0), this);
+    m_startTime = new CTimePicker(QTime(0, 0, 0), this);
     m_startTime->setObjectName("1488");
     m_startTime->setDisplayFormat("HH:mm:ss");
-    m_endDate = new QDateEdit(QDate::currentDate(), this);
+    m_endDate = new CDatePicker(QDate::currentDate(), this);
     m_endDate->setObjectName("1493");
-    m_endTime = new QTimeEdit(QTime(23, 59, 59), this);
+    m_endTime = new CTimePicker(QTime(23, 59, 59), this);
     m_endTime->setObjectName("1492");
     m_endTime->setDisplayFormat("HH:mm:ss");
     for (QDateEdit* date : {m_startDate, m_endDate})

@@ -294,6 +294,9 @@ void CDlgParamerConf::OnConfigure()
 
 void CDlgParamerConf::StartUpload()
 {
+    // Something changed and is being sent: the hint that nothing was
+    // changed no longer holds (it would stand beside "set" at the end).
+    m_hint->clear();
     StopUpload();
     VADERID_ULOpenDevParamFile(&m_hUpload, m_outPath.c_str());
     if (!devsession::StartUpload(m_hUpload, this, &OnUploadMsgCB))

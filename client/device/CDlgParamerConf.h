@@ -40,6 +40,7 @@ public:
 
     // What a test looks at.
     QLabel* Status() const { return m_status; }
+    QLabel* Hint() const { return m_hint; }
     QPushButton* ConfigureButton() const { return m_configure; }
     QWidget* PageWindow() const { return m_pageWnd; }
     const std::string& DownloadPath() const { return m_downPath; }

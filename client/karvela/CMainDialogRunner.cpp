@@ -596,11 +596,11 @@ RecSearchHooks MakeRecSearchHooks(CZuqClientDlg** current, CMainServices* servic
         CExportData exporter;
         exporter.Export(list->model(), QString::fromStdString(title), parent);
     };
-    hooks.openPlayback = [choose](int deviceId, int channel) {
+    // The playback opens with the selected recording's day and span.
+    hooks.openPlayback = [choose](const RecPlaybackSpan& span) {
         CDlgDevPlayback dialog;
         dialog.SetDeviceChooser([choose](QWidget* parent, int* id, int* ch) { return choose(parent, true, id, ch); });
-        if (deviceId)
-            dialog.SetDevice(deviceId, channel < 0 ? 0 : channel);
+        dialog.SetPlaybackSpan(span);
         dialog.exec();
     };
     return hooks;

@@ -21,8 +21,7 @@ enum class Glyph {
     PopOut,
     Tree,
     Group,
-    Pin,
-    Square
+    Pin
 };
 
 struct IconEntry {
@@ -120,9 +119,6 @@ void DrawGlyph(QPainter& p, Glyph glyph, const QColor& c, int w, int h)
         p.drawEllipse(4, 1, 8, 8);
         p.drawLine(8, 9, 8, h - 1);
         break;
-    case Glyph::Square:
-        p.fillRect(3, 3, w - 6, h - 6, c);
-        break;
     }
 }
 
@@ -130,8 +126,10 @@ void DrawGlyph(QPainter& p, Glyph glyph, const QColor& c, int w, int h)
 
 QIcon MakeCommandIcon(int command)
 {
-    Glyph glyph = Glyph::Square;
-    QColor colour(0x707070);
+    // A command without a pictogram of its own shows none (a plain square
+    // in a menu reads as a missing picture).
+    Glyph glyph = Glyph::Map;
+    QColor colour;
     for (const IconEntry& entry : kIcons) {
         if (entry.command == command) {
             glyph = entry.glyph;
@@ -139,6 +137,8 @@ QIcon MakeCommandIcon(int command)
             break;
         }
     }
+    if (!colour.isValid())
+        return QIcon();
     const int height = command == 32904 || command == 32903 ? 16 : 15;
     QPixmap pixmap(16, height);
     pixmap.fill(Qt::transparent);

@@ -11,6 +11,7 @@
 #include "TickClock.h"
 #include "VaderId.h"
 #include "WindowMessage.h"
+#include "TimePickers.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -161,10 +162,10 @@ CDlgDevPlayback::CDlgDevPlayback(IPlaybackBackend* backend, QWidget* parent)
     m_deviceText->setReadOnly(true);
     m_deviceButton = new QPushButton(Text(39602), this);
     const QDateTime now = QDateTime::currentDateTime();
-    m_date = new QDateEdit(now.date(), this);
+    m_date = new CDatePicker(now.date(), this);
     m_date->setDisplayFormat("yyyy-MM-dd");
-    m_start = new QTimeEdit(now.time(), this);
-    m_end = new QTimeEdit(now.time(), this);
+    m_start = new CTimePicker(now.time(), this);
+    m_end = new CTimePicker(now.time(), this);
     m_start->setDisplayFormat("HH:mm:ss");
     m_end->setDisplayFormat("HH:mm:ss");
     auto* timeLabel = new QLabel(Text(80311), this);
@@ -287,6 +288,29 @@ void CDlgDevPlayback::SetSpan(int year, int month, int day, int beginSecond, int
     m_date->setDate(QDate(year, month, day));
     m_start->setTime(QTime(0, 0).addSecs(beginSecond));
     m_end->setTime(QTime(0, 0).addSecs(endSecond));
+}
+
+void CDlgDevPlayback::SetPlaybackSpan(const RecPlaybackSpan& span)
+{
+    if (span.deviceId)
+        SetDevice(span.deviceId, span.channel < 0 ? 0 : span.channel);
+    if (QDate(span.year, span.month, span.day).isValid())
+        SetSpan(span.year, span.month, span.day, span.beginSecond, span.endSecond);
+}
+
+QDate CDlgDevPlayback::Date() const
+{
+    return m_date->date();
+}
+
+int CDlgDevPlayback::StartSecondOfDay() const
+{
+    return m_start->time().msecsSinceStartOfDay() / 1000;
+}
+
+int CDlgDevPlayback::EndSecondOfDay() const
+{
+    return m_end->time().msecsSinceStartOfDay() / 1000;
 }
 
 void CDlgDevPlayback::OnSelectDevice()

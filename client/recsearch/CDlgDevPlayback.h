@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+struct RecPlaybackSpan;
 class CSliCtrlEx;
 class QComboBox;
 class QDateEdit;
@@ -58,6 +59,13 @@ public:
     void SetDeviceChooser(std::function<bool(QWidget*, int*, int*)> chooser) { m_chooser = std::move(chooser); }
     void SetDevice(int deviceId, int channel);
     void SetSpan(int year, int month, int day, int beginSecond, int endSecond);
+    // The device, channel, day and span the record search panel opens the
+    // dialog with (a channel below 0 plays the first channel).
+    void SetPlaybackSpan(const RecPlaybackSpan& span);
+    // The values of the three date and time boxes.
+    QDate Date() const;
+    int StartSecondOfDay() const;
+    int EndSecondOfDay() const;
 
     void OnSelectDevice();
     void StartPlayback();

@@ -16,6 +16,7 @@
 #include "TextFormat.h"
 #include "TickClock.h"
 #include "WindowMessage.h"
+#include "TimePickers.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -204,11 +205,11 @@ void CDlgRecSearch::BuildControls()
     auto* tm = new QGridLayout(timeGroup);
     auto* timeLabel = new QLabel(timeGroup);
     m_texts.push_back({timeLabel, 27030});
-    m_day = new QDateEdit(QDate::currentDate(), timeGroup);
+    m_day = new CDatePicker(QDate::currentDate(), timeGroup);
     m_day->setDisplayFormat("yyyy-MM-dd");
     m_day->setCalendarPopup(true);
-    m_begin = new QTimeEdit(QTime(0, 0), timeGroup);
-    m_end = new QTimeEdit(QTime(23, 59), timeGroup);
+    m_begin = new CTimePicker(QTime(0, 0), timeGroup);
+    m_end = new CTimePicker(QTime(23, 59), timeGroup);
     m_begin->setDisplayFormat("HH:mm");
     m_end->setDisplayFormat("HH:mm");
     auto* between = new QLabel(timeGroup);
@@ -723,10 +724,36 @@ void CDlgRecSearch::ShowTabPage(int page)
     m_deleteButton->setEnabled(m_downloads->topLevelItemCount() > 0);
 }
 
+RecPlaybackSpan CDlgRecSearch::PlaybackSpan() const
+{
+    RecPlaybackSpan span;
+    span.deviceId = m_deviceId;
+    span.channel = m_channel;
+    ReadPickers(&span.year, &span.month, &span.day, &span.beginSecond, &span.endSecond);
+    for (int row : SelectedRows(m_results)) {
+        const _IDNRecFileInfo* file = ResultEntry(row);
+        // A picture has no span to play.
+        if (!file || file->fileKind == 1 || file->endSecond <= file->beginSecond || file->endSecond > 86400)
+            continue;
+        CVMgrDevice* model = CVMgrDevice::GetInstance();
+        const std::string idNo(file->idNo, strnlen(file->idNo, sizeof file->idNo));
+        if (CVDvsDevice* device = model ? model->FindDeviceByIdno(idNo) : nullptr)
+            span.deviceId = device->GetId();
+        span.channel = static_cast<int>(file->channel);
+        span.year = static_cast<int>(file->year);
+        span.month = static_cast<int>(file->month);
+        span.day = static_cast<int>(file->day);
+        span.beginSecond = static_cast<int>(file->beginSecond);
+        span.endSecond = static_cast<int>(file->endSecond);
+        break;
+    }
+    return span;
+}
+
 void CDlgRecSearch::OnPlayRecord()
 {
     if (m_hooks.openPlayback)
-        m_hooks.openPlayback(m_deviceId, m_channel);
+        m_hooks.openPlayback(PlaybackSpan());
 }
 
 // ---- Download queue ----------------------------------------------------------------------

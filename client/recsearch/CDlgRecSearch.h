@@ -38,6 +38,19 @@ class QTreeWidget;
 class QTreeWidgetItem;
 struct _tagEventInfo;
 
+// What the remote playback opens with: the device and channel, and the day
+// and span (seconds of the day) of the selected recording, or else of the
+// panel's search conditions.
+struct RecPlaybackSpan {
+    int deviceId = 0;
+    int channel = -1;
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int beginSecond = 0;
+    int endSecond = 0;
+};
+
 struct RecSearchHooks {
     std::function<CSearch*(int location, int fileType)> createSearch = &CreateSearch;
     std::function<CDownFile*(int fileKind)> createDownload = [](int kind) { return new CDownFile(kind); };
@@ -62,8 +75,9 @@ struct RecSearchHooks {
     std::function<std::string(QWidget* parent, const std::string& folder)> browseFolder;
     // Exports the list to a spreadsheet with the title.
     std::function<void(QWidget* parent, QTreeWidget* list, const std::string& title)> exportList;
-    // Runs the remote playback dialog modally for the device and channel.
-    std::function<void(int deviceId, int channel)> openPlayback;
+    // Runs the remote playback dialog modally for the device, channel, day
+    // and span.
+    std::function<void(const RecPlaybackSpan& span)> openPlayback;
 };
 
 // The name of a device's channel (0-based), "channel N" when it has none;
@@ -115,6 +129,9 @@ public:
     void OnDblclkDownloads();
     void ShowTabPage(int page);
     void OnPlayRecord(); // 1089
+    // What the playback opens with: the first selected recording's device,
+    // channel, day and span; without one, the search conditions.
+    RecPlaybackSpan PlaybackSpan() const;
 
     // Lists and controls, for the window's tests.
     QTreeWidget* Results() const;

@@ -174,10 +174,49 @@ TEST_F(MapCanvasTest, ATrackMarkersInformationIsTheTooltipOverIt)
     marker.info = "<b>Time:</b>08:00:03";
     canvas.AddTrackMarker(track, 0, marker);
     const QPointF at = canvas.ToScreen(113.9, 22.5);
-    EXPECT_EQ(canvas.TrackMarkerTipAt(at + QPointF(2, -2)), marker.info);
-    EXPECT_EQ(canvas.TrackMarkerTipAt(at + QPointF(40, 0)), "");
+    EXPECT_EQ(canvas.TrackMarkerTip(at + QPointF(2, -2)), marker.info);
+    EXPECT_EQ(canvas.TrackMarkerTip(at + QPointF(40, 0)), "");
     canvas.FreeTrack(track);
-    EXPECT_EQ(canvas.TrackMarkerTipAt(at), "");
+    EXPECT_EQ(canvas.TrackMarkerTip(at), "");
+}
+
+TEST_F(MapCanvasTest, TrackLabelsNeverPileUpAndEveryMarkerTellsItsTextOnHover)
+{
+    // Twenty alarm markers within a few metres (a bus standing with its
+    // alarms) and one far away.
+    const int track = canvas.CreateTrack();
+    for (int slot = 0; slot < 20; ++slot) {
+        CMapCanvas::TrackMarker marker;
+        marker.pos = {114.05 + slot * 0.00001, 22.55};
+        marker.label = QString("Alarm %1").arg(slot);
+        marker.alarmText = "Emergency button";
+        marker.info = QString("<span class ='b'>Time:</span>08:%1<br/>").arg(slot, 2, 10, QChar('0'));
+        marker.keep = true;
+        canvas.AddTrackMarker(track, slot, marker);
+    }
+    CMapCanvas::TrackMarker far;
+    far.pos = {114.07, 22.56};
+    far.label = "Alarm far";
+    canvas.AddTrackMarker(track, 20, far);
+    canvas.FindTrack(track)->selected = 7;
+    (void)canvas.grab(); // a paint
+    const std::vector<QRectF>& labels = canvas.TrackLabelRects();
+    ASSERT_GE(labels.size(), 2u);
+    EXPECT_LT(labels.size(), 6u); // not twenty on top of each other
+    for (size_t i = 0; i < labels.size(); ++i)
+        for (size_t j = i + 1; j < labels.size(); ++j)
+            EXPECT_FALSE(labels[i].intersects(labels[j])) << i << " " << j;
+    // The selected marker's label is written first.
+    const QPointF selectedAt = canvas.ToScreen(114.05 + 7 * 0.00001, 22.55);
+    EXPECT_NEAR(labels[0].left(), selectedAt.x() + 4 + 2, 3);
+    // Hovering a marker shows its texts; off the markers nothing.
+    const QPointF farAt = canvas.ToScreen(114.07, 22.56);
+    EXPECT_EQ("Alarm far", canvas.TrackMarkerTip(farAt).toStdString());
+    const QString tip = canvas.TrackMarkerTip(canvas.ToScreen(114.05 + 19 * 0.00001, 22.55));
+    EXPECT_TRUE(tip.contains("Alarm 19")) << tip.toStdString();
+    EXPECT_TRUE(tip.contains("Emergency button"));
+    EXPECT_TRUE(tip.contains("08:19"));
+    EXPECT_TRUE(canvas.TrackMarkerTip(QPointF(5, 5)).isEmpty());
 }
 
 TEST(MapTileSource, CachedTilesCostNoRequestAndAFailingSourceShowsTheGrid)

@@ -48,6 +48,21 @@ TEST(MapGeo, MercatorRoundTripsAndKnownPixels)
     EXPECT_EQ(static_cast<int>(mapgeo::LatToWorldY(22.55, 10) / 256), 446);
 }
 
+TEST(MapGeo, AnAreaFitsAtTheLargestZoomThatHoldsIt)
+{
+    // A city track of about 0.1 degree in 800 x 600 pixels: zoom 12 holds
+    // it (about 290 px), zoom 13 too (580 px), zoom 14 not (1165 px).
+    EXPECT_EQ(13, mapgeo::FitZoom(114.00, 22.50, 114.10, 22.55, 800, 600));
+    EXPECT_EQ(18, mapgeo::FitZoom(114.05, 22.55, 114.05, 22.55, 800, 600)); // one point
+    EXPECT_EQ(1, mapgeo::FitZoom(-179, -80, 179, 80, 100, 100));
+    double lng = 0, lat = 0;
+    mapgeo::AreaCentre(114.00, 22.50, 114.10, 22.60, &lng, &lat);
+    EXPECT_NEAR(114.05, lng, 1e-9);
+    EXPECT_NEAR(22.55, lat, 0.001);
+    const double mid = (mapgeo::LatToWorldY(22.50, 10) + mapgeo::LatToWorldY(22.60, 10)) / 2;
+    EXPECT_NEAR(mid, mapgeo::LatToWorldY(lat, 10), 1e-6);
+}
+
 TEST(MapGeo, OffsetFormulaAndItsArea)
 {
     double lng = 0, lat = 0;

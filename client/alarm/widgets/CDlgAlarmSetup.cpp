@@ -10,6 +10,7 @@
 #include "CodePage.h"
 #include "DeviceTreeIcons.h"
 #include "MessageBoxService.h"
+#include "TimePickers.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -116,8 +117,8 @@ void CDlgAlarmSetup::BuildControls()
     m_seconds->setValidator(new QIntValidator(0, 9999, m_seconds));
     m_scheduleOn = Named(new QCheckBox(LangQ(30005), this), 1200);
     m_scheduleOn->hide();
-    m_from = Named(new QTimeEdit(this), 1125);
-    m_to = Named(new QTimeEdit(this), 1126);
+    m_from = Named(new CTimePicker(this), 1125);
+    m_to = Named(new CTimePicker(this), 1126);
     for (QTimeEdit* edit : {m_from, m_to})
         edit->setDisplayFormat("HH:mm:ss");
 

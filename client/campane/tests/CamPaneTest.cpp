@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
 #include <QTest>
@@ -127,6 +128,34 @@ TEST(PanePtz, PresetPagesAndTooltipsAndKeys)
         EXPECT_TRUE(press.isAccepted());
         EXPECT_TRUE(pane.isVisible());
     }
+}
+
+TEST(PanePtz, TheThreeMinusPlusRowsAreNamedInBothLanguages)
+{
+    const std::pair<const char*, std::array<const char*, 3>> languages[] = {{"english", {"Focus", "Iris", "Zoom"}},
+                                                                            {"chinese", {"焦距", "光圈", "变倍"}}};
+    for (const auto& [language, names] : languages) {
+        theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/" + language);
+        QWidget host;
+        CDlgPanePtz pane(nullptr, &host);
+        host.show();
+        const int rows[3][3] = {{1026, 1018, 1019}, {1027, 1020, 1021}, {1028, 1022, 1023}};
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(std::string(language) + " " + names[i]);
+            auto* label = pane.findChild<QLabel*>(QString::number(rows[i][0]));
+            ASSERT_NE(nullptr, label);
+            EXPECT_TRUE(label->isVisible());
+            EXPECT_EQ(names[i], label->text().toStdString());
+            // Between its row's keys, wide enough for its text.
+            const QRect minus = pane.findChild<QWidget*>(QString::number(rows[i][1]))->geometry();
+            const QRect plus = pane.findChild<QWidget*>(QString::number(rows[i][2]))->geometry();
+            EXPECT_GT(label->x(), minus.right());
+            EXPECT_LE(label->geometry().right(), plus.left());
+            EXPECT_EQ(minus.y(), label->y());
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
+        }
+    }
+    theApp.ReleaseLanguage();
 }
 
 TEST(PaneCam, TheStripSwitchesPagesAndCollapses)

@@ -626,4 +626,42 @@ TEST(ToolTip, ComposesShadowAndTransparencyAsAlpha)
     EXPECT_LE(tip.TextRect().height(), 600);
 }
 
+TEST(ToolTip, TheWindowIsOpaqueAndShapedToItsBodyWithoutACompositor)
+{
+    CFakeClock clock(10000);
+    CScopedClock scoped(&clock);
+    QWidget owner;
+    owner.resize(200, 100);
+    owner.show();
+    CPPToolTip tip;
+    tip.Create(&owner, false);
+    tip.SetDefaultDirection(0);
+    tip.SetScreenRect(QRect(-10000, -10000, 20000, 20000));
+    tip.AddTool(&owner, "<b>Map only</b>");
+    QPoint cursor = owner.mapToGlobal(QPoint(50, 50));
+    tip.SetCursorSource([&cursor] { return cursor; });
+    tip.RelayMouseMove(cursor);
+    clock.Advance(500);
+    tip.PumpTimers();
+    ASSERT_TRUE(tip.IsShown());
+    // No see-through window (which a desktop without a compositor fills
+    // black): the window's shape is the body, plus the shadow where the
+    // screen under it could be read.
+    EXPECT_FALSE(tip.testAttribute(Qt::WA_TranslucentBackground));
+    const QRect body = tip.BodyRect();
+    const QRegion shape = tip.mask();
+    EXPECT_TRUE(shape.contains(body.center()));
+    EXPECT_TRUE(shape.contains(body.topLeft()));
+    EXPECT_FALSE(shape.contains(QPoint(body.left(), 0))); // the anchor strip above the body
+    EXPECT_FALSE(shape.contains(QPoint(0, tip.height() - 1)));
+    // Inside the shape every pixel is opaque and none of the body is black.
+    const QImage shown = tip.Shown();
+    for (const QRect& part : shape)
+        for (int y = part.top(); y <= part.bottom(); ++y)
+            for (int x = part.left(); x <= part.right(); ++x)
+                ASSERT_EQ(255, qAlpha(shown.pixel(x, y))) << x << "," << y;
+    const QColor inside = shown.pixelColor(body.left() + 2, body.bottom() - 2);
+    EXPECT_GT(inside.red() + inside.green() + inside.blue(), 300);
+}
+
 } // namespace

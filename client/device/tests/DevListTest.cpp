@@ -6,7 +6,10 @@
 #include "CZuqClientApp.h"
 #include "TestFleet.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
 #include <QDir>
 #include <QMimeData>
 #include <QTimer>
@@ -135,6 +138,41 @@ TEST_F(DevListTest, SearchListsMatchesAndSelectsTheChosenDevice)
     ASSERT_EQ(search->count(), 1);
     dialog.OnSearchEditChange("   ");
     EXPECT_EQ(search->count(), 0);
+}
+
+TEST_F(DevListTest, TypedTextStaysAndEnterPicksTheDeviceItNames)
+{
+    CDlgDevList dialog;
+    dialog.SetChannelRequired(false);
+    Open(dialog, false);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.SearchBox()->setFocus();
+    // Keys as the keyboard delivers them: to an open list first.
+    auto type = [](const QString& text) {
+        for (const QChar c : text) {
+            QWidget* target =
+                QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
+            ASSERT_NE(nullptr, target);
+            QTest::keyClick(target, c.toLatin1());
+        }
+    };
+    auto enter = [] {
+        QWidget* target =
+            QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
+        ASSERT_NE(nullptr, target);
+        QTest::keyClick(target, Qt::Key_Return);
+    };
+    type("van f");
+    EXPECT_EQ("van f", dialog.SearchBox()->lineEdit()->text().toStdString());
+    ASSERT_EQ(1, dialog.SearchBox()->count());
+    enter();
+    EXPECT_EQ(dialog.FindDeviceItem(4), dialog.Tree()->currentItem());
+    EXPECT_NE(QDialog::Accepted, dialog.result());
+    enter();
+    EXPECT_EQ(QDialog::Accepted, dialog.result());
+    EXPECT_EQ(4, dialog.GetDevId());
 }
 
 TEST_F(DevListTest, TheTreeFollowsTheLiveModelUntilClosed)

@@ -490,6 +490,7 @@ TEST_F(DeviceCommandsTest, ARecorderConfigurationIsEditedUploadedAndSet)
         EXPECT_NE(downloaded.find("zuqclientbmp"), std::string::npos);
         Screenshot(dialog, "CDlgParamerConf_english");
         // Nothing changed: nothing is sent.
+        EXPECT_EQ(dialog.Hint()->text().toStdString(), "Nothing was changed.");
         dialog.OnConfigure();
         ASSERT_EQ(m_boxes.texts.size(), 1u);
         EXPECT_EQ(m_boxes.texts[0], "Nothing was changed.");
@@ -504,6 +505,8 @@ TEST_F(DeviceCommandsTest, ARecorderConfigurationIsEditedUploadedAndSet)
         ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));
         EXPECT_EQ(m_boxes.texts[0].toStdString(), "The parameters were set.");
         EXPECT_EQ(dialog.Status()->text().toStdString(), "The configuration was set.");
+        // Never "Nothing was changed." beside it.
+        EXPECT_TRUE(dialog.Hint()->text().isEmpty());
     }
     EXPECT_NE(Control("devconfig 9003").find("Quality=6"), std::string::npos);
     // Both temporary files are gone with the dialog.

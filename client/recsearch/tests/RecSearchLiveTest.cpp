@@ -238,4 +238,54 @@ TEST_F(LiveFixture, PlaybackShowsTheTestPictureAndTheTrack)
     EXPECT_EQ("00:00:00", dialog.PlayTimeText().toStdString());
 }
 
+TEST_F(LiveFixture, PlaybackOpenedFromASelectedRecordingPlaysItsSpan)
+{
+    // The panel opens the dialog as the program does: modal, with the span
+    // of the selected recording; the dialog plays it at once.
+    int played = 0;
+    std::string playTime;
+    RecSearchHooks hooks;
+    hooks.openPlayback = [&](const RecPlaybackSpan& span) {
+        CDlgDevPlayback dialog;
+        dialog.SetPlaybackSpan(span);
+        dialog.resize(1200, 640);
+        dialog.show();
+        dialog.StartPlayback();
+        ASSERT_TRUE(dialog.IsPlaying());
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                dialog.OnTimer();
+                return dialog.PlayTimeText() != "00:00:00";
+            },
+            30000));
+        playTime = dialog.PlayTimeText().toStdString();
+        dialog.StopPlayback();
+        ++played;
+    };
+    CDlgRecSearch panel(hooks);
+    panel.resize(1100, 600);
+    panel.show();
+    panel.SetDevice(1001, 0);
+    panel.SetDay(2024, 5, 1);
+    panel.SetTimes(8 * 3600, 9 * 3600);
+    panel.StartSearch();
+    ASSERT_TRUE(PumpUntil([&] { return !panel.IsSearching(); }));
+    ASSERT_EQ(2, panel.Results()->topLevelItemCount());
+    const _IDNRecFileInfo second = *panel.ResultEntry(1);
+    panel.Results()->topLevelItem(1)->setSelected(true);
+    const RecPlaybackSpan span = panel.PlaybackSpan();
+    EXPECT_EQ(static_cast<int>(second.beginSecond), span.beginSecond);
+    EXPECT_EQ(static_cast<int>(second.endSecond), span.endSecond);
+    EXPECT_LT(span.beginSecond, span.endSecond);
+    panel.OnPlayRecord();
+    ASSERT_EQ(1, played);
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts[0].toStdString(); // no "end before begin"
+    // The play time lies in the recording's span.
+    ASSERT_EQ(8u, playTime.size());
+    const int second0 = std::stoi(playTime.substr(0, 2)) * 3600 + std::stoi(playTime.substr(3, 2)) * 60 +
+                        std::stoi(playTime.substr(6, 2));
+    EXPECT_GE(second0, span.beginSecond);
+    EXPECT_LE(second0, span.endSecond);
+}
+
 } // namespace

@@ -20,13 +20,18 @@
 #include "RecordingMessageBoxes.h"
 #include "TestRecords.h"
 #include "TickClock.h"
+#include "TimePickers.h"
 
+#include <QDateTimeEdit>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QRadioButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -45,11 +50,17 @@ public:
         if (last == this)
             last = nullptr;
     }
-    int Start(const char*, int, int, int, int, int, int, int) override
+    int Start(const char*, int, int, int y, int m, int d, int b, int e) override
     {
         m_handle = this;
+        conditions = {y, m, d, b, e};
         return startResult;
     }
+    void Conditions(int* y, int* m, int* d, int* b, int* e) const
+    {
+        *y = conditions[0], *m = conditions[1], *d = conditions[2], *b = conditions[3], *e = conditions[4];
+    }
+    std::array<int, 5> conditions{};
     void Stop() override { m_handle = nullptr; }
 };
 
@@ -442,6 +453,116 @@ TEST_F(PanelFixture, PlaybackDialogWithAFakeSessionAndDecoder)
     // A position still on its way when the playback stopped draws nothing.
     dialog.OnPlaybackData(MakePlaybackGps(22.503, 113.905, 0));
     EXPECT_EQ(nullptr, dialog.Track());
+}
+
+TEST_F(PanelFixture, PlaybackOpensWithTheSelectedRecordingOrElseTheConditions)
+{
+    std::vector<RecPlaybackSpan> opened;
+    RecSearchHooks hooks;
+    hooks.createSearch = [](int location, int type) -> CSearch* { return new CFakeSearch(location, type); };
+    hooks.openPlayback = [&](const RecPlaybackSpan& span) { opened.push_back(span); };
+    CDlgRecSearch search(hooks);
+    search.SetDevice(7, 2);
+    search.SetDay(2024, 5, 1);
+    search.SetTimes(8 * 3600, 9 * 3600);
+    search.StartSearch();
+    _IDNRecFileInfo picture = Entry("/rec/a.jpg", 28000, 1);
+    _IDNRecFileInfo recording = Entry("/rec/b.264", 29000);
+    recording.endSecond = 29600;
+    recording.year = 2024;
+    recording.month = 4;
+    recording.day = 30;
+    recording.channel = 1;
+    CFakeSearch::last->PostFile(picture);
+    CFakeSearch::last->PostFile(recording);
+    Pump();
+    search.EndSearch();
+    ASSERT_EQ(2, search.Results()->topLevelItemCount());
+    // Nothing selected: the conditions.
+    search.OnPlayRecord();
+    // A picture: no span of its own, the conditions again.
+    search.Results()->topLevelItem(0)->setSelected(true);
+    search.OnPlayRecord();
+    // The recording: its device, channel, day and span.
+    search.Results()->clearSelection();
+    search.Results()->topLevelItem(1)->setSelected(true);
+    search.OnPlayRecord();
+    ASSERT_EQ(3u, opened.size());
+    for (int i : {0, 1}) {
+        EXPECT_EQ(7, opened[i].deviceId);
+        EXPECT_EQ(2, opened[i].channel);
+        EXPECT_EQ(2024 * 10000 + 501, opened[i].year * 10000 + opened[i].month * 100 + opened[i].day);
+        EXPECT_EQ(8 * 3600, opened[i].beginSecond);
+        EXPECT_EQ(9 * 3600, opened[i].endSecond);
+    }
+    EXPECT_EQ(7, opened[2].deviceId);
+    EXPECT_EQ(1, opened[2].channel);
+    EXPECT_EQ(2024 * 10000 + 430, opened[2].year * 10000 + opened[2].month * 100 + opened[2].day);
+    EXPECT_EQ(29000, opened[2].beginSecond);
+    EXPECT_EQ(29600, opened[2].endSecond);
+
+    // The dialog takes them into its boxes and starts without a refusal.
+    CFakePlaybackBackend fake;
+    CDlgDevPlayback dialog(&fake);
+    dialog.SetPlaybackSpan(opened[2]);
+    EXPECT_EQ(QDate(2024, 4, 30), dialog.Date());
+    EXPECT_EQ(29000, dialog.StartSecondOfDay());
+    EXPECT_EQ(29600, dialog.EndSecondOfDay());
+    dialog.StartPlayback();
+    EXPECT_TRUE(dialog.IsPlaying());
+    EXPECT_TRUE(boxes.texts.empty());
+    dialog.StopPlayback();
+}
+
+// A click into a field of a box, before the character at `index`.
+void ClickBefore(QDateTimeEdit* edit, int index)
+{
+    auto* line = edit->findChild<QLineEdit*>();
+    ASSERT_NE(nullptr, line);
+    const QFontMetrics metrics(line->font());
+    const int x = line->contentsRect().left() + line->textMargins().left() + 2 +
+                  metrics.horizontalAdvance(line->text().left(index)) + 1;
+    QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(x, line->height() / 2));
+}
+
+TEST_F(PanelFixture, TypedDigitsTakeInEveryTimeBoxOfThePanelAndThePlayback)
+{
+    CFakePlaybackBackend fake;
+    CDlgDevPlayback dialog(&fake);
+    dialog.SetSpan(2024, 5, 1, 8 * 3600, 8 * 3600);
+    dialog.resize(1100, 600);
+    dialog.show();
+    panel->resize(1100, 600);
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    // Each box: a click into its last field, and two digits.
+    std::vector<QDateTimeEdit*> boxes;
+    for (QWidget* window : {static_cast<QWidget*>(panel.get()), static_cast<QWidget*>(&dialog)})
+        for (QDateTimeEdit* box : window->findChildren<QDateTimeEdit*>())
+            boxes.push_back(box);
+    ASSERT_EQ(6u, boxes.size()); // the day, begin and end of each
+    for (QDateTimeEdit* box : boxes) {
+        SCOPED_TRACE(box->displayFormat().toStdString() + " " + box->text().toStdString());
+        EXPECT_TRUE(dynamic_cast<CTimePicker*>(box) || dynamic_cast<CDatePicker*>(box));
+        box->activateWindow();
+        const QString before = box->text();
+        ClickBefore(box, static_cast<int>(before.size()) - 1);
+        QTest::keyClicks(box, "07");
+        const QString after = box->text();
+        EXPECT_EQ(before.left(before.size() - 2) + "07", after);
+    }
+    // Typed times reach the search and the playback.
+    panel->StartSearch();
+    ASSERT_NE(nullptr, CFakeSearch::last);
+    int year = 0, month = 0, day = 0, begin = 0, end = 0;
+    CFakeSearch::last->Conditions(&year, &month, &day, &begin, &end);
+    EXPECT_EQ(7, day);
+    EXPECT_EQ(7 * 60, begin); // 00:07
+    EXPECT_EQ(23 * 3600 + 7 * 60, end);
+    panel->EndSearch();
+    EXPECT_EQ(QDate(2024, 5, 7), dialog.Date());
+    EXPECT_EQ(8 * 3600 + 7, dialog.StartSecondOfDay());
 }
 
 TEST(RecSearchTexts, EveryTextIdHasItsEnglishAndChineseText)

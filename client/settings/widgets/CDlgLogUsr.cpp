@@ -4,6 +4,7 @@
 #include "LangMessageBox.h"
 #include "LangTexts.h"
 #include "WindowMessage.h"
+#include "TimePickers.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -53,16 +54,16 @@ CDlgLogUsr::CDlgLogUsr(QWidget* parent, IUserLogCalls* calls)
     m_users = new QComboBox(this);
     m_users->setObjectName("1119");
     const QDate today = QDate::currentDate();
-    m_beginDate = new QDateEdit(today, this);
+    m_beginDate = new CDatePicker(today, this);
     m_beginDate->setObjectName("1222");
     m_beginDate->setCalendarPopup(true);
-    m_endDate = new QDateEdit(today, this);
+    m_endDate = new CDatePicker(today, this);
     m_endDate->setObjectName("1223");
     m_endDate->setCalendarPopup(true);
-    m_beginTime = new QTimeEdit(QTime(0, 0, 0), this);
+    m_beginTime = new CTimePicker(QTime(0, 0, 0), this);
     m_beginTime->setObjectName("1224");
     m_beginTime->setDisplayFormat("HH:mm:ss");
-    m_endTime = new QTimeEdit(QTime(23, 59, 59), this);
+    m_endTime = new CTimePicker(QTime(23, 59, 59), this);
     m_endTime->setObjectName("1225");
     m_endTime->setDisplayFormat("HH:mm:ss");
     m_queryButton = Button(this, "1226", 35007);

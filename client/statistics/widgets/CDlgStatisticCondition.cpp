@@ -9,6 +9,7 @@
 #include "LangMessageBox.h"
 #include "StatisticServices.h"
 #include "StatisticTree.h"
+#include "TimePickers.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -48,8 +49,8 @@ CDlgStatisticConditionBase::CDlgStatisticConditionBase(QWidget* parent)
     : QWidget(parent), m_label(new QLabel(LangQ(kStatTextVehicle), this)), m_box(new QLineEdit(this)),
       m_vehicle(new QPushButton(LangQ(39602), this)), m_query(new QPushButton(LangQ(35007), this)),
       m_timeLabel(new QLabel(LangQ(16112), this)), m_hint(new QLabel(LangQ(62043), this)),
-      m_beginDate(new QDateEdit(QDate::currentDate(), this)), m_endDate(new QDateEdit(QDate::currentDate(), this)),
-      m_beginTime(new QTimeEdit(QTime(0, 0, 0), this)), m_endTime(new QTimeEdit(QTime(23, 59, 59), this))
+      m_beginDate(new CDatePicker(QDate::currentDate(), this)), m_endDate(new CDatePicker(QDate::currentDate(), this)),
+      m_beginTime(new CTimePicker(QTime(0, 0, 0), this)), m_endTime(new CTimePicker(QTime(23, 59, 59), this))
 {
     m_box->setObjectName("box1001");
     m_box->setReadOnly(true);

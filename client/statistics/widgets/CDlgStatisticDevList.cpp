@@ -1,5 +1,6 @@
 #include "CDlgStatisticDevList.h"
 
+#include "CDevSearchBox.h"
 #include "CQtDevTreeView.h"
 #include "CVDvsDevice.h"
 #include "DeviceTreeIcons.h"
@@ -19,8 +20,6 @@ CDlgStatisticDevList::CDlgStatisticDevList(QWidget* parent)
     setWindowTitle(LangQ(10015));
     resize(320, 460);
     m_search->setObjectName("search");
-    m_search->setEditable(true);
-    m_search->setInsertPolicy(QComboBox::NoInsert);
     m_tree->setObjectName("tree");
     m_tree->setHeaderHidden(true);
     auto* buttons = new QDialogButtonBox(this);
@@ -33,8 +32,11 @@ CDlgStatisticDevList::CDlgStatisticDevList(QWidget* parent)
     connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
     connect(buttons, &QDialogButtonBox::rejected, this, [this] { OnCancel(); });
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this] { OnOK(); });
-    connect(m_search->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) { OnSearchEditChange(t); });
-    connect(m_search, qOverload<int>(&QComboBox::activated), this, [this](int i) { OnSearchSelChange(i); });
+    // The search box: the operator's edits search; a chosen entry, or
+    // Enter on a text that names one device, selects that device's item.
+    m_searchBox = new CDevSearchBox(
+        m_search, [this] { return &m_copy; }, [this](int deviceId) { SelectSearchedDevice(deviceId); },
+        [this] { OnOK(); });
 
     m_view = std::make_unique<CQtDevTreeView>(m_tree);
     m_view->SetImages(DeviceTreeIcons());
@@ -48,6 +50,8 @@ CDlgStatisticDevList::CDlgStatisticDevList(QWidget* parent)
 
 CDlgStatisticDevList::~CDlgStatisticDevList()
 {
+    delete m_searchBox; // it calls back into this dialog
+    m_searchBox = nullptr;
     Detach();
 }
 
@@ -117,28 +121,19 @@ void CDlgStatisticDevList::OnCancel()
 
 void CDlgStatisticDevList::OnSearchEditChange(const QString& text)
 {
-    const QString typed = text;
-    m_search->clear();
-    const std::string trimmed = text.trimmed().toStdString();
-    if (!trimmed.empty()) {
-        CVMgrDevice::DeviceInfoMap found;
-        m_copy.Search(trimmed, &found);
-        for (const auto& [id, info] : found) {
-            const QString name = Q(rec::Text(&info, rec::kDevName));
-            const QString idno = Q(rec::Text(&info, rec::kDevIdno));
-            m_search->addItem(name + "(" + idno + ")", id);
-        }
-    }
-    m_search->setEditText(typed);
-    if (m_search->count() && isVisible())
-        m_search->showPopup();
+    if (m_searchBox)
+        m_searchBox->Search(text);
 }
 
 void CDlgStatisticDevList::OnSearchSelChange(int index)
 {
-    if (index < 0)
-        return;
-    if (QTreeWidgetItem* item = FindDeviceItem(m_search->itemData(index).toInt())) {
+    if (index >= 0 && index < m_search->count())
+        SelectSearchedDevice(m_search->itemData(index).toInt());
+}
+
+void CDlgStatisticDevList::SelectSearchedDevice(int deviceId)
+{
+    if (QTreeWidgetItem* item = FindDeviceItem(deviceId)) {
         m_tree->setCurrentItem(item);
         m_tree->scrollToItem(item);
     }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class CDevSearchBox;
 class CQtDevTreeView;
 class IStatIdnoTarget;
 class QComboBox;
@@ -41,6 +42,7 @@ public:
     void OnCancel();
     void OnSearchEditChange(const QString& text);
     void OnSearchSelChange(int index);
+    CDevSearchBox* SearchHelper() const { return m_searchBox; }
 
 protected:
     void accept() override { OnOK(); }
@@ -49,9 +51,11 @@ protected:
 private:
     void Collect(QTreeWidgetItem* item);
     void Detach();
+    void SelectSearchedDevice(int deviceId);
 
     QTreeWidget* m_tree;
     QComboBox* m_search;
+    CDevSearchBox* m_searchBox = nullptr;
     std::unique_ptr<CQtDevTreeView> m_view;
     CVMgrDevice m_copy;
     bool m_registered = false;

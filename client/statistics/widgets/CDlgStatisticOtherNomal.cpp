@@ -6,6 +6,7 @@
 #include "LangTexts.h"
 #include "StatisticTree.h"
 #include "WindowMessage.h"
+#include "TimePickers.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -75,9 +76,9 @@ void RegisterOtherStatisticPages()
 
 CDlgStatisticOtherNomal::CDlgStatisticOtherNomal(int queryKind, int variant, int titleId, QWidget* parent)
     : CStatVehiclePage(parent), m_kind(queryKind), m_variant(variant), m_titleId(titleId),
-      m_pageSize(otherstat::PageSize(queryKind)), m_beginDate(new QDateEdit(QDate::currentDate(), this)),
-      m_endDate(new QDateEdit(QDate::currentDate(), this)), m_beginTime(new QTimeEdit(QTime(0, 0, 0), this)),
-      m_endTime(new QTimeEdit(QTime(23, 59, 59), this)), m_next(new QPushButton(LangQ(37011), this)),
+      m_pageSize(otherstat::PageSize(queryKind)), m_beginDate(new CDatePicker(QDate::currentDate(), this)),
+      m_endDate(new CDatePicker(QDate::currentDate(), this)), m_beginTime(new CTimePicker(QTime(0, 0, 0), this)),
+      m_endTime(new CTimePicker(QTime(23, 59, 59), this)), m_next(new QPushButton(LangQ(37011), this)),
       m_prev(new QPushButton(LangQ(37012), this)), m_pageText(new QLabel(this)), m_controlType(new QComboBox(this)),
       m_logType(new QComboBox(this)), m_logEvent(new QComboBox(this))
 {

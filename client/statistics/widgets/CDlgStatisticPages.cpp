@@ -20,6 +20,7 @@
 #include "StatisticTree.h"
 #include "TextFormat.h"
 #include "WindowMessage.h"
+#include "TimePickers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -332,8 +333,8 @@ void CDlgStatisticDevStatus::AddRow(const _IDNLastStatusInfo& record)
 CDlgStatisticMileageSelect::CDlgStatisticMileageSelect(QWidget* parent)
     : QWidget(parent), m_label(new QLabel(LangQ(kStatTextVehicle), this)), m_box(new QLineEdit(this)),
       m_vehicle(new QPushButton(LangQ(39602), this)), m_timeLabel(new QLabel(LangQ(39603), this)),
-      m_beginDate(new QDateEdit(QDate::currentDate(), this)), m_endDate(new QDateEdit(QDate::currentDate(), this)),
-      m_beginTime(new QTimeEdit(QTime(0, 0, 0), this)), m_endTime(new QTimeEdit(QTime(23, 59, 59), this)),
+      m_beginDate(new CDatePicker(QDate::currentDate(), this)), m_endDate(new CDatePicker(QDate::currentDate(), this)),
+      m_beginTime(new CTimePicker(QTime(0, 0, 0), this)), m_endTime(new CTimePicker(QTime(23, 59, 59), this)),
       m_obd(new QCheckBox("OBD", this)), m_query(new QPushButton(LangQ(65006), this)),
       m_export(new QPushButton(LangQ(35016), this)), m_list(new CXListCtrl(this))
 {
@@ -662,9 +663,9 @@ void CDlgStatisticFuelConsume::ShowResult()
 // ---- Acknowledged alarms --------------------------------------------------------------------
 
 CDlgStatisticAckAlarm::CDlgStatisticAckAlarm(QWidget* parent)
-    : CStatVehiclePage(parent), m_beginDate(new QDateEdit(QDate::currentDate(), this)),
-      m_endDate(new QDateEdit(QDate::currentDate(), this)), m_beginTime(new QTimeEdit(QTime(0, 0, 0), this)),
-      m_endTime(new QTimeEdit(QTime(23, 59, 59), this)), m_kind(new QComboBox(this)),
+    : CStatVehiclePage(parent), m_beginDate(new CDatePicker(QDate::currentDate(), this)),
+      m_endDate(new CDatePicker(QDate::currentDate(), this)), m_beginTime(new CTimePicker(QTime(0, 0, 0), this)),
+      m_endTime(new CTimePicker(QTime(23, 59, 59), this)), m_kind(new QComboBox(this)),
       m_next(new QPushButton(LangQ(37011), this)), m_prev(new QPushButton(LangQ(37012), this)),
       m_pageText(new QLabel(this))
 {

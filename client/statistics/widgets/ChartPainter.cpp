@@ -204,7 +204,38 @@ void CDrawXY::SetReadout(const QString& text, int x, int y)
         m_owner->update(m_readoutBox);
     // The new box is painted too (the paint covers it).
     if (m_owner && !text.isEmpty())
-        m_owner->update(Edges(x, y - 22, x + 202, y + 1));
+        m_owner->update(ReadoutTextRect(QFontMetrics(m_owner->font())).adjusted(-1, -1, 1, 2));
+}
+
+QRect CDrawXY::ReadoutTextRect(const QFontMetrics& metrics) const
+{
+    // Above and right of the point, 200 pixels wide or as wide as the text;
+    // turned to the left of the point and below it where the chart ends,
+    // so that the read-out is never cut at the chart's edges.
+    const int x = m_readoutAt.x(), y = m_readoutAt.y();
+    const int width = std::max(200, metrics.horizontalAdvance(m_readout) + 4);
+    int left = x + 1, top = y - 21;
+    const int chartRight = m_chart.x() + m_chart.width();
+    if (left + width > chartRight && x - 1 - width >= m_chart.x())
+        left = x - 1 - width;
+    if (top < m_chart.y())
+        top = y + 2;
+    return Edges(left, top, left + width, top + 20);
+}
+
+QRect CDrawXY::TimeLabelRect(int index, const QFontMetrics& metrics) const
+{
+    // Left-aligned at its tick, moved left where it would run past the
+    // chart's right edge ("24:00:00" at the end of the axis).
+    const int labelW = static_cast<int>(100 * m_scaleX), labelH = static_cast<int>(20 * m_scaleY);
+    const CurveRect& r = m_plot;
+    const int dx = m_timeDivisions > 0 ? r.Width() / m_timeDivisions : 0;
+    int left = r.left + index * dx;
+    const int textW = metrics.horizontalAdvance(GetTimeLabel(index)) + 1;
+    const int chartRight = m_chart.x() + m_chart.width();
+    if (left + textW > chartRight)
+        left = std::max(m_chart.x(), chartRight - textW);
+    return Edges(left, r.bottom + 1, left + std::max(labelW, textW), r.bottom + 1 + labelH);
 }
 
 void CDrawXY::PaintLayer(const QFont& font)
@@ -267,11 +298,11 @@ void CDrawXY::PaintChart(QPainter& p, const std::vector<CurvePoint>& points)
         }
     }
     if (!m_readout.isEmpty()) {
-        const int x = m_readoutAt.x(), y = m_readoutAt.y();
+        const QRect text = ReadoutTextRect(QFontMetrics(p.font()));
         p.setPen(ReadoutColour());
-        p.drawLine(x + 1, y - 1, x + 201, y - 1);
-        p.drawText(Edges(x + 1, y - 21, x + 201, y - 1), Qt::AlignLeft | Qt::AlignVCenter, m_readout);
-        m_readoutBox = Edges(x, y - 22, x + 202, y + 1);
+        p.drawLine(text.left(), text.bottom() + 1, text.right() + 1, text.bottom() + 1);
+        p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, m_readout);
+        m_readoutBox = text.adjusted(-1, -1, 1, 2);
     }
     p.restore();
 }
@@ -280,7 +311,7 @@ void CDrawXY::PaintAxes(QPainter& p)
 {
     if (m_timeDivisions <= 0 || m_valueDivisions <= 0)
         return;
-    const int labelW = static_cast<int>(100 * m_scaleX), labelH = static_cast<int>(20 * m_scaleY);
+    const int labelH = static_cast<int>(20 * m_scaleY);
     const int tick = static_cast<int>(10 * m_scaleY), valueW = static_cast<int>(20 * m_scaleX);
     const CurveRect& r = m_plot;
     p.setPen(QPen(AxisColour(), 1));
@@ -292,8 +323,7 @@ void CDrawXY::PaintAxes(QPainter& p)
         p.setPen(QPen(AxisColour(), 1));
         p.drawLine(x, r.bottom, x, r.bottom + 1 - tick);
         p.setPen(LabelColour());
-        p.drawText(Edges(x, r.bottom + 1, x + labelW, r.bottom + 1 + labelH), Qt::AlignLeft | Qt::AlignVCenter,
-                   GetTimeLabel(i));
+        p.drawText(TimeLabelRect(i, p.fontMetrics()), Qt::AlignLeft | Qt::AlignVCenter, GetTimeLabel(i));
     }
     const int dy = r.Height() / m_valueDivisions;
     for (int j = 0; j <= m_valueDivisions; ++j) {
@@ -358,8 +388,21 @@ void CDrawXY::PaintPaperAxes(QPainter& painter, double angle, int ox, int oy, do
         painter.drawLine(ta.x, ta.y, tb.x, tb.y);
     };
     // Text with its top-left corner at the turned point, turned with it.
-    auto text = [&](CurvePoint at, const QString& s) {
-        const CurvePoint t = Paper(at, angle, ox, oy, fx, fy);
+    // With `inside`, a text that would run past the chart's edge along its
+    // line is moved back so that it ends at the edge ("24:00:00").
+    auto text = [&](CurvePoint at, const QString& s, bool inside = false) {
+        CurvePoint t = Paper(at, angle, ox, oy, fx, fy);
+        if (inside) {
+            const double a = -angle * M_PI / 180.0;
+            const double ux = std::cos(a), uy = std::sin(a);
+            const int w = painter.fontMetrics().horizontalAdvance(s) + 1;
+            const double endX = t.x + ux * w, endY = t.y + uy * w;
+            const int right = m_chart.x() + m_chart.width(), bottom = m_chart.y() + m_chart.height();
+            if (ux > 0.5 && endX > right)
+                t.x -= static_cast<int>(std::ceil(endX - right));
+            if (uy > 0.5 && endY > bottom)
+                t.y -= static_cast<int>(std::ceil(endY - bottom));
+        }
         painter.save();
         painter.setPen(LabelColour());
         painter.translate(t.x, t.y);
@@ -380,7 +423,7 @@ void CDrawXY::PaintPaperAxes(QPainter& painter, double angle, int ox, int oy, do
     const int dx = r.Width() / m_timeDivisions;
     for (int i = 0; i <= m_timeDivisions; ++i) {
         const int x = r.left + i * dx;
-        text({x, r.bottom}, GetTimeLabel(i));
+        text({x, r.bottom}, GetTimeLabel(i), true);
         painter.setPen(axisPen);
         line({x, r.bottom}, {x, r.bottom - tick + 1});
     }
@@ -394,7 +437,9 @@ void CDrawXY::PaintPaperAxes(QPainter& painter, double angle, int ox, int oy, do
     }
     const bool obd = CaptionOnTitleLine();
     if (!title.isEmpty() || obd) {
-        const QString line = LangQ(89006) + " " + title + TitleSuffix();
+        // The line under the screen's title ("(time of day)") follows the
+        // title on its line: the page has no room between title and plot.
+        const QString line = LangQ(89006) + " " + title + TitleSuffix() + " " + LangQ(65009);
         const int tw = metrics.horizontalAdvance(line), th = metrics.height();
         const int y = r.top - th - static_cast<int>(13 * m_scaleY);
         text({(r.left + r.right) / 2 - tw / 2, y}, line);

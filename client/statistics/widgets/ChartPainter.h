@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+class QFontMetrics;
 class QPainter;
 class QWidget;
 
@@ -58,6 +59,10 @@ public:
     void SetReadout(const QString& text, int x, int y);
     QString GetReadout() const { return m_readout; }
     QRect GetReadoutBox() const { return m_readoutBox; }
+    // Where the read-out's text and time label `index` are drawn with the
+    // font: both stay inside the chart rectangle.
+    QRect ReadoutTextRect(const QFontMetrics& metrics) const;
+    QRect TimeLabelRect(int index, const QFontMetrics& metrics) const;
 
     // Draws the whole chart with the points onto the painter's device.
     void PaintChart(QPainter& target, const std::vector<CurvePoint>& points);

@@ -12,6 +12,7 @@
 #include "StatisticWidgets.h"
 #include "TextFormat.h"
 #include "WindowMessage.h"
+#include "TimePickers.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -83,8 +84,8 @@ CDlgStatisticOBDCurveView::CDlgStatisticOBDCurveView(QWidget* parent)
 CDlgStatisticCurvePage::CDlgStatisticCurvePage(QWidget* parent)
     : QWidget(parent), m_vehicleLabel(new QLabel(LangQ(89006), this)), m_box(new QLineEdit(this)),
       m_vehicle(new QPushButton(LangQ(39602), this)), m_dayLabel(new QLabel(LangQ(39603), this)),
-      m_day(new QDateEdit(QDate::currentDate(), this)), m_start(new QTimeEdit(QTime(0, 0, 0), this)),
-      m_toLabel(new QLabel(LangQ(27031), this)), m_end(new QTimeEdit(QTime(23, 59, 59), this)),
+      m_day(new CDatePicker(QDate::currentDate(), this)), m_start(new CTimePicker(QTime(0, 0, 0), this)),
+      m_toLabel(new QLabel(LangQ(27031), this)), m_end(new CTimePicker(QTime(23, 59, 59), this)),
       m_query(new QPushButton(LangQ(65006), this)), m_zoomIn(new QPushButton(LangQ(65000), this)),
       m_zoomOut(new QPushButton(LangQ(65001), this)), m_later(new QPushButton(LangQ(65002), this)),
       m_earlier(new QPushButton(LangQ(65003), this)), m_print(new QPushButton(LangQ(65004), this)),

@@ -25,6 +25,7 @@
 #include "MyMapInfoRecord.h"
 #include "RecordingMessageBoxes.h"
 #include "SimDemoFleet.h"
+#include "format/TextFormat.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -47,6 +48,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -83,6 +85,11 @@ public:
     void SelectPoint(Track, int slot) override { calls.push_back("select " + std::to_string(slot)); }
     void ShowPointInfo(Track, int) override {}
     void SetCenter(const std::string&, const std::string&) override { calls.push_back("center"); }
+    void ShowArea(double west, double south, double east, double north) override
+    {
+        areas.push_back({west, south, east, north});
+    }
+    std::vector<std::array<double, 4>> areas;
     int Count(const std::string& prefix) const
     {
         int n = 0;
@@ -347,6 +354,25 @@ TEST_F(TrackPanes, ADemoBusReplayedAtThirtyTwoTimes)
     EXPECT_EQ(361 - 3, pane.PointCount());
     EXPECT_EQ(31, timers[0]);
     EXPECT_EQ(1, map.Count("create"));
+    // The map shows the queried track's bounds before the replay starts.
+    ASSERT_EQ(1u, map.areas.size());
+    {
+        const auto [west, south, east, north] = map.areas[0];
+        EXPECT_LT(west, east);
+        EXPECT_LT(south, north);
+        for (const _IDNTrackPoint& point : pane.Store().Snapshot()) {
+            std::string lng, lat, mlng, mlat;
+            FormatGpsLngLat(point.alarm.gps, &lng, &lat);
+            if (lng.empty())
+                continue;
+            if (theApp.FixLngLatText(lng, lat, &mlng, &mlat) != 0 || mlng.empty())
+                mlng = lng, mlat = lat;
+            EXPECT_GE(std::atof(mlng.c_str()), west);
+            EXPECT_LE(std::atof(mlng.c_str()), east);
+            EXPECT_GE(std::atof(mlat.c_str()), south);
+            EXPECT_LE(std::atof(mlat.c_str()), north);
+        }
+    }
     EXPECT_EQ("marker 0 icon 5 keep 1", map.calls[4]);
     EXPECT_EQ(1, pane.List()->GetItemCount());
     for (int i = 1; i < pane.PointCount() / 2; ++i)

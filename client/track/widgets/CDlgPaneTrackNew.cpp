@@ -22,6 +22,7 @@
 #include "WindowMessage.h"
 #include "format/AlarmDescribe.h"
 #include "format/TextFormat.h"
+#include "TimePickers.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -43,7 +44,9 @@
 #include <QTreeWidgetItem>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -135,13 +138,13 @@ CDlgPaneTrackNew::CDlgPaneTrackNew(ITrackMapView* map, TrackPaneHooks hooks, QWi
     m_vehicle = new QPushButton(LangText(39602), m_column);
     grid->addWidget(m_vehicle, row++, 1);
     grid->addWidget(label(35005), row, 0);
-    m_beginDate = new QDateEdit(m_column);
-    m_beginTime = new QTimeEdit(m_column);
+    m_beginDate = new CDatePicker(m_column);
+    m_beginTime = new CTimePicker(m_column);
     grid->addWidget(m_beginDate, row++, 1);
     grid->addWidget(m_beginTime, row++, 1);
     grid->addWidget(label(35006), row, 0);
-    m_endDate = new QDateEdit(m_column);
-    m_endTime = new QTimeEdit(m_column);
+    m_endDate = new CDatePicker(m_column);
+    m_endTime = new CTimePicker(m_column);
     grid->addWidget(m_endDate, row++, 1);
     grid->addWidget(m_endTime, row++, 1);
     for (QDateEdit* d : {m_beginDate, m_endDate}) {
@@ -581,12 +584,14 @@ void CDlgPaneTrackNew::OnQueryState(int type, int code)
         if (m_playType == 0) {
             if (!m_track0) {
                 DrawFirstPoint(&m_track0, point);
+                ShowTrackArea();
                 SetTimer(0, 1000 / m_speed);
             }
         } else if (m_playType == 1) {
             if (!m_track1) {
                 DrawFirstPoint(&m_track1, point);
                 DrawWholeTrack();
+                ShowTrackArea();
             }
         } else {
             int slot = -1;
@@ -598,6 +603,7 @@ void CDlgPaneTrackNew::OnQueryState(int type, int code)
                 return;
             }
             DrawFirstPoint(&m_track2[slot], point);
+            ShowTrackArea();
             m_active2 = m_track2[slot];
             // A slot stays taken even when the viewer made no track.
             if (!m_track2[slot])
@@ -970,6 +976,32 @@ void CDlgPaneTrackNew::DrawFirstPoint(ITrackMapView::Track* out, const _IDNTrack
     if (m_playType != 1)
         AddListRow(p.device, point);
     ShowProgress(1, m_count);
+}
+
+void CDlgPaneTrackNew::ShowTrackArea()
+{
+    // The map shows the whole queried track at once: the replay then runs
+    // inside the view instead of off its edge.
+    if (!m_map || m_display->currentIndex() != 0)
+        return;
+    double west = 180, east = -180, south = 90, north = -90;
+    bool any = false;
+    for (const _IDNTrackPoint& point : m_store.Snapshot(m_count)) {
+        std::string lng, lat, mlng, mlat;
+        FormatGpsLngLat(point.alarm.gps, &lng, &lat);
+        if (lng.empty() || lat.empty())
+            continue;
+        if (theApp.FixLngLatText(lng, lat, &mlng, &mlat) != 0 || mlng.empty())
+            mlng = lng, mlat = lat;
+        const double x = std::atof(mlng.c_str()), y = std::atof(mlat.c_str());
+        if ((x == 0 && y == 0) || std::fabs(x) > 180 || std::fabs(y) > 90)
+            continue;
+        west = std::min(west, x), east = std::max(east, x);
+        south = std::min(south, y), north = std::max(north, y);
+        any = true;
+    }
+    if (any)
+        m_map->ShowArea(west, south, east, north);
 }
 
 void CDlgPaneTrackNew::DrawWholeTrack()

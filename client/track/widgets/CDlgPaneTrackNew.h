@@ -192,6 +192,7 @@ private:
     Prepared PreparePoint(const _IDNTrackPoint& point, CVDvsDevice* device, bool useDevice) const;
     void MiddleIcon(const _IDNTrackPoint& point, Prepared* p, int* icon) const;
     void DrawFirstPoint(ITrackMapView::Track* out, const _IDNTrackPoint& point);
+    void ShowTrackArea();
     void DrawWholeTrack();
     void ShowPointOnMap(int index);
     void AddListRow(CVDvsDevice* device, const _IDNTrackPoint& point);

@@ -1,7 +1,11 @@
 #include "CTrackMapView.h"
 
 #include "CDlgPaneMap.h"
+#include "MapGeo.h"
 #include "MiravelMap.h"
+
+#include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -76,4 +80,20 @@ void CTrackMapView::SetCenter(const std::string& longitude, const std::string& l
 {
     if (m_pane)
         m_pane->SetMapCenter(longitude, latitude);
+}
+
+void CTrackMapView::ShowArea(double west, double south, double east, double north)
+{
+    if (!m_pane || west > east || south > north)
+        return;
+    // A margin of 40 pixels keeps the first and last markers off the edges.
+    const int width = std::max(64, m_pane->width() - 80), height = std::max(64, m_pane->height() - 80);
+    const int zoom = mapgeo::FitZoom(west, south, east, north, width, height);
+    double lng = 0, lat = 0;
+    mapgeo::AreaCentre(west, south, east, north, &lng, &lat);
+    char lngText[32], latText[32];
+    std::snprintf(lngText, sizeof lngText, "%.7f", lng);
+    std::snprintf(latText, sizeof latText, "%.7f", lat);
+    m_pane->SetMapZoom(std::to_string(zoom));
+    m_pane->SetMapCenter(lngText, latText);
 }

@@ -29,6 +29,7 @@ public:
     void SelectPoint(Track track, int slot) override;
     void ShowPointInfo(Track track, int show) override;
     void SetCenter(const std::string& longitude, const std::string& latitude) override;
+    void ShowArea(double west, double south, double east, double north) override;
     int MainMapKind() override { return m_mainMapKind ? m_mainMapKind() : 0; }
 
 private:

@@ -28,6 +28,11 @@ public:
     virtual void SelectPoint(Track track, int slot) = 0;
     virtual void ShowPointInfo(Track track, int show) = 0;
     virtual void SetCenter(const std::string& longitude, const std::string& latitude) = 0;
+    // Centres and zooms the map so that the area (map coordinates) fills it.
+    virtual void ShowArea(double west, double south, double east, double north)
+    {
+        (void)west, (void)south, (void)east, (void)north;
+    }
     // The map kind of the main window's map pane (1: labels possible).
     virtual int MainMapKind() { return 0; }
 };

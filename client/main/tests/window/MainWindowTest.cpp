@@ -4,6 +4,7 @@
 // recording fakes (MainWindowFakes.h).
 #include "SimLoginSupport.h"
 #include "CDGTreeCtrl.h"
+#include "CommandIcons.h"
 #include "CDlgPaneDev.h"
 #include "CDlgPaneNav.h"
 #include "CQtDevTreeView.h"
@@ -21,6 +22,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QToolTip>
@@ -35,6 +38,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -890,4 +894,42 @@ TEST_F(MainWindowTest, ANewReloadWhileTheLastDeliversItsRecordsDoesNotHang)
     }
     Reload();
     EXPECT_EQ(static_cast<size_t>(kDevices), CVMgrDevice::GetInstance()->GetDeviceCount());
+}
+
+TEST_F(MainWindowTest, MenuItemsShowTheirOwnPictureOrNone)
+{
+    // No plain placeholder square: a command without a pictogram of its
+    // own (exit, about, the layouts, the themes ...) shows no icon.
+    EXPECT_TRUE(MakeCommandIcon(32872).isNull());
+    EXPECT_TRUE(MakeCommandIcon(57664).isNull());
+    EXPECT_FALSE(MakeCommandIcon(32774).isNull());
+    int withIcon = 0, without = 0;
+    std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+        for (QAction* action : menu->actions()) {
+            if (action->menu()) {
+                walk(action->menu());
+                continue;
+            }
+            if (action->isSeparator())
+                continue;
+            bool isNumber = false;
+            const int command = action->objectName().toInt(&isNumber);
+            if (!isNumber)
+                continue;
+            const QImage icon = action->icon().pixmap(16, 15).toImage();
+            const QImage expected = MakeCommandIcon(command).pixmap(16, 15).toImage();
+            EXPECT_EQ(action->icon().isNull(), MakeCommandIcon(command).isNull()) << command;
+            if (!action->icon().isNull()) {
+                EXPECT_EQ(expected, icon) << command;
+            }
+            (action->icon().isNull() ? without : withIcon) += 1;
+        }
+    };
+    for (QAction* top : m_dlg->menuBar()->actions())
+        if (top->menu())
+            walk(top->menu());
+    EXPECT_GT(withIcon, 0);
+    EXPECT_GT(without, 0);
+    ASSERT_NE(nullptr, m_dlg->GetCommandAction(32872));
+    EXPECT_TRUE(m_dlg->GetCommandAction(32872)->icon().isNull());
 }

@@ -29,7 +29,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QPaintEngine>
 #include <QPrinter>
+#include <QTest>
 #include <QPrinterInfo>
 #include <QTimer>
 #include <QProcess>
@@ -40,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <thread>
 
@@ -431,6 +434,67 @@ TEST_F(Curves, ValueCaptionRunsUpwardFromTheStartOfItsLine)
     EXPECT_GT(ink.height(), ink.width()); // it runs upward
 }
 
+TEST_F(Curves, TheLastTimeLabelAndTheEnglishReadoutAreNotCutAtTheEdges)
+{
+    CWndDrawSpeedCurve window;
+    window.resize(800, 400);
+    window.show();
+    QApplication::processEvents();
+    for (uint32_t t = 0; t <= 86400; t += 600)
+        window.AddSample(t, 56);
+    CDrawXY& painter = window.Painter();
+    const QRect chart = painter.GetChartRect();
+    const CurveRect plot = painter.GetPlotRect();
+    const QFontMetrics metrics(window.font());
+    auto ink = [](const QImage& image, const QRect& band, auto isInk) {
+        QRect found;
+        for (int y = std::max(0, band.top()); y <= std::min(image.height() - 1, band.bottom()); ++y)
+            for (int x = std::max(0, band.left()); x <= std::min(image.width() - 1, band.right()); ++x)
+                if (isInk(image.pixelColor(x, y)))
+                    found |= QRect(x, y, 1, 1);
+        return found;
+    };
+    // The label at the end of the time axis lies wholly inside the chart,
+    // its ink as wide as its text.
+    const int last = painter.GetTimeDivisions();
+    const QString label = painter.GetTimeLabel(last);
+    EXPECT_EQ("24:00:00", label.toStdString());
+    const QRect labelRect = painter.TimeLabelRect(last, metrics);
+    EXPECT_LE(labelRect.left() + metrics.horizontalAdvance(label), chart.right() + 1);
+    const QImage shot = window.grab().toImage();
+    const auto labelInk = [](const QColor& c) { return c.red() < 180 && c.green() < 90 && c.blue() > 170; };
+    const QRect lastInk = ink(shot, QRect(plot.right - 110, plot.bottom + 1, 200, 22), labelInk);
+    ASSERT_FALSE(lastInk.isEmpty());
+    EXPECT_LT(lastInk.right(), shot.width() - 1);
+    EXPECT_GE(lastInk.right() + 2, labelRect.left() + metrics.horizontalAdvance(label) - 1);
+    // The English read-out ("Device time:23:51:53 Speed:56km/h") near the
+    // right edge at 56 km/h, and near the top-right corner: in full,
+    // inside the chart.
+    const QPoint at56(plot.right - 4, plot.bottom - static_cast<int>(std::lround(56.0 * plot.Height() / 160)));
+    const auto readoutInk = [](const QColor& c) { return c.red() > 200 && c.green() < 90 && c.blue() > 200; };
+    for (const QPoint at : {at56, QPoint(plot.right - 4, plot.top + 2)}) {
+        SCOPED_TRACE(std::to_string(at.x()) + "," + std::to_string(at.y()));
+        QTest::mouseMove(&window, at);
+        QApplication::processEvents();
+        const QString readout = painter.GetReadout();
+        ASSERT_TRUE(readout.endsWith("km/h")) << readout.toStdString();
+        if (at == at56) {
+            EXPECT_TRUE(readout.endsWith(":56km/h")) << readout.toStdString();
+        }
+        const QRect text = painter.ReadoutTextRect(metrics);
+        EXPECT_TRUE(chart.contains(text)) << text.x() << "," << text.y() << " " << text.width() << "x" << text.height();
+        EXPECT_GE(text.width(), metrics.horizontalAdvance(readout));
+        const QImage hovered = window.grab().toImage();
+        const QRect readoutInkRect = ink(hovered, text.adjusted(-2, -2, 2, 3), readoutInk);
+        ASSERT_FALSE(readoutInkRect.isEmpty());
+        EXPECT_TRUE(chart.contains(readoutInkRect));
+        // The text's ink reaches as far as the text is wide.
+        EXPECT_GE(readoutInkRect.width() + 4, metrics.horizontalAdvance(readout));
+        QDir().mkpath(QString::fromUtf8(ZUQ_SCREENSHOT_DIR));
+        hovered.save(QString::fromUtf8(ZUQ_SCREENSHOT_DIR) + "/statistics_curve_edges.png");
+    }
+}
+
 // ---- Windows -------------------------------------------------------------------------
 
 TEST(CurveWindow, ZoomShiftDragHoverAndResizes)
@@ -612,6 +676,98 @@ TEST_F(Curves, PrintingTwoCopiesLandscapeAndPortraitNoPointsAndCancel)
     EXPECT_FALSE(QFile::exists(m_pdf.file));
     CPrinter cancelled;
     EXPECT_FALSE(cancelled.Print());
+}
+
+// A paint device that keeps every text drawn on it with where it lands.
+class CTextRecorder : public QPaintDevice {
+public:
+    struct Text {
+        QString text;
+        QRectF box; // in device pixels, after the painter's transform
+    };
+    explicit CTextRecorder(QSize size) : m_size(size) {}
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    const std::vector<Text>& Texts() const { return m_engine.texts; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return 0x7fffffff;
+        default:
+            return 0;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        std::vector<Text> texts;
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF& at, const QTextItem& item) override
+        {
+            const QFontMetricsF metrics(item.font());
+            const QRectF local(at.x(), at.y() - metrics.ascent(), metrics.horizontalAdvance(item.text()),
+                               metrics.height());
+            texts.push_back({item.text(), painter()->transform().mapRect(local)});
+        }
+        Type type() const override { return QPaintEngine::User; }
+    };
+    QSize m_size;
+    mutable Engine m_engine;
+};
+
+TEST_F(Curves, PrintedSheetsKeepTheTitleLineAndTheirLastTimeLabelOnThePage)
+{
+    CWndDrawSpeedCurve window;
+    window.resize(800, 400);
+    for (uint32_t t = 0; t <= 86400; t += 600)
+        window.AddSample(t, 56);
+    window.SetTitleText("Bus 1-1");
+    for (int orientation : {0, 1}) {
+        SCOPED_TRACE(orientation ? "portrait" : "landscape");
+        window.SetOrientation(orientation);
+        CTextRecorder sheet(QSize(850, 1100));
+        {
+            QPainter p(&sheet);
+            PrintCurvePage(1, p, QRect(0, 0, 850, 1100), 1.0, 1.0, &window, 0);
+        }
+        const QRectF page(0, 0, 850, 1100);
+        bool title = false, last = false;
+        for (const CTextRecorder::Text& text : sheet.Texts()) {
+            // Nothing runs off the sheet.
+            EXPECT_TRUE(page.adjusted(-1, -1, 1, 1).contains(text.box))
+                << text.text.toStdString() << " " << text.box.x() << "," << text.box.y() << " " << text.box.width()
+                << "x" << text.box.height();
+            if (text.text.contains("Bus 1-1")) {
+                title = true;
+                EXPECT_TRUE(text.text.endsWith(LangQ(65009))) << text.text.toStdString(); // "(time of day)"
+            }
+            last = last || text.text == "24:00:00";
+        }
+        EXPECT_TRUE(title);
+        EXPECT_TRUE(last);
+    }
 }
 
 TEST(CurvePrinting, QtPrintDialogHidesPrintToFileOnlyWithAPrinterInstalled)

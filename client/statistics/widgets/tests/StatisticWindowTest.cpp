@@ -8,6 +8,7 @@
 #include "CDlgStatisticDevList.h"
 #include "CDlgStatisticPages.h"
 #include "CDlgStatisticVehicleMap.h"
+#include "CDevSearchBox.h"
 #include "RecordingMessageBoxes.h"
 #include "CMgrParseAddress.h"
 #include "ConditionRows.h"
@@ -35,6 +36,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QListWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -712,4 +715,98 @@ TEST_F(StatisticWindow, ScreenshotsOfEveryPageInBothLanguages)
         EXPECT_EQ(1, opened);
     }
     LoadLanguage("english");
+}
+
+namespace {
+
+// Keys as the keyboard delivers them: to an open pop-up first, else to
+// the focused widget.
+void TypeAsKeyboard(const QString& text)
+{
+    for (const QChar c : text) {
+        QWidget* target =
+            QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
+        ASSERT_NE(nullptr, target);
+        QTest::keyClick(target, c.toLatin1());
+    }
+}
+
+void PressEnter()
+{
+    QWidget* target =
+        QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
+    ASSERT_NE(nullptr, target);
+    QTest::keyClick(target, Qt::Key_Return);
+}
+
+} // namespace
+
+TEST_F(StatisticWindow, ThePickersSearchKeepsTheTypedTextAndEnterPicksThatBus)
+{
+    // "Bus 7-12" among buses whose names begin alike.
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    const std::pair<int, const char*> buses[] = {{2101, "Bus 7-1"}, {2112, "Bus 7-12"}, {2120, "Bus 7-120"}};
+    for (const auto& [id, name] : buses) {
+        _tagDeviceInfo info{};
+        info.deviceId = id;
+        std::snprintf(info.name, sizeof(info.name), "%s", name);
+        std::snprintf(info.idNo, sizeof(info.idNo), "%d", 25000 + id);
+        info.groupId = 1;
+        info.online = 1;
+        info.channelCount = 4;
+        model->AddDevice(info);
+    }
+    {
+        CDlgStatisticDevList picker;
+        picker.resize(320, 460);
+        picker.show();
+        QApplication::setActiveWindow(&picker);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&picker));
+        picker.SearchBox()->setFocus();
+        ASSERT_TRUE(PumpUntil([&] { return picker.SearchBox()->lineEdit()->hasFocus(); }));
+        TypeAsKeyboard("Bus 7-12");
+        // The whole text stays; the list follows it.
+        EXPECT_EQ("Bus 7-12", picker.SearchBox()->lineEdit()->text().toStdString());
+        EXPECT_EQ(2, picker.SearchBox()->count()); // "Bus 7-12" and "Bus 7-120"
+        EXPECT_TRUE(picker.SearchHelper()->List()->isVisible());
+        // Enter picks that bus (not the first of the list) ...
+        PressEnter();
+        ASSERT_NE(nullptr, picker.Tree()->currentItem());
+        EXPECT_EQ(picker.FindDeviceItem(2112), picker.Tree()->currentItem());
+        EXPECT_EQ("Bus 7-12", picker.SearchBox()->lineEdit()->text().toStdString());
+        EXPECT_TRUE(picker.isVisible());
+        // ... and Enter again takes it.
+        PressEnter();
+        EXPECT_EQ(QDialog::Accepted, picker.result());
+        EXPECT_EQ(2, picker.GetSelKind());
+        EXPECT_EQ(2112, picker.GetSelId());
+        EXPECT_EQ(std::vector<std::string>{"27112"}, picker.GetIdnos());
+    }
+    {
+        // A text that names several buses picks none; an arrowed entry is
+        // picked as chosen.
+        CDlgStatisticDevList picker;
+        picker.show();
+        QApplication::setActiveWindow(&picker);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&picker));
+        picker.SearchBox()->setFocus();
+        ASSERT_TRUE(PumpUntil([&] { return picker.SearchBox()->lineEdit()->hasFocus(); }));
+        QTreeWidgetItem* before = picker.Tree()->currentItem();
+        TypeAsKeyboard("Bus 7-1 ");
+        EXPECT_EQ("Bus 7-1 ", picker.SearchBox()->lineEdit()->text().toStdString());
+        picker.SearchBox()->lineEdit()->setText("Bus 7");
+        picker.OnSearchEditChange("Bus 7");
+        PressEnter();
+        EXPECT_EQ(before, picker.Tree()->currentItem());
+        EXPECT_TRUE(picker.isVisible());
+        EXPECT_EQ(3, picker.SearchBox()->count());
+        ASSERT_TRUE(picker.SearchHelper()->List()->isVisible());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        EXPECT_EQ("Bus 7", picker.SearchBox()->lineEdit()->text().toStdString()); // still the typed text
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(picker.FindDeviceItem(2112), picker.Tree()->currentItem());
+        picker.OnCancel();
+    }
+    FillModel();
 }

@@ -1,11 +1,14 @@
 #include "CloseOnWmClose.h"
 #include "MessageBoxService.h"
 #include "RecordingMessageBoxes.h"
+#include "TimePickers.h"
 #include "WindowMessage.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <QWidget>
 
 #include <algorithm>
@@ -104,4 +107,82 @@ TEST(MessageBoxServiceTest, ABoxNeverOpensInsideAnother)
     bool now = false;
     RunWhenNoMessageBox(qApp, [&] { now = true; });
     EXPECT_TRUE(now);
+}
+
+// ---- Date and time boxes --------------------------------------------------------------
+
+namespace typed {
+
+// A click into the box's text before the character at `index`.
+void ClickBefore(QDateTimeEdit* edit, int index)
+{
+    auto* line = edit->findChild<QLineEdit*>();
+    ASSERT_NE(nullptr, line);
+    const QFontMetrics metrics(line->font());
+    const int x = line->contentsRect().left() + line->textMargins().left() + 2 +
+                  metrics.horizontalAdvance(line->text().left(index)) + 1;
+    QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(x, line->height() / 2));
+}
+
+struct TypedCase {
+    const char* format;
+    const char* start;
+    int clickBefore; // character index the operator clicks before
+    const char* keys;
+    const char* expected;
+};
+
+} // namespace typed
+
+TEST(TimePickersTest, DigitsTypedAfterAClickTakeInEveryField)
+{
+    using typed::TypedCase;
+    const TypedCase cases[] = {
+        {"HH:mm:ss", "08:00:00", 1, "1030", "10:30:00"},   // into the hours, on into the minutes
+        {"HH:mm:ss", "08:00:00", 0, "7", "07:00:00"},      // one digit that cannot go on
+        {"HH:mm:ss", "08:00:00", 5, "45", "08:45:00"},     // the end of the minutes
+        {"HH:mm:ss", "08:00:00", 7, "59", "08:00:59"},     // the middle of the seconds
+        {"HH:mm:ss", "08:00:00", 7, "4512", "08:00:12"},   // a full last field starts anew
+        {"HH:mm:ss", "08:00:00", 2, "235959", "23:59:59"}, // the end of the hours is the hours
+        {"HH:mm", "08:00", 4, "30", "08:30"},
+        {"HH:mm", "00:00", 0, "2359", "23:59"},
+        {"yyyy-MM-dd", "2026-12-13", 9, "05", "2026-12-05"},
+        {"yyyy-MM-dd", "2026-12-13", 6, "03", "2026-03-13"},
+        {"yyyy-MM-dd", "2026-12-13", 2, "2025", "2025-12-13"},
+        {"yyyy-MM-dd", "2026-12-13", 2, "20250704", "2025-07-04"},
+    };
+    for (const TypedCase& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " " + c.start + " @" + std::to_string(c.clickBefore) + " " + c.keys);
+        QWidget window;
+        QDateTimeEdit* edit = nullptr;
+        const bool isDate = QString(c.format).contains('y');
+        if (isDate)
+            edit = new CDatePicker(QDate::fromString(c.start, c.format), &window);
+        else
+            edit = new CTimePicker(QTime::fromString(c.start, c.format), &window);
+        edit->setDisplayFormat(c.format);
+        edit->resize(160, 28);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        typed::ClickBefore(edit, c.clickBefore);
+        QTest::keyClicks(edit, c.keys);
+        const QString got = isDate ? edit->date().toString(c.format) : edit->time().toString(c.format);
+        EXPECT_EQ(c.expected, got.toStdString());
+    }
+}
+
+TEST(TimePickersTest, ArrowKeysAndTabStillWork)
+{
+    QWidget window;
+    auto* edit = new CTimePicker(QTime(8, 0, 0), &window);
+    edit->setDisplayFormat("HH:mm:ss");
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    typed::ClickBefore(edit, 1);
+    QTest::keyClick(edit, Qt::Key_Up);
+    EXPECT_EQ(QTime(9, 0, 0), edit->time());
+    QTest::keyClicks(edit, "1");
+    QTest::keyClick(edit, Qt::Key_Right); // leaves "1" in the hours
+    QTest::keyClicks(edit, "3");
+    EXPECT_EQ(QTime(1, 0, 0).hour(), edit->time().hour());
 }
