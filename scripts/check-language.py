@@ -290,14 +290,66 @@ def check_family(root, family, misses):
                         location, text_id, language, conversions(text), wanted))
 
 
+def check_tree(root):
+    misses = []
+    for family in FAMILIES:
+        check_family(root, family, misses)
+    return misses
+
+
+def self_test():
+    """The check finds each kind of miss in a small tree made for it."""
+    import tempfile
+
+    with tempfile.TemporaryDirectory() as root:
+        def write(relative, text, encoding="utf-8"):
+            path = os.path.join(root, relative)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w", encoding=encoding) as handle:
+                handle.write(text)
+
+        write("resources/Language/english/a.txt", "10001=Vehicle\n10002=\u8f66\u8f86\n10003=%d of %s\n10005=One\n")
+        write("resources/Language/english/b.txt", "10005=Two\n")
+        write("resources/Language/chinese/a.txt", "10001=\u8f66\u8f86\n10002=Vehicle list\n10003=%s / %d\n"
+              "10005=\u4e00\n10006=GPS\n")
+        write("client/w.cpp", "void F() { GetLangText(10001); GetLangText(10004); Cmd(32001, 10009);\n"
+              "    auto t = T(10001); // 10007 in a comment is no use\n"
+              "    FormatLangText(10001, \"%d\", 3); }\n")
+        misses = check_tree(root)
+        expected = [
+            "id 10002: English text holds Chinese characters",
+            "id 10002: Chinese text is left in English (Vehicle list)",
+            "id 10003: the conversions ['s', 'd'] differ from the English ['d', 's']",
+            "id 10005 is given 2 times",
+            "id 10006 has no english text",
+            "client/w.cpp:1: id 10004 has no english text",
+            "client/w.cpp:1: id 10004 has no chinese text",
+            "client/w.cpp:3: id 10001: the english text's conversions [] do not match the program's ['d']",
+            # beside a command id on its line: a text id the tree lacks
+            "client/w.cpp:1: id 10009 has no english text",
+        ]
+        failed = [e for e in expected if not any(e in m for m in misses)]
+        # Neither a number in a comment nor a command id is a text id.
+        unexpected = [m for m in misses if "10007" in m or "32001" in m]
+        for e in failed:
+            print("self-test: not found: " + e)
+        for m in unexpected:
+            print("self-test: wrongly reported: " + m)
+        if failed or unexpected:
+            print("\n".join(misses))
+            return 1
+    print("check-language: the self-test finds every kind of miss")
+    return 0
+
+
 def main():
+    if len(sys.argv) == 2 and sys.argv[1] == "--self-test":
+        return self_test()
     if len(sys.argv) != 2:
         print(__doc__)
         return 2
     root = os.path.abspath(sys.argv[1])
-    misses = []
-    for family in FAMILIES:
-        check_family(root, family, misses)
+    misses = check_tree(root)
     # Each miss once, in a stable order.
     seen = set()
     for miss in misses:
