@@ -357,6 +357,11 @@ TEST_F(SnapshotServerTest, ScreenshotsInBothLanguages)
             dialog.SetShownPath(jpeg);
             dialog.OnInitDialog();
             dialog.show();
+            QApplication::processEvents();
+            // Its caption and buttons in the language's words, none cut.
+            EXPECT_EQ(dialog.windowTitle(), LangText(24002));
+            EXPECT_THAT_WINDOW_TEXTS(dialog, CLanguageTextSet(theApp.GetProgramFolder() + "Language/" + language),
+                                     QStringList{"Bus 7", "CH1"});
             SaveShot(&dialog, "snapshot" + suffix);
         }
     }
