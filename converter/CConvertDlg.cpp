@@ -152,8 +152,11 @@ QString CConvertDlg::PickTarget(const QString& folder, const QString& source)
 
 void CConvertDlg::OnBrowseSource()
 {
-    const QString path =
-        GetMessageBoxService().OpenFileName(this, LangText(10056), m_source, QStringLiteral("264(*.264)"));
+    // The recorders' *.264 files and the client's own recordings (record
+    // containers, *.zrec), both read by the decoder library.
+    const QString filter = LangText(10085) + QStringLiteral(" (*.264 *.zrec);;264 (*.264);;") + LangText(10086) +
+                           QStringLiteral(" (*.zrec)");
+    const QString path = GetMessageBoxService().OpenFileName(this, LangText(10056), m_source, filter);
     if (!path.isEmpty())
         OpenSource(path);
 }

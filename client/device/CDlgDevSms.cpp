@@ -419,7 +419,7 @@ CDlgDevSendMessage::CDlgDevSendMessage(QWidget* parent) : CDeviceDropDialog(pare
     m_commandBox->addItem(T(61013));
     m_commandBox->addItem(T(61014));
     form->addRow(T(61003), m_commandBox);
-    const std::pair<int, int> edits[] = {{1000, 61024}, {1001, 61025}, {1002, 61013}, {1003, 27032}};
+    const std::pair<int, int> edits[] = {{1000, 61024}, {1001, 61025}, {1002, 61013}, {1003, 61040}};
     for (auto [control, label] : edits)
         Field(form, label, std::to_string(control).c_str(), false);
     m_switch = new QComboBox(this);

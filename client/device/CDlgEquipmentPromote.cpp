@@ -155,8 +155,7 @@ void CDlgEquipmentPromote::OnBrowse(const QString& chosen)
     m_version.clear();
     memset(&m_info, 0, sizeof(m_info));
     const QString path = chosen.isEmpty()
-                             ? GetMessageBoxService().OpenFileName(this, T(39914), QString(),
-                                                                   QStringLiteral("Promote file (*.crc);;(*.crc)"))
+                             ? GetMessageBoxService().OpenFileName(this, T(39914), QString(), T(80536) + " (*.crc)")
                              : chosen;
     if (path.isEmpty())
         return;

@@ -215,8 +215,7 @@ void CDlgJT808Param::OnExport()
     std::vector<uint8_t> block;
     if (!SaveBlock(&block))
         return;
-    const QString chosen =
-        GetMessageBoxService().SaveFileName(this, QString(), QString(), QStringLiteral("Config Files (*.808)"));
+    const QString chosen = GetMessageBoxService().SaveFileName(this, QString(), QString(), T(80534) + " (*.808)");
     if (chosen.isEmpty())
         return;
     const std::string path = ExportPath808(chosen.toStdString());
@@ -226,8 +225,8 @@ void CDlgJT808Param::OnExport()
 
 void CDlgJT808Param::OnLoad()
 {
-    const QString chosen = GetMessageBoxService().OpenFileName(this, QString(), QString(),
-                                                               QStringLiteral("Config Files (*.808);;All Files (*)"));
+    const QString chosen =
+        GetMessageBoxService().OpenFileName(this, QString(), QString(), T(80534) + " (*.808);;" + T(80535) + " (*)");
     if (chosen.isEmpty())
         return;
     std::vector<uint8_t> bytes;

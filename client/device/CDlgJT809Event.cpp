@@ -97,7 +97,7 @@ void CDlgJT809Event::Refresh()
     }
     const _tagJT809Message& message = **m_current;
     if (message.command == kJT809PushCommand) {
-        m_type->setText(QString::fromUtf8("平台查岗请求消息"));
+        m_type->setText(T(83399));
         m_content->setPlainText(Q(jt809::RequestText(message)));
     }
     m_handle->setEnabled(true);

@@ -1,7 +1,8 @@
 // Prepares the data folder ($XDG_DATA_HOME/ZUQClient) of a demo: the login
 // dialog's memory points at a server with a remembered password and logs in
 // automatically; with LANGUAGE (a name of the program's language list, such
-// as english or chinese) the client starts in that language. With --tiles
+// as english or chinese) the client, and the conversion program beside it,
+// start in that language. With --tiles
 // the main map takes its tiles from that address template and opens on the
 // fleet, showing every vehicle, with the region search and alarm flashing;
 // the address lists (monitoring, alarms, track points, statistics) look
@@ -39,6 +40,23 @@ bool IsProgramLanguage(const char* language)
     }
     fprintf(stderr, "KarvelaDemoSetup: no language %s (the program has %s)\n", language, names.c_str());
     return false;
+}
+
+// The conversion program (Dorvik) beside the client follows the demo's
+// language: [LANGUAGE] LANG of its Dorvik.ini becomes the number n of its
+// FILEn that names the language.
+void WriteConverterLanguage(const char* language)
+{
+    const std::string ini = theApp.GetProgramFolder() + "Dorvik.ini";
+    for (int n = 1; n <= 32; ++n) {
+        char name[64] = {};
+        GetPrivateProfileStringA("LANGUAGE", ("FILE" + std::to_string(n)).c_str(), "", name, sizeof name, ini.c_str());
+        if (std::string(name) == language) {
+            WritePrivateProfileStringA("LANGUAGE", "LANG", std::to_string(n).c_str(), ini.c_str());
+            return;
+        }
+    }
+    fprintf(stderr, "KarvelaDemoSetup: Dorvik has no language %s and keeps its own\n", language);
 }
 
 // The demo's map settings: the per-login file's [MAP] and the program's UI
@@ -151,8 +169,10 @@ int main(int argc, char** argv)
     theApp.SetStoredPassword(argv[4]);
     theApp.SetRememberPassword(1);
     theApp.SetAutoLogin(1);
-    if (argc == 6)
+    if (argc == 6) {
         theApp.SaveLanguageName(argv[5]);
+        WriteConverterLanguage(argv[5]);
+    }
     // Local recordings of the demo go to the demo's own folder: the disk
     // manager's settings of the per-login folder the login will enter.
     if (theApp.EnterUserDataFolder(argv[3], argv[1])) {

@@ -391,7 +391,7 @@ void CZuqClientDlg::WriteRecordingLine(CVDvsDevice* device, int channel, int sec
 {
     const std::string name = device->GetName();
     AddEventLine(104,
-                 FormatLangText(20006, "%s %s%d %s", name.c_str(), GetLangText(10004).c_str(), channel + 1,
+                 FormatLangText(20091, "%s %s%d %s", name.c_str(), GetLangText(10004).c_str(), channel + 1,
                                 GetLangText(started ? 39705 : 39706).c_str()),
                  false);
     char secondsText[256];

@@ -133,8 +133,10 @@ int StyleOfCommand(int command, int* theme)
 
 std::string ThemeName(int theme, bool chinese)
 {
-    static const char* const english[] = {"System default", "Windows XP", "Windows Vista", "Office 2007"};
-    static const char* const simplified[] = {"系统默认", "Windows XP", "Windows Vista", "Office 2007"};
+    // The looks of the theme folders, named by what they show here rather
+    // than by the desktops their skins once imitated.
+    static const char* const english[] = {"System default", "Classic", "Modern", "Flat"};
+    static const char* const simplified[] = {"系统默认", "经典", "现代", "扁平"};
     if (theme < 0 || theme > 3)
         return {};
     return chinese ? simplified[theme] : english[theme];

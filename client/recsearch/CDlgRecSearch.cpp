@@ -255,7 +255,7 @@ void CDlgRecSearch::BuildControls()
     m_downloads = new CDragListCtrl(this);
     m_downloads->setObjectName("downloads");
     SetColumns(m_downloads, {{80003, 70},
-                             {27035, 60},
+                             {27034, 60},
                              {27017, 200},
                              {80185, 70},
                              {27018, 80},

@@ -141,6 +141,8 @@ TEST(DorvikNames, DurationAndTargets)
     // The real extension goes, whatever its length.
     EXPECT_EQ(CConvertDlg::PickTarget(folder, "/x/rec.h264"), folder + "rec.avi");
     EXPECT_EQ(CConvertDlg::PickTarget(folder, "/x/a.b.264"), folder + "a.b.avi");
+    EXPECT_EQ(CConvertDlg::PickTarget(folder, "/x/CH01_20260101080000_20260101081000_N.zrec"),
+              folder + "CH01_20260101080000_20260101081000_N.avi");
     EXPECT_EQ(CConvertDlg::PickTarget(folder, "/x/noext"), folder + "noext.avi");
     fs::remove_all(dir);
 }
@@ -182,11 +184,30 @@ TEST_F(DorvikTest, FileThatCannotBeOpenedShows10081)
     CConvertDlg dialog(&app);
     m_boxes.openAnswer = QString::fromStdString(m_folder.string() + "/nothing.264");
     dialog.OnBrowseSource();
-    EXPECT_EQ(m_boxes.lastFilter.toStdString(), "264(*.264)");
+    // The recorders' files and the client's own recordings, named in the
+    // language's words.
+    EXPECT_EQ(m_boxes.lastFilter, LangText(10085) + " (*.264 *.zrec);;264 (*.264);;" + LangText(10086) + " (*.zrec)");
+    EXPECT_FALSE(LangText(10085).isEmpty());
     ASSERT_EQ(m_boxes.texts.size(), 1u);
     EXPECT_EQ(m_boxes.texts[0], LangText(10081));
     EXPECT_FALSE(Control<QPushButton>(dialog, 1011)->isEnabled());
     EXPECT_EQ(dialog.Handle(), nullptr);
+}
+
+TEST_F(DorvikTest, AClientRecordingOpensThroughTheFilter)
+{
+    // The client's local recordings are record containers named *.zrec.
+    const fs::path recording = m_folder / "CH01_20260101080000_20260101080010_N.zrec";
+    fs::copy_file(ZUQ_SAMPLE_RECORDING, recording);
+    CConvertApp app;
+    app.InitInstance(Program());
+    CConvertDlg dialog(&app);
+    m_boxes.openAnswer = QString::fromStdString(recording.string());
+    dialog.OnBrowseSource();
+    EXPECT_TRUE(m_boxes.texts.empty());
+    EXPECT_NE(dialog.Handle(), nullptr);
+    EXPECT_EQ(Control<QLineEdit>(dialog, 1007)->text().toStdString(), "00:00:10");
+    EXPECT_TRUE(Control<QPushButton>(dialog, 1011)->isEnabled());
 }
 
 TEST_F(DorvikTest, FullRunInBothLanguages)

@@ -1,10 +1,13 @@
 #include "AviWriter.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -89,6 +92,8 @@ bool WriteAll(int fd, const void* data, size_t length)
 
 struct AviWriter {
     int fd = -1;
+    std::string target;    // the name the file gets when it is closed
+    std::string temporary; // where it is written until then
     uint64_t pos = 0;
     int width = 0, height = 0;
     double fps = 0;
@@ -228,20 +233,53 @@ int WriteChunk(AviWriter* w, const char* code, const void* data, long length, ui
 
 } // namespace
 
+namespace {
+
+mode_t CreationMode()
+{
+    // The process's umask, read without changing it (umask() would, for a
+    // moment, for every thread); 022 when the kernel does not tell.
+    mode_t mask = 022;
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status)) {
+            unsigned value = 0;
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = mode_t(value & 0777);
+                break;
+            }
+        }
+        std::fclose(status);
+    }
+    return 0666 & ~mask;
+}
+
+} // namespace
+
 AviWriter* AviOpenOutput(const char* path)
 {
-    if (!path)
+    if (!path || !*path)
         return nullptr;
-    const int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Written under a hidden temporary name in the target's folder and
+    // renamed at close, so the target name only ever shows a finished file.
+    const std::string target = path;
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string temporary = folder + "." + name + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return nullptr;
     const std::vector<uint8_t> zero(kHeaderBytes, 0);
-    if (::lseek(fd, 0, SEEK_SET) != 0 || !WriteAll(fd, zero.data(), zero.size())) {
+    if (!WriteAll(fd, zero.data(), zero.size())) {
         ::close(fd);
+        ::unlink(temporary.c_str());
         return nullptr;
     }
     auto* w = new AviWriter;
     w->fd = fd;
+    w->target = target;
+    w->temporary = temporary;
     w->pos = kHeaderBytes;
     w->index.reserve(4096);
     return w;
@@ -314,8 +352,16 @@ int AviClose(AviWriter* w)
         result = -1;
     if (::ftruncate(w->fd, off_t(end)) != 0)
         result = -1;
+    // The mode a file created by this user gets (not the temporary file's
+    // 0600).
+    if (::fchmod(w->fd, CreationMode()) != 0)
+        result = -1;
     if (::close(w->fd) != 0)
         result = -1;
+    if (::rename(w->temporary.c_str(), w->target.c_str()) != 0) {
+        ::unlink(w->temporary.c_str());
+        result = -1;
+    }
     delete w;
     return result;
 }

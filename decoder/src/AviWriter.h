@@ -1,7 +1,10 @@
 // A small RIFF AVI writer: one video stream of opaque compressed frames and
 // up to 8 PCM audio tracks, chunks in write order, an idx1 index. The first
 // 2048 bytes are the header region: written provisionally when the streams
-// are declared and finally at close, so the file plays once closed.
+// are declared and finally at close, so the file plays once closed. The
+// file is written under a hidden temporary name in the target's folder and
+// renamed to the target at close, with the mode the user's umask gives a
+// new file; the target name never shows a file being written.
 #pragma once
 
 #include <cstdint>

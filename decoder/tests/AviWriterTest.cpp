@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -36,6 +37,19 @@ uint16_t U16(const std::vector<uint8_t>& b, size_t at)
 std::string Code(const std::vector<uint8_t>& b, size_t at)
 {
     return std::string(b.begin() + long(at), b.begin() + long(at) + 4);
+}
+
+// The files of path's folder that are written for path: its hidden
+// temporary files.
+std::vector<std::string> TemporariesOf(const std::string& path)
+{
+    const std::string prefix = "." + fs::path(path).filename().string() + ".";
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path())) {
+        if (entry.path().filename().string().rfind(prefix, 0) == 0)
+            found.push_back(entry.path().string());
+    }
+    return found;
 }
 
 } // namespace
@@ -172,9 +186,14 @@ TEST(AviWriter, RatesAndProvisionalHeader)
         EXPECT_EQ(U32(h, 4), 0xFEFFF003u);
         EXPECT_EQ(Code(h, 212), "JUNK");
         EXPECT_EQ(U32(h, 216), 2028u - 212);
-        // The provisional header is on disk.
-        EXPECT_EQ(ReadAll(path).size(), 2048u);
+        // The provisional header is on disk, in the file being written;
+        // the target's name only shows the finished file.
+        const auto temporaries = TemporariesOf(path);
+        ASSERT_EQ(temporaries.size(), 1u);
+        EXPECT_EQ(ReadAll(temporaries[0]).size(), 2048u);
+        EXPECT_FALSE(fs::exists(path));
         AviClose(w);
+        EXPECT_TRUE(TemporariesOf(path).empty());
         fs::remove(path);
     }
 }
@@ -212,4 +231,23 @@ TEST(AviWriter, WriteErrorsAreReported)
     EXPECT_EQ(probe.streams[0].packets, 1); // consistent up to the last whole chunk
     fs::remove(path);
     EXPECT_EQ(AviOpenOutput("/nonexistent/folder/x.avi"), nullptr);
+}
+
+TEST(AviWriter, TheFinishedFileTakesTheModeOfTheUmask)
+{
+    const std::string path = TempPath("mode.avi");
+    const mode_t saved = ::umask(022);
+    for (auto [mask, mode] : {std::pair<mode_t, unsigned>{022, 0644}, {077, 0600}, {002, 0664}}) {
+        ::umask(mask);
+        AviWriter* w = AviOpenOutput(path.c_str());
+        ASSERT_TRUE(w);
+        AviSetVideo(w, 16, 16, 25, "h264");
+        ASSERT_EQ(AviClose(w), 0);
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, mode) << std::oct << mask;
+        EXPECT_TRUE(TemporariesOf(path).empty());
+        fs::remove(path);
+    }
+    ::umask(saved);
 }

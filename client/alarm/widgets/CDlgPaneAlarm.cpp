@@ -23,7 +23,7 @@ CDlgPaneAlarm::CDlgPaneAlarm(QWidget* parent) : QWidget(parent)
     m_tree->SetOwner(this);
     m_tree->SetRClickMessage(WM_TREE_RCLICK);
     m_tree->clear();
-    m_offline = new QTreeWidgetItem(m_tree, QStringList(LangQ(80084)));
+    m_offline = new QTreeWidgetItem(m_tree, QStringList(LangQ(80089)));
     m_type11 = new QTreeWidgetItem(m_tree, QStringList(LangQ(80085)));
     for (QTreeWidgetItem* root : {m_offline, m_type11}) {
         root->setData(0, kDataRole, -1);

@@ -11,6 +11,8 @@
 #include "CZuqClientApp.h"
 #include "LangMessageBox.h"
 
+#include "WidgetTextCheck.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -245,12 +247,17 @@ TEST(PaneColor, MovesAreThrottledAndTheLatestValuesGoLast)
 TEST(PaneCam, ScreenshotsInBothLanguages)
 {
     for (const char* language : {"english", "chinese"}) {
-        theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/" + language);
+        const std::string folder = theApp.GetProgramFolder() + "Language/" + language;
+        theApp.LoadLanguage(folder);
+        const CLanguageTextSet texts(folder);
         CDlgPaneCam pane({});
         pane.resize(240, 310);
         pane.show();
         for (unsigned id : {10u, 11u, 12u}) {
             pane.OnToolbarClick(id);
+            QApplication::processEvents();
+            SCOPED_TRACE(std::string(language) + " page " + std::to_string(id));
+            EXPECT_THAT_WINDOW_TEXTS(pane, texts);
             SaveShot(&pane, QString("camera_pane_%1_%2").arg(id).arg(language));
         }
     }

@@ -20,10 +20,14 @@
 #include "RecordingMessageBoxes.h"
 #include "Sollenta.h"
 #include "TestRecords.h"
+#include "WidgetTextCheck.h"
+#include "Kestral.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFormLayout>
+#include <QTabWidget>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -474,6 +478,52 @@ QLineEdit* PageEdit(QWidget* pages, const char* name)
 }
 
 } // namespace
+
+TEST_F(DeviceCommandsTest, TheRecorderPagesNameEverySectionAndKeyInTheLanguage)
+{
+    // The recorders' own keys (IdNo, Apn, OverSpeed, ...) never show: each
+    // tab and label is a text of the pages' language files.
+    for (const char* language : {"english", "chinese"}) {
+        SCOPED_TRACE(language);
+        MDVR_SetLanguage(language);
+        CLanguageTextSet texts(theApp.GetProgramFolder() + "MdvrConfig/Language/" + language);
+        ASSERT_FALSE(texts.Empty());
+        CDlgParamerConf dialog;
+        dialog.m_nDevId = 3;
+        dialog.OnInitDialog();
+        ASSERT_TRUE(PumpUntil([&] { return dialog.PageWindow() != nullptr; }));
+        auto* tabs = qobject_cast<QTabWidget*>(dialog.PageWindow());
+        ASSERT_TRUE(tabs);
+        ASSERT_EQ(tabs->count(), 4);
+        QStringList captions;
+        for (int i = 0; i < tabs->count(); ++i) {
+            captions << tabs->tabText(i);
+            for (QFormLayout* form : tabs->widget(i)->findChildren<QFormLayout*>()) {
+                for (int row = 0; row < form->rowCount(); ++row) {
+                    if (QLayoutItem* item = form->itemAt(row, QFormLayout::LabelRole))
+                        captions << qobject_cast<QLabel*>(item->widget())->text();
+                }
+            }
+        }
+        EXPECT_EQ(captions.size(), 4 + 11);
+        // The raw names never show; in English five of them are the words
+        // of the language too (Device, Network, Alarm, Resolution, Channels).
+        QStringList raw{"IdNo",   "Firmware", "Record", "Quality",   "Audio",
+                        "Server", "Port",     "Apn",    "OverSpeed", "Motion"};
+        if (std::string(language) == "chinese")
+            raw << "Device"
+                << "Network"
+                << "Alarm"
+                << "Resolution"
+                << "Channels";
+        for (const QString& key : raw)
+            EXPECT_FALSE(captions.contains(key)) << key.toStdString();
+        const std::vector<QString>& known = texts.Texts();
+        for (const QString& caption : captions)
+            EXPECT_NE(std::find(known.begin(), known.end(), caption), known.end()) << caption.toStdString();
+    }
+    MDVR_SetLanguage("english");
+}
 
 TEST_F(DeviceCommandsTest, ARecorderConfigurationIsEditedUploadedAndSet)
 {

@@ -49,6 +49,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include "WidgetTextCheck.h"
+
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -106,11 +108,26 @@ protected:
         theApp.ReleaseLanguage();
         delete s_dir;
     }
+    // The names the test fleet and the simulator give, which the windows
+    // show as they are.
+    static QStringList FleetData()
+    {
+        return {"term A", "term B", "rec C", "rec D", "rec E", "rec F", "rec G", "Fleet", "zuq", "admin", "CH1", "CH2",
+                "CH3", "CH4", "Depot circle", "Harbour south-west", "Please report", "Driver 1", "Driver 2", "ZUQ01",
+                "ZT-808", "HW1.1", "FW3.2.1", "QC9001", "Transport Office", "3G-TDSCDMA",
+                // The state the SMS command asks the device for, a word of its protocol.
+                "VIDEO",
+                // The name the vehicle-information test gives rec G.
+                QString(15, QChar(0x8F66))};
+    }
     static void UseLanguage(const std::string& name)
     {
         theApp.ReleaseLanguage();
         theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/" + name);
+        s_texts = CLanguageTextSet(theApp.GetProgramFolder() + "Language/" + name);
     }
+    // The language files of the language in use, for the windows' texts.
+    static inline CLanguageTextSet s_texts;
     static void FillModel()
     {
         CVMgrDevice* model = CVMgrDevice::GetInstance();
@@ -140,6 +157,12 @@ protected:
         QDir().mkpath(ZUQ_SCREENSHOT_DIR);
         window.show();
         QApplication::processEvents();
+        {
+            // What the operator reads in it: the language's texts and the
+            // fleet's own names, none of them cut.
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_THAT_WINDOW_TEXTS(window, s_texts, FleetData());
+        }
         EXPECT_TRUE(window.grab().save(QString(ZUQ_SCREENSHOT_DIR) + "/" + name + ".png"));
     }
 
@@ -378,7 +401,8 @@ TEST_F(DeviceDialogsSimTest, SuperiorPlatformRequestsArePagedAndAnswered)
     EXPECT_FALSE(window.Next()->isEnabled());
     EXPECT_TRUE(window.Previous()->isEnabled());
     EXPECT_EQ(window.Content()->toPlainText(), "request 3");
-    EXPECT_EQ(window.TypeField()->text(), QString::fromUtf8("平台查岗请求消息"));
+    EXPECT_EQ(window.TypeField()->text(), LangText(83399)); // the platform's inspection request
+    EXPECT_FALSE(LangText(83399).isEmpty());
 
     window.ReplyEdit()->setText(QString(260, 'x'));
     window.OnHandle();
@@ -752,7 +776,14 @@ TEST_F(DeviceDialogsSimTest, TrafficTableKeepsAWindowOfReadsOut)
     for (int r = 0; r < table.List()->GetItemCount(); ++r)
         names << table.List()->GetItemText(r, 0);
     names.sort();
-    EXPECT_EQ(names, QStringList({"rec C", "rec D", "rec E", "rec F", "rec G"}));
+    // The recorders by their names now (the vehicle-information test may
+    // have renamed rec G on the server before).
+    QStringList recorders;
+    for (int id = 3; id <= 7; ++id)
+        recorders << QString::fromStdString(model->FindDevice(id)->GetName());
+    recorders.sort();
+    EXPECT_EQ(names, recorders);
+    EXPECT_EQ(names.size(), 5);
     FillModel();
 }
 

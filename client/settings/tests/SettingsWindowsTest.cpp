@@ -195,6 +195,13 @@ TEST_F(SettingsWindowsTest, SheetWritesThroughAndAsksForTheRestart)
         // Map type changed and the restart accepted.
         CDlgSystemSet sheet(nullptr, hooks);
         QComboBox* mapType = Child<QComboBox>(&sheet, "1050");
+        // Every map type in the product's words, none by a brand.
+        ASSERT_EQ(mapType->count(), 4);
+        EXPECT_EQ(mapType->itemText(mapType->findData(4)), T(39526));
+        // Direct3D does not exist here: the video page does not offer it.
+        QWidget* video = Child<QWidget>(&sheet, "278");
+        EXPECT_FALSE(Child<QCheckBox>(video, "1072")->isVisibleTo(video));
+        EXPECT_TRUE(Child<QCheckBox>(video, "1071")->isEnabled());
         mapType->setCurrentIndex(mapType->findData(4));
         sheet.OnOK();
         EXPECT_EQ(theApp.GetMapType(), 4);

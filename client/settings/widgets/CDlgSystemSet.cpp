@@ -184,6 +184,10 @@ CDlgSystemSetVideo::CDlgSystemSetVideo(QWidget* parent, const SystemSetHooks& ho
     m_dblClkAll = Check(this, "1357", 80156, theApp.GetDevDblClkLiveVideo());
     m_coverTip = Check(this, "1358", 80157, theApp.GetPreVideoCoverTip());
     m_cover = Check(this, "1359", 80158, theApp.GetPreVideoCover());
+    // Direct3D does not exist on this platform (video is drawn through Qt):
+    // the choice is not offered and is stored as off.
+    m_d3d9->setChecked(false);
+    m_d3d9->setVisible(false);
     // 16-bit RGB only without Direct3D.
     m_rgb16->setEnabled(!m_d3d9->isChecked());
     connect(m_d3d9, &QCheckBox::clicked, this, [this] { m_rgb16->setEnabled(!m_d3d9->isChecked()); });
@@ -275,7 +279,7 @@ CDlgSystemSetMap::CDlgSystemSetMap(QWidget* parent, const SystemSetHooks& hooks)
     m_mapType->addItem(LangText(39506), 0);
     m_mapType->addItem(LangText(39519), 2);
     m_mapType->addItem(LangText(39507), 1);
-    m_mapType->addItem("Baidu", 4);
+    m_mapType->addItem(LangText(39526), 4);
     m_mapType->setCurrentIndex(m_mapType->findData(theApp.GetMapType()));
     m_shownMapType = m_mapType->currentIndex() >= 0 ? m_mapType->currentData().toInt() : -1;
     m_vehicles = NumberEdit(this, "1002", theApp.GetVehiCount());

@@ -140,7 +140,7 @@ DlgLocalUser::DlgLocalUser(QWidget* parent, const std::string& file, const std::
     : QDialog(parent), m_runEntry([](DlgUserInfo* entry) { return entry->exec() == QDialog::Accepted; })
 {
     setObjectName("309");
-    setWindowTitle(QStringLiteral("登陆用户管理"));
+    setWindowTitle(LangText(80910));
     m_list = new QTreeWidget(this);
     m_list->setObjectName("1257");
     m_list->setRootIsDecorated(false);
@@ -150,11 +150,11 @@ DlgLocalUser::DlgLocalUser(QWidget* parent, const std::string& file, const std::
     const int widths[] = {150, 100, 150, 100, 60};
     for (int i = 0; i < 5; ++i)
         m_list->setColumnWidth(i, widths[i]);
-    m_add = new QPushButton(QStringLiteral("添加"), this);
+    m_add = new QPushButton(LangText(80911), this);
     m_add->setObjectName("1004");
-    m_delete = new QPushButton(QStringLiteral("删除"), this);
+    m_delete = new QPushButton(LangText(80912), this);
     m_delete->setObjectName("1005");
-    auto* close = new QPushButton(QStringLiteral("关闭"), this);
+    auto* close = new QPushButton(LangText(80913), this);
     close->setObjectName("2");
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

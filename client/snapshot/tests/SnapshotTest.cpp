@@ -19,6 +19,8 @@
 #include "SnapshotPlace.h"
 #include "TestRecords.h"
 
+#include "WidgetTextCheck.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -355,6 +357,11 @@ TEST_F(SnapshotServerTest, ScreenshotsInBothLanguages)
             dialog.SetShownPath(jpeg);
             dialog.OnInitDialog();
             dialog.show();
+            QApplication::processEvents();
+            // Its caption and buttons in the language's words, none cut.
+            EXPECT_EQ(dialog.windowTitle(), LangText(24002));
+            EXPECT_THAT_WINDOW_TEXTS(dialog, CLanguageTextSet(theApp.GetProgramFolder() + "Language/" + language),
+                                     QStringList{"Bus 7", "CH1"});
             SaveShot(&dialog, "snapshot" + suffix);
         }
     }
@@ -421,6 +428,9 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(bytes, 'x'));
     }
+
+    // What the preview shows as it comes: the pictures' device and files.
+    static QStringList PreviewData() { return {"Bus 7", "CH1", "A001", "pic0.jpg", "pic1.jpg", "pic2.jpg"}; }
 
     std::vector<_IDNRecFileInfo> m_rows;
     std::vector<std::string> m_started;
@@ -501,11 +511,18 @@ TEST_F(PicPreviewTest, ScreenshotsInBothLanguages)
     picture.fill(QColor(40, 90, 160));
     picture.save(QString::fromStdString(CDlgPicPreview::LocalPath(m_rows[1])), "JPG");
     for (const char* language : {"english", "chinese"}) {
-        theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/" + language);
+        const std::string folder = theApp.GetProgramFolder() + "Language/" + language;
+        theApp.LoadLanguage(folder);
+        const CLanguageTextSet texts(folder);
+        SCOPED_TRACE(language);
         auto dialog = Open(1);
         dialog->show();
+        QApplication::processEvents();
+        EXPECT_THAT_WINDOW_TEXTS(*dialog, texts, PreviewData());
         SaveShot(dialog.get(), QString("picture_preview_") + language);
         dialog->OnNext(); // a download runs: the placeholder
+        QApplication::processEvents();
+        EXPECT_THAT_WINDOW_TEXTS(*dialog, texts, PreviewData());
         SaveShot(dialog.get(), QString("picture_preview_loading_") + language);
     }
     theApp.ReleaseLanguage();

@@ -47,7 +47,7 @@ CDlgPicPreview::CDlgPicPreview(QWidget* parent, DownloadFactory factory)
     m_goNumber = new QSpinBox(this);
     m_goNumber->setObjectName("1000");
     m_goNumber->setRange(-999999, 999999);
-    m_go = new QPushButton(QStringLiteral("GO"), this);
+    m_go = new QPushButton(LangText(39766), this);
     m_go->setObjectName("1004");
     for (QWidget* w :
          {static_cast<QWidget*>(m_previous), static_cast<QWidget*>(m_next), static_cast<QWidget*>(m_openFolder)})

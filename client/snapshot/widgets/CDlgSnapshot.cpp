@@ -22,7 +22,7 @@ constexpr int kButtonRow = 40; // the buttons' band at the bottom
 CDlgSnapshot::CDlgSnapshot(QWidget* parent) : QDialog(parent)
 {
     setObjectName("176");
-    setWindowTitle(QString::fromUtf8("抓拍图片"));
+    setWindowTitle(LangText(24002));
     m_picture = new CStPicture(this);
     m_picture->setObjectName("1003");
     m_saveAs = new QPushButton(this);

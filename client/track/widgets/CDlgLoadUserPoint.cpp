@@ -37,7 +37,7 @@ CDlgLoadUserPoint::CDlgLoadUserPoint(QWidget* parent)
     m_sample->setFixedSize(40, 20);
     SetColour(255);
     top->addWidget(m_sample);
-    auto* colour = new QPushButton(QStringLiteral("选择颜色"), this);
+    auto* colour = new QPushButton(LangText(80530), this);
     top->addWidget(colour);
     top->addStretch();
     layout->addLayout(top);
@@ -89,7 +89,7 @@ void CDlgLoadUserPoint::OnImport()
 {
     m_list->DeleteAllItems();
     const QString path =
-        GetMessageBoxService().OpenFileName(this, QString(), QString(), QStringLiteral("Config Files(*.xls *.xlsx)"));
+        GetMessageBoxService().OpenFileName(this, QString(), QString(), LangText(80533) + " (*.xls *.xlsx)");
     if (path.isEmpty())
         return;
     if (ImportFile(path) != 0)

@@ -1297,13 +1297,13 @@ std::string CDlgPaneTrackNew::SaveGpsFile(const QString& path)
 
 void CDlgPaneTrackNew::OnSaveGpsFile()
 {
-    QString path = GetMessageBoxService().SaveFileName(this, QString(), QString(), QStringLiteral("gps File(*.gps)"));
+    QString path = GetMessageBoxService().SaveFileName(this, QString(), QString(), LangText(80532) + " (*.gps)");
     if (path.isEmpty())
         return;
     if (!path.endsWith(QStringLiteral(".gps"), Qt::CaseInsensitive))
         path += QStringLiteral(".gps");
     const std::string error = SaveGpsFile(path);
-    ShowMessage(error.empty() ? QStringLiteral("save success") : Q(error), this);
+    ShowMessage(error.empty() ? LangText(80531) : Q(error), this);
 }
 
 void CDlgPaneTrackNew::LayoutPane()

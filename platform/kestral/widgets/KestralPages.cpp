@@ -45,6 +45,42 @@ QString Text(int id, const char* fallback)
     return QString::fromStdString(KestralText(id, fallback));
 }
 
+// The operator's names of the sections and keys the recorders write; a
+// section or key of a newer recorder that is not listed shows its own name.
+struct NameText {
+    const char* section;
+    const char* key; // null: the section itself
+    int id;
+    const char* fallback;
+};
+
+constexpr NameText kNameTexts[] = {
+    {"Device", nullptr, 10101, "Device"},
+    {"Record", nullptr, 10102, "Recording"},
+    {"Network", nullptr, 10103, "Network"},
+    {"Alarm", nullptr, 10104, "Alarm"},
+    {"Device", "IdNo", 10201, "Device number"},
+    {"Device", "Firmware", 10202, "Firmware version"},
+    {"Record", "Resolution", 10211, "Resolution"},
+    {"Record", "Quality", 10212, "Picture quality"},
+    {"Record", "Channels", 10213, "Channels"},
+    {"Record", "Audio", 10214, "Record sound"},
+    {"Network", "Server", 10221, "Server address"},
+    {"Network", "Port", 10222, "Server port"},
+    {"Network", "Apn", 10223, "Access point name (APN)"},
+    {"Alarm", "OverSpeed", 10231, "Speed limit (km/h)"},
+    {"Alarm", "Motion", 10232, "Motion detection"},
+};
+
+QString NameOf(const std::string& section, const std::string* key)
+{
+    for (const NameText& name : kNameTexts) {
+        if (section == name.section && (key ? name.key && *key == name.key : !name.key))
+            return Text(name.id, name.fallback);
+    }
+    return QString::fromStdString(key ? *key : section);
+}
+
 void Fill(const CMdvrConfig& config)
 {
     Pages& p = State();
@@ -64,11 +100,11 @@ void Fill(const CMdvrConfig& config)
             auto* edit = new QLineEdit(QString::fromStdString(value), page);
             edit->setObjectName(QString::fromStdString(section.name + "." + key));
             edit->setMaxLength(static_cast<int>(CMdvrConfig::kMaxValueBytes));
-            form->addRow(QString::fromStdString(key), edit);
+            form->addRow(NameOf(section.name, &key), edit);
             p.edits[{section.name, key}] = edit;
         }
         scroll->setWidget(page);
-        p.tabs->addTab(scroll, QString::fromStdString(section.name));
+        p.tabs->addTab(scroll, NameOf(section.name, nullptr));
     }
     p.tabs->setCurrentIndex(std::max(0, std::min(current, p.tabs->count() - 1)));
     p.shown = config;
@@ -136,15 +172,16 @@ int MDVR_BtnImport()
     Pages& p = State();
     if (!p.tabs)
         return 0;
-    const QString path = GetMessageBoxService().OpenFileName(p.tabs, Text(1, "Import a configuration"), QString(),
-                                                             QStringLiteral("Configuration (*.conf);;All files (*)"));
+    const QString path = GetMessageBoxService().OpenFileName(p.tabs, Text(10001, "Import a configuration"), QString(),
+                                                             Text(10005, "Configuration files") + " (*.conf);;" +
+                                                                 Text(10006, "All files") + " (*)");
     if (path.isEmpty())
         return 0;
     CMdvrConfig config;
     std::string error;
     if (!config.Load(path.toStdString(), &error)) {
         UiMessageBox(p.tabs,
-                     Text(2, "The file is no recorder configuration:") + "\n" + path + "\n" +
+                     Text(10002, "The file is no recorder configuration:") + "\n" + path + "\n" +
                          QString::fromStdString(error),
                      MessageButtons::Ok);
         return 0;
@@ -161,12 +198,12 @@ void MDVR_BtnExport()
     CMdvrConfig edited;
     if (!p.tabs || !Edited(&edited))
         return;
-    const QString path = GetMessageBoxService().SaveFileName(p.tabs, Text(3, "Export the configuration"), QString(),
-                                                             QStringLiteral("Configuration (*.conf)"));
+    const QString path = GetMessageBoxService().SaveFileName(p.tabs, Text(10003, "Export the configuration"), QString(),
+                                                             Text(10005, "Configuration files") + " (*.conf)");
     if (path.isEmpty())
         return;
     if (!edited.Save(path.toStdString())) {
-        UiMessageBox(p.tabs, Text(4, "The file could not be written:") + "\n" + path, MessageButtons::Ok);
+        UiMessageBox(p.tabs, Text(10004, "The file could not be written:") + "\n" + path, MessageButtons::Ok);
         return;
     }
     p.imExportPath = Utf8ToAnsi(path.toStdString());

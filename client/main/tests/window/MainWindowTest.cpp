@@ -87,7 +87,7 @@ void WriteLanguage(const QString& folder)
                    80096, 80105, 80106, 80107, 80108, 80109, 80133, 80137, 80358, 80364, 80365, 80414})
         out << id << "=T" << id << "\n";
     out << "31058=Device %s changed\n";
-    out << "20006=%s %s%d %s\n";
+    out << "20091=%s %s%d %s\n";
 }
 
 class MainWindowTest : public ::testing::Test {

@@ -18,6 +18,8 @@
 #include "RecordingMessageBoxes.h"
 #include "TestRecords.h"
 
+#include "WidgetTextCheck.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -120,6 +122,8 @@ protected:
         CVMgrDevice::ReleaseInstance();
         m_server.Stop();
     }
+    // The fleet's names the window shows as they are.
+    static QStringList VoiceData() { return {"Bus 7", "Bus 8", "Fleet A", "Front"}; }
     CXListCtrl* MonitorList() { return m_window->GetPaneMonitor()->List(); }
     CXListCtrl* TalkList() { return m_window->GetPaneTalkback()->List(); }
     CXListCtrl* BcastList() { return m_window->GetPaneBcast()->List(); }
@@ -372,23 +376,33 @@ TEST(VolumePopup, StartsAtSeventyFiveAndReportsEveryMove)
 TEST_F(VoiceWindowTest, ScreenshotsInBothLanguages)
 {
     for (const char* language : {"english", "chinese"}) {
-        theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/" + language);
+        const std::string folder = theApp.GetProgramFolder() + "Language/" + language;
+        theApp.LoadLanguage(folder);
+        const CLanguageTextSet texts(folder);
+        SCOPED_TRACE(language);
+        const QStringList data = VoiceData();
         CDlgVoIP window;
         window.resize(420, 260);
         window.ShowVoIP(3);
         window.AddTarget(3, 7, 0);
         WaitFor([&] { return window.GetPaneMonitor()->List()->GetItemText(0, 2) != ""; });
+        EXPECT_THAT_WINDOW_TEXTS(window, texts, data);
         SaveShot(&window, QString("voice_monitoring_%1").arg(language));
         window.AddBroadcastTargets(1, 0);
         window.ShowPane(1);
+        QApplication::processEvents();
+        EXPECT_THAT_WINDOW_TEXTS(window, texts, data);
         SaveShot(&window, QString("voice_broadcast_%1").arg(language));
         window.AddTarget(2, 7, 0);
         window.ShowPane(2);
         WaitFor([&] { return window.GetPaneTalkback()->List()->GetItemText(0, 1) != ""; });
+        EXPECT_THAT_WINDOW_TEXTS(window, texts, data);
         SaveShot(&window, QString("voice_talkback_%1").arg(language));
         window.StopTalkback();
         CDlgVolume volume;
         volume.show();
+        QApplication::processEvents();
+        EXPECT_THAT_WINDOW_TEXTS(volume, texts, data);
         SaveShot(&volume, QString("volume_%1").arg(language));
     }
     theApp.ReleaseLanguage();
