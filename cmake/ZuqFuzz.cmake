@@ -54,10 +54,11 @@ function(zuq_link_closure target out)
 endfunction()
 
 # zuq_add_fuzz(<test name> SECONDS s TIMEOUT t CORPUS dir [MAX_LEN bytes]
-#              SOURCES ... INCLUDES ... DEFINES ...): the longest input is
-# 4096 bytes unless MAX_LEN says otherwise.
+#              SOURCES ... INCLUDES ... DEFINES ... [LIBS ...]): the longest
+# input is 4096 bytes unless MAX_LEN says otherwise; LIBS are libraries of
+# the system the target links as they are (files or -l names).
 function(zuq_add_fuzz name)
-  cmake_parse_arguments(ARG "" "SECONDS;TIMEOUT;CORPUS;MAX_LEN" "SOURCES;INCLUDES;DEFINES" ${ARGN})
+  cmake_parse_arguments(ARG "" "SECONDS;TIMEOUT;CORPUS;MAX_LEN" "SOURCES;INCLUDES;DEFINES;LIBS" ${ARGN})
   if(NOT ARG_MAX_LEN)
     set(ARG_MAX_LEN 4096)
   endif()
@@ -65,6 +66,7 @@ function(zuq_add_fuzz name)
   file(GENERATE OUTPUT ${lists}/sources.txt CONTENT "$<JOIN:${ARG_SOURCES},\n>\n")
   file(GENERATE OUTPUT ${lists}/includes.txt CONTENT "$<JOIN:${ARG_INCLUDES},\n>\n")
   file(GENERATE OUTPUT ${lists}/defines.txt CONTENT "$<JOIN:${ARG_DEFINES},\n>\n")
+  file(GENERATE OUTPUT ${lists}/libs.txt CONTENT "$<JOIN:${ARG_LIBS},\n>\n")
   add_test(NAME ${name}
     COMMAND ${ZUQ_FUZZ_SCRIPT} ${ZUQ_CLANGXX} ${lists} ${CMAKE_CURRENT_BINARY_DIR}/${name}
             ${ARG_CORPUS} ${ARG_SECONDS} ${ARG_MAX_LEN})

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds a fuzz target with clang and libFuzzer and runs it for a bounded
 # time over a copy of its committed corpus. CMake writes what to compile:
-# LISTS_DIR/sources.txt, includes.txt and defines.txt, one entry a line.
+# LISTS_DIR/sources.txt, includes.txt and defines.txt, one entry a line, and
+# libs.txt (libraries of the system to link) where there is one.
 # Usage: run_fuzz.sh CLANGXX LISTS_DIR WORK_DIR CORPUS_DIR SECONDS [MAX_LEN]
 set -euo pipefail
 clangxx=$1 lists=$2 work=$3 corpus=$4 seconds=$5 max_len=${6:-4096}
@@ -24,8 +25,12 @@ if command -v ccache >/dev/null; then
 fi
 (cd "$work/obj" && printf '%s\0' "${sources[@]}" |
   xargs -0 -n 1 -P "$(nproc)" "${compiler[@]}" "${flags[@]}" -c)
+libs=()
+if [ -f "$lists/libs.txt" ]; then
+  mapfile -t libs < <(grep -v '^$' "$lists/libs.txt")
+fi
 binary=$work/fuzz_target
-"$clangxx" -fsanitize=fuzzer,address,undefined "$work"/obj/*.o -o "$binary" -lpthread -ldl
+"$clangxx" -fsanitize=fuzzer,address,undefined "$work"/obj/*.o -o "$binary" "${libs[@]}" -lpthread -ldl
 rm -rf "$work/corpus"
 mkdir -p "$work/corpus"
 cp "$corpus/"* "$work/corpus/"
