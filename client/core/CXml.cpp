@@ -163,6 +163,30 @@ bool ToUtf8(const std::string& encoding, const std::string& bytes, std::string* 
     return true;
 }
 
+// Carriage returns in texts as line feeds: the writer puts them out raw and
+// a reader takes a raw one as a line feed, so this is what a saved file
+// gives back. Walked without recursion.
+void CarriageReturnsAsLineFeeds(pugi::xml_node root)
+{
+    pugi::xml_node node = root.first_child();
+    while (node) {
+        if ((node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) && std::strchr(node.value(), '\r')) {
+            std::string text = node.value();
+            std::replace(text.begin(), text.end(), '\r', '\n');
+            node.set_value(text.c_str());
+        }
+        if (node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (node && !node.next_sibling() && node != root)
+            node = node.parent();
+        if (!node || node == root)
+            break;
+        node = node.next_sibling();
+    }
+}
+
 // The text and CDATA under node, in document order, walked without
 // recursion.
 void AppendText(pugi::xml_node node, std::string* out)
@@ -258,6 +282,7 @@ int CXml::LoadBytes(const std::string& input)
         m_loadError = "elements nested deeper than " + std::to_string(kMaxDepth);
         return 0;
     }
+    CarriageReturnsAsLineFeeds(parsed);
     // Saving writes UTF-8, so the declaration says so from now on.
     DeclareUtf8(parsed);
     m_doc.reset(parsed);
@@ -369,7 +394,9 @@ int CXml::SetValue(XmlNode node, const char* key, const std::string& text, bool 
         return 0;
     while (child.first_child())
         child.remove_child(child.first_child());
-    child.append_child(cdata ? pugi::node_cdata : pugi::node_pcdata).set_value(text.c_str());
+    std::string stored = text;
+    std::replace(stored.begin(), stored.end(), '\r', '\n');
+    child.append_child(cdata ? pugi::node_cdata : pugi::node_pcdata).set_value(stored.c_str());
     return 1;
 }
 

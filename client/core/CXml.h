@@ -7,7 +7,8 @@
 // is read through iconv; saving always writes UTF-8 and declares it (the
 // declaration is written anew: version, encoding, standalone), so a saved
 // file always loads again. A document nested deeper than kMaxDepth
-// elements is refused, so no walk over a hostile file runs deep.
+// elements is refused, so no walk over a hostile file runs deep. A carriage
+// return in a text is held as a line feed (what a saved file gives back).
 // Saving goes through a temporary file and a rename: a failed save leaves
 // the old file as it was.
 //

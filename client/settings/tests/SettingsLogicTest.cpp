@@ -193,6 +193,24 @@ TEST(XmlTest, CutsCountWholeCharactersAndStrayBytes)
     EXPECT_EQ(text.size(), 127u);
 }
 
+TEST(XmlTest, ACarriageReturnReadsAsTheSavedFileGivesItBack)
+{
+    XmlExtern xml;
+    ASSERT_EQ(xml.LoadBytes("<config><n>a&#13;b</n><c><![CDATA[c\r\nd]]></c></config>"), 1);
+    ASSERT_EQ(CXml::SetValue(xml.SelectNode("config"), "s", "e\rf", true), 1);
+    XmlExtern again;
+    ASSERT_EQ(again.LoadBytes(xml.SavedBytes()), 1);
+    for (XmlExtern* doc : {&xml, &again}) {
+        std::string n, c, set;
+        CXml::GetValue(doc->SelectNode("config"), "n", &n, 10);
+        CXml::GetValue(doc->SelectNode("config"), "c", &c, 10);
+        CXml::GetValue(doc->SelectNode("config"), "s", &set, 10);
+        EXPECT_EQ(n, "a\nb");
+        EXPECT_EQ(c, "c\nd");
+        EXPECT_EQ(set, "e\nf");
+    }
+}
+
 TEST(XmlTest, OddDeclarationsAreWrittenAnewSoSavedFilesLoadAgain)
 {
     // "中文" in GB2312; each file loads, saves with the one declaration and
