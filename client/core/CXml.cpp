@@ -163,17 +163,33 @@ bool ToUtf8(const std::string& encoding, const std::string& bytes, std::string* 
     return true;
 }
 
-// Carriage returns in texts as line feeds: the writer puts them out raw and
-// a reader takes a raw one as a line feed, so this is what a saved file
-// gives back. Walked without recursion.
-void CarriageReturnsAsLineFeeds(pugi::xml_node root)
+// Texts as a saved file gives them back: a carriage return as a line feed
+// (the writer puts it out raw, a reader takes a raw one as a line feed),
+// and no text of white space alone (a reader drops it; one written as
+// character references survives the first reading only). Walked without
+// recursion.
+void NormalizeTexts(pugi::xml_node root)
 {
     pugi::xml_node node = root.first_child();
     while (node) {
-        if ((node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) && std::strchr(node.value(), '\r')) {
+        if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
             std::string text = node.value();
-            std::replace(text.begin(), text.end(), '\r', '\n');
-            node.set_value(text.c_str());
+            if (text.find('\r') != std::string::npos) {
+                std::replace(text.begin(), text.end(), '\r', '\n');
+                node.set_value(text.c_str());
+            }
+            if (node.type() == pugi::node_pcdata && text.find_first_not_of(" \t\n") == std::string::npos) {
+                pugi::xml_node gone = node;
+                while (node && !node.next_sibling() && node != root)
+                    node = node.parent();
+                const bool end = !node || node == root;
+                const pugi::xml_node next = end ? pugi::xml_node() : node.next_sibling();
+                gone.parent().remove_child(gone);
+                if (end)
+                    break;
+                node = next;
+                continue;
+            }
         }
         if (node.first_child()) {
             node = node.first_child();
@@ -282,7 +298,7 @@ int CXml::LoadBytes(const std::string& input)
         m_loadError = "elements nested deeper than " + std::to_string(kMaxDepth);
         return 0;
     }
-    CarriageReturnsAsLineFeeds(parsed);
+    NormalizeTexts(parsed);
     // Saving writes UTF-8, so the declaration says so from now on.
     DeclareUtf8(parsed);
     m_doc.reset(parsed);

@@ -56,8 +56,20 @@ bool IsOoxmlEscapeAt(const QString& text, int i)
     return true;
 }
 
+// "_xHHHH" at i: with an underscore after it (in the text, or the first
+// character of an escape written next) a reader takes it for an escape.
+bool StartsOoxmlEscapeAt(const QString& text, qsizetype i)
+{
+    if (i + 5 >= text.size() || text[i] != u'_' || text[i + 1] != u'x')
+        return false;
+    for (qsizetype k = i + 2; k < i + 6; ++k)
+        if (!isxdigit(text[k].unicode() < 128 ? int(text[k].unicode()) : 0))
+            return false;
+    return true;
+}
+
 // A text as a cell of the workbook holds it (written), and what a reader
-// gives back for it (shown): a literal "_xHHHH_" has its underscore escaped
+// gives back for it (shown): a literal "_xHHHH" has its underscore escaped
 // (it would read back as the character it names), the characters XML
 // cannot carry (control characters but tab and line feed, U+FFFE, U+FFFF)
 // are escaped as _xHHHH_, a lone surrogate becomes U+FFFD. The written
@@ -84,7 +96,7 @@ CellTexts ExportTexts(const QString& text)
         } else if ((c < 0x20 && c != u'\t' && c != u'\n') || c == 0xFFFE || c == 0xFFFF) {
             written = QString::asprintf("_x%04X_", unsigned(c));
             shown = QChar(c);
-        } else if (c == u'_' && IsOoxmlEscapeAt(text, int(i))) {
+        } else if (c == u'_' && StartsOoxmlEscapeAt(text, i)) {
             written = QStringLiteral("_x005F_");
             shown = QChar(c);
         } else {

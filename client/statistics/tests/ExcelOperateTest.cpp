@@ -401,15 +401,17 @@ TEST_F(ExcelTest, TextsXmlCannotCarryAndLiteralEscapesReadBackAsWritten)
     const QString controls = QString("b") + QChar(1) + QChar(0x1F) + "\r\n\t" + QChar(0x7F);
     const QString lone = QString("c") + QChar(0xD800) + "d" + QChar(0xDC00);
     const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");
+    // "_x0041" completed by the escape of the character after it.
+    const QString partial = pair + "_x005F_" + "_x0041" + QChar(0xFFFF);
     CTextTableModel list({"_x0041_", "H" + QString(QChar(0xFFFF)), "x", "y"},
-                         {{nonCharacters, controls, "", ""}, {lone, pair + "_x005F_", "", ""}});
+                         {{nonCharacters, controls, "", ""}, {lone, partial, "", ""}});
     const std::string path = folder + "/chars.xlsx";
     QString error;
     ASSERT_EQ(ExcelOperate().WriteList(&list, "S", Q(path), &error), kExcelWritten) << error.toStdString();
     const std::vector<QStringList> expected = {
         {"_x0041_", "H" + QString(QChar(0xFFFF))},
         {nonCharacters, controls},
-        {QString("c") + QChar(0xFFFD) + "d" + QChar(0xFFFD), pair + "_x005F_"},
+        {QString("c") + QChar(0xFFFD) + "d" + QChar(0xFFFD), partial},
     };
     auto [result, calls] = ReadAll(Q(path));
     ASSERT_EQ(result, 0);
