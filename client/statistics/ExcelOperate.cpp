@@ -6,6 +6,7 @@
 #include <QAbstractItemModel>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <xlsxwriter.h>
 #include <freexl.h>
@@ -140,6 +141,14 @@ int DeliverRows(const SheetData& sheet, ExcelRowCallback callback, void* user, i
     return 0;
 }
 
+// UTF-8 as it is: a leading U+FEFF is a character of the cell, not a byte
+// order mark to drop.
+QString CellFromUtf8(const char* utf8, qsizetype length)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(utf8, length));
+}
+
 QString NumberText(const char* text)
 {
     // Numbers as stored in the file, in their shortest exact form.
@@ -160,7 +169,7 @@ QString NumberText(const char* text)
 // Texts in workbook parts escape control characters as _xHHHH_.
 QString UnescapeOoxml(const char* utf8)
 {
-    QString text = QString::fromUtf8(utf8);
+    QString text = CellFromUtf8(utf8, qsizetype(std::strlen(utf8)));
     if (!text.contains(QLatin1String("_x")))
         return text;
     QString out;
@@ -779,7 +788,7 @@ bool DecodeXlsRecords(const std::string& records, ExcelSheetData* sheet)
         }
         if (row >= uint32_t(kMaxSheetRows) || column >= uint32_t(kExcelRowCells) || length == 0)
             return false;
-        sheet->Set(int(row) + 1, int(column) + 1, QString::fromUtf8(records.data() + at, qsizetype(length)));
+        sheet->Set(int(row) + 1, int(column) + 1, CellFromUtf8(records.data() + at, qsizetype(length)));
         at += length;
     }
     return false;

@@ -402,7 +402,7 @@ TEST_F(ExcelTest, TextsXmlCannotCarryAndLiteralEscapesReadBackAsWritten)
     const QString lone = QString("c") + QChar(0xD800) + "d" + QChar(0xDC00);
     const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");
     // "_x0041" completed by the escape of the character after it.
-    const QString partial = pair + "_x005F_" + "_x0041" + QChar(0xFFFF);
+    const QString partial = QChar(0xFEFF) + pair + "_x005F_" + "_x0041" + QChar(0xFFFF);
     CTextTableModel list({"_x0041_", "H" + QString(QChar(0xFFFF)), "x", "y"},
                          {{nonCharacters, controls, "", ""}, {lone, partial, "", ""}});
     const std::string path = folder + "/chars.xlsx";
