@@ -358,14 +358,16 @@ TEST_F(QuillanHost, ClosedForeignAndOtherKindHandlesAnswerOne)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_EQ(s_lib.Get<H1>("ASF_CloseIndexBuild")(builder), 0);
     }
+    // The live ones are opened first, so none takes the place of a closed
+    // one.
     ASF_HANDLE closed[4] = {}, live[4] = {};
+    openAll(live);
     openAll(closed);
     for (const Call& c : calls) {
         if (std::string(c.name).rfind("ASF_Close", 0) == 0) {
             ASSERT_EQ(c.call(closed[c.kind]), 0) << c.name;
         }
     }
-    openAll(live);
     alignas(16) char foreign[512] = {};
     for (int round = 0; round < 2; ++round) { // the second: closed twice
         for (const Call& c : calls) {

@@ -331,6 +331,12 @@ TEST_F(PavrelHost, ClosedForeignAndOtherKindHandlesAnswerMinusOne)
                                 a.PAVREL_CloseAudioPlayer(h.audio),
                                 a.PAVREL_ClosePlayHandle(h.play)};
     };
+    // Live ones, to pass as another kind; opened first, so none takes the
+    // place of a closed one.
+    PavrelHandles live;
+    ASSERT_EQ(a.PAVREL_OpenPlayHandle(&live.play), 0);
+    ASSERT_EQ(a.PAVREL_OpenAudioEncoder(&live.encoder, 1), 0);
+    ASSERT_EQ(a.PAVREL_OpenAudioPlayer(&live.audio), 0);
     // One of each kind, opened and closed.
     PavrelHandles closed;
     ASSERT_EQ(a.PAVREL_OpenPlayHandle(&closed.play), 0);
@@ -349,11 +355,6 @@ TEST_F(PavrelHost, ClosedForeignAndOtherKindHandlesAnswerMinusOne)
     ASSERT_EQ(a.PAVREL_CloseAudioCapture(closed.capture), 0);
     ASSERT_EQ(a.PAVREL_CloseAudioEncoder(closed.encoder), 0);
     ASSERT_EQ(a.PAVREL_CloseAudioPlayer(closed.audio), 0);
-    // Live ones passed as another kind.
-    PavrelHandles live;
-    ASSERT_EQ(a.PAVREL_OpenPlayHandle(&live.play), 0);
-    ASSERT_EQ(a.PAVREL_OpenAudioEncoder(&live.encoder, 1), 0);
-    ASSERT_EQ(a.PAVREL_OpenAudioPlayer(&live.audio), 0);
     PavrelHandles crossed;
     crossed.play = reinterpret_cast<PAVREL_HANDLE>(live.audio);
     crossed.writer = reinterpret_cast<PAVREL_WRITER>(live.play);

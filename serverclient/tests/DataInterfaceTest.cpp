@@ -135,14 +135,16 @@ TEST(DataInterface, ClosedForeignAndOtherKindHandlesAnswerOne)
         {kSearch, "DLCloseSearchFile", [&](VADERID_HANDLE h) { return FN(VADERID_DLCloseSearchFile)(h); }},
     };
     auto isClose = [](const Call& c) { return std::strstr(c.name, "Close") != nullptr; };
+    // The live ones are opened first, so none takes the place of a closed
+    // one.
     VADERID_HANDLE closed[kFamilies] = {}, live[kFamilies] = {};
+    open(live);
     open(closed);
     for (const Call& c : calls) {
         if (isClose(c)) {
             ASSERT_EQ(0, c.call(closed[c.family])) << c.name;
         }
     }
-    open(live);
     alignas(16) char foreign[1024] = {};
     for (int round = 0; round < 2; ++round) { // the second: closed twice
         for (const Call& c : calls) {
