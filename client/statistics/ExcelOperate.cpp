@@ -704,8 +704,16 @@ bool RunXlsChild(const QByteArray& path, std::string* records)
         const rlimit noCore{0, 0};
         ::setrlimit(RLIMIT_CORE, &noCore);
 #if !defined(__SANITIZE_ADDRESS__)
-        // The sanitizer builds reserve far more address space than this.
-        const rlimit memory{rlim_t(2) << 30, rlim_t(2) << 30};
+        // 1 GiB of address space beyond what the client's copy holds (the
+        // sanitizer builds reserve far more than any such limit).
+        unsigned long long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%llu", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t limit = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(1) << 30);
+        const rlimit memory{limit, limit};
         ::setrlimit(RLIMIT_AS, &memory);
 #endif
         ::_exit(reader(path.constData(), pipeFds[1]) ? 0 : 1);
