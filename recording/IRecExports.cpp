@@ -12,6 +12,8 @@
 #include "CommonHelpers.h"
 #include "Verbane.h"
 
+#include <map>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
@@ -258,44 +260,74 @@ int IREC_GetFileName(void* handle, char* path)
     });
 }
 
+namespace {
+
+// The search handles handed out and not closed. A closed (a second close
+// included), foreign or null handle answers 1. A call holds the search for
+// its length, so a close from another thread meanwhile deletes it when the
+// call ends.
+std::mutex g_searchLock;
+std::map<void*, std::shared_ptr<CRecSearch>> g_searches;
+
+std::shared_ptr<CRecSearch> FindSearch(void* handle)
+{
+    std::lock_guard<std::mutex> lock(g_searchLock);
+    const auto found = g_searches.find(handle);
+    return found == g_searches.end() ? nullptr : found->second;
+}
+
+} // namespace
+
 int IREC_OpenSearchHandle(void** handle)
 {
     if (!handle)
         return 1;
-    *handle = new CRecSearch();
+    auto search = std::make_shared<CRecSearch>();
+    std::lock_guard<std::mutex> lock(g_searchLock);
+    g_searches.emplace(search.get(), search);
+    *handle = search.get();
     return 0;
 }
 
 int IREC_CloseSearchHandle(void* handle)
 {
-    if (!handle)
-        return 1;
-    delete static_cast<CRecSearch*>(handle); // stops a running search first
+    std::shared_ptr<CRecSearch> search;
+    {
+        std::lock_guard<std::mutex> lock(g_searchLock);
+        const auto found = g_searches.find(handle);
+        if (found == g_searches.end())
+            return 1;
+        search = std::move(found->second);
+        g_searches.erase(found);
+    }
+    search.reset(); // stops a running search first
     return 0;
 }
 
 int IREC_SetSearchMsgCB(void* handle, void* user, SearchMsgCallback callback)
 {
-    if (!handle)
+    const auto search = FindSearch(handle);
+    if (!search)
         return 1;
-    static_cast<CRecSearch*>(handle)->SetMsgCB(user, callback);
+    search->SetMsgCB(user, callback);
     return 0;
 }
 
 int IREC_SetSearchDataCB(void* handle, void* user, SearchDataCallback callback)
 {
-    if (!handle)
+    const auto search = FindSearch(handle);
+    if (!search)
         return 1;
-    static_cast<CRecSearch*>(handle)->SetDataCB(user, callback);
+    search->SetDataCB(user, callback);
     return 0;
 }
 
 int IREC_StartSearch(void* handle, const char* deviceName, int channel, int recordType, int year, int month, int day,
                      int beginSecond, int endSecond)
 {
-    if (!handle)
+    const auto search = FindSearch(handle);
+    if (!search)
         return 1;
-    auto* search = static_cast<CRecSearch*>(handle);
     if (!search->SetConditions(deviceName, channel, recordType, year, month, day, beginSecond, endSecond))
         return 1;
     return search->Start() ? 0 : 1;
@@ -303,9 +335,10 @@ int IREC_StartSearch(void* handle, const char* deviceName, int channel, int reco
 
 int IREC_StopSearch(void* handle)
 {
-    if (!handle)
+    const auto search = FindSearch(handle);
+    if (!search)
         return 1;
-    return static_cast<CRecSearch*>(handle)->Stop() ? 0 : 1;
+    return search->Stop() ? 0 : 1;
 }
 
 #if !defined(ZUQ_OSTRANA_DIALOGS)

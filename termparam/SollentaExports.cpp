@@ -5,6 +5,7 @@
 #include "CSollentaApp.h"
 #include "ParamBlock.h"
 
+#include <QApplication>
 #include <QLayout>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -27,7 +28,14 @@ std::unique_ptr<ParamStore> Decode(const BYTE* block, int length)
 
 void* JT808CFG_DisplayConfig(void* host, const BYTE* block, int blockLength)
 {
-    auto* hostWidget = static_cast<QWidget*>(host);
+    // The host must be a live widget of this process: a destroyed or a
+    // foreign pointer is refused, never touched.
+    QWidget* hostWidget = nullptr;
+    if (host) {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (widget == host)
+                hostWidget = widget;
+    }
     if (!hostWidget)
         return nullptr;
     std::unique_ptr<ParamStore> store = Decode(block, blockLength);

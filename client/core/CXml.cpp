@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -29,30 +30,110 @@ bool ReadWholeFile(const char* path, std::string* bytes)
     return bytes->size() <= CXml::kMaxFileBytes;
 }
 
+// The pseudo-attributes of the XML declaration at the start of bytes (after
+// a UTF-8 byte order mark), in order; empty when there is none.
+std::vector<std::pair<std::string, std::string>> DeclarationAttributes(const std::string& bytes)
+{
+    std::vector<std::pair<std::string, std::string>> attributes;
+    size_t at = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    if (bytes.compare(at, 6, "<?xml ") != 0 && bytes.compare(at, 6, "<?xml\t") != 0 &&
+        bytes.compare(at, 6, "<?xml\r") != 0 && bytes.compare(at, 6, "<?xml\n") != 0)
+        return {};
+    const size_t end = bytes.find("?>", at);
+    if (end == std::string::npos)
+        return {};
+    at += 5;
+    auto blank = [&](size_t i) { return bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n'; };
+    while (at < end) {
+        while (at < end && blank(at))
+            ++at;
+        const size_t nameStart = at;
+        while (at < end && !blank(at) && bytes[at] != '=')
+            ++at;
+        const std::string name = bytes.substr(nameStart, at - nameStart);
+        while (at < end && blank(at))
+            ++at;
+        if (name.empty() || at >= end || bytes[at] != '=')
+            break;
+        ++at;
+        while (at < end && blank(at))
+            ++at;
+        if (at >= end || (bytes[at] != '"' && bytes[at] != '\''))
+            break;
+        const size_t close = bytes.find(bytes[at], at + 1);
+        if (close == std::string::npos || close > end)
+            break;
+        attributes.emplace_back(name, bytes.substr(at + 1, close - at - 1));
+        at = close + 1;
+    }
+    return attributes;
+}
+
 // The encoding the XML declaration names, lower case; empty when none.
 std::string DeclaredEncoding(const std::string& bytes)
 {
-    size_t start = 0;
-    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        start = 3;
-    if (bytes.compare(start, 5, "<?xml") != 0)
-        return {};
-    const size_t end = bytes.find("?>", start);
-    if (end == std::string::npos)
-        return {};
-    const std::string decl = bytes.substr(start, end - start);
-    const size_t key = decl.find("encoding");
-    if (key == std::string::npos)
-        return {};
-    size_t quote = decl.find_first_of("\"'", key);
-    if (quote == std::string::npos)
-        return {};
-    const size_t close = decl.find(decl[quote], quote + 1);
-    if (close == std::string::npos)
-        return {};
-    std::string name = decl.substr(quote + 1, close - quote - 1);
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-    return name;
+    for (const auto& [name, value] : DeclarationAttributes(bytes)) {
+        if (name != "encoding")
+            continue;
+        std::string lower = value;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        return lower;
+    }
+    return {};
+}
+
+// The document's declaration written anew at its start: the first
+// declaration's version and standalone kept, encoding UTF-8 (what Save
+// writes), nothing else; any other declaration dropped.
+void DeclareUtf8(pugi::xml_document& doc)
+{
+    std::string version = "1.0", standalone;
+    bool first = true;
+    for (pugi::xml_node node = doc.first_child(); node;) {
+        const pugi::xml_node next = node.next_sibling();
+        if (node.type() == pugi::node_declaration) {
+            if (first) {
+                version = node.attribute("version").value();
+                standalone = node.attribute("standalone").value();
+                first = false;
+            }
+            doc.remove_child(node);
+        }
+        node = next;
+    }
+    pugi::xml_node declaration = doc.prepend_child(pugi::node_declaration);
+    declaration.append_attribute("version").set_value(version == "1.1" ? "1.1" : "1.0");
+    declaration.append_attribute("encoding").set_value("UTF-8");
+    if (standalone == "yes" || standalone == "no")
+        declaration.append_attribute("standalone").set_value(standalone.c_str());
+}
+
+// How deep elements nest (the root element is 1), walked without
+// recursion; stops counting past limit.
+size_t NestingDepth(const pugi::xml_node& root, size_t limit)
+{
+    size_t depth = 0, deepest = 0;
+    pugi::xml_node node = root.first_child();
+    while (node) {
+        if (node.type() == pugi::node_element) {
+            deepest = std::max(deepest, depth + 1);
+            if (deepest > limit)
+                return deepest;
+        }
+        if (node.first_child()) {
+            node = node.first_child();
+            ++depth;
+            continue;
+        }
+        while (node && !node.next_sibling() && node != root) {
+            node = node.parent();
+            --depth;
+        }
+        if (!node || node == root)
+            break;
+        node = node.next_sibling();
+    }
+    return deepest;
 }
 
 bool IsUnicodeOrAscii(const std::string& encoding)
@@ -82,13 +163,63 @@ bool ToUtf8(const std::string& encoding, const std::string& bytes, std::string* 
     return true;
 }
 
+// Texts as a saved file gives them back: a carriage return as a line feed
+// (the writer puts it out raw, a reader takes a raw one as a line feed),
+// and no text of white space alone (a reader drops it; one written as
+// character references survives the first reading only). Walked without
+// recursion.
+void NormalizeTexts(pugi::xml_node root)
+{
+    pugi::xml_node node = root.first_child();
+    while (node) {
+        if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
+            std::string text = node.value();
+            if (text.find('\r') != std::string::npos) {
+                std::replace(text.begin(), text.end(), '\r', '\n');
+                node.set_value(text.c_str());
+            }
+            if (node.type() == pugi::node_pcdata && text.find_first_not_of(" \t\n") == std::string::npos) {
+                pugi::xml_node gone = node;
+                while (node && !node.next_sibling() && node != root)
+                    node = node.parent();
+                const bool end = !node || node == root;
+                const pugi::xml_node next = end ? pugi::xml_node() : node.next_sibling();
+                gone.parent().remove_child(gone);
+                if (end)
+                    break;
+                node = next;
+                continue;
+            }
+        }
+        if (node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (node && !node.next_sibling() && node != root)
+            node = node.parent();
+        if (!node || node == root)
+            break;
+        node = node.next_sibling();
+    }
+}
+
+// The text and CDATA under node, in document order, walked without
+// recursion.
 void AppendText(pugi::xml_node node, std::string* out)
 {
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+    pugi::xml_node child = node.first_child();
+    while (child) {
         if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
             out->append(child.value());
-        else if (child.type() == pugi::node_element)
-            AppendText(child, out);
+        if (child.type() == pugi::node_element && child.first_child()) {
+            child = child.first_child();
+            continue;
+        }
+        while (child && !child.next_sibling() && child != node)
+            child = child.parent();
+        if (!child || child == node)
+            break;
+        child = child.next_sibling();
     }
 }
 
@@ -97,12 +228,19 @@ void AppendText(pugi::xml_node node, std::string* out)
 std::string Utf8CutChars(const std::string& text, size_t max)
 {
     size_t chars = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            if (chars == max)
-                return text.substr(0, i);
-            ++chars;
-        }
+    size_t i = 0;
+    while (i < text.size()) {
+        if (chars == max)
+            return text.substr(0, i);
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const size_t more = lead >= 0xF0 && lead <= 0xF7   ? 3
+                            : lead >= 0xE0 && lead <= 0xEF ? 2
+                            : lead >= 0xC0 && lead <= 0xDF ? 1
+                                                           : 0;
+        ++i;
+        for (size_t k = 0; k < more && i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; ++k)
+            ++i;
+        ++chars;
     }
     return text;
 }
@@ -116,33 +254,64 @@ CXml::~CXml()
 
 int CXml::Load(const char* path)
 {
-    if (!path || !*path)
+    if (!path || !*path) {
+        m_loadError = "no file name";
         return 0;
+    }
     std::string bytes;
-    if (!ReadWholeFile(path, &bytes))
+    if (!ReadWholeFile(path, &bytes)) {
+        m_loadError = "the file cannot be read or is larger than 16 MiB";
         return 0;
+    }
+    if (!LoadBytes(bytes))
+        return 0;
+    m_fileName = path;
+    return 1;
+}
+
+int CXml::LoadBytes(const std::string& input)
+{
+    if (input.size() > kMaxFileBytes) {
+        m_loadError = "the file is larger than 16 MiB";
+        return 0;
+    }
+    std::string bytes = input;
     const std::string encoding = DeclaredEncoding(bytes);
     pugi::xml_encoding parseAs = pugi::encoding_auto;
     if (!IsUnicodeOrAscii(encoding)) {
         std::string utf8;
-        if (!ToUtf8(encoding, bytes, &utf8))
+        if (!ToUtf8(encoding, bytes, &utf8)) {
+            m_loadError = "the text is not in the encoding it declares (" + encoding + ")";
             return 0;
+        }
         bytes.swap(utf8);
         parseAs = pugi::encoding_utf8;
     }
     pugi::xml_document parsed;
     const pugi::xml_parse_result result =
         parsed.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_declaration, parseAs);
-    if (!result)
+    if (!result) {
+        m_loadError = std::string("not XML: ") + result.description() + " at byte " + std::to_string(result.offset);
         return 0;
-    // Saving writes UTF-8, so the declaration says so from now on.
-    for (pugi::xml_node node = parsed.first_child(); node; node = node.next_sibling()) {
-        if (node.type() == pugi::node_declaration && node.attribute("encoding"))
-            node.attribute("encoding").set_value("UTF-8");
     }
+    if (NestingDepth(parsed, kMaxDepth) > kMaxDepth) {
+        m_loadError = "elements nested deeper than " + std::to_string(kMaxDepth);
+        return 0;
+    }
+    NormalizeTexts(parsed);
+    // Saving writes UTF-8, so the declaration says so from now on.
+    DeclareUtf8(parsed);
     m_doc.reset(parsed);
-    m_fileName = path;
+    m_loadError.clear();
     return 1;
+}
+
+std::string CXml::SavedBytes()
+{
+    DeclareUtf8(m_doc);
+    std::ostringstream out;
+    m_doc.save(out, "\t", pugi::format_default, pugi::encoding_utf8);
+    return out.str();
 }
 
 int CXml::Save(const char* path)
@@ -150,9 +319,7 @@ int CXml::Save(const char* path)
     const std::string target = path ? std::string(path) : m_fileName;
     if (target.empty())
         return 0;
-    std::ostringstream out;
-    m_doc.save(out, "\t", pugi::format_default, pugi::encoding_utf8);
-    return WriteFileAtomically(target, out.str()) ? 1 : 0;
+    return WriteFileAtomically(target, SavedBytes()) ? 1 : 0;
 }
 
 XmlNode CXml::SelectNode(const char* xpath) const
@@ -243,7 +410,9 @@ int CXml::SetValue(XmlNode node, const char* key, const std::string& text, bool 
         return 0;
     while (child.first_child())
         child.remove_child(child.first_child());
-    child.append_child(cdata ? pugi::node_cdata : pugi::node_pcdata).set_value(text.c_str());
+    std::string stored = text;
+    std::replace(stored.begin(), stored.end(), '\r', '\n');
+    child.append_child(cdata ? pugi::node_cdata : pugi::node_pcdata).set_value(stored.c_str());
     return 1;
 }
 

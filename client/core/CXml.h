@@ -4,7 +4,11 @@
 //
 // Texts are UTF-8 in memory; limits are counted in characters and a cut
 // never splits one. A file that declares another encoding (GB2312, GBK...)
-// is read through iconv; saving always writes UTF-8 and declares it.
+// is read through iconv; saving always writes UTF-8 and declares it (the
+// declaration is written anew: version, encoding, standalone), so a saved
+// file always loads again. A document nested deeper than kMaxDepth
+// elements is refused, so no walk over a hostile file runs deep. A carriage
+// return in a text is held as a line feed (what a saved file gives back).
 // Saving goes through a temporary file and a rename: a failed save leaves
 // the old file as it was.
 //
@@ -29,8 +33,14 @@ public:
 
     // 1 when the file exists and parses; its name is then kept for Save.
     // 0 otherwise, with the document and the kept name as they were.
-    // Files above kMaxFileBytes are refused.
+    // Files above kMaxFileBytes are refused. LoadError() says why a load
+    // failed.
     int Load(const char* path);
+    // Load from bytes in memory (the file's bytes); no name is kept.
+    int LoadBytes(const std::string& bytes);
+    const std::string& LoadError() const { return m_loadError; }
+    // The document as Save writes it.
+    std::string SavedBytes();
     // Writes the document to path, or to the kept name when path is null.
     // 1 on success; 0 when there is no name or the write failed (the old
     // file is left as it was).
@@ -67,10 +77,12 @@ public:
 
     static constexpr size_t kMaxFileBytes = 16u << 20;
     static constexpr size_t kMaxPathChars = 259;
+    static constexpr size_t kMaxDepth = 256;
 
 protected:
     pugi::xml_document m_doc;
     std::string m_fileName;
+    std::string m_loadError;
 };
 
 // The form the client instantiates.
@@ -80,5 +92,7 @@ public:
     ~XmlExtern() override = default;
 };
 
-// The first max characters of a UTF-8 text.
+// The first max characters of a UTF-8 text. A lead byte and the
+// continuation bytes it announces are one character; any other byte (a
+// stray continuation byte, a byte no UTF-8 holds) counts as one.
 std::string Utf8CutChars(const std::string& text, size_t max);

@@ -1,10 +1,12 @@
 #include "ExcelOperate.h"
+#include "ExcelParts.h"
 
 #include "AppFolders.h"
 
 #include <QAbstractItemModel>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <xlsxwriter.h>
 #include <freexl.h>
@@ -14,6 +16,11 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -50,22 +57,59 @@ bool IsOoxmlEscapeAt(const QString& text, int i)
     return true;
 }
 
-QString CellText(const QAbstractItemModel* list, int row, int column)
+// "_xHHHH" at i: with an underscore after it (in the text, or the first
+// character of an escape written next) a reader takes it for an escape.
+bool StartsOoxmlEscapeAt(const QString& text, qsizetype i)
 {
-    QString text = list->data(list->index(row, column), Qt::DisplayRole).toString();
-    // A literal "_xHHHH_" would read back as the character it names: its
-    // underscore is written escaped itself.
-    if (text.contains(QLatin1String("_x"))) {
-        for (int i = 0; i < text.size(); ++i) {
-            if (IsOoxmlEscapeAt(text, i)) {
-                text.replace(i, 1, QStringLiteral("_x005F_"));
-                i += 6;
-            }
+    if (i + 5 >= text.size() || text[i] != u'_' || text[i + 1] != u'x')
+        return false;
+    for (qsizetype k = i + 2; k < i + 6; ++k)
+        if (!isxdigit(text[k].unicode() < 128 ? int(text[k].unicode()) : 0))
+            return false;
+    return true;
+}
+
+// A text as a cell of the workbook holds it (written), and what a reader
+// gives back for it (shown): a literal "_xHHHH" has its underscore escaped
+// (it would read back as the character it names), the characters XML
+// cannot carry (control characters but tab and line feed, U+FFFE, U+FFFF)
+// are escaped as _xHHHH_, a lone surrogate becomes U+FFFD. The written
+// text is at most kMaxCellChars units, cut never inside a surrogate pair
+// or an escape.
+struct CellTexts {
+    QString written;
+    QString shown;
+};
+
+CellTexts ExportTexts(const QString& text)
+{
+    CellTexts out;
+    out.written.reserve(std::min<qsizetype>(text.size(), kMaxCellChars));
+    for (qsizetype i = 0; i < text.size();) {
+        const char16_t c = text[i].unicode();
+        QString written, shown;
+        qsizetype used = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            written = shown = text.mid(i, 2);
+            used = 2;
+        } else if (QChar::isSurrogate(c)) {
+            written = shown = QChar(QChar::ReplacementCharacter);
+        } else if ((c < 0x20 && c != u'\t' && c != u'\n') || c == 0xFFFE || c == 0xFFFF) {
+            written = QString::asprintf("_x%04X_", unsigned(c));
+            shown = QChar(c);
+        } else if (c == u'_' && StartsOoxmlEscapeAt(text, i)) {
+            written = QStringLiteral("_x005F_");
+            shown = QChar(c);
+        } else {
+            written = shown = QChar(c);
         }
+        if (out.written.size() + written.size() > kMaxCellChars)
+            break;
+        out.written += written;
+        out.shown += shown;
+        i += used;
     }
-    if (text.size() > kMaxCellChars)
-        text.truncate(kMaxCellChars);
-    return text;
+    return out;
 }
 
 bool SyncFile(const char* path)
@@ -81,21 +125,7 @@ bool SyncFile(const char* path)
 // ---------------------------------------------------------------- reading
 
 using Row = std::array<QString, kExcelRowCells>;
-
-struct SheetData {
-    int lastRow = 0; // 1-based number of the last used sheet row
-    std::map<int, Row> rows;
-
-    void Set(int row, int column, QString text)
-    {
-        if (row < 1 || column < 1 || text.isEmpty())
-            return;
-        if (row > lastRow)
-            lastRow = row;
-        if (column <= kExcelRowCells)
-            rows[row][column - 1] = std::move(text);
-    }
-};
+using SheetData = ExcelSheetData;
 
 int DeliverRows(const SheetData& sheet, ExcelRowCallback callback, void* user, int argument)
 {
@@ -109,6 +139,14 @@ int DeliverRows(const SheetData& sheet, ExcelRowCallback callback, void* user, i
         callback(sheet.lastRow, sheetRow - 2, cells.data(), user, argument);
     }
     return 0;
+}
+
+// UTF-8 as it is: a leading U+FEFF is a character of the cell, not a byte
+// order mark to drop.
+QString CellFromUtf8(const char* utf8, qsizetype length)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(utf8, length));
 }
 
 QString NumberText(const char* text)
@@ -131,7 +169,7 @@ QString NumberText(const char* text)
 // Texts in workbook parts escape control characters as _xHHHH_.
 QString UnescapeOoxml(const char* utf8)
 {
-    QString text = QString::fromUtf8(utf8);
+    QString text = CellFromUtf8(utf8, qsizetype(std::strlen(utf8)));
     if (!text.contains(QLatin1String("_x")))
         return text;
     QString out;
@@ -224,6 +262,9 @@ bool ParseCellRef(const char* ref, int& column, int& row)
     return *p == 0 && row >= 1;
 }
 
+bool ParseXml(const std::string& bytes, pugi::xml_document& doc);
+bool EndsWith(const char* text, const char* tail);
+
 class ZipReader {
 public:
     explicit ZipReader(const QByteArray& path) : m_zip(unzOpen64(path.constData())) {}
@@ -275,13 +316,42 @@ public:
         return ok ? Part::Read : Part::Bad;
     }
 
+    // Every part of the package unpacks (checksums included), and each XML
+    // part parses.
+    bool EveryPartReads()
+    {
+        for (int at = unzGoToFirstFile(m_zip); at == UNZ_OK; at = unzGoToNextFile(m_zip)) {
+            char name[512] = {};
+            unz_file_info64 info{};
+            if (unzGetCurrentFileInfo64(m_zip, &info, name, sizeof name - 1, nullptr, 0, nullptr, 0) != UNZ_OK)
+                return false;
+            std::string bytes;
+            if (Read(name, bytes) != Part::Read)
+                return false;
+            if (EndsWith(name, ".xml") || EndsWith(name, ".rels")) {
+                pugi::xml_document doc;
+                if (!ParseXml(bytes, doc))
+                    return false;
+            }
+        }
+        return true;
+    }
+
 private:
     unzFile m_zip;
 };
 
+// A part that declares a document type (and with it entities) is refused:
+// no workbook writer puts one there.
 bool ParseXml(const std::string& bytes, pugi::xml_document& doc)
 {
-    return doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata_single);
+    if (!doc.load_buffer(bytes.data(), bytes.size(),
+                         pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_doctype))
+        return false;
+    for (pugi::xml_node node = doc.first_child(); node; node = node.next_sibling())
+        if (node.type() == pugi::node_doctype)
+            return false;
+    return true;
 }
 
 // Resolves a relationship target against the folder of the part that names
@@ -361,8 +431,23 @@ bool ReadRelationships(ZipReader& zip, const std::string& part, Relationships& r
     return true;
 }
 
-bool ReadSheetXml(const std::string& bytes, const std::vector<QString>& strings, SheetData& sheet)
+} // namespace
+
+bool ReadExcelSharedStrings(const std::string& xml, std::vector<QString>* strings)
 {
+    pugi::xml_document sst;
+    if (!ParseXml(xml, sst))
+        return false;
+    strings->clear();
+    for (pugi::xml_node si : sst.document_element().children())
+        if (IsNamed(si, "si"))
+            strings->push_back(StringItemText(si));
+    return true;
+}
+
+bool ReadExcelSheetPart(const std::string& bytes, const std::vector<QString>& strings, ExcelSheetData* out)
+{
+    ExcelSheetData& sheet = *out;
     pugi::xml_document doc;
     if (!ParseXml(bytes, doc))
         return false;
@@ -417,6 +502,8 @@ bool ReadSheetXml(const std::string& bytes, const std::vector<QString>& strings,
     return true;
 }
 
+namespace {
+
 bool ReadXlsx(const QByteArray& path, SheetData& sheet)
 {
     ZipReader zip(path);
@@ -466,21 +553,74 @@ bool ReadXlsx(const QByteArray& path, SheetData& sheet)
     auto result = zip.Read(stringsPart, bytes);
     if (result == ZipReader::Part::Bad)
         return false;
-    if (result == ZipReader::Part::Read) {
-        pugi::xml_document sst;
-        if (!ParseXml(bytes, sst))
-            return false;
-        for (pugi::xml_node si : sst.document_element().children())
-            if (IsNamed(si, "si"))
-                strings.push_back(StringItemText(si));
-    }
+    if (result == ZipReader::Part::Read && !ReadExcelSharedStrings(bytes, &strings))
+        return false;
 
     if (zip.Read(sheetName, bytes) != ZipReader::Part::Read)
         return false;
-    return ReadSheetXml(bytes, strings, sheet);
+    return ReadExcelSheetPart(bytes, strings, &sheet);
 }
 
-bool ReadXls(const QByteArray& path, SheetData& sheet)
+// .xls workbooks are read by libfreexl in a child process: the library
+// cannot be checked from outside (a crafted file has overflowed its
+// buffers), so its crash, a hang or a run on memory ends the child, never
+// the client, and the file is unreadable. The child hands the cells back
+// through a pipe as records (little-endian): row u32, column u16, length
+// u32, that many bytes of UTF-8; the last record is row 0xFFFFFFFF,
+// column 0xFFFF, length 4 and the sheet's row count u32.
+constexpr uint32_t kXlsEndRow = 0xFFFFFFFF;
+constexpr uint32_t kXlsMaxCellBytes = 256 * 1024;
+constexpr size_t kXlsMaxStreamBytes = 256u * 1024 * 1024;
+XlsChildReader g_xlsChildReader = nullptr;
+int g_xlsChildSeconds = 60;
+
+class XlsRecordWriter {
+public:
+    explicit XlsRecordWriter(int fd) : m_fd(fd) {}
+    bool Cell(uint32_t row, uint16_t column, const std::string& text)
+    {
+        Put32(row);
+        m_buffer.push_back(char(column & 0xFF));
+        m_buffer.push_back(char(column >> 8));
+        Put32(uint32_t(text.size()));
+        m_buffer += text;
+        return m_buffer.size() < 65536 || Flush();
+    }
+    bool End(uint32_t rows)
+    {
+        Put32(kXlsEndRow);
+        m_buffer += "\xFF\xFF";
+        Put32(4);
+        Put32(rows);
+        return Flush();
+    }
+
+private:
+    void Put32(uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            m_buffer.push_back(char(v >> (8 * i)));
+    }
+    bool Flush()
+    {
+        size_t done = 0;
+        while (done < m_buffer.size()) {
+            const ssize_t n = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            done += size_t(n);
+        }
+        m_buffer.clear();
+        return true;
+    }
+    int m_fd;
+    std::string m_buffer;
+};
+
+// The child's work: the first sheet's cells through libfreexl, as records.
+bool ReadXlsIntoPipe(const char* path, int fd)
 {
     const void* handle = nullptr;
     struct FreexlCloser {
@@ -491,7 +631,7 @@ bool ReadXls(const QByteArray& path, SheetData& sheet)
                 freexl_close(h);
         }
     } closer{handle};
-    if (freexl_open(path.constData(), &handle) != FREEXL_OK)
+    if (freexl_open(path, &handle) != FREEXL_OK)
         return false;
     unsigned int info = 0;
     if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &info) != FREEXL_OK || info != FREEXL_BIFF_PLAIN)
@@ -504,22 +644,23 @@ bool ReadXls(const QByteArray& path, SheetData& sheet)
         return false;
     if (rows > static_cast<unsigned>(kMaxSheetRows))
         return false;
-    int usedColumns = std::min<int>(columns, kExcelRowCells);
+    XlsRecordWriter out(fd);
+    const int usedColumns = std::min<int>(columns, kExcelRowCells);
     for (unsigned row = 0; row < rows; ++row) {
         for (int column = 0; column < usedColumns; ++column) {
             FreeXL_CellValue cell{};
             if (freexl_get_cell_value(handle, row, static_cast<unsigned short>(column), &cell) != FREEXL_OK)
                 return false;
-            QString text;
+            std::string text;
             switch (cell.type) {
             case FREEXL_CELL_INT:
-                text = QString::number(cell.value.int_value);
+                text = std::to_string(cell.value.int_value);
                 break;
             case FREEXL_CELL_DOUBLE: {
-                char out[64];
+                char number[64];
                 double value = cell.value.double_value == 0 ? 0 : cell.value.double_value;
-                auto written = std::to_chars(out, out + sizeof out, value);
-                text = QString::fromUtf8(out, int(written.ptr - out));
+                auto written = std::to_chars(number, number + sizeof number, value);
+                text.assign(number, written.ptr);
                 break;
             }
             case FREEXL_CELL_TEXT:
@@ -527,21 +668,150 @@ bool ReadXls(const QByteArray& path, SheetData& sheet)
             case FREEXL_CELL_DATE:
             case FREEXL_CELL_DATETIME:
             case FREEXL_CELL_TIME:
-                text = QString::fromUtf8(cell.value.text_value ? cell.value.text_value : "");
+                text = cell.value.text_value ? cell.value.text_value : "";
                 break;
             default:
                 break;
             }
-            sheet.Set(static_cast<int>(row) + 1, column + 1, std::move(text));
+            if (text.size() > kXlsMaxCellBytes)
+                text.resize(kXlsMaxCellBytes);
+            if (!text.empty() && !out.Cell(row, static_cast<uint16_t>(column), text))
+                return false;
         }
     }
-    // The sheet's dimensions name its last used row even when its cells are empty.
-    if (static_cast<int>(rows) > sheet.lastRow)
-        sheet.lastRow = static_cast<int>(rows);
-    return true;
+    return out.End(rows);
+}
+
+// Runs the reader in a child with limits; its records, or false when it
+// failed, died, took too long or said too much.
+bool RunXlsChild(const QByteArray& path, std::string* records)
+{
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        return false;
+    const XlsChildReader reader = g_xlsChildReader ? g_xlsChildReader : ReadXlsIntoPipe;
+    const int seconds = g_xlsChildSeconds;
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        return false;
+    }
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        const rlimit cpu{rlim_t(seconds), rlim_t(seconds)};
+        ::setrlimit(RLIMIT_CPU, &cpu);
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+#if !defined(__SANITIZE_ADDRESS__)
+        // 1 GiB of address space beyond what the client's copy holds (the
+        // sanitizer builds reserve far more than any such limit).
+        unsigned long long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%llu", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t limit = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(1) << 30);
+        const rlimit memory{limit, limit};
+        ::setrlimit(RLIMIT_AS, &memory);
+#endif
+        ::_exit(reader(path.constData(), pipeFds[1]) ? 0 : 1);
+    }
+    ::close(pipeFds[1]);
+    records->clear();
+    bool ok = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    char buffer[65536];
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) {
+            ok = false;
+            break;
+        }
+        pollfd wait{pipeFds[0], POLLIN, 0};
+        const int ready = ::poll(&wait, 1, int(std::min<long long>(left, 1000)));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0) {
+            ok = false;
+            break;
+        }
+        if (ready == 0)
+            continue;
+        const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        if (records->size() + size_t(n) > kXlsMaxStreamBytes) {
+            ok = false;
+            break;
+        }
+        records->append(buffer, size_t(n));
+    }
+    ::close(pipeFds[0]);
+    if (!ok)
+        ::kill(child, SIGKILL);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool ReadXls(const QByteArray& path, SheetData& sheet)
+{
+    std::string records;
+    return RunXlsChild(path, &records) && DecodeXlsRecords(records, &sheet);
 }
 
 } // namespace
+
+bool DecodeXlsRecords(const std::string& records, ExcelSheetData* sheet)
+{
+    auto u32 = [&](size_t at) {
+        return uint32_t(uint8_t(records[at])) | uint32_t(uint8_t(records[at + 1])) << 8 |
+               uint32_t(uint8_t(records[at + 2])) << 16 | uint32_t(uint8_t(records[at + 3])) << 24;
+    };
+    size_t at = 0;
+    while (records.size() - at >= 10) {
+        const uint32_t row = u32(at);
+        const uint32_t column = uint32_t(uint8_t(records[at + 4])) | uint32_t(uint8_t(records[at + 5])) << 8;
+        const uint32_t length = u32(at + 6);
+        at += 10;
+        if (length > kXlsMaxCellBytes || length > records.size() - at)
+            return false;
+        if (row == kXlsEndRow) {
+            // The end: the sheet's row count, and nothing after it.
+            if (column != 0xFFFF || length != 4 || at + 4 != records.size())
+                return false;
+            const uint32_t rows = u32(at);
+            if (rows > uint32_t(kMaxSheetRows) || rows < uint32_t(sheet->lastRow))
+                return false;
+            sheet->lastRow = int(rows);
+            return true;
+        }
+        if (row >= uint32_t(kMaxSheetRows) || column >= uint32_t(kExcelRowCells) || length == 0)
+            return false;
+        sheet->Set(int(row) + 1, int(column) + 1, CellFromUtf8(records.data() + at, qsizetype(length)));
+        at += length;
+    }
+    return false;
+}
+
+QString ExcelShownText(const QString& text)
+{
+    return ExportTexts(text).shown;
+}
+
+void SetXlsChildForTest(XlsChildReader reader, int seconds)
+{
+    g_xlsChildReader = reader;
+    g_xlsChildSeconds = seconds > 0 ? seconds : 60;
+}
 
 bool ExcelOperate::PreImportCheck(const QString&, ExcelRowCallback, void*, int)
 {
@@ -593,19 +863,20 @@ int ExcelOperate::WriteList(const QAbstractItemModel* list, const QString& sheet
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, sheetUtf8.isEmpty() ? nullptr : sheetUtf8.constData());
     if (!sheet)
         sheet = workbook_add_worksheet(workbook, nullptr);
-    lxw_error written = LXW_NO_ERROR;
-    for (int column = 0; column < columns && written == LXW_NO_ERROR; ++column) {
-        QByteArray header = list->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString().toUtf8();
-        written = worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(column), header.constData(), nullptr);
-    }
-    for (int row = 0; row < list->rowCount() && written == LXW_NO_ERROR; ++row) {
-        if (row + 1 >= kMaxSheetRows) {
-            written = LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE;
-            break;
-        }
+    // Sheet row 1 is the header, row r + 1 the list's row r.
+    auto texts = [&](int sheetRow, int column) {
+        const QVariant value = sheetRow == 0 ? list->headerData(column, Qt::Horizontal, Qt::DisplayRole)
+                                             : list->data(list->index(sheetRow - 1, column), Qt::DisplayRole);
+        return ExportTexts(value.toString());
+    };
+    const int sheetRows = list->rowCount() + 1;
+    lxw_error written = sheet ? LXW_NO_ERROR : LXW_ERROR_MEMORY_MALLOC_FAILED;
+    if (sheetRows > kMaxSheetRows)
+        written = LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE;
+    for (int row = 0; row < sheetRows && written == LXW_NO_ERROR; ++row) {
         for (int column = 0; column < columns && written == LXW_NO_ERROR; ++column) {
-            QByteArray text = CellText(list, row, column).toUtf8();
-            written = worksheet_write_string(sheet, static_cast<lxw_row_t>(row + 1), static_cast<lxw_col_t>(column),
+            QByteArray text = texts(row, column).written.toUtf8();
+            written = worksheet_write_string(sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column),
                                              text.constData(), nullptr);
         }
     }
@@ -614,6 +885,26 @@ int ExcelOperate::WriteList(const QAbstractItemModel* list, const QString& sheet
         written = closed;
     if (written != LXW_NO_ERROR)
         return fail(QString::fromUtf8(lxw_strerror(written)));
+
+    // The writer does not check every write of its parts (a full disk or a
+    // file-size limit can leave a part cut inside a sound package): the
+    // workbook is read back before it replaces anything.
+    {
+        ZipReader check(temp);
+        if (!check.IsOpen() || !check.EveryPartReads())
+            return fail(QStringLiteral("the workbook was not written whole (disk full?)"));
+    }
+    SheetData back;
+    if (!ReadXlsx(temp, back))
+        return fail(QStringLiteral("the workbook was not written whole (disk full?)"));
+    for (int row = 0; row < sheetRows; ++row) {
+        const auto found = back.rows.find(row + 1);
+        for (int column = 0; column < std::min(columns, kExcelRowCells); ++column) {
+            const QString stored = found == back.rows.end() ? QString() : found->second[size_t(column)];
+            if (stored != texts(row, column).shown)
+                return fail(QStringLiteral("the workbook does not read back as written"));
+        }
+    }
 
     // Readable like any file the operator saves, then in place at once.
     struct stat old {};

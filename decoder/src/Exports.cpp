@@ -10,11 +10,47 @@
 
 #include <cstring>
 #include <mutex>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
 
 namespace {
 
 std::mutex g_initLock;
 CBaseThread* g_warmUp = nullptr;
+
+// The handles handed out and not closed, with their kind (index builder,
+// index reader, player, conversion). A closed (a second close included),
+// foreign, other-kind or null handle answers 1 and is never touched.
+std::mutex g_liveLock;
+std::unordered_map<const void*, std::type_index> g_live;
+
+template <typename T>
+void AddLive(T* object)
+{
+    std::lock_guard<std::mutex> lock(g_liveLock);
+    g_live.insert_or_assign(object, std::type_index(typeid(T)));
+}
+
+template <typename T>
+bool IsLive(ASF_HANDLE handle)
+{
+    std::lock_guard<std::mutex> lock(g_liveLock);
+    const auto found = g_live.find(handle);
+    return handle && found != g_live.end() && found->second == std::type_index(typeid(T));
+}
+
+// Removes a live handle of that kind; false when it was not one.
+template <typename T>
+bool TakeLive(ASF_HANDLE handle)
+{
+    std::lock_guard<std::mutex> lock(g_liveLock);
+    const auto found = g_live.find(handle);
+    if (!handle || found == g_live.end() || found->second != std::type_index(typeid(T)))
+        return false;
+    g_live.erase(found);
+    return true;
+}
 
 template <typename T>
 T* As(ASF_HANDLE handle)
@@ -83,13 +119,14 @@ QUILLAN_API int ASF_OpenIndexBuild(const char* recordPath, const char* indexPath
         delete builder;
         return 1;
     }
+    AddLive(builder);
     *out = builder;
     return 0;
 }
 
 QUILLAN_API int ASF_SetBuildCallBack(ASF_HANDLE handle, void* user, AsfNotifyCallback callback)
 {
-    if (!handle)
+    if (!IsLive<CIndexBuilder>(handle))
         return 1;
     As<CIndexBuilder>(handle)->SetCallBack(user, callback);
     return 0;
@@ -97,7 +134,7 @@ QUILLAN_API int ASF_SetBuildCallBack(ASF_HANDLE handle, void* user, AsfNotifyCal
 
 QUILLAN_API int ASF_GetBuildTotalSecond(ASF_HANDLE handle, int* seconds)
 {
-    if (!handle || !seconds)
+    if (!IsLive<CIndexBuilder>(handle) || !seconds)
         return 1;
     *seconds = As<CIndexBuilder>(handle)->GetTotalSecond();
     return 0;
@@ -105,17 +142,17 @@ QUILLAN_API int ASF_GetBuildTotalSecond(ASF_HANDLE handle, int* seconds)
 
 QUILLAN_API int ASF_StartIndexBuild(ASF_HANDLE handle)
 {
-    return handle ? As<CIndexBuilder>(handle)->Start() : 1;
+    return IsLive<CIndexBuilder>(handle) ? As<CIndexBuilder>(handle)->Start() : 1;
 }
 
 QUILLAN_API int ASF_StopIndexBuild(ASF_HANDLE handle)
 {
-    return handle ? As<CIndexBuilder>(handle)->Stop() : 1;
+    return IsLive<CIndexBuilder>(handle) ? As<CIndexBuilder>(handle)->Stop() : 1;
 }
 
 QUILLAN_API int ASF_CloseIndexBuild(ASF_HANDLE handle)
 {
-    if (!handle)
+    if (!TakeLive<CIndexBuilder>(handle))
         return 1;
     delete As<CIndexBuilder>(handle);
     return 0;
@@ -132,13 +169,14 @@ QUILLAN_API int ASF_OpenIndexReader(const char* indexPath, ASF_HANDLE* out)
         delete reader;
         return 1;
     }
+    AddLive(reader);
     *out = reader;
     return 0;
 }
 
 QUILLAN_API int ASF_SetReaderCallBack(ASF_HANDLE handle, void* user, AsfNotifyCallback callback)
 {
-    if (!handle)
+    if (!IsLive<CIndexReader>(handle))
         return 1;
     As<CIndexReader>(handle)->SetCallBack(user, callback);
     return 0;
@@ -146,7 +184,7 @@ QUILLAN_API int ASF_SetReaderCallBack(ASF_HANDLE handle, void* user, AsfNotifyCa
 
 QUILLAN_API int ASF_GetIndexFileInfo(ASF_HANDLE handle, ASF_SYSTEMTIME out[2])
 {
-    if (!handle || !out)
+    if (!IsLive<CIndexReader>(handle) || !out)
         return 1;
     As<CIndexReader>(handle)->GetFileInfo(out);
     return 0;
@@ -154,17 +192,17 @@ QUILLAN_API int ASF_GetIndexFileInfo(ASF_HANDLE handle, ASF_SYSTEMTIME out[2])
 
 QUILLAN_API int ASF_StartIndexReader(ASF_HANDLE handle)
 {
-    return handle ? As<CIndexReader>(handle)->Start() : 1;
+    return IsLive<CIndexReader>(handle) ? As<CIndexReader>(handle)->Start() : 1;
 }
 
 QUILLAN_API int ASF_StopIndexReader(ASF_HANDLE handle)
 {
-    return handle ? As<CIndexReader>(handle)->Stop() : 1;
+    return IsLive<CIndexReader>(handle) ? As<CIndexReader>(handle)->Stop() : 1;
 }
 
 QUILLAN_API int ASF_CloseIndexReader(ASF_HANDLE handle)
 {
-    if (!handle)
+    if (!TakeLive<CIndexReader>(handle))
         return 1;
     delete As<CIndexReader>(handle);
     return 0;
@@ -185,13 +223,14 @@ QUILLAN_API int ASF_OpenFile(const ASF_PATH paths[], void* windows[], int count,
         delete player;
         return 1;
     }
+    AddLive(player);
     *out = player;
     return 0;
 }
 
 QUILLAN_API int ASF_CloseFile(ASF_HANDLE handle)
 {
-    if (!handle)
+    if (!TakeLive<CMultiPlayer>(handle))
         return 1;
     delete As<CMultiPlayer>(handle);
     return 0;
@@ -199,7 +238,7 @@ QUILLAN_API int ASF_CloseFile(ASF_HANDLE handle)
 
 QUILLAN_API int ASF_GetFileInfo(ASF_HANDLE handle, _tagAsfFileInfo* info)
 {
-    if (!handle || !info)
+    if (!IsLive<CMultiPlayer>(handle) || !info)
         return 1;
     As<CMultiPlayer>(handle)->GetFileInfo(info);
     return 0;
@@ -207,21 +246,21 @@ QUILLAN_API int ASF_GetFileInfo(ASF_HANDLE handle, _tagAsfFileInfo* info)
 
 QUILLAN_API int ASF_GetTerminalInfo(ASF_HANDLE handle, char buffer[100])
 {
-    if (!handle || !buffer)
+    if (!IsLive<CMultiPlayer>(handle) || !buffer)
         return 1;
     return As<CMultiPlayer>(handle)->GetTerminalInfo(buffer);
 }
 
 QUILLAN_API int ASF_GetIOName(ASF_HANDLE handle, char buffer[180])
 {
-    if (!handle || !buffer)
+    if (!IsLive<CMultiPlayer>(handle) || !buffer)
         return 1;
     return As<CMultiPlayer>(handle)->GetIOName(buffer);
 }
 
 QUILLAN_API int ASF_AdjustedWndRect(ASF_HANDLE handle)
 {
-    if (!handle)
+    if (!IsLive<CMultiPlayer>(handle))
         return 1;
     As<CMultiPlayer>(handle)->AdjustWindows();
     return 0;
@@ -229,7 +268,7 @@ QUILLAN_API int ASF_AdjustedWndRect(ASF_HANDLE handle)
 
 QUILLAN_API int ASF_Play(ASF_HANDLE handle)
 {
-    if (!handle)
+    if (!IsLive<CMultiPlayer>(handle))
         return 1;
     As<CMultiPlayer>(handle)->Play();
     return 0;
@@ -237,7 +276,7 @@ QUILLAN_API int ASF_Play(ASF_HANDLE handle)
 
 QUILLAN_API int ASF_Stop(ASF_HANDLE handle)
 {
-    if (!handle)
+    if (!IsLive<CMultiPlayer>(handle))
         return 1;
     As<CMultiPlayer>(handle)->Stop();
     return 0;
@@ -245,7 +284,7 @@ QUILLAN_API int ASF_Stop(ASF_HANDLE handle)
 
 QUILLAN_API int ASF_Pause(ASF_HANDLE handle, int pause)
 {
-    if (!handle)
+    if (!IsLive<CMultiPlayer>(handle))
         return 1;
     As<CMultiPlayer>(handle)->Pause(pause != 0);
     return 0;
@@ -253,7 +292,7 @@ QUILLAN_API int ASF_Pause(ASF_HANDLE handle, int pause)
 
 QUILLAN_API int ASF_PlayOneByOne(ASF_HANDLE handle)
 {
-    if (!handle)
+    if (!IsLive<CMultiPlayer>(handle))
         return 1;
     As<CMultiPlayer>(handle)->PlayOneByOne();
     return 0;
@@ -261,7 +300,7 @@ QUILLAN_API int ASF_PlayOneByOne(ASF_HANDLE handle)
 
 QUILLAN_API int ASF_SetPlayRate(ASF_HANDLE handle, int rate)
 {
-    if (!handle)
+    if (!IsLive<CMultiPlayer>(handle))
         return 1;
     As<CMultiPlayer>(handle)->SetPlayRate(rate);
     return 0;
@@ -269,7 +308,7 @@ QUILLAN_API int ASF_SetPlayRate(ASF_HANDLE handle, int rate)
 
 QUILLAN_API int ASF_GetPlayTime(ASF_HANDLE handle, int* ms)
 {
-    if (!handle || !ms)
+    if (!IsLive<CMultiPlayer>(handle) || !ms)
         return 1;
     *ms = As<CMultiPlayer>(handle)->GetPlayTime();
     return 0;
@@ -277,17 +316,17 @@ QUILLAN_API int ASF_GetPlayTime(ASF_HANDLE handle, int* ms)
 
 QUILLAN_API int ASF_SetPlayTime(ASF_HANDLE handle, int ms)
 {
-    return handle ? As<CMultiPlayer>(handle)->SetPlayTime(ms) : 1;
+    return IsLive<CMultiPlayer>(handle) ? As<CMultiPlayer>(handle)->SetPlayTime(ms) : 1;
 }
 
 QUILLAN_API int ASF_ShowOSDText(ASF_HANDLE handle, int channel, const char* text, int x, int y)
 {
-    return handle ? As<CMultiPlayer>(handle)->ShowOSDText(channel, text, x, y) : 1;
+    return IsLive<CMultiPlayer>(handle) ? As<CMultiPlayer>(handle)->ShowOSDText(channel, text, x, y) : 1;
 }
 
 QUILLAN_API int ASF_SetBFrameCallBack(ASF_HANDLE handle, void* user, AsfDataFrameCallback callback)
 {
-    if (!handle)
+    if (!IsLive<CMultiPlayer>(handle))
         return 1;
     As<CMultiPlayer>(handle)->SetBFrameCallBack(user, callback);
     return 0;
@@ -295,7 +334,7 @@ QUILLAN_API int ASF_SetBFrameCallBack(ASF_HANDLE handle, void* user, AsfDataFram
 
 QUILLAN_API int ASF_SetEndCallBack(ASF_HANDLE handle, void* user, AsfEndCallback callback)
 {
-    if (!handle)
+    if (!IsLive<CMultiPlayer>(handle))
         return 1;
     As<CMultiPlayer>(handle)->SetEndCallBack(user, callback);
     return 0;
@@ -303,12 +342,12 @@ QUILLAN_API int ASF_SetEndCallBack(ASF_HANDLE handle, void* user, AsfEndCallback
 
 QUILLAN_API int ASF_PlaySound(ASF_HANDLE handle, int channel)
 {
-    return handle ? As<CMultiPlayer>(handle)->PlaySound(channel) : 1;
+    return IsLive<CMultiPlayer>(handle) ? As<CMultiPlayer>(handle)->PlaySound(channel) : 1;
 }
 
 QUILLAN_API int ASF_StopSound(ASF_HANDLE handle)
 {
-    if (!handle)
+    if (!IsLive<CMultiPlayer>(handle))
         return 1;
     As<CMultiPlayer>(handle)->StopSound();
     return 0;
@@ -316,7 +355,7 @@ QUILLAN_API int ASF_StopSound(ASF_HANDLE handle)
 
 QUILLAN_API int ASF_SetVolume(ASF_HANDLE handle, int volume)
 {
-    if (!handle)
+    if (!IsLive<CMultiPlayer>(handle))
         return 1;
     As<CMultiPlayer>(handle)->SetVolume(volume);
     return 0;
@@ -324,22 +363,22 @@ QUILLAN_API int ASF_SetVolume(ASF_HANDLE handle, int volume)
 
 QUILLAN_API int ASF_SetDecCallBack(ASF_HANDLE handle, void*, void*)
 {
-    return handle ? 0 : 1;
+    return IsLive<CMultiPlayer>(handle) ? 0 : 1;
 }
 
 QUILLAN_API int ASF_SetDisplayCallBack(ASF_HANDLE handle, void*, void*)
 {
-    return handle ? 0 : 1;
+    return IsLive<CMultiPlayer>(handle) ? 0 : 1;
 }
 
 QUILLAN_API int ASF_CaptureBMP(ASF_HANDLE handle, int channel, const char* path)
 {
-    return handle ? As<CMultiPlayer>(handle)->CaptureBMP(channel, path) : 1;
+    return IsLive<CMultiPlayer>(handle) ? As<CMultiPlayer>(handle)->CaptureBMP(channel, path) : 1;
 }
 
 QUILLAN_API int ASF_CaptureJPEG(ASF_HANDLE handle, int, const char*)
 {
-    return handle ? 0 : 1;
+    return IsLive<CMultiPlayer>(handle) ? 0 : 1;
 }
 
 // ---- conversion
@@ -353,13 +392,14 @@ QUILLAN_API int ASF_OpenConvert(const ASF_PATH paths[], int count, int reEncode,
         delete job;
         return 1;
     }
+    AddLive(job);
     *out = job;
     return 0;
 }
 
 QUILLAN_API int ASF_GetConvertFileInfo(ASF_HANDLE handle, _tagConvertFileInfo* info)
 {
-    if (!handle || !info)
+    if (!IsLive<CConvertJob>(handle) || !info)
         return 1;
     As<CConvertJob>(handle)->GetFileInfo(info);
     return 0;
@@ -367,7 +407,7 @@ QUILLAN_API int ASF_GetConvertFileInfo(ASF_HANDLE handle, _tagConvertFileInfo* i
 
 QUILLAN_API int ASF_SetConvertCallBack(ASF_HANDLE handle, void* user, AsfNotifyCallback callback)
 {
-    if (!handle)
+    if (!IsLive<CConvertJob>(handle))
         return 1;
     As<CConvertJob>(handle)->SetCallBack(user, callback);
     return 0;
@@ -375,17 +415,17 @@ QUILLAN_API int ASF_SetConvertCallBack(ASF_HANDLE handle, void* user, AsfNotifyC
 
 QUILLAN_API int ASF_StartConvert(ASF_HANDLE handle, int startMs, int endMs, const char* aviPath)
 {
-    return handle ? As<CConvertJob>(handle)->Start(startMs, endMs, aviPath) : 1;
+    return IsLive<CConvertJob>(handle) ? As<CConvertJob>(handle)->Start(startMs, endMs, aviPath) : 1;
 }
 
 QUILLAN_API int ASF_StopConvert(ASF_HANDLE handle)
 {
-    return handle ? As<CConvertJob>(handle)->Stop() : 1;
+    return IsLive<CConvertJob>(handle) ? As<CConvertJob>(handle)->Stop() : 1;
 }
 
 QUILLAN_API int ASF_CloseConvert(ASF_HANDLE handle)
 {
-    if (!handle)
+    if (!TakeLive<CConvertJob>(handle))
         return 1;
     delete As<CConvertJob>(handle);
     return 0;

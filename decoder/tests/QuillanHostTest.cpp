@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -235,6 +236,154 @@ TEST_F(QuillanHost, NullHandlesAndNoOps)
     EXPECT_EQ(info.seconds, 2);
     EXPECT_EQ(info.duration.wSecond, 2);
     EXPECT_EQ(s_lib.Get<H1>("ASF_CloseFile")(player), 0);
+}
+
+TEST_F(QuillanHost, ClosedForeignAndOtherKindHandlesAnswerOne)
+{
+    // Every export that takes a handle, by the kind of handle it takes.
+    enum Kind { kBuild, kReader, kPlayer, kConvert };
+    const std::string bmp = TempPath("stale.bmp");
+    char buffer[256];
+    int number = 0;
+    ASF_SYSTEMTIME times[2];
+    _tagAsfFileInfo fileInfo;
+    _tagConvertFileInfo convertInfo;
+    using H1 = int (*)(ASF_HANDLE);
+    using HI = int (*)(ASF_HANDLE, int);
+    using HP = int (*)(ASF_HANDLE, void*, void*);
+    auto one = [&](const char* name) { return [=](ASF_HANDLE h) { return s_lib.Get<H1>(name)(h); }; };
+    auto withInt = [&](const char* name) { return [=](ASF_HANDLE h) { return s_lib.Get<HI>(name)(h, 0); }; };
+    auto withCallback = [&](const char* name) {
+        return [=](ASF_HANDLE h) { return s_lib.Get<HP>(name)(h, nullptr, nullptr); };
+    };
+    const struct Call {
+        Kind kind;
+        const char* name;
+        std::function<int(ASF_HANDLE)> call;
+    } calls[] = {
+        {kBuild, "ASF_SetBuildCallBack", withCallback("ASF_SetBuildCallBack")},
+        {kBuild, "ASF_GetBuildTotalSecond",
+         [&](ASF_HANDLE h) { return s_lib.Get<int (*)(ASF_HANDLE, int*)>("ASF_GetBuildTotalSecond")(h, &number); }},
+        {kBuild, "ASF_StartIndexBuild", one("ASF_StartIndexBuild")},
+        {kBuild, "ASF_StopIndexBuild", one("ASF_StopIndexBuild")},
+        {kReader, "ASF_SetReaderCallBack", withCallback("ASF_SetReaderCallBack")},
+        {kReader, "ASF_GetIndexFileInfo",
+         [&](ASF_HANDLE h) {
+             return s_lib.Get<int (*)(ASF_HANDLE, ASF_SYSTEMTIME*)>("ASF_GetIndexFileInfo")(h, times);
+         }},
+        {kReader, "ASF_StartIndexReader", one("ASF_StartIndexReader")},
+        {kReader, "ASF_StopIndexReader", one("ASF_StopIndexReader")},
+        {kPlayer, "ASF_GetFileInfo",
+         [&](ASF_HANDLE h) {
+             return s_lib.Get<int (*)(ASF_HANDLE, _tagAsfFileInfo*)>("ASF_GetFileInfo")(h, &fileInfo);
+         }},
+        {kPlayer, "ASF_GetTerminalInfo",
+         [&](ASF_HANDLE h) { return s_lib.Get<int (*)(ASF_HANDLE, char*)>("ASF_GetTerminalInfo")(h, buffer); }},
+        {kPlayer, "ASF_GetIOName",
+         [&](ASF_HANDLE h) { return s_lib.Get<int (*)(ASF_HANDLE, char*)>("ASF_GetIOName")(h, buffer); }},
+        {kPlayer, "ASF_AdjustedWndRect", one("ASF_AdjustedWndRect")},
+        {kPlayer, "ASF_Play", one("ASF_Play")},
+        {kPlayer, "ASF_Stop", one("ASF_Stop")},
+        {kPlayer, "ASF_Pause", withInt("ASF_Pause")},
+        {kPlayer, "ASF_PlayOneByOne", one("ASF_PlayOneByOne")},
+        {kPlayer, "ASF_SetPlayRate", withInt("ASF_SetPlayRate")},
+        {kPlayer, "ASF_GetPlayTime",
+         [&](ASF_HANDLE h) { return s_lib.Get<int (*)(ASF_HANDLE, int*)>("ASF_GetPlayTime")(h, &number); }},
+        {kPlayer, "ASF_SetPlayTime", withInt("ASF_SetPlayTime")},
+        {kPlayer, "ASF_ShowOSDText",
+         [&](ASF_HANDLE h) {
+             return s_lib.Get<int (*)(ASF_HANDLE, int, const char*, int, int)>("ASF_ShowOSDText")(h, -1, "x", 0, 0);
+         }},
+        {kPlayer, "ASF_SetBFrameCallBack", withCallback("ASF_SetBFrameCallBack")},
+        {kPlayer, "ASF_SetEndCallBack", withCallback("ASF_SetEndCallBack")},
+        {kPlayer, "ASF_PlaySound", withInt("ASF_PlaySound")},
+        {kPlayer, "ASF_StopSound", one("ASF_StopSound")},
+        {kPlayer, "ASF_SetVolume", withInt("ASF_SetVolume")},
+        {kPlayer, "ASF_SetDecCallBack", withCallback("ASF_SetDecCallBack")},
+        {kPlayer, "ASF_SetDisplayCallBack", withCallback("ASF_SetDisplayCallBack")},
+        {kPlayer, "ASF_CaptureBMP",
+         [&](ASF_HANDLE h) {
+             return s_lib.Get<int (*)(ASF_HANDLE, int, const char*)>("ASF_CaptureBMP")(h, 0, bmp.c_str());
+         }},
+        {kPlayer, "ASF_CaptureJPEG",
+         [&](ASF_HANDLE h) { return s_lib.Get<int (*)(ASF_HANDLE, int, const char*)>("ASF_CaptureJPEG")(h, 0, "x"); }},
+        {kConvert, "ASF_GetConvertFileInfo",
+         [&](ASF_HANDLE h) {
+             return s_lib.Get<int (*)(ASF_HANDLE, _tagConvertFileInfo*)>("ASF_GetConvertFileInfo")(h, &convertInfo);
+         }},
+        {kConvert, "ASF_SetConvertCallBack", withCallback("ASF_SetConvertCallBack")},
+        {kConvert, "ASF_StartConvert",
+         [&](ASF_HANDLE h) {
+             return s_lib.Get<int (*)(ASF_HANDLE, int, int, const char*)>("ASF_StartConvert")(h, 0, 0, "/no/x.avi");
+         }},
+        {kConvert, "ASF_StopConvert", one("ASF_StopConvert")},
+        // The closes last.
+        {kBuild, "ASF_CloseIndexBuild", one("ASF_CloseIndexBuild")},
+        {kReader, "ASF_CloseIndexReader", one("ASF_CloseIndexReader")},
+        {kPlayer, "ASF_CloseFile", one("ASF_CloseFile")},
+        {kConvert, "ASF_CloseConvert", one("ASF_CloseConvert")},
+    };
+    // One live handle of each kind.
+    ASF_PATH paths[1] = {};
+    std::snprintf(paths[0], sizeof paths[0], "%s", TempPath("plain.264").c_str());
+    const std::string index = TempPath("stale.idx");
+    const std::string otherIndex = TempPath("stale-build.idx");
+    auto openAll = [&](ASF_HANDLE handles[4]) {
+        ASSERT_EQ(s_lib.Get<int (*)(const char*, const char*, ASF_HANDLE*)>("ASF_OpenIndexBuild")(
+                      TempPath("plain.264").c_str(), otherIndex.c_str(), &handles[kBuild]),
+                  0);
+        ASSERT_EQ(s_lib.Get<int (*)(const char*, ASF_HANDLE*)>("ASF_OpenIndexReader")(index.c_str(), &handles[kReader]),
+                  0);
+        ASSERT_EQ(s_lib.Get<int (*)(const ASF_PATH*, void**, int, ASF_HANDLE*)>("ASF_OpenFile")(paths, nullptr, 1,
+                                                                                                &handles[kPlayer]),
+                  0);
+        ASSERT_EQ(s_lib.Get<int (*)(const ASF_PATH*, int, int, int, ASF_HANDLE*)>("ASF_OpenConvert")(
+                      paths, 1, 0, 0, &handles[kConvert]),
+                  0);
+    };
+    // An index to read: built once.
+    {
+        ASF_HANDLE builder = nullptr;
+        ASSERT_EQ(s_lib.Get<int (*)(const char*, const char*, ASF_HANDLE*)>("ASF_OpenIndexBuild")(
+                      TempPath("plain.264").c_str(), index.c_str(), &builder),
+                  0);
+        std::atomic<int> built{0};
+        s_lib.Get<int (*)(ASF_HANDLE, void*, AsfNotifyCallback)>("ASF_SetBuildCallBack")(
+            builder, &built, [](int code, intptr_t, void* user) {
+                if (code == 1)
+                    ++*static_cast<std::atomic<int>*>(user);
+            });
+        ASSERT_EQ(s_lib.Get<H1>("ASF_StartIndexBuild")(builder), 0);
+        for (int i = 0; i < 1000 && !built; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(s_lib.Get<H1>("ASF_CloseIndexBuild")(builder), 0);
+    }
+    // The live ones are opened first, so none takes the place of a closed
+    // one.
+    ASF_HANDLE closed[4] = {}, live[4] = {};
+    openAll(live);
+    openAll(closed);
+    for (const Call& c : calls) {
+        if (std::string(c.name).rfind("ASF_Close", 0) == 0) {
+            ASSERT_EQ(c.call(closed[c.kind]), 0) << c.name;
+        }
+    }
+    alignas(16) char foreign[512] = {};
+    for (int round = 0; round < 2; ++round) { // the second: closed twice
+        for (const Call& c : calls) {
+            EXPECT_EQ(c.call(closed[c.kind]), 1) << "closed " << c.name;
+            EXPECT_EQ(c.call(foreign), 1) << "foreign " << c.name;
+            EXPECT_EQ(c.call(live[(c.kind + 1) % 4]), 1) << "another kind " << c.name;
+        }
+    }
+    for (const Call& c : calls) {
+        if (std::string(c.name).rfind("ASF_Close", 0) == 0) {
+            EXPECT_EQ(c.call(live[c.kind]), 0) << c.name;
+        }
+    }
+    fs::remove(index);
+    fs::remove(otherIndex);
+    fs::remove(bmp);
 }
 
 TEST_F(QuillanHost, FourChannelsWithOverlayLines)

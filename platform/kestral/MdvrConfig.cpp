@@ -55,9 +55,9 @@ bool CMdvrConfig::IsValue(const std::string& value)
 
 bool CMdvrConfig::Parse(const std::string& text, std::string* error)
 {
-    m_sections.clear();
+    Clear();
     auto fail = [&](size_t line, const char* why) {
-        m_sections.clear();
+        Clear();
         if (error)
             *error = "line " + std::to_string(line) + ": " + why;
         return false;
@@ -67,7 +67,7 @@ bool CMdvrConfig::Parse(const std::string& text, std::string* error)
     std::istringstream in(text);
     std::string line;
     size_t number = 0;
-    MdvrSection* current = nullptr;
+    long current = -1;
     while (std::getline(in, line)) {
         ++number;
         if (!line.empty() && line.back() == '\r')
@@ -93,20 +93,15 @@ bool CMdvrConfig::Parse(const std::string& text, std::string* error)
             return fail(number, "neither a section nor key=value");
         const std::string key = Trimmed(line.substr(0, equals));
         const std::string value = line.substr(equals + 1);
-        if (!current)
+        if (current < 0)
             return fail(number, "a key before any section");
         if (!IsName(key))
             return fail(number, "bad key name");
         if (value.size() > kMaxValueBytes)
             return fail(number, "value longer than 1023 bytes");
-        bool found = false;
-        for (auto& [k, v] : current->keys)
-            if (k == key) {
-                v = value;
-                found = true;
-            }
-        if (!found)
-            current->keys.emplace_back(key, value);
+        if (value.find_first_of(std::string("\r\0", 2)) != std::string::npos)
+            return fail(number, "a value holds a carriage return or a NUL byte");
+        SetIn(static_cast<size_t>(current), key, value);
     }
     if (number == 0)
         return fail(1, "empty file");
@@ -143,40 +138,52 @@ bool CMdvrConfig::Save(const std::string& path) const
     return WriteFileAtomically(path, Serialize());
 }
 
-MdvrSection* CMdvrConfig::SectionOf(const std::string& name, bool create)
+void CMdvrConfig::Clear()
 {
-    for (MdvrSection& section : m_sections)
-        if (section.name == name)
-            return &section;
+    m_sections.clear();
+    m_sectionIndex.clear();
+    m_keyIndex.clear();
+}
+
+long CMdvrConfig::SectionOf(const std::string& name, bool create)
+{
+    const auto found = m_sectionIndex.find(name);
+    if (found != m_sectionIndex.end())
+        return static_cast<long>(found->second);
     if (!create)
-        return nullptr;
+        return -1;
     m_sections.push_back({name, {}});
-    return &m_sections.back();
+    m_keyIndex.emplace_back();
+    m_sectionIndex.emplace(name, m_sections.size() - 1);
+    return static_cast<long>(m_sections.size() - 1);
+}
+
+void CMdvrConfig::SetIn(size_t section, const std::string& key, const std::string& value)
+{
+    auto& keys = m_sections[section].keys;
+    const auto [where, added] = m_keyIndex[section].emplace(key, keys.size());
+    if (added)
+        keys.emplace_back(key, value);
+    else
+        keys[where->second].second = value;
 }
 
 const std::string* CMdvrConfig::Find(const std::string& section, const std::string& key) const
 {
-    for (const MdvrSection& s : m_sections) {
-        if (s.name != section)
-            continue;
-        for (const auto& [k, v] : s.keys)
-            if (k == key)
-                return &v;
-    }
-    return nullptr;
+    const auto s = m_sectionIndex.find(section);
+    if (s == m_sectionIndex.end())
+        return nullptr;
+    const auto k = m_keyIndex[s->second].find(key);
+    if (k == m_keyIndex[s->second].end())
+        return nullptr;
+    return &m_sections[s->second].keys[k->second].second;
 }
 
 bool CMdvrConfig::Set(const std::string& section, const std::string& key, const std::string& value)
 {
     if (!IsName(section) || !IsName(key) || !IsValue(value))
         return false;
-    MdvrSection* s = SectionOf(section, true);
-    for (auto& [k, v] : s->keys)
-        if (k == key) {
-            v = value;
-            return true;
-        }
-    s->keys.emplace_back(key, value);
+    SetIn(static_cast<size_t>(SectionOf(section, true)), key, value);
     return true;
 }
 

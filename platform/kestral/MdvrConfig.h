@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,9 @@ public:
     static constexpr size_t kMaxFileBytes = 1024 * 1024;
 
     // Parses text; false with a message naming the first bad line (1-based).
+    // Whatever parses is what Set accepts, so a merge or a save keeps every
+    // key. Each key is found through an index: a file of the largest size
+    // parses in linear time.
     bool Parse(const std::string& text, std::string* error);
     bool Load(const std::string& path, std::string* error);
     std::string Serialize() const;
@@ -45,6 +49,12 @@ public:
     static bool IsValue(const std::string& value);
 
 private:
-    MdvrSection* SectionOf(const std::string& name, bool create);
+    // The index of a section in m_sections; -1 when absent and not created.
+    long SectionOf(const std::string& name, bool create);
+    void SetIn(size_t section, const std::string& key, const std::string& value);
+    void Clear();
     std::vector<MdvrSection> m_sections;
+    // Look-ups by name: section name to index, and per section key to index.
+    std::unordered_map<std::string, size_t> m_sectionIndex;
+    std::vector<std::unordered_map<std::string, size_t>> m_keyIndex;
 };

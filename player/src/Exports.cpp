@@ -6,7 +6,9 @@
 #include "CRecWriter.h"
 #include "Pavrel.h"
 
+#include <mutex>
 #include <new>
+#include <unordered_map>
 
 struct _tagPlayHandle {
     int kind = 0; // 0 file player, 1 stream player (0 until a player is attached)
@@ -19,16 +21,52 @@ namespace {
 constexpr int kFilePlayer = 0;
 constexpr int kStreamPlayer = 1;
 
+// The handles and objects handed out and not closed, with their kind. A
+// closed (a second close included), foreign, other-kind or null one answers
+// -1 and is never touched.
+enum class Kind { PlayHandle, Writer, Reader, Capture, Encoder, AudioPlayer };
+std::mutex g_liveLock;
+std::unordered_map<const void*, Kind> g_live;
+
+void AddLive(const void* p, Kind kind)
+{
+    std::lock_guard<std::mutex> lock(g_liveLock);
+    g_live[p] = kind;
+}
+bool IsLive(const void* p, Kind kind)
+{
+    std::lock_guard<std::mutex> lock(g_liveLock);
+    const auto found = g_live.find(p);
+    return p && found != g_live.end() && found->second == kind;
+}
+// Removes a live one; false when it was not live.
+bool TakeLive(const void* p, Kind kind)
+{
+    std::lock_guard<std::mutex> lock(g_liveLock);
+    const auto found = g_live.find(p);
+    if (!p || found == g_live.end() || found->second != kind)
+        return false;
+    g_live.erase(found);
+    return true;
+}
+
+PAVREL_HANDLE Live(PAVREL_HANDLE h)
+{
+    return IsLive(h, Kind::PlayHandle) ? h : nullptr;
+}
 CBasePlayer* AnyPlayer(PAVREL_HANDLE h)
 {
+    h = Live(h);
     return h ? h->player : nullptr;
 }
 CPlayerStream* StreamPlayer(PAVREL_HANDLE h)
 {
+    h = Live(h);
     return h && h->player && h->kind == kStreamPlayer ? static_cast<CPlayerStream*>(h->player) : nullptr;
 }
 CPlayerFile* FilePlayer(PAVREL_HANDLE h)
 {
+    h = Live(h);
     return h && h->player && h->kind == kFilePlayer ? static_cast<CPlayerFile*>(h->player) : nullptr;
 }
 
@@ -76,13 +114,14 @@ PAVREL_API int PAVREL_OpenPlayHandle(PAVREL_HANDLE* out)
     auto* h = new (std::nothrow) _tagPlayHandle;
     if (!h)
         return -1;
+    AddLive(h, Kind::PlayHandle);
     *out = h;
     return 0;
 }
 
 PAVREL_API int PAVREL_ClosePlayHandle(PAVREL_HANDLE h)
 {
-    if (!h)
+    if (!TakeLive(h, Kind::PlayHandle))
         return -1;
     if (h->kind == kStreamPlayer)
         delete static_cast<CPlayerStream*>(h->player);
@@ -104,7 +143,7 @@ PAVREL_API int PAVREL_SetPlayWnd(PAVREL_HANDLE h, void* window)
 {
     // Hosts set the window before they open the stream or file: the handle
     // keeps it for the player it gets.
-    if (!h)
+    if (!Live(h))
         return -1;
     h->window = window;
     if (h->player)
@@ -186,7 +225,7 @@ PAVREL_API int PAVREL_OpenStream(PAVREL_HANDLE h, int, int, int bytes)
 {
     // One renderer serves every display setting: there is no device to probe
     // for and no setting to turn off.
-    if (!h || h->player)
+    if (!Live(h) || h->player)
         return -1;
     auto* player = new (std::nothrow) CPlayerStream;
     if (!player)
@@ -254,7 +293,7 @@ PAVREL_API int PAVREL_SearchFrame(PAVREL_HANDLE h, const uint8_t* data, int leng
 
 PAVREL_API int PAVREL_OpenFile(PAVREL_HANDLE h, const char* path)
 {
-    if (!h || h->player)
+    if (!Live(h) || h->player)
         return -1;
     auto* player = new (std::nothrow) CPlayerFile;
     if (!player)
@@ -312,26 +351,27 @@ PAVREL_API int PAVREL_OpenWriter(PAVREL_WRITER* out, const char* path)
         delete writer;
         return -1;
     }
+    AddLive(writer, Kind::Writer);
     *out = reinterpret_cast<PAVREL_WRITER>(writer);
     return 0;
 }
 
 PAVREL_API int PAVREL_SetFileHead(PAVREL_WRITER writer, int, int)
 {
-    return writer ? 0 : -1;
+    return IsLive(writer, Kind::Writer) ? 0 : -1;
 }
 
 PAVREL_API int PAVREL_WriteFrame(PAVREL_WRITER writer, const uint8_t* data, int length, uint32_t tag, uint32_t timeLow,
                                  uint32_t timeHigh, int, int)
 {
-    if (!writer)
+    if (!IsLive(writer, Kind::Writer))
         return -1;
     return Object<CRecWriter>(writer)->WriteFrame(data, length, tag, timeLow, timeHigh);
 }
 
 PAVREL_API int PAVREL_CloseWriter(PAVREL_WRITER writer)
 {
-    if (!writer)
+    if (!TakeLive(writer, Kind::Writer))
         return -1;
     auto* w = Object<CRecWriter>(writer);
     const int r = w->Close();
@@ -350,25 +390,26 @@ PAVREL_API int PAVREL_OpenReader(PAVREL_READER* out, const char* path)
         delete reader;
         return -1;
     }
+    AddLive(reader, Kind::Reader);
     *out = reinterpret_cast<PAVREL_READER>(reader);
     return 0;
 }
 
 PAVREL_API int PAVREL_ReadFileInfo(PAVREL_READER reader, _tagPlayFileInfo* out)
 {
-    if (!reader)
+    if (!IsLive(reader, Kind::Reader))
         return -1;
     return Object<CRecReader>(reader)->ReadFileInfo(out);
 }
 
 PAVREL_API int PAVREL_ReadTimeOffset(PAVREL_READER reader, int, int)
 {
-    return reader ? 0 : -1;
+    return IsLive(reader, Kind::Reader) ? 0 : -1;
 }
 
 PAVREL_API int PAVREL_CloseReader(PAVREL_READER reader)
 {
-    if (!reader)
+    if (!TakeLive(reader, Kind::Reader))
         return -1;
     delete Object<CRecReader>(reader);
     return 0;
@@ -387,13 +428,14 @@ PAVREL_API int PAVREL_OpenAudioCapture(PAVREL_CAPTURE* out, void* user, CaptureC
         delete capture;
         return -1;
     }
+    AddLive(capture, Kind::Capture);
     *out = reinterpret_cast<PAVREL_CAPTURE>(capture);
     return 0;
 }
 
 PAVREL_API int PAVREL_CloseAudioCapture(PAVREL_CAPTURE capture)
 {
-    if (!capture)
+    if (!TakeLive(capture, Kind::Capture))
         return -1;
     auto* c = Object<CAudioCapture>(capture);
     c->Close();
@@ -412,13 +454,14 @@ PAVREL_API int PAVREL_OpenAudioEncoder(PAVREL_ENCODER* out, int codec)
         delete encoder;
         return -1;
     }
+    AddLive(encoder, Kind::Encoder);
     *out = reinterpret_cast<PAVREL_ENCODER>(encoder);
     return 0;
 }
 
 PAVREL_API int PAVREL_AudioEncoderHead(PAVREL_ENCODER encoder, _tagAudioHead* out, int* length)
 {
-    if (!encoder || !out)
+    if (!IsLive(encoder, Kind::Encoder) || !out)
         return -1;
     Object<CAudioEncoder>(encoder)->GetHead(out, length);
     return 0;
@@ -427,7 +470,7 @@ PAVREL_API int PAVREL_AudioEncoderHead(PAVREL_ENCODER encoder, _tagAudioHead* ou
 PAVREL_API int PAVREL_AudioEncoderFrame(PAVREL_ENCODER encoder, const uint8_t* pcm, int length, _tagAudioPacket* out,
                                         int* outLength)
 {
-    if (!encoder || !out)
+    if (!IsLive(encoder, Kind::Encoder) || !out)
         return -1;
     auto* e = Object<CAudioEncoder>(encoder);
     const int blocks = length > 0 ? length / kVoicePcmBlockBytes : 0;
@@ -439,7 +482,7 @@ PAVREL_API int PAVREL_AudioEncoderFrame(PAVREL_ENCODER encoder, const uint8_t* p
 
 PAVREL_API int PAVREL_CloseAudioEncoder(PAVREL_ENCODER encoder)
 {
-    if (!encoder)
+    if (!TakeLive(encoder, Kind::Encoder))
         return -1;
     delete Object<CAudioEncoder>(encoder);
     return 0;
@@ -456,13 +499,14 @@ PAVREL_API int PAVREL_OpenAudioPlayer(PAVREL_AUDIOPLAYER* out)
         delete player;
         return -1;
     }
+    AddLive(player, Kind::AudioPlayer);
     *out = reinterpret_cast<PAVREL_AUDIOPLAYER>(player);
     return 0;
 }
 
 #define PAVREL_AUDIO(p, call)                                                                                          \
     do {                                                                                                               \
-        if (!p)                                                                                                        \
+        if (!IsLive(p, Kind::AudioPlayer))                                                                             \
             return -1;                                                                                                 \
         return Object<CAudioPlayer>(p)->call;                                                                          \
     } while (0)
@@ -494,7 +538,7 @@ PAVREL_API int PAVREL_ResetAudioPlayer(PAVREL_AUDIOPLAYER p)
 
 PAVREL_API int PAVREL_CloseAudioPlayer(PAVREL_AUDIOPLAYER p)
 {
-    if (!p)
+    if (!TakeLive(p, Kind::AudioPlayer))
         return -1;
     auto* player = Object<CAudioPlayer>(p);
     player->Close();

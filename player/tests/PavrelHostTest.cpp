@@ -260,6 +260,132 @@ TEST_F(PavrelHost, BadHandlesAnswerMinusOne)
     EXPECT_EQ(a.PAVREL_ClosePlayHandle(file), 0);
 }
 
+// Handles of every kind, for the table of stale and foreign ones.
+struct PavrelHandles {
+    PAVREL_HANDLE play = nullptr;
+    PAVREL_WRITER writer = nullptr;
+    PAVREL_READER reader = nullptr;
+    PAVREL_CAPTURE capture = nullptr;
+    PAVREL_ENCODER encoder = nullptr;
+    PAVREL_AUDIOPLAYER audio = nullptr;
+};
+
+TEST_F(PavrelHost, ClosedForeignAndOtherKindHandlesAnswerMinusOne)
+{
+    const Api& a = g_api;
+    const std::string bmp = m_base + ".stale.bmp";
+    // Every call that takes a handle, the closes last.
+    auto everyCall = [&](const PavrelHandles& h) {
+        int value = 0;
+        _tagPlayFileInfo info{};
+        _tagAudioHead head{};
+        _tagAudioPacket packet{};
+        return std::vector<int>{a.PAVREL_SetPlayWnd(h.play, nullptr),
+                                a.PAVREL_AdjustedWndRect(h.play),
+                                a.PAVREL_Pause(h.play, 1),
+                                a.PAVREL_SetPlayRate(h.play, 1),
+                                a.PAVREL_GetPlayTime(h.play, &value),
+                                a.PAVREL_SetPlayTime(h.play, 0),
+                                a.PAVREL_PlaySound(h.play),
+                                a.PAVREL_StopSound(h.play),
+                                a.PAVREL_SetVolume(h.play, 1),
+                                a.PAVREL_SetDecCallBack(h.play, nullptr, nullptr),
+                                a.PAVREL_SetUsrDataBack(h.play, nullptr, nullptr),
+                                a.PAVREL_SetDisplayCallBack(h.play, nullptr, nullptr),
+                                a.PAVREL_CaptureBMP(h.play, bmp.c_str()),
+                                a.PAVREL_CaptureJPEG(h.play, "x"),
+                                a.PAVREL_FlashWnd(h.play),
+                                a.PAVREL_OpenStream(h.play, 0, 0, 1000),
+                                a.PAVREL_SetStreamMode(h.play, 1),
+                                a.PAVREL_InputStreamData(h.play, nullptr, 0),
+                                a.PAVREL_InputFrameData(h.play, nullptr, 0, 0, 0, 0),
+                                a.PAVREL_CloseStream(h.play),
+                                a.PAVREL_GetVideoFrameNum(h.play, &value),
+                                a.PAVREL_ResetStream(h.play),
+                                a.PAVREL_GetSourceBufferRemain(h.play, &value),
+                                a.PAVREL_SearchFrame(h.play, nullptr, 0, 0, 0),
+                                a.PAVREL_SetDelayTime(h.play, 3000, 4000),
+                                a.PAVREL_OpenFile(h.play, "x"),
+                                a.PAVREL_CloseFile(h.play),
+                                a.PAVREL_GetFileInfo(h.play, &info),
+                                a.PAVREL_Play(h.play),
+                                a.PAVREL_Stop(h.play),
+                                a.PAVREL_OneByOne(h.play),
+                                a.PAVREL_SetEndCallBack(h.play, nullptr, nullptr),
+                                a.PAVREL_SetFileHead(h.writer, 0, 0),
+                                a.PAVREL_WriteFrame(h.writer, nullptr, 0, 0, 0, 0, 0, 0),
+                                a.PAVREL_CloseWriter(h.writer),
+                                a.PAVREL_ReadFileInfo(h.reader, &info),
+                                a.PAVREL_ReadTimeOffset(h.reader, 0, 0),
+                                a.PAVREL_CloseReader(h.reader),
+                                a.PAVREL_CloseAudioCapture(h.capture),
+                                a.PAVREL_AudioEncoderHead(h.encoder, &head, &value),
+                                a.PAVREL_AudioEncoderFrame(h.encoder, nullptr, 0, &packet, &value),
+                                a.PAVREL_CloseAudioEncoder(h.encoder),
+                                a.PAVREL_InputAudioHead(h.audio, nullptr, 0),
+                                a.PAVREL_InputAudioData(h.audio, nullptr, 0, 0, 0),
+                                a.PAVREL_SetAudioMode(h.audio, 0, 0),
+                                a.PAVREL_PlayAudioSound(h.audio, 1),
+                                a.PAVREL_SetAudioVolume(h.audio, 1),
+                                a.PAVREL_ResetAudioPlayer(h.audio),
+                                a.PAVREL_CloseAudioPlayer(h.audio),
+                                a.PAVREL_ClosePlayHandle(h.play)};
+    };
+    // Live ones, to pass as another kind; opened first, so none takes the
+    // place of a closed one.
+    PavrelHandles live;
+    ASSERT_EQ(a.PAVREL_OpenPlayHandle(&live.play), 0);
+    ASSERT_EQ(a.PAVREL_OpenAudioEncoder(&live.encoder, 1), 0);
+    ASSERT_EQ(a.PAVREL_OpenAudioPlayer(&live.audio), 0);
+    // One of each kind, opened and closed.
+    PavrelHandles closed;
+    ASSERT_EQ(a.PAVREL_OpenPlayHandle(&closed.play), 0);
+    ASSERT_EQ(a.PAVREL_OpenStream(closed.play, 0, 0, 1 << 20), 0);
+    ASSERT_EQ(a.PAVREL_OpenWriter(&closed.writer, (m_base + ".stale.avi").c_str()), 0);
+    ASSERT_EQ(a.PAVREL_WriteFrame(closed.writer, s_frames[0].data.data(), int(s_frames[0].data.size()), 0x63643000, 0,
+                                  0, 0, 0),
+              0);
+    ASSERT_EQ(a.PAVREL_CloseWriter(closed.writer), 0);
+    ASSERT_EQ(a.PAVREL_OpenReader(&closed.reader, (m_base + ".stale.avi").c_str()), 0);
+    ASSERT_EQ(a.PAVREL_OpenAudioCapture(&closed.capture, nullptr, nullptr), 0);
+    ASSERT_EQ(a.PAVREL_OpenAudioEncoder(&closed.encoder, 1), 0);
+    ASSERT_EQ(a.PAVREL_OpenAudioPlayer(&closed.audio), 0);
+    ASSERT_EQ(a.PAVREL_ClosePlayHandle(closed.play), 0);
+    ASSERT_EQ(a.PAVREL_CloseReader(closed.reader), 0);
+    ASSERT_EQ(a.PAVREL_CloseAudioCapture(closed.capture), 0);
+    ASSERT_EQ(a.PAVREL_CloseAudioEncoder(closed.encoder), 0);
+    ASSERT_EQ(a.PAVREL_CloseAudioPlayer(closed.audio), 0);
+    PavrelHandles crossed;
+    crossed.play = reinterpret_cast<PAVREL_HANDLE>(live.audio);
+    crossed.writer = reinterpret_cast<PAVREL_WRITER>(live.play);
+    crossed.reader = reinterpret_cast<PAVREL_READER>(live.encoder);
+    crossed.capture = reinterpret_cast<PAVREL_CAPTURE>(live.play);
+    crossed.encoder = reinterpret_cast<PAVREL_ENCODER>(live.audio);
+    crossed.audio = reinterpret_cast<PAVREL_AUDIOPLAYER>(live.encoder);
+    alignas(16) uint8_t local[256] = {};
+    PavrelHandles foreign;
+    foreign.play = reinterpret_cast<PAVREL_HANDLE>(local);
+    foreign.writer = reinterpret_cast<PAVREL_WRITER>(local);
+    foreign.reader = reinterpret_cast<PAVREL_READER>(local);
+    foreign.capture = reinterpret_cast<PAVREL_CAPTURE>(local);
+    foreign.encoder = reinterpret_cast<PAVREL_ENCODER>(local);
+    foreign.audio = reinterpret_cast<PAVREL_AUDIOPLAYER>(local);
+    const struct Case {
+        const char* name;
+        PavrelHandles handles;
+    } cases[] = {{"closed", closed}, {"closed twice", closed}, {"another kind", crossed}, {"foreign", foreign}};
+    for (const Case& c : cases) {
+        const std::vector<int> results = everyCall(c.handles);
+        for (size_t i = 0; i < results.size(); ++i)
+            EXPECT_EQ(results[i], -1) << c.name << ", call " << i;
+    }
+    // The live ones were left alone.
+    EXPECT_EQ(a.PAVREL_SetPlayWnd(live.play, nullptr), 0);
+    EXPECT_EQ(a.PAVREL_ClosePlayHandle(live.play), 0);
+    EXPECT_EQ(a.PAVREL_CloseAudioEncoder(live.encoder), 0);
+    EXPECT_EQ(a.PAVREL_CloseAudioPlayer(live.audio), 0);
+}
+
 TEST_F(PavrelHost, StreamPlaysIntoAnOffscreenWindow)
 {
     const Api& a = g_api;

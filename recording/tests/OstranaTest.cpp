@@ -174,3 +174,39 @@ TEST_F(OstranaTest, HandlesAreCheckedAndCounted)
     EXPECT_EQ(IREC_CloseRecHandle(handle), 1);
     EXPECT_EQ(IREC_InputRecData(handle, frame, 8, 0x63643000, 0, 0), 1);
 }
+
+TEST_F(OstranaTest, StaleForeignAndNullSearchHandlesAnswerOne)
+{
+    ASSERT_EQ(IREC_InitializeEx(nullptr, 30, 0, 0, 0, 0, 0, m_root.c_str()), 0);
+    void* search = nullptr;
+    ASSERT_EQ(IREC_OpenSearchHandle(&search), 0);
+    void* closed = nullptr;
+    ASSERT_EQ(IREC_OpenSearchHandle(&closed), 0);
+    ASSERT_EQ(IREC_CloseSearchHandle(closed), 0);
+    void* channel = nullptr;
+    ASSERT_EQ(IREC_OpenRecHandle("1001", 1, 0, 0, &channel), 0);
+    int local = 0;
+    const struct Case {
+        const char* name;
+        void* handle;
+        int expected;
+    } cases[] = {
+        {"live", search, 0},  {"closed", closed, 1}, {"foreign", &local, 1}, {"a recording channel", channel, 1},
+        {"null", nullptr, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IREC_SetSearchMsgCB(c.handle, nullptr, nullptr), c.expected) << c.name;
+        EXPECT_EQ(IREC_SetSearchDataCB(c.handle, nullptr, nullptr), c.expected) << c.name;
+        EXPECT_EQ(IREC_StopSearch(c.handle), 1) << c.name; // nothing runs
+        EXPECT_EQ(IREC_StartSearch(c.handle, "1001", 0, 0, 2026, 1, 2, 0, 3600), c.expected) << c.name;
+        if (c.expected == 1) { // a live search may have ended already
+            EXPECT_EQ(IREC_StopSearch(c.handle), 1) << c.name;
+        }
+        EXPECT_EQ(IREC_SetRecStatus(c.handle, 1), c.handle == channel ? 0 : 1) << c.name;
+    }
+    EXPECT_EQ(IREC_CloseSearchHandle(channel), 1);
+    EXPECT_EQ(IREC_CloseSearchHandle(search), 0);
+    EXPECT_EQ(IREC_CloseSearchHandle(search), 1); // a second close
+    EXPECT_EQ(IREC_StartSearch(search, "1001", 0, 0, 2026, 1, 2, 0, 3600), 1);
+    EXPECT_EQ(IREC_CloseRecHandle(channel), 0);
+}

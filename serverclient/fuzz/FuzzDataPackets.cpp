@@ -6,11 +6,13 @@
 #include "AbonixProtocol.h"
 #include "CAVParse.h"
 #include "DataServerPackets.h"
+#include "PlaybackUserData.h"
 #include "QueryPackets.h"
 #include "RowWidening.h"
 #include "UpgradeImage.h"
 #include "WireBytes.h"
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -193,4 +195,40 @@ void FuzzSubscription(const uint8_t* data, size_t size)
         if (frame.type == kFrameData && frame.length >= 16 && GetU32(frame.data, 12) == kSubscribeAlarm)
             WidenRows(frame.data + 16, frame.length - 16u);
     });
+}
+
+void FuzzPlaybackUserData(const uint8_t* data, size_t size)
+{
+    // Read from a buffer of exactly its length, so a section read past the
+    // block is caught; what was read writes and reads back the same.
+    const std::vector<uint8_t> block(data, data + size);
+    PlaybackUserData read;
+    if (!ReadPlaybackUserData(block.data(), block.size(), &read)) {
+        if (size >= 2)
+            abort();
+        return;
+    }
+    const std::vector<uint8_t> written = BuildPlaybackUserData(read);
+    PlaybackUserData again;
+    if (!ReadPlaybackUserData(written.data(), written.size(), &again))
+        abort();
+    if (again.hasSpeed != read.hasSpeed || again.hasGps != read.hasGps || (again.flags & 3) != (read.flags & 3))
+        abort();
+    if (read.hasSpeed && (again.miles != read.miles || again.speed != read.speed))
+        abort();
+    if (read.hasGps) {
+        const PlaybackGps& a = read.gps;
+        const PlaybackGps& b = again.gps;
+        if (a.latDegrees != b.latDegrees || a.latMinutes != b.latMinutes || a.lngDegrees != b.lngDegrees ||
+            a.lngMinutes != b.lngMinutes || a.latSeconds != b.latSeconds || a.lngSeconds != b.lngSeconds ||
+            a.heading != b.heading || a.northSouth != b.northSouth || a.eastWest != b.eastWest)
+            abort();
+        // The texts are a number with seven decimals, signed by the
+        // hemisphere letter.
+        for (const std::string& text : {PlaybackLatitudeText(a), PlaybackLongitudeText(a)}) {
+            const size_t point = text.find('.');
+            if (point == std::string::npos || text.size() - point != 8 || text.size() > 20)
+                abort();
+        }
+    }
 }

@@ -39,3 +39,5 @@ void FuzzDataFrames(const uint8_t* data, size_t size);
 void FuzzEntriesAndBlocks(const uint8_t* data, size_t size);
 void FuzzUpgradeImage(const uint8_t* data, size_t size);
 void FuzzSubscription(const uint8_t* data, size_t size);
+// The "99dc" user-data block of a playback stream.
+void FuzzPlaybackUserData(const uint8_t* data, size_t size);

@@ -58,8 +58,8 @@ void CheckDatagram(const uint8_t* data, size_t size)
 
 using Parser = void (*)(const uint8_t* data, size_t size);
 constexpr Parser kParsers[] = {
-    FuzzCommandReply, FuzzConfigReply, FuzzStatusReply,      FuzzAlarmRow,     FuzzQueryRequest,
-    FuzzQueryRows,    FuzzDataFrames,  FuzzEntriesAndBlocks, FuzzUpgradeImage, FuzzSubscription,
+    FuzzCommandReply, FuzzConfigReply,      FuzzStatusReply,  FuzzAlarmRow,     FuzzQueryRequest,     FuzzQueryRows,
+    FuzzDataFrames,   FuzzEntriesAndBlocks, FuzzUpgradeImage, FuzzSubscription, FuzzPlaybackUserData,
 };
 constexpr uint8_t kFirstParserByte = 0x40;
 

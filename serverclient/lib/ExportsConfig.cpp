@@ -8,15 +8,20 @@
 #include "TickClock.h"
 #include "VaderId.h"
 
+#include "LiveHandles.h"
+
 #include <new>
 
 namespace {
+
+using brevant::IsLive;
+using brevant::TakeLive;
 
 template <class T>
 int Open(VADERID_HANDLE* handle)
 {
     if (handle)
-        *handle = new (std::nothrow) T;
+        *handle = static_cast<CIDownConfig*>(brevant::Live<CIDownConfig>(new (std::nothrow) T));
     return 0;
 }
 
@@ -28,7 +33,7 @@ CIDownConfig* AsDown(VADERID_HANDLE handle)
 // One body for every register export.
 int RegDown(VADERID_HANDLE handle, void* user, ConfigDownCallback function)
 {
-    if (!handle)
+    if (!IsLive<CIDownConfig>(handle))
         return 1;
     AsDown(handle)->SetCallback(user, function);
     return 0;
@@ -36,17 +41,17 @@ int RegDown(VADERID_HANDLE handle, void* user, ConfigDownCallback function)
 
 int StartDown(VADERID_HANDLE handle)
 {
-    return handle ? AsDown(handle)->Start() : 1;
+    return IsLive<CIDownConfig>(handle) ? AsDown(handle)->Start() : 1;
 }
 
 int StopDown(VADERID_HANDLE handle)
 {
-    return handle ? AsDown(handle)->Stop() : 1;
+    return IsLive<CIDownConfig>(handle) ? AsDown(handle)->Stop() : 1;
 }
 
 int CloseDown(VADERID_HANDLE handle)
 {
-    if (!handle)
+    if (!TakeLive<CIDownConfig>(handle))
         return 1;
     delete AsDown(handle);
     return 0;
@@ -116,7 +121,7 @@ VADERID_API int VADERID_DEVStartStudentInfobDown(VADERID_HANDLE handle)
 }
 VADERID_API int VADERID_DEVStartLastStatusInfoDown(VADERID_HANDLE handle, const char* idNos, int count)
 {
-    if (!handle)
+    if (!IsLive<CIDownConfig, CIDownConfigLastStatusInfo>(handle))
         return 1;
     static_cast<CIDownConfigLastStatusInfo*>(handle)->SetDevices(idNos, count);
     return StartDown(handle);
@@ -167,9 +172,9 @@ VADERID_API int VADERID_DEVCloseLastStatusInfoDown(VADERID_HANDLE handle)
 VADERID_API int VADERID_MCTCPSetMapTab(const void* records, int count, int value, void* user,
                                        ConfigDownCallback function, VADERID_HANDLE* handle)
 {
-    auto* store = new (std::nothrow) CISetConfigMapTab(records, count, value);
+    auto* store = brevant::Live<CIDownConfig>(new (std::nothrow) CISetConfigMapTab(records, count, value));
     if (handle)
-        *handle = store;
+        *handle = static_cast<CIDownConfig*>(store);
     if (!store)
         return 0;
     store->SetCallback(user, function);

@@ -5,6 +5,8 @@
 // CISearchFile pointers; each family's close export deletes its handle.
 #include "VaderId.h"
 
+#include "LiveHandles.h"
+
 #include "CIDownFile.h"
 #include "CIGetDevCfg.h"
 #include "CIPlaybackFile.h"
@@ -17,6 +19,9 @@
 
 namespace {
 
+using brevant::IsLive;
+using brevant::TakeLive;
+
 std::string TextArg(const char* text, size_t maxBytes)
 {
     return text ? std::string(text, strnlen(text, maxBytes)) : std::string();
@@ -25,7 +30,7 @@ std::string TextArg(const char* text, size_t maxBytes)
 template <typename Base, typename T>
 Base* Store(VADERID_HANDLE* handle, T* object)
 {
-    Base* base = object;
+    Base* base = brevant::Live<Base>(object);
     if (handle)
         *handle = base;
     return base;
@@ -50,7 +55,7 @@ CISearchFile* Search(VADERID_HANDLE handle)
 
 int CloseRecv(VADERID_HANDLE handle)
 {
-    if (!handle)
+    if (!TakeLive<CIDataRecv>(handle))
         return 1;
     delete static_cast<CIDataRecv*>(handle);
     return 0;
@@ -58,7 +63,7 @@ int CloseRecv(VADERID_HANDLE handle)
 
 int CloseSend(VADERID_HANDLE handle)
 {
-    if (!handle)
+    if (!TakeLive<CIDataSend>(handle))
         return 1;
     delete static_cast<CIDataSend*>(handle);
     return 0;
@@ -83,22 +88,22 @@ VADERID_API int VADERID_DLOpenGetDevCfg(VADERID_HANDLE* handle, const char* idNo
 
 VADERID_API int VADERID_DLSetGetDCfgMsgCB(VADERID_HANDLE handle, void* user, SessionMsgCallback function)
 {
-    return handle ? Recv<CIDataRecv>(handle)->SetMsgCallback(user, function) : 1;
+    return IsLive<CIDataRecv>(handle) ? Recv<CIDataRecv>(handle)->SetMsgCallback(user, function) : 1;
 }
 
 VADERID_API int VADERID_DLSetGetDCfgDataCB(VADERID_HANDLE handle, void* user, SessionDataCallback function)
 {
-    return handle ? Recv<CIDataRecv>(handle)->SetDataCallback(user, function) : 1;
+    return IsLive<CIDataRecv>(handle) ? Recv<CIDataRecv>(handle)->SetDataCallback(user, function) : 1;
 }
 
 VADERID_API int VADERID_DLStartGetDevCfg(VADERID_HANDLE handle)
 {
-    return handle ? Recv<CIGetDevCfg>(handle)->StartDownload() : 1;
+    return IsLive<CIDataRecv, CIGetDevCfg>(handle) ? Recv<CIGetDevCfg>(handle)->StartDownload() : 1;
 }
 
 VADERID_API int VADERID_DLStopGetDevCfg(VADERID_HANDLE handle)
 {
-    if (!handle)
+    if (!IsLive<CIDataRecv>(handle))
         return 1;
     Recv<CIDataRecv>(handle)->Stop();
     return 0;
@@ -117,7 +122,7 @@ VADERID_API int VADERID_DLOpenSearchFile(VADERID_HANDLE* handle, const char* idN
     if (kind == 1)
         search = new (std::nothrow) CISerachFileVehi(TextArg(idNo, 31), 2);
     if (handle)
-        *handle = search;
+        *handle = brevant::Live<CISearchFile>(search);
     return 0;
 }
 
@@ -129,34 +134,36 @@ VADERID_API int VADERID_DLOpenSrchFileEx(VADERID_HANDLE* handle, const char* idN
     else if (kind == 2 || kind == 3)
         search = new (std::nothrow) CISearchFileSvr(TextArg(idNo, 31), kind, value);
     if (handle)
-        *handle = search;
+        *handle = brevant::Live<CISearchFile>(search);
     return 0;
 }
 
 VADERID_API int VADERID_DLSetSearchMsgCB(VADERID_HANDLE handle, void* user, SessionMsgCallback function)
 {
-    return handle ? Search(handle)->SetMsgCallback(user, function) : 1;
+    return IsLive<CISearchFile>(handle) ? Search(handle)->SetMsgCallback(user, function) : 1;
 }
 
 VADERID_API int VADERID_DLSetSearchFileCB(VADERID_HANDLE handle, void* user, SearchFileCallback function)
 {
-    return handle ? Search(handle)->SetFileCallback(user, function) : 1;
+    return IsLive<CISearchFile>(handle) ? Search(handle)->SetFileCallback(user, function) : 1;
 }
 
 VADERID_API int VADERID_DLStartSearchFile(VADERID_HANDLE handle, int year, int month, int day, int recordType,
                                           int channel, int beginSecond, int endSecond)
 {
-    return handle ? Search(handle)->StartSearch(year, month, day, recordType, channel, beginSecond, endSecond) : 1;
+    return IsLive<CISearchFile>(handle)
+               ? Search(handle)->StartSearch(year, month, day, recordType, channel, beginSecond, endSecond)
+               : 1;
 }
 
 VADERID_API int VADERID_DLStopSearchFile(VADERID_HANDLE handle)
 {
-    return handle ? Search(handle)->StopSearch() : 1;
+    return IsLive<CISearchFile>(handle) ? Search(handle)->StopSearch() : 1;
 }
 
 VADERID_API int VADERID_DLCloseSearchFile(VADERID_HANDLE handle)
 {
-    if (!handle)
+    if (!TakeLive<CISearchFile>(handle))
         return 1;
     delete Search(handle);
     return 0;
@@ -178,17 +185,17 @@ VADERID_API int VADERID_DLOpenDownFileEx(VADERID_HANDLE* handle, int mode)
 
 VADERID_API int VADERID_DLSetDFileMsgCB(VADERID_HANDLE handle, void* user, SessionMsgCallback function)
 {
-    return handle ? Recv<CIDataRecv>(handle)->SetMsgCallback(user, function) : 1;
+    return IsLive<CIDataRecv>(handle) ? Recv<CIDataRecv>(handle)->SetMsgCallback(user, function) : 1;
 }
 
 VADERID_API int VADERID_DLStartDownFile(VADERID_HANDLE handle, const _IDNRecFileInfo* entry, const char* localPath)
 {
-    return handle ? Recv<CIDownFile>(handle)->StartDownload(entry, localPath) : 1;
+    return IsLive<CIDataRecv, CIDownFile>(handle) ? Recv<CIDownFile>(handle)->StartDownload(entry, localPath) : 1;
 }
 
 VADERID_API int VADERID_DLStopDownFile(VADERID_HANDLE handle)
 {
-    return handle ? Recv<CIDownFile>(handle)->StopDownload() : 1;
+    return IsLive<CIDataRecv, CIDownFile>(handle) ? Recv<CIDownFile>(handle)->StopDownload() : 1;
 }
 
 VADERID_API int VADERID_DLCloseDownFile(VADERID_HANDLE handle)
@@ -206,30 +213,31 @@ VADERID_API int VADERID_PBOpenPlayback(VADERID_HANDLE* handle)
 
 VADERID_API int VADERID_PBSetPlaybackMsgCallBack(VADERID_HANDLE handle, void* user, SessionMsgCallback function)
 {
-    return handle ? Recv<CIDataRecv>(handle)->SetMsgCallback(user, function) : 1;
+    return IsLive<CIDataRecv>(handle) ? Recv<CIDataRecv>(handle)->SetMsgCallback(user, function) : 1;
 }
 
 VADERID_API int VADERID_PBSetPlaybackDataCallBack(VADERID_HANDLE handle, void* user, PlaybackDataCallback function)
 {
-    return handle ? Recv<CIDataRecv>(handle)->SetRecordCallback(user, function) : 1;
+    return IsLive<CIDataRecv>(handle) ? Recv<CIDataRecv>(handle)->SetRecordCallback(user, function) : 1;
 }
 
 VADERID_API int VADERID_PBStartPlayback(VADERID_HANDLE handle, const char* idNo, int channel, int value, int year,
                                         int month, int day, int beginSecond, int endSecond)
 {
-    return handle ? Recv<CIPlaybackFile>(handle)->StartPlayback(idNo, channel, value, year, month, day, beginSecond,
-                                                                endSecond)
-                  : 1;
+    return IsLive<CIDataRecv, CIPlaybackFile>(handle)
+               ? Recv<CIPlaybackFile>(handle)->StartPlayback(idNo, channel, value, year, month, day, beginSecond,
+                                                             endSecond)
+               : 1;
 }
 
 VADERID_API int VADERID_PBControlPlayback(VADERID_HANDLE handle, int code, int value)
 {
-    return handle ? Recv<CIPlaybackFile>(handle)->Control(code, value) : 1;
+    return IsLive<CIDataRecv, CIPlaybackFile>(handle) ? Recv<CIPlaybackFile>(handle)->Control(code, value) : 1;
 }
 
 VADERID_API int VADERID_PBStopPlayback(VADERID_HANDLE handle)
 {
-    if (!handle)
+    if (!IsLive<CIDataRecv>(handle))
         return 1;
     Recv<CIDataRecv>(handle)->Stop();
     return 0;
@@ -250,17 +258,17 @@ VADERID_API int VADERID_ULOpenSetDevCfg(VADERID_HANDLE* handle, const char* idNo
 
 VADERID_API int VADERID_ULSetSetDCfgMsgCB(VADERID_HANDLE handle, void* user, SessionMsgCallback function)
 {
-    return handle ? Send<CIDataSend>(handle)->SetMsgCallback(user, function) : 1;
+    return IsLive<CIDataSend>(handle) ? Send<CIDataSend>(handle)->SetMsgCallback(user, function) : 1;
 }
 
 VADERID_API int VADERID_ULStartSetDevCfg(VADERID_HANDLE handle)
 {
-    return handle ? Send<CIDataSend>(handle)->Start() : 1;
+    return IsLive<CIDataSend>(handle) ? Send<CIDataSend>(handle)->Start() : 1;
 }
 
 VADERID_API int VADERID_ULStopSetDevCfg(VADERID_HANDLE handle)
 {
-    return handle ? Send<CIDataSend>(handle)->Stop() : 1;
+    return IsLive<CIDataSend>(handle) ? Send<CIDataSend>(handle)->Stop() : 1;
 }
 
 VADERID_API int VADERID_ULCloseSetDevCfg(VADERID_HANDLE handle)
@@ -338,17 +346,17 @@ VADERID_API int VADERID_ULSetUploadMsgCB(VADERID_HANDLE handle, void* user, Sess
 
 VADERID_API int VADERID_ULStartUpload(VADERID_HANDLE handle)
 {
-    return handle ? Send<CULFile>(handle)->StartUpload() : 1;
+    return IsLive<CIDataSend, CULFile>(handle) ? Send<CULFile>(handle)->StartUpload() : 1;
 }
 
 VADERID_API int VADERID_ULStopUpload(VADERID_HANDLE handle)
 {
-    return handle ? Send<CULFile>(handle)->StopUpload() : 1;
+    return IsLive<CIDataSend, CULFile>(handle) ? Send<CULFile>(handle)->StopUpload() : 1;
 }
 
 VADERID_API int VADERID_ULGetDestFileName(VADERID_HANDLE handle, uint32_t* value, char* name)
 {
-    return handle ? Send<CULFile>(handle)->GetDestFileName(value, name) : 1;
+    return IsLive<CIDataSend, CULFile>(handle) ? Send<CULFile>(handle)->GetDestFileName(value, name) : 1;
 }
 
 VADERID_API int VADERID_ULCloseUpload(VADERID_HANDLE handle)

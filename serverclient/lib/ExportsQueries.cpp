@@ -3,11 +3,16 @@
 // caller gives it back through its close export.
 #include "VaderId.h"
 
+#include "LiveHandles.h"
+
 #include "CIDirQueries.h"
 
 #include <new>
 
 namespace {
+
+using brevant::IsLive;
+using brevant::TakeLive;
 
 // Every query handle is a CIDirRecv pointer, so the shared setters, stops
 // and closes take any of them.
@@ -15,7 +20,7 @@ template <typename T, typename... Args>
 int OpenHandle(VADERID_HANDLE* handle, Args... args)
 {
     if (handle)
-        *handle = static_cast<CIDirRecv*>(new (std::nothrow) T(args...));
+        *handle = static_cast<CIDirRecv*>(brevant::Live<CIDirRecv>(new (std::nothrow) T(args...)));
     return 0;
 }
 
@@ -28,7 +33,7 @@ T* As(VADERID_HANDLE handle)
 template <typename T>
 int CloseHandle(VADERID_HANDLE handle)
 {
-    if (!handle)
+    if (!TakeLive<CIDirRecv>(handle))
         return 1;
     delete static_cast<CIDirRecv*>(handle);
     return 0;
@@ -47,24 +52,27 @@ VADERID_API int VADERID_OpenAlarmQuery(VADERID_HANDLE* handle, int page, int pag
 
 VADERID_API int VADERID_SetAlarmQueryMsgCB(VADERID_HANDLE handle, void* user, QueryMsgCallback function)
 {
-    return handle ? As<CIDirRecv>(handle)->SetMsgCallback(user, function) : 1;
+    return IsLive<CIDirRecv>(handle) ? As<CIDirRecv>(handle)->SetMsgCallback(user, function) : 1;
 }
 
 VADERID_API int VADERID_SetAlarmQueryDataCB(VADERID_HANDLE handle, void* user, AlarmQueryDataCallback function)
 {
-    return handle ? As<CIDirAlarmQuery>(handle)->SetDataCallback(user, function) : 1;
+    return IsLive<CIDirRecv, CIDirAlarmQuery>(handle) ? As<CIDirAlarmQuery>(handle)->SetDataCallback(user, function)
+                                                      : 1;
 }
 
 VADERID_API int VADERID_StartAlarmQuery(VADERID_HANDLE handle, const char* idNos, int deviceCount,
                                         const uint32_t* types, int typeCount, const VADERID_SYSTEMTIME* begin,
                                         const VADERID_SYSTEMTIME* end)
 {
-    return handle ? As<CIDirAlarmQuery>(handle)->StartQuery(idNos, deviceCount, types, typeCount, begin, end) : 1;
+    return IsLive<CIDirRecv, CIDirAlarmQuery>(handle)
+               ? As<CIDirAlarmQuery>(handle)->StartQuery(idNos, deviceCount, types, typeCount, begin, end)
+               : 1;
 }
 
 VADERID_API int VADERID_StopAlarmQuery(VADERID_HANDLE handle)
 {
-    return handle ? As<CIDirRecv>(handle)->StopWait() : 1;
+    return IsLive<CIDirRecv>(handle) ? As<CIDirRecv>(handle)->StopWait() : 1;
 }
 
 VADERID_API int VADERID_CloseAlarmQuery(VADERID_HANDLE handle)
@@ -81,26 +89,28 @@ VADERID_API int VADERID_OpenAckAlarmQuery(VADERID_HANDLE* handle, int page, int 
 
 VADERID_API int VADERID_SetAckAlarmQueryMsgCB(VADERID_HANDLE handle, void* user, QueryMsgCallback function)
 {
-    return handle ? As<CIDirRecv>(handle)->SetMsgCallback(user, function) : 1;
+    return IsLive<CIDirRecv>(handle) ? As<CIDirRecv>(handle)->SetMsgCallback(user, function) : 1;
 }
 
 VADERID_API int VADERID_SetAckAlarmQueryDataCB(VADERID_HANDLE handle, void* user, AlarmQueryDataCallback function)
 {
-    return handle ? As<CIDirAckAlarmQuery>(handle)->SetDataCallback(user, function) : 1;
+    return IsLive<CIDirRecv, CIDirAckAlarmQuery>(handle)
+               ? As<CIDirAckAlarmQuery>(handle)->SetDataCallback(user, function)
+               : 1;
 }
 
 VADERID_API int VADERID_StartAckAlarmQuery(VADERID_HANDLE handle, const char* idNos, int deviceCount,
                                            const uint32_t* types, int typeCount, int selection,
                                            const VADERID_SYSTEMTIME* begin, const VADERID_SYSTEMTIME* end)
 {
-    return handle
+    return IsLive<CIDirRecv, CIDirAckAlarmQuery>(handle)
                ? As<CIDirAckAlarmQuery>(handle)->StartQuery(idNos, deviceCount, types, typeCount, selection, begin, end)
                : 1;
 }
 
 VADERID_API int VADERID_StopAckAlarmQuery(VADERID_HANDLE handle)
 {
-    return handle ? As<CIDirRecv>(handle)->StopWait() : 1;
+    return IsLive<CIDirRecv>(handle) ? As<CIDirRecv>(handle)->StopWait() : 1;
 }
 
 VADERID_API int VADERID_CloseAckAlarmQuery(VADERID_HANDLE handle)
@@ -122,23 +132,25 @@ VADERID_API int VADERID_OpenUsrLogQueryEx(VADERID_HANDLE* handle, int page, int 
 
 VADERID_API int VADERID_SetUsrLogMsgCB(VADERID_HANDLE handle, void* user, QueryMsgCallback function)
 {
-    return handle ? As<CIDirRecv>(handle)->SetMsgCallback(user, function) : 1;
+    return IsLive<CIDirRecv>(handle) ? As<CIDirRecv>(handle)->SetMsgCallback(user, function) : 1;
 }
 
 VADERID_API int VADERID_SetUsrLogDataCB(VADERID_HANDLE handle, void* user, OtherNomalDataCallback function)
 {
-    return handle ? As<CIDirUsrLog>(handle)->SetDataCallback(user, function) : 1;
+    return IsLive<CIDirRecv, CIDirUsrLog>(handle) ? As<CIDirUsrLog>(handle)->SetDataCallback(user, function) : 1;
 }
 
 VADERID_API int VADERID_StartUsrLogQuery(VADERID_HANDLE handle, const uint32_t* values, int count,
                                          const uint32_t* beginPair, const uint32_t* endPair)
 {
-    return handle ? As<CIDirUsrLog>(handle)->StartQuery(values, count, beginPair, endPair) : 1;
+    return IsLive<CIDirRecv, CIDirUsrLog>(handle)
+               ? As<CIDirUsrLog>(handle)->StartQuery(values, count, beginPair, endPair)
+               : 1;
 }
 
 VADERID_API int VADERID_StopUsrLogQuery(VADERID_HANDLE handle)
 {
-    return handle ? As<CIDirRecv>(handle)->StopClose() : 1;
+    return IsLive<CIDirRecv>(handle) ? As<CIDirRecv>(handle)->StopClose() : 1;
 }
 
 VADERID_API int VADERID_CloseUsrLogQuery(VADERID_HANDLE handle)
@@ -155,28 +167,34 @@ VADERID_API int VADERID_OpenOtherNomalQuery(VADERID_HANDLE* handle, int kind, in
 
 VADERID_API int VADERID_SetOtherNomalQueryUserLogInfo(VADERID_HANDLE handle, int value1, int value2, int value3)
 {
-    return handle ? As<CIDirOtherNomalQuery>(handle)->SetUserLogInfo(value1, value2, value3) : 1;
+    return IsLive<CIDirRecv, CIDirOtherNomalQuery>(handle)
+               ? As<CIDirOtherNomalQuery>(handle)->SetUserLogInfo(value1, value2, value3)
+               : 1;
 }
 
 VADERID_API int VADERID_SetOtherNomalMsgCB(VADERID_HANDLE handle, void* user, QueryMsgCallback function)
 {
-    return handle ? As<CIDirRecv>(handle)->SetMsgCallback(user, function) : 1;
+    return IsLive<CIDirRecv>(handle) ? As<CIDirRecv>(handle)->SetMsgCallback(user, function) : 1;
 }
 
 VADERID_API int VADERID_SetOtherNomalDataCB(VADERID_HANDLE handle, void* user, OtherNomalDataCallback function)
 {
-    return handle ? As<CIDirOtherNomalQuery>(handle)->SetDataCallback(user, function) : 1;
+    return IsLive<CIDirRecv, CIDirOtherNomalQuery>(handle)
+               ? As<CIDirOtherNomalQuery>(handle)->SetDataCallback(user, function)
+               : 1;
 }
 
 VADERID_API int VADERID_StartOtherNomalQuery(VADERID_HANDLE handle, const char* idNos, int deviceCount,
                                              const VADERID_SYSTEMTIME* begin, const VADERID_SYSTEMTIME* end)
 {
-    return handle ? As<CIDirOtherNomalQuery>(handle)->StartQuery(idNos, deviceCount, begin, end) : 1;
+    return IsLive<CIDirRecv, CIDirOtherNomalQuery>(handle)
+               ? As<CIDirOtherNomalQuery>(handle)->StartQuery(idNos, deviceCount, begin, end)
+               : 1;
 }
 
 VADERID_API int VADERID_StopOtherNomalQuery(VADERID_HANDLE handle)
 {
-    return handle ? As<CIDirRecv>(handle)->StopWait() : 1;
+    return IsLive<CIDirRecv>(handle) ? As<CIDirRecv>(handle)->StopWait() : 1;
 }
 
 VADERID_API int VADERID_CloseOtherNomalQuery(VADERID_HANDLE handle)
@@ -193,24 +211,26 @@ VADERID_API int VADERID_VTOpenVehiTrack(VADERID_HANDLE* handle)
 
 VADERID_API int VADERID_VTSetVTrackMsgCB(VADERID_HANDLE handle, void* user, QueryMsgCallback function)
 {
-    return handle ? As<CIDirRecv>(handle)->SetMsgCallback(user, function) : 1;
+    return IsLive<CIDirRecv>(handle) ? As<CIDirRecv>(handle)->SetMsgCallback(user, function) : 1;
 }
 
 VADERID_API int VADERID_VTSetVTrackDataCB(VADERID_HANDLE handle, void* user, TrackDataCallback function)
 {
-    return handle ? As<CIVehiTrack>(handle)->SetDataCallback(user, function) : 1;
+    return IsLive<CIDirRecv, CIVehiTrack>(handle) ? As<CIVehiTrack>(handle)->SetDataCallback(user, function) : 1;
 }
 
 VADERID_API int VADERID_VTStartVehiTrack(VADERID_HANDLE handle, const char* idNo, const VADERID_SYSTEMTIME* begin,
                                          const VADERID_SYSTEMTIME* end, uint32_t first, uint32_t second, uint16_t third,
                                          uint8_t fourth)
 {
-    return handle ? As<CIVehiTrack>(handle)->StartQuery(idNo, begin, end, first, second, third, fourth) : 1;
+    return IsLive<CIDirRecv, CIVehiTrack>(handle)
+               ? As<CIVehiTrack>(handle)->StartQuery(idNo, begin, end, first, second, third, fourth)
+               : 1;
 }
 
 VADERID_API int VADERID_VTStopVehiTrack(VADERID_HANDLE handle)
 {
-    return handle ? As<CIDirRecv>(handle)->StopClose() : 1;
+    return IsLive<CIDirRecv>(handle) ? As<CIDirRecv>(handle)->StopClose() : 1;
 }
 
 VADERID_API int VADERID_VTCloseVehiTrack(VADERID_HANDLE handle)

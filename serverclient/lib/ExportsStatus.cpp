@@ -4,9 +4,14 @@
 #include "CSubscribeBase.h"
 #include "VaderId.h"
 
+#include "LiveHandles.h"
+
 #include <new>
 
 namespace {
+
+using brevant::IsLive;
+using brevant::TakeLive;
 
 CIVSVehiStatus* AsStatus(VADERID_HANDLE handle)
 {
@@ -22,13 +27,13 @@ template <class T>
 int Open(VADERID_HANDLE* handle)
 {
     if (handle)
-        *handle = static_cast<CSubscribeBase*>(new (std::nothrow) T);
+        *handle = static_cast<CSubscribeBase*>(brevant::Live<CSubscribeBase>(new (std::nothrow) T));
     return 0;
 }
 
 int CloseSubscribe(VADERID_HANDLE handle)
 {
-    if (!handle)
+    if (!TakeLive<CSubscribeBase>(handle))
         return 1;
     delete AsSubscribe(handle);
     return 0;
@@ -36,7 +41,7 @@ int CloseSubscribe(VADERID_HANDLE handle)
 
 int SetSubscribeDevices(VADERID_HANDLE handle, const char* idNos, int count)
 {
-    if (!handle)
+    if (!IsLive<CSubscribeBase>(handle))
         return 1;
     AsSubscribe(handle)->SetDevices(idNos, count);
     return 0;
@@ -51,13 +56,13 @@ extern "C" {
 VADERID_API int VADERID_VSOpenVehiStatus(VADERID_HANDLE* handle)
 {
     if (handle)
-        *handle = new (std::nothrow) CIVSVehiStatus;
+        *handle = brevant::Live<CIVSVehiStatus>(new (std::nothrow) CIVSVehiStatus);
     return 0;
 }
 
 VADERID_API int VADERID_VSSetStatusCB(VADERID_HANDLE handle, void* user, VehiStatusCallback function)
 {
-    if (!handle)
+    if (!IsLive<CIVSVehiStatus>(handle))
         return 1;
     AsStatus(handle)->SetStatusCallback(user, function);
     return 0;
@@ -65,7 +70,7 @@ VADERID_API int VADERID_VSSetStatusCB(VADERID_HANDLE handle, void* user, VehiSta
 
 VADERID_API int VADERID_VSSetDisOnlineStatusCB(VADERID_HANDLE handle, void* user, DisOnlineStatusCallback function)
 {
-    if (!handle)
+    if (!IsLive<CIVSVehiStatus>(handle))
         return 1;
     AsStatus(handle)->SetOnlineCallback(user, function);
     return 0;
@@ -73,7 +78,7 @@ VADERID_API int VADERID_VSSetDisOnlineStatusCB(VADERID_HANDLE handle, void* user
 
 VADERID_API int VADERID_VSSetStatusDevice(VADERID_HANDLE handle, const char* idNos, int count)
 {
-    if (!handle)
+    if (!IsLive<CIVSVehiStatus>(handle))
         return 1;
     AsStatus(handle)->SetDevices(idNos, count);
     return 0;
@@ -81,17 +86,17 @@ VADERID_API int VADERID_VSSetStatusDevice(VADERID_HANDLE handle, const char* idN
 
 VADERID_API int VADERID_VSStartVSChan(VADERID_HANDLE handle)
 {
-    return handle ? AsStatus(handle)->Start() : 1;
+    return IsLive<CIVSVehiStatus>(handle) ? AsStatus(handle)->Start() : 1;
 }
 
 VADERID_API int VADERID_VSStopVSChan(VADERID_HANDLE handle)
 {
-    return handle ? AsStatus(handle)->Stop() : 1;
+    return IsLive<CIVSVehiStatus>(handle) ? AsStatus(handle)->Stop() : 1;
 }
 
 VADERID_API int VADERID_VSCloseVehiStatus(VADERID_HANDLE handle)
 {
-    if (!handle)
+    if (!TakeLive<CIVSVehiStatus>(handle))
         return 1;
     delete AsStatus(handle);
     return 0;
@@ -106,7 +111,7 @@ VADERID_API int VADERID_VROpenVehiRun(VADERID_HANDLE* handle)
 
 VADERID_API int VADERID_VRSetRunningCB(VADERID_HANDLE handle, void* user, RunningCallback function)
 {
-    if (!handle)
+    if (!IsLive<CSubscribeBase, CIVRVehiRun>(handle))
         return 1;
     static_cast<CIVRVehiRun*>(AsSubscribe(handle))->SetCallback(user, function);
     return 0;
@@ -114,21 +119,25 @@ VADERID_API int VADERID_VRSetRunningCB(VADERID_HANDLE handle, void* user, Runnin
 
 VADERID_API int VADERID_VRAddDevice(VADERID_HANDLE handle, int deviceId, const char* idNo)
 {
-    return handle ? static_cast<CIVRVehiRun*>(AsSubscribe(handle))->AddDevice(deviceId, idNo) : 1;
+    return IsLive<CSubscribeBase, CIVRVehiRun>(handle)
+               ? static_cast<CIVRVehiRun*>(AsSubscribe(handle))->AddDevice(deviceId, idNo)
+               : 1;
 }
 
 VADERID_API int VADERID_VRDelDevice(VADERID_HANDLE handle, int deviceId)
 {
-    return handle ? static_cast<CIVRVehiRun*>(AsSubscribe(handle))->DelDevice(deviceId) : 1;
+    return IsLive<CSubscribeBase, CIVRVehiRun>(handle)
+               ? static_cast<CIVRVehiRun*>(AsSubscribe(handle))->DelDevice(deviceId)
+               : 1;
 }
 
 VADERID_API int VADERID_VRStartVRChan(VADERID_HANDLE handle)
 {
-    return handle ? AsSubscribe(handle)->Start() : 1;
+    return IsLive<CSubscribeBase>(handle) ? AsSubscribe(handle)->Start() : 1;
 }
 VADERID_API int VADERID_VRStopVRChan(VADERID_HANDLE handle)
 {
-    return handle ? AsSubscribe(handle)->Stop() : 1;
+    return IsLive<CSubscribeBase>(handle) ? AsSubscribe(handle)->Stop() : 1;
 }
 VADERID_API int VADERID_VRCloseVehiRun(VADERID_HANDLE handle)
 {
@@ -144,7 +153,7 @@ VADERID_API int VADERID_VAOpenVehiAlarm(VADERID_HANDLE* handle)
 
 VADERID_API int VADERID_VASetAlarmInfoCB(VADERID_HANDLE handle, void* user, AlarmInfoCallback function)
 {
-    if (!handle)
+    if (!IsLive<CSubscribeBase, CIVAVehiAlarm>(handle))
         return 1;
     static_cast<CIVAVehiAlarm*>(AsSubscribe(handle))->SetCallback(user, function);
     return 0;
@@ -157,11 +166,11 @@ VADERID_API int VADERID_VASetAlarmDevice(VADERID_HANDLE handle, const char* idNo
 
 VADERID_API int VADERID_VAStartVAChan(VADERID_HANDLE handle)
 {
-    return handle ? AsSubscribe(handle)->Start() : 1;
+    return IsLive<CSubscribeBase>(handle) ? AsSubscribe(handle)->Start() : 1;
 }
 VADERID_API int VADERID_VAStopVAChan(VADERID_HANDLE handle)
 {
-    return handle ? AsSubscribe(handle)->Stop() : 1;
+    return IsLive<CSubscribeBase>(handle) ? AsSubscribe(handle)->Stop() : 1;
 }
 VADERID_API int VADERID_VACloseVehiAlarm(VADERID_HANDLE handle)
 {
@@ -177,7 +186,7 @@ VADERID_API int VADERID_VTOpenVehiTransparent(VADERID_HANDLE* handle)
 
 VADERID_API int VADERID_VTSetTransparentCB(VADERID_HANDLE handle, void* user, TransparentCallback function)
 {
-    if (!handle)
+    if (!IsLive<CSubscribeBase, CIVRVehiTransparent>(handle))
         return 1;
     static_cast<CIVRVehiTransparent*>(AsSubscribe(handle))->SetCallback(user, function);
     return 0;
@@ -190,7 +199,7 @@ VADERID_API int VADERID_VTSetTransparentDevice(VADERID_HANDLE handle, const char
 
 VADERID_API int VADERID_VTStartVTChan(VADERID_HANDLE handle)
 {
-    if (!handle)
+    if (!IsLive<CSubscribeBase>(handle))
         return 1;
     AsSubscribe(handle)->Start();
     return 0;
@@ -198,7 +207,7 @@ VADERID_API int VADERID_VTStartVTChan(VADERID_HANDLE handle)
 
 VADERID_API int VADERID_VTStopVTChan(VADERID_HANDLE handle)
 {
-    if (!handle)
+    if (!IsLive<CSubscribeBase>(handle))
         return 1;
     AsSubscribe(handle)->Stop();
     return 0;

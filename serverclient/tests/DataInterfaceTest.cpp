@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 
@@ -73,6 +74,94 @@ TEST(DataInterface, NullHandlesAndKindsWithoutSearch)
     ASSERT_EQ(0, FN(VADERID_PBOpenPlayback)(&handle));
     EXPECT_EQ(1, FN(VADERID_PBControlPlayback)(handle, 0, 5));
     EXPECT_EQ(0, FN(VADERID_PBClosePlayback)(handle));
+}
+
+TEST(DataInterface, ClosedForeignAndOtherKindHandlesAnswerOne)
+{
+    Library lib;
+    ASSERT_TRUE(lib.Loaded()) << dlerror();
+    // One handle of each family, opened without a server (downloads and
+    // playbacks share the receivers' family and its close).
+    enum Family { kConfig, kQuery, kStatus, kRun, kDownload, kPlayback, kSearch, kFamilies };
+    auto open = [&](VADERID_HANDLE handles[kFamilies]) {
+        ASSERT_EQ(0, FN(VADERID_DEVOpenDevDown)(&handles[kConfig]));
+        ASSERT_EQ(0, FN(VADERID_OpenAlarmQuery)(&handles[kQuery], 0, 10, 0));
+        ASSERT_EQ(0, FN(VADERID_VSOpenVehiStatus)(&handles[kStatus]));
+        ASSERT_EQ(0, FN(VADERID_VROpenVehiRun)(&handles[kRun]));
+        ASSERT_EQ(0, FN(VADERID_DLOpenDownFile)(&handles[kDownload]));
+        ASSERT_EQ(0, FN(VADERID_PBOpenPlayback)(&handles[kPlayback]));
+        ASSERT_EQ(0, FN(VADERID_DLOpenSearchFile)(&handles[kSearch], "10001", 1));
+        for (int f = 0; f < kFamilies; ++f)
+            ASSERT_NE(nullptr, handles[f]) << f;
+    };
+    const _IDNRecFileInfo entry{};
+    const struct Call {
+        Family family;
+        const char* name;
+        std::function<int(VADERID_HANDLE)> call;
+    } calls[] = {
+        {kConfig, "DEVRegDevDownCB",
+         [&](VADERID_HANDLE h) { return FN(VADERID_DEVRegDevDownCB)(h, nullptr, nullptr); }},
+        {kConfig, "DEVStopDevDown", [&](VADERID_HANDLE h) { return FN(VADERID_DEVStopDevDown)(h); }},
+        {kConfig, "DEVStartLastStatusInfoDown",
+         [&](VADERID_HANDLE h) { return FN(VADERID_DEVStartLastStatusInfoDown)(h, "10001", 1); }},
+        {kQuery, "SetAlarmQueryMsgCB",
+         [&](VADERID_HANDLE h) { return FN(VADERID_SetAlarmQueryMsgCB)(h, nullptr, nullptr); }},
+        {kQuery, "SetAckAlarmQueryDataCB",
+         [&](VADERID_HANDLE h) { return FN(VADERID_SetAckAlarmQueryDataCB)(h, nullptr, nullptr); }},
+        {kQuery, "StopAlarmQuery", [&](VADERID_HANDLE h) { return FN(VADERID_StopAlarmQuery)(h); }},
+        {kRun, "VRSetRunningCB", [&](VADERID_HANDLE h) { return FN(VADERID_VRSetRunningCB)(h, nullptr, nullptr); }},
+        {kRun, "VRAddDevice", [&](VADERID_HANDLE h) { return FN(VADERID_VRAddDevice)(h, 1, "10001"); }},
+        {kRun, "VRStopVRChan", [&](VADERID_HANDLE h) { return FN(VADERID_VRStopVRChan)(h); }},
+        {kStatus, "VSSetStatusCB", [&](VADERID_HANDLE h) { return FN(VADERID_VSSetStatusCB)(h, nullptr, nullptr); }},
+        {kStatus, "VSSetDisOnlineStatusCB",
+         [&](VADERID_HANDLE h) { return FN(VADERID_VSSetDisOnlineStatusCB)(h, nullptr, nullptr); }},
+        {kDownload, "DLStartDownFile",
+         [&](VADERID_HANDLE h) { return FN(VADERID_DLStartDownFile)(h, &entry, "/no/x"); }},
+        {kDownload, "DLStopDownFile", [&](VADERID_HANDLE h) { return FN(VADERID_DLStopDownFile)(h); }},
+        {kPlayback, "PBSetPlaybackMsgCallBack",
+         [&](VADERID_HANDLE h) { return FN(VADERID_PBSetPlaybackMsgCallBack)(h, nullptr, nullptr); }},
+        {kPlayback, "PBControlPlayback", [&](VADERID_HANDLE h) { return FN(VADERID_PBControlPlayback)(h, 0, 5); }},
+        {kSearch, "DLSetSearchFileCB",
+         [&](VADERID_HANDLE h) { return FN(VADERID_DLSetSearchFileCB)(h, nullptr, nullptr); }},
+        {kSearch, "DLStopSearchFile", [&](VADERID_HANDLE h) { return FN(VADERID_DLStopSearchFile)(h); }},
+        // The closes last.
+        {kConfig, "DEVCloseDevDown", [&](VADERID_HANDLE h) { return FN(VADERID_DEVCloseDevDown)(h); }},
+        {kQuery, "CloseAlarmQuery", [&](VADERID_HANDLE h) { return FN(VADERID_CloseAlarmQuery)(h); }},
+        {kStatus, "VSCloseVehiStatus", [&](VADERID_HANDLE h) { return FN(VADERID_VSCloseVehiStatus)(h); }},
+        {kRun, "VRCloseVehiRun", [&](VADERID_HANDLE h) { return FN(VADERID_VRCloseVehiRun)(h); }},
+        {kDownload, "DLCloseDownFile", [&](VADERID_HANDLE h) { return FN(VADERID_DLCloseDownFile)(h); }},
+        {kPlayback, "PBClosePlayback", [&](VADERID_HANDLE h) { return FN(VADERID_PBClosePlayback)(h); }},
+        {kSearch, "DLCloseSearchFile", [&](VADERID_HANDLE h) { return FN(VADERID_DLCloseSearchFile)(h); }},
+    };
+    auto isClose = [](const Call& c) { return std::strstr(c.name, "Close") != nullptr; };
+    // The live ones are opened first, so none takes the place of a closed
+    // one.
+    VADERID_HANDLE closed[kFamilies] = {}, live[kFamilies] = {};
+    open(live);
+    open(closed);
+    for (const Call& c : calls) {
+        if (isClose(c)) {
+            ASSERT_EQ(0, c.call(closed[c.family])) << c.name;
+        }
+    }
+    alignas(16) char foreign[1024] = {};
+    for (int round = 0; round < 2; ++round) { // the second: closed twice
+        for (const Call& c : calls) {
+            EXPECT_EQ(1, c.call(closed[c.family])) << "closed " << c.name;
+            EXPECT_EQ(1, c.call(foreign)) << "foreign " << c.name;
+            EXPECT_EQ(1, c.call(live[(c.family + 2) % kFamilies])) << "another family " << c.name;
+            EXPECT_EQ(1, c.call(nullptr)) << "null " << c.name;
+        }
+    }
+    // A download handle of the configuration family, not of the class the
+    // last-status start needs.
+    EXPECT_EQ(1, FN(VADERID_DEVStartLastStatusInfoDown)(live[kConfig], "10001", 1));
+    for (const Call& c : calls) {
+        if (isClose(c)) {
+            EXPECT_EQ(0, c.call(live[c.family])) << c.name;
+        }
+    }
 }
 
 TEST(DataInterface, SearchDownloadQueryAndUploadAgainstTheSimulator)

@@ -28,7 +28,8 @@ extern "C" {
 // Shows a parameter block. host is the QWidget (a group box) the pages
 // fill; the page container is created as its child on the first call and
 // returned. A later call decodes the block into a fresh store and refreshes
-// the pages, returning the same container. Null for a null host or block, a
+// the pages, returning the same container. Null for a null host, one that
+// is not a live widget of this process (destroyed, foreign) or a null block, a
 // length of 0 or less, or a block that does not decode: the first call then
 // creates nothing, a later one changes nothing (store and pages stay).
 JT808CFG_API void* JT808CFG_DisplayConfig(void* host, const BYTE* block, int blockLength);

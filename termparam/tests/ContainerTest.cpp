@@ -254,6 +254,25 @@ TEST_F(Container, HostThatDestroysTheContainerLeavesNoDanglingPointer)
     EXPECT_NE(Show(kNetBlock), nullptr);
 }
 
+TEST_F(Container, DestroyedAndForeignHostsAreRefused)
+{
+    void* destroyed = nullptr;
+    {
+        QGroupBox gone;
+        destroyed = &gone;
+    }
+    alignas(16) char foreign[512] = {};
+    const struct {
+        const char* name;
+        void* host;
+    } cases[] = {{"destroyed", destroyed}, {"foreign", foreign}, {"null", nullptr}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Lib().display(c.host, kNetBlock.data(), int(kNetBlock.size())), nullptr) << c.name;
+        EXPECT_EQ(Lib().activePage(), 0) << c.name;
+    }
+    EXPECT_NE(Show(kNetBlock), nullptr);
+}
+
 TEST_F(Container, TabAndOtherKeysAreLeftToTheHost)
 {
     ASSERT_NE(Show(kNetBlock), nullptr);

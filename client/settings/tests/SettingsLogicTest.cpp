@@ -128,6 +128,130 @@ TEST(XmlTest, ReadsAFileDeclaringGb2312AndSavesUtf8)
     EXPECT_NE(saved.find("中文"), std::string::npos);
 }
 
+TEST(XmlTest, DeeplyNestedFilesAreRefusedWithoutDeepWalks)
+{
+    TempDir dir;
+    // A million nested elements (7 MB, under the size limit): refused with
+    // a reason, the account list not loaded, nothing walked recursively.
+    std::string deep = "<config><userlist><userinfo><name>";
+    for (int i = 0; i < 1000000; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 1000000; ++i)
+        deep += "</a>";
+    deep += "</name></userinfo></userlist></config>";
+    WriteBytes(dir.Path("LocalUser.xml"), deep);
+    XmlExtern xml;
+    EXPECT_EQ(xml.Load(dir.Path("LocalUser.xml").c_str()), 0);
+    EXPECT_EQ(xml.LoadError(), "elements nested deeper than 256");
+    CLocalUserList list;
+    EXPECT_EQ(list.Open(dir.Path("LocalUser.xml"), dir.Path("none")), CLocalUserList::OpenResult::Unreadable);
+    EXPECT_EQ(ReadBytes(dir.Path("LocalUser.xml")), deep);
+
+    // At the limit the file loads, and an element's text gathers its
+    // descendants' texts in order.
+    std::string atLimit = "<config><name>a";
+    for (size_t i = 2; i < CXml::kMaxDepth; ++i)
+        atLimit += "<b>";
+    atLimit += "z";
+    for (size_t i = 2; i < CXml::kMaxDepth; ++i)
+        atLimit += "</b>";
+    atLimit += "<![CDATA[c]]></name></config>";
+    ASSERT_EQ(xml.LoadBytes(atLimit), 1) << xml.LoadError();
+    std::string text;
+    CXml::GetValue(xml.SelectNode("config"), "name", &text, 10);
+    EXPECT_EQ(text, "azc");
+}
+
+TEST(XmlTest, CutsCountWholeCharactersAndStrayBytes)
+{
+    const struct Case {
+        std::string text;
+        size_t max;
+        std::string cut;
+    } cases[] = {
+        {"中文ab", 1, "中"},
+        {"中文ab", 3, "中文a"},
+        {"\x80\x80\x80\x80", 2, "\x80\x80"}, // stray continuation bytes count one each
+        {"a\xE4\xB8", 1, "a"},               // a cut-off character is one
+        {"a\xE4\xB8"
+         "b",
+         2, "a\xE4\xB8"},
+        {"\xF0\x9F\x98\x80\x80x", 2, "\xF0\x9F\x98\x80\x80"}, // a 4-byte one, then a stray byte
+        {"\xFF\xFEzz", 2, "\xFF\xFE"},
+        {"abc", 0, ""},
+        {"abc", 9, "abc"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Utf8CutChars(c.text, c.max), c.cut) << c.text << " " << c.max;
+    // A name of stray bytes is held to the account name's limit.
+    TempDir dir;
+    WriteBytes(dir.Path("a.xml"), "<config><n>" + std::string(1000, '\x80') + "</n></config>");
+    XmlExtern xml;
+    ASSERT_EQ(xml.Load(dir.Path("a.xml").c_str()), 1);
+    std::string text;
+    CXml::GetValue(xml.SelectNode("config"), "n", &text, 128);
+    EXPECT_EQ(text.size(), 127u);
+}
+
+TEST(XmlTest, ACarriageReturnReadsAsTheSavedFileGivesItBack)
+{
+    XmlExtern xml;
+    ASSERT_EQ(xml.LoadBytes("<config><n>a&#13;b</n><c><![CDATA[c\r\nd]]></c></config>"), 1);
+    ASSERT_EQ(CXml::SetValue(xml.SelectNode("config"), "s", "e\rf", true), 1);
+    XmlExtern again;
+    ASSERT_EQ(again.LoadBytes(xml.SavedBytes()), 1);
+    for (XmlExtern* doc : {&xml, &again}) {
+        std::string n, c, set;
+        CXml::GetValue(doc->SelectNode("config"), "n", &n, 10);
+        CXml::GetValue(doc->SelectNode("config"), "c", &c, 10);
+        CXml::GetValue(doc->SelectNode("config"), "s", &set, 10);
+        EXPECT_EQ(n, "a\nb");
+        EXPECT_EQ(c, "c\nd");
+        EXPECT_EQ(set, "e\nf");
+    }
+}
+
+TEST(XmlTest, OddDeclarationsAreWrittenAnewSoSavedFilesLoadAgain)
+{
+    // "中文" in GB2312; each file loads, saves with the one declaration and
+    // loads again to the same name.
+    const std::string name = "<config><userlist><userinfo><name>\xD6\xD0\xCE\xC4</name></userinfo></userlist></config>";
+    const struct Case {
+        std::string declaration;
+        std::string saved;
+    } cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"GB2312\"?>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"},
+        {"<?xml version='1.0' encoding = 'gbk' standalone='yes'?>",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"},
+        {"<?xml version=\"1.0\" x-encoding=\"GB2312\"?>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"},
+        {"<?xml version=\"1.0\" encoding=\"GB2312\" encoding=\"GB2312\"?>",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"},
+        {"<?xml version=\"1.0 encoding='gbk'\"?>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"},
+        {"", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const std::string path = dir.Path("LocalUser.xml");
+        WriteBytes(path, c.declaration + name);
+        XmlExtern xml;
+        ASSERT_EQ(xml.Load(path.c_str()), 1) << c.declaration;
+        std::string first;
+        CXml::GetValue(xml.SelectNode("config//userinfo"), "name", &first, 128);
+        ASSERT_EQ(xml.Save(), 1);
+        const std::string saved = ReadBytes(path);
+        EXPECT_EQ(saved.substr(0, c.saved.size()), c.saved) << c.declaration;
+        XmlExtern again;
+        ASSERT_EQ(again.Load(path.c_str()), 1) << c.declaration;
+        std::string second;
+        CXml::GetValue(again.SelectNode("config//userinfo"), "name", &second, 128);
+        EXPECT_EQ(second, first) << c.declaration;
+        CLocalUserList list;
+        EXPECT_EQ(list.Open(path, dir.Path("none")), CLocalUserList::OpenResult::Loaded);
+        ASSERT_EQ(list.Accounts().size(), 1u);
+        EXPECT_EQ(list.Accounts()[0].name, first);
+    }
+}
+
 TEST(LocalUserListTest, CopiesTheTemplateAndWritesAccounts)
 {
     TempDir dir;

@@ -1,14 +1,20 @@
 #include "ExcelOperate.h"
+#include "ExcelParts.h"
 #include "ExcelTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <csignal>
 #include <random>
+#include <unistd.h>
 #include <sys/resource.h>
 
 namespace {
@@ -365,6 +371,220 @@ TEST_F(ExcelTest, BriefFuzzOfTheReader)
         }
         for (size_t i = 0; i < calls.size(); ++i)
             ASSERT_EQ(calls[i].rowIndex, int(i));
+    }
+}
+
+// The rows an independent reader (Python's zipfile and XML parser) finds in
+// a written workbook; nullopt-like empty list with ok false when it fails.
+std::pair<bool, std::vector<QStringList>> ReadIndependently(const std::string& path)
+{
+    const QString python = QStandardPaths::findExecutable("python3");
+    if (python.isEmpty())
+        return {true, {}};
+    QProcess reader;
+    reader.start(python, {ZUQ_EXCEL_TEST_DATA "/../read_xlsx.py", Q(path)});
+    if (!reader.waitForFinished(120000) || reader.exitCode() != 0)
+        return {false, {}};
+    std::vector<QStringList> rows;
+    for (const QJsonValue& row : QJsonDocument::fromJson(reader.readAllStandardOutput()).array()) {
+        QStringList cells;
+        for (const QJsonValue& cell : row.toArray())
+            cells << cell.toString();
+        rows.push_back(cells);
+    }
+    return {true, rows};
+}
+
+TEST_F(ExcelTest, TextsXmlCannotCarryAndLiteralEscapesReadBackAsWritten)
+{
+    const QString nonCharacters = QString(QChar(0xFFFE)) + "a" + QChar(0xFFFF);
+    const QString controls = QString("b") + QChar(1) + QChar(0x1F) + "\r\n\t" + QChar(0x7F);
+    const QString lone = QString("c") + QChar(0xD800) + "d" + QChar(0xDC00);
+    const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");
+    // "_x0041" completed by the escape of the character after it.
+    const QString partial = QChar(0xFEFF) + pair + "_x005F_" + "_x0041" + QChar(0xFFFF);
+    CTextTableModel list({"_x0041_", "H" + QString(QChar(0xFFFF)), "x", "y"},
+                         {{nonCharacters, controls, "", ""}, {lone, partial, "", ""}});
+    const std::string path = folder + "/chars.xlsx";
+    QString error;
+    ASSERT_EQ(ExcelOperate().WriteList(&list, "S", Q(path), &error), kExcelWritten) << error.toStdString();
+    const std::vector<QStringList> expected = {
+        {"_x0041_", "H" + QString(QChar(0xFFFF))},
+        {nonCharacters, controls},
+        {QString("c") + QChar(0xFFFD) + "d" + QChar(0xFFFD), partial},
+    };
+    auto [result, calls] = ReadAll(Q(path));
+    ASSERT_EQ(result, 0);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].cells.mid(0, 2), expected[1]);
+    EXPECT_EQ(calls[1].cells.mid(0, 2), expected[2]);
+    auto [read, rows] = ReadIndependently(path);
+    ASSERT_TRUE(read) << "an independent reader cannot read the workbook";
+    if (!rows.empty()) {
+        EXPECT_EQ(rows, expected);
+    }
+}
+
+TEST_F(ExcelTest, LongCellsAreCutWithoutSplittingACharacter)
+{
+    const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");
+    // A pair across the limit, a pair ending at it, an escape across it.
+    const QString across = QString(32766, 'a') + pair + "tail";
+    const QString ending = QString(32765, 'b') + pair + "tail";
+    const QString escaped = QString(32764, 'c') + QChar(1) + "tail";
+    CTextTableModel list({"A", "B", "C", "x", "y"}, {{across, ending, escaped, "", ""}});
+    const std::string path = folder + "/long.xlsx";
+    QString error;
+    ASSERT_EQ(ExcelOperate().WriteList(&list, "S", Q(path), &error), kExcelWritten) << error.toStdString();
+    auto [result, calls] = ReadAll(Q(path));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].cells[0], QString(32766, 'a'));
+    EXPECT_EQ(calls[0].cells[1], QString(32765, 'b') + pair);
+    EXPECT_EQ(calls[0].cells[2], QString(32764, 'c'));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(calls[0].cells[i], ExcelShownText(list.data(list.index(0, i), Qt::DisplayRole).toString()));
+}
+
+TEST_F(ExcelTest, AWriteCutAtAnyPointFailsAndKeepsTheOldFile)
+{
+    // Rows enough that the writer's parts and the package pass each limit
+    // at a different step. Each write either fails, leaving the old file
+    // and no temporary file, or gives a workbook both readers read whole.
+    std::vector<QStringList> rows;
+    for (int i = 0; i < 3000; ++i)
+        rows.push_back({QString("row %1 text %2").arg(i).arg(i * 7919), QString::number(i), "", ""});
+    CTextTableModel big({"A", "B", "x", "y"}, rows);
+    const std::string path = folder + "/old.xlsx";
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    int failures = 0;
+    for (rlim_t limit : {rlim_t(1000), rlim_t(6000), rlim_t(20000), rlim_t(40000), rlim_t(60000), rlim_t(90000),
+                         rlim_t(120000), rlim_t(200000), rlim_t(400000)}) {
+        WriteFileBytes(path, "the old file");
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        small.rlim_cur = limit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        QString error;
+        const int result = ExcelOperate().WriteList(&big, "S", Q(path), &error);
+        setrlimit(RLIMIT_FSIZE, &old);
+        EXPECT_EQ(QDir(Q(folder)).entryList(QDir::Files | QDir::Hidden).size(), 1) << limit;
+        if (result != kExcelWritten) {
+            ++failures;
+            EXPECT_EQ(result, kExcelNotWritten) << limit;
+            EXPECT_FALSE(error.isEmpty()) << limit;
+            EXPECT_EQ(ReadFileBytes(path), "the old file") << limit;
+            continue;
+        }
+        auto [read, calls] = ReadAll(Q(path));
+        ASSERT_EQ(read, 0) << limit;
+        ASSERT_EQ(calls.size(), rows.size()) << limit;
+        EXPECT_EQ(calls.back().cells[0], rows.back()[0]) << limit;
+        auto [independent, sheet] = ReadIndependently(path);
+        EXPECT_TRUE(independent) << limit;
+    }
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_GT(failures, 3);
+}
+
+TEST_F(ExcelTest, PartsDeclaringADocumentTypeGiveFour)
+{
+    const std::string doctype = "<!DOCTYPE x [<!ENTITY e \"boom\">]>";
+    for (int part = 0; part < 3; ++part) {
+        auto parts = MinimalWorkbook(RowsXml(3, 2), {"<t>s</t>"});
+        // The sheet, the shared strings and the workbook part in turn.
+        auto& target = parts[size_t(part)];
+        const size_t declaration = target.second.find("?>");
+        target.second.insert(declaration == std::string::npos ? 0 : declaration + 2, doctype);
+        const std::string path = folder + "/doctype.xlsx";
+        ASSERT_TRUE(WritePackage(path, parts));
+        auto [result, calls] = ReadAll(Q(path));
+        EXPECT_EQ(result, kExcelUnreadable) << target.first;
+        EXPECT_TRUE(calls.empty());
+    }
+}
+
+bool CrashingXlsChild(const char*, int)
+{
+    // As a stack overflow inside the library ends it.
+    std::raise(SIGSEGV);
+    return true;
+}
+
+bool HangingXlsChild(const char*, int)
+{
+    for (;;)
+        pause();
+}
+
+bool GarbageXlsChild(const char*, int fd)
+{
+    const char garbage[] = "\x01\x00\x00\x00\x02\x00\xFF\xFF\xFF\x7F";
+    return write(fd, garbage, sizeof garbage) > 0;
+}
+
+bool EndlessXlsChild(const char*, int fd)
+{
+    std::string block(65536, 'x');
+    for (;;)
+        if (write(fd, block.data(), block.size()) <= 0)
+            return false;
+}
+
+TEST(ExcelXls, AReaderThatDiesHangsOrLiesGivesFourAndTheClientRuns)
+{
+    const struct Case {
+        const char* name;
+        XlsChildReader reader;
+    } cases[] = {
+        {"crash", CrashingXlsChild},
+        {"hang", HangingXlsChild},
+        {"garbage", GarbageXlsChild},
+        {"endless", EndlessXlsChild},
+    };
+    for (const Case& c : cases) {
+        SetXlsChildForTest(c.reader, 2);
+        auto [result, calls] = ReadAll(ZUQ_EXCEL_TEST_DATA "/sample.xls");
+        EXPECT_EQ(result, kExcelUnreadable) << c.name;
+        EXPECT_TRUE(calls.empty()) << c.name;
+    }
+    SetXlsChildForTest(nullptr, 60);
+    auto [result, calls] = ReadAll(ZUQ_EXCEL_TEST_DATA "/sample.xls");
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(calls.size(), 4u);
+}
+
+TEST(ExcelXls, RecordsOfTheReadingChildAreChecked)
+{
+    auto record = [](uint32_t row, uint16_t column, const std::string& text) {
+        std::string out;
+        for (int i = 0; i < 4; ++i)
+            out += char(row >> (8 * i));
+        out += char(column & 0xFF);
+        out += char(column >> 8);
+        for (int i = 0; i < 4; ++i)
+            out += char(uint32_t(text.size()) >> (8 * i));
+        return out + text;
+    };
+    const std::string end3 = record(0xFFFFFFFF, 0xFFFF, std::string("\x03\0\0\0", 4));
+    ExcelSheetData sheet;
+    ASSERT_TRUE(DecodeXlsRecords(record(0, 0, "h") + record(2, 31, "z") + end3, &sheet));
+    EXPECT_EQ(sheet.lastRow, 3);
+    EXPECT_EQ(sheet.rows[3][31], "z");
+    const std::string bad[] = {
+        "",
+        record(0, 0, "h"),                                        // no end
+        end3 + "x",                                               // bytes after the end
+        record(0, 32, "h") + end3,                                // column beyond the cells handed on
+        record(1048576, 0, "h") + end3,                           // row beyond the format
+        record(5, 0, "h") + end3,                                 // a row past the stated count
+        record(0, 0, std::string(100, 'a')).substr(0, 20),        // a length past the records
+        record(0, 0, "") + end3,                                  // an empty cell is never sent
+        record(0xFFFFFFFF, 0xFFFF, std::string("\0\0\x20\0", 4)), // a count beyond the format
+    };
+    for (const std::string& records : bad) {
+        ExcelSheetData none;
+        EXPECT_FALSE(DecodeXlsRecords(records, &none)) << records.size();
     }
 }
 

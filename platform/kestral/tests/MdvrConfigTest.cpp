@@ -34,6 +34,9 @@ TEST(MdvrConfig, RefusesNamingTheFirstBadLine)
         {ok + "k=\xff\n", "line 3: "},
         {ok + "[bad/name]\n", "line 3: "},
         {ok + "[S\n", "line 3: "},
+        {ok + "k=a\rb\n", "line 3: a value holds a carriage return or a NUL byte"},
+        {ok + "k=ab\r\r\n", "line 3: a value holds a carriage return or a NUL byte"},
+        {ok + std::string("k=a\0b\n", 6), "line 3: a value holds a carriage return or a NUL byte"},
         {ok + std::string(1024 * 1024, '#'), "line 1: "},
     };
     for (const Case& c : cases) {
@@ -62,4 +65,38 @@ TEST(MdvrConfig, ChangesHoldOnlyChangedKeysAndMergeBack)
     CMdvrConfig device = base;
     device.Merge(changes);
     EXPECT_EQ(device.Serialize(), edited.Serialize());
+}
+
+TEST(MdvrConfig, WhatParsesMergesAndSavesUnchanged)
+{
+    // Many sections and keys, set twice in places: the merged and the
+    // written configuration hold every key with its last value, in file
+    // order.
+    std::string text = "ZUQ-MDVR-CONFIG 1\n";
+    for (int s = 0; s < 50; ++s) {
+        text += "[S" + std::to_string(s % 25) + "]\n";
+        for (int k = 0; k < 40; ++k)
+            text += "k" + std::to_string(k) + "=" + std::to_string(s * 100 + k) + "\n";
+    }
+    CMdvrConfig config;
+    std::string error;
+    ASSERT_TRUE(config.Parse(text, &error)) << error;
+    ASSERT_EQ(config.Sections().size(), 25u);
+    for (const MdvrSection& section : config.Sections())
+        ASSERT_EQ(section.keys.size(), 40u);
+    EXPECT_EQ(*config.Find("S3", "k7"), "2807");
+    EXPECT_EQ(config.Find("S3", "k40"), nullptr);
+    EXPECT_EQ(config.Find("S25", "k1"), nullptr);
+    CMdvrConfig merged;
+    merged.Merge(config);
+    EXPECT_EQ(merged.Serialize(), config.Serialize());
+    CMdvrConfig again;
+    ASSERT_TRUE(again.Parse(config.Serialize(), &error)) << error;
+    EXPECT_EQ(again.Serialize(), config.Serialize());
+    EXPECT_TRUE(config.ChangesTo(again).Empty());
+    // A copy keeps its own look-ups.
+    CMdvrConfig copy = config;
+    EXPECT_TRUE(copy.Set("S3", "k7", "x"));
+    EXPECT_EQ(*copy.Find("S3", "k7"), "x");
+    EXPECT_EQ(*config.Find("S3", "k7"), "2807");
 }

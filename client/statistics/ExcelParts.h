@@ -1,0 +1,45 @@
+// The spreadsheet reader's parsers of outside bytes, apart from the files
+// that carry them, for the fuzz target and the tests: a worksheet part, a
+// shared-strings part, and the records the .xls reading child hands back.
+#pragma once
+
+#include "ExcelOperate.h"
+
+#include <QString>
+
+#include <array>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct ExcelSheetData {
+    int lastRow = 0; // 1-based number of the last used sheet row
+    std::map<int, std::array<QString, kExcelRowCells>> rows;
+
+    void Set(int row, int column, QString text)
+    {
+        if (row < 1 || column < 1 || text.isEmpty())
+            return;
+        if (row > lastRow)
+            lastRow = row;
+        if (column <= kExcelRowCells)
+            rows[row][size_t(column - 1)] = std::move(text);
+    }
+};
+
+// A worksheet part's cells (shared strings by index into strings).
+bool ReadExcelSheetPart(const std::string& xml, const std::vector<QString>& strings, ExcelSheetData* sheet);
+// A shared-strings part's texts.
+bool ReadExcelSharedStrings(const std::string& xml, std::vector<QString>* strings);
+// The records of the .xls reading child; false for anything malformed.
+bool DecodeXlsRecords(const std::string& records, ExcelSheetData* sheet);
+
+// What a reader gives back for a text WriteList wrote into a cell.
+QString ExcelShownText(const QString& text);
+
+// Tests: what the .xls reading child runs in place of the library's reader
+// (it writes records to fd; true for success), and the seconds the child
+// may take. Null and 60 restore the defaults.
+using XlsChildReader = bool (*)(const char* path, int fd);
+void SetXlsChildForTest(XlsChildReader reader, int seconds);

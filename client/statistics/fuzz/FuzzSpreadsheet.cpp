@@ -1,0 +1,186 @@
+// libFuzzer target over the spreadsheet import and export. The first byte
+// modulo 16 picks the path (the slow ones, through files, less often):
+//   0-3 the records of the .xls reading child;
+//   4-8 a worksheet part (shared strings "s0", "s1");
+//   9-12 a shared-strings part, a NUL, then a worksheet part;
+//   13-14 a whole file through ReadWorkbook (not .xls: that runs libfreexl
+//     in a child, whose records the first path covers);
+//   15 an export: the rest as UTF-16 texts split by NUL into rows of three
+//     cells, written and read back.
+// Beside crashes it checks: rows stay within the format and are handed on
+// in order; a refused file hands on nothing; an export that reports
+// success reads back exactly what the reader is meant to show.
+#include "ExcelOperate.h"
+#include "ExcelParts.h"
+
+#include <QAbstractTableModel>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class TextModel : public QAbstractTableModel {
+public:
+    explicit TextModel(std::vector<QStringList> rows) : m_rows(std::move(rows)) {}
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 5; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole || index.column() >= 3)
+            return {};
+        return m_rows[size_t(index.row())].value(index.column());
+    }
+    QVariant headerData(int section, Qt::Orientation, int role) const override
+    {
+        return role == Qt::DisplayRole ? QVariant(QString("H%1_x0041_").arg(section)) : QVariant();
+    }
+
+private:
+    std::vector<QStringList> m_rows;
+};
+
+void CheckSheet(const ExcelSheetData& sheet)
+{
+    for (const auto& [row, cells] : sheet.rows)
+        if (row < 1 || row > sheet.lastRow || row > 1048576)
+            abort();
+}
+
+struct Calls {
+    int count = 0;
+    int rowCount = -1;
+};
+
+void CountRow(int rowCount, int rowIndex, QString*, void* user, int)
+{
+    auto* calls = static_cast<Calls*>(user);
+    if (rowIndex != calls->count || (calls->rowCount >= 0 && rowCount != calls->rowCount) || rowIndex + 2 > rowCount)
+        abort();
+    calls->rowCount = rowCount;
+    ++calls->count;
+}
+
+QString Folder()
+{
+    // One folder for the process, removed at its end.
+    static const struct Made {
+        QString path = QDir::tempPath() + QString("/zuq_fuzz_spreadsheet_%1").arg(getpid());
+        Made() { QDir().mkpath(path); }
+        ~Made() { QDir(path).removeRecursively(); }
+    } folder;
+    return folder.path;
+}
+
+void ReadFile(const uint8_t* data, size_t size)
+{
+    if (size >= 4 && std::memcmp(data, "\xD0\xCF\x11\xE0", 4) == 0)
+        return;
+    const QString path = Folder() + "/input.xlsx";
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        abort();
+    file.write(reinterpret_cast<const char*>(data), qint64(size));
+    file.close();
+    Calls calls;
+    const int result = ExcelOperate().ReadWorkbook(path, CountRow, &calls, 0);
+    if (result != 0 && (result != kExcelUnreadable || calls.count != 0))
+        abort();
+}
+
+struct ReadBack {
+    std::vector<QStringList> rows;
+};
+
+void KeepRow(int, int, QString* cells, void* user, int)
+{
+    QStringList row;
+    for (int i = 0; i < 3; ++i)
+        row << cells[i];
+    static_cast<ReadBack*>(user)->rows.push_back(row);
+}
+
+void Export(const uint8_t* data, size_t size)
+{
+    std::vector<QStringList> rows(1);
+    QString cell;
+    for (size_t i = 0; i + 1 < size; i += 2) {
+        const char16_t unit = char16_t(data[i] | data[i + 1] << 8);
+        if (unit != 0) {
+            cell += QChar(unit);
+            continue;
+        }
+        rows.back() << cell;
+        cell.clear();
+        if (rows.back().size() == 3)
+            rows.emplace_back();
+    }
+    rows.back() << cell;
+    while (rows.back().size() < 3)
+        rows.back() << QString();
+    TextModel model(rows);
+    const QString path = Folder() + "/export.xlsx";
+    QString error;
+    if (ExcelOperate().WriteList(&model, "S", path, &error) != kExcelWritten) {
+        fprintf(stderr, "the export failed: %s\n", qPrintable(error));
+        abort(); // nothing here makes a write fail
+    }
+    // Rows up to the last with a text come back (trailing empty rows are
+    // not used rows of the sheet).
+    ReadBack back;
+    if (ExcelOperate().ReadWorkbook(path, KeepRow, &back, 0) != 0 || back.rows.size() > rows.size())
+        abort();
+    back.rows.resize(rows.size(), QStringList{QString(), QString(), QString()});
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < 3; ++c)
+            if (back.rows[r][c] != ExcelShownText(rows[r][c]))
+                abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static QCoreApplication* app = [] {
+        if (QCoreApplication::instance())
+            return static_cast<QCoreApplication*>(nullptr);
+        static int argc = 1;
+        static char name[] = "fuzz_spreadsheet";
+        static char* argv[] = {name, nullptr};
+        return new QCoreApplication(argc, argv);
+    }();
+    (void)app;
+    if (size == 0)
+        return 0;
+    const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
+    const int path = data[0] % 16;
+    if (path <= 3) {
+        ExcelSheetData sheet;
+        if (DecodeXlsRecords(rest, &sheet))
+            CheckSheet(sheet);
+    } else if (path <= 8) {
+        ExcelSheetData sheet;
+        if (ReadExcelSheetPart(rest, {"s0", "s1"}, &sheet))
+            CheckSheet(sheet);
+    } else if (path <= 12) {
+        const size_t split = rest.find('\0');
+        std::vector<QString> strings;
+        ExcelSheetData sheet;
+        if (ReadExcelSharedStrings(rest.substr(0, split), &strings) && split != std::string::npos &&
+            ReadExcelSheetPart(rest.substr(split + 1), strings, &sheet))
+            CheckSheet(sheet);
+    } else if (path <= 14) {
+        ReadFile(data + 1, size - 1);
+    } else {
+        Export(data + 1, size - 1);
+    }
+    return 0;
+}
