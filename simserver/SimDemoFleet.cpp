@@ -31,7 +31,7 @@ struct City {
 City CityFor(int lines)
 {
     const double scale = std::clamp(std::sqrt(lines / 40.0), 1.0, 8.0);
-    const double lon = 114.06, lat = 22.58, halfWidth = 0.15 * scale, halfHeight = 0.095 * scale;
+    const double lon = 114.06, lat = 22.58, halfWidth = 0.14 * scale, halfHeight = 0.08 * scale;
     return {lon - halfWidth, lat - halfHeight, lon + halfWidth, lat + halfHeight};
 }
 

@@ -5,7 +5,7 @@
 // bus lines of perGroup buses each (the last may hold fewer). Each line
 // has a route of stations along a street of a grid city (lines of even
 // number run west-east, the others south-north; the city grows with the
-// number of lines, about 30 by 20 km for 40 lines); its buses drive it
+// number of lines, about 29 by 18 km for 40 lines); its buses drive it
 // at a bus's pace, spread evenly along it ("phaseS", see SimRoutePlan.h).
 // Every tenth bus starts offline, every seventeenth drops off and comes
 // back every 300 s, every seventh raises an alarm now and then that lasts
