@@ -22,14 +22,23 @@ namespace {
 
 constexpr size_t kMaxRequestBytes = 1 << 20;
 
+// The packed device time of a local date-time moved on by seconds (carried
+// into the next days by the calendar).
 uint32_t PackTime(const SYSTEMTIME& t, uint32_t addSeconds)
 {
-    uint32_t second = t.wSecond + addSeconds;
-    uint32_t minute = t.wMinute + second / 60;
-    uint32_t hour = t.wHour + minute / 60;
-    const uint32_t year = t.wYear >= 2000 ? t.wYear - 2000u : 0u;
-    return (year & 0x3F) | (uint32_t{t.wMonth} & 0xF) << 6 | (uint32_t{t.wDay} & 0x1F) << 10 | (hour % 24) << 15 |
-           (minute % 60) << 20 | (second % 60) << 26;
+    std::tm tm{};
+    tm.tm_year = t.wYear - 1900;
+    tm.tm_mon = t.wMonth - 1;
+    tm.tm_mday = t.wDay;
+    tm.tm_hour = t.wHour;
+    tm.tm_min = t.wMinute;
+    tm.tm_sec = static_cast<int>(t.wSecond + addSeconds % 86400);
+    tm.tm_mday += static_cast<int>(addSeconds / 86400);
+    timegm(&tm); // normalises the fields
+    const uint32_t year = tm.tm_year >= 100 ? static_cast<uint32_t>(tm.tm_year - 100) : 0u;
+    return (year & 0x3F) | (static_cast<uint32_t>(tm.tm_mon + 1) & 0xF) << 6 |
+           (static_cast<uint32_t>(tm.tm_mday) & 0x1F) << 10 | static_cast<uint32_t>(tm.tm_hour) << 15 |
+           static_cast<uint32_t>(tm.tm_min) << 20 | static_cast<uint32_t>(tm.tm_sec) << 26;
 }
 
 // A 236-byte alarm record of a device at a point of its route.

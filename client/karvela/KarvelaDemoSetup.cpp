@@ -94,24 +94,42 @@ bool ReadDemoFleet(const std::string& path, DemoFleet* fleet)
     return true;
 }
 
-// The largest zoom at which the area fits a map of about 900 x 520 pixels
-// (the map pane of a main window on a 1600 x 900 screen), 10 without one.
-int ZoomToFit(const DemoFleet& fleet)
+// The start zoom of a map of about 900 x 520 pixels (the map pane of a
+// main window on a 1600 x 900 screen) centred on the fleet's area: the
+// largest zoom at which the area fits, or closer while the vehicles in
+// sight would stand closer than a marker and its heading apart (about 30
+// pixels), so the start view reads; 10 without an area.
+int StartZoom(const DemoFleet& fleet)
 {
     if (!fleet.hasArea)
         return 10;
+    constexpr double kWidth = 900, kHeight = 520, kMarkerSpace = 30 * 30;
     auto worldY = [](double lat) {
         const double s = std::sin(lat * M_PI / 180);
         return 0.5 - std::log((1 + s) / (1 - s)) / (4 * M_PI);
     };
-    for (int zoom = 16; zoom > 3; --zoom) {
+    auto areaSize = [&](int zoom, double* width, double* height) {
         const double size = 256.0 * (1 << zoom);
-        const double width = (fleet.east - fleet.west) / 360 * size;
-        const double height = (worldY(fleet.south) - worldY(fleet.north)) * size;
-        if (width <= 900 && height <= 520)
-            return zoom;
+        *width = std::max(1.0, (fleet.east - fleet.west) / 360 * size);
+        *height = std::max(1.0, (worldY(fleet.south) - worldY(fleet.north)) * size);
+    };
+    int zoom = 16;
+    for (double width = 0, height = 0; zoom > 3; --zoom) {
+        areaSize(zoom, &width, &height);
+        if (width <= kWidth && height <= kHeight)
+            break;
     }
-    return 3;
+    const double vehicles = static_cast<double>(fleet.names.size());
+    for (int closer = 0; closer < 3 && zoom < 16; ++closer) {
+        double width = 0, height = 0;
+        areaSize(zoom, &width, &height);
+        const double inSight =
+            vehicles * std::min(1.0, std::min(kWidth, width) * std::min(kHeight, height) / (width * height));
+        if (inSight * kMarkerSpace <= kWidth * kHeight)
+            break;
+        ++zoom;
+    }
+    return zoom;
 }
 
 // The demo's map settings: the per-login file's [MAP] and the program's UI
@@ -125,7 +143,7 @@ void WriteMapSettings(const std::string& tileUrl, const DemoFleet& fleet)
     WritePrivateProfileStringA("MAP", "LONGITUDE", text, ini.c_str());
     std::snprintf(text, sizeof text, "%.6f", fleet.hasArea ? (fleet.south + fleet.north) / 2 : 22.58);
     WritePrivateProfileStringA("MAP", "LATITUDE", text, ini.c_str());
-    WritePrivateProfileStringA("MAP", "ZOOM", std::to_string(ZoomToFit(fleet)).c_str(), ini.c_str());
+    WritePrivateProfileStringA("MAP", "ZOOM", std::to_string(StartZoom(fleet)).c_str(), ini.c_str());
     WritePrivateProfileStringA("MAP", "MAPTYPE", "0", ini.c_str());
     WritePrivateProfileStringA("MAP", "GPSFIX", "1", ini.c_str());
     WritePrivateProfileStringA("MAP", "VEHICOUNT", "1000", ini.c_str());

@@ -16,6 +16,7 @@
 #include <ctime>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -298,4 +299,36 @@ TEST(SimDemoFleet, RefusesCountsOutOfRange)
     for (auto [vehicles, perGroup] : {std::pair{0, 25}, {-1, 25}, {kDemoFleetMaxVehicles + 1, 25}, {10, 0}})
         EXPECT_TRUE(MakeDemoFleet(vehicles, perGroup).empty()) << vehicles << " " << perGroup;
     EXPECT_FALSE(MakeDemoFleet(kDemoFleetMaxVehicles, 1).empty());
+}
+
+// A track across midnight goes on into the next day: its times rise and
+// its mileage never falls.
+TEST(SimDemoFleet, ATrackAcrossMidnightGoesOnIntoTheNextDay)
+{
+    CSimFleet fleet;
+    std::string error;
+    ASSERT_TRUE(fleet.LoadJson(MakeDemoFleet(25, 25), &error)) << error;
+    CSimServer sim(std::move(fleet));
+    EXPECT_EQ("ok", sim.ExecuteControl("query track 30000"));
+    TrackConditions t;
+    t.idNo = "20002";
+    t.begin = {2026, 12, 0, 31, 23, 50, 0, 0};
+    t.end = {2027, 1, 0, 1, 0, 10, 0, 0};
+    t.first = 2;
+    const std::vector<uint8_t> rows = sim.Query().BuildRows(BuildTrackQueryRequest("s", t));
+    ASSERT_EQ(121u * (16 + kTrackPointBytes), rows.size());
+    auto key = [](uint32_t packed) { // year, month, day, hour, minute, second
+        return std::make_tuple(packed & 63, (packed >> 6) & 15, (packed >> 10) & 31, (packed >> 15) & 31,
+                               (packed >> 20) & 63, packed >> 26);
+    };
+    Sample last;
+    for (size_t at = 0; at < rows.size(); at += 16 + kTrackPointBytes) {
+        const Sample s = ReadStatus(rows.data() + at + 16 + 36);
+        if (at > 0) {
+            EXPECT_LT(key(last.time), key(s.time)) << at;
+            EXPECT_GE(s.mileage, last.mileage) << at;
+        }
+        last = s;
+    }
+    EXPECT_EQ(std::make_tuple(27u, 1u, 1u, 0u, 10u, 0u), key(last.time));
 }
