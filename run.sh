@@ -3,8 +3,10 @@
 # installs what it needs with apt-get, builds (optimised, in build/run),
 # starts the simulator on loopback with a generated demo fleet, prepares an
 # isolated data folder (build/run/demo/data) whose settings log user admin
-# in automatically, and starts Karvela. Without a display Karvela runs
-# headless to the logged-in state and prints what it loaded.
+# in automatically and keep recordings, snapshots and downloads inside it,
+# and starts Karvela. Without a display Karvela runs headless to the
+# logged-in state, prints what it loaded and saves its pictures in
+# build/run/demo/data/ZUQClient.
 #
 #   ./run.sh [--vehicles N] [--lang english|chinese] [--addresses 1|2|3]
 #
@@ -60,7 +62,9 @@ sed -i 's/^UI_DevTreeControl_AlarmClassify=0/UI_DevTreeControl_AlarmClassify=1/'
 DEMO=$BUILD_DIR/demo
 rm -rf "$DEMO"
 mkdir -p "$DEMO/data"
-"$BIN/simserver" --demo-fleet "$VEHICLES" > "$DEMO/fleet.json"
+# The fleet's buses, lines and marks are named in the demo's language (the
+# client's default, Chinese, without --lang).
+"$BIN/simserver" --demo-fleet "$VEHICLES" --lang "${LANGUAGE:-chinese}" > "$DEMO/fleet.json"
 
 # Qt keeps its runtime files there; a session without one gets a private
 # folder instead of a warning.
@@ -88,16 +92,13 @@ TILE_ARGS=()
 if [ -n "$TILE_PORT" ] && [ "$TILE_PORT" != 0 ]; then
   TILE_ARGS=(--tiles "http://127.0.0.1:$TILE_PORT/tiles/{z}/{x}/{y}.png" --address-source "$ADDRESSES")
 fi
-"$BIN/KarvelaDemoSetup" "${TILE_ARGS[@]}" 127.0.0.1 "$PORT" admin 123456 $LANGUAGE
+"$BIN/KarvelaDemoSetup" "${TILE_ARGS[@]}" --fleet "$DEMO/fleet.json" 127.0.0.1 "$PORT" admin 123456 $LANGUAGE
 CONTROL=$(sed -n 's/^simserver: login port [0-9]*, control port \([0-9]*\).*/\1/p' "$DEMO/simserver.log")
-# A track query answers a whole day (8640 points, one every 10 s), so the
-# curve pages of the statistics window draw a full day.
-{ exec 3<>"/dev/tcp/127.0.0.1/$CONTROL" && echo "query points 8640" >&3 && read -r -t 2 _ <&3; exec 3<&-; } \
-  2>/dev/null || true
 
-# Bus 1035 raises its type-4 alarm (video loss on channels 0 and 1) soon
-# after the login, so its linkage rule shows at once: a pop-up video, a
-# sound, a 30 s local recording. Headless, until the client has seen it.
+# Device 1035 (identity number 20035) raises its type-4 alarm (video loss
+# on channels 0 and 1) soon after the login, so its linkage rule shows at
+# once: a pop-up video, a sound, a 30 s local recording. Headless, until the
+# client has seen it.
 push_alarms() {
   local first=$1 every=$2 times=$3
   sleep "$first"

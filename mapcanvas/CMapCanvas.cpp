@@ -588,6 +588,10 @@ void CMapCanvas::PaintMarkers(QPainter& p)
     }
     p.setFont(m_style.labelFont);
     const double radius = m_style.markerRadius;
+    // A label that would cover one already drawn is left out, so a crowd of
+    // vehicles shows labels that can be read (the selected one always).
+    const QFontMetricsF metrics(m_style.labelFont);
+    std::vector<QRectF> labelled;
     for (intptr_t id : m_markerOrder) {
         const Marker& marker = m_markers.at(id);
         if (!marker.placed)
@@ -622,9 +626,14 @@ void CMapCanvas::PaintMarkers(QPainter& p)
         // always for the selected vehicle.
         if (m_zoom >= kLabelZoom || id == m_selected) {
             const QString label = MarkerLabel(marker);
-            if (!label.isEmpty()) {
+            const QPointF labelAt = at + QPointF(radius + 2, -2);
+            const QRectF box = metrics.boundingRect(label).translated(labelAt);
+            const bool covers = std::any_of(labelled.begin(), labelled.end(),
+                                            [&box](const QRectF& other) { return other.intersects(box); });
+            if (!label.isEmpty() && (!covers || id == m_selected)) {
                 p.setPen(m_style.labelColour);
-                p.drawText(at + QPointF(radius + 2, -2), label);
+                p.drawText(labelAt, label);
+                labelled.push_back(box);
             }
         }
         if (id == m_selected && !marker.texts[3].isEmpty()) {

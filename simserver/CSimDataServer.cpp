@@ -286,7 +286,7 @@ bool CSimDataServer::EnableRecordings(const CSimFleet& fleet, const CSimLiveMedi
     m_recordings = std::make_unique<CSimRecordings>(media, folder);
     for (const auto& company : fleet.Companies())
         for (const auto& device : company.devices)
-            m_recordings->SetRoute(device.idNo, device.route);
+            m_recordings->SetRoute(device.idNo, device.route, device.phaseS);
     return true;
 }
 

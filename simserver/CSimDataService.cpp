@@ -1,5 +1,7 @@
 #include "CSimDataService.h"
 
+#include "CodePage.h"
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -565,9 +567,10 @@ namespace {
 
 constexpr size_t kMarkBytes = 4520;
 
+// In the legacy code page, as the client reads a mark's texts.
 void PutMarkText(std::vector<uint8_t>* record, size_t offset, size_t width, const std::string& text)
 {
-    memcpy(record->data() + offset, text.data(), std::min(text.size(), width - 1));
+    Utf8ToAnsiField(text, reinterpret_cast<char*>(record->data() + offset), width);
 }
 
 } // namespace

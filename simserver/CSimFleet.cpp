@@ -12,10 +12,18 @@ std::string Text(const QJsonObject& object, const char* key)
     return object.value(QLatin1String(key)).toString().toStdString();
 }
 
+std::vector<std::pair<double, double>> ReadRoute(const QJsonObject& object)
+{
+    std::vector<std::pair<double, double>> route;
+    for (const QJsonValue& point : object.value(QLatin1String("route")).toArray())
+        route.emplace_back(point.toArray().at(0).toDouble(), point.toArray().at(1).toDouble());
+    return route;
+}
+
 void ReadMotion(const QJsonObject& device, SimDevice* out)
 {
-    for (const QJsonValue& point : device.value(QLatin1String("route")).toArray())
-        out->route.emplace_back(point.toArray().at(0).toDouble(), point.toArray().at(1).toDouble());
+    out->route = ReadRoute(device);
+    out->phaseS = device.value(QLatin1String("phaseS")).toInt(0);
     out->online = device.value(QLatin1String("online")).toBool(true);
     out->commandResult = device.value(QLatin1String("commandResult")).toInt(0);
     out->offlineEveryS = device.value(QLatin1String("offlineEveryS")).toInt(0);
@@ -53,8 +61,12 @@ SimCompany ReadCompany(const QJsonObject& object)
     for (const QJsonValue& value : object.value(QLatin1String("groups")).toArray()) {
         const QJsonObject group = value.toObject();
         company.groups.push_back({group.value(QLatin1String("id")).toInt(), Text(group, "name"),
-                                  group.value(QLatin1String("parent")).toInt(-1)});
+                                  group.value(QLatin1String("parent")).toInt(-1), ReadRoute(group)});
     }
+    std::map<int, const std::vector<std::pair<double, double>>*> lineRoutes;
+    for (const SimGroup& group : company.groups)
+        if (!group.route.empty())
+            lineRoutes[group.id] = &group.route;
     for (const QJsonValue& value : object.value(QLatin1String("devices")).toArray()) {
         const QJsonObject device = value.toObject();
         SimDevice entry;
@@ -65,6 +77,9 @@ SimCompany ReadCompany(const QJsonObject& object)
         entry.channels = device.value(QLatin1String("channels")).toInt();
         company.devices.push_back(entry);
         ReadMotion(device, &company.devices.back());
+        auto line = lineRoutes.find(entry.group);
+        if (company.devices.back().route.empty() && line != lineRoutes.end())
+            company.devices.back().route = *line->second;
     }
     return company;
 }

@@ -26,6 +26,9 @@ struct SimGroup {
     int id = 0;
     std::string name;
     int parent = -1;
+    // "route": the line's stations; its devices without a route of their
+    // own drive it.
+    std::vector<std::pair<double, double>> route = {};
 };
 
 struct SimDevice {
@@ -40,8 +43,10 @@ struct SimDevice {
     // "alarmForS" (0: the alarm has no end; else it lasts that long, the
     // first from the start), "alarmFirstS" (when the first alarm comes;
     // 0: after alarmEveryS), "obd" (false: its track points carry OBD
-    // values and a temperature, sent as 240-byte rows).
+    // values and a temperature, sent as 240-byte rows), "phaseS" (how far
+    // ahead on its route the device drives, in seconds; see SimRoutePlan.h).
     std::vector<std::pair<double, double>> route = {};
+    int phaseS = 0;
     bool online = true;
     int commandResult = 0;
     int offlineEveryS = 0;

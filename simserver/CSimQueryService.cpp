@@ -9,8 +9,10 @@
 #include "RowWidening.h"
 #include "WireBytes.h"
 #include "CSimVehicles.h"
+#include "SimRoutePlan.h"
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <tuple>
 #include <chrono>
@@ -20,14 +22,23 @@ namespace {
 
 constexpr size_t kMaxRequestBytes = 1 << 20;
 
+// The packed device time of a local date-time moved on by seconds (carried
+// into the next days by the calendar).
 uint32_t PackTime(const SYSTEMTIME& t, uint32_t addSeconds)
 {
-    uint32_t second = t.wSecond + addSeconds;
-    uint32_t minute = t.wMinute + second / 60;
-    uint32_t hour = t.wHour + minute / 60;
-    const uint32_t year = t.wYear >= 2000 ? t.wYear - 2000u : 0u;
-    return (year & 0x3F) | (uint32_t{t.wMonth} & 0xF) << 6 | (uint32_t{t.wDay} & 0x1F) << 10 | (hour % 24) << 15 |
-           (minute % 60) << 20 | (second % 60) << 26;
+    std::tm tm{};
+    tm.tm_year = t.wYear - 1900;
+    tm.tm_mon = t.wMonth - 1;
+    tm.tm_mday = t.wDay;
+    tm.tm_hour = t.wHour;
+    tm.tm_min = t.wMinute;
+    tm.tm_sec = static_cast<int>(t.wSecond + addSeconds % 86400);
+    tm.tm_mday += static_cast<int>(addSeconds / 86400);
+    timegm(&tm); // normalises the fields
+    const uint32_t year = tm.tm_year >= 100 ? static_cast<uint32_t>(tm.tm_year - 100) : 0u;
+    return (year & 0x3F) | (static_cast<uint32_t>(tm.tm_mon + 1) & 0xF) << 6 |
+           (static_cast<uint32_t>(tm.tm_mday) & 0x1F) << 10 | static_cast<uint32_t>(tm.tm_hour) << 15 |
+           static_cast<uint32_t>(tm.tm_min) << 20 | static_cast<uint32_t>(tm.tm_sec) << 26;
 }
 
 // A 236-byte alarm record of a device at a point of its route.
@@ -97,49 +108,109 @@ void MakeTrackValues(uint32_t i, bool obd, uint8_t* record)
     }
 }
 
+// Wall-clock ms (UTC) of a local date-time moved on by seconds.
+int64_t LocalToWallMs(const SYSTEMTIME& t, int64_t addSeconds)
+{
+    std::tm tm{};
+    tm.tm_year = t.wYear - 1900;
+    tm.tm_mon = t.wMonth - 1;
+    tm.tm_mday = t.wDay;
+    tm.tm_hour = t.wHour;
+    tm.tm_min = t.wMinute;
+    tm.tm_sec = t.wSecond;
+    tm.tm_isdst = -1;
+    return (static_cast<int64_t>(mktime(&tm)) + addSeconds) * 1000;
+}
+
+// A device's state on its route at a wall-clock time: place, speed,
+// heading, odometer, parking and readings, as the live fleet reports them.
+struct RouteSample {
+    SimMotion motion;
+    uint32_t odometer = 0;
+    SimReadings readings;
+};
+
+RouteSample SampleRoute(const SimDevice& device, const CSimRoutePlan& plan, int64_t wallMs)
+{
+    RouteSample s;
+    s.motion = plan.At(SimRouteClockMs(device, wallMs));
+    s.odometer = SimOdometerMetres(device, s.motion);
+    s.readings = SimReadingsAt(device, wallMs, s.motion, s.odometer);
+    return s;
+}
+
+// The status part of a record (at byte 32) from a route sample.
+void PutRouteStatus(const RouteSample& s, uint32_t time, uint8_t* out)
+{
+    const uint32_t speed = static_cast<uint32_t>(std::lround(s.motion.metresPerSecond * 36.0)) & 0x3FFF;
+    uint32_t status1 = 1u | (1u << 7) | (1u << 8) | (1u << 30);
+    if (s.motion.layover)
+        status1 |= 1u << 13;
+    PutU32(out, 32, time);
+    PutU32(out, 36, speed | ((s.readings.fuelCentipercent * 2) << 14));
+    PutU32(out, 40, s.odometer);
+    PutU32(out, 44, status1);
+    PutU32(out, 48, (static_cast<uint32_t>(s.motion.heading) % 360) << 23);
+    PutU32(out, 52, static_cast<uint32_t>(static_cast<int32_t>(std::lround(s.motion.longitude * 1e6))));
+    PutU32(out, 56, static_cast<uint32_t>(static_cast<int32_t>(std::lround(s.motion.latitude * 1e6))));
+    PutU32(out, 60, s.motion.layover ? static_cast<uint32_t>(s.motion.stoppedS) + 1 : 0);
+    PutU16(out, 66, static_cast<uint16_t>(s.readings.temperature));
+}
+
+// The OBD values of a 240-byte point (bytes of the alarm record part, as
+// MakeTrackValues): presence, the counter in hundredths of a km (the
+// odometer's), load, coolant, engine speed, speed, throttle, battery, fuel.
+void PutRouteObd(const RouteSample& s, uint8_t* record)
+{
+    const SimReadings& r = s.readings;
+    PutU32(record, 84, 1);
+    PutU32(record, 108, s.odometer / 10);
+    PutU16(record, 88, static_cast<uint16_t>(r.load * 100));
+    PutU16(record, 90, static_cast<uint16_t>(r.coolant * 100));
+    PutU32(record, 92, r.engineRpm * 100);
+    PutU16(record, 96, static_cast<uint16_t>(std::lround(s.motion.metresPerSecond * 360.0)));
+    PutU16(record, 98, static_cast<uint16_t>(r.throttle * 100));
+    PutU16(record, 100, static_cast<uint16_t>(r.batteryCentivolts));
+    PutU16(record, 102, static_cast<uint16_t>(r.fuelCentipercent));
+}
+
 // Point i of a route track: where the device is 10 i seconds after the
-// begin, with a parking run of 12 points in every 90, an invalid position
-// every 97th point and an alarm point every 25th (type 11 with its speed
-// parameter every other time). Returns the record kind: 1 a report, 2 an
-// alarm.
-uint32_t MakeRoutePoint(const std::string& idNo, const SimDevice* device, uint32_t i, const SYSTEMTIME& begin,
-                        uint32_t* mileage, uint8_t* out)
+// begin, as the live fleet places it (SimRoutePlan.h), parked at either end
+// of its route (bit 13, for how long), with an invalid position every 97th
+// point and an alarm point every 25th while it drives (type 11 with its
+// speed parameter every other time). A device without a route drives a
+// straight line at 29 km/h. Returns the record kind: 1 a report, 2 an alarm.
+uint32_t MakeRoutePoint(const std::string& idNo, const SimDevice* device, const CSimRoutePlan& plan, uint32_t i,
+                        const SYSTEMTIME& begin, uint32_t* mileage, uint8_t* out)
 {
     memset(out, 0, kAlarmInfoBytes);
     PutText(out, 0, idNo, 32);
-    const uint32_t cycle = i % 90;
-    const bool parking = cycle >= 60 && cycle < 72;
-    // Parked points stay where the run began.
-    const uint32_t moving = i - (i / 90) * 12 - (parking ? cycle - 60 : (cycle >= 72 ? 12 : 0));
-    double lon = 114.0, lat = 22.5, mps = 0, heading = 0;
-    // A track takes 40 points (400 s) for a leg of the route, at a bus's
-    // pace along it; the live fleet runs a leg in 10 s.
-    constexpr uint64_t kPointsPerLeg = 40;
-    if (device && !device->route.empty()) {
-        CSimVehicles::RoutePosition(device->route, static_cast<uint64_t>(moving) * 10000 / kPointsPerLeg, &lon, &lat,
-                                    &mps, &heading);
-        mps /= kPointsPerLeg;
-    } else
-        lon += moving * 0.0002, lat += moving * 0.00015, mps = 8, heading = 45;
     const uint32_t time = PackTime(begin, i * 10);
-    const uint32_t speed = parking ? 0 : static_cast<uint32_t>(mps * 36.0) & 0x3FFF; // tenths of km/h
-    if (!parking && i > 0)
-        *mileage += static_cast<uint32_t>(mps * 10);
-    uint32_t status1 = 1u | (1u << 7) | (1u << 8) | (1u << 30);
+    bool stopped = false;
+    uint32_t speed = 0;
+    if (device && plan.HasPlace()) {
+        const RouteSample s = SampleRoute(*device, plan, LocalToWallMs(begin, int64_t{i} * 10));
+        PutRouteStatus(s, time, out);
+        if (device->obd)
+            PutRouteObd(s, out);
+        stopped = s.motion.stopped;
+        speed = GetU32(out, 36) & 0x3FFF;
+    } else {
+        speed = 80 * 36 / 10;
+        if (i > 0)
+            *mileage += 80;
+        PutU32(out, 32, time);
+        PutU32(out, 36, speed);
+        PutU32(out, 40, *mileage);
+        PutU32(out, 44, 1u | (1u << 7) | (1u << 8) | (1u << 30));
+        PutU32(out, 48, 45u << 23);
+        PutU32(out, 52, static_cast<uint32_t>(static_cast<int32_t>((114.0 + i * 0.0002) * 1e6)));
+        PutU32(out, 56, static_cast<uint32_t>(static_cast<int32_t>((22.5 + i * 0.00015) * 1e6)));
+    }
     if (i % 97 == 96)
-        status1 &= ~1u;
-    if (parking)
-        status1 |= 1u << 13;
-    PutU32(out, 32, time);
-    PutU32(out, 36, speed);
-    PutU32(out, 40, *mileage);
-    PutU32(out, 44, status1);
-    PutU32(out, 48, (static_cast<uint32_t>(heading) % 360) << 23);
-    PutU32(out, 52, static_cast<uint32_t>(static_cast<int32_t>(lon * 1e6)));
-    PutU32(out, 56, static_cast<uint32_t>(static_cast<int32_t>(lat * 1e6)));
-    PutU32(out, 60, parking ? (cycle - 60 + 1) * 10 : 0);
+        PutU32(out, 44, GetU32(out, 44) & ~1u);
     PutU32(out, 132, time);
-    if (i % 25 == 24 && !parking) {
+    if (i % 25 == 24 && !stopped) {
         const bool overspeed = (i / 25) % 2 == 0;
         PutU16(out, 136, overspeed ? 11 : 2);
         PutU32(out, 140, overspeed ? speed * 10 : 0); // hundredths of km/h
@@ -222,10 +293,13 @@ constexpr int kUserLogs[][2] = {{1, 1}, {1, 2},  {1, 4}, {2, 1}, {2, 2}, {2, 3},
 // Every row of an other-normal request before its page is cut out: per
 // device and row index for the vehicle kinds, per day for the damage ratio
 // (the second day missing, the third with c = b), per device and day for
-// the mileage (the first device's first day ending below its start), the
-// user logs filtered by type and event (-1 any).
+// the mileage (the first device's first day ending below its start; with
+// routeFleet, a device on a route reads its odometer at the day's first
+// and last second instead), the user logs filtered by type and event (-1
+// any).
 std::vector<std::vector<uint8_t>> OtherNomalRows(const OtherNomalKind& kind, const QueryConditions& c,
-                                                 const std::vector<std::string>& devices, int perDevice)
+                                                 const std::vector<std::string>& devices, int perDevice,
+                                                 const CSimFleet* routeFleet)
 {
     std::vector<std::vector<uint8_t>> rows;
     const long span = RangeSeconds(c.begin, c.end);
@@ -276,6 +350,13 @@ std::vector<std::vector<uint8_t>> OtherNomalRows(const OtherNomalKind& kind, con
                 SYSTEMTIME last = days[d];
                 last.wHour = 23, last.wMinute = 59, last.wSecond = 59;
                 PutTime16(r, 48, last);
+                const SimDevice* device = routeFleet ? routeFleet->FindDevice(devices[v]) : nullptr;
+                if (device && !device->route.empty()) {
+                    const CSimRoutePlan plan(device->route);
+                    PutU32(r, 80, SampleRoute(*device, plan, LocalToWallMs(days[d], 0)).odometer);
+                    PutU32(r, 84, SampleRoute(*device, plan, LocalToWallMs(last, 0)).odometer);
+                    continue;
+                }
                 const uint32_t start = static_cast<uint32_t>(100000 * (v + 1) + 25000 * d);
                 PutU32(r, 80, start);
                 PutU32(r, 84, v == 0 && d == 0 ? start - 500 : start + 25000);
@@ -461,6 +542,12 @@ std::vector<uint8_t> CSimQueryService::BuildRows(const std::vector<uint8_t>& req
             const uint32_t i = matching[k].second;
             const uint32_t type = c.types.empty() ? 1 + i % 26 : c.types[i % c.types.size()];
             MakeAlarmRecord(devices[d], d, i, type, c.begin, record);
+            // With route tracks, a device on a route has its alarms where
+            // and as it drove then.
+            const SimDevice* device = settings.routeTrackMax > 0 ? m_fleet.FindDevice(devices[d]) : nullptr;
+            if (device && !device->route.empty())
+                PutRouteStatus(SampleRoute(*device, CSimRoutePlan(device->route), LocalToWallMs(c.begin, i * 10)),
+                               PackTime(c.begin, i * 10), record);
             NarrowAlarmRecord(record, shortRows, row);
             size_t n = alarmRow;
             if (ack) {
@@ -483,10 +570,11 @@ std::vector<uint8_t> CSimQueryService::BuildRows(const std::vector<uint8_t>& req
             const int64_t span = SecondsBetween(t.begin, t.end);
             const int64_t points = span < 0 ? 0 : std::min<int64_t>(span / 10 + 1, settings.routeTrackMax);
             uint32_t mileage = 1000000;
+            const CSimRoutePlan plan(device ? device->route : std::vector<std::pair<double, double>>{});
             out.reserve(static_cast<size_t>(points) * (16 + kTrackPointBytes));
             for (int64_t i = 0; i < points; ++i) {
                 const uint32_t kind =
-                    MakeRoutePoint(t.idNo, device, static_cast<uint32_t>(i), t.begin, &mileage, record);
+                    MakeRoutePoint(t.idNo, device, plan, static_cast<uint32_t>(i), t.begin, &mileage, record);
                 // Alarm display mode: 1 no alarm rows, 3 only them.
                 if ((t.first == 1 && kind == 2) || (t.first == 3 && kind != 2))
                     continue;
@@ -531,7 +619,8 @@ std::vector<uint8_t> CSimQueryService::BuildRows(const std::vector<uint8_t>& req
         if (!ParseOtherNomalQueryRequest(data, length, kind->kind, &c))
             return {};
         const std::vector<std::vector<uint8_t>> rows =
-            OtherNomalRows(*kind, c, DevicesOf(m_fleet, c.idNos), settings.otherRowsPerDevice);
+            OtherNomalRows(*kind, c, DevicesOf(m_fleet, c.idNos), settings.otherRowsPerDevice,
+                           settings.routeTrackMax > 0 ? &m_fleet : nullptr);
         // The page asked for: page x size rows on.
         const size_t size = c.pageSize ? c.pageSize : rows.size();
         const size_t first = std::min<size_t>(rows.size(), size_t{c.page} * size);

@@ -4,9 +4,11 @@
 #include "CSimVehicles.h"
 #include "DexalonRecFile.h"
 #include "PlaybackUserData.h"
+#include "SimRoutePlan.h"
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 
 namespace {
@@ -53,10 +55,12 @@ CSimRecordings::~CSimRecordings()
     std::filesystem::remove_all(m_folder, error);
 }
 
-void CSimRecordings::SetRoute(const std::string& idNo, std::vector<std::pair<double, double>> route)
+void CSimRecordings::SetRoute(const std::string& idNo, std::vector<std::pair<double, double>> route, int phaseS)
 {
     std::lock_guard lock(m_mutex);
-    m_routes[idNo] = std::move(route);
+    SimDevice& device = m_routes[idNo];
+    device.route = std::move(route);
+    device.phaseS = phaseS;
 }
 
 std::string CSimRecordings::DevicePath(const SimRecordingId& id)
@@ -140,22 +144,24 @@ bool CSimRecordings::Make(const SimRecordingId& id, const std::string& path)
     if (DXL_OpenRecFile(nullptr, &file, path.c_str()) != 0)
         return false;
     const auto routeIt = m_routes.find(id.idNo);
-    const std::vector<std::pair<double, double>> route =
-        routeIt != m_routes.end() ? routeIt->second : std::vector<std::pair<double, double>>{};
+    const SimDevice device = routeIt != m_routes.end() ? routeIt->second : SimDevice{};
+    const CSimRoutePlan plan(device.route);
+    std::tm day{};
+    day.tm_year = id.year - 1900, day.tm_mon = id.month - 1, day.tm_mday = id.day, day.tm_isdst = -1;
+    const int64_t dayMs = static_cast<int64_t>(mktime(&day)) * 1000; // local midnight
     const uint32_t begin = BeginOf(id);
     const auto& tone = m_media.Tone();
     bool ok = true;
     size_t frame = 0;
     for (uint32_t second = 0; second < kSpanSeconds && ok; ++second) {
         const uint64_t secondUs = uint64_t{begin + second} * 1000000;
-        // The vehicle's place on its route at that time of day.
+        // The vehicle's place on its route then.
         PlaybackUserData block;
         block.hasSpeed = true;
         block.hasGps = true;
-        double lon = 0, lat = 0, mps = 0, heading = 0;
-        CSimVehicles::RoutePosition(route, uint64_t{begin + second} * 1000, &lon, &lat, &mps, &heading);
-        block.speed = static_cast<int16_t>(std::min(mps * 360.0, 32767.0)); // hundredths of km/h
-        block.gps = MakePlaybackGps(lat, lon, heading);
+        const SimMotion m = plan.At(SimRouteClockMs(device, dayMs + int64_t{begin + second} * 1000));
+        block.speed = static_cast<int16_t>(std::min(m.metresPerSecond * 360.0, 32767.0)); // hundredths of km/h
+        block.gps = MakePlaybackGps(m.latitude, m.longitude, m.heading);
         const auto bytes = BuildPlaybackUserData(block);
         ok = DXL_WriteRecFrame(file, bytes.data(), static_cast<int>(bytes.size()), kPlaybackUserDataTag,
                                static_cast<uint32_t>(secondUs), static_cast<uint32_t>(secondUs >> 32), nullptr,

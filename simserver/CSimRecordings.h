@@ -14,6 +14,8 @@
 // is made under it).
 #pragma once
 
+#include "CSimFleet.h"
+
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -49,8 +51,9 @@ public:
     CSimRecordings(const CSimRecordings&) = delete;
     CSimRecordings& operator=(const CSimRecordings&) = delete;
 
-    // The device's route ([lon, lat] degrees) for the user data.
-    void SetRoute(const std::string& idNo, std::vector<std::pair<double, double>> route);
+    // The device's route ([lon, lat] degrees) and phase for the user data:
+    // where and how fast the device drove then (SimRoutePlan.h).
+    void SetRoute(const std::string& idNo, std::vector<std::pair<double, double>> route, int phaseS = 0);
 
     static uint32_t BeginOf(const SimRecordingId& id) { return kNormalBegin + (id.alarm ? kSpanSeconds : 0); }
     // The path a search reports: "/mnt/sd/<id-no>/<record file name>".
@@ -69,7 +72,7 @@ private:
     const CSimLiveMedia& m_media;
     std::string m_folder;
     std::mutex m_mutex;
-    std::map<std::string, std::vector<std::pair<double, double>>> m_routes;
+    std::map<std::string, SimDevice> m_routes; // route and phase only
     std::map<SimRecordingId, uint64_t> m_kept; // id -> last use
     std::map<SimRecordingId, uint64_t> m_sizes;
     uint64_t m_uses = 0;

@@ -4,6 +4,7 @@
 #include "CodePage.h"
 #include "LiveProtocol.h"
 #include "PacketHeader.h"
+#include "TickClock.h"
 
 #include <cstdio>
 #include <cstring>
@@ -252,8 +253,14 @@ bool CSimServer::EnableRecordings(const std::string& folder)
 void CSimServer::StartFleetClock(DWORD periodMs)
 {
     m_fleetClock.StartThread([this, periodMs] {
-        while (!m_fleetClock.WaitStopEvent(periodMs))
-            m_vehicles->Advance(periodMs);
+        // Steps of the time that really passed, so the fleet clock keeps
+        // to the wall clock however late a step comes.
+        uint64_t last = GetTickCount64();
+        while (!m_fleetClock.WaitStopEvent(periodMs)) {
+            const uint64_t now = GetTickCount64();
+            m_vehicles->Advance(now - last);
+            last = now;
+        }
         return 0u;
     });
 }

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <set>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -54,9 +55,12 @@ std::vector<uint8_t> Answer(int status, const char* reason, const char* type, co
 CSimTileServer::CSimTileServer(const CSimFleet& fleet)
     : m_listener([this](SOCKET client, int wakeFd) { Serve(client, wakeFd); })
 {
+    // Each route once (the buses of a line share theirs), as driven: an
+    // open line from the first station to the last.
+    std::set<std::vector<std::pair<double, double>>> drawn;
     for (const SimCompany& company : fleet.Companies())
         for (const SimDevice& device : company.devices) {
-            if (device.route.size() < 2)
+            if (device.route.size() < 2 || !drawn.insert(device.route).second)
                 continue;
             Route route{{}, 1e9, 1e9, -1e9, -1e9};
             for (auto [lng, lat] : device.route) {
@@ -66,7 +70,6 @@ CSimTileServer::CSimTileServer(const CSimFleet& fleet)
                 route.x0 = std::min(route.x0, x), route.x1 = std::max(route.x1, x);
                 route.y0 = std::min(route.y0, y), route.y1 = std::max(route.y1, y);
             }
-            route.points.push_back(route.points.front());
             m_routes.push_back(std::move(route));
         }
 }

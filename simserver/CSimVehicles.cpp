@@ -1,17 +1,19 @@
 #include "CSimVehicles.h"
 
 #include "AlarmRows.h"
+#include "CodePage.h"
 #include "ConfigPackets.h"
 #include "StatusPackets.h"
+#include "TickClock.h"
 #include "VaderId.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
-constexpr uint64_t kLegMs = 10000; // one route point every 10 s
 constexpr uint32_t kPushRunning = 2;
 constexpr uint32_t kPushAlarm = 3;
 constexpr uint16_t kAlarmOnline = 17;
@@ -27,19 +29,37 @@ constexpr uint32_t kStatusSound = (1u << 7) | (1u << 8) | (1u << 28) | (1u << 30
 constexpr uint32_t kHardDisk1Mask = 3u << 30;
 constexpr uint32_t kHardDisk1Error = 2u << 30;
 
+// The fleet's UTF-8 texts go out in the legacy code page, as a server's
+// records carry them.
 void CopyText(char* field, size_t fieldBytes, const std::string& text)
 {
-    memset(field, 0, fieldBytes);
-    memcpy(field, text.data(), std::min(text.size(), fieldBytes - 1));
+    Utf8ToAnsiField(text, field, fieldBytes);
+}
+
+// The local time of wall-clock ms.
+std::tm LocalTime(int64_t wallMs)
+{
+    const time_t seconds = static_cast<time_t>(wallMs >= 0 ? wallMs / 1000 : (wallMs - 999) / 1000);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    return local;
 }
 } // namespace
 
 CSimVehicles::CSimVehicles(const CSimFleet& fleet) : m_fleet(fleet)
 {
+    IClock& clock = GetClock();
+    m_originMs = clock.WallSeconds() * 1000 + clock.WallMillis();
+    // One plan per distinct route (a line's buses share theirs).
+    std::map<std::vector<std::pair<double, double>>, std::shared_ptr<const CSimRoutePlan>> plans;
     for (const SimCompany& company : m_fleet.Companies())
         for (const SimDevice& device : company.devices) {
             Vehicle v;
             v.device = &device;
+            auto& plan = plans[device.route];
+            if (!plan)
+                plan = std::make_shared<const CSimRoutePlan>(device.route);
+            v.plan = plan;
             v.groupId = device.group;
             v.online = device.online;
             v.maintenance = device.maintenance;
@@ -68,41 +88,32 @@ uint64_t CSimVehicles::NowMs() const
     return m_nowMs;
 }
 
+int64_t CSimVehicles::WallMs() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_originMs + static_cast<int64_t>(m_nowMs);
+}
+
 void CSimVehicles::RoutePosition(const std::vector<std::pair<double, double>>& route, uint64_t ms, double* longitude,
                                  double* latitude, double* metresPerSecond, double* heading)
 {
-    *longitude = *latitude = *metresPerSecond = *heading = 0;
-    if (route.empty())
-        return;
-    // Back and forth along the route, interpolating within a leg.
-    const size_t legs = route.size() > 1 ? route.size() - 1 : 1;
-    const uint64_t leg = ms / kLegMs;
-    const double part = double(ms % kLegMs) / kLegMs;
-    const bool back = (leg / legs) % 2 == 1;
-    size_t from = leg % legs;
-    if (back)
-        from = legs - 1 - from;
-    const size_t to = std::min(from + 1, route.size() - 1);
-    const auto& a = back ? route[to] : route[from];
-    const auto& b = back ? route[from] : route[to];
-    *longitude = a.first + (b.first - a.first) * part;
-    *latitude = a.second + (b.second - a.second) * part;
-    const double legMetres = std::hypot(b.first - a.first, b.second - a.second) * 111000.0;
-    *metresPerSecond = legMetres / (kLegMs / 1000.0);
-    *heading = std::fmod(std::atan2(b.first - a.first, b.second - a.second) * 180 / M_PI + 360, 360);
+    const SimMotion m = CSimRoutePlan(route).At(static_cast<int64_t>(ms));
+    *longitude = m.longitude, *latitude = m.latitude, *metresPerSecond = m.metresPerSecond, *heading = m.heading;
 }
 
 void CSimVehicles::Place(Vehicle* v) const
 {
-    const auto& route = v->device->route;
-    if (route.empty())
+    if (!v->plan->HasPlace())
         return;
-    double lon, lat, mps, heading;
-    RoutePosition(route, m_nowMs, &lon, &lat, &mps, &heading);
-    v->longitude = static_cast<int32_t>(std::lround(lon * 1e6));
-    v->latitude = static_cast<int32_t>(std::lround(lat * 1e6));
-    v->speed = static_cast<uint32_t>(mps * 36.0); // m/s to 0.1 km/h
-    v->heading = static_cast<uint32_t>(heading);
+    const int64_t wallMs = m_originMs + static_cast<int64_t>(m_nowMs);
+    const SimMotion m = v->plan->At(SimRouteClockMs(*v->device, wallMs));
+    v->longitude = static_cast<int32_t>(std::lround(m.longitude * 1e6));
+    v->latitude = static_cast<int32_t>(std::lround(m.latitude * 1e6));
+    v->speed = static_cast<uint32_t>(std::lround(m.metresPerSecond * 36.0)); // m/s to 0.1 km/h
+    v->heading = static_cast<uint32_t>(m.heading) % 360;
+    v->mileage = SimOdometerMetres(*v->device, m);
+    v->parkedS = m.layover ? static_cast<uint32_t>(m.stoppedS) + 1 : 0;
+    v->placedAtMs = wallMs;
 }
 
 void CSimVehicles::RaiseAlarms(const std::string& idNo, Vehicle* v, PushList* pushes) const
@@ -140,8 +151,6 @@ void CSimVehicles::Advance(uint64_t ms)
         m_nowMs += ms;
         for (auto& [idNo, v] : m_vehicles) {
             Place(&v);
-            const uint32_t moved = static_cast<uint32_t>(v.speed / 36.0 * (ms / 1000.0));
-            v.mileage += moved;
             if (v.device->offlineEveryS > 0)
                 while (v.nextOfflineMs <= m_nowMs) {
                     v.online = !v.online;
@@ -165,11 +174,13 @@ void CSimVehicles::Advance(uint64_t ms)
 
 uint32_t CSimVehicles::PackedTime() const
 {
-    // A fixed day plus the fleet clock: year - 2000 bits 0-5, month 6-9,
+    // The local time of the fleet clock: year - 2000 bits 0-5, month 6-9,
     // day 10-14, hour 15-19, minute 20-25, second 26-31.
-    const uint64_t s = m_nowMs / 1000;
-    const uint32_t hour = (8 + s / 3600) % 24, minute = (s / 60) % 60, second = s % 60;
-    return 24u | (6u << 6) | (1u << 10) | (hour << 15) | (minute << 20) | (second << 26);
+    const std::tm t = LocalTime(m_originMs + static_cast<int64_t>(m_nowMs));
+    const uint32_t year = t.tm_year >= 100 ? static_cast<uint32_t>(t.tm_year - 100) : 0u;
+    return (year & 0x3F) | (static_cast<uint32_t>(t.tm_mon + 1) << 6) | (static_cast<uint32_t>(t.tm_mday) << 10) |
+           (static_cast<uint32_t>(t.tm_hour) << 15) | (static_cast<uint32_t>(t.tm_min) << 20) |
+           (static_cast<uint32_t>(t.tm_sec) << 26);
 }
 
 void CSimVehicles::FillStatus(const Vehicle& v, uint8_t* status) const
@@ -185,6 +196,20 @@ void CSimVehicles::FillStatus(const Vehicle& v, uint8_t* status) const
     gps.status2 = v.heading << 23;
     gps.longitude = v.longitude;
     gps.latitude = v.latitude;
+    if (v.plan->HasPlace()) {
+        // Parked at an end of the route (bit 13, for how long), the oil in
+        // the tank (litres x 100 above the speed) and the cabin temperature.
+        if (v.parkedS > 0) {
+            gps.status1 |= 1u << 13;
+            gps.duration = v.parkedS;
+        }
+        SimMotion motion;
+        motion.metresPerSecond = v.speed / 36.0;
+        motion.stopped = v.speed == 0;
+        const SimReadings r = SimReadingsAt(*v.device, v.placedAtMs, motion, v.mileage);
+        gps.speedOil |= (r.fuelCentipercent * 2) << 14; // a 200 l tank
+        gps.vehicleValue = r.temperature;
+    }
     memcpy(status, &gps, 52); // rows carry the first 52 bytes
 }
 
@@ -331,18 +356,17 @@ void CSimVehicles::LastStatusRecord(const std::string& idNo, uint8_t* out) const
     put(128, v.mileage);
     put(132, 0);
     put(136, static_cast<uint32_t>(m_nowMs / 1000));
-    const uint64_t s = m_nowMs / 1000;
-    const uint16_t gpsTime[8] = {2024,
-                                 6,
-                                 6,
-                                 1,
-                                 static_cast<uint16_t>((8 + s / 3600) % 24),
-                                 static_cast<uint16_t>((s / 60) % 60),
-                                 static_cast<uint16_t>(s % 60),
-                                 0};
-    memcpy(out + 148, gpsTime, 16);
-    const uint16_t loginTime[8] = {2024, 6, 6, 1, 8, static_cast<uint16_t>(n % 60), 0, 0};
-    memcpy(out + 164, loginTime, 16);
+    // The position's time is the fleet clock's; the device logged in a
+    // few minutes before the fleet clock started.
+    auto putTime = [out](size_t at, const std::tm& t) {
+        const uint16_t fields[8] = {static_cast<uint16_t>(t.tm_year + 1900), static_cast<uint16_t>(t.tm_mon + 1),
+                                    static_cast<uint16_t>(t.tm_wday),        static_cast<uint16_t>(t.tm_mday),
+                                    static_cast<uint16_t>(t.tm_hour),        static_cast<uint16_t>(t.tm_min),
+                                    static_cast<uint16_t>(t.tm_sec),         0};
+        memcpy(out + at, fields, sizeof fields);
+    };
+    putTime(148, LocalTime(m_originMs + static_cast<int64_t>(m_nowMs)));
+    putTime(164, LocalTime(m_originMs - int64_t{60000} * (1 + n % 60)));
     const char* const texts[5] = {"V2.1", "CH4", "SD", "GB", "OK"};
     for (size_t i = 0; i < 5; ++i) {
         std::snprintf(text, 16, "%s-%u", texts[i], n % 10);

@@ -3,8 +3,10 @@
 // clock the owner drives (Advance), so tests move time at will and the
 // program moves it in real time.
 //
-// Vehicles follow the route of the fleet file back and forth, one route
-// point every 10 s; a device with "offlineEveryS" goes offline and online
+// Vehicles drive the route of the fleet file (or of their line) back and
+// forth at a bus's pace, stopping at its stations (SimRoutePlan.h); the
+// fleet clock starts at the wall clock's time when the fleet is made, and
+// the devices report the local time of the fleet clock. A device with "offlineEveryS" goes offline and online
 // again at that period; one with "alarmEveryS" raises an alarm of its
 // "alarmType" at that period, and with "alarmForS" the alarm lasts that
 // long and ends with the end alarm (type + 50); such a vehicle is in its
@@ -21,11 +23,13 @@
 #pragma once
 
 #include "CSimFleet.h"
+#include "SimRoutePlan.h"
 #include "VaderId.h"
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -41,7 +45,10 @@ public:
 
     // Moves the fleet clock on by ms.
     void Advance(uint64_t ms);
+    // Milliseconds the fleet clock has moved.
     uint64_t NowMs() const;
+    // The fleet clock as wall-clock ms since 1970 (UTC).
+    int64_t WallMs() const;
 
     // Records of the configuration downloads of the device list.
     std::vector<uint8_t> GroupRecords(uint32_t* count) const;
@@ -77,9 +84,9 @@ public:
     int CommandResult(const std::string& idNo) const;
     void SetOnline(const std::string& idNo, bool online);
     bool IsKnown(const std::string& idNo) const;
-    // The place on a route ([lon, lat] degrees, one point every 10 s, back
-    // and forth) at ms of the route's clock: degrees, metres a second and the heading
-    // in degrees; all 0 without a route.
+    // The place on a route ([lon, lat] degrees, driven as SimRoutePlan.h
+    // tells) at ms of the route's clock: degrees, metres a second and the
+    // heading in degrees; all 0 without a route.
     static void RoutePosition(const std::vector<std::pair<double, double>>& route, uint64_t ms, double* longitude,
                               double* latitude, double* metresPerSecond, double* heading);
     // The device's channel count and online state; false when unknown.
@@ -92,12 +99,15 @@ public:
 private:
     struct Vehicle {
         const SimDevice* device = nullptr;
+        std::shared_ptr<const CSimRoutePlan> plan;
         int groupId = -1;
         bool online = true;
         int32_t longitude = 0, latitude = 0;
         uint32_t speed = 0;   // 0.1 km/h
         uint32_t mileage = 0; // metres
         uint32_t heading = 0;
+        uint32_t parkedS = 0;   // standing at an end of the route so long
+        int64_t placedAtMs = 0; // wall-clock ms of the place
         uint64_t nextOfflineMs = 0, nextAlarmMs = 0;
         uint64_t alarmEndMs = 0; // while alarmActive: when the alarm ends
         bool alarmActive = false;
@@ -116,5 +126,6 @@ private:
     std::map<int, _tagDeviceInfo> m_changedInfo;
     std::map<std::string, Vehicle> m_vehicles; // by id-no
     uint64_t m_nowMs = 0;
+    int64_t m_originMs = 0; // wall-clock ms when the fleet clock was 0
     PushFunction m_push;
 };

@@ -1,15 +1,17 @@
 // simserver: the central-server simulator as a program.
 //
 //   simserver --fleet FILE [--port N] [--control-port N]
-//   simserver --demo-fleet VEHICLES [PER_GROUP]
+//   simserver --demo-fleet VEHICLES [PER_GROUP] [--lang english|chinese]
 //
 // Serves the fleet on 127.0.0.1 (login channel on --port, 8500 by default;
 // 0 picks a free port) and takes control commands, one per line, on the
 // control port (see CSimServer::ExecuteControl). Prints the ports it uses
 // and runs until interrupted. --demo-fleet writes the demo fleet file of
 // that many vehicles (lines of PER_GROUP, 25 by default) to standard output
-// and ends. The tile port also answers reverse geocoding from the demo's
-// layer set beside the program (DemoMap/demo.gst), when it is there.
+// and ends; with --lang the buses are named by plate number and the lines
+// and marks in that language (SimDemoFleet.h). The tile port also answers
+// reverse geocoding from the demo's layer set beside the program
+// (DemoMap/demo.gst), when it is there.
 #include "CSimServer.h"
 #include "SimDemoFleet.h"
 
@@ -25,7 +27,7 @@ namespace {
 int Usage()
 {
     fprintf(stderr, "usage: simserver --fleet FILE [--port N] [--control-port N]\n"
-                    "       simserver --demo-fleet VEHICLES [PER_GROUP]\n");
+                    "       simserver --demo-fleet VEHICLES [PER_GROUP] [--lang english|chinese]\n");
     return 2;
 }
 
@@ -41,6 +43,16 @@ bool ReadCount(const char* text, long high, int* count)
 
 int WriteDemoFleet(int argc, char** argv)
 {
+    DemoFleetNames names = DemoFleetNames::kNumbered;
+    if (argc >= 4 && !strcmp(argv[argc - 2], "--lang")) {
+        const std::string language = argv[argc - 1];
+        if (language != "english" && language != "chinese") {
+            fprintf(stderr, "simserver: --lang takes english or chinese\n");
+            return 2;
+        }
+        names = language == "chinese" ? DemoFleetNames::kChinese : DemoFleetNames::kEnglish;
+        argc -= 2;
+    }
     int vehicles = 0, perGroup = 25;
     if (argc < 3 || argc > 4 || !ReadCount(argv[2], kDemoFleetMaxVehicles, &vehicles) ||
         (argc == 4 && !ReadCount(argv[3], kDemoFleetMaxVehicles, &perGroup))) {
@@ -48,7 +60,7 @@ int WriteDemoFleet(int argc, char** argv)
                 kDemoFleetMaxVehicles);
         return 2;
     }
-    const std::string fleet = MakeDemoFleet(vehicles, perGroup);
+    const std::string fleet = MakeDemoFleet(vehicles, perGroup, names);
     return fwrite(fleet.data(), 1, fleet.size(), stdout) == fleet.size() && fflush(stdout) == 0 ? 0 : 1;
 }
 

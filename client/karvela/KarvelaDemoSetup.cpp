@@ -2,21 +2,31 @@
 // dialog's memory points at a server with a remembered password and logs in
 // automatically; with LANGUAGE (a name of the program's language list, such
 // as english or chinese) the client, and the conversion program beside it,
-// start in that language. With --tiles
-// the main map takes its tiles from that address template and opens on the
-// fleet, showing every vehicle, with the region search and alarm flashing;
-// the address lists (monitoring, alarms, track points, statistics) look
-// addresses up from the source --address-source names (1 by default): 1
-// and 3 the reverse-geocoding endpoint of the same server
-// (http://HOST:PORT/reverse of the tile address), 2 the demo's layer set.
+// start in that language. Local recordings, snapshots and downloads go to
+// folders inside the data folder. With --tiles the main map takes its tiles
+// from that address template and opens on the fleet, showing every vehicle,
+// with the region search and alarm flashing; with --fleet (the simulator's
+// fleet file) the map opens on the fleet's area and the alarm rule's vehicle
+// is named as the client shows it. The address lists (monitoring, alarms,
+// track points, statistics) look addresses up from the source
+// --address-source names (1 by default): 1 and 3 the reverse-geocoding
+// endpoint of the same server (http://HOST:PORT/reverse of the tile
+// address), 2 the demo's layer set.
 //
-//   KarvelaDemoSetup [--tiles URL] [--address-source 1|2|3] HOST PORT USER PASSWORD [LANGUAGE]
+//   KarvelaDemoSetup [--tiles URL] [--fleet FILE] [--address-source 1|2|3] HOST PORT USER PASSWORD [LANGUAGE]
 #include "AppFolders.h"
 #include "CAlarmLinkage.h"
 #include "CArmAction.h"
 #include "CPrivateProfile.h"
 #include "CZuqClientApp.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -59,15 +69,102 @@ void WriteConverterLanguage(const char* language)
     fprintf(stderr, "KarvelaDemoSetup: Dorvik has no language %s and keeps its own\n", language);
 }
 
+// What the demo takes from the fleet file: the area its routes cover and
+// the names of its vehicles by device id.
+struct DemoFleet {
+    double west = 0, south = 0, east = 0, north = 0;
+    bool hasArea = false;
+    std::vector<std::pair<int, std::string>> names;
+    std::string NameOf(int deviceId) const
+    {
+        for (const auto& [id, name] : names)
+            if (id == deviceId)
+                return name;
+        return "vehicle " + std::to_string(deviceId);
+    }
+};
+
+bool ReadDemoFleet(const std::string& path, DemoFleet* fleet)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (!document.isObject())
+        return false;
+    auto take = [fleet](const QJsonObject& object) {
+        for (const QJsonValue& point : object.value(QLatin1String("route")).toArray()) {
+            const double lon = point.toArray().at(0).toDouble(), lat = point.toArray().at(1).toDouble();
+            if (!fleet->hasArea)
+                fleet->west = fleet->east = lon, fleet->south = fleet->north = lat;
+            fleet->west = std::min(fleet->west, lon), fleet->east = std::max(fleet->east, lon);
+            fleet->south = std::min(fleet->south, lat), fleet->north = std::max(fleet->north, lat);
+            fleet->hasArea = true;
+        }
+    };
+    for (const QJsonValue& company : document.object().value(QLatin1String("companies")).toArray()) {
+        for (const QJsonValue& group : company.toObject().value(QLatin1String("groups")).toArray())
+            take(group.toObject());
+        for (const QJsonValue& value : company.toObject().value(QLatin1String("devices")).toArray()) {
+            const QJsonObject device = value.toObject();
+            take(device);
+            fleet->names.emplace_back(device.value(QLatin1String("id")).toInt(),
+                                      device.value(QLatin1String("name")).toString().toStdString());
+        }
+    }
+    return true;
+}
+
+// The start zoom of a map of about 900 x 520 pixels (the map pane of a
+// main window on a 1600 x 900 screen) centred on the fleet's area: the
+// largest zoom at which the area fits, or closer while the vehicles in
+// sight would stand closer than a marker and its heading apart (about 30
+// pixels), so the start view reads; 10 without an area.
+int StartZoom(const DemoFleet& fleet)
+{
+    if (!fleet.hasArea)
+        return 10;
+    constexpr double kWidth = 900, kHeight = 520, kMarkerSpace = 30 * 30;
+    auto worldY = [](double lat) {
+        const double s = std::sin(lat * M_PI / 180);
+        return 0.5 - std::log((1 + s) / (1 - s)) / (4 * M_PI);
+    };
+    auto areaSize = [&](int zoom, double* width, double* height) {
+        const double size = 256.0 * (1 << zoom);
+        *width = std::max(1.0, (fleet.east - fleet.west) / 360 * size);
+        *height = std::max(1.0, (worldY(fleet.south) - worldY(fleet.north)) * size);
+    };
+    int zoom = 16;
+    for (double width = 0, height = 0; zoom > 3; --zoom) {
+        areaSize(zoom, &width, &height);
+        if (width <= kWidth && height <= kHeight)
+            break;
+    }
+    const double vehicles = static_cast<double>(fleet.names.size());
+    for (int closer = 0; closer < 3 && zoom < 16; ++closer) {
+        double width = 0, height = 0;
+        areaSize(zoom, &width, &height);
+        const double inSight =
+            vehicles * std::min(1.0, std::min(kWidth, width) * std::min(kHeight, height) / (width * height));
+        if (inSight * kMarkerSpace <= kWidth * kHeight)
+            break;
+        ++zoom;
+    }
+    return zoom;
+}
+
 // The demo's map settings: the per-login file's [MAP] and the program's UI
 // configuration.
-void WriteMapSettings(const std::string& tileUrl, int addressSource)
+void WriteMapSettings(const std::string& tileUrl, int addressSource, const DemoFleet& fleet)
 {
     const std::string ini = theApp.GetMapInfo();
     WritePrivateProfileStringA("MAP", "TILEURL", tileUrl.c_str(), ini.c_str());
-    WritePrivateProfileStringA("MAP", "LONGITUDE", "114.52", ini.c_str());
-    WritePrivateProfileStringA("MAP", "LATITUDE", "22.52", ini.c_str());
-    WritePrivateProfileStringA("MAP", "ZOOM", "10", ini.c_str());
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6f", fleet.hasArea ? (fleet.west + fleet.east) / 2 : 114.06);
+    WritePrivateProfileStringA("MAP", "LONGITUDE", text, ini.c_str());
+    std::snprintf(text, sizeof text, "%.6f", fleet.hasArea ? (fleet.south + fleet.north) / 2 : 22.58);
+    WritePrivateProfileStringA("MAP", "LATITUDE", text, ini.c_str());
+    WritePrivateProfileStringA("MAP", "ZOOM", std::to_string(StartZoom(fleet)).c_str(), ini.c_str());
     WritePrivateProfileStringA("MAP", "MAPTYPE", "0", ini.c_str());
     WritePrivateProfileStringA("MAP", "GPSFIX", "1", ini.c_str());
     WritePrivateProfileStringA("MAP", "VEHICOUNT", "1000", ini.c_str());
@@ -101,11 +198,11 @@ void WriteMapSettings(const std::string& tileUrl, int addressSource)
     WritePrivateProfileStringA(section, "UI_ParseAddress_MapLayerName_2", "districts", ui.c_str());
 }
 
-// The demo's alarm linkage rule: bus 1035 (identity number 20035) raises
-// alarms of type 4 every 95 s; its rule pops up the video of its channel,
-// plays the short tone twice, locks the map on it and records the alarm's
-// channels for 30 s.
-void WriteDemoAlarmRule()
+// The demo's alarm linkage rule: device 1035 (identity number 20035) raises
+// alarms of type 4 (video loss) every 95 s; its rule pops up the video of
+// its channel, plays the short tone twice, locks the map on it and records
+// the alarm's channels for 30 s.
+void WriteDemoAlarmRule(const DemoFleet& fleet)
 {
     const std::string folder = theApp.GetUserDataPath() + "AlarmAction/";
     CreatePathFolders(folder.c_str());
@@ -124,18 +221,23 @@ void WriteDemoAlarmRule()
     item.recordSeconds = 30;
     const int id = 1035;
     if (store.SaveActions(&id, 1, rule))
-        printf("KarvelaDemoSetup: alarm rule of bus 1035 (type 4: video, sound, map, 30 s recording)\n");
+        printf("KarvelaDemoSetup: on a video loss of %s the client shows its video, sounds the alarm, follows it "
+               "on the map and records 30 s\n",
+               fleet.NameOf(id).c_str());
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::string tileUrl;
+    std::string tileUrl, fleetPath;
     int addressSource = 1;
-    while (argc >= 3 && (std::string(argv[1]) == "--tiles" || std::string(argv[1]) == "--address-source")) {
+    while (argc >= 3 && (std::string(argv[1]) == "--tiles" || std::string(argv[1]) == "--fleet" ||
+                         std::string(argv[1]) == "--address-source")) {
         if (std::string(argv[1]) == "--tiles") {
             tileUrl = argv[2];
+        } else if (std::string(argv[1]) == "--fleet") {
+            fleetPath = argv[2];
         } else {
             addressSource = atoi(argv[2]);
             if (addressSource < 1 || addressSource > 3) {
@@ -148,8 +250,13 @@ int main(int argc, char** argv)
         argc -= 2;
     }
     if (argc != 5 && argc != 6) {
-        fprintf(stderr, "usage: KarvelaDemoSetup [--tiles URL] [--address-source 1|2|3] HOST PORT USER PASSWORD "
-                        "[LANGUAGE]\n");
+        fprintf(stderr, "usage: KarvelaDemoSetup [--tiles URL] [--fleet FILE] [--address-source 1|2|3] HOST PORT "
+                        "USER PASSWORD [LANGUAGE]\n");
+        return 2;
+    }
+    DemoFleet fleet;
+    if (!fleetPath.empty() && !ReadDemoFleet(fleetPath, &fleet)) {
+        fprintf(stderr, "KarvelaDemoSetup: cannot read the fleet file %s\n", fleetPath.c_str());
         return 2;
     }
     const int port = atoi(argv[2]);
@@ -183,8 +290,17 @@ int main(int argc, char** argv)
         WritePrivateProfileStringA("DISKCONFIG", "ROOTS", root.c_str(), ini.c_str());
         WritePrivateProfileStringA("DISKCONFIG", "RESERVEMB", "64", ini.c_str());
         printf("KarvelaDemoSetup: local recordings go to %s\n", root.c_str());
+        // Snapshots and downloads too: the client's default is a folder in
+        // the user's home.
+        const std::string snapshots = theApp.GetAppDataPath() + "Snapshots/";
+        const std::string downloads = theApp.GetAppDataPath() + "Downloads/";
+        CreatePathFolders(snapshots.c_str());
+        CreatePathFolders(downloads.c_str());
+        theApp.SetCapturePath(snapshots);
+        theApp.SetDownloadPath(downloads);
+        printf("KarvelaDemoSetup: snapshots go to %s, downloads to %s\n", snapshots.c_str(), downloads.c_str());
         if (!tileUrl.empty())
-            WriteMapSettings(tileUrl, addressSource);
+            WriteMapSettings(tileUrl, addressSource, fleet);
         // The first page's first four cells remember the demo's first
         // vehicles (device ids 1001, 1002; sub-streams), so the demo starts
         // with four live cells: three little-endian ints each.
@@ -198,7 +314,7 @@ int main(int argc, char** argv)
                 fclose(file);
             }
         }
-        WriteDemoAlarmRule();
+        WriteDemoAlarmRule(fleet);
     }
     // The demo's user settings switch on the device tree's menu items, the
     // status bar's device counts and the information pane's alarm rows.

@@ -1,6 +1,7 @@
 // Karvela, the operator client.
 #include "CClientLoadStore.h"
 #include "CClientSession.h"
+#include "AudioOut.h"
 #include "CDlgLogin.h"
 #include "CMainDialogRunner.h"
 #include "LocalUserDialogs.h"
@@ -10,6 +11,8 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // Without a sound server the sound libraries say so once, in plain words.
+    InstallSoundServerNotice();
     // The loader fills the device model; the session runs the main window.
     CClientLoadStore store;
     SetLoadStore(&store);

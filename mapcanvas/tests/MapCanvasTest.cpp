@@ -257,3 +257,32 @@ TEST(MapTileSource, CachedTilesCostNoRequestAndAFailingSourceShowsTheGrid)
         other += picture.pixel(x, 100) != background;
     EXPECT_GT(other, 0);
 }
+
+// Vehicles in a crowd: a label that would cover one already drawn is left
+// out, so the label area holds the first vehicle's label alone.
+TEST_F(MapCanvasTest, CrowdedLabelsDoNotCoverEachOther)
+{
+    canvas.Tiles()->SetTemplate("");
+    canvas.SetZoom(15);
+    auto labelInk = [this]() {
+        const QImage picture = canvas.grab().toImage();
+        const QPointF at = canvas.ToScreen(114.05, 22.55);
+        int ink = 0;
+        for (int x = static_cast<int>(at.x()) + 10; x < static_cast<int>(at.x()) + 120; ++x)
+            for (int y = static_cast<int>(at.y()) - 24; y < static_cast<int>(at.y()) + 4; ++y)
+                ink += qGray(picture.pixel(x, y)) < 100;
+        return ink;
+    };
+    const QString texts[4] = {"", "", "", ""};
+    ASSERT_TRUE(canvas.CreateMarker(1));
+    canvas.FindMarker(1)->name = "KV-00001";
+    canvas.UpdateMarker(1, 114.05, 22.55, 0, 0, texts);
+    const int alone = labelInk();
+    ASSERT_GT(alone, 0) << "the label is drawn at this zoom";
+    ASSERT_TRUE(canvas.CreateMarker(2));
+    canvas.FindMarker(2)->name = "KV-00777";
+    canvas.UpdateMarker(2, 114.05, 22.5502, 0, 0, texts); // five pixels north
+    EXPECT_EQ(alone, labelInk()) << "the second label is left out";
+    canvas.SelectMarker(2, false);
+    EXPECT_GT(labelInk(), alone) << "the selected vehicle's label always shows";
+}

@@ -1,5 +1,7 @@
 #include "AudioInQt.h"
 
+#include "AudioOut.h"
+
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSource>
@@ -15,6 +17,7 @@ AudioInQt::~AudioInQt()
 
 bool AudioInQt::HasInputDevice()
 {
+    InstallSoundServerNotice();
     return QCoreApplication::instance() && !QMediaDevices::defaultAudioInput().isNull();
 }
 

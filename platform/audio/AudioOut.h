@@ -39,3 +39,13 @@ std::unique_ptr<IAudioOut> CreateAudioOut(AudioBackend backend = AudioBackend::A
 
 // What Auto means from now on in this process (tests force Null).
 void SetDefaultAudioBackend(AudioBackend backend);
+
+// Without a sound server Qt Multimedia prints warnings of its own on
+// standard error ("PulseAudioService: pa_context_connect() failed" and the
+// like) that tell an operator nothing. Once this is installed such a
+// warning becomes one plain line, the first time only ("Sound is off: ..."),
+// handed to the message handler that was in place; every other message
+// goes there unchanged. The Qt output and input install it before their
+// first device look-up; a program may install it at its start. Installing
+// again puts it on top of the handler in place now, unless it is that one.
+void InstallSoundServerNotice();

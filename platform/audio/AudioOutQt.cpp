@@ -7,7 +7,48 @@
 #include <QMediaDevices>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
+
+namespace {
+
+std::mutex g_noticeMutex;
+QtMessageHandler g_previousHandler = nullptr;
+std::atomic<bool> g_soundOffTold{false};
+
+void SoundServerNotice(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    QtMessageHandler previous;
+    {
+        std::lock_guard lock(g_noticeMutex);
+        previous = g_previousHandler;
+    }
+    auto pass = [&](QtMsgType t, const QString& text) {
+        if (previous)
+            previous(t, context, text);
+        else
+            fprintf(stderr, "%s\n", qFormatLogMessage(t, context, text).toLocal8Bit().constData());
+    };
+    if (!message.startsWith(QLatin1String("PulseAudioService:"))) {
+        pass(type, message);
+        return;
+    }
+    if (!g_soundOffTold.exchange(true))
+        pass(QtWarningMsg, QStringLiteral("Sound is off: no sound server is running, so alarms, live sound "
+                                          "and voice talk stay silent."));
+}
+
+} // namespace
+
+void InstallSoundServerNotice()
+{
+    std::lock_guard lock(g_noticeMutex);
+    const QtMessageHandler current = qInstallMessageHandler(SoundServerNotice);
+    if (current != SoundServerNotice)
+        g_previousHandler = current;
+}
 
 CAudioRingDevice::CAudioRingDevice(size_t capacitySamples) : m_ring(capacitySamples) {}
 
@@ -48,6 +89,7 @@ AudioOutQt::~AudioOutQt()
 
 bool AudioOutQt::HasOutputDevice()
 {
+    InstallSoundServerNotice();
     return QCoreApplication::instance() && !QMediaDevices::defaultAudioOutput().isNull();
 }
 

@@ -2,13 +2,21 @@
 // committed golden file, the fleet it describes, and the arguments it
 // refuses.
 #include "CSimFleet.h"
+#include "CSimServer.h"
 #include "CSimVehicles.h"
+#include "QueryPackets.h"
+#include "RowWidening.h"
 #include "SimDemoFleet.h"
+#include "SimRoutePlan.h"
+#include "TickClock.h"
+#include "WireBytes.h"
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -73,7 +81,9 @@ TEST(SimDemoFleet, DescribesTheFleetTheSimulatorServes)
         EXPECT_EQ(c.offlineEveryS, d.offlineEveryS) << c.index;
         EXPECT_EQ(c.alarmEveryS, d.alarmEveryS) << c.index;
         EXPECT_EQ(c.alarmForS, d.alarmForS) << c.index;
-        EXPECT_EQ(4u, d.route.size()) << c.index;
+        EXPECT_GE(d.route.size(), 10u) << c.index; // the line's stations
+        EXPECT_EQ(company.devices[0].route.size() > 0 && d.group == 1, d.route == company.devices[0].route)
+            << c.index << ": the buses of a line share its route";
     }
     EXPECT_EQ(0x6201, company.devices[2].type); // JT/T 808 terminals among the recorders
     EXPECT_EQ(0x6001, company.devices[0].type);
@@ -82,6 +92,206 @@ TEST(SimDemoFleet, DescribesTheFleetTheSimulatorServes)
     EXPECT_EQ(86400 * 4 + 3600, company.devices[12].damageS);
     EXPECT_TRUE(company.devices[18].maintenance); // every nineteenth out of service
     EXPECT_EQ("City Bus 2", company.devices[0].texts.at("company"));
+    EXPECT_EQ("Bus 1-1", company.devices[0].name);
+    EXPECT_EQ("Line 1", company.groups[0].name);
+    // The buses of a line follow each other along it.
+    EXPECT_EQ(0, company.devices[0].phaseS);
+    EXPECT_GT(company.devices[1].phaseS, company.devices[0].phaseS);
+}
+
+TEST(SimDemoFleet, NamesBusesByPlateInTheDemosLanguage)
+{
+    const struct {
+        DemoFleetNames names;
+        const char *bus, *line, *mark;
+    } cases[] = {
+        {DemoFleetNames::kEnglish, "KV-00035", "Line 2", "Terminal"},
+        {DemoFleetNames::kChinese,
+         "\xE7\xB2\xA4"
+         "B\xC2\xB7"
+         "00035",
+         "2\xE8\xB7\xAF", "\xE6\x80\xBB\xE7\xAB\x99"},
+    };
+    for (const auto& c : cases) {
+        CSimFleet fleet;
+        std::string error;
+        ASSERT_TRUE(fleet.LoadJson(MakeDemoFleet(40, 25, c.names), &error)) << error;
+        const SimCompany& company = fleet.Companies().at(0);
+        EXPECT_EQ(c.bus, company.devices.at(34).name);
+        EXPECT_EQ(c.line, company.groups.at(1).name);
+        EXPECT_EQ(c.mark, fleet.Marks().at(3).name);
+    }
+}
+
+// The lines cover a city: their stations span tens of kilometres, and the
+// eight marks lie kilometres apart, not in one knot.
+TEST(SimDemoFleet, LinesAndMarksSpreadOverACity)
+{
+    CSimFleet fleet;
+    std::string error;
+    ASSERT_TRUE(fleet.LoadJson(MakeDemoFleet(1000), &error)) << error;
+    double west = 1e9, east = -1e9, south = 1e9, north = -1e9;
+    for (const SimGroup& g : fleet.Companies().at(0).groups)
+        for (auto [lon, lat] : g.route)
+            west = std::min(west, lon), east = std::max(east, lon), south = std::min(south, lat),
+            north = std::max(north, lat);
+    const double widthKm = SimGeoMetres(west, south, east, south) / 1000;
+    const double heightKm = SimGeoMetres(west, south, west, north) / 1000;
+    EXPECT_GT(widthKm, 20);
+    EXPECT_LT(widthKm, 40);
+    EXPECT_GT(heightKm, 12);
+    EXPECT_LT(heightKm, 30);
+    const auto& marks = fleet.Marks();
+    ASSERT_EQ(8u, marks.size());
+    auto first = [](const std::string& list) { return std::stod(list.substr(0, list.find(','))); };
+    for (size_t a = 0; a < marks.size(); ++a)
+        for (size_t b = a + 1; b < marks.size(); ++b)
+            EXPECT_GT(SimGeoMetres(first(marks[a].longitudes), first(marks[a].latitudes), first(marks[b].longitudes),
+                                   first(marks[b].latitudes)),
+                      1500)
+                << marks[a].name << " and " << marks[b].name;
+}
+
+namespace {
+
+// A demo bus followed for an hour of the fleet clock (10 s steps of a fake
+// clock, no real waiting): what it reports live, and what the server's
+// history answers for that hour.
+struct Sample {
+    uint32_t time = 0, speed = 0, mileage = 0, status1 = 0;
+    int32_t longitude = 0, latitude = 0;
+};
+
+Sample ReadStatus(const uint8_t* status)
+{
+    Sample s;
+    s.time = GetU32(status, 0);
+    s.speed = GetU32(status, 4) & 0x3FFF;
+    s.mileage = GetU32(status, 8);
+    s.status1 = GetU32(status, 12);
+    s.longitude = static_cast<int32_t>(GetU32(status, 20));
+    s.latitude = static_cast<int32_t>(GetU32(status, 24));
+    return s;
+}
+
+uint32_t PackedLocal(int64_t seconds)
+{
+    const time_t t = static_cast<time_t>(seconds);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return static_cast<uint32_t>(tm.tm_year - 100) | static_cast<uint32_t>(tm.tm_mon + 1) << 6 |
+           static_cast<uint32_t>(tm.tm_mday) << 10 | static_cast<uint32_t>(tm.tm_hour) << 15 |
+           static_cast<uint32_t>(tm.tm_min) << 20 | static_cast<uint32_t>(tm.tm_sec) << 26;
+}
+
+SYSTEMTIME LocalSystemTime(int64_t seconds)
+{
+    const time_t t = static_cast<time_t>(seconds);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    SYSTEMTIME st{};
+    st.wYear = static_cast<WORD>(tm.tm_year + 1900);
+    st.wMonth = static_cast<WORD>(tm.tm_mon + 1);
+    st.wDay = static_cast<WORD>(tm.tm_mday);
+    st.wHour = static_cast<WORD>(tm.tm_hour);
+    st.wMinute = static_cast<WORD>(tm.tm_min);
+    st.wSecond = static_cast<WORD>(tm.tm_sec);
+    return st;
+}
+
+double Km(const Sample& a, const Sample& b)
+{
+    return SimGeoMetres(a.longitude / 1e6, a.latitude / 1e6, b.longitude / 1e6, b.latitude / 1e6) / 1000;
+}
+
+// Speeds of 0-60 km/h with stops, a mileage that never falls and grows by
+// the distance between the positions, at a bus's pace.
+void ExpectPlausibleHour(const std::vector<Sample>& samples, const char* what)
+{
+    ASSERT_EQ(361u, samples.size()) << what;
+    uint32_t top = 0;
+    int stops = 0;
+    double km = 0;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const Sample& s = samples[i];
+        EXPECT_LE(s.speed, 600u) << what << " point " << i << ": at most 60 km/h";
+        top = std::max(top, s.speed);
+        stops += s.speed == 0;
+        if (i == 0)
+            continue;
+        EXPECT_GE(s.mileage, samples[i - 1].mileage) << what << " point " << i << ": the mileage never falls";
+        const double leg = Km(samples[i - 1], s);
+        EXPECT_LE(leg, 60.0 * 10 / 3600 + 0.001) << what << " point " << i << ": no jump beyond 60 km/h";
+        km += leg;
+    }
+    EXPECT_GE(top, 350u) << what << ": the bus gets up to speed between stations";
+    EXPECT_GE(stops, 10) << what << ": the bus stops at stations";
+    const double odometerKm = (samples.back().mileage - samples.front().mileage) / 1000.0;
+    EXPECT_GT(km, 10) << what << ": an hour of a city bus";
+    EXPECT_LT(km, 40) << what;
+    EXPECT_NEAR(km, odometerKm, km * 0.01 + 0.01) << what << ": the mileage is the distance driven";
+}
+
+} // namespace
+
+TEST(SimDemoFleet, ABusDrivesPlausiblyAndItsHistoryAgreesWithItsLiveReports)
+{
+    const int64_t start = 1781258400; // 2026-06-12 10:00 UTC
+    CFakeClock clock(0, start);
+    CScopedClock scoped(&clock);
+    CSimFleet fleet;
+    std::string error;
+    ASSERT_TRUE(fleet.LoadJson(MakeDemoFleet(50, 25), &error)) << error;
+    CSimServer sim(std::move(fleet));
+    const std::string idNo = "20003";
+    std::vector<Sample> live;
+    for (int step = 0; step <= 360; ++step) {
+        if (step > 0)
+            sim.Vehicles().Advance(10000);
+        const std::vector<uint8_t> running = sim.Vehicles().RunningRecord(idNo);
+        live.push_back(ReadStatus(running.data() + 32));
+        EXPECT_EQ(PackedLocal(start + step * 10), live.back().time) << "the device reports the clock's time";
+    }
+    ExpectPlausibleHour(live, "live");
+
+    // The history of that hour, a point every 10 s.
+    EXPECT_EQ("ok", sim.ExecuteControl("query track 30000"));
+    TrackConditions t;
+    t.idNo = idNo;
+    t.begin = LocalSystemTime(start);
+    t.end = LocalSystemTime(start + 3600);
+    t.first = 2; // with the alarm points, a point every 10 s
+    const std::vector<uint8_t> rows = sim.Query().BuildRows(BuildTrackQueryRequest("s", t));
+    std::vector<Sample> history;
+    int16_t lowest = INT16_MAX, highest = INT16_MIN;
+    for (size_t at = 0; at + 16 + kTrackPointBytes <= rows.size(); at += 16 + kTrackPointBytes) {
+        const uint8_t* point = rows.data() + at + 16;
+        history.push_back(ReadStatus(point + 36));
+        const int16_t temperature = static_cast<int16_t>(GetU16(point, 70));
+        lowest = std::min(lowest, temperature), highest = std::max(highest, temperature);
+    }
+    ExpectPlausibleHour(history, "history");
+    EXPECT_GE(lowest, 1500) << "a cabin temperature";
+    EXPECT_LE(highest, 3200);
+    for (size_t i = 0; i < history.size() && i < live.size(); ++i) {
+        EXPECT_EQ(live[i].time, history[i].time) << i;
+        EXPECT_EQ(live[i].speed, history[i].speed) << i;
+        EXPECT_EQ(live[i].mileage, history[i].mileage) << i;
+        EXPECT_EQ(live[i].longitude, history[i].longitude) << i;
+        EXPECT_EQ(live[i].latitude, history[i].latitude) << i;
+    }
+
+    // The day's mileage row runs from the odometer at its first second to
+    // the one at its last, which the hour lies within.
+    QueryConditions c;
+    c.idNos = {idNo};
+    c.begin = c.end = LocalSystemTime(start);
+    c.begin.wHour = c.begin.wMinute = c.begin.wSecond = 0;
+    c.end.wHour = 23, c.end.wMinute = c.end.wSecond = 59;
+    const auto day = sim.Query().BuildRows(BuildOtherNomalQueryRequest("s", 22, c));
+    ASSERT_EQ(16u + 88u, day.size());
+    EXPECT_LE(GetU32(day.data() + 16, 80), live.front().mileage);
+    EXPECT_GE(GetU32(day.data() + 16, 84), live.back().mileage);
 }
 
 TEST(SimDemoFleet, RefusesCountsOutOfRange)
@@ -89,4 +299,36 @@ TEST(SimDemoFleet, RefusesCountsOutOfRange)
     for (auto [vehicles, perGroup] : {std::pair{0, 25}, {-1, 25}, {kDemoFleetMaxVehicles + 1, 25}, {10, 0}})
         EXPECT_TRUE(MakeDemoFleet(vehicles, perGroup).empty()) << vehicles << " " << perGroup;
     EXPECT_FALSE(MakeDemoFleet(kDemoFleetMaxVehicles, 1).empty());
+}
+
+// A track across midnight goes on into the next day: its times rise and
+// its mileage never falls.
+TEST(SimDemoFleet, ATrackAcrossMidnightGoesOnIntoTheNextDay)
+{
+    CSimFleet fleet;
+    std::string error;
+    ASSERT_TRUE(fleet.LoadJson(MakeDemoFleet(25, 25), &error)) << error;
+    CSimServer sim(std::move(fleet));
+    EXPECT_EQ("ok", sim.ExecuteControl("query track 30000"));
+    TrackConditions t;
+    t.idNo = "20002";
+    t.begin = {2026, 12, 0, 31, 23, 50, 0, 0};
+    t.end = {2027, 1, 0, 1, 0, 10, 0, 0};
+    t.first = 2;
+    const std::vector<uint8_t> rows = sim.Query().BuildRows(BuildTrackQueryRequest("s", t));
+    ASSERT_EQ(121u * (16 + kTrackPointBytes), rows.size());
+    auto key = [](uint32_t packed) { // year, month, day, hour, minute, second
+        return std::make_tuple(packed & 63, (packed >> 6) & 15, (packed >> 10) & 31, (packed >> 15) & 31,
+                               (packed >> 20) & 63, packed >> 26);
+    };
+    Sample last;
+    for (size_t at = 0; at < rows.size(); at += 16 + kTrackPointBytes) {
+        const Sample s = ReadStatus(rows.data() + at + 16 + 36);
+        if (at > 0) {
+            EXPECT_LT(key(last.time), key(s.time)) << at;
+            EXPECT_GE(s.mileage, last.mileage) << at;
+        }
+        last = s;
+    }
+    EXPECT_EQ(std::make_tuple(27u, 1u, 1u, 0u, 10u, 0u), key(last.time));
 }

@@ -6,12 +6,14 @@
 #include "CRecContainerReader.h"
 #include "CSimLiveMedia.h"
 #include "CSimVehicles.h"
+#include "SimRoutePlan.h"
 #include "PlaybackUserData.h"
 #include "RecContainerFormat.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -90,11 +92,17 @@ TEST_F(Recordings, TheSameBytesEveryTimeAndAtMostFourKept)
             PlaybackUserData block;
             ASSERT_TRUE(ReadPlaybackUserData(frame.data, frame.length, &block));
             ASSERT_TRUE(block.hasGps && block.hasSpeed);
-            double lon, lat, mps, heading;
-            CSimVehicles::RoutePosition(route, (8 * 3600 + second) * 1000, &lon, &lat, &mps, &heading);
-            EXPECT_NEAR(lat, std::stod(PlaybackLatitudeText(block.gps)), 1e-6);
-            EXPECT_NEAR(lon, std::stod(PlaybackLongitudeText(block.gps)), 1e-6);
-            EXPECT_NEAR(mps * 360.0, block.speed, 1.0);
+            // Where the vehicle drove at that second of 2024-05-01 (local).
+            std::tm day{};
+            day.tm_year = 124, day.tm_mon = 4, day.tm_mday = 1, day.tm_hour = 8, day.tm_isdst = -1;
+            SimDevice device;
+            device.route = route;
+            const SimMotion m = CSimRoutePlan(route).At(
+                SimRouteClockMs(device, (static_cast<int64_t>(mktime(&day)) + static_cast<int64_t>(second)) * 1000));
+            EXPECT_NEAR(m.latitude, std::stod(PlaybackLatitudeText(block.gps)), 1e-6);
+            EXPECT_NEAR(m.longitude, std::stod(PlaybackLongitudeText(block.gps)), 1e-6);
+            EXPECT_NEAR(m.metresPerSecond * 360.0, block.speed, 1.0);
+            EXPECT_LE(block.speed, 6000) << "at most 60 km/h";
         }
     }
     EXPECT_EQ(600u * 25, video);

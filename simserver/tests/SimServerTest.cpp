@@ -164,7 +164,9 @@ TEST(SimVehicles, StatusWordsFollowTheAlarmsRaised)
     auto word = [&](const char* idNo) {
         uint8_t row[kStatusRowBytes], flag = 0;
         EXPECT_TRUE(vehicles.StatusRow(idNo, row, &flag));
-        return reinterpret_cast<const _IDNGpsStatus*>(row + 32)->status1;
+        // Bit 13 (parked at an end of the route) comes and goes as the
+        // vehicle drives; the words below are about alarms.
+        return reinterpret_cast<const _IDNGpsStatus*>(row + 32)->status1 & ~(1u << 13);
     };
     // Position valid, bit 7, SD card 1 sound (bits 8-9 = 1), mobile link
     // (bits 28-29 = 1), hard disk 1 sound (bits 30-31 = 1).

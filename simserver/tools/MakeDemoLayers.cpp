@@ -1,7 +1,7 @@
 // Makes the demo's layer set from the demo fleet's routes, for the client's
-// address map: a shapefile of roads (one line per bus loop, named after its
-// line and bus), a MapInfo table of districts (one square per line's area)
-// and a geoset naming both.
+// address map: a shapefile of roads (one line per bus line's route, named
+// after the line), a MapInfo table of districts (one box around each
+// line's route) and a geoset naming both.
 //
 //   MakeDemoLayers FOLDER [VEHICLES]
 #include "CSimFleet.h"
@@ -85,23 +85,26 @@ int main(int argc, char** argv)
             groupNames[group.id] = group.name;
         std::map<int, std::vector<std::pair<double, double>>> groupPoints;
         for (const SimDevice& device : company.devices) {
-            if (device.route.size() < 2)
+            // A road per line: the route its buses share, once.
+            if (device.route.size() < 2 || groupPoints.count(device.group))
                 continue;
             OGRGeometryH line = OGR_G_CreateGeometry(wkbLineString);
             for (auto [lng, lat] : device.route)
                 OGR_G_AddPoint_2D(line, lng, lat);
-            OGR_G_AddPoint_2D(line, device.route[0].first, device.route[0].second);
-            AddFeature(roads, line, device.name + " Road");
-            for (auto point : device.route)
-                groupPoints[device.group].push_back(point);
+            const std::string name =
+                groupNames.count(device.group) ? groupNames[device.group] : groupPrefix + std::to_string(device.group);
+            AddFeature(roads, line, name + " Road");
+            groupPoints[device.group] = device.route;
         }
-        // A district per line: the box around its buses' loops.
+        // A district per line: the box around its route, half a kilometre
+        // wide on either side.
         for (const auto& [group, points] : groupPoints) {
             double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
             for (auto [x, y] : points) {
                 x0 = std::min(x0, x), x1 = std::max(x1, x);
                 y0 = std::min(y0, y), y1 = std::max(y1, y);
             }
+            x0 -= 0.005, y0 -= 0.005, x1 += 0.005, y1 += 0.005;
             OGRGeometryH ring = OGR_G_CreateGeometry(wkbLinearRing);
             OGR_G_AddPoint_2D(ring, x0, y0);
             OGR_G_AddPoint_2D(ring, x1, y0);

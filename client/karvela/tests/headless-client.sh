@@ -33,9 +33,9 @@ export QT_QPA_PLATFORM=offscreen ZUQ_AUDIO=null ZUQ_DEMO_REOPEN_CELLS=1
 # Transient pop-ups still open when the client quits are not this test's
 # business; everything else the sanitizers report is.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
-"$BIN/KarvelaDemoSetup" 127.0.0.1 "$PORT" admin 123456
+"$BIN/KarvelaDemoSetup" --fleet "$WORK/fleet.json" 127.0.0.1 "$PORT" admin 123456
 
-# Bus 1035's type-4 alarm, every 2 s until the client has seen it.
+# Device 1035's type-4 alarm, every 2 s until the client has seen it.
 (
   for _ in $(seq 1 60); do
     sleep 2

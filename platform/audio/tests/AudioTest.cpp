@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+#include <utility>
+#include <vector>
+
 #include <cmath>
 
 namespace {
@@ -167,4 +171,34 @@ TEST(AudioOut, TheQtRingPlaysSilenceWhenEmptyAndScalesByVolume)
     AudioOutQt qt;
     EXPECT_FALSE(qt.Open(8000, 1)) << "no application object, no device";
     EXPECT_EQ(qt.Write(samples, 10), 0u);
+}
+
+namespace {
+std::vector<std::pair<QtMsgType, QString>> g_messages;
+void RecordMessage(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    g_messages.emplace_back(type, text);
+}
+} // namespace
+
+// Qt Multimedia's own warnings about a missing sound server become at most
+// one plain line; every other message reaches the handler in place as it was.
+TEST(SoundServerNotice, SaysOnceInPlainWordsThatSoundIsOff)
+{
+    const QtMessageHandler before = qInstallMessageHandler(RecordMessage);
+    InstallSoundServerNotice();
+    InstallSoundServerNotice(); // again: still one handler on top of the recorder
+    qWarning("PulseAudioService: pa_context_connect() failed");
+    qWarning("PulseAudioService: Context terminated.");
+    qWarning("something else: %d", 7);
+    qInstallMessageHandler(before);
+    int notices = 0;
+    for (const auto& [type, text] : g_messages) {
+        EXPECT_FALSE(text.contains(QLatin1String("PulseAudioService"))) << text.toStdString();
+        notices += text.startsWith(QLatin1String("Sound is off:"));
+    }
+    EXPECT_LE(notices, 1);
+    ASSERT_FALSE(g_messages.empty());
+    EXPECT_EQ(QtWarningMsg, g_messages.back().first);
+    EXPECT_EQ(QStringLiteral("something else: 7"), g_messages.back().second);
 }
