@@ -569,7 +569,9 @@ ControlError BuildDeviceControlText(const DeviceControlInput& in, std::string* o
         std::string text;
         bool first = true;
         for (const std::string& item : items) {
-            text += (first ? "" : ";") + item;
+            if (!first)
+                text += ';';
+            text += item;
             first = false;
         }
         return text;
@@ -582,7 +584,7 @@ ControlError BuildDeviceControlText(const DeviceControlInput& in, std::string* o
         *out = join({"0", in.authCode, in.dialName, in.dialUser, in.dialPassword, in.address, n(in.tcpPort),
                      n(in.udpPort), n(in.timeLimit)});
     else if (in.command == 1)
-        *out = "1";
+        out->assign(1, '1');
     return ControlError::None;
 }
 
@@ -696,8 +698,17 @@ namespace sms {
 
 std::string Head(std::string_view user, std::string_view password, bool reply, std::string_view phone)
 {
-    std::string text = "*" + std::string(user) + "," + std::string(password) + ",";
-    text += reply ? "1," + std::string(phone) : std::string("0,110");
+    std::string text = "*";
+    text += user;
+    text += ',';
+    text += password;
+    text += ',';
+    if (reply) {
+        text += "1,";
+        text += phone;
+    } else {
+        text += "0,110";
+    }
     return text;
 }
 

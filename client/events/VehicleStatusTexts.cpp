@@ -190,7 +190,7 @@ void FormatVehicleSummary(const std::string& longitude, const std::string& latit
                       time.wDay, time.wHour, time.wMinute, time.wSecond, T(20007).c_str(), speed);
         *shortText = buffer;
     } else {
-        *shortText = " ";
+        shortText->assign(1, ' ');
     }
 }
 

@@ -624,8 +624,9 @@ bool CDlgPaneMap::FixCoordinateLists(const std::string& longitudes, const std::s
     for (size_t i = 0; i < lngs.size(); ++i) {
         double lng = 0, lat = 0;
         theApp.FixLngLat(lngs[i], lats[i], &lng, &lat);
-        const std::string a = (i ? "," : "") + Number("%.6f", lng);
-        const std::string b = (i ? "," : "") + Number("%.6f", lat);
+        std::string a(i ? 1 : 0, ','), b(i ? 1 : 0, ',');
+        a += Number("%.6f", lng);
+        b += Number("%.6f", lat);
         if (outLng->size() + a.size() >= kListBytes || outLat->size() + b.size() >= kListBytes)
             break;
         *outLng += a;

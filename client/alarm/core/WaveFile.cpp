@@ -28,6 +28,13 @@ void Put16(std::vector<uint8_t>* out, uint16_t v)
     out->push_back(static_cast<uint8_t>(v >> 8));
 }
 
+// A chunk's four-character tag.
+void PutTag(std::vector<uint8_t>* out, const char (&tag)[5])
+{
+    for (int i = 0; i < 4; ++i)
+        out->push_back(static_cast<uint8_t>(tag[i]));
+}
+
 bool Fail(std::string* error, const char* text)
 {
     if (error)
@@ -120,9 +127,10 @@ std::vector<uint8_t> MakeWaveBytes(const WaveSound& sound)
     const uint32_t dataBytes = static_cast<uint32_t>(sound.samples.size() * 2);
     std::vector<uint8_t> out;
     out.reserve(44 + dataBytes);
-    out.insert(out.end(), {'R', 'I', 'F', 'F'});
+    PutTag(&out, "RIFF");
     Put32(&out, 36 + dataBytes);
-    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    PutTag(&out, "WAVE");
+    PutTag(&out, "fmt ");
     Put32(&out, 16);
     Put16(&out, 1); // PCM
     Put16(&out, static_cast<uint16_t>(sound.channels));
@@ -130,7 +138,7 @@ std::vector<uint8_t> MakeWaveBytes(const WaveSound& sound)
     Put32(&out, static_cast<uint32_t>(sound.sampleRate * sound.channels * 2));
     Put16(&out, static_cast<uint16_t>(sound.channels * 2));
     Put16(&out, 16);
-    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    PutTag(&out, "data");
     Put32(&out, dataBytes);
     for (int16_t s : sound.samples)
         Put16(&out, static_cast<uint16_t>(s));

@@ -71,7 +71,10 @@ TEST(DebugOutputTest, TheSinkRunsOutsideTheChannelsLock)
             *seen += text;
             if (text == "outer") {
                 OutputDebugStringA("+inner");
-                SetDebugOutputSink([seen](std::string_view again) { *seen += "|" + std::string(again); });
+                SetDebugOutputSink([seen](std::string_view again) {
+                    *seen += '|';
+                    *seen += again;
+                });
             }
         });
         OutputDebugStringA("outer");
