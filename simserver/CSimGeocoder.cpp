@@ -138,8 +138,13 @@ int CSimGeocoder::Answer(const std::string& target, std::string* body)
     address.emplace_back("country_code", "zz");
     display += ", Simulator";
     std::string parts;
-    for (const auto& [key, value] : address)
-        parts += (parts.empty() ? "" : ",") + JsonText(key) + ":" + JsonText(value);
+    for (const auto& [key, value] : address) {
+        if (!parts.empty())
+            parts += ',';
+        parts += JsonText(key);
+        parts += ':';
+        parts += JsonText(value);
+    }
     char position[96];
     snprintf(position, sizeof position, "\"lat\":\"%.7f\",\"lon\":\"%.7f\"", lat, lon);
     *body = "{\"place_id\":" + std::to_string(m_count.load()) +

@@ -209,7 +209,8 @@ std::string CSimServer::ExecuteControl(const std::string& line)
                 item += pair;
             }
             const char* text = reinterpret_cast<const char*>(body + 25);
-            item += ":" + AnsiToUtf8(std::string(text, strnlen(text, 260)));
+            item += ':';
+            item += AnsiToUtf8(std::string(text, strnlen(text, 260)));
             out += (out.empty() ? "" : "|") + item;
         }
         return "ok " + out;

@@ -111,8 +111,10 @@ std::string ExecuteFleetControl(CSimVehicles& vehicles, CSimDataService& data, c
     }
     if (verb == "shields") {
         std::string text = "ok";
-        for (uint32_t type : data.ShieldList())
-            text += " " + std::to_string(type);
+        for (uint32_t type : data.ShieldList()) {
+            text += ' ';
+            text += std::to_string(type);
+        }
         return text;
     }
     if (verb == "acks") {
@@ -174,7 +176,9 @@ std::string ExecuteFleetControl(CSimVehicles& vehicles, CSimDataService& data, c
         std::string answer = "ok " + std::to_string(log.size());
         static const char kHex[] = "0123456789abcdef";
         for (const auto& [kind, body] : log) {
-            answer += " " + std::to_string(kind) + ":";
+            answer += ' ';
+            answer += std::to_string(kind);
+            answer += ':';
             for (uint8_t byte : body) {
                 answer.push_back(kHex[byte >> 4]);
                 answer.push_back(kHex[byte & 15]);
