@@ -1,7 +1,7 @@
 // Download of a large recording from the simulator through the library's
 // download session, beside a plain socket copy of the same bytes from the
 // same file in the same run (target: at least half its MB/s), and a track
-// query of 30,000 points (target: all rows in under 1 s).
+// query of 30,000 points (target: all rows in under 30 ms).
 //
 // The file is generated in a temporary folder: 200 MB, or 4 MB in a brief
 // run (--benchmark_min_time below 0.1 s, the smoke run of the test build).
@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -23,9 +24,11 @@
 #include <filesystem>
 #include <mutex>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -33,6 +36,17 @@ size_t g_fileMb = 200;
 double g_sessionMbps = 0;
 double g_plainMbps = 0;
 double g_trackSeconds = 0;
+double g_trackCpuMs = 0;
+
+// Processor time of the whole process so far (every thread, the
+// simulator's included), user + system, in milliseconds.
+double ProcessCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 std::filesystem::path Folder()
 {
@@ -181,7 +195,9 @@ void BM_TrackQuery30000(benchmark::State& state)
     CIDirLogin::Get()->SetRealServer("127.0.0.1", sim.LoginPort(), VADERID_REAL_SERVER_ACCESS);
     std::atomic<int64_t> rows{0};
     auto onRow = [](const _IDNTrackPoint*, void* user) { ++*static_cast<std::atomic<int64_t>*>(user); };
+    std::vector<double> cpuMs;
     for (auto _ : state) {
+        const double cpuBefore = ProcessCpuMs();
         rows = 0;
         CEndWait end;
         CIVehiTrack track;
@@ -193,7 +209,11 @@ void BM_TrackQuery30000(benchmark::State& state)
         if (!end.Wait() || rows != points)
             state.SkipWithError("track query failed");
         track.StopClose();
+        cpuMs.push_back(ProcessCpuMs() - cpuBefore);
     }
+    std::sort(cpuMs.begin(), cpuMs.end());
+    g_trackCpuMs = cpuMs.empty() ? 0 : cpuMs[cpuMs.size() / 2];
+    state.counters["cpu_ms"] = g_trackCpuMs;
     state.counters["rows"] = static_cast<double>(rows.load());
     CIDirLogin::Release();
 }
@@ -239,7 +259,9 @@ int main(int argc, char** argv)
                "(target >= 0.50)\n",
                g_fileMb, g_sessionMbps, g_plainMbps, g_sessionMbps / g_plainMbps);
     if (g_trackSeconds > 0)
-        printf("track query of 30000 points: %.3f s (target < 1 s)\n", g_trackSeconds);
+        printf("track query of 30000 points: %.1f ms (target < 30 ms), processor time (client and simulator) "
+               "median %.1f ms\n",
+               g_trackSeconds * 1000, g_trackCpuMs);
     std::filesystem::remove_all(Folder());
     return 0;
 }

@@ -1,13 +1,17 @@
 // The demo's start as a user meets it, timed on whole processes: the
 // simulator's start (until it serves) and its memory at 1,000 and 10,000
 // vehicles, the demo fleet's generation at 10,000, and Karvela's start to
-// its main window (offscreen) against a fleet of 10,000.
+// its main window (offscreen) against fleets of 1,000 and 10,000, with its
+// resident memory and processor time (user + system) at that moment.
 // Targets: simserver up in under 2 s and under 300 MB at 10,000; the fleet
-// of 10,000 made in under 2 s; Karvela's main window in under 2 s.
+// of 10,000 made in under 2 s; Karvela's main window in under 1 s and under
+// 150 MB resident at 10,000, under 100 MB at 1,000. The processor time does
+// not depend on the machine's load as the wall-clock time does.
 #include "SimDemoFleet.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -15,6 +19,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
@@ -129,6 +134,22 @@ public:
         fclose(f);
         return kb / 1024.0;
     }
+    // Processor time of the process so far, user + system, in seconds.
+    double CpuSeconds() const
+    {
+        FILE* f = fopen(("/proc/" + std::to_string(m_pid) + "/stat").c_str(), "r");
+        if (!f)
+            return 0;
+        char line[1024];
+        const bool read = fgets(line, sizeof(line), f) != nullptr;
+        fclose(f);
+        const char* after = read ? strrchr(line, ')') : nullptr;
+        unsigned long user = 0, system = 0;
+        // Fields after the name: state (3) ... utime (14), stime (15).
+        if (!after || sscanf(after + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) != 2)
+            return 0;
+        return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
     int Wait()
     {
         int status = 0;
@@ -153,6 +174,12 @@ private:
     std::string m_buffer;
     std::string m_line;
 };
+
+// Karvela's figures at its main window, per fleet size.
+struct StartFigures {
+    std::vector<double> ms, cpuMs, rssMb;
+};
+std::map<int, StartFigures> g_start;
 
 std::string FleetFile(int vehicles)
 {
@@ -256,19 +283,41 @@ void BM_KarvelaStartToMainWindow(benchmark::State& state)
         state.SkipWithError("KarvelaDemoSetup failed");
         return;
     }
+    StartFigures& figures = g_start[vehicles];
     for (auto _ : state) {
+        const auto started = Clock::now();
         CChild karvela({ProgramFolder() + "Karvela"}, env);
         if (!karvela.Started() || !karvela.WaitForLine("Karvela: main window open", 60000)) {
             state.SkipWithError("Karvela did not open its main window");
             return;
         }
         state.PauseTiming();
+        figures.ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+        figures.cpuMs.push_back(karvela.CpuSeconds() * 1000.0);
+        figures.rssMb.push_back(karvela.MemoryMb("VmRSS"));
         karvela.Wait(); // it ends by itself after its picture
         state.ResumeTiming();
     }
     state.counters["vehicles"] = vehicles;
+    state.counters["rss_MB"] = figures.rssMb.empty() ? 0 : figures.rssMb.back();
+    state.counters["cpu_ms"] = figures.cpuMs.empty() ? 0 : figures.cpuMs.back();
 }
-BENCHMARK(BM_KarvelaStartToMainWindow)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KarvelaStartToMainWindow)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+std::string MinMedian(std::vector<double> v, const char* format)
+{
+    if (v.empty())
+        return "-";
+    std::sort(v.begin(), v.end());
+    char text[64];
+    std::snprintf(text, sizeof(text), format, v.front(), v[v.size() / 2]);
+    return text;
+}
 
 } // namespace
 
@@ -277,6 +326,13 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    for (const auto& [vehicles, f] : g_start)
+        if (!f.ms.empty())
+            printf("Karvela start to main window at %d vehicles (min / median of %zu): %s ms (target < 1000 ms), "
+                   "processor %s ms, resident %s MB (target < %d MB)\n",
+                   vehicles, f.ms.size(), MinMedian(f.ms, "%.0f / %.0f").c_str(),
+                   MinMedian(f.cpuMs, "%.0f / %.0f").c_str(), MinMedian(f.rssMb, "%.0f / %.0f").c_str(),
+                   vehicles >= 10000 ? 150 : 100);
     std::error_code ignored;
     std::filesystem::remove_all(TempFolder(), ignored); // fleets and data folders of the runs
     return 0;

@@ -10,6 +10,8 @@
 //    frame lost, lag median under 10 ms, 99th percentile under 40 ms);
 //  - the index build of a one-hour recording (target: under 3 s without its
 //    pauses, 5 ms every 50 frames, printed apart).
+// The two ratios are measured again in pairs until their median is stable,
+// and printed as the median with its spread (min and max over the pairs).
 // A brief run (--benchmark_min_time below 0.1 s, the smoke run of the test
 // build) uses short recordings.
 #include "AudioCodec.h"
@@ -31,6 +33,7 @@ extern "C" {
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -38,6 +41,7 @@ extern "C" {
 #include <filesystem>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -119,21 +123,27 @@ int RawFrames()
     return g_brief ? 500 : 15000;
 }
 
-void BM_RawConvertD1(benchmark::State& state)
+// One raw conversion; sets the pictures/s and the pauses.
+void MeasureRawConvert()
 {
     const std::string rec = Recording("d1.264", 704, 576, RawFrames());
+    CConvertJob job;
+    job.Open({rec}, false, 0);
+    Waiter waiter;
+    job.SetCallBack(&waiter, &Waiter::Callback);
+    const auto start = Clock::now();
+    job.Start(0, 1 << 30, (Folder() + "raw.avi").c_str());
+    waiter.Wait();
+    job.Stop();
+    const double seconds = Seconds(start);
+    g_convertPauseMs = double(job.PauseUs()) / 1000.0;
+    g_convertFps = RawFrames() / (seconds - g_convertPauseMs / 1000.0);
+}
+
+void BM_RawConvertD1(benchmark::State& state)
+{
     for (auto _ : state) {
-        CConvertJob job;
-        job.Open({rec}, false, 0);
-        Waiter waiter;
-        job.SetCallBack(&waiter, &Waiter::Callback);
-        const auto start = Clock::now();
-        job.Start(0, 1 << 30, (Folder() + "raw.avi").c_str());
-        waiter.Wait();
-        job.Stop();
-        const double seconds = Seconds(start);
-        g_convertPauseMs = double(job.PauseUs()) / 1000.0;
-        g_convertFps = RawFrames() / (seconds - g_convertPauseMs / 1000.0);
+        MeasureRawConvert();
         state.counters["pictures/s"] = g_convertFps;
         state.counters["pauses ms"] = g_convertPauseMs;
     }
@@ -142,35 +152,40 @@ BENCHMARK(BM_RawConvertD1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRea
 
 // The same frames read from the container and written to an AVI file, the
 // sound decoded to PCM as the AVI file needs it.
-void BM_PlainReadWriteD1(benchmark::State& state)
+void MeasurePlainReadWrite()
 {
     const std::string rec = Recording("d1.264", 704, 576, RawFrames());
     std::vector<uint8_t> buffer(1 << 20);
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        ASF_READER reader = nullptr;
-        ASF_CreateReader(&reader, rec.c_str());
-        AviWriter* avi = AviOpenOutput((Folder() + "plain.avi").c_str());
-        AviSetVideo(avi, 704, 576, 25, "h264");
-        AviSetAudio(avi, 1, 8000, 16, 1, 128);
-        _tagContainerFrame f{};
-        int16_t pcm[160] = {};
-        CADECG726 voice;
-        voice.Reset();
-        while (ASF_ReadFrame(reader, &f) == 0) {
-            if (f.stream == 1) {
-                std::memcpy(buffer.data(), f.data, f.length);
-                AviWriteFrame(avi, buffer.data(), long(f.length), f.key);
-            } else if (f.stream == 2 && f.length == 104) {
-                int samples = 0;
-                voice.Decode(f.data, pcm, &samples);
-                AviWriteAudio(avi, pcm, samples * 2);
-            }
-            ASF_FreeFrame(&f);
+    const auto start = Clock::now();
+    ASF_READER reader = nullptr;
+    ASF_CreateReader(&reader, rec.c_str());
+    AviWriter* avi = AviOpenOutput((Folder() + "plain.avi").c_str());
+    AviSetVideo(avi, 704, 576, 25, "h264");
+    AviSetAudio(avi, 1, 8000, 16, 1, 128);
+    _tagContainerFrame f{};
+    int16_t pcm[160] = {};
+    CADECG726 voice;
+    voice.Reset();
+    while (ASF_ReadFrame(reader, &f) == 0) {
+        if (f.stream == 1) {
+            std::memcpy(buffer.data(), f.data, f.length);
+            AviWriteFrame(avi, buffer.data(), long(f.length), f.key);
+        } else if (f.stream == 2 && f.length == 104) {
+            int samples = 0;
+            voice.Decode(f.data, pcm, &samples);
+            AviWriteAudio(avi, pcm, samples * 2);
         }
-        AviClose(avi);
-        ASF_DestroyReader(reader);
-        g_plainFps = RawFrames() / Seconds(start);
+        ASF_FreeFrame(&f);
+    }
+    AviClose(avi);
+    ASF_DestroyReader(reader);
+    g_plainFps = RawFrames() / Seconds(start);
+}
+
+void BM_PlainReadWriteD1(benchmark::State& state)
+{
+    for (auto _ : state) {
+        MeasurePlainReadWrite();
         state.counters["pictures/s"] = g_plainFps;
     }
 }
@@ -181,85 +196,95 @@ int MosaicFrames()
     return g_brief ? 50 : 500;
 }
 
-void BM_Mosaic4CIF(benchmark::State& state)
+void MeasureMosaic()
 {
     const std::string rec = Recording("cif.264", 352, 288, MosaicFrames());
+    CConvertJob job;
+    job.Open({rec, rec, rec, rec}, true, 0);
+    Waiter waiter;
+    job.SetCallBack(&waiter, &Waiter::Callback);
+    const auto start = Clock::now();
+    job.Start(0, 1 << 30, (Folder() + "mosaic.avi").c_str());
+    waiter.Wait();
+    job.Stop();
+    g_mosaicFps = MosaicFrames() / (Seconds(start) - double(job.PauseUs()) / 1e6);
+}
+
+void BM_Mosaic4CIF(benchmark::State& state)
+{
     for (auto _ : state) {
-        CConvertJob job;
-        job.Open({rec, rec, rec, rec}, true, 0);
-        Waiter waiter;
-        job.SetCallBack(&waiter, &Waiter::Callback);
-        const auto start = Clock::now();
-        job.Start(0, 1 << 30, (Folder() + "mosaic.avi").c_str());
-        waiter.Wait();
-        job.Stop();
-        g_mosaicFps = MosaicFrames() / (Seconds(start) - double(job.PauseUs()) / 1e6);
+        MeasureMosaic();
         state.counters["pictures/s"] = g_mosaicFps;
     }
 }
 BENCHMARK(BM_Mosaic4CIF)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Four libavcodec decoders, the grid copy and xvidcore, nothing else.
-void BM_PlainDecodeXvid4CIF(benchmark::State& state)
+void MeasureMosaicPlain()
 {
     const std::string rec = Recording("cif.264", 352, 288, MosaicFrames());
-    for (auto _ : state) {
-        ASF_READER readers[4];
-        AVCodecContext* dec[4];
+    ASF_READER readers[4];
+    AVCodecContext* dec[4];
+    for (int i = 0; i < 4; ++i) {
+        ASF_CreateReader(&readers[i], rec.c_str());
+        dec[i] = avcodec_alloc_context3(avcodec_find_decoder(AV_CODEC_ID_H264));
+        dec[i]->thread_count = 1;
+        avcodec_open2(dec[i], avcodec_find_decoder(AV_CODEC_ID_H264), nullptr);
+    }
+    const int w = 704, h = 576;
+    std::vector<uint8_t> yuv(size_t(w) * h * 3 / 2, 16), out(size_t(w) * h * 2);
+    CXvidEncoder encoder;
+    encoder.Create(w, h, 25);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    std::vector<uint8_t> input;
+    const auto start = Clock::now();
+    for (int n = 0; n < MosaicFrames(); ++n) {
         for (int i = 0; i < 4; ++i) {
-            ASF_CreateReader(&readers[i], rec.c_str());
-            dec[i] = avcodec_alloc_context3(avcodec_find_decoder(AV_CODEC_ID_H264));
-            dec[i]->thread_count = 1;
-            avcodec_open2(dec[i], avcodec_find_decoder(AV_CODEC_ID_H264), nullptr);
-        }
-        const int w = 704, h = 576;
-        std::vector<uint8_t> yuv(size_t(w) * h * 3 / 2, 16), out(size_t(w) * h * 2);
-        CXvidEncoder encoder;
-        encoder.Create(w, h, 25);
-        AVPacket* packet = av_packet_alloc();
-        AVFrame* frame = av_frame_alloc();
-        std::vector<uint8_t> input;
-        const auto start = Clock::now();
-        for (int n = 0; n < MosaicFrames(); ++n) {
-            for (int i = 0; i < 4; ++i) {
-                _tagContainerFrame f{};
-                while (ASF_ReadFrame(readers[i], &f) == 0) {
-                    const bool video = f.stream == 1;
-                    if (video) {
-                        input.assign(f.data, f.data + f.length);
-                        input.resize(f.length + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-                        packet->data = input.data();
-                        packet->size = int(f.length);
-                        avcodec_send_packet(dec[i], packet);
-                    }
-                    ASF_FreeFrame(&f);
-                    if (video)
-                        break;
+            _tagContainerFrame f{};
+            while (ASF_ReadFrame(readers[i], &f) == 0) {
+                const bool video = f.stream == 1;
+                if (video) {
+                    input.assign(f.data, f.data + f.length);
+                    input.resize(f.length + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+                    packet->data = input.data();
+                    packet->size = int(f.length);
+                    avcodec_send_packet(dec[i], packet);
                 }
-                if (avcodec_receive_frame(dec[i], frame) == 0) {
-                    const int x = (i % 2) * 352, y = (i / 2) * 288;
-                    for (int r = 0; r < 288; ++r)
-                        std::memcpy(&yuv[size_t(y + r) * w + size_t(x)], frame->data[0] + r * frame->linesize[0], 352);
-                    for (int r = 0; r < 144; ++r) {
-                        std::memcpy(&yuv[size_t(w) * h + size_t(y / 2 + r) * (w / 2) + size_t(x / 2)],
-                                    frame->data[1] + r * frame->linesize[1], 176);
-                        std::memcpy(&yuv[size_t(w) * h * 5 / 4 + size_t(y / 2 + r) * (w / 2) + size_t(x / 2)],
-                                    frame->data[2] + r * frame->linesize[2], 176);
-                    }
-                    av_frame_unref(frame);
-                }
+                ASF_FreeFrame(&f);
+                if (video)
+                    break;
             }
-            bool key = false;
-            encoder.Encode(yuv.data(), out.data(), int(out.size()), &key);
+            if (avcodec_receive_frame(dec[i], frame) == 0) {
+                const int x = (i % 2) * 352, y = (i / 2) * 288;
+                for (int r = 0; r < 288; ++r)
+                    std::memcpy(&yuv[size_t(y + r) * w + size_t(x)], frame->data[0] + r * frame->linesize[0], 352);
+                for (int r = 0; r < 144; ++r) {
+                    std::memcpy(&yuv[size_t(w) * h + size_t(y / 2 + r) * (w / 2) + size_t(x / 2)],
+                                frame->data[1] + r * frame->linesize[1], 176);
+                    std::memcpy(&yuv[size_t(w) * h * 5 / 4 + size_t(y / 2 + r) * (w / 2) + size_t(x / 2)],
+                                frame->data[2] + r * frame->linesize[2], 176);
+                }
+                av_frame_unref(frame);
+            }
         }
-        g_mosaicPlainFps = MosaicFrames() / Seconds(start);
+        bool key = false;
+        encoder.Encode(yuv.data(), out.data(), int(out.size()), &key);
+    }
+    g_mosaicPlainFps = MosaicFrames() / Seconds(start);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    for (int i = 0; i < 4; ++i) {
+        avcodec_free_context(&dec[i]);
+        ASF_DestroyReader(readers[i]);
+    }
+}
+
+void BM_PlainDecodeXvid4CIF(benchmark::State& state)
+{
+    for (auto _ : state) {
+        MeasureMosaicPlain();
         state.counters["pictures/s"] = g_mosaicPlainFps;
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        for (int i = 0; i < 4; ++i) {
-            avcodec_free_context(&dec[i]);
-            ASF_DestroyReader(readers[i]);
-        }
     }
 }
 BENCHMARK(BM_PlainDecodeXvid4CIF)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -342,6 +367,47 @@ void BM_IndexBuildOneHour(benchmark::State& state)
 }
 BENCHMARK(BM_IndexBuildOneHour)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A ratio of two speeds measured one after the other, repeated in pairs
+// until its median is stable: at least 5 pairs, then until two more pairs
+// move the median by under 2 %, at most 15 pairs. The first pair is the one
+// the benchmarks above measured.
+struct RatioSpread {
+    double median = 0, min = 0, max = 0;
+    size_t pairs = 0;
+};
+
+double MedianOf(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+RatioSpread RepeatRatio(double firstRatio, void (*measure)(), const double& measured, void (*reference)(),
+                        const double& referenced)
+{
+    std::vector<double> ratios{firstRatio};
+    double before = -1;
+    while (ratios.size() < 15) {
+        measure();
+        reference();
+        if (referenced > 0)
+            ratios.push_back(measured / referenced);
+        if (ratios.size() >= 5 && ratios.size() % 2 == 1) {
+            const double median = MedianOf(ratios);
+            if (before > 0 && std::abs(median - before) < 0.02 * median)
+                break;
+            before = median;
+        }
+    }
+    RatioSpread spread;
+    spread.median = MedianOf(ratios);
+    spread.min = *std::min_element(ratios.begin(), ratios.end());
+    spread.max = *std::max_element(ratios.begin(), ratios.end());
+    spread.pairs = ratios.size();
+    return spread;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -354,14 +420,23 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_convertFps > 0 && g_plainFps > 0)
+    // One pair swings far under load: the ratios are repeated until their
+    // median is stable, and the median is printed with its spread.
+    if (g_convertFps > 0 && g_plainFps > 0) {
+        const RatioSpread r =
+            RepeatRatio(g_convertFps / g_plainFps, MeasureRawConvert, g_convertFps, MeasurePlainReadWrite, g_plainFps);
         printf("raw conversion of %d D1 pictures: %.0f pictures/s (pauses %.0f ms apart), plain read + write "
-               "%.0f pictures/s, ratio %.2f (target >= 0.80)\n",
-               RawFrames(), g_convertFps, g_convertPauseMs, g_plainFps, g_convertFps / g_plainFps);
-    if (g_mosaicFps > 0 && g_mosaicPlainFps > 0)
-        printf("mosaic of 4 CIF channels: %.0f pictures/s (target >= 50), plain decode + xvidcore %.0f, ratio "
-               "%.2f (target >= 0.85)\n",
-               g_mosaicFps, g_mosaicPlainFps, g_mosaicFps / g_mosaicPlainFps);
+               "%.0f pictures/s (last pair), ratio median %.2f (target >= 0.80), min %.2f, max %.2f over %zu "
+               "pairs\n",
+               RawFrames(), g_convertFps, g_convertPauseMs, g_plainFps, r.median, r.min, r.max, r.pairs);
+    }
+    if (g_mosaicFps > 0 && g_mosaicPlainFps > 0) {
+        const RatioSpread r = RepeatRatio(g_mosaicFps / g_mosaicPlainFps, MeasureMosaic, g_mosaicFps,
+                                          MeasureMosaicPlain, g_mosaicPlainFps);
+        printf("mosaic of 4 CIF channels: %.0f pictures/s (target >= 50, last run), plain decode + xvidcore %.0f, "
+               "ratio median %.2f (target >= 0.85), min %.2f, max %.2f over %zu pairs\n",
+               g_mosaicFps, g_mosaicPlainFps, r.median, r.min, r.max, r.pairs);
+    }
     if (g_lostFrames >= 0)
         printf("10 CIF + 4 D1 channels: %d frames lost (target 0), lag median %.1f ms (target < 10), "
                "99th percentile %.1f ms (target < 40)\n",

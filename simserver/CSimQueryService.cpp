@@ -21,6 +21,11 @@
 namespace {
 
 constexpr size_t kMaxRequestBytes = 1 << 20;
+// Room kept behind the rows for the end frame, so appending it does not
+// move the rows again.
+constexpr size_t kEndFrameRoom = 64;
+// Size of the parts a streamed track is handed over in.
+constexpr size_t kStreamPartBytes = 256 * 1024;
 
 // The packed device time of a local date-time moved on by seconds (carried
 // into the next days by the calendar).
@@ -221,10 +226,12 @@ uint32_t MakeRoutePoint(const std::string& idNo, const SimDevice* device, const 
 
 void AppendFrame(std::vector<uint8_t>* out, uint32_t kind, const uint8_t* row, size_t length)
 {
-    const size_t at = out->size();
-    out->resize(at + 16 + length);
-    BuildDataFrame(out->data() + at, static_cast<uint32_t>(length), 0, kind);
-    memcpy(out->data() + at + 16, row, length);
+    // Header and row appended as they are: no zero-filling of the bytes
+    // written over at once.
+    uint8_t header[16] = {};
+    BuildDataFrame(header, static_cast<uint32_t>(length), 0, kind);
+    out->insert(out->end(), header, header + sizeof(header));
+    out->insert(out->end(), row, row + length);
 }
 
 void PutTime16(uint8_t* out, size_t at, const SYSTEMTIME& t)
@@ -495,7 +502,7 @@ size_t CSimQueryService::KeepAlives() const
     return m_keepAlives;
 }
 
-std::vector<uint8_t> CSimQueryService::BuildRows(const std::vector<uint8_t>& request) const
+std::vector<uint8_t> CSimQueryService::BuildRows(const std::vector<uint8_t>& request, const RowSink& sink) const
 {
     const SimQuerySettings settings = Settings();
     _IDNPacketHeader header;
@@ -571,7 +578,8 @@ std::vector<uint8_t> CSimQueryService::BuildRows(const std::vector<uint8_t>& req
             const int64_t points = span < 0 ? 0 : std::min<int64_t>(span / 10 + 1, settings.routeTrackMax);
             uint32_t mileage = 1000000;
             const CSimRoutePlan plan(device ? device->route : std::vector<std::pair<double, double>>{});
-            out.reserve(static_cast<size_t>(points) * (16 + kTrackPointBytes));
+            out.reserve(sink ? kStreamPartBytes + 16 + kTrackPointBytes + kEndFrameRoom
+                             : static_cast<size_t>(points) * (16 + kTrackPointBytes) + kEndFrameRoom);
             for (int64_t i = 0; i < points; ++i) {
                 const uint32_t kind =
                     MakeRoutePoint(t.idNo, device, plan, static_cast<uint32_t>(i), t.begin, &mileage, record);
@@ -582,8 +590,13 @@ std::vector<uint8_t> CSimQueryService::BuildRows(const std::vector<uint8_t>& req
                 PutU32(row, 0, kind);
                 memcpy(row + 4, record, kAlarmInfoBytes);
                 AppendFrame(&out, kRowKindTrack, row, kTrackPointBytes);
+                if (sink && out.size() >= kStreamPartBytes && !sink(&out))
+                    return {};
             }
         }
+        if (settings.routeTrackMax <= 0 && settings.trackPoints > 0)
+            out.reserve(sink ? kStreamPartBytes + 16 + kTrackPointBytes + kEndFrameRoom
+                             : static_cast<size_t>(settings.trackPoints) * (16 + kTrackPointBytes) + kEndFrameRoom);
         for (int i = 0; settings.routeTrackMax <= 0 && i < settings.trackPoints; ++i) {
             MakeAlarmRecord(t.idNo, 0, static_cast<uint32_t>(i), 0, t.begin, record);
             MakeTrackValues(static_cast<uint32_t>(i), obd, record);
@@ -596,6 +609,8 @@ std::vector<uint8_t> CSimQueryService::BuildRows(const std::vector<uint8_t>& req
                 NarrowAlarmRecord(record, shortRows, row + 4);
                 AppendFrame(&out, kRowKindTrack, row, shortRows ? kTrackRowShortBytes : kTrackRowLongBytes);
             }
+            if (sink && out.size() >= kStreamPartBytes && !sink(&out))
+                return {};
         }
     } else if (header.command == kQuerySearchFile) {
         ServerSearchConditions s;
@@ -647,17 +662,34 @@ void CSimQueryService::ServeConnection(SOCKET client, int wakeFd, const uint8_t*
     }
     m_changed.notify_all();
     const SimQuerySettings settings = Settings();
-    std::vector<uint8_t> rows = BuildRows(request);
+    auto reply = BuildPacket(kMainQuery, static_cast<uint16_t>(header.command + 1), nullptr, 0, 0, nullptr, 0);
+    // A track that is answered is sent in parts while it is built: the
+    // reply first, then each part.
+    bool replied = false;
+    bool linkUp = true;
+    RowSink sink;
+    if (header.command == kQueryTrack && settings.refuseByte < 0 && !settings.silent)
+        sink = [&](std::vector<uint8_t>* part) {
+            if (!replied) {
+                replied = true;
+                linkUp = SimSend(client, wakeFd, reply);
+            }
+            linkUp = linkUp && SimSend(client, wakeFd, *part);
+            part->clear();
+            return linkUp;
+        };
+    std::vector<uint8_t> rows = BuildRows(request, sink);
+    if (!linkUp)
+        return;
     const bool known = !rows.empty() || FindOtherNomalByRequest(header.command) || header.command == kQueryAlarm ||
                        header.command == kQueryAlarmExtended || header.command == kQueryAckAlarm ||
                        header.command == kQueryTrack || header.command == kQuerySearchFile;
-    auto reply = BuildPacket(kMainQuery, static_cast<uint16_t>(header.command + 1), nullptr, 0, 0, nullptr, 0);
-    if (settings.refuseByte >= 0 || !known) {
+    if (!replied && (settings.refuseByte >= 0 || !known)) {
         reply[45] = static_cast<uint8_t>(settings.refuseByte >= 0 ? settings.refuseByte : 17);
         SimSend(client, wakeFd, reply);
         return;
     }
-    if (!SimSend(client, wakeFd, reply))
+    if (!replied && !SimSend(client, wakeFd, reply))
         return;
     if (!settings.silent) {
         if (settings.sendEnd) {

@@ -18,6 +18,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -61,9 +62,16 @@ public:
     // Keep-alive frames received on query connections.
     size_t KeepAlives() const;
 
+    // Takes the frames built so far (and may empty the vector); false
+    // stops the build.
+    using RowSink = std::function<bool(std::vector<uint8_t>* part)>;
+
     // The rows of a request as the frames that carry them (End excluded);
-    // empty when the request is not known. Also used by benchmarks.
-    std::vector<uint8_t> BuildRows(const std::vector<uint8_t>& request) const;
+    // empty when the request is not known. Also used by benchmarks. With a
+    // sink, a long track is handed over in parts of about 256 KB as it is
+    // built, and only the rest is returned: the rows go out while later
+    // ones are made, and no buffer of the whole track is allocated.
+    std::vector<uint8_t> BuildRows(const std::vector<uint8_t>& request, const RowSink& sink = {}) const;
 
 private:
     // The number of alarm i (below 1000) of the fleet's d-th device

@@ -59,7 +59,6 @@ CDlgStatisticBase::CDlgStatisticBase(CDlgStatisticConditionBase* condition, QWid
     connect(m_prev, &QPushButton::clicked, this, [this] { OnPrevPage(); });
     connect(m_export, &QPushButton::clicked, this, [this] { OnExport(); });
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { OnRowDblClk(); });
-    CopyDeviceModel(&m_devices);
     const auto lookup = CAddressWorker::LookupOfType(theUIConfig.UI_ParseAddress_Type, theApp.GetGpsFix(),
                                                      GetStatisticServices().addressMap);
     m_address.SetLookup(lookup, [this](uint64_t generation, int record, std::string address) {
@@ -80,6 +79,15 @@ void CDlgStatisticBase::keyPressEvent(QKeyEvent* event)
     if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         return;
     QWidget::keyPressEvent(event);
+}
+
+void CDlgStatisticBase::hideEvent(QHideEvent* event)
+{
+    // A hidden page lets go of its device copy unless a query still adds
+    // rows; the next row takes a fresh one.
+    if (!m_handle)
+        m_devices.Release();
+    QWidget::hideEvent(event);
 }
 
 void CDlgStatisticBase::resizeEvent(QResizeEvent*)
@@ -308,7 +316,7 @@ void CDlgStatisticBase::OnQueryState(int type, int code)
 void CDlgStatisticBase::OnQueryRow(const _IDNAlarmInfo& record)
 {
     const int row = m_list->GetItemCount();
-    if (!m_condition || !m_condition->AddRow(m_devices, record, row, m_list))
+    if (!m_condition || !m_condition->AddRow(m_devices.Get(), record, row, m_list))
         return;
     m_records.push_back(record);
     const int index = static_cast<int>(m_records.size()) - 1;

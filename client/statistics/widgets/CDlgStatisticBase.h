@@ -44,6 +44,8 @@ public:
     void StopQuery();
     void ClearRows();
     bool IsQuerying() const { return m_handle != nullptr; }
+    // Whether the page holds its own copy of the device model now.
+    bool HoldsDeviceCopy() const { return m_devices.IsHeld(); }
     int PageIndex() const { return m_page; }
 
     CXListCtrl* List() const { return m_list; }
@@ -59,6 +61,7 @@ protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void StartPageQuery();
@@ -74,7 +77,7 @@ private:
     QPushButton* m_export;
     QLabel* m_pageText;
     StatPageButtons m_buttons;
-    CVMgrDevice m_devices;
+    StatDeviceCopy m_devices;
     int m_page = 0;
     bool m_paging = false;
     bool m_lastNext = true;

@@ -148,7 +148,6 @@ CDlgStatisticOtherNomal::CDlgStatisticOtherNomal(int queryKind, int variant, int
     UpdatePageText();
     EnablePageButtons(m_buttons, false);
     m_export->setEnabled(static_cast<bool>(GetStatisticServices().exportList));
-    CopyDeviceModel(&m_devices);
     connect(m_query, &QPushButton::clicked, this, [this] { OnQuery(); });
     connect(m_next, &QPushButton::clicked, this, [this] { OnNextPage(); });
     connect(m_prev, &QPushButton::clicked, this, [this] { OnPrevPage(); });
@@ -162,6 +161,15 @@ CDlgStatisticOtherNomal::~CDlgStatisticOtherNomal()
     ClearRows();
 }
 
+void CDlgStatisticOtherNomal::hideEvent(QHideEvent* event)
+{
+    // A hidden page lets go of its device copy unless a query still adds
+    // rows; the next row takes a fresh one.
+    if (!m_handle)
+        m_devices.Release();
+    CStatVehiclePage::hideEvent(event);
+}
+
 void CDlgStatisticOtherNomal::resizeEvent(QResizeEvent*)
 {
     LayoutPagedList(this, m_buttons, m_list, 80);
@@ -170,7 +178,7 @@ void CDlgStatisticOtherNomal::resizeEvent(QResizeEvent*)
 
 otherstat::DeviceLookup CDlgStatisticOtherNomal::Lookup()
 {
-    return [this](const std::string& idno) { return DeviceTextsOf(m_devices.FindDeviceByIdno(idno)); };
+    return [this](const std::string& idno) { return DeviceTextsOf(m_devices.Get().FindDeviceByIdno(idno)); };
 }
 
 void CDlgStatisticOtherNomal::OnLogTypeChange()

@@ -42,6 +42,8 @@ public:
     void OnLogTypeChange();
     void StopQuery();
     bool IsQuerying() const { return m_handle != nullptr; }
+    // Whether the page holds its own copy of the device model now.
+    bool HoldsDeviceCopy() const { return m_devices.IsHeld(); }
     int GetQueryKind() const { return m_kind; }
     int GetVariant() const { return m_variant; }
     int PageIndex() const { return m_page; }
@@ -55,6 +57,7 @@ public:
 protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     struct Block {
@@ -75,7 +78,7 @@ private:
     int m_variant;
     int m_titleId;
     int m_pageSize;
-    CVMgrDevice m_devices;
+    StatDeviceCopy m_devices;
     QDateEdit* m_beginDate;
     QDateEdit* m_endDate;
     QTimeEdit* m_beginTime;

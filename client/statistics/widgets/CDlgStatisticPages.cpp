@@ -207,7 +207,6 @@ CDlgStatisticDevStatus::CDlgStatisticDevStatus(QWidget* parent)
     // buttons stay disabled.
     EnablePageButtons(m_buttons, false);
     m_pageText->hide();
-    CopyDeviceModel(&m_devices);
     connect(m_query, &QPushButton::clicked, this, [this] { OnQuery(); });
     connect(m_export, &QPushButton::clicked, this, [this] { ExportList(80285); });
 }
@@ -215,6 +214,15 @@ CDlgStatisticDevStatus::CDlgStatisticDevStatus(QWidget* parent)
 CDlgStatisticDevStatus::~CDlgStatisticDevStatus()
 {
     StopDownload();
+}
+
+void CDlgStatisticDevStatus::hideEvent(QHideEvent* event)
+{
+    // A hidden page lets go of its device copy unless a query still adds
+    // rows; the next row takes a fresh one.
+    if (!m_handle)
+        m_devices.Release();
+    CStatVehiclePage::hideEvent(event);
 }
 
 void CDlgStatisticDevStatus::resizeEvent(QResizeEvent*)
@@ -322,7 +330,8 @@ bool CDlgStatisticDevStatus::event(QEvent* event)
 void CDlgStatisticDevStatus::AddRow(const _IDNLastStatusInfo& record)
 {
     const int index = m_list->GetItemCount();
-    CVDvsDevice* device = m_devices.FindDeviceByIdnoField(reinterpret_cast<const char*>(record.data + lst::kIdno));
+    CVDvsDevice* device =
+        m_devices.Get().FindDeviceByIdnoField(reinterpret_cast<const char*>(record.data + lst::kIdno));
     const int row = AddStatRow(m_list, FormatDevStatusRow(record, DeviceTextsOf(device), index));
     m_records.push_back(record);
     m_list->SetRowData(row, static_cast<int>(m_records.size()) - 1);
@@ -711,7 +720,6 @@ CDlgStatisticAckAlarm::CDlgStatisticAckAlarm(QWidget* parent)
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     UpdatePageText();
     EnablePageButtons(m_buttons, false);
-    CopyDeviceModel(&m_devices);
     connect(m_query, &QPushButton::clicked, this, [this] { OnQuery(); });
     connect(m_next, &QPushButton::clicked, this, [this] { OnNextPage(); });
     connect(m_prev, &QPushButton::clicked, this, [this] { OnPrevPage(); });
@@ -723,6 +731,15 @@ CDlgStatisticAckAlarm::~CDlgStatisticAckAlarm()
 {
     StopQuery();
     ReleaseAck();
+}
+
+void CDlgStatisticAckAlarm::hideEvent(QHideEvent* event)
+{
+    // A hidden page lets go of its device copy unless a query still adds
+    // rows; the next row takes a fresh one.
+    if (!m_handle)
+        m_devices.Release();
+    CStatVehiclePage::hideEvent(event);
 }
 
 void CDlgStatisticAckAlarm::resizeEvent(QResizeEvent*)
@@ -926,7 +943,7 @@ bool CDlgStatisticAckAlarm::event(QEvent* event)
 void CDlgStatisticAckAlarm::AddRow(const _IDNAckAlarmInfo& record)
 {
     const int index = m_list->GetItemCount();
-    CVDvsDevice* device = m_devices.FindDeviceByIdnoField(record.alarm.idNo);
+    CVDvsDevice* device = m_devices.Get().FindDeviceByIdnoField(record.alarm.idNo);
     const StatDeviceTexts texts = DeviceTextsOf(device);
     std::vector<std::string> row(10);
     row[0] = std::to_string(index + 1);

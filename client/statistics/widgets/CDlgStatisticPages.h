@@ -89,6 +89,8 @@ public:
     void OnQuery();
     void StopDownload();
     bool IsDownloading() const { return m_handle != nullptr; }
+    // Whether the page holds its own copy of the device model now.
+    bool HoldsDeviceCopy() const { return m_devices.IsHeld(); }
     const StatPageButtons& Buttons() const { return m_buttons; }
     // The record of a row; null when none.
     const _IDNLastStatusInfo* RowRecord(int row) const;
@@ -98,12 +100,13 @@ public:
 protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void StartDownload();
     void AddRow(const _IDNLastStatusInfo& record);
 
-    CVMgrDevice m_devices;
+    StatDeviceCopy m_devices;
     QPushButton* m_next;
     QPushButton* m_prev;
     QLabel* m_pageText;
@@ -221,6 +224,8 @@ public:
     void OnPrevPage();
     void StopQuery();
     bool IsQuerying() const { return m_handle != nullptr; }
+    // Whether the page holds its own copy of the device model now.
+    bool HoldsDeviceCopy() const { return m_devices.IsHeld(); }
     void SetRange(const SYSTEMTIME& begin, const SYSTEMTIME& end);
     // The context menu's commands for the selected row (none: empty list).
     std::vector<int> ContextCommands() const;
@@ -238,6 +243,7 @@ public:
 protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void StartPageQuery();
@@ -246,7 +252,7 @@ private:
     void UpdatePageText();
     void ShowMenu(const QPoint& at);
 
-    CVMgrDevice m_devices;
+    StatDeviceCopy m_devices;
     QDateEdit* m_beginDate;
     QDateEdit* m_endDate;
     QTimeEdit* m_beginTime;

@@ -176,3 +176,12 @@ void CopyDeviceModel(CVMgrDevice* target)
     if (CVMgrDevice* model = CVMgrDevice::GetInstance())
         model->CopyTo(target);
 }
+
+CVMgrDevice& StatDeviceCopy::Get()
+{
+    if (!m_copy) {
+        m_copy = std::make_unique<CVMgrDevice>();
+        CopyDeviceModel(m_copy.get());
+    }
+    return *m_copy;
+}

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,3 +81,17 @@ int RunStatPicker(CDlgStatisticDevList& picker);
 
 // A deep copy of the process-wide device model (empty without one).
 void CopyDeviceModel(CVMgrDevice* target);
+
+// A page's own copy of the device model, taken when the page first matches
+// a row to a device and let go of when the page is hidden with no query
+// running. A page that is never used holds no copy: with tens of thousands
+// of devices each copy is tens of megabytes and tens of milliseconds.
+class StatDeviceCopy {
+public:
+    CVMgrDevice& Get();
+    bool IsHeld() const { return m_copy != nullptr; }
+    void Release() { m_copy.reset(); }
+
+private:
+    std::unique_ptr<CVMgrDevice> m_copy;
+};

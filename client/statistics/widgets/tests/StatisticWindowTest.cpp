@@ -297,6 +297,46 @@ TEST_F(StatisticWindow, TheQueryButtonStopsARunningQueryAndALateRowKeepsTheRows)
     EXPECT_FALSE(page->Buttons().previous->isEnabled());
 }
 
+TEST_F(StatisticWindow, PagesCopyTheDeviceModelOnlyWhileTheyNeedIt)
+{
+    auto* status = static_cast<CDlgStatisticDevStatus*>(m_window->GetKindPage(42));
+    for (int kind : {1, 8, 12})
+        EXPECT_FALSE(HostPage(kind)->HoldsDeviceCopy()) << kind;
+    EXPECT_FALSE(status->HoldsDeviceCopy());
+    // A device renamed after the window was built: the rows show the model
+    // as it is when the query runs.
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    const _tagDeviceInfo original = model->FindDevice(1001)->GetInfo();
+    _tagDeviceInfo renamed = original;
+    std::snprintf(renamed.name, sizeof(renamed.name), "Renamed bus");
+    model->AddDevice(renamed);
+    Select(62035);
+    auto* host = m_window->GetPublicPage(8);
+    host->Condition()->SetDeviceIdnos({"20001"});
+    host->Condition()->QueryButton()->click();
+    ASSERT_TRUE(PumpUntil([&] { return !host->Page()->IsQuerying(); }));
+    model->AddDevice(original);
+    ASSERT_EQ(5, host->Page()->List()->GetItemCount());
+    EXPECT_EQ("Renamed bus", host->Page()->List()->GetItemText(0, 1).toStdString());
+    EXPECT_TRUE(host->Page()->HoldsDeviceCopy());
+    // Hidden, it lets go; the rows stay.
+    Select(80082);
+    EXPECT_FALSE(host->Page()->HoldsDeviceCopy());
+    EXPECT_EQ(5, host->Page()->List()->GetItemCount());
+    // A query still running keeps the copy while its page is hidden.
+    Select(62035);
+    s_sim->ExecuteControl("query silent on");
+    host->Condition()->QueryButton()->click();
+    ASSERT_TRUE(host->Page()->IsQuerying());
+    _IDNAlarmInfo row{};
+    std::strcpy(row.idNo, "20001");
+    CDlgStatisticBase::OnQueryDataCB(&row, sizeof(row), host->Page());
+    ASSERT_TRUE(PumpUntil([&] { return host->Page()->HoldsDeviceCopy(); }));
+    Select(80082);
+    EXPECT_TRUE(host->Page()->HoldsDeviceCopy());
+    host->Page()->StopQuery();
+}
+
 TEST_F(StatisticWindow, AFailedQueryShowsWhyAndLeavesThePageIdle)
 {
     s_sim->ExecuteControl("query refuse 5");
