@@ -8,6 +8,7 @@
 #include "CMapCanvas.h"
 #include "CSimServer.h"
 #include "CSimVehicles.h"
+#include "SimRoutePlan.h"
 #include "CVMgrDevice.h"
 #include "AppFolders.h"
 #include "CZuqClientApp.h"
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <unistd.h>
 
@@ -160,10 +162,17 @@ int MarkerSecond(const CDlgDevPlayback& dialog, int first, int last)
     if (!track || !track->markers.count(0))
         return -1;
     const MapLonLat at = track->markers.at(0).pos;
+    // The simulator's recordings place the bus where it drove at that second
+    // of the recorded day (2024-05-01, local time).
+    SimDevice bus;
+    bus.route = LiveFixture::Route();
+    const CSimRoutePlan plan(bus.route);
+    std::tm day{};
+    day.tm_year = 2024 - 1900, day.tm_mon = 4, day.tm_mday = 1, day.tm_isdst = -1;
+    const int64_t dayMs = static_cast<int64_t>(mktime(&day)) * 1000;
     for (int second = first; second <= last; ++second) {
-        double lng = 0, lat = 0, mps = 0, heading = 0;
-        CSimVehicles::RoutePosition(LiveFixture::Route(), uint64_t(second) * 1000, &lng, &lat, &mps, &heading);
-        if (std::abs(lng - at.lng) < 2e-6 && std::abs(lat - at.lat) < 2e-6)
+        const SimMotion m = plan.At(SimRouteClockMs(bus, dayMs + int64_t{second} * 1000));
+        if (std::abs(m.longitude - at.lng) < 2e-6 && std::abs(m.latitude - at.lat) < 2e-6)
             return second;
     }
     return -1;
@@ -200,8 +209,10 @@ TEST_F(LiveFixture, PlaybackShowsTheTestPictureAndTheTrack)
            }();
     ExpectBars(DXL_GetPicture(dialog.Engine().Decoder()));
     EXPECT_NE("00:00:00", dialog.PlayTimeText().toStdString());
-    EXPECT_GT(MarkerSecond(dialog, 8 * 3600, 8 * 3600 + 30), 8 * 3600); // on its way
-    PumpUntil([] { return false; }, 300);                               // a few pictures painted
+    // On its way: where the bus was at a second after the start (it may
+    // stand at a station or at the line's end, so that can be where it began).
+    EXPECT_GE(MarkerSecond(dialog, 8 * 3600 + 1, 8 * 3600 + 30), 0);
+    PumpUntil([] { return false; }, 300); // a few pictures painted
     Save(&dialog, "remote_playback.png");
 
     // A seek reaches the server as a second of the day and frees the track;
