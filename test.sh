@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and
 # runs every test; checks the layout of the tracked sources; builds the
-# logic targets once more without Qt Widgets (preset "core") and runs their
-# tests, so a Widgets include in logic fails. On a fresh Debian 12 machine it
-# first installs what it needs with apt-get.
+# logic targets and their tests once more without Qt Widgets (preset
+# "core"), so a Widgets include or link in logic fails the build. Those
+# tests are the same programs the sanitizer build has already run, so they
+# are not run twice. On a fresh Debian 12 machine it first installs what it
+# needs with apt-get.
 # The core build compiles with the sanitizer build's flags, and the compiler
 # cache is told to ignore the build folder's path, so every object the two
 # builds share is compiled once. The slowest tests start first: the test
 # times of an earlier run (scripts/test-costs.txt) seed CTest's schedule.
+# The benchmarks are built but not run (./bench.sh runs them; their brief
+# runs carry the label "bench": ctest -L bench).
 # Usage: ./test.sh [extra ctest arguments]
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -51,11 +55,8 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 seed_test_costs "$BUILD_DIR"
-seed_test_costs "$CORE_DIR"
 status=0
-ctest --test-dir "$BUILD_DIR" -j "$JOBS" --output-on-failure --timeout 600 "$@" || status=$?
-echo "Logic targets without Qt Widgets:"
-ctest --test-dir "$CORE_DIR" -j "$JOBS" --output-on-failure --timeout 600 -LE fuzz "$@" || status=$?
+ctest --test-dir "$BUILD_DIR" -j "$JOBS" --output-on-failure --timeout 600 -LE bench "$@" || status=$?
 done_at=$(date +%s)
 
 echo "Build took $((built - start)) s, tests took $((done_at - built)) s."

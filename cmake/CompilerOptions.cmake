@@ -7,6 +7,14 @@ endif()
 
 add_compile_options(-Wall -Wextra)
 
+# lld links the large test programs several times faster than the system's
+# default linker; the build falls back to that one where lld is missing.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld ZUQ_HAVE_LLD)
+if(ZUQ_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # ZUQ_SANITIZE=ON builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer; UB reports abort so tests fail on them.
 option(ZUQ_SANITIZE "Build with ASan and UBSan" OFF)
@@ -24,6 +32,9 @@ endif()
 function(zuq_add_test name)
   cmake_parse_arguments(ARG "QT_MAIN;WIDGETS_MAIN" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  # The test code itself is not optimised in the sanitizer build: it
+  # compiles in half the time, and what it tests keeps its flags.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
   if(ARG_WIDGETS_MAIN)
     set(main zuq_test_main_widgets)
   elseif(ARG_QT_MAIN)

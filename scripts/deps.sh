@@ -3,7 +3,7 @@
 # demo need; does nothing when they are all present. Sourced by test.sh,
 # run.sh and bench.sh.
 ZUQ_PACKAGES=(
-  cmake ninja-build g++ ccache pkg-config git python3
+  cmake ninja-build g++ ccache lld pkg-config git python3
   clang libclang-rt-14-dev clang-format-14
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools

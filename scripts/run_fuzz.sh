@@ -7,7 +7,7 @@
 set -euo pipefail
 clangxx=$1 lists=$2 work=$3 corpus=$4 seconds=$5 max_len=${6:-4096}
 mapfile -t sources < <(grep -v '^$' "$lists/sources.txt")
-flags=(-std=c++20 -g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
+flags=(-std=c++20 -gline-tables-only -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
 while read -r folder; do
   [ -n "$folder" ] && flags+=("-I$folder")
 done < "$lists/includes.txt"

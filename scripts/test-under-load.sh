@@ -1,6 +1,5 @@
 #!/usr/bin/env bash
-# Runs the suites of the builds ./test.sh made (build/asan and build/core)
-# several times while the machine is saturated: stress-ng keeps twice as
+# Runs the suite of the build ./test.sh made (build/asan) several times while the machine is saturated: stress-ng keeps twice as
 # many busy workers as there are processors, and CTest runs twice as many
 # tests at once as there are processors. Every run must pass; a test that
 # fails here depends on the machine's speed. Installs stress-ng with apt-get
@@ -11,7 +10,6 @@ cd "$(dirname "$0")/.."
 runs=${1:-3}
 shift || true
 BUILD_DIR=${ZUQ_BUILD_DIR:-build/asan}
-CORE_DIR=${ZUQ_CORE_BUILD_DIR:-build/core}
 cores=$(nproc)
 if ! command -v stress-ng >/dev/null; then
   sudo=""
@@ -30,8 +28,7 @@ status=0
 for run in $(seq 1 "$runs"); do
   echo "== Run $run of $runs under load ($(cut -d' ' -f1-3 /proc/loadavg))"
   started=$(date +%s)
-  ctest --test-dir "$BUILD_DIR" -j $((cores * 2)) --output-on-failure --timeout 900 "$@" || status=1
-  ctest --test-dir "$CORE_DIR" -j $((cores * 2)) --output-on-failure --timeout 900 -LE fuzz "$@" || status=1
+  ctest --test-dir "$BUILD_DIR" -j $((cores * 2)) --output-on-failure --timeout 900 -LE bench "$@" || status=1
   echo "== Run $run took $(($(date +%s) - started)) s"
 done
 exit $status
