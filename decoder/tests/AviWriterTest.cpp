@@ -43,7 +43,7 @@ std::string Code(const std::vector<uint8_t>& b, size_t at)
 // temporary files.
 std::vector<std::string> TemporariesOf(const std::string& path)
 {
-    const std::string prefix = "." + fs::path(path).filename().string() + ".";
+    const std::string prefix = std::string(".").append(fs::path(path).filename().string()).append(".");
     std::vector<std::string> found;
     for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path())) {
         if (entry.path().filename().string().rfind(prefix, 0) == 0)

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <dlfcn.h>
 #include <elf.h>
 #include <fstream>
@@ -256,16 +258,18 @@ TEST_F(Container, HostThatDestroysTheContainerLeavesNoDanglingPointer)
 
 TEST_F(Container, DestroyedAndForeignHostsAreRefused)
 {
-    void* destroyed = nullptr;
+    // The address of a widget that no longer exists (kept as a number: it
+    // is never read through).
+    std::uintptr_t destroyed = 0;
     {
         QGroupBox gone;
-        destroyed = &gone;
+        destroyed = reinterpret_cast<std::uintptr_t>(&gone);
     }
     alignas(16) char foreign[512] = {};
     const struct {
         const char* name;
         void* host;
-    } cases[] = {{"destroyed", destroyed}, {"foreign", foreign}, {"null", nullptr}};
+    } cases[] = {{"destroyed", reinterpret_cast<void*>(destroyed)}, {"foreign", foreign}, {"null", nullptr}};
     for (const auto& c : cases) {
         EXPECT_EQ(Lib().display(c.host, kNetBlock.data(), int(kNetBlock.size())), nullptr) << c.name;
         EXPECT_EQ(Lib().activePage(), 0) << c.name;

@@ -759,7 +759,8 @@ TEST_F(DeviceDialogsSimTest, TrafficTableKeepsAWindowOfReadsOut)
     // know (each answered with a failure, no row).
     CVMgrDevice* model = CVMgrDevice::GetInstance();
     for (int i = 0; i < 150; ++i)
-        model->AddDevice(MakeDevice(1000 + i, "extra " + std::to_string(i), "X" + std::to_string(i), 1, 1, 1));
+        model->AddDevice(MakeDevice(1000 + i, std::string("extra ").append(std::to_string(i)),
+                                    std::string("X").append(std::to_string(i)), 1, 1, 1));
     CDlgDev3gFlowStatistic table;
     model->GetAllDevices(&table.m_devices);
     table.OnInitDialog();

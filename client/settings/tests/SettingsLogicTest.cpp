@@ -288,7 +288,7 @@ TEST(LocalUserListTest, PasswordsRoundTripWhole)
         CLocalUserList list;
         list.Open(dir.Path("LocalUser.xml"), dir.Path("t"));
         const std::string password(length, 'p');
-        ASSERT_TRUE(list.Add({"n" + std::to_string(length), "u", password, "s", 0, 0}));
+        ASSERT_TRUE(list.Add({std::string("n").append(std::to_string(length)), "u", password, "s", 0, 0}));
         CLocalUserList read;
         read.Open(dir.Path("LocalUser.xml"), dir.Path("t"));
         EXPECT_EQ(read.Accounts().back().password, password) << length;

@@ -825,9 +825,13 @@ std::string CDlgPaneTrackNew::BuildPointInfoText(const std::string& company, con
     if (!a.empty() && !b.empty() && !c.empty()) {
         abnormal = Html(a) + "," + Html(b) + "<br/>" + indent(26018) + Html(c);
     } else {
-        for (const std::string* part : {&a, &b, &c})
-            if (!part->empty())
-                abnormal += (abnormal.empty() ? "" : ",") + Html(*part);
+        for (const std::string* part : {&a, &b, &c}) {
+            if (part->empty())
+                continue;
+            if (!abnormal.empty())
+                abnormal += ',';
+            abnormal += Html(*part);
+        }
         if (abnormal.empty())
             abnormal = Html(GetLangText(26017));
     }

@@ -74,9 +74,9 @@ TEST(MdvrConfig, WhatParsesMergesAndSavesUnchanged)
     // order.
     std::string text = "ZUQ-MDVR-CONFIG 1\n";
     for (int s = 0; s < 50; ++s) {
-        text += "[S" + std::to_string(s % 25) + "]\n";
+        text.append("[S").append(std::to_string(s % 25)).append("]\n");
         for (int k = 0; k < 40; ++k)
-            text += "k" + std::to_string(k) + "=" + std::to_string(s * 100 + k) + "\n";
+            text.append("k").append(std::to_string(k)).append("=").append(std::to_string(s * 100 + k)).append("\n");
     }
     CMdvrConfig config;
     std::string error;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -38,23 +39,24 @@ protected:
 struct Record {
     std::vector<uint8_t> bytes;
     explicit Record(int kind) : bytes(RecordBytes(kind), 0) {}
-    Record& Text(size_t at, const std::string& text)
+    // Copies into the record; a field past its end fails the test.
+    Record& Put(size_t at, const void* data, size_t size)
     {
-        std::memcpy(bytes.data() + at, text.data(), text.size());
+        if (at > bytes.size() || size > bytes.size() - at) {
+            ADD_FAILURE() << "field at " << at << " of " << size << " bytes past a record of " << bytes.size();
+            return *this;
+        }
+        std::copy_n(static_cast<const uint8_t*>(data), size, bytes.begin() + static_cast<std::ptrdiff_t>(at));
         return *this;
     }
-    Record& I32(size_t at, int32_t value)
-    {
-        std::memcpy(bytes.data() + at, &value, 4);
-        return *this;
-    }
+    Record& Text(size_t at, const std::string& text) { return Put(at, text.data(), text.size()); }
+    Record& I32(size_t at, int32_t value) { return Put(at, &value, 4); }
     Record& Time(size_t at, int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
     {
         const uint16_t fields[8] = {
             static_cast<uint16_t>(y),  static_cast<uint16_t>(mo), 0, static_cast<uint16_t>(d), static_cast<uint16_t>(h),
             static_cast<uint16_t>(mi), static_cast<uint16_t>(s),  0};
-        std::memcpy(bytes.data() + at, fields, sizeof fields);
-        return *this;
+        return Put(at, fields, sizeof fields);
     }
 };
 
