@@ -58,6 +58,9 @@ sed -i '/OnlyLastest/!s/^\(UI_StatisticControl_[A-Za-z_]*\)=0/\1=1/' "$BIN/ZuqCl
 sed -i 's/^UI_DispDeviceRecordPlayback=0/UI_DispDeviceRecordPlayback=1/' "$BIN/ZuqClientUserSet.ini"
 # The demo shows the alarm page of the navigation pane.
 sed -i 's/^UI_DevTreeControl_AlarmClassify=0/UI_DevTreeControl_AlarmClassify=1/' "$BIN/ZuqClientUserSet.ini"
+# The demo takes the superior platform's messages (View > Superior platform
+# messages; the simulator's control port sends them with "jt809 TEXT").
+sed -i 's/^UI_JT809=0/UI_JT809=1/' "$BIN/ZuqClientUserSet.ini"
 
 DEMO=$BUILD_DIR/demo
 rm -rf "$DEMO"

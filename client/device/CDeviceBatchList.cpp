@@ -14,10 +14,10 @@ CDeviceBatchList::CDeviceBatchList(QWidget* parent) : QTreeWidget(parent)
     setRootIsDecorated(false);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setColumnCount(5);
-    header()->resizeSection(kName, 90);
+    header()->resizeSection(kName, 130); // a plate with its icon, uncut
     header()->resizeSection(kModel, 110);
     header()->resizeSection(kProgress, 70);
-    header()->resizeSection(kState, 570);
+    header()->resizeSection(kState, 530);
     setColumnHidden(kResult, true);
 }
 

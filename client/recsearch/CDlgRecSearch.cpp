@@ -492,6 +492,7 @@ void CDlgRecSearch::StartSearch()
         return;
     }
     m_searchIdNo = device->GetIdno();
+    m_searchLocation = m_location;
     ClearResults();
     m_tabs->setCurrentIndex(0);
     ShowTabPage(0);
@@ -739,7 +740,9 @@ RecPlaybackSpan CDlgRecSearch::PlaybackSpan() const
         const std::string idNo(file->idNo, strnlen(file->idNo, sizeof file->idNo));
         if (CVDvsDevice* device = model ? model->FindDeviceByIdno(idNo) : nullptr)
             span.deviceId = device->GetId();
-        span.channel = static_cast<int>(file->channel);
+        // The server counts a recording's channels from 1, the dialog
+        // from 0, as the results list shows them.
+        span.channel = static_cast<int>(file->channel) - (m_searchLocation == kRecLocationLocal ? 0 : 1);
         span.year = static_cast<int>(file->year);
         span.month = static_cast<int>(file->month);
         span.day = static_cast<int>(file->day);

@@ -199,6 +199,7 @@ private:
     int m_fileType = 2;
     int m_recordType = -1;
     std::string m_searchIdNo;
+    int m_searchLocation = kRecLocationDevice; // where the listed results were found
     CSearch* m_search = nullptr;
     // Download queue.
     CDownFile* m_down = nullptr;

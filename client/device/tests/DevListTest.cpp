@@ -1,3 +1,4 @@
+#include "CDeviceBatchList.h"
 #include "CDeviceRows.h"
 #include "CDlgDevList.h"
 #include "CMutiTreeCtrl.h"
@@ -11,7 +12,9 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QDir>
+#include <QHeaderView>
 #include <QMimeData>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -59,6 +62,18 @@ protected:
 };
 
 } // namespace
+
+TEST(DeviceBatchList, TheNameColumnShowsAPlateWithItsIconUncut)
+{
+    // The batch dialogs (configuration, file upload, upgrade) list vehicles
+    // by plate; a plate of either language fits beside its icon.
+    CDeviceBatchList list;
+    const int icon = list.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &list);
+    for (const QString plate : {QStringLiteral("KV-00035"), QStringLiteral("粤B·00035")}) {
+        const int needed = icon + list.fontMetrics().horizontalAdvance(plate) + 24; // margins and spacing
+        EXPECT_GE(list.header()->sectionSize(CDeviceBatchList::kName), needed) << plate.toStdString();
+    }
+}
 
 TEST_F(DevListTest, MultiSelectReturnsCheckedDevicesInTreeOrder)
 {

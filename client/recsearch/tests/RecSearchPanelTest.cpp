@@ -472,7 +472,7 @@ TEST_F(PanelFixture, PlaybackOpensWithTheSelectedRecordingOrElseTheConditions)
     recording.year = 2024;
     recording.month = 4;
     recording.day = 30;
-    recording.channel = 1;
+    recording.channel = 2; // the server's second channel, counted from 1
     CFakeSearch::last->PostFile(picture);
     CFakeSearch::last->PostFile(recording);
     Pump();
@@ -496,7 +496,7 @@ TEST_F(PanelFixture, PlaybackOpensWithTheSelectedRecordingOrElseTheConditions)
         EXPECT_EQ(9 * 3600, opened[i].endSecond);
     }
     EXPECT_EQ(7, opened[2].deviceId);
-    EXPECT_EQ(1, opened[2].channel);
+    EXPECT_EQ(1, opened[2].channel); // the dialog counts from 0
     EXPECT_EQ(2024 * 10000 + 430, opened[2].year * 10000 + opened[2].month * 100 + opened[2].day);
     EXPECT_EQ(29000, opened[2].beginSecond);
     EXPECT_EQ(29600, opened[2].endSecond);

@@ -405,7 +405,9 @@ void CDlgStatisticMileageSelect::resizeEvent(QResizeEvent*)
     const int y = height() - 5 - button.height();
     m_export->setGeometry(5, y, button.width(), button.height());
     m_list->setGeometry(0, m_listTop, width(), std::max(0, y - 5 - m_listTop));
-    FillLastColumn(m_list, 8);
+    // The detail pages show more columns than the mileage row: their last
+    // one fills, never the address column in the middle.
+    FillLastColumn(m_list, m_visibleColumns);
 }
 
 void CDlgStatisticMileageSelect::SetDevice(int deviceId)

@@ -160,6 +160,8 @@ protected:
     int DeviceId() const { return m_deviceId; }
     int m_listTop = 80;
     int m_titleId = 84100;
+    // The list's shown columns; the last of them fills the list's width.
+    int m_visibleColumns = 8;
 
 private:
     void EnableControls(bool enable);
@@ -316,7 +318,6 @@ protected:
 
     int m_from = 0;
     int m_to = 160;
-    int m_visibleColumns = 10;
 
 private:
     void FormatPendingPoints();

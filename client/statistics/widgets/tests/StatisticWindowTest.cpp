@@ -619,6 +619,10 @@ TEST_F(StatisticWindow, SlowAddressLookupsNeverStopTheWindowAndFillTheSameCells)
     s_sim->ExecuteControl("query points 7");
     Select(80072);
     auto* speed = static_cast<CDlgStatisticSpeedSelect*>(m_window->GetKindPage(28));
+    // The address column keeps its width when the page is laid out (the
+    // mileage page it is built on filled its own last column, the eighth).
+    EXPECT_FALSE(speed->List()->isColumnHidden(7));
+    EXPECT_EQ(300, speed->List()->columnWidth(7));
     speed->SetDevice(1001);
     speed->QueryButton()->click();
     double longest = 0;
