@@ -35,6 +35,9 @@ function(zuq_add_test name)
   # The test code itself is not optimised in the sanitizer build: it
   # compiles in half the time, and what it tests keeps its flags.
   target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
+  # CTest starts the program once for every case: linked at a fixed address,
+  # it starts without relocating its own (sanitizer-sized) data each time.
+  target_link_options(${name} PRIVATE $<$<CONFIG:Debug>:-no-pie>)
   if(ARG_WIDGETS_MAIN)
     set(main zuq_test_main_widgets)
   elseif(ARG_QT_MAIN)
