@@ -19,7 +19,7 @@ constexpr uint32_t kPushAlarm = 3;
 constexpr uint16_t kAlarmOnline = 17;
 constexpr uint16_t kAlarmOffline = 67;
 constexpr uint16_t kAlarmEndOffset = 50; // an alarm's end partner is its type + 50
-constexpr uint16_t kAlarmHardDisk = 7;
+constexpr uint16_t kAlarmHardDisk = 10;
 
 // Status word 1 of a sound vehicle: bit 7 set, SD card 1 present and sound
 // (bits 8-9 = 1), hard disk 1 present and sound (bits 30-31 = 1), mobile

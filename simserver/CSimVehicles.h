@@ -17,7 +17,7 @@
 // a route), the mobile network link, bit 7 set, SD card 1 present and
 // sound (bits 8-9 = 1) and hard disk 1 present and sound (bits 30-31 = 1):
 // the words a client reads as "online, no alarm". While a hard-disk alarm
-// (type 7) lasts, hard disk 1 reports an error (bits 30-31 = 2).
+// (type 10) lasts, hard disk 1 reports an error (bits 30-31 = 2).
 //
 // Threads: every member may be called from any thread (one mutex).
 #pragma once

@@ -114,6 +114,11 @@ void AppendDevice(std::string* out, DemoFleetNames names, const Texts& texts, in
     const bool online = n % 10 != 0;
     const int offlineEveryS = n % 17 == 0 ? 300 : 0;
     const int alarmEveryS = n % 7 == 0 ? 60 + n % 120 : 0;
+    // The alarming vehicles take turns at the alarm kinds the statistics
+    // window counts: emergency button, illegal door, hard disk error, video
+    // loss, motion detection, GPS signal lost and parking too long.
+    static const int kAlarmKinds[] = {2, 6, 10, 4, 15, 18, 14, 2};
+    const int alarmType = kAlarmKinds[n % 8];
     // The first alarms come within the demo's first minute.
     const int alarmFirstS = alarmEveryS > 0 ? 3 + n % 40 : 0;
     // Recorders of both models and JT/T 808 terminals; every thirteenth
@@ -136,7 +141,7 @@ void AppendDevice(std::string* out, DemoFleetNames names, const Texts& texts, in
     Append(out,
            " \"online\": %s, \"obd\": %s, \"offlineEveryS\": %d, \"alarmEveryS\": %d, \"alarmType\": %d, "
            "\"alarmForS\": %d, \"alarmFirstS\": %d, \"phaseS\": %d }%s\n",
-           online && !damaged ? "true" : "false", n % 3 == 1 ? "true" : "false", offlineEveryS, alarmEveryS, 1 + n % 8,
+           online && !damaged ? "true" : "false", n % 3 == 1 ? "true" : "false", offlineEveryS, alarmEveryS, alarmType,
            alarmEveryS / 2, alarmFirstS, phaseS, last ? "" : ",");
 }
 

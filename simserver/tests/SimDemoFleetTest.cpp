@@ -15,6 +15,7 @@
 
 #include <ctime>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <tuple>
 
@@ -97,6 +98,25 @@ TEST(SimDemoFleet, DescribesTheFleetTheSimulatorServes)
     // The buses of a line follow each other along it.
     EXPECT_EQ(0, company.devices[0].phaseS);
     EXPECT_GT(company.devices[1].phaseS, company.devices[0].phaseS);
+}
+
+// The demo's alarming vehicles raise the alarm kinds the statistics window
+// counts (emergency button 2, video loss 4, illegal door 6, hard disk 10,
+// parking too long 14, motion detection 15, GPS signal lost 18), each of
+// them, and none of the types without a statistic of their own.
+TEST(SimDemoFleet, AlarmingVehiclesRaiseTheKindsTheStatisticsCount)
+{
+    CSimFleet fleet;
+    std::string error;
+    ASSERT_TRUE(fleet.LoadJson(MakeDemoFleet(200, 25), &error)) << error;
+    const std::set<int> counted = {2, 4, 6, 10, 14, 15, 18};
+    std::set<int> raised;
+    for (const SimDevice& d : fleet.Companies().at(0).devices)
+        if (d.alarmEveryS > 0) {
+            EXPECT_EQ(1u, counted.count(d.alarmType)) << d.name << " raises type " << d.alarmType;
+            raised.insert(d.alarmType);
+        }
+    EXPECT_EQ(counted, raised);
 }
 
 TEST(SimDemoFleet, NamesBusesByPlateInTheDemosLanguage)

@@ -146,11 +146,11 @@ TEST(SimVehicles, StatusWordsFollowTheAlarmsRaised)
     SimCompany company;
     company.name = "zuq";
     SimDevice disk;
-    disk.id = 1, disk.idNo = "1", disk.alarmEveryS = 10, disk.alarmType = 7, disk.alarmForS = 4;
+    disk.id = 1, disk.idNo = "1", disk.alarmEveryS = 10, disk.alarmType = 10, disk.alarmForS = 4;
     disk.route = {{114.0, 22.5}, {114.01, 22.51}};
     SimDevice button = disk;
-    button.id = 2, button.idNo = "2", button.alarmType = 1;
-    SimDevice parked = disk; // no route: no valid position
+    button.id = 2, button.idNo = "2", button.alarmType = 2; // emergency button
+    SimDevice parked = disk;                                // no route: no valid position
     parked.id = 3, parked.idNo = "3", parked.alarmEveryS = 0, parked.route.clear();
     company.devices = {disk, button, parked};
     CSimFleet fleet;
@@ -176,12 +176,12 @@ TEST(SimVehicles, StatusWordsFollowTheAlarmsRaised)
     // A lasting alarm holds from the start.
     EXPECT_EQ(2u, word("1") >> 30); // hard disk 1 error
     vehicles.Advance(4000);
-    EXPECT_EQ((std::vector<std::pair<std::string, int>>{{"1", 57}, {"2", 51}}), alarms);
+    EXPECT_EQ((std::vector<std::pair<std::string, int>>{{"1", 60}, {"2", 52}}), alarms);
     EXPECT_EQ(kSound, word("1"));
 
     alarms.clear();
     vehicles.Advance(6000);
-    EXPECT_EQ((std::vector<std::pair<std::string, int>>{{"1", 7}, {"2", 1}}), alarms);
+    EXPECT_EQ((std::vector<std::pair<std::string, int>>{{"1", 10}, {"2", 2}}), alarms);
     EXPECT_EQ(2u, word("1") >> 30); // hard disk 1 error
     EXPECT_EQ(kSound, word("2"));
     vehicles.Advance(4000);
@@ -189,8 +189,9 @@ TEST(SimVehicles, StatusWordsFollowTheAlarmsRaised)
     // One long step takes the events in time order.
     alarms.clear();
     vehicles.Advance(18000); // to 32 s: starts at 20 and 30, an end at 24
-    EXPECT_EQ((std::vector<std::pair<std::string, int>>{{"1", 7}, {"1", 57}, {"1", 7}, {"2", 1}, {"2", 51}, {"2", 1}}),
-              alarms);
+    EXPECT_EQ(
+        (std::vector<std::pair<std::string, int>>{{"1", 10}, {"1", 60}, {"1", 10}, {"2", 2}, {"2", 52}, {"2", 2}}),
+        alarms);
     EXPECT_EQ(2u, word("1") >> 30);
 }
 

@@ -1,6 +1,12 @@
+#include "AlarmDescribe.h"
 #include "AlarmShieldRows.h"
+#include "CZuqClientApp.h"
+#include "FormatLookup.h"
+#include "LangTexts.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 TEST(ShieldRowsTest, RowsTickedByAShieldList)
 {
@@ -44,4 +50,31 @@ TEST(ShieldRowsTest, TypesSentForTickedRows)
     for (uint32_t t : ShieldTypesToSend(ticks))
         sent.push_back(static_cast<int32_t>(t));
     EXPECT_EQ(ticks, ShieldTicksFromList(sent));
+}
+
+// With the shipped texts, a row of the shield list names the alarm type it
+// shields as the alarm's own title does (the emergency button is type 2),
+// in both languages. Over-speed (11), whose title follows its sub value, and
+// the ACC and online pairs (16, 17), whose rows name both ends, are left out.
+TEST(ShieldRowsTest, EachRowNamesTheAlarmItShieldsAsItsTitleDoes)
+{
+    const auto& rows = AlarmShieldRows();
+    for (const char* language : {"english", "chinese"}) {
+        theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/" + language);
+        for (int type = 1; type <= 18; ++type) {
+            if (type == 11 || type == 16 || type == 17)
+                continue;
+            _IDNAlarmInfo alarm{};
+            alarm.alarmType = static_cast<uint16_t>(type);
+            const int32_t temperatures[] = {3000, 1000, 5000}; // between the limits: the alarm's own title
+            std::memcpy(reinterpret_cast<uint8_t*>(&alarm) + 140, temperatures, sizeof temperatures);
+            std::string title, description;
+            GetAlarmDescText(alarm, &title, &description, nullptr, NoFormatLookup());
+            const std::string name = GetLangText(rows[static_cast<size_t>(type - 1)].textId);
+            EXPECT_EQ(name + " " + GetLangText(31019), title.substr(0, name.size() + 1 + GetLangText(31019).size()))
+                << language << " type " << type << ": " << title;
+        }
+        EXPECT_EQ(GetLangText(62035), GetLangText(rows[1].textId)) << language << ": the emergency button";
+    }
+    theApp.ReleaseLanguage();
 }

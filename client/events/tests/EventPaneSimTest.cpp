@@ -287,6 +287,8 @@ TEST_F(EventPaneSim, AnAcknowledgementReplyConfirmsTheRowOrKeepsItPending)
     int row = RowOf("Bus 1-1");
     EXPECT_EQ("Warning", State(row));
     EXPECT_TRUE(m_events->HasPendingAlarms());
+    // Alarm type 2 is the emergency button.
+    EXPECT_EQ("Emergency button started", Alarms()->GetItemText(row, m_events->AlarmTimeColumn() + 1));
 
     // Refused (result 5): still pending, a warning line, a retry allowed.
     ASSERT_EQ("ok", s_sim->ExecuteControl("cmdresult 21 5"));

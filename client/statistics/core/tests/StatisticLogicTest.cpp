@@ -3,15 +3,18 @@
 // status and device information lists, and the mileage accumulator.
 #include "ConditionRows.h"
 #include "CUIConfig.h"
+#include "CZuqClientApp.h"
 #include "CVDvsDevice.h"
 #include "CVMgrDevice.h"
 #include "DeviceStatistics.h"
+#include "LangTexts.h"
 #include "StatisticTree.h"
 #include "TextFormat.h"
 #include "TrackStatistics.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -79,7 +82,7 @@ TEST(StatisticTree, DefaultsShowTheDefaultGroupsAndNoDefaultOffItem)
     const auto items = BuildStatisticTree(DefaultConfig());
     const std::vector<int> ids = TextIds(items);
     const std::vector<int> want = {80081, 80082, 62023, 62024, 62025, 62026, 62027, 62028, 62030, 62031,
-                                   62032, 62033, 62034, 62035, 62037, 62039, 89023, 89024, 31011, 89025};
+                                   62032, 62033, 62034, 62035, 62037, 62039, 31023, 31024, 31011, 31025};
     EXPECT_EQ(want, ids);
     EXPECT_TRUE(items[0].group);
     EXPECT_EQ(29, items[1].data); // the first page: device information of kind 1
@@ -114,6 +117,52 @@ TEST(StatisticTree, AlarmTypesByKindAndEventChoice)
         EXPECT_EQ(c.types, AlarmTypesOfKind(c.kind, c.choice)) << c.kind << "/" << c.choice;
     EXPECT_EQ(16u, AlarmTypesOfKind(7, -1).size());
     EXPECT_EQ(17u, ConditionKinds().size());
+}
+
+// With the shipped texts, each alarm kind's page lists the alarms its tree
+// item names, in both languages: the emergency button page lists emergency
+// button alarms (types 2 and 52), not illegal door openings.
+TEST(StatisticTree, EachAlarmKindListsTheAlarmsItsItemNamesInBothLanguages)
+{
+    struct Case {
+        int kind;
+        const char* english;
+        const char* chinese;
+    };
+    const Case cases[] = {
+        {5, "Video loss", "视频丢失"},
+        {8, "Emergency button", "紧急按钮"},
+        {10, "Illegal door opening", "非法开门"},
+        {12, "Hard disk error", "硬盘错误"},
+        {16, "Parking too long", "超时停车"},
+        {18, "Motion detection", "移动侦测"},
+        {19, "Temperature alarm", "温度报警"},
+        {20, "GPS signal lost", "GPS信号丢失"},
+    };
+    const auto tree = BuildStatisticTree(DefaultConfig());
+    for (const bool english : {true, false}) {
+        theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/" + (english ? "english" : "chinese"));
+        for (const Case& c : cases) {
+            const std::string name = english ? c.english : c.chinese;
+            const auto item = std::find_if(tree.begin(), tree.end(),
+                                           [&](const StatTreeItem& i) { return i.data == kStatHostBase + c.kind; });
+            ASSERT_NE(tree.end(), item) << c.kind;
+            EXPECT_NE(std::string::npos, GetLangText(item->textId).find(name))
+                << c.kind << ": " << GetLangText(item->textId) << " / " << name;
+            const auto types = AlarmTypesOfKind(c.kind, -1);
+            ASSERT_EQ(2u, types.size()) << c.kind;
+            for (const uint32_t type : types) {
+                // Temperature values between the limits: titled by the
+                // alarm's own text (its start adds the sensor).
+                const auto row = FormatConditionRow(c.kind, StatDeviceTexts{},
+                                                    Alarm("20001", static_cast<uint16_t>(type), 0, {3000, 1000, 5000}),
+                                                    0, NoFormatLookup(), ConditionColumns(c.kind, true).size());
+                const std::string title = name + " " + GetLangText(type < 50 ? 31019 : 31020);
+                EXPECT_EQ(title, row[5].substr(0, title.size())) << c.kind << " type " << type << ": " << row[5];
+            }
+        }
+    }
+    theApp.ReleaseLanguage();
 }
 
 TEST(StatisticTree, PageButtonsAfterAStop)
