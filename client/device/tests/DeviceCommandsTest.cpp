@@ -35,6 +35,7 @@
 #include <QRadioButton>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QTreeWidget>
 
 #include <atomic>
@@ -180,6 +181,15 @@ TEST_F(DeviceCommandsTest, SpeechGoesAs0x8300ToATerminalAndAsSpeechToARecorder)
     text.OnOK();
     EXPECT_TRUE(WaitControl("devtexts 9005", "0x8300/4:depot"));
     EXPECT_TRUE(WaitControl("devtexts 9004", "text:depot"));
+    // The device list's three commands all show, none in an overflow menu.
+    text.show();
+    QApplication::processEvents();
+    const QToolBar* bar = text.findChild<QToolBar*>();
+    ASSERT_NE(bar, nullptr);
+    for (QAction* action : bar->actions())
+        if (!action->isSeparator())
+            EXPECT_TRUE(bar->widgetForAction(action) && bar->widgetForAction(action)->isVisible())
+                << action->text().toStdString();
     Screenshot(text, "CDlgCmdSend_english");
     text.OnCancel();
     EXPECT_EQ(text.Rows().RowCount(), 0);

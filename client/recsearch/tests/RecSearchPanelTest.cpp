@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QRadioButton>
+#include <QHeaderView>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -166,6 +167,11 @@ TEST_F(PanelFixture, ResultsAreSortedByBeginInArrivalOrderAndLateFilesAreFreed)
     EXPECT_EQ("1", list->topLevelItem(0)->text(0).toStdString());
     EXPECT_EQ("4", list->topLevelItem(3)->text(0).toStdString());
     EXPECT_EQ("00:05:00 - 00:06:00", list->topLevelItem(2)->text(1).toStdString());
+    // The span shows whole, and no shown column cuts its title.
+    EXPECT_LT(list->fontMetrics().horizontalAdvance(list->topLevelItem(2)->text(1)), list->columnWidth(1));
+    for (int column = 0; column < list->columnCount(); ++column)
+        if (list->columnWidth(column) > 0)
+            EXPECT_GE(list->columnWidth(column), list->header()->sectionSizeHint(column)) << column;
     EXPECT_TRUE(panel->DownloadButton()->isEnabled());
     EXPECT_EQ(std::vector<int>{}, panel->ResultsMenuCommands()); // nothing selected
     list->topLevelItem(0)->setSelected(true);
