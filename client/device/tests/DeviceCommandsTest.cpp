@@ -749,6 +749,9 @@ TEST_F(DeviceCommandsTest, PosUpgradeAlarmsReachOnlyAnOpenModeTwoDialog)
     dialogs.OnUploadAlarmInfo(&done);
     EXPECT_EQ(pos.Devices()->Row(2)->text(CDeviceBatchList::kState), "POS terminal: upgrade started");
     EXPECT_EQ(pos.Devices()->Row(3)->text(CDeviceBatchList::kState), "POS terminal: upgrade succeeded");
+    // Every vehicle's name shows whole beside its icon.
+    EXPECT_GE(pos.Devices()->columnWidth(CDeviceBatchList::kName),
+              pos.Devices()->sizeHintForColumn(CDeviceBatchList::kName));
     Screenshot(pos, "CDlgUploadDevFile_pos_english");
     pos.OnClose();
     EXPECT_FALSE(dialogs.IsUploadDialogOpen());
