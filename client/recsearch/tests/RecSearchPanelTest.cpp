@@ -609,3 +609,11 @@ TEST(RecSearchTexts, ProgressAndNames)
 }
 
 } // namespace
+
+// A date box shows its date in digits in every language, never a month's
+// name in the system's language.
+TEST(DatePicker, ShowsTheDateInDigits)
+{
+    CDatePicker picker(QDate(2026, 12, 13));
+    EXPECT_EQ(QStringLiteral("2026-12-13"), picker.text());
+}
