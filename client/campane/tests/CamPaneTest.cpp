@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
@@ -130,6 +131,22 @@ TEST(PanePtz, PresetPagesAndTooltipsAndKeys)
         EXPECT_TRUE(press.isAccepted());
         EXPECT_TRUE(pane.isVisible());
     }
+}
+
+// No key covers another: the page keys stand beside the preset keys.
+TEST(PanePtz, NoKeyCoversAnother)
+{
+    QWidget host;
+    CDlgPanePtz pane(nullptr, &host);
+    std::vector<QAbstractButton*> keys;
+    for (QAbstractButton* key : pane.findChildren<QAbstractButton*>())
+        if (!key->isHidden())
+            keys.push_back(key);
+    ASSERT_GE(keys.size(), 20u);
+    for (size_t a = 0; a < keys.size(); ++a)
+        for (size_t b = a + 1; b < keys.size(); ++b)
+            EXPECT_FALSE(keys[a]->geometry().intersects(keys[b]->geometry()))
+                << keys[a]->objectName().toStdString() << " " << keys[b]->objectName().toStdString();
 }
 
 TEST(PanePtz, TheThreeMinusPlusRowsAreNamedInBothLanguages)
