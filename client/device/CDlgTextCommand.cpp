@@ -103,7 +103,7 @@ CDlgTextCommand::CDlgTextCommand(QWidget* parent)
     m_historyLabel->setText(T(39719));
     m_textLabel->setText(T(39720));
     m_list->setHeaderLabels({T(39718)});
-    // The device column is as wide as its three commands, so none hides in
+    // The device column is as wide as its commands, so none hides in
     // the tool bar's overflow menu.
     m_toolBar->setMinimumWidth(m_toolBar->sizeHint().width());
 }

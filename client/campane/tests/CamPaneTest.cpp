@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
@@ -133,20 +132,24 @@ TEST(PanePtz, PresetPagesAndTooltipsAndKeys)
     }
 }
 
-// No key covers another: the page keys stand beside the preset keys.
-TEST(PanePtz, NoKeyCoversAnother)
+// No key of the lower half covers another: the page keys stand beside the
+// preset keys, the light and wiper keys apart (the direction keys of the
+// round pad overlap by design).
+TEST(PanePtz, NoPresetOrSwitchKeyCoversAnother)
 {
     QWidget host;
     CDlgPanePtz pane(nullptr, &host);
-    std::vector<QAbstractButton*> keys;
-    for (QAbstractButton* key : pane.findChildren<QAbstractButton*>())
-        if (!key->isHidden())
-            keys.push_back(key);
-    ASSERT_GE(keys.size(), 20u);
-    for (size_t a = 0; a < keys.size(); ++a)
+    std::vector<QWidget*> keys;
+    for (int i = 0; i < 16; ++i)
+        keys.push_back(pane.PresetKey(i));
+    for (const char* id : {"1216", "1217", "1089", "1095", "1096", "1090", "1091"})
+        keys.push_back(pane.findChild<QWidget*>(id));
+    for (size_t a = 0; a < keys.size(); ++a) {
+        ASSERT_NE(keys[a], nullptr) << a;
         for (size_t b = a + 1; b < keys.size(); ++b)
-            EXPECT_FALSE(keys[a]->geometry().intersects(keys[b]->geometry()))
-                << keys[a]->objectName().toStdString() << " " << keys[b]->objectName().toStdString();
+            EXPECT_FALSE(keys[a]->geometry().intersects(keys[b] ? keys[b]->geometry() : QRect()))
+                << keys[a]->objectName().toStdString() << " " << (keys[b] ? keys[b]->objectName().toStdString() : "");
+    }
 }
 
 TEST(PanePtz, TheThreeMinusPlusRowsAreNamedInBothLanguages)
