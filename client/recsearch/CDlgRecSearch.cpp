@@ -559,6 +559,15 @@ void CDlgRecSearch::RenumberResults()
 {
     for (int row = 0; row < m_results->topLevelItemCount(); ++row)
         m_results->topLevelItem(row)->setText(0, QString::number(row + 1));
+    // The listed words (record type, file kind, location, channel) show
+    // whole: a shown column before the file's grows to its widest cell.
+    for (int column = 1; column < 8; ++column) {
+        const int width = m_results->columnWidth(column);
+        if (width > 0) {
+            m_results->resizeColumnToContents(column);
+            m_results->setColumnWidth(column, std::max(width, m_results->columnWidth(column)));
+        }
+    }
 }
 
 bool CDlgRecSearch::event(QEvent* e)

@@ -167,8 +167,13 @@ TEST_F(PanelFixture, ResultsAreSortedByBeginInArrivalOrderAndLateFilesAreFreed)
     EXPECT_EQ("1", list->topLevelItem(0)->text(0).toStdString());
     EXPECT_EQ("4", list->topLevelItem(3)->text(0).toStdString());
     EXPECT_EQ("00:05:00 - 00:06:00", list->topLevelItem(2)->text(1).toStdString());
-    // The span shows whole, and no shown column cuts its title.
-    EXPECT_LT(list->fontMetrics().horizontalAdvance(list->topLevelItem(2)->text(1)), list->columnWidth(1));
+    // The span and the listed words show whole, and no shown column cuts
+    // its title.
+    for (int column = 1; column < 8; ++column)
+        if (list->columnWidth(column) > 0)
+            EXPECT_LT(list->fontMetrics().horizontalAdvance(list->topLevelItem(2)->text(column)),
+                      list->columnWidth(column))
+                << column << " " << list->topLevelItem(2)->text(column).toStdString();
     for (int column = 0; column < list->columnCount(); ++column)
         if (list->columnWidth(column) > 0)
             EXPECT_GE(list->columnWidth(column), list->header()->sectionSizeHint(column)) << column;
