@@ -170,9 +170,11 @@ TEST_F(RecDialogsTest, TheDiskViewFollowsTheLanguage)
             ASSERT_TRUE(roots && add);
             EXPECT_EQ(roots->headerItem()->text(0), chinese ? QStringLiteral("录像根目录") : "Recording root");
             EXPECT_EQ(add->text(), chinese ? QStringLiteral("添加...") : "Add...");
-            for (const QLabel* label : dialog->findChildren<QLabel*>())
-                if (chinese && label->isVisibleTo(dialog))
+            for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+                if (chinese && label->isVisibleTo(dialog)) {
                     EXPECT_FALSE(label->text().contains(QStringLiteral("Keep"))) << label->text().toStdString();
+                }
+            }
         });
     }
 }

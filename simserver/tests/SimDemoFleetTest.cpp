@@ -119,10 +119,11 @@ TEST(SimDemoFleet, NamesBusesByPlateInTheDemosLanguage)
         EXPECT_EQ(c.mark, fleet.Marks().at(3).name);
         // Channels are named in the language too ("CH1" by default).
         const auto& texts = company.devices.at(34).texts;
-        if (c.channel)
+        if (c.channel) {
             EXPECT_EQ(c.channel, texts.count("channel") ? texts.at("channel") : "");
-        else
+        } else {
             EXPECT_EQ(0u, texts.count("channel"));
+        }
         // The address layers name the line's street and district in the
         // same language, and the reverse geocoding its country.
         EXPECT_EQ(c.road, DemoRoadName(c.names, company.groups.at(1).name));

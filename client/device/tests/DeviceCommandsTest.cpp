@@ -188,9 +188,10 @@ TEST_F(DeviceCommandsTest, SpeechGoesAs0x8300ToATerminalAndAsSpeechToARecorder)
     const QToolBar* bar = text.findChild<QToolBar*>();
     ASSERT_NE(bar, nullptr);
     for (QAction* action : bar->actions())
-        if (!action->isSeparator() && action->isVisible())
+        if (!action->isSeparator() && action->isVisible()) {
             EXPECT_TRUE(bar->widgetForAction(action) && bar->widgetForAction(action)->isVisible())
                 << action->text().toStdString();
+        }
     Screenshot(text, "CDlgCmdSend_english");
     text.OnCancel();
     EXPECT_EQ(text.Rows().RowCount(), 0);

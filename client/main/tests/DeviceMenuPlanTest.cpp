@@ -153,10 +153,12 @@ TEST(DeviceMenuPlan, ItemKindsAndSwitches)
                 continue;
             EXPECT_NE(0, entry.textId) << entry.command;
             EXPECT_TRUE(entry.text.empty()) << entry.command << " " << entry.text;
-            if (entry.command == 32965)
+            if (entry.command == 32965) {
                 EXPECT_EQ(80225, entry.textId) << "send speech";
-            if (entry.command == 32933)
+            }
+            if (entry.command == 32933) {
                 EXPECT_EQ(83410, entry.textId) << "the title of the position interval window";
+            }
         }
 }
 

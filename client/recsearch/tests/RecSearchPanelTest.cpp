@@ -169,14 +169,18 @@ TEST_F(PanelFixture, ResultsAreSortedByBeginInArrivalOrderAndLateFilesAreFreed)
     EXPECT_EQ("00:05:00 - 00:06:00", list->topLevelItem(2)->text(1).toStdString());
     // The span and the listed words show whole, and no shown column cuts
     // its title.
-    for (int column = 1; column < 8; ++column)
-        if (list->columnWidth(column) > 0)
+    for (int column = 1; column < 8; ++column) {
+        if (list->columnWidth(column) > 0) {
             EXPECT_LT(list->fontMetrics().horizontalAdvance(list->topLevelItem(2)->text(column)),
                       list->columnWidth(column))
                 << column << " " << list->topLevelItem(2)->text(column).toStdString();
-    for (int column = 0; column < list->columnCount(); ++column)
-        if (list->columnWidth(column) > 0)
+        }
+    }
+    for (int column = 0; column < list->columnCount(); ++column) {
+        if (list->columnWidth(column) > 0) {
             EXPECT_GE(list->columnWidth(column), list->header()->sectionSizeHint(column)) << column;
+        }
+    }
     EXPECT_TRUE(panel->DownloadButton()->isEnabled());
     EXPECT_EQ(std::vector<int>{}, panel->ResultsMenuCommands()); // nothing selected
     list->topLevelItem(0)->setSelected(true);

@@ -252,12 +252,15 @@ TEST_F(MainWindowTest, TheTabCaptionsAreNeverCut)
         for (QToolButton* button : nav->GetToolBar()->findChildren<QToolButton*>())
             captions += !button->isHidden() && button->toolButtonStyle() != Qt::ToolButtonIconOnly;
         // Every button gets its whole size while a caption shows.
-        if (captions > 0)
+        if (captions > 0) {
             EXPECT_LE(nav->GetToolBar()->sizeHint().width(), width) << width;
-        if (width == 600)
+        }
+        if (width == 600) {
             EXPECT_EQ(2, captions);
-        if (width == 60)
+        }
+        if (width == 60) {
             EXPECT_EQ(0, captions);
+        }
     }
 }
 
