@@ -50,7 +50,8 @@ zuq_install_deps
 BUILD_DIR=${ZUQ_RUN_BUILD_DIR:-build/run}
 JOBS=${ZUQ_JOBS:-$(nproc)}
 cmake --preset run -B "$BUILD_DIR" >/dev/null
-cmake --build "$BUILD_DIR" -j "$JOBS" --target Karvela KarvelaDemoSetup simserver zuq_resources Dorvik zuq_demo_layers
+cmake --build "$BUILD_DIR" -j "$JOBS" --target Karvela KarvelaDemoSetup simserver zuq_resources Dorvik zuq_demo_layers \
+  MakeDemoLayers
 BIN=$BUILD_DIR/bin
 # The demo offers every statistic (the only-latest switches stay off).
 sed -i '/OnlyLastest/!s/^\(UI_StatisticControl_[A-Za-z_]*\)=0/\1=1/' "$BIN/ZuqClientUserSet.ini"
@@ -68,6 +69,12 @@ mkdir -p "$DEMO/data"
 # The fleet's buses, lines and marks are named in the demo's language (the
 # client's default, Chinese, without --lang).
 "$BIN/simserver" --demo-fleet "$VEHICLES" --lang "${LANGUAGE:-chinese}" > "$DEMO/fleet.json"
+# The address layers of that fleet, its streets and districts named in the
+# same language: the simulator's reverse geocoding and the client's
+# address map read them.
+mkdir -p "$DEMO/DemoMap"
+"$BIN/MakeDemoLayers" "$PWD/$DEMO/DemoMap" "$VEHICLES" "${LANGUAGE:-chinese}"
+LAYERS=$PWD/$DEMO/DemoMap/demo.gst
 
 # Qt keeps its runtime files there; a session without one gets a private
 # folder instead of a warning.
@@ -76,7 +83,8 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 fi
 
-"$BIN/simserver" --fleet "$DEMO/fleet.json" --port 0 --control-port 0 > "$DEMO/simserver.log" 2>&1 &
+"$BIN/simserver" --fleet "$DEMO/fleet.json" --port 0 --control-port 0 --layers "$LAYERS" \
+  --lang "${LANGUAGE:-chinese}" > "$DEMO/simserver.log" 2>&1 &
 SIM_PID=$!
 trap 'kill $SIM_PID ${PUSH_PID:-} 2>/dev/null || true; wait $SIM_PID 2>/dev/null || true' EXIT
 PORT=""
@@ -95,7 +103,8 @@ TILE_ARGS=()
 if [ -n "$TILE_PORT" ] && [ "$TILE_PORT" != 0 ]; then
   TILE_ARGS=(--tiles "http://127.0.0.1:$TILE_PORT/tiles/{z}/{x}/{y}.png" --address-source "$ADDRESSES")
 fi
-"$BIN/KarvelaDemoSetup" "${TILE_ARGS[@]}" --fleet "$DEMO/fleet.json" 127.0.0.1 "$PORT" admin 123456 $LANGUAGE
+"$BIN/KarvelaDemoSetup" "${TILE_ARGS[@]}" --fleet "$DEMO/fleet.json" --layers "$LAYERS" 127.0.0.1 "$PORT" admin 123456 \
+  $LANGUAGE
 CONTROL=$(sed -n 's/^simserver: login port [0-9]*, control port \([0-9]*\).*/\1/p' "$DEMO/simserver.log")
 
 # Device 1035 (identity number 20035) raises its type-4 alarm (video loss

@@ -55,7 +55,8 @@ struct SimDevice {
     int alarmForS = 0;
     int alarmFirstS = 0;
     // Device record and service state (optional keys): "texts" {"vehicleName", "company", "line", "sim",
-    // "icCard", "serial", "driver", "phone"}, "damage" (1 none, 2 and 3
+    // "icCard", "serial", "driver", "phone", "channel": the channel names'
+    // word, channel c named word + c, "CH" by default}, "damage" (1 none, 2 and 3
     // damaged; 0 or missing: by the number's last digit) with "damageS"
     // (its seconds), "maintenance" (true out of service, false in service;
     // missing: by the last digit), "status1" (status word 1 as given,

@@ -91,6 +91,12 @@ size_t CSimGeocoder::LayerCount() const
     return m_layers ? m_layers->layers.size() : 0;
 }
 
+void CSimGeocoder::SetCountry(const std::string& country)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_country = country;
+}
+
 bool CSimGeocoder::IsGeocodeRequest(const std::string& head)
 {
     return head.compare(0, 13, "GET /reverse?") == 0 || head.compare(0, 13, "GET /reverse ") == 0;
@@ -113,9 +119,11 @@ int CSimGeocoder::Answer(const std::string& target, std::string* body)
     }
     ++m_count;
     std::shared_ptr<const Layers> layers;
+    std::string country;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         layers = m_layers;
+        country = m_country;
     }
     // The members in Nominatim's order (Qt's JSON objects sort theirs):
     // the address from the road to the country.
@@ -134,9 +142,9 @@ int CSimGeocoder::Answer(const std::string& target, std::string* body)
         *body = Json({{QStringLiteral("error"), QStringLiteral("Unable to geocode")}});
         return 200;
     }
-    address.emplace_back("country", "Simulator");
+    address.emplace_back("country", country);
     address.emplace_back("country_code", "zz");
-    display += ", Simulator";
+    display += ", " + country;
     std::string parts;
     for (const auto& [key, value] : address) {
         if (!parts.empty())

@@ -35,6 +35,9 @@ public:
     // before stay in use then.
     bool Load(const std::string& layerSetPath, std::string* error);
     size_t LayerCount() const;
+    // The country every answer ends with ("Simulator" at first), so the
+    // demo's addresses read in its language.
+    void SetCountry(const std::string& country);
 
     // Whether a request head asks this service.
     static bool IsGeocodeRequest(const std::string& head);
@@ -48,8 +51,9 @@ public:
 
 private:
     struct Layers;
-    mutable std::mutex m_lock; // guards m_layers (the pointer)
+    mutable std::mutex m_lock; // guards m_layers (the pointer) and m_country
     std::shared_ptr<const Layers> m_layers;
+    std::string m_country = "Simulator";
     std::atomic<bool> m_fail{false};
     std::atomic<int> m_slowMs{0};
     std::atomic<int> m_count{0};

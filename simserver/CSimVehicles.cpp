@@ -260,8 +260,10 @@ std::vector<uint8_t> CSimVehicles::DeviceRecords(uint32_t* count) const
                     CopyText(field, 32, text->second);
             }
             record.maintenance = (it != m_vehicles.end() && InMaintenance(device.idNo, it->second)) ? 1 : 0;
+            const auto channelWord = device.texts.find("channel");
+            const std::string word = channelWord != device.texts.end() ? channelWord->second : "CH";
             for (int c = 0; c < record.channelCount; ++c)
-                CopyText(record.channelNames[c], 32, "CH" + std::to_string(c + 1));
+                CopyText(record.channelNames[c], 32, word + std::to_string(c + 1));
             auto changed = m_changedInfo.find(device.id);
             if (changed != m_changedInfo.end()) {
                 _tagDeviceInfo info = changed->second;

@@ -133,11 +133,11 @@ void AppendDevice(std::string* out, DemoFleetNames names, const Texts& texts, in
            "    { \"id\": %d, \"name\": \"%s\", \"idNo\": \"%d\", \"group\": %d, \"channels\": 4, \"type\": %d,"
            " \"damage\": %d, \"damageS\": %d, \"maintenance\": %s,%s"
            " \"texts\": { \"company\": \"%s\", \"line\": \"%s\", \"sim\": \"139%08d\","
-           " \"driver\": \"%s\", \"phone\": \"0755%07d\", \"serial\": \"SN%06d\" },\n     ",
+           " \"driver\": \"%s\", \"phone\": \"0755%07d\", \"serial\": \"SN%06d\"%s },\n     ",
            1000 + n, Plate(names, n, group, inGroup).c_str(), 20000 + n, group, type,
            damaged ? (n % 26 == 0 ? 3 : 2) : 1, damaged ? 86400 * (1 + n % 5) + 3600 : 0,
            n % 19 == 0 ? "true" : "false", n % 23 == 0 ? " \"status1\": 2147483905," : "", company, lineText, n,
-           Driver(names, n).c_str(), n, n);
+           Driver(names, n).c_str(), n, n, names == DemoFleetNames::kChinese ? ", \"channel\": \"通道\"" : "");
     Append(out,
            " \"online\": %s, \"obd\": %s, \"offlineEveryS\": %d, \"alarmEveryS\": %d, \"alarmType\": %d, "
            "\"alarmForS\": %d, \"alarmFirstS\": %d, \"phaseS\": %d }%s\n",
@@ -226,4 +226,19 @@ std::string MakeDemoFleet(int vehicles, int perGroup, DemoFleetNames names)
     out += "  ] } ],\n";
     AppendMarks(&out, names, city, routes.front(), routes.size() > 1 ? routes[1] : routes.front());
     return out;
+}
+
+std::string DemoRoadName(DemoFleetNames names, const std::string& line)
+{
+    return line + (names == DemoFleetNames::kChinese ? "大道" : " Road");
+}
+
+std::string DemoDistrictName(DemoFleetNames names, const std::string& line)
+{
+    return line + (names == DemoFleetNames::kChinese ? "片区" : " District");
+}
+
+std::string DemoCountryName(DemoFleetNames names)
+{
+    return names == DemoFleetNames::kChinese ? "模拟器" : "Simulator";
 }

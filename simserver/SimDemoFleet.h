@@ -30,3 +30,11 @@ enum class DemoFleetNames { kNumbered, kEnglish, kChinese };
 // The fleet file's text; empty when vehicles is not 1 ... kDemoFleetMaxVehicles
 // or perGroup is below 1.
 std::string MakeDemoFleet(int vehicles, int perGroup = 25, DemoFleetNames names = DemoFleetNames::kNumbered);
+
+// The demo's address layers name each line's street and district after
+// the line, in the fleet's language: "Line 1 Road", "Line 1 District";
+// "1路大道", "1路片区" (kNumbered names them as kEnglish does).
+std::string DemoRoadName(DemoFleetNames names, const std::string& line);
+std::string DemoDistrictName(DemoFleetNames names, const std::string& line);
+// The country of the simulator's reverse-geocoding answers in that language.
+std::string DemoCountryName(DemoFleetNames names);

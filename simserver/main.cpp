@@ -1,6 +1,6 @@
 // simserver: the central-server simulator as a program.
 //
-//   simserver --fleet FILE [--port N] [--control-port N]
+//   simserver --fleet FILE [--port N] [--control-port N] [--layers GST] [--lang english|chinese]
 //   simserver --demo-fleet VEHICLES [PER_GROUP] [--lang english|chinese]
 //
 // Serves the fleet on 127.0.0.1 (login channel on --port, 8500 by default;
@@ -10,8 +10,9 @@
 // that many vehicles (lines of PER_GROUP, 25 by default) to standard output
 // and ends; with --lang the buses are named by plate number and the lines
 // and marks in that language (SimDemoFleet.h). The tile port also answers
-// reverse geocoding from the demo's layer set beside the program
-// (DemoMap/demo.gst), when it is there.
+// reverse geocoding from the layer set --layers names (by default the
+// demo's beside the program, DemoMap/demo.gst), when it is there; --lang
+// names the answers' country in that language.
 #include "CSimServer.h"
 #include "SimDemoFleet.h"
 
@@ -26,7 +27,8 @@ namespace {
 
 int Usage()
 {
-    fprintf(stderr, "usage: simserver --fleet FILE [--port N] [--control-port N]\n"
+    fprintf(stderr, "usage: simserver --fleet FILE [--port N] [--control-port N] [--layers GST] "
+                    "[--lang english|chinese]\n"
                     "       simserver --demo-fleet VEHICLES [PER_GROUP] [--lang english|chinese]\n");
     return 2;
 }
@@ -80,7 +82,8 @@ int main(int argc, char** argv)
 {
     if (argc >= 2 && !strcmp(argv[1], "--demo-fleet"))
         return WriteDemoFleet(argc, argv);
-    std::string fleetPath;
+    std::string fleetPath, layers;
+    DemoFleetNames language = DemoFleetNames::kEnglish;
     uint16_t port = 8500, controlPort = 0;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
@@ -90,6 +93,11 @@ int main(int argc, char** argv)
             ++i;
         else if (!strcmp(argv[i], "--control-port") && hasValue && ReadPort(argv[i + 1], &controlPort))
             ++i;
+        else if (!strcmp(argv[i], "--layers") && hasValue)
+            layers = argv[++i];
+        else if (!strcmp(argv[i], "--lang") && hasValue &&
+                 (!strcmp(argv[i + 1], "english") || !strcmp(argv[i + 1], "chinese")))
+            language = !strcmp(argv[++i], "chinese") ? DemoFleetNames::kChinese : DemoFleetNames::kEnglish;
         else
             return Usage();
     }
@@ -115,10 +123,13 @@ int main(int argc, char** argv)
     if (!server.StartTiles(0))
         fprintf(stderr, "simserver: cannot open the tile port; maps show their grid\n");
     else {
-        char self[4096] = {};
-        const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-        std::string layers = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
-        layers = layers.substr(0, layers.rfind('/') + 1) + "DemoMap/demo.gst";
+        if (layers.empty()) {
+            char self[4096] = {};
+            const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+            layers = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
+            layers = layers.substr(0, layers.rfind('/') + 1) + "DemoMap/demo.gst";
+        }
+        server.Tiles()->Geocoder().SetCountry(DemoCountryName(language));
         std::string why;
         if (server.Tiles()->Geocoder().Load(layers, &why))
             printf("simserver: reverse geocoding from %s\n", layers.c_str());

@@ -122,7 +122,9 @@ int CXListCtrl::InsertColumn(int column, const QString& heading, int format, int
                                 : format == LVCFMT_CENTER ? Qt::AlignHCenter
                                                           : Qt::AlignLeft;
     headerItem()->setTextAlignment(column, align | Qt::AlignVCenter);
-    setColumnWidth(column, std::max(width, 0));
+    // A shown column is never narrower than its title, whatever the
+    // language: a title cut by its column reads as a fault.
+    setColumnWidth(column, width > 0 ? std::max(width, header()->sectionSizeHint(column)) : 0);
     return column;
 }
 

@@ -8,6 +8,8 @@
 
 #include <QHeaderView>
 
+#include <algorithm>
+
 CDeviceBatchList::CDeviceBatchList(QWidget* parent) : QTreeWidget(parent)
 {
     setObjectName("1157");
@@ -48,6 +50,8 @@ void CDeviceBatchList::AddDeviceRow(const CVDvsDevice& device, const QString& st
     row->setIcon(kName, DeviceTreeIcons().value(device.GetOnline() ? devimg::kDeviceOnline : devimg::kDeviceOffline));
     row->setData(kName, Qt::UserRole, device.GetId());
     addTopLevelItem(row);
+    // The vehicle's name shows whole.
+    setColumnWidth(kName, std::max(columnWidth(kName), sizeHintForColumn(kName)));
 }
 
 int CDeviceBatchList::DeviceOfRow(int row) const

@@ -103,6 +103,9 @@ CDlgTextCommand::CDlgTextCommand(QWidget* parent)
     m_historyLabel->setText(T(39719));
     m_textLabel->setText(T(39720));
     m_list->setHeaderLabels({T(39718)});
+    // The device column is as wide as its commands, so none hides in
+    // the tool bar's overflow menu.
+    m_toolBar->setMinimumWidth(m_toolBar->sizeHint().width());
 }
 
 CDlgTextCommand::~CDlgTextCommand()
@@ -241,7 +244,7 @@ CDlgCmdSend::CDlgCmdSend(int speech, QWidget* parent) : CDlgTextCommand(parent),
 
 void CDlgCmdSend::OnInitDialog()
 {
-    setWindowTitle(m_speech ? QStringLiteral("TTS") : T(39711));
+    setWindowTitle(T(m_speech ? 80225 : 39711));
 }
 
 void CDlgCmdSend::OnOK()

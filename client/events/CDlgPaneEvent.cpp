@@ -371,15 +371,18 @@ bool CDlgPaneEvent::OnWindowMessage(CWindowMessageEvent* message)
 
 // A date-time column is at least as wide as a date-time and its title in
 // the font the list shows (the theme may set a larger one than the widths
-// were made for).
+// were made for); a shown position column as wide as a longitude.
 void CDlgPaneEvent::FitTimeColumns()
 {
-    auto fit = [](CXListCtrl* list, int column) {
+    auto fit = [](CXListCtrl* list, int column, const QString& sample = QStringLiteral("0000-00-00 00:00:00"),
+                  bool shownOnly = false) {
         if (!list || column < 0 || column >= list->GetColumnCount())
+            return;
+        if (shownOnly && list->columnWidth(column) == 0)
             return;
         const QFontMetrics metrics(list->font());
         const int margin = 2 * list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 12;
-        const int text = metrics.horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + margin;
+        const int text = metrics.horizontalAdvance(sample) + margin;
         const int title = list->header()->sectionSizeHint(column);
         const int wanted = std::max(text, title);
         if (list->columnWidth(column) < wanted)
@@ -389,6 +392,11 @@ void CDlgPaneEvent::FitTimeColumns()
     fit(m_alarms, m_alarmCol.time);
     fit(m_events, 0);
     fit(m_messages, 1);
+    const QString position = QStringLiteral("-000.000000");
+    for (const int column : {m_monCol.longitude, m_monCol.latitude})
+        fit(m_monitor, column, position, true);
+    for (const int column : {m_alarmCol.longitude, m_alarmCol.latitude})
+        fit(m_alarms, column, position, true);
 }
 
 void CDlgPaneEvent::resizeEvent(QResizeEvent* event)

@@ -179,6 +179,7 @@ public:
     int ChosenAlarmRow() const;
     // Column of the alarm list's time, of the monitoring list's columns.
     int AlarmTimeColumn() const { return m_alarmCol.time; }
+    int AlarmLongitudeColumn() const { return m_alarmCol.longitude; }
     int MonitorSpeedColumn() const { return m_monCol.speed; }
     int MonitorLongitudeColumn() const { return m_monCol.longitude; }
     int MonitorAddressColumn() const { return m_monCol.address; }

@@ -11,9 +11,12 @@
 // track points, statistics) look addresses up from the source
 // --address-source names (1 by default): 1 and 3 the reverse-geocoding
 // endpoint of the same server (http://HOST:PORT/reverse of the tile
-// address), 2 the demo's layer set.
+// address), 2 the demo's layer set (--layers, a geoset; DemoMap/demo.gst
+// beside the program by default). The device tree lists the lines' groups
+// by number.
 //
-//   KarvelaDemoSetup [--tiles URL] [--fleet FILE] [--address-source 1|2|3] HOST PORT USER PASSWORD [LANGUAGE]
+//   KarvelaDemoSetup [--tiles URL] [--fleet FILE] [--layers GST] [--address-source 1|2|3] HOST PORT USER PASSWORD
+//                    [LANGUAGE]
 #include "AppFolders.h"
 #include "CAlarmLinkage.h"
 #include "CArmAction.h"
@@ -155,7 +158,7 @@ int StartZoom(const DemoFleet& fleet)
 
 // The demo's map settings: the per-login file's [MAP] and the program's UI
 // configuration.
-void WriteMapSettings(const std::string& tileUrl, int addressSource, const DemoFleet& fleet)
+void WriteMapSettings(const std::string& tileUrl, int addressSource, const std::string& layers, const DemoFleet& fleet)
 {
     const std::string ini = theApp.GetMapInfo();
     WritePrivateProfileStringA("MAP", "TILEURL", tileUrl.c_str(), ini.c_str());
@@ -191,7 +194,7 @@ void WriteMapSettings(const std::string& tileUrl, int addressSource, const DemoF
     WritePrivateProfileStringA(section, "UI_ParseAddress_GpsTrackType", "0", ui.c_str());
     WritePrivateProfileStringA(section, "UI_ParseAddress_GpsTrackJGTime", "60", ui.c_str());
     WritePrivateProfileStringA(section, "UI_ParseAddress_GpsTrackJGMiddle", "0", ui.c_str());
-    WritePrivateProfileStringA(section, "UI_ParseAddress_MapPath", "DemoMap/demo.gst", ui.c_str());
+    WritePrivateProfileStringA(section, "UI_ParseAddress_MapPath", layers.c_str(), ui.c_str());
     WritePrivateProfileStringA(section, "UI_ParseAddress_FindDistenceMeter", "300", ui.c_str());
     WritePrivateProfileStringA(section, "UI_ParseAddress_MapLayerCount", "2", ui.c_str());
     WritePrivateProfileStringA(section, "UI_ParseAddress_MapLayerName_1", "roads", ui.c_str());
@@ -230,14 +233,16 @@ void WriteDemoAlarmRule(const DemoFleet& fleet)
 
 int main(int argc, char** argv)
 {
-    std::string tileUrl, fleetPath;
+    std::string tileUrl, fleetPath, layers = "DemoMap/demo.gst";
     int addressSource = 1;
     while (argc >= 3 && (std::string(argv[1]) == "--tiles" || std::string(argv[1]) == "--fleet" ||
-                         std::string(argv[1]) == "--address-source")) {
+                         std::string(argv[1]) == "--layers" || std::string(argv[1]) == "--address-source")) {
         if (std::string(argv[1]) == "--tiles") {
             tileUrl = argv[2];
         } else if (std::string(argv[1]) == "--fleet") {
             fleetPath = argv[2];
+        } else if (std::string(argv[1]) == "--layers") {
+            layers = argv[2];
         } else {
             addressSource = atoi(argv[2]);
             if (addressSource < 1 || addressSource > 3) {
@@ -250,8 +255,8 @@ int main(int argc, char** argv)
         argc -= 2;
     }
     if (argc != 5 && argc != 6) {
-        fprintf(stderr, "usage: KarvelaDemoSetup [--tiles URL] [--fleet FILE] [--address-source 1|2|3] HOST PORT "
-                        "USER PASSWORD [LANGUAGE]\n");
+        fprintf(stderr, "usage: KarvelaDemoSetup [--tiles URL] [--fleet FILE] [--layers GST] [--address-source 1|2|3] "
+                        "HOST PORT USER PASSWORD [LANGUAGE]\n");
         return 2;
     }
     DemoFleet fleet;
@@ -300,7 +305,7 @@ int main(int argc, char** argv)
         theApp.SetDownloadPath(downloads);
         printf("KarvelaDemoSetup: snapshots go to %s, downloads to %s\n", snapshots.c_str(), downloads.c_str());
         if (!tileUrl.empty())
-            WriteMapSettings(tileUrl, addressSource, fleet);
+            WriteMapSettings(tileUrl, addressSource, layers, fleet);
         // The first page's first four cells remember the demo's first
         // vehicles (device ids 1001, 1002; sub-streams), so the demo starts
         // with four live cells: three little-endian ints each.
@@ -331,6 +336,9 @@ int main(int argc, char** argv)
             {"UI_DevTreeControl", "UI_DevTreeControl_MenuGroupOnlineStaInfo"},
             {"UI_DevTreeControl", "UI_DevTreeControl_MenuDevMaintenanceManage"},
             {"UI_DevTreeControl", "UI_DevTreeControl_MenuDevTreePolling"},
+            // The lines' groups are numbered in the lines' order, so the
+            // tree lists them by number: "Line 2" before "Line 10".
+            {"UI_DevTreeControl", "UI_DevTreeControl_TreeGroupSortType"},
             {"UI_StatisticControl", "UI_StatisticControl_DevDamageStatistic"},
             {"UI_StatisticControl", "UI_StatisticControl_DevWeiHuStatistic"},
             {"UI_CONFIG", "UI_DispStatusBarDevCounts"},

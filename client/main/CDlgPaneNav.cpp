@@ -96,6 +96,7 @@ void CDlgPaneNav::CreateToolBar()
         button->setToolButtonStyle(tab < 2 ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
         button->setVisible(shown[tab]);
         row->addWidget(button);
+        m_tabButtons[tab] = button;
     }
     row->addStretch(1);
     m_tabActions[0]->setChecked(true);
@@ -158,6 +159,7 @@ void CDlgPaneNav::RecalcLayout()
 {
     if (!m_toolBar)
         return;
+    FitTabCaptions();
     const int barHeight = m_toolBar->sizeHint().height();
     m_toolBar->setGeometry(0, 0, width(), barHeight);
     m_geometry = ComputeNavPaneLayout(rect(), barHeight, m_camExpanded, m_camHeight);
@@ -171,6 +173,23 @@ void CDlgPaneNav::RecalcLayout()
     m_camSplitter->setVisible(m_geometry.splitterVisible);
     if (m_geometry.splitterVisible)
         m_camSplitter->SetRange(m_geometry.range.before, m_geometry.range.after);
+}
+
+// The captions of the device tree and channel group tabs show while the
+// strip has room for them whole; a narrower pane drops the channel groups'
+// caption first, then the device tree's (each keeps its icon and tooltip),
+// rather than cutting them.
+void CDlgPaneNav::FitTabCaptions()
+{
+    for (int tab = 0; tab < 2; ++tab)
+        if (m_tabButtons[tab])
+            m_tabButtons[tab]->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    for (int tab = 1; tab >= 0; --tab) {
+        m_toolBar->layout()->activate();
+        if (m_toolBar->sizeHint().width() <= width() || !m_tabButtons[tab])
+            break;
+        m_tabButtons[tab]->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
 }
 
 void CDlgPaneNav::OnCamSplitterMoved(int delta)

@@ -23,6 +23,7 @@ class CSplitterControl;
 class CXTPFrame;
 class IDevPaneOwner;
 class QAction;
+class QToolButton;
 struct CMainServices;
 
 class CDlgPaneNav : public QWidget {
@@ -63,11 +64,13 @@ protected:
 
 private:
     void CreateToolBar();
+    void FitTabCaptions();
     void OnCamSplitterMoved(int delta);
 
     const CMainServices* m_services;
     QWidget* m_toolBar = nullptr;
     std::array<QAction*, 4> m_tabActions{};
+    std::array<QToolButton*, 4> m_tabButtons{};
     CDlgPaneDev* m_paneDev = nullptr;
     CPaneSlot m_channelGroups, m_mapMarks, m_alarmPane, m_camera, m_bcast;
     CXTPFrame* m_kitFrame = nullptr;

@@ -19,6 +19,8 @@
 #include <QScreen>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kExportCommand = 32940;
@@ -68,6 +70,9 @@ CDlgPaneDevInfo::CDlgPaneDevInfo(QWidget* parent) : QWidget(parent), m_list(Make
     const int rows = theUIConfig.label_client_control ? devinfo::kRowCount : devinfo::kRowCount - 2;
     for (int row = 0; row < rows; ++row)
         new QTreeWidgetItem(m_list, {LangText(devinfo::kRowLabels[static_cast<size_t>(row)]), QString()});
+    // The labels are never cut: the first column is as wide as the widest.
+    m_list->resizeColumnToContents(0);
+    m_list->setColumnWidth(0, std::max(80, m_list->columnWidth(0)));
 }
 
 void CDlgPaneDevInfo::resizeEvent(QResizeEvent* event)

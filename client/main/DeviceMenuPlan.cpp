@@ -16,14 +16,6 @@ MenuEntry Cmd(int command, int textId)
     return e;
 }
 
-MenuEntry Literal(int command, const char* text)
-{
-    MenuEntry e;
-    e.command = command;
-    e.text = text;
-    return e;
-}
-
 MenuEntry Sep()
 {
     MenuEntry e;
@@ -68,7 +60,7 @@ void PlanDevice(const MenuState& s, const CUIConfig& c, MenuPlan* plan)
         if (c.UI_DevTreeControl_MenuSendText)
             plan->push_back(Cmd(32898, 16076));
         if (c.UI_DevTreeControl_MenuSendTTS)
-            plan->push_back(Literal(32965, "TTS"));
+            plan->push_back(Cmd(32965, 80225));
         if (c.UI_DevTreeControl_MenuOIL) {
             if (c.UI_DevTreeControl_MenuOIL_Stop)
                 plan->push_back(Cmd(32894, 16070));
@@ -123,8 +115,10 @@ void PlanDevice(const MenuState& s, const CUIConfig& c, MenuPlan* plan)
     if (!jt808 && c.UI_DevTreeControl_MenuFram)
         plan->push_back(Sub(
             61002, {Cmd(32917, 16074), Cmd(32919, 61013), Cmd(32920, 61014), Cmd(32918, 61011), Cmd(32921, 61012)}));
+    // The item is named as the window it opens (the text the menu was
+    // given, 64007, is the recording notice's "Size").
     if (c.UI_DevTreeControl_MenuGpsInterval)
-        plan->push_back(Cmd(32933, 64007));
+        plan->push_back(Cmd(32933, 83410));
     if (c.UI_DevTreeControl_MenuDevMaintenanceManage)
         plan->push_back(Sub(80126, {s.inMaintenance ? Cmd(32992, 80128) : Cmd(32991, 80127)}));
 }
@@ -158,7 +152,7 @@ void PlanGroup(const MenuState& s, const CUIConfig& c, MenuPlan* plan)
     if (c.UI_DevTreeControl_MenuSendText)
         plan->push_back(Cmd(32898, 16076));
     if (c.UI_DevTreeControl_MenuSendTTS)
-        plan->push_back(Literal(32965, "TTS"));
+        plan->push_back(Cmd(32965, 80225));
     if (c.UI_DevTreeControl_MenuGroupOnlineStaInfo) {
         plan->push_back(Sep());
         plan->push_back(Cmd(32995, 80159));

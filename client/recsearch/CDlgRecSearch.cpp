@@ -38,6 +38,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -76,7 +77,10 @@ void SetColumns(QTreeWidget* list, const std::vector<std::pair<int, int>>& colum
     list->setColumnCount(static_cast<int>(columns.size()));
     list->setHeaderLabels(titles);
     for (size_t i = 0; i < columns.size(); ++i) {
-        list->setColumnWidth(static_cast<int>(i), columns[i].second);
+        // A shown column is at least as wide as its title.
+        const int column = static_cast<int>(i);
+        list->setColumnWidth(
+            column, columns[i].second > 0 ? std::max(columns[i].second, list->header()->sectionSizeHint(column)) : 0);
         if (columns[i].second == 0)
             list->setColumnHidden(static_cast<int>(i), true);
     }
@@ -266,6 +270,10 @@ void CDlgRecSearch::BuildControls()
                              {27020, 90},
                              {0, 0},
                              {0, 0}});
+    // A file's time span shows whole.
+    const int spanWidth = m_results->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00 - 00:00:00")) + 16;
+    m_results->setColumnWidth(1, std::max(m_results->columnWidth(1), spanWidth));
+    m_downloads->setColumnWidth(6, std::max(m_downloads->columnWidth(6), spanWidth));
     layout->addWidget(m_results, 1);
     layout->addWidget(m_downloads, 1);
     connect(m_results, &QTreeWidget::itemDoubleClicked, this, [this] { OnDblclkResults(); });
@@ -552,6 +560,15 @@ void CDlgRecSearch::RenumberResults()
 {
     for (int row = 0; row < m_results->topLevelItemCount(); ++row)
         m_results->topLevelItem(row)->setText(0, QString::number(row + 1));
+    // The listed words (record type, file kind, location, channel) show
+    // whole: a shown column before the file's grows to its widest cell.
+    for (int column = 1; column < 8; ++column) {
+        const int width = m_results->columnWidth(column);
+        if (width > 0) {
+            m_results->resizeColumnToContents(column);
+            m_results->setColumnWidth(column, std::max(width, m_results->columnWidth(column)));
+        }
+    }
 }
 
 bool CDlgRecSearch::event(QEvent* e)

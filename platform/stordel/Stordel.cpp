@@ -20,6 +20,7 @@ struct State {
     std::string ini; // "" without a settings file
     std::map<int, int> inUse;
     STO_SpaceProbe probe = nullptr;
+    bool chinese = false;
 };
 
 std::mutex g_lock;
@@ -127,9 +128,19 @@ int STO_UnInitialize()
     return 0;
 }
 
-int STO_SetLanguage(const char*)
+int STO_SetLanguage(const char* languageName)
 {
+    if (!languageName)
+        return 1;
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_state.chinese = std::string(languageName).rfind("chinese", 0) == 0;
     return 0;
+}
+
+bool STO_IsChinese()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    return g_state.chinese;
 }
 
 int STO_ChooseDisk(int mode, int current, int* chosen)

@@ -34,7 +34,11 @@ int STO_Initialize(const char* settingsFolder);
 // root folder the one root (null or empty: the user's home); b..e unused.
 int STO_InitializeEx(int a, int b, int c, int d, int e, const char* rootFolder);
 int STO_UnInitialize();
+// The language of the disk view's texts: "chinese" (a name beginning so)
+// gives Chinese texts, any other name English ones.
 int STO_SetLanguage(const char* languageName);
+// Whether the texts are Chinese.
+bool STO_IsChinese();
 
 // Chooses the root for a new file (mode 1: keep the current root while it
 // is present and not full, else the present root with the most free

@@ -156,3 +156,25 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+// The disk manager's view inside the settings dialog speaks the client's
+// language too.
+TEST_F(RecDialogsTest, TheDiskViewFollowsTheLanguage)
+{
+    for (const char* language : {"chinese", "english"}) {
+        IREC_SetLanguage(language);
+        const bool chinese = std::string(language) == "chinese";
+        RunDialog(&IREC_ManageRec, [&](QDialog* dialog) {
+            auto* roots = dialog->findChild<QTreeWidget*>("roots");
+            auto* add = dialog->findChild<QPushButton*>("add");
+            ASSERT_TRUE(roots && add);
+            EXPECT_EQ(roots->headerItem()->text(0), chinese ? QStringLiteral("录像根目录") : "Recording root");
+            EXPECT_EQ(add->text(), chinese ? QStringLiteral("添加...") : "Add...");
+            for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+                if (chinese && label->isVisibleTo(dialog)) {
+                    EXPECT_FALSE(label->text().contains(QStringLiteral("Keep"))) << label->text().toStdString();
+                }
+            }
+        });
+    }
+}

@@ -123,14 +123,11 @@ TEST(SimDemoFleet, NamesBusesByPlateInTheDemosLanguage)
 {
     const struct {
         DemoFleetNames names;
-        const char *bus, *line, *mark;
+        const char *bus, *line, *mark, *road, *district, *country, *channel;
     } cases[] = {
-        {DemoFleetNames::kEnglish, "KV-00035", "Line 2", "Terminal"},
-        {DemoFleetNames::kChinese,
-         "\xE7\xB2\xA4"
-         "B\xC2\xB7"
-         "00035",
-         "2\xE8\xB7\xAF", "\xE6\x80\xBB\xE7\xAB\x99"},
+        {DemoFleetNames::kEnglish, "KV-00035", "Line 2", "Terminal", "Line 2 Road", "Line 2 District", "Simulator",
+         nullptr},
+        {DemoFleetNames::kChinese, "粤B·00035", "2路", "总站", "2路大道", "2路片区", "模拟器", "通道"},
     };
     for (const auto& c : cases) {
         CSimFleet fleet;
@@ -140,6 +137,18 @@ TEST(SimDemoFleet, NamesBusesByPlateInTheDemosLanguage)
         EXPECT_EQ(c.bus, company.devices.at(34).name);
         EXPECT_EQ(c.line, company.groups.at(1).name);
         EXPECT_EQ(c.mark, fleet.Marks().at(3).name);
+        // Channels are named in the language too ("CH1" by default).
+        const auto& texts = company.devices.at(34).texts;
+        if (c.channel) {
+            EXPECT_EQ(c.channel, texts.count("channel") ? texts.at("channel") : "");
+        } else {
+            EXPECT_EQ(0u, texts.count("channel"));
+        }
+        // The address layers name the line's street and district in the
+        // same language, and the reverse geocoding its country.
+        EXPECT_EQ(c.road, DemoRoadName(c.names, company.groups.at(1).name));
+        EXPECT_EQ(c.district, DemoDistrictName(c.names, company.groups.at(1).name));
+        EXPECT_EQ(c.country, DemoCountryName(c.names));
     }
 }
 

@@ -1,9 +1,12 @@
 // Makes the demo's layer set from the demo fleet's routes, for the client's
 // address map: a shapefile of roads (one line per bus line's route, named
 // after the line), a MapInfo table of districts (one box around each
-// line's route) and a geoset naming both.
+// line's route) and a geoset naming both. With a language the fleet and
+// the names are the demo's of that language (the fleet `simserver
+// --demo-fleet VEHICLES --lang LANGUAGE` writes), so the addresses read
+// in it.
 //
-//   MakeDemoLayers FOLDER [VEHICLES]
+//   MakeDemoLayers FOLDER [VEHICLES [english|chinese]]
 #include "CSimFleet.h"
 #include "SimDemoFleet.h"
 
@@ -20,8 +23,10 @@
 
 namespace {
 
+// A new layer with a text field "name", whose texts the file keeps in the
+// given encoding (the readers recode them to UTF-8).
 OGRLayerH NewLayer(GDALDatasetH* source, const char* driverName, const std::string& path, const char* layerName,
-                   OGRwkbGeometryType type)
+                   OGRwkbGeometryType type, const char* encoding)
 {
     GDALDriverH driver = GDALGetDriverByName(driverName);
     if (!driver)
@@ -33,7 +38,9 @@ OGRLayerH NewLayer(GDALDatasetH* source, const char* driverName, const std::stri
     OGRSpatialReferenceH wgs84 = OSRNewSpatialReference(nullptr);
     OSRSetWellKnownGeogCS(wgs84, "WGS84");
     OSRSetAxisMappingStrategy(wgs84, OAMS_TRADITIONAL_GIS_ORDER);
-    OGRLayerH layer = GDALDatasetCreateLayer(*source, layerName, wgs84, type, nullptr);
+    const std::string option = std::string("ENCODING=") + encoding;
+    char* options[] = {const_cast<char*>(option.c_str()), nullptr};
+    OGRLayerH layer = GDALDatasetCreateLayer(*source, layerName, wgs84, type, options);
     OSRDestroySpatialReference(wgs84);
     if (!layer)
         return nullptr;
@@ -59,21 +66,31 @@ bool AddFeature(OGRLayerH layer, OGRGeometryH geometry, const std::string& name)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        fprintf(stderr, "usage: MakeDemoLayers FOLDER [VEHICLES]\n");
+        fprintf(stderr, "usage: MakeDemoLayers FOLDER [VEHICLES [english|chinese]]\n");
         return 2;
     }
     const std::string folder = std::string(argv[1]) + "/";
     const int vehicles = argc > 2 ? atoi(argv[2]) : 1000;
+    DemoFleetNames names = DemoFleetNames::kNumbered;
+    if (argc > 3) {
+        const std::string language = argv[3];
+        if (language != "english" && language != "chinese") {
+            fprintf(stderr, "MakeDemoLayers: the language is english or chinese\n");
+            return 2;
+        }
+        names = language == "chinese" ? DemoFleetNames::kChinese : DemoFleetNames::kEnglish;
+    }
     CSimFleet fleet;
     std::string error;
-    if (!fleet.LoadJson(MakeDemoFleet(vehicles), &error)) {
+    if (!fleet.LoadJson(MakeDemoFleet(vehicles, 25, names), &error)) {
         fprintf(stderr, "MakeDemoLayers: %s\n", error.c_str());
         return 1;
     }
     GDALAllRegister();
     GDALDatasetH roadsSource = nullptr, areasSource = nullptr;
-    OGRLayerH roads = NewLayer(&roadsSource, "ESRI Shapefile", folder + "roads.shp", "roads", wkbLineString);
-    OGRLayerH areas = NewLayer(&areasSource, "MapInfo File", folder + "districts.tab", "districts", wkbPolygon);
+    OGRLayerH roads = NewLayer(&roadsSource, "ESRI Shapefile", folder + "roads.shp", "roads", wkbLineString, "UTF-8");
+    OGRLayerH areas =
+        NewLayer(&areasSource, "MapInfo File", folder + "districts.tab", "districts", wkbPolygon, "CP936");
     if (!roads || !areas) {
         fprintf(stderr, "MakeDemoLayers: cannot write the layers in %s\n", folder.c_str());
         return 1;
@@ -93,7 +110,7 @@ int main(int argc, char** argv)
                 OGR_G_AddPoint_2D(line, lng, lat);
             const std::string name =
                 groupNames.count(device.group) ? groupNames[device.group] : groupPrefix + std::to_string(device.group);
-            AddFeature(roads, line, name + " Road");
+            AddFeature(roads, line, DemoRoadName(names, name));
             groupPoints[device.group] = device.route;
         }
         // A district per line: the box around its route, half a kilometre
@@ -114,7 +131,7 @@ int main(int argc, char** argv)
             OGRGeometryH polygon = OGR_G_CreateGeometry(wkbPolygon);
             OGR_G_AddGeometryDirectly(polygon, ring);
             const std::string name = groupNames.count(group) ? groupNames[group] : groupPrefix + std::to_string(group);
-            AddFeature(areas, polygon, ", " + name + " District");
+            AddFeature(areas, polygon, ", " + DemoDistrictName(names, name));
         }
     }
     GDALClose(roadsSource);

@@ -132,6 +132,26 @@ TEST(PanePtz, PresetPagesAndTooltipsAndKeys)
     }
 }
 
+// No key of the lower half covers another: the page keys stand beside the
+// preset keys, the light and wiper keys apart (the direction keys of the
+// round pad overlap by design).
+TEST(PanePtz, NoPresetOrSwitchKeyCoversAnother)
+{
+    QWidget host;
+    CDlgPanePtz pane(nullptr, &host);
+    std::vector<QWidget*> keys;
+    for (int i = 0; i < 16; ++i)
+        keys.push_back(pane.PresetKey(i));
+    for (const char* id : {"1216", "1217", "1089", "1095", "1096", "1090", "1091"})
+        keys.push_back(pane.findChild<QWidget*>(id));
+    for (size_t a = 0; a < keys.size(); ++a) {
+        ASSERT_NE(keys[a], nullptr) << a;
+        for (size_t b = a + 1; b < keys.size(); ++b)
+            EXPECT_FALSE(keys[a]->geometry().intersects(keys[b] ? keys[b]->geometry() : QRect()))
+                << keys[a]->objectName().toStdString() << " " << (keys[b] ? keys[b]->objectName().toStdString() : "");
+    }
+}
+
 TEST(PanePtz, TheThreeMinusPlusRowsAreNamedInBothLanguages)
 {
     const std::pair<const char*, std::array<const char*, 3>> languages[] = {{"english", {"Focus", "Iris", "Zoom"}},

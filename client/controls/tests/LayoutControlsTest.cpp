@@ -294,3 +294,16 @@ TEST(XTPFrame, DeletesItsPanes)
     }
     EXPECT_TRUE(pane.isNull());
 }
+
+// A shown column is at least as wide as its title, however narrow the
+// width asked for; a hidden one (width 0) stays hidden.
+TEST(XListCtrl, ShownColumnsNeverCutTheirTitles)
+{
+    CXListCtrl list;
+    list.InsertColumn(0, "Total mileage", CXListCtrl::LVCFMT_LEFT, 20);
+    list.InsertColumn(1, "No.", CXListCtrl::LVCFMT_LEFT, 200);
+    list.InsertColumn(2, "Relation", CXListCtrl::LVCFMT_LEFT, 0);
+    EXPECT_GE(list.columnWidth(0), list.fontMetrics().horizontalAdvance("Total mileage"));
+    EXPECT_EQ(200, list.columnWidth(1));
+    EXPECT_EQ(0, list.columnWidth(2));
+}

@@ -27,6 +27,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFormLayout>
+#include <QStyle>
 #include <QTabWidget>
 #include <QGroupBox>
 #include <QLabel>
@@ -35,6 +36,7 @@
 #include <QRadioButton>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QTreeWidget>
 
 #include <atomic>
@@ -180,6 +182,16 @@ TEST_F(DeviceCommandsTest, SpeechGoesAs0x8300ToATerminalAndAsSpeechToARecorder)
     text.OnOK();
     EXPECT_TRUE(WaitControl("devtexts 9005", "0x8300/4:depot"));
     EXPECT_TRUE(WaitControl("devtexts 9004", "text:depot"));
+    // The device list's commands all show, none in an overflow menu.
+    text.show();
+    QApplication::processEvents();
+    const QToolBar* bar = text.findChild<QToolBar*>();
+    ASSERT_NE(bar, nullptr);
+    for (QAction* action : bar->actions())
+        if (!action->isSeparator() && action->isVisible()) {
+            EXPECT_TRUE(bar->widgetForAction(action) && bar->widgetForAction(action)->isVisible())
+                << action->text().toStdString();
+        }
     Screenshot(text, "CDlgCmdSend_english");
     text.OnCancel();
     EXPECT_EQ(text.Rows().RowCount(), 0);
@@ -739,6 +751,14 @@ TEST_F(DeviceCommandsTest, PosUpgradeAlarmsReachOnlyAnOpenModeTwoDialog)
     dialogs.OnUploadAlarmInfo(&done);
     EXPECT_EQ(pos.Devices()->Row(2)->text(CDeviceBatchList::kState), "POS terminal: upgrade started");
     EXPECT_EQ(pos.Devices()->Row(3)->text(CDeviceBatchList::kState), "POS terminal: upgrade succeeded");
+    // Every vehicle's name shows whole beside its icon.
+    for (int row = 0; row < pos.Devices()->topLevelItemCount(); ++row) {
+        const QString name = pos.Devices()->topLevelItem(row)->text(CDeviceBatchList::kName);
+        EXPECT_GT(pos.Devices()->columnWidth(CDeviceBatchList::kName),
+                  pos.Devices()->fontMetrics().horizontalAdvance(name) +
+                      pos.Devices()->style()->pixelMetric(QStyle::PM_SmallIconSize))
+            << name.toStdString();
+    }
     Screenshot(pos, "CDlgUploadDevFile_pos_english");
     pos.OnClose();
     EXPECT_FALSE(dialogs.IsUploadDialogOpen());

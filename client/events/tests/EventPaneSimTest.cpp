@@ -546,6 +546,11 @@ TEST_F(EventPaneSim, TimeColumnsFitTheirTexts)
             EXPECT_GE(list->columnWidth(column), list->header()->sectionSizeHint(column))
                 << when << " " << list->objectName().toStdString();
         }
+        // A longitude shows whole too.
+        for (const auto& [list, column] : {std::pair<CXListCtrl*, int>{monitor, m_events->MonitorLongitudeColumn()},
+                                           {Alarms(), m_events->AlarmLongitudeColumn()}})
+            EXPECT_GT(list->columnWidth(column), list->fontMetrics().horizontalAdvance(QStringLiteral("113.983245")))
+                << when << " " << list->objectName().toStdString();
     };
     check("the default font");
     // A theme with a larger font: the columns follow at the next layout.

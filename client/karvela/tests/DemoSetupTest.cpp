@@ -89,8 +89,9 @@ TEST(DemoSetup, KeepsEveryWrittenFileInsideTheDemoFolder)
     env.insert("ASAN_OPTIONS", "detect_leaks=0");
     QProcess setup;
     setup.setProcessEnvironment(env);
+    const QString layers = demo + "/DemoMap/demo.gst";
     setup.start(program + "/KarvelaDemoSetup", {"--tiles", "http://127.0.0.1:1/tiles/{z}/{x}/{y}.png", "--fleet", fleet,
-                                                "127.0.0.1", "8500", "admin", "123456", "english"});
+                                                "--layers", layers, "127.0.0.1", "8500", "admin", "123456", "english"});
     ASSERT_TRUE(setup.waitForFinished(120000));
     const QString printed = QString::fromUtf8(setup.readAllStandardOutput());
     ASSERT_EQ(0, setup.exitCode()) << printed.toStdString() << setup.readAllStandardError().toStdString();
@@ -115,6 +116,15 @@ TEST(DemoSetup, KeepsEveryWrittenFileInsideTheDemoFolder)
         }
     }
     EXPECT_GE(folders, 3) << "recordings, snapshots and downloads";
+    // The program's settings: the address map reads the demo's own layers
+    // (named in its language), and the tree lists the lines by number.
+    {
+        QFile file(program + "/ZuqClientUserSet.ini");
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray settings = file.readAll();
+        EXPECT_TRUE(settings.contains("UI_ParseAddress_MapPath=" + layers.toUtf8())) << settings.toStdString();
+        EXPECT_TRUE(settings.contains("UI_DevTreeControl_TreeGroupSortType=1")) << settings.toStdString();
+    }
 
     // The client, started on that data folder, takes them.
     ScopedEnv homeEnv("HOME", home), dataEnv("XDG_DATA_HOME", demo + "/data");

@@ -195,6 +195,13 @@ TEST_F(MapLinksTest, TheFocusWindowShowsItsVehiclesInformation)
         auto* info = dynamic_cast<CDlgPaneDevInfo*>(focus.findChild<QWidget*>("CDlgPaneDevInfo"));
         ASSERT_NE(info, nullptr);
         EXPECT_EQ(info->GetShownDeviceId(), 3);
+        // Its row labels are never cut by their column.
+        const QTreeWidget* list = info->findChild<QTreeWidget*>();
+        ASSERT_NE(list, nullptr);
+        for (int row = 0; row < list->topLevelItemCount(); ++row) {
+            const QString label = list->topLevelItem(row)->text(0);
+            EXPECT_GT(list->columnWidth(0), list->fontMetrics().horizontalAdvance(label)) << label.toStdString();
+        }
     }
     CDlgPositionFocus::SetInfoPaneFactory(nullptr);
 }

@@ -145,6 +145,21 @@ TEST(DeviceMenuPlan, ItemKindsAndSwitches)
     EXPECT_EQ(devicePlan.back().textId, 80126);
     EXPECT_EQ(devicePlan[1].textId, 16064);
     EXPECT_EQ(devicePlan[3].kind, devmenu::MenuEntry::Separator);
+    // Every item is named by a language text (no fixed word left in either
+    // language), and the position-interval item as the window it opens.
+    for (const devmenu::MenuPlan& menu : {devicePlan, PlanMenu(group, on), PlanMenu(jt808, on)})
+        for (const devmenu::MenuEntry& entry : menu) {
+            if (entry.kind == devmenu::MenuEntry::Separator)
+                continue;
+            EXPECT_NE(0, entry.textId) << entry.command;
+            EXPECT_TRUE(entry.text.empty()) << entry.command << " " << entry.text;
+            if (entry.command == 32965) {
+                EXPECT_EQ(80225, entry.textId) << "send speech";
+            }
+            if (entry.command == 32933) {
+                EXPECT_EQ(83410, entry.textId) << "the title of the position interval window";
+            }
+        }
 }
 
 TEST(DeviceMenuPlan, JT808BodiesAndTheControlPassword)

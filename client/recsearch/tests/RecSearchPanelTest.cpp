@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QRadioButton>
+#include <QHeaderView>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -166,6 +167,20 @@ TEST_F(PanelFixture, ResultsAreSortedByBeginInArrivalOrderAndLateFilesAreFreed)
     EXPECT_EQ("1", list->topLevelItem(0)->text(0).toStdString());
     EXPECT_EQ("4", list->topLevelItem(3)->text(0).toStdString());
     EXPECT_EQ("00:05:00 - 00:06:00", list->topLevelItem(2)->text(1).toStdString());
+    // The span and the listed words show whole, and no shown column cuts
+    // its title.
+    for (int column = 1; column < 8; ++column) {
+        if (list->columnWidth(column) > 0) {
+            EXPECT_LT(list->fontMetrics().horizontalAdvance(list->topLevelItem(2)->text(column)),
+                      list->columnWidth(column))
+                << column << " " << list->topLevelItem(2)->text(column).toStdString();
+        }
+    }
+    for (int column = 0; column < list->columnCount(); ++column) {
+        if (list->columnWidth(column) > 0) {
+            EXPECT_GE(list->columnWidth(column), list->header()->sectionSizeHint(column)) << column;
+        }
+    }
     EXPECT_TRUE(panel->DownloadButton()->isEnabled());
     EXPECT_EQ(std::vector<int>{}, panel->ResultsMenuCommands()); // nothing selected
     list->topLevelItem(0)->setSelected(true);
@@ -603,3 +618,11 @@ TEST(RecSearchTexts, ProgressAndNames)
 }
 
 } // namespace
+
+// A date box shows its date in digits in every language, never a month's
+// name in the system's language.
+TEST(DatePicker, ShowsTheDateInDigits)
+{
+    CDatePicker picker(QDate(2026, 12, 13));
+    EXPECT_EQ(QStringLiteral("2026-12-13"), picker.text());
+}

@@ -386,6 +386,15 @@ TEST_F(TrackPanes, ADemoBusReplayedAtThirtyTwoTimes)
     EXPECT_EQ(0, timers[0]);
     EXPECT_EQ(LangText(39635), m_boxes.texts.back());
     EXPECT_EQ(pane.PointCount(), pane.List()->GetItemCount());
+    // The rows' times and mileages show whole.
+    for (const int column : {2, 4}) {
+        const QString text = pane.List()->topLevelItem(0)->text(column);
+        if (pane.List()->columnWidth(column) == 0)
+            continue; // no mileage column
+
+        EXPECT_LT(pane.List()->fontMetrics().horizontalAdvance(text), pane.List()->columnWidth(column))
+            << text.toStdString();
+    }
     EXPECT_GT(map.Count("marker 1") + map.Count("marker 2"), 0);
     EXPECT_GT(map.Count("marker") - map.Count("marker 0"), 300);
 

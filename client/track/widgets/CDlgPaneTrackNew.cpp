@@ -29,6 +29,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -44,6 +45,7 @@
 #include <QTreeWidgetItem>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -310,6 +312,14 @@ void CDlgPaneTrackNew::OnInitDialog()
         int i = 0;
         for (const Column& c : columns)
             m_list->InsertColumn(i++, LangText(c.text), 0, c.width);
+        // The time and the mileage show whole: a full date and time, and a
+        // mileage of a million kilometres.
+        const QFontMetrics metrics(m_list->font());
+        for (const auto& [column, sample] :
+             {std::pair<int, const char*>{2, "2026-12-31 23:59:59"}, {4, "1000000.00km"}})
+            if (m_list->columnWidth(column) > 0)
+                m_list->setColumnWidth(column, std::max(m_list->columnWidth(column),
+                                                        metrics.horizontalAdvance(QString::fromLatin1(sample)) + 16));
         m_list->InsertColumn(10, QStringLiteral("Relation"), 0, 0);
         m_list->InsertColumn(11, QStringLiteral("Status"), 0, 0);
         m_list->SetHiddenColumns(10, 11);

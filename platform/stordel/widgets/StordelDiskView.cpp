@@ -17,6 +17,18 @@
 
 namespace {
 
+// The view's texts in the language STO_SetLanguage chose.
+struct ViewTexts {
+    const char *root, *free, *add, *remove, *reserve, *gone;
+};
+
+ViewTexts Texts()
+{
+    static const ViewTexts english = {"Recording root", "Free (MiB)", "Add...", "Remove", "Keep free (MiB):", "gone"};
+    static const ViewTexts chinese = {"录像根目录", "可用空间 (MiB)", "添加...", "删除", "保留空间 (MiB):", "已不存在"};
+    return STO_IsChinese() ? chinese : english;
+}
+
 class CDiskView : public QWidget {
 public:
     explicit CDiskView(QWidget* parent) : QWidget(parent)
@@ -25,12 +37,13 @@ public:
         m_roots = new QTreeWidget(this);
         m_roots->setObjectName("roots");
         m_roots->setColumnCount(2);
-        m_roots->setHeaderLabels({tr("Recording root"), tr("Free (MiB)")});
+        const ViewTexts texts = Texts();
+        m_roots->setHeaderLabels({QString::fromUtf8(texts.root), QString::fromUtf8(texts.free)});
         m_roots->header()->setSectionResizeMode(0, QHeaderView::Stretch);
         m_roots->setRootIsDecorated(false);
-        auto* add = new QPushButton(tr("Add..."), this);
+        auto* add = new QPushButton(QString::fromUtf8(texts.add), this);
         add->setObjectName("add");
-        auto* remove = new QPushButton(tr("Remove"), this);
+        auto* remove = new QPushButton(QString::fromUtf8(texts.remove), this);
         remove->setObjectName("remove");
         m_reserve = new QSpinBox(this);
         m_reserve->setObjectName("reserve");
@@ -40,7 +53,7 @@ public:
         buttons->addWidget(add);
         buttons->addWidget(remove);
         buttons->addStretch();
-        buttons->addWidget(new QLabel(tr("Keep free (MiB):"), this));
+        buttons->addWidget(new QLabel(QString::fromUtf8(texts.reserve), this));
         buttons->addWidget(m_reserve);
         auto* layout = new QVBoxLayout(this);
         layout->addWidget(m_roots);
@@ -60,7 +73,8 @@ public:
         QStorageInfo storage(folder);
         auto* item = new QTreeWidgetItem(m_roots);
         item->setText(0, folder);
-        item->setText(1, storage.isValid() ? QString::number(storage.bytesAvailable() >> 20) : tr("gone"));
+        item->setText(1, storage.isValid() ? QString::number(storage.bytesAvailable() >> 20)
+                                           : QString::fromUtf8(Texts().gone));
     }
 
     int Apply()

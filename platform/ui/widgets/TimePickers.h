@@ -33,10 +33,13 @@ private:
     int m_typingField = -1;
 };
 
+// Shows its date as digits, 2026-03-02, the same in every language (the
+// system locale's form may name the month in another language).
 class CDatePicker : public QDateEdit {
 public:
-    explicit CDatePicker(QWidget* parent = nullptr) : QDateEdit(parent) {}
-    explicit CDatePicker(QDate date, QWidget* parent = nullptr) : QDateEdit(date, parent) {}
+    explicit CDatePicker(QWidget* parent = nullptr) : QDateEdit(parent) { setDisplayFormat(kDigits); }
+    explicit CDatePicker(QDate date, QWidget* parent = nullptr) : QDateEdit(date, parent) { setDisplayFormat(kDigits); }
+    static constexpr const char* kDigits = "yyyy-MM-dd";
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -26,6 +26,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QToolButton>
 #include <QToolTip>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -236,6 +237,31 @@ TEST_F(MainWindowTest, TheTreeShowsEveryGroupAndDeviceWithCounts)
     const QString shots = QString::fromUtf8(ZUQ_SCREENSHOT_DIR);
     QDir().mkpath(shots);
     EXPECT_TRUE(m_dlg->grab().save(shots + "/main_window_tree.png"));
+}
+
+// The navigation column's tab captions are shown whole or not at all: a
+// narrow column drops the channel groups' caption (then the tree's) and
+// keeps the icons; a wide one shows both.
+TEST_F(MainWindowTest, TheTabCaptionsAreNeverCut)
+{
+    CDlgPaneNav* nav = m_dlg->GetPaneNav();
+    for (const int width : {600, 230, 160, 60}) {
+        nav->resize(width, nav->height());
+        nav->RecalcLayout();
+        int captions = 0;
+        for (QToolButton* button : nav->GetToolBar()->findChildren<QToolButton*>())
+            captions += !button->isHidden() && button->toolButtonStyle() != Qt::ToolButtonIconOnly;
+        // Every button gets its whole size while a caption shows.
+        if (captions > 0) {
+            EXPECT_LE(nav->GetToolBar()->sizeHint().width(), width) << width;
+        }
+        if (width == 600) {
+            EXPECT_EQ(2, captions);
+        }
+        if (width == 60) {
+            EXPECT_EQ(0, captions);
+        }
+    }
 }
 
 // The live tree stays in tab 0 of the navigation column through every
