@@ -38,6 +38,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -493,6 +494,7 @@ void CDlgRecSearch::StartSearch()
     }
     m_searchIdNo = device->GetIdno();
     ClearResults();
+    m_resultsLocation = m_location;
     m_tabs->setCurrentIndex(0);
     ShowTabPage(0);
     m_search = m_hooks.createSearch ? m_hooks.createSearch(m_location, m_fileType) : nullptr;
@@ -739,7 +741,8 @@ RecPlaybackSpan CDlgRecSearch::PlaybackSpan() const
         const std::string idNo(file->idNo, strnlen(file->idNo, sizeof file->idNo));
         if (CVDvsDevice* device = model ? model->FindDeviceByIdno(idNo) : nullptr)
             span.deviceId = device->GetId();
-        span.channel = static_cast<int>(file->channel);
+        // The playback counts channels from 0, as the device tree does.
+        span.channel = std::max(0, static_cast<int>(file->channel) - (m_resultsLocation == kRecLocationLocal ? 0 : 1));
         span.year = static_cast<int>(file->year);
         span.month = static_cast<int>(file->month);
         span.day = static_cast<int>(file->day);

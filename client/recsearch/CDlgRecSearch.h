@@ -199,6 +199,9 @@ private:
     int m_fileType = 2;
     int m_recordType = -1;
     std::string m_searchIdNo;
+    // Where the shown results come from: the server counts their channels
+    // from 1, local recordings from 0.
+    int m_resultsLocation = kRecLocationDevice;
     CSearch* m_search = nullptr;
     // Download queue.
     CDownFile* m_down = nullptr;

@@ -288,6 +288,8 @@ TEST_F(LiveFixture, PlaybackOpenedFromASelectedRecordingPlaysItsSpan)
     EXPECT_EQ(static_cast<int>(second.beginSecond), span.beginSecond);
     EXPECT_EQ(static_cast<int>(second.endSecond), span.endSecond);
     EXPECT_LT(span.beginSecond, span.endSecond);
+    // The server names the channel from 1, the playback from 0.
+    EXPECT_EQ(static_cast<int>(second.channel) - 1, span.channel);
     panel.OnPlayRecord();
     ASSERT_EQ(1, played);
     EXPECT_TRUE(boxes.texts.empty()) << boxes.texts[0].toStdString(); // no "end before begin"

@@ -472,7 +472,7 @@ TEST_F(PanelFixture, PlaybackOpensWithTheSelectedRecordingOrElseTheConditions)
     recording.year = 2024;
     recording.month = 4;
     recording.day = 30;
-    recording.channel = 1;
+    recording.channel = 2; // the server counts channels from 1: the second
     CFakeSearch::last->PostFile(picture);
     CFakeSearch::last->PostFile(recording);
     Pump();
@@ -496,7 +496,7 @@ TEST_F(PanelFixture, PlaybackOpensWithTheSelectedRecordingOrElseTheConditions)
         EXPECT_EQ(9 * 3600, opened[i].endSecond);
     }
     EXPECT_EQ(7, opened[2].deviceId);
-    EXPECT_EQ(1, opened[2].channel);
+    EXPECT_EQ(1, opened[2].channel); // the second channel of the device tree
     EXPECT_EQ(2024 * 10000 + 430, opened[2].year * 10000 + opened[2].month * 100 + opened[2].day);
     EXPECT_EQ(29000, opened[2].beginSecond);
     EXPECT_EQ(29600, opened[2].endSecond);
@@ -512,6 +512,20 @@ TEST_F(PanelFixture, PlaybackOpensWithTheSelectedRecordingOrElseTheConditions)
     EXPECT_TRUE(dialog.IsPlaying());
     EXPECT_TRUE(boxes.texts.empty());
     dialog.StopPlayback();
+
+    // Local recordings count their channels from 0, as the tree does.
+    search.SetLocation(kRecLocationLocal);
+    search.StartSearch();
+    _IDNRecFileInfo local = recording;
+    local.channel = 1;
+    CFakeSearch::last->PostFile(local);
+    Pump();
+    search.EndSearch();
+    ASSERT_EQ(1, search.Results()->topLevelItemCount());
+    search.Results()->topLevelItem(0)->setSelected(true);
+    search.OnPlayRecord();
+    ASSERT_EQ(4u, opened.size());
+    EXPECT_EQ(1, opened[3].channel);
 }
 
 // A click into a field of a box, before the character at `index`.
