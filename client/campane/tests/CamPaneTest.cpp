@@ -132,6 +132,28 @@ TEST(PanePtz, PresetPagesAndTooltipsAndKeys)
     }
 }
 
+TEST(PanePtz, ThePresetKeysAndTheirPageKeysCoverNoneOfEachOther)
+{
+    QWidget host;
+    CDlgPanePtz pane(nullptr, &host);
+    host.show();
+    // The round direction pad is drawn of keys that overlap by design; the
+    // keys of the preset block must not (a covered number cannot be read or
+    // pressed).
+    std::vector<QWidget*> keys;
+    for (int i = 0; i < 16; ++i)
+        keys.push_back(pane.PresetKey(i));
+    for (int id : {1216, 1217, 1089, 1095, 1096, 1090, 1091})
+        keys.push_back(pane.findChild<QWidget*>(QString::number(id)));
+    for (size_t i = 0; i < keys.size(); ++i) {
+        ASSERT_NE(nullptr, keys[i]);
+        SCOPED_TRACE(keys[i]->objectName().toStdString());
+        EXPECT_TRUE(pane.rect().contains(keys[i]->geometry()));
+        for (size_t j = i + 1; j < keys.size(); ++j)
+            EXPECT_FALSE(keys[i]->geometry().intersects(keys[j]->geometry())) << keys[j]->objectName().toStdString();
+    }
+}
+
 TEST(PanePtz, TheThreeMinusPlusRowsAreNamedInBothLanguages)
 {
     const std::pair<const char*, std::array<const char*, 3>> languages[] = {{"english", {"Focus", "Iris", "Zoom"}},
