@@ -770,6 +770,35 @@ TEST_F(Curves, PrintedSheetsKeepTheTitleLineAndTheirLastTimeLabelOnThePage)
     }
 }
 
+TEST_F(Curves, NoTextOfAPrintedSheetCoversAnotherInEitherLanguage)
+{
+    // The Chinese value caption ("公里/小时") is much longer than "km/h".
+    for (const char* language : {"english", "chinese"}) {
+        LoadLanguage(language);
+        CWndDrawSpeedCurve window;
+        window.resize(800, 400);
+        for (uint32_t t = 0; t <= 86400; t += 600)
+            window.AddSample(t, 56);
+        window.SetTitleText("Bus 1-1");
+        for (int orientation : {0, 1}) {
+            SCOPED_TRACE(std::string(language) + (orientation ? " portrait" : " landscape"));
+            window.SetOrientation(orientation);
+            CTextRecorder sheet(QSize(850, 1100));
+            {
+                QPainter p(&sheet);
+                PrintCurvePage(1, p, QRect(0, 0, 850, 1100), 1.0, 1.0, &window, 0);
+            }
+            const auto& texts = sheet.Texts();
+            ASSERT_GT(texts.size(), 20u);
+            for (size_t i = 0; i < texts.size(); ++i)
+                for (size_t j = i + 1; j < texts.size(); ++j)
+                    EXPECT_FALSE(texts[i].box.intersects(texts[j].box))
+                        << texts[i].text.toStdString() << " / " << texts[j].text.toStdString();
+        }
+    }
+    LoadLanguage("english");
+}
+
 TEST(CurvePrinting, QtPrintDialogHidesPrintToFileOnlyWithAPrinterInstalled)
 {
     // The real dialog, answered by closing it: the flag reaches it, and a
