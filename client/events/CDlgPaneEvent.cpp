@@ -954,12 +954,15 @@ CDlgPaneEvent::AlarmViewKeeper::~AlarmViewKeeper()
     if (!top)
         return;
     CXListCtrl* list = pane->m_alarms;
-    if (list->indexOfTopLevelItem(top) < 0) {
-        // The rows shown reached the end of the list and left it.
-        list->scrollToBottom();
+    if (list->indexOfTopLevelItem(top) >= 0)
+        list->scrollToItem(top, QAbstractItemView::PositionAtTop);
+    if (list->indexOfTopLevelItem(top) < 0 || list->itemAt(QPoint(0, 0)) != top) {
+        // The rows shown reached the end of the list and leave it: the list
+        // follows the newest rows again.
+        if (list->topLevelItemCount() > 0)
+            list->scrollToItem(list->topLevelItem(0), QAbstractItemView::PositionAtTop);
         return;
     }
-    list->scrollToItem(top, QAbstractItemView::PositionAtTop);
     if (list->verticalScrollMode() == QAbstractItemView::ScrollPerPixel && offset < 0) {
         QScrollBar* bar = list->verticalScrollBar();
         bar->setValue(bar->value() - offset);

@@ -810,12 +810,14 @@ TEST_F(EventPaneSim, TheAlarmRowsInViewStayWhileAlarmsArrive)
     ASSERT_EQ(1, Alarms()->selectedItems().size());
     EXPECT_EQ(chosen, Alarms()->selectedItems().front()->text(0));
 
-    // The rows in view reach the end of the list and leave it: the view
-    // shows the end of the list.
+    // The rows in view reach the end of the list and leave it: the list
+    // follows the newest rows again.
     Alarms()->clearSelection();
     Alarms()->scrollToBottom();
+    ASSERT_GT(Alarms()->verticalScrollBar()->value(), 0);
     theUIConfig.alarmlist_show_rowcount_max = Alarms()->GetItemCount();
     ASSERT_TRUE(push(Alarms()->GetItemCount()));
-    QScrollBar* bar = Alarms()->verticalScrollBar();
-    EXPECT_EQ(bar->maximum(), bar->value());
+    EXPECT_EQ(0, Alarms()->verticalScrollBar()->value());
+    ASSERT_TRUE(push(1));
+    EXPECT_EQ(Alarms()->GetItemText(0, 0), firstInView());
 }
