@@ -427,18 +427,23 @@ void CDrawXY::PaintPaperAxes(QPainter& painter, double angle, int ox, int oy, do
     const int h = metrics.height();
     const int tick = static_cast<int>(10 * m_scaleY);
     const int dx = r.Width() / m_timeDivisions;
-    // A time label that would run into the last one (moved back to end at
-    // the chart's edge) is left out: the end of the range stays readable.
+    // A time label is written a space apart from the one before it and from
+    // the last one (moved back to end at the chart's edge); one that would
+    // touch either is left out, so the end of the range stays readable.
     const auto along = [&](CurvePoint t) { return t.x * ux + t.y * uy; };
     const QString lastLabel = GetTimeLabel(m_timeDivisions);
     const double lastStart = along(place({r.left + m_timeDivisions * dx, r.bottom}, lastLabel, true));
     const int gap = metrics.horizontalAdvance(QLatin1Char(' '));
+    double written = -1e9; // where the last label written ends, along the axis
     for (int i = 0; i <= m_timeDivisions; ++i) {
         const int x = r.left + i * dx;
         const QString label = GetTimeLabel(i);
         const CurvePoint at = place({x, r.bottom}, label, true);
-        if (i == m_timeDivisions || along(at) + metrics.horizontalAdvance(label) + gap <= lastStart)
+        const double start = along(at), end = start + metrics.horizontalAdvance(label);
+        if (i == m_timeDivisions || (start >= written + gap && end + gap <= lastStart)) {
             write(at, label, -angle);
+            written = end;
+        }
         painter.setPen(axisPen);
         line({x, r.bottom}, {x, r.bottom - tick + 1});
     }

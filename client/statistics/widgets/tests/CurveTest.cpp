@@ -790,10 +790,18 @@ TEST_F(Curves, NoTextOfAPrintedSheetCoversAnotherInEitherLanguage)
             }
             const auto& texts = sheet.Texts();
             ASSERT_GT(texts.size(), 20u);
-            for (size_t i = 0; i < texts.size(); ++i)
+            bool last = false;
+            for (size_t i = 0; i < texts.size(); ++i) {
+                last = last || texts[i].text == "24:00:00";
+                // Time labels keep a gap between them ("10:00:0012:00:00"
+                // cannot be read).
+                const bool time = texts[i].text.endsWith(":00:00");
+                const QRectF box = time ? texts[i].box.adjusted(-2, -2, 2, 2) : texts[i].box;
                 for (size_t j = i + 1; j < texts.size(); ++j)
-                    EXPECT_FALSE(texts[i].box.intersects(texts[j].box))
+                    EXPECT_FALSE(box.intersects(texts[j].box))
                         << texts[i].text.toStdString() << " / " << texts[j].text.toStdString();
+            }
+            EXPECT_TRUE(last);
         }
     }
     LoadLanguage("english");
