@@ -31,6 +31,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -494,6 +495,9 @@ void CDlgPaneEvent::ShowMenu(int page, const QPoint& at)
     auto items = MenuItems(page);
     if (items.empty())
         return;
+    // The menu acts on the alarm chosen when it opened, whatever the rows
+    // arriving while it is open do to the selection.
+    m_menuAlarmKey = page == kPageAlarm ? m_chosenAlarmKey : 0;
     QMenu menu(this);
     for (const auto& [command, text] : items) {
         if (command == 0) {
@@ -503,7 +507,12 @@ void CDlgPaneEvent::ShowMenu(int page, const QPoint& at)
         QAction* action = menu.addAction(text);
         action->setData(command);
     }
-    if (QAction* chosen = menu.exec(at))
+    QAction* chosen = menu.exec(at);
+    if (!chosen)
+        return;
+    if (chosen->data().toInt() == kCmdAckAlarm)
+        AckAlarmOfKey(m_menuAlarmKey);
+    else
         OnCommand(chosen->data().toInt());
 }
 
@@ -715,6 +724,7 @@ bool CDlgPaneEvent::AddAlarm(_IDNAlarmInfo* record)
         if (shield->IsShielded(record->alarmType))
             return false;
     }
+    const AlarmViewKeeper view(this); // restores the view last
     const AlarmSelectionKeeper keeper(this);
     int limit = theUIConfig.alarmlist_show_rowcount_max;
     if (limit > 1000 || limit < 0)
@@ -914,9 +924,57 @@ bool CDlgPaneEvent::IsAckInFlight(const void* alarmRecord) const
 void CDlgPaneEvent::AckSelectedAlarm()
 {
     // The alarm the operator chose, never the row that took its place.
-    auto it = m_alarmEntries.find(m_chosenAlarmKey);
+    AckAlarmOfKey(m_chosenAlarmKey);
+}
+
+void CDlgPaneEvent::AckAlarmOfKey(int key)
+{
+    auto it = m_alarmEntries.find(key);
     if (it != m_alarmEntries.end())
         SendAlarmAck(it->second.record.get());
+}
+
+// The rows the operator reads stay in place while alarms arrive: a list
+// scrolled away from the newest rows, or showing the chosen alarm, gets the
+// new rows above its view (the scroll bar grows); a list at its top that
+// shows no chosen alarm shows each new row at the top.
+CDlgPaneEvent::AlarmViewKeeper::AlarmViewKeeper(CDlgPaneEvent* pane) : pane(pane)
+{
+    CXListCtrl* list = pane->m_alarms;
+    top = list->itemAt(QPoint(0, 0));
+    if (!top)
+        return;
+    bool hold = list->verticalScrollBar()->value() > 0;
+    const int chosen = pane->ChosenAlarmRow();
+    if (!hold && chosen >= 0) {
+        const QRect rect = list->visualItemRect(list->topLevelItem(chosen));
+        hold = rect.isValid() && rect.intersects(list->viewport()->rect());
+    }
+    if (!hold) {
+        top = nullptr;
+        return;
+    }
+    offset = list->visualItemRect(top).top();
+}
+
+CDlgPaneEvent::AlarmViewKeeper::~AlarmViewKeeper()
+{
+    if (!top)
+        return;
+    CXListCtrl* list = pane->m_alarms;
+    if (list->indexOfTopLevelItem(top) >= 0)
+        list->scrollToItem(top, QAbstractItemView::PositionAtTop);
+    if (list->indexOfTopLevelItem(top) < 0 || list->itemAt(QPoint(0, 0)) != top) {
+        // The rows shown reached the end of the list and leave it: the list
+        // follows the newest rows again.
+        if (list->topLevelItemCount() > 0)
+            list->scrollToItem(list->topLevelItem(0), QAbstractItemView::PositionAtTop);
+        return;
+    }
+    if (list->verticalScrollMode() == QAbstractItemView::ScrollPerPixel && offset < 0) {
+        QScrollBar* bar = list->verticalScrollBar();
+        bar->setValue(bar->value() - offset);
+    }
 }
 
 int CDlgPaneEvent::ChosenAlarmRow() const

@@ -242,6 +242,18 @@ private:
         bool outer;
     };
 
+    // While it lives rows come and go without moving the rows in view (see
+    // the constructor for when the view holds).
+    struct AlarmViewKeeper {
+        explicit AlarmViewKeeper(CDlgPaneEvent* pane);
+        ~AlarmViewKeeper();
+        AlarmViewKeeper(const AlarmViewKeeper&) = delete;
+        AlarmViewKeeper& operator=(const AlarmViewKeeper&) = delete;
+        CDlgPaneEvent* pane;
+        QTreeWidgetItem* top = nullptr; // the first row in view, when held
+        int offset = 0;                 // its top edge in the view
+    };
+
     void SetUpLists();
     void OnAlarmSelectionChanged();
     void FitTimeColumns();
@@ -258,6 +270,7 @@ private:
     void UpdateAlarmTabColor();
     void SetAlarmTabColor(bool alarm);
     void AckSelectedAlarm();
+    void AckAlarmOfKey(int key);
     void RefreshSelectedMarker(CVDvsDevice* device);
     void NotifyAlarmAddress(CVDvsDevice* device);
     void RequestAlarmAddress(int key, const std::string& longitude, const std::string& latitude);
@@ -318,6 +331,7 @@ private:
     std::unordered_map<const void*, std::unique_ptr<_IDNAlarmInfo>> m_ackOrphans;
     bool m_alarmTabRed = false;
     int m_chosenAlarmKey = 0;         // the alarm the operator selected (0: none)
+    int m_menuAlarmKey = 0;           // the chosen alarm when the list's menu opened
     bool m_ownAlarmSelection = false; // set while the pane itself changes the list
 
     std::map<int, std::unique_ptr<MonitorEntry>> m_monitorEntries; // by device id (the row data)

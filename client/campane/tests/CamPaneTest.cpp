@@ -132,23 +132,25 @@ TEST(PanePtz, PresetPagesAndTooltipsAndKeys)
     }
 }
 
-// No key of the lower half covers another: the page keys stand beside the
-// preset keys, the light and wiper keys apart (the direction keys of the
-// round pad overlap by design).
-TEST(PanePtz, NoPresetOrSwitchKeyCoversAnother)
+TEST(PanePtz, ThePresetKeysAndTheirPageKeysCoverNoneOfEachOther)
 {
     QWidget host;
     CDlgPanePtz pane(nullptr, &host);
+    host.show();
+    // The round direction pad is drawn of keys that overlap by design; the
+    // keys of the preset block must not (a covered number cannot be read or
+    // pressed).
     std::vector<QWidget*> keys;
     for (int i = 0; i < 16; ++i)
         keys.push_back(pane.PresetKey(i));
-    for (const char* id : {"1216", "1217", "1089", "1095", "1096", "1090", "1091"})
-        keys.push_back(pane.findChild<QWidget*>(id));
-    for (size_t a = 0; a < keys.size(); ++a) {
-        ASSERT_NE(keys[a], nullptr) << a;
-        for (size_t b = a + 1; b < keys.size(); ++b)
-            EXPECT_FALSE(keys[a]->geometry().intersects(keys[b] ? keys[b]->geometry() : QRect()))
-                << keys[a]->objectName().toStdString() << " " << (keys[b] ? keys[b]->objectName().toStdString() : "");
+    for (int id : {1216, 1217, 1089, 1095, 1096, 1090, 1091})
+        keys.push_back(pane.findChild<QWidget*>(QString::number(id)));
+    for (size_t i = 0; i < keys.size(); ++i) {
+        ASSERT_NE(nullptr, keys[i]);
+        SCOPED_TRACE(keys[i]->objectName().toStdString());
+        EXPECT_TRUE(pane.rect().contains(keys[i]->geometry()));
+        for (size_t j = i + 1; j < keys.size(); ++j)
+            EXPECT_FALSE(keys[i]->geometry().intersects(keys[j]->geometry())) << keys[j]->objectName().toStdString();
     }
 }
 

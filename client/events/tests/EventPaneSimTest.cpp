@@ -4,9 +4,10 @@
 // line), a text message reaches the message list, and a vehicle that goes
 // offline raises its alarm row. A storm of alarms at the map's limit asks
 // one question and never one inside another; the alarm list's selection
-// stays on the chosen alarm; the device tree keeps what the operator sees
-// across status changes; shielded alarms leave no end rows; the time
-// columns fit their texts.
+// stays on the chosen alarm, its menu acknowledges the alarm it was
+// opened on and the rows in view stay while alarms arrive; the device tree
+// keeps what the operator sees across status changes; shielded alarms leave
+// no end rows; the time columns fit their texts.
 #include "SimLoginSupport.h"
 #include "CDlgPaneEvent.h"
 
@@ -44,6 +45,8 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
+#include <QMenu>
+#include <QTest>
 #include <QTimer>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -730,4 +733,98 @@ TEST_F(EventPaneSim, AlarmRowsTakeAddressesFromEverySource)
     MAP_SetGeoProvider(nullptr);
     web->Shutdown();
     CMgrParseAddress::GetInstance()->SetAddressMap(nullptr);
+}
+
+TEST_F(EventPaneSim, TheAlarmMenuAcknowledgesTheAlarmItWasOpenedOn)
+{
+    m_events->SetCurrentPage(CDlgPaneEvent::kPageAlarm);
+    // One alarm of each of six buses (20011 ... 20016): the acknowledgement
+    // names its bus.
+    for (int bus = 11; bus <= 16; ++bus)
+        s_sim->ExecuteControl("alarm 200" + std::to_string(bus) + " 3");
+    ASSERT_TRUE(PumpUntil([&] { return RowOf("Bus 3-4") >= 0 && Alarms()->GetItemCount() >= 6; }));
+    const auto lastAck = [] {
+        const std::string text = s_sim->ExecuteControl("acks");
+        const size_t blank = text.rfind(' ');
+        return blank == std::string::npos ? std::string() : text.substr(blank + 1, 5);
+    };
+    // The operator right-clicks the fourth row, as on the desktop (the press
+    // selects it and opens the menu). While the menu is open, alarms arrive
+    // and the list's selection goes (as it did on the desktop); the menu's
+    // Acknowledge still confirms the alarm it was opened on.
+    const int row = 3;
+    const QString vehicle = Alarms()->GetItemText(row, 1);
+    ASSERT_NE("Bus 1-1", vehicle);
+    CVDvsDevice* device = Device(Alarms()->topLevelItem(row)->data(0, Qt::UserRole).toInt());
+    ASSERT_NE(nullptr, device);
+    const std::string idNo = device->GetIdno();
+    QWidget* viewport = Alarms()->viewport();
+    const QPoint at =
+        viewport->mapTo(viewport->window(), Alarms()->visualItemRect(Alarms()->topLevelItem(row)).center());
+    bool clicked = false;
+    QTimer::singleShot(0, [&] {
+        for (int i = 0; i < 3; ++i)
+            s_sim->ExecuteControl("alarm 20001 3");
+        PumpUntil([&] { return RowOf("Bus 1-1") >= 0; });
+        Alarms()->clearSelection();
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(nullptr, menu);
+        QAction* ack = menu->actions().value(0);
+        ASSERT_EQ(QString::fromStdString(GetLangText(80407)), ack->text());
+        QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(ack).center());
+        clicked = true;
+    });
+    QTest::mouseClick(viewport->window()->windowHandle(), Qt::RightButton, {}, at);
+    ASSERT_TRUE(PumpUntil([&] { return clicked; }, 30000));
+    EXPECT_TRUE(PumpUntil([&] { return lastAck() == idNo; })) << vehicle.toStdString() << " " << lastAck();
+}
+
+TEST_F(EventPaneSim, TheAlarmRowsInViewStayWhileAlarmsArrive)
+{
+    m_events->SetCurrentPage(CDlgPaneEvent::kPageAlarm);
+    const auto push = [&](int n) {
+        const int before = Alarms()->GetItemText(0, 0).toInt();
+        for (int i = 0; i < n; ++i)
+            s_sim->ExecuteControl("alarm 20016 3");
+        return PumpUntil([&] { return Alarms()->GetItemText(0, 0).toInt() >= before + n; });
+    };
+    const auto firstInView = [&] {
+        QTreeWidgetItem* item = Alarms()->itemAt(QPoint(0, 0));
+        return item ? item->text(0) : QString();
+    };
+    ASSERT_TRUE(push(60));
+    QApplication::processEvents();
+    // At the top with nothing chosen: each new row shows at the top.
+    ASSERT_EQ(0, Alarms()->verticalScrollBar()->value());
+    ASSERT_TRUE(push(2));
+    EXPECT_EQ(Alarms()->GetItemText(0, 0), firstInView());
+
+    // Scrolled down to older rows: those rows stay in view.
+    Alarms()->scrollToItem(Alarms()->topLevelItem(30), QAbstractItemView::PositionAtTop);
+    const QString shown = firstInView();
+    ASSERT_NE(Alarms()->GetItemText(0, 0), shown);
+    ASSERT_TRUE(push(5));
+    EXPECT_EQ(shown, firstInView());
+
+    // Back at the top, the operator chooses a row in view: it stays in view
+    // (the new rows go above it) and stays selected.
+    Alarms()->scrollToTop();
+    Alarms()->setCurrentItem(Alarms()->topLevelItem(2));
+    const QString chosen = Alarms()->GetItemText(2, 0);
+    const QString top = firstInView();
+    ASSERT_TRUE(push(5));
+    EXPECT_EQ(top, firstInView());
+    ASSERT_EQ(1, Alarms()->selectedItems().size());
+    EXPECT_EQ(chosen, Alarms()->selectedItems().front()->text(0));
+
+    // The rows in view reach the end of the list and leave it: the list
+    // follows the newest rows again.
+    Alarms()->clearSelection();
+    Alarms()->scrollToBottom();
+    ASSERT_GT(Alarms()->verticalScrollBar()->value(), 0);
+    theUIConfig.alarmlist_show_rowcount_max = Alarms()->GetItemCount();
+    ASSERT_TRUE(push(Alarms()->GetItemCount()));
+    EXPECT_EQ(0, Alarms()->verticalScrollBar()->value());
+    ASSERT_TRUE(push(1));
+    EXPECT_EQ(Alarms()->GetItemText(0, 0), firstInView());
 }

@@ -387,14 +387,15 @@ void CDrawXY::PaintPaperAxes(QPainter& painter, double angle, int ox, int oy, do
         const CurvePoint ta = Paper(a, angle, ox, oy, fx, fy), tb = Paper(b, angle, ox, oy, fx, fy);
         painter.drawLine(ta.x, ta.y, tb.x, tb.y);
     };
-    // Text with its top-left corner at the turned point, turned with it.
-    // With `inside`, a text that would run past the chart's edge along its
-    // line is moved back so that it ends at the edge ("24:00:00").
-    auto text = [&](CurvePoint at, const QString& s, bool inside = false) {
+    // The direction the turned texts run along on the page.
+    const double a = -angle * M_PI / 180.0;
+    const double ux = std::cos(a), uy = std::sin(a);
+    // Where a text with its top-left corner at the turned point starts on
+    // the page. With `inside`, a text that would run past the chart's edge
+    // along its line is moved back so that it ends at the edge ("24:00:00").
+    auto place = [&](CurvePoint at, const QString& s, bool inside) {
         CurvePoint t = Paper(at, angle, ox, oy, fx, fy);
         if (inside) {
-            const double a = -angle * M_PI / 180.0;
-            const double ux = std::cos(a), uy = std::sin(a);
             const int w = painter.fontMetrics().horizontalAdvance(s) + 1;
             const double endX = t.x + ux * w, endY = t.y + uy * w;
             const int right = m_chart.x() + m_chart.width(), bottom = m_chart.y() + m_chart.height();
@@ -403,13 +404,18 @@ void CDrawXY::PaintPaperAxes(QPainter& painter, double angle, int ox, int oy, do
             if (uy > 0.5 && endY > bottom)
                 t.y -= static_cast<int>(std::ceil(endY - bottom));
         }
+        return t;
+    };
+    auto write = [&](CurvePoint t, const QString& s, double turn) {
         painter.save();
         painter.setPen(LabelColour());
         painter.translate(t.x, t.y);
-        painter.rotate(-angle);
+        painter.rotate(turn);
         painter.drawText(QPoint(0, painter.fontMetrics().ascent()), s);
         painter.restore();
     };
+    // Text with its top-left corner at the turned point, turned with it.
+    auto text = [&](CurvePoint at, const QString& s, bool inside = false) { write(place(at, s, inside), s, -angle); };
     const QPen axisPen(AxisColour(), 3);
     painter.setPen(axisPen);
     line({r.left, r.top}, {r.left, r.bottom});
@@ -421,9 +427,23 @@ void CDrawXY::PaintPaperAxes(QPainter& painter, double angle, int ox, int oy, do
     const int h = metrics.height();
     const int tick = static_cast<int>(10 * m_scaleY);
     const int dx = r.Width() / m_timeDivisions;
+    // A time label is written a space apart from the one before it and from
+    // the last one (moved back to end at the chart's edge); one that would
+    // touch either is left out, so the end of the range stays readable.
+    const auto along = [&](CurvePoint t) { return t.x * ux + t.y * uy; };
+    const QString lastLabel = GetTimeLabel(m_timeDivisions);
+    const double lastStart = along(place({r.left + m_timeDivisions * dx, r.bottom}, lastLabel, true));
+    const int gap = metrics.horizontalAdvance(QLatin1Char(' '));
+    double written = -1e9; // where the last label written ends, along the axis
     for (int i = 0; i <= m_timeDivisions; ++i) {
         const int x = r.left + i * dx;
-        text({x, r.bottom}, GetTimeLabel(i), true);
+        const QString label = GetTimeLabel(i);
+        const CurvePoint at = place({x, r.bottom}, label, true);
+        const double start = along(at), end = start + metrics.horizontalAdvance(label);
+        if (i == m_timeDivisions || (start >= written + gap && end + gap <= lastStart)) {
+            write(at, label, -angle);
+            written = end;
+        }
         painter.setPen(axisPen);
         line({x, r.bottom}, {x, r.bottom - tick + 1});
     }
@@ -451,6 +471,9 @@ void CDrawXY::PaintPaperAxes(QPainter& painter, double angle, int ox, int oy, do
     if (portrait) {
         PaintCaption(painter, 1, caption);
     } else {
-        text({m_chart.x(), (r.bottom + r.top) / 2 - h / 2}, caption);
+        // Written level on the sheet, beside the value labels: turned with
+        // the chart, a caption longer than the margin (the Chinese unit) would
+        // run into them.
+        write(place({m_chart.x(), (r.bottom + r.top) / 2 - h / 2}, caption, false), caption, 0);
     }
 }

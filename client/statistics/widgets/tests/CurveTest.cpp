@@ -770,6 +770,43 @@ TEST_F(Curves, PrintedSheetsKeepTheTitleLineAndTheirLastTimeLabelOnThePage)
     }
 }
 
+TEST_F(Curves, NoTextOfAPrintedSheetCoversAnotherInEitherLanguage)
+{
+    // The Chinese value caption ("公里/小时") is much longer than "km/h".
+    for (const char* language : {"english", "chinese"}) {
+        LoadLanguage(language);
+        CWndDrawSpeedCurve window;
+        window.resize(800, 400);
+        for (uint32_t t = 0; t <= 86400; t += 600)
+            window.AddSample(t, 56);
+        window.SetTitleText("Bus 1-1");
+        for (int orientation : {0, 1}) {
+            SCOPED_TRACE(std::string(language) + (orientation ? " portrait" : " landscape"));
+            window.SetOrientation(orientation);
+            CTextRecorder sheet(QSize(850, 1100));
+            {
+                QPainter p(&sheet);
+                PrintCurvePage(1, p, QRect(0, 0, 850, 1100), 1.0, 1.0, &window, 0);
+            }
+            const auto& texts = sheet.Texts();
+            ASSERT_GT(texts.size(), 20u);
+            bool last = false;
+            for (size_t i = 0; i < texts.size(); ++i) {
+                last = last || texts[i].text == "24:00:00";
+                // Time labels keep a gap between them ("10:00:0012:00:00"
+                // cannot be read).
+                const bool time = texts[i].text.endsWith(":00:00");
+                const QRectF box = time ? texts[i].box.adjusted(-2, -2, 2, 2) : texts[i].box;
+                for (size_t j = i + 1; j < texts.size(); ++j)
+                    EXPECT_FALSE(box.intersects(texts[j].box))
+                        << texts[i].text.toStdString() << " / " << texts[j].text.toStdString();
+            }
+            EXPECT_TRUE(last);
+        }
+    }
+    LoadLanguage("english");
+}
+
 TEST(CurvePrinting, QtPrintDialogHidesPrintToFileOnlyWithAPrinterInstalled)
 {
     // The real dialog, answered by closing it: the flag reaches it, and a
