@@ -176,6 +176,7 @@ private:
     void ShowHoverTip(const QPoint& pos);
     void BeginBatch();
     void EndBatch();
+    void RefreshDeviceAs(CVDvsDevice* device, int image, int noResort);
     bool IsGroupItem(QTreeWidgetItem* item) const;
     bool IsDeviceItem(QTreeWidgetItem* item) const;
     bool IsChannelItem(QTreeWidgetItem* item) const;
