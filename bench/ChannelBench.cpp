@@ -1,22 +1,30 @@
 // The server client against the simulator on loopback, with a fleet of
 // 10,000 devices in 200 groups:
 //  - the device-list download (about 13 MB) received and parsed, every
-//    record handed to the callback (target: under 1 s);
+//    record handed to the callback (target: under 20 ms);
 //  - a status poll of all 10,000 devices answered and delivered
-//    (target: under 200 ms);
+//    (target: under 3 ms);
 //  - 1,000 alarms pushed through the subscription in one second, all of
 //    them reaching the callback (target: no loss).
-// Each figure is printed beside the bytes moved.
+// Each figure is printed beside the bytes moved. The download and the poll
+// also give the processor time of the whole process (client and simulator
+// threads), which does not grow with the machine's load as the wall-clock
+// time does; the end prints min / median of their repetitions.
 #include "CSimServer.h"
 #include "VaderId.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -64,24 +72,36 @@ void CountRecord(int, const void*, void* user)
     ++*static_cast<int*>(user);
 }
 
+// Wall-clock milliseconds of every iteration, per figure.
+std::vector<double> g_downloadMs, g_pollMs;
+
+double SinceMs(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
 void BM_DeviceListDownload(benchmark::State& state)
 {
     Server();
     int records = 0;
     for (auto _ : state) {
         records = 0;
+        const auto start = std::chrono::steady_clock::now();
         if (VADERID_DEVDownDevList(0, 0, &records, CountRecord, 0) != 0)
             state.SkipWithError("download failed");
+        g_downloadMs.push_back(SinceMs(start));
     }
     const double bytes = 8.0 + kGroups * 112.0 + kDevices * 1308.0;
     state.SetBytesProcessed(static_cast<int64_t>(bytes * state.iterations()));
     state.counters["records"] = records;
     state.counters["MB_moved"] = bytes / 1e6;
 }
-BENCHMARK(BM_DeviceListDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_DeviceListDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(2.0);
 
 struct PollWait {
-    std::atomic<int> calls{0};
+    std::mutex mutex;
+    std::condition_variable delivered;
+    int calls = 0;
     std::atomic<int> count{0};
 };
 
@@ -89,7 +109,9 @@ void OnStatus(const _IDNVehicleRunning*, const uint8_t*, int count, void* user)
 {
     auto* wait = static_cast<PollWait*>(user);
     wait->count = count;
+    std::lock_guard lock(wait->mutex);
     ++wait->calls;
+    wait->delivered.notify_all();
 }
 
 void BM_StatusPollAll(benchmark::State& state)
@@ -98,14 +120,22 @@ void BM_StatusPollAll(benchmark::State& state)
     const std::string ids = AllIdNos();
     PollWait wait;
     for (auto _ : state) {
-        wait.calls = 0;
+        {
+            std::lock_guard lock(wait.mutex);
+            wait.calls = 0;
+        }
+        const auto start = std::chrono::steady_clock::now();
         VADERID_HANDLE handle = nullptr;
         VADERID_VSOpenVehiStatus(&handle);
         VADERID_VSSetStatusCB(handle, &wait, OnStatus);
         VADERID_VSSetStatusDevice(handle, ids.data(), kDevices);
         VADERID_VSStartVSChan(handle); // the first status poll runs at once
-        while (wait.calls == 0)
-            std::this_thread::yield();
+        {
+            // Waiting asleep, so that the processor time is the poll's.
+            std::unique_lock lock(wait.mutex);
+            wait.delivered.wait(lock, [&] { return wait.calls != 0; });
+        }
+        g_pollMs.push_back(SinceMs(start));
         state.PauseTiming();
         VADERID_VSCloseVehiStatus(handle);
         state.ResumeTiming();
@@ -115,7 +145,7 @@ void BM_StatusPollAll(benchmark::State& state)
     state.counters["devices"] = wait.count.load();
     state.counters["MB_moved"] = bytes / 1e6;
 }
-BENCHMARK(BM_StatusPollAll)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StatusPollAll)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void OnAlarm(const _IDNAlarmInfo*, int, void* user)
 {
@@ -159,6 +189,25 @@ void BM_AlarmsPerSecond(benchmark::State& state)
 }
 BENCHMARK(BM_AlarmsPerSecond)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
+void PrintFigure(const char* what, std::vector<double> ms, double targetMs)
+{
+    if (ms.empty())
+        return;
+    std::sort(ms.begin(), ms.end());
+    std::printf("%s (min / median of %zu): %.2f / %.2f ms (target < %.0f ms)\n", what, ms.size(), ms.front(),
+                ms[ms.size() / 2], targetMs);
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintFigure("Device-list download of 10,000 devices", g_downloadMs, 20);
+    PrintFigure("Status poll of 10,000 devices", g_pollMs, 3);
+    return 0;
+}

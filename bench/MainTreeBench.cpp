@@ -2,7 +2,10 @@
 // offscreen: building the tree from the device model, and applying a full
 // status batch (every record newer, every device changing its online flag),
 // which re-sorts each group once and recounts the groups once.
-// Targets: build under 1 s, full batch under 100 ms.
+// Targets: build under 50 ms, full batch under 20 ms. The end prints the
+// min / median of the iterations, wall-clock and processor time (this
+// thread's, which the machine's load does not stretch as it does the wall
+// clock).
 #include "CDGTreeCtrl.h"
 #include "CDlgPaneDev.h"
 #include "CVDevGroup.h"
@@ -13,8 +16,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -81,6 +87,46 @@ struct PaneFixture {
     }
 };
 
+// Wall-clock and processor milliseconds of each iteration.
+struct Figures {
+    std::vector<double> ms, cpuMs;
+};
+Figures g_build, g_batch;
+
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+class CTimed {
+public:
+    explicit CTimed(Figures* figures) : m_figures(figures) {}
+    ~CTimed()
+    {
+        m_figures->ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_start).count());
+        m_figures->cpuMs.push_back(ThreadCpuMs() - m_cpu);
+    }
+
+private:
+    Figures* m_figures;
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+    double m_cpu = ThreadCpuMs();
+};
+
+void PrintFigures(const char* what, Figures f, double targetMs)
+{
+    if (f.ms.empty())
+        return;
+    std::sort(f.ms.begin(), f.ms.end());
+    std::sort(f.cpuMs.begin(), f.cpuMs.end());
+    std::printf("%s (min / median of %zu): %.1f / %.1f ms, processor %.1f / %.1f ms (target < %.0f ms)\n", what,
+                f.ms.size(), f.ms.front(), f.ms[f.ms.size() / 2], f.cpuMs.front(), f.cpuMs[f.cpuMs.size() / 2],
+                targetMs);
+}
+
 PaneFixture& Fixture()
 {
     static PaneFixture fixture;
@@ -90,8 +136,10 @@ PaneFixture& Fixture()
 void BM_BuildTree(benchmark::State& state)
 {
     PaneFixture& f = Fixture();
-    for (auto _ : state)
+    for (auto _ : state) {
+        CTimed timed(&g_build);
         f.pane->Refresh();
+    }
     state.counters["devices"] = kDevices;
     state.counters["items"] = static_cast<double>(f.pane->Tree()->topLevelItem(0)->childCount());
 }
@@ -104,6 +152,7 @@ void BM_FullStatusBatch(benchmark::State& state)
         state.PauseTiming();
         _tagStatusBatch batch = f.NextBatch();
         state.ResumeTiming();
+        CTimed timed(&g_batch);
         f.pane->OnVehicleStatus(batch);
     }
     state.counters["records"] = kDevices;
@@ -120,6 +169,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    PrintFigures("Tree of 10,000 devices built", g_build, 50);
+    PrintFigures("Status batch of 10,000 devices into the tree", g_batch, 20);
     Fixture().pane.reset();
     CVMgrDevice::ReleaseInstance();
     return 0;

@@ -6,10 +6,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <vector>
 
 namespace {
 
 constexpr int kExchangeSocketBufferBytes = 512000;
+// A reply of many megabytes is read in large pieces: one wait and one read
+// per piece of what the socket holds, not per packet-sized slice.
+constexpr size_t kReceivePieceBytes = 256 * 1024;
 
 // One chunk of the reply within receiveTimeoutMs of real waiting: the bytes
 // received, 0 on time-out, wake, a closed peer or the end of the whole
@@ -55,9 +59,10 @@ int TcpExchangeWithin(SOCKET socket, const ExchangeRequest& request, ExchangeRep
         return 1;
 
     CReplyAssembler assembler(request.replyCommand);
-    uint8_t chunk[kPacketBufferBytes];
+    std::vector<uint8_t> piece(kReceivePieceBytes);
+    uint8_t* chunk = piece.data();
     while (assembler.State() == ReplyState::NeedMore) {
-        const int n = ReceiveChunk(socket, chunk, sizeof(chunk), receiveTimeoutMs, startTick, totalMs, wakeFd);
+        const int n = ReceiveChunk(socket, chunk, piece.size(), receiveTimeoutMs, startTick, totalMs, wakeFd);
         if (n <= 0)
             return 1;
         assembler.Feed(chunk, static_cast<size_t>(n));
@@ -66,7 +71,7 @@ int TcpExchangeWithin(SOCKET socket, const ExchangeRequest& request, ExchangeRep
         return 1;
     // Bytes already waiting behind the reply are more than it announced.
     if (WaitSocket(socket, false, 0) > 0) {
-        const int extra = RecvRaw(socket, chunk, sizeof(chunk));
+        const int extra = RecvRaw(socket, chunk, piece.size());
         if (extra > 0)
             return 1;
     }

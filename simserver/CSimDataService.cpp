@@ -97,17 +97,26 @@ void CSimDataService::ServeConnection(SOCKET socket, int wakeFd, const uint8_t* 
     }
     uint8_t result = 0;
     std::vector<uint8_t> answer = Answer(header, body, &result);
-    const std::vector<uint8_t> packet = Reply(header, header.command + 1, result, answer);
     DWORD dripMs;
     {
         std::lock_guard lock(m_mutex);
         dripMs = IsDownloadRequest(header) ? m_downloadDripMs : 0;
     }
     if (dripMs) {
-        if (!SendDripped(socket, wakeFd, packet, dripMs))
+        if (!SendDripped(socket, wakeFd, Reply(header, header.command + 1, result, answer), dripMs))
             return;
     } else {
-        SendAll(socket, packet.data(), packet.size(), 10000, wakeFd);
+        // The header, then the answer as it is: a device list of 13 MB is
+        // not copied once more behind a header.
+        std::vector<uint8_t> head = Reply(header, header.command + 1, result, {});
+        const uint32_t total = static_cast<uint32_t>(head.size() + answer.size());
+        _IDNPacketHeader replyHeader;
+        memcpy(&replyHeader, head.data(), sizeof(replyHeader));
+        replyHeader.totalLength = total;
+        memcpy(head.data(), &replyHeader, sizeof(replyHeader));
+        if (SendAll(socket, head.data(), head.size(), 10000, wakeFd) == static_cast<int>(head.size()) &&
+            !answer.empty())
+            SendAll(socket, answer.data(), answer.size(), 10000, wakeFd);
     }
     // Wait for the client to close first, so its last read sees all.
     uint8_t sink[64];
@@ -145,10 +154,12 @@ std::vector<uint8_t> CSimDataService::Answer(const _IDNPacketHeader& header, con
     const uint32_t extra = overstated ? 1000 : 0; // counts beyond the body
     std::vector<std::string> idNos;
     if (header.mainType == 2 && header.command == 1) {
+        // The reply is built in place (the group records, then the device
+        // records appended): 13 MB at 10,000 devices, copied no more.
         uint32_t groups = 0, devices = 0;
         const std::vector<uint8_t> g = m_vehicles.GroupRecords(&groups);
-        const std::vector<uint8_t> d = m_vehicles.DeviceRecords(&devices);
-        std::vector<uint8_t> reply = BuildDevListReply(g.data(), groups, d.data(), devices);
+        std::vector<uint8_t> reply = BuildDevListReply(g.data(), groups, nullptr, 0);
+        m_vehicles.AppendDeviceRecords(&reply, &devices);
         const uint32_t stated = devices + extra;
         memcpy(reply.data() + 4, &stated, 4);
         return reply;
@@ -210,10 +221,12 @@ std::vector<uint8_t> CSimDataService::Answer(const _IDNPacketHeader& header, con
         ParsePollRequest(body.data(), body.size(), &idNos)) {
         std::vector<uint8_t> reply;
         if (header.command == 13) {
-            std::vector<uint8_t> rows(idNos.size() * kStatusRowBytes), flags(idNos.size());
-            for (size_t i = 0; i < idNos.size(); ++i)
-                m_vehicles.StatusRow(idNos[i], rows.data() + i * kStatusRowBytes, &flags[i]);
-            reply = BuildStatusReply(rows, flags);
+            // The rows, then a flag per row, written in place.
+            const size_t count = idNos.size();
+            reply.resize(count * (kStatusRowBytes + 1));
+            for (size_t i = 0; i < count; ++i)
+                m_vehicles.StatusRow(idNos[i], reply.data() + i * kStatusRowBytes,
+                                     reply.data() + count * kStatusRowBytes + i);
         } else {
             reply.resize(idNos.size() * kVehicleOnlineBytes);
             for (size_t i = 0; i < idNos.size(); ++i)

@@ -176,11 +176,19 @@ uint32_t CSimVehicles::PackedTime() const
 {
     // The local time of the fleet clock: year - 2000 bits 0-5, month 6-9,
     // day 10-14, hour 15-19, minute 20-25, second 26-31.
-    const std::tm t = LocalTime(m_originMs + static_cast<int64_t>(m_nowMs));
+    // A status poll stamps thousands of rows with the same clock reading:
+    // the local time is worked out once per reading.
+    const int64_t wallMs = m_originMs + static_cast<int64_t>(m_nowMs);
+    if (m_packedValid && m_packedAtMs == wallMs)
+        return m_packedTime;
+    const std::tm t = LocalTime(wallMs);
     const uint32_t year = t.tm_year >= 100 ? static_cast<uint32_t>(t.tm_year - 100) : 0u;
-    return (year & 0x3F) | (static_cast<uint32_t>(t.tm_mon + 1) << 6) | (static_cast<uint32_t>(t.tm_mday) << 10) |
-           (static_cast<uint32_t>(t.tm_hour) << 15) | (static_cast<uint32_t>(t.tm_min) << 20) |
-           (static_cast<uint32_t>(t.tm_sec) << 26);
+    m_packedTime = (year & 0x3F) | (static_cast<uint32_t>(t.tm_mon + 1) << 6) |
+                   (static_cast<uint32_t>(t.tm_mday) << 10) | (static_cast<uint32_t>(t.tm_hour) << 15) |
+                   (static_cast<uint32_t>(t.tm_min) << 20) | (static_cast<uint32_t>(t.tm_sec) << 26);
+    m_packedAtMs = wallMs;
+    m_packedValid = true;
+    return m_packedTime;
 }
 
 void CSimVehicles::FillStatus(const Vehicle& v, uint8_t* status) const
@@ -230,10 +238,15 @@ std::vector<uint8_t> CSimVehicles::GroupRecords(uint32_t* count) const
     return out;
 }
 
-std::vector<uint8_t> CSimVehicles::DeviceRecords(uint32_t* count) const
+void CSimVehicles::AppendDeviceRecords(std::vector<uint8_t>* out, uint32_t* count) const
 {
     std::lock_guard lock(m_mutex);
-    std::vector<uint8_t> out;
+    // Reserved whole: 10,000 records are 13 MB; grown step by step they
+    // would be copied again and again into fresh memory.
+    size_t devices = 0;
+    for (const SimCompany& company : m_fleet.Companies())
+        devices += company.devices.size();
+    out->reserve(out->size() + devices * sizeof(_tagDeviceInfo));
     *count = 0;
     for (const SimCompany& company : m_fleet.Companies())
         for (const SimDevice& device : company.devices) {
@@ -277,10 +290,9 @@ std::vector<uint8_t> CSimVehicles::DeviceRecords(uint32_t* count) const
                 record = info;
             }
             const auto* p = reinterpret_cast<const uint8_t*>(&record);
-            out.insert(out.end(), p, p + sizeof(record));
+            out->insert(out->end(), p, p + sizeof(record));
             ++*count;
         }
-    return out;
 }
 
 void CSimVehicles::SetDeviceInfo(int deviceId, const _tagDeviceInfo& info)

@@ -52,7 +52,8 @@ public:
 
     // Records of the configuration downloads of the device list.
     std::vector<uint8_t> GroupRecords(uint32_t* count) const;
-    std::vector<uint8_t> DeviceRecords(uint32_t* count) const;
+    // Appends the device records to out; count: how many.
+    void AppendDeviceRecords(std::vector<uint8_t>* out, uint32_t* count) const;
     // The vehicle information of a device as the operator changed it; the
     // device list shows it from then on (its id, id-no, type, channels and
     // group stay the fleet's).
@@ -126,6 +127,11 @@ private:
     std::map<int, _tagDeviceInfo> m_changedInfo;
     std::map<std::string, Vehicle> m_vehicles; // by id-no
     uint64_t m_nowMs = 0;
+    // The last packed local time and the clock reading it is of (under
+    // m_mutex, as every caller of PackedTime holds it).
+    mutable bool m_packedValid = false;
+    mutable int64_t m_packedAtMs = 0;
+    mutable uint32_t m_packedTime = 0;
     int64_t m_originMs = 0; // wall-clock ms when the fleet clock was 0
     PushFunction m_push;
 };

@@ -42,6 +42,11 @@ public:
     virtual void ReorderChildren(DevTreeItem parent, const std::vector<DevTreeItem>& order) = 0;
     virtual void Expand(DevTreeItem item) = 0;
     virtual void SelectItem(DevTreeItem item) = 0;
+    // A whole tree is built between these two calls (DeleteAllItems first):
+    // a view may put its items together out of sight and show them at the
+    // end, with the expansion and selection asked meanwhile.
+    virtual void BeginBuild() {}
+    virtual void EndBuild() {}
 };
 
 class IDevListView {

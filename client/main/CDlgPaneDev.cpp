@@ -424,14 +424,19 @@ void CDlgPaneDev::UpdateDeviceImage(CVDvsDevice* device, const _IDNGpsStatus* st
 // follow.
 void CDlgPaneDev::RefreshDevice(CVDvsDevice* device, int changeFlag, int noResort)
 {
-    if (!device)
-        return;
+    (void)changeFlag;
+    if (device)
+        RefreshDeviceAs(device, device->GetOnline() ? 2 : 3, noResort);
+}
+
+// RefreshDevice with the device item's image given. The view is told only
+// of the items whose image changes.
+void CDlgPaneDev::RefreshDeviceAs(CVDvsDevice* device, int image, int noResort)
+{
     QTreeWidgetItem* item = FindDeviceItem(device->GetId());
     if (!item)
         return;
-    const int image = device->GetOnline() ? 2 : 3;
     m_view->SetItemImage(item, image, image);
-    (void)changeFlag;
     for (int i = 0; i < item->childCount(); ++i) {
         QTreeWidgetItem* channel = item->child(i);
         const int channelImage = CVMgrDevice::GetChannelImage(device->GetId(), ItemData(channel));
@@ -533,9 +538,11 @@ void CDlgPaneDev::OnVehicleStatus(const _tagStatusBatch& batch)
         CVDvsDevice* device = m_statusResults[i].device;
         if (!device)
             continue;
+        const int online = batch.flags[i] ? 1 : 0;
         if (m_statusResults[i].stored) {
-            // Without an event pane the tree shows the new status itself.
-            if (!m_services->HasEventPane())
+            // Without an event pane the tree shows the new status itself
+            // (below, with the new online state, when that changes).
+            if (!m_services->HasEventPane() && (online != 0) == (device->GetOnline() != 0))
                 UpdateDeviceImage(device, &record.gps);
             _IDNVehicleRunning* pooled = GetVehicleRunningObj();
             if (pooled) {
@@ -543,7 +550,7 @@ void CDlgPaneDev::OnVehicleStatus(const _tagStatusBatch& batch)
                 m_services->eventPane->OnVehicleRunning(pooled);
             }
         }
-        ApplyOnlineChange(device, batch.flags[i] ? 1 : 0, &record.gps);
+        ApplyOnlineChange(device, online, &record.gps);
     }
     EndBatch();
 }
@@ -567,8 +574,9 @@ void CDlgPaneDev::ApplyOnlineChange(CVDvsDevice* device, int online, const _IDNG
     if (m_owner)
         m_owner->OnDeviceOnlineLinkage(device, online != 0);
     eventPane->RefreshMonitorVehicle(device, 0);
-    RefreshDevice(device, 0, 0);
-    UpdateDeviceImage(device, status);
+    // The item takes the image of its new state at once (not the plain
+    // online or offline image first), so that it changes once.
+    RefreshDeviceAs(device, GetDeviceImage(device, status), 0);
 }
 
 void CDlgPaneDev::OnVehicleOnline(const _tagServiceBatch& batch)

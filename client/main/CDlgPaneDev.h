@@ -26,6 +26,7 @@
 #include <memory>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 class CDGTreeCtrl;
@@ -176,6 +177,7 @@ private:
     void ShowHoverTip(const QPoint& pos);
     void BeginBatch();
     void EndBatch();
+    void RefreshDeviceAs(CVDvsDevice* device, int image, int noResort);
     bool IsGroupItem(QTreeWidgetItem* item) const;
     bool IsDeviceItem(QTreeWidgetItem* item) const;
     bool IsChannelItem(QTreeWidgetItem* item) const;
@@ -232,7 +234,7 @@ private:
     QCompleter* m_completer = nullptr;
     CDGTreeCtrl* m_tree;
     std::unique_ptr<CQtDevTreeView> m_view;
-    std::map<int, QTreeWidgetItem*> m_deviceItems; // device id -> its item, rebuilt with the tree
+    std::unordered_map<int, QTreeWidgetItem*> m_deviceItems; // device id -> its item, rebuilt with the tree
     QPixmap m_searchPicture;
 
     // Guards the reload maps and the generation; written on the library's

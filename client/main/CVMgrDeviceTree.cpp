@@ -202,6 +202,7 @@ void CVMgrDevice::BuildTree(IDevTreeView* tree, const std::string& rootText, boo
         return;
     Lock lock(m_lock);
     tree->DeleteAllItems();
+    tree->BeginBuild();
     DevTreeItem root = tree->InsertItem(nullptr, rootText, devimg::kRoot, 0);
 
     // Children by parent, each list in ascending id. A group is reached
@@ -221,6 +222,7 @@ void CVMgrDevice::BuildTree(IDevTreeView* tree, const std::string& rootText, boo
     SortChildren(tree, root);
     tree->Expand(root);
     tree->SelectItem(root);
+    tree->EndBuild();
 }
 
 DevTreeItem CVMgrDevice::FindDeviceItem(IDevTreeView* tree, int deviceId)

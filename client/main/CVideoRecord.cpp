@@ -77,6 +77,7 @@ bool CVideoRecord::StartRecord(int deviceId, int channel, int stream)
         return false;
     recording->Start(deviceId, channel, stream, 0);
     m_records.emplace(key, std::move(recording));
+    ++m_recordingsOf[deviceId];
     Refresh(deviceId);
     return true;
 }
@@ -88,6 +89,8 @@ void CVideoRecord::StopRecord(int deviceId, int channel, int stream)
         return;
     it->second->Stop();
     m_records.erase(it);
+    if (auto count = m_recordingsOf.find(deviceId); count != m_recordingsOf.end() && --count->second <= 0)
+        m_recordingsOf.erase(count);
     Refresh(deviceId);
 }
 
@@ -99,6 +102,8 @@ void CVideoRecord::StopRecordOf(const IVideoRecording* recording)
 
 const IVideoRecording* CVideoRecord::Find(int deviceId, int channel, int stream) const
 {
+    if (m_recordingsOf.find(deviceId) == m_recordingsOf.end())
+        return nullptr;
     auto it = m_records.find(MakeVideoKey(deviceId, channel, stream));
     return it == m_records.end() ? nullptr : it->second.get();
 }

@@ -82,4 +82,7 @@ private:
     static void Refresh(int deviceId);
 
     std::map<std::string, std::unique_ptr<IVideoRecording>> m_records;
+    // How many recordings each device has: the tree asks for every channel
+    // of every device, and most devices record nothing.
+    std::map<int, int> m_recordingsOf;
 };

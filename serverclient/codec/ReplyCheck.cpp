@@ -15,6 +15,10 @@ std::vector<uint8_t> BuildPacket(uint8_t mainType, uint16_t command, const char*
     return packet;
 }
 
+namespace {
+constexpr size_t kReservedBodyBytes = 16u * 1024 * 1024;
+} // namespace
+
 CReplyAssembler::CReplyAssembler(uint16_t replyCommand, size_t maxBodyBytes)
     : m_replyCommand(replyCommand), m_maxBodyBytes(maxBodyBytes)
 {
@@ -46,6 +50,9 @@ ReplyState CReplyAssembler::Feed(const void* data, size_t length)
             m_header.totalLength - kPacketHeaderBytes > m_maxBodyBytes)
             return Fail();
         m_bodyLength = m_header.totalLength - kPacketHeaderBytes;
+        // Room for the announced body at once (up to 16 MiB until the bytes
+        // come), so that a reply of megabytes is not copied as it grows.
+        m_body.reserve(std::min(m_bodyLength, kReservedBodyBytes));
     }
     if (length > m_bodyLength - m_body.size())
         return Fail(); // more than totalLength announced

@@ -7,6 +7,9 @@
 
 #include <QTreeWidget>
 
+#include <cstdio>
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -52,6 +55,82 @@ TEST(QtViewsTest, TreeAndListFollowTheModel)
     model->Unregister(static_cast<IDevTreeView*>(&tree));
     model->Unregister(static_cast<IDevListView*>(&list));
     CVMgrDevice::ReleaseInstance();
+}
+
+// A build puts the tree together out of the widget's sight; what the
+// widget then shows is what the build asked for: the order of a large
+// group, the opened items, the current item, and the item roles.
+TEST(QtViewsTest, ABuiltTreeShowsItsOrderExpansionAndSelection)
+{
+    theUIConfig = CUIConfig();
+    theUIConfig.UI_DevTreeControl_Expand = 1;
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    model->ClearAll();
+    model->AddGroup(MakeGroup(10, "g", -1));
+    model->AddGroup(MakeGroup(20, "h", 10));
+    constexpr int kDevices = 300;
+    for (int d = 0; d < kDevices; ++d) {
+        // Ids ascending, names descending, every third one offline.
+        char name[16];
+        std::snprintf(name, sizeof(name), "bus %03d", kDevices - d);
+        model->AddDevice(MakeDevice(100 + d, name, std::to_string(100 + d), d % 2 ? 10 : 20, d % 3 ? 1 : 0, 2));
+    }
+    QTreeWidget treeWidget;
+    CQtDevTreeView tree(&treeWidget);
+    int owner = 0;
+    model->RegisterTree(&tree, "All", true, &owner);
+    for (int build = 0; build < 2; ++build) {
+        model->RebuildViews();
+        ASSERT_EQ(treeWidget.topLevelItemCount(), 1);
+        QTreeWidgetItem* root = treeWidget.topLevelItem(0);
+        EXPECT_EQ(treeWidget.currentItem(), root);
+        EXPECT_TRUE(root->isExpanded());
+        ASSERT_EQ(root->childCount(), 1);
+        QTreeWidgetItem* g = root->child(0);
+        EXPECT_TRUE(g->isExpanded());
+        ASSERT_EQ(g->childCount(), 1 + kDevices / 2);
+        QTreeWidgetItem* h = g->child(0);
+        EXPECT_EQ(h->text(0), "h");
+        EXPECT_TRUE(h->isExpanded());
+        // Online first, then by name; every item found by walking its siblings.
+        for (QTreeWidgetItem* group : {g, h}) {
+            const int first = group == g ? 1 : 0;
+            for (int i = first + 1; i < group->childCount(); ++i) {
+                CVDvsDevice* a = model->FindDevice(static_cast<int>(tree.GetItemData(group->child(i - 1))));
+                CVDvsDevice* b = model->FindDevice(static_cast<int>(tree.GetItemData(group->child(i))));
+                ASSERT_TRUE(a && b);
+                EXPECT_TRUE(a->GetOnline() > b->GetOnline() ||
+                            (a->GetOnline() == b->GetOnline() && a->GetName() < b->GetName()))
+                    << a->GetName() << " before " << b->GetName();
+            }
+        }
+        for (int d = 0; d < kDevices; d += 37) {
+            DevTreeItem item = model->FindDeviceItem(&tree, 100 + d);
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(tree.GetItemData(item), 100 + d);
+        }
+    }
+
+    // The roles read and write what the view keeps.
+    QTreeWidgetItem* device = static_cast<QTreeWidgetItem*>(model->FindDeviceItem(&tree, 101));
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->data(0, CQtDevTreeView::kDataRole).toLongLong(), 101);
+    EXPECT_EQ(device->data(0, CQtDevTreeView::kImageRole).toInt(), devimg::kDeviceOnline);
+    EXPECT_EQ(device->data(0, CQtDevTreeView::kSelectedImageRole).toInt(), devimg::kDeviceOnline);
+    int heard = 0;
+    QObject::connect(&treeWidget, &QTreeWidget::itemChanged, [&](QTreeWidgetItem*, int) { ++heard; });
+    tree.SetItemImage(device, devimg::kDeviceOnline, devimg::kDeviceOnline);
+    EXPECT_EQ(heard, 0) << "the same image again changes nothing";
+    tree.SetItemImage(device, devimg::kDeviceOffline, devimg::kDeviceOffline);
+    EXPECT_GT(heard, 0);
+    EXPECT_EQ(device->data(0, CQtDevTreeView::kImageRole).toInt(), devimg::kDeviceOffline);
+    device->setData(0, CQtDevTreeView::kSelectedImageRole, 5);
+    EXPECT_EQ(tree.GetItemSelectedImage(device), 5);
+    EXPECT_FALSE(CVMgrDevice::IsDeviceItem(&tree, device)) << "image and selected image differ";
+
+    model->Unregister(static_cast<IDevTreeView*>(&tree));
+    CVMgrDevice::ReleaseInstance();
+    theUIConfig = CUIConfig();
 }
 
 } // namespace

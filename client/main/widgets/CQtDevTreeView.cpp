@@ -1,14 +1,145 @@
 #include "CQtDevTreeView.h"
 
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 
+#include <utility>
 #include <vector>
+
+namespace {
+
+// An item of the device tree: its image numbers and item data are members,
+// read without a search through the item's roles (a tree of 10,000 devices
+// reads them hundreds of thousands of times a status batch). The roles
+// still read and write them for any other reader.
+class CDevTreeItem final : public QTreeWidgetItem {
+public:
+    static constexpr int kType = QTreeWidgetItem::UserType + 0x5A;
+
+    CDevTreeItem(int image, intptr_t data) : QTreeWidgetItem(kType), m_image(image), m_selected(image), m_data(data) {}
+    static CDevTreeItem* Of(QTreeWidgetItem* item)
+    {
+        return item && item->type() == kType ? static_cast<CDevTreeItem*>(item) : nullptr;
+    }
+
+    QVariant data(int column, int role) const override
+    {
+        if (column == 0) {
+            if (role == CQtDevTreeView::kImageRole)
+                return m_image;
+            if (role == CQtDevTreeView::kSelectedImageRole)
+                return m_selected;
+            if (role == CQtDevTreeView::kDataRole)
+                return QVariant::fromValue<qlonglong>(m_data);
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+    void setData(int column, int role, const QVariant& value) override
+    {
+        if (column == 0 && role == CQtDevTreeView::kImageRole)
+            SetMember(&m_image, value.toInt());
+        else if (column == 0 && role == CQtDevTreeView::kSelectedImageRole)
+            SetMember(&m_selected, value.toInt());
+        else if (column == 0 && role == CQtDevTreeView::kDataRole)
+            SetMember(&m_data, static_cast<intptr_t>(value.toLongLong()));
+        else
+            QTreeWidgetItem::setData(column, role, value);
+    }
+    QTreeWidgetItem* clone() const override
+    {
+        auto* copy = new CDevTreeItem(m_image, m_data);
+        copy->m_selected = m_selected;
+        static_cast<QTreeWidgetItem&>(*copy) = *this;
+        for (int i = 0; i < childCount(); ++i)
+            copy->addChild(child(i)->clone());
+        return copy;
+    }
+
+    int Image() const { return m_image; }
+    int SelectedImage() const { return m_selected; }
+    intptr_t Data() const { return m_data; }
+    // Tells the widget of a change of the members.
+    void Changed() { emitDataChanged(); }
+    // Both image numbers; false when they were already these.
+    bool SetImages(int image, int selected)
+    {
+        if (image == m_image && selected == m_selected)
+            return false;
+        m_image = image;
+        m_selected = selected;
+        return true;
+    }
+
+private:
+    template <typename T>
+    void SetMember(T* member, T value)
+    {
+        if (*member == value)
+            return;
+        *member = value;
+        emitDataChanged();
+    }
+
+    int m_image;
+    int m_selected;
+    intptr_t m_data;
+};
+
+// The taken children in the given order; as they were when the order is not
+// a permutation of them.
+QList<QTreeWidgetItem*> InOrder(const QList<QTreeWidgetItem*>& taken, const std::vector<DevTreeItem>& order)
+{
+    QSet<QTreeWidgetItem*> left(taken.begin(), taken.end());
+    QList<QTreeWidgetItem*> sorted;
+    sorted.reserve(taken.size());
+    for (DevTreeItem item : order)
+        if (left.remove(CQtDevTreeView::Item(item)))
+            sorted.append(CQtDevTreeView::Item(item));
+    return sorted.size() == taken.size() ? sorted : taken;
+}
+
+} // namespace
 
 void CQtDevTreeView::DeleteAllItems()
 {
+    m_stepItem = nullptr;
+    m_stepIndex = -1;
+    qDeleteAll(m_pending);
+    m_pending.clear();
+    m_pendingExpanded.clear();
+    m_pendingCurrent = nullptr;
+    m_texts.clear();
     m_tree->clear();
+}
+
+void CQtDevTreeView::BeginBuild()
+{
+    m_building = true;
+}
+
+void CQtDevTreeView::EndBuild()
+{
+    if (!m_building)
+        return;
+    m_building = false;
+    const QList<QTreeWidgetItem*> items = std::exchange(m_pending, {});
+    m_tree->addTopLevelItems(items);
+    for (QTreeWidgetItem* item : std::exchange(m_pendingExpanded, {}))
+        item->setExpanded(true);
+    if (QTreeWidgetItem* current = std::exchange(m_pendingCurrent, nullptr))
+        m_tree->setCurrentItem(current);
+}
+
+// A top-level item of the running build, or an item below one.
+bool CQtDevTreeView::IsPending(QTreeWidgetItem* item) const
+{
+    if (m_pending.isEmpty())
+        return false;
+    while (item->parent())
+        item = item->parent();
+    return m_pending.contains(item);
 }
 
 void CQtDevTreeView::ShowImage(QTreeWidgetItem* item, int image)
@@ -19,21 +150,34 @@ void CQtDevTreeView::ShowImage(QTreeWidgetItem* item, int image)
 
 DevTreeItem CQtDevTreeView::InsertItem(DevTreeItem parent, const std::string& text, int image, intptr_t data)
 {
-    auto* item = new QTreeWidgetItem();
-    item->setText(0, QString::fromStdString(text));
-    item->setData(0, kImageRole, image);
-    item->setData(0, kSelectedImageRole, image);
-    item->setData(0, kDataRole, QVariant::fromValue<qlonglong>(data));
+    auto* item = new CDevTreeItem(image, data);
+    item->setText(0, ItemText(text));
     ShowImage(item, image);
     if (parent)
         Item(parent)->addChild(item);
+    else if (m_building)
+        m_pending.append(item);
     else
         m_tree->addTopLevelItem(item);
     return item;
 }
 
+// Channel names repeat across devices ("CH1", "CH2", ...): one shared text
+// each, not one copy per item.
+QString CQtDevTreeView::ItemText(const std::string& text)
+{
+    if (auto it = m_texts.find(text); it != m_texts.end())
+        return it->second;
+    QString converted = QString::fromStdString(text);
+    if (m_texts.size() < kSharedTexts)
+        m_texts.emplace(text, converted);
+    return converted;
+}
+
 DevTreeItem CQtDevTreeView::GetRootItem() const
 {
+    if (!m_pending.isEmpty())
+        return m_pending.front();
     return m_tree->topLevelItemCount() ? m_tree->topLevelItem(0) : nullptr;
 }
 
@@ -49,9 +193,18 @@ DevTreeItem CQtDevTreeView::GetNextSiblingItem(DevTreeItem item) const
     if (!current)
         return nullptr;
     if (QTreeWidgetItem* parent = current->parent()) {
-        int index = parent->indexOfChild(current) + 1;
-        return index < parent->childCount() ? parent->child(index) : nullptr;
+        int index = current == m_stepItem && m_stepIndex >= 0 && m_stepIndex < parent->childCount() &&
+                            parent->child(m_stepIndex) == current
+                        ? m_stepIndex
+                        : parent->indexOfChild(current);
+        ++index;
+        QTreeWidgetItem* next = index < parent->childCount() ? parent->child(index) : nullptr;
+        m_stepItem = next;
+        m_stepIndex = index;
+        return next;
     }
+    if (int pending = m_pending.indexOf(current); pending >= 0)
+        return pending + 1 < m_pending.size() ? m_pending.at(pending + 1) : nullptr;
     int index = m_tree->indexOfTopLevelItem(current) + 1;
     return index < m_tree->topLevelItemCount() ? m_tree->topLevelItem(index) : nullptr;
 }
@@ -63,16 +216,31 @@ DevTreeItem CQtDevTreeView::GetParentItem(DevTreeItem item) const
 
 int CQtDevTreeView::GetItemImage(DevTreeItem item) const
 {
+    if (const CDevTreeItem* own = CDevTreeItem::Of(Item(item)))
+        return own->Image();
     return Item(item)->data(0, kImageRole).toInt();
 }
 
 int CQtDevTreeView::GetItemSelectedImage(DevTreeItem item) const
 {
+    if (const CDevTreeItem* own = CDevTreeItem::Of(Item(item)))
+        return own->SelectedImage();
     return Item(item)->data(0, kSelectedImageRole).toInt();
 }
 
 void CQtDevTreeView::SetItemImage(DevTreeItem item, int image, int selectedImage)
 {
+    // The same images again change nothing the operator sees: the widget is
+    // not told, which spares it a repaint request per row of a status batch.
+    if (CDevTreeItem* own = CDevTreeItem::Of(Item(item))) {
+        if (!own->SetImages(image, selectedImage))
+            return;
+        if (image >= 0 && image < m_images.size())
+            ShowImage(own, image); // tells the widget
+        else
+            own->Changed();
+        return;
+    }
     Item(item)->setData(0, kImageRole, image);
     Item(item)->setData(0, kSelectedImageRole, selectedImage);
     ShowImage(Item(item), image);
@@ -80,6 +248,8 @@ void CQtDevTreeView::SetItemImage(DevTreeItem item, int image, int selectedImage
 
 intptr_t CQtDevTreeView::GetItemData(DevTreeItem item) const
 {
+    if (const CDevTreeItem* own = CDevTreeItem::Of(Item(item)))
+        return own->Data();
     return static_cast<intptr_t>(Item(item)->data(0, kDataRole).toLongLong());
 }
 
@@ -98,6 +268,13 @@ void CQtDevTreeView::ReorderChildren(DevTreeItem parent, const std::vector<DevTr
     QTreeWidgetItem* p = Item(parent);
     if (!p || static_cast<int>(order.size()) != p->childCount())
         return;
+    m_stepItem = nullptr;
+    if (!p->treeWidget()) {
+        // Out of the widget (a build): nothing shown to keep.
+        const QList<QTreeWidgetItem*> taken = p->takeChildren();
+        p->addChildren(InOrder(taken, order));
+        return;
+    }
     // The rows move; what the operator sees of them stays: the selected
     // item, every opened item below the parent and the scroll position.
     // Taking an item out of the view forgets its expansion and moves the
@@ -123,12 +300,8 @@ void CQtDevTreeView::ReorderChildren(DevTreeItem parent, const std::vector<DevTr
     const int scroll = bar ? bar->value() : 0;
     {
         const QSignalBlocker blocker(m_tree);
-        QList<QTreeWidgetItem*> taken = p->takeChildren();
-        QList<QTreeWidgetItem*> sorted;
-        for (DevTreeItem item : order)
-            if (taken.contains(Item(item)) && !sorted.contains(Item(item)))
-                sorted.append(Item(item));
-        p->addChildren(sorted.size() == taken.size() ? sorted : taken);
+        const QList<QTreeWidgetItem*> taken = p->takeChildren();
+        p->addChildren(InOrder(taken, order));
         for (QTreeWidgetItem* item : expanded)
             item->setExpanded(true);
         if (current)
@@ -145,12 +318,20 @@ void CQtDevTreeView::ReorderChildren(DevTreeItem parent, const std::vector<DevTr
 
 void CQtDevTreeView::Expand(DevTreeItem item)
 {
-    if (item)
+    if (!item)
+        return;
+    if (m_building && IsPending(Item(item)))
+        m_pendingExpanded.push_back(Item(item));
+    else
         Item(item)->setExpanded(true);
 }
 
 void CQtDevTreeView::SelectItem(DevTreeItem item)
 {
-    if (item)
+    if (!item)
+        return;
+    if (m_building && IsPending(Item(item)))
+        m_pendingCurrent = Item(item);
+    else
         m_tree->setCurrentItem(Item(item));
 }

@@ -8,7 +8,13 @@
 #include "CDevCtrl.h"
 
 #include <QIcon>
+#include <QList>
+#include <QString>
 #include <QVector>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -39,10 +45,27 @@ public:
     void ReorderChildren(DevTreeItem parent, const std::vector<DevTreeItem>& order) override;
     void Expand(DevTreeItem item) override;
     void SelectItem(DevTreeItem item) override;
+    // While a tree is built its top-level items stay out of the widget, so
+    // that adding tens of thousands of items does not tell the widget of
+    // each one; the end adds them at once and then opens and selects.
+    void BeginBuild() override;
+    void EndBuild() override;
 
 private:
     void ShowImage(QTreeWidgetItem* item, int image);
+    bool IsPending(QTreeWidgetItem* item) const;
+    QString ItemText(const std::string& text);
 
     QTreeWidget* m_tree;
     QVector<QIcon> m_images;
+    bool m_building = false;
+    QList<QTreeWidgetItem*> m_pending; // top-level items of the build
+    std::vector<QTreeWidgetItem*> m_pendingExpanded;
+    QTreeWidgetItem* m_pendingCurrent = nullptr;
+    // The last sibling step, so that walking a parent's children one after
+    // the other does not search each child's place from the start.
+    mutable QTreeWidgetItem* m_stepItem = nullptr;
+    mutable int m_stepIndex = -1;
+    static constexpr size_t kSharedTexts = 512;
+    std::unordered_map<std::string, QString> m_texts;
 };

@@ -341,11 +341,35 @@ TEST_F(MainWindowTest, AStatusBatchChangesImagesCountsAndTellsTheEventPane)
     EXPECT_EQ(0, m_events.running);
     EXPECT_TRUE(m_events.alarmTypes.empty());
 
+    // The widget hears only of rows whose picture changes: a refresh of an
+    // unchanged device tells it nothing, an online change its row and the
+    // counts of the groups above it.
+    std::vector<QModelIndex> changed;
+    const QMetaObject::Connection listening = QObject::connect(
+        Pane()->Tree()->model(), &QAbstractItemModel::dataChanged, [&](const QModelIndex& from, const QModelIndex& to) {
+            changed.push_back(from);
+            changed.push_back(to);
+        });
+    Pane()->RefreshDevice(Device(1006), 0, 1);
+    EXPECT_TRUE(changed.empty());
+
     // A synthetic record the event pane does not keep is freed (the leak
     // checker watches).
     m_events.keep = false;
     Pane()->ApplyOnlineChange(Device(1006), 0, nullptr);
     EXPECT_EQ(3, Image(Pane()->FindDeviceItem(1006)));
+    QObject::disconnect(listening);
+    QTreeWidgetItem* row = Pane()->FindDeviceItem(1006);
+    EXPECT_NE(std::find_if(changed.begin(), changed.end(),
+                           [&](const QModelIndex& index) { return Pane()->Tree()->itemFromIndex(index) == row; }),
+              changed.end());
+    for (const QModelIndex& index : changed) {
+        QTreeWidgetItem* item = Pane()->Tree()->itemFromIndex(index);
+        bool rowOrAbove = false;
+        for (QTreeWidgetItem* at = row; at && !rowOrAbove; at = at->parent())
+            rowOrAbove = at == item;
+        EXPECT_TRUE(rowOrAbove) << item->text(0).toStdString();
+    }
 }
 
 TEST_F(MainWindowTest, AnOnlineChangeFromTheAlarmChannelAddsTheEventLineAndTheTreeFollows)
