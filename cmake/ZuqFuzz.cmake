@@ -70,6 +70,12 @@ function(zuq_add_fuzz name)
   add_test(NAME ${name}
     COMMAND ${ZUQ_FUZZ_SCRIPT} ${ZUQ_CLANGXX} ${lists} ${CMAKE_CURRENT_BINARY_DIR}/${name}
             ${ARG_CORPUS} ${ARG_SECONDS} ${ARG_MAX_LEN})
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS fuzz)
+  # The test compiles its sources first: on a saturated machine that takes
+  # many times its usual minute, so the time-out is at least half an hour.
+  set(timeout ${ARG_TIMEOUT})
+  if(timeout LESS 1800)
+    set(timeout 1800)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout} LABELS fuzz)
 endfunction()
 
