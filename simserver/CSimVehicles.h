@@ -54,6 +54,12 @@ public:
     std::vector<uint8_t> GroupRecords(uint32_t* count) const;
     // Appends the device records to out; count: how many.
     void AppendDeviceRecords(std::vector<uint8_t>* out, uint32_t* count) const;
+    std::vector<uint8_t> DeviceRecords(uint32_t* count) const
+    {
+        std::vector<uint8_t> records;
+        AppendDeviceRecords(&records, count);
+        return records;
+    }
     // The vehicle information of a device as the operator changed it; the
     // device list shows it from then on (its id, id-no, type, channels and
     // group stay the fleet's).
