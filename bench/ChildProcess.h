@@ -126,6 +126,7 @@ public:
         Wait();
     }
     bool Started() const { return m_pid > 0; }
+    pid_t Pid() const { return m_pid; }
     // The line WaitForLine found.
     const std::string& Line() const { return m_line; }
 

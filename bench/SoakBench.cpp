@@ -229,7 +229,9 @@ private:
                     return;
             }
             if (second >= m_cutEvery / 2 && (second - m_cutEvery / 2) % m_cutEvery == 0 && second <= m_lastCut) {
-                m_link.Command("drop");
+                const std::string dropped = m_link.Command("drop");
+                if (getenv("ZUQ_BENCH_GAPS"))
+                    fprintf(stderr, "soak: link cut at %d s (%s)\n", second, dropped.c_str());
                 std::lock_guard<std::mutex> guard(g_alarms.lock);
                 ++g_alarms.cuts;
             }
@@ -271,7 +273,9 @@ public:
         const int type = event->type();
         const CWindowMessageEvent* posted = AsWindowMessage(event);
         const unsigned message = posted ? posted->Message() : 0;
-        const std::string name = receiver->metaObject()->className();
+        std::string name = receiver->metaObject()->className();
+        if (receiver->parent())
+            name += std::string(" in ") + receiver->parent()->metaObject()->className();
         ++depth;
         const bool result = Deliver(receiver, event);
         --depth;
@@ -375,6 +379,7 @@ void BM_Soak(benchmark::State& state)
         CMachineFloor floor;
         CServerSide server(controlPort, cutEvery, seconds);
 
+        double shiftStart = 0;
         // The user-interface thread's gaps and the log-ins again.
         double lastTick = 0, longestGap = 0;
         bool wasLoggedIn = true;
@@ -383,11 +388,17 @@ void BM_Soak(benchmark::State& state)
             const double now = BenchNowMs();
             if (lastTick > 0)
                 longestGap = std::max(longestGap, now - lastTick);
+            if (lastTick > 0 && now - lastTick > 200 && getenv("ZUQ_BENCH_GAPS"))
+                fprintf(stderr, "soak: user-interface gap of %.0f ms at %.1f s\n", now - lastTick,
+                        (now - shiftStart) / 1000);
             lastTick = now;
             if (g_window) {
                 const bool loggedIn = g_window->IsLoggedIn();
                 if (loggedIn && !wasLoggedIn)
                     ++figures.relogins;
+                if (loggedIn != wasLoggedIn && getenv("ZUQ_BENCH_GAPS"))
+                    fprintf(stderr, "soak: %s at %.1f s\n", loggedIn ? "logged in again" : "link lost",
+                            (now - shiftStart) / 1000);
                 wasLoggedIn = loggedIn;
             }
         });
@@ -395,7 +406,7 @@ void BM_Soak(benchmark::State& state)
         // The operator: finds the main window, fills 16 cells, then prints
         // a figure every minute and closes the window at the end.
         enum class Phase { Login, Cells, Shift, Closing } phase = Phase::Login;
-        double phaseStart = BenchNowMs(), shiftStart = 0, cpuAtMinute = 0, minuteStart = 0;
+        double phaseStart = BenchNowMs(), cpuAtMinute = 0, minuteStart = 0;
         int minute = 0;
         std::atomic<bool> closed{false};
         std::thread watchdog;
