@@ -517,6 +517,16 @@ void BM_Soak(benchmark::State& state)
                        minute, g_minutes, rss, growthText, longestGap, machine, cpuShare, delivered, received,
                        undelivered, cuts, figures.relogins, cellsDrawing());
                 fflush(stdout);
+                // Windows open beside the main window (a modal one holds
+                // back the log-in again after a lost link).
+                std::string open;
+                for (QWidget* widget : QApplication::topLevelWidgets())
+                    if (widget->isVisible() && widget != g_window.data())
+                        open += std::string(open.empty() ? "" : ", ") + widget->metaObject()->className() + " \"" +
+                                widget->windowTitle().toStdString() + "\"" + (widget->isModal() ? " (modal)" : "");
+                if (!open.empty())
+                    printf("  windows open: %s\n", open.c_str());
+                fflush(stdout);
                 longestGap = 0;
                 figures.minutes = minute;
                 if (minute < g_minutes)
