@@ -55,6 +55,7 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
@@ -420,10 +421,31 @@ void BM_Soak(benchmark::State& state)
             }
             return drawing;
         };
+        // The operator answers a question box after 3 s, with its escape
+        // button (Cancel where there is one): a box left open holds back the
+        // log-in again after a lost link, as it would at a real desk.
+        QPointer<QMessageBox> box;
+        double boxSeen = 0;
+        int boxesAnswered = 0;
+        std::string lastBox;
+        auto answerBoxes = [&](double now) {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* found = qobject_cast<QMessageBox*>(widget); found && found->isVisible() && found != box) {
+                    box = found;
+                    boxSeen = now;
+                }
+            if (!box || !box->isVisible() || now - boxSeen < 3000)
+                return;
+            lastBox = box->text().left(60).toStdString();
+            ++boxesAnswered;
+            box->reject();
+            box = nullptr;
+        };
         QTimer operatorTimer;
         operatorTimer.setInterval(100);
         QObject::connect(&operatorTimer, &QTimer::timeout, [&] {
             const double now = BenchNowMs();
+            answerBoxes(now);
             switch (phase) {
             case Phase::Login: {
                 for (QWidget* widget : QApplication::topLevelWidgets())
@@ -526,6 +548,8 @@ void BM_Soak(benchmark::State& state)
                                 widget->windowTitle().toStdString() + "\"" + (widget->isModal() ? " (modal)" : "");
                 if (!open.empty())
                     printf("  windows open: %s\n", open.c_str());
+                if (boxesAnswered > 0)
+                    printf("  questions answered so far: %d (the last: \"%s\")\n", boxesAnswered, lastBox.c_str());
                 fflush(stdout);
                 longestGap = 0;
                 figures.minutes = minute;
@@ -533,8 +557,7 @@ void BM_Soak(benchmark::State& state)
                     return;
                 // The end of the shift: the operator closes the client.
                 server.Stop();
-                phase = Phase::Closing;
-                operatorTimer.stop();
+                phase = Phase::Closing; // the timer still answers boxes
                 watchdog = std::thread([&closed] {
                     for (int i = 0; i < 1200 && !closed; ++i)
                         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -627,7 +650,8 @@ void BM_Soak(benchmark::State& state)
         printf("  alarms: %d delivered by the simulator, %d received, %d lost, %d twice (target: none lost); %d "
                "came while the client logged in again; %d sent while no subscription was open\n",
                delivered, received, lost, duplicated, whileOut, undelivered);
-        printf("  link cuts %d, log-ins again %d\n", cuts, figures.relogins);
+        printf("  link cuts %d, log-ins again %d; questions the operator answered %d\n", cuts, figures.relogins,
+               boxesAnswered);
         printf("  local recordings %d, unreadable %d; settings files %zu, missing or emptied %d, linkage rules "
                "changed %d\n",
                recordings, unreadable, settingsBefore.size(), settingsMissing, rulesChanged);
