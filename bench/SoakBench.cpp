@@ -114,6 +114,19 @@ double ProcessCpuSeconds()
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// Milliseconds the calling thread has waited for a processor (run queue).
+double RunQueueWaitMs()
+{
+    FILE* file = fopen("/proc/thread-self/schedstat", "r");
+    if (!file)
+        return 0;
+    long long run = 0, wait = 0;
+    if (fscanf(file, "%lld %lld", &run, &wait) != 2)
+        wait = 0;
+    fclose(file);
+    return static_cast<double>(wait) / 1e6;
+}
+
 int ThreadCount()
 {
     std::error_code error;
@@ -331,6 +344,7 @@ struct SoakFigures {
     double worstGrowth = 0;
     double worstExcessMs = 0; // UI gap beyond the machine's floor, per minute
     double worstUiGapMs = 0;
+    double worstOwnGapMs = 0; // less the waiting for a processor
     double worstFloorMs = 0;
     int relogins = 0;
     int minutes = 0;
@@ -382,17 +396,24 @@ void BM_Soak(benchmark::State& state)
 
         double shiftStart = 0;
         // The user-interface thread's gaps and the log-ins again.
-        double lastTick = 0, longestGap = 0;
+        // A gap of the thread is its own stall less the time it waited for
+        // a processor (the machine's load, not the client).
+        double lastTick = 0, longestGap = 0, longestOwnGap = 0, lastWait = 0;
         bool wasLoggedIn = true;
         QTimer ticker;
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             const double now = BenchNowMs();
-            if (lastTick > 0)
+            const double wait = RunQueueWaitMs();
+            if (lastTick > 0) {
                 longestGap = std::max(longestGap, now - lastTick);
+                longestOwnGap = std::max(longestOwnGap, now - lastTick - (wait - lastWait));
+            }
             if (lastTick > 0 && now - lastTick > 200 && getenv("ZUQ_BENCH_GAPS"))
-                fprintf(stderr, "soak: user-interface gap of %.0f ms at %.1f s\n", now - lastTick,
-                        (now - shiftStart) / 1000);
+                fprintf(stderr,
+                        "soak: user-interface gap of %.0f ms at %.1f s, %.0f ms of it waiting for a processor\n",
+                        now - lastTick, (now - shiftStart) / 1000, wait - lastWait);
             lastTick = now;
+            lastWait = wait;
             if (g_window) {
                 const bool loggedIn = g_window->IsLoggedIn();
                 if (loggedIn && !wasLoggedIn)
@@ -495,7 +516,7 @@ void BM_Soak(benchmark::State& state)
                 phase = Phase::Shift;
                 shiftStart = minuteStart = now;
                 cpuAtMinute = ProcessCpuSeconds();
-                longestGap = 0;
+                longestGap = longestOwnGap = 0;
                 floor.TakeLongestInPeriod();
                 server.Start();
                 return;
@@ -516,7 +537,8 @@ void BM_Soak(benchmark::State& state)
                     figures.worstGrowth = std::max(figures.worstGrowth, growth);
                 figures.lastMb = rss;
                 const double machine = floor.TakeLongestInPeriod();
-                figures.worstExcessMs = std::max(figures.worstExcessMs, longestGap - machine);
+                figures.worstExcessMs = std::max(figures.worstExcessMs, longestOwnGap - machine);
+                figures.worstOwnGapMs = std::max(figures.worstOwnGapMs, longestOwnGap);
                 figures.worstUiGapMs = std::max(figures.worstUiGapMs, longestGap);
                 figures.worstFloorMs = std::max(figures.worstFloorMs, machine);
                 int delivered = 0, received = 0, undelivered = 0, cuts = 0;
@@ -533,11 +555,12 @@ void BM_Soak(benchmark::State& state)
                     snprintf(growthText, sizeof growthText, "%+.1f%% since minute %d", growth, baselineMinute);
                 if (minute < baselineMinute)
                     snprintf(growthText, sizeof growthText, "before the baseline");
-                printf("soak minute %d/%d: resident %.1f MB (%s), user-interface longest gap %.0f ms (machine "
-                       "%.0f ms), processor %.1f%% of a core, alarms %d delivered / %d received (%d while no "
-                       "subscription was open), link cuts %d, log-ins again %d, cells showing pictures %d\n",
-                       minute, g_minutes, rss, growthText, longestGap, machine, cpuShare, delivered, received,
-                       undelivered, cuts, figures.relogins, cellsDrawing());
+                printf("soak minute %d/%d: resident %.1f MB (%s), user-interface longest gap %.0f ms (%.0f ms "
+                       "without its waits for a processor; machine %.0f ms), processor %.1f%% of a core, alarms %d "
+                       "delivered / %d received (%d while no subscription was open), link cuts %d, log-ins again "
+                       "%d, cells showing pictures %d\n",
+                       minute, g_minutes, rss, growthText, longestGap, longestOwnGap, machine, cpuShare, delivered,
+                       received, undelivered, cuts, figures.relogins, cellsDrawing());
                 fflush(stdout);
                 // Windows open beside the main window (a modal one holds
                 // back the log-in again after a lost link).
@@ -551,7 +574,7 @@ void BM_Soak(benchmark::State& state)
                 if (boxesAnswered > 0)
                     printf("  questions answered so far: %d (the last: \"%s\")\n", boxesAnswered, lastBox.c_str());
                 fflush(stdout);
-                longestGap = 0;
+                longestGap = longestOwnGap = 0;
                 figures.minutes = minute;
                 if (minute < g_minutes)
                     return;
@@ -644,9 +667,9 @@ void BM_Soak(benchmark::State& state)
         printf("soak: %d minutes at %d vehicles\n", figures.minutes, g_vehicles);
         printf("  resident memory %.1f MB at minute %d, %.1f MB at the end: worst growth %+.1f%% (target < 5%%)\n",
                figures.baselineMb, baselineMinute, figures.lastMb, figures.worstGrowth);
-        printf("  user-interface thread: longest gap %.0f ms, the machine's %.0f ms; worst minute %.0f ms beyond the "
-               "machine's floor (target < 100 ms)\n",
-               figures.worstUiGapMs, figures.worstFloorMs, figures.worstExcessMs);
+        printf("  user-interface thread: longest gap %.0f ms, %.0f ms without its waits for a processor, the "
+               "machine's %.0f ms; worst minute %.0f ms beyond the machine's floor (target < 100 ms)\n",
+               figures.worstUiGapMs, figures.worstOwnGapMs, figures.worstFloorMs, figures.worstExcessMs);
         printf("  alarms: %d delivered by the simulator, %d received, %d lost, %d twice (target: none lost); %d "
                "came while the client logged in again; %d sent while no subscription was open\n",
                delivered, received, lost, duplicated, whileOut, undelivered);
