@@ -18,6 +18,17 @@
 
 extern char** environ;
 
+// The folder of the running benchmark, where the programs it starts lie.
+inline std::string ProgramFolder()
+{
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (n <= 0)
+        return "./";
+    std::string folder(path, static_cast<size_t>(n));
+    return folder.substr(0, folder.rfind('/') + 1);
+}
+
 // A child process with its standard output on a pipe.
 class CChild {
 public:

@@ -28,16 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ProgramFolder()
-{
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (n <= 0)
-        return "./";
-    std::string folder(path, static_cast<size_t>(n));
-    return folder.substr(0, folder.rfind('/') + 1);
-}
-
 // Processor ticks (user + system) of a /proc stat file.
 long long Ticks(const std::string& statPath)
 {

@@ -86,16 +86,6 @@ int g_minutes = 60;
 int g_vehicles = 10000;
 int g_cutEverySeconds = 0; // 0: every 10 minutes (half the run when shorter)
 
-std::string ProgramFolder()
-{
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (n <= 0)
-        return "./";
-    std::string folder(path, static_cast<size_t>(n));
-    return folder.substr(0, folder.rfind('/') + 1);
-}
-
 double ResidentMb()
 {
     std::ifstream status("/proc/self/status");
