@@ -14,6 +14,10 @@ for b in "$BUILD_DIR"/bin/bench_*; do
   [ -x "$b" ] || continue
   if [ $# -gt 0 ]; then
     case "$(basename "$b")" in *"$1"*) ;; *) continue ;; esac
+  elif [ "$(basename "$b")" = bench_soak ]; then
+    # An hour of a shift: run only when asked for (./bench.sh soak).
+    echo "== bench_soak: left out (an hour; ./bench.sh soak runs it)"
+    continue
   fi
   echo "== $(basename "$b")"
   "$b"

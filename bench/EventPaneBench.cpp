@@ -127,7 +127,7 @@ public:
 
 std::string BenchIdno(int id)
 {
-    return "B" + std::to_string(id);
+    return std::string("B").append(std::to_string(id));
 }
 
 void FillModel(int devices)

@@ -29,11 +29,10 @@
 #include "CZuqClientApp.h"
 #include "DexalonStats.h"
 #include "LivraneMedia.h"
+#include "MachineFloor.h"
 #include "TestRecords.h"
 
 #include <benchmark/benchmark.h>
-#include <pthread.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -47,12 +46,10 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -75,9 +72,7 @@ double g_longestEventCpuMs = 0;
 
 double ThreadCpuMs()
 {
-    timespec cpu{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
-    return static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6;
+    return BenchThreadCpuMs();
 }
 
 // Nanoseconds this thread spent waiting for a processor (run queue).
@@ -92,64 +87,6 @@ long long RunQueueWaitNs()
     fclose(file);
     return wait;
 }
-
-double NowMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-// A thread at real-time priority (when the process may ask for it) that
-// sleeps 5 ms at a time and keeps its longest gap: nothing in this process
-// can hold it back, so its gaps are the machine's.
-class CMachineFloor {
-public:
-    CMachineFloor()
-    {
-        m_thread = std::thread([this] {
-            sched_param param{};
-            param.sched_priority = 1;
-            m_realTime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
-            double last = NowMs();
-            double lastCpu = ThreadCpuMs();
-            while (!m_stop) {
-                timespec pause{0, 5000000};
-                nanosleep(&pause, nullptr);
-                const double now = NowMs();
-                const double cpu = ThreadCpuMs();
-                m_longest = std::max(m_longest.load(), now - last);
-                m_longestCpu = std::max(m_longestCpu.load(), cpu - lastCpu);
-                if (now - last > 20)
-                    ++m_over20;
-                last = now;
-                lastCpu = cpu;
-            }
-        });
-    }
-    ~CMachineFloor() { Stop(); }
-    void Stop()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    bool RealTime() const { return m_realTime; }
-    double LongestGap() const { return m_longest; }
-    int GapsOver20() const { return m_over20; }
-    // The most processor time the thread was charged for one turn of its
-    // loop (a few microseconds of work): what the host's stalls add to
-    // the processor times measured on this machine.
-    double LongestTurnCpu() const { return m_longestCpu; }
-
-private:
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_realTime{false};
-    std::atomic<double> m_longest{0};
-    std::atomic<int> m_over20{0};
-    std::atomic<double> m_longestCpu{0};
-};
 
 // Runs the event loop as the client does: the thread sleeps when idle.
 void Pump(int ms)

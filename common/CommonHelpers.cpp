@@ -479,12 +479,17 @@ const char* FindLastSeparator(const char* text)
 
 std::string FormatTextV(const char* format, va_list args)
 {
+    // Most texts fit a small buffer and are formatted once; a longer one is
+    // formatted again at its length.
+    char small[512];
     va_list copy;
     va_copy(copy, args);
-    int n = vsnprintf(nullptr, 0, format, copy);
+    const int n = vsnprintf(small, sizeof small, format, copy);
     va_end(copy);
     if (n <= 0)
         return {};
+    if (static_cast<size_t>(n) < sizeof small)
+        return std::string(small, static_cast<size_t>(n));
     std::string out(static_cast<size_t>(n), '\0');
     vsnprintf(out.data(), out.size() + 1, format, args);
     return out;

@@ -21,6 +21,8 @@ namespace {
 
 constexpr double kClickSlop = 4.0;
 constexpr int kLabelZoom = 13;
+// A frame of marker updates: at most ten pictures a second from positions.
+constexpr int kMarkerFrameMs = 100;
 
 QColor StateColour(int state)
 {
@@ -57,9 +59,14 @@ CMapCanvas::CMapCanvas(QWidget* parent) : QWidget(parent), m_tiles(new CMapTileS
     connect(m_tiles, &CMapTileSource::TileArrived, this, [this] { update(); });
     connect(m_flash, &QTimer::timeout, this, [this] {
         m_flashOn = !m_flashOn;
-        update();
+        if (m_alarmShown)
+            update();
     });
     m_flash->start(500);
+    m_markerFrame = new QTimer(this);
+    m_markerFrame->setSingleShot(true);
+    m_markerFrame->setInterval(kMarkerFrameMs);
+    connect(m_markerFrame, &QTimer::timeout, this, [this] { update(); });
     m_style.labelFont.setPointSize(8);
     m_style.pointLabelFont.setPointSize(8);
     m_style.trackLabelFont.setPointSize(8);
@@ -163,7 +170,8 @@ bool CMapCanvas::UpdateMarker(intptr_t id, double lng, double lat, int sector, i
     }
     if (id == m_followed)
         KeepFollowedInView(*marker);
-    update();
+    if (!m_markerFrame->isActive())
+        m_markerFrame->start();
     return true;
 }
 
@@ -574,6 +582,7 @@ QString CMapCanvas::TrackMarkerTip(QPointF point) const
 
 void CMapCanvas::PaintMarkers(QPainter& p)
 {
+    m_alarmShown = false;
     const QRectF view = QRectF(rect()).adjusted(-20, -20, 20, 20);
     // Travel lines first, below every symbol.
     for (intptr_t id : m_markerOrder) {
@@ -610,6 +619,7 @@ void CMapCanvas::PaintMarkers(QPainter& p)
             continue;
         }
         const QColor colour = StateColour(marker.state);
+        m_alarmShown = m_alarmShown || marker.alarm;
         const bool hollow = marker.alarm && !m_flashOn;
         // The heading: a wedge pointing to the sector's direction.
         const double angle = marker.sector * 45.0 * 3.14159265358979 / 180.0;

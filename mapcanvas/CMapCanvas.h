@@ -216,6 +216,12 @@ private:
     CMapTileSource* m_tiles = nullptr;
     QTimer* m_flash = nullptr;
     bool m_flashOn = true;
+    // Whether the last picture showed a marker in alarm: the flash repaints
+    // only then.
+    bool m_alarmShown = false;
+    // Marker updates repaint once per frame, however many arrive in it (a
+    // fleet's positions come in bursts of hundreds).
+    QTimer* m_markerFrame = nullptr;
     MapLonLat m_center{116.397, 39.909};
     int m_zoom = 10;
     std::vector<MapVectorLayer> m_layers;

@@ -115,9 +115,10 @@ void AppendDevice(std::string* out, DemoFleetNames names, const Texts& texts, in
     const int offlineEveryS = n % 17 == 0 ? 300 : 0;
     const int alarmEveryS = n % 7 == 0 ? 60 + n % 120 : 0;
     // The alarming vehicles take turns at the alarm kinds the statistics
-    // window counts: emergency button, illegal door, hard disk error, video
-    // loss, motion detection, GPS signal lost and parking too long.
-    static const int kAlarmKinds[] = {2, 6, 10, 4, 15, 18, 14, 2};
+    // window counts: emergency button, illegal door, parking too long, video
+    // loss, motion detection, GPS signal lost and hard disk error (bus 14's,
+    // whose status then shows the disk's error and the alarm image).
+    static const int kAlarmKinds[] = {2, 6, 14, 4, 15, 18, 10, 2};
     const int alarmType = kAlarmKinds[n % 8];
     // The first alarms come within the demo's first minute.
     const int alarmFirstS = alarmEveryS > 0 ? 3 + n % 40 : 0;

@@ -26,6 +26,7 @@
 #include <set>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CDlgControl;
 class CPPToolTip;
@@ -286,6 +287,12 @@ private:
     bool m_initialised = false;
     bool m_destroyed = false;
     bool m_inRelogin = false;
+    // Alarm records that arrived while logging in again: the alarm channel
+    // stays open through a lost link, so they are handled once the new
+    // device list is in (at most kHeldAlarmsMax; dropped when the operator
+    // leaves instead).
+    static constexpr size_t kHeldAlarmsMax = 10000;
+    std::vector<std::unique_ptr<_IDNAlarmInfo>> m_heldAlarms;
 
     // Alarm sound: the file and the plays still to come.
     std::string m_soundFile;

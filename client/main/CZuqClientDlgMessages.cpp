@@ -25,6 +25,8 @@
 
 #include <QPointer>
 
+#include <malloc.h>
+
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -178,6 +180,8 @@ void CZuqClientDlg::OnLoginStatus(int status)
         outcome = m_services.runLoginAgain && m_services.runLoginAgain() ? ReloginOutcome::LoggedIn
                                                                          : ReloginOutcome::Cancelled;
     m_inRelogin = false;
+    std::vector<std::unique_ptr<_IDNAlarmInfo>> held;
+    held.swap(m_heldAlarms);
     if (outcome == ReloginOutcome::Cancelled) {
         PostWindowMessage(this, WM_CLOSE);
         return;
@@ -190,6 +194,13 @@ void CZuqClientDlg::OnLoginStatus(int status)
     AddSessionEventLine(true);
     if (m_paneDev)
         m_paneDev->RefreshAfterLoad();
+    // The alarms of the re-login's seconds, in their order, on the new list.
+    for (std::unique_ptr<_IDNAlarmInfo>& record : held)
+        OnAlarmInfo(record.release());
+    // The loader built the new device list on its own thread, in memory the
+    // allocator would otherwise keep after the old list and the loaded copy
+    // are gone: tens of megabytes at 10,000 devices, every lost link.
+    malloc_trim(0);
 }
 
 // ---- Alarm records -------------------------------------------------------------------------
@@ -197,6 +208,11 @@ void CZuqClientDlg::OnLoginStatus(int status)
 void CZuqClientDlg::OnAlarmInfo(_IDNAlarmInfo* raw)
 {
     std::unique_ptr<_IDNAlarmInfo> record(raw);
+    if (record && m_inRelogin) {
+        if (m_heldAlarms.size() < kHeldAlarmsMax)
+            m_heldAlarms.push_back(std::move(record));
+        return;
+    }
     if (!record || !m_loggedIn)
         return;
     CVDvsDevice* device = FindByIdno(record->idNo, sizeof(record->idNo));

@@ -142,6 +142,19 @@ TEST(CommonHelpersTest, TextTests)
     EXPECT_EQ(guid[23], '-');
 }
 
+// Texts around the length formatted in one go and far beyond it come out
+// whole, with every argument in place.
+TEST(CommonHelpersTest, FormatTextOfEveryLength)
+{
+    EXPECT_EQ("", FormatText("%s", ""));
+    EXPECT_EQ("speed:12.50 km/h", FormatText("%s:%0.2f %s", "speed", 12.5, "km/h"));
+    for (size_t length : {510u, 511u, 512u, 513u, 5000u}) {
+        const std::string body(length, 'x');
+        const std::string text = FormatText("<%s>%d", body.c_str(), 7);
+        EXPECT_EQ("<" + body + ">7", text) << length;
+    }
+}
+
 TEST(CommonHelpersTest, GbkRoundTripAndCutNeverSplits)
 {
     const std::string songti = "宋体"; // GBK: CB CE CC E5

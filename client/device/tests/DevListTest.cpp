@@ -69,7 +69,7 @@ TEST(DeviceBatchList, TheNameColumnShowsAPlateWithItsIconUncut)
     // by plate; a plate of either language fits beside its icon.
     CDeviceBatchList list;
     const int icon = list.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &list);
-    for (const QString plate : {QStringLiteral("KV-00035"), QStringLiteral("粤B·00035")}) {
+    for (const QString& plate : {QStringLiteral("KV-00035"), QStringLiteral("粤B·00035")}) {
         const int needed = icon + list.fontMetrics().horizontalAdvance(plate) + 24; // margins and spacing
         EXPECT_GE(list.header()->sectionSize(CDeviceBatchList::kName), needed) << plate.toStdString();
     }

@@ -343,11 +343,18 @@ TEST_F(EventPaneSim, MessagesAndOnlineChangesReachRowsLinesAndTab)
 TEST_F(EventPaneSim, AnAlarmStormAtTheMapLimitAsksOnceAndNeverInsideItself)
 {
     theUIConfig.alarmlist_show_rowcount_max = 0; // every row stays
+    // The status channel's first pass brings the fleet online; with the
+    // online vehicles joining the monitoring list, one that came online
+    // before the map was set would be listed without a marker. The test
+    // starts after that pass, with an empty list.
+    for (int id : {1001, 1002, 1003})
+        ASSERT_TRUE(PumpUntil([&] { return Device(id)->HasStatusTime(); })) << id;
     const int vehicleCount = theApp.GetVehiCount(), onlineAdd = theApp.GetDevOnlineAddGps();
     theApp.SetVehiCount(3);
-    theApp.SetDevOnlineAddGps(1);
     CountingMap map;
     m_events->SetMap(&map);
+    m_events->OnCommand(CDlgPaneEvent::kCmdClearMonitor);
+    theApp.SetDevOnlineAddGps(1);
     for (int id : {1001, 1002, 1003})
         m_events->AddMonitorVehicle(Device(id), false, false);
     ASSERT_EQ(3, m_events->CountVehiclesOnMap());

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -54,6 +55,10 @@ constexpr size_t kMaxLogLines = 200000;
 
 std::mutex g_logLock;
 std::vector<std::string> g_log;
+// The call log is kept from the first clear on (tests); a program that never
+// asks for it spends nothing on it. Before, every marker update of a
+// running fleet formatted its texts into a line and kept it.
+std::atomic<bool> g_logOn{false};
 // Every live map, user point and track: a stale handle is refused, not used.
 std::set<HMAP> g_maps;
 std::set<MiravelTrack*> g_tracks;
@@ -61,6 +66,8 @@ std::set<MiravelTrack*> g_tracks;
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Log(const char* format, ...)
 {
+    if (!g_logOn.load(std::memory_order_relaxed))
+        return;
     va_list args, again;
     va_start(args, format);
     va_copy(again, args);
@@ -789,6 +796,7 @@ void MiravelClearMapCallLog()
 {
     std::lock_guard<std::mutex> lock(g_logLock);
     g_log.clear();
+    g_logOn = true;
 }
 
 CMapCanvas* MiravelMapCanvas(HMAP map)

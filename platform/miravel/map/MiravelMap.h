@@ -97,7 +97,7 @@ int MAP_TKShowPointInfo(HMAPTRACK track, int show);
 int MAP_TKSetMarkerMaxCount(HMAPTRACK track, int count);
 
 // For tests: every call above, one line each ("MAP_UpdateMarker 7 114.1 ..."),
-// since the last clear; the canvas of a map; and the canvas's handle of a
+// since the last clear (nothing is kept before the first clear); the canvas of a map; and the canvas's handle of a
 // track (0 for a track that is not live).
 std::vector<std::string> MiravelMapCallLog();
 void MiravelClearMapCallLog();

@@ -705,29 +705,42 @@ TEST_F(MainWindowTest, SuperiorPlatformMessagesAndReplies)
 TEST_F(MainWindowTest, TheLinkCutLeadsThroughReloginToAReloadedTree)
 {
     int relogins = 0;
+    size_t listedDuringRelogin = 99;
     const auto revalidated = std::count(m_preview.calls.begin(), m_preview.calls.end(), "RevalidateCells");
     m_relogin = [&] {
         ++relogins;
+        // Alarms keep coming over the open alarm channel while logging in
+        // again: they wait for the new device list.
+        m_events.alarmTypes.clear();
+        Dispatch("10001", 3);
+        Dispatch("10002", 5);
+        listedDuringRelogin = m_events.alarmTypes.size();
         // The re-login dialog logs in again with the saved parameters.
         return LogIn(s_sim->LoginPort()) ? ReloginOutcome::LoggedIn : ReloginOutcome::Cancelled;
     };
     m_events.Clear();
     ASSERT_EQ("ok 1", s_sim->ExecuteControl("drop"));
     ASSERT_TRUE(PumpUntil([&] { return relogins == 1 && m_dlg->IsLoggedIn(); }));
+    EXPECT_EQ(0u, listedDuringRelogin);
+    EXPECT_EQ((std::vector<int>{3, 5}), m_events.alarmTypes);
     ASSERT_GE(m_events.lines.size(), 2u);
     EXPECT_EQ(101, m_events.lines[0].kind);
     EXPECT_EQ(1, m_events.lines[0].warning);
     EXPECT_EQ(102, m_events.lines[1].kind);
     EXPECT_EQ(revalidated + 1, std::count(m_preview.calls.begin(), m_preview.calls.end(), "RevalidateCells"));
     EXPECT_EQ("T11003(23/24)", Text(Root()));
-    // Alarm records are ignored while logged out, handled again after.
+    // Alarm records are handled as before after the re-login.
     ASSERT_TRUE(s_sim->Data().WaitForSubscribers(1, 60000));
     m_events.alarmTypes.clear();
     Dispatch("10001", 3);
     EXPECT_EQ(1u, m_events.alarmTypes.size());
 
-    // A second cut, and the operator leaves: the main window closes.
-    m_relogin = [] { return ReloginOutcome::Cancelled; };
+    // A second cut, and the operator leaves: the main window closes, and
+    // what arrived meanwhile is dropped with it.
+    m_relogin = [&] {
+        Dispatch("10001", 3);
+        return ReloginOutcome::Cancelled;
+    };
     ASSERT_EQ("ok 1", s_sim->ExecuteControl("drop"));
     ASSERT_TRUE(PumpUntil([&] { return !m_dlg->isVisible(); }));
     EXPECT_FALSE(m_dlg->IsLoggedIn());
