@@ -6,6 +6,13 @@ if(CCACHE_PROGRAM)
 endif()
 
 add_compile_options(-Wall -Wextra)
+# In a batched (unity) build each source is included into its batch, so GCC
+# takes a test fixture in an anonymous namespace for one declared in a header
+# shared by several files and warns that the test classes derived from it
+# have internal linkage. Within a batch that is what the fixture intends.
+if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+endif()
 
 # lld links the large test programs several times faster than the system's
 # default linker; the build falls back to that one where lld is missing.

@@ -7,9 +7,9 @@
 # a "redefinition" or "conflicting declaration" error in the sanitizer
 # build only: add the source here (or give the name a file of its own).
 # A batch is also one member of its static library: the sources that call
-# a library the program links itself (the server client's, the decoder's
-# and the recording library's C functions, or a test's stand-in for them)
-# stay apart, so a program that uses their neighbours needs none of those.
+# the server client's, the decoder's or the recording library's C functions
+# stay apart, so a test that links a stand-in for those functions pulls in
+# no more of the real library than it did file by file.
 set(ZUQ_COMPILED_ALONE
   client/alarm/core/CArmAction.cpp
   client/controls/tests/PicturesTest.cpp
@@ -37,6 +37,8 @@ set(ZUQ_COMPILED_ALONE
   client/settings/widgets/CDlgSystemSet.cpp
   client/settings/widgets/SmallSettingsDialogs.cpp
   client/statistics/core/DeviceStatistics.cpp
+  client/statistics/widgets/CDlgStatisticPages.cpp
+  client/statistics/widgets/tests/OtherStatisticsPageTest.cpp
   client/video/CPVDataRecord.cpp
   client/video/CPVFrameWnd.cpp
   client/video/CPVLivrane.cpp

@@ -20,7 +20,7 @@ using namespace devkit;
 
 namespace {
 
-constexpr int kSuccess = 83120;
+constexpr int kZoneSetText = 83120;
 constexpr int kUnknownDevice = 18;
 
 struct Property {
@@ -46,7 +46,7 @@ std::array<int, 6> TimeOf(const QDate& d, const QTime& t)
 
 QString CodeResult(int code)
 {
-    return code == 0 ? T(kSuccess) : CodeText(code);
+    return code == 0 ? T(kZoneSetText) : CodeText(code);
 }
 
 } // namespace
