@@ -5,7 +5,9 @@
 //  - a status poll of all 10,000 devices answered and delivered
 //    (target: under 3 ms);
 //  - 1,000 alarms pushed through the subscription in one second, all of
-//    them reaching the callback (target: no loss).
+//    them reaching the callback (target: no loss);
+//  - for comparison, the simulator's side of the download and of the poll
+//    alone (the records it builds).
 // Each figure is printed beside the bytes moved. The download and the poll
 // also give the processor time of the whole process (client and simulator
 // threads), which does not grow with the machine's load as the wall-clock
@@ -97,6 +99,33 @@ void BM_DeviceListDownload(benchmark::State& state)
     state.counters["MB_moved"] = bytes / 1e6;
 }
 BENCHMARK(BM_DeviceListDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(2.0);
+
+// The simulator's side alone: the device records of a download and the
+// status rows of a poll, as it builds its answers.
+void BM_SimDeviceRecords(benchmark::State& state)
+{
+    CSimServer& server = Server();
+    for (auto _ : state) {
+        uint32_t count = 0;
+        std::vector<uint8_t> records = server.Vehicles().DeviceRecords(&count);
+        benchmark::DoNotOptimize(records.data());
+    }
+}
+BENCHMARK(BM_SimDeviceRecords)->Unit(benchmark::kMillisecond);
+
+void BM_SimStatusRows(benchmark::State& state)
+{
+    CSimServer& server = Server();
+    std::vector<std::string> ids;
+    for (int d = 0; d < kDevices; ++d)
+        ids.push_back(std::to_string(5000000 + d));
+    std::vector<uint8_t> reply(kDevices * 85);
+    for (auto _ : state) {
+        server.Vehicles().StatusRows(ids, reply.data(), reply.data() + kDevices * 84);
+        benchmark::DoNotOptimize(reply.data());
+    }
+}
+BENCHMARK(BM_SimStatusRows)->Unit(benchmark::kMillisecond);
 
 struct PollWait {
     std::mutex mutex;
