@@ -115,20 +115,30 @@ CSimVehicles::CSimVehicles(const CSimFleet& fleet) : m_fleet(fleet)
             Place(&v);
             m_vehicles[device.idNo] = v;
         }
-    for (auto it = m_vehicles.begin(); it != m_vehicles.end(); ++it)
-        m_index.emplace(it->first, it);
+    for (const SimCompany& company : m_fleet.Companies())
+        for (const SimDevice& device : company.devices) {
+            const auto it = m_vehicles.find(device.idNo);
+            m_index.emplace(it->first, m_order.size());
+            m_order.push_back(it);
+        }
 }
 
 CSimVehicles::VehicleMap::iterator CSimVehicles::FindLocked(const std::string& idNo)
 {
     const auto found = m_index.find(idNo);
-    return found == m_index.end() ? m_vehicles.end() : found->second;
+    return found == m_index.end() ? m_vehicles.end() : m_order[found->second];
 }
 
-CSimVehicles::VehicleMap::const_iterator CSimVehicles::FindLocked(const std::string& idNo) const
+CSimVehicles::VehicleMap::const_iterator CSimVehicles::FindLocked(const std::string& idNo, size_t* next) const
 {
+    if (next && *next < m_order.size() && m_order[*next]->first == idNo)
+        return m_order[(*next)++];
     const auto found = m_index.find(idNo);
-    return found == m_index.end() ? m_vehicles.cend() : VehicleMap::const_iterator(found->second);
+    if (found == m_index.end())
+        return m_vehicles.cend();
+    if (next)
+        *next = found->second + 1;
+    return m_order[found->second];
 }
 
 void CSimVehicles::SetPushFunction(PushFunction push)
@@ -384,22 +394,23 @@ void CSimVehicles::SetDeviceInfo(int deviceId, const _tagDeviceInfo& info)
 bool CSimVehicles::StatusRow(const std::string& idNo, uint8_t* row, uint8_t* flag) const
 {
     std::lock_guard lock(m_mutex);
-    return StatusRowLocked(idNo, row, flag);
+    return StatusRowLocked(idNo, row, flag, nullptr);
 }
 
 void CSimVehicles::StatusRows(const std::vector<std::string>& idNos, uint8_t* rows, uint8_t* flags) const
 {
     std::lock_guard lock(m_mutex);
+    size_t next = 0;
     for (size_t i = 0; i < idNos.size(); ++i)
-        StatusRowLocked(idNos[i], rows + i * kStatusRowBytes, flags + i);
+        StatusRowLocked(idNos[i], rows + i * kStatusRowBytes, flags + i, &next);
 }
 
-bool CSimVehicles::StatusRowLocked(const std::string& idNo, uint8_t* row, uint8_t* flag) const
+bool CSimVehicles::StatusRowLocked(const std::string& idNo, uint8_t* row, uint8_t* flag, size_t* next) const
 {
     memset(row, 0, kStatusRowBytes);
     memcpy(row, idNo.data(), std::min<size_t>(idNo.size(), 31));
     *flag = 0;
-    auto it = FindLocked(idNo);
+    auto it = FindLocked(idNo, next);
     if (it == m_vehicles.end())
         return false;
     FillStatus(it->second, row + 32);
@@ -410,18 +421,19 @@ bool CSimVehicles::StatusRowLocked(const std::string& idNo, uint8_t* row, uint8_
 void CSimVehicles::OnlineRecord(const std::string& idNo, uint8_t* out) const
 {
     std::lock_guard lock(m_mutex);
-    OnlineRecordLocked(idNo, out, PageKeepsAscii());
+    OnlineRecordLocked(idNo, out, PageKeepsAscii(), nullptr);
 }
 
 void CSimVehicles::OnlineRecords(const std::vector<std::string>& idNos, uint8_t* records) const
 {
     std::lock_guard lock(m_mutex);
     const bool keepsAscii = PageKeepsAscii();
+    size_t next = 0;
     for (size_t i = 0; i < idNos.size(); ++i)
-        OnlineRecordLocked(idNos[i], records + i * kVehicleOnlineBytes, keepsAscii);
+        OnlineRecordLocked(idNos[i], records + i * kVehicleOnlineBytes, keepsAscii, &next);
 }
 
-void CSimVehicles::OnlineRecordLocked(const std::string& idNo, uint8_t* out, bool keepsAscii) const
+void CSimVehicles::OnlineRecordLocked(const std::string& idNo, uint8_t* out, bool keepsAscii, size_t* next) const
 {
     _tagVehicleOnline record{};
     CopyText(record.idNo, sizeof(record.idNo), idNo, keepsAscii);
@@ -435,7 +447,7 @@ void CSimVehicles::OnlineRecordLocked(const std::string& idNo, uint8_t* out, boo
     const uint32_t count = static_cast<uint32_t>(n) * 3 + 1;
     memcpy(record.unused1, &count, sizeof(count));
     record.maintenance = n == 5 ? 1 : 0;
-    auto it = FindLocked(idNo);
+    auto it = FindLocked(idNo, next);
     if (it != m_vehicles.end()) {
         if (it->second.device->damage > 0) {
             record.damageState = it->second.device->damage;

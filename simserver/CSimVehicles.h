@@ -130,10 +130,13 @@ private:
     using PushList = std::vector<std::pair<uint32_t, std::pair<std::string, uint16_t>>>;
     using VehicleMap = std::map<std::string, Vehicle>;
     // The vehicle of an id-no through the hashed index (m_mutex held).
+    // With next (a place in the fleet's order; null for none), the vehicle
+    // there is tried first and next moves behind the one found: a poll asks
+    // for the devices in the order of the device list.
     VehicleMap::iterator FindLocked(const std::string& idNo);
-    VehicleMap::const_iterator FindLocked(const std::string& idNo) const;
-    bool StatusRowLocked(const std::string& idNo, uint8_t* row, uint8_t* flag) const;
-    void OnlineRecordLocked(const std::string& idNo, uint8_t* record, bool keepsAscii) const;
+    VehicleMap::const_iterator FindLocked(const std::string& idNo, size_t* next = nullptr) const;
+    bool StatusRowLocked(const std::string& idNo, uint8_t* row, uint8_t* flag, size_t* next) const;
+    void OnlineRecordLocked(const std::string& idNo, uint8_t* record, bool keepsAscii, size_t* next) const;
     // A maintenance command's or the fleet's state, else the last digit's.
     static bool InMaintenance(const std::string& idNo, const Vehicle& v);
     void RaiseAlarms(const std::string& idNo, Vehicle* v, PushList* pushes) const;
@@ -148,8 +151,11 @@ private:
     mutable std::mutex m_mutex; // guards everything below
     std::map<int, _tagDeviceInfo> m_changedInfo;
     VehicleMap m_vehicles; // by id-no
-    // The same vehicles hashed by id-no (a poll of 10,000 looks up each).
-    std::unordered_map<std::string_view, VehicleMap::iterator> m_index;
+    // The vehicles in the fleet's order (a device's twice when two devices
+    // share an id-no), and their places there hashed by id-no: a poll of
+    // 10,000 looks up each.
+    std::vector<VehicleMap::iterator> m_order;
+    std::unordered_map<std::string_view, size_t> m_index;
     uint64_t m_nowMs = 0;
     // The last packed local time and the clock reading it is of (under
     // m_mutex, as every caller of PackedTime holds it).

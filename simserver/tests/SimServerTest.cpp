@@ -252,29 +252,36 @@ TEST(SimVehicles, DeviceRecordsFollowWhatChangesBetweenDownloads)
 }
 
 // A poll's rows and service records built in one go are the rows built one
-// by one, an unknown id-no included.
+// by one: in the fleet's order, out of it, repeated, and an unknown id-no.
 TEST(SimVehicles, BatchRowsAreTheSingleRows)
 {
+    SimCompany company;
+    company.name = "zuq";
+    for (int i = 0; i < 4; ++i) {
+        SimDevice device;
+        device.id = 1 + i, device.idNo = std::to_string(10001 + i), device.online = i != 2;
+        device.route = {{114.0, 22.5}, {114.01 + i * 0.01, 22.51}};
+        company.devices.push_back(device);
+    }
     CSimFleet fleet;
-    std::string error;
-    ASSERT_TRUE(fleet.LoadJson(kFleet, &error));
+    fleet.AddCompany(company);
     CSimVehicles vehicles(fleet);
-    const std::vector<std::string> idNos = {"10001", "99999", "10001"};
+    const std::vector<std::string> idNos = {"10001", "10002", "10003", "10004", "10003",
+                                            "99999", "10002", "10001", "10001", "10004"};
     std::vector<uint8_t> rows(idNos.size() * kStatusRowBytes), flags(idNos.size());
     vehicles.StatusRows(idNos, rows.data(), flags.data());
     std::vector<uint8_t> online(idNos.size() * kVehicleOnlineBytes);
     vehicles.OnlineRecords(idNos, online.data());
     for (size_t i = 0; i < idNos.size(); ++i) {
         uint8_t row[kStatusRowBytes], flag = 7;
-        EXPECT_EQ(i != 1, vehicles.StatusRow(idNos[i], row, &flag));
+        EXPECT_EQ(idNos[i] != "99999", vehicles.StatusRow(idNos[i], row, &flag));
         EXPECT_EQ(0, memcmp(row, rows.data() + i * kStatusRowBytes, kStatusRowBytes)) << i;
         EXPECT_EQ(flag, flags[i]) << i;
         uint8_t record[kVehicleOnlineBytes];
         vehicles.OnlineRecord(idNos[i], record);
         EXPECT_EQ(0, memcmp(record, online.data() + i * kVehicleOnlineBytes, kVehicleOnlineBytes)) << i;
     }
-    EXPECT_EQ(1, flags[0]);
-    EXPECT_EQ(0, flags[1]);
+    EXPECT_EQ((std::vector<uint8_t>{1, 1, 0, 1, 0, 0, 1, 1, 1, 1}), flags);
 }
 
 // Connections that stay open hold the listener's waiting threads; the
