@@ -5,11 +5,14 @@
 //  - a status poll of all 10,000 devices answered and delivered
 //    (target: under 3 ms);
 //  - 1,000 alarms pushed through the subscription in one second, all of
-//    them reaching the callback (target: no loss).
+//    them reaching the callback (target: no loss);
+//  - for comparison, the simulator's side of the download and of the poll
+//    alone (the records it builds).
 // Each figure is printed beside the bytes moved. The download and the poll
 // also give the processor time of the whole process (client and simulator
 // threads), which does not grow with the machine's load as the wall-clock
-// time does; the end prints min / median of their repetitions.
+// time does; the end prints min / median of their repetitions, and beside
+// the poll how long the machine itself takes to run a new thread then.
 #include "CSimServer.h"
 #include "VaderId.h"
 
@@ -74,6 +77,8 @@ void CountRecord(int, const void*, void* user)
 
 // Wall-clock milliseconds of every iteration, per figure.
 std::vector<double> g_downloadMs, g_pollMs;
+// The machine's own latency of starting a thread, sampled between polls.
+std::vector<double> g_threadStartMs;
 
 double SinceMs(std::chrono::steady_clock::time_point start)
 {
@@ -98,10 +103,38 @@ void BM_DeviceListDownload(benchmark::State& state)
 }
 BENCHMARK(BM_DeviceListDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(2.0);
 
+// The simulator's side alone: the device records of a download and the
+// status rows of a poll, as it builds its answers.
+void BM_SimDeviceRecords(benchmark::State& state)
+{
+    CSimServer& server = Server();
+    for (auto _ : state) {
+        uint32_t count = 0;
+        std::vector<uint8_t> records = server.Vehicles().DeviceRecords(&count);
+        benchmark::DoNotOptimize(records.data());
+    }
+}
+BENCHMARK(BM_SimDeviceRecords)->Unit(benchmark::kMillisecond);
+
+void BM_SimStatusRows(benchmark::State& state)
+{
+    CSimServer& server = Server();
+    std::vector<std::string> ids;
+    for (int d = 0; d < kDevices; ++d)
+        ids.push_back(std::to_string(5000000 + d));
+    std::vector<uint8_t> reply(kDevices * 85);
+    for (auto _ : state) {
+        server.Vehicles().StatusRows(ids, reply.data(), reply.data() + kDevices * 84);
+        benchmark::DoNotOptimize(reply.data());
+    }
+}
+BENCHMARK(BM_SimStatusRows)->Unit(benchmark::kMillisecond);
+
 struct PollWait {
     std::mutex mutex;
     std::condition_variable delivered;
     int calls = 0;
+    int onlineCalls = 0;
     std::atomic<int> count{0};
 };
 
@@ -114,6 +147,14 @@ void OnStatus(const _IDNVehicleRunning*, const uint8_t*, int count, void* user)
     wait->delivered.notify_all();
 }
 
+void OnOnline(const _tagVehicleOnline*, int, void* user)
+{
+    auto* wait = static_cast<PollWait*>(user);
+    std::lock_guard lock(wait->mutex);
+    ++wait->onlineCalls;
+    wait->delivered.notify_all();
+}
+
 void BM_StatusPollAll(benchmark::State& state)
 {
     Server();
@@ -123,11 +164,13 @@ void BM_StatusPollAll(benchmark::State& state)
         {
             std::lock_guard lock(wait.mutex);
             wait.calls = 0;
+            wait.onlineCalls = 0;
         }
         const auto start = std::chrono::steady_clock::now();
         VADERID_HANDLE handle = nullptr;
         VADERID_VSOpenVehiStatus(&handle);
         VADERID_VSSetStatusCB(handle, &wait, OnStatus);
+        VADERID_VSSetDisOnlineStatusCB(handle, &wait, OnOnline);
         VADERID_VSSetStatusDevice(handle, ids.data(), kDevices);
         VADERID_VSStartVSChan(handle); // the first status poll runs at once
         {
@@ -137,7 +180,20 @@ void BM_StatusPollAll(benchmark::State& state)
         }
         g_pollMs.push_back(SinceMs(start));
         state.PauseTiming();
+        {
+            // The service poll that follows at once is let finish (untimed):
+            // cut off, its answer would still be built while the next
+            // status poll is timed.
+            std::unique_lock lock(wait.mutex);
+            wait.delivered.wait_for(lock, std::chrono::seconds(10), [&] { return wait.onlineCalls != 0; });
+        }
         VADERID_VSCloseVehiStatus(handle);
+        // A bare thread started and joined: how long this machine takes to
+        // run a new thread just now, beside the poll that starts one.
+        const auto created = std::chrono::steady_clock::now();
+        double startMs = 0;
+        std::thread([&] { startMs = SinceMs(created); }).join();
+        g_threadStartMs.push_back(startMs);
         state.ResumeTiming();
     }
     const double bytes = 52.0 + 8 + kDevices * 32.0 + 52 + kDevices * 85.0;
@@ -209,5 +265,13 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     PrintFigure("Device-list download of 10,000 devices", g_downloadMs, 20);
     PrintFigure("Status poll of 10,000 devices", g_pollMs, 3);
+    if (!g_threadStartMs.empty()) {
+        // A poll waits for threads to be run about four times (the status
+        // thread's start, the simulator's accept, the reply, the delivery):
+        // on a loaded machine its median follows this one.
+        std::sort(g_threadStartMs.begin(), g_threadStartMs.end());
+        std::printf("  the machine's own start of a new thread between the polls (min / median): %.2f / %.2f ms\n",
+                    g_threadStartMs.front(), g_threadStartMs[g_threadStartMs.size() / 2]);
+    }
     return 0;
 }

@@ -1,7 +1,9 @@
 // Download of a large recording from the simulator through the library's
 // download session, beside a plain socket copy of the same bytes from the
 // same file in the same run (target: at least half its MB/s), and a track
-// query of 30,000 points (target: all rows in under 30 ms).
+// query of 30,000 points (target: all rows in under 30 ms), repeated: min /
+// median of the repetitions after the first, and the first apart (it meets
+// the simulator cold: its first connection, the reply's memory).
 //
 // The file is generated in a temporary folder: 200 MB, or 4 MB in a brief
 // run (--benchmark_min_time below 0.1 s, the smoke run of the test build).
@@ -35,7 +37,7 @@ namespace {
 size_t g_fileMb = 200;
 double g_sessionMbps = 0;
 double g_plainMbps = 0;
-double g_trackSeconds = 0;
+std::vector<double> g_trackMs; // wall-clock ms of every repetition, the first included
 double g_trackCpuMs = 0;
 
 // Processor time of the whole process so far (every thread, the
@@ -196,8 +198,10 @@ void BM_TrackQuery30000(benchmark::State& state)
     std::atomic<int64_t> rows{0};
     auto onRow = [](const _IDNTrackPoint*, void* user) { ++*static_cast<std::atomic<int64_t>*>(user); };
     std::vector<double> cpuMs;
+    g_trackMs.clear();
     for (auto _ : state) {
         const double cpuBefore = ProcessCpuMs();
+        const auto start = std::chrono::steady_clock::now();
         rows = 0;
         CEndWait end;
         CIVehiTrack track;
@@ -209,6 +213,8 @@ void BM_TrackQuery30000(benchmark::State& state)
         if (!end.Wait() || rows != points)
             state.SkipWithError("track query failed");
         track.StopClose();
+        g_trackMs.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         cpuMs.push_back(ProcessCpuMs() - cpuBefore);
     }
     std::sort(cpuMs.begin(), cpuMs.end());
@@ -222,7 +228,7 @@ void BM_TrackQuery30000(benchmark::State& state)
 
 BENCHMARK(BM_DownloadSession)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_PlainSocketCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_TrackQuery30000)->Arg(30000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_TrackQuery30000)->Arg(30000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(16);
 
 // Collects the figures of each run to print the comparison at the end.
 class CFigures : public benchmark::ConsoleReporter {
@@ -237,8 +243,6 @@ public:
                 g_sessionMbps = static_cast<double>(g_fileMb) * 1.048576 / seconds;
             else if (name.find("BM_PlainSocketCopy") == 0 && seconds > 0)
                 g_plainMbps = static_cast<double>(g_fileMb) * 1.048576 / seconds;
-            else if (name.find("BM_TrackQuery30000") == 0)
-                g_trackSeconds = seconds;
         }
     }
 };
@@ -258,10 +262,13 @@ int main(int argc, char** argv)
         printf("download of %zu MB: session %.0f MB/s, plain socket copy %.0f MB/s, ratio %.2f "
                "(target >= 0.50)\n",
                g_fileMb, g_sessionMbps, g_plainMbps, g_sessionMbps / g_plainMbps);
-    if (g_trackSeconds > 0)
-        printf("track query of 30000 points: %.1f ms (target < 30 ms), processor time (client and simulator) "
-               "median %.1f ms\n",
-               g_trackSeconds * 1000, g_trackCpuMs);
+    if (g_trackMs.size() > 1) {
+        std::vector<double> warm(g_trackMs.begin() + 1, g_trackMs.end());
+        std::sort(warm.begin(), warm.end());
+        printf("track query of 30000 points (min / median of %zu): %.1f / %.1f ms (target < 30 ms), the first "
+               "%.1f ms; processor time (client and simulator) median %.1f ms\n",
+               warm.size(), warm.front(), warm[warm.size() / 2], g_trackMs.front(), g_trackCpuMs);
+    }
     std::filesystem::remove_all(Folder());
     return 0;
 }

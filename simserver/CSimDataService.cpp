@@ -224,13 +224,10 @@ std::vector<uint8_t> CSimDataService::Answer(const _IDNPacketHeader& header, con
             // The rows, then a flag per row, written in place.
             const size_t count = idNos.size();
             reply.resize(count * (kStatusRowBytes + 1));
-            for (size_t i = 0; i < count; ++i)
-                m_vehicles.StatusRow(idNos[i], reply.data() + i * kStatusRowBytes,
-                                     reply.data() + count * kStatusRowBytes + i);
+            m_vehicles.StatusRows(idNos, reply.data(), reply.data() + count * kStatusRowBytes);
         } else {
             reply.resize(idNos.size() * kVehicleOnlineBytes);
-            for (size_t i = 0; i < idNos.size(); ++i)
-                m_vehicles.OnlineRecord(idNos[i], reply.data() + i * kVehicleOnlineBytes);
+            m_vehicles.OnlineRecords(idNos, reply.data());
         }
         if (malformed && !reply.empty())
             reply.pop_back();

@@ -27,23 +27,56 @@ constexpr size_t kEndFrameRoom = 64;
 // Size of the parts a streamed track is handed over in.
 constexpr size_t kStreamPartBytes = 256 * 1024;
 
+// Days from 1970-01-01 of a civil date (proleptic Gregorian).
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+int64_t FloorDiv(int64_t a, int64_t b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+// The civil date of a day counted from 1970-01-01 (DaysFromCivil undone).
+void CivilFromDays(int64_t days, int64_t* year, unsigned* month, unsigned* day)
+{
+    days += 719468;
+    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(days - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    *day = doy - (153 * mp + 2) / 5 + 1;
+    *month = mp < 10 ? mp + 3 : mp - 9;
+    *year = static_cast<int64_t>(yoe) + era * 400 + (*month <= 2);
+}
+
 // The packed device time of a local date-time moved on by seconds (carried
-// into the next days by the calendar).
+// into the next days by the calendar; fields out of range carry over as
+// timegm carries them). Worked out by the calendar's arithmetic: a track of
+// 30,000 points packs 30,000 times, and the C library's conversions take a
+// process-wide lock each.
 uint32_t PackTime(const SYSTEMTIME& t, uint32_t addSeconds)
 {
-    std::tm tm{};
-    tm.tm_year = t.wYear - 1900;
-    tm.tm_mon = t.wMonth - 1;
-    tm.tm_mday = t.wDay;
-    tm.tm_hour = t.wHour;
-    tm.tm_min = t.wMinute;
-    tm.tm_sec = static_cast<int>(t.wSecond + addSeconds % 86400);
-    tm.tm_mday += static_cast<int>(addSeconds / 86400);
-    timegm(&tm); // normalises the fields
-    const uint32_t year = tm.tm_year >= 100 ? static_cast<uint32_t>(tm.tm_year - 100) : 0u;
-    return (year & 0x3F) | (static_cast<uint32_t>(tm.tm_mon + 1) & 0xF) << 6 |
-           (static_cast<uint32_t>(tm.tm_mday) & 0x1F) << 10 | static_cast<uint32_t>(tm.tm_hour) << 15 |
-           static_cast<uint32_t>(tm.tm_min) << 20 | static_cast<uint32_t>(tm.tm_sec) << 26;
+    const int64_t month = int64_t{t.wMonth} - 1;
+    const int64_t firstYear = t.wYear + FloorDiv(month, 12);
+    const unsigned firstMonth = static_cast<unsigned>(month - FloorDiv(month, 12) * 12) + 1;
+    const int64_t seconds = (DaysFromCivil(firstYear, firstMonth, 1) + t.wDay - 1) * 86400 + int64_t{t.wHour} * 3600 +
+                            int64_t{t.wMinute} * 60 + t.wSecond + addSeconds;
+    const int64_t days = FloorDiv(seconds, 86400);
+    const int64_t inDay = seconds - days * 86400;
+    int64_t year;
+    unsigned m, d;
+    CivilFromDays(days, &year, &m, &d);
+    const uint32_t packedYear = year >= 2000 ? static_cast<uint32_t>(year - 2000) : 0u;
+    return (packedYear & 0x3F) | (m & 0xF) << 6 | (d & 0x1F) << 10 | static_cast<uint32_t>(inDay / 3600) << 15 |
+           static_cast<uint32_t>(inDay / 60 % 60) << 20 | static_cast<uint32_t>(inDay % 60) << 26;
 }
 
 // A 236-byte alarm record of a device at a point of its route.
@@ -69,17 +102,6 @@ void MakeAlarmRecord(const std::string& idNo, uint32_t deviceIndex, uint32_t i, 
     PutU32(out, 156, i % 2);
     PutU32(out, 172, i + 1); // parameter block 2
     PutU32(out, 204, i + 2); // parameter block 3
-}
-
-// Days from 1970-01-01 of a civil date (proleptic Gregorian).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d)
-{
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
 }
 
 int64_t SecondsBetween(const SYSTEMTIME& begin, const SYSTEMTIME& end)
@@ -184,9 +206,11 @@ void PutRouteObd(const RouteSample& s, uint8_t* record)
 // of its route (bit 13, for how long), with an invalid position every 97th
 // point and an alarm point every 25th while it drives (type 11 with its
 // speed parameter every other time). A device without a route drives a
-// straight line at 29 km/h. Returns the record kind: 1 a report, 2 an alarm.
+// straight line at 29 km/h. beginWallMs: begin as LocalToWallMs gives it
+// (worked out once per query: the local-time conversion reads the time
+// zone anew on every call). Returns the record kind: 1 a report, 2 an alarm.
 uint32_t MakeRoutePoint(const std::string& idNo, const SimDevice* device, const CSimRoutePlan& plan, uint32_t i,
-                        const SYSTEMTIME& begin, uint32_t* mileage, uint8_t* out)
+                        const SYSTEMTIME& begin, int64_t beginWallMs, uint32_t* mileage, uint8_t* out)
 {
     memset(out, 0, kAlarmInfoBytes);
     PutText(out, 0, idNo, 32);
@@ -194,7 +218,7 @@ uint32_t MakeRoutePoint(const std::string& idNo, const SimDevice* device, const 
     bool stopped = false;
     uint32_t speed = 0;
     if (device && plan.HasPlace()) {
-        const RouteSample s = SampleRoute(*device, plan, LocalToWallMs(begin, int64_t{i} * 10));
+        const RouteSample s = SampleRoute(*device, plan, beginWallMs + int64_t{i} * 10000);
         PutRouteStatus(s, time, out);
         if (device->obd)
             PutRouteObd(s, out);
@@ -544,6 +568,7 @@ std::vector<uint8_t> CSimQueryService::BuildRows(const std::vector<uint8_t>& req
             first = std::min<size_t>(matching.size(), static_cast<size_t>(c.page) * c.pageSize);
             count = std::min<size_t>(matching.size() - first, c.pageSize);
         }
+        const int64_t beginWallMs = LocalToWallMs(c.begin, 0);
         for (size_t k = first; k < first + count; ++k) {
             const uint32_t d = matching[k].first;
             const uint32_t i = matching[k].second;
@@ -553,7 +578,7 @@ std::vector<uint8_t> CSimQueryService::BuildRows(const std::vector<uint8_t>& req
             // and as it drove then.
             const SimDevice* device = settings.routeTrackMax > 0 ? m_fleet.FindDevice(devices[d]) : nullptr;
             if (device && !device->route.empty())
-                PutRouteStatus(SampleRoute(*device, CSimRoutePlan(device->route), LocalToWallMs(c.begin, i * 10)),
+                PutRouteStatus(SampleRoute(*device, CSimRoutePlan(device->route), beginWallMs + int64_t{i} * 10000),
                                PackTime(c.begin, i * 10), record);
             NarrowAlarmRecord(record, shortRows, row);
             size_t n = alarmRow;
@@ -578,11 +603,12 @@ std::vector<uint8_t> CSimQueryService::BuildRows(const std::vector<uint8_t>& req
             const int64_t points = span < 0 ? 0 : std::min<int64_t>(span / 10 + 1, settings.routeTrackMax);
             uint32_t mileage = 1000000;
             const CSimRoutePlan plan(device ? device->route : std::vector<std::pair<double, double>>{});
+            const int64_t beginWallMs = LocalToWallMs(t.begin, 0);
             out.reserve(sink ? kStreamPartBytes + 16 + kTrackPointBytes + kEndFrameRoom
                              : static_cast<size_t>(points) * (16 + kTrackPointBytes) + kEndFrameRoom);
             for (int64_t i = 0; i < points; ++i) {
-                const uint32_t kind =
-                    MakeRoutePoint(t.idNo, device, plan, static_cast<uint32_t>(i), t.begin, &mileage, record);
+                const uint32_t kind = MakeRoutePoint(t.idNo, device, plan, static_cast<uint32_t>(i), t.begin,
+                                                     beginWallMs, &mileage, record);
                 // Alarm display mode: 1 no alarm rows, 3 only them.
                 if ((t.first == 1 && kind == 2) || (t.first == 3 && kind != 2))
                     continue;

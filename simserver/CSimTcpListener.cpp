@@ -12,7 +12,11 @@ CSimTcpListener::~CSimTcpListener()
 
 bool CSimTcpListener::Start(uint16_t port)
 {
-    m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_listener != INVALID_SOCKET || !m_wake.IsOpen())
+        return false;
+    // Non-blocking, so a thread that lost a connection to another waiting
+    // thread goes back to waiting instead of blocking in accept.
+    m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (m_listener < 0)
         return false;
     const int one = 1;
@@ -27,21 +31,48 @@ bool CSimTcpListener::Start(uint16_t port)
         return false;
     }
     m_port = LocalPort(m_listener);
-    return m_worker.Start([this] { return ThreadMain(); }) == 0;
+    m_wake.Drain(); // the wake of an earlier stop
+    std::lock_guard lock(m_mutex);
+    m_stopping = false;
+    if (!StartThreadLocked()) {
+        CloseSocket(m_listener);
+        m_listener = INVALID_SOCKET;
+        return false;
+    }
+    return true;
 }
 
 void CSimTcpListener::Stop()
 {
-    m_worker.Stop(); // the wake pipe stays readable: every handler returns
-    Reap(true);
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true; // no thread starts or is reaped from now on
+    }
+    m_wake.Wake(); // stays readable: every wait and every handler returns
+    for (Connection& connection : m_connections)
+        connection.thread.StopThread(INFINITE);
+    m_connections.clear();
+    m_waiting = 0;
     CloseSocket(m_listener);
     m_listener = INVALID_SOCKET;
 }
 
-void CSimTcpListener::Reap(bool all)
+bool CSimTcpListener::StartThreadLocked()
+{
+    ReapLocked();
+    m_connections.emplace_back();
+    if (!m_connections.back().thread.StartThread([this] { return ServeConnections(); })) {
+        m_connections.pop_back();
+        return false;
+    }
+    ++m_waiting;
+    return true;
+}
+
+void CSimTcpListener::ReapLocked()
 {
     for (auto it = m_connections.begin(); it != m_connections.end();) {
-        if (all || !it->thread.IsRunning()) {
+        if (!it->thread.IsRunning()) {
             it->thread.StopThread(INFINITE);
             it = m_connections.erase(it);
         } else {
@@ -50,27 +81,35 @@ void CSimTcpListener::Reap(bool all)
     }
 }
 
-uint32_t CSimTcpListener::ThreadMain()
+uint32_t CSimTcpListener::ServeConnections()
 {
-    while (!m_worker.WaitStopEvent(0)) {
-        Reap(false);
-        if (WaitSocketOrWake(m_listener, false, m_worker.WakeFd(), 1000) != WaitResult::Ready)
+    for (;;) {
+        const WaitResult waited = WaitSocketOrWake(m_listener, false, m_wake.ReadFd(), 1000);
+        if (waited == WaitResult::Woken || waited == WaitResult::Error) {
+            std::lock_guard lock(m_mutex);
+            --m_waiting;
+            return 0;
+        }
+        if (waited != WaitResult::Ready)
             continue;
         const SOCKET client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (client < 0)
-            continue;
-        m_connections.emplace_back();
-        const bool started = m_connections.back().thread.StartThread([this, client] {
-            m_handler(client, m_worker.WakeFd());
-            CloseSocket(client);
-            return 0u;
-        });
-        if (!started) {
-            CloseSocket(client);
-            m_connections.pop_back();
+            continue; // another thread took it
+        {
+            std::lock_guard lock(m_mutex);
+            // The last waiting thread starts the next before it serves; a
+            // failed start leaves the connections to the threads that come
+            // back.
+            if (--m_waiting == 0 && !m_stopping)
+                StartThreadLocked();
         }
+        m_handler(client, m_wake.ReadFd());
+        CloseSocket(client);
+        std::lock_guard lock(m_mutex);
+        if (m_stopping || m_waiting >= kSpareThreads)
+            return 0;
+        ++m_waiting;
     }
-    return 0;
 }
 
 bool SimReadExact(SOCKET socket, int wakeFd, void* buffer, size_t length, DWORD timeoutMs)

@@ -1,6 +1,13 @@
 // A TCP listener on loopback that serves every accepted connection on a
 // thread of its own, for the simulator's query and data servers.
 //
+// The thread that accepts a connection serves it: a few spare threads wait
+// on the listening socket, and when the last spare takes a connection it
+// starts another before serving. A request is so answered by a thread that
+// is already awake, not by one created for it (under load, a new thread
+// waits milliseconds for a processor before it runs). A thread back from
+// its connection waits again while fewer than kSpareThreads do, else ends.
+//
 // The handler gets the connected socket (blocking off) and the listener's
 // wake pipe, which Stop wakes: a handler polls it beside its socket and
 // returns when it is readable. The listener closes the socket after the
@@ -10,11 +17,11 @@
 #pragma once
 
 #include "CBaseThread.h"
-#include "CWakeableThread.h"
 #include "NetSocket.h"
 
 #include <functional>
 #include <list>
+#include <mutex>
 #include <vector>
 
 class CSimTcpListener {
@@ -32,12 +39,20 @@ public:
     void Stop();
     int Port() const { return m_port; }
 
-private:
-    uint32_t ThreadMain();
-    void Reap(bool all);
+    // Threads waiting for a connection, at most.
+    static constexpr int kSpareThreads = 2;
 
-    // A handler runs as the work of its own CBaseThread; Stop wakes it
-    // through the listener's wake pipe, then joins it.
+private:
+    // Accepts and serves connections until the listener stops or this
+    // thread is surplus.
+    uint32_t ServeConnections();
+    // Starts one more waiting thread (m_mutex held); false when none starts.
+    bool StartThreadLocked();
+    // Joins the threads that ended (m_mutex held).
+    void ReapLocked();
+
+    // The threads of the listener; Stop wakes them through the wake pipe,
+    // then joins them.
     struct Connection {
         CBaseThread thread;
     };
@@ -45,8 +60,11 @@ private:
     Handler m_handler;
     SOCKET m_listener = INVALID_SOCKET;
     int m_port = 0;
-    CWakeableThread m_worker;
-    std::list<Connection> m_connections; // accept thread and Stop only
+    CWakePipe m_wake;   // readable from Stop on: every wait returns
+    std::mutex m_mutex; // guards the members below
+    bool m_stopping = false;
+    int m_waiting = 0;                   // threads waiting for a connection
+    std::list<Connection> m_connections; // changed under m_mutex until Stop sets m_stopping
 };
 
 // Reads exactly length bytes, each wait up to timeoutMs; false on time-out,

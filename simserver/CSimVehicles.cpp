@@ -8,10 +8,12 @@
 #include "VaderId.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 namespace {
 constexpr uint32_t kPushRunning = 2;
@@ -29,11 +31,50 @@ constexpr uint32_t kStatusSound = (1u << 7) | (1u << 8) | (1u << 28) | (1u << 30
 constexpr uint32_t kHardDisk1Mask = 3u << 30;
 constexpr uint32_t kHardDisk1Error = 2u << 30;
 
+// Whether the legacy code page writes ASCII as itself, as every code page
+// of a server's records does; looked at again when the page changes.
+bool PageKeepsAscii()
+{
+    static std::mutex mutex;
+    static std::string page;
+    static bool keeps = false;
+    const std::string current = GetLegacyCodePage();
+    std::lock_guard lock(mutex);
+    if (current != page) {
+        std::string ascii;
+        for (char c = 1; c < 0x7F; ++c)
+            ascii += c;
+        keeps = Utf8ToAnsi(ascii) == ascii;
+        page = current;
+    }
+    return keeps;
+}
+
+bool IsAscii(const std::string& text)
+{
+    for (const char c : text)
+        if (c == 0 || static_cast<unsigned char>(c) >= 0x7F)
+            return false;
+    return true;
+}
+
 // The fleet's UTF-8 texts go out in the legacy code page, as a server's
-// records carry them.
+// records carry them. ASCII text in a page that keeps it is copied as it
+// is (encoding every id-no of 10,000 devices costs milliseconds).
+void CopyText(char* field, size_t fieldBytes, const std::string& text, bool keepsAscii)
+{
+    if (fieldBytes > 0 && keepsAscii && IsAscii(text)) {
+        const size_t n = std::min(text.size(), fieldBytes - 1);
+        memcpy(field, text.data(), n);
+        memset(field + n, 0, fieldBytes - n);
+        return;
+    }
+    Utf8ToAnsiField(text, field, fieldBytes);
+}
+
 void CopyText(char* field, size_t fieldBytes, const std::string& text)
 {
-    Utf8ToAnsiField(text, field, fieldBytes);
+    CopyText(field, fieldBytes, text, PageKeepsAscii());
 }
 
 // The local time of wall-clock ms.
@@ -74,6 +115,30 @@ CSimVehicles::CSimVehicles(const CSimFleet& fleet) : m_fleet(fleet)
             Place(&v);
             m_vehicles[device.idNo] = v;
         }
+    for (const SimCompany& company : m_fleet.Companies())
+        for (const SimDevice& device : company.devices) {
+            const auto it = m_vehicles.find(device.idNo);
+            m_index.emplace(it->first, m_order.size());
+            m_order.push_back(it);
+        }
+}
+
+CSimVehicles::VehicleMap::iterator CSimVehicles::FindLocked(const std::string& idNo)
+{
+    const auto found = m_index.find(idNo);
+    return found == m_index.end() ? m_vehicles.end() : m_order[found->second];
+}
+
+CSimVehicles::VehicleMap::const_iterator CSimVehicles::FindLocked(const std::string& idNo, size_t* next) const
+{
+    if (next && *next < m_order.size() && m_order[*next]->first == idNo)
+        return m_order[(*next)++];
+    const auto found = m_index.find(idNo);
+    if (found == m_index.end())
+        return m_vehicles.cend();
+    if (next)
+        *next = found->second + 1;
+    return m_order[found->second];
 }
 
 void CSimVehicles::SetPushFunction(PushFunction push)
@@ -238,16 +303,14 @@ std::vector<uint8_t> CSimVehicles::GroupRecords(uint32_t* count) const
     return out;
 }
 
-void CSimVehicles::AppendDeviceRecords(std::vector<uint8_t>* out, uint32_t* count) const
+void CSimVehicles::EncodeFleetRecordsLocked() const
 {
-    std::lock_guard lock(m_mutex);
-    // Reserved whole: 10,000 records are 13 MB; grown step by step they
-    // would be copied again and again into fresh memory.
-    size_t devices = 0;
-    for (const SimCompany& company : m_fleet.Companies())
-        devices += company.devices.size();
-    out->reserve(out->size() + devices * sizeof(_tagDeviceInfo));
-    *count = 0;
+    const std::string page = GetLegacyCodePage();
+    if (m_fleetRecordsValid && page == m_fleetRecordsPage)
+        return;
+    m_fleetRecords.clear();
+    m_fleetRecordVehicles.clear();
+    m_fleetRecordIdNos.clear();
     for (const SimCompany& company : m_fleet.Companies())
         for (const SimDevice& device : company.devices) {
             _tagDeviceInfo record{};
@@ -257,8 +320,6 @@ void CSimVehicles::AppendDeviceRecords(std::vector<uint8_t>* out, uint32_t* coun
             record.channelCount = static_cast<uint8_t>(std::min(device.channels, 16));
             record.deviceType = device.type;
             record.groupId = device.group;
-            auto it = m_vehicles.find(device.idNo);
-            record.online = (it != m_vehicles.end() && it->second.online) ? 1 : 0;
             CopyText(record.vehicleName, sizeof(record.vehicleName), device.name);
             // Every simulated device has a SIM card: 138 and its id-no.
             CopyText(record.simNo, sizeof(record.simNo), "138" + device.idNo.substr(0, 28));
@@ -272,27 +333,53 @@ void CSimVehicles::AppendDeviceRecords(std::vector<uint8_t>* out, uint32_t* coun
                 if (text != device.texts.end())
                     CopyText(field, 32, text->second);
             }
-            record.maintenance = (it != m_vehicles.end() && InMaintenance(device.idNo, it->second)) ? 1 : 0;
             const auto channelWord = device.texts.find("channel");
             const std::string word = channelWord != device.texts.end() ? channelWord->second : "CH";
             for (int c = 0; c < record.channelCount; ++c)
                 CopyText(record.channelNames[c], 32, word + std::to_string(c + 1));
-            auto changed = m_changedInfo.find(device.id);
-            if (changed != m_changedInfo.end()) {
-                _tagDeviceInfo info = changed->second;
-                info.deviceId = record.deviceId;
-                memcpy(info.idNo, record.idNo, sizeof(info.idNo));
-                info.channelCount = record.channelCount;
-                info.deviceType = record.deviceType;
-                info.groupId = record.groupId;
-                info.online = record.online;
-                memcpy(info.channelNames, record.channelNames, sizeof(info.channelNames));
-                record = info;
-            }
-            const auto* p = reinterpret_cast<const uint8_t*>(&record);
-            out->insert(out->end(), p, p + sizeof(record));
-            ++*count;
+            const auto it = FindLocked(device.idNo);
+            m_fleetRecords.push_back(record);
+            m_fleetRecordVehicles.push_back(it != m_vehicles.end() ? &it->second : nullptr);
+            m_fleetRecordIdNos.push_back(&device.idNo);
         }
+    m_fleetRecordsPage = page;
+    m_fleetRecordsValid = true;
+}
+
+void CSimVehicles::AppendDeviceRecords(std::vector<uint8_t>* out, uint32_t* count) const
+{
+    std::lock_guard lock(m_mutex);
+    EncodeFleetRecordsLocked();
+    // The fleet's records in one piece (13 MB at 10,000 devices), then what
+    // varies set in place: the online and maintenance states, and the
+    // information an operator changed.
+    const size_t first = out->size();
+    const auto* bytes = reinterpret_cast<const uint8_t*>(m_fleetRecords.data());
+    out->insert(out->end(), bytes, bytes + m_fleetRecords.size() * sizeof(_tagDeviceInfo));
+    for (size_t i = 0; i < m_fleetRecords.size(); ++i) {
+        uint8_t* at = out->data() + first + i * sizeof(_tagDeviceInfo);
+        const Vehicle* vehicle = m_fleetRecordVehicles[i];
+        const int32_t online = (vehicle && vehicle->online) ? 1 : 0;
+        const uint8_t maintenance = (vehicle && InMaintenance(*m_fleetRecordIdNos[i], *vehicle)) ? 1 : 0;
+        memcpy(at + offsetof(_tagDeviceInfo, online), &online, sizeof(online));
+        memcpy(at + offsetof(_tagDeviceInfo, maintenance), &maintenance, sizeof(maintenance));
+        if (m_changedInfo.empty())
+            continue;
+        const _tagDeviceInfo& record = m_fleetRecords[i];
+        auto changed = m_changedInfo.find(record.deviceId);
+        if (changed != m_changedInfo.end()) {
+            _tagDeviceInfo info = changed->second;
+            info.deviceId = record.deviceId;
+            memcpy(info.idNo, record.idNo, sizeof(info.idNo));
+            info.channelCount = record.channelCount;
+            info.deviceType = record.deviceType;
+            info.groupId = record.groupId;
+            info.online = online;
+            memcpy(info.channelNames, record.channelNames, sizeof(info.channelNames));
+            memcpy(at, &info, sizeof(info));
+        }
+    }
+    *count = static_cast<uint32_t>(m_fleetRecords.size());
 }
 
 void CSimVehicles::SetDeviceInfo(int deviceId, const _tagDeviceInfo& info)
@@ -307,10 +394,23 @@ void CSimVehicles::SetDeviceInfo(int deviceId, const _tagDeviceInfo& info)
 bool CSimVehicles::StatusRow(const std::string& idNo, uint8_t* row, uint8_t* flag) const
 {
     std::lock_guard lock(m_mutex);
+    return StatusRowLocked(idNo, row, flag, nullptr);
+}
+
+void CSimVehicles::StatusRows(const std::vector<std::string>& idNos, uint8_t* rows, uint8_t* flags) const
+{
+    std::lock_guard lock(m_mutex);
+    size_t next = 0;
+    for (size_t i = 0; i < idNos.size(); ++i)
+        StatusRowLocked(idNos[i], rows + i * kStatusRowBytes, flags + i, &next);
+}
+
+bool CSimVehicles::StatusRowLocked(const std::string& idNo, uint8_t* row, uint8_t* flag, size_t* next) const
+{
     memset(row, 0, kStatusRowBytes);
     memcpy(row, idNo.data(), std::min<size_t>(idNo.size(), 31));
     *flag = 0;
-    auto it = m_vehicles.find(idNo);
+    auto it = FindLocked(idNo, next);
     if (it == m_vehicles.end())
         return false;
     FillStatus(it->second, row + 32);
@@ -321,8 +421,22 @@ bool CSimVehicles::StatusRow(const std::string& idNo, uint8_t* row, uint8_t* fla
 void CSimVehicles::OnlineRecord(const std::string& idNo, uint8_t* out) const
 {
     std::lock_guard lock(m_mutex);
+    OnlineRecordLocked(idNo, out, PageKeepsAscii(), nullptr);
+}
+
+void CSimVehicles::OnlineRecords(const std::vector<std::string>& idNos, uint8_t* records) const
+{
+    std::lock_guard lock(m_mutex);
+    const bool keepsAscii = PageKeepsAscii();
+    size_t next = 0;
+    for (size_t i = 0; i < idNos.size(); ++i)
+        OnlineRecordLocked(idNos[i], records + i * kVehicleOnlineBytes, keepsAscii, &next);
+}
+
+void CSimVehicles::OnlineRecordLocked(const std::string& idNo, uint8_t* out, bool keepsAscii, size_t* next) const
+{
     _tagVehicleOnline record{};
-    CopyText(record.idNo, sizeof(record.idNo), idNo);
+    CopyText(record.idNo, sizeof(record.idNo), idNo, keepsAscii);
     // Service states vary by the number's last digit: 3 damaged for some
     // days, 7 damaged for good, 5 in maintenance; the others in service.
     // A fleet's "damage", "damageS" and "maintenance" keys (and maintenance
@@ -333,7 +447,7 @@ void CSimVehicles::OnlineRecord(const std::string& idNo, uint8_t* out) const
     const uint32_t count = static_cast<uint32_t>(n) * 3 + 1;
     memcpy(record.unused1, &count, sizeof(count));
     record.maintenance = n == 5 ? 1 : 0;
-    auto it = m_vehicles.find(idNo);
+    auto it = FindLocked(idNo, next);
     if (it != m_vehicles.end()) {
         if (it->second.device->damage > 0) {
             record.damageState = it->second.device->damage;
@@ -351,7 +465,7 @@ void CSimVehicles::LastStatusRecord(const std::string& idNo, uint8_t* out) const
     std::lock_guard lock(m_mutex);
     memset(out, 0, 348);
     memcpy(out + 4, idNo.data(), std::min<size_t>(idNo.size(), 31));
-    auto it = m_vehicles.find(idNo);
+    auto it = FindLocked(idNo);
     if (it == m_vehicles.end())
         return;
     const Vehicle& v = it->second;
@@ -395,7 +509,7 @@ std::vector<uint8_t> CSimVehicles::RunningRecord(const std::string& idNo) const
     std::lock_guard lock(m_mutex);
     std::vector<uint8_t> out(kVehicleRunningBytes, 0);
     memcpy(out.data(), idNo.data(), std::min<size_t>(idNo.size(), 31));
-    auto it = m_vehicles.find(idNo);
+    auto it = FindLocked(idNo);
     if (it != m_vehicles.end())
         FillStatus(it->second, out.data() + 32);
     return out;
@@ -407,7 +521,7 @@ std::vector<uint8_t> CSimVehicles::AlarmRecord(const std::string& idNo, uint16_t
     std::vector<uint8_t> out(kAlarmInfoBytes + (type == kAlarmTypeWithExt ? kAlarmExtInfoBytes : 0), 0);
     auto* alarm = reinterpret_cast<_IDNAlarmInfo*>(out.data());
     CopyText(alarm->idNo, sizeof(alarm->idNo), idNo);
-    auto it = m_vehicles.find(idNo);
+    auto it = FindLocked(idNo);
     if (it != m_vehicles.end())
         FillStatus(it->second, reinterpret_cast<uint8_t*>(&alarm->gps));
     alarm->alarmTime = PackedTime();
@@ -440,7 +554,7 @@ std::vector<uint8_t> CSimVehicles::AlarmRecord(const std::string& idNo, uint16_t
 int CSimVehicles::CommandResult(const std::string& idNo) const
 {
     std::lock_guard lock(m_mutex);
-    auto it = m_vehicles.find(idNo);
+    auto it = FindLocked(idNo);
     return it == m_vehicles.end() ? -1 : it->second.device->commandResult;
 }
 
@@ -449,7 +563,7 @@ void CSimVehicles::SetOnline(const std::string& idNo, bool online)
     PushFunction push;
     {
         std::lock_guard lock(m_mutex);
-        auto it = m_vehicles.find(idNo);
+        auto it = FindLocked(idNo);
         if (it == m_vehicles.end() || it->second.online == online)
             return;
         it->second.online = online;
@@ -469,7 +583,7 @@ bool CSimVehicles::IsKnown(const std::string& idNo) const
 bool CSimVehicles::LiveState(const std::string& idNo, int* channels, bool* online) const
 {
     std::lock_guard lock(m_mutex);
-    const auto it = m_vehicles.find(idNo);
+    const auto it = FindLocked(idNo);
     if (it == m_vehicles.end())
         return false;
     *channels = it->second.device->channels;
@@ -491,7 +605,7 @@ void CSimVehicles::SetMaintenance(const std::vector<uint32_t>& deviceIds, bool i
 bool CSimVehicles::IsInMaintenance(const std::string& idNo) const
 {
     std::lock_guard lock(m_mutex);
-    auto it = m_vehicles.find(idNo);
+    auto it = FindLocked(idNo);
     return it != m_vehicles.end() && InMaintenance(idNo, it->second);
 }
 

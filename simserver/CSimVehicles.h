@@ -32,6 +32,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class CSimVehicles {
@@ -68,8 +70,13 @@ public:
     // One 84-byte status row and its online flag; false for an unknown id-no
     // (the row is then zero but for the id-no).
     bool StatusRow(const std::string& idNo, uint8_t* row, uint8_t* flag) const;
+    // The rows of these devices one after the other, and their flags, under
+    // one hold of the lock.
+    void StatusRows(const std::vector<std::string>& idNos, uint8_t* rows, uint8_t* flags) const;
     // One 68-byte service record.
     void OnlineRecord(const std::string& idNo, uint8_t* record) const;
+    // The records of these devices one after the other.
+    void OnlineRecords(const std::vector<std::string>& idNos, uint8_t* records) const;
     // The 348-byte last-status record of a device (the id-no at byte 4,
     // position, speed, times, address, texts, network 0-6 and link 0-4
     // varying by device); an unknown device gets its id-no only.
@@ -121,23 +128,49 @@ private:
         int maintenance = -1; // -1: as the service states vary (see OnlineRecord)
     };
     using PushList = std::vector<std::pair<uint32_t, std::pair<std::string, uint16_t>>>;
+    using VehicleMap = std::map<std::string, Vehicle>;
+    // The vehicle of an id-no through the hashed index (m_mutex held).
+    // With next (a place in the fleet's order; null for none), the vehicle
+    // there is tried first and next moves behind the one found: a poll asks
+    // for the devices in the order of the device list.
+    VehicleMap::iterator FindLocked(const std::string& idNo);
+    VehicleMap::const_iterator FindLocked(const std::string& idNo, size_t* next = nullptr) const;
+    bool StatusRowLocked(const std::string& idNo, uint8_t* row, uint8_t* flag, size_t* next) const;
+    void OnlineRecordLocked(const std::string& idNo, uint8_t* record, bool keepsAscii, size_t* next) const;
     // A maintenance command's or the fleet's state, else the last digit's.
     static bool InMaintenance(const std::string& idNo, const Vehicle& v);
     void RaiseAlarms(const std::string& idNo, Vehicle* v, PushList* pushes) const;
     void Place(Vehicle* v) const;
     void FillStatus(const Vehicle& v, uint8_t* status52) const;
     uint32_t PackedTime() const;
+    // Encodes the fleet's device records into m_fleetRecords unless they
+    // are already in the current code page.
+    void EncodeFleetRecordsLocked() const;
 
     const CSimFleet& m_fleet;
     mutable std::mutex m_mutex; // guards everything below
     std::map<int, _tagDeviceInfo> m_changedInfo;
-    std::map<std::string, Vehicle> m_vehicles; // by id-no
+    VehicleMap m_vehicles; // by id-no
+    // The vehicles in the fleet's order (a device's twice when two devices
+    // share an id-no), and their places there hashed by id-no: a poll of
+    // 10,000 looks up each.
+    std::vector<VehicleMap::iterator> m_order;
+    std::unordered_map<std::string_view, size_t> m_index;
     uint64_t m_nowMs = 0;
     // The last packed local time and the clock reading it is of (under
     // m_mutex, as every caller of PackedTime holds it).
     mutable bool m_packedValid = false;
     mutable int64_t m_packedAtMs = 0;
     mutable uint32_t m_packedTime = 0;
+    // The device records as the fleet states them, with the texts encoded
+    // in m_fleetRecordsPage (encoding 10,000 devices' texts takes
+    // milliseconds; a download copies them and sets what varies), each
+    // with its vehicle (null for none) and id-no.
+    mutable std::vector<_tagDeviceInfo> m_fleetRecords;
+    mutable std::vector<const Vehicle*> m_fleetRecordVehicles;
+    mutable std::vector<const std::string*> m_fleetRecordIdNos;
+    mutable std::string m_fleetRecordsPage;
+    mutable bool m_fleetRecordsValid = false;
     int64_t m_originMs = 0; // wall-clock ms when the fleet clock was 0
     PushFunction m_push;
 };

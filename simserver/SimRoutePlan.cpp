@@ -141,9 +141,23 @@ SimReadings SimReadingsAt(const SimDevice& device, int64_t wallMs, const SimMoti
 {
     SimReadings r;
     const time_t seconds = static_cast<time_t>(FloorDiv(wallMs, 1000));
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    const double hour = local.tm_hour + local.tm_min / 60.0;
+    // The local hour of the last minute asked on this thread: a status poll
+    // or a track asks for thousands of readings of the same minute, and the
+    // local-time conversion takes a process-wide lock. Kept only where the
+    // zone is a whole number of minutes off, so the minute decides it.
+    thread_local bool lastValid = false;
+    thread_local time_t lastMinute = 0;
+    thread_local double lastHour = 0;
+    const time_t minute = static_cast<time_t>(FloorDiv(seconds, 60));
+    double hour = lastHour;
+    if (!lastValid || minute != lastMinute) {
+        std::tm local{};
+        localtime_r(&seconds, &local);
+        hour = local.tm_hour + local.tm_min / 60.0;
+        lastValid = local.tm_sec == static_cast<int>(seconds - minute * 60);
+        lastMinute = minute;
+        lastHour = hour;
+    }
     // 21 °C before dawn, 27 °C in the afternoon; a degree apart by device.
     const double celsius =
         24.0 - 3.0 * std::cos((hour - 3.0) * M_PI / 12.0) + double(static_cast<uint32_t>(device.id) % 5) * 0.25;

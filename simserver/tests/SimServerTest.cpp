@@ -2,6 +2,7 @@
 // TCP listener it shares between services on the login port.
 #include "CSimServer.h"
 #include "CSimVehicles.h"
+#include "CodePage.h"
 #include "StatusPackets.h"
 #include "VaderId.h"
 #include "LoginPackets.h"
@@ -11,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+
+#include <chrono>
+#include <cstring>
 
 namespace {
 
@@ -193,6 +197,125 @@ TEST(SimVehicles, StatusWordsFollowTheAlarmsRaised)
         (std::vector<std::pair<std::string, int>>{{"1", 10}, {"1", 60}, {"1", 10}, {"2", 2}, {"2", 52}, {"2", 2}}),
         alarms);
     EXPECT_EQ(2u, word("1") >> 30);
+}
+
+// The device records of a download are encoded once and copied after:
+// what varies still shows in every later download (online state, service
+// state, the information an operator changed), and a change of the code
+// page encodes the texts anew.
+TEST(SimVehicles, DeviceRecordsFollowWhatChangesBetweenDownloads)
+{
+    ASSERT_TRUE(SetLegacyCodePage("GBK"));
+    SimCompany company;
+    company.name = "zuq";
+    SimDevice bus;
+    bus.id = 7, bus.idNo = "70001", bus.name = "\u516c\u4ea4 7", bus.channels = 2, bus.group = 3;
+    bus.maintenance = 0;
+    SimDevice other = bus;
+    other.id = 8, other.idNo = "70002", other.name = "Bus 8";
+    company.devices = {bus, other};
+    CSimFleet fleet;
+    fleet.AddCompany(company);
+    CSimVehicles vehicles(fleet);
+    auto records = [&] {
+        uint32_t count = 0;
+        const std::vector<uint8_t> bytes = vehicles.DeviceRecords(&count);
+        EXPECT_EQ(2u, count);
+        std::vector<_tagDeviceInfo> out(count);
+        memcpy(out.data(), bytes.data(), std::min(bytes.size(), out.size() * sizeof(_tagDeviceInfo)));
+        return out;
+    };
+    std::vector<_tagDeviceInfo> first = records();
+    EXPECT_EQ(std::string("\xB9\xAB\xBD\xBB 7"), first[0].name); // GBK
+    EXPECT_EQ(std::string("70001"), first[0].idNo);
+    EXPECT_EQ(std::string("CH2"), first[0].channelNames[1]);
+    EXPECT_EQ(1, first[0].online);
+    EXPECT_EQ(0, first[0].maintenance);
+
+    vehicles.SetOnline("70001", false);
+    vehicles.SetMaintenance({7}, true);
+    _tagDeviceInfo changed = first[1];
+    snprintf(changed.name, sizeof(changed.name), "Renamed");
+    changed.deviceType = 99; // stays the fleet's
+    vehicles.SetDeviceInfo(8, changed);
+    std::vector<_tagDeviceInfo> second = records();
+    EXPECT_EQ(0, second[0].online);
+    EXPECT_EQ(1, second[0].maintenance);
+    EXPECT_EQ(std::string("Renamed"), second[1].name);
+    EXPECT_EQ(first[1].deviceType, second[1].deviceType);
+    EXPECT_EQ(1, second[1].online);
+
+    ASSERT_TRUE(SetLegacyCodePage("BIG5"));
+    EXPECT_EQ(std::string("\xA4\xBD\xA5\xE6 7"), records()[0].name);
+    ASSERT_TRUE(SetLegacyCodePage("GBK"));
+    EXPECT_EQ(std::string("\xB9\xAB\xBD\xBB 7"), records()[0].name);
+}
+
+// A poll's rows and service records built in one go are the rows built one
+// by one: in the fleet's order, out of it, repeated, and an unknown id-no.
+TEST(SimVehicles, BatchRowsAreTheSingleRows)
+{
+    SimCompany company;
+    company.name = "zuq";
+    for (int i = 0; i < 4; ++i) {
+        SimDevice device;
+        device.id = 1 + i, device.idNo = std::to_string(10001 + i), device.online = i != 2;
+        device.route = {{114.0, 22.5}, {114.01 + i * 0.01, 22.51}};
+        company.devices.push_back(device);
+    }
+    CSimFleet fleet;
+    fleet.AddCompany(company);
+    CSimVehicles vehicles(fleet);
+    const std::vector<std::string> idNos = {"10001", "10002", "10003", "10004", "10003",
+                                            "99999", "10002", "10001", "10001", "10004"};
+    std::vector<uint8_t> rows(idNos.size() * kStatusRowBytes), flags(idNos.size());
+    vehicles.StatusRows(idNos, rows.data(), flags.data());
+    std::vector<uint8_t> online(idNos.size() * kVehicleOnlineBytes);
+    vehicles.OnlineRecords(idNos, online.data());
+    for (size_t i = 0; i < idNos.size(); ++i) {
+        uint8_t row[kStatusRowBytes], flag = 7;
+        EXPECT_EQ(idNos[i] != "99999", vehicles.StatusRow(idNos[i], row, &flag));
+        EXPECT_EQ(0, memcmp(row, rows.data() + i * kStatusRowBytes, kStatusRowBytes)) << i;
+        EXPECT_EQ(flag, flags[i]) << i;
+        uint8_t record[kVehicleOnlineBytes];
+        vehicles.OnlineRecord(idNos[i], record);
+        EXPECT_EQ(0, memcmp(record, online.data() + i * kVehicleOnlineBytes, kVehicleOnlineBytes)) << i;
+    }
+    EXPECT_EQ((std::vector<uint8_t>{1, 1, 0, 1, 0, 0, 1, 1, 1, 1}), flags);
+}
+
+// Connections that stay open hold the listener's waiting threads; the
+// listener starts more, so a request behind them is still answered, and a
+// stop ends every held connection at once.
+TEST(SimServer, ListenerServesRequestsBehindHeldConnections)
+{
+    CSimFleet fleet;
+    std::string error;
+    ASSERT_TRUE(fleet.LoadJson(kFleet, &error));
+    CSimServer server(fleet);
+    ASSERT_TRUE(server.Start(0));
+    std::vector<SOCKET> held;
+    for (int i = 0; i < 3 * CSimTcpListener::kSpareThreads + 1; ++i) {
+        SOCKET s = INVALID_SOCKET;
+        ASSERT_EQ(0, ConnectTcpHost(&s, "127.0.0.1", server.LoginPort(), 10000));
+        held.push_back(s); // sends nothing: its thread waits for a header
+    }
+    for (int round = 0; round < 3; ++round) {
+        ExchangeRequest devices;
+        devices.mainType = kMainDevice;
+        devices.command = 1;
+        devices.replyCommand = 2;
+        ExchangeReply reply;
+        ASSERT_EQ(0, TcpRequest(devices, &reply, "127.0.0.1", server.LoginPort()));
+        EXPECT_EQ(0, reply.result);
+        EXPECT_FALSE(reply.body.empty());
+    }
+    const auto start = std::chrono::steady_clock::now();
+    server.Stop();
+    // The held connections wait 15 s for their headers; the stop does not.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    for (SOCKET s : held)
+        CloseSocket(s);
 }
 
 } // namespace
