@@ -72,6 +72,10 @@ TEST(MapLinksSim, RunningRecordsMoveTheMonitoredVehiclesMarker)
         sim.StartFleetClock(200);
         ASSERT_TRUE(PumpUntil([&] { return position().first != 0; })) << "no running record placed the marker";
         const auto first = position();
+        // A bus stands 20 s at a station and two minutes at either end of
+        // its line: move the fleet clock past any stop, so the next record
+        // puts it elsewhere whatever the time of day the test runs at.
+        sim.Vehicles().Advance(150000);
         EXPECT_TRUE(PumpUntil([&] { return position() != first; })) << "the marker did not move";
         // The status rows: time, speed, position, and the status time (the
         // heading's name comes from the language file, not loaded here).
