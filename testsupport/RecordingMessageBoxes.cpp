@@ -7,6 +7,13 @@ int CRecordingMessageBoxes::MessageBox(QWidget*, const QString& text, MessageBut
     return answer;
 }
 
+void CRecordingMessageBoxes::OpenMessageBox(QWidget* parent, const QString& text, MessageButtons shown,
+                                            std::function<void(int)> done)
+{
+    notWaited.push_back(text);
+    done(MessageBox(parent, text, shown));
+}
+
 QString CRecordingMessageBoxes::OpenFileName(QWidget*, const QString&, const QString&, const QString&)
 {
     return openFile;

@@ -16,8 +16,11 @@ public:
     QString folder;
     std::vector<QString> texts; // every message box's text, in order
     std::vector<MessageButtons> buttons;
+    std::vector<QString> notWaited; // the texts of boxes shown without waiting (answered the same)
 
     int MessageBox(QWidget* parent, const QString& text, MessageButtons shown) override;
+    void OpenMessageBox(QWidget* parent, const QString& text, MessageButtons shown,
+                        std::function<void(int)> done) override;
     QString OpenFileName(QWidget* parent, const QString& caption, const QString& folder,
                          const QString& filter) override;
     QString SaveFileName(QWidget* parent, const QString& caption, const QString& path, const QString& filter) override;

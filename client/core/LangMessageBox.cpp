@@ -13,6 +13,11 @@ int ShowLangMessage(int id, QWidget* parent)
     return ShowMessage(LangText(id), parent);
 }
 
+void ShowLangNotice(int id, QWidget* parent)
+{
+    UiMessageBoxAsync(parent, LangText(id), MessageButtons::Ok, nullptr);
+}
+
 int AskLangOkCancel(int id, QWidget* parent)
 {
     return AskOkCancel(LangText(id), parent);

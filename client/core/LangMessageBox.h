@@ -12,6 +12,9 @@ QString LangText(int id);
 
 // OK box with the language text; returns IDOK.
 int ShowLangMessage(int id, QWidget* parent = nullptr);
+// The same notice shown without waiting for it to be closed (for handlers
+// of pushed events: nothing waits behind it).
+void ShowLangNotice(int id, QWidget* parent = nullptr);
 // OK and Cancel; IDOK or IDCANCEL.
 int AskLangOkCancel(int id, QWidget* parent = nullptr);
 // Yes, No and Cancel; IDYES, IDNO or IDCANCEL.

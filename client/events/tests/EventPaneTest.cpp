@@ -329,6 +329,7 @@ TEST_F(EventPaneTest, TheMapTakesVehiCountVehiclesAndAsksForMore)
     Pane().AddMonitorVehicle(Device(4), true, false);
     ASSERT_EQ(1u, m_boxes.texts.size());
     EXPECT_EQ("T20071", m_boxes.texts[0]);
+    EXPECT_EQ(m_boxes.texts, m_boxes.notWaited); // nothing waits on the question
     EXPECT_FALSE(Pane().IsMonitorChecked(1));
     EXPECT_TRUE(Pane().IsMonitorChecked(4));
     EXPECT_EQ(3, Pane().CountVehiclesOnMap());
@@ -360,6 +361,7 @@ TEST_F(EventPaneTest, TheSubscriptionTakes1024Vehicles)
     EXPECT_EQ(0, Pane().AddMonitorVehicle(Device(1025), true, false));
     ASSERT_EQ(1u, m_boxes.texts.size());
     EXPECT_EQ("T20075", m_boxes.texts[0]);
+    EXPECT_EQ(m_boxes.texts, m_boxes.notWaited); // a pushed alarm's road never waits on it
     EXPECT_EQ(1024, Pane().GetMonitorRowCount());
     // One leaves: the next one comes in.
     Pane().DropMonitorVehicle(Device(7), false);
