@@ -11,6 +11,12 @@ void CRecordingMessageBoxes::OpenMessageBox(QWidget* parent, const QString& text
                                             std::function<void(int)> done)
 {
     notWaited.push_back(text);
+    if (answerLater) {
+        texts.push_back(text);
+        buttons.push_back(shown);
+        open.push_back(std::move(done));
+        return;
+    }
     done(MessageBox(parent, text, shown));
 }
 

@@ -17,6 +17,15 @@ public:
     std::vector<QString> texts; // every message box's text, in order
     std::vector<MessageButtons> buttons;
     std::vector<QString> notWaited; // the texts of boxes shown without waiting (answered the same)
+    // Set: a box shown without waiting stays open until AnswerOpen.
+    bool answerLater = false;
+    std::vector<std::function<void(int)>> open;
+    void AnswerOpen(int given)
+    {
+        auto done = std::move(open.front());
+        open.erase(open.begin());
+        done(given);
+    }
 
     int MessageBox(QWidget* parent, const QString& text, MessageButtons shown) override;
     void OpenMessageBox(QWidget* parent, const QString& text, MessageButtons shown,

@@ -1305,6 +1305,7 @@ bool CDlgPaneEvent::CanPlaceMarker(bool ask, int deviceId, bool select)
     m_placeQuestionOpen = true;
     m_placeWaiting.clear();
     m_placeSelect = select ? deviceId : 0;
+    m_placeCentre = {0, false};
     auto state = std::make_shared<std::pair<bool, int>>(false, 0); // (returned, answer given in place)
     UiMessageBoxAsync(this, L(20071), MessageButtons::OkCancel, &m_placeContext, [this, state](int answer) {
         if (state->first)
@@ -1325,6 +1326,7 @@ bool CDlgPaneEvent::CanPlaceMarker(bool ask, int deviceId, bool select)
     // turning the event loop meanwhile): the caller places this vehicle.
     m_placeQuestionOpen = false;
     m_placeSelect = 0;
+    m_placeCentre = {0, false};
     std::vector<int> waiting;
     waiting.swap(m_placeWaiting);
     if (state->second != IDOK)
@@ -1349,10 +1351,14 @@ void CDlgPaneEvent::OnPlaceQuestionAnswered(bool agreed)
     std::vector<int> waiting;
     waiting.swap(m_placeWaiting);
     const int select = std::exchange(m_placeSelect, 0);
+    const auto [centre, centreSelect] = std::exchange(m_placeCentre, {0, false});
     if (!agreed)
         return; // the vehicles stay off the map, their rows unticked
     // Each takes the place of the vehicle shown longest, in the order asked.
     PlaceWaitingVehicles(waiting);
+    if (const int row = MonitorRowOf(centre);
+        centre > 0 && row >= 0 && m_monitor->currentItem() == m_monitor->topLevelItem(row))
+        CentreOnRow(row, centreSelect); // still the chosen row
     const int row = MonitorRowOf(select);
     MonitorEntry* entry = Entry(row);
     CVDvsDevice* device = FindById(select);
@@ -1707,6 +1713,11 @@ void CDlgPaneEvent::SelectMonitorVehicle(int deviceId, bool select)
 {
     const int row = MonitorRowOf(deviceId);
     if (row >= 0) {
+        // A vehicle that waits for the map's answer is centred once placed.
+        const MonitorEntry* entry = Entry(row);
+        if (entry && !entry->marker &&
+            std::find(m_placeWaiting.begin(), m_placeWaiting.end(), deviceId) != m_placeWaiting.end())
+            m_placeCentre = {deviceId, select};
         CentreOnRow(row, select);
         m_monitor->setCurrentItem(m_monitor->topLevelItem(row));
     } else if (select && m_map) {

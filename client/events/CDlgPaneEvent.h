@@ -30,6 +30,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class CXListCtrl;
@@ -342,6 +343,7 @@ private:
     bool m_placeQuestionOpen = false;                              // the map-limit question waits for its answer
     std::vector<int> m_placeWaiting;                               // vehicles that wait for the answer, in order
     int m_placeSelect = 0;                                         // the vehicle whose marker the answer selects
+    std::pair<int, bool> m_placeCentre{0, false};                  // the vehicle the answer centres (and select)
     QObject m_placeContext;                                        // the answer's receiver, gone with the pane
     int m_addressCursor = 0;
     // The alarm rows' address lookups, in row order off this thread; set up
