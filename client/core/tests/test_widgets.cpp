@@ -19,8 +19,11 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -127,6 +130,33 @@ TEST(LangMessageTest, BoxesShowTheLanguageTextAndReturnTheAnswer)
     EXPECT_EQ(answering.buttons, (std::vector<MessageButtons>{MessageButtons::Ok, MessageButtons::OkCancel,
                                                               MessageButtons::YesNoCancel, MessageButtons::Ok}));
     EXPECT_EQ(LangText(80119), "已经在运行");
+    theApp.ReleaseLanguage();
+}
+
+TEST(LangMessageTest, StandardButtonsReadTheLanguageWords)
+{
+    CTempFolder tmp;
+    WriteFileBytes(tmp.Path() + "lang/t.txt", "10001=确定\n10003=取消\n39820=是\n39821=否\n39713=关闭\n");
+    theApp.LoadLanguage(tmp.Path() + "lang");
+    InstallLangButtonTexts();
+    InstallLangButtonTexts(); // once is enough
+    const auto texts = [](QMessageBox::StandardButtons buttons) {
+        QMessageBox box(QMessageBox::Question, "t", "q", buttons);
+        std::vector<QString> shown;
+        for (QAbstractButton* button : box.buttons())
+            shown.push_back(button->text());
+        std::sort(shown.begin(), shown.end());
+        return shown;
+    };
+    EXPECT_EQ((std::vector<QString>{"取消", "确定"}), texts(QMessageBox::Ok | QMessageBox::Cancel));
+    EXPECT_EQ((std::vector<QString>{"关闭", "否", "是"}),
+              texts(QMessageBox::Yes | QMessageBox::No | QMessageBox::Close));
+    // A language with Qt's own words keeps Qt's texts and their shortcuts.
+    WriteFileBytes(tmp.Path() + "en/t.txt", "10001=OK\n10003=Cancel\n39820=Yes\n39821=No\n");
+    theApp.ReleaseLanguage();
+    theApp.LoadLanguage(tmp.Path() + "en");
+    EXPECT_EQ((std::vector<QString>{"&No", "&Yes"}), texts(QMessageBox::Yes | QMessageBox::No));
+    EXPECT_EQ((std::vector<QString>{"Cancel", "OK"}), texts(QMessageBox::Ok | QMessageBox::Cancel));
     theApp.ReleaseLanguage();
 }
 
