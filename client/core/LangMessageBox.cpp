@@ -3,43 +3,6 @@
 #include "LangTexts.h"
 #include "MessageBoxService.h"
 
-#include <QCoreApplication>
-#include <QTranslator>
-
-#include <cstring>
-
-namespace {
-
-// The platform theme names the standard buttons through the translators
-// (context "QPlatformTheme"); this one answers with the language texts,
-// read when a button is made, so a language loaded later applies too.
-class CLangButtonTranslator : public QTranslator {
-public:
-    using QTranslator::QTranslator;
-    bool isEmpty() const override { return false; }
-    QString translate(const char* context, const char* source, const char*, int) const override
-    {
-        static const struct {
-            const char* source;
-            int id;
-        } kButtons[] = {{"OK", 10001}, {"Cancel", 10003}, {"&Yes", 39820}, {"&No", 39821}, {"Close", 39713}};
-        if (!context || !source || std::strcmp(context, "QPlatformTheme") != 0)
-            return {};
-        for (const auto& button : kButtons) {
-            if (std::strcmp(source, button.source) != 0)
-                continue;
-            const QString text = LangText(button.id);
-            // The same word keeps Qt's own text, with its shortcut.
-            if (text.isEmpty() || text == QString::fromLatin1(source).remove(QLatin1Char('&')))
-                return {};
-            return text;
-        }
-        return {};
-    }
-};
-
-} // namespace
-
 QString LangText(int id)
 {
     return QString::fromStdString(GetLangText(id));
@@ -57,11 +20,14 @@ void ShowLangNotice(int id, QWidget* parent)
 
 void InstallLangButtonTexts()
 {
-    static bool installed = false;
-    if (installed || !QCoreApplication::instance())
-        return;
-    QCoreApplication::installTranslator(new CLangButtonTranslator(QCoreApplication::instance()));
-    installed = true;
+    SetMessageBoxButtonTexts([](MessageButtonWord word) {
+        static const int kIds[] = {10001, 10003, 39820, 39821}; // OK, Cancel, Yes, No
+        static const char* const kQtWords[] = {"OK", "Cancel", "Yes", "No"};
+        const int index = static_cast<int>(word);
+        const QString text = LangText(kIds[index]);
+        // Qt's own word keeps Qt's text, with its shortcut.
+        return text == QLatin1String(kQtWords[index]) ? QString() : text;
+    });
 }
 
 int AskLangOkCancel(int id, QWidget* parent)

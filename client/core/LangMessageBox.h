@@ -19,9 +19,8 @@ void ShowLangNotice(int id, QWidget* parent = nullptr);
 int AskLangOkCancel(int id, QWidget* parent = nullptr);
 // Yes, No and Cancel; IDYES, IDNO or IDCANCEL.
 int AskLangYesNoCancel(int id, QWidget* parent = nullptr);
-// The standard buttons of every box and dialog (OK, Cancel, Yes, No,
-// Close) read the language's own words: installs, once, a translator of
-// their texts on the application. Call after the QApplication exists.
+// The buttons of the message boxes (OK, Cancel, Yes, No) read the
+// language's own words, looked up when a box is made.
 void InstallLangButtonTexts();
 // The same with a ready text.
 int ShowMessage(const QString& text, QWidget* parent = nullptr);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -17,6 +18,8 @@ int RefusingAnswer(MessageButtons buttons)
 {
     return buttons == MessageButtons::Ok ? IDOK : buttons == MessageButtons::YesNo ? IDNO : IDCANCEL;
 }
+
+std::function<QString(MessageButtonWord)> g_buttonTexts; // user-interface thread only
 
 QMessageBox* MakeBox(QWidget* parent, const QString& text, MessageButtons buttons)
 {
@@ -38,7 +41,21 @@ QMessageBox* MakeBox(QWidget* parent, const QString& text, MessageButtons button
         icon = QMessageBox::Question;
         break;
     }
-    return new QMessageBox(icon, QApplication::applicationDisplayName(), text, set, parent);
+    auto* box = new QMessageBox(icon, QApplication::applicationDisplayName(), text, set, parent);
+    if (g_buttonTexts) {
+        const std::pair<QMessageBox::StandardButton, MessageButtonWord> words[] = {
+            {QMessageBox::Ok, MessageButtonWord::Ok},
+            {QMessageBox::Cancel, MessageButtonWord::Cancel},
+            {QMessageBox::Yes, MessageButtonWord::Yes},
+            {QMessageBox::No, MessageButtonWord::No}};
+        for (const auto& [standard, word] : words) {
+            QAbstractButton* button = box->button(standard);
+            const QString named = button ? g_buttonTexts(word) : QString();
+            if (!named.isEmpty())
+                button->setText(named);
+        }
+    }
+    return box;
 }
 
 int AnswerOf(int button, MessageButtons buttons)
@@ -164,6 +181,11 @@ void ReleaseHeld()
 }
 
 } // namespace
+
+void SetMessageBoxButtonTexts(std::function<QString(MessageButtonWord)> texts)
+{
+    g_buttonTexts = std::move(texts);
+}
 
 IMessageBoxService& GetMessageBoxService()
 {

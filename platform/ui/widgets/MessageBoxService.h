@@ -18,6 +18,7 @@ constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
 enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MessageButtonWord { Ok, Cancel, Yes, No };
 
 class IMessageBoxService {
 public:
@@ -41,6 +42,11 @@ public:
                                  const QString& filter) = 0;
     virtual QString FolderName(QWidget* parent, const QString& caption, const QString& folder) = 0;
 };
+
+// The words on the buttons of the Qt boxes: OK, Cancel, Yes and No are
+// named by this function (an empty text keeps Qt's own word); null leaves
+// Qt's words.
+void SetMessageBoxButtonTexts(std::function<QString(MessageButtonWord)> texts);
 
 // The service in use (the Qt dialogs unless replaced).
 IMessageBoxService& GetMessageBoxService();
