@@ -7,6 +7,19 @@ int CRecordingMessageBoxes::MessageBox(QWidget*, const QString& text, MessageBut
     return answer;
 }
 
+void CRecordingMessageBoxes::OpenMessageBox(QWidget* parent, const QString& text, MessageButtons shown,
+                                            std::function<void(int)> done)
+{
+    notWaited.push_back(text);
+    if (answerLater) {
+        texts.push_back(text);
+        buttons.push_back(shown);
+        open.push_back(std::move(done));
+        return;
+    }
+    done(MessageBox(parent, text, shown));
+}
+
 QString CRecordingMessageBoxes::OpenFileName(QWidget*, const QString&, const QString&, const QString&)
 {
     return openFile;

@@ -16,8 +16,20 @@ public:
     QString folder;
     std::vector<QString> texts; // every message box's text, in order
     std::vector<MessageButtons> buttons;
+    std::vector<QString> notWaited; // the texts of boxes shown without waiting (answered the same)
+    // Set: a box shown without waiting stays open until AnswerOpen.
+    bool answerLater = false;
+    std::vector<std::function<void(int)>> open;
+    void AnswerOpen(int given)
+    {
+        auto done = std::move(open.front());
+        open.erase(open.begin());
+        done(given);
+    }
 
     int MessageBox(QWidget* parent, const QString& text, MessageButtons shown) override;
+    void OpenMessageBox(QWidget* parent, const QString& text, MessageButtons shown,
+                        std::function<void(int)> done) override;
     QString OpenFileName(QWidget* parent, const QString& caption, const QString& folder,
                          const QString& filter) override;
     QString SaveFileName(QWidget* parent, const QString& caption, const QString& path, const QString& filter) override;

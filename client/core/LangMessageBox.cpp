@@ -13,6 +13,23 @@ int ShowLangMessage(int id, QWidget* parent)
     return ShowMessage(LangText(id), parent);
 }
 
+void ShowLangNotice(int id, QWidget* parent)
+{
+    UiMessageBoxAsync(parent, LangText(id), MessageButtons::Ok, nullptr);
+}
+
+void InstallLangButtonTexts()
+{
+    SetMessageBoxButtonTexts([](MessageButtonWord word) {
+        static const int kIds[] = {10001, 10003, 39820, 39821}; // OK, Cancel, Yes, No
+        static const char* const kQtWords[] = {"OK", "Cancel", "Yes", "No"};
+        const int index = static_cast<int>(word);
+        const QString text = LangText(kIds[index]);
+        // Qt's own word keeps Qt's text, with its shortcut.
+        return text == QLatin1String(kQtWords[index]) ? QString() : text;
+    });
+}
+
 int AskLangOkCancel(int id, QWidget* parent)
 {
     return AskOkCancel(LangText(id), parent);

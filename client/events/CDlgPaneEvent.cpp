@@ -1282,15 +1282,15 @@ int CDlgPaneEvent::CountVehiclesOnMap()
     return n;
 }
 
-bool CDlgPaneEvent::CanPlaceMarker(bool ask, int deviceId)
+bool CDlgPaneEvent::CanPlaceMarker(bool ask, int deviceId, bool select)
 {
     if (CountVehiclesOnMap() < theApp.GetVehiCount())
         return true;
     if (!ask)
         return false;
-    // The question runs an event loop that hands on further alarms: while
-    // it is open, a vehicle that asks again waits for its answer; while any
-    // other box is open, the map stays as it is (the answer without asking).
+    // One question at a time: while it is open, a vehicle that asks again
+    // waits for its answer; while any other box is open, the map stays as
+    // it is (the answer without asking).
     if (m_placeQuestionOpen) {
         if (deviceId > 0 && std::find(m_placeWaiting.begin(), m_placeWaiting.end(), deviceId) == m_placeWaiting.end())
             m_placeWaiting.push_back(deviceId);
@@ -1298,25 +1298,74 @@ bool CDlgPaneEvent::CanPlaceMarker(bool ask, int deviceId)
     }
     if (IsMessageBoxOpen())
         return false;
+    // The question does not wait for its answer: the caller goes on with
+    // the vehicle off the map (the row unticked), and the answer places it
+    // with the vehicles that asked meanwhile. Alarms, statuses and the
+    // re-login go on while the question is open.
     m_placeQuestionOpen = true;
-    const bool agreed = AskOkCancel(L(20071), this) == IDOK;
+    m_placeWaiting.clear();
+    m_placeSelect = select ? deviceId : 0;
+    m_placeCentre = {0, false};
+    auto state = std::make_shared<std::pair<bool, int>>(false, 0); // (returned, answer given in place)
+    UiMessageBoxAsync(this, L(20071), MessageButtons::OkCancel, &m_placeContext, [this, state](int answer) {
+        if (state->first)
+            OnPlaceQuestionAnswered(answer == IDOK);
+        else
+            state->second = answer;
+    });
+    state->first = true;
+    if (state->second == 0) {
+        // Open: the asking vehicle waits first in line.
+        if (deviceId > 0) {
+            std::erase(m_placeWaiting, deviceId);
+            m_placeWaiting.insert(m_placeWaiting.begin(), deviceId);
+        }
+        return false;
+    }
+    // Answered before the box returned (a service that answers in place,
+    // turning the event loop meanwhile): the caller places this vehicle.
     m_placeQuestionOpen = false;
+    m_placeSelect = 0;
+    m_placeCentre = {0, false};
     std::vector<int> waiting;
     waiting.swap(m_placeWaiting);
-    if (!agreed)
+    if (state->second != IDOK)
         return false; // the waiting vehicles stay off the map, as this one
     // Vehicles may have left the map while the question was open.
     if (CountVehiclesOnMap() >= theApp.GetVehiCount())
         RemoveOldestMarker();
     if (!waiting.empty()) {
         // After the caller has placed its own vehicle.
-        QPointer<CDlgPaneEvent> self(this);
-        QTimer::singleShot(0, this, [self, waiting] {
-            if (self)
-                self->PlaceWaitingVehicles(waiting);
+        QPointer<QObject> context(&m_placeContext);
+        QTimer::singleShot(0, this, [this, context, waiting] {
+            if (context)
+                PlaceWaitingVehicles(waiting);
         });
     }
     return true;
+}
+
+void CDlgPaneEvent::OnPlaceQuestionAnswered(bool agreed)
+{
+    m_placeQuestionOpen = false;
+    std::vector<int> waiting;
+    waiting.swap(m_placeWaiting);
+    const int select = std::exchange(m_placeSelect, 0);
+    const auto [centre, centreSelect] = std::exchange(m_placeCentre, {0, false});
+    if (!agreed)
+        return; // the vehicles stay off the map, their rows unticked
+    // Each takes the place of the vehicle shown longest, in the order asked.
+    PlaceWaitingVehicles(waiting);
+    if (const int row = MonitorRowOf(centre);
+        centre > 0 && row >= 0 && m_monitor->currentItem() == m_monitor->topLevelItem(row))
+        CentreOnRow(row, centreSelect); // still the chosen row
+    const int row = MonitorRowOf(select);
+    MonitorEntry* entry = Entry(row);
+    CVDvsDevice* device = FindById(select);
+    if (select > 0 && entry && entry->marker && device && m_map) {
+        UpdateRowMarker(row, device, false);
+        m_map->SelectVehicleMarker(entry->marker, 0);
+    }
 }
 
 void CDlgPaneEvent::PlaceWaitingVehicles(const std::vector<int>& deviceIds)
@@ -1380,9 +1429,10 @@ void CDlgPaneEvent::OnRowCheckChanged(int row, bool checked)
         RemoveRowMarker(row);
         return;
     }
-    // The question runs the event loop: the row is looked up again.
+    // A question answered in place runs the event loop: the row is looked
+    // up again. One answered later ticks the row and selects the marker.
     const int deviceId = entry->deviceId;
-    const bool placed = CanPlaceMarker(true, deviceId);
+    const bool placed = CanPlaceMarker(true, deviceId, true);
     row = MonitorRowOf(deviceId);
     entry = Entry(row);
     m_ownChange = true;
@@ -1429,7 +1479,7 @@ int CDlgPaneEvent::AddMonitorVehicle(CVDvsDevice* device, bool ask, bool checkOn
     CVehicleRunning* running = CVehicleRunning::GetInstance();
     if (running && running->IsFull()) {
         if (ask)
-            ShowLangMessage(20075, this);
+            ShowLangNotice(20075, this); // never waits: this may run for a pushed alarm
         return 0;
     }
     const bool placed = CanPlaceMarker(ask, deviceId);
@@ -1663,6 +1713,11 @@ void CDlgPaneEvent::SelectMonitorVehicle(int deviceId, bool select)
 {
     const int row = MonitorRowOf(deviceId);
     if (row >= 0) {
+        // A vehicle that waits for the map's answer is centred once placed.
+        const MonitorEntry* entry = Entry(row);
+        if (entry && !entry->marker &&
+            std::find(m_placeWaiting.begin(), m_placeWaiting.end(), deviceId) != m_placeWaiting.end())
+            m_placeCentre = {deviceId, select};
         CentreOnRow(row, select);
         m_monitor->setCurrentItem(m_monitor->topLevelItem(row));
     } else if (select && m_map) {

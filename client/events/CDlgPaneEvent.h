@@ -30,6 +30,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class CXListCtrl;
@@ -278,9 +279,12 @@ private:
     // Monitoring.
     MonitorEntry* Entry(int row) const;
     int MonitorRowOf(int deviceId) const;
-    // deviceId: the vehicle asking (0: none), which waits for the answer of
-    // a question already open.
-    bool CanPlaceMarker(bool ask, int deviceId = 0);
+    // deviceId: the vehicle asking (0: none). At the map's limit with ask,
+    // the question is shown without waiting and the answer is no; the
+    // vehicle, with those that ask while it is open, waits for the answer
+    // (select: its marker is selected once placed).
+    bool CanPlaceMarker(bool ask, int deviceId = 0, bool select = false);
+    void OnPlaceQuestionAnswered(bool agreed);
     void PlaceWaitingVehicles(const std::vector<int>& deviceIds);
     void RemoveOldestMarker();
     void RemoveRowMarker(int row);
@@ -337,7 +341,10 @@ private:
     std::map<int, std::unique_ptr<MonitorEntry>> m_monitorEntries; // by device id (the row data)
     bool m_ownChange = false;                                      // set while the pane itself ticks rows
     bool m_placeQuestionOpen = false;                              // the map-limit question waits for its answer
-    std::vector<int> m_placeWaiting;                               // vehicles that asked meanwhile, in order
+    std::vector<int> m_placeWaiting;                               // vehicles that wait for the answer, in order
+    int m_placeSelect = 0;                                         // the vehicle whose marker the answer selects
+    std::pair<int, bool> m_placeCentre{0, false};                  // the vehicle the answer centres (and select)
+    QObject m_placeContext;                                        // the answer's receiver, gone with the pane
     int m_addressCursor = 0;
     // The alarm rows' address lookups, in row order off this thread; set up
     // at the first one. Declared last: it stops before the rows go.

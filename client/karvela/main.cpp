@@ -4,6 +4,7 @@
 #include "AudioOut.h"
 #include "CDlgLogin.h"
 #include "CMainDialogRunner.h"
+#include "LangMessageBox.h"
 #include "LocalUserDialogs.h"
 
 #include <QApplication>
@@ -13,6 +14,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // Without a sound server the sound libraries say so once, in plain words.
     InstallSoundServerNotice();
+    // The boxes' standard buttons speak the client's language.
+    InstallLangButtonTexts();
     // The loader fills the device model; the session runs the main window.
     CClientLoadStore store;
     SetLoadStore(&store);

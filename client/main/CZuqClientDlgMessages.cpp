@@ -47,11 +47,12 @@ uint32_t SecondOfDay()
     return now.wHour * 3600u + now.wMinute * 60u + now.wSecond;
 }
 
-// The notice that the local-recording limit is reached, the limit behind it.
+// The notice that the local-recording limit is reached, the limit behind it;
+// shown without waiting, as it comes from an alarm's linkage.
 void ShowRecordingLimit(QWidget* parent)
 {
     const std::string text = GetLangText(39704) + " " + std::to_string(CLinkedRecordings::kMaxRecordings);
-    UiMessageBox(parent, QString::fromStdString(text), MessageButtons::Ok);
+    UiMessageBoxAsync(parent, QString::fromStdString(text), MessageButtons::Ok, nullptr);
 }
 
 // The library's callbacks post only to a live window (platform/ui): a
@@ -154,11 +155,13 @@ void CZuqClientDlg::OnLoginStatus(int status)
     // Status 0 is a successful login, never a loss.
     if (!m_loggedIn || m_inRelogin || status == VADERID_LOGIN_OK)
         return;
-    // The re-login window never opens inside an open box (whose event loop
-    // handed this status on): it opens once the box has been answered.
-    if (IsMessageBoxOpen()) {
+    // The re-login window never opens inside a box's event loop (which
+    // handed this status on): it opens once that box has been answered. A
+    // question shown without waiting (the map's limit) stays open while
+    // the client logs in again; its answer applies when it comes.
+    if (IsMessageBoxLoopRunning()) {
         QPointer<CZuqClientDlg> self(this);
-        RunWhenNoMessageBox(this, [self, status] {
+        RunWhenNoMessageBoxLoop(this, [self, status] {
             if (self)
                 self->OnLoginStatus(status);
         });

@@ -19,8 +19,11 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -127,6 +130,39 @@ TEST(LangMessageTest, BoxesShowTheLanguageTextAndReturnTheAnswer)
     EXPECT_EQ(answering.buttons, (std::vector<MessageButtons>{MessageButtons::Ok, MessageButtons::OkCancel,
                                                               MessageButtons::YesNoCancel, MessageButtons::Ok}));
     EXPECT_EQ(LangText(80119), "已经在运行");
+    theApp.ReleaseLanguage();
+}
+
+TEST(LangMessageTest, TheBoxesButtonsReadTheLanguageWords)
+{
+    CTempFolder tmp;
+    WriteFileBytes(tmp.Path() + "lang/t.txt", "10001=确定\n10003=取消\n39820=是\n39821=否\n");
+    theApp.LoadLanguage(tmp.Path() + "lang");
+    InstallLangButtonTexts();
+    QWidget parent;
+    // The buttons of a box as the desktop shows it, sorted.
+    const auto texts = [&](MessageButtons buttons) {
+        UiMessageBoxAsync(&parent, "q", buttons, nullptr);
+        std::vector<QString> shown;
+        for (QMessageBox* box : parent.findChildren<QMessageBox*>()) {
+            for (QAbstractButton* button : box->buttons())
+                shown.push_back(button->text());
+            box->reject();
+            delete box;
+        }
+        std::sort(shown.begin(), shown.end());
+        return shown;
+    };
+    EXPECT_EQ((std::vector<QString>{"取消", "确定"}), texts(MessageButtons::OkCancel));
+    EXPECT_EQ((std::vector<QString>{"取消", "否", "是"}), texts(MessageButtons::YesNoCancel));
+    // A language with Qt's own words keeps Qt's texts and their shortcuts.
+    WriteFileBytes(tmp.Path() + "en/t.txt", "10001=OK\n10003=Cancel\n39820=Yes\n39821=No\n");
+    theApp.ReleaseLanguage();
+    theApp.LoadLanguage(tmp.Path() + "en");
+    EXPECT_EQ((std::vector<QString>{"&No", "&Yes"}), texts(MessageButtons::YesNo));
+    EXPECT_EQ((std::vector<QString>{"Cancel", "OK"}), texts(MessageButtons::OkCancel));
+    EXPECT_FALSE(IsMessageBoxOpen());
+    SetMessageBoxButtonTexts(nullptr);
     theApp.ReleaseLanguage();
 }
 

@@ -85,6 +85,37 @@ public:
     QString FolderName(QWidget*, const QString&, const QString&) override { return {}; }
 };
 
+// Boxes as the desktop shows a box opened without waiting: the question
+// stays open, its answer given when the test says; a box that would wait
+// (run its own event loop) is counted.
+class OpenBoxes : public IMessageBoxService {
+public:
+    std::vector<QString> texts;
+    std::vector<std::function<void(int)>> open; // the answers not given yet
+    int waitingBoxes = 0;
+
+    int MessageBox(QWidget*, const QString& text, MessageButtons) override
+    {
+        texts.push_back(text);
+        ++waitingBoxes;
+        return IDCANCEL;
+    }
+    void OpenMessageBox(QWidget*, const QString& text, MessageButtons, std::function<void(int)> done) override
+    {
+        texts.push_back(text);
+        open.push_back(std::move(done));
+    }
+    void Answer(int answer)
+    {
+        auto done = std::move(open.front());
+        open.erase(open.begin());
+        done(answer);
+    }
+    QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString SaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString FolderName(QWidget*, const QString&, const QString&) override { return {}; }
+};
+
 // The map as the event pane counts it: markers come and go.
 class CountingMap : public IMonitorMap {
 public:
@@ -129,7 +160,8 @@ public:
     std::string GetSelectedCellTitle() override { return {}; }
     void UpdateSplitButtonsAll() override {}
     void SetDeviceCellTitle(CVDvsDevice*, const std::string&) override {}
-    void RevalidateCells() override {}
+    void RevalidateCells() override { ++revalidated; } // once per reload of the tree
+    int revalidated = 0;
     bool PlayInFreeCell(int, int, bool) override { return false; }
     void StopChannelAll(int, int) override {}
     bool IsChannelPlaying(int deviceId, int channel, int stream) override
@@ -192,6 +224,7 @@ protected:
         m_events->Init();
         m_services.eventPane = m_events.get();
         m_services.preview = &m_preview;
+        m_services.runRelogin = [this] { return m_relogin ? m_relogin() : ReloginOutcome::Cancelled; };
         m_dlg = std::make_unique<CZuqClientDlg>(m_services);
         m_dlg->OnInitDialog();
         m_dlg->resize(1100, 760);
@@ -269,6 +302,7 @@ protected:
     static QTemporaryDir* s_dir;
     static inline bool s_loggedOut = false;
     FakePreview m_preview;
+    std::function<ReloginOutcome()> m_relogin; // the re-login window's part (none: cancelled)
     std::unique_ptr<CDlgPaneEvent> m_events;
     CMainServices m_services;
     std::unique_ptr<CZuqClientDlg> m_dlg;
@@ -391,8 +425,10 @@ TEST_F(EventPaneSim, AnAlarmStormAtTheMapLimitAsksOnceAndNeverInsideItself)
     boxes.answerWhen = [&] {
         for (int i = 0; i < 40 && sent < rest.size(); ++i)
             s_sim->ExecuteControl(rest[sent++]);
+        // The first vehicle's own row follows the answer, its handler
+        // being the one that asked.
         return sent == rest.size() && CountRows(type3) == type3Rows + type3InStorm &&
-               rowsOfComing() >= comingBefore + static_cast<int>(coming.size());
+               rowsOfComing() >= comingBefore + static_cast<int>(coming.size()) - 1;
     };
     {
         CScopedMessageBoxService scoped(&boxes);
@@ -420,6 +456,90 @@ TEST_F(EventPaneSim, AnAlarmStormAtTheMapLimitAsksOnceAndNeverInsideItself)
     m_events->OnCommand(CDlgPaneEvent::kCmdClearMonitor);
     m_events->SetMap(nullptr);
     for (int id : coming)
+        EXPECT_TRUE(SetOnline(id, false)) << id;
+    theApp.SetVehiCount(vehicleCount);
+    theApp.SetDevOnlineAddGps(onlineAdd);
+}
+
+TEST_F(EventPaneSim, TheLinkCutWhileTheMapQuestionIsOpenLogsInAgainWithoutWaitingForIt)
+{
+    theUIConfig.alarmlist_show_rowcount_max = 0; // every row stays
+    for (int id : {1001, 1002, 1003})
+        ASSERT_TRUE(PumpUntil([&] { return Device(id)->HasStatusTime(); })) << id;
+    const int vehicleCount = theApp.GetVehiCount(), onlineAdd = theApp.GetDevOnlineAddGps();
+    theApp.SetVehiCount(3);
+    CountingMap map;
+    m_events->SetMap(&map);
+    m_events->OnCommand(CDlgPaneEvent::kCmdClearMonitor);
+    theApp.SetDevOnlineAddGps(1);
+    for (int id : {1001, 1002, 1003})
+        m_events->AddMonitorVehicle(Device(id), false, false);
+    ASSERT_EQ(3, m_events->CountVehiclesOnMap());
+    for (int id : {1010, 1013})
+        ASSERT_TRUE(SetOnline(id, false)) << id;
+    const QString type3 = TypeTextOf("20015", "Bus 3-3", 3);
+    const int type3Rows = CountRows(type3);
+
+    OpenBoxes boxes;
+    CScopedMessageBoxService scoped(&boxes);
+    // Bus 1-10 comes online at the map's limit: the question opens and the
+    // alarm handler goes on.
+    ASSERT_EQ("ok", s_sim->ExecuteControl("online 20010 on"));
+    ASSERT_TRUE(PumpUntil([&] { return boxes.open.size() == 1; }));
+    EXPECT_EQ(QString::fromStdString(GetLangText(20071)), boxes.texts.front());
+    EXPECT_TRUE(PumpUntil([&] {
+        for (int row = 0; row < m_events->GetMonitorRowCount(); ++row)
+            if (m_events->GetMonitorRowDeviceId(row) == 1010)
+                return true;
+        return false;
+    }));
+    EXPECT_FALSE(m_events->IsMonitorChecked(1010));
+    // Meanwhile another vehicle comes online and alarms arrive.
+    ASSERT_EQ("ok", s_sim->ExecuteControl("online 20013 on"));
+    for (int i = 0; i < 20; ++i)
+        s_sim->ExecuteControl("alarm 20015 3");
+    ASSERT_TRUE(PumpUntil([&] { return CountRows(type3) == type3Rows + 20 && Device(1013)->GetOnline(); }));
+
+    // The link is cut with the question open: the client logs in again and
+    // reloads the tree without waiting for the answer.
+    int relogins = 0;
+    bool questionOpenDuringRelogin = false;
+    m_relogin = [&] {
+        ++relogins;
+        questionOpenDuringRelogin = boxes.open.size() == 1 && IsMessageBoxOpen();
+        return LoginToSimulator(s_sim->LoginPort()) ? ReloginOutcome::LoggedIn : ReloginOutcome::Cancelled;
+    };
+    const int reloads = m_preview.revalidated;
+    ASSERT_EQ("ok 1", s_sim->ExecuteControl("drop"));
+    ASSERT_TRUE(PumpUntil([&] { return relogins == 1 && m_dlg->IsLoggedIn(); }));
+    EXPECT_TRUE(questionOpenDuringRelogin);
+    EXPECT_EQ(reloads + 1, m_preview.revalidated);
+    EXPECT_EQ(1u, boxes.open.size());
+    EXPECT_TRUE(m_dlg->isVisible());
+    // Alarms are handled as usual while the question stays open.
+    ASSERT_TRUE(s_sim->Data().WaitForSubscribers(1, 60000));
+    for (int i = 0; i < 20; ++i)
+        s_sim->ExecuteControl("alarm 20015 3");
+    ASSERT_TRUE(PumpUntil([&] { return CountRows(type3) == type3Rows + 40; }));
+    EXPECT_EQ(1u, boxes.open.size());
+    EXPECT_EQ(3, m_events->CountVehiclesOnMap());
+
+    // OK: both vehicles that asked take the places of those shown longest.
+    boxes.Answer(IDOK);
+    EXPECT_FALSE(IsMessageBoxOpen());
+    EXPECT_TRUE(m_events->IsMonitorChecked(1010));
+    EXPECT_TRUE(m_events->IsMonitorChecked(1013));
+    EXPECT_TRUE(m_events->IsMonitorChecked(1003));
+    EXPECT_EQ(3, m_events->CountVehiclesOnMap());
+    EXPECT_EQ(3u, map.markers.size());
+    // One question, and no box ever waited inside a handler.
+    EXPECT_EQ(1u, boxes.texts.size());
+    EXPECT_EQ(0, boxes.waitingBoxes);
+    EXPECT_EQ(type3Rows + 40, CountRows(type3));
+
+    m_events->OnCommand(CDlgPaneEvent::kCmdClearMonitor);
+    m_events->SetMap(nullptr);
+    for (int id : {1010, 1013})
         EXPECT_TRUE(SetOnline(id, false)) << id;
     theApp.SetVehiCount(vehicleCount);
     theApp.SetDevOnlineAddGps(onlineAdd);

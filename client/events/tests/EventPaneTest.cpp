@@ -329,6 +329,7 @@ TEST_F(EventPaneTest, TheMapTakesVehiCountVehiclesAndAsksForMore)
     Pane().AddMonitorVehicle(Device(4), true, false);
     ASSERT_EQ(1u, m_boxes.texts.size());
     EXPECT_EQ("T20071", m_boxes.texts[0]);
+    EXPECT_EQ(m_boxes.texts, m_boxes.notWaited); // nothing waits on the question
     EXPECT_FALSE(Pane().IsMonitorChecked(1));
     EXPECT_TRUE(Pane().IsMonitorChecked(4));
     EXPECT_EQ(3, Pane().CountVehiclesOnMap());
@@ -351,6 +352,56 @@ TEST_F(EventPaneTest, TheMapTakesVehiCountVehiclesAndAsksForMore)
     EXPECT_EQ(6, Pane().GetMonitorRowDeviceId(5)); // unasked rows go last
 }
 
+TEST_F(EventPaneTest, AQuestionAnsweredLaterPlacesCentresAndSelectsAsAnAnswerAtOnce)
+{
+    CFakeClock clock(1000);
+    CScopedClock scoped(&clock);
+    for (int id = 1; id <= 3; ++id) {
+        Pane().AddMonitorVehicle(Device(id), true, false);
+        clock.Advance(10);
+    }
+    const auto rowOf = [&](int id) {
+        for (int row = 0; row < Pane().GetMonitorRowCount(); ++row)
+            if (Pane().GetMonitorRowDeviceId(row) == id)
+                return row;
+        return -1;
+    };
+    m_boxes.answerLater = true;
+    // The tree's "add to monitoring": listed, chosen, off the map until
+    // the answer; a vehicle that asks meanwhile waits with it.
+    Pane().AddMonitorVehicle(Device(4), true, true);
+    Pane().SelectMonitorVehicle(4, true);
+    ASSERT_EQ(1u, m_boxes.open.size());
+    EXPECT_TRUE(IsMessageBoxOpen());
+    EXPECT_FALSE(Pane().IsMonitorChecked(4));
+    Pane().AddMonitorVehicle(Device(5), true, false);
+    EXPECT_EQ(1u, m_boxes.texts.size()); // asked once
+    m_map.centres.clear();
+    Running(4, 1, 300);
+    m_boxes.AnswerOpen(IDOK);
+    EXPECT_TRUE(Pane().IsMonitorChecked(4));
+    EXPECT_TRUE(Pane().IsMonitorChecked(5));
+    EXPECT_FALSE(Pane().IsMonitorChecked(1));
+    EXPECT_FALSE(Pane().IsMonitorChecked(2));
+    EXPECT_EQ(3, Pane().CountVehiclesOnMap());
+    EXPECT_EQ(1u, m_map.centres.size()); // on the chosen vehicle, once placed
+
+    // The operator's tick, answered later with Cancel: the row unticks.
+    Pane().SetMonitorRowChecked(rowOf(1), true);
+    ASSERT_EQ(1u, m_boxes.open.size());
+    EXPECT_FALSE(Pane().IsMonitorChecked(1));
+    m_boxes.AnswerOpen(IDCANCEL);
+    EXPECT_FALSE(Pane().IsMonitorChecked(1));
+    EXPECT_EQ(3, Pane().CountVehiclesOnMap());
+    // ... and with OK: ticked, on the map.
+    Pane().SetMonitorRowChecked(rowOf(1), true);
+    m_boxes.AnswerOpen(IDOK);
+    EXPECT_TRUE(Pane().IsMonitorChecked(1));
+    EXPECT_EQ(3, Pane().CountVehiclesOnMap());
+    EXPECT_EQ(3u, m_boxes.texts.size());
+    EXPECT_FALSE(IsMessageBoxOpen());
+}
+
 TEST_F(EventPaneTest, TheSubscriptionTakes1024Vehicles)
 {
     theApp.SetVehiCount(0);
@@ -360,6 +411,7 @@ TEST_F(EventPaneTest, TheSubscriptionTakes1024Vehicles)
     EXPECT_EQ(0, Pane().AddMonitorVehicle(Device(1025), true, false));
     ASSERT_EQ(1u, m_boxes.texts.size());
     EXPECT_EQ("T20075", m_boxes.texts[0]);
+    EXPECT_EQ(m_boxes.texts, m_boxes.notWaited); // a pushed alarm's road never waits on it
     EXPECT_EQ(1024, Pane().GetMonitorRowCount());
     // One leaves: the next one comes in.
     Pane().DropMonitorVehicle(Device(7), false);

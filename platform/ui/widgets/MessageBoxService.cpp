@@ -2,48 +2,101 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 
 #include <deque>
+#include <memory>
 #include <utility>
 
 namespace {
+
+// The refusing answer of a box closed without a button: OK for a notice.
+int RefusingAnswer(MessageButtons buttons)
+{
+    return buttons == MessageButtons::Ok ? IDOK : buttons == MessageButtons::YesNo ? IDNO : IDCANCEL;
+}
+
+std::function<QString(MessageButtonWord)> g_buttonTexts; // user-interface thread only
+
+QMessageBox* MakeBox(QWidget* parent, const QString& text, MessageButtons buttons)
+{
+    QMessageBox::StandardButtons set = QMessageBox::Ok;
+    QMessageBox::Icon icon = QMessageBox::Information;
+    switch (buttons) {
+    case MessageButtons::Ok:
+        break;
+    case MessageButtons::OkCancel:
+        set = QMessageBox::Ok | QMessageBox::Cancel;
+        icon = QMessageBox::Question;
+        break;
+    case MessageButtons::YesNo:
+        set = QMessageBox::Yes | QMessageBox::No;
+        icon = QMessageBox::Question;
+        break;
+    case MessageButtons::YesNoCancel:
+        set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        icon = QMessageBox::Question;
+        break;
+    }
+    auto* box = new QMessageBox(icon, QApplication::applicationDisplayName(), text, set, parent);
+    if (g_buttonTexts) {
+        const std::pair<QMessageBox::StandardButton, MessageButtonWord> words[] = {
+            {QMessageBox::Ok, MessageButtonWord::Ok},
+            {QMessageBox::Cancel, MessageButtonWord::Cancel},
+            {QMessageBox::Yes, MessageButtonWord::Yes},
+            {QMessageBox::No, MessageButtonWord::No}};
+        for (const auto& [standard, word] : words) {
+            QAbstractButton* button = box->button(standard);
+            const QString named = button ? g_buttonTexts(word) : QString();
+            if (!named.isEmpty())
+                button->setText(named);
+        }
+    }
+    return box;
+}
+
+int AnswerOf(int button, MessageButtons buttons)
+{
+    switch (button) {
+    case QMessageBox::Ok:
+        return IDOK;
+    case QMessageBox::Yes:
+        return IDYES;
+    case QMessageBox::No:
+        return IDNO;
+    default:
+        return RefusingAnswer(buttons);
+    }
+}
 
 class CQtMessageBoxService : public IMessageBoxService {
 public:
     int MessageBox(QWidget* parent, const QString& text, MessageButtons buttons) override
     {
-        QMessageBox::StandardButtons set = QMessageBox::Ok;
-        QMessageBox::Icon icon = QMessageBox::Information;
-        switch (buttons) {
-        case MessageButtons::Ok:
-            break;
-        case MessageButtons::OkCancel:
-            set = QMessageBox::Ok | QMessageBox::Cancel;
-            icon = QMessageBox::Question;
-            break;
-        case MessageButtons::YesNo:
-            set = QMessageBox::Yes | QMessageBox::No;
-            icon = QMessageBox::Question;
-            break;
-        case MessageButtons::YesNoCancel:
-            set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-            icon = QMessageBox::Question;
-            break;
-        }
-        QMessageBox box(icon, QApplication::applicationDisplayName(), text, set, parent);
-        switch (box.exec()) {
-        case QMessageBox::Ok:
-            return IDOK;
-        case QMessageBox::Yes:
-            return IDYES;
-        case QMessageBox::No:
-            return IDNO;
-        default:
-            return buttons == MessageButtons::Ok ? IDOK : buttons == MessageButtons::YesNo ? IDNO : IDCANCEL;
-        }
+        std::unique_ptr<QMessageBox> box(MakeBox(parent, text, buttons));
+        return AnswerOf(box->exec(), buttons);
+    }
+
+    void OpenMessageBox(QWidget* parent, const QString& text, MessageButtons buttons,
+                        std::function<void(int)> done) override
+    {
+        QMessageBox* box = MakeBox(parent, text, buttons);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        // One answer: the button, or none (0) when the box goes with its
+        // parent, whose destruction may be under way.
+        auto answered = std::make_shared<bool>(false);
+        auto finish = [answered, done = std::move(done)](int answer) {
+            if (!std::exchange(*answered, true) && done)
+                done(answer);
+        };
+        QObject::connect(box, &QMessageBox::finished, box, [box, finish, buttons] {
+            finish(AnswerOf(box->standardButton(box->clickedButton()), buttons));
+        });
+        QObject::connect(box, &QObject::destroyed, [finish] { finish(0); });
+        box->open();
     }
 
     QString OpenFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) override
@@ -68,6 +121,7 @@ IMessageBoxService* g_service = &g_qtService; // user-interface thread only
 // The boxes of UiMessageBox open now (0 or 1: a box never opens inside
 // another), the notices held meanwhile and the work waiting for no box.
 int g_openBoxes = 0;
+int g_runningLoops = 0; // boxes whose caller waits on the stack for the answer
 QString g_openText;
 struct HeldNotice {
     QPointer<QWidget> parent;
@@ -79,13 +133,14 @@ struct WaitingWork {
     std::function<void()> work;
 };
 std::deque<WaitingWork> g_waitingWork;
+std::deque<WaitingWork> g_waitingLoopWork; // waits for no box's loop only
 bool g_releasePosted = false;
 
 void ReleaseHeld();
 
 void PostRelease()
 {
-    if (g_releasePosted || (g_heldNotices.empty() && g_waitingWork.empty()))
+    if (g_releasePosted || (g_heldNotices.empty() && g_waitingWork.empty() && g_waitingLoopWork.empty()))
         return;
     g_releasePosted = true;
     // After the closed box's caller has gone on with its answer.
@@ -99,13 +154,23 @@ void PostRelease()
 // it has closed: never one inside another.
 void ReleaseHeld()
 {
+    if (g_runningLoops == 0 && !g_waitingLoopWork.empty()) {
+        WaitingWork waiting = std::move(g_waitingLoopWork.front());
+        g_waitingLoopWork.pop_front();
+        if (waiting.context && waiting.work)
+            waiting.work();
+        PostRelease();
+        return;
+    }
     if (g_openBoxes > 0)
         return;
     if (!g_heldNotices.empty()) {
         HeldNotice notice = std::move(g_heldNotices.front());
         g_heldNotices.pop_front();
-        // A notice whose window has gone is still shown, without a parent.
-        UiMessageBox(notice.parent.data(), notice.text, MessageButtons::Ok);
+        // A notice whose window has gone is still shown, without a parent;
+        // the release goes on once it is closed.
+        UiMessageBoxAsync(notice.parent.data(), notice.text, MessageButtons::Ok, nullptr);
+        return;
     } else if (!g_waitingWork.empty()) {
         WaitingWork waiting = std::move(g_waitingWork.front());
         g_waitingWork.pop_front();
@@ -116,6 +181,11 @@ void ReleaseHeld()
 }
 
 } // namespace
+
+void SetMessageBoxButtonTexts(std::function<QString(MessageButtonWord)> texts)
+{
+    g_buttonTexts = std::move(texts);
+}
 
 IMessageBoxService& GetMessageBoxService()
 {
@@ -140,17 +210,53 @@ int UiMessageBox(QWidget* parent, const QString& text, MessageButtons buttons)
         return IDOK;
     }
     ++g_openBoxes;
+    ++g_runningLoops;
     g_openText = text;
     const int answer = GetMessageBoxService().MessageBox(parent, text, buttons);
     --g_openBoxes;
+    --g_runningLoops;
     g_openText.clear();
     PostRelease();
     return answer;
 }
 
+void UiMessageBoxAsync(QWidget* parent, const QString& text, MessageButtons buttons, QObject* context,
+                       std::function<void(int)> done)
+{
+    const bool hasContext = context != nullptr;
+    auto answer = [guard = QPointer<QObject>(context), hasContext, done = std::move(done)](int value) {
+        if (value != 0 && done && (!hasContext || guard))
+            done(value);
+    };
+    if (g_openBoxes > 0) {
+        answer(UiMessageBox(parent, text, buttons)); // refused or held at once
+        return;
+    }
+    ++g_openBoxes;
+    g_openText = text;
+    // A service that answers in place runs the box's loop inside the call.
+    ++g_runningLoops;
+    GetMessageBoxService().OpenMessageBox(parent, text, buttons,
+                                          [answered = false, answer = std::move(answer)](int value) mutable {
+                                              if (std::exchange(answered, true))
+                                                  return;
+                                              --g_openBoxes;
+                                              g_openText.clear();
+                                              answer(value);
+                                              PostRelease();
+                                          });
+    --g_runningLoops;
+    PostRelease();
+}
+
 bool IsMessageBoxOpen()
 {
     return g_openBoxes > 0;
+}
+
+bool IsMessageBoxLoopRunning()
+{
+    return g_runningLoops > 0;
 }
 
 void RunWhenNoMessageBox(QObject* context, std::function<void()> work)
@@ -162,5 +268,17 @@ void RunWhenNoMessageBox(QObject* context, std::function<void()> work)
         return;
     }
     g_waitingWork.push_back({context, std::move(work)});
+    PostRelease();
+}
+
+void RunWhenNoMessageBoxLoop(QObject* context, std::function<void()> work)
+{
+    if (!work)
+        return;
+    if (g_runningLoops == 0 && g_waitingLoopWork.empty()) {
+        work();
+        return;
+    }
+    g_waitingLoopWork.push_back({context, std::move(work)});
     PostRelease();
 }

@@ -18,12 +18,23 @@ constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
 enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MessageButtonWord { Ok, Cancel, Yes, No };
 
 class IMessageBoxService {
 public:
     virtual ~IMessageBoxService() = default;
     // Shows text with the buttons; returns IDOK, IDCANCEL, IDYES or IDNO.
     virtual int MessageBox(QWidget* parent, const QString& text, MessageButtons buttons) = 0;
+    // Shows the box and returns at once; done gets the answer when it is
+    // given, exactly once (0 when the box went with its parent unanswered).
+    // A service that answers in place (as tests do)
+    // may keep this default, which asks MessageBox and answers before it
+    // returns.
+    virtual void OpenMessageBox(QWidget* parent, const QString& text, MessageButtons buttons,
+                                std::function<void(int)> done)
+    {
+        done(MessageBox(parent, text, buttons));
+    }
     // A file to open or to save, or a folder; the empty text when cancelled.
     virtual QString OpenFileName(QWidget* parent, const QString& caption, const QString& folder,
                                  const QString& filter) = 0;
@@ -31,6 +42,11 @@ public:
                                  const QString& filter) = 0;
     virtual QString FolderName(QWidget* parent, const QString& caption, const QString& folder) = 0;
 };
+
+// The words on the buttons of the Qt boxes: OK, Cancel, Yes and No are
+// named by this function (an empty text keeps Qt's own word); null leaves
+// Qt's words.
+void SetMessageBoxButtonTexts(std::function<QString(MessageButtonWord)> texts);
 
 // The service in use (the Qt dialogs unless replaced).
 IMessageBoxService& GetMessageBoxService();
@@ -55,9 +71,28 @@ public:
 // without being shown.
 int UiMessageBox(QWidget* parent, const QString& text, MessageButtons buttons);
 
-// Whether a box of UiMessageBox is open (its answer not given yet).
+// The same box without waiting: returns at once, and done gets the answer
+// when the operator gives it (never once context has gone, nor when the
+// box goes with its parent unanswered). Nothing waits on the stack of
+// the caller, so a handler of pushed events asks this way and whatever
+// arrives meanwhile is handled as usual. The rule of one box at a time is
+// the same: while another box is open a question is refused at once
+// (done runs before this returns) and a notice is held.
+void UiMessageBoxAsync(QWidget* parent, const QString& text, MessageButtons buttons, QObject* context,
+                       std::function<void(int)> done = nullptr);
+
+// Whether a box of UiMessageBox or UiMessageBoxAsync is open (its answer
+// not given yet).
 bool IsMessageBoxOpen();
+// Whether a box's own event loop runs (a box of UiMessageBox, whose caller
+// waits below it on the stack): a window that would run a loop of its own
+// waits for it, never for a box shown without waiting.
+bool IsMessageBoxLoopRunning();
 // Runs work once no box of UiMessageBox is open: at once when none is,
 // else after the last one closed (in order; dropped when context is gone).
 // For a handler of pushed events that would open a window of its own.
 void RunWhenNoMessageBox(QObject* context, std::function<void()> work);
+// Runs work once no box's event loop runs: at once when none does, else
+// after it ended, while a box shown without waiting may stay open. For
+// work that must not wait for the operator's answer (the re-login).
+void RunWhenNoMessageBoxLoop(QObject* context, std::function<void()> work);

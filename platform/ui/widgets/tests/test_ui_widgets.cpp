@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QWidget>
 
@@ -107,6 +109,123 @@ TEST(MessageBoxServiceTest, ABoxNeverOpensInsideAnother)
     bool now = false;
     RunWhenNoMessageBox(qApp, [&] { now = true; });
     EXPECT_TRUE(now);
+}
+
+namespace {
+
+// Boxes shown without waiting: each stays open until the test answers.
+class OpenBoxes : public IMessageBoxService {
+public:
+    std::vector<QString> shown;
+    std::vector<std::function<void(int)>> open;
+    int MessageBox(QWidget*, const QString& text, MessageButtons) override
+    {
+        shown.push_back(text);
+        return IDOK;
+    }
+    void OpenMessageBox(QWidget*, const QString& text, MessageButtons, std::function<void(int)> done) override
+    {
+        shown.push_back(text);
+        open.push_back(std::move(done));
+    }
+    QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString SaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString FolderName(QWidget*, const QString&, const QString&) override { return {}; }
+};
+
+} // namespace
+
+TEST(MessageBoxServiceTest, ABoxShownWithoutWaitingKeepsTheRuleOfOneBoxAndLetsLoopsRun)
+{
+    OpenBoxes boxes;
+    CScopedMessageBoxService scoped(&boxes);
+    std::vector<int> answers;
+    auto context = std::make_unique<QObject>();
+    UiMessageBoxAsync(nullptr, "Take it off?", MessageButtons::OkCancel, context.get(),
+                      [&](int answer) { answers.push_back(answer); });
+    ASSERT_EQ(1u, boxes.open.size());
+    EXPECT_TRUE(answers.empty());
+    EXPECT_TRUE(IsMessageBoxOpen());
+    EXPECT_FALSE(IsMessageBoxLoopRunning());
+    // While it is open: a question is refused at once, a notice held.
+    UiMessageBoxAsync(nullptr, "Delete?", MessageButtons::YesNo, nullptr,
+                      [&](int answer) { answers.push_back(answer); });
+    EXPECT_EQ(IDCANCEL, UiMessageBox(nullptr, "Other?", MessageButtons::OkCancel));
+    UiMessageBoxAsync(nullptr, "Recording limit", MessageButtons::Ok, nullptr);
+    EXPECT_EQ(std::vector<int>{IDNO}, answers);
+    // Work that only must not run inside a box's loop runs now; work that
+    // waits for no box waits for the answer.
+    bool loopWork = false, boxWork = false;
+    RunWhenNoMessageBoxLoop(qApp, [&] { loopWork = true; });
+    RunWhenNoMessageBox(qApp, [&] { boxWork = true; });
+    EXPECT_TRUE(loopWork);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(boxWork);
+    EXPECT_EQ(std::vector<QString>{"Take it off?"}, boxes.shown);
+
+    // The answer reaches its caller; then the held notice (shown without
+    // waiting too), and once it is closed the waiting work.
+    auto done = std::move(boxes.open.front());
+    boxes.open.clear();
+    done(IDOK);
+    EXPECT_EQ((std::vector<int>{IDNO, IDOK}), answers);
+    for (int i = 0; i < 20 && boxes.open.empty(); ++i)
+        QCoreApplication::processEvents();
+    ASSERT_EQ((std::vector<QString>{"Take it off?", "Recording limit"}), boxes.shown);
+    EXPECT_FALSE(boxWork);
+    done = std::move(boxes.open.front());
+    boxes.open.clear();
+    done(IDOK);
+    for (int i = 0; i < 20 && !boxWork; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(boxWork);
+    EXPECT_FALSE(IsMessageBoxOpen());
+
+    // A caller gone before the answer hears nothing; the box still closes.
+    UiMessageBoxAsync(nullptr, "Again?", MessageButtons::OkCancel, context.get(),
+                      [&](int answer) { answers.push_back(answer); });
+    context.reset();
+    done = std::move(boxes.open.front());
+    boxes.open.clear();
+    done(IDOK);
+    EXPECT_EQ(2u, answers.size());
+    EXPECT_FALSE(IsMessageBoxOpen());
+}
+
+TEST(MessageBoxServiceTest, TheDesktopBoxShownWithoutWaitingAnswersByItsButton)
+{
+    auto parent = std::make_unique<QWidget>();
+    parent->show();
+    std::vector<int> answers;
+    UiMessageBoxAsync(parent.get(), "Take it off?", MessageButtons::OkCancel, parent.get(),
+                      [&](int answer) { answers.push_back(answer); });
+    auto* box = parent->findChild<QMessageBox*>();
+    ASSERT_NE(nullptr, box);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(IsMessageBoxOpen());
+    EXPECT_FALSE(IsMessageBoxLoopRunning());
+    box->button(QMessageBox::Ok)->click();
+    EXPECT_EQ(std::vector<int>{IDOK}, answers);
+    EXPECT_FALSE(IsMessageBoxOpen());
+
+    // Closed without a button: the refusing answer. Gone with its parent:
+    // no answer, and no box counted open.
+    UiMessageBoxAsync(parent.get(), "Delete?", MessageButtons::YesNo, parent.get(),
+                      [&](int answer) { answers.push_back(answer); });
+    box = nullptr;
+    for (QMessageBox* child : parent->findChildren<QMessageBox*>())
+        if (child->isVisible())
+            box = child;
+    ASSERT_NE(nullptr, box);
+    box->reject();
+    EXPECT_EQ((std::vector<int>{IDOK, IDNO}), answers);
+    UiMessageBoxAsync(parent.get(), "Again?", MessageButtons::OkCancel, parent.get(),
+                      [&](int answer) { answers.push_back(answer); });
+    EXPECT_TRUE(IsMessageBoxOpen());
+    parent.reset();
+    EXPECT_FALSE(IsMessageBoxOpen());
+    EXPECT_EQ(2u, answers.size());
 }
 
 // ---- Date and time boxes --------------------------------------------------------------
