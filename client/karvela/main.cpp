@@ -5,6 +5,7 @@
 #include "CDlgLogin.h"
 #include "CMainDialogRunner.h"
 #include "LocalUserDialogs.h"
+#include "WindowTitleFit.h"
 
 #include <QApplication>
 
@@ -13,6 +14,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // Without a sound server the sound libraries say so once, in plain words.
     InstallSoundServerNotice();
+    // Dialogs and message boxes show their whole title.
+    InstallWindowTitleFit();
     // The loader fills the device model; the session runs the main window.
     CClientLoadStore store;
     SetLoadStore(&store);

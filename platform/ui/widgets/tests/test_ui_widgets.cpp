@@ -1,12 +1,18 @@
 #include "CloseOnWmClose.h"
 #include "MessageBoxService.h"
+#include "QtTranslations.h"
 #include "RecordingMessageBoxes.h"
 #include "TimePickers.h"
 #include "WindowMessage.h"
+#include "WindowTitleFit.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDialog>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QTest>
 #include <QWidget>
@@ -17,6 +23,50 @@
 #include <vector>
 
 namespace {
+
+// Qt's standard button texts follow the program's language when Qt's
+// catalogue is there, and stay English, without an error, when it is not.
+TEST(QtTranslationsTest, QtTextsFollowTheLanguageAndStayEnglishWithoutTheCatalogue)
+{
+    auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+    EXPECT_FALSE(InstallQtTranslations("chinese", "/nonexistent/translations"));
+    EXPECT_EQ(cancel(), QStringLiteral("Cancel"));
+    EXPECT_FALSE(InstallQtTranslations("english"));
+    EXPECT_EQ(cancel(), QStringLiteral("Cancel"));
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!QFileInfo::exists(folder + QStringLiteral("/qtbase_zh_CN.qm")))
+        GTEST_SKIP() << "Qt's Chinese catalogue is not installed (qt6-translations-l10n)";
+    ASSERT_TRUE(InstallQtTranslations("chinese"));
+    EXPECT_EQ(cancel(), QString::fromUtf8("取消"));
+    // Back to English: the Chinese catalogue is taken away again.
+    EXPECT_FALSE(InstallQtTranslations("english"));
+    EXPECT_EQ(cancel(), QStringLiteral("Cancel"));
+}
+
+// A dialog or message box narrower than its title is widened when it shows,
+// and again when its title grows; one wide enough keeps its width.
+TEST(WindowTitleFitTest, DialogsAndMessageBoxesShowTheirWholeTitle)
+{
+    InstallWindowTitleFit();
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Vehicle control of a terminal with a long title"));
+    dialog.resize(120, 80);
+    dialog.show();
+    EXPECT_GE(dialog.width(), WindowTitleWidth(&dialog));
+    dialog.setWindowTitle(dialog.windowTitle() + QStringLiteral(" and a longer one still"));
+    EXPECT_GE(dialog.width(), WindowTitleWidth(&dialog));
+
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Dorvik - Recording to AVI, the conversion program"),
+                    QStringLiteral("Done."), QMessageBox::Ok);
+    box.show();
+    EXPECT_GE(box.width(), WindowTitleWidth(&box));
+
+    QDialog wide;
+    wide.setWindowTitle(QStringLiteral("Short"));
+    wide.resize(900, 80);
+    wide.show();
+    EXPECT_EQ(wide.width(), 900);
+}
 
 TEST(WindowMessageTest, WmCloseClosesAWidgetThatAsksForIt)
 {
