@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
+#include <QLabel>
+#include <QMessageBox>
 #include <QScreen>
 #include <QWidget>
 
@@ -20,7 +22,13 @@ void FitTitle(QWidget* window)
     const int needed = WindowTitleWidth(window);
     if (needed <= window->width())
         return;
-    // A message box keeps a fixed size: its width grows with it.
+    // A message box sets its own fixed size again on every layout request,
+    // from its layout's minimum width: its text grows, and with it the box.
+    if (auto* box = qobject_cast<QMessageBox*>(window)) {
+        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+            label->setMinimumWidth(label->width() + needed - box->width());
+    }
+    // A box of a fixed size (a message box) keeps it: its width grows with it.
     if (window->minimumWidth() == window->maximumWidth())
         window->setFixedWidth(needed);
     else

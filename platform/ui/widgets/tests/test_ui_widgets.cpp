@@ -3,6 +3,7 @@
 #include "QtTranslations.h"
 #include "RecordingMessageBoxes.h"
 #include "TimePickers.h"
+#include "WidgetTextCheck.h"
 #include "WindowMessage.h"
 #include "WindowTitleFit.h"
 
@@ -10,11 +11,15 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QTreeWidget>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -56,9 +61,24 @@ TEST(WindowTitleFitTest, DialogsAndMessageBoxesShowTheirWholeTitle)
     dialog.setWindowTitle(dialog.windowTitle() + QStringLiteral(" and a longer one still"));
     EXPECT_GE(dialog.width(), WindowTitleWidth(&dialog));
 
+    // A message box as the programs show one: over a window, run modally,
+    // with a style sheet (a message box sets its size again when its
+    // layout asks, as a style sheet's polish makes it).
     QMessageBox box(QMessageBox::Information, QStringLiteral("Dorvik - Recording to AVI, the conversion program"),
-                    QStringLiteral("Done."), QMessageBox::Ok);
+                    QStringLiteral("Done."), QMessageBox::Ok, &dialog);
+    box.setStyleSheet(QStringLiteral("QLabel { padding: 2px; }"));
+    int shownWidth = 0;
+    QTimer::singleShot(200, &box, [&] {
+        shownWidth = box.width();
+        box.accept();
+    });
+    box.exec();
+    EXPECT_GE(shownWidth, WindowTitleWidth(&box));
     box.show();
+    EXPECT_GE(box.width(), WindowTitleWidth(&box));
+    // A message box sets its size again on its layout's requests: it stays wide.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_GE(box.width(), WindowTitleWidth(&box));
 
     QDialog wide;
@@ -66,6 +86,45 @@ TEST(WindowTitleFitTest, DialogsAndMessageBoxesShowTheirWholeTitle)
     wide.resize(900, 80);
     wide.show();
     EXPECT_EQ(wide.width(), 900);
+}
+
+// The window check finds what an operator sees cut: a label its frame shows
+// only in part (a page wider than its frame), a tree cell whose name is
+// elided, and a read-only field too narrow for its value; the same widgets
+// with room pass.
+TEST(WindowTextCheckTest, FindsTextsCutByTheirParentsCellsAndFields)
+{
+    CLanguageTextSet texts;
+    const QStringList data = {"IC card authentication", "Heartbeat interval", "2026-12-01 08:30:00"};
+    QWidget window;
+    window.resize(400, 300);
+    auto* frame = new QFrame(&window);
+    frame->setGeometry(0, 0, 200, 100);
+    auto* label = new QLabel(QStringLiteral("Heartbeat interval"), frame);
+    label->setGeometry(150, 10, 150, 20);
+    auto* tree = new QTreeWidget(&window);
+    tree->setHeaderHidden(true);
+    tree->setGeometry(0, 120, 60, 100);
+    new QTreeWidgetItem(tree, QStringList{QStringLiteral("IC card authentication")});
+    auto* field = new QLineEdit(QStringLiteral("2026-12-01 08:30:00"), &window);
+    field->setReadOnly(true);
+    field->setGeometry(200, 120, 40, 24);
+    window.show();
+    QCoreApplication::processEvents();
+    const std::vector<std::string> misses = CheckWindowTexts(&window, texts, data);
+    auto found = [&](const char* what) {
+        return std::any_of(misses.begin(), misses.end(),
+                           [&](const std::string& miss) { return miss.find(what) != std::string::npos; });
+    };
+    EXPECT_TRUE(found("is cut by QFrame")) << JoinMisses(misses);
+    EXPECT_TRUE(found("the cell is cut")) << JoinMisses(misses);
+    EXPECT_TRUE(found("the read-only field is cut")) << JoinMisses(misses);
+
+    label->setGeometry(10, 10, 180, 20);
+    tree->setGeometry(0, 120, 390, 100);
+    field->setGeometry(10, 240, 380, 24);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(CheckWindowTexts(&window, texts, data).empty()) << JoinMisses(CheckWindowTexts(&window, texts, data));
 }
 
 TEST(WindowMessageTest, WmCloseClosesAWidgetThatAsksForIt)
