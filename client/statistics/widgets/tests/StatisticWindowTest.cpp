@@ -263,9 +263,10 @@ TEST_F(StatisticWindow, AnAlarmStatisticPagesThrough250Records)
         for (int row = 0; row < list->GetItemCount(); ++row)
             for (int column = 0; column < list->columnCount(); ++column) {
                 const QString cell = list->GetItemText(row, column);
-                if (!list->isColumnHidden(column) && !cell.isEmpty() && list->columnWidth(column) < 400)
+                if (!list->isColumnHidden(column) && !cell.isEmpty() && list->columnWidth(column) < 400) {
                     EXPECT_LE(metrics.horizontalAdvance(cell), list->columnWidth(column))
                         << "row " << row << ", column " << column << ": \"" << cell.toStdString() << "\" is cut";
+                }
             }
     }
     EXPECT_EQ(100, rowsAfter([&] { page->Buttons().next->click(); }));
