@@ -86,6 +86,7 @@ void CConvertApp::InitInstance(const std::string& programFolder)
     std::snprintf(key, sizeof key, "FILE%d", n);
     char name[260] = {};
     GetPrivateProfileStringA("LANGUAGE", key, "chinese", name, sizeof name, m_settingsPath.c_str());
+    m_languageName = name;
     CLanguageText::GetInstance()->Load(programFolder + "Language/Dorvik/" + name);
 }
 

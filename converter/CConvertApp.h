@@ -41,6 +41,8 @@ public:
     const std::string& ProgramFolder() const { return m_programFolder; }
     const std::string& SettingsPath() const { return m_settingsPath; }
     const std::string& OutputFolder() const { return m_outputFolder; }
+    // The name of the language folder the texts come from ("chinese", "english").
+    const std::string& LanguageName() const { return m_languageName; }
     // Stores a new output folder and writes it to CONFIG/PATH.
     void SetOutputFolder(const std::string& folder);
     // The style sheet of the skin ("Styles/Dorvik.qss" beside the program).
@@ -50,4 +52,5 @@ private:
     std::string m_programFolder;
     std::string m_settingsPath;
     std::string m_outputFolder;
+    std::string m_languageName;
 };

@@ -2,7 +2,9 @@
 #include "AppFolders.h"
 #include "CConvertApp.h"
 #include "CConvertDlg.h"
+#include "QtTranslations.h"
 #include "Quillan.h"
+#include "WindowTitleFit.h"
 
 #include <QApplication>
 
@@ -11,6 +13,10 @@ int main(int argc, char** argv)
     QApplication qapp(argc, argv);
     CConvertApp app;
     app.InitInstance(GetProgramFolder());
+    // Qt's own dialogs (the file dialog, the standard buttons) in the same
+    // language, and message boxes that show their whole title.
+    InstallQtTranslations(app.LanguageName());
+    InstallWindowTitleFit();
     qapp.setApplicationDisplayName(LangText(10004));
     qapp.setStyleSheet(app.StyleSheet());
     ASF_Initialize();

@@ -6,7 +6,7 @@ ZUQ_PACKAGES=(
   cmake ninja-build g++ ccache lld pkg-config git python3
   clang libclang-rt-14-dev clang-format-14
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-base-dev-tools
+  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
   fonts-wqy-microhei poppler-utils
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   libspandsp-dev qt6-multimedia-dev libxvidcore-dev

@@ -172,7 +172,12 @@ CSimDevices::CSimDevices(const CSimFleet& fleet)
 {
     for (const SimCompany& company : fleet.Companies())
         for (const SimDevice& device : company.devices) {
-            m_facts[device.idNo] = {device.id, device.type, device.channels, device.name};
+            auto text = [&](const char* key) {
+                const auto it = device.texts.find(key);
+                return it == device.texts.end() ? std::string() : it->second;
+            };
+            m_facts[device.idNo] = {device.id,   device.type,    device.channels,
+                                    device.name, text("driver"), text("authority")};
             if (device.type != 0x6201)
                 continue;
             std::vector<uint8_t> block = FromHex(device.paramBlockHex);
@@ -293,12 +298,16 @@ CSimDevices::Outcome CSimDevices::HandleCommand(int kind, const std::string& idN
             uint8_t* b = answer.body;
             const uint8_t head[] = {1, 26, 12, 1, 8, 30, 0, 0};
             memcpy(b, head, sizeof(head));
-            const std::string name = "Driver " + std::to_string(facts.id);
+            // The fleet's names, in the terminal's code page, each within
+            // its length byte's field.
+            const std::string name =
+                Utf8ToAnsi(facts.driver.empty() ? "Driver " + std::to_string(facts.id) : facts.driver, 20);
             b[8] = static_cast<uint8_t>(name.size());
             memcpy(b + 9, name.data(), name.size());
             const std::string cert = "QC" + idNo.substr(0, 18);
             memcpy(b + 9 + name.size(), cert.data(), cert.size());
-            const std::string authority = "Transport Office";
+            const std::string authority =
+                Utf8ToAnsi(facts.authority.empty() ? std::string("Transport Office") : facts.authority, 40);
             b[29 + name.size()] = static_cast<uint8_t>(authority.size());
             memcpy(b + 30 + name.size(), authority.data(), authority.size());
             const uint8_t validity[] = {30, 12, 31, 0, 0, 0};

@@ -68,6 +68,8 @@ private:
         int type = 0;
         int channels = 0;
         std::string name;
+        std::string driver;    // the fleet's driver name, empty for none (UTF-8)
+        std::string authority; // who issued the driver's certificate (UTF-8)
     };
     std::map<std::string, DeviceFacts> m_facts;
     std::map<std::string, std::vector<uint8_t>> m_paramBlocks;

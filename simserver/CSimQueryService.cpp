@@ -1,5 +1,7 @@
 #include "CSimQueryService.h"
 
+#include "CodePage.h"
+
 #include "CAVParse.h"
 #include "CSimDataServer.h"
 #include "CSimFleet.h"
@@ -328,9 +330,19 @@ constexpr int kUserLogs[][2] = {{1, 1}, {1, 2},  {1, 4}, {2, 1}, {2, 2}, {2, 3},
 // routeFleet, a device on a route reads its odometer at the day's first
 // and last second instead), the user logs filtered by type and event (-1
 // any).
+// A device's own text of the fleet (UTF-8), empty when it has none.
+std::string FleetDeviceText(const CSimFleet& fleet, const std::string& idNo, const char* key)
+{
+    const SimDevice* device = fleet.FindDevice(idNo);
+    if (!device)
+        return std::string();
+    const auto it = device->texts.find(key);
+    return it == device->texts.end() ? std::string() : it->second;
+}
+
 std::vector<std::vector<uint8_t>> OtherNomalRows(const OtherNomalKind& kind, const QueryConditions& c,
                                                  const std::vector<std::string>& devices, int perDevice,
-                                                 const CSimFleet* routeFleet)
+                                                 const CSimFleet* routeFleet, const CSimFleet& fleet)
 {
     std::vector<std::vector<uint8_t>> rows;
     const long span = RangeSeconds(c.begin, c.end);
@@ -404,7 +416,12 @@ std::vector<std::vector<uint8_t>> OtherNomalRows(const OtherNomalKind& kind, con
                 PutTime16(r, 0, at);
                 PutText(r, 16, "admin", 32);
                 PutText(r, 48, devices[v], 32);
-                PutText(r, 84, "control command " + std::to_string(i + 1), 1024);
+                {
+                    // The fleet's word for a command, in its language.
+                    const std::string word = FleetDeviceText(fleet, devices[v], "command");
+                    PutText(r, 84, Utf8ToAnsi((word.empty() ? "control command" : word) + " " + std::to_string(i + 1)),
+                            1024);
+                }
                 break;
             case 17:
                 PutText(r, 0, devices[v], 32);
@@ -433,10 +450,17 @@ std::vector<std::vector<uint8_t>> OtherNomalRows(const OtherNomalKind& kind, con
             case 20:
                 PutText(r, 0, devices[v], 32);
                 PutTime16(r, 32, at);
-                PutText(r, 48, "Driver " + std::to_string(v + 1), 32);
-                PutText(r, 80, "Card " + std::to_string(1000 + i), 32);
-                PutText(r, 112, i % 2 ? "Out" : "In", 32);
-                PutText(r, 144, "Gate " + std::to_string(i % 3 + 1), 32);
+                {
+                    // A learner's check-in: student number, name (the fleet's
+                    // driver of the vehicle, in the fleet's language), licence
+                    // class and enrolment date.
+                    const std::string driver = FleetDeviceText(fleet, devices[v], "driver");
+                    PutText(r, 48, "2026" + std::to_string(100000 + (v + 1) * 10 + static_cast<size_t>(i)).substr(1),
+                            32);
+                    PutText(r, 80, Utf8ToAnsi(driver.empty() ? "Driver " + std::to_string(v + 1) : driver, 31), 32);
+                    PutText(r, 112, i % 2 ? "C2" : "C1", 32);
+                    PutText(r, 144, "2026-03-0" + std::to_string(1 + (v + static_cast<size_t>(i)) % 9), 32);
+                }
                 break;
             default:
                 PutText(r, 0, devices[v], 32);
@@ -661,7 +685,7 @@ std::vector<uint8_t> CSimQueryService::BuildRows(const std::vector<uint8_t>& req
             return {};
         const std::vector<std::vector<uint8_t>> rows =
             OtherNomalRows(*kind, c, DevicesOf(m_fleet, c.idNos), settings.otherRowsPerDevice,
-                           settings.routeTrackMax > 0 ? &m_fleet : nullptr);
+                           settings.routeTrackMax > 0 ? &m_fleet : nullptr, m_fleet);
         // The page asked for: page x size rows on.
         const size_t size = c.pageSize ? c.pageSize : rows.size();
         const size_t first = std::min<size_t>(rows.size(), size_t{c.page} * size);

@@ -79,6 +79,8 @@ struct Texts {
     const char* line;    // "%d": the line's number
     const char* company; // "%d"
     const char* lineText;
+    const char* authority; // who issued the drivers' qualification certificates
+    const char* command;   // a control command of the device control log
 };
 
 std::string Plate(DemoFleetNames names, int n, int group, int inGroup)
@@ -134,11 +136,13 @@ void AppendDevice(std::string* out, DemoFleetNames names, const Texts& texts, in
            "    { \"id\": %d, \"name\": \"%s\", \"idNo\": \"%d\", \"group\": %d, \"channels\": 4, \"type\": %d,"
            " \"damage\": %d, \"damageS\": %d, \"maintenance\": %s,%s"
            " \"texts\": { \"company\": \"%s\", \"line\": \"%s\", \"sim\": \"139%08d\","
-           " \"driver\": \"%s\", \"phone\": \"0755%07d\", \"serial\": \"SN%06d\"%s },\n     ",
+           " \"driver\": \"%s\", \"authority\": \"%s\", \"command\": \"%s\", \"phone\": \"0755%07d\", \"serial\": "
+           "\"SN%06d\"%s },\n     ",
            1000 + n, Plate(names, n, group, inGroup).c_str(), 20000 + n, group, type,
            damaged ? (n % 26 == 0 ? 3 : 2) : 1, damaged ? 86400 * (1 + n % 5) + 3600 : 0,
            n % 19 == 0 ? "true" : "false", n % 23 == 0 ? " \"status1\": 2147483905," : "", company, lineText, n,
-           Driver(names, n).c_str(), n, n, names == DemoFleetNames::kChinese ? ", \"channel\": \"通道\"" : "");
+           Driver(names, n).c_str(), texts.authority, texts.command, n, n,
+           names == DemoFleetNames::kChinese ? ", \"channel\": \"通道\"" : "");
     Append(out,
            " \"online\": %s, \"obd\": %s, \"offlineEveryS\": %d, \"alarmEveryS\": %d, \"alarmType\": %d, "
            "\"alarmForS\": %d, \"alarmFirstS\": %d, \"phaseS\": %d }%s\n",
@@ -195,8 +199,9 @@ std::string MakeDemoFleet(int vehicles, int perGroup, DemoFleetNames names)
     if (vehicles < 1 || vehicles > kDemoFleetMaxVehicles || perGroup < 1)
         return {};
     const int groups = (vehicles + perGroup - 1) / perGroup;
-    const Texts texts = names == DemoFleetNames::kChinese ? Texts{"%d路", "城巴%d公司", "%d路"}
-                                                          : Texts{"Line %d", "City Bus %d", "L%d"};
+    const Texts texts = names == DemoFleetNames::kChinese
+                            ? Texts{"%d路", "城巴%d公司", "%d路", "深圳市交通运输局", "控制指令"}
+                            : Texts{"Line %d", "City Bus %d", "L%d", "Transport Office", "control command"};
     const City city = CityFor(groups);
     std::vector<Route> routes;
     routes.reserve(static_cast<size_t>(groups));

@@ -1,6 +1,7 @@
 #include "WidgetTextCheck.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QComboBox>
@@ -179,6 +180,10 @@ public:
                  QString("%1 is cut: it needs %2 pixels, it has %3").arg(what).arg(needed).arg(room));
     }
 
+    // A text its widget shows only in part for a reason of its own (cut by
+    // a parent, elided in a cell).
+    void Cut(const QWidget* widget, const QString& text, const QString& why) { Miss(widget, Shown(text), why); }
+
     std::vector<std::string> misses;
 
 private:
@@ -290,6 +295,71 @@ void CheckItems(CChecker& c, const QAbstractItemView* view)
     }
 }
 
+// The cells of a tree whose texts are elided in place (a tree without a
+// horizontal scroll bar of its own): the text, its check box and its icon
+// need more than the cell's room. Top-level rows and their children.
+void CheckTreeCells(CChecker& c, const QTreeView* tree)
+{
+    const QAbstractItemModel* model = tree->model();
+    if (!model || tree->textElideMode() == Qt::ElideNone)
+        return;
+    const QFontMetrics metrics(tree->font());
+    const int check = tree->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, tree) + 4;
+    const int margin = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+    std::vector<QModelIndex> parents{QModelIndex()};
+    for (int row = 0; row < model->rowCount() && row < 500; ++row)
+        parents.push_back(model->index(row, 0));
+    for (const QModelIndex& parent : parents) {
+        if (parent.isValid() && !tree->isExpanded(parent))
+            continue;
+        for (int row = 0; row < model->rowCount(parent) && row < 500; ++row) {
+            for (int column = 0; column < model->columnCount(parent); ++column) {
+                const QModelIndex index = model->index(row, column, parent);
+                const QRect rect = tree->visualRect(index);
+                const QString text = index.data(Qt::DisplayRole).toString();
+                if (rect.isEmpty() || text.isEmpty() || !tree->viewport()->rect().intersects(rect))
+                    continue;
+                int needed = metrics.horizontalAdvance(text) + margin;
+                if (index.data(Qt::CheckStateRole).isValid())
+                    needed += check;
+                if (!index.data(Qt::DecorationRole).isNull())
+                    needed += tree->iconSize().isValid() ? tree->iconSize().width() + 4 : 20;
+                if (needed > rect.width())
+                    c.Cut(tree, text,
+                          QString("the cell is cut: it needs %1 pixels, it has %2").arg(needed).arg(rect.width()));
+            }
+        }
+    }
+}
+
+// A widget its parents show only in part: its rectangle in the window, cut
+// down to each parent's, is smaller than the widget. What a scroll area
+// holds scrolls, and is left alone.
+void CheckNotCutByParents(CChecker& c, const QWidget* root, const QWidget* widget, const QString& text)
+{
+    if (widget == root)
+        return;
+    const QRect whole(widget->mapTo(root, QPoint(0, 0)), widget->size());
+    QRect visible = whole;
+    for (const QWidget* parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
+        if (qobject_cast<const QAbstractScrollArea*>(parent))
+            return;
+        visible &= parent == root ? root->rect() : QRect(parent->mapTo(root, QPoint(0, 0)), parent->size());
+        if (visible != whole) {
+            c.Cut(widget, text,
+                  QString("the widget is cut by %1: %2x%3 of its %4x%5 pixels show")
+                      .arg(Describe(parent))
+                      .arg(std::max(0, visible.width()))
+                      .arg(std::max(0, visible.height()))
+                      .arg(whole.width())
+                      .arg(whole.height()));
+            return;
+        }
+        if (parent == root)
+            return;
+    }
+}
+
 } // namespace
 
 CLanguageTextSet::CLanguageTextSet(const std::string& folder)
@@ -346,6 +416,17 @@ std::vector<std::string> CheckWindowTexts(const QWidget* root, const CLanguageTe
         if (widget->width() <= 0 || widget->height() <= 0)
             continue;
         if (auto* label = qobject_cast<const QLabel*>(widget))
+            CheckNotCutByParents(c, root, widget, label->text());
+        else if (auto* button = qobject_cast<const QAbstractButton*>(widget))
+            CheckNotCutByParents(c, root, widget, button->text());
+        else if (auto* box = qobject_cast<const QGroupBox*>(widget))
+            CheckNotCutByParents(c, root, widget, box->title());
+        else if (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QComboBox*>(widget) ||
+                 qobject_cast<const QAbstractItemView*>(widget))
+            CheckNotCutByParents(c, root, widget, QString());
+        if (auto* tree = qobject_cast<const QTreeView*>(widget))
+            CheckTreeCells(c, tree);
+        if (auto* label = qobject_cast<const QLabel*>(widget))
             CheckLabel(c, label);
         else if (auto* button = qobject_cast<const QAbstractButton*>(widget))
             CheckButton(c, button);
@@ -355,9 +436,15 @@ std::vector<std::string> CheckWindowTexts(const QWidget* root, const CLanguageTe
             CheckHeader(c, header);
         else if (auto* tabs = qobject_cast<const QTabBar*>(widget))
             CheckTabs(c, tabs);
-        else if (auto* edit = qobject_cast<const QLineEdit*>(widget))
+        else if (auto* edit = qobject_cast<const QLineEdit*>(widget)) {
             c.Script(edit, edit->text(), "the edit");
-        else if (auto* text = qobject_cast<const QTextEdit*>(widget))
+            // A read-only field shows a value the operator cannot scroll
+            // through by typing: all of it, inside its frame and margins.
+            if (edit->isReadOnly() && !edit->text().isEmpty() && edit->echoMode() == QLineEdit::Normal)
+                c.Room(edit, edit->text(), QFontMetrics(edit->font()).horizontalAdvance(edit->text()) + 8,
+                       edit->contentsRect().width() - edit->textMargins().left() - edit->textMargins().right(),
+                       "the read-only field");
+        } else if (auto* text = qobject_cast<const QTextEdit*>(widget))
             c.Script(text, text->toPlainText(), "the text");
         else if (auto* combo = qobject_cast<const QComboBox*>(widget)) {
             for (int i = 0; i < combo->count(); ++i)

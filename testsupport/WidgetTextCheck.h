@@ -17,7 +17,11 @@
 // A caption is cut when its font's width of the text (of its longest line)
 // passes the room its widget gives it: the contents rectangle of a label,
 // the size hint of a button or check box against its size, a header
-// section's size, a tab's rectangle.
+// section's size, a tab's rectangle, a read-only field's frame (its value
+// cannot be scrolled by typing), a tree cell's rectangle (a tree elides
+// its cells' texts in place). A caption, edit, choice or list is cut too when
+// its parents show only part of it (a page wider than the frame it lies
+// in); what a scroll area holds scrolls and is not cut.
 #pragma once
 
 #include <QString>

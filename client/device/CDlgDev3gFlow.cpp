@@ -12,8 +12,11 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace devkit;
 
@@ -423,6 +426,14 @@ bool CDlgDev3gFlowStatistic::event(QEvent* event)
     m_list->SetItemText(row, 3, QString::number(r.values[3]));
     m_list->SetItemText(row, 4, QString::number(r.values[1]));
     m_list->topLevelItem(row)->setIcon(0, DeviceTreeIcons().value(devimg::kDeviceOnline));
+    // The names' column grows to a long vehicle name (its icon beside it),
+    // up to a limit; it never shrinks.
+    constexpr int kWidestNamePx = 320;
+    const int icon = m_list->iconSize().isValid() ? m_list->iconSize().width()
+                                                  : m_list->style()->pixelMetric(QStyle::PM_SmallIconSize);
+    const int needed = m_list->fontMetrics().horizontalAdvance(Q(device->GetName())) + icon + 24;
+    if (needed > m_list->columnWidth(0))
+        m_list->setColumnWidth(0, std::min(needed, kWidestNamePx));
     return true;
 }
 

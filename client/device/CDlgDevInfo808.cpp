@@ -178,6 +178,7 @@ void CDlgDevInfo808::OnReply(const _IDNMngCmdMsg* message)
     FieldOf("firmware")->setText(Q(a.firmware));
     FieldOf("gnss")->setText(TextList(GnssTextIds(a.gnss)));
     FieldOf("comm")->setText(TextList(CommTextIds(a.comm)));
+    FitFieldsToTexts(this);
 }
 
 // ---- CDlgJt808DriverIndentity -----------------------------------------------------------------
@@ -266,6 +267,7 @@ bool CDlgJt808DriverIndentity::event(QEvent* event)
         FieldOf("authority")->setText(Q(d.authority));
         FieldOf("validity")->setText(Q(FormatBodyTime(d.validity)));
     }
+    FitFieldsToTexts(this);
     return true;
 }
 

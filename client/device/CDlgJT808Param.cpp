@@ -155,6 +155,9 @@ bool CDlgJT808Param::ShowBlock(const uint8_t* block, int length)
         layout->setContentsMargins(2, 2, 2, 2);
         layout->addWidget(m_pageWnd);
     }
+    // The frame keeps room for the pages (a frame narrower than they need
+    // cuts them off): the dialog grows with it.
+    m_frame->setMinimumSize(m_frame->minimumSize().expandedTo(m_frame->minimumSizeHint()));
     return true;
 }
 

@@ -14,6 +14,8 @@
 #include <QListWidget>
 #include <QTimeEdit>
 #include <QTreeWidget>
+
+#include <algorithm>
 #include <QVBoxLayout>
 
 using namespace devkit;
@@ -436,6 +438,11 @@ void CDlgJt808ZoneLine::OnAdd()
     if (Shape() == zone::kRoute)
         columns << QString::number(area.tooLong) << QString::number(area.tooShort);
     new QTreeWidgetItem(m_chosen, columns);
+    // Columns grow to the rows' texts (the times with their seconds); they
+    // never shrink under what the operator made them.
+    const QAbstractItemView* view = m_chosen;
+    for (int column = 0; column < m_chosen->columnCount(); ++column)
+        m_chosen->setColumnWidth(column, std::max(m_chosen->columnWidth(column), view->sizeHintForColumn(column)));
     m_areas.push_back(std::move(area));
     delete candidate;
     Edit(1502)->setText(QString::number(m_areas.back().number + 1));

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QString>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -58,6 +59,20 @@ inline QLineEdit* Field(QFormLayout* form, int label, const char* name, bool rea
     edit->setReadOnly(readOnly);
     form->addRow(T(label), edit);
     return edit;
+}
+
+// Widens the read-only fields to the texts a reply put in them (a date and
+// time, a name), at most maxPx each: a field shows its whole value.
+inline void FitFieldsToTexts(QWidget* dialog, int maxPx = 420)
+{
+    for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+        if (!edit->isReadOnly() || edit->text().isEmpty())
+            continue;
+        // The text, the edit's frame and its inner margins.
+        const int needed = edit->fontMetrics().horizontalAdvance(edit->text()) + 16;
+        if (needed > edit->minimumWidth())
+            edit->setMinimumWidth(std::min(needed, maxPx));
+    }
 }
 
 // The id-no a single-device reply names (its first result value).

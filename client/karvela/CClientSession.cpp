@@ -16,6 +16,7 @@
 #include "Miravel.h"
 #include "MiravelViewer.h"
 #include "Ostrana.h"
+#include "QtTranslations.h"
 #include "SkinStyleSheet.h"
 #include "Sollenta.h"
 #include "TickClock.h"
@@ -95,6 +96,9 @@ bool CClientSession::InitInstance()
     InstallSkinHooks();
     theApp.ApplyStartupSkin();
     theApp.LoadLanguage(theApp.GetLanguageFolder());
+    // Qt's own dialogs (standard buttons, file and print dialogs) speak the
+    // same language where Qt has its texts.
+    InstallQtTranslations(theApp.GetLanguageName());
     Step("language " + theApp.GetLanguageName());
     StartBrevant();
     if (theUIConfig.UI_RunOnlyOneProgram && !GuardSingleInstance())

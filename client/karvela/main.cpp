@@ -6,6 +6,7 @@
 #include "CMainDialogRunner.h"
 #include "LangMessageBox.h"
 #include "LocalUserDialogs.h"
+#include "WindowTitleFit.h"
 
 #include <QApplication>
 
@@ -16,6 +17,8 @@ int main(int argc, char** argv)
     InstallSoundServerNotice();
     // The boxes' standard buttons speak the client's language.
     InstallLangButtonTexts();
+    // Dialogs and message boxes show their whole title.
+    InstallWindowTitleFit();
     // The loader fills the device model; the session runs the main window.
     CClientLoadStore store;
     SetLoadStore(&store);

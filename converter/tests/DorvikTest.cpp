@@ -152,6 +152,7 @@ TEST_F(DorvikTest, MissingPathMakesTheOutputFolderAndFile2PicksEnglish)
     WriteIni("[LANGUAGE]\r\nLANG=2\r\nFILE1=chinese\r\nFILE2=english\r\n");
     CConvertApp app;
     app.InitInstance(Program());
+    EXPECT_EQ(app.LanguageName(), "english");
     EXPECT_EQ(app.OutputFolder(), Program() + "Output/");
     EXPECT_TRUE(fs::is_directory(m_folder / "Output"));
     EXPECT_EQ(LangText(10004).toStdString(), "Dorvik - Recording to AVI");
@@ -166,6 +167,7 @@ TEST_F(DorvikTest, DefaultLanguageIsChineseAndAMissingFileLeavesTextsEmpty)
 {
     CConvertApp app;
     app.InitInstance(Program());
+    EXPECT_EQ(app.LanguageName(), "chinese");
     EXPECT_EQ(LangText(10059), QString::fromUtf8("开始"));
     CLanguageText::Release();
     WriteIni("[LANGUAGE]\r\nLANG=3\r\n");
@@ -174,6 +176,7 @@ TEST_F(DorvikTest, DefaultLanguageIsChineseAndAMissingFileLeavesTextsEmpty)
     CLanguageText::Release();
     WriteIni("[LANGUAGE]\r\nLANG=3\r\nFILE3=klingon\r\n");
     app.InitInstance(Program());
+    EXPECT_EQ(app.LanguageName(), "klingon");
     EXPECT_TRUE(LangText(10059).isEmpty());
 }
 

@@ -43,7 +43,8 @@ void SetDefaultAudioBackend(AudioBackend backend);
 // Without a sound server Qt Multimedia prints warnings of its own on
 // standard error ("PulseAudioService: pa_context_connect() failed" and the
 // like) that tell an operator nothing. Once this is installed such a
-// warning becomes one plain line, the first time only ("Sound is off: ..."),
+// warning becomes one plain line of the program's log, the first time only
+// ("Karvela: sound is off: ..."),
 // handed to the message handler that was in place; every other message
 // goes there unchanged. The Qt output and input install it before their
 // first device look-up; a program may install it at its start. Installing

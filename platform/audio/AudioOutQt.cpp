@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -17,6 +18,16 @@ namespace {
 std::mutex g_noticeMutex;
 QtMessageHandler g_previousHandler = nullptr;
 std::atomic<bool> g_soundOffTold{false};
+
+// The one line: the program that says it, then the news in plain words.
+QString SoundOffNotice()
+{
+    QString program = QCoreApplication::applicationName();
+    if (program.isEmpty())
+        program = QString::fromLocal8Bit(program_invocation_short_name);
+    return program + QStringLiteral(": sound is off: no sound server is running, so alarms, live sound and voice "
+                                    "talk stay silent.");
+}
 
 void SoundServerNotice(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
@@ -35,9 +46,10 @@ void SoundServerNotice(QtMsgType type, const QMessageLogContext& context, const 
         pass(type, message);
         return;
     }
+    // A line of the program's log on the terminal, like the other lines
+    // there, named by the program: the operator's language is the windows'.
     if (!g_soundOffTold.exchange(true))
-        pass(QtWarningMsg, QStringLiteral("Sound is off: no sound server is running, so alarms, live sound "
-                                          "and voice talk stay silent."));
+        pass(QtWarningMsg, SoundOffNotice());
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // The demo fleet generator: its text for fixed arguments against a
 // committed golden file, the fleet it describes, and the arguments it
 // refuses.
+#include "CSimDevices.h"
 #include "CSimFleet.h"
+#include "CodePage.h"
 #include "CSimServer.h"
 #include "CSimVehicles.h"
 #include "QueryPackets.h"
@@ -149,6 +151,37 @@ TEST(SimDemoFleet, NamesBusesByPlateInTheDemosLanguage)
         EXPECT_EQ(c.road, DemoRoadName(c.names, company.groups.at(1).name));
         EXPECT_EQ(c.district, DemoDistrictName(c.names, company.groups.at(1).name));
         EXPECT_EQ(c.country, DemoCountryName(c.names));
+    }
+}
+
+// A terminal's driver identity names the fleet's driver and an issuing
+// authority in the demo's language, in the terminal's code page.
+TEST(SimDemoFleet, DriverIdentityNamesTheFleetsDriverInTheDemosLanguage)
+{
+    for (DemoFleetNames names : {DemoFleetNames::kEnglish, DemoFleetNames::kChinese}) {
+        CSimFleet fleet;
+        std::string error;
+        ASSERT_TRUE(fleet.LoadJson(MakeDemoFleet(10, 25, names), &error)) << error;
+        const SimDevice& device = fleet.Companies().at(0).devices.at(3);
+        CSimDevices devices(fleet);
+        std::vector<uint8_t> body(32 + sizeof(_tagJT808ConfigData), 0);
+        memcpy(body.data(), device.idNo.data(), device.idNo.size());
+        _tagJT808ConfigData request{};
+        request.messageId = 0x8702;
+        memcpy(body.data() + 32, &request, sizeof(request));
+        const CSimDevices::Outcome outcome = devices.HandleCommand(20, device.idNo, body.data(), body.size());
+        ASSERT_GE(outcome.answer.size(), sizeof(_tagJT808ConfigData));
+        _tagJT808ConfigData answer;
+        memcpy(&answer, outcome.answer.data(), sizeof(answer));
+        ASSERT_EQ(0x0702u, answer.messageId);
+        const uint8_t* b = answer.body;
+        const std::string name = AnsiToUtf8(std::string(reinterpret_cast<const char*>(b + 9), b[8]));
+        EXPECT_EQ(device.texts.at("driver"), name);
+        const size_t at = 29 + b[8];
+        const std::string authority = AnsiToUtf8(std::string(reinterpret_cast<const char*>(b + at + 1), b[at]));
+        EXPECT_EQ(names == DemoFleetNames::kChinese ? "深圳市交通运输局" : "Transport Office", authority);
+        // The device control log's commands are named in the language too.
+        EXPECT_EQ(names == DemoFleetNames::kChinese ? "控制指令" : "control command", device.texts.at("command"));
     }
 }
 

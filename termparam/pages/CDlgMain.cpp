@@ -4,10 +4,14 @@
 #include "PackedPages.h"
 #include "ParamPages.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QStyle>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -29,7 +33,6 @@ CDlgMain::CDlgMain(std::unique_ptr<ParamStore> store, QWidget* parent) : QWidget
 {
     setObjectName(QStringLiteral("1000"));
     setWindowTitle(PageText(10000));
-    setMinimumSize(kMinWidthPx, kMinHeightPx);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 9, 10, 9);
     m_tree = new QTreeWidget(this);
@@ -53,11 +56,24 @@ CDlgMain::CDlgMain(std::unique_ptr<ParamStore> store, QWidget* parent) : QWidget
         page->setObjectName(QString::fromLatin1(kPages[i].group));
         page->SetStore(m_store.get());
         page->hide();
+        // Hidden pages keep their room: the area fits the widest of them.
+        QSizePolicy policy = page->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        page->setSizePolicy(policy);
         pages->addWidget(page, 0, 0);
         SetChecked(item, page->LoadFromMap() != 0);
         m_pages[kPages[i].textId] = page;
         item->setData(0, kPageRole, QVariant::fromValue(static_cast<void*>(page)));
     }
+    // The tree as wide as its longest name (a check box and the indentation
+    // beside it), never narrower than the template's.
+    int treeWidth = kTreeWidthPx;
+    const QFontMetrics metrics(m_tree->font());
+    const int check = m_tree->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, m_tree);
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
+        treeWidth = std::max(treeWidth, metrics.horizontalAdvance(m_tree->topLevelItem(i)->text(0)) + check +
+                                            m_tree->indentation() + 2 * m_tree->frameWidth() + 16);
+    m_tree->setFixedWidth(treeWidth);
     m_tree->setCurrentItem(nullptr);
     m_tree->clearSelection();
     m_pages[kPages[0].textId]->show();
@@ -70,6 +86,11 @@ CDlgMain::~CDlgMain()
     for (auto& [id, page] : m_pages)
         delete page;
     m_pages.clear();
+}
+
+QSize CDlgMain::minimumSizeHint() const
+{
+    return QWidget::minimumSizeHint().expandedTo(QSize(kMinWidthPx, kMinHeightPx));
 }
 
 CDialogBase* CDlgMain::MakePage(int index)

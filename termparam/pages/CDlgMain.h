@@ -47,6 +47,10 @@ public:
     // Shows the page of textId as the tree's selection would.
     void SelectPage(int textId);
 
+    // Room for the widest page and the tree's longest name: the host's
+    // layout never squeezes a page under it (a squeezed page is cut).
+    QSize minimumSizeHint() const override;
+
 private:
     void OnSelectionChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
     CDialogBase* MakePage(int index);

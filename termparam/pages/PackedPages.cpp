@@ -4,12 +4,17 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using sollenta::CXListCtrl;
 
@@ -45,6 +50,22 @@ CDlgAlarm::CDlgAlarm(QWidget* parent) : CDialogBase("Alarm", parent)
             m_list->SetCellCheck(row, column, 0);
         m_list->SetRowData(row, uintptr_t(1) << (id - kFirstAlarmName));
     }
+    // Every column as wide as its title and the alarm names, and the list
+    // as wide as its columns: no name or title is cut.
+    const QFontMetrics metrics(m_list->font());
+    const QFontMetrics headerMetrics(m_list->horizontalHeader()->font());
+    const int padding = 2 * m_list->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, m_list) + 12;
+    int total = 0;
+    for (int column = 0; column < 6; ++column) {
+        int width = std::max(widths[column], headerMetrics.horizontalAdvance(PageText(11101 + column)) + padding);
+        if (column == 0)
+            for (int row = 0; row < m_list->rowCount(); ++row)
+                width = std::max(width, metrics.horizontalAdvance(m_list->GetCellText(row, 0)) + padding);
+        m_list->setColumnWidth(column, width);
+        total += width;
+    }
+    m_list->setMinimumWidth(total + 2 * m_list->frameWidth() +
+                            m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list));
 }
 
 void CDlgAlarm::ClearControls()

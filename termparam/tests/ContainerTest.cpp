@@ -3,9 +3,12 @@
 #include "Sollenta.h"
 
 #include "TestBytes.h"
+#include "AppFolders.h"
+#include "WidgetTextCheck.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -297,6 +300,18 @@ TEST(SollentaLibrary, ExportsTheSixFunctionsByNameAndNothingElse)
     EXPECT_EQ(ExportedNames(SOLLENTA_LIBRARY_PATH), expected);
 }
 
+// The block's own texts, shown in the pages' edits.
+const QStringList kBlockTexts = {"backup.example.com",
+                                 "ic.example.com",
+                                 "ic2.example.com",
+                                 "cmnet2",
+                                 "cmnet",
+                                 "secret2",
+                                 "secret",
+                                 "user2",
+                                 "user",
+                                 QString::fromUtf8("京A12345")};
+
 TEST(SollentaLibrary, ScreenshotsOfEveryPageInBothLanguages)
 {
     QDir().mkpath(QStringLiteral(ZUQ_SCREENSHOT_DIR));
@@ -310,8 +325,15 @@ TEST(SollentaLibrary, ScreenshotsOfEveryPageInBothLanguages)
         auto* tree = host.findChild<QTreeWidget*>(QStringLiteral("1001"));
         ASSERT_EQ(tree->topLevelItemCount(), 11);
         EXPECT_FALSE(tree->topLevelItem(0)->text(0).isEmpty());
+        // Every page in full: the tree's names, the pages' captions and the
+        // alarm list's names and titles whole and from the language's files.
+        const CLanguageTextSet texts(GetProgramFolder() + "808Config/Language/" + language);
+        ASSERT_FALSE(texts.Empty());
         for (int i = 0; i < 11; ++i) {
             tree->setCurrentItem(tree->topLevelItem(i));
+            QCoreApplication::processEvents();
+            SCOPED_TRACE(std::string(language) + " page " + std::to_string(10011 + i));
+            EXPECT_THAT_WINDOW_TEXTS(host, texts, kBlockTexts);
             const QImage image = host.grab().toImage();
             const QString path = QStringLiteral("%1/sollenta_%2_%3.png")
                                      .arg(QStringLiteral(ZUQ_SCREENSHOT_DIR), QLatin1String(language))

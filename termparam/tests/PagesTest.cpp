@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <QHeaderView>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -415,7 +417,17 @@ TEST(Pages, AlarmRowsAndBit31)
     EXPECT_EQ(list->GetRowData(0), 1u);
     EXPECT_EQ(list->GetRowData(31), 0x80000000u);
     EXPECT_EQ(list->GetColumnCount(), 6);
-    EXPECT_EQ(list->columnWidth(0), 130);
+    // The names' column: the template's 130 pixels at least, and room for
+    // the longest alarm name (none is cut); the other columns for their titles.
+    EXPECT_GE(list->columnWidth(0), 130);
+    for (int row = 0; row < 32; ++row)
+        EXPECT_LT(list->fontMetrics().horizontalAdvance(list->GetCellText(row, 0)), list->columnWidth(0)) << row;
+    for (int column = 1; column < 6; ++column) {
+        EXPECT_GE(list->columnWidth(column), 60) << column;
+        EXPECT_LT(list->horizontalHeader()->fontMetrics().horizontalAdvance(list->horizontalHeaderItem(column)->text()),
+                  list->columnWidth(column))
+            << column;
+    }
     page.Load("Alarm", {{0x50, "-2147483648"}, {0x54, "3"}});
     page.widget->LoadFromMap();
     for (int row = 0; row < 32; ++row) {

@@ -491,6 +491,42 @@ QLineEdit* PageEdit(QWidget* pages, const char* name)
 
 } // namespace
 
+// Every page of a terminal's parameters shows whole in the dialog, in both
+// languages: the pages are never squeezed into a frame narrower than they
+// need (which cut their right side off), the tree's names and the alarm
+// list's titles are whole, and every caption is a text of the languages.
+TEST_F(DeviceCommandsTest, TheTerminalParameterPagesShowWholeInBothLanguages)
+{
+    for (const char* language : {"english", "chinese"}) {
+        SCOPED_TRACE(language);
+        ASSERT_EQ(JT808CFG_SetLanguage(language), 1);
+        theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/" + language);
+        CLanguageTextSet texts(theApp.GetProgramFolder() + "Language/" + language);
+        texts.AddFolder(theApp.GetProgramFolder() + "808Config/Language/" + language);
+        CDlgJT808Param dialog;
+        dialog.m_nDevId = 1;
+        dialog.OnInitDialog();
+        dialog.show();
+        ASSERT_TRUE(PumpUntil([&] { return dialog.PageWindow() != nullptr; }));
+        QApplication::processEvents();
+        auto* tree = dialog.PageWindow()->findChild<QTreeWidget*>(QStringLiteral("1001"));
+        ASSERT_TRUE(tree);
+        ASSERT_EQ(tree->topLevelItemCount(), 11);
+        const QStringList data = {QString::fromStdString(CVMgrDevice::GetInstance()->FindDevice(1)->GetName()),
+                                  QStringLiteral("cmnet")};
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            tree->setCurrentItem(tree->topLevelItem(i));
+            QApplication::processEvents();
+            SCOPED_TRACE(tree->topLevelItem(i)->text(0).toStdString());
+            EXPECT_THAT_WINDOW_TEXTS(dialog, texts, data);
+        }
+        Screenshot(dialog, QStringLiteral("CDlgJT808Param_pages_%1").arg(language));
+        dialog.hide();
+    }
+    JT808CFG_SetLanguage("english");
+    theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/english");
+}
+
 TEST_F(DeviceCommandsTest, TheRecorderPagesNameEverySectionAndKeyInTheLanguage)
 {
     // The recorders' own keys (IdNo, Apn, OverSpeed, ...) never show: each

@@ -197,6 +197,7 @@ void CDlgStatisticConditionBase::FormatRow(const CVDvsDevice* device, const _IDN
     for (size_t c = 1; c < texts.size(); ++c)
         if (!texts[c].empty())
             list->SetItemText(row, static_cast<int>(c), Q(texts[c]));
+    WidenStatColumns(list, texts);
 }
 
 void CDlgStatisticConditionBase::RestoreCondition(int selKind, int selId, int)

@@ -10,9 +10,12 @@
 #include "LangMessageBox.h"
 #include "StatisticServices.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <algorithm>
 
 QString LangQ(int id)
 {
@@ -138,7 +141,28 @@ int AddStatRow(CXListCtrl* list, const std::vector<std::string>& texts)
     for (size_t c = 1; c < texts.size(); ++c)
         if (!texts[c].empty())
             list->SetItemText(row, static_cast<int>(c), Q(texts[c]));
+    WidenStatColumns(list, texts);
     return row;
+}
+
+void WidenStatColumns(CXListCtrl* list, const std::vector<std::string>& texts)
+{
+    // A column narrower than a row's text (a time with its seconds, an
+    // alarm's name in a wider font than the columns were measured in)
+    // grows to show it, up to a limit; columns never shrink, hidden ones
+    // stay hidden.
+    constexpr int kWidestColumnPx = 400;
+    constexpr int kCellMarginPx = 12;
+    const QFontMetrics metrics(list->font());
+    const int columns = std::min(static_cast<int>(texts.size()), list->columnCount());
+    for (int c = 0; c < columns; ++c) {
+        const int width = list->columnWidth(c);
+        if (texts[static_cast<size_t>(c)].empty() || list->isColumnHidden(c) || width <= 0 || width >= kWidestColumnPx)
+            continue;
+        const int needed = metrics.horizontalAdvance(Q(texts[static_cast<size_t>(c)])) + kCellMarginPx;
+        if (needed > width)
+            list->setColumnWidth(c, std::min(needed, kWidestColumnPx));
+    }
 }
 
 void FillLastColumn(CXListCtrl* list, int visibleColumns)

@@ -70,7 +70,11 @@ int ShowVehicleSelection(CVMgrDevice* model, QLabel* label, QLineEdit* box, int 
 // The visible columns, then the two hidden data and state columns.
 void InitStatColumns(CXListCtrl* list, const std::vector<StatColumn>& columns);
 // Appends a row with the texts; returns its index.
+// Columns narrower than a row's text grow to show it.
 int AddStatRow(CXListCtrl* list, const std::vector<std::string>& texts);
+// Widens the visible columns a row's texts do not fit (never beyond 400
+// pixels, never narrower).
+void WidenStatColumns(CXListCtrl* list, const std::vector<std::string>& texts);
 // The last visible column widened to fill the list (at least 100 pixels).
 void FillLastColumn(CXListCtrl* list, int visibleColumns);
 

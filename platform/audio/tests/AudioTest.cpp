@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QString>
 #include <utility>
 #include <vector>
 
+#include <cerrno>
 #include <cmath>
 
 namespace {
@@ -195,7 +197,14 @@ TEST(SoundServerNotice, SaysOnceInPlainWordsThatSoundIsOff)
     int notices = 0;
     for (const auto& [type, text] : g_messages) {
         EXPECT_FALSE(text.contains(QLatin1String("PulseAudioService"))) << text.toStdString();
-        notices += text.startsWith(QLatin1String("Sound is off:"));
+        if (text.contains(QLatin1String("sound is off:"))) {
+            ++notices;
+            // Named by the program, as the other lines of its log.
+            const QString program = QCoreApplication::applicationName().isEmpty()
+                                        ? QString::fromLocal8Bit(program_invocation_short_name)
+                                        : QCoreApplication::applicationName();
+            EXPECT_TRUE(text.startsWith(program + QLatin1String(": sound is off:"))) << text.toStdString();
+        }
     }
     EXPECT_LE(notices, 1);
     ASSERT_FALSE(g_messages.empty());

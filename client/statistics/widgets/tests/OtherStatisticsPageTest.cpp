@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QTemporaryDir>
@@ -235,6 +236,37 @@ TEST_F(OtherStatisticsPage, AFullPageEnablesOnlyNextAndBadTimesStartNothing)
     EXPECT_FALSE(page->IsQuerying());
     ASSERT_EQ(m_boxes.texts.size(), 1u);
     EXPECT_EQ(m_boxes.texts[0], QString::fromStdString(GetLangText(35009)));
+}
+
+// A result's cells show their whole texts: a column narrower than its rows'
+// times or alarm names grows to fit them, in both languages.
+TEST_F(OtherStatisticsPage, ResultColumnsShowTheirWholeTexts)
+{
+    for (const char* language : {"english", "chinese"}) {
+        theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/" + language);
+        m_window = std::make_unique<CDlgStatistic>();
+        m_window->resize(1280, 720);
+        m_window->show();
+        for (const auto& [text, kind] : std::vector<std::pair<int, int>>{{80167, 37}, {89054, 27}, {89098, 33}}) {
+            CDlgStatisticOtherNomal* page = Open(text, kind);
+            ASSERT_NE(page, nullptr);
+            page->OnChooseVehicle();
+            ASSERT_TRUE(RunQuery(page));
+            CXListCtrl* list = page->List();
+            ASSERT_GT(list->GetItemCount(), 0);
+            const QFontMetrics metrics(list->font());
+            for (int row = 0; row < list->GetItemCount(); ++row)
+                for (int column = 0; column < list->columnCount(); ++column) {
+                    const QString cell = list->GetItemText(row, column);
+                    if (list->isColumnHidden(column) || cell.isEmpty() || list->columnWidth(column) >= 400)
+                        continue;
+                    EXPECT_LE(metrics.horizontalAdvance(cell), list->columnWidth(column))
+                        << language << " page " << kind << ", row " << row << ", column " << column << ": \""
+                        << cell.toStdString() << "\" is cut";
+                }
+        }
+    }
+    theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/english");
 }
 
 TEST_F(OtherStatisticsPage, ScreenshotsOfTheOtherReportsInChinese)

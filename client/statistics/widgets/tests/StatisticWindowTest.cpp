@@ -27,6 +27,7 @@
 #include "TextFormat.h"
 #include "TrackStatistics.h"
 
+#include <QFontMetrics>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -254,6 +255,20 @@ TEST_F(StatisticWindow, AnAlarmStatisticPagesThrough250Records)
     EXPECT_EQ("Bus 1-1", page->List()->GetItemText(0, 1).toStdString());
     EXPECT_EQ("ZUQ Bus", page->List()->GetItemText(0, 2).toStdString());
     Shot(m_window.get(), "emergency_en");
+    // Every cell shows its whole text: the times with their seconds and the
+    // alarms' names widen their columns.
+    {
+        CXListCtrl* list = page->List();
+        const QFontMetrics metrics(list->font());
+        for (int row = 0; row < list->GetItemCount(); ++row)
+            for (int column = 0; column < list->columnCount(); ++column) {
+                const QString cell = list->GetItemText(row, column);
+                if (!list->isColumnHidden(column) && !cell.isEmpty() && list->columnWidth(column) < 400) {
+                    EXPECT_LE(metrics.horizontalAdvance(cell), list->columnWidth(column))
+                        << "row " << row << ", column " << column << ": \"" << cell.toStdString() << "\" is cut";
+                }
+            }
+    }
     EXPECT_EQ(100, rowsAfter([&] { page->Buttons().next->click(); }));
     EXPECT_TRUE(page->Buttons().previous->isEnabled());
     EXPECT_TRUE(page->Buttons().next->isEnabled());

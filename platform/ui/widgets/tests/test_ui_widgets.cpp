@@ -1,16 +1,27 @@
 #include "CloseOnWmClose.h"
 #include "MessageBoxService.h"
+#include "QtTranslations.h"
 #include "RecordingMessageBoxes.h"
 #include "TimePickers.h"
+#include "WidgetTextCheck.h"
 #include "WindowMessage.h"
+#include "WindowTitleFit.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QTreeWidget>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -19,6 +30,104 @@
 #include <vector>
 
 namespace {
+
+// Qt's standard button texts follow the program's language when Qt's
+// catalogue is there, and stay English, without an error, when it is not.
+TEST(QtTranslationsTest, QtTextsFollowTheLanguageAndStayEnglishWithoutTheCatalogue)
+{
+    auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+    EXPECT_FALSE(InstallQtTranslations("chinese", "/nonexistent/translations"));
+    EXPECT_EQ(cancel(), QStringLiteral("Cancel"));
+    EXPECT_FALSE(InstallQtTranslations("english"));
+    EXPECT_EQ(cancel(), QStringLiteral("Cancel"));
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!QFileInfo::exists(folder + QStringLiteral("/qtbase_zh_CN.qm")))
+        GTEST_SKIP() << "Qt's Chinese catalogue is not installed (qt6-translations-l10n)";
+    ASSERT_TRUE(InstallQtTranslations("chinese"));
+    EXPECT_EQ(cancel(), QString::fromUtf8("取消"));
+    // Back to English: the Chinese catalogue is taken away again.
+    EXPECT_FALSE(InstallQtTranslations("english"));
+    EXPECT_EQ(cancel(), QStringLiteral("Cancel"));
+}
+
+// A dialog or message box narrower than its title is widened when it shows,
+// and again when its title grows; one wide enough keeps its width.
+TEST(WindowTitleFitTest, DialogsAndMessageBoxesShowTheirWholeTitle)
+{
+    InstallWindowTitleFit();
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Vehicle control of a terminal with a long title"));
+    dialog.resize(120, 80);
+    dialog.show();
+    EXPECT_GE(dialog.width(), WindowTitleWidth(&dialog));
+    dialog.setWindowTitle(dialog.windowTitle() + QStringLiteral(" and a longer one still"));
+    EXPECT_GE(dialog.width(), WindowTitleWidth(&dialog));
+
+    // A message box as the programs show one: over a window, run modally,
+    // with a style sheet (a message box sets its size again when its
+    // layout asks, as a style sheet's polish makes it).
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Dorvik - Recording to AVI, the conversion program"),
+                    QStringLiteral("Done."), QMessageBox::Ok, &dialog);
+    box.setStyleSheet(QStringLiteral("QLabel { padding: 2px; }"));
+    int shownWidth = 0;
+    QTimer::singleShot(200, &box, [&] {
+        shownWidth = box.width();
+        box.accept();
+    });
+    box.exec();
+    EXPECT_GE(shownWidth, WindowTitleWidth(&box));
+    box.show();
+    EXPECT_GE(box.width(), WindowTitleWidth(&box));
+    // A message box sets its size again on its layout's requests: it stays wide.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_GE(box.width(), WindowTitleWidth(&box));
+
+    QDialog wide;
+    wide.setWindowTitle(QStringLiteral("Short"));
+    wide.resize(900, 80);
+    wide.show();
+    EXPECT_EQ(wide.width(), 900);
+}
+
+// The window check finds what an operator sees cut: a label its frame shows
+// only in part (a page wider than its frame), a tree cell whose name is
+// elided, and a read-only field too narrow for its value; the same widgets
+// with room pass.
+TEST(WindowTextCheckTest, FindsTextsCutByTheirParentsCellsAndFields)
+{
+    CLanguageTextSet texts;
+    const QStringList data = {"IC card authentication", "Heartbeat interval", "2026-12-01 08:30:00"};
+    QWidget window;
+    window.resize(400, 300);
+    auto* frame = new QFrame(&window);
+    frame->setGeometry(0, 0, 200, 100);
+    auto* label = new QLabel(QStringLiteral("Heartbeat interval"), frame);
+    label->setGeometry(150, 10, 150, 20);
+    auto* tree = new QTreeWidget(&window);
+    tree->setHeaderHidden(true);
+    tree->setGeometry(0, 120, 60, 100);
+    new QTreeWidgetItem(tree, QStringList{QStringLiteral("IC card authentication")});
+    auto* field = new QLineEdit(QStringLiteral("2026-12-01 08:30:00"), &window);
+    field->setReadOnly(true);
+    field->setGeometry(200, 120, 40, 24);
+    window.show();
+    QCoreApplication::processEvents();
+    const std::vector<std::string> misses = CheckWindowTexts(&window, texts, data);
+    auto found = [&](const char* what) {
+        return std::any_of(misses.begin(), misses.end(),
+                           [&](const std::string& miss) { return miss.find(what) != std::string::npos; });
+    };
+    EXPECT_TRUE(found("is cut by QFrame")) << JoinMisses(misses);
+    EXPECT_TRUE(found("the cell is cut")) << JoinMisses(misses);
+    EXPECT_TRUE(found("the read-only field is cut")) << JoinMisses(misses);
+
+    label->setGeometry(10, 10, 180, 20);
+    tree->setGeometry(0, 120, 390, 100);
+    field->setGeometry(10, 240, 380, 24);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(CheckWindowTexts(&window, texts, data).empty()) << JoinMisses(CheckWindowTexts(&window, texts, data));
+}
 
 TEST(WindowMessageTest, WmCloseClosesAWidgetThatAsksForIt)
 {
