@@ -1,7 +1,6 @@
 #include "MapLayers.h"
 
-#include <gdal.h>
-#include <ogr_api.h>
+#include "GdalCalls.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,15 +20,15 @@ constexpr size_t kMaxGeosetLineBytes = 4096;
 void RegisterOgr()
 {
     static std::once_flag once;
-    std::call_once(once, [] { GDALAllRegister(); });
+    std::call_once(once, [] { gdalcall::GDALAllRegister(); });
 }
 
 void AddPoints(OGRGeometryH geometry, std::vector<MapLonLat>* part)
 {
-    const int count = OGR_G_GetPointCount(geometry);
+    const int count = gdalcall::OGR_G_GetPointCount(geometry);
     part->reserve(part->size() + count);
     for (int i = 0; i < count; ++i)
-        part->push_back({OGR_G_GetX(geometry, i), OGR_G_GetY(geometry, i)});
+        part->push_back({gdalcall::OGR_G_GetX(geometry, i), gdalcall::OGR_G_GetY(geometry, i)});
 }
 
 // Flattens a geometry into the feature's parts.
@@ -37,10 +36,10 @@ void AddGeometry(OGRGeometryH geometry, MapFeature* feature, int depth = 0)
 {
     if (!geometry || depth > 8)
         return;
-    switch (wkbFlatten(OGR_G_GetGeometryType(geometry))) {
+    switch (gdalcall::OGR_GT_Flatten(gdalcall::OGR_G_GetGeometryType(geometry))) {
     case wkbPoint:
         feature->kind = MapFeature::Kind::Point;
-        feature->parts.push_back({{OGR_G_GetX(geometry, 0), OGR_G_GetY(geometry, 0)}});
+        feature->parts.push_back({{gdalcall::OGR_G_GetX(geometry, 0), gdalcall::OGR_G_GetY(geometry, 0)}});
         return;
     case wkbLineString:
         feature->kind = MapFeature::Kind::Line;
@@ -49,51 +48,52 @@ void AddGeometry(OGRGeometryH geometry, MapFeature* feature, int depth = 0)
         return;
     case wkbPolygon:
         feature->kind = MapFeature::Kind::Area;
-        for (int i = 0; i < OGR_G_GetGeometryCount(geometry); ++i) {
+        for (int i = 0; i < gdalcall::OGR_G_GetGeometryCount(geometry); ++i) {
             feature->parts.emplace_back();
-            AddPoints(OGR_G_GetGeometryRef(geometry, i), &feature->parts.back());
+            AddPoints(gdalcall::OGR_G_GetGeometryRef(geometry, i), &feature->parts.back());
         }
         return;
     default:
-        for (int i = 0; i < OGR_G_GetGeometryCount(geometry); ++i)
-            AddGeometry(OGR_G_GetGeometryRef(geometry, i), feature, depth + 1);
+        for (int i = 0; i < gdalcall::OGR_G_GetGeometryCount(geometry); ++i)
+            AddGeometry(gdalcall::OGR_G_GetGeometryRef(geometry, i), feature, depth + 1);
         return;
     }
 }
 
 std::string FirstTextField(OGRFeatureH feature)
 {
-    OGRFeatureDefnH definition = OGR_F_GetDefnRef(feature);
-    for (int i = 0; i < OGR_FD_GetFieldCount(definition); ++i)
-        if (OGR_Fld_GetType(OGR_FD_GetFieldDefn(definition, i)) == OFTString)
-            return OGR_F_IsFieldSetAndNotNull(feature, i) ? OGR_F_GetFieldAsString(feature, i) : "";
+    OGRFeatureDefnH definition = gdalcall::OGR_F_GetDefnRef(feature);
+    for (int i = 0; i < gdalcall::OGR_FD_GetFieldCount(definition); ++i)
+        if (gdalcall::OGR_Fld_GetType(gdalcall::OGR_FD_GetFieldDefn(definition, i)) == OFTString)
+            return gdalcall::OGR_F_IsFieldSetAndNotNull(feature, i) ? gdalcall::OGR_F_GetFieldAsString(feature, i) : "";
     return {};
 }
 
 bool LoadDataSource(const std::string& path, std::vector<MapVectorLayer>* layers, std::string* error)
 {
     RegisterOgr();
-    GDALDatasetH source = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+    GDALDatasetH source =
+        gdalcall::GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
     if (!source) {
         *error = "cannot read " + path;
         return false;
     }
-    for (int l = 0; l < GDALDatasetGetLayerCount(source); ++l) {
-        OGRLayerH layer = GDALDatasetGetLayer(source, l);
+    for (int l = 0; l < gdalcall::GDALDatasetGetLayerCount(source); ++l) {
+        OGRLayerH layer = gdalcall::GDALDatasetGetLayer(source, l);
         MapVectorLayer out;
-        out.name = OGR_L_GetName(layer);
-        OGR_L_ResetReading(layer);
-        while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
+        out.name = gdalcall::OGR_L_GetName(layer);
+        gdalcall::OGR_L_ResetReading(layer);
+        while (OGRFeatureH feature = gdalcall::OGR_L_GetNextFeature(layer)) {
             MapFeature one;
-            AddGeometry(OGR_F_GetGeometryRef(feature), &one);
+            AddGeometry(gdalcall::OGR_F_GetGeometryRef(feature), &one);
             one.name = FirstTextField(feature);
             if (!one.parts.empty())
                 out.features.push_back(std::move(one));
-            OGR_F_Destroy(feature);
+            gdalcall::OGR_F_Destroy(feature);
         }
         layers->push_back(std::move(out));
     }
-    GDALClose(source);
+    gdalcall::GDALClose(source);
     return true;
 }
 

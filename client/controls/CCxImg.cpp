@@ -1,5 +1,8 @@
 #include "CCxImg.h"
 
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHash>
 #include <QImageReader>
 #include <QPainter>
 
@@ -9,6 +12,23 @@ namespace {
 
 std::mutex g_liveLock;
 int g_liveCount = 0; // guarded by g_liveLock
+
+// Pictures already read, by path: the same skin file is drawn by every
+// button and cell of its kind (hundreds at a start), decoded once and
+// shared. An entry is used while its file keeps its size and time.
+struct LoadedPicture {
+    QDateTime modified;
+    qint64 size = 0;
+    QImage image;
+    bool alpha = false;
+};
+constexpr int kMaxLoadedPictures = 512;
+std::mutex g_picturesLock;
+QHash<QString, LoadedPicture>& LoadedPictures() // guarded by g_picturesLock
+{
+    static QHash<QString, LoadedPicture> pictures;
+    return pictures;
+}
 
 } // namespace
 
@@ -58,6 +78,20 @@ QImage CCxImg::Premultiply(const QImage& image)
 int CCxImg::LoadFile(const QString& path)
 {
     Release();
+    const QFileInfo file(path);
+    if (!file.isFile())
+        return 0;
+    const QDateTime modified = file.lastModified();
+    const qint64 size = file.size();
+    {
+        std::lock_guard<std::mutex> guard(g_picturesLock);
+        auto found = LoadedPictures().constFind(path);
+        if (found != LoadedPictures().constEnd() && found->modified == modified && found->size == size) {
+            m_image = found->image;
+            m_alpha = found->alpha;
+            return 1;
+        }
+    }
     QImageReader reader(path);
     reader.setAutoTransform(false);
     QImage loaded = reader.read();
@@ -69,6 +103,10 @@ int CCxImg::LoadFile(const QString& path)
         Release();
         return 0;
     }
+    std::lock_guard<std::mutex> guard(g_picturesLock);
+    if (LoadedPictures().size() >= kMaxLoadedPictures)
+        LoadedPictures().clear();
+    LoadedPictures().insert(path, LoadedPicture{modified, size, m_image, m_alpha});
     return 1;
 }
 

@@ -14,31 +14,19 @@ namespace {
 // A model holding the list, filled by one merge (one index build).
 std::unique_ptr<CVMgrDevice> MakeModel(const DeviceListData& list)
 {
-    std::vector<std::unique_ptr<CVDvsDevice>> devices;
-    std::vector<std::unique_ptr<CVDevGroup>> groups;
-    CVMgrDevice::DeviceMap deviceMap;
-    CVMgrDevice::GroupMap groupMap;
-    for (const auto& [id, info] : list.devices) {
-        devices.push_back(std::make_unique<CVDvsDevice>(info));
-        deviceMap.emplace(id, devices.back().get());
-    }
-    for (const auto& [id, info] : list.groups) {
-        groups.push_back(std::make_unique<CVDevGroup>(info));
-        groupMap.emplace(id, groups.back().get());
-    }
     auto model = std::make_unique<CVMgrDevice>();
-    model->Merge(deviceMap, groupMap);
+    model->Merge(list.devices, list.groups);
     return model;
 }
 
 } // namespace
 
+// The records go straight into the model: one copy of each, made on the
+// download thread (a list of 10,000 devices is 13 MB).
 void CClientLoadStore::MergeDeviceList(const DeviceListData& list)
 {
-    if (CVMgrDevice* model = CVMgrDevice::GetInstance()) {
-        std::unique_ptr<CVMgrDevice> loaded = MakeModel(list);
-        model->MergeFrom(*loaded);
-    }
+    if (CVMgrDevice* model = CVMgrDevice::GetInstance())
+        model->Merge(list.devices, list.groups);
 }
 
 void CClientLoadStore::PostDeviceList(QObject* target, unsigned message, std::unique_ptr<DeviceListData> list)

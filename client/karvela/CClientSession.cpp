@@ -33,6 +33,9 @@
 
 #include <atomic>
 #include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -118,6 +121,7 @@ bool CClientSession::InitInstance()
         return false;
     }
     StartLoggedInSession();
+    ReturnFreedMemory();
     RunMainWindow();
     EndSession();
     return false;
@@ -186,6 +190,17 @@ void CClientSession::StartLoggedInSession()
     theApp.SetRenderModeHook([context](int rgb16, int d3d9) { DXL_SetDisplayMode(context, rgb16, d3d9); });
     DXL_SetDisplayMode(m_mediaContext, theApp.GetDDrawRGB16(), theApp.GetD3D9());
     Step("libraries started");
+}
+
+// The login's downloads leave their buffers and the loader's copy of the
+// device list (13 MB at 10,000 devices) freed in the download threads'
+// heaps, where the allocator keeps them resident: the pages are handed back
+// before the main window is built.
+void CClientSession::ReturnFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 void CClientSession::RunMainWindow()

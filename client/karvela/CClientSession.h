@@ -59,6 +59,7 @@ private:
     void StartBrevant();
     bool GuardSingleInstance();
     void StartLoggedInSession();
+    void ReturnFreedMemory();
     void RunMainWindow();
     void EndSession();
 

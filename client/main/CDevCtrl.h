@@ -42,6 +42,13 @@ public:
     virtual void ReorderChildren(DevTreeItem parent, const std::vector<DevTreeItem>& order) = 0;
     virtual void Expand(DevTreeItem item) = 0;
     virtual void SelectItem(DevTreeItem item) = 0;
+    // A view may build the channel items of a device item only when they
+    // are first needed (the item opened, or its channels asked for): the
+    // model then marks the device item with DeferChildren in place of
+    // inserting them, and the view has them inserted (through the model's
+    // FillChannelItems) at that moment, with the channels' state of then.
+    virtual bool DefersChildren() const { return false; }
+    virtual void DeferChildren(DevTreeItem item) { (void)item; }
     // A whole tree is built between these two calls (DeleteAllItems first):
     // a view may put its items together out of sight and show them at the
     // end, with the expansion and selection asked meanwhile.

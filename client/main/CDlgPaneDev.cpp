@@ -74,6 +74,14 @@ CDlgPaneDev::CDlgPaneDev(IDevPaneOwner* owner, const CMainServices* services, QW
     m_tree->installEventFilter(this);
     m_view = std::make_unique<CQtDevTreeView>(m_tree);
     m_view->SetImages(DeviceTreeIcons());
+    // A vehicle's channel items are built when the vehicle is first opened
+    // (a fleet of 10,000 vehicles has 40,000 or more channels, most never
+    // looked at), with the channels' playing and recording state of then.
+    m_view->SetChildFiller([this](DevTreeItem item) {
+        if (CVMgrDevice* model = CVMgrDevice::GetInstance())
+            model->FillChannelItems(m_view.get(), item);
+    });
+    connect(m_tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { m_view->BuildChildren(item); });
 
     // The matches drop down under the box as a completion list: typing goes
     // on in the box while the list shows, and a match chosen with the mouse
@@ -302,10 +310,18 @@ bool CDlgPaneDev::IsChannelItem(QTreeWidgetItem* item) const
     return item && CVMgrDevice::IsChannelItem(m_view.get(), item);
 }
 
-QTreeWidgetItem* CDlgPaneDev::FindDeviceItem(int deviceId) const
+QTreeWidgetItem* CDlgPaneDev::DeviceItem(int deviceId) const
 {
     auto it = m_deviceItems.find(deviceId);
     return it == m_deviceItems.end() ? nullptr : it->second;
+}
+
+QTreeWidgetItem* CDlgPaneDev::FindDeviceItem(int deviceId)
+{
+    QTreeWidgetItem* item = DeviceItem(deviceId);
+    if (item)
+        m_view->BuildChildren(item);
+    return item;
 }
 
 // One walk over groups and devices (channels are not entered).
@@ -364,7 +380,7 @@ CVDevGroup* CDlgPaneDev::GetSelectedGroup()
 
 void CDlgPaneDev::SelectDevice(int deviceId)
 {
-    QTreeWidgetItem* item = FindDeviceItem(deviceId);
+    QTreeWidgetItem* item = DeviceItem(deviceId);
     if (!item)
         return;
     // Its groups open, so that the item can be seen.
@@ -386,7 +402,7 @@ void CDlgPaneDev::UpdateDeviceText(int deviceId)
 {
     CVMgrDevice* model = CVMgrDevice::GetInstance();
     CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
-    QTreeWidgetItem* item = FindDeviceItem(deviceId);
+    QTreeWidgetItem* item = DeviceItem(deviceId);
     if (device && item)
         m_view->SetItemText(item, DeviceItemText(device));
 }
@@ -411,7 +427,7 @@ void CDlgPaneDev::UpdateDeviceImage(CVDvsDevice* device, const _IDNGpsStatus* st
 {
     if (!device)
         return;
-    QTreeWidgetItem* item = FindDeviceItem(device->GetId());
+    QTreeWidgetItem* item = DeviceItem(device->GetId());
     if (!item)
         return;
     const int image = GetDeviceImage(device, status);
@@ -433,7 +449,7 @@ void CDlgPaneDev::RefreshDevice(CVDvsDevice* device, int changeFlag, int noResor
 // of the items whose image changes.
 void CDlgPaneDev::RefreshDeviceAs(CVDvsDevice* device, int image, int noResort)
 {
-    QTreeWidgetItem* item = FindDeviceItem(device->GetId());
+    QTreeWidgetItem* item = DeviceItem(device->GetId());
     if (!item)
         return;
     m_view->SetItemImage(item, image, image);
@@ -795,7 +811,14 @@ void CDlgPaneDev::RestoreTreeState(const TreeState& state)
         const ItemKey key = KeyOf(item);
         if (key == state.current)
             current = item;
-        if (auto it = state.expanded.find(key); it != state.expanded.end())
+        const auto it = state.expanded.find(key);
+        // A vehicle that was open, or whose channel was selected, has its
+        // channel items again (the signals that build them on opening are
+        // blocked here).
+        if ((it != state.expanded.end() && it->second) ||
+            (state.current.kind == 3 && key.kind == 2 && key.id == state.current.id))
+            m_view->BuildChildren(item);
+        if (it != state.expanded.end())
             item->setExpanded(it->second);
         for (int i = 0; i < item->childCount(); ++i)
             stack.push_back(item->child(i));
@@ -1035,7 +1058,7 @@ void CDlgPaneDev::ApplyDeviceInfo(const _IDNAlarmExtInfo& block, int oldChannelC
 {
     CVMgrDevice* model = CVMgrDevice::GetInstance();
     CVDvsDevice* device = model ? model->FindDeviceByIdnoField(block.idNo, sizeof(block.idNo)) : nullptr;
-    QTreeWidgetItem* item = device ? FindDeviceItem(device->GetId()) : nullptr;
+    QTreeWidgetItem* item = device ? DeviceItem(device->GetId()) : nullptr;
     if (!item)
         return;
     const int deviceId = device->GetId();
@@ -1045,12 +1068,19 @@ void CDlgPaneDev::ApplyDeviceInfo(const _IDNAlarmExtInfo& block, int oldChannelC
     CMgrChannelGroup* groups = CMgrChannelGroup::GetInstance();
     IPreviewPane* preview = m_services->preview;
     bool groupsChanged = false;
-    for (int i = 0; i < keep && i < item->childCount(); ++i) {
+    // Channel items not built yet are built later from the model, which
+    // has the new names and count already; the cells and groups are told
+    // of every channel then, since the names they showed are gone.
+    const bool built = !m_view->HasDeferredChildren(item);
+    const int shown = built ? item->childCount() : oldChannelCount;
+    for (int i = 0; i < keep && i < shown; ++i) {
         const std::string name = FieldText(block.channelNames[i], sizeof(block.channelNames[i]));
-        QTreeWidgetItem* channel = item->child(i);
-        if (m_view->GetItemText(channel) == name)
-            continue;
-        m_view->SetItemText(channel, name);
+        if (built) {
+            QTreeWidgetItem* channel = item->child(i);
+            if (m_view->GetItemText(channel) == name)
+                continue;
+            m_view->SetItemText(channel, name);
+        }
         if (newCount >= oldChannelCount) {
             for (int page = 0; page < 4; ++page) {
                 if (IPreviewPage* view = preview->GetPage(page))
@@ -1066,19 +1096,20 @@ void CDlgPaneDev::ApplyDeviceInfo(const _IDNAlarmExtInfo& block, int oldChannelC
         }
     }
     if (newCount > oldChannelCount) {
-        for (int i = oldChannelCount; i < newCount; ++i)
+        for (int i = oldChannelCount; built && i < newCount; ++i)
             m_view->InsertItem(item, FieldText(block.channelNames[i], sizeof(block.channelNames[i])), 7, i);
     } else {
         // The surplus channels stop playing, recording and being listened
         // to, leave the tree and every channel group.
-        for (int i = item->childCount() - 1; i >= newCount; --i) {
+        for (int i = shown - 1; i >= newCount; --i) {
             preview->StopChannelAll(deviceId, i);
             CloseChannelEverywhere(device, i);
             if (CVideoRecord* records = CVideoRecord::GetInstance()) {
                 records->StopRecord(deviceId, i, 0);
                 records->StopRecord(deviceId, i, 1);
             }
-            delete item->takeChild(i);
+            if (built)
+                delete item->takeChild(i);
             std::vector<std::string> names;
             for (const _tagChannelGroup& group : groups ? groups->Groups() : std::list<_tagChannelGroup>()) {
                 if (group.Contains(deviceId, i))

@@ -145,7 +145,9 @@ public:
     QComboBox* SearchCombo() const { return m_search; }
     // The drop-down list of the search matches under the box.
     QCompleter* SearchCompleter() const { return m_completer; }
-    QTreeWidgetItem* FindDeviceItem(int deviceId) const;
+    // The device's item with its channel items built (null when the tree
+    // has none).
+    QTreeWidgetItem* FindDeviceItem(int deviceId);
     int GetReloadGeneration() const { return m_reloadGeneration.load(); }
     bool IsReloadStarted() const { return m_reloadStarted; }
     size_t PendingReloadDevices();
@@ -170,6 +172,8 @@ private:
     void OnDevListRecord(DevDownContext* context, int kind, const void* record);
     VADERID_HANDLE TakeReloadLocked();
     static void StopDownload(VADERID_HANDLE download);
+    // The device's item, its channel items as they are (built or not).
+    QTreeWidgetItem* DeviceItem(int deviceId) const;
     void RebuildItemIndex();
     void UpdateGroupCounts();
     void ApplySelectionEffects();

@@ -283,17 +283,41 @@ int CVMgrDevice::CountGroupAlarming(int groupId)
 
 // ---- Filling and changing -------------------------------------------------------
 
-void CVMgrDevice::Merge(const DeviceMap& devices, const GroupMap& groups)
+namespace {
+
+// The record a merge input holds: a loaded object (null: none) or a record.
+const _tagDeviceInfo* RecordOf(const CVDvsDevice* device)
+{
+    return device ? &device->GetInfo() : nullptr;
+}
+const _tagDeviceInfo* RecordOf(const _tagDeviceInfo& record)
+{
+    return &record;
+}
+const _tagDeviceGroup* RecordOf(const CVDevGroup* group)
+{
+    return group ? &group->GetInfo() : nullptr;
+}
+const _tagDeviceGroup* RecordOf(const _tagDeviceGroup& record)
+{
+    return &record;
+}
+
+} // namespace
+
+template <class Devices, class Groups>
+void CVMgrDevice::MergeRecords(const Devices& devices, const Groups& groups)
 {
     Lock lock(m_lock);
     for (auto& [id, loaded] : devices) {
-        if (!loaded)
+        const _tagDeviceInfo* record = RecordOf(loaded);
+        if (!record)
             continue;
         auto it = m_devices.lower_bound(id);
         if (it != m_devices.end() && it->first == id)
-            it->second->SetInfo(loaded->GetInfo()); // object and live state stay
+            it->second->SetInfo(*record); // object and live state stay
         else
-            m_devices.emplace_hint(it, id, std::make_unique<CVDvsDevice>(loaded->GetInfo()));
+            m_devices.emplace_hint(it, id, std::make_unique<CVDvsDevice>(*record));
     }
     for (auto it = m_devices.begin(); it != m_devices.end();) {
         if (!devices.count(it->first))
@@ -302,13 +326,14 @@ void CVMgrDevice::Merge(const DeviceMap& devices, const GroupMap& groups)
             ++it;
     }
     for (auto& [id, loaded] : groups) {
-        if (!loaded)
+        const _tagDeviceGroup* record = RecordOf(loaded);
+        if (!record)
             continue;
         auto it = m_groups.lower_bound(id);
         if (it != m_groups.end() && it->first == id)
-            it->second->SetInfo(loaded->GetInfo());
+            it->second->SetInfo(*record);
         else
-            m_groups.emplace_hint(it, id, std::make_unique<CVDevGroup>(loaded->GetInfo()));
+            m_groups.emplace_hint(it, id, std::make_unique<CVDevGroup>(*record));
     }
     for (auto it = m_groups.begin(); it != m_groups.end();) {
         if (!groups.count(it->first))
@@ -317,6 +342,16 @@ void CVMgrDevice::Merge(const DeviceMap& devices, const GroupMap& groups)
             ++it;
     }
     RebuildIdnoIndex();
+}
+
+void CVMgrDevice::Merge(const DeviceMap& devices, const GroupMap& groups)
+{
+    MergeRecords(devices, groups);
+}
+
+void CVMgrDevice::Merge(const DeviceInfoMap& devices, const GroupInfoMap& groups)
+{
+    MergeRecords(devices, groups);
 }
 
 void CVMgrDevice::MergeFrom(CVMgrDevice& other)

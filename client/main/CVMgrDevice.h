@@ -118,6 +118,9 @@ public:
     // groups the list lacks are deleted. The inputs are read, not taken
     // over. Tells no view: the caller rebuilds them.
     void Merge(const DeviceMap& devices, const GroupMap& groups);
+    // The same from the downloaded records themselves: each device and
+    // group record is copied once, into the model.
+    void Merge(const DeviceInfoMap& devices, const GroupInfoMap& groups);
     void MergeFrom(CVMgrDevice& other);
     // Deep copy of every device record and group record into target (live
     // state is not copied). An id the target already holds keeps its old
@@ -156,6 +159,9 @@ public:
     // ---- Trees ------------------------------------------------------------
     void BuildTree(IDevTreeView* tree, const std::string& rootText, bool showChannels);
     void UpdateTreeDevice(CVDvsDevice* device, IDevTreeView* tree, int noResort);
+    // Inserts the channel items of a device item whose channels the view
+    // deferred: those of the device its data names, as they are now.
+    void FillChannelItems(IDevTreeView* tree, DevTreeItem deviceItem);
     DevTreeItem FindDeviceItem(IDevTreeView* tree, int deviceId);
     DevTreeItem FindGroupItem(IDevTreeView* tree, int groupId);
     static bool IsDeviceItem(const IDevTreeView* tree, DevTreeItem item);
@@ -180,7 +186,10 @@ private:
                         const std::map<int, std::vector<CVDevGroup*>>& groupsByParent,
                         const std::map<int, std::vector<CVDvsDevice*>>& devicesByGroup, bool expand);
     void InsertDeviceItem(IDevTreeView* tree, DevTreeItem parent, CVDvsDevice* device, bool showChannels);
+    static void InsertChannelItems(IDevTreeView* tree, DevTreeItem item, CVDvsDevice* device);
     void RebuildIdnoIndex();
+    template <class Devices, class Groups>
+    void MergeRecords(const Devices& devices, const Groups& groups);
     template <class Pred>
     void CopyIf(DeviceInfoMap* out, Pred pred);
     template <class Pred>

@@ -170,8 +170,26 @@ void CVMgrDevice::InsertDeviceItem(IDevTreeView* tree, DevTreeItem parent, CVDvs
         parent, text, device->GetOnline() ? devimg::kDeviceOnline : devimg::kDeviceOffline, device->GetId());
     if (!showChannels)
         return;
+    if (device->GetChannelCount() > 0 && tree->DefersChildren()) {
+        tree->DeferChildren(item);
+        return;
+    }
+    InsertChannelItems(tree, item, device);
+}
+
+void CVMgrDevice::InsertChannelItems(IDevTreeView* tree, DevTreeItem item, CVDvsDevice* device)
+{
     for (int c = 0; c < device->GetChannelCount(); ++c)
         tree->InsertItem(item, device->GetChannelName(c), GetChannelImage(device->GetId(), c), c);
+}
+
+void CVMgrDevice::FillChannelItems(IDevTreeView* tree, DevTreeItem deviceItem)
+{
+    if (!tree || !deviceItem)
+        return;
+    Lock lock(m_lock);
+    if (CVDvsDevice* device = FindDevice(static_cast<int>(tree->GetItemData(deviceItem))))
+        InsertChannelItems(tree, deviceItem, device);
 }
 
 void CVMgrDevice::InsertChildren(IDevTreeView* tree, DevTreeItem parent, int parentId, bool showChannels,

@@ -3,11 +3,10 @@
 #include "AudioOut.h"
 #include "BmpFile.h"
 #include "CodePage.h"
+#include "FfmpegCalls.h"
 
 extern "C" {
-#include <libavcodec/avcodec.h>
 #include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
 }
 
 #include <QPainter>
@@ -77,22 +76,22 @@ CDxlDecoder::~CDxlDecoder()
     m_thread.StopThread(INFINITE);
     SoundOff();
     SetWindow(nullptr);
-    sws_freeContext(m_sws);
-    sws_freeContext(m_keptSws);
-    av_packet_free(&m_packet);
-    av_frame_free(&m_frame);
-    av_frame_free(&m_kept);
-    avcodec_free_context(&m_codec);
+    ffcall::sws_freeContext(m_sws);
+    ffcall::sws_freeContext(m_keptSws);
+    ffcall::av_packet_free(&m_packet);
+    ffcall::av_frame_free(&m_frame);
+    ffcall::av_frame_free(&m_kept);
+    ffcall::avcodec_free_context(&m_codec);
 }
 
 bool CDxlDecoder::Init()
 {
-    m_h264 = avcodec_find_decoder(AV_CODEC_ID_H264);
+    m_h264 = ffcall::avcodec_find_decoder(AV_CODEC_ID_H264);
     if (!m_h264)
         return false;
-    m_frame = av_frame_alloc();
-    m_kept = av_frame_alloc();
-    m_packet = av_packet_alloc();
+    m_frame = ffcall::av_frame_alloc();
+    m_kept = ffcall::av_frame_alloc();
+    m_packet = ffcall::av_packet_alloc();
     return m_frame && m_kept && m_packet;
 }
 
@@ -101,16 +100,16 @@ bool CDxlDecoder::Init()
 // millisecond or more; made here, it costs only this thread.
 bool CDxlDecoder::OpenCodec()
 {
-    m_codec = avcodec_alloc_context3(m_h264);
+    m_codec = ffcall::avcodec_alloc_context3(m_h264);
     if (!m_codec)
         return false;
     // One thread and no frame reordering delay: a picture leaves the
     // decoder with the frame that made it.
     m_codec->thread_count = 1;
     m_codec->flags |= AV_CODEC_FLAG_LOW_DELAY;
-    if (avcodec_open2(m_codec, m_h264, nullptr) == 0)
+    if (ffcall::avcodec_open2(m_codec, m_h264, nullptr) == 0)
         return true;
-    avcodec_free_context(&m_codec);
+    ffcall::avcodec_free_context(&m_codec);
     return false;
 }
 
@@ -310,13 +309,13 @@ QImage CDxlDecoder::CleanPicture()
         return QImage();
     const int width = m_kept->width, height = m_kept->height;
     QImage picture(width, height, QImage::Format_RGB32);
-    m_keptSws = sws_getCachedContext(m_keptSws, width, height, static_cast<AVPixelFormat>(m_kept->format), width,
-                                     height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    m_keptSws = ffcall::sws_getCachedContext(m_keptSws, width, height, static_cast<AVPixelFormat>(m_kept->format),
+                                             width, height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!m_keptSws || picture.isNull())
         return QImage();
     uint8_t* dst[4] = {picture.bits(), nullptr, nullptr, nullptr};
     int dstStride[4] = {static_cast<int>(picture.bytesPerLine()), 0, 0, 0};
-    sws_scale(m_keptSws, m_kept->data, m_kept->linesize, 0, height, dst, dstStride);
+    ffcall::sws_scale(m_keptSws, m_kept->data, m_kept->linesize, 0, height, dst, dstStride);
     return picture;
 }
 
@@ -347,7 +346,7 @@ uint32_t CDxlDecoder::Run()
 void CDxlDecoder::ApplyReset()
 {
     if (m_codec)
-        avcodec_flush_buffers(m_codec);
+        ffcall::avcodec_flush_buffers(m_codec);
     m_waitKey = true;
     m_buffering = true;
     m_paceValid = false;
@@ -445,15 +444,15 @@ void CDxlDecoder::DecodeVideo(const _tagFrameHead& head)
     m_packet->data = m_scratch.get();
     m_packet->size = head.length;
     m_packet->pts = static_cast<int64_t>(head.timeStamp);
-    if (avcodec_send_packet(m_codec, m_packet) < 0) {
+    if (ffcall::avcodec_send_packet(m_codec, m_packet) < 0) {
         ++m_decodeErrors;
         return;
     }
-    while (avcodec_receive_frame(m_codec, m_frame) == 0) {
+    while (ffcall::avcodec_receive_frame(m_codec, m_frame) == 0) {
         if (m_frame->decode_error_flags)
             ++m_decodeErrors;
         ShowPicture(m_frame, head.timeStamp);
-        av_frame_unref(m_frame);
+        ffcall::av_frame_unref(m_frame);
     }
     m_playTimeMs = MsOfDay(head.timeStamp);
 }
@@ -485,18 +484,19 @@ void CDxlDecoder::ShowPicture(const AVFrame* frame, uint64_t timeUs)
         QImage& buffer = m_buffers[m_nextBuffer];
         if (buffer.width() != shownWidth || buffer.height() != shownHeight)
             buffer = QImage(shownWidth, shownHeight, QImage::Format_RGB32);
-        m_sws = sws_getCachedContext(m_sws, width, height, static_cast<AVPixelFormat>(frame->format), shownWidth,
-                                     shownHeight, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        m_sws =
+            ffcall::sws_getCachedContext(m_sws, width, height, static_cast<AVPixelFormat>(frame->format), shownWidth,
+                                         shownHeight, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!m_sws || buffer.isNull())
             return;
         uint8_t* dst[4] = {buffer.bits(), nullptr, nullptr, nullptr};
         int dstStride[4] = {static_cast<int>(buffer.bytesPerLine()), 0, 0, 0};
-        sws_scale(m_sws, frame->data, frame->linesize, 0, height, dst, dstStride);
+        ffcall::sws_scale(m_sws, frame->data, frame->linesize, 0, height, dst, dstStride);
         // Capture converts the decoded frame itself when asked, so it has
         // the video's size and none of the drawing; without memory for the
         // reference it finds no picture rather than a wrong one.
-        av_frame_unref(m_kept);
-        av_frame_ref(m_kept, frame);
+        ffcall::av_frame_unref(m_kept);
+        ffcall::av_frame_ref(m_kept, frame);
         // The picture leaves its slot while it is drawn on, so the drawing
         // needs no copy of it.
         shown.swap(buffer);

@@ -1,13 +1,9 @@
 #include "CVDEC.h"
 
 #include "CAutoLock.h"
+#include "FfmpegCalls.h"
 #include "IVideoRenderer.h"
 #include "YuvConvert.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libswscale/swscale.h>
-}
 
 #include <cstddef>
 #include <cstdio>
@@ -154,20 +150,20 @@ CVDECHis::~CVDECHis()
 int CVDECHis::Open()
 {
     Close();
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    const AVCodec* codec = ffcall::avcodec_find_decoder(AV_CODEC_ID_H264);
     if (!codec)
         return 0;
-    m_ctx = avcodec_alloc_context3(codec);
+    m_ctx = ffcall::avcodec_alloc_context3(codec);
     if (!m_ctx)
         return 0;
     m_ctx->thread_count = 1; // pictures leave the decoder as soon as they are decoded
     m_ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
-    if (avcodec_open2(m_ctx, codec, nullptr) < 0) {
-        avcodec_free_context(&m_ctx);
+    if (ffcall::avcodec_open2(m_ctx, codec, nullptr) < 0) {
+        ffcall::avcodec_free_context(&m_ctx);
         return 0;
     }
-    m_frame = av_frame_alloc();
-    m_packet = av_packet_alloc();
+    m_frame = ffcall::av_frame_alloc();
+    m_packet = ffcall::av_packet_alloc();
     m_keyWait = true;
     return m_frame && m_packet ? 1 : 0;
 }
@@ -176,13 +172,13 @@ int CVDECHis::Close()
 {
     {
         CAutoLock lock(&m_pictureLock);
-        av_frame_free(&m_saved);
+        ffcall::av_frame_free(&m_saved);
     }
     if (m_ctx)
-        avcodec_free_context(&m_ctx);
-    av_frame_free(&m_frame);
-    av_packet_free(&m_packet);
-    sws_freeContext(m_sws);
+        ffcall::avcodec_free_context(&m_ctx);
+    ffcall::av_frame_free(&m_frame);
+    ffcall::av_packet_free(&m_packet);
+    ffcall::sws_freeContext(m_sws);
     m_sws = nullptr;
     return 1;
 }
@@ -207,11 +203,11 @@ int CVDECHis::Decode(uint32_t tag, const uint8_t* data, int length, uint32_t tim
     m_packet->size = length;
     // Any negative answer (needs more data, no picture, a broken frame)
     // ends the frame.
-    if (avcodec_send_packet(m_ctx, m_packet) < 0)
+    if (ffcall::avcodec_send_packet(m_ctx, m_packet) < 0)
         return 1;
-    while (avcodec_receive_frame(m_ctx, m_frame) == 0) {
+    while (ffcall::avcodec_receive_frame(m_ctx, m_frame) == 0) {
         Deliver(timeLow, timeHigh);
-        av_frame_unref(m_frame);
+        ffcall::av_frame_unref(m_frame);
     }
     return 1;
 }
@@ -220,20 +216,20 @@ void CVDECHis::AllocPicture(int width, int height)
 {
     CAutoLock lock(&m_pictureLock);
     if (m_saved)
-        av_frame_unref(m_saved);
+        ffcall::av_frame_unref(m_saved);
     CVDEC::AllocPicture(width, height);
 }
 
 void CVDECHis::KeepPicture(const Planes& p)
 {
     // The decoder's own frame is kept by reference; a converted one is copied.
-    if (m_frame && p.y == m_frame->data[0] && (m_saved || (m_saved = av_frame_alloc()))) {
-        av_frame_unref(m_saved);
-        if (av_frame_ref(m_saved, m_frame) == 0)
+    if (m_frame && p.y == m_frame->data[0] && (m_saved || (m_saved = ffcall::av_frame_alloc()))) {
+        ffcall::av_frame_unref(m_saved);
+        if (ffcall::av_frame_ref(m_saved, m_frame) == 0)
             return;
     }
     if (m_saved)
-        av_frame_unref(m_saved);
+        ffcall::av_frame_unref(m_saved);
     CVDEC::KeepPicture(p);
 }
 
@@ -257,8 +253,8 @@ void CVDECHis::Deliver(uint32_t timeLow, uint32_t timeHigh)
         return;
     }
     // Other formats (4:2:2, 4:4:4, high bit depth) become 8-bit 4:2:0.
-    m_sws = sws_getCachedContext(m_sws, w, h, static_cast<AVPixelFormat>(m_frame->format), w, h, AV_PIX_FMT_YUV420P,
-                                 SWS_BILINEAR, nullptr, nullptr, nullptr);
+    m_sws = ffcall::sws_getCachedContext(m_sws, w, h, static_cast<AVPixelFormat>(m_frame->format), w, h,
+                                         AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!m_sws)
         return;
     const int cw = (w + 1) / 2, ch = (h + 1) / 2;
@@ -266,6 +262,6 @@ void CVDECHis::Deliver(uint32_t timeLow, uint32_t timeHigh)
     uint8_t* planes[3] = {m_converted.data(), m_converted.data() + size_t(w) * h,
                           m_converted.data() + size_t(w) * h + size_t(cw) * ch};
     int strides[3] = {w, cw, cw};
-    sws_scale(m_sws, m_frame->data, m_frame->linesize, 0, h, planes, strides);
+    ffcall::sws_scale(m_sws, m_frame->data, m_frame->linesize, 0, h, planes, strides);
     OnPicture(1, w, h, planes[0], w, planes[1], planes[2], cw, timeLow, timeHigh);
 }

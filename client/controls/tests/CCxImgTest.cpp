@@ -178,3 +178,28 @@ TEST(DrawMotionDetectGrid, NullPainterAndEmptyRectAreHarmless)
     white.fill(Qt::white);
     EXPECT_EQ(image, white);
 }
+
+TEST(CCxImg, ASharedPictureIsReadAgainOnceItsFileChanges)
+{
+    QTemporaryDir dir;
+    QImage red(4, 2, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString path = SavePng(dir, "skin.png", red);
+    CCxImg first, second;
+    ASSERT_EQ(first.LoadFile(path), 1);
+    ASSERT_EQ(second.LoadFile(path), 1);
+    EXPECT_EQ(first.GetImage().constBits(), second.GetImage().constBits()) << "one decoded picture, shared";
+    // A theme file rewritten with another picture is read anew.
+    QImage blue(8, 3, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    SavePng(dir, "skin.png", blue);
+    CCxImg third;
+    ASSERT_EQ(third.LoadFile(path), 1);
+    EXPECT_EQ(QSize(8, 3), third.GetImage().size());
+    EXPECT_EQ(qRgb(0, 0, 255), third.GetImage().pixel(0, 0));
+    EXPECT_EQ(QSize(4, 2), first.GetImage().size()) << "a loaded picture stays as it was";
+    // A file that went reads as missing.
+    ASSERT_TRUE(QFile::remove(path));
+    CCxImg fourth;
+    EXPECT_EQ(fourth.LoadFile(path), 0);
+}

@@ -52,11 +52,20 @@ public:
         auto* copy = new CDevTreeItem(m_image, m_data);
         copy->m_selected = m_selected;
         static_cast<QTreeWidgetItem&>(*copy) = *this;
+        if (m_deferred)
+            copy->SetDeferred(true);
         for (int i = 0; i < childCount(); ++i)
             copy->addChild(child(i)->clone());
         return copy;
     }
 
+    // Its children are built on demand and not yet there.
+    bool IsDeferred() const { return m_deferred; }
+    void SetDeferred(bool deferred)
+    {
+        m_deferred = deferred;
+        setChildIndicatorPolicy(deferred ? ShowIndicator : DontShowIndicatorWhenChildless);
+    }
     int Image() const { return m_image; }
     int SelectedImage() const { return m_selected; }
     intptr_t Data() const { return m_data; }
@@ -85,6 +94,7 @@ private:
     int m_image;
     int m_selected;
     intptr_t m_data;
+    bool m_deferred = false;
 };
 
 // The taken children in the given order; as they were when the order is not
@@ -130,6 +140,28 @@ void CQtDevTreeView::EndBuild()
         item->setExpanded(true);
     if (QTreeWidgetItem* current = std::exchange(m_pendingCurrent, nullptr))
         m_tree->setCurrentItem(current);
+}
+
+void CQtDevTreeView::DeferChildren(DevTreeItem item)
+{
+    if (CDevTreeItem* own = CDevTreeItem::Of(Item(item)))
+        own->SetDeferred(true);
+}
+
+bool CQtDevTreeView::HasDeferredChildren(DevTreeItem item) const
+{
+    const CDevTreeItem* own = CDevTreeItem::Of(Item(item));
+    return own && own->IsDeferred();
+}
+
+void CQtDevTreeView::BuildChildren(DevTreeItem item)
+{
+    CDevTreeItem* own = CDevTreeItem::Of(Item(item));
+    if (!own || !own->IsDeferred())
+        return;
+    own->SetDeferred(false);
+    if (m_filler)
+        m_filler(item);
 }
 
 // A top-level item of the running build, or an item below one.

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -51,6 +52,18 @@ public:
     void BeginBuild() override;
     void EndBuild() override;
 
+    // Channel items on demand: with a filler set, a device item's channels
+    // are not built with the tree; the item shows an expand button and the
+    // filler inserts them when BuildChildren is called for it (the owner
+    // calls it when the item opens, or before it needs them). Without one,
+    // every item is built at once.
+    void SetChildFiller(std::function<void(DevTreeItem item)> filler) { m_filler = std::move(filler); }
+    bool DefersChildren() const override { return static_cast<bool>(m_filler); }
+    void DeferChildren(DevTreeItem item) override;
+    // Builds the deferred children of item now; nothing when none wait.
+    void BuildChildren(DevTreeItem item);
+    bool HasDeferredChildren(DevTreeItem item) const;
+
 private:
     void ShowImage(QTreeWidgetItem* item, int image);
     bool IsPending(QTreeWidgetItem* item) const;
@@ -58,6 +71,7 @@ private:
 
     QTreeWidget* m_tree;
     QVector<QIcon> m_images;
+    std::function<void(DevTreeItem)> m_filler;
     bool m_building = false;
     QList<QTreeWidgetItem*> m_pending; // top-level items of the build
     std::vector<QTreeWidgetItem*> m_pendingExpanded;

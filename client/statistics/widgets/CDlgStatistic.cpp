@@ -127,6 +127,16 @@ void CDlgStatisticCategory::OnSelChanged()
 CDlgStatistic::CDlgStatistic(QWidget* parent) : QWidget(parent)
 {
     setObjectName("CDlgStatistic");
+}
+
+// The pages, the category tree and the map pane are made the first time
+// the window shows or one of them is asked for: a client that never opens
+// the statistics pays nothing for its fifty pages at its start.
+void CDlgStatistic::EnsureBuilt()
+{
+    if (m_built)
+        return;
+    m_built = true;
     RegisterOwnStatisticPages();
     RegisterOtherStatisticPages();
     RegisterCurveStatisticPages();
@@ -152,11 +162,13 @@ CDlgStatistic::CDlgStatistic(QWidget* parent) : QWidget(parent)
     SetStatisticMapPane(m_mapPane.get(), this);
     m_category->FillTree();
     m_category->show();
+    LayoutPages();
 }
 
 CDlgStatistic::~CDlgStatistic()
 {
-    SetStatisticMapPane(nullptr, nullptr);
+    if (m_built)
+        SetStatisticMapPane(nullptr, nullptr);
 }
 
 void CDlgStatistic::keyPressEvent(QKeyEvent* event)
@@ -173,6 +185,7 @@ void CDlgStatistic::resizeEvent(QResizeEvent*)
 
 void CDlgStatistic::showEvent(QShowEvent*)
 {
+    EnsureBuilt();
     LayoutPages();
 }
 
@@ -190,6 +203,7 @@ void CDlgStatistic::LayoutPages()
 
 void CDlgStatistic::ShowPages(bool show)
 {
+    EnsureBuilt();
     for (CDlgStatisticPublic* host : m_hostList)
         host->setVisible(show);
     for (auto& [kind, page] : m_pages)
@@ -202,20 +216,35 @@ void CDlgStatistic::ShowKindPage(int kind, bool show)
         page->setVisible(show);
 }
 
+CDlgStatisticCategory* CDlgStatistic::Category() const
+{
+    const_cast<CDlgStatistic*>(this)->EnsureBuilt();
+    return m_category;
+}
+
+IStatisticMapPane* CDlgStatistic::MapPane() const
+{
+    const_cast<CDlgStatistic*>(this)->EnsureBuilt();
+    return m_mapPane.get();
+}
+
 CDlgStatisticPublic* CDlgStatistic::GetPublicPage(int kind) const
 {
+    const_cast<CDlgStatistic*>(this)->EnsureBuilt();
     auto found = m_hosts.find(kind);
     return found == m_hosts.end() ? nullptr : found->second;
 }
 
 QWidget* CDlgStatistic::GetKindPage(int kind) const
 {
+    const_cast<CDlgStatistic*>(this)->EnsureBuilt();
     auto found = m_pages.find(kind);
     return found == m_pages.end() ? nullptr : found->second;
 }
 
 QWidget* CDlgStatistic::CurrentPage() const
 {
+    const_cast<CDlgStatistic*>(this)->EnsureBuilt();
     for (CDlgStatisticPublic* host : m_hostList)
         if (host->isVisibleTo(this))
             return host;

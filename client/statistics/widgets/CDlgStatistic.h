@@ -3,7 +3,8 @@
 // named page per page kind, exactly one shown at a time; the hidden map
 // pane the vehicle map borrows.
 //
-// Named pages come from one table of page makers by kind; a page class
+// The window is built the first time it shows or anything of it is asked
+// for. Named pages come from one table of page makers by kind; a page class
 // joins it with RegisterStatisticPage before the window is made, and a
 // kind without a maker (or whose maker gives null) is skipped.
 //
@@ -82,8 +83,8 @@ public:
     // The condition kind of the last host chosen in the tree (1 at start).
     int GetCurrentKind() const { return m_currentKind; }
     void SetCurrentKind(int kind) { m_currentKind = kind; }
-    CDlgStatisticCategory* Category() const { return m_category; }
-    IStatisticMapPane* MapPane() const { return m_mapPane.get(); }
+    CDlgStatisticCategory* Category() const;
+    IStatisticMapPane* MapPane() const;
     // The page or host the tree shows; null when none.
     QWidget* CurrentPage() const;
 
@@ -93,6 +94,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void EnsureBuilt();
+
+    bool m_built = false;
     std::map<int, CDlgStatisticPublic*> m_hosts;
     std::vector<CDlgStatisticPublic*> m_hostList;
     std::map<int, QWidget*> m_pages;

@@ -811,6 +811,95 @@ TEST_F(MainWindowTest, DoubleClickPlaysInFreeCellsAndHoverShowsTheRecordingFile)
     EXPECT_EQ(7, Image(channel));
 }
 
+TEST_F(MainWindowTest, ChannelItemsAreBuiltWhenTheVehicleIsOpened)
+{
+    // The items as the tree holds them, without asking for channels.
+    auto itemOf = [this](int deviceId) -> QTreeWidgetItem* {
+        std::vector<QTreeWidgetItem*> stack{Root()};
+        while (!stack.empty()) {
+            QTreeWidgetItem* item = stack.back();
+            stack.pop_back();
+            if (Image(item) != 1 && Image(item) != 0 && Pane()->TreeView()->GetItemData(item) == deviceId)
+                return item;
+            for (int i = 0; i < item->childCount(); ++i)
+                stack.push_back(item->child(i));
+        }
+        return nullptr;
+    };
+    CDGTreeCtrl* tree = Pane()->Tree();
+    CVideoRecord* records = CVideoRecord::GetInstance();
+    QTreeWidgetItem* bus = itemOf(1011);
+    ASSERT_TRUE(bus);
+    EXPECT_EQ(0, bus->childCount());
+    EXPECT_TRUE(tree->model()->hasChildren(tree->indexFromItem(bus))) << "it shows it can be opened";
+
+    // A channel recorded, and the vehicle redrawn, before it was opened:
+    // its items show the state once it opens.
+    ASSERT_TRUE(records->StartRecord(1011, 2, 0));
+    Pane()->OnPreviewState(1011, 0);
+    EXPECT_EQ(0, bus->childCount());
+    tree->expandItem(bus);
+    ASSERT_EQ(4, bus->childCount());
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(c == 2 ? 9 : 7, Image(bus->child(c))) << c;
+        EXPECT_EQ(Device(1011)->GetChannelName(c), Text(bus->child(c)).toStdString());
+        EXPECT_EQ(c, Pane()->TreeView()->GetItemData(bus->child(c)));
+    }
+    // Opened and closed again: built once.
+    tree->collapseItem(bus);
+    tree->expandItem(bus);
+    EXPECT_EQ(4, bus->childCount());
+
+    // A channel of it is dragged, and stays selected through a new list
+    // with its vehicle open.
+    std::unique_ptr<QMimeData> drag(tree->PrepareDrag(bus->child(1)));
+    ASSERT_TRUE(drag);
+    const QByteArray bytes = drag->data("V_DEV_CHN_DRAG");
+    ASSERT_EQ(8, bytes.size());
+    int32_t values[2];
+    std::memcpy(values, bytes.constData(), 8);
+    EXPECT_EQ(1011, values[0]);
+    EXPECT_EQ(1, values[1]);
+    tree->setCurrentItem(bus->child(1));
+    Pane()->Refresh();
+    int id = 0, channel = 0;
+    ASSERT_EQ(1, Pane()->GetSelectedChannel(&id, &channel));
+    EXPECT_EQ(1011, id);
+    EXPECT_EQ(1, channel);
+    bus = itemOf(1011);
+    ASSERT_TRUE(bus);
+    EXPECT_TRUE(bus->isExpanded());
+    ASSERT_EQ(4, bus->childCount());
+    EXPECT_EQ(9, Image(bus->child(2)));
+    EXPECT_EQ(0, itemOf(1012)->childCount()) << "the others stay unbuilt";
+    records->StopRecord(1011, 2, 0);
+
+    // A vehicle never opened loses channels: the surplus ones stop all the
+    // same, and it opens with the new names and count.
+    std::vector<uint8_t> ext = s_sim->Vehicles().AlarmRecord("10012", 128);
+    auto* block = reinterpret_cast<_IDNAlarmExtInfo*>(ext.data() + kAlarmInfoBytes);
+    block->channelCount = 2;
+    std::memset(block->channelNames[1], 0, sizeof(block->channelNames[1]));
+    std::memcpy(block->channelNames[1], "Rear", 5);
+    ASSERT_TRUE(records->StartRecord(1012, 3, 0));
+    m_preview.calls.clear();
+    m_dlg->OnAlarmExtInfo(*block);
+    EXPECT_FALSE(records->IsRecording(1012, 3, 0));
+    EXPECT_EQ(1, std::count(m_preview.calls.begin(), m_preview.calls.end(), "StopChannelAll 1012 3"));
+    EXPECT_EQ(1, std::count(m_preview.calls.begin(), m_preview.calls.end(), "StopChannelAll 1012 2"));
+    QTreeWidgetItem* other = itemOf(1012);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(0, other->childCount());
+    tree->expandItem(other);
+    ASSERT_EQ(2, other->childCount());
+    EXPECT_EQ("Rear", Text(other->child(1)));
+    // More channels again: the built vehicle appends them.
+    block->channelCount = 3;
+    m_dlg->OnAlarmExtInfo(*block);
+    ASSERT_EQ(3, other->childCount());
+    EXPECT_EQ(7, Image(other->child(2)));
+}
+
 TEST_F(MainWindowTest, SearchSelectionAndSelectionFollowers)
 {
     Pane()->OnSearchTextChanged("  Bus 1 ");

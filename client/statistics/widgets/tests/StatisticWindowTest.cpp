@@ -195,6 +195,22 @@ QTemporaryDir* StatisticWindow::s_dir = nullptr;
 
 } // namespace
 
+TEST_F(StatisticWindow, AWindowNeverShownMakesNoPage)
+{
+    // A start that never opens the statistics makes none of its pages.
+    CDlgStatistic unopened;
+    unopened.resize(1280, 720);
+    EXPECT_TRUE(unopened.findChildren<CDlgStatisticPublic*>().isEmpty());
+    EXPECT_TRUE(unopened.findChildren<QTreeWidget*>().isEmpty());
+    // Shown, it is the window of every other test: the first page chosen.
+    unopened.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(unopened.findChildren<CDlgStatisticPublic*>().isEmpty());
+    ASSERT_NE(nullptr, unopened.CurrentPage());
+    EXPECT_EQ(unopened.GetKindPage(29), unopened.CurrentPage());
+    EXPECT_EQ(QRect(237, 0, 1280 - 238, 720), unopened.CurrentPage()->geometry());
+}
+
 TEST_F(StatisticWindow, TheFirstPageIsDeviceInformationAndTheTreeSwitchesPages)
 {
     EXPECT_EQ(m_window->GetKindPage(29), m_window->CurrentPage());
