@@ -21,8 +21,10 @@ namespace {
 
 constexpr double kClickSlop = 4.0;
 constexpr int kLabelZoom = 13;
-// A frame of marker updates: at most ten pictures a second from positions.
-constexpr int kMarkerFrameMs = 100;
+// A frame of marker updates: at most five pictures a second from positions
+// (each vehicle reports about once a second; a thousand of them moving are
+// a thousand symbols and labels a picture).
+constexpr int kMarkerFrameMs = 200;
 
 QColor StateColour(int state)
 {
@@ -77,6 +79,7 @@ CMapCanvas::~CMapCanvas() = default;
 void CMapCanvas::SetStyle(const Style& style)
 {
     m_style = style;
+    m_symbols.clear();
     if (m_style.labelFont.pointSize() <= 0)
         m_style.labelFont.setPointSize(8);
     update();
@@ -240,7 +243,14 @@ QString CMapCanvas::MarkerTip(intptr_t id) const
     auto found = m_markers.find(id);
     if (found == m_markers.end())
         return QString();
-    return found->second.texts[2].isEmpty() ? found->second.name : found->second.texts[2];
+    if (!found->second.texts[2].isEmpty())
+        return found->second.texts[2];
+    if (markerTip) {
+        const QString tip = markerTip(id);
+        if (!tip.isEmpty())
+            return tip;
+    }
+    return found->second.name;
 }
 
 bool CMapCanvas::event(QEvent* event)
@@ -618,20 +628,12 @@ void CMapCanvas::PaintMarkers(QPainter& p)
             }
             continue;
         }
-        const QColor colour = StateColour(marker.state);
         m_alarmShown = m_alarmShown || marker.alarm;
         const bool hollow = marker.alarm && !m_flashOn;
-        // The heading: a wedge pointing to the sector's direction.
-        const double angle = marker.sector * 45.0 * 3.14159265358979 / 180.0;
-        const QPointF tip = at + QPointF(std::sin(angle), -std::cos(angle)) * (radius + 6);
-        const QPointF side(std::cos(angle) * 4, std::sin(angle) * 4);
-        const QPointF wedge[3] = {tip, at + side, at - side};
-        p.setPen(Qt::NoPen);
-        p.setBrush(colour.darker(130));
-        p.drawPolygon(wedge, 3);
-        p.setPen(QPen(id == m_selected ? QColor(255, 200, 0) : QColor(20, 20, 20), id == m_selected ? 3 : 1));
-        p.setBrush(hollow ? QBrush(Qt::white) : QBrush(colour));
-        p.drawEllipse(at, radius, radius);
+        const QImage& symbol = MarkerSymbol(StateColour(marker.state), marker.sector, id == m_selected, hollow,
+                                            p.device()->devicePixelRatioF());
+        const double half = static_cast<double>(SymbolExtent());
+        p.drawImage(QPointF(std::round(at.x()) - half, std::round(at.y()) - half), symbol);
         // Labels from street level on (a city of labels is unreadable), and
         // always for the selected vehicle.
         if (m_zoom >= kLabelZoom || id == m_selected) {
@@ -651,6 +653,50 @@ void CMapCanvas::PaintMarkers(QPainter& p)
             p.drawText(at + QPointF(radius + 2, 12), marker.texts[3]);
         }
     }
+}
+
+int CMapCanvas::SymbolExtent() const
+{
+    // The wedge's tip lies 6 beyond the circle; the selected outline is 3 wide.
+    return static_cast<int>(std::ceil(m_style.markerRadius)) + 8;
+}
+
+// A vehicle's symbol (the heading wedge under the circle) drawn once per
+// look and kept: a thousand vehicles repaint as a thousand image copies.
+const QImage& CMapCanvas::MarkerSymbol(const QColor& colour, int sector, bool selected, bool hollow, double ratio)
+{
+    if (ratio != m_symbolRatio || m_symbols.size() > 256) {
+        m_symbols.clear();
+        m_symbolRatio = ratio;
+    }
+    const uint64_t key = (static_cast<uint64_t>(colour.rgba()) << 8) | (static_cast<uint64_t>(sector & 7) << 2) |
+                         (selected ? 2u : 0u) | (hollow ? 1u : 0u);
+    auto found = m_symbols.find(key);
+    if (found != m_symbols.end())
+        return found->second;
+    const int extent = SymbolExtent();
+    const int side = 2 * extent + 1;
+    QImage image(static_cast<int>(std::ceil(side * ratio)), static_cast<int>(std::ceil(side * ratio)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        const double radius = m_style.markerRadius;
+        const QPointF at(extent, extent);
+        // The heading: a wedge pointing to the sector's direction.
+        const double angle = (sector & 7) * 45.0 * 3.14159265358979 / 180.0;
+        const QPointF tip = at + QPointF(std::sin(angle), -std::cos(angle)) * (radius + 6);
+        const QPointF edge(std::cos(angle) * 4, std::sin(angle) * 4);
+        const QPointF wedge[3] = {tip, at + edge, at - edge};
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour.darker(130));
+        p.drawPolygon(wedge, 3);
+        p.setPen(QPen(selected ? QColor(255, 200, 0) : QColor(20, 20, 20), selected ? 3 : 1));
+        p.setBrush(hollow ? QBrush(Qt::white) : QBrush(colour));
+        p.drawEllipse(at, radius, radius);
+    }
+    return m_symbols.emplace(key, std::move(image)).first->second;
 }
 
 void CMapCanvas::PaintDrawing(QPainter& p)

@@ -171,6 +171,10 @@ public:
     std::function<void(intptr_t id)> onMarkerClick;
     std::function<void()> onEmptyClick;
     std::function<void(const std::vector<intptr_t>& inside)> onRegion;
+    // The tooltip of a marker without a summary, built when the operator
+    // hovers it (so a marker that moves every second builds none until
+    // then); empty: the marker's name.
+    std::function<QString(intptr_t id)> markerTip;
 
     // Coordinates of a drawing as the callbacks give them: every value
     // "%.6f," in one text per axis.
@@ -181,7 +185,8 @@ public:
     // when the client draws the labels and the summary is plain text, else
     // the name. A summary in HTML is a tooltip, never a label.
     QString MarkerLabel(const Marker& marker) const;
-    // The tooltip over a marker: its summary, else its name.
+    // The tooltip over a marker: its summary, else what markerTip builds
+    // for it now, else its name.
     QString MarkerTip(intptr_t id) const;
     // The tooltip over a track marker: its label, alarm text and
     // information; empty when no track marker lies under the point.
@@ -207,6 +212,8 @@ private:
     void PaintShapes(QPainter& p);
     void PaintTracks(QPainter& p);
     void PaintMarkers(QPainter& p);
+    int SymbolExtent() const;
+    const QImage& MarkerSymbol(const QColor& colour, int sector, bool selected, bool hollow, double ratio);
     void PaintDrawing(QPainter& p);
     void FinishDrawing();
     void EmitDrawn(int kind, const std::vector<MapLonLat>& points);
@@ -222,6 +229,9 @@ private:
     // Marker updates repaint once per frame, however many arrive in it (a
     // fleet's positions come in bursts of hundreds).
     QTimer* m_markerFrame = nullptr;
+    // The vehicle symbols drawn so far, by colour, heading and look.
+    std::unordered_map<uint64_t, QImage> m_symbols;
+    double m_symbolRatio = 1.0;
     MapLonLat m_center{116.397, 39.909};
     int m_zoom = 10;
     std::vector<MapVectorLayer> m_layers;

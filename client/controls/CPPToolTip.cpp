@@ -138,7 +138,10 @@ CPPToolTip::CPPToolTip()
     m_defaults.begin = m_defaults.middle = m_defaults.end = info;
     m_defaults.direction = 16;
     m_cursor = [] { return QCursor::pos(); };
-    connect(&m_pump, &QTimer::timeout, this, [this] { m_timers.Poll(); });
+    connect(&m_pump, &QTimer::timeout, this, [this] {
+        m_timers.Poll();
+        KeepPumping();
+    });
 }
 
 CPPToolTip::~CPPToolTip()
@@ -157,7 +160,7 @@ bool CPPToolTip::Create(QWidget* parent, bool balloon)
         m_sizes[i] = balloon ? round[i] : plain[i];
     m_drawer.SetHoverNotify(this, kHoverMessage, 0);
     m_timers.SetTimer(kTimerAnimation, 100);
-    m_pump.start(20);
+    KeepPumping();
     qApp->installEventFilter(this);
     return true;
 }
@@ -369,6 +372,18 @@ void CPPToolTip::RequestTool(QWidget* window, const Tool& tool)
     m_current = tool;
     m_hasCurrent = true;
     m_timers.SetTimer(kTimerShow, m_initialDelay);
+    KeepPumping();
+}
+
+// The timers are polled while a tip waits to show, shows or waits to hide;
+// an idle tip wakes nobody.
+void CPPToolTip::KeepPumping()
+{
+    const bool needed = m_shown || m_timers.IsArmed(kTimerShow) || m_timers.IsArmed(kTimerHide);
+    if (needed && !m_pump.isActive())
+        m_pump.start(20);
+    else if (!needed && m_pump.isActive())
+        m_pump.stop();
 }
 
 void CPPToolTip::StartHiding()

@@ -117,6 +117,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void KeepPumping();
     void OnTimer(UINT id);
     const Tool* FindTool(QWidget* window, const QPoint& screenPoint) const;
     void RequestTool(QWidget* window, const Tool& tool);

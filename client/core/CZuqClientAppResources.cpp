@@ -12,7 +12,9 @@
 #include <QString>
 
 #include <algorithm>
+#include <mutex>
 #include <string_view>
+#include <unordered_map>
 #include <unistd.h>
 #include <vector>
 
@@ -20,6 +22,12 @@ namespace {
 
 constexpr const char* kLanguage = "LANGUAGE";
 constexpr int kTextBufferChars = 260;
+// Language files hold a few thousand texts; the cache keeps at most this many.
+constexpr size_t kMaxKeptTexts = 8192;
+// The texts read so far, by id, until the language changes (a status line
+// of a moving vehicle reads a dozen of them a second). One application.
+std::mutex g_langTextLock;
+std::unordered_map<int, std::string> g_langTexts;
 constexpr int kMaxLanguages = 64;
 
 } // namespace
@@ -78,6 +86,8 @@ void CZuqClientApp::LoadLanguage(const std::string& folder)
         Language_API_CreateInterface(&m_language, 1);
     }
     std::string path = folder.empty() ? GetLanguageFolder() : folder;
+    std::lock_guard<std::mutex> lock(g_langTextLock);
+    g_langTexts.clear();
     if (m_language)
         m_language->LoadLanguage(path.c_str());
 }
@@ -86,6 +96,8 @@ void CZuqClientApp::ReleaseLanguage()
 {
     if (!m_language)
         return;
+    std::lock_guard<std::mutex> lock(g_langTextLock);
+    g_langTexts.clear();
     m_language->Release();
     m_language = nullptr;
     Language_API_Uninitialize();
@@ -93,13 +105,20 @@ void CZuqClientApp::ReleaseLanguage()
 
 std::string CZuqClientApp::GetLangText(int id) const
 {
+    std::lock_guard<std::mutex> lock(g_langTextLock);
     if (!m_language)
         return {};
+    const auto known = g_langTexts.find(id);
+    if (known != g_langTexts.end())
+        return known->second;
     // Room for 259 wide characters of up to four UTF-8 bytes each.
     std::vector<char> buffer(kTextBufferChars * 4, 0);
     int size = static_cast<int>(buffer.size());
     m_language->GetText(id, buffer.data(), &size);
-    return CutToWideChars(buffer.data(), kTextBufferChars - 1);
+    std::string text = CutToWideChars(buffer.data(), kTextBufferChars - 1);
+    if (g_langTexts.size() < kMaxKeptTexts)
+        g_langTexts.emplace(id, text);
+    return text;
 }
 
 std::string CZuqClientApp::ReadTitleText(const char* key) const

@@ -147,7 +147,10 @@ int ReadInt(const QByteArray& data, int offset)
 // Creation, layout, messages
 // ============================================================================
 
-CDlgPaneEvent::CDlgPaneEvent(QWidget* parent) : QWidget(parent), m_timers([this](UINT id) { OnTimer(id); })
+CDlgPaneEvent::CDlgPaneEvent(QWidget* parent)
+    : QWidget(parent), m_runningBatch(std::make_shared<CVehicleRunning::RunningBatch>(this, WM_VEHICLE_RUNNING_BATCH,
+                                                                                      &PutVehicleRunningObj)),
+      m_timers([this](UINT id) { OnTimer(id); })
 {
     setObjectName(QStringLiteral("CDlgPaneEvent"));
     setAcceptDrops(true);
@@ -159,10 +162,15 @@ CDlgPaneEvent::CDlgPaneEvent(QWidget* parent) : QWidget(parent), m_timers([this]
 CDlgPaneEvent::~CDlgPaneEvent()
 {
     m_alarmAddress.Stop();
+    // Nothing is posted to the pane from here on; records still queued go
+    // back to their pool with the batch.
+    m_runningBatch->Detach();
     if (m_inited) {
         CVehicleRunning* running = CVehicleRunning::GetInstance();
-        if (running)
+        if (running) {
             running->SetRunningNotify(nullptr, 0);
+            running->SetRunningBatch(nullptr);
+        }
         if (theUIConfig.UI_ParseAddress_VEHIListOpen != 0) {
             if (CMgrParseAddress* parser = CMgrParseAddress::GetInstance())
                 parser->SetNotify(nullptr, 0);
@@ -183,8 +191,10 @@ void CDlgPaneEvent::Init()
     m_inited = true;
     SetUpLists();
 
-    if (CVehicleRunning* running = CVehicleRunning::GetInstance())
+    if (CVehicleRunning* running = CVehicleRunning::GetInstance()) {
         running->SetRunningNotify(this, WM_VEHICLE_RUNNING);
+        running->SetRunningBatch(m_runningBatch);
+    }
     if (theUIConfig.UI_ParseAddress_VEHIListOpen != 0) {
         if (CMgrParseAddress* parser = CMgrParseAddress::GetInstance()) {
             parser->SetNotify(this, WM_ADDRESS_PARSED);
@@ -218,8 +228,12 @@ void CDlgPaneEvent::Init()
     if (theUIConfig.UI_VehiRealListSortBySpeed > 0)
         m_timers.SetTimer(kTimerSpeedSort, static_cast<DWORD>(theUIConfig.UI_VehiRealListSortBySpeed));
     m_poll = new QTimer(this);
-    connect(m_poll, &QTimer::timeout, this, [this] { m_timers.Poll(); });
-    m_poll->start(50);
+    connect(m_poll, &QTimer::timeout, this, [this] {
+        // One frame: the records of the last 100 ms, then the timers.
+        DrainRunning();
+        m_timers.Poll();
+    });
+    m_poll->start(100);
 }
 
 void CDlgPaneEvent::SetUpLists()
@@ -350,6 +364,12 @@ bool CDlgPaneEvent::OnWindowMessage(CWindowMessageEvent* message)
             message->Detach();
             OnVehicleRunning(reinterpret_cast<_IDNVehicleRunning*>(message->WParam()));
         }
+        return true;
+    case WM_VEHICLE_RUNNING_BATCH:
+        // A burst began: the pane's next frame takes it, so a steady stream
+        // of records costs a few wakes a second. Without frames, at once.
+        if (!m_poll || !m_poll->isActive())
+            DrainRunning();
         return true;
     case WM_ADDRESS_PARSED:
         // The posted event frees the block after the handler.
@@ -1810,7 +1830,8 @@ void CDlgPaneEvent::DeviceImage(CVDvsDevice* device, const _IDNGpsStatus* status
         m_deviceImage(device, status);
 }
 
-VehicleMarkerTexts CDlgPaneEvent::MarkerTexts(CVDvsDevice* device, const _IDNGpsStatus& status, bool summaryAlways)
+VehicleMarkerTexts CDlgPaneEvent::MarkerTexts(CVDvsDevice* device, const _IDNGpsStatus& status, bool summaryAlways,
+                                              bool tipOnHover)
 {
     VehicleMarkerTexts texts;
     texts.name = device->GetName();
@@ -1820,10 +1841,21 @@ VehicleMarkerTexts CDlgPaneEvent::MarkerTexts(CVDvsDevice* device, const _IDNGps
     DecodeDevTime(&time, status);
     texts.deviceTime = FormatSystemTime(time);
     texts.heading = static_cast<int>(status.status2 >> 23);
-    const VehicleTextDevice textDevice = TextDevice(device);
     const int mapKind = m_map ? m_map->GetMapKind() : 0;
+    const bool summary = summaryAlways || (mapKind == 1 && theUIConfig.label_client_control != 0);
+    if (!summary && tipOnHover && mapKind != 1) {
+        // The icon needs only the online state; the HTML tooltip of the
+        // row's last valid status is built when shown.
+        VehicleTextDevice online;
+        online.online = device->GetOnline();
+        texts.iconState = GetVehicleIconState(online, status, mapKind);
+        const int deviceId = device->GetId();
+        texts.buildTip = [this, deviceId] { return MonitorMarkerTip(FindById(deviceId)); };
+        return texts;
+    }
+    const VehicleTextDevice textDevice = TextDevice(device);
     texts.iconState = GetVehicleIconState(textDevice, status, mapKind);
-    if (summaryAlways || (mapKind == 1 && theUIConfig.label_client_control != 0)) {
+    if (summary) {
         FormatVehicleSummary(texts.longitude, texts.latitude, status, textDevice, &texts.textA, &texts.textB);
     } else {
         texts.textA =
@@ -1853,7 +1885,7 @@ void CDlgPaneEvent::UpdateMonitorRow(CVDvsDevice* device, _IDNVehicleRunning* re
         if (!sortBySpeed)
             m_monitor->SetItemText(row, m_monCol.speed, SpeedValue(status));
         if (entry->marker || !m_followers.empty()) {
-            const VehicleMarkerTexts texts = MarkerTexts(device, status, false);
+            const VehicleMarkerTexts texts = MarkerTexts(device, status, false, true);
             if (entry->marker && m_map)
                 m_map->UpdateVehicleMarker(entry->marker, texts);
             for (IVehicleFollower* follower : m_followers)
@@ -1872,6 +1904,22 @@ void CDlgPaneEvent::UpdateMonitorRow(CVDvsDevice* device, _IDNVehicleRunning* re
     if (entry->latest)
         PutVehicleRunningObj(entry->latest);
     entry->latest = record;
+}
+
+std::string CDlgPaneEvent::MonitorMarkerTip(CVDvsDevice* device)
+{
+    MonitorEntry* entry = device ? Entry(MonitorRowOf(device->GetId())) : nullptr;
+    if (!entry || (entry->lastValid.status1 & 1u) == 0)
+        return std::string();
+    const _IDNGpsStatus& status = entry->lastValid;
+    std::string longitude, latitude;
+    if (!FormatGpsLngLat(status, &longitude, &latitude))
+        return std::string();
+    SYSTEMTIME time{};
+    DecodeDevTime(&time, status);
+    return FormatVehicleTipHtml(Company(device), LineText(device), FormatSystemTime(time), longitude, latitude,
+                                theApp.FormatSpeedValue(status.speedOil & 0x3FFF), status, TextDevice(device),
+                                m_map ? m_map->GetMapKind() : 0);
 }
 
 std::string FormatDeviceTipHtml(CVDvsDevice* device, const std::string& deviceTime, const std::string& longitude,
@@ -1907,7 +1955,7 @@ void CDlgPaneEvent::UpdateRowMarker(int row, CVDvsDevice* device, bool alarm)
     if (!entry || !device)
         return;
     if (entry->marker && m_map && (entry->lastValid.status1 & 1u) != 0) {
-        m_map->UpdateVehicleMarker(entry->marker, MarkerTexts(device, entry->lastValid, false));
+        m_map->UpdateVehicleMarker(entry->marker, MarkerTexts(device, entry->lastValid, false, true));
         if (alarm && theUIConfig.map_flash_interval != 0)
             m_map->SetVehicleAlarm(entry->marker, 1);
     }
@@ -1932,6 +1980,23 @@ void CDlgPaneEvent::OnVehicleRunning(_IDNVehicleRunning* record)
         return;
     }
     UpdateMonitorRow(device, record, row);
+}
+
+void CDlgPaneEvent::DrainRunning()
+{
+    if (m_draining) {
+        // A handler below runs a box's event loop: the outer pass takes
+        // the newer records after the ones it holds, keeping their order.
+        m_drainAgain = true;
+        return;
+    }
+    m_draining = true;
+    do {
+        m_drainAgain = false;
+        for (_IDNVehicleRunning* record : m_runningBatch->Take())
+            OnVehicleRunning(record);
+    } while (m_drainAgain);
+    m_draining = false;
 }
 
 void CDlgPaneEvent::AddressTick()

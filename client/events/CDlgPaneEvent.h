@@ -17,6 +17,7 @@
 
 #include "CAddressWorker.h"
 #include "CClockTimers.h"
+#include "CVehicleRunning.h"
 #include "IMonitorMap.h"
 #include "VaderId.h"
 #include "WindowMessage.h"
@@ -55,6 +56,9 @@ public:
     static constexpr UINT WM_SHOW_VEHICLE_SUMMARY = 0x502;
     static constexpr UINT WM_VEHICLE_RUNNING = 0x3401;
     static constexpr UINT WM_ADDRESS_PARSED = 0x3402;
+    // Running records of the subscription wait in a batch: this wakes the
+    // pane for a burst (no payload); see DrainRunning.
+    static constexpr UINT WM_VEHICLE_RUNNING_BATCH = 0x3403;
 
     // Timers.
     static constexpr UINT kTimerMapStart = 255;
@@ -147,6 +151,10 @@ public:
     // status, or of the row's last valid one when that has no position.
     // False without a row, a marker or a valid position.
     bool GetMonitorMarkerTexts(CVDvsDevice* device, _tagVehicleMarker** marker, VehicleMarkerTexts* texts);
+    // The tooltip of a listed vehicle's marker from the row's last valid
+    // status, built now (the map asks when the operator hovers the marker);
+    // empty without a row or a valid position.
+    std::string MonitorMarkerTip(CVDvsDevice* device);
     // A drop of the device tree's drag formats; false when refused.
     bool DropData(const QString& format, const QByteArray& data);
 
@@ -155,6 +163,12 @@ public:
     void SetCurrentPage(int page);
     int GetCurrentPage() const;
     void OnTimer(UINT id);
+    // Hands every running record the subscription queued to OnVehicleRunning,
+    // oldest first (on the pane's next frame; tests call it themselves).
+    void DrainRunning();
+    // The batch the running-state manager fills (records that left it are
+    // the pane's).
+    CVehicleRunning::RunningBatch& RunningBatch() { return *m_runningBatch; }
     // The pane's timers on the injectable clock; tests poll them.
     CClockTimers& Timers() { return m_timers; }
     // The right-click menu of a page as (command, text) pairs (0: separator).
@@ -296,7 +310,10 @@ private:
     void StopIfIdle();
     void UpdateMonitorRow(CVDvsDevice* device, _IDNVehicleRunning* record, int row);
     void UpdateRowMarker(int row, CVDvsDevice* device, bool alarm);
-    VehicleMarkerTexts MarkerTexts(CVDvsDevice* device, const _IDNGpsStatus& status, bool summaryAlways);
+    // tipOnHover: an HTML tooltip is left for the map to ask for on hover
+    // (texts.buildTip builds it for a window that shows it at once).
+    VehicleMarkerTexts MarkerTexts(CVDvsDevice* device, const _IDNGpsStatus& status, bool summaryAlways,
+                                   bool tipOnHover = false);
     void CentreOnRow(int row, bool select);
     // The row holds a position to centre on (its newest valid one).
     static bool HasStoredPosition(const MonitorEntry& entry);
@@ -313,6 +330,9 @@ private:
     CXListCtrl* m_events = nullptr;
     CXListCtrl* m_messages = nullptr;
     QTimer* m_poll = nullptr;
+    std::shared_ptr<CVehicleRunning::RunningBatch> m_runningBatch;
+    bool m_draining = false;   // DrainRunning is handing records on
+    bool m_drainAgain = false; // records arrived meanwhile (a box's loop)
     CClockTimers m_timers;
     bool m_inited = false;
     bool m_messagePage = false;

@@ -7,6 +7,7 @@
 // DeleteVehicleMarker, which frees it. User-interface thread only.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ struct VehicleMarkerTexts {
     std::string textA; // the tooltip or the short summary
     int iconState = 0;
     std::string textB; // the long summary (or empty)
+    // Set when the tooltip was left unbuilt (textA empty): a vehicle moving
+    // every second builds its tooltip only when it is shown. The map asks
+    // the event pane on hover; a window that shows it at once calls TextA.
+    std::function<std::string()> buildTip;
+    std::string TextA() const { return textA.empty() && buildTip ? buildTip() : textA; }
 };
 
 class IMonitorMap {

@@ -82,7 +82,7 @@ void CMapWindowsFollower::OnVehicleRunning(CVDvsDevice* device, const _IDNVehicl
     if (IPositionFocus* focus = m_services->positionFocus)
         if (focus->IsFocusDevice(device->GetId()))
             focus->OnVehicleRunning(device, record, texts.longitude, texts.latitude, texts.speed, texts.deviceTime,
-                                    texts.heading, texts.textA, texts.iconState, texts.textB);
+                                    texts.heading, texts.TextA(), texts.iconState, texts.textB);
     if (theUIConfig.map_search_vehicle_support != 0)
         if (IMapSelectVehicle* results = m_services->mapSelectVehicle)
             results->UpdateVehicleState(device, record.gps, -1);
@@ -216,6 +216,7 @@ void LinkMapPaneToEventPane(CMapPaneHost* host, CDlgPaneEvent* events)
         PostWindowMessage(events, CDlgPaneEvent::WM_MAP_REGION_VEHICLES,
                           static_cast<WPARAM>(static_cast<intptr_t>(deviceId)), index);
     };
+    host->markerTip = [events](CVDvsDevice* device) { return events->MonitorMarkerTip(device); };
     host->monitorRow = [events](CVDvsDevice* device, CMapPaneHost::MarkerTexts* out) {
         _tagVehicleMarker* marker = nullptr;
         VehicleMarkerTexts texts;

@@ -33,8 +33,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <unordered_set>
 
 namespace {
+
+// The frame in which online changes one at a time are gathered.
+constexpr int kOrderFrameMs = 100;
 
 constexpr int kRootTextId = 11003;
 constexpr const char* kDevChnDragFormat = "V_DEV_CHN_DRAG";
@@ -446,20 +451,37 @@ void CDlgPaneDev::RefreshDevice(CVDvsDevice* device, int changeFlag, int noResor
 }
 
 // RefreshDevice with the device item's image given. The view is told only
-// of the items whose image changes.
-void CDlgPaneDev::RefreshDeviceAs(CVDvsDevice* device, int image, int noResort)
+// of the items whose image changes. A channel's image shows only its play
+// and record state (the preview and the recordings refresh it when that
+// changes), so a change of the device's own state leaves the channels out.
+void CDlgPaneDev::RefreshDeviceAs(CVDvsDevice* device, int image, int noResort, bool withChannels)
 {
     QTreeWidgetItem* item = DeviceItem(device->GetId());
     if (!item)
         return;
-    m_view->SetItemImage(item, image, image);
-    for (int i = 0; i < item->childCount(); ++i) {
-        QTreeWidgetItem* channel = item->child(i);
-        const int channelImage = CVMgrDevice::GetChannelImage(device->GetId(), ItemData(channel));
-        m_view->SetItemImage(channel, channelImage, channelImage);
+    {
+        // Inside a batch the view is not told of each image (a row's height
+        // never changes with its image): it repaints once at the end.
+        std::optional<QSignalBlocker> quiet;
+        if (m_quietImages) {
+            quiet.emplace(m_tree->model());
+            m_repaintAfterBatch = true;
+        }
+        m_view->SetItemImage(item, image, image);
+        for (int i = 0; withChannels && i < item->childCount(); ++i) {
+            QTreeWidgetItem* channel = item->child(i);
+            const int channelImage = CVMgrDevice::GetChannelImage(device->GetId(), ItemData(channel));
+            m_view->SetItemImage(channel, channelImage, channelImage);
+        }
     }
-    if (!noResort && item->parent())
-        m_dirtyParents.insert(item->parent());
+    if (!noResort && item->parent()) {
+        // Over a frame the tree may be built anew: the device is kept, and
+        // its parent found when the frame ends.
+        if (m_orderFrame.isActive())
+            m_frameDevices.push_back(device->GetId());
+        else
+            m_dirtyParents.insert(item->parent());
+    }
     m_countsDirty = true;
     if (m_batchDepth == 0)
         EndBatch();
@@ -468,6 +490,31 @@ void CDlgPaneDev::RefreshDeviceAs(CVDvsDevice* device, int image, int noResort)
 void CDlgPaneDev::BeginBatch()
 {
     ++m_batchDepth;
+}
+
+void CDlgPaneDev::DeferTreeOrder()
+{
+    if (m_orderFrame.isActive())
+        return;
+    BeginBatch();
+    m_orderFrame.start(kOrderFrameMs, this);
+}
+
+void CDlgPaneDev::FlushOrderFrame()
+{
+    if (!m_orderFrame.isActive())
+        return;
+    m_orderFrame.stop();
+    TakeFrameDevices();
+    EndBatch();
+}
+
+void CDlgPaneDev::TakeFrameDevices()
+{
+    for (int deviceId : m_frameDevices)
+        if (QTreeWidgetItem* item = FindDeviceItem(deviceId); item && item->parent())
+            m_dirtyParents.insert(item->parent());
+    m_frameDevices.clear();
 }
 
 void CDlgPaneDev::EndBatch()
@@ -483,6 +530,9 @@ void CDlgPaneDev::EndBatch()
     if (m_countsDirty)
         UpdateGroupCounts();
     m_countsDirty = false;
+    if (m_repaintAfterBatch)
+        m_tree->viewport()->update();
+    m_repaintAfterBatch = false;
 }
 
 // "(online/total)" behind the root text and every group's own name, counted
@@ -492,6 +542,8 @@ void CDlgPaneDev::UpdateGroupCounts()
     CVMgrDevice* model = CVMgrDevice::GetInstance();
     if (!model)
         return;
+    std::unordered_set<int> online;
+    model->CollectOnlineIds(&online);
     struct Count {
         int online = 0;
         int total = 0;
@@ -502,8 +554,7 @@ void CDlgPaneDev::UpdateGroupCounts()
             QTreeWidgetItem* child = item->child(i);
             if (IsDeviceItem(child)) {
                 ++count.total;
-                CVDvsDevice* device = model->FindDevice(ItemData(child));
-                count.online += device && device->GetOnline() ? 1 : 0;
+                count.online += online.count(static_cast<int>(ItemData(child))) != 0 ? 1 : 0;
             } else if (IsGroupItem(child)) {
                 const Count sub = walk(child);
                 count.online += sub.online;
@@ -544,11 +595,21 @@ void CDlgPaneDev::OnVehicleStatus(const _tagStatusBatch& batch)
     CVMgrDevice* model = CVMgrDevice::GetInstance();
     if (!model)
         return;
-    BeginBatch();
+    // Changes still waiting for their frame are sorted and counted with
+    // this batch, at its end: the batch takes the frame's place.
+    if (m_orderFrame.isActive()) {
+        m_orderFrame.stop();
+        TakeFrameDevices();
+    } else {
+        BeginBatch();
+    }
+    // The online and offline records of one batch carry one time.
+    m_batchTime = PackLocalTime();
     const size_t count = std::min(batch.records.size(), batch.flags.size());
     // The model stores the newer records through its identity-number index;
     // the tree then shows what each record changed.
     model->ApplyStatusBatch(batch.records.data(), static_cast<int>(count), &m_statusResults);
+    m_quietImages = true;
     for (size_t i = 0; i < m_statusResults.size(); ++i) {
         const _IDNVehicleRunning& record = batch.records[i];
         CVDvsDevice* device = m_statusResults[i].device;
@@ -568,6 +629,8 @@ void CDlgPaneDev::OnVehicleStatus(const _tagStatusBatch& batch)
         }
         ApplyOnlineChange(device, online, &record.gps);
     }
+    m_batchTime = 0;
+    m_quietImages = false;
     EndBatch();
 }
 
@@ -575,13 +638,18 @@ void CDlgPaneDev::ApplyOnlineChange(CVDvsDevice* device, int online, const _IDNG
 {
     if (!device || (online != 0) == (device->GetOnline() != 0))
         return;
+    // Alone (not in a status batch): the item shows its state at once, the
+    // order and the counts follow on the frame's end with the others.
+    if (m_batchDepth == 0)
+        DeferTreeOrder();
     if (online)
         m_services->alarmPane->AddDeviceNode(device, false);
     else
         m_services->alarmPane->OnAlarmRecord(kAlarmTypeOffline, device);
     auto record = std::make_unique<_IDNAlarmInfo>();
     _IDNGpsStatus empty{};
-    MakeOnlineAlarm(record.get(), device->GetIdno(), status ? *status : empty, online != 0);
+    MakeOnlineAlarmRaw(record.get(), device->GetIdnoRaw(), status ? *status : empty, online != 0,
+                       m_batchTime != 0 ? m_batchTime : PackLocalTime());
     IEventPane* eventPane = m_services->eventPane;
     // The synthetic record is the event pane's when it keeps it; else freed here.
     if (eventPane->AddAlarm(record.get()))
@@ -592,7 +660,7 @@ void CDlgPaneDev::ApplyOnlineChange(CVDvsDevice* device, int online, const _IDNG
     eventPane->RefreshMonitorVehicle(device, 0);
     // The item takes the image of its new state at once (not the plain
     // online or offline image first), so that it changes once.
-    RefreshDeviceAs(device, GetDeviceImage(device, status), 0);
+    RefreshDeviceAs(device, GetDeviceImage(device, status), 0, false);
 }
 
 void CDlgPaneDev::OnVehicleOnline(const _tagServiceBatch& batch)
@@ -1012,6 +1080,10 @@ void CDlgPaneDev::OnTimer(int id)
 
 void CDlgPaneDev::timerEvent(QTimerEvent* event)
 {
+    if (event->timerId() == m_orderFrame.timerId()) {
+        FlushOrderFrame();
+        return;
+    }
     if (event->timerId() == m_mapLoadTimerId) {
         OnTimer(kMapLoadTimer);
         return;

@@ -18,6 +18,7 @@
 #include "CtrlMessage.h"
 #include "WindowMessage.h"
 
+#include <QBasicTimer>
 #include <QWidget>
 
 #include <atomic>
@@ -181,7 +182,12 @@ private:
     void ShowHoverTip(const QPoint& pos);
     void BeginBatch();
     void EndBatch();
-    void RefreshDeviceAs(CVDvsDevice* device, int image, int noResort);
+    // Opens the frame's batch unless one is open; FlushOrderFrame ends it now.
+    void DeferTreeOrder();
+    void FlushOrderFrame();
+    // The parents of the devices changed over the frame, to be sorted.
+    void TakeFrameDevices();
+    void RefreshDeviceAs(CVDvsDevice* device, int image, int noResort, bool withChannels = true);
     bool IsGroupItem(QTreeWidgetItem* item) const;
     bool IsDeviceItem(QTreeWidgetItem* item) const;
     bool IsChannelItem(QTreeWidgetItem* item) const;
@@ -254,9 +260,19 @@ private:
     VADERID_HANDLE m_vehiStatus = nullptr;
     bool m_initialised = false;
     int m_mapLoadTimerId = 0;
+    // Online changes one at a time (the alarm channel's records, hundreds at
+    // once when a depot's vehicles report) resort and recount the tree once
+    // per frame: the batch this timer ends.
+    QBasicTimer m_orderFrame;
+    std::vector<int> m_frameDevices; // changed over the frame, to be resorted
+    // Set while a status batch changes images: the view repaints once at
+    // its end instead of hearing of each row.
+    bool m_quietImages = false;
 
     // A status batch defers re-sorting and the group counts to its end.
     int m_batchDepth = 0;
+    bool m_repaintAfterBatch = false;                       // images changed unseen by the view
+    uint32_t m_batchTime = 0;                               // the packed local time of the batch (0: none)
     std::vector<CVMgrDevice::StatusResult> m_statusResults; // reused by each batch
     std::set<QTreeWidgetItem*> m_dirtyParents;
     bool m_countsDirty = false;

@@ -47,6 +47,16 @@ CVDvsDevice* CVMgrDevice::FindDevice(int deviceId)
     return it == m_devices.end() ? nullptr : it->second.get();
 }
 
+void CVMgrDevice::CollectOnlineIds(std::unordered_set<int>* ids)
+{
+    ids->clear();
+    Lock lock(m_lock);
+    ids->reserve(m_devices.size());
+    for (const auto& [id, device] : m_devices)
+        if (device->GetOnline() != 0)
+            ids->insert(id);
+}
+
 CVDevGroup* CVMgrDevice::FindGroup(int groupId)
 {
     Lock lock(m_lock);
@@ -68,7 +78,7 @@ CVDvsDevice* CVMgrDevice::FindDeviceByIdnoField(const char* field, size_t width)
 {
     std::string_view raw = rec::RawText(field, 0, std::min(width, rec::kTextBytes));
     Lock lock(m_lock);
-    auto it = m_idnoIndex.find(std::string(raw));
+    auto it = m_idnoIndex.find(raw);
     return it == m_idnoIndex.end() ? nullptr : FindDevice(it->second);
 }
 

@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 // Images of the device tree strip (16 × 16, 19 images).
@@ -58,6 +59,9 @@ public:
 
     // ---- Look-ups ---------------------------------------------------------
     CVDvsDevice* FindDevice(int deviceId);
+    // The ids of the devices whose online state is not 0 (one pass, one
+    // lock: the tree counts its groups from it).
+    void CollectOnlineIds(std::unordered_set<int>* ids);
     CVDevGroup* FindGroup(int groupId);
     // The first device in ascending id whose identity number equals the
     // UTF-8 text exactly; served by an index kept with the model.
@@ -199,6 +203,11 @@ private:
     std::map<int, std::unique_ptr<CVDvsDevice>> m_devices;
     std::map<int, std::unique_ptr<CVDevGroup>> m_groups;
     // Identity number (legacy bytes) → lowest device id holding it.
-    std::unordered_map<std::string, int> m_idnoIndex;
+    // Looked up by the record's own bytes: no key string is built.
+    struct IdnoHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, int, IdnoHash, std::equal_to<>> m_idnoIndex;
     std::vector<std::unique_ptr<CDevCtrl>> m_views;
 };

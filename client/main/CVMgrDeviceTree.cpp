@@ -140,9 +140,10 @@ void CVMgrDevice::SortChildren(IDevTreeView* tree, DevTreeItem parent)
             key.kind = 1;
             // The live model orders every tree, private copies included; a
             // device it no longer knows counts as offline.
-            CVDvsDevice* liveDevice = live ? live->FindDevice(key.id) : nullptr;
+            CVDvsDevice* device = FindDevice(key.id);
+            CVDvsDevice* liveDevice = live == this ? device : (live ? live->FindDevice(key.id) : nullptr);
             key.online = liveDevice && liveDevice->GetOnline() != 0;
-            if (CVDvsDevice* device = FindDevice(key.id))
+            if (device)
                 key.deviceName = Utf8ToUtf16(device->GetName());
         }
         keys.push_back(std::move(key));

@@ -83,8 +83,15 @@ void CVehicleRunning::SetNotify(QObject* window, UINT message)
 
 void CVehicleRunning::SetRunningNotify(QObject* window, UINT message)
 {
+    std::lock_guard<std::mutex> lock(m_runningLock);
     m_runningWindow = window;
     m_runningMessage = message;
+}
+
+void CVehicleRunning::SetRunningBatch(std::shared_ptr<RunningBatch> batch)
+{
+    std::lock_guard<std::mutex> lock(m_runningLock);
+    m_runningBatch = std::move(batch);
 }
 
 void CVehicleRunning::OnRunningCB(const _IDNVehicleRunning* record, void* user)
@@ -95,13 +102,19 @@ void CVehicleRunning::OnRunningCB(const _IDNVehicleRunning* record, void* user)
 
 void CVehicleRunning::PostRunning(const _IDNVehicleRunning* record)
 {
+    // Under the lock: the window's owner changes it, then goes.
+    std::lock_guard<std::mutex> lock(m_runningLock);
     QObject* window = m_runningWindow;
-    if (!window)
+    if (!window && !m_runningBatch)
         return;
     _IDNVehicleRunning* copy = GetVehicleRunningObj();
     if (!copy)
         return;
     *copy = *record;
+    if (m_runningBatch) {
+        m_runningBatch->Append(copy);
+        return;
+    }
     // The event returns the record to the pool unless the receiver takes it.
     if (!PostWindowMessage(window, m_runningMessage, reinterpret_cast<uintptr_t>(copy), 0,
                            [copy] { PutVehicleRunningObj(copy); }))

@@ -5,11 +5,14 @@
 // only the record pool (under its own lock) and the posting.
 #pragma once
 
+#include "PostedBatch.h"
 #include "VaderId.h"
 #include "WinTypes.h"
 
 #include <cstddef>
 #include <map>
+#include <memory>
+#include <mutex>
 
 class QObject;
 
@@ -45,6 +48,11 @@ public:
     // Where running records are posted: WPARAM a record of the
     // vehicle-running pool that the receiver returns, LPARAM 0.
     void SetRunningNotify(QObject* window, UINT message);
+    // Running records go into the batch instead (their window wakes once a
+    // burst and takes them in order); null: posted one by one again. The
+    // owner detaches the batch before its window goes.
+    using RunningBatch = CPostedBatch<_IDNVehicleRunning>;
+    void SetRunningBatch(std::shared_ptr<RunningBatch> batch);
 
     static void OnRunningCB(const _IDNVehicleRunning* record, void* user);
     void PostRunning(const _IDNVehicleRunning* record);
@@ -53,8 +61,10 @@ private:
     void* m_handle = nullptr;
     QObject* m_notifyWindow = nullptr;
     UINT m_notifyMessage = 0;
-    // Set on the user-interface thread before Start; read by the callback.
+    // Set on the user-interface thread, read by the callback, under the lock.
+    std::mutex m_runningLock;
     QObject* m_runningWindow = nullptr;
     UINT m_runningMessage = 0;
+    std::shared_ptr<RunningBatch> m_runningBatch;
     std::map<int, int> m_devices;
 };

@@ -38,7 +38,8 @@ constexpr int kLightWidth = 25;
 constexpr int kLightHeight = 32;
 constexpr int kLightTop = 10;
 constexpr int kLightGap = 35;
-constexpr int kPumpMs = 50;
+// The window's timers run every 600 ms or slower: polled ten times a second.
+constexpr int kPumpMs = 100;
 
 QString Q(const std::string& text)
 {

@@ -3,6 +3,7 @@
 #include "CodePage.h"
 #include "TickClock.h"
 
+#include <algorithm>
 #include <cstring>
 
 std::unique_ptr<_tagJT809Message> MakeJT809Message(const void* data, int length)
@@ -75,6 +76,17 @@ uint32_t PackLocalTime()
     const uint32_t year = now.wYear >= 2000 ? now.wYear - 2000u : 0u;
     return (year & 0x3F) | ((now.wMonth & 0xFu) << 6) | ((now.wDay & 0x1Fu) << 10) | ((now.wHour & 0x1Fu) << 15) |
            ((now.wMinute & 0x3Fu) << 20) | ((now.wSecond & 0x3Fu) << 26);
+}
+
+void MakeOnlineAlarmRaw(_IDNAlarmInfo* out, std::string_view rawIdno, const _IDNGpsStatus& status, bool online,
+                        uint32_t packedTime)
+{
+    std::memset(out, 0, sizeof(*out));
+    // The device's own bytes, at most 31 and the terminator.
+    std::memcpy(out->idNo, rawIdno.data(), std::min(rawIdno.size(), sizeof(out->idNo) - 1));
+    out->gps = status;
+    out->alarmTime = packedTime;
+    out->alarmType = online ? kAlarmTypeOnline : kAlarmTypeOffline;
 }
 
 void MakeOnlineAlarm(_IDNAlarmInfo* out, const std::string& idno, const _IDNGpsStatus& status, bool online)

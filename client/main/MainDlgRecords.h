@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 // A message pushed by the superior platform (JT/T 809) on the login channel.
 #pragma pack(push, 1)
@@ -59,6 +60,10 @@ PostedAlarm CopyAlarmForPost(const _IDNAlarmInfo* record, int length);
 // Fills a 236-byte record of the current local time for a device that went
 // online (17) or offline (67), with its status block.
 void MakeOnlineAlarm(_IDNAlarmInfo* out, const std::string& idno, const _IDNGpsStatus& status, bool online);
+// The same from the device's raw identity bytes and a packed local time
+// (a status batch gives all its records one).
+void MakeOnlineAlarmRaw(_IDNAlarmInfo* out, std::string_view rawIdno, const _IDNGpsStatus& status, bool online,
+                        uint32_t packedTime);
 // The local time packed as the device time word.
 uint32_t PackLocalTime();
 

@@ -124,9 +124,11 @@ CDlgPaneMap::CDlgPaneMap(int mode, QWidget* parent)
         test->hide();
         connect(test, &QPushButton::clicked, this, [this, button] { RunTest(button); });
     }
+    // The pane's timers run every half second or slower: a quarter of a
+    // second is close enough, and an idle map wakes nobody more often.
     auto* poll = new QTimer(this);
     connect(poll, &QTimer::timeout, this, [this] { m_timers->Poll(); });
-    poll->start(100);
+    poll->start(250);
 }
 
 CDlgPaneMap::~CDlgPaneMap()
@@ -166,6 +168,7 @@ void CDlgPaneMap::OnInitDialog()
     m_timers->SetTimer(kTimerLoading, 1000);
     if (MAP_CreateMapWnd(m_mapType, m_mapHost, &m_map) == 0) {
         MAP_SetMarkerMenuCB(m_map, this, &CDlgPaneMap::MarkerMenuCallback);
+        MAP_SetMarkerTipCB(m_map, this, &CDlgPaneMap::MarkerTipCallback);
         MAP_SetTabTypeEndCB(m_map, this, &CDlgPaneMap::TabTypeEndCallback);
         if (theUIConfig.map_search_vehicle_support)
             MAP_SetRegionSelectCB(m_map, &CDlgPaneMap::RegionSelectCallback, this, 0);
@@ -441,6 +444,17 @@ void CDlgPaneMap::MarkerMenuCallback(intptr_t id, int menu, int item, void* user
 {
     PostWindowMessage(static_cast<CDlgPaneMap*>(user), WM_MAP_MARKER_MENU, static_cast<WPARAM>(id),
                       static_cast<LPARAM>((item << 16) | (menu & 0xFFFF)));
+}
+
+void CDlgPaneMap::MarkerTipCallback(intptr_t id, std::string* tip, void* user)
+{
+    auto* pane = static_cast<CDlgPaneMap*>(user);
+    const auto found = pane->m_liveMarkers.find(id);
+    if (!tip || found == pane->m_liveMarkers.end() || !pane->m_host.markerTip)
+        return;
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    if (CVDvsDevice* device = model ? model->FindDevice(found->second) : nullptr)
+        *tip = pane->m_host.markerTip(device);
 }
 
 void CDlgPaneMap::TabTypeEndCallback(int kind, const char* text1, const char* text2, void* user)

@@ -54,6 +54,9 @@ struct CMapPaneHost {
         int iconState = 0;
     };
     std::function<bool(CVDvsDevice*, MarkerTexts*)> monitorRow;
+    // The tooltip of a vehicle's marker updated without one, built when the
+    // operator hovers it (its newest state); empty: the marker's name.
+    std::function<std::string(CVDvsDevice*)> markerTip;
     // Shows a message (the ruler's distance); a message box when empty.
     std::function<void(const std::string&)> message;
 };
@@ -118,6 +121,7 @@ public:
 
     // Viewer callbacks (public for tests).
     static void MarkerMenuCallback(intptr_t id, int menu, int item, void* user);
+    static void MarkerTipCallback(intptr_t id, std::string* tip, void* user);
     static void TabTypeEndCallback(int kind, const char* text1, const char* text2, void* user);
     static void RegionSelectCallback(intptr_t id, int inRegion, int n, int i, void* user, void* spare);
 

@@ -148,6 +148,32 @@ TEST_F(MapCanvasTest, AnHtmlSummaryIsATipNeverALabel)
     EXPECT_EQ(canvas.MarkerTip(99), "");
 }
 
+TEST_F(MapCanvasTest, AMarkerWithoutASummaryBuildsItsTipWhenHovered)
+{
+    ASSERT_TRUE(canvas.CreateMarker(7));
+    canvas.FindMarker(7)->name = "Bus 7";
+    const QString none[4] = {"40", "08:30", "", ""};
+    canvas.UpdateMarker(7, 114.05, 22.55, 0, 0, none);
+    int asked = 0;
+    QString built = "Speed 40";
+    canvas.markerTip = [&](intptr_t id) {
+        ++asked;
+        return id == 7 ? built : QString();
+    };
+    EXPECT_EQ(asked, 0); // moving costs no tip
+    EXPECT_EQ(canvas.MarkerTip(7), "Speed 40");
+    built = "Speed 55"; // the newest state when hovered again
+    EXPECT_EQ(canvas.MarkerTip(7), "Speed 55");
+    EXPECT_EQ(asked, 2);
+    built.clear();
+    EXPECT_EQ(canvas.MarkerTip(7), "Bus 7"); // nothing built: the name
+    const QString summary[4] = {"40", "08:30", "Summary", ""};
+    canvas.UpdateMarker(7, 114.05, 22.55, 0, 0, summary);
+    EXPECT_EQ(canvas.MarkerTip(7), "Summary");
+    EXPECT_EQ(asked, 3); // a summary needs no builder
+    canvas.markerTip = nullptr;
+}
+
 TEST_F(MapCanvasTest, TrackMarkersKeepTheFlaggedAndDropTheOldest)
 {
     const int track = canvas.CreateTrack();

@@ -58,7 +58,12 @@ public:
             }
         ADD_FAILURE() << "a marker the map never gave";
     }
-    void UpdateVehicleMarker(_tagVehicleMarker*, const VehicleMarkerTexts&) override { ++updates; }
+    VehicleMarkerTexts last; // the texts of the last update
+    void UpdateVehicleMarker(_tagVehicleMarker*, const VehicleMarkerTexts& texts) override
+    {
+        ++updates;
+        last = texts;
+    }
     void SelectVehicleMarker(_tagVehicleMarker*, int) override {}
     void SetVehicleAlarm(_tagVehicleMarker*, int alarm) override { alarmsOn += alarm; }
     void CenterOnGpsPosition(const std::string& longitude, const std::string& latitude) override
@@ -495,6 +500,58 @@ TEST_F(EventPaneTest, TheDeviceBlockNamesAtMostSixteenChannels)
     Pane().UpdateVehicleMarker(block.get(), 4, Device(1));
     ASSERT_EQ(16u, m_map.menus.size());
     EXPECT_EQ("CH16", m_map.menus.back());
+}
+
+TEST_F(EventPaneTest, ABurstOfRunningRecordsReachesTheRowsInOrderAndTheTipShowsTheNewest)
+{
+    const int runningFree = VehicleRunningPool().FreeCount();
+    Pane().AddMonitorVehicle(Device(1), false, false);
+    Pane().AddMonitorVehicle(Device(2), false, false);
+    CVehicleRunning* running = CVehicleRunning::GetInstance();
+    // The subscription's thread hands records over as they come: a burst of
+    // both vehicles, interleaved, each a second newer than the one before.
+    auto post = [&](int id, int second, int speed) {
+        _IDNVehicleRunning record = MakeStatus(Idno(id), PackTime(2026, 3, 4, 5, 6, second), 1);
+        record.gps.speedOil = static_cast<uint32_t>(speed);
+        record.gps.longitude = 114200000 + second;
+        record.gps.latitude = 22600000;
+        running->PostRunning(&record);
+    };
+    const int updates = m_map.updates;
+    for (int second = 1; second <= 20; ++second) {
+        post(1, second, 100 + second);
+        post(2, second, 300 + second);
+    }
+    EXPECT_EQ(40u, Pane().RunningBatch().Queued());
+    Pane().DrainRunning();
+    EXPECT_EQ(0u, Pane().RunningBatch().Queued());
+    EXPECT_EQ(updates + 40, m_map.updates); // every record reached the map
+    CXListCtrl* list = Pane().MonitorList();
+    const int speed = Pane().MonitorSpeedColumn(), lng = Pane().MonitorLongitudeColumn();
+    for (int row = 0; row < 2; ++row) {
+        const int id = Pane().GetMonitorRowDeviceId(row);
+        // The last record of each vehicle is the one shown: none overtook it.
+        EXPECT_EQ(QString::fromStdString(theApp.FormatSpeedValue(id == 1 ? 120 : 320)), list->GetItemText(row, speed));
+        EXPECT_EQ("114.200020", list->GetItemText(row, lng));
+        EXPECT_EQ(20u, (Device(id)->GetStatus().gps.dateTime >> 26) & 63u);
+    }
+    // The marker's tooltip is not built per record; hovered, it shows the
+    // vehicle's newest state, and again after the next record.
+    EXPECT_TRUE(m_map.last.textA.empty());
+    ASSERT_TRUE(m_map.last.buildTip);
+    const std::string speed320 = theApp.FormatSpeedValue(320);
+    EXPECT_NE(std::string::npos, m_map.last.TextA().find(speed320));
+    EXPECT_NE(std::string::npos, Pane().MonitorMarkerTip(Device(2)).find(speed320));
+    post(2, 21, 333);
+    Pane().DrainRunning();
+    EXPECT_NE(std::string::npos, Pane().MonitorMarkerTip(Device(2)).find(theApp.FormatSpeedValue(333)));
+    EXPECT_EQ("", Pane().MonitorMarkerTip(Device(3))); // no row
+
+    // Records still queued when the pane goes return to their pool once.
+    post(1, 22, 1);
+    post(2, 22, 2);
+    m_pane.reset();
+    EXPECT_EQ(runningFree, VehicleRunningPool().FreeCount());
 }
 
 TEST_F(EventPaneTest, PoolsGetEveryRecordBack)

@@ -41,6 +41,8 @@ struct MiravelMap {
     bool ready = false;
     void* menuUser = nullptr;
     MapMarkerMenuCB menuCallback = nullptr;
+    void* tipUser = nullptr;
+    MapMarkerTipCB tipCallback = nullptr;
     void* tabUser = nullptr;
     MapTabTypeEndCB tabCallback = nullptr;
     void* regionUser = nullptr;
@@ -273,6 +275,12 @@ void Wire(HMAP map)
     canvas->onMarkerMenu = [map](intptr_t id, int menu, int item) {
         if (map->menuCallback)
             map->menuCallback(id, menu, item, map->menuUser);
+    };
+    canvas->markerTip = [map](intptr_t id) {
+        std::string tip;
+        if (map->tipCallback)
+            map->tipCallback(id, &tip, map->tipUser);
+        return QString::fromUtf8(tip.data(), static_cast<qsizetype>(tip.size()));
     };
     canvas->onDrawn = [map](int kind, const std::string& text1, const std::string& text2) {
         if (map->tabCallback)
@@ -558,6 +566,16 @@ int MAP_SetMarkerMenuCB(HMAP map, void* user, MapMarkerMenuCB callback)
         return 1;
     map->menuUser = user;
     map->menuCallback = callback;
+    return 0;
+}
+
+int MAP_SetMarkerTipCB(HMAP map, void* user, MapMarkerTipCB callback)
+{
+    Log("MAP_SetMarkerTipCB");
+    if (!Live(map))
+        return 1;
+    map->tipUser = user;
+    map->tipCallback = callback;
     return 0;
 }
 

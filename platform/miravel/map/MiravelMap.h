@@ -25,6 +25,9 @@ typedef struct MiravelTrack* HMAPTRACK;
 
 // (marker id, menu 0-2, item, user)
 typedef void (*MapMarkerMenuCB)(intptr_t id, int menu, int item, void* user);
+// (marker id, out tooltip, user): the tooltip of a marker updated without a
+// summary, asked when the operator hovers it (UTF-8; empty: the name).
+typedef void (*MapMarkerTipCB)(intptr_t id, std::string* tip, void* user);
 // (drawing kind, text 1, text 2, user): kinds 1 point, 2 rectangle, 3
 // polygon, 5 ruler (text 1: metres), 6 line, 11 circle; texts of "%.6f,"
 // values (longitudes, latitudes).
@@ -66,6 +69,7 @@ int MAP_CenterVehicle2(HMAP map, intptr_t id, int reserved);
 int MAP_ShowTravelLine(HMAP map, intptr_t id);
 
 int MAP_SetMarkerMenuCB(HMAP map, void* user, MapMarkerMenuCB callback);
+int MAP_SetMarkerTipCB(HMAP map, void* user, MapMarkerTipCB callback);
 int MAP_SetTabTypeEndCB(HMAP map, void* user, MapTabTypeEndCB callback);
 // Ends the drawing the last callback reported (the tool returns to panning).
 int MAP_ReleaseMapTab(HMAP map);

@@ -1,9 +1,12 @@
+#include "PostedBatch.h"
 #include "WindowMessage.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -48,6 +51,62 @@ TEST(WindowMessageTest, ReleaseRunsExactlyOnceWhateverHappensToTheEvent)
 
     EXPECT_FALSE(PostWindowMessage(nullptr, WM_USER, 0, 0, release));
     EXPECT_EQ(released, 2); // not posted: the caller keeps its payload
+}
+
+struct Record {
+    int value = 0;
+};
+int g_released = 0;
+void Release(Record* record)
+{
+    ++g_released;
+    delete record;
+}
+
+TEST(PostedBatchTest, ABurstWakesTheWindowOnceAndKeepsEveryRecordInOrder)
+{
+    g_released = 0;
+    CReceiver receiver;
+    auto batch = std::make_shared<CPostedBatch<Record>>(&receiver, WM_USER + 9, &Release);
+    // Two threads of a burst: each one's records stay in its own order.
+    std::thread a([&] {
+        for (int i = 0; i < 500; ++i)
+            batch->Append(new Record{i});
+    });
+    std::thread b([&] {
+        for (int i = 0; i < 500; ++i)
+            batch->Append(new Record{1000 + i});
+    });
+    a.join();
+    b.join();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(receiver.messages, std::vector<UINT>{WM_USER + 9}); // one wake for the burst
+    std::vector<Record*> taken = batch->Take();
+    ASSERT_EQ(taken.size(), 1000u);
+    int nextA = 0, nextB = 1000;
+    for (Record* record : taken) {
+        int& next = record->value < 1000 ? nextA : nextB;
+        EXPECT_EQ(record->value, next);
+        ++next;
+        delete record;
+    }
+    EXPECT_EQ(nextA, 500);
+    EXPECT_EQ(nextB, 1500);
+    EXPECT_TRUE(batch->Take().empty());
+
+    // The next burst wakes the window again; a batch dropped with records
+    // queued releases each once, and after Detach nothing is posted.
+    batch->Append(new Record{1});
+    batch->Append(new Record{2});
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(receiver.messages.size(), 2u);
+    batch->Detach();
+    batch->Append(new Record{3});
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(receiver.messages.size(), 2u);
+    EXPECT_EQ(batch->Queued(), 3u);
+    batch.reset();
+    EXPECT_EQ(g_released, 3);
 }
 
 } // namespace

@@ -372,6 +372,67 @@ TEST_F(MainWindowTest, AStatusBatchChangesImagesCountsAndTellsTheEventPane)
     }
 }
 
+TEST_F(MainWindowTest, OnlineChangesOneAtATimeAreSortedAndCountedOnceAtTheFramesEnd)
+{
+    m_events.keep = false;
+    // The tree may be built anew meanwhile (a new device list): the group
+    // is looked up each time.
+    const auto depot = [&] { return GroupItem("Depot"); };
+    const auto depotText = [&] { return depot() ? Text(depot()) : QString(); };
+    const auto onlineInDepot = [&] {
+        std::vector<int> ids;
+        for (int i = 0; depot() && i < depot()->childCount(); ++i) {
+            const int id = static_cast<int>(Pane()->TreeView()->GetItemData(depot()->child(i)));
+            if (Device(id) && Device(id)->GetOnline())
+                ids.push_back(id);
+        }
+        return ids;
+    };
+    const std::vector<int> before = onlineInDepot();
+    ASSERT_GE(before.size(), 3u);
+    const int total = depot()->childCount();
+    const auto counted = [&](size_t online) { return QString("Depot(%1/%2)").arg(online).arg(total); };
+    ASSERT_EQ(counted(before.size()), depotText());
+    const std::vector<int> going(before.begin(), before.begin() + 3);
+    // The simulator agrees, so a poll of its own cannot undo the changes.
+    const auto tell = [&](int id, const char* state) {
+        return s_sim->ExecuteControl("online " + std::to_string(id + 9000) + " " + state);
+    };
+    for (int id : going)
+        ASSERT_EQ("ok", tell(id, "off"));
+    // Three of the depot's vehicles go offline, record after record, as the
+    // alarm channel brings them: each row shows it at once.
+    for (int id : going) {
+        Pane()->ApplyOnlineChange(Device(id), 0, nullptr);
+        EXPECT_EQ(3, Image(Pane()->FindDeviceItem(id))) << id;
+    }
+    EXPECT_EQ(counted(before.size()), depotText()); // the frame has not ended yet
+    // The counts agree with the devices once the frame has ended (a poll of
+    // the simulator may change other vehicles meanwhile).
+    const auto settled = [&](bool online) {
+        for (int id : going)
+            if ((Device(id)->GetOnline() != 0) != online)
+                return false;
+        return depotText() == counted(onlineInDepot().size());
+    };
+    ASSERT_TRUE(PumpUntil([&] { return settled(false); })) << depotText().toStdString();
+    // Online devices first: the offline ones end the group.
+    const int online = static_cast<int>(onlineInDepot().size());
+    for (int i = 0; i < depot()->childCount(); ++i) {
+        const int id = static_cast<int>(Pane()->TreeView()->GetItemData(depot()->child(i)));
+        EXPECT_EQ(i < online, Device(id)->GetOnline() != 0) << i << " " << id;
+    }
+    // A status batch meanwhile takes the frame's changes with its own.
+    for (int id : going)
+        ASSERT_EQ("ok", tell(id, "on"));
+    Pane()->ApplyOnlineChange(Device(going[0]), 1, nullptr);
+    Pane()->OnVehicleStatus(_tagStatusBatch{});
+    EXPECT_EQ(counted(onlineInDepot().size()), depotText());
+    for (int id : {going[1], going[2]})
+        Pane()->ApplyOnlineChange(Device(id), 1, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return settled(true); })) << depotText().toStdString();
+}
+
 TEST_F(MainWindowTest, AnOnlineChangeFromTheAlarmChannelAddsTheEventLineAndTheTreeFollows)
 {
     ASSERT_TRUE(s_sim->Data().WaitForSubscribers(1, 60000));
