@@ -26,8 +26,17 @@ constexpr int kTextBufferChars = 260;
 constexpr size_t kMaxKeptTexts = 8192;
 // The texts read so far, by id, until the language changes (a status line
 // of a moving vehicle reads a dozen of them a second). One application.
-std::mutex g_langTextLock;
-std::unordered_map<int, std::string> g_langTexts;
+// Never destroyed: the application object, a global of another file, clears
+// it from its destructor at exit, when this file's globals may be gone.
+struct LangTextCache {
+    std::mutex lock;
+    std::unordered_map<int, std::string> texts;
+};
+LangTextCache& LangTexts()
+{
+    static LangTextCache* cache = new LangTextCache;
+    return *cache;
+}
 constexpr int kMaxLanguages = 64;
 
 } // namespace
@@ -86,8 +95,9 @@ void CZuqClientApp::LoadLanguage(const std::string& folder)
         Language_API_CreateInterface(&m_language, 1);
     }
     std::string path = folder.empty() ? GetLanguageFolder() : folder;
-    std::lock_guard<std::mutex> lock(g_langTextLock);
-    g_langTexts.clear();
+    LangTextCache& cache = LangTexts();
+    std::lock_guard<std::mutex> lock(cache.lock);
+    cache.texts.clear();
     if (m_language)
         m_language->LoadLanguage(path.c_str());
 }
@@ -96,8 +106,9 @@ void CZuqClientApp::ReleaseLanguage()
 {
     if (!m_language)
         return;
-    std::lock_guard<std::mutex> lock(g_langTextLock);
-    g_langTexts.clear();
+    LangTextCache& cache = LangTexts();
+    std::lock_guard<std::mutex> lock(cache.lock);
+    cache.texts.clear();
     m_language->Release();
     m_language = nullptr;
     Language_API_Uninitialize();
@@ -105,19 +116,20 @@ void CZuqClientApp::ReleaseLanguage()
 
 std::string CZuqClientApp::GetLangText(int id) const
 {
-    std::lock_guard<std::mutex> lock(g_langTextLock);
+    LangTextCache& cache = LangTexts();
+    std::lock_guard<std::mutex> lock(cache.lock);
     if (!m_language)
         return {};
-    const auto known = g_langTexts.find(id);
-    if (known != g_langTexts.end())
+    const auto known = cache.texts.find(id);
+    if (known != cache.texts.end())
         return known->second;
     // Room for 259 wide characters of up to four UTF-8 bytes each.
     std::vector<char> buffer(kTextBufferChars * 4, 0);
     int size = static_cast<int>(buffer.size());
     m_language->GetText(id, buffer.data(), &size);
     std::string text = CutToWideChars(buffer.data(), kTextBufferChars - 1);
-    if (g_langTexts.size() < kMaxKeptTexts)
-        g_langTexts.emplace(id, text);
+    if (cache.texts.size() < kMaxKeptTexts)
+        cache.texts.emplace(id, text);
     return text;
 }
 

@@ -731,11 +731,17 @@ TEST_F(EventPaneSim, TheTreeKeepsSelectionExpansionAndScrollAcrossStatusChanges)
     };
     // The online count changes: a vehicle of its group goes offline (its
     // group is sorted again), then the chosen one itself.
-    const QString groupText = group(1009)->text(0);
+    // Counts and order follow at the end of the frame the change came in.
+    const auto groupTextChanges = [&](const QString& before) {
+        return PumpUntil([&] { return group(1009)->text(0) != before; });
+    };
+    QString groupText = group(1009)->text(0);
     ASSERT_TRUE(SetOnline(1008, false));
-    EXPECT_NE(groupText, group(1009)->text(0));
+    EXPECT_TRUE(groupTextChanges(groupText));
     unchanged("another vehicle offline");
+    groupText = group(1009)->text(0);
     ASSERT_TRUE(SetOnline(1009, false));
+    EXPECT_TRUE(groupTextChanges(groupText));
     unchanged("the chosen vehicle offline");
     // A status batch brings it back online.
     _IDNVehicleRunning record = Device(1009)->GetStatus();
@@ -749,7 +755,9 @@ TEST_F(EventPaneSim, TheTreeKeepsSelectionExpansionAndScrollAcrossStatusChanges)
     pane->RefreshAfterLoad();
     unchanged("a reload");
     s_sim->ExecuteControl("online 20009 on");
+    groupText = group(1009)->text(0);
     ASSERT_TRUE(SetOnline(1008, true));
+    EXPECT_TRUE(groupTextChanges(groupText));
     unchanged("back online");
 }
 
