@@ -1,5 +1,6 @@
 #include "CSimQueryService.h"
 
+#include "CivilDays.h"
 #include "CodePage.h"
 
 #include "CAVParse.h"
@@ -29,34 +30,9 @@ constexpr size_t kEndFrameRoom = 64;
 // Size of the parts a streamed track is handed over in.
 constexpr size_t kStreamPartBytes = 256 * 1024;
 
-// Days from 1970-01-01 of a civil date (proleptic Gregorian).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d)
-{
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
 int64_t FloorDiv(int64_t a, int64_t b)
 {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
-}
-
-// The civil date of a day counted from 1970-01-01 (DaysFromCivil undone).
-void CivilFromDays(int64_t days, int64_t* year, unsigned* month, unsigned* day)
-{
-    days += 719468;
-    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(days - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    *day = doy - (153 * mp + 2) / 5 + 1;
-    *month = mp < 10 ? mp + 3 : mp - 9;
-    *year = static_cast<int64_t>(yoe) + era * 400 + (*month <= 2);
 }
 
 // The packed device time of a local date-time moved on by seconds (carried

@@ -1,6 +1,7 @@
 #include "Nuvelo.h"
 
 #include "AppFolders.h"
+#include "CivilDays.h"
 #include "CodePage.h"
 #include "TickClock.h"
 
@@ -15,17 +16,6 @@
 namespace {
 
 constexpr DWORD kLevelRefreshMs = 1000;
-
-// Days since 1970-01-01 of a civil date (proleptic Gregorian).
-int64_t DaysFromCivil(int y, unsigned m, unsigned d)
-{
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
 
 int64_t DayOf(const SYSTEMTIME& t)
 {

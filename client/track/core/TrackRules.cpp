@@ -1,5 +1,6 @@
 #include "TrackRules.h"
 
+#include "CivilDays.h"
 #include "ClientHelpers.h"
 #include "LangTexts.h"
 #include "format/TextFormat.h"
@@ -9,17 +10,6 @@
 #include <cstring>
 
 namespace {
-
-// Days since 1970-01-01 of a civil date.
-int64_t DaysFromCivil(int y, int m, int d)
-{
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
 
 int64_t MomentSeconds(const TrackPickerValue& date, const TrackPickerValue& time)
 {
