@@ -236,6 +236,8 @@ protected:
     }
     void TearDown() override
     {
+        if (m_restore)
+            m_restore();
         s_sim->ExecuteControl("cmdresult 21 off");
         if (CVMgrDeviceUserAlarmShield* shields = CVMgrDeviceUserAlarmShield::GetInstance())
             shields->SetShieldList({});
@@ -297,12 +299,37 @@ protected:
         s_sim->ExecuteControl("online " + std::to_string(19000 + id) + (online ? " on" : " off"));
         return PumpUntil([&] { return Device(id) && (Device(id)->GetOnline() != 0) == online; });
     }
+    // The map at its limit: three vehicles of the fleet placed on it (after
+    // the status channel's first pass, so none came online before the map
+    // was set), online vehicles joining the monitoring list, every alarm row
+    // kept. Returns whether the three were placed; the settings it changes
+    // are set back when the test ends.
+    bool FillTheMapToItsLimit(CountingMap* map)
+    {
+        theUIConfig.alarmlist_show_rowcount_max = 0;
+        for (int id : {1001, 1002, 1003})
+            if (!PumpUntil([&] { return Device(id)->HasStatusTime(); }))
+                return false;
+        const int vehicleCount = theApp.GetVehiCount(), onlineAdd = theApp.GetDevOnlineAddGps();
+        m_restore = [vehicleCount, onlineAdd] {
+            theApp.SetVehiCount(vehicleCount);
+            theApp.SetDevOnlineAddGps(onlineAdd);
+        };
+        theApp.SetVehiCount(3);
+        m_events->SetMap(map);
+        m_events->OnCommand(CDlgPaneEvent::kCmdClearMonitor);
+        theApp.SetDevOnlineAddGps(1);
+        for (int id : {1001, 1002, 1003})
+            m_events->AddMonitorVehicle(Device(id), false, false);
+        return m_events->CountVehiclesOnMap() == 3;
+    }
 
     static CSimServer* s_sim;
     static QTemporaryDir* s_dir;
     static inline bool s_loggedOut = false;
     FakePreview m_preview;
     std::function<ReloginOutcome()> m_relogin; // the re-login window's part (none: cancelled)
+    std::function<void()> m_restore;           // sets back the settings a test changed
     std::unique_ptr<CDlgPaneEvent> m_events;
     CMainServices m_services;
     std::unique_ptr<CZuqClientDlg> m_dlg;
@@ -376,22 +403,8 @@ TEST_F(EventPaneSim, MessagesAndOnlineChangesReachRowsLinesAndTab)
 
 TEST_F(EventPaneSim, AnAlarmStormAtTheMapLimitAsksOnceAndNeverInsideItself)
 {
-    theUIConfig.alarmlist_show_rowcount_max = 0; // every row stays
-    // The status channel's first pass brings the fleet online; with the
-    // online vehicles joining the monitoring list, one that came online
-    // before the map was set would be listed without a marker. The test
-    // starts after that pass, with an empty list.
-    for (int id : {1001, 1002, 1003})
-        ASSERT_TRUE(PumpUntil([&] { return Device(id)->HasStatusTime(); })) << id;
-    const int vehicleCount = theApp.GetVehiCount(), onlineAdd = theApp.GetDevOnlineAddGps();
-    theApp.SetVehiCount(3);
     CountingMap map;
-    m_events->SetMap(&map);
-    m_events->OnCommand(CDlgPaneEvent::kCmdClearMonitor);
-    theApp.SetDevOnlineAddGps(1);
-    for (int id : {1001, 1002, 1003})
-        m_events->AddMonitorVehicle(Device(id), false, false);
-    ASSERT_EQ(3, m_events->CountVehiclesOnMap());
+    ASSERT_TRUE(FillTheMapToItsLimit(&map));
     // Three vehicles of the fleet that are offline come online in the storm,
     // each asking for the map.
     const std::vector<int> coming = {1010, 1013, 1020};
@@ -457,24 +470,12 @@ TEST_F(EventPaneSim, AnAlarmStormAtTheMapLimitAsksOnceAndNeverInsideItself)
     m_events->SetMap(nullptr);
     for (int id : coming)
         EXPECT_TRUE(SetOnline(id, false)) << id;
-    theApp.SetVehiCount(vehicleCount);
-    theApp.SetDevOnlineAddGps(onlineAdd);
 }
 
 TEST_F(EventPaneSim, TheLinkCutWhileTheMapQuestionIsOpenLogsInAgainWithoutWaitingForIt)
 {
-    theUIConfig.alarmlist_show_rowcount_max = 0; // every row stays
-    for (int id : {1001, 1002, 1003})
-        ASSERT_TRUE(PumpUntil([&] { return Device(id)->HasStatusTime(); })) << id;
-    const int vehicleCount = theApp.GetVehiCount(), onlineAdd = theApp.GetDevOnlineAddGps();
-    theApp.SetVehiCount(3);
     CountingMap map;
-    m_events->SetMap(&map);
-    m_events->OnCommand(CDlgPaneEvent::kCmdClearMonitor);
-    theApp.SetDevOnlineAddGps(1);
-    for (int id : {1001, 1002, 1003})
-        m_events->AddMonitorVehicle(Device(id), false, false);
-    ASSERT_EQ(3, m_events->CountVehiclesOnMap());
+    ASSERT_TRUE(FillTheMapToItsLimit(&map));
     for (int id : {1010, 1013})
         ASSERT_TRUE(SetOnline(id, false)) << id;
     const QString type3 = TypeTextOf("20015", "Bus 3-3", 3);
@@ -541,8 +542,6 @@ TEST_F(EventPaneSim, TheLinkCutWhileTheMapQuestionIsOpenLogsInAgainWithoutWaitin
     m_events->SetMap(nullptr);
     for (int id : {1010, 1013})
         EXPECT_TRUE(SetOnline(id, false)) << id;
-    theApp.SetVehiCount(vehicleCount);
-    theApp.SetDevOnlineAddGps(onlineAdd);
 }
 
 TEST_F(EventPaneSim, TheChosenAlarmStaysSelectedWhateverArrivesOrLeaves)
