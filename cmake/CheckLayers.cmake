@@ -3,7 +3,7 @@
 # when a library outside ZUQ_WIDGET_TARGETS reaches Qt Widgets. A shared
 # library keeps what it links privately behind its C interface: a caller
 # reaches only what the library passes on. Programs and tests may link
-# anything. docs/architecture.md lists what each may link.
+# anything. docs/folders.md lists what each may link.
 set(ZUQ_WIDGET_TARGETS
   zuq_ui_widgets zuq_core_widgets zuq_controls zuq_client_main_widgets zuq_client_maindlg
   zuq_client_video_widgets zuq_client_alarm_widgets zuq_client_recsearch_widgets zuq_karvela zuq_karvela_main
