@@ -14,7 +14,7 @@
 #include <memory>
 
 // The player's device layer keeps its names in a namespace of its own, so
-// they never meet those of the system's audio output layer (platform/audio,
+// they never meet those of the system's audio output layer (media/audio,
 // the same names in another layout) in one program.
 namespace pavrel {
 
