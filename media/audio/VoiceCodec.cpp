@@ -1,39 +1,13 @@
 #include "VoiceCodec.h"
 
-// spandsp's headers need telephony.h first.
-// clang-format off
-extern "C" {
-#include <spandsp/telephony.h>
-#include <spandsp/g726.h>
-#include <spandsp/ima_adpcm.h>
-}
-// clang-format on
-
 namespace {
 constexpr uint8_t kMaxBlockWords = 127;
-// An IMA ADPCM block opens with its coder state: the predicted sample (2
-// bytes), the step index into the codec's 89 step sizes, and a zero byte.
-constexpr size_t kImaStateBytes = 4;
-constexpr uint8_t kImaMaxStepIndex = 88;
 } // namespace
-
-CVoiceDecoder::CVoiceDecoder()
-{
-    Reset();
-}
-
-CVoiceDecoder::~CVoiceDecoder()
-{
-    g726_free(m_g726);
-    ima_adpcm_free(m_ima);
-}
 
 void CVoiceDecoder::Reset()
 {
-    g726_free(m_g726);
-    ima_adpcm_free(m_ima);
-    m_g726 = g726_init(nullptr, 40000, G726_ENCODING_LINEAR, G726_PACKING_LEFT);
-    m_ima = ima_adpcm_init(nullptr, IMA_ADPCM_DVI4, 0);
+    m_g726.Reset();
+    m_ima.Reset();
 }
 
 size_t CVoiceDecoder::DecodeFrame(const uint8_t* data, size_t length, std::vector<int16_t>* pcm)
@@ -53,39 +27,23 @@ size_t CVoiceDecoder::DecodeFrame(const uint8_t* data, size_t length, std::vecto
         // G.726 gives 1.6 samples a byte, IMA ADPCM 2: room for both.
         pcm->resize(before + bytes * 2);
         int got = 0;
-        if (block[3] == static_cast<uint8_t>(VoiceCodec::G726_40) && m_g726)
-            got = g726_decode(m_g726, pcm->data() + before, payload, static_cast<int>(bytes));
-        else if (block[3] == static_cast<uint8_t>(VoiceCodec::ImaAdpcm) && m_ima) {
-            // The codec takes the state header as given: a block too short
-            // to hold it, or with a step index past the table, is damaged.
-            if (bytes < kImaStateBytes || payload[2] > kImaMaxStepIndex) {
-                pcm->resize(before);
-                break;
-            }
-            got = ima_adpcm_decode(m_ima, pcm->data() + before, payload, static_cast<int>(bytes));
-        } else {
+        if (block[3] == static_cast<uint8_t>(VoiceCodec::G726_40) && m_g726.IsReady())
+            got = m_g726.Decode(pcm->data() + before, payload, static_cast<int>(bytes));
+        else if (block[3] == static_cast<uint8_t>(VoiceCodec::ImaAdpcm) && m_ima.IsReady())
+            // A block too short for its state header, or with a step index
+            // past the table, is damaged: it ends the frame.
+            got = m_ima.Decode(pcm->data() + before, payload, static_cast<int>(bytes));
+        else
+            got = -1;
+        if (got < 0) {
             pcm->resize(before);
             break;
         }
-        pcm->resize(before + static_cast<size_t>(got > 0 ? got : 0));
+        pcm->resize(before + static_cast<size_t>(got));
         appended += pcm->size() - before;
         offset += kVoiceBlockHeadBytes + bytes;
     }
     return appended;
-}
-
-CVoiceEncoder::CVoiceEncoder(VoiceCodec codec) : m_codec(codec)
-{
-    if (codec == VoiceCodec::G726_40)
-        m_g726 = g726_init(nullptr, 40000, G726_ENCODING_LINEAR, G726_PACKING_LEFT);
-    else
-        m_ima = ima_adpcm_init(nullptr, IMA_ADPCM_DVI4, 0);
-}
-
-CVoiceEncoder::~CVoiceEncoder()
-{
-    g726_free(m_g726);
-    ima_adpcm_free(m_ima);
 }
 
 bool CVoiceEncoder::EncodeBlock(const int16_t* pcm, size_t samples, std::vector<uint8_t>* out)
@@ -102,9 +60,8 @@ bool CVoiceEncoder::EncodeBlock(const int16_t* pcm, size_t samples, std::vector<
     block[1] = 0x01;
     block[2] = static_cast<uint8_t>(bytes / 2);
     block[3] = static_cast<uint8_t>(m_codec);
-    const int made = m_codec == VoiceCodec::G726_40
-                         ? g726_encode(m_g726, block + 4, pcm, static_cast<int>(samples))
-                         : ima_adpcm_encode(m_ima, block + 4, pcm, static_cast<int>(samples));
+    const int made = m_codec == VoiceCodec::G726_40 ? m_g726.Encode(block + 4, pcm, static_cast<int>(samples))
+                                                    : m_ima.Encode(block + 4, pcm, static_cast<int>(samples));
     if (made != static_cast<int>(bytes)) {
         out->resize(start);
         return false;
