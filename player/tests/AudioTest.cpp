@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <numeric>
+#include <thread>
 
 namespace {
 
@@ -211,6 +214,74 @@ TEST(AudioPlayer, PacketsSplitByTheHeadsCodec)
     EXPECT_EQ(player.Queue().GetFrameNum(), 300);
     EXPECT_EQ(player.Close(), 1);
     EXPECT_EQ(player.Close(), 0);
+}
+
+// The fake microphone is the audio layer's tone source: 1 kHz at 8000,
+// each sample rounded from the running phase, gathered into whole blocks of
+// the size asked for; blocks of no or an odd byte count are refused.
+TEST(AudioDevices, FakeMicrophoneDeliversTheRoundedToneInWholeBlocks)
+{
+    for (const int bad : {0, -2, 321})
+        EXPECT_FALSE(CreateAudioInFake()->Open(bad, [](const uint8_t*, int) {})) << bad;
+    struct Seen {
+        std::mutex mutex;
+        std::vector<int16_t> samples;
+        std::vector<int> lengths;
+    } seen;
+    auto in = CreateAudioInFake();
+    ASSERT_TRUE(in->Open(480, [&seen](const uint8_t* pcm, int bytes) {
+        std::lock_guard<std::mutex> lock(seen.mutex);
+        const auto* samples = reinterpret_cast<const int16_t*>(pcm);
+        seen.samples.insert(seen.samples.end(), samples, samples + bytes / 2);
+        seen.lengths.push_back(bytes);
+    }));
+    auto blocks = [&seen] {
+        std::lock_guard<std::mutex> lock(seen.mutex);
+        return seen.lengths.size();
+    };
+    for (int i = 0; i < 1000 && blocks() < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    in->Close();
+    const size_t count = blocks();
+    ASSERT_GE(count, 3u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(blocks(), count) << "no block after Close";
+    for (const int length : seen.lengths)
+        EXPECT_EQ(length, 480);
+    for (size_t n = 0; n < seen.samples.size(); ++n)
+        ASSERT_EQ(seen.samples[n],
+                  static_cast<int16_t>(std::lround(8000 * std::sin(2 * M_PI * 1000 * double(n) / 8000))))
+            << n;
+}
+
+// The silent output hands each buffer back after its playing time, in the
+// order written, and none after Close.
+TEST(AudioDevices, SilentOutputHandsBuffersBackInOrder)
+{
+    struct Seen {
+        std::mutex mutex;
+        std::vector<int> done;
+    } seen;
+    auto out = CreateAudioOutNull();
+    ASSERT_TRUE(out->Open([&seen](int index) {
+        std::lock_guard<std::mutex> lock(seen.mutex);
+        seen.done.push_back(index);
+    }));
+    const std::vector<uint8_t> pcm(160, 0); // 10 ms
+    for (const int index : {1, 0, 1})
+        out->Write(index, pcm.data(), int(pcm.size()));
+    auto done = [&seen] {
+        std::lock_guard<std::mutex> lock(seen.mutex);
+        return seen.done;
+    };
+    for (int i = 0; i < 1000 && done().size() < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(done(), (std::vector<int>{1, 0, 1}));
+    out->Write(0, pcm.data(), int(pcm.size()));
+    out->Close();
+    const size_t count = done().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(done().size(), count) << "no buffer back after Close";
 }
 
 TEST(AudioCapture, FakeSourceDeliversTwentyMillisecondBlocks)
