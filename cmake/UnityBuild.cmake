@@ -65,6 +65,7 @@ set(ZUQ_COMPILED_ALONE
   player/src/CPacedAudioOut.cpp
   player/src/CPlayerStream.cpp
   player/src/CRecWriter.cpp
+  player/tests/AudioAdapterTest.cpp
   recording/CRecMgr.cpp
   recording/IRecExports.cpp
   serverclient/lib/ExportsConfig.cpp
