@@ -3,7 +3,8 @@
 # are parsed once a batch instead of once a file, which halves the build.
 # A batch is one translation unit, so file-local names of two sources meet
 # there; the sources below define such a name that another source of their
-# target defines too, and are compiled on their own. A new clash shows as
+# target defines too, and are compiled on their own (so do the player's
+# adapters over the audio layer, whose names meet the player's own). A new clash shows as
 # a "redefinition" or "conflicting declaration" error in the sanitizer
 # build only: add the source here (or give the name a file of its own).
 # A batch is also one member of its static library: the sources that call
@@ -59,8 +60,12 @@ set(ZUQ_COMPILED_ALONE
   platform/livrane/tests/VoiceSessionTest.cpp
   platform/miravel/MiravelViewer.cpp
   platform/stordel/Stordel.cpp
+  player/src/AudioDevice.cpp
+  player/src/CBlockAudioIn.cpp
+  player/src/CPacedAudioOut.cpp
   player/src/CPlayerStream.cpp
   player/src/CRecWriter.cpp
+  player/tests/AudioAdapterTest.cpp
   recording/CRecMgr.cpp
   recording/IRecExports.cpp
   serverclient/lib/ExportsConfig.cpp

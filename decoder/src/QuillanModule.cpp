@@ -1,6 +1,7 @@
 // What loading and unloading libQuillan.so does: the log opens as
 // "Quillan", the colour tables and xvidcore are set up once, and sound goes
 // to Qt Multimedia unless QUILLAN_AUDIO=null keeps it silent.
+#include "AudioDevice.h"
 #include "AudioQt.h"
 #include "CXvidEncoder.h"
 #include "QuillanUtil.h"

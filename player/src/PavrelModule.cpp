@@ -1,6 +1,7 @@
 // Installs the library's Qt renderer and Qt Multimedia sound devices when
 // the library is loaded. PAVREL_AUDIO=null keeps the silent output and the
 // fake capture (machines whose sound devices must not be touched).
+#include "AudioDevice.h"
 #include "AudioQt.h"
 #include "CQtRenderer.h"
 #include "IVideoRenderer.h"

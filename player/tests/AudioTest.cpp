@@ -4,15 +4,14 @@
 #include "H264TestStream.h"
 #include "TickClock.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
-
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <numeric>
+#include <thread>
 
 namespace {
 
@@ -25,161 +24,6 @@ std::string Hex(const uint8_t* p, size_t n)
         s += d[p[i] & 15];
     }
     return s;
-}
-
-// SNR in dB of `out` against `in`, best over a delay of up to 8 samples.
-double Snr(const std::vector<int16_t>& in, const std::vector<int16_t>& out, size_t skip)
-{
-    double best = -100;
-    for (size_t delay = 0; delay < 8; ++delay) {
-        double signal = 0, noise = 0;
-        for (size_t i = skip; i + delay < out.size() && i < in.size(); ++i) {
-            signal += double(in[i]) * in[i];
-            const double e = double(out[i + delay]) - in[i];
-            noise += e * e;
-        }
-        best = std::max(best, 10 * std::log10(signal / std::max(noise, 1.0)));
-    }
-    return best;
-}
-
-template <typename Enc, typename Dec>
-std::vector<int16_t> RoundTrip(const std::vector<int16_t>& pcm, std::vector<std::vector<uint8_t>>* frames)
-{
-    Enc enc;
-    Dec dec;
-    EXPECT_TRUE(enc.Reset());
-    EXPECT_TRUE(dec.Reset());
-    std::vector<int16_t> out;
-    for (size_t i = 0; i + 160 <= pcm.size(); i += 160) {
-        std::vector<uint8_t> frame(enc.FrameBytes());
-        int bytes = 0;
-        EXPECT_TRUE(enc.Encode(&pcm[i], 320, frame.data(), int(frame.size()), &bytes));
-        EXPECT_EQ(bytes, enc.FrameBytes());
-        int16_t block[160];
-        int samples = 0;
-        EXPECT_TRUE(dec.Decode(frame.data(), block, &samples));
-        EXPECT_EQ(samples, 160);
-        out.insert(out.end(), block, block + samples);
-        if (frames)
-            frames->push_back(frame);
-    }
-    return out;
-}
-
-TEST(VoiceCodecs, GoldenFramesPinTheBitPacking)
-{
-    const auto tone = MakeTone(1000, 320);
-    std::vector<std::vector<uint8_t>> g726, adpcm;
-    RoundTrip<CAENCG726, CADECG726>(tone, &g726);
-    RoundTrip<CAENCAdpcm, CADECAdpcm>(tone, &adpcm);
-    ASSERT_EQ(g726.size(), 2u);
-    ASSERT_EQ(g726[0].size(), 104u);
-    ASSERT_EQ(adpcm[0].size(), 88u);
-    // Headers: 00 01, then 50 and 42 words.
-    EXPECT_EQ(Hex(g726[0].data(), 4), "00013200");
-    EXPECT_EQ(Hex(adpcm[0].data(), 4), "00012a00");
-    EXPECT_EQ(
-        Hex(g726[1].data(), 104),
-        "00013200f14e4ede98efcc2dd698cf85fc52b6d683bc52d6cefbcc5ad7d7fe2d5ed7f74e1fdef8d94c5fdef7f8906eeabad18e"
-        "615f17f1505162f8f18c8e6af8f9506f6ad9f19050e2f9e9cc8cfabbf9104fe318094e6e631811103ee6f8114c6cea9ce14a2ddb36");
-    // ADPCM: the state header (predicted sample 0xe9ad big-endian, step index
-    // 69, 0), then two codes a byte, the first in the high nibble.
-    EXPECT_EQ(Hex(adpcm[1].data(), 88),
-              "00012a00e9ad45004319da913519cb813419cba2531acb915319da913519cb813419cb914419cb915219bd914309bc91432adb92"
-              "4319db915219bd914309bc914319cc914319da913519cb813419cba2531acb915319da91");
-}
-
-// The step index of an IMA ADPCM frame's state header indexes the codec's
-// 89 step sizes: a frame whose index lies past them is refused.
-TEST(VoiceCodecs, AdpcmFramesWithAStepIndexPastTheTableAreRefused)
-{
-    std::vector<std::vector<uint8_t>> frames;
-    RoundTrip<CAENCAdpcm, CADECAdpcm>(MakeTone(1000, 160), &frames);
-    ASSERT_EQ(frames.size(), 1u);
-    for (const int step : {0, 88, 89, 200, 255}) {
-        SCOPED_TRACE(step);
-        std::vector<uint8_t> frame = frames[0];
-        frame[6] = static_cast<uint8_t>(step);
-        CADECAdpcm dec;
-        int16_t block[kVoiceFrameSamples] = {};
-        int samples = 0;
-        EXPECT_EQ(dec.Decode(frame.data(), block, &samples), step <= 88);
-    }
-}
-
-TEST(VoiceCodecs, ToneSurvivesARoundTrip)
-{
-    const auto tone = MakeTone(1000, 8000); // one second
-    const auto g726 = RoundTrip<CAENCG726, CADECG726>(tone, nullptr);
-    const auto adpcm = RoundTrip<CAENCAdpcm, CADECAdpcm>(tone, nullptr);
-    const double snrG726 = Snr(tone, g726, 800), snrAdpcm = Snr(tone, adpcm, 800);
-    std::printf("1 kHz tone SNR: G.726 40 kbit/s %.1f dB, IMA ADPCM %.1f dB\n", snrG726, snrAdpcm);
-    EXPECT_GT(snrG726, 20);
-    EXPECT_GT(snrAdpcm, 15);
-}
-
-// SNR of `out` against `in` after the best gain, at no delay.
-double FittedSnr(const std::vector<int16_t>& in, const std::vector<int16_t>& out, size_t skip)
-{
-    double xy = 0, xx = 0, yy = 0;
-    for (size_t i = skip; i < in.size() && i < out.size(); ++i) {
-        xy += double(in[i]) * out[i];
-        xx += double(in[i]) * in[i];
-        yy += double(out[i]) * out[i];
-    }
-    const double gain = yy > 0 ? xy / yy : 0;
-    double noise = 0;
-    for (size_t i = skip; i < in.size() && i < out.size(); ++i) {
-        const double e = gain * out[i] - in[i];
-        noise += e * e;
-    }
-    return 10 * std::log10(xx / std::max(noise, 1.0));
-}
-
-TEST(VoiceCodecs, G726CodesArePackedFirstCodeHighAsFfmpegReadsThem)
-{
-    // FFmpeg's G.726 decoder is a different implementation, so its sound is
-    // not the same as ours; but only the packing it reads (first code in the
-    // high bits) follows the tone at all.
-    const auto tone = MakeTone(1000, 1600);
-    std::vector<std::vector<uint8_t>> frames;
-    RoundTrip<CAENCG726, CADECG726>(tone, &frames);
-    struct Case {
-        AVCodecID id;
-        bool follows;
-    } cases[] = {{AV_CODEC_ID_ADPCM_G726, true}, {AV_CODEC_ID_ADPCM_G726LE, false}};
-    for (const Case& c : cases) {
-        const AVCodec* codec = avcodec_find_decoder(c.id);
-        ASSERT_NE(codec, nullptr);
-        AVCodecContext* ctx = avcodec_alloc_context3(codec);
-        ctx->sample_rate = 8000;
-        ctx->ch_layout = AV_CHANNEL_LAYOUT_MONO;
-        ctx->bits_per_coded_sample = 5;
-        ASSERT_EQ(avcodec_open2(ctx, codec, nullptr), 0);
-        AVPacket* pkt = av_packet_alloc();
-        AVFrame* frame = av_frame_alloc();
-        std::vector<int16_t> out;
-        for (const auto& f : frames) {
-            std::vector<uint8_t> payload(f.begin() + 4, f.end());
-            payload.resize(payload.size() + AV_INPUT_BUFFER_PADDING_SIZE);
-            pkt->data = payload.data();
-            pkt->size = 100;
-            ASSERT_EQ(avcodec_send_packet(ctx, pkt), 0);
-            while (avcodec_receive_frame(ctx, frame) == 0) {
-                const auto* samples = reinterpret_cast<const int16_t*>(frame->data[0]);
-                out.insert(out.end(), samples, samples + frame->nb_samples);
-            }
-        }
-        av_frame_free(&frame);
-        av_packet_free(&pkt);
-        avcodec_free_context(&ctx);
-        const double snr = FittedSnr(tone, out, 400);
-        if (c.follows)
-            EXPECT_GT(snr, 12) << codec->name;
-        else
-            EXPECT_LT(snr, 3) << codec->name;
-    }
 }
 
 TEST(AudioEncoder, PacketsHeadsAndCapacity)
@@ -370,6 +214,74 @@ TEST(AudioPlayer, PacketsSplitByTheHeadsCodec)
     EXPECT_EQ(player.Queue().GetFrameNum(), 300);
     EXPECT_EQ(player.Close(), 1);
     EXPECT_EQ(player.Close(), 0);
+}
+
+// The fake microphone is the audio layer's tone source: 1 kHz at 8000,
+// each sample rounded from the running phase, gathered into whole blocks of
+// the size asked for; blocks of no or an odd byte count are refused.
+TEST(AudioDevices, FakeMicrophoneDeliversTheRoundedToneInWholeBlocks)
+{
+    for (const int bad : {0, -2, 321})
+        EXPECT_FALSE(CreateAudioInFake()->Open(bad, [](const uint8_t*, int) {})) << bad;
+    struct Seen {
+        std::mutex mutex;
+        std::vector<int16_t> samples;
+        std::vector<int> lengths;
+    } seen;
+    auto in = CreateAudioInFake();
+    ASSERT_TRUE(in->Open(480, [&seen](const uint8_t* pcm, int bytes) {
+        std::lock_guard<std::mutex> lock(seen.mutex);
+        const auto* samples = reinterpret_cast<const int16_t*>(pcm);
+        seen.samples.insert(seen.samples.end(), samples, samples + bytes / 2);
+        seen.lengths.push_back(bytes);
+    }));
+    auto blocks = [&seen] {
+        std::lock_guard<std::mutex> lock(seen.mutex);
+        return seen.lengths.size();
+    };
+    for (int i = 0; i < 1000 && blocks() < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    in->Close();
+    const size_t count = blocks();
+    ASSERT_GE(count, 3u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(blocks(), count) << "no block after Close";
+    for (const int length : seen.lengths)
+        EXPECT_EQ(length, 480);
+    for (size_t n = 0; n < seen.samples.size(); ++n)
+        ASSERT_EQ(seen.samples[n],
+                  static_cast<int16_t>(std::lround(8000 * std::sin(2 * M_PI * 1000 * double(n) / 8000))))
+            << n;
+}
+
+// The silent output hands each buffer back after its playing time, in the
+// order written, and none after Close.
+TEST(AudioDevices, SilentOutputHandsBuffersBackInOrder)
+{
+    struct Seen {
+        std::mutex mutex;
+        std::vector<int> done;
+    } seen;
+    auto out = CreateAudioOutNull();
+    ASSERT_TRUE(out->Open([&seen](int index) {
+        std::lock_guard<std::mutex> lock(seen.mutex);
+        seen.done.push_back(index);
+    }));
+    const std::vector<uint8_t> pcm(160, 0); // 10 ms
+    for (const int index : {1, 0, 1})
+        out->Write(index, pcm.data(), int(pcm.size()));
+    auto done = [&seen] {
+        std::lock_guard<std::mutex> lock(seen.mutex);
+        return seen.done;
+    };
+    for (int i = 0; i < 1000 && done().size() < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(done(), (std::vector<int>{1, 0, 1}));
+    out->Write(0, pcm.data(), int(pcm.size()));
+    out->Close();
+    const size_t count = done().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(done().size(), count) << "no buffer back after Close";
 }
 
 TEST(AudioCapture, FakeSourceDeliversTwentyMillisecondBlocks)

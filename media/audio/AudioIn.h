@@ -40,5 +40,11 @@ constexpr int kDefaultToneHz = 1000;
 // source (ZUQ_AUDIO_TONE_HZ, 100..3900, picks its frequency).
 std::unique_ptr<IAudioIn> CreateAudioIn(AudioBackend backend = AudioBackend::Auto);
 
+// How a tone source turns the sine into samples. Truncated: amplitude x
+// sin of the phase within the second, cut toward zero (the live sessions'
+// tone). Rounded: amplitude x sin of the running phase, rounded to the
+// nearest (the media player's fake microphone).
+enum class ToneSamples { Truncated, Rounded };
+
 // A tone source of that frequency and amplitude (0..32767).
-std::unique_ptr<IAudioIn> CreateToneSource(int hz, int amplitude = 8000);
+std::unique_ptr<IAudioIn> CreateToneSource(int hz, int amplitude = 8000, ToneSamples samples = ToneSamples::Truncated);

@@ -74,6 +74,12 @@ size_t CAudioRingDevice::Put(const int16_t* samples, size_t count)
     return n;
 }
 
+size_t CAudioRingDevice::Count() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_count;
+}
+
 qint64 CAudioRingDevice::bytesAvailable() const
 {
     return 1 << 20; // never at an end: silence fills the gaps
@@ -166,6 +172,11 @@ size_t AudioOutQt::Write(const int16_t* samples, size_t count)
     m_written += n;
     m_dropped += count - n;
     return n;
+}
+
+size_t AudioOutQt::Queued() const
+{
+    return m_ring ? m_ring->Count() : 0;
 }
 
 void AudioOutQt::SetVolume(int percent)

@@ -2,18 +2,17 @@
 // blocks {0x00, 0x01, s, codec} followed by s × 2 bytes of data, one block
 // being s × 2 + 4 bytes (platform/livrane/PROTOCOL.md). Codec 0 is G.726 at
 // 40 kbit/s, codec 1 IMA ADPCM (DVI4: a 4-byte state header, then 4-bit
-// samples); both 8 kHz mono, coded with spandsp.
+// samples); both 8 kHz mono, coded by CG726Codec and CImaAdpcmCodec.
 //
 // Threads: one object per stream, used by one thread at a time.
 #pragma once
 
+#include "G726Codec.h"
+#include "ImaAdpcmCodec.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
-
-struct g726_state_s;
-struct ima_adpcm_state_s;
 
 enum class VoiceCodec : uint8_t { G726_40 = 0, ImaAdpcm = 1 };
 
@@ -22,10 +21,7 @@ constexpr size_t kVoiceBlockHeadBytes = 4;
 
 class CVoiceDecoder {
 public:
-    CVoiceDecoder();
-    ~CVoiceDecoder();
-    CVoiceDecoder(const CVoiceDecoder&) = delete;
-    CVoiceDecoder& operator=(const CVoiceDecoder&) = delete;
+    CVoiceDecoder() = default;
 
     // Appends the samples of every whole block of the frame to pcm. A
     // block with a wrong head, a size of 0 or more than 127 words, an
@@ -37,16 +33,13 @@ public:
     void Reset();
 
 private:
-    g726_state_s* m_g726 = nullptr;
-    ima_adpcm_state_s* m_ima = nullptr;
+    CG726Codec m_g726;
+    CImaAdpcmCodec m_ima;
 };
 
 class CVoiceEncoder {
 public:
-    explicit CVoiceEncoder(VoiceCodec codec);
-    ~CVoiceEncoder();
-    CVoiceEncoder(const CVoiceEncoder&) = delete;
-    CVoiceEncoder& operator=(const CVoiceEncoder&) = delete;
+    explicit CVoiceEncoder(VoiceCodec codec) : m_codec(codec) {}
 
     // Appends one voice block of the samples to out. G.726 takes a multiple
     // of 8 samples, at most 408; IMA ADPCM an even count, at most 496.
@@ -55,6 +48,6 @@ public:
 
 private:
     VoiceCodec m_codec;
-    g726_state_s* m_g726 = nullptr;
-    ima_adpcm_state_s* m_ima = nullptr;
+    CG726Codec m_g726;
+    CImaAdpcmCodec m_ima;
 };

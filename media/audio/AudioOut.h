@@ -27,6 +27,9 @@ public:
     // Samples taken by Write since Open, and samples dropped.
     virtual uint64_t Written() const = 0;
     virtual uint64_t Dropped() const = 0;
+    // Samples taken and not yet handed to the device (0 for a backend that
+    // keeps none).
+    virtual size_t Queued() const { return 0; }
     // A name for logs and tests: "null" or "qt".
     virtual const char* BackendName() const = 0;
 };

@@ -13,7 +13,7 @@ namespace {
 // Plays a sine tone in 20 ms chunks paced by the steady clock.
 class AudioInTone : public IAudioIn {
 public:
-    AudioInTone(int hz, int amplitude) : m_hz(hz), m_amplitude(amplitude) {}
+    AudioInTone(int hz, int amplitude, ToneSamples samples) : m_hz(hz), m_amplitude(amplitude), m_samples(samples) {}
     ~AudioInTone() override { Stop(); }
 
     bool Start(int sampleRate, ChunkCallback callback) override
@@ -61,14 +61,23 @@ private:
                     return;
             }
             for (size_t i = 0; i < chunk; ++i, ++sample)
-                pcm[i] = static_cast<int16_t>(m_amplitude * std::sin(step * static_cast<double>(sample % sampleRate)));
+                pcm[i] = Sample(step, sample, sampleRate);
             callback(pcm.data(), chunk);
             m_captured += chunk;
         }
     }
 
+    int16_t Sample(double step, uint64_t sample, int sampleRate) const
+    {
+        if (m_samples == ToneSamples::Rounded)
+            return static_cast<int16_t>(
+                std::lround(m_amplitude * std::sin(2 * M_PI * m_hz * static_cast<double>(sample) / sampleRate)));
+        return static_cast<int16_t>(m_amplitude * std::sin(step * static_cast<double>(sample % sampleRate)));
+    }
+
     const int m_hz;
     const int m_amplitude;
+    const ToneSamples m_samples;
     std::thread m_thread;
     std::mutex m_mutex; // guards m_stop
     std::condition_variable m_wake;
@@ -78,7 +87,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<IAudioIn> CreateToneSource(int hz, int amplitude)
+std::unique_ptr<IAudioIn> CreateToneSource(int hz, int amplitude, ToneSamples samples)
 {
-    return std::make_unique<AudioInTone>(hz, amplitude < 0 ? 0 : (amplitude > 32767 ? 32767 : amplitude));
+    return std::make_unique<AudioInTone>(hz, amplitude < 0 ? 0 : (amplitude > 32767 ? 32767 : amplitude), samples);
 }

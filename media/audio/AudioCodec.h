@@ -8,13 +8,15 @@
 //   (predicted sample big-endian, step index, 0) and 80 bytes of codes,
 //   first code in the high nibble (RFC 3551 DVI4 with its block header).
 //
-// Coded with spandsp. One thread at a time per object.
+// Coded by CG726Codec and CImaAdpcmCodec, the codecs of the live voice
+// blocks (VoiceCodec.h), which lay another header around the same codes.
+// One thread at a time per object.
 #pragma once
 
-#include <cstdint>
+#include "G726Codec.h"
+#include "ImaAdpcmCodec.h"
 
-struct g726_state_s;
-struct ima_adpcm_state_s;
+#include <cstdint>
 
 constexpr int kVoiceFrameSamples = 160;
 constexpr int kVoicePcmBlockBytes = 320;
@@ -35,26 +37,22 @@ public:
 
 class CADECG726 : public CADEC {
 public:
-    CADECG726();
-    ~CADECG726() override;
     bool Reset() override;
     bool Decode(const uint8_t* frame, int16_t* pcm, int* samples) override;
     int FrameBytes() const override { return kG726FrameBytes; }
 
 private:
-    g726_state_s* m_state = nullptr;
+    CG726Codec m_codec;
 };
 
 class CADECAdpcm : public CADEC {
 public:
-    CADECAdpcm();
-    ~CADECAdpcm() override;
     bool Reset() override;
     bool Decode(const uint8_t* frame, int16_t* pcm, int* samples) override;
     int FrameBytes() const override { return kAdpcmFrameBytes; }
 
 private:
-    ima_adpcm_state_s* m_state = nullptr;
+    CImaAdpcmCodec m_codec;
 };
 
 class CAENC {
@@ -70,26 +68,22 @@ public:
 
 class CAENCG726 : public CAENC {
 public:
-    CAENCG726();
-    ~CAENCG726() override;
     bool Reset() override;
     bool Encode(const int16_t* pcm, int bytes, uint8_t* out, int capacity, int* frameBytes) override;
     int FrameBytes() const override { return kG726FrameBytes; }
 
 private:
-    g726_state_s* m_state = nullptr;
+    CG726Codec m_codec;
 };
 
 class CAENCAdpcm : public CAENC {
 public:
-    CAENCAdpcm();
-    ~CAENCAdpcm() override;
     bool Reset() override;
     bool Encode(const int16_t* pcm, int bytes, uint8_t* out, int capacity, int* frameBytes) override;
     int FrameBytes() const override { return kAdpcmFrameBytes; }
 
 private:
-    ima_adpcm_state_s* m_state = nullptr;
+    CImaAdpcmCodec m_codec;
 };
 
 // The frame header of a frame of `bytes` bytes.

@@ -21,6 +21,7 @@ class CAudioRingDevice : public QIODevice {
 public:
     explicit CAudioRingDevice(size_t capacitySamples);
     size_t Put(const int16_t* samples, size_t count);
+    size_t Count() const;
     void SetVolume(int percent) { m_volume = percent; }
     qint64 bytesAvailable() const override;
     bool isSequential() const override { return true; }
@@ -30,7 +31,7 @@ protected:
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
-    std::mutex m_mutex; // guards the ring
+    mutable std::mutex m_mutex; // guards the ring
     std::vector<int16_t> m_ring;
     size_t m_read = 0, m_count = 0;
     std::atomic<int> m_volume{100};
@@ -47,6 +48,7 @@ public:
     int Volume() const override { return m_volume; }
     uint64_t Written() const override { return m_written; }
     uint64_t Dropped() const override { return m_dropped; }
+    size_t Queued() const override;
     const char* BackendName() const override { return "qt"; }
 
     // Whether the system offers an output device.
