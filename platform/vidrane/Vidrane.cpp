@@ -1,11 +1,16 @@
 #include "Vidrane.h"
 
+#include "AviBytes.h"
+#include "CAviChunkWriter.h"
+
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -19,28 +24,7 @@ constexpr uint32_t kAudioBlocksPerSec = 50; // 20 ms each
 constexpr uint32_t kIndexKeyFrame = 0x10;   // AVIIF_KEYFRAME
 constexpr uint32_t kMaxIndexEntries = 8u << 20;
 
-constexpr uint32_t FourCc(const char (&s)[5])
-{
-    return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16 |
-           uint32_t(uint8_t(s[3])) << 24;
-}
-
-const uint32_t kChunkIds[kStreams] = {FourCc("00dc"), FourCc("01wb"), FourCc("02dc")};
-
-void Put16(std::vector<uint8_t>& b, uint16_t v)
-{
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-void Put32(std::vector<uint8_t>& b, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b.push_back(uint8_t(v >> (8 * i)));
-}
-uint32_t Get32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
+const uint32_t kChunkIds[kStreams] = {AviFourCc("00dc"), AviFourCc("01wb"), AviFourCc("02dc")};
 
 struct IndexEntry {
     uint32_t ckid;
@@ -52,21 +36,23 @@ struct IndexEntry {
 
 // ---------------------------------------------------------------- writer
 
+// The VDR_ front end of the AVI writer core: its header region, the
+// "zqts" chunk of chunk times after the index, and the 1 GiB limit.
 struct CAviWriter {
-    FILE* file = nullptr;
-    bool failed = false;
+    std::unique_ptr<CAviChunkWriter> chunks; // the "movi" chunks and their index
     int width = 352;
     int height = 288;
     uint32_t rateNum = 25; // video rate = rateNum / rateDen frames per second
     uint32_t rateDen = 1;
     uint64_t moviFourccPos = 0; // offset of the "movi" fourcc
-    uint64_t end = 0;           // bytes written so far
     uint32_t count[kStreams] = {};
     uint64_t bytes[kStreams] = {};
     uint32_t maxChunk = 0;
-    std::vector<IndexEntry> index;
+    std::vector<uint64_t> times; // each chunk's time in µs, in index order
     std::vector<uint8_t> BuildHeaders() const;
-    bool WriteAt(uint64_t pos, const void* data, size_t length);
+    // Before the chunk writer exists (the first headers): the "movi" size 0 of an
+    // unfinished file.
+    uint64_t End() const { return chunks ? chunks->Position() : moviFourccPos; }
 };
 
 // hdrl LIST and the movi LIST header: a fixed size, written at creation
@@ -77,98 +63,90 @@ std::vector<uint8_t> CAviWriter::BuildHeaders() const
     const uint32_t usPerFrame = static_cast<uint32_t>(1000000.0 * rateDen / rateNum + 0.5);
     auto strh = [&](const char(&type)[5], uint32_t handler, uint32_t scale, uint32_t rate, uint32_t length,
                     uint32_t sampleSize) {
-        Put32(b, FourCc("strh"));
-        Put32(b, 56);
-        Put32(b, FourCc(type));
-        Put32(b, handler);
-        Put32(b, 0);          // dwFlags
-        Put32(b, 0);          // wPriority, wLanguage
-        Put32(b, 0);          // dwInitialFrames
-        Put32(b, scale);      // dwScale
-        Put32(b, rate);       // dwRate
-        Put32(b, 0);          // dwStart
-        Put32(b, length);     // dwLength
-        Put32(b, maxChunk);   // dwSuggestedBufferSize
-        Put32(b, 0xFFFFFFFF); // dwQuality
-        Put32(b, sampleSize); // dwSampleSize
-        Put16(b, 0);          // rcFrame
-        Put16(b, 0);
-        Put16(b, static_cast<uint16_t>(width));
-        Put16(b, static_cast<uint16_t>(height));
+        AviAppend32(b, AviFourCc("strh"));
+        AviAppend32(b, 56);
+        AviAppend32(b, AviFourCc(type));
+        AviAppend32(b, handler);
+        AviAppend32(b, 0);          // dwFlags
+        AviAppend32(b, 0);          // wPriority, wLanguage
+        AviAppend32(b, 0);          // dwInitialFrames
+        AviAppend32(b, scale);      // dwScale
+        AviAppend32(b, rate);       // dwRate
+        AviAppend32(b, 0);          // dwStart
+        AviAppend32(b, length);     // dwLength
+        AviAppend32(b, maxChunk);   // dwSuggestedBufferSize
+        AviAppend32(b, 0xFFFFFFFF); // dwQuality
+        AviAppend32(b, sampleSize); // dwSampleSize
+        AviAppend16(b, 0);          // rcFrame
+        AviAppend16(b, 0);
+        AviAppend16(b, static_cast<uint16_t>(width));
+        AviAppend16(b, static_cast<uint16_t>(height));
     };
-    Put32(b, FourCc("LIST"));
+    AviAppend32(b, AviFourCc("LIST"));
     const size_t hdrlSize = b.size();
-    Put32(b, 0);
-    Put32(b, FourCc("hdrl"));
-    Put32(b, FourCc("avih"));
-    Put32(b, 56);
-    Put32(b, usPerFrame); // dwMicroSecPerFrame
-    Put32(b, 0);          // dwMaxBytesPerSec
-    Put32(b, 0);          // dwPaddingGranularity
-    Put32(b, 0x10);       // dwFlags: AVIF_HASINDEX
-    Put32(b, count[0]);   // dwTotalFrames
-    Put32(b, 0);          // dwInitialFrames
-    Put32(b, kStreams);   // dwStreams
-    Put32(b, maxChunk);   // dwSuggestedBufferSize
-    Put32(b, static_cast<uint32_t>(width));
-    Put32(b, static_cast<uint32_t>(height));
+    AviAppend32(b, 0);
+    AviAppend32(b, AviFourCc("hdrl"));
+    AviAppend32(b, AviFourCc("avih"));
+    AviAppend32(b, 56);
+    AviAppend32(b, usPerFrame); // dwMicroSecPerFrame
+    AviAppend32(b, 0);          // dwMaxBytesPerSec
+    AviAppend32(b, 0);          // dwPaddingGranularity
+    AviAppend32(b, 0x10);       // dwFlags: AVIF_HASINDEX
+    AviAppend32(b, count[0]);   // dwTotalFrames
+    AviAppend32(b, 0);          // dwInitialFrames
+    AviAppend32(b, kStreams);   // dwStreams
+    AviAppend32(b, maxChunk);   // dwSuggestedBufferSize
+    AviAppend32(b, static_cast<uint32_t>(width));
+    AviAppend32(b, static_cast<uint32_t>(height));
     for (int i = 0; i < 4; ++i)
-        Put32(b, 0);
+        AviAppend32(b, 0);
 
     // Video: H.264 in a BITMAPINFOHEADER.
-    Put32(b, FourCc("LIST"));
-    Put32(b, 4 + 64 + 48);
-    Put32(b, FourCc("strl"));
-    strh("vids", FourCc("H264"), rateDen, rateNum, count[0], 0);
-    Put32(b, FourCc("strf"));
-    Put32(b, 40);
-    Put32(b, 40);
-    Put32(b, static_cast<uint32_t>(width));
-    Put32(b, static_cast<uint32_t>(height));
-    Put16(b, 1);
-    Put16(b, 24);
-    Put32(b, FourCc("H264"));
-    Put32(b, static_cast<uint32_t>(width * height * 3));
+    AviAppend32(b, AviFourCc("LIST"));
+    AviAppend32(b, 4 + 64 + 48);
+    AviAppend32(b, AviFourCc("strl"));
+    strh("vids", AviFourCc("H264"), rateDen, rateNum, count[0], 0);
+    AviAppend32(b, AviFourCc("strf"));
+    AviAppend32(b, 40);
+    AviAppend32(b, 40);
+    AviAppend32(b, static_cast<uint32_t>(width));
+    AviAppend32(b, static_cast<uint32_t>(height));
+    AviAppend16(b, 1);
+    AviAppend16(b, 24);
+    AviAppend32(b, AviFourCc("H264"));
+    AviAppend32(b, static_cast<uint32_t>(width * height * 3));
     for (int i = 0; i < 4; ++i)
-        Put32(b, 0);
+        AviAppend32(b, 0);
 
     // Audio: 104-byte voice-engine blocks of G.726 at 40 kbit/s, 8 kHz mono.
-    Put32(b, FourCc("LIST"));
-    Put32(b, 4 + 64 + 8 + 18);
-    Put32(b, FourCc("strl"));
+    AviAppend32(b, AviFourCc("LIST"));
+    AviAppend32(b, 4 + 64 + 8 + 18);
+    AviAppend32(b, AviFourCc("strl"));
     strh("auds", 0, kAudioBlockBytes, kAudioBlockBytes * kAudioBlocksPerSec,
          static_cast<uint32_t>(bytes[1] / kAudioBlockBytes), kAudioBlockBytes);
-    Put32(b, FourCc("strf"));
-    Put32(b, 18);
-    Put16(b, 0x0045); // WAVE_FORMAT_G726_ADPCM
-    Put16(b, 1);
-    Put32(b, 8000);
-    Put32(b, kAudioBlockBytes * kAudioBlocksPerSec);
-    Put16(b, kAudioBlockBytes);
-    Put16(b, 5); // wBitsPerSample
-    Put16(b, 0); // cbSize
+    AviAppend32(b, AviFourCc("strf"));
+    AviAppend32(b, 18);
+    AviAppend16(b, 0x0045); // WAVE_FORMAT_G726_ADPCM
+    AviAppend16(b, 1);
+    AviAppend32(b, 8000);
+    AviAppend32(b, kAudioBlockBytes * kAudioBlocksPerSec);
+    AviAppend16(b, kAudioBlockBytes);
+    AviAppend16(b, 5); // wBitsPerSample
+    AviAppend16(b, 0); // cbSize
 
     // Other data: one chunk per item at the video rate.
-    Put32(b, FourCc("LIST"));
-    Put32(b, 4 + 64);
-    Put32(b, FourCc("strl"));
+    AviAppend32(b, AviFourCc("LIST"));
+    AviAppend32(b, 4 + 64);
+    AviAppend32(b, AviFourCc("strl"));
     strh("dats", 0, rateDen, rateNum, count[2], 0);
 
     const uint32_t hdrl = static_cast<uint32_t>(b.size() - hdrlSize - 4);
     std::memcpy(b.data() + hdrlSize, &hdrl, 4);
 
-    Put32(b, FourCc("LIST"));
-    Put32(b, static_cast<uint32_t>(end - moviFourccPos)); // movi size (patched at the end)
-    Put32(b, FourCc("movi"));
+    AviAppend32(b, AviFourCc("LIST"));
+    AviAppend32(b, static_cast<uint32_t>(End() - moviFourccPos)); // movi size (patched at the end)
+    AviAppend32(b, AviFourCc("movi"));
     return b;
-}
-
-bool CAviWriter::WriteAt(uint64_t pos, const void* data, size_t length)
-{
-    if (failed || std::fseek(file, static_cast<long>(pos), SEEK_SET) != 0 ||
-        std::fwrite(data, 1, length, file) != length)
-        failed = true;
-    return !failed;
 }
 
 // ---------------------------------------------------------------- reader
@@ -217,27 +195,28 @@ bool CAviReader::ParseHeaderList(uint64_t pos, uint32_t size)
     pos += 4; // "hdrl"
     uint8_t ck[8];
     while (pos + 8 <= end && ReadAt(pos, ck, 8)) {
-        const uint32_t id = Get32(ck), len = Get32(ck + 4);
+        const uint32_t id = AviLoad32(ck), len = AviLoad32(ck + 4);
         if (len > end - pos - 8)
             return false;
-        if (id == FourCc("avih") && len >= 40) {
+        if (id == AviFourCc("avih") && len >= 40) {
             uint8_t avih[40];
             if (!ReadAt(pos + 8, avih, 40))
                 return false;
-            width = static_cast<int>(Get32(avih + 32));
-            height = static_cast<int>(Get32(avih + 36));
-        } else if (id == FourCc("LIST") && len >= 4 + 8 + 56) {
+            width = static_cast<int>(AviLoad32(avih + 32));
+            height = static_cast<int>(AviLoad32(avih + 36));
+        } else if (id == AviFourCc("LIST") && len >= 4 + 8 + 56) {
             uint8_t strl[4 + 8 + 56];
             if (!ReadAt(pos + 8, strl, sizeof strl))
                 return false;
-            if (Get32(strl) == FourCc("strl") && Get32(strl + 4) == FourCc("strh") && streams < kStreams) {
+            if (AviLoad32(strl) == AviFourCc("strl") && AviLoad32(strl + 4) == AviFourCc("strh") &&
+                streams < kStreams) {
                 const uint8_t* strh = strl + 12;
-                const uint32_t type = Get32(strh);
-                streamType[streams] = type == FourCc("vids") ? 0 : type == FourCc("auds") ? 1 : 2;
+                const uint32_t type = AviLoad32(strh);
+                streamType[streams] = type == AviFourCc("vids") ? 0 : type == AviFourCc("auds") ? 1 : 2;
                 if (streamType[streams] == 0) {
-                    scale = std::max<uint32_t>(1, Get32(strh + 20));
-                    rate = std::max<uint32_t>(1, Get32(strh + 24));
-                    videoFrames = Get32(strh + 32);
+                    scale = std::max<uint32_t>(1, AviLoad32(strh + 20));
+                    rate = std::max<uint32_t>(1, AviLoad32(strh + 24));
+                    videoFrames = AviLoad32(strh + 32);
                 }
                 ++streams;
             }
@@ -253,7 +232,7 @@ void CAviReader::ScanMovi(uint64_t pos, uint32_t size)
     uint64_t p = pos + 4;
     uint8_t ck[8];
     while (p + 8 <= end && index.size() < kMaxIndexEntries && ReadAt(p, ck, 8)) {
-        const uint32_t id = Get32(ck), len = Get32(ck + 4);
+        const uint32_t id = AviLoad32(ck), len = AviLoad32(ck + 4);
         if (len > end - p - 8)
             break; // torn tail
         if (StreamOf(id) >= 0)
@@ -281,7 +260,7 @@ bool CAviReader::LoadIndex(uint64_t pos, uint32_t size)
         return false;
     for (uint32_t i = 0; i < n; ++i) {
         const uint8_t* p = raw.data() + size_t(i) * 16;
-        IndexEntry e{Get32(p), Get32(p + 4), Get32(p + 8), Get32(p + 12), 0};
+        IndexEntry e{AviLoad32(p), AviLoad32(p + 4), AviLoad32(p + 8), AviLoad32(p + 12), 0};
         if (StreamOf(e.ckid) < 0)
             continue; // unknown streams ("ix", "rec " lists) are skipped
         if (moviFourccPos + e.offset + 8 + uint64_t(e.size) > fileSize)
@@ -323,7 +302,7 @@ int CAviReader::Deliver(size_t pos, uint8_t* buffer, int capacity, int* type, in
     if (!buffer || capacity < 0 || e.size > static_cast<uint32_t>(capacity) || e.size == 0)
         return -1;
     uint8_t ck[8];
-    if (!ReadAt(moviFourccPos + e.offset, ck, 8) || Get32(ck) != e.ckid || Get32(ck + 4) != e.size)
+    if (!ReadAt(moviFourccPos + e.offset, ck, 8) || AviLoad32(ck) != e.ckid || AviLoad32(ck + 4) != e.size)
         return -1;
     if (std::fread(buffer, 1, e.size, file) != e.size)
         return -1;
@@ -352,18 +331,19 @@ VDR_HANDLE VDR_CreateWriter(const char* path)
     auto* w = new (std::nothrow) CAviWriter;
     if (!w)
         return nullptr;
-    w->file = std::fopen(path, "wb");
-    if (!w->file) {
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
         delete w;
         return nullptr;
     }
-    std::setvbuf(w->file, nullptr, _IOFBF, 256 * 1024);
     const std::vector<uint8_t> riff = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' '};
     const std::vector<uint8_t> headers = w->BuildHeaders();
     w->moviFourccPos = riff.size() + headers.size() - 4;
-    w->end = riff.size() + headers.size();
-    if (!w->WriteAt(0, riff.data(), riff.size()) || !w->WriteAt(riff.size(), headers.data(), headers.size())) {
-        std::fclose(w->file);
+    w->chunks =
+        std::make_unique<CAviChunkWriter>(fd, AviBuffering::Buffered, riff.size() + headers.size(), w->moviFourccPos);
+    if (!w->chunks->WriteAt(0, riff.data(), riff.size()) ||
+        !w->chunks->WriteAt(riff.size(), headers.data(), headers.size())) {
+        w->chunks.reset();
         std::remove(path);
         delete w;
         return nullptr;
@@ -399,27 +379,18 @@ int VDR_WriteFrame(VDR_HANDLE writer, const void* data, int length, int stream, 
                    uint32_t timeHigh, uint32_t, uint32_t)
 {
     auto* w = static_cast<CAviWriter*>(writer);
-    if (!w || !data || length <= 0 || stream < 0 || stream >= kStreams || w->failed)
+    if (!w || !data || length <= 0 || stream < 0 || stream >= kStreams || w->chunks->Failed())
         return -1;
     const uint64_t chunk = 8 + uint64_t(length) + (length & 1);
     // The index and time chunks come after the last chunk: keep room for them.
-    const uint64_t tail = 8 + (w->index.size() + 1) * 16 + 8 + (w->index.size() + 1) * 8;
-    if (w->end + chunk + tail > kMaxRiffBytes || w->index.size() >= kMaxIndexEntries)
+    const size_t entries = w->chunks->ChunkCount();
+    const uint64_t tail = 8 + (entries + 1) * 16 + 8 + (entries + 1) * 8;
+    if (w->End() + chunk + tail > kMaxRiffBytes || entries >= kMaxIndexEntries)
         return -1;
-    std::vector<uint8_t> head;
-    Put32(head, kChunkIds[stream]);
-    Put32(head, static_cast<uint32_t>(length));
-    const uint64_t pos = w->end;
-    const uint8_t pad = 0;
-    if (!w->WriteAt(pos, head.data(), head.size()) || std::fwrite(data, 1, size_t(length), w->file) != size_t(length) ||
-        ((length & 1) && std::fwrite(&pad, 1, 1, w->file) != 1)) {
-        w->failed = true;
+    const uint32_t flags = (key || stream == VDR_STREAM_AUDIO) ? CAviChunkWriter::kKeyFrameFlag : 0;
+    if (!w->chunks->AppendChunk(kChunkIds[stream], data, static_cast<uint32_t>(length), flags))
         return -1;
-    }
-    w->end += chunk;
-    w->index.push_back({kChunkIds[stream], (key || stream == VDR_STREAM_AUDIO) ? kIndexKeyFrame : 0,
-                        static_cast<uint32_t>(pos - w->moviFourccPos), static_cast<uint32_t>(length),
-                        uint64_t(timeHigh) << 32 | timeLow});
+    w->times.push_back(uint64_t(timeHigh) << 32 | timeLow);
     ++w->count[stream];
     w->bytes[stream] += static_cast<uint64_t>(length);
     w->maxChunk = std::max(w->maxChunk, static_cast<uint32_t>(length));
@@ -431,32 +402,22 @@ int VDR_DestroyWriter(VDR_HANDLE writer)
     auto* w = static_cast<CAviWriter*>(writer);
     if (!w)
         return -1;
-    std::vector<uint8_t> tail;
-    Put32(tail, FourCc("idx1"));
-    Put32(tail, static_cast<uint32_t>(w->index.size() * 16));
-    for (const IndexEntry& e : w->index) {
-        Put32(tail, e.ckid);
-        Put32(tail, e.flags);
-        Put32(tail, e.offset);
-        Put32(tail, e.size);
+    std::vector<uint8_t> tail = w->chunks->IndexChunk();
+    AviAppend32(tail, AviFourCc("zqts"));
+    AviAppend32(tail, static_cast<uint32_t>(w->times.size() * 8));
+    for (const uint64_t t : w->times) {
+        AviAppend32(tail, static_cast<uint32_t>(t));
+        AviAppend32(tail, static_cast<uint32_t>(t >> 32));
     }
-    Put32(tail, FourCc("zqts"));
-    Put32(tail, static_cast<uint32_t>(w->index.size() * 8));
-    for (const IndexEntry& e : w->index) {
-        Put32(tail, static_cast<uint32_t>(e.timeUs));
-        Put32(tail, static_cast<uint32_t>(e.timeUs >> 32));
-    }
-    const uint64_t moviEnd = w->end;
-    w->WriteAt(moviEnd, tail.data(), tail.size());
+    const uint64_t moviEnd = w->End();
+    w->chunks->WriteAt(moviEnd, tail.data(), tail.size());
     const uint64_t fileEnd = moviEnd + tail.size();
     std::vector<uint8_t> riffSize;
-    Put32(riffSize, static_cast<uint32_t>(fileEnd - 8));
-    w->WriteAt(4, riffSize.data(), 4);
+    AviAppend32(riffSize, static_cast<uint32_t>(fileEnd - 8));
+    w->chunks->WriteAt(4, riffSize.data(), 4);
     const std::vector<uint8_t> headers = w->BuildHeaders(); // movi size = end - movi fourcc
-    w->WriteAt(12, headers.data(), headers.size());
-    const bool ok = !w->failed && std::fclose(w->file) == 0;
-    if (w->failed)
-        std::fclose(w->file);
+    w->chunks->WriteAt(12, headers.data(), headers.size());
+    const bool ok = w->chunks->Close();
     delete w;
     return ok ? 0 : -1;
 }
@@ -476,7 +437,7 @@ VDR_HANDLE VDR_CreateReader(const char* path)
         return nullptr;
     }
     r->fileSize = static_cast<uint64_t>(st.st_size);
-    if (!r->ReadAt(0, riff, 12) || Get32(riff) != FourCc("RIFF") || Get32(riff + 8) != FourCc("AVI ")) {
+    if (!r->ReadAt(0, riff, 12) || AviLoad32(riff) != AviFourCc("RIFF") || AviLoad32(riff + 8) != AviFourCc("AVI ")) {
         VDR_DestroyReader(r);
         return nullptr;
     }
@@ -486,28 +447,28 @@ VDR_HANDLE VDR_CreateReader(const char* path)
     bool haveTimes = false;
     uint8_t ck[12];
     while (pos + 8 <= r->fileSize && r->ReadAt(pos, ck, 12 <= r->fileSize - pos ? 12 : 8)) {
-        const uint32_t id = Get32(ck);
-        uint32_t len = std::min<uint64_t>(Get32(ck + 4), r->fileSize - pos - 8);
+        const uint32_t id = AviLoad32(ck);
+        uint32_t len = std::min<uint64_t>(AviLoad32(ck + 4), r->fileSize - pos - 8);
         // The writer sets the "movi" list's size when it finishes: a file it
         // never finished (a crash, power loss, a full disk) has 0 there, and
         // its chunks run to the end of the file.
-        if (id == FourCc("LIST") && len < 4 && r->fileSize - pos >= 12 && Get32(ck + 8) == FourCc("movi"))
+        if (id == AviFourCc("LIST") && len < 4 && r->fileSize - pos >= 12 && AviLoad32(ck + 8) == AviFourCc("movi"))
             len = static_cast<uint32_t>(std::min<uint64_t>(r->fileSize - pos - 8, UINT32_MAX));
-        if (id == FourCc("LIST") && len >= 4 && Get32(ck + 8) == FourCc("hdrl")) {
+        if (id == AviFourCc("LIST") && len >= 4 && AviLoad32(ck + 8) == AviFourCc("hdrl")) {
             if (!r->ParseHeaderList(pos + 8, len))
                 break;
-        } else if (id == FourCc("LIST") && len >= 4 && Get32(ck + 8) == FourCc("movi")) {
+        } else if (id == AviFourCc("LIST") && len >= 4 && AviLoad32(ck + 8) == AviFourCc("movi")) {
             r->moviFourccPos = pos + 8;
             moviSize = len;
             haveMovi = true;
-        } else if (id == FourCc("idx1") && haveMovi) {
+        } else if (id == AviFourCc("idx1") && haveMovi) {
             haveIndex = r->LoadIndex(pos + 8, len);
-        } else if (id == FourCc("zqts") && len / 8 <= kMaxIndexEntries) {
+        } else if (id == AviFourCc("zqts") && len / 8 <= kMaxIndexEntries) {
             std::vector<uint8_t> raw(len / 8 * 8);
             if (r->ReadAt(pos + 8, raw.data(), raw.size())) {
                 haveTimes = true;
                 for (size_t i = 0; i + 8 <= raw.size(); i += 8)
-                    times.push_back(uint64_t(Get32(&raw[i])) | uint64_t(Get32(&raw[i + 4])) << 32);
+                    times.push_back(uint64_t(AviLoad32(&raw[i])) | uint64_t(AviLoad32(&raw[i + 4])) << 32);
             }
         }
         pos += 8 + uint64_t(len) + (len & 1);
