@@ -32,10 +32,7 @@ void CLogFile::Release()
     g_log = nullptr;
 }
 
-CLogFile::~CLogFile()
-{
-    CloseFile();
-}
+CLogFile::~CLogFile() = default;
 
 void CLogFile::SetLevel(int level)
 {
@@ -52,26 +49,19 @@ void CLogFile::SetName(const char* name)
 void CLogFile::SetBaseFolder(const std::string& folder)
 {
     CAutoLock lock(&m_lock);
-    CloseFile();
+    m_file.Close();
     m_base = folder;
 }
 
 std::string CLogFile::CurrentPath()
 {
     CAutoLock lock(&m_lock);
-    return m_file ? m_path : std::string();
-}
-
-void CLogFile::CloseFile()
-{
-    if (m_file)
-        std::fclose(m_file);
-    m_file = nullptr;
+    return m_file.Path();
 }
 
 void CLogFile::Open()
 {
-    if (m_file)
+    if (m_file.IsOpen())
         return;
     std::string base =
         m_base.empty() ? GetModuleFolderOf(reinterpret_cast<const void*>(&CLogFile::GetInstance)) : m_base;
@@ -83,13 +73,8 @@ void CLogFile::Open()
     char path[900];
     std::snprintf(path, sizeof path, "%s%s_%02d_%02d_%02d_%02d.log", folder, m_name.c_str(), now.wDay, now.wHour,
                   now.wMinute, now.wSecond);
-    m_file = std::fopen(path, "ab");
-    if (!m_file)
-        return;
-    m_path = path;
-    std::fseek(m_file, 0, SEEK_END);
-    m_written = std::ftell(m_file);
-    m_opened = now;
+    if (m_file.Open(path))
+        m_opened = now;
 }
 
 void CLogFile::Write(int level, const char* format, ...)
@@ -105,25 +90,24 @@ void CLogFile::Write(int level, const char* format, ...)
     Open();
     SYSTEMTIME now{};
     GetLocalTime(&now);
-    if (m_file && (now.wYear != m_opened.wYear || now.wMonth != m_opened.wMonth || now.wDay != m_opened.wDay)) {
-        CloseFile();
+    if (m_file.IsOpen() &&
+        (now.wYear != m_opened.wYear || now.wMonth != m_opened.wMonth || now.wDay != m_opened.wDay)) {
+        m_file.Close();
         Open();
     }
-    if (!m_file)
+    if (!m_file.IsOpen())
         return;
-    if (m_written > kMaxFileBytes) {
-        CloseFile();
+    if (m_file.Size() > size_t(kMaxFileBytes)) {
+        m_file.Close();
         Open();
-        if (!m_file)
+        if (!m_file.IsOpen())
             return;
     }
     char line[4200];
     const int n =
         std::snprintf(line, sizeof line, "%02d:%02d:%02d   %s\r\n", now.wHour, now.wMinute, now.wSecond, message);
     const size_t bytes = n < 0 ? 0 : std::min<size_t>(size_t(n), sizeof line - 1);
-    std::fwrite(line, 1, bytes, m_file);
-    std::fflush(m_file);
-    m_written += long(bytes);
+    m_file.Write(line, bytes);
 }
 
 // ---- CFrameQueue

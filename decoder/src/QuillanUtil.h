@@ -2,6 +2,7 @@
 // locked frame queue of a player channel, folder and time helpers.
 #pragma once
 
+#include "CLogFileWriter.h"
 #include "CMutexLock.h"
 #include "WinTypes.h"
 
@@ -13,7 +14,8 @@
 // The library's log: "<module folder>Log/<yyyy>-<mm>/<name>_<dd>_<hh>_<mm>_<ss>.log",
 // lines "hh:mm:ss   text" ending in CR LF. A new file at each new local day
 // and past 1,024,000 bytes. Files that cannot be opened are skipped; the
-// next message tries again. Thread-safe.
+// next message tries again. Thread-safe. The file is written by the debug
+// log's CLogFileWriter (platform/nuvelo); the names and lines are this log's.
 class CLogFile {
 public:
     static CLogFile* GetInstance();
@@ -33,15 +35,12 @@ private:
     CLogFile() = default;
     ~CLogFile();
     void Open();
-    void CloseFile();
 
-    CMutexLock m_lock;
+    CMutexLock m_lock; // guards every field below
     int m_level = 0;
     std::string m_name = "Media";
     std::string m_base;
-    std::string m_path;
-    FILE* m_file = nullptr;
-    long m_written = 0;
+    CLogFileWriter m_file; // the current file, its name and size
     SYSTEMTIME m_opened{};
 };
 
