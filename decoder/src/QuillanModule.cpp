@@ -2,6 +2,7 @@
 // "Quillan", the colour tables and xvidcore are set up once, and sound goes
 // to Qt Multimedia unless QUILLAN_AUDIO=null keeps it silent.
 #include "AudioQt.h"
+#include "CLogFile.h"
 #include "CXvidEncoder.h"
 #include "QuillanUtil.h"
 #include "YuvConvert.h"
