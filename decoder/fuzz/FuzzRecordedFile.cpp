@@ -15,6 +15,8 @@
 #include "CRecContainerWriter.h"
 #include "QuillanUtil.h"
 
+#include "FuzzScratch.h"
+
 #include <unistd.h>
 
 #include <atomic>
@@ -26,32 +28,9 @@
 
 namespace {
 
-void Check(bool ok, const char* what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
-
-// Files go to memory where the system has a shared-memory folder: a run
-// writes and reads a file each time.
-std::string ScratchFolder()
-{
-    return access("/dev/shm", W_OK) == 0 ? "/dev/shm/" : "/tmp/";
-}
-
 std::string Scratch(const char* extension)
 {
-    return ScratchFolder() + "zuq-fuzz-decoder-" + std::to_string(getpid()) + extension;
-}
-
-void WriteFile(const std::string& path, const uint8_t* data, size_t size)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    Check(f != nullptr, "the scratch file opens");
-    Check(size == 0 || std::fwrite(data, 1, size, f) == size, "the scratch file is written");
-    std::fclose(f);
+    return FuzzScratchPath("decoder", extension);
 }
 
 struct Record {
@@ -80,7 +59,7 @@ struct Notes {
         auto* n = static_cast<Notes*>(user);
         if (code == 0) {
             const auto* r = reinterpret_cast<const _tagIndexRecord*>(value);
-            Check(r->length <= kIndexMaxBody, "an index record is bounded");
+            FuzzCheck(r->length <= kIndexMaxBody, "an index record is bounded");
             n->records.push_back({r->head0, r->timeUs, std::vector<uint8_t>(r->data, r->data + r->length)});
         } else if (code == 2) {
             n->ended = true;
@@ -100,7 +79,7 @@ std::vector<Record> ReadIndex(const std::string& path)
     ASF_SYSTEMTIME times[2];
     reader.GetFileInfo(times);
     reader.SetCallBack(&notes, &Notes::Read);
-    Check(reader.Start() == 0, "the index reader starts");
+    FuzzCheck(reader.Start() == 0, "the index reader starts");
     notes.Wait();
     reader.Stop();
     return std::move(notes.records);
@@ -127,10 +106,10 @@ bool BuildIndex(const std::string& record, const std::string& index)
     CIndexBuilder builder;
     if (builder.Open(record.c_str(), index.c_str()) != 0)
         return false;
-    Check(builder.GetTotalSecond() >= 0, "a duration is not negative");
+    FuzzCheck(builder.GetTotalSecond() >= 0, "a duration is not negative");
     Notes notes;
     builder.SetCallBack(&notes, &Notes::Build);
-    Check(builder.Start() == 0, "the index build starts");
+    FuzzCheck(builder.Start() == 0, "the index build starts");
     notes.Wait();
     builder.Stop();
     return notes.endValue == 0;
@@ -143,11 +122,11 @@ void ReadEveryWay(const std::string& path)
         return;
     ReaderInfo info;
     reader->GetInfo(&info);
-    Check(info.durationMs >= 0, "a duration is not negative");
+    FuzzCheck(info.durationMs >= 0, "a duration is not negative");
     _tagReaderFrame* frame = nullptr;
     for (int i = 0; i < 10000 && reader->ReadFrame(&frame) == 0; ++i) {
-        Check(frame->length <= frame->capacity, "a frame fits its buffer");
-        Check(frame->type >= kFrameKeyVideo && frame->type <= kFrameData, "a frame type is one of four");
+        FuzzCheck(frame->length <= frame->capacity, "a frame fits its buffer");
+        FuzzCheck(frame->type >= kFrameKeyVideo && frame->type <= kFrameData, "a frame type is one of four");
         reader->ReleaseFrame(frame);
     }
     reader->Seek(0, 0);
@@ -165,10 +144,10 @@ void FuzzWriter(const uint8_t* data, size_t size, const std::string& record, con
     {
         CRecContainerWriter writer;
         const RecStreamNumbers streams;
-        Check(writer.Open(record, streams, {}), "the writer opens");
+        FuzzCheck(writer.Open(record, streams, {}), "the writer opens");
         // A video frame first: the record reader needs one to open.
         const uint8_t video[8] = {0, 0, 0, 1, 0x65, 1, 2, 3};
-        Check(writer.WriteFrame(streams.video, true, 10000, video, sizeof video), "a frame is written");
+        FuzzCheck(writer.WriteFrame(streams.video, true, 10000, video, sizeof video), "a frame is written");
         uint64_t time = 10000;
         size_t offset = 0;
         while (offset + 2 <= size && writer.FrameCount() < kFramesIndexed) {
@@ -176,7 +155,7 @@ void FuzzWriter(const uint8_t* data, size_t size, const std::string& record, con
             const size_t length = std::min<size_t>(data[offset + 1] * 5u, size - offset - 2);
             const uint8_t* payload = data + offset + 2;
             offset += 2 + length;
-            Check(writer.WriteFrame(streams.data, false, time, payload, uint32_t(length)), "a frame is written");
+            FuzzCheck(writer.WriteFrame(streams.data, false, time, payload, uint32_t(length)), "a frame is written");
             // The index keeps a data frame whose head's L fits it.
             if (length >= 12) {
                 const uint16_t body = uint16_t(payload[2] | payload[3] << 8);
@@ -185,10 +164,10 @@ void FuzzWriter(const uint8_t* data, size_t size, const std::string& record, con
                                         std::vector<uint8_t>(payload + 12, payload + 12 + body)});
             }
         }
-        Check(writer.Close(), "the writer closes");
+        FuzzCheck(writer.Close(), "the writer closes");
     }
-    Check(BuildIndex(record, index), "a file of our writer is indexed");
-    Check(ReadIndex(index) == expected, "the index of a file of our writer reads back exactly");
+    FuzzCheck(BuildIndex(record, index), "a file of our writer is indexed");
+    FuzzCheck(ReadIndex(index) == expected, "the index of a file of our writer reads back exactly");
     ReadEveryWay(record);
 }
 
@@ -201,17 +180,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string record = Scratch(".264"), avi = Scratch(".avi"), index = Scratch(".idx");
     switch (data[0] % 4) {
     case 0:
-        WriteFile(record, data + 1, size - 1);
+        FuzzWriteFile(record, data + 1, size - 1);
         ReadEveryWay(record);
         if (BuildIndex(record, index))
             ReadIndex(index);
         break;
     case 1:
-        WriteFile(avi, data + 1, size - 1);
+        FuzzWriteFile(avi, data + 1, size - 1);
         ReadEveryWay(avi);
         break;
     case 2:
-        WriteFile(index, data + 1, size - 1);
+        FuzzWriteFile(index, data + 1, size - 1);
         ReadIndex(index);
         break;
     default:

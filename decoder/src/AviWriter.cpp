@@ -1,14 +1,17 @@
 #include "AviWriter.h"
 
+#include "AviBytes.h"
+#include "CAviChunkWriter.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -25,82 +28,25 @@ struct Track {
     uint64_t bytes = 0;
 };
 
-struct IndexEntry {
-    char code[4];
-    uint32_t flags;
-    uint32_t offset;
-    uint32_t length;
-};
-
-void Put32(uint8_t* p, uint32_t v)
+void PutCode(uint8_t* p, const char (&code)[5])
 {
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
-void Put16(uint8_t* p, uint16_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void PutCode(uint8_t* p, const char* code)
-{
-    std::memcpy(p, code, 4);
-}
-
-// The chunk head, the data and the pad byte in one call (fewer system
-// calls per chunk); short writes continue where they stopped.
-bool WriteChunkBytes(int fd, const uint8_t* head, const void* data, size_t length, bool pad)
-{
-    static const uint8_t zero = 0;
-    iovec parts[3] = {{const_cast<uint8_t*>(head), 8},
-                      {const_cast<void*>(data), length},
-                      {const_cast<uint8_t*>(&zero), pad ? 1u : 0u}};
-    iovec* v = parts;
-    int count = 3;
-    while (count > 0) {
-        const ssize_t n = ::writev(fd, v, count);
-        if (n <= 0)
-            return false;
-        size_t done = size_t(n);
-        while (count > 0 && done >= v->iov_len) {
-            done -= v->iov_len;
-            ++v;
-            --count;
-        }
-        if (count > 0) {
-            v->iov_base = static_cast<uint8_t*>(v->iov_base) + done;
-            v->iov_len -= done;
-        }
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const void* data, size_t length)
-{
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    while (length) {
-        const ssize_t n = ::write(fd, p, length);
-        if (n <= 0)
-            return false;
-        p += n;
-        length -= size_t(n);
-    }
-    return true;
+    AviStore32(p, AviFourCc(code));
 }
 
 } // namespace
 
+// Quillan's front end of the AVI writer core: the 2048-byte header region,
+// absolute index offsets, the RIFF limit, and the temporary file renamed at
+// close.
 struct AviWriter {
-    int fd = -1;
-    std::string target;    // the name the file gets when it is closed
-    std::string temporary; // where it is written until then
-    uint64_t pos = 0;
+    std::unique_ptr<CAviChunkWriter> chunks; // the "movi" chunks and their index
+    std::string target;                      // the name the file gets when it is closed
+    std::string temporary;                   // where it is written until then
     int width = 0, height = 0;
     double fps = 0;
     char compressor[4] = {0, 0, 0, 0};
     uint32_t videoFrames = 0;
     std::vector<Track> tracks;
-    std::vector<IndexEntry> index;
     bool indexFailed = false;
     bool mustUseIndex = false;
 };
@@ -117,41 +63,42 @@ std::vector<uint8_t> AviHeaderImage(const AviWriter* w, bool final)
     uint32_t flags = w->mustUseIndex ? 0x130 : 0x110;
     if (final && w->indexFailed)
         flags = 0x100;
-    const uint64_t fileLength = w->pos + 8 + 16 * uint64_t(w->index.size());
+    const uint64_t pos = w->chunks->Position();
+    const uint64_t fileLength = pos + 8 + 16 * uint64_t(w->chunks->ChunkCount());
     PutCode(p + 0, "RIFF");
-    Put32(p + 4, final ? uint32_t(fileLength - 8) : 0xFEFFF003u);
+    AviStore32(p + 4, final ? uint32_t(fileLength - 8) : 0xFEFFF003u);
     PutCode(p + 8, "AVI ");
     PutCode(p + 12, "LIST");
-    Put32(p + 16, o - 20);
+    AviStore32(p + 16, o - 20);
     PutCode(p + 20, "hdrl");
     PutCode(p + 24, "avih");
-    Put32(p + 28, 56);
-    Put32(p + 32, usPerFrame);
-    Put32(p + 44, flags);
-    Put32(p + 48, frames);
-    Put32(p + 56, tracks + 1);
-    Put32(p + 64, uint32_t(w->width));
-    Put32(p + 68, uint32_t(w->height));
+    AviStore32(p + 28, 56);
+    AviStore32(p + 32, usPerFrame);
+    AviStore32(p + 44, flags);
+    AviStore32(p + 48, frames);
+    AviStore32(p + 56, tracks + 1);
+    AviStore32(p + 64, uint32_t(w->width));
+    AviStore32(p + 68, uint32_t(w->height));
     PutCode(p + 88, "LIST");
-    Put32(p + 92, 116);
+    AviStore32(p + 92, 116);
     PutCode(p + 96, "strl");
     PutCode(p + 100, "strh");
-    Put32(p + 104, 56);
+    AviStore32(p + 104, 56);
     PutCode(p + 108, "vids");
     std::memcpy(p + 112, w->compressor, 4);
-    Put32(p + 128, 1000000);
-    Put32(p + 132, rate);
-    Put32(p + 140, frames);
-    Put32(p + 148, 0xFFFFFFFFu);
+    AviStore32(p + 128, 1000000);
+    AviStore32(p + 132, rate);
+    AviStore32(p + 140, frames);
+    AviStore32(p + 148, 0xFFFFFFFFu);
     PutCode(p + 164, "strf");
-    Put32(p + 168, 40);
-    Put32(p + 172, 40);
-    Put32(p + 176, uint32_t(w->width));
-    Put32(p + 180, uint32_t(w->height));
-    Put16(p + 184, 1);
-    Put16(p + 186, 24);
+    AviStore32(p + 168, 40);
+    AviStore32(p + 172, 40);
+    AviStore32(p + 176, uint32_t(w->width));
+    AviStore32(p + 180, uint32_t(w->height));
+    AviStore16(p + 184, 1);
+    AviStore16(p + 186, 24);
     std::memcpy(p + 188, w->compressor, 4);
-    Put32(p + 192, uint32_t(w->width) * uint32_t(w->height) * 3);
+    AviStore32(p + 192, uint32_t(w->width) * uint32_t(w->height) * 3);
     for (uint32_t t = 0; t < tracks; ++t) {
         const Track& a = w->tracks[t];
         uint8_t* q = p + 212 + 100 * t;
@@ -160,39 +107,39 @@ std::vector<uint8_t> AviHeaderImage(const AviWriter* w, bool final)
             s = 4;
         const uint32_t byteRate = uint32_t(1000 * a.byteRate / 8);
         PutCode(q + 0, "LIST");
-        Put32(q + 4, 92);
+        AviStore32(q + 4, 92);
         PutCode(q + 8, "strl");
         PutCode(q + 12, "strh");
-        Put32(q + 16, 56);
+        AviStore32(q + 16, 56);
         PutCode(q + 20, "auds");
-        Put32(q + 40, s / 4);
-        Put32(q + 44, byteRate);
-        Put32(q + 52, uint32_t(4 * a.bytes / s));
-        Put32(q + 60, 0xFFFFFFFFu);
-        Put32(q + 64, s / 4);
+        AviStore32(q + 40, s / 4);
+        AviStore32(q + 44, byteRate);
+        AviStore32(q + 52, uint32_t(4 * a.bytes / s));
+        AviStore32(q + 60, 0xFFFFFFFFu);
+        AviStore32(q + 64, s / 4);
         PutCode(q + 76, "strf");
-        Put32(q + 80, 16);
-        Put16(q + 84, uint16_t(a.format));
-        Put16(q + 86, uint16_t(a.channels));
-        Put32(q + 88, uint32_t(a.rate));
-        Put32(q + 92, byteRate);
-        Put16(q + 96, uint16_t(s / 4));
-        Put16(q + 98, uint16_t(a.bits));
+        AviStore32(q + 80, 16);
+        AviStore16(q + 84, uint16_t(a.format));
+        AviStore16(q + 86, uint16_t(a.channels));
+        AviStore32(q + 88, uint32_t(a.rate));
+        AviStore32(q + 92, byteRate);
+        AviStore16(q + 96, uint16_t(s / 4));
+        AviStore16(q + 98, uint16_t(a.bits));
     }
     if (final) {
         PutCode(p + o, "LIST");
-        Put32(p + o + 4, 76);
+        AviStore32(p + o + 4, 76);
         PutCode(p + o + 8, "INFO");
         PutCode(p + o + 12, "ISFT");
-        Put32(p + o + 16, 64);
+        AviStore32(p + o + 16, 64);
         PutCode(p + o + 84, "JUNK");
-        Put32(p + o + 88, 1944 - o);
+        AviStore32(p + o + 88, 1944 - o);
     } else {
         PutCode(p + o, "JUNK");
-        Put32(p + o + 4, 2028 - o);
+        AviStore32(p + o + 4, 2028 - o);
     }
     PutCode(p + 2036, "LIST");
-    Put32(p + 2040, final ? uint32_t(w->pos - 2044) : 0xFEFFF003u);
+    AviStore32(p + 2040, final ? uint32_t(pos - 2044) : 0xFEFFF003u);
     PutCode(p + 2044, "movi");
     return h;
 }
@@ -202,38 +149,17 @@ namespace {
 void WriteHeader(AviWriter* w)
 {
     const std::vector<uint8_t> h = AviHeaderImage(w, false);
-    if (::pwrite(w->fd, h.data(), h.size(), 0) != ssize_t(h.size()))
-        return; // the final header is written again at close
-    ::lseek(w->fd, off_t(w->pos), SEEK_SET);
+    w->chunks->WriteAt(0, h.data(), h.size()); // the final header is written again at close
 }
 
-int WriteChunk(AviWriter* w, const char* code, const void* data, long length, uint32_t flags)
+int WriteChunk(AviWriter* w, const char (&code)[5], const void* data, long length, uint32_t flags)
 {
     if (!w || length < 0 || (length && !data))
         return -1;
-    if (w->pos + 16 * uint64_t(w->index.size()) + uint64_t(length) + 32 > kRiffLimit)
+    if (w->chunks->Position() + 16 * uint64_t(w->chunks->ChunkCount()) + uint64_t(length) + 32 > kRiffLimit)
         return -1;
-    uint8_t head[8];
-    PutCode(head, code);
-    Put32(head + 4, uint32_t(length));
-    ::lseek(w->fd, off_t(w->pos), SEEK_SET);
-    if (!WriteChunkBytes(w->fd, head, data, size_t(length), (length & 1) != 0)) {
-        ::lseek(w->fd, off_t(w->pos), SEEK_SET);
-        return -1;
-    }
-    IndexEntry e{};
-    std::memcpy(e.code, code, 4);
-    e.flags = flags;
-    e.offset = uint32_t(w->pos);
-    e.length = uint32_t(length);
-    w->index.push_back(e);
-    w->pos += 8 + uint64_t((length + 1) & ~1L);
-    return 0;
+    return w->chunks->AppendChunk(AviFourCc(code), data, uint32_t(length), flags) ? 0 : -1;
 }
-
-} // namespace
-
-namespace {
 
 mode_t CreationMode()
 {
@@ -270,18 +196,17 @@ AviWriter* AviOpenOutput(const char* path)
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return nullptr;
+    auto chunks = std::make_unique<CAviChunkWriter>(fd, AviBuffering::Direct, kHeaderBytes, 0);
     const std::vector<uint8_t> zero(kHeaderBytes, 0);
-    if (!WriteAll(fd, zero.data(), zero.size())) {
-        ::close(fd);
+    if (!chunks->WriteAt(0, zero.data(), zero.size())) {
+        chunks.reset();
         ::unlink(temporary.c_str());
         return nullptr;
     }
     auto* w = new AviWriter;
-    w->fd = fd;
+    w->chunks = std::move(chunks);
     w->target = target;
     w->temporary = temporary;
-    w->pos = kHeaderBytes;
-    w->index.reserve(4096);
     return w;
 }
 
@@ -329,34 +254,26 @@ int AviClose(AviWriter* w)
     if (!w)
         return -1;
     int result = 0;
-    std::vector<uint8_t> idx(8 + 16 * w->index.size());
-    PutCode(idx.data(), "idx1");
-    Put32(idx.data() + 4, uint32_t(16 * w->index.size()));
-    for (size_t i = 0; i < w->index.size(); ++i) {
-        uint8_t* q = idx.data() + 8 + 16 * i;
-        std::memcpy(q, w->index[i].code, 4);
-        Put32(q + 4, w->index[i].flags);
-        Put32(q + 8, w->index[i].offset);
-        Put32(q + 12, w->index[i].length);
-    }
-    if (::pwrite(w->fd, idx.data(), idx.size(), off_t(w->pos)) != ssize_t(idx.size())) {
+    const uint64_t pos = w->chunks->Position();
+    const std::vector<uint8_t> idx = w->chunks->IndexChunk();
+    if (!w->chunks->WriteAt(pos, idx.data(), idx.size())) {
         w->indexFailed = true;
         result = -1;
     }
-    const uint64_t end = w->pos + (w->indexFailed ? 0 : idx.size());
+    const uint64_t end = pos + (w->indexFailed ? 0 : idx.size());
     const std::vector<uint8_t> h = AviHeaderImage(w, true);
     std::vector<uint8_t> header = h;
     if (w->indexFailed) // no index after the chunks: the RIFF ends with them
-        Put32(header.data() + 4, uint32_t(w->pos - 8));
-    if (::pwrite(w->fd, header.data(), header.size(), 0) != ssize_t(header.size()))
+        AviStore32(header.data() + 4, uint32_t(pos - 8));
+    if (!w->chunks->WriteAt(0, header.data(), header.size()))
         result = -1;
-    if (::ftruncate(w->fd, off_t(end)) != 0)
+    if (::ftruncate(w->chunks->Fd(), off_t(end)) != 0)
         result = -1;
     // The mode a file created by this user gets (not the temporary file's
     // 0600).
-    if (::fchmod(w->fd, CreationMode()) != 0)
+    if (::fchmod(w->chunks->Fd(), CreationMode()) != 0)
         result = -1;
-    if (::close(w->fd) != 0)
+    if (!w->chunks->Close())
         result = -1;
     if (::rename(w->temporary.c_str(), w->target.c_str()) != 0) {
         ::unlink(w->temporary.c_str());

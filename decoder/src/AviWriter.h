@@ -4,7 +4,9 @@
 // are declared and finally at close, so the file plays once closed. The
 // file is written under a hidden temporary name in the target's folder and
 // renamed to the target at close, with the mode the user's umask gives a
-// new file; the target name never shows a file being written.
+// new file; the target name never shows a file being written. A front end
+// of the AVI writer core (media/avi/CAviChunkWriter.h), unbuffered: each
+// chunk reaches the file in one call, and a failed one leaves it usable.
 #pragma once
 
 #include <cstdint>

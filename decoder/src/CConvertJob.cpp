@@ -1,6 +1,7 @@
 #include "CConvertJob.h"
 
 #include "CAutoLock.h"
+#include "CLogFile.h"
 #include "CommonHelpers.h"
 
 #include <chrono>

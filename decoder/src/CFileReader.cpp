@@ -8,41 +8,14 @@
 #include <algorithm>
 #include <cstring>
 
-CFileReader::CFileReader()
-{
-    for (int i = 0; i < kPoolFrames; ++i) {
-        auto frame = std::make_unique<_tagReaderFrame>();
-        frame->storage.resize(kPoolFrameBytes);
-        frame->data = frame->storage.data();
-        frame->capacity = kPoolFrameBytes;
-        m_free.push_back(frame.get());
-        m_all.push_back(std::move(frame));
-    }
-}
-
-CFileReader::~CFileReader() = default;
-
 void CFileReader::ReleaseFrame(_tagReaderFrame* frame)
 {
-    if (!frame)
-        return;
-    CAutoLock lock(&m_poolLock);
-    m_free.push_back(frame);
+    m_pool.Give(frame);
 }
 
 _tagReaderFrame* CFileReader::GetFreeFrame(uint32_t size)
 {
-    CAutoLock lock(&m_poolLock);
-    if (m_free.empty())
-        return nullptr;
-    _tagReaderFrame* frame = m_free.front();
-    m_free.pop_front();
-    if (frame->capacity < size) {
-        frame->storage.assign(size_t(size) + 512, 0);
-        frame->data = frame->storage.data();
-        frame->capacity = size + 512;
-    }
-    return frame;
+    return m_pool.Take(size);
 }
 
 // ---- container files
@@ -58,30 +31,17 @@ int CRecordFileReader::Open(const char* path)
     if (!path)
         return 1;
     m_path = std::string(path).substr(0, 259);
-    if (ASF_CreateReader(&m_reader, path) != 0) {
-        m_reader = nullptr;
+    if (!m_reader.Open(path))
         return 1;
-    }
-    // The first frame's time, from a reader of its own.
-    ASF_READER probe = nullptr;
-    _tagContainerFrame first{};
-    if (ASF_CreateReader(&probe, path) != 0 || ASF_ReadFrame(probe, &first) != 0) {
-        if (probe)
-            ASF_DestroyReader(probe);
-        Close();
-        return 1;
-    }
-    m_info.firstFrameUs = ContainerMsToUs(first.time);
-    ASF_FreeFrame(&first);
-    ASF_DestroyReader(probe);
+    m_info.firstFrameUs = ContainerMsToUs(m_reader.FirstFrameMs());
 
-    ASF_ReadFileInfo(m_reader, &m_container);
-    int s = DurationSeconds(m_container.hours, m_container.minutes, m_container.seconds);
+    const _tagContainerInfo& container = m_reader.Info();
+    int s = DurationSeconds(container.hours, container.minutes, container.seconds);
     if (s > 9)
         s -= 9;
     m_info.durationMs = s * 1000;
-    const uint8_t* head = m_container.headData;
-    const uint32_t headLength = head ? m_container.headLength : 0;
+    const uint8_t* head = container.headData;
+    const uint32_t headLength = head ? container.headLength : 0;
     if (headLength >= 108) {
         m_makerTag = (head[98] & 1) != 0;
         std::memcpy(m_terminal, head + 8, sizeof m_terminal);
@@ -104,87 +64,53 @@ int CRecordFileReader::Open(const char* path)
 void CRecordFileReader::Close()
 {
     CAutoLock lock(&m_lock);
-    if (m_reader)
-        ASF_DestroyReader(m_reader);
-    m_reader = nullptr;
+    m_reader.Close();
 }
 
 int CRecordFileReader::SeekToStart()
 {
-    if (!m_reader)
+    if (!m_reader.IsOpen())
         return 1;
-    ASF_SeekFrame(m_reader, m_container.videoStream, 0, 0);
+    m_reader.Seek(m_reader.Info().videoStream, 0);
     return 0;
 }
 
 int CRecordFileReader::Seek(int ms, int)
 {
     CAutoLock lock(&m_lock);
-    if (m_reader)
-        ASF_SeekFrame(m_reader, 0, uint64_t(ms < 0 ? 0 : ms) + 10000u, 0);
+    m_reader.Seek(0, uint64_t(ms < 0 ? 0 : ms) + 10000u);
     return 0;
 }
 
-int CRecordFileReader::Convert(_tagContainerFrame* in, _tagReaderFrame** out)
+int CRecordFileReader::Read(CContainerRecordReader::Direction direction, _tagReaderFrame** out)
 {
-    int type;
-    if (in->stream == m_container.dataStream)
-        type = kFrameData;
-    else if (in->stream == m_container.videoStream)
-        type = in->key ? kFrameKeyVideo : kFrameVideo;
-    else if (in->stream == m_container.audioStream)
-        type = kFrameAudio;
-    else {
-        ASF_FreeFrame(in);
-        return 1; // no stream of ours: not handed out
-    }
-    _tagReaderFrame* frame = GetFreeFrame(in->length + 128);
+    CAutoLock lock(&m_lock);
+    CContainerRecordReader::Frame in;
+    if (!m_reader.Next(direction, &in))
+        return 1;
+    _tagReaderFrame* frame = GetFreeFrame(in.length + 128);
     if (!frame) {
-        ASF_FreeFrame(in);
-        return -1;
+        m_reader.Release();
+        return 1;
     }
-    frame->time = ContainerMsToUs(in->time);
-    frame->type = type;
-    frame->length = in->length;
-    if (in->length)
-        std::memcpy(frame->data, in->data, in->length);
-    ASF_FreeFrame(in);
+    frame->time = ContainerMsToUs(in.timeMs);
+    frame->type = int32_t(in.kind); // the reader's kinds are ReaderFrameType's numbers
+    frame->length = in.length;
+    if (in.length)
+        std::memcpy(frame->data, in.data, in.length);
+    m_reader.Release();
     *out = frame;
     return 0;
 }
 
 int CRecordFileReader::ReadFrame(_tagReaderFrame** out)
 {
-    CAutoLock lock(&m_lock);
-    if (!m_reader)
-        return 1;
-    for (;;) {
-        _tagContainerFrame in{};
-        if (ASF_ReadFrame(m_reader, &in) != 0)
-            return 1;
-        const int r = Convert(&in, out);
-        if (r == 0)
-            return 0;
-        if (r < 0)
-            return 1;
-    }
+    return Read(CContainerRecordReader::Direction::Forward, out);
 }
 
 int CRecordFileReader::ReadKeyFrame(_tagReaderFrame** out)
 {
-    CAutoLock lock(&m_lock);
-    if (!m_reader)
-        return 1;
-    for (;;) {
-        _tagContainerFrame in{};
-        if (ASF_BackwardIFrame(m_reader, &in) != 0)
-            return 1;
-        const int r = Convert(&in, out);
-        if (r == 0)
-            return 0;
-        if (r < 0)
-            return 1;
-    }
+    return Read(CContainerRecordReader::Direction::BackwardKeyFrames, out);
 }
 
 // ---- AVI files
@@ -200,58 +126,55 @@ int CAviFileReader::Open(const char* path)
     if (!path)
         return 1;
     m_path = std::string(path).substr(0, 259);
-    m_file = AR_OpenFile(path);
-    if (!m_file)
+    if (!m_file.Open(path))
         return 1;
-    AR_Seek_FirstIFrame(m_file);
-    int type = 0, key = 0;
-    uint64_t time = 0, time2 = 0;
-    if (AR_ReadFrame(m_file, m_buffer.data(), &type, &key, &time, &time2) <= 0) {
+    m_file.SeekKeyFrame(0);
+    CAviRecordReader::Chunk first;
+    if (m_file.Read(&first) <= 0) {
         Close();
         return 1;
     }
-    m_info.firstFrameUs = time;
+    m_info.firstFrameUs = first.timeUs;
     // The reader's duration comes from the file's header fields.
-    m_info.durationMs = std::clamp(AR_Get_Total_Time(m_file), 0, kMaxDurationSeconds) * 1000;
-    AR_Seek_FirstIFrame(m_file);
+    m_info.durationMs = std::clamp(m_file.DurationSeconds(), 0, kMaxDurationSeconds) * 1000;
+    m_file.SeekKeyFrame(0);
     return 0;
 }
 
 void CAviFileReader::Close()
 {
     CAutoLock lock(&m_lock);
-    if (m_file)
-        AR_CloseFile(m_file);
-    m_file = nullptr;
+    m_file.Close();
 }
 
 int CAviFileReader::SeekToStart()
 {
-    if (!m_file)
+    if (!m_file.IsOpen())
         return 1;
-    AR_Seek_FirstIFrame(m_file);
+    m_file.SeekKeyFrame(0);
     return 0;
 }
 
 int CAviFileReader::Seek(int ms, int)
 {
     CAutoLock lock(&m_lock);
-    if (m_file) {
-        uint64_t found = 0;
-        AR_Seek_IFrame(m_file, uint64_t(ms < 0 ? 0 : ms) * 1000u + m_info.firstFrameUs, &found);
-    }
+    if (m_file.IsOpen())
+        m_file.SeekKeyFrame(uint64_t(ms < 0 ? 0 : ms) * 1000u + m_info.firstFrameUs);
     return 0;
 }
 
-int CAviFileReader::Hand(int length, int type, int key, uint64_t time, _tagReaderFrame** out)
+int CAviFileReader::Hand(const CAviRecordReader::Chunk& chunk, _tagReaderFrame** out)
 {
-    _tagReaderFrame* frame = GetFreeFrame(uint32_t(length) + 128);
+    _tagReaderFrame* frame = GetFreeFrame(uint32_t(chunk.length) + 128);
     if (!frame)
         return 1;
-    frame->time = time;
-    frame->length = uint32_t(length);
-    frame->type = type == 2 ? kFrameData : type == 1 ? kFrameAudio : key ? kFrameKeyVideo : kFrameVideo;
-    std::memcpy(frame->data, m_buffer.data(), size_t(length));
+    frame->time = chunk.timeUs;
+    frame->length = uint32_t(chunk.length);
+    frame->type = chunk.type == 2   ? kFrameData
+                  : chunk.type == 1 ? kFrameAudio
+                  : chunk.key       ? kFrameKeyVideo
+                                    : kFrameVideo;
+    std::memcpy(frame->data, chunk.data, size_t(chunk.length));
     *out = frame;
     return 0;
 }
@@ -259,23 +182,15 @@ int CAviFileReader::Hand(int length, int type, int key, uint64_t time, _tagReade
 int CAviFileReader::ReadFrame(_tagReaderFrame** out)
 {
     CAutoLock lock(&m_lock);
-    if (!m_file)
-        return 1;
-    int type = 0, key = 0;
-    uint64_t time = 0, time2 = 0;
-    const int n = AR_ReadFrame(m_file, m_buffer.data(), &type, &key, &time, &time2);
-    return n <= 0 ? 1 : Hand(n, type, key, time, out);
+    CAviRecordReader::Chunk chunk;
+    return m_file.Read(&chunk) <= 0 ? 1 : Hand(chunk, out);
 }
 
 int CAviFileReader::ReadKeyFrame(_tagReaderFrame** out)
 {
     CAutoLock lock(&m_lock);
-    if (!m_file)
-        return 1;
-    int type = 0, key = 0;
-    uint64_t time = 0, time2 = 0;
-    const int n = AR_ForwardIFrame(m_file, m_buffer.data(), &type, &key, &time, &time2);
-    return n <= 0 ? 1 : Hand(n, type, key, time, out);
+    CAviRecordReader::Chunk chunk;
+    return m_file.ReadForwardKeyFrame(&chunk) <= 0 ? 1 : Hand(chunk, out);
 }
 
 std::unique_ptr<CFileReader> CreateFileReader(const char* path)

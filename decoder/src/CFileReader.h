@@ -1,16 +1,17 @@
-// Readers of recorded files: the record container through Molveno and AVI
-// files through Tavrino, picked by the file name's extension. Frames come
+// Readers of recorded files: the record container and AVI files, picked by
+// the file name's extension; adapters over the record reader family
+// (media/records) that give the decoder's frames and times. Frames come
 // from a small pool, so reading allocates nothing in the steady state;
 // callers give each frame back with ReleaseFrame before the next read.
 #pragma once
 
+#include "CAviRecordReader.h"
+#include "CContainerRecordReader.h"
 #include "CMutexLock.h"
-#include "Molveno.h"
-#include "Tavrino.h"
+#include "CRecordFramePool.h"
 #include "WinTypes.h"
 
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,13 +37,25 @@ struct ReaderInfo {
 };
 static_assert(sizeof(ReaderInfo) == 40);
 
+// How a _tagReaderFrame holds its bytes, for the frame pool.
+struct ReaderFrameStorage {
+    static uint32_t Capacity(const _tagReaderFrame& f) { return f.capacity; }
+    static void Allocate(_tagReaderFrame& f, size_t bytes)
+    {
+        f.storage.assign(bytes, 0);
+        f.data = f.storage.data();
+        f.capacity = uint32_t(bytes);
+    }
+};
+
 class CFileReader {
 public:
-    static constexpr int kPoolFrames = 5;
-    static constexpr uint32_t kPoolFrameBytes = 20480;
+    using FramePool = CRecordFramePool<_tagReaderFrame, ReaderFrameStorage>;
+    static constexpr int kPoolFrames = FramePool::kFrames;
+    static constexpr uint32_t kPoolFrameBytes = FramePool::kFrameBytes;
 
-    CFileReader();
-    virtual ~CFileReader();
+    CFileReader() = default;
+    virtual ~CFileReader() = default;
     CFileReader(const CFileReader&) = delete;
     CFileReader& operator=(const CFileReader&) = delete;
 
@@ -76,9 +89,7 @@ protected:
     bool m_makerTag = false;
 
 private:
-    CMutexLock m_poolLock;
-    std::vector<std::unique_ptr<_tagReaderFrame>> m_all;
-    std::list<_tagReaderFrame*> m_free;
+    FramePool m_pool;
 };
 
 class CRecordFileReader : public CFileReader {
@@ -95,12 +106,9 @@ public:
     static constexpr uint32_t kIoNamesBlockEnd = 296;
 
 private:
-    // Converts a container frame; 0 handed out, 1 skipped (unknown stream),
-    // -1 no pool frame.
-    int Convert(_tagContainerFrame* in, _tagReaderFrame** out);
+    int Read(CContainerRecordReader::Direction direction, _tagReaderFrame** out);
 
-    ASF_READER m_reader = nullptr;
-    _tagContainerInfo m_container{};
+    CContainerRecordReader m_reader;
 };
 
 class CAviFileReader : public CFileReader {
@@ -114,10 +122,9 @@ public:
     int ReadKeyFrame(_tagReaderFrame** out) override;
 
 private:
-    int Hand(int length, int type, int key, uint64_t time, _tagReaderFrame** out);
+    int Hand(const CAviRecordReader::Chunk& chunk, _tagReaderFrame** out);
 
-    AR_HANDLE m_file = nullptr;
-    std::vector<uint8_t> m_buffer = std::vector<uint8_t>(kTavrinoBufferBytes);
+    CAviRecordReader m_file;
 };
 
 // The reader for the path: AVI for a name ending in ".avi" (any case), else

@@ -1,5 +1,6 @@
 #include "CIndexFile.h"
 
+#include "CLogFile.h"
 #include "QuillanUtil.h"
 
 #include <chrono>

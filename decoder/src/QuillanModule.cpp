@@ -3,6 +3,7 @@
 // to Qt Multimedia unless QUILLAN_AUDIO=null keeps it silent.
 #include "AudioDevice.h"
 #include "AudioQt.h"
+#include "CLogFile.h"
 #include "CXvidEncoder.h"
 #include "QuillanUtil.h"
 #include "YuvConvert.h"

@@ -1,5 +1,6 @@
-// The small pieces the rest of the library stands on: its own log file, the
-// locked frame queue of a player channel, folder and time helpers.
+// The small pieces the rest of the library stands on: the locked frame
+// queue of a player channel, folder and time helpers (the library's log is
+// CLogFile.h).
 #pragma once
 
 #include "CMutexLock.h"
@@ -9,41 +10,6 @@
 #include <cstdio>
 #include <string>
 #include <vector>
-
-// The library's log: "<module folder>Log/<yyyy>-<mm>/<name>_<dd>_<hh>_<mm>_<ss>.log",
-// lines "hh:mm:ss   text" ending in CR LF. A new file at each new local day
-// and past 1,024,000 bytes. Files that cannot be opened are skipped; the
-// next message tries again. Thread-safe.
-class CLogFile {
-public:
-    static CLogFile* GetInstance();
-    static void Release();
-
-    void Write(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
-    void SetLevel(int level);
-    void SetName(const char* name);
-    // The folder the Log folder goes into (ends in "/"); the module's
-    // folder by default.
-    void SetBaseFolder(const std::string& folder);
-    std::string CurrentPath();
-
-    static constexpr long kMaxFileBytes = 1024000;
-
-private:
-    CLogFile() = default;
-    ~CLogFile();
-    void Open();
-    void CloseFile();
-
-    CMutexLock m_lock;
-    int m_level = 0;
-    std::string m_name = "Media";
-    std::string m_base;
-    std::string m_path;
-    FILE* m_file = nullptr;
-    long m_written = 0;
-    SYSTEMTIME m_opened{};
-};
 
 // A queue of frames in one byte ring and a circle of n descriptors; frames
 // leave in the order they came. Every operation runs under the queue's lock.

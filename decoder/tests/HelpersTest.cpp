@@ -1,4 +1,5 @@
 // The frame queue, the log file and the path and tick helpers.
+#include "CLogFile.h"
 #include "QuillanUtil.h"
 #include "TickClock.h"
 

@@ -1,6 +1,7 @@
 #include "Nuvelo.h"
 
 #include "AppFolders.h"
+#include "CLogFileWriter.h"
 #include "CivilDays.h"
 #include "CodePage.h"
 #include "TickClock.h"
@@ -119,11 +120,10 @@ public:
         line += '\n';
         if (DayOf(now) != m_day)
             OpenForToday();
-        else if (m_size > 0 && m_size + line.size() > m_maxBytes)
+        else if (m_file.Size() > 0 && m_file.Size() + line.size() > m_maxBytes)
             OpenFile(m_index + 1);
-        if (!m_file || fwrite(line.data(), 1, line.size(), m_file) != line.size() || fflush(m_file) != 0)
+        if (!m_file.Write(line))
             return 1;
-        m_size += line.size();
         if (m_printCallback)
             m_printCallback(level, body.c_str(), m_printUser);
         return 0;
@@ -182,22 +182,11 @@ private:
 
     void OpenFile(int index)
     {
-        CloseFile();
         m_index = index;
-        m_file = fopen(FileName(index).c_str(), "ab");
-        m_size = 0;
-        if (m_file) {
-            long at = ftell(m_file);
-            m_size = at > 0 ? static_cast<size_t>(at) : 0;
-        }
+        m_file.Open(FileName(index));
     }
 
-    void CloseFile()
-    {
-        if (m_file)
-            fclose(m_file);
-        m_file = nullptr;
-    }
+    void CloseFile() { m_file.Close(); }
 
     std::mutex m_mutex; // guards everything below; held while a line is written
     std::string m_folder;
@@ -215,8 +204,7 @@ private:
     SYSTEMTIME m_date{};
     int64_t m_day = 0;
     int m_index = 0;
-    FILE* m_file = nullptr;
-    size_t m_size = 0;
+    CLogFileWriter m_file; // the current file and its size
 };
 
 } // namespace

@@ -1,42 +1,20 @@
 #include "CRecFile.h"
 
 #include "CAutoLock.h"
-#include "Molveno.h"
-#include "Vidrane.h"
 
+#include <algorithm>
 #include <cstring>
 
 // ---- CRecFile
 
-CRecFile::CRecFile()
-{
-    for (int i = 0; i < 5; ++i) {
-        m_all.emplace_back();
-        m_all.back().buffer.resize(20480);
-        m_free.push_back(&m_all.back());
-    }
-}
-
-CRecFile::~CRecFile() = default;
-
 _tagRecFrame* CRecFile::AllocFrame(uint32_t size)
 {
-    CAutoLock lock(&m_poolLock);
-    if (m_free.empty())
-        return nullptr;
-    _tagRecFrame* frame = m_free.front();
-    m_free.erase(m_free.begin());
-    if (frame->buffer.size() < size)
-        frame->buffer.assign(size_t(size) + 512, 0);
-    return frame;
+    return m_pool.Take(size);
 }
 
 void CRecFile::FreeFrame(_tagRecFrame* frame)
 {
-    if (!frame)
-        return;
-    CAutoLock lock(&m_poolLock);
-    m_free.push_back(frame);
+    m_pool.Give(frame);
 }
 
 // ---- CFileAvi
@@ -48,62 +26,56 @@ CFileAvi::~CFileAvi()
 
 int CFileAvi::Open(const char* path, const RecKey*, int, int)
 {
-    m_reader = VDR_CreateReader(path);
-    if (!m_reader)
+    if (!m_reader.Open(path))
         return 1;
-    m_chunk.resize(kChunkBufferBytes);
-    VDR_SeekStart(m_reader);
-    int type = 0, key = 0;
-    uint64_t time = 0;
-    if (VDR_ReadFrame(m_reader, m_chunk.data(), kChunkBufferBytes, &type, &key, &time) < 1) {
-        VDR_DestroyReader(m_reader);
-        m_reader = nullptr;
+    m_reader.SeekStart();
+    CAviRecordReader::Chunk first;
+    if (m_reader.Read(&first) < 1) {
+        m_reader.Close();
         return 1;
     }
-    m_block.firstFrameTime = time;
+    m_block.firstFrameTime = first.timeUs;
     m_lastVideoTime = 0;
-    m_block.durationMs = static_cast<uint32_t>(VDR_GetDuration(m_reader)) * 1000;
-    VDR_ReadFileInfo(m_reader, m_info, m_extra);
-    VDR_SeekStart(m_reader);
+    m_block.durationMs = static_cast<uint32_t>(m_reader.DurationSeconds()) * 1000;
+    m_reader.ReadFileInfo(m_info, m_extra);
+    m_reader.SeekStart();
     return 0;
 }
 
 void CFileAvi::Close()
 {
     CAutoLock lock(&m_lock);
-    if (m_reader)
-        VDR_DestroyReader(m_reader);
-    m_reader = nullptr;
+    m_reader.Close();
 }
 
 int CFileAvi::SeekToStart()
 {
     CAutoLock lock(&m_lock);
-    if (!m_reader)
+    if (!m_reader.IsOpen())
         return 1;
-    VDR_SeekStart(m_reader);
+    m_reader.SeekStart();
     return 0;
 }
 
-int CFileAvi::Deliver(int length, int type, int key, uint64_t time, _tagRecFrame** out)
+int CFileAvi::Deliver(const CAviRecordReader::Chunk& chunk, _tagRecFrame** out)
 {
-    if (length < 1)
+    if (chunk.length < 1)
         return 1;
-    _tagRecFrame* frame = AllocFrame(uint32_t(length) + 128);
+    _tagRecFrame* frame = AllocFrame(uint32_t(chunk.length) + 128);
     if (!frame)
         return 1;
-    frame->time = time;
-    if (type == 0) {
-        frame->kind = key ? 0 : 1;
-        m_lastVideoTime = time;
-    } else if (type == 1) {
+    frame->time = chunk.timeUs;
+    if (chunk.type == 0) {
+        frame->kind = chunk.key ? 0 : 1;
+        m_lastVideoTime = chunk.timeUs;
+    } else if (chunk.type == 1) {
         frame->kind = 2;
     } else {
         frame->kind = 3;
         frame->time = m_lastVideoTime; // data chunks have no time of their own
     }
-    std::memcpy(frame->data(), m_chunk.data(), size_t(length));
-    frame->length = static_cast<uint32_t>(length);
+    std::memcpy(frame->data(), chunk.data, size_t(chunk.length));
+    frame->length = static_cast<uint32_t>(chunk.length);
     *out = frame;
     return 0;
 }
@@ -111,31 +83,28 @@ int CFileAvi::Deliver(int length, int type, int key, uint64_t time, _tagRecFrame
 int CFileAvi::ReadFrame(_tagRecFrame** out)
 {
     CAutoLock lock(&m_lock);
-    if (!m_reader)
+    if (!m_reader.IsOpen())
         return 1;
-    int type = 0, key = 0;
-    uint64_t time = 0;
-    const int n = VDR_ReadFrame(m_reader, m_chunk.data(), kChunkBufferBytes, &type, &key, &time);
-    return Deliver(n, type, key, time, out);
+    CAviRecordReader::Chunk chunk;
+    m_reader.Read(&chunk);
+    return Deliver(chunk, out);
 }
 
 int CFileAvi::BackwardIFrame(_tagRecFrame** out)
 {
     CAutoLock lock(&m_lock);
-    if (!m_reader)
+    if (!m_reader.IsOpen())
         return 1;
-    int type = 0, key = 0;
-    uint64_t time = 0;
-    const int n = VDR_BackwardIFrame(m_reader, m_chunk.data(), kChunkBufferBytes, &type, &key, &time);
-    return Deliver(n, type, key, time, out);
+    CAviRecordReader::Chunk chunk;
+    m_reader.ReadBackwardKeyFrame(&chunk);
+    return Deliver(chunk, out);
 }
 
 int CFileAvi::SeekIFrame(uint32_t timeLow, uint32_t timeHigh)
 {
     CAutoLock lock(&m_lock);
-    uint64_t found = 0;
-    if (m_reader)
-        VDR_SeekFrame(m_reader, timeLow, timeHigh, &found);
+    if (m_reader.IsOpen())
+        m_reader.SeekKeyFrame(uint64_t(timeHigh) << 32 | timeLow);
     return 0;
 }
 
@@ -154,33 +123,15 @@ uint64_t CFileAsf::ContainerTimeToUs(uint64_t ms)
 
 int CFileAsf::Open(const char* path, const RecKey* keys, int keyCount, int required)
 {
-    if (ASF_CreateReader(&m_reader, path) != 0) {
-        m_reader = nullptr;
+    if (!m_reader.Open(path))
         return 1;
-    }
-    // The first frame's time, with a reader of its own.
-    ASF_READER probe = nullptr;
-    _tagContainerFrame first{};
-    if (ASF_CreateReader(&probe, path) != 0 || ASF_ReadFrame(probe, &first) != 0) {
-        if (probe)
-            ASF_DestroyReader(probe);
-        ASF_DestroyReader(m_reader);
-        m_reader = nullptr;
-        return 1;
-    }
-    m_block.firstFrameTime = ContainerTimeToUs(first.time);
-    ASF_FreeFrame(&first);
-    ASF_DestroyReader(probe);
+    m_block.firstFrameTime = ContainerTimeToUs(m_reader.FirstFrameMs());
 
-    _tagContainerInfo info{};
-    ASF_ReadFileInfo(m_reader, &info);
+    const _tagContainerInfo& info = m_reader.Info();
     uint64_t s = uint64_t(info.hours) * 3600 + uint64_t(info.minutes) * 60 + info.seconds;
     if (s > 9)
         s -= 9; // the container's 10-second time base
     m_block.durationMs = static_cast<uint32_t>(std::min<uint64_t>(s * 1000, 0xFFFFFFFFu));
-    m_video = info.videoStream;
-    m_audio = info.audioStream;
-    m_data = info.dataStream;
 
     // The head data: at most the reader's bounded head, parsed within it.
     const bool headOk = RecContainer::ParseHeadData(info.headData, info.headLength, &m_head);
@@ -201,8 +152,7 @@ int CFileAsf::Open(const char* path, const RecKey* keys, int keyCount, int requi
             }
         }
         if (!m_hasKey && required) {
-            ASF_DestroyReader(m_reader);
-            m_reader = nullptr;
+            m_reader.Close();
             return 3;
         }
     }
@@ -212,56 +162,41 @@ int CFileAsf::Open(const char* path, const RecKey* keys, int keyCount, int requi
 void CFileAsf::Close()
 {
     CAutoLock lock(&m_lock);
-    if (m_reader)
-        ASF_DestroyReader(m_reader);
-    m_reader = nullptr;
+    m_reader.Close();
 }
 
 int CFileAsf::SeekToStart()
 {
     CAutoLock lock(&m_lock);
-    if (!m_reader)
+    if (!m_reader.IsOpen())
         return 1;
-    ASF_SeekFrame(m_reader, m_video, 0, 0);
+    m_reader.Seek(m_reader.Info().videoStream, 0);
     return 0;
 }
 
 int CFileAsf::ReadWith(bool backward, _tagRecFrame** out)
 {
     CAutoLock lock(&m_lock);
-    if (!m_reader)
+    CContainerRecordReader::Frame f;
+    if (!m_reader.Next(backward ? CContainerRecordReader::Direction::BackwardKeyFrames
+                                : CContainerRecordReader::Direction::Forward,
+                       &f))
         return 1;
-    for (;;) {
-        _tagContainerFrame f{};
-        if ((backward ? ASF_BackwardIFrame(m_reader, &f) : ASF_ReadFrame(m_reader, &f)) != 0)
-            return 1;
-        uint32_t kind;
-        if (f.stream == m_data)
-            kind = 3;
-        else if (f.stream == m_video)
-            kind = f.key ? 0 : 1;
-        else if (f.stream == m_audio)
-            kind = 2;
-        else {
-            ASF_FreeFrame(&f);
-            continue; // a stream the file did not announce
-        }
-        _tagRecFrame* frame = AllocFrame(f.length + 128);
-        if (!frame) {
-            ASF_FreeFrame(&f);
-            return 1;
-        }
-        frame->time = ContainerTimeToUs(f.time);
-        frame->kind = kind;
-        frame->length = f.length;
-        if (f.length)
-            std::memcpy(frame->data(), f.data, f.length);
-        if (kind == 0 && m_hasKey)
-            RecContainer::DescrambleFrame(frame->data(), frame->length, m_head.check.scrambledBytes, m_key);
-        ASF_FreeFrame(&f);
-        *out = frame;
-        return 0;
+    _tagRecFrame* frame = AllocFrame(f.length + 128);
+    if (!frame) {
+        m_reader.Release();
+        return 1;
     }
+    frame->time = ContainerTimeToUs(f.timeMs);
+    frame->kind = f.kind;
+    frame->length = f.length;
+    if (f.length)
+        std::memcpy(frame->data(), f.data, f.length);
+    if (f.kind == CContainerRecordReader::kKeyVideo && m_hasKey)
+        RecContainer::DescrambleFrame(frame->data(), frame->length, m_head.check.scrambledBytes, m_key);
+    m_reader.Release();
+    *out = frame;
+    return 0;
 }
 
 int CFileAsf::ReadFrame(_tagRecFrame** out)
@@ -280,8 +215,7 @@ int CFileAsf::SeekIFrame(uint32_t timeLow, uint32_t timeHigh)
     const uint64_t ms = time >= m_block.firstFrameTime ? (time - m_block.firstFrameTime) / 1000 : 0;
     m_lastSeekMs = ms + 10000;
     CAutoLock lock(&m_lock);
-    if (m_reader)
-        ASF_SeekFrame(m_reader, 0, m_lastSeekMs, 0);
+    m_reader.Seek(0, m_lastSeekMs);
     return 0;
 }
 

@@ -1,6 +1,8 @@
 // The readers through which the library reads recorded files frame by
-// frame: CFileAvi for H.264 AVI files (Vidrane), CFileAsf for record
-// container files (Molveno). Created open by CreateRecFile.
+// frame: CFileAvi for H.264 AVI files, CFileAsf for record container files
+// (with key descrambling); adapters over the record reader family
+// (media/records) that give the player's frames and times. Created open by
+// CreateRecFile.
 //
 // Results: 0 success, 1 failure or end of file. Every reading, seeking and
 // closing operation takes the reader's lock; records come from a pool of
@@ -8,13 +10,15 @@
 // A caller holds at most one record at a time.
 #pragma once
 
+#include "CAviRecordReader.h"
+#include "CContainerRecordReader.h"
 #include "CMutexLock.h"
+#include "CRecordFramePool.h"
 #include "RecHeadData.h"
 #include "WinTypes.h"
 
 #include <array>
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <vector>
 
@@ -37,10 +41,16 @@ struct RecFileBlock {
 
 using RecKey = RecContainer::ScrambleKey;
 
+// How a _tagRecFrame holds its bytes, for the frame pool.
+struct RecFrameStorage {
+    static uint32_t Capacity(const _tagRecFrame& f) { return uint32_t(f.buffer.size()); }
+    static void Allocate(_tagRecFrame& f, size_t bytes) { f.buffer.assign(bytes, 0); }
+};
+
 class CRecFile {
 public:
-    CRecFile();
-    virtual ~CRecFile();
+    CRecFile() = default;
+    virtual ~CRecFile() = default;
     CRecFile(const CRecFile&) = delete;
     CRecFile& operator=(const CRecFile&) = delete;
 
@@ -66,14 +76,12 @@ protected:
     RecFileBlock m_block;
 
 private:
-    CMutexLock m_poolLock;
-    std::list<_tagRecFrame> m_all;
-    std::vector<_tagRecFrame*> m_free;
+    CRecordFramePool<_tagRecFrame, RecFrameStorage> m_pool;
 };
 
 class CFileAvi : public CRecFile {
 public:
-    static constexpr int kChunkBufferBytes = 512000;
+    static constexpr int kChunkBufferBytes = CAviRecordReader::kChunkBufferBytes;
     ~CFileAvi() override;
     int Open(const char* path, const RecKey* keys, int keyCount, int required) override;
     void Close() override;
@@ -83,10 +91,9 @@ public:
     int BackwardIFrame(_tagRecFrame** out) override;
 
 private:
-    int Deliver(int length, int type, int key, uint64_t time, _tagRecFrame** out);
+    int Deliver(const CAviRecordReader::Chunk& chunk, _tagRecFrame** out);
 
-    void* m_reader = nullptr;
-    std::vector<uint8_t> m_chunk;
+    CAviRecordReader m_reader;
     uint64_t m_lastVideoTime = 0;
     uint8_t m_info[184] = {};
     uint8_t m_extra[288] = {};
@@ -112,8 +119,7 @@ public:
 private:
     int ReadWith(bool backward, _tagRecFrame** out);
 
-    void* m_reader = nullptr;
-    uint32_t m_video = 0, m_audio = 0, m_data = 0;
+    CContainerRecordReader m_reader;
     RecContainer::RecHeadData m_head;
     bool m_hasKey = false;
     RecKey m_key{};

@@ -1,6 +1,7 @@
 #include "Nuvelo.h"
 
 #include "CDebugLog.h"
+#include "CLogFileWriter.h"
 #include "DebugOutput.h"
 
 #include "TickClock.h"
@@ -11,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -219,3 +221,32 @@ TEST_F(NuveloTest, SharedSetUpWritesNothingAtLevelZeroAndNeedsItsSettings)
     log.Stop();
     EXPECT_EQ(AllLogText(m_folder).find("quiet"), std::string::npos);
 }
+
+namespace {
+
+// The writer both logs share: appends to what a file holds, counts it, and
+// writes nothing when no file is open.
+TEST(LogFileWriter, AppendsAndCountsWhatTheFileHolds)
+{
+    char tmpl[] = "/tmp/zuq_logwriter_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string path = std::string(tmpl) + "/a.log";
+    std::ofstream(path, std::ios::binary) << "old\n";
+    CLogFileWriter writer;
+    EXPECT_FALSE(writer.Write("lost\n"));
+    EXPECT_FALSE(writer.Open(std::string(tmpl) + "/missing/b.log"));
+    EXPECT_EQ(writer.Path(), "");
+    ASSERT_TRUE(writer.Open(path));
+    EXPECT_EQ(writer.Size(), 4u);
+    EXPECT_TRUE(writer.Write("line\r\n"));
+    EXPECT_EQ(writer.Size(), 10u);
+    EXPECT_EQ(writer.Path(), path);
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old\nline\r\n") << "flushed at once";
+    writer.Close();
+    EXPECT_EQ(writer.Path(), "");
+    EXPECT_EQ(writer.Size(), 0u);
+    fs::remove_all(tmpl);
+}
+
+} // namespace

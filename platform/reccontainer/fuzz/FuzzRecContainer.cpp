@@ -13,6 +13,8 @@
 #include "Molveno.h"
 #include "RecContainerFormat.h"
 
+#include "FuzzScratch.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,46 +28,10 @@ using namespace RecContainer;
 
 namespace {
 
-void Check(bool ok, const char* what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
-
-// Files go to memory where the system has a shared-memory folder: a run
-// writes and reads a file each time.
-std::string ScratchFolder()
-{
-    return access("/dev/shm", W_OK) == 0 ? "/dev/shm/" : "/tmp/";
-}
-
 std::string ScratchPath()
 {
-    static const std::string path = ScratchFolder() + "zuq-fuzz-reccontainer-" + std::to_string(getpid()) + ".rec";
+    static const std::string path = FuzzScratchPath("reccontainer", ".rec");
     return path;
-}
-
-void WriteFile(const std::string& path, const uint8_t* data, size_t size)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    Check(f != nullptr, "the scratch file opens");
-    Check(size == 0 || std::fwrite(data, 1, size, f) == size, "the scratch file is written");
-    std::fclose(f);
-}
-
-std::vector<uint8_t> ReadFile(const std::string& path)
-{
-    std::vector<uint8_t> bytes;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        uint8_t buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-            bytes.insert(bytes.end(), buffer, buffer + n);
-        std::fclose(f);
-    }
-    return bytes;
 }
 
 struct Frame {
@@ -82,7 +48,7 @@ void ReadEveryWay(const std::string& path, uint64_t fileSize)
     CRecContainerReader reader;
     if (!reader.Open(path))
         return;
-    Check(reader.HeadData().size() <= kMaxHeadBytes, "the head data is bounded");
+    FuzzCheck(reader.HeadData().size() <= kMaxHeadBytes, "the head data is bounded");
     RecFrame f;
     size_t frames = 0;
     uint64_t bytes = 0;
@@ -93,9 +59,9 @@ void ReadEveryWay(const std::string& path, uint64_t fileSize)
         bytes += f.length;
         ++frames;
     }
-    Check(frames <= reader.FrameCount() && bytes <= fileSize, "no frame comes from nowhere");
+    FuzzCheck(frames <= reader.FrameCount() && bytes <= fileSize, "no frame comes from nowhere");
     for (int i = 0; i < 4 && reader.BackwardKeyFrame(&f); ++i)
-        Check(f.key, "a backward read gives key frames");
+        FuzzCheck(f.key, "a backward read gives key frames");
     reader.Seek(reader.VideoStream(), 10000);
     reader.ReadFrame(&f);
     reader.Seek(0, ~uint64_t{0});
@@ -105,8 +71,8 @@ void ReadEveryWay(const std::string& path, uint64_t fileSize)
     if (ASF_CreateReader(&asf, path.c_str()) != 0)
         return;
     _tagContainerInfo info{};
-    Check(ASF_ReadFileInfo(asf, &info) == 0, "an open file has its information");
-    Check(info.headLength <= kMaxHeadBytes, "the head data is bounded");
+    FuzzCheck(ASF_ReadFileInfo(asf, &info) == 0, "an open file has its information");
+    FuzzCheck(info.headLength <= kMaxHeadBytes, "the head data is bounded");
     _tagContainerFrame frame{};
     while (ASF_ReadFrame(asf, &frame) == 0)
         ASF_FreeFrame(&frame);
@@ -136,7 +102,7 @@ void FuzzWriter(const uint8_t* data, size_t size)
     std::vector<uint8_t> unfinished;
     {
         CRecContainerWriter writer;
-        Check(writer.Open(path, streams, head), "the writer opens");
+        FuzzCheck(writer.Open(path, streams, head), "the writer opens");
         uint64_t time = kTimeBaseMs;
         size_t offset = 1;
         while (offset + 4 <= size) {
@@ -146,21 +112,21 @@ void FuzzWriter(const uint8_t* data, size_t size)
             const size_t length = std::min<size_t>(data[offset + 3] * 3u, size - offset - 4);
             const uint8_t* payload = data + offset + 4;
             offset += 4 + length;
-            Check(writer.WriteFrame(stream, key, time, payload, uint32_t(length)), "a frame is written");
+            FuzzCheck(writer.WriteFrame(stream, key, time, payload, uint32_t(length)), "a frame is written");
             frames.push_back({stream, key, time, std::vector<uint8_t>(payload, payload + length)});
             ends.push_back(writer.BytesWritten());
         }
         // What the writer's buffered stream holds goes to the file, as it
         // would before a crash: the file without what Close adds.
         std::fflush(nullptr);
-        unfinished = ReadFile(path);
-        Check(writer.Close(), "the writer closes");
+        unfinished = FuzzReadFile(path);
+        FuzzCheck(writer.Close(), "the writer closes");
     }
     {
         CRecContainerReader reader;
-        Check(reader.Open(path) && reader.WasIndexed(), "a closed file opens with its index");
-        Check(reader.HeadData() == head, "the head data reads back");
-        Check(ReadAll(reader) == frames, "a closed file reads back exactly");
+        FuzzCheck(reader.Open(path) && reader.WasIndexed(), "a closed file opens with its index");
+        FuzzCheck(reader.HeadData() == head, "the head data reads back");
+        FuzzCheck(ReadAll(reader) == frames, "a closed file reads back exactly");
     }
 
     // The unfinished file, cut at any byte.
@@ -169,14 +135,14 @@ void FuzzWriter(const uint8_t* data, size_t size)
     // The cut: the input's last four bytes pick it.
     const uint32_t pick = size >= 4 ? Get32(data + size - 4) : 0;
     const uint64_t cut = dataStart + pick % (file.size() - dataStart + 1);
-    WriteFile(path, file.data(), cut);
+    FuzzWriteFile(path, file.data(), cut);
     CRecContainerReader reader;
-    Check(reader.Open(path) && !reader.WasIndexed(), "an unfinished file opens by its scan");
+    FuzzCheck(reader.Open(path) && !reader.WasIndexed(), "an unfinished file opens by its scan");
     std::vector<Frame> whole;
     for (size_t i = 0; i < frames.size() && ends[i] <= cut; ++i)
         whole.push_back(frames[i]);
-    Check(ReadAll(reader) == whole, "an unfinished file gives back every frame written wholly before the cut");
-    Check(Get32(reader.InfoRecord() + kInfoFrameCount) == whole.size(), "the frame count of an unfinished file");
+    FuzzCheck(ReadAll(reader) == whole, "an unfinished file gives back every frame written wholly before the cut");
+    FuzzCheck(Get32(reader.InfoRecord() + kInfoFrameCount) == whole.size(), "the frame count of an unfinished file");
     ReadEveryWay(path, cut);
 }
 
@@ -187,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     if (data[0] % 2 == 0) {
-        WriteFile(ScratchPath(), data + 1, size - 1);
+        FuzzWriteFile(ScratchPath(), data + 1, size - 1);
         ReadEveryWay(ScratchPath(), size - 1);
     } else {
         FuzzWriter(data + 1, size - 1);

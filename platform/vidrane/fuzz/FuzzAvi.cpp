@@ -12,6 +12,8 @@
 #include "Tavrino.h"
 #include "Vidrane.h"
 
+#include "FuzzScratch.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,46 +26,10 @@
 
 namespace {
 
-void Check(bool ok, const char* what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
-
-// Files go to memory where the system has a shared-memory folder: a run
-// writes and reads a file each time.
-std::string ScratchFolder()
-{
-    return access("/dev/shm", W_OK) == 0 ? "/dev/shm/" : "/tmp/";
-}
-
 std::string ScratchPath()
 {
-    static const std::string path = ScratchFolder() + "zuq-fuzz-avi-" + std::to_string(getpid()) + ".avi";
+    static const std::string path = FuzzScratchPath("avi", ".avi");
     return path;
-}
-
-void WriteFile(const std::string& path, const uint8_t* data, size_t size)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    Check(f != nullptr, "the scratch file opens");
-    Check(size == 0 || std::fwrite(data, 1, size, f) == size, "the scratch file is written");
-    std::fclose(f);
-}
-
-std::vector<uint8_t> ReadFile(const std::string& path)
-{
-    std::vector<uint8_t> bytes;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        uint8_t buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-            bytes.insert(bytes.end(), buffer, buffer + n);
-        std::fclose(f);
-    }
-    return bytes;
 }
 
 struct Frame {
@@ -81,7 +47,7 @@ std::vector<Frame> ReadAll(VDR_HANDLE reader)
     uint64_t time = 0;
     int n;
     while ((n = VDR_ReadFrame(reader, buffer.data(), int(buffer.size()), &type, &key, &time)) > 0) {
-        Check(n <= int(buffer.size()), "a frame fits the buffer it was read into");
+        FuzzCheck(n <= int(buffer.size()), "a frame fits the buffer it was read into");
         out.push_back({type, key, time, std::vector<uint8_t>(buffer.begin(), buffer.begin() + n)});
     }
     return out;
@@ -92,20 +58,20 @@ void ReadEveryWay(const std::string& path, size_t fileSize)
     if (VDR_HANDLE reader = VDR_CreateReader(path.c_str())) {
         size_t bytes = 0;
         for (const Frame& f : ReadAll(reader)) {
-            Check(f.type >= 0 && f.type <= 2, "a frame type is one of three");
+            FuzzCheck(f.type >= 0 && f.type <= 2, "a frame type is one of three");
             bytes += f.data.size();
         }
-        Check(bytes <= fileSize, "no frame comes from nowhere");
+        FuzzCheck(bytes <= fileSize, "no frame comes from nowhere");
         std::vector<uint8_t> buffer(1 << 16);
         int type = 0, key = 0;
         uint64_t time = 0;
         for (int i = 0; i < 4 && VDR_BackwardIFrame(reader, buffer.data(), int(buffer.size()), &type, &key, &time) > 0;
              ++i)
-            Check(type == 0 && key == 1, "a backward read gives video key frames");
+            FuzzCheck(type == 0 && key == 1, "a backward read gives video key frames");
         uint64_t found = 0;
         VDR_SeekFrame(reader, 40000, 0, &found);
         VDR_ReadFrame(reader, buffer.data(), 7, &type, &key, &time);
-        Check(VDR_GetDuration(reader) >= 0, "a duration is not negative");
+        FuzzCheck(VDR_GetDuration(reader) >= 0, "a duration is not negative");
         uint8_t info[184], extra[288];
         VDR_ReadFileInfo(reader, info, extra);
         VDR_SeekStart(reader);
@@ -113,7 +79,7 @@ void ReadEveryWay(const std::string& path, size_t fileSize)
     }
     if (AR_HANDLE file = AR_OpenFile(path.c_str())) {
         std::unique_ptr<uint8_t[]> buffer(new uint8_t[kTavrinoBufferBytes]);
-        Check(AR_Get_Total_Time(file) >= 0, "a duration is not negative");
+        FuzzCheck(AR_Get_Total_Time(file) >= 0, "a duration is not negative");
         int type = 0, key = 0;
         uint64_t time = 0, time2 = 0, found = 0;
         AR_Seek_FirstIFrame(file);
@@ -121,7 +87,7 @@ void ReadEveryWay(const std::string& path, size_t fileSize)
         }
         AR_Seek_IFrame(file, ~uint64_t{0}, &found);
         while (AR_ForwardIFrame(file, buffer.get(), &type, &key, &time, &time2) > 0)
-            Check(type == 0 && key == 1, "a forward key-frame read gives video key frames");
+            FuzzCheck(type == 0 && key == 1, "a forward key-frame read gives video key frames");
         AR_CloseFile(file);
     }
 }
@@ -134,7 +100,7 @@ void FuzzPictureSize(const uint8_t* data, size_t size)
         std::memcpy(unit.get(), data, size);
     int width = 0, height = 0;
     if (ParseH264PictureSize(unit.get(), size, &width, &height))
-        Check(width > 0 && height > 0 && width <= 16384 && height <= 32768, "a picture size is plausible");
+        FuzzCheck(width > 0 && height > 0 && width <= 16384 && height <= 32768, "a picture size is plausible");
 }
 
 void FuzzWriter(const uint8_t* data, size_t size)
@@ -150,8 +116,8 @@ void FuzzWriter(const uint8_t* data, size_t size)
     std::vector<Written> frames;
     std::vector<uint8_t> unfinished;
     VDR_HANDLE writer = VDR_CreateWriter(path.c_str());
-    Check(writer != nullptr, "the writer opens");
-    Check(VDR_SetVideoFormat(writer, 352, 288, 25, "H264") == 0, "the format is taken");
+    FuzzCheck(writer != nullptr, "the writer opens");
+    FuzzCheck(VDR_SetVideoFormat(writer, 352, 288, 25, "H264") == 0, "the format is taken");
     uint64_t time = 0;
     size_t offset = 0;
     while (offset + 4 <= size) {
@@ -163,27 +129,27 @@ void FuzzWriter(const uint8_t* data, size_t size)
         offset += 4 + length;
         if (length == 0)
             break;
-        Check(VDR_WriteFrame(writer, payload, int(length), stream, key, uint32_t(time), uint32_t(time >> 32), 0, 0) ==
-                  int(length),
-              "a frame is written");
+        FuzzCheck(VDR_WriteFrame(writer, payload, int(length), stream, key, uint32_t(time), uint32_t(time >> 32), 0,
+                                 0) == int(length),
+                  "a frame is written");
         frames.push_back({stream, key, time, std::vector<uint8_t>(payload, payload + length), 0});
     }
     // What the writer's buffered stream holds goes to the file, as it would
     // before a crash: the file without what finishing it adds.
     std::fflush(nullptr);
-    unfinished = ReadFile(path);
-    Check(VDR_DestroyWriter(writer) == 0, "the writer finishes");
+    unfinished = FuzzReadFile(path);
+    FuzzCheck(VDR_DestroyWriter(writer) == 0, "the writer finishes");
 
     VDR_HANDLE reader = VDR_CreateReader(path.c_str());
-    Check(reader != nullptr, "a finished file opens");
+    FuzzCheck(reader != nullptr, "a finished file opens");
     const std::vector<Frame> got = ReadAll(reader);
     VDR_DestroyReader(reader);
-    Check(got.size() == frames.size(), "a finished file gives every frame back");
+    FuzzCheck(got.size() == frames.size(), "a finished file gives every frame back");
     for (size_t i = 0; i < got.size(); ++i) {
         const Written& w = frames[i];
-        Check(got[i].type == w.stream && got[i].data == w.data && got[i].timeUs == w.timeUs,
-              "a finished file reads back exactly");
-        Check(got[i].key == (w.key || w.stream == VDR_STREAM_AUDIO), "a finished file keeps the key flags");
+        FuzzCheck(got[i].type == w.stream && got[i].data == w.data && got[i].timeUs == w.timeUs,
+                  "a finished file reads back exactly");
+        FuzzCheck(got[i].key == (w.key || w.stream == VDR_STREAM_AUDIO), "a finished file keeps the key flags");
     }
 
     // The unfinished file cut at any byte: the chunks lie one after the
@@ -191,7 +157,7 @@ void FuzzWriter(const uint8_t* data, size_t size)
     size_t chunks = 0;
     for (const Written& w : frames)
         chunks += 8 + w.data.size() + (w.data.size() & 1);
-    Check(unfinished.size() >= chunks, "the unfinished file holds every chunk");
+    FuzzCheck(unfinished.size() >= chunks, "the unfinished file holds every chunk");
     size_t end = unfinished.size() - chunks;
     for (Written& w : frames) {
         w.end = end + 8 + w.data.size();
@@ -199,7 +165,7 @@ void FuzzWriter(const uint8_t* data, size_t size)
     }
     const uint32_t pick = size >= 4 ? uint32_t(data[size - 1]) << 8 | data[size - 2] : 0;
     const size_t cut = unfinished.size() - std::min<size_t>(pick, unfinished.size());
-    WriteFile(path, unfinished.data(), cut);
+    FuzzWriteFile(path, unfinished.data(), cut);
     std::vector<Frame> cutFrames;
     if (VDR_HANDLE cutReader = VDR_CreateReader(path.c_str())) {
         cutFrames = ReadAll(cutReader);
@@ -208,10 +174,10 @@ void FuzzWriter(const uint8_t* data, size_t size)
     size_t whole = 0;
     while (whole < frames.size() && frames[whole].end <= cut)
         ++whole;
-    Check(cutFrames.size() == whole, "an unfinished file gives back every frame written wholly before the cut");
+    FuzzCheck(cutFrames.size() == whole, "an unfinished file gives back every frame written wholly before the cut");
     for (size_t i = 0; i < whole; ++i)
-        Check(cutFrames[i].type == frames[i].stream && cutFrames[i].data == frames[i].data,
-              "an unfinished file gives back the frames as written");
+        FuzzCheck(cutFrames[i].type == frames[i].stream && cutFrames[i].data == frames[i].data,
+                  "an unfinished file gives back the frames as written");
     ReadEveryWay(path, cut);
 }
 
@@ -226,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else if (data[0] % 4 == 2) {
         FuzzPictureSize(data + 1, size - 1);
     } else {
-        WriteFile(ScratchPath(), data + 1, size - 1);
+        FuzzWriteFile(ScratchPath(), data + 1, size - 1);
         ReadEveryWay(ScratchPath(), size - 1);
     }
     std::remove(ScratchPath().c_str());
