@@ -1,7 +1,10 @@
 // What loading and unloading libQuillan.so does: the log opens as
-// "Quillan", the colour tables and xvidcore are set up once, and sound goes
-// to Qt Multimedia unless QUILLAN_AUDIO=null keeps it silent.
+// "Quillan", the colour tables and xvidcore are set up once, channels paint
+// through the widget renderer of media/picture, and sound goes to Qt
+// Multimedia unless QUILLAN_AUDIO=null keeps it silent.
 #include "AudioQt.h"
+#include "CMultiPlayer.h"
+#include "CPictureRenderer.h"
 #include "CXvidEncoder.h"
 #include "QuillanUtil.h"
 #include "YuvConvert.h"
@@ -10,6 +13,11 @@
 #include <cstring>
 
 namespace {
+
+std::unique_ptr<IVideoRenderer> MakeWidgetRenderer(bool rgb565)
+{
+    return std::make_unique<CPictureRenderer>(rgb565, PictureHost::BoundWidget);
+}
 
 struct CQuillanModule {
     CQuillanModule()
@@ -21,6 +29,7 @@ struct CQuillanModule {
         YuvConvert::Yuv24Tables();
         YuvConvert::Rgb565Tables();
         CXvidEncoder::GlobalInit();
+        SetChannelRendererFactory(&MakeWidgetRenderer);
         const char* audio = std::getenv("QUILLAN_AUDIO");
         if (!audio || std::strcmp(audio, "null") != 0)
             SetAudioBackends(&CreateAudioOutQt, nullptr);

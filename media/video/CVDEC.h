@@ -8,13 +8,18 @@
 #pragma once
 
 #include "CMutexLock.h"
-#include "Pavrel.h"
 
 #include <atomic>
 #include <cstdint>
 #include <vector>
 
 class IVideoRenderer;
+
+// Each decoded picture, planar YUV 4:2:0 of width x height; type is 0
+// (the shape of the player library's DecCallBack). Thread that decodes.
+using DecodedPictureCallback = void (*)(const uint8_t* y, int yStride, const uint8_t* u, const uint8_t* v, int uvStride,
+                                        int width, int height, uint32_t timeLow, uint32_t timeHigh, int type,
+                                        void* user);
 
 class CVDEC {
 public:
@@ -29,7 +34,7 @@ public:
     virtual int Close() { return 0; }
 
     void SetRenderer(IVideoRenderer* renderer) { m_renderer = renderer; }
-    void SetDecCallBack(void* user, DecCallBack callback);
+    void SetDecCallBack(void* user, DecodedPictureCallback callback);
     void SetOwner(void* player) { m_owner = player; }
     // The caller puts this many zero bytes after every frame it inputs, so
     // the decoder may read the frame in place.
@@ -78,7 +83,7 @@ private:
     int m_width = 0;
     int m_height = 0;
     CMutexLock m_callbackLock;
-    DecCallBack m_callback = nullptr;
+    DecodedPictureCallback m_callback = nullptr;
     void* m_user = nullptr;
     std::vector<uint8_t> m_y, m_u, m_v; // chroma (width + 1) / 2 x (height + 1) / 2
     void* m_owner = nullptr;

@@ -19,7 +19,7 @@ void PutLe(uint8_t* p, uint32_t v, int bytes)
 }
 } // namespace
 
-void CVDEC::SetDecCallBack(void* user, DecCallBack callback)
+void CVDEC::SetDecCallBack(void* user, DecodedPictureCallback callback)
 {
     CAutoLock lock(&m_callbackLock);
     m_callback = callback;
