@@ -8,7 +8,7 @@
 namespace {
 std::atomic<bool> g_rgb565{false};
 std::atomic<bool> g_verdict{false};
-std::atomic<RendererFactory> g_channelRenderers{nullptr};
+CRendererSlot g_channelRenderers;
 constexpr int kRefillFrames = 10;
 constexpr uint64_t kSyncUs = 500000;
 constexpr uint64_t kStepUs = 200000;
@@ -32,14 +32,11 @@ bool VerdictLine()
 }
 void SetChannelRendererFactory(RendererFactory factory)
 {
-    g_channelRenderers = factory;
+    g_channelRenderers.Install(factory);
 }
 std::unique_ptr<IVideoRenderer> CreateChannelRenderer(bool rgb565)
 {
-    if (RendererFactory f = g_channelRenderers.load())
-        if (auto renderer = f(rgb565))
-            return renderer;
-    return std::make_unique<CNullRenderer>();
+    return g_channelRenderers.Create(rgb565);
 }
 
 bool MakerTagValid(const uint8_t* frame, uint32_t length)

@@ -1,5 +1,6 @@
 #include "CPictureRenderer.h"
 
+#include "PaintPicture.h"
 #include "YuvConvert.h"
 
 #include <QApplication>
@@ -24,10 +25,7 @@ protected:
     {
         QPainter painter(this);
         std::lock_guard<std::mutex> lock(m_state->mutex);
-        if (m_state->image.isNull())
-            painter.fillRect(QRect(QPoint(), size()), Qt::black);
-        else
-            painter.drawImage(QRect(QPoint(), size()), m_state->image);
+        PaintPicture(painter, QRect(QPoint(), size()), m_state->image);
     }
 
 private:

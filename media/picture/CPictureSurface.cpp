@@ -1,5 +1,7 @@
 #include "CPictureSurface.h"
 
+#include "PaintPicture.h"
+
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
@@ -17,10 +19,7 @@ void CPictureSurface::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     std::lock_guard<std::mutex> lock(m_state->mutex);
-    if (m_state->image.isNull())
-        painter.fillRect(rect(), Qt::black);
-    else
-        painter.drawImage(rect(), m_state->image);
+    PaintPicture(painter, rect(), m_state->image);
     if (!m_state->line1.text.isEmpty() || !m_state->line2.text.isEmpty())
         PaintLines(painter);
 }

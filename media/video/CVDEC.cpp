@@ -150,22 +150,10 @@ CVDECHis::~CVDECHis()
 int CVDECHis::Open()
 {
     Close();
-    const AVCodec* codec = ffcall::avcodec_find_decoder(AV_CODEC_ID_H264);
-    if (!codec)
+    if (!m_stream.Prepare() || !m_stream.Open())
         return 0;
-    m_ctx = ffcall::avcodec_alloc_context3(codec);
-    if (!m_ctx)
-        return 0;
-    m_ctx->thread_count = 1; // pictures leave the decoder as soon as they are decoded
-    m_ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
-    if (ffcall::avcodec_open2(m_ctx, codec, nullptr) < 0) {
-        ffcall::avcodec_free_context(&m_ctx);
-        return 0;
-    }
-    m_frame = ffcall::av_frame_alloc();
-    m_packet = ffcall::av_packet_alloc();
     m_keyWait = true;
-    return m_frame && m_packet ? 1 : 0;
+    return 1;
 }
 
 int CVDECHis::Close()
@@ -174,12 +162,7 @@ int CVDECHis::Close()
         CAutoLock lock(&m_pictureLock);
         ffcall::av_frame_free(&m_saved);
     }
-    if (m_ctx)
-        ffcall::avcodec_free_context(&m_ctx);
-    ffcall::av_frame_free(&m_frame);
-    ffcall::av_packet_free(&m_packet);
-    ffcall::sws_freeContext(m_sws);
-    m_sws = nullptr;
+    m_stream.Close();
     return 1;
 }
 
@@ -190,25 +173,17 @@ int CVDECHis::Decode(uint32_t tag, const uint8_t* data, int length, uint32_t tim
             return 0; // nothing decodes before the first key frame
         m_keyWait = false;
     }
-    if (!m_ctx || !data || length <= 0)
+    if (!m_stream.IsOpen() || !data || length <= 0)
         return 1;
-    if (m_inputPadding >= AV_INPUT_BUFFER_PADDING_SIZE) {
-        m_packet->data = const_cast<uint8_t*>(data); // read only, in place
-    } else {
+    const uint8_t* padded = data; // read only, in place
+    if (m_inputPadding < AV_INPUT_BUFFER_PADDING_SIZE) {
         m_input.resize(size_t(length) + AV_INPUT_BUFFER_PADDING_SIZE);
         std::memcpy(m_input.data(), data, size_t(length));
         std::memset(m_input.data() + length, 0, AV_INPUT_BUFFER_PADDING_SIZE);
-        m_packet->data = m_input.data();
+        padded = m_input.data();
     }
-    m_packet->size = length;
-    // Any negative answer (needs more data, no picture, a broken frame)
-    // ends the frame.
-    if (ffcall::avcodec_send_packet(m_ctx, m_packet) < 0)
-        return 1;
-    while (ffcall::avcodec_receive_frame(m_ctx, m_frame) == 0) {
-        Deliver(timeLow, timeHigh);
-        ffcall::av_frame_unref(m_frame);
-    }
+    // A frame the decoder refuses ends like one without a picture.
+    m_stream.Decode(padded, length, AV_NOPTS_VALUE, [&](const AVFrame& frame) { Deliver(frame, timeLow, timeHigh); });
     return 1;
 }
 
@@ -223,9 +198,10 @@ void CVDECHis::AllocPicture(int width, int height)
 void CVDECHis::KeepPicture(const Planes& p)
 {
     // The decoder's own frame is kept by reference; a converted one is copied.
-    if (m_frame && p.y == m_frame->data[0] && (m_saved || (m_saved = ffcall::av_frame_alloc()))) {
+    const AVFrame* frame = m_stream.Frame();
+    if (frame && p.y == frame->data[0] && (m_saved || (m_saved = ffcall::av_frame_alloc()))) {
         ffcall::av_frame_unref(m_saved);
-        if (ffcall::av_frame_ref(m_saved, m_frame) == 0)
+        if (ffcall::av_frame_ref(m_saved, frame) == 0)
             return;
     }
     if (m_saved)
@@ -242,26 +218,23 @@ bool CVDECHis::SavedPicture(Planes* out)
     return CVDEC::SavedPicture(out);
 }
 
-void CVDECHis::Deliver(uint32_t timeLow, uint32_t timeHigh)
+void CVDECHis::Deliver(const AVFrame& frame, uint32_t timeLow, uint32_t timeHigh)
 {
-    const int w = m_frame->width, h = m_frame->height;
+    const int w = frame.width, h = frame.height;
     if (w <= 0 || h <= 0)
         return;
-    if (m_frame->format == AV_PIX_FMT_YUV420P || m_frame->format == AV_PIX_FMT_YUVJ420P) {
-        OnPicture(1, w, h, m_frame->data[0], m_frame->linesize[0], m_frame->data[1], m_frame->data[2],
-                  m_frame->linesize[1], timeLow, timeHigh);
+    if (frame.format == AV_PIX_FMT_YUV420P || frame.format == AV_PIX_FMT_YUVJ420P) {
+        OnPicture(1, w, h, frame.data[0], frame.linesize[0], frame.data[1], frame.data[2], frame.linesize[1], timeLow,
+                  timeHigh);
         return;
     }
     // Other formats (4:2:2, 4:4:4, high bit depth) become 8-bit 4:2:0.
-    m_sws = ffcall::sws_getCachedContext(m_sws, w, h, static_cast<AVPixelFormat>(m_frame->format), w, h,
-                                         AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!m_sws)
-        return;
     const int cw = (w + 1) / 2, ch = (h + 1) / 2;
     m_converted.resize(size_t(w) * h + 2 * size_t(cw) * ch);
     uint8_t* planes[3] = {m_converted.data(), m_converted.data() + size_t(w) * h,
                           m_converted.data() + size_t(w) * h + size_t(cw) * ch};
-    int strides[3] = {w, cw, cw};
-    ffcall::sws_scale(m_sws, m_frame->data, m_frame->linesize, 0, h, planes, strides);
+    const int strides[3] = {w, cw, cw};
+    if (!m_scaler.Scale(frame, w, h, AV_PIX_FMT_YUV420P, planes, strides))
+        return;
     OnPicture(1, w, h, planes[0], w, planes[1], planes[2], cw, timeLow, timeHigh);
 }

@@ -7,7 +7,9 @@
 // any thread (picture lock); SetDecCallBack on any thread (callback lock).
 #pragma once
 
+#include "CH264Stream.h"
 #include "CMutexLock.h"
+#include "CPictureScaler.h"
 
 #include <atomic>
 #include <cstdint>
@@ -90,11 +92,6 @@ private:
     CMutexLock m_inputLock;
 };
 
-struct AVCodecContext;
-struct AVFrame;
-struct AVPacket;
-struct SwsContext;
-
 // H.264 through libavcodec: one packet per frame, every picture it gives
 // back shown at once. Pictures in another pixel format than 8-bit 4:2:0
 // are converted with libswscale. The last picture is kept by holding a
@@ -112,13 +109,11 @@ protected:
     bool SavedPicture(Planes* out) override;
 
 private:
-    void Deliver(uint32_t timeLow, uint32_t timeHigh);
+    void Deliver(const AVFrame& frame, uint32_t timeLow, uint32_t timeHigh);
 
     AVFrame* m_saved = nullptr; // a reference to the last picture shown (picture lock)
-    AVCodecContext* m_ctx = nullptr;
-    AVFrame* m_frame = nullptr;
-    AVPacket* m_packet = nullptr;
+    CH264Stream m_stream;
     std::vector<uint8_t> m_input; // frame bytes with the decoder's padding
-    SwsContext* m_sws = nullptr;
+    CPictureScaler m_scaler;
     std::vector<uint8_t> m_converted;
 };

@@ -6,6 +6,7 @@
 // of its own for drawing beyond what its window needs.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -60,9 +61,24 @@ public:
     int m_creates = 0, m_releases = 0, m_displays = 0;
 };
 
-// The renderer every new player gets: the library installs its Qt renderer
-// at load; null restores CNullRenderer. `rgb565` selects the 16-bit colour
-// path (PAVREL_SetDDrawParam).
+// Makes a renderer; `rgb565` selects the 16-bit colour path.
 using RendererFactory = std::unique_ptr<IVideoRenderer> (*)(bool rgb565);
+
+// Where a library installs, at load, the factory of the renderers its
+// players get. Any thread.
+class CRendererSlot {
+public:
+    // Null restores CNullRenderer.
+    void Install(RendererFactory factory) { m_factory = factory; }
+    // What the installed factory makes, else a CNullRenderer.
+    std::unique_ptr<IVideoRenderer> Create(bool rgb565) const;
+
+private:
+    std::atomic<RendererFactory> m_factory{nullptr};
+};
+
+// The renderer every new player of the player library gets: the library
+// installs its Qt renderer at load; null restores CNullRenderer. `rgb565`
+// follows PAVREL_SetDDrawParam.
 void SetRendererFactory(RendererFactory factory);
 std::unique_ptr<IVideoRenderer> CreateRenderer(bool rgb565);
