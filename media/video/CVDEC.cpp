@@ -1,5 +1,6 @@
 #include "CVDEC.h"
 
+#include "Bmp24Head.h"
 #include "CAutoLock.h"
 #include "FfmpegCalls.h"
 #include "IVideoRenderer.h"
@@ -12,11 +13,6 @@
 namespace {
 constexpr uint32_t kKeyFrameClass = 0x63643000u;
 
-void PutLe(uint8_t* p, uint32_t v, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 } // namespace
 
 void CVDEC::SetDecCallBack(void* user, DecodedPictureCallback callback)
@@ -120,22 +116,12 @@ int CVDEC::CaptureBMP(const char* path)
     FILE* file = path ? std::fopen(path, "wb") : nullptr;
     if (!file)
         return -1;
-    const int row = (m_width * 3 + 3) & ~3;
-    const uint32_t imageBytes = uint32_t(row) * uint32_t(m_height);
-    std::vector<uint8_t> bmp(54 + size_t(imageBytes), 0);
+    const int row = int(Bmp24RowBytes(uint32_t(m_width)));
+    std::vector<uint8_t> bmp(kBmp24HeadBytes + size_t(row) * size_t(m_height), 0);
     uint8_t* h = bmp.data();
-    h[0] = 'B';
-    h[1] = 'M';
-    PutLe(h + 2, imageBytes + 54, 4); // file size
-    PutLe(h + 10, 54, 4);             // pixel offset
-    PutLe(h + 14, 40, 4);             // information header size
-    PutLe(h + 18, uint32_t(m_width), 4);
-    PutLe(h + 22, uint32_t(m_height), 4); // positive: bottom-up rows
-    PutLe(h + 26, 1, 2);
-    PutLe(h + 28, 24, 2);
-    PutLe(h + 34, imageBytes, 4);
+    PutBmp24Head(h, uint32_t(m_width), uint32_t(m_height), 0);
     // Rows bottom-up; the padding bytes stay zero.
-    YuvConvert::YUV420ToRGB24(h + 54, row, p.y, p.u, p.v, p.yStride, p.uvStride, m_width, -m_height);
+    YuvConvert::YUV420ToRGB24(h + kBmp24HeadBytes, row, p.y, p.u, p.v, p.yStride, p.uvStride, m_width, -m_height);
     const bool ok = std::fwrite(bmp.data(), 1, bmp.size(), file) == bmp.size();
     return std::fclose(file) == 0 && ok ? 1 : -1;
 }
@@ -160,7 +146,7 @@ int CVDECHis::Close()
 {
     {
         CAutoLock lock(&m_pictureLock);
-        ffcall::av_frame_free(&m_saved);
+        m_saved.Forget();
     }
     m_stream.Close();
     return 1;
@@ -190,8 +176,7 @@ int CVDECHis::Decode(uint32_t tag, const uint8_t* data, int length, uint32_t tim
 void CVDECHis::AllocPicture(int width, int height)
 {
     CAutoLock lock(&m_pictureLock);
-    if (m_saved)
-        ffcall::av_frame_unref(m_saved);
+    m_saved.Forget();
     CVDEC::AllocPicture(width, height);
 }
 
@@ -199,20 +184,16 @@ void CVDECHis::KeepPicture(const Planes& p)
 {
     // The decoder's own frame is kept by reference; a converted one is copied.
     const AVFrame* frame = m_stream.Frame();
-    if (frame && p.y == frame->data[0] && (m_saved || (m_saved = ffcall::av_frame_alloc()))) {
-        ffcall::av_frame_unref(m_saved);
-        if (ffcall::av_frame_ref(m_saved, frame) == 0)
-            return;
-    }
-    if (m_saved)
-        ffcall::av_frame_unref(m_saved);
+    if (frame && p.y == frame->data[0] && m_saved.Keep(*frame))
+        return;
+    m_saved.Forget();
     CVDEC::KeepPicture(p);
 }
 
 bool CVDECHis::SavedPicture(Planes* out)
 {
-    if (m_saved && m_saved->data[0]) {
-        *out = {m_saved->data[0], m_saved->data[1], m_saved->data[2], m_saved->linesize[0], m_saved->linesize[1]};
+    if (const AVFrame* saved = m_saved.Get()) {
+        *out = {saved->data[0], saved->data[1], saved->data[2], saved->linesize[0], saved->linesize[1]};
         return true;
     }
     return CVDEC::SavedPicture(out);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "CH264Stream.h"
+#include "CKeptFrame.h"
 #include "CMutexLock.h"
 #include "CPictureScaler.h"
 
@@ -111,7 +112,7 @@ protected:
 private:
     void Deliver(const AVFrame& frame, uint32_t timeLow, uint32_t timeHigh);
 
-    AVFrame* m_saved = nullptr; // a reference to the last picture shown (picture lock)
+    CKeptFrame m_saved; // the last picture shown (picture lock)
     CH264Stream m_stream;
     std::vector<uint8_t> m_input; // frame bytes with the decoder's padding
     CPictureScaler m_scaler;

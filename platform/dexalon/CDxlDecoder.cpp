@@ -76,15 +76,11 @@ CDxlDecoder::~CDxlDecoder()
     m_thread.StopThread(INFINITE);
     SoundOff();
     SetWindow(nullptr);
-    ffcall::av_frame_free(&m_kept);
 }
 
 bool CDxlDecoder::Init()
 {
-    if (!m_stream.Prepare())
-        return false;
-    m_kept = ffcall::av_frame_alloc();
-    return m_kept != nullptr;
+    return m_stream.Prepare();
 }
 
 int CDxlDecoder::OpenStream(int bufferBytes)
@@ -279,15 +275,16 @@ QImage CDxlDecoder::Picture()
 
 QImage CDxlDecoder::CleanPicture()
 {
-    if (!m_kept || !m_kept->data[0] || m_kept->width <= 0 || m_kept->height <= 0)
+    const AVFrame* kept = m_kept.Get();
+    if (!kept || kept->width <= 0 || kept->height <= 0)
         return QImage();
-    const int width = m_kept->width, height = m_kept->height;
+    const int width = kept->width, height = kept->height;
     QImage picture(width, height, QImage::Format_RGB32);
     if (picture.isNull())
         return QImage();
     uint8_t* dst[4] = {picture.bits(), nullptr, nullptr, nullptr};
     const int dstStride[4] = {static_cast<int>(picture.bytesPerLine()), 0, 0, 0};
-    if (!m_keptScaler.Scale(*m_kept, width, height, AV_PIX_FMT_BGRA, dst, dstStride))
+    if (!m_keptScaler.Scale(*kept, width, height, AV_PIX_FMT_BGRA, dst, dstStride))
         return QImage();
     return picture;
 }
@@ -463,8 +460,7 @@ void CDxlDecoder::ShowPicture(const AVFrame* frame, uint64_t timeUs)
         // Capture converts the decoded frame itself when asked, so it has
         // the video's size and none of the drawing; without memory for the
         // reference it finds no picture rather than a wrong one.
-        ffcall::av_frame_unref(m_kept);
-        ffcall::av_frame_ref(m_kept, frame);
+        m_kept.Keep(*frame);
         // The picture leaves its slot while it is drawn on, so the drawing
         // needs no copy of it.
         shown.swap(buffer);

@@ -12,6 +12,7 @@
 #include "CDxlSurface.h"
 #include "CFrameBuf.h"
 #include "CH264Stream.h"
+#include "CKeptFrame.h"
 #include "CPictureScaler.h"
 #include "Dexalon.h"
 #include "DexalonStats.h"
@@ -122,7 +123,7 @@ private:
     // The last decoded frame, kept by reference for capture, which
     // converts it at the video's own size; guarded by m_pictureLock.
     std::mutex m_pictureLock;
-    AVFrame* m_kept = nullptr;
+    CKeptFrame m_kept;
     CPictureScaler m_keptScaler;
     QImage CleanPicture(); // the kept frame as a picture; under m_pictureLock
     // The two pictures the decoder converts into, in turn (decoder thread,
