@@ -1,5 +1,6 @@
 #include "CVDEC.h"
 
+#include "AtomicFile.h"
 #include "Bmp24Head.h"
 #include "CAutoLock.h"
 #include "FfmpegCalls.h"
@@ -7,8 +8,8 @@
 #include "YuvConvert.h"
 
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace {
 constexpr uint32_t kKeyFrameClass = 0x63643000u;
@@ -113,8 +114,7 @@ int CVDEC::CaptureBMP(const char* path)
     Planes p;
     if (!SavedPicture(&p))
         return 0;
-    FILE* file = path ? std::fopen(path, "wb") : nullptr;
-    if (!file)
+    if (!path || !*path)
         return -1;
     const int row = int(Bmp24RowBytes(uint32_t(m_width)));
     std::vector<uint8_t> bmp(kBmp24HeadBytes + size_t(row) * size_t(m_height), 0);
@@ -122,8 +122,9 @@ int CVDEC::CaptureBMP(const char* path)
     PutBmp24Head(h, uint32_t(m_width), uint32_t(m_height), 0);
     // Rows bottom-up; the padding bytes stay zero.
     YuvConvert::YUV420ToRGB24(h + kBmp24HeadBytes, row, p.y, p.u, p.v, p.yStride, p.uvStride, m_width, -m_height);
-    const bool ok = std::fwrite(bmp.data(), 1, bmp.size(), file) == bmp.size();
-    return std::fclose(file) == 0 && ok ? 1 : -1;
+    // Whole or not at all: a full disk leaves no cut picture behind.
+    const std::string_view bytes(reinterpret_cast<const char*>(bmp.data()), bmp.size());
+    return WriteFileAtomically(path, bytes) ? 1 : -1;
 }
 
 // ---- CVDECHis

@@ -1,8 +1,9 @@
 #include "BmpFile.h"
 
+#include "AtomicFile.h"
 #include "Bmp24Head.h"
 
-#include <cstdio>
+#include <string_view>
 
 std::vector<uint8_t> EncodeBmp24(const QImage& source)
 {
@@ -31,14 +32,5 @@ bool WriteBmp24(const QImage& picture, const std::string& path)
     const std::vector<uint8_t> bytes = EncodeBmp24(picture);
     if (bytes.empty() || path.empty())
         return false;
-    const std::string temp = path + ".tmp";
-    FILE* file = fopen(temp.c_str(), "wb");
-    if (!file)
-        return false;
-    const bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (fclose(file) != 0 || !written || rename(temp.c_str(), path.c_str()) != 0) {
-        remove(temp.c_str());
-        return false;
-    }
-    return true;
+    return WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
