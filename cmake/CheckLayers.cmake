@@ -8,7 +8,7 @@ set(ZUQ_WIDGET_TARGETS
   zuq_ui_widgets zuq_core_widgets zuq_controls zuq_client_main_widgets zuq_client_maindlg
   zuq_client_video_widgets zuq_client_alarm_widgets zuq_client_recsearch_widgets zuq_karvela zuq_karvela_main
   zuq_dexalon zuq_sollenta_controls zuq_sollenta_pages Sollenta Pavrel
-  zuq_quillan_core zuq_quillan_testrec Quillan zuq_dorvik
+  Quillan zuq_dorvik zuq_media_picture_widgets
   zuq_test_main_widgets zuq_testsupport_ui
   zuq_stordel_widgets zuq_ostrana_dialogs Ostrana
   zuq_client_device_widgets zuq_kestral_pages

@@ -8,7 +8,8 @@
 #include "CAudioOut.h"
 #include "CBaseThread.h"
 #include "CFileReader.h"
-#include "CVideoRender.h"
+#include "CH264Decoder.h"
+#include "ChannelFrameTags.h"
 #include "CXvidEncoder.h"
 #include "Quillan.h"
 

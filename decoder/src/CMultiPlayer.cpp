@@ -8,6 +8,7 @@
 namespace {
 std::atomic<bool> g_rgb565{false};
 std::atomic<bool> g_verdict{false};
+CRendererSlot g_channelRenderers;
 constexpr int kRefillFrames = 10;
 constexpr uint64_t kSyncUs = 500000;
 constexpr uint64_t kStepUs = 200000;
@@ -28,6 +29,14 @@ void SetVerdictLine(bool on)
 bool VerdictLine()
 {
     return g_verdict;
+}
+void SetChannelRendererFactory(RendererFactory factory)
+{
+    g_channelRenderers.Install(factory);
+}
+std::unique_ptr<IVideoRenderer> CreateChannelRenderer(bool rgb565)
+{
+    return g_channelRenderers.Create(rgb565);
 }
 
 bool MakerTagValid(const uint8_t* frame, uint32_t length)
@@ -57,7 +66,7 @@ int CChannelPlayer::Open(const char* path, void* window, CMultiPlayer* owner)
         return 1;
     m_reader->GetInfo(&m_info);
     m_first = m_current = m_info.firstFrameUs;
-    m_render = std::make_unique<CVideoRender>(Rgb565Rendering());
+    m_render = CreateChannelRenderer(Rgb565Rendering());
     m_decoder = std::make_unique<CH264Decoder>();
     m_decoder->Open();
     m_decoder->SetRenderer(m_render.get());

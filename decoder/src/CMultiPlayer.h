@@ -9,7 +9,9 @@
 #include "CAudioOut.h"
 #include "CBaseThread.h"
 #include "CFileReader.h"
-#include "CVideoRender.h"
+#include "CH264Decoder.h"
+#include "ChannelFrameTags.h"
+#include "IVideoRenderer.h"
 #include "Quillan.h"
 #include "QuillanUtil.h"
 
@@ -25,6 +27,11 @@ void SetRgb565Rendering(bool on);
 bool Rgb565Rendering();
 void SetVerdictLine(bool on);
 bool VerdictLine();
+// The renderer each channel paints through: the library installs its
+// widget renderer at load; without one (tests, benchmarks) a channel gets a
+// CNullRenderer. The factory's argument is Rgb565Rendering().
+void SetChannelRendererFactory(RendererFactory factory);
+std::unique_ptr<IVideoRenderer> CreateChannelRenderer(bool rgb565);
 
 // The maker's tag that recorders put at the end of video frames when the
 // head data says so: the last four bytes, read as a little-endian u32 less
@@ -65,7 +72,7 @@ public:
     void SetDataCallBack(void* user, AsfDataFrameCallback callback);
 
     // For tests.
-    CVideoRender* Renderer() { return m_render.get(); }
+    IVideoRenderer* Renderer() { return m_render.get(); }
     quillan::CWaveOut* WaveOut() { return m_wave.get(); }
     CFrameQueue& VideoQueue() { return m_video; }
     CFrameQueue& AudioQueue() { return m_audio; }
@@ -96,7 +103,7 @@ private:
     std::unique_ptr<CFileReader> m_reader;
     ReaderInfo m_info;
     std::unique_ptr<CH264Decoder> m_decoder;
-    std::unique_ptr<CVideoRender> m_render;
+    std::unique_ptr<IVideoRenderer> m_render;
     std::unique_ptr<quillan::CAudioDecoder> m_audioDecoder;
     std::unique_ptr<quillan::CWaveOut> m_wave;
     CMutexLock m_playLock, m_callbackLock, m_syncLock;

@@ -1,9 +1,12 @@
 // What loading and unloading libQuillan.so does: the log opens as
-// "Quillan", the colour tables and xvidcore are set up once, and sound goes
-// to Qt Multimedia unless QUILLAN_AUDIO=null keeps it silent.
+// "Quillan", the colour tables and xvidcore are set up once, channels paint
+// through the widget renderer of media/picture, and sound goes to Qt
+// Multimedia unless QUILLAN_AUDIO=null keeps it silent.
 #include "AudioDevice.h"
 #include "AudioQt.h"
 #include "CLogFile.h"
+#include "CMultiPlayer.h"
+#include "CPictureRenderer.h"
 #include "CXvidEncoder.h"
 #include "QuillanUtil.h"
 #include "YuvConvert.h"
@@ -12,6 +15,11 @@
 #include <cstring>
 
 namespace {
+
+std::unique_ptr<IVideoRenderer> MakeWidgetRenderer(bool rgb565)
+{
+    return std::make_unique<CPictureRenderer>(rgb565, PictureHost::BoundWidget);
+}
 
 struct CQuillanModule {
     CQuillanModule()
@@ -23,6 +31,7 @@ struct CQuillanModule {
         YuvConvert::Yuv24Tables();
         YuvConvert::Rgb565Tables();
         CXvidEncoder::GlobalInit();
+        SetChannelRendererFactory(&MakeWidgetRenderer);
         const char* audio = std::getenv("QUILLAN_AUDIO");
         if (!audio || std::strcmp(audio, "null") != 0)
             SetAudioBackends(&CreateAudioOutQt, nullptr);

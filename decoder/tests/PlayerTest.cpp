@@ -1,6 +1,5 @@
 // Player channels, video decoding and capture, sound output; the clock is
 // a CFakeClock the tests move.
-#include "CAutoLock.h"
 #include "CMultiPlayer.h"
 #include "CRecContainerWriter.h"
 #include "H264TestStream.h"
@@ -26,12 +25,6 @@ namespace {
 std::string TempPath(const std::string& name)
 {
     return (fs::temp_directory_path() / ("qp_" + std::to_string(::getpid()) + "_" + name)).string();
-}
-
-std::vector<uint8_t> ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
 }
 
 // Moves the fake clock until the condition holds (or 10 s of real time).
@@ -260,72 +253,6 @@ TEST_F(PlayerTest, StepPresentsOneFrameAtATime)
     EXPECT_EQ(player.GetPlayTime(), 160 - 1); // the fifth frame, 4 x 40 ms on (616 µs base)
 }
 
-TEST(VideoDecoder, KeyFrameWaitAndSizeChange)
-{
-    const auto small = MakeH264Frames(352, 288, 10, 5);
-    const auto large = MakeH264Frames(704, 576, 2, 5);
-    ASSERT_FALSE(small.empty());
-    CH264Decoder decoder;
-    CVideoRender render(false);
-    decoder.Open();
-    decoder.SetRenderer(&render);
-    auto feed = [&](const H264TestFrame& f) {
-        std::vector<uint8_t> copy = f.data;
-        copy[0] = 0xAB; // recorded frames carry four other bytes there
-        return decoder.DecodeFrame(f.key ? 0x63643000u : 0x63643100u, copy.data(), int(copy.size()), 0);
-    };
-    for (int i = 1; i < 5; ++i)
-        EXPECT_EQ(feed(small[size_t(i)]), 0) << i; // before any key frame
-    EXPECT_EQ(render.CreateCount(), 0);
-    uint8_t tiny[3] = {0, 0, 0};
-    EXPECT_EQ(decoder.DecodeFrame(0x63643000u, tiny, 3, 0), 0);
-    EXPECT_EQ(feed(small[5]), 1);
-    EXPECT_EQ(render.CreateCount(), 1);
-    EXPECT_EQ(decoder.Width(), 352);
-    EXPECT_EQ(feed(large[0]), 1);
-    EXPECT_EQ(render.CreateCount(), 2);
-    EXPECT_EQ(decoder.Width(), 704);
-    EXPECT_EQ(decoder.Height(), 576);
-}
-
-TEST(VideoDecoder, CaptureBmpSizesAndPixels)
-{
-    struct Case {
-        int width, height;
-        size_t bytes;
-    } cases[] = {{352, 288, 304182}, {350, 288, 54 + 1052 * 288}};
-    for (const Case& c : cases) {
-        CH264Decoder decoder;
-        decoder.Open();
-        const std::string path = TempPath("cap.bmp");
-        EXPECT_EQ(decoder.CaptureBMP(path.c_str()), 0); // no picture yet: nothing written
-        EXPECT_FALSE(fs::exists(path));
-        const auto frames = MakeH264Frames(c.width, c.height, 1, 1);
-        std::vector<uint8_t> f = frames[0].data;
-        ASSERT_EQ(decoder.DecodeFrame(0x63643000u, f.data(), int(f.size()), 0), 1);
-        ASSERT_EQ(decoder.CaptureBMP(path.c_str()), 1);
-        const auto bmp = ReadAll(path);
-        ASSERT_EQ(bmp.size(), c.bytes);
-        EXPECT_EQ(bmp[0], 'B');
-        const size_t row = (size_t(c.width) * 3 + 3) & ~size_t(3);
-        // Pixels in the four corners and the centre equal the table
-        // conversion of the decoded planes (rows bottom-up).
-        CAutoLock lock(&decoder.PictureLock());
-        const uint8_t *y, *u, *v;
-        int ys, uvs;
-        ASSERT_TRUE(decoder.LastPicture(&y, &u, &v, &ys, &uvs));
-        for (auto [px, py] : {std::pair{0, 0}, {c.width - 1, 0}, {0, c.height - 1}, {c.width / 2, c.height / 2}}) {
-            uint8_t bgr[3];
-            YuvConvert::Pixel24(y[py * ys + px], u[py / 2 * uvs + px / 2], v[py / 2 * uvs + px / 2], bgr);
-            const size_t at = 54 + size_t(c.height - 1 - py) * row + size_t(px) * 3;
-            EXPECT_EQ(bmp[at], bgr[0]);
-            EXPECT_EQ(bmp[at + 1], bgr[1]);
-            EXPECT_EQ(bmp[at + 2], bgr[2]);
-        }
-        fs::remove(path);
-    }
-}
-
 TEST(ColourTables, Goldens)
 {
     const auto& a = YuvConvert::Yuv24Tables();
@@ -502,32 +429,4 @@ TEST_F(PlayerTest, FramesLongerThanThePresentBufferAreSkipped)
     EXPECT_EQ(player.Channel(0)->Presented(), 6);
     EXPECT_EQ(end.ends.load(), 1);
     fs::remove(path);
-}
-
-TEST(VideoRender, TheSixteenBitPathUsesTheSecondTableSet)
-{
-    const uint8_t y[8] = {16, 235, 100, 200, 50, 60, 70, 80};
-    const uint8_t u[2] = {90, 200};
-    const uint8_t v[2] = {240, 30};
-    int window = 0;
-    for (bool rgb565 : {true, false}) {
-        CVideoRender render(rgb565);
-        EXPECT_EQ(render.Display(y, 4, u, v, 2, 0), -1); // no window yet
-        render.SetWindow(&window);
-        EXPECT_EQ(render.Display(y, 4, u, v, 2, 0), -1); // not created
-        ASSERT_EQ(render.Create(4, 2), 0);
-        ASSERT_EQ(render.Display(y, 4, u, v, 2, 0), 0);
-        const QImage image = render.Snapshot();
-        for (int x = 0; x < 4; ++x) {
-            if (rgb565) {
-                ASSERT_EQ(image.format(), QImage::Format_RGB16);
-                const auto* row = reinterpret_cast<const uint16_t*>(image.constScanLine(1));
-                EXPECT_EQ(row[x], YuvConvert::Pixel565(y[4 + x], u[x / 2], v[x / 2])) << x;
-            } else {
-                uint8_t bgr[3];
-                YuvConvert::Pixel24(y[4 + x], u[x / 2], v[x / 2], bgr);
-                EXPECT_EQ(image.pixel(x, 1) & 0xFFFFFF, uint32_t(bgr[2] << 16 | bgr[1] << 8 | bgr[0])) << x;
-            }
-        }
-    }
 }

@@ -10,6 +10,6 @@
 #include <vector>
 
 std::vector<uint8_t> EncodeBmp24(const QImage& picture);
-// Writes through a temporary file renamed over the target; false on any
-// failure (nothing left behind).
+// Writes whole or not at all (WriteFileAtomically); false on any failure
+// (nothing left behind).
 bool WriteBmp24(const QImage& picture, const std::string& path);

@@ -76,41 +76,11 @@ CDxlDecoder::~CDxlDecoder()
     m_thread.StopThread(INFINITE);
     SoundOff();
     SetWindow(nullptr);
-    ffcall::sws_freeContext(m_sws);
-    ffcall::sws_freeContext(m_keptSws);
-    ffcall::av_packet_free(&m_packet);
-    ffcall::av_frame_free(&m_frame);
-    ffcall::av_frame_free(&m_kept);
-    ffcall::avcodec_free_context(&m_codec);
 }
 
 bool CDxlDecoder::Init()
 {
-    m_h264 = ffcall::avcodec_find_decoder(AV_CODEC_ID_H264);
-    if (!m_h264)
-        return false;
-    m_frame = ffcall::av_frame_alloc();
-    m_kept = ffcall::av_frame_alloc();
-    m_packet = ffcall::av_packet_alloc();
-    return m_frame && m_kept && m_packet;
-}
-
-// On the decoder thread: the codec's context is large and zeroed when made,
-// which costs the caller (a cell opening on the user-interface thread) a
-// millisecond or more; made here, it costs only this thread.
-bool CDxlDecoder::OpenCodec()
-{
-    m_codec = ffcall::avcodec_alloc_context3(m_h264);
-    if (!m_codec)
-        return false;
-    // One thread and no frame reordering delay: a picture leaves the
-    // decoder with the frame that made it.
-    m_codec->thread_count = 1;
-    m_codec->flags |= AV_CODEC_FLAG_LOW_DELAY;
-    if (ffcall::avcodec_open2(m_codec, m_h264, nullptr) == 0)
-        return true;
-    ffcall::avcodec_free_context(&m_codec);
-    return false;
+    return m_stream.Prepare();
 }
 
 int CDxlDecoder::OpenStream(int bufferBytes)
@@ -305,17 +275,17 @@ QImage CDxlDecoder::Picture()
 
 QImage CDxlDecoder::CleanPicture()
 {
-    if (!m_kept || !m_kept->data[0] || m_kept->width <= 0 || m_kept->height <= 0)
+    const AVFrame* kept = m_kept.Get();
+    if (!kept || kept->width <= 0 || kept->height <= 0)
         return QImage();
-    const int width = m_kept->width, height = m_kept->height;
+    const int width = kept->width, height = kept->height;
     QImage picture(width, height, QImage::Format_RGB32);
-    m_keptSws = ffcall::sws_getCachedContext(m_keptSws, width, height, static_cast<AVPixelFormat>(m_kept->format),
-                                             width, height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!m_keptSws || picture.isNull())
+    if (picture.isNull())
         return QImage();
     uint8_t* dst[4] = {picture.bits(), nullptr, nullptr, nullptr};
-    int dstStride[4] = {static_cast<int>(picture.bytesPerLine()), 0, 0, 0};
-    ffcall::sws_scale(m_keptSws, m_kept->data, m_kept->linesize, 0, height, dst, dstStride);
+    const int dstStride[4] = {static_cast<int>(picture.bytesPerLine()), 0, 0, 0};
+    if (!m_keptScaler.Scale(*kept, width, height, AV_PIX_FMT_BGRA, dst, dstStride))
+        return QImage();
     return picture;
 }
 
@@ -324,8 +294,11 @@ QImage CDxlDecoder::CleanPicture()
 uint32_t CDxlDecoder::Run()
 {
     MarkAsBatchWorker();
-    // Without a codec every video frame counts as a decoding error.
-    OpenCodec();
+    // On this thread: the codec's context is large and zeroed when made,
+    // which would cost the caller (a cell opening on the user-interface
+    // thread) a millisecond or more. Without a codec every video frame
+    // counts as a decoding error.
+    m_stream.Open();
     _tagFrameHead head;
     while (!m_thread.WaitStopEvent(0)) {
         if (m_resetPending.exchange(false))
@@ -345,8 +318,7 @@ uint32_t CDxlDecoder::Run()
 
 void CDxlDecoder::ApplyReset()
 {
-    if (m_codec)
-        ffcall::avcodec_flush_buffers(m_codec);
+    m_stream.Flush();
     m_waitKey = true;
     m_buffering = true;
     m_paceValid = false;
@@ -437,23 +409,18 @@ void CDxlDecoder::DecodeVideo(const _tagFrameHead& head)
         return; // nothing to decode against before a key frame
     m_waitKey = false;
     ++m_videoFrames;
-    if (!m_codec) {
+    if (!m_stream.IsOpen()) {
         ++m_decodeErrors;
         return;
     }
-    m_packet->data = m_scratch.get();
-    m_packet->size = head.length;
-    m_packet->pts = static_cast<int64_t>(head.timeStamp);
-    if (ffcall::avcodec_send_packet(m_codec, m_packet) < 0) {
+    const bool taken =
+        m_stream.Decode(m_scratch.get(), head.length, static_cast<int64_t>(head.timeStamp), [&](const AVFrame& frame) {
+            if (frame.decode_error_flags)
+                ++m_decodeErrors;
+            ShowPicture(&frame, head.timeStamp);
+        });
+    if (!taken)
         ++m_decodeErrors;
-        return;
-    }
-    while (ffcall::avcodec_receive_frame(m_codec, m_frame) == 0) {
-        if (m_frame->decode_error_flags)
-            ++m_decodeErrors;
-        ShowPicture(m_frame, head.timeStamp);
-        ffcall::av_frame_unref(m_frame);
-    }
     m_playTimeMs = MsOfDay(head.timeStamp);
 }
 
@@ -484,19 +451,16 @@ void CDxlDecoder::ShowPicture(const AVFrame* frame, uint64_t timeUs)
         QImage& buffer = m_buffers[m_nextBuffer];
         if (buffer.width() != shownWidth || buffer.height() != shownHeight)
             buffer = QImage(shownWidth, shownHeight, QImage::Format_RGB32);
-        m_sws =
-            ffcall::sws_getCachedContext(m_sws, width, height, static_cast<AVPixelFormat>(frame->format), shownWidth,
-                                         shownHeight, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        if (!m_sws || buffer.isNull())
+        if (buffer.isNull())
             return;
         uint8_t* dst[4] = {buffer.bits(), nullptr, nullptr, nullptr};
-        int dstStride[4] = {static_cast<int>(buffer.bytesPerLine()), 0, 0, 0};
-        ffcall::sws_scale(m_sws, frame->data, frame->linesize, 0, height, dst, dstStride);
+        const int dstStride[4] = {static_cast<int>(buffer.bytesPerLine()), 0, 0, 0};
+        if (!m_scaler.Scale(*frame, shownWidth, shownHeight, AV_PIX_FMT_BGRA, dst, dstStride))
+            return;
         // Capture converts the decoded frame itself when asked, so it has
         // the video's size and none of the drawing; without memory for the
         // reference it finds no picture rather than a wrong one.
-        ffcall::av_frame_unref(m_kept);
-        ffcall::av_frame_ref(m_kept, frame);
+        m_kept.Keep(*frame);
         // The picture leaves its slot while it is drawn on, so the drawing
         // needs no copy of it.
         shown.swap(buffer);

@@ -11,6 +11,9 @@
 #include "CBaseThread.h"
 #include "CDxlSurface.h"
 #include "CFrameBuf.h"
+#include "CH264Stream.h"
+#include "CKeptFrame.h"
+#include "CPictureScaler.h"
 #include "Dexalon.h"
 #include "DexalonStats.h"
 #include "VoiceCodec.h"
@@ -24,11 +27,6 @@
 #include <mutex>
 #include <vector>
 
-struct AVCodec;
-struct AVCodecContext;
-struct AVFrame;
-struct AVPacket;
-struct SwsContext;
 class IAudioOut;
 
 class CDxlDecoder {
@@ -107,14 +105,8 @@ private:
     std::unique_ptr<IAudioOut> m_audio;
     int m_volume = 100;
 
-    bool OpenCodec();
-
-    const AVCodec* m_h264 = nullptr;
-    // Decoder thread only.
-    AVCodecContext* m_codec = nullptr;
-    AVFrame* m_frame = nullptr;
-    AVPacket* m_packet = nullptr;
-    SwsContext* m_sws = nullptr;
+    // Decoder thread only (Init prepares it on the caller's).
+    CH264Stream m_stream;
     // A frame as the decoder takes it, with libavcodec's padding; left
     // uninitialised (each frame writes its bytes and zeroes its padding),
     // so making a decoder touches none of its pages.
@@ -131,8 +123,8 @@ private:
     // The last decoded frame, kept by reference for capture, which
     // converts it at the video's own size; guarded by m_pictureLock.
     std::mutex m_pictureLock;
-    AVFrame* m_kept = nullptr;
-    SwsContext* m_keptSws = nullptr;
+    CKeptFrame m_kept;
+    CPictureScaler m_keptScaler;
     QImage CleanPicture(); // the kept frame as a picture; under m_pictureLock
     // The two pictures the decoder converts into, in turn (decoder thread,
     // under m_pictureLock).
@@ -140,6 +132,7 @@ private:
     // Larger windows than this get the picture at the video's own size.
     static constexpr int kMaxShownSide = 8192;
     QImage m_buffers[kPictureBuffers];
+    CPictureScaler m_scaler;
     int m_nextBuffer = 0;
 
     // The window's surface (user-interface thread) and the view it shares.

@@ -1,9 +1,9 @@
-// Installs the library's Qt renderer and Qt Multimedia sound devices when
+// Installs the library's Qt renderer (media/picture) and Qt Multimedia sound devices when
 // the library is loaded. PAVREL_AUDIO=null keeps the silent output and the
 // fake capture (machines whose sound devices must not be touched).
 #include "AudioDevice.h"
 #include "AudioQt.h"
-#include "CQtRenderer.h"
+#include "CPictureRenderer.h"
 #include "IVideoRenderer.h"
 
 #include <cstdlib>
@@ -13,7 +13,7 @@ namespace {
 
 std::unique_ptr<IVideoRenderer> MakeQtRenderer(bool rgb565)
 {
-    return std::make_unique<CQtRenderer>(rgb565);
+    return std::make_unique<CPictureRenderer>(rgb565, PictureHost::WidgetOrNativeWindow);
 }
 
 struct CPavrelModule {

@@ -1,5 +1,7 @@
 #include "CDxlSurface.h"
 
+#include "PaintPicture.h"
+
 #include <QEvent>
 #include <QPainter>
 
@@ -82,8 +84,5 @@ void CDxlSurface::paintEvent(QPaintEvent*)
         picture = m_view->picture; // shared, not copied
     }
     QPainter painter(this);
-    if (picture.isNull())
-        painter.fillRect(rect(), Qt::black);
-    else
-        painter.drawImage(rect(), picture);
+    PaintPicture(painter, rect(), picture);
 }

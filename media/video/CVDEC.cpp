@@ -1,25 +1,22 @@
 #include "CVDEC.h"
 
+#include "AtomicFile.h"
+#include "Bmp24Head.h"
 #include "CAutoLock.h"
 #include "FfmpegCalls.h"
 #include "IVideoRenderer.h"
 #include "YuvConvert.h"
 
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace {
 constexpr uint32_t kKeyFrameClass = 0x63643000u;
 
-void PutLe(uint8_t* p, uint32_t v, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 } // namespace
 
-void CVDEC::SetDecCallBack(void* user, DecCallBack callback)
+void CVDEC::SetDecCallBack(void* user, DecodedPictureCallback callback)
 {
     CAutoLock lock(&m_callbackLock);
     m_callback = callback;
@@ -117,27 +114,17 @@ int CVDEC::CaptureBMP(const char* path)
     Planes p;
     if (!SavedPicture(&p))
         return 0;
-    FILE* file = path ? std::fopen(path, "wb") : nullptr;
-    if (!file)
+    if (!path || !*path)
         return -1;
-    const int row = (m_width * 3 + 3) & ~3;
-    const uint32_t imageBytes = uint32_t(row) * uint32_t(m_height);
-    std::vector<uint8_t> bmp(54 + size_t(imageBytes), 0);
+    const int row = int(Bmp24RowBytes(uint32_t(m_width)));
+    std::vector<uint8_t> bmp(kBmp24HeadBytes + size_t(row) * size_t(m_height), 0);
     uint8_t* h = bmp.data();
-    h[0] = 'B';
-    h[1] = 'M';
-    PutLe(h + 2, imageBytes + 54, 4); // file size
-    PutLe(h + 10, 54, 4);             // pixel offset
-    PutLe(h + 14, 40, 4);             // information header size
-    PutLe(h + 18, uint32_t(m_width), 4);
-    PutLe(h + 22, uint32_t(m_height), 4); // positive: bottom-up rows
-    PutLe(h + 26, 1, 2);
-    PutLe(h + 28, 24, 2);
-    PutLe(h + 34, imageBytes, 4);
+    PutBmp24Head(h, uint32_t(m_width), uint32_t(m_height), 0);
     // Rows bottom-up; the padding bytes stay zero.
-    YuvConvert::YUV420ToRGB24(h + 54, row, p.y, p.u, p.v, p.yStride, p.uvStride, m_width, -m_height);
-    const bool ok = std::fwrite(bmp.data(), 1, bmp.size(), file) == bmp.size();
-    return std::fclose(file) == 0 && ok ? 1 : -1;
+    YuvConvert::YUV420ToRGB24(h + kBmp24HeadBytes, row, p.y, p.u, p.v, p.yStride, p.uvStride, m_width, -m_height);
+    // Whole or not at all: a full disk leaves no cut picture behind.
+    const std::string_view bytes(reinterpret_cast<const char*>(bmp.data()), bmp.size());
+    return WriteFileAtomically(path, bytes) ? 1 : -1;
 }
 
 // ---- CVDECHis
@@ -150,36 +137,19 @@ CVDECHis::~CVDECHis()
 int CVDECHis::Open()
 {
     Close();
-    const AVCodec* codec = ffcall::avcodec_find_decoder(AV_CODEC_ID_H264);
-    if (!codec)
+    if (!m_stream.Prepare() || !m_stream.Open())
         return 0;
-    m_ctx = ffcall::avcodec_alloc_context3(codec);
-    if (!m_ctx)
-        return 0;
-    m_ctx->thread_count = 1; // pictures leave the decoder as soon as they are decoded
-    m_ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
-    if (ffcall::avcodec_open2(m_ctx, codec, nullptr) < 0) {
-        ffcall::avcodec_free_context(&m_ctx);
-        return 0;
-    }
-    m_frame = ffcall::av_frame_alloc();
-    m_packet = ffcall::av_packet_alloc();
     m_keyWait = true;
-    return m_frame && m_packet ? 1 : 0;
+    return 1;
 }
 
 int CVDECHis::Close()
 {
     {
         CAutoLock lock(&m_pictureLock);
-        ffcall::av_frame_free(&m_saved);
+        m_saved.Forget();
     }
-    if (m_ctx)
-        ffcall::avcodec_free_context(&m_ctx);
-    ffcall::av_frame_free(&m_frame);
-    ffcall::av_packet_free(&m_packet);
-    ffcall::sws_freeContext(m_sws);
-    m_sws = nullptr;
+    m_stream.Close();
     return 1;
 }
 
@@ -190,78 +160,63 @@ int CVDECHis::Decode(uint32_t tag, const uint8_t* data, int length, uint32_t tim
             return 0; // nothing decodes before the first key frame
         m_keyWait = false;
     }
-    if (!m_ctx || !data || length <= 0)
+    if (!m_stream.IsOpen() || !data || length <= 0)
         return 1;
-    if (m_inputPadding >= AV_INPUT_BUFFER_PADDING_SIZE) {
-        m_packet->data = const_cast<uint8_t*>(data); // read only, in place
-    } else {
+    const uint8_t* padded = data; // read only, in place
+    if (m_inputPadding < AV_INPUT_BUFFER_PADDING_SIZE) {
         m_input.resize(size_t(length) + AV_INPUT_BUFFER_PADDING_SIZE);
         std::memcpy(m_input.data(), data, size_t(length));
         std::memset(m_input.data() + length, 0, AV_INPUT_BUFFER_PADDING_SIZE);
-        m_packet->data = m_input.data();
+        padded = m_input.data();
     }
-    m_packet->size = length;
-    // Any negative answer (needs more data, no picture, a broken frame)
-    // ends the frame.
-    if (ffcall::avcodec_send_packet(m_ctx, m_packet) < 0)
-        return 1;
-    while (ffcall::avcodec_receive_frame(m_ctx, m_frame) == 0) {
-        Deliver(timeLow, timeHigh);
-        ffcall::av_frame_unref(m_frame);
-    }
+    // A frame the decoder refuses ends like one without a picture.
+    m_stream.Decode(padded, length, AV_NOPTS_VALUE, [&](const AVFrame& frame) { Deliver(frame, timeLow, timeHigh); });
     return 1;
 }
 
 void CVDECHis::AllocPicture(int width, int height)
 {
     CAutoLock lock(&m_pictureLock);
-    if (m_saved)
-        ffcall::av_frame_unref(m_saved);
+    m_saved.Forget();
     CVDEC::AllocPicture(width, height);
 }
 
 void CVDECHis::KeepPicture(const Planes& p)
 {
     // The decoder's own frame is kept by reference; a converted one is copied.
-    if (m_frame && p.y == m_frame->data[0] && (m_saved || (m_saved = ffcall::av_frame_alloc()))) {
-        ffcall::av_frame_unref(m_saved);
-        if (ffcall::av_frame_ref(m_saved, m_frame) == 0)
-            return;
-    }
-    if (m_saved)
-        ffcall::av_frame_unref(m_saved);
+    const AVFrame* frame = m_stream.Frame();
+    if (frame && p.y == frame->data[0] && m_saved.Keep(*frame))
+        return;
+    m_saved.Forget();
     CVDEC::KeepPicture(p);
 }
 
 bool CVDECHis::SavedPicture(Planes* out)
 {
-    if (m_saved && m_saved->data[0]) {
-        *out = {m_saved->data[0], m_saved->data[1], m_saved->data[2], m_saved->linesize[0], m_saved->linesize[1]};
+    if (const AVFrame* saved = m_saved.Get()) {
+        *out = {saved->data[0], saved->data[1], saved->data[2], saved->linesize[0], saved->linesize[1]};
         return true;
     }
     return CVDEC::SavedPicture(out);
 }
 
-void CVDECHis::Deliver(uint32_t timeLow, uint32_t timeHigh)
+void CVDECHis::Deliver(const AVFrame& frame, uint32_t timeLow, uint32_t timeHigh)
 {
-    const int w = m_frame->width, h = m_frame->height;
+    const int w = frame.width, h = frame.height;
     if (w <= 0 || h <= 0)
         return;
-    if (m_frame->format == AV_PIX_FMT_YUV420P || m_frame->format == AV_PIX_FMT_YUVJ420P) {
-        OnPicture(1, w, h, m_frame->data[0], m_frame->linesize[0], m_frame->data[1], m_frame->data[2],
-                  m_frame->linesize[1], timeLow, timeHigh);
+    if (frame.format == AV_PIX_FMT_YUV420P || frame.format == AV_PIX_FMT_YUVJ420P) {
+        OnPicture(1, w, h, frame.data[0], frame.linesize[0], frame.data[1], frame.data[2], frame.linesize[1], timeLow,
+                  timeHigh);
         return;
     }
     // Other formats (4:2:2, 4:4:4, high bit depth) become 8-bit 4:2:0.
-    m_sws = ffcall::sws_getCachedContext(m_sws, w, h, static_cast<AVPixelFormat>(m_frame->format), w, h,
-                                         AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!m_sws)
-        return;
     const int cw = (w + 1) / 2, ch = (h + 1) / 2;
     m_converted.resize(size_t(w) * h + 2 * size_t(cw) * ch);
     uint8_t* planes[3] = {m_converted.data(), m_converted.data() + size_t(w) * h,
                           m_converted.data() + size_t(w) * h + size_t(cw) * ch};
-    int strides[3] = {w, cw, cw};
-    ffcall::sws_scale(m_sws, m_frame->data, m_frame->linesize, 0, h, planes, strides);
+    const int strides[3] = {w, cw, cw};
+    if (!m_scaler.Scale(frame, w, h, AV_PIX_FMT_YUV420P, planes, strides))
+        return;
     OnPicture(1, w, h, planes[0], w, planes[1], planes[2], cw, timeLow, timeHigh);
 }

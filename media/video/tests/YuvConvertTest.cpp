@@ -1,12 +1,16 @@
 #include "CVDEC.h"
+#include "FileSizeLimit.h"
 #include "IVideoRenderer.h"
 #include "YuvConvert.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 namespace fs = std::filesystem;
 using namespace YuvConvert;
@@ -138,6 +142,33 @@ TEST(PictureCapture, BmpOfCifAndOddWidths)
         EXPECT_EQ(dec.CaptureBMP("/no/such/dir/x.bmp"), -1);
     }
     fs::remove(path);
+}
+
+// A capture that cannot be written whole (a full disk) is reported and
+// leaves what stood at the path as it was: no cut picture.
+TEST(PictureCapture, AFailedWriteLeavesNoCutFile)
+{
+    CNullRenderer renderer;
+    CTestDecoder dec;
+    dec.SetRenderer(&renderer);
+    std::vector<uint8_t> y(352 * 288, 200), c(176 * 144, 128);
+    dec.OnPicture(1, 352, 288, y.data(), 352, c.data(), c.data(), 176, 0, 0);
+    const fs::path folder = fs::temp_directory_path() / ("pavrel_full_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const std::string fresh = (folder / "new.bmp").string(), old = (folder / "old.bmp").string();
+    std::ofstream(old, std::ios::binary) << "earlier picture";
+    {
+        CFileSizeLimit full(4096);
+        EXPECT_EQ(dec.CaptureBMP(fresh.c_str()), -1);
+        EXPECT_EQ(dec.CaptureBMP(old.c_str()), -1);
+    }
+    EXPECT_FALSE(fs::exists(fresh));
+    std::ifstream in(old, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier picture");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1); // no temporary left
+    ASSERT_EQ(dec.CaptureBMP(fresh.c_str()), 1);
+    EXPECT_EQ(fs::file_size(fresh), 304182u);
+    fs::remove_all(folder);
 }
 
 TEST(PictureCapture, SizeChangeRecreatesTheDisplay)

@@ -7,14 +7,22 @@
 // any thread (picture lock); SetDecCallBack on any thread (callback lock).
 #pragma once
 
+#include "CH264Stream.h"
+#include "CKeptFrame.h"
 #include "CMutexLock.h"
-#include "Pavrel.h"
+#include "CPictureScaler.h"
 
 #include <atomic>
 #include <cstdint>
 #include <vector>
 
 class IVideoRenderer;
+
+// Each decoded picture, planar YUV 4:2:0 of width x height; type is 0
+// (the shape of the player library's DecCallBack). Thread that decodes.
+using DecodedPictureCallback = void (*)(const uint8_t* y, int yStride, const uint8_t* u, const uint8_t* v, int uvStride,
+                                        int width, int height, uint32_t timeLow, uint32_t timeHigh, int type,
+                                        void* user);
 
 class CVDEC {
 public:
@@ -29,7 +37,7 @@ public:
     virtual int Close() { return 0; }
 
     void SetRenderer(IVideoRenderer* renderer) { m_renderer = renderer; }
-    void SetDecCallBack(void* user, DecCallBack callback);
+    void SetDecCallBack(void* user, DecodedPictureCallback callback);
     void SetOwner(void* player) { m_owner = player; }
     // The caller puts this many zero bytes after every frame it inputs, so
     // the decoder may read the frame in place.
@@ -78,17 +86,12 @@ private:
     int m_width = 0;
     int m_height = 0;
     CMutexLock m_callbackLock;
-    DecCallBack m_callback = nullptr;
+    DecodedPictureCallback m_callback = nullptr;
     void* m_user = nullptr;
     std::vector<uint8_t> m_y, m_u, m_v; // chroma (width + 1) / 2 x (height + 1) / 2
     void* m_owner = nullptr;
     CMutexLock m_inputLock;
 };
-
-struct AVCodecContext;
-struct AVFrame;
-struct AVPacket;
-struct SwsContext;
 
 // H.264 through libavcodec: one packet per frame, every picture it gives
 // back shown at once. Pictures in another pixel format than 8-bit 4:2:0
@@ -107,13 +110,11 @@ protected:
     bool SavedPicture(Planes* out) override;
 
 private:
-    void Deliver(uint32_t timeLow, uint32_t timeHigh);
+    void Deliver(const AVFrame& frame, uint32_t timeLow, uint32_t timeHigh);
 
-    AVFrame* m_saved = nullptr; // a reference to the last picture shown (picture lock)
-    AVCodecContext* m_ctx = nullptr;
-    AVFrame* m_frame = nullptr;
-    AVPacket* m_packet = nullptr;
+    CKeptFrame m_saved; // the last picture shown (picture lock)
+    CH264Stream m_stream;
     std::vector<uint8_t> m_input; // frame bytes with the decoder's padding
-    SwsContext* m_sws = nullptr;
+    CPictureScaler m_scaler;
     std::vector<uint8_t> m_converted;
 };

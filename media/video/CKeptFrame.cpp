@@ -1,0 +1,20 @@
+#include "CKeptFrame.h"
+
+CKeptFrame::~CKeptFrame()
+{
+    ffcall::av_frame_free(&m_frame);
+}
+
+bool CKeptFrame::Keep(const AVFrame& frame)
+{
+    if (!m_frame && !(m_frame = ffcall::av_frame_alloc()))
+        return false;
+    ffcall::av_frame_unref(m_frame);
+    return ffcall::av_frame_ref(m_frame, &frame) == 0;
+}
+
+void CKeptFrame::Forget()
+{
+    if (m_frame)
+        ffcall::av_frame_unref(m_frame);
+}
