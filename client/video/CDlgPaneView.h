@@ -48,7 +48,7 @@ public:
     void OnInitDialog();
 
     // ---- Cells, layout and selection -------------------------------------------
-    CPVFrameWnd* GetCell(int index) const;
+    CPVFrameWnd* GetCell(int index) const override;
     int GetPageNumber() const override { return m_pageNumber; }
     int IsEmbedded() const override { return m_embedded; }
     int GetVisibleCellCount() override;
@@ -66,12 +66,12 @@ public:
     }
     void SelectCell(int index) override;
     int GetSelectedCell() const { return m_selected; }
-    CPVFrameWnd* GetSelectedCellWnd() const;
+    CPVFrameWnd* GetSelectedCellWnd() const override;
     void SetSplitMode(int mode) override;
-    int GetSplitMode() const { return m_splitMode; }
+    int GetSplitMode() const override { return m_splitMode; }
     void ToggleMaximize() override;
     void Maximize() override;
-    int IsMaximized() const { return m_maximized; }
+    int IsMaximized() const override { return m_maximized; }
     void SetStripMode(int strip);
     int IsStripMode() const override { return m_strip; }
     void ScrollCells(int forward) override;
@@ -130,7 +130,7 @@ public:
     bool IsCommandEnabled(int command) const;
     void UpdateToolbar() override;
     void UpdateSoundButton(int on) override;
-    int IsSoundButtonOn() const { return m_soundIcon == 32924 ? 1 : 0; }
+    int IsSoundButtonOn() const override { return m_soundIcon == 32924 ? 1 : 0; }
     void UpdateSplitButtons();
     void UpdateScrollButtons() { UpdateSplitButtons(); }
     void SetVolumeAll(int volume) override;

@@ -229,6 +229,11 @@ int CPVFrameWnd::GetPageNumber() const
     return m_page ? m_page->GetPageNumber() : 0;
 }
 
+bool CPVFrameWnd::IsHighlighted() const
+{
+    return m_view && m_view->IsHighlighted();
+}
+
 int CPVFrameWnd::IsEmbedded() const
 {
     return m_page ? m_page->IsEmbedded() : 0;

@@ -21,6 +21,7 @@
 #include "CPVPolling.h"
 #include "CPVTitleWnd.h"
 #include "CPVViewWnd.h"
+#include "ICellFrame.h"
 #include "IPVCell.h"
 
 #include <QPointer>
@@ -33,7 +34,7 @@ class CCxButton;
 class ICellPage;
 class QMenu;
 
-class CPVFrameWnd : public QWidget, public IPVCell {
+class CPVFrameWnd : public QWidget, public IPVCell, public ICellFrame {
 public:
     static constexpr int kTitleHeight = 18;
     static constexpr int kButtonSize = 18;
@@ -43,8 +44,8 @@ public:
     CPVFrameWnd(ICellPage* page, int index, QWidget* parent);
     ~CPVFrameWnd() override;
 
-    ICellPage* GetPage() const { return m_page; }
-    int GetIndex() const { return m_index; }
+    ICellPage* GetPage() const override { return m_page; }
+    int GetIndex() const override { return m_index; }
     void SetIndex(int index) { m_index = index; }
     int GetMode() const { return m_mode; }
     CPVLivrane& LivePlayer() { return m_live; }
@@ -64,7 +65,7 @@ public:
     void SetPollingMode();
     void SetHighlight(int on);
     void RefreshTitle();
-    int GetAspect() const;
+    int GetAspect() const override;
     void SetAspect(int aspect);
 
     int StartLivePlay(int deviceId, int channel, int mainStream);
@@ -83,7 +84,7 @@ public:
 
     bool IsBusy() const { return m_mode != kIdle; }
     bool IsLive() const { return m_mode == kLive; }
-    bool HasPlayer() const { return m_current != nullptr; }
+    bool HasPlayer() const override { return m_current != nullptr; }
     int IsPlayingLive(int deviceId, int channel, int mainStream);
     int IsLiveDevice(int deviceId);
     int IsPlaying(int deviceId, int channel, int mainStream);
@@ -98,21 +99,22 @@ public:
     void SoundOff();
     void SetVolume(int volume);
     void ApplyDelay();
-    void GetBitRate(int* kbps);
-    int IsEmbedded() const;
+    void GetBitRate(int* kbps) override;
+    int IsEmbedded() const override;
+    bool IsHighlighted() const override;
     int GetVoiceButtonState(std::string* text);
     void SetMonitorMark(int deviceId, int channel, int flag);
     std::string GetTitleTip() const { return m_titleWnd->GetTipText(); }
 
     // Mouse and drops (from the title, view and video windows).
-    void OnViewClicked();
-    void OnViewDblClk();
-    void OnChannelDropped(int deviceId, int channel);
-    void OnGroupDropped(const std::string& groupName);
+    void OnViewClicked() override;
+    void OnViewDblClk() override;
+    void OnChannelDropped(int deviceId, int channel) override;
+    void OnGroupDropped(const std::string& groupName) override;
 
     // The menu of the cell's mode (built afresh) and its commands.
     QMenu* BuildMenu();
-    void ShowMenu();
+    void ShowMenu() override;
     // Runs a command of the menu or of the title's buttons; an id the table
     // does not hold does nothing.
     void OnCommand(int id);

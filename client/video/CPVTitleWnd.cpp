@@ -1,6 +1,6 @@
 #include "CPVTitleWnd.h"
 
-#include "CPVFrameWnd.h"
+#include "ICellFrame.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -8,7 +8,7 @@
 
 // ---- CPVTitleWnd ------------------------------------------------------------------------
 
-CPVTitleWnd::CPVTitleWnd(CPVFrameWnd* cell, QWidget* parent) : QWidget(parent), m_cell(cell)
+CPVTitleWnd::CPVTitleWnd(ICellFrame* cell, QWidget* parent) : QWidget(parent), m_cell(cell)
 {
     setObjectName(QStringLiteral("CPVTitleWnd"));
     // Every paint fills the whole bar: what lies under it is never painted.
@@ -57,7 +57,7 @@ std::string CPVTitleWnd::GetShownText() const
 void CPVTitleWnd::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const bool highlighted = m_cell->ViewWnd() && m_cell->ViewWnd()->IsHighlighted();
+    const bool highlighted = m_cell->IsHighlighted();
     painter.fillRect(rect(), highlighted ? QColor(53, 114, 212) : QColor(241, 239, 228));
     painter.setPen(QColor(172, 168, 153));
     // Extended by a pixel above and below: only the side edges show.

@@ -8,11 +8,11 @@
 
 #include <string>
 
-class CPVFrameWnd;
+class ICellFrame;
 
 class CPVTitleWnd : public QWidget {
 public:
-    CPVTitleWnd(CPVFrameWnd* cell, QWidget* parent);
+    CPVTitleWnd(ICellFrame* cell, QWidget* parent);
     void SetNumberText(const std::string& text);
     const std::string& GetNumberText() const { return m_number; }
     void SetTitleText(const std::string& text);
@@ -32,7 +32,7 @@ protected:
 
 private:
     std::string m_number, m_title;
-    CPVFrameWnd* m_cell;
+    ICellFrame* m_cell;
     int m_bitRate = 0;
     std::string m_tip;
     int m_timer = 0;

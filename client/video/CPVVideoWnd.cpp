@@ -1,6 +1,6 @@
 #include "CPVVideoWnd.h"
 
-#include "CPVFrameWnd.h"
+#include "ICellFrame.h"
 
 #include <QDrag>
 #include <QMimeData>
@@ -10,7 +10,7 @@
 
 // ---- CPVVideoWnd ------------------------------------------------------------------------
 
-CPVVideoWnd::CPVVideoWnd(CPVFrameWnd* cell, QWidget* parent) : QWidget(parent), m_cell(cell)
+CPVVideoWnd::CPVVideoWnd(ICellFrame* cell, QWidget* parent) : QWidget(parent), m_cell(cell)
 {
     setObjectName(QStringLiteral("CPVVideoWnd"));
     setAttribute(Qt::WA_OpaquePaintEvent); // filled whole

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-class CPVFrameWnd;
+class ICellFrame;
 class QFontMetrics;
 
 class CPVVideoWnd : public QWidget {
@@ -21,7 +21,7 @@ public:
     static constexpr int kVideoDragBytes = 20;
     static constexpr const char* kDragFormat = "V_VIDEO_DRAG";
 
-    CPVVideoWnd(CPVFrameWnd* cell, QWidget* parent);
+    CPVVideoWnd(ICellFrame* cell, QWidget* parent);
     void SetText(const std::string& text);
     const QString& GetText() const { return m_text; }
     void SetDragAllowed(int allowed);
@@ -45,7 +45,7 @@ protected:
 
 private:
     int m_viewIndex = -1;
-    CPVFrameWnd* m_cell;
+    ICellFrame* m_cell;
     QString m_text;
     int m_dragAllowed = 0;
     int m_timer = 0;

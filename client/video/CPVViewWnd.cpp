@@ -1,7 +1,7 @@
 #include "CPVViewWnd.h"
 
 #include "COleDropTargetEx.h"
-#include "CPVFrameWnd.h"
+#include "ICellFrame.h"
 #include "CodePage.h"
 #include "CtrlMessage.h"
 #include "ICellPage.h"
@@ -31,7 +31,7 @@ int32_t ReadInt(const QByteArray& bytes, int offset)
 
 // ---- CPVViewWnd -------------------------------------------------------------------------
 
-CPVViewWnd::CPVViewWnd(CPVFrameWnd* cell, QWidget* parent) : QWidget(parent), m_cell(cell)
+CPVViewWnd::CPVViewWnd(ICellFrame* cell, QWidget* parent) : QWidget(parent), m_cell(cell)
 {
     setObjectName(QStringLiteral("CPVViewWnd"));
     setAttribute(Qt::WA_OpaquePaintEvent); // filled whole

@@ -11,14 +11,14 @@
 #include <QWidget>
 
 class COleDropTargetEx;
-class CPVFrameWnd;
+class ICellFrame;
 class QMimeData;
 
 class CPVViewWnd : public QWidget {
 public:
     static constexpr int kVideoId = 200;
 
-    CPVViewWnd(CPVFrameWnd* cell, QWidget* parent);
+    CPVViewWnd(ICellFrame* cell, QWidget* parent);
     ~CPVViewWnd() override;
     CPVVideoWnd* GetVideoWnd() const { return m_video; }
     // Places the video window at the cell's aspect.
@@ -45,6 +45,6 @@ private:
     CPVVideoWnd* m_video;
     COleDropTargetEx* m_dropTarget;
     int m_highlight = 0;
-    CPVFrameWnd* m_cell;
+    ICellFrame* m_cell;
     int m_timer = 0;
 };

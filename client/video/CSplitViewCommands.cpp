@@ -1,8 +1,8 @@
 #include "CSplitViewCommands.h"
 
-#include "CDlgPaneView.h"
 #include "CPVFrameWnd.h"
 #include "CZuqClientApp.h"
+#include "ICellPage.h"
 #include "IPreviewHost.h"
 
 #include <map>
@@ -104,7 +104,7 @@ bool CSplitViewCommands::SelectedCanReopen() const
 
 bool CSplitViewCommands::AnyCanReopen() const
 {
-    for (int i = 0; i < CDlgPaneView::kCellCount; ++i) {
+    for (int i = 0; i < ICellPage::kCellCount; ++i) {
         CPVFrameWnd* c = m_page.GetCell(i);
         if (c && !c->IsBusy() && c->HasRememberedDevice())
             return true;
@@ -120,7 +120,7 @@ bool CSplitViewCommands::SelectedBusy() const
 
 bool CSplitViewCommands::AnyBusy() const
 {
-    for (int i = 0; i < CDlgPaneView::kCellCount; ++i) {
+    for (int i = 0; i < ICellPage::kCellCount; ++i) {
         CPVFrameWnd* c = m_page.GetCell(i);
         if (c && c->IsBusy())
             return true;
@@ -198,7 +198,7 @@ void CSplitViewCommands::ReopenSelected(int)
 
 void CSplitViewCommands::ReopenAll(int)
 {
-    for (int i = 0; i < CDlgPaneView::kCellCount; ++i) {
+    for (int i = 0; i < ICellPage::kCellCount; ++i) {
         CPVFrameWnd* c = m_page.GetCell(i);
         if (c && !c->IsBusy() && c->HasRememberedDevice())
             c->ReopenRemembered();
@@ -228,7 +228,7 @@ void CSplitViewCommands::ForgetSelected(int)
 
 void CSplitViewCommands::ForgetAll(int)
 {
-    for (int i = 0; i < CDlgPaneView::kCellCount; ++i) {
+    for (int i = 0; i < ICellPage::kCellCount; ++i) {
         if (CPVFrameWnd* c = m_page.GetCell(i)) {
             c->Close();
             c->Forget();

@@ -7,12 +7,12 @@
 
 #include <vector>
 
-class CDlgPaneView;
 class CPVFrameWnd;
+class ICellPage;
 
 class CSplitViewCommands {
 public:
-    explicit CSplitViewCommands(CDlgPaneView& page) : m_page(page) {}
+    explicit CSplitViewCommands(ICellPage& page) : m_page(page) {}
 
     struct Command {
         int id;
@@ -53,5 +53,5 @@ private:
     void ForgetSelected(int id);
     void ForgetAll(int id);
 
-    CDlgPaneView& m_page;
+    ICellPage& m_page;
 };

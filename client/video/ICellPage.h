@@ -6,6 +6,8 @@
 
 #include <string>
 
+class CPVFrameWnd;
+
 class ICellPage {
 public:
     // The cells of a page.
@@ -16,6 +18,11 @@ public:
     // 1 for the alarm video window's page.
     virtual int IsEmbedded() const = 0;
     virtual void SelectCell(int index) = 0;
+    // Null outside 0-15; the selected cell, null while none is.
+    virtual CPVFrameWnd* GetCell(int index) const = 0;
+    virtual CPVFrameWnd* GetSelectedCellWnd() const = 0;
+    virtual int GetSplitMode() const = 0;
+    virtual int IsMaximized() const = 0;
     virtual void ToggleMaximize() = 0;
     virtual void SetSplitMode(int mode) = 0;
     virtual int IsStripMode() const = 0;
@@ -33,4 +40,6 @@ public:
     virtual void OnCommand(int command) = 0;
     virtual void UpdateToolbar() = 0;
     virtual void UpdateSoundButton(int on) = 0;
+    // 1 while the sound button shows the sound on.
+    virtual int IsSoundButtonOn() const = 0;
 };
