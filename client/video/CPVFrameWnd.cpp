@@ -7,6 +7,7 @@
 #include "CVMgrDevice.h"
 #include "CVideoDataRecv.h"
 #include "CVideoRecord.h"
+#include "CWaitCursor.h"
 #include "CZuqClientApp.h"
 #include "CodePage.h"
 #include "ICellPage.h"
@@ -32,23 +33,6 @@
 #include <cstring>
 
 namespace {
-
-class CWaitCursor {
-public:
-    CWaitCursor()
-    {
-        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor), m_set = true;
-    }
-    ~CWaitCursor()
-    {
-        if (m_set)
-            QGuiApplication::restoreOverrideCursor();
-    }
-
-private:
-    bool m_set = false;
-};
 
 QAction* AddItem(QMenu* menu, int id, int textId, bool checked = false)
 {
