@@ -104,8 +104,11 @@ public:
     QMenu* BuildSelectionMenu(QWidget* parent);
     // The right click: builds and runs the menu at the cursor.
     void OnTreeRClick();
-    // A command of the menu (and the others the pane takes).
+    // A command of the menu (and the others the pane takes), through the
+    // pane's command table; an id the table does not hold does nothing.
     void OnMenuCommand(int command);
+    // The ids of the command table, in its order (tests).
+    static std::vector<int> MenuCommandIds();
     // Plays a channel in the current preview page: played and covered tell
     // whether it went to a cell and whether it replaced the selected one.
     void PreviewChannel(int deviceId, int channel, int mainStream, int* played, int* covered);
@@ -161,6 +164,8 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    // The menu's handlers (CDlgPaneDevMenu.cpp).
+    friend struct DevMenuHandlers;
     struct DevDownContext {
         CDlgPaneDev* pane;
         int generation;

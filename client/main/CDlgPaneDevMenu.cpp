@@ -501,372 +501,480 @@ void CDlgPaneDev::RunGroupCommand(int command)
 
 // ---- The command table ---------------------------------------------------------------------
 
-void CDlgPaneDev::OnMenuCommand(int command)
-{
-    QTreeWidgetItem* item = m_tree->currentItem();
+// The selection a command of the menu acts on, taken when it runs.
+struct DevMenuTarget {
+    QTreeWidgetItem* item = nullptr;
+    CVDvsDevice* device = nullptr;
     int channel = -1;
-    CVDvsDevice* device = GetSelectedDevice(&channel);
-    const bool channelItem = IsChannelItem(item);
-    CVDevGroup* group = GetSelectedGroup();
-    const bool groupOrRoot = item && !device && !channelItem;
-    // The target triple of the selection.
-    const int kind = device ? 3 : group ? 2 : 1;
-    const int targetId = device ? device->GetId() : group ? group->GetId() : 0;
-    IDeviceDialogs* dialogs = m_services->deviceDialogs;
-    IDevPaneOwner* owner = m_owner;
-    const std::string idno = device ? std::string(device->GetIdnoRaw()) : std::string();
+    bool channelItem = false;
+    CVDevGroup* group = nullptr;
+    bool groupOrRoot = false; // a group or the root item
+    // The target triple of the selection: 3 a device, 2 a group, 1 all.
+    int kind = 1;
+    int targetId = 0;
+};
 
-    switch (command) {
-    case 32983:
-        if (device && channelItem)
-            PreviewChannel(device->GetId(), channel, 0, nullptr, nullptr);
-        else if (device)
-            PreviewAllChannels(device);
-        break;
-    case 32982:
-        if (device && channelItem) {
-            m_services->preview->StopChannelAll(device->GetId(), channel);
-        } else if (device) {
-            for (int c = 0; c < device->GetChannelCount(); ++c)
-                m_services->preview->StopChannelAll(device->GetId(), c);
+// The handlers of the menu's commands; each is given the pane, the
+// selection and the command id.
+struct DevMenuHandlers {
+    using Target = DevMenuTarget;
+
+    static void Play(CDlgPaneDev& p, const Target& t, int)
+    {
+        if (t.device && t.channelItem)
+            p.PreviewChannel(t.device->GetId(), t.channel, 0, nullptr, nullptr);
+        else if (t.device)
+            p.PreviewAllChannels(t.device);
+    }
+    static void Stop(CDlgPaneDev& p, const Target& t, int)
+    {
+        if (t.device && t.channelItem) {
+            p.m_services->preview->StopChannelAll(t.device->GetId(), t.channel);
+        } else if (t.device) {
+            for (int c = 0; c < t.device->GetChannelCount(); ++c)
+                p.m_services->preview->StopChannelAll(t.device->GetId(), c);
         }
-        break;
-    case 32783:
-    case 32929:
-    case 32972:
-    case 32989:
-    case 32785:
-    case 32990:
-        RunGroupCommand(command);
-        break;
-    case 33104:
-        // The one key-vehicle window is shown (its command) and follows the
-        // device.
-        if (device) {
-            auto focus = m_services->commandDialogs.find(33104);
-            if (focus != m_services->commandDialogs.end() && focus->second && !focus->second->IsVisible())
-                focus->second->Run(window());
-            if (m_services->positionFocus)
-                m_services->positionFocus->SetFocusDevice(device);
-            else
-                m_services->map->ShowPositionFocus(device->GetId());
+    }
+    static void Monitor(CDlgPaneDev& p, const Target&, int id) { p.RunGroupCommand(id); }
+    // The one key-vehicle window is shown (its command) and follows the
+    // device.
+    static void PositionFocus(CDlgPaneDev& p, const Target& t, int)
+    {
+        if (!t.device)
+            return;
+        auto focus = p.m_services->commandDialogs.find(33104);
+        if (focus != p.m_services->commandDialogs.end() && focus->second && !focus->second->IsVisible())
+            focus->second->Run(p.window());
+        if (p.m_services->positionFocus)
+            p.m_services->positionFocus->SetFocusDevice(t.device);
+        else
+            p.m_services->map->ShowPositionFocus(t.device->GetId());
+    }
+    static void TreePolling(CDlgPaneDev& p, const Target& t, int)
+    {
+        if (t.groupOrRoot && p.m_owner && p.m_owner->IsPreviewVisible()) {
+            if (IPreviewPage* page = p.m_services->preview->GetCurrentPage())
+                page->StartTreePolling(t.group ? t.group->GetId() : -1);
         }
-        break;
-    case 32981:
-        if (groupOrRoot && owner && owner->IsPreviewVisible()) {
-            if (IPreviewPage* page = m_services->preview->GetCurrentPage())
-                page->StartTreePolling(group ? group->GetId() : -1);
-        }
-        break;
-    case 33107:
+    }
+    static void VehicleSummary(CDlgPaneDev& p, const Target&, int)
+    {
         theUIConfig.map_show_vehicle_simple_data = theUIConfig.map_show_vehicle_simple_data ? 0 : 1;
-        m_services->eventPane->ShowVehicleSummary();
-        break;
-    case 32821:
-    case 32931:
-        if (owner) {
-            owner->ShowVoIP(2);
-            if (device)
-                owner->StartVoice(2, device->GetId(), 3, false, 0);
+        p.m_services->eventPane->ShowVehicleSummary();
+    }
+    // Voice kinds: 1 broadcast, 2 talk-back, 3 monitoring.
+    static void Talk(CDlgPaneDev& p, const Target& t, int)
+    {
+        if (p.m_owner) {
+            p.m_owner->ShowVoIP(2);
+            if (t.device)
+                p.m_owner->StartVoice(2, t.device->GetId(), 3, false, 0);
         }
-        break;
-    case 32851:
-        if (device && owner)
-            owner->StopVoice(2);
-        break;
-    case 32869:
-        if (device && owner) {
-            owner->ShowVoIP(3);
-            owner->StartVoice(3, device->GetId(), 3, false, channelItem ? channel : devmenu::kDeviceVoiceChannel);
+    }
+    static void StopTalk(CDlgPaneDev& p, const Target& t, int)
+    {
+        if (t.device && p.m_owner)
+            p.m_owner->StopVoice(2);
+    }
+    static void Listen(CDlgPaneDev& p, const Target& t, int)
+    {
+        if (t.device && p.m_owner) {
+            p.m_owner->ShowVoIP(3);
+            p.m_owner->StartVoice(3, t.device->GetId(), 3, false,
+                                  t.channelItem ? t.channel : devmenu::kDeviceVoiceChannel);
         }
-        break;
-    case 32868:
-        if (device && owner)
-            owner->StopVoiceOfDevice(3, device->GetId(), channelItem ? channel : devmenu::kDeviceVoiceChannel);
-        break;
-    case 32871:
-        if (owner) {
-            owner->ShowVoIP(1);
-            if (device)
-                owner->StartVoice(1, device->GetId(), 3, false, 0);
-            else if (group)
-                owner->StartVoice(1, group->GetId(), 2, true, 0);
-            else if (item)
-                owner->StartVoice(1, 0, 1, true, 0);
+    }
+    static void StopListen(CDlgPaneDev& p, const Target& t, int)
+    {
+        if (t.device && p.m_owner)
+            p.m_owner->StopVoiceOfDevice(3, t.device->GetId(),
+                                         t.channelItem ? t.channel : devmenu::kDeviceVoiceChannel);
+    }
+    static void Broadcast(CDlgPaneDev& p, const Target& t, int)
+    {
+        if (!p.m_owner)
+            return;
+        p.m_owner->ShowVoIP(1);
+        if (t.device)
+            p.m_owner->StartVoice(1, t.device->GetId(), 3, false, 0);
+        else if (t.group)
+            p.m_owner->StartVoice(1, t.group->GetId(), 2, true, 0);
+        else if (t.item)
+            p.m_owner->StartVoice(1, 0, 1, true, 0);
+    }
+    static void StopBroadcast(CDlgPaneDev& p, const Target& t, int)
+    {
+        if (p.m_owner) {
+            p.m_owner->ShowVoIP(1);
+            if (t.device)
+                p.m_owner->StopVoiceOfDevice(1, t.device->GetId(), 0);
         }
-        break;
-    case 32854:
-        if (owner) {
-            owner->ShowVoIP(1);
-            if (device)
-                owner->StopVoiceOfDevice(1, device->GetId(), 0);
-        }
-        break;
-    case 32976: {
+    }
+    static void UserProgram(CDlgPaneDev&, const Target&, int)
+    {
         std::string path = theUIConfig.UI_DevTreeControl_MenuItemUserDefExePath;
         if (path.empty())
-            break;
+            return;
         if (path.front() != '/' && path.find(':') == std::string::npos)
             path = theApp.GetProgramFolder() + path;
         RunProgram(path, theUIConfig.UI_DevTreeControl_MenuItemUserDefExeParam);
-        break;
     }
-    case 32898:
-    case 32889:
-        if (item)
-            dialogs->AddCmdSendTarget(0, kind, targetId);
-        break;
-    case 32965:
-        if (item)
-            dialogs->AddCmdSendTarget(1, kind, targetId);
-        break;
-    case 32894:
-        SendControl(device, 1);
-        break;
-    case 32895:
-        SendControl(device, 2);
-        break;
-    case 32896:
-        SendControl(device, 3);
-        break;
-    case 32897:
-        SendControl(device, 4);
-        break;
-    case 32899:
-        SendControl(device, 5);
-        break;
-    case 32900:
-        SendControl(device, 6);
-        break;
-    case 32999:
-        SendControl(device, 7);
-        break;
-    case 33000:
-        SendControl(device, 8);
-        break;
-    case 33016:
-        SendControl(device, 9);
-        break;
-    case 33017:
-        SendControl(device, 10);
-        break;
-    case 32998:
-        if (device) {
-            if (device->GetDevType() == 0x6001)
-                dialogs->RunFormatDisk(device->GetIdno());
-            else
-                ShowLangMessage(80179, this);
-        }
-        break;
-    case 32903:
-        if (device && owner)
-            owner->OpenDevInfo(device);
-        break;
-    case 32915:
-        if (device && owner)
-            owner->OpenParamConfig(device);
-        break;
-    case 32996:
-        if (device)
-            dialogs->RunModifyVehiInfo(device);
-        break;
-    case 32908: {
-        if (!item)
-            break;
+    // 32965 text to speech, 32898 and 32889 text.
+    static void SendText(CDlgPaneDev& p, const Target& t, int id)
+    {
+        if (t.item)
+            p.m_services->deviceDialogs->AddCmdSendTarget(id == 32965 ? 1 : 0, t.kind, t.targetId);
+    }
+    // The control codes of the oil, power, disk, reboot and factory items.
+    static void Control(CDlgPaneDev& p, const Target& t, int id)
+    {
+        static const std::map<int, int> codes = {{32894, 1}, {32895, 2}, {32896, 3}, {32897, 4}, {32899, 5},
+                                                 {32900, 6}, {32999, 7}, {33000, 8}, {33016, 9}, {33017, 10}};
+        p.SendControl(t.device, codes.at(id));
+    }
+    static void FormatDisk(CDlgPaneDev& p, const Target& t, int)
+    {
+        if (!t.device)
+            return;
+        if (t.device->GetDevType() == 0x6001)
+            p.m_services->deviceDialogs->RunFormatDisk(t.device->GetIdno());
+        else
+            ShowLangMessage(80179, &p);
+    }
+    static void DevInfo(CDlgPaneDev& p, const Target& t, int)
+    {
+        if (t.device && p.m_owner)
+            p.m_owner->OpenDevInfo(t.device);
+    }
+    static void ParamConfig(CDlgPaneDev& p, const Target& t, int)
+    {
+        if (t.device && p.m_owner)
+            p.m_owner->OpenParamConfig(t.device);
+    }
+    static void ModifyVehicle(CDlgPaneDev& p, const Target& t, int)
+    {
+        if (t.device)
+            p.m_services->deviceDialogs->RunModifyVehiInfo(t.device);
+    }
+    static void Promote(CDlgPaneDev& p, const Target& t, int)
+    {
+        if (!t.item)
+            return;
+        IDeviceDialogs* dialogs = p.m_services->deviceDialogs;
         const int windowType = dialogs->GetEquipmentPromoteDevType();
         if (windowType == 0) {
             dialogs->ResetEquipmentPromote();
-            dialogs->AddToEquipmentPromote(kind, targetId);
+            dialogs->AddToEquipmentPromote(t.kind, t.targetId);
             dialogs->ShowEquipmentPromote();
-        } else if (device && device->GetDevType() != windowType) {
-            ShowLangMessage(39915, this);
+        } else if (t.device && t.device->GetDevType() != windowType) {
+            ShowLangMessage(39915, &p);
         } else {
-            dialogs->AddToEquipmentPromote(kind, targetId);
+            dialogs->AddToEquipmentPromote(t.kind, t.targetId);
             dialogs->ShowEquipmentPromote();
         }
-        break;
     }
-    case 33001:
-        if (item)
-            dialogs->RunUploadDevFile(0, kind, targetId);
-        break;
-    case 33005:
-        if (item)
-            dialogs->RunUploadDevFile(1, kind, targetId);
-        break;
-    case 32933: {
+    // 33001 a device file, 33005 a driving-school file.
+    static void UploadFile(CDlgPaneDev& p, const Target& t, int id)
+    {
+        if (t.item)
+            p.m_services->deviceDialogs->RunUploadDevFile(id == 33005 ? 1 : 0, t.kind, t.targetId);
+    }
+    static void GpsInterval(CDlgPaneDev& p, const Target& t, int)
+    {
         int seconds = 0;
-        if (device && dialogs->RunGpsInterval(&seconds))
+        if (t.device && p.m_services->deviceDialogs->RunGpsInterval(&seconds)) {
+            const std::string idno(t.device->GetIdnoRaw());
             VADERID_MCSetGpsInterval(idno.c_str(), 1, 0, seconds, 2);
-        break;
+        }
     }
-    case 32917:
-        RunSmsCommand(0);
-        break;
-    case 32919:
-        RunSmsCommand(1);
-        break;
-    case 32920:
-        RunSmsCommand(2);
-        break;
-    case 32918:
-    case 32921: {
-        if (!device)
-            break;
+    static void Sms(CDlgPaneDev& p, const Target&, int id)
+    {
+        static const std::map<int, int> commands = {{32917, 0}, {32919, 1}, {32920, 2}};
+        p.RunSmsCommand(commands.at(id));
+    }
+    // 32918 the centre number, 32921 the alarm number.
+    static void SmsNumber(CDlgPaneDev& p, const Target& t, int id)
+    {
+        if (!t.device)
+            return;
         std::string user;
         std::string password;
         if (CDevUserInfo* infos = CDevUserInfo::GetInstance())
-            infos->Get(device->GetId(), &user, &password);
+            infos->Get(t.device->GetId(), &user, &password);
         bool applyToOthers = false;
+        IDeviceDialogs* dialogs = p.m_services->deviceDialogs;
         if (dialogs->RunDevUserInfo(&user, &password, &applyToOthers))
-            dialogs->RunDevSendMsgModNum(command == 32918 ? 0 : 1, user, password);
-        break;
+            dialogs->RunDevSendMsgModNum(id == 32918 ? 0 : 1, user, password);
     }
-    case 32991:
-    case 32992:
-        RunMaintenance(device, command == 32991 ? 1 : 0);
-        break;
-    case 32995:
-        if (groupOrRoot) {
-            if (group)
-                RunGroupStatistics(this, group->GetId(), group->GetName());
-            else
-                RunGroupStatistics(this, -1, GetLangText(kRootTextId));
-        }
-        break;
-    case 32880:
-        if (device && channelItem) {
-            CVideoRecord* records = CVideoRecord::GetInstance();
-            if (!records)
-                break;
-            if (records->GetCount() < kMaxLocalRecordings)
-                records->StartRecord(device->GetId(), channel, theApp.GetDragMainStream());
-            else
-                ShowMessage(QString::fromStdString(GetLangText(39704)) + " " + QString::number(kMaxLocalRecordings),
-                            this);
-        }
-        break;
-    case 32882:
-        if (device && channelItem) {
+    // 32991 suspends, 32992 resumes.
+    static void Maintenance(CDlgPaneDev& p, const Target& t, int id)
+    {
+        p.RunMaintenance(t.device, id == 32991 ? 1 : 0);
+    }
+    static void GroupStatistics(CDlgPaneDev& p, const Target& t, int)
+    {
+        if (!t.groupOrRoot)
+            return;
+        if (t.group)
+            RunGroupStatistics(&p, t.group->GetId(), t.group->GetName());
+        else
+            RunGroupStatistics(&p, -1, GetLangText(kRootTextId));
+    }
+    static void RecordStart(CDlgPaneDev& p, const Target& t, int)
+    {
+        if (!t.device || !t.channelItem)
+            return;
+        CVideoRecord* records = CVideoRecord::GetInstance();
+        if (!records)
+            return;
+        if (records->GetCount() < CDlgPaneDev::kMaxLocalRecordings)
+            records->StartRecord(t.device->GetId(), t.channel, theApp.GetDragMainStream());
+        else
+            ShowMessage(QString::fromStdString(GetLangText(39704)) + " " +
+                            QString::number(CDlgPaneDev::kMaxLocalRecordings),
+                        &p);
+    }
+    static void RecordStop(CDlgPaneDev&, const Target& t, int)
+    {
+        if (t.device && t.channelItem) {
             if (CVideoRecord* records = CVideoRecord::GetInstance())
-                records->StopRecord(device->GetId(), channel, theApp.GetDragMainStream());
+                records->StopRecord(t.device->GetId(), t.channel, theApp.GetDragMainStream());
         }
-        break;
-    case 32901:
-        if (device && channelItem) {
+    }
+    static void RecordFile(CDlgPaneDev& p, const Target& t, int)
+    {
+        if (t.device && t.channelItem) {
             CVideoRecord* records = CVideoRecord::GetInstance();
-            ShowFileOf(records ? records->GetFileName(device->GetId(), channel, 0) : std::string());
+            p.ShowFileOf(records ? records->GetFileName(t.device->GetId(), t.channel, 0) : std::string());
         }
-        break;
-    case 32935:
-        if (device && channelItem) {
-            QTemporaryFile file(QDir::tempPath() + "/zuqclientbmpXXXXXX");
-            file.setAutoRemove(false);
-            const std::string name = file.open() ? file.fileName().toStdString() + ".jpg" : std::string();
-            if (file.isOpen()) {
-                file.close();
-                QFile::remove(file.fileName());
-            }
-            dialogs->RunMotionDetect(device->GetId(), channel, name);
+    }
+    static void MotionDetect(CDlgPaneDev& p, const Target& t, int)
+    {
+        if (!t.device || !t.channelItem)
+            return;
+        QTemporaryFile file(QDir::tempPath() + "/zuqclientbmpXXXXXX");
+        file.setAutoRemove(false);
+        const std::string name = file.open() ? file.fileName().toStdString() + ".jpg" : std::string();
+        if (file.isOpen()) {
+            file.close();
+            QFile::remove(file.fileName());
         }
-        break;
-    case 32874:
-        PreviewSelected(1);
-        break;
-    case 32875:
-        PreviewSelected(0);
-        break;
-    case 32877:
-    case 32878:
-        theApp.SetDragMainStream(command == 32877 ? 1 : 0);
-        break;
-    case 32879:
-    case 32876:
-        theApp.SetDblClkMainStream(command == 32879 ? 1 : 0);
-        break;
-    case 32820:
-    case 32926:
-        if (device && channelItem && owner)
-            owner->CaptureSnapshot(device->GetId(), channel);
-        break;
-    case 32950:
-        dialogs->RunDev3gConfig(device);
-        break;
-    case 32949: {
+        p.m_services->deviceDialogs->RunMotionDetect(t.device->GetId(), t.channel, name);
+    }
+    // 32874 the main stream, 32875 the sub-stream.
+    static void PreviewStream(CDlgPaneDev& p, const Target&, int id) { p.PreviewSelected(id == 32874 ? 1 : 0); }
+    // 32877 and 32878 the stream of a drag, 32879 and 32876 of a double click.
+    static void DragStream(CDlgPaneDev&, const Target&, int id) { theApp.SetDragMainStream(id == 32877 ? 1 : 0); }
+    static void DblClkStream(CDlgPaneDev&, const Target&, int id) { theApp.SetDblClkMainStream(id == 32879 ? 1 : 0); }
+    static void Snapshot(CDlgPaneDev& p, const Target& t, int)
+    {
+        if (t.device && t.channelItem && p.m_owner)
+            p.m_owner->CaptureSnapshot(t.device->GetId(), t.channel);
+    }
+    static void Dev3gConfig(CDlgPaneDev& p, const Target& t, int)
+    {
+        p.m_services->deviceDialogs->RunDev3gConfig(t.device);
+    }
+    // The online devices of the selection.
+    static void Dev3gFlow(CDlgPaneDev& p, const Target& t, int)
+    {
         std::vector<int> ids;
-        if (device) {
-            if (device->GetOnline())
-                ids.push_back(device->GetId());
-        } else if (item) {
-            for (CVDvsDevice* d : DevicesOfTarget(group ? 2 : 1, group ? group->GetId() : 0)) {
+        if (t.device) {
+            if (t.device->GetOnline())
+                ids.push_back(t.device->GetId());
+        } else if (t.item) {
+            for (CVDvsDevice* d : DevicesOfTarget(t.group ? 2 : 1, t.group ? t.group->GetId() : 0)) {
                 if (d->GetOnline())
                     ids.push_back(d->GetId());
             }
         }
-        if (ids.empty() && item)
-            ShowLangMessage(68030, this);
+        if (ids.empty() && t.item)
+            ShowLangMessage(68030, &p);
         else if (!ids.empty())
-            dialogs->RunDev3gFlow(ids);
-        break;
+            p.m_services->deviceDialogs->RunDev3gFlow(ids);
     }
-    // JT/T 808 terminals.
-    case 33033:
-        SendJT808(device, devmenu::kJT808PositionQuery, std::string());
-        break;
-    case 33035: {
+
+    // ---- JT/T 808 terminals ----
+    static void JT808Position(CDlgPaneDev& p, const Target& t, int)
+    {
+        p.SendJT808(t.device, devmenu::kJT808PositionQuery, std::string());
+    }
+    static void JT808Track(CDlgPaneDev& p, const Target& t, int)
+    {
         int interval = 0;
         int valid = 0;
-        if (device && dialogs->RunJT808LocationTrack(&interval, &valid))
-            SendJT808(device, devmenu::kJT808TrackControl, devmenu::JT808TrackBody(interval, valid));
-        break;
+        if (t.device && p.m_services->deviceDialogs->RunJT808LocationTrack(&interval, &valid))
+            p.SendJT808(t.device, devmenu::kJT808TrackControl, devmenu::JT808TrackBody(interval, valid));
     }
-    case 33036:
-        SendJT808(device, devmenu::kJT808TrackControl, devmenu::JT808StopTrackBody());
-        break;
-    case 33038: {
-        if (!device)
-            break;
-        const uint32_t alarmWord = rec::Get<uint32_t>(&device->GetStatus(), rec::kRunGps + 44);
+    static void JT808StopTrack(CDlgPaneDev& p, const Target& t, int)
+    {
+        p.SendJT808(t.device, devmenu::kJT808TrackControl, devmenu::JT808StopTrackBody());
+    }
+    static void JT808AlarmAck(CDlgPaneDev& p, const Target& t, int)
+    {
+        if (!t.device)
+            return;
+        const uint32_t alarmWord = rec::Get<uint32_t>(&t.device->GetStatus(), rec::kRunGps + 44);
         uint32_t acknowledged = 0;
-        if (dialogs->RunJT808HumanAckAlarm(alarmWord, &acknowledged))
-            SendJT808(device, devmenu::kJT808AlarmAck, devmenu::JT808AlarmAckBody(acknowledged));
-        break;
+        if (p.m_services->deviceDialogs->RunJT808HumanAckAlarm(alarmWord, &acknowledged))
+            p.SendJT808(t.device, devmenu::kJT808AlarmAck, devmenu::JT808AlarmAckBody(acknowledged));
     }
-    case 33039:
-        if (item)
-            dialogs->RunJT808SendText(kind, targetId);
-        break;
-    case 33045: {
+    static void JT808Text(CDlgPaneDev& p, const Target& t, int)
+    {
+        if (t.item)
+            p.m_services->deviceDialogs->RunJT808SendText(t.kind, t.targetId);
+    }
+    static void JT808Control(CDlgPaneDev& p, const Target& t, int)
+    {
         int choice = 0;
         std::string parameter;
-        if (device && dialogs->RunJT808DeviceControl(&choice, &parameter))
-            SendJT808(device, devmenu::kJT808TerminalControl,
-                      devmenu::JT808LeadTextBody(static_cast<uint8_t>(choice + 1), parameter));
-        break;
+        if (t.device && p.m_services->deviceDialogs->RunJT808DeviceControl(&choice, &parameter))
+            p.SendJT808(t.device, devmenu::kJT808TerminalControl,
+                        devmenu::JT808LeadTextBody(static_cast<uint8_t>(choice + 1), parameter));
     }
-    case 33046: {
+    static void JT808Vehicle(CDlgPaneDev& p, const Target& t, int)
+    {
         int flag = 0;
-        if (device && dialogs->RunJT808VehicleControl(&flag))
-            SendJT808(device, devmenu::kJT808VehicleControl, std::string(1, static_cast<char>(flag)));
-        break;
+        if (t.device && p.m_services->deviceDialogs->RunJT808VehicleControl(&flag))
+            p.SendJT808(t.device, devmenu::kJT808VehicleControl, std::string(1, static_cast<char>(flag)));
     }
-    case 33047: {
+    static void JT808CallBack(CDlgPaneDev& p, const Target& t, int)
+    {
         int mode = 0;
         std::string number;
-        if (device && dialogs->RunJT808CallBack(&mode, &number))
-            SendJT808(device, devmenu::kJT808CallBack, devmenu::JT808LeadTextBody(static_cast<uint8_t>(mode), number));
-        break;
+        if (t.device && p.m_services->deviceDialogs->RunJT808CallBack(&mode, &number))
+            p.SendJT808(t.device, devmenu::kJT808CallBack,
+                        devmenu::JT808LeadTextBody(static_cast<uint8_t>(mode), number));
     }
-    case 33064:
-        dialogs->RunJT808DriverIdentity(device ? device->GetId() : -1);
-        break;
-    case 33063:
-        dialogs->RunJT808ZoneLine(device ? device->GetId() : -1, false);
-        break;
-    case 33062:
-        dialogs->RunJT808ZoneLine(device ? device->GetId() : -1, true);
-        break;
-    default:
-        break;
+    static void JT808Driver(CDlgPaneDev& p, const Target& t, int)
+    {
+        p.m_services->deviceDialogs->RunJT808DriverIdentity(t.device ? t.device->GetId() : -1);
     }
+    // 33062 a line, 33063 a zone.
+    static void JT808ZoneLine(CDlgPaneDev& p, const Target& t, int id)
+    {
+        p.m_services->deviceDialogs->RunJT808ZoneLine(t.device ? t.device->GetId() : -1, id == 33062);
+    }
+};
+
+namespace {
+
+using Handler = void (*)(CDlgPaneDev&, const DevMenuTarget&, int);
+using H = DevMenuHandlers;
+
+// Every command of the device tree's menu (and of the pane's other
+// commands that share its ids) with its handler.
+const std::vector<std::pair<int, Handler>>& MenuTable()
+{
+    static const std::vector<std::pair<int, Handler>> table = {
+        {32983, &H::Play},
+        {32982, &H::Stop},
+        {32783, &H::Monitor},
+        {32929, &H::Monitor},
+        {32972, &H::Monitor},
+        {32989, &H::Monitor},
+        {32785, &H::Monitor},
+        {32990, &H::Monitor},
+        {33104, &H::PositionFocus},
+        {32981, &H::TreePolling},
+        {33107, &H::VehicleSummary},
+        {32821, &H::Talk},
+        {32931, &H::Talk},
+        {32851, &H::StopTalk},
+        {32869, &H::Listen},
+        {32868, &H::StopListen},
+        {32871, &H::Broadcast},
+        {32854, &H::StopBroadcast},
+        {32976, &H::UserProgram},
+        {32898, &H::SendText},
+        {32889, &H::SendText},
+        {32965, &H::SendText},
+        {32894, &H::Control},
+        {32895, &H::Control},
+        {32896, &H::Control},
+        {32897, &H::Control},
+        {32899, &H::Control},
+        {32900, &H::Control},
+        {32999, &H::Control},
+        {33000, &H::Control},
+        {33016, &H::Control},
+        {33017, &H::Control},
+        {32998, &H::FormatDisk},
+        {32903, &H::DevInfo},
+        {32915, &H::ParamConfig},
+        {32996, &H::ModifyVehicle},
+        {32908, &H::Promote},
+        {33001, &H::UploadFile},
+        {33005, &H::UploadFile},
+        {32933, &H::GpsInterval},
+        {32917, &H::Sms},
+        {32919, &H::Sms},
+        {32920, &H::Sms},
+        {32918, &H::SmsNumber},
+        {32921, &H::SmsNumber},
+        {32991, &H::Maintenance},
+        {32992, &H::Maintenance},
+        {32995, &H::GroupStatistics},
+        {32880, &H::RecordStart},
+        {32882, &H::RecordStop},
+        {32901, &H::RecordFile},
+        {32935, &H::MotionDetect},
+        {32874, &H::PreviewStream},
+        {32875, &H::PreviewStream},
+        {32877, &H::DragStream},
+        {32878, &H::DragStream},
+        {32879, &H::DblClkStream},
+        {32876, &H::DblClkStream},
+        {32820, &H::Snapshot},
+        {32926, &H::Snapshot},
+        {32950, &H::Dev3gConfig},
+        {32949, &H::Dev3gFlow},
+        {33033, &H::JT808Position},
+        {33035, &H::JT808Track},
+        {33036, &H::JT808StopTrack},
+        {33038, &H::JT808AlarmAck},
+        {33039, &H::JT808Text},
+        {33045, &H::JT808Control},
+        {33046, &H::JT808Vehicle},
+        {33047, &H::JT808CallBack},
+        {33064, &H::JT808Driver},
+        {33063, &H::JT808ZoneLine},
+        {33062, &H::JT808ZoneLine},
+    };
+    return table;
+}
+
+Handler FindHandler(int command)
+{
+    for (const auto& [id, handler] : MenuTable()) {
+        if (id == command)
+            return handler;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::vector<int> CDlgPaneDev::MenuCommandIds()
+{
+    std::vector<int> ids;
+    for (const auto& entry : MenuTable())
+        ids.push_back(entry.first);
+    return ids;
+}
+
+void CDlgPaneDev::OnMenuCommand(int command)
+{
+    const Handler handler = FindHandler(command);
+    if (!handler)
+        return;
+    DevMenuTarget target;
+    target.item = m_tree->currentItem();
+    target.device = GetSelectedDevice(&target.channel);
+    target.channelItem = IsChannelItem(target.item);
+    target.group = GetSelectedGroup();
+    target.groupOrRoot = target.item && !target.device && !target.channelItem;
+    target.kind = target.device ? 3 : target.group ? 2 : 1;
+    target.targetId = target.device ? target.device->GetId() : target.group ? target.group->GetId() : 0;
+    handler(*this, target, command);
 }

@@ -50,8 +50,11 @@ QString Q(const std::string& text)
 
 CZuqClientDlg::CZuqClientDlg(const CMainServices& services, QWidget* parent)
     : QMainWindow(parent), m_services(CMainServices(services).FillNullSlots()),
-      m_timers([this](UINT id) { OnTimer(id); }), m_pump(new QTimer(this)), m_startTick(GetTickCount()),
-      m_activityTick(GetTickCount())
+      m_timers([this](UINT id) { OnTimer(id); }),
+      m_router({m_services.eventPane, m_services.alarmPane, m_services.alarmVideo, m_services.sound,
+                m_services.armActions, m_services.deviceDialogs, m_services.preview},
+               *this, m_timers, kTimerLinkedRecord),
+      m_pump(new QTimer(this)), m_startTick(GetTickCount()), m_activityTick(GetTickCount())
 {
     setObjectName("CZuqClientDlg");
     connect(m_pump, &QTimer::timeout, this, [this] { m_timers.Poll(); });
@@ -139,6 +142,7 @@ void CZuqClientDlg::BuildFolders()
     const std::string program = theApp.GetProgramFolder();
     m_commonThemePath = program + "Theme/Common/";
     m_alarmWavPath = program + "AlarmWav/";
+    m_router.SetSoundFolder(m_alarmWavPath);
     const std::string user = theApp.GetUserDataPath();
     if (user.empty())
         return;
@@ -343,7 +347,7 @@ void CZuqClientDlg::OnTimer(UINT id)
         OnTitleTimer();
         break;
     case kTimerLinkedRecord:
-        OnLinkedRecordTimer();
+        m_router.OnLinkedRecordTimer();
         break;
     default:
         break;

@@ -2,19 +2,20 @@
 // pane and the work area, the alarm channel and every message the server
 // pushes outside a request (alarms, login status, superior-platform data,
 // command results), the alarm linkage, the lost-link road and the timers of
-// the login session, which run on the injectable clock.
+// the login session, which run on the injectable clock. What an alarm
+// record sets off (linkage, linked recordings, sound) runs in CAlarmRouter.
 //
 // Threads: the callbacks registered with the server client library run on
 // its threads and only copy and post; everything else runs on the
 // user-interface thread.
 #pragma once
 
-#include "CAlarmLinkage.h"
+#include "CAlarmRouter.h"
 #include "CClockTimers.h"
-#include "CLinkedRecordings.h"
 #include "CMainServices.h"
 #include "CPaneSlot.h"
 #include "MainCommandTable.h"
+#include "IAlarmRouterHost.h"
 #include "IDevPaneOwner.h"
 #include "VaderId.h"
 #include "WindowMessage.h"
@@ -42,7 +43,7 @@ class QLabel;
 class QTimer;
 struct _tagJT809Message;
 
-class CZuqClientDlg : public QMainWindow, public IDevPaneOwner {
+class CZuqClientDlg : public QMainWindow, public IDevPaneOwner, public IAlarmRouterHost {
 public:
     // Messages of the main window (numbers private to it).
     static constexpr UINT WM_LOGIN_STATUS = 0x1400;
@@ -80,7 +81,7 @@ public:
     // ---- Operations of other windows ----------------------------------------
     // Plays the file count times (0 or less only stops the current sound).
     // A file that cannot play writes a warning event line and gives false.
-    bool PlayAlarmSound(const std::string& file, int count);
+    bool PlayAlarmSound(const std::string& file, int count) { return m_router.PlayAlarmSound(file, count); }
     void ShowPopupMessage(const std::string& text, const std::string& title) override;
     bool IsPreviewVisible() const override;
     void AddDeviceEventLine(CVDvsDevice* device, int channel);
@@ -185,7 +186,6 @@ public:
     void OnAlarmExtInfo(const _IDNAlarmExtInfo& block);
     void OnJT809Message(_tagJT809Message* message); // takes the heap block over
     void OnServerMessage(_IDNMngCmdMsg* message);   // releases it
-    void OnSoundNotify(int code);
     // Fires every due timer of the injected clock.
     int PumpTimers() { return m_timers.Poll(); }
     CClockTimers& Timers() { return m_timers; }
@@ -193,8 +193,8 @@ public:
     QString PaneText(int paneId) const;
     QColor PaneColor(int paneId) const;
     bool IsAlarmLightOn() const { return m_lightOn; }
-    const CLinkedRecordings& LinkedRecordings() const { return m_linked; }
-    int SoundPlaysLeft() const { return m_soundCount; }
+    const CLinkedRecordings& LinkedRecordings() const { return m_router.LinkedRecordings(); }
+    int SoundPlaysLeft() const { return m_router.SoundPlaysLeft(); }
     // The last input (key or mouse-button release) as a tick.
     DWORD LastActivityTick() const { return m_activityTick; }
     void NoteActivity();
@@ -234,15 +234,9 @@ private:
     void OnOnlineTimeTimer();
     void OnDeviceCountsTimer();
     void OnTitleTimer();
-    void OnLinkedRecordTimer();
-    void RunLinkage(const _IDNAlarmInfo& record, CVDvsDevice* device);
-    // alarmStatus: the status the alarm record carries (null for a linkage
-    // without a record); the map lock uses its position when the client has
-    // stored none of the vehicle.
-    void ApplyLinkage(const CAlarmLinkage::Plan& plan, CVDvsDevice* device, const _IDNGpsStatus* alarmStatus);
-    void StartLinkedRecording(CVDvsDevice* device, int channel, int seconds);
-    void RearmLinkedRecordTimer();
-    void WriteRecordingLine(CVDvsDevice* device, int channel, int seconds, bool started);
+    // IAlarmRouterHost: the tree and the notices of the alarm road.
+    void ApplyOnlineChange(CVDvsDevice* device, bool online, const _IDNGpsStatus& status) override;
+    void ShowNoticeAsync(const std::string& text) override;
     void AddEventLine(int kind, const std::string& text, bool warning);
     void RegisterLoginCallbacks();
     void HandleMessageKind4(const _IDNMngCmdMsg& message, CVDvsDevice* device);
@@ -256,6 +250,8 @@ private:
 
     CMainServices m_services;
     CClockTimers m_timers;
+    // What a pushed alarm record sets off; its deadline timer is one of m_timers.
+    CAlarmRouter m_router;
     QTimer* m_pump;
     CDlgPaneDev* m_paneDev = nullptr;
     QStackedWidget* m_workArea = nullptr;
@@ -294,10 +290,6 @@ private:
     static constexpr size_t kHeldAlarmsMax = 10000;
     std::vector<std::unique_ptr<_IDNAlarmInfo>> m_heldAlarms;
 
-    // Alarm sound: the file and the plays still to come.
-    std::string m_soundFile;
-    int m_soundCount = 0;
-    CLinkedRecordings m_linked;
     IAlarmAckDialog* m_ackDialog = nullptr;
 
     DWORD m_startTick;

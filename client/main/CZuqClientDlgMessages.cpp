@@ -8,13 +8,10 @@
 #include "AppFolders.h"
 #include "CDlgMain.h"
 #include "CDlgPaneDev.h"
-#include "CObjPool.h"
 #include "CPopupToast.h"
 #include "CUIConfig.h"
 #include "CVDvsDevice.h"
 #include "CVMgrDevice.h"
-#include "CVMgrDeviceUserAlarmShield.h"
-#include "CVideoRecord.h"
 #include "CZuqClientApp.h"
 #include "LangMessageBox.h"
 #include "LangTexts.h"
@@ -38,21 +35,6 @@ CVDvsDevice* FindByIdno(const char* field, size_t width)
 {
     CVMgrDevice* model = CVMgrDevice::GetInstance();
     return model ? model->FindDeviceByIdnoField(field, width) : nullptr;
-}
-
-uint32_t SecondOfDay()
-{
-    SYSTEMTIME now{};
-    GetLocalTime(&now);
-    return now.wHour * 3600u + now.wMinute * 60u + now.wSecond;
-}
-
-// The notice that the local-recording limit is reached, the limit behind it;
-// shown without waiting, as it comes from an alarm's linkage.
-void ShowRecordingLimit(QWidget* parent)
-{
-    const std::string text = GetLangText(39704) + " " + std::to_string(CLinkedRecordings::kMaxRecordings);
-    UiMessageBoxAsync(parent, QString::fromStdString(text), MessageButtons::Ok, nullptr);
 }
 
 // The library's callbacks post only to a live window (platform/ui): a
@@ -218,68 +200,13 @@ void CZuqClientDlg::OnAlarmInfo(_IDNAlarmInfo* raw)
     }
     if (!record || !m_loggedIn)
         return;
-    CVDvsDevice* device = FindByIdno(record->idNo, sizeof(record->idNo));
-    if (!device)
-        return;
-    IEventPane* eventPane = m_services.eventPane;
-    const int type = record->alarmType;
-    // A question of the monitoring list or of the linkage turns the event
-    // loop, in which a new device list may replace the device: it is
-    // looked up again after each.
-    const auto again = [&record] { return FindByIdno(record->idNo, sizeof(record->idNo)); };
-    if (type == kAlarmTypeOnline || type == kAlarmTypeOffline) {
-        if (type == kAlarmTypeOnline && !device->GetOnline() && theApp.GetDevOnlineAddGps()) {
-            eventPane->AddMonitorVehicleById(device->GetId());
-            if (!(device = again()))
-                return;
-        }
-        if (type == kAlarmTypeOffline && device->GetOnline()) {
-            if (theUIConfig.position_all_vehicle_support)
-                eventPane->RefreshMonitorVehicle(device, 0);
-            else
-                eventPane->DropMonitorVehicle(device, false);
-        }
-        if (m_paneDev) {
-            const _IDNGpsStatus status = record->gps;
-            m_paneDev->ApplyOnlineChange(device, type == kAlarmTypeOnline, &status);
-        }
-        return;
-    }
-    if (type == kAlarmTypeMessage) {
-        std::string text;
-        if (record->subValue == 1 || record->subValue == 2) {
-            constexpr size_t kParam1 = offsetof(_IDNAlarmInfo, param1);
-            constexpr size_t kParam2 = offsetof(_IDNAlarmInfo, param2);
-            constexpr size_t kParam3 = offsetof(_IDNAlarmInfo, param3);
-            char buffer[1024];
-            std::snprintf(buffer, sizeof(buffer), "%s:%s, %s:%s, %s:%d, %s:%d, %s:%s, %s:%s",
-                          GetLangText(80240).c_str(), AlarmText(*record, kParam2).c_str(), GetLangText(80241).c_str(),
-                          AlarmText(*record, kParam3).c_str(), GetLangText(80242).c_str(),
-                          AlarmInt(*record, kParam1 + 8), GetLangText(80243).c_str(), AlarmInt(*record, kParam1 + 12),
-                          GetLangText(80244).c_str(), GetAlarmSourceText(record->subValue).c_str(),
-                          GetLangText(80252).c_str(), GetAlarmStateText(AlarmInt(*record, kParam1 + 24)).c_str());
-            text = buffer;
-        }
-        IDeviceDialogs* dialogs = m_services.deviceDialogs;
-        if (record->subValue >= 55 && record->subValue <= 58 && dialogs->IsUploadDialogOpen()) {
-            dialogs->OnUploadAlarmInfo(record.get());
-            return;
-        }
-        device->SetLastMsgText(text);
-        m_services.preview->SetDeviceCellTitle(device, text);
-        eventPane->AddMessageRow(record.get());
-        return;
-    }
-    if (CAlarmLinkage::StartsLinkage(type)) {
-        RunLinkage(*record, device);
-        if (!(device = again()))
-            return;
-    }
-    m_services.alarmPane->OnAlarmRecord(type, device);
-    const bool kept = eventPane->AddAlarm(record.get());
-    if (kept)
-        record.release(); // the event pane owns it now
-    eventPane->RefreshMonitorVehicle(device, kept ? 1 : 0);
+    m_router.OnAlarmRecord(std::move(record));
+}
+
+void CZuqClientDlg::ApplyOnlineChange(CVDvsDevice* device, bool online, const _IDNGpsStatus& status)
+{
+    if (m_paneDev)
+        m_paneDev->ApplyOnlineChange(device, online, &status);
 }
 
 void CZuqClientDlg::OnAlarmExtInfo(const _IDNAlarmExtInfo& block)
@@ -311,173 +238,16 @@ int CZuqClientDlg::SendJT809Reply(int command, const void* data, int length)
     return VADERID_DoCBLoginData(command, data, length);
 }
 
-// ---- Linkage ---------------------------------------------------------------------------------
-
-void CZuqClientDlg::RunLinkage(const _IDNAlarmInfo& record, CVDvsDevice* device)
-{
-    auto action = std::make_unique<_tagArmAction>();
-    m_services.armActions->GetAction(device->GetId(), action.get());
-    std::vector<int32_t> shielded;
-    if (CVMgrDeviceUserAlarmShield* shield = CVMgrDeviceUserAlarmShield::GetInstance())
-        shielded = shield->GetShieldList();
-    const auto plan = CAlarmLinkage::PlanFor(*action, record.alarmType, record.subValue, SecondOfDay(), shielded);
-    if (plan)
-        ApplyLinkage(*plan, device, &record.gps);
-}
-
-void CZuqClientDlg::ApplyLinkage(const CAlarmLinkage::Plan& plan, CVDvsDevice* device, const _IDNGpsStatus* alarmStatus)
-{
-    if (plan.videoPopup) {
-        if (plan.channels.empty()) {
-            m_services.alarmVideo->ShowAlarmVideo(device, plan.channel, plan.stream);
-        } else {
-            for (int channel : plan.channels)
-                m_services.alarmVideo->ShowAlarmVideo(device, channel, plan.stream);
-        }
-    }
-    // The stored name is one file of the alarm sound folder, never a path out of it.
-    if (plan.sound && !plan.soundFile.empty())
-        PlayAlarmSound(m_alarmWavPath + CleanPathComponent(FieldText(plan.soundFile.data(), plan.soundFile.size())),
-                       plan.soundRepeat);
-    if (plan.mapFocus) {
-        m_services.eventPane->AddMonitorVehicle(device, false, false);
-        if (alarmStatus)
-            m_services.eventPane->SelectMonitorVehicleAt(device->GetId(), *alarmStatus);
-        else
-            m_services.eventPane->SelectMonitorVehicle(device->GetId(), true);
-    }
-    if (!plan.record)
-        return;
-    if (plan.channels.empty()) {
-        StartLinkedRecording(device, plan.channel, plan.recordSeconds);
-        return;
-    }
-    for (int channel : plan.channels) {
-        if (channel == -1)
-            break;
-        CVideoRecord* records = CVideoRecord::GetInstance();
-        if (records && records->GetCount() >= CLinkedRecordings::kMaxRecordings) {
-            ShowRecordingLimit(this);
-            return;
-        }
-        StartLinkedRecording(device, channel, plan.recordSeconds);
-    }
-}
-
-// Every linked recording, a single channel included, counts against the
-// limit and gets its own deadline.
-void CZuqClientDlg::StartLinkedRecording(CVDvsDevice* device, int channel, int seconds)
-{
-    CVideoRecord* records = CVideoRecord::GetInstance();
-    if (!records)
-        return;
-    const int stream = theApp.GetDragMainStream();
-    const bool running = records->IsRecording(device->GetId(), channel, stream);
-    if (!running && records->GetCount() >= CLinkedRecordings::kMaxRecordings) {
-        ShowRecordingLimit(this);
-        return;
-    }
-    m_linked.Add(device->GetId(), channel, stream, seconds, GetTickCount());
-    RearmLinkedRecordTimer();
-    if (!running)
-        records->StartRecord(device->GetId(), channel, stream);
-    WriteRecordingLine(device, channel, seconds, true);
-}
-
-void CZuqClientDlg::RearmLinkedRecordTimer()
-{
-    const DWORD next = m_linked.MsUntilNext(GetTickCount());
-    if (next == INFINITE)
-        m_timers.KillTimer(kTimerLinkedRecord);
-    else
-        m_timers.SetTimer(kTimerLinkedRecord, next);
-}
-
-void CZuqClientDlg::OnLinkedRecordTimer()
-{
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    for (const CLinkedRecordings::Entry& entry : m_linked.TakeExpired(GetTickCount())) {
-        CVDvsDevice* device = model ? model->FindDevice(entry.deviceId) : nullptr;
-        if (device)
-            WriteRecordingLine(device, entry.channel, entry.seconds, false);
-        if (CVideoRecord* records = CVideoRecord::GetInstance())
-            records->StopRecord(entry.deviceId, entry.channel, entry.stream);
-    }
-    RearmLinkedRecordTimer();
-}
-
-void CZuqClientDlg::WriteRecordingLine(CVDvsDevice* device, int channel, int seconds, bool started)
-{
-    const std::string name = device->GetName();
-    AddEventLine(104,
-                 FormatLangText(20091, "%s %s%d %s", name.c_str(), GetLangText(10004).c_str(), channel + 1,
-                                GetLangText(started ? 39705 : 39706).c_str()),
-                 false);
-    char secondsText[256];
-    std::snprintf(secondsText, sizeof(secondsText), "%s%d%s", GetLangText(started ? 39708 : 39710).c_str(), seconds,
-                  GetLangText(64008).c_str());
-    const std::string text =
-        GetLangText(39784) + ":" + name + "\r\n" + device->GetChannelName(channel) + ":" + secondsText;
-    ShowPopupMessage(text, GetLangText(started ? 39707 : 39709));
-}
-
 void CZuqClientDlg::OnDeviceOnlineLinkage(CVDvsDevice* device, bool online)
 {
-    // The action record decides whether the change counts; its item is all
-    // zero, so neither a pop-up, a sound, a map focus nor a recording follows.
-    if (!device)
-        return;
-    auto action = std::make_unique<_tagArmAction>();
-    m_services.armActions->GetAction(device->GetId(), action.get());
-    if (!CAlarmLinkage::IsActiveAt(*action, SecondOfDay()))
-        return;
-    _IDNAlarmInfo record;
-    MakeOnlineAlarm(&record, device->GetIdno(), device->GetStatus().gps, online);
-    const _tagArmActionItem zero{};
-    ApplyLinkage(CAlarmLinkage::FromItem(zero, -1, {}), device, nullptr);
-}
-
-// ---- Sound -------------------------------------------------------------------------------------
-
-bool CZuqClientDlg::PlayAlarmSound(const std::string& file, int count)
-{
-    m_soundFile = file;
-    m_soundCount = count;
-    m_services.sound->Stop();
-    if (m_soundCount <= 0)
-        return true;
-    --m_soundCount;
-    if (m_services.sound->Play(m_soundFile, [this](int code) { OnSoundNotify(code); }))
-        return true;
-    // One line in the event list per failed sound, never a box per alarm.
-    m_soundCount = 0;
-    AddEventLine(104, GetLangText(30013) + ": " + m_services.sound->LastError(), true);
-    return false;
-}
-
-void CZuqClientDlg::OnSoundNotify(int code)
-{
-    if (code != 1)
-        return;
-    m_services.sound->Stop();
-    if (m_soundCount > 0) {
-        --m_soundCount;
-        m_services.sound->Play(m_soundFile, [this](int c) { OnSoundNotify(c); });
-    }
+    m_router.OnDeviceOnline(device, online);
 }
 
 // ---- Event lines and notices -----------------------------------------------------------------
 
 void CZuqClientDlg::AddEventLine(int kind, const std::string& text, bool warning)
 {
-    _tagEventInfo* line = EventInfoPool().GetObj();
-    if (!line)
-        return;
-    GetLocalTime(&line->time);
-    line->kind = kind;
-    line->text = text;
-    line->warning = warning ? 1 : 0;
-    m_services.eventPane->AddSystemEvent(line);
+    m_router.AddEventLine(kind, text, warning);
 }
 
 void CZuqClientDlg::AddSessionEventLine(bool online)
@@ -503,6 +273,12 @@ void CZuqClientDlg::AddDeviceEventLine(CVDvsDevice* device, int channel)
 void CZuqClientDlg::SetAlarmDevice(const char* idnos, int count)
 {
     VADERID_VASetAlarmDevice(m_alarmChannel, idnos, count);
+}
+
+// Shown without waiting, as it comes from an alarm's linkage.
+void CZuqClientDlg::ShowNoticeAsync(const std::string& text)
+{
+    UiMessageBoxAsync(this, QString::fromStdString(text), MessageButtons::Ok, nullptr);
 }
 
 void CZuqClientDlg::ShowPopupMessage(const std::string& text, const std::string& title)

@@ -13,6 +13,8 @@
 // User-interface thread only.
 #pragma once
 
+#include "CSplitViewCommands.h"
+#include "ICellPage.h"
 #include "IChannelGroupSource.h"
 #include "alarm/IAlarmVideoPage.h"
 #include "IPreviewPane.h"
@@ -33,9 +35,9 @@ class QMenu;
 class QToolBar;
 class QToolButton;
 
-class CDlgPaneView : public QWidget, public IPreviewPage, public IAlarmVideoPage {
+class CDlgPaneView : public QWidget, public IPreviewPage, public IAlarmVideoPage, public ICellPage {
 public:
-    static constexpr int kCellCount = 16;
+    static constexpr int kCellCount = ICellPage::kCellCount;
     static constexpr int kTimerAutoClose = 1;
     static constexpr int kTimerTreePolling = 2;
     static constexpr int kAutoCloseMs = 2000;
@@ -46,9 +48,9 @@ public:
     void OnInitDialog();
 
     // ---- Cells, layout and selection -------------------------------------------
-    CPVFrameWnd* GetCell(int index) const;
-    int GetPageNumber() const { return m_pageNumber; }
-    int IsEmbedded() const { return m_embedded; }
+    CPVFrameWnd* GetCell(int index) const override;
+    int GetPageNumber() const override { return m_pageNumber; }
+    int IsEmbedded() const override { return m_embedded; }
     int GetVisibleCellCount() override;
     int VisibleCellCount() const;
     int IsCellVisible(int index) const;
@@ -62,18 +64,18 @@ public:
         int number = 0;
         return FindCell(deviceId, channel, mainStream, &number) ? number - 1 : -1;
     }
-    void SelectCell(int index);
+    void SelectCell(int index) override;
     int GetSelectedCell() const { return m_selected; }
-    CPVFrameWnd* GetSelectedCellWnd() const;
+    CPVFrameWnd* GetSelectedCellWnd() const override;
     void SetSplitMode(int mode) override;
-    int GetSplitMode() const { return m_splitMode; }
+    int GetSplitMode() const override { return m_splitMode; }
     void ToggleMaximize() override;
     void Maximize() override;
-    int IsMaximized() const { return m_maximized; }
+    int IsMaximized() const override { return m_maximized; }
     void SetStripMode(int strip);
-    int IsStripMode() const { return m_strip; }
-    void ScrollCells(int forward);
-    void SwapCells(int from, int to);
+    int IsStripMode() const override { return m_strip; }
+    void ScrollCells(int forward) override;
+    void SwapCells(int from, int to) override;
     int GetFirstCell() const { return m_firstCell; }
     // Shows the cells from that one on (the layout keeps its mode).
     void SetFirstCell(int first)
@@ -85,7 +87,7 @@ public:
     std::vector<int> ShownCells() const;
 
     // ---- Finding and starting channels -----------------------------------------
-    int FindCell(int deviceId, int channel, int mainStream, int* number) const;
+    int FindCell(int deviceId, int channel, int mainStream, int* number) const override;
     void PlayInCell(int deviceId, int channel, int position);
     // Cell (0-based, from the first shown cell on) of the page.
     void PlayInCell(int cell, int deviceId, int channel, bool mainStream) override
@@ -96,7 +98,7 @@ public:
     void PlayInSelectedCell(int deviceId, int channel, int mainStream);
     int PlayInFreeCell(int deviceId, int channel, int mainStream);
     void PlayInNextCell(int deviceId, int channel, int mainStream) override;
-    void ForgetChannelInOtherCells(int index, int deviceId, int channel);
+    void ForgetChannelInOtherCells(int index, int deviceId, int channel) override;
     void StopChannel(int deviceId, int channel) override;
     int PlayRecordInSelectedCell(const void* record);
     void CloseTimedOutCells(int limitSeconds) override;
@@ -112,7 +114,7 @@ public:
     void RevalidateCells();
 
     // ---- Channel group polling relays ---------------------------------------------
-    bool IsGroupPolled(const std::string& name) const;
+    bool IsGroupPolled(const std::string& name) const override;
     void StopGroupPolling(const std::string& name);
     void OnGroupChannelAdded(const _tagPollEntry& entry, const std::string& name);
     void OnGroupChannelRemoved(int index, const std::string& name);
@@ -122,12 +124,13 @@ public:
     QToolBar* ToolBar() const { return m_toolbar; }
     // The toolbar's action of a command; null when it has none.
     QAction* ToolAction(int command) const;
-    void OnCommand(int command);
+    // Runs a command of the page's table (CSplitViewCommands).
+    void OnCommand(int command) override;
     // Whether a command of the toolbar is enabled now.
     bool IsCommandEnabled(int command) const;
-    void UpdateToolbar();
-    void UpdateSoundButton(int on);
-    int IsSoundButtonOn() const { return m_soundIcon == 32924 ? 1 : 0; }
+    void UpdateToolbar() override;
+    void UpdateSoundButton(int on) override;
+    int IsSoundButtonOn() const override { return m_soundIcon == 32924 ? 1 : 0; }
     void UpdateSplitButtons();
     void UpdateScrollButtons() { UpdateSplitButtons(); }
     void SetVolumeAll(int volume) override;
@@ -142,7 +145,7 @@ public:
     void StartTreePolling(int groupId) override;
     void StopTreePolling() override;
     bool IsTreePolling() override { return m_treePolling != 0; }
-    int IsTreePollingOn() const { return m_treePolling; }
+    int IsTreePollingOn() const override { return m_treePolling; }
     const std::vector<_tagPollEntry>& TreePollingList() const { return m_treeList; }
     void SendPtzCommand(int action, int value, int speed);
     int SetSelectedCellColorValue(int brightness, int contrast, int hue, int saturation);
@@ -198,4 +201,5 @@ private:
     int m_autoCloseTimer = 0;
     int m_treeTimer = 0;
     int m_treeTimerMs = 0;
+    CSplitViewCommands m_commands{*this};
 };

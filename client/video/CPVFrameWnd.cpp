@@ -3,13 +3,14 @@
 #include "CVoiceSessions.h"
 
 #include "CCxButton.h"
-#include "CDlgPaneView.h"
 #include "COleDropTargetEx.h"
 #include "CVMgrDevice.h"
 #include "CVideoDataRecv.h"
 #include "CVideoRecord.h"
+#include "CWaitCursor.h"
 #include "CZuqClientApp.h"
 #include "CodePage.h"
+#include "ICellPage.h"
 #include "CtrlMessage.h"
 #include "IPreviewHost.h"
 #include "LangTexts.h"
@@ -33,28 +34,6 @@
 
 namespace {
 
-constexpr const char* kDevChnFormat = "V_DEV_CHN_DRAG";
-constexpr const char* kVideoFormat = "V_VIDEO_DRAG";
-constexpr const char* kGroupFormat = "V_CHN_GROUP_DRAG";
-constexpr int kGroupNameBytes = 32;
-
-class CWaitCursor {
-public:
-    CWaitCursor()
-    {
-        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor), m_set = true;
-    }
-    ~CWaitCursor()
-    {
-        if (m_set)
-            QGuiApplication::restoreOverrideCursor();
-    }
-
-private:
-    bool m_set = false;
-};
-
 QAction* AddItem(QMenu* menu, int id, int textId, bool checked = false)
 {
     QAction* action = menu->addAction(QString::fromStdString(GetLangText(textId)));
@@ -65,14 +44,6 @@ QAction* AddItem(QMenu* menu, int id, int textId, bool checked = false)
         action->setChecked(true);
     }
     return action;
-}
-
-int32_t ReadInt(const QByteArray& bytes, int offset)
-{
-    int32_t value = 0;
-    if (bytes.size() >= offset + 4)
-        std::memcpy(&value, bytes.constData() + offset, 4);
-    return value;
 }
 
 CCxButton* MakeButton(QWidget* parent, const std::string& folder, const char* normal, const char* over, int tipId,
@@ -90,388 +61,9 @@ CCxButton* MakeButton(QWidget* parent, const std::string& folder, const char* no
 
 } // namespace
 
-// ---- CPVTitleWnd ------------------------------------------------------------------------
-
-CPVTitleWnd::CPVTitleWnd(CPVFrameWnd* cell, QWidget* parent) : QWidget(parent), m_cell(cell)
-{
-    setObjectName(QStringLiteral("CPVTitleWnd"));
-    // Every paint fills the whole bar: what lies under it is never painted.
-    setAttribute(Qt::WA_OpaquePaintEvent);
-}
-
-void CPVTitleWnd::SetNumberText(const std::string& text)
-{
-    m_number = text;
-    update();
-}
-
-void CPVTitleWnd::SetTitleText(const std::string& text)
-{
-    m_title = text;
-    update();
-}
-
-void CPVTitleWnd::SetTipText(const std::string& text)
-{
-    m_tip = text;
-    update();
-}
-
-void CPVTitleWnd::SetBitRateShown(int on)
-{
-    m_bitRate = on;
-    if (on && !m_timer)
-        m_timer = startTimer(1000);
-    else if (!on && m_timer)
-        killTimer(m_timer), m_timer = 0;
-    update();
-}
-
-std::string CPVTitleWnd::GetShownText() const
-{
-    std::string text = m_title;
-    if (m_bitRate && !text.empty()) {
-        int kbps = 0;
-        m_cell->GetBitRate(&kbps);
-        text += " - " + std::to_string(kbps) + " kbps";
-    }
-    return text;
-}
-
-void CPVTitleWnd::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    const bool highlighted = m_cell->ViewWnd() && m_cell->ViewWnd()->IsHighlighted();
-    painter.fillRect(rect(), highlighted ? QColor(53, 114, 212) : QColor(241, 239, 228));
-    painter.setPen(QColor(172, 168, 153));
-    // Extended by a pixel above and below: only the side edges show.
-    painter.drawRect(QRect(0, -1, width() - 1, height() + 1));
-    painter.setPen(highlighted ? Qt::white : Qt::black);
-    const QFontMetrics metrics = painter.fontMetrics();
-    const int baseline = (height() - metrics.height()) / 2 + metrics.ascent();
-    painter.drawText(6, baseline, QString::fromStdString(m_number));
-    const QString text = QString::fromStdString(GetShownText());
-    if (!text.isEmpty()) {
-        painter.drawText(26, baseline, text);
-        if (!m_tip.empty())
-            painter.drawText(6 + metrics.horizontalAdvance(text) + 40, baseline, QString::fromStdString(m_tip));
-    }
-}
-
-void CPVTitleWnd::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton) {
-        m_cell->OnViewClicked();
-    } else if (event->button() == Qt::RightButton) {
-        m_cell->OnViewClicked();
-        m_cell->ShowMenu();
-    }
-}
-
-void CPVTitleWnd::mouseDoubleClickEvent(QMouseEvent*)
-{
-    m_cell->OnViewDblClk();
-}
-
-void CPVTitleWnd::timerEvent(QTimerEvent* event)
-{
-    if (event->timerId() == m_timer)
-        update();
-}
-
-// ---- CPVVideoWnd ------------------------------------------------------------------------
-
-CPVVideoWnd::CPVVideoWnd(CPVFrameWnd* cell, QWidget* parent) : QWidget(parent), m_cell(cell)
-{
-    setObjectName(QStringLiteral("CPVVideoWnd"));
-    setAttribute(Qt::WA_OpaquePaintEvent); // filled whole
-}
-
-void CPVVideoWnd::SetText(const std::string& text)
-{
-    const QString value = QString::fromStdString(text);
-    if (value == m_text)
-        return;
-    m_text = value;
-    update();
-}
-
-void CPVVideoWnd::SetDragAllowed(int allowed)
-{
-    m_dragAllowed = allowed;
-    if (!allowed && m_timer)
-        killTimer(m_timer), m_timer = 0;
-}
-
-std::vector<QString> CPVVideoWnd::BreakLines(const QString& text, const QFontMetrics& metrics, int width)
-{
-    std::vector<QString> lines;
-    QString rest = text;
-    while (!rest.isEmpty()) {
-        int n = 0;
-        while (n <= rest.size() && metrics.horizontalAdvance(rest.left(n)) < width)
-            ++n;
-        if (n > rest.size()) {
-            lines.push_back(rest); // used up: the rest is the last line
-            break;
-        }
-        // The longest prefix narrower than the width, at least one
-        // character, never splitting a surrogate pair.
-        int take = std::max(n - 1, 1);
-        if (take < rest.size() && rest.at(take - 1).isHighSurrogate())
-            take = take > 1 ? take - 1 : take + 1;
-        lines.push_back(rest.left(take));
-        rest = rest.mid(take);
-    }
-    return lines;
-}
-
-// The picture's surface is a child widget: it is painted after this
-// window in the same pass, so painting here never asks for it again.
-void CPVVideoWnd::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
-    if (!m_text.isEmpty()) {
-        painter.setPen(QColor(126, 190, 97));
-        const QFontMetrics metrics = painter.fontMetrics();
-        const std::vector<QString> lines = BreakLines(m_text, metrics, width());
-        const int lineHeight = metrics.height();
-        int y = (height() - lineHeight * static_cast<int>(lines.size())) / 2;
-        for (const QString& line : lines) {
-            painter.drawText((width() - metrics.horizontalAdvance(line)) / 2, y + metrics.ascent(), line);
-            y += lineHeight;
-        }
-    }
-}
-
-void CPVVideoWnd::ArmDragTimer()
-{
-    // A drag is armed only while the cell may be dragged, so a click on an
-    // idle cell never starts one.
-    if (m_dragAllowed && !m_timer)
-        m_timer = startTimer(kDragDelayMs);
-}
-
-void CPVVideoWnd::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton) {
-        m_cell->OnViewClicked();
-        ArmDragTimer();
-    } else if (event->button() == Qt::RightButton) {
-        m_cell->OnViewClicked();
-        m_cell->ShowMenu();
-    }
-}
-
-void CPVVideoWnd::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && m_timer)
-        killTimer(m_timer), m_timer = 0;
-}
-
-void CPVVideoWnd::mouseDoubleClickEvent(QMouseEvent*)
-{
-    m_cell->OnViewDblClk();
-}
-
-void CPVVideoWnd::timerEvent(QTimerEvent* event)
-{
-    if (event->timerId() != m_timer)
-        return;
-    killTimer(m_timer);
-    m_timer = 0;
-    StartDrag();
-}
-
-QByteArray CPVVideoWnd::MakeDragBlock() const
-{
-    QByteArray block(kVideoDragBytes, '\0');
-    const int32_t index = m_cell->GetIndex();
-    const int32_t embedded = m_cell->IsEmbedded();
-    std::memcpy(block.data() + 8, &index, 4);
-    std::memcpy(block.data() + 16, &embedded, 4);
-    return block;
-}
-
-void CPVVideoWnd::StartDrag()
-{
-    auto* data = new QMimeData;
-    data->setData(kVideoFormat, MakeDragBlock());
-    auto* drag = new QDrag(this);
-    drag->setMimeData(data); // the drag owns the block and frees it once
-    drag->exec(Qt::CopyAction);
-    drag->deleteLater();
-}
-
-// ---- CPVViewWnd -------------------------------------------------------------------------
-
-CPVViewWnd::CPVViewWnd(CPVFrameWnd* cell, QWidget* parent) : QWidget(parent), m_cell(cell)
-{
-    setObjectName(QStringLiteral("CPVViewWnd"));
-    setAttribute(Qt::WA_OpaquePaintEvent); // filled whole
-    m_video = new CPVVideoWnd(cell, this);
-    m_video->show();
-    m_dropTarget = new COleDropTargetEx(this);
-    m_dropTarget->Register(this);
-}
-
-CPVViewWnd::~CPVViewWnd() = default;
-
-QRect CPVViewWnd::VideoRect(int width, int height, int aspect)
-{
-    const int x0 = 1, y0 = 1;
-    const int W = std::max(width - 2, 0), H = std::max(height - 2, 0);
-    if (aspect == 0)
-        return QRect(x0, y0, W, H);
-    // Ratio num:den, in integers so the truncations are exact.
-    const int num = aspect == 1 ? 4 : 16, den = aspect == 1 ? 3 : 9;
-    int w = W;
-    int h = W * den / num;
-    if (h > H) {
-        h = H;
-        w = H * num / den;
-        while (w > W && h > 0) {
-            h -= 10;
-            w = h * num / den;
-        }
-    }
-    w = std::max(w, 0), h = std::max(h, 0);
-    return QRect(x0 + W / 2 - w / 2, y0 + H / 2 - h / 2, w, h);
-}
-
-void CPVViewWnd::PlaceVideo()
-{
-    m_video->setGeometry(VideoRect(width(), height(), m_cell->GetAspect()));
-}
-
-void CPVViewWnd::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    PlaceVideo();
-}
-
-void CPVViewWnd::paintEvent(QPaintEvent*)
-{
-    // The window system's backing store already buffers the painting.
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
-    painter.setPen(QColor(172, 168, 153));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
-}
-
-void CPVViewWnd::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton) {
-        m_cell->OnViewClicked();
-        if (m_video->IsDragAllowed() && m_cell->HasPlayer() && !m_timer)
-            m_timer = startTimer(CPVVideoWnd::kDragDelayMs);
-    } else if (event->button() == Qt::RightButton) {
-        m_cell->OnViewClicked();
-        m_cell->ShowMenu();
-    }
-}
-
-void CPVViewWnd::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && m_timer)
-        killTimer(m_timer), m_timer = 0;
-}
-
-void CPVViewWnd::mouseDoubleClickEvent(QMouseEvent*)
-{
-    m_cell->OnViewDblClk();
-}
-
-void CPVViewWnd::timerEvent(QTimerEvent* event)
-{
-    if (event->timerId() != m_timer)
-        return;
-    killTimer(m_timer);
-    m_timer = 0;
-    m_video->StartDrag();
-}
-
-int CPVViewWnd::OnDragOverDevice(const QMimeData* data)
-{
-    if (!data)
-        return 0;
-    const bool embedded = m_cell->IsEmbedded() != 0;
-    if (data->hasFormat(kDevChnFormat) && !embedded)
-        return 1;
-    if (data->hasFormat(kVideoFormat)) {
-        // A block that cannot be read counts as cell 0 of a preview page.
-        const QByteArray block = data->data(kVideoFormat);
-        const bool whole = block.size() >= CPVVideoWnd::kVideoDragBytes;
-        const int source = whole ? ReadInt(block, 8) : 0;
-        const int flag = whole ? ReadInt(block, 16) : 0;
-        if (source == m_cell->GetIndex() || (flag != 0) != embedded)
-            return 0;
-        return 1;
-    }
-    if (data->hasFormat(kGroupFormat) && !embedded)
-        return 1;
-    return 0;
-}
-
-int CPVViewWnd::OnDropDevice(const QMimeData* data)
-{
-    if (!data)
-        return 0;
-    if (data->hasFormat(kDevChnFormat)) {
-        const QByteArray block = data->data(kDevChnFormat);
-        if (block.size() < 8)
-            return 0;
-        m_cell->OnChannelDropped(ReadInt(block, 0), ReadInt(block, 4));
-        return 1;
-    }
-    if (data->hasFormat(kVideoFormat)) {
-        const QByteArray block = data->data(kVideoFormat);
-        if (OnDragOverDevice(data) == 0 || block.size() < CPVVideoWnd::kVideoDragBytes)
-            return 0;
-        const int source = ReadInt(block, 8);
-        if (source < 0 || source >= CDlgPaneView::kCellCount || !m_cell->GetPage())
-            return 0;
-        m_cell->GetPage()->SwapCells(source, m_cell->GetIndex());
-        return 1;
-    }
-    if (data->hasFormat(kGroupFormat)) {
-        // The name is at most 32 bytes, whatever the block holds.
-        const QByteArray block = data->data(kGroupFormat).left(kGroupNameBytes);
-        const int end = block.indexOf('\0');
-        const QByteArray name = end < 0 ? block : block.left(end);
-        m_cell->OnGroupDropped(AnsiToUtf8(std::string_view(name.constData(), name.size())));
-        return 1;
-    }
-    return 0;
-}
-
-bool CPVViewWnd::event(QEvent* event)
-{
-    if (event->type() == CCtrlMessageEvent::Type()) {
-        auto* message = static_cast<CCtrlMessageEvent*>(event);
-        const auto* info = reinterpret_cast<const COleDropInfo*>(message->WParam());
-        switch (message->Message()) {
-        case WM_OLE_DRAGENTER:
-        case WM_OLE_DRAGOVER:
-            message->SetResult(info && OnDragOverDevice(info->m_pDataObject) ? DROPEFFECT_COPY : DROPEFFECT_NONE);
-            return true;
-        case WM_OLE_DROP:
-            message->SetResult(info ? OnDropDevice(info->m_pDataObject) : 0);
-            return true;
-        case WM_OLE_DROPEX:
-            message->SetResult(-1);
-            return true;
-        default:
-            return true;
-        }
-    }
-    return QWidget::event(event);
-}
-
 // ---- CPVFrameWnd ------------------------------------------------------------------------
 
-CPVFrameWnd::CPVFrameWnd(CDlgPaneView* page, int index, QWidget* parent) : QWidget(parent), m_page(page), m_index(index)
+CPVFrameWnd::CPVFrameWnd(ICellPage* page, int index, QWidget* parent) : QWidget(parent), m_page(page), m_index(index)
 {
     setObjectName(QStringLiteral("CPVFrameWnd"));
     const std::string theme = theApp.GetProgramFolder() + "Theme/Common/";
@@ -482,9 +74,9 @@ CPVFrameWnd::CPVFrameWnd(CDlgPaneView* page, int index, QWidget* parent) : QWidg
     m_startListen->SetDlgCtrlID(95);
     m_stopListen->SetDlgCtrlID(94);
     m_stopListen->hide();
-    connect(m_close, &QPushButton::clicked, this, [this] { OnCommand(96); });
-    connect(m_startListen, &QPushButton::clicked, this, [this] { OnCommand(95); });
-    connect(m_stopListen, &QPushButton::clicked, this, [this] { OnCommand(94); });
+    connect(m_close, &QPushButton::clicked, this, [this] { OnCommand(kCloseButton); });
+    connect(m_startListen, &QPushButton::clicked, this, [this] { OnCommand(kListenButton); });
+    connect(m_stopListen, &QPushButton::clicked, this, [this] { OnCommand(kStopListenButton); });
     m_titleWnd = new CPVTitleWnd(this, this);
     m_view = new CPVViewWnd(this, this);
     m_live.SetCell(this);
@@ -619,6 +211,11 @@ void CPVFrameWnd::SetAspect(int aspect)
 int CPVFrameWnd::GetPageNumber() const
 {
     return m_page ? m_page->GetPageNumber() : 0;
+}
+
+bool CPVFrameWnd::IsHighlighted() const
+{
+    return m_view && m_view->IsHighlighted();
 }
 
 int CPVFrameWnd::IsEmbedded() const
@@ -1053,130 +650,174 @@ void CPVFrameWnd::TakeSnapshot()
     GetPreviewHost()->ShowSnapshot(name, deviceId, channel);
 }
 
+// ---- The command table ------------------------------------------------------------------------
+
+const std::vector<CPVFrameWnd::Command>& CPVFrameWnd::Commands()
+{
+    static const std::vector<Command> table = {
+        {32818, &CPVFrameWnd::OnCloseCommand},     {kCloseButton, &CPVFrameWnd::OnCloseCommand},
+        {32819, &CPVFrameWnd::OnSoundCommand},     {32870, &CPVFrameWnd::OnSoundCommand},
+        {32820, &CPVFrameWnd::OnSnapshotCommand},  {32798, &CPVFrameWnd::OnCaptureCommand},
+        {32821, &CPVFrameWnd::OnVoiceCommand},     {32851, &CPVFrameWnd::OnVoiceCommand},
+        {32871, &CPVFrameWnd::OnVoiceCommand},     {32854, &CPVFrameWnd::OnVoiceCommand},
+        {32869, &CPVFrameWnd::OnVoiceCommand},     {kListenButton, &CPVFrameWnd::OnVoiceCommand},
+        {32868, &CPVFrameWnd::OnVoiceCommand},     {kStopListenButton, &CPVFrameWnd::OnVoiceCommand},
+        {32880, &CPVFrameWnd::OnRecordCommand},    {32882, &CPVFrameWnd::OnRecordCommand},
+        {32823, &CPVFrameWnd::OnPollingCommand},   {32822, &CPVFrameWnd::OnFullScreenCommand},
+        {32913, &CPVFrameWnd::OnPlayModeCommand},  {32914, &CPVFrameWnd::OnPlayModeCommand},
+        {32911, &CPVFrameWnd::OnAspectCommand},    {32912, &CPVFrameWnd::OnAspectCommand},
+        {32910, &CPVFrameWnd::OnPageCommand},      {32934, &CPVFrameWnd::OnPageCommand},
+        {32842, &CPVFrameWnd::OnPageCommand},      {32843, &CPVFrameWnd::OnPageCommand},
+        {32838, &CPVFrameWnd::OnSplitModeCommand}, {32839, &CPVFrameWnd::OnSplitModeCommand},
+        {32840, &CPVFrameWnd::OnSplitModeCommand}, {32835, &CPVFrameWnd::OnSplitModeCommand},
+        {32947, &CPVFrameWnd::OnSplitModeCommand}, {32948, &CPVFrameWnd::OnSplitModeCommand},
+        {32775, &CPVFrameWnd::OnScrollCommand},    {32777, &CPVFrameWnd::OnScrollCommand},
+    };
+    return table;
+}
+
+const CPVFrameWnd::Command* CPVFrameWnd::FindCommand(int id)
+{
+    for (const Command& command : Commands()) {
+        if (command.id == id)
+            return &command;
+    }
+    return nullptr;
+}
+
 void CPVFrameWnd::OnCommand(int id)
 {
-    IPreviewHost* host = GetPreviewHost();
-    const int stream = m_live.IsMainStream() ? 0 : 1;
-    switch (id) {
-    case 32818:
-    case 96:
-        Close();
-        break;
-    case 32819:
-        if (host->StopTalkAndMonitor())
+    if (const Command* command = FindCommand(id))
+        (this->*command->run)(id);
+}
+
+void CPVFrameWnd::OnCloseCommand(int)
+{
+    Close();
+}
+
+// 32819 sound on (after the talk-back and monitoring stop), 32870 off.
+void CPVFrameWnd::OnSoundCommand(int id)
+{
+    if (id == 32819) {
+        if (GetPreviewHost()->StopTalkAndMonitor())
             SoundOn();
-        if (m_page)
-            m_page->UpdateSoundButton(IsSoundOn());
-        break;
-    case 32870:
+    } else {
         SoundOff();
-        if (m_page)
-            m_page->UpdateSoundButton(IsSoundOn());
-        break;
-    case 32820:
-        TakeSnapshot();
-        break;
-    case 32798:
-        if (m_current) {
-            int deviceId = 0, channel = 0;
-            m_current->GetChannel(&deviceId, &channel);
-            host->CaptureSnapshot(deviceId, channel);
-        }
-        break;
-    case 32821:
-        if (m_mode == kLive)
-            host->StartVoice(2, m_live.GetDeviceId(), 0);
-        break;
-    case 32851:
-        if (m_mode == kLive)
-            host->StopVoice(2, m_live.GetDeviceId(), 0);
-        break;
-    case 32871:
-        if (m_mode == kLive)
-            host->StartVoice(1, m_live.GetDeviceId(), 0);
-        break;
-    case 32854:
-        if (m_mode == kLive)
-            host->StopVoice(1, m_live.GetDeviceId(), 0);
-        break;
-    case 32869:
-    case 95:
-        if (m_mode == kLive)
-            host->StartVoice(3, m_live.GetDeviceId(), m_live.GetChannelNo());
-        break;
-    case 32868:
-    case 94:
-        if (m_mode == kLive)
-            host->StopVoice(3, m_live.GetDeviceId(), m_live.GetChannelNo());
-        break;
-    case 32880:
-        if (m_mode == kLive) {
-            CVideoRecord* records = CVideoRecord::GetInstance();
-            if (records && records->GetCount() < kMaxRecordings)
-                records->StartRecord(m_live.GetDeviceId(), m_live.GetChannelNo(), stream);
-            else
-                UiMessageBox(this, QString::fromStdString(GetLangText(39704) + " " + std::to_string(kMaxRecordings)),
-                             MessageButtons::Ok);
-        }
-        break;
-    case 32882:
-        if (m_mode == kLive)
-            if (CVideoRecord* records = CVideoRecord::GetInstance())
-                records->StopRecord(m_live.GetDeviceId(), m_live.GetChannelNo(), stream);
-        break;
-    case 32823:
-        if (m_page && m_page->IsTreePollingOn()) {
-            m_page->StopTreePolling();
-            m_page->CloseAllCells();
-        }
-        if (m_mode == kIdle)
-            StartPolling();
-        else if (m_mode == kPolling)
-            StopPollingMode();
-        break;
-    case 32822:
-        host->ToggleFullScreen();
-        break;
-    case 32913:
-    case 32914:
-        if (m_mode != kPolling) {
-            theApp.SetViewMode(id == 32913 ? 0 : 1);
-            host->ApplyPlayModeToAllCells();
-        }
-        break;
-    case 32911:
-    case 32912:
-        theApp.SetViewSize(id == 32911 ? 2 : 1);
-        host->ApplyAspectToAllCells();
-        break;
-    case 32910:
-    case 32934:
-    case 32842:
-    case 32843:
-        if (m_page)
-            m_page->OnCommand(id);
-        break;
-    case 32838:
-    case 32839:
-    case 32840:
-    case 32835:
-    case 32947:
-    case 32948:
-        if (m_page) {
-            static const std::map<int, int> modes = {{32838, 1}, {32839, 2}, {32840, 3},
-                                                     {32835, 4}, {32947, 5}, {32948, 6}};
-            m_page->SetSplitMode(modes.at(id));
-        }
-        break;
-    case 32775:
-        if (m_page)
-            m_page->ScrollCells(1);
-        break;
-    case 32777:
-        if (m_page)
-            m_page->ScrollCells(0);
-        break;
-    default:
-        break;
     }
+    if (m_page)
+        m_page->UpdateSoundButton(IsSoundOn());
+}
+
+void CPVFrameWnd::OnSnapshotCommand(int)
+{
+    TakeSnapshot();
+}
+
+void CPVFrameWnd::OnCaptureCommand(int)
+{
+    if (m_current) {
+        int deviceId = 0, channel = 0;
+        m_current->GetChannel(&deviceId, &channel);
+        GetPreviewHost()->CaptureSnapshot(deviceId, channel);
+    }
+}
+
+// Talk-back (2), broadcast (1) and monitoring (3) of the live channel's
+// device; monitoring listens to the channel itself.
+void CPVFrameWnd::OnVoiceCommand(int id)
+{
+    struct Voice {
+        int id, kind;
+        bool start;
+    };
+    static const Voice voices[] = {
+        {32821, 2, true}, {32851, 2, false},        {32871, 1, true},  {32854, 1, false},
+        {32869, 3, true}, {kListenButton, 3, true}, {32868, 3, false}, {kStopListenButton, 3, false}};
+    if (m_mode != kLive)
+        return;
+    for (const Voice& voice : voices) {
+        if (voice.id != id)
+            continue;
+        const int channel = voice.kind == 3 ? m_live.GetChannelNo() : 0;
+        if (voice.start)
+            GetPreviewHost()->StartVoice(voice.kind, m_live.GetDeviceId(), channel);
+        else
+            GetPreviewHost()->StopVoice(voice.kind, m_live.GetDeviceId(), channel);
+        return;
+    }
+}
+
+// 32880 starts recording the live stream (within the limit), 32882 stops.
+void CPVFrameWnd::OnRecordCommand(int id)
+{
+    if (m_mode != kLive)
+        return;
+    const int stream = m_live.IsMainStream() ? 0 : 1;
+    CVideoRecord* records = CVideoRecord::GetInstance();
+    if (id == 32882) {
+        if (records)
+            records->StopRecord(m_live.GetDeviceId(), m_live.GetChannelNo(), stream);
+    } else if (records && records->GetCount() < kMaxRecordings) {
+        records->StartRecord(m_live.GetDeviceId(), m_live.GetChannelNo(), stream);
+    } else {
+        UiMessageBox(this, QString::fromStdString(GetLangText(39704) + " " + std::to_string(kMaxRecordings)),
+                     MessageButtons::Ok);
+    }
+}
+
+// Starts or stops the cell's channel-group polling; the page's tree polling
+// ends first.
+void CPVFrameWnd::OnPollingCommand(int)
+{
+    if (m_page && m_page->IsTreePollingOn()) {
+        m_page->StopTreePolling();
+        m_page->CloseAllCells();
+    }
+    if (m_mode == kIdle)
+        StartPolling();
+    else if (m_mode == kPolling)
+        StopPollingMode();
+}
+
+void CPVFrameWnd::OnFullScreenCommand(int)
+{
+    GetPreviewHost()->ToggleFullScreen();
+}
+
+// 32913 real time, 32914 smooth; every cell follows.
+void CPVFrameWnd::OnPlayModeCommand(int id)
+{
+    if (m_mode != kPolling) {
+        theApp.SetViewMode(id == 32913 ? 0 : 1);
+        GetPreviewHost()->ApplyPlayModeToAllCells();
+    }
+}
+
+// 32911 16:9, 32912 4:3; every cell follows.
+void CPVFrameWnd::OnAspectCommand(int id)
+{
+    theApp.SetViewSize(id == 32911 ? 2 : 1);
+    GetPreviewHost()->ApplyAspectToAllCells();
+}
+
+// The commands of the page's toolbar the menu offers.
+void CPVFrameWnd::OnPageCommand(int id)
+{
+    if (m_page)
+        m_page->OnCommand(id);
+}
+
+void CPVFrameWnd::OnSplitModeCommand(int id)
+{
+    static const std::map<int, int> modes = {{32838, 1}, {32839, 2}, {32840, 3}, {32835, 4}, {32947, 5}, {32948, 6}};
+    if (m_page)
+        m_page->SetSplitMode(modes.at(id));
+}
+
+// 32775 forward, 32777 back.
+void CPVFrameWnd::OnScrollCommand(int id)
+{
+    if (m_page)
+        m_page->ScrollCells(id == 32775 ? 1 : 0);
 }

@@ -19,6 +19,9 @@
 
 #include "CPVLivrane.h"
 #include "CPVPolling.h"
+#include "CPVTitleWnd.h"
+#include "CPVViewWnd.h"
+#include "ICellFrame.h"
 #include "IPVCell.h"
 
 #include <QPointer>
@@ -28,123 +31,21 @@
 #include <vector>
 
 class CCxButton;
-class COleDropInfo;
-class COleDropTargetEx;
-class CDlgPaneView;
-class CPVFrameWnd;
+class ICellPage;
 class QMenu;
-class QMimeData;
 
-class CPVTitleWnd : public QWidget {
-public:
-    CPVTitleWnd(CPVFrameWnd* cell, QWidget* parent);
-    void SetNumberText(const std::string& text);
-    const std::string& GetNumberText() const { return m_number; }
-    void SetTitleText(const std::string& text);
-    const std::string& GetTitleText() const { return m_title; }
-    void SetBitRateShown(int on);
-    int IsBitRateShown() const { return m_bitRate; }
-    void SetTipText(const std::string& text);
-    std::string GetTipText() const { return m_title.empty() ? std::string() : m_tip; }
-    // The text painted after the number ("" when none).
-    std::string GetShownText() const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
-
-private:
-    std::string m_number, m_title;
-    CPVFrameWnd* m_cell;
-    int m_bitRate = 0;
-    std::string m_tip;
-    int m_timer = 0;
-};
-
-class CPVVideoWnd : public QWidget {
-public:
-    static constexpr int kDragDelayMs = 250;
-    static constexpr int kVideoDragBytes = 20;
-
-    CPVVideoWnd(CPVFrameWnd* cell, QWidget* parent);
-    void SetText(const std::string& text);
-    const QString& GetText() const { return m_text; }
-    void SetDragAllowed(int allowed);
-    int IsDragAllowed() const { return m_dragAllowed; }
-    bool IsDragTimerArmed() const { return m_timer != 0; }
-    // The 20-byte block of a drag of the cell.
-    QByteArray MakeDragBlock() const;
-    // Offers the cell in "V_VIDEO_DRAG" and runs the drag (copy).
-    void StartDrag();
-    // The lines the status text breaks into for a width.
-    static std::vector<QString> BreakLines(const QString& text, const QFontMetrics& metrics, int width);
-    // Arms the drag timer as a press does (tests).
-    void ArmDragTimer();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
-
-private:
-    int m_viewIndex = -1;
-    CPVFrameWnd* m_cell;
-    QString m_text;
-    int m_dragAllowed = 0;
-    int m_timer = 0;
-};
-
-class CPVViewWnd : public QWidget {
-public:
-    static constexpr int kVideoId = 200;
-
-    CPVViewWnd(CPVFrameWnd* cell, QWidget* parent);
-    ~CPVViewWnd() override;
-    CPVVideoWnd* GetVideoWnd() const { return m_video; }
-    // Places the video window at the cell's aspect.
-    void PlaceVideo();
-    // The video window's rectangle in a view of that size.
-    static QRect VideoRect(int width, int height, int aspect);
-    void SetHighlight(int on) { m_highlight = on; }
-    int IsHighlighted() const { return m_highlight; }
-    // 1 (copy) or 0 (refuse) for data dragged over the cell; 1 when a drop
-    // was taken.
-    int OnDragOverDevice(const QMimeData* data);
-    int OnDropDevice(const QMimeData* data);
-
-protected:
-    bool event(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
-
-private:
-    CPVVideoWnd* m_video;
-    COleDropTargetEx* m_dropTarget;
-    int m_highlight = 0;
-    CPVFrameWnd* m_cell;
-    int m_timer = 0;
-};
-
-class CPVFrameWnd : public QWidget, public IPVCell {
+class CPVFrameWnd : public QWidget, public IPVCell, public ICellFrame {
 public:
     static constexpr int kTitleHeight = 18;
     static constexpr int kButtonSize = 18;
     static constexpr int kMaxRecordings = 64;
     enum { kIdle = -1, kLive = 0, kPolling = 1 };
 
-    CPVFrameWnd(CDlgPaneView* page, int index, QWidget* parent);
+    CPVFrameWnd(ICellPage* page, int index, QWidget* parent);
     ~CPVFrameWnd() override;
 
-    CDlgPaneView* GetPage() const { return m_page; }
-    int GetIndex() const { return m_index; }
+    ICellPage* GetPage() const override { return m_page; }
+    int GetIndex() const override { return m_index; }
     void SetIndex(int index) { m_index = index; }
     int GetMode() const { return m_mode; }
     CPVLivrane& LivePlayer() { return m_live; }
@@ -164,7 +65,7 @@ public:
     void SetPollingMode();
     void SetHighlight(int on);
     void RefreshTitle();
-    int GetAspect() const;
+    int GetAspect() const override;
     void SetAspect(int aspect);
 
     int StartLivePlay(int deviceId, int channel, int mainStream);
@@ -183,7 +84,7 @@ public:
 
     bool IsBusy() const { return m_mode != kIdle; }
     bool IsLive() const { return m_mode == kLive; }
-    bool HasPlayer() const { return m_current != nullptr; }
+    bool HasPlayer() const override { return m_current != nullptr; }
     int IsPlayingLive(int deviceId, int channel, int mainStream);
     int IsLiveDevice(int deviceId);
     int IsPlaying(int deviceId, int channel, int mainStream);
@@ -198,22 +99,35 @@ public:
     void SoundOff();
     void SetVolume(int volume);
     void ApplyDelay();
-    void GetBitRate(int* kbps);
-    int IsEmbedded() const;
+    void GetBitRate(int* kbps) override;
+    int IsEmbedded() const override;
+    bool IsHighlighted() const override;
     int GetVoiceButtonState(std::string* text);
     void SetMonitorMark(int deviceId, int channel, int flag);
     std::string GetTitleTip() const { return m_titleWnd->GetTipText(); }
 
     // Mouse and drops (from the title, view and video windows).
-    void OnViewClicked();
-    void OnViewDblClk();
-    void OnChannelDropped(int deviceId, int channel);
-    void OnGroupDropped(const std::string& groupName);
+    void OnViewClicked() override;
+    void OnViewDblClk() override;
+    void OnChannelDropped(int deviceId, int channel) override;
+    void OnGroupDropped(const std::string& groupName) override;
 
     // The menu of the cell's mode (built afresh) and its commands.
     QMenu* BuildMenu();
-    void ShowMenu();
+    void ShowMenu() override;
+    // Runs a command of the menu or of the title's buttons; an id the table
+    // does not hold does nothing.
     void OnCommand(int id);
+    // The title's close, listen and stop-listening buttons.
+    static constexpr int kCloseButton = 96, kListenButton = 95, kStopListenButton = 94;
+    // The command table: each id the menu, the buttons or the page offer
+    // the cell, and its handler (which is given the id).
+    struct Command {
+        int id;
+        void (CPVFrameWnd::*run)(int id);
+    };
+    static const std::vector<Command>& Commands();
+    static const Command* FindCommand(int id);
 
     // IPVCell
     QWidget* GetVideoWindow() override;
@@ -235,8 +149,21 @@ private:
     void StopCurrentPlayer();
     void OnStreamFailed(CPVPlay* player, int status);
     void TakeSnapshot();
+    void OnCloseCommand(int id);
+    void OnSoundCommand(int id);
+    void OnSnapshotCommand(int id);
+    void OnCaptureCommand(int id);
+    void OnVoiceCommand(int id);
+    void OnRecordCommand(int id);
+    void OnPollingCommand(int id);
+    void OnFullScreenCommand(int id);
+    void OnPlayModeCommand(int id);
+    void OnAspectCommand(int id);
+    void OnPageCommand(int id);
+    void OnSplitModeCommand(int id);
+    void OnScrollCommand(int id);
 
-    CDlgPaneView* m_page;
+    ICellPage* m_page;
     int m_index;
     CPVPlay* m_current = nullptr;
     CPVLivrane m_live;

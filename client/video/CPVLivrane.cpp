@@ -6,6 +6,7 @@
 #include "CUIConfig.h"
 #include "CVMgrDevice.h"
 #include "CVideoRecord.h"
+#include "CWaitCursor.h"
 #include "CZuqClientApp.h"
 #include "CodePage.h"
 #include "Dexalon.h"
@@ -21,23 +22,6 @@
 #include <cstdio>
 
 namespace {
-
-class CWaitCursor {
-public:
-    CWaitCursor()
-    {
-        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor), m_set = true;
-    }
-    ~CWaitCursor()
-    {
-        if (m_set)
-            QGuiApplication::restoreOverrideCursor();
-    }
-
-private:
-    bool m_set = false;
-};
 
 void InsertMenuItem(QMenu* menu, int* position, int id, int textId)
 {

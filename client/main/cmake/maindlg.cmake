@@ -1,9 +1,7 @@
-# The main window's own logic (plain classes, in zuq_client_main): alarm
-# linkage rules, linked-recording deadlines, the records it posts, the device
-# tree images, the work area's layout rules and the command-bar tables.
+# The main window's own logic (plain classes, in zuq_client_main): the
+# records it posts, the device tree images, the work area's layout rules and
+# the command-bar tables.
 set(ZUQ_MAIN_DLG_LOGIC_SOURCES
-  CAlarmLinkage.h CAlarmLinkage.cpp
-  CLinkedRecordings.h CLinkedRecordings.cpp
   MainDlgRecords.h MainDlgRecords.cpp
   DeviceTreeImage.h DeviceTreeImage.cpp
   CWorkAreaLayout.h CWorkAreaLayout.cpp

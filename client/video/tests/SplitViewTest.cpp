@@ -21,6 +21,9 @@
 #include <QAction>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QToolBar>
+
+#include <set>
 #include <QMimeData>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -30,6 +33,7 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <set>
 #include <map>
 
 namespace {
@@ -113,6 +117,17 @@ std::vector<int> MenuIds(QMenu* menu)
         if (!action->isSeparator() && !action->menu())
             ids.push_back(action->data().toInt());
     return ids;
+}
+
+// Every command id of a menu, its sub-menus included.
+void AllMenuIds(QMenu* menu, std::vector<int>* ids)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->menu())
+            AllMenuIds(action->menu(), ids);
+        else if (!action->isSeparator())
+            ids->push_back(action->data().toInt());
+    }
 }
 
 bool Has(const std::vector<int>& ids, int id)
@@ -499,6 +514,51 @@ TEST_F(SplitViewTest, MenusByModeAndTheRecordingLimit)
     EXPECT_EQ(m_boxes.texts.back().toStdString(), GetLangText(39704) + " 64");
     CVideoRecord::ReleaseInstance();
     CVideoRecord::SetFactory(nullptr);
+}
+
+// The cell's and the page's command tables hold each id once, and every
+// item the cell menus of each mode and the toolbar offer has its handler.
+TEST_F(SplitViewTest, EveryOfferedCommandHasItsHandlerInTheTables)
+{
+    std::set<int> cellIds, pageIds;
+    for (const CPVFrameWnd::Command& command : CPVFrameWnd::Commands())
+        EXPECT_TRUE(cellIds.insert(command.id).second) << command.id;
+    for (const CSplitViewCommands::Command& command : CSplitViewCommands::Table())
+        EXPECT_TRUE(pageIds.insert(command.id).second) << command.id;
+
+    std::vector<int> offered;
+    auto offer = [&](QMenu* menu) {
+        std::unique_ptr<QMenu> owned(menu);
+        AllMenuIds(menu, &offered);
+    };
+    offer(Cell(0)->BuildMenu()); // idle
+    Cell(0)->StartLivePlay(1, 0, 0);
+    offer(Cell(0)->BuildMenu()); // live
+    m_page->SetStripMode(1);
+    offer(Cell(0)->BuildMenu());
+    m_page->SetStripMode(0);
+    m_page->StartTreePolling(-1);
+    offer(Cell(1)->BuildMenu());
+    m_page->StopTreePolling();
+    for (int id : offered)
+        EXPECT_NE(CPVFrameWnd::FindCommand(id), nullptr) << "cell menu item " << id;
+    for (int id :
+         {int(CPVFrameWnd::kCloseButton), int(CPVFrameWnd::kListenButton), int(CPVFrameWnd::kStopListenButton)})
+        EXPECT_NE(CPVFrameWnd::FindCommand(id), nullptr) << "title button " << id;
+
+    std::vector<int> tools;
+    for (QAction* action : m_page->ToolBar()->actions()) {
+        if (action->isSeparator())
+            continue;
+        tools.push_back(action->data().toInt());
+        if (action->menu())
+            AllMenuIds(action->menu(), &tools);
+    }
+    EXPECT_GE(tools.size(), 20u);
+    for (int id : tools)
+        EXPECT_NE(CSplitViewCommands::Find(id), nullptr) << "toolbar item " << id;
+    EXPECT_EQ(CSplitViewCommands::Find(1), nullptr);
+    EXPECT_TRUE(m_page->IsCommandEnabled(1)); // an id of no table counts as enabled
 }
 
 TEST_F(SplitViewTest, AFailedStreamGivesOneEventLineAndClosesTheCell)

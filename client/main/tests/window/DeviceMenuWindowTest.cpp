@@ -35,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 #include <chrono>
 #include <thread>
 
@@ -890,3 +891,67 @@ TEST_F(ChannelGroupWindowTest, TheNameDialogKeepsNamesWhole)
 }
 
 } // namespace
+
+// The pane's command table holds each id once, and every command a menu
+// plan can offer (each item kind and state, every menu switch on, off and
+// with the map hidden) has its handler there.
+TEST(DeviceMenuCommandTable, EveryPlannedCommandHasItsHandler)
+{
+    const std::vector<int> table = CDlgPaneDev::MenuCommandIds();
+    const std::set<int> ids(table.begin(), table.end());
+    EXPECT_EQ(ids.size(), table.size()) << "an id twice in the table";
+
+    CUIConfig on;
+    for (int* key : {&on.UI_DevTreeControl_MenuSendTTS,
+                     &on.UI_DevTreeControl_MenuSendText,
+                     &on.UI_DevTreeControl_MenuOIL_Stop,
+                     &on.UI_DevTreeControl_MenuPower_Stop,
+                     &on.UI_DevTreeControl_MenuOIL,
+                     &on.UI_DevTreeControl_MenuPower,
+                     &on.UI_DevTreeControl_MenuReboot,
+                     &on.UI_DevTreeControl_MenuFactory,
+                     &on.UI_DevTreeControl_MenuPromote,
+                     &on.UI_DevTreeControl_MenuConfig,
+                     &on.UI_DevTreeControl_MenuGpsInterval,
+                     &on.UI_DevTreeControl_MenuFram,
+                     &on.UI_DevTreeControl_MenuInfo,
+                     &on.UI_DevTreeControl_MenuChMotionConfig,
+                     &on.UI_DevTreeControl_MenuOIL_IntellStop,
+                     &on.UI_DevTreeControl_MenuPower_IntellStop,
+                     &on.UI_DevTreeControl_MenuFormatDisk,
+                     &on.UI_DevTreeControl_MenuFormatDisk1,
+                     &on.UI_DevTreeControl_MenuFormatDisk2,
+                     &on.UI_DevTreeControl_MenuTransitFile,
+                     &on.UI_DevTreeControl_MenuModifyVehiInfo,
+                     &on.UI_DevTreeControl_MenuGroupOnlineStaInfo,
+                     &on.UI_DevTreeControl_MenuDevMaintenanceManage,
+                     &on.UI_DevTreeControl_MenuDevTreePolling,
+                     &on.UI_DevTreeControl_MenuItemUserDef,
+                     &on.UI_JiaXiao_Open,
+                     &on.position_focus_support})
+        *key = 1;
+    CUIConfig hidden = on;
+    hidden.map_hide_all = 1;
+    const CUIConfig off;
+    std::set<int> planned;
+    for (const CUIConfig* config : std::initializer_list<const CUIConfig*>{&on, &off, &hidden}) {
+        for (devmenu::ItemKind kind : {devmenu::ItemKind::Root, devmenu::ItemKind::Group, devmenu::ItemKind::Device,
+                                       devmenu::ItemKind::Channel}) {
+            for (int devType : {0, devmenu::kJT808DeviceType}) {
+                for (int flags = 0; flags < 4; ++flags) {
+                    devmenu::MenuState state;
+                    state.kind = kind;
+                    state.devType = devType;
+                    state.inRunningSubscription = flags & 1;
+                    state.playing = state.monitorChecked = state.talking = state.listening = state.recording =
+                        state.hasRecordFile = state.inMaintenance = (flags & 2) != 0;
+                    for (int command : devmenu::PlanCommands(devmenu::PlanMenu(state, *config)))
+                        planned.insert(command);
+                }
+            }
+        }
+    }
+    EXPECT_GE(planned.size(), 50u);
+    for (int command : planned)
+        EXPECT_TRUE(ids.count(command)) << "no handler for menu command " << command;
+}
