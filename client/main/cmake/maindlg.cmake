@@ -10,7 +10,7 @@ set(ZUQ_MAIN_DLG_LOGIC_SOURCES
   MainCommandTable.h MainCommandTable.cpp
   HostEntries.h HostEntries.cpp
 )
-# The main window and the device tree pane (zuq_client_maindlg, Qt Widgets).
+# The main window and the device tree pane (zuq_client_maindlg_widgets, Qt Widgets).
 set(ZUQ_MAIN_DLG_WINDOW_SOURCES
   CMainServices.h MainServicesNull.h MainServicesNull.cpp IDevPaneOwner.h
   DeviceTreeIcons.h DeviceTreeIcons.cpp
