@@ -17,7 +17,7 @@ set(ZUQ_MAIN_DLG_WINDOW_SOURCES
   CDlgPaneDev.h CDlgPaneDev.cpp CDlgPaneDevMenu.cpp
   CDlgPopDevInfo.h CDlgPopDevInfo.cpp
   CDlgPaneChannelGroup.h CDlgPaneChannelGroup.cpp
-  IPaneWindow.h ICommandDialog.h CPaneSlot.h CPaneSlot.cpp CommandIcons.h CommandIcons.cpp
+  CPaneSlot.h CPaneSlot.cpp CommandIcons.h CommandIcons.cpp
   CDlgPaneNav.h CDlgPaneNav.cpp CDlgMain.h CDlgMain.cpp CAboutDlg.h CAboutDlg.cpp
   CZuqClientDlgCommands.cpp
   CZuqClientDlg.h CZuqClientDlg.cpp CZuqClientDlgMessages.cpp
