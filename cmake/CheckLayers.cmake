@@ -1,25 +1,28 @@
 # Keeps the link line the boundary between the layers: the configuration
 # fails when the links between this project's libraries form a cycle, or
-# when a library outside ZUQ_WIDGET_TARGETS reaches Qt Widgets. A shared
-# library keeps what it links privately behind its C interface: a caller
-# reaches only what the library passes on. Programs and tests may link
-# anything. docs/folders.md lists what each may link.
-set(ZUQ_WIDGET_TARGETS
-  zuq_ui_widgets zuq_core_widgets zuq_controls zuq_client_main_widgets zuq_client_maindlg
-  zuq_client_video_widgets zuq_client_alarm_widgets zuq_client_recsearch_widgets zuq_karvela zuq_karvela_main
-  zuq_dexalon zuq_sollenta_controls zuq_sollenta_pages Sollenta Pavrel
-  Quillan zuq_dorvik zuq_media_picture_widgets
-  zuq_test_main_widgets zuq_testsupport_ui
-  zuq_stordel_widgets zuq_ostrana_dialogs Ostrana
-  zuq_client_device_widgets zuq_kestral_pages
-  zuq_client_export zuq_client_events
-  zuq_client_settings_widgets
-  zuq_statistics_widgets
-  zuq_ui_print
-  zuq_mapcanvas zuq_miravel_map zuq_client_map_widgets Lumora
-  zuq_client_snapshot_widgets zuq_client_campane
-  zuq_track_widgets zuq_karvela_maplinks zuq_client_voice_widgets
-  zuq_client_videoset)
+# when a logic library reaches Qt Widgets. A library is on the Widgets side
+# by where it lives or by its name, never by a list:
+#   - its name ends in "_widgets" (zuq_controls_widgets, zuq_client_map_widgets);
+#   - or it is a shared library whose C interface takes a widget: its folder's
+#     CMakeLists.txt says so with
+#       set_property(DIRECTORY PROPERTY ZUQ_WIDGETS_INTERFACE ON)
+#     (Sollenta, Pavrel, Quillan, Ostrana, Lumora); the folder's static
+#     libraries still follow the name rule.
+# A shared library keeps what it links privately behind its C interface: a
+# caller reaches only what the library passes on. Programs and tests may
+# link anything. docs/folders.md lists what each may link.
+
+# Whether the library may reach Qt Widgets (out: TRUE or FALSE).
+function(zuq_may_link_widgets target out)
+  set(result FALSE)
+  get_target_property(type ${target} TYPE)
+  get_target_property(folder ${target} SOURCE_DIR)
+  get_property(interface DIRECTORY ${folder} PROPERTY ZUQ_WIDGETS_INTERFACE)
+  if(target MATCHES "_widgets$" OR (type STREQUAL "SHARED_LIBRARY" AND interface))
+    set(result TRUE)
+  endif()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
 
 function(zuq_collect_targets dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
@@ -105,8 +108,12 @@ function(zuq_check_layers)
       zuq_walk_links(${link} "${target}" more)
       list(APPEND reached ${more})
     endforeach()
-    if("Qt6::Widgets" IN_LIST reached AND NOT target IN_LIST ZUQ_WIDGET_TARGETS)
-      message(FATAL_ERROR "${target} is logic but links Qt Widgets")
+    if("Qt6::Widgets" IN_LIST reached)
+      zuq_may_link_widgets(${target} allowed)
+      if(NOT allowed)
+        message(FATAL_ERROR "${target} is logic but links Qt Widgets: a library on the Widgets side takes a "
+                            "name ending in _widgets (see cmake/CheckLayers.cmake)")
+      endif()
     endif()
   endforeach()
 endfunction()

@@ -4,7 +4,7 @@
 // disk space. They keep no state.
 //
 // Creating a path's folders and the tick-counter time-outs are in
-// platform/win (AppFolders.h, TickClock.h), where the platform libraries
+// base/ (AppFolders.h, TickClock.h), where the platform libraries
 // below this one find them. Paths are UTF-8 with "/" separators. Narrow
 // "ANSI" texts are in the legacy code page (see CodePage.h); "wide" texts
 // are UTF-8 in memory.

@@ -1,10 +1,10 @@
 #include "CRecChan.h"
 
 #include "AppFolders.h"
-#include "CRecMgr.h"
 #include "CommonHelpers.h"
 #include "DebugOutput.h"
 #include "FrameTags.h"
+#include "IRecChanHost.h"
 #include "Stordel.h"
 #include "TickClock.h"
 
@@ -98,7 +98,7 @@ void CRecChan::PostMsg(int code)
 
 void CRecChan::Tick()
 {
-    CRecMgr* manager = CRecMgr::GetInstance();
+    IRecChanHost* manager = IRecChanHost::Instance();
     if (m_openCount.load() == 0) {
         WriteFrames(false, true);
         m_closed = true;
@@ -136,7 +136,7 @@ void CRecChan::RequestSplit()
 // split minutes reaches it at 10:47:00.
 bool CRecChan::IsSplitTimeReached(const SYSTEMTIME& now) const
 {
-    int minutes = CRecMgr::GetInstance()->GetSplitTime();
+    int minutes = IRecChanHost::Instance()->GetSplitTime();
     // 0 or less would end a file at every key frame.
     if (minutes <= 0)
         minutes = kFallbackSplitMinutes;
@@ -209,7 +209,7 @@ uint64_t CRecChan::CheckTimestamp(uint32_t tag, uint64_t frameTime)
 
 void CRecChan::OpenFile()
 {
-    CRecMgr* manager = CRecMgr::GetInstance();
+    IRecChanHost* manager = IRecChanHost::Instance();
     GetLocalTime(&m_fileStart);
     if (!manager->ChooseDisk(1, m_root, &m_root)) {
         if (!m_noDisk) {
@@ -265,5 +265,5 @@ void CRecChan::CloseFile()
     const int size = stat(m_path, &st) == 0 ? static_cast<int>(static_cast<uint32_t>(st.st_size)) : 0;
     SYSTEMTIME now{};
     GetLocalTime(&now);
-    CRecMgr::GetInstance()->ReportFileInfo(m_deviceName, m_path, m_channel, m_openRecordType, m_fileStart, now, size);
+    IRecChanHost::Instance()->ReportFileInfo(m_deviceName, m_path, m_channel, m_openRecordType, m_fileStart, now, size);
 }

@@ -35,6 +35,11 @@ bool CRecMgr::HasInstance()
     return g_instance.Has();
 }
 
+IRecChanHost* IRecChanHost::Instance()
+{
+    return CRecMgr::GetInstance();
+}
+
 CRecMgr::~CRecMgr()
 {
     Stop();

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "CBaseThread.h"
+#include "IRecChanHost.h"
 #include "Ostrana.h"
 #include "Ravlin.h"
 #include "WinTypes.h"
@@ -30,7 +31,7 @@
 
 class CRecChan;
 
-class CRecMgr {
+class CRecMgr : public IRecChanHost {
 public:
     static CRecMgr* GetInstance();
     static void ReleaseInstance();
@@ -39,9 +40,9 @@ public:
 
     virtual ~CRecMgr();
 
-    int GetSplitTime() const { return m_splitMinutes.load(); }
+    int GetSplitTime() const override { return m_splitMinutes.load(); }
     void SetSplitTime(int minutes) { m_splitMinutes = minutes; }
-    void* GetMediaContext() const { return m_mediaContext; }
+    void* GetMediaContext() const override { return m_mediaContext; }
     const std::string& GetRecordRoot() const { return m_recordRoot; }
     bool IsStarted() const { return m_thread.IsRunning(); }
 
@@ -76,12 +77,12 @@ public:
     // The recording root for a new file (mode 1), from the current one. 1
     // with *chosen; 0 when no root can take a file, in which case the disk
     // manager is not asked again for 10000 ms.
-    int ChooseDisk(int mode, int current, int* chosen);
+    int ChooseDisk(int mode, int current, int* chosen) override;
     // "<root><record root>YYYY-MM-DD/<device>/"; empty for an unknown root.
-    std::string MakeDayFolder(int root, const SYSTEMTIME& date, const char* deviceName) const;
+    std::string MakeDayFolder(int root, const SYSTEMTIME& date, const char* deviceName) const override;
     void SetFileInfoCB(void* user, RecFileInfoCallback callback);
     void ReportFileInfo(const char* deviceName, const char* path, int channel, int recordType, const SYSTEMTIME& start,
-                        const SYSTEMTIME& end, int fileSize);
+                        const SYSTEMTIME& end, int fileSize) override;
 
     // One reaping pass (the manager thread's; tests call it directly).
     void ReapClosedChannels();

@@ -1,16 +1,16 @@
 #include "CEditItem.h"
 
-#include "CEditList.h"
+#include "IEditItemHost.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QScrollBar>
 
-CEditItem::CEditItem(CEditList* list, int row, int column, const QString& initialText)
-    : QLineEdit(list->viewport()), m_list(list), m_row(row), m_column(column), m_initialText(initialText)
+CEditItem::CEditItem(IEditItemHost* list, int row, int column, const QString& initialText)
+    : QLineEdit(list->EditView()->viewport()), m_list(list), m_row(row), m_column(column), m_initialText(initialText)
 {
-    setObjectName(QString::number(CEditList::kEditorId));
-    setFont(list->font());
+    setObjectName(QString::number(IEditItemHost::kEditorId));
+    setFont(list->EditView()->font());
     setText(initialText);
     selectAll();
 }
@@ -42,12 +42,12 @@ void CEditItem::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Escape:
         m_escape = true;
         if (m_list)
-            m_list->setFocus(Qt::OtherFocusReason);
+            m_list->EditView()->setFocus(Qt::OtherFocusReason);
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (m_list)
-            m_list->setFocus(Qt::OtherFocusReason);
+            m_list->EditView()->setFocus(Qt::OtherFocusReason);
         return;
     default:
         QLineEdit::keyPressEvent(event);
@@ -63,7 +63,7 @@ void CEditItem::WidenToText()
     if (!m_list)
         return;
     const int wanted = fontMetrics().horizontalAdvance(text()) + 5;
-    const int limit = m_list->viewport()->width() - x();
+    const int limit = m_list->EditView()->viewport()->width() - x();
     const int width = std::min(std::max(this->width(), wanted), std::max(limit, 0));
     if (width != this->width())
         resize(width, height());

@@ -1,4 +1,4 @@
-// The in-place cell editor of a CEditList. Created on the heap by the list
+// The in-place cell editor of a CEditList (any IEditItemHost). Created on the heap by the list
 // for each edit; the edit ends only when it loses the focus (Return and
 // Escape give the focus back to the list), then it tells the list and
 // deletes itself.
@@ -6,11 +6,11 @@
 
 #include <QLineEdit>
 
-class CEditList;
+class IEditItemHost;
 
 class CEditItem : public QLineEdit {
 public:
-    CEditItem(CEditList* list, int row, int column, const QString& initialText);
+    CEditItem(IEditItemHost* list, int row, int column, const QString& initialText);
     ~CEditItem() override;
 
     int Row() const { return m_row; }
@@ -31,7 +31,7 @@ protected:
 private:
     void WidenToText();
 
-    CEditList* m_list;
+    IEditItemHost* m_list;
     int m_row;
     int m_column;
     QString m_initialText;

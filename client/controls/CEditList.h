@@ -8,12 +8,12 @@
 // filled string into the cell. Both are sent also when their number is 0.
 #pragma once
 
+#include "IEditItemHost.h"
+
 #include <QTreeWidget>
 
 #include <cstdint>
 #include <optional>
-
-class CEditItem;
 
 // The list item record of an ended edit.
 struct _tagEditListItem {
@@ -22,10 +22,8 @@ struct _tagEditListItem {
     QString text; // the typed text
 };
 
-class CEditList : public QTreeWidget {
+class CEditList : public QTreeWidget, public IEditItemHost {
 public:
-    static constexpr int kEditorId = 0x1234;
-
     explicit CEditList(QWidget* parent = nullptr);
     ~CEditList() override;
 
@@ -49,9 +47,10 @@ public:
     CEditItem* EditSubItem(int row, int column);
     CEditItem* ActiveEditor() const { return m_editor; }
 
-    // End of an edit (from the editor): text absent after Escape.
-    void OnEndLabelEdit(int row, int column, const std::optional<QString>& text);
-    void OnEditorGone(CEditItem* editor);
+    // IEditItemHost, called by the editor.
+    QAbstractScrollArea* EditView() override { return this; }
+    void OnEndLabelEdit(int row, int column, const std::optional<QString>& text) override;
+    void OnEditorGone(CEditItem* editor) override;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

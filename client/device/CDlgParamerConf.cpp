@@ -397,7 +397,12 @@ void CDlgParamerConf::OnSaveToSeveral()
     picker.SetConfigSource(source, m_outPath);
     picker.SetDevManager(&copy);
     picker.DoModal();
-    picker.RunSeveralDevices(this);
+    picker.RunSeveralDevices([this](std::list<int>* devices, const std::string& outgoing) {
+        CDlgParamerMutConf several(this);
+        several.SetDeviceList(devices);
+        several.SetConfigFiles(outgoing);
+        several.DoModal();
+    });
 }
 
 // ---- Closing -----------------------------------------------------------------------------

@@ -3,7 +3,6 @@
 #include "DeviceDialogKit.h"
 #include "DeviceSessions.h"
 
-#include "CDlgParamerConf.h"
 #include "CDlgPrarmerConfDevSel.h"
 #include "CVMgrDevice.h"
 #include "ClientTempFiles.h"
@@ -254,13 +253,25 @@ void CDlgParamerMutConf::UploadProcedure()
     StartUpload();
 }
 
+// ---- Callbacks (session threads) ----------------------------------------------------------
+
+void CDlgParamerMutConf::OnUploadMsgCB(int type, int value, void* user)
+{
+    PostSessionMessage(type, value, user, WM_PARAM_UPLOAD_MSG);
+}
+
+void CDlgParamerMutConf::OnSetCfgMsgCB(int type, int value, void* user)
+{
+    PostSessionMessage(type, value, user, WM_PARAM_SET_MSG);
+}
+
 void CDlgParamerMutConf::StartUpload()
 {
     StopUpload();
     const std::string& path = m_mode == 0 ? m_modPath : m_allPath;
     ++m_uploads;
     VADERID_ULOpenDevParamFile(&m_hUpload, path.c_str());
-    if (!devsession::StartUpload(m_hUpload, this, &CDlgParamerConf::OnUploadMsgCB))
+    if (!devsession::StartUpload(m_hUpload, this, &CDlgParamerMutConf::OnUploadMsgCB))
         OnUploadMsg(1, 2);
 }
 
@@ -316,7 +327,7 @@ void CDlgParamerMutConf::NextRow()
         EnableButtons(false);
         row->setText(kState, T(60023));
         VADERID_ULOpenSetDevCfg(&m_hSet, device->GetIdno().c_str(), static_cast<int>(m_value), m_destName.c_str());
-        VADERID_ULSetSetDCfgMsgCB(m_hSet, this, &CDlgParamerConf::OnSetCfgMsgCB);
+        VADERID_ULSetSetDCfgMsgCB(m_hSet, this, &CDlgParamerMutConf::OnSetCfgMsgCB);
         if (m_hSet)
             VADERID_ULStartSetDevCfg(m_hSet);
         else {

@@ -53,6 +53,10 @@ public:
     int UploadCount() const { return m_uploads; }
     const std::string& AllPath() const { return m_allPath; }
 
+    // Session callbacks (session threads): post the step to the dialog.
+    static void OnUploadMsgCB(int type, int value, void* user);
+    static void OnSetCfgMsgCB(int type, int value, void* user);
+
 protected:
     bool event(QEvent* event) override;
     void reject() override { OnClose(); }

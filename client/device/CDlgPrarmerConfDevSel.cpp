@@ -1,6 +1,5 @@
 #include "CDlgPrarmerConfDevSel.h"
 
-#include "CDlgParamerMutConf.h"
 #include "ClientTempFiles.h"
 #include "KestralApi.h"
 #include "WindowMessage.h"
@@ -32,17 +31,14 @@ void CDlgPrarmerConfDevSel::SetConfigSource(const std::string& source, const std
     m_configMode = true;
 }
 
-void CDlgPrarmerConfDevSel::RunSeveralDevices(QWidget* parent)
+void CDlgPrarmerConfDevSel::RunSeveralDevices(const SeveralRunner& runSeveral)
 {
     if (!m_configMode || result() != QDialog::Accepted || m_ownList.empty()) {
         DeleteClientTempFile(&m_tempPath);
         return;
     }
-    CDlgParamerMutConf several(parent);
-    several.SetDeviceList(&m_ownList);
-    several.SetConfigFiles(m_outgoing);
     if (Kestral().SaveLocalCfgFileOld(m_tempPath.c_str(), 1) && Kestral().ActivePage())
-        several.DoModal();
+        runSeveral(&m_ownList, m_outgoing);
     DeleteClientTempFile(&m_tempPath);
 }
 

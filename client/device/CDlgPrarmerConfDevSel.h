@@ -3,13 +3,16 @@
 // caller's list of device ids in place and the parent gets
 // WM_DEVICES_SELECTED (0x1D06, WPARAM the list) when at least one device was
 // checked. In configuration mode (from a recorder's parameters) the checked
-// devices become the targets of CDlgParamerMutConf, which
-// RunSeveralDevices runs after this dialog has closed.
+// devices become the targets of the several-device dialog
+// (CDlgParamerMutConf), which RunSeveralDevices has its caller run after
+// this dialog has closed.
 // User-interface thread only.
 #pragma once
 
 #include "CDlgDevList.h"
 
+#include <functional>
+#include <list>
 #include <string>
 
 class CDlgPrarmerConfDevSel : public CDlgDevList {
@@ -22,9 +25,11 @@ public:
     // Configuration mode: the configuration's file and the outgoing file of
     // the recorder's dialog; nothing when either is empty.
     void SetConfigSource(const std::string& source, const std::string& outgoing);
-    // After an OK in configuration mode: the several-device dialog, when
+    // After an OK in configuration mode: runs the several-device dialog
+    // (runSeveral, given the checked devices and the outgoing file) when
     // devices were checked and the pages wrote the whole configuration.
-    void RunSeveralDevices(QWidget* parent);
+    using SeveralRunner = std::function<void(std::list<int>* devices, const std::string& outgoing)>;
+    void RunSeveralDevices(const SeveralRunner& runSeveral);
     const std::list<int>& ChosenDevices() const { return m_ownList; }
     ~CDlgPrarmerConfDevSel() override;
     // The devices checked at the last OK, listed before or not.

@@ -12,9 +12,7 @@
 // function runs on the subscription's worker.
 #pragma once
 
-#include <cstdint>
-
-using AbonixDataFunction = void (*)(uintptr_t payload, uintptr_t length, uintptr_t value, void* object);
+#include "AbonixDataFunction.h"
 
 // Subscription kinds.
 constexpr int kAbonixRunning = 2;

@@ -14,9 +14,9 @@
 // no data function runs any more.
 #pragma once
 
-#include "AbonixSubscribe.h"
-#include "CWakeableThread.h"
+#include "AbonixDataFunction.h"
 #include "CAVParse.h"
+#include "CWakeableThread.h"
 #include "NetSocket.h"
 
 #include <atomic>

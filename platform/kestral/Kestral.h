@@ -6,7 +6,7 @@
 // texts in the legacy code page (at most 259 bytes used).
 //
 // The language and the message pre-translation are in zuq_kestral; the
-// pages (MDVR_DisplayConfig and the rest) in zuq_kestral_pages, which needs
+// pages (MDVR_DisplayConfig and the rest) in zuq_kestral_pages_widgets, which needs
 // Qt Widgets. User-interface thread only.
 #pragma once
 

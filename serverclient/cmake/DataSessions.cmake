@@ -1,12 +1,5 @@
 # Query sessions, data-server sessions (search, download, playback,
 # uploads) and their exports, added to the targets of this folder.
-target_sources(zuq_vadercodec PRIVATE
-  codec/WireBytes.h
-  codec/QueryPackets.h codec/QueryPackets.cpp
-  codec/RowWidening.h codec/RowWidening.cpp
-  codec/DataServerPackets.h codec/DataServerPackets.cpp
-  codec/UpgradeImage.h codec/UpgradeImage.cpp
-)
 target_sources(zuq_brevant_core PRIVATE
   src/CSessionSocket.h src/CSessionSocket.cpp
   src/CIDirRecv.h src/CIDirRecv.cpp

@@ -85,6 +85,9 @@ private:
 // A UTF-8 text into a legacy-code-page field: at most fieldBytes - 1
 // encoded bytes (or maxBytes when smaller), never a split character.
 void PutText(uint8_t* dest, size_t offset, size_t fieldBytes, const std::string& utf8, size_t maxBytes = SIZE_MAX);
+// The caller's text up to its terminator, at most maxBytes bytes; empty for
+// null.
+std::string CommandText(const char* text, size_t maxBytes = 1024);
 // The 32 lower-case hexadecimal digits of the password's MD5 digest;
 // empty for an empty or null text.
 std::string PasswordDigest(const char* password);

@@ -10,7 +10,7 @@ tp=$src/termparam
 qt_flags=$(pkg-config --cflags Qt6Widgets)
 qt_libs=$(pkg-config --libs Qt6Widgets)
 flags=(-std=c++20 -g -O1 -fPIC -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-  -DZUQ_SOLLENTA_BUILD -I"$tp/core" -I"$tp/pages" -I"$tp/controls" -I"$tp/include" -I"$src/platform/win"
+  -DZUQ_SOLLENTA_BUILD -I"$tp/core" -I"$tp/pages" -I"$tp/controls" -I"$tp/include" -I"$src/base"
   -I"$src/platform/verbane" -I"$work/moc")
 # The two classes with signals need their meta-object code.
 for header in CXListCtrl CXComboList; do
@@ -22,7 +22,7 @@ sources=(
   "$tp/pages/CDialogBase.cpp" "$tp/pages/ParamPages.cpp" "$tp/pages/PackedPages.cpp" "$tp/pages/CDlgMain.cpp"
   "$tp/controls/CXListCtrl.cpp" "$tp/controls/CXHeaderCtrl.cpp" "$tp/controls/CXComboList.cpp"
   "$work/moc/moc_CXListCtrl.cpp" "$work/moc/moc_CXComboList.cpp"
-  "$src/platform/win/CodePage.cpp" "$src/platform/win/AppFolders.cpp" "$src/platform/verbane/Verbane.cpp"
+  "$src/base/CodePage.cpp" "$src/base/AppFolders.cpp" "$src/platform/verbane/Verbane.cpp"
 )
 # Compiled two at a time: the machine is shared.
 jobs=${ZUQ_FUZZ_JOBS:-2}

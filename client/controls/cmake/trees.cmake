@@ -5,7 +5,7 @@ set(ZUQ_CONTROLS_TREE_SOURCES
   CDragListCtrl.h CDragListCtrl.cpp
   CMutiTreeCtrl.h CMutiTreeCtrl.cpp
   CEditList.h CEditList.cpp
-  CEditItem.h CEditItem.cpp
+  IEditItemHost.h CEditItem.h CEditItem.cpp
   COleDropTargetEx.h COleDropTargetEx.cpp
   CPPSheet.h CPPSheet.cpp
   CPopupToast.h CPopupToast.cpp

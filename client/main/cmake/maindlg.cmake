@@ -8,14 +8,14 @@ set(ZUQ_MAIN_DLG_LOGIC_SOURCES
   MainCommandTable.h MainCommandTable.cpp
   HostEntries.h HostEntries.cpp
 )
-# The main window and the device tree pane (zuq_client_maindlg, Qt Widgets).
+# The main window and the device tree pane (zuq_client_maindlg_widgets, Qt Widgets).
 set(ZUQ_MAIN_DLG_WINDOW_SOURCES
   CMainServices.h MainServicesNull.h MainServicesNull.cpp IDevPaneOwner.h
   DeviceTreeIcons.h DeviceTreeIcons.cpp
   CDlgPaneDev.h CDlgPaneDev.cpp CDlgPaneDevMenu.cpp
   CDlgPopDevInfo.h CDlgPopDevInfo.cpp
   CDlgPaneChannelGroup.h CDlgPaneChannelGroup.cpp
-  IPaneWindow.h ICommandDialog.h CPaneSlot.h CPaneSlot.cpp CommandIcons.h CommandIcons.cpp
+  CPaneSlot.h CPaneSlot.cpp CommandIcons.h CommandIcons.cpp
   CDlgPaneNav.h CDlgPaneNav.cpp CDlgMain.h CDlgMain.cpp CAboutDlg.h CAboutDlg.cpp
   CZuqClientDlgCommands.cpp
   CZuqClientDlg.h CZuqClientDlg.cpp CZuqClientDlgMessages.cpp

@@ -7,27 +7,13 @@
 #include "CDlgStatisticVehicleMap.h"
 #include "CUIConfig.h"
 #include "CurvePages.h"
+#include "StatisticPageRegistry.h"
 #include "StatisticTree.h"
 #include "StatisticWidgets.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QTreeWidget>
-
-namespace {
-
-std::map<int, StatPageMaker>& PageMakers()
-{
-    static std::map<int, StatPageMaker> makers;
-    return makers;
-}
-
-} // namespace
-
-void RegisterStatisticPage(int kind, StatPageMaker maker)
-{
-    PageMakers()[kind] = std::move(maker);
-}
 
 // ---- Condition host ---------------------------------------------------------------
 
@@ -147,8 +133,7 @@ void CDlgStatistic::EnsureBuilt()
         m_hostList.push_back(host);
     }
     for (int kind : PageKinds()) {
-        auto found = PageMakers().find(kind);
-        QWidget* page = found != PageMakers().end() && found->second ? found->second(kind, this) : nullptr;
+        QWidget* page = MakeStatisticPage(kind, this);
         if (!page)
             continue;
         page->hide();

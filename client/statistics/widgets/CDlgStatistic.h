@@ -4,14 +4,14 @@
 // pane the vehicle map borrows.
 //
 // The window is built the first time it shows or anything of it is asked
-// for. Named pages come from one table of page makers by kind; a page class
-// joins it with RegisterStatisticPage before the window is made, and a
-// kind without a maker (or whose maker gives null) is skipped.
+// for. Named pages come from one table of page makers by kind
+// (StatisticPageRegistry.h).
 //
 // User-interface thread only.
 #pragma once
 
 #include "IStatisticWindow.h"
+#include "StatisticPageRegistry.h"
 #include "StatisticServices.h"
 
 #include <QWidget>
@@ -63,9 +63,6 @@ private:
     CDlgStatistic* m_owner;
     QTreeWidget* m_tree;
 };
-
-using StatPageMaker = std::function<QWidget*(int kind, QWidget* parent)>;
-void RegisterStatisticPage(int kind, StatPageMaker maker);
 
 class CDlgStatistic : public QWidget, public IStatisticWindow {
 public:

@@ -138,3 +138,23 @@ void CDlgStatisticDevList::SelectSearchedDevice(int deviceId)
         m_tree->scrollToItem(item);
     }
 }
+
+namespace {
+StatPickerRunner& Runner()
+{
+    static StatPickerRunner runner;
+    return runner;
+}
+} // namespace
+
+void SetStatPickerRunner(StatPickerRunner runner)
+{
+    Runner() = std::move(runner);
+}
+
+int RunStatPicker(CDlgStatisticDevList& picker)
+{
+    if (Runner())
+        return Runner()(picker);
+    return picker.exec() == QDialog::Accepted ? 1 : 2;
+}

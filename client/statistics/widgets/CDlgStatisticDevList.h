@@ -12,6 +12,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,3 +65,8 @@ private:
     int m_selId = 0;
     std::vector<std::string> m_idnos;
 };
+
+// Runs the picker modally: the default shows it; tests replace it.
+using StatPickerRunner = std::function<int(CDlgStatisticDevList& picker)>;
+void SetStatPickerRunner(StatPickerRunner runner);
+int RunStatPicker(CDlgStatisticDevList& picker);

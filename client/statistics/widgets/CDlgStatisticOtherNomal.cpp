@@ -1,6 +1,7 @@
 #include "CDlgStatisticOtherNomal.h"
 
-#include "CDlgStatistic.h"
+#include "StatisticPageRegistry.h"
+#include "StatisticServices.h"
 #include "CXListCtrl.h"
 #include "LangMessageBox.h"
 #include "LangTexts.h"

@@ -1,7 +1,7 @@
 #include "CDlgStatisticPages.h"
 
 #include "CAutoLock.h"
-#include "CDlgStatistic.h"
+#include "StatisticPageRegistry.h"
 #include "CDlgStatisticVehicleMap.h"
 #include "CUIConfig.h"
 #include "CZuqClientApp.h"

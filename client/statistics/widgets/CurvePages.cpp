@@ -1,6 +1,6 @@
 #include "CurvePages.h"
 
-#include "CDlgStatistic.h"
+#include "StatisticPageRegistry.h"
 #include "CDlgStatisticDevList.h"
 #include "CVDvsDevice.h"
 #include "CVMgrDevice.h"

@@ -1,7 +1,6 @@
 #include "StatisticWidgets.h"
 
 #include "CDlgDevList.h"
-#include "CDlgStatisticDevList.h"
 #include "CExportData.h"
 #include "SmallSettingsDialogs.h"
 #include "CVDevGroup.h"
@@ -173,26 +172,6 @@ void FillLastColumn(CXListCtrl* list, int visibleColumns)
     for (int c = 0; c < visibleColumns - 1; ++c)
         others += list->columnWidth(c);
     list->setColumnWidth(visibleColumns - 1, std::max(100, list->viewport()->width() - others));
-}
-
-namespace {
-StatPickerRunner& Runner()
-{
-    static StatPickerRunner runner;
-    return runner;
-}
-} // namespace
-
-void SetStatPickerRunner(StatPickerRunner runner)
-{
-    Runner() = std::move(runner);
-}
-
-int RunStatPicker(CDlgStatisticDevList& picker)
-{
-    if (Runner())
-        return Runner()(picker);
-    return picker.exec() == QDialog::Accepted ? 1 : 2;
 }
 
 void CopyDeviceModel(CVMgrDevice* target)

@@ -23,7 +23,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWidget;
-class CDlgStatisticDevList;
 
 inline QString Q(const std::string& text)
 {
@@ -77,11 +76,6 @@ int AddStatRow(CXListCtrl* list, const std::vector<std::string>& texts);
 void WidenStatColumns(CXListCtrl* list, const std::vector<std::string>& texts);
 // The last visible column widened to fill the list (at least 100 pixels).
 void FillLastColumn(CXListCtrl* list, int visibleColumns);
-
-// Runs the picker modally: the default shows it; tests replace it.
-using StatPickerRunner = std::function<int(CDlgStatisticDevList& picker)>;
-void SetStatPickerRunner(StatPickerRunner runner);
-int RunStatPicker(CDlgStatisticDevList& picker);
 
 // A deep copy of the process-wide device model (empty without one).
 void CopyDeviceModel(CVMgrDevice* target);

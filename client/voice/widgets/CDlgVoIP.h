@@ -6,6 +6,8 @@
 // User-interface thread only.
 #pragma once
 
+#include "IVoicePaneOwner.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -26,14 +28,19 @@ struct VoiceWindowHooks {
     std::function<void(const QPoint&)> showVolume;
 };
 
-class CDlgVoIP : public QDialog {
+class CDlgVoIP : public QDialog, public IVoicePaneOwner {
 public:
     explicit CDlgVoIP(QWidget* parent = nullptr);
     ~CDlgVoIP() override;
 
     void SetHooks(VoiceWindowHooks hooks) { m_hooks = std::move(hooks); }
     const VoiceWindowHooks& Hooks() const { return m_hooks; }
-    int Volume() const { return m_hooks.volume ? m_hooks.volume() : 75; }
+    int Volume() const override { return m_hooks.volume ? m_hooks.volume() : 75; }
+    void SetMonitorMark(int deviceId, int channel, int flag) override
+    {
+        if (m_hooks.setMonitorMark)
+            m_hooks.setMonitorMark(deviceId, channel, flag);
+    }
 
     // Shows that pane (1 broadcast, 2 talk-back, 3 monitoring).
     void ShowPane(int kind);
@@ -41,7 +48,7 @@ public:
     // Shows and centres the window when hidden, then the pane.
     void ShowVoIP(int kind);
     // 1 when the kind may start (after the operator's answer); 0 otherwise.
-    int PrepareSwitch(int kind);
+    int PrepareSwitch(int kind) override;
     int StopTalkAndMonitor();
     void StopBroadcast();
     void StopTalkback();

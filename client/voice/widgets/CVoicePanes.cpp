@@ -1,6 +1,5 @@
 #include "CVoicePanes.h"
 
-#include "CDlgVoIP.h"
 #include "CObjPool.h"
 #include "CVDevGroup.h"
 #include "CVDvsDevice.h"
@@ -9,6 +8,7 @@
 #include "CXListCtrl.h"
 #include "DevDragData.h"
 #include "IPreviewHost.h"
+#include "IVoicePaneOwner.h"
 #include "LangMessageBox.h"
 #include "LangTexts.h"
 #include "TickClock.h"
@@ -64,7 +64,7 @@ bool ReadPair(const QByteArray& bytes, int32_t* a, int32_t* b)
 
 // ---- The shared design ---------------------------------------------------------
 
-CDlgPaneVoice::CDlgPaneVoice(CDlgVoIP* owner, int listId, const std::vector<std::pair<int, int>>& columns,
+CDlgPaneVoice::CDlgPaneVoice(IVoicePaneOwner* owner, int listId, const std::vector<std::pair<int, int>>& columns,
                              QWidget* parent)
     : QWidget(parent), m_owner(owner), m_list(new CXListCtrl(this))
 {
@@ -185,7 +185,7 @@ void CDlgPaneVoice::resizeEvent(QResizeEvent* event)
 
 // ---- Monitoring ------------------------------------------------------------------
 
-CDlgPaneMonitor::CDlgPaneMonitor(CDlgVoIP* owner, QWidget* parent)
+CDlgPaneMonitor::CDlgPaneMonitor(IVoicePaneOwner* owner, QWidget* parent)
     : CDlgPaneVoice(owner, 1094, {{25044, 60}, {25045, 115}, {25046, 100}, {25047, 82}}, parent)
 {
 }
@@ -233,8 +233,8 @@ void CDlgPaneMonitor::StartMonitor(int deviceId, int channel)
     const int key = m_nextKey++;
     m_rows[key] = {deviceId, channel};
     m_list->SetRowData(row, key);
-    if (m_owner && m_owner->Hooks().setMonitorMark)
-        m_owner->Hooks().setMonitorMark(deviceId, channel, 1);
+    if (m_owner)
+        m_owner->SetMonitorMark(deviceId, channel, 1);
 }
 
 void CDlgPaneMonitor::RemoveRow(int row)
@@ -243,8 +243,8 @@ void CDlgPaneMonitor::RemoveRow(int row)
     CVoiceMonitor::GetInstance()->Stop();
     auto it = m_rows.find(key);
     if (it != m_rows.end()) {
-        if (m_owner && m_owner->Hooks().setMonitorMark)
-            m_owner->Hooks().setMonitorMark(it->second.first, it->second.second, 0);
+        if (m_owner)
+            m_owner->SetMonitorMark(it->second.first, it->second.second, 0);
         m_rows.erase(it);
     }
     m_list->DeleteItem(row);
@@ -296,7 +296,7 @@ void CDlgPaneMonitor::FillMenu(QMenu* menu)
 
 // ---- Talk-back -------------------------------------------------------------------
 
-CDlgPaneTalkback::CDlgPaneTalkback(CDlgVoIP* owner, QWidget* parent)
+CDlgPaneTalkback::CDlgPaneTalkback(IVoicePaneOwner* owner, QWidget* parent)
     : CDlgPaneVoice(owner, 1092, {{21004, 80}, {21005, 175}, {21006, 103}}, parent)
 {
     CVoiceTalkback::GetInstance()->SetNotify(this, WM_VOICE_STATUS);
@@ -379,7 +379,7 @@ void CDlgPaneTalkback::FillMenu(QMenu* menu)
 
 // ---- Broadcast -------------------------------------------------------------------
 
-CDlgPaneBcast::CDlgPaneBcast(CDlgVoIP* owner, QWidget* parent)
+CDlgPaneBcast::CDlgPaneBcast(IVoicePaneOwner* owner, QWidget* parent)
     : CDlgPaneVoice(owner, 1112, {{26013, 50}, {26014, 90}, {26015, 70}}, parent)
 {
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);

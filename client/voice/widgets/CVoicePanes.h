@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-class CDlgVoIP;
+class IVoicePaneOwner;
 class CVDvsDevice;
 class CXListCtrl;
 class QMenu;
@@ -25,7 +25,7 @@ class CDlgPaneVoice : public QWidget {
 public:
     static constexpr UINT WM_VOICE_STATUS = 0x1400;
     // Columns (text id, width) before the two hidden ones.
-    CDlgPaneVoice(CDlgVoIP* owner, int listId, const std::vector<std::pair<int, int>>& columns,
+    CDlgPaneVoice(IVoicePaneOwner* owner, int listId, const std::vector<std::pair<int, int>>& columns,
                   QWidget* parent = nullptr);
     CXListCtrl* List() const { return m_list; }
     // The name of the device's group in the model (empty when none).
@@ -52,14 +52,14 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-    CDlgVoIP* m_owner;
+    IVoicePaneOwner* m_owner;
     CXListCtrl* m_list;
     int m_visibleColumns = 0;
 };
 
 class CDlgPaneMonitor : public CDlgPaneVoice {
 public:
-    explicit CDlgPaneMonitor(CDlgVoIP* owner, QWidget* parent = nullptr);
+    explicit CDlgPaneMonitor(IVoicePaneOwner* owner, QWidget* parent = nullptr);
     ~CDlgPaneMonitor() override;
     void StartMonitor(int deviceId, int channel);
     // Removes every row and stops the session.
@@ -82,7 +82,7 @@ private:
 
 class CDlgPaneTalkback : public CDlgPaneVoice {
 public:
-    explicit CDlgPaneTalkback(CDlgVoIP* owner, QWidget* parent = nullptr);
+    explicit CDlgPaneTalkback(IVoicePaneOwner* owner, QWidget* parent = nullptr);
     ~CDlgPaneTalkback() override;
     void StartTalk(int deviceId);
     void StopTalk();
@@ -100,7 +100,7 @@ private:
 
 class CDlgPaneBcast : public CDlgPaneVoice {
 public:
-    explicit CDlgPaneBcast(CDlgVoIP* owner, QWidget* parent = nullptr);
+    explicit CDlgPaneBcast(IVoicePaneOwner* owner, QWidget* parent = nullptr);
     ~CDlgPaneBcast() override;
     void AddDevice(int deviceId);
     // scope 1 all devices, 2 a group with its descendants, 3 one device.

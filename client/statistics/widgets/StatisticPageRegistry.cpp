@@ -1,0 +1,24 @@
+#include "StatisticPageRegistry.h"
+
+#include <map>
+
+namespace {
+
+std::map<int, StatPageMaker>& PageMakers()
+{
+    static std::map<int, StatPageMaker> makers;
+    return makers;
+}
+
+} // namespace
+
+void RegisterStatisticPage(int kind, StatPageMaker maker)
+{
+    PageMakers()[kind] = std::move(maker);
+}
+
+QWidget* MakeStatisticPage(int kind, QWidget* parent)
+{
+    auto found = PageMakers().find(kind);
+    return found != PageMakers().end() && found->second ? found->second(kind, parent) : nullptr;
+}

@@ -1,0 +1,16 @@
+// The statistics window's table of named pages by page kind: a page class
+// joins it with RegisterStatisticPage before the window is made; the window
+// (CDlgStatistic) makes each page of its tree from it and skips a kind
+// without a maker (or whose maker gives null).
+//
+// User-interface thread only.
+#pragma once
+
+#include <functional>
+
+class QWidget;
+
+using StatPageMaker = std::function<QWidget*(int kind, QWidget* parent)>;
+void RegisterStatisticPage(int kind, StatPageMaker maker);
+// The page of that kind made by its maker; null without one.
+QWidget* MakeStatisticPage(int kind, QWidget* parent);
