@@ -1877,6 +1877,13 @@ void CDlgPaneEvent::UpdateMonitorRow(CVDvsDevice* device, _IDNVehicleRunning* re
         PutVehicleRunningObj(record);
         return;
     }
+    UpdateMonitorEntry(device, record, entry);
+    if (!deferCells)
+        WriteMonitorCells(row, entry);
+}
+
+void CDlgPaneEvent::UpdateMonitorEntry(CVDvsDevice* device, _IDNVehicleRunning* record, MonitorEntry* entry)
+{
     const _IDNGpsStatus& status = record->gps;
     entry->addressDone = false;
     DeviceImage(device, &status);
@@ -1894,8 +1901,6 @@ void CDlgPaneEvent::UpdateMonitorRow(CVDvsDevice* device, _IDNVehicleRunning* re
         PutVehicleRunningObj(entry->latest);
     entry->latest = record;
     entry->textsStale = true;
-    if (!deferCells)
-        WriteMonitorCells(row, entry);
 }
 
 void CDlgPaneEvent::WriteMonitorCells(int row, MonitorEntry* entry)
@@ -2025,14 +2030,17 @@ void CDlgPaneEvent::OnVehicleRunning(_IDNVehicleRunning* record)
     device->ApplyStatus(*record, false);
     for (IVehicleFollower* follower : m_followers)
         follower->UpdateStatus(device, *record);
-    const int row = MonitorRowOf(device->GetId());
-    if (row < 0) {
+    const auto found = m_monitorEntries.find(device->GetId());
+    if (found == m_monitorEntries.end() || !m_monitor || !found->second->item) {
         PutVehicleRunningObj(record);
         return;
     }
     // The stream's records (handed on by DrainRunning) leave the cells of
-    // rows out of view for later.
-    UpdateMonitorRow(device, record, row, m_draining);
+    // rows out of view for later: the row's place is not needed.
+    if (m_draining)
+        UpdateMonitorEntry(device, record, found->second.get());
+    else
+        UpdateMonitorRow(device, record, MonitorRowOf(device->GetId()));
 }
 
 void CDlgPaneEvent::DrainRunning()

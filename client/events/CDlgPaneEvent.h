@@ -316,6 +316,8 @@ private:
     // deferCells: the running stream's records; the row's cells are written
     // when it is in view or read (WriteMonitorCells), the rest at once.
     void UpdateMonitorRow(CVDvsDevice* device, _IDNVehicleRunning* record, int row, bool deferCells = false);
+    // The entry takes the record: marker, followers, last valid position.
+    void UpdateMonitorEntry(CVDvsDevice* device, _IDNVehicleRunning* record, MonitorEntry* entry);
     void WriteMonitorCells(int row, MonitorEntry* entry);
     // Writes the stale rows in view (the list shown), or every stale row.
     void WriteMonitorCellsInView();
