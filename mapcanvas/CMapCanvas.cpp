@@ -133,6 +133,7 @@ bool CMapCanvas::CreateMarker(intptr_t id)
     Marker& marker = m_markers[id];
     marker.id = id;
     m_markerOrder.push_back(id);
+    m_orderedMarkers.clear();
     return true;
 }
 
@@ -141,6 +142,7 @@ bool CMapCanvas::DeleteMarker(intptr_t id)
     if (!m_markers.erase(id))
         return false;
     m_markerOrder.erase(std::remove(m_markerOrder.begin(), m_markerOrder.end(), id), m_markerOrder.end());
+    m_orderedMarkers.clear();
     if (m_selected == id)
         m_selected = 0;
     if (m_followed == id)
@@ -220,6 +222,7 @@ void CMapCanvas::SelectMarker(intptr_t id, bool centre)
     // The selected marker is drawn last, above the others.
     m_markerOrder.erase(std::remove(m_markerOrder.begin(), m_markerOrder.end(), id), m_markerOrder.end());
     m_markerOrder.push_back(id);
+    m_orderedMarkers.clear();
     if (centre && marker->placed)
         SetCenter(marker->pos.lng, marker->pos.lat);
     update();
@@ -687,10 +690,21 @@ void CMapCanvas::PaintMarkers(QPainter& p)
 {
     m_alarmShown = false;
     const QRectF view = QRectF(rect()).adjusted(-20, -20, 20, 20);
-    std::vector<Marker*> markers;
-    markers.reserve(m_markerOrder.size());
-    for (intptr_t id : m_markerOrder)
-        markers.push_back(&m_markers.at(id));
+    // The markers in drawing order, looked up once per change of the order
+    // (a map's elements keep their places while others come and go).
+    if (m_orderedMarkers.size() != m_markerOrder.size()) {
+        m_orderedMarkers.clear();
+        for (intptr_t id : m_markerOrder)
+            m_orderedMarkers.push_back(&m_markers.at(id));
+    }
+    const std::vector<Marker*>& markers = m_orderedMarkers;
+    // The view's centre in world pixels, once for every marker.
+    const double cx = mapgeo::LonToWorldX(m_center.lng, m_zoom), cy = mapgeo::LatToWorldY(m_center.lat, m_zoom);
+    const double halfWidth = width() / 2.0, halfHeight = height() / 2.0;
+    auto toScreen = [&](const MapLonLat& at) {
+        return QPointF(mapgeo::LonToWorldX(at.lng, m_zoom) - cx + halfWidth,
+                       mapgeo::LatToWorldY(at.lat, m_zoom) - cy + halfHeight);
+    };
     // Travel lines first, below every symbol.
     for (const Marker* travelling : markers) {
         const Marker& marker = *travelling;
@@ -713,7 +727,7 @@ void CMapCanvas::PaintMarkers(QPainter& p)
         const intptr_t id = m_markerOrder[i];
         if (!marker.placed)
             continue;
-        const QPointF at = ToScreen(marker.pos.lng, marker.pos.lat);
+        const QPointF at = toScreen(marker.pos);
         if (!view.contains(at))
             continue;
         if (!marker.picture.isNull()) {

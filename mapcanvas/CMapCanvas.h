@@ -263,6 +263,7 @@ private:
     std::vector<MapVectorLayer> m_layers;
     std::unordered_map<intptr_t, Marker> m_markers;
     std::vector<intptr_t> m_markerOrder;
+    std::vector<Marker*> m_orderedMarkers; // m_markerOrder's markers; empty after a change
     intptr_t m_selected = 0;
     intptr_t m_followed = 0;
     std::map<int, Shape> m_shapes;

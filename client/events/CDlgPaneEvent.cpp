@@ -966,11 +966,16 @@ void CDlgPaneEvent::AckAlarmOfKey(int key)
 CDlgPaneEvent::AlarmViewKeeper::AlarmViewKeeper(CDlgPaneEvent* pane) : pane(pane)
 {
     CXListCtrl* list = pane->m_alarms;
+    // A list at its top without a chosen alarm holds nothing: known without
+    // laying out the rows added since the last look (a layout never moves
+    // the scroll bar from 0).
+    bool hold = list->verticalScrollBar()->value() > 0;
+    const int chosen = pane->ChosenAlarmRow();
+    if (!hold && chosen < 0)
+        return;
     top = list->itemAt(QPoint(0, 0));
     if (!top)
         return;
-    bool hold = list->verticalScrollBar()->value() > 0;
-    const int chosen = pane->ChosenAlarmRow();
     if (!hold && chosen >= 0) {
         const QRect rect = list->visualItemRect(list->topLevelItem(chosen));
         hold = rect.isValid() && rect.intersects(list->viewport()->rect());
