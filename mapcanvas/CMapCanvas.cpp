@@ -80,6 +80,7 @@ void CMapCanvas::SetStyle(const Style& style)
 {
     m_style = style;
     m_symbols.clear();
+    ++m_styleGeneration;
     if (m_style.labelFont.pointSize() <= 0)
         m_style.labelFont.setPointSize(8);
     update();
@@ -119,6 +120,7 @@ MapLonLat CMapCanvas::FromScreen(QPointF point) const
 void CMapCanvas::SetVectorLayers(std::vector<MapVectorLayer> layers)
 {
     m_layers = std::move(layers);
+    ++m_layersGeneration;
     update();
 }
 
@@ -131,6 +133,7 @@ bool CMapCanvas::CreateMarker(intptr_t id)
     Marker& marker = m_markers[id];
     marker.id = id;
     m_markerOrder.push_back(id);
+    m_orderedMarkers.clear();
     return true;
 }
 
@@ -139,6 +142,7 @@ bool CMapCanvas::DeleteMarker(intptr_t id)
     if (!m_markers.erase(id))
         return false;
     m_markerOrder.erase(std::remove(m_markerOrder.begin(), m_markerOrder.end(), id), m_markerOrder.end());
+    m_orderedMarkers.clear();
     if (m_selected == id)
         m_selected = 0;
     if (m_followed == id)
@@ -159,6 +163,10 @@ bool CMapCanvas::UpdateMarker(intptr_t id, double lng, double lat, int sector, i
     if (!marker || !std::isfinite(lng) || !std::isfinite(lat))
         return false;
     const bool moved = !marker->placed || marker->pos.lng != lng || marker->pos.lat != lat;
+    // Only a marker seen before or after (or its travel line) needs a frame:
+    // a vehicle moving outside the view repaints nothing.
+    const QRectF view = QRectF(rect()).adjusted(-20, -20, 20, 20);
+    const bool wasShown = marker->placed && view.contains(ToScreen(marker->pos.lng, marker->pos.lat));
     marker->placed = true;
     marker->pos = {lng, lat};
     marker->sector = sector & 7;
@@ -173,9 +181,15 @@ bool CMapCanvas::UpdateMarker(intptr_t id, double lng, double lat, int sector, i
     }
     if (id == m_followed)
         KeepFollowedInView(*marker);
-    if (!m_markerFrame->isActive())
+    const bool shown = wasShown || marker->travelLine || view.contains(ToScreen(lng, lat));
+    if (shown && !m_markerFrame->isActive())
         m_markerFrame->start();
     return true;
+}
+
+bool CMapCanvas::MarkerFramePending() const
+{
+    return m_markerFrame->isActive();
 }
 
 void CMapCanvas::KeepFollowedInView(const Marker& marker)
@@ -208,6 +222,7 @@ void CMapCanvas::SelectMarker(intptr_t id, bool centre)
     // The selected marker is drawn last, above the others.
     m_markerOrder.erase(std::remove(m_markerOrder.begin(), m_markerOrder.end(), id), m_markerOrder.end());
     m_markerOrder.push_back(id);
+    m_orderedMarkers.clear();
     if (centre && marker->placed)
         SetCenter(marker->pos.lng, marker->pos.lat);
     update();
@@ -367,10 +382,7 @@ void CMapCanvas::AddTrackMarker(int handle, int slot, const TrackMarker& marker)
 void CMapCanvas::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(236, 232, 222));
-    PaintTiles(p);
-    PaintLayers(p);
-    PaintShapes(p);
+    PaintBackground(p);
     PaintTracks(p);
     PaintMarkers(p);
     PaintDrawing(p);
@@ -378,35 +390,119 @@ void CMapCanvas::paintEvent(QPaintEvent*)
     p.drawText(rect().adjusted(6, 0, -6, -4), Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("Z %1").arg(m_zoom));
 }
 
+namespace {
+
+// FNV-1a over the bytes of what the background is painted from.
+struct KeyHash {
+    uint64_t value = 1469598103934665603ull;
+    void Bytes(const void* data, size_t size)
+    {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i)
+            value = (value ^ bytes[i]) * 1099511628211ull;
+    }
+    template <typename T>
+    void Add(const T& v)
+    {
+        Bytes(&v, sizeof v);
+    }
+    void Add(const QString& text)
+    {
+        Add(text.size());
+        Bytes(text.constData(), static_cast<size_t>(text.size()) * sizeof(QChar));
+    }
+};
+
+} // namespace
+
+std::vector<CMapCanvas::VisibleTile> CMapCanvas::VisibleTiles(bool* missing)
+{
+    std::vector<VisibleTile> found;
+    *missing = !m_tiles->HasSource();
+    if (*missing)
+        return found;
+    const double cx = mapgeo::LonToWorldX(m_center.lng, m_zoom), cy = mapgeo::LatToWorldY(m_center.lat, m_zoom);
+    const double left = cx - width() / 2.0, top = cy - height() / 2.0;
+    const int tiles = 1 << m_zoom;
+    const int x0 = static_cast<int>(std::floor(left / mapgeo::kTileSize));
+    const int y0 = std::max(0, static_cast<int>(std::floor(top / mapgeo::kTileSize)));
+    const int x1 = static_cast<int>(std::floor((left + width()) / mapgeo::kTileSize));
+    const int y1 = std::min(tiles - 1, static_cast<int>(std::floor((top + height()) / mapgeo::kTileSize)));
+    for (int ty = y0; ty <= y1; ++ty)
+        for (int tx = x0; tx <= x1; ++tx) {
+            const int wrapped = ((tx % tiles) + tiles) % tiles;
+            QImage tile = m_tiles->Tile(m_zoom, wrapped, ty);
+            if (tile.isNull()) {
+                *missing = true;
+                continue;
+            }
+            found.push_back({QPointF(tx * mapgeo::kTileSize - left, ty * mapgeo::kTileSize - top), tile});
+        }
+    return found;
+}
+
+uint64_t CMapCanvas::BackgroundKey()
+{
+    KeyHash key;
+    key.Add(width());
+    key.Add(height());
+    key.Add(devicePixelRatioF());
+    key.Add(m_center.lng);
+    key.Add(m_center.lat);
+    key.Add(m_zoom);
+    key.Add(m_styleGeneration);
+    key.Add(m_layersGeneration);
+    key.Add(font().key());
+    bool missing = false;
+    for (const VisibleTile& tile : VisibleTiles(&missing)) {
+        key.Add(tile.at.x());
+        key.Add(tile.at.y());
+        key.Add(tile.image.cacheKey());
+    }
+    key.Add(missing);
+    // Shapes are edited in place by their owners: every field counts.
+    for (const auto& [handle, shape] : m_shapes) {
+        key.Add(handle);
+        key.Add(shape.kind);
+        key.Add(shape.name);
+        key.Add(shape.style);
+        key.Add(shape.colour.isValid() ? shape.colour.rgba() : 0u);
+        key.Add(shape.colour.isValid());
+        key.Add(shape.visible);
+        key.Add(shape.points.size());
+        key.Bytes(shape.points.data(), shape.points.size() * sizeof(MapLonLat));
+    }
+    return key.value;
+}
+
+void CMapCanvas::PaintBackground(QPainter& p)
+{
+    const uint64_t key = BackgroundKey();
+    const double ratio = devicePixelRatioF();
+    if (m_background.isNull() || key != m_backgroundKey) {
+        m_background = QImage(static_cast<int>(std::ceil(width() * ratio)),
+                              static_cast<int>(std::ceil(height() * ratio)), QImage::Format_ARGB32_Premultiplied);
+        m_background.setDevicePixelRatio(ratio);
+        QPainter b(&m_background);
+        b.setFont(font());
+        b.fillRect(rect(), QColor(236, 232, 222));
+        PaintTiles(b);
+        PaintLayers(b);
+        PaintShapes(b);
+        m_backgroundKey = key;
+        ++m_backgroundPaints;
+    }
+    p.drawImage(QPointF(0, 0), m_background);
+}
+
 void CMapCanvas::PaintTiles(QPainter& p)
 {
-    bool missing = !m_tiles->HasSource();
-    if (!missing) {
-        const double cx = mapgeo::LonToWorldX(m_center.lng, m_zoom), cy = mapgeo::LatToWorldY(m_center.lat, m_zoom);
-        const double left = cx - width() / 2.0, top = cy - height() / 2.0;
-        const int tiles = 1 << m_zoom;
-        const int x0 = static_cast<int>(std::floor(left / mapgeo::kTileSize));
-        const int y0 = std::max(0, static_cast<int>(std::floor(top / mapgeo::kTileSize)));
-        const int x1 = static_cast<int>(std::floor((left + width()) / mapgeo::kTileSize));
-        const int y1 = std::min(tiles - 1, static_cast<int>(std::floor((top + height()) / mapgeo::kTileSize)));
-        std::vector<std::pair<QPointF, QImage>> found;
-        for (int ty = y0; ty <= y1; ++ty)
-            for (int tx = x0; tx <= x1; ++tx) {
-                const int wrapped = ((tx % tiles) + tiles) % tiles;
-                QImage tile = m_tiles->Tile(m_zoom, wrapped, ty);
-                if (tile.isNull()) {
-                    missing = true;
-                    continue;
-                }
-                found.emplace_back(QPointF(tx * mapgeo::kTileSize - left, ty * mapgeo::kTileSize - top), tile);
-            }
-        if (missing)
-            PaintGrid(p);
-        for (const auto& [at, tile] : found)
-            p.drawImage(QRectF(at, QSizeF(mapgeo::kTileSize, mapgeo::kTileSize)), tile);
-        return;
-    }
-    PaintGrid(p);
+    bool missing = false;
+    const std::vector<VisibleTile> found = VisibleTiles(&missing);
+    if (missing)
+        PaintGrid(p);
+    for (const VisibleTile& tile : found)
+        p.drawImage(QRectF(tile.at, QSizeF(mapgeo::kTileSize, mapgeo::kTileSize)), tile.image);
 }
 
 void CMapCanvas::PaintGrid(QPainter& p)
@@ -594,9 +690,24 @@ void CMapCanvas::PaintMarkers(QPainter& p)
 {
     m_alarmShown = false;
     const QRectF view = QRectF(rect()).adjusted(-20, -20, 20, 20);
+    // The markers in drawing order, looked up once per change of the order
+    // (a map's elements keep their places while others come and go).
+    if (m_orderedMarkers.size() != m_markerOrder.size()) {
+        m_orderedMarkers.clear();
+        for (intptr_t id : m_markerOrder)
+            m_orderedMarkers.push_back(&m_markers.at(id));
+    }
+    const std::vector<Marker*>& markers = m_orderedMarkers;
+    // The view's centre in world pixels, once for every marker.
+    const double cx = mapgeo::LonToWorldX(m_center.lng, m_zoom), cy = mapgeo::LatToWorldY(m_center.lat, m_zoom);
+    const double halfWidth = width() / 2.0, halfHeight = height() / 2.0;
+    auto toScreen = [&](const MapLonLat& at) {
+        return QPointF(mapgeo::LonToWorldX(at.lng, m_zoom) - cx + halfWidth,
+                       mapgeo::LatToWorldY(at.lat, m_zoom) - cy + halfHeight);
+    };
     // Travel lines first, below every symbol.
-    for (intptr_t id : m_markerOrder) {
-        const Marker& marker = m_markers.at(id);
+    for (const Marker* travelling : markers) {
+        const Marker& marker = *travelling;
         if (!marker.travelLine || marker.travel.size() < 2)
             continue;
         QPolygonF line;
@@ -611,11 +722,12 @@ void CMapCanvas::PaintMarkers(QPainter& p)
     // vehicles shows labels that can be read (the selected one always).
     const QFontMetricsF metrics(m_style.labelFont);
     std::vector<QRectF> labelled;
-    for (intptr_t id : m_markerOrder) {
-        const Marker& marker = m_markers.at(id);
+    for (size_t i = 0; i < markers.size(); ++i) {
+        Marker& marker = *markers[i];
+        const intptr_t id = m_markerOrder[i];
         if (!marker.placed)
             continue;
-        const QPointF at = ToScreen(marker.pos.lng, marker.pos.lat);
+        const QPointF at = toScreen(marker.pos);
         if (!view.contains(at))
             continue;
         if (!marker.picture.isNull()) {
@@ -639,7 +751,12 @@ void CMapCanvas::PaintMarkers(QPainter& p)
         if (m_zoom >= kLabelZoom || id == m_selected) {
             const QString label = MarkerLabel(marker);
             const QPointF labelAt = at + QPointF(radius + 2, -2);
-            const QRectF box = metrics.boundingRect(label).translated(labelAt);
+            if (marker.measuredStyle != m_styleGeneration || marker.measuredLabel != label) {
+                marker.measuredBox = metrics.boundingRect(label);
+                marker.measuredLabel = label;
+                marker.measuredStyle = m_styleGeneration;
+            }
+            const QRectF box = marker.measuredBox.translated(labelAt);
             const bool covers = std::any_of(labelled.begin(), labelled.end(),
                                             [&box](const QRectF& other) { return other.intersects(box); });
             if (!label.isEmpty() && (!covers || id == m_selected)) {

@@ -65,6 +65,10 @@ public:
         MarkerMenu menus[3];
         QImage picture;    // drawn instead of the symbol when set
         QString fullLabel; // a label of several lines, shown at every zoom
+        // The label's box as last measured (measuring a text shapes it).
+        QString measuredLabel;
+        QRectF measuredBox;
+        uint64_t measuredStyle = 0;
     };
     // A shape the client placed (a map mark).
     struct Shape {
@@ -194,6 +198,10 @@ public:
     // Where the last paint wrote the track markers' labels (never two on
     // top of each other).
     const std::vector<QRectF>& TrackLabelRects() const { return m_trackLabels; }
+    // How often the picture under the markers was painted, and whether a
+    // marker frame waits to repaint (for tests of what repaints when).
+    int BackgroundPaintCount() const { return m_backgroundPaints; }
+    bool MarkerFramePending() const;
 
 protected:
     bool event(QEvent* event) override;
@@ -206,6 +214,16 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // What lies under the markers: tiles, layers and shapes. Kept as a
+    // picture and drawn anew only when one of them or the view changed, so
+    // a frame of moving markers copies it instead of painting it again.
+    void PaintBackground(QPainter& p);
+    uint64_t BackgroundKey();
+    struct VisibleTile {
+        QPointF at;
+        QImage image;
+    };
+    std::vector<VisibleTile> VisibleTiles(bool* missing);
     void PaintTiles(QPainter& p);
     void PaintGrid(QPainter& p);
     void PaintLayers(QPainter& p);
@@ -229,6 +247,14 @@ private:
     // Marker updates repaint once per frame, however many arrive in it (a
     // fleet's positions come in bursts of hundreds).
     QTimer* m_markerFrame = nullptr;
+    // The background as last painted, and what it was painted from.
+    QImage m_background;
+    uint64_t m_backgroundKey = 0;
+    int m_backgroundPaints = 0;
+    // Changed by every new style (measured label boxes of another font are
+    // measured again) and by every new set of layers.
+    uint64_t m_styleGeneration = 1;
+    uint64_t m_layersGeneration = 1;
     // The vehicle symbols drawn so far, by colour, heading and look.
     std::unordered_map<uint64_t, QImage> m_symbols;
     double m_symbolRatio = 1.0;
@@ -237,6 +263,7 @@ private:
     std::vector<MapVectorLayer> m_layers;
     std::unordered_map<intptr_t, Marker> m_markers;
     std::vector<intptr_t> m_markerOrder;
+    std::vector<Marker*> m_orderedMarkers; // m_markerOrder's markers; empty after a change
     intptr_t m_selected = 0;
     intptr_t m_followed = 0;
     std::map<int, Shape> m_shapes;

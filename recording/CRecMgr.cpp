@@ -14,6 +14,8 @@ namespace {
 
 CSingletonSlot<CRecMgr> g_instance;
 constexpr DWORD kManagerPeriodMs = 100;
+// Without channels there is nothing to reap: the manager looks once a second.
+constexpr DWORD kIdleManagerPeriodMs = 1000;
 constexpr DWORD kDrainMs = 3000;
 constexpr DWORD kNoDiskRetryMs = 10000;
 constexpr int kPoolThreads = 16;
@@ -86,7 +88,7 @@ void CRecMgr::Stop()
 
 uint32_t CRecMgr::ManagerLoop()
 {
-    while (!m_thread.WaitStopEvent(kManagerPeriodMs))
+    while (!m_thread.WaitStopEvent(ChannelCount() != 0 ? kManagerPeriodMs : kIdleManagerPeriodMs))
         ReapClosedChannels();
     // Channels still open get up to 3 s to flush after their last close.
     const DWORD stopTick = GetTickCount();

@@ -228,6 +228,8 @@ void CXListCtrl::ApplyRowColor(int row)
 
 void CXListCtrl::SortByColumn(int column, BOOL ascending)
 {
+    if (beforeSort)
+        beforeSort();
     m_sortColumn = column;
     m_ascending = ascending != 0;
     const int count = topLevelItemCount();

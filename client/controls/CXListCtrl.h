@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QTreeWidget>
 
+#include <functional>
 #include <vector>
 
 class CSortHeaderCtrl : public QHeaderView {
@@ -75,6 +76,9 @@ public:
     CSortHeaderCtrl* GetSortHeader() const { return m_header; }
     // The owner sets it directly: no horizontal scroll bar.
     bool m_bHideHScroll = false;
+    // Called before a sort reads the texts: an owner that fills cells
+    // lazily fills them first.
+    std::function<void()> beforeSort;
 
 protected:
     // Position and size changes hide the horizontal scroll bar while the

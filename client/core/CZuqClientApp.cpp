@@ -663,8 +663,8 @@ int CZuqClientApp::FixLngLatText(const std::string& longitude, const std::string
     double lat = 0;
     FixLngLat(TextToDouble(longitude), TextToDouble(latitude), &lng, &lat);
     if (outLongitude)
-        *outLongitude = FormatDouble("%f", lng);
+        *outLongitude = FormatFixed6(lng);
     if (outLatitude)
-        *outLatitude = FormatDouble("%f", lat);
+        *outLatitude = FormatFixed6(lat);
     return 1;
 }

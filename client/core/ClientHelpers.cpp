@@ -9,10 +9,12 @@
 #include <QString>
 
 #include <arpa/inet.h>
+#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <langinfo.h>
 #include <netdb.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,6 +58,24 @@ double TextToDouble(std::string_view text)
 {
     std::string s(text);
     return strtod(s.c_str(), nullptr);
+}
+
+std::string FormatFixed6(double value)
+{
+    // to_chars with a precision writes exactly what printf writes in the C
+    // locale; the decimal point is then the locale's, as printf's is.
+    char text[400];
+    const std::to_chars_result written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+    if (written.ec != std::errc())
+        return FormatText("%f", value);
+    std::string out(text, written.ptr);
+    const char* point = nl_langinfo(RADIXCHAR);
+    if (point && point[0] && std::strcmp(point, ".") != 0) {
+        const size_t at = out.find('.');
+        if (at != std::string::npos)
+            out.replace(at, 1, point);
+    }
+    return out;
 }
 
 int TextToInt(const QString& text)

@@ -48,6 +48,11 @@ inline double TextToDouble(const std::string& text)
     return TextToDouble(std::string_view(text));
 }
 
+// The text printf's "%f" gives (six decimals, the locale's decimal point),
+// without printf's general machinery: positions are formatted a thousand
+// times a second.
+std::string FormatFixed6(double value);
+
 // 1 when a is later than b, -1 when earlier, 0 when equal, by year, month,
 // day, hour, minute and second (milliseconds and day of week ignored).
 int CompareDateTime(const SYSTEMTIME& a, const SYSTEMTIME& b);

@@ -275,6 +275,7 @@ void CDlgPaneEvent::SetUpLists()
     if (ui.reallist_show_obd != 0)
         add(m_monitor, &m_monCol.obd, 1000, L(84505));
     std::tie(m_monCol.data, m_monCol.state) = hidden(m_monitor);
+    m_monitor->beforeSort = [this] { WriteAllMonitorCells(); };
     connect(m_monitor, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         if (column != m_monCol.map || m_ownChange)
             return;
@@ -450,6 +451,10 @@ void CDlgPaneEvent::paintEvent(QPaintEvent* event)
 
 bool CDlgPaneEvent::eventFilter(QObject* watched, QEvent* event)
 {
+    // Rows scrolled, sorted or moved into view show their newest records
+    // in the picture about to be painted.
+    if (event->type() == QEvent::Paint && m_monitor && watched == m_monitor->viewport())
+        WriteMonitorCellsInView();
     if (event->type() == QEvent::ContextMenu) {
         for (int page = kPageMonitor; page <= kPageMessages; ++page) {
             CXListCtrl* list = page == kPageMonitor  ? m_monitor
@@ -560,7 +565,7 @@ void CDlgPaneEvent::OnCommand(int command)
         if (page == kPageAlarm)
             exporter.Export(m_alarms->model(), L(20042), this);
         else if (page == kPageMonitor)
-            exporter.Export(m_monitor->model(), L(20041), this);
+            exporter.Export(MonitorList()->model(), L(20041), this);
         break;
     }
     case kCmdTrack: {
@@ -961,11 +966,16 @@ void CDlgPaneEvent::AckAlarmOfKey(int key)
 CDlgPaneEvent::AlarmViewKeeper::AlarmViewKeeper(CDlgPaneEvent* pane) : pane(pane)
 {
     CXListCtrl* list = pane->m_alarms;
+    // A list at its top without a chosen alarm holds nothing: known without
+    // laying out the rows added since the last look (a layout never moves
+    // the scroll bar from 0).
+    bool hold = list->verticalScrollBar()->value() > 0;
+    const int chosen = pane->ChosenAlarmRow();
+    if (!hold && chosen < 0)
+        return;
     top = list->itemAt(QPoint(0, 0));
     if (!top)
         return;
-    bool hold = list->verticalScrollBar()->value() > 0;
-    const int chosen = pane->ChosenAlarmRow();
     if (!hold && chosen >= 0) {
         const QRect rect = list->visualItemRect(list->topLevelItem(chosen));
         hold = rect.isValid() && rect.intersects(list->viewport()->rect());
@@ -1865,25 +1875,25 @@ VehicleMarkerTexts CDlgPaneEvent::MarkerTexts(CVDvsDevice* device, const _IDNGps
     return texts;
 }
 
-void CDlgPaneEvent::UpdateMonitorRow(CVDvsDevice* device, _IDNVehicleRunning* record, int row)
+void CDlgPaneEvent::UpdateMonitorRow(CVDvsDevice* device, _IDNVehicleRunning* record, int row, bool deferCells)
 {
     MonitorEntry* entry = Entry(row);
     if (!entry || !record) {
         PutVehicleRunningObj(record);
         return;
     }
+    UpdateMonitorEntry(device, record, entry);
+    if (!deferCells)
+        WriteMonitorCells(row, entry);
+}
+
+void CDlgPaneEvent::UpdateMonitorEntry(CVDvsDevice* device, _IDNVehicleRunning* record, MonitorEntry* entry)
+{
     const _IDNGpsStatus& status = record->gps;
     entry->addressDone = false;
-    m_monitor->SetItemText(row, m_monCol.time, DateTimeText(status));
     DeviceImage(device, &status);
-    std::string longitude, latitude;
-    const bool sortBySpeed = theUIConfig.UI_VehiRealListSortBySpeed != 0;
-    if (FormatGpsLngLat(status, &longitude, &latitude)) {
+    if ((status.status1 & 1u) != 0) {
         entry->lastValid = status;
-        m_monitor->SetItemText(row, m_monCol.longitude, Q(longitude));
-        m_monitor->SetItemText(row, m_monCol.latitude, Q(latitude));
-        if (!sortBySpeed)
-            m_monitor->SetItemText(row, m_monCol.speed, SpeedValue(status));
         if (entry->marker || !m_followers.empty()) {
             const VehicleMarkerTexts texts = MarkerTexts(device, status, false, true);
             if (entry->marker && m_map)
@@ -1891,7 +1901,33 @@ void CDlgPaneEvent::UpdateMonitorRow(CVDvsDevice* device, _IDNVehicleRunning* re
             for (IVehicleFollower* follower : m_followers)
                 follower->OnVehicleRunning(device, *record, texts);
         }
-    } else if (theUIConfig.position_display_lastvaliddata == 0) {
+    }
+    if (entry->latest)
+        PutVehicleRunningObj(entry->latest);
+    entry->latest = record;
+    entry->textsStale = true;
+}
+
+void CDlgPaneEvent::WriteMonitorCells(int row, MonitorEntry* entry)
+{
+    if (!entry || !entry->textsStale || !entry->latest)
+        return;
+    entry->textsStale = false;
+    const _IDNGpsStatus& status = entry->latest->gps;
+    m_monitor->SetItemText(row, m_monCol.time, DateTimeText(status));
+    const bool sortBySpeed = theUIConfig.UI_VehiRealListSortBySpeed != 0;
+    std::string longitude, latitude;
+    // A record without a valid position keeps the last valid one's cells
+    // (as the setting asks) or clears them.
+    const _IDNGpsStatus* position = (status.status1 & 1u) != 0                   ? &status
+                                    : theUIConfig.position_display_lastvaliddata ? &entry->lastValid
+                                                                                 : nullptr;
+    if (position && FormatGpsLngLat(*position, &longitude, &latitude)) {
+        m_monitor->SetItemText(row, m_monCol.longitude, Q(longitude));
+        m_monitor->SetItemText(row, m_monCol.latitude, Q(latitude));
+        if (!sortBySpeed)
+            m_monitor->SetItemText(row, m_monCol.speed, SpeedValue(*position));
+    } else if (!position) {
         m_monitor->SetItemText(row, m_monCol.longitude, QString());
         m_monitor->SetItemText(row, m_monCol.latitude, QString());
         if (!sortBySpeed)
@@ -1901,9 +1937,34 @@ void CDlgPaneEvent::UpdateMonitorRow(CVDvsDevice* device, _IDNVehicleRunning* re
         m_monitor->SetItemText(row, m_monCol.status, Q(GetGpsStatusText(status, false)));
     if (m_monCol.obd >= 0)
         m_monitor->SetItemText(row, m_monCol.obd, Q(GetDevValuesText(status.extended)));
-    if (entry->latest)
-        PutVehicleRunningObj(entry->latest);
-    entry->latest = record;
+}
+
+void CDlgPaneEvent::WriteMonitorCellsInView()
+{
+    if (!m_monitor || !m_monitor->isVisible() || m_monitor->GetItemCount() == 0)
+        return;
+    const QRect view = m_monitor->viewport()->rect();
+    const QModelIndex first = m_monitor->indexAt(view.topLeft());
+    if (!first.isValid())
+        return;
+    const QModelIndex last = m_monitor->indexAt(QPoint(view.left(), view.bottom()));
+    const int end = last.isValid() ? last.row() : m_monitor->GetItemCount() - 1;
+    for (int row = first.row(); row <= end; ++row)
+        WriteMonitorCells(row, Entry(row));
+}
+
+void CDlgPaneEvent::WriteAllMonitorCells()
+{
+    if (!m_monitor)
+        return;
+    for (int row = 0; row < m_monitor->GetItemCount(); ++row)
+        WriteMonitorCells(row, Entry(row));
+}
+
+CXListCtrl* CDlgPaneEvent::MonitorList()
+{
+    WriteAllMonitorCells();
+    return m_monitor;
 }
 
 std::string CDlgPaneEvent::MonitorMarkerTip(CVDvsDevice* device)
@@ -1974,12 +2035,17 @@ void CDlgPaneEvent::OnVehicleRunning(_IDNVehicleRunning* record)
     device->ApplyStatus(*record, false);
     for (IVehicleFollower* follower : m_followers)
         follower->UpdateStatus(device, *record);
-    const int row = MonitorRowOf(device->GetId());
-    if (row < 0) {
+    const auto found = m_monitorEntries.find(device->GetId());
+    if (found == m_monitorEntries.end() || !m_monitor || !found->second->item) {
         PutVehicleRunningObj(record);
         return;
     }
-    UpdateMonitorRow(device, record, row);
+    // The stream's records (handed on by DrainRunning) leave the cells of
+    // rows out of view for later: the row's place is not needed.
+    if (m_draining)
+        UpdateMonitorEntry(device, record, found->second.get());
+    else
+        UpdateMonitorRow(device, record, MonitorRowOf(device->GetId()));
 }
 
 void CDlgPaneEvent::DrainRunning()
@@ -1997,6 +2063,9 @@ void CDlgPaneEvent::DrainRunning()
             OnVehicleRunning(record);
     } while (m_drainAgain);
     m_draining = false;
+    // Once per frame, the rows in view show their newest records; the
+    // others are written when they come into view.
+    WriteMonitorCellsInView();
 }
 
 void CDlgPaneEvent::AddressTick()
@@ -2009,9 +2078,12 @@ void CDlgPaneEvent::AddressTick()
     for (int i = 0; i < count; ++i) {
         const int row = (m_addressCursor + i) % count;
         MonitorEntry* entry = Entry(row);
+        if (!entry || entry->addressDone)
+            continue;
+        WriteMonitorCells(row, entry);
         const QString longitude = m_monitor->GetItemText(row, m_monCol.longitude);
         const QString latitude = m_monitor->GetItemText(row, m_monCol.latitude);
-        if (!entry || entry->addressDone || longitude.isEmpty() || latitude.isEmpty())
+        if (longitude.isEmpty() || latitude.isEmpty())
             continue;
         entry->addressDone = true;
         if (CMgrParseAddress* parser = CMgrParseAddress::GetInstance())

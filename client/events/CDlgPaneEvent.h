@@ -180,7 +180,8 @@ public:
     void OnMonitorRowClicked(int row);
     void OnAlarmRowDoubleClicked(int row);
 
-    CXListCtrl* MonitorList() const { return m_monitor; }
+    // The monitoring list with every row's cells current.
+    CXListCtrl* MonitorList();
     CXListCtrl* AlarmList() const;
     CXListCtrl* EventList() const { return m_events; }
     CXListCtrl* MessageList() const { return m_messages; }
@@ -226,6 +227,10 @@ private:
         _IDNVehicleRunning* latest = nullptr; // from the running-record pool
         _IDNGpsStatus lastValid{};
         bool addressDone = true;
+        // The row's cells do not show latest yet: a running record for a row
+        // out of view is written when the row comes into view or the
+        // list's texts are read.
+        bool textsStale = false;
     };
     struct AlarmColumns {
         int number = -1, vehicle = -1, company = -1, line = -1, time = -1, type = -1, description = -1, longitude = -1,
@@ -308,7 +313,15 @@ private:
     void AddDevicesToMonitor(const std::vector<int>& ids, bool selectFirst);
     void RemoveDevicesFromMonitor(const std::vector<int>& ids, bool uncheckOnly);
     void StopIfIdle();
-    void UpdateMonitorRow(CVDvsDevice* device, _IDNVehicleRunning* record, int row);
+    // deferCells: the running stream's records; the row's cells are written
+    // when it is in view or read (WriteMonitorCells), the rest at once.
+    void UpdateMonitorRow(CVDvsDevice* device, _IDNVehicleRunning* record, int row, bool deferCells = false);
+    // The entry takes the record: marker, followers, last valid position.
+    void UpdateMonitorEntry(CVDvsDevice* device, _IDNVehicleRunning* record, MonitorEntry* entry);
+    void WriteMonitorCells(int row, MonitorEntry* entry);
+    // Writes the stale rows in view (the list shown), or every stale row.
+    void WriteMonitorCellsInView();
+    void WriteAllMonitorCells();
     void UpdateRowMarker(int row, CVDvsDevice* device, bool alarm);
     // tipOnHover: an HTML tooltip is left for the map to ask for on hover
     // (texts.buildTip builds it for a window that shows it at once).

@@ -312,3 +312,58 @@ TEST_F(MapCanvasTest, CrowdedLabelsDoNotCoverEachOther)
     canvas.SelectMarker(2, false);
     EXPECT_GT(labelInk(), alone) << "the selected vehicle's label always shows";
 }
+
+// A frame of moving markers copies the picture under them; a change under
+// them (a shape edited in place by its owner, the view moved) paints it
+// anew. A marker moving outside the view asks for no frame at all.
+TEST_F(MapCanvasTest, MovingMarkersRepaintOnlyWhatChanged)
+{
+    canvas.Tiles()->SetTemplate("");
+    const int shape = canvas.AddShape();
+    CMapCanvas::Shape* zone = canvas.FindShape(shape);
+    zone->kind = CMapCanvas::kDrawRectangle;
+    zone->colour = QColor(200, 0, 0);
+    zone->points = {{114.04, 22.56}, {114.06, 22.54}};
+    const QString texts[4] = {"", "", "", ""};
+    ASSERT_TRUE(canvas.CreateMarker(1));
+    canvas.UpdateMarker(1, 114.05, 22.55, 0, 0, texts);
+    const QPoint edge = canvas.ToScreen(114.04, 22.55).toPoint(); // the rectangle's left side
+    QImage picture = canvas.grab().toImage();
+    const int painted = canvas.BackgroundPaintCount();
+    EXPECT_EQ(picture.pixelColor(edge).red() > 150 && picture.pixelColor(edge).green() < 100, true);
+
+    // The marker moves within the view: one frame, the background kept, the
+    // symbol at its new place.
+    canvas.UpdateMarker(1, 114.052, 22.551, 0, 0, texts);
+    EXPECT_TRUE(canvas.MarkerFramePending());
+    picture = canvas.grab().toImage();
+    EXPECT_EQ(canvas.BackgroundPaintCount(), painted);
+    const QPoint after = canvas.ToScreen(114.052, 22.551).toPoint();
+    EXPECT_LT(qGray(picture.pixel(after)), 200) << "the symbol is drawn where the vehicle is";
+
+    // Edited in place, as map marks are: the next picture shows the new colour.
+    zone->colour = QColor(0, 0, 200);
+    canvas.update();
+    picture = canvas.grab().toImage();
+    EXPECT_EQ(canvas.BackgroundPaintCount(), painted + 1);
+    EXPECT_GT(picture.pixelColor(edge).blue(), 150);
+    EXPECT_LT(picture.pixelColor(edge).red(), 100);
+
+    // The view moves: painted anew.
+    canvas.SetCenter(114.051, 22.55);
+    canvas.grab();
+    EXPECT_EQ(canvas.BackgroundPaintCount(), painted + 2);
+
+    // Far outside the view a vehicle moves: no frame. Coming into the view
+    // and leaving it each ask for one.
+    QTRY_VERIFY_WITH_TIMEOUT(!canvas.MarkerFramePending(), 20000);
+    ASSERT_TRUE(canvas.CreateMarker(2));
+    canvas.UpdateMarker(2, 120.0, 30.0, 0, 0, texts);
+    canvas.UpdateMarker(2, 120.1, 30.1, 0, 0, texts);
+    EXPECT_FALSE(canvas.MarkerFramePending());
+    canvas.UpdateMarker(2, 114.05, 22.552, 0, 0, texts);
+    EXPECT_TRUE(canvas.MarkerFramePending());
+    QTRY_VERIFY_WITH_TIMEOUT(!canvas.MarkerFramePending(), 20000);
+    canvas.UpdateMarker(2, 120.0, 30.0, 0, 0, texts);
+    EXPECT_TRUE(canvas.MarkerFramePending());
+}

@@ -5,6 +5,7 @@
 #include "PacketHeader.h"
 #include "TickClock.h"
 
+#include <algorithm>
 #include <cstring>
 
 CAbonixSubscription::~CAbonixSubscription()
@@ -119,7 +120,6 @@ void CAbonixSubscription::RunConnection(SOCKET socket)
                 m_devicesChanged = false;
             }
         }
-        m_worker.Drain();
         if (!update.empty() && SendAll(socket, update.data(), update.size(), 5000) != static_cast<int>(update.size()))
             return;
         if (GetElapsedTicks(lastKeepAlive) >= kKeepAliveMs) {
@@ -127,14 +127,31 @@ void CAbonixSubscription::RunConnection(SOCKET socket)
             SendAll(socket, keepAlive.data(), keepAlive.size(), 5000);
             lastKeepAlive = GetTickCount();
         }
-        int n = RecvWait(socket, chunk, sizeof(chunk), kStepMs, m_worker.WakeFd());
-        if (n == 0 && WaitSocket(socket, false, 0) > 0) {
-            // Readable although the wait gave nothing: data after all, or the peer closed.
+        // The thread sleeps until data, a wake (a new device set or the
+        // stop) or the next keep-alive; a quiet subscription wakes about once
+        // a second, not twenty times.
+        const DWORD keepAliveIn = kKeepAliveMs - std::min(kKeepAliveMs, GetElapsedTicks(lastKeepAlive));
+        const WaitResult waited =
+            WaitSocketOrWake(socket, false, m_worker.WakeFd(), std::clamp<DWORD>(keepAliveIn, 1, kIdleWaitMs));
+        if (waited == WaitResult::Error)
+            return;
+        if (waited == WaitResult::Woken) {
+            // Emptied before the loop's top reads the device set: a set given
+            // after this leaves a new wake.
+            m_worker.Drain();
+            continue;
+        }
+        int n = 0;
+        if (waited == WaitResult::Ready) {
             n = RecvRaw(socket, chunk, sizeof(chunk));
-            if (n == 0)
-                return;
-            if (n < 0)
-                n = 0;
+            if (n == 0 && WaitSocket(socket, false, 0) > 0) {
+                // Readable although the read gave nothing: data after all, or the peer closed.
+                n = RecvRaw(socket, chunk, sizeof(chunk));
+                if (n == 0)
+                    return;
+                if (n < 0)
+                    n = 0;
+            }
         }
         if (n < 0)
             return;

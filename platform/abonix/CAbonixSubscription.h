@@ -30,6 +30,9 @@ public:
     static constexpr DWORD kSilenceMs = 30000;
     static constexpr DWORD kRetryMs = 2000;
     static constexpr DWORD kStepMs = 50;
+    // The longest sleep of a connected subscription between checks of the
+    // keep-alive and silence clocks (injectable, so checked on a real wake).
+    static constexpr DWORD kIdleWaitMs = 1000;
 
     explicit CAbonixSubscription(uint32_t kind) : m_kind(kind) {}
     ~CAbonixSubscription();

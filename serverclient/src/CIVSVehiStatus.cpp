@@ -8,6 +8,8 @@
 #include "StatusPackets.h"
 #include "TickClock.h"
 
+#include <algorithm>
+
 namespace {
 constexpr DWORD kConnectTimeoutMs = 10000;
 constexpr DWORD kSendTimeoutMs = 10000;
@@ -61,7 +63,15 @@ uint32_t CIVSVehiStatus::Work()
     DWORD onlineTick = 0;
     DWORD passTick = GetTickCount();
     bool firstPass = true;
-    while (!m_worker.WaitStopEvent(firstPass ? 0 : kStepMs)) {
+    // Between passes the thread sleeps until the next is due, at most
+    // kStepMs at a time (the clock is injectable: a test moves it on).
+    auto untilPass = [&]() -> DWORD {
+        if (firstPass)
+            return 0;
+        const DWORD elapsed = GetElapsedTicks(passTick);
+        return elapsed >= kPassPeriodMs ? 0 : std::min<DWORD>(kPassPeriodMs - elapsed, kStepMs);
+    };
+    while (!m_worker.WaitStopEvent(untilPass())) {
         if (!firstPass && GetElapsedTicks(passTick) < kPassPeriodMs)
             continue;
         firstPass = false;

@@ -31,8 +31,8 @@ class CIVSVehiStatus {
 public:
     static constexpr DWORD kPollPeriodMs = 300000;
     static constexpr DWORD kPassPeriodMs = 2000;
-    // The real wait between looks at the clock.
-    static constexpr DWORD kStepMs = 50;
+    // The longest real wait between looks at the clock.
+    static constexpr DWORD kStepMs = 1000;
 
     CIVSVehiStatus() = default;
     virtual ~CIVSVehiStatus();

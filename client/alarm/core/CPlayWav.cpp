@@ -61,12 +61,16 @@ bool CPlayWav::Play(const std::string& file, NotifyFn notify)
     m_playing = true;
     m_played.push_back(file);
     Poll();
+    if (m_timer && m_playing)
+        m_timer->start();
     return true;
 }
 
 void CPlayWav::Stop()
 {
     m_playing = false;
+    if (m_timer)
+        m_timer->stop(); // nothing to feed: no wake until the next play
     m_notify = nullptr;
     m_sound.samples.clear();
     m_fed = 0;
@@ -114,5 +118,11 @@ void CPlayWav::UseTimer(bool on)
     m_timer = new QTimer();
     m_timer->setInterval(40);
     QObject::connect(m_timer, &QTimer::timeout, [this] { Poll(); });
-    m_timer->start();
+    if (m_playing)
+        m_timer->start();
+}
+
+bool CPlayWav::IsTimerRunning() const
+{
+    return m_timer && m_timer->isActive();
 }

@@ -42,9 +42,10 @@ public:
     // file whose duration has passed. Runs every 40 ms from the player's
     // timer while a file plays.
     void Poll();
-    // Starts the periodic Poll on a Qt timer (the running client); tests
+    // Polls on a Qt timer (the running client) while a file plays; tests
     // poll themselves.
     void UseTimer(bool on);
+    bool IsTimerRunning() const;
 
     bool IsPlaying() const { return m_playing; }
     // Every file started, in order (tests and the demo's log).

@@ -126,6 +126,30 @@ TEST_F(PlayWavTest, AStoppedPlayNeverReportsItsEnd)
     fs::remove(tone);
 }
 
+// The player's timer wakes the client only while a file plays: idle, a
+// repeat sequence done, or stopped, it is off.
+TEST_F(PlayWavTest, TheTimerRunsOnlyWhileAFilePlays)
+{
+    const std::string tone = WriteTone("timer.wav", 100);
+    m_player.UseTimer(true);
+    EXPECT_FALSE(m_player.IsTimerRunning());
+    Repeater repeat{m_player, {}, 0};
+    repeat.Start(tone, 2);
+    EXPECT_TRUE(m_player.IsTimerRunning());
+    Run(140); // the first play ended, its notify started the second
+    EXPECT_EQ(2u, m_player.PlayedFiles().size());
+    EXPECT_TRUE(m_player.IsTimerRunning());
+    Run(1000);
+    EXPECT_FALSE(m_player.IsPlaying());
+    EXPECT_FALSE(m_player.IsTimerRunning());
+    ASSERT_TRUE(m_player.Play(tone, nullptr));
+    EXPECT_TRUE(m_player.IsTimerRunning());
+    m_player.Stop();
+    EXPECT_FALSE(m_player.IsTimerRunning());
+    m_player.UseTimer(false);
+    fs::remove(tone);
+}
+
 TEST_F(PlayWavTest, FilesThatCannotPlayAreRefusedWithAReason)
 {
     const std::string bad = (fs::temp_directory_path() / ("playwav_bad_" + std::to_string(getpid()))).string();

@@ -1,6 +1,7 @@
 #include "TextFormat.h"
 
 #include "AppFolders.h"
+#include "ClientHelpers.h"
 #include "CommonHelpers.h"
 #include "CObjPool.h"
 #include "CUIConfig.h"
@@ -68,8 +69,8 @@ int FormatGpsLngLat(const _IDNGpsStatus& status, std::string* longitude, std::st
 {
     if ((U32(status, rec::kGpsStatus1) & 1u) == 0)
         return 0;
-    *longitude = FormatText("%f", rec::Get<int32_t>(&status, rec::kGpsLng) / 1000000.0);
-    *latitude = FormatText("%f", rec::Get<int32_t>(&status, rec::kGpsLat) / 1000000.0);
+    *longitude = FormatFixed6(rec::Get<int32_t>(&status, rec::kGpsLng) / 1000000.0);
+    *latitude = FormatFixed6(rec::Get<int32_t>(&status, rec::kGpsLat) / 1000000.0);
     return 1;
 }
 

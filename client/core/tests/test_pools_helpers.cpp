@@ -9,9 +9,12 @@
 #include <QString>
 
 #include <chrono>
+#include <clocale>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <sys/stat.h>
+#include <vector>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -171,6 +174,35 @@ TEST(HelpersTest, NumbersAndTexts)
     EXPECT_EQ(WideToAnsi("中文字", ansi, 5), 4); // never half a character
     EXPECT_EQ(std::string(ansi), "\xD6\xD0\xCE\xC4");
     EXPECT_EQ(AnsiToCString("\xD6\xD0"), QString::fromUtf8("中"));
+}
+
+// Positions are formatted without printf: the text is printf's "%f" to the
+// last digit, halfway cases and signs included, in the C locale and in one
+// with a decimal comma.
+TEST(HelpersTest, FormatFixed6IsPrintfsText)
+{
+    std::vector<double> values = {0.0,   -0.0, 1.0,   -1.0,   0.0000005, 0.0000015, 0.0000025,           -0.0000005,
+                                  114.2, 22.6, 180.0, -180.0, 1e300,     -1e-300,   123456789.123456789, 0.1234565};
+    for (int32_t raw : {114200000, 22600000, -33868820, 2147483647, -2147483647 - 1, 1, -1, 999999, 5})
+        values.push_back(raw / 1000000.0);
+    for (int i = 0; i < 2000; ++i)
+        values.push_back((i * 7919 % 360001 - 180000) / 1000.0 + i * 1e-7);
+    auto printed = [](double value) {
+        char text[512];
+        snprintf(text, sizeof text, "%f", value);
+        return std::string(text);
+    };
+    for (double value : values)
+        EXPECT_EQ(printed(value), FormatFixed6(value)) << value;
+    const char* before = setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = before ? before : "C";
+    for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "C.UTF-8"}) {
+        if (!setlocale(LC_NUMERIC, name))
+            continue;
+        for (double value : {114.2, -0.5, 22.600001})
+            EXPECT_EQ(printed(value), FormatFixed6(value)) << name;
+    }
+    setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST(HelpersTest, RunProgramReportsWhatItStarted)

@@ -17,6 +17,7 @@
 #include "TestRecords.h"
 #include "TickClock.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTabBar>
 #include <QTabWidget>
@@ -552,6 +553,65 @@ TEST_F(EventPaneTest, ABurstOfRunningRecordsReachesTheRowsInOrderAndTheTipShowsT
     post(2, 22, 2);
     m_pane.reset();
     EXPECT_EQ(runningFree, VehicleRunningPool().FreeCount());
+}
+
+// The stream's records reach every row's marker at once, but a row's cells
+// are written only while it is in view: a row out of view keeps its cells
+// until it is scrolled into view or the list is read, and then shows the
+// last record of its burst.
+TEST_F(EventPaneTest, RowsOutOfViewWriteTheirCellsWhenShownOrRead)
+{
+    theApp.SetVehiCount(100);
+    for (int id = 1; id <= 60; ++id)
+        Pane().AddMonitorVehicle(Device(id), false, false);
+    Pane().SetCurrentPage(CDlgPaneEvent::kPageMonitor);
+    Pane().show();
+    auto* list = Pane().findChild<CXListCtrl*>(QStringLiteral("MonitorList")); // read without writing the cells
+    ASSERT_NE(nullptr, list);
+    list->scrollToTop();
+    QCoreApplication::processEvents();
+    const int lng = Pane().MonitorLongitudeColumn(), speed = Pane().MonitorSpeedColumn();
+    auto rowOf = [&](int id) {
+        for (int row = 0; row < list->GetItemCount(); ++row)
+            if (Pane().GetMonitorRowDeviceId(row) == id)
+                return row;
+        return -1;
+    };
+    ASSERT_EQ(0, rowOf(1));
+    ASSERT_FALSE(list->viewport()->rect().intersects(list->visualItemRect(list->topLevelItem(rowOf(50)))));
+    CVehicleRunning* running = CVehicleRunning::GetInstance();
+    auto post = [&](int id, int second) {
+        _IDNVehicleRunning record = MakeStatus(Idno(id), PackTime(2026, 3, 4, 5, 6, second), 1);
+        record.gps.speedOil = static_cast<uint32_t>(100 + second);
+        record.gps.longitude = 114200000 + second;
+        record.gps.latitude = 22600000;
+        running->PostRunning(&record);
+    };
+    const int updates = m_map.updates;
+    for (int second = 1; second <= 5; ++second)
+        for (int id : {1, 50, 55})
+            post(id, second);
+    Pane().DrainRunning();
+    EXPECT_EQ(updates + 15, m_map.updates) << "every record moved its marker";
+    EXPECT_EQ("114.200005", list->topLevelItem(rowOf(1))->text(lng)) << "a row in view shows its newest record";
+    const QString unwritten = list->topLevelItem(rowOf(50))->text(lng);
+    EXPECT_NE("114.200005", unwritten) << "a row out of view is not formatted for each record";
+
+    // Scrolled into view, the row is painted with the last record of its burst.
+    list->scrollToItem(list->topLevelItem(rowOf(50)));
+    list->viewport()->grab();
+    EXPECT_EQ("114.200005", list->topLevelItem(rowOf(50))->text(lng));
+    EXPECT_EQ(QString::fromStdString(theApp.FormatSpeedValue(105)), list->topLevelItem(rowOf(50))->text(speed));
+
+    // Out of view again, a newer record waits; reading the list writes it.
+    list->scrollToTop();
+    list->viewport()->grab();
+    post(55, 9);
+    Pane().DrainRunning();
+    list->scrollToTop();
+    ASSERT_FALSE(list->viewport()->rect().intersects(list->visualItemRect(list->topLevelItem(rowOf(55)))));
+    EXPECT_NE("114.200009", list->topLevelItem(rowOf(55))->text(lng));
+    EXPECT_EQ("114.200009", Pane().MonitorList()->GetItemText(rowOf(55), lng));
 }
 
 TEST_F(EventPaneTest, PoolsGetEveryRecordBack)
