@@ -313,13 +313,20 @@ const _tagDeviceGroup* RecordOf(const _tagDeviceGroup& record)
     return &record;
 }
 
-// The two device records are the same but for the online flag.
-bool SameBesideOnline(const _tagDeviceInfo& a, const _tagDeviceInfo& b)
+// The two device records are the same but for the states the server
+// reports in them: the online flag and the maintenance byte (the model
+// keeps both current from the status and service records; the tree draws
+// the first, and the second from the service record).
+bool SameBesideStates(const _tagDeviceInfo& a, const _tagDeviceInfo& b)
 {
-    constexpr size_t kAfter = rec::kDevOnline + sizeof(int32_t);
+    static_assert(rec::kDevMaintenance < rec::kDevOnline);
+    constexpr size_t kAfterMaintenance = rec::kDevMaintenance + sizeof(uint8_t);
+    constexpr size_t kAfterOnline = rec::kDevOnline + sizeof(int32_t);
     const auto* x = reinterpret_cast<const uint8_t*>(&a);
     const auto* y = reinterpret_cast<const uint8_t*>(&b);
-    return std::memcmp(x, y, rec::kDevOnline) == 0 && std::memcmp(x + kAfter, y + kAfter, sizeof(a) - kAfter) == 0;
+    return std::memcmp(x, y, rec::kDevMaintenance) == 0 &&
+           std::memcmp(x + kAfterMaintenance, y + kAfterMaintenance, rec::kDevOnline - kAfterMaintenance) == 0 &&
+           std::memcmp(x + kAfterOnline, y + kAfterOnline, sizeof(a) - kAfterOnline) == 0;
 }
 
 } // namespace
@@ -340,12 +347,12 @@ CVMgrDevice::MergeResult CVMgrDevice::MergeRecords(const Devices& devices, const
         if (it != m_devices.end() && it->first == id) {
             // Object and live state stay.
             CVDvsDevice& device = *it->second;
-            if (!SameBesideOnline(device.GetInfo(), *record))
+            if (std::memcmp(&device.GetInfo(), record, sizeof(*record)) == 0)
+                continue;
+            if (!SameBesideStates(device.GetInfo(), *record))
                 result.listChanged = true;
             else if (device.GetOnline() != rec::Get<int32_t>(record, rec::kDevOnline))
                 result.onlineChanged.push_back(&device);
-            else
-                continue;
             device.SetInfo(*record);
         } else {
             m_devices.emplace_hint(it, id, std::make_unique<CVDvsDevice>(*record));

@@ -108,6 +108,14 @@ TEST_F(DeviceModelTest, MergeTellsWhetherTheListChangedOrOnlyOnlineFlags)
          [](Loaded& l) { l.Device(2, "bus 2", "1002", 10, 1).Device(3, "bus 3", "1003", 11, 0); },
          false,
          {2, 3}},
+        {"a maintenance byte",
+         [](Loaded& l) {
+             _tagDeviceInfo info = MakeDevice(3, "bus 3", "1003", 11, 1);
+             rec::Put<uint8_t>(&info, rec::kDevMaintenance, 1);
+             l.model.AddDevice(info);
+         },
+         false,
+         {}},
         {"a renamed device", [](Loaded& l) { l.Device(2, "bus two", "1002", 10); }, true, {}},
         {"a device moved", [](Loaded& l) { l.Device(2, "bus 2", "1002", 11, 1); }, true, {}},
         {"a new device", [](Loaded& l) { l.Device(4, "bus 4", "1004", 10); }, true, {}},
