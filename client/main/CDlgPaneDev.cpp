@@ -509,10 +509,14 @@ void CDlgPaneDev::FlushOrderFrame()
     EndBatch();
 }
 
+// Only the parents are wanted: the channel items of a closed vehicle stay
+// unbuilt (built for every vehicle whose online state changed, they would
+// grow the tree, which a re-login with the same list keeps, to every
+// vehicle's channels over a shift).
 void CDlgPaneDev::TakeFrameDevices()
 {
     for (int deviceId : m_frameDevices)
-        if (QTreeWidgetItem* item = FindDeviceItem(deviceId); item && item->parent())
+        if (QTreeWidgetItem* item = DeviceItem(deviceId); item && item->parent())
             m_dirtyParents.insert(item->parent());
     m_frameDevices.clear();
 }
