@@ -120,9 +120,9 @@ public:
 
     // ---- Filling and changing ---------------------------------------------
     // What a merge changed. listChanged: a device or group came or went, or
-    // a record changed beyond its online flag (the views need building
-    // anew). Else onlineChanged names the devices whose online flag alone
-    // the list changed (none: the list equals what the model held).
+    // a record changed beyond its online flag and maintenance byte (the
+    // views need building anew). Else onlineChanged names the devices whose
+    // online flag the list changed (none: the tree shows the list as it is).
     struct MergeResult {
         bool listChanged = false;
         std::vector<CVDvsDevice*> onlineChanged;
@@ -139,8 +139,9 @@ public:
     MergeResult MergeFrom(CVMgrDevice& other);
     // Counts the changes of the model's devices, groups and their records
     // (a merge, an added record, a device information block, clearing); a
-    // status or an online flag alone leaves it. A view built at one value
-    // shows the list of the model while the value stays.
+    // status, a service record or an online flag set live leaves it, and so
+    // does a merge that changes no more than maintenance bytes. A view
+    // built at one value shows the list of the model while the value stays.
     uint64_t GetListRevision() const { return m_listRevision.load(); }
     // Deep copy of every device record and group record into target (live
     // state is not copied). An id the target already holds keeps its old
