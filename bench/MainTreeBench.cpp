@@ -2,7 +2,12 @@
 // offscreen: building the tree from the device model, and applying a full
 // status batch (every record newer, every device changing its online flag),
 // which re-sorts each group once and recounts the groups once.
-// Targets: build under 50 ms, full batch under 20 ms. The end prints the
+// Also the device list a re-login downloads, handed to the pane: the list
+// held with the online flags of 100 vehicles changed meanwhile (the usual
+// case after a lost link; the tree stays), and a list with one vehicle
+// renamed (the tree is built anew). Each includes freeing the handed list.
+// Targets: build under 50 ms, full batch under 20 ms, the re-login's list
+// under 50 ms. The end prints the
 // min / median of the iterations, wall-clock and processor time (this
 // thread's, which the machine's load does not stretch as it does the wall
 // clock).
@@ -91,7 +96,7 @@ struct PaneFixture {
 struct Figures {
     std::vector<double> ms, cpuMs;
 };
-Figures g_build, g_batch;
+Figures g_build, g_batch, g_sameList, g_changedList;
 
 double ThreadCpuMs()
 {
@@ -159,6 +164,49 @@ void BM_FullStatusBatch(benchmark::State& state)
 }
 BENCHMARK(BM_FullStatusBatch)->Unit(benchmark::kMillisecond);
 
+// The list a re-login hands over: the model's records, edited.
+std::unique_ptr<CVMgrDevice> LoadedList(int round, bool rename)
+{
+    auto loaded = std::make_unique<CVMgrDevice>();
+    CVMgrDevice::GetInstance()->CopyTo(loaded.get());
+    for (int d = 0; d < kDevices; d += kDevices / 100)
+        if (CVDvsDevice* device = loaded->FindDevice(100000 + d + round % 10))
+            device->SetOnline(!device->GetOnline());
+    if (rename) {
+        _tagDeviceInfo info = loaded->FindDevice(100000 + round % kDevices)->GetInfo();
+        std::snprintf(info.name, sizeof(info.name), "Bus %d", round);
+        loaded->AddDevice(info);
+    }
+    return loaded;
+}
+
+void Relogin(benchmark::State& state, bool rename, Figures* figures)
+{
+    PaneFixture& f = Fixture();
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<CVMgrDevice> loaded = LoadedList(++round, rename);
+        state.ResumeTiming();
+        CTimed timed(figures);
+        f.pane->OnDevListLoaded(loaded.get());
+        loaded.reset();
+    }
+    state.counters["devices"] = kDevices;
+}
+
+void BM_ReloginSameList(benchmark::State& state)
+{
+    Relogin(state, false, &g_sameList);
+}
+BENCHMARK(BM_ReloginSameList)->Unit(benchmark::kMillisecond);
+
+void BM_ReloginChangedList(benchmark::State& state)
+{
+    Relogin(state, true, &g_changedList);
+}
+BENCHMARK(BM_ReloginChangedList)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -171,6 +219,8 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     PrintFigures("Tree of 10,000 devices built", g_build, 50);
     PrintFigures("Status batch of 10,000 devices into the tree", g_batch, 20);
+    PrintFigures("Re-login's list of 10,000 devices, the one held, 100 online flags changed", g_sameList, 50);
+    PrintFigures("Re-login's list of 10,000 devices, one vehicle renamed (tree built anew)", g_changedList, 50);
     Fixture().pane.reset();
     CVMgrDevice::ReleaseInstance();
     return 0;

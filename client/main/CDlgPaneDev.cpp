@@ -509,10 +509,14 @@ void CDlgPaneDev::FlushOrderFrame()
     EndBatch();
 }
 
+// Only the parents are wanted: the channel items of a closed vehicle stay
+// unbuilt (built for every vehicle whose online state changed, they would
+// grow the tree, which a re-login with the same list keeps, to every
+// vehicle's channels over a shift).
 void CDlgPaneDev::TakeFrameDevices()
 {
     for (int deviceId : m_frameDevices)
-        if (QTreeWidgetItem* item = FindDeviceItem(deviceId); item && item->parent())
+        if (QTreeWidgetItem* item = DeviceItem(deviceId); item && item->parent())
             m_dirtyParents.insert(item->parent());
     m_frameDevices.clear();
 }
@@ -760,6 +764,8 @@ void CDlgPaneDev::OnReloadResult(int kind, int generation)
     if (generation != m_reloadGeneration.load())
         return; // a download that was stopped since
     CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVMgrDevice::MergeResult result;
+    uint64_t before = 0;
     {
         CAutoLock lock(&m_lock);
         if (kind == 3 && model) {
@@ -769,13 +775,15 @@ void CDlgPaneDev::OnReloadResult(int kind, int generation)
                 devices.emplace(id, device.get());
             for (auto& [id, group] : m_reloadGroups)
                 groups.emplace(id, group.get());
-            model->Merge(devices, groups);
+            before = model->GetListRevision();
+            result = model->Merge(devices, groups);
         } else {
             m_reloadDevices.clear();
             m_reloadGroups.clear();
             return;
         }
     }
+    ShowMerge(before, result);
     RefreshAfterLoad();
 }
 
@@ -790,8 +798,33 @@ void CDlgPaneDev::OnDevListLoaded(CVMgrDevice* loaded)
     CVMgrDevice* model = CVMgrDevice::GetInstance();
     if (!model || !loaded)
         return;
-    model->MergeFrom(*loaded);
+    const uint64_t before = model->GetListRevision();
+    ShowMerge(before, model->MergeFrom(*loaded));
     RefreshAfterLoad();
+}
+
+// A merge that changed online flags alone, of the list the tree shows,
+// leaves the tree as it is (its items, the selection, the opened items,
+// the scroll position): those devices show their new state as a rebuild
+// would draw them, their groups are sorted again and the counts follow.
+// The tree then counts as built from the model's list as it is now.
+void CDlgPaneDev::ShowMerge(uint64_t revisionBefore, const CVMgrDevice::MergeResult& result)
+{
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    if (!model || result.listChanged || result.onlineChanged.empty() || revisionBefore != m_builtRevision)
+        return;
+    m_builtRevision = model->GetListRevision();
+    if (m_orderFrame.isActive()) {
+        m_orderFrame.stop();
+        TakeFrameDevices();
+    } else {
+        BeginBatch();
+    }
+    m_quietImages = true;
+    for (CVDvsDevice* device : result.onlineChanged)
+        RefreshDevice(device, 0, 0);
+    m_quietImages = false;
+    EndBatch();
 }
 
 void CDlgPaneDev::Refresh()
@@ -805,6 +838,7 @@ void CDlgPaneDev::Refresh()
         // the scroll position of the items still there stay as they were.
         const TreeState state = SaveTreeState();
         const QSignalBlocker blocker(m_tree);
+        m_builtRevision = model->GetListRevision();
         model->RebuildViews();
         RebuildItemIndex();
         RestoreTreeState(state);
@@ -817,6 +851,15 @@ void CDlgPaneDev::Refresh()
     }
     m_restoreScroll = -1;
     ApplySelectionEffects();
+    SubscribeDevices();
+}
+
+// The status channel and the alarm linkage follow the devices of the list.
+void CDlgPaneDev::SubscribeDevices()
+{
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    if (!model)
+        return;
     char* idnos = nullptr;
     int count = 0;
     model->GetIdnoList(&idnos, &count);
@@ -898,11 +941,20 @@ void CDlgPaneDev::RestoreTreeState(const TreeState& state)
 
 void CDlgPaneDev::RefreshAfterLoad()
 {
-    Refresh();
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    if (model && model->GetListRevision() == m_builtRevision) {
+        // The tree shows the model's list already (the list downloaded after
+        // a lost link is mostly the one held): it stays, and the rest
+        // follows the load as after a rebuild.
+        model->RebuildViewsExcept(m_view.get());
+        ApplySelectionEffects();
+        SubscribeDevices();
+    } else {
+        Refresh();
+    }
     m_services->preview->RevalidateCells();
     m_services->voice->RefreshGroupNames();
     IEventPane* eventPane = m_services->eventPane;
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
     for (int row = 0; row < eventPane->GetMonitorRowCount();) {
         if (model && !model->FindDevice(eventPane->GetMonitorRowDeviceId(row)))
             eventPane->RemoveMonitorRow(row); // the next row moved to this index

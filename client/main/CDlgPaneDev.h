@@ -93,6 +93,8 @@ public:
     void ApplyOnlineChange(CVDvsDevice* device, int online, const _IDNGpsStatus* status);
     void ApplyDeviceInfo(const _IDNAlarmExtInfo& block, int oldChannelCount);
     void Refresh();
+    // After a download: the tree is built anew when the model's list
+    // changed since it was built, else it stays as it is.
     void RefreshAfterLoad();
     void StartReload();
 
@@ -185,6 +187,8 @@ private:
     void ApplySelectionEffects();
     void AddSystemEventLine(int kind, int state, const std::string& text, bool warning);
     void ShowHoverTip(const QPoint& pos);
+    void ShowMerge(uint64_t revisionBefore, const CVMgrDevice::MergeResult& result);
+    void SubscribeDevices();
     void BeginBatch();
     void EndBatch();
     // Opens the frame's batch unless one is open; FlushOrderFrame ends it now.
@@ -238,6 +242,8 @@ private:
     };
     ItemKey KeyOf(QTreeWidgetItem* item) const;
     TreeState SaveTreeState() const;
+    // The model's list revision the tree was last built from (none yet).
+    uint64_t m_builtRevision = ~uint64_t{0};
     void RestoreTreeState(const TreeState& state);
     int m_restoreScroll = -1;
 

@@ -313,71 +313,114 @@ const _tagDeviceGroup* RecordOf(const _tagDeviceGroup& record)
     return &record;
 }
 
+// The two device records are the same but for the states the server
+// reports in them: the online flag and the maintenance byte (the model
+// keeps both current from the status and service records; the tree draws
+// the first, and the second from the service record).
+bool SameBesideStates(const _tagDeviceInfo& a, const _tagDeviceInfo& b)
+{
+    static_assert(rec::kDevMaintenance < rec::kDevOnline);
+    constexpr size_t kAfterMaintenance = rec::kDevMaintenance + sizeof(uint8_t);
+    constexpr size_t kAfterOnline = rec::kDevOnline + sizeof(int32_t);
+    const auto* x = reinterpret_cast<const uint8_t*>(&a);
+    const auto* y = reinterpret_cast<const uint8_t*>(&b);
+    return std::memcmp(x, y, rec::kDevMaintenance) == 0 &&
+           std::memcmp(x + kAfterMaintenance, y + kAfterMaintenance, rec::kDevOnline - kAfterMaintenance) == 0 &&
+           std::memcmp(x + kAfterOnline, y + kAfterOnline, sizeof(a) - kAfterOnline) == 0;
+}
+
 } // namespace
 
+// A list equal to what the model holds (the usual case after a lost link)
+// writes nothing and leaves the index and the revision: only the online
+// flags the server reports otherwise are taken, and named to the caller.
 template <class Devices, class Groups>
-void CVMgrDevice::MergeRecords(const Devices& devices, const Groups& groups)
+CVMgrDevice::MergeResult CVMgrDevice::MergeRecords(const Devices& devices, const Groups& groups)
 {
+    MergeResult result;
     Lock lock(m_lock);
     for (auto& [id, loaded] : devices) {
         const _tagDeviceInfo* record = RecordOf(loaded);
         if (!record)
             continue;
         auto it = m_devices.lower_bound(id);
-        if (it != m_devices.end() && it->first == id)
-            it->second->SetInfo(*record); // object and live state stay
-        else
+        if (it != m_devices.end() && it->first == id) {
+            // Object and live state stay.
+            CVDvsDevice& device = *it->second;
+            if (std::memcmp(&device.GetInfo(), record, sizeof(*record)) == 0)
+                continue;
+            if (!SameBesideStates(device.GetInfo(), *record))
+                result.listChanged = true;
+            else if (device.GetOnline() != rec::Get<int32_t>(record, rec::kDevOnline))
+                result.onlineChanged.push_back(&device);
+            device.SetInfo(*record);
+        } else {
             m_devices.emplace_hint(it, id, std::make_unique<CVDvsDevice>(*record));
+            result.listChanged = true;
+        }
     }
     for (auto it = m_devices.begin(); it != m_devices.end();) {
-        if (!devices.count(it->first))
+        if (!devices.count(it->first)) {
             it = m_devices.erase(it);
-        else
+            result.listChanged = true;
+        } else {
             ++it;
+        }
     }
     for (auto& [id, loaded] : groups) {
         const _tagDeviceGroup* record = RecordOf(loaded);
         if (!record)
             continue;
         auto it = m_groups.lower_bound(id);
-        if (it != m_groups.end() && it->first == id)
-            it->second->SetInfo(*record);
-        else
+        if (it != m_groups.end() && it->first == id) {
+            if (std::memcmp(&it->second->GetInfo(), record, sizeof(*record)) != 0) {
+                it->second->SetInfo(*record);
+                result.listChanged = true;
+            }
+        } else {
             m_groups.emplace_hint(it, id, std::make_unique<CVDevGroup>(*record));
+            result.listChanged = true;
+        }
     }
     for (auto it = m_groups.begin(); it != m_groups.end();) {
-        if (!groups.count(it->first))
+        if (!groups.count(it->first)) {
             it = m_groups.erase(it);
-        else
+            result.listChanged = true;
+        } else {
             ++it;
+        }
     }
-    RebuildIdnoIndex();
+    if (result.listChanged) {
+        RebuildIdnoIndex();
+        result.onlineChanged.clear();
+    }
+    if (result.listChanged || !result.onlineChanged.empty())
+        ++m_listRevision;
+    return result;
 }
 
-void CVMgrDevice::Merge(const DeviceMap& devices, const GroupMap& groups)
+CVMgrDevice::MergeResult CVMgrDevice::Merge(const DeviceMap& devices, const GroupMap& groups)
 {
-    MergeRecords(devices, groups);
+    return MergeRecords(devices, groups);
 }
 
-void CVMgrDevice::Merge(const DeviceInfoMap& devices, const GroupInfoMap& groups)
+CVMgrDevice::MergeResult CVMgrDevice::Merge(const DeviceInfoMap& devices, const GroupInfoMap& groups)
 {
-    MergeRecords(devices, groups);
+    return MergeRecords(devices, groups);
 }
 
-void CVMgrDevice::MergeFrom(CVMgrDevice& other)
+CVMgrDevice::MergeResult CVMgrDevice::MergeFrom(CVMgrDevice& other)
 {
     if (&other == this)
-        return;
+        return {};
     DeviceMap devices;
     GroupMap groups;
-    {
-        Lock lock(other.m_lock);
-        for (auto& [id, device] : other.m_devices)
-            devices.emplace_hint(devices.end(), id, device.get());
-        for (auto& [id, group] : other.m_groups)
-            groups.emplace_hint(groups.end(), id, group.get());
-        Merge(devices, groups);
-    }
+    Lock lock(other.m_lock);
+    for (auto& [id, device] : other.m_devices)
+        devices.emplace_hint(devices.end(), id, device.get());
+    for (auto& [id, group] : other.m_groups)
+        groups.emplace_hint(groups.end(), id, group.get());
+    return Merge(devices, groups);
 }
 
 void CVMgrDevice::CopyTo(CVMgrDevice* target)
@@ -395,6 +438,7 @@ void CVMgrDevice::CopyTo(CVMgrDevice* target)
             target->m_groups.emplace(id, std::make_unique<CVDevGroup>(group->GetInfo()));
     }
     target->RebuildIdnoIndex();
+    ++target->m_listRevision;
 }
 
 void CVMgrDevice::ClearAll()
@@ -403,12 +447,14 @@ void CVMgrDevice::ClearAll()
     m_devices.clear();
     m_idnoIndex.clear();
     m_groups.clear();
+    ++m_listRevision;
 }
 
 void CVMgrDevice::AddDevice(const _tagDeviceInfo& info)
 {
     Lock lock(m_lock);
     int id = rec::Get<int32_t>(&info, rec::kDevId);
+    ++m_listRevision;
     auto& slot = m_devices[id];
     if (slot) {
         slot->SetInfo(info);
@@ -426,6 +472,7 @@ void CVMgrDevice::AddGroup(const _tagDeviceGroup& info)
 {
     Lock lock(m_lock);
     int id = rec::Get<int32_t>(&info, rec::kGroupId);
+    ++m_listRevision;
     auto& slot = m_groups[id];
     if (slot)
         slot->SetInfo(info);
@@ -439,6 +486,7 @@ void CVMgrDevice::ApplyDeviceInfoBlock(const _IDNAlarmExtInfo& block)
     CVDvsDevice* device = FindDeviceByIdnoField(reinterpret_cast<const char*>(&block) + rec::kExtIdno);
     if (!device)
         return;
+    ++m_listRevision;
     _tagDeviceInfo& info = device->MutableInfo();
     // Each text of the block goes to the device record's field of that name.
     struct TextField {
@@ -521,6 +569,13 @@ void CVMgrDevice::RebuildViews()
 {
     for (auto& view : m_views)
         view->Rebuild(this);
+}
+
+void CVMgrDevice::RebuildViewsExcept(const void* control)
+{
+    for (auto& view : m_views)
+        if (view->GetControl() != control)
+            view->Rebuild(this);
 }
 
 void CVMgrDevice::UpdateViews(CVDvsDevice* device, int changeFlag, int noResort)

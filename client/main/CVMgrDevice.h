@@ -17,6 +17,8 @@
 #include "CVDevGroup.h"
 #include "CVDvsDevice.h"
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -117,15 +119,30 @@ public:
     int CountGroupAlarming(int groupId);
 
     // ---- Filling and changing ---------------------------------------------
+    // What a merge changed. listChanged: a device or group came or went, or
+    // a record changed beyond its online flag and maintenance byte (the
+    // views need building anew). Else onlineChanged names the devices whose
+    // online flag the list changed (none: the tree shows the list as it is).
+    struct MergeResult {
+        bool listChanged = false;
+        std::vector<CVDvsDevice*> onlineChanged;
+    };
     // Takes over a downloaded list: known devices keep their object and
     // live state and get the new record; new ones are created; devices and
     // groups the list lacks are deleted. The inputs are read, not taken
-    // over. Tells no view: the caller rebuilds them.
-    void Merge(const DeviceMap& devices, const GroupMap& groups);
+    // over. Tells no view: the caller rebuilds them (or, when only online
+    // flags changed, shows those).
+    MergeResult Merge(const DeviceMap& devices, const GroupMap& groups);
     // The same from the downloaded records themselves: each device and
     // group record is copied once, into the model.
-    void Merge(const DeviceInfoMap& devices, const GroupInfoMap& groups);
-    void MergeFrom(CVMgrDevice& other);
+    MergeResult Merge(const DeviceInfoMap& devices, const GroupInfoMap& groups);
+    MergeResult MergeFrom(CVMgrDevice& other);
+    // Counts the changes of the model's devices, groups and their records
+    // (a merge, an added record, a device information block, clearing); a
+    // status, a service record or an online flag set live leaves it, and so
+    // does a merge that changes no more than maintenance bytes. A view
+    // built at one value shows the list of the model while the value stays.
+    uint64_t GetListRevision() const { return m_listRevision.load(); }
     // Deep copy of every device record and group record into target (live
     // state is not copied). An id the target already holds keeps its old
     // object; nothing is left over.
@@ -158,6 +175,8 @@ public:
     void RegisterList(IDevListView* list, void* owner);
     void Unregister(const void* control);
     void RebuildViews();
+    // Every view but the one of this control.
+    void RebuildViewsExcept(const void* control);
     void UpdateViews(CVDvsDevice* device, int changeFlag, int noResort);
 
     // ---- Trees ------------------------------------------------------------
@@ -193,7 +212,7 @@ private:
     static void InsertChannelItems(IDevTreeView* tree, DevTreeItem item, CVDvsDevice* device);
     void RebuildIdnoIndex();
     template <class Devices, class Groups>
-    void MergeRecords(const Devices& devices, const Groups& groups);
+    MergeResult MergeRecords(const Devices& devices, const Groups& groups);
     template <class Pred>
     void CopyIf(DeviceInfoMap* out, Pred pred);
     template <class Pred>
@@ -210,4 +229,5 @@ private:
     };
     std::unordered_map<std::string, int, IdnoHash, std::equal_to<>> m_idnoIndex;
     std::vector<std::unique_ptr<CDevCtrl>> m_views;
+    std::atomic<uint64_t> m_listRevision{0};
 };

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -80,6 +83,77 @@ TEST_F(DeviceModelTest, MergeKeepsObjectsAndLiveStateAndDropsMissing)
     EXPECT_EQ(m_model->FindGroup(11)->GetName(), "south 2");
     EXPECT_EQ(m_model->FindDeviceByIdno("1002"), nullptr) << "the index follows the merge";
     EXPECT_EQ(m_model->FindDeviceByIdno("1004"), m_model->FindDevice(4));
+}
+
+// A list equal to the model's (the usual one after a lost link) changes
+// nothing; one differing in online flags alone names those devices; any
+// other difference is a changed list. Objects stay in every case.
+TEST_F(DeviceModelTest, MergeTellsWhetherTheListChangedOrOnlyOnlineFlags)
+{
+    auto base = [] {
+        auto list = std::make_unique<Loaded>();
+        list->Device(1, "bus 1", "1001", 10, 1).Device(2, "bus 2", "1002", 10).Device(3, "bus 3", "1003", 11, 1);
+        list->Group(10, "north", -1).Group(11, "south", 10);
+        return list;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Loaded&)> edit;
+        bool listChanged;
+        std::vector<int> onlineChanged;
+    };
+    const Case cases[] = {
+        {"the same list", [](Loaded&) {}, false, {}},
+        {"online flags",
+         [](Loaded& l) { l.Device(2, "bus 2", "1002", 10, 1).Device(3, "bus 3", "1003", 11, 0); },
+         false,
+         {2, 3}},
+        {"a maintenance byte",
+         [](Loaded& l) {
+             _tagDeviceInfo info = MakeDevice(3, "bus 3", "1003", 11, 1);
+             rec::Put<uint8_t>(&info, rec::kDevMaintenance, 1);
+             l.model.AddDevice(info);
+         },
+         false,
+         {}},
+        {"a renamed device", [](Loaded& l) { l.Device(2, "bus two", "1002", 10); }, true, {}},
+        {"a device moved", [](Loaded& l) { l.Device(2, "bus 2", "1002", 11, 1); }, true, {}},
+        {"a new device", [](Loaded& l) { l.Device(4, "bus 4", "1004", 10); }, true, {}},
+        {"a renamed group", [](Loaded& l) { l.Group(11, "south 2", 10); }, true, {}},
+        {"a new group", [](Loaded& l) { l.Group(12, "east", -1); }, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_model->ClearAll();
+        m_model->MergeFrom(base()->model);
+        CVDvsDevice* kept = m_model->FindDevice(1);
+        const uint64_t revision = m_model->GetListRevision();
+        std::unique_ptr<Loaded> list = base();
+        c.edit(*list);
+        const CVMgrDevice::MergeResult result = m_model->MergeFrom(list->model);
+        EXPECT_EQ(c.listChanged, result.listChanged);
+        std::vector<int> online;
+        for (CVDvsDevice* device : result.onlineChanged)
+            online.push_back(device->GetId());
+        EXPECT_EQ(c.onlineChanged, online);
+        EXPECT_EQ(c.listChanged || !online.empty(), m_model->GetListRevision() != revision);
+        EXPECT_EQ(kept, m_model->FindDevice(1));
+        for (int id = 1; id <= 3; ++id)
+            EXPECT_EQ(0, std::memcmp(&m_model->FindDevice(id)->GetInfo(), &list->model.FindDevice(id)->GetInfo(),
+                                     sizeof(_tagDeviceInfo)))
+                << id;
+    }
+    // Fewer devices or groups: changed too.
+    m_model->MergeFrom(base()->model);
+    Loaded fewer;
+    fewer.Device(1, "bus 1", "1001", 10, 1).Device(2, "bus 2", "1002", 10);
+    fewer.Group(10, "north", -1).Group(11, "south", 10);
+    EXPECT_TRUE(m_model->MergeFrom(fewer.model).listChanged);
+    EXPECT_EQ(nullptr, m_model->FindDevice(3));
+    fewer.model.ClearAll();
+    fewer.Device(1, "bus 1", "1001", 10, 1).Device(2, "bus 2", "1002", 10).Group(10, "north", -1);
+    EXPECT_TRUE(m_model->MergeFrom(fewer.model).listChanged);
+    EXPECT_EQ(nullptr, m_model->FindGroup(11));
 }
 
 TEST_F(DeviceModelTest, IdnoIndexAnswersAsTheLinearWalk)

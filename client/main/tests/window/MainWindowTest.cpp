@@ -809,6 +809,130 @@ TEST_F(MainWindowTest, TheLinkCutLeadsThroughReloginToAReloadedTree)
     EXPECT_EQ(1u, m_events.alarmTypes.size());
 }
 
+// What a tree shows, item by item in its order: depth, text, image, data
+// (every vehicle's channel items built first).
+QStringList TreeLines(CDlgPaneDev* pane)
+{
+    for (int id = 1001; id <= 1000 + kDevices + 10; ++id)
+        pane->FindDeviceItem(id);
+    QStringList lines;
+    std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int depth) {
+        lines << QString("%1 %2 %3 %4")
+                     .arg(depth)
+                     .arg(item->text(0))
+                     .arg(pane->TreeView()->GetItemImage(item))
+                     .arg(pane->TreeView()->GetItemData(item));
+        for (int i = 0; i < item->childCount(); ++i)
+            walk(item->child(i), depth + 1);
+    };
+    for (int i = 0; i < pane->Tree()->topLevelItemCount(); ++i)
+        walk(pane->Tree()->topLevelItem(i), 0);
+    return lines;
+}
+
+// The list the loader hands over after a re-login: the model's records
+// (online flags as the server reports them), each changed by edit; a
+// device for which edit returns false is left out.
+std::unique_ptr<CVMgrDevice> LoadedList(const std::function<bool(_tagDeviceInfo&)>& edit = {})
+{
+    auto loaded = std::make_unique<CVMgrDevice>();
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVMgrDevice::DeviceMap devices;
+    model->CopyDeviceMap(&devices);
+    for (auto& [id, device] : devices) {
+        _tagDeviceInfo record = device->GetInfo();
+        if (!edit || edit(record))
+            loaded->AddDevice(record);
+    }
+    for (int id = 1; id <= 3; ++id)
+        loaded->AddGroup(model->FindGroup(id)->GetInfo());
+    return loaded;
+}
+
+TEST_F(MainWindowTest, AReloginWithTheSameListKeepsTheTreeAndShowsTheOnlineFlags)
+{
+    CDGTreeCtrl* tree = Pane()->Tree();
+    QTreeWidgetItem* depot = GroupItem("Depot");
+    QTreeWidgetItem* bus5 = Pane()->FindDeviceItem(1005);
+    ASSERT_TRUE(depot && bus5);
+    tree->collapseItem(depot);
+    tree->expandItem(bus5);
+    tree->setCurrentItem(bus5->child(2));
+    std::map<int, QTreeWidgetItem*> items;
+    for (int id = 1001; id <= 1000 + kDevices; ++id)
+        items[id] = Pane()->FindDeviceItem(id);
+    const QStringList before = TreeLines(Pane());
+    const uint64_t revision = CVMgrDevice::GetInstance()->GetListRevision();
+
+    // The same list: nothing of the tree changes.
+    Pane()->OnDevListLoaded(LoadedList().get());
+    EXPECT_EQ(revision, CVMgrDevice::GetInstance()->GetListRevision());
+    EXPECT_EQ(before, TreeLines(Pane()));
+
+    // The server reports vehicle 1024 online (it went online while the
+    // link was down): its item shows it, sorted and counted, as a new
+    // tree would show it.
+    Pane()->OnDevListLoaded(LoadedList([](_tagDeviceInfo& record) {
+                                if (record.deviceId == 1024)
+                                    record.online = 1;
+                                return true;
+                            }).get());
+    for (auto& [id, item] : items)
+        EXPECT_EQ(item, Pane()->FindDeviceItem(id)) << id;
+    EXPECT_EQ(Device(1024)->GetOnline(), 1);
+    EXPECT_EQ(2, Image(items[1024]));
+    EXPECT_EQ("T11003(24/24)", Text(Root()));
+    EXPECT_EQ(tree->currentItem(), bus5->child(2));
+    EXPECT_TRUE(bus5->isExpanded());
+    EXPECT_FALSE(depot->isExpanded());
+    const QStringList kept = TreeLines(Pane());
+    EXPECT_NE(before, kept);
+    Pane()->Refresh();
+    EXPECT_EQ(kept, TreeLines(Pane())) << "the tree a rebuild gives";
+}
+
+TEST_F(MainWindowTest, AReloginWithAChangedListEndsWithTheTreeAFreshLoginBuilds)
+{
+    CDGTreeCtrl* tree = Pane()->Tree();
+    QTreeWidgetItem* bus5 = Pane()->FindDeviceItem(1005);
+    ASSERT_TRUE(bus5);
+    tree->collapseItem(GroupItem("Depot"));
+    tree->expandItem(bus5);
+    tree->setCurrentItem(bus5->child(2));
+    // Vehicle 1003 gone, 1002 renamed, 1030 new in the depot.
+    std::unique_ptr<CVMgrDevice> loaded = LoadedList([](_tagDeviceInfo& record) {
+        if (record.deviceId == 1002)
+            std::snprintf(record.name, sizeof(record.name), "Bus two");
+        return record.deviceId != 1003;
+    });
+    _tagDeviceInfo added = Device(1004)->GetInfo();
+    added.deviceId = 1030;
+    std::snprintf(added.name, sizeof(added.name), "Bus 30");
+    std::snprintf(added.idNo, sizeof(added.idNo), "10030");
+    added.groupId = 3;
+    loaded->AddDevice(added);
+    Pane()->OnDevListLoaded(loaded.get());
+
+    EXPECT_EQ(nullptr, Pane()->FindDeviceItem(1003));
+    ASSERT_TRUE(Pane()->FindDeviceItem(1002));
+    EXPECT_EQ("Bus two", Text(Pane()->FindDeviceItem(1002)));
+    ASSERT_TRUE(Pane()->FindDeviceItem(1030));
+    int id = 0, channel = 0;
+    ASSERT_EQ(1, Pane()->GetSelectedChannel(&id, &channel));
+    EXPECT_EQ(1005, id);
+    EXPECT_EQ(2, channel);
+    EXPECT_TRUE(Pane()->FindDeviceItem(1005)->isExpanded());
+    EXPECT_FALSE(GroupItem("Depot")->isExpanded());
+    const QStringList merged = TreeLines(Pane());
+
+    // A fresh login: the model empty, then the same list, the tree built.
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    model->ClearAll();
+    model->MergeFrom(*loaded);
+    Pane()->Refresh();
+    EXPECT_EQ(merged, TreeLines(Pane()));
+}
+
 TEST_F(MainWindowTest, SwitchUserRunsTheLoginDialog)
 {
     m_relogin = [] { return ReloginOutcome::SwitchUser; };
