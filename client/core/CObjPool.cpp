@@ -1,5 +1,9 @@
 #include "CObjPool.h"
 
+#include "TickClock.h"
+
+#include <utility>
+
 namespace {
 constexpr int kPoolGrowStep = 1024;
 }
@@ -8,6 +12,18 @@ CObjPool<_tagEventInfo>& EventInfoPool()
 {
     static CObjPool<_tagEventInfo> pool(kPoolGrowStep, true, false, 0);
     return pool;
+}
+
+_tagEventInfo* NewEventLine(int kind, std::string text, bool warning)
+{
+    _tagEventInfo* line = EventInfoPool().GetObj();
+    if (!line)
+        return nullptr;
+    GetLocalTime(&line->time);
+    line->kind = kind;
+    line->text = std::move(text);
+    line->warning = warning ? 1 : 0;
+    return line;
 }
 
 CObjPool<VehicleRunningStorage>& VehicleRunningPool()

@@ -121,6 +121,10 @@ struct VehicleRunningStorage {
 // without a limit.
 CObjPool<_tagEventInfo>& EventInfoPool();
 CObjPool<VehicleRunningStorage>& VehicleRunningPool();
+// An event line from the pool, stamped with the local time now; nullptr
+// when the pool has none. Whoever takes it hands it to the event pane (which
+// gives it back) or puts it back itself.
+_tagEventInfo* NewEventLine(int kind, std::string text, bool warning);
 // The running-record pool typed for its users.
 _IDNVehicleRunning* GetVehicleRunningObj();
 void PutVehicleRunningObj(_IDNVehicleRunning* record);

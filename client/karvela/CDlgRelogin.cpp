@@ -181,13 +181,9 @@ void CDlgRelogin::OnSwitchUser()
 
 void CDlgRelogin::AddOfflineEventLine(int flag)
 {
-    _tagEventInfo* line = EventInfoPool().GetObj();
+    _tagEventInfo* line = NewEventLine(kEventOffline, LangText(flag == 1 ? 31055 : 31056).toStdString(), true);
     if (!line)
         return;
-    GetLocalTime(&line->time);
-    line->kind = kEventOffline;
-    line->warning = 1;
-    line->text = LangText(flag == 1 ? 31055 : 31056).toStdString();
     if (g_eventSink)
         g_eventSink(line);
     else

@@ -1147,15 +1147,9 @@ void CDlgPaneDev::timerEvent(QTimerEvent* event)
 
 void CDlgPaneDev::AddSystemEventLine(int kind, int state, const std::string& text, bool warning)
 {
-    _tagEventInfo* line = EventInfoPool().GetObj();
-    if (!line)
-        return;
-    GetLocalTime(&line->time);
-    line->kind = kind;
-    line->text = text;
-    line->warning = warning ? 1 : 0;
     (void)state;
-    m_services->eventPane->AddSystemEvent(line);
+    if (_tagEventInfo* line = NewEventLine(kind, text, warning))
+        m_services->eventPane->AddSystemEvent(line);
 }
 
 // ---- Layout and paint -------------------------------------------------------------

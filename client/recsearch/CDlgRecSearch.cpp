@@ -1001,13 +1001,9 @@ void CDlgRecSearch::ReportDownloadError(const std::string& text)
 {
     // The row is failed by now; its device and path are in the text.
     Popup(T(39784) + ":" + "\r" + T(39629) + ":" + text, T(27037));
-    _tagEventInfo* line = EventInfoPool().GetObj();
+    _tagEventInfo* line = NewEventLine(104, text, false);
     if (!line)
         return;
-    GetLocalTime(&line->time);
-    line->kind = 104;
-    line->text = text;
-    line->warning = 0;
     if (m_hooks.addSystemEvent)
         m_hooks.addSystemEvent(line);
     else

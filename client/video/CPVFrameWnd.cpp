@@ -547,13 +547,9 @@ void CPVFrameWnd::OnStreamFailed(CPVPlay* player, int status)
     CVMgrDevice* model = CVMgrDevice::GetInstance();
     CVDvsDevice* device = model ? model->FindDevice(player->GetDeviceId()) : nullptr;
     if (device) {
-        if (_tagEventInfo* line = EventInfoPool().GetObj()) {
-            const std::string text =
-                device->GetName() + "(" + device->GetChannelName(player->GetChannelNo()) + "):" + reason;
-            GetLocalTime(&line->time);
-            line->kind = 104;
-            line->text = text;
-            line->warning = 1;
+        const std::string text =
+            device->GetName() + "(" + device->GetChannelName(player->GetChannelNo()) + "):" + reason;
+        if (_tagEventInfo* line = NewEventLine(104, text, true)) {
             // The host takes the line over (and gives it back to the pool).
             GetPreviewHost()->AddSystemEvent(line);
             GetPreviewHost()->ShowPopupMessage(text, GetLangText(31046));

@@ -299,12 +299,6 @@ void CAlarmRouter::OnSoundNotify(int code)
 
 void CAlarmRouter::AddEventLine(int kind, const std::string& text, bool warning)
 {
-    _tagEventInfo* line = EventInfoPool().GetObj();
-    if (!line)
-        return;
-    GetLocalTime(&line->time);
-    line->kind = kind;
-    line->text = text;
-    line->warning = warning ? 1 : 0;
-    m_panes.eventPane->AddSystemEvent(line);
+    if (_tagEventInfo* line = NewEventLine(kind, text, warning))
+        m_panes.eventPane->AddSystemEvent(line);
 }

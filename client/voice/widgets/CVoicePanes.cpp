@@ -355,13 +355,8 @@ void CDlgPaneTalkback::OnStatus(int status)
     if (status == -13 || status == -14) {
         // The device refused: one warning line, a notice, and the talk-back ends.
         const std::string text = m_list->GetItemText(0, 0).toStdString() + ":" + GetLangText(25029);
-        if (_tagEventInfo* line = EventInfoPool().GetObj()) {
-            GetLocalTime(&line->time);
-            line->kind = 104;
-            line->text = text;
-            line->warning = 1;
+        if (_tagEventInfo* line = NewEventLine(104, text, true))
             GetPreviewHost()->AddSystemEvent(line);
-        }
         GetPreviewHost()->ShowPopupMessage(text, GetLangText(25023));
         StopTalk();
         return;
