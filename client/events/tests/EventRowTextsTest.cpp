@@ -3,36 +3,18 @@
 #include "AlarmDescribe.h"
 #include "CUIConfig.h"
 #include "CZuqClientApp.h"
+#include "TextsLanguageTest.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <initializer_list>
 
 namespace {
 
-// A language whose text of id n reads "T<n>", so golden texts show which id
-// a row chose.
-class EventRowTextsTest : public ::testing::Test {
+// The rows' texts in the test language (see TextsLanguageTest).
+class EventRowTextsTest : public TextsLanguageTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        char tmpl[] = "/tmp/zuq_rowtexts_XXXXXX";
-        s_folder = mkdtemp(tmpl);
-        std::ofstream out(s_folder + "/texts.txt");
-        for (int id = 10000; id <= 99999; ++id)
-            out << id << "=T" << id << "\n";
-        out.close();
-        theApp.LoadLanguage(s_folder);
-    }
-    static void TearDownTestSuite()
-    {
-        theApp.ReleaseLanguage();
-        std::filesystem::remove_all(s_folder);
-    }
     void SetUp() override
     {
         theUIConfig = CUIConfig();
@@ -66,10 +48,7 @@ protected:
             rec::Put<int32_t>(info.param1, 4 * i++, p);
         return info;
     }
-
-    static std::string s_folder;
 };
-std::string EventRowTextsTest::s_folder;
 
 TEST_F(EventRowTextsTest, AlarmRowsOfKnownAndUnknownDevices)
 {
