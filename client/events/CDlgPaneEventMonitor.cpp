@@ -732,7 +732,10 @@ void CDlgPaneEvent::WriteMonitorCells(int row, MonitorEntry* entry)
     if (!entry || !entry->textsStale || !entry->latest)
         return;
     entry->textsStale = false;
-    const MonitorRowTexts texts = MakeMonitorRowTexts(entry->latest->gps, entry->lastValid);
+    MonitorRowCells shown;
+    shown.status = m_monCol.status >= 0;
+    shown.obd = m_monCol.obd >= 0;
+    const MonitorRowTexts texts = MakeMonitorRowTexts(entry->latest->gps, entry->lastValid, shown);
     m_monitor->SetItemText(row, m_monCol.time, Q(texts.time));
     if (texts.position != MonitorRowTexts::kPositionKeep) {
         m_monitor->SetItemText(row, m_monCol.longitude, Q(texts.longitude));

@@ -55,7 +55,7 @@ AlarmRowTexts MakeAlarmRowTexts(const _IDNAlarmInfo& record, const EventRowDevic
     return texts;
 }
 
-MonitorRowTexts MakeMonitorRowTexts(const _IDNGpsStatus& status, const _IDNGpsStatus& lastValid)
+MonitorRowTexts MakeMonitorRowTexts(const _IDNGpsStatus& status, const _IDNGpsStatus& lastValid, MonitorRowCells cells)
 {
     MonitorRowTexts texts;
     texts.time = DateTimeText(status);
@@ -67,14 +67,17 @@ MonitorRowTexts MakeMonitorRowTexts(const _IDNGpsStatus& status, const _IDNGpsSt
         texts.position = MonitorRowTexts::kPositionClear;
     } else if (FormatGpsLngLat(*position, &texts.longitude, &texts.latitude)) {
         texts.position = MonitorRowTexts::kPositionWrite;
-        texts.speed = EventSpeedText(*position);
+        if (texts.writeSpeed)
+            texts.speed = EventSpeedText(*position);
     } else {
         texts.position = MonitorRowTexts::kPositionKeep;
         texts.longitude.clear();
         texts.latitude.clear();
     }
-    texts.status = GetGpsStatusText(status, false);
-    texts.obd = GetDevValuesText(status.extended);
+    if (cells.status)
+        texts.status = GetGpsStatusText(status, false);
+    if (cells.obd)
+        texts.obd = GetDevValuesText(status.extended);
     return texts;
 }
 

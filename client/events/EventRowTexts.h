@@ -58,8 +58,16 @@ struct MonitorRowTexts {
     std::string obd;
 };
 
+// The optional cells a monitoring list shows; those it hides are left
+// empty and not formatted (a running stream formats every row often).
+struct MonitorRowCells {
+    bool status = true;
+    bool obd = true;
+};
+
 // lastValid: the row's last status with a valid position (zero before one).
-MonitorRowTexts MakeMonitorRowTexts(const _IDNGpsStatus& status, const _IDNGpsStatus& lastValid);
+MonitorRowTexts MakeMonitorRowTexts(const _IDNGpsStatus& status, const _IDNGpsStatus& lastValid,
+                                    MonitorRowCells cells = {});
 
 // The speed cell of the speed-sorted list: the last valid status's speed,
 // empty before one.

@@ -141,9 +141,17 @@ TEST_F(EventRowTextsTest, MonitorRowPositionCells)
     EXPECT_EQ(texts.position, MonitorRowTexts::kPositionKeep);
     EXPECT_EQ(texts.longitude, "");
 
+    // Hidden cells stay empty.
+    texts = MakeMonitorRowTexts(now, before, MonitorRowCells{false, false});
+    EXPECT_EQ(texts.status, "");
+    EXPECT_EQ(texts.obd, "");
+    EXPECT_EQ(texts.longitude, "116.000000");
+
     // A list sorted by speed leaves the speed cell to the sort.
     theUIConfig.UI_VehiRealListSortBySpeed = 1;
-    EXPECT_FALSE(MakeMonitorRowTexts(now, before).writeSpeed);
+    texts = MakeMonitorRowTexts(now, before);
+    EXPECT_FALSE(texts.writeSpeed);
+    EXPECT_EQ(texts.speed, "");
     EXPECT_EQ(MonitorSortSpeedText(before), "30.00");
     EXPECT_EQ(MonitorSortSpeedText(none), "");
 }
