@@ -2,6 +2,7 @@
 
 #include "CUIConfig.h"
 #include "CZuqClientApp.h"
+#include "TextsLanguageTest.h"
 
 #include <gtest/gtest.h>
 
@@ -11,25 +12,8 @@
 
 namespace {
 
-// A language whose text of id n reads "T<n>", so golden texts show which id
-// a function chose.
-class VehicleTextsTest : public ::testing::Test {
+class VehicleTextsTest : public TextsLanguageTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        char tmpl[] = "/tmp/zuq_vtexts_XXXXXX";
-        s_folder = mkdtemp(tmpl);
-        std::ofstream out(s_folder + "/texts.txt");
-        for (int id = 10000; id <= 99999; ++id)
-            out << id << "=T" << id << "\n";
-        out.close();
-        theApp.LoadLanguage(s_folder);
-    }
-    static void TearDownTestSuite()
-    {
-        theApp.ReleaseLanguage();
-        std::filesystem::remove_all(s_folder);
-    }
     void SetUp() override
     {
         theUIConfig = CUIConfig();
@@ -66,7 +50,6 @@ protected:
             out += "&nbsp";
         return out;
     }
-    static inline std::string s_folder;
     VehicleTextDevice device;
 };
 
