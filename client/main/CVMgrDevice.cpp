@@ -2,7 +2,6 @@
 
 #include "CSingletonSlot.h"
 #include "CAutoLock.h"
-#include "CVideoRecord.h"
 #include "CodePage.h"
 #include "CObjPool.h"
 #include "CUIConfig.h"

@@ -1,7 +1,6 @@
 #include "CVMgrMyMapInfomation.h"
 
 #include "CSingletonSlot.h"
-#include "MyMapInfoRecord.h"
 #include <cstdio>
 #include <new>
 

@@ -4,16 +4,10 @@
 #pragma once
 
 #include "DeviceRecords.h"
+#include "MyMapInfoRecord.h"
 
 #include <map>
 #include <string>
-
-// One record of the server's map-mark table, passed through the server
-// client library unchanged. Its fields: MyMapInfoRecord.h.
-struct _tagMyMapInfo {
-    uint8_t raw[4520];
-};
-static_assert(sizeof(_tagMyMapInfo) == 4520);
 
 class CVMgrMyMapInfomation {
 public:

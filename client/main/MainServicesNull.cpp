@@ -1,7 +1,17 @@
 #include "MainServicesNull.h"
 
-#include "CMainServices.h"
+#include "alarm/IAlarmPane.h"
+#include "alarm/IAlarmSound.h"
+#include "alarm/IAlarmVideo.h"
+#include "alarm/IArmActionStore.h"
+#include "alarm/IEventPane.h"
+#include "device/IDeviceDialogs.h"
+#include "map/IMapPane.h"
+#include "statistics/IStatisticWindow.h"
+#include "video/IPreviewPane.h"
+#include "video/IVoiceDialog.h"
 #include "CObjPool.h"
+#include "ICommandDialog.h"
 #include "MainDlgRecords.h"
 
 #include <cstring>

@@ -1,6 +1,5 @@
 #include "MyMapInfoRecord.h"
 
-#include "CVMgrMyMapInfomation.h"
 #include "CodePage.h"
 
 #include <cstdio>

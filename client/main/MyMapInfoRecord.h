@@ -9,7 +9,12 @@
 #include <string>
 #include <string_view>
 
-struct _tagMyMapInfo;
+// One record of the server's map-mark table, passed through the server
+// client library unchanged; its fields are read and written below.
+struct _tagMyMapInfo {
+    uint8_t raw[4520];
+};
+static_assert(sizeof(_tagMyMapInfo) == 4520);
 
 namespace mapmark {
 

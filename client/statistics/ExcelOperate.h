@@ -9,14 +9,11 @@
 // owns the model; nothing here is shared between calls.
 #pragma once
 
+#include "ExcelLimits.h"
+
 #include <QString>
 
 class QAbstractItemModel;
-
-// Cells handed to the row callback of the reader.
-constexpr int kExcelRowCells = 32;
-// The largest workbook part (or .xls file) the reader unpacks.
-constexpr long long kExcelMaxPartBytes = 64LL * 1024 * 1024;
 
 // Called once per data row: rowCount is the number of the sheet's last used
 // row (the header row included), rowIndex counts the data rows from 0

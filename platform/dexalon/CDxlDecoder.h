@@ -14,8 +14,8 @@
 #include "CH264Stream.h"
 #include "CKeptFrame.h"
 #include "CPictureScaler.h"
-#include "Dexalon.h"
 #include "DexalonStats.h"
+#include "DexalonTypes.h"
 #include "VoiceCodec.h"
 
 #include <QImage>

@@ -2,7 +2,7 @@
 // the C interface the client uses).
 #pragma once
 
-#include "Dexalon.h"
+#include "DexalonTypes.h"
 
 #include <QImage>
 

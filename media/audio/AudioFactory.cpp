@@ -1,7 +1,8 @@
-#include "AudioOut.h"
-
+// The factories of AudioOut.h and AudioIn.h: the one place that knows the
+// back ends, so the interfaces stay free of them.
 #include "AudioIn.h"
 #include "AudioInQt.h"
+#include "AudioOut.h"
 #include "AudioOutNull.h"
 #include "AudioOutQt.h"
 
