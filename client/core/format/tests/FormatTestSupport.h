@@ -1,5 +1,5 @@
-// A language whose text of id n reads "T<n>", so golden texts show which
-// id a function chose; and a device model with one device.
+// The "T<n>" language of TextsLanguageTest, the settings' defaults and a
+// device model the tests add devices to.
 #pragma once
 
 #include "CModelFormatLookup.h"
@@ -7,31 +7,14 @@
 #include "CVMgrDevice.h"
 #include "CZuqClientApp.h"
 #include "TestRecords.h"
+#include "TextsLanguageTest.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
-class FormatTest : public ::testing::Test {
+class FormatTest : public TextsLanguageTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        char tmpl[] = "/tmp/zuq_format_XXXXXX";
-        s_folder = mkdtemp(tmpl);
-        std::ofstream out(s_folder + "/texts.txt");
-        for (int id = 10000; id <= 99999; ++id)
-            out << id << "=T" << id << "\n";
-        out.close();
-        theApp.LoadLanguage(s_folder);
-    }
-    static void TearDownTestSuite()
-    {
-        theApp.ReleaseLanguage();
-        std::filesystem::remove_all(s_folder);
-    }
     void SetUp() override
     {
         theUIConfig = CUIConfig();
@@ -55,5 +38,4 @@ protected:
         model->AddDevice(info);
         return model->FindDevice(rec::Get<int32_t>(&info, rec::kDevId));
     }
-    static inline std::string s_folder;
 };
