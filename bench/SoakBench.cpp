@@ -22,10 +22,11 @@
 // minute 10 (the baseline; half the run when shorter than 20 minutes), the
 // user-interface thread's longest gap beside the machine's, the process's
 // processor share, alarms sent and received, link cuts and log-ins again,
-// live cells showing pictures. At the end: the targets (growth under 5%;
-// no gap over 100 ms beyond the machine's own; every alarm the simulator
-// delivered reached the logged-in main window exactly once; the local
-// recordings of the alarm linkage readable and the settings files in
+// live cells showing pictures; under it, the allocator's arenas in use and
+// free and the blocks mapped on their own. At the end: the targets (growth
+// under 5%; no gap over 100 ms beyond the machine's own; every alarm the
+// simulator delivered reached the logged-in main window exactly once; the
+// local recordings of the alarm linkage readable and the settings files in
 // place; the client closed within 2 minutes with no thread of its left).
 // The run fails (exit code 1) when an alarm was lost or the client did not
 // close; the timing targets are printed against their figures.
@@ -49,6 +50,7 @@
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -551,6 +553,12 @@ void BM_Soak(benchmark::State& state)
                        "%d, cells showing pictures %d\n",
                        minute, g_minutes, rss, growthText, longestGap, longestOwnGap, machine, cpuShare, delivered,
                        received, undelivered, cuts, figures.relogins, cellsDrawing());
+                // What the allocator holds: growth of the blocks in use is
+                // the program's; growth of the free part is memory the
+                // allocator keeps resident after the program let it go.
+                const struct mallinfo2 heap = mallinfo2();
+                printf("  heap: arenas %.1f MB in use and %.1f MB free, blocks mapped on their own %.1f MB\n",
+                       heap.uordblks / 1048576.0, heap.fordblks / 1048576.0, heap.hblkhd / 1048576.0);
                 fflush(stdout);
                 // Windows open beside the main window (a modal one holds
                 // back the log-in again after a lost link).
