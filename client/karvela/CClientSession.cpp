@@ -90,7 +90,6 @@ std::string CClientSession::LoadedSummary()
 
 bool CClientSession::InitInstance()
 {
-    FixAllocatorSizes();
     theApp.StartDebugLog();
     Step("debug log");
     theApp.LoadLanguage(std::string()); // creates the language interface
@@ -191,22 +190,6 @@ void CClientSession::StartLoggedInSession()
     theApp.SetRenderModeHook([context](int rgb16, int d3d9) { DXL_SetDisplayMode(context, rgb16, d3d9); });
     DXL_SetDisplayMode(m_mediaContext, theApp.GetDDrawRGB16(), theApp.GetD3D9());
     Step("libraries started");
-}
-
-// Left to itself, glibc raises two sizes as the program runs: the size from
-// which a block gets pages of its own (to the largest such block freed so
-// far) and the free space it keeps at the top of a heap rather than give it
-// back (twice that). Each re-login after a lost link builds 10,000 vehicles'
-// lists on a loader thread and frees them; with the raised sizes that left
-// megabytes free but resident in one thread heap after another, and the
-// client grew at every lost link. Fixed sizes keep blocks of 4 MB and
-// more on pages of their own and hand a heap's freed top back.
-void CClientSession::FixAllocatorSizes()
-{
-#ifdef __GLIBC__
-    mallopt(M_MMAP_THRESHOLD, kOwnPagesFromBytes);
-    mallopt(M_TRIM_THRESHOLD, kKeptHeapTopBytes);
-#endif
 }
 
 // The login's downloads leave their buffers and the loader's copy of the

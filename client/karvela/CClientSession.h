@@ -55,17 +55,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The allocator's fixed sizes (FixAllocatorSizes): a block this
-    // large gets pages of its own; a heap keeps at most this much free at
-    // its top.
-    static constexpr int kOwnPagesFromBytes = 4 * 1024 * 1024;
-    static constexpr int kKeptHeapTopBytes = 128 * 1024;
-
     void Step(const std::string& text);
     void StartBrevant();
     bool GuardSingleInstance();
     void StartLoggedInSession();
-    static void FixAllocatorSizes();
     void ReturnFreedMemory();
     void RunMainWindow();
     void EndSession();
