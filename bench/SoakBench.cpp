@@ -22,10 +22,11 @@
 // minute 10 (the baseline; half the run when shorter than 20 minutes), the
 // user-interface thread's longest gap beside the machine's, the process's
 // processor share, alarms sent and received, link cuts and log-ins again,
-// live cells showing pictures. At the end: the targets (growth under 5%;
-// no gap over 100 ms beyond the machine's own; every alarm the simulator
-// delivered reached the logged-in main window exactly once; the local
-// recordings of the alarm linkage readable and the settings files in
+// live cells showing pictures; under it, the allocator's arenas in use and
+// free, the blocks mapped on their own and the minute's peak. At the end: the targets (growth
+// under 5%; no gap over 100 ms beyond the machine's own; every alarm the
+// simulator delivered reached the logged-in main window exactly once; the
+// local recordings of the alarm linkage readable and the settings files in
 // place; the client closed within 2 minutes with no thread of its left).
 // The run fails (exit code 1) when an alarm was lost or the client did not
 // close; the timing targets are printed against their figures.
@@ -49,6 +50,7 @@
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -94,6 +96,20 @@ double ResidentMb()
         if (line.rfind("VmRSS:", 0) == 0)
             return atof(line.c_str() + 6) / 1024.0;
     return 0;
+}
+
+// The highest resident memory since the last call (the kernel's
+// high-water mark, set back to the present figure after reading).
+double PeakResidentMb()
+{
+    double peak = 0;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            peak = atof(line.c_str() + 6) / 1024.0;
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return peak;
 }
 
 double ProcessCpuSeconds()
@@ -195,7 +211,7 @@ QPointer<CZuqClientDlg> g_window;
 
 // The server's side of the shift, on a thread of its own: an alarm every
 // second, the link cut every cutEverySeconds, the first one half a period
-// in (so the baseline of minute 10 follows one re-login, whose new device
+// (and half a minute) in (so the baseline of minute 10 follows one re-login, whose new device
 // list sets the memory's high-water mark, and the growth after it is
 // what the later cuts and the hours add).
 class CServerSide {
@@ -203,7 +219,8 @@ public:
     // The last cut comes at least a minute (or a period) before the
     // end, so the log-in again is part of the shift.
     CServerSide(int controlPort, int cutEverySeconds, int seconds)
-        : m_link(controlPort), m_cutEvery(cutEverySeconds), m_lastCut(seconds - std::min(60, cutEverySeconds))
+        : m_link(controlPort), m_cutEvery(cutEverySeconds), m_firstCut(FirstCut(cutEverySeconds)),
+          m_lastCut(seconds - std::min(60, cutEverySeconds))
     {
     }
     ~CServerSide() { Stop(); }
@@ -232,7 +249,7 @@ private:
                 if (m_wake.wait_until(guard, start + std::chrono::seconds(second), [this] { return m_stop; }))
                     return;
             }
-            if (second >= m_cutEvery / 2 && (second - m_cutEvery / 2) % m_cutEvery == 0 && second <= m_lastCut) {
+            if (second >= m_firstCut && (second - m_firstCut) % m_cutEvery == 0 && second <= m_lastCut) {
                 const std::string dropped = m_link.Command("drop");
                 if (getenv("ZUQ_BENCH_GAPS"))
                     fprintf(stderr, "soak: link cut at %d s (%s)\n", second, dropped.c_str());
@@ -252,8 +269,19 @@ private:
         }
     }
 
+    // Half a period in, moved to the middle of its minute: the minute's
+    // memory figure is then read half a minute after a re-login, never
+    // while it holds the downloaded list beside the model (the minute's
+    // peak shows that).
+    static int FirstCut(int cutEvery)
+    {
+        const int half = cutEvery / 2;
+        return half >= 60 ? half / 60 * 60 + 30 : half;
+    }
+
     CControlLink m_link;
     int m_cutEvery;
+    int m_firstCut;
     int m_lastCut;
     std::thread m_thread;
     std::mutex m_mutex;
@@ -332,6 +360,8 @@ struct SoakFigures {
     double baselineMb = 0;
     double lastMb = 0;
     double worstGrowth = 0;
+    double worstPeakMb = 0; // after the baseline
+    int worstPeakMinute = 0;
     double worstExcessMs = 0; // UI gap beyond the machine's floor, per minute
     double worstUiGapMs = 0;
     double worstOwnGapMs = 0; // less the waiting for a processor
@@ -526,6 +556,11 @@ void BM_Soak(benchmark::State& state)
                 if (minute > baselineMinute)
                     figures.worstGrowth = std::max(figures.worstGrowth, growth);
                 figures.lastMb = rss;
+                const double peak = PeakResidentMb();
+                if (minute > baselineMinute && peak > figures.worstPeakMb) {
+                    figures.worstPeakMb = peak;
+                    figures.worstPeakMinute = minute;
+                }
                 const double machine = floor.TakeLongestInPeriod();
                 figures.worstExcessMs = std::max(figures.worstExcessMs, longestOwnGap - machine);
                 figures.worstOwnGapMs = std::max(figures.worstOwnGapMs, longestOwnGap);
@@ -551,6 +586,13 @@ void BM_Soak(benchmark::State& state)
                        "%d, cells showing pictures %d\n",
                        minute, g_minutes, rss, growthText, longestGap, longestOwnGap, machine, cpuShare, delivered,
                        received, undelivered, cuts, figures.relogins, cellsDrawing());
+                // What the allocator holds: growth of the blocks in use is
+                // the program's; growth of the free part is memory the
+                // allocator keeps resident after the program let it go.
+                const struct mallinfo2 heap = mallinfo2();
+                printf("  heap: arenas %.1f MB in use and %.1f MB free, blocks mapped on their own %.1f MB; the "
+                       "minute's peak resident %.1f MB\n",
+                       heap.uordblks / 1048576.0, heap.fordblks / 1048576.0, heap.hblkhd / 1048576.0, peak);
                 fflush(stdout);
                 // Windows open beside the main window (a modal one holds
                 // back the log-in again after a lost link).
@@ -657,6 +699,12 @@ void BM_Soak(benchmark::State& state)
         printf("soak: %d minutes at %d vehicles\n", figures.minutes, g_vehicles);
         printf("  resident memory %.1f MB at minute %d, %.1f MB at the end: worst growth %+.1f%% (target < 5%%)\n",
                figures.baselineMb, baselineMinute, figures.lastMb, figures.worstGrowth);
+        if (figures.worstPeakMinute > 0)
+            printf("  highest peak after minute %d: %.1f MB in minute %d (%+.1f%%; a log-in again holds the "
+                   "downloaded device list beside the model for a moment)\n",
+                   baselineMinute, figures.worstPeakMb, figures.worstPeakMinute,
+                   figures.baselineMb > 0 ? 100.0 * (figures.worstPeakMb - figures.baselineMb) / figures.baselineMb
+                                          : 0);
         printf("  user-interface thread: longest gap %.0f ms, %.0f ms without its waits for a processor, the "
                "machine's %.0f ms; worst minute %.0f ms beyond the machine's floor (target < 100 ms)\n",
                figures.worstUiGapMs, figures.worstOwnGapMs, figures.worstFloorMs, figures.worstExcessMs);

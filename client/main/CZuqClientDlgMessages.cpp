@@ -31,6 +31,25 @@
 
 namespace {
 
+// Left to itself, glibc raises two sizes as the program runs: the size from
+// which a block gets pages of its own (to the largest such block freed so
+// far) and the free space it keeps at the top of a heap rather than give it
+// back (twice that). Each re-login after a lost link builds 10,000 vehicles'
+// lists on a loader thread and frees them; with the raised sizes that left
+// megabytes free but resident in one thread heap after another, and the
+// client grew at every lost link. From the first re-login on, fixed sizes
+// keep blocks of 4 MB and more on pages of their own and hand a heap's freed
+// top back (the start keeps glibc's own: it builds faster with them).
+void FixAllocatorSizes()
+{
+#ifdef __GLIBC__
+    constexpr int kOwnPagesFromBytes = 4 * 1024 * 1024;
+    constexpr int kKeptHeapTopBytes = 128 * 1024;
+    mallopt(M_MMAP_THRESHOLD, kOwnPagesFromBytes);
+    mallopt(M_TRIM_THRESHOLD, kKeptHeapTopBytes);
+#endif
+}
+
 CVDvsDevice* FindByIdno(const char* field, size_t width)
 {
     CVMgrDevice* model = CVMgrDevice::GetInstance();
@@ -149,6 +168,7 @@ void CZuqClientDlg::OnLoginStatus(int status)
         });
         return;
     }
+    FixAllocatorSizes();
     m_inRelogin = true;
     m_loggedIn = false;
     VADERID_LogoutDirSvr();
