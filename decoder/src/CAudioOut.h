@@ -1,6 +1,9 @@
 // Sound of a player channel: the voice-engine decoder (G.726 through
-// spandsp) and the wave output, two 100 ms buffers refilled on the sound
-// device's thread from the channel's audio queue.
+// spandsp) and the wave output, two 100 ms buffers of the one wave output
+// (WaveOutput.h) refilled on the sound device's thread from the channel's
+// audio queue. A buffer the queue cannot fill keeps the rest of
+// what it played last time for four such buffers in a row; from the fifth
+// its rest plays silence.
 //
 // Both live in the library's namespace: the media player library, linked
 // into the same program, has a wave output of the same name and another
@@ -10,6 +13,7 @@
 #include "AudioCodec.h"
 #include "AudioDevice.h"
 #include "QuillanUtil.h"
+#include "WaveOutput.h"
 
 #include <atomic>
 #include <cstdint>
@@ -36,21 +40,22 @@ private:
     CADECG726 m_codec;
 };
 
-class CWaveOut {
+class CWaveOut : private IWaveSource {
 public:
-    static constexpr int kBufferBytes = 1600; // 100 ms
+    static constexpr int kBufferMs = 100;
+    static constexpr int kBufferBytes = kBufferMs * WaveOutput::kBytesPerMs; // 1600
 
     // A null device takes the process's backend (AudioDevice.h) at Open.
     explicit CWaveOut(std::unique_ptr<IAudioOut> device = nullptr);
-    ~CWaveOut();
+    ~CWaveOut() override;
     CWaveOut(const CWaveOut&) = delete;
     CWaveOut& operator=(const CWaveOut&) = delete;
 
     // 1 opened; 0 already open or the device failed.
     int Open();
-    void Close();
-    bool IsOpen() const { return m_state == kOpen; }
-    void SetMute(bool mute) { m_mute = mute; }
+    void Close() { m_output.Close(); }
+    bool IsOpen() const { return m_output.IsOpen(); }
+    void SetMute(bool mute) { m_output.SetPause(mute); }
     // 0..100, while open; the device gets the percentage, the word is the
     // 16-bit channel volume it stands for.
     void SetVolume(int percent);
@@ -59,24 +64,20 @@ public:
     int UnderrunCount() const { return m_underruns; }
 
     // A buffer came back from the device (its thread).
-    void OnBufferDone(int index);
+    void OnBufferDone(int index) { m_output.OnBufferDone(index); }
 
 private:
-    enum { kOpen = 0, kClosing = 1, kClosed = 2 };
-    void Refill(uint8_t* buffer);
+    void Fill(uint8_t* buffer, int bytes) override;
 
-    std::unique_ptr<IAudioOut> m_device;
-    std::atomic<int> m_state{kClosed};
-    std::vector<uint8_t> m_buffers[2];
     CFrameQueue* m_queue = nullptr;
     CAudioDecoder* m_decoder = nullptr;
-    std::atomic<bool> m_mute{false};
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_busy{0};
+    // Written by the device thread only (and by the owner while closed).
     int m_underruns = 0;
     uint32_t m_volumeWord = 0;
     uint8_t m_block[CAudioDecoder::kInputBytes];
     uint8_t m_pcm[CAudioDecoder::kOutputBytes];
+    // The destructor closes it before any field above goes.
+    WaveOutput m_output;
 };
 
 } // namespace quillan

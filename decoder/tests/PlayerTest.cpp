@@ -332,6 +332,12 @@ TEST(Sound, SilenceFirstThenTheToneAndVolume)
     wave.Close();
     EXPECT_FALSE(wave.IsOpen());
     wave.OnBufferDone(0); // after the close: nothing
+    // Opened again, the device gets the volume set, not one step lower;
+    // while closed a volume is not taken.
+    wave.SetVolume(80);
+    ASSERT_EQ(wave.Open(), 1);
+    EXPECT_EQ(state->volumes.back(), 50);
+    EXPECT_EQ(wave.VolumeWord(), 0x7FFFu);
 }
 
 TEST(Sound, UnderrunsRepeatThenFillSilence)

@@ -29,25 +29,19 @@ bool AudioInQt::Start(int sampleRate, ChunkCallback callback)
     m_callback = std::move(callback);
     m_captured = 0;
     m_chunkBytes = static_cast<size_t>(sampleRate) * 2 / 25; // 40 ms
-    m_context = new QObject();
-    m_context->moveToThread(&m_thread);
-    m_thread.start();
-    bool started = false;
-    QMetaObject::invokeMethod(
-        m_context,
-        [&] {
-            QAudioFormat format;
-            format.setSampleRate(sampleRate);
-            format.setChannelCount(1);
-            format.setSampleFormat(QAudioFormat::Int16);
-            m_source = new QAudioSource(QMediaDevices::defaultAudioInput(), format);
-            m_source->setBufferSize(static_cast<qsizetype>(m_chunkBytes * 2));
-            m_device = m_source->start();
-            started = m_device && m_source->error() == QAudio::NoError;
-            if (started)
-                QObject::connect(m_device, &QIODevice::readyRead, m_context, [this] { ReadAvailable(); });
-        },
-        Qt::BlockingQueuedConnection);
+    const bool started = m_thread.Start([&](QObject* context) {
+        QAudioFormat format;
+        format.setSampleRate(sampleRate);
+        format.setChannelCount(1);
+        format.setSampleFormat(QAudioFormat::Int16);
+        m_source = new QAudioSource(QMediaDevices::defaultAudioInput(), format);
+        m_source->setBufferSize(static_cast<qsizetype>(m_chunkBytes * 2));
+        m_device = m_source->start();
+        const bool ok = m_device && m_source->error() == QAudio::NoError;
+        if (ok)
+            QObject::connect(m_device, &QIODevice::readyRead, context, [this] { ReadAvailable(); });
+        return ok;
+    });
     if (!started)
         Stop();
     return started;
@@ -67,21 +61,14 @@ void AudioInQt::ReadAvailable()
 
 void AudioInQt::Stop()
 {
-    if (!m_context)
+    if (!m_thread.IsRunning())
         return;
-    QMetaObject::invokeMethod(
-        m_context,
-        [this] {
-            if (m_source)
-                m_source->stop();
-            delete m_source;
-            m_source = nullptr;
-            m_device = nullptr;
-        },
-        Qt::BlockingQueuedConnection);
-    m_thread.quit();
-    m_thread.wait();
-    delete m_context;
-    m_context = nullptr;
+    m_thread.Stop([this] {
+        if (m_source)
+            m_source->stop();
+        delete m_source;
+        m_source = nullptr;
+        m_device = nullptr;
+    });
     m_callback = nullptr;
 }

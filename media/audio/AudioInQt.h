@@ -4,8 +4,7 @@
 #pragma once
 
 #include "AudioIn.h"
-
-#include <QThread>
+#include "AudioThreadQt.h"
 
 #include <atomic>
 
@@ -27,8 +26,7 @@ public:
 private:
     void ReadAvailable();
 
-    QThread m_thread;
-    QObject* m_context = nullptr;     // lives on m_thread
+    AudioThreadQt m_thread;
     QAudioSource* m_source = nullptr; // lives on m_thread
     QIODevice* m_device = nullptr;    // the source's, read on m_thread
     ChunkCallback m_callback;

@@ -118,26 +118,19 @@ bool AudioOutQt::Open(int sampleRate, int channels)
         return false;
     m_written = 0;
     m_dropped = 0;
-    m_context = new QObject();
-    m_context->moveToThread(&m_thread);
-    m_thread.start();
-    bool started = false;
-    QMetaObject::invokeMethod(
-        m_context,
-        [&] {
-            QAudioFormat format;
-            format.setSampleRate(sampleRate);
-            format.setChannelCount(channels);
-            format.setSampleFormat(QAudioFormat::Int16);
-            m_ring = new CAudioRingDevice(static_cast<size_t>(sampleRate * channels));
-            m_ring->SetVolume(m_volume);
-            m_ring->open(QIODevice::ReadOnly);
-            m_sink = new QAudioSink(QMediaDevices::defaultAudioOutput(), format);
-            m_sink->setBufferSize(sampleRate * channels * 2 / 5); // 200 ms
-            m_sink->start(m_ring);
-            started = m_sink->error() == QAudio::NoError;
-        },
-        Qt::BlockingQueuedConnection);
+    const bool started = m_thread.Start([&](QObject*) {
+        QAudioFormat format;
+        format.setSampleRate(sampleRate);
+        format.setChannelCount(channels);
+        format.setSampleFormat(QAudioFormat::Int16);
+        m_ring = new CAudioRingDevice(static_cast<size_t>(sampleRate * channels));
+        m_ring->SetVolume(m_volume);
+        m_ring->open(QIODevice::ReadOnly);
+        m_sink = new QAudioSink(QMediaDevices::defaultAudioOutput(), format);
+        m_sink->setBufferSize(sampleRate * channels * 2 / 5); // 200 ms
+        m_sink->start(m_ring);
+        return m_sink->error() == QAudio::NoError;
+    });
     if (!started)
         Close();
     return started;
@@ -145,23 +138,14 @@ bool AudioOutQt::Open(int sampleRate, int channels)
 
 void AudioOutQt::Close()
 {
-    if (!m_context)
-        return;
-    QMetaObject::invokeMethod(
-        m_context,
-        [this] {
-            if (m_sink)
-                m_sink->stop();
-            delete m_sink;
-            m_sink = nullptr;
-            delete m_ring;
-            m_ring = nullptr;
-        },
-        Qt::BlockingQueuedConnection);
-    m_thread.quit();
-    m_thread.wait();
-    delete m_context;
-    m_context = nullptr;
+    m_thread.Stop([this] {
+        if (m_sink)
+            m_sink->stop();
+        delete m_sink;
+        m_sink = nullptr;
+        delete m_ring;
+        m_ring = nullptr;
+    });
 }
 
 size_t AudioOutQt::Write(const int16_t* samples, size_t count)

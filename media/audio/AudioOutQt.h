@@ -5,9 +5,9 @@
 #pragma once
 
 #include "AudioOut.h"
+#include "AudioThreadQt.h"
 
 #include <QIODevice>
-#include <QThread>
 
 #include <atomic>
 #include <mutex>
@@ -55,8 +55,7 @@ public:
     static bool HasOutputDevice();
 
 private:
-    QThread m_thread;
-    QObject* m_context = nullptr;       // lives on m_thread
+    AudioThreadQt m_thread;
     QAudioSink* m_sink = nullptr;       // lives on m_thread
     CAudioRingDevice* m_ring = nullptr; // read on m_thread
     std::atomic<int> m_volume{100};

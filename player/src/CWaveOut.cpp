@@ -6,15 +6,17 @@
 #include "TickClock.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
-CWaveOut::CWaveOut(std::unique_ptr<IAudioOut> device) : m_device(std::move(device)), m_frame(kFrameBufferBytes) {}
+CWaveOut::CWaveOut(std::unique_ptr<IAudioOut> device)
+    : m_frame(kFrameBufferBytes), m_output(*this, kBufferMs, std::move(device), &CreateAudioOut)
+{
+}
 
 CWaveOut::~CWaveOut()
 {
-    Close();
+    // No fill may run once this object starts to go.
+    m_output.Close();
 }
 
 void CWaveOut::SetSource(CFrameBuf* queue)
@@ -36,63 +38,19 @@ void CWaveOut::SetMode(int timed, int thresholdMs)
 
 int CWaveOut::Open()
 {
-    if (m_state == kRunning)
+    if (m_output.IsOpen())
         return 1;
-    if (!m_device)
-        m_device = CreateAudioOut();
-    for (auto& b : m_buffers)
-        b.assign(kBufferAlloc, 0);
     m_underruns = 0;
-    m_closing = false;
-    m_paused = false;
-    m_state = kRunning;
-    if (!m_device->Open([this](int index) { OnBufferDone(index); })) {
-        m_state = kClosed;
-        for (auto& b : m_buffers)
-            b.clear();
-        return 0;
-    }
-    if (m_volume >= 0)
-        m_device->SetVolume(m_volume);
-    for (int i = 0; i < 2; ++i)
-        m_device->Write(i, m_buffers[i].data(), kBufferBytes);
-    return 1;
+    // The primed flag and the audio clock survive a close.
+    return m_output.Open() ? 1 : 0;
 }
 
-void CWaveOut::Close()
+void CWaveOut::Fill(uint8_t* buffer, int bytes)
 {
-    if (m_state != kRunning)
-        return;
-    m_closing = true;
-    while (m_busy > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    m_state = kClosing;
-    m_device->Close();
-    m_state = kClosed;
-    for (auto& b : m_buffers)
-        b.clear();
-    // The primed flag and the audio clock survive the close.
-}
-
-void CWaveOut::SetVolume(int volume)
-{
-    m_volume = std::clamp(volume, 0, 100);
-    if (m_state == kRunning)
-        m_device->SetVolume(m_volume);
-}
-
-void CWaveOut::OnBufferDone(int index)
-{
-    ++m_busy;
-    if (!m_closing && m_state == kRunning && index >= 0 && index < 2) {
-        uint8_t* buffer = m_buffers[index].data();
-        if (m_source && !m_paused && IsPrimed())
-            FillBuffer(buffer);
-        else
-            std::memset(buffer, 0, kBufferBytes);
-        m_device->Write(index, buffer, kBufferBytes);
-    }
-    --m_busy;
+    if (m_source && IsPrimed())
+        FillBuffer(buffer);
+    else
+        std::memset(buffer, 0, static_cast<size_t>(bytes));
 }
 
 bool CWaveOut::IsPrimed()
@@ -133,7 +91,7 @@ void CWaveOut::FillBuffer(uint8_t* buffer)
             std::memset(buffer + offset, 0, static_cast<size_t>(kBufferBytes - offset));
             return;
         }
-        offset += DecodeFrame(buffer + offset);
+        offset += DecodeFrame(buffer + offset, kBufferBytes - offset);
         m_underruns = 0;
     }
 }
@@ -156,7 +114,8 @@ bool CWaveOut::IsFrameReady()
     return true;
 }
 
-int CWaveOut::DecodeFrame(uint8_t* out)
+// The bytes a frame adds to the buffer; what does not fit in `room` is cut.
+int CWaveOut::DecodeFrame(uint8_t* out, int room)
 {
     _tagFrameHead head{};
     if (!m_source->GetFrame(&head, m_frame.data(), kFrameBufferBytes)) {
@@ -172,6 +131,7 @@ int CWaveOut::DecodeFrame(uint8_t* out)
     int samples = 0;
     if (!m_decoder->Decode(m_frame.data(), pcm, &samples))
         return 0;
-    std::memcpy(out, pcm, static_cast<size_t>(samples) * 2);
-    return samples * 2;
+    const int bytes = std::min(samples * 2, room);
+    std::memcpy(out, pcm, static_cast<size_t>(bytes));
+    return bytes;
 }

@@ -2,7 +2,8 @@
 // fake capture source for machines without sound, and Qt Multimedia
 // backends that the library installs when the host runs a Qt application
 // with sound devices. Each is an adapter over the one audio output and
-// input layer (media/audio: AudioOut.h, AudioIn.h).
+// input layer (media/audio: AudioOut.h, AudioIn.h); the output is the
+// buffer-by-index device of the wave output (WaveDevice.h).
 //
 // Output: the owner writes buffers of 8 kHz 16-bit mono PCM by index; the
 // device calls `done(index)` on its own thread once it has played one, and
@@ -11,8 +12,11 @@
 //
 // The names live in a namespace of their own, so they never meet those of
 // the audio layer (the same names in another layout) in one program; this
-// header adds no global names, so an adapter can see both.
+// header adds no global names but the wave device's, so an adapter can see
+// both.
 #pragma once
+
+#include "WaveDevice.h"
 
 #include <cstdint>
 #include <functional>
@@ -20,17 +24,7 @@
 
 namespace pavrel {
 
-class IAudioOut {
-public:
-    using DoneFn = std::function<void(int index)>;
-    virtual ~IAudioOut() = default;
-    virtual bool Open(DoneFn done) = 0;
-    virtual void Write(int index, const uint8_t* pcm, int bytes) = 0;
-    // After Close returns no `done` call runs or follows.
-    virtual void Close() = 0;
-    // 0..100.
-    virtual void SetVolume(int percent) = 0;
-};
+using IAudioOut = ::IWaveDevice;
 
 class IAudioIn {
 public:

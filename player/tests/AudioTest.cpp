@@ -2,6 +2,7 @@
 #include "AudioObjects.h"
 #include "CWaveOut.h"
 #include "H264TestStream.h"
+#include "Hex.h"
 #include "TickClock.h"
 
 #include <gtest/gtest.h>
@@ -14,17 +15,6 @@
 #include <thread>
 
 namespace {
-
-std::string Hex(const uint8_t* p, size_t n)
-{
-    static const char* d = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < n; ++i) {
-        s += d[p[i] >> 4];
-        s += d[p[i] & 15];
-    }
-    return s;
-}
 
 TEST(AudioEncoder, PacketsHeadsAndCapacity)
 {
@@ -96,17 +86,34 @@ std::vector<uint8_t> G726Frame(const std::vector<int16_t>& pcm160)
     return frame;
 }
 
+// A wave output on a test device, fed from a 300-frame queue through a
+// G.726 decoder.
+struct CWaveRig {
+    CWaveRig() : wave(MakeDevice())
+    {
+        queue.Create(300, 48000);
+        dec.Reset();
+        wave.SetSource(&queue);
+        wave.SetDecoder(&dec);
+    }
+    std::unique_ptr<IAudioOut> MakeDevice()
+    {
+        auto device = std::make_unique<CManualOut>();
+        out = device.get();
+        return device;
+    }
+    CManualOut* out = nullptr;
+    CFrameBuf queue;
+    CADECG726 dec;
+    CWaveOut wave;
+};
+
 TEST(WaveOut, PrimesAtTwentyFramesAndRePrimesAfterUnderruns)
 {
-    auto device = std::make_unique<CManualOut>();
-    CManualOut* out = device.get();
-    CFrameBuf queue;
-    queue.Create(300, 48000);
-    CADECG726 dec;
-    dec.Reset();
-    CWaveOut wave(std::move(device));
-    wave.SetSource(&queue);
-    wave.SetDecoder(&dec);
+    CWaveRig rig;
+    CManualOut* out = rig.out;
+    CFrameBuf& queue = rig.queue;
+    CWaveOut& wave = rig.wave;
     wave.SetVolume(50); // before the output opens: kept
     ASSERT_EQ(wave.Open(), 1);
     EXPECT_EQ(out->volume, 50);
@@ -140,14 +147,9 @@ TEST(WaveOut, PrimesAtTwentyFramesAndRePrimesAfterUnderruns)
 
 TEST(WaveOut, TimedModeWaitsForTheThresholdAndJumpsGaps)
 {
-    auto device = std::make_unique<CManualOut>();
-    CFrameBuf queue;
-    queue.Create(300, 48000);
-    CADECG726 dec;
-    dec.Reset();
-    CWaveOut wave(std::move(device));
-    wave.SetSource(&queue);
-    wave.SetDecoder(&dec);
+    CWaveRig rig;
+    CFrameBuf& queue = rig.queue;
+    CWaveOut& wave = rig.wave;
     wave.SetMode(1, 2000);
     CFakeClock clock(1000);
     CScopedClock scoped(&clock);

@@ -1,12 +1,15 @@
 // The voice codecs and the silent audio backend.
 #include "AudioOut.h"
 #include "AudioOutQt.h"
+#include "AudioThreadQt.h"
 #include "VoiceCodec.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QString>
+#include <QThread>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -210,4 +213,37 @@ TEST(SoundServerNotice, SaysOnceInPlainWordsThatSoundIsOff)
     ASSERT_FALSE(g_messages.empty());
     EXPECT_EQ(QtWarningMsg, g_messages.back().first);
     EXPECT_EQ(QStringLiteral("something else: 7"), g_messages.back().second);
+}
+
+// The Qt backends' device thread: set-up and tear-down run on it, the owner
+// waits for each; a failed set-up leaves the thread for Stop to end.
+TEST(AudioThreadQt, SetUpAndTearDownRunOnTheThreadAndTheOwnerWaits)
+{
+    int argc = 1;
+    char name[] = "audio_tests";
+    char* argv[] = {name, nullptr};
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance())
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    AudioThreadQt thread;
+    thread.Stop([] { ADD_FAILURE() << "a thread that never started has nothing to tear down"; });
+    for (const bool succeeds : {false, true}) {
+        QThread* setUpOn = nullptr;
+        QObject* context = nullptr;
+        EXPECT_EQ(thread.Start([&](QObject* c) {
+            setUpOn = QThread::currentThread();
+            context = c;
+            return succeeds;
+        }),
+                  succeeds);
+        EXPECT_TRUE(thread.IsRunning());
+        ASSERT_NE(setUpOn, nullptr);
+        EXPECT_NE(setUpOn, QThread::currentThread());
+        EXPECT_EQ(context->thread(), setUpOn);
+        QThread* tearDownOn = nullptr;
+        thread.Stop([&] { tearDownOn = QThread::currentThread(); });
+        EXPECT_EQ(tearDownOn, setUpOn);
+        EXPECT_FALSE(thread.IsRunning());
+        EXPECT_TRUE(setUpOn->isFinished());
+    }
 }

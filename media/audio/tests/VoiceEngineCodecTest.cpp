@@ -3,6 +3,7 @@
 // after a round trip and the packing FFmpeg reads.
 #include "AudioCodec.h"
 #include "H264TestStream.h"
+#include "Hex.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -17,17 +18,6 @@ extern "C" {
 #include <vector>
 
 namespace {
-
-std::string Hex(const uint8_t* p, size_t n)
-{
-    static const char* d = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < n; ++i) {
-        s += d[p[i] >> 4];
-        s += d[p[i] & 15];
-    }
-    return s;
-}
 
 // SNR in dB of `out` against `in`, best over a delay of up to 8 samples.
 double Snr(const std::vector<int16_t>& in, const std::vector<int16_t>& out, size_t skip)
