@@ -81,7 +81,7 @@ void CPictureRenderer::Attach(void* window)
     // a native window id.
     auto* host = static_cast<QWidget*>(window);
     if (QApplication::allWidgets().contains(host)) {
-        auto* surface = new CPictureSurface(m_state, host);
+        auto* surface = new CPictureWidget(m_state, host);
         surface->show();
         std::lock_guard<std::mutex> lock(m_state->mutex);
         m_surface = surface;

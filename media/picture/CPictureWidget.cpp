@@ -1,4 +1,4 @@
-#include "CPictureSurface.h"
+#include "CPictureWidget.h"
 
 #include "PaintPicture.h"
 
@@ -6,7 +6,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-CPictureSurface::CPictureSurface(std::shared_ptr<CPictureState> state, QWidget* parent)
+CPictureWidget::CPictureWidget(std::shared_ptr<CPictureState> state, QWidget* parent)
     : QWidget(parent), m_state(std::move(state))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -15,7 +15,7 @@ CPictureSurface::CPictureSurface(std::shared_ptr<CPictureState> state, QWidget* 
     parent->installEventFilter(this);
 }
 
-void CPictureSurface::paintEvent(QPaintEvent*)
+void CPictureWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     std::lock_guard<std::mutex> lock(m_state->mutex);
@@ -27,7 +27,7 @@ void CPictureSurface::paintEvent(QPaintEvent*)
 // Line 1 in red at its position, split at line feeds; line 2 at (20, 10),
 // white when the verdict is valid, else red. Plain pixels in the pen's
 // colour, readable over any picture.
-void CPictureSurface::PaintLines(QPainter& painter)
+void CPictureWidget::PaintLines(QPainter& painter)
 {
     QFont font = painter.font();
     font.setStyleStrategy(QFont::NoAntialias);
@@ -47,7 +47,7 @@ void CPictureSurface::PaintLines(QPainter& painter)
     }
 }
 
-bool CPictureSurface::eventFilter(QObject* watched, QEvent* event)
+bool CPictureWidget::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parent() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());

@@ -30,10 +30,10 @@ struct CPictureState {
     COverlayLine line2{QString(), 20, 10, true};
 };
 
-class CPictureSurface : public QWidget {
+class CPictureWidget : public QWidget {
     Q_OBJECT
 public:
-    CPictureSurface(std::shared_ptr<CPictureState> state, QWidget* parent);
+    CPictureWidget(std::shared_ptr<CPictureState> state, QWidget* parent);
 
 protected:
     void paintEvent(QPaintEvent*) override;
