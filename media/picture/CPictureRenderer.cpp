@@ -18,18 +18,18 @@ namespace {
 // A child window of a native window the host owns.
 class CPictureWindow : public QRasterWindow {
 public:
-    explicit CPictureWindow(std::shared_ptr<CPictureState> state) : m_state(std::move(state)) {}
+    explicit CPictureWindow(std::shared_ptr<CPictureFeed> feed) : m_feed(std::move(feed)) {}
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        std::lock_guard<std::mutex> lock(m_state->mutex);
-        PaintPicture(painter, QRect(QPoint(), size()), m_state->image);
+        std::lock_guard<std::mutex> lock(m_feed->mutex);
+        PaintPicture(painter, QRect(QPoint(), size()), m_feed->picture);
     }
 
 private:
-    std::shared_ptr<CPictureState> m_state;
+    std::shared_ptr<CPictureFeed> m_feed;
 };
 
 bool OnGuiThread()
@@ -50,7 +50,7 @@ CPictureRenderer::CPictureRenderer(bool rgb565, PictureHost host) : m_rgb565(rgb
 
 CPictureRenderer::~CPictureRenderer()
 {
-    std::lock_guard<std::mutex> lock(m_state->mutex);
+    std::lock_guard<std::mutex> lock(m_feed->mutex);
     if (m_surface)
         m_surface->deleteLater();
 }
@@ -71,9 +71,10 @@ void CPictureRenderer::Attach(void* window)
 {
     QPointer<QObject> old;
     {
-        std::lock_guard<std::mutex> lock(m_state->mutex);
+        std::lock_guard<std::mutex> lock(m_feed->mutex);
         old = m_surface;
         m_surface = nullptr;
+        m_feed->widget = nullptr; // repaints go to the new surface from now on
     }
     if (old)
         old->deleteLater();
@@ -81,27 +82,26 @@ void CPictureRenderer::Attach(void* window)
     // a native window id.
     auto* host = static_cast<QWidget*>(window);
     if (QApplication::allWidgets().contains(host)) {
-        auto* surface = new CPictureSurface(m_state, host);
-        surface->show();
-        std::lock_guard<std::mutex> lock(m_state->mutex);
+        auto* surface = new CPictureWidget(host, m_feed, CPictureWidget::Empty::Black);
+        std::lock_guard<std::mutex> lock(m_feed->mutex);
         m_surface = surface;
         return;
     }
     if (m_host != PictureHost::WidgetOrNativeWindow)
         return;
     if (QWindow* foreign = QWindow::fromWinId(reinterpret_cast<WId>(window))) {
-        auto* child = new CPictureWindow(m_state);
+        auto* child = new CPictureWindow(m_feed);
         child->setParent(foreign);
         child->resize(foreign->size());
         child->show();
-        std::lock_guard<std::mutex> lock(m_state->mutex);
+        std::lock_guard<std::mutex> lock(m_feed->mutex);
         m_surface = child;
     }
 }
 
 QWidget* CPictureRenderer::Surface()
 {
-    std::lock_guard<std::mutex> lock(m_state->mutex);
+    std::lock_guard<std::mutex> lock(m_feed->mutex);
     return qobject_cast<QWidget*>(m_surface.data());
 }
 
@@ -114,19 +114,19 @@ void CPictureRenderer::UpdateWindowRect()
 
 int CPictureRenderer::Create(int width, int height)
 {
-    std::lock_guard<std::mutex> lock(m_state->mutex);
-    m_state->image = QImage(width, height, m_rgb565 ? QImage::Format_RGB16 : QImage::Format_RGB32);
-    m_state->image.fill(Qt::black);
+    std::lock_guard<std::mutex> lock(m_feed->mutex);
+    m_feed->picture = QImage(width, height, m_rgb565 ? QImage::Format_RGB16 : QImage::Format_RGB32);
+    m_feed->picture.fill(Qt::black);
     m_width = width;
     m_height = height;
     ++m_creates;
-    return m_state->image.isNull() ? -1 : 0;
+    return m_feed->picture.isNull() ? -1 : 0;
 }
 
 void CPictureRenderer::Release()
 {
-    std::lock_guard<std::mutex> lock(m_state->mutex);
-    m_state->image = QImage();
+    std::lock_guard<std::mutex> lock(m_feed->mutex);
+    m_feed->picture = QImage();
 }
 
 int CPictureRenderer::Display(const uint8_t* y, int yStride, const uint8_t* u, const uint8_t* v, int uvStride, int)
@@ -134,8 +134,8 @@ int CPictureRenderer::Display(const uint8_t* y, int yStride, const uint8_t* u, c
     if (m_host == PictureHost::BoundWidget && !m_bound)
         return -1;
     {
-        std::lock_guard<std::mutex> lock(m_state->mutex);
-        QImage& image = m_state->image;
+        std::lock_guard<std::mutex> lock(m_feed->mutex);
+        QImage& image = m_feed->picture;
         if (image.isNull())
             return -1;
         if (m_rgb565)
@@ -158,26 +158,30 @@ void CPictureRenderer::SetDisplayCallBack(void* user, DisplayHookCallback callba
 void CPictureRenderer::SetOverlayText(const char* text, int x, int y)
 {
     {
-        std::lock_guard<std::mutex> lock(m_state->mutex);
-        m_state->line1.text = CutText(text);
-        m_state->line1.x = x;
-        m_state->line1.y = y;
+        std::lock_guard<std::mutex> lock(m_feed->mutex);
+        m_feed->line1.text = CutText(text);
+        m_feed->line1.x = x;
+        m_feed->line1.y = y;
     }
     RequestPaint();
 }
 
 void CPictureRenderer::SetVerdictText(const char* text, bool valid)
 {
-    std::lock_guard<std::mutex> lock(m_state->mutex);
-    m_state->line2.text = CutText(text);
-    m_state->line2.valid = valid;
+    std::lock_guard<std::mutex> lock(m_feed->mutex);
+    m_feed->line2.text = CutText(text);
+    m_feed->line2.valid = valid;
 }
 
 void CPictureRenderer::RequestPaint()
 {
     QPointer<QObject> surface;
     {
-        std::lock_guard<std::mutex> lock(m_state->mutex);
+        std::lock_guard<std::mutex> lock(m_feed->mutex);
+        if (m_feed->widget) {
+            m_feed->widget->PostPicture();
+            return;
+        }
         surface = m_surface;
     }
     if (!surface || !qApp)
@@ -185,9 +189,7 @@ void CPictureRenderer::RequestPaint()
     QMetaObject::invokeMethod(
         qApp,
         [surface] {
-            if (auto* w = qobject_cast<QWidget*>(surface.data()))
-                w->update();
-            else if (auto* win = qobject_cast<QRasterWindow*>(surface.data()))
+            if (auto* win = qobject_cast<QRasterWindow*>(surface.data()))
                 win->requestUpdate();
         },
         Qt::QueuedConnection);
@@ -195,6 +197,5 @@ void CPictureRenderer::RequestPaint()
 
 QImage CPictureRenderer::Snapshot()
 {
-    std::lock_guard<std::mutex> lock(m_state->mutex);
-    return m_state->image.copy();
+    return m_feed->Snapshot();
 }

@@ -2,15 +2,15 @@
 // each picture with the colour tables of media/video (24-bit path, or
 // RGB 5-6-5 when the host asked for 16-bit drawing) into an image and
 // paints it, scaled, with up to two overlay lines, into a child widget of
-// the host's QWidget* (CPictureSurface) or, for the player library, a
-// child window of a native window id.
+// the host's QWidget* (CPictureWidget, black before the first picture) or,
+// for the player library, a child window of a native window id.
 //
 // Pictures are converted on the decoding thread; painting happens on the
 // GUI thread, which only reads the shared state under its lock. SetWindow
 // from another thread waits for the GUI thread to attach the surface.
 #pragma once
 
-#include "CPictureSurface.h"
+#include "CPictureWidget.h"
 #include "IVideoRenderer.h"
 
 #include <QImage>
@@ -60,8 +60,8 @@ private:
 
     const bool m_rgb565;
     const PictureHost m_host;
-    std::shared_ptr<CPictureState> m_state = std::make_shared<CPictureState>();
-    QPointer<QObject> m_surface; // a CPictureSurface or a child window (m_state->mutex)
+    std::shared_ptr<CPictureFeed> m_feed = std::make_shared<CPictureFeed>();
+    QPointer<QObject> m_surface; // a CPictureWidget or a child window (m_feed->mutex)
     std::atomic<bool> m_bound{false};
     int m_width = 0, m_height = 0;
     std::atomic<int> m_creates{0};

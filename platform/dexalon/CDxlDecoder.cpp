@@ -101,7 +101,7 @@ int CDxlDecoder::OpenStream(int bufferBytes)
 int CDxlDecoder::SetWindow(QWidget* window)
 {
     if (m_surface) {
-        CDxlSurface* old = m_surface;
+        CPictureWidget* old = m_surface;
         if (old->thread() == QThread::currentThread())
             delete old;
         else
@@ -110,11 +110,11 @@ int CDxlDecoder::SetWindow(QWidget* window)
     m_surface = nullptr;
     if (!window)
         return 0;
-    auto* surface = new CDxlSurface(window, m_view);
+    auto* surface = new CPictureWidget(window, m_feed, CPictureWidget::Empty::Hidden);
+    surface->setObjectName(QStringLiteral("DexalonPicture"));
     {
-        std::lock_guard lock(m_view->mutex);
-        m_view->surface = surface;
-        if (!m_view->picture.isNull())
+        std::lock_guard lock(m_feed->mutex);
+        if (!m_feed->picture.isNull())
             surface->PostPicture();
     }
     m_surface = surface;
@@ -431,8 +431,8 @@ void CDxlDecoder::ShowPicture(const AVFrame* frame, uint64_t timeUs)
         return;
     QSize target;
     {
-        std::lock_guard lock(m_view->mutex);
-        target = m_view->target;
+        std::lock_guard lock(m_feed->mutex);
+        target = m_feed->target;
     }
     // The picture is converted straight to the size the window shows it
     // at, so painting it is a plain copy on the user-interface thread
@@ -486,10 +486,10 @@ void CDxlDecoder::ShowPicture(const AVFrame* frame, uint64_t timeUs)
 
 void CDxlDecoder::Deliver(const QImage& picture)
 {
-    std::lock_guard lock(m_view->mutex);
-    m_view->picture = picture;
-    if (m_view->surface)
-        m_view->surface->PostPicture();
+    std::lock_guard lock(m_feed->mutex);
+    m_feed->picture = picture;
+    if (m_feed->widget)
+        m_feed->widget->PostPicture();
 }
 
 void CDxlDecoder::PlayAudio(const _tagFrameHead& head)

@@ -9,11 +9,11 @@
 #pragma once
 
 #include "CBaseThread.h"
-#include "CDxlSurface.h"
 #include "CFrameBuf.h"
 #include "CH264Stream.h"
 #include "CKeptFrame.h"
 #include "CPictureScaler.h"
+#include "CPictureWidget.h"
 #include "DexalonStats.h"
 #include "DexalonTypes.h"
 #include "VoiceCodec.h"
@@ -135,9 +135,10 @@ private:
     CPictureScaler m_scaler;
     int m_nextBuffer = 0;
 
-    // The window's surface (user-interface thread) and the view it shares.
-    std::shared_ptr<CDxlView> m_view = std::make_shared<CDxlView>();
-    QPointer<CDxlSurface> m_surface;
+    // The window's picture widget (user-interface thread; hidden until the
+    // first picture) and the feed it shares with the decoder thread.
+    std::shared_ptr<CPictureFeed> m_feed = std::make_shared<CPictureFeed>();
+    QPointer<CPictureWidget> m_surface;
 
     std::atomic<uint64_t> m_framesIn{0}, m_framesRefused{0}, m_videoFrames{0}, m_pictures{0}, m_decodeErrors{0},
         m_audioSamples{0}, m_waits{0};

@@ -1,0 +1,88 @@
+// The child widget decoded pictures are shown in, for every library that
+// paints into a host's window: it fills the window it was given (following
+// its size), paints the picture stretched to fill it (a plain copy when the
+// sizes agree) and up to two overlay lines over it. Before the first
+// picture it is black, or hidden so the window's own painting shows
+// (Empty). Mouse input passes through to the window.
+//
+// The picture, the lines and the size the widget shows pictures at are
+// shared with the thread that makes the pictures (CPictureFeed), under the
+// feed's mutex. That thread writes a picture and calls PostPicture; the
+// widget paints on the user-interface thread, holding the lock only to take
+// its own reference to the picture. The widget registers itself in the
+// feed when made and clears that in its destructor, so a late picture
+// never reaches a freed widget.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class CPictureWidget;
+class QPainter;
+
+// One overlay line: text (at most 511 bytes), position, colour.
+struct COverlayLine {
+    QString text;
+    int x = 20, y = 20;
+    bool valid = true; // line 2: white when valid, else red
+};
+
+// What a picture widget shows, shared by the thread that makes the pictures
+// and the widget; every field under the mutex.
+struct CPictureFeed {
+    std::mutex mutex;
+    QImage picture;                              // the picture to paint; null: none
+    COverlayLine line1;                          // red at (x, y), split at line feeds
+    COverlayLine line2{QString(), 20, 10, true}; // at (20, 10): white when valid, else red
+    // The size in device pixels the widget shows pictures at, written by the
+    // widget; invalid while its window is out of sight.
+    QSize target;
+    CPictureWidget* widget = nullptr; // the widget showing the feed; null once it is gone
+
+    // Any thread: a copy of the picture as it is now (null when there is
+    // none), which later pictures leave unchanged.
+    QImage Snapshot()
+    {
+        std::lock_guard lock(mutex);
+        return picture.copy();
+    }
+};
+
+class CPictureWidget : public QWidget {
+    Q_OBJECT
+public:
+    // What the widget shows while its feed has no picture.
+    enum class Empty {
+        Black,  // a black rectangle; the widget is shown at once
+        Hidden, // nothing: hidden until the first PostPicture
+    };
+
+    // User-interface thread; the widget is a child of window.
+    CPictureWidget(QWidget* window, std::shared_ptr<CPictureFeed> feed, Empty empty);
+    ~CPictureWidget() override;
+
+    // Any thread, holding the feed's mutex: the feed has changed. One post
+    // at a time: changes that come while it waits are painted by it, so a
+    // busy user-interface thread never gathers a backlog of them.
+    void PostPicture();
+    // User-interface thread: follow the window's size (and write the size
+    // to convert pictures to into the feed).
+    void FitWindow();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void PublishSize(const QSize& size);
+
+    const std::shared_ptr<CPictureFeed> m_feed;
+    const Empty m_empty;
+    std::atomic<bool> m_postPending{false};
+};

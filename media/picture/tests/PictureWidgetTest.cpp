@@ -1,0 +1,230 @@
+#include "CPictureRenderer.h"
+#include "CPictureWidget.h"
+#include "YuvConvert.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QImage>
+#include <QPalette>
+#include <QWidget>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Pixels of one colour inside a rectangle of the grabbed window.
+int CountColour(const QImage& image, const QRect& area, QRgb colour)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF) ? 1 : 0;
+    return n;
+}
+
+// A uniform dark picture painted into a host window: the picture fills
+// the window, and the overlay lines show over it only when they have text
+// (line 1 red at its position, line 2 white at (20, 10) when valid).
+TEST(PictureSurface, PaintsThePictureAndTheOverlayLinesIntoTheHost)
+{
+    QWidget host;
+    host.resize(240, 120);
+    host.show();
+    CPictureRenderer render(false, PictureHost::BoundWidget);
+    render.SetWindow(&host);
+    ASSERT_NE(render.Surface(), nullptr);
+    ASSERT_EQ(render.Create(8, 4), 0);
+    std::vector<uint8_t> y(8 * 4, 60), uv(4 * 2, 128);
+    ASSERT_EQ(render.Display(y.data(), 8, uv.data(), uv.data(), 4, 0), 0);
+    uint8_t bgr[3];
+    YuvConvert::Pixel24(60, 128, 128, bgr);
+    const QRgb grey = qRgb(bgr[2], bgr[1], bgr[0]);
+    const QRgb red = qRgb(255, 0, 0), white = qRgb(255, 255, 255);
+
+    QImage shot = host.grab().toImage();
+    EXPECT_EQ(CountColour(shot, host.rect(), grey), 240 * 120);
+
+    render.SetOverlayText("12:00:00\nCH1", 20, 60);
+    render.SetVerdictText("WaterMark: Valid", true);
+    shot = host.grab().toImage();
+    EXPECT_GT(CountColour(shot, QRect(20, 60, 120, 40), red), 0);        // line 1, both parts
+    EXPECT_EQ(CountColour(shot, QRect(0, 0, 240, 58), red), 0);          // nothing red above it
+    EXPECT_GT(CountColour(shot, QRect(20, 10, 200, 30), white), 0);      // line 2
+    EXPECT_EQ(CountColour(shot, QRect(150, 60, 90, 60), grey), 90 * 60); // the picture elsewhere
+
+    render.SetVerdictText("WaterMark: UnValid", false);
+    shot = host.grab().toImage();
+    EXPECT_EQ(CountColour(shot, host.rect(), white), 0);
+    EXPECT_GT(CountColour(shot, QRect(20, 10, 200, 30), red), 0);
+}
+
+// The player library's renderer converts pictures before it has a window;
+// the recorded-file decoder's refuses them.
+TEST(PictureSurface, OnlyABoundWidgetRendererNeedsAWindow)
+{
+    std::vector<uint8_t> y(4 * 2, 100), uv(2, 128);
+    CPictureRenderer player(false, PictureHost::WidgetOrNativeWindow);
+    CPictureRenderer channel(false, PictureHost::BoundWidget);
+    for (CPictureRenderer* r : {&player, &channel})
+        ASSERT_EQ(r->Create(4, 2), 0);
+    EXPECT_EQ(player.Display(y.data(), 4, uv.data(), uv.data(), 2, 0), 0);
+    EXPECT_EQ(channel.Display(y.data(), 4, uv.data(), uv.data(), 2, 0), -1);
+    EXPECT_EQ(player.CreateCount(), 1);
+}
+
+// Counts the queued calls that reach an object.
+class CQueuedCalls : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::MetaCall ? 1 : 0;
+        return false;
+    }
+};
+
+QImage Uniform(QSize size, QRgb colour)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(colour);
+    return picture;
+}
+
+// Before the first picture a widget shows black, or nothing (the window's
+// own painting), as it was asked; a posted picture then fills the window
+// whatever its size, and a picture taken away leaves black.
+TEST(PictureWidget, ShowsBlackOrNothingBeforeTheFirstPictureAndThenFillsTheWindow)
+{
+    const QRgb window = qRgb(0, 128, 0), picture = qRgb(200, 30, 40);
+    for (CPictureWidget::Empty empty : {CPictureWidget::Empty::Black, CPictureWidget::Empty::Hidden}) {
+        SCOPED_TRACE(int(empty));
+        QWidget host;
+        QPalette palette = host.palette();
+        palette.setColor(QPalette::Window, QColor(window));
+        host.setPalette(palette);
+        host.setAutoFillBackground(true);
+        host.resize(160, 90);
+        host.show();
+        auto feed = std::make_shared<CPictureFeed>();
+        auto* widget = new CPictureWidget(&host, feed, empty);
+        QCoreApplication::processEvents();
+        const bool black = empty == CPictureWidget::Empty::Black;
+        EXPECT_EQ(widget->isVisible(), black);
+        QImage shot = host.grab().toImage();
+        EXPECT_EQ(CountColour(shot, host.rect(), black ? qRgb(0, 0, 0) : window), 160 * 90);
+
+        {
+            std::lock_guard lock(feed->mutex);
+            feed->picture = Uniform(QSize(7, 3), picture);
+            feed->widget->PostPicture();
+        }
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(widget->isVisible());
+        EXPECT_EQ(widget->geometry(), host.rect());
+        shot = host.grab().toImage();
+        EXPECT_EQ(CountColour(shot, host.rect(), picture), 160 * 90);
+
+        {
+            std::lock_guard lock(feed->mutex);
+            feed->picture = QImage();
+        }
+        shot = host.grab().toImage();
+        EXPECT_EQ(CountColour(shot, host.rect(), qRgb(0, 0, 0)), 160 * 90);
+    }
+}
+
+// The widget follows its window's size and tells the feed the size to
+// convert pictures to: the window's in device pixels while it is in sight,
+// none while it is hidden.
+TEST(PictureWidget, FollowsTheWindowAndPublishesTheSizeToConvertTo)
+{
+    QWidget top;
+    top.resize(400, 300);
+    auto* host = new QWidget(&top);
+    host->setGeometry(0, 0, 200, 100);
+    auto feed = std::make_shared<CPictureFeed>();
+    auto* widget = new CPictureWidget(host, feed, CPictureWidget::Empty::Hidden);
+    const auto target = [&] {
+        std::lock_guard lock(feed->mutex);
+        return feed->target;
+    };
+    EXPECT_FALSE(target().isValid()) << "window not shown yet";
+    top.show();
+    const qreal ratio = widget->devicePixelRatioF();
+    const auto pixels = [ratio](int w, int h) { return QSize(qRound(w * ratio), qRound(h * ratio)); };
+    EXPECT_EQ(target(), pixels(200, 100));
+    host->resize(320, 240);
+    EXPECT_EQ(widget->geometry(), QRect(0, 0, 320, 240));
+    EXPECT_EQ(target(), pixels(320, 240));
+    host->hide();
+    EXPECT_FALSE(target().isValid());
+    host->show();
+    EXPECT_EQ(target(), pixels(320, 240));
+}
+
+// Pictures posted from a decoding thread faster than the user-interface
+// thread runs gather into one queued repaint; once it has run, the next
+// picture posts again.
+TEST(PictureWidget, PicturesFromAnotherThreadShareOneQueuedRepaint)
+{
+    QWidget host;
+    host.resize(64, 48);
+    host.show();
+    auto feed = std::make_shared<CPictureFeed>();
+    auto* widget = new CPictureWidget(&host, feed, CPictureWidget::Empty::Hidden);
+    CQueuedCalls calls;
+    widget->installEventFilter(&calls);
+    const auto post = [feed](int pictures) {
+        for (int i = 0; i < pictures; ++i) {
+            std::lock_guard lock(feed->mutex);
+            feed->picture = Uniform(QSize(4, 4), qRgb(i, 0, 0));
+            if (feed->widget)
+                feed->widget->PostPicture();
+        }
+    };
+    std::thread decoder(post, 50);
+    decoder.join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls.count, 1);
+    EXPECT_TRUE(widget->isVisible());
+    std::thread(post, 3).join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls.count, 2);
+}
+
+// A widget leaves its feed when it goes; a widget replaced by a newer one
+// and deleted later leaves the newer one in place.
+TEST(PictureWidget, AGoneWidgetLeavesTheFeedAndAReplacedOneLeavesItsSuccessor)
+{
+    QWidget host;
+    auto feed = std::make_shared<CPictureFeed>();
+    auto* first = new CPictureWidget(&host, feed, CPictureWidget::Empty::Black);
+    EXPECT_EQ(feed->widget, first);
+    auto* second = new CPictureWidget(&host, feed, CPictureWidget::Empty::Black);
+    EXPECT_EQ(feed->widget, second);
+    delete first;
+    EXPECT_EQ(feed->widget, second);
+    delete second;
+    EXPECT_EQ(feed->widget, nullptr);
+}
+
+// A snapshot is a copy of the picture shown, unchanged by the pictures
+// written after it.
+TEST(PictureWidget, ASnapshotKeepsThePictureAsItWas)
+{
+    CPictureFeed feed;
+    EXPECT_TRUE(feed.Snapshot().isNull());
+    feed.picture = Uniform(QSize(4, 2), qRgb(10, 20, 30));
+    const QImage shot = feed.Snapshot();
+    feed.picture.fill(qRgb(200, 0, 0));
+    EXPECT_EQ(shot.pixel(3, 1) & 0xFFFFFF, qRgb(10, 20, 30) & 0xFFFFFF);
+    EXPECT_EQ(shot.size(), QSize(4, 2));
+}
+
+} // namespace
