@@ -17,22 +17,22 @@ set(ZUQ_COMPILED_ALONE
   client/device/CDlgDevChnMotionDetectConfig.cpp
   client/device/CDlgDevSms.cpp
   client/device/tests/DeviceBodiesTest.cpp
-  client/main/CDevGet3gInfo.cpp
-  client/main/CDevUserInfo.cpp
-  client/main/CDlgPaneChannelGroup.cpp
-  client/main/CDlgPaneDevMenu.cpp
-  client/main/CMgrChannelGroup.cpp
-  client/main/CMgrParseAddress.cpp
-  client/main/CMgrStudentInfo.cpp
-  client/main/CVMgrDevice.cpp
-  client/main/CVMgrDeviceUserAlarmShield.cpp
-  client/main/CVMgrMyMapInfomation.cpp
-  client/main/CVehicleRunning.cpp
-  client/main/CVideoRecord.cpp
-  client/main/tests/window/DemoFleetRoadTest.cpp
-  client/main/tests/window/DeviceMenuWindowTest.cpp
+  client/mainwindow/CDlgPaneChannelGroup.cpp
+  client/mainwindow/CDlgPaneDevMenu.cpp
+  client/mainwindow/tests/window/DemoFleetRoadTest.cpp
+  client/mainwindow/tests/window/DeviceMenuWindowTest.cpp
   client/map/CDlgMapSelectVehicle.cpp
   client/map/CDlgPositionFocus.cpp
+  client/model/CDevGet3gInfo.cpp
+  client/model/CDevUserInfo.cpp
+  client/model/CMgrChannelGroup.cpp
+  client/model/CMgrParseAddress.cpp
+  client/model/CMgrStudentInfo.cpp
+  client/model/CVMgrDevice.cpp
+  client/model/CVMgrDeviceUserAlarmShield.cpp
+  client/model/CVMgrMyMapInfomation.cpp
+  client/model/CVehicleRunning.cpp
+  client/model/CVideoRecord.cpp
   client/recsearch/CDlgDevPlayback.cpp
   client/settings/widgets/CDlgLogUsr.cpp
   client/settings/widgets/CDlgSystemSet.cpp

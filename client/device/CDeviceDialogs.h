@@ -10,7 +10,7 @@
 // User-interface thread only.
 #pragma once
 
-#include "device/IDeviceDialogs.h"
+#include "IDeviceDialogs.h"
 
 #include <QPointer>
 

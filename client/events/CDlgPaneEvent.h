@@ -21,7 +21,7 @@
 #include "IMonitorMap.h"
 #include "VaderId.h"
 #include "WindowMessage.h"
-#include "alarm/IEventPane.h"
+#include "IEventPane.h"
 
 #include <QWidget>
 

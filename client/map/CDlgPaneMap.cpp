@@ -11,7 +11,7 @@
 #include "LangTexts.h"
 #include "TextFormat.h"
 #include "WindowMessage.h"
-#include "video/IPreviewPane.h"
+#include "IPreviewPane.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -8,7 +8,7 @@
 
 #include "MiravelMap.h"
 #include "WinTypes.h"
-#include "map/IMapPane.h"
+#include "IMapPane.h"
 
 #include <QWidget>
 

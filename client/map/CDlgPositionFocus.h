@@ -5,7 +5,7 @@
 #pragma once
 
 #include "MiravelMap.h"
-#include "map/IMapWindows.h"
+#include "IMapWindows.h"
 
 #include <QDialog>
 

@@ -15,7 +15,7 @@
 
 #include "IPaneWindow.h"
 #include "RecSearchWorkers.h"
-#include "video/IPreviewSelection.h"
+#include "IPreviewSelection.h"
 
 #include <QWidget>
 

@@ -14,13 +14,13 @@
 #include "LangTexts.h"
 #include "MainDlgRecords.h"
 #include "TickClock.h"
-#include "alarm/IAlarmPane.h"
-#include "alarm/IAlarmSound.h"
-#include "alarm/IAlarmVideo.h"
-#include "alarm/IArmActionStore.h"
-#include "alarm/IEventPane.h"
-#include "device/IDeviceDialogs.h"
-#include "video/IPreviewPane.h"
+#include "IAlarmPane.h"
+#include "IAlarmSound.h"
+#include "IAlarmVideo.h"
+#include "IArmActionStore.h"
+#include "IEventPane.h"
+#include "IDeviceDialogs.h"
+#include "IPreviewPane.h"
 
 #include <cstddef>
 #include <cstdio>

@@ -11,7 +11,7 @@
 // A process-wide singleton used on the user-interface thread only.
 #pragma once
 
-#include "alarm/IArmActionStore.h"
+#include "IArmActionStore.h"
 
 #include <map>
 #include <string>

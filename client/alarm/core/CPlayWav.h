@@ -9,7 +9,7 @@
 // from tests after moving a CFakeClock) feeds the output and reports ends.
 #pragma once
 
-#include "alarm/IAlarmSound.h"
+#include "IAlarmSound.h"
 #include "AudioOut.h"
 #include "WaveFile.h"
 #include "WinTypes.h"

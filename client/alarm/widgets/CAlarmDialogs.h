@@ -9,7 +9,7 @@
 
 #include "CDlgAlarmVideo.h"
 #include "ICommandDialog.h"
-#include "alarm/IAlarmVideo.h"
+#include "IAlarmVideo.h"
 
 #include <QPointer>
 #include <QString>

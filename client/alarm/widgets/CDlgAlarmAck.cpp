@@ -10,7 +10,7 @@
 #include "VaderId.h"
 #include "CloseOnWmClose.h"
 #include "WindowMessage.h"
-#include "alarm/IEventPane.h"
+#include "IEventPane.h"
 
 #include <QGridLayout>
 #include <QLabel>

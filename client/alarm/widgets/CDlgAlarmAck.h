@@ -5,7 +5,7 @@
 // User-interface thread only.
 #pragma once
 
-#include "alarm/IAlarmAckDialog.h"
+#include "IAlarmAckDialog.h"
 
 #include <QDialog>
 

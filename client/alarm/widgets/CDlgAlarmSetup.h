@@ -7,7 +7,7 @@
 // observe sounds, pickers and the opened folder. User-interface thread.
 #pragma once
 
-#include "alarm/ArmActionRecord.h"
+#include "ArmActionRecord.h"
 #include "CVMgrDevice.h"
 
 #include <QDialog>

@@ -3,7 +3,7 @@
 #include "AlarmTexts.h"
 #include "CVDvsDevice.h"
 #include "CZuqClientApp.h"
-#include "video/IPreviewPane.h"
+#include "IPreviewPane.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -7,7 +7,7 @@
 // runs on the injectable clock.
 #pragma once
 
-#include "alarm/IAlarmVideo.h"
+#include "IAlarmVideo.h"
 #include "alarm/IAlarmVideoPage.h"
 #include "CClockTimers.h"
 

@@ -4,7 +4,7 @@
 // User-interface thread only.
 #pragma once
 
-#include "alarm/IAlarmPane.h"
+#include "IAlarmPane.h"
 
 #include <QWidget>
 

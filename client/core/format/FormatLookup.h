@@ -1,7 +1,7 @@
 // What the texts look up beyond the record they describe: a device's names,
 // a student and a map mark. The texts take the look-up as an argument, so
 // this folder sits below the device model; the device model answers it
-// (CModelFormatLookup in client/main) and NoFormatLookup() finds nothing.
+// (CModelFormatLookup in client/model) and NoFormatLookup() finds nothing.
 //
 // User-interface thread, as the device model it reads.
 #pragma once

@@ -31,12 +31,12 @@
 #include "IMonitorMap.h"
 #include "MessageBoxService.h"
 #include "WindowMessage.h"
-#include "map/IMapPane.h"
+#include "IMapPane.h"
 #include "CDGTreeCtrl.h"
 #include "CObjPool.h"
 #include "TickClock.h"
 #include "CQtDevTreeView.h"
-#include "video/IPreviewPane.h"
+#include "IPreviewPane.h"
 
 #include <QApplication>
 #include <QDir>

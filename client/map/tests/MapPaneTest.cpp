@@ -10,7 +10,7 @@
 #include "MiravelMap.h"
 #include "TestRecords.h"
 #include "TickClock.h"
-#include "video/IPreviewPane.h"
+#include "IPreviewPane.h"
 
 #include <gtest/gtest.h>
 

@@ -18,9 +18,9 @@
 #include "IPaneWindow.h"
 #include "CXTButtonEx.h"
 #include "ITrackMapView.h"
-#include "map/ITrackPane.h"
+#include "ITrackPane.h"
 #include "TrackRules.h"
-#include "video/IPreviewSelection.h"
+#include "IPreviewSelection.h"
 #include "VaderId.h"
 #include "WinTypes.h"
 

@@ -4,7 +4,7 @@
 
 #include "CDlgVoIP.h"
 #include "IPaneWindow.h"
-#include "video/IVoiceDialog.h"
+#include "IVoiceDialog.h"
 
 class CVoiceService : public IVoiceDialog {
 public:

@@ -5,8 +5,8 @@
 
 #include "ICommandDialog.h"
 #include "IPaneWindow.h"
-#include "device/IDevInfoPane.h"
-#include "video/IPreviewSelection.h"
+#include "IDevInfoPane.h"
+#include "IPreviewSelection.h"
 
 #include <QDialog>
 #include <QWidget>
