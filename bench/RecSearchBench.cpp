@@ -8,6 +8,8 @@
 //    plain download of the server client library in the same run (target
 //    at least 0.8 of its rate).
 #include "CDlgRecSearch.h"
+#include "CClientModel.h"
+#include "FakeRecSearchHost.h"
 #include "CDlgDevPlayback.h"
 #include "CPlaybackEngine.h"
 #include "CSimServer.h"
@@ -208,12 +210,12 @@ void BM_Download100MB(benchmark::State& state)
     };
     auto queueRun = [&] {
         settle();
-        RecSearchHooks hooks;
+        CFakeRecSearchHost hooks;
         hooks.askDownloadFolder = [&](QWidget*, const std::string&, std::string* out) {
             *out = folder;
             return true;
         };
-        CDlgRecSearch panel(hooks);
+        CDlgRecSearch panel(CClientModel::Process(), hooks);
         panel.SetDevice(1001, 0);
         panel.SetDay(2024, 5, 1);
         panel.SetTimes(9 * 3600, 10 * 3600);

@@ -19,6 +19,7 @@
 // for one turn of a few microseconds of work (what a stall of the host
 // adds to any processor time measured here).
 #include "AppFolders.h"
+#include "CClientModel.h"
 #include "CDlgPanePreview.h"
 #include "CDlgPaneView.h"
 #include "CPVFrameWnd.h"
@@ -127,7 +128,7 @@ void BM_SplitViewPages(benchmark::State& state)
     theApp.SetVideoCloseLiveView(0);
 
     for (auto _ : state) {
-        CDlgPanePreview pane;
+        CDlgPanePreview pane(CClientModel::Process());
         pane.OnInitDialog();
         pane.resize(1280, 960);
         pane.show();

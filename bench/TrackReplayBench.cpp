@@ -5,6 +5,8 @@
 #include "CDlgPaneMap.h"
 #include "CDlgPaneMyMapInfo.h"
 #include "CDlgPaneTrackNew.h"
+#include "CClientModel.h"
+#include "FakeMapMarkHost.h"
 #include "MessageBoxService.h"
 #include "CSimServer.h"
 #include "CUIConfig.h"
@@ -181,9 +183,8 @@ void BM_WholeTrackWithList(benchmark::State& state)
     int points = 0;
     for (auto _ : state) {
         CountingMap map;
-        TrackPaneHooks hooks;
-        hooks.setTimer = [](int, int) {};
-        CDlgPaneTrackNew pane(&map, hooks);
+        const TrackPaneTimerSeam setTimer = [](int, int) {};
+        CDlgPaneTrackNew pane(CClientModel::Process(), &map, setTimer);
         pane.OnInitDialog();
         pane.SetDevice(1001, 0);
         SetSpan(pane, 72);
@@ -202,9 +203,8 @@ void BM_ReplayStep32x(benchmark::State& state)
 {
     TheFixture();
     CountingMap map;
-    TrackPaneHooks hooks;
-    hooks.setTimer = [](int, int) {};
-    CDlgPaneTrackNew pane(&map, hooks);
+    const TrackPaneTimerSeam setTimer = [](int, int) {};
+    CDlgPaneTrackNew pane(CClientModel::Process(), &map, setTimer);
     pane.OnInitDialog();
     pane.SetDevice(1001, 0);
     SetSpan(pane, 24);
@@ -235,12 +235,12 @@ void BM_MarksReload1000(benchmark::State& state)
     CDlgPaneMap map(CDlgPaneMap::kModeMain);
     map.OnInitDialog();
     int reloads = 0;
-    MapMarkHooks hooks;
+    CFakeMapMarkHost hooks;
     hooks.reloadUserPoints = [&] {
         map.ReloadUserPoints();
         ++reloads;
     };
-    CDlgPaneMyMapInfo pane(hooks);
+    CDlgPaneMyMapInfo pane(CClientModel::Process(), hooks);
     pane.OnInitDialog();
     int rows = 0;
     for (auto _ : state) {

@@ -15,9 +15,9 @@
 #include "CMapFleetFeed.h"
 #include "CMapLinks.h"
 #include "CUIConfig.h"
-#include "CDlgDevList.h"
-#include "CDlgDevPlayback.h"
 #include "CDlgRecSearch.h"
+#include "CRecSearchHost.h"
+#include "CClientModel.h"
 #include "CDeviceDialogs.h"
 #include "CDlgLogUsr.h"
 #include "CDlgLogin.h"
@@ -40,8 +40,6 @@
 #include "CDlgStatistic.h"
 #include "CPVFrameWnd.h"
 #include "CSnapshotService.h"
-#include "CDlgSnapshot.h"
-#include "CDlgPicPreview.h"
 #include "CDlgViewMgr.h"
 #include "CDlgPaneCam.h"
 #include "CDlgVoIP.h"
@@ -58,7 +56,6 @@
 #include "CVMgrDevice.h"
 #include "CVideoRecord.h"
 #include "CZuqClientApp.h"
-#include "CExportData.h"
 #include "CZuqClientDlg.h"
 #include "ICommandDialog.h"
 #include "Miravel.h"
@@ -121,8 +118,8 @@ bool RunLoginAgain(CZuqClientDlg* window)
 // What the video cells ask of the main window.
 class CMainWindowPreviewHost : public IPreviewHost {
 public:
-    CMainWindowPreviewHost(CZuqClientDlg* window, const CMainServices* services)
-        : m_window(window), m_services(services)
+    CMainWindowPreviewHost(const CClientModel& model, CZuqClientDlg* window, const CMainServices* services)
+        : m_window(window), m_services(services), m_snapshots(model)
     {
     }
     void SetAlarmVideoMode(int flag) override { m_window->SetAlarmVideoMode(flag != 0); }
@@ -532,120 +529,69 @@ public:
     }
 };
 
-// The record search panel's ties to the other windows: pop-ups and event
-// lines through the main window, the download save dialog, the remote
-// playback, and the snapshot dialog over a downloaded picture.
-RecSearchHooks MakeRecSearchHooks(CZuqClientDlg** current, CMainServices* services)
-{
-    RecSearchHooks hooks;
-    hooks.popup = [current](const std::string& text, const std::string& title) {
-        // The panel's notices break their lines with "\r" alone too.
-        std::string lines;
-        for (size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '\r') {
-                lines += '\n';
-                if (i + 1 < text.size() && text[i + 1] == '\n')
-                    ++i;
-            } else {
-                lines += text[i];
-            }
-        }
-        if (*current)
-            (*current)->ShowPopupMessage(lines, title);
-    };
-    hooks.addSystemEvent = [services](_tagEventInfo* line) { services->eventPane->AddSystemEvent(line); };
-    hooks.askDownloadFolder = [](QWidget* parent, const std::string& names, std::string* folder) {
-        CDlgPathSet dialog(parent);
-        dialog.SetFileName(QString::fromStdString(names));
-        if (dialog.exec() != QDialog::Accepted || dialog.GetSavePath().isEmpty())
-            return false;
-        *folder = dialog.GetSavePath().toStdString();
-        return true;
-    };
-    // A downloaded picture in the snapshot dialog, where it lies.
-    hooks.showPicture = [](QWidget* parent, const std::string& path) {
-        CDlgSnapshot dialog(parent);
-        dialog.SetShownPath(path);
-        dialog.DoModal();
-    };
-    hooks.showInFolder = [](const std::string& path) { ShowFileInFolder(path); };
-    hooks.previewPictures = [](QWidget* parent, const std::vector<_IDNRecFileInfo>& rows, int row) {
-        CDlgPicPreview dialog(parent);
-        dialog.SetList(rows, row);
-        dialog.DoModal();
-    };
-    // The device picker over a private copy of the device model.
-    auto choose = [](QWidget* parent, bool channelRequired, int* deviceId, int* channel) {
-        CVMgrDevice copy;
-        if (CVMgrDevice* model = CVMgrDevice::GetInstance())
-            model->CopyTo(&copy);
-        CDlgDevList picker(parent);
-        picker.SetDevManager(&copy);
-        picker.SetMultiSelect(false);
-        picker.SetChannelRequired(channelRequired);
-        if (picker.DoModal() != 1)
-            return false;
-        *deviceId = picker.GetDevId();
-        *channel = picker.GetChannel();
-        return true;
-    };
-    hooks.chooseDevice = [choose](QWidget* parent, int* deviceId, int* channel) {
-        return choose(parent, false, deviceId, channel);
-    };
-    hooks.exportList = [](QWidget* parent, QTreeWidget* list, const std::string& title) {
-        CExportData exporter;
-        exporter.Export(list->model(), QString::fromStdString(title), parent);
-    };
-    // The playback opens with the selected recording's day and span.
-    hooks.openPlayback = [choose](const RecPlaybackSpan& span) {
-        CDlgDevPlayback dialog;
-        dialog.SetDeviceChooser([choose](QWidget* parent, int* id, int* ch) { return choose(parent, true, id, ch); });
-        dialog.SetPlaybackSpan(span);
-        dialog.exec();
-    };
-    return hooks;
-}
+// The voice window's volume is the volume pop-up's; the preview pane marks
+// the monitored channels.
+class CVoiceWindowHost : public IVoiceWindowHost {
+public:
+    CVoiceWindowHost(CDlgVolume* volume, CDlgPanePreview* preview) : m_volume(volume), m_preview(preview) {}
+    int Volume() const override { return m_volume->GetVolume(); }
+    void SetMonitorMark(int deviceId, int channel, int flag) override
+    {
+        m_preview->SetMonitorMark(deviceId, channel, flag);
+    }
+    void ShowVolume(const QPoint& at) override { m_volume->PopUpAt(at); }
+
+private:
+    CDlgVolume* m_volume;
+    CDlgPanePreview* m_preview;
+};
 
 // Marks are shown and hidden on the main map, the track pane's map and the
 // statistics window's map while it exists.
-MapMarkHooks MakeMapMarkHooks(IMapPane* mainMap, IMapPane* trackMap, const CMainServices* services)
-{
-    MapMarkHooks hooks;
-    hooks.showUserPoint = [mainMap, trackMap, services](const std::string& name, int show) {
-        mainMap->ShowUserPoint(name, show);
-        trackMap->ShowUserPoint(name, show);
-        if (services->statisticsMap)
-            services->statisticsMap->ShowUserPoint(name, show);
-    };
-    hooks.locateUserPoint = [mainMap](const std::string& name) { mainMap->LocateUserPoint(name); };
-    hooks.reloadUserPoints = [mainMap, trackMap, services] {
-        mainMap->ReloadUserPoints();
-        trackMap->ReloadUserPoints();
-        if (services->statisticsMap)
-            services->statisticsMap->ReloadUserPoints();
-    };
-    hooks.runImport = [](QWidget* parent) {
+class CMapMarkHost : public IMapMarkHost {
+public:
+    CMapMarkHost(IMapPane* mainMap, IMapPane* trackMap, const CMainServices* services)
+        : m_mainMap(mainMap), m_trackMap(trackMap), m_services(services)
+    {
+    }
+    void ShowUserPoint(const std::string& name, int show) override
+    {
+        m_mainMap->ShowUserPoint(name, show);
+        m_trackMap->ShowUserPoint(name, show);
+        if (m_services->statisticsMap)
+            m_services->statisticsMap->ShowUserPoint(name, show);
+    }
+    void LocateUserPoint(const std::string& name) override { m_mainMap->LocateUserPoint(name); }
+    void ReloadUserPoints() override
+    {
+        m_mainMap->ReloadUserPoints();
+        m_trackMap->ReloadUserPoints();
+        if (m_services->statisticsMap)
+            m_services->statisticsMap->ReloadUserPoints();
+    }
+    bool RunImport(QWidget* parent) override
+    {
         CDlgLoadUserPoint dialog(parent);
         dialog.exec();
         return dialog.UploadStarted();
-    };
-    return hooks;
-}
+    }
 
-TrackPaneHooks MakeTrackPaneHooks(CZuqClientDlg** current)
-{
-    (void)current;
-    return TrackPaneHooks{};
-}
+private:
+    IMapPane* m_mainMap;
+    IMapPane* m_trackMap;
+    const CMainServices* m_services;
+};
 
 } // namespace
 
 void RunMainDialog()
 {
+    // The model's managers every window is handed.
+    const CClientModel model = CClientModel::Process();
     CZuqClientDlg* current = nullptr;
     CMainServices services;
     // The split view: the preview pane with its pages of live cells.
-    CDlgPanePreview preview;
+    CDlgPanePreview preview(model);
     preview.OnInitDialog();
     services.preview = &preview;
     // The event pane at the bottom of the work area.
@@ -660,10 +606,10 @@ void RunMainDialog()
     // View, superior-platform messages: the window the Devices menu opens.
     services.commandDialogs[32971] = deviceDialogs.SuperiorMessagesCommand();
     // The device snapshot: the progress dialog, then the snapshot dialog.
-    CSnapshotService snapshots;
+    CSnapshotService snapshots(model);
     services.snapshots = &snapshots;
     // The view manager (command 32826): the polling setup window of a cell.
-    CViewManagerService viewManager;
+    CViewManagerService viewManager(model);
     services.viewManager = &viewManager;
     // The camera pane under the device tree: PTZ, colour and the device
     // information page; its requests go to the main window once it exists.
@@ -672,14 +618,8 @@ void RunMainDialog()
     // The network voice window and the volume pop-up, both hidden; the
     // navigation pane holds a second broadcast pane.
     CDlgVolume volume;
-    CDlgVoIP voice;
-    VoiceWindowHooks voiceHooks;
-    voiceHooks.volume = [&volume] { return volume.GetVolume(); };
-    voiceHooks.showVolume = [&volume](const QPoint& at) { volume.PopUpAt(at); };
-    voiceHooks.setMonitorMark = [&preview](int deviceId, int channel, int flag) {
-        preview.SetMonitorMark(deviceId, channel, flag);
-    };
-    voice.SetHooks(voiceHooks);
+    CVoiceWindowHost voiceHost(&volume, &preview);
+    CDlgVoIP voice(model, voiceHost);
     CVoiceService voiceService(&voice);
     services.voice = &voiceService;
     CNavBcastPane navBcast(&voice);
@@ -697,7 +637,7 @@ void RunMainDialog()
     services.channelGroups = &channelGroups;
     g_channelGroups = &channelGroups;
     // Cells poll and open the groups of the channel-group manager.
-    CChannelGroupSource groupSource;
+    CChannelGroupSource groupSource(model.channelGroups);
     SetChannelGroupSource(&groupSource);
     auto* devInfo = new CDlgPaneDevInfo;
     cameraPane.SetDevInfoPane(devInfo);
@@ -733,14 +673,15 @@ void RunMainDialog()
     services.commandDialogs[33104] = &focusCommand;
     services.commandDialogs[33105] = &focusCommand;
     services.commandDialogs[33106] = &searchCommand;
-    CDlgRecSearch recordSearch(MakeRecSearchHooks(&current, &services));
+    CRecSearchHost recordSearchHost(model, &current, &services);
+    CDlgRecSearch recordSearch(model, recordSearchHost);
     services.recordSearch = &recordSearch;
     services.selectionFollowers.push_back(&recordSearch);
     // The alarm windows: linkage rules, sound, pane, video window and the
     // dialogs of the alarm commands.
     // The alarm video window hosts an embedded page of the split view.
-    CAlarmDialogs alarms([]() -> std::unique_ptr<IAlarmVideoPage> {
-        auto page = std::make_unique<CDlgPaneView>(0, 1);
+    CAlarmDialogs alarms([&model]() -> std::unique_ptr<IAlarmVideoPage> {
+        auto page = std::make_unique<CDlgPaneView>(model, 0, 1);
         page->OnInitDialog();
         return page;
     });
@@ -791,11 +732,12 @@ void RunMainDialog()
     // (panel 1), made before the main window places them.
     CDlgPaneMap trackMap(CDlgPaneMap::kModeTrack);
     trackMap.OnInitDialog();
-    CTrackMapView trackView(&trackMap, [&mapPane] { return mapPane.GetMapType(); });
-    CDlgPaneMyMapInfo mapMarks(MakeMapMarkHooks(&mapPane, &trackMap, &services));
+    CTrackMapView trackView(&trackMap, &mapPane);
+    CMapMarkHost mapMarkHost(&mapPane, &trackMap, &services);
+    CDlgPaneMyMapInfo mapMarks(model, mapMarkHost);
     mapMarks.OnInitDialog();
     services.mapMarks = &mapMarks;
-    CDlgPaneTrackNew trackPane(&trackView, MakeTrackPaneHooks(&current));
+    CDlgPaneTrackNew trackPane(model, &trackView);
     trackPane.OnInitDialog();
     trackPane.SetAddressMap([](double lng, double lat) {
         std::string address;
@@ -844,7 +786,7 @@ void RunMainDialog()
             [map = addressMap.get()](double lng, double lat) { return map->GetAddressByLonLat(lng, lat); });
     }
     alarms.SetMainWindow(&window);
-    CMainWindowPreviewHost previewHost(&window, &services);
+    CMainWindowPreviewHost previewHost(model, &window, &services);
     SetPreviewHost(&previewHost);
     if (qEnvironmentVariableIsSet("ZUQ_DEMO_REOPEN_CELLS"))
         ReopenFirstPageWhenLoaded(preview, &window);

@@ -145,8 +145,8 @@ void CRealPlaybackBackend::DestroyDecoder(void* decoder)
 
 // ---- Dialog ----------------------------------------------------------------------------------
 
-CDlgDevPlayback::CDlgDevPlayback(IPlaybackBackend* backend, QWidget* parent)
-    : QDialog(parent), m_ownBackend(backend ? nullptr : new CRealPlaybackBackend),
+CDlgDevPlayback::CDlgDevPlayback(const CClientModel& model, IPlaybackBackend* backend, QWidget* parent)
+    : QDialog(parent), m_model(model), m_ownBackend(backend ? nullptr : new CRealPlaybackBackend),
       m_engine(backend ? backend : m_ownBackend.get())
 {
     setObjectName("CDlgDevPlayback");
@@ -273,8 +273,7 @@ void CDlgDevPlayback::SetDevice(int deviceId, int channel)
 {
     m_deviceId = deviceId;
     m_channel = channel;
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
+    CVDvsDevice* device = m_model.devices.FindDevice(deviceId);
     if (!device) {
         m_deviceText->clear();
         return;
@@ -346,8 +345,7 @@ void CDlgDevPlayback::StartPlayback()
         m_start->setFocus();
         return;
     }
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDevice(m_deviceId) : nullptr;
+    CVDvsDevice* device = m_model.devices.FindDevice(m_deviceId);
     if (!device)
         return;
     PlaybackRequest r;

@@ -11,6 +11,7 @@
 // the map keeps the marker in its centre. User-interface thread only.
 #pragma once
 
+#include "CClientModel.h"
 #include "CPlaybackEngine.h"
 #include "MiravelMap.h"
 
@@ -51,8 +52,9 @@ public:
 
 class CDlgDevPlayback : public QDialog {
 public:
-    // backend null: the real calls.
-    explicit CDlgDevPlayback(IPlaybackBackend* backend = nullptr, QWidget* parent = nullptr);
+    // model: kept, not owned, it outlives the dialog; backend null: the
+    // real calls.
+    explicit CDlgDevPlayback(const CClientModel& model, IPlaybackBackend* backend = nullptr, QWidget* parent = nullptr);
     ~CDlgDevPlayback() override;
 
     // The device picker (the panel's chooser); false when cancelled.
@@ -103,6 +105,7 @@ protected:
 private:
     void SetIdle();
     void FreeTrack();
+    CClientModel m_model;
     std::unique_ptr<IPlaybackBackend> m_ownBackend;
     CPlaybackEngine m_engine;
     std::function<bool(QWidget*, int*, int*)> m_chooser;

@@ -21,7 +21,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDateEdit>
-#include <QDesktopServices>
 #include <QDrag>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -35,7 +34,6 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTimeEdit>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -107,7 +105,9 @@ std::string RecChannelName(const std::string& idNo, int index)
     return channelName;
 }
 
-CDlgRecSearch::CDlgRecSearch(RecSearchHooks hooks, QWidget* parent) : QWidget(parent), m_hooks(std::move(hooks))
+CDlgRecSearch::CDlgRecSearch(const CClientModel& model, IRecSearchHost& host, RecSearchFactories factories,
+                             QWidget* parent)
+    : QWidget(parent), m_model(model), m_host(host), m_factories(std::move(factories))
 {
     setObjectName("CDlgRecSearch");
     BuildControls();
@@ -441,8 +441,7 @@ void CDlgRecSearch::UseSelectedDevice(int deviceId, int channel)
 
 void CDlgRecSearch::RefreshVehicleText()
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDevice(m_deviceId) : nullptr;
+    CVDvsDevice* device = m_model.devices.FindDevice(m_deviceId);
     if (!device) {
         m_vehicleText->clear();
         return;
@@ -456,7 +455,7 @@ void CDlgRecSearch::RefreshVehicleText()
 void CDlgRecSearch::OnSelectVehicle()
 {
     int deviceId = m_deviceId, channel = m_channel;
-    if (m_hooks.chooseDevice && m_hooks.chooseDevice(this, &deviceId, &channel))
+    if (m_host.ChooseDevice(this, &deviceId, &channel))
         SetDevice(deviceId, channel);
 }
 
@@ -492,8 +491,7 @@ void CDlgRecSearch::StartSearch()
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDevice(m_deviceId) : nullptr;
+    CVDvsDevice* device = m_model.devices.FindDevice(m_deviceId);
     if (!device) {
         QApplication::restoreOverrideCursor();
         OnSelectVehicle();
@@ -504,7 +502,7 @@ void CDlgRecSearch::StartSearch()
     ClearResults();
     m_tabs->setCurrentIndex(0);
     ShowTabPage(0);
-    m_search = m_hooks.createSearch ? m_hooks.createSearch(m_location, m_fileType) : nullptr;
+    m_search = m_factories.createSearch ? m_factories.createSearch(m_location, m_fileType) : nullptr;
     int result = -1;
     if (m_search) {
         m_search->Init(this, WM_REC_SEARCH_STATE, WM_REC_SEARCH_FILE);
@@ -611,8 +609,7 @@ void CDlgRecSearch::OnSearchFile(_IDNRecFileInfo* entry)
     item->setText(2, Q(GetRecAlarmTypeText(entry->recordType, entry->searchKind == 2)));
     item->setText(3, Q(GetFileKindText(static_cast<int>(entry->fileKind))));
     std::string deviceName, channelName;
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    if (CVDvsDevice* device = model ? model->FindDeviceByIdno(m_searchIdNo) : nullptr) {
+    if (CVDvsDevice* device = m_model.devices.FindDeviceByIdno(m_searchIdNo)) {
         deviceName = device->GetName();
         const int index = static_cast<int>(entry->channel) - (m_search->Location() == kRecLocationLocal ? 0 : 1);
         channelName = RecChannelName(m_searchIdNo, index);
@@ -666,9 +663,9 @@ void CDlgRecSearch::OnDblclkResults()
             if (const _IDNRecFileInfo* entry = ResultEntry(row))
                 pictures.push_back(*entry);
         const auto selected = SelectedRows(m_results);
-        if (!pictures.empty() && pictures.front().fileKind == 1 && m_hooks.previewPictures &&
+        if (!pictures.empty() && pictures.front().fileKind == 1 &&
             static_cast<int>(pictures.size()) == m_results->topLevelItemCount())
-            m_hooks.previewPictures(this, pictures, selected.empty() ? 0 : selected.front());
+            m_host.PreviewPictures(this, pictures, selected.empty() ? 0 : selected.front());
         return;
     }
     const auto rows = SelectedRows(m_results);
@@ -676,10 +673,7 @@ void CDlgRecSearch::OnDblclkResults()
         return;
     const _IDNRecFileInfo* entry = ResultEntry(rows.front());
     const std::string path = AnsiFieldToUtf8(entry->path, sizeof(entry->path));
-    if (m_hooks.showInFolder)
-        m_hooks.showInFolder(path);
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(Q(std::filesystem::path(path).parent_path().string())));
+    m_host.ShowInFolder(path);
 }
 
 std::vector<int> CDlgRecSearch::ResultsMenuCommands() const
@@ -722,8 +716,7 @@ void CDlgRecSearch::OnDragResult()
 
 void CDlgRecSearch::OnExport()
 {
-    if (m_hooks.exportList)
-        m_hooks.exportList(this, m_results, T(80500));
+    m_host.ExportList(this, m_results, T(80500));
 }
 
 void CDlgRecSearch::ShowTabPage(int page)
@@ -753,9 +746,8 @@ RecPlaybackSpan CDlgRecSearch::PlaybackSpan() const
         // A picture has no span to play.
         if (!file || file->fileKind == 1 || file->endSecond <= file->beginSecond || file->endSecond > 86400)
             continue;
-        CVMgrDevice* model = CVMgrDevice::GetInstance();
         const std::string idNo(file->idNo, strnlen(file->idNo, sizeof file->idNo));
-        if (CVDvsDevice* device = model ? model->FindDeviceByIdno(idNo) : nullptr)
+        if (CVDvsDevice* device = m_model.devices.FindDeviceByIdno(idNo))
             span.deviceId = device->GetId();
         // The server counts a recording's channels from 1, the dialog
         // from 0, as the results list shows them.
@@ -772,23 +764,20 @@ RecPlaybackSpan CDlgRecSearch::PlaybackSpan() const
 
 void CDlgRecSearch::OnPlayRecord()
 {
-    if (m_hooks.openPlayback)
-        m_hooks.openPlayback(PlaybackSpan());
+    m_host.OpenPlayback(PlaybackSpan());
 }
 
 // ---- Download queue ----------------------------------------------------------------------
 
 std::string CDlgRecSearch::DeviceNameOf(const std::string& idNo) const
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDeviceByIdno(idNo) : nullptr;
+    CVDvsDevice* device = m_model.devices.FindDeviceByIdno(idNo);
     return device ? device->GetName() : idNo;
 }
 
 void CDlgRecSearch::Popup(const std::string& text, const std::string& title)
 {
-    if (m_hooks.popup)
-        m_hooks.popup(text, title);
+    m_host.Popup(text, title);
 }
 
 bool CDlgRecSearch::IsInDownloadList(const _IDNRecFileInfo& file) const
@@ -837,7 +826,7 @@ bool CDlgRecSearch::QueueDownloads(const std::vector<_IDNRecFileInfo>& files)
     for (const auto& f : files)
         names.push_back(GetFileNameFromPath(AnsiFieldToUtf8(f.path, sizeof(f.path))));
     std::string folder = theApp.GetDownloadPath();
-    if (!m_hooks.askDownloadFolder || !m_hooks.askDownloadFolder(this, JoinFileNames(names), &folder) || folder.empty())
+    if (!m_host.AskDownloadFolder(this, JoinFileNames(names), &folder) || folder.empty())
         return false;
     theApp.SetDownloadPath(folder);
     int answer = 0; // 0 ask, 1 replace, 2 keep
@@ -873,9 +862,7 @@ void CDlgRecSearch::AddDownload(const _IDNRecFileInfo& file, const std::string& 
 {
     const int row = m_downloads->topLevelItemCount();
     std::string deviceName, channelName;
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    if (CVDvsDevice* device =
-            model ? model->FindDeviceByIdno(AnsiFieldToUtf8(file.idNo, sizeof(file.idNo))) : nullptr) {
+    if (CVDvsDevice* device = m_model.devices.FindDeviceByIdno(AnsiFieldToUtf8(file.idNo, sizeof(file.idNo)))) {
         deviceName = device->GetName();
         channelName = RecChannelName(device->GetIdno(), static_cast<int>(file.channel) - 1);
     }
@@ -912,7 +899,8 @@ void CDlgRecSearch::StartDownload(int row)
     RecDownloadItem* item = RowData<RecDownloadItem>(m_downloads, row);
     if (!item)
         return;
-    CDownFile* down = m_hooks.createDownload ? m_hooks.createDownload(static_cast<int>(item->file.fileKind)) : nullptr;
+    CDownFile* down =
+        m_factories.createDownload ? m_factories.createDownload(static_cast<int>(item->file.fileKind)) : nullptr;
     if (down) {
         down->Init(this, WM_REC_DOWNLOAD_STATE);
         std::error_code error;
@@ -1004,10 +992,7 @@ void CDlgRecSearch::ReportDownloadError(const std::string& text)
     _tagEventInfo* line = NewEventLine(104, text, false);
     if (!line)
         return;
-    if (m_hooks.addSystemEvent)
-        m_hooks.addSystemEvent(line);
-    else
-        EventInfoPool().PutObj(line);
+    m_host.AddSystemEvent(line);
 }
 
 void CDlgRecSearch::OnStopDownload()
@@ -1079,20 +1064,13 @@ void CDlgRecSearch::OnOpenFolder()
 {
     const auto rows = SelectedRows(m_downloads);
     const std::string path = rows.empty() ? theApp.GetDownloadPath() : DownloadItem(rows.front())->target;
-    if (m_hooks.showInFolder)
-        m_hooks.showInFolder(path);
-    else
-        QDesktopServices::openUrl(
-            QUrl::fromLocalFile(Q(rows.empty() ? path : std::filesystem::path(path).parent_path().string())));
+    m_host.ShowInFolder(path);
 }
 
 void CDlgRecSearch::OnSetDownloadFolder()
 {
-    std::string folder;
-    if (m_hooks.browseFolder)
-        folder = m_hooks.browseFolder(this, theApp.GetDownloadPath());
-    else
-        folder = GetMessageBoxService().FolderName(this, Text(10013), Q(theApp.GetDownloadPath())).toStdString();
+    std::string folder =
+        GetMessageBoxService().FolderName(this, Text(10013), Q(theApp.GetDownloadPath())).toStdString();
     if (folder.empty())
         return;
     if (folder.back() != '/')
@@ -1154,8 +1132,8 @@ void CDlgRecSearch::OnDblclkDownloads()
     if (rows.empty())
         return;
     const RecDownloadItem* item = DownloadItem(rows.front());
-    if (item->state == 0 && item->file.fileKind == 1 && m_hooks.showPicture) {
-        m_hooks.showPicture(this, item->target);
+    if (item->state == 0 && item->file.fileKind == 1) {
+        m_host.ShowPicture(this, item->target);
         return;
     }
     OnOpenFolder();

@@ -8,12 +8,15 @@
 //
 // What the panel needs of other windows (the device picker, the picture
 // viewer, the export, the pop-up notices and the event pane) comes through
-// RecSearchHooks, so each can be replaced by its owner's window and tests
-// answer them. User-interface thread only; the workers reach the panel
-// through posted messages.
+// IRecSearchHost, which the client's start implements over its windows and
+// tests answer; the devices come from the client's model the panel is made
+// with. User-interface thread only; the workers reach the panel through
+// posted messages.
 #pragma once
 
+#include "CClientModel.h"
 #include "IPaneWindow.h"
+#include "IRecSearchHost.h"
 #include "RecSearchWorkers.h"
 #include "IPreviewSelection.h"
 
@@ -51,33 +54,11 @@ struct RecPlaybackSpan {
     int endSecond = 0;
 };
 
-struct RecSearchHooks {
+// How the panel makes its searches and downloads: the real ones unless a
+// test puts its fakes in.
+struct RecSearchFactories {
     std::function<CSearch*(int location, int fileType)> createSearch = &CreateSearch;
     std::function<CDownFile*(int fileKind)> createDownload = [](int kind) { return new CDownFile(kind); };
-    // A pop-up notice (text with "\r" line breaks, title).
-    std::function<void(const std::string& text, const std::string& title)> popup;
-    // An event line of the event-line pool for the event pane (which takes
-    // it over); unset: the line goes back to the pool.
-    std::function<void(_tagEventInfo* line)> addSystemEvent;
-    // The device and channel picker; false when the operator cancelled or
-    // there is none.
-    std::function<bool(QWidget* parent, int* deviceId, int* channel)> chooseDevice;
-    // A downloaded picture, shown modally.
-    std::function<void(QWidget* parent, const std::string& path)> showPicture;
-    // The picture preview over the found pictures, from the row (modal).
-    std::function<void(QWidget* parent, const std::vector<_IDNRecFileInfo>& rows, int row)> previewPictures;
-    // Shows a file (selected) or a folder in the file manager.
-    std::function<void(const std::string& path)> showInFolder;
-    // The download save dialog: shows the names and the download folder;
-    // false unless the operator left it with OK and a folder.
-    std::function<bool(QWidget* parent, const std::string& names, std::string* folder)> askDownloadFolder;
-    // A folder browser starting at the folder; empty when cancelled.
-    std::function<std::string(QWidget* parent, const std::string& folder)> browseFolder;
-    // Exports the list to a spreadsheet with the title.
-    std::function<void(QWidget* parent, QTreeWidget* list, const std::string& title)> exportList;
-    // Runs the remote playback dialog modally for the device, channel, day
-    // and span.
-    std::function<void(const RecPlaybackSpan& span)> openPlayback;
 };
 
 // The name of a device's channel (0-based), "channel N" when it has none;
@@ -93,7 +74,9 @@ struct RecDownloadItem {
 
 class CDlgRecSearch : public QWidget, public IPaneWindow, public ISelectionFollower {
 public:
-    explicit CDlgRecSearch(RecSearchHooks hooks = {}, QWidget* parent = nullptr);
+    // model and host: kept, not owned; they outlive the panel.
+    CDlgRecSearch(const CClientModel& model, IRecSearchHost& host, RecSearchFactories factories = {},
+                  QWidget* parent = nullptr);
     ~CDlgRecSearch() override;
 
     // IPaneWindow
@@ -191,7 +174,9 @@ private:
     std::string DeviceNameOf(const std::string& idNo) const;
     std::vector<int> SelectedRows(QTreeWidget* list) const;
 
-    RecSearchHooks m_hooks;
+    CClientModel m_model;
+    IRecSearchHost& m_host;
+    RecSearchFactories m_factories;
     // Conditions.
     int m_deviceId = 0;
     int m_channel = -1;

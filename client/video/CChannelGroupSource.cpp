@@ -15,8 +15,7 @@ bool CChannelGroupSource::GetGroupChannels(const std::string& name, std::vector<
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread())
         return false;
-    CMgrChannelGroup* groups = m_groups ? m_groups : CMgrChannelGroup::GetInstance();
-    const _tagChannelGroup* group = groups ? groups->FindGroup(name) : nullptr;
+    const _tagChannelGroup* group = m_groups.FindGroup(name);
     if (!group)
         return false;
     if (videoChannels) {

@@ -13,11 +13,11 @@ class CMgrChannelGroup;
 
 class CChannelGroupSource : public IChannelGroupSource {
 public:
-    // Null: the manager's instance at the time of each question.
-    explicit CChannelGroupSource(CMgrChannelGroup* groups = nullptr) : m_groups(groups) {}
+    // groups: kept, not owned; it outlives the source.
+    explicit CChannelGroupSource(CMgrChannelGroup& groups) : m_groups(groups) {}
 
     bool GetGroupChannels(const std::string& name, std::vector<_tagPollEntry>* videoChannels, int* entryCount) override;
 
 private:
-    CMgrChannelGroup* m_groups;
+    CMgrChannelGroup& m_groups;
 };

@@ -7,6 +7,7 @@
 // User-interface thread only.
 #pragma once
 
+#include "CClientModel.h"
 #include "IChannelGroupSource.h"
 #include "IPreviewPane.h"
 
@@ -22,7 +23,8 @@ class CDlgPanePreview : public QWidget, public IPreviewPane {
 public:
     static constexpr int kMaxPages = 16;
 
-    explicit CDlgPanePreview(QWidget* parent = nullptr);
+    // model: kept, not owned; it outlives the pane.
+    explicit CDlgPanePreview(const CClientModel& model, QWidget* parent = nullptr);
     ~CDlgPanePreview() override;
     // Makes the pages and the tabs (once).
     void OnInitDialog();
@@ -77,6 +79,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    CClientModel m_model;
     QTabWidget* m_tabs = nullptr;
     std::array<CDlgPaneView*, kMaxPages> m_pages{};
     int m_pageCount = 0;

@@ -78,8 +78,8 @@ QAction* MenuItem(QMenu* menu, int command, int textId)
 
 } // namespace
 
-CDlgPaneView::CDlgPaneView(int pageNumber, int embedded, QWidget* parent)
-    : QWidget(parent), m_embedded(embedded), m_pageNumber(pageNumber)
+CDlgPaneView::CDlgPaneView(const CClientModel& model, int pageNumber, int embedded, QWidget* parent)
+    : QWidget(parent), m_model(model), m_embedded(embedded), m_pageNumber(pageNumber)
 {
     setObjectName(QStringLiteral("CDlgPaneView"));
     const int64_t now = GetTime64();
@@ -121,7 +121,7 @@ void CDlgPaneView::OnInitDialog()
         return;
     MakeToolbar();
     for (int i = 0; i < kCellCount; ++i) {
-        auto* cell = new CPVFrameWnd(this, i, this);
+        auto* cell = new CPVFrameWnd(m_model, this, i, this);
         cell->setObjectName(QString("Cell%1").arg(100 + i));
         cell->hide();
         cell->SetNumberText(std::to_string(i + 1));
@@ -693,8 +693,7 @@ int CDlgPaneView::PlayRecordInSelectedCell(const void* record)
 
 void CDlgPaneView::RefreshChannelTitle(int deviceId, int channel)
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
+    CVDvsDevice* device = m_model.devices.FindDevice(deviceId);
     if (!device)
         return;
     for (CPVFrameWnd* cell : m_cells) {
@@ -851,21 +850,18 @@ void CDlgPaneView::StartTreePolling(int groupId)
     StopTreePolling();
     m_treeList.clear();
     m_treePosition = 0;
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    if (!model)
-        return;
     CVMgrDevice::DeviceInfoMap devices;
     if (groupId < 0) {
-        model->GetVideoDevices(&devices);
+        m_model.devices.GetVideoDevices(&devices);
     } else {
         _tagDeviceGroup record{};
         CVMgrDevice::GroupInfoMap descendants;
-        if (!model->GetGroupWithChildren(groupId, &record, &descendants))
+        if (!m_model.devices.GetGroupWithChildren(groupId, &record, &descendants))
             return;
-        model->GetVideoDevicesOfGroups(groupId, descendants, &devices);
+        m_model.devices.GetVideoDevicesOfGroups(groupId, descendants, &devices);
     }
     for (const auto& [id, info] : devices) { // ascending device id
-        CVDvsDevice* device = model->FindDevice(id);
+        CVDvsDevice* device = m_model.devices.FindDevice(id);
         const int channels = device ? device->GetChannelCount() : 0;
         for (int c = 0; c < channels; ++c)
             m_treeList.push_back({id, c});
@@ -939,8 +935,7 @@ void CDlgPaneView::SendPtzCommand(int action, int value, int speed)
     int deviceId = 0, channel = 0;
     if (!cell || !cell->IsBusy() || !cell->GetShownChannel(&deviceId, &channel))
         return;
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
+    CVDvsDevice* device = m_model.devices.FindDevice(deviceId);
     if (!device)
         return;
     GetPreviewHost()->SendPtz(device->GetIdno(), channel, action, speed, value);

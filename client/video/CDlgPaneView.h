@@ -13,6 +13,7 @@
 // User-interface thread only.
 #pragma once
 
+#include "CClientModel.h"
 #include "CSplitViewCommands.h"
 #include "ICellPage.h"
 #include "IChannelGroupSource.h"
@@ -42,7 +43,8 @@ public:
     static constexpr int kTimerTreePolling = 2;
     static constexpr int kAutoCloseMs = 2000;
 
-    CDlgPaneView(int pageNumber, int embedded, QWidget* parent = nullptr);
+    // model: kept, not owned; it outlives the page.
+    CDlgPaneView(const CClientModel& model, int pageNumber, int embedded, QWidget* parent = nullptr);
     ~CDlgPaneView() override;
     // Makes the toolbar and the sixteen cells and starts timer 1.
     void OnInitDialog();
@@ -179,6 +181,7 @@ private:
     QIcon ToolImage(int icon) const;
     static int CellCountOfMode(int mode);
 
+    CClientModel m_model;
     std::vector<_tagPollEntry> m_treeList;
     size_t m_treePosition = 0;
     int m_visibleCount = 0;

@@ -38,8 +38,8 @@ void CLiveVideoWnd::paintEvent(QPaintEvent*)
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, m_text);
 }
 
-CLiveCellWindow::CLiveCellWindow(int pageNumber, int cellIndex, QWidget* parent)
-    : QWidget(parent), m_page(pageNumber), m_cell(cellIndex)
+CLiveCellWindow::CLiveCellWindow(const CClientModel& model, int pageNumber, int cellIndex, QWidget* parent)
+    : QWidget(parent), m_model(model), m_page(pageNumber), m_cell(cellIndex), m_player(model)
 {
     setObjectName(QStringLiteral("LiveCellWindow"));
     setWindowTitle(QString::fromStdString(GetLangText(16046)));
@@ -139,12 +139,10 @@ void CLiveCellWindow::RunCommand(int id)
         m_player.SoundOff();
         break;
     case 32880:
-        if (CVideoRecord* records = CVideoRecord::GetInstance())
-            records->StartRecord(m_player.GetDeviceId(), m_player.GetChannelNo(), stream);
+        m_model.records.StartRecord(m_player.GetDeviceId(), m_player.GetChannelNo(), stream);
         break;
     case 32882:
-        if (CVideoRecord* records = CVideoRecord::GetInstance())
-            records->StopRecord(m_player.GetDeviceId(), m_player.GetChannelNo(), stream);
+        m_model.records.StopRecord(m_player.GetDeviceId(), m_player.GetChannelNo(), stream);
         break;
     case 32820:
         TakeSnapshot();

@@ -34,7 +34,8 @@ private:
 
 class CLiveCellWindow : public QWidget, public IPVCell {
 public:
-    CLiveCellWindow(int pageNumber, int cellIndex, QWidget* parent = nullptr);
+    // model: kept, not owned; it outlives the window.
+    CLiveCellWindow(const CClientModel& model, int pageNumber, int cellIndex, QWidget* parent = nullptr);
     ~CLiveCellWindow() override;
 
     // Starts the channel; the result of CPVLivrane::Start.
@@ -63,6 +64,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    CClientModel m_model;
     int m_page, m_cell;
     QLabel* m_title;
     CLiveVideoWnd* m_video;

@@ -6,6 +6,7 @@
 // User-interface thread.
 #pragma once
 
+#include "CClientModel.h"
 #include "IPreviewPane.h"
 
 #include <QPointer>
@@ -16,7 +17,8 @@ class CLiveCellWindow;
 
 class CLivePreview : public IPreviewPane {
 public:
-    CLivePreview() = default;
+    // model: kept, not owned; it outlives the windows.
+    explicit CLivePreview(const CClientModel& model) : m_model(model) {}
     ~CLivePreview() override;
 
     IPreviewPage* GetPage(int) override { return nullptr; }
@@ -33,5 +35,6 @@ public:
     std::vector<CLiveCellWindow*> Windows();
 
 private:
+    CClientModel m_model;
     std::vector<QPointer<CLiveCellWindow>> m_windows;
 };

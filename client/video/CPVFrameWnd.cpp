@@ -63,7 +63,8 @@ CCxButton* MakeButton(QWidget* parent, const std::string& folder, const char* no
 
 // ---- CPVFrameWnd ------------------------------------------------------------------------
 
-CPVFrameWnd::CPVFrameWnd(ICellPage* page, int index, QWidget* parent) : QWidget(parent), m_page(page), m_index(index)
+CPVFrameWnd::CPVFrameWnd(const CClientModel& model, ICellPage* page, int index, QWidget* parent)
+    : QWidget(parent), m_model(model), m_page(page), m_index(index), m_live(model), m_polling(model)
 {
     setObjectName(QStringLiteral("CPVFrameWnd"));
     const std::string theme = theApp.GetProgramFolder() + "Theme/Common/";
@@ -332,8 +333,7 @@ void CPVFrameWnd::OnGroupChannelRemoved(int index, const std::string& groupName)
 void CPVFrameWnd::RevalidateChannel()
 {
     if (m_mode == kLive) {
-        CVMgrDevice* model = CVMgrDevice::GetInstance();
-        if (model && model->FindDevice(m_live.GetDeviceId())) {
+        if (m_model.devices.FindDevice(m_live.GetDeviceId())) {
             m_live.SetTitleInfo(m_live.GetDeviceId(), m_live.GetChannelNo(), std::string());
         } else {
             m_live.StopLive();
@@ -480,8 +480,7 @@ void CPVFrameWnd::OnViewDblClk()
 void CPVFrameWnd::OnChannelDropped(int deviceId, int channel)
 {
     CWaitCursor wait;
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    if (!model || !model->FindDevice(deviceId))
+    if (!m_model.devices.FindDevice(deviceId))
         return;
     if (m_page)
         m_page->SelectCell(m_index);
@@ -544,8 +543,7 @@ bool CPVFrameWnd::event(QEvent* event)
 void CPVFrameWnd::OnStreamFailed(CPVPlay* player, int status)
 {
     const std::string reason = GetLangText(status == -9 ? 16033 : 16004);
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDevice(player->GetDeviceId()) : nullptr;
+    CVDvsDevice* device = m_model.devices.FindDevice(player->GetDeviceId());
     if (device) {
         const std::string text =
             device->GetName() + "(" + device->GetChannelName(player->GetChannelNo()) + "):" + reason;
@@ -750,12 +748,10 @@ void CPVFrameWnd::OnRecordCommand(int id)
     if (m_mode != kLive)
         return;
     const int stream = m_live.IsMainStream() ? 0 : 1;
-    CVideoRecord* records = CVideoRecord::GetInstance();
     if (id == 32882) {
-        if (records)
-            records->StopRecord(m_live.GetDeviceId(), m_live.GetChannelNo(), stream);
-    } else if (records && records->GetCount() < kMaxRecordings) {
-        records->StartRecord(m_live.GetDeviceId(), m_live.GetChannelNo(), stream);
+        m_model.records.StopRecord(m_live.GetDeviceId(), m_live.GetChannelNo(), stream);
+    } else if (m_model.records.GetCount() < kMaxRecordings) {
+        m_model.records.StartRecord(m_live.GetDeviceId(), m_live.GetChannelNo(), stream);
     } else {
         UiMessageBox(this, QString::fromStdString(GetLangText(39704) + " " + std::to_string(kMaxRecordings)),
                      MessageButtons::Ok);

@@ -41,7 +41,8 @@ public:
     static constexpr int kMaxRecordings = 64;
     enum { kIdle = -1, kLive = 0, kPolling = 1 };
 
-    CPVFrameWnd(ICellPage* page, int index, QWidget* parent);
+    // model: kept, not owned; it outlives the cell.
+    CPVFrameWnd(const CClientModel& model, ICellPage* page, int index, QWidget* parent);
     ~CPVFrameWnd() override;
 
     ICellPage* GetPage() const override { return m_page; }
@@ -163,6 +164,7 @@ private:
     void OnSplitModeCommand(int id);
     void OnScrollCommand(int id);
 
+    CClientModel m_model;
     ICellPage* m_page;
     int m_index;
     CPVPlay* m_current = nullptr;

@@ -53,8 +53,7 @@ bool CPVLivrane::PassFlowWarning(int deviceId)
 {
     if (!theUIConfig.UI_DevTreeControl_GetDamageNetflowMaintain || !theUIConfig.UI_Video_DevOverNetFlow_ShowTip)
         return true;
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
+    CVDvsDevice* device = m_model.devices.FindDevice(deviceId);
     if (!device || !device->IsNetFlowOverLimit())
         return true;
     return UiMessageBox(nullptr, QString::fromStdString(GetLangText(80092)), MessageButtons::YesNo) == IDYES;
@@ -122,8 +121,7 @@ void CPVLivrane::RefreshTitle()
 
 int CPVLivrane::HasDevice()
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    return model && model->FindDevice(m_deviceId) ? 1 : 0;
+    return m_model.devices.FindDevice(m_deviceId) ? 1 : 0;
 }
 
 std::string CPVLivrane::GetCellStatePath()
@@ -146,8 +144,7 @@ void CPVLivrane::LoadCellState()
     _tagCellChannel state{};
     const bool whole = fread(&state, 1, sizeof(state), file) == sizeof(state);
     fclose(file);
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    if (!whole || !model || !model->FindDevice(state.deviceId))
+    if (!whole || !m_model.devices.FindDevice(state.deviceId))
         return;
     SetStream(state.deviceId, state.channel, state.mainStream);
 }
@@ -193,8 +190,7 @@ void CPVLivrane::AddMenuItems(QMenu* menu, int* position)
     else if (broadcast->IsRunning())
         InsertMenuItem(menu, position, 32871, 16061);
     CVoiceTalkback* talk = CVoiceTalkback::GetInstance();
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDevice(m_deviceId) : nullptr;
+    CVDvsDevice* device = m_model.devices.FindDevice(m_deviceId);
     if (talk->IsRunning() && device && talk->IsDevice(device->GetIdno().c_str()))
         InsertMenuItem(menu, position, 32851, 16016);
     else
@@ -204,8 +200,7 @@ void CPVLivrane::AddMenuItems(QMenu* menu, int* position)
         InsertMenuItem(menu, position, 32868, 16067);
     else
         InsertMenuItem(menu, position, 32869, 16066);
-    CVideoRecord* records = CVideoRecord::GetInstance();
-    const bool recording = records && records->IsRecording(m_deviceId, m_channel, StreamOfFlag());
+    const bool recording = m_model.records.IsRecording(m_deviceId, m_channel, StreamOfFlag());
     if (recording)
         InsertMenuItem(menu, position, 32882, 16069);
     else

@@ -26,7 +26,7 @@ static_assert(sizeof(_tagCellChannel) == 12);
 
 class CPVLivrane : public CPVPlay {
 public:
-    CPVLivrane() = default;
+    explicit CPVLivrane(const CClientModel& model) : CPVPlay(model) {}
     ~CPVLivrane() override;
 
     // 1 when the channel plays (or already played); 0 when the device is

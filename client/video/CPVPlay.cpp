@@ -92,8 +92,7 @@ bool CPVPlay::IsWaitingForKeyFrame()
 
 int CPVPlay::Open(int deviceId, int channel, int stream)
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    if (!model || !model->FindDevice(deviceId))
+    if (!m_model.devices.FindDevice(deviceId))
         return 0;
     if (HasDecoder())
         return 1;
@@ -304,10 +303,9 @@ void CPVPlay::SetTitleInfo(int deviceId, int channel, const std::string& groupNa
 }
 
 void CPVPlay::MakeTitleInfo(int deviceId, int channel, const std::string& groupName, std::string* titleOut,
-                            std::string* tipOut)
+                            std::string* tipOut) const
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = deviceId == -1 || !model ? nullptr : model->FindDevice(deviceId);
+    CVDvsDevice* device = deviceId == -1 ? nullptr : m_model.devices.FindDevice(deviceId);
     std::string title, tip;
     if (device) {
         const std::string channelName = device->GetChannelName(channel);

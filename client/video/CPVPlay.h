@@ -17,6 +17,7 @@
 #pragma once
 
 #include "CAutoLock.h"
+#include "CClientModel.h"
 #include "CMutexLock.h"
 #include "CPVDataProc.h"
 #include "WinTypes.h"
@@ -48,7 +49,8 @@ public:
     static constexpr uint32_t FRAME_TAG_VIDEO_I = 0x63643000;
     static constexpr int kInputBufferBytes = 2097152;
 
-    CPVPlay() = default;
+    // model: kept, not owned; it outlives the player.
+    explicit CPVPlay(const CClientModel& model) : m_model(model) {}
     ~CPVPlay() override;
     CPVPlay(const CPVPlay&) = delete;
     CPVPlay& operator=(const CPVPlay&) = delete;
@@ -93,8 +95,8 @@ public:
     void SetTitleText(const std::string& text);
     void SetTitleInfo(int deviceId, int channel, const std::string& groupName);
     // The title and tip SetTitleInfo gives the cell.
-    static void MakeTitleInfo(int deviceId, int channel, const std::string& groupName, std::string* title,
-                              std::string* tip);
+    void MakeTitleInfo(int deviceId, int channel, const std::string& groupName, std::string* title,
+                       std::string* tip) const;
     void AddSoundMenuItem(QMenu* menu, int* position);
     void AddDisplayModeMenu(QMenu* menu, int* position);
 
@@ -130,6 +132,7 @@ protected:
     int StreamOfFlag() const { return m_mainStream ? 0 : 1; }
     void PostDeviceVideoState();
 
+    CClientModel m_model;
     IPVCell* m_cell = nullptr;
     int m_soundOn = 0;
     CMutexLock m_decoderLock; // guards m_decoder and every call on it, and m_waitKeyFrame

@@ -27,7 +27,7 @@ class CPVPolling : public CPVPlay {
 public:
     static constexpr DWORD kStepMs = 200;
 
-    CPVPolling() = default;
+    explicit CPVPolling(const CClientModel& model) : CPVPlay(model) {}
     ~CPVPolling() override;
 
     // Replaces the entries with the video channels of the group (none when

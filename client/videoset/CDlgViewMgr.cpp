@@ -44,7 +44,7 @@ QPushButton* Button(QWidget* parent, const char* id, const QString& text)
 
 } // namespace
 
-CDlgViewMgr::CDlgViewMgr(int cell, QWidget* parent) : QDialog(parent)
+CDlgViewMgr::CDlgViewMgr(const CClientModel& model, int cell, QWidget* parent) : QDialog(parent), m_model(model)
 {
     setObjectName("153");
     setWindowTitle(Text(16118));
@@ -134,12 +134,9 @@ CDlgViewMgr::CDlgViewMgr(int cell, QWidget* parent) : QDialog(parent)
     // the model while the window is open.
     m_view = std::make_unique<CQtDevTreeView>(m_tree);
     m_view->SetImages(DeviceTreeIcons());
-    if (CVMgrDevice* model = CVMgrDevice::GetInstance()) {
-        model->CopyTo(&m_copy);
-        m_copy.BuildTree(m_view.get(), Text(11003).toStdString(), true);
-        model->RegisterTree(m_view.get(), Text(11003).toStdString(), true, this);
-        m_registered = true;
-    }
+    m_model.devices.CopyTo(&m_copy);
+    m_copy.BuildTree(m_view.get(), Text(11003).toStdString(), true);
+    m_model.devices.RegisterTree(m_view.get(), Text(11003).toStdString(), true, this);
 
     m_cells->setCurrentIndex(cell >= 0 && cell < kCellCount ? cell : 0);
     connect(m_cells, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { OnSelChangeCell(); });
@@ -148,10 +145,7 @@ CDlgViewMgr::CDlgViewMgr(int cell, QWidget* parent) : QDialog(parent)
 
 CDlgViewMgr::~CDlgViewMgr()
 {
-    if (m_registered) {
-        if (CVMgrDevice* model = CVMgrDevice::GetInstance())
-            model->Unregister(m_view.get());
-    }
+    m_model.devices.Unregister(m_view.get());
     m_copy.ClearAll();
 }
 
@@ -251,6 +245,6 @@ bool CDlgViewMgr::event(QEvent* event)
 
 void CViewManagerService::Run(QWidget* parent, int cell)
 {
-    CDlgViewMgr dialog(cell, parent);
+    CDlgViewMgr dialog(m_model, cell, parent);
     dialog.exec();
 }

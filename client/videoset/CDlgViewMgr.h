@@ -7,6 +7,7 @@
 // User-interface thread only.
 #pragma once
 
+#include "CClientModel.h"
 #include "CVMgrDevice.h"
 #include "ICommandDialog.h"
 
@@ -33,8 +34,9 @@ public:
     static constexpr int kMinDuration = 15;
     static constexpr int kMaxDuration = 300;
 
-    // Opens on cell (0-based; out of range: the first).
-    explicit CDlgViewMgr(int cell, QWidget* parent = nullptr);
+    // Opens on cell (0-based; out of range: the first). model: kept, not
+    // owned; it outlives the window.
+    CDlgViewMgr(const CClientModel& model, int cell, QWidget* parent = nullptr);
     ~CDlgViewMgr() override;
 
     int GetCell() const { return m_cell; }
@@ -62,9 +64,9 @@ private:
     QTreeWidget* m_tree;
     QSpinBox* m_duration;
     QComboBox* m_type;
+    CClientModel m_model;
     std::unique_ptr<CQtDevTreeView> m_view;
     CVMgrDevice m_copy;
-    bool m_registered = false;
     int m_cell = 0;
     // The chosen cell's polling player; no cell hands one over.
     CPVPolling* m_player = nullptr;
@@ -74,5 +76,10 @@ private:
 // window, modal, on the given cell.
 class CViewManagerService : public IPagedDialog {
 public:
+    // model: kept, not owned; it outlives the service.
+    explicit CViewManagerService(const CClientModel& model) : m_model(model) {}
     void Run(QWidget* parent, int cell) override;
+
+private:
+    CClientModel m_model;
 };

@@ -110,7 +110,8 @@ void CAlarmDialogs::SetMainWindow(CZuqClientDlg* window)
         if (CDlgPaneDev* tree = window->GetPaneDev())
             tree->SelectDevice(deviceId);
     });
-    std::unique_ptr<IAlarmVideoPage> page = m_makePage ? m_makePage() : std::make_unique<CAlarmVideoCells>();
+    std::unique_ptr<IAlarmVideoPage> page =
+        m_makePage ? m_makePage() : std::make_unique<CAlarmVideoCells>(CClientModel::Process());
     m_video = new CDlgAlarmVideo(
         std::move(page), [window](bool on) { window->SetAlarmVideoMode(on); },
         [window] {

@@ -3,6 +3,7 @@
 // Start times come from the injectable clock. User-interface thread.
 #pragma once
 
+#include "CClientModel.h"
 #include "alarm/IAlarmVideoPage.h"
 #include "WinTypes.h"
 
@@ -16,7 +17,7 @@ class QGridLayout;
 class CAlarmVideoCells : public QWidget, public IAlarmVideoPage {
 public:
     static constexpr int kCells = 4;
-    explicit CAlarmVideoCells(QWidget* parent = nullptr);
+    explicit CAlarmVideoCells(const CClientModel& model, QWidget* parent = nullptr);
     ~CAlarmVideoCells() override;
 
     QWidget* Window() override { return this; }

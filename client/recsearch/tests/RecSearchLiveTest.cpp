@@ -4,6 +4,8 @@
 // its track on the map viewer's map, and screenshots of them.
 #include "CDlgDevPlayback.h"
 #include "CDlgRecSearch.h"
+#include "CClientModel.h"
+#include "FakeRecSearchHost.h"
 
 #include "CMapCanvas.h"
 #include "CSimServer.h"
@@ -81,13 +83,13 @@ TEST_F(LiveFixture, SearchDownloadAndOpenAPicture)
 {
     const std::string folder = Temp("zuq_reclive_down_") + "/";
     std::vector<std::string> pictures;
-    RecSearchHooks hooks;
+    CFakeRecSearchHost hooks;
     hooks.askDownloadFolder = [&](QWidget*, const std::string&, std::string* out) {
         *out = folder;
         return true;
     };
     hooks.showPicture = [&](QWidget*, const std::string& path) { pictures.push_back(path); };
-    CDlgRecSearch panel(hooks);
+    CDlgRecSearch panel(CClientModel::Process(), hooks);
     panel.resize(1100, 600);
     panel.show();
     panel.SetDevice(1001, 0);
@@ -180,7 +182,7 @@ int MarkerSecond(const CDlgDevPlayback& dialog, int first, int last)
 
 TEST_F(LiveFixture, PlaybackShowsTheTestPictureAndTheTrack)
 {
-    CDlgDevPlayback dialog;
+    CDlgDevPlayback dialog(CClientModel::Process());
     dialog.resize(1200, 640);
     dialog.show();
     ASSERT_TRUE(MAP_IsMapReady(dialog.Map()));
@@ -255,9 +257,9 @@ TEST_F(LiveFixture, PlaybackOpenedFromASelectedRecordingPlaysItsSpan)
     // of the selected recording; the dialog plays it at once.
     int played = 0;
     std::string playTime;
-    RecSearchHooks hooks;
+    CFakeRecSearchHost hooks;
     hooks.openPlayback = [&](const RecPlaybackSpan& span) {
-        CDlgDevPlayback dialog;
+        CDlgDevPlayback dialog(CClientModel::Process());
         dialog.SetPlaybackSpan(span);
         dialog.resize(1200, 640);
         dialog.show();
@@ -273,7 +275,7 @@ TEST_F(LiveFixture, PlaybackOpenedFromASelectedRecordingPlaysItsSpan)
         dialog.StopPlayback();
         ++played;
     };
-    CDlgRecSearch panel(hooks);
+    CDlgRecSearch panel(CClientModel::Process(), hooks);
     panel.resize(1100, 600);
     panel.show();
     panel.SetDevice(1001, 0);

@@ -3,6 +3,8 @@
 // start, the queue's states, name collisions and progress texts.
 #include "CDlgDevPlayback.h"
 #include "CDlgRecSearch.h"
+#include "CClientModel.h"
+#include "FakeRecSearchHost.h"
 
 #include "AppFolders.h"
 #include "CMapCanvas.h"
@@ -106,6 +108,8 @@ struct PanelFixture : ::testing::Test {
     std::vector<std::string> events;
     std::string folder;
     std::string askedNames;
+    CFakeRecSearchHost hooks;
+    RecSearchFactories factories;
     std::unique_ptr<CDlgRecSearch> panel;
 
     void SetUp() override
@@ -116,11 +120,10 @@ struct PanelFixture : ::testing::Test {
         CFakeSearch::startResult = 0;
         CFakeDown::startResult = 1;
         CFakeDown::starts = CFakeDown::stops = 0;
-        RecSearchHooks hooks;
-        hooks.createSearch = [](int location, int type) -> CSearch* {
+        factories.createSearch = [](int location, int type) -> CSearch* {
             return location == 7 ? nullptr : new CFakeSearch(location, type);
         };
-        hooks.createDownload = [](int kind) { return new CFakeDown(kind); };
+        factories.createDownload = [](int kind) { return new CFakeDown(kind); };
         hooks.popup = [this](const std::string& text, const std::string& title) { popups.push_back({text, title}); };
         hooks.addSystemEvent = [this](_tagEventInfo* line) {
             events.push_back(std::to_string(line->kind) + ":" + line->text);
@@ -131,7 +134,7 @@ struct PanelFixture : ::testing::Test {
             *out = folder;
             return true;
         };
-        panel = std::make_unique<CDlgRecSearch>(hooks);
+        panel = std::make_unique<CDlgRecSearch>(CClientModel::Process(), hooks, factories);
         panel->SetDevice(7, 0);
         panel->SetDay(2024, 5, 1);
         panel->SetTimes(0, 86340);
@@ -238,10 +241,13 @@ TEST_F(PanelFixture, LocalResultsOfferNoDownloadExportOrMenu)
 {
     std::vector<std::string> shown;
     panel.reset();
-    RecSearchHooks hooks;
-    hooks.createSearch = [](int location, int type) -> CSearch* { return new CFakeSearch(location, type); };
+    hooks.popup = nullptr;
+    hooks.addSystemEvent = nullptr;
+    hooks.askDownloadFolder = nullptr;
+    factories.createDownload = RecSearchFactories().createDownload;
+    factories.createSearch = [](int location, int type) -> CSearch* { return new CFakeSearch(location, type); };
     hooks.showInFolder = [&](const std::string& path) { shown.push_back(path); };
-    panel = std::make_unique<CDlgRecSearch>(hooks);
+    panel = std::make_unique<CDlgRecSearch>(CClientModel::Process(), hooks, factories);
     panel->SetDevice(7, 0);
     panel->SetLocation(kRecLocationLocal);
     panel->StartSearch();
@@ -378,7 +384,7 @@ TEST_F(PanelFixture, PlaybackDialogWithAFakeSessionAndDecoder)
     CFakeClock clock(100000);
     CScopedClock scopedClock(&clock);
     CFakePlaybackBackend fake;
-    CDlgDevPlayback dialog(&fake);
+    CDlgDevPlayback dialog(CClientModel::Process(), &fake);
     // Equal times within half a second are refused.
     dialog.SetDevice(7, 0);
     dialog.SetSpan(2024, 5, 1, 36000, 36000);
@@ -473,10 +479,11 @@ TEST_F(PanelFixture, PlaybackDialogWithAFakeSessionAndDecoder)
 TEST_F(PanelFixture, PlaybackOpensWithTheSelectedRecordingOrElseTheConditions)
 {
     std::vector<RecPlaybackSpan> opened;
-    RecSearchHooks hooks;
-    hooks.createSearch = [](int location, int type) -> CSearch* { return new CFakeSearch(location, type); };
-    hooks.openPlayback = [&](const RecPlaybackSpan& span) { opened.push_back(span); };
-    CDlgRecSearch search(hooks);
+    CFakeRecSearchHost host;
+    RecSearchFactories fakes;
+    fakes.createSearch = [](int location, int type) -> CSearch* { return new CFakeSearch(location, type); };
+    host.openPlayback = [&](const RecPlaybackSpan& span) { opened.push_back(span); };
+    CDlgRecSearch search(CClientModel::Process(), host, fakes);
     search.SetDevice(7, 2);
     search.SetDay(2024, 5, 1);
     search.SetTimes(8 * 3600, 9 * 3600);
@@ -518,7 +525,7 @@ TEST_F(PanelFixture, PlaybackOpensWithTheSelectedRecordingOrElseTheConditions)
 
     // The dialog takes them into its boxes and starts without a refusal.
     CFakePlaybackBackend fake;
-    CDlgDevPlayback dialog(&fake);
+    CDlgDevPlayback dialog(CClientModel::Process(), &fake);
     dialog.SetPlaybackSpan(opened[2]);
     EXPECT_EQ(QDate(2024, 4, 30), dialog.Date());
     EXPECT_EQ(29000, dialog.StartSecondOfDay());
@@ -543,7 +550,7 @@ void ClickBefore(QDateTimeEdit* edit, int index)
 TEST_F(PanelFixture, TypedDigitsTakeInEveryTimeBoxOfThePanelAndThePlayback)
 {
     CFakePlaybackBackend fake;
-    CDlgDevPlayback dialog(&fake);
+    CDlgDevPlayback dialog(CClientModel::Process(), &fake);
     dialog.SetSpan(2024, 5, 1, 8 * 3600, 8 * 3600);
     dialog.resize(1100, 600);
     dialog.show();

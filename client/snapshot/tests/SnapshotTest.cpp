@@ -5,6 +5,7 @@
 #include "CDlgDownload.h"
 #include "CDlgPicPreview.h"
 #include "RecSearchWorkers.h"
+#include "CClientModel.h"
 #include "CDlgSnapshot.h"
 #include "CDownObject.h"
 #include "CSimServer.h"
@@ -297,7 +298,7 @@ TEST_F(SnapshotServerTest, TheServiceShowsThePictureOrOnlyTheError)
 {
     std::vector<std::string> shown;
     SetShowFileInFolderHook([&shown](const std::string& path, bool) { shown.push_back(path); });
-    CSnapshotService service;
+    CSnapshotService service(CClientModel::Process());
     // Success: the snapshot dialog over the placed picture; the test opens
     // its folder, then closes it.
     std::string placed;
@@ -353,7 +354,7 @@ TEST_F(SnapshotServerTest, ScreenshotsInBothLanguages)
             std::ofstream(jpeg, std::ios::binary)
                 .write(reinterpret_cast<const char*>(m_server->Live().SnapshotPicture().data()),
                        static_cast<std::streamsize>(m_server->Live().SnapshotPicture().size()));
-            CDlgSnapshot dialog;
+            CDlgSnapshot dialog(CClientModel::Process());
             dialog.SetShownPath(jpeg);
             dialog.OnInitDialog();
             dialog.show();

@@ -19,7 +19,7 @@ namespace {
 constexpr int kButtonRow = 40; // the buttons' band at the bottom
 } // namespace
 
-CDlgSnapshot::CDlgSnapshot(QWidget* parent) : QDialog(parent)
+CDlgSnapshot::CDlgSnapshot(const CClientModel& model, QWidget* parent) : QDialog(parent), m_model(model)
 {
     setObjectName("176");
     setWindowTitle(LangText(24002));
@@ -104,8 +104,7 @@ void CDlgSnapshot::OnSaveAs()
     if (m_download) {
         SYSTEMTIME now{};
         GetLocalTime(&now);
-        CVMgrDevice* model = CVMgrDevice::GetInstance();
-        CVDvsDevice* device = model ? model->FindDevice(m_deviceId) : nullptr;
+        CVDvsDevice* device = m_model.devices.FindDevice(m_deviceId);
         snprintf(name, sizeof(name), "%s_%s___%04d-%02d-%02d %02d-%02d-%02d.jpg",
                  device ? device->GetName().c_str() : "", device ? device->GetChannelName(m_channel).c_str() : "",
                  now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);

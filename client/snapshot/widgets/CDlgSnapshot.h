@@ -4,6 +4,7 @@
 // picture. User-interface thread only.
 #pragma once
 
+#include "CClientModel.h"
 #include "WinTypes.h"
 
 #include <QDialog>
@@ -16,7 +17,8 @@ class QPushButton;
 
 class CDlgSnapshot : public QDialog {
 public:
-    explicit CDlgSnapshot(QWidget* parent = nullptr);
+    // model: kept, not owned; it outlives the dialog.
+    explicit CDlgSnapshot(const CClientModel& model, QWidget* parent = nullptr);
 
     void SetDevice(int deviceId, int channel)
     {
@@ -57,6 +59,7 @@ protected:
 private:
     void LayoutPicture();
 
+    CClientModel m_model;
     CStPicture* m_picture;
     QPushButton* m_saveAs;
     QPushButton* m_openFolder;

@@ -27,7 +27,7 @@ void CSnapshotService::Capture(QWidget* parent, int deviceId, int channel)
         result = progress.DoModal();
     }
     if (result == IDOK) {
-        CDlgSnapshot snapshot(parent);
+        CDlgSnapshot snapshot(m_model, parent);
         snapshot.SetDevice(deviceId, channel);
         snapshot.SetDownload(&download);
         snapshot.DoModal();
@@ -42,7 +42,7 @@ void CSnapshotService::ShowPicture(QWidget* parent, const std::string& file, int
 {
     SYSTEMTIME now{};
     GetLocalTime(&now);
-    CDlgSnapshot snapshot(parent);
+    CDlgSnapshot snapshot(m_model, parent);
     snapshot.SetPicture(file, now);
     snapshot.SetDevice(deviceId, channel);
     snapshot.DoModal();

@@ -3,15 +3,21 @@
 // the snapshot dialog. User-interface thread only.
 #pragma once
 
+#include "CClientModel.h"
 #include "ICommandDialog.h"
 
 #include <string>
 
 class CSnapshotService : public ISnapshotService {
 public:
+    // model: kept, not owned; it outlives the service.
+    explicit CSnapshotService(const CClientModel& model) : m_model(model) {}
     // The device takes the picture. The temporary download file goes
     // unless the snapshot dialog placed it.
     void Capture(QWidget* parent, int deviceId, int channel) override;
     // A picture file a cell wrote; the dialog moves it into its place.
     void ShowPicture(QWidget* parent, const std::string& file, int deviceId, int channel);
+
+private:
+    CClientModel m_model;
 };

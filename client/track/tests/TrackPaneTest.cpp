@@ -7,6 +7,8 @@
 #include "CDlgOpMapTabInfo.h"
 #include "CDlgPaneMyMapInfo.h"
 #include "CDlgPaneTrackNew.h"
+#include "CClientModel.h"
+#include "FakeMapMarkHost.h"
 #include "CPPToolTip.h"
 #include "CSimServer.h"
 #include "CUIConfig.h"
@@ -185,11 +187,12 @@ TEST_F(TrackPanes, MarksDownloadUploadChangeDeleteAndRefusal)
 {
     int reloads = 0;
     std::vector<std::pair<std::string, int>> shown;
-    MapMarkHooks hooks;
-    hooks.reloadUserPoints = [&] { ++reloads; };
-    hooks.showUserPoint = [&](const std::string& name, int show) { shown.emplace_back(name, show); };
-    hooks.displayMask = [] { return 0x1Fu; }; // kinds 1-5: kind 6 listed unchecked
-    CDlgPaneMyMapInfo pane(hooks);
+    CFakeMapMarkHost maps;
+    maps.reloadUserPoints = [&] { ++reloads; };
+    maps.showUserPoint = [&](const std::string& name, int show) { shown.emplace_back(name, show); };
+    MapMarkPaneOptions options;
+    options.displayMask = [] { return 0x1Fu; }; // kinds 1-5: kind 6 listed unchecked
+    CDlgPaneMyMapInfo pane(CClientModel::Process(), maps, options);
     pane.resize(300, 400);
     pane.show();
     pane.OnInitDialog();
@@ -267,7 +270,8 @@ TEST_F(TrackPanes, FindWrapsAndAMissRestartsAtTheTop)
     for (const char* name : {"alpha", "beta", "gamma", "alpine"})
         marks.emplace(name, PointMark(name));
     CVMgrMyMapInfomation::GetInstance()->SetMapTabList(marks);
-    CDlgPaneMyMapInfo pane;
+    CFakeMapMarkHost maps;
+    CDlgPaneMyMapInfo pane(CClientModel::Process(), maps);
     pane.OnInitDialog();
     // Rows in name order: alpha, alpine, beta, gamma.
     EXPECT_EQ(0, pane.FindNextMark(0, "alp"));
@@ -292,7 +296,7 @@ TEST_F(TrackPanes, MarkDialogKindsChecksAndTheSixDecimalRewrite)
     marks.emplace("taken", PointMark("taken"));
     marks.emplace("mine", PointMark("mine"));
     CVMgrMyMapInfomation::GetInstance()->SetMapTabList(marks);
-    CDlgOpMapTabInfo dialog;
+    CDlgOpMapTabInfo dialog(CClientModel::Process());
     _tagMyMapInfo mark = PointMark("");
     dialog.Record() = mark;
     dialog.SetMode(0);
@@ -314,7 +318,7 @@ TEST_F(TrackPanes, MarkDialogKindsChecksAndTheSixDecimalRewrite)
     Shot(&dialog, "mark_dialog");
 
     // A shape renamed keeps its lists; its own name passes the check.
-    CDlgOpMapTabInfo change;
+    CDlgOpMapTabInfo change(CClientModel::Process());
     _tagMyMapInfo shape = PointMark("mine");
     mapmark::SetKind(&shape, 2);
     mapmark::SetType(&shape, 5);
@@ -333,9 +337,8 @@ TEST_F(TrackPanes, ADemoBusReplayedAtThirtyTwoTimes)
 {
     RecordingTrackMap map;
     std::map<int, int> timers;
-    TrackPaneHooks hooks;
-    hooks.setTimer = [&](int id, int ms) { timers[id] = ms; };
-    CDlgPaneTrackNew pane(&map, hooks);
+    const TrackPaneTimerSeam setTimer = [&](int id, int ms) { timers[id] = ms; };
+    CDlgPaneTrackNew pane(CClientModel::Process(), &map, setTimer);
     pane.resize(1200, 700);
     pane.show();
     pane.OnInitDialog();
@@ -421,9 +424,8 @@ TEST_F(TrackPanes, ADemoBusReplayedAtThirtyTwoTimes)
 TEST_F(TrackPanes, WholeTrackAlarmModesAndQueryChecks)
 {
     RecordingTrackMap map;
-    TrackPaneHooks hooks;
-    hooks.setTimer = [](int, int) {};
-    CDlgPaneTrackNew pane(&map, hooks);
+    const TrackPaneTimerSeam setTimer = [](int, int) {};
+    CDlgPaneTrackNew pane(CClientModel::Process(), &map, setTimer);
     pane.OnInitDialog();
     pane.SetDevice(1002, -1);
     pane.BeginDate()->setDate(QDate(2026, 3, 2));
@@ -538,9 +540,8 @@ TEST_F(TrackPanes, AddressColumnAndViewerOptionsOfAQuery)
     theUIConfig.UI_TrackFastInsertList = 1;
     theUIConfig.UI_ParseAddress_GpsTrackOpen = 1;
     RecordingTrackMap map;
-    TrackPaneHooks hooks;
-    hooks.setTimer = [](int, int) {};
-    CDlgPaneTrackNew pane(&map, hooks);
+    const TrackPaneTimerSeam setTimer = [](int, int) {};
+    CDlgPaneTrackNew pane(CClientModel::Process(), &map, setTimer);
     pane.OnInitDialog();
     pane.SetDevice(1003, -1);
     pane.BeginDate()->setDate(QDate(2026, 3, 2));
@@ -664,9 +665,8 @@ TEST_F(TrackPanes, WebAddressesFillTheRowsWhileTheWindowKeepsTurning)
     theUIConfig.UI_ParseAddress_GpsTrackType = 0;
     theUIConfig.UI_ParseAddress_GpsTrackJGMiddle = 0; // rows between lookups repeat the last address
     RecordingTrackMap map;
-    TrackPaneHooks hooks;
-    hooks.setTimer = [](int, int) {};
-    CDlgPaneTrackNew pane(&map, hooks);
+    const TrackPaneTimerSeam setTimer = [](int, int) {};
+    CDlgPaneTrackNew pane(CClientModel::Process(), &map, setTimer);
     pane.OnInitDialog();
     pane.SetDevice(1003, -1);
     pane.BeginDate()->setDate(QDate(2026, 3, 2));
@@ -736,7 +736,7 @@ TEST_F(TrackPanes, WebAddressesFillTheRowsWhileTheWindowKeepsTurning)
 // pause turns into resume.
 TEST_F(TrackPanes, IconButtonsAndTheirToolTips)
 {
-    CDlgPaneTrackNew pane;
+    CDlgPaneTrackNew pane(CClientModel::Process());
     pane.OnInitDialog();
     const struct {
         CXTButtonEx* button;
@@ -784,7 +784,7 @@ TEST_F(TrackPanes, PointInfoAndLabelTexts)
     CVDvsDevice* device = CVMgrDevice::GetInstance()->FindDevice(1001);
     ASSERT_NE(nullptr, device);
     RecordingTrackMap htmlMap;
-    CDlgPaneTrackNew html(&htmlMap);
+    CDlgPaneTrackNew html(CClientModel::Process(), &htmlMap);
     const std::string text =
         html.BuildPointInfoText("ZUQ <Bus>", "L1", "2026-03-02 08:05:09", "114.1", "22.5", "45.6 km/h", status, device);
     auto nbsp = [](int n) {
@@ -808,7 +808,7 @@ TEST_F(TrackPanes, PointInfoAndLabelTexts)
     public:
         int MainMapKind() override { return 1; }
     } plainMap;
-    CDlgPaneTrackNew plain(&plainMap);
+    CDlgPaneTrackNew plain(CClientModel::Process(), &plainMap);
     EXPECT_EQ("Company:ZUQ <Bus>\nLine:L1\nDevice time:2026-03-02 08:05:09\nTotal mileage:12.35km\n"
               "Mileage today:3.70km\nSpeed:45.6 km/h\n",
               plain.BuildPointInfoText("ZUQ <Bus>", "L1", "2026-03-02 08:05:09", "114.1", "22.5", "45.6 km/h", status,
@@ -832,7 +832,7 @@ TEST_F(TrackPanes, PointInfoAndLabelTexts)
 // delivered; an empty store gives an empty file.
 TEST_F(TrackPanes, GpsFileOfAThousandPoints)
 {
-    CDlgPaneTrackNew pane;
+    CDlgPaneTrackNew pane(CClientModel::Process());
     std::vector<_IDNTrackPoint> points(1000);
     for (size_t i = 0; i < points.size(); ++i) {
         memset(&points[i], static_cast<int>(i & 0xFF), sizeof points[i]);

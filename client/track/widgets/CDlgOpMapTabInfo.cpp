@@ -41,12 +41,12 @@ int TypeIndex(int type)
 
 } // namespace
 
-CDlgOpMapTabInfo::CDlgOpMapTabInfo(QWidget* parent)
-    : QDialog(parent), m_type(new QComboBox(this)), m_name(new QLineEdit(this)), m_address(new QLineEdit(this)),
-      m_remark(new QLineEdit(this)), m_longitude(new QLineEdit(this)), m_latitude(new QLineEdit(this)),
-      m_longitudeLabel(new QLabel(LangText(20008), this)), m_latitudeLabel(new QLabel(LangText(20009), this)),
-      m_colourLabel(new QLabel(LangText(80269), this)), m_hint(new QLabel(this)), m_sample(new CLogoStatic(this)),
-      m_colourButton(new QPushButton(LangText(80276), this))
+CDlgOpMapTabInfo::CDlgOpMapTabInfo(const CClientModel& model, QWidget* parent)
+    : QDialog(parent), m_model(model), m_type(new QComboBox(this)), m_name(new QLineEdit(this)),
+      m_address(new QLineEdit(this)), m_remark(new QLineEdit(this)), m_longitude(new QLineEdit(this)),
+      m_latitude(new QLineEdit(this)), m_longitudeLabel(new QLabel(LangText(20008), this)),
+      m_latitudeLabel(new QLabel(LangText(20009), this)), m_colourLabel(new QLabel(LangText(80269), this)),
+      m_hint(new QLabel(this)), m_sample(new CLogoStatic(this)), m_colourButton(new QPushButton(LangText(80276), this))
 {
     memset(&m_record, 0, sizeof m_record);
     m_name->setMaxLength(10);
@@ -167,8 +167,7 @@ bool CDlgOpMapTabInfo::OnOK()
     }
     const std::string utf8 = name.toStdString();
     if (utf8 != mapmark::GetName(m_record)) {
-        CVMgrMyMapInfomation* marks = CVMgrMyMapInfomation::GetInstance();
-        if (marks && marks->GetMapTabList().count(utf8)) {
+        if (m_model.mapMarks.GetMapTabList().count(utf8)) {
             ShowLangMessage(80278, this);
             return false;
         }

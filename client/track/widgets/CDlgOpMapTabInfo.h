@@ -4,6 +4,7 @@
 // User-interface thread only.
 #pragma once
 
+#include "CClientModel.h"
 #include "CVMgrMyMapInfomation.h"
 #include "WinTypes.h"
 
@@ -32,7 +33,8 @@ class QPushButton;
 
 class CDlgOpMapTabInfo : public QDialog {
 public:
-    explicit CDlgOpMapTabInfo(QWidget* parent = nullptr);
+    // model: kept, not owned; it outlives the dialog (the names in use).
+    explicit CDlgOpMapTabInfo(const CClientModel& model, QWidget* parent = nullptr);
 
     _tagMyMapInfo& Record() { return m_record; }
     void SetMode(int mode) { m_mode = mode; }
@@ -53,6 +55,7 @@ public:
     CLogoStatic* ColourSample() const { return m_sample; }
 
 private:
+    CClientModel m_model;
     _tagMyMapInfo m_record;
     int m_mode = 0;
     COLORREF m_colour = 255;

@@ -16,16 +16,17 @@
 
 #include <cstring>
 
-CDlgPaneMyMapInfo::CDlgPaneMyMapInfo(MapMarkHooks hooks, QWidget* parent)
-    : QWidget(parent), m_hooks(std::move(hooks)), m_list(new CXListCtrl(this))
+CDlgPaneMyMapInfo::CDlgPaneMyMapInfo(const CClientModel& model, IMapMarkHost& maps, MapMarkPaneOptions options,
+                                     QWidget* parent)
+    : QWidget(parent), m_model(model), m_maps(maps), m_options(std::move(options)), m_list(new CXListCtrl(this))
 {
     m_list->setRootIsDecorated(false);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     QObject::connect(m_list, &QTreeWidget::itemChanged, this,
                      [this](QTreeWidgetItem* item, int column) { OnItemChanged(item, column); });
     QObject::connect(m_list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) {
-        if (m_hooks.locateUserPoint && item)
-            m_hooks.locateUserPoint(item->text(2).toStdString());
+        if (item)
+            m_maps.LocateUserPoint(item->text(2).toStdString());
     });
 }
 
@@ -37,7 +38,8 @@ CDlgPaneMyMapInfo::~CDlgPaneMyMapInfo()
 
 unsigned CDlgPaneMyMapInfo::DisplayMask() const
 {
-    return m_hooks.displayMask ? m_hooks.displayMask() : static_cast<unsigned>(theUIConfig.map_custom_object_display);
+    return m_options.displayMask ? m_options.displayMask()
+                                 : static_cast<unsigned>(theUIConfig.map_custom_object_display);
 }
 
 void CDlgPaneMyMapInfo::OnInitDialog()
@@ -61,19 +63,16 @@ void CDlgPaneMyMapInfo::FillList()
 {
     m_filling = true;
     m_list->DeleteAllItems();
-    const CVMgrMyMapInfomation* marks = CVMgrMyMapInfomation::GetInstance();
     const unsigned mask = DisplayMask();
     int row = 0;
-    if (marks) {
-        for (const auto& [name, mark] : marks->GetMapTabList()) {
-            m_list->InsertItem(row, QString::number(row + 1));
-            m_list->SetItemText(row, 1, QString::number(mapmark::GetMarkId(mark)));
-            m_list->SetItemText(row, 2, QString::fromStdString(name));
-            const int typeText = mapmark::TypeTextId(mapmark::GetType(mark));
-            m_list->SetItemText(row, 3, typeText ? LangText(typeText) : QString());
-            SetRowChecked(row, mapmark::KindShownAtStart(mapmark::GetKind(mark), mask));
-            ++row;
-        }
+    for (const auto& [name, mark] : m_model.mapMarks.GetMapTabList()) {
+        m_list->InsertItem(row, QString::number(row + 1));
+        m_list->SetItemText(row, 1, QString::number(mapmark::GetMarkId(mark)));
+        m_list->SetItemText(row, 2, QString::fromStdString(name));
+        const int typeText = mapmark::TypeTextId(mapmark::GetType(mark));
+        m_list->SetItemText(row, 3, typeText ? LangText(typeText) : QString());
+        SetRowChecked(row, mapmark::KindShownAtStart(mapmark::GetKind(mark), mask));
+        ++row;
     }
     m_filling = false;
     m_loaded = true;
@@ -100,8 +99,7 @@ QString CDlgPaneMyMapInfo::RowName(int row) const
 
 void CDlgPaneMyMapInfo::ShowOnAllMaps(const std::string& name, int show)
 {
-    if (m_hooks.showUserPoint)
-        m_hooks.showUserPoint(name, show);
+    m_maps.ShowUserPoint(name, show);
 }
 
 void CDlgPaneMyMapInfo::OnItemChanged(QTreeWidgetItem* item, int column)
@@ -142,9 +140,9 @@ int CDlgPaneMyMapInfo::FindNextMark(int start, const QString& text)
 
 bool CDlgPaneMyMapInfo::RunMarkDialog(_tagMyMapInfo* record, int mode)
 {
-    if (m_hooks.runMarkDialog)
-        return m_hooks.runMarkDialog(record, mode);
-    CDlgOpMapTabInfo dialog(this);
+    if (m_options.runMarkDialog)
+        return m_options.runMarkDialog(record, mode);
+    CDlgOpMapTabInfo dialog(m_model, this);
     dialog.Record() = *record;
     dialog.SetMode(mode);
     dialog.OnInitDialog();
@@ -272,13 +270,11 @@ void CDlgPaneMyMapInfo::OnListReady()
     if (!m_download)
         return;
     StopDownload();
-    if (CVMgrMyMapInfomation* marks = CVMgrMyMapInfomation::GetInstance())
-        marks->SetMapTabList(std::move(m_collection));
+    m_model.mapMarks.SetMapTabList(std::move(m_collection));
     m_collection.clear();
     m_loaded = false;
     FillList();
-    if (m_hooks.reloadUserPoints)
-        m_hooks.reloadUserPoints();
+    m_maps.ReloadUserPoints();
 }
 
 bool CDlgPaneMyMapInfo::event(QEvent* event)
@@ -374,11 +370,10 @@ void CDlgPaneMyMapInfo::OnCommand(int command)
     case kChange:
     case kDelete: {
         QTreeWidgetItem* item = m_list->currentItem();
-        CVMgrMyMapInfomation* marks = CVMgrMyMapInfomation::GetInstance();
-        if (!item || !marks)
+        if (!item)
             return;
-        auto it = marks->GetMapTabList().find(item->text(2).toStdString());
-        if (it == marks->GetMapTabList().end())
+        auto it = m_model.mapMarks.GetMapTabList().find(item->text(2).toStdString());
+        if (it == m_model.mapMarks.GetMapTabList().end())
             return;
         _tagMyMapInfo copy = it->second;
         if (command == kChange) {
@@ -390,7 +385,7 @@ void CDlgPaneMyMapInfo::OnCommand(int command)
         break;
     }
     case kImport:
-        if (m_hooks.runImport && m_hooks.runImport(this))
+        if (m_maps.RunImport(this))
             ReloadMarks();
         break;
     case kFind:

@@ -14,7 +14,9 @@
 // User-interface thread only (but the two callbacks).
 #pragma once
 
+#include "CClientModel.h"
 #include "CVMgrMyMapInfomation.h"
+#include "IMapMarkHost.h"
 #include "IPaneWindow.h"
 #include "WinTypes.h"
 
@@ -29,14 +31,9 @@ class CXListCtrl;
 class CDlgOpMapTabFind;
 class QTreeWidgetItem;
 
-// What the pane calls on the map panes (the main, track replay and
-// statistics maps; a missing one is skipped by the caller's hooks).
-struct MapMarkHooks {
-    std::function<void(const std::string& name, int show)> showUserPoint; // on all maps
-    std::function<void(const std::string& name)> locateUserPoint;         // on the main map
-    std::function<void()> reloadUserPoints;                               // on all maps
-    // Runs the point import modally; true when it started an upload.
-    std::function<bool(QWidget* parent)> runImport;
+// The pane's own choices a test may replace; unset members take the
+// defaults.
+struct MapMarkPaneOptions {
     // Runs the map-mark dialog on the record (mode 0 add, 1 change); true on
     // OK. Unset: the real dialog.
     std::function<bool(_tagMyMapInfo* record, int mode)> runMarkDialog;
@@ -58,7 +55,9 @@ public:
         kFind = 33103
     };
 
-    explicit CDlgPaneMyMapInfo(MapMarkHooks hooks = {}, QWidget* parent = nullptr);
+    // model and maps: kept, not owned; they outlive the pane.
+    CDlgPaneMyMapInfo(const CClientModel& model, IMapMarkHost& maps, MapMarkPaneOptions options = {},
+                      QWidget* parent = nullptr);
     ~CDlgPaneMyMapInfo() override;
 
     QWidget* Window() override { return this; }
@@ -104,7 +103,9 @@ private:
     unsigned DisplayMask() const;
     bool RunMarkDialog(_tagMyMapInfo* record, int mode);
 
-    MapMarkHooks m_hooks;
+    CClientModel m_model;
+    IMapMarkHost& m_maps;
+    MapMarkPaneOptions m_options;
     CXListCtrl* m_list;
     CDlgOpMapTabFind* m_find = nullptr;
     CVMgrMyMapInfomation::MarkMap m_collection; // filled by the download thread

@@ -125,8 +125,9 @@ _IDNVehicleRunning RowOf(const _IDNTrackPoint& point)
 
 } // namespace
 
-CDlgPaneTrackNew::CDlgPaneTrackNew(ITrackMapView* map, TrackPaneHooks hooks, QWidget* parent)
-    : QWidget(parent), m_map(map), m_hooks(std::move(hooks))
+CDlgPaneTrackNew::CDlgPaneTrackNew(const CClientModel& model, ITrackMapView* map, TrackPaneTimerSeam setTimer,
+                                   QWidget* parent)
+    : QWidget(parent), m_model(model), m_map(map), m_setTimer(std::move(setTimer))
 {
     m_column = new QWidget(this);
     auto* grid = new QGridLayout(m_column);
@@ -347,13 +348,6 @@ void CDlgPaneTrackNew::SetAlarmMode(int mode)
     }
 }
 
-void CDlgPaneTrackNew::TakeSelectedDevice()
-{
-    int device = 0, channel = 0;
-    if (m_hooks.selectedChannel && m_hooks.selectedChannel(&device, &channel))
-        SetDevice(device, channel);
-}
-
 void CDlgPaneTrackNew::SetDevice(int deviceId, int channel)
 {
     m_deviceId = deviceId;
@@ -363,8 +357,7 @@ void CDlgPaneTrackNew::SetDevice(int deviceId, int channel)
 
 void CDlgPaneTrackNew::ShowDeviceName()
 {
-    CVMgrDevice* devices = CVMgrDevice::GetInstance();
-    if (CVDvsDevice* device = devices ? devices->FindDevice(m_deviceId) : nullptr) {
+    if (CVDvsDevice* device = m_model.devices.FindDevice(m_deviceId)) {
         m_deviceName = device->GetName();
         m_idno = device->GetIdno();
         m_vehicleName->setText(Q(m_deviceName));
@@ -373,8 +366,8 @@ void CDlgPaneTrackNew::ShowDeviceName()
 
 void CDlgPaneTrackNew::SetTimer(int id, int ms)
 {
-    if (m_hooks.setTimer) {
-        m_hooks.setTimer(id, ms);
+    if (m_setTimer) {
+        m_setTimer(id, ms);
         return;
     }
     if (ms > 0)
@@ -452,8 +445,7 @@ void CDlgPaneTrackNew::OnPlay()
     // The lookups of the rows before are of no use any more.
     m_address.Cancel();
     ++m_addressGeneration;
-    CVMgrDevice* devices = CVMgrDevice::GetInstance();
-    if (!devices || !devices->FindDevice(m_deviceId)) {
+    if (!m_model.devices.FindDevice(m_deviceId)) {
         OnSelectVehicle();
         return;
     }
@@ -901,8 +893,7 @@ CDlgPaneTrackNew::Prepared CDlgPaneTrackNew::PreparePoint(const _IDNTrackPoint& 
     Prepared p;
     p.row = RowOf(point);
     if (!useDevice) {
-        CVMgrDevice* devices = CVMgrDevice::GetInstance();
-        device = devices ? devices->FindDeviceByIdnoField(point.alarm.idNo, sizeof point.alarm.idNo) : nullptr;
+        device = m_model.devices.FindDeviceByIdnoField(point.alarm.idNo, sizeof point.alarm.idNo);
     }
     p.device = device;
     const _IDNGpsStatus& status = point.alarm.gps;
@@ -1025,9 +1016,7 @@ void CDlgPaneTrackNew::DrawWholeTrack()
     if (count == 0)
         return;
     ITrackMapView::Track track = m_track1;
-    CVMgrDevice* devices = CVMgrDevice::GetInstance();
-    CVDvsDevice* device =
-        devices ? devices->FindDeviceByIdnoField(points[0].alarm.idNo, sizeof points[0].alarm.idNo) : nullptr;
+    CVDvsDevice* device = m_model.devices.FindDeviceByIdnoField(points[0].alarm.idNo, sizeof points[0].alarm.idNo);
     for (int i = 0; i < count; ++i) {
         std::string lng, lat, mlng, mlat;
         FormatGpsLngLat(points[static_cast<size_t>(i)].alarm.gps, &lng, &lat);
@@ -1273,15 +1262,8 @@ void CDlgPaneTrackNew::OnExportList()
 
 void CDlgPaneTrackNew::OnSelectVehicle()
 {
-    int device = 0, channel = 0;
-    if (m_hooks.chooseVehicle) {
-        if (m_hooks.chooseVehicle(&device, &channel))
-            SetDevice(device, channel);
-        return;
-    }
     CVMgrDevice copy;
-    if (CVMgrDevice* devices = CVMgrDevice::GetInstance())
-        devices->CopyTo(&copy);
+    m_model.devices.CopyTo(&copy);
     CDlgDevList picker(this);
     picker.SetDevManager(&copy);
     picker.SetMultiSelect(false);

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "CAddressWorker.h"
+#include "CClientModel.h"
 #include "IPaneWindow.h"
 #include "CXTButtonEx.h"
 #include "ITrackMapView.h"
@@ -48,15 +49,9 @@ class QRadioButton;
 class QTimeEdit;
 class QTimer;
 
-// What the pane calls outside itself; unset members take the defaults.
-struct TrackPaneHooks {
-    // Starts (ms > 0) or stops (ms 0) timer 0 or 1. Unset: Qt timers.
-    std::function<void(int id, int ms)> setTimer;
-    // The device picker; true with the chosen device and channel.
-    std::function<bool(int* deviceId, int* channel)> chooseVehicle;
-    // The selected device and channel of the device tree; false when none.
-    std::function<bool(int* deviceId, int* channel)> selectedChannel;
-};
+// Starts (ms > 0) or stops (ms 0) the pane's timer 0 or 1: tests drive the
+// timers through it; unset, the pane runs Qt timers.
+using TrackPaneTimerSeam = std::function<void(int id, int ms)>;
 
 class CDlgPaneTrackNew : public QWidget, public IPaneWindow, public ITrackPane, public ISelectionFollower {
 public:
@@ -65,8 +60,10 @@ public:
     static constexpr UINT WM_TRACK_ADDRESS = 0x1404;
     enum Icon { kIconNormal = 0, kIconAlarm = 3, kIconParking = 4, kIconFirst = 5, kIconLast = 6, kIconMoving = 100 };
 
-    // map: the pane's own map (kept, not owned); null draws nowhere.
-    explicit CDlgPaneTrackNew(ITrackMapView* map = nullptr, TrackPaneHooks hooks = {}, QWidget* parent = nullptr);
+    // model: kept, not owned; it outlives the pane. map: the pane's own
+    // map (kept, not owned); null draws nowhere.
+    explicit CDlgPaneTrackNew(const CClientModel& model, ITrackMapView* map = nullptr, TrackPaneTimerSeam setTimer = {},
+                              QWidget* parent = nullptr);
     ~CDlgPaneTrackNew() override;
 
     // IPaneWindow
@@ -79,7 +76,6 @@ public:
 
     void OnInitDialog();
     void SetMapView(ITrackMapView* map);
-    void TakeSelectedDevice();
     void SetDevice(int deviceId, int channel);
     void ShowDeviceName();
     // The main window's address map (address source 2) while it exists:
@@ -209,8 +205,9 @@ private:
     void ShowProgress(int done, int count);
     void ResetTexts();
 
+    CClientModel m_model;
     ITrackMapView* m_map;
-    TrackPaneHooks m_hooks;
+    TrackPaneTimerSeam m_setTimer;
     CTrackPointStore m_store;
     void* m_query = nullptr;
     int m_deviceId = 0, m_channel = 0;

@@ -16,9 +16,9 @@ HMAPTRACK T(ITrackMapView::Track track)
 
 } // namespace
 
-CTrackMapView::CTrackMapView(CDlgPaneMap* pane, std::function<int()> mainMapKind)
-    : m_pane(pane), m_mainMapKind(std::move(mainMapKind))
+int CTrackMapView::MainMapKind()
 {
+    return m_mainMap ? m_mainMap->GetMapType() : 0;
 }
 
 QWidget* CTrackMapView::Window()

@@ -5,16 +5,16 @@
 
 #include "ITrackMapView.h"
 
-#include <functional>
 #include <set>
 
 class CDlgPaneMap;
+class IMapPane;
 
 class CTrackMapView : public ITrackMapView {
 public:
-    // pane: the track pane's own map pane (kept, not owned); mainMapKind:
-    // the main window's map kind, asked when needed.
-    CTrackMapView(CDlgPaneMap* pane, std::function<int()> mainMapKind);
+    // pane: the track pane's own map pane; mainMap: the main window's map,
+    // whose kind is asked when needed (null: kind 0). Both kept, not owned.
+    CTrackMapView(CDlgPaneMap* pane, IMapPane* mainMap) : m_pane(pane), m_mainMap(mainMap) {}
     QWidget* Window() override;
     Track CreateTrack() override;
     void FreeTrack(Track track) override;
@@ -30,10 +30,10 @@ public:
     void ShowPointInfo(Track track, int show) override;
     void SetCenter(const std::string& longitude, const std::string& latitude) override;
     void ShowArea(double west, double south, double east, double north) override;
-    int MainMapKind() override { return m_mainMapKind ? m_mainMapKind() : 0; }
+    int MainMapKind() override;
 
 private:
     CDlgPaneMap* m_pane;
-    std::function<int()> m_mainMapKind;
+    IMapPane* m_mainMap;
     std::set<Track> m_shown; // tracks whose first point was centred
 };

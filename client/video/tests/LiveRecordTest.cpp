@@ -1,6 +1,7 @@
 // Local recordings of live streams against the simulator on loopback: the
 // real live-media library and the real recording library.
 #include "CLiveCellWindow.h"
+#include "CClientModel.h"
 #include "CPVDataRecord.h"
 #include "CRecContainerReader.h"
 #include "CSimServer.h"
@@ -112,7 +113,7 @@ protected:
 TEST_F(LiveRecordTest, RecordsFiveSecondsFindsThemAndReadsThemBack)
 {
     // A cell plays the sub-stream; the recording joins its session.
-    auto cell = std::make_unique<CLiveCellWindow>(0, 0);
+    auto cell = std::make_unique<CLiveCellWindow>(CClientModel::Process(), 0, 0);
     cell->resize(352, 320);
     cell->show();
     ASSERT_EQ(cell->Play(1, 0, false), 1);

@@ -1,6 +1,7 @@
 // The split view against the simulator on loopback: the real live-media
 // library and decoder front end, pages offscreen.
 #include "CDlgPanePreview.h"
+#include "CClientModel.h"
 #include "CDlgPaneView.h"
 #include "COleDropTargetEx.h"
 #include "CPVFrameWnd.h"
@@ -56,7 +57,7 @@ protected:
         IRP_SetServerAddr("127.0.0.1", m_server.LoginPort());
         IRP_SetSessionID("split-view-test");
         SetPreviewHost(&m_host);
-        m_pane = std::make_unique<CDlgPanePreview>();
+        m_pane = std::make_unique<CDlgPanePreview>(CClientModel::Process());
         m_pane->OnInitDialog();
         m_pane->resize(960, 760);
         m_pane->show();

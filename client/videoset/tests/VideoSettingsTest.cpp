@@ -4,6 +4,7 @@
 #include "CDlgPanePreview.h"
 #include "CDlgVideoCoverTip.h"
 #include "CDlgViewMgr.h"
+#include "CClientModel.h"
 #include "CEditList.h"
 #include "CQtDevTreeView.h"
 #include "CVMgrDevice.h"
@@ -109,7 +110,7 @@ TEST_F(VideoSettingsTest, CoverTipRemembersOnlyWhenChecked)
 
 TEST_F(VideoSettingsTest, ThePreviewPaneAsksThroughTheNotice)
 {
-    CDlgPanePreview preview;
+    CDlgPanePreview preview(CClientModel::Process());
     for (bool ok : {true, false}) {
         bool seen = false;
         WhenModal<CDlgVideoCoverTip>(
@@ -126,7 +127,7 @@ TEST_F(VideoSettingsTest, ViewManagerOpensOnTheGivenCellWithAnEmptyList)
         int given, shown;
     } cases[] = {{0, 0}, {5, 5}, {15, 15}, {-1, 0}, {16, 0}};
     for (const Case& c : cases) {
-        CDlgViewMgr dialog(c.given);
+        CDlgViewMgr dialog(CClientModel::Process(), c.given);
         // The model keeps the window's tree up to date while it is open.
         CVMgrDevice::GetInstance()->RebuildViews();
         EXPECT_EQ(dialog.CellList()->count(), 16);
@@ -141,7 +142,7 @@ TEST_F(VideoSettingsTest, ViewManagerOpensOnTheGivenCellWithAnEmptyList)
     CVMgrDevice::GetInstance()->RebuildViews();
     // The tree holds the groups, devices and their channels; adding a
     // channel with no polling player of the cell adds nothing.
-    CDlgViewMgr dialog(2);
+    CDlgViewMgr dialog(CClientModel::Process(), 2);
     QTreeWidget* tree = dialog.Tree();
     ASSERT_EQ(tree->topLevelItemCount(), 1);
     QTreeWidgetItem* channel = nullptr;
@@ -173,7 +174,7 @@ TEST_F(VideoSettingsTest, ViewManagerOpensOnTheGivenCellWithAnEmptyList)
 
 TEST_F(VideoSettingsTest, ViewManagerEditsOnlySecondsWithinTheirRange)
 {
-    CDlgViewMgr dialog(0);
+    CDlgViewMgr dialog(CClientModel::Process(), 0);
     dialog.show();
     CEditList* list = dialog.PollList();
     // Rows as a player would give them, to reach the list's own handling.
@@ -216,7 +217,7 @@ TEST_F(VideoSettingsTest, ViewManagerEditsOnlySecondsWithinTheirRange)
 
 TEST_F(VideoSettingsTest, TheMainWindowsServiceRunsTheWindowOnItsCell)
 {
-    CViewManagerService service;
+    CViewManagerService service(CClientModel::Process());
     bool seen = false;
     int cell = -1;
     WhenModal<CDlgViewMgr>(
@@ -242,7 +243,7 @@ TEST_F(VideoSettingsTest, ScreenshotsInBothLanguages)
             SaveShot(&tip, "video_cover_tip" + suffix);
         }
         {
-            CDlgViewMgr manager(4);
+            CDlgViewMgr manager(CClientModel::Process(), 4);
             manager.show();
             manager.Tree()->expandAll();
             EXPECT_FALSE(manager.windowTitle().isEmpty());

@@ -18,7 +18,8 @@ constexpr int kTexts[3] = {25022, 25023, 25024};
 constexpr int IDOK_ = 1;
 } // namespace
 
-CDlgVoIP::CDlgVoIP(QWidget* parent) : QDialog(parent, Qt::Window)
+CDlgVoIP::CDlgVoIP(const CClientModel& model, IVoiceWindowHost& host, QWidget* parent)
+    : QDialog(parent, Qt::Window), m_model(model), m_host(host)
 {
     setObjectName("163");
     setWindowTitle(LangText(25021));
@@ -43,15 +44,13 @@ CDlgVoIP::CDlgVoIP(QWidget* parent) : QDialog(parent, Qt::Window)
     m_volume = m_toolbar->addAction(LangText(25052));
     m_volume->setToolTip(LangText(25052));
     connect(m_volume, &QAction::triggered, this, [this] {
-        if (!m_hooks.showVolume)
-            return;
         QWidget* button = m_toolbar->widgetForAction(m_volume);
         const QPoint at = button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos();
-        m_hooks.showVolume(at);
+        m_host.ShowVolume(at);
     });
-    m_bcast = new CDlgPaneBcast(this, this);
-    m_talk = new CDlgPaneTalkback(this, this);
-    m_monitor = new CDlgPaneMonitor(this, this);
+    m_bcast = new CDlgPaneBcast(m_model, this, this);
+    m_talk = new CDlgPaneTalkback(m_model, this, this);
+    m_monitor = new CDlgPaneMonitor(m_model, this, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 2);
     layout->setSpacing(0);
@@ -188,7 +187,7 @@ void CDlgVoIP::RemoveTarget(int kind, int deviceId, int channel)
 CDlgPaneBcast* CDlgVoIP::GetNavBcastPane()
 {
     if (!m_navBcast) {
-        m_navBcast = new CDlgPaneBcast(this);
+        m_navBcast = new CDlgPaneBcast(m_model, this);
         m_navBcast->setObjectName("CDlgPaneBcast");
     }
     return m_navBcast;

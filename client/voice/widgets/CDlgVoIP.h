@@ -6,11 +6,11 @@
 // User-interface thread only.
 #pragma once
 
+#include "CClientModel.h"
 #include "IVoicePaneOwner.h"
+#include "IVoiceWindowHost.h"
 
 #include <QDialog>
-
-#include <functional>
 
 class CDlgPaneBcast;
 class CDlgPaneMonitor;
@@ -18,28 +18,16 @@ class CDlgPaneTalkback;
 class QAction;
 class QToolBar;
 
-// What the voice window asks of the rest of the client.
-struct VoiceWindowHooks {
-    // The volume pop-up's value (0..100).
-    std::function<int()> volume;
-    // The preview pane marks a monitored channel's cell (flag 1) or not.
-    std::function<void(int deviceId, int channel, int flag)> setMonitorMark;
-    // Drops the volume pop-up under a point (global coordinates).
-    std::function<void(const QPoint&)> showVolume;
-};
-
 class CDlgVoIP : public QDialog, public IVoicePaneOwner {
 public:
-    explicit CDlgVoIP(QWidget* parent = nullptr);
+    // model and host: kept, not owned; they outlive the window.
+    CDlgVoIP(const CClientModel& model, IVoiceWindowHost& host, QWidget* parent = nullptr);
     ~CDlgVoIP() override;
 
-    void SetHooks(VoiceWindowHooks hooks) { m_hooks = std::move(hooks); }
-    const VoiceWindowHooks& Hooks() const { return m_hooks; }
-    int Volume() const override { return m_hooks.volume ? m_hooks.volume() : 75; }
+    int Volume() const override { return m_host.Volume(); }
     void SetMonitorMark(int deviceId, int channel, int flag) override
     {
-        if (m_hooks.setMonitorMark)
-            m_hooks.setMonitorMark(deviceId, channel, flag);
+        m_host.SetMonitorMark(deviceId, channel, flag);
     }
 
     // Shows that pane (1 broadcast, 2 talk-back, 3 monitoring).
@@ -69,7 +57,8 @@ public:
     void reject() override;
 
 private:
-    VoiceWindowHooks m_hooks;
+    CClientModel m_model;
+    IVoiceWindowHost& m_host;
     QToolBar* m_toolbar = nullptr;
     QAction* m_actions[3] = {};
     QAction* m_volume = nullptr;

@@ -37,12 +37,6 @@ public:
     CWaitCursor& operator=(const CWaitCursor&) = delete;
 };
 
-CVDvsDevice* FindDevice(int deviceId)
-{
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    return model ? model->FindDevice(deviceId) : nullptr;
-}
-
 QString ChannelText(CVDvsDevice* device, int channel)
 {
     if (channel == kDeviceMicrophone)
@@ -64,9 +58,9 @@ bool ReadPair(const QByteArray& bytes, int32_t* a, int32_t* b)
 
 // ---- The shared design ---------------------------------------------------------
 
-CDlgPaneVoice::CDlgPaneVoice(IVoicePaneOwner* owner, int listId, const std::vector<std::pair<int, int>>& columns,
-                             QWidget* parent)
-    : QWidget(parent), m_owner(owner), m_list(new CXListCtrl(this))
+CDlgPaneVoice::CDlgPaneVoice(const CClientModel& model, IVoicePaneOwner* owner, int listId,
+                             const std::vector<std::pair<int, int>>& columns, QWidget* parent)
+    : QWidget(parent), m_model(model), m_owner(owner), m_list(new CXListCtrl(this))
 {
     m_list->setObjectName(QString::number(listId));
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -89,10 +83,14 @@ CDlgPaneVoice::CDlgPaneVoice(IVoicePaneOwner* owner, int listId, const std::vect
     setAcceptDrops(true);
 }
 
-QString CDlgPaneVoice::GroupName(CVDvsDevice* device)
+CVDvsDevice* CDlgPaneVoice::FindDevice(int deviceId) const
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDevGroup* group = model && device ? model->FindGroup(device->GetGroupId()) : nullptr;
+    return m_model.devices.FindDevice(deviceId);
+}
+
+QString CDlgPaneVoice::GroupName(CVDvsDevice* device) const
+{
+    CVDevGroup* group = device ? m_model.devices.FindGroup(device->GetGroupId()) : nullptr;
     return group ? QString::fromStdString(group->GetName()).left(260) : QString();
 }
 
@@ -185,8 +183,8 @@ void CDlgPaneVoice::resizeEvent(QResizeEvent* event)
 
 // ---- Monitoring ------------------------------------------------------------------
 
-CDlgPaneMonitor::CDlgPaneMonitor(IVoicePaneOwner* owner, QWidget* parent)
-    : CDlgPaneVoice(owner, 1094, {{25044, 60}, {25045, 115}, {25046, 100}, {25047, 82}}, parent)
+CDlgPaneMonitor::CDlgPaneMonitor(const CClientModel& model, IVoicePaneOwner* owner, QWidget* parent)
+    : CDlgPaneVoice(model, owner, 1094, {{25044, 60}, {25045, 115}, {25046, 100}, {25047, 82}}, parent)
 {
 }
 
@@ -296,8 +294,8 @@ void CDlgPaneMonitor::FillMenu(QMenu* menu)
 
 // ---- Talk-back -------------------------------------------------------------------
 
-CDlgPaneTalkback::CDlgPaneTalkback(IVoicePaneOwner* owner, QWidget* parent)
-    : CDlgPaneVoice(owner, 1092, {{21004, 80}, {21005, 175}, {21006, 103}}, parent)
+CDlgPaneTalkback::CDlgPaneTalkback(const CClientModel& model, IVoicePaneOwner* owner, QWidget* parent)
+    : CDlgPaneVoice(model, owner, 1092, {{21004, 80}, {21005, 175}, {21006, 103}}, parent)
 {
     CVoiceTalkback::GetInstance()->SetNotify(this, WM_VOICE_STATUS);
 }
@@ -374,8 +372,8 @@ void CDlgPaneTalkback::FillMenu(QMenu* menu)
 
 // ---- Broadcast -------------------------------------------------------------------
 
-CDlgPaneBcast::CDlgPaneBcast(IVoicePaneOwner* owner, QWidget* parent)
-    : CDlgPaneVoice(owner, 1112, {{26013, 50}, {26014, 90}, {26015, 70}}, parent)
+CDlgPaneBcast::CDlgPaneBcast(const CClientModel& model, IVoicePaneOwner* owner, QWidget* parent)
+    : CDlgPaneVoice(model, owner, 1112, {{26013, 50}, {26014, 90}, {26015, 70}}, parent)
 {
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
 }
@@ -423,8 +421,7 @@ void CDlgPaneBcast::AddDevices(int scope, int id)
         return;
     CWaitCursor wait;
     CVoiceBroadcast* broadcast = CVoiceBroadcast::GetInstance();
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    for (int deviceId : CollectDevices(model, scope, id)) {
+    for (int deviceId : CollectDevices(&m_model.devices, scope, id)) {
         CVDvsDevice* device = FindDevice(deviceId);
         if (!device || broadcast->Contains(deviceId))
             continue;

@@ -8,6 +8,7 @@
 // User-interface thread only.
 #pragma once
 
+#include "CClientModel.h"
 #include "WinTypes.h"
 
 #include <QWidget>
@@ -24,12 +25,15 @@ class QMenu;
 class CDlgPaneVoice : public QWidget {
 public:
     static constexpr UINT WM_VOICE_STATUS = 0x1400;
-    // Columns (text id, width) before the two hidden ones.
-    CDlgPaneVoice(IVoicePaneOwner* owner, int listId, const std::vector<std::pair<int, int>>& columns,
-                  QWidget* parent = nullptr);
+    // Columns (text id, width) before the two hidden ones. model: kept,
+    // not owned; it outlives the pane.
+    CDlgPaneVoice(const CClientModel& model, IVoicePaneOwner* owner, int listId,
+                  const std::vector<std::pair<int, int>>& columns, QWidget* parent = nullptr);
     CXListCtrl* List() const { return m_list; }
     // The name of the device's group in the model (empty when none).
-    static QString GroupName(CVDvsDevice* device);
+    QString GroupName(CVDvsDevice* device) const;
+    // The device of the model; null when unknown.
+    CVDvsDevice* FindDevice(int deviceId) const;
     // The row with that row data, -1 when none.
     int FindRow(int data) const;
 
@@ -52,6 +56,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
+    CClientModel m_model;
     IVoicePaneOwner* m_owner;
     CXListCtrl* m_list;
     int m_visibleColumns = 0;
@@ -59,7 +64,7 @@ protected:
 
 class CDlgPaneMonitor : public CDlgPaneVoice {
 public:
-    explicit CDlgPaneMonitor(IVoicePaneOwner* owner, QWidget* parent = nullptr);
+    CDlgPaneMonitor(const CClientModel& model, IVoicePaneOwner* owner, QWidget* parent = nullptr);
     ~CDlgPaneMonitor() override;
     void StartMonitor(int deviceId, int channel);
     // Removes every row and stops the session.
@@ -82,7 +87,7 @@ private:
 
 class CDlgPaneTalkback : public CDlgPaneVoice {
 public:
-    explicit CDlgPaneTalkback(IVoicePaneOwner* owner, QWidget* parent = nullptr);
+    CDlgPaneTalkback(const CClientModel& model, IVoicePaneOwner* owner, QWidget* parent = nullptr);
     ~CDlgPaneTalkback() override;
     void StartTalk(int deviceId);
     void StopTalk();
@@ -100,7 +105,7 @@ private:
 
 class CDlgPaneBcast : public CDlgPaneVoice {
 public:
-    explicit CDlgPaneBcast(IVoicePaneOwner* owner, QWidget* parent = nullptr);
+    CDlgPaneBcast(const CClientModel& model, IVoicePaneOwner* owner, QWidget* parent = nullptr);
     ~CDlgPaneBcast() override;
     void AddDevice(int deviceId);
     // scope 1 all devices, 2 a group with its descendants, 3 one device.

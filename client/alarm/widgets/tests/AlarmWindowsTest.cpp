@@ -621,7 +621,7 @@ TEST_F(AlarmWindowsTest, ScreenshotsInBothLanguages)
             SaveShot(&dialog, "alarm_ack" + suffix);
         }
         {
-            CDlgAlarmVideo video(std::make_unique<CAlarmVideoCells>(), {}, {});
+            CDlgAlarmVideo video(std::make_unique<CAlarmVideoCells>(CClientModel::Process()), {}, {});
             video.show();
             SaveShot(&video, "alarm_video" + suffix);
         }

@@ -3,6 +3,7 @@
 // microphone), with the questions answered by the test and the main
 // window's part recorded by a preview host of the test's own.
 #include "CDlgVoIP.h"
+#include "CClientModel.h"
 #include "CDlgVolume.h"
 #include "CSimServer.h"
 #include "CVMgrDevice.h"
@@ -89,6 +90,26 @@ public:
     }
 };
 
+// What the voice window asks of the rest of the client, answered by the
+// test: unset, the volume is 75 and nothing is marked or dropped.
+class RecordingVoiceHost : public IVoiceWindowHost {
+public:
+    std::function<int()> volume;
+    std::function<void(int deviceId, int channel, int flag)> setMonitorMark;
+    std::function<void(const QPoint&)> showVolume;
+    int Volume() const override { return volume ? volume() : 75; }
+    void SetMonitorMark(int deviceId, int channel, int flag) override
+    {
+        if (setMonitorMark)
+            setMonitorMark(deviceId, channel, flag);
+    }
+    void ShowVolume(const QPoint& at) override
+    {
+        if (showVolume)
+            showVolume(at);
+    }
+};
+
 } // namespace
 
 class VoiceWindowTest : public ::testing::Test {
@@ -108,11 +129,9 @@ protected:
         model->AddDevice(bus);
         model->AddDevice(MakeDevice(8, "Bus 8", "20002", 3, 1, 1));
         SetPreviewHost(&m_host);
-        m_window = std::make_unique<CDlgVoIP>();
-        VoiceWindowHooks hooks;
-        hooks.volume = [this] { return m_volume; };
-        hooks.setMonitorMark = [this](int d, int c, int f) { m_marks.push_back({d, c, f}); };
-        m_window->SetHooks(hooks);
+        m_voiceHost.volume = [this] { return m_volume; };
+        m_voiceHost.setMonitorMark = [this](int d, int c, int f) { m_marks.push_back({d, c, f}); };
+        m_window = std::make_unique<CDlgVoIP>(CClientModel::Process(), m_voiceHost);
     }
     void TearDown() override
     {
@@ -134,6 +153,7 @@ protected:
     RecordingHost m_host;
     CRecordingMessageBoxes m_boxes;
     CScopedMessageBoxService m_boxService{&m_boxes};
+    RecordingVoiceHost m_voiceHost;
     std::unique_ptr<CDlgVoIP> m_window;
     int m_volume = 60;
     std::vector<std::array<int, 3>> m_marks;
@@ -349,9 +369,7 @@ TEST_F(VoiceWindowTest, TheToolbarShowsOnePaneAtATime)
 TEST_F(VoiceWindowTest, TheVolumeButtonDropsThePopUp)
 {
     std::vector<QPoint> asked;
-    VoiceWindowHooks hooks = m_window->Hooks();
-    hooks.showVolume = [&](const QPoint& at) { asked.push_back(at); };
-    m_window->SetHooks(hooks);
+    m_voiceHost.showVolume = [&](const QPoint& at) { asked.push_back(at); };
     m_window->ShowVoIP(1);
     ASSERT_NE(m_window->VolumeAction(), nullptr);
     m_window->VolumeAction()->trigger();
@@ -381,7 +399,8 @@ TEST_F(VoiceWindowTest, ScreenshotsInBothLanguages)
         const CLanguageTextSet texts(folder);
         SCOPED_TRACE(language);
         const QStringList data = VoiceData();
-        CDlgVoIP window;
+        RecordingVoiceHost defaults;
+        CDlgVoIP window(CClientModel::Process(), defaults);
         window.resize(420, 260);
         window.ShowVoIP(3);
         window.AddTarget(3, 7, 0);
