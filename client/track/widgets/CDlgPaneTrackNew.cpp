@@ -1282,7 +1282,7 @@ void CDlgPaneTrackNew::OnSelectVehicle()
     CVMgrDevice copy;
     if (CVMgrDevice* devices = CVMgrDevice::GetInstance())
         devices->CopyTo(&copy);
-    CDlgDevList picker(this);
+    CDlgDevList picker(*CVMgrDevice::GetInstance(), this);
     picker.SetDevManager(&copy);
     picker.SetMultiSelect(false);
     picker.SetShowChannels(false);
