@@ -238,7 +238,7 @@ struct TrackFixture {
         info.groupId = 1;
         info.online = 1;
         model->AddDevice(info);
-        window = std::make_unique<CDlgStatistic>();
+        window = std::make_unique<CDlgStatistic>(CClientModel::Process());
         window->resize(1280, 720);
         window->show();
     }

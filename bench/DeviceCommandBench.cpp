@@ -75,7 +75,7 @@ void BM_DevListOpens(benchmark::State& state)
     for (auto _ : state) {
         CVMgrDevice copy;
         CVMgrDevice::GetInstance()->CopyTo(&copy);
-        CDlgDevList dialog;
+        CDlgDevList dialog(CClientModel::Process().devices);
         dialog.SetDevManager(&copy);
         dialog.OnInitDialog();
         benchmark::DoNotOptimize(dialog.Tree()->topLevelItemCount());
@@ -89,7 +89,7 @@ void BM_DroppedRootFillsATextWindow(benchmark::State& state)
 {
     FillModel();
     for (auto _ : state) {
-        CDlgCmdSend window(0);
+        CDlgCmdSend window(CClientModel::Process(), 0);
         window.AddDevices(1, 0);
         benchmark::DoNotOptimize(window.Rows().RowCount());
     }

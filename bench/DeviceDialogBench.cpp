@@ -43,7 +43,7 @@ void BM_TrafficTableOfAThousandRecorders(benchmark::State& state)
     double longestStallMs = 0;
     int rows = 0;
     for (auto _ : state) {
-        CDlgDev3gFlowStatistic table;
+        CDlgDev3gFlowStatistic table(CClientModel::Process());
         CVMgrDevice::GetInstance()->GetAllDevices(&table.m_devices);
         QElapsedTimer total, turn;
         total.start();
@@ -85,7 +85,7 @@ void BM_AreaDialogSwitchesTypeWith2000Marks(benchmark::State& state)
         marks[name] = mark;
     }
     CVMgrMyMapInfomation::GetInstance()->SetMapTabList(marks);
-    CDlgJt808ZoneLine dialog;
+    CDlgJt808ZoneLine dialog(CClientModel::Process());
     dialog.OnInitDialog();
     int next = 0;
     for (auto _ : state) {

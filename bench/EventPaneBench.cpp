@@ -154,7 +154,7 @@ void BM_RunningRecords(benchmark::State& state)
     theApp.SetVehiCount(1024);
     FillModel(1024);
     CBenchMap map;
-    CDlgPaneEvent pane;
+    CDlgPaneEvent pane(CClientModel::Process());
     pane.SetMap(&map);
     pane.Init();
     for (int id = 1; id <= 1024; ++id)
@@ -190,7 +190,7 @@ void BM_AlarmsAtTheLimit(benchmark::State& state)
     theUIConfig.alarmlist_show_status = 1;
     FillModel(1024);
     CBenchMap map;
-    CDlgPaneEvent pane;
+    CDlgPaneEvent pane(CClientModel::Process());
     pane.SetMap(&map);
     pane.Init();
     const int alarms = 10000;

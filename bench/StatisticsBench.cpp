@@ -91,7 +91,7 @@ struct Fixture {
             info.online = 1;
             model->AddDevice(info);
         }
-        window = std::make_unique<CDlgStatistic>();
+        window = std::make_unique<CDlgStatistic>(CClientModel::Process());
         window->resize(1280, 720);
         window->show();
         for (int i = 0; i < 100; ++i) {

@@ -232,7 +232,7 @@ BENCHMARK(BM_ReplayStep32x)->Unit(benchmark::kMicrosecond);
 void BM_MarksReload1000(benchmark::State& state)
 {
     TheFixture();
-    CDlgPaneMap map(CDlgPaneMap::kModeMain);
+    CDlgPaneMap map(CClientModel::Process(), CDlgPaneMap::kModeMain);
     map.OnInitDialog();
     int reloads = 0;
     CFakeMapMarkHost hooks;

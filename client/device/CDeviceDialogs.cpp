@@ -33,7 +33,7 @@ void ShowCentred(QWidget* window, QWidget* parent)
     window->activateWindow();
 }
 
-CDeviceDialogs::CDeviceDialogs() = default;
+CDeviceDialogs::CDeviceDialogs(const CClientModel& model) : m_model(model) {}
 
 CDeviceDialogs::~CDeviceDialogs()
 {
@@ -98,7 +98,7 @@ void CDeviceDialogs::OnUploadAlarmInfo(const _IDNAlarmInfo* record)
 
 void CDeviceDialogs::RunJT808Param(int deviceId)
 {
-    CDlgJT808Param dialog(m_parent);
+    CDlgJT808Param dialog(m_model, m_parent);
     dialog.m_nDevId = deviceId;
     dialog.DoModal();
 }
@@ -107,15 +107,14 @@ void CDeviceDialogs::RunParamConf(CVDvsDevice* device)
 {
     if (!device)
         return;
-    CDlgParamerConf dialog(m_parent);
+    CDlgParamerConf dialog(m_model, m_parent);
     dialog.m_nDevId = device->GetId();
     dialog.DoModal();
 }
 
 void CDeviceDialogs::OpenParamConfig(int deviceId)
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
+    CVDvsDevice* device = m_model.devices.FindDevice(deviceId);
     if (!device)
         return;
     if (device->GetDevType() == kDevTypeJT808)
@@ -128,7 +127,7 @@ CDlgCmdSend* CDeviceDialogs::CmdSend(int tts)
 {
     QPointer<CDlgCmdSend>& window = m_cmdSend[tts ? 1 : 0];
     if (!window) {
-        window = new CDlgCmdSend(tts ? 1 : 0, m_parent);
+        window = new CDlgCmdSend(m_model, tts ? 1 : 0, m_parent);
         window->setWindowFlag(Qt::Window);
     }
     return window.data();
@@ -137,7 +136,7 @@ CDlgCmdSend* CDeviceDialogs::CmdSend(int tts)
 CDlgEquipmentPromote* CDeviceDialogs::EquipmentPromote()
 {
     if (!m_promote) {
-        m_promote = new CDlgEquipmentPromote(m_parent);
+        m_promote = new CDlgEquipmentPromote(m_model, m_parent);
         m_promote->setWindowFlag(Qt::Window);
     }
     return m_promote.data();
@@ -172,7 +171,7 @@ void CDeviceDialogs::SendSpeech(CVDvsDevice* device, const std::string& data)
 
 void CDeviceDialogs::RunJT808SendText(int kind, int id)
 {
-    CDlgJT808SendTextInfo dialog(m_parent);
+    CDlgJT808SendTextInfo dialog(m_model, m_parent);
     dialog.m_nInitKind = kind;
     dialog.m_nInitId = id;
     dialog.DoModal();
@@ -180,7 +179,7 @@ void CDeviceDialogs::RunJT808SendText(int kind, int id)
 
 void CDeviceDialogs::RunUploadDevFile(int mode, int kind, int id)
 {
-    CDlgUploadDevFile dialog(mode == 1 ? 2 : 1, m_parent);
+    CDlgUploadDevFile dialog(m_model, mode == 1 ? 2 : 1, m_parent);
     dialog.m_nInitKind = kind;
     dialog.m_nInitId = id;
     dialog.DoModal();
@@ -244,9 +243,10 @@ void InstallDeviceMenu(QMainWindow* window, CDeviceDialogs* dialogs, std::functi
         auto [kind, id] = selection();
         if (kind != 3) {
             // No device chosen in the tree: the picker asks for one.
+            CVMgrDevice& live = dialogs->Model().devices;
             CVMgrDevice copy;
-            CVMgrDevice::GetInstance()->CopyTo(&copy);
-            CDlgDevList picker(window);
+            live.CopyTo(&copy);
+            CDlgDevList picker(live, window);
             picker.SetDevManager(&copy);
             picker.SetMultiSelect(false);
             picker.SetShowChannels(false);

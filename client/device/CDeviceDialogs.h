@@ -10,6 +10,7 @@
 // User-interface thread only.
 #pragma once
 
+#include "CClientModel.h"
 #include "IDeviceDialogs.h"
 
 #include <QPointer>
@@ -31,8 +32,10 @@ class QWidget;
 
 class CDeviceDialogs : public IDeviceDialogs {
 public:
-    CDeviceDialogs();
+    // model: the client's model the dialogs show.
+    explicit CDeviceDialogs(const CClientModel& model);
     ~CDeviceDialogs() override;
+    const CClientModel& Model() const { return m_model; }
     // The parent of the kept windows and the modal dialogs.
     void SetParent(QWidget* parent) { m_parent = parent; }
 
@@ -110,6 +113,7 @@ public:
     CDlgEquipmentPromote* EquipmentPromote();
 
 private:
+    CClientModel m_model;
     QWidget* m_parent = nullptr;
     std::function<std::pair<int, int>()> m_selection;
     // The login the device tree remembers for the SMS commands.

@@ -13,8 +13,7 @@ bool CDeviceRows::AddDevice(int deviceId)
 {
     if (m_ids.count(deviceId))
         return false;
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
+    CVDvsDevice* device = m_live.FindDevice(deviceId);
     if (!device)
         return false;
     auto* row = new QTreeWidgetItem;
@@ -30,7 +29,7 @@ bool CDeviceRows::AddDevice(int deviceId)
 int CDeviceRows::AddDevices(int kind, int id)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const std::vector<int> ids = CollectDevices(CVMgrDevice::GetInstance(), kind, id);
+    const std::vector<int> ids = CollectDevices(&m_live, kind, id);
     int added = 0;
     // Many rows at once: the list lays itself out once at the end.
     m_list->setUpdatesEnabled(false);

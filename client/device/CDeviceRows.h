@@ -13,12 +13,15 @@
 
 #include <unordered_set>
 
+class CVMgrDevice;
 class QMimeData;
 class QTreeWidget;
 
 class CDeviceRows {
 public:
-    explicit CDeviceRows(QTreeWidget* list) : m_list(list) {}
+    // live: the device model the rows' devices are looked up in; it
+    // outlives the rows.
+    CDeviceRows(CVMgrDevice& live, QTreeWidget* list) : m_live(live), m_list(list) {}
 
     // Nothing when the live model does not know the device or the list
     // holds it already; true when a row was added.
@@ -34,6 +37,7 @@ public:
     QTreeWidget* List() const { return m_list; }
 
 private:
+    CVMgrDevice& m_live;
     QTreeWidget* m_list;
     std::unordered_set<int> m_ids;
 };

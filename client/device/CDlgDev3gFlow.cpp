@@ -318,7 +318,8 @@ bool CDlgDev3gConfig::event(QEvent* event)
 
 // ---- CDlgDev3gFlowStatistic -------------------------------------------------------------------
 
-CDlgDev3gFlowStatistic::CDlgDev3gFlowStatistic(QWidget* parent) : QDialog(parent)
+CDlgDev3gFlowStatistic::CDlgDev3gFlowStatistic(const CClientModel& model, QWidget* parent)
+    : QDialog(parent), m_model(model)
 {
     setObjectName("253");
     m_list = new CXListCtrl(this);
@@ -364,9 +365,9 @@ int CDlgDev3gFlowStatistic::Pending() const
 
 void CDlgDev3gFlowStatistic::SendWaiting()
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVMgrDevice* model = &m_model.devices;
     while (InFlight() < kReadsInFlight && m_nextWaiting < m_waiting.size()) {
-        CVDvsDevice* device = model ? model->FindDevice(m_waiting[m_nextWaiting]) : nullptr;
+        CVDvsDevice* device = model->FindDevice(m_waiting[m_nextWaiting]);
         ++m_nextWaiting;
         if (!device)
             continue; // gone from the model meanwhile
@@ -386,11 +387,11 @@ void CDlgDev3gFlowStatistic::OnInitDialog()
 {
     setWindowTitle(T(68000));
     m_export->setEnabled(false);
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVMgrDevice* model = &m_model.devices;
     m_waiting.clear();
     m_nextWaiting = 0;
     for (const auto& [id, info] : m_devices)
-        if (model && model->FindDevice(id))
+        if (model->FindDevice(id))
             m_waiting.push_back(id);
     SendWaiting();
     m_export->setEnabled(true);

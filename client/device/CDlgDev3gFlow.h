@@ -3,6 +3,7 @@
 // many devices with an export to a spreadsheet. User-interface thread only.
 #pragma once
 
+#include "CClientModel.h"
 #include "CommandReplies.h"
 #include "DeviceCommandBodies.h"
 
@@ -94,7 +95,7 @@ class CDlgDev3gFlowStatistic : public QDialog {
 public:
     static constexpr UINT WM_MC_REPLY = 0x2501;
     static constexpr int kReadsInFlight = 64;
-    explicit CDlgDev3gFlowStatistic(QWidget* parent = nullptr);
+    explicit CDlgDev3gFlowStatistic(const CClientModel& model, QWidget* parent = nullptr);
     ~CDlgDev3gFlowStatistic() override;
 
     // Filled by the opener before DoModal.
@@ -115,6 +116,7 @@ private:
     // Sends reads until kReadsInFlight are out or none waits.
     void SendWaiting();
 
+    CClientModel m_model;
     std::list<std::unique_ptr<CDevGet3gInfo>> m_requests;
     std::vector<int> m_waiting; // device ids, in the map's order
     size_t m_nextWaiting = 0;

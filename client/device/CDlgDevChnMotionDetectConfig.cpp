@@ -122,7 +122,8 @@ std::unique_ptr<IChannelSnapshot> MakeChannelSnapshotStandIn(const std::string& 
     return std::make_unique<CSnapshotStandIn>(title);
 }
 
-CDlgDevChnMotionDetectConfig::CDlgDevChnMotionDetectConfig(QWidget* parent) : QDialog(parent), m_live(this, this)
+CDlgDevChnMotionDetectConfig::CDlgDevChnMotionDetectConfig(const CClientModel& model, QWidget* parent)
+    : QDialog(parent), m_model(model), m_live(this, this)
 {
     setObjectName("251");
     m_detection = new QComboBox(this);
@@ -199,8 +200,7 @@ void CDlgDevChnMotionDetectConfig::EnableControls(bool on)
 
 void CDlgDevChnMotionDetectConfig::OnInitDialog()
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDevice(m_deviceId) : nullptr;
+    CVDvsDevice* device = m_model.devices.FindDevice(m_deviceId);
     setWindowTitle(T(67000) +
                    (device ? " - " + Q(device->GetName()) + " - " + Q(device->GetChannelName(m_channel)) : QString()));
     m_detection->setCurrentIndex(0);
@@ -258,8 +258,7 @@ void CDlgDevChnMotionDetectConfig::OnSave()
         m_status->setText(T(67011));
         return;
     }
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDevice(m_deviceId) : nullptr;
+    CVDvsDevice* device = m_model.devices.FindDevice(m_deviceId);
     if (!device)
         return;
     m_params.enabled = m_detection->currentIndex() == 1 ? 1 : 0;

@@ -5,6 +5,7 @@
 // in, whichever comes first. User-interface thread only.
 #pragma once
 
+#include "CClientModel.h"
 #include "CommandReplies.h"
 #include "DeviceCommandBodies.h"
 
@@ -46,7 +47,7 @@ public:
     static constexpr UINT WM_MC_SET_REPLY = 0x2502;
     static constexpr UINT WM_SNAPSHOT_STATE = 0x2503;
 
-    explicit CDlgDevChnMotionDetectConfig(QWidget* parent = nullptr);
+    explicit CDlgDevChnMotionDetectConfig(const CClientModel& model, QWidget* parent = nullptr);
     ~CDlgDevChnMotionDetectConfig() override;
 
     // The opener's device, channel and snapshot (owned from here on).
@@ -72,6 +73,7 @@ private:
     void EnableControls(bool on);
     void ShowArea();
 
+    CClientModel m_model;
     int m_deviceId = -1;
     int m_channel = -1;
     MotionParams m_params;

@@ -31,7 +31,8 @@ QTreeWidget* List(QWidget* parent, const char* name, std::initializer_list<std::
 
 } // namespace
 
-CDlgDevInfo::CDlgDevInfo(QWidget* parent) : CDeviceDropDialog(parent), m_live(this, this)
+CDlgDevInfo::CDlgDevInfo(const CClientModel& model, QWidget* parent)
+    : CDeviceDropDialog(parent), m_model(model), m_live(this, this)
 {
     setObjectName("208");
     setWindowTitle(T(39781));
@@ -96,8 +97,7 @@ void CDlgDevInfo::AddDevices(int kind, int id)
 
 void CDlgDevInfo::ShowDevice(int deviceId)
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
+    CVDvsDevice* device = m_model.devices.FindDevice(deviceId);
     if (!device)
         return;
     m_idno = device->GetIdno();
@@ -168,8 +168,7 @@ void CDlgDevInfo::OnReply(const _IDNMngCmdMsg* message)
     for (size_t i = 0; i < s.diskValues.size(); ++i)
         new QTreeWidgetItem(m_disks, {QString::number(i + 1), Q(Hundredths(s.diskValues[i].first)),
                                       Q(Hundredths(s.diskValues[i].second))});
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDeviceByIdno(m_idno) : nullptr;
+    CVDvsDevice* device = m_model.devices.FindDeviceByIdno(m_idno);
     if (!device)
         return;
     for (int c = 0; c < device->GetChannelCount(); ++c)

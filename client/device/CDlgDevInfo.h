@@ -5,6 +5,7 @@
 // User-interface thread only.
 #pragma once
 
+#include "CClientModel.h"
 #include "CDeviceRows.h"
 #include "CommandReplies.h"
 #include "DeviceCommandBodies.h"
@@ -18,7 +19,7 @@ class QTreeWidget;
 class CDlgDevInfo : public CDeviceDropDialog {
 public:
     static constexpr UINT WM_DEVSTATUS_RESULT = 0x2500;
-    explicit CDlgDevInfo(QWidget* parent = nullptr);
+    explicit CDlgDevInfo(const CClientModel& model, QWidget* parent = nullptr);
     ~CDlgDevInfo() override;
 
     // Nothing happens for a device the model does not hold.
@@ -41,6 +42,7 @@ private:
     void OnReply(const _IDNMngCmdMsg* message);
     void ClearStatus();
 
+    CClientModel m_model;
     std::string m_idno;
     DeviceStatus m_last;
     QLabel* m_status;

@@ -46,17 +46,17 @@ QDialogButtonBox* OkCancel(QDialog* dialog, bool cancel = true)
     return box;
 }
 
-CVDvsDevice* DeviceById(int id)
+CVDvsDevice* DeviceById(CVMgrDevice& model, int id)
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    return model ? model->FindDevice(id) : nullptr;
+    return model.FindDevice(id);
 }
 
 } // namespace
 
 // ---- CDlgDevInfo808 ---------------------------------------------------------------------------
 
-CDlgDevInfo808::CDlgDevInfo808(QWidget* parent) : QDialog(parent), m_live(this, this)
+CDlgDevInfo808::CDlgDevInfo808(const CClientModel& model, QWidget* parent)
+    : QDialog(parent), m_model(model), m_live(this, this)
 {
     setObjectName("287");
     auto* record = new QGroupBox(T(39806), this);
@@ -111,14 +111,13 @@ int CDlgDevInfo808::DoModal()
 void CDlgDevInfo808::OnInitDialog()
 {
     setWindowTitle(T(39781));
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    if (CVDvsDevice* device = model ? model->FindDeviceByIdno(m_idno) : nullptr)
+    if (CVDvsDevice* device = m_model.devices.FindDeviceByIdno(m_idno))
         ShowDevice(device->GetId());
 }
 
 void CDlgDevInfo808::ShowDevice(int deviceId)
 {
-    CVDvsDevice* device = DeviceById(deviceId);
+    CVDvsDevice* device = DeviceById(m_model.devices, deviceId);
     if (!device)
         return;
     m_idno = device->GetIdno();
@@ -192,7 +191,8 @@ void DriverConfigResultCB(_IDNMngCmdMsg* message, void* user)
 
 } // namespace
 
-CDlgJt808DriverIndentity::CDlgJt808DriverIndentity(QWidget* parent) : QDialog(parent), m_live(this, this)
+CDlgJt808DriverIndentity::CDlgJt808DriverIndentity(const CClientModel& model, QWidget* parent)
+    : QDialog(parent), m_model(model), m_live(this, this)
 {
     setObjectName("298");
     auto* form = new QFormLayout;
@@ -228,7 +228,7 @@ int CDlgJt808DriverIndentity::DoModal()
 void CDlgJt808DriverIndentity::OnInitDialog()
 {
     setWindowTitle(T(83000));
-    CVDvsDevice* device = DeviceById(m_deviceId);
+    CVDvsDevice* device = DeviceById(m_model.devices, m_deviceId);
     if (!device)
         return;
     ReleaseRequest(&m_handle);
@@ -494,9 +494,9 @@ void CDlgJt808HumanAckAlarm::accept()
 
 // ---- The collectors' commands -----------------------------------------------------------------
 
-int RunJT808Collector(uint32_t command, int deviceId, QWidget* parent)
+int RunJT808Collector(CVMgrDevice& live, uint32_t command, int deviceId, QWidget* parent)
 {
-    CVDvsDevice* device = DeviceById(deviceId);
+    CVDvsDevice* device = DeviceById(live, deviceId);
     if (!device)
         return -1;
     const std::string idno = device->GetIdno();

@@ -4,6 +4,7 @@
 // tracking, alarm acknowledgement). User-interface thread only.
 #pragma once
 
+#include "CClientModel.h"
 #include "CommandReplies.h"
 #include "DeviceCommandBodies.h"
 
@@ -21,7 +22,7 @@ class QTreeWidget;
 class CDlgDevInfo808 : public QDialog {
 public:
     static constexpr UINT WM_DEVSTATUS_RESULT = 0x2500;
-    explicit CDlgDevInfo808(QWidget* parent = nullptr);
+    explicit CDlgDevInfo808(const CClientModel& model, QWidget* parent = nullptr);
     ~CDlgDevInfo808() override;
 
     std::string m_idno;
@@ -40,6 +41,7 @@ protected:
 private:
     void OnReply(const _IDNMngCmdMsg* message);
 
+    CClientModel m_model;
     VADERID_HANDLE m_handle = nullptr;
     QLabel* m_status;
     CLiveTargetScope m_live;
@@ -48,7 +50,7 @@ private:
 class CDlgJt808DriverIndentity : public QDialog {
 public:
     static constexpr UINT WM_JT808_CONFIG_RESULT = 0x401;
-    explicit CDlgJt808DriverIndentity(QWidget* parent = nullptr);
+    explicit CDlgJt808DriverIndentity(const CClientModel& model, QWidget* parent = nullptr);
     ~CDlgJt808DriverIndentity() override;
 
     void SetDevice(int deviceId) { m_deviceId = deviceId; }
@@ -60,6 +62,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    CClientModel m_model;
     int m_deviceId = 0;
     VADERID_HANDLE m_handle = nullptr;
     CLiveTargetScope m_live;
@@ -135,4 +138,4 @@ private:
 // the device without waiting for an answer, as the device tree does.
 // command: 0x8105, 0x8500, 0x8400, 0x8202 or 0x8203. Returns the send's
 // result (0 queued), -1 when the operator cancelled.
-int RunJT808Collector(uint32_t command, int deviceId, QWidget* parent);
+int RunJT808Collector(CVMgrDevice& live, uint32_t command, int deviceId, QWidget* parent);

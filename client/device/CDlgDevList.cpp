@@ -27,7 +27,7 @@ constexpr int kChooseChannelText = 80307;
 
 } // namespace
 
-CDlgDevList::CDlgDevList(QWidget* parent) : QDialog(parent)
+CDlgDevList::CDlgDevList(CVMgrDevice& live, QWidget* parent) : QDialog(parent), m_live(live)
 {
     setObjectName("190");
     m_search = new QComboBox(this);
@@ -100,10 +100,8 @@ void CDlgDevList::OnInitDialog()
         for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
             m_tree->SetStateImage(*it, CMutiTreeCtrl::kUnchecked);
     }
-    if (CVMgrDevice* live = CVMgrDevice::GetInstance()) {
-        live->RegisterTree(m_view.get(), root, m_bShowChannels, this);
-        m_registered = true;
-    }
+    m_live.RegisterTree(m_view.get(), root, m_bShowChannels, this);
+    m_registered = true;
     m_searchImage = QPixmap(QString::fromStdString(theApp.GetProgramFolder() + "Theme/Common/search.png"));
 }
 
@@ -112,8 +110,7 @@ void CDlgDevList::Detach()
     if (!m_registered)
         return;
     m_registered = false;
-    if (CVMgrDevice* live = CVMgrDevice::GetInstance())
-        live->Unregister(m_view.get());
+    m_live.Unregister(m_view.get());
 }
 
 void CDlgDevList::paintEvent(QPaintEvent* event)

@@ -26,7 +26,9 @@ class QTreeWidgetItem;
 
 class CDlgDevList : public QDialog {
 public:
-    explicit CDlgDevList(QWidget* parent = nullptr);
+    // live: the client's device model, whose changes the tree follows
+    // while open; it outlives the dialog.
+    explicit CDlgDevList(CVMgrDevice& live, QWidget* parent = nullptr);
     ~CDlgDevList() override;
 
     // ---- Before DoModal ----
@@ -76,6 +78,7 @@ private:
     void OnTreeDoubleClick(QTreeWidgetItem* item);
     void SelectSearchedDevice(int deviceId);
 
+    CVMgrDevice& m_live;
     QComboBox* m_search = nullptr;
     CDevSearchBox* m_searchBox = nullptr;
     CMutiTreeCtrl* m_tree = nullptr;

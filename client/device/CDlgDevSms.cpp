@@ -24,10 +24,9 @@ using namespace devkit;
 
 namespace {
 
-CVDvsDevice* DeviceById(int id)
+CVDvsDevice* DeviceById(CVMgrDevice& model, int id)
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    return model ? model->FindDevice(id) : nullptr;
+    return model.FindDevice(id);
 }
 
 QDialogButtonBox* OkCancel(QDialog* dialog, int okText = 10001)
@@ -68,7 +67,7 @@ bool IsPort(const QString& text)
 
 // ---- CDlgDevUserInfo --------------------------------------------------------------------------
 
-CDlgDevUserInfo::CDlgDevUserInfo(QWidget* parent) : QDialog(parent)
+CDlgDevUserInfo::CDlgDevUserInfo(const CClientModel& model, QWidget* parent) : QDialog(parent), m_model(model)
 {
     setObjectName("184");
     auto* form = new QFormLayout;
@@ -103,7 +102,7 @@ int CDlgDevUserInfo::DoModal()
 
 void CDlgDevUserInfo::OnInitDialog()
 {
-    CVDvsDevice* device = DeviceById(m_deviceId);
+    CVDvsDevice* device = DeviceById(m_model.devices, m_deviceId);
     setWindowTitle(T(39731) + (device ? "-" + Q(device->GetName()) : QString()));
     if (m_storedName.empty())
         m_storedName = "admin";
@@ -132,8 +131,7 @@ void CDlgDevUserInfo::accept()
         return;
     }
     if (m_save->isChecked() && (name != m_storedName || password != m_storedPassword))
-        if (CDevUserInfo* store = CDevUserInfo::GetInstance())
-            store->Set(m_deviceId, name, password);
+        m_model.userInfo.Set(m_deviceId, name, password);
     m_name = name;
     m_password = password;
     QDialog::accept();
@@ -191,8 +189,8 @@ void FormatResultCB(_IDNMngCmdMsg* message, void* user)
 
 } // namespace
 
-CDlgFormatDisk::CDlgFormatDisk(QWidget* parent)
-    : QDialog(parent), m_password([] { return theApp.GetPassword(); }), m_live(this, this)
+CDlgFormatDisk::CDlgFormatDisk(const CClientModel& model, QWidget* parent)
+    : QDialog(parent), m_model(model), m_password([] { return theApp.GetPassword(); }), m_live(this, this)
 {
     setObjectName("273");
     auto* note = new QLabel(T(10027), this);
@@ -231,8 +229,7 @@ int CDlgFormatDisk::DoModal()
 
 void CDlgFormatDisk::OnInitDialog()
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDeviceByIdno(m_idno) : nullptr;
+    CVDvsDevice* device = m_model.devices.FindDeviceByIdno(m_idno);
     setWindowTitle(T(80175) + (device ? "-" + Q(device->GetName()) : QString()));
     m_status->clear();
 }
@@ -262,8 +259,7 @@ bool CDlgFormatDisk::event(QEvent* event)
     if (message->Message() != WM_COMMAND_RESULT)
         return true;
     const CommandReply reply = ReadCommandReply(reinterpret_cast<_IDNMngCmdMsg*>(message->WParam()));
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    if (model && model->FindDeviceByIdno(reply.idno)) {
+    if (m_model.devices.FindDeviceByIdno(reply.idno)) {
         const QString text = reply.code == 0 ? T(80177) : T(80178) + "," + CodeText(reply.code);
         m_status->setText(text);
         ShowMessage(text, this);
@@ -286,7 +282,7 @@ bool OpenSendMessageDoc()
 
 // ---- CDlgDevSendMsgModNum ---------------------------------------------------------------------
 
-CDlgDevSendMsgModNum::CDlgDevSendMsgModNum(QWidget* parent) : QDialog(parent)
+CDlgDevSendMsgModNum::CDlgDevSendMsgModNum(const CClientModel& model, QWidget* parent) : QDialog(parent), m_model(model)
 {
     setObjectName("218");
     auto* form = new QFormLayout;
@@ -329,7 +325,7 @@ int CDlgDevSendMsgModNum::DoModal()
 
 void CDlgDevSendMsgModNum::OnInitDialog()
 {
-    CVDvsDevice* device = DeviceById(m_deviceId);
+    CVDvsDevice* device = DeviceById(m_model.devices, m_deviceId);
     setWindowTitle(T(61002) + (device ? "-" + Q(device->GetName()) : QString()));
     m_commandBox->setCurrentIndex(m_command);
     OnCommandChanged();
@@ -345,7 +341,7 @@ void CDlgDevSendMsgModNum::OnCommandChanged()
         m_reply->setChecked(true);
         m_reply->setEnabled(false);
     } else {
-        CVDvsDevice* device = DeviceById(m_deviceId);
+        CVDvsDevice* device = DeviceById(m_model.devices, m_deviceId);
         if (device && command == 0)
             m_number->setText(Q(device->GetIdno()));
         m_reply->setChecked(false);
@@ -373,7 +369,7 @@ void CDlgDevSendMsgModNum::accept()
         ShowLangMessage(61008, this);
         return;
     }
-    CVDvsDevice* device = DeviceById(m_deviceId);
+    CVDvsDevice* device = DeviceById(m_model.devices, m_deviceId);
     const std::string sim = device ? VehicleFieldText(device->GetInfo(), 220) : std::string();
     if (!device || sim.empty()) {
         ShowLangMessage(61010, this);
@@ -398,7 +394,8 @@ constexpr int kEdits[] = {1000, 1001, 1002, 1003, 1005};
 constexpr int kDefaultPort = 8501;
 } // namespace
 
-CDlgDevSendMessage::CDlgDevSendMessage(QWidget* parent) : CDeviceDropDialog(parent)
+CDlgDevSendMessage::CDlgDevSendMessage(const CClientModel& model, QWidget* parent)
+    : CDeviceDropDialog(parent), m_model(model)
 {
     setObjectName("217");
     setWindowTitle(T(61002));
@@ -515,14 +512,13 @@ void CDlgDevSendMessage::AddRow(int deviceId, bool ask)
     for (int i = 0; i < m_list->topLevelItemCount(); ++i)
         if (m_list->topLevelItem(i)->data(0, Qt::UserRole).toInt() == deviceId)
             return;
-    CVDvsDevice* device = DeviceById(deviceId);
+    CVDvsDevice* device = DeviceById(m_model.devices, deviceId);
     if (!device)
         return;
     if (ask && !(m_memory && m_memory->remembered)) {
-        CDlgDevUserInfo login(this);
+        CDlgDevUserInfo login(m_model, this);
         std::string user, password;
-        if (CDevUserInfo* store = CDevUserInfo::GetInstance())
-            store->Get(deviceId, &user, &password);
+        m_model.userInfo.Get(deviceId, &user, &password);
         login.SetDevUser(deviceId, user, password);
         login.SetShowApplyOthers(true);
         const bool ok = m_asker ? (login.OnInitDialog(), m_asker(login)) : login.DoModal() == 1;
@@ -542,12 +538,9 @@ void CDlgDevSendMessage::AddRow(int deviceId, bool ask)
 
 void CDlgDevSendMessage::AddDevices(int kind, int id)
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    if (!model)
-        return;
     // From the menu: the current login without asking.
     const bool fromMenu = m_loginDevice != 0;
-    for (int deviceId : CollectDevices(model, kind, id))
+    for (int deviceId : CollectDevices(&m_model.devices, kind, id))
         AddRow(deviceId, !fromMenu);
     m_loginDevice = 0;
 }
@@ -599,7 +592,7 @@ void CDlgDevSendMessage::OnOk()
     QStringList notSent;
     for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
         QTreeWidgetItem* row = m_list->topLevelItem(i);
-        CVDvsDevice* device = DeviceById(row->data(0, Qt::UserRole).toInt());
+        CVDvsDevice* device = DeviceById(m_model.devices, row->data(0, Qt::UserRole).toInt());
         const std::string sim = device ? VehicleFieldText(device->GetInfo(), 220) : std::string();
         const std::string text = sms::Head(row->text(1).toStdString(), row->text(2).toStdString(), reply, phone) + part;
         // A row without a device or SIM, or whose text is too long to go

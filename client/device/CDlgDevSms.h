@@ -5,6 +5,7 @@
 // device (device number, state query). User-interface thread only.
 #pragma once
 
+#include "CClientModel.h"
 #include "CDeviceRows.h"
 #include "CommandReplies.h"
 
@@ -27,7 +28,7 @@ struct DevLoginMemory {
 
 class CDlgDevUserInfo : public QDialog {
 public:
-    explicit CDlgDevUserInfo(QWidget* parent = nullptr);
+    explicit CDlgDevUserInfo(const CClientModel& model, QWidget* parent = nullptr);
     // An empty name becomes "admin".
     void SetDevUser(int deviceId, const std::string& name, const std::string& password);
     void SetShowApplyOthers(bool on) { m_showApply = on; }
@@ -44,6 +45,7 @@ public:
     QCheckBox* ApplyBox() const { return m_apply; }
 
 private:
+    CClientModel m_model;
     int m_deviceId = 0;
     std::string m_storedName, m_storedPassword, m_name, m_password;
     bool m_showApply = false;
@@ -70,7 +72,7 @@ private:
 class CDlgFormatDisk : public QDialog {
 public:
     static constexpr UINT WM_COMMAND_RESULT = 0x4FF;
-    explicit CDlgFormatDisk(QWidget* parent = nullptr);
+    explicit CDlgFormatDisk(const CClientModel& model, QWidget* parent = nullptr);
     ~CDlgFormatDisk() override;
     std::string m_idno;
     int DoModal();
@@ -86,6 +88,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    CClientModel m_model;
     std::function<std::string()> m_password;
     QLineEdit* m_edit;
     QLabel* m_status;
@@ -99,7 +102,7 @@ bool OpenSendMessageDoc();
 
 class CDlgDevSendMsgModNum : public QDialog {
 public:
-    explicit CDlgDevSendMsgModNum(QWidget* parent = nullptr);
+    explicit CDlgDevSendMsgModNum(const CClientModel& model, QWidget* parent = nullptr);
     void SetDevUser(int deviceId, const std::string& user, const std::string& password);
     int m_command = -1;
     int DoModal();
@@ -113,6 +116,7 @@ public:
     QComboBox* StateBox() const { return m_state; }
 
 private:
+    CClientModel m_model;
     int m_deviceId = 0;
     std::string m_user, m_password;
     QComboBox* m_commandBox;
@@ -124,7 +128,7 @@ private:
 
 class CDlgDevSendMessage : public CDeviceDropDialog {
 public:
-    explicit CDlgDevSendMessage(QWidget* parent = nullptr);
+    explicit CDlgDevSendMessage(const CClientModel& model, QWidget* parent = nullptr);
     void SelectCommand(int index);
     void SetDevUser(int deviceId, const std::string& user, const std::string& password);
     // Adds the devices of a selection; each asks for its login unless the
@@ -152,6 +156,7 @@ private:
     void AddRow(int deviceId, bool ask);
     void ShowGroup();
 
+    CClientModel m_model;
     int m_command = 0;
     int m_loginDevice = 0;
     std::string m_user, m_password;

@@ -21,7 +21,8 @@
 
 using namespace devkit;
 
-CDlgEquipmentPromote::CDlgEquipmentPromote(QWidget* parent) : CDeviceDropDialog(parent), m_live(this, this)
+CDlgEquipmentPromote::CDlgEquipmentPromote(const CClientModel& model, QWidget* parent)
+    : CDeviceDropDialog(parent), m_model(model), m_live(this, this)
 {
     setObjectName("212");
     m_list = new CDeviceBatchList(this);
@@ -94,8 +95,7 @@ void CDlgEquipmentPromote::ShowRefusals(const QStringList& refusals)
 
 void CDlgEquipmentPromote::AddDevice(int deviceId, QStringList* refusals)
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
+    CVDvsDevice* device = m_model.devices.FindDevice(deviceId);
     if (!device)
         return;
     if (m_modelType != -1 && device->GetDevType() != m_modelType) {
@@ -114,7 +114,7 @@ void CDlgEquipmentPromote::AddDevices(int kind, int id)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QStringList refusals;
     m_list->setUpdatesEnabled(false);
-    for (int deviceId : CollectDevices(CVMgrDevice::GetInstance(), kind, id))
+    for (int deviceId : CollectDevices(&m_model.devices, kind, id))
         AddDevice(deviceId, &refusals);
     m_list->setUpdatesEnabled(true);
     QApplication::restoreOverrideCursor();
@@ -124,9 +124,9 @@ void CDlgEquipmentPromote::AddDevices(int kind, int id)
 
 void CDlgEquipmentPromote::RemoveOtherModels(QStringList* refusals)
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVMgrDevice* model = &m_model.devices;
     for (int row = m_list->RowCount() - 1; row >= 0; --row) {
-        CVDvsDevice* device = model ? model->FindDevice(m_list->DeviceOfRow(row)) : nullptr;
+        CVDvsDevice* device = model->FindDevice(m_list->DeviceOfRow(row));
         if (device && device->GetDevType() == m_modelType)
             continue;
         if (device)
@@ -332,12 +332,12 @@ void CDlgEquipmentPromote::OnUploadMsg(int type, int value)
 void CDlgEquipmentPromote::NextDevice()
 {
     StopUpgrade();
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVMgrDevice* model = &m_model.devices;
     for (++m_row; m_row < m_list->RowCount(); ++m_row) {
         if (m_list->IsDone(m_row))
             continue;
         QTreeWidgetItem* row = m_list->Row(m_row);
-        CVDvsDevice* device = model ? model->FindDevice(m_list->DeviceOfRow(m_row)) : nullptr;
+        CVDvsDevice* device = model->FindDevice(m_list->DeviceOfRow(m_row));
         // A device that only reports positions takes no firmware; an
         // offline one is tried, and the server's answer shows in its row.
         if (!device || device->IsPositionOnly()) {

@@ -7,6 +7,7 @@
 // User-interface thread only.
 #pragma once
 
+#include "CClientModel.h"
 #include "CDeviceBatchList.h"
 #include "CDeviceRows.h"
 #include "CommandReplies.h"
@@ -22,7 +23,7 @@ public:
     static constexpr UINT WM_UPLOAD_PROGRESS = 0x1D00;
     static constexpr UINT WM_UPGRADE_PROGRESS = 0x1D01;
 
-    explicit CDlgEquipmentPromote(QWidget* parent = nullptr);
+    explicit CDlgEquipmentPromote(const CClientModel& model, QWidget* parent = nullptr);
     ~CDlgEquipmentPromote() override;
 
     void OnInitDialog();
@@ -64,6 +65,7 @@ private:
     void StopUpload();
     void StopUpgrade();
 
+    CClientModel m_model;
     CDeviceBatchList* m_list;
     QLineEdit* m_path;
     QLabel* m_infoLine;

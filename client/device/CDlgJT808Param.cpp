@@ -55,7 +55,8 @@ void ShowCodeText(int code, QWidget* parent)
 
 // ---- CDlgJT808Param ------------------------------------------------------------------
 
-CDlgJT808Param::CDlgJT808Param(QWidget* parent) : QDialog(parent), m_live(this, this)
+CDlgJT808Param::CDlgJT808Param(const CClientModel& model, QWidget* parent)
+    : QDialog(parent), m_model(model), m_live(this, this)
 {
     setObjectName("286");
     m_frame = new QGroupBox(this);
@@ -97,8 +98,7 @@ int CDlgJT808Param::DoModal()
 void CDlgJT808Param::OnInitDialog()
 {
     m_status->clear();
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDevice(m_nDevId) : nullptr;
+    CVDvsDevice* device = m_model.devices.FindDevice(m_nDevId);
     setWindowTitle(T(kTitle) + (device ? " - " + QString::fromStdString(device->GetName()) : QString()));
     if (!device)
         return;
@@ -186,8 +186,7 @@ void CDlgJT808Param::OnSet()
     std::vector<uint8_t> block;
     if (!SaveBlock(&block))
         return;
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDevice(m_nDevId) : nullptr;
+    CVDvsDevice* device = m_model.devices.FindDevice(m_nDevId);
     if (!device)
         return;
     CJT808Record record;
@@ -243,7 +242,7 @@ void CDlgJT808Param::OnSendToSeveral()
     std::vector<uint8_t> block;
     if (!SaveBlock(&block))
         return;
-    CDlgJT808ParamMultiDevice multi(this);
+    CDlgJT808ParamMultiDevice multi(m_model, this);
     multi.AddDevice(m_nDevId);
     multi.SetParamBlock(block.data(), static_cast<int>(block.size()));
     if (m_multiRunner)
@@ -290,7 +289,8 @@ void CDlgJT808ParamMultiDevice_OnConfigResultCB(_IDNMngCmdMsg* message, void* us
     PostCommandReply(message, user, CDlgJT808ParamMultiDevice::WM_JT808_CONFIG_RESULT);
 }
 
-CDlgJT808ParamMultiDevice::CDlgJT808ParamMultiDevice(QWidget* parent) : QDialog(parent), m_live(this, this)
+CDlgJT808ParamMultiDevice::CDlgJT808ParamMultiDevice(const CClientModel& model, QWidget* parent)
+    : QDialog(parent), m_model(model), m_live(this, this)
 {
     setObjectName("299");
     setWindowTitle(T(kMultiTitle));
@@ -326,9 +326,8 @@ CDlgJT808ParamMultiDevice::CDlgJT808ParamMultiDevice(QWidget* parent) : QDialog(
     CDeviceRun::Hooks hooks;
     hooks.rowCount = [this] { return m_list->topLevelItemCount(); };
     hooks.deviceOfRow = [this](int row) { return m_list->topLevelItem(row)->data(0, Qt::UserRole).toInt(); };
-    hooks.idnoOf = [](int deviceId) {
-        CVMgrDevice* model = CVMgrDevice::GetInstance();
-        CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
+    hooks.idnoOf = [this](int deviceId) {
+        CVDvsDevice* device = m_model.devices.FindDevice(deviceId);
         return device ? device->GetIdno() : std::string();
     };
     hooks.send = [this](int, const std::string& idno) { return SendTo(idno); };
@@ -367,12 +366,12 @@ void CDlgJT808ParamMultiDevice::OnInitDialog()
 
 void CDlgJT808ParamMultiDevice::AddRows()
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVMgrDevice* model = &m_model.devices;
     for (int id : m_devIds) {
         bool listed = false;
         for (int row = 0; row < m_list->topLevelItemCount() && !listed; ++row)
             listed = m_list->topLevelItem(row)->data(0, Qt::UserRole).toInt() == id;
-        CVDvsDevice* device = model ? model->FindDevice(id) : nullptr;
+        CVDvsDevice* device = model->FindDevice(id);
         if (listed || !device)
             continue;
         auto* item = new QTreeWidgetItem({QString::fromStdString(device->GetName()), QString()});
@@ -426,9 +425,8 @@ void CDlgJT808ParamMultiDevice::OnDeleteAll()
 void CDlgJT808ParamMultiDevice::OnSelectDevices()
 {
     CVMgrDevice copy;
-    if (CVMgrDevice* live = CVMgrDevice::GetInstance())
-        live->CopyTo(&copy);
-    CDlgPrarmerConfDevSel picker(this);
+    m_model.devices.CopyTo(&copy);
+    CDlgPrarmerConfDevSel picker(m_model.devices, this);
     picker.SetCallerList(&m_devIds);
     picker.SetDevManager(&copy);
     picker.DoModal();

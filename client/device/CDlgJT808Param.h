@@ -4,6 +4,7 @@
 // (CDlgJT808ParamMultiDevice). User-interface thread only.
 #pragma once
 
+#include "CClientModel.h"
 #include "CommandReplies.h"
 
 #include <QDialog>
@@ -27,7 +28,7 @@ public:
     static constexpr UINT WM_JT808_CONFIG_RESULT = 0x401;
     static constexpr UINT WM_JT808_PARAM_READ = 0x402;
 
-    explicit CDlgJT808Param(QWidget* parent = nullptr);
+    explicit CDlgJT808Param(const CClientModel& model, QWidget* parent = nullptr);
     ~CDlgJT808Param() override;
 
     int m_nDevId = 0;
@@ -65,6 +66,7 @@ private:
     void CloseLater();
     void Cleanup();
 
+    CClientModel m_model;
     VADERID_HANDLE m_queryHandle = nullptr;
     VADERID_HANDLE m_setHandle = nullptr;
     QWidget* m_pageWnd = nullptr;
@@ -86,7 +88,7 @@ public:
     static constexpr UINT WM_JT808_CONFIG_RESULT = 0x401;
     static constexpr UINT WM_DEVICES_SELECTED = 0x1D06;
 
-    explicit CDlgJT808ParamMultiDevice(QWidget* parent = nullptr);
+    explicit CDlgJT808ParamMultiDevice(const CClientModel& model, QWidget* parent = nullptr);
     ~CDlgJT808ParamMultiDevice() override;
 
     void AddDevice(int deviceId) { m_devIds.push_back(deviceId); }
@@ -112,6 +114,7 @@ private:
     void AddRows();
     int SendTo(const std::string& idno);
 
+    CClientModel m_model;
     std::list<int> m_devIds;
     VADERID_HANDLE m_handle = nullptr;
     QTreeWidget* m_list;

@@ -55,7 +55,8 @@ QString CodeResult(int code)
 
 // ---- CZoneRunDialog ---------------------------------------------------------------------------
 
-CZoneRunDialog::CZoneRunDialog(QWidget* parent) : QDialog(parent), m_live(this, this)
+CZoneRunDialog::CZoneRunDialog(const CClientModel& model, QWidget* parent)
+    : QDialog(parent), m_model(model), m_live(this, this)
 {
     m_devices = new QTreeWidget(this);
     m_devices->setObjectName("1112");
@@ -63,7 +64,7 @@ CZoneRunDialog::CZoneRunDialog(QWidget* parent) : QDialog(parent), m_live(this, 
     m_devices->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_devices->setHeaderLabels({T(39718)});
     m_devices->header()->resizeSection(0, 140);
-    m_rows = std::make_unique<CDeviceRows>(m_devices);
+    m_rows = std::make_unique<CDeviceRows>(m_model.devices, m_devices);
     m_results = new QListWidget(this);
     m_results->setObjectName("1260");
     m_type = new QComboBox(this);
@@ -112,8 +113,8 @@ void CZoneRunDialog::OnSelectDevices()
         ids = m_picker();
     } else {
         CVMgrDevice copy;
-        CVMgrDevice::GetInstance()->CopyTo(&copy);
-        CDlgDevList picker(this);
+        m_model.devices.CopyTo(&copy);
+        CDlgDevList picker(m_model.devices, this);
         picker.SetDevManager(&copy);
         picker.SetShowChannels(false);
         if (picker.DoModal() != 1)
@@ -171,10 +172,10 @@ void CZoneRunDialog::Advance()
 
 void CZoneRunDialog::Step()
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVMgrDevice* model = &m_model.devices;
     while (m_running && m_devIndex < m_rows->RowCount()) {
         const int deviceId = m_rows->DeviceOfRow(m_devIndex);
-        CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
+        CVDvsDevice* device = model->FindDevice(deviceId);
         if (!device) {
             // Gone from the model: its line, and the next device.
             AddResult(QString("%1,%2").arg(deviceId).arg(CodeText(kUnknownDevice)));
@@ -209,8 +210,7 @@ bool CZoneRunDialog::event(QEvent* event)
         return true;
     ReleaseRequest(&m_handle);
     const CommandReply reply = ReadCommandReply(reinterpret_cast<_IDNMngCmdMsg*>(message->WParam()));
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDevice(m_rows->DeviceOfRow(m_devIndex)) : nullptr;
+    CVDvsDevice* device = m_model.devices.FindDevice(m_rows->DeviceOfRow(m_devIndex));
     AddResult(ResultLine(device ? Q(device->GetName()) : Q(reply.idno), m_step, reply.code));
     Advance();
     Step();
@@ -219,7 +219,7 @@ bool CZoneRunDialog::event(QEvent* event)
 
 // ---- CDlgJt808ZoneLine ------------------------------------------------------------------------
 
-CDlgJt808ZoneLine::CDlgJt808ZoneLine(QWidget* parent) : CZoneRunDialog(parent)
+CDlgJt808ZoneLine::CDlgJt808ZoneLine(const CClientModel& model, QWidget* parent) : CZoneRunDialog(model, parent)
 {
     setObjectName("296");
     m_attribute = new QComboBox(this);
@@ -336,11 +336,10 @@ void CDlgJt808ZoneLine::OnInitDialog()
     FillDeviceRows();
     // A copy of the marks, read once: their points and shapes.
     m_marks.clear();
-    if (CVMgrMyMapInfomation* marks = CVMgrMyMapInfomation::GetInstance())
-        for (const auto& [name, record] : marks->GetMapTabList()) {
-            zone::Mark mark = zone::ReadMark(record.raw, sizeof(record.raw));
-            m_marks.emplace(mark.id, std::move(mark));
-        }
+    for (const auto& [name, record] : m_model.mapMarks.GetMapTabList()) {
+        zone::Mark mark = zone::ReadMark(record.raw, sizeof(record.raw));
+        m_marks.emplace(mark.id, std::move(mark));
+    }
     m_shownShape = 0;
     OnTypeChanged();
 }
@@ -510,7 +509,8 @@ void CDlgJt808ZoneLine::SetIdle(bool idle)
 
 // ---- CDlgJt808ZoneLineDelete ------------------------------------------------------------------
 
-CDlgJt808ZoneLineDelete::CDlgJt808ZoneLineDelete(QWidget* parent) : CZoneRunDialog(parent)
+CDlgJt808ZoneLineDelete::CDlgJt808ZoneLineDelete(const CClientModel& model, QWidget* parent)
+    : CZoneRunDialog(model, parent)
 {
     setObjectName("297");
     m_from = new QComboBox(this);

@@ -7,6 +7,7 @@
 // run goes on. User-interface thread only.
 #pragma once
 
+#include "CClientModel.h"
 #include "CDeviceRows.h"
 #include "CommandReplies.h"
 #include "DeviceCommandBodies.h"
@@ -32,7 +33,7 @@ class QWidget;
 class CZoneRunDialog : public QDialog {
 public:
     static constexpr UINT WM_JT808_CONFIG_RESULT = 0x401;
-    explicit CZoneRunDialog(QWidget* parent);
+    explicit CZoneRunDialog(const CClientModel& model, QWidget* parent);
     ~CZoneRunDialog() override;
 
     void AddDevice(int deviceId) { m_devIds.push_back(deviceId); }
@@ -60,6 +61,7 @@ protected:
     virtual QString ResultLine(const QString& device, int step, int code) const = 0;
     virtual void SetIdle(bool idle) = 0;
 
+    CClientModel m_model;
     QTreeWidget* m_devices;
     QListWidget* m_results;
     QComboBox* m_type;
@@ -86,7 +88,7 @@ private:
 
 class CDlgJt808ZoneLine : public CZoneRunDialog {
 public:
-    explicit CDlgJt808ZoneLine(QWidget* parent = nullptr);
+    explicit CDlgJt808ZoneLine(const CClientModel& model, QWidget* parent = nullptr);
     int DoModal();
     void OnInitDialog();
     void OnTypeChanged();
@@ -130,7 +132,7 @@ private:
 
 class CDlgJt808ZoneLineDelete : public CZoneRunDialog {
 public:
-    explicit CDlgJt808ZoneLineDelete(QWidget* parent = nullptr);
+    explicit CDlgJt808ZoneLineDelete(const CClientModel& model, QWidget* parent = nullptr);
     int DoModal();
     void OnInitDialog();
     void OnSend();

@@ -10,7 +10,8 @@
 
 using namespace devkit;
 
-CDlgModifyVehiInfo::CDlgModifyVehiInfo(QWidget* parent) : QDialog(parent), m_live(this, this)
+CDlgModifyVehiInfo::CDlgModifyVehiInfo(const CClientModel& model, QWidget* parent)
+    : QDialog(parent), m_model(model), m_live(this, this)
 {
     setObjectName("279");
     auto* box = new QGroupBox(T(39806), this);
@@ -116,8 +117,8 @@ bool CDlgModifyVehiInfo::event(QEvent* event)
     const auto* ids = reinterpret_cast<const uint32_t*>(reply->result[0]);
     const size_t count = reply->result[1];
     const auto* info = reinterpret_cast<const _tagDeviceInfo*>(reply->result[2]);
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    for (size_t i = 0; ids && info && model && i < count && i < 4096; ++i)
+    CVMgrDevice* model = &m_model.devices;
+    for (size_t i = 0; ids && info && i < count && i < 4096; ++i)
         if (CVDvsDevice* known = model->FindDevice(static_cast<int>(ids[i]))) {
             // The model replaces the record of that id (and keeps its index).
             _tagDeviceInfo record = *info;

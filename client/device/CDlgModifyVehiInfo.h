@@ -4,6 +4,7 @@
 // tree shows the new name. User-interface thread only.
 #pragma once
 
+#include "CClientModel.h"
 #include "CommandReplies.h"
 
 #include <QDialog>
@@ -18,7 +19,7 @@ class QPushButton;
 class CDlgModifyVehiInfo : public QDialog {
 public:
     static constexpr UINT WM_DEVINFO_SET_RESULT = 0x2401;
-    explicit CDlgModifyVehiInfo(QWidget* parent = nullptr);
+    explicit CDlgModifyVehiInfo(const CClientModel& model, QWidget* parent = nullptr);
     ~CDlgModifyVehiInfo() override;
 
     CVDvsDevice* m_pDevice = nullptr;
@@ -39,6 +40,7 @@ protected:
 private:
     void SetEditing(bool on);
 
+    CClientModel m_model;
     VADERID_HANDLE m_handle = nullptr;
     uint32_t m_ids[1] = {};
     QLabel* m_status;

@@ -26,7 +26,8 @@
 
 using namespace devkit;
 
-CDlgParamerConf::CDlgParamerConf(QWidget* parent) : QDialog(parent), m_live(this, this)
+CDlgParamerConf::CDlgParamerConf(const CClientModel& model, QWidget* parent)
+    : QDialog(parent), m_model(model), m_live(this, this)
 {
     setObjectName("214");
     m_frame = new QGroupBox(this);
@@ -64,8 +65,7 @@ CDlgParamerConf::~CDlgParamerConf()
 
 std::string CDlgParamerConf::Idno() const
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDevice(m_nDevId) : nullptr;
+    CVDvsDevice* device = m_model.devices.FindDevice(m_nDevId);
     return device ? device->GetIdno() : std::string();
 }
 
@@ -77,8 +77,7 @@ int CDlgParamerConf::DoModal()
 
 void CDlgParamerConf::OnInitDialog()
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDevice(m_nDevId) : nullptr;
+    CVDvsDevice* device = m_model.devices.FindDevice(m_nDevId);
     setWindowTitle((device ? QString::fromStdString(device->GetName()) : QString()) + "-" + T(60014));
     m_hint->setText(T(60027));
     if (m_hDown)
@@ -224,7 +223,7 @@ void CDlgParamerConf::OnDownloadMsg(int type, int value)
         m_pageWnd = static_cast<QWidget*>(pages);
         EnableButtons(true);
         // The user's map marks as one array of records, freed after the call.
-        const CVMgrMyMapInfomation::MarkMap& marks = CVMgrMyMapInfomation::GetInstance()->GetMapTabList();
+        const CVMgrMyMapInfomation::MarkMap& marks = m_model.mapMarks.GetMapTabList();
         std::vector<_tagMyMapInfo> records;
         for (const auto& entry : marks)
             records.push_back(entry.second);
@@ -391,14 +390,13 @@ void CDlgParamerConf::OnSaveToSeveral()
         return;
     }
     CVMgrDevice copy;
-    if (CVMgrDevice* live = CVMgrDevice::GetInstance())
-        live->CopyTo(&copy);
-    CDlgPrarmerConfDevSel picker(this);
+    m_model.devices.CopyTo(&copy);
+    CDlgPrarmerConfDevSel picker(m_model.devices, this);
     picker.SetConfigSource(source, m_outPath);
     picker.SetDevManager(&copy);
     picker.DoModal();
     picker.RunSeveralDevices([this](std::list<int>* devices, const std::string& outgoing) {
-        CDlgParamerMutConf several(this);
+        CDlgParamerMutConf several(m_model, this);
         several.SetDeviceList(devices);
         several.SetConfigFiles(outgoing);
         several.DoModal();

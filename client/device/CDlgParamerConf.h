@@ -8,6 +8,7 @@
 // when the dialog closes or is destroyed. User-interface thread only.
 #pragma once
 
+#include "CClientModel.h"
 #include "ClientTempFiles.h"
 #include "CommandReplies.h"
 
@@ -25,7 +26,7 @@ public:
     static constexpr UINT WM_PARAM_UPLOAD_MSG = 0x1D04;
     static constexpr UINT WM_PARAM_SET_MSG = 0x1D05;
 
-    explicit CDlgParamerConf(QWidget* parent = nullptr);
+    explicit CDlgParamerConf(const CClientModel& model, QWidget* parent = nullptr);
     ~CDlgParamerConf() override;
 
     int m_nDevId = 0;
@@ -80,6 +81,7 @@ private:
     void Cleanup();
     std::string Idno() const;
 
+    CClientModel m_model;
     QGroupBox* m_frame;
     QLabel* m_status;
     QLabel* m_hint;

@@ -39,7 +39,8 @@ QString ModelText(int type)
 
 } // namespace
 
-CDlgParamerMutConf::CDlgParamerMutConf(QWidget* parent) : QDialog(parent), m_live(this, this)
+CDlgParamerMutConf::CDlgParamerMutConf(const CClientModel& model, QWidget* parent)
+    : QDialog(parent), m_model(model), m_live(this, this)
 {
     setObjectName("215");
     m_list = new QTreeWidget(this);
@@ -127,8 +128,7 @@ void CDlgParamerMutConf::OnInitDialog()
 
 void CDlgParamerMutConf::AddRow(int id)
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDevice(id) : nullptr;
+    CVDvsDevice* device = m_model.devices.FindDevice(id);
     if (!device)
         return;
     auto* row = new QTreeWidgetItem(
@@ -315,8 +315,7 @@ void CDlgParamerMutConf::NextRow()
         QTreeWidgetItem* row = m_list->topLevelItem(m_row);
         if (row->text(kResult) == kSuccess)
             continue;
-        CVMgrDevice* model = CVMgrDevice::GetInstance();
-        CVDvsDevice* device = model ? model->FindDevice(row->data(kName, Qt::UserRole).toInt()) : nullptr;
+        CVDvsDevice* device = m_model.devices.FindDevice(row->data(kName, Qt::UserRole).toInt());
         // A device that only reports positions takes no recorder
         // configuration; an offline one is tried, and the server's answer
         // shows in its row.
@@ -409,9 +408,8 @@ void CDlgParamerMutConf::OnClear()
 void CDlgParamerMutConf::OnSelectDevices()
 {
     CVMgrDevice copy;
-    if (CVMgrDevice* live = CVMgrDevice::GetInstance())
-        live->CopyTo(&copy);
-    CDlgPrarmerConfDevSel picker(this);
+    m_model.devices.CopyTo(&copy);
+    CDlgPrarmerConfDevSel picker(m_model.devices, this);
     picker.SetCallerList(m_ids);
     picker.SetDevManager(&copy);
     if (picker.DoModal() == 1 && !m_noChanges)

@@ -7,6 +7,7 @@
 // User-interface thread only.
 #pragma once
 
+#include "CClientModel.h"
 #include "CommandReplies.h"
 
 #include <QDialog>
@@ -27,7 +28,7 @@ public:
     static constexpr UINT WM_DEVICES_SELECTED = 0x1D06;
     enum Column { kName = 0, kModel, kProgress, kState, kResult };
 
-    explicit CDlgParamerMutConf(QWidget* parent = nullptr);
+    explicit CDlgParamerMutConf(const CClientModel& model, QWidget* parent = nullptr);
     ~CDlgParamerMutConf() override;
 
     // The target list (the picker's), kept by the caller.
@@ -76,6 +77,7 @@ private:
     void EnableButtons(bool on);
     void PassEnded();
 
+    CClientModel m_model;
     QTreeWidget* m_list;
     QLabel* m_status;
     QPushButton* m_configure;

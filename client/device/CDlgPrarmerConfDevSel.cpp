@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-CDlgPrarmerConfDevSel::CDlgPrarmerConfDevSel(QWidget* parent) : CDlgDevList(parent)
+CDlgPrarmerConfDevSel::CDlgPrarmerConfDevSel(CVMgrDevice& live, QWidget* parent) : CDlgDevList(live, parent)
 {
     setObjectName("216");
     m_titleText = 11001;

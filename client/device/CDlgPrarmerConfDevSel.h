@@ -19,7 +19,7 @@ class CDlgPrarmerConfDevSel : public CDlgDevList {
 public:
     static constexpr unsigned WM_DEVICES_SELECTED = 0x1D06;
 
-    explicit CDlgPrarmerConfDevSel(QWidget* parent = nullptr);
+    explicit CDlgPrarmerConfDevSel(CVMgrDevice& live, QWidget* parent = nullptr);
     // List mode: the caller's list, extended at OK (each id once).
     void SetCallerList(std::list<int>* list) { m_callerList = list; }
     // Configuration mode: the configuration's file and the outgoing file of

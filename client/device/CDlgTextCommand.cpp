@@ -41,10 +41,11 @@ std::atomic<uint8_t> g_lastFlags{0};
 
 } // namespace
 
-CDlgTextCommand::CDlgTextCommand(QWidget* parent)
-    : CDeviceDropDialog(parent), m_list(new QTreeWidget(this)), m_rows(m_list), m_text(new QLineEdit(this)),
-      m_history(new QPlainTextEdit(this)), m_historyLabel(new QLabel(this)), m_textLabel(new QLabel(this)),
-      m_toolBar(new QToolBar(this)), m_ok(new QPushButton(this)), m_cancel(new QPushButton(this)), m_live(this, this)
+CDlgTextCommand::CDlgTextCommand(const CClientModel& model, QWidget* parent)
+    : CDeviceDropDialog(parent), m_model(model), m_list(new QTreeWidget(this)), m_rows(model.devices, m_list),
+      m_text(new QLineEdit(this)), m_history(new QPlainTextEdit(this)), m_historyLabel(new QLabel(this)),
+      m_textLabel(new QLabel(this)), m_toolBar(new QToolBar(this)), m_ok(new QPushButton(this)),
+      m_cancel(new QPushButton(this)), m_live(this, this)
 {
     m_list->setObjectName("1104");
     m_list->setColumnCount(1);
@@ -173,8 +174,7 @@ void CDlgTextCommand::FinishSend(const QString& text)
 
 void CDlgTextCommand::ShowRefused(int deviceId, const QString& text, int code)
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
+    CVDvsDevice* device = m_model.devices.FindDevice(deviceId);
     if (!device)
         return;
     AppendHistory(QString::fromStdString(device->GetName()) + ":(" + text + ")" + T(kFailedText) + "," +
@@ -184,8 +184,7 @@ void CDlgTextCommand::ShowRefused(int deviceId, const QString& text, int code)
 void CDlgTextCommand::OnResult(_IDNMngCmdMsg* message, bool ttsResult)
 {
     const CommandReply reply = ReadCommandReply(message);
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDeviceByIdno(reply.idno) : nullptr;
+    CVDvsDevice* device = m_model.devices.FindDeviceByIdno(reply.idno);
     if (!device || reply.code == 0)
         return;
     QString text = QString::fromStdString(reply.text);
@@ -234,7 +233,8 @@ void CDlgTextCommand::OnTTSResultCB(_IDNMngCmdMsg* message, void* user)
 
 // ---- CDlgCmdSend -------------------------------------------------------------------
 
-CDlgCmdSend::CDlgCmdSend(int speech, QWidget* parent) : CDlgTextCommand(parent), m_speech(speech)
+CDlgCmdSend::CDlgCmdSend(const CClientModel& model, int speech, QWidget* parent)
+    : CDlgTextCommand(model, parent), m_speech(speech)
 {
     setObjectName(speech ? "180tts" : "180");
     // The configuration picker belongs to the JT/T 808 text dialog only.
@@ -253,10 +253,9 @@ void CDlgCmdSend::OnOK()
         return;
     const QString text = m_text->text();
     const std::string utf8 = text.toStdString();
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
     for (int row = 0; row < m_rows.RowCount(); ++row) {
         const int deviceId = m_rows.DeviceOfRow(row);
-        CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
+        CVDvsDevice* device = m_model.devices.FindDevice(deviceId);
         if (!device)
             continue;
         const std::string idno = device->GetIdno();
@@ -284,7 +283,8 @@ void CDlgCmdSend::OnCancel()
 
 // ---- CDlgJT808SendTextInfo ------------------------------------------------------------
 
-CDlgJT808SendTextInfo::CDlgJT808SendTextInfo(QWidget* parent) : CDlgTextCommand(parent)
+CDlgJT808SendTextInfo::CDlgJT808SendTextInfo(const CClientModel& model, QWidget* parent)
+    : CDlgTextCommand(model, parent)
 {
     setObjectName("290");
     m_urgent = new QCheckBox(T(80401), m_flagsBox);
@@ -362,10 +362,9 @@ void CDlgJT808SendTextInfo::OnOK()
     const QString text = m_text->text();
     CJT808Record record;
     BuildTextMessage(flags, text.toStdString(), &record);
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
     for (int row = 0; row < m_rows.RowCount(); ++row) {
         const int deviceId = m_rows.DeviceOfRow(row);
-        CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
+        CVDvsDevice* device = m_model.devices.FindDevice(deviceId);
         if (!device || device->GetDevType() != kDevTypeJT808)
             continue;
         CJT808Record copy = record;
@@ -387,9 +386,8 @@ void CDlgJT808SendTextInfo::OnSelectDevices()
 {
     m_devIds.clear();
     CVMgrDevice copy;
-    if (CVMgrDevice* live = CVMgrDevice::GetInstance())
-        live->CopyTo(&copy);
-    CDlgPrarmerConfDevSel picker(this);
+    m_model.devices.CopyTo(&copy);
+    CDlgPrarmerConfDevSel picker(m_model.devices, this);
     picker.SetCallerList(&m_devIds);
     picker.SetDevManager(&copy);
     picker.DoModal();

@@ -6,6 +6,7 @@
 // User-interface thread only.
 #pragma once
 
+#include "CClientModel.h"
 #include "CDeviceRows.h"
 #include "CommandReplies.h"
 
@@ -33,7 +34,8 @@ public:
     // Legacy bytes a text may have.
     static constexpr int kMaxTextBytes = 255;
 
-    explicit CDlgTextCommand(QWidget* parent);
+    // model: the client's model whose devices the rows list.
+    CDlgTextCommand(const CClientModel& model, QWidget* parent);
     ~CDlgTextCommand() override;
 
     void AddDevices(int kind, int id) override { m_rows.AddDevices(kind, id); }
@@ -67,6 +69,7 @@ protected:
     void FinishSend(const QString& text);
     virtual void OnDevicesSelected() {}
 
+    CClientModel m_model;
     QTreeWidget* m_list;
     CDeviceRows m_rows;
     QLineEdit* m_text;
@@ -84,7 +87,7 @@ protected:
 class CDlgCmdSend : public CDlgTextCommand {
 public:
     // speech: 0 the text window, 1 the speech window.
-    explicit CDlgCmdSend(int speech, QWidget* parent = nullptr);
+    CDlgCmdSend(const CClientModel& model, int speech, QWidget* parent = nullptr);
     void OnInitDialog();
     void OnOK() override;
     void OnCancel() override;
@@ -96,7 +99,7 @@ private:
 
 class CDlgJT808SendTextInfo : public CDlgTextCommand {
 public:
-    explicit CDlgJT808SendTextInfo(QWidget* parent = nullptr);
+    explicit CDlgJT808SendTextInfo(const CClientModel& model, QWidget* parent = nullptr);
     // The devices OnInitDialog adds: (3, device) or (2, group).
     int m_nInitKind = 0;
     int m_nInitId = 0;

@@ -31,8 +31,8 @@ CDlgUploadDevFile* g_posDialog = nullptr;
 
 } // namespace
 
-CDlgUploadDevFile::CDlgUploadDevFile(int mode, QWidget* parent)
-    : CDeviceDropDialog(parent), m_mode(mode == 2 ? 2 : 1), m_timers([this](UINT id) {
+CDlgUploadDevFile::CDlgUploadDevFile(const CClientModel& model, int mode, QWidget* parent)
+    : CDeviceDropDialog(parent), m_model(model), m_mode(mode == 2 ? 2 : 1), m_timers([this](UINT id) {
           m_timers.KillTimer(id);
           if (id == kGapTimer)
               PassFile();
@@ -128,7 +128,7 @@ void CDlgUploadDevFile::OnInitDialog()
 void CDlgUploadDevFile::AddDevices(int kind, int id)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVMgrDevice* model = &m_model.devices;
     m_devices->setUpdatesEnabled(false);
     for (int deviceId : CollectDevices(model, kind, id)) {
         CVDvsDevice* device = model->FindDevice(deviceId);
@@ -143,9 +143,8 @@ void CDlgUploadDevFile::OnSelectDevices()
 {
     m_devIds.clear();
     CVMgrDevice copy;
-    if (CVMgrDevice* live = CVMgrDevice::GetInstance())
-        live->CopyTo(&copy);
-    CDlgPrarmerConfDevSel picker(this);
+    m_model.devices.CopyTo(&copy);
+    CDlgPrarmerConfDevSel picker(m_model.devices, this);
     picker.SetCallerList(&m_devIds);
     picker.SetDevManager(&copy);
     picker.DoModal();
@@ -318,9 +317,9 @@ bool CDlgUploadDevFile::event(QEvent* event)
     else if (message->Message() == WM_UPGRADE_PROGRESS)
         OnUpgradeMsg(type, value);
     else if (message->Message() == WM_DEVICES_SELECTED) {
-        CVMgrDevice* model = CVMgrDevice::GetInstance();
+        CVMgrDevice* model = &m_model.devices;
         for (int id : m_devIds) {
-            CVDvsDevice* device = model ? model->FindDevice(id) : nullptr;
+            CVDvsDevice* device = model->FindDevice(id);
             if (device && !m_devices->Contains(id))
                 m_devices->AddDeviceRow(*device, T(39906));
         }
@@ -366,11 +365,11 @@ void CDlgUploadDevFile::MoveOn(bool nextDevice)
         ++m_deviceRow;
         m_fileIndex = 0;
     }
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVMgrDevice* model = &m_model.devices;
     for (; m_deviceRow < m_devices->RowCount(); ++m_deviceRow, m_fileIndex = 0) {
         if (m_devices->IsDone(m_deviceRow))
             continue;
-        CVDvsDevice* device = model ? model->FindDevice(m_devices->DeviceOfRow(m_deviceRow)) : nullptr;
+        CVDvsDevice* device = model->FindDevice(m_devices->DeviceOfRow(m_deviceRow));
         // A device that only reports positions takes no files; an offline
         // one is tried, and the server's answer shows in its row.
         if (!device || device->IsPositionOnly()) {
@@ -388,8 +387,7 @@ void CDlgUploadDevFile::MoveOn(bool nextDevice)
 
 void CDlgUploadDevFile::PassFile()
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDevice(m_devices->DeviceOfRow(m_deviceRow)) : nullptr;
+    CVDvsDevice* device = m_model.devices.FindDevice(m_devices->DeviceOfRow(m_deviceRow));
     if (!device || m_fileIndex >= static_cast<int>(m_records.size())) {
         MoveOn(true);
         return;
@@ -453,10 +451,8 @@ void CDlgUploadDevFile::OnAlarmInfo(const _IDNAlarmInfo* record)
     const int sub = record->subValue;
     if (sub < 55 || sub > 58)
         return;
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
     CVDvsDevice* device =
-        model ? model->FindDeviceByIdno(std::string(record->idNo, strnlen(record->idNo, sizeof(record->idNo))))
-              : nullptr;
+        m_model.devices.FindDeviceByIdno(std::string(record->idNo, strnlen(record->idNo, sizeof(record->idNo))));
     if (!device)
         return;
     for (int row = m_devices->RowCount() - 1; row >= 0; --row) {

@@ -6,6 +6,7 @@
 // User-interface thread only.
 #pragma once
 
+#include "CClientModel.h"
 #include "CClockTimers.h"
 #include "CDeviceBatchList.h"
 #include "CDeviceRows.h"
@@ -29,7 +30,7 @@ public:
     enum FileColumn { kFileName = 0, kFileProgress, kFileState, kFilePath };
 
     // mode 1 the upload of files, 2 the POS terminal upgrade.
-    explicit CDlgUploadDevFile(int mode, QWidget* parent = nullptr);
+    explicit CDlgUploadDevFile(const CClientModel& model, int mode, QWidget* parent = nullptr);
     ~CDlgUploadDevFile() override;
 
     int m_nInitKind = 1;
@@ -79,6 +80,7 @@ private:
     void StopUpload();
     void StopUpgrade();
 
+    CClientModel m_model;
     int m_mode;
     CDeviceBatchList* m_devices;
     QTreeWidget* m_files;

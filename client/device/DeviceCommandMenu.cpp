@@ -22,7 +22,7 @@ using namespace devkit;
 CDlgDevInfo* CDeviceDialogs::DevInfo()
 {
     if (!m_devInfo) {
-        m_devInfo = new CDlgDevInfo(m_parent);
+        m_devInfo = new CDlgDevInfo(m_model, m_parent);
         m_devInfo->setWindowFlag(Qt::Window);
     }
     return m_devInfo.data();
@@ -42,7 +42,7 @@ CDlgJT809Event* CDeviceDialogs::JT809Event()
 CDlgDevSendMessage* CDeviceDialogs::DevSendMessage()
 {
     if (!m_sendMessage) {
-        m_sendMessage = new CDlgDevSendMessage(m_parent);
+        m_sendMessage = new CDlgDevSendMessage(m_model, m_parent);
         m_sendMessage->setWindowFlag(Qt::Window);
         m_sendMessage->SetLoginMemory(LoginMemory());
     }
@@ -75,15 +75,14 @@ void CDeviceDialogs::ShowDevInfo(CVDvsDevice* device)
 
 void CDeviceDialogs::RunDevInfo808(const std::string& idno)
 {
-    CDlgDevInfo808 dialog(m_parent);
+    CDlgDevInfo808 dialog(m_model, m_parent);
     dialog.m_idno = idno;
     dialog.DoModal();
 }
 
 void CDeviceDialogs::OpenDevInfo(int deviceId)
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
+    CVDvsDevice* device = m_model.devices.FindDevice(deviceId);
     if (!device)
         return;
     if (device->GetDevType() == kDevTypeJT808)
@@ -95,18 +94,16 @@ void CDeviceDialogs::OpenDevInfo(int deviceId)
 void CDeviceDialogs::RunDeviceCommand(int command, int deviceId, int channel)
 {
     (void)channel;
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
+    CVDvsDevice* device = m_model.devices.FindDevice(deviceId);
     if (command == kCmdJT809) {
         ShowCentred(JT809Event(), m_parent);
         return;
     }
     if (command == kCmdFlowStatistic) {
         // Every recorder of the model, or the one chosen.
-        CDlgDev3gFlowStatistic dialog(m_parent);
+        CDlgDev3gFlowStatistic dialog(m_model, m_parent);
         CVMgrDevice::DeviceInfoMap all;
-        if (model)
-            model->GetAllDevices(&all);
+        m_model.devices.GetAllDevices(&all);
         for (const auto& [id, info] : all)
             if (!device || id == deviceId)
                 dialog.m_devices[id] = info;
@@ -117,8 +114,7 @@ void CDeviceDialogs::RunDeviceCommand(int command, int deviceId, int channel)
         CDlgDevSendMessage* window = DevSendMessage();
         if (device) {
             std::string user, password;
-            if (CDevUserInfo* store = CDevUserInfo::GetInstance())
-                store->Get(deviceId, &user, &password);
+            m_model.userInfo.Get(deviceId, &user, &password);
             window->SetDevUser(deviceId, user.empty() ? "admin" : user, password);
             window->AddDevices(3, deviceId);
         }
@@ -132,7 +128,7 @@ void CDeviceDialogs::RunDeviceCommand(int command, int deviceId, int channel)
         OpenDevInfo(deviceId);
         break;
     case kCmdDriverIdentity: {
-        CDlgJt808DriverIndentity dialog(m_parent);
+        CDlgJt808DriverIndentity dialog(m_model, m_parent);
         dialog.SetDevice(deviceId);
         dialog.DoModal();
         break;
@@ -144,26 +140,25 @@ void CDeviceDialogs::RunDeviceCommand(int command, int deviceId, int channel)
     case kCmdAckAlarm: {
         const uint32_t ids[] = {jt808::kTerminalControl, jt808::kVehicleControl, jt808::kCallBack, jt808::kTrack,
                                 jt808::kAckAlarm};
-        const int code = RunJT808Collector(ids[command - kCmdTerminalControl], deviceId, m_parent);
+        const int code = RunJT808Collector(m_model.devices, ids[command - kCmdTerminalControl], deviceId, m_parent);
         if (code > 0)
             ShowMessage(CodeText(code), m_parent);
         break;
     }
     case kCmdFormatDisk: {
-        CDlgFormatDisk dialog(m_parent);
+        CDlgFormatDisk dialog(m_model, m_parent);
         dialog.m_idno = device->GetIdno();
         dialog.DoModal();
         break;
     }
     case kCmdSmsModNum: {
         std::string user, password;
-        if (CDevUserInfo* store = CDevUserInfo::GetInstance())
-            store->Get(deviceId, &user, &password);
-        CDlgDevUserInfo login(m_parent);
+        m_model.userInfo.Get(deviceId, &user, &password);
+        CDlgDevUserInfo login(m_model, m_parent);
         login.SetDevUser(deviceId, user, password);
         if (login.DoModal() != 1)
             break;
-        CDlgDevSendMsgModNum dialog(m_parent);
+        CDlgDevSendMsgModNum dialog(m_model, m_parent);
         dialog.SetDevUser(deviceId, login.GetUserName(), login.GetPassword());
         dialog.m_command = 0;
         dialog.DoModal();
@@ -184,14 +179,14 @@ void CDeviceDialogs::RunDeviceCommand(int command, int deviceId, int channel)
 namespace {
 
 // The device of the tree's selection, or one the picker asks for.
-int PickDevice(QMainWindow* window, const std::function<std::pair<int, int>()>& selection)
+int PickDevice(CVMgrDevice& live, QMainWindow* window, const std::function<std::pair<int, int>()>& selection)
 {
     auto [kind, id] = selection();
     if (kind == 3)
         return id;
     CVMgrDevice copy;
-    CVMgrDevice::GetInstance()->CopyTo(&copy);
-    CDlgDevList picker(window);
+    live.CopyTo(&copy);
+    CDlgDevList picker(live, window);
     picker.SetDevManager(&copy);
     picker.SetMultiSelect(false);
     picker.SetShowChannels(false);
@@ -215,7 +210,7 @@ void InstallDeviceCommandMenu(QMainWindow* window, CDeviceDialogs* dialogs,
         QAction* action = to->addAction(T(text));
         action->setObjectName(name);
         QObject::connect(action, &QAction::triggered, window, [=] {
-            const int id = needsDevice ? PickDevice(window, selection) : 0;
+            const int id = needsDevice ? PickDevice(dialogs->Model().devices, window, selection) : 0;
             if (needsDevice && id == 0)
                 return;
             dialogs->RunDeviceCommand(command, id);

@@ -10,19 +10,19 @@ bool CDeviceDialogs::RunMoreCommands(int command, CVDvsDevice* device, int chann
 {
     switch (command) {
     case kCmdZoneLine: {
-        CDlgJt808ZoneLine dialog(m_parent);
+        CDlgJt808ZoneLine dialog(m_model, m_parent);
         dialog.AddDevice(device->GetId());
         dialog.DoModal();
         return true;
     }
     case kCmdZoneLineDelete: {
-        CDlgJt808ZoneLineDelete dialog(m_parent);
+        CDlgJt808ZoneLineDelete dialog(m_model, m_parent);
         dialog.AddDevice(device->GetId());
         dialog.DoModal();
         return true;
     }
     case kCmdModifyVehiInfo: {
-        CDlgModifyVehiInfo dialog(m_parent);
+        CDlgModifyVehiInfo dialog(m_model, m_parent);
         dialog.m_pDevice = device;
         dialog.DoModal();
         return true;
@@ -34,7 +34,7 @@ bool CDeviceDialogs::RunMoreCommands(int command, CVDvsDevice* device, int chann
         return true;
     }
     case kCmdMotion: {
-        CDlgDevChnMotionDetectConfig dialog(m_parent);
+        CDlgDevChnMotionDetectConfig dialog(m_model, m_parent);
         const int shown = channel < 0 ? 0 : channel;
         dialog.SetChannel(device->GetId(), shown, MakeChannelSnapshot(device->GetId(), shown));
         dialog.DoModal();

@@ -14,10 +14,9 @@
 
 namespace {
 
-CVDvsDevice* DeviceById(int id)
+CVDvsDevice* DeviceById(CVMgrDevice& model, int id)
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    return model ? model->FindDevice(id) : nullptr;
+    return model.FindDevice(id);
 }
 
 } // namespace
@@ -35,7 +34,7 @@ bool CDeviceDialogs::RunCtrlPassword(int deviceId, int commandKind, std::string*
 
 void CDeviceDialogs::RunFormatDisk(const std::string& idno)
 {
-    CDlgFormatDisk dialog(m_parent);
+    CDlgFormatDisk dialog(m_model, m_parent);
     dialog.m_idno = idno;
     dialog.DoModal();
 }
@@ -44,7 +43,7 @@ void CDeviceDialogs::RunModifyVehiInfo(CVDvsDevice* device)
 {
     if (!device)
         return;
-    CDlgModifyVehiInfo dialog(m_parent);
+    CDlgModifyVehiInfo dialog(m_model, m_parent);
     dialog.m_pDevice = device;
     dialog.DoModal();
 }
@@ -60,7 +59,7 @@ bool CDeviceDialogs::RunGpsInterval(int* seconds)
 
 bool CDeviceDialogs::RunDevUserInfo(std::string* user, std::string* password, bool* applyToOthers)
 {
-    CDlgDevUserInfo dialog(m_parent);
+    CDlgDevUserInfo dialog(m_model, m_parent);
     const auto [kind, id] = m_selection ? m_selection() : std::pair<int, int>{0, 0};
     dialog.SetDevUser(kind == 3 ? id : 0, *user, *password);
     dialog.SetShowApplyOthers(applyToOthers != nullptr);
@@ -78,7 +77,7 @@ void CDeviceDialogs::RunDevSendMsgModNum(int command, const std::string& user, c
     const auto [kind, id] = m_selection ? m_selection() : std::pair<int, int>{0, 0};
     if (kind != 3)
         return;
-    CDlgDevSendMsgModNum dialog(m_parent);
+    CDlgDevSendMsgModNum dialog(m_model, m_parent);
     dialog.SetDevUser(id, user, password);
     dialog.m_command = command;
     dialog.DoModal();
@@ -104,10 +103,10 @@ void CDeviceDialogs::AddDevSendMessage(int command, int deviceId, const std::str
 
 void CDeviceDialogs::RunMotionDetect(int deviceId, int channel, const std::string& snapshotFile)
 {
-    CVDvsDevice* device = DeviceById(deviceId);
+    CVDvsDevice* device = DeviceById(m_model.devices, deviceId);
     if (!device)
         return;
-    CDlgDevChnMotionDetectConfig dialog(m_parent);
+    CDlgDevChnMotionDetectConfig dialog(m_model, m_parent);
     dialog.SetChannel(deviceId, channel, MakeChannelSnapshot(deviceId, channel, snapshotFile));
     dialog.DoModal();
 }
@@ -123,9 +122,9 @@ void CDeviceDialogs::RunDev3gConfig(CVDvsDevice* device)
 
 void CDeviceDialogs::RunDev3gFlow(const std::vector<int>& deviceIds)
 {
-    CDlgDev3gFlowStatistic dialog(m_parent);
+    CDlgDev3gFlowStatistic dialog(m_model, m_parent);
     for (int id : deviceIds)
-        if (CVDvsDevice* device = DeviceById(id))
+        if (CVDvsDevice* device = DeviceById(m_model.devices, id))
             dialog.m_devices[id] = device->GetInfo();
     dialog.DoModal();
 }
@@ -181,7 +180,7 @@ bool CDeviceDialogs::RunJT808CallBack(int* mode, std::string* number)
 
 void CDeviceDialogs::RunJT808DriverIdentity(int deviceId)
 {
-    CDlgJt808DriverIndentity dialog(m_parent);
+    CDlgJt808DriverIndentity dialog(m_model, m_parent);
     dialog.SetDevice(deviceId);
     dialog.DoModal();
 }
@@ -189,11 +188,11 @@ void CDeviceDialogs::RunJT808DriverIdentity(int deviceId)
 void CDeviceDialogs::RunJT808ZoneLine(int deviceId, bool remove)
 {
     if (remove) {
-        CDlgJt808ZoneLineDelete dialog(m_parent);
+        CDlgJt808ZoneLineDelete dialog(m_model, m_parent);
         dialog.AddDevice(deviceId);
         dialog.DoModal();
     } else {
-        CDlgJt808ZoneLine dialog(m_parent);
+        CDlgJt808ZoneLine dialog(m_model, m_parent);
         dialog.AddDevice(deviceId);
         dialog.DoModal();
     }

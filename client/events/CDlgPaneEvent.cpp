@@ -9,6 +9,7 @@
 #include "CXListCtrl.h"
 #include "CZuqClientApp.h"
 #include "DeviceRecords.h"
+#include "CVMgrDevice.h"
 #include "EventPaneHelpers.h"
 #include "EventRowTexts.h"
 #include "MainDlgRecords.h"
@@ -29,8 +30,6 @@
 #include <cstdio>
 #include <cstring>
 
-using eventpane::FindById;
-using eventpane::FindByIdnoField;
 using eventpane::L;
 using eventpane::Q;
 
@@ -61,9 +60,9 @@ int ReadInt(const QByteArray& data, int offset)
 // Creation, layout, messages
 // ============================================================================
 
-CDlgPaneEvent::CDlgPaneEvent(QWidget* parent)
-    : QWidget(parent), m_runningBatch(std::make_shared<CVehicleRunning::RunningBatch>(this, WM_VEHICLE_RUNNING_BATCH,
-                                                                                      &PutVehicleRunningObj)),
+CDlgPaneEvent::CDlgPaneEvent(const CClientModel& model, QWidget* parent)
+    : QWidget(parent), m_model(model), m_runningBatch(std::make_shared<CVehicleRunning::RunningBatch>(
+                                           this, WM_VEHICLE_RUNNING_BATCH, &PutVehicleRunningObj)),
       m_timers([this](UINT id) { OnTimer(id); })
 {
     setObjectName(QStringLiteral("CDlgPaneEvent"));
@@ -73,6 +72,16 @@ CDlgPaneEvent::CDlgPaneEvent(QWidget* parent)
     };
 }
 
+CVDvsDevice* CDlgPaneEvent::FindById(int id) const
+{
+    return id > 0 ? m_model.devices.FindDevice(id) : nullptr;
+}
+
+CVDvsDevice* CDlgPaneEvent::FindByIdnoField(const char* field) const
+{
+    return m_model.devices.FindDeviceByIdnoField(field, 32);
+}
+
 CDlgPaneEvent::~CDlgPaneEvent()
 {
     m_alarmAddress.Stop();
@@ -80,15 +89,10 @@ CDlgPaneEvent::~CDlgPaneEvent()
     // back to their pool with the batch.
     m_runningBatch->Detach();
     if (m_inited) {
-        CVehicleRunning* running = CVehicleRunning::GetInstance();
-        if (running) {
-            running->SetRunningNotify(nullptr, 0);
-            running->SetRunningBatch(nullptr);
-        }
-        if (theUIConfig.UI_ParseAddress_VEHIListOpen != 0) {
-            if (CMgrParseAddress* parser = CMgrParseAddress::GetInstance())
-                parser->SetNotify(nullptr, 0);
-        }
+        m_model.running.SetRunningNotify(nullptr, 0);
+        m_model.running.SetRunningBatch(nullptr);
+        if (theUIConfig.UI_ParseAddress_VEHIListOpen != 0)
+            m_model.addresses.SetNotify(nullptr, 0);
     }
     ClearSystemEvents();
     ClearAlarmList();
@@ -105,15 +109,11 @@ void CDlgPaneEvent::Init()
     m_inited = true;
     SetUpLists();
 
-    if (CVehicleRunning* running = CVehicleRunning::GetInstance()) {
-        running->SetRunningNotify(this, WM_VEHICLE_RUNNING);
-        running->SetRunningBatch(m_runningBatch);
-    }
+    m_model.running.SetRunningNotify(this, WM_VEHICLE_RUNNING);
+    m_model.running.SetRunningBatch(m_runningBatch);
     if (theUIConfig.UI_ParseAddress_VEHIListOpen != 0) {
-        if (CMgrParseAddress* parser = CMgrParseAddress::GetInstance()) {
-            parser->SetNotify(this, WM_ADDRESS_PARSED);
-            parser->StartWorker();
-        }
+        m_model.addresses.SetNotify(this, WM_ADDRESS_PARSED);
+        m_model.addresses.StartWorker();
         m_timers.SetTimer(kTimerAddress, static_cast<DWORD>(std::max(1, theUIConfig.UI_ParseAddress_VEHIListTimer)));
     }
 
@@ -296,9 +296,9 @@ bool CDlgPaneEvent::OnWindowMessage(CWindowMessageEvent* message)
         return true;
     case WM_MAP_REGION_VEHICLES:
         // The vehicle search window takes them; without one they go.
-        if (m_regionVehicle)
-            m_regionVehicle(static_cast<int>(static_cast<intptr_t>(message->WParam())),
-                            static_cast<int>(message->LParam()));
+        if (m_host)
+            m_host->AddRegionVehicle(static_cast<int>(static_cast<intptr_t>(message->WParam())),
+                                     static_cast<int>(message->LParam()));
         return true;
     default:
         return true;
@@ -466,8 +466,8 @@ void CDlgPaneEvent::OnCommand(int command)
         ClearAlarmList();
         break;
     case kCmdUserLog:
-        if (m_userLog)
-            m_userLog();
+        if (m_host)
+            m_host->ShowUserLog();
         break;
     case kCmdMapAlarmOff:
         if (m_map)
@@ -553,11 +553,8 @@ void CDlgPaneEvent::OnTimer(UINT id)
         m_timers.KillTimer(kTimerMapStart);
         if (theApp.GetDevOnlineAddGps() == 0)
             return;
-        CVMgrDevice* model = CVMgrDevice::GetInstance();
-        if (!model)
-            return;
         CVMgrDevice::DeviceInfoMap online;
-        model->GetVideoDevicesUpTo(&online, static_cast<size_t>(std::max(0, theApp.GetVehiCount())));
+        m_model.devices.GetVideoDevicesUpTo(&online, static_cast<size_t>(std::max(0, theApp.GetVehiCount())));
         std::vector<int> ids;
         for (const auto& entry : online)
             ids.push_back(entry.first);

@@ -16,8 +16,10 @@
 #pragma once
 
 #include "CAddressWorker.h"
+#include "CClientModel.h"
 #include "CClockTimers.h"
 #include "CVehicleRunning.h"
+#include "IEventPaneHost.h"
 #include "IMonitorMap.h"
 #include "VaderId.h"
 #include "WindowMessage.h"
@@ -90,7 +92,9 @@ public:
     // The tab colour of the alarm page while an unseen alarm waits.
     static constexpr uint32_t kAlarmTabColor = 0x0000FF;
 
-    explicit CDlgPaneEvent(QWidget* parent = nullptr);
+    // model: the client's model whose vehicles, running states, alarm
+    // shields and addresses the pane shows.
+    explicit CDlgPaneEvent(const CClientModel& model, QWidget* parent = nullptr);
     ~CDlgPaneEvent() override;
 
     // The pane's start: lists and columns from the settings, registration
@@ -100,15 +104,9 @@ public:
     // ---- What the pane needs of its neighbours (each optional) ----------
     void SetMap(IMonitorMap* map) { m_map = map; }
     void AddFollower(IVehicleFollower* follower) { m_followers.push_back(follower); }
-    // The device tree pane's image of a device (status null: the stored one).
-    void SetDeviceImageHook(std::function<void(CVDvsDevice*, const _IDNGpsStatus*)> hook)
-    {
-        m_deviceImage = std::move(hook);
-    }
-    void SetUserLogHook(std::function<void()> hook) { m_userLog = std::move(hook); }
-    // The vehicle search window: takes each vehicle of a drawn region the
-    // map reports (index from 1; (-1, -1) after the last).
-    void SetRegionVehicleHook(std::function<void(int deviceId, int index)> hook) { m_regionVehicle = std::move(hook); }
+    // The device tree's images, the user log and the region's vehicles the
+    // map reports (null: none); the host outlives the pane.
+    void SetHost(IEventPaneHost* host) { m_host = host; }
     // Sends an acknowledgement (default: VADERID_MCAckAlarmInfo); 0 when sent.
     void SetAckSender(std::function<int(const _IDNAlarmInfo*)> sender) { m_ackSender = std::move(sender); }
 
@@ -336,7 +334,14 @@ private:
     void SpeedSortTick();
     void ShowVehicleSummary();
     void DeviceImage(CVDvsDevice* device, const _IDNGpsStatus* status);
+    // Null for id 0 or a device the model does not know.
+    CVDvsDevice* FindById(int id) const;
+    // field: a record's 32-byte identity number.
+    CVDvsDevice* FindByIdnoField(const char* field) const;
+    std::vector<int> GroupDevices(int groupId, bool onlineOnly) const;
+    std::vector<int> AllDevices(bool onlineOnly, bool onlineNotZero) const;
 
+    CClientModel m_model;
     QTabWidget* m_tabs = nullptr;
     CXListCtrl* m_monitor = nullptr;
     CXListCtrlEx* m_alarms = nullptr;
@@ -352,9 +357,7 @@ private:
 
     IMonitorMap* m_map = nullptr;
     std::vector<IVehicleFollower*> m_followers;
-    std::function<void(CVDvsDevice*, const _IDNGpsStatus*)> m_deviceImage;
-    std::function<void()> m_userLog;
-    std::function<void(int, int)> m_regionVehicle;
+    IEventPaneHost* m_host = nullptr;
     std::function<int(const _IDNAlarmInfo*)> m_ackSender;
 
     AlarmColumns m_alarmCol;

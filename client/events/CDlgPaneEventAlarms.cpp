@@ -9,6 +9,7 @@
 #include "CXListCtrl.h"
 #include "CZuqClientApp.h"
 #include "DeviceRecords.h"
+#include "CVMgrDevice.h"
 #include "EventPaneHelpers.h"
 #include "EventRowTexts.h"
 #include "MainDlgRecords.h"
@@ -23,8 +24,6 @@
 
 #include <cstdlib>
 
-using eventpane::FindById;
-using eventpane::FindByIdnoField;
 using eventpane::Q;
 
 namespace {
@@ -67,10 +66,8 @@ bool CDlgPaneEvent::AddAlarm(_IDNAlarmInfo* record)
 {
     if (!record || !m_inited)
         return false;
-    if (CVMgrDeviceUserAlarmShield* shield = CVMgrDeviceUserAlarmShield::GetInstance()) {
-        if (shield->IsShielded(record->alarmType))
-            return false;
-    }
+    if (m_model.alarmShields.IsShielded(record->alarmType))
+        return false;
     const AlarmViewKeeper view(this); // restores the view last
     const AlarmSelectionKeeper keeper(this);
     int limit = theUIConfig.alarmlist_show_rowcount_max;
@@ -155,11 +152,11 @@ void CDlgPaneEvent::RequestAlarmAddress(int key, const std::string& longitude, c
     // for the rows in their order; the address map (source 2) answers
     // through the address manager, which keeps it alive while it answers.
     if (!m_alarmAddress.HasLookup()) {
-        auto lookup = CAddressWorker::LookupOfType(theUIConfig.UI_ParseAddress_Type, theApp.GetGpsFix(),
-                                                   [](double lng, double lat, std::string* address) {
-                                                       CMgrParseAddress* parser = CMgrParseAddress::GetInstance();
-                                                       return parser && parser->LookUpAddressMap(lng, lat, address);
-                                                   });
+        auto lookup =
+            CAddressWorker::LookupOfType(theUIConfig.UI_ParseAddress_Type, theApp.GetGpsFix(),
+                                         [parser = &m_model.addresses](double lng, double lat, std::string* address) {
+                                             return parser->LookUpAddressMap(lng, lat, address);
+                                         });
         if (!lookup)
             return;
         QPointer<CDlgPaneEvent> self(this);

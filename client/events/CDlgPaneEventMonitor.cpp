@@ -9,6 +9,7 @@
 #include "CXListCtrl.h"
 #include "CZuqClientApp.h"
 #include "DeviceRecords.h"
+#include "CVMgrDevice.h"
 #include "EventPaneHelpers.h"
 #include "EventRowTexts.h"
 #include "LangMessageBox.h"
@@ -24,8 +25,6 @@
 #include <algorithm>
 #include <cstring>
 
-using eventpane::FindById;
-using eventpane::FindByIdnoField;
 using eventpane::L;
 using eventpane::Q;
 
@@ -325,8 +324,7 @@ int CDlgPaneEvent::AddMonitorVehicle(CVDvsDevice* device, bool ask, bool checkOn
         }
         return 1;
     }
-    CVehicleRunning* running = CVehicleRunning::GetInstance();
-    if (running && running->IsFull()) {
+    if (m_model.running.IsFull()) {
         if (ask)
             ShowLangNotice(20075, this); // never waits: this may run for a pushed alarm
         return 0;
@@ -369,11 +367,9 @@ int CDlgPaneEvent::AddMonitorVehicle(CVDvsDevice* device, bool ask, bool checkOn
         PlaceMarker(row, device);
     m_ownChange = false;
 
-    if (running) {
-        if (running->IsEmpty())
-            running->Start();
-        running->AddDevice(device->GetId(), device->GetIdno().c_str());
-    }
+    if (m_model.running.IsEmpty())
+        m_model.running.Start();
+    m_model.running.AddDevice(device->GetId(), device->GetIdno().c_str());
     if (device->HasStatusTime()) {
         if (_IDNVehicleRunning* record = GetVehicleRunningObj()) {
             device->GetStatus(record);
@@ -393,10 +389,9 @@ int CDlgPaneEvent::AddMonitorVehicleById(int deviceId)
 
 void CDlgPaneEvent::AddDevicesToMonitor(const std::vector<int>& ids, bool selectFirst)
 {
-    CVehicleRunning* running = CVehicleRunning::GetInstance();
     bool first = true;
     for (int id : ids) {
-        if (!running || !running->HasDevice(id)) {
+        if (!m_model.running.HasDevice(id)) {
             if (CVDvsDevice* device = FindById(id)) {
                 if (AddMonitorVehicle(device, false, false) == 0)
                     break;
@@ -410,27 +405,22 @@ void CDlgPaneEvent::AddDevicesToMonitor(const std::vector<int>& ids, bool select
 
 void CDlgPaneEvent::RemoveDevicesFromMonitor(const std::vector<int>& ids, bool uncheckOnly)
 {
-    CVehicleRunning* running = CVehicleRunning::GetInstance();
     for (int id : ids) {
         if (uncheckOnly) {
             const int row = MonitorRowOf(id);
             if (row >= 0 && IsMonitorRowChecked(row))
                 SetMonitorRowChecked(row, false);
-        } else if ((!running || running->HasDevice(id) || MonitorRowOf(id) >= 0)) {
+        } else if (m_model.running.HasDevice(id) || MonitorRowOf(id) >= 0) {
             if (CVDvsDevice* device = FindById(id))
                 DropMonitorVehicle(device, false);
         }
     }
 }
 
-namespace {
-
-std::vector<int> GroupDevices(int groupId, bool onlineOnly)
+std::vector<int> CDlgPaneEvent::GroupDevices(int groupId, bool onlineOnly) const
 {
     std::vector<int> ids;
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    if (!model)
-        return ids;
+    CVMgrDevice* model = &m_model.devices;
     _tagDeviceGroup group{};
     CVMgrDevice::GroupInfoMap descendants;
     if (!model->GetGroupWithChildren(groupId, &group, &descendants))
@@ -447,14 +437,11 @@ std::vector<int> GroupDevices(int groupId, bool onlineOnly)
     return ids;
 }
 
-std::vector<int> AllDevices(bool onlineOnly, bool onlineNotZero)
+std::vector<int> CDlgPaneEvent::AllDevices(bool onlineOnly, bool onlineNotZero) const
 {
     std::vector<int> ids;
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    if (!model)
-        return ids;
     CVMgrDevice::DeviceInfoMap devices;
-    model->GetAllDevices(&devices);
+    m_model.devices.GetAllDevices(&devices);
     for (const auto& [id, info] : devices) {
         const int online = rec::Get<int32_t>(&info, rec::kDevOnline);
         if ((onlineOnly && online != 1) || (onlineNotZero && online == 0))
@@ -463,8 +450,6 @@ std::vector<int> AllDevices(bool onlineOnly, bool onlineNotZero)
     }
     return ids;
 }
-
-} // namespace
 
 void CDlgPaneEvent::AddGroupToMonitor(int groupId, bool onlineOnly)
 {
@@ -525,8 +510,7 @@ void CDlgPaneEvent::RemoveMonitorRow(int row)
     if (entry->latest)
         PutVehicleRunningObj(entry->latest);
     entry->latest = nullptr;
-    if (CVehicleRunning* running = CVehicleRunning::GetInstance())
-        running->DelDevice(deviceId);
+    m_model.running.DelDevice(deviceId);
     m_monitorEntries.erase(deviceId);
     const bool own = m_ownChange;
     m_ownChange = true;
@@ -537,9 +521,8 @@ void CDlgPaneEvent::RemoveMonitorRow(int row)
 
 void CDlgPaneEvent::StopIfIdle()
 {
-    CVehicleRunning* running = CVehicleRunning::GetInstance();
-    if (running && running->IsEmpty())
-        running->Stop();
+    if (m_model.running.IsEmpty())
+        m_model.running.Stop();
 }
 
 void CDlgPaneEvent::RefreshMonitorVehicle(CVDvsDevice* device, int alarm)
@@ -655,8 +638,8 @@ void CDlgPaneEvent::UpdateVehicleMarker(const _IDNAlarmExtInfo* block, int /*old
 
 void CDlgPaneEvent::DeviceImage(CVDvsDevice* device, const _IDNGpsStatus* status)
 {
-    if (m_deviceImage)
-        m_deviceImage(device, status);
+    if (m_host)
+        m_host->ShowDeviceImage(device, status);
 }
 
 VehicleMarkerTexts CDlgPaneEvent::MarkerTexts(CVDvsDevice* device, const _IDNGpsStatus& status, bool summaryAlways,
@@ -896,8 +879,7 @@ void CDlgPaneEvent::AddressTick()
         if (longitude.isEmpty() || latitude.isEmpty())
             continue;
         entry->addressDone = true;
-        if (CMgrParseAddress* parser = CMgrParseAddress::GetInstance())
-            parser->Request(entry->deviceId, longitude.toStdString(), latitude.toStdString());
+        m_model.addresses.Request(entry->deviceId, longitude.toStdString(), latitude.toStdString());
         return;
     }
 }

@@ -272,15 +272,26 @@ void ConnectDeviceTree(CZuqClientDlg& window)
 }
 
 // The event pane draws the tree's device images and opens the user log
-// through the main window.
-void ConnectEventPane(CZuqClientDlg& window, CDlgPaneEvent& events)
-{
-    events.SetDeviceImageHook([&window](CVDvsDevice* device, const _IDNGpsStatus* status) {
-        if (CDlgPaneDev* pane = window.GetPaneDev())
+// through the main window while it exists; a drawn region's vehicles go to
+// the map's search results.
+class CEventPaneHost : public IEventPaneHost {
+public:
+    explicit CEventPaneHost(CZuqClientDlg** current) : m_current(current) {}
+    void ShowDeviceImage(CVDvsDevice* device, const _IDNGpsStatus* status) override
+    {
+        if (CDlgPaneDev* pane = *m_current ? (*m_current)->GetPaneDev() : nullptr)
             pane->UpdateDeviceImage(device, status);
-    });
-    events.SetUserLogHook([&window] { window.ShowUserLog(0); });
-}
+    }
+    void ShowUserLog() override
+    {
+        if (*m_current)
+            (*m_current)->ShowUserLog(0);
+    }
+    void AddRegionVehicle(int deviceId, int index) override { ShowRegionVehicle(deviceId, index); }
+
+private:
+    CZuqClientDlg** m_current;
+};
 
 // Headless: waits (at most 20 s) for the first alarm rows and event lines
 // to arrive live, prints their counts and keeps a picture of each page.
@@ -434,7 +445,6 @@ void RunOffscreen(CZuqClientDlg& window, CDlgPanePreview& preview, CAlarmDialogs
     window.OnInitDialog();
     ConnectDeviceTree(window);
     ConnectDeviceDialogs(window, dialogs);
-    ConnectEventPane(window, events);
     window.resize(1280, 800);
     window.show();
     CVMgrDevice* loaded = CVMgrDevice::GetInstance();
@@ -589,19 +599,20 @@ void RunMainDialog()
     // The model's managers every window is handed.
     const CClientModel model = CClientModel::Process();
     CZuqClientDlg* current = nullptr;
+    CEventPaneHost eventHost(&current);
     CMainServices services;
     // The split view: the preview pane with its pages of live cells.
     CDlgPanePreview preview(model);
     preview.OnInitDialog();
     services.preview = &preview;
     // The event pane at the bottom of the work area.
-    CDlgPaneEvent events;
+    CDlgPaneEvent events(model);
     events.Init();
     services.eventPane = &events;
     services.runRelogin = [&current] { return RunRelogin(current); };
     services.runLoginAgain = [&current] { return RunLoginAgain(current); };
     services.lastActivityTick = [] { return CClientSession::GetLastActivityTick(); };
-    CDeviceDialogs deviceDialogs;
+    CDeviceDialogs deviceDialogs(model);
     services.deviceDialogs = &deviceDialogs;
     // View, superior-platform messages: the window the Devices menu opens.
     services.commandDialogs[32971] = deviceDialogs.SuperiorMessagesCommand();
@@ -652,7 +663,7 @@ void RunMainDialog()
     // The main map: receiver positions reach it converted for the map kind.
     theApp.SetConvertLonLatHook(
         [](double lng, double lat, double* outLng, double* outLat) { MAP_ConvertLonLat(lng, lat, outLng, outLat); });
-    CDlgPaneMap mapPane(CDlgPaneMap::kModeMain);
+    CDlgPaneMap mapPane(model, CDlgPaneMap::kModeMain);
     mapPane.OnInitDialog();
     services.map = &mapPane;
     InstallFocusInfoPane();
@@ -669,7 +680,7 @@ void RunMainDialog()
     // The navigation's device information pane takes the status records too.
     CDevInfoFollower devInfoFollower(devInfo);
     events.AddFollower(&devInfoFollower);
-    events.SetRegionVehicleHook(ShowRegionVehicle);
+    events.SetHost(&eventHost);
     services.commandDialogs[33104] = &focusCommand;
     services.commandDialogs[33105] = &focusCommand;
     services.commandDialogs[33106] = &searchCommand;
@@ -725,12 +736,12 @@ void RunMainDialog()
         CMgrParseAddress* parser = CMgrParseAddress::GetInstance();
         return parser && parser->LookUpAddressMap(lng, lat, address);
     };
-    CDlgStatistic statistics;
+    CDlgStatistic statistics(model);
     statistics.hide();
     services.statistics = &statistics;
     // The map marks pane (navigation page 2) and the track replay pane
     // (panel 1), made before the main window places them.
-    CDlgPaneMap trackMap(CDlgPaneMap::kModeTrack);
+    CDlgPaneMap trackMap(model, CDlgPaneMap::kModeTrack);
     trackMap.OnInitDialog();
     CTrackMapView trackView(&trackMap, &mapPane);
     CMapMarkHost mapMarkHost(&mapPane, &trackMap, &services);
@@ -797,10 +808,9 @@ void RunMainDialog()
         RunOffscreen(window, preview, alarms, deviceDialogs, events, voice);
     else {
         // The device tree pane exists once the window's start has run.
-        QTimer::singleShot(0, &window, [&window, &deviceDialogs, &events] {
+        QTimer::singleShot(0, &window, [&window, &deviceDialogs] {
             ConnectDeviceTree(window);
             ConnectDeviceDialogs(window, deviceDialogs);
-            ConnectEventPane(window, events);
         });
         window.DoModal();
     }

@@ -115,7 +115,7 @@ void CDevInfoFollower::UpdateAlarmAddress(CVDvsDevice* device)
 // ---- The statistics vehicle map --------------------------------------------------------
 
 CStatisticMapOnPane::CStatisticMapOnPane(QWidget* parent, IMapPane** slot)
-    : m_pane(new CDlgPaneMap(CDlgPaneMap::kModeStatistics, parent)), m_slot(slot)
+    : m_pane(new CDlgPaneMap(CClientModel::Process(), CDlgPaneMap::kModeStatistics, parent)), m_slot(slot)
 {
     m_pane->hide();
     m_pane->OnInitDialog();

@@ -40,7 +40,7 @@ bool CRecSearchHost::Choose(QWidget* parent, bool channelRequired, int* deviceId
 {
     CVMgrDevice copy;
     m_model.devices.CopyTo(&copy);
-    CDlgDevList picker(parent);
+    CDlgDevList picker(m_model.devices, parent);
     picker.SetDevManager(&copy);
     picker.SetMultiSelect(false);
     picker.SetChannelRequired(channelRequired);

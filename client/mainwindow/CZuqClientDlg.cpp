@@ -51,7 +51,8 @@ QString Q(const std::string& text)
 CZuqClientDlg::CZuqClientDlg(const CMainServices& services, QWidget* parent)
     : QMainWindow(parent), m_services(CMainServices(services).FillNullSlots()),
       m_timers([this](UINT id) { OnTimer(id); }),
-      m_router({m_services.eventPane, m_services.alarmPane, m_services.alarmVideo, m_services.sound,
+      m_router(CClientModel::Process(),
+               {m_services.eventPane, m_services.alarmPane, m_services.alarmVideo, m_services.sound,
                 m_services.armActions, m_services.deviceDialogs, m_services.preview},
                *this, m_timers, kTimerLinkedRecord),
       m_pump(new QTimer(this)), m_startTick(GetTickCount()), m_activityTick(GetTickCount())

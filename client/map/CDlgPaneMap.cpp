@@ -99,8 +99,9 @@ std::string Number(const char* format, double value)
 
 } // namespace
 
-CDlgPaneMap::CDlgPaneMap(int mode, QWidget* parent)
-    : QWidget(parent), m_mode(mode), m_timers(std::make_unique<CClockTimers>([this](UINT id) { OnTimer(id); }))
+CDlgPaneMap::CDlgPaneMap(const CClientModel& model, int mode, QWidget* parent)
+    : QWidget(parent), m_model(model), m_mode(mode),
+      m_timers(std::make_unique<CClockTimers>([this](UINT id) { OnTimer(id); }))
 {
     setObjectName(QStringLiteral("CDlgPaneMap"));
     m_mapHost = new QWidget(this);
@@ -357,8 +358,7 @@ void CDlgPaneMap::UpdateVehicleMarker(_tagVehicleMarker* record, const std::stri
     if (!record)
         return;
     if (!record->markerId) {
-        CVMgrDevice* model = CVMgrDevice::GetInstance();
-        CVDvsDevice* device = model ? model->FindDevice(record->deviceId) : nullptr;
+        CVDvsDevice* device = m_model.devices.FindDevice(record->deviceId);
         if (!device)
             return;
         PlaceVehicleMarker(record, device, record->noMenu);
@@ -409,8 +409,7 @@ void CDlgPaneMap::SelectVehicleMarker(_tagVehicleMarker* record, int toggle)
     CVDvsDevice* previous = m_selected;
     if (previous)
         previous->SetMapSelected(false);
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDevice(record->deviceId) : nullptr;
+    CVDvsDevice* device = m_model.devices.FindDevice(record->deviceId);
     if (device && device == previous && toggle) {
         MAP_SelectMarker(m_map, 0, 0);
         RefreshVehicleMarker(device);
@@ -452,8 +451,7 @@ void CDlgPaneMap::MarkerTipCallback(intptr_t id, std::string* tip, void* user)
     const auto found = pane->m_liveMarkers.find(id);
     if (!tip || found == pane->m_liveMarkers.end() || !pane->m_host.markerTip)
         return;
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    if (CVDvsDevice* device = model ? model->FindDevice(found->second) : nullptr)
+    if (CVDvsDevice* device = pane->m_model.devices.FindDevice(found->second))
         *tip = pane->m_host.markerTip(device);
 }
 
@@ -493,8 +491,7 @@ void CDlgPaneMap::OnMarkerMenu(intptr_t id, int menu, int item)
     auto live = m_liveMarkers.find(id);
     if (live == m_liveMarkers.end())
         return;
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDevice(live->second) : nullptr;
+    CVDvsDevice* device = m_model.devices.FindDevice(live->second);
     if (!device)
         return;
     if (menu == 0) {
@@ -671,10 +668,7 @@ bool CDlgPaneMap::LoadUserPoints()
         if (point)
             MAP_DeleteUserPoint(m_map, point);
     m_points.clear();
-    CVMgrMyMapInfomation* manager = CVMgrMyMapInfomation::GetInstance();
-    if (!manager)
-        return true;
-    const CVMgrMyMapInfomation::MarkMap marks = manager->GetMapTabList();
+    const CVMgrMyMapInfomation::MarkMap marks = m_model.mapMarks.GetMapTabList();
     for (const auto& [name, mark] : marks) {
         HMAPPOINT point = nullptr;
         if (MAP_CreateUserPoint(m_map, &point) != 0)
@@ -708,9 +702,9 @@ void CDlgPaneMap::ShowUserPoint(const std::string& name, int show)
     }
     if (entry->second)
         return;
-    CVMgrMyMapInfomation* manager = CVMgrMyMapInfomation::GetInstance();
-    auto mark = manager ? manager->GetMapTabList().find(name) : CVMgrMyMapInfomation::MarkMap::const_iterator{};
-    if (!manager || mark == manager->GetMapTabList().end())
+    const CVMgrMyMapInfomation::MarkMap& marks = m_model.mapMarks.GetMapTabList();
+    const auto mark = marks.find(name);
+    if (mark == marks.end())
         return;
     HMAPPOINT point = nullptr;
     if (MAP_CreateUserPoint(m_map, &point) != 0)

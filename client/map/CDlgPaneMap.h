@@ -6,6 +6,7 @@
 // User-interface thread only.
 #pragma once
 
+#include "CClientModel.h"
 #include "MiravelMap.h"
 #include "WinTypes.h"
 #include "IMapPane.h"
@@ -67,7 +68,8 @@ public:
     static constexpr UINT WM_DEVTREE_START_REFRESH = 0x2402;
 
     // The mode is fixed at construction; the map is made by OnInitDialog.
-    explicit CDlgPaneMap(int mode = kModeMain, QWidget* parent = nullptr);
+    // model: the client's model whose vehicles and map marks it shows.
+    explicit CDlgPaneMap(const CClientModel& model, int mode = kModeMain, QWidget* parent = nullptr);
     ~CDlgPaneMap() override;
     void SetHost(CMapPaneHost host) { m_host = std::move(host); }
     // Reads the settings, makes the map and starts the timers.
@@ -147,6 +149,7 @@ private:
     void ClearSelection();
     void RunTest(int button);
 
+    CClientModel m_model;
     int m_mode;
     int m_mapType = 0;
     HMAP m_map = nullptr;

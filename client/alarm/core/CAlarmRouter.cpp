@@ -27,12 +27,6 @@
 
 namespace {
 
-CVDvsDevice* FindByIdno(const char* field, size_t width)
-{
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    return model ? model->FindDeviceByIdnoField(field, width) : nullptr;
-}
-
 uint32_t SecondOfDay()
 {
     SYSTEMTIME now{};
@@ -59,9 +53,15 @@ std::string ForwardedAlarmText(const _IDNAlarmInfo& record)
 
 } // namespace
 
-CAlarmRouter::CAlarmRouter(const Panes& panes, IAlarmRouterHost& host, CClockTimers& timers, UINT linkedRecordTimer)
-    : m_panes(panes), m_host(host), m_timers(timers), m_linkedRecordTimer(linkedRecordTimer)
+CAlarmRouter::CAlarmRouter(const CClientModel& model, const Panes& panes, IAlarmRouterHost& host, CClockTimers& timers,
+                           UINT linkedRecordTimer)
+    : m_model(model), m_panes(panes), m_host(host), m_timers(timers), m_linkedRecordTimer(linkedRecordTimer)
 {
+}
+
+CVDvsDevice* CAlarmRouter::FindByIdno(const char* field, size_t width) const
+{
+    return m_model.devices.FindDeviceByIdnoField(field, width);
 }
 
 // ---- Alarm records -------------------------------------------------------------------------
@@ -138,9 +138,7 @@ void CAlarmRouter::RunLinkage(const _IDNAlarmInfo& record, CVDvsDevice* device)
 {
     auto action = std::make_unique<_tagArmAction>();
     m_panes.armActions->GetAction(device->GetId(), action.get());
-    std::vector<int32_t> shielded;
-    if (CVMgrDeviceUserAlarmShield* shield = CVMgrDeviceUserAlarmShield::GetInstance())
-        shielded = shield->GetShieldList();
+    const std::vector<int32_t> shielded = m_model.alarmShields.GetShieldList();
     const auto plan = CAlarmLinkage::PlanFor(*action, record.alarmType, record.subValue, SecondOfDay(), shielded);
     if (plan)
         ApplyLinkage(*plan, device, &record.gps);
@@ -176,8 +174,7 @@ void CAlarmRouter::ApplyLinkage(const CAlarmLinkage::Plan& plan, CVDvsDevice* de
     for (int channel : plan.channels) {
         if (channel == -1)
             break;
-        CVideoRecord* records = CVideoRecord::GetInstance();
-        if (records && records->GetCount() >= CLinkedRecordings::kMaxRecordings) {
+        if (m_model.records.GetCount() >= CLinkedRecordings::kMaxRecordings) {
             ShowRecordingLimit();
             return;
         }
@@ -207,9 +204,7 @@ void CAlarmRouter::OnDeviceOnline(CVDvsDevice* device, bool online)
 // limit and gets its own deadline.
 void CAlarmRouter::StartLinkedRecording(CVDvsDevice* device, int channel, int seconds)
 {
-    CVideoRecord* records = CVideoRecord::GetInstance();
-    if (!records)
-        return;
+    CVideoRecord* records = &m_model.records;
     const int stream = theApp.GetDragMainStream();
     const bool running = records->IsRecording(device->GetId(), channel, stream);
     if (!running && records->GetCount() >= CLinkedRecordings::kMaxRecordings) {
@@ -234,13 +229,10 @@ void CAlarmRouter::RearmLinkedRecordTimer()
 
 void CAlarmRouter::OnLinkedRecordTimer()
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
     for (const CLinkedRecordings::Entry& entry : m_linked.TakeExpired(GetTickCount())) {
-        CVDvsDevice* device = model ? model->FindDevice(entry.deviceId) : nullptr;
-        if (device)
+        if (CVDvsDevice* device = m_model.devices.FindDevice(entry.deviceId))
             WriteRecordingLine(device, entry.channel, entry.seconds, false);
-        if (CVideoRecord* records = CVideoRecord::GetInstance())
-            records->StopRecord(entry.deviceId, entry.channel, entry.stream);
+        m_model.records.StopRecord(entry.deviceId, entry.channel, entry.stream);
     }
     RearmLinkedRecordTimer();
 }

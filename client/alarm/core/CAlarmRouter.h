@@ -6,11 +6,13 @@
 // is tested without a window.
 //
 // User-interface thread only. The device model, the local recording
-// registry and the user's alarm shield are the client's singletons; the
-// linked recordings' deadline is one timer of the window's CClockTimers.
+// registry and the user's alarm shield come from the client's model it is
+// given; the linked recordings' deadline is one timer of the window's
+// CClockTimers.
 #pragma once
 
 #include "CAlarmLinkage.h"
+#include "CClientModel.h"
 #include "CLinkedRecordings.h"
 #include "VaderId.h"
 #include "WinTypes.h"
@@ -45,7 +47,8 @@ public:
 
     // linkedRecordTimer: the id of the timer in timers that ends the next
     // linked recording; its owner calls OnLinkedRecordTimer when it fires.
-    CAlarmRouter(const Panes& panes, IAlarmRouterHost& host, CClockTimers& timers, UINT linkedRecordTimer);
+    CAlarmRouter(const CClientModel& model, const Panes& panes, IAlarmRouterHost& host, CClockTimers& timers,
+                 UINT linkedRecordTimer);
     CAlarmRouter(const CAlarmRouter&) = delete;
     CAlarmRouter& operator=(const CAlarmRouter&) = delete;
 
@@ -90,6 +93,9 @@ private:
     void ShowRecordingLimit();
     void OnSoundNotify(int code);
 
+    CVDvsDevice* FindByIdno(const char* field, size_t width) const;
+
+    CClientModel m_model;
     Panes m_panes;
     IAlarmRouterHost& m_host;
     CClockTimers& m_timers;

@@ -405,8 +405,11 @@ protected:
     FakeHost m_host{m_calls};
     std::vector<UINT> m_fired;
     CClockTimers m_timers{[this](UINT id) { m_fired.push_back(id); }};
-    CAlarmRouter m_router{
-        {&m_events, &m_alarmPane, &m_video, &m_sound, &m_actions, &m_dialogs, &m_preview}, m_host, m_timers, kTimer};
+    CAlarmRouter m_router{CClientModel::Process(),
+                          {&m_events, &m_alarmPane, &m_video, &m_sound, &m_actions, &m_dialogs, &m_preview},
+                          m_host,
+                          m_timers,
+                          kTimer};
 };
 
 TEST_F(AlarmRouterTest, ALinkedAlarmRunsEveryEffectThenThePanes)

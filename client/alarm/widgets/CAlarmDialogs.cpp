@@ -28,25 +28,11 @@ private:
     std::function<void(QWidget*)> m_run;
 };
 
-CAlarmDialogs::CAlarmDialogs(std::function<std::unique_ptr<IAlarmVideoPage>()> makePage)
-    : m_makePage(std::move(makePage)), m_sound(std::make_unique<CPlayWav>()), m_pane(new CDlgPaneAlarm())
+CAlarmDialogs::CAlarmDialogs(const CClientModel& model, std::function<std::unique_ptr<IAlarmVideoPage>()> makePage)
+    : m_model(model), m_makePage(std::move(makePage)), m_sound(std::make_unique<CPlayWav>()),
+      m_pane(new CDlgPaneAlarm())
 {
     m_sound->UseTimer(true);
-    m_openFolder = [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
-    // The device picker over a fresh copy of the device model.
-    m_picker = [](QWidget* parent, std::vector<int>* ids) {
-        CVMgrDevice copy;
-        if (CVMgrDevice* live = CVMgrDevice::GetInstance())
-            live->CopyTo(&copy);
-        CDlgDevList picker(parent);
-        picker.SetDevManager(&copy);
-        picker.SetMultiSelect(true);
-        picker.SetShowChannels(false);
-        if (picker.DoModal() != 1)
-            return false;
-        ids->assign(picker.GetCheckedDevices().begin(), picker.GetCheckedDevices().end());
-        return true;
-    };
     m_commands.push_back(std::make_unique<CCommand>([this](QWidget* parent) { RunSetup(parent); }));
     m_commands.push_back(std::make_unique<CCommand>([this](QWidget* parent) { RunShield(parent); }));
     m_commands.push_back(std::make_unique<CCommand>([this](QWidget* parent) { RunAck(parent); }));
@@ -121,27 +107,47 @@ void CAlarmDialogs::SetMainWindow(CZuqClientDlg* window)
         window);
 }
 
+std::string CAlarmDialogs::CSetupHost::AlarmWavFolder()
+{
+    return m_owner.m_window ? m_owner.m_window->GetAlarmWavPath() : std::string();
+}
+
+bool CAlarmDialogs::CSetupHost::PlayAlarmSound(const std::string& path, std::string* error)
+{
+    const bool played = m_owner.m_window ? m_owner.m_window->PlayAlarmSound(path, 1) : false;
+    if (!played && error)
+        *error = m_owner.m_sound->LastError();
+    return played;
+}
+
+bool CAlarmDialogs::CSetupHost::PickDevices(QWidget* parent, std::vector<int>* ids)
+{
+    CVMgrDevice copy;
+    m_owner.m_model.devices.CopyTo(&copy);
+    CDlgDevList picker(m_owner.m_model.devices, parent);
+    picker.SetDevManager(&copy);
+    picker.SetMultiSelect(true);
+    picker.SetShowChannels(false);
+    if (picker.DoModal() != 1)
+        return false;
+    ids->assign(picker.GetCheckedDevices().begin(), picker.GetCheckedDevices().end());
+    return true;
+}
+
+void CAlarmDialogs::CSetupHost::OpenFolder(const std::string& folder)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+}
+
 void CAlarmDialogs::RunSetup(QWidget* parent)
 {
-    AlarmSetupHooks hooks;
-    hooks.wavFolder = m_window ? m_window->GetAlarmWavPath() : std::string();
-    CZuqClientDlg* window = m_window;
-    CPlayWav* sound = m_sound.get();
-    hooks.playSound = [window, sound](const std::string& path, std::string* error) {
-        const bool played = window ? window->PlayAlarmSound(path, 1) : false;
-        if (!played && error)
-            *error = sound->LastError();
-        return played;
-    };
-    hooks.pickDevices = m_picker;
-    hooks.openFolder = m_openFolder;
-    CDlgAlarmSetup dialog(CArmAction::GetInstance(), std::move(hooks), parent);
+    CDlgAlarmSetup dialog(m_model.devices, CArmAction::GetInstance(), m_setupHost, parent);
     dialog.exec();
 }
 
 void CAlarmDialogs::RunShield(QWidget* parent)
 {
-    CDlgAlarmShiledSet dialog(parent);
+    CDlgAlarmShiledSet dialog(m_model.alarmShields, parent);
     dialog.exec();
 }
 
@@ -151,7 +157,7 @@ void CAlarmDialogs::RunAck(QWidget* parent)
         return;
     CZuqClientDlg* window = m_window;
     CDlgAlarmAck dialog(
-        window->GetEventPane(),
+        m_model.devices, window->GetEventPane(),
         // The pane sends it, so the record outlives its row until the reply.
         [pane = window->GetEventPane()](const _IDNAlarmInfo* record) { return pane ? pane->SendAlarmAck(record) : -1; },
         [window](IAlarmAckDialog* open) { window->SetAlarmAckDialog(open); }, parent);

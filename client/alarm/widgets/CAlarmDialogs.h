@@ -8,11 +8,12 @@
 #pragma once
 
 #include "CDlgAlarmVideo.h"
+#include "CClientModel.h"
+#include "IAlarmSetupHost.h"
 #include "ICommandDialog.h"
 #include "IAlarmVideo.h"
 
 #include <QPointer>
-#include <QString>
 
 #include <functional>
 #include <memory>
@@ -32,8 +33,9 @@ public:
     static constexpr int kCommandShield = 32938;
     static constexpr int kCommandAck = 32909;
 
-    // makePage: the alarm video window's page (the live cells when unset).
-    explicit CAlarmDialogs(std::function<std::unique_ptr<IAlarmVideoPage>()> makePage = {});
+    // model: the client's model the dialogs show; makePage: the alarm video
+    // window's page (the live cells when unset).
+    explicit CAlarmDialogs(const CClientModel& model, std::function<std::unique_ptr<IAlarmVideoPage>()> makePage = {});
     ~CAlarmDialogs();
 
     // Puts the store, the sound, the pane, the video window and the three
@@ -42,11 +44,6 @@ public:
     // The main window the dialogs and the video window work with (null at
     // its end); creates the alarm video window, hidden, over it.
     void SetMainWindow(CZuqClientDlg* window);
-
-    // The device picker of the linkage dialog's save-and-copy.
-    void SetDevicePicker(std::function<bool(QWidget*, std::vector<int>*)> picker) { m_picker = std::move(picker); }
-    // How a folder is shown (the desktop's file manager by default).
-    void SetFolderOpener(std::function<void(const QString&)> opener) { m_openFolder = std::move(opener); }
 
     CPlayWav* Sound() const { return m_sound.get(); }
     CDlgPaneAlarm* Pane() const { return m_pane; }
@@ -70,14 +67,28 @@ private:
         CAlarmDialogs& m_owner;
     };
 
+    // The linkage dialog's host: the main window's alarm sounds, the device
+    // picker over a copy of the model, the desktop's file manager.
+    class CSetupHost : public IAlarmSetupHost {
+    public:
+        explicit CSetupHost(CAlarmDialogs& owner) : m_owner(owner) {}
+        std::string AlarmWavFolder() override;
+        bool PlayAlarmSound(const std::string& path, std::string* error) override;
+        bool PickDevices(QWidget* parent, std::vector<int>* ids) override;
+        void OpenFolder(const std::string& folder) override;
+
+    private:
+        CAlarmDialogs& m_owner;
+    };
+
+    CClientModel m_model;
     std::function<std::unique_ptr<IAlarmVideoPage>()> m_makePage;
     std::unique_ptr<CPlayWav> m_sound;
     CDlgPaneAlarm* m_pane;
     // A child of the main window: gone with it if that goes first.
     QPointer<CDlgAlarmVideo> m_video;
     CZuqClientDlg* m_window = nullptr;
-    std::function<bool(QWidget*, std::vector<int>*)> m_picker;
-    std::function<void(const QString&)> m_openFolder;
     std::vector<std::unique_ptr<ICommandDialog>> m_commands;
     CVideoProxy m_videoProxy{*this};
+    CSetupHost m_setupHost{*this};
 };

@@ -35,9 +35,10 @@ constexpr Field kFields[] = {
 
 } // namespace
 
-CDlgAlarmAck::CDlgAlarmAck(IEventPane* eventPane, AckFn ack, std::function<void(IAlarmAckDialog*)> registerDialog,
-                           QWidget* parent)
-    : QDialog(parent), m_eventPane(eventPane), m_ack(std::move(ack)), m_register(std::move(registerDialog))
+CDlgAlarmAck::CDlgAlarmAck(CVMgrDevice& devices, IEventPane* eventPane, AckFn ack,
+                           std::function<void(IAlarmAckDialog*)> registerDialog, QWidget* parent)
+    : QDialog(parent), m_devices(devices), m_eventPane(eventPane), m_ack(std::move(ack)),
+      m_register(std::move(registerDialog))
 {
     setObjectName("292");
     setWindowTitle(LangQ(80407));
@@ -122,8 +123,7 @@ void CDlgAlarmAck::Show(const _IDNAlarmInfo& record)
     // are emptied.
     for (int id : {1480, 1482, 1469, 1007})
         set(id, std::string());
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDeviceByIdnoField(record.idNo, sizeof(record.idNo)) : nullptr;
+    CVDvsDevice* device = m_devices.FindDeviceByIdnoField(record.idNo, sizeof(record.idNo));
     FormatDevice formatDevice;
     if (device) {
         set(1478, device->GetName());

@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class CVMgrDevice;
 class IEventPane;
 class QLineEdit;
 class QPlainTextEdit;
@@ -20,9 +21,10 @@ class CDlgAlarmAck : public QDialog, public IAlarmAckDialog {
 public:
     // Sends the acknowledgement of a record; 0 when the command was queued.
     using AckFn = std::function<int(const _IDNAlarmInfo* record)>;
+    // devices: the device model the alarm's vehicle is looked up in;
     // register: called with this dialog at start and with null at the end.
-    CDlgAlarmAck(IEventPane* eventPane, AckFn ack, std::function<void(IAlarmAckDialog*)> registerDialog,
-                 QWidget* parent = nullptr);
+    CDlgAlarmAck(CVMgrDevice& devices, IEventPane* eventPane, AckFn ack,
+                 std::function<void(IAlarmAckDialog*)> registerDialog, QWidget* parent = nullptr);
     ~CDlgAlarmAck() override;
 
     void LoadCurrentAlarm() override;
@@ -35,6 +37,7 @@ private:
     void Show(const _IDNAlarmInfo& record);
     void Unregister();
 
+    CVMgrDevice& m_devices;
     IEventPane* m_eventPane;
     AckFn m_ack;
     std::function<void(IAlarmAckDialog*)> m_register;

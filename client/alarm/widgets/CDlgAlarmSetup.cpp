@@ -69,16 +69,15 @@ T* Named(T* widget, int id)
 
 } // namespace
 
-CDlgAlarmSetup::CDlgAlarmSetup(CArmAction* store, AlarmSetupHooks hooks, QWidget* parent)
-    : QDialog(parent), m_store(store), m_hooks(std::move(hooks))
+CDlgAlarmSetup::CDlgAlarmSetup(CVMgrDevice& live, CArmAction* store, IAlarmSetupHost& host, QWidget* parent)
+    : QDialog(parent), m_store(store), m_host(host), m_wavFolder(host.AlarmWavFolder())
 {
     setObjectName("189");
     setWindowTitle(LangQ(30001));
     BuildControls();
     FillKinds();
     RefreshSoundList();
-    if (CVMgrDevice* live = CVMgrDevice::GetInstance())
-        live->CopyTo(&m_model);
+    live.CopyTo(&m_model);
     m_view = std::make_unique<CQtDevTreeView>(m_tree);
     m_view->SetImages(DeviceTreeIcons());
     m_model.BuildTree(m_view.get(), GetLangText(11003), false);
@@ -165,7 +164,7 @@ void CDlgAlarmSetup::BuildControls()
     m_buttons.push_back(m_test);
     auto* remark = Named(new QLabel(LangQ(30030), this), 1085);
     remark->setWordWrap(true);
-    m_folderPath = Named(new QLabel(QString::fromStdString(m_hooks.wavFolder), this), 1273);
+    m_folderPath = Named(new QLabel(QString::fromStdString(m_wavFolder), this), 1273);
     m_folderPath->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* close = NewButton(this, 2, 10002);
 
@@ -209,9 +208,8 @@ void CDlgAlarmSetup::BuildControls()
         dialog.exec();
     });
     connect(Button(1089), &QPushButton::clicked, this, [this] {
-        const QString folder = QString::fromStdString(m_hooks.wavFolder);
-        if (QDir(folder).exists() && m_hooks.openFolder)
-            m_hooks.openFolder(folder);
+        if (QDir(QString::fromStdString(m_wavFolder)).exists())
+            m_host.OpenFolder(m_wavFolder);
     });
     connect(m_test, &QPushButton::clicked, this, [this] { PlayTest(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
@@ -273,8 +271,7 @@ void CDlgAlarmSetup::RefreshSoundList()
     const QSignalBlocker block(m_sound);
     m_sound->clear();
     m_sound->addItem(QString());
-    const QStringList files =
-        QDir(QString::fromStdString(m_hooks.wavFolder)).entryList({"*.wav"}, QDir::Files, QDir::Name);
+    const QStringList files = QDir(QString::fromStdString(m_wavFolder)).entryList({"*.wav"}, QDir::Files, QDir::Name);
     m_sound->addItems(files);
     const int found = m_sound->findText(m_soundFile);
     m_sound->setCurrentIndex(found >= 0 ? found : 0);
@@ -294,8 +291,6 @@ void CDlgAlarmSetup::EnableRuleControls(bool on)
     for (QWidget* w : std::initializer_list<QWidget*>{m_kind, m_videoOn, m_soundOn, m_mapOn, m_recordOn, m_from, m_to,
                                                       Button(1051), Button(1194), Button(1052), Button(1053)})
         w->setEnabled(on);
-    if (!m_hooks.pickDevices)
-        Button(1194)->setEnabled(false);
     if (on) {
         UpdateEnabling();
     } else {
@@ -501,10 +496,10 @@ bool CDlgAlarmSetup::Save()
 bool CDlgAlarmSetup::SaveAndCopy()
 {
     _tagArmAction record;
-    if (!m_hooks.pickDevices || !CollectRecord(&record))
+    if (!CollectRecord(&record))
         return false;
     std::vector<int> ids;
-    if (!m_hooks.pickDevices(this, &ids) || ids.empty())
+    if (!m_host.PickDevices(this, &ids) || ids.empty())
         return false;
     m_record = record;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -544,10 +539,10 @@ void CDlgAlarmSetup::LoadDefault()
 void CDlgAlarmSetup::PlayTest()
 {
     const QString name = m_sound->currentText();
-    if (name.isEmpty() || !m_hooks.playSound)
+    if (name.isEmpty())
         return;
     std::string error;
     // The operator asked for this sound: a failure shows its reason.
-    if (!m_hooks.playSound(m_hooks.wavFolder + name.toStdString(), &error))
+    if (!m_host.PlayAlarmSound(m_wavFolder + name.toStdString(), &error))
         UiMessageBox(this, QString::fromStdString(error), MessageButtons::Ok);
 }

@@ -3,16 +3,17 @@
 // window), saves them for the device or copies them to others, and keeps or
 // loads the default record. The main window runs it modally.
 //
-// What it needs of the main window comes through AlarmSetupHooks, so tests
-// observe sounds, pickers and the opened folder. User-interface thread.
+// What it needs of the main window comes through its host
+// (IAlarmSetupHost), so tests observe sounds, pickers and the opened
+// folder. User-interface thread.
 #pragma once
 
 #include "ArmActionRecord.h"
 #include "CVMgrDevice.h"
+#include "IAlarmSetupHost.h"
 
 #include <QDialog>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,21 +29,11 @@ class QTimeEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-struct AlarmSetupHooks {
-    // The program's alarm-sound folder, ending in '/'.
-    std::string wavFolder;
-    // Plays a file once; false with the reason when it cannot play.
-    std::function<bool(const std::string& path, std::string* error)> playSound;
-    // The device picker over a fresh copy of the device model: true on OK,
-    // with the chosen device ids. Unset: save-and-copy is disabled.
-    std::function<bool(QWidget* parent, std::vector<int>* ids)> pickDevices;
-    // Shows the folder in the desktop's file manager.
-    std::function<void(const QString& folder)> openFolder;
-};
-
 class CDlgAlarmSetup : public QDialog {
 public:
-    CDlgAlarmSetup(CArmAction* store, AlarmSetupHooks hooks, QWidget* parent = nullptr);
+    // live: the device model the dialog's tree copies; host outlives the
+    // dialog.
+    CDlgAlarmSetup(CVMgrDevice& live, CArmAction* store, IAlarmSetupHost& host, QWidget* parent = nullptr);
     ~CDlgAlarmSetup() override;
 
     // ---- What tests drive --------------------------------------------------
@@ -92,8 +83,9 @@ private:
     void PlayTest();
 
     CArmAction* m_store;
-    AlarmSetupHooks m_hooks;
-    CVMgrDevice m_model; // the dialog's own copy for its tree
+    IAlarmSetupHost& m_host;
+    std::string m_wavFolder; // the host's sound folder when the dialog opened
+    CVMgrDevice m_model;     // the dialog's own copy for its tree
     std::unique_ptr<CQtDevTreeView> m_view;
     _tagArmAction m_record{};
     int m_device = -1;

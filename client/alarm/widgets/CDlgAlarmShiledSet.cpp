@@ -27,7 +27,8 @@ std::set<const CDlgAlarmShiledSet*> g_live;
 
 } // namespace
 
-CDlgAlarmShiledSet::CDlgAlarmShiledSet(QWidget* parent) : QDialog(parent)
+CDlgAlarmShiledSet::CDlgAlarmShiledSet(CVMgrDeviceUserAlarmShield& shields, QWidget* parent)
+    : QDialog(parent), m_shields(shields)
 {
     setObjectName("254");
     setWindowTitle(LangQ(69000));
@@ -43,10 +44,7 @@ CDlgAlarmShiledSet::CDlgAlarmShiledSet(QWidget* parent) : QDialog(parent)
     m_list->setColumnWidth(1, 316);
     m_list->setMinimumSize(420, 420);
     const auto& rows = AlarmShieldRows();
-    std::vector<int32_t> shields;
-    if (CVMgrDeviceUserAlarmShield* list = CVMgrDeviceUserAlarmShield::GetInstance())
-        shields = list->GetShieldList();
-    const std::vector<bool> ticks = ShieldTicksFromList(shields);
+    const std::vector<bool> ticks = ShieldTicksFromList(m_shields.GetShieldList());
     for (size_t i = 0; i < rows.size(); ++i) {
         auto* item = new QTreeWidgetItem(m_list);
         item->setText(1, LangQ(rows[i].textId));
@@ -142,6 +140,5 @@ void CDlgAlarmShiledSet::OnReply(const _IDNMngCmdMsg& message)
     }
     UiMessageBox(this, LangQ(69001), MessageButtons::Ok);
     std::vector<int32_t> types(m_sent.begin(), m_sent.end());
-    if (CVMgrDeviceUserAlarmShield* list = CVMgrDeviceUserAlarmShield::GetInstance())
-        list->SetShieldList(std::move(types));
+    m_shields.SetShieldList(std::move(types));
 }

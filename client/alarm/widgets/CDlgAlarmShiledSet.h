@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+class CVMgrDeviceUserAlarmShield;
 class QPushButton;
 class QTreeWidget;
 
@@ -22,7 +23,8 @@ class CDlgAlarmShiledSet : public QDialog {
 public:
     static constexpr uint32_t WM_MC_REPLY = 0x2501;
 
-    explicit CDlgAlarmShiledSet(QWidget* parent = nullptr);
+    // shields: the client's shield list the dialog shows and replaces.
+    explicit CDlgAlarmShiledSet(CVMgrDeviceUserAlarmShield& shields, QWidget* parent = nullptr);
     ~CDlgAlarmShiledSet() override;
 
     QTreeWidget* List() const { return m_list; }
@@ -39,6 +41,7 @@ private:
     static void OnReplyCB(_IDNMngCmdMsg* message, void* user);
     void OnReply(const _IDNMngCmdMsg& message);
 
+    CVMgrDeviceUserAlarmShield& m_shields;
     QTreeWidget* m_list;
     QPushButton* m_set;
     VADERID_HANDLE m_pending = nullptr;

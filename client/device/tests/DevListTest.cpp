@@ -78,13 +78,13 @@ TEST(DeviceBatchList, TheNameColumnShowsAPlateWithItsIconUncut)
 TEST_F(DevListTest, MultiSelectReturnsCheckedDevicesInTreeOrder)
 {
     {
-        CDlgDevList dialog;
+        CDlgDevList dialog(CClientModel::Process().devices);
         Open(dialog, true);
         dialog.OnOK();
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
         EXPECT_TRUE(dialog.GetCheckedDevices().empty()); // nothing checked: OK with an empty list
     }
-    CDlgDevList dialog;
+    CDlgDevList dialog(CClientModel::Process().devices);
     Open(dialog, true);
     CMutiTreeCtrl* tree = dialog.Tree();
     // A checked group gives its devices (and its sub-groups'); a checked
@@ -114,7 +114,7 @@ TEST_F(DevListTest, SingleSelectNeedsADeviceOrAChannel)
     };
     for (const Case& c : cases) {
         m_boxes.texts.clear();
-        CDlgDevList dialog;
+        CDlgDevList dialog(CClientModel::Process().devices);
         dialog.SetChannelRequired(c.channelRequired);
         Open(dialog, false);
         CMutiTreeCtrl* tree = dialog.Tree();
@@ -140,7 +140,7 @@ TEST_F(DevListTest, SingleSelectNeedsADeviceOrAChannel)
 
 TEST_F(DevListTest, SearchListsMatchesAndSelectsTheChosenDevice)
 {
-    CDlgDevList dialog;
+    CDlgDevList dialog(CClientModel::Process().devices);
     Open(dialog, false);
     dialog.OnSearchEditChange("  van ");
     QComboBox* search = dialog.SearchBox();
@@ -157,7 +157,7 @@ TEST_F(DevListTest, SearchListsMatchesAndSelectsTheChosenDevice)
 
 TEST_F(DevListTest, TypedTextStaysAndEnterPicksTheDeviceItNames)
 {
-    CDlgDevList dialog;
+    CDlgDevList dialog(CClientModel::Process().devices);
     dialog.SetChannelRequired(false);
     Open(dialog, false);
     dialog.show();
@@ -194,7 +194,7 @@ TEST_F(DevListTest, TheTreeFollowsTheLiveModelUntilClosed)
 {
     CVMgrDevice* live = CVMgrDevice::GetInstance();
     {
-        CDlgDevList dialog;
+        CDlgDevList dialog(CClientModel::Process().devices);
         Open(dialog, true);
         live->RebuildViews(); // the registered tree is rebuilt from the live model
         EXPECT_TRUE(dialog.FindDeviceItem(5));
@@ -209,7 +209,7 @@ TEST_F(DevListTest, ScreenshotsInBothLanguages)
     QDir().mkpath(ZUQ_SCREENSHOT_DIR);
     for (const char* language : {"english", "chinese"}) {
         UseLanguage(language);
-        CDlgDevList dialog;
+        CDlgDevList dialog(CClientModel::Process().devices);
         Open(dialog, true);
         EXPECT_FALSE(dialog.windowTitle().isEmpty());
         dialog.Tree()->expandAll();
@@ -224,7 +224,7 @@ namespace {
 
 class CListDialog : public CDeviceDropDialog {
 public:
-    CListDialog() : m_rows(&m_list) {}
+    CListDialog() : m_rows(CClientModel::Process().devices, &m_list) {}
     void AddDevices(int kind, int id) override { m_rows.AddDevices(kind, id); }
     std::vector<int> Ids() const
     {

@@ -163,7 +163,7 @@ CSimServer* DeviceCommandsTest::s_sim = nullptr;
 
 TEST_F(DeviceCommandsTest, SpeechGoesAs0x8300ToATerminalAndAsSpeechToARecorder)
 {
-    CDlgCmdSend speech(1);
+    CDlgCmdSend speech(CClientModel::Process(), 1);
     speech.AddDevices(3, 1);
     speech.AddDevices(3, 3);
     speech.AddDevices(3, 3);
@@ -176,7 +176,7 @@ TEST_F(DeviceCommandsTest, SpeechGoesAs0x8300ToATerminalAndAsSpeechToARecorder)
     EXPECT_TRUE(speech.TextEdit()->text().isEmpty());
     EXPECT_TRUE(speech.History()->toPlainText().endsWith("\nmind the gap"));
 
-    CDlgCmdSend text(0);
+    CDlgCmdSend text(CClientModel::Process(), 0);
     text.AddDevices(1, 0);
     text.TextEdit()->setText("depot");
     text.OnOK();
@@ -217,7 +217,7 @@ TEST_F(DeviceCommandsTest, TextsAreCheckedBeforeAnythingIsSent)
     };
     for (const Case& c : cases) {
         m_boxes.texts.clear();
-        CDlgCmdSend dialog(0);
+        CDlgCmdSend dialog(CClientModel::Process(), 0);
         if (c.rows)
             dialog.AddDevices(3, 3);
         dialog.TextEdit()->setText(QString::fromStdString(c.text));
@@ -237,7 +237,7 @@ TEST_F(DeviceCommandsTest, TextsAreCheckedBeforeAnythingIsSent)
 TEST_F(DeviceCommandsTest, JT808TextTakesItsFlagsAndSkipsRecorders)
 {
     CDlgJT808SendTextInfo::ResetLastFlags();
-    CDlgJT808SendTextInfo dialog;
+    CDlgJT808SendTextInfo dialog(CClientModel::Process());
     dialog.m_nInitKind = 2;
     dialog.m_nInitId = 1;
     dialog.OnInitDialog();
@@ -258,7 +258,7 @@ TEST_F(DeviceCommandsTest, JT808TextTakesItsFlagsAndSkipsRecorders)
     EXPECT_EQ(Control("devtexts 9003").find("urgent only"), std::string::npos); // a recorder is skipped
     Screenshot(dialog, "CDlgJT808SendTextInfo_english");
 
-    CDlgJT808SendTextInfo next;
+    CDlgJT808SendTextInfo next(CClientModel::Process());
     next.OnInitDialog();
     EXPECT_TRUE(next.FlagBox(jt808::kTextUrgent)->isChecked());
     EXPECT_TRUE(next.FlagBox(jt808::kTextAdvertising)->isChecked());
@@ -269,7 +269,7 @@ TEST_F(DeviceCommandsTest, FailuresBecomeHistoryLines)
 {
     Control("devresult 9001 0x8300 5");
     Control("devresult 9003 2 5");
-    CDlgCmdSend dialog(0);
+    CDlgCmdSend dialog(CClientModel::Process(), 0);
     dialog.AddDevices(3, 1);
     dialog.AddDevices(3, 3);
     dialog.TextEdit()->setText("late bus");
@@ -286,7 +286,7 @@ TEST_F(DeviceCommandsTest, FailuresBecomeHistoryLines)
 
 TEST_F(DeviceCommandsTest, TheHistoryIsEmptiedPastFiveHundredLines)
 {
-    CDlgCmdSend dialog(0);
+    CDlgCmdSend dialog(CClientModel::Process(), 0);
     while (dialog.History()->blockCount() <= CDlgTextCommand::kMaxHistoryLines)
         dialog.AppendHistory("line");
     dialog.AppendHistory("fresh");
@@ -298,7 +298,7 @@ TEST_F(DeviceCommandsTest, ARepliesForAClosedDialogIsReleasedOnce)
 {
     Control("devresult 9001 0x8300 silent");
     {
-        auto dialog = std::make_unique<CDlgCmdSend>(0);
+        auto dialog = std::make_unique<CDlgCmdSend>(CClientModel::Process(), 0);
         dialog->AddDevices(3, 1);
         dialog->AddDevices(3, 3);
         dialog->TextEdit()->setText("gone");
@@ -334,7 +334,7 @@ TEST_F(DeviceCommandsTest, ParametersAreReadEditedSetAndReadAgain)
     std::ofstream(file, std::ios::binary) << std::string("\x01\x00\x00\x00\x01\x04\x00\x00\x00\x2d", 10);
     std::vector<uint8_t> sent;
     {
-        CDlgJT808Param dialog;
+        CDlgJT808Param dialog(CClientModel::Process());
         dialog.m_nDevId = 1;
         dialog.OnInitDialog();
         ASSERT_TRUE(PumpUntil([&] { return dialog.PageWindow() != nullptr; }));
@@ -350,7 +350,7 @@ TEST_F(DeviceCommandsTest, ParametersAreReadEditedSetAndReadAgain)
         EXPECT_TRUE(dialog.PageWindow() == nullptr || dialog.PageWindow()->isEnabled());
     }
     EXPECT_EQ(Control("devparams 9001"), "ok " + Hex(sent));
-    CDlgJT808Param again;
+    CDlgJT808Param again(CClientModel::Process());
     again.m_nDevId = 1;
     again.OnInitDialog();
     ASSERT_TRUE(PumpUntil([&] { return again.PageWindow() != nullptr; }));
@@ -359,7 +359,7 @@ TEST_F(DeviceCommandsTest, ParametersAreReadEditedSetAndReadAgain)
 
 TEST_F(DeviceCommandsTest, ExportAndLoadKeepThePagesOnBadFiles)
 {
-    CDlgJT808Param dialog;
+    CDlgJT808Param dialog(CClientModel::Process());
     dialog.m_nDevId = 2;
     dialog.OnInitDialog();
     ASSERT_TRUE(PumpUntil([&] { return dialog.PageWindow() != nullptr; }));
@@ -413,7 +413,7 @@ TEST_F(DeviceCommandsTest, AFailedQueryClosesAndAShortReplyLeavesNoPages)
     for (const char* behaviour : {"7", "short"}) {
         m_boxes.texts.clear();
         Control(std::string("devresult 9005 0x8104 ") + behaviour);
-        CDlgJT808Param dialog;
+        CDlgJT808Param dialog(CClientModel::Process());
         dialog.m_nDevId = 5;
         dialog.OnInitDialog();
         dialog.show();
@@ -424,7 +424,7 @@ TEST_F(DeviceCommandsTest, AFailedQueryClosesAndAShortReplyLeavesNoPages)
 
 TEST_F(DeviceCommandsTest, SeveralTerminalsOneMissingAndTheParamDialogStillSets)
 {
-    CDlgJT808Param dialog;
+    CDlgJT808Param dialog(CClientModel::Process());
     dialog.m_nDevId = 1;
     dialog.OnInitDialog();
     ASSERT_TRUE(PumpUntil([&] { return dialog.PageWindow() != nullptr; }));
@@ -460,18 +460,18 @@ TEST_F(DeviceCommandsTest, SeveralTerminalsOneMissingAndTheParamDialogStillSets)
 TEST_F(DeviceCommandsTest, ChineseScreenshots)
 {
     UseLanguage("chinese");
-    CDlgCmdSend text(0);
+    CDlgCmdSend text(CClientModel::Process(), 0);
     text.AddDevices(1, 0);
     Screenshot(text, "CDlgCmdSend_chinese");
-    CDlgJT808SendTextInfo info;
+    CDlgJT808SendTextInfo info(CClientModel::Process());
     info.OnInitDialog();
     Screenshot(info, "CDlgJT808SendTextInfo_chinese");
-    CDlgJT808ParamMultiDevice multi;
+    CDlgJT808ParamMultiDevice multi(CClientModel::Process());
     multi.AddDevice(1);
     multi.OnInitDialog();
     Screenshot(multi, "CDlgJT808ParamMultiDevice_chinese");
     {
-        CDlgJT808Param param;
+        CDlgJT808Param param(CClientModel::Process());
         param.m_nDevId = 1;
         param.OnInitDialog();
         ASSERT_TRUE(PumpUntil([&] { return param.PageWindow() != nullptr; }));
@@ -503,7 +503,7 @@ TEST_F(DeviceCommandsTest, TheTerminalParameterPagesShowWholeInBothLanguages)
         theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/" + language);
         CLanguageTextSet texts(theApp.GetProgramFolder() + "Language/" + language);
         texts.AddFolder(theApp.GetProgramFolder() + "808Config/Language/" + language);
-        CDlgJT808Param dialog;
+        CDlgJT808Param dialog(CClientModel::Process());
         dialog.m_nDevId = 1;
         dialog.OnInitDialog();
         dialog.show();
@@ -536,7 +536,7 @@ TEST_F(DeviceCommandsTest, TheRecorderPagesNameEverySectionAndKeyInTheLanguage)
         MDVR_SetLanguage(language);
         CLanguageTextSet texts(theApp.GetProgramFolder() + "MdvrConfig/Language/" + language);
         ASSERT_FALSE(texts.Empty());
-        CDlgParamerConf dialog;
+        CDlgParamerConf dialog(CClientModel::Process());
         dialog.m_nDevId = 3;
         dialog.OnInitDialog();
         ASSERT_TRUE(PumpUntil([&] { return dialog.PageWindow() != nullptr; }));
@@ -577,7 +577,7 @@ TEST_F(DeviceCommandsTest, ARecorderConfigurationIsEditedUploadedAndSet)
 {
     std::string downloaded, outgoing;
     {
-        CDlgParamerConf dialog;
+        CDlgParamerConf dialog(CClientModel::Process());
         dialog.m_nDevId = 3;
         dialog.OnInitDialog();
         EXPECT_FALSE(dialog.ButtonsEnabled());
@@ -614,7 +614,7 @@ TEST_F(DeviceCommandsTest, ARecorderConfigurationIsEditedUploadedAndSet)
 
 TEST_F(DeviceCommandsTest, AStoppedSetResumesWithoutASecondUpload)
 {
-    CDlgParamerConf dialog;
+    CDlgParamerConf dialog(CClientModel::Process());
     dialog.m_nDevId = 4;
     dialog.OnInitDialog();
     ASSERT_TRUE(PumpUntil([&] { return dialog.PageWindow() != nullptr; }));
@@ -637,7 +637,7 @@ TEST_F(DeviceCommandsTest, AStoppedSetResumesWithoutASecondUpload)
 
 TEST_F(DeviceCommandsTest, ClosingMidSessionAsksAndStopsEverything)
 {
-    CDlgParamerConf dialog;
+    CDlgParamerConf dialog(CClientModel::Process());
     dialog.m_nDevId = 6;
     dialog.OnInitDialog();
     ASSERT_TRUE(PumpUntil([&] { return dialog.PageWindow() != nullptr; }));
@@ -659,13 +659,13 @@ TEST_F(DeviceCommandsTest, ClosingMidSessionAsksAndStopsEverything)
 
 TEST_F(DeviceCommandsTest, AConfigurationGoesToFiveRecordersAndAFailureIsRetriedAlone)
 {
-    CDlgParamerConf single;
+    CDlgParamerConf single(CClientModel::Process());
     single.m_nDevId = 7;
     single.OnInitDialog();
     ASSERT_TRUE(PumpUntil([&] { return single.PageWindow() != nullptr; }));
     PageEdit(single.PageWindow(), "Network.Apn")->setText("fleetnet");
     std::list<int> targets{3, 4, 6, 7, 8};
-    CDlgParamerMutConf several;
+    CDlgParamerMutConf several(CClientModel::Process());
     several.SetDeviceList(&targets);
     several.SetConfigFiles(single.OutgoingPath());
     several.OnInitDialog();
@@ -722,7 +722,7 @@ TEST_F(DeviceCommandsTest, FilesGoToEveryDeviceFiveSecondsApartAndAStopCancelsTh
     QDir().mkpath(folder + "/city");
     for (const char* name : {"/city/a.map", "/index.txt"})
         std::ofstream((folder + name).toStdString()) << name;
-    CDlgUploadDevFile dialog(1);
+    CDlgUploadDevFile dialog(CClientModel::Process(), 1);
     dialog.m_nInitKind = 3;
     dialog.m_nInitId = 3;
     dialog.OnInitDialog();
@@ -762,7 +762,7 @@ TEST_F(DeviceCommandsTest, FilesGoToEveryDeviceFiveSecondsApartAndAStopCancelsTh
 
 TEST_F(DeviceCommandsTest, PosUpgradeAlarmsReachOnlyAnOpenModeTwoDialog)
 {
-    CDeviceDialogs dialogs;
+    CDeviceDialogs dialogs(CClientModel::Process());
     auto alarm = [](const char* idno, uint16_t sub) {
         _IDNAlarmInfo record{};
         strcpy(record.idNo, idno);
@@ -772,11 +772,11 @@ TEST_F(DeviceCommandsTest, PosUpgradeAlarmsReachOnlyAnOpenModeTwoDialog)
     };
     EXPECT_FALSE(dialogs.IsUploadDialogOpen());
     {
-        CDlgUploadDevFile files(1);
+        CDlgUploadDevFile files(CClientModel::Process(), 1);
         files.OnInitDialog();
         EXPECT_FALSE(dialogs.IsUploadDialogOpen()); // mode 1 takes no alarms
     }
-    CDlgUploadDevFile pos(2);
+    CDlgUploadDevFile pos(CClientModel::Process(), 2);
     pos.m_nInitKind = 2;
     pos.m_nInitId = 1;
     pos.OnInitDialog();
@@ -808,7 +808,7 @@ TEST_F(DeviceCommandsTest, FirmwareGoesToDevicesOfTheImagesModel)
         std::ofstream(image, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    CDlgEquipmentPromote dialog;
+    CDlgEquipmentPromote dialog(CClientModel::Process());
     dialog.AddDevices(2, 1); // no image yet: every device
     EXPECT_EQ(dialog.List()->RowCount(), 8);
     EXPECT_TRUE(m_boxes.texts.empty());
@@ -870,7 +870,7 @@ TEST_F(DeviceCommandsTest, BatchRunsSkipPositionOnlyDevicesButNotOfflineRecorder
         std::ofstream(image, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    CDlgEquipmentPromote promote;
+    CDlgEquipmentPromote promote(CClientModel::Process());
     promote.OnBrowse(QString::fromStdString(image));
     ASSERT_EQ(promote.ModelType(), 0x6001);
     promote.AddDevices(3, 6);
@@ -889,7 +889,7 @@ TEST_F(DeviceCommandsTest, BatchRunsSkipPositionOnlyDevicesButNotOfflineRecorder
     const QString folder = s_dir->path() + "/offline";
     QDir().mkpath(folder);
     std::ofstream((folder + "/note.txt").toStdString()) << "note";
-    CDlgUploadDevFile upload(1);
+    CDlgUploadDevFile upload(CClientModel::Process(), 1);
     upload.m_nInitKind = 3;
     upload.m_nInitId = 6;
     upload.OnInitDialog();
@@ -918,32 +918,32 @@ TEST_F(DeviceCommandsTest, RecorderAndUpgradeWindowsInBothLanguages)
             CVMgrDevice copy;
             CVMgrDevice::GetInstance()->CopyTo(&copy);
             std::list<int> ids;
-            CDlgPrarmerConfDevSel picker;
+            CDlgPrarmerConfDevSel picker(CClientModel::Process().devices);
             picker.SetCallerList(&ids);
             picker.SetDevManager(&copy);
             picker.OnInitDialog();
             Screenshot(picker, "CDlgPrarmerConfDevSel" + suffix);
             picker.OnCancel();
         }
-        CDlgParamerConf conf;
+        CDlgParamerConf conf(CClientModel::Process());
         conf.m_nDevId = 8;
         conf.OnInitDialog();
         ASSERT_TRUE(PumpUntil([&] { return conf.PageWindow() != nullptr; }));
         Screenshot(conf, "CDlgParamerConf" + suffix);
         std::list<int> targets{3, 8};
-        CDlgParamerMutConf several;
+        CDlgParamerMutConf several(CClientModel::Process());
         several.SetDeviceList(&targets);
         several.SetConfigFiles(conf.OutgoingPath());
         several.OnInitDialog();
         Screenshot(several, "CDlgParamerMutConf" + suffix);
         several.OnClose();
-        CDlgUploadDevFile upload(1);
+        CDlgUploadDevFile upload(CClientModel::Process(), 1);
         upload.m_nInitKind = 2;
         upload.m_nInitId = 1;
         upload.OnInitDialog();
         Screenshot(upload, "CDlgUploadDevFile" + suffix);
         upload.OnClose();
-        CDlgEquipmentPromote promote;
+        CDlgEquipmentPromote promote(CClientModel::Process());
         promote.AddDevices(3, 3);
         Screenshot(promote, "CDlgEquipmentPromote" + suffix);
         EXPECT_FALSE(promote.windowTitle().isEmpty());

@@ -177,7 +177,7 @@ CSimServer* DeviceDialogsSimTest::s_sim = nullptr;
 
 TEST_F(DeviceDialogsSimTest, TerminalAttributesAndDriverShowTheAnswer)
 {
-    CDlgDevInfo808 info;
+    CDlgDevInfo808 info(CClientModel::Process());
     info.m_idno = "9001";
     info.OnInitDialog();
     EXPECT_EQ(info.findChild<QLineEdit*>("1149")->text(), "term A");
@@ -199,7 +199,7 @@ TEST_F(DeviceDialogsSimTest, TerminalAttributesAndDriverShowTheAnswer)
         EXPECT_TRUE(info.FieldOf("maker")->text().isEmpty());
     }
 
-    CDlgJt808DriverIndentity driver;
+    CDlgJt808DriverIndentity driver(CClientModel::Process());
     driver.SetDevice(2);
     driver.OnInitDialog();
     ASSERT_TRUE(PumpUntil([&] { return !driver.FieldOf("name")->text().isEmpty(); }));
@@ -213,7 +213,7 @@ TEST_F(DeviceDialogsSimTest, TerminalAttributesAndDriverShowTheAnswer)
 
 TEST_F(DeviceDialogsSimTest, RecorderStatusFillsFieldsDisksAndChannels)
 {
-    CDlgDevInfo window;
+    CDlgDevInfo window(CClientModel::Process());
     window.ShowDevice(999); // unknown: nothing happens
     EXPECT_TRUE(window.Idno().empty());
     window.ShowDevice(3);
@@ -292,7 +292,7 @@ TEST_F(DeviceDialogsSimTest, FormatDiskAsksForThePasswordAndSendsTheScript)
     } cases[] = {{"", 39733}, {"Secret", 10114}, {"secret ", 10114}, {"secret", 0}};
     for (const Case& c : cases) {
         m_boxes.texts.clear();
-        CDlgFormatDisk dialog;
+        CDlgFormatDisk dialog(CClientModel::Process());
         dialog.m_idno = "9003";
         dialog.SetPasswordSource([] { return std::string("secret"); });
         dialog.OnInitDialog();
@@ -313,7 +313,7 @@ TEST_F(DeviceDialogsSimTest, FormatDiskAsksForThePasswordAndSendsTheScript)
     // A failure reply is shown as well, and the dialog closes after it.
     Control("devresult 9003 2 4");
     m_boxes.texts.clear();
-    CDlgFormatDisk failing;
+    CDlgFormatDisk failing(CClientModel::Process());
     failing.m_idno = "9003";
     failing.SetPasswordSource([] { return std::string("pw"); });
     failing.PasswordEdit()->setText("pw");
@@ -326,7 +326,7 @@ TEST_F(DeviceDialogsSimTest, SmsToSeveralDevicesAskingForTheLoginOnceOrEachTime)
 {
     for (bool applyToOthers : {true, false}) {
         DevLoginMemory memory;
-        CDlgDevSendMessage window;
+        CDlgDevSendMessage window(CClientModel::Process());
         window.SetLoginMemory(&memory);
         int asked = 0;
         window.SetLoginAsker([&](CDlgDevUserInfo& login) {
@@ -343,7 +343,7 @@ TEST_F(DeviceDialogsSimTest, SmsToSeveralDevicesAskingForTheLoginOnceOrEachTime)
         EXPECT_EQ(window.List()->topLevelItem(6)->text(1), "op");
     }
 
-    CDlgDevSendMessage window;
+    CDlgDevSendMessage window(CClientModel::Process());
     window.SetDevUser(3, "admin", "888888");
     window.AddDevices(3, 3);
     window.SelectCommand(0);
@@ -373,7 +373,7 @@ TEST_F(DeviceDialogsSimTest, SmsToSeveralDevicesAskingForTheLoginOnceOrEachTime)
     EXPECT_TRUE(WaitControl("devtexts 9005", "sms:*a,b,0,110,SETIP:10.1.2.3:6605"));
     EXPECT_EQ(Control("devtexts 9004").find("sms:"), std::string::npos);
 
-    CDlgDevSendMsgModNum one;
+    CDlgDevSendMsgModNum one(CClientModel::Process());
     one.SetDevUser(6, "admin", "1");
     one.m_command = 1;
     one.OnInitDialog();
@@ -430,7 +430,7 @@ TEST_F(DeviceDialogsSimTest, SuperiorPlatformRequestsArePagedAndAnswered)
 TEST_F(DeviceDialogsSimTest, SuperiorPlatformWindowOpensFromTheViewMenuAndTheDevicesMenu)
 {
     theUIConfig.UI_JT809 = 1;
-    CDeviceDialogs dialogs;
+    CDeviceDialogs dialogs(CClientModel::Process());
     CMainServices services;
     services.deviceDialogs = &dialogs;
     services.commandDialogs[32971] = dialogs.SuperiorMessagesCommand();
@@ -527,7 +527,7 @@ void ChooseMark(CDlgJt808ZoneLine& dialog, const QString& name)
 TEST_F(DeviceDialogsSimTest, AreasAndRoutesReachTheTerminals)
 {
     LoadMarks();
-    CDlgJt808ZoneLine dialog;
+    CDlgJt808ZoneLine dialog(CClientModel::Process());
     dialog.AddDevice(1);
     dialog.AddDevice(2);
     dialog.OnInitDialog();
@@ -585,7 +585,7 @@ TEST_F(DeviceDialogsSimTest, AreasAndRoutesReachTheTerminals)
     EXPECT_NE(after.find("circle:9:"), std::string::npos);
     EXPECT_EQ(after.find("circle:2:"), std::string::npos);
 
-    CDlgJt808ZoneLineDelete remove;
+    CDlgJt808ZoneLineDelete remove(CClientModel::Process());
     remove.AddDevice(1);
     remove.OnInitDialog();
     remove.TypeBox()->setCurrentIndex(3);
@@ -600,7 +600,7 @@ TEST_F(DeviceDialogsSimTest, VehicleInformationReachesTheServerAndTheModel)
 {
     CVDvsDevice* device = CVMgrDevice::GetInstance()->FindDevice(7);
     ASSERT_NE(device, nullptr);
-    CDlgModifyVehiInfo dialog;
+    CDlgModifyVehiInfo dialog(CClientModel::Process());
     dialog.m_pDevice = device;
     dialog.OnInitDialog();
     EXPECT_EQ(dialog.Edit(1149)->text(), "rec G");
@@ -680,7 +680,7 @@ TEST_F(DeviceDialogsSimTest, TrafficOfOneRecorderAndOfMany)
     ASSERT_TRUE(PumpUntil([&] { return config.Status()->text() == LangText(68022); }));
     EXPECT_EQ(config.Field(1001)->text(), "12.00"); // the whole MB went
 
-    CDlgDev3gFlowStatistic table;
+    CDlgDev3gFlowStatistic table(CClientModel::Process());
     CVMgrDevice::DeviceInfoMap all;
     CVMgrDevice::GetInstance()->GetAllDevices(&all);
     table.m_devices = all;
@@ -709,7 +709,7 @@ TEST_F(DeviceDialogsSimTest, MotionAreaWaitsForPictureAndParametersInEitherOrder
 {
     std::string file;
     {
-        CDlgDevChnMotionDetectConfig dialog;
+        CDlgDevChnMotionDetectConfig dialog(CClientModel::Process());
         auto snapshot = MakeChannelSnapshotStandIn("rec C - CH2");
         file = snapshot->File();
         dialog.SetChannel(3, 1, std::move(snapshot));
@@ -734,7 +734,7 @@ TEST_F(DeviceDialogsSimTest, MotionAreaWaitsForPictureAndParametersInEitherOrder
     // The temporary picture went with the dialog.
     EXPECT_FALSE(QFile::exists(QString::fromStdString(file)));
 
-    CDlgDevChnMotionDetectConfig again;
+    CDlgDevChnMotionDetectConfig again(CClientModel::Process());
     again.SetChannel(3, 1, MakeChannelSnapshotStandIn("rec C - CH2"));
     again.OnInitDialog();
     ASSERT_TRUE(PumpUntil([&] { return again.ControlsEnabled(); }));
@@ -744,7 +744,7 @@ TEST_F(DeviceDialogsSimTest, MotionAreaWaitsForPictureAndParametersInEitherOrder
 
     // The picture first (the device is slow to answer), then parameters.
     Control("devresult 9004 9 silent");
-    CDlgDevChnMotionDetectConfig slow;
+    CDlgDevChnMotionDetectConfig slow(CClientModel::Process());
     slow.SetChannel(4, 0, MakeChannelSnapshotStandIn("rec D - CH1"));
     slow.OnInitDialog();
     slow.OnPictureTimer();
@@ -761,7 +761,7 @@ TEST_F(DeviceDialogsSimTest, TrafficTableKeepsAWindowOfReadsOut)
     for (int i = 0; i < 150; ++i)
         model->AddDevice(MakeDevice(1000 + i, std::string("extra ").append(std::to_string(i)),
                                     std::string("X").append(std::to_string(i)), 1, 1, 1));
-    CDlgDev3gFlowStatistic table;
+    CDlgDev3gFlowStatistic table(CClientModel::Process());
     model->GetAllDevices(&table.m_devices);
     table.OnInitDialog();
     EXPECT_EQ(table.InFlight(), CDlgDev3gFlowStatistic::kReadsInFlight);
@@ -800,7 +800,7 @@ TEST_F(DeviceDialogsSimTest, MotionAreaShowsTheChannelSnapshot)
     const QString base = dir.filePath("zuqclientbmp0001");
     QFile(base).open(QIODevice::WriteOnly);
     {
-        CDlgDevChnMotionDetectConfig dialog;
+        CDlgDevChnMotionDetectConfig dialog(CClientModel::Process());
         dialog.SetChannel(3, 0, MakeChannelSnapshot(3, 0, (base + ".jpg").toStdString()));
         dialog.OnInitDialog();
         ASSERT_TRUE(PumpUntil([&] { return dialog.ControlsEnabled(); }));
@@ -819,7 +819,7 @@ TEST_F(DeviceDialogsSimTest, MotionAreaShowsTheChannelSnapshot)
     EXPECT_EQ(Control("live snapshotfail 5"), "ok");
     std::string file;
     {
-        CDlgDevChnMotionDetectConfig failing;
+        CDlgDevChnMotionDetectConfig failing(CClientModel::Process());
         auto snapshot = MakeChannelSnapshot(3, 1);
         file = snapshot->File();
         EXPECT_TRUE(QString::fromStdString(file).endsWith(".jpg"));
@@ -836,7 +836,7 @@ TEST_F(DeviceDialogsSimTest, MotionAreaShowsTheChannelSnapshot)
 
 TEST_F(DeviceDialogsSimTest, TreeMenuCommandsOpenTheirDialogsThroughTheInterface)
 {
-    CDeviceDialogs owner;
+    CDeviceDialogs owner(CClientModel::Process());
     owner.SetSelection([] { return std::pair<int, int>{3, 3}; });
     IDeviceDialogs* dialogs = &owner;
     CVDvsDevice* recorder = CVMgrDevice::GetInstance()->FindDevice(3);
@@ -918,7 +918,7 @@ TEST_F(DeviceDialogsSimTest, IntervalAndLoginDialogs)
     CDlgDevGpsIntervalSet second;
     EXPECT_EQ(second.Edit()->text(), "3600");
 
-    CDlgDevUserInfo login;
+    CDlgDevUserInfo login(CClientModel::Process());
     login.SetDevUser(3, "", "");
     login.OnInitDialog();
     EXPECT_EQ(login.NameEdit()->text(), "admin");
@@ -936,17 +936,17 @@ TEST_F(DeviceDialogsSimTest, Screenshots)
     for (const char* language : {"english", "chinese"}) {
         UseLanguage(language);
         const QString suffix = QString("_") + language;
-        CDlgDevInfo808 info;
+        CDlgDevInfo808 info(CClientModel::Process());
         info.m_idno = "9001";
         info.OnInitDialog();
         PumpUntil([&] { return info.Status()->text() == LangText(39804); });
         Screenshot(info, "CDlgDevInfo808" + suffix);
-        CDlgJt808DriverIndentity driver;
+        CDlgJt808DriverIndentity driver(CClientModel::Process());
         driver.SetDevice(1);
         driver.OnInitDialog();
         PumpUntil([&] { return !driver.FieldOf("name")->text().isEmpty(); });
         Screenshot(driver, "CDlgJt808DriverIndentity" + suffix);
-        CDlgDevInfo status;
+        CDlgDevInfo status(CClientModel::Process());
         status.ShowDevice(3);
         PumpUntil([&] { return status.Status()->text() == LangText(39804); });
         Screenshot(status, "CDlgDevInfo" + suffix);
@@ -962,38 +962,38 @@ TEST_F(DeviceDialogsSimTest, Screenshots)
         ack.m_alarm = 0xFFFFFFFFu;
         ack.OnInitDialog();
         Screenshot(ack, "CDlgJt808HumanAckAlarm" + suffix);
-        CDlgFormatDisk format;
+        CDlgFormatDisk format(CClientModel::Process());
         format.m_idno = "9003";
         format.OnInitDialog();
         Screenshot(format, "CDlgFormatDisk" + suffix);
-        CDlgDevSendMessage sms;
+        CDlgDevSendMessage sms(CClientModel::Process());
         sms.SetDevUser(3, "admin", "1");
         sms.AddDevices(3, 3);
         Screenshot(sms, "CDlgDevSendMessage" + suffix);
         sms.OnCancel();
-        CDlgDevSendMsgModNum num;
+        CDlgDevSendMsgModNum num(CClientModel::Process());
         num.SetDevUser(3, "admin", "1");
         num.m_command = 0;
         num.OnInitDialog();
         Screenshot(num, "CDlgDevSendMsgModNum" + suffix);
         CDlgDevGpsIntervalSet interval;
         Screenshot(interval, "CDlgDevGpsIntervalSet" + suffix);
-        CDlgDevUserInfo login;
+        CDlgDevUserInfo login(CClientModel::Process());
         login.SetDevUser(3, "admin", "1");
         login.SetShowApplyOthers(true);
         login.OnInitDialog();
         Screenshot(login, "CDlgDevUserInfo" + suffix);
         LoadMarks();
-        CDlgJt808ZoneLine zones;
+        CDlgJt808ZoneLine zones(CClientModel::Process());
         zones.AddDevice(1);
         zones.OnInitDialog();
         ChooseMark(zones, "Depot circle");
         Screenshot(zones, "CDlgJt808ZoneLine" + suffix);
-        CDlgJt808ZoneLineDelete zoneDelete;
+        CDlgJt808ZoneLineDelete zoneDelete(CClientModel::Process());
         zoneDelete.AddDevice(1);
         zoneDelete.OnInitDialog();
         Screenshot(zoneDelete, "CDlgJt808ZoneLineDelete" + suffix);
-        CDlgModifyVehiInfo vehicleInfo;
+        CDlgModifyVehiInfo vehicleInfo(CClientModel::Process());
         vehicleInfo.m_pDevice = CVMgrDevice::GetInstance()->FindDevice(3);
         vehicleInfo.OnInitDialog();
         Screenshot(vehicleInfo, "CDlgModifyVehiInfo" + suffix);
@@ -1004,12 +1004,12 @@ TEST_F(DeviceDialogsSimTest, Screenshots)
         Screenshot(flow, "CDlgDev3gConfig" + suffix);
         CDlg3gFlowManualAdjust adjust;
         Screenshot(adjust, "CDlg3gFlowManualAdjust" + suffix);
-        CDlgDev3gFlowStatistic table;
+        CDlgDev3gFlowStatistic table(CClientModel::Process());
         CVMgrDevice::GetInstance()->GetAllDevices(&table.m_devices);
         table.OnInitDialog();
         PumpUntil([&] { return table.Pending() == 0; });
         Screenshot(table, "CDlgDev3gFlowStatistic" + suffix);
-        CDlgDevChnMotionDetectConfig motion;
+        CDlgDevChnMotionDetectConfig motion(CClientModel::Process());
         motion.SetChannel(3, 0, MakeChannelSnapshotStandIn("rec C - CH1"));
         motion.OnInitDialog();
         PumpUntil([&] { return motion.ControlsEnabled(); });

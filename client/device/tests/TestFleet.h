@@ -3,6 +3,7 @@
 // 20; device 1 online with 2 channels.
 #pragma once
 
+#include "CClientModel.h"
 #include "CVMgrDevice.h"
 #include "TestRecords.h"
 

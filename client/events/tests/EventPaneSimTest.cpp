@@ -220,7 +220,7 @@ protected:
     {
         m_dlg.reset();
         m_events.reset();
-        m_events = std::make_unique<CDlgPaneEvent>();
+        m_events = std::make_unique<CDlgPaneEvent>(CClientModel::Process());
         m_events->Init();
         m_services.eventPane = m_events.get();
         m_services.preview = &m_preview;

@@ -5,11 +5,17 @@
 #include "CDlgPaneEvent.h"
 
 #include "AppFolders.h"
+#include "CDevUserInfo.h"
+#include "CMgrChannelGroup.h"
+#include "CMgrParseAddress.h"
+#include "CMgrStudentInfo.h"
 #include "CObjPool.h"
 #include "CUIConfig.h"
 #include "CVMgrDevice.h"
 #include "CVMgrDeviceUserAlarmShield.h"
+#include "CVMgrMyMapInfomation.h"
 #include "CVehicleRunning.h"
+#include "CVideoRecord.h"
 #include "CXListCtrl.h"
 #include "CZuqClientApp.h"
 #include "FakeBrevant.h"
@@ -137,7 +143,7 @@ protected:
     CDlgPaneEvent& Pane()
     {
         if (!m_pane) {
-            m_pane = std::make_unique<CDlgPaneEvent>();
+            m_pane = std::make_unique<CDlgPaneEvent>(CClientModel::Process());
             m_pane->SetMap(&m_map);
             m_pane->Init();
             m_pane->resize(900, 300);
@@ -197,6 +203,47 @@ TEST_F(EventPaneTest, AShieldedTypeStaysTheCallers)
     std::unique_ptr<_IDNAlarmInfo> record(NewAlarm(1, 9));
     EXPECT_FALSE(Pane().AddAlarm(record.get()));
     EXPECT_EQ(0, Pane().AlarmList()->GetItemCount());
+    EXPECT_TRUE(Pane().AddAlarm(NewAlarm(1, 2)));
+}
+
+// A pane works on the model it is handed, not on the process's: a model
+// of the test's own knows a vehicle and shields a type the process's does
+// not.
+TEST_F(EventPaneTest, APaneWorksOnTheModelItIsHanded)
+{
+    struct {
+        CVMgrDevice devices;
+        CVideoRecord records;
+        CVMgrMyMapInfomation marks;
+        CMgrChannelGroup groups;
+        CVMgrDeviceUserAlarmShield shields;
+        CMgrParseAddress addresses;
+        CVehicleRunning running;
+        CDevUserInfo users;
+        CMgrStudentInfo students;
+    } own;
+    own.devices.AddGroup(MakeGroup(1, "Own line", -1));
+    own.devices.AddDevice(MakeDevice(5000, "Own bus", Idno(5000), 1, 1, 4));
+    own.shields.SetShieldList({2});
+    const CClientModel model{own.devices,   own.records, own.marks, own.groups,  own.shields,
+                             own.addresses, own.running, own.users, own.students};
+    {
+        CDlgPaneEvent pane(model);
+        pane.SetMap(&m_map);
+        pane.Init();
+        ASSERT_EQ(nullptr, Device(5000));
+        EXPECT_EQ(1, pane.AddMonitorVehicleById(5000));
+        EXPECT_EQ(1, pane.GetMonitorRowCount());
+        EXPECT_TRUE(own.running.HasDevice(5000));
+        EXPECT_FALSE(CVehicleRunning::GetInstance()->HasDevice(5000));
+        // Type 2 is shielded in the pane's model only.
+        std::unique_ptr<_IDNAlarmInfo> shielded(NewAlarm(5000, 2));
+        EXPECT_FALSE(pane.AddAlarm(shielded.get()));
+        EXPECT_TRUE(pane.AddAlarm(NewAlarm(5000, 3)));
+        EXPECT_EQ(1, pane.AlarmList()->GetItemCount());
+        while (pane.GetMonitorRowCount() > 0)
+            pane.RemoveMonitorRow(0);
+    }
     EXPECT_TRUE(Pane().AddAlarm(NewAlarm(1, 2)));
 }
 

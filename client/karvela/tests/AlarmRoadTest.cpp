@@ -180,16 +180,16 @@ TEST(AlarmRoadTest, AnAlarmFromTheSimulatorRunsItsRuleAndIsAcknowledgedAndShield
     FakeCells* cells = nullptr;
     CMainServices services;
     {
-        CDlgPaneMap mapPane(CDlgPaneMap::kModeMain);
+        CDlgPaneMap mapPane(CClientModel::Process(), CDlgPaneMap::kModeMain);
         mapPane.resize(600, 400);
         mapPane.OnInitDialog();
         CMonitorMapOnPane monitorMap(&mapPane);
         CMapCanvas* canvas = MiravelMapCanvas(mapPane.GetMap());
         ASSERT_NE(nullptr, canvas);
-        CDlgPaneEvent events;
+        CDlgPaneEvent events(CClientModel::Process());
         events.SetMap(&monitorMap);
         events.Init();
-        CAlarmDialogs alarms([&cells] {
+        CAlarmDialogs alarms(CClientModel::Process(), [&cells] {
             auto page = std::make_unique<FakeCells>();
             cells = page.get();
             return page;
@@ -342,7 +342,7 @@ TEST(AlarmRoadTest, AnAlarmFromTheSimulatorRunsItsRuleAndIsAcknowledgedAndShield
         // Shielding type 4: the server keeps 4 and 54, the client's list
         // follows, and a type-4 alarm never reaches the list.
         EXPECT_EQ("ok 2 5 19", sim.ExecuteControl("shields"));
-        auto shields = std::make_unique<CDlgAlarmShiledSet>();
+        auto shields = std::make_unique<CDlgAlarmShiledSet>(CClientModel::Process().alarmShields);
         shields->show();
         QTreeWidget* shieldList = shields->List();
         for (int row = 0; row < shieldList->topLevelItemCount(); ++row)
@@ -363,7 +363,7 @@ TEST(AlarmRoadTest, AnAlarmFromTheSimulatorRunsItsRuleAndIsAcknowledgedAndShield
         EXPECT_EQ((std::vector<int32_t>{4, 54}), CVMgrDeviceUserAlarmShield::GetInstance()->GetShieldList());
         // Opened again, the dialog ticks type 4 only.
         {
-            CDlgAlarmShiledSet again;
+            CDlgAlarmShiledSet again(CClientModel::Process().alarmShields);
             for (int row = 0; row < again.List()->topLevelItemCount(); ++row)
                 EXPECT_EQ(row == 3, again.List()->topLevelItem(row)->checkState(0) == Qt::Checked) << row;
         }

@@ -47,11 +47,11 @@ TEST(MapLinksSim, RunningRecordsMoveTheMonitoredVehiclesMarker)
     model->AddGroup(MakeGroup(1, "Line 1", -1));
     model->AddDevice(MakeDevice(1001, "Bus 1-1", "20001", 1, 1, 4)); // online, on a route
     {
-        CDlgPaneMap map(CDlgPaneMap::kModeMain);
+        CDlgPaneMap map(CClientModel::Process(), CDlgPaneMap::kModeMain);
         map.resize(600, 400);
         map.OnInitDialog();
         CMonitorMapOnPane monitorMap(&map);
-        CDlgPaneEvent events;
+        CDlgPaneEvent events(CClientModel::Process());
         events.SetMap(&monitorMap);
         CDlgPaneDevInfo info;
         info.ShowDevice(model->FindDevice(1001));

@@ -31,6 +31,15 @@ std::string Idno(int id)
     return "ID" + std::to_string(id);
 }
 
+// The event pane's neighbours as far as the map links reach them: a drawn
+// region's vehicles go to the search results.
+class RegionHost : public IEventPaneHost {
+public:
+    void ShowDeviceImage(CVDvsDevice*, const _IDNGpsStatus*) override {}
+    void ShowUserLog() override {}
+    void AddRegionVehicle(int deviceId, int index) override { ShowRegionVehicle(deviceId, index); }
+};
+
 class MapLinksTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -46,17 +55,17 @@ protected:
         model->AddGroup(MakeGroup(1, "Line 1", -1));
         for (int id = 1; id <= 3; ++id)
             model->AddDevice(MakeDevice(id, "Bus " + std::to_string(id), Idno(id), 1, 1, 2));
-        map = std::make_unique<CDlgPaneMap>(CDlgPaneMap::kModeMain);
+        map = std::make_unique<CDlgPaneMap>(CClientModel::Process(), CDlgPaneMap::kModeMain);
         map->resize(600, 400);
         map->OnInitDialog();
         monitorMap = std::make_unique<CMonitorMapOnPane>(map.get());
         services.positionFocus = CDlgPositionFocus::Instance();
         services.mapSelectVehicle = CDlgMapSelectVehicle::Instance();
         follower = std::make_unique<CMapWindowsFollower>(&services);
-        events = std::make_unique<CDlgPaneEvent>();
+        events = std::make_unique<CDlgPaneEvent>(CClientModel::Process());
         events->SetMap(monitorMap.get());
         events->AddFollower(follower.get());
-        events->SetRegionVehicleHook(ShowRegionVehicle);
+        events->SetHost(&eventHost);
         events->Init();
         LinkMapPaneToEventPane(&host, events.get());
         map->SetHost(host);
@@ -88,6 +97,7 @@ protected:
     }
 
     CMainServices services;
+    RegionHost eventHost;
     CMapPaneHost host;
     std::unique_ptr<CDlgPaneMap> map;
     std::unique_ptr<CMonitorMapOnPane> monitorMap;

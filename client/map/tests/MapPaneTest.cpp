@@ -48,7 +48,7 @@ protected:
         for (auto& device : owned)
             devices[device->GetId()] = device.get();
         CVMgrDevice::GetInstance()->Merge(devices, {});
-        pane = std::make_unique<CDlgPaneMap>(CDlgPaneMap::kModeMain);
+        pane = std::make_unique<CDlgPaneMap>(CClientModel::Process(), CDlgPaneMap::kModeMain);
         pane->resize(600, 400);
         CMapPaneHost host;
         host.message = [this](const std::string& text) { messages.push_back(text); };

@@ -17,16 +17,17 @@
 
 // ---- Condition host ---------------------------------------------------------------
 
-CDlgStatisticPublic::CDlgStatisticPublic(int kind, QWidget* parent) : QWidget(parent), m_kind(kind)
+CDlgStatisticPublic::CDlgStatisticPublic(const CClientModel& model, int kind, QWidget* parent)
+    : QWidget(parent), m_kind(kind)
 {
     setObjectName(QString("CDlgStatisticPublic%1").arg(kind));
     if (kind == 1 || kind == 4)
-        m_condition = new CDlgStatisticConditonAccOnline(this);
+        m_condition = new CDlgStatisticConditonAccOnline(model, this);
     else
-        m_condition = new CDlgStatisticConditonOther(this);
+        m_condition = new CDlgStatisticConditonOther(model, this);
     m_condition->SetKind(kind);
     m_condition->SetKindTexts(kind);
-    m_page = new CDlgStatisticBase(m_condition, this);
+    m_page = new CDlgStatisticBase(model, m_condition, this);
     m_condition->SetQueryHandler([this] { m_page->OnQuery(); });
 }
 
@@ -110,7 +111,7 @@ void CDlgStatisticCategory::OnSelChanged()
 
 // ---- Window ----------------------------------------------------------------------------
 
-CDlgStatistic::CDlgStatistic(QWidget* parent) : QWidget(parent)
+CDlgStatistic::CDlgStatistic(const CClientModel& model, QWidget* parent) : QWidget(parent), m_model(model)
 {
     setObjectName("CDlgStatistic");
 }
@@ -127,13 +128,13 @@ void CDlgStatistic::EnsureBuilt()
     RegisterOtherStatisticPages();
     RegisterCurveStatisticPages();
     for (int kind : ConditionKinds()) {
-        auto* host = new CDlgStatisticPublic(kind, this);
+        auto* host = new CDlgStatisticPublic(m_model, kind, this);
         host->hide();
         m_hosts[kind] = host;
         m_hostList.push_back(host);
     }
     for (int kind : PageKinds()) {
-        QWidget* page = MakeStatisticPage(kind, this);
+        QWidget* page = MakeStatisticPage(m_model, kind, this);
         if (!page)
             continue;
         page->hide();

@@ -10,6 +10,7 @@
 // User-interface thread only.
 #pragma once
 
+#include "CClientModel.h"
 #include "IStatisticWindow.h"
 #include "StatisticPageRegistry.h"
 #include "StatisticServices.h"
@@ -29,7 +30,7 @@ class QTreeWidgetItem;
 // A condition host: the condition dialog above its result page.
 class CDlgStatisticPublic : public QWidget {
 public:
-    CDlgStatisticPublic(int kind, QWidget* parent = nullptr);
+    CDlgStatisticPublic(const CClientModel& model, int kind, QWidget* parent = nullptr);
     int GetKind() const { return m_kind; }
     CDlgStatisticConditionBase* Condition() const { return m_condition; }
     CDlgStatisticBase* Page() const { return m_page; }
@@ -66,7 +67,8 @@ private:
 
 class CDlgStatistic : public QWidget, public IStatisticWindow {
 public:
-    explicit CDlgStatistic(QWidget* parent = nullptr);
+    // model: the client's model the pages show.
+    explicit CDlgStatistic(const CClientModel& model, QWidget* parent = nullptr);
     ~CDlgStatistic() override;
 
     QWidget* Window() override { return this; }
@@ -93,6 +95,7 @@ protected:
 private:
     void EnsureBuilt();
 
+    CClientModel m_model;
     bool m_built = false;
     std::map<int, CDlgStatisticPublic*> m_hosts;
     std::vector<CDlgStatisticPublic*> m_hostList;

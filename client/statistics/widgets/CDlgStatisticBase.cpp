@@ -31,10 +31,10 @@ void ShowQueryFailure(QWidget* parent, int code)
 
 } // namespace
 
-CDlgStatisticBase::CDlgStatisticBase(CDlgStatisticConditionBase* condition, QWidget* parent)
-    : QWidget(parent), m_condition(condition), m_list(new CXListCtrl(this)),
+CDlgStatisticBase::CDlgStatisticBase(const CClientModel& model, CDlgStatisticConditionBase* condition, QWidget* parent)
+    : QWidget(parent), m_model(model), m_condition(condition), m_list(new CXListCtrl(this)),
       m_next(new QPushButton(LangQ(37011), this)), m_prev(new QPushButton(LangQ(37012), this)),
-      m_export(new QPushButton(LangQ(35016), this)), m_pageText(new QLabel(this))
+      m_export(new QPushButton(LangQ(35016), this)), m_pageText(new QLabel(this)), m_devices(model.devices)
 {
     m_list->setObjectName("list1041");
     m_next->setObjectName("button1217");
@@ -247,8 +247,7 @@ void CDlgStatisticBase::OnRowDblClk()
     const QString info = m_list->GetItemText(row, infoColumn);
     if (longitude.isEmpty() || latitude.isEmpty())
         return;
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDeviceByIdnoField(record->idNo) : nullptr;
+    CVDvsDevice* device = m_model.devices.FindDeviceByIdnoField(record->idNo);
     OpenStatisticVehicleMap(this, longitude, latitude, time, info, device, record->gps);
 }
 

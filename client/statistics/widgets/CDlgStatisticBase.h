@@ -14,6 +14,7 @@
 
 #include "CDlgStatisticCondition.h"
 #include "CAddressWorker.h"
+#include "CClientModel.h"
 #include "CVMgrDevice.h"
 #include "StatisticWidgets.h"
 #include "VaderId.h"
@@ -33,7 +34,8 @@ public:
     static constexpr UINT WM_STAT_ADDRESS = 0x1402;
     static constexpr int kPageSize = 100;
 
-    CDlgStatisticBase(CDlgStatisticConditionBase* condition, QWidget* parent = nullptr);
+    // model: the client's model whose devices the rows name.
+    CDlgStatisticBase(const CClientModel& model, CDlgStatisticConditionBase* condition, QWidget* parent = nullptr);
     ~CDlgStatisticBase() override;
 
     void OnQuery();
@@ -70,6 +72,7 @@ private:
     void UpdatePageText();
     void AskAddress(int recordIndex, const _IDNAlarmInfo& record);
 
+    CClientModel m_model;
     CDlgStatisticConditionBase* m_condition;
     CXListCtrl* m_list;
     QPushButton* m_next;

@@ -45,8 +45,8 @@ SYSTEMTIME ToSystemTime(const QDate& date, const QTime& time)
 
 } // namespace
 
-CDlgStatisticConditionBase::CDlgStatisticConditionBase(QWidget* parent)
-    : QWidget(parent), m_label(new QLabel(LangQ(kStatTextVehicle), this)), m_box(new QLineEdit(this)),
+CDlgStatisticConditionBase::CDlgStatisticConditionBase(const CClientModel& model, QWidget* parent)
+    : QWidget(parent), m_model(model), m_label(new QLabel(LangQ(kStatTextVehicle), this)), m_box(new QLineEdit(this)),
       m_vehicle(new QPushButton(LangQ(39602), this)), m_query(new QPushButton(LangQ(35007), this)),
       m_timeLabel(new QLabel(LangQ(16112), this)), m_hint(new QLabel(LangQ(62043), this)),
       m_beginDate(new CDatePicker(QDate::currentDate(), this)), m_endDate(new CDatePicker(QDate::currentDate(), this)),
@@ -108,12 +108,12 @@ bool CDlgStatisticConditionBase::AddressOn() const
 void CDlgStatisticConditionBase::SetVehicleSelection(int kind, int id)
 {
     m_selKind = kind;
-    m_selId = ShowVehicleSelection(CVMgrDevice::GetInstance(), m_label, m_box, kind, id, m_idnos);
+    m_selId = ShowVehicleSelection(&m_model.devices, m_label, m_box, kind, id, m_idnos);
 }
 
 void CDlgStatisticConditionBase::OnChooseVehicle()
 {
-    CDlgStatisticDevList picker(window());
+    CDlgStatisticDevList picker(m_model.devices, window());
     picker.SetTarget(this);
     if (RunStatPicker(picker) == 1)
         SetVehicleSelection(picker.GetSelKind(), picker.GetSelId());
@@ -209,7 +209,8 @@ void CDlgStatisticConditionBase::RestoreCondition(int selKind, int selId, int)
 
 // ---- Online and ACC ----------------------------------------------------------
 
-CDlgStatisticConditonAccOnline::CDlgStatisticConditonAccOnline(QWidget* parent) : CDlgStatisticConditionBase(parent)
+CDlgStatisticConditonAccOnline::CDlgStatisticConditonAccOnline(const CClientModel& model, QWidget* parent)
+    : CDlgStatisticConditionBase(model, parent)
 {
     auto* grid = static_cast<QGridLayout*>(layout());
     for (int i = 0; i < 3; ++i) {
@@ -249,8 +250,8 @@ void CDlgStatisticConditonAccOnline::RestoreCondition(int selKind, int selId, in
 
 // ---- Other kinds ---------------------------------------------------------------
 
-CDlgStatisticConditonOther::CDlgStatisticConditonOther(QWidget* parent)
-    : CDlgStatisticConditionBase(parent), m_unload(new QPushButton(LangQ(10003), this))
+CDlgStatisticConditonOther::CDlgStatisticConditonOther(const CClientModel& model, QWidget* parent)
+    : CDlgStatisticConditionBase(model, parent), m_unload(new QPushButton(LangQ(10003), this))
 {
     m_unload->setObjectName("button1005");
     m_unload->hide();

@@ -8,6 +8,7 @@
 // User-interface thread only.
 #pragma once
 
+#include "CClientModel.h"
 #include "ConditionRows.h"
 #include "StatisticWidgets.h"
 #include "WinTypes.h"
@@ -39,7 +40,8 @@ struct StatQueryParams {
 
 class CDlgStatisticConditionBase : public QWidget, public IStatIdnoTarget {
 public:
-    explicit CDlgStatisticConditionBase(QWidget* parent = nullptr);
+    // model: the client's model the vehicle choice is made in.
+    explicit CDlgStatisticConditionBase(const CClientModel& model, QWidget* parent = nullptr);
 
     void SetVehicleSelection(int kind, int id);
     int GetHeight() const { return 84; }
@@ -80,6 +82,7 @@ protected:
     void SaveControls();
     void RestoreControls();
 
+    CClientModel m_model;
     int m_kind = 0;
     std::vector<std::string> m_idnos;
     bool m_changed = false;
@@ -104,7 +107,7 @@ protected:
 
 class CDlgStatisticConditonAccOnline : public CDlgStatisticConditionBase {
 public:
-    explicit CDlgStatisticConditonAccOnline(QWidget* parent = nullptr);
+    explicit CDlgStatisticConditonAccOnline(const CClientModel& model, QWidget* parent = nullptr);
     void EnableControls(bool enable) override;
     void SetKindTexts(int kind) override;
     int GetEventChoice() const override { return m_eventChoice; }
@@ -118,7 +121,7 @@ private:
 
 class CDlgStatisticConditonOther : public CDlgStatisticConditionBase {
 public:
-    explicit CDlgStatisticConditonOther(QWidget* parent = nullptr);
+    explicit CDlgStatisticConditonOther(const CClientModel& model, QWidget* parent = nullptr);
     void EnableControls(bool enable) override;
     void SetKindTexts(int kind) override;
     QPushButton* UnloadButton() const { return m_unload; }

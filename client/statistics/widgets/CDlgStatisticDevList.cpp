@@ -13,8 +13,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-CDlgStatisticDevList::CDlgStatisticDevList(QWidget* parent)
-    : QDialog(parent), m_tree(new QTreeWidget(this)), m_search(new QComboBox(this))
+CDlgStatisticDevList::CDlgStatisticDevList(CVMgrDevice& live, QWidget* parent)
+    : QDialog(parent), m_live(live), m_tree(new QTreeWidget(this)), m_search(new QComboBox(this))
 {
     setObjectName("CDlgStatisticDevList");
     setWindowTitle(LangQ(10015));
@@ -40,12 +40,10 @@ CDlgStatisticDevList::CDlgStatisticDevList(QWidget* parent)
 
     m_view = std::make_unique<CQtDevTreeView>(m_tree);
     m_view->SetImages(DeviceTreeIcons());
-    CopyDeviceModel(&m_copy);
+    m_live.CopyTo(&m_copy);
     m_copy.BuildTree(m_view.get(), LangQ(11003).toStdString(), false);
-    if (CVMgrDevice* model = CVMgrDevice::GetInstance()) {
-        model->RegisterTree(m_view.get(), LangQ(11003).toStdString(), false, this);
-        m_registered = true;
-    }
+    m_live.RegisterTree(m_view.get(), LangQ(11003).toStdString(), false, this);
+    m_registered = true;
 }
 
 CDlgStatisticDevList::~CDlgStatisticDevList()
@@ -60,8 +58,7 @@ void CDlgStatisticDevList::Detach()
     if (!m_registered)
         return;
     m_registered = false;
-    if (CVMgrDevice* model = CVMgrDevice::GetInstance())
-        model->Unregister(m_view.get());
+    m_live.Unregister(m_view.get());
 }
 
 QTreeWidgetItem* CDlgStatisticDevList::FindDeviceItem(int deviceId)

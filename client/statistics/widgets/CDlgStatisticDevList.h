@@ -26,7 +26,9 @@ class QTreeWidgetItem;
 
 class CDlgStatisticDevList : public QDialog {
 public:
-    explicit CDlgStatisticDevList(QWidget* parent = nullptr);
+    // live: the device model the tree copies and follows; it outlives the
+    // picker.
+    explicit CDlgStatisticDevList(CVMgrDevice& live, QWidget* parent = nullptr);
     ~CDlgStatisticDevList() override;
 
     void SetTarget(IStatIdnoTarget* target) { m_target = target; }
@@ -54,6 +56,7 @@ private:
     void Detach();
     void SelectSearchedDevice(int deviceId);
 
+    CVMgrDevice& m_live;
     QTreeWidget* m_tree;
     QComboBox* m_search;
     CDevSearchBox* m_searchBox = nullptr;

@@ -69,19 +69,21 @@ std::vector<std::pair<int, int>> LogEvents(int type)
 void RegisterOtherStatisticPages()
 {
     for (const otherstat::Instance& instance : otherstat::Instances())
-        RegisterStatisticPage(instance.treeKind, [instance](int, QWidget* parent) {
+        RegisterStatisticPage(instance.treeKind, [instance](const CClientModel& model, int, QWidget* parent) {
             return static_cast<QWidget*>(
-                new CDlgStatisticOtherNomal(instance.queryKind, instance.variant, instance.titleId, parent));
+                new CDlgStatisticOtherNomal(model, instance.queryKind, instance.variant, instance.titleId, parent));
         });
 }
 
-CDlgStatisticOtherNomal::CDlgStatisticOtherNomal(int queryKind, int variant, int titleId, QWidget* parent)
-    : CStatVehiclePage(parent), m_kind(queryKind), m_variant(variant), m_titleId(titleId),
-      m_pageSize(otherstat::PageSize(queryKind)), m_beginDate(new CDatePicker(QDate::currentDate(), this)),
-      m_endDate(new CDatePicker(QDate::currentDate(), this)), m_beginTime(new CTimePicker(QTime(0, 0, 0), this)),
-      m_endTime(new CTimePicker(QTime(23, 59, 59), this)), m_next(new QPushButton(LangQ(37011), this)),
-      m_prev(new QPushButton(LangQ(37012), this)), m_pageText(new QLabel(this)), m_controlType(new QComboBox(this)),
-      m_logType(new QComboBox(this)), m_logEvent(new QComboBox(this))
+CDlgStatisticOtherNomal::CDlgStatisticOtherNomal(const CClientModel& model, int queryKind, int variant, int titleId,
+                                                 QWidget* parent)
+    : CStatVehiclePage(model, parent), m_kind(queryKind), m_variant(variant), m_titleId(titleId),
+      m_pageSize(otherstat::PageSize(queryKind)), m_devices(model.devices),
+      m_beginDate(new CDatePicker(QDate::currentDate(), this)), m_endDate(new CDatePicker(QDate::currentDate(), this)),
+      m_beginTime(new CTimePicker(QTime(0, 0, 0), this)), m_endTime(new CTimePicker(QTime(23, 59, 59), this)),
+      m_next(new QPushButton(LangQ(37011), this)), m_prev(new QPushButton(LangQ(37012), this)),
+      m_pageText(new QLabel(this)), m_controlType(new QComboBox(this)), m_logType(new QComboBox(this)),
+      m_logEvent(new QComboBox(this))
 {
     setObjectName(QString("CDlgStatisticOtherNomal%1_%2").arg(queryKind).arg(variant));
     m_beginDate->setObjectName("picker1222");

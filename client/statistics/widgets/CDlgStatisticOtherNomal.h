@@ -32,7 +32,8 @@ public:
     static constexpr UINT WM_STAT_QUERY_STATE = 0x1401;
     static constexpr UINT WM_STAT_QUERY_ROW = 0x1402;
 
-    CDlgStatisticOtherNomal(int queryKind, int variant, int titleId, QWidget* parent = nullptr);
+    CDlgStatisticOtherNomal(const CClientModel& model, int queryKind, int variant, int titleId,
+                            QWidget* parent = nullptr);
     ~CDlgStatisticOtherNomal() override;
 
     void OnQuery();

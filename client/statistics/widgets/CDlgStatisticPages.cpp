@@ -65,21 +65,31 @@ void RegisterOwnStatisticPages()
 {
     const std::pair<int, int> devInfo[] = {{29, 1}, {31, 2}, {32, 3}, {34, 4}, {35, 5}};
     for (const auto& [page, kind] : devInfo)
-        RegisterStatisticPage(page, [kind = kind](int, QWidget* parent) {
-            return static_cast<QWidget*>(new CDlgStatisticDevInfo(kind, parent));
+        RegisterStatisticPage(page, [kind = kind](const CClientModel& model, int, QWidget* parent) {
+            return static_cast<QWidget*>(new CDlgStatisticDevInfo(model, kind, parent));
         });
-    RegisterStatisticPage(42, [](int, QWidget* parent) { return new CDlgStatisticDevStatus(parent); });
-    RegisterStatisticPage(46, [](int, QWidget* parent) { return new CDlgStatisticMileageSelect(parent); });
-    RegisterStatisticPage(43, [](int, QWidget* parent) { return new CDlgStatisticAckAlarm(parent); });
-    RegisterStatisticPage(47, [](int, QWidget* parent) { return new CDlgStatisticFuelConsume(parent); });
-    RegisterStatisticPage(28, [](int, QWidget* parent) { return new CDlgStatisticSpeedSelect(parent); });
-    RegisterStatisticPage(45, [](int, QWidget* parent) { return new CDlgStatisticTemperatureSelect(parent); });
+    RegisterStatisticPage(
+        42, [](const CClientModel& model, int, QWidget* parent) { return new CDlgStatisticDevStatus(model, parent); });
+    RegisterStatisticPage(46, [](const CClientModel& model, int, QWidget* parent) {
+        return new CDlgStatisticMileageSelect(model, parent);
+    });
+    RegisterStatisticPage(
+        43, [](const CClientModel& model, int, QWidget* parent) { return new CDlgStatisticAckAlarm(model, parent); });
+    RegisterStatisticPage(47, [](const CClientModel& model, int, QWidget* parent) {
+        return new CDlgStatisticFuelConsume(model, parent);
+    });
+    RegisterStatisticPage(28, [](const CClientModel& model, int, QWidget* parent) {
+        return new CDlgStatisticSpeedSelect(model, parent);
+    });
+    RegisterStatisticPage(45, [](const CClientModel& model, int, QWidget* parent) {
+        return new CDlgStatisticTemperatureSelect(model, parent);
+    });
 }
 
 // ---- Vehicle pages ----------------------------------------------------------------
 
-CStatVehiclePage::CStatVehiclePage(QWidget* parent)
-    : QWidget(parent), m_label(new QLabel(LangQ(kStatTextVehicle), this)), m_box(new QLineEdit(this)),
+CStatVehiclePage::CStatVehiclePage(const CClientModel& model, QWidget* parent)
+    : QWidget(parent), m_model(model), m_label(new QLabel(LangQ(kStatTextVehicle), this)), m_box(new QLineEdit(this)),
       m_vehicle(new QPushButton(LangQ(39602), this)), m_query(new QPushButton(LangQ(35007), this)),
       m_export(new QPushButton(LangQ(35016), this)), m_list(new CXListCtrl(this))
 {
@@ -105,12 +115,12 @@ void CStatVehiclePage::keyPressEvent(QKeyEvent* event)
 
 void CStatVehiclePage::OnChooseVehicle()
 {
-    CDlgStatisticDevList picker(window());
+    CDlgStatisticDevList picker(m_model.devices, window());
     picker.SetTarget(this);
     if (RunStatPicker(picker) != 1)
         return;
     m_selKind = picker.GetSelKind();
-    m_selId = ShowVehicleSelection(CVMgrDevice::GetInstance(), m_label, m_box, m_selKind, picker.GetSelId(), m_idnos);
+    m_selId = ShowVehicleSelection(&m_model.devices, m_label, m_box, m_selKind, picker.GetSelId(), m_idnos);
 }
 
 void CStatVehiclePage::ExportList(int titleId)
@@ -121,8 +131,8 @@ void CStatVehiclePage::ExportList(int titleId)
 
 // ---- Device information --------------------------------------------------------------
 
-CDlgStatisticDevInfo::CDlgStatisticDevInfo(int kind, QWidget* parent)
-    : CStatVehiclePage(parent), m_kind(kind), m_filter1(new QLineEdit(this)), m_filter2(new QLineEdit(this))
+CDlgStatisticDevInfo::CDlgStatisticDevInfo(const CClientModel& model, int kind, QWidget* parent)
+    : CStatVehiclePage(model, parent), m_kind(kind), m_filter1(new QLineEdit(this)), m_filter2(new QLineEdit(this))
 {
     setObjectName(QString("CDlgStatisticDevInfo%1").arg(kind));
     const auto columns = DevInfoColumns(kind);
@@ -167,10 +177,9 @@ void CDlgStatisticDevInfo::OnQuery()
 {
     if (m_kind == 4) {
         std::vector<FormatStudent> students;
-        CMgrStudentInfo* store = CMgrStudentInfo::GetInstance();
         CMgrStudentInfo::StudentMap map;
-        if (store && !store->IsBusy())
-            store->CopyTo(&map);
+        if (!m_model.students.IsBusy())
+            m_model.students.CopyTo(&map);
         for (const auto& [number, record] : map) {
             FormatStudent student;
             for (int i = 0; i < 4; ++i)
@@ -184,16 +193,13 @@ void CDlgStatisticDevInfo::OnQuery()
         OnChooseVehicle();
         return;
     }
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    if (!model)
-        return;
-    ShowRows(BuildDevInfoRows(m_kind, *model, m_idnos));
+    ShowRows(BuildDevInfoRows(m_kind, m_model.devices, m_idnos));
 }
 
 // ---- Device status ------------------------------------------------------------------------
 
-CDlgStatisticDevStatus::CDlgStatisticDevStatus(QWidget* parent)
-    : CStatVehiclePage(parent), m_next(new QPushButton(LangQ(37011), this)),
+CDlgStatisticDevStatus::CDlgStatisticDevStatus(const CClientModel& model, QWidget* parent)
+    : CStatVehiclePage(model, parent), m_devices(model.devices), m_next(new QPushButton(LangQ(37011), this)),
       m_prev(new QPushButton(LangQ(37012), this)), m_pageText(new QLabel(this))
 {
     setObjectName("CDlgStatisticDevStatus");
@@ -339,8 +345,8 @@ void CDlgStatisticDevStatus::AddRow(const _IDNLastStatusInfo& record)
 
 // ---- Mileage -------------------------------------------------------------------------------
 
-CDlgStatisticMileageSelect::CDlgStatisticMileageSelect(QWidget* parent)
-    : QWidget(parent), m_label(new QLabel(LangQ(kStatTextVehicle), this)), m_box(new QLineEdit(this)),
+CDlgStatisticMileageSelect::CDlgStatisticMileageSelect(const CClientModel& model, QWidget* parent)
+    : QWidget(parent), m_model(model), m_label(new QLabel(LangQ(kStatTextVehicle), this)), m_box(new QLineEdit(this)),
       m_vehicle(new QPushButton(LangQ(39602), this)), m_timeLabel(new QLabel(LangQ(39603), this)),
       m_beginDate(new CDatePicker(QDate::currentDate(), this)), m_endDate(new CDatePicker(QDate::currentDate(), this)),
       m_beginTime(new CTimePicker(QTime(0, 0, 0), this)), m_endTime(new CTimePicker(QTime(23, 59, 59), this)),
@@ -413,8 +419,7 @@ void CDlgStatisticMileageSelect::resizeEvent(QResizeEvent*)
 void CDlgStatisticMileageSelect::SetDevice(int deviceId)
 {
     m_deviceId = deviceId;
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    if (CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr) {
+    if (CVDvsDevice* device = m_model.devices.FindDevice(deviceId)) {
         m_deviceName = device->GetName();
         m_box->setText(Q(m_deviceName));
     }
@@ -431,14 +436,14 @@ void CDlgStatisticMileageSelect::SetRange(const SYSTEMTIME& begin, const SYSTEMT
 void CDlgStatisticMileageSelect::OnChooseVehicle()
 {
     CVMgrDevice copy;
-    CopyDeviceModel(&copy);
+    m_model.devices.CopyTo(&copy);
     int chosen = -1;
     if (auto& pick = GetStatisticServices().pickVehicle) {
-        chosen = pick(window(), &copy);
+        chosen = pick(window(), m_model.devices, &copy);
     } else {
         // Without the device picker of the command dialogs, the statistics'
         // own picker chooses; only a device counts.
-        CDlgStatisticDevList picker(window());
+        CDlgStatisticDevList picker(m_model.devices, window());
         if (RunStatPicker(picker) == 1 && picker.GetSelKind() == 2)
             chosen = picker.GetSelId();
     }
@@ -459,8 +464,7 @@ void CDlgStatisticMileageSelect::OnQuery()
     if (!ReadInputs())
         return;
     const bool obd = m_obd->isChecked();
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    if (!model || !model->FindDevice(m_deviceId))
+    if (!m_model.devices.FindDevice(m_deviceId))
         OnChooseVehicle();
     SYSTEMTIME begin{}, end{};
     const QDate bd = m_beginDate->date(), ed = m_endDate->date();
@@ -494,7 +498,7 @@ void CDlgStatisticMileageSelect::OnQuery()
     }
     m_acc.Reset(obd);
     ResetResults();
-    CVDvsDevice* device = model ? model->FindDevice(m_deviceId) : nullptr;
+    CVDvsDevice* device = m_model.devices.FindDevice(m_deviceId);
     if (!device)
         return;
     char idno[260] = {};
@@ -587,8 +591,7 @@ bool CDlgStatisticMileageSelect::event(QEvent* event)
 std::vector<std::string> CDlgStatisticMileageSelect::ResultHead() const
 {
     std::vector<std::string> row(5);
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    if (CVDvsDevice* device = model ? model->FindDevice(m_deviceId) : nullptr) {
+    if (CVDvsDevice* device = m_model.devices.FindDevice(m_deviceId)) {
         const StatDeviceTexts texts = DeviceTextsOf(device);
         row[0] = texts.name;
         row[1] = texts.company;
@@ -612,8 +615,8 @@ void CDlgStatisticMileageSelect::ShowResult()
 
 // ---- Fuel consumption -------------------------------------------------------------------
 
-CDlgStatisticFuelConsume::CDlgStatisticFuelConsume(QWidget* parent)
-    : CDlgStatisticMileageSelect(parent), m_consumptionBox(new QLineEdit("10", this)),
+CDlgStatisticFuelConsume::CDlgStatisticFuelConsume(const CClientModel& model, QWidget* parent)
+    : CDlgStatisticMileageSelect(model, parent), m_consumptionBox(new QLineEdit("10", this)),
       m_priceBox(new QLineEdit("7", this))
 {
     setObjectName("CDlgStatisticFuelConsume");
@@ -673,12 +676,12 @@ void CDlgStatisticFuelConsume::ShowResult()
 
 // ---- Acknowledged alarms --------------------------------------------------------------------
 
-CDlgStatisticAckAlarm::CDlgStatisticAckAlarm(QWidget* parent)
-    : CStatVehiclePage(parent), m_beginDate(new CDatePicker(QDate::currentDate(), this)),
-      m_endDate(new CDatePicker(QDate::currentDate(), this)), m_beginTime(new CTimePicker(QTime(0, 0, 0), this)),
-      m_endTime(new CTimePicker(QTime(23, 59, 59), this)), m_kind(new QComboBox(this)),
-      m_next(new QPushButton(LangQ(37011), this)), m_prev(new QPushButton(LangQ(37012), this)),
-      m_pageText(new QLabel(this))
+CDlgStatisticAckAlarm::CDlgStatisticAckAlarm(const CClientModel& model, QWidget* parent)
+    : CStatVehiclePage(model, parent), m_devices(model.devices),
+      m_beginDate(new CDatePicker(QDate::currentDate(), this)), m_endDate(new CDatePicker(QDate::currentDate(), this)),
+      m_beginTime(new CTimePicker(QTime(0, 0, 0), this)), m_endTime(new CTimePicker(QTime(23, 59, 59), this)),
+      m_kind(new QComboBox(this)), m_next(new QPushButton(LangQ(37011), this)),
+      m_prev(new QPushButton(LangQ(37012), this)), m_pageText(new QLabel(this))
 {
     setObjectName("CDlgStatisticAckAlarm");
     m_next->setObjectName("button1217");
@@ -1055,8 +1058,9 @@ bool ReadIntBox(QWidget* page, QLineEdit* box, int* value)
 
 } // namespace
 
-CDlgStatisticSpeedSelect::CDlgStatisticSpeedSelect(QWidget* parent)
-    : CDlgStatisticMileageSelect(parent), m_fromBox(new QLineEdit("0", this)), m_toBox(new QLineEdit("160", this))
+CDlgStatisticSpeedSelect::CDlgStatisticSpeedSelect(const CClientModel& model, QWidget* parent)
+    : CDlgStatisticMileageSelect(model, parent), m_fromBox(new QLineEdit("0", this)),
+      m_toBox(new QLineEdit("160", this))
 {
     setObjectName("CDlgStatisticSpeedSelect");
     m_titleId = 80072;
@@ -1223,12 +1227,11 @@ void CDlgStatisticSpeedSelect::FormatPoint(const _IDNTrackPoint& point, bool add
     const double value = PointValue(point);
     if (value < m_from || value > m_to)
         return;
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
     const int index = m_list->GetItemCount();
     std::vector<std::string> row(static_cast<size_t>(m_visibleColumns));
     row[0] = std::to_string(index + 1);
     const char* idno = reinterpret_cast<const char*>(&point) + trk::kIdno;
-    if (CVDvsDevice* device = model ? model->FindDeviceByIdnoField(idno) : nullptr) {
+    if (CVDvsDevice* device = m_model.devices.FindDeviceByIdnoField(idno)) {
         const StatDeviceTexts texts = DeviceTextsOf(device);
         row[1] = texts.name;
         row[2] = texts.company;
@@ -1268,14 +1271,13 @@ void CDlgStatisticSpeedSelect::OnRowDblClk()
     const QString longitude = m_list->GetItemText(row, 5), latitude = m_list->GetItemText(row, 6);
     if (longitude.isEmpty() || latitude.isEmpty())
         return;
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device =
-        model ? model->FindDeviceByIdnoField(reinterpret_cast<const char*>(point) + trk::kIdno) : nullptr;
+    CVDvsDevice* device = m_model.devices.FindDeviceByIdnoField(reinterpret_cast<const char*>(point) + trk::kIdno);
     OpenStatisticVehicleMap(this, longitude, latitude, m_list->GetItemText(row, 4), m_list->GetItemText(row, 9), device,
                             point->alarm.gps);
 }
 
-CDlgStatisticTemperatureSelect::CDlgStatisticTemperatureSelect(QWidget* parent) : CDlgStatisticSpeedSelect(parent)
+CDlgStatisticTemperatureSelect::CDlgStatisticTemperatureSelect(const CClientModel& model, QWidget* parent)
+    : CDlgStatisticSpeedSelect(model, parent)
 {
     setObjectName("CDlgStatisticTemperatureSelect");
     m_titleId = 84051;

@@ -8,6 +8,7 @@
 
 #include "CMutexLock.h"
 #include "CAddressWorker.h"
+#include "CClientModel.h"
 #include "CVMgrDevice.h"
 #include "StatisticWidgets.h"
 #include "TrackStatistics.h"
@@ -35,7 +36,8 @@ void RegisterOwnStatisticPages();
 // A page with a vehicle choice through the statistics' picker.
 class CStatVehiclePage : public QWidget, public IStatIdnoTarget {
 public:
-    explicit CStatVehiclePage(QWidget* parent);
+    // model: the client's model the vehicle choice is made in.
+    CStatVehiclePage(const CClientModel& model, QWidget* parent);
     void SetDeviceIdnos(const std::vector<std::string>& idnos) override { m_idnos = idnos; }
     const std::vector<std::string>& GetDeviceIdnos() const { return m_idnos; }
     void OnChooseVehicle();
@@ -48,6 +50,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void ExportList(int titleId);
 
+    CClientModel m_model;
     std::vector<std::string> m_idnos;
     int m_selKind = -1;
     int m_selId = -1;
@@ -61,7 +64,7 @@ protected:
 
 class CDlgStatisticDevInfo : public CStatVehiclePage {
 public:
-    CDlgStatisticDevInfo(int kind, QWidget* parent = nullptr);
+    CDlgStatisticDevInfo(const CClientModel& model, int kind, QWidget* parent = nullptr);
     int GetKind() const { return m_kind; }
     void OnQuery();
     QLineEdit* Filter(int i) const { return i == 0 ? m_filter1 : m_filter2; }
@@ -84,7 +87,7 @@ public:
     static constexpr UINT WM_STAT_QUERY_ROW = 0x1402;
     static constexpr int kPageSize = 100;
 
-    explicit CDlgStatisticDevStatus(QWidget* parent = nullptr);
+    explicit CDlgStatisticDevStatus(const CClientModel& model, QWidget* parent = nullptr);
     ~CDlgStatisticDevStatus() override;
     void OnQuery();
     void StopDownload();
@@ -120,7 +123,7 @@ class CDlgStatisticMileageSelect : public QWidget {
 public:
     static constexpr UINT WM_TRACK_QUERY_STATE = 0x1402;
 
-    explicit CDlgStatisticMileageSelect(QWidget* parent = nullptr);
+    explicit CDlgStatisticMileageSelect(const CClientModel& model, QWidget* parent = nullptr);
     ~CDlgStatisticMileageSelect() override;
     void OnQuery();
     void OnChooseVehicle();
@@ -158,6 +161,7 @@ protected:
     // calls it in its destructor, before its own members go.
     void CloseQuietly();
     int DeviceId() const { return m_deviceId; }
+    CClientModel m_model;
     int m_listTop = 80;
     int m_titleId = 84100;
     // The list's shown columns; the last of them fills the list's width.
@@ -190,7 +194,7 @@ protected:
 // by the consumption per 100 km and the price per litre.
 class CDlgStatisticFuelConsume : public CDlgStatisticMileageSelect {
 public:
-    explicit CDlgStatisticFuelConsume(QWidget* parent = nullptr);
+    explicit CDlgStatisticFuelConsume(const CClientModel& model, QWidget* parent = nullptr);
     QLineEdit* ConsumptionBox() const { return m_consumptionBox; }
     QLineEdit* PriceBox() const { return m_priceBox; }
     float Consumption() const { return m_consumption; }
@@ -219,7 +223,7 @@ public:
     static constexpr int kCmdAckSelected = 33042;
     static constexpr int kCmdAckAll = 33043;
 
-    explicit CDlgStatisticAckAlarm(QWidget* parent = nullptr);
+    explicit CDlgStatisticAckAlarm(const CClientModel& model, QWidget* parent = nullptr);
     ~CDlgStatisticAckAlarm() override;
     void OnQuery();
     void OnNextPage();
@@ -290,7 +294,7 @@ public:
     static constexpr UINT WM_STAT_ADDRESS = 0x1403;
     static constexpr int kAddressColumn = 7;
 
-    explicit CDlgStatisticSpeedSelect(QWidget* parent = nullptr);
+    explicit CDlgStatisticSpeedSelect(const CClientModel& model, QWidget* parent = nullptr);
     ~CDlgStatisticSpeedSelect() override;
     QLineEdit* FromBox() const { return m_fromBox; }
     QLineEdit* ToBox() const { return m_toBox; }
@@ -339,7 +343,7 @@ private:
 // degree at byte 70) as the banded value and its own column.
 class CDlgStatisticTemperatureSelect : public CDlgStatisticSpeedSelect {
 public:
-    explicit CDlgStatisticTemperatureSelect(QWidget* parent = nullptr);
+    explicit CDlgStatisticTemperatureSelect(const CClientModel& model, QWidget* parent = nullptr);
 
 protected:
     double PointValue(const _IDNTrackPoint& point) const override;

@@ -44,9 +44,13 @@ SYSTEMTIME ToSystemTime(const QDate& day, const QTime& time)
 
 void RegisterCurveStatisticPages()
 {
-    RegisterStatisticPage(17, [](int, QWidget* parent) { return new CDlgStatisticSpeedCurve(parent); });
-    RegisterStatisticPage(44, [](int, QWidget* parent) { return new CDlgStatisticTemperatureCurve(parent); });
-    RegisterStatisticPage(48, [](int, QWidget* parent) { return new CDlgStatisticOBDCurve(parent); });
+    RegisterStatisticPage(
+        17, [](const CClientModel& model, int, QWidget* parent) { return new CDlgStatisticSpeedCurve(model, parent); });
+    RegisterStatisticPage(44, [](const CClientModel& model, int, QWidget* parent) {
+        return new CDlgStatisticTemperatureCurve(model, parent);
+    });
+    RegisterStatisticPage(
+        48, [](const CClientModel& model, int, QWidget* parent) { return new CDlgStatisticOBDCurve(model, parent); });
 }
 
 // ---- Views ---------------------------------------------------------------------------
@@ -81,8 +85,8 @@ CDlgStatisticOBDCurveView::CDlgStatisticOBDCurveView(QWidget* parent)
 
 // ---- Page ----------------------------------------------------------------------------
 
-CDlgStatisticCurvePage::CDlgStatisticCurvePage(QWidget* parent)
-    : QWidget(parent), m_vehicleLabel(new QLabel(LangQ(89006), this)), m_box(new QLineEdit(this)),
+CDlgStatisticCurvePage::CDlgStatisticCurvePage(const CClientModel& model, QWidget* parent)
+    : QWidget(parent), m_model(model), m_vehicleLabel(new QLabel(LangQ(89006), this)), m_box(new QLineEdit(this)),
       m_vehicle(new QPushButton(LangQ(39602), this)), m_dayLabel(new QLabel(LangQ(39603), this)),
       m_day(new CDatePicker(QDate::currentDate(), this)), m_start(new CTimePicker(QTime(0, 0, 0), this)),
       m_toLabel(new QLabel(LangQ(27031), this)), m_end(new CTimePicker(QTime(23, 59, 59), this)),
@@ -204,8 +208,7 @@ void CDlgStatisticCurvePage::resizeEvent(QResizeEvent*)
 void CDlgStatisticCurvePage::SetDevice(int deviceId)
 {
     m_deviceId = deviceId;
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    if (CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr) {
+    if (CVDvsDevice* device = m_model.devices.FindDevice(deviceId)) {
         m_vehicleName = Q(device->GetName());
         m_box->setText(m_vehicleName);
     }
@@ -225,12 +228,12 @@ void CDlgStatisticCurvePage::SetTimes(const QTime& start, const QTime& end)
 void CDlgStatisticCurvePage::OnChooseVehicle()
 {
     CVMgrDevice copy;
-    CopyDeviceModel(&copy);
+    m_model.devices.CopyTo(&copy);
     int chosen = -1;
     if (auto& pick = GetStatisticServices().pickVehicle) {
-        chosen = pick(window(), &copy);
+        chosen = pick(window(), m_model.devices, &copy);
     } else {
-        CDlgStatisticDevList picker(window());
+        CDlgStatisticDevList picker(m_model.devices, window());
         if (RunStatPicker(picker) == 1 && picker.GetSelKind() == 2)
             chosen = picker.GetSelId();
     }
@@ -248,8 +251,7 @@ void CDlgStatisticCurvePage::EnableControls(bool enable)
 
 void CDlgStatisticCurvePage::OnQuery()
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    if (!m_handle && (!model || !model->FindDevice(m_deviceId)))
+    if (!m_handle && !m_model.devices.FindDevice(m_deviceId))
         OnChooseVehicle();
     const QTime start = m_start->time(), end = m_end->time();
     if (start > end) {
@@ -265,7 +267,7 @@ void CDlgStatisticCurvePage::OnQuery()
         }
         return;
     }
-    CVDvsDevice* device = model ? model->FindDevice(m_deviceId) : nullptr;
+    CVDvsDevice* device = m_model.devices.FindDevice(m_deviceId);
     CWndDrawCurve* window = Window();
     if (!device || !window)
         return;
@@ -366,8 +368,8 @@ bool CDlgStatisticCurvePage::event(QEvent* event)
 
 // ---- Speed and temperature ------------------------------------------------------------
 
-CDlgStatisticSpeedCurve::CDlgStatisticSpeedCurve(QWidget* parent, bool temperature)
-    : CDlgStatisticCurvePage(parent), m_temperature(temperature)
+CDlgStatisticSpeedCurve::CDlgStatisticSpeedCurve(const CClientModel& model, QWidget* parent, bool temperature)
+    : CDlgStatisticCurvePage(model, parent), m_temperature(temperature)
 {
     setObjectName(temperature ? "CDlgStatisticTemperatureCurve" : "CDlgStatisticSpeedCurve");
 }
@@ -400,8 +402,8 @@ void CDlgStatisticSpeedCurve::ProcessRecords()
 
 // ---- OBD -----------------------------------------------------------------------------
 
-CDlgStatisticOBDCurve::CDlgStatisticOBDCurve(QWidget* parent)
-    : CDlgStatisticCurvePage(parent), m_values(new QComboBox(this))
+CDlgStatisticOBDCurve::CDlgStatisticOBDCurve(const CClientModel& model, QWidget* parent)
+    : CDlgStatisticCurvePage(model, parent), m_values(new QComboBox(this))
 {
     setObjectName("CDlgStatisticOBDCurve");
     m_values->setObjectName("combo1700");

@@ -13,6 +13,7 @@
 // record under the record lock and posts.
 #pragma once
 
+#include "CClientModel.h"
 #include "CurveWindows.h"
 #include "VaderId.h"
 #include "WinTypes.h"
@@ -81,7 +82,8 @@ public:
     static void OnTrackDataCB(const _IDNTrackPoint* point, void* user);
 
 protected:
-    explicit CDlgStatisticCurvePage(QWidget* parent);
+    // model: the client's model the vehicle choice is made in.
+    CDlgStatisticCurvePage(const CClientModel& model, QWidget* parent);
     virtual CDlgStatisticCurveView* MakeView() = 0;
     // Turns the waiting records into samples.
     virtual void ProcessRecords() = 0;
@@ -95,6 +97,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void EnableControls(bool enable);
 
+    CClientModel m_model;
     mutable std::mutex m_recordLock;
     std::vector<_IDNVehicleRunning> m_records;
     CDlgStatisticCurveView* m_view = nullptr;
@@ -121,7 +124,7 @@ protected:
 // Speed and temperature: a record becomes a sample and leaves the buffer.
 class CDlgStatisticSpeedCurve : public CDlgStatisticCurvePage {
 public:
-    explicit CDlgStatisticSpeedCurve(QWidget* parent = nullptr, bool temperature = false);
+    explicit CDlgStatisticSpeedCurve(const CClientModel& model, QWidget* parent = nullptr, bool temperature = false);
 
 protected:
     CDlgStatisticCurveView* MakeView() override;
@@ -133,12 +136,15 @@ private:
 
 class CDlgStatisticTemperatureCurve : public CDlgStatisticSpeedCurve {
 public:
-    explicit CDlgStatisticTemperatureCurve(QWidget* parent = nullptr) : CDlgStatisticSpeedCurve(parent, true) {}
+    explicit CDlgStatisticTemperatureCurve(const CClientModel& model, QWidget* parent = nullptr)
+        : CDlgStatisticSpeedCurve(model, parent, true)
+    {
+    }
 };
 
 class CDlgStatisticOBDCurve : public CDlgStatisticCurvePage {
 public:
-    explicit CDlgStatisticOBDCurve(QWidget* parent = nullptr);
+    explicit CDlgStatisticOBDCurve(const CClientModel& model, QWidget* parent = nullptr);
     QComboBox* ValueList() const { return m_values; }
     // Applies the selected item (nothing when it is applied already).
     void ApplyItem();

@@ -9,8 +9,10 @@
 #include <functional>
 
 class QWidget;
+struct CClientModel;
 
-using StatPageMaker = std::function<QWidget*(int kind, QWidget* parent)>;
+// model: the client's model the page shows.
+using StatPageMaker = std::function<QWidget*(const CClientModel& model, int kind, QWidget* parent)>;
 void RegisterStatisticPage(int kind, StatPageMaker maker);
 // The page of that kind made by its maker; null without one.
-QWidget* MakeStatisticPage(int kind, QWidget* parent);
+QWidget* MakeStatisticPage(const CClientModel& model, int kind, QWidget* parent);

@@ -37,8 +37,9 @@ public:
 struct StatisticServices {
     // Exports the list's rows to a spreadsheet under the title.
     std::function<void(const QAbstractItemModel* list, const QString& title, QWidget* parent)> exportList;
-    // Runs a one-vehicle picker over model; the chosen device id, or -1.
-    std::function<int(QWidget* parent, CVMgrDevice* model)> pickVehicle;
+    // Runs a one-vehicle picker over model, a copy of live (whose changes
+    // the picker follows); the chosen device id, or -1.
+    std::function<int(QWidget* parent, CVMgrDevice& live, CVMgrDevice* model)> pickVehicle;
     // Makes the statistics' map pane as a child of parent; null: none.
     std::function<std::unique_ptr<IStatisticMapPane>(QWidget* parent)> makeMapPane;
     // The address map's address of a position (source 2); false: none.

@@ -33,8 +33,8 @@ StatisticServices MakeDefaultServices()
         CExportData exporter;
         exporter.Export(list, title, parent);
     };
-    services.pickVehicle = [](QWidget* parent, CVMgrDevice* model) {
-        CDlgDevList picker(parent);
+    services.pickVehicle = [](QWidget* parent, CVMgrDevice& live, CVMgrDevice* model) {
+        CDlgDevList picker(live, parent);
         picker.SetDevManager(model);
         picker.SetMultiSelect(false);
         picker.SetShowChannels(false);
@@ -174,17 +174,11 @@ void FillLastColumn(CXListCtrl* list, int visibleColumns)
     list->setColumnWidth(visibleColumns - 1, std::max(100, list->viewport()->width() - others));
 }
 
-void CopyDeviceModel(CVMgrDevice* target)
-{
-    if (CVMgrDevice* model = CVMgrDevice::GetInstance())
-        model->CopyTo(target);
-}
-
 CVMgrDevice& StatDeviceCopy::Get()
 {
     if (!m_copy) {
         m_copy = std::make_unique<CVMgrDevice>();
-        CopyDeviceModel(m_copy.get());
+        m_live.CopyTo(m_copy.get());
     }
     return *m_copy;
 }

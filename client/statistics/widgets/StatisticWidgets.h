@@ -77,19 +77,19 @@ void WidenStatColumns(CXListCtrl* list, const std::vector<std::string>& texts);
 // The last visible column widened to fill the list (at least 100 pixels).
 void FillLastColumn(CXListCtrl* list, int visibleColumns);
 
-// A deep copy of the process-wide device model (empty without one).
-void CopyDeviceModel(CVMgrDevice* target);
-
 // A page's own copy of the device model, taken when the page first matches
 // a row to a device and let go of when the page is hidden with no query
 // running. A page that is never used holds no copy: with tens of thousands
 // of devices each copy is tens of megabytes and tens of milliseconds.
 class StatDeviceCopy {
 public:
+    // live: the device model copied; it outlives this.
+    explicit StatDeviceCopy(CVMgrDevice& live) : m_live(live) {}
     CVMgrDevice& Get();
     bool IsHeld() const { return m_copy != nullptr; }
     void Release() { m_copy.reset(); }
 
 private:
+    CVMgrDevice& m_live;
     std::unique_ptr<CVMgrDevice> m_copy;
 };

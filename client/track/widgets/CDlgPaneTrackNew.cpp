@@ -1264,7 +1264,7 @@ void CDlgPaneTrackNew::OnSelectVehicle()
 {
     CVMgrDevice copy;
     m_model.devices.CopyTo(&copy);
-    CDlgDevList picker(this);
+    CDlgDevList picker(m_model.devices, this);
     picker.SetDevManager(&copy);
     picker.SetMultiSelect(false);
     picker.SetShowChannels(false);

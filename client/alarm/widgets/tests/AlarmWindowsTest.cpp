@@ -3,6 +3,7 @@
 // fake page and the acknowledgement dialog over a fake event pane.
 #include "CAlarmVideoCells.h"
 #include "CArmAction.h"
+#include "CClientModel.h"
 #include "CDGTreeCtrl.h"
 #include "CDlgAlarmAck.h"
 #include "CDlgAlarmSetup.h"
@@ -126,24 +127,38 @@ protected:
     }
     void TearDown() override { CVMgrDevice::ReleaseInstance(); }
 
-    std::unique_ptr<CDlgAlarmSetup> OpenSetup()
-    {
-        AlarmSetupHooks hooks;
-        hooks.wavFolder = m_wav;
-        hooks.playSound = [this](const std::string& path, std::string* error) {
-            m_played.push_back(path);
+    // The linkage dialog's host: records the sounds played and the folder
+    // opened, and picks the devices the test chose.
+    class FakeSetupHost : public IAlarmSetupHost {
+    public:
+        explicit FakeSetupHost(AlarmWindowsTest& test) : m_test(test) {}
+        std::string AlarmWavFolder() override { return m_test.m_wav; }
+        bool PlayAlarmSound(const std::string& path, std::string* error) override
+        {
+            m_test.m_played.push_back(path);
             if (path.find("bad") != std::string::npos) {
                 *error = "cannot play " + path;
                 return false;
             }
             return true;
-        };
-        hooks.pickDevices = [this](QWidget*, std::vector<int>* ids) {
-            *ids = m_picked;
-            return !m_picked.empty();
-        };
-        hooks.openFolder = [this](const QString& folder) { m_opened.push_back(folder); };
-        auto dialog = std::make_unique<CDlgAlarmSetup>(&m_store, hooks);
+        }
+        bool PickDevices(QWidget*, std::vector<int>* ids) override
+        {
+            *ids = m_test.m_picked;
+            return !m_test.m_picked.empty();
+        }
+        void OpenFolder(const std::string& folder) override
+        {
+            m_test.m_opened.push_back(QString::fromStdString(folder));
+        }
+
+    private:
+        AlarmWindowsTest& m_test;
+    };
+
+    std::unique_ptr<CDlgAlarmSetup> OpenSetup()
+    {
+        auto dialog = std::make_unique<CDlgAlarmSetup>(m_model.devices, &m_store, m_host);
         dialog->show();
         return dialog;
     }
@@ -156,6 +171,8 @@ protected:
     std::vector<std::string> m_played;
     std::vector<int> m_picked;
     std::vector<QString> m_opened;
+    FakeSetupHost m_host{*this};
+    CClientModel m_model = CClientModel::Process();
 };
 
 } // namespace
@@ -480,7 +497,7 @@ TEST_F(AlarmWindowsTest, AckShowsAlarmsNewestFirstAndClosesAtTheEnd)
     IAlarmAckDialog* registered = nullptr;
     int ackResult = 0;
     auto dialog = std::make_unique<CDlgAlarmAck>(
-        &events,
+        m_model.devices, &events,
         [&](const _IDNAlarmInfo* record) {
             acked.push_back(record);
             return ackResult;
@@ -522,7 +539,7 @@ TEST_F(AlarmWindowsTest, AckClearsThePreviousAlarmsFields)
     first->gps.latitude = 22500000;
     first->gps.status1 = 1;
     events.kept.push_back(std::move(first));
-    CDlgAlarmAck dialog(&events, [](const _IDNAlarmInfo*) { return 0; }, {});
+    CDlgAlarmAck dialog(m_model.devices, &events, [](const _IDNAlarmInfo*) { return 0; }, {});
     EXPECT_FALSE(dialog.FieldText(1469).isEmpty());
     auto second = std::make_unique<_IDNAlarmInfo>();
     *second = {};
@@ -553,7 +570,7 @@ TEST_F(AlarmWindowsTest, AckConfirmsOnlyTheAlarmItShows)
     events.keys[record.get()] = 1;
     events.kept.push_back(std::move(record));
     std::vector<const _IDNAlarmInfo*> acked;
-    CDlgAlarmAck dialog(&events,
+    CDlgAlarmAck dialog(m_model.devices, &events,
                         [&](const _IDNAlarmInfo* r) {
                             acked.push_back(r);
                             return 0;
@@ -593,7 +610,7 @@ TEST_F(AlarmWindowsTest, ScreenshotsInBothLanguages)
             SaveShot(&dialog, "alarm_video_close_set" + suffix);
         }
         {
-            CDlgAlarmShiledSet dialog;
+            CDlgAlarmShiledSet dialog(m_model.alarmShields);
             dialog.show();
             SaveShot(&dialog, "alarm_shield" + suffix);
         }
@@ -616,7 +633,7 @@ TEST_F(AlarmWindowsTest, ScreenshotsInBothLanguages)
             record->gps.latitude = 22540000;
             record->gps.status1 = 1;
             events.kept.push_back(std::move(record));
-            CDlgAlarmAck dialog(&events, [](const _IDNAlarmInfo*) { return 0; }, {});
+            CDlgAlarmAck dialog(m_model.devices, &events, [](const _IDNAlarmInfo*) { return 0; }, {});
             dialog.show();
             SaveShot(&dialog, "alarm_ack" + suffix);
         }

@@ -212,7 +212,7 @@ protected:
     }
     void MakeWindow()
     {
-        m_window = std::make_unique<CDlgStatistic>();
+        m_window = std::make_unique<CDlgStatistic>(CClientModel::Process());
         m_window->resize(1280, 720);
         m_window->show();
         QApplication::processEvents();
@@ -863,7 +863,7 @@ TEST_F(Curves, QueryRulesVehiclePickerTimesAndCancelledStop)
     // No vehicle: the picker first; cancelled, the page stays idle.
     int runs = 0;
     auto saved = GetStatisticServices().pickVehicle;
-    GetStatisticServices().pickVehicle = [&](QWidget*, CVMgrDevice*) {
+    GetStatisticServices().pickVehicle = [&](QWidget*, CVMgrDevice&, CVMgrDevice*) {
         ++runs;
         return -1;
     };

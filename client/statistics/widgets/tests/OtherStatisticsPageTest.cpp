@@ -98,7 +98,7 @@ protected:
               &theUIConfig.UI_StatisticControl_KaoQinStatistic, &theUIConfig.UI_StatisticControl_OilAbnomalStatistic,
               &theUIConfig.UI_StatisticControl_OilAbnomalStatistic_warnning})
             *flag = 1;
-        m_window = std::make_unique<CDlgStatistic>();
+        m_window = std::make_unique<CDlgStatistic>(CClientModel::Process());
         m_window->resize(1280, 720);
         m_window->show();
         QApplication::processEvents();
@@ -244,7 +244,7 @@ TEST_F(OtherStatisticsPage, ResultColumnsShowTheirWholeTexts)
 {
     for (const char* language : {"english", "chinese"}) {
         theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/" + language);
-        m_window = std::make_unique<CDlgStatistic>();
+        m_window = std::make_unique<CDlgStatistic>(CClientModel::Process());
         m_window->resize(1280, 720);
         m_window->show();
         for (const auto& [text, kind] : std::vector<std::pair<int, int>>{{80167, 37}, {89054, 27}, {89098, 33}}) {
@@ -272,7 +272,7 @@ TEST_F(OtherStatisticsPage, ResultColumnsShowTheirWholeTexts)
 TEST_F(OtherStatisticsPage, ScreenshotsOfTheOtherReportsInChinese)
 {
     theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/chinese");
-    m_window = std::make_unique<CDlgStatistic>();
+    m_window = std::make_unique<CDlgStatistic>(CClientModel::Process());
     m_window->resize(1280, 720);
     m_window->show();
     for (const auto& [text, kind] : std::vector<std::pair<int, int>>{{80167, 37}, {89054, 27}, {89098, 33}}) {

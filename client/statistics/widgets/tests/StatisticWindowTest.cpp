@@ -161,7 +161,7 @@ protected:
     void MakeWindow()
     {
         m_window.reset();
-        m_window = std::make_unique<CDlgStatistic>();
+        m_window = std::make_unique<CDlgStatistic>(CClientModel::Process());
         m_window->resize(1280, 720);
         m_window->show();
         QApplication::processEvents();
@@ -198,7 +198,7 @@ QTemporaryDir* StatisticWindow::s_dir = nullptr;
 TEST_F(StatisticWindow, AWindowNeverShownMakesNoPage)
 {
     // A start that never opens the statistics makes none of its pages.
-    CDlgStatistic unopened;
+    CDlgStatistic unopened(CClientModel::Process());
     unopened.resize(1280, 720);
     EXPECT_TRUE(unopened.findChildren<CDlgStatisticPublic*>().isEmpty());
     EXPECT_TRUE(unopened.findChildren<QTreeWidget*>().isEmpty());
@@ -766,7 +766,7 @@ TEST_F(StatisticWindow, ScreenshotsOfEveryPageInBothLanguages)
             Select(textId);
             Shot(m_window.get(), QString(name) + suffix);
         }
-        CDlgStatisticDevList picker;
+        CDlgStatisticDevList picker(CClientModel::Process().devices);
         picker.resize(320, 460);
         picker.show();
         Shot(&picker, "picker" + suffix);
@@ -832,7 +832,7 @@ TEST_F(StatisticWindow, ThePickersSearchKeepsTheTypedTextAndEnterPicksThatBus)
         model->AddDevice(info);
     }
     {
-        CDlgStatisticDevList picker;
+        CDlgStatisticDevList picker(CClientModel::Process().devices);
         picker.resize(320, 460);
         picker.show();
         QApplication::setActiveWindow(&picker);
@@ -860,7 +860,7 @@ TEST_F(StatisticWindow, ThePickersSearchKeepsTheTypedTextAndEnterPicksThatBus)
     {
         // A text that names several buses picks none; an arrowed entry is
         // picked as chosen.
-        CDlgStatisticDevList picker;
+        CDlgStatisticDevList picker(CClientModel::Process().devices);
         picker.show();
         QApplication::setActiveWindow(&picker);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&picker));
