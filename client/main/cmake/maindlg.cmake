@@ -4,7 +4,7 @@
 set(ZUQ_MAIN_DLG_LOGIC_SOURCES
   MainDlgRecords.h MainDlgRecords.cpp
   DeviceTreeImage.h DeviceTreeImage.cpp
-  CWorkAreaLayout.h CWorkAreaLayout.cpp
+  CWorkAreaLayout.h CWorkAreaLayout.cpp IWorkAreaHost.h
   MainCommandTable.h MainCommandTable.cpp
   HostEntries.h HostEntries.cpp
 )
