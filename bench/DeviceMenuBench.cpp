@@ -77,8 +77,9 @@ BENCHMARK(BM_PlanDeviceMenu)->Unit(benchmark::kMicrosecond);
 void BM_DamagedList10000(benchmark::State& state)
 {
     FillModel();
+    CVMgrDevice& model = *CVMgrDevice::GetInstance();
     for (auto _ : state) {
-        auto rows = devinfo::DamagedRows(-1);
+        auto rows = devinfo::DamagedRows(model, -1);
         benchmark::DoNotOptimize(rows);
     }
 }
@@ -87,8 +88,9 @@ BENCHMARK(BM_DamagedList10000)->Unit(benchmark::kMillisecond);
 void BM_DiskAlarmList10000(benchmark::State& state)
 {
     FillModel();
+    CVMgrDevice& model = *CVMgrDevice::GetInstance();
     for (auto _ : state) {
-        auto rows = devinfo::DiskAlarmRows(-1);
+        auto rows = devinfo::DiskAlarmRows(model, -1);
         benchmark::DoNotOptimize(rows);
     }
 }
@@ -160,8 +162,9 @@ void BM_ShowGroups(benchmark::State& state)
         groups->Load();
     }
     QTreeWidget tree;
+    const CClientModel model = CClientModel::Process();
     for (auto _ : state) {
-        FillChannelGroupTree(&tree);
+        FillChannelGroupTree(&tree, model);
         benchmark::DoNotOptimize(tree.topLevelItemCount());
     }
 }

@@ -67,7 +67,7 @@ struct PaneFixture {
             deviceMap.emplace(info.deviceId, devices.back().get());
         }
         CVMgrDevice::GetInstance()->Merge(deviceMap, groupMap);
-        pane = std::make_unique<CDlgPaneDev>(nullptr, &services);
+        pane = std::make_unique<CDlgPaneDev>(nullptr, CClientModel::Process(), &services);
         pane->resize(300, 800);
         pane->Init();
     }

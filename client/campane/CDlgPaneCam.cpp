@@ -11,19 +11,19 @@ namespace {
 constexpr int kStripHeight = 26;
 } // namespace
 
-CDlgPaneCam::CDlgPaneCam(Hooks hooks, QWidget* devInfo, QWidget* parent) : QWidget(parent), m_hooks(std::move(hooks))
+CDlgPaneCam::CDlgPaneCam(ICameraPaneHost* host, QWidget* devInfo, QWidget* parent) : QWidget(parent), m_host(host)
 {
     setObjectName("CDlgPaneCam");
     m_ptz = new CDlgPanePtz(
         [this](int action, int value, int speed) {
-            if (m_hooks.sendPtz)
-                m_hooks.sendPtz(action, value, speed);
+            if (m_host)
+                m_host->SendPtzToSelectedCell(action, value, speed);
         },
         this);
     m_color = new CDlgPaneColor(
         [this](int b, int c, int h, int s) {
-            if (m_hooks.setColor)
-                m_hooks.setColor(b, c, h, s);
+            if (m_host)
+                m_host->SetSelectedCellColor(b, c, h, s);
         },
         this);
     m_devInfo = devInfo ? devInfo : new QWidget(this);
@@ -70,18 +70,17 @@ void CDlgPaneCam::ShowPage(int page)
 void CDlgPaneCam::OnToolbarClick(unsigned id)
 {
     if (id == 10 || id == 11 || id == 12) {
-        if (m_hooks.isExpanded && !m_hooks.isExpanded()) {
+        if (!IsExpanded()) {
             m_strip->SetBackgroundFlag(false);
-            if (m_hooks.toggle)
-                m_hooks.toggle();
+            m_host->ToggleCameraPane();
         }
         ShowPage(id == 10 ? 0 : id == 11 ? 1 : 2);
         return;
     }
     // Outside the buttons: collapse or expand.
-    m_strip->SetBackgroundFlag(m_hooks.isExpanded ? m_hooks.isExpanded() : true);
-    if (m_hooks.toggle)
-        m_hooks.toggle();
+    m_strip->SetBackgroundFlag(IsExpanded());
+    if (m_host)
+        m_host->ToggleCameraPane();
 }
 
 bool CDlgPaneCam::event(QEvent* event)

@@ -5,11 +5,10 @@
 // its buttons collapses or expands it. User-interface thread only.
 #pragma once
 
+#include "ICameraPaneHost.h"
 #include "IPaneWindow.h"
 
 #include <QWidget>
-
-#include <functional>
 
 class CCxToolbar;
 class CDlgPaneColor;
@@ -19,20 +18,15 @@ class CDlgPaneCam : public QWidget, public IPaneWindow {
 public:
     static constexpr unsigned WM_TOOLBAR_CLICK = 0x2400;
 
-    struct Hooks {
-        std::function<void(int action, int value, int speed)> sendPtz;
-        std::function<void(int brightness, int contrast, int hue, int saturation)> setColor;
-        // The navigation pane's camera pane state and its toggle.
-        std::function<bool()> isExpanded;
-        std::function<void()> toggle;
-    };
-
+    // host: where PTZ and colour go and the camera pane's state (not owned;
+    // null: none yet, the pane counts as expanded and nothing is sent).
     // devInfo: the device information page (taken over; null: an empty
     // page stands in until it exists).
-    explicit CDlgPaneCam(Hooks hooks, QWidget* devInfo = nullptr, QWidget* parent = nullptr);
+    explicit CDlgPaneCam(ICameraPaneHost* host = nullptr, QWidget* devInfo = nullptr, QWidget* parent = nullptr);
 
     QWidget* Window() override { return this; }
-    void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    // The host once it exists (null: none again).
+    void SetHost(ICameraPaneHost* host) { m_host = host; }
     // Takes the device information page over in place of the stand-in.
     void SetDevInfoPane(QWidget* pane);
 
@@ -52,7 +46,9 @@ protected:
 private:
     void ShowPage(int page);
 
-    Hooks m_hooks;
+    bool IsExpanded() const { return !m_host || m_host->IsCameraPaneExpanded(); }
+
+    ICameraPaneHost* m_host;
     CCxToolbar* m_strip;
     CDlgPanePtz* m_ptz;
     CDlgPaneColor* m_color;

@@ -22,6 +22,7 @@
 #pragma once
 
 #include "CINIFile.h"
+#include "ISkinHost.h"
 #include "WinTypes.h"
 
 #include <cstdint>
@@ -45,17 +46,6 @@ std::string ScramblePassword(const std::string& password);
 // The password of a stored text; the empty text for a text that is not
 // valid base64 or decodes to more than 259 bytes.
 std::string UnscramblePassword(const std::string& stored);
-
-// The window kit's side of the skin, set by the widget part of the client.
-struct SkinHooks {
-    // Loads the skin file of a theme folder (both under the program folder).
-    std::function<bool(const std::string& folder, const std::string& iniFile)> loadSkin;
-    // Tells the main window the theme number (it updates its menus); unset
-    // while there is no main window.
-    std::function<void(int theme)> tellMainWindow;
-    // Posts WM_CLOSE to the main window; unset while there is none.
-    std::function<void()> closeMainWindow;
-};
 
 class CZuqClientApp {
 public:
@@ -287,7 +277,10 @@ public:
     bool IsRestartRequested() const { return m_restart; }
     // The settings sheet's restart: the program starts again at exit.
     void RequestRestart() { m_restart = true; }
-    void SetSkinHooks(SkinHooks hooks) { m_skinHooks = std::move(hooks); }
+    // The window kit's side of the skin (not owned; null: no skin is
+    // loaded and no main window is told or closed).
+    void SetSkinHost(ISkinHost* host) { m_skinHost = host; }
+    ISkinHost* GetSkinHost() const { return m_skinHost; }
     // When a restart was asked for, starts the program again; true when it
     // was started.
     bool RestartIfRequested();
@@ -379,7 +372,7 @@ private:
     int m_style = 0;
     bool m_skinLoaded = false;
     bool m_restart = false;
-    SkinHooks m_skinHooks;
+    ISkinHost* m_skinHost = nullptr;
 
     // Debug log.
     std::unique_ptr<CDebugLog> m_debugLog; // also takes the program's debug prints

@@ -193,19 +193,19 @@ void CZuqClientApp::SetTheme(int theme, int style)
     std::string folder;
     std::string file;
     GetSkinFiles(theme, style, &folder, &file);
-    if (m_skinHooks.tellMainWindow)
-        m_skinHooks.tellMainWindow(theme);
+    if (m_skinHost)
+        m_skinHost->TellMainWindow(theme);
     if (m_skinLoaded) {
         // A loaded skin is never changed in place: the session ends and the
         // program starts again with the new skin.
         m_restart = true;
-        if (m_skinHooks.closeMainWindow)
-            m_skinHooks.closeMainWindow();
+        if (m_skinHost)
+            m_skinHost->CloseMainWindow();
         return;
     }
     m_skinLoaded = true;
-    if (!folder.empty() && m_skinHooks.loadSkin)
-        m_skinHooks.loadSkin(m_programFolder + folder, file);
+    if (!folder.empty() && m_skinHost)
+        m_skinHost->LoadSkin(m_programFolder + folder, file);
 }
 
 void CZuqClientApp::SetStyle(int style, bool noApply)

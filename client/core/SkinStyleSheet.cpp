@@ -1,15 +1,10 @@
 #include "SkinStyleSheet.h"
 
 #include "CINIFile.h"
-#include "CZuqClientApp.h"
-#include "CloseOnWmClose.h"
-#include "WindowMessage.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
-#include <QWidget>
 
 namespace {
 constexpr qint64 kMaxStyleSheetBytes = 1024 * 1024;
@@ -39,24 +34,4 @@ bool LoadSkinStyleSheet(const QString& folder, const QString& skinFile)
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
         app->setStyleSheet(sheet);
     return true;
-}
-
-void InstallSkinHooks(QWidget* mainWindow, void (*themeChanged)(QWidget*, int))
-{
-    SkinHooks hooks;
-    hooks.loadSkin = [](const std::string& folder, const std::string& file) {
-        return LoadSkinStyleSheet(QString::fromStdString(folder), QString::fromStdString(file));
-    };
-    if (mainWindow) {
-        InstallCloseOnWmClose(mainWindow);
-        QPointer<QWidget> window(mainWindow);
-        hooks.closeMainWindow = [window] { PostWindowMessage(window.data(), WM_CLOSE); };
-        if (themeChanged) {
-            hooks.tellMainWindow = [window, themeChanged](int theme) {
-                if (window)
-                    themeChanged(window.data(), theme);
-            };
-        }
-    }
-    theApp.SetSkinHooks(std::move(hooks));
 }

@@ -8,15 +8,9 @@
 
 #include <QString>
 
-class QWidget;
-
 // The style sheet of a skin with "@THEME@" replaced; empty when the skin
 // file or its style sheet cannot be read (style sheets above 1 MiB are
 // refused).
 QString ReadSkinStyleSheet(const QString& folder, const QString& skinFile);
 // Applies the skin to the whole application; false when it cannot be read.
 bool LoadSkinStyleSheet(const QString& folder, const QString& skinFile);
-// Gives theApp the style-sheet loader, and, for a non-null main window, the
-// way to tell it the theme (themeChanged, may be null) and to close it with
-// a posted WM_CLOSE.
-void InstallSkinHooks(QWidget* mainWindow = nullptr, void (*themeChanged)(QWidget*, int) = nullptr);

@@ -23,7 +23,7 @@ CVDvsDevice* DeviceById(CVMgrDevice& model, int id)
 
 bool CDeviceDialogs::RunCtrlPassword(int deviceId, int commandKind, std::string* password)
 {
-    CDlgSendCtrlSet dialog(m_parent);
+    CDlgSendCtrlSet dialog(*CVMgrDevice::GetInstance(), m_parent);
     dialog.m_deviceId = deviceId;
     dialog.m_commandKind = commandKind;
     if (dialog.exec() != QDialog::Accepted)

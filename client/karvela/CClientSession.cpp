@@ -17,7 +17,7 @@
 #include "MiravelViewer.h"
 #include "Ostrana.h"
 #include "QtTranslations.h"
-#include "SkinStyleSheet.h"
+#include "CStyleSheetSkinHost.h"
 #include "Sollenta.h"
 #include "TickClock.h"
 #include "VaderId.h"
@@ -96,7 +96,7 @@ bool CClientSession::InitInstance()
     theUIConfig.Load(theApp.GetProgramFolder() + "ZuqClientUserSet.ini");
     theApp.InitDataFolder();
     Step("data folder " + theApp.GetAppDataPath());
-    InstallSkinHooks();
+    m_skin = std::make_unique<CStyleSheetSkinHost>();
     theApp.ApplyStartupSkin();
     theApp.LoadLanguage(theApp.GetLanguageFolder());
     // Qt's own dialogs (standard buttons, file and print dialogs) speak the

@@ -20,6 +20,7 @@
 
 class CDlgLogin;
 class CSingleInstance;
+class CStyleSheetSkinHost;
 class CWebGeocoder;
 class QWidget;
 
@@ -65,6 +66,9 @@ private:
 
     std::vector<std::string> m_steps;
     std::unique_ptr<CSingleInstance> m_instance;
+    // The skin's loader while the session runs (the main window puts its
+    // own in place while it runs).
+    std::unique_ptr<CStyleSheetSkinHost> m_skin;
     void* m_mediaContext = nullptr;
     // The map viewer's web look-ups while the session runs.
     std::shared_ptr<CWebGeocoder> m_geocoder;

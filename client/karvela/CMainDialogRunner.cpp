@@ -5,6 +5,7 @@
 #include "CAlarmVideoCells.h"
 #include "CDlgAlarmVideo.h"
 #include "CPlayWav.h"
+#include "CClientModel.h"
 #include "CClientSession.h"
 #include "CDlgMain.h"
 #include "CDlgAddrMapInfo.h"
@@ -62,7 +63,7 @@
 #include "Ostrana.h"
 #include "SettingsCommands.h"
 #include "WindowMessage.h"
-#include "SkinStyleSheet.h"
+#include "CStyleSheetSkinHost.h"
 #include "SmallSettingsDialogs.h"
 #include "TickClock.h"
 
@@ -80,6 +81,7 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -354,19 +356,15 @@ std::string FindLocalRecording(const std::string& idno)
 
 // Records the first online vehicle's first channel for 3 s the way the
 // alarm linkage does, then finds the file with the local search.
-void RecordOffscreen()
+void RecordOffscreen(const CClientModel& model)
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVideoRecord* records = CVideoRecord::GetInstance();
-    if (!model || !records)
-        return;
     CVMgrDevice::DeviceInfoMap online;
-    model->GetOnlineDevicesUpTo(&online, 1);
-    CVDvsDevice* device = online.empty() ? nullptr : model->FindDevice(online.begin()->first);
-    if (!device || !records->StartRecord(device->GetId(), 0, 1))
+    model.devices.GetOnlineDevicesUpTo(&online, 1);
+    CVDvsDevice* device = online.empty() ? nullptr : model.devices.FindDevice(online.begin()->first);
+    if (!device || !model.records.StartRecord(device->GetId(), 0, 1))
         return;
     PumpHeadless(3000);
-    records->StopRecord(device->GetId(), 0, 1);
+    model.records.StopRecord(device->GetId(), 0, 1);
     // The channel writes what it queued and its file is closed within a
     // few of the manager's 100 ms rounds.
     std::string path;
@@ -411,11 +409,10 @@ void AlarmRoadOffscreen(CZuqClientDlg& window, CAlarmDialogs& alarms)
 // device tree's menu does; a picture of the voice window is kept.
 void VoiceOffscreen(CZuqClientDlg& window, CDlgVoIP& voice)
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVMgrDevice& model = window.Model().devices;
     CVMgrDevice::DeviceInfoMap online;
-    if (model)
-        model->GetOnlineDevicesUpTo(&online, 1);
-    CVDvsDevice* device = online.empty() ? nullptr : model->FindDevice(online.begin()->first);
+    model.GetOnlineDevicesUpTo(&online, 1);
+    CVDvsDevice* device = online.empty() ? nullptr : model.FindDevice(online.begin()->first);
     if (!device)
         return;
     auto settle = [](CXListCtrl* list, int column) {
@@ -447,21 +444,19 @@ void RunOffscreen(CZuqClientDlg& window, CDlgPanePreview& preview, CAlarmDialogs
     ConnectDeviceDialogs(window, dialogs);
     window.resize(1280, 800);
     window.show();
-    CVMgrDevice* loaded = CVMgrDevice::GetInstance();
-    std::printf("Karvela: main window open with %zu devices in %zu groups\n", loaded ? loaded->GetDeviceCount() : 0,
-                loaded ? loaded->GetGroupCount() : 0);
+    CVMgrDevice& model = window.Model().devices;
+    std::printf("Karvela: main window open with %zu devices in %zu groups\n", model.GetDeviceCount(),
+                model.GetGroupCount());
     std::fflush(stdout);
     PumpHeadless(3000);
     const QString picture = QString::fromStdString(theApp.GetAppDataPath()) + "main_window.png";
     window.grab().save(picture);
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    std::printf("Karvela: main window with %zu devices in %zu groups (%d online); picture %s\n",
-                model ? model->GetDeviceCount() : 0, model ? model->GetGroupCount() : 0,
-                model ? model->CountOnlineInService() : 0, picture.toUtf8().constData());
+    std::printf("Karvela: main window with %zu devices in %zu groups (%d online); picture %s\n", model.GetDeviceCount(),
+                model.GetGroupCount(), model.CountOnlineInService(), picture.toUtf8().constData());
     std::fflush(stdout);
     ShowEventPaneOffscreen(window, events);
     ShowSplitViewOffscreen(preview);
-    RecordOffscreen();
+    RecordOffscreen(window.Model());
     VoiceOffscreen(window, voice);
     AlarmRoadOffscreen(window, alarms);
     window.close();
@@ -592,6 +587,45 @@ private:
     const CMainServices* m_services;
 };
 
+// What the system settings sheet calls of the other windows: the preview
+// pages, the event pane, the track pane and the main window while it exists.
+class CSystemSetHost : public ISystemSetHost {
+public:
+    CSystemSetHost(const CMainServices& services, CZuqClientDlg* const* current)
+        : m_services(services), m_current(current)
+    {
+    }
+    void ResetIdleTimers() override
+    {
+        for (int page = 0; page < 4; ++page)
+            if (IPreviewPage* view = m_services.preview->GetPage(page))
+                view->ResetIdleTimers();
+    }
+    int CountVehiclesOnMap() override { return m_services.eventPane->CountVehiclesOnMap(); }
+    void SetMileageUnit(int unit) override
+    {
+        if (m_services.trackPane)
+            m_services.trackPane->SetMileageUnit(unit);
+    }
+    void ReapplyCells() override
+    {
+        if (CZuqClientDlg* window = *m_current) {
+            window->ApplyPlayModeToAllCells();
+            window->ApplyAspectToAllCells();
+            window->ApplyDelayToAllCells();
+        }
+    }
+    void CloseMainWindow() override
+    {
+        if (CZuqClientDlg* window = *m_current)
+            PostWindowMessage(window, WM_CLOSE);
+    }
+
+private:
+    const CMainServices& m_services;
+    CZuqClientDlg* const* m_current;
+};
+
 } // namespace
 
 void RunMainDialog()
@@ -644,7 +678,12 @@ void RunMainDialog()
     services.commandDialogs[32887] = &recordSettings;
     // Channel groups (navigation page 1), the device information page of
     // the camera pane (which takes it over), and the device-count pop-ups.
-    CDlgPaneChannelGroup channelGroups(&services);
+    // The channel groups are released once their page and the main window,
+    // which keep them, have gone.
+    struct ChannelGroupsRelease {
+        ~ChannelGroupsRelease() { CMgrChannelGroup::ReleaseInstance(); }
+    } channelGroupsRelease;
+    CDlgPaneChannelGroup channelGroups(model, &services);
     services.channelGroups = &channelGroups;
     g_channelGroups = &channelGroups;
     // Cells poll and open the groups of the channel-group manager.
@@ -654,9 +693,9 @@ void RunMainDialog()
     cameraPane.SetDevInfoPane(devInfo);
     services.selectionFollowers.push_back(devInfo);
     services.devInfoPane = devInfo;
-    CPopDevInfoCommand damagedList(CPopDevInfoCommand::Damaged);
-    CPopDevInfoCommand diskAlarmList(CPopDevInfoCommand::DiskAlarm);
-    CPopDevInfoCommand imageLegend(CPopDevInfoCommand::ImageLegend);
+    CPopDevInfoCommand damagedList(CPopDevInfoCommand::Damaged, model.devices);
+    CPopDevInfoCommand diskAlarmList(CPopDevInfoCommand::DiskAlarm, model.devices);
+    CPopDevInfoCommand imageLegend(CPopDevInfoCommand::ImageLegend, model.devices);
     services.commandDialogs[32986] = &damagedList;
     services.commandDialogs[32987] = &diskAlarmList;
     services.commandDialogs[32994] = &imageLegend;
@@ -698,29 +737,8 @@ void RunMainDialog()
     });
     alarms.FillServices(&services);
     // System settings, password change and the user log.
-    SystemSetHooks settingsHooks;
-    settingsHooks.resetIdleTimers = [&services] {
-        for (int page = 0; page < 4; ++page)
-            if (IPreviewPage* view = services.preview->GetPage(page))
-                view->ResetIdleTimers();
-    };
-    settingsHooks.countVehiclesOnMap = [&services] { return services.eventPane->CountVehiclesOnMap(); };
-    settingsHooks.setMileageUnit = [&services](int unit) {
-        if (services.trackPane)
-            services.trackPane->SetMileageUnit(unit);
-    };
-    settingsHooks.reapplyCells = [&current] {
-        if (current) {
-            current->ApplyPlayModeToAllCells();
-            current->ApplyAspectToAllCells();
-            current->ApplyDelayToAllCells();
-        }
-    };
-    settingsHooks.closeMainWindow = [&current] {
-        if (current)
-            PostWindowMessage(current, WM_CLOSE);
-    };
-    CSystemSettingsCommand systemSettings(settingsHooks);
+    CSystemSetHost settingsHost(services, &current);
+    CSystemSettingsCommand systemSettings(&settingsHost);
     services.commandDialogs[32908] = &systemSettings;
     CPasswordCommand passwordChange;
     services.commandDialogs[32910] = &passwordChange;
@@ -761,22 +779,12 @@ void RunMainDialog()
     services.selectionFollowers.push_back(&trackPane);
     // Local recordings of live streams (the alarm linkage, the cells).
     CVideoRecord::SetFactory([] { return std::make_unique<CPVDataRecord>(); });
-    CZuqClientDlg window(services);
+    CZuqClientDlg window(model, services);
     current = &window;
     // The voice window stays above the main window; it is handed back
     // before the main window goes.
     voice.setParent(&window, voice.windowFlags());
-    CDlgPaneCam::Hooks cameraHooks;
-    cameraHooks.sendPtz = [&window](int action, int value, int speed) {
-        window.SendPtzToSelectedCell(action, value, speed);
-    };
-    cameraHooks.setColor = [&window](int b, int c, int h, int s) { window.SetSelectedCellColor(b, c, h, s); };
-    cameraHooks.isExpanded = [&window] { return !window.GetPaneNav() || window.GetPaneNav()->IsCamPaneExpanded(); };
-    cameraHooks.toggle = [&window] {
-        if (window.GetPaneNav())
-            window.GetPaneNav()->ToggleCamPane();
-    };
-    cameraPane.SetHooks(cameraHooks);
+    cameraPane.SetHost(&window);
     CMapPaneHost mapHost = MakeMapPaneHost(&window, &preview, &events);
     // A finished drawing becomes a new mark; the marker menu hands the
     // track pane its vehicle and opens it.
@@ -803,7 +811,8 @@ void RunMainDialog()
         ReopenFirstPageWhenLoaded(preview, &window);
     // A theme chosen from the menus updates the check marks, and a second
     // change closes the window for the restart.
-    InstallSkinHooks(&window, [](QWidget* main, int) { static_cast<CZuqClientDlg*>(main)->UpdateCommandUI(); });
+    std::optional<CStyleSheetSkinHost> skin;
+    skin.emplace(&window, [](QWidget* main, int) { static_cast<CZuqClientDlg*>(main)->UpdateCommandUI(); });
     if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
         RunOffscreen(window, preview, alarms, deviceDialogs, events, voice);
     else {
@@ -814,7 +823,8 @@ void RunMainDialog()
         });
         window.DoModal();
     }
-    InstallSkinHooks();
+    skin.reset();
+    cameraPane.SetHost(nullptr);
     current = nullptr;
     // The monitoring rows give their markers back while the map lives.
     while (events.GetMonitorRowCount() > 0)
@@ -847,7 +857,6 @@ void RunMainDialog()
     CVideoDataRecv::ReleaseInstance();
     SetChannelGroupSource(nullptr);
     g_channelGroups = nullptr;
-    CMgrChannelGroup::ReleaseInstance();
     theApp.SetConvertLonLatHook(nullptr);
     CArmAction::ReleaseInstance();
 }

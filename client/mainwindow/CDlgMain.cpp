@@ -69,15 +69,11 @@ void CDlgViewPop::closeEvent(QCloseEvent* event)
 
 // ---- CDlgMain -----------------------------------------------------------------------
 
-CDlgMain::CDlgMain(IDevPaneOwner* owner, const CMainServices* services, QWidget* parent)
-    : QWidget(parent), m_services(services), m_owner(owner)
+CDlgMain::CDlgMain(IDevPaneOwner* owner, const CClientModel& model, const CMainServices* services, QWidget* parent)
+    : QWidget(parent), m_model(model), m_services(services), m_owner(owner)
 {
     setObjectName("CDlgMain");
-    m_state.SetHooks({[this] { RecalcLayout(); }, [this] { PopOut(); }, [this] { DockBack(); },
-                      [this] {
-                          if (QWidget* map = m_map.Get())
-                              map->show();
-                      }});
+    m_state.SetHost(this);
 }
 
 CDlgMain::~CDlgMain()
@@ -106,7 +102,7 @@ void CDlgMain::OnInitDialog()
     m_rightSplitter = makeSplitter(kRightSplitterId, QRect(0, 0, 10, 100));
     m_navSplitter = makeSplitter(kNavSplitterId, QRect(0, 0, 10, 100));
 
-    m_control = new CDlgControl(m_owner, m_services, m_cameraExpanded, this);
+    m_control = new CDlgControl(m_owner, m_model, m_services, m_cameraExpanded, this);
     const CMainServices* s = m_services;
     m_map.Fill(s && s->map ? s->map->Window() : nullptr, this, "CDlgPaneMap");
     m_preview.Fill(s && s->preview ? s->preview->Window() : nullptr, this, "CDlgPanePreview");
@@ -135,7 +131,7 @@ void CDlgMain::OnDestroy()
     // The preview belongs to its subsystem: out of the pop-out window before
     // that window goes.
     if (m_state.m_poppedOut)
-        DockBack();
+        DockPreviewBack();
     delete m_viewPop;
     m_viewPop = nullptr;
     m_preview.Release();
@@ -184,7 +180,7 @@ void CDlgMain::TogglePreviewPopOut()
         m_services->preview->RelayoutPages();
 }
 
-void CDlgMain::PopOut()
+void CDlgMain::PopOutPreview()
 {
     QWidget* preview = m_preview.Get();
     if (m_services && m_services->preview)
@@ -193,7 +189,7 @@ void CDlgMain::PopOut()
         m_viewPop->TakePreview(preview);
 }
 
-void CDlgMain::DockBack()
+void CDlgMain::DockPreviewBack()
 {
     if (m_viewPop)
         m_viewPop->ReleasePreview();
@@ -201,6 +197,12 @@ void CDlgMain::DockBack()
         preview->setParent(this);
         preview->hide(); // until the next layout shows it
     }
+}
+
+void CDlgMain::ShowMapPane()
+{
+    if (QWidget* map = m_map.Get())
+        map->show();
 }
 
 void CDlgMain::RecalcLayout()

@@ -10,8 +10,10 @@
 // this class places the windows. User-interface thread only.
 #pragma once
 
+#include "CClientModel.h"
 #include "CPaneSlot.h"
 #include "CWorkAreaLayout.h"
+#include "IWorkAreaHost.h"
 #include "WinTypes.h"
 
 #include <QWidget>
@@ -48,7 +50,9 @@ private:
     QWidget* m_preview = nullptr;
 };
 
-class CDlgMain : public QWidget {
+// The work area is the host of its own state: the state's rules call back
+// into it to lay out, pop the preview out, dock it back and show the map.
+class CDlgMain : public QWidget, private IWorkAreaHost {
 public:
     static constexpr UINT kBottomSplitterId = 1346;
     static constexpr UINT kRightSplitterId = 1347;
@@ -56,7 +60,8 @@ public:
     static constexpr int kInitialNavEdge = 232;
     static constexpr int kSavedWindowMode = 3;
 
-    CDlgMain(IDevPaneOwner* owner, const CMainServices* services, QWidget* parent = nullptr);
+    // model goes to the device tree pane of the navigation column.
+    CDlgMain(IDevPaneOwner* owner, const CClientModel& model, const CMainServices* services, QWidget* parent = nullptr);
     ~CDlgMain() override;
 
     // Reads CLIENT_LAYOUT, creates the splitters and the panes.
@@ -81,7 +86,7 @@ public:
     void TogglePreviewPopOut();
     void SetEventPaneShown(bool shown);
     void SetFullScreen(bool on);
-    void RecalcLayout();
+    void RecalcLayout() override;
     // Which panel the main window shows (the event pane is placed only on
     // panel 0); unset: always 0.
     void SetCurrentPanelQuery(std::function<int()> query) { m_panelQuery = std::move(query); }
@@ -111,9 +116,12 @@ private:
     void ApplyGeometry();
     void SetRanges();
     void OnSplitterMoved(UINT id, int delta);
-    void PopOut();
-    void DockBack();
+    // IWorkAreaHost (RecalcLayout above).
+    void PopOutPreview() override;
+    void DockPreviewBack() override;
+    void ShowMapPane() override;
 
+    CClientModel m_model;
     const CMainServices* m_services;
     IDevPaneOwner* m_owner;
     CWorkAreaState m_state;

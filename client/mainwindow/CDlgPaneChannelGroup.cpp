@@ -54,19 +54,18 @@ QIcon Image(int index)
     return index < icons.size() ? icons[index] : QIcon();
 }
 
-std::string EntryText(int deviceId, int channel)
+std::string EntryText(CVMgrDevice& model, int deviceId, int channel)
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
+    CVDvsDevice* device = model.FindDevice(deviceId);
     std::string channelName = device ? device->GetChannelName(channel) : std::string();
     if (channelName.empty())
         channelName = "CH" + std::to_string(channel + 1);
     return (device ? device->GetName() : std::to_string(deviceId)) + " - " + channelName;
 }
 
-QTreeWidgetItem* NewChannelItem(QTreeWidgetItem* groupItem, int deviceId, int channel)
+QTreeWidgetItem* NewChannelItem(CVMgrDevice& model, QTreeWidgetItem* groupItem, int deviceId, int channel)
 {
-    auto* item = new QTreeWidgetItem(groupItem, {Q(EntryText(deviceId, channel))});
+    auto* item = new QTreeWidgetItem(groupItem, {Q(EntryText(model, deviceId, channel))});
     item->setIcon(0, Image(kChannelImage));
     item->setData(0, kGroupEntryDeviceRole, deviceId);
     item->setData(0, kGroupEntryChannelRole, channel);
@@ -86,12 +85,10 @@ void InstallMessageSink(QWidget* owner)
 
 } // namespace
 
-void FillChannelGroupTree(QTreeWidget* tree)
+void FillChannelGroupTree(QTreeWidget* tree, const CClientModel& model)
 {
     tree->clear();
-    CMgrChannelGroup* groups = CMgrChannelGroup::GetInstance();
-    if (!groups)
-        return;
+    CMgrChannelGroup* groups = &model.channelGroups;
     // Items are made detached and inserted at once: one layout pass.
     const QIcon groupImage = Image(kGroupImage);
     const QIcon channelImage = Image(kChannelImage);
@@ -103,7 +100,7 @@ void FillChannelGroupTree(QTreeWidget* tree)
         QList<QTreeWidgetItem*> children;
         children.reserve(group.GetCount());
         for (const _tagGroupChannel& entry : group.entries) {
-            auto* item = new QTreeWidgetItem(QStringList{Q(EntryText(entry.deviceId, entry.channel))});
+            auto* item = new QTreeWidgetItem(QStringList{Q(EntryText(model.devices, entry.deviceId, entry.channel))});
             item->setIcon(0, channelImage);
             item->setData(0, kGroupEntryDeviceRole, entry.deviceId);
             item->setData(0, kGroupEntryChannelRole, entry.channel);
@@ -117,9 +114,9 @@ void FillChannelGroupTree(QTreeWidget* tree)
 
 // ---- The pane ---------------------------------------------------------------------------
 
-CDlgPaneChannelGroup::CDlgPaneChannelGroup(const CMainServices* services, QWidget* parent)
-    : QWidget(parent), m_services(services ? services : &NoServices()), m_hint(new QLabel(LangText(66004), this)),
-      m_tree(new CDGTreeCtrl(this))
+CDlgPaneChannelGroup::CDlgPaneChannelGroup(const CClientModel& model, const CMainServices* services, QWidget* parent)
+    : QWidget(parent), m_model(model), m_services(services ? services : &NoServices()),
+      m_hint(new QLabel(LangText(66004), this)), m_tree(new CDGTreeCtrl(this))
 {
     setObjectName(QStringLiteral("CDlgPaneChannelGroup"));
     m_hint->setObjectName(QStringLiteral("ctl1252"));
@@ -134,8 +131,7 @@ CDlgPaneChannelGroup::CDlgPaneChannelGroup(const CMainServices* services, QWidge
 CDlgPaneChannelGroup::~CDlgPaneChannelGroup()
 {
     CMgrChannelGroup::SetMessageSink(nullptr);
-    if (CMgrChannelGroup* groups = CMgrChannelGroup::GetInstance())
-        groups->SetChangeListener(nullptr);
+    m_model.channelGroups.SetChangeListener(nullptr);
 }
 
 void CDlgPaneChannelGroup::Connect(CDlgPaneDev* devicePane, IDevPaneOwner* owner)
@@ -149,18 +145,17 @@ void CDlgPaneChannelGroup::Init()
     InstallMessageSink(this);
     if (!m_loaded) {
         m_loaded = true;
-        if (CMgrChannelGroup* groups = CMgrChannelGroup::GetInstance()) {
-            groups->Clear();
-            groups->Load();
-            groups->SetChangeListener([this] { RefreshGroupTree(); });
-        }
+        CMgrChannelGroup& groups = m_model.channelGroups;
+        groups.Clear();
+        groups.Load();
+        groups.SetChangeListener([this] { RefreshGroupTree(); });
     }
     RefreshGroupTree();
 }
 
 void CDlgPaneChannelGroup::RefreshGroupTree()
 {
-    FillChannelGroupTree(m_tree);
+    FillChannelGroupTree(m_tree, m_model);
 }
 
 void CDlgPaneChannelGroup::GetGroupNames(std::vector<std::string>* names) const
@@ -216,7 +211,7 @@ bool CDlgPaneChannelGroup::RunEditor()
 {
     bool changed = false;
     {
-        CDlgPaneChannelGroupAdd editor(m_services, this);
+        CDlgPaneChannelGroupAdd editor(m_model, m_services, this);
         InstallMessageSink(&editor);
         editor.exec();
         changed = editor.IsChanged();
@@ -262,8 +257,7 @@ void CDlgPaneChannelGroup::OnDoubleClick(QTreeWidgetItem* item)
     }
     if (m_owner && !m_owner->IsPreviewVisible())
         return;
-    CMgrChannelGroup* groups = CMgrChannelGroup::GetInstance();
-    _tagChannelGroup* group = groups ? groups->FindGroup(S(item->text(0))) : nullptr;
+    _tagChannelGroup* group = m_model.channelGroups.FindGroup(S(item->text(0)));
     if (!group || group->GetCount() == 0)
         return;
     std::vector<_tagGroupChannel> online;
@@ -279,11 +273,12 @@ void CDlgPaneChannelGroup::OnDoubleClick(QTreeWidgetItem* item)
 
 // ---- The editor ---------------------------------------------------------------------------
 
-CDlgPaneChannelGroupAdd::CDlgPaneChannelGroupAdd(const CMainServices* services, QWidget* parent)
-    : QDialog(parent), m_services(services ? services : &NoServices()), m_devices(new CDGTreeCtrl(this)),
-      m_deviceView(std::make_unique<CQtDevTreeView>(m_devices)), m_groups(new QTreeWidget(this)),
-      m_add(new QPushButton(QStringLiteral(">>"), this)), m_remove(new QPushButton(QStringLiteral("<<"), this)),
-      m_addGroup(new QPushButton(LangText(66002), this))
+CDlgPaneChannelGroupAdd::CDlgPaneChannelGroupAdd(const CClientModel& model, const CMainServices* services,
+                                                 QWidget* parent)
+    : QDialog(parent), m_model(model), m_services(services ? services : &NoServices()),
+      m_devices(new CDGTreeCtrl(this)), m_deviceView(std::make_unique<CQtDevTreeView>(m_devices)),
+      m_groups(new QTreeWidget(this)), m_add(new QPushButton(QStringLiteral(">>"), this)),
+      m_remove(new QPushButton(QStringLiteral("<<"), this)), m_addGroup(new QPushButton(LangText(66002), this))
 {
     setObjectName(QStringLiteral("CDlgPaneChannelGroupAdd"));
     setWindowTitle(LangText(66005));
@@ -315,11 +310,9 @@ CDlgPaneChannelGroupAdd::CDlgPaneChannelGroupAdd(const CMainServices* services, 
     m_deviceView->SetImages(DeviceTreeIcons());
     // Only this view is built: rebuilding every registered view would give
     // the device tree pane new items behind its item index.
-    if (CVMgrDevice* model = CVMgrDevice::GetInstance()) {
-        model->RegisterTree(m_deviceView.get(), GetLangText(kRootTextId), true, this);
-        model->BuildTree(m_deviceView.get(), GetLangText(kRootTextId), true);
-    }
-    FillChannelGroupTree(m_groups);
+    m_model.devices.RegisterTree(m_deviceView.get(), GetLangText(kRootTextId), true, this);
+    m_model.devices.BuildTree(m_deviceView.get(), GetLangText(kRootTextId), true);
+    FillChannelGroupTree(m_groups, m_model);
 
     connect(m_add, &QPushButton::clicked, this, [this] { OnAddChannels(); });
     connect(m_remove, &QPushButton::clicked, this, [this] { OnRemove(); });
@@ -331,8 +324,7 @@ CDlgPaneChannelGroupAdd::CDlgPaneChannelGroupAdd(const CMainServices* services, 
 
 CDlgPaneChannelGroupAdd::~CDlgPaneChannelGroupAdd()
 {
-    if (CVMgrDevice* model = CVMgrDevice::GetInstance())
-        model->Unregister(m_deviceView.get());
+    m_model.devices.Unregister(m_deviceView.get());
 }
 
 QTreeWidgetItem* CDlgPaneChannelGroupAdd::GetSelectedGroup(std::string* name) const
@@ -347,7 +339,7 @@ QTreeWidgetItem* CDlgPaneChannelGroupAdd::GetSelectedGroup(std::string* name) co
 
 QTreeWidgetItem* CDlgPaneChannelGroupAdd::AppendChannelItem(QTreeWidgetItem* groupItem, int deviceId, int channel)
 {
-    return NewChannelItem(groupItem, deviceId, channel);
+    return NewChannelItem(m_model.devices, groupItem, deviceId, channel);
 }
 
 void CDlgPaneChannelGroupAdd::OnAddChannels()
@@ -369,10 +361,8 @@ void CDlgPaneChannelGroupAdd::OnAddChannels()
         ShowLangMessage(66009, this);
         return;
     }
-    CMgrChannelGroup* groups = CMgrChannelGroup::GetInstance();
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    if (!groups || !model)
-        return;
+    CMgrChannelGroup* groups = &m_model.channelGroups;
+    CVMgrDevice* model = &m_model.devices;
     if (deviceItem) {
         CVDvsDevice* device = model->FindDevice(static_cast<int>(m_deviceView->GetItemData(item)));
         bool any = false;
@@ -414,9 +404,7 @@ void CDlgPaneChannelGroupAdd::OnRemove()
         ShowLangMessage(66011, this);
         return;
     }
-    CMgrChannelGroup* groups = CMgrChannelGroup::GetInstance();
-    if (!groups)
-        return;
+    CMgrChannelGroup* groups = &m_model.channelGroups;
     IPreviewPane* preview = m_services->preview;
     if (item->parent()) {
         // The entry the item carries, wherever it stands in the group.
@@ -450,7 +438,7 @@ void CDlgPaneChannelGroupAdd::OnRemove()
 
 void CDlgPaneChannelGroupAdd::OnAddGroup()
 {
-    CDlgPaneChannelAdd dialog(this);
+    CDlgPaneChannelAdd dialog(m_model.channelGroups, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     new QTreeWidgetItem(m_groups, {dialog.GetName()});
@@ -484,7 +472,8 @@ void CDlgPaneChannelGroupAdd::OnGroupTreeRClick(const QPoint& pos)
 
 // ---- The name dialog ---------------------------------------------------------------------
 
-CDlgPaneChannelAdd::CDlgPaneChannelAdd(QWidget* parent) : QDialog(parent), m_edit(new QLineEdit(this))
+CDlgPaneChannelAdd::CDlgPaneChannelAdd(CMgrChannelGroup& groups, QWidget* parent)
+    : QDialog(parent), m_groups(groups), m_edit(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("CDlgPaneChannelAdd"));
     setWindowTitle(LangText(66002));
@@ -522,14 +511,11 @@ void CDlgPaneChannelAdd::OnOk()
         ShowLangMessage(66000, this);
         return;
     }
-    CMgrChannelGroup* groups = CMgrChannelGroup::GetInstance();
-    if (!groups)
-        return;
-    if (groups->FindGroup(S(name))) {
+    if (m_groups.FindGroup(S(name))) {
         ShowLangMessage(66001, this);
         return;
     }
-    groups->AddGroup(S(name));
+    m_groups.AddGroup(S(name));
     m_name = name;
     accept();
 }

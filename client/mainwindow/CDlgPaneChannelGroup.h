@@ -6,6 +6,7 @@
 // User-interface thread only.
 #pragma once
 
+#include "CClientModel.h"
 #include "IPaneWindow.h"
 #include "WinTypes.h"
 
@@ -18,6 +19,7 @@
 
 class CDGTreeCtrl;
 class CDlgPaneDev;
+class CMgrChannelGroup;
 class CQtDevTreeView;
 class IDevPaneOwner;
 class QLabel;
@@ -39,7 +41,9 @@ public:
     static constexpr UINT WM_TREE_RCLICK = 0x1401;
     static constexpr int kConfigCommand = 32943;
 
-    explicit CDlgPaneChannelGroup(const CMainServices* services, QWidget* parent = nullptr);
+    // model: the groups it shows and the devices they name; services: the
+    // preview that plays them (null: the null objects).
+    CDlgPaneChannelGroup(const CClientModel& model, const CMainServices* services, QWidget* parent = nullptr);
     ~CDlgPaneChannelGroup() override;
 
     // The device tree pane (which plays channels) and the main window
@@ -69,6 +73,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    CClientModel m_model;
     const CMainServices* m_services;
     CDlgPaneDev* m_devicePane = nullptr;
     IDevPaneOwner* m_owner = nullptr;
@@ -77,14 +82,14 @@ private:
     bool m_loaded = false;
 };
 
-// Fills a tree with every group and its entries (channel items carry their
-// entry).
-void FillChannelGroupTree(QTreeWidget* tree);
+// Fills a tree with every group of the model and its entries (channel items
+// carry their entry).
+void FillChannelGroupTree(QTreeWidget* tree, const CClientModel& model);
 
 // The modal editor: the device tree beside the group tree.
 class CDlgPaneChannelGroupAdd : public QDialog {
 public:
-    explicit CDlgPaneChannelGroupAdd(const CMainServices* services, QWidget* parent = nullptr);
+    CDlgPaneChannelGroupAdd(const CClientModel& model, const CMainServices* services, QWidget* parent = nullptr);
     ~CDlgPaneChannelGroupAdd() override;
 
     bool IsChanged() const { return m_changed; }
@@ -104,6 +109,7 @@ public:
 private:
     QTreeWidgetItem* AppendChannelItem(QTreeWidgetItem* groupItem, int deviceId, int channel);
 
+    CClientModel m_model;
     const CMainServices* m_services;
     CDGTreeCtrl* m_devices;
     std::unique_ptr<CQtDevTreeView> m_deviceView;
@@ -115,15 +121,16 @@ private:
 };
 
 // The name of a new group: at most 31 legacy-code-page bytes as typed,
-// unique; adds the group on OK.
+// unique among the groups; adds the group on OK.
 class CDlgPaneChannelAdd : public QDialog {
 public:
-    explicit CDlgPaneChannelAdd(QWidget* parent = nullptr);
+    explicit CDlgPaneChannelAdd(CMgrChannelGroup& groups, QWidget* parent = nullptr);
     QString GetName() const { return m_name; }
     QLineEdit* Edit() const { return m_edit; }
     void OnOk();
 
 private:
+    CMgrChannelGroup& m_groups;
     QLineEdit* m_edit;
     QString m_name;
 };

@@ -62,9 +62,10 @@ const CMainServices& NoServices()
 
 } // namespace
 
-CDlgPaneDev::CDlgPaneDev(IDevPaneOwner* owner, const CMainServices* services, QWidget* parent)
-    : QWidget(parent), m_owner(owner), m_services(services ? services : &NoServices()), m_search(new QComboBox(this)),
-      m_tree(new CDGTreeCtrl(this))
+CDlgPaneDev::CDlgPaneDev(IDevPaneOwner* owner, const CClientModel& model, const CMainServices* services,
+                         QWidget* parent)
+    : QWidget(parent), m_owner(owner), m_model(model), m_services(services ? services : &NoServices()),
+      m_search(new QComboBox(this)), m_tree(new CDGTreeCtrl(this))
 {
     setObjectName("CDlgPaneDev");
     m_search->setEditable(true);
@@ -82,10 +83,7 @@ CDlgPaneDev::CDlgPaneDev(IDevPaneOwner* owner, const CMainServices* services, QW
     // A vehicle's channel items are built when the vehicle is first opened
     // (a fleet of 10,000 vehicles has 40,000 or more channels, most never
     // looked at), with the channels' playing and recording state of then.
-    m_view->SetChildFiller([this](DevTreeItem item) {
-        if (CVMgrDevice* model = CVMgrDevice::GetInstance())
-            model->FillChannelItems(m_view.get(), item);
-    });
+    m_view->SetChildFiller([this](DevTreeItem item) { m_model.devices.FillChannelItems(m_view.get(), item); });
     connect(m_tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { m_view->BuildChildren(item); });
 
     // The matches drop down under the box as a completion list: typing goes
@@ -131,8 +129,7 @@ CDlgPaneDev::~CDlgPaneDev()
         CVideoRecord::SetRefreshHook(nullptr);
         CVMgrDevice::SetChannelPlayingQuery(nullptr);
     }
-    if (CVMgrDevice* model = CVMgrDevice::GetInstance())
-        model->Unregister(m_view.get());
+    m_model.devices.Unregister(m_view.get());
 }
 
 void CDlgPaneDev::Init()
@@ -140,8 +137,7 @@ void CDlgPaneDev::Init()
     if (m_initialised)
         return;
     m_initialised = true;
-    if (CVMgrDevice* model = CVMgrDevice::GetInstance())
-        model->RegisterTree(m_view.get(), GetLangText(kRootTextId), true, this);
+    m_model.devices.RegisterTree(m_view.get(), GetLangText(kRootTextId), true, this);
     const QString picture = QString::fromStdString(theApp.GetProgramFolder()) + "Theme/Common/search.png";
     m_searchPicture.load(picture);
     // A local recording that starts or stops redraws its device's channels.
@@ -372,15 +368,13 @@ CVDvsDevice* CDlgPaneDev::GetSelectedDevice(int* channel)
         return nullptr;
     if (channel)
         *channel = c;
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    return model ? model->FindDevice(deviceId) : nullptr;
+    return m_model.devices.FindDevice(deviceId);
 }
 
 CVDevGroup* CDlgPaneDev::GetSelectedGroup()
 {
     QTreeWidgetItem* item = m_tree->currentItem();
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    return IsGroupItem(item) && model ? model->FindGroup(ItemData(item)) : nullptr;
+    return IsGroupItem(item) ? m_model.devices.FindGroup(ItemData(item)) : nullptr;
 }
 
 void CDlgPaneDev::SelectDevice(int deviceId)
@@ -405,8 +399,7 @@ std::string CDlgPaneDev::DeviceItemText(CVDvsDevice* device) const
 
 void CDlgPaneDev::UpdateDeviceText(int deviceId)
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
+    CVDvsDevice* device = m_model.devices.FindDevice(deviceId);
     QTreeWidgetItem* item = DeviceItem(deviceId);
     if (device && item)
         m_view->SetItemText(item, DeviceItemText(device));
@@ -525,11 +518,8 @@ void CDlgPaneDev::EndBatch()
 {
     if (m_batchDepth > 0 && --m_batchDepth > 0)
         return;
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    if (model) {
-        for (QTreeWidgetItem* parent : m_dirtyParents)
-            model->SortChildren(m_view.get(), parent);
-    }
+    for (QTreeWidgetItem* parent : m_dirtyParents)
+        m_model.devices.SortChildren(m_view.get(), parent);
     m_dirtyParents.clear();
     if (m_countsDirty)
         UpdateGroupCounts();
@@ -543,9 +533,7 @@ void CDlgPaneDev::EndBatch()
 // over the device items below each at any depth.
 void CDlgPaneDev::UpdateGroupCounts()
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    if (!model)
-        return;
+    CVMgrDevice* model = &m_model.devices;
     std::unordered_set<int> online;
     model->CollectOnlineIds(&online);
     struct Count {
@@ -596,9 +584,7 @@ int CDlgPaneDev::StatusOf(CVDvsDevice* device, _IDNGpsStatus* out) const
 
 void CDlgPaneDev::OnVehicleStatus(const _tagStatusBatch& batch)
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    if (!model)
-        return;
+    CVMgrDevice* model = &m_model.devices;
     // Changes still waiting for their frame are sorted and counted with
     // this batch, at its end: the batch takes the frame's place.
     if (m_orderFrame.isActive()) {
@@ -669,9 +655,7 @@ void CDlgPaneDev::ApplyOnlineChange(CVDvsDevice* device, int online, const _IDNG
 
 void CDlgPaneDev::OnVehicleOnline(const _tagServiceBatch& batch)
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    if (!model)
-        return;
+    CVMgrDevice* model = &m_model.devices;
     const bool weiHu = theUIConfig.UI_StatisticControl_DevWeiHuStatistic != 0;
     for (const _tagVehicleOnline& record : batch.records) {
         CVDvsDevice* device = model->FindDeviceByIdnoField(record.idNo, sizeof(record.idNo));
@@ -763,12 +747,12 @@ void CDlgPaneDev::OnReloadResult(int kind, int generation)
 {
     if (generation != m_reloadGeneration.load())
         return; // a download that was stopped since
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVMgrDevice* model = &m_model.devices;
     CVMgrDevice::MergeResult result;
     uint64_t before = 0;
     {
         CAutoLock lock(&m_lock);
-        if (kind == 3 && model) {
+        if (kind == 3) {
             CVMgrDevice::DeviceMap devices;
             CVMgrDevice::GroupMap groups;
             for (auto& [id, device] : m_reloadDevices)
@@ -795,8 +779,8 @@ size_t CDlgPaneDev::PendingReloadDevices()
 
 void CDlgPaneDev::OnDevListLoaded(CVMgrDevice* loaded)
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    if (!model || !loaded)
+    CVMgrDevice* model = &m_model.devices;
+    if (!loaded)
         return;
     const uint64_t before = model->GetListRevision();
     ShowMerge(before, model->MergeFrom(*loaded));
@@ -810,8 +794,8 @@ void CDlgPaneDev::OnDevListLoaded(CVMgrDevice* loaded)
 // The tree then counts as built from the model's list as it is now.
 void CDlgPaneDev::ShowMerge(uint64_t revisionBefore, const CVMgrDevice::MergeResult& result)
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    if (!model || result.listChanged || result.onlineChanged.empty() || revisionBefore != m_builtRevision)
+    CVMgrDevice* model = &m_model.devices;
+    if (result.listChanged || result.onlineChanged.empty() || revisionBefore != m_builtRevision)
         return;
     m_builtRevision = model->GetListRevision();
     if (m_orderFrame.isActive()) {
@@ -829,9 +813,7 @@ void CDlgPaneDev::ShowMerge(uint64_t revisionBefore, const CVMgrDevice::MergeRes
 
 void CDlgPaneDev::Refresh()
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    if (!model)
-        return;
+    CVMgrDevice* model = &m_model.devices;
     m_tree->setUpdatesEnabled(false);
     {
         // A new list rebuilds the tree: the selection, the opened items and
@@ -857,9 +839,7 @@ void CDlgPaneDev::Refresh()
 // The status channel and the alarm linkage follow the devices of the list.
 void CDlgPaneDev::SubscribeDevices()
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    if (!model)
-        return;
+    CVMgrDevice* model = &m_model.devices;
     char* idnos = nullptr;
     int count = 0;
     model->GetIdnoList(&idnos, &count);
@@ -941,8 +921,8 @@ void CDlgPaneDev::RestoreTreeState(const TreeState& state)
 
 void CDlgPaneDev::RefreshAfterLoad()
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    if (model && model->GetListRevision() == m_builtRevision) {
+    CVMgrDevice* model = &m_model.devices;
+    if (model->GetListRevision() == m_builtRevision) {
         // The tree shows the model's list already (the list downloaded after
         // a lost link is mostly the one held): it stays, and the rest
         // follows the load as after a rebuild.
@@ -956,7 +936,7 @@ void CDlgPaneDev::RefreshAfterLoad()
     m_services->voice->RefreshGroupNames();
     IEventPane* eventPane = m_services->eventPane;
     for (int row = 0; row < eventPane->GetMonitorRowCount();) {
-        if (model && !model->FindDevice(eventPane->GetMonitorRowDeviceId(row)))
+        if (!model->FindDevice(eventPane->GetMonitorRowDeviceId(row)))
             eventPane->RemoveMonitorRow(row); // the next row moved to this index
         else
             ++row;
@@ -989,8 +969,8 @@ void CDlgPaneDev::OnSearchTextChanged(const QString& text)
         const QSignalBlocker blocker(m_search);
         m_search->clear();
         m_matches->clear();
-        CVMgrDevice* model = CVMgrDevice::GetInstance();
-        if (!trimmed.isEmpty() && model) {
+        CVMgrDevice* model = &m_model.devices;
+        if (!trimmed.isEmpty()) {
             CVMgrDevice::DeviceInfoMap found;
             model->Search(trimmed.toStdString(), &found);
             for (const auto& [id, info] : found) {
@@ -1063,9 +1043,7 @@ void CDlgPaneDev::ShowHoverTip(const QPoint& pos)
         QToolTip::hideText();
         return;
     }
-    CVideoRecord* records = CVideoRecord::GetInstance();
-    const std::string file =
-        records ? records->GetFileName(ItemData(item->parent()), ItemData(item), 0) : std::string();
+    const std::string file = m_model.records.GetFileName(ItemData(item->parent()), ItemData(item), 0);
     if (file.empty()) {
         QToolTip::hideText();
         return;
@@ -1092,23 +1070,20 @@ bool CDlgPaneDev::eventFilter(QObject* watched, QEvent* event)
 
 void CDlgPaneDev::OnPreviewState(int deviceId, int changeFlag)
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    if (CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr)
+    if (CVDvsDevice* device = m_model.devices.FindDevice(deviceId))
         RefreshDevice(device, changeFlag, 0);
 }
 
 void CDlgPaneDev::OnRecordFailed(const _tagRecordFailure& failure)
 {
     const std::string text = GetLangText(failure.status == -2 ? 16004 : 16033);
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    if (CVDvsDevice* device = model ? model->FindDevice(failure.deviceId) : nullptr) {
+    if (CVDvsDevice* device = m_model.devices.FindDevice(failure.deviceId)) {
         const std::string line = device->GetName() + "(" + device->GetChannelName(failure.channel) + "):" + text;
         AddSystemEventLine(104, 1, line, false);
         if (m_owner)
             m_owner->ShowPopupMessage(line, GetLangText(31046));
     }
-    if (CVideoRecord* records = CVideoRecord::GetInstance())
-        records->StopRecord(failure.deviceId, failure.channel, failure.stream);
+    m_model.records.StopRecord(failure.deviceId, failure.channel, failure.stream);
 }
 
 void CDlgPaneDev::OnMapLoaded()
@@ -1174,8 +1149,7 @@ void CDlgPaneDev::paintEvent(QPaintEvent* event)
 
 void CDlgPaneDev::ApplyDeviceInfo(const _IDNAlarmExtInfo& block, int oldChannelCount)
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDeviceByIdnoField(block.idNo, sizeof(block.idNo)) : nullptr;
+    CVDvsDevice* device = m_model.devices.FindDeviceByIdnoField(block.idNo, sizeof(block.idNo));
     QTreeWidgetItem* item = device ? DeviceItem(device->GetId()) : nullptr;
     if (!item)
         return;
@@ -1183,7 +1157,7 @@ void CDlgPaneDev::ApplyDeviceInfo(const _IDNAlarmExtInfo& block, int oldChannelC
     m_view->SetItemText(item, FieldText(block.deviceName, sizeof(block.deviceName)));
     const int newCount = std::min<int>(block.channelCount, 16);
     const int keep = std::min(newCount, oldChannelCount);
-    CMgrChannelGroup* groups = CMgrChannelGroup::GetInstance();
+    CMgrChannelGroup& groups = m_model.channelGroups;
     IPreviewPane* preview = m_services->preview;
     bool groupsChanged = false;
     // Channel items not built yet are built later from the model, which
@@ -1205,7 +1179,7 @@ void CDlgPaneDev::ApplyDeviceInfo(const _IDNAlarmExtInfo& block, int oldChannelC
                     view->RefreshChannelTitle(deviceId, i);
             }
             // Groups that show the channel show its new name.
-            for (const _tagChannelGroup& group : groups ? groups->Groups() : std::list<_tagChannelGroup>()) {
+            for (const _tagChannelGroup& group : groups.Groups()) {
                 if (group.Contains(deviceId, i)) {
                     preview->StopEmptyGroupPolling();
                     groupsChanged = true;
@@ -1222,25 +1196,23 @@ void CDlgPaneDev::ApplyDeviceInfo(const _IDNAlarmExtInfo& block, int oldChannelC
         for (int i = shown - 1; i >= newCount; --i) {
             preview->StopChannelAll(deviceId, i);
             CloseChannelEverywhere(device, i);
-            if (CVideoRecord* records = CVideoRecord::GetInstance()) {
-                records->StopRecord(deviceId, i, 0);
-                records->StopRecord(deviceId, i, 1);
-            }
+            m_model.records.StopRecord(deviceId, i, 0);
+            m_model.records.StopRecord(deviceId, i, 1);
             if (built)
                 delete item->takeChild(i);
             std::vector<std::string> names;
-            for (const _tagChannelGroup& group : groups ? groups->Groups() : std::list<_tagChannelGroup>()) {
+            for (const _tagChannelGroup& group : groups.Groups()) {
                 if (group.Contains(deviceId, i))
                     names.push_back(group.GetName());
             }
             for (const std::string& name : names) {
-                preview->OnGroupChannelRemoved(groups->IndexOfChannel(name, deviceId, i), name);
-                groups->RemoveChannel(name, deviceId, i);
+                preview->OnGroupChannelRemoved(groups.IndexOfChannel(name, deviceId, i), name);
+                groups.RemoveChannel(name, deviceId, i);
                 preview->StopEmptyGroupPolling();
                 groupsChanged = true;
             }
         }
     }
-    if (groupsChanged && groups)
-        groups->NotifyChanged();
+    if (groupsChanged)
+        groups.NotifyChanged();
 }

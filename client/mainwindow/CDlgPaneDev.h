@@ -9,6 +9,7 @@
 // thread. Lock order: the pane lock before the model lock.
 #pragma once
 
+#include "CClientModel.h"
 #include "CMainServices.h"
 #include "CMutexLock.h"
 #include "CVMgrDevice.h"
@@ -70,9 +71,11 @@ public:
     static constexpr int kMaxLocalRecordings = 64;
     static constexpr int kMapLoadTimer = 1;
 
-    // services: the main window's (outliving the pane), with every slot
-    // filled; null: every slot its null object.
-    CDlgPaneDev(IDevPaneOwner* owner, const CMainServices* services, QWidget* parent = nullptr);
+    // model: the managers the tree shows and acts on; services: the main
+    // window's (outliving the pane), with every slot filled; null: every
+    // slot its null object.
+    CDlgPaneDev(IDevPaneOwner* owner, const CClientModel& model, const CMainServices* services,
+                QWidget* parent = nullptr);
     ~CDlgPaneDev() override;
 
     // The pane's start: image list, registration with the model, the
@@ -216,6 +219,7 @@ private:
     static void OnSetInfoCB(_IDNMngCmdMsg* message, void* user);
 
     IDevPaneOwner* m_owner;
+    CClientModel m_model;
     const CMainServices* m_services; // never null
     // The answer to "replace the selected cell?" within one action that
     // opens several channels: no action runs, asking (no answer yet), or

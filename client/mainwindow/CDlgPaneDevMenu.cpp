@@ -100,24 +100,21 @@ void FillMenu(QMenu* menu, const devmenu::MenuPlan& plan)
 
 // The devices of a target (2 a group with its descendants, 1 all), in id
 // order.
-std::vector<CVDvsDevice*> DevicesOfTarget(int kind, int groupId)
+std::vector<CVDvsDevice*> DevicesOfTarget(CVMgrDevice& model, int kind, int groupId)
 {
     std::vector<CVDvsDevice*> out;
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    if (!model)
-        return out;
     CVMgrDevice::DeviceInfoMap records;
     if (kind == 1) {
-        model->GetAllDevices(&records);
+        model.GetAllDevices(&records);
     } else {
         _tagDeviceGroup group{};
         CVMgrDevice::GroupInfoMap descendants;
-        if (!model->GetGroupWithChildren(groupId, &group, &descendants))
+        if (!model.GetGroupWithChildren(groupId, &group, &descendants))
             return out;
-        model->GetDevicesOfGroups(groupId, descendants, &records);
+        model.GetDevicesOfGroups(groupId, descendants, &records);
     }
     for (const auto& [id, info] : records) {
-        if (CVDvsDevice* device = model->FindDevice(id))
+        if (CVDvsDevice* device = model.FindDevice(id))
             out.push_back(device);
     }
     return out;
@@ -150,14 +147,12 @@ devmenu::MenuPlan CDlgPaneDev::PlanSelectionMenu()
             state.kind = devmenu::ItemKind::Channel;
             state.playing = preview->IsChannelPlaying(id, channel, 0);
             state.listening = m_services->voice->IsMonitorChannel(id, channel);
-            CVideoRecord* records = CVideoRecord::GetInstance();
-            state.recording = records && records->IsRecording(id, channel, theApp.GetDragMainStream());
-            state.hasRecordFile = records && !records->GetFileName(id, channel, 0).empty();
+            state.recording = m_model.records.IsRecording(id, channel, theApp.GetDragMainStream());
+            state.hasRecordFile = !m_model.records.GetFileName(id, channel, 0).empty();
         } else {
             state.kind = devmenu::ItemKind::Device;
             state.playing = preview->IsChannelPlaying(id, -1, 0);
-            CVehicleRunning* running = CVehicleRunning::GetInstance();
-            state.inRunningSubscription = running && running->HasDevice(id);
+            state.inRunningSubscription = m_model.running.HasDevice(id);
             state.monitorChecked = m_services->eventPane->IsMonitorChecked(id);
             state.talking = m_services->voice->IsTalkDevice(device->GetIdno());
             state.listening = m_services->voice->IsMonitorChannel(id, devmenu::kDeviceVoiceChannel);
@@ -274,8 +269,7 @@ void CDlgPaneDev::CloseChannelEverywhere(CVDvsDevice* device, int channel)
         if (IPreviewPage* view = m_services->preview->GetPage(page))
             view->StopChannel(device->GetId(), channel);
     }
-    if (CVideoRecord* records = CVideoRecord::GetInstance())
-        records->StopRecord(device->GetId(), channel, 0);
+    m_model.records.StopRecord(device->GetId(), channel, 0);
     if (m_services->voice->IsMonitorChannel(device->GetId(), channel))
         m_services->voice->RemoveTarget(3, device->GetId(), channel);
 }
@@ -336,8 +330,7 @@ bool CDlgPaneDev::SmsCommandFor(CVDvsDevice* device, int command, bool quiet)
         user = m_smsUser;
         password = m_smsPassword;
     } else {
-        if (CDevUserInfo* infos = CDevUserInfo::GetInstance())
-            infos->Get(device->GetId(), &user, &password);
+        m_model.userInfo.Get(device->GetId(), &user, &password);
         bool applyToOthers = false;
         if (!dialogs->RunDevUserInfo(&user, &password, &applyToOthers))
             return false;
@@ -359,7 +352,7 @@ void CDlgPaneDev::RunSmsCommand(int command)
         return;
     }
     CVDevGroup* group = GetSelectedGroup();
-    for (CVDvsDevice* device : DevicesOfTarget(group ? 2 : 1, group ? group->GetId() : 0)) {
+    for (CVDvsDevice* device : DevicesOfTarget(m_model.devices, group ? 2 : 1, group ? group->GetId() : 0)) {
         if (!SmsCommandFor(device, command, true))
             break;
     }
@@ -441,9 +434,8 @@ void CDlgPaneDev::OnDevInfoSetResult(_IDNMngCmdMsg* message, int generation)
     // The reply names at most the ids this request sent.
     const size_t count = std::min<size_t>(message->result[1], m_maintenanceIds.size());
     const bool suspend = message->result[2] != 0;
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    for (size_t i = 0; ids && model && i < count; ++i) {
-        CVDvsDevice* device = model->FindDevice(static_cast<int>(ids[i]));
+    for (size_t i = 0; ids && i < count; ++i) {
+        CVDvsDevice* device = m_model.devices.FindDevice(static_cast<int>(ids[i]));
         if (!device || device->IsInMaintenance() == suspend)
             continue;
         device->SetMaintenance(suspend);
@@ -699,8 +691,7 @@ struct DevMenuHandlers {
             return;
         std::string user;
         std::string password;
-        if (CDevUserInfo* infos = CDevUserInfo::GetInstance())
-            infos->Get(t.device->GetId(), &user, &password);
+        p.m_model.userInfo.Get(t.device->GetId(), &user, &password);
         bool applyToOthers = false;
         IDeviceDialogs* dialogs = p.m_services->deviceDialogs;
         if (dialogs->RunDevUserInfo(&user, &password, &applyToOthers))
@@ -716,37 +707,31 @@ struct DevMenuHandlers {
         if (!t.groupOrRoot)
             return;
         if (t.group)
-            RunGroupStatistics(&p, t.group->GetId(), t.group->GetName());
+            RunGroupStatistics(&p, p.m_model.devices, t.group->GetId(), t.group->GetName());
         else
-            RunGroupStatistics(&p, -1, GetLangText(kRootTextId));
+            RunGroupStatistics(&p, p.m_model.devices, -1, GetLangText(kRootTextId));
     }
     static void RecordStart(CDlgPaneDev& p, const Target& t, int)
     {
         if (!t.device || !t.channelItem)
             return;
-        CVideoRecord* records = CVideoRecord::GetInstance();
-        if (!records)
-            return;
-        if (records->GetCount() < CDlgPaneDev::kMaxLocalRecordings)
-            records->StartRecord(t.device->GetId(), t.channel, theApp.GetDragMainStream());
+        CVideoRecord& records = p.m_model.records;
+        if (records.GetCount() < CDlgPaneDev::kMaxLocalRecordings)
+            records.StartRecord(t.device->GetId(), t.channel, theApp.GetDragMainStream());
         else
             ShowMessage(QString::fromStdString(GetLangText(39704)) + " " +
                             QString::number(CDlgPaneDev::kMaxLocalRecordings),
                         &p);
     }
-    static void RecordStop(CDlgPaneDev&, const Target& t, int)
+    static void RecordStop(CDlgPaneDev& p, const Target& t, int)
     {
-        if (t.device && t.channelItem) {
-            if (CVideoRecord* records = CVideoRecord::GetInstance())
-                records->StopRecord(t.device->GetId(), t.channel, theApp.GetDragMainStream());
-        }
+        if (t.device && t.channelItem)
+            p.m_model.records.StopRecord(t.device->GetId(), t.channel, theApp.GetDragMainStream());
     }
     static void RecordFile(CDlgPaneDev& p, const Target& t, int)
     {
-        if (t.device && t.channelItem) {
-            CVideoRecord* records = CVideoRecord::GetInstance();
-            p.ShowFileOf(records ? records->GetFileName(t.device->GetId(), t.channel, 0) : std::string());
-        }
+        if (t.device && t.channelItem)
+            p.ShowFileOf(p.m_model.records.GetFileName(t.device->GetId(), t.channel, 0));
     }
     static void MotionDetect(CDlgPaneDev& p, const Target& t, int)
     {
@@ -783,7 +768,7 @@ struct DevMenuHandlers {
             if (t.device->GetOnline())
                 ids.push_back(t.device->GetId());
         } else if (t.item) {
-            for (CVDvsDevice* d : DevicesOfTarget(t.group ? 2 : 1, t.group ? t.group->GetId() : 0)) {
+            for (CVDvsDevice* d : DevicesOfTarget(p.m_model.devices, t.group ? 2 : 1, t.group ? t.group->GetId() : 0)) {
                 if (d->GetOnline())
                     ids.push_back(d->GetId());
             }

@@ -29,7 +29,8 @@ QWidget* PaneWindow(IPaneWindow* pane)
 
 } // namespace
 
-CDlgPaneNav::CDlgPaneNav(IDevPaneOwner* owner, const CMainServices* services, int cameraExpanded, QWidget* parent)
+CDlgPaneNav::CDlgPaneNav(IDevPaneOwner* owner, const CClientModel& model, const CMainServices* services,
+                         int cameraExpanded, QWidget* parent)
     : QWidget(parent), m_services(services), m_camExpanded(cameraExpanded != 0)
 {
     setObjectName("CDlgPaneNav");
@@ -38,7 +39,7 @@ CDlgPaneNav::CDlgPaneNav(IDevPaneOwner* owner, const CMainServices* services, in
     m_kitFrame->setObjectName(QString::number(kKitFrameId));
     m_kitFrame->setGeometry(rect());
     m_kitFrame->hide();
-    m_paneDev = new CDlgPaneDev(owner, services, this);
+    m_paneDev = new CDlgPaneDev(owner, model, services, this);
     m_channelGroups.Fill(PaneWindow(services ? services->channelGroups : nullptr), this, "CDlgPaneChannelGroup");
     m_mapMarks.Fill(PaneWindow(services ? services->mapMarks : nullptr), this, "CDlgPaneMyMapInfo");
     m_alarmPane.Fill(services && services->alarmPane ? services->alarmPane->Window() : nullptr, this, "CDlgPaneAlarm");
@@ -220,8 +221,9 @@ void CDlgPaneNav::resizeEvent(QResizeEvent* event)
 
 // ---- CDlgControl --------------------------------------------------------------------
 
-CDlgControl::CDlgControl(IDevPaneOwner* owner, const CMainServices* services, int cameraExpanded, QWidget* parent)
-    : QWidget(parent), m_paneNav(new CDlgPaneNav(owner, services, cameraExpanded, this))
+CDlgControl::CDlgControl(IDevPaneOwner* owner, const CClientModel& model, const CMainServices* services,
+                         int cameraExpanded, QWidget* parent)
+    : QWidget(parent), m_paneNav(new CDlgPaneNav(owner, model, services, cameraExpanded, this))
 {
     setObjectName("CDlgControl");
 }

@@ -22,6 +22,7 @@ class CDlgPaneDev;
 class CSplitterControl;
 class CXTPFrame;
 class IDevPaneOwner;
+struct CClientModel;
 class QAction;
 class QToolButton;
 struct CMainServices;
@@ -34,7 +35,9 @@ public:
     static constexpr UINT kKitFrameId = 100;
     static constexpr int kInitialCameraHeight = 250;
 
-    CDlgPaneNav(IDevPaneOwner* owner, const CMainServices* services, int cameraExpanded, QWidget* parent = nullptr);
+    // model goes to the device tree pane it makes.
+    CDlgPaneNav(IDevPaneOwner* owner, const CClientModel& model, const CMainServices* services, int cameraExpanded,
+                QWidget* parent = nullptr);
     ~CDlgPaneNav() override;
 
     // 0 device tree, 1 channel groups, 2 map marks, 3 alarm pane; other
@@ -84,7 +87,8 @@ private:
 // The framed container of the navigation pane.
 class CDlgControl : public QWidget {
 public:
-    CDlgControl(IDevPaneOwner* owner, const CMainServices* services, int cameraExpanded, QWidget* parent = nullptr);
+    CDlgControl(IDevPaneOwner* owner, const CClientModel& model, const CMainServices* services, int cameraExpanded,
+                QWidget* parent = nullptr);
     ~CDlgControl() override;
 
     CDlgPaneNav* GetPaneNav() const { return m_paneNav; }

@@ -147,7 +147,7 @@ void SetListExportHook(ListExportHook hook)
     ExportHook() = std::move(hook);
 }
 
-CDlgPopDevInfo::CDlgPopDevInfo(int groupId, bool diskAlarm, QWidget* parent)
+CDlgPopDevInfo::CDlgPopDevInfo(CVMgrDevice& model, int groupId, bool diskAlarm, QWidget* parent)
     : QDialog(parent), m_groupId(groupId), m_diskAlarm(diskAlarm), m_list(new CXListCtrl(this)),
       m_export(new QPushButton(LangText(35016), this))
 {
@@ -164,7 +164,7 @@ CDlgPopDevInfo::CDlgPopDevInfo(int groupId, bool diskAlarm, QWidget* parent)
         m_list->InsertColumn(4, QString(), CXListCtrl::LVCFMT_LEFT, 0);
         m_list->InsertColumn(5, QString(), CXListCtrl::LVCFMT_LEFT, 0);
         m_list->SetHiddenColumns(4, 5);
-        rows = devinfo::DamagedRows(groupId);
+        rows = devinfo::DamagedRows(model, groupId);
     } else {
         m_list->InsertColumn(0, LangText(80003), CXListCtrl::LVCFMT_LEFT, 70);
         m_list->InsertColumn(1, LangText(39784), CXListCtrl::LVCFMT_LEFT, 110);
@@ -175,7 +175,7 @@ CDlgPopDevInfo::CDlgPopDevInfo(int groupId, bool diskAlarm, QWidget* parent)
         m_list->InsertColumn(6, QString(), CXListCtrl::LVCFMT_LEFT, 0);
         m_list->InsertColumn(7, QString(), CXListCtrl::LVCFMT_LEFT, 0);
         m_list->SetHiddenColumns(6, 7);
-        rows = devinfo::DiskAlarmRows(groupId);
+        rows = devinfo::DiskAlarmRows(model, groupId);
     }
     m_list->setUpdatesEnabled(false);
     for (const devinfo::ListRow& row : rows) {
@@ -222,16 +222,17 @@ void CDlgPopDevInfo::OnListRClick()
 
 // ---- The group summary -----------------------------------------------------------------------
 
-CDlgPopGroupStasticInfo::CDlgPopGroupStasticInfo(int groupId, const std::string& name, QWidget* parent)
-    : QDialog(parent), m_groupId(groupId), m_name(new QLabel(Q(name), this)), m_counts(new QLabel(this)),
-      m_alarm(new QLabel(this))
+CDlgPopGroupStasticInfo::CDlgPopGroupStasticInfo(CVMgrDevice& model, int groupId, const std::string& name,
+                                                 QWidget* parent)
+    : QDialog(parent), m_model(model), m_groupId(groupId), m_name(new QLabel(Q(name), this)),
+      m_counts(new QLabel(this)), m_alarm(new QLabel(this))
 {
     setObjectName(QStringLiteral("CDlgPopGroupStasticInfo"));
     setWindowTitle(LangText(80159));
     m_name->setObjectName(QStringLiteral("ctl1360"));
     m_counts->setObjectName(QStringLiteral("ctl1358"));
     m_alarm->setObjectName(QStringLiteral("ctl1359"));
-    const devinfo::GroupSummary summary = devinfo::SummarizeGroup(groupId);
+    const devinfo::GroupSummary summary = devinfo::SummarizeGroup(m_model, groupId);
     m_counts->setText(Q(summary.countsText));
     m_alarm->setText(Q(summary.alarmText));
     for (QLabel* label : {m_counts, m_alarm}) {
@@ -250,16 +251,16 @@ CDlgPopGroupStasticInfo::CDlgPopGroupStasticInfo(int groupId, const std::string&
 bool CDlgPopGroupStasticInfo::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonRelease && (watched == m_counts || watched == m_alarm)) {
-        CDlgPopDevInfo list(m_groupId, watched == m_alarm, this);
+        CDlgPopDevInfo list(m_model, m_groupId, watched == m_alarm, this);
         list.exec();
         return true;
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void RunGroupStatistics(QWidget* parent, int groupId, const std::string& name)
+void RunGroupStatistics(QWidget* parent, CVMgrDevice& model, int groupId, const std::string& name)
 {
-    CDlgPopGroupStasticInfo dialog(groupId, name, parent);
+    CDlgPopGroupStasticInfo dialog(model, groupId, name, parent);
     dialog.exec();
 }
 
@@ -309,6 +310,6 @@ void CPopDevInfoCommand::Run(QWidget* parent)
         dialog.exec();
         return;
     }
-    CDlgPopDevInfo dialog(-1, m_kind == DiskAlarm, parent);
+    CDlgPopDevInfo dialog(m_model, -1, m_kind == DiskAlarm, parent);
     dialog.exec();
 }

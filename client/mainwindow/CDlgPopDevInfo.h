@@ -15,6 +15,7 @@
 #include <string>
 
 class CVDvsDevice;
+class CVMgrDevice;
 class CXListCtrl;
 class QLabel;
 class QPushButton;
@@ -55,10 +56,10 @@ using ListExportHook = std::function<void(QWidget* parent, CXListCtrl* list, con
 void SetListExportHook(ListExportHook hook);
 
 // The damaged-device (disk 0) or disk-alarm (disk 1) list of a group (-1:
-// every device).
+// every device) of the model.
 class CDlgPopDevInfo : public QDialog {
 public:
-    CDlgPopDevInfo(int groupId, bool diskAlarm, QWidget* parent = nullptr);
+    CDlgPopDevInfo(CVMgrDevice& model, int groupId, bool diskAlarm, QWidget* parent = nullptr);
     CXListCtrl* List() const { return m_list; }
     void Export();
     // The context menu of the list (none when it is empty).
@@ -77,7 +78,7 @@ private:
 // A group's counts and rates; each line opens its list.
 class CDlgPopGroupStasticInfo : public QDialog {
 public:
-    CDlgPopGroupStasticInfo(int groupId, const std::string& name, QWidget* parent = nullptr);
+    CDlgPopGroupStasticInfo(CVMgrDevice& model, int groupId, const std::string& name, QWidget* parent = nullptr);
     QLabel* CountsLabel() const { return m_counts; }
     QLabel* AlarmLabel() const { return m_alarm; }
 
@@ -85,6 +86,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    CVMgrDevice& m_model;
     int m_groupId;
     QLabel* m_name;
     QLabel* m_counts;
@@ -105,15 +107,16 @@ private:
 };
 
 // Runs the group summary modally (the device tree's command).
-void RunGroupStatistics(QWidget* parent, int groupId, const std::string& name);
+void RunGroupStatistics(QWidget* parent, CVMgrDevice& model, int groupId, const std::string& name);
 
 // The main window's commands 32986, 32987 (all devices) and 32994.
 class CPopDevInfoCommand : public ICommandDialog {
 public:
     enum Kind { Damaged, DiskAlarm, ImageLegend };
-    explicit CPopDevInfoCommand(Kind kind) : m_kind(kind) {}
+    CPopDevInfoCommand(Kind kind, CVMgrDevice& model) : m_kind(kind), m_model(model) {}
     void Run(QWidget* parent) override;
 
 private:
     Kind m_kind;
+    CVMgrDevice& m_model;
 };

@@ -186,8 +186,8 @@ NavPaneGeometry ComputeNavPaneLayout(const QRect& client, int toolbarBottom, boo
 
 void CWorkAreaState::Recalc()
 {
-    if (m_hooks.recalcLayout)
-        m_hooks.recalcLayout();
+    if (m_host)
+        m_host->RecalcLayout();
 }
 
 int CWorkAreaState::SetLayout(int index)
@@ -226,15 +226,15 @@ void CWorkAreaState::DockBackIfPoppedOut()
     if (!m_poppedOut)
         return;
     m_poppedOut = false;
-    if (m_hooks.dockBack)
-        m_hooks.dockBack();
+    if (m_host)
+        m_host->DockPreviewBack();
 }
 
 void CWorkAreaState::ShowMapOnly()
 {
     if (m_mapIsMain) {
-        if (m_hooks.showMap)
-            m_hooks.showMap();
+        if (m_host)
+            m_host->ShowMapPane();
         SetRightShown(false);
         Recalc();
         return;
@@ -276,6 +276,6 @@ void CWorkAreaState::TogglePreviewPopOut()
     }
     ShowMapOnly();
     m_poppedOut = true;
-    if (m_hooks.popOut)
-        m_hooks.popOut();
+    if (m_host)
+        m_host->PopOutPreview();
 }

@@ -8,9 +8,9 @@
 // preview; the right window is the other one.
 #pragma once
 
-#include <QRect>
+#include "IWorkAreaHost.h"
 
-#include <functional>
+#include <QRect>
 
 // The layout table: {navigation column shown, right column shown}.
 struct WorkAreaLayoutEntry {
@@ -86,8 +86,8 @@ constexpr int kCameraStripHeight = 26;
 NavPaneGeometry ComputeNavPaneLayout(const QRect& client, int toolbarBottom, bool cameraExpanded, int cameraHeight);
 
 // The layout index, map-is-main, the event-pane and pop-out flags and the
-// four views. The hooks do the window work: lay out, pop the preview out,
-// dock it back, show the map pane.
+// four views. The host does the window work: lay out, pop the preview out,
+// dock it back, show the map pane (none: the state changes alone).
 class CWorkAreaState {
 public:
     // The view commands.
@@ -96,14 +96,8 @@ public:
     static constexpr int kViewMapVideo = 32772;
     static constexpr int kViewVideoMap = 32828;
 
-    struct Hooks {
-        std::function<void()> recalcLayout;
-        std::function<void()> popOut;
-        std::function<void()> dockBack;
-        std::function<void()> showMap;
-    };
-
-    void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    // host: not owned; outlives the state (null: none).
+    void SetHost(IWorkAreaHost* host) { m_host = host; }
 
     int m_layout = 0;
     bool m_mapIsMain = true;
@@ -135,5 +129,5 @@ private:
     void Recalc();
     void DockBackIfPoppedOut();
 
-    Hooks m_hooks;
+    IWorkAreaHost* m_host = nullptr;
 };

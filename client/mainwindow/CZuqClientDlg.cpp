@@ -48,8 +48,8 @@ QString Q(const std::string& text)
 
 } // namespace
 
-CZuqClientDlg::CZuqClientDlg(const CMainServices& services, QWidget* parent)
-    : QMainWindow(parent), m_services(CMainServices(services).FillNullSlots()),
+CZuqClientDlg::CZuqClientDlg(const CClientModel& model, const CMainServices& services, QWidget* parent)
+    : QMainWindow(parent), m_model(model), m_services(CMainServices(services).FillNullSlots()),
       m_timers([this](UINT id) { OnTimer(id); }),
       m_router(CClientModel::Process(),
                {m_services.eventPane, m_services.alarmPane, m_services.alarmVideo, m_services.sound,
@@ -121,8 +121,7 @@ void CZuqClientDlg::OnInitDialog()
     VADERID_MCRegMsgCB(this, &CZuqClientDlg::OnServerMsgCB);
 
     m_services.armActions->Load();
-    if (CDevUserInfo* users = CDevUserInfo::GetInstance())
-        users->Load(theApp.GetUserDataPath());
+    m_model.userInfo.Load(theApp.GetUserDataPath());
 
     m_services.preview->UpdateSplitButtonsAll();
 
@@ -186,7 +185,7 @@ void CZuqClientDlg::CreateChildren()
     // (an empty frame keeps the place of a missing one).
     m_workArea = new QStackedWidget(this);
     m_workArea->setObjectName("panels");
-    m_dlgMain = new CDlgMain(this, &m_services, m_workArea);
+    m_dlgMain = new CDlgMain(this, m_model, &m_services, m_workArea);
     m_dlgMain->SetCurrentPanelQuery([this] { return m_panel; });
     m_workArea->addWidget(m_dlgMain);
     m_workArea->addWidget(m_trackPanel.Fill(m_services.trackReplay ? m_services.trackReplay->Window() : nullptr,
@@ -403,9 +402,7 @@ void CZuqClientDlg::OnDeviceCountsTimer()
 {
     m_timers.KillTimer(kTimerDeviceCounts);
     m_timers.SetTimer(kTimerDeviceCounts, 10000);
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    if (!model)
-        return;
+    CVMgrDevice* model = &m_model.devices;
     const int mode = theUIConfig.UI_DispStatusBarDevCounts;
     if (mode != 1 && mode != 2)
         return;
@@ -458,10 +455,8 @@ void CZuqClientDlg::OnDestroy()
         theApp.SaveMapCenter(longitude, latitude, zoom);
     Trace("map centre");
 
-    if (CMgrParseAddress* lookup = CMgrParseAddress::GetInstance()) {
-        lookup->SetNotify(nullptr, 0);
-        lookup->StopWorker();
-    }
+    m_model.addresses.SetNotify(nullptr, 0);
+    m_model.addresses.StopWorker();
     Trace("address lookup");
 
     CloseProcessDialogs(this);

@@ -11,11 +11,13 @@
 #pragma once
 
 #include "CAlarmRouter.h"
+#include "CClientModel.h"
 #include "CClockTimers.h"
 #include "CMainServices.h"
 #include "CPaneSlot.h"
 #include "MainCommandTable.h"
 #include "IAlarmRouterHost.h"
+#include "ICameraPaneHost.h"
 #include "IDevPaneOwner.h"
 #include "VaderId.h"
 #include "WindowMessage.h"
@@ -43,7 +45,7 @@ class QLabel;
 class QTimer;
 struct _tagJT809Message;
 
-class CZuqClientDlg : public QMainWindow, public IDevPaneOwner, public IAlarmRouterHost {
+class CZuqClientDlg : public QMainWindow, public IDevPaneOwner, public IAlarmRouterHost, public ICameraPaneHost {
 public:
     // Messages of the main window (numbers private to it).
     static constexpr UINT WM_LOGIN_STATUS = 0x1400;
@@ -64,7 +66,10 @@ public:
     static constexpr int kPaneCounts = 32986;
     static constexpr int kPaneAlarming = 32987;
 
-    explicit CZuqClientDlg(const CMainServices& services, QWidget* parent = nullptr);
+    // model: the managers the window and its panes act on (kept for the
+    // window's life; they outlive it); services: the other subsystems'
+    // windows (copied; empty slots get their null objects).
+    CZuqClientDlg(const CClientModel& model, const CMainServices& services, QWidget* parent = nullptr);
     ~CZuqClientDlg() override;
 
     // The start: alarm channel, folders, bars, children, callbacks, stores,
@@ -93,6 +98,7 @@ public:
     void SetAlarmAckDialog(IAlarmAckDialog* dialog) { m_ackDialog = dialog; }
 
     CDlgPaneDev* GetPaneDev() const { return m_paneDev; }
+    const CClientModel& Model() const { return m_model; }
     IEventPane* GetEventPane() const { return m_services.eventPane; }
     std::string GetCommonThemePath() const { return m_commonThemePath; }
     std::string GetAlarmWavPath() const { return m_alarmWavPath; }
@@ -145,10 +151,13 @@ public:
     void ApplyPlayModeToAllCells();
     void ApplyAspectToAllCells();
     void ApplyDelayToAllCells();
-    // The selected cell: of the alarm video window in alarm-video mode, else
-    // of the current preview page.
-    void SendPtzToSelectedCell(int action, int value, int speed);
-    void SetSelectedCellColor(int brightness, int contrast, int hue, int saturation);
+    // ICameraPaneHost. The selected cell: of the alarm video window in
+    // alarm-video mode, else of the current preview page.
+    void SendPtzToSelectedCell(int action, int value, int speed) override;
+    void SetSelectedCellColor(int brightness, int contrast, int hue, int saturation) override;
+    // The navigation pane's camera pane (expanded while there is none).
+    bool IsCameraPaneExpanded() const override;
+    void ToggleCameraPane() override;
     void SetAlarmVideoMode(bool on) { m_alarmVideoMode = on; }
 
     // ---- Forwarders to the voice and device-command windows -------------------
@@ -248,6 +257,7 @@ private:
     // Whether the library's callbacks may post to this window.
     void SetCallbackTarget(bool live);
 
+    CClientModel m_model;
     CMainServices m_services;
     CClockTimers m_timers;
     // What a pushed alarm record sets off; its deadline timer is one of m_timers.

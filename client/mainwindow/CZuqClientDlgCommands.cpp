@@ -549,6 +549,18 @@ void CZuqClientDlg::SetSelectedCellColor(int brightness, int contrast, int hue, 
         page->SetSelectedCellColor(brightness, contrast, hue, saturation);
 }
 
+bool CZuqClientDlg::IsCameraPaneExpanded() const
+{
+    CDlgPaneNav* nav = GetPaneNav();
+    return !nav || nav->IsCamPaneExpanded();
+}
+
+void CZuqClientDlg::ToggleCameraPane()
+{
+    if (CDlgPaneNav* nav = GetPaneNav())
+        nav->ToggleCamPane();
+}
+
 // ---- Voice and device-command forwarders ----------------------------------------------
 
 namespace {

@@ -50,12 +50,6 @@ void FixAllocatorSizes()
 #endif
 }
 
-CVDvsDevice* FindByIdno(const char* field, size_t width)
-{
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    return model ? model->FindDeviceByIdnoField(field, width) : nullptr;
-}
-
 // The library's callbacks post only to a live window (platform/ui): a
 // delivery can have taken the window's pointer just before the window
 // unregistered, so the look-up and the post happen under one lock; the
@@ -233,12 +227,12 @@ void CZuqClientDlg::OnAlarmExtInfo(const _IDNAlarmExtInfo& block)
 {
     if (!m_loggedIn)
         return;
-    CVDvsDevice* device = FindByIdno(block.idNo, sizeof(block.idNo));
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    if (!device || !model)
+    CVMgrDevice& model = m_model.devices;
+    CVDvsDevice* device = model.FindDeviceByIdnoField(block.idNo, sizeof(block.idNo));
+    if (!device)
         return;
     const int oldChannels = device->GetChannelCount();
-    model->ApplyDeviceInfoBlock(block);
+    model.ApplyDeviceInfoBlock(block);
     if (m_paneDev)
         m_paneDev->ApplyDeviceInfo(block, oldChannels);
     m_services.eventPane->UpdateVehicleMarker(&block, oldChannels, device);
@@ -325,8 +319,7 @@ void CZuqClientDlg::OnServerMessage(_IDNMngCmdMsg* message)
         return;
     std::unique_ptr<_IDNMngCmdMsg, int (*)(_IDNMngCmdMsg*)> release(message, &VADERID_MCReleaseMsg);
     const std::string idno = ResultText(*message, 0, 32);
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDeviceByIdno(idno) : nullptr;
+    CVDvsDevice* device = m_model.devices.FindDeviceByIdno(idno);
     const int error = message->errorCode;
     switch (message->kind) {
     case 1:

@@ -96,33 +96,30 @@ Values DeviceValues(const CVDvsDevice& device)
     return v;
 }
 
-std::vector<CVDvsDevice*> DevicesOf(int groupId)
+std::vector<CVDvsDevice*> DevicesOf(CVMgrDevice& model, int groupId)
 {
     std::vector<CVDvsDevice*> out;
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    if (!model)
-        return out;
     if (groupId == -1) {
         CVMgrDevice::DeviceMap map;
-        model->CopyDeviceMap(&map);
+        model.CopyDeviceMap(&map);
         out.reserve(map.size());
         for (const auto& [id, device] : map)
             out.push_back(device);
         return out;
     }
     CVMgrDevice::DeviceInfoMap records;
-    model->GetDevicesOfGroups(groupId, {}, &records);
+    model.GetDevicesOfGroups(groupId, {}, &records);
     for (const auto& [id, info] : records) {
-        if (CVDvsDevice* device = model->FindDevice(id))
+        if (CVDvsDevice* device = model.FindDevice(id))
             out.push_back(device);
     }
     return out;
 }
 
-std::vector<ListRow> DamagedRows(int groupId)
+std::vector<ListRow> DamagedRows(CVMgrDevice& model, int groupId)
 {
     std::vector<ListRow> rows;
-    for (CVDvsDevice* device : DevicesOf(groupId)) {
+    for (CVDvsDevice* device : DevicesOf(model, groupId)) {
         const int damage = device->GetDamageState();
         if (device->IsInMaintenance() || (damage != 2 && damage != 3))
             continue;
@@ -168,10 +165,10 @@ std::string DiskAlarmText(const CVDvsDevice& device)
     return text;
 }
 
-std::vector<ListRow> DiskAlarmRows(int groupId)
+std::vector<ListRow> DiskAlarmRows(CVMgrDevice& model, int groupId)
 {
     std::vector<ListRow> rows;
-    for (CVDvsDevice* device : DevicesOf(groupId)) {
+    for (CVDvsDevice* device : DevicesOf(model, groupId)) {
         std::string alarm = DiskAlarmText(*device);
         if (alarm.empty())
             continue;
@@ -184,16 +181,14 @@ std::vector<ListRow> DiskAlarmRows(int groupId)
     return rows;
 }
 
-GroupSummary SummarizeGroup(int groupId)
+GroupSummary SummarizeGroup(CVMgrDevice& model, int groupId)
 {
     GroupSummary s;
-    if (CVMgrDevice* model = CVMgrDevice::GetInstance()) {
-        s.online = model->CountGroupOnline(groupId);
-        s.damaged = model->CountGroupOfflineDamaged(groupId);
-        s.maintenance = model->CountGroupInMaintenance(groupId);
-        s.total = model->CountGroupDevices(groupId);
-        s.alarming = model->CountGroupAlarming(groupId);
-    }
+    s.online = model.CountGroupOnline(groupId);
+    s.damaged = model.CountGroupOfflineDamaged(groupId);
+    s.maintenance = model.CountGroupInMaintenance(groupId);
+    s.total = model.CountGroupDevices(groupId);
+    s.alarming = model.CountGroupAlarming(groupId);
     const int inService = s.total - s.maintenance;
     if (inService > 0) {
         s.intactRate = (inService - s.damaged) * 100.0 / inService;

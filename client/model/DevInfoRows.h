@@ -9,6 +9,7 @@
 #include <vector>
 
 class CVDvsDevice;
+class CVMgrDevice;
 struct _IDNVehicleRunning;
 
 namespace devinfo {
@@ -34,13 +35,13 @@ struct ListRow {
     std::vector<std::string> columns;
 };
 
-// Devices of the group (-1: all) in ascending id.
-std::vector<CVDvsDevice*> DevicesOf(int groupId);
+// Devices of the model's group (-1: all) in ascending id.
+std::vector<CVDvsDevice*> DevicesOf(CVMgrDevice& model, int groupId);
 // Not in maintenance, damage state 2 or 3.
-std::vector<ListRow> DamagedRows(int groupId);
+std::vector<ListRow> DamagedRows(CVMgrDevice& model, int groupId);
 // The disk-alarm text of a device (empty: not listed).
 std::string DiskAlarmText(const CVDvsDevice& device);
-std::vector<ListRow> DiskAlarmRows(int groupId);
+std::vector<ListRow> DiskAlarmRows(CVMgrDevice& model, int groupId);
 
 struct GroupSummary {
     int online = 0, damaged = 0, maintenance = 0, total = 0, alarming = 0;
@@ -48,6 +49,6 @@ struct GroupSummary {
     std::string countsText; // "%s:%d / ... %s:%.2f%%"
     std::string alarmText;  // "%s:%d"
 };
-GroupSummary SummarizeGroup(int groupId);
+GroupSummary SummarizeGroup(CVMgrDevice& model, int groupId);
 
 } // namespace devinfo

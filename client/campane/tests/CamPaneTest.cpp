@@ -24,6 +24,7 @@
 #include <QTest>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -182,17 +183,27 @@ TEST(PanePtz, TheThreeMinusPlusRowsAreNamedInBothLanguages)
     theApp.ReleaseLanguage();
 }
 
-TEST(PaneCam, TheStripSwitchesPagesAndCollapses)
-{
+// The main window's side of the camera pane: its expanded flag and toggles.
+class FakeCameraPaneHost : public ICameraPaneHost {
+public:
     bool expanded = true;
     int toggles = 0;
-    CDlgPaneCam::Hooks hooks;
-    hooks.isExpanded = [&] { return expanded; };
-    hooks.toggle = [&] {
+    void SendPtzToSelectedCell(int, int, int) override {}
+    void SetSelectedCellColor(int, int, int, int) override {}
+    bool IsCameraPaneExpanded() const override { return expanded; }
+    void ToggleCameraPane() override
+    {
         expanded = !expanded;
         ++toggles;
-    };
-    CDlgPaneCam pane(hooks);
+    }
+};
+
+TEST(PaneCam, TheStripSwitchesPagesAndCollapses)
+{
+    FakeCameraPaneHost host;
+    bool& expanded = host.expanded;
+    int& toggles = host.toggles;
+    CDlgPaneCam pane(&host);
     pane.resize(228, 300);
     pane.show();
     EXPECT_EQ(pane.Page(), 2);

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -135,6 +137,28 @@ TEST(FormatTextTest, OnlyMatchingTextsAreUsedAsFormats)
     theApp.ReleaseLanguage();
 }
 
+// The window kit as the application object sees it for the skin: what it
+// was asked, in order (the last skin loaded also into *last when given).
+class RecordingSkinHost : public ISkinHost {
+public:
+    explicit RecordingSkinHost(std::string* last = nullptr) : m_last(last) {}
+    std::vector<std::string> loaded;
+    std::vector<int> told;
+    int closed = 0;
+    bool LoadSkin(const std::string& folder, const std::string& file) override
+    {
+        loaded.push_back(folder + "|" + file);
+        if (m_last)
+            *m_last = folder + "|" + file;
+        return true;
+    }
+    void TellMainWindow(int theme) override { told.push_back(theme); }
+    void CloseMainWindow() override { ++closed; }
+
+private:
+    std::string* m_last;
+};
+
 class AppFolderTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -229,17 +253,11 @@ TEST(SkinTableTest, ThemeAndStyleChooseFolderAndFile)
 TEST_F(AppFolderTest, SecondThemeChangeAsksForARestart)
 {
     ASSERT_TRUE(m_app.InitDataFolder());
-    std::vector<std::string> loaded;
-    std::vector<int> told;
-    int closed = 0;
-    SkinHooks hooks;
-    hooks.loadSkin = [&](const std::string& folder, const std::string& file) {
-        loaded.push_back(folder + "|" + file);
-        return true;
-    };
-    hooks.tellMainWindow = [&](int theme) { told.push_back(theme); };
-    hooks.closeMainWindow = [&] { ++closed; };
-    m_app.SetSkinHooks(hooks);
+    RecordingSkinHost host;
+    std::vector<std::string>& loaded = host.loaded;
+    std::vector<int>& told = host.told;
+    int& closed = host.closed;
+    m_app.SetSkinHost(&host);
 
     m_app.SetTheme(2, 4);
     EXPECT_EQ(loaded, std::vector<std::string>{m_program + "Theme/2|NormalBlack2.ini"});
@@ -262,12 +280,8 @@ TEST_F(AppFolderTest, StartupSkinComesFromTheSettingsOnlyWhenAllowed)
     ASSERT_TRUE(m_app.InitDataFolder());
     WriteFileBytes(m_app.GetDataIni().GetFile(), "[CONFIG]\r\nUI_THEME=3\r\nUI_STYLE=3\r\n");
     std::string loaded;
-    SkinHooks hooks;
-    hooks.loadSkin = [&](const std::string& folder, const std::string& file) {
-        loaded = folder + "|" + file;
-        return true;
-    };
-    m_app.SetSkinHooks(hooks);
+    RecordingSkinHost host(&loaded);
+    m_app.SetSkinHost(&host);
     m_app.ApplyStartupSkin();
     EXPECT_EQ(loaded, m_program + "Theme/1|NormalBlue.ini");
 
@@ -278,7 +292,7 @@ TEST_F(AppFolderTest, StartupSkinComesFromTheSettingsOnlyWhenAllowed)
     CZuqClientApp fresh;
     fresh.SetProgramFolder(m_program);
     ASSERT_TRUE(fresh.InitDataFolder());
-    fresh.SetSkinHooks(hooks);
+    fresh.SetSkinHost(&host);
     fresh.ApplyStartupSkin();
     EXPECT_EQ(loaded, m_program + "Theme/3|NormalAqua.ini");
     EXPECT_EQ(fresh.GetStyle(), 3);
@@ -288,7 +302,7 @@ TEST_F(AppFolderTest, StartupSkinComesFromTheSettingsOnlyWhenAllowed)
     none.SetProgramFolder(m_program);
     ASSERT_TRUE(none.InitDataFolder());
     loaded.clear();
-    none.SetSkinHooks(hooks);
+    none.SetSkinHost(&host);
     none.SetTheme(0, 1);
     EXPECT_EQ(loaded, "");
     EXPECT_TRUE(none.IsSkinLoaded());

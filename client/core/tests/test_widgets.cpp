@@ -2,6 +2,7 @@
 // checks, message boxes by text id, dialog helpers, combo lists and the
 // shipped skins.
 #include "AppFolders.h"
+#include "CStyleSheetSkinHost.h"
 #include "CZuqClientApp.h"
 #include "DialogHelpers.h"
 #include "LangMessageBox.h"
@@ -249,7 +250,7 @@ TEST(SkinTest, RestartClosesTheMainWindowThroughAPostedMessage)
     mainWindow.show();
     int toldTheme = 0;
     static int* s_told = &toldTheme;
-    InstallSkinHooks(&mainWindow, [](QWidget*, int theme) { *s_told = theme; });
+    CStyleSheetSkinHost skin(&mainWindow, [](QWidget*, int theme) { *s_told = theme; });
     CZuqClientApp& app = theApp;
     bool wasLoaded = app.IsSkinLoaded();
     app.SetTheme(0, 0); // first call (or later): theme 0 loads nothing
@@ -260,7 +261,6 @@ TEST(SkinTest, RestartClosesTheMainWindowThroughAPostedMessage)
     EXPECT_TRUE(mainWindow.isVisible());
     QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(mainWindow.isVisible());
-    app.SetSkinHooks({});
 }
 
 } // namespace

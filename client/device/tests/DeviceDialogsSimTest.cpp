@@ -435,7 +435,7 @@ TEST_F(DeviceDialogsSimTest, SuperiorPlatformWindowOpensFromTheViewMenuAndTheDev
     services.deviceDialogs = &dialogs;
     services.commandDialogs[32971] = dialogs.SuperiorMessagesCommand();
     {
-        CZuqClientDlg window(services);
+        CZuqClientDlg window(CClientModel::Process(), services);
         window.OnInitDialog();
         window.resize(1000, 700);
         window.show();

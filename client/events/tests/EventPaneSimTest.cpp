@@ -225,7 +225,7 @@ protected:
         m_services.eventPane = m_events.get();
         m_services.preview = &m_preview;
         m_services.runRelogin = [this] { return m_relogin ? m_relogin() : ReloginOutcome::Cancelled; };
-        m_dlg = std::make_unique<CZuqClientDlg>(m_services);
+        m_dlg = std::make_unique<CZuqClientDlg>(CClientModel::Process(), m_services);
         m_dlg->OnInitDialog();
         m_dlg->resize(1100, 760);
         m_dlg->show();

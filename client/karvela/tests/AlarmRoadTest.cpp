@@ -208,7 +208,7 @@ TEST(AlarmRoadTest, AnAlarmFromTheSimulatorRunsItsRuleAndIsAcknowledgedAndShield
                 return ReloginOutcome::Cancelled;
             return dialog.GetSwitchUser() ? ReloginOutcome::SwitchUser : ReloginOutcome::LoggedIn;
         };
-        auto window = std::make_unique<CZuqClientDlg>(services);
+        auto window = std::make_unique<CZuqClientDlg>(CClientModel::Process(), services);
         current = window.get();
         alarms.SetMainWindow(window.get());
         window->OnInitDialog();

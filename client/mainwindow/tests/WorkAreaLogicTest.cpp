@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include <sys/stat.h>
 
 namespace {
@@ -147,13 +150,27 @@ TEST(NavPaneLayout, ExpandedAndCollapsedCamera)
     EXPECT_EQ(0, g.pages.height());
 }
 
-// The views and pop-out as a state table: each step's state and the hook
+// The host's calls as letters: L lay out, P pop out, D dock back, M map.
+class RecordingWorkAreaHost : public IWorkAreaHost {
+public:
+    explicit RecordingWorkAreaHost(std::string* calls) : m_calls(calls) {}
+    void RecalcLayout() override { *m_calls += "L"; }
+    void PopOutPreview() override { *m_calls += "P"; }
+    void DockPreviewBack() override { *m_calls += "D"; }
+    void ShowMapPane() override { *m_calls += "M"; }
+
+private:
+    std::string* m_calls;
+};
+
+// The views and pop-out as a state table: each step's state and the host
 // calls it made.
 TEST(WorkAreaState, ViewsAndPopOut)
 {
     CWorkAreaState state;
     std::string calls;
-    state.SetHooks({[&] { calls += "L"; }, [&] { calls += "P"; }, [&] { calls += "D"; }, [&] { calls += "M"; }});
+    RecordingWorkAreaHost host(&calls);
+    state.SetHost(&host);
     const struct {
         const char* step;
         std::function<void()> run;

@@ -237,29 +237,29 @@ TEST_F(DevInfoRowsTest, GroupRatesDamagedDaysAndDiskAlarmTexts)
     // Every device in maintenance, and an empty group: both rates 100.
     Service(Add(1, 5, 0), 2, 10, true);
     Service(Add(2, 5, 1), 1, 0, true);
-    devinfo::GroupSummary all = devinfo::SummarizeGroup(5);
+    devinfo::GroupSummary all = devinfo::SummarizeGroup(*m_model, 5);
     EXPECT_EQ(all.maintenance, 2);
     EXPECT_DOUBLE_EQ(all.intactRate, 100);
     EXPECT_DOUBLE_EQ(all.damagedRate, 100);
     EXPECT_NE(all.countsText.find(":100.00% /"), std::string::npos) << all.countsText;
-    EXPECT_DOUBLE_EQ(devinfo::SummarizeGroup(77).damagedRate, 100);
+    EXPECT_DOUBLE_EQ(devinfo::SummarizeGroup(*m_model, 77).damagedRate, 100);
 
     // One second short of two days shows 1; state 3 its own text; online
     // damaged devices are listed too, maintained ones not.
     Service(Add(3, 6, 0), 2, 2 * 86400 - 1, false);
     Service(Add(4, 6, 1), 3, 0, false);
     Service(Add(5, 6, 0), 1, 0, false);
-    const auto rows = devinfo::DamagedRows(6);
+    const auto rows = devinfo::DamagedRows(*m_model, 6);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].columns, (std::vector<std::string>{"1", "bus 3", "", "T80118 1"}));
     EXPECT_EQ(rows[1].columns[3], "T80095");
-    EXPECT_EQ(devinfo::DamagedRows(-1).size(), 2u) << "device 1 is in maintenance";
+    EXPECT_EQ(devinfo::DamagedRows(*m_model, -1).size(), 2u) << "device 1 is in maintenance";
 
     // A status time and status word 1 of 0, every class shown: 80288 then 63012.
     CVDvsDevice* disk = Add(6, 7, 1);
     disk->ApplyStatus(MakeStatus("9006", PackTime(2026, 5, 1, 8, 0, 0), 0), false);
     EXPECT_EQ(devinfo::DiskAlarmText(*disk), "T80288T63012");
-    const auto diskRows = devinfo::DiskAlarmRows(7);
+    const auto diskRows = devinfo::DiskAlarmRows(*m_model, 7);
     ASSERT_EQ(diskRows.size(), 1u);
     EXPECT_EQ(diskRows[0].columns[3], "T20012") << "online";
     EXPECT_EQ(devinfo::DiskAlarmText(*Add(8, 7, 1)), "") << "no status time";

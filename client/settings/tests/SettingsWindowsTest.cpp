@@ -8,6 +8,7 @@
 #include "CSimServer.h"
 #include "CINIFile.h"
 #include "CUIConfig.h"
+#include "CVMgrDevice.h"
 #include "CZuqClientApp.h"
 #include "LangTexts.h"
 #include "LocalUserDialogs.h"
@@ -68,6 +69,18 @@ QString T(int id)
     return QString::fromStdString(GetLangText(id));
 }
 
+// The other windows as the settings sheet sees them: counts of its calls.
+class RecordingSystemSetHost : public ISystemSetHost {
+public:
+    int onMap = 0;
+    int mileageUnit = -1, reapplied = 0, closed = 0, resets = 0;
+    void ResetIdleTimers() override { ++resets; }
+    int CountVehiclesOnMap() override { return onMap; }
+    void SetMileageUnit(int unit) override { mileageUnit = unit; }
+    void ReapplyCells() override { ++reapplied; }
+    void CloseMainWindow() override { ++closed; }
+};
+
 class SettingsWindowsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -104,11 +117,10 @@ TEST_F(SettingsWindowsTest, SheetValidatesBeforeWritingAnything)
     };
     for (const Case& c : cases) {
         theApp.SetDelayMinSec(3);
-        SystemSetHooks hooks;
-        int reapplied = 0;
-        hooks.countVehiclesOnMap = [&] { return c.onMap; };
-        hooks.reapplyCells = [&] { ++reapplied; };
-        CDlgSystemSet sheet(nullptr, hooks);
+        RecordingSystemSetHost host;
+        host.onMap = c.onMap;
+        int& reapplied = host.reapplied;
+        CDlgSystemSet sheet(nullptr, &host);
         Child<QLineEdit>(&sheet, "1003")->setText(c.delayMin);
         Child<QLineEdit>(&sheet, "1005")->setText(c.delayMax);
         Child<QLineEdit>(&sheet, "1273")->setText(c.polling);
@@ -136,15 +148,14 @@ TEST_F(SettingsWindowsTest, SheetWritesThroughAndAsksForTheRestart)
     theApp.SetVideoCloseLiveView(61); // none of the choices
     theApp.SetRememberPassword(1);
     theApp.SetAutoLogin(1);
-    SystemSetHooks hooks;
-    int mileageUnit = -1, reapplied = 0, closed = 0, resets = 0;
-    hooks.setMileageUnit = [&](int unit) { mileageUnit = unit; };
-    hooks.reapplyCells = [&] { ++reapplied; };
-    hooks.closeMainWindow = [&] { ++closed; };
-    hooks.resetIdleTimers = [&] { ++resets; };
+    RecordingSystemSetHost host;
+    int& mileageUnit = host.mileageUnit;
+    int& reapplied = host.reapplied;
+    int& closed = host.closed;
+    int& resets = host.resets;
     {
         // Only the speed unit: written, the track pane told, nothing asked.
-        CDlgSystemSet sheet(nullptr, hooks);
+        CDlgSystemSet sheet(nullptr, &host);
         Screenshot(&sheet, "settings_sheet_general");
         sheet.ShowPage(1);
         Screenshot(&sheet, "settings_sheet_video");
@@ -168,7 +179,7 @@ TEST_F(SettingsWindowsTest, SheetWritesThroughAndAsksForTheRestart)
     {
         // Language changed and the restart refused: the old language stays,
         // the capture folder changed with it is written.
-        CDlgSystemSet sheet(nullptr, hooks);
+        CDlgSystemSet sheet(nullptr, &host);
         QComboBox* language = Child<QComboBox>(&sheet, "1039");
         ASSERT_GE(language->count(), 2);
         const std::string before = theApp.ReadLanguageName();
@@ -193,7 +204,7 @@ TEST_F(SettingsWindowsTest, SheetWritesThroughAndAsksForTheRestart)
     }
     {
         // Map type changed and the restart accepted.
-        CDlgSystemSet sheet(nullptr, hooks);
+        CDlgSystemSet sheet(nullptr, &host);
         QComboBox* mapType = Child<QComboBox>(&sheet, "1050");
         // Every map type in the product's words, none by a brand.
         ASSERT_EQ(mapType->count(), 4);
@@ -240,7 +251,8 @@ TEST_F(SettingsWindowsTest, SmallDialogs)
     kinds.exec();
     EXPECT_EQ(kinds.m_flags[0], 1) << "cancelled: the flags stay";
 
-    CDlgSendCtrlSet control;
+    CVMgrDevice devices; // none: the captions name no device
+    CDlgSendCtrlSet control(devices);
     control.m_commandKind = 0;
     QTimer::singleShot(0, [&] {
         EXPECT_TRUE(control.windowTitle().isEmpty());
@@ -252,7 +264,7 @@ TEST_F(SettingsWindowsTest, SmallDialogs)
     });
     ASSERT_EQ(control.exec(), QDialog::Accepted);
     EXPECT_EQ(control.GetPassword(), "pw");
-    CDlgSendCtrlSet oilCut;
+    CDlgSendCtrlSet oilCut(devices);
     oilCut.m_commandKind = 1;
     oilCut.m_deviceId = 999999; // unknown: the command text alone
     QTimer::singleShot(0, [&] {

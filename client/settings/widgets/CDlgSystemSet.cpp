@@ -162,7 +162,7 @@ void CDlgSystemSetNomal::Apply(std::string* language, bool* changed)
 
 // ---- Video page --------------------------------------------------------------------------
 
-CDlgSystemSetVideo::CDlgSystemSetVideo(QWidget* parent, const SystemSetHooks& hooks) : QWidget(parent), m_hooks(hooks)
+CDlgSystemSetVideo::CDlgSystemSetVideo(QWidget* parent, ISystemSetHost* host) : QWidget(parent), m_host(host)
 {
     setObjectName("278");
     m_mode = Combo(this, "1053");
@@ -261,8 +261,8 @@ void CDlgSystemSetVideo::Apply()
         theApp.SetVideoAutoCloseNoOperate(m_closeIdle->currentData().toInt());
     if (m_closeAfter->currentIndex() >= 0) {
         const int seconds = m_closeAfter->currentData().toInt();
-        if (seconds != theApp.GetVideoCloseLiveView() && m_hooks.resetIdleTimers)
-            m_hooks.resetIdleTimers();
+        if (seconds != theApp.GetVideoCloseLiveView() && m_host)
+            m_host->ResetIdleTimers();
         theApp.SetVideoCloseLiveView(seconds);
     }
     theApp.SetDevDblClkLiveVideo(m_dblClkAll->isChecked() ? 1 : 0);
@@ -272,7 +272,7 @@ void CDlgSystemSetVideo::Apply()
 
 // ---- Map page ----------------------------------------------------------------------------
 
-CDlgSystemSetMap::CDlgSystemSetMap(QWidget* parent, const SystemSetHooks& hooks) : QWidget(parent), m_hooks(hooks)
+CDlgSystemSetMap::CDlgSystemSetMap(QWidget* parent, ISystemSetHost* host) : QWidget(parent), m_host(host)
 {
     setObjectName("276");
     m_mapType = Combo(this, "1050");
@@ -329,7 +329,7 @@ bool CDlgSystemSetMap::Validate()
         ShowRangeMessage(this, 39014, 1, 1024);
         return false;
     }
-    const int onMap = m_hooks.countVehiclesOnMap ? m_hooks.countVehiclesOnMap() : 0;
+    const int onMap = m_host ? m_host->CountVehiclesOnMap() : 0;
     if (m_vehicles->text().trimmed().toInt() < onMap) {
         ShowLangMessage(39029, this);
         return false;
@@ -345,8 +345,8 @@ void CDlgSystemSetMap::Apply(int* mapType, bool* changed)
     if (m_speedUnit->currentIndex() >= 0) {
         const int unit = m_speedUnit->currentData().toInt();
         theApp.SetSpeedUnit(unit);
-        if (m_hooks.setMileageUnit)
-            m_hooks.setMileageUnit(unit);
+        if (m_host)
+            m_host->SetMileageUnit(unit);
     }
     theApp.SetGoogleHostCheck(m_hostCheck->isChecked() ? 1 : 0);
     *mapType = m_mapType->currentIndex() >= 0 ? m_mapType->currentData().toInt() : -1;
@@ -355,7 +355,7 @@ void CDlgSystemSetMap::Apply(int* mapType, bool* changed)
 
 // ---- The sheet ---------------------------------------------------------------------------
 
-CDlgSystemSet::CDlgSystemSet(QWidget* parent, SystemSetHooks hooks) : QDialog(parent), m_hooks(std::move(hooks))
+CDlgSystemSet::CDlgSystemSet(QWidget* parent, ISystemSetHost* host) : QDialog(parent), m_host(host)
 {
     setObjectName("270");
     setWindowTitle(LangText(39001));
@@ -372,8 +372,8 @@ CDlgSystemSet::CDlgSystemSet(QWidget* parent, SystemSetHooks hooks) : QDialog(pa
     m_frame->setObjectName("1355");
     // Made in the order map, video, general; the map page also when its
     // item is missing: it is validated and applied like the others.
-    m_map = new CDlgSystemSetMap(m_frame, m_hooks);
-    m_video = new CDlgSystemSetVideo(m_frame, m_hooks);
+    m_map = new CDlgSystemSetMap(m_frame, m_host);
+    m_video = new CDlgSystemSetVideo(m_frame, m_host);
     m_general = new CDlgSystemSetNomal(m_frame);
     m_frame->addWidget(m_general);
     m_frame->addWidget(m_video);
@@ -424,10 +424,10 @@ void CDlgSystemSet::OnOK()
         if (mapType >= 0)
             theApp.SetMapType(mapType);
         theApp.RequestRestart();
-        if (m_hooks.closeMainWindow)
-            m_hooks.closeMainWindow();
+        if (m_host)
+            m_host->CloseMainWindow();
     }
-    if (m_hooks.reapplyCells)
-        m_hooks.reapplyCells();
+    if (m_host)
+        m_host->ReapplyCells();
     accept();
 }

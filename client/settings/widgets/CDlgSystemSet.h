@@ -8,10 +8,11 @@
 // Controls carry their resource ids as object names. User-interface thread.
 #pragma once
 
+#include "ISystemSetHost.h"
+
 #include <QDialog>
 #include <QWidget>
 
-#include <functional>
 #include <string>
 
 class QCheckBox;
@@ -19,20 +20,6 @@ class QComboBox;
 class QLineEdit;
 class QListWidget;
 class QStackedWidget;
-
-// What the sheet calls of the other windows; unset ones are skipped.
-struct SystemSetHooks {
-    // The first four preview pages restart their cells' idle count.
-    std::function<void()> resetIdleTimers;
-    // Vehicles holding a marker on the map (the event pane's count).
-    std::function<int()> countVehiclesOnMap;
-    // The track pane's mileage unit label.
-    std::function<void(int unit)> setMileageUnit;
-    // Play mode, picture aspect and buffer delays to every video cell.
-    std::function<void()> reapplyCells;
-    // Posts WM_CLOSE to the main window (the restart).
-    std::function<void()> closeMainWindow;
-};
 
 class CDlgSystemSetNomal : public QWidget {
     Q_OBJECT
@@ -55,12 +42,12 @@ private:
 class CDlgSystemSetVideo : public QWidget {
     Q_OBJECT
 public:
-    CDlgSystemSetVideo(QWidget* parent, const SystemSetHooks& hooks);
+    CDlgSystemSetVideo(QWidget* parent, ISystemSetHost* host);
     bool Validate();
     void Apply();
 
 private:
-    const SystemSetHooks& m_hooks;
+    ISystemSetHost* m_host;
     QComboBox* m_mode;
     QLineEdit* m_delayMin;
     QLineEdit* m_delayMax;
@@ -77,7 +64,7 @@ private:
 class CDlgSystemSetMap : public QWidget {
     Q_OBJECT
 public:
-    CDlgSystemSetMap(QWidget* parent, const SystemSetHooks& hooks);
+    CDlgSystemSetMap(QWidget* parent, ISystemSetHost* host);
     bool Validate();
     // Writes; returns the selected map type (-1: none) and whether it changed.
     void Apply(int* mapType, bool* changed);
@@ -86,7 +73,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    const SystemSetHooks& m_hooks;
+    ISystemSetHost* m_host;
     QComboBox* m_mapType;
     QLineEdit* m_vehicles;
     QCheckBox* m_gpsFix;
@@ -99,7 +86,9 @@ private:
 class CDlgSystemSet : public QDialog {
     Q_OBJECT
 public:
-    explicit CDlgSystemSet(QWidget* parent = nullptr, SystemSetHooks hooks = {});
+    // host: what the sheet calls of the other windows (not owned; null:
+    // nothing is called, no vehicle counts as on the map).
+    explicit CDlgSystemSet(QWidget* parent = nullptr, ISystemSetHost* host = nullptr);
     // OK: validates every page, applies, asks for the restart.
     void OnOK();
     // Shows page 0 general, 1 video, 2 map.
@@ -107,7 +96,7 @@ public:
     QListWidget* PageList() const { return m_list; }
 
 private:
-    SystemSetHooks m_hooks;
+    ISystemSetHost* m_host;
     QListWidget* m_list;
     QStackedWidget* m_frame;
     CDlgSystemSetNomal* m_general;

@@ -4,7 +4,7 @@
 
 void CSystemSettingsCommand::Run(QWidget* parent)
 {
-    CDlgSystemSet sheet(parent, m_hooks);
+    CDlgSystemSet sheet(parent, m_host);
     sheet.exec();
 }
 

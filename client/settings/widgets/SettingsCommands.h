@@ -8,11 +8,12 @@
 
 class CSystemSettingsCommand : public ICommandDialog {
 public:
-    explicit CSystemSettingsCommand(SystemSetHooks hooks = {}) : m_hooks(std::move(hooks)) {}
+    // host: handed to the sheet (not owned; null: none).
+    explicit CSystemSettingsCommand(ISystemSetHost* host = nullptr) : m_host(host) {}
     void Run(QWidget* parent) override;
 
 private:
-    SystemSetHooks m_hooks;
+    ISystemSetHost* m_host;
 };
 
 class CPasswordCommand : public ICommandDialog {

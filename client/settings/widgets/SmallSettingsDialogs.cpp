@@ -140,7 +140,7 @@ void CDlgXieHuoSelAlarmType::accept()
 
 // ---- CDlgSendCtrlSet --------------------------------------------------------------------
 
-CDlgSendCtrlSet::CDlgSendCtrlSet(QWidget* parent) : QDialog(parent)
+CDlgSendCtrlSet::CDlgSendCtrlSet(CVMgrDevice& model, QWidget* parent) : QDialog(parent), m_model(model)
 {
     setObjectName("250");
     m_passwordEdit = new QLineEdit(this);
@@ -167,8 +167,7 @@ int CDlgSendCtrlSet::exec()
 {
     const int textId = settings::ControlCommandTextId(m_commandKind);
     QString caption = textId ? LangText(textId) : QString();
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    if (CVDvsDevice* device = model ? model->FindDevice(m_deviceId) : nullptr)
+    if (CVDvsDevice* device = m_model.FindDevice(m_deviceId))
         caption += "-" + QString::fromStdString(device->GetName());
     setWindowTitle(caption);
     m_passwordEdit->setText(m_password);

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QString>
 
+class CVMgrDevice;
 class QCheckBox;
 class QLineEdit;
 
@@ -54,7 +55,8 @@ private:
 class CDlgSendCtrlSet : public QDialog {
     Q_OBJECT
 public:
-    explicit CDlgSendCtrlSet(QWidget* parent = nullptr);
+    // model: where the caption finds the device's name.
+    explicit CDlgSendCtrlSet(CVMgrDevice& model, QWidget* parent = nullptr);
     int exec() override;
     void accept() override;
     QString GetPassword() const { return m_password; }
@@ -64,5 +66,6 @@ public:
     QString m_password;
 
 private:
+    CVMgrDevice& m_model;
     QLineEdit* m_passwordEdit;
 };

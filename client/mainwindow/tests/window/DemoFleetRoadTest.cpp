@@ -83,7 +83,7 @@ protected:
         // As in the client today: no event pane, so the tree shows each new
         // status itself.
         m_services.preview = &m_preview;
-        m_dlg = std::make_unique<CZuqClientDlg>(m_services);
+        m_dlg = std::make_unique<CZuqClientDlg>(CClientModel::Process(), m_services);
         m_dlg->OnInitDialog();
         // Tall enough for the navigation column's tree above the camera pane
         // (250 px and its 70-px bar).

@@ -258,7 +258,7 @@ protected:
         m_services.map = &m_map;
         m_services.deviceDialogs = &m_dialogs;
         m_services.voice = &m_voice;
-        m_dlg = std::make_unique<CZuqClientDlg>(m_services);
+        m_dlg = std::make_unique<CZuqClientDlg>(CClientModel::Process(), m_services);
         m_dlg->OnInitDialog();
         m_dlg->resize(1200, 800);
         m_dlg->show();
@@ -635,11 +635,11 @@ TEST_F(DeviceMenuWindowTest, MenusAndScreenshots)
         menu->close();
         // The group summary of all devices, the lists and the legend.
         RunModal([&] { Pane()->OnMenuCommand(32995); }, QString("group_statistics_%1").arg(language));
-        RunModal([&] { CPopDevInfoCommand(CPopDevInfoCommand::Damaged).Run(m_dlg.get()); },
+        RunModal([&] { CPopDevInfoCommand(CPopDevInfoCommand::Damaged, m_dlg->Model().devices).Run(m_dlg.get()); },
                  QString("damaged_%1").arg(language));
-        RunModal([&] { CPopDevInfoCommand(CPopDevInfoCommand::DiskAlarm).Run(m_dlg.get()); },
+        RunModal([&] { CPopDevInfoCommand(CPopDevInfoCommand::DiskAlarm, m_dlg->Model().devices).Run(m_dlg.get()); },
                  QString("disk_alarm_%1").arg(language));
-        RunModal([&] { CPopDevInfoCommand(CPopDevInfoCommand::ImageLegend).Run(m_dlg.get()); },
+        RunModal([&] { CPopDevInfoCommand(CPopDevInfoCommand::ImageLegend, m_dlg->Model().devices).Run(m_dlg.get()); },
                  QString("image_legend_%1").arg(language));
         CDlgPaneDevInfo info;
         info.resize(230, 380);
@@ -656,7 +656,7 @@ TEST_F(DeviceMenuWindowTest, InformationPaneFollowsTheSelectionAndTheEventPane)
     CDlgPaneDevInfo info;
     m_services.selectionFollowers.push_back(&info);
     m_dlg.reset();
-    m_dlg = std::make_unique<CZuqClientDlg>(m_services);
+    m_dlg = std::make_unique<CZuqClientDlg>(CClientModel::Process(), m_services);
     m_dlg->OnInitDialog();
     ASSERT_TRUE(PumpUntil([&] { return Pane()->FindDeviceItem(1001) != nullptr; }));
     EXPECT_EQ(info.List()->topLevelItemCount(), 17);
@@ -691,7 +691,7 @@ TEST_F(DeviceMenuWindowTest, InformationPaneFollowsTheSelectionAndTheEventPane)
 TEST_F(DeviceMenuWindowTest, DamagedListAndItsExport)
 {
     ASSERT_TRUE(PumpUntil([&] { return Device(1005)->GetDamageState() == 2; }));
-    CDlgPopDevInfo damaged(-1, false);
+    CDlgPopDevInfo damaged(m_dlg->Model().devices, -1, false);
     ASSERT_EQ(damaged.List()->GetItemCount(), 1);
     EXPECT_EQ(damaged.List()->GetItemText(0, 1), "Bus 5");
     EXPECT_EQ(damaged.List()->GetItemText(0, 3), "T80118 1");
@@ -740,7 +740,7 @@ protected:
         CMgrChannelGroup* groups = CMgrChannelGroup::GetInstance();
         groups->Clear();
         groups->SetFilePath((m_folder->path() + "/GroupInfo.ini").toStdString());
-        m_pane = std::make_unique<CDlgPaneChannelGroup>(&m_services);
+        m_pane = std::make_unique<CDlgPaneChannelGroup>(m_dlg->Model(), &m_services);
         m_pane->Connect(Pane(), m_dlg.get());
         m_pane->Init();
         m_pane->resize(240, 400);
@@ -812,7 +812,7 @@ TEST_F(ChannelGroupWindowTest, TheEditorAddsAndRemovesByEntry)
     CMgrChannelGroup* groups = CMgrChannelGroup::GetInstance();
     ASSERT_EQ(groups->AddGroup("front"), 1);
     ASSERT_EQ(groups->AddChannel("front", 1003, 2), 1);
-    CDlgPaneChannelGroupAdd editor(&m_services);
+    CDlgPaneChannelGroupAdd editor(m_dlg->Model(), &m_services);
     editor.show();
     // Adding: no group selected, then a device whose channel 2 is held.
     editor.DeviceTree()->setCurrentItem(nullptr);
@@ -870,7 +870,7 @@ TEST_F(ChannelGroupWindowTest, TheEditorAddsAndRemovesByEntry)
 TEST_F(ChannelGroupWindowTest, TheNameDialogKeepsNamesWhole)
 {
     ASSERT_TRUE(SetLegacyCodePage("GBK"));
-    CDlgPaneChannelAdd dialog;
+    CDlgPaneChannelAdd dialog(m_dlg->Model().channelGroups);
     std::string chinese;
     for (int i = 0; i < 20; ++i)
         chinese += "\xe8\xbd\xa6"; // 40 legacy bytes

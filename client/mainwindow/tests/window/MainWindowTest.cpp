@@ -131,7 +131,7 @@ protected:
         m_services.deviceDialogs = &m_dialogs;
         m_services.runRelogin = [this] { return m_relogin(); };
         m_services.runLoginAgain = [this] { return LogIn(s_sim->LoginPort()); };
-        m_dlg = std::make_unique<CZuqClientDlg>(m_services);
+        m_dlg = std::make_unique<CZuqClientDlg>(CClientModel::Process(), m_services);
         m_dlg->OnInitDialog();
         m_dlg->resize(1200, 800);
         m_dlg->show();

@@ -62,7 +62,7 @@ protected:
         m_scoped = std::make_unique<CScopedClock>(m_clock.get());
         m_services.eventPane = &m_events;
         m_services.preview = &m_preview;
-        m_dlg = std::make_unique<CZuqClientDlg>(m_services);
+        m_dlg = std::make_unique<CZuqClientDlg>(CClientModel::Process(), m_services);
         m_dlg->OnInitDialog();
     }
     void TearDown() override

@@ -34,6 +34,23 @@
 
 namespace {
 
+// The skin as the application object asks it: loads and closes, in order;
+// the main window is not told.
+class RecordingSkinHost : public ISkinHost {
+public:
+    explicit RecordingSkinHost(std::vector<std::string>* calls) : m_calls(calls) {}
+    bool LoadSkin(const std::string&, const std::string& file) override
+    {
+        m_calls->push_back("load " + file);
+        return true;
+    }
+    void TellMainWindow(int) override {}
+    void CloseMainWindow() override { m_calls->push_back("close"); }
+
+private:
+    std::vector<std::string>* m_calls;
+};
+
 class MapWithWindow : public FakeMap {
 public:
     QLabel label{"map"};
@@ -101,7 +118,7 @@ protected:
     {
         CVMgrDevice::ReleaseInstance();
         theApp.ReleaseLanguage();
-        theApp.SetSkinHooks({});
+        theApp.SetSkinHost(nullptr);
         delete s_dir;
     }
     void UseLanguage(const char* name)
@@ -120,7 +137,7 @@ protected:
             if (withDialogs)
                 m_services.commandDialogs[command] = &m_dialogs[command];
         }
-        m_dlg = std::make_unique<CZuqClientDlg>(m_services);
+        m_dlg = std::make_unique<CZuqClientDlg>(CClientModel::Process(), m_services);
         m_dlg->OnInitDialog();
         m_dlg->resize(1280, 960);
         m_dlg->show();
@@ -378,12 +395,8 @@ TEST_F(WorkAreaWindow, ThemeCommandsFollowTheRules)
     UseLanguage("english");
     theUIConfig.UI_SHOWTHEMESTYLE_CHANGE = 1;
     std::vector<std::string> calls;
-    theApp.SetSkinHooks({[&](const std::string&, const std::string& file) {
-                             calls.push_back("load " + file);
-                             return true;
-                         },
-                         {},
-                         [&] { calls.push_back("close"); }});
+    RecordingSkinHost skin(&calls);
+    theApp.SetSkinHost(&skin);
     theApp.SetTheme(2, 1);
     theApp.SetStyle(1, true);
     calls.clear();
@@ -406,7 +419,7 @@ TEST_F(WorkAreaWindow, ThemeCommandsFollowTheRules)
         shown += action->menu() && action->menu()->objectName().startsWith("colours") && action->isVisible();
     EXPECT_EQ(1, shown);
     theUIConfig.UI_SHOWTHEMESTYLE_CHANGE = 0;
-    theApp.SetSkinHooks({});
+    theApp.SetSkinHost(nullptr);
 }
 
 TEST_F(WorkAreaWindow, MapHideAllStartsWithVideo)
