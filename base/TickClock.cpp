@@ -79,6 +79,12 @@ void GetLocalTime(SYSTEMTIME* out)
     time_t t = static_cast<time_t>(clock.WallSeconds());
     tm local{};
     localtime_r(&t, &local);
+    SystemTimeFromTm(local, out);
+    out->wMilliseconds = static_cast<WORD>(clock.WallMillis());
+}
+
+void SystemTimeFromTm(const tm& local, SYSTEMTIME* out)
+{
     out->wYear = static_cast<WORD>(local.tm_year + 1900);
     out->wMonth = static_cast<WORD>(local.tm_mon + 1);
     out->wDayOfWeek = static_cast<WORD>(local.tm_wday);
@@ -86,7 +92,6 @@ void GetLocalTime(SYSTEMTIME* out)
     out->wHour = static_cast<WORD>(local.tm_hour);
     out->wMinute = static_cast<WORD>(local.tm_min);
     out->wSecond = static_cast<WORD>(local.tm_sec);
-    out->wMilliseconds = static_cast<WORD>(clock.WallMillis());
 }
 
 DWORD GetElapsedTicks(DWORD start)

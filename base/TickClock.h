@@ -68,6 +68,9 @@ DWORD GetTickCount();
 uint64_t GetTickCount64();
 // The clock's current local time, day of week and milliseconds included.
 void GetLocalTime(SYSTEMTIME* out);
+// The date, day of week and time of a broken-down time; the milliseconds
+// are left as they are.
+void SystemTimeFromTm(const struct tm& local, SYSTEMTIME* out);
 // The clock's current time in seconds since 1970.
 int64_t GetTime64();
 

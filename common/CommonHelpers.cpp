@@ -362,13 +362,7 @@ bool Time64ToSystemTime(int64_t seconds, SYSTEMTIME* out)
     tm local{};
     if (!localtime_r(&t, &local) || local.tm_year + 1900 < 1 || local.tm_year + 1900 > 65535)
         return false;
-    out->wYear = static_cast<WORD>(local.tm_year + 1900);
-    out->wMonth = static_cast<WORD>(local.tm_mon + 1);
-    out->wDayOfWeek = static_cast<WORD>(local.tm_wday);
-    out->wDay = static_cast<WORD>(local.tm_mday);
-    out->wHour = static_cast<WORD>(local.tm_hour);
-    out->wMinute = static_cast<WORD>(local.tm_min);
-    out->wSecond = static_cast<WORD>(local.tm_sec);
+    SystemTimeFromTm(local, out);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "CLiveSession.h"
 
 #include "LiveConnection.h"
+#include "Livrane.h"
 
 #include "PacketHeader.h"
 #include "TickClock.h"

@@ -17,7 +17,7 @@
 
 #include "CWakeableThread.h"
 #include "LiveProtocol.h"
-#include "LivraneMedia.h"
+#include "LivraneCallbacks.h"
 
 #include <atomic>
 #include <mutex>

@@ -28,6 +28,7 @@
 #define LIVRANE_MEDIA_H
 
 #include "Livrane.h"
+#include "LivraneCallbacks.h"
 
 #include <stdint.h>
 
@@ -45,15 +46,7 @@ LIVRANE_API int LVR_Shutdown(void);
 /* 1 while a media context exists. */
 LIVRANE_API int LVR_HasMediaContext(void);
 
-typedef void* LVR_HANDLE;
-
-/* Status callback: (status, user). */
-typedef void (*LVR_LiveMsgCallback)(int status, void* user);
-/* Data callback: one frame (data valid only during the call, length in
- * bytes, frame tag, time stamp in microseconds as low and high words,
- * user). */
-typedef void (*LVR_LiveDataCallback)(const char* data, int length, uint32_t tag, uint32_t timeLow, uint32_t timeHigh,
-                                     void* user);
+/* The session handle and the callback types: LivraneCallbacks.h. */
 
 /* Makes a session (not started) for the device's id-no (at most 31 bytes
  * used), channel (0-based), stream (0 main, 1 sub), connection mode and
@@ -88,12 +81,8 @@ LIVRANE_API int LVR_GetBitRate(LVR_HANDLE session, int* kbps);
  *
  * Message callback codes: -12 the picture is complete; -2 the server
  * refused or the connection failed or broke; -9 the device is offline or
- * has no such channel; any other non-zero code is the device's failure. */
-typedef void (*LVR_SnapshotMsgCallback)(int code, void* user);
-/* One piece of the picture file: data (valid only during the call), its
- * length and its offset in the file. Pieces may come out of order and
- * overlap. */
-typedef void (*LVR_SnapshotDataCallback)(const char* data, int length, int offset, void* user);
+ * has no such channel; any other non-zero code is the device's failure.
+ * Pieces of the picture may come out of order and overlap. */
 
 /* Makes a snapshot session (not started) for the device's id-no and
  * channel (0-based). 0 with *session set; 1 for a null argument or a

@@ -10,7 +10,7 @@ tp=$src/termparam
 qt_flags=$(pkg-config --cflags Qt6Widgets)
 qt_libs=$(pkg-config --libs Qt6Widgets)
 flags=(-std=c++20 -g -O1 -fPIC -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-  -DZUQ_SOLLENTA_BUILD -I"$tp/core" -I"$tp/pages" -I"$tp/controls" -I"$tp/include" -I"$src/base"
+  -DZUQ_SOLLENTA_BUILD -I"$src" -I"$tp/core" -I"$tp/pages" -I"$tp/controls" -I"$tp/include" -I"$src/base"
   -I"$src/platform/verbane" -I"$work/moc")
 # The two classes with signals need their meta-object code.
 for header in CXListCtrl CXComboList; do

@@ -3,37 +3,24 @@
 // its average, the mileage merge of one vehicle.
 #include "CZuqClientApp.h"
 #include "OtherStatistics.h"
+#include "TextsLanguageTest.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
 using namespace otherstat;
 
 namespace {
 
-class OtherStatisticsTest : public ::testing::Test {
+class OtherStatisticsTest : public TextsLanguageTest {
 protected:
     static void SetUpTestSuite()
     {
-        char tmpl[] = "/tmp/zuq_otherstat_XXXXXX";
-        s_folder = mkdtemp(tmpl);
-        std::ofstream out(s_folder + "/texts.txt");
-        for (int id = 10000; id <= 99999; ++id)
-            out << id << "=T" << id << "\n";
-        out.close();
-        theApp.LoadLanguage(s_folder);
+        TextsLanguageTest::SetUpTestSuite();
         theApp.SetSpeedUnit(0);
     }
-    static void TearDownTestSuite()
-    {
-        theApp.ReleaseLanguage();
-        std::filesystem::remove_all(s_folder);
-    }
-    static inline std::string s_folder;
 };
 
 struct Record {

@@ -1,7 +1,7 @@
 // The curve pages, windows, chart painter and printing: pixel probes of the
 // painter, the windows' zoom, drag and read-out, printing to PDF files, and
 // a demo bus's day as speed, temperature and OBD curves from the simulator.
-#include "SimLoginSupport.h"
+#include "StatisticsSimSuite.h"
 #include "CDlgStatistic.h"
 #include "CDlgStatisticDevList.h"
 #include "CSimServer.h"
@@ -160,35 +160,16 @@ void Move(QWidget* w, QPoint at)
     QApplication::sendEvent(w, &event);
 }
 
-class Curves : public ::testing::Test {
+class Curves : public StatisticsSimSuite {
 protected:
     static void SetUpTestSuite()
     {
-        s_dir = new QTemporaryDir;
-        qputenv("XDG_DATA_HOME", s_dir->path().toUtf8());
-        theUIConfig.Load(theApp.GetProgramFolder() + "ZuqClientUserSet.ini");
-        LoadLanguage("english");
-        CSimFleet fleet;
-        std::string error;
-        ASSERT_TRUE(fleet.LoadJson(MakeDemoFleet(kVehicles, 6), &error)) << error;
-        s_sim = new CSimServer(std::move(fleet));
-        ASSERT_TRUE(s_sim->Start());
-        VADERID_Initialize2(nullptr);
-        VADERID_MCStartWork();
-        ASSERT_TRUE(LoginToSimulator(s_sim->LoginPort()));
+        StartSimulator(kVehicles);
+        if (HasFatalFailure())
+            return;
         FillModel();
     }
-    static void TearDownTestSuite()
-    {
-        SetStatPickerRunner(nullptr);
-        VADERID_UnInitialize();
-        delete s_sim;
-        s_sim = nullptr;
-        CVMgrDevice::ReleaseInstance();
-        theApp.ReleaseLanguage();
-        delete s_dir;
-    }
-    static void LoadLanguage(const char* name) { theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/" + name); }
+    static void TearDownTestSuite() { StopSimulator(); }
 
     void SetUp() override
     {
@@ -247,8 +228,6 @@ protected:
         EXPECT_TRUE(widget->grab().save(folder + "/statistics_" + name + ".png")) << name.toStdString();
     }
 
-    static CSimServer* s_sim;
-    static QTemporaryDir* s_dir;
     QTemporaryDir m_files;
     CRecordingMessageBoxes m_boxes;
     CScopedMessageBoxService m_service{&m_boxes};
@@ -257,9 +236,6 @@ protected:
     int m_pageSetAnswer = IDOK;
     std::unique_ptr<CDlgStatistic> m_window;
 };
-
-CSimServer* Curves::s_sim = nullptr;
-QTemporaryDir* Curves::s_dir = nullptr;
 
 } // namespace
 

@@ -2,7 +2,7 @@
 // simulator: the damage ratio's days and average, the mileage by vehicle,
 // the user log without vehicles and with its filters, paging of a full
 // page, a short record; screenshots in both languages.
-#include "SimLoginSupport.h"
+#include "StatisticsSimSuite.h"
 #include "CDlgStatistic.h"
 #include "CDlgStatisticDevList.h"
 #include "CDlgStatisticOtherNomal.h"
@@ -37,22 +37,13 @@ constexpr int kVehicles = 4;
 
 int g_pickerRuns = 0;
 
-class OtherStatisticsPage : public ::testing::Test {
+class OtherStatisticsPage : public StatisticsSimSuite {
 protected:
     static void SetUpTestSuite()
     {
-        s_dir = new QTemporaryDir;
-        qputenv("XDG_DATA_HOME", s_dir->path().toUtf8());
-        theUIConfig.Load(theApp.GetProgramFolder() + "ZuqClientUserSet.ini");
-        theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/english");
-        CSimFleet fleet;
-        std::string error;
-        ASSERT_TRUE(fleet.LoadJson(MakeDemoFleet(kVehicles, 6), &error)) << error;
-        s_sim = new CSimServer(std::move(fleet));
-        ASSERT_TRUE(s_sim->Start());
-        VADERID_Initialize2(nullptr);
-        VADERID_MCStartWork();
-        ASSERT_TRUE(LoginToSimulator(s_sim->LoginPort()));
+        StartSimulator(kVehicles);
+        if (HasFatalFailure())
+            return;
         // Every vehicle of the simulator's fleet is chosen: the picker's
         // root, then OK.
         SetStatPickerRunner([](CDlgStatisticDevList& picker) {
@@ -62,15 +53,7 @@ protected:
             return 1;
         });
     }
-    static void TearDownTestSuite()
-    {
-        SetStatPickerRunner(nullptr);
-        VADERID_UnInitialize();
-        delete s_sim;
-        CVMgrDevice::ReleaseInstance();
-        theApp.ReleaseLanguage();
-        delete s_dir;
-    }
+    static void TearDownTestSuite() { StopSimulator(); }
     void SetUp() override
     {
         s_sim->ExecuteControl("query other 3");
@@ -134,15 +117,10 @@ protected:
         widget->grab().save(QString(ZUQ_SCREENSHOT_DIR) + "/statistics_report_" + name + ".png");
     }
 
-    static CSimServer* s_sim;
-    static QTemporaryDir* s_dir;
     CRecordingMessageBoxes m_boxes;
     CScopedMessageBoxService m_service{&m_boxes};
     std::unique_ptr<CDlgStatistic> m_window;
 };
-
-CSimServer* OtherStatisticsPage::s_sim = nullptr;
-QTemporaryDir* OtherStatisticsPage::s_dir = nullptr;
 
 } // namespace
 

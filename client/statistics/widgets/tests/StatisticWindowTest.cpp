@@ -1,7 +1,7 @@
 // The statistics window against the simulator: the tree and its pages, the
 // device picker, the alarm statistic's paging and query life, the device
 // status list and the mileage of a demo bus; screenshots of every page.
-#include "SimLoginSupport.h"
+#include "StatisticsSimSuite.h"
 #include "CDlgStatistic.h"
 #include "CDlgStatisticBase.h"
 #include "CDlgStatisticCondition.h"
@@ -86,22 +86,13 @@ void FillModel()
     }
 }
 
-class StatisticWindow : public ::testing::Test {
+class StatisticWindow : public StatisticsSimSuite {
 protected:
     static void SetUpTestSuite()
     {
-        s_dir = new QTemporaryDir;
-        qputenv("XDG_DATA_HOME", s_dir->path().toUtf8());
-        theUIConfig.Load(theApp.GetProgramFolder() + "ZuqClientUserSet.ini");
-        LoadLanguage("english");
-        CSimFleet fleet;
-        std::string error;
-        ASSERT_TRUE(fleet.LoadJson(MakeDemoFleet(kVehicles, 6), &error)) << error;
-        s_sim = new CSimServer(std::move(fleet));
-        ASSERT_TRUE(s_sim->Start());
-        VADERID_Initialize2(nullptr);
-        VADERID_MCStartWork();
-        ASSERT_TRUE(LoginToSimulator(s_sim->LoginPort()));
+        StartSimulator(kVehicles);
+        if (HasFatalFailure())
+            return;
         FillModel();
         SetStatPickerRunner([](CDlgStatisticDevList& picker) {
             ++g_pickerRuns;
@@ -115,17 +106,7 @@ protected:
             return 1;
         });
     }
-    static void TearDownTestSuite()
-    {
-        SetStatPickerRunner(nullptr);
-        VADERID_UnInitialize();
-        delete s_sim;
-        s_sim = nullptr;
-        CVMgrDevice::ReleaseInstance();
-        theApp.ReleaseLanguage();
-        delete s_dir;
-    }
-    static void LoadLanguage(const char* name) { theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/" + name); }
+    static void TearDownTestSuite() { StopSimulator(); }
 
     void SetUp() override
     {
@@ -183,15 +164,10 @@ protected:
     }
     static QTreeWidgetItem* Root(CDlgStatisticDevList& picker) { return picker.Tree()->topLevelItem(0); }
 
-    static CSimServer* s_sim;
-    static QTemporaryDir* s_dir;
     CRecordingMessageBoxes m_boxes;
     CScopedMessageBoxService m_service{&m_boxes};
     std::unique_ptr<CDlgStatistic> m_window;
 };
-
-CSimServer* StatisticWindow::s_sim = nullptr;
-QTemporaryDir* StatisticWindow::s_dir = nullptr;
 
 } // namespace
 
