@@ -730,7 +730,7 @@ void RunMainDialog()
     // The alarm windows: linkage rules, sound, pane, video window and the
     // dialogs of the alarm commands.
     // The alarm video window hosts an embedded page of the split view.
-    CAlarmDialogs alarms([&model]() -> std::unique_ptr<IAlarmVideoPage> {
+    CAlarmDialogs alarms(model, [&model]() -> std::unique_ptr<IAlarmVideoPage> {
         auto page = std::make_unique<CDlgPaneView>(model, 0, 1);
         page->OnInitDialog();
         return page;
