@@ -1,6 +1,6 @@
-#include "AppFolders.h"
+#include "base/AppFolders.h"
 
-#include "WinTypes.h"
+#include "base/WinTypes.h"
 
 #include <cerrno>
 #include <cstdlib>

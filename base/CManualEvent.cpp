@@ -1,4 +1,4 @@
-#include "CManualEvent.h"
+#include "base/CManualEvent.h"
 
 #include <chrono>
 

@@ -2,7 +2,7 @@
 // until reset. Thread-safe.
 #pragma once
 
-#include "WinTypes.h"
+#include "base/WinTypes.h"
 
 #include <condition_variable>
 #include <mutex>

@@ -1,6 +1,6 @@
-#include "CPrivateProfile.h"
+#include "base/CPrivateProfile.h"
 
-#include "AtomicFile.h"
+#include "base/AtomicFile.h"
 
 #include <cerrno>
 #include <cstdio>

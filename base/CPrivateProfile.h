@@ -22,7 +22,7 @@
 // Thread-safe: one process-wide lock serialises every read and write.
 #pragma once
 
-#include "WinTypes.h"
+#include "base/WinTypes.h"
 
 #include <cstddef>
 #include <string>

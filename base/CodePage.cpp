@@ -1,4 +1,4 @@
-#include "CodePage.h"
+#include "base/CodePage.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "TickClock.h"
+#include "base/TickClock.h"
 
 #include <new>
 

@@ -6,7 +6,7 @@
 // event with short real waits and compare ticks between waits.
 #pragma once
 
-#include "WinTypes.h"
+#include "base/WinTypes.h"
 
 #include <atomic>
 #include <cstdint>

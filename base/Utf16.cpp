@@ -1,4 +1,4 @@
-#include "Utf16.h"
+#include "base/Utf16.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 // two values. Key messages carry the virtual-key code in wParam.
 #pragma once
 
-#include "WinTypes.h"
+#include "base/WinTypes.h"
 
 #include <cstdint>
 

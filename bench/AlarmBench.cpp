@@ -4,14 +4,14 @@
 // a page that only counts, the wave player on the silent backend, the
 // alarm pane), with the longest single alarm's time as the user-interface
 // gap.
-#include "CAlarmLinkage.h"
-#include "CArmAction.h"
-#include "CDlgAlarmVideo.h"
-#include "CDlgPaneAlarm.h"
-#include "CPlayWav.h"
-#include "CVDvsDevice.h"
-#include "AudioOutNull.h"
-#include "WaveFile.h"
+#include "client/alarm/core/CAlarmLinkage.h"
+#include "client/alarm/core/CArmAction.h"
+#include "client/alarm/widgets/CDlgAlarmVideo.h"
+#include "client/alarm/widgets/CDlgPaneAlarm.h"
+#include "client/alarm/core/CPlayWav.h"
+#include "client/model/CVDvsDevice.h"
+#include "media/audio/AudioOutNull.h"
+#include "client/alarm/core/WaveFile.h"
 
 #include <benchmark/benchmark.h>
 

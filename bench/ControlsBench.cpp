@@ -3,9 +3,9 @@
 // a soft shadow on 400 x 300 at depths 7 and 31.
 // Targets: each sort under 150 ms; the tooltip under 3 ms; the shadow under
 // 10 ms, depth 31 within 1.5 times depth 7 (running sums).
-#include "CPPDrawManager.h"
-#include "CPPHtmlDrawer.h"
-#include "CXListCtrl.h"
+#include "client/controls/CPPDrawManager.h"
+#include "client/controls/CPPHtmlDrawer.h"
+#include "client/controls/CXListCtrl.h"
 
 #include <QApplication>
 

@@ -7,11 +7,11 @@
 //
 // The file is generated in a temporary folder: 200 MB, or 4 MB in a brief
 // run (--benchmark_min_time below 0.1 s, the smoke run of the test build).
-#include "BrevantGlobals.h"
-#include "CIDirLogin.h"
-#include "CIDirQueries.h"
-#include "CIDownFile.h"
-#include "CSimServer.h"
+#include "serverclient/src/BrevantGlobals.h"
+#include "serverclient/src/CIDirLogin.h"
+#include "serverclient/src/CIDirQueries.h"
+#include "serverclient/src/CIDownFile.h"
+#include "simserver/CSimServer.h"
 
 #include <benchmark/benchmark.h>
 

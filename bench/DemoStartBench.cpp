@@ -7,8 +7,8 @@
 // of 10,000 made in under 2 s; Karvela's main window in under 1 s and under
 // 150 MB resident at 10,000, under 100 MB at 1,000. The processor time does
 // not depend on the machine's load as the wall-clock time does.
-#include "ChildProcess.h"
-#include "SimDemoFleet.h"
+#include "bench/ChildProcess.h"
+#include "simserver/SimDemoFleet.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,15 +2,15 @@
 // monitored vehicles, alarms at the row limit; and the spreadsheet export
 // and import of a list of 10,000 rows x 13 columns (two more columns that
 // are never written).
-#include "CDlgPaneEvent.h"
-#include "CObjPool.h"
-#include "CUIConfig.h"
-#include "CVMgrDevice.h"
-#include "CVehicleRunning.h"
-#include "CXListCtrl.h"
-#include "CZuqClientApp.h"
-#include "DeviceRecords.h"
-#include "ExcelOperate.h"
+#include "client/events/CDlgPaneEvent.h"
+#include "client/core/CObjPool.h"
+#include "client/core/CUIConfig.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/model/CVehicleRunning.h"
+#include "client/controls/CXListCtrl.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/records/DeviceRecords.h"
+#include "client/statistics/ExcelOperate.h"
 
 #include <QApplication>
 #include <memory>

@@ -3,7 +3,7 @@
 // and 64 KiB frames. Prints frames per second, the ratio to memcpy and the
 // heap allocations per frame (targets: ratio >= 0.7 at 64 KiB, >= 1 million
 // frames/s at 1 KiB, no allocation per frame).
-#include "CFrameBuf.h"
+#include "common/CFrameBuf.h"
 
 #include <benchmark/benchmark.h>
 

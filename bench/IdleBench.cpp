@@ -8,8 +8,8 @@
 // read over three windows of 30 s (ZUQ_BENCH_IDLE_SECONDS changes it):
 // the share of one core, min / median of the three, against the target of
 // under 3%, with the threads that took the most.
-#include "ChildProcess.h"
-#include "SimDemoFleet.h"
+#include "bench/ChildProcess.h"
+#include "simserver/SimDemoFleet.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,13 +11,13 @@
 //    stream-second (the simulator runs in the same process and counts);
 //  - the stream registry's fan-out to 8 consumers: allocations and copies
 //    per frame (target 0 and 0).
-#include "AppFolders.h"
-#include "CPVDataRecv.h"
-#include "CSimLiveMedia.h"
-#include "CSimServer.h"
-#include "Dexalon.h"
-#include "DexalonStats.h"
-#include "LivraneMedia.h"
+#include "base/AppFolders.h"
+#include "client/video/CPVDataRecv.h"
+#include "simserver/CSimLiveMedia.h"
+#include "simserver/CSimServer.h"
+#include "platform/dexalon/Dexalon.h"
+#include "platform/dexalon/DexalonStats.h"
+#include "platform/livrane/LivraneMedia.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

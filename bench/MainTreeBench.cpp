@@ -11,11 +11,11 @@
 // min / median of the iterations, wall-clock and processor time (this
 // thread's, which the machine's load does not stretch as it does the wall
 // clock).
-#include "CDGTreeCtrl.h"
-#include "CDlgPaneDev.h"
-#include "CVDevGroup.h"
-#include "CVDvsDevice.h"
-#include "CVMgrDevice.h"
+#include "client/controls/CDGTreeCtrl.h"
+#include "client/mainwindow/CDlgPaneDev.h"
+#include "client/model/CVDevGroup.h"
+#include "client/model/CVDvsDevice.h"
+#include "client/model/CVMgrDevice.h"
 
 #include <QApplication>
 

@@ -1,12 +1,12 @@
 // The map: 1,000 marker updates and a repaint of a 1600 x 900 canvas, a pan
 // over cached tiles, a nearest-feature lookup in three layers of 20,000
 // features, the correction table's load and a million corrections.
-#include "CGpsFixTable.h"
-#include "CMapCanvas.h"
-#include "CMapTileSource.h"
-#include "Lumora.h"
-#include "MapGeo.h"
-#include "MapLayers.h"
+#include "maplib/src/CGpsFixTable.h"
+#include "mapcanvas/CMapCanvas.h"
+#include "mapcanvas/CMapTileSource.h"
+#include "maplib/include/Lumora.h"
+#include "mapcanvas/MapGeo.h"
+#include "mapcanvas/MapLayers.h"
 
 #include <benchmark/benchmark.h>
 

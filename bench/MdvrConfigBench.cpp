@@ -4,7 +4,7 @@
 //
 // Target: parse and merge each under 200 ms (the pages do both on the
 // user-interface thread).
-#include "MdvrConfig.h"
+#include "platform/kestral/MdvrConfig.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,12 +10,12 @@
 //  - a seek in a one-hour CIF record container file, to the first picture
 //    (target: under 100 ms);
 //  - voice encoding and decoding (target: at least 200 times real time).
-#include "AudioCodec.h"
-#include "CPlayerFile.h"
-#include "CPlayerStream.h"
-#include "CRecContainerWriter.h"
-#include "H264TestStream.h"
-#include "YuvConvert.h"
+#include "media/audio/AudioCodec.h"
+#include "player/src/CPlayerFile.h"
+#include "player/src/CPlayerStream.h"
+#include "platform/reccontainer/CRecContainerWriter.h"
+#include "platform/testmedia/H264TestStream.h"
+#include "media/video/YuvConvert.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

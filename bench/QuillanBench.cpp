@@ -14,15 +14,15 @@
 // and printed as the median with its spread (min and max over the pairs).
 // A brief run (--benchmark_min_time below 0.1 s, the smoke run of the test
 // build) uses short recordings.
-#include "AudioCodec.h"
-#include "AviWriter.h"
-#include "CConvertJob.h"
-#include "CIndexFile.h"
-#include "CMultiPlayer.h"
-#include "CRecContainerWriter.h"
-#include "CXvidEncoder.h"
-#include "H264TestStream.h"
-#include "Molveno.h"
+#include "media/audio/AudioCodec.h"
+#include "decoder/src/AviWriter.h"
+#include "decoder/src/CConvertJob.h"
+#include "decoder/src/CIndexFile.h"
+#include "decoder/src/CMultiPlayer.h"
+#include "platform/reccontainer/CRecContainerWriter.h"
+#include "decoder/src/CXvidEncoder.h"
+#include "platform/testmedia/H264TestStream.h"
+#include "platform/molveno/Molveno.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -7,17 +7,17 @@
 //  - a 100 MB download through the record search panel's queue beside a
 //    plain download of the server client library in the same run (target
 //    at least 0.8 of its rate).
-#include "CDlgRecSearch.h"
-#include "CClientModel.h"
-#include "FakeRecSearchHost.h"
-#include "CDlgDevPlayback.h"
-#include "CPlaybackEngine.h"
-#include "CSimServer.h"
-#include "CVMgrDevice.h"
-#include "CZuqClientApp.h"
-#include "DexalonStats.h"
-#include "TestRecords.h"
-#include "VaderId.h"
+#include "client/recsearch/CDlgRecSearch.h"
+#include "client/model/CClientModel.h"
+#include "client/recsearch/tests/FakeRecSearchHost.h"
+#include "client/recsearch/CDlgDevPlayback.h"
+#include "client/recsearch/CPlaybackEngine.h"
+#include "simserver/CSimServer.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/core/CZuqClientApp.h"
+#include "platform/dexalon/DexalonStats.h"
+#include "client/model/tests/TestRecords.h"
+#include "serverclient/include/VaderId.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -30,22 +30,22 @@
 // place; the client closed within 2 minutes with no thread of its left).
 // The run fails (exit code 1) when an alarm was lost or the client did not
 // close; the timing targets are printed against their figures.
-#include "CClientLoadStore.h"
-#include "CClientSession.h"
-#include "CDlgMain.h"
-#include "CDlgPanePreview.h"
-#include "CDlgPaneView.h"
-#include "CMainDialogRunner.h"
-#include "CPVFrameWnd.h"
-#include "CRecContainerReader.h"
-#include "CVDvsDevice.h"
-#include "CVMgrDevice.h"
-#include "CZuqClientDlg.h"
-#include "ChildProcess.h"
-#include "MachineFloor.h"
-#include "SimDemoFleet.h"
-#include "VaderId.h"
-#include "WindowMessage.h"
+#include "client/karvela/CClientLoadStore.h"
+#include "client/karvela/CClientSession.h"
+#include "client/mainwindow/CDlgMain.h"
+#include "client/video/CDlgPanePreview.h"
+#include "client/video/CDlgPaneView.h"
+#include "client/karvela/CMainDialogRunner.h"
+#include "client/video/CPVFrameWnd.h"
+#include "platform/reccontainer/CRecContainerReader.h"
+#include "client/model/CVDvsDevice.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/mainwindow/CZuqClientDlg.h"
+#include "bench/ChildProcess.h"
+#include "bench/MachineFloor.h"
+#include "simserver/SimDemoFleet.h"
+#include "serverclient/include/VaderId.h"
+#include "platform/ui/WindowMessage.h"
 
 #include <benchmark/benchmark.h>
 

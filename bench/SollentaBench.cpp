@@ -5,9 +5,9 @@
 // Targets: decode and encode under 50 us; first display under 150 ms; a
 // later display under 20 ms; JT808CFG_ActivePage with JT808CFG_SaveConfig
 // under 2 ms.
-#include "ParamBlock.h"
-#include "Sollenta.h"
-#include "TestBytes.h"
+#include "termparam/core/ParamBlock.h"
+#include "termparam/include/Sollenta.h"
+#include "termparam/tests/TestBytes.h"
 
 #include <QApplication>
 #include <QGroupBox>

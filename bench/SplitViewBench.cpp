@@ -18,20 +18,20 @@
 // (compare ui_gaps_over_20ms), and the most processor time it was charged
 // for one turn of a few microseconds of work (what a stall of the host
 // adds to any processor time measured here).
-#include "AppFolders.h"
-#include "CClientModel.h"
-#include "CDlgPanePreview.h"
-#include "CDlgPaneView.h"
-#include "CPVFrameWnd.h"
-#include "CSimServer.h"
-#include "CUIConfig.h"
-#include "CVMgrDevice.h"
-#include "CVideoDataRecv.h"
-#include "CZuqClientApp.h"
-#include "DexalonStats.h"
-#include "LivraneMedia.h"
-#include "MachineFloor.h"
-#include "TestRecords.h"
+#include "base/AppFolders.h"
+#include "client/model/CClientModel.h"
+#include "client/video/CDlgPanePreview.h"
+#include "client/video/CDlgPaneView.h"
+#include "client/video/CPVFrameWnd.h"
+#include "simserver/CSimServer.h"
+#include "client/core/CUIConfig.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/video/CVideoDataRecv.h"
+#include "client/core/CZuqClientApp.h"
+#include "platform/dexalon/DexalonStats.h"
+#include "platform/livrane/LivraneMedia.h"
+#include "bench/MachineFloor.h"
+#include "client/model/tests/TestRecords.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>

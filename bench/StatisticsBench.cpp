@@ -8,15 +8,15 @@
 // Targets: a 100-row condition page under 20 ms, device information of
 // 10,000 devices under 1 s, a 30,000-point speed detail listed under 2 s,
 // no turn of the event loop above 50 ms.
-#include "CDlgStatistic.h"
-#include "CDlgStatisticBase.h"
-#include "CDlgStatisticCondition.h"
-#include "CDlgStatisticPages.h"
-#include "CSimServer.h"
-#include "CUIConfig.h"
-#include "CVMgrDevice.h"
-#include "CXListCtrl.h"
-#include "SimDemoFleet.h"
+#include "client/statistics/widgets/CDlgStatistic.h"
+#include "client/statistics/widgets/CDlgStatisticBase.h"
+#include "client/statistics/widgets/CDlgStatisticCondition.h"
+#include "client/statistics/widgets/CDlgStatisticPages.h"
+#include "simserver/CSimServer.h"
+#include "client/core/CUIConfig.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/controls/CXListCtrl.h"
+#include "simserver/SimDemoFleet.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

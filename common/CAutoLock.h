@@ -2,7 +2,7 @@
 // Used by one thread only, as a local object.
 #pragma once
 
-#include "CMutexLock.h"
+#include "common/CMutexLock.h"
 
 class CAutoLock {
 public:

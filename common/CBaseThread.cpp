@@ -1,6 +1,6 @@
-#include "CBaseThread.h"
+#include "common/CBaseThread.h"
 
-#include "CManualEvent.h"
+#include "base/CManualEvent.h"
 
 #include <atomic>
 #include <system_error>

@@ -19,7 +19,7 @@
 // owner, from one thread at a time. WaitStopEvent is meant for the worker.
 #pragma once
 
-#include "WinTypes.h"
+#include "base/WinTypes.h"
 
 #include <cstdint>
 #include <functional>

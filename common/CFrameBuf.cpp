@@ -1,6 +1,6 @@
-#include "CFrameBuf.h"
+#include "common/CFrameBuf.h"
 
-#include "CAutoLock.h"
+#include "common/CAutoLock.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -8,7 +8,7 @@
 // said otherwise.
 #pragma once
 
-#include "CMutexLock.h"
+#include "common/CMutexLock.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
-#include "CommonHelpers.h"
+#include "common/CommonHelpers.h"
 
-#include "AppFolders.h"
-#include "CodePage.h"
-#include "DebugOutput.h"
-#include "TickClock.h"
+#include "base/AppFolders.h"
+#include "base/CodePage.h"
+#include "base/DebugOutput.h"
+#include "base/TickClock.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -10,9 +10,9 @@
 // are UTF-8 in memory.
 #pragma once
 
-#include "AppFolders.h" // CreatePathFolders
-#include "TickClock.h"  // tick-counter time-outs
-#include "WinTypes.h"
+#include "base/AppFolders.h" // CreatePathFolders
+#include "base/TickClock.h"  // tick-counter time-outs
+#include "base/WinTypes.h"
 
 #include <cstdarg>
 #include <cstdint>

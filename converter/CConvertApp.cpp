@@ -1,9 +1,9 @@
-#include "CConvertApp.h"
+#include "converter/CConvertApp.h"
 
-#include "CAutoLock.h"
-#include "CPrivateProfile.h"
-#include "CodePage.h"
-#include "QuillanUtil.h"
+#include "common/CAutoLock.h"
+#include "base/CPrivateProfile.h"
+#include "base/CodePage.h"
+#include "decoder/src/QuillanUtil.h"
 
 #include <QFile>
 

@@ -7,7 +7,7 @@
 // texts in its section STRING.
 #pragma once
 
-#include "CMutexLock.h"
+#include "common/CMutexLock.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "CConvertDlg.h"
+#include "converter/CConvertDlg.h"
 
-#include "CConvertApp.h"
-#include "MessageBoxService.h"
-#include "WindowMessage.h"
+#include "converter/CConvertApp.h"
+#include "platform/ui/widgets/MessageBoxService.h"
+#include "platform/ui/WindowMessage.h"
 
 #include <QContextMenuEvent>
 #include <QDBusConnection>

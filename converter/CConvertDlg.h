@@ -7,7 +7,7 @@
 // posts WM_CONVERT_PROGRESS (code, value) to the dialog.
 #pragma once
 
-#include "Quillan.h"
+#include "decoder/include/Quillan.h"
 
 #include <QDialog>
 

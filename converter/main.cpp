@@ -1,10 +1,10 @@
 // Dorvik: converts a recording to an AVI file through Quillan.
-#include "AppFolders.h"
-#include "CConvertApp.h"
-#include "CConvertDlg.h"
-#include "QtTranslations.h"
-#include "Quillan.h"
-#include "WindowTitleFit.h"
+#include "base/AppFolders.h"
+#include "converter/CConvertApp.h"
+#include "converter/CConvertDlg.h"
+#include "platform/ui/widgets/QtTranslations.h"
+#include "decoder/include/Quillan.h"
+#include "platform/ui/widgets/WindowTitleFit.h"
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
-#include "CMapCanvas.h"
+#include "mapcanvas/CMapCanvas.h"
 
-#include "CMapTileSource.h"
-#include "MapGeo.h"
+#include "mapcanvas/CMapTileSource.h"
+#include "mapcanvas/MapGeo.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetricsF>

@@ -10,7 +10,7 @@
 // integers 1 ... 18. User-interface thread only.
 #pragma once
 
-#include "MapLayers.h"
+#include "mapcanvas/MapLayers.h"
 
 #include <QFont>
 #include <QImage>

@@ -1,6 +1,6 @@
-#include "CMapTileSource.h"
+#include "mapcanvas/CMapTileSource.h"
 
-#include "MapGeo.h"
+#include "mapcanvas/MapGeo.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

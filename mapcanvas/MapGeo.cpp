@@ -1,4 +1,4 @@
-#include "MapGeo.h"
+#include "mapcanvas/MapGeo.h"
 
 #include <algorithm>
 #include <cmath>

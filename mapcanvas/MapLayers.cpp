@@ -1,6 +1,6 @@
-#include "MapLayers.h"
+#include "mapcanvas/MapLayers.h"
 
-#include "GdalCalls.h"
+#include "platform/ondemand/GdalCalls.h"
 
 #include <algorithm>
 #include <cmath>

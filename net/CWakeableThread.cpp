@@ -1,4 +1,4 @@
-#include "CWakeableThread.h"
+#include "net/CWakeableThread.h"
 
 int CWakeableThread::Start(std::function<uint32_t()> work)
 {

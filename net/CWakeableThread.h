@@ -6,8 +6,8 @@
 // calls WaitStopEvent, WakeFd, Drain and RequestStop.
 #pragma once
 
-#include "CBaseThread.h"
-#include "NetSocket.h"
+#include "common/CBaseThread.h"
+#include "net/NetSocket.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
-#include "NetExchange.h"
+#include "net/NetExchange.h"
 
-#include "CommonHelpers.h"
-#include "ReplyCheck.h"
+#include "common/CommonHelpers.h"
+#include "protocol/ReplyCheck.h"
 
 #include <algorithm>
 #include <cerrno>

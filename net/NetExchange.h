@@ -7,7 +7,7 @@
 // of the exchange at once.
 #pragma once
 
-#include "NetSocket.h"
+#include "net/NetSocket.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "NetSocket.h"
+#include "net/NetSocket.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

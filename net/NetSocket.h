@@ -10,7 +10,7 @@
 // that owns it, after every thread that waits on it has ended.
 #pragma once
 
-#include "WinTypes.h"
+#include "base/WinTypes.h"
 
 #include <netinet/in.h>
 

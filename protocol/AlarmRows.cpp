@@ -1,4 +1,4 @@
-#include "AlarmRows.h"
+#include "protocol/AlarmRows.h"
 
 bool WidenPushedAlarmRow(const void* row, size_t length, uint8_t* out)
 {

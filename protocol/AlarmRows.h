@@ -10,7 +10,7 @@
 // 132, type at 136, sub value at 138, blocks at 140, 172 and 204.
 #pragma once
 
-#include "RowWidening.h"
+#include "protocol/RowWidening.h"
 
 #include <cstddef>
 #include <cstdint>

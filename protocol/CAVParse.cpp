@@ -1,7 +1,7 @@
-#include "CAVParse.h"
+#include "protocol/CAVParse.h"
 
-#include "CAutoLock.h"
-#include "PacketHeader.h"
+#include "common/CAutoLock.h"
+#include "protocol/PacketHeader.h"
 
 #include <cstring>
 #include <new>

@@ -14,7 +14,7 @@
 // only.
 #pragma once
 
-#include "CMutexLock.h"
+#include "common/CMutexLock.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "ConfigPackets.h"
+#include "protocol/ConfigPackets.h"
 
-#include "WireBytes.h"
+#include "protocol/WireBytes.h"
 
 #include <cstring>
 

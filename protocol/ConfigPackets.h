@@ -10,7 +10,7 @@
 // Pure byte functions shared by the client library and the simulator.
 #pragma once
 
-#include "PacketHeader.h"
+#include "protocol/PacketHeader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "DataServerPackets.h"
+#include "protocol/DataServerPackets.h"
 
-#include "WireBytes.h"
+#include "protocol/WireBytes.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,7 +7,7 @@
 // is little-endian, every text NUL-padded. Pure functions, no state.
 #pragma once
 
-#include "PacketHeader.h"
+#include "protocol/PacketHeader.h"
 
 #include <array>
 #include <cstddef>

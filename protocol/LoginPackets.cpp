@@ -1,7 +1,7 @@
-#include "LoginPackets.h"
+#include "protocol/LoginPackets.h"
 
-#include "CodePage.h"
-#include "ReplyCheck.h"
+#include "base/CodePage.h"
+#include "protocol/ReplyCheck.h"
 
 #include <algorithm>
 #include <cstring>

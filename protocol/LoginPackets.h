@@ -4,7 +4,7 @@
 // simulator, so both read and write the same bytes.
 #pragma once
 
-#include "PacketHeader.h"
+#include "protocol/PacketHeader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "Md5.h"
+#include "protocol/Md5.h"
 
 #include <algorithm>
 #include <cstring>

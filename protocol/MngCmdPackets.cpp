@@ -1,4 +1,4 @@
-#include "MngCmdPackets.h"
+#include "protocol/MngCmdPackets.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "PacketHeader.h"
+#include "protocol/PacketHeader.h"
 
 #include <array>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "PlaybackUserData.h"
+#include "protocol/PlaybackUserData.h"
 
 #include <cmath>
 #include <cstdio>

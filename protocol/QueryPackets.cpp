@@ -1,6 +1,6 @@
-#include "QueryPackets.h"
+#include "protocol/QueryPackets.h"
 
-#include "WireBytes.h"
+#include "protocol/WireBytes.h"
 
 #include <cstring>
 

@@ -8,8 +8,8 @@
 // (at most 31 bytes of text). Pure byte functions, no state.
 #pragma once
 
-#include "PacketHeader.h"
-#include "WinTypes.h"
+#include "protocol/PacketHeader.h"
+#include "base/WinTypes.h"
 
 #include <cstddef>
 #include <cstdint>

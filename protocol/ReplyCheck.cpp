@@ -1,4 +1,4 @@
-#include "ReplyCheck.h"
+#include "protocol/ReplyCheck.h"
 
 #include <algorithm>
 #include <cstring>

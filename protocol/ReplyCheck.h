@@ -9,7 +9,7 @@
 // Pure byte functions: no sockets, no state beyond the assembler itself.
 #pragma once
 
-#include "PacketHeader.h"
+#include "protocol/PacketHeader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "RowWidening.h"
+#include "protocol/RowWidening.h"
 
 #include <algorithm>
 #include <cstring>

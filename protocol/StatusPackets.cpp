@@ -1,6 +1,6 @@
-#include "StatusPackets.h"
+#include "protocol/StatusPackets.h"
 
-#include "ConfigPackets.h"
+#include "protocol/ConfigPackets.h"
 
 #include <cstring>
 

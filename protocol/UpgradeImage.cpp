@@ -1,6 +1,6 @@
-#include "UpgradeImage.h"
+#include "protocol/UpgradeImage.h"
 
-#include "WireBytes.h"
+#include "protocol/WireBytes.h"
 
 #include <array>
 #include <cctype>

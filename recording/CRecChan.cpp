@@ -1,12 +1,12 @@
-#include "CRecChan.h"
+#include "recording/CRecChan.h"
 
-#include "AppFolders.h"
-#include "CommonHelpers.h"
-#include "DebugOutput.h"
-#include "FrameTags.h"
-#include "IRecChanHost.h"
-#include "Stordel.h"
-#include "TickClock.h"
+#include "base/AppFolders.h"
+#include "common/CommonHelpers.h"
+#include "base/DebugOutput.h"
+#include "common/FrameTags.h"
+#include "recording/IRecChanHost.h"
+#include "platform/stordel/Stordel.h"
+#include "base/TickClock.h"
 
 #include <sys/stat.h>
 

@@ -1,10 +1,10 @@
-#include "CRecMgr.h"
+#include "recording/CRecMgr.h"
 
-#include "AppFolders.h"
-#include "CRecChan.h"
-#include "CSingletonSlot.h"
-#include "Stordel.h"
-#include "TickClock.h"
+#include "base/AppFolders.h"
+#include "recording/CRecChan.h"
+#include "common/CSingletonSlot.h"
+#include "platform/stordel/Stordel.h"
+#include "base/TickClock.h"
 
 #include <chrono>
 #include <cstdio>

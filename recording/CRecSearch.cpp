@@ -1,8 +1,8 @@
-#include "CRecSearch.h"
+#include "recording/CRecSearch.h"
 
-#include "CRecMgr.h"
-#include "CommonHelpers.h"
-#include "Stordel.h"
+#include "recording/CRecMgr.h"
+#include "common/CommonHelpers.h"
+#include "platform/stordel/Stordel.h"
 
 #include <dirent.h>
 #include <fnmatch.h>

@@ -12,9 +12,9 @@
 // conditions are written only while no search runs.
 #pragma once
 
-#include "CBaseThread.h"
-#include "DexalonRecFile.h"
-#include "Ostrana.h"
+#include "common/CBaseThread.h"
+#include "platform/dexalon/DexalonRecFile.h"
+#include "recording/include/Ostrana.h"
 
 #include <atomic>
 #include <mutex>

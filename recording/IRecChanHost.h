@@ -3,7 +3,7 @@
 // implements it; the threads of each call are those CRecMgr.h names.
 #pragma once
 
-#include "WinTypes.h"
+#include "base/WinTypes.h"
 
 #include <string>
 

@@ -1,16 +1,16 @@
 // The IREC_ functions: the library's state (host folder, settings file,
 // language texts) and the calls into the record manager.
-#include "Ostrana.h"
+#include "recording/include/Ostrana.h"
 
-#include "AppFolders.h"
-#include "CPrivateProfile.h"
-#include "CRecChan.h"
-#include "CRecMgr.h"
-#include "CRecSearch.h"
-#include "IRecTexts.h"
-#include "Stordel.h"
-#include "CommonHelpers.h"
-#include "Verbane.h"
+#include "base/AppFolders.h"
+#include "base/CPrivateProfile.h"
+#include "recording/CRecChan.h"
+#include "recording/CRecMgr.h"
+#include "recording/CRecSearch.h"
+#include "recording/IRecTexts.h"
+#include "platform/stordel/Stordel.h"
+#include "common/CommonHelpers.h"
+#include "platform/verbane/Verbane.h"
 
 #include <map>
 #include <memory>

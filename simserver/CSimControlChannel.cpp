@@ -1,4 +1,4 @@
-#include "CSimControlChannel.h"
+#include "simserver/CSimControlChannel.h"
 
 #include <arpa/inet.h>
 #include <sys/socket.h>

@@ -5,8 +5,8 @@
 // Threads: one listener thread; Start and Stop from the owner.
 #pragma once
 
-#include "CWakeableThread.h"
-#include "NetSocket.h"
+#include "net/CWakeableThread.h"
+#include "net/NetSocket.h"
 
 #include <functional>
 #include <string>

@@ -1,16 +1,16 @@
-#include "CSimDataServer.h"
+#include "simserver/CSimDataServer.h"
 
-#include "CAVParse.h"
-#include "CRecContainerReader.h"
-#include "MdvrConfig.h"
-#include "VaderId.h"
-#include "CSimFleet.h"
-#include "CSimLiveMedia.h"
-#include "CSimRecordings.h"
-#include "RecContainerFormat.h"
-#include "ReplyCheck.h"
-#include "UpgradeImage.h"
-#include "WireBytes.h"
+#include "protocol/CAVParse.h"
+#include "platform/reccontainer/CRecContainerReader.h"
+#include "platform/kestral/MdvrConfig.h"
+#include "serverclient/include/VaderId.h"
+#include "simserver/CSimFleet.h"
+#include "simserver/CSimLiveMedia.h"
+#include "simserver/CSimRecordings.h"
+#include "platform/reccontainer/RecContainerFormat.h"
+#include "protocol/ReplyCheck.h"
+#include "protocol/UpgradeImage.h"
+#include "protocol/WireBytes.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,18 +1,18 @@
-#include "CSimDataService.h"
+#include "simserver/CSimDataService.h"
 
-#include "CodePage.h"
+#include "base/CodePage.h"
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
-#include "AbonixProtocol.h"
-#include "ConfigPackets.h"
-#include "MngCmdPackets.h"
-#include "VaderId.h"
-#include "PacketHeader.h"
-#include "ReplyCheck.h"
-#include "StatusPackets.h"
+#include "platform/abonix/AbonixProtocol.h"
+#include "protocol/ConfigPackets.h"
+#include "protocol/MngCmdPackets.h"
+#include "serverclient/include/VaderId.h"
+#include "protocol/PacketHeader.h"
+#include "protocol/ReplyCheck.h"
+#include "protocol/StatusPackets.h"
 
 #include <sys/socket.h>
 

@@ -1,8 +1,8 @@
-#include "CSimDevices.h"
+#include "simserver/CSimDevices.h"
 
-#include "CSimFleet.h"
-#include "CodePage.h"
-#include "VaderId.h"
+#include "simserver/CSimFleet.h"
+#include "base/CodePage.h"
+#include "serverclient/include/VaderId.h"
 
 #include <cstdio>
 #include <cstring>

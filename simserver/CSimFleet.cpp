@@ -1,4 +1,4 @@
-#include "CSimFleet.h"
+#include "simserver/CSimFleet.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
-#include "CSimGeocoder.h"
+#include "simserver/CSimGeocoder.h"
 
-#include "CSimTcpListener.h"
-#include "MapLayers.h"
+#include "simserver/CSimTcpListener.h"
+#include "mapcanvas/MapLayers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -19,7 +19,7 @@
 // and Load from any thread.
 #pragma once
 
-#include "NetSocket.h"
+#include "net/NetSocket.h"
 
 #include <atomic>
 #include <memory>

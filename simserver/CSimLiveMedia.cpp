@@ -1,7 +1,7 @@
-#include "CSimLiveMedia.h"
+#include "simserver/CSimLiveMedia.h"
 
-#include "AppFolders.h"
-#include "VoiceCodec.h"
+#include "base/AppFolders.h"
+#include "media/audio/VoiceCodec.h"
 
 #include <cmath>
 #include <fstream>

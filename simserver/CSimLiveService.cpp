@@ -1,10 +1,10 @@
-#include "CSimLiveService.h"
+#include "simserver/CSimLiveService.h"
 
-#include "CSimTcpListener.h"
-#include "FrameTags.h"
-#include "LiveProtocol.h"
-#include "PacketHeader.h"
-#include "ReplyCheck.h"
+#include "simserver/CSimTcpListener.h"
+#include "common/FrameTags.h"
+#include "platform/livrane/LiveProtocol.h"
+#include "protocol/PacketHeader.h"
+#include "protocol/ReplyCheck.h"
 
 #include <chrono>
 #include <algorithm>

@@ -1,11 +1,11 @@
-#include "CSimLoginService.h"
+#include "simserver/CSimLoginService.h"
 
-#include "CSimFleet.h"
-#include "LoginPackets.h"
-#include "PacketHeader.h"
-#include "ReplyCheck.h"
-#include "Md5.h"
-#include "CodePage.h"
+#include "simserver/CSimFleet.h"
+#include "protocol/LoginPackets.h"
+#include "protocol/PacketHeader.h"
+#include "protocol/ReplyCheck.h"
+#include "protocol/Md5.h"
+#include "base/CodePage.h"
 
 #include <arpa/inet.h>
 #include <chrono>

@@ -11,8 +11,8 @@
 // other member may be called from any thread.
 #pragma once
 
-#include "CWakeableThread.h"
-#include "NetSocket.h"
+#include "net/CWakeableThread.h"
+#include "net/NetSocket.h"
 
 #include <condition_variable>
 #include <functional>

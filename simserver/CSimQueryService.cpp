@@ -1,18 +1,18 @@
-#include "CSimQueryService.h"
+#include "simserver/CSimQueryService.h"
 
-#include "CivilDays.h"
-#include "CodePage.h"
+#include "base/CivilDays.h"
+#include "base/CodePage.h"
 
-#include "CAVParse.h"
-#include "CSimDataServer.h"
-#include "CSimFleet.h"
-#include "DataServerPackets.h"
-#include "QueryPackets.h"
-#include "ReplyCheck.h"
-#include "RowWidening.h"
-#include "WireBytes.h"
-#include "CSimVehicles.h"
-#include "SimRoutePlan.h"
+#include "protocol/CAVParse.h"
+#include "simserver/CSimDataServer.h"
+#include "simserver/CSimFleet.h"
+#include "protocol/DataServerPackets.h"
+#include "protocol/QueryPackets.h"
+#include "protocol/ReplyCheck.h"
+#include "protocol/RowWidening.h"
+#include "protocol/WireBytes.h"
+#include "simserver/CSimVehicles.h"
+#include "simserver/SimRoutePlan.h"
 
 #include <algorithm>
 #include <cmath>

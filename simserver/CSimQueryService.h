@@ -14,7 +14,7 @@
 // every member from any thread.
 #pragma once
 
-#include "CSimTcpListener.h"
+#include "simserver/CSimTcpListener.h"
 
 #include <condition_variable>
 #include <cstdint>

@@ -1,10 +1,10 @@
-#include "CSimRecordings.h"
+#include "simserver/CSimRecordings.h"
 
-#include "CSimLiveMedia.h"
-#include "CSimVehicles.h"
-#include "DexalonRecFile.h"
-#include "PlaybackUserData.h"
-#include "SimRoutePlan.h"
+#include "simserver/CSimLiveMedia.h"
+#include "simserver/CSimVehicles.h"
+#include "platform/dexalon/DexalonRecFile.h"
+#include "protocol/PlaybackUserData.h"
+#include "simserver/SimRoutePlan.h"
 
 #include <cstdio>
 #include <cstring>

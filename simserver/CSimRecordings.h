@@ -14,7 +14,7 @@
 // is made under it).
 #pragma once
 
-#include "CSimFleet.h"
+#include "simserver/CSimFleet.h"
 
 #include <cstdint>
 #include <map>

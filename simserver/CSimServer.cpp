@@ -1,10 +1,10 @@
-#include "CSimServer.h"
+#include "simserver/CSimServer.h"
 
-#include "CSimControlChannel.h"
-#include "CodePage.h"
-#include "LiveProtocol.h"
-#include "PacketHeader.h"
-#include "TickClock.h"
+#include "simserver/CSimControlChannel.h"
+#include "base/CodePage.h"
+#include "platform/livrane/LiveProtocol.h"
+#include "protocol/PacketHeader.h"
+#include "base/TickClock.h"
 
 #include <cstdio>
 #include <cstring>

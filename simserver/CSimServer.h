@@ -8,15 +8,15 @@
 // Threads: Start and Stop from one owner thread; the rest from any thread.
 #pragma once
 
-#include "CSimDataServer.h"
-#include "CSimDataService.h"
-#include "CSimFleet.h"
-#include "CSimLiveService.h"
-#include "CSimLoginService.h"
-#include "CSimQueryService.h"
-#include "CSimTcpListener.h"
-#include "CSimTileServer.h"
-#include "CSimVehicles.h"
+#include "simserver/CSimDataServer.h"
+#include "simserver/CSimDataService.h"
+#include "simserver/CSimFleet.h"
+#include "simserver/CSimLiveService.h"
+#include "simserver/CSimLoginService.h"
+#include "simserver/CSimQueryService.h"
+#include "simserver/CSimTcpListener.h"
+#include "simserver/CSimTileServer.h"
+#include "simserver/CSimVehicles.h"
 
 #include <memory>
 #include <string>

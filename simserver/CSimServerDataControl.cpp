@@ -1,5 +1,5 @@
 // The control verbs of the query and data servers (see CSimServer.h).
-#include "CSimServer.h"
+#include "simserver/CSimServer.h"
 
 #include <cstdlib>
 #include <sstream>

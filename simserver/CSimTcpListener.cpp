@@ -1,4 +1,4 @@
-#include "CSimTcpListener.h"
+#include "simserver/CSimTcpListener.h"
 
 #include <arpa/inet.h>
 #include <sys/socket.h>

@@ -16,8 +16,8 @@
 // Threads: Start and Stop from the owner; handlers on their own threads.
 #pragma once
 
-#include "CBaseThread.h"
-#include "NetSocket.h"
+#include "common/CBaseThread.h"
+#include "net/NetSocket.h"
 
 #include <functional>
 #include <list>

@@ -1,6 +1,6 @@
-#include "CSimTileServer.h"
+#include "simserver/CSimTileServer.h"
 
-#include "MapGeo.h"
+#include "mapcanvas/MapGeo.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -10,9 +10,9 @@
 // connection; the steering calls from any thread.
 #pragma once
 
-#include "CSimFleet.h"
-#include "CSimGeocoder.h"
-#include "CSimTcpListener.h"
+#include "simserver/CSimFleet.h"
+#include "simserver/CSimGeocoder.h"
+#include "simserver/CSimTcpListener.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,11 +1,11 @@
-#include "CSimVehicles.h"
+#include "simserver/CSimVehicles.h"
 
-#include "AlarmRows.h"
-#include "CodePage.h"
-#include "ConfigPackets.h"
-#include "StatusPackets.h"
-#include "TickClock.h"
-#include "VaderId.h"
+#include "protocol/AlarmRows.h"
+#include "base/CodePage.h"
+#include "protocol/ConfigPackets.h"
+#include "protocol/StatusPackets.h"
+#include "base/TickClock.h"
+#include "serverclient/include/VaderId.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,6 +1,6 @@
-#include "SimDemoFleet.h"
+#include "simserver/SimDemoFleet.h"
 
-#include "SimRoutePlan.h"
+#include "simserver/SimRoutePlan.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 //                                              "SHAPE:NUMBER:ATTRIBUTE:lat,lng;..."
 //   devconfig IDNO                             a recorder's configuration, lines joined by " | "
 //   devfiles IDNO                              "version=V files=PATH:BYTES,..."
-#include "CSimServer.h"
+#include "simserver/CSimServer.h"
 
 #include <cstdio>
 #include <sstream>

@@ -14,10 +14,10 @@
 //   pollmalformed on|off        cut a byte off poll replies
 //   subscribers                 open subscriptions
 //   ptz [clear]                 camera steering received: IDNO,CHANNEL,ACTION,SPEED,VALUE each
-#include "CSimServer.h"
+#include "simserver/CSimServer.h"
 
-#include "AbonixProtocol.h"
-#include "VaderId.h"
+#include "platform/abonix/AbonixProtocol.h"
+#include "serverclient/include/VaderId.h"
 
 #include <climits>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "SimRoutePlan.h"
+#include "simserver/SimRoutePlan.h"
 
 #include <algorithm>
 #include <cmath>

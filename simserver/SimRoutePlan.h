@@ -15,7 +15,7 @@
 // start value of the device, so it never goes back as time goes on.
 #pragma once
 
-#include "CSimFleet.h"
+#include "simserver/CSimFleet.h"
 
 #include <cstdint>
 #include <utility>

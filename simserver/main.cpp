@@ -13,8 +13,8 @@
 // reverse geocoding from the layer set --layers names (by default the
 // demo's beside the program, DemoMap/demo.gst), when it is there; --lang
 // names the answers' country in that language.
-#include "CSimServer.h"
-#include "SimDemoFleet.h"
+#include "simserver/CSimServer.h"
+#include "simserver/SimDemoFleet.h"
 
 #include <csignal>
 #include <cstdio>

@@ -1,9 +1,9 @@
 // The JT808CFG_ functions over the page container.
-#include "Sollenta.h"
+#include "termparam/include/Sollenta.h"
 
-#include "CDlgMain.h"
-#include "CSollentaApp.h"
-#include "ParamBlock.h"
+#include "termparam/pages/CDlgMain.h"
+#include "termparam/core/CSollentaApp.h"
+#include "termparam/core/ParamBlock.h"
 
 #include <QApplication>
 #include <QLayout>

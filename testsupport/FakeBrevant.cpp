@@ -1,4 +1,4 @@
-#include "FakeBrevant.h"
+#include "testsupport/FakeBrevant.h"
 
 #include <algorithm>
 #include <cstring>

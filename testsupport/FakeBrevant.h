@@ -3,7 +3,7 @@
 // callbacks as the library's thread would.
 #pragma once
 
-#include "VaderId.h"
+#include "serverclient/include/VaderId.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "RecordingMessageBoxes.h"
+#include "testsupport/RecordingMessageBoxes.h"
 
 int CRecordingMessageBoxes::MessageBox(QWidget*, const QString& text, MessageButtons shown)
 {

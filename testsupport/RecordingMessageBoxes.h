@@ -2,7 +2,7 @@
 // and answers with what the test set, in place of the operator.
 #pragma once
 
-#include "MessageBoxService.h"
+#include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 // the event loop until a condition holds, and log in to the simulator.
 #pragma once
 
-#include "VaderId.h"
+#include "serverclient/include/VaderId.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
-#include "TestProgramFolder.h"
+#include "testsupport/TestProgramFolder.h"
 
-#include "AppFolders.h"
+#include "base/AppFolders.h"
 
 #include <cstdlib>
 #include <filesystem>

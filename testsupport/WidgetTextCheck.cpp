@@ -1,4 +1,4 @@
-#include "WidgetTextCheck.h"
+#include "testsupport/WidgetTextCheck.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>

@@ -1,8 +1,8 @@
 // The one atomic file write: a failed write, above all a full disk, leaves
 // the old file whole; the mode of a replaced file is kept; no temporary file
 // is left behind.
-#include "AtomicFile.h"
-#include "CPrivateProfile.h"
+#include "base/AtomicFile.h"
+#include "base/CPrivateProfile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "CManualEvent.h"
-#include "DebugOutput.h"
-#include "TickClock.h"
-#include "Utf16.h"
+#include "base/CManualEvent.h"
+#include "base/DebugOutput.h"
+#include "base/TickClock.h"
+#include "base/Utf16.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "CPrivateProfile.h"
+#include "base/CPrivateProfile.h"
 
 #include <gtest/gtest.h>
 

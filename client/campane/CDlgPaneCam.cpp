@@ -1,11 +1,11 @@
-#include "CDlgPaneCam.h"
+#include "client/campane/CDlgPaneCam.h"
 
-#include "CCxToolbar.h"
-#include "CDlgPaneColor.h"
-#include "CDlgPanePtz.h"
-#include "CZuqClientApp.h"
-#include "CtrlMessage.h"
-#include "LangMessageBox.h"
+#include "client/controls/CCxToolbar.h"
+#include "client/campane/CDlgPaneColor.h"
+#include "client/campane/CDlgPanePtz.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/controls/CtrlMessage.h"
+#include "client/core/LangMessageBox.h"
 
 namespace {
 constexpr int kStripHeight = 26;

@@ -5,8 +5,8 @@
 // its buttons collapses or expands it. User-interface thread only.
 #pragma once
 
-#include "ICameraPaneHost.h"
-#include "IPaneWindow.h"
+#include "client/services/ICameraPaneHost.h"
+#include "client/services/IPaneWindow.h"
 
 #include <QWidget>
 

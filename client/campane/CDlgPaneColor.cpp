@@ -1,7 +1,7 @@
-#include "CDlgPaneColor.h"
+#include "client/campane/CDlgPaneColor.h"
 
-#include "CZuqClientApp.h"
-#include "LangMessageBox.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/LangMessageBox.h"
 
 #include <QLineEdit>
 #include <QPainter>

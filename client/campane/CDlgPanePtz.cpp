@@ -1,10 +1,10 @@
-#include "CDlgPanePtz.h"
+#include "client/campane/CDlgPanePtz.h"
 
-#include "CCxButton.h"
-#include "CCxPTZButton.h"
-#include "CSliderControls.h"
-#include "CZuqClientApp.h"
-#include "LangMessageBox.h"
+#include "client/controls/CCxButton.h"
+#include "client/controls/CCxPTZButton.h"
+#include "client/controls/CSliderControls.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/LangMessageBox.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "CCxButton.h"
+#include "client/controls/CCxButton.h"
 
 #include <QEnterEvent>
 #include <QFontMetrics>

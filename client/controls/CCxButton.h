@@ -7,7 +7,7 @@
 // normal; a button the mouse is over gives hover.
 #pragma once
 
-#include "CCxImg.h"
+#include "client/controls/CCxImg.h"
 
 #include <QPushButton>
 

@@ -1,4 +1,4 @@
-#include "CCxImg.h"
+#include "client/controls/CCxImg.h"
 
 #include <QDateTime>
 #include <QFileInfo>

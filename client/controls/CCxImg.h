@@ -17,7 +17,7 @@
 // else is used by one thread at a time.
 #pragma once
 
-#include "WinTypes.h"
+#include "base/WinTypes.h"
 
 #include <QImage>
 #include <QRect>

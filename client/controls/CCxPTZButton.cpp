@@ -1,4 +1,4 @@
-#include "CCxPTZButton.h"
+#include "client/controls/CCxPTZButton.h"
 
 #include <QMouseEvent>
 

@@ -9,7 +9,7 @@
 // it is held, so no camera keeps moving.
 #pragma once
 
-#include "CCxButton.h"
+#include "client/controls/CCxButton.h"
 
 constexpr unsigned kPtzButtonMessage = 0x501;
 constexpr long kPtzButtonDown = 0x201;

@@ -1,6 +1,6 @@
-#include "CCxToolbar.h"
+#include "client/controls/CCxToolbar.h"
 
-#include "ColorRef.h"
+#include "client/controls/ColorRef.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "CDGTreeCtrl.h"
+#include "client/controls/CDGTreeCtrl.h"
 
-#include "CtrlMessage.h"
+#include "client/controls/CtrlMessage.h"
 
 #include <QDrag>
 #include <QMimeData>

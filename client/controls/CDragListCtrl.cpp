@@ -1,6 +1,6 @@
-#include "CDragListCtrl.h"
+#include "client/controls/CDragListCtrl.h"
 
-#include "CtrlMessage.h"
+#include "client/controls/CtrlMessage.h"
 
 #include <QMouseEvent>
 

@@ -1,6 +1,6 @@
-#include "CEditItem.h"
+#include "client/controls/CEditItem.h"
 
-#include "IEditItemHost.h"
+#include "client/controls/IEditItemHost.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
-#include "CEditList.h"
+#include "client/controls/CEditList.h"
 
-#include "CEditItem.h"
-#include "CtrlMessage.h"
+#include "client/controls/CEditItem.h"
+#include "client/controls/CtrlMessage.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

@@ -8,7 +8,7 @@
 // filled string into the cell. Both are sent also when their number is 0.
 #pragma once
 
-#include "IEditItemHost.h"
+#include "client/controls/IEditItemHost.h"
 
 #include <QTreeWidget>
 

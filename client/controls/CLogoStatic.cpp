@@ -1,6 +1,6 @@
-#include "CLogoStatic.h"
+#include "client/controls/CLogoStatic.h"
 
-#include "ColorRef.h"
+#include "client/controls/ColorRef.h"
 
 #include <QPainter>
 

@@ -2,7 +2,7 @@
 // (width in proportion, at most 160) centred on a background colour.
 #pragma once
 
-#include "CCxImg.h"
+#include "client/controls/CCxImg.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
-#include "CMutiTreeCtrl.h"
+#include "client/controls/CMutiTreeCtrl.h"
 
-#include "CtrlMessage.h"
+#include "client/controls/CtrlMessage.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

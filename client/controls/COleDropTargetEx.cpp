@@ -1,6 +1,6 @@
-#include "COleDropTargetEx.h"
+#include "client/controls/COleDropTargetEx.h"
 
-#include "CtrlMessage.h"
+#include "client/controls/CtrlMessage.h"
 
 #include <QDragMoveEvent>
 #include <QDropEvent>

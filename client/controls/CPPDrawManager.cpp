@@ -1,6 +1,6 @@
-#include "CPPDrawManager.h"
+#include "client/controls/CPPDrawManager.h"
 
-#include "ColorRef.h"
+#include "client/controls/ColorRef.h"
 
 #include <QPainter>
 

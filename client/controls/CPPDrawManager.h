@@ -12,7 +12,7 @@
 // effect bitmap and the random source are members).
 #pragma once
 
-#include "WinTypes.h"
+#include "base/WinTypes.h"
 
 #include <QImage>
 #include <QRect>

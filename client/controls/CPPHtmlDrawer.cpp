@@ -1,6 +1,6 @@
-#include "CPPHtmlDrawer.h"
+#include "client/controls/CPPHtmlDrawer.h"
 
-#include "ColorRef.h"
+#include "client/controls/ColorRef.h"
 
 #include <QApplication>
 #include <QColor>

@@ -14,9 +14,9 @@
 // descent). Colours are COLORREF. User-interface thread only.
 #pragma once
 
-#include "CPPDrawManager.h"
-#include "CtrlMessage.h"
-#include "WinTypes.h"
+#include "client/controls/CPPDrawManager.h"
+#include "client/controls/CtrlMessage.h"
+#include "base/WinTypes.h"
 
 #include <QFont>
 #include <QImage>

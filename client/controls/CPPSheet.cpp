@@ -1,4 +1,4 @@
-#include "CPPSheet.h"
+#include "client/controls/CPPSheet.h"
 
 #include <QKeyEvent>
 #include <QPushButton>

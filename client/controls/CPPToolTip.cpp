@@ -1,6 +1,6 @@
-#include "CPPToolTip.h"
+#include "client/controls/CPPToolTip.h"
 
-#include "ColorRef.h"
+#include "client/controls/ColorRef.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -14,9 +14,9 @@
 // User-interface thread only.
 #pragma once
 
-#include "CClockTimers.h"
-#include "CPPHtmlDrawer.h"
-#include "WinTypes.h"
+#include "platform/ui/CClockTimers.h"
+#include "client/controls/CPPHtmlDrawer.h"
+#include "base/WinTypes.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -1,7 +1,7 @@
-#include "CPictureEx.h"
+#include "client/controls/CPictureEx.h"
 
-#include "ColorRef.h"
-#include "GifBlocks.h"
+#include "client/controls/ColorRef.h"
+#include "client/controls/GifBlocks.h"
 
 #include <QApplication>
 #include <QFile>

@@ -9,7 +9,7 @@
 // animation first. Everything runs on the user-interface thread.
 #pragma once
 
-#include "WinTypes.h"
+#include "base/WinTypes.h"
 
 #include <QImage>
 #include <QTimer>

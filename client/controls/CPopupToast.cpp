@@ -1,4 +1,4 @@
-#include "CPopupToast.h"
+#include "client/controls/CPopupToast.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>

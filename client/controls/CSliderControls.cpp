@@ -1,6 +1,6 @@
-#include "CSliderControls.h"
+#include "client/controls/CSliderControls.h"
 
-#include "ColorRef.h"
+#include "client/controls/ColorRef.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "CSplitterControl.h"
+#include "client/controls/CSplitterControl.h"
 
-#include "ColorRef.h"
+#include "client/controls/ColorRef.h"
 
 #include <QMouseEvent>
 #include <QPainter>

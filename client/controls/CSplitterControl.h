@@ -10,8 +10,8 @@
 // axis. User-interface thread only.
 #pragma once
 
-#include "CtrlMessage.h"
-#include "WinTypes.h"
+#include "client/controls/CtrlMessage.h"
+#include "base/WinTypes.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "CStPicture.h"
+#include "client/controls/CStPicture.h"
 
-#include "ColorRef.h"
+#include "client/controls/ColorRef.h"
 
 #include <QPainter>
 

@@ -3,7 +3,7 @@
 // is filled with COLORREF 0xFFDBBF (a light blue).
 #pragma once
 
-#include "CCxImg.h"
+#include "client/controls/CCxImg.h"
 
 #include <QWidget>
 

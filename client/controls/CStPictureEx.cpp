@@ -1,7 +1,7 @@
-#include "CStPictureEx.h"
+#include "client/controls/CStPictureEx.h"
 
-#include "ColorRef.h"
-#include "DrawMotionDetectGrid.h"
+#include "client/controls/ColorRef.h"
+#include "client/controls/DrawMotionDetectGrid.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -8,7 +8,7 @@
 // The owner reads the selection as grid indexes to build its area masks.
 #pragma once
 
-#include "CStPicture.h"
+#include "client/controls/CStPicture.h"
 
 #include <cstdint>
 

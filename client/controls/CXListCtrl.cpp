@@ -1,6 +1,6 @@
-#include "CXListCtrl.h"
+#include "client/controls/CXListCtrl.h"
 
-#include "ColorRef.h"
+#include "client/controls/ColorRef.h"
 
 #include <QCollator>
 #include <QSignalBlocker>

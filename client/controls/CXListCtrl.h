@@ -16,7 +16,7 @@
 // User-interface thread only.
 #pragma once
 
-#include "WinTypes.h"
+#include "base/WinTypes.h"
 
 #include <QHeaderView>
 #include <QTreeWidget>

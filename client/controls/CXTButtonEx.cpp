@@ -1,4 +1,4 @@
-#include "CXTButtonEx.h"
+#include "client/controls/CXTButtonEx.h"
 
 #include <QIcon>
 #include <QPixmap>

@@ -1,7 +1,7 @@
 // COLORREF (0x00BBGGRR) values at the controls' interfaces, as Qt colours.
 #pragma once
 
-#include "WinTypes.h"
+#include "base/WinTypes.h"
 
 #include <QColor>
 

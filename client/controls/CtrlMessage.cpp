@@ -1,4 +1,4 @@
-#include "CtrlMessage.h"
+#include "client/controls/CtrlMessage.h"
 
 #include <QCoreApplication>
 #include <QString>

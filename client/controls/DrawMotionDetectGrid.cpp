@@ -1,6 +1,6 @@
-#include "DrawMotionDetectGrid.h"
+#include "client/controls/DrawMotionDetectGrid.h"
 
-#include "ColorRef.h"
+#include "client/controls/ColorRef.h"
 
 #include <QPainter>
 #include <QPen>

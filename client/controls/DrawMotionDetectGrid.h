@@ -2,7 +2,7 @@
 // with a solid pen 2 pixels wide in COLORREF 0xCD5A6A.
 #pragma once
 
-#include "WinTypes.h"
+#include "base/WinTypes.h"
 
 class QPainter;
 

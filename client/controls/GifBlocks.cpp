@@ -1,4 +1,4 @@
-#include "GifBlocks.h"
+#include "client/controls/GifBlocks.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Base64.h"
+#include "client/core/Base64.h"
 
 namespace {
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

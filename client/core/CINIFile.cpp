@@ -1,9 +1,9 @@
-#include "CINIFile.h"
+#include "client/core/CINIFile.h"
 
-#include "AppFolders.h"
-#include "CPrivateProfile.h"
-#include "ClientHelpers.h"
-#include "CodePage.h"
+#include "base/AppFolders.h"
+#include "base/CPrivateProfile.h"
+#include "client/core/ClientHelpers.h"
+#include "base/CodePage.h"
 
 void CINIFile::SetModuleFile(const char* fileName, const void* module)
 {

@@ -7,7 +7,7 @@
 // (the private-profile layer serialises file access).
 #pragma once
 
-#include "WinTypes.h"
+#include "base/WinTypes.h"
 
 #include <string>
 

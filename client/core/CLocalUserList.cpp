@@ -1,7 +1,7 @@
-#include "CLocalUserList.h"
+#include "client/core/CLocalUserList.h"
 
-#include "AtomicFile.h"
-#include "CZuqClientApp.h"
+#include "base/AtomicFile.h"
+#include "client/core/CZuqClientApp.h"
 
 #include <algorithm>
 #include <fstream>

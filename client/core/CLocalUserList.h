@@ -9,7 +9,7 @@
 // User-interface thread only.
 #pragma once
 
-#include "CXml.h"
+#include "client/core/CXml.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "CObjPool.h"
+#include "client/core/CObjPool.h"
 
-#include "TickClock.h"
+#include "base/TickClock.h"
 
 #include <utility>
 

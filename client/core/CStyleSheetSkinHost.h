@@ -5,7 +5,7 @@
 // replaced is theApp's again. User-interface thread only.
 #pragma once
 
-#include "ISkinHost.h"
+#include "client/core/ISkinHost.h"
 
 #include <QPointer>
 #include <QWidget>

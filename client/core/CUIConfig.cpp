@@ -1,11 +1,11 @@
-#include "CUIConfig.h"
+#include "client/core/CUIConfig.h"
 
-#include "AppFolders.h"
-#include "CINIFile.h"
-#include "CPrivateProfile.h"
-#include "ClientHelpers.h"
-#include "CodePage.h"
-#include "Utf16.h"
+#include "base/AppFolders.h"
+#include "client/core/CINIFile.h"
+#include "base/CPrivateProfile.h"
+#include "client/core/ClientHelpers.h"
+#include "base/CodePage.h"
+#include "base/Utf16.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "CXml.h"
+#include "client/core/CXml.h"
 
-#include "AtomicFile.h"
+#include "base/AtomicFile.h"
 
 #include <iconv.h>
 #include <sys/stat.h>

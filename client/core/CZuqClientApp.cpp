@@ -1,13 +1,13 @@
-#include "CZuqClientApp.h"
+#include "client/core/CZuqClientApp.h"
 
-#include "AppFolders.h"
-#include "AtomicFile.h"
-#include "Base64.h"
-#include "CDebugLog.h"
-#include "CUIConfig.h"
-#include "ClientHelpers.h"
-#include "CodePage.h"
-#include "CommonHelpers.h"
+#include "base/AppFolders.h"
+#include "base/AtomicFile.h"
+#include "client/core/Base64.h"
+#include "platform/nuvelo/CDebugLog.h"
+#include "client/core/CUIConfig.h"
+#include "client/core/ClientHelpers.h"
+#include "base/CodePage.h"
+#include "common/CommonHelpers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,12 @@
 // The application object's language texts, skin and debug log.
-#include "CZuqClientApp.h"
+#include "client/core/CZuqClientApp.h"
 
-#include "AppFolders.h"
-#include "CDebugLog.h"
-#include "CUIConfig.h"
-#include "ClientHelpers.h"
-#include "DebugOutput.h"
-#include "Verbane.h"
+#include "base/AppFolders.h"
+#include "platform/nuvelo/CDebugLog.h"
+#include "client/core/CUIConfig.h"
+#include "client/core/ClientHelpers.h"
+#include "base/DebugOutput.h"
+#include "platform/verbane/Verbane.h"
 
 #include <QProcess>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "ClientHelpers.h"
+#include "client/core/ClientHelpers.h"
 
-#include "CodePage.h"
-#include "CommonHelpers.h"
+#include "base/CodePage.h"
+#include "common/CommonHelpers.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -7,7 +7,7 @@
 // (CodePage.h).
 #pragma once
 
-#include "WinTypes.h"
+#include "base/WinTypes.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
-#include "DialogHelpers.h"
+#include "client/core/DialogHelpers.h"
 
-#include "ClientHelpers.h"
+#include "client/core/ClientHelpers.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,7 +1,7 @@
-#include "LangMessageBox.h"
+#include "client/core/LangMessageBox.h"
 
-#include "LangTexts.h"
-#include "MessageBoxService.h"
+#include "client/core/LangTexts.h"
+#include "platform/ui/widgets/MessageBoxService.h"
 
 QString LangText(int id)
 {

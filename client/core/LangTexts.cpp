@@ -1,7 +1,7 @@
-#include "LangTexts.h"
+#include "client/core/LangTexts.h"
 
-#include "CZuqClientApp.h"
-#include "CommonHelpers.h"
+#include "client/core/CZuqClientApp.h"
+#include "common/CommonHelpers.h"
 
 #include <cstdarg>
 #include <cstring>

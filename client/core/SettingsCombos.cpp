@@ -1,6 +1,6 @@
-#include "SettingsCombos.h"
+#include "client/core/SettingsCombos.h"
 
-#include "CZuqClientApp.h"
+#include "client/core/CZuqClientApp.h"
 
 #include <QComboBox>
 

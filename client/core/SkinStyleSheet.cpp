@@ -1,6 +1,6 @@
-#include "SkinStyleSheet.h"
+#include "client/core/SkinStyleSheet.h"
 
-#include "CINIFile.h"
+#include "client/core/CINIFile.h"
 
 #include <QApplication>
 #include <QFile>

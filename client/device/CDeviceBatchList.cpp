@@ -1,10 +1,10 @@
-#include "CDeviceBatchList.h"
+#include "client/device/CDeviceBatchList.h"
 
-#include "CVDvsDevice.h"
-#include "CVMgrDevice.h"
-#include "DeviceTreeIcons.h"
-#include "DeviceTypes.h"
-#include "LangMessageBox.h"
+#include "client/model/CVDvsDevice.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/mainwindow/DeviceTreeIcons.h"
+#include "client/device/DeviceTypes.h"
+#include "client/core/LangMessageBox.h"
 
 #include <QHeaderView>
 

@@ -10,8 +10,8 @@
 // User-interface thread only.
 #pragma once
 
-#include "CClientModel.h"
-#include "IDeviceDialogs.h"
+#include "client/model/CClientModel.h"
+#include "client/services/IDeviceDialogs.h"
 
 #include <QPointer>
 

@@ -1,8 +1,8 @@
-#include "CDeviceRows.h"
+#include "client/device/CDeviceRows.h"
 
-#include "CVMgrDevice.h"
-#include "DevDragData.h"
-#include "DeviceTreeIcons.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/device/DevDragData.h"
+#include "client/mainwindow/DeviceTreeIcons.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>

@@ -1,4 +1,4 @@
-#include "CDeviceRun.h"
+#include "client/device/CDeviceRun.h"
 
 void CDeviceRun::Start()
 {

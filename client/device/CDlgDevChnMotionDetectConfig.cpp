@@ -1,10 +1,10 @@
-#include "CDlgDevChnMotionDetectConfig.h"
+#include "client/device/CDlgDevChnMotionDetectConfig.h"
 
-#include "CDownObject.h"
-#include "CStPictureEx.h"
-#include "CVMgrDevice.h"
-#include "ClientTempFiles.h"
-#include "DeviceDialogKit.h"
+#include "client/snapshot/CDownObject.h"
+#include "client/controls/CStPictureEx.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/device/ClientTempFiles.h"
+#include "client/device/DeviceDialogKit.h"
 
 #include <QComboBox>
 #include <QFile>

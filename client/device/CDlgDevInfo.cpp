@@ -1,7 +1,7 @@
-#include "CDlgDevInfo.h"
+#include "client/device/CDlgDevInfo.h"
 
-#include "CVMgrDevice.h"
-#include "DeviceDialogKit.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/device/DeviceDialogKit.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
-#include "CDlgDevInfo808.h"
+#include "client/device/CDlgDevInfo808.h"
 
-#include "CVMgrDevice.h"
-#include "DeviceDialogKit.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/device/DeviceDialogKit.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,14 +1,14 @@
-#include "CDlgDevList.h"
+#include "client/device/CDlgDevList.h"
 
-#include "CDevSearchBox.h"
-#include "CMutiTreeCtrl.h"
-#include "CQtDevTreeView.h"
-#include "CVMgrDevice.h"
-#include "CZuqClientApp.h"
-#include "DeviceTreeIcons.h"
-#include "LangMessageBox.h"
-#include "LangTexts.h"
-#include "MessageBoxService.h"
+#include "client/mainwindow/widgets/CDevSearchBox.h"
+#include "client/controls/CMutiTreeCtrl.h"
+#include "client/mainwindow/widgets/CQtDevTreeView.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/mainwindow/DeviceTreeIcons.h"
+#include "client/core/LangMessageBox.h"
+#include "client/core/LangTexts.h"
+#include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,11 +1,11 @@
-#include "CDlgDevSms.h"
+#include "client/device/CDlgDevSms.h"
 
-#include "CDevUserInfo.h"
-#include "CVMgrDevice.h"
-#include "CZuqClientApp.h"
-#include "CodePage.h"
-#include "DevDragData.h"
-#include "DeviceDialogKit.h"
+#include "client/model/CDevUserInfo.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/core/CZuqClientApp.h"
+#include "base/CodePage.h"
+#include "client/device/DevDragData.h"
+#include "client/device/DeviceDialogKit.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,14 +1,14 @@
-#include "CDlgEquipmentPromote.h"
+#include "client/device/CDlgEquipmentPromote.h"
 
-#include "DeviceDialogKit.h"
-#include "DeviceSessions.h"
+#include "client/device/DeviceDialogKit.h"
+#include "client/device/DeviceSessions.h"
 
-#include "CVMgrDevice.h"
-#include "CodePage.h"
-#include "DevDragData.h"
-#include "LangMessageBox.h"
-#include "LangTexts.h"
-#include "MessageBoxService.h"
+#include "client/model/CVMgrDevice.h"
+#include "base/CodePage.h"
+#include "client/device/DevDragData.h"
+#include "client/core/LangMessageBox.h"
+#include "client/core/LangTexts.h"
+#include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,16 +1,16 @@
-#include "CDlgJT808Param.h"
+#include "client/device/CDlgJT808Param.h"
 
-#include "AtomicFile.h"
-#include "CDeviceRun.h"
-#include "CDlgPrarmerConfDevSel.h"
-#include "CVMgrDevice.h"
-#include "DeviceDialogKit.h"
-#include "JT808Command.h"
-#include "JT808ParamFile.h"
-#include "LangMessageBox.h"
-#include "LangTexts.h"
-#include "MessageBoxService.h"
-#include "Sollenta.h"
+#include "base/AtomicFile.h"
+#include "client/device/CDeviceRun.h"
+#include "client/device/CDlgPrarmerConfDevSel.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/device/DeviceDialogKit.h"
+#include "client/device/JT808Command.h"
+#include "client/device/JT808ParamFile.h"
+#include "client/core/LangMessageBox.h"
+#include "client/core/LangTexts.h"
+#include "platform/ui/widgets/MessageBoxService.h"
+#include "termparam/include/Sollenta.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>

@@ -1,7 +1,7 @@
-#include "CDlgJT809Event.h"
+#include "client/device/CDlgJT809Event.h"
 
-#include "DeviceDialogKit.h"
-#include "MainDlgRecords.h"
+#include "client/device/DeviceDialogKit.h"
+#include "client/model/MainDlgRecords.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

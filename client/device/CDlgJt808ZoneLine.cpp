@@ -1,10 +1,10 @@
-#include "CDlgJt808ZoneLine.h"
+#include "client/device/CDlgJt808ZoneLine.h"
 
-#include "CDlgDevList.h"
-#include "CVMgrDevice.h"
-#include "CVMgrMyMapInfomation.h"
-#include "DeviceDialogKit.h"
-#include "TimePickers.h"
+#include "client/device/CDlgDevList.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/model/CVMgrMyMapInfomation.h"
+#include "client/device/DeviceDialogKit.h"
+#include "platform/ui/widgets/TimePickers.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -7,10 +7,10 @@
 // run goes on. User-interface thread only.
 #pragma once
 
-#include "CClientModel.h"
-#include "CDeviceRows.h"
-#include "CommandReplies.h"
-#include "DeviceCommandBodies.h"
+#include "client/model/CClientModel.h"
+#include "client/device/CDeviceRows.h"
+#include "client/device/CommandReplies.h"
+#include "client/device/DeviceCommandBodies.h"
 
 #include <QDialog>
 

@@ -1,8 +1,8 @@
-#include "CDlgModifyVehiInfo.h"
+#include "client/device/CDlgModifyVehiInfo.h"
 
-#include "CVMgrDevice.h"
-#include "DeviceDialogKit.h"
-#include "MessageBoxService.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/device/DeviceDialogKit.h"
+#include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

@@ -1,17 +1,17 @@
-#include "CDlgParamerConf.h"
+#include "client/device/CDlgParamerConf.h"
 
-#include "DeviceDialogKit.h"
-#include "DeviceSessions.h"
+#include "client/device/DeviceDialogKit.h"
+#include "client/device/DeviceSessions.h"
 
-#include "CDlgParamerMutConf.h"
-#include "CDlgPrarmerConfDevSel.h"
-#include "CVMgrDevice.h"
-#include "CVMgrMyMapInfomation.h"
-#include "CZuqClientApp.h"
-#include "KestralApi.h"
-#include "LangMessageBox.h"
-#include "LangTexts.h"
-#include "MessageBoxService.h"
+#include "client/device/CDlgParamerMutConf.h"
+#include "client/device/CDlgPrarmerConfDevSel.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/model/CVMgrMyMapInfomation.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/device/KestralApi.h"
+#include "client/core/LangMessageBox.h"
+#include "client/core/LangTexts.h"
+#include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>

@@ -1,17 +1,17 @@
-#include "CDlgParamerMutConf.h"
+#include "client/device/CDlgParamerMutConf.h"
 
-#include "DeviceDialogKit.h"
-#include "DeviceSessions.h"
+#include "client/device/DeviceDialogKit.h"
+#include "client/device/DeviceSessions.h"
 
-#include "CDlgPrarmerConfDevSel.h"
-#include "CVMgrDevice.h"
-#include "ClientTempFiles.h"
-#include "DeviceTreeIcons.h"
-#include "DeviceTypes.h"
-#include "KestralApi.h"
-#include "LangMessageBox.h"
-#include "LangTexts.h"
-#include "MessageBoxService.h"
+#include "client/device/CDlgPrarmerConfDevSel.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/device/ClientTempFiles.h"
+#include "client/mainwindow/DeviceTreeIcons.h"
+#include "client/device/DeviceTypes.h"
+#include "client/device/KestralApi.h"
+#include "client/core/LangMessageBox.h"
+#include "client/core/LangTexts.h"
+#include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>

@@ -7,8 +7,8 @@
 // User-interface thread only.
 #pragma once
 
-#include "CClientModel.h"
-#include "CommandReplies.h"
+#include "client/model/CClientModel.h"
+#include "client/device/CommandReplies.h"
 
 #include <QDialog>
 

@@ -1,8 +1,8 @@
-#include "CDlgPrarmerConfDevSel.h"
+#include "client/device/CDlgPrarmerConfDevSel.h"
 
-#include "ClientTempFiles.h"
-#include "KestralApi.h"
-#include "WindowMessage.h"
+#include "client/device/ClientTempFiles.h"
+#include "client/device/KestralApi.h"
+#include "platform/ui/WindowMessage.h"
 
 #include <QCoreApplication>
 

@@ -9,7 +9,7 @@
 // User-interface thread only.
 #pragma once
 
-#include "CDlgDevList.h"
+#include "client/device/CDlgDevList.h"
 
 #include <functional>
 #include <list>

@@ -1,15 +1,15 @@
-#include "CDlgTextCommand.h"
+#include "client/device/CDlgTextCommand.h"
 
-#include "CDlgPrarmerConfDevSel.h"
-#include "CVMgrDevice.h"
-#include "CodePage.h"
-#include "DeviceDialogKit.h"
-#include "DeviceTreeIcons.h"
-#include "DeviceTypes.h"
-#include "JT808Command.h"
-#include "LangMessageBox.h"
-#include "LangTexts.h"
-#include "TickClock.h"
+#include "client/device/CDlgPrarmerConfDevSel.h"
+#include "client/model/CVMgrDevice.h"
+#include "base/CodePage.h"
+#include "client/device/DeviceDialogKit.h"
+#include "client/mainwindow/DeviceTreeIcons.h"
+#include "client/device/DeviceTypes.h"
+#include "client/device/JT808Command.h"
+#include "client/core/LangMessageBox.h"
+#include "client/core/LangTexts.h"
+#include "base/TickClock.h"
 
 #include <QAction>
 #include <QCheckBox>

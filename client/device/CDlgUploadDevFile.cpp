@@ -1,16 +1,16 @@
-#include "CDlgUploadDevFile.h"
+#include "client/device/CDlgUploadDevFile.h"
 
-#include "DeviceDialogKit.h"
-#include "DeviceSessions.h"
+#include "client/device/DeviceDialogKit.h"
+#include "client/device/DeviceSessions.h"
 
-#include "CDlgEquipmentPromote.h"
-#include "CDlgPrarmerConfDevSel.h"
-#include "CVMgrDevice.h"
-#include "CodePage.h"
-#include "DevDragData.h"
-#include "LangMessageBox.h"
-#include "LangTexts.h"
-#include "MessageBoxService.h"
+#include "client/device/CDlgEquipmentPromote.h"
+#include "client/device/CDlgPrarmerConfDevSel.h"
+#include "client/model/CVMgrDevice.h"
+#include "base/CodePage.h"
+#include "client/device/DevDragData.h"
+#include "client/core/LangMessageBox.h"
+#include "client/core/LangTexts.h"
+#include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "ClientTempFiles.h"
+#include "client/device/ClientTempFiles.h"
 
 #include <QDir>
 

@@ -1,4 +1,4 @@
-#include "CommandReplies.h"
+#include "client/device/CommandReplies.h"
 
 void PostCommandReply(_IDNMngCmdMsg* message, void* user, UINT number)
 {

@@ -8,8 +8,8 @@
 // or not. So every reply is released exactly once.
 #pragma once
 
-#include "LiveTargets.h"
-#include "VaderId.h"
+#include "platform/ui/LiveTargets.h"
+#include "serverclient/include/VaderId.h"
 
 // Posts (message handle, 0) as number to the dialog of user.
 void PostCommandReply(_IDNMngCmdMsg* message, void* user, UINT number);

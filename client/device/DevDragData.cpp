@@ -1,6 +1,6 @@
-#include "DevDragData.h"
+#include "client/device/DevDragData.h"
 
-#include "CVMgrDevice.h"
+#include "client/model/CVMgrDevice.h"
 
 #include <cstring>
 

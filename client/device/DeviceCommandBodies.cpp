@@ -1,8 +1,8 @@
-#include "DeviceCommandBodies.h"
+#include "client/device/DeviceCommandBodies.h"
 
-#include "CodePage.h"
-#include "MainDlgRecords.h"
-#include "format/TextFormat.h"
+#include "base/CodePage.h"
+#include "client/model/MainDlgRecords.h"
+#include "client/core/format/TextFormat.h"
 
 #include <cstdio>
 #include <cstring>

@@ -9,8 +9,8 @@
 // little-endian. Texts cross in the legacy code page. Any thread.
 #pragma once
 
-#include "JT808Command.h"
-#include "VaderId.h"
+#include "client/device/JT808Command.h"
+#include "serverclient/include/VaderId.h"
 
 #include <array>
 #include <cstdint>

@@ -1,16 +1,16 @@
 // The device commands' windows on the main window's interface and their
 // entries in the Devices menu.
-#include "CDeviceDialogs.h"
-#include "CDlgDev3gFlow.h"
-#include "CDlgDevInfo.h"
-#include "CDlgDevInfo808.h"
-#include "CDlgDevList.h"
-#include "CDlgDevSms.h"
-#include "CDlgJT809Event.h"
-#include "CDevUserInfo.h"
-#include "CVMgrDevice.h"
-#include "DeviceDialogKit.h"
-#include "DeviceTypes.h"
+#include "client/device/CDeviceDialogs.h"
+#include "client/device/CDlgDev3gFlow.h"
+#include "client/device/CDlgDevInfo.h"
+#include "client/device/CDlgDevInfo808.h"
+#include "client/device/CDlgDevList.h"
+#include "client/device/CDlgDevSms.h"
+#include "client/device/CDlgJT809Event.h"
+#include "client/model/CDevUserInfo.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/device/DeviceDialogKit.h"
+#include "client/device/DeviceTypes.h"
 
 #include <QAction>
 #include <QMainWindow>

@@ -1,10 +1,10 @@
 // The commands of the area, vehicle information, traffic and motion dialogs.
-#include "CDeviceDialogs.h"
-#include "CDlgDev3gFlow.h"
-#include "CDlgDevChnMotionDetectConfig.h"
-#include "CDlgJt808ZoneLine.h"
-#include "CDlgModifyVehiInfo.h"
-#include "CVMgrDevice.h"
+#include "client/device/CDeviceDialogs.h"
+#include "client/device/CDlgDev3gFlow.h"
+#include "client/device/CDlgDevChnMotionDetectConfig.h"
+#include "client/device/CDlgJt808ZoneLine.h"
+#include "client/device/CDlgModifyVehiInfo.h"
+#include "client/model/CVMgrDevice.h"
 
 bool CDeviceDialogs::RunMoreCommands(int command, CVDvsDevice* device, int channel)
 {

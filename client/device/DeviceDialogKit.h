@@ -3,10 +3,10 @@
 // User-interface thread only.
 #pragma once
 
-#include "LangMessageBox.h"
-#include "LangTexts.h"
-#include "DeviceCommandBodies.h"
-#include "VaderId.h"
+#include "client/core/LangMessageBox.h"
+#include "client/core/LangTexts.h"
+#include "client/device/DeviceCommandBodies.h"
+#include "serverclient/include/VaderId.h"
 
 #include <QFormLayout>
 #include <QLabel>

@@ -4,7 +4,7 @@
 // callback and starts. User-interface thread only.
 #pragma once
 
-#include "VaderId.h"
+#include "serverclient/include/VaderId.h"
 
 namespace devsession {
 

@@ -1,14 +1,14 @@
 // The device tree's menu commands on the device command dialogs.
-#include "CDeviceDialogs.h"
-#include "CDlgDev3gFlow.h"
-#include "CDlgDevChnMotionDetectConfig.h"
-#include "CDlgDevInfo808.h"
-#include "CDlgDevSms.h"
-#include "CDlgJt808ZoneLine.h"
-#include "CDlgModifyVehiInfo.h"
-#include "CVMgrDevice.h"
+#include "client/device/CDeviceDialogs.h"
+#include "client/device/CDlgDev3gFlow.h"
+#include "client/device/CDlgDevChnMotionDetectConfig.h"
+#include "client/device/CDlgDevInfo808.h"
+#include "client/device/CDlgDevSms.h"
+#include "client/device/CDlgJt808ZoneLine.h"
+#include "client/device/CDlgModifyVehiInfo.h"
+#include "client/model/CVMgrDevice.h"
 
-#include "SmallSettingsDialogs.h"
+#include "client/settings/widgets/SmallSettingsDialogs.h"
 
 #include <QTreeWidget>
 

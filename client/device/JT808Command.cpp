@@ -1,6 +1,6 @@
-#include "JT808Command.h"
+#include "client/device/JT808Command.h"
 
-#include "CodePage.h"
+#include "base/CodePage.h"
 
 #include <cstring>
 

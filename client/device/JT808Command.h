@@ -9,7 +9,7 @@
 // Plain functions, any thread.
 #pragma once
 
-#include "VaderId.h"
+#include "serverclient/include/VaderId.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "JT808ParamFile.h"
+#include "client/device/JT808ParamFile.h"
 
 #include <cctype>
 #include <fstream>

@@ -1,6 +1,6 @@
-#include "KestralApi.h"
+#include "client/device/KestralApi.h"
 
-#include "Kestral.h"
+#include "platform/kestral/Kestral.h"
 
 namespace {
 

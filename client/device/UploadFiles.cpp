@@ -1,6 +1,6 @@
-#include "UploadFiles.h"
+#include "client/device/UploadFiles.h"
 
-#include "CodePage.h"
+#include "base/CodePage.h"
 
 #include <algorithm>
 #include <cstring>

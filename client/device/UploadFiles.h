@@ -2,7 +2,7 @@
 // and the walk of a chosen folder.
 #pragma once
 
-#include "VaderId.h"
+#include "serverclient/include/VaderId.h"
 
 #include <cstdint>
 #include <string>

@@ -15,15 +15,15 @@
 // posted event owns its payload until the pane takes it over.
 #pragma once
 
-#include "CAddressWorker.h"
-#include "CClientModel.h"
-#include "CClockTimers.h"
-#include "CVehicleRunning.h"
-#include "IEventPaneHost.h"
-#include "IMonitorMap.h"
-#include "VaderId.h"
-#include "WindowMessage.h"
-#include "IEventPane.h"
+#include "client/model/CAddressWorker.h"
+#include "client/model/CClientModel.h"
+#include "platform/ui/CClockTimers.h"
+#include "client/model/CVehicleRunning.h"
+#include "client/services/IEventPaneHost.h"
+#include "client/events/IMonitorMap.h"
+#include "serverclient/include/VaderId.h"
+#include "platform/ui/WindowMessage.h"
+#include "client/services/IEventPane.h"
 
 #include <QWidget>
 

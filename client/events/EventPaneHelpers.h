@@ -2,7 +2,7 @@
 // to the pane.
 #pragma once
 
-#include "LangTexts.h"
+#include "client/core/LangTexts.h"
 
 #include <QString>
 

@@ -8,9 +8,9 @@
 // (the settings are read unlocked).
 #pragma once
 
-#include "CObjPool.h"
-#include "DeviceRecords.h"
-#include "FormatLookup.h"
+#include "client/core/CObjPool.h"
+#include "client/core/records/DeviceRecords.h"
+#include "client/core/format/FormatLookup.h"
 
 #include <string>
 

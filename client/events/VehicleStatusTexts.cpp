@@ -1,10 +1,10 @@
-#include "VehicleStatusTexts.h"
+#include "client/events/VehicleStatusTexts.h"
 
-#include "CUIConfig.h"
-#include "CZuqClientApp.h"
-#include "ClientHelpers.h"
-#include "LangTexts.h"
-#include "TextFormat.h"
+#include "client/core/CUIConfig.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/ClientHelpers.h"
+#include "client/core/LangTexts.h"
+#include "client/core/format/TextFormat.h"
 
 #include <cstdio>
 

@@ -9,7 +9,7 @@
 // User-interface thread (the settings are read unlocked).
 #pragma once
 
-#include "DeviceRecords.h"
+#include "client/core/records/DeviceRecords.h"
 
 #include <string>
 

@@ -1,11 +1,11 @@
-#include "CClientLoadStore.h"
+#include "client/karvela/CClientLoadStore.h"
 
-#include "CVDevGroup.h"
-#include "CVDvsDevice.h"
-#include "CVMgrDevice.h"
-#include "CVMgrDeviceUserAlarmShield.h"
-#include "CVMgrMyMapInfomation.h"
-#include "WindowMessage.h"
+#include "client/model/CVDevGroup.h"
+#include "client/model/CVDvsDevice.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/model/CVMgrDeviceUserAlarmShield.h"
+#include "client/model/CVMgrMyMapInfomation.h"
+#include "platform/ui/WindowMessage.h"
 
 #include <cstring>
 

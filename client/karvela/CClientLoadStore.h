@@ -4,7 +4,7 @@
 // shields and the map marks to their manager singletons.
 #pragma once
 
-#include "CLoadStore.h"
+#include "client/karvela/CLoadStore.h"
 
 class CClientLoadStore : public ILoadStore {
 public:

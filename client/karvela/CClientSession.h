@@ -9,7 +9,7 @@
 // thread only.
 #pragma once
 
-#include "WinTypes.h"
+#include "base/WinTypes.h"
 
 #include <QObject>
 

@@ -1,13 +1,13 @@
-#include "CDlgLogin.h"
+#include "client/karvela/CDlgLogin.h"
 
-#include "CCxButton.h"
-#include "CUIConfig.h"
-#include "CZuqClientApp.h"
-#include "LangMessageBox.h"
-#include "LoginMessages.h"
-#include "LoginParams.h"
-#include "VaderId.h"
-#include "WindowMessage.h"
+#include "client/controls/CCxButton.h"
+#include "client/core/CUIConfig.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/LangMessageBox.h"
+#include "client/karvela/LoginMessages.h"
+#include "client/karvela/LoginParams.h"
+#include "serverclient/include/VaderId.h"
+#include "platform/ui/WindowMessage.h"
 
 #include <QCheckBox>
 #include <QComboBox>

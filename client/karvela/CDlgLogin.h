@@ -10,8 +10,8 @@
 // User-interface thread only.
 #pragma once
 
-#include "CCxImg.h"
-#include "CLoadThread.h"
+#include "client/controls/CCxImg.h"
+#include "client/karvela/CLoadThread.h"
 
 #include <QDialog>
 

@@ -1,13 +1,13 @@
-#include "CDlgRelogin.h"
+#include "client/karvela/CDlgRelogin.h"
 
-#include "CObjPool.h"
-#include "CZuqClientApp.h"
-#include "LangMessageBox.h"
-#include "LoginMessages.h"
-#include "LoginParams.h"
-#include "TickClock.h"
-#include "VaderId.h"
-#include "WindowMessage.h"
+#include "client/core/CObjPool.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/LangMessageBox.h"
+#include "client/karvela/LoginMessages.h"
+#include "client/karvela/LoginParams.h"
+#include "base/TickClock.h"
+#include "serverclient/include/VaderId.h"
+#include "platform/ui/WindowMessage.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -6,7 +6,7 @@
 // program (rejected). User-interface thread only.
 #pragma once
 
-#include "CLoadThread.h"
+#include "client/karvela/CLoadThread.h"
 
 #include <QDialog>
 

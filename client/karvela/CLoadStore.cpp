@@ -1,6 +1,6 @@
-#include "CLoadStore.h"
+#include "client/karvela/CLoadStore.h"
 
-#include "WindowMessage.h"
+#include "platform/ui/WindowMessage.h"
 
 #include <atomic>
 #include <mutex>

@@ -7,7 +7,7 @@
 // start-up reports. Records are the server's, copied.
 #pragma once
 
-#include "VaderId.h"
+#include "serverclient/include/VaderId.h"
 
 #include <QObject>
 

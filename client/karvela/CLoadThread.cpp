@@ -1,8 +1,8 @@
-#include "CLoadThread.h"
+#include "client/karvela/CLoadThread.h"
 
-#include "CAutoLock.h"
-#include "CodePage.h"
-#include "WindowMessage.h"
+#include "common/CAutoLock.h"
+#include "base/CodePage.h"
+#include "platform/ui/WindowMessage.h"
 
 #include <cstring>
 #include <memory>

@@ -27,9 +27,9 @@
 // on the download threads. Each collection has its own lock.
 #pragma once
 
-#include "CLoadStore.h"
-#include "CMutexLock.h"
-#include "VaderId.h"
+#include "client/karvela/CLoadStore.h"
+#include "common/CMutexLock.h"
+#include "serverclient/include/VaderId.h"
 
 #include <QObject>
 

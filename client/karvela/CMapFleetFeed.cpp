@@ -1,10 +1,10 @@
-#include "CMapFleetFeed.h"
+#include "client/karvela/CMapFleetFeed.h"
 
-#include "AlarmDescribe.h"
-#include "CMainServices.h"
-#include "CVDvsDevice.h"
-#include "CVMgrDevice.h"
-#include "TextFormat.h"
+#include "client/core/format/AlarmDescribe.h"
+#include "client/services/CMainServices.h"
+#include "client/model/CVDvsDevice.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/core/format/TextFormat.h"
 
 #include <QTimer>
 

@@ -8,8 +8,8 @@
 // User-interface thread only.
 #pragma once
 
-#include "IMonitorMap.h"
-#include "StatisticServices.h"
+#include "client/events/IMonitorMap.h"
+#include "client/statistics/widgets/StatisticServices.h"
 
 #include <QPointer>
 

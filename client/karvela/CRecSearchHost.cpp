@@ -1,16 +1,16 @@
-#include "CRecSearchHost.h"
+#include "client/karvela/CRecSearchHost.h"
 
-#include "CDlgDevList.h"
-#include "CDlgDevPlayback.h"
-#include "CDlgPicPreview.h"
-#include "CDlgRecSearch.h"
-#include "CDlgSnapshot.h"
-#include "CExportData.h"
-#include "CMainServices.h"
-#include "CVMgrDevice.h"
-#include "CZuqClientDlg.h"
-#include "SmallSettingsDialogs.h"
-#include "SnapshotPlace.h"
+#include "client/device/CDlgDevList.h"
+#include "client/recsearch/CDlgDevPlayback.h"
+#include "client/snapshot/widgets/CDlgPicPreview.h"
+#include "client/recsearch/CDlgRecSearch.h"
+#include "client/snapshot/widgets/CDlgSnapshot.h"
+#include "client/statistics/CExportData.h"
+#include "client/services/CMainServices.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/mainwindow/CZuqClientDlg.h"
+#include "client/settings/widgets/SmallSettingsDialogs.h"
+#include "client/snapshot/SnapshotPlace.h"
 
 #include <QTreeWidget>
 

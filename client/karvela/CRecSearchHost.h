@@ -6,8 +6,8 @@
 // User-interface thread only.
 #pragma once
 
-#include "CClientModel.h"
-#include "IRecSearchHost.h"
+#include "client/model/CClientModel.h"
+#include "client/services/IRecSearchHost.h"
 
 class CZuqClientDlg;
 struct CMainServices;

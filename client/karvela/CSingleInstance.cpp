@@ -1,6 +1,6 @@
-#include "CSingleInstance.h"
+#include "client/karvela/CSingleInstance.h"
 
-#include "DialogHelpers.h"
+#include "client/core/DialogHelpers.h"
 
 #include <QApplication>
 #include <QDir>

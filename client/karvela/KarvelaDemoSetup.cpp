@@ -17,11 +17,11 @@
 //
 //   KarvelaDemoSetup [--tiles URL] [--fleet FILE] [--layers GST] [--address-source 1|2|3] HOST PORT USER PASSWORD
 //                    [LANGUAGE]
-#include "AppFolders.h"
-#include "CAlarmLinkage.h"
-#include "CArmAction.h"
-#include "CPrivateProfile.h"
-#include "CZuqClientApp.h"
+#include "base/AppFolders.h"
+#include "client/alarm/core/CAlarmLinkage.h"
+#include "client/alarm/core/CArmAction.h"
+#include "base/CPrivateProfile.h"
+#include "client/core/CZuqClientApp.h"
 
 #include <QFile>
 #include <QJsonArray>

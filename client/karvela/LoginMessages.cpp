@@ -1,6 +1,6 @@
-#include "LoginMessages.h"
+#include "client/karvela/LoginMessages.h"
 
-#include "WindowMessage.h"
+#include "platform/ui/WindowMessage.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

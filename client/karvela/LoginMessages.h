@@ -1,7 +1,7 @@
 // Messages and helpers the login, re-login and main dialogs share.
 #pragma once
 
-#include "WinTypes.h"
+#include "base/WinTypes.h"
 
 #include <QString>
 

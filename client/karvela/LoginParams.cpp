@@ -1,8 +1,8 @@
-#include "LoginParams.h"
+#include "client/karvela/LoginParams.h"
 
-#include "ClientHelpers.h"
-#include "CodePage.h"
-#include "VaderId.h"
+#include "client/core/ClientHelpers.h"
+#include "base/CodePage.h"
+#include "serverclient/include/VaderId.h"
 
 #include <cstring>
 

@@ -1,12 +1,12 @@
 // Karvela, the operator client.
-#include "CClientLoadStore.h"
-#include "CClientSession.h"
-#include "AudioOut.h"
-#include "CDlgLogin.h"
-#include "CMainDialogRunner.h"
-#include "LangMessageBox.h"
-#include "LocalUserDialogs.h"
-#include "WindowTitleFit.h"
+#include "client/karvela/CClientLoadStore.h"
+#include "client/karvela/CClientSession.h"
+#include "media/audio/AudioOut.h"
+#include "client/karvela/CDlgLogin.h"
+#include "client/karvela/CMainDialogRunner.h"
+#include "client/core/LangMessageBox.h"
+#include "client/settings/widgets/LocalUserDialogs.h"
+#include "platform/ui/widgets/WindowTitleFit.h"
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
-#include "CAboutDlg.h"
+#include "client/mainwindow/CAboutDlg.h"
 
-#include "CZuqClientApp.h"
-#include "LangTexts.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/LangTexts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -10,11 +10,11 @@
 // this class places the windows. User-interface thread only.
 #pragma once
 
-#include "CClientModel.h"
-#include "CPaneSlot.h"
-#include "CWorkAreaLayout.h"
-#include "IWorkAreaHost.h"
-#include "WinTypes.h"
+#include "client/model/CClientModel.h"
+#include "client/mainwindow/CPaneSlot.h"
+#include "client/mainwindow/CWorkAreaLayout.h"
+#include "client/mainwindow/IWorkAreaHost.h"
+#include "base/WinTypes.h"
 
 #include <QWidget>
 

@@ -9,15 +9,15 @@
 // thread. Lock order: the pane lock before the model lock.
 #pragma once
 
-#include "CClientModel.h"
-#include "CMainServices.h"
-#include "CMutexLock.h"
-#include "CVMgrDevice.h"
-#include "CVideoRecord.h"
-#include "DeviceMenuPlan.h"
-#include "VaderId.h"
-#include "CtrlMessage.h"
-#include "WindowMessage.h"
+#include "client/model/CClientModel.h"
+#include "client/services/CMainServices.h"
+#include "common/CMutexLock.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/model/CVideoRecord.h"
+#include "client/model/DeviceMenuPlan.h"
+#include "serverclient/include/VaderId.h"
+#include "client/controls/CtrlMessage.h"
+#include "platform/ui/WindowMessage.h"
 
 #include <QBasicTimer>
 #include <QWidget>

@@ -1,14 +1,14 @@
-#include "CDlgPaneNav.h"
+#include "client/mainwindow/CDlgPaneNav.h"
 
-#include "CCxToolbar.h"
-#include "CDlgPaneDev.h"
-#include "CMainServices.h"
-#include "CSplitterControl.h"
-#include "CUIConfig.h"
-#include "ColorRef.h"
-#include "CommandIcons.h"
-#include "CtrlMessage.h"
-#include "LangTexts.h"
+#include "client/controls/CCxToolbar.h"
+#include "client/mainwindow/CDlgPaneDev.h"
+#include "client/services/CMainServices.h"
+#include "client/controls/CSplitterControl.h"
+#include "client/core/CUIConfig.h"
+#include "client/controls/ColorRef.h"
+#include "client/mainwindow/CommandIcons.h"
+#include "client/controls/CtrlMessage.h"
+#include "client/core/LangTexts.h"
 
 #include <QAction>
 #include <QPainter>

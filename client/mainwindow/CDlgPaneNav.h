@@ -9,9 +9,9 @@
 // User-interface thread only.
 #pragma once
 
-#include "CPaneSlot.h"
-#include "CWorkAreaLayout.h"
-#include "WinTypes.h"
+#include "client/mainwindow/CPaneSlot.h"
+#include "client/mainwindow/CWorkAreaLayout.h"
+#include "base/WinTypes.h"
 
 #include <QWidget>
 

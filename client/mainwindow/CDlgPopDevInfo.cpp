@@ -1,13 +1,13 @@
-#include "CDlgPopDevInfo.h"
+#include "client/mainwindow/CDlgPopDevInfo.h"
 
-#include "CExportData.h"
-#include "CUIConfig.h"
-#include "CVDvsDevice.h"
-#include "CXListCtrl.h"
-#include "DevInfoRows.h"
-#include "DeviceTreeIcons.h"
-#include "LangMessageBox.h"
-#include "LangTexts.h"
+#include "client/statistics/CExportData.h"
+#include "client/core/CUIConfig.h"
+#include "client/model/CVDvsDevice.h"
+#include "client/controls/CXListCtrl.h"
+#include "client/model/DevInfoRows.h"
+#include "client/mainwindow/DeviceTreeIcons.h"
+#include "client/core/LangMessageBox.h"
+#include "client/core/LangTexts.h"
 
 #include <QCursor>
 #include <QEvent>

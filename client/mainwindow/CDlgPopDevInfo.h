@@ -3,10 +3,10 @@
 // and the legend of the device tree's images. User-interface thread only.
 #pragma once
 
-#include "ICommandDialog.h"
-#include "IPaneWindow.h"
-#include "IDevInfoPane.h"
-#include "IPreviewSelection.h"
+#include "client/services/ICommandDialog.h"
+#include "client/services/IPaneWindow.h"
+#include "client/services/IDevInfoPane.h"
+#include "client/services/IPreviewSelection.h"
 
 #include <QDialog>
 #include <QWidget>

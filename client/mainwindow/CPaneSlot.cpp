@@ -1,4 +1,4 @@
-#include "CPaneSlot.h"
+#include "client/mainwindow/CPaneSlot.h"
 
 QWidget* CPaneSlot::Fill(QWidget* window, QWidget* parent, const QString& name)
 {

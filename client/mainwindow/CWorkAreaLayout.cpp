@@ -1,4 +1,4 @@
-#include "CWorkAreaLayout.h"
+#include "client/mainwindow/CWorkAreaLayout.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 // preview; the right window is the other one.
 #pragma once
 
-#include "IWorkAreaHost.h"
+#include "client/mainwindow/IWorkAreaHost.h"
 
 #include <QRect>
 

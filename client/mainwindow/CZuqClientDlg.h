@@ -10,17 +10,17 @@
 // user-interface thread.
 #pragma once
 
-#include "CAlarmRouter.h"
-#include "CClientModel.h"
-#include "CClockTimers.h"
-#include "CMainServices.h"
-#include "CPaneSlot.h"
-#include "MainCommandTable.h"
-#include "IAlarmRouterHost.h"
-#include "ICameraPaneHost.h"
-#include "IDevPaneOwner.h"
-#include "VaderId.h"
-#include "WindowMessage.h"
+#include "client/alarm/core/CAlarmRouter.h"
+#include "client/model/CClientModel.h"
+#include "platform/ui/CClockTimers.h"
+#include "client/services/CMainServices.h"
+#include "client/mainwindow/CPaneSlot.h"
+#include "client/mainwindow/MainCommandTable.h"
+#include "client/alarm/core/IAlarmRouterHost.h"
+#include "client/services/ICameraPaneHost.h"
+#include "client/services/IDevPaneOwner.h"
+#include "serverclient/include/VaderId.h"
+#include "platform/ui/WindowMessage.h"
 
 #include <QMainWindow>
 

@@ -1,4 +1,4 @@
-#include "CommandIcons.h"
+#include "client/mainwindow/CommandIcons.h"
 
 #include <QPainter>
 #include <QPixmap>

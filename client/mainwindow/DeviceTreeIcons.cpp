@@ -1,4 +1,4 @@
-#include "DeviceTreeIcons.h"
+#include "client/mainwindow/DeviceTreeIcons.h"
 
 #include <QPainter>
 #include <QPixmap>

@@ -1,4 +1,4 @@
-#include "DeviceTreeImage.h"
+#include "client/mainwindow/DeviceTreeImage.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 // without a tree.
 #pragma once
 
-#include "VaderId.h"
+#include "serverclient/include/VaderId.h"
 
 // Images of the tree strip beyond the model's own (2 online, 3 offline).
 namespace devtreeimg {

@@ -1,4 +1,4 @@
-#include "HostEntries.h"
+#include "client/mainwindow/HostEntries.h"
 
 #include <cstdio>
 #include <fstream>

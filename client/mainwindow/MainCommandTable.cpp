@@ -1,6 +1,6 @@
-#include "MainCommandTable.h"
+#include "client/mainwindow/MainCommandTable.h"
 
-#include "CUIConfig.h"
+#include "client/core/CUIConfig.h"
 
 using namespace cmd;
 

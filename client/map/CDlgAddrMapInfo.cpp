@@ -1,7 +1,7 @@
-#include "CDlgAddrMapInfo.h"
+#include "client/map/CDlgAddrMapInfo.h"
 
-#include "CUIConfig.h"
-#include "DebugOutput.h"
+#include "client/core/CUIConfig.h"
+#include "base/DebugOutput.h"
 
 CDlgAddrMapInfo::CDlgAddrMapInfo(QWidget* parent) : QWidget(parent)
 {

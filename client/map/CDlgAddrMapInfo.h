@@ -4,7 +4,7 @@
 // lookups of the client call it on the user-interface thread.
 #pragma once
 
-#include "MapLayers.h"
+#include "mapcanvas/MapLayers.h"
 
 #include <QWidget>
 

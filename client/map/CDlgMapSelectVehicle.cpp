@@ -1,11 +1,11 @@
-#include "CDlgMapSelectVehicle.h"
+#include "client/map/CDlgMapSelectVehicle.h"
 
-#include "CVDvsDevice.h"
-#include "CVMgrDevice.h"
-#include "DeviceRecords.h"
-#include "LangTexts.h"
-#include "TextFormat.h"
-#include "WindowMessage.h"
+#include "client/model/CVDvsDevice.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/core/records/DeviceRecords.h"
+#include "client/core/LangTexts.h"
+#include "client/core/format/TextFormat.h"
+#include "platform/ui/WindowMessage.h"
 
 #include <QHeaderView>
 #include <QTreeWidget>

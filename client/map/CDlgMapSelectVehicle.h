@@ -4,8 +4,8 @@
 // modeless. User-interface thread only.
 #pragma once
 
-#include "WinTypes.h"
-#include "IMapWindows.h"
+#include "base/WinTypes.h"
+#include "client/services/IMapWindows.h"
 
 #include <QDialog>
 

@@ -6,10 +6,10 @@
 // User-interface thread only.
 #pragma once
 
-#include "CClientModel.h"
-#include "MiravelMap.h"
-#include "WinTypes.h"
-#include "IMapPane.h"
+#include "client/model/CClientModel.h"
+#include "platform/miravel/map/MiravelMap.h"
+#include "base/WinTypes.h"
+#include "client/services/IMapPane.h"
 
 #include <QWidget>
 

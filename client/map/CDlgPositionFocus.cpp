@@ -1,10 +1,10 @@
-#include "CDlgPositionFocus.h"
+#include "client/map/CDlgPositionFocus.h"
 
-#include "CUIConfig.h"
-#include "CVDvsDevice.h"
-#include "CZuqClientApp.h"
-#include "LangTexts.h"
-#include "TextFormat.h"
+#include "client/core/CUIConfig.h"
+#include "client/model/CVDvsDevice.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/LangTexts.h"
+#include "client/core/format/TextFormat.h"
 
 #include <QLabel>
 

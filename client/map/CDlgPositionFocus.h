@@ -4,8 +4,8 @@
 // process, modeless, created on first use. User-interface thread only.
 #pragma once
 
-#include "MiravelMap.h"
-#include "IMapWindows.h"
+#include "platform/miravel/map/MiravelMap.h"
+#include "client/services/IMapWindows.h"
 
 #include <QDialog>
 

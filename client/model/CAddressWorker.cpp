@@ -1,6 +1,6 @@
-#include "CAddressWorker.h"
+#include "client/model/CAddressWorker.h"
 
-#include "Miravel.h"
+#include "platform/miravel/Miravel.h"
 
 CAddressWorker::~CAddressWorker()
 {

@@ -13,7 +13,7 @@
 // the worker. Stop (and the destructor) waits for a running lookup.
 #pragma once
 
-#include "CBaseThread.h"
+#include "common/CBaseThread.h"
 
 #include <condition_variable>
 #include <cstdint>

@@ -1,14 +1,14 @@
-#include "CClientModel.h"
+#include "client/model/CClientModel.h"
 
-#include "CDevUserInfo.h"
-#include "CMgrChannelGroup.h"
-#include "CMgrParseAddress.h"
-#include "CMgrStudentInfo.h"
-#include "CVMgrDevice.h"
-#include "CVMgrDeviceUserAlarmShield.h"
-#include "CVMgrMyMapInfomation.h"
-#include "CVehicleRunning.h"
-#include "CVideoRecord.h"
+#include "client/model/CDevUserInfo.h"
+#include "client/model/CMgrChannelGroup.h"
+#include "client/model/CMgrParseAddress.h"
+#include "client/model/CMgrStudentInfo.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/model/CVMgrDeviceUserAlarmShield.h"
+#include "client/model/CVMgrMyMapInfomation.h"
+#include "client/model/CVehicleRunning.h"
+#include "client/model/CVideoRecord.h"
 
 CClientModel CClientModel::Process()
 {

@@ -1,7 +1,7 @@
-#include "CDevGet3gInfo.h"
+#include "client/model/CDevGet3gInfo.h"
 
-#include "CVDvsDevice.h"
-#include "WindowMessage.h"
+#include "client/model/CVDvsDevice.h"
+#include "platform/ui/WindowMessage.h"
 
 CDevGet3gInfo::~CDevGet3gInfo()
 {

@@ -4,7 +4,7 @@
 // LPARAM this object). Not a singleton.
 #pragma once
 
-#include "VaderId.h"
+#include "serverclient/include/VaderId.h"
 
 class CVDvsDevice;
 class QObject;

@@ -1,9 +1,9 @@
-#include "CDevUserInfo.h"
+#include "client/model/CDevUserInfo.h"
 
-#include "AtomicFile.h"
-#include "CSingletonSlot.h"
-#include "CodePage.h"
-#include "CommonHelpers.h"
+#include "base/AtomicFile.h"
+#include "common/CSingletonSlot.h"
+#include "base/CodePage.h"
+#include "common/CommonHelpers.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,11 +1,11 @@
-#include "CMgrChannelGroup.h"
+#include "client/model/CMgrChannelGroup.h"
 
-#include "AtomicFile.h"
-#include "CSingletonSlot.h"
-#include "CVMgrDevice.h"
-#include "CZuqClientApp.h"
-#include "CodePage.h"
-#include "DebugOutput.h"
+#include "base/AtomicFile.h"
+#include "common/CSingletonSlot.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/core/CZuqClientApp.h"
+#include "base/CodePage.h"
+#include "base/DebugOutput.h"
 
 #include <cstring>
 #include <fstream>

@@ -1,13 +1,13 @@
-#include "CMgrParseAddress.h"
+#include "client/model/CMgrParseAddress.h"
 
-#include "CSingletonSlot.h"
-#include "Miravel.h"
-#include "CObjPool.h"
-#include "CUIConfig.h"
-#include "CZuqClientApp.h"
-#include "LangTexts.h"
-#include "WindowMessage.h"
-#include "Utf16.h"
+#include "common/CSingletonSlot.h"
+#include "platform/miravel/Miravel.h"
+#include "client/core/CObjPool.h"
+#include "client/core/CUIConfig.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/LangTexts.h"
+#include "platform/ui/WindowMessage.h"
+#include "base/Utf16.h"
 
 #include <cstdlib>
 #include <new>

@@ -13,8 +13,8 @@
 // releases 0 when done.
 #pragma once
 
-#include "CBaseThread.h"
-#include "WinTypes.h"
+#include "common/CBaseThread.h"
+#include "base/WinTypes.h"
 
 #include <atomic>
 #include <functional>

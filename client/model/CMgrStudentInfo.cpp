@@ -1,6 +1,6 @@
-#include "CMgrStudentInfo.h"
+#include "client/model/CMgrStudentInfo.h"
 
-#include "CSingletonSlot.h"
+#include "common/CSingletonSlot.h"
 #include <algorithm>
 #include <climits>
 #include <cstdint>

@@ -7,8 +7,8 @@
 // store publishes the inserts to the readers' acquire load).
 #pragma once
 
-#include "DeviceRecords.h"
-#include "VaderId.h"
+#include "client/core/records/DeviceRecords.h"
+#include "serverclient/include/VaderId.h"
 
 #include <atomic>
 #include <map>

@@ -1,10 +1,10 @@
-#include "CModelFormatLookup.h"
+#include "client/model/CModelFormatLookup.h"
 
-#include "CMgrStudentInfo.h"
-#include "CVDvsDevice.h"
-#include "CVMgrDevice.h"
-#include "CVMgrMyMapInfomation.h"
-#include "CommonHelpers.h"
+#include "client/model/CMgrStudentInfo.h"
+#include "client/model/CVDvsDevice.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/model/CVMgrMyMapInfomation.h"
+#include "common/CommonHelpers.h"
 
 namespace {
 

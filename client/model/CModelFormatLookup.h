@@ -4,7 +4,7 @@
 // User-interface thread.
 #pragma once
 
-#include "FormatLookup.h"
+#include "client/core/format/FormatLookup.h"
 
 class CVDvsDevice;
 

@@ -1,7 +1,7 @@
 // One group of the device tree: the server's 112-byte group record.
 #pragma once
 
-#include "DeviceRecords.h"
+#include "client/core/records/DeviceRecords.h"
 
 #include <string>
 

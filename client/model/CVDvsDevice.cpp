@@ -1,11 +1,11 @@
-#include "CVDvsDevice.h"
+#include "client/model/CVDvsDevice.h"
 
-#include "CommonHelpers.h"
-#include "CObjPool.h"
-#include "CUIConfig.h"
-#include "CZuqClientApp.h"
-#include "LangTexts.h"
-#include "TickClock.h"
+#include "common/CommonHelpers.h"
+#include "client/core/CObjPool.h"
+#include "client/core/CUIConfig.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/LangTexts.h"
+#include "base/TickClock.h"
 
 #include <algorithm>
 #include <cstdio>

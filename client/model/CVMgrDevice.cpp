@@ -1,12 +1,12 @@
-#include "CVMgrDevice.h"
+#include "client/model/CVMgrDevice.h"
 
-#include "CSingletonSlot.h"
-#include "CAutoLock.h"
-#include "CodePage.h"
-#include "CObjPool.h"
-#include "CUIConfig.h"
-#include "CZuqClientApp.h"
-#include "LangTexts.h"
+#include "common/CSingletonSlot.h"
+#include "common/CAutoLock.h"
+#include "base/CodePage.h"
+#include "client/core/CObjPool.h"
+#include "client/core/CUIConfig.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/LangTexts.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -12,10 +12,10 @@
 // The view list is used on the user-interface thread only.
 #pragma once
 
-#include "CDevCtrl.h"
-#include "CMutexLock.h"
-#include "CVDevGroup.h"
-#include "CVDvsDevice.h"
+#include "client/model/CDevCtrl.h"
+#include "common/CMutexLock.h"
+#include "client/model/CVDevGroup.h"
+#include "client/model/CVDvsDevice.h"
 
 #include <atomic>
 #include <cstdint>

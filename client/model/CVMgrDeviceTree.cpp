@@ -1,12 +1,12 @@
 // Tree building, tree order and tree item helpers of the device model.
-#include "CVMgrDevice.h"
+#include "client/model/CVMgrDevice.h"
 
-#include "CVideoRecord.h"
-#include "CObjPool.h"
-#include "CUIConfig.h"
-#include "CZuqClientApp.h"
-#include "LangTexts.h"
-#include "Utf16.h"
+#include "client/model/CVideoRecord.h"
+#include "client/core/CObjPool.h"
+#include "client/core/CUIConfig.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/LangTexts.h"
+#include "base/Utf16.h"
 
 #include <algorithm>
 #include <cstdio>

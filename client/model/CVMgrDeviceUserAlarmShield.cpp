@@ -1,6 +1,6 @@
-#include "CVMgrDeviceUserAlarmShield.h"
+#include "client/model/CVMgrDeviceUserAlarmShield.h"
 
-#include "CSingletonSlot.h"
+#include "common/CSingletonSlot.h"
 #include <algorithm>
 #include <mutex>
 #include <new>

@@ -4,7 +4,7 @@
 // list.
 #pragma once
 
-#include "CMutexLock.h"
+#include "common/CMutexLock.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "CVMgrMyMapInfomation.h"
+#include "client/model/CVMgrMyMapInfomation.h"
 
-#include "CSingletonSlot.h"
+#include "common/CSingletonSlot.h"
 #include <cstdio>
 #include <new>
 

@@ -3,8 +3,8 @@
 // replaced on the user-interface thread.
 #pragma once
 
-#include "DeviceRecords.h"
-#include "MyMapInfoRecord.h"
+#include "client/core/records/DeviceRecords.h"
+#include "client/model/MyMapInfoRecord.h"
 
 #include <map>
 #include <string>

@@ -1,11 +1,11 @@
-#include "CVehicleRunning.h"
+#include "client/model/CVehicleRunning.h"
 
-#include "CSingletonSlot.h"
-#include "CObjPool.h"
-#include "CUIConfig.h"
-#include "CZuqClientApp.h"
-#include "LangTexts.h"
-#include "WindowMessage.h"
+#include "common/CSingletonSlot.h"
+#include "client/core/CObjPool.h"
+#include "client/core/CUIConfig.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/LangTexts.h"
+#include "platform/ui/WindowMessage.h"
 
 #include <new>
 

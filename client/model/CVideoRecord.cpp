@@ -1,8 +1,8 @@
-#include "CVideoRecord.h"
+#include "client/model/CVideoRecord.h"
 
-#include "CSingletonSlot.h"
-#include "CVMgrDevice.h"
-#include "TextFormat.h"
+#include "common/CSingletonSlot.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/core/format/TextFormat.h"
 
 #include <new>
 

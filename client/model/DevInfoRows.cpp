@@ -1,14 +1,14 @@
-#include "DevInfoRows.h"
+#include "client/model/DevInfoRows.h"
 
-#include "AlarmDescribe.h"
-#include "CModelFormatLookup.h"
-#include "CUIConfig.h"
-#include "CVMgrDevice.h"
-#include "CommonHelpers.h"
-#include "CZuqClientApp.h"
-#include "DeviceRecords.h"
-#include "LangTexts.h"
-#include "TextFormat.h"
+#include "client/core/format/AlarmDescribe.h"
+#include "client/model/CModelFormatLookup.h"
+#include "client/core/CUIConfig.h"
+#include "client/model/CVMgrDevice.h"
+#include "common/CommonHelpers.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/records/DeviceRecords.h"
+#include "client/core/LangTexts.h"
+#include "client/core/format/TextFormat.h"
 
 #include <cstddef>
 

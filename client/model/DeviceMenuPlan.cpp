@@ -1,7 +1,7 @@
-#include "DeviceMenuPlan.h"
+#include "client/model/DeviceMenuPlan.h"
 
-#include "CUIConfig.h"
-#include "CodePage.h"
+#include "client/core/CUIConfig.h"
+#include "base/CodePage.h"
 
 #include <cstring>
 

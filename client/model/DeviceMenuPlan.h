@@ -4,7 +4,7 @@
 // function, so the window only turns the plan into a menu.
 #pragma once
 
-#include "VaderId.h"
+#include "serverclient/include/VaderId.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
-#include "MainDlgRecords.h"
+#include "client/model/MainDlgRecords.h"
 
-#include "CodePage.h"
-#include "TickClock.h"
+#include "base/CodePage.h"
+#include "base/TickClock.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 // online time and device rates.
 #pragma once
 
-#include "VaderId.h"
+#include "serverclient/include/VaderId.h"
 
 #include <cstddef>
 #include <cstdint>

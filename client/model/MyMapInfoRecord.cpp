@@ -1,6 +1,6 @@
-#include "MyMapInfoRecord.h"
+#include "client/model/MyMapInfoRecord.h"
 
-#include "CodePage.h"
+#include "base/CodePage.h"
 
 #include <cstdio>
 #include <cstdlib>

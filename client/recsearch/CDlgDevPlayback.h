@@ -11,9 +11,9 @@
 // the map keeps the marker in its centre. User-interface thread only.
 #pragma once
 
-#include "CClientModel.h"
-#include "CPlaybackEngine.h"
-#include "MiravelMap.h"
+#include "client/model/CClientModel.h"
+#include "client/recsearch/CPlaybackEngine.h"
+#include "platform/miravel/map/MiravelMap.h"
 
 #include <QDialog>
 

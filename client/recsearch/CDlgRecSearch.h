@@ -14,11 +14,11 @@
 // posted messages.
 #pragma once
 
-#include "CClientModel.h"
-#include "IPaneWindow.h"
-#include "IRecSearchHost.h"
-#include "RecSearchWorkers.h"
-#include "IPreviewSelection.h"
+#include "client/model/CClientModel.h"
+#include "client/services/IPaneWindow.h"
+#include "client/services/IRecSearchHost.h"
+#include "client/recsearch/RecSearchWorkers.h"
+#include "client/services/IPreviewSelection.h"
 
 #include <QWidget>
 

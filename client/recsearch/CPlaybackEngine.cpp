@@ -1,4 +1,4 @@
-#include "CPlaybackEngine.h"
+#include "client/recsearch/CPlaybackEngine.h"
 
 #include <cstring>
 

@@ -14,11 +14,11 @@
 // the ring, the pending frame and the decoder input.
 #pragma once
 
-#include "CAutoLock.h"
-#include "CBaseThread.h"
-#include "CFrameBuf.h"
-#include "CMutexLock.h"
-#include "PlaybackUserData.h"
+#include "common/CAutoLock.h"
+#include "common/CBaseThread.h"
+#include "common/CFrameBuf.h"
+#include "common/CMutexLock.h"
+#include "protocol/PlaybackUserData.h"
 
 #include <atomic>
 #include <cstdint>

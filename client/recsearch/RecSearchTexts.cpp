@@ -1,7 +1,7 @@
-#include "RecSearchTexts.h"
+#include "client/recsearch/RecSearchTexts.h"
 
-#include "LangTexts.h"
-#include "TickClock.h"
+#include "client/core/LangTexts.h"
+#include "base/TickClock.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 // found file, and the small pieces of their notices.
 #pragma once
 
-#include "VaderId.h"
+#include "serverclient/include/VaderId.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
-#include "RecSearchWorkers.h"
+#include "client/recsearch/RecSearchWorkers.h"
 
-#include "CodePage.h"
-#include "Ostrana.h"
-#include "WindowMessage.h"
+#include "base/CodePage.h"
+#include "recording/include/Ostrana.h"
+#include "platform/ui/WindowMessage.h"
 
 #include <cstring>
 #include <ctime>

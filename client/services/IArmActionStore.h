@@ -2,7 +2,7 @@
 // at the main window's start. The alarms-and-events subsystem implements it.
 #pragma once
 
-#include "ArmActionRecord.h"
+#include "client/services/ArmActionRecord.h"
 
 class IArmActionStore {
 public:

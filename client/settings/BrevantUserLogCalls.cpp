@@ -1,4 +1,4 @@
-#include "IUserLogCalls.h"
+#include "client/settings/IUserLogCalls.h"
 
 namespace {
 

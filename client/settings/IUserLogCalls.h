@@ -4,7 +4,7 @@
 // Callbacks run on the server client's threads.
 #pragma once
 
-#include "VaderId.h"
+#include "serverclient/include/VaderId.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "SettingsRules.h"
+#include "client/settings/SettingsRules.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
-#include "CDownObject.h"
+#include "client/snapshot/CDownObject.h"
 
-#include "CVDvsDevice.h"
-#include "CVMgrDevice.h"
-#include "LangTexts.h"
-#include "WindowMessage.h"
+#include "client/model/CVDvsDevice.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/core/LangTexts.h"
+#include "platform/ui/WindowMessage.h"
 
 #include <algorithm>
 

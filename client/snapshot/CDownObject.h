@@ -8,8 +8,8 @@
 // session, so no callback runs once it has returned.
 #pragma once
 
-#include "LivraneMedia.h"
-#include "WindowMessage.h"
+#include "platform/livrane/LivraneMedia.h"
+#include "platform/ui/WindowMessage.h"
 
 #include <cstdint>
 #include <cstdio>

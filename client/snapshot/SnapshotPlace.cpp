@@ -1,8 +1,8 @@
-#include "SnapshotPlace.h"
+#include "client/snapshot/SnapshotPlace.h"
 
-#include "AppFolders.h"
-#include "CVDvsDevice.h"
-#include "CVMgrDevice.h"
+#include "base/AppFolders.h"
+#include "client/model/CVDvsDevice.h"
+#include "client/model/CVMgrDevice.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

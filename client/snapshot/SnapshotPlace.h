@@ -5,7 +5,7 @@
 // User-interface thread.
 #pragma once
 
-#include "WinTypes.h"
+#include "base/WinTypes.h"
 
 #include <functional>
 #include <string>

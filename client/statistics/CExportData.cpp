@@ -1,9 +1,9 @@
-#include "CExportData.h"
+#include "client/statistics/CExportData.h"
 
-#include "AppFolders.h"
-#include "LangMessageBox.h"
-#include "MessageBoxService.h"
-#include "TickClock.h"
+#include "base/AppFolders.h"
+#include "client/core/LangMessageBox.h"
+#include "platform/ui/widgets/MessageBoxService.h"
+#include "base/TickClock.h"
 
 #include <QAbstractItemModel>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "ExcelOperate.h"
-#include "ExcelParts.h"
+#include "client/statistics/ExcelOperate.h"
+#include "client/statistics/ExcelParts.h"
 
-#include "AppFolders.h"
+#include "base/AppFolders.h"
 
 #include <QAbstractItemModel>
 #include <QFile>

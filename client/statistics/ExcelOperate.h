@@ -9,7 +9,7 @@
 // owns the model; nothing here is shared between calls.
 #pragma once
 
-#include "ExcelLimits.h"
+#include "client/statistics/ExcelLimits.h"
 
 #include <QString>
 

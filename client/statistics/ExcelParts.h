@@ -3,7 +3,7 @@
 // shared-strings part, and the records the .xls reading child hands back.
 #pragma once
 
-#include "ExcelLimits.h"
+#include "client/statistics/ExcelLimits.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "CChannelGroupSource.h"
+#include "client/video/CChannelGroupSource.h"
 
-#include "CMgrChannelGroup.h"
+#include "client/model/CMgrChannelGroup.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -7,7 +7,7 @@
 // answers that no group exists rather than read the manager unguarded.
 #pragma once
 
-#include "IChannelGroupSource.h"
+#include "client/video/IChannelGroupSource.h"
 
 class CMgrChannelGroup;
 

@@ -1,10 +1,10 @@
-#include "CDlgPanePreview.h"
+#include "client/video/CDlgPanePreview.h"
 
-#include "CDlgPaneView.h"
-#include "CDlgVideoCoverTip.h"
-#include "CPVFrameWnd.h"
-#include "CUIConfig.h"
-#include "CVDvsDevice.h"
+#include "client/video/CDlgPaneView.h"
+#include "client/video/CDlgVideoCoverTip.h"
+#include "client/video/CPVFrameWnd.h"
+#include "client/core/CUIConfig.h"
+#include "client/model/CVDvsDevice.h"
 
 #include <QTabWidget>
 

@@ -7,9 +7,9 @@
 // User-interface thread only.
 #pragma once
 
-#include "CClientModel.h"
-#include "IChannelGroupSource.h"
-#include "IPreviewPane.h"
+#include "client/model/CClientModel.h"
+#include "client/video/IChannelGroupSource.h"
+#include "client/services/IPreviewPane.h"
 
 #include <QWidget>
 

@@ -1,12 +1,12 @@
-#include "CDlgPaneView.h"
+#include "client/video/CDlgPaneView.h"
 
-#include "CPVFrameWnd.h"
-#include "CUIConfig.h"
-#include "CVMgrDevice.h"
-#include "CZuqClientApp.h"
-#include "IPreviewHost.h"
-#include "LangTexts.h"
-#include "TickClock.h"
+#include "client/video/CPVFrameWnd.h"
+#include "client/core/CUIConfig.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/video/IPreviewHost.h"
+#include "client/core/LangTexts.h"
+#include "base/TickClock.h"
 
 #include <QAction>
 #include <QIcon>

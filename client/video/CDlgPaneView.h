@@ -13,13 +13,13 @@
 // User-interface thread only.
 #pragma once
 
-#include "CClientModel.h"
-#include "CSplitViewCommands.h"
-#include "ICellPage.h"
-#include "IChannelGroupSource.h"
-#include "alarm/IAlarmVideoPage.h"
-#include "IPreviewPane.h"
-#include "WinTypes.h"
+#include "client/model/CClientModel.h"
+#include "client/video/CSplitViewCommands.h"
+#include "client/video/ICellPage.h"
+#include "client/video/IChannelGroupSource.h"
+#include "client/alarm/IAlarmVideoPage.h"
+#include "client/services/IPreviewPane.h"
+#include "base/WinTypes.h"
 
 #include <QPixmap>
 #include <QWidget>

@@ -1,7 +1,7 @@
-#include "CDlgVideoCoverTip.h"
+#include "client/video/CDlgVideoCoverTip.h"
 
-#include "CZuqClientApp.h"
-#include "LangTexts.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/LangTexts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

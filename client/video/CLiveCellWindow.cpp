@@ -1,10 +1,10 @@
-#include "CLiveCellWindow.h"
+#include "client/video/CLiveCellWindow.h"
 
-#include "CVideoDataRecv.h"
-#include "CVideoRecord.h"
-#include "CZuqClientApp.h"
-#include "LangTexts.h"
-#include "WindowMessage.h"
+#include "client/video/CVideoDataRecv.h"
+#include "client/model/CVideoRecord.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/LangTexts.h"
+#include "platform/ui/WindowMessage.h"
 
 #include <QContextMenuEvent>
 #include <QDateTime>

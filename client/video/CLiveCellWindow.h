@@ -10,8 +10,8 @@
 // User-interface thread.
 #pragma once
 
-#include "CPVLivrane.h"
-#include "IPVCell.h"
+#include "client/video/CPVLivrane.h"
+#include "client/video/IPVCell.h"
 
 #include <QWidget>
 

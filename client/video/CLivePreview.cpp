@@ -1,6 +1,6 @@
-#include "CLivePreview.h"
+#include "client/video/CLivePreview.h"
 
-#include "CLiveCellWindow.h"
+#include "client/video/CLiveCellWindow.h"
 
 CLivePreview::~CLivePreview()
 {

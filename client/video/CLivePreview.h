@@ -6,8 +6,8 @@
 // User-interface thread.
 #pragma once
 
-#include "CClientModel.h"
-#include "IPreviewPane.h"
+#include "client/model/CClientModel.h"
+#include "client/services/IPreviewPane.h"
 
 #include <QPointer>
 

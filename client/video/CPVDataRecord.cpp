@@ -1,12 +1,12 @@
-#include "CPVDataRecord.h"
+#include "client/video/CPVDataRecord.h"
 
-#include "CAutoLock.h"
-#include "CVDvsDevice.h"
-#include "CVMgrDevice.h"
-#include "CVideoDataRecv.h"
-#include "LangTexts.h"
-#include "Ostrana.h"
-#include "WindowMessage.h"
+#include "common/CAutoLock.h"
+#include "client/model/CVDvsDevice.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/video/CVideoDataRecv.h"
+#include "client/core/LangTexts.h"
+#include "recording/include/Ostrana.h"
+#include "platform/ui/WindowMessage.h"
 
 #include <mutex>
 

@@ -12,10 +12,10 @@
 // recording library's pool thread, which only posts.
 #pragma once
 
-#include "CMutexLock.h"
-#include "CPVDataProc.h"
-#include "CVideoRecord.h"
-#include "WinTypes.h"
+#include "common/CMutexLock.h"
+#include "client/video/CPVDataProc.h"
+#include "client/model/CVideoRecord.h"
+#include "base/WinTypes.h"
 
 #include <atomic>
 #include <string>

@@ -1,9 +1,9 @@
-#include "CPVDataRecv.h"
+#include "client/video/CPVDataRecv.h"
 
-#include "CAutoLock.h"
-#include "CVMgrDevice.h"
-#include "CZuqClientApp.h"
-#include "LivraneMedia.h"
+#include "common/CAutoLock.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/core/CZuqClientApp.h"
+#include "platform/livrane/LivraneMedia.h"
 
 #include <algorithm>
 

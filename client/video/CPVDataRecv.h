@@ -14,8 +14,8 @@
 // nothing more.
 #pragma once
 
-#include "CMutexLock.h"
-#include "CPVDataProc.h"
+#include "common/CMutexLock.h"
+#include "client/video/CPVDataProc.h"
 
 #include <atomic>
 #include <vector>

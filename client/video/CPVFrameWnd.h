@@ -17,12 +17,12 @@
 // User-interface thread; the players post to the cell from their threads.
 #pragma once
 
-#include "CPVLivrane.h"
-#include "CPVPolling.h"
-#include "CPVTitleWnd.h"
-#include "CPVViewWnd.h"
-#include "ICellFrame.h"
-#include "IPVCell.h"
+#include "client/video/CPVLivrane.h"
+#include "client/video/CPVPolling.h"
+#include "client/video/CPVTitleWnd.h"
+#include "client/video/CPVViewWnd.h"
+#include "client/video/ICellFrame.h"
+#include "client/video/IPVCell.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,19 +1,19 @@
-#include "CPVLivrane.h"
+#include "client/video/CPVLivrane.h"
 
-#include "CVoiceSessions.h"
+#include "client/voice/CVoiceSessions.h"
 
-#include "CAutoLock.h"
-#include "CUIConfig.h"
-#include "CVMgrDevice.h"
-#include "CVideoRecord.h"
-#include "CWaitCursor.h"
-#include "CZuqClientApp.h"
-#include "CodePage.h"
-#include "Dexalon.h"
-#include "IPVCell.h"
-#include "LangTexts.h"
-#include "MessageBoxService.h"
-#include "TickClock.h"
+#include "common/CAutoLock.h"
+#include "client/core/CUIConfig.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/model/CVideoRecord.h"
+#include "client/video/CWaitCursor.h"
+#include "client/core/CZuqClientApp.h"
+#include "base/CodePage.h"
+#include "platform/dexalon/Dexalon.h"
+#include "client/video/IPVCell.h"
+#include "client/core/LangTexts.h"
+#include "platform/ui/widgets/MessageBoxService.h"
+#include "base/TickClock.h"
 
 #include <QAction>
 #include <QGuiApplication>

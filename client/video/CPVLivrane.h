@@ -11,7 +11,7 @@
 // User-interface thread, like CPVPlay's non-frame calls.
 #pragma once
 
-#include "CPVPlay.h"
+#include "client/video/CPVPlay.h"
 
 #include <string>
 

@@ -1,16 +1,16 @@
-#include "CPVPlay.h"
+#include "client/video/CPVPlay.h"
 
-#include "CAutoLock.h"
-#include "CUIConfig.h"
-#include "CVMgrDevice.h"
-#include "CVideoDataRecv.h"
-#include "CZuqClientApp.h"
-#include "CodePage.h"
-#include "Dexalon.h"
-#include "IPVCell.h"
-#include "LangTexts.h"
-#include "LivraneMedia.h"
-#include "WindowMessage.h"
+#include "common/CAutoLock.h"
+#include "client/core/CUIConfig.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/video/CVideoDataRecv.h"
+#include "client/core/CZuqClientApp.h"
+#include "base/CodePage.h"
+#include "platform/dexalon/Dexalon.h"
+#include "client/video/IPVCell.h"
+#include "client/core/LangTexts.h"
+#include "platform/livrane/LivraneMedia.h"
+#include "platform/ui/WindowMessage.h"
 
 #include <QAction>
 #include <QCoreApplication>

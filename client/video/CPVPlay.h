@@ -16,11 +16,11 @@
 // cell's windows from another thread is posted to the cell.
 #pragma once
 
-#include "CAutoLock.h"
-#include "CClientModel.h"
-#include "CMutexLock.h"
-#include "CPVDataProc.h"
-#include "WinTypes.h"
+#include "common/CAutoLock.h"
+#include "client/model/CClientModel.h"
+#include "common/CMutexLock.h"
+#include "client/video/CPVDataProc.h"
+#include "base/WinTypes.h"
 
 #include <QObject>
 

@@ -1,13 +1,13 @@
-#include "CPVPolling.h"
+#include "client/video/CPVPolling.h"
 
-#include "CAutoLock.h"
-#include "CZuqClientApp.h"
-#include "CodePage.h"
-#include "Dexalon.h"
-#include "IPVCell.h"
-#include "LangTexts.h"
-#include "TickClock.h"
-#include "WindowMessage.h"
+#include "common/CAutoLock.h"
+#include "client/core/CZuqClientApp.h"
+#include "base/CodePage.h"
+#include "platform/dexalon/Dexalon.h"
+#include "client/video/IPVCell.h"
+#include "client/core/LangTexts.h"
+#include "base/TickClock.h"
+#include "platform/ui/WindowMessage.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,6 +1,6 @@
-#include "CPVTitleWnd.h"
+#include "client/video/CPVTitleWnd.h"
 
-#include "ICellFrame.h"
+#include "client/video/ICellFrame.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "CPVVideoWnd.h"
+#include "client/video/CPVVideoWnd.h"
 
-#include "ICellFrame.h"
+#include "client/video/ICellFrame.h"
 
 #include <QDrag>
 #include <QMimeData>

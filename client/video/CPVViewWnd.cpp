@@ -1,10 +1,10 @@
-#include "CPVViewWnd.h"
+#include "client/video/CPVViewWnd.h"
 
-#include "COleDropTargetEx.h"
-#include "ICellFrame.h"
-#include "CodePage.h"
-#include "CtrlMessage.h"
-#include "ICellPage.h"
+#include "client/controls/COleDropTargetEx.h"
+#include "client/video/ICellFrame.h"
+#include "base/CodePage.h"
+#include "client/controls/CtrlMessage.h"
+#include "client/video/ICellPage.h"
 
 #include <QMimeData>
 #include <QMouseEvent>

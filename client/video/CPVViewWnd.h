@@ -5,7 +5,7 @@
 // refused. User-interface thread only.
 #pragma once
 
-#include "CPVVideoWnd.h"
+#include "client/video/CPVVideoWnd.h"
 
 #include <QRect>
 #include <QWidget>

@@ -1,9 +1,9 @@
-#include "CSplitViewCommands.h"
+#include "client/video/CSplitViewCommands.h"
 
-#include "CPVFrameWnd.h"
-#include "CZuqClientApp.h"
-#include "ICellPage.h"
-#include "IPreviewHost.h"
+#include "client/video/CPVFrameWnd.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/video/ICellPage.h"
+#include "client/video/IPreviewHost.h"
 
 #include <map>
 

@@ -1,7 +1,7 @@
-#include "CVideoDataRecv.h"
+#include "client/video/CVideoDataRecv.h"
 
-#include "CAutoLock.h"
-#include "TextFormat.h"
+#include "common/CAutoLock.h"
+#include "client/core/format/TextFormat.h"
 
 #include <mutex>
 

@@ -9,8 +9,8 @@
 // threads of the cells.
 #pragma once
 
-#include "CMutexLock.h"
-#include "CPVDataRecv.h"
+#include "common/CMutexLock.h"
+#include "client/video/CPVDataRecv.h"
 
 #include <map>
 #include <string>

@@ -1,4 +1,4 @@
-#include "IPreviewHost.h"
+#include "client/video/IPreviewHost.h"
 
 #include <cstdio>
 

@@ -7,7 +7,7 @@
 // User-interface thread only.
 #pragma once
 
-#include "CObjPool.h"
+#include "client/core/CObjPool.h"
 
 #include <string>
 

@@ -1,12 +1,12 @@
-#include "CDlgViewMgr.h"
+#include "client/videoset/CDlgViewMgr.h"
 
-#include "CEditList.h"
-#include "CPVPolling.h"
-#include "CQtDevTreeView.h"
-#include "CtrlMessage.h"
-#include "DeviceTreeIcons.h"
-#include "LangTexts.h"
-#include "MessageBoxService.h"
+#include "client/controls/CEditList.h"
+#include "client/video/CPVPolling.h"
+#include "client/mainwindow/widgets/CQtDevTreeView.h"
+#include "client/controls/CtrlMessage.h"
+#include "client/mainwindow/DeviceTreeIcons.h"
+#include "client/core/LangTexts.h"
+#include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -7,9 +7,9 @@
 // User-interface thread only.
 #pragma once
 
-#include "CClientModel.h"
-#include "CVMgrDevice.h"
-#include "ICommandDialog.h"
+#include "client/model/CClientModel.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/services/ICommandDialog.h"
 
 #include <QDialog>
 

@@ -1,8 +1,8 @@
-#include "CVoiceSessions.h"
+#include "client/voice/CVoiceSessions.h"
 
-#include "CVDvsDevice.h"
-#include "CVMgrDevice.h"
-#include "WindowMessage.h"
+#include "client/model/CVDvsDevice.h"
+#include "client/model/CVMgrDevice.h"
+#include "platform/ui/WindowMessage.h"
 
 #include <cstring>
 

@@ -13,9 +13,9 @@
 // Threads: user-interface thread, but for the status callbacks.
 #pragma once
 
-#include "CSingletonSlot.h"
-#include "LivraneVoice.h"
-#include "WinTypes.h"
+#include "common/CSingletonSlot.h"
+#include "platform/livrane/LivraneVoice.h"
+#include "base/WinTypes.h"
 
 #include <QObject>
 #include <QPointer>

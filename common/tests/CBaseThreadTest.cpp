@@ -1,6 +1,6 @@
-#include "CAutoLock.h"
-#include "CBaseThread.h"
-#include "CManualEvent.h"
+#include "common/CAutoLock.h"
+#include "common/CBaseThread.h"
+#include "base/CManualEvent.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "CFrameBuf.h"
+#include "common/CFrameBuf.h"
 
 #include <gtest/gtest.h>
 

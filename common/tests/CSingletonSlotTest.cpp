@@ -1,4 +1,4 @@
-#include "CSingletonSlot.h"
+#include "common/CSingletonSlot.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "FrameTags.h"
+#include "common/FrameTags.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Dorvik offscreen: settings, language files, the dialog's states and a
 // whole conversion through libQuillan.so.
-#include "CConvertApp.h"
-#include "CConvertDlg.h"
-#include "MessageBoxService.h"
-#include "TestRecording.h"
-#include "WindowMessage.h"
+#include "converter/CConvertApp.h"
+#include "converter/CConvertDlg.h"
+#include "platform/ui/widgets/MessageBoxService.h"
+#include "decoder/testrec/TestRecording.h"
+#include "platform/ui/WindowMessage.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

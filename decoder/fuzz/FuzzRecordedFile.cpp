@@ -10,12 +10,12 @@
 // The index builder pauses 5 ms every 50 frames to spare the machine: files
 // of more frames are read but not indexed, so each run stays quick.
 // A broken rule aborts, so the fuzzer reports it like a crash.
-#include "CFileReader.h"
-#include "CIndexFile.h"
-#include "CRecContainerWriter.h"
-#include "QuillanUtil.h"
+#include "decoder/src/CFileReader.h"
+#include "decoder/src/CIndexFile.h"
+#include "platform/reccontainer/CRecContainerWriter.h"
+#include "decoder/src/QuillanUtil.h"
 
-#include "FuzzScratch.h"
+#include "platform/testmedia/FuzzScratch.h"
 
 #include <unistd.h>
 

@@ -1,7 +1,7 @@
-#include "AviWriter.h"
+#include "decoder/src/AviWriter.h"
 
-#include "AviBytes.h"
-#include "CAviChunkWriter.h"
+#include "media/avi/AviBytes.h"
+#include "media/avi/CAviChunkWriter.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

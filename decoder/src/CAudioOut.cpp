@@ -1,6 +1,6 @@
-#include "CAudioOut.h"
+#include "decoder/src/CAudioOut.h"
 
-#include "CommonHelpers.h"
+#include "common/CommonHelpers.h"
 
 #include <algorithm>
 #include <cstring>

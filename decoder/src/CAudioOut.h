@@ -10,10 +10,10 @@
 // layout.
 #pragma once
 
-#include "AudioCodec.h"
-#include "AudioDevice.h"
-#include "QuillanUtil.h"
-#include "WaveOutput.h"
+#include "media/audio/AudioCodec.h"
+#include "player/src/AudioDevice.h"
+#include "decoder/src/QuillanUtil.h"
+#include "media/audio/WaveOutput.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "CConvertJob.h"
+#include "decoder/src/CConvertJob.h"
 
-#include "CAutoLock.h"
-#include "CLogFile.h"
-#include "CommonHelpers.h"
+#include "common/CAutoLock.h"
+#include "decoder/src/CLogFile.h"
+#include "common/CommonHelpers.h"
 
 #include <chrono>
 #include <cstring>

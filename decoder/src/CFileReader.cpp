@@ -1,7 +1,7 @@
-#include "CFileReader.h"
+#include "decoder/src/CFileReader.h"
 
-#include "CAutoLock.h"
-#include "QuillanUtil.h"
+#include "common/CAutoLock.h"
+#include "decoder/src/QuillanUtil.h"
 
 #include <strings.h>
 

@@ -1,7 +1,7 @@
-#include "CIndexFile.h"
+#include "decoder/src/CIndexFile.h"
 
-#include "CLogFile.h"
-#include "QuillanUtil.h"
+#include "decoder/src/CLogFile.h"
+#include "decoder/src/QuillanUtil.h"
 
 #include <chrono>
 #include <cstring>

@@ -8,9 +8,9 @@
 // frame (a 12-byte head whose second u16 is L, then L bytes).
 #pragma once
 
-#include "CBaseThread.h"
-#include "Molveno.h"
-#include "Quillan.h"
+#include "common/CBaseThread.h"
+#include "platform/molveno/Molveno.h"
+#include "decoder/include/Quillan.h"
 
 #include <cstdio>
 #include <string>

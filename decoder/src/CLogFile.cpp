@@ -1,9 +1,9 @@
-#include "CLogFile.h"
+#include "decoder/src/CLogFile.h"
 
-#include "AppFolders.h"
-#include "CAutoLock.h"
-#include "QuillanUtil.h"
-#include "TickClock.h"
+#include "base/AppFolders.h"
+#include "common/CAutoLock.h"
+#include "decoder/src/QuillanUtil.h"
+#include "base/TickClock.h"
 
 #include <algorithm>
 #include <cstdarg>

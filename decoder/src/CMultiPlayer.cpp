@@ -1,7 +1,7 @@
-#include "CMultiPlayer.h"
+#include "decoder/src/CMultiPlayer.h"
 
-#include "CAutoLock.h"
-#include "TickClock.h"
+#include "common/CAutoLock.h"
+#include "base/TickClock.h"
 
 #include <cstring>
 

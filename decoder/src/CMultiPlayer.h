@@ -6,14 +6,14 @@
 // clock.
 #pragma once
 
-#include "CAudioOut.h"
-#include "CBaseThread.h"
-#include "CFileReader.h"
-#include "CH264Decoder.h"
-#include "ChannelFrameTags.h"
-#include "IVideoRenderer.h"
-#include "Quillan.h"
-#include "QuillanUtil.h"
+#include "decoder/src/CAudioOut.h"
+#include "common/CBaseThread.h"
+#include "decoder/src/CFileReader.h"
+#include "media/video/CH264Decoder.h"
+#include "decoder/src/ChannelFrameTags.h"
+#include "media/video/IVideoRenderer.h"
+#include "decoder/include/Quillan.h"
+#include "decoder/src/QuillanUtil.h"
 
 #include <atomic>
 #include <functional>

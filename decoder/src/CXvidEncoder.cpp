@@ -1,4 +1,4 @@
-#include "CXvidEncoder.h"
+#include "decoder/src/CXvidEncoder.h"
 
 #include <xvid.h>
 

@@ -1,12 +1,12 @@
 // The 45 ASF_ functions of libQuillan.so.
-#include "CBaseThread.h"
-#include "CConvertJob.h"
-#include "CIndexFile.h"
-#include "CMultiPlayer.h"
-#include "CommonHelpers.h"
-#include "Quillan.h"
-#include "QuillanUtil.h"
-#include "TickClock.h"
+#include "common/CBaseThread.h"
+#include "decoder/src/CConvertJob.h"
+#include "decoder/src/CIndexFile.h"
+#include "decoder/src/CMultiPlayer.h"
+#include "common/CommonHelpers.h"
+#include "decoder/include/Quillan.h"
+#include "decoder/src/QuillanUtil.h"
+#include "base/TickClock.h"
 
 #include <cstring>
 #include <mutex>

@@ -1,8 +1,8 @@
-#include "QuillanUtil.h"
+#include "decoder/src/QuillanUtil.h"
 
-#include "AppFolders.h"
-#include "CAutoLock.h"
-#include "TickClock.h"
+#include "base/AppFolders.h"
+#include "common/CAutoLock.h"
+#include "base/TickClock.h"
 
 #include <sys/stat.h>
 

@@ -1,6 +1,6 @@
 // Writes the sample recording the build leaves beside the programs:
 // MakeSampleRecording <path> [seconds]. 352 x 288 at 25 fps with a tone.
-#include "TestRecording.h"
+#include "decoder/testrec/TestRecording.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,10 +1,10 @@
-#include "TestRecording.h"
+#include "decoder/testrec/TestRecording.h"
 
-#include "AudioCodec.h"
-#include "CMultiPlayer.h"
-#include "CRecContainerWriter.h"
-#include "H264TestStream.h"
-#include "RecHeadData.h"
+#include "media/audio/AudioCodec.h"
+#include "decoder/src/CMultiPlayer.h"
+#include "platform/reccontainer/CRecContainerWriter.h"
+#include "platform/testmedia/H264TestStream.h"
+#include "platform/reccontainer/RecHeadData.h"
 
 #include <map>
 #include <mutex>

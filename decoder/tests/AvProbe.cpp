@@ -1,4 +1,4 @@
-#include "AvProbe.h"
+#include "decoder/tests/AvProbe.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // The AVI writer's bytes, and what FFmpeg reads back from its files.
-#include "AviWriter.h"
-#include "AvProbe.h"
-#include "FileSizeLimit.h"
+#include "decoder/src/AviWriter.h"
+#include "decoder/tests/AvProbe.h"
+#include "platform/testmedia/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Conversion to AVI, read back by FFmpeg.
-#include "AvProbe.h"
-#include "CConvertJob.h"
-#include "FileSizeLimit.h"
-#include "TestRecording.h"
+#include "decoder/tests/AvProbe.h"
+#include "decoder/src/CConvertJob.h"
+#include "platform/testmedia/FileSizeLimit.h"
+#include "decoder/testrec/TestRecording.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The frame queue, the log file and the path and tick helpers.
-#include "CLogFile.h"
-#include "QuillanUtil.h"
-#include "TickClock.h"
+#include "decoder/src/CLogFile.h"
+#include "decoder/src/QuillanUtil.h"
+#include "base/TickClock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Index files: building from a record file and reading back.
-#include "CIndexFile.h"
-#include "CRecContainerWriter.h"
-#include "FileSizeLimit.h"
+#include "decoder/src/CIndexFile.h"
+#include "platform/reccontainer/CRecContainerWriter.h"
+#include "platform/testmedia/FileSizeLimit.h"
 
 #include <sys/stat.h>
 

@@ -1,11 +1,11 @@
 // Player channels, video decoding and capture, sound output; the clock is
 // a CFakeClock the tests move.
-#include "CMultiPlayer.h"
-#include "CRecContainerWriter.h"
-#include "H264TestStream.h"
-#include "TestRecording.h"
-#include "TickClock.h"
-#include "YuvConvert.h"
+#include "decoder/src/CMultiPlayer.h"
+#include "platform/reccontainer/CRecContainerWriter.h"
+#include "platform/testmedia/H264TestStream.h"
+#include "decoder/testrec/TestRecording.h"
+#include "base/TickClock.h"
+#include "media/video/YuvConvert.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // libQuillan.so as a host sees it: loaded with dlopen, every function taken
 // by name, players painting into offscreen windows, conversion and index
 // files through the exports only.
-#include "AvProbe.h"
-#include "Quillan.h"
-#include "TestRecording.h"
+#include "decoder/tests/AvProbe.h"
+#include "decoder/include/Quillan.h"
+#include "decoder/testrec/TestRecording.h"
 
 #include <QApplication>
 #include <QImage>

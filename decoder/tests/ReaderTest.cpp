@@ -1,12 +1,12 @@
 // Readers of recorded files: the factory, container times and durations,
 // the head data, the frame pool and AVI files through Tavrino.
-#include "CFileReader.h"
-#include "CIndexFile.h"
-#include "CRecContainerWriter.h"
-#include "RecContainerFormat.h"
-#include "RecHeadData.h"
-#include "TestRecording.h"
-#include "Vidrane.h"
+#include "decoder/src/CFileReader.h"
+#include "decoder/src/CIndexFile.h"
+#include "platform/reccontainer/CRecContainerWriter.h"
+#include "platform/reccontainer/RecContainerFormat.h"
+#include "platform/reccontainer/RecHeadData.h"
+#include "decoder/testrec/TestRecording.h"
+#include "platform/vidrane/Vidrane.h"
 
 #include <gtest/gtest.h>
 

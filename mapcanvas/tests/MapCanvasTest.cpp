@@ -1,5 +1,5 @@
-#include "CMapCanvas.h"
-#include "CMapTileSource.h"
+#include "mapcanvas/CMapCanvas.h"
+#include "mapcanvas/CMapTileSource.h"
 
 #include <gtest/gtest.h>
 

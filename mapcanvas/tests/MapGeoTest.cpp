@@ -1,5 +1,5 @@
-#include "MapGeo.h"
-#include "MapLayers.h"
+#include "mapcanvas/MapGeo.h"
+#include "mapcanvas/MapLayers.h"
 
 #include <gdal.h>
 #include <ogr_api.h>

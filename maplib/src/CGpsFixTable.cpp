@@ -1,4 +1,4 @@
-#include "CGpsFixTable.h"
+#include "maplib/src/CGpsFixTable.h"
 
 #include <atomic>
 #include <cstdio>

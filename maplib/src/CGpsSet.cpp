@@ -1,4 +1,4 @@
-#include "CGpsSet.h"
+#include "maplib/src/CGpsSet.h"
 
 int CGpsSet::StateIndex(int state)
 {

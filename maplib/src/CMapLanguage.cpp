@@ -1,7 +1,7 @@
-#include "CMapLanguage.h"
+#include "maplib/src/CMapLanguage.h"
 
-#include "AppFolders.h"
-#include "CPrivateProfile.h"
+#include "base/AppFolders.h"
+#include "base/CPrivateProfile.h"
 
 #include <cstdio>
 

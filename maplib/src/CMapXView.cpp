@@ -1,12 +1,12 @@
-#include "CMapXView.h"
+#include "maplib/src/CMapXView.h"
 
-#include "CGpsSet.h"
-#include "CMapCanvas.h"
-#include "CMapLanguage.h"
-#include "CMapTileSource.h"
-#include "CPrivateProfile.h"
-#include "DebugOutput.h"
-#include "MapLayers.h"
+#include "maplib/src/CGpsSet.h"
+#include "mapcanvas/CMapCanvas.h"
+#include "maplib/src/CMapLanguage.h"
+#include "mapcanvas/CMapTileSource.h"
+#include "base/CPrivateProfile.h"
+#include "base/DebugOutput.h"
+#include "mapcanvas/MapLayers.h"
 
 #include <QAction>
 #include <QFileDialog>

@@ -5,7 +5,7 @@
 // Host window thread only.
 #pragma once
 
-#include "CMapView.h"
+#include "maplib/src/CMapView.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "CWebMapView.h"
+#include "maplib/src/CWebMapView.h"
 
 #include <QElapsedTimer>
 #include <memory>

@@ -4,7 +4,7 @@
 // user input meanwhile. Host window thread only.
 #pragma once
 
-#include "CMapView.h"
+#include "maplib/src/CMapView.h"
 
 #include <QPointer>
 #include <QStringList>

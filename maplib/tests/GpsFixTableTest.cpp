@@ -1,5 +1,5 @@
-#include "CGpsFixTable.h"
-#include "MapGeo.h"
+#include "maplib/src/CGpsFixTable.h"
+#include "mapcanvas/MapGeo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "AppFolders.h"
-#include "CPrivateProfile.h"
-#include "Lumora.h"
-#include "SharedLibrary.h"
+#include "base/AppFolders.h"
+#include "base/CPrivateProfile.h"
+#include "maplib/include/Lumora.h"
+#include "testsupport/SharedLibrary.h"
 
 #include <gtest/gtest.h>
 

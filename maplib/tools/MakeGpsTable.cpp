@@ -5,7 +5,7 @@
 // integer right-aligned in 12 characters, lines ended by CR LF.
 //
 //   MakeGpsTable OUT
-#include "MapGeo.h"
+#include "mapcanvas/MapGeo.h"
 
 #include <cmath>
 #include <cstdio>

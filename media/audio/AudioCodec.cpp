@@ -1,4 +1,4 @@
-#include "AudioCodec.h"
+#include "media/audio/AudioCodec.h"
 
 void WriteVoiceHeader(uint8_t* out, int bytes)
 {

@@ -13,8 +13,8 @@
 // One thread at a time per object.
 #pragma once
 
-#include "G726Codec.h"
-#include "ImaAdpcmCodec.h"
+#include "media/audio/G726Codec.h"
+#include "media/audio/ImaAdpcmCodec.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
 // The factories of AudioOut.h and AudioIn.h: the one place that knows the
 // back ends, so the interfaces stay free of them.
-#include "AudioIn.h"
-#include "AudioInQt.h"
-#include "AudioOut.h"
-#include "AudioOutNull.h"
-#include "AudioOutQt.h"
+#include "media/audio/AudioIn.h"
+#include "media/audio/AudioInQt.h"
+#include "media/audio/AudioOut.h"
+#include "media/audio/AudioOutNull.h"
+#include "media/audio/AudioOutQt.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -11,7 +11,7 @@
 // returns after the last callback has ended.
 #pragma once
 
-#include "AudioOut.h"
+#include "media/audio/AudioOut.h"
 
 #include <cstddef>
 #include <cstdint>

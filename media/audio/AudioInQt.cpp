@@ -1,6 +1,6 @@
-#include "AudioInQt.h"
+#include "media/audio/AudioInQt.h"
 
-#include "AudioOut.h"
+#include "media/audio/AudioOut.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>

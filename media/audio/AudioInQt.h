@@ -3,8 +3,8 @@
 // at most 40 ms.
 #pragma once
 
-#include "AudioIn.h"
-#include "AudioThreadQt.h"
+#include "media/audio/AudioIn.h"
+#include "media/audio/AudioThreadQt.h"
 
 #include <atomic>
 

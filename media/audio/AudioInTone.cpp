@@ -1,4 +1,4 @@
-#include "AudioIn.h"
+#include "media/audio/AudioIn.h"
 
 #include <atomic>
 #include <chrono>

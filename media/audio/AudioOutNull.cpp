@@ -1,4 +1,4 @@
-#include "AudioOutNull.h"
+#include "media/audio/AudioOutNull.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // The silent audio backend: takes every sample at once and plays nothing.
 #pragma once
 
-#include "AudioOut.h"
+#include "media/audio/AudioOut.h"
 
 #include <atomic>
 

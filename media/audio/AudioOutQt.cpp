@@ -1,4 +1,4 @@
-#include "AudioOutQt.h"
+#include "media/audio/AudioOutQt.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>

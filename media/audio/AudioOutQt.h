@@ -4,8 +4,8 @@
 // they are read.
 #pragma once
 
-#include "AudioOut.h"
-#include "AudioThreadQt.h"
+#include "media/audio/AudioOut.h"
+#include "media/audio/AudioThreadQt.h"
 
 #include <QIODevice>
 

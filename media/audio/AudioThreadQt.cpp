@@ -1,4 +1,4 @@
-#include "AudioThreadQt.h"
+#include "media/audio/AudioThreadQt.h"
 
 bool AudioThreadQt::Start(const std::function<bool(QObject* context)>& setUp)
 {

@@ -1,4 +1,4 @@
-#include "G726Codec.h"
+#include "media/audio/G726Codec.h"
 
 // spandsp's headers need telephony.h first.
 // clang-format off

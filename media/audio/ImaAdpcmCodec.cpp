@@ -1,4 +1,4 @@
-#include "ImaAdpcmCodec.h"
+#include "media/audio/ImaAdpcmCodec.h"
 
 // spandsp's headers need telephony.h first.
 // clang-format off

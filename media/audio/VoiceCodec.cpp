@@ -1,4 +1,4 @@
-#include "VoiceCodec.h"
+#include "media/audio/VoiceCodec.h"
 
 namespace {
 constexpr uint8_t kMaxBlockWords = 127;

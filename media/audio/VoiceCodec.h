@@ -7,8 +7,8 @@
 // Threads: one object per stream, used by one thread at a time.
 #pragma once
 
-#include "G726Codec.h"
-#include "ImaAdpcmCodec.h"
+#include "media/audio/G726Codec.h"
+#include "media/audio/ImaAdpcmCodec.h"
 
 #include <cstddef>
 #include <cstdint>

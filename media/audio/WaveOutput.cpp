@@ -1,4 +1,4 @@
-#include "WaveOutput.h"
+#include "media/audio/WaveOutput.h"
 
 #include <algorithm>
 #include <chrono>

@@ -17,7 +17,7 @@
 // after it.
 #pragma once
 
-#include "WaveDevice.h"
+#include "media/audio/WaveDevice.h"
 
 #include <atomic>
 #include <cstdint>

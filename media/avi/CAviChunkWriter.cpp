@@ -1,6 +1,6 @@
-#include "CAviChunkWriter.h"
+#include "media/avi/CAviChunkWriter.h"
 
-#include "AviBytes.h"
+#include "media/avi/AviBytes.h"
 
 #include <sys/uio.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
-#include "CPictureRenderer.h"
+#include "media/picture/CPictureRenderer.h"
 
-#include "PaintPicture.h"
-#include "YuvConvert.h"
+#include "media/picture/PaintPicture.h"
+#include "media/video/YuvConvert.h"
 
 #include <QApplication>
 #include <QBackingStore>

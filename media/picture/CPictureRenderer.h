@@ -10,8 +10,8 @@
 // from another thread waits for the GUI thread to attach the surface.
 #pragma once
 
-#include "CPictureWidget.h"
-#include "IVideoRenderer.h"
+#include "media/picture/CPictureWidget.h"
+#include "media/video/IVideoRenderer.h"
 
 #include <QImage>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "CPictureWidget.h"
+#include "media/picture/CPictureWidget.h"
 
-#include "PaintPicture.h"
+#include "media/picture/PaintPicture.h"
 
 #include <QEvent>
 #include <QFontMetrics>

@@ -1,6 +1,6 @@
-#include "CAviRecordReader.h"
+#include "media/records/CAviRecordReader.h"
 
-#include "Vidrane.h"
+#include "platform/vidrane/Vidrane.h"
 
 CAviRecordReader::~CAviRecordReader()
 {

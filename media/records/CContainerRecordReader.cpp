@@ -1,4 +1,4 @@
-#include "CContainerRecordReader.h"
+#include "media/records/CContainerRecordReader.h"
 
 CContainerRecordReader::~CContainerRecordReader()
 {

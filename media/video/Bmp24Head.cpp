@@ -1,4 +1,4 @@
-#include "Bmp24Head.h"
+#include "media/video/Bmp24Head.h"
 
 namespace {
 void PutLe(uint8_t* p, uint32_t v, int bytes)

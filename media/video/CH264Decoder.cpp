@@ -1,4 +1,4 @@
-#include "CH264Decoder.h"
+#include "media/video/CH264Decoder.h"
 
 int CH264Decoder::DecodeFrame(uint32_t tag, uint8_t* data, int length, uint64_t timeUs)
 {

@@ -7,8 +7,8 @@
 // lock guards the last picture).
 #pragma once
 
-#include "CMutexLock.h"
-#include "CVDEC.h"
+#include "common/CMutexLock.h"
+#include "media/video/CVDEC.h"
 
 #include <cstdint>
 

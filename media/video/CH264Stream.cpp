@@ -1,4 +1,4 @@
-#include "CH264Stream.h"
+#include "media/video/CH264Stream.h"
 
 CH264Stream::~CH264Stream()
 {

@@ -1,4 +1,4 @@
-#include "CKeptFrame.h"
+#include "media/video/CKeptFrame.h"
 
 CKeptFrame::~CKeptFrame()
 {

@@ -3,7 +3,7 @@
 // guards it.
 #pragma once
 
-#include "FfmpegCalls.h"
+#include "platform/ondemand/FfmpegCalls.h"
 
 class CKeptFrame {
 public:

@@ -1,4 +1,4 @@
-#include "CPictureScaler.h"
+#include "media/video/CPictureScaler.h"
 
 CPictureScaler::~CPictureScaler()
 {

@@ -5,7 +5,7 @@
 // Threads: one thread at a time.
 #pragma once
 
-#include "FfmpegCalls.h"
+#include "platform/ondemand/FfmpegCalls.h"
 
 #include <cstdint>
 

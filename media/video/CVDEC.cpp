@@ -1,11 +1,11 @@
-#include "CVDEC.h"
+#include "media/video/CVDEC.h"
 
-#include "AtomicFile.h"
-#include "Bmp24Head.h"
-#include "CAutoLock.h"
-#include "FfmpegCalls.h"
-#include "IVideoRenderer.h"
-#include "YuvConvert.h"
+#include "base/AtomicFile.h"
+#include "media/video/Bmp24Head.h"
+#include "common/CAutoLock.h"
+#include "platform/ondemand/FfmpegCalls.h"
+#include "media/video/IVideoRenderer.h"
+#include "media/video/YuvConvert.h"
 
 #include <cstddef>
 #include <cstring>

@@ -7,10 +7,10 @@
 // any thread (picture lock); SetDecCallBack on any thread (callback lock).
 #pragma once
 
-#include "CH264Stream.h"
-#include "CKeptFrame.h"
-#include "CMutexLock.h"
-#include "CPictureScaler.h"
+#include "media/video/CH264Stream.h"
+#include "media/video/CKeptFrame.h"
+#include "common/CMutexLock.h"
+#include "media/video/CPictureScaler.h"
 
 #include <atomic>
 #include <cstdint>

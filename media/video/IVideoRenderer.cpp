@@ -1,4 +1,4 @@
-#include "IVideoRenderer.h"
+#include "media/video/IVideoRenderer.h"
 
 namespace {
 CRendererSlot g_playerRenderers;

@@ -1,4 +1,4 @@
-#include "YuvConvert.h"
+#include "media/video/YuvConvert.h"
 
 #include <cstddef>
 #if defined(__SSE2__)

@@ -1,8 +1,8 @@
 // Reply checks, the exchanges over real sockets and host resolution.
-#include "CManualEvent.h"
-#include "CWakeableThread.h"
-#include "NetExchange.h"
-#include "ReplyCheck.h"
+#include "base/CManualEvent.h"
+#include "net/CWakeableThread.h"
+#include "net/NetExchange.h"
+#include "protocol/ReplyCheck.h"
 
 #include <gtest/gtest.h>
 

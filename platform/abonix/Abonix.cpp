@@ -1,4 +1,4 @@
-#include "Abonix.h"
+#include "platform/abonix/Abonix.h"
 
 #include <cstring>
 #include <mutex>

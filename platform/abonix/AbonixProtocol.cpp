@@ -1,7 +1,7 @@
-#include "AbonixProtocol.h"
+#include "platform/abonix/AbonixProtocol.h"
 
-#include "PacketHeader.h"
-#include "ReplyCheck.h"
+#include "protocol/PacketHeader.h"
+#include "protocol/ReplyCheck.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "AbonixSubscribe.h"
+#include "platform/abonix/AbonixSubscribe.h"
 
-#include "CAbonixSubscription.h"
+#include "platform/abonix/CAbonixSubscription.h"
 
 #include <new>
 

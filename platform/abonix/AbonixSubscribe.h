@@ -12,7 +12,7 @@
 // function runs on the subscription's worker.
 #pragma once
 
-#include "AbonixDataFunction.h"
+#include "platform/abonix/AbonixDataFunction.h"
 
 // Subscription kinds.
 constexpr int kAbonixRunning = 2;

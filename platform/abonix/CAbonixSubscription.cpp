@@ -1,9 +1,9 @@
-#include "CAbonixSubscription.h"
+#include "platform/abonix/CAbonixSubscription.h"
 
-#include "Abonix.h"
-#include "AbonixProtocol.h"
-#include "PacketHeader.h"
-#include "TickClock.h"
+#include "platform/abonix/Abonix.h"
+#include "platform/abonix/AbonixProtocol.h"
+#include "protocol/PacketHeader.h"
+#include "base/TickClock.h"
 
 #include <algorithm>
 #include <cstring>

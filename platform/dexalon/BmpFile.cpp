@@ -1,7 +1,7 @@
-#include "BmpFile.h"
+#include "platform/dexalon/BmpFile.h"
 
-#include "AtomicFile.h"
-#include "Bmp24Head.h"
+#include "base/AtomicFile.h"
+#include "media/video/Bmp24Head.h"
 
 #include <string_view>
 

@@ -1,9 +1,9 @@
-#include "CDxlDecoder.h"
+#include "platform/dexalon/CDxlDecoder.h"
 
-#include "AudioOut.h"
-#include "BmpFile.h"
-#include "CodePage.h"
-#include "FfmpegCalls.h"
+#include "media/audio/AudioOut.h"
+#include "platform/dexalon/BmpFile.h"
+#include "base/CodePage.h"
+#include "platform/ondemand/FfmpegCalls.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>

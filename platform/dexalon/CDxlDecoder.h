@@ -8,15 +8,15 @@
 // decoded and written to the audio output while the sound is on.
 #pragma once
 
-#include "CBaseThread.h"
-#include "CFrameBuf.h"
-#include "CH264Stream.h"
-#include "CKeptFrame.h"
-#include "CPictureScaler.h"
-#include "CPictureWidget.h"
-#include "DexalonStats.h"
-#include "DexalonTypes.h"
-#include "VoiceCodec.h"
+#include "common/CBaseThread.h"
+#include "common/CFrameBuf.h"
+#include "media/video/CH264Stream.h"
+#include "media/video/CKeptFrame.h"
+#include "media/video/CPictureScaler.h"
+#include "media/picture/CPictureWidget.h"
+#include "platform/dexalon/DexalonStats.h"
+#include "platform/dexalon/DexalonTypes.h"
+#include "media/audio/VoiceCodec.h"
 
 #include <QImage>
 #include <QPointer>

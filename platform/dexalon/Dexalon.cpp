@@ -1,7 +1,7 @@
-#include "Dexalon.h"
+#include "platform/dexalon/Dexalon.h"
 
-#include "CDxlDecoder.h"
-#include "FrameTags.h"
+#include "platform/dexalon/CDxlDecoder.h"
+#include "common/FrameTags.h"
 
 #include <map>
 #include <mutex>

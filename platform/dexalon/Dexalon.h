@@ -22,7 +22,7 @@
 // full (the frame was not taken).
 #pragma once
 
-#include "DexalonTypes.h"
+#include "platform/dexalon/DexalonTypes.h"
 
 #include <cstdint>
 

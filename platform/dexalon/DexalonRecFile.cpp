@@ -1,12 +1,12 @@
 // Record files of the local recordings over the project's record
 // container: one writer and one reader, shared with the player library.
-#include "DexalonRecFile.h"
+#include "platform/dexalon/DexalonRecFile.h"
 
-#include "CRecContainerReader.h"
-#include "CRecContainerWriter.h"
-#include "FrameTags.h"
-#include "RecContainerFormat.h"
-#include "RecHeadData.h"
+#include "platform/reccontainer/CRecContainerReader.h"
+#include "platform/reccontainer/CRecContainerWriter.h"
+#include "common/FrameTags.h"
+#include "platform/reccontainer/RecContainerFormat.h"
+#include "platform/reccontainer/RecHeadData.h"
 
 #include <cstdio>
 #include <cstring>

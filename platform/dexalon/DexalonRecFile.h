@@ -17,7 +17,7 @@
 // argument where said).
 #pragma once
 
-#include "WinTypes.h"
+#include "base/WinTypes.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // the C interface the client uses).
 #pragma once
 
-#include "DexalonTypes.h"
+#include "platform/dexalon/DexalonTypes.h"
 
 #include <QImage>
 

@@ -1,8 +1,8 @@
-#include "Kestral.h"
+#include "platform/kestral/Kestral.h"
 
-#include "AppFolders.h"
-#include "CodePage.h"
-#include "Verbane.h"
+#include "base/AppFolders.h"
+#include "base/CodePage.h"
+#include "platform/verbane/Verbane.h"
 
 #include <cstring>
 #include <mutex>

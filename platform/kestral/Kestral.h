@@ -10,7 +10,7 @@
 // Qt Widgets. User-interface thread only.
 #pragma once
 
-#include "WinMsg.h"
+#include "base/WinMsg.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "MdvrConfig.h"
+#include "platform/kestral/MdvrConfig.h"
 
-#include "AtomicFile.h"
+#include "base/AtomicFile.h"
 
 #include <fstream>
 #include <sstream>

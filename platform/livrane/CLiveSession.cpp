@@ -1,11 +1,11 @@
-#include "CLiveSession.h"
+#include "platform/livrane/CLiveSession.h"
 
-#include "LiveConnection.h"
-#include "Livrane.h"
+#include "platform/livrane/LiveConnection.h"
+#include "platform/livrane/Livrane.h"
 
-#include "PacketHeader.h"
-#include "TickClock.h"
-#include "WireBytes.h"
+#include "protocol/PacketHeader.h"
+#include "base/TickClock.h"
+#include "protocol/WireBytes.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -15,9 +15,9 @@
 // again. Stop wakes the worker's socket waits and joins it.
 #pragma once
 
-#include "CWakeableThread.h"
-#include "LiveProtocol.h"
-#include "LivraneCallbacks.h"
+#include "net/CWakeableThread.h"
+#include "platform/livrane/LiveProtocol.h"
+#include "platform/livrane/LivraneCallbacks.h"
 
 #include <atomic>
 #include <mutex>

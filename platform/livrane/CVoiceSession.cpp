@@ -1,12 +1,12 @@
-#include "CVoiceSession.h"
+#include "platform/livrane/CVoiceSession.h"
 
-#include "LiveConnection.h"
+#include "platform/livrane/LiveConnection.h"
 
-#include "CLiveSession.h"
-#include "FrameTags.h"
-#include "PacketHeader.h"
-#include "TickClock.h"
-#include "WireBytes.h"
+#include "platform/livrane/CLiveSession.h"
+#include "common/FrameTags.h"
+#include "protocol/PacketHeader.h"
+#include "base/TickClock.h"
+#include "protocol/WireBytes.h"
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>

@@ -11,13 +11,13 @@
 // sessions.
 #pragma once
 
-#include "AudioIn.h"
-#include "AudioOut.h"
-#include "CWakeableThread.h"
-#include "LiveProtocol.h"
-#include "LivraneVoice.h"
-#include "VoiceCodec.h"
-#include "VoiceSessionRegistry.h"
+#include "media/audio/AudioIn.h"
+#include "media/audio/AudioOut.h"
+#include "net/CWakeableThread.h"
+#include "platform/livrane/LiveProtocol.h"
+#include "platform/livrane/LivraneVoice.h"
+#include "media/audio/VoiceCodec.h"
+#include "platform/livrane/VoiceSessionRegistry.h"
 
 #include <atomic>
 #include <deque>

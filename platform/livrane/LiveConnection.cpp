@@ -1,7 +1,7 @@
-#include "LiveConnection.h"
+#include "platform/livrane/LiveConnection.h"
 
-#include "PacketHeader.h"
-#include "TickClock.h"
+#include "protocol/PacketHeader.h"
+#include "base/TickClock.h"
 
 #include <cstring>
 

@@ -5,9 +5,9 @@
 // On the session's worker thread only.
 #pragma once
 
-#include "CWakeableThread.h"
-#include "LiveProtocol.h"
-#include "NetSocket.h"
+#include "net/CWakeableThread.h"
+#include "platform/livrane/LiveProtocol.h"
+#include "net/NetSocket.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
-#include "LiveProtocol.h"
+#include "platform/livrane/LiveProtocol.h"
 
-#include "PacketHeader.h"
-#include "ReplyCheck.h"
-#include "WireBytes.h"
+#include "protocol/PacketHeader.h"
+#include "protocol/ReplyCheck.h"
+#include "protocol/WireBytes.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "Livrane.h"
+#include "platform/livrane/Livrane.h"
 
 #include <cstdio>
 #include <cstring>

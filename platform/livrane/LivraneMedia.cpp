@@ -1,7 +1,7 @@
-#include "LivraneMedia.h"
+#include "platform/livrane/LivraneMedia.h"
 
-#include "CLiveSession.h"
-#include "VoiceSessionRegistry.h"
+#include "platform/livrane/CLiveSession.h"
+#include "platform/livrane/VoiceSessionRegistry.h"
 
 #include <memory>
 #include <mutex>

@@ -27,8 +27,8 @@
 #ifndef LIVRANE_MEDIA_H
 #define LIVRANE_MEDIA_H
 
-#include "Livrane.h"
-#include "LivraneCallbacks.h"
+#include "platform/livrane/Livrane.h"
+#include "platform/livrane/LivraneCallbacks.h"
 
 #include <stdint.h>
 

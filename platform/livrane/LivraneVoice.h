@@ -26,7 +26,7 @@
 #ifndef LIVRANE_VOICE_H
 #define LIVRANE_VOICE_H
 
-#include "LivraneMedia.h"
+#include "platform/livrane/LivraneMedia.h"
 
 #include <stdint.h>
 

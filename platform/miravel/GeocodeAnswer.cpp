@@ -1,4 +1,4 @@
-#include "GeocodeAnswer.h"
+#include "platform/miravel/GeocodeAnswer.h"
 
 #include <cstdint>
 

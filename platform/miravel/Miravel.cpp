@@ -1,7 +1,7 @@
-#include "Miravel.h"
+#include "platform/miravel/Miravel.h"
 
-#include "CodePage.h"
-#include "MapGeo.h"
+#include "base/CodePage.h"
+#include "mapcanvas/MapGeo.h"
 
 #include <atomic>
 #include <chrono>

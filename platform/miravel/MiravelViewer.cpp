@@ -1,4 +1,4 @@
-#include "MiravelViewer.h"
+#include "platform/miravel/MiravelViewer.h"
 
 #include <cstring>
 #include <mutex>

@@ -1,7 +1,7 @@
-#include "Molveno.h"
+#include "platform/molveno/Molveno.h"
 
-#include "CRecContainerReader.h"
-#include "RecContainerFormat.h"
+#include "platform/reccontainer/CRecContainerReader.h"
+#include "platform/reccontainer/RecContainerFormat.h"
 
 #include <cstring>
 #include <new>

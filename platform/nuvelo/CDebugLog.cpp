@@ -1,6 +1,6 @@
-#include "CDebugLog.h"
+#include "platform/nuvelo/CDebugLog.h"
 
-#include "DebugOutput.h"
+#include "base/DebugOutput.h"
 
 #include <string_view>
 

@@ -13,7 +13,7 @@
 // Stop never frees them under a printing thread.
 #pragma once
 
-#include "Nuvelo.h"
+#include "platform/nuvelo/Nuvelo.h"
 
 #include <functional>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "CLogFileWriter.h"
+#include "platform/nuvelo/CLogFileWriter.h"
 
 bool CLogFileWriter::Open(const std::string& path)
 {

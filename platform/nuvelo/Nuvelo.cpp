@@ -1,10 +1,10 @@
-#include "Nuvelo.h"
+#include "platform/nuvelo/Nuvelo.h"
 
-#include "AppFolders.h"
-#include "CLogFileWriter.h"
-#include "CivilDays.h"
-#include "CodePage.h"
-#include "TickClock.h"
+#include "base/AppFolders.h"
+#include "platform/nuvelo/CLogFileWriter.h"
+#include "base/CivilDays.h"
+#include "base/CodePage.h"
+#include "base/TickClock.h"
 
 #include <cstdio>
 #include <cstring>

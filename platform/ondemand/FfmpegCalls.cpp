@@ -1,6 +1,6 @@
-#include "FfmpegCalls.h"
+#include "platform/ondemand/FfmpegCalls.h"
 
-#include "OnDemandLibrary.h"
+#include "platform/ondemand/OnDemandLibrary.h"
 
 #include <cerrno>
 

@@ -1,6 +1,6 @@
-#include "GdalCalls.h"
+#include "platform/ondemand/GdalCalls.h"
 
-#include "OnDemandLibrary.h"
+#include "platform/ondemand/OnDemandLibrary.h"
 
 namespace {
 

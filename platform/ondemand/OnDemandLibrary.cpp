@@ -1,4 +1,4 @@
-#include "OnDemandLibrary.h"
+#include "platform/ondemand/OnDemandLibrary.h"
 
 #include <cstdio>
 #include <dlfcn.h>

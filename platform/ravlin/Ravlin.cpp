@@ -1,4 +1,4 @@
-#include "Ravlin.h"
+#include "platform/ravlin/Ravlin.h"
 
 #include <chrono>
 #include <condition_variable>

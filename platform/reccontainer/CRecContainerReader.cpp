@@ -1,6 +1,6 @@
-#include "CRecContainerReader.h"
+#include "platform/reccontainer/CRecContainerReader.h"
 
-#include "RecContainerFormat.h"
+#include "platform/reccontainer/RecContainerFormat.h"
 
 #include <sys/stat.h>
 

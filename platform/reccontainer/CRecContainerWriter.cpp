@@ -1,6 +1,6 @@
-#include "CRecContainerWriter.h"
+#include "platform/reccontainer/CRecContainerWriter.h"
 
-#include "RecContainerFormat.h"
+#include "platform/reccontainer/RecContainerFormat.h"
 
 #include <cstring>
 

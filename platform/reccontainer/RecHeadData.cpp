@@ -1,6 +1,6 @@
-#include "RecHeadData.h"
+#include "platform/reccontainer/RecHeadData.h"
 
-#include "RecContainerFormat.h"
+#include "platform/reccontainer/RecContainerFormat.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "Stordel.h"
+#include "platform/stordel/Stordel.h"
 
-#include "CPrivateProfile.h"
+#include "base/CPrivateProfile.h"
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>

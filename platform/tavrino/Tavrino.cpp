@@ -1,6 +1,6 @@
-#include "Tavrino.h"
+#include "platform/tavrino/Tavrino.h"
 
-#include "Vidrane.h"
+#include "platform/vidrane/Vidrane.h"
 
 namespace {
 struct CTavrinoFile {

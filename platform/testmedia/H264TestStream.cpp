@@ -1,4 +1,4 @@
-#include "H264TestStream.h"
+#include "platform/testmedia/H264TestStream.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

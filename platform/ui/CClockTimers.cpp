@@ -1,6 +1,6 @@
-#include "CClockTimers.h"
+#include "platform/ui/CClockTimers.h"
 
-#include "TickClock.h"
+#include "base/TickClock.h"
 
 #include <vector>
 

@@ -10,7 +10,7 @@
 // included.
 #pragma once
 
-#include "WinTypes.h"
+#include "base/WinTypes.h"
 
 #include <functional>
 #include <map>

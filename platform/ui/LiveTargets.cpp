@@ -1,4 +1,4 @@
-#include "LiveTargets.h"
+#include "platform/ui/LiveTargets.h"
 
 #include <map>
 #include <mutex>

@@ -11,7 +11,7 @@
 // Any thread.
 #pragma once
 
-#include "WindowMessage.h"
+#include "platform/ui/WindowMessage.h"
 
 class QObject;
 

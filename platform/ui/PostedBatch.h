@@ -14,7 +14,7 @@
 // wait in the queue until the batch goes.
 #pragma once
 
-#include "WindowMessage.h"
+#include "platform/ui/WindowMessage.h"
 
 #include <QObject>
 

@@ -1,4 +1,4 @@
-#include "WindowMessage.h"
+#include "platform/ui/WindowMessage.h"
 
 #include <QCoreApplication>
 

@@ -11,7 +11,7 @@
 // the event is delivered on the target's thread.
 #pragma once
 
-#include "WinTypes.h"
+#include "base/WinTypes.h"
 
 #include <QEvent>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "Verbane.h"
+#include "platform/verbane/Verbane.h"
 
-#include "CodePage.h"
+#include "base/CodePage.h"
 
 #include <algorithm>
 #include <cstring>

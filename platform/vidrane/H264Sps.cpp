@@ -1,4 +1,4 @@
-#include "H264Sps.h"
+#include "platform/vidrane/H264Sps.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 // bound on the index. Internal to the library.
 #pragma once
 
-#include "AviBytes.h"
+#include "media/avi/AviBytes.h"
 
 #include <cstdint>
 

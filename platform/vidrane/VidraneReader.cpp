@@ -1,7 +1,7 @@
-#include "Vidrane.h"
+#include "platform/vidrane/Vidrane.h"
 
-#include "AviBytes.h"
-#include "VidraneFormat.h"
+#include "media/avi/AviBytes.h"
+#include "platform/vidrane/VidraneFormat.h"
 
 #include <sys/stat.h>
 

@@ -1,8 +1,8 @@
-#include "Vidrane.h"
+#include "platform/vidrane/Vidrane.h"
 
-#include "AviBytes.h"
-#include "CAviChunkWriter.h"
-#include "VidraneFormat.h"
+#include "media/avi/AviBytes.h"
+#include "media/avi/CAviChunkWriter.h"
+#include "platform/vidrane/VidraneFormat.h"
 
 #include <fcntl.h>
 

@@ -6,11 +6,11 @@
 // worker and the sound output do: every video frame through the decode
 // step and the H.264 decoder, every sound frame through the voice decoder.
 // A broken rule aborts, so the fuzzer reports it like a crash.
-#include "AudioCodec.h"
-#include "AudioDevice.h"
-#include "CFrameBuf.h"
-#include "CPlayerStream.h"
-#include "CWaveOut.h"
+#include "media/audio/AudioCodec.h"
+#include "player/src/AudioDevice.h"
+#include "common/CFrameBuf.h"
+#include "player/src/CPlayerStream.h"
+#include "player/src/CWaveOut.h"
 
 extern "C" {
 #include <libavutil/log.h>

@@ -1,9 +1,9 @@
-#include "PavrelAudioDevice.h"
+#include "player/src/PavrelAudioDevice.h"
 
-#include "AudioIn.h"
-#include "AudioOutNull.h"
-#include "CBlockAudioIn.h"
-#include "CPacedAudioOut.h"
+#include "media/audio/AudioIn.h"
+#include "media/audio/AudioOutNull.h"
+#include "player/src/CBlockAudioIn.h"
+#include "player/src/CPacedAudioOut.h"
 
 #include <atomic>
 

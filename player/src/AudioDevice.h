@@ -3,7 +3,7 @@
 // code uses them.
 #pragma once
 
-#include "PavrelAudioDevice.h"
+#include "player/src/PavrelAudioDevice.h"
 
 using pavrel::AudioInFactory;
 using pavrel::AudioOutFactory;

@@ -1,8 +1,8 @@
-#include "AudioObjects.h"
+#include "player/src/AudioObjects.h"
 
-#include "CAutoLock.h"
-#include "DebugOutput.h"
-#include "TickClock.h"
+#include "common/CAutoLock.h"
+#include "base/DebugOutput.h"
+#include "base/TickClock.h"
 
 #include <cstdio>
 #include <cstring>

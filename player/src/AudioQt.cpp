@@ -1,9 +1,9 @@
-#include "AudioQt.h"
+#include "player/src/AudioQt.h"
 
-#include "AudioInQt.h"
-#include "AudioOutQt.h"
-#include "CBlockAudioIn.h"
-#include "CPacedAudioOut.h"
+#include "media/audio/AudioInQt.h"
+#include "media/audio/AudioOutQt.h"
+#include "player/src/CBlockAudioIn.h"
+#include "player/src/CPacedAudioOut.h"
 
 namespace pavrel {
 

@@ -4,7 +4,7 @@
 // the silent output and the fake capture take over.
 #pragma once
 
-#include "PavrelAudioDevice.h"
+#include "player/src/PavrelAudioDevice.h"
 
 namespace pavrel {
 std::unique_ptr<IAudioOut> CreateAudioOutQt();

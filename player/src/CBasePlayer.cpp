@@ -1,7 +1,7 @@
-#include "CBasePlayer.h"
+#include "player/src/CBasePlayer.h"
 
-#include "CAutoLock.h"
-#include "TickClock.h"
+#include "common/CAutoLock.h"
+#include "base/TickClock.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,14 +9,14 @@
 // also takes. Input threads meet the worker only in the queues.
 #pragma once
 
-#include "AudioCodec.h"
-#include "CBaseThread.h"
-#include "CFrameBuf.h"
-#include "CMutexLock.h"
-#include "CVDEC.h"
-#include "CWaveOut.h"
-#include "IVideoRenderer.h"
-#include "Pavrel.h"
+#include "media/audio/AudioCodec.h"
+#include "common/CBaseThread.h"
+#include "common/CFrameBuf.h"
+#include "common/CMutexLock.h"
+#include "media/video/CVDEC.h"
+#include "player/src/CWaveOut.h"
+#include "media/video/IVideoRenderer.h"
+#include "player/include/Pavrel.h"
 
 #include <atomic>
 #include <cstdint>

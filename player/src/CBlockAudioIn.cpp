@@ -1,6 +1,6 @@
-#include "CBlockAudioIn.h"
+#include "player/src/CBlockAudioIn.h"
 
-#include "AudioIn.h"
+#include "media/audio/AudioIn.h"
 
 namespace pavrel {
 

@@ -6,7 +6,7 @@
 // on the input's thread. After Close returns no `data` call runs.
 #pragma once
 
-#include "PavrelAudioDevice.h"
+#include "player/src/PavrelAudioDevice.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
-#include "CMediaParse.h"
+#include "player/src/CMediaParse.h"
 
-#include "CAutoLock.h"
+#include "common/CAutoLock.h"
 
 #include <cstring>
 

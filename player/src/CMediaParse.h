@@ -12,7 +12,7 @@
 // Threads: Append takes the lock; the rest runs on the one input thread.
 #pragma once
 
-#include "CMutexLock.h"
+#include "common/CMutexLock.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "CPacedAudioOut.h"
+#include "player/src/CPacedAudioOut.h"
 
-#include "AudioOut.h"
+#include "media/audio/AudioOut.h"
 
 #include <algorithm>
 

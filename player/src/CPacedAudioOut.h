@@ -11,8 +11,8 @@
 // and SetVolume from any thread; `done` on the pacing thread.
 #pragma once
 
-#include "CBaseThread.h"
-#include "PavrelAudioDevice.h"
+#include "common/CBaseThread.h"
+#include "player/src/PavrelAudioDevice.h"
 
 #include <deque>
 #include <mutex>

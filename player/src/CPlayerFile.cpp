@@ -1,8 +1,8 @@
-#include "CPlayerFile.h"
+#include "player/src/CPlayerFile.h"
 
-#include "CAutoLock.h"
-#include "DebugOutput.h"
-#include "TickClock.h"
+#include "common/CAutoLock.h"
+#include "base/DebugOutput.h"
+#include "base/TickClock.h"
 
 #include <cstdio>
 

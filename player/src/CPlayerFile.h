@@ -4,8 +4,8 @@
 // frames ahead of display.
 #pragma once
 
-#include "CBasePlayer.h"
-#include "CRecFile.h"
+#include "player/src/CBasePlayer.h"
+#include "player/src/CRecFile.h"
 
 #include <memory>
 

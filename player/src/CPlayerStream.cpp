@@ -1,8 +1,8 @@
-#include "CPlayerStream.h"
+#include "player/src/CPlayerStream.h"
 
-#include "CAutoLock.h"
-#include "DebugOutput.h"
-#include "TickClock.h"
+#include "common/CAutoLock.h"
+#include "base/DebugOutput.h"
+#include "base/TickClock.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -6,8 +6,8 @@
 // delay window.
 #pragma once
 
-#include "CBasePlayer.h"
-#include "CMediaParse.h"
+#include "player/src/CBasePlayer.h"
+#include "player/src/CMediaParse.h"
 
 #include <memory>
 

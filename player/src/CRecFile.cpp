@@ -1,6 +1,6 @@
-#include "CRecFile.h"
+#include "player/src/CRecFile.h"
 
-#include "CAutoLock.h"
+#include "common/CAutoLock.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "CRecWriter.h"
+#include "player/src/CRecWriter.h"
 
-#include "CAutoLock.h"
-#include "H264Sps.h"
-#include "Vidrane.h"
+#include "common/CAutoLock.h"
+#include "platform/vidrane/H264Sps.h"
+#include "platform/vidrane/Vidrane.h"
 
 namespace {
 constexpr uint32_t kClassMask = 0xFFFFFF00u;

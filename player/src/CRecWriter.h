@@ -9,9 +9,9 @@
 // CRecReader opens a recorded file only for its start time and duration.
 #pragma once
 
-#include "CMutexLock.h"
-#include "CRecFile.h"
-#include "Pavrel.h"
+#include "common/CMutexLock.h"
+#include "player/src/CRecFile.h"
+#include "player/include/Pavrel.h"
 
 #include <memory>
 

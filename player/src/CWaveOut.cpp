@@ -1,9 +1,9 @@
-#include "CWaveOut.h"
+#include "player/src/CWaveOut.h"
 
-#include "AudioCodec.h"
-#include "CAutoLock.h"
-#include "CFrameBuf.h"
-#include "TickClock.h"
+#include "media/audio/AudioCodec.h"
+#include "common/CAutoLock.h"
+#include "common/CFrameBuf.h"
+#include "base/TickClock.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,10 +1,10 @@
 // The 60 PAVREL_ exports: handle checks and dispatch to the objects.
-#include "AudioObjects.h"
-#include "CBasePlayer.h"
-#include "CPlayerFile.h"
-#include "CPlayerStream.h"
-#include "CRecWriter.h"
-#include "Pavrel.h"
+#include "player/src/AudioObjects.h"
+#include "player/src/CBasePlayer.h"
+#include "player/src/CPlayerFile.h"
+#include "player/src/CPlayerStream.h"
+#include "player/src/CRecWriter.h"
+#include "player/include/Pavrel.h"
 
 #include <mutex>
 #include <new>

@@ -16,7 +16,7 @@
 // both.
 #pragma once
 
-#include "WaveDevice.h"
+#include "media/audio/WaveDevice.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,10 +2,10 @@
 // audio layer's output and input: what reaches the output, the pacing by
 // what the output still holds, and the gathering of input chunks into
 // blocks. (Compiled on its own: both layers' names meet here.)
-#include "AudioIn.h"
-#include "AudioOut.h"
-#include "CBlockAudioIn.h"
-#include "CPacedAudioOut.h"
+#include "media/audio/AudioIn.h"
+#include "media/audio/AudioOut.h"
+#include "player/src/CBlockAudioIn.h"
+#include "player/src/CPacedAudioOut.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // A host program's view of the library: libPavrel.so loaded with dlopen,
 // every export found by name, players painting into an offscreen window.
-#include "CRecContainerWriter.h"
-#include "H264TestStream.h"
-#include "Pavrel.h"
+#include "platform/reccontainer/CRecContainerWriter.h"
+#include "platform/testmedia/H264TestStream.h"
+#include "player/include/Pavrel.h"
 
 #include <dlfcn.h>
 

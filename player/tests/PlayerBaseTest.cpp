@@ -1,4 +1,4 @@
-#include "CBasePlayer.h"
+#include "player/src/CBasePlayer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "CRecContainerWriter.h"
-#include "CRecFile.h"
-#include "RecHeadData.h"
-#include "Vidrane.h"
+#include "platform/reccontainer/CRecContainerWriter.h"
+#include "player/src/CRecFile.h"
+#include "platform/reccontainer/RecHeadData.h"
+#include "platform/vidrane/Vidrane.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "CRecWriter.h"
-#include "FileSizeLimit.h"
-#include "H264TestStream.h"
-#include "Vidrane.h"
+#include "player/src/CRecWriter.h"
+#include "platform/testmedia/FileSizeLimit.h"
+#include "platform/testmedia/H264TestStream.h"
+#include "platform/vidrane/Vidrane.h"
 
 extern "C" {
 #include <libavformat/avformat.h>

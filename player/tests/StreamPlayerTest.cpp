@@ -1,5 +1,5 @@
-#include "CMediaParse.h"
-#include "CPlayerStream.h"
+#include "player/src/CMediaParse.h"
+#include "player/src/CPlayerStream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Cutting frames out of a byte stream.
-#include "CAVParse.h"
-#include "PacketHeader.h"
+#include "protocol/CAVParse.h"
+#include "protocol/PacketHeader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The wire codec: header and frame bytes, the result table, MD5 and the
 // login packets.
-#include "LoginPackets.h"
-#include "Md5.h"
-#include "PacketHeader.h"
-#include "ReplyCheck.h"
-#include "TestBytes.h"
+#include "protocol/LoginPackets.h"
+#include "protocol/Md5.h"
+#include "protocol/PacketHeader.h"
+#include "protocol/ReplyCheck.h"
+#include "protocol/tests/TestBytes.h"
 
 #include <cstring>
 

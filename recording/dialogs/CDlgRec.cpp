@@ -1,10 +1,10 @@
-#include "CDlgRec.h"
+#include "recording/dialogs/CDlgRec.h"
 
-#include "AppFolders.h"
-#include "CRecMgr.h"
-#include "IRecTexts.h"
-#include "SkinControls.h"
-#include "StordelDiskView.h"
+#include "base/AppFolders.h"
+#include "recording/CRecMgr.h"
+#include "recording/IRecTexts.h"
+#include "recording/dialogs/SkinControls.h"
+#include "platform/stordel/widgets/StordelDiskView.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 // The dialog exports of a build with widgets.
-#include "CDlgRec.h"
-#include "Ostrana.h"
+#include "recording/dialogs/CDlgRec.h"
+#include "recording/include/Ostrana.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "SkinControls.h"
+#include "recording/dialogs/SkinControls.h"
 
 #include <QKeyEvent>
 #include <QPainter>

@@ -13,7 +13,7 @@
 // 60, reads as 30).
 #pragma once
 
-#include "WinTypes.h"
+#include "base/WinTypes.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // The library through its C header, as the client calls it.
-#include "Ostrana.h"
+#include "recording/include/Ostrana.h"
 
-#include "AppFolders.h"
-#include "CPrivateProfile.h"
+#include "base/AppFolders.h"
+#include "base/CPrivateProfile.h"
 
 #include <gtest/gtest.h>
 

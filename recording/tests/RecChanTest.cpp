@@ -1,14 +1,14 @@
 // The recording channel, the record manager's disk choice and folders, the
 // record files through the decoder front end's calls, and the local search,
 // on a fake clock and on temporary recording roots.
-#include "CRecChan.h"
-#include "CRecMgr.h"
-#include "CRecSearch.h"
-#include "CRecContainerReader.h"
-#include "DexalonRecFile.h"
-#include "FrameTags.h"
-#include "Stordel.h"
-#include "TickClock.h"
+#include "recording/CRecChan.h"
+#include "recording/CRecMgr.h"
+#include "recording/CRecSearch.h"
+#include "platform/reccontainer/CRecContainerReader.h"
+#include "platform/dexalon/DexalonRecFile.h"
+#include "common/FrameTags.h"
+#include "platform/stordel/Stordel.h"
+#include "base/TickClock.h"
 
 #include <gtest/gtest.h>
 

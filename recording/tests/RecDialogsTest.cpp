@@ -1,10 +1,10 @@
 // The recording library's dialogs and skin controls, offscreen.
-#include "CDlgRec.h"
-#include "CPrivateProfile.h"
-#include "AppFolders.h"
-#include "Ostrana.h"
-#include "SkinControls.h"
-#include "StordelDiskView.h"
+#include "recording/dialogs/CDlgRec.h"
+#include "base/CPrivateProfile.h"
+#include "base/AppFolders.h"
+#include "recording/include/Ostrana.h"
+#include "recording/dialogs/SkinControls.h"
+#include "platform/stordel/widgets/StordelDiskView.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,16 +1,16 @@
 // Query requests and rows, data-server frames, file entries and blocks,
 // the firmware image header and the subscription protocol, fed with the
 // fuzz input.
-#include "FuzzParsers.h"
+#include "serverclient/fuzz/FuzzParsers.h"
 
-#include "AbonixProtocol.h"
-#include "CAVParse.h"
-#include "DataServerPackets.h"
-#include "PlaybackUserData.h"
-#include "QueryPackets.h"
-#include "RowWidening.h"
-#include "UpgradeImage.h"
-#include "WireBytes.h"
+#include "platform/abonix/AbonixProtocol.h"
+#include "protocol/CAVParse.h"
+#include "protocol/DataServerPackets.h"
+#include "protocol/PlaybackUserData.h"
+#include "protocol/QueryPackets.h"
+#include "protocol/RowWidening.h"
+#include "protocol/UpgradeImage.h"
+#include "protocol/WireBytes.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,12 +1,12 @@
 // Command replies, configuration-download replies, poll replies and alarm
 // rows, fed with the fuzz input.
-#include "FuzzParsers.h"
+#include "serverclient/fuzz/FuzzParsers.h"
 
-#include "AlarmRows.h"
-#include "ConfigPackets.h"
-#include "MngCmdPackets.h"
-#include "PacketHeader.h"
-#include "StatusPackets.h"
+#include "protocol/AlarmRows.h"
+#include "protocol/ConfigPackets.h"
+#include "protocol/MngCmdPackets.h"
+#include "protocol/PacketHeader.h"
+#include "protocol/StatusPackets.h"
 
 void FuzzCommandReply(const uint8_t* data, size_t size)
 {

@@ -12,18 +12,18 @@
 // Every session is bounded: the peer closes its TCP side after the last
 // piece, a command ends with a well-formed reply from the server, and
 // each wait for an outcome gives up after a second.
-#include "FuzzSessions.h"
+#include "serverclient/fuzz/FuzzSessions.h"
 
-#include "BrevantGlobals.h"
-#include "CIDirLogin.h"
-#include "CIDirQueries.h"
-#include "CIDownConfig.h"
-#include "CIMngCmdMgr.h"
-#include "CIVSVehiStatus.h"
-#include "NetSocket.h"
-#include "PacketHeader.h"
-#include "ReplyCheck.h"
-#include "VaderId.h"
+#include "serverclient/src/BrevantGlobals.h"
+#include "serverclient/src/CIDirLogin.h"
+#include "serverclient/src/CIDirQueries.h"
+#include "serverclient/src/CIDownConfig.h"
+#include "serverclient/src/CIMngCmdMgr.h"
+#include "serverclient/src/CIVSVehiStatus.h"
+#include "net/NetSocket.h"
+#include "protocol/PacketHeader.h"
+#include "protocol/ReplyCheck.h"
+#include "serverclient/include/VaderId.h"
 
 #include <arpa/inet.h>
 #include <sys/socket.h>

@@ -4,10 +4,10 @@
 // picks the chunk size, so frames and headers fall across chunk
 // boundaries. From 0x40 on: one parser of what the client reads from a
 // server or a file (FuzzParsers.h), by (byte - 0x40) modulo their number.
-#include "CAVParse.h"
-#include "FuzzParsers.h"
-#include "LoginPackets.h"
-#include "ReplyCheck.h"
+#include "protocol/CAVParse.h"
+#include "serverclient/fuzz/FuzzParsers.h"
+#include "protocol/LoginPackets.h"
+#include "protocol/ReplyCheck.h"
 
 #include <cstddef>
 #include <cstdint>

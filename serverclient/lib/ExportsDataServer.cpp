@@ -3,15 +3,15 @@
 // configuration set and the firmware image check. Receiving handles are
 // CIDataRecv pointers, sending handles CIDataSend pointers and searches
 // CISearchFile pointers; each family's close export deletes its handle.
-#include "VaderId.h"
+#include "serverclient/include/VaderId.h"
 
-#include "LiveHandles.h"
+#include "serverclient/lib/LiveHandles.h"
 
-#include "CIDownFile.h"
-#include "CIGetDevCfg.h"
-#include "CIPlaybackFile.h"
-#include "CISearchFile.h"
-#include "CULFile.h"
+#include "serverclient/src/CIDownFile.h"
+#include "serverclient/src/CIGetDevCfg.h"
+#include "serverclient/src/CIPlaybackFile.h"
+#include "serverclient/src/CISearchFile.h"
+#include "serverclient/src/CULFile.h"
 
 #include <cstring>
 #include <new>

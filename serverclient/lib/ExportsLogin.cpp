@@ -1,12 +1,12 @@
 // Set-up and directory login exports.
-#include "VaderId.h"
+#include "serverclient/include/VaderId.h"
 
-#include "Abonix.h"
-#include "BrevantGlobals.h"
-#include "CIDirDev.h"
-#include "CIDirLogin.h"
-#include "CIMngCmdMgr.h"
-#include "Livrane.h"
+#include "platform/abonix/Abonix.h"
+#include "serverclient/src/BrevantGlobals.h"
+#include "serverclient/src/CIDirDev.h"
+#include "serverclient/src/CIDirLogin.h"
+#include "serverclient/src/CIMngCmdMgr.h"
+#include "platform/livrane/Livrane.h"
 
 extern "C" {
 

@@ -1,6 +1,6 @@
 // The user-list and UDP-upload exports: they have no behaviour in this
 // library and exist so that a caller that binds them finds them.
-#include "VaderId.h"
+#include "serverclient/include/VaderId.h"
 
 extern "C" {
 

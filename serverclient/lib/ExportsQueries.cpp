@@ -1,11 +1,11 @@
 // Query exports: alarms, acknowledged alarms, user log, other-normal kinds
 // and vehicle tracks. Each handle is a session object of the library; the
 // caller gives it back through its close export.
-#include "VaderId.h"
+#include "serverclient/include/VaderId.h"
 
-#include "LiveHandles.h"
+#include "serverclient/lib/LiveHandles.h"
 
-#include "CIDirQueries.h"
+#include "serverclient/src/CIDirQueries.h"
 
 #include <new>
 

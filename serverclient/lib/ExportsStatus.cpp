@@ -1,10 +1,10 @@
 // The exports of the status poll and of the alarm, running-data and
 // transparent-data subscriptions.
-#include "CIVSVehiStatus.h"
-#include "CSubscribeBase.h"
-#include "VaderId.h"
+#include "serverclient/src/CIVSVehiStatus.h"
+#include "serverclient/src/CSubscribeBase.h"
+#include "serverclient/include/VaderId.h"
 
-#include "LiveHandles.h"
+#include "serverclient/lib/LiveHandles.h"
 
 #include <new>
 

@@ -1,4 +1,4 @@
-#include "LiveHandles.h"
+#include "serverclient/lib/LiveHandles.h"
 
 #include <mutex>
 #include <unordered_map>

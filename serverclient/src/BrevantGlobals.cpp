@@ -1,10 +1,10 @@
-#include "BrevantGlobals.h"
+#include "serverclient/src/BrevantGlobals.h"
 
-#include "AppFolders.h"
-#include "CDebugLog.h"
-#include "CPrivateProfile.h"
-#include "CommonHelpers.h"
-#include "LoginPackets.h"
+#include "base/AppFolders.h"
+#include "platform/nuvelo/CDebugLog.h"
+#include "base/CPrivateProfile.h"
+#include "common/CommonHelpers.h"
+#include "protocol/LoginPackets.h"
 
 #include <atomic>
 #include <cstring>

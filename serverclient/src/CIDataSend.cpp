@@ -1,13 +1,13 @@
-#include "CIDataSend.h"
+#include "serverclient/src/CIDataSend.h"
 
-#include "CAutoLock.h"
-#include "CIDataRecv.h"
-#include "CManualEvent.h"
-#include "CommonHelpers.h"
-#include "BrevantGlobals.h"
-#include "CIDirLogin.h"
-#include "TickClock.h"
-#include "WireBytes.h"
+#include "common/CAutoLock.h"
+#include "serverclient/src/CIDataRecv.h"
+#include "base/CManualEvent.h"
+#include "common/CommonHelpers.h"
+#include "serverclient/src/BrevantGlobals.h"
+#include "serverclient/src/CIDirLogin.h"
+#include "base/TickClock.h"
+#include "protocol/WireBytes.h"
 
 #include <algorithm>
 

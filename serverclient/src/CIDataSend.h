@@ -12,12 +12,12 @@
 // Threads: as CIDataRecv.
 #pragma once
 
-#include "CAVParse.h"
-#include "CBaseThread.h"
-#include "CMutexLock.h"
-#include "CSessionSocket.h"
-#include "DataServerPackets.h"
-#include "VaderId.h"
+#include "protocol/CAVParse.h"
+#include "common/CBaseThread.h"
+#include "common/CMutexLock.h"
+#include "serverclient/src/CSessionSocket.h"
+#include "protocol/DataServerPackets.h"
+#include "serverclient/include/VaderId.h"
 
 #include <atomic>
 #include <vector>

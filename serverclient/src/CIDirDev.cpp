@@ -1,6 +1,6 @@
-#include "CIDirDev.h"
+#include "serverclient/src/CIDirDev.h"
 
-#include "CAutoLock.h"
+#include "common/CAutoLock.h"
 
 #include <mutex>
 

@@ -6,8 +6,8 @@
 // uninitialisation.
 #pragma once
 
-#include "CMutexLock.h"
-#include "VaderId.h"
+#include "common/CMutexLock.h"
+#include "serverclient/include/VaderId.h"
 
 class CIDirDev {
 public:

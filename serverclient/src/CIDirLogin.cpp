@@ -1,15 +1,15 @@
-#include "CIDirLogin.h"
+#include "serverclient/src/CIDirLogin.h"
 
-#include "Abonix.h"
-#include "BrevantGlobals.h"
-#include "CIDirDev.h"
-#include "CodePage.h"
-#include "CommonHelpers.h"
-#include "DebugOutput.h"
-#include "Livrane.h"
-#include "LoginPackets.h"
-#include "Md5.h"
-#include "TickClock.h"
+#include "platform/abonix/Abonix.h"
+#include "serverclient/src/BrevantGlobals.h"
+#include "serverclient/src/CIDirDev.h"
+#include "base/CodePage.h"
+#include "common/CommonHelpers.h"
+#include "base/DebugOutput.h"
+#include "platform/livrane/Livrane.h"
+#include "protocol/LoginPackets.h"
+#include "protocol/Md5.h"
+#include "base/TickClock.h"
 
 #include <arpa/inet.h>
 

@@ -1,9 +1,9 @@
-#include "CIDirQueries.h"
+#include "serverclient/src/CIDirQueries.h"
 
-#include "RowWidening.h"
-#include "BrevantGlobals.h"
-#include "CIDirLogin.h"
-#include "WireBytes.h"
+#include "protocol/RowWidening.h"
+#include "serverclient/src/BrevantGlobals.h"
+#include "serverclient/src/CIDirLogin.h"
+#include "protocol/WireBytes.h"
 
 #include <cstring>
 

@@ -1,12 +1,12 @@
-#include "CIDirRecv.h"
+#include "serverclient/src/CIDirRecv.h"
 
-#include "CAutoLock.h"
-#include "CManualEvent.h"
-#include "CommonHelpers.h"
-#include "DataServerPackets.h"
-#include "BrevantGlobals.h"
-#include "CIDirLogin.h"
-#include "TickClock.h"
+#include "common/CAutoLock.h"
+#include "base/CManualEvent.h"
+#include "common/CommonHelpers.h"
+#include "protocol/DataServerPackets.h"
+#include "serverclient/src/BrevantGlobals.h"
+#include "serverclient/src/CIDirLogin.h"
+#include "base/TickClock.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
-#include "CIDownConfig.h"
+#include "serverclient/src/CIDownConfig.h"
 
-#include "BrevantGlobals.h"
-#include "CAutoLock.h"
-#include "CIDirLogin.h"
-#include "CommonHelpers.h"
-#include "NetExchange.h"
-#include "PacketHeader.h"
+#include "serverclient/src/BrevantGlobals.h"
+#include "common/CAutoLock.h"
+#include "serverclient/src/CIDirLogin.h"
+#include "common/CommonHelpers.h"
+#include "net/NetExchange.h"
+#include "protocol/PacketHeader.h"
 
 #include <cstring>
 

@@ -18,11 +18,11 @@
 // the kind's request data are guarded by m_lock.
 #pragma once
 
-#include "CWakeableThread.h"
-#include "CMutexLock.h"
-#include "ConfigPackets.h"
-#include "NetSocket.h"
-#include "VaderId.h"
+#include "net/CWakeableThread.h"
+#include "common/CMutexLock.h"
+#include "protocol/ConfigPackets.h"
+#include "net/NetSocket.h"
+#include "serverclient/include/VaderId.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
-#include "CIDownFile.h"
+#include "serverclient/src/CIDownFile.h"
 
-#include "WireBytes.h"
+#include "protocol/WireBytes.h"
 
 #include <cerrno>
 #include <climits>

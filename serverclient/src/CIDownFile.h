@@ -7,7 +7,7 @@
 // beyond the size the file entry announced.
 #pragma once
 
-#include "CIDataRecv.h"
+#include "serverclient/src/CIDataRecv.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "CIGetDevCfg.h"
+#include "serverclient/src/CIGetDevCfg.h"
 
-#include "WireBytes.h"
+#include "protocol/WireBytes.h"
 
 CIGetDevCfg::CIGetDevCfg(const std::string& idNo) : m_idNo(idNo) {}
 

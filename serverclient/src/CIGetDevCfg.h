@@ -2,7 +2,7 @@
 // piece of kind 16 goes to the data callback (data, length, offset).
 #pragma once
 
-#include "CIDataRecv.h"
+#include "serverclient/src/CIDataRecv.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
-#include "CIMngCmd.h"
+#include "serverclient/src/CIMngCmd.h"
 
-#include "CAutoLock.h"
-#include "CodePage.h"
-#include "Md5.h"
-#include "WireBytes.h"
+#include "common/CAutoLock.h"
+#include "base/CodePage.h"
+#include "protocol/Md5.h"
+#include "protocol/WireBytes.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "CIMngCmdKinds.h"
+#include "serverclient/src/CIMngCmdKinds.h"
 
-#include "WireBytes.h"
+#include "protocol/WireBytes.h"
 
 #include <cstring>
 

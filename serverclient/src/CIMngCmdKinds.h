@@ -3,7 +3,7 @@
 // body would not fit one datagram (see FitsDatagram).
 #pragma once
 
-#include "CIMngCmd.h"
+#include "serverclient/src/CIMngCmd.h"
 
 #include <vector>
 

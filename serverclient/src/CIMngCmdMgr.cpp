@@ -1,13 +1,13 @@
-#include "CIMngCmdMgr.h"
+#include "serverclient/src/CIMngCmdMgr.h"
 
-#include "CAutoLock.h"
-#include "CIMngCmd.h"
-#include "CommonHelpers.h"
-#include "BrevantGlobals.h"
-#include "CIDirLogin.h"
-#include "MngCmdPackets.h"
-#include "PacketHeader.h"
-#include "TickClock.h"
+#include "common/CAutoLock.h"
+#include "serverclient/src/CIMngCmd.h"
+#include "common/CommonHelpers.h"
+#include "serverclient/src/BrevantGlobals.h"
+#include "serverclient/src/CIDirLogin.h"
+#include "protocol/MngCmdPackets.h"
+#include "protocol/PacketHeader.h"
+#include "base/TickClock.h"
 
 #include <arpa/inet.h>
 

@@ -33,10 +33,10 @@
 // guarded by m_lock.
 #pragma once
 
-#include "CWakeableThread.h"
-#include "CMutexLock.h"
-#include "NetSocket.h"
-#include "VaderId.h"
+#include "net/CWakeableThread.h"
+#include "common/CMutexLock.h"
+#include "net/NetSocket.h"
+#include "serverclient/include/VaderId.h"
 
 #include <atomic>
 #include <cstdint>

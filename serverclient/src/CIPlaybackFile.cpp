@@ -1,4 +1,4 @@
-#include "CIPlaybackFile.h"
+#include "serverclient/src/CIPlaybackFile.h"
 
 #include <cstring>
 

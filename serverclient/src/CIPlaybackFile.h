@@ -5,7 +5,7 @@
 // (code 1 with 0 or 1) through Control.
 #pragma once
 
-#include "CIDataRecv.h"
+#include "serverclient/src/CIDataRecv.h"
 
 class CIPlaybackFile : public CIDataRecv {
 public:

@@ -1,10 +1,10 @@
-#include "CISearchFile.h"
+#include "serverclient/src/CISearchFile.h"
 
-#include "CAutoLock.h"
-#include "QueryPackets.h"
-#include "BrevantGlobals.h"
-#include "CIDirLogin.h"
-#include "WireBytes.h"
+#include "common/CAutoLock.h"
+#include "protocol/QueryPackets.h"
+#include "serverclient/src/BrevantGlobals.h"
+#include "serverclient/src/CIDirLogin.h"
+#include "protocol/WireBytes.h"
 
 #include <cstring>
 

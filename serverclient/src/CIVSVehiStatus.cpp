@@ -1,12 +1,12 @@
-#include "CIVSVehiStatus.h"
+#include "serverclient/src/CIVSVehiStatus.h"
 
-#include "CAutoLock.h"
-#include "CIDirLogin.h"
-#include "CommonHelpers.h"
-#include "ConfigPackets.h"
-#include "NetExchange.h"
-#include "StatusPackets.h"
-#include "TickClock.h"
+#include "common/CAutoLock.h"
+#include "serverclient/src/CIDirLogin.h"
+#include "common/CommonHelpers.h"
+#include "protocol/ConfigPackets.h"
+#include "net/NetExchange.h"
+#include "protocol/StatusPackets.h"
+#include "base/TickClock.h"
 
 #include <algorithm>
 

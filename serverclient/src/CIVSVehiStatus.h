@@ -19,10 +19,10 @@
 // a new set takes effect at the next poll.
 #pragma once
 
-#include "CWakeableThread.h"
-#include "CMutexLock.h"
-#include "NetSocket.h"
-#include "VaderId.h"
+#include "net/CWakeableThread.h"
+#include "common/CMutexLock.h"
+#include "net/NetSocket.h"
+#include "serverclient/include/VaderId.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,10 +1,10 @@
-#include "CSessionSocket.h"
+#include "serverclient/src/CSessionSocket.h"
 
-#include "CAutoLock.h"
-#include "CManualEvent.h"
-#include "CommonHelpers.h"
-#include "PacketHeader.h"
-#include "TickClock.h"
+#include "common/CAutoLock.h"
+#include "base/CManualEvent.h"
+#include "common/CommonHelpers.h"
+#include "protocol/PacketHeader.h"
+#include "base/TickClock.h"
 
 #include <cerrno>
 #include <chrono>

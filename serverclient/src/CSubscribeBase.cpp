@@ -1,11 +1,11 @@
-#include "CSubscribeBase.h"
+#include "serverclient/src/CSubscribeBase.h"
 
-#include "AbonixSubscribe.h"
-#include "AlarmRows.h"
-#include "CAutoLock.h"
-#include "CIDirLogin.h"
-#include "CodePage.h"
-#include "StatusPackets.h"
+#include "platform/abonix/AbonixSubscribe.h"
+#include "protocol/AlarmRows.h"
+#include "common/CAutoLock.h"
+#include "serverclient/src/CIDirLogin.h"
+#include "base/CodePage.h"
+#include "protocol/StatusPackets.h"
 
 #include <cstring>
 

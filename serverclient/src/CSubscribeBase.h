@@ -16,8 +16,8 @@
 // by m_lock.
 #pragma once
 
-#include "CMutexLock.h"
-#include "VaderId.h"
+#include "common/CMutexLock.h"
+#include "serverclient/include/VaderId.h"
 
 #include <cstdint>
 #include <map>

@@ -1,8 +1,8 @@
-#include "CULFile.h"
+#include "serverclient/src/CULFile.h"
 
-#include "CodePage.h"
-#include "UpgradeImage.h"
-#include "WireBytes.h"
+#include "base/CodePage.h"
+#include "protocol/UpgradeImage.h"
+#include "protocol/WireBytes.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,7 +8,7 @@
 // (1, code) on failure.
 #pragma once
 
-#include "CIDataSend.h"
+#include "serverclient/src/CIDataSend.h"
 
 #include <cstdio>
 #include <string>

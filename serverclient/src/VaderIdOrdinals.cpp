@@ -1,4 +1,4 @@
-#include "VaderIdOrdinals.h"
+#include "serverclient/src/VaderIdOrdinals.h"
 
 // Sorted by ordinal.
 const VaderIdExport kVaderIdExports[kVaderIdExportCount] = {

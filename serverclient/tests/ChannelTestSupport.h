@@ -3,8 +3,8 @@
 // downloads, polls and subscriptions.
 #pragma once
 
-#include "CSimServer.h"
-#include "VaderId.h"
+#include "simserver/CSimServer.h"
+#include "serverclient/include/VaderId.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,12 +1,12 @@
 // The command channel against a UDP peer the test plays (resend, time-out,
 // late replies) and against the simulator (replies and answers).
-#include "CIMngCmdMgr.h"
-#include "ChannelTestSupport.h"
-#include "NetSocket.h"
-#include "PacketHeader.h"
-#include "ReplyCheck.h"
-#include "TickClock.h"
-#include "UdpPeer.h"
+#include "serverclient/src/CIMngCmdMgr.h"
+#include "serverclient/tests/ChannelTestSupport.h"
+#include "net/NetSocket.h"
+#include "protocol/PacketHeader.h"
+#include "protocol/ReplyCheck.h"
+#include "base/TickClock.h"
+#include "serverclient/tests/UdpPeer.h"
 
 #include <gtest/gtest.h>
 

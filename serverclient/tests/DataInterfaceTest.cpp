@@ -1,12 +1,12 @@
 // The query and data-server families through libBrevant.so's C header,
 // loaded as a caller loads it, against the simulator.
-#include "VaderId.h"
+#include "serverclient/include/VaderId.h"
 
-#include "CSimServer.h"
-#include "Recorder.h"
-#include "SharedLibrary.h"
-#include "SimFleetFixture.h"
-#include "UpgradeImage.h"
+#include "simserver/CSimServer.h"
+#include "serverclient/tests/Recorder.h"
+#include "testsupport/SharedLibrary.h"
+#include "serverclient/tests/SimFleetFixture.h"
+#include "protocol/UpgradeImage.h"
 
 #include <gtest/gtest.h>
 

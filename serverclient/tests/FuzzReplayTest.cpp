@@ -1,5 +1,5 @@
 // Replays the committed fuzz corpora through the fuzz entry points.
-#include "FuzzSessions.h"
+#include "serverclient/fuzz/FuzzSessions.h"
 
 #include <gtest/gtest.h>
 

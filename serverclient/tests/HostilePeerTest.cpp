@@ -3,14 +3,14 @@
 // a dead link alive or crowd a login attempt, a burst of stray datagrams
 // before a real reply, short command answers and a server that drips the
 // device list.
-#include "CIDirLogin.h"
-#include "CIMngCmdMgr.h"
-#include "ChannelTestSupport.h"
-#include "LoginPackets.h"
-#include "Recorder.h"
-#include "SimFleetFixture.h"
-#include "TickClock.h"
-#include "UdpPeer.h"
+#include "serverclient/src/CIDirLogin.h"
+#include "serverclient/src/CIMngCmdMgr.h"
+#include "serverclient/tests/ChannelTestSupport.h"
+#include "protocol/LoginPackets.h"
+#include "serverclient/tests/Recorder.h"
+#include "serverclient/tests/SimFleetFixture.h"
+#include "base/TickClock.h"
+#include "serverclient/tests/UdpPeer.h"
 
 #include <gtest/gtest.h>
 

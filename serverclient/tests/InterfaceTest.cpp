@@ -1,13 +1,13 @@
 // libBrevant.so through its C header, loaded as a caller loads it.
-#include "VaderId.h"
+#include "serverclient/include/VaderId.h"
 
-#include "CSimServer.h"
-#include "Livrane.h"
-#include "LoginPackets.h"
-#include "Recorder.h"
-#include "SharedLibrary.h"
-#include "SimFleetFixture.h"
-#include "VaderIdOrdinals.h"
+#include "simserver/CSimServer.h"
+#include "platform/livrane/Livrane.h"
+#include "protocol/LoginPackets.h"
+#include "serverclient/tests/Recorder.h"
+#include "testsupport/SharedLibrary.h"
+#include "serverclient/tests/SimFleetFixture.h"
+#include "serverclient/src/VaderIdOrdinals.h"
 
 #include <gtest/gtest.h>
 

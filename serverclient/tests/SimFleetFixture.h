@@ -1,7 +1,7 @@
 // The small fleet the login tests run against.
 #pragma once
 
-#include "CSimFleet.h"
+#include "simserver/CSimFleet.h"
 
 inline CSimFleet TestFleet()
 {

@@ -2,9 +2,9 @@
 // send from another loopback address (127.0.0.2) or another port.
 #pragma once
 
-#include "NetSocket.h"
-#include "PacketHeader.h"
-#include "ReplyCheck.h"
+#include "net/NetSocket.h"
+#include "protocol/PacketHeader.h"
+#include "protocol/ReplyCheck.h"
 
 #include <arpa/inet.h>
 #include <sys/socket.h>

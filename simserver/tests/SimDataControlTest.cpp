@@ -1,5 +1,5 @@
 // The control lines of the simulator's query and data servers.
-#include "CSimServer.h"
+#include "simserver/CSimServer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,17 @@
 // The demo fleet generator: its text for fixed arguments against a
 // committed golden file, the fleet it describes, and the arguments it
 // refuses.
-#include "CSimDevices.h"
-#include "CSimFleet.h"
-#include "CodePage.h"
-#include "CSimServer.h"
-#include "CSimVehicles.h"
-#include "QueryPackets.h"
-#include "RowWidening.h"
-#include "SimDemoFleet.h"
-#include "SimRoutePlan.h"
-#include "TickClock.h"
-#include "WireBytes.h"
+#include "simserver/CSimDevices.h"
+#include "simserver/CSimFleet.h"
+#include "base/CodePage.h"
+#include "simserver/CSimServer.h"
+#include "simserver/CSimVehicles.h"
+#include "protocol/QueryPackets.h"
+#include "protocol/RowWidening.h"
+#include "simserver/SimDemoFleet.h"
+#include "simserver/SimRoutePlan.h"
+#include "base/TickClock.h"
+#include "protocol/WireBytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The vehicles' recordings: names, the same bytes every time, at most four
 // on disk, the frames of the record container and the route in the user
 // data.
-#include "CSimRecordings.h"
+#include "simserver/CSimRecordings.h"
 
-#include "CRecContainerReader.h"
-#include "CSimLiveMedia.h"
-#include "CSimVehicles.h"
-#include "SimRoutePlan.h"
-#include "PlaybackUserData.h"
-#include "RecContainerFormat.h"
+#include "platform/reccontainer/CRecContainerReader.h"
+#include "simserver/CSimLiveMedia.h"
+#include "simserver/CSimVehicles.h"
+#include "simserver/SimRoutePlan.h"
+#include "protocol/PlaybackUserData.h"
+#include "platform/reccontainer/RecContainerFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The simulator's fleet file, control language, control channel and the
 // TCP listener it shares between services on the login port.
-#include "CSimServer.h"
-#include "CSimVehicles.h"
-#include "CodePage.h"
-#include "StatusPackets.h"
-#include "VaderId.h"
-#include "LoginPackets.h"
-#include "NetExchange.h"
-#include "NetSocket.h"
+#include "simserver/CSimServer.h"
+#include "simserver/CSimVehicles.h"
+#include "base/CodePage.h"
+#include "protocol/StatusPackets.h"
+#include "serverclient/include/VaderId.h"
+#include "protocol/LoginPackets.h"
+#include "net/NetExchange.h"
+#include "net/NetSocket.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "CSimServer.h"
+#include "simserver/CSimServer.h"
 
 #include <gtest/gtest.h>
 

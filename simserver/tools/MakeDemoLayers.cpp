@@ -7,8 +7,8 @@
 // in it.
 //
 //   MakeDemoLayers FOLDER [VEHICLES [english|chinese]]
-#include "CSimFleet.h"
-#include "SimDemoFleet.h"
+#include "simserver/CSimFleet.h"
+#include "simserver/SimDemoFleet.h"
 
 #include <gdal.h>
 #include <ogr_api.h>

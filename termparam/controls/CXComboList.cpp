@@ -1,4 +1,4 @@
-#include "CXComboList.h"
+#include "termparam/controls/CXComboList.h"
 
 #include <QKeyEvent>
 #include <QListWidget>

@@ -1,4 +1,4 @@
-#include "CXHeaderCtrl.h"
+#include "termparam/controls/CXHeaderCtrl.h"
 
 #include <QAbstractItemModel>
 #include <QEvent>

@@ -1,7 +1,7 @@
-#include "CXListCtrl.h"
+#include "termparam/controls/CXListCtrl.h"
 
-#include "CXComboList.h"
-#include "CXHeaderCtrl.h"
+#include "termparam/controls/CXComboList.h"
+#include "termparam/controls/CXHeaderCtrl.h"
 
 #include <QCursor>
 #include <QHelpEvent>

@@ -6,7 +6,7 @@
 // 0 and out-of-range indexes do nothing and give 0.
 #pragma once
 
-#include "CXComboList.h"
+#include "termparam/controls/CXComboList.h"
 
 #include <QBasicTimer>
 #include <QPointer>

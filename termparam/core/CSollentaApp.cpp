@@ -1,8 +1,8 @@
-#include "CSollentaApp.h"
+#include "termparam/core/CSollentaApp.h"
 
-#include "AppFolders.h"
-#include "CodePage.h"
-#include "Verbane.h"
+#include "base/AppFolders.h"
+#include "base/CodePage.h"
+#include "platform/verbane/Verbane.h"
 
 namespace {
 

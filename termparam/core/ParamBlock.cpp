@@ -1,6 +1,6 @@
-#include "ParamBlock.h"
+#include "termparam/core/ParamBlock.h"
 
-#include "CodePage.h"
+#include "base/CodePage.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,8 +2,8 @@
 // that shows a block. The first byte picks the path: even bytes decode the
 // rest and check the codec's promises; odd bytes show the rest in the
 // page container, apply the pages and save the block.
-#include "ParamBlock.h"
-#include "Sollenta.h"
+#include "termparam/core/ParamBlock.h"
+#include "termparam/include/Sollenta.h"
 
 #include <QApplication>
 #include <QGroupBox>

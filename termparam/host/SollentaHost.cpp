@@ -7,7 +7,7 @@
 //
 // --batch applies and saves at once without waiting for the operator (also
 // the behaviour without a display). Exit status 0 when OUT was written.
-#include "Sollenta.h"
+#include "termparam/include/Sollenta.h"
 
 #include <QApplication>
 #include <QFile>

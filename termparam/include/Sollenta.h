@@ -14,8 +14,8 @@
 // no memory changes owner.
 #pragma once
 
-#include "WinMsg.h"
-#include "WinTypes.h"
+#include "base/WinMsg.h"
+#include "base/WinTypes.h"
 
 #if defined(ZUQ_SOLLENTA_BUILD)
 #define JT808CFG_API __attribute__((visibility("default")))

@@ -1,7 +1,7 @@
-#include "CDialogBase.h"
+#include "termparam/pages/CDialogBase.h"
 
-#include "CSollentaApp.h"
-#include "CodePage.h"
+#include "termparam/core/CSollentaApp.h"
+#include "base/CodePage.h"
 
 #include <QComboBox>
 #include <QGridLayout>

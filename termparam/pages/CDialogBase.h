@@ -4,7 +4,7 @@
 // thread only; the store is the container's and outlives the page's use.
 #pragma once
 
-#include "ParamBlock.h"
+#include "termparam/core/ParamBlock.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
-#include "CDlgMain.h"
+#include "termparam/pages/CDlgMain.h"
 
-#include "CDialogBase.h"
-#include "PackedPages.h"
-#include "ParamPages.h"
+#include "termparam/pages/CDialogBase.h"
+#include "termparam/pages/PackedPages.h"
+#include "termparam/pages/ParamPages.h"
 
 #include <QFontMetrics>
 #include <QFrame>

@@ -5,7 +5,7 @@
 // User-interface thread only.
 #pragma once
 
-#include "ParamBlock.h"
+#include "termparam/core/ParamBlock.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
-#include "PackedPages.h"
+#include "termparam/pages/PackedPages.h"
 
-#include "CXListCtrl.h"
+#include "termparam/controls/CXListCtrl.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 // collision word.
 #pragma once
 
-#include "CDialogBase.h"
+#include "termparam/pages/CDialogBase.h"
 
 class QCheckBox;
 class QComboBox;

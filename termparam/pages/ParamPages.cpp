@@ -1,4 +1,4 @@
-#include "ParamPages.h"
+#include "termparam/pages/ParamPages.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,7 +4,7 @@
 // controls on the right, one row per parameter in table order.
 #pragma once
 
-#include "CDialogBase.h"
+#include "termparam/pages/CDialogBase.h"
 
 class QCheckBox;
 class QComboBox;

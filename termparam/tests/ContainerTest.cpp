@@ -1,10 +1,10 @@
 // The page container through the library's C header, loaded with dlopen as
 // a host loads it.
-#include "Sollenta.h"
+#include "termparam/include/Sollenta.h"
 
-#include "TestBytes.h"
-#include "AppFolders.h"
-#include "WidgetTextCheck.h"
+#include "termparam/tests/TestBytes.h"
+#include "base/AppFolders.h"
+#include "testsupport/WidgetTextCheck.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <vector>
 
-#include "Sollenta.h"
+#include "termparam/include/Sollenta.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 

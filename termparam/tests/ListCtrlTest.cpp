@@ -1,8 +1,8 @@
 // The list control of the pages: cells, check boxes, header check boxes,
 // progress bars and drop-down cells, offscreen.
-#include "CXComboList.h"
-#include "CXHeaderCtrl.h"
-#include "CXListCtrl.h"
+#include "termparam/controls/CXComboList.h"
+#include "termparam/controls/CXHeaderCtrl.h"
+#include "termparam/controls/CXListCtrl.h"
 
 #include <QHelpEvent>
 #include <QListWidget>

@@ -1,11 +1,11 @@
 // The pages from store to controls to store, offscreen.
-#include "CDialogBase.h"
-#include "CSollentaApp.h"
-#include "CXListCtrl.h"
-#include "PackedPages.h"
-#include "ParamPages.h"
+#include "termparam/pages/CDialogBase.h"
+#include "termparam/core/CSollentaApp.h"
+#include "termparam/controls/CXListCtrl.h"
+#include "termparam/pages/PackedPages.h"
+#include "termparam/pages/ParamPages.h"
 
-#include "AppFolders.h"
+#include "base/AppFolders.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 // The parameter block codec and the store against golden bytes.
-#include "ParamBlock.h"
+#include "termparam/core/ParamBlock.h"
 
-#include "TestBytes.h"
+#include "termparam/tests/TestBytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The library through its C header, as the client calls it.
-#include "Sollenta.h"
+#include "termparam/include/Sollenta.h"
 
-#include "AppFolders.h"
-#include "CodePage.h"
+#include "base/AppFolders.h"
+#include "base/CodePage.h"
 
 #include <gtest/gtest.h>
 

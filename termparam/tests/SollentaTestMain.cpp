@@ -1,6 +1,6 @@
 // The pages built in this program read the English texts. (The shared Qt
 // test main makes the QApplication before this environment is set up.)
-#include "CSollentaApp.h"
+#include "termparam/core/CSollentaApp.h"
 
 #include <gtest/gtest.h>
 

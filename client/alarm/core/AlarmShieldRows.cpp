@@ -1,4 +1,4 @@
-#include "AlarmShieldRows.h"
+#include "client/alarm/core/AlarmShieldRows.h"
 
 #include <cstddef>
 

@@ -1,4 +1,4 @@
-#include "CAlarmLinkage.h"
+#include "client/alarm/core/CAlarmLinkage.h"
 
 #include <algorithm>
 #include <cstring>

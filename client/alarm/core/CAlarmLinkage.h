@@ -4,7 +4,7 @@
 // pop-up, sound, map focus, linked recording). Plain rules, no windows.
 #pragma once
 
-#include "ArmActionRecord.h"
+#include "client/services/ArmActionRecord.h"
 
 #include <cstdint>
 #include <optional>

@@ -11,11 +11,11 @@
 // CClockTimers.
 #pragma once
 
-#include "CAlarmLinkage.h"
-#include "CClientModel.h"
-#include "CLinkedRecordings.h"
-#include "VaderId.h"
-#include "WinTypes.h"
+#include "client/alarm/core/CAlarmLinkage.h"
+#include "client/model/CClientModel.h"
+#include "client/alarm/core/CLinkedRecordings.h"
+#include "serverclient/include/VaderId.h"
+#include "base/WinTypes.h"
 
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
-#include "CArmAction.h"
+#include "client/alarm/core/CArmAction.h"
 
-#include "AtomicFile.h"
-#include "CSingletonSlot.h"
-#include "CZuqClientApp.h"
+#include "base/AtomicFile.h"
+#include "common/CSingletonSlot.h"
+#include "client/core/CZuqClientApp.h"
 
 #include <cstring>
 #include <fstream>

@@ -11,7 +11,7 @@
 // A process-wide singleton used on the user-interface thread only.
 #pragma once
 
-#include "IArmActionStore.h"
+#include "client/services/IArmActionStore.h"
 
 #include <map>
 #include <string>

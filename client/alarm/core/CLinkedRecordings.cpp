@@ -1,4 +1,4 @@
-#include "CLinkedRecordings.h"
+#include "client/alarm/core/CLinkedRecordings.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 // counter's wrap. User-interface thread only.
 #pragma once
 
-#include "WinTypes.h"
+#include "base/WinTypes.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
-#include "CPlayWav.h"
+#include "client/alarm/core/CPlayWav.h"
 
-#include "TickClock.h"
+#include "base/TickClock.h"
 
 #include <QTimer>
 

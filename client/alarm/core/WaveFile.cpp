@@ -1,4 +1,4 @@
-#include "WaveFile.h"
+#include "client/alarm/core/WaveFile.h"
 
 #include <algorithm>
 #include <cstring>

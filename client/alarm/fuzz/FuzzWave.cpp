@@ -2,7 +2,7 @@
 // checks: a sound that reads has whole frames of one or two channels at a
 // rate the output plays, and written by our writer it reads back exactly;
 // a refusal says why.
-#include "WaveFile.h"
+#include "client/alarm/core/WaveFile.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 // The alarm linkage store against its two files: the record layout byte by
 // byte, the built-in default, reading rules and the safe rewrite.
-#include "CArmAction.h"
+#include "client/alarm/core/CArmAction.h"
 
-#include "CAlarmLinkage.h"
-#include "FileSizeLimit.h"
+#include "client/alarm/core/CAlarmLinkage.h"
+#include "platform/testmedia/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 

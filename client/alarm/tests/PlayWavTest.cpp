@@ -1,10 +1,10 @@
 // The wave player on the silent backend and a fake clock, and the main
 // window's repeat rules over it (the notify restarts the next play).
-#include "CPlayWav.h"
+#include "client/alarm/core/CPlayWav.h"
 
-#include "AudioOutNull.h"
-#include "TickClock.h"
-#include "WaveFile.h"
+#include "media/audio/AudioOutNull.h"
+#include "base/TickClock.h"
+#include "client/alarm/core/WaveFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Writes the alarm sounds the program ships in its "AlarmWav" folder: two
 // short tones, made at build time so no binary sound lies in the sources.
-#include "WaveFile.h"
+#include "client/alarm/core/WaveFile.h"
 
 #include <cmath>
 #include <cstdio>

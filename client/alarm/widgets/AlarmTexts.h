@@ -1,7 +1,7 @@
 // Language texts for the alarm windows, as QString.
 #pragma once
 
-#include "LangTexts.h"
+#include "client/core/LangTexts.h"
 
 #include <QString>
 

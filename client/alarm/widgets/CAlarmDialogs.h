@@ -7,11 +7,11 @@
 // dialogs run over it. User-interface thread only.
 #pragma once
 
-#include "CDlgAlarmVideo.h"
-#include "CClientModel.h"
-#include "IAlarmSetupHost.h"
-#include "ICommandDialog.h"
-#include "IAlarmVideo.h"
+#include "client/alarm/widgets/CDlgAlarmVideo.h"
+#include "client/model/CClientModel.h"
+#include "client/services/IAlarmSetupHost.h"
+#include "client/services/ICommandDialog.h"
+#include "client/services/IAlarmVideo.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
-#include "CAlarmVideoCells.h"
+#include "client/alarm/widgets/CAlarmVideoCells.h"
 
-#include "CLiveCellWindow.h"
-#include "TickClock.h"
+#include "client/video/CLiveCellWindow.h"
+#include "base/TickClock.h"
 
 #include <QGridLayout>
 

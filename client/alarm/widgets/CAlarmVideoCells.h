@@ -3,9 +3,9 @@
 // Start times come from the injectable clock. User-interface thread.
 #pragma once
 
-#include "CClientModel.h"
-#include "alarm/IAlarmVideoPage.h"
-#include "WinTypes.h"
+#include "client/model/CClientModel.h"
+#include "client/alarm/IAlarmVideoPage.h"
+#include "base/WinTypes.h"
 
 #include <QWidget>
 

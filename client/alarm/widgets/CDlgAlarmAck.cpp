@@ -1,16 +1,16 @@
-#include "CDlgAlarmAck.h"
+#include "client/alarm/widgets/CDlgAlarmAck.h"
 
-#include "AlarmDescribe.h"
-#include "AlarmTexts.h"
-#include "CModelFormatLookup.h"
-#include "CVDvsDevice.h"
-#include "CVMgrDevice.h"
-#include "DeviceRecords.h"
-#include "TextFormat.h"
-#include "VaderId.h"
-#include "CloseOnWmClose.h"
-#include "WindowMessage.h"
-#include "IEventPane.h"
+#include "client/core/format/AlarmDescribe.h"
+#include "client/alarm/widgets/AlarmTexts.h"
+#include "client/model/CModelFormatLookup.h"
+#include "client/model/CVDvsDevice.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/core/records/DeviceRecords.h"
+#include "client/core/format/TextFormat.h"
+#include "serverclient/include/VaderId.h"
+#include "platform/ui/widgets/CloseOnWmClose.h"
+#include "platform/ui/WindowMessage.h"
+#include "client/services/IEventPane.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -5,7 +5,7 @@
 // User-interface thread only.
 #pragma once
 
-#include "IAlarmAckDialog.h"
+#include "client/services/IAlarmAckDialog.h"
 
 #include <QDialog>
 

@@ -1,16 +1,16 @@
-#include "CDlgAlarmSetup.h"
+#include "client/alarm/widgets/CDlgAlarmSetup.h"
 
-#include "AlarmTexts.h"
-#include "CAlarmLinkage.h"
-#include "CArmAction.h"
-#include "CDlgVideoCloseSet.h"
-#include "CQtDevTreeView.h"
-#include "CUIConfig.h"
-#include "CVDvsDevice.h"
-#include "CodePage.h"
-#include "DeviceTreeIcons.h"
-#include "MessageBoxService.h"
-#include "TimePickers.h"
+#include "client/alarm/widgets/AlarmTexts.h"
+#include "client/alarm/core/CAlarmLinkage.h"
+#include "client/alarm/core/CArmAction.h"
+#include "client/alarm/widgets/CDlgVideoCloseSet.h"
+#include "client/mainwindow/widgets/CQtDevTreeView.h"
+#include "client/core/CUIConfig.h"
+#include "client/model/CVDvsDevice.h"
+#include "base/CodePage.h"
+#include "client/mainwindow/DeviceTreeIcons.h"
+#include "platform/ui/widgets/MessageBoxService.h"
+#include "platform/ui/widgets/TimePickers.h"
 
 #include <QApplication>
 #include <QCheckBox>

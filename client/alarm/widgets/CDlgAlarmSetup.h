@@ -8,9 +8,9 @@
 // folder. User-interface thread.
 #pragma once
 
-#include "ArmActionRecord.h"
-#include "CVMgrDevice.h"
-#include "IAlarmSetupHost.h"
+#include "client/services/ArmActionRecord.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/services/IAlarmSetupHost.h"
 
 #include <QDialog>
 

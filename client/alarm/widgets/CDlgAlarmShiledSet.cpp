@@ -1,10 +1,10 @@
-#include "CDlgAlarmShiledSet.h"
+#include "client/alarm/widgets/CDlgAlarmShiledSet.h"
 
-#include "AlarmShieldRows.h"
-#include "AlarmTexts.h"
-#include "CVMgrDeviceUserAlarmShield.h"
-#include "MessageBoxService.h"
-#include "WindowMessage.h"
+#include "client/alarm/core/AlarmShieldRows.h"
+#include "client/alarm/widgets/AlarmTexts.h"
+#include "client/model/CVMgrDeviceUserAlarmShield.h"
+#include "platform/ui/widgets/MessageBoxService.h"
+#include "platform/ui/WindowMessage.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

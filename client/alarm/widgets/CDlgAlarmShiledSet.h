@@ -8,7 +8,7 @@
 // whether it is handled or the dialog is gone. User-interface thread.
 #pragma once
 
-#include "VaderId.h"
+#include "serverclient/include/VaderId.h"
 
 #include <QDialog>
 

@@ -1,9 +1,9 @@
-#include "CDlgAlarmVideo.h"
+#include "client/alarm/widgets/CDlgAlarmVideo.h"
 
-#include "AlarmTexts.h"
-#include "CVDvsDevice.h"
-#include "CZuqClientApp.h"
-#include "IPreviewPane.h"
+#include "client/alarm/widgets/AlarmTexts.h"
+#include "client/model/CVDvsDevice.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/services/IPreviewPane.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -7,9 +7,9 @@
 // runs on the injectable clock.
 #pragma once
 
-#include "IAlarmVideo.h"
-#include "alarm/IAlarmVideoPage.h"
-#include "CClockTimers.h"
+#include "client/services/IAlarmVideo.h"
+#include "client/alarm/IAlarmVideoPage.h"
+#include "platform/ui/CClockTimers.h"
 
 #include <QDialog>
 

@@ -1,10 +1,10 @@
-#include "CDlgPaneAlarm.h"
+#include "client/alarm/widgets/CDlgPaneAlarm.h"
 
-#include "AlarmTexts.h"
-#include "CDGTreeCtrl.h"
-#include "CVDvsDevice.h"
-#include "CtrlMessage.h"
-#include "DeviceTreeIcons.h"
+#include "client/alarm/widgets/AlarmTexts.h"
+#include "client/controls/CDGTreeCtrl.h"
+#include "client/model/CVDvsDevice.h"
+#include "client/controls/CtrlMessage.h"
+#include "client/mainwindow/DeviceTreeIcons.h"
 
 #include <QCursor>
 #include <QMenu>

@@ -4,7 +4,7 @@
 // User-interface thread only.
 #pragma once
 
-#include "IAlarmPane.h"
+#include "client/services/IAlarmPane.h"
 
 #include <QWidget>
 

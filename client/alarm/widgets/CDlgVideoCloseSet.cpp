@@ -1,8 +1,8 @@
-#include "CDlgVideoCloseSet.h"
+#include "client/alarm/widgets/CDlgVideoCloseSet.h"
 
-#include "AlarmTexts.h"
-#include "CZuqClientApp.h"
-#include "MessageBoxService.h"
+#include "client/alarm/widgets/AlarmTexts.h"
+#include "client/core/CZuqClientApp.h"
+#include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -1,17 +1,17 @@
 // The camera pane's strip and pages, the PTZ pane's keys and the colour
 // pane's sliders offscreen, with the requests recorded in place of the
 // main window.
-#include "CCxButton.h"
-#include "CCxPTZButton.h"
-#include "CCxToolbar.h"
-#include "CDlgPaneCam.h"
-#include "CDlgPaneColor.h"
-#include "CDlgPanePtz.h"
-#include "CSliderControls.h"
-#include "CZuqClientApp.h"
-#include "LangMessageBox.h"
+#include "client/controls/CCxButton.h"
+#include "client/controls/CCxPTZButton.h"
+#include "client/controls/CCxToolbar.h"
+#include "client/campane/CDlgPaneCam.h"
+#include "client/campane/CDlgPaneColor.h"
+#include "client/campane/CDlgPanePtz.h"
+#include "client/controls/CSliderControls.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/LangMessageBox.h"
 
-#include "WidgetTextCheck.h"
+#include "testsupport/WidgetTextCheck.h"
 
 #include <gtest/gtest.h>
 

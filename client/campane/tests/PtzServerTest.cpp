@@ -1,11 +1,11 @@
 // The PTZ pane's keys against the simulator: each request goes out the way
 // the main window sends the selected cell's steering (VADERID_MCSendPtz
 // with the cell's id-no and channel) and arrives with its fields intact.
-#include "CCxPTZButton.h"
-#include "CDlgPanePtz.h"
-#include "CSimServer.h"
-#include "CSliderControls.h"
-#include "VaderId.h"
+#include "client/controls/CCxPTZButton.h"
+#include "client/campane/CDlgPanePtz.h"
+#include "simserver/CSimServer.h"
+#include "client/controls/CSliderControls.h"
+#include "serverclient/include/VaderId.h"
 
 #include <gtest/gtest.h>
 

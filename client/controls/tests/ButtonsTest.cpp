@@ -1,6 +1,6 @@
-#include "CCxButton.h"
-#include "CCxPTZButton.h"
-#include "CXTButtonEx.h"
+#include "client/controls/CCxButton.h"
+#include "client/controls/CCxPTZButton.h"
+#include "client/controls/CXTButtonEx.h"
 
 #include <QImage>
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
-#include "CCxImg.h"
-#include "DrawMotionDetectGrid.h"
+#include "client/controls/CCxImg.h"
+#include "client/controls/DrawMotionDetectGrid.h"
 
 #include <QFile>
 #include <QImage>

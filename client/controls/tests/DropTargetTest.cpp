@@ -1,5 +1,5 @@
-#include "COleDropTargetEx.h"
-#include "MessageRecorder.h"
+#include "client/controls/COleDropTargetEx.h"
+#include "client/controls/tests/MessageRecorder.h"
 
 #include <QApplication>
 #include <QDropEvent>

@@ -1,6 +1,6 @@
-#include "CEditItem.h"
-#include "CEditList.h"
-#include "MessageRecorder.h"
+#include "client/controls/CEditItem.h"
+#include "client/controls/CEditList.h"
+#include "client/controls/tests/MessageRecorder.h"
 
 #include <QApplication>
 #include <QTest>

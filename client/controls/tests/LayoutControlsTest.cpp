@@ -1,10 +1,10 @@
 // The report list's sort and row states, the splitter, the sliders, the
 // text-button strip and the pane frame.
-#include "CCxToolbar.h"
-#include "CSliderControls.h"
-#include "CSplitterControl.h"
-#include "CXListCtrl.h"
-#include "MessageRecorder.h"
+#include "client/controls/CCxToolbar.h"
+#include "client/controls/CSliderControls.h"
+#include "client/controls/CSplitterControl.h"
+#include "client/controls/CXListCtrl.h"
+#include "client/controls/tests/MessageRecorder.h"
 
 #include <QApplication>
 #include <QTest>

@@ -2,7 +2,7 @@
 // from a table.
 #pragma once
 
-#include "CtrlMessage.h"
+#include "client/controls/CtrlMessage.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
-#include "CPictureEx.h"
-#include "GifBlocks.h"
-#include "GifWriter.h"
+#include "client/controls/CPictureEx.h"
+#include "client/controls/GifBlocks.h"
+#include "client/controls/tests/GifWriter.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "CLogoStatic.h"
-#include "CStPicture.h"
-#include "CStPictureEx.h"
+#include "client/controls/CLogoStatic.h"
+#include "client/controls/CStPicture.h"
+#include "client/controls/CStPictureEx.h"
 
 #include <QImage>
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
-#include "CPPSheet.h"
-#include "CPopupToast.h"
+#include "client/controls/CPPSheet.h"
+#include "client/controls/CPopupToast.h"
 
 #include <QApplication>
 #include <QFontMetrics>

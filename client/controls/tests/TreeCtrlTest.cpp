@@ -1,7 +1,7 @@
-#include "CDGTreeCtrl.h"
-#include "CDragListCtrl.h"
-#include "CMutiTreeCtrl.h"
-#include "MessageRecorder.h"
+#include "client/controls/CDGTreeCtrl.h"
+#include "client/controls/CDragListCtrl.h"
+#include "client/controls/CMutiTreeCtrl.h"
+#include "client/controls/tests/MessageRecorder.h"
 
 #include <QMimeData>
 #include <QTest>

@@ -1,11 +1,11 @@
-#include "AlarmDescribe.h"
+#include "client/core/format/AlarmDescribe.h"
 
-#include "CommonHelpers.h"
-#include "CObjPool.h"
-#include "CUIConfig.h"
-#include "CZuqClientApp.h"
-#include "LangTexts.h"
-#include "TextFormat.h"
+#include "common/CommonHelpers.h"
+#include "client/core/CObjPool.h"
+#include "client/core/CUIConfig.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/LangTexts.h"
+#include "client/core/format/TextFormat.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "FormatLookup.h"
+#include "client/core/format/FormatLookup.h"
 
-#include "CommonHelpers.h"
+#include "common/CommonHelpers.h"
 
 namespace {
 

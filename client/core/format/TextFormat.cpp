@@ -1,12 +1,12 @@
-#include "TextFormat.h"
+#include "client/core/format/TextFormat.h"
 
-#include "AppFolders.h"
-#include "ClientHelpers.h"
-#include "CommonHelpers.h"
-#include "CObjPool.h"
-#include "CUIConfig.h"
-#include "CZuqClientApp.h"
-#include "LangTexts.h"
+#include "base/AppFolders.h"
+#include "client/core/ClientHelpers.h"
+#include "common/CommonHelpers.h"
+#include "client/core/CObjPool.h"
+#include "client/core/CUIConfig.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/LangTexts.h"
 
 #include <cmath>
 #include <cstdarg>

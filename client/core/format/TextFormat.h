@@ -9,9 +9,9 @@
 // (the device look-ups read the live device model through IFormatLookup).
 #pragma once
 
-#include "DeviceRecords.h"
-#include "FormatLookup.h"
-#include "WinTypes.h"
+#include "client/core/records/DeviceRecords.h"
+#include "client/core/format/FormatLookup.h"
+#include "base/WinTypes.h"
 
 #include <cstdint>
 #include <string>

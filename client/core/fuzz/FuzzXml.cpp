@@ -3,7 +3,7 @@
 // that load again and save the same (so a saved file is never lost), every
 // element's text cut to a limit is a prefix of at most that many
 // characters, and the character cut on the raw bytes holds the same.
-#include "CXml.h"
+#include "client/core/CXml.h"
 
 #include <cstdint>
 #include <cstdlib>

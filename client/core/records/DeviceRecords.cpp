@@ -1,6 +1,6 @@
-#include "DeviceRecords.h"
+#include "client/core/records/DeviceRecords.h"
 
-#include "CodePage.h"
+#include "base/CodePage.h"
 
 namespace rec {
 

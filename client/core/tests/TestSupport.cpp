@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "client/core/tests/TestSupport.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // Object pools, base64, and the free helpers of the client.
-#include "Base64.h"
-#include "CObjPool.h"
-#include "ClientHelpers.h"
-#include "TestSupport.h"
+#include "client/core/Base64.h"
+#include "client/core/CObjPool.h"
+#include "client/core/ClientHelpers.h"
+#include "client/core/tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 

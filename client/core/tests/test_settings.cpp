@@ -1,11 +1,11 @@
 // The client settings file: routing of keys between the data folder's file
 // and the per-login file, golden files after setter sequences, ranges kept
 // at reading, the stored password, media folders, map centre and speeds.
-#include "CINIFile.h"
-#include "CUIConfig.h"
-#include "CZuqClientApp.h"
-#include "CodePage.h"
-#include "TestSupport.h"
+#include "client/core/CINIFile.h"
+#include "client/core/CUIConfig.h"
+#include "client/core/CZuqClientApp.h"
+#include "base/CodePage.h"
+#include "client/core/tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,17 @@
 // The widget side of the core, under the offscreen platform: edit-field
 // checks, message boxes by text id, dialog helpers, combo lists and the
 // shipped skins.
-#include "AppFolders.h"
-#include "CStyleSheetSkinHost.h"
-#include "CZuqClientApp.h"
-#include "DialogHelpers.h"
-#include "LangMessageBox.h"
-#include "MessageBoxService.h"
-#include "RecordingMessageBoxes.h"
-#include "SettingsCombos.h"
-#include "SkinStyleSheet.h"
-#include "TestSupport.h"
-#include "WindowMessage.h"
+#include "base/AppFolders.h"
+#include "client/core/CStyleSheetSkinHost.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/DialogHelpers.h"
+#include "client/core/LangMessageBox.h"
+#include "platform/ui/widgets/MessageBoxService.h"
+#include "testsupport/RecordingMessageBoxes.h"
+#include "client/core/SettingsCombos.h"
+#include "client/core/SkinStyleSheet.h"
+#include "client/core/tests/TestSupport.h"
+#include "platform/ui/WindowMessage.h"
 
 #include <gtest/gtest.h>
 

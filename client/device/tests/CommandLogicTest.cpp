@@ -1,7 +1,7 @@
-#include "CDeviceRun.h"
-#include "CodePage.h"
-#include "JT808Command.h"
-#include "JT808ParamFile.h"
+#include "client/device/CDeviceRun.h"
+#include "base/CodePage.h"
+#include "client/device/JT808Command.h"
+#include "client/device/JT808ParamFile.h"
 
 #include <QTemporaryDir>
 

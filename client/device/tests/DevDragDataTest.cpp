@@ -1,5 +1,5 @@
-#include "DevDragData.h"
-#include "TestFleet.h"
+#include "client/device/DevDragData.h"
+#include "client/device/tests/TestFleet.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "CDeviceBatchList.h"
-#include "CDeviceRows.h"
-#include "CDlgDevList.h"
-#include "CMutiTreeCtrl.h"
-#include "DevDragData.h"
-#include "RecordingMessageBoxes.h"
-#include "CZuqClientApp.h"
-#include "TestFleet.h"
+#include "client/device/CDeviceBatchList.h"
+#include "client/device/CDeviceRows.h"
+#include "client/device/CDlgDevList.h"
+#include "client/controls/CMutiTreeCtrl.h"
+#include "client/device/DevDragData.h"
+#include "testsupport/RecordingMessageBoxes.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/device/tests/TestFleet.h"
 
 #include <QApplication>
 #include <QComboBox>

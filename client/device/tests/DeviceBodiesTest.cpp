@@ -1,6 +1,6 @@
-#include "CodePage.h"
-#include "DeviceCommandBodies.h"
-#include "MainDlgRecords.h"
+#include "base/CodePage.h"
+#include "client/device/DeviceCommandBodies.h"
+#include "client/model/MainDlgRecords.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // 20; device 1 online with 2 channels.
 #pragma once
 
-#include "CClientModel.h"
-#include "CVMgrDevice.h"
-#include "TestRecords.h"
+#include "client/model/CClientModel.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/model/tests/TestRecords.h"
 
 struct CTestFleet {
     CTestFleet()

@@ -1,5 +1,5 @@
-#include "ClientTempFiles.h"
-#include "UploadFiles.h"
+#include "client/device/ClientTempFiles.h"
+#include "client/device/UploadFiles.h"
 
 #include <QTemporaryDir>
 

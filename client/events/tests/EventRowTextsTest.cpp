@@ -1,9 +1,9 @@
-#include "EventRowTexts.h"
+#include "client/events/EventRowTexts.h"
 
-#include "AlarmDescribe.h"
-#include "CUIConfig.h"
-#include "CZuqClientApp.h"
-#include "TextsLanguageTest.h"
+#include "client/core/format/AlarmDescribe.h"
+#include "client/core/CUIConfig.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/format/tests/TextsLanguageTest.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "VehicleStatusTexts.h"
+#include "client/events/VehicleStatusTexts.h"
 
-#include "CUIConfig.h"
-#include "CZuqClientApp.h"
-#include "TextsLanguageTest.h"
+#include "client/core/CUIConfig.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/format/tests/TextsLanguageTest.h"
 
 #include <gtest/gtest.h>
 

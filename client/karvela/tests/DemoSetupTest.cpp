@@ -1,9 +1,9 @@
 // The demo's set-up program: every file it writes, and every folder its
 // settings send the client's recordings, snapshots and downloads to, lies
 // inside the demo's folder, never in the user's home.
-#include "AppFolders.h"
-#include "CZuqClientApp.h"
-#include "SimDemoFleet.h"
+#include "base/AppFolders.h"
+#include "client/core/CZuqClientApp.h"
+#include "simserver/SimDemoFleet.h"
 
 #include <gtest/gtest.h>
 

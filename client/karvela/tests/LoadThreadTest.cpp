@@ -1,9 +1,9 @@
 // The loader's record handlers, fed as the library's download threads feed
 // them, and the stages they post.
-#include "CLoadThread.h"
+#include "client/karvela/CLoadThread.h"
 
-#include "VaderId.h"
-#include "WindowMessage.h"
+#include "serverclient/include/VaderId.h"
+#include "platform/ui/WindowMessage.h"
 
 #include <QCoreApplication>
 #include <QObject>

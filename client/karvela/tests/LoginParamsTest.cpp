@@ -1,6 +1,6 @@
-#include "LoginParams.h"
+#include "client/karvela/LoginParams.h"
 
-#include "VaderId.h"
+#include "serverclient/include/VaderId.h"
 
 #include <gtest/gtest.h>
 

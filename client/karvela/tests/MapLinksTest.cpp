@@ -2,22 +2,22 @@
 // that follow the vehicles, and the statistics window's vehicle map:
 // offscreen, over the fake of the server client functions and the map
 // viewer's stand-in.
-#include "CDlgMapSelectVehicle.h"
-#include "CDlgPaneEvent.h"
-#include "CDlgPaneMap.h"
-#include "CDlgPopDevInfo.h"
-#include "CDlgPositionFocus.h"
-#include "CMainServices.h"
-#include "CMapCanvas.h"
-#include "CMapLinks.h"
-#include "CObjPool.h"
-#include "CUIConfig.h"
-#include "CVMgrDevice.h"
-#include "CVehicleRunning.h"
-#include "CZuqClientApp.h"
-#include "FakeBrevant.h"
-#include "MiravelMap.h"
-#include "TestRecords.h"
+#include "client/map/CDlgMapSelectVehicle.h"
+#include "client/events/CDlgPaneEvent.h"
+#include "client/map/CDlgPaneMap.h"
+#include "client/mainwindow/CDlgPopDevInfo.h"
+#include "client/map/CDlgPositionFocus.h"
+#include "client/services/CMainServices.h"
+#include "mapcanvas/CMapCanvas.h"
+#include "client/karvela/CMapLinks.h"
+#include "client/core/CObjPool.h"
+#include "client/core/CUIConfig.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/model/CVehicleRunning.h"
+#include "client/core/CZuqClientApp.h"
+#include "testsupport/FakeBrevant.h"
+#include "platform/miravel/map/MiravelMap.h"
+#include "client/model/tests/TestRecords.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The Qt item-widget views driven by the device model.
-#include "CQtDevListView.h"
-#include "CQtDevTreeView.h"
-#include "CUIConfig.h"
-#include "CVMgrDevice.h"
-#include "TestRecords.h"
+#include "client/mainwindow/widgets/CQtDevListView.h"
+#include "client/mainwindow/widgets/CQtDevTreeView.h"
+#include "client/core/CUIConfig.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/model/tests/TestRecords.h"
 
 #include <QTreeWidget>
 

@@ -1,10 +1,10 @@
 // The work area's layout as a pure function, its splitter moves and ranges,
 // the views and pop-out as a state table, the command-bar tables, the
 // window title and the hosts writer.
-#include "CUIConfig.h"
-#include "CWorkAreaLayout.h"
-#include "HostEntries.h"
-#include "MainCommandTable.h"
+#include "client/core/CUIConfig.h"
+#include "client/mainwindow/CWorkAreaLayout.h"
+#include "client/mainwindow/HostEntries.h"
+#include "client/mainwindow/MainCommandTable.h"
 
 #include <QFile>
 #include <QTemporaryDir>

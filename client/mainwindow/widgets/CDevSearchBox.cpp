@@ -1,7 +1,7 @@
-#include "CDevSearchBox.h"
+#include "client/mainwindow/widgets/CDevSearchBox.h"
 
-#include "CVDvsDevice.h"
-#include "CVMgrDevice.h"
+#include "client/model/CVDvsDevice.h"
+#include "client/model/CVMgrDevice.h"
 
 #include <QComboBox>
 #include <QKeyEvent>

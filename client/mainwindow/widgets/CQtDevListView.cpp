@@ -1,4 +1,4 @@
-#include "CQtDevListView.h"
+#include "client/mainwindow/widgets/CQtDevListView.h"
 
 #include <QTreeWidget>
 

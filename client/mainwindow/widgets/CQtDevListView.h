@@ -3,7 +3,7 @@
 // number in another. User-interface thread only.
 #pragma once
 
-#include "CDevCtrl.h"
+#include "client/model/CDevCtrl.h"
 
 #include <QIcon>
 #include <QVector>

@@ -1,4 +1,4 @@
-#include "CQtDevTreeView.h"
+#include "client/mainwindow/widgets/CQtDevTreeView.h"
 
 #include <QScrollBar>
 #include <QSet>

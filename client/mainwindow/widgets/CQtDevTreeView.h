@@ -5,7 +5,7 @@
 // User-interface thread only.
 #pragma once
 
-#include "CDevCtrl.h"
+#include "client/model/CDevCtrl.h"
 
 #include <QIcon>
 #include <QList>

@@ -1,12 +1,12 @@
-#include "CDlgAddrMapInfo.h"
-#include "CDlgMapSelectVehicle.h"
-#include "CDlgPositionFocus.h"
-#include "CUIConfig.h"
-#include "CVDvsDevice.h"
-#include "CVMgrDevice.h"
-#include "CZuqClientApp.h"
-#include "MiravelMap.h"
-#include "TestRecords.h"
+#include "client/map/CDlgAddrMapInfo.h"
+#include "client/map/CDlgMapSelectVehicle.h"
+#include "client/map/CDlgPositionFocus.h"
+#include "client/core/CUIConfig.h"
+#include "client/model/CVDvsDevice.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/core/CZuqClientApp.h"
+#include "platform/miravel/map/MiravelMap.h"
+#include "client/model/tests/TestRecords.h"
 
 #include <gtest/gtest.h>
 

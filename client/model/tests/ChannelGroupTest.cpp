@@ -1,7 +1,7 @@
-#include "CMgrChannelGroup.h"
-#include "CVMgrDevice.h"
-#include "CodePage.h"
-#include "TestRecords.h"
+#include "client/model/CMgrChannelGroup.h"
+#include "client/model/CVMgrDevice.h"
+#include "base/CodePage.h"
+#include "client/model/tests/TestRecords.h"
 
 #include <gtest/gtest.h>
 

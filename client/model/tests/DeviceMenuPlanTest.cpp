@@ -1,10 +1,10 @@
-#include "CUIConfig.h"
-#include "CVMgrDevice.h"
-#include "CZuqClientApp.h"
-#include "CodePage.h"
-#include "DevInfoRows.h"
-#include "DeviceMenuPlan.h"
-#include "TestRecords.h"
+#include "client/core/CUIConfig.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/core/CZuqClientApp.h"
+#include "base/CodePage.h"
+#include "client/model/DevInfoRows.h"
+#include "client/model/DeviceMenuPlan.h"
+#include "client/model/tests/TestRecords.h"
 
 #include <gtest/gtest.h>
 

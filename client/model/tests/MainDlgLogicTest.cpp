@@ -1,6 +1,6 @@
-#include "CClockTimers.h"
-#include "MainDlgRecords.h"
-#include "TickClock.h"
+#include "platform/ui/CClockTimers.h"
+#include "client/model/MainDlgRecords.h"
+#include "base/TickClock.h"
 
 #include <gtest/gtest.h>
 

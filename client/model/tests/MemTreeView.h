@@ -2,7 +2,7 @@
 // updates without widgets.
 #pragma once
 
-#include "CDevCtrl.h"
+#include "client/model/CDevCtrl.h"
 
 #include <algorithm>
 #include <memory>

@@ -2,7 +2,7 @@
 // twice: the DeviceRecords.h constant is the packed struct's own offset in
 // VaderId.h, and that offset is the byte the wire record has always carried
 // the field at.
-#include "DeviceRecords.h"
+#include "client/core/records/DeviceRecords.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Builders of device, group and status records for the tests.
 #pragma once
 
-#include "DeviceRecords.h"
+#include "client/core/records/DeviceRecords.h"
 
 #include <cstring>
 #include <string>

@@ -3,7 +3,7 @@
 // demand.
 #pragma once
 
-#include "CPlaybackEngine.h"
+#include "client/recsearch/CPlaybackEngine.h"
 
 #include <mutex>
 #include <utility>

@@ -3,9 +3,9 @@
 // pickers and dialogs are cancelled).
 #pragma once
 
-#include "CDlgRecSearch.h"
-#include "CObjPool.h"
-#include "IRecSearchHost.h"
+#include "client/recsearch/CDlgRecSearch.h"
+#include "client/core/CObjPool.h"
+#include "client/services/IRecSearchHost.h"
 
 #include <functional>
 #include <string>

@@ -1,7 +1,7 @@
 // A window stand-in that keeps the messages posted to it.
 #pragma once
 
-#include "WindowMessage.h"
+#include "platform/ui/WindowMessage.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

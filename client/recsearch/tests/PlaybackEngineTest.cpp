@@ -1,9 +1,9 @@
 // The playback engine against a fake session and decoder: the end marker,
 // the key-frame wait, the hold and release of the server, the seek, speeds,
 // frames too long for the feed buffer, and the "99dc" user data.
-#include "CPlaybackEngine.h"
+#include "client/recsearch/CPlaybackEngine.h"
 
-#include "FakePlaybackBackend.h"
+#include "client/recsearch/tests/FakePlaybackBackend.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // server client library: the server is held when 5 MiB wait and sent on
 // below 2 MiB, a seek arrives as a second of the day, and the end marker
 // follows the span.
-#include "CPlaybackEngine.h"
+#include "client/recsearch/CPlaybackEngine.h"
 
-#include "CSimServer.h"
-#include "MessageSink.h"
-#include "VaderId.h"
+#include "simserver/CSimServer.h"
+#include "client/recsearch/tests/MessageSink.h"
+#include "serverclient/include/VaderId.h"
 
 #include <gtest/gtest.h>
 

@@ -2,23 +2,23 @@
 // server client library and decoder: a search, a download into the queue,
 // a picture opened from the queue, a playback showing the test picture and
 // its track on the map viewer's map, and screenshots of them.
-#include "CDlgDevPlayback.h"
-#include "CDlgRecSearch.h"
-#include "CClientModel.h"
-#include "FakeRecSearchHost.h"
+#include "client/recsearch/CDlgDevPlayback.h"
+#include "client/recsearch/CDlgRecSearch.h"
+#include "client/model/CClientModel.h"
+#include "client/recsearch/tests/FakeRecSearchHost.h"
 
-#include "CMapCanvas.h"
-#include "CSimServer.h"
-#include "CSimVehicles.h"
-#include "SimRoutePlan.h"
-#include "CVMgrDevice.h"
-#include "AppFolders.h"
-#include "CZuqClientApp.h"
-#include "DexalonStats.h"
-#include "MessageSink.h"
-#include "MiravelMap.h"
-#include "RecordingMessageBoxes.h"
-#include "TestRecords.h"
+#include "mapcanvas/CMapCanvas.h"
+#include "simserver/CSimServer.h"
+#include "simserver/CSimVehicles.h"
+#include "simserver/SimRoutePlan.h"
+#include "client/model/CVMgrDevice.h"
+#include "base/AppFolders.h"
+#include "client/core/CZuqClientApp.h"
+#include "platform/dexalon/DexalonStats.h"
+#include "client/recsearch/tests/MessageSink.h"
+#include "platform/miravel/map/MiravelMap.h"
+#include "testsupport/RecordingMessageBoxes.h"
+#include "client/model/tests/TestRecords.h"
 
 #include <QDir>
 #include <QPushButton>

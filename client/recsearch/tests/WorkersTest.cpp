@@ -1,14 +1,14 @@
 // The search and download workers: the local record conversion, the worker
 // kinds, the messages they post, and searches and a resumed download
 // against the simulator through the real server client library.
-#include "RecSearchWorkers.h"
+#include "client/recsearch/RecSearchWorkers.h"
 
-#include "CRecContainerReader.h"
-#include "CSimServer.h"
-#include "CodePage.h"
-#include "MessageSink.h"
-#include "Ostrana.h"
-#include "TickClock.h"
+#include "platform/reccontainer/CRecContainerReader.h"
+#include "simserver/CSimServer.h"
+#include "base/CodePage.h"
+#include "client/recsearch/tests/MessageSink.h"
+#include "recording/include/Ostrana.h"
+#include "base/TickClock.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // does nothing visible, and what a call hands over is released as the real
 // window would release it (pooled lines back to their pool, heap blocks
 // freed: AddressSanitizer reports what is not).
-#include "CAlarmLinkage.h"
-#include "CMainServices.h"
-#include "CObjPool.h"
-#include "MainDlgRecords.h"
+#include "client/alarm/core/CAlarmLinkage.h"
+#include "client/services/CMainServices.h"
+#include "client/core/CObjPool.h"
+#include "client/model/MainDlgRecords.h"
 
 #include <gtest/gtest.h>
 

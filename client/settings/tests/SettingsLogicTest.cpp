@@ -1,7 +1,7 @@
 // The XML wrapper, the local account list and the settings rules.
-#include "CLocalUserList.h"
-#include "CXml.h"
-#include "SettingsRules.h"
+#include "client/core/CLocalUserList.h"
+#include "client/core/CXml.h"
+#include "client/settings/SettingsRules.h"
 
 #include <QTemporaryDir>
 

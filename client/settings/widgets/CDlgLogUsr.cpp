@@ -1,10 +1,10 @@
-#include "CDlgLogUsr.h"
+#include "client/settings/widgets/CDlgLogUsr.h"
 
-#include "CodePage.h"
-#include "LangMessageBox.h"
-#include "LangTexts.h"
-#include "WindowMessage.h"
-#include "TimePickers.h"
+#include "base/CodePage.h"
+#include "client/core/LangMessageBox.h"
+#include "client/core/LangTexts.h"
+#include "platform/ui/WindowMessage.h"
+#include "platform/ui/widgets/TimePickers.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -1,11 +1,11 @@
-#include "CDlgModifyUsrPsw.h"
+#include "client/settings/widgets/CDlgModifyUsrPsw.h"
 
-#include "CodePage.h"
-#include "CZuqClientApp.h"
-#include "LangMessageBox.h"
-#include "LangTexts.h"
-#include "SettingsRules.h"
-#include "WindowMessage.h"
+#include "base/CodePage.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/LangMessageBox.h"
+#include "client/core/LangTexts.h"
+#include "client/settings/SettingsRules.h"
+#include "platform/ui/WindowMessage.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -7,7 +7,7 @@
 // posted message owning the reply record.
 #pragma once
 
-#include "VaderId.h"
+#include "serverclient/include/VaderId.h"
 
 #include <QDialog>
 

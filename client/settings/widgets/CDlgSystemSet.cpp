@@ -1,13 +1,13 @@
-#include "CDlgSystemSet.h"
+#include "client/settings/widgets/CDlgSystemSet.h"
 
-#include "CUIConfig.h"
-#include "CZuqClientApp.h"
-#include "DialogHelpers.h"
-#include "LangMessageBox.h"
-#include "MessageBoxService.h"
-#include "SettingsCombos.h"
-#include "SettingsRules.h"
-#include "SmallSettingsDialogs.h"
+#include "client/core/CUIConfig.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/DialogHelpers.h"
+#include "client/core/LangMessageBox.h"
+#include "platform/ui/widgets/MessageBoxService.h"
+#include "client/core/SettingsCombos.h"
+#include "client/settings/SettingsRules.h"
+#include "client/settings/widgets/SmallSettingsDialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -8,7 +8,7 @@
 // Controls carry their resource ids as object names. User-interface thread.
 #pragma once
 
-#include "ISystemSetHost.h"
+#include "client/services/ISystemSetHost.h"
 
 #include <QDialog>
 #include <QWidget>

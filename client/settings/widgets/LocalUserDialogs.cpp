@@ -1,8 +1,8 @@
-#include "LocalUserDialogs.h"
+#include "client/settings/widgets/LocalUserDialogs.h"
 
-#include "CZuqClientApp.h"
-#include "DialogHelpers.h"
-#include "LangMessageBox.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/DialogHelpers.h"
+#include "client/core/LangMessageBox.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -3,7 +3,7 @@
 // Controls carry their resource ids as object names. User-interface thread.
 #pragma once
 
-#include "CLocalUserList.h"
+#include "client/core/CLocalUserList.h"
 
 #include <QDialog>
 #include <QString>

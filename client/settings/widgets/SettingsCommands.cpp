@@ -1,6 +1,6 @@
-#include "SettingsCommands.h"
+#include "client/settings/widgets/SettingsCommands.h"
 
-#include "CDlgModifyUsrPsw.h"
+#include "client/settings/widgets/CDlgModifyUsrPsw.h"
 
 void CSystemSettingsCommand::Run(QWidget* parent)
 {

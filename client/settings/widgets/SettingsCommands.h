@@ -3,8 +3,8 @@
 // id. User-interface thread.
 #pragma once
 
-#include "CDlgSystemSet.h"
-#include "ICommandDialog.h"
+#include "client/settings/widgets/CDlgSystemSet.h"
+#include "client/services/ICommandDialog.h"
 
 class CSystemSettingsCommand : public ICommandDialog {
 public:

@@ -1,11 +1,11 @@
-#include "SmallSettingsDialogs.h"
+#include "client/settings/widgets/SmallSettingsDialogs.h"
 
-#include "CVDvsDevice.h"
-#include "CVMgrDevice.h"
-#include "CZuqClientApp.h"
-#include "LangMessageBox.h"
-#include "MessageBoxService.h"
-#include "SettingsRules.h"
+#include "client/model/CVDvsDevice.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/LangMessageBox.h"
+#include "platform/ui/widgets/MessageBoxService.h"
+#include "client/settings/SettingsRules.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

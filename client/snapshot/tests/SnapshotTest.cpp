@@ -2,25 +2,25 @@
 // capture folder, the device snapshot against the simulator through the
 // real live-media library, and the progress and snapshot windows
 // offscreen with the questions answered by the test.
-#include "CDlgDownload.h"
-#include "CDlgPicPreview.h"
-#include "RecSearchWorkers.h"
-#include "CClientModel.h"
-#include "CDlgSnapshot.h"
-#include "CDownObject.h"
-#include "CSimServer.h"
-#include "CSnapshotService.h"
-#include "CStPicture.h"
-#include "CVMgrDevice.h"
-#include "CZuqClientApp.h"
-#include "LangMessageBox.h"
-#include "LangTexts.h"
-#include "LivraneMedia.h"
-#include "RecordingMessageBoxes.h"
-#include "SnapshotPlace.h"
-#include "TestRecords.h"
+#include "client/snapshot/widgets/CDlgDownload.h"
+#include "client/snapshot/widgets/CDlgPicPreview.h"
+#include "client/recsearch/RecSearchWorkers.h"
+#include "client/model/CClientModel.h"
+#include "client/snapshot/widgets/CDlgSnapshot.h"
+#include "client/snapshot/CDownObject.h"
+#include "simserver/CSimServer.h"
+#include "client/snapshot/widgets/CSnapshotService.h"
+#include "client/controls/CStPicture.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/LangMessageBox.h"
+#include "client/core/LangTexts.h"
+#include "platform/livrane/LivraneMedia.h"
+#include "testsupport/RecordingMessageBoxes.h"
+#include "client/snapshot/SnapshotPlace.h"
+#include "client/model/tests/TestRecords.h"
 
-#include "WidgetTextCheck.h"
+#include "testsupport/WidgetTextCheck.h"
 
 #include <gtest/gtest.h>
 

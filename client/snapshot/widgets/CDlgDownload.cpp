@@ -1,10 +1,10 @@
-#include "CDlgDownload.h"
+#include "client/snapshot/widgets/CDlgDownload.h"
 
-#include "CDownObject.h"
-#include "LangMessageBox.h"
-#include "LangTexts.h"
-#include "MessageBoxService.h"
-#include "WindowMessage.h"
+#include "client/snapshot/CDownObject.h"
+#include "client/core/LangMessageBox.h"
+#include "client/core/LangTexts.h"
+#include "platform/ui/widgets/MessageBoxService.h"
+#include "platform/ui/WindowMessage.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,15 +1,15 @@
-#include "CDlgPicPreview.h"
+#include "client/snapshot/widgets/CDlgPicPreview.h"
 
-#include "AlarmDescribe.h"
-#include "CModelFormatLookup.h"
-#include "CStPicture.h"
-#include "CZuqClientApp.h"
-#include "LangMessageBox.h"
-#include "LangTexts.h"
-#include "RecSearchWorkers.h"
-#include "SnapshotPlace.h"
-#include "TextFormat.h"
-#include "WindowMessage.h"
+#include "client/core/format/AlarmDescribe.h"
+#include "client/model/CModelFormatLookup.h"
+#include "client/controls/CStPicture.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/LangMessageBox.h"
+#include "client/core/LangTexts.h"
+#include "client/recsearch/RecSearchWorkers.h"
+#include "client/snapshot/SnapshotPlace.h"
+#include "client/core/format/TextFormat.h"
+#include "platform/ui/WindowMessage.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -6,8 +6,8 @@
 // User-interface thread only.
 #pragma once
 
-#include "VaderId.h"
-#include "WinTypes.h"
+#include "serverclient/include/VaderId.h"
+#include "base/WinTypes.h"
 
 #include <QDialog>
 

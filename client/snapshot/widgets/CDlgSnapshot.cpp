@@ -1,14 +1,14 @@
-#include "CDlgSnapshot.h"
+#include "client/snapshot/widgets/CDlgSnapshot.h"
 
-#include "CDownObject.h"
-#include "CStPicture.h"
-#include "CVDvsDevice.h"
-#include "CVMgrDevice.h"
-#include "CZuqClientApp.h"
-#include "LangMessageBox.h"
-#include "MessageBoxService.h"
-#include "SnapshotPlace.h"
-#include "TickClock.h"
+#include "client/snapshot/CDownObject.h"
+#include "client/controls/CStPicture.h"
+#include "client/model/CVDvsDevice.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/LangMessageBox.h"
+#include "platform/ui/widgets/MessageBoxService.h"
+#include "client/snapshot/SnapshotPlace.h"
+#include "base/TickClock.h"
 
 #include <QFile>
 #include <QPushButton>

@@ -1,10 +1,10 @@
-#include "CSnapshotService.h"
+#include "client/snapshot/widgets/CSnapshotService.h"
 
-#include "CDlgDownload.h"
-#include "CDlgSnapshot.h"
-#include "CDownObject.h"
-#include "MessageBoxService.h"
-#include "TickClock.h"
+#include "client/snapshot/widgets/CDlgDownload.h"
+#include "client/snapshot/widgets/CDlgSnapshot.h"
+#include "client/snapshot/CDownObject.h"
+#include "platform/ui/widgets/MessageBoxService.h"
+#include "base/TickClock.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 // the snapshot dialog. User-interface thread only.
 #pragma once
 
-#include "CClientModel.h"
-#include "ICommandDialog.h"
+#include "client/model/CClientModel.h"
+#include "client/services/ICommandDialog.h"
 
 #include <string>
 

@@ -1,11 +1,11 @@
-#include "ConditionRows.h"
+#include "client/statistics/core/ConditionRows.h"
 
-#include "AlarmDescribe.h"
-#include "CModelFormatLookup.h"
-#include "CUIConfig.h"
-#include "CVDvsDevice.h"
-#include "LangTexts.h"
-#include "TextFormat.h"
+#include "client/core/format/AlarmDescribe.h"
+#include "client/model/CModelFormatLookup.h"
+#include "client/core/CUIConfig.h"
+#include "client/model/CVDvsDevice.h"
+#include "client/core/LangTexts.h"
+#include "client/core/format/TextFormat.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
-#include "CurveMath.h"
+#include "client/statistics/core/CurveMath.h"
 
-#include "TextFormat.h"
+#include "client/core/format/TextFormat.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 // Pure functions; any thread.
 #pragma once
 
-#include "VaderId.h"
+#include "serverclient/include/VaderId.h"
 
 #include <cstdint>
 #include <string>

@@ -3,8 +3,8 @@
 // records, service records, students).
 #pragma once
 
-#include "ConditionRows.h"
-#include "VaderId.h"
+#include "client/statistics/core/ConditionRows.h"
+#include "serverclient/include/VaderId.h"
 
 #include <string>
 #include <vector>

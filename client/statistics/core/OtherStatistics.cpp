@@ -1,9 +1,9 @@
-#include "OtherStatistics.h"
+#include "client/statistics/core/OtherStatistics.h"
 
-#include "ClientHelpers.h"
-#include "CodePage.h"
-#include "LangTexts.h"
-#include "TextFormat.h"
+#include "client/core/ClientHelpers.h"
+#include "base/CodePage.h"
+#include "client/core/LangTexts.h"
+#include "client/core/format/TextFormat.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,7 +1,7 @@
-#include "StatisticTree.h"
+#include "client/statistics/core/StatisticTree.h"
 
-#include "CUIConfig.h"
-#include "LangTexts.h"
+#include "client/core/CUIConfig.h"
+#include "client/core/LangTexts.h"
 
 #include <cstdio>
 #include <tuple>

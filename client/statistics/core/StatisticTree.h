@@ -6,7 +6,7 @@
 // Pure functions over their arguments.
 #pragma once
 
-#include "WinTypes.h"
+#include "base/WinTypes.h"
 
 #include <cstdint>
 #include <string>

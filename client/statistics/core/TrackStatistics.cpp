@@ -1,7 +1,7 @@
-#include "TrackStatistics.h"
+#include "client/statistics/core/TrackStatistics.h"
 
-#include "DeviceRecords.h"
-#include "TextFormat.h"
+#include "client/core/records/DeviceRecords.h"
+#include "client/core/format/TextFormat.h"
 
 void CMileageAccumulator::Reset(bool obd)
 {

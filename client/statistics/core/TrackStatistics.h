@@ -6,7 +6,7 @@
 // while the query runs, the user-interface thread after the stop).
 #pragma once
 
-#include "VaderId.h"
+#include "serverclient/include/VaderId.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,11 +1,11 @@
-#include "CExportData.h"
-#include "CZuqClientApp.h"
-#include "LangMessageBox.h"
-#include "ExcelTestSupport.h"
-#include "RecordingMessageBoxes.h"
+#include "client/statistics/CExportData.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/LangMessageBox.h"
+#include "client/statistics/tests/ExcelTestSupport.h"
+#include "testsupport/RecordingMessageBoxes.h"
 
-#include "AppFolders.h"
-#include "TickClock.h"
+#include "base/AppFolders.h"
+#include "base/TickClock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "ExcelOperate.h"
-#include "ExcelParts.h"
-#include "ExcelTestSupport.h"
+#include "client/statistics/ExcelOperate.h"
+#include "client/statistics/ExcelParts.h"
+#include "client/statistics/tests/ExcelTestSupport.h"
 
 #include <gtest/gtest.h>
 

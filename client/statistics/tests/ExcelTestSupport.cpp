@@ -1,4 +1,4 @@
-#include "ExcelTestSupport.h"
+#include "client/statistics/tests/ExcelTestSupport.h"
 
 #include <minizip/unzip.h>
 #include <minizip/zip.h>

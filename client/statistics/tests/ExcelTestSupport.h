@@ -2,7 +2,7 @@
 // reader's calls, and a workbook package built part by part.
 #pragma once
 
-#include "ExcelOperate.h"
+#include "client/statistics/ExcelOperate.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>

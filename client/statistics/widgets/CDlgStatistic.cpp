@@ -1,15 +1,15 @@
-#include "CDlgStatistic.h"
+#include "client/statistics/widgets/CDlgStatistic.h"
 
-#include "CDlgStatisticBase.h"
-#include "CDlgStatisticCondition.h"
-#include "CDlgStatisticOtherNomal.h"
-#include "CDlgStatisticPages.h"
-#include "CDlgStatisticVehicleMap.h"
-#include "CUIConfig.h"
-#include "CurvePages.h"
-#include "StatisticPageRegistry.h"
-#include "StatisticTree.h"
-#include "StatisticWidgets.h"
+#include "client/statistics/widgets/CDlgStatisticBase.h"
+#include "client/statistics/widgets/CDlgStatisticCondition.h"
+#include "client/statistics/widgets/CDlgStatisticOtherNomal.h"
+#include "client/statistics/widgets/CDlgStatisticPages.h"
+#include "client/statistics/widgets/CDlgStatisticVehicleMap.h"
+#include "client/core/CUIConfig.h"
+#include "client/statistics/widgets/CurvePages.h"
+#include "client/statistics/widgets/StatisticPageRegistry.h"
+#include "client/statistics/core/StatisticTree.h"
+#include "client/statistics/widgets/StatisticWidgets.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

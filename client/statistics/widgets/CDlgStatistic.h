@@ -10,10 +10,10 @@
 // User-interface thread only.
 #pragma once
 
-#include "CClientModel.h"
-#include "IStatisticWindow.h"
-#include "StatisticPageRegistry.h"
-#include "StatisticServices.h"
+#include "client/model/CClientModel.h"
+#include "client/services/IStatisticWindow.h"
+#include "client/statistics/widgets/StatisticPageRegistry.h"
+#include "client/statistics/widgets/StatisticServices.h"
 
 #include <QWidget>
 

@@ -1,14 +1,14 @@
-#include "CDlgStatisticBase.h"
+#include "client/statistics/widgets/CDlgStatisticBase.h"
 
-#include "CDlgStatisticVehicleMap.h"
-#include "CUIConfig.h"
-#include "CZuqClientApp.h"
-#include "CXListCtrl.h"
-#include "LangMessageBox.h"
-#include "LangTexts.h"
-#include "StatisticServices.h"
-#include "StatisticTree.h"
-#include "WindowMessage.h"
+#include "client/statistics/widgets/CDlgStatisticVehicleMap.h"
+#include "client/core/CUIConfig.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/controls/CXListCtrl.h"
+#include "client/core/LangMessageBox.h"
+#include "client/core/LangTexts.h"
+#include "client/statistics/widgets/StatisticServices.h"
+#include "client/statistics/core/StatisticTree.h"
+#include "platform/ui/WindowMessage.h"
 
 #include <QKeyEvent>
 #include <QLabel>

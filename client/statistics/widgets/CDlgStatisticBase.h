@@ -12,12 +12,12 @@
 // User-interface thread only (but the two callbacks).
 #pragma once
 
-#include "CDlgStatisticCondition.h"
-#include "CAddressWorker.h"
-#include "CClientModel.h"
-#include "CVMgrDevice.h"
-#include "StatisticWidgets.h"
-#include "VaderId.h"
+#include "client/statistics/widgets/CDlgStatisticCondition.h"
+#include "client/model/CAddressWorker.h"
+#include "client/model/CClientModel.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/statistics/widgets/StatisticWidgets.h"
+#include "serverclient/include/VaderId.h"
 
 #include <QWidget>
 

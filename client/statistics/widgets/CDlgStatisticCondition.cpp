@@ -1,15 +1,15 @@
-#include "CDlgStatisticCondition.h"
+#include "client/statistics/widgets/CDlgStatisticCondition.h"
 
-#include "CDlgStatisticDevList.h"
-#include "CModelFormatLookup.h"
-#include "CUIConfig.h"
-#include "CVDvsDevice.h"
-#include "CVMgrDevice.h"
-#include "CXListCtrl.h"
-#include "LangMessageBox.h"
-#include "StatisticServices.h"
-#include "StatisticTree.h"
-#include "TimePickers.h"
+#include "client/statistics/widgets/CDlgStatisticDevList.h"
+#include "client/model/CModelFormatLookup.h"
+#include "client/core/CUIConfig.h"
+#include "client/model/CVDvsDevice.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/controls/CXListCtrl.h"
+#include "client/core/LangMessageBox.h"
+#include "client/statistics/widgets/StatisticServices.h"
+#include "client/statistics/core/StatisticTree.h"
+#include "platform/ui/widgets/TimePickers.h"
 
 #include <QDateEdit>
 #include <QGridLayout>

@@ -8,10 +8,10 @@
 // User-interface thread only.
 #pragma once
 
-#include "CClientModel.h"
-#include "ConditionRows.h"
-#include "StatisticWidgets.h"
-#include "WinTypes.h"
+#include "client/model/CClientModel.h"
+#include "client/statistics/core/ConditionRows.h"
+#include "client/statistics/widgets/StatisticWidgets.h"
+#include "base/WinTypes.h"
 
 #include <QWidget>
 

@@ -1,10 +1,10 @@
-#include "CDlgStatisticDevList.h"
+#include "client/statistics/widgets/CDlgStatisticDevList.h"
 
-#include "CDevSearchBox.h"
-#include "CQtDevTreeView.h"
-#include "CVDvsDevice.h"
-#include "DeviceTreeIcons.h"
-#include "StatisticWidgets.h"
+#include "client/mainwindow/widgets/CDevSearchBox.h"
+#include "client/mainwindow/widgets/CQtDevTreeView.h"
+#include "client/model/CVDvsDevice.h"
+#include "client/mainwindow/DeviceTreeIcons.h"
+#include "client/statistics/widgets/StatisticWidgets.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -8,7 +8,7 @@
 // User-interface thread only.
 #pragma once
 
-#include "CVMgrDevice.h"
+#include "client/model/CVMgrDevice.h"
 
 #include <QDialog>
 

@@ -1,13 +1,13 @@
-#include "CDlgStatisticOtherNomal.h"
+#include "client/statistics/widgets/CDlgStatisticOtherNomal.h"
 
-#include "StatisticPageRegistry.h"
-#include "StatisticServices.h"
-#include "CXListCtrl.h"
-#include "LangMessageBox.h"
-#include "LangTexts.h"
-#include "StatisticTree.h"
-#include "WindowMessage.h"
-#include "TimePickers.h"
+#include "client/statistics/widgets/StatisticPageRegistry.h"
+#include "client/statistics/widgets/StatisticServices.h"
+#include "client/controls/CXListCtrl.h"
+#include "client/core/LangMessageBox.h"
+#include "client/core/LangTexts.h"
+#include "client/statistics/core/StatisticTree.h"
+#include "platform/ui/WindowMessage.h"
+#include "platform/ui/widgets/TimePickers.h"
 
 #include <QComboBox>
 #include <QDateEdit>

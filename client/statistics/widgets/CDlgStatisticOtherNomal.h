@@ -11,9 +11,9 @@
 // their records. User-interface thread only (but the two callbacks).
 #pragma once
 
-#include "CDlgStatisticPages.h"
-#include "OtherStatistics.h"
-#include "StatisticWidgets.h"
+#include "client/statistics/widgets/CDlgStatisticPages.h"
+#include "client/statistics/core/OtherStatistics.h"
+#include "client/statistics/widgets/StatisticWidgets.h"
 
 #include <QWidget>
 

@@ -6,13 +6,13 @@
 // post, or for the mileage run the accumulator the page reads after stop).
 #pragma once
 
-#include "CMutexLock.h"
-#include "CAddressWorker.h"
-#include "CClientModel.h"
-#include "CVMgrDevice.h"
-#include "StatisticWidgets.h"
-#include "TrackStatistics.h"
-#include "VaderId.h"
+#include "common/CMutexLock.h"
+#include "client/model/CAddressWorker.h"
+#include "client/model/CClientModel.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/statistics/widgets/StatisticWidgets.h"
+#include "client/statistics/core/TrackStatistics.h"
+#include "serverclient/include/VaderId.h"
 
 #include <QWidget>
 

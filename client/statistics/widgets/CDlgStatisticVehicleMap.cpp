@@ -1,8 +1,8 @@
-#include "CDlgStatisticVehicleMap.h"
+#include "client/statistics/widgets/CDlgStatisticVehicleMap.h"
 
-#include "CVDvsDevice.h"
-#include "StatisticServices.h"
-#include "StatisticWidgets.h"
+#include "client/model/CVDvsDevice.h"
+#include "client/statistics/widgets/StatisticServices.h"
+#include "client/statistics/widgets/StatisticWidgets.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

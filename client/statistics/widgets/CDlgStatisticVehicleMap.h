@@ -6,7 +6,7 @@
 // User-interface thread only.
 #pragma once
 
-#include "VaderId.h"
+#include "serverclient/include/VaderId.h"
 
 #include <QDialog>
 #include <QString>

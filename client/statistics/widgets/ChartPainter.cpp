@@ -1,7 +1,7 @@
-#include "ChartPainter.h"
+#include "client/statistics/widgets/ChartPainter.h"
 
-#include "CZuqClientApp.h"
-#include "StatisticWidgets.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/statistics/widgets/StatisticWidgets.h"
 
 #include <QFontMetrics>
 #include <QImage>

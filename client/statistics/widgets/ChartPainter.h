@@ -13,7 +13,7 @@
 // tables are locked while a label is stored.
 #pragma once
 
-#include "CurveMath.h"
+#include "client/statistics/core/CurveMath.h"
 
 #include <QFont>
 #include <QImage>

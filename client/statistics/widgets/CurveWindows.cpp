@@ -1,6 +1,6 @@
-#include "CurveWindows.h"
+#include "client/statistics/widgets/CurveWindows.h"
 
-#include "StatisticWidgets.h"
+#include "client/statistics/widgets/StatisticWidgets.h"
 
 #include <QMouseEvent>
 #include <QPainter>

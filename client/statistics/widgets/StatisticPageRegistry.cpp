@@ -1,4 +1,4 @@
-#include "StatisticPageRegistry.h"
+#include "client/statistics/widgets/StatisticPageRegistry.h"
 
 #include <map>
 

@@ -1,13 +1,13 @@
-#include "StatisticWidgets.h"
+#include "client/statistics/widgets/StatisticWidgets.h"
 
-#include "CDlgDevList.h"
-#include "CExportData.h"
-#include "SmallSettingsDialogs.h"
-#include "CVDevGroup.h"
-#include "CVDvsDevice.h"
-#include "CXListCtrl.h"
-#include "LangMessageBox.h"
-#include "StatisticServices.h"
+#include "client/device/CDlgDevList.h"
+#include "client/statistics/CExportData.h"
+#include "client/settings/widgets/SmallSettingsDialogs.h"
+#include "client/model/CVDevGroup.h"
+#include "client/model/CVDvsDevice.h"
+#include "client/controls/CXListCtrl.h"
+#include "client/core/LangMessageBox.h"
+#include "client/statistics/widgets/StatisticServices.h"
 
 #include <QFontMetrics>
 #include <QLabel>

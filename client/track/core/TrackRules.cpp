@@ -1,9 +1,9 @@
-#include "TrackRules.h"
+#include "client/track/core/TrackRules.h"
 
-#include "CivilDays.h"
-#include "ClientHelpers.h"
-#include "LangTexts.h"
-#include "format/TextFormat.h"
+#include "base/CivilDays.h"
+#include "client/core/ClientHelpers.h"
+#include "client/core/LangTexts.h"
+#include "client/core/format/TextFormat.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 // safe from any thread.
 #pragma once
 
-#include "VaderId.h"
+#include "serverclient/include/VaderId.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,7 +2,7 @@
 // nothing for the rest (no map, no import).
 #pragma once
 
-#include "IMapMarkHost.h"
+#include "client/services/IMapMarkHost.h"
 
 #include <functional>
 #include <string>

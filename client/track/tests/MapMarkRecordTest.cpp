@@ -1,8 +1,8 @@
 // The map-mark record's fields at their offsets, the texts within their
 // fields, and the manager reading the name within its own field.
-#include "CVMgrMyMapInfomation.h"
-#include "CodePage.h"
-#include "MyMapInfoRecord.h"
+#include "client/model/CVMgrMyMapInfomation.h"
+#include "base/CodePage.h"
+#include "client/model/MyMapInfoRecord.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The track pane's rules: span, request fields, filters, point classes,
 // address-lookup triggers and the point store.
-#include "TrackRules.h"
+#include "client/track/core/TrackRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "CDlgOpMapTabInfo.h"
+#include "client/track/widgets/CDlgOpMapTabInfo.h"
 
-#include "CLogoStatic.h"
-#include "LangMessageBox.h"
-#include "MyMapInfoRecord.h"
+#include "client/controls/CLogoStatic.h"
+#include "client/core/LangMessageBox.h"
+#include "client/model/MyMapInfoRecord.h"
 
 #include <QColorDialog>
 #include <QComboBox>

@@ -4,9 +4,9 @@
 // User-interface thread only.
 #pragma once
 
-#include "CClientModel.h"
-#include "CVMgrMyMapInfomation.h"
-#include "WinTypes.h"
+#include "client/model/CClientModel.h"
+#include "client/model/CVMgrMyMapInfomation.h"
+#include "base/WinTypes.h"
 
 #include <QDialog>
 

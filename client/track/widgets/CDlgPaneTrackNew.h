@@ -14,16 +14,16 @@
 // User-interface thread only (but the two callbacks).
 #pragma once
 
-#include "CAddressWorker.h"
-#include "CClientModel.h"
-#include "IPaneWindow.h"
-#include "CXTButtonEx.h"
-#include "ITrackMapView.h"
-#include "ITrackPane.h"
-#include "TrackRules.h"
-#include "IPreviewSelection.h"
-#include "VaderId.h"
-#include "WinTypes.h"
+#include "client/model/CAddressWorker.h"
+#include "client/model/CClientModel.h"
+#include "client/services/IPaneWindow.h"
+#include "client/controls/CXTButtonEx.h"
+#include "client/track/widgets/ITrackMapView.h"
+#include "client/services/ITrackPane.h"
+#include "client/track/core/TrackRules.h"
+#include "client/services/IPreviewSelection.h"
+#include "serverclient/include/VaderId.h"
+#include "base/WinTypes.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,8 +1,8 @@
-#include "CTrackMapView.h"
+#include "client/track/widgets/CTrackMapView.h"
 
-#include "CDlgPaneMap.h"
-#include "MapGeo.h"
-#include "MiravelMap.h"
+#include "client/map/CDlgPaneMap.h"
+#include "mapcanvas/MapGeo.h"
+#include "platform/miravel/map/MiravelMap.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // view. User-interface thread only.
 #pragma once
 
-#include "ITrackMapView.h"
+#include "client/track/widgets/ITrackMapView.h"
 
 #include <set>
 

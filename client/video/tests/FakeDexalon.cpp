@@ -1,6 +1,6 @@
-#include "FakeDexalon.h"
+#include "client/video/tests/FakeDexalon.h"
 
-#include "FrameTags.h"
+#include "common/FrameTags.h"
 
 FakeDexalon& FakeDexalon::Get()
 {

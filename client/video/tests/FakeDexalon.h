@@ -2,7 +2,7 @@
 // player hands in and answers DXL_InputFrame with a chosen result.
 #pragma once
 
-#include "Dexalon.h"
+#include "platform/dexalon/Dexalon.h"
 
 #include <mutex>
 #include <string>

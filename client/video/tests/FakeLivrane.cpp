@@ -1,4 +1,4 @@
-#include "FakeLivrane.h"
+#include "client/video/tests/FakeLivrane.h"
 
 FakeLivrane& FakeLivrane::Get()
 {

@@ -2,8 +2,8 @@
 // and lets a test play the library's thread (status and frames).
 #pragma once
 
-#include "LivraneMedia.h"
-#include "LivraneVoice.h"
+#include "platform/livrane/LivraneMedia.h"
+#include "platform/livrane/LivraneVoice.h"
 
 #include <map>
 #include <mutex>

@@ -2,7 +2,7 @@
 // one bus of four channels, and a wait that keeps the event loop turning.
 #pragma once
 
-#include "CSimServer.h"
+#include "simserver/CSimServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

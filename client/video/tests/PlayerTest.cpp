@@ -1,13 +1,13 @@
 // The cell players against fake live-media and decoder libraries.
-#include "CVoiceSessions.h"
-#include "CClientModel.h"
-#include "CPVLivrane.h"
-#include "CUIConfig.h"
-#include "FakeDexalon.h"
-#include "FakeLivrane.h"
-#include "LangTexts.h"
-#include "MessageBoxService.h"
-#include "VideoTestSupport.h"
+#include "client/voice/CVoiceSessions.h"
+#include "client/model/CClientModel.h"
+#include "client/video/CPVLivrane.h"
+#include "client/core/CUIConfig.h"
+#include "client/video/tests/FakeDexalon.h"
+#include "client/video/tests/FakeLivrane.h"
+#include "client/core/LangTexts.h"
+#include "platform/ui/widgets/MessageBoxService.h"
+#include "client/video/tests/VideoTestSupport.h"
 
 #include <QAction>
 #include <QMenu>

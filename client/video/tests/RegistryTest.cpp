@@ -1,6 +1,6 @@
 // The live-stream registry's fan-out against a fake live-media library.
-#include "FakeLivrane.h"
-#include "VideoTestSupport.h"
+#include "client/video/tests/FakeLivrane.h"
+#include "client/video/tests/VideoTestSupport.h"
 
 #include <future>
 #include <random>

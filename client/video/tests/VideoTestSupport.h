@@ -3,14 +3,14 @@
 // player posts.
 #pragma once
 
-#include "AppFolders.h"
-#include "CPVDataProc.h"
-#include "CVMgrDevice.h"
-#include "CVideoDataRecv.h"
-#include "CZuqClientApp.h"
-#include "IPVCell.h"
-#include "TestRecords.h"
-#include "WindowMessage.h"
+#include "base/AppFolders.h"
+#include "client/video/CPVDataProc.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/video/CVideoDataRecv.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/video/IPVCell.h"
+#include "client/model/tests/TestRecords.h"
+#include "platform/ui/WindowMessage.h"
 
 #include <QCoreApplication>
 #include <QDir>

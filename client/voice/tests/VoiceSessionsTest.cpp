@@ -1,10 +1,10 @@
 // The voice session objects over a fake of the live-media library: what
 // they call in which order, results, the stored device and the statuses
 // posted to the notify window.
-#include "CVMgrDevice.h"
-#include "CVoiceSessions.h"
-#include "TestRecords.h"
-#include "WindowMessage.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/voice/CVoiceSessions.h"
+#include "client/model/tests/TestRecords.h"
+#include "platform/ui/WindowMessage.h"
 
 #include <gtest/gtest.h>
 

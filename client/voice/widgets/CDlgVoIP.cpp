@@ -1,9 +1,9 @@
-#include "CDlgVoIP.h"
+#include "client/voice/widgets/CDlgVoIP.h"
 
-#include "CVoicePanes.h"
-#include "CVoiceSessions.h"
-#include "CXListCtrl.h"
-#include "LangMessageBox.h"
+#include "client/voice/widgets/CVoicePanes.h"
+#include "client/voice/CVoiceSessions.h"
+#include "client/controls/CXListCtrl.h"
+#include "client/core/LangMessageBox.h"
 
 #include <QAction>
 #include <QGuiApplication>

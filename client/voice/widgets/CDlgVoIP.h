@@ -6,9 +6,9 @@
 // User-interface thread only.
 #pragma once
 
-#include "CClientModel.h"
-#include "IVoicePaneOwner.h"
-#include "IVoiceWindowHost.h"
+#include "client/model/CClientModel.h"
+#include "client/voice/widgets/IVoicePaneOwner.h"
+#include "client/services/IVoiceWindowHost.h"
 
 #include <QDialog>
 

@@ -1,4 +1,4 @@
-#include "CDlgVolume.h"
+#include "client/voice/widgets/CDlgVolume.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -8,8 +8,8 @@
 // User-interface thread only.
 #pragma once
 
-#include "CClientModel.h"
-#include "WinTypes.h"
+#include "client/model/CClientModel.h"
+#include "base/WinTypes.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
-#include "CVoiceService.h"
+#include "client/voice/widgets/CVoiceService.h"
 
-#include "CVoicePanes.h"
-#include "CVoiceSessions.h"
+#include "client/voice/widgets/CVoicePanes.h"
+#include "client/voice/CVoiceSessions.h"
 
 void CVoiceService::StopVoice(int kind)
 {

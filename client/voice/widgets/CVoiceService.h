@@ -2,9 +2,9 @@
 // pane's broadcast pane behind IPaneWindow.
 #pragma once
 
-#include "CDlgVoIP.h"
-#include "IPaneWindow.h"
-#include "IVoiceDialog.h"
+#include "client/voice/widgets/CDlgVoIP.h"
+#include "client/services/IPaneWindow.h"
+#include "client/services/IVoiceDialog.h"
 
 class CVoiceService : public IVoiceDialog {
 public:

@@ -1,8 +1,8 @@
 // The voice codecs and the silent audio backend.
-#include "AudioOut.h"
-#include "AudioOutQt.h"
-#include "AudioThreadQt.h"
-#include "VoiceCodec.h"
+#include "media/audio/AudioOut.h"
+#include "media/audio/AudioOutQt.h"
+#include "media/audio/AudioThreadQt.h"
+#include "media/audio/VoiceCodec.h"
 
 #include <gtest/gtest.h>
 

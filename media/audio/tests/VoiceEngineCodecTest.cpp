@@ -1,9 +1,9 @@
 // The voice-engine frames of the media player (AudioCodec.h) over the one
 // G.726 and IMA ADPCM coders: golden frames, damaged headers, the sound
 // after a round trip and the packing FFmpeg reads.
-#include "AudioCodec.h"
-#include "H264TestStream.h"
-#include "Hex.h"
+#include "media/audio/AudioCodec.h"
+#include "platform/testmedia/H264TestStream.h"
+#include "platform/testmedia/Hex.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -1,7 +1,7 @@
 // The one wave output of the players: the two buffers on the device, the
 // silence it starts with, pause, volume, the device it takes, and Close
 // waiting for a running fill, for both buffer lengths the players use.
-#include "WaveOutput.h"
+#include "media/audio/WaveOutput.h"
 
 #include <gtest/gtest.h>
 

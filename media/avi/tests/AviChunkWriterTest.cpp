@@ -1,6 +1,6 @@
-#include "AviBytes.h"
-#include "CAviChunkWriter.h"
-#include "FileSizeLimit.h"
+#include "media/avi/AviBytes.h"
+#include "media/avi/CAviChunkWriter.h"
+#include "platform/testmedia/FileSizeLimit.h"
 
 #include <fcntl.h>
 #include <unistd.h>

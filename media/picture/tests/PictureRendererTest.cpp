@@ -1,5 +1,5 @@
-#include "CPictureRenderer.h"
-#include "YuvConvert.h"
+#include "media/picture/CPictureRenderer.h"
+#include "media/video/YuvConvert.h"
 
 #include <gtest/gtest.h>
 

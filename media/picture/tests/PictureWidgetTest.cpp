@@ -1,6 +1,6 @@
-#include "CPictureRenderer.h"
-#include "CPictureWidget.h"
-#include "YuvConvert.h"
+#include "media/picture/CPictureRenderer.h"
+#include "media/picture/CPictureWidget.h"
+#include "media/video/YuvConvert.h"
 
 #include <gtest/gtest.h>
 

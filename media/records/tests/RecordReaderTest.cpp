@@ -1,8 +1,8 @@
-#include "CAviRecordReader.h"
-#include "CContainerRecordReader.h"
-#include "CRecContainerWriter.h"
-#include "CRecordFramePool.h"
-#include "Vidrane.h"
+#include "media/records/CAviRecordReader.h"
+#include "media/records/CContainerRecordReader.h"
+#include "platform/reccontainer/CRecContainerWriter.h"
+#include "media/records/CRecordFramePool.h"
+#include "platform/vidrane/Vidrane.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "Bmp24Head.h"
+#include "media/video/Bmp24Head.h"
 
 #include <gtest/gtest.h>
 

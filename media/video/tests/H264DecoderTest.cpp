@@ -1,8 +1,8 @@
-#include "CAutoLock.h"
-#include "CH264Decoder.h"
-#include "H264TestStream.h"
-#include "IVideoRenderer.h"
-#include "YuvConvert.h"
+#include "common/CAutoLock.h"
+#include "media/video/CH264Decoder.h"
+#include "platform/testmedia/H264TestStream.h"
+#include "media/video/IVideoRenderer.h"
+#include "media/video/YuvConvert.h"
 
 #include <gtest/gtest.h>
 

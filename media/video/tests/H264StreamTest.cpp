@@ -1,7 +1,7 @@
-#include "CH264Stream.h"
-#include "CPictureScaler.h"
-#include "H264TestStream.h"
-#include "YuvConvert.h"
+#include "media/video/CH264Stream.h"
+#include "media/video/CPictureScaler.h"
+#include "platform/testmedia/H264TestStream.h"
+#include "media/video/YuvConvert.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "CVDEC.h"
-#include "FileSizeLimit.h"
-#include "IVideoRenderer.h"
-#include "YuvConvert.h"
+#include "media/video/CVDEC.h"
+#include "platform/testmedia/FileSizeLimit.h"
+#include "media/video/IVideoRenderer.h"
+#include "media/video/YuvConvert.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The decoder front end through its C interface, fed with the simulator's
 // test clip (made at build time).
-#include "AppFolders.h"
-#include "AudioOut.h"
-#include "BmpFile.h"
-#include "CSimLiveMedia.h"
-#include "Dexalon.h"
-#include "DexalonStats.h"
-#include "VoiceCodec.h"
+#include "base/AppFolders.h"
+#include "media/audio/AudioOut.h"
+#include "platform/dexalon/BmpFile.h"
+#include "simserver/CSimLiveMedia.h"
+#include "platform/dexalon/Dexalon.h"
+#include "platform/dexalon/DexalonStats.h"
+#include "media/audio/VoiceCodec.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -3,7 +3,7 @@
 // accepted key by key by the setter, written and parsed again it is the same
 // configuration, a merge into an empty one and the changes against itself
 // lose and invent nothing; a refusal names its line.
-#include "MdvrConfig.h"
+#include "platform/kestral/MdvrConfig.h"
 
 #include <cstdint>
 #include <cstdlib>

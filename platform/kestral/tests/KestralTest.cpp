@@ -1,7 +1,7 @@
-#include "Kestral.h"
+#include "platform/kestral/Kestral.h"
 
-#include "AppFolders.h"
-#include "CodePage.h"
+#include "base/AppFolders.h"
+#include "base/CodePage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "MdvrConfig.h"
+#include "platform/kestral/MdvrConfig.h"
 
 #include <gtest/gtest.h>
 

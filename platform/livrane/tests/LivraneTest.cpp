@@ -1,10 +1,10 @@
 // The live-media library: its stream-packet parser, and live sessions
 // through the C interface against the simulator on loopback.
-#include "CSimServer.h"
-#include "FrameTags.h"
-#include "LiveProtocol.h"
-#include "LivraneMedia.h"
-#include "VoiceCodec.h"
+#include "simserver/CSimServer.h"
+#include "common/FrameTags.h"
+#include "platform/livrane/LiveProtocol.h"
+#include "platform/livrane/LivraneMedia.h"
+#include "media/audio/VoiceCodec.h"
 
 #include <gtest/gtest.h>
 

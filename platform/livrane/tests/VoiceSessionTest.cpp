@@ -1,8 +1,8 @@
 // The live-media library's voice sessions against the simulator on
 // loopback, with the silent audio output and the tone source in place of
 // the microphone (ZUQ_AUDIO=null).
-#include "CSimServer.h"
-#include "LivraneVoice.h"
+#include "simserver/CSimServer.h"
+#include "platform/livrane/LivraneVoice.h"
 
 #include <gtest/gtest.h>
 

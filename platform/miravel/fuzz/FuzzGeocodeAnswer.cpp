@@ -1,7 +1,7 @@
 // libFuzzer target of the reverse-geocoding answer reader: any bytes parse
 // or fail within the bounds, and a parsed answer gives an address text of
 // valid UTF-8.
-#include "GeocodeAnswer.h"
+#include "platform/miravel/GeocodeAnswer.h"
 
 #include <cstdint>
 #include <cstdlib>

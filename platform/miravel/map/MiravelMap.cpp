@@ -1,10 +1,10 @@
-#include "MiravelMap.h"
+#include "platform/miravel/map/MiravelMap.h"
 
-#include "CMapCanvas.h"
-#include "CMapTileSource.h"
-#include "CPrivateProfile.h"
-#include "MapGeo.h"
-#include "MiravelViewer.h"
+#include "mapcanvas/CMapCanvas.h"
+#include "mapcanvas/CMapTileSource.h"
+#include "base/CPrivateProfile.h"
+#include "mapcanvas/MapGeo.h"
+#include "platform/miravel/MiravelViewer.h"
 
 #include <QActionGroup>
 #include <QPointer>

@@ -1,6 +1,6 @@
 // The reverse-geocoding answer reader: what it takes from an answer, what
 // it refuses, and the committed fuzz corpus replayed.
-#include "GeocodeAnswer.h"
+#include "platform/miravel/GeocodeAnswer.h"
 
 #include <gtest/gtest.h>
 

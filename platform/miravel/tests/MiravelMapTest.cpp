@@ -1,6 +1,6 @@
-#include "CMapCanvas.h"
-#include "CMapTileSource.h"
-#include "MiravelMap.h"
+#include "mapcanvas/CMapCanvas.h"
+#include "mapcanvas/CMapTileSource.h"
+#include "platform/miravel/map/MiravelMap.h"
 
 #include <gtest/gtest.h>
 

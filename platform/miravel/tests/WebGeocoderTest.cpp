@@ -1,12 +1,12 @@
 // The map viewer's web look-ups (address sources 1 and 3) against the
 // simulator's reverse-geocoding endpoint and against a server of the
 // test's own that answers what each case needs.
-#include "CWebGeocoder.h"
-#include "GeocodeAnswer.h"
-#include "GeocodeTestLayers.h"
-#include "Miravel.h"
+#include "platform/miravel/web/CWebGeocoder.h"
+#include "platform/miravel/GeocodeAnswer.h"
+#include "testsupport/GeocodeTestLayers.h"
+#include "platform/miravel/Miravel.h"
 
-#include "CSimServer.h"
+#include "simserver/CSimServer.h"
 
 #include <QTemporaryDir>
 

@@ -1,7 +1,7 @@
-#include "CWebGeocoder.h"
+#include "platform/miravel/web/CWebGeocoder.h"
 
-#include "DebugOutput.h"
-#include "GeocodeAnswer.h"
+#include "base/DebugOutput.h"
+#include "platform/miravel/GeocodeAnswer.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

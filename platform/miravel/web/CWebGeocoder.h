@@ -20,7 +20,7 @@
 // answers every waiting call "not found" at once.
 #pragma once
 
-#include "Miravel.h"
+#include "platform/miravel/Miravel.h"
 
 #include <cstddef>
 #include <cstdint>

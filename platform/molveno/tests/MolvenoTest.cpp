@@ -1,6 +1,6 @@
-#include "CRecContainerWriter.h"
-#include "Molveno.h"
-#include "RecHeadData.h"
+#include "platform/reccontainer/CRecContainerWriter.h"
+#include "platform/molveno/Molveno.h"
+#include "platform/reccontainer/RecHeadData.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "Nuvelo.h"
+#include "platform/nuvelo/Nuvelo.h"
 
-#include "CDebugLog.h"
-#include "CLogFileWriter.h"
-#include "DebugOutput.h"
+#include "platform/nuvelo/CDebugLog.h"
+#include "platform/nuvelo/CLogFileWriter.h"
+#include "base/DebugOutput.h"
 
-#include "TickClock.h"
+#include "base/TickClock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "FfmpegCalls.h"
-#include "GdalCalls.h"
-#include "OnDemandLibrary.h"
+#include "platform/ondemand/FfmpegCalls.h"
+#include "platform/ondemand/GdalCalls.h"
+#include "platform/ondemand/OnDemandLibrary.h"
 
 #include <gtest/gtest.h>
 

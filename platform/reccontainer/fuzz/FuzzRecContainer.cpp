@@ -8,12 +8,12 @@
 //         cut at any byte, gives back every frame written wholly before
 //         the cut and nothing else.
 // A broken rule aborts, so the fuzzer reports it like a crash.
-#include "CRecContainerReader.h"
-#include "CRecContainerWriter.h"
-#include "Molveno.h"
-#include "RecContainerFormat.h"
+#include "platform/reccontainer/CRecContainerReader.h"
+#include "platform/reccontainer/CRecContainerWriter.h"
+#include "platform/molveno/Molveno.h"
+#include "platform/reccontainer/RecContainerFormat.h"
 
-#include "FuzzScratch.h"
+#include "platform/testmedia/FuzzScratch.h"
 
 #include <unistd.h>
 

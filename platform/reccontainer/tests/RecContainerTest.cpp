@@ -1,8 +1,8 @@
-#include "CRecContainerReader.h"
-#include "CRecContainerWriter.h"
-#include "RecContainerFormat.h"
-#include "FileSizeLimit.h"
-#include "RecHeadData.h"
+#include "platform/reccontainer/CRecContainerReader.h"
+#include "platform/reccontainer/CRecContainerWriter.h"
+#include "platform/reccontainer/RecContainerFormat.h"
+#include "platform/testmedia/FileSizeLimit.h"
+#include "platform/reccontainer/RecHeadData.h"
 
 #include <gtest/gtest.h>
 

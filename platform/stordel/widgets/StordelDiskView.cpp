@@ -1,6 +1,6 @@
-#include "StordelDiskView.h"
+#include "platform/stordel/widgets/StordelDiskView.h"
 
-#include "Stordel.h"
+#include "platform/stordel/Stordel.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>

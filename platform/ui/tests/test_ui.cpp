@@ -1,5 +1,5 @@
-#include "PostedBatch.h"
-#include "WindowMessage.h"
+#include "platform/ui/PostedBatch.h"
+#include "platform/ui/WindowMessage.h"
 
 #include <gtest/gtest.h>
 

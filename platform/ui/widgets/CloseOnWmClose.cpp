@@ -1,6 +1,6 @@
-#include "CloseOnWmClose.h"
+#include "platform/ui/widgets/CloseOnWmClose.h"
 
-#include "WindowMessage.h"
+#include "platform/ui/WindowMessage.h"
 
 #include <QWidget>
 

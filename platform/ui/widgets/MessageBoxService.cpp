@@ -1,4 +1,4 @@
-#include "MessageBoxService.h"
+#include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-#include "PrintService.h"
+#include "platform/ui/widgets/PrintService.h"
 
 #include <QPrintDialog>
 #include <QPrinter>

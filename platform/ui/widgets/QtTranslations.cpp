@@ -1,4 +1,4 @@
-#include "QtTranslations.h"
+#include "platform/ui/widgets/QtTranslations.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

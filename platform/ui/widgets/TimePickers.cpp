@@ -1,4 +1,4 @@
-#include "TimePickers.h"
+#include "platform/ui/widgets/TimePickers.h"
 
 #include <QDateTime>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "WindowTitleFit.h"
+#include "platform/ui/widgets/WindowTitleFit.h"
 
 #include <QApplication>
 #include <QDialog>

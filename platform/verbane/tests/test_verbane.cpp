@@ -1,4 +1,4 @@
-#include "Verbane.h"
+#include "platform/verbane/Verbane.h"
 
 #include <gtest/gtest.h>
 

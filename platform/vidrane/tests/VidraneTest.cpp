@@ -1,7 +1,7 @@
-#include "FileSizeLimit.h"
-#include "H264Sps.h"
-#include "H264TestStream.h"
-#include "Vidrane.h"
+#include "platform/testmedia/FileSizeLimit.h"
+#include "platform/vidrane/H264Sps.h"
+#include "platform/testmedia/H264TestStream.h"
+#include "platform/vidrane/Vidrane.h"
 
 extern "C" {
 #include <libavformat/avformat.h>

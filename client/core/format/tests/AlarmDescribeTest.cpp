@@ -1,10 +1,10 @@
-#include "AlarmDescribe.h"
+#include "client/core/format/AlarmDescribe.h"
 
-#include "CMgrStudentInfo.h"
-#include "CModelFormatLookup.h"
-#include "CVMgrMyMapInfomation.h"
-#include "FormatTestSupport.h"
-#include "TextFormat.h"
+#include "client/model/CMgrStudentInfo.h"
+#include "client/model/CModelFormatLookup.h"
+#include "client/model/CVMgrMyMapInfomation.h"
+#include "client/core/format/tests/FormatTestSupport.h"
+#include "client/core/format/TextFormat.h"
 
 #include <fstream>
 

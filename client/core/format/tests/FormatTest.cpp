@@ -1,6 +1,6 @@
-#include "TextFormat.h"
+#include "client/core/format/TextFormat.h"
 
-#include "FormatTestSupport.h"
+#include "client/core/format/tests/FormatTestSupport.h"
 
 #include <filesystem>
 #include <fstream>

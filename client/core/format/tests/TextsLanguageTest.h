@@ -2,7 +2,7 @@
 // a function chose; loaded once for a test suite.
 #pragma once
 
-#include "CZuqClientApp.h"
+#include "client/core/CZuqClientApp.h"
 
 #include <gtest/gtest.h>
 

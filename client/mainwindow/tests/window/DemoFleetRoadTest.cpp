@@ -2,17 +2,17 @@
 // simulator serves the demo fleet, the main window loads it, the status
 // channel brings every vehicle's status words and the tree and the status
 // bar show them; the search box above the tree finds and shows a vehicle.
-#include "SimLoginSupport.h"
-#include "CDGTreeCtrl.h"
-#include "CDlgPaneDev.h"
-#include "CQtDevTreeView.h"
-#include "CSimServer.h"
-#include "CUIConfig.h"
-#include "CVMgrDevice.h"
-#include "CZuqClientApp.h"
-#include "CZuqClientDlg.h"
-#include "MainWindowFakes.h"
-#include "SimDemoFleet.h"
+#include "testsupport/SimLoginSupport.h"
+#include "client/controls/CDGTreeCtrl.h"
+#include "client/mainwindow/CDlgPaneDev.h"
+#include "client/mainwindow/widgets/CQtDevTreeView.h"
+#include "simserver/CSimServer.h"
+#include "client/core/CUIConfig.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/mainwindow/CZuqClientDlg.h"
+#include "client/mainwindow/tests/window/MainWindowFakes.h"
+#include "simserver/SimDemoFleet.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

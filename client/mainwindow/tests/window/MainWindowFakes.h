@@ -2,13 +2,13 @@
 // device tree pane call.
 #pragma once
 
-#include "CMainServices.h"
-#include "CObjPool.h"
-#include "CVDvsDevice.h"
-#include "CVideoRecord.h"
-#include "MainDlgRecords.h"
-#include "MessageBoxService.h"
-#include "VaderId.h"
+#include "client/services/CMainServices.h"
+#include "client/core/CObjPool.h"
+#include "client/model/CVDvsDevice.h"
+#include "client/model/CVideoRecord.h"
+#include "client/model/MainDlgRecords.h"
+#include "platform/ui/widgets/MessageBoxService.h"
+#include "serverclient/include/VaderId.h"
 
 #include <cstring>
 #include <memory>

@@ -2,22 +2,22 @@
 // loopback: login, tree, status batches, alarms of every dispatch class,
 // server messages, the lost link and the shut-down. Later subsystems are
 // recording fakes (MainWindowFakes.h).
-#include "SimLoginSupport.h"
-#include "CDGTreeCtrl.h"
-#include "CommandIcons.h"
-#include "CDlgPaneDev.h"
-#include "CDlgPaneNav.h"
-#include "CQtDevTreeView.h"
-#include "CSimServer.h"
-#include "CUIConfig.h"
-#include "CVMgrDevice.h"
-#include "CVMgrDeviceUserAlarmShield.h"
-#include "CZuqClientApp.h"
-#include "CZuqClientDlg.h"
-#include "MainDlgRecords.h"
-#include "MainWindowFakes.h"
-#include "RecordingMessageBoxes.h"
-#include "TickClock.h"
+#include "testsupport/SimLoginSupport.h"
+#include "client/controls/CDGTreeCtrl.h"
+#include "client/mainwindow/CommandIcons.h"
+#include "client/mainwindow/CDlgPaneDev.h"
+#include "client/mainwindow/CDlgPaneNav.h"
+#include "client/mainwindow/widgets/CQtDevTreeView.h"
+#include "simserver/CSimServer.h"
+#include "client/core/CUIConfig.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/model/CVMgrDeviceUserAlarmShield.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/mainwindow/CZuqClientDlg.h"
+#include "client/model/MainDlgRecords.h"
+#include "client/mainwindow/tests/window/MainWindowFakes.h"
+#include "testsupport/RecordingMessageBoxes.h"
+#include "base/TickClock.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,13 +1,13 @@
 // The main window's timers on a fake clock, without a server: online time,
 // device counts, idle close of live video across the tick wrap, the alarm
 // light and the title; and its keys.
-#include "CDlgPaneDev.h"
-#include "CUIConfig.h"
-#include "CVMgrDevice.h"
-#include "CZuqClientApp.h"
-#include "CZuqClientDlg.h"
-#include "MainWindowFakes.h"
-#include "TickClock.h"
+#include "client/mainwindow/CDlgPaneDev.h"
+#include "client/core/CUIConfig.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/mainwindow/CZuqClientDlg.h"
+#include "client/mainwindow/tests/window/MainWindowFakes.h"
+#include "base/TickClock.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 // The curve charts' arithmetic: mapping, pixel to time and value, the zoom
 // and shift rules, the paper transformation and the status block values.
-#include "CurveMath.h"
+#include "client/statistics/core/CurveMath.h"
 
 #include <gtest/gtest.h>
 

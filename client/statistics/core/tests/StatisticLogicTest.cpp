@@ -1,16 +1,16 @@
 // The statistics' logic: the tree of kinds under the settings, the alarm
 // types, the page-button rule, the range check, the rows of the condition,
 // status and device information lists, and the mileage accumulator.
-#include "ConditionRows.h"
-#include "CUIConfig.h"
-#include "CZuqClientApp.h"
-#include "CVDvsDevice.h"
-#include "CVMgrDevice.h"
-#include "DeviceStatistics.h"
-#include "LangTexts.h"
-#include "StatisticTree.h"
-#include "TextFormat.h"
-#include "TrackStatistics.h"
+#include "client/statistics/core/ConditionRows.h"
+#include "client/core/CUIConfig.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/model/CVDvsDevice.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/statistics/core/DeviceStatistics.h"
+#include "client/core/LangTexts.h"
+#include "client/statistics/core/StatisticTree.h"
+#include "client/core/format/TextFormat.h"
+#include "client/statistics/core/TrackStatistics.h"
 
 #include <gtest/gtest.h>
 

@@ -2,18 +2,18 @@
 // simulator: the damage ratio's days and average, the mileage by vehicle,
 // the user log without vehicles and with its filters, paging of a full
 // page, a short record; screenshots in both languages.
-#include "StatisticsSimSuite.h"
-#include "CDlgStatistic.h"
-#include "CDlgStatisticDevList.h"
-#include "CDlgStatisticOtherNomal.h"
-#include "CSimServer.h"
-#include "CUIConfig.h"
-#include "CVMgrDevice.h"
-#include "CXListCtrl.h"
-#include "CZuqClientApp.h"
-#include "LangTexts.h"
-#include "RecordingMessageBoxes.h"
-#include "SimDemoFleet.h"
+#include "client/statistics/widgets/tests/StatisticsSimSuite.h"
+#include "client/statistics/widgets/CDlgStatistic.h"
+#include "client/statistics/widgets/CDlgStatisticDevList.h"
+#include "client/statistics/widgets/CDlgStatisticOtherNomal.h"
+#include "simserver/CSimServer.h"
+#include "client/core/CUIConfig.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/controls/CXListCtrl.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/LangTexts.h"
+#include "testsupport/RecordingMessageBoxes.h"
+#include "simserver/SimDemoFleet.h"
 
 #include <QApplication>
 #include <QComboBox>

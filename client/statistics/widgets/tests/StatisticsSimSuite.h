@@ -4,13 +4,13 @@
 // texts. Stopping also removes the device picker's runner and the model.
 #pragma once
 
-#include "CDlgStatisticDevList.h"
-#include "CSimServer.h"
-#include "CUIConfig.h"
-#include "CVMgrDevice.h"
-#include "CZuqClientApp.h"
-#include "SimDemoFleet.h"
-#include "SimLoginSupport.h"
+#include "client/statistics/widgets/CDlgStatisticDevList.h"
+#include "simserver/CSimServer.h"
+#include "client/core/CUIConfig.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/core/CZuqClientApp.h"
+#include "simserver/SimDemoFleet.h"
+#include "testsupport/SimLoginSupport.h"
 
 #include <QTemporaryDir>
 

@@ -2,24 +2,24 @@
 // the real live-media library (silent output, tone in place of the
 // microphone), with the questions answered by the test and the main
 // window's part recorded by a preview host of the test's own.
-#include "CDlgVoIP.h"
-#include "CClientModel.h"
-#include "CDlgVolume.h"
-#include "CSimServer.h"
-#include "CVMgrDevice.h"
-#include "CVoicePanes.h"
-#include "CVoiceService.h"
-#include "CVoiceSessions.h"
-#include "CXListCtrl.h"
-#include "CZuqClientApp.h"
-#include "IPreviewHost.h"
-#include "LangTexts.h"
-#include "LivraneVoice.h"
-#include "MessageBoxService.h"
-#include "RecordingMessageBoxes.h"
-#include "TestRecords.h"
+#include "client/voice/widgets/CDlgVoIP.h"
+#include "client/model/CClientModel.h"
+#include "client/voice/widgets/CDlgVolume.h"
+#include "simserver/CSimServer.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/voice/widgets/CVoicePanes.h"
+#include "client/voice/widgets/CVoiceService.h"
+#include "client/voice/CVoiceSessions.h"
+#include "client/controls/CXListCtrl.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/video/IPreviewHost.h"
+#include "client/core/LangTexts.h"
+#include "platform/livrane/LivraneVoice.h"
+#include "platform/ui/widgets/MessageBoxService.h"
+#include "testsupport/RecordingMessageBoxes.h"
+#include "client/model/tests/TestRecords.h"
 
-#include "WidgetTextCheck.h"
+#include "testsupport/WidgetTextCheck.h"
 
 #include <gtest/gtest.h>
 

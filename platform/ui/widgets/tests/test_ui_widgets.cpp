@@ -1,11 +1,11 @@
-#include "CloseOnWmClose.h"
-#include "MessageBoxService.h"
-#include "QtTranslations.h"
-#include "RecordingMessageBoxes.h"
-#include "TimePickers.h"
-#include "WidgetTextCheck.h"
-#include "WindowMessage.h"
-#include "WindowTitleFit.h"
+#include "platform/ui/widgets/CloseOnWmClose.h"
+#include "platform/ui/widgets/MessageBoxService.h"
+#include "platform/ui/widgets/QtTranslations.h"
+#include "testsupport/RecordingMessageBoxes.h"
+#include "platform/ui/widgets/TimePickers.h"
+#include "testsupport/WidgetTextCheck.h"
+#include "platform/ui/WindowMessage.h"
+#include "platform/ui/widgets/WindowTitleFit.h"
 
 #include <gtest/gtest.h>
 
