@@ -243,11 +243,8 @@ void InstallDeviceMenu(QMainWindow* window, CDeviceDialogs* dialogs, std::functi
         auto [kind, id] = selection();
         if (kind != 3) {
             // No device chosen in the tree: the picker asks for one.
-            CVMgrDevice& live = dialogs->Model().devices;
-            CVMgrDevice copy;
-            live.CopyTo(&copy);
-            CDlgDevList picker(live, window);
-            picker.SetDevManager(&copy);
+            CDlgDevList picker(dialogs->Model().devices, window);
+            picker.UseCopyOfLive();
             picker.SetMultiSelect(false);
             picker.SetShowChannels(false);
             if (picker.DoModal() != 1)

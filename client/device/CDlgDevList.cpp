@@ -67,6 +67,13 @@ CDlgDevList::CDlgDevList(CVMgrDevice& live, QWidget* parent) : QDialog(parent), 
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { OnTreeDoubleClick(item); });
 }
 
+void CDlgDevList::UseCopyOfLive()
+{
+    m_ownCopy = std::make_unique<CVMgrDevice>();
+    m_live.CopyTo(m_ownCopy.get());
+    m_pDevMgr = m_ownCopy.get();
+}
+
 CDlgDevList::~CDlgDevList()
 {
     delete m_searchBox; // it calls back into this dialog

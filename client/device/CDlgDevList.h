@@ -1,10 +1,10 @@
 // The device picker: a modal dialog over a copy of the device tree that
 // returns one device (or one channel of it), or the set of checked devices.
 //
-// The caller takes a copy of the device model (CVMgrDevice::CopyTo), hands
-// it with SetDevManager, sets the flags, runs DoModal and reads the results
-// after IDOK. The copy must outlive the dialog: the tree items point into
-// it. While the dialog is open its tree is registered with the live model,
+// The tree is built over a copy of the device model: the picker's own
+// (UseCopyOfLive) or one the caller hands with SetDevManager, which must
+// outlive the dialog (the tree items point into it). The caller sets the
+// flags, runs DoModal and reads the results after IDOK. While the dialog is open its tree is registered with the live model,
 // so names and online images follow it.
 //
 // User-interface thread only.
@@ -33,6 +33,8 @@ public:
 
     // ---- Before DoModal ----
     void SetDevManager(CVMgrDevice* manager) { m_pDevMgr = manager; }
+    // The tree over a copy of the live model the picker takes and keeps.
+    void UseCopyOfLive();
     // Several checked devices (default) or one chosen item.
     void SetMultiSelect(bool on) { m_bMultiSel = on; }
     // Single-select only: a device alone is refused, a channel is needed.
@@ -92,6 +94,7 @@ protected:
 private:
     QPixmap m_searchImage;
     CVMgrDevice* m_pDevMgr = nullptr;
+    std::unique_ptr<CVMgrDevice> m_ownCopy; // UseCopyOfLive's
     bool m_bMultiSel = true;
     bool m_bChannelRequired = false;
     bool m_bShowChannels = true;

@@ -424,11 +424,9 @@ void CDlgJT808ParamMultiDevice::OnDeleteAll()
 
 void CDlgJT808ParamMultiDevice::OnSelectDevices()
 {
-    CVMgrDevice copy;
-    m_model.devices.CopyTo(&copy);
     CDlgPrarmerConfDevSel picker(m_model.devices, this);
     picker.SetCallerList(&m_devIds);
-    picker.SetDevManager(&copy);
+    picker.UseCopyOfLive();
     picker.DoModal();
 }
 

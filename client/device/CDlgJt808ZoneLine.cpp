@@ -112,10 +112,8 @@ void CZoneRunDialog::OnSelectDevices()
     if (m_picker) {
         ids = m_picker();
     } else {
-        CVMgrDevice copy;
-        m_model.devices.CopyTo(&copy);
         CDlgDevList picker(m_model.devices, this);
-        picker.SetDevManager(&copy);
+        picker.UseCopyOfLive();
         picker.SetShowChannels(false);
         if (picker.DoModal() != 1)
             return;

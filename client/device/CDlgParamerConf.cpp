@@ -389,11 +389,9 @@ void CDlgParamerConf::OnSaveToSeveral()
         m_severalRunner(source, m_outPath);
         return;
     }
-    CVMgrDevice copy;
-    m_model.devices.CopyTo(&copy);
     CDlgPrarmerConfDevSel picker(m_model.devices, this);
     picker.SetConfigSource(source, m_outPath);
-    picker.SetDevManager(&copy);
+    picker.UseCopyOfLive();
     picker.DoModal();
     picker.RunSeveralDevices([this](std::list<int>* devices, const std::string& outgoing) {
         CDlgParamerMutConf several(m_model, this);

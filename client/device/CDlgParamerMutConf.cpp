@@ -407,11 +407,9 @@ void CDlgParamerMutConf::OnClear()
 
 void CDlgParamerMutConf::OnSelectDevices()
 {
-    CVMgrDevice copy;
-    m_model.devices.CopyTo(&copy);
     CDlgPrarmerConfDevSel picker(m_model.devices, this);
     picker.SetCallerList(m_ids);
-    picker.SetDevManager(&copy);
+    picker.UseCopyOfLive();
     if (picker.DoModal() == 1 && !m_noChanges)
         m_complete[0] = m_complete[1] = false;
 }

@@ -385,11 +385,9 @@ void CDlgJT808SendTextInfo::OnCancel()
 void CDlgJT808SendTextInfo::OnSelectDevices()
 {
     m_devIds.clear();
-    CVMgrDevice copy;
-    m_model.devices.CopyTo(&copy);
     CDlgPrarmerConfDevSel picker(m_model.devices, this);
     picker.SetCallerList(&m_devIds);
-    picker.SetDevManager(&copy);
+    picker.UseCopyOfLive();
     picker.DoModal();
 }
 

@@ -142,11 +142,9 @@ void CDlgUploadDevFile::AddDevices(int kind, int id)
 void CDlgUploadDevFile::OnSelectDevices()
 {
     m_devIds.clear();
-    CVMgrDevice copy;
-    m_model.devices.CopyTo(&copy);
     CDlgPrarmerConfDevSel picker(m_model.devices, this);
     picker.SetCallerList(&m_devIds);
-    picker.SetDevManager(&copy);
+    picker.UseCopyOfLive();
     picker.DoModal();
 }
 

@@ -184,10 +184,8 @@ int PickDevice(CVMgrDevice& live, QMainWindow* window, const std::function<std::
     auto [kind, id] = selection();
     if (kind == 3)
         return id;
-    CVMgrDevice copy;
-    live.CopyTo(&copy);
     CDlgDevList picker(live, window);
-    picker.SetDevManager(&copy);
+    picker.UseCopyOfLive();
     picker.SetMultiSelect(false);
     picker.SetShowChannels(false);
     if (picker.DoModal() != 1)

@@ -38,10 +38,8 @@ void CRecSearchHost::AddSystemEvent(_tagEventInfo* line)
 
 bool CRecSearchHost::Choose(QWidget* parent, bool channelRequired, int* deviceId, int* channel)
 {
-    CVMgrDevice copy;
-    m_model.devices.CopyTo(&copy);
     CDlgDevList picker(m_model.devices, parent);
-    picker.SetDevManager(&copy);
+    picker.UseCopyOfLive();
     picker.SetMultiSelect(false);
     picker.SetChannelRequired(channelRequired);
     if (picker.DoModal() != 1)

@@ -122,10 +122,8 @@ bool CAlarmDialogs::CSetupHost::PlayAlarmSound(const std::string& path, std::str
 
 bool CAlarmDialogs::CSetupHost::PickDevices(QWidget* parent, std::vector<int>* ids)
 {
-    CVMgrDevice copy;
-    m_owner.m_model.devices.CopyTo(&copy);
     CDlgDevList picker(m_owner.m_model.devices, parent);
-    picker.SetDevManager(&copy);
+    picker.UseCopyOfLive();
     picker.SetMultiSelect(true);
     picker.SetShowChannels(false);
     if (picker.DoModal() != 1)

@@ -1262,10 +1262,8 @@ void CDlgPaneTrackNew::OnExportList()
 
 void CDlgPaneTrackNew::OnSelectVehicle()
 {
-    CVMgrDevice copy;
-    m_model.devices.CopyTo(&copy);
     CDlgDevList picker(m_model.devices, this);
-    picker.SetDevManager(&copy);
+    picker.UseCopyOfLive();
     picker.SetMultiSelect(false);
     picker.SetShowChannels(false);
     if (picker.DoModal() == IDOK)
