@@ -7,7 +7,9 @@
 //   bench_soak [--minutes N] [--vehicles N] [--cut-every SECONDS]
 //   (60, 10,000 and 600 by default; ZUQ_BENCH_SOAK_MINUTES and
 //   ZUQ_BENCH_SOAK_VEHICLES too; ZUQ_BENCH_GAPS=1 prints every event that
-//   keeps the user-interface thread over 50 ms)
+//   keeps the user-interface thread over 50 ms and every gap over 200 ms
+//   with what the thread did in it; ZUQ_BENCH_GAPS=stacks also prints the
+//   thread's stack every 100 ms while it has not ticked for 150 ms)
 //
 // The client runs in this process as the program runs it (the login
 // dialog with the demo's saved login, the main window until it closes),
@@ -50,7 +52,11 @@
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
+#include <execinfo.h>
 #include <malloc.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -65,6 +71,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -132,6 +139,92 @@ double RunQueueWaitMs()
     fclose(file);
     return static_cast<double>(wait) / 1e6;
 }
+
+// What the calling thread has done so far: its time on a processor (user
+// and system), page faults and context switches. A stall's figures tell a
+// thread that computes from one that waits (a lock, a page, the disk).
+struct ThreadWork {
+    double runMs = 0, userMs = 0, systemMs = 0;
+    long minorFaults = 0, majorFaults = 0, voluntary = 0, involuntary = 0;
+};
+
+ThreadWork ReadThreadWork()
+{
+    ThreadWork work;
+    if (FILE* file = fopen("/proc/thread-self/schedstat", "r")) {
+        long long run = 0;
+        if (fscanf(file, "%lld", &run) == 1)
+            work.runMs = static_cast<double>(run) / 1e6;
+        fclose(file);
+    }
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    work.userMs = static_cast<double>(usage.ru_utime.tv_sec) * 1e3 + static_cast<double>(usage.ru_utime.tv_usec) / 1e3;
+    work.systemMs =
+        static_cast<double>(usage.ru_stime.tv_sec) * 1e3 + static_cast<double>(usage.ru_stime.tv_usec) / 1e3;
+    work.minorFaults = usage.ru_minflt;
+    work.majorFaults = usage.ru_majflt;
+    work.voluntary = usage.ru_nvcsw;
+    work.involuntary = usage.ru_nivcsw;
+    return work;
+}
+
+// ZUQ_BENCH_GAPS=stacks: a sampler thread signals the user-interface
+// thread while it is stalled, and the handler writes the thread's stack to
+// standard error (symbols need the program's exports; bench_soak has them).
+std::atomic<double> g_lastTickMs{0};
+pthread_t g_uiThread{};
+
+void WriteStackOnSignal(int)
+{
+    void* frames[64];
+    const int count = backtrace(frames, 64);
+    static const char header[] = "soak: user-interface thread's stack:\n";
+    if (write(STDERR_FILENO, header, sizeof header - 1) < 0)
+        return;
+    backtrace_symbols_fd(frames, count, STDERR_FILENO);
+}
+
+class CStallSampler {
+public:
+    CStallSampler()
+    {
+        const char* gaps = getenv("ZUQ_BENCH_GAPS");
+        if (!gaps || strcmp(gaps, "stacks") != 0)
+            return;
+        void* warm[4];
+        backtrace(warm, 4); // loads the unwinder before any signal needs it
+        g_uiThread = pthread_self();
+        struct sigaction action {};
+        action.sa_handler = WriteStackOnSignal;
+        action.sa_flags = SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGUSR2, &action, nullptr);
+        m_thread = std::thread([this] {
+            double lastSample = 0;
+            while (!m_stop) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                const double last = g_lastTickMs.load();
+                const double now = BenchNowMs();
+                if (last > 0 && now - last > 150 && now - lastSample >= 100) {
+                    lastSample = now;
+                    fprintf(stderr, "soak: no tick for %.0f ms\n", now - last);
+                    pthread_kill(g_uiThread, SIGUSR2);
+                }
+            }
+        });
+    }
+    ~CStallSampler()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
 
 int ThreadCount()
 {
@@ -419,21 +512,32 @@ void BM_Soak(benchmark::State& state)
         // A gap of the thread is its own stall less the time it waited for
         // a processor (the machine's load, not the client).
         double lastTick = 0, longestGap = 0, longestOwnGap = 0, lastWait = 0;
+        ThreadWork lastWork;
         bool wasLoggedIn = true;
         QTimer ticker;
+        CStallSampler sampler;
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             const double now = BenchNowMs();
             const double wait = RunQueueWaitMs();
+            static const bool showGaps = getenv("ZUQ_BENCH_GAPS") != nullptr;
+            const ThreadWork work = showGaps ? ReadThreadWork() : ThreadWork{};
             if (lastTick > 0) {
                 longestGap = std::max(longestGap, now - lastTick);
                 longestOwnGap = std::max(longestOwnGap, now - lastTick - (wait - lastWait));
             }
-            if (lastTick > 0 && now - lastTick > 200 && getenv("ZUQ_BENCH_GAPS"))
+            if (lastTick > 0 && now - lastTick > 200 && showGaps)
                 fprintf(stderr,
-                        "soak: user-interface gap of %.0f ms at %.1f s, %.0f ms of it waiting for a processor\n",
-                        now - lastTick, (now - shiftStart) / 1000, wait - lastWait);
+                        "soak: user-interface gap of %.0f ms at %.1f s, %.0f ms of it waiting for a processor; "
+                        "on a processor %.0f ms (user %.0f, system %.0f), page faults %ld minor and %ld major, "
+                        "%ld waits and %ld preemptions\n",
+                        now - lastTick, (now - shiftStart) / 1000, wait - lastWait, work.runMs - lastWork.runMs,
+                        work.userMs - lastWork.userMs, work.systemMs - lastWork.systemMs,
+                        work.minorFaults - lastWork.minorFaults, work.majorFaults - lastWork.majorFaults,
+                        work.voluntary - lastWork.voluntary, work.involuntary - lastWork.involuntary);
             lastTick = now;
+            g_lastTickMs = now;
             lastWait = wait;
+            lastWork = work;
             if (g_window) {
                 const bool loggedIn = g_window->IsLoggedIn();
                 if (loggedIn && !wasLoggedIn)
@@ -641,6 +745,7 @@ void BM_Soak(benchmark::State& state)
             CClientSession session;
             session.InitInstance();
             ticker.stop();
+            g_lastTickMs = 0;
             operatorTimer.stop();
             server.Stop();
             session.ExitInstance();

@@ -103,6 +103,7 @@ void CLoadThread::ClearDevices()
     CAutoLock lock(&m_devLock);
     m_list.devices.clear();
     m_list.groups.clear();
+    m_handedOver = false;
 }
 
 void CLoadThread::DevDownCallback(int kind, const void* record, void* loader)
@@ -150,7 +151,19 @@ void CLoadThread::HandOverDevices()
         GetLoadStore().MergeDeviceList(m_list);
         return;
     }
-    GetLoadStore().PostDeviceList(m_devListTarget, kDevListLoadedMessage, std::make_unique<DeviceListData>(m_list));
+    // Re-login: the collected list itself goes to the pane (no second copy
+    // of 10,000 records beside it) and is freed here, on the download
+    // thread, once the store has read it. Left in the loader, it would be
+    // freed by the window thread when the re-login dialog closes: giving
+    // 13 MB of small blocks back to the allocator there held the window for
+    // hundreds of milliseconds. A second end of the same download hands
+    // nothing over again (the list is gone; an empty one would empty the tree).
+    if (m_handedOver)
+        return;
+    m_handedOver = true;
+    auto list = std::make_unique<DeviceListData>(std::move(m_list));
+    m_list = DeviceListData{};
+    GetLoadStore().PostDeviceList(m_devListTarget, kDevListLoadedMessage, std::move(list));
 }
 
 void CLoadThread::OnArmShieldRecord(int kind, const void* record)

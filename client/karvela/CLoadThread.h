@@ -11,8 +11,9 @@
 // The finished collections go to the client's load store (CLoadStore.h).
 // Hand-over of the device list: at the first login (mode 0) the device
 // model takes the list on the download thread, before any window reads
-// it. In re-login mode a copy of the list is posted, owned by the event,
-// to the device tree pane as kDevListLoadedMessage: the download thread
+// it. In re-login mode the list itself is posted (the loader keeps none of
+// it), owned by the event, to the device tree pane as kDevListLoadedMessage
+// (once per download): the download thread
 // never waits for the window thread, so the window thread may stop the
 // download at any time. The stage 8 that follows is posted after it, so
 // the owner sees the stage only after the pane got the list.
@@ -100,9 +101,10 @@ private:
     VADERID_HANDLE m_shieldDown = nullptr;
     VADERID_HANDLE m_markDown = nullptr;
 
-    CMutexLock m_devLock; // guards m_list
+    CMutexLock m_devLock; // guards m_list and m_handedOver
     DeviceListData m_list;
-    CMutexLock m_shieldLock; // guards m_shields
+    bool m_handedOver = false; // re-login: the list went to the pane
+    CMutexLock m_shieldLock;   // guards m_shields
     std::vector<int32_t> m_shields;
     CMutexLock m_markLock; // guards m_marks
     std::map<std::string, MapMarkRecord> m_marks;

@@ -39,12 +39,16 @@ namespace {
 // megabytes free but resident in one thread heap after another, and the
 // client grew at every lost link. From the first re-login on, fixed sizes
 // keep blocks of 4 MB and more on pages of their own and hand a heap's freed
-// top back (the start keeps glibc's own: it builds faster with them).
+// top back once it reaches 4 MB (the start keeps glibc's own: it builds
+// faster with them). Not less: a thread heap's top is handed back by the
+// free that grows it past that size, so with glibc's 128 KB freeing a list
+// of 10,000 records from its end gave pages back at nearly every block, a
+// system call each: seconds of one thread's time.
 void FixAllocatorSizes()
 {
 #ifdef __GLIBC__
     constexpr int kOwnPagesFromBytes = 4 * 1024 * 1024;
-    constexpr int kKeptHeapTopBytes = 128 * 1024;
+    constexpr int kKeptHeapTopBytes = 4 * 1024 * 1024;
     mallopt(M_MMAP_THRESHOLD, kOwnPagesFromBytes);
     mallopt(M_TRIM_THRESHOLD, kKeptHeapTopBytes);
 #endif

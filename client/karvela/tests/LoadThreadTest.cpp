@@ -163,10 +163,13 @@ TEST(CLoadThread, ReloginHandsTheListOverByAnOwnedPostedEvent)
         const _tagDeviceInfo device = Device(11, "bus");
         loader.OnDevRecord(0, &device);
         loader.OnDevRecord(3, nullptr); // returns without waiting for the pane
+        // The list went to the pane whole: the loader holds none of it, and a
+        // second end of the download hands no (empty) list over again.
+        EXPECT_EQ(loader.DeviceCount(), 0u);
         loader.OnDevRecord(3, nullptr);
     }
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(pane.lists, (std::vector<size_t>{1, 1}));
+    EXPECT_EQ(pane.lists, (std::vector<size_t>{1}));
     EXPECT_EQ(owner.stages, (std::vector<int>{1, 8, 8}));
 
     // A pane that is gone before delivery: the event still frees the list
