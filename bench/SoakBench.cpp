@@ -33,6 +33,7 @@
 // The run fails (exit code 1) when an alarm was lost or the client did not
 // close; the timing targets are printed against their figures.
 #include "client/karvela/CClientLoadStore.h"
+#include "client/karvela/CLocalAccountPicker.h"
 #include "client/karvela/CClientSession.h"
 #include "client/mainwindow/CDlgMain.h"
 #include "client/video/CDlgPanePreview.h"
@@ -737,12 +738,14 @@ void BM_Soak(benchmark::State& state)
         operatorTimer.start();
 
         // The program's own start, as Karvela's main runs it.
-        CClientLoadStore store;
+        const CClientModel model = CClientModel::Process();
+        CClientLoadStore store(model);
         SetLoadStore(&store);
-        CClientSession::SetMainWindowRunner(&RunMainDialog);
+        CLocalAccountPicker accounts;
+        CClientSession::SetMainWindowRunner([&model, &accounts] { RunMainDialog(model, accounts); });
         const int threadsBefore = ThreadCount();
         {
-            CClientSession session;
+            CClientSession session(accounts);
             session.InitInstance();
             ticker.stop();
             g_lastTickMs = 0;

@@ -25,8 +25,7 @@ std::unique_ptr<CVMgrDevice> MakeModel(const DeviceListData& list)
 // download thread (a list of 10,000 devices is 13 MB).
 void CClientLoadStore::MergeDeviceList(const DeviceListData& list)
 {
-    if (CVMgrDevice* model = CVMgrDevice::GetInstance())
-        model->Merge(list.devices, list.groups);
+    m_model.devices.Merge(list.devices, list.groups);
 }
 
 void CClientLoadStore::PostDeviceList(QObject* target, unsigned message, std::unique_ptr<DeviceListData> list)
@@ -40,15 +39,11 @@ void CClientLoadStore::PostDeviceList(QObject* target, unsigned message, std::un
 
 void CClientLoadStore::SetShieldList(std::vector<int32_t> types)
 {
-    if (CVMgrDeviceUserAlarmShield* shields = CVMgrDeviceUserAlarmShield::GetInstance())
-        shields->SetShieldList(std::move(types));
+    m_model.alarmShields.SetShieldList(std::move(types));
 }
 
 void CClientLoadStore::SetMapMarks(std::map<std::string, MapMarkRecord> marks)
 {
-    CVMgrMyMapInfomation* store = CVMgrMyMapInfomation::GetInstance();
-    if (!store)
-        return;
     std::map<std::string, _tagMyMapInfo> records;
     for (const auto& [name, mark] : marks) {
         _tagMyMapInfo record;
@@ -56,5 +51,5 @@ void CClientLoadStore::SetMapMarks(std::map<std::string, MapMarkRecord> marks)
         std::memcpy(&record, mark.bytes, sizeof(record));
         records.emplace(name, record);
     }
-    store->SetMapTabList(std::move(records));
+    m_model.mapMarks.SetMapTabList(std::move(records));
 }

@@ -54,7 +54,7 @@ std::string FolderNameOf(const std::string& folder)
 
 } // namespace
 
-CClientSession::CClientSession() = default;
+CClientSession::CClientSession(IAccountPicker& accounts) : m_accounts(accounts) {}
 
 CClientSession::~CClientSession() = default;
 
@@ -108,7 +108,7 @@ bool CClientSession::InitInstance()
         return false;
     qApp->installEventFilter(this);
 
-    CDlgLogin login;
+    CDlgLogin login(m_accounts);
     if (g_loginHook)
         g_loginHook(&login);
     Step("login dialog");

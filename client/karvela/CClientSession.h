@@ -19,6 +19,7 @@
 #include <vector>
 
 class CDlgLogin;
+class IAccountPicker;
 class CSingleInstance;
 class CStyleSheetSkinHost;
 class CWebGeocoder;
@@ -27,7 +28,9 @@ class QWidget;
 class CClientSession : public QObject {
     Q_OBJECT
 public:
-    CClientSession();
+    // accounts: the login dialog's account list (kept, not owned; it
+    // outlives the session).
+    explicit CClientSession(IAccountPicker& accounts);
     ~CClientSession() override;
 
     // The whole session; false when it ended before a login.
@@ -64,6 +67,7 @@ private:
     void RunMainWindow();
     void EndSession();
 
+    IAccountPicker& m_accounts;
     std::vector<std::string> m_steps;
     std::unique_ptr<CSingleInstance> m_instance;
     // The skin's loader while the session runs (the main window puts its

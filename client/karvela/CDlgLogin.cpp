@@ -28,8 +28,6 @@ constexpr int kLinkRowHeight = 25;
 constexpr int kMaxUserChars = 32;
 constexpr int kMaxPasswordChars = 128;
 
-std::function<bool(QWidget*, LoginAccount*)> g_accountPicker;
-
 struct LinkTypeEntry {
     int CUIConfig::*key;
     int textId;
@@ -68,12 +66,7 @@ std::vector<std::string> MoveToTop(const QComboBox* box, const QString& text)
 
 } // namespace
 
-void CDlgLogin::SetAccountPicker(std::function<bool(QWidget*, LoginAccount*)> picker)
-{
-    g_accountPicker = std::move(picker);
-}
-
-CDlgLogin::CDlgLogin(QWidget* parent) : QDialog(parent)
+CDlgLogin::CDlgLogin(IAccountPicker& accounts, QWidget* parent) : QDialog(parent), m_accountPicker(accounts)
 {
     setObjectName(QStringLiteral("142"));
     BuildControls();
@@ -516,10 +509,10 @@ void CDlgLogin::SaveLoginSettings()
 
 void CDlgLogin::OnAccountManager()
 {
-    if (m_accounts->isHidden() || !g_accountPicker)
+    if (m_accounts->isHidden())
         return;
     LoginAccount account;
-    if (g_accountPicker(this, &account))
+    if (m_accountPicker.PickAccount(this, &account))
         ApplyAccount(account);
 }
 

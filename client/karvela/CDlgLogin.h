@@ -12,11 +12,11 @@
 
 #include "client/controls/CCxImg.h"
 #include "client/karvela/CLoadThread.h"
+#include "client/services/IAccountPicker.h"
 
 #include <QDialog>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 class CCxButton;
@@ -27,19 +27,12 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// One entry of the local account list, as the account manager hands it.
-struct LoginAccount {
-    std::string user;
-    std::string server; // host or host:port
-    std::string password;
-    int linkType = 0;
-    int version = 0; // 1: the older protocol
-};
-
 class CDlgLogin : public QDialog {
     Q_OBJECT
 public:
-    explicit CDlgLogin(QWidget* parent = nullptr);
+    // accounts: the local account list of the account button (kept, not
+    // owned; it outlives the dialog).
+    explicit CDlgLogin(IAccountPicker& accounts, QWidget* parent = nullptr);
     ~CDlgLogin() override;
 
     void SetReloginMode(bool on) { m_relogin = on; }
@@ -50,10 +43,6 @@ public:
     bool IsLoading() const { return m_loading; }
     uint16_t GetPort() const { return m_port; }
     CLoadThread& Loader() { return m_loader; }
-
-    // The local account list; returns true with the chosen account. Unset
-    // (the default): the account button does nothing.
-    static void SetAccountPicker(std::function<bool(QWidget*, LoginAccount*)> picker);
 
     // The login button, picture button 1339 and the auto-login timer.
     void OnLogin();
@@ -128,6 +117,7 @@ private:
     bool m_destroyed = false;
     int m_autoLoginTimer = 0;
     std::string m_userFolder;
+    IAccountPicker& m_accountPicker;
     CLoadThread m_loader;
     CCxImg m_picture;
 };

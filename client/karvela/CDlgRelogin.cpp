@@ -21,22 +21,9 @@ namespace {
 constexpr int kCloseDelayMs = 100;
 constexpr int kEventOffline = 101;
 
-std::function<void(_tagEventInfo*)> g_eventSink;
-std::function<void()> g_switchHook;
-
 } // namespace
 
-void CDlgRelogin::SetEventLineSink(std::function<void(_tagEventInfo*)> sink)
-{
-    g_eventSink = std::move(sink);
-}
-
-void CDlgRelogin::SetSwitchUserHook(std::function<void()> hook)
-{
-    g_switchHook = std::move(hook);
-}
-
-CDlgRelogin::CDlgRelogin(QWidget* parent) : QDialog(parent)
+CDlgRelogin::CDlgRelogin(IReloginHost& host, QWidget* parent) : QDialog(parent), m_host(host)
 {
     setObjectName(QStringLiteral("192"));
     m_status = new QLabel(this);
@@ -165,8 +152,7 @@ bool CDlgRelogin::event(QEvent* event)
 
 void CDlgRelogin::OnSwitchUser()
 {
-    if (g_switchHook)
-        g_switchHook();
+    m_host.BeforeSwitchUser();
     // The dialogs of the old user close; the main window (which carries the
     // application's property) stays, so the session goes on with the new user.
     const QByteArray mark = GetAppName().toUtf8();
@@ -184,10 +170,7 @@ void CDlgRelogin::AddOfflineEventLine(int flag)
     _tagEventInfo* line = NewEventLine(kEventOffline, LangText(flag == 1 ? 31055 : 31056).toStdString(), true);
     if (!line)
         return;
-    if (g_eventSink)
-        g_eventSink(line);
-    else
-        EventInfoPool().PutObj(line);
+    m_host.AddSystemEvent(line);
 }
 
 void CDlgRelogin::done(int result)

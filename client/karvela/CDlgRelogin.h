@@ -7,31 +7,24 @@
 #pragma once
 
 #include "client/karvela/CLoadThread.h"
+#include "client/services/IReloginHost.h"
 
 #include <QDialog>
 
-#include <functional>
-
 class QLabel;
 class QPushButton;
-struct _tagEventInfo;
 
 class CDlgRelogin : public QDialog {
     Q_OBJECT
 public:
-    explicit CDlgRelogin(QWidget* parent = nullptr);
+    // host: where the offline event lines go and what runs before a switch
+    // of user (kept, not owned; it outlives the dialog).
+    explicit CDlgRelogin(IReloginHost& host, QWidget* parent = nullptr);
     ~CDlgRelogin() override;
 
     // Read by the main dialog after the dialog ended.
     bool GetSwitchUser() const { return m_switchUser; }
     CLoadThread& Loader() { return m_loader; }
-
-    // Where offline event lines go (the event pane takes the line over and
-    // gives it back to the pool). Unset: the line goes back to the pool.
-    static void SetEventLineSink(std::function<void(_tagEventInfo*)> sink);
-    // Run before the dialogs of the old user are closed (the work area's
-    // closing flag). Unset: nothing.
-    static void SetSwitchUserHook(std::function<void()> hook);
 
     void OnSwitchUser();
 
@@ -54,5 +47,6 @@ private:
     bool m_initialised = false;
     bool m_registered = false;
     bool m_finished = false;
+    IReloginHost& m_host;
     CLoadThread m_loader;
 };

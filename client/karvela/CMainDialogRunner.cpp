@@ -14,6 +14,7 @@
 #include "client/map/CDlgPositionFocus.h"
 #include "client/model/CMgrParseAddress.h"
 #include "client/karvela/CMapFleetFeed.h"
+#include "client/karvela/CLoginDialogs.h"
 #include "client/karvela/CMapLinks.h"
 #include "client/core/CUIConfig.h"
 #include "client/recsearch/CDlgRecSearch.h"
@@ -21,7 +22,6 @@
 #include "client/model/CClientModel.h"
 #include "client/device/CDeviceDialogs.h"
 #include "client/settings/widgets/CDlgLogUsr.h"
-#include "client/karvela/CDlgLogin.h"
 #include "client/mainwindow/CDlgPaneChannelGroup.h"
 #include "client/mainwindow/CDlgPaneDev.h"
 #include "client/track/widgets/CDlgPaneMyMapInfo.h"
@@ -32,7 +32,6 @@
 #include "client/model/CMgrChannelGroup.h"
 #include "client/events/CDlgPaneEvent.h"
 #include "client/controls/CXListCtrl.h"
-#include "client/karvela/CDlgRelogin.h"
 #include "client/mainwindow/CDlgMain.h"
 #include "client/mainwindow/CDlgPaneNav.h"
 #include "client/video/CChannelGroupSource.h"
@@ -95,26 +94,6 @@ void PumpHeadless(int ms, const std::function<bool()>& done = nullptr)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QThread::msleep(20);
     }
-}
-
-ReloginOutcome RunRelogin(CZuqClientDlg* window)
-{
-    CDlgRelogin dialog(window);
-    if (window && window->GetPaneDev())
-        dialog.Loader().SetDevListTarget(window->GetPaneDev());
-    if (dialog.exec() != QDialog::Accepted)
-        return ReloginOutcome::Cancelled;
-    return dialog.GetSwitchUser() ? ReloginOutcome::SwitchUser : ReloginOutcome::LoggedIn;
-}
-
-bool RunLoginAgain(CZuqClientDlg* window)
-{
-    CDlgLogin dialog(window);
-    dialog.SetReloginMode(true);
-    // The new user's device list goes to the tree pane, as after a re-login.
-    if (window && window->GetPaneDev())
-        dialog.Loader().SetDevListTarget(window->GetPaneDev());
-    return dialog.exec() == QDialog::Accepted;
 }
 
 // What the video cells ask of the main window.
@@ -628,10 +607,8 @@ private:
 
 } // namespace
 
-void RunMainDialog()
+void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
 {
-    // The model's managers every window is handed.
-    const CClientModel model = CClientModel::Process();
     CZuqClientDlg* current = nullptr;
     CEventPaneHost eventHost(&current);
     CMainServices services;
@@ -643,8 +620,10 @@ void RunMainDialog()
     CDlgPaneEvent events(model);
     events.Init();
     services.eventPane = &events;
-    services.runRelogin = [&current] { return RunRelogin(current); };
-    services.runLoginAgain = [&current] { return RunLoginAgain(current); };
+    // The re-login dialog's own offline lines go back to their pool: the
+    // main window writes the session's lines itself.
+    CLoginDialogs loginDialogs(&current, accounts, *NullServices::ReloginHost());
+    services.loginDialogs = &loginDialogs;
     services.lastActivityTick = [] { return CClientSession::GetLastActivityTick(); };
     CDeviceDialogs deviceDialogs(model);
     services.deviceDialogs = &deviceDialogs;
@@ -750,9 +729,8 @@ void RunMainDialog()
     // The address map of source 2 is asked through the address manager,
     // which holds it while it answers, so the lists' workers never reach
     // it after it has gone.
-    GetStatisticServices().addressMap = [](double lng, double lat, std::string* address) {
-        CMgrParseAddress* parser = CMgrParseAddress::GetInstance();
-        return parser && parser->LookUpAddressMap(lng, lat, address);
+    GetStatisticServices().addressMap = [&addresses = model.addresses](double lng, double lat, std::string* address) {
+        return addresses.LookUpAddressMap(lng, lat, address);
     };
     CDlgStatistic statistics(model);
     statistics.hide();
@@ -768,10 +746,9 @@ void RunMainDialog()
     services.mapMarks = &mapMarks;
     CDlgPaneTrackNew trackPane(model, &trackView);
     trackPane.OnInitDialog();
-    trackPane.SetAddressMap([](double lng, double lat) {
+    trackPane.SetAddressMap([&addresses = model.addresses](double lng, double lat) {
         std::string address;
-        if (CMgrParseAddress* parser = CMgrParseAddress::GetInstance())
-            parser->LookUpAddressMap(lng, lat, &address);
+        addresses.LookUpAddressMap(lng, lat, &address);
         return address;
     });
     services.trackReplay = &trackPane;
@@ -801,7 +778,7 @@ void RunMainDialog()
     if (theUIConfig.UI_ParseAddress_Type == 2) {
         addressMap = std::make_unique<CDlgAddrMapInfo>(&window);
         addressMap->OnInitDialog();
-        CMgrParseAddress::GetInstance()->SetAddressMap(
+        model.addresses.SetAddressMap(
             [map = addressMap.get()](double lng, double lat) { return map->GetAddressByLonLat(lng, lat); });
     }
     alarms.SetMainWindow(&window);
@@ -834,7 +811,7 @@ void RunMainDialog()
     GetStatisticServices().vehicleTip = nullptr;
     GetStatisticServices().addressMap = nullptr;
     if (addressMap)
-        CMgrParseAddress::GetInstance()->SetAddressMap(nullptr);
+        model.addresses.SetAddressMap(nullptr);
     CDlgPositionFocus::ReleaseInstance();
     CDlgPositionFocus::SetInfoPaneFactory(nullptr);
     CDlgMapSelectVehicle::ReleaseInstance();

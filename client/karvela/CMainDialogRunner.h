@@ -5,4 +5,9 @@
 // folder and closed, and the session ends. User-interface thread only.
 #pragma once
 
-void RunMainDialog();
+struct CClientModel;
+class IAccountPicker;
+
+// model: the managers every window is handed; accounts: the login dialog's
+// account list when the operator switches user. Both outlive the call.
+void RunMainDialog(const CClientModel& model, IAccountPicker& accounts);

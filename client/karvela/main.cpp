@@ -2,10 +2,10 @@
 #include "client/karvela/CClientLoadStore.h"
 #include "client/karvela/CClientSession.h"
 #include "media/audio/AudioOut.h"
-#include "client/karvela/CDlgLogin.h"
+#include "client/karvela/CLocalAccountPicker.h"
 #include "client/karvela/CMainDialogRunner.h"
 #include "client/core/LangMessageBox.h"
-#include "client/settings/widgets/LocalUserDialogs.h"
+#include "client/model/CClientModel.h"
 #include "platform/ui/widgets/WindowTitleFit.h"
 
 #include <QApplication>
@@ -19,23 +19,16 @@ int main(int argc, char** argv)
     InstallLangButtonTexts();
     // Dialogs and message boxes show their whole title.
     InstallWindowTitleFit();
-    // The loader fills the device model; the session runs the main window.
-    CClientLoadStore store;
+    // The model's managers: the loader fills them and every window is
+    // handed them.
+    const CClientModel model = CClientModel::Process();
+    CClientLoadStore store(model);
     SetLoadStore(&store);
-    CClientSession::SetMainWindowRunner(&RunMainDialog);
-    // The login dialog's account button opens the local account list.
-    CDlgLogin::SetAccountPicker([](QWidget* parent, LoginAccount* account) {
-        DlgLocalUser accounts(parent);
-        if (accounts.exec() != QDialog::Accepted)
-            return false;
-        account->user = accounts.m_result.user;
-        account->server = accounts.m_result.server;
-        account->password = accounts.m_result.password;
-        account->linkType = accounts.m_result.linkType;
-        account->version = accounts.m_result.version;
-        return true;
-    });
-    CClientSession session;
+    // The login dialogs' account button opens the local account list.
+    CLocalAccountPicker accounts;
+    // The session runs the main window.
+    CClientSession::SetMainWindowRunner([&model, &accounts] { RunMainDialog(model, accounts); });
+    CClientSession session(accounts);
     session.InitInstance();
     const int code = session.ExitInstance();
     SetLoadStore(nullptr);

@@ -174,14 +174,13 @@ void CZuqClientDlg::OnLoginStatus(int status)
     VADERID_RegLoginData(this, nullptr);
     AddSessionEventLine(false);
 
-    ReloginOutcome outcome = m_services.runRelogin ? m_services.runRelogin() : ReloginOutcome::Cancelled;
+    ReloginOutcome outcome = m_services.loginDialogs->RunRelogin();
     // Cancelling or switching user: the pop-out window keeps the preview.
     if (outcome != ReloginOutcome::LoggedIn && m_dlgMain)
         m_dlgMain->m_bLogout = 1;
     const bool switchedUser = outcome == ReloginOutcome::SwitchUser;
     if (switchedUser)
-        outcome = m_services.runLoginAgain && m_services.runLoginAgain() ? ReloginOutcome::LoggedIn
-                                                                         : ReloginOutcome::Cancelled;
+        outcome = m_services.loginDialogs->RunLoginAgain() ? ReloginOutcome::LoggedIn : ReloginOutcome::Cancelled;
     m_inRelogin = false;
     std::vector<std::unique_ptr<_IDNAlarmInfo>> held;
     held.swap(m_heldAlarms);

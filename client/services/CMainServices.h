@@ -20,6 +20,7 @@
 #include "client/services/IDeviceDialogs.h"
 #include "client/services/IMapPane.h"
 #include "client/services/IMapWindows.h"
+#include "client/services/ILoginDialogs.h"
 #include "client/services/ITrackPane.h"
 #include "client/services/IStatisticWindow.h"
 #include "client/services/IPreviewPane.h"
@@ -33,13 +34,6 @@
 #include <functional>
 #include <map>
 #include <vector>
-
-// What the re-login road ended with.
-enum class ReloginOutcome {
-    LoggedIn,   // the re-login dialog logged in again (same user)
-    SwitchUser, // the operator chose to switch user (the login dialog runs next)
-    Cancelled,  // the operator left: the client closes
-};
 
 struct CMainServices {
     IEventPane* eventPane = NullServices::EventPane();
@@ -78,10 +72,9 @@ struct CMainServices {
     std::vector<ISelectionFollower*> selectionFollowers;
     // The device information pane the event pane feeds (null: none).
     IDevInfoPane* devInfoPane = nullptr;
-    // Runs the re-login dialog modally (the client's start supplies it).
-    std::function<ReloginOutcome()> runRelogin;
-    // Runs the login dialog in its re-login mode; true when it logged in.
-    std::function<bool()> runLoginAgain;
+    // The re-login dialog and the login dialog in its re-login mode, which
+    // the main window runs when the link is lost.
+    ILoginDialogs* loginDialogs = NullServices::LoginDialogs();
     // The tick of the operator's last key or mouse-button release, as the
     // application keeps it. Unset: the main window keeps its own.
     std::function<DWORD()> lastActivityTick;
@@ -101,6 +94,7 @@ struct CMainServices {
         FillSlot(&statistics, NullServices::Statistics());
         FillSlot(&userLog, NullServices::UserLog());
         FillSlot(&snapshots, NullServices::Snapshots());
+        FillSlot(&loginDialogs, NullServices::LoginDialogs());
         return *this;
     }
     // True while no event pane keeps the vehicles (the tree then shows a new

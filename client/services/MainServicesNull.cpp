@@ -1,10 +1,13 @@
 #include "client/services/MainServicesNull.h"
 
+#include "client/services/IAccountPicker.h"
 #include "client/services/IAlarmPane.h"
 #include "client/services/IAlarmSound.h"
 #include "client/services/IAlarmVideo.h"
 #include "client/services/IArmActionStore.h"
 #include "client/services/IEventPane.h"
+#include "client/services/ILoginDialogs.h"
+#include "client/services/IReloginHost.h"
 #include "client/services/IDeviceDialogs.h"
 #include "client/services/IMapPane.h"
 #include "client/services/IStatisticWindow.h"
@@ -122,6 +125,23 @@ public:
     void OnEventPaneShown(bool) override {}
 };
 
+class CLoginDialogsNull final : public ILoginDialogs {
+public:
+    ReloginOutcome RunRelogin() override { return ReloginOutcome::Cancelled; }
+    bool RunLoginAgain() override { return false; }
+};
+
+class CReloginHostNull final : public IReloginHost {
+public:
+    void AddSystemEvent(_tagEventInfo* line) override { EventInfoPool().PutObj(line); }
+    void BeforeSwitchUser() override {}
+};
+
+class CAccountPickerNull final : public IAccountPicker {
+public:
+    bool PickAccount(QWidget*, LoginAccount*) override { return false; }
+};
+
 } // namespace
 
 namespace NullServices {
@@ -196,6 +216,24 @@ ISnapshotService* Snapshots()
 {
     static CSnapshotServiceNull snapshots;
     return &snapshots;
+}
+
+ILoginDialogs* LoginDialogs()
+{
+    static CLoginDialogsNull dialogs;
+    return &dialogs;
+}
+
+IReloginHost* ReloginHost()
+{
+    static CReloginHostNull host;
+    return &host;
+}
+
+IAccountPicker* AccountPicker()
+{
+    static CAccountPickerNull picker;
+    return &picker;
 }
 
 } // namespace NullServices

@@ -9,15 +9,18 @@
 // stand for.
 #pragma once
 
+class IAccountPicker;
 class IAlarmPane;
 class IAlarmSound;
 class IAlarmVideo;
 class IArmActionStore;
 class IDeviceDialogs;
 class IEventPane;
+class ILoginDialogs;
 class IMapPane;
 class IPagedDialog;
 class IPreviewPane;
+class IReloginHost;
 class ISnapshotService;
 class IStatisticWindow;
 class IVoiceDialog;
@@ -35,4 +38,9 @@ IVoiceDialog* Voice();
 IStatisticWindow* Statistics();
 IPagedDialog* UserLog();
 ISnapshotService* Snapshots();
+// The login windows: the re-login road cancels, the re-login dialog's
+// lines go back to their pool, the account button picks nothing.
+ILoginDialogs* LoginDialogs();
+IReloginHost* ReloginHost();
+IAccountPicker* AccountPicker();
 } // namespace NullServices

@@ -224,7 +224,7 @@ protected:
         m_events->Init();
         m_services.eventPane = m_events.get();
         m_services.preview = &m_preview;
-        m_services.runRelogin = [this] { return m_relogin ? m_relogin() : ReloginOutcome::Cancelled; };
+        m_services.loginDialogs = &m_loginDialogs;
         m_dlg = std::make_unique<CZuqClientDlg>(CClientModel::Process(), m_services);
         m_dlg->OnInitDialog();
         m_dlg->resize(1100, 760);
@@ -329,7 +329,21 @@ protected:
     static inline bool s_loggedOut = false;
     FakePreview m_preview;
     std::function<ReloginOutcome()> m_relogin; // the re-login window's part (none: cancelled)
-    std::function<void()> m_restore;           // sets back the settings a test changed
+    // The login windows of a lost link: the re-login as m_relogin says, no
+    // login again.
+    class LoginDialogs : public ILoginDialogs {
+    public:
+        explicit LoginDialogs(EventPaneSim* test) : m_test(test) {}
+        ReloginOutcome RunRelogin() override
+        {
+            return m_test->m_relogin ? m_test->m_relogin() : ReloginOutcome::Cancelled;
+        }
+        bool RunLoginAgain() override { return false; }
+
+    private:
+        EventPaneSim* m_test;
+    } m_loginDialogs{this};
+    std::function<void()> m_restore; // sets back the settings a test changed
     std::unique_ptr<CDlgPaneEvent> m_events;
     CMainServices m_services;
     std::unique_ptr<CZuqClientDlg> m_dlg;

@@ -18,7 +18,7 @@
 #include "client/mainwindow/CDlgPaneDev.h"
 #include "client/events/CDlgPaneEvent.h"
 #include "client/map/CDlgPaneMap.h"
-#include "client/karvela/CDlgRelogin.h"
+#include "client/karvela/CLoginDialogs.h"
 #include "mapcanvas/CMapCanvas.h"
 #include "client/karvela/CMapLinks.h"
 #include "client/alarm/core/CPlayWav.h"
@@ -159,7 +159,7 @@ TEST(AlarmRoadTest, AnAlarmFromTheSimulatorRunsItsRuleAndIsAcknowledgedAndShield
     theUIConfig.alarmlist_show_rowcount_max = 200;
     CRecordingMessageBoxes boxes;
     CScopedMessageBoxService scopedBoxes(&boxes);
-    CClientLoadStore loadStore;
+    CClientLoadStore loadStore(CClientModel::Process());
     SetLoadStore(&loadStore);
     CSimFleet fleet;
     fleet.AddCompany(Fleet());
@@ -200,14 +200,23 @@ TEST(AlarmRoadTest, AnAlarmFromTheSimulatorRunsItsRuleAndIsAcknowledgedAndShield
         // and downloads the device list, the shields and the map marks.
         CZuqClientDlg* current = nullptr;
         int relogins = 0;
-        services.runRelogin = [&current, &relogins] {
-            ++relogins;
-            CDlgRelogin dialog(current);
-            dialog.Loader().SetDevListTarget(current->GetPaneDev());
-            if (dialog.exec() != QDialog::Accepted)
-                return ReloginOutcome::Cancelled;
-            return dialog.GetSwitchUser() ? ReloginOutcome::SwitchUser : ReloginOutcome::LoggedIn;
-        };
+        // The client's start hands the main window the same login windows.
+        CLoginDialogs loginDialogs(&current, *NullServices::AccountPicker(), *NullServices::ReloginHost());
+        class CountedLoginDialogs : public ILoginDialogs {
+        public:
+            CountedLoginDialogs(ILoginDialogs& dialogs, int* relogins) : m_dialogs(dialogs), m_relogins(relogins) {}
+            ReloginOutcome RunRelogin() override
+            {
+                ++*m_relogins;
+                return m_dialogs.RunRelogin();
+            }
+            bool RunLoginAgain() override { return false; }
+
+        private:
+            ILoginDialogs& m_dialogs;
+            int* m_relogins;
+        } countedLoginDialogs(loginDialogs, &relogins);
+        services.loginDialogs = &countedLoginDialogs;
         auto window = std::make_unique<CZuqClientDlg>(CClientModel::Process(), services);
         current = window.get();
         alarms.SetMainWindow(window.get());

@@ -2,6 +2,8 @@
 // offscreen.
 #include "client/karvela/CClientSession.h"
 #include "client/karvela/CDlgLogin.h"
+#include "client/karvela/CDlgRelogin.h"
+#include "client/core/CObjPool.h"
 #include "client/karvela/CLoadStore.h"
 #include "simserver/CSimServer.h"
 #include "base/CPrivateProfile.h"
@@ -33,6 +35,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -72,6 +75,37 @@ bool WaitFor(const std::function<bool()>& done, int ms = 60000)
         loop.exec();
     return done();
 }
+
+// The local account list: hands out its account, or none.
+class FakeAccountPicker : public IAccountPicker {
+public:
+    bool PickAccount(QWidget* parent, LoginAccount* out) override
+    {
+        ++calls;
+        parents.push_back(parent);
+        if (!account)
+            return false;
+        *out = *account;
+        return true;
+    }
+    std::optional<LoginAccount> account;
+    int calls = 0;
+    std::vector<QWidget*> parents;
+};
+
+// Keeps the re-login dialog's lines and counts its switches of user.
+class FakeReloginHost : public IReloginHost {
+public:
+    ~FakeReloginHost() override
+    {
+        for (_tagEventInfo* line : lines)
+            EventInfoPool().PutObj(line);
+    }
+    void AddSystemEvent(_tagEventInfo* line) override { lines.push_back(line); }
+    void BeforeSwitchUser() override { ++switches; }
+    std::vector<_tagEventInfo*> lines;
+    int switches = 0;
+};
 
 class LoginTest : public ::testing::Test {
 protected:
@@ -125,6 +159,7 @@ protected:
 
     fs::path m_root;
     std::unique_ptr<CSimServer> m_server;
+    FakeAccountPicker m_accounts;
 };
 
 } // namespace
@@ -132,7 +167,7 @@ protected:
 TEST_F(LoginTest, LogsInLoadsEveryStageAndSavesServerAndPort)
 {
     StartLibrary();
-    CDlgLogin dialog;
+    CDlgLogin dialog(m_accounts);
     StageSpy spy;
     dialog.installEventFilter(&spy);
     dialog.show();
@@ -162,7 +197,7 @@ TEST_F(LoginTest, LogsInLoadsEveryStageAndSavesServerAndPort)
 TEST_F(LoginTest, WrongPasswordShowsItsStatusAndEnablesTheInputs)
 {
     StartLibrary();
-    CDlgLogin dialog;
+    CDlgLogin dialog(m_accounts);
     dialog.show();
     Fill(dialog, "admin", "wrong", "127.0.0.1:" + Port());
     dialog.OnLogin();
@@ -180,7 +215,7 @@ TEST_F(LoginTest, BadPortIsRefusedWithAMessage)
     CRecordingMessageBoxes boxes;
     CScopedMessageBoxService scoped(&boxes);
     for (const char* text : {"127.0.0.1:0", "127.0.0.1:65536", "127.0.0.1:x", ":8500"}) {
-        CDlgLogin dialog;
+        CDlgLogin dialog(m_accounts);
         dialog.show();
         Fill(dialog, "admin", "123456", QString::fromLatin1(text));
         dialog.OnLogin();
@@ -195,7 +230,7 @@ TEST_F(LoginTest, EscapeWhileLoggingInLogsOutAndEnds)
 {
     StartLibrary();
     m_server->ExecuteControl("silent on");
-    CDlgLogin dialog;
+    CDlgLogin dialog(m_accounts);
     dialog.show();
     Fill(dialog, "admin", "123456", "127.0.0.1:" + Port());
     dialog.OnLogin();
@@ -205,7 +240,7 @@ TEST_F(LoginTest, EscapeWhileLoggingInLogsOutAndEnds)
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     // The second press of the login button while logging in cancels instead.
-    CDlgLogin again;
+    CDlgLogin again(m_accounts);
     again.show();
     Fill(again, "admin", "123456", "127.0.0.1:" + Port());
     again.OnLogin();
@@ -214,12 +249,64 @@ TEST_F(LoginTest, EscapeWhileLoggingInLogsOutAndEnds)
     EXPECT_EQ(Child<QLabel>(&again, "1002")->text(), LangText(10116));
 }
 
+TEST_F(LoginTest, TheAccountButtonTakesOverThePickedAccount)
+{
+    struct Restore {
+        int saved = theUIConfig.login_dialog_show_user_manager;
+        ~Restore() { theUIConfig.login_dialog_show_user_manager = saved; }
+    } restore;
+    // Hidden by the settings: the account list is never asked.
+    theUIConfig.login_dialog_show_user_manager = 0;
+    {
+        CDlgLogin hidden(m_accounts);
+        hidden.show();
+        ASSERT_TRUE(Child<QPushButton>(&hidden, "1711")->isHidden());
+        hidden.OnAccountManager();
+        EXPECT_EQ(m_accounts.calls, 0);
+    }
+    theUIConfig.login_dialog_show_user_manager = 1;
+    CDlgLogin dialog(m_accounts);
+    dialog.show();
+    Fill(dialog, "admin", "123456", "127.0.0.1");
+    auto* button = Child<QPushButton>(&dialog, "1711");
+    ASSERT_NE(button, nullptr);
+    ASSERT_FALSE(button->isHidden());
+    // None picked: the fields stay.
+    button->click();
+    EXPECT_EQ(m_accounts.calls, 1);
+    EXPECT_EQ(m_accounts.parents, (std::vector<QWidget*>{&dialog}));
+    EXPECT_EQ(Child<QLineEdit>(&dialog, "1012")->text(), "admin");
+    // A picked account fills user, password and server.
+    m_accounts.account = LoginAccount{"night", "10.0.0.9:6605", "secret", 0, 0};
+    button->click();
+    EXPECT_EQ(m_accounts.calls, 2);
+    EXPECT_EQ(Child<QLineEdit>(&dialog, "1012")->text(), "night");
+    EXPECT_EQ(Child<QLineEdit>(&dialog, "1013")->text(), "secret");
+    EXPECT_TRUE(Child<QComboBox>(&dialog, "1096")->currentText().startsWith("10.0.0.9"));
+}
+
+TEST_F(LoginTest, ARefusedReloginSwitchesUserAndHandsItsHostTheOfflineLine)
+{
+    StartLibrary();
+    theApp.SetLoginParams("127.0.0.1", m_server->LoginPort(), "", "admin", "wrong");
+    FakeReloginHost host;
+    CDlgRelogin dialog(host);
+    dialog.show();
+    ASSERT_TRUE(WaitFor([&] { return !dialog.isVisible(); }));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(dialog.GetSwitchUser());
+    EXPECT_EQ(host.switches, 1);
+    ASSERT_EQ(host.lines.size(), 1u);
+    EXPECT_EQ(host.lines[0]->kind, 101);
+    EXPECT_EQ(QString::fromStdString(host.lines[0]->text), LangText(31055));
+}
+
 TEST_F(LoginTest, ScreenshotsInBothLanguages)
 {
     QDir().mkpath(QStringLiteral(ZUQ_SCREENSHOT_DIR));
     for (const char* language : {"english", "chinese"}) {
         UseLanguage(language);
-        CDlgLogin dialog;
+        CDlgLogin dialog(m_accounts);
         const QImage shot = dialog.Snapshot();
         ASSERT_FALSE(shot.isNull());
         EXPECT_EQ(dialog.windowTitle(), LangText(10115));
@@ -235,7 +322,7 @@ TEST_F(LoginTest, CancelledLoginStartsNoLibraryAndKeepsTemplates)
     fs::create_directories(m_root / "ZUQClient");
     std::ofstream(m_root / "ZUQClient" / "ZuqClient.ini") << "[CONFIG]\nMARK=kept\n";
     fs::remove(m_root / "ZUQClient" / "Lang.ini");
-    CClientSession session;
+    CClientSession session(m_accounts);
     CClientSession::SetLoginDialogHook(
         [](CDlgLogin* login) { QTimer::singleShot(0, login, [login] { login->OnExit(); }); });
     EXPECT_FALSE(session.InitInstance());
@@ -253,7 +340,7 @@ TEST_F(LoginTest, CancelledLoginStartsNoLibraryAndKeepsTemplates)
 
 TEST_F(LoginTest, SessionLogsInStartsTheLibrariesAndEnds)
 {
-    CClientSession session;
+    CClientSession session(m_accounts);
     const QString port = Port();
     CClientSession::SetLoginDialogHook([port](CDlgLogin* login) {
         QTimer::singleShot(0, login, [login, port] {

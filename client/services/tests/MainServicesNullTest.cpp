@@ -4,6 +4,8 @@
 // freed: AddressSanitizer reports what is not).
 #include "client/alarm/core/CAlarmLinkage.h"
 #include "client/services/CMainServices.h"
+#include "client/services/IAccountPicker.h"
+#include "client/services/IReloginHost.h"
 #include "client/core/CObjPool.h"
 #include "client/model/MainDlgRecords.h"
 
@@ -30,6 +32,7 @@ TEST(MainServicesNull, EverySlotStartsWithItsNullObject)
     EXPECT_EQ(services.voice, NullServices::Voice());
     EXPECT_EQ(services.userLog, NullServices::UserLog());
     EXPECT_EQ(services.snapshots, NullServices::Snapshots());
+    EXPECT_EQ(services.loginDialogs, NullServices::LoginDialogs());
     // Panes and command dialogs have a visible null form instead: an empty
     // frame, a disabled command.
     EXPECT_EQ(services.trackReplay, nullptr);
@@ -40,7 +43,9 @@ TEST(MainServicesNull, EverySlotStartsWithItsNullObject)
     services.eventPane = nullptr;
     services.sound = nullptr;
     services.voice = nullptr;
+    services.loginDialogs = nullptr;
     services.FillNullSlots();
+    EXPECT_EQ(services.loginDialogs, NullServices::LoginDialogs());
     EXPECT_EQ(services.eventPane, NullServices::EventPane());
     EXPECT_EQ(services.sound, NullServices::Sound());
     EXPECT_EQ(services.voice, NullServices::Voice());
@@ -66,6 +71,12 @@ TEST(MainServicesNull, WhatIsHandedOverIsReleased)
     auto alarm = std::make_unique<_IDNAlarmInfo>();
     EXPECT_FALSE(services.eventPane->AddAlarm(alarm.get()));
     services.deviceDialogs->AddJT809Message(new _tagJT809Message{});
+
+    // The re-login dialog's line goes back to its pool.
+    _tagEventInfo* offline = EventInfoPool().GetObj();
+    ASSERT_NE(offline, nullptr);
+    NullServices::ReloginHost()->AddSystemEvent(offline);
+    EXPECT_EQ(EventInfoPool().FreeCount(), freeLines);
 }
 
 TEST(MainServicesNull, NothingIsShownPlayedOrLinked)
@@ -87,6 +98,13 @@ TEST(MainServicesNull, NothingIsShownPlayedOrLinked)
     EXPECT_EQ(services.alarmVideo->GetPage(), nullptr);
     // No voice session runs: nothing for the operator to keep.
     EXPECT_TRUE(services.voice->StopTalkAndMonitor());
+    // Without login windows a lost link ends the session; the account list
+    // picks nothing.
+    EXPECT_EQ(services.loginDialogs->RunRelogin(), ReloginOutcome::Cancelled);
+    EXPECT_FALSE(services.loginDialogs->RunLoginAgain());
+    LoginAccount account{"kept", "", "", 0, 0};
+    EXPECT_FALSE(NullServices::AccountPicker()->PickAccount(nullptr, &account));
+    EXPECT_EQ(account.user, "kept");
     // The sound plays to nowhere: taken, and it never ends.
     int notified = 0;
     EXPECT_TRUE(services.sound->Play("/nowhere.wav", [&](int) { ++notified; }));

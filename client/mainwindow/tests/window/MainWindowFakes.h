@@ -11,6 +11,7 @@
 #include "serverclient/include/VaderId.h"
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -233,6 +234,15 @@ public:
         return true;
     }
     int GetMapType() override { return 0; }
+};
+
+// The login windows of a lost link: answers the test sets.
+class FakeLoginDialogs : public ILoginDialogs {
+public:
+    std::function<ReloginOutcome()> relogin = [] { return ReloginOutcome::Cancelled; };
+    std::function<bool()> loginAgain = [] { return false; };
+    ReloginOutcome RunRelogin() override { return relogin(); }
+    bool RunLoginAgain() override { return loginAgain(); }
 };
 
 class FakeDeviceDialogs : public IDeviceDialogs {

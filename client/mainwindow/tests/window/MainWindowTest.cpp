@@ -129,8 +129,9 @@ protected:
         m_services.sound = &m_sound;
         m_services.armActions = &m_actions;
         m_services.deviceDialogs = &m_dialogs;
-        m_services.runRelogin = [this] { return m_relogin(); };
-        m_services.runLoginAgain = [this] { return LogIn(s_sim->LoginPort()); };
+        m_loginDialogs.relogin = [this] { return m_relogin(); };
+        m_loginDialogs.loginAgain = [] { return LogIn(s_sim->LoginPort()); };
+        m_services.loginDialogs = &m_loginDialogs;
         m_dlg = std::make_unique<CZuqClientDlg>(CClientModel::Process(), m_services);
         m_dlg->OnInitDialog();
         m_dlg->resize(1200, 800);
@@ -204,6 +205,7 @@ protected:
     FakeArmActions m_actions;
     FakeDeviceDialogs m_dialogs;
     std::function<ReloginOutcome()> m_relogin = [] { return ReloginOutcome::Cancelled; };
+    FakeLoginDialogs m_loginDialogs;
     CMainServices m_services;
     std::unique_ptr<CZuqClientDlg> m_dlg;
 };
