@@ -29,6 +29,7 @@
 #include <unordered_map>
 #include <vector>
 
+class CMapBackground;
 class CMapTileSource;
 class QTimer;
 
@@ -200,7 +201,7 @@ public:
     const std::vector<QRectF>& TrackLabelRects() const { return m_trackLabels; }
     // How often the picture under the markers was painted, and whether a
     // marker frame waits to repaint (for tests of what repaints when).
-    int BackgroundPaintCount() const { return m_backgroundPaints; }
+    int BackgroundPaintCount() const;
     bool MarkerFramePending() const;
 
 protected:
@@ -214,20 +215,6 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    // What lies under the markers: tiles, layers and shapes. Kept as a
-    // picture and drawn anew only when one of them or the view changed, so
-    // a frame of moving markers copies it instead of painting it again.
-    void PaintBackground(QPainter& p);
-    uint64_t BackgroundKey();
-    struct VisibleTile {
-        QPointF at;
-        QImage image;
-    };
-    std::vector<VisibleTile> VisibleTiles(bool* missing);
-    void PaintTiles(QPainter& p);
-    void PaintGrid(QPainter& p);
-    void PaintLayers(QPainter& p);
-    void PaintShapes(QPainter& p);
     void PaintTracks(QPainter& p);
     void PaintMarkers(QPainter& p);
     int SymbolExtent() const;
@@ -247,10 +234,9 @@ private:
     // Marker updates repaint once per frame, however many arrive in it (a
     // fleet's positions come in bursts of hundreds).
     QTimer* m_markerFrame = nullptr;
-    // The background as last painted, and what it was painted from.
-    QImage m_background;
-    uint64_t m_backgroundKey = 0;
-    int m_backgroundPaints = 0;
+    // What lies under the markers (tiles, layers and shapes), kept as a
+    // picture: a frame of moving markers copies it.
+    std::unique_ptr<CMapBackground> m_background;
     // Changed by every new style (measured label boxes of another font are
     // measured again) and by every new set of layers.
     uint64_t m_styleGeneration = 1;
