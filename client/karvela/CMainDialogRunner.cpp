@@ -15,6 +15,7 @@
 #include "client/model/CMgrParseAddress.h"
 #include "client/karvela/CMapFleetFeed.h"
 #include "client/karvela/CMapLinks.h"
+#include "client/karvela/CMapPaneHost.h"
 #include "client/core/CUIConfig.h"
 #include "client/recsearch/CDlgRecSearch.h"
 #include "client/karvela/CRecSearchHost.h"
@@ -278,7 +279,7 @@ void ConnectDeviceTree(CZuqClientDlg& window)
 // the map's search results.
 class CEventPaneHost : public IEventPaneHost {
 public:
-    explicit CEventPaneHost(CZuqClientDlg** current) : m_current(current) {}
+    CEventPaneHost(CZuqClientDlg** current, CDlgMapSelectVehicle* results) : m_current(current), m_results(results) {}
     void ShowDeviceImage(CVDvsDevice* device, const _IDNGpsStatus* status) override
     {
         if (CDlgPaneDev* pane = *m_current ? (*m_current)->GetPaneDev() : nullptr)
@@ -289,10 +290,11 @@ public:
         if (*m_current)
             (*m_current)->ShowUserLog(0);
     }
-    void AddRegionVehicle(int deviceId, int index) override { ShowRegionVehicle(deviceId, index); }
+    void AddRegionVehicle(int deviceId, int index) override { ShowRegionVehicle(m_results, deviceId, index); }
 
 private:
     CZuqClientDlg** m_current;
+    CDlgMapSelectVehicle* m_results;
 };
 
 // Headless: waits (at most 20 s) for the first alarm rows and event lines
@@ -462,46 +464,18 @@ void RunOffscreen(CZuqClientDlg& window, CDlgPanePreview& preview, CAlarmDialogs
     window.close();
 }
 
-// What the map pane uses of the main window and its panes.
-CMapPaneHost MakeMapPaneHost(CZuqClientDlg* window, IPreviewPane* preview, CDlgPaneEvent* events)
-{
-    CMapPaneHost host;
-    host.layout = [window] { return window->GetDlgMain() ? window->GetDlgMain()->GetLayout() : 0; };
-    host.command = [window](int command) { window->OnCommand(command); };
-    host.previewShown = [window] { return window->GetDlgMain() && window->GetDlgMain()->IsPreviewVisible(); };
-    host.preview = preview;
-    host.previewAllChannels = [window](CVDvsDevice* device) {
-        if (window->GetPaneDev())
-            window->GetPaneDev()->PreviewAllChannels(device);
-    };
-    host.talkBack = [window](CVDvsDevice* device) {
-        window->ShowVoIP(2);
-        window->StartVoice(2, device->GetId(), 0, false, 0);
-    };
-    host.deviceInfo = [window](CVDvsDevice* device) { window->OpenDevInfo(device); };
-    host.paramConfig = [window](CVDvsDevice* device) { window->OpenParamConfig(device); };
-    host.upgrade = [window](CVDvsDevice* device) {
-        window->ShowEquipmentPromote();
-        window->AddToEquipmentPromote(3, device->GetId());
-    };
-    host.deviceTree = [window]() -> QObject* { return window->GetPaneDev(); };
-    LinkMapPaneToEventPane(&host, events);
-    return host;
-}
-
 // Commands 33104 (device tree) and 33105 (main window): the position focus
 // window on the tree's selected device.
 class CPositionFocusCommand : public ICommandDialog {
 public:
-    explicit CPositionFocusCommand(CZuqClientDlg** window) : m_window(window) {}
+    CPositionFocusCommand(CZuqClientDlg** window, CVMgrDevice& devices) : m_window(window), m_devices(devices) {}
     void Run(QWidget*) override
     {
         CDlgPositionFocus* focus = CDlgPositionFocus::Instance();
         int deviceId = 0, channel = -1;
         CZuqClientDlg* window = *m_window;
-        CVMgrDevice* model = CVMgrDevice::GetInstance();
-        if (window && window->GetPaneDev() && window->GetPaneDev()->GetSelectedChannel(&deviceId, &channel) && model)
-            if (CVDvsDevice* device = model->FindDevice(deviceId))
+        if (window && window->GetPaneDev() && window->GetPaneDev()->GetSelectedChannel(&deviceId, &channel))
+            if (CVDvsDevice* device = m_devices.FindDevice(deviceId))
                 focus->SetFocusDevice(device);
         focus->show();
         focus->raise();
@@ -510,18 +484,22 @@ public:
 
 private:
     CZuqClientDlg** m_window;
+    CVMgrDevice& m_devices;
 };
 
 // Command 33106: the map vehicle search results again.
 class CMapSearchCommand : public ICommandDialog {
 public:
+    explicit CMapSearchCommand(CDlgMapSelectVehicle& results) : m_results(results) {}
     void Run(QWidget*) override
     {
-        CDlgMapSelectVehicle* results = CDlgMapSelectVehicle::Instance();
-        results->show();
-        results->raise();
+        m_results.show();
+        m_results.raise();
     }
-    bool IsVisible() override { return CDlgMapSelectVehicle::Instance()->isVisible(); }
+    bool IsVisible() override { return m_results.isVisible(); }
+
+private:
+    CDlgMapSelectVehicle& m_results;
 };
 
 // Command 32887: the local record settings of the recording library.
@@ -633,7 +611,9 @@ void RunMainDialog()
     // The model's managers every window is handed.
     const CClientModel model = CClientModel::Process();
     CZuqClientDlg* current = nullptr;
-    CEventPaneHost eventHost(&current);
+    // The map vehicle search results, hidden until a region is drawn.
+    CDlgMapSelectVehicle mapResults(model.devices);
+    CEventPaneHost eventHost(&current, &mapResults);
     CMainServices services;
     // The split view: the preview pane with its pages of live cells.
     CDlgPanePreview preview(model);
@@ -707,9 +687,9 @@ void RunMainDialog()
     services.map = &mapPane;
     InstallFocusInfoPane();
     services.positionFocus = CDlgPositionFocus::Instance();
-    services.mapSelectVehicle = CDlgMapSelectVehicle::Instance();
-    CPositionFocusCommand focusCommand(&current);
-    CMapSearchCommand searchCommand;
+    services.mapSelectVehicle = &mapResults;
+    CPositionFocusCommand focusCommand(&current, model.devices);
+    CMapSearchCommand searchCommand(mapResults);
     // The monitoring list moves the main map's markers and feeds the map
     // windows; the region's vehicles pass through it to the search results.
     CMonitorMapOnPane monitorMap(&mapPane);
@@ -746,7 +726,7 @@ void RunMainDialog()
     services.userLog = &userLog;
     // The statistics window (panel 3), made hidden before the main window,
     // with its vehicle map.
-    InstallStatisticMapServices(&services, &mapPane);
+    InstallStatisticMapServices(model, &services, &mapPane);
     // The address map of source 2 is asked through the address manager,
     // which holds it while it answers, so the lists' workers never reach
     // it after it has gone.
@@ -785,17 +765,11 @@ void RunMainDialog()
     // before the main window goes.
     voice.setParent(&window, voice.windowFlags());
     cameraPane.SetHost(&window);
-    CMapPaneHost mapHost = MakeMapPaneHost(&window, &preview, &events);
     // A finished drawing becomes a new mark; the marker menu hands the
     // track pane its vehicle and opens it.
-    mapHost.addDrawnMark = [&mapMarks](const _tagMyMapInfo& drawn) { mapMarks.AddDrawnMark(drawn); };
-    mapHost.trackReplay = [&trackPane, &window](CVDvsDevice* device) {
-        if (device)
-            trackPane.SetDevice(device->GetId(), 0);
-        window.ShowPanel(1);
-    };
-    mapPane.SetHost(std::move(mapHost));
-    CMapFleetFeed fleetFeed(&services, &mapPane);
+    CMapPaneHost mapHost(&current, &preview, events, &mapMarks, &trackPane);
+    mapPane.SetHost(&mapHost);
+    CMapFleetFeed fleetFeed(model.devices, &services, &mapPane);
     // The address map of source 2, asked by the address lookups.
     std::unique_ptr<CDlgAddrMapInfo> addressMap;
     if (theUIConfig.UI_ParseAddress_Type == 2) {
@@ -825,6 +799,7 @@ void RunMainDialog()
     }
     skin.reset();
     cameraPane.SetHost(nullptr);
+    mapPane.SetHost(nullptr);
     current = nullptr;
     // The monitoring rows give their markers back while the map lives.
     while (events.GetMonitorRowCount() > 0)
@@ -837,7 +812,6 @@ void RunMainDialog()
         CMgrParseAddress::GetInstance()->SetAddressMap(nullptr);
     CDlgPositionFocus::ReleaseInstance();
     CDlgPositionFocus::SetInfoPaneFactory(nullptr);
-    CDlgMapSelectVehicle::ReleaseInstance();
     alarms.SetMainWindow(nullptr);
     // The cells leave their streams before the registry goes.
     for (int i = 0; i < preview.GetPageCount(); ++i)
