@@ -44,30 +44,16 @@ struct KeyHash {
 
 } // namespace
 
-QPointF CMapBackground::ToScreen(double lng, double lat) const
-{
-    const int zoom = m_view.zoom;
-    const double cx = mapgeo::LonToWorldX(m_view.center.lng, zoom), cy = mapgeo::LatToWorldY(m_view.center.lat, zoom);
-    return QPointF(mapgeo::LonToWorldX(lng, zoom) - cx + m_view.width / 2.0,
-                   mapgeo::LatToWorldY(lat, zoom) - cy + m_view.height / 2.0);
-}
-
-MapLonLat CMapBackground::FromScreen(QPointF point) const
-{
-    const int zoom = m_view.zoom;
-    const double cx = mapgeo::LonToWorldX(m_view.center.lng, zoom), cy = mapgeo::LatToWorldY(m_view.center.lat, zoom);
-    return {mapgeo::WorldXToLon(cx + point.x() - m_view.width / 2.0, zoom),
-            mapgeo::WorldYToLat(cy + point.y() - m_view.height / 2.0, zoom)};
-}
-
-std::vector<CMapBackground::VisibleTile> CMapBackground::VisibleTiles(CMapTileSource& tiles, bool* missing) const
+std::vector<CMapBackground::VisibleTile> CMapBackground::VisibleTiles(const Scene& scene, bool* missing)
 {
     std::vector<VisibleTile> found;
+    CMapTileSource& tiles = *scene.tiles;
     *missing = !tiles.HasSource();
     if (*missing)
         return found;
-    const int zoom = m_view.zoom, width = m_view.width, height = m_view.height;
-    const double cx = mapgeo::LonToWorldX(m_view.center.lng, zoom), cy = mapgeo::LatToWorldY(m_view.center.lat, zoom);
+    const int zoom = scene.view.zoom, width = scene.view.width, height = scene.view.height;
+    const MapLonLat center = scene.view.center;
+    const double cx = mapgeo::LonToWorldX(center.lng, zoom), cy = mapgeo::LatToWorldY(center.lat, zoom);
     const double left = cx - width / 2.0, top = cy - height / 2.0;
     const int count = 1 << zoom;
     const int x0 = static_cast<int>(std::floor(left / mapgeo::kTileSize));
@@ -87,29 +73,27 @@ std::vector<CMapBackground::VisibleTile> CMapBackground::VisibleTiles(CMapTileSo
     return found;
 }
 
-uint64_t CMapBackground::Key(const CMapCanvas& canvas, CMapTileSource& tiles,
-                             const std::map<int, CMapCanvas::Shape>& shapes, uint64_t styleGeneration,
-                             uint64_t layersGeneration)
+uint64_t CMapBackground::Key(const Scene& scene)
 {
     KeyHash key;
-    key.Add(canvas.width());
-    key.Add(canvas.height());
-    key.Add(canvas.devicePixelRatioF());
-    key.Add(m_view.center.lng);
-    key.Add(m_view.center.lat);
-    key.Add(m_view.zoom);
-    key.Add(styleGeneration);
-    key.Add(layersGeneration);
-    key.Add(canvas.font().key());
+    key.Add(scene.view.width);
+    key.Add(scene.view.height);
+    key.Add(scene.ratio);
+    key.Add(scene.view.center.lng);
+    key.Add(scene.view.center.lat);
+    key.Add(scene.view.zoom);
+    key.Add(scene.styleGeneration);
+    key.Add(scene.layersGeneration);
+    key.Add(scene.font.key());
     bool missing = false;
-    for (const VisibleTile& tile : VisibleTiles(tiles, &missing)) {
+    for (const VisibleTile& tile : VisibleTiles(scene, &missing)) {
         key.Add(tile.at.x());
         key.Add(tile.at.y());
         key.Add(tile.image.cacheKey());
     }
     key.Add(missing);
     // Shapes are edited in place by their owners: every field counts.
-    for (const auto& [handle, shape] : shapes) {
+    for (const auto& [handle, shape] : *scene.shapes) {
         key.Add(handle);
         key.Add(shape.kind);
         key.Add(shape.name);
@@ -123,58 +107,58 @@ uint64_t CMapBackground::Key(const CMapCanvas& canvas, CMapTileSource& tiles,
     return key.value;
 }
 
-void CMapBackground::Paint(QPainter& p, const CMapCanvas& canvas, CMapTileSource& tiles,
-                           const std::map<int, CMapCanvas::Shape>& shapes, uint64_t styleGeneration,
-                           uint64_t layersGeneration)
+void CMapBackground::Paint(QPainter& p, const Scene& scene)
 {
-    m_view = {canvas.width(), canvas.height(), canvas.Center(), canvas.Zoom()};
-    const uint64_t key = Key(canvas, tiles, shapes, styleGeneration, layersGeneration);
-    const double ratio = canvas.devicePixelRatioF();
+    const uint64_t key = Key(scene);
+    const double ratio = scene.ratio;
+    const int width = scene.view.width, height = scene.view.height;
     if (m_picture.isNull() || key != m_key) {
-        m_picture = QImage(static_cast<int>(std::ceil(m_view.width * ratio)),
-                           static_cast<int>(std::ceil(m_view.height * ratio)), QImage::Format_ARGB32_Premultiplied);
+        m_picture = QImage(static_cast<int>(std::ceil(width * ratio)), static_cast<int>(std::ceil(height * ratio)),
+                           QImage::Format_ARGB32_Premultiplied);
         m_picture.setDevicePixelRatio(ratio);
         QPainter b(&m_picture);
-        b.setFont(canvas.font());
-        b.fillRect(canvas.rect(), QColor(236, 232, 222));
-        PaintTiles(b, tiles);
-        PaintLayers(b, canvas.VectorLayers());
-        PaintShapes(b, shapes, canvas.GetStyle());
+        b.setFont(scene.font);
+        b.fillRect(QRect(0, 0, width, height), QColor(236, 232, 222));
+        PaintTiles(b, scene);
+        PaintLayers(b, scene);
+        PaintShapes(b, scene);
         m_key = key;
         ++m_paints;
     }
     p.drawImage(QPointF(0, 0), m_picture);
 }
 
-void CMapBackground::PaintTiles(QPainter& p, CMapTileSource& tiles)
+void CMapBackground::PaintTiles(QPainter& p, const Scene& scene)
 {
     bool missing = false;
-    const std::vector<VisibleTile> found = VisibleTiles(tiles, &missing);
+    const std::vector<VisibleTile> found = VisibleTiles(scene, &missing);
     if (missing)
-        PaintGrid(p);
+        PaintGrid(p, scene.view);
     for (const VisibleTile& tile : found)
         p.drawImage(QRectF(tile.at, QSizeF(mapgeo::kTileSize, mapgeo::kTileSize)), tile.image);
 }
 
-void CMapBackground::PaintGrid(QPainter& p)
+void CMapBackground::PaintGrid(QPainter& p, const mapcanvas::Viewport& view)
 {
-    const int width = m_view.width, height = m_view.height;
-    const MapLonLat topLeft = FromScreen(QPointF(0, 0)), bottomRight = FromScreen(QPointF(width, height));
-    const double pixelsPerDegree = mapgeo::LonToWorldX(1, m_view.zoom) - mapgeo::LonToWorldX(0, m_view.zoom);
+    const int width = view.width, height = view.height, zoom = view.zoom;
+    const MapLonLat center = view.center;
+    const MapLonLat topLeft = view.FromScreen(QPointF(0, 0));
+    const MapLonLat bottomRight = view.FromScreen(QPointF(width, height));
+    const double pixelsPerDegree = mapgeo::LonToWorldX(1, zoom) - mapgeo::LonToWorldX(0, zoom);
     const double step = GridStep(pixelsPerDegree);
     p.setPen(QPen(QColor(190, 185, 170), 1));
     QFont font = p.font();
     font.setPointSize(8);
     p.setFont(font);
     for (double lng = std::floor(topLeft.lng / step) * step; lng <= bottomRight.lng; lng += step) {
-        const double x = ToScreen(lng, m_view.center.lat).x();
+        const double x = view.ToScreen(lng, center.lat).x();
         p.setPen(QColor(190, 185, 170));
         p.drawLine(QPointF(x, 0), QPointF(x, height));
         p.setPen(QColor(110, 105, 95));
         p.drawText(QPointF(x + 3, 12), QString::fromStdString(mapgeo::DegreeLabel(lng, true)));
     }
     for (double lat = std::floor(bottomRight.lat / step) * step; lat <= topLeft.lat; lat += step) {
-        const double y = ToScreen(m_view.center.lng, lat).y();
+        const double y = view.ToScreen(center.lng, lat).y();
         p.setPen(QColor(190, 185, 170));
         p.drawLine(QPointF(0, y), QPointF(width, y));
         p.setPen(QColor(110, 105, 95));
@@ -182,30 +166,32 @@ void CMapBackground::PaintGrid(QPainter& p)
     }
 }
 
-void CMapBackground::PaintLayers(QPainter& p, const std::vector<MapVectorLayer>& layers)
+void CMapBackground::PaintLayers(QPainter& p, const Scene& scene)
 {
+    const mapcanvas::Viewport& viewport = scene.view;
+    const std::vector<MapVectorLayer>& layers = *scene.layers;
     p.setRenderHint(QPainter::Antialiasing, true);
-    const QRectF view = QRectF(0, 0, m_view.width, m_view.height).adjusted(-50, -50, 50, 50);
+    const QRectF view = QRectF(0, 0, viewport.width, viewport.height).adjusted(-50, -50, 50, 50);
     for (const MapVectorLayer& layer : layers)
         for (const MapFeature& feature : layer.features) {
             for (const auto& part : feature.parts) {
                 if (part.empty())
                     continue;
                 if (feature.kind == MapFeature::Kind::Point) {
-                    const QPointF at = ToScreen(part[0].lng, part[0].lat);
+                    const QPointF at = viewport.ToScreen(part[0].lng, part[0].lat);
                     if (!view.contains(at))
                         continue;
                     p.setPen(QColor(60, 60, 140));
                     p.setBrush(QColor(90, 90, 200));
                     p.drawEllipse(at, 3, 3);
-                    if (m_view.zoom >= 14 && !feature.name.empty())
+                    if (viewport.zoom >= 14 && !feature.name.empty())
                         p.drawText(at + QPointF(5, -4), QString::fromStdString(feature.name));
                     continue;
                 }
                 QPolygonF polygon;
                 polygon.reserve(static_cast<int>(part.size()));
                 for (const MapLonLat& v : part)
-                    polygon << ToScreen(v.lng, v.lat);
+                    polygon << viewport.ToScreen(v.lng, v.lat);
                 if (!polygon.boundingRect().intersects(view))
                     continue;
                 if (feature.kind == MapFeature::Kind::Area) {
@@ -222,11 +208,12 @@ void CMapBackground::PaintLayers(QPainter& p, const std::vector<MapVectorLayer>&
     p.setRenderHint(QPainter::Antialiasing, false);
 }
 
-void CMapBackground::PaintShapes(QPainter& p, const std::map<int, CMapCanvas::Shape>& shapes,
-                                 const CMapCanvas::Style& style)
+void CMapBackground::PaintShapes(QPainter& p, const Scene& scene)
 {
+    const mapcanvas::Viewport& view = scene.view;
+    const mapcanvas::Style& style = *scene.style;
     p.setRenderHint(QPainter::Antialiasing, true);
-    for (const auto& [handle, shape] : shapes) {
+    for (const auto& [handle, shape] : *scene.shapes) {
         if (!shape.visible || shape.points.empty())
             continue;
         const QColor colour = shape.colour.isValid() ? shape.colour : QColor(0, 90, 200);
@@ -236,16 +223,16 @@ void CMapBackground::PaintShapes(QPainter& p, const std::map<int, CMapCanvas::Sh
         p.setBrush(fill);
         QPolygonF polygon;
         for (const MapLonLat& v : shape.points)
-            polygon << ToScreen(v.lng, v.lat);
+            polygon << view.ToScreen(v.lng, v.lat);
         QPointF labelAt = polygon[0];
-        if (shape.kind == CMapCanvas::kDrawPoint || polygon.size() == 1) {
+        if (shape.kind == mapcanvas::kDrawPoint || polygon.size() == 1) {
             p.drawEllipse(polygon[0], style.pointRadius, style.pointRadius);
-        } else if (shape.kind == CMapCanvas::kDrawRectangle && polygon.size() >= 2) {
+        } else if (shape.kind == mapcanvas::kDrawRectangle && polygon.size() >= 2) {
             p.drawRect(QRectF(polygon[0], polygon[1]).normalized());
-        } else if (shape.kind == CMapCanvas::kDrawCircle && polygon.size() >= 2) {
+        } else if (shape.kind == mapcanvas::kDrawCircle && polygon.size() >= 2) {
             const double r = std::hypot(polygon[1].x() - polygon[0].x(), polygon[1].y() - polygon[0].y());
             p.drawEllipse(polygon[0], r, r);
-        } else if (shape.kind == CMapCanvas::kDrawPolygon) {
+        } else if (shape.kind == mapcanvas::kDrawPolygon) {
             p.drawPolygon(polygon);
         } else {
             p.setBrush(Qt::NoBrush);

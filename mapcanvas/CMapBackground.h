@@ -5,8 +5,10 @@
 // painting it again. User-interface thread only.
 #pragma once
 
-#include "mapcanvas/CMapCanvas.h"
+#include "mapcanvas/MapCanvasTypes.h"
+#include "mapcanvas/MapLayers.h"
 
+#include <QFont>
 #include <QImage>
 #include <QPointF>
 
@@ -19,38 +21,39 @@ class QPainter;
 
 class CMapBackground {
 public:
-    // Draws the picture at the canvas's origin, painting it anew first when
-    // the canvas's view, its tiles, layers or shapes or a generation changed
-    // (a new style, a new set of layers).
-    void Paint(QPainter& p, const CMapCanvas& canvas, CMapTileSource& tiles,
-               const std::map<int, CMapCanvas::Shape>& shapes, uint64_t styleGeneration, uint64_t layersGeneration);
+    // What the picture is painted from; the pointers are the canvas's and
+    // only read (the tile source is asked for its tiles).
+    struct Scene {
+        mapcanvas::Viewport view;
+        double ratio = 1.0; // the device pixel ratio
+        QFont font;
+        CMapTileSource* tiles = nullptr;
+        const std::vector<MapVectorLayer>* layers = nullptr;
+        const std::map<int, mapcanvas::Shape>* shapes = nullptr;
+        const mapcanvas::Style* style = nullptr;
+        // Changed by every new style and every new set of layers.
+        uint64_t styleGeneration = 0;
+        uint64_t layersGeneration = 0;
+    };
+
+    // Draws the picture at the origin, painting it anew first when anything
+    // of the scene changed.
+    void Paint(QPainter& p, const Scene& scene);
     // How often the picture was painted anew.
     int PaintCount() const { return m_paints; }
 
 private:
-    // The canvas's view as the last Paint took it.
-    struct View {
-        int width = 0;
-        int height = 0;
-        MapLonLat center;
-        int zoom = 1;
-    };
     struct VisibleTile {
         QPointF at;
         QImage image;
     };
-    uint64_t Key(const CMapCanvas& canvas, CMapTileSource& tiles, const std::map<int, CMapCanvas::Shape>& shapes,
-                 uint64_t styleGeneration, uint64_t layersGeneration);
-    std::vector<VisibleTile> VisibleTiles(CMapTileSource& tiles, bool* missing) const;
-    void PaintTiles(QPainter& p, CMapTileSource& tiles);
-    void PaintGrid(QPainter& p);
-    void PaintLayers(QPainter& p, const std::vector<MapVectorLayer>& layers);
-    void PaintShapes(QPainter& p, const std::map<int, CMapCanvas::Shape>& shapes, const CMapCanvas::Style& style);
-    // The same projection as the canvas's, over the view taken.
-    QPointF ToScreen(double lng, double lat) const;
-    MapLonLat FromScreen(QPointF point) const;
+    static uint64_t Key(const Scene& scene);
+    static std::vector<VisibleTile> VisibleTiles(const Scene& scene, bool* missing);
+    static void PaintTiles(QPainter& p, const Scene& scene);
+    static void PaintGrid(QPainter& p, const mapcanvas::Viewport& view);
+    static void PaintLayers(QPainter& p, const Scene& scene);
+    static void PaintShapes(QPainter& p, const Scene& scene);
 
-    View m_view;
     QImage m_picture;
     uint64_t m_key = 0;
     int m_paints = 0;

@@ -97,16 +97,12 @@ void CMapCanvas::SetZoom(int zoom)
 
 QPointF CMapCanvas::ToScreen(double lng, double lat) const
 {
-    const double cx = mapgeo::LonToWorldX(m_center.lng, m_zoom), cy = mapgeo::LatToWorldY(m_center.lat, m_zoom);
-    return QPointF(mapgeo::LonToWorldX(lng, m_zoom) - cx + width() / 2.0,
-                   mapgeo::LatToWorldY(lat, m_zoom) - cy + height() / 2.0);
+    return View().ToScreen(lng, lat);
 }
 
 MapLonLat CMapCanvas::FromScreen(QPointF point) const
 {
-    const double cx = mapgeo::LonToWorldX(m_center.lng, m_zoom), cy = mapgeo::LatToWorldY(m_center.lat, m_zoom);
-    return {mapgeo::WorldXToLon(cx + point.x() - width() / 2.0, m_zoom),
-            mapgeo::WorldYToLat(cy + point.y() - height() / 2.0, m_zoom)};
+    return View().FromScreen(point);
 }
 
 void CMapCanvas::SetVectorLayers(std::vector<MapVectorLayer> layers)
@@ -379,7 +375,8 @@ void CMapCanvas::AddTrackMarker(int handle, int slot, const TrackMarker& marker)
 void CMapCanvas::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    m_background->Paint(p, *this, *m_tiles, m_shapes, m_styleGeneration, m_layersGeneration);
+    m_background->Paint(p, {View(), devicePixelRatioF(), font(), m_tiles, &m_layers, &m_shapes, &m_style,
+                            m_styleGeneration, m_layersGeneration});
     PaintTracks(p);
     PaintMarkers(p);
     PaintDrawing(p);

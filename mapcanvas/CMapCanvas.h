@@ -10,6 +10,7 @@
 // integers 1 ... 18. User-interface thread only.
 #pragma once
 
+#include "mapcanvas/MapCanvasTypes.h"
 #include "mapcanvas/MapLayers.h"
 
 #include <QFont>
@@ -37,14 +38,8 @@ class CMapCanvas : public QWidget {
 public:
     enum class Tool { Pan, ZoomIn, ZoomOut, Point, Rectangle, Polygon, Circle, Line, Ruler, Region };
     // Kinds of the drawing callback (the map mark's drawing kinds).
-    enum DrawKind {
-        kDrawPoint = 1,
-        kDrawRectangle = 2,
-        kDrawPolygon = 3,
-        kDrawRuler = 5,
-        kDrawLine = 6,
-        kDrawCircle = 11
-    };
+    using DrawKind = mapcanvas::DrawKind;
+    using enum mapcanvas::DrawKind;
 
     struct MarkerMenu {
         bool exists = false;
@@ -72,14 +67,7 @@ public:
         uint64_t measuredStyle = 0;
     };
     // A shape the client placed (a map mark).
-    struct Shape {
-        int kind = kDrawPoint;
-        QString name;
-        std::vector<MapLonLat> points;
-        int style = 0;
-        QColor colour;
-        bool visible = true;
-    };
+    using Shape = mapcanvas::Shape;
     struct TrackMarker {
         MapLonLat pos;
         QString label, alarmText, info;
@@ -100,21 +88,7 @@ public:
     };
 
     // Sizes, colours and fonts of what the canvas draws.
-    struct Style {
-        double markerRadius = 7.0;
-        QColor labelColour = QColor(20, 20, 20);
-        QFont labelFont;
-        QPen travelPen = QPen(QColor(230, 60, 160), 2);
-        int pointKind = 0;
-        double pointRadius = 5.0;
-        QColor pointLabelColour = QColor(20, 20, 20);
-        QFont pointLabelFont;
-        QPen trackPen = QPen(QColor(20, 80, 220), 3);
-        double trackMarkerRadius = 4.0;
-        QColor trackLabelColour = QColor(0, 0, 0);
-        QFont trackLabelFont;
-        bool labelsFromClient = false; // the label shows the client's short summary
-    };
+    using Style = mapcanvas::Style;
 
     explicit CMapCanvas(QWidget* parent = nullptr);
     void SetStyle(const Style& style);
@@ -128,6 +102,7 @@ public:
     MapLonLat Center() const { return m_center; }
     void SetZoom(int zoom);
     int Zoom() const { return m_zoom; }
+    mapcanvas::Viewport View() const { return {m_center, m_zoom, width(), height()}; }
     QPointF ToScreen(double lng, double lat) const;
     MapLonLat FromScreen(QPointF point) const;
 
