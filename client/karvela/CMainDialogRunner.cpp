@@ -468,23 +468,26 @@ void RunOffscreen(CZuqClientDlg& window, CDlgPanePreview& preview, CAlarmDialogs
 // window on the tree's selected device.
 class CPositionFocusCommand : public ICommandDialog {
 public:
-    CPositionFocusCommand(CZuqClientDlg** window, CVMgrDevice& devices) : m_window(window), m_devices(devices) {}
+    CPositionFocusCommand(CZuqClientDlg** window, CVMgrDevice& devices, CDlgPositionFocus& focus)
+        : m_window(window), m_devices(devices), m_focus(focus)
+    {
+    }
     void Run(QWidget*) override
     {
-        CDlgPositionFocus* focus = CDlgPositionFocus::Instance();
         int deviceId = 0, channel = -1;
         CZuqClientDlg* window = *m_window;
         if (window && window->GetPaneDev() && window->GetPaneDev()->GetSelectedChannel(&deviceId, &channel))
             if (CVDvsDevice* device = m_devices.FindDevice(deviceId))
-                focus->SetFocusDevice(device);
-        focus->show();
-        focus->raise();
+                m_focus.SetFocusDevice(device);
+        m_focus.show();
+        m_focus.raise();
     }
-    bool IsVisible() override { return CDlgPositionFocus::Instance()->isVisible(); }
+    bool IsVisible() override { return m_focus.isVisible(); }
 
 private:
     CZuqClientDlg** m_window;
     CVMgrDevice& m_devices;
+    CDlgPositionFocus& m_focus;
 };
 
 // Command 33106: the map vehicle search results again.
@@ -685,10 +688,10 @@ void RunMainDialog()
     CDlgPaneMap mapPane(model, CDlgPaneMap::kModeMain);
     mapPane.OnInitDialog();
     services.map = &mapPane;
-    InstallFocusInfoPane();
-    services.positionFocus = CDlgPositionFocus::Instance();
+    auto focusWindow = std::make_unique<CDlgPositionFocus>(FocusInfoPane());
+    services.positionFocus = focusWindow.get();
     services.mapSelectVehicle = &mapResults;
-    CPositionFocusCommand focusCommand(&current, model.devices);
+    CPositionFocusCommand focusCommand(&current, model.devices, *focusWindow);
     CMapSearchCommand searchCommand(mapResults);
     // The monitoring list moves the main map's markers and feeds the map
     // windows; the region's vehicles pass through it to the search results.
@@ -810,8 +813,8 @@ void RunMainDialog()
     GetStatisticServices().addressMap = nullptr;
     if (addressMap)
         CMgrParseAddress::GetInstance()->SetAddressMap(nullptr);
-    CDlgPositionFocus::ReleaseInstance();
-    CDlgPositionFocus::SetInfoPaneFactory(nullptr);
+    services.positionFocus = nullptr;
+    focusWindow.reset();
     alarms.SetMainWindow(nullptr);
     // The cells leave their streams before the registry goes.
     for (int i = 0; i < preview.GetPageCount(); ++i)

@@ -236,8 +236,7 @@ public:
 
 } // namespace
 
-void InstallFocusInfoPane()
+CDlgPositionFocus::InfoPaneFactory FocusInfoPane()
 {
-    CDlgPositionFocus::SetInfoPaneFactory(
-        [](QWidget* parent) -> IDevInfoPaneView* { return new CFocusInfoPane(parent); });
+    return [](QWidget* parent) -> IDevInfoPaneView* { return new CFocusInfoPane(parent); };
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "client/events/IMonitorMap.h"
+#include "client/map/CDlgPositionFocus.h"
 #include "client/model/CClientModel.h"
 #include "client/statistics/widgets/StatisticServices.h"
 
@@ -105,5 +106,5 @@ void InstallStatisticMapServices(const CClientModel& model, CMainServices* servi
 // pane's hand-on.
 void ShowRegionVehicle(CDlgMapSelectVehicle* results, int deviceId, int index);
 
-// The position focus windows embed a device information pane of their own.
-void InstallFocusInfoPane();
+// The device information pane a position focus window embeds.
+CDlgPositionFocus::InfoPaneFactory FocusInfoPane();

@@ -61,7 +61,8 @@ protected:
         map->resize(600, 400);
         map->OnInitDialog();
         monitorMap = std::make_unique<CMonitorMapOnPane>(map.get());
-        services.positionFocus = CDlgPositionFocus::Instance();
+        focusWindow = std::make_unique<CDlgPositionFocus>();
+        services.positionFocus = focusWindow.get();
         mapResults = std::make_unique<CDlgMapSelectVehicle>(*model);
         eventHost.results = mapResults.get();
         services.mapSelectVehicle = mapResults.get();
@@ -80,7 +81,7 @@ protected:
         map->SetHost(nullptr);
         events.reset();
         map.reset();
-        CDlgPositionFocus::ReleaseInstance();
+        focusWindow.reset();
         mapResults.reset();
         CVehicleRunning::ReleaseInstance();
         CVMgrDevice::ReleaseInstance();
@@ -105,6 +106,7 @@ protected:
     RegionHost eventHost;
     CZuqClientDlg* noWindow = nullptr;
     std::unique_ptr<CMapPaneHost> host;
+    std::unique_ptr<CDlgPositionFocus> focusWindow;
     std::unique_ptr<CDlgMapSelectVehicle> mapResults;
     std::unique_ptr<CDlgPaneMap> map;
     std::unique_ptr<CMonitorMapOnPane> monitorMap;
@@ -120,7 +122,7 @@ TEST_F(MapLinksTest, TheMonitoringListMovesTheMarkersAndFeedsTheMapWindows)
     ASSERT_EQ(events->AddMonitorVehicle(Device(2), false, false), 1);
     EXPECT_EQ(Canvas()->MarkerCount(), 2u);
     EXPECT_EQ(events->CountVehiclesOnMap(), 2);
-    CDlgPositionFocus::Instance()->SetFocusDevice(Device(1));
+    focusWindow->SetFocusDevice(Device(1));
 
     Running(1, 114200000, 30);
     _tagVehicleMarker* marker = nullptr;
@@ -205,9 +207,8 @@ TEST_F(MapLinksTest, TheStatisticsMapKeepsOneMarkerPerVehicle)
 
 TEST_F(MapLinksTest, TheFocusWindowShowsItsVehiclesInformation)
 {
-    InstallFocusInfoPane();
     {
-        CDlgPositionFocus focus;
+        CDlgPositionFocus focus(FocusInfoPane());
         focus.SetFocusDevice(Device(3));
         auto* info = dynamic_cast<CDlgPaneDevInfo*>(focus.findChild<QWidget*>("CDlgPaneDevInfo"));
         ASSERT_NE(info, nullptr);
@@ -220,5 +221,4 @@ TEST_F(MapLinksTest, TheFocusWindowShowsItsVehiclesInformation)
             EXPECT_GT(list->columnWidth(0), list->fontMetrics().horizontalAdvance(label)) << label.toStdString();
         }
     }
-    CDlgPositionFocus::SetInfoPaneFactory(nullptr);
 }
