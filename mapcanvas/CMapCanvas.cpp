@@ -1,5 +1,6 @@
 #include "mapcanvas/CMapCanvas.h"
 
+#include "mapcanvas/CMapBackground.h"
 #include "mapcanvas/CMapTileSource.h"
 #include "mapcanvas/MapGeo.h"
 
@@ -40,20 +41,11 @@ QColor StateColour(int state)
     }
 }
 
-// A grid step in degrees that puts lines about 120 pixels apart.
-double GridStep(double pixelsPerDegree)
-{
-    static const double steps[] = {0.0001, 0.0002, 0.0005, 0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1,
-                                   0.2,    0.5,    1,      2,     5,     10,    20,   30,   45};
-    for (double step : steps)
-        if (step * pixelsPerDegree >= 120)
-            return step;
-    return 90;
-}
-
 } // namespace
 
-CMapCanvas::CMapCanvas(QWidget* parent) : QWidget(parent), m_tiles(new CMapTileSource(this)), m_flash(new QTimer(this))
+CMapCanvas::CMapCanvas(QWidget* parent)
+    : QWidget(parent), m_tiles(new CMapTileSource(this)), m_flash(new QTimer(this)),
+      m_background(std::make_unique<CMapBackground>())
 {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
@@ -105,16 +97,12 @@ void CMapCanvas::SetZoom(int zoom)
 
 QPointF CMapCanvas::ToScreen(double lng, double lat) const
 {
-    const double cx = mapgeo::LonToWorldX(m_center.lng, m_zoom), cy = mapgeo::LatToWorldY(m_center.lat, m_zoom);
-    return QPointF(mapgeo::LonToWorldX(lng, m_zoom) - cx + width() / 2.0,
-                   mapgeo::LatToWorldY(lat, m_zoom) - cy + height() / 2.0);
+    return View().ToScreen(lng, lat);
 }
 
 MapLonLat CMapCanvas::FromScreen(QPointF point) const
 {
-    const double cx = mapgeo::LonToWorldX(m_center.lng, m_zoom), cy = mapgeo::LatToWorldY(m_center.lat, m_zoom);
-    return {mapgeo::WorldXToLon(cx + point.x() - width() / 2.0, m_zoom),
-            mapgeo::WorldYToLat(cy + point.y() - height() / 2.0, m_zoom)};
+    return View().FromScreen(point);
 }
 
 void CMapCanvas::SetVectorLayers(std::vector<MapVectorLayer> layers)
@@ -185,6 +173,11 @@ bool CMapCanvas::UpdateMarker(intptr_t id, double lng, double lat, int sector, i
     if (shown && !m_markerFrame->isActive())
         m_markerFrame->start();
     return true;
+}
+
+int CMapCanvas::BackgroundPaintCount() const
+{
+    return m_background->PaintCount();
 }
 
 bool CMapCanvas::MarkerFramePending() const
@@ -382,229 +375,13 @@ void CMapCanvas::AddTrackMarker(int handle, int slot, const TrackMarker& marker)
 void CMapCanvas::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    PaintBackground(p);
+    m_background->Paint(p, {View(), devicePixelRatioF(), font(), m_tiles, &m_layers, &m_shapes, &m_style,
+                            m_styleGeneration, m_layersGeneration});
     PaintTracks(p);
     PaintMarkers(p);
     PaintDrawing(p);
     p.setPen(QColor(60, 60, 60));
     p.drawText(rect().adjusted(6, 0, -6, -4), Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("Z %1").arg(m_zoom));
-}
-
-namespace {
-
-// FNV-1a over the bytes of what the background is painted from.
-struct KeyHash {
-    uint64_t value = 1469598103934665603ull;
-    void Bytes(const void* data, size_t size)
-    {
-        const auto* bytes = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i < size; ++i)
-            value = (value ^ bytes[i]) * 1099511628211ull;
-    }
-    template <typename T>
-    void Add(const T& v)
-    {
-        Bytes(&v, sizeof v);
-    }
-    void Add(const QString& text)
-    {
-        Add(text.size());
-        Bytes(text.constData(), static_cast<size_t>(text.size()) * sizeof(QChar));
-    }
-};
-
-} // namespace
-
-std::vector<CMapCanvas::VisibleTile> CMapCanvas::VisibleTiles(bool* missing)
-{
-    std::vector<VisibleTile> found;
-    *missing = !m_tiles->HasSource();
-    if (*missing)
-        return found;
-    const double cx = mapgeo::LonToWorldX(m_center.lng, m_zoom), cy = mapgeo::LatToWorldY(m_center.lat, m_zoom);
-    const double left = cx - width() / 2.0, top = cy - height() / 2.0;
-    const int tiles = 1 << m_zoom;
-    const int x0 = static_cast<int>(std::floor(left / mapgeo::kTileSize));
-    const int y0 = std::max(0, static_cast<int>(std::floor(top / mapgeo::kTileSize)));
-    const int x1 = static_cast<int>(std::floor((left + width()) / mapgeo::kTileSize));
-    const int y1 = std::min(tiles - 1, static_cast<int>(std::floor((top + height()) / mapgeo::kTileSize)));
-    for (int ty = y0; ty <= y1; ++ty)
-        for (int tx = x0; tx <= x1; ++tx) {
-            const int wrapped = ((tx % tiles) + tiles) % tiles;
-            QImage tile = m_tiles->Tile(m_zoom, wrapped, ty);
-            if (tile.isNull()) {
-                *missing = true;
-                continue;
-            }
-            found.push_back({QPointF(tx * mapgeo::kTileSize - left, ty * mapgeo::kTileSize - top), tile});
-        }
-    return found;
-}
-
-uint64_t CMapCanvas::BackgroundKey()
-{
-    KeyHash key;
-    key.Add(width());
-    key.Add(height());
-    key.Add(devicePixelRatioF());
-    key.Add(m_center.lng);
-    key.Add(m_center.lat);
-    key.Add(m_zoom);
-    key.Add(m_styleGeneration);
-    key.Add(m_layersGeneration);
-    key.Add(font().key());
-    bool missing = false;
-    for (const VisibleTile& tile : VisibleTiles(&missing)) {
-        key.Add(tile.at.x());
-        key.Add(tile.at.y());
-        key.Add(tile.image.cacheKey());
-    }
-    key.Add(missing);
-    // Shapes are edited in place by their owners: every field counts.
-    for (const auto& [handle, shape] : m_shapes) {
-        key.Add(handle);
-        key.Add(shape.kind);
-        key.Add(shape.name);
-        key.Add(shape.style);
-        key.Add(shape.colour.isValid() ? shape.colour.rgba() : 0u);
-        key.Add(shape.colour.isValid());
-        key.Add(shape.visible);
-        key.Add(shape.points.size());
-        key.Bytes(shape.points.data(), shape.points.size() * sizeof(MapLonLat));
-    }
-    return key.value;
-}
-
-void CMapCanvas::PaintBackground(QPainter& p)
-{
-    const uint64_t key = BackgroundKey();
-    const double ratio = devicePixelRatioF();
-    if (m_background.isNull() || key != m_backgroundKey) {
-        m_background = QImage(static_cast<int>(std::ceil(width() * ratio)),
-                              static_cast<int>(std::ceil(height() * ratio)), QImage::Format_ARGB32_Premultiplied);
-        m_background.setDevicePixelRatio(ratio);
-        QPainter b(&m_background);
-        b.setFont(font());
-        b.fillRect(rect(), QColor(236, 232, 222));
-        PaintTiles(b);
-        PaintLayers(b);
-        PaintShapes(b);
-        m_backgroundKey = key;
-        ++m_backgroundPaints;
-    }
-    p.drawImage(QPointF(0, 0), m_background);
-}
-
-void CMapCanvas::PaintTiles(QPainter& p)
-{
-    bool missing = false;
-    const std::vector<VisibleTile> found = VisibleTiles(&missing);
-    if (missing)
-        PaintGrid(p);
-    for (const VisibleTile& tile : found)
-        p.drawImage(QRectF(tile.at, QSizeF(mapgeo::kTileSize, mapgeo::kTileSize)), tile.image);
-}
-
-void CMapCanvas::PaintGrid(QPainter& p)
-{
-    const MapLonLat topLeft = FromScreen(QPointF(0, 0)), bottomRight = FromScreen(QPointF(width(), height()));
-    const double pixelsPerDegree = mapgeo::LonToWorldX(1, m_zoom) - mapgeo::LonToWorldX(0, m_zoom);
-    const double step = GridStep(pixelsPerDegree);
-    p.setPen(QPen(QColor(190, 185, 170), 1));
-    QFont font = p.font();
-    font.setPointSize(8);
-    p.setFont(font);
-    for (double lng = std::floor(topLeft.lng / step) * step; lng <= bottomRight.lng; lng += step) {
-        const double x = ToScreen(lng, m_center.lat).x();
-        p.setPen(QColor(190, 185, 170));
-        p.drawLine(QPointF(x, 0), QPointF(x, height()));
-        p.setPen(QColor(110, 105, 95));
-        p.drawText(QPointF(x + 3, 12), QString::fromStdString(mapgeo::DegreeLabel(lng, true)));
-    }
-    for (double lat = std::floor(bottomRight.lat / step) * step; lat <= topLeft.lat; lat += step) {
-        const double y = ToScreen(m_center.lng, lat).y();
-        p.setPen(QColor(190, 185, 170));
-        p.drawLine(QPointF(0, y), QPointF(width(), y));
-        p.setPen(QColor(110, 105, 95));
-        p.drawText(QPointF(3, y - 3), QString::fromStdString(mapgeo::DegreeLabel(lat, false)));
-    }
-}
-
-void CMapCanvas::PaintLayers(QPainter& p)
-{
-    p.setRenderHint(QPainter::Antialiasing, true);
-    const QRectF view = QRectF(rect()).adjusted(-50, -50, 50, 50);
-    for (const MapVectorLayer& layer : m_layers)
-        for (const MapFeature& feature : layer.features) {
-            for (const auto& part : feature.parts) {
-                if (part.empty())
-                    continue;
-                if (feature.kind == MapFeature::Kind::Point) {
-                    const QPointF at = ToScreen(part[0].lng, part[0].lat);
-                    if (!view.contains(at))
-                        continue;
-                    p.setPen(QColor(60, 60, 140));
-                    p.setBrush(QColor(90, 90, 200));
-                    p.drawEllipse(at, 3, 3);
-                    if (m_zoom >= 14 && !feature.name.empty())
-                        p.drawText(at + QPointF(5, -4), QString::fromStdString(feature.name));
-                    continue;
-                }
-                QPolygonF polygon;
-                polygon.reserve(static_cast<int>(part.size()));
-                for (const MapLonLat& v : part)
-                    polygon << ToScreen(v.lng, v.lat);
-                if (!polygon.boundingRect().intersects(view))
-                    continue;
-                if (feature.kind == MapFeature::Kind::Area) {
-                    p.setPen(QPen(QColor(120, 150, 110), 1));
-                    p.setBrush(QColor(160, 200, 140, 90));
-                    p.drawPolygon(polygon);
-                } else {
-                    p.setPen(QPen(QColor(90, 90, 200), 2));
-                    p.setBrush(Qt::NoBrush);
-                    p.drawPolyline(polygon);
-                }
-            }
-        }
-    p.setRenderHint(QPainter::Antialiasing, false);
-}
-
-void CMapCanvas::PaintShapes(QPainter& p)
-{
-    p.setRenderHint(QPainter::Antialiasing, true);
-    for (const auto& [handle, shape] : m_shapes) {
-        if (!shape.visible || shape.points.empty())
-            continue;
-        const QColor colour = shape.colour.isValid() ? shape.colour : QColor(0, 90, 200);
-        p.setPen(QPen(colour, 2));
-        QColor fill = colour;
-        fill.setAlpha(50);
-        p.setBrush(fill);
-        QPolygonF polygon;
-        for (const MapLonLat& v : shape.points)
-            polygon << ToScreen(v.lng, v.lat);
-        QPointF labelAt = polygon[0];
-        if (shape.kind == kDrawPoint || polygon.size() == 1) {
-            p.drawEllipse(polygon[0], m_style.pointRadius, m_style.pointRadius);
-        } else if (shape.kind == kDrawRectangle && polygon.size() >= 2) {
-            p.drawRect(QRectF(polygon[0], polygon[1]).normalized());
-        } else if (shape.kind == kDrawCircle && polygon.size() >= 2) {
-            const double r = std::hypot(polygon[1].x() - polygon[0].x(), polygon[1].y() - polygon[0].y());
-            p.drawEllipse(polygon[0], r, r);
-        } else if (shape.kind == kDrawPolygon) {
-            p.drawPolygon(polygon);
-        } else {
-            p.setBrush(Qt::NoBrush);
-            p.drawPolyline(polygon);
-        }
-        if (!shape.name.isEmpty()) {
-            p.setPen(m_style.pointLabelColour);
-            p.setFont(m_style.pointLabelFont);
-            p.drawText(labelAt + QPointF(m_style.pointRadius + 2, -6), shape.name);
-        }
-    }
-    p.setRenderHint(QPainter::Antialiasing, false);
 }
 
 void CMapCanvas::PaintTracks(QPainter& p)

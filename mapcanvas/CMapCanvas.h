@@ -10,6 +10,7 @@
 // integers 1 ... 18. User-interface thread only.
 #pragma once
 
+#include "mapcanvas/MapCanvasTypes.h"
 #include "mapcanvas/MapLayers.h"
 
 #include <QFont>
@@ -29,6 +30,7 @@
 #include <unordered_map>
 #include <vector>
 
+class CMapBackground;
 class CMapTileSource;
 class QTimer;
 
@@ -36,14 +38,8 @@ class CMapCanvas : public QWidget {
 public:
     enum class Tool { Pan, ZoomIn, ZoomOut, Point, Rectangle, Polygon, Circle, Line, Ruler, Region };
     // Kinds of the drawing callback (the map mark's drawing kinds).
-    enum DrawKind {
-        kDrawPoint = 1,
-        kDrawRectangle = 2,
-        kDrawPolygon = 3,
-        kDrawRuler = 5,
-        kDrawLine = 6,
-        kDrawCircle = 11
-    };
+    using DrawKind = mapcanvas::DrawKind;
+    using enum mapcanvas::DrawKind;
 
     struct MarkerMenu {
         bool exists = false;
@@ -71,14 +67,7 @@ public:
         uint64_t measuredStyle = 0;
     };
     // A shape the client placed (a map mark).
-    struct Shape {
-        int kind = kDrawPoint;
-        QString name;
-        std::vector<MapLonLat> points;
-        int style = 0;
-        QColor colour;
-        bool visible = true;
-    };
+    using Shape = mapcanvas::Shape;
     struct TrackMarker {
         MapLonLat pos;
         QString label, alarmText, info;
@@ -99,21 +88,7 @@ public:
     };
 
     // Sizes, colours and fonts of what the canvas draws.
-    struct Style {
-        double markerRadius = 7.0;
-        QColor labelColour = QColor(20, 20, 20);
-        QFont labelFont;
-        QPen travelPen = QPen(QColor(230, 60, 160), 2);
-        int pointKind = 0;
-        double pointRadius = 5.0;
-        QColor pointLabelColour = QColor(20, 20, 20);
-        QFont pointLabelFont;
-        QPen trackPen = QPen(QColor(20, 80, 220), 3);
-        double trackMarkerRadius = 4.0;
-        QColor trackLabelColour = QColor(0, 0, 0);
-        QFont trackLabelFont;
-        bool labelsFromClient = false; // the label shows the client's short summary
-    };
+    using Style = mapcanvas::Style;
 
     explicit CMapCanvas(QWidget* parent = nullptr);
     void SetStyle(const Style& style);
@@ -127,6 +102,7 @@ public:
     MapLonLat Center() const { return m_center; }
     void SetZoom(int zoom);
     int Zoom() const { return m_zoom; }
+    mapcanvas::Viewport View() const { return {m_center, m_zoom, width(), height()}; }
     QPointF ToScreen(double lng, double lat) const;
     MapLonLat FromScreen(QPointF point) const;
 
@@ -200,7 +176,7 @@ public:
     const std::vector<QRectF>& TrackLabelRects() const { return m_trackLabels; }
     // How often the picture under the markers was painted, and whether a
     // marker frame waits to repaint (for tests of what repaints when).
-    int BackgroundPaintCount() const { return m_backgroundPaints; }
+    int BackgroundPaintCount() const;
     bool MarkerFramePending() const;
 
 protected:
@@ -214,20 +190,6 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    // What lies under the markers: tiles, layers and shapes. Kept as a
-    // picture and drawn anew only when one of them or the view changed, so
-    // a frame of moving markers copies it instead of painting it again.
-    void PaintBackground(QPainter& p);
-    uint64_t BackgroundKey();
-    struct VisibleTile {
-        QPointF at;
-        QImage image;
-    };
-    std::vector<VisibleTile> VisibleTiles(bool* missing);
-    void PaintTiles(QPainter& p);
-    void PaintGrid(QPainter& p);
-    void PaintLayers(QPainter& p);
-    void PaintShapes(QPainter& p);
     void PaintTracks(QPainter& p);
     void PaintMarkers(QPainter& p);
     int SymbolExtent() const;
@@ -247,10 +209,9 @@ private:
     // Marker updates repaint once per frame, however many arrive in it (a
     // fleet's positions come in bursts of hundreds).
     QTimer* m_markerFrame = nullptr;
-    // The background as last painted, and what it was painted from.
-    QImage m_background;
-    uint64_t m_backgroundKey = 0;
-    int m_backgroundPaints = 0;
+    // What lies under the markers (tiles, layers and shapes), kept as a
+    // picture: a frame of moving markers copies it.
+    std::unique_ptr<CMapBackground> m_background;
     // Changed by every new style (measured label boxes of another font are
     // measured again) and by every new set of layers.
     uint64_t m_styleGeneration = 1;

@@ -16,6 +16,7 @@
 #include "client/karvela/CMapFleetFeed.h"
 #include "client/karvela/CLoginDialogs.h"
 #include "client/karvela/CMapLinks.h"
+#include "client/karvela/CMapPaneHost.h"
 #include "client/core/CUIConfig.h"
 #include "client/recsearch/CDlgRecSearch.h"
 #include "client/karvela/CRecSearchHost.h"
@@ -257,7 +258,7 @@ void ConnectDeviceTree(CZuqClientDlg& window)
 // the map's search results.
 class CEventPaneHost : public IEventPaneHost {
 public:
-    explicit CEventPaneHost(CZuqClientDlg** current) : m_current(current) {}
+    CEventPaneHost(CZuqClientDlg** current, CDlgMapSelectVehicle* results) : m_current(current), m_results(results) {}
     void ShowDeviceImage(CVDvsDevice* device, const _IDNGpsStatus* status) override
     {
         if (CDlgPaneDev* pane = *m_current ? (*m_current)->GetPaneDev() : nullptr)
@@ -268,10 +269,11 @@ public:
         if (*m_current)
             (*m_current)->ShowUserLog(0);
     }
-    void AddRegionVehicle(int deviceId, int index) override { ShowRegionVehicle(deviceId, index); }
+    void AddRegionVehicle(int deviceId, int index) override { ShowRegionVehicle(m_results, deviceId, index); }
 
 private:
     CZuqClientDlg** m_current;
+    CDlgMapSelectVehicle* m_results;
 };
 
 // Headless: waits (at most 20 s) for the first alarm rows and event lines
@@ -441,66 +443,45 @@ void RunOffscreen(CZuqClientDlg& window, CDlgPanePreview& preview, CAlarmDialogs
     window.close();
 }
 
-// What the map pane uses of the main window and its panes.
-CMapPaneHost MakeMapPaneHost(CZuqClientDlg* window, IPreviewPane* preview, CDlgPaneEvent* events)
-{
-    CMapPaneHost host;
-    host.layout = [window] { return window->GetDlgMain() ? window->GetDlgMain()->GetLayout() : 0; };
-    host.command = [window](int command) { window->OnCommand(command); };
-    host.previewShown = [window] { return window->GetDlgMain() && window->GetDlgMain()->IsPreviewVisible(); };
-    host.preview = preview;
-    host.previewAllChannels = [window](CVDvsDevice* device) {
-        if (window->GetPaneDev())
-            window->GetPaneDev()->PreviewAllChannels(device);
-    };
-    host.talkBack = [window](CVDvsDevice* device) {
-        window->ShowVoIP(2);
-        window->StartVoice(2, device->GetId(), 0, false, 0);
-    };
-    host.deviceInfo = [window](CVDvsDevice* device) { window->OpenDevInfo(device); };
-    host.paramConfig = [window](CVDvsDevice* device) { window->OpenParamConfig(device); };
-    host.upgrade = [window](CVDvsDevice* device) {
-        window->ShowEquipmentPromote();
-        window->AddToEquipmentPromote(3, device->GetId());
-    };
-    host.deviceTree = [window]() -> QObject* { return window->GetPaneDev(); };
-    LinkMapPaneToEventPane(&host, events);
-    return host;
-}
-
 // Commands 33104 (device tree) and 33105 (main window): the position focus
 // window on the tree's selected device.
 class CPositionFocusCommand : public ICommandDialog {
 public:
-    explicit CPositionFocusCommand(CZuqClientDlg** window) : m_window(window) {}
+    CPositionFocusCommand(CZuqClientDlg** window, CVMgrDevice& devices, CDlgPositionFocus& focus)
+        : m_window(window), m_devices(devices), m_focus(focus)
+    {
+    }
     void Run(QWidget*) override
     {
-        CDlgPositionFocus* focus = CDlgPositionFocus::Instance();
         int deviceId = 0, channel = -1;
         CZuqClientDlg* window = *m_window;
-        CVMgrDevice* model = CVMgrDevice::GetInstance();
-        if (window && window->GetPaneDev() && window->GetPaneDev()->GetSelectedChannel(&deviceId, &channel) && model)
-            if (CVDvsDevice* device = model->FindDevice(deviceId))
-                focus->SetFocusDevice(device);
-        focus->show();
-        focus->raise();
+        if (window && window->GetPaneDev() && window->GetPaneDev()->GetSelectedChannel(&deviceId, &channel))
+            if (CVDvsDevice* device = m_devices.FindDevice(deviceId))
+                m_focus.SetFocusDevice(device);
+        m_focus.show();
+        m_focus.raise();
     }
-    bool IsVisible() override { return CDlgPositionFocus::Instance()->isVisible(); }
+    bool IsVisible() override { return m_focus.isVisible(); }
 
 private:
     CZuqClientDlg** m_window;
+    CVMgrDevice& m_devices;
+    CDlgPositionFocus& m_focus;
 };
 
 // Command 33106: the map vehicle search results again.
 class CMapSearchCommand : public ICommandDialog {
 public:
+    explicit CMapSearchCommand(CDlgMapSelectVehicle& results) : m_results(results) {}
     void Run(QWidget*) override
     {
-        CDlgMapSelectVehicle* results = CDlgMapSelectVehicle::Instance();
-        results->show();
-        results->raise();
+        m_results.show();
+        m_results.raise();
     }
-    bool IsVisible() override { return CDlgMapSelectVehicle::Instance()->isVisible(); }
+    bool IsVisible() override { return m_results.isVisible(); }
+
+private:
+    CDlgMapSelectVehicle& m_results;
 };
 
 // Command 32887: the local record settings of the recording library.
@@ -610,7 +591,9 @@ private:
 void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
 {
     CZuqClientDlg* current = nullptr;
-    CEventPaneHost eventHost(&current);
+    // The map vehicle search results, hidden until a region is drawn.
+    CDlgMapSelectVehicle mapResults(model.devices);
+    CEventPaneHost eventHost(&current, &mapResults);
     CMainServices services;
     // The split view: the preview pane with its pages of live cells.
     CDlgPanePreview preview(model);
@@ -684,11 +667,11 @@ void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
     CDlgPaneMap mapPane(model, CDlgPaneMap::kModeMain);
     mapPane.OnInitDialog();
     services.map = &mapPane;
-    InstallFocusInfoPane();
-    services.positionFocus = CDlgPositionFocus::Instance();
-    services.mapSelectVehicle = CDlgMapSelectVehicle::Instance();
-    CPositionFocusCommand focusCommand(&current);
-    CMapSearchCommand searchCommand;
+    auto focusWindow = std::make_unique<CDlgPositionFocus>(FocusInfoPane());
+    services.positionFocus = focusWindow.get();
+    services.mapSelectVehicle = &mapResults;
+    CPositionFocusCommand focusCommand(&current, model.devices, *focusWindow);
+    CMapSearchCommand searchCommand(mapResults);
     // The monitoring list moves the main map's markers and feeds the map
     // windows; the region's vehicles pass through it to the search results.
     CMonitorMapOnPane monitorMap(&mapPane);
@@ -725,7 +708,7 @@ void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
     services.userLog = &userLog;
     // The statistics window (panel 3), made hidden before the main window,
     // with its vehicle map.
-    InstallStatisticMapServices(&services, &mapPane);
+    InstallStatisticMapServices(model, &services, &mapPane);
     // The address map of source 2 is asked through the address manager,
     // which holds it while it answers, so the lists' workers never reach
     // it after it has gone.
@@ -762,17 +745,11 @@ void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
     // before the main window goes.
     voice.setParent(&window, voice.windowFlags());
     cameraPane.SetHost(&window);
-    CMapPaneHost mapHost = MakeMapPaneHost(&window, &preview, &events);
     // A finished drawing becomes a new mark; the marker menu hands the
     // track pane its vehicle and opens it.
-    mapHost.addDrawnMark = [&mapMarks](const _tagMyMapInfo& drawn) { mapMarks.AddDrawnMark(drawn); };
-    mapHost.trackReplay = [&trackPane, &window](CVDvsDevice* device) {
-        if (device)
-            trackPane.SetDevice(device->GetId(), 0);
-        window.ShowPanel(1);
-    };
-    mapPane.SetHost(std::move(mapHost));
-    CMapFleetFeed fleetFeed(&services, &mapPane);
+    CMapPaneHost mapHost(&current, &preview, events, &mapMarks, &trackPane);
+    mapPane.SetHost(&mapHost);
+    CMapFleetFeed fleetFeed(model.devices, &services, &mapPane);
     // The address map of source 2, asked by the address lookups.
     std::unique_ptr<CDlgAddrMapInfo> addressMap;
     if (theUIConfig.UI_ParseAddress_Type == 2) {
@@ -802,6 +779,7 @@ void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
     }
     skin.reset();
     cameraPane.SetHost(nullptr);
+    mapPane.SetHost(nullptr);
     current = nullptr;
     // The monitoring rows give their markers back while the map lives.
     while (events.GetMonitorRowCount() > 0)
@@ -812,9 +790,8 @@ void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
     GetStatisticServices().addressMap = nullptr;
     if (addressMap)
         model.addresses.SetAddressMap(nullptr);
-    CDlgPositionFocus::ReleaseInstance();
-    CDlgPositionFocus::SetInfoPaneFactory(nullptr);
-    CDlgMapSelectVehicle::ReleaseInstance();
+    services.positionFocus = nullptr;
+    focusWindow.reset();
     alarms.SetMainWindow(nullptr);
     // The cells leave their streams before the registry goes.
     for (int i = 0; i < preview.GetPageCount(); ++i)

@@ -8,8 +8,8 @@
 
 #include <QTimer>
 
-CMapFleetFeed::CMapFleetFeed(const CMainServices* services, IMapPane* map, QObject* parent)
-    : QObject(parent), m_services(services), m_map(map), m_timer(new QTimer(this))
+CMapFleetFeed::CMapFleetFeed(CVMgrDevice& devices, const CMainServices* services, IMapPane* map, QObject* parent)
+    : QObject(parent), m_devices(devices), m_services(services), m_map(map), m_timer(new QTimer(this))
 {
     connect(m_timer, &QTimer::timeout, this, &CMapFleetFeed::Refresh);
     m_timer->start(1000);
@@ -35,11 +35,8 @@ void CMapFleetFeed::Refresh()
         m_timer->stop();
         return;
     }
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    if (!model)
-        return;
     CVMgrDevice::DeviceInfoMap devices;
-    model->GetAllDevices(&devices);
+    m_devices.GetAllDevices(&devices);
     for (auto it = m_markers.begin(); it != m_markers.end();) {
         if (!devices.count(it->first)) {
             m_map->DeleteVehicleMarker(it->second);
@@ -49,7 +46,7 @@ void CMapFleetFeed::Refresh()
             ++it;
     }
     for (const auto& [id, info] : devices) {
-        CVDvsDevice* device = model->FindDevice(id);
+        CVDvsDevice* device = m_devices.FindDevice(id);
         if (!device)
             continue;
         const _IDNGpsStatus& status = device->GetStatus().gps;

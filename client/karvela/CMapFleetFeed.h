@@ -10,13 +10,15 @@
 #include <map>
 
 class CMainServices;
+class CVMgrDevice;
 class IMapPane;
 class QTimer;
 struct _tagVehicleMarker;
 
 class CMapFleetFeed : public QObject {
 public:
-    CMapFleetFeed(const CMainServices* services, IMapPane* map, QObject* parent = nullptr);
+    // devices: the model whose vehicles are shown; it outlives the feed.
+    CMapFleetFeed(CVMgrDevice& devices, const CMainServices* services, IMapPane* map, QObject* parent = nullptr);
     ~CMapFleetFeed() override;
     // One pass over the model; the timer runs it every second.
     void Refresh();
@@ -25,6 +27,7 @@ public:
 private:
     void Clear();
 
+    CVMgrDevice& m_devices;
     const CMainServices* m_services;
     IMapPane* m_map;
     QTimer* m_timer;

@@ -114,8 +114,8 @@ void CDevInfoFollower::UpdateAlarmAddress(CVDvsDevice* device)
 
 // ---- The statistics vehicle map --------------------------------------------------------
 
-CStatisticMapOnPane::CStatisticMapOnPane(QWidget* parent, IMapPane** slot)
-    : m_pane(new CDlgPaneMap(CClientModel::Process(), CDlgPaneMap::kModeStatistics, parent)), m_slot(slot)
+CStatisticMapOnPane::CStatisticMapOnPane(const CClientModel& model, QWidget* parent, IMapPane** slot)
+    : m_model(model), m_pane(new CDlgPaneMap(model, CDlgPaneMap::kModeStatistics, parent)), m_slot(slot)
 {
     m_pane->hide();
     m_pane->OnInitDialog();
@@ -144,8 +144,7 @@ void CStatisticMapOnPane::AddPlainVehicleMarker(int deviceId)
     if (!m_pane)
         return;
     DeleteVehicleMarker(deviceId);
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
+    CVDvsDevice* device = m_model.devices.FindDevice(deviceId);
     if (!device)
         return; // a device the model no longer holds gets no marker
     _tagVehicleMarker* record = nullptr;
@@ -190,55 +189,27 @@ void CStatisticMapOnPane::DeleteVehicleMarker(int deviceId)
     m_markers.erase(found);
 }
 
-void InstallStatisticMapServices(CMainServices* services, CDlgPaneMap* mainMap)
+void InstallStatisticMapServices(const CClientModel& model, CMainServices* services, CDlgPaneMap* mainMap)
 {
     StatisticServices& statistics = GetStatisticServices();
     if (theUIConfig.map_hide_all != 0) {
         statistics.makeMapPane = nullptr; // no map at all: rows open none
     } else {
-        statistics.makeMapPane = [services](QWidget* parent) -> std::unique_ptr<IStatisticMapPane> {
-            return std::make_unique<CStatisticMapOnPane>(parent, services ? &services->statisticsMap : nullptr);
+        statistics.makeMapPane = [model, services](QWidget* parent) -> std::unique_ptr<IStatisticMapPane> {
+            return std::make_unique<CStatisticMapOnPane>(model, parent, services ? &services->statisticsMap : nullptr);
         };
     }
-    statistics.vehicleTip = [mainMap](int deviceId, const std::string& longitude, const std::string& latitude,
-                                      const std::string& time, const std::string&, const _IDNGpsStatus& status) {
-        CVMgrDevice* model = CVMgrDevice::GetInstance();
-        CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
+    statistics.vehicleTip = [model, mainMap](int deviceId, const std::string& longitude, const std::string& latitude,
+                                             const std::string& time, const std::string&, const _IDNGpsStatus& status) {
+        CVDvsDevice* device = model.devices.FindDevice(deviceId);
         return FormatDeviceTipHtml(device, time, longitude, latitude,
                                    theApp.FormatSpeedValue(static_cast<int16_t>(status.speedOil & 0x3FFF)), status,
                                    mainMap ? mainMap->GetMapType() : 0);
     };
 }
 
-void LinkMapPaneToEventPane(CMapPaneHost* host, CDlgPaneEvent* events)
+void ShowRegionVehicle(CDlgMapSelectVehicle* results, int deviceId, int index)
 {
-    host->regionVehicle = [events](int deviceId, int index) {
-        PostWindowMessage(events, CDlgPaneEvent::WM_MAP_REGION_VEHICLES,
-                          static_cast<WPARAM>(static_cast<intptr_t>(deviceId)), index);
-    };
-    host->markerTip = [events](CVDvsDevice* device) { return events->MonitorMarkerTip(device); };
-    host->monitorRow = [events](CVDvsDevice* device, CMapPaneHost::MarkerTexts* out) {
-        _tagVehicleMarker* marker = nullptr;
-        VehicleMarkerTexts texts;
-        if (!events->GetMonitorMarkerTexts(device, &marker, &texts))
-            return false;
-        out->record = marker;
-        out->name = texts.name;
-        out->longitude = texts.longitude;
-        out->latitude = texts.latitude;
-        out->speed = texts.speed;
-        out->time = texts.deviceTime;
-        out->summary = texts.textA;
-        out->details = texts.textB;
-        out->heading = texts.heading;
-        out->iconState = texts.iconState;
-        return true;
-    };
-}
-
-void ShowRegionVehicle(int deviceId, int index)
-{
-    CDlgMapSelectVehicle* results = CDlgMapSelectVehicle::Instance();
     if (!results)
         return;
     if (!results->isVisible())
@@ -265,8 +236,7 @@ public:
 
 } // namespace
 
-void InstallFocusInfoPane()
+CDlgPositionFocus::InfoPaneFactory FocusInfoPane()
 {
-    CDlgPositionFocus::SetInfoPaneFactory(
-        [](QWidget* parent) -> IDevInfoPaneView* { return new CFocusInfoPane(parent); });
+    return [](QWidget* parent) -> IDevInfoPaneView* { return new CFocusInfoPane(parent); };
 }

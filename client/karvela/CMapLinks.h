@@ -9,6 +9,8 @@
 #pragma once
 
 #include "client/events/IMonitorMap.h"
+#include "client/map/CDlgPositionFocus.h"
+#include "client/model/CClientModel.h"
 #include "client/statistics/widgets/StatisticServices.h"
 
 #include <QPointer>
@@ -19,10 +21,10 @@
 
 class CDlgPaneDevInfo;
 class CDlgPaneEvent;
+class CDlgMapSelectVehicle;
 class CDlgPaneMap;
 class IMapPane;
 struct CMainServices;
-struct CMapPaneHost;
 
 class CMonitorMapOnPane : public IMonitorMap {
 public:
@@ -72,8 +74,9 @@ class CStatisticMapOnPane : public IStatisticMapPane {
 public:
     // The pane is made hidden as a child of parent; mainMapKind gives the
     // main map's kind for the tips. slot (may be null) holds the pane while
-    // it lives, for the windows that drive every map (the map marks).
-    CStatisticMapOnPane(QWidget* parent, IMapPane** slot);
+    // it lives, for the windows that drive every map (the map marks). The
+    // model gives the vehicles and outlives the pane.
+    CStatisticMapOnPane(const CClientModel& model, QWidget* parent, IMapPane** slot);
     ~CStatisticMapOnPane() override;
     CDlgPaneMap* Pane() const { return m_pane; }
 
@@ -87,6 +90,7 @@ public:
     void DeleteVehicleMarker(int deviceId) override;
 
 private:
+    CClientModel m_model;
     QPointer<CDlgPaneMap> m_pane;
     IMapPane** m_slot;
     std::map<int, _tagVehicleMarker*> m_markers; // device id -> its record
@@ -94,16 +98,13 @@ private:
 
 // The statistics window's services that the map subsystem and the event
 // pane give: its vehicle map (a map pane in statistics mode, also put in
-// services->statisticsMap) and the vehicle tip. mainMap gives the map kind.
-void InstallStatisticMapServices(CMainServices* services, CDlgPaneMap* mainMap);
+// services->statisticsMap) and the vehicle tip, over the model's vehicles.
+// mainMap gives the map kind.
+void InstallStatisticMapServices(const CClientModel& model, CMainServices* services, CDlgPaneMap* mainMap);
 
-// The main map pane's ties to the event pane: the vehicles of a drawn
-// region are posted to it (it hands them to the search results), and the
-// labels the client draws take the texts of the monitoring rows.
-void LinkMapPaneToEventPane(CMapPaneHost* host, CDlgPaneEvent* events);
-// The search results of a drawn region (made on first use, shown): the
-// event pane's hand-on.
-void ShowRegionVehicle(int deviceId, int index);
+// The search results of a drawn region (shown; null: none): the event
+// pane's hand-on.
+void ShowRegionVehicle(CDlgMapSelectVehicle* results, int deviceId, int index);
 
-// The position focus windows embed a device information pane of their own.
-void InstallFocusInfoPane();
+// The device information pane a position focus window embeds.
+CDlgPositionFocus::InfoPaneFactory FocusInfoPane();

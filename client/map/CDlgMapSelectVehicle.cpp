@@ -13,25 +13,12 @@
 
 namespace {
 
-CDlgMapSelectVehicle* g_instance = nullptr;
 constexpr int kDeviceRole = Qt::UserRole + 1;
 
 } // namespace
 
-CDlgMapSelectVehicle* CDlgMapSelectVehicle::Instance()
-{
-    if (!g_instance)
-        g_instance = new CDlgMapSelectVehicle;
-    return g_instance;
-}
-
-void CDlgMapSelectVehicle::ReleaseInstance()
-{
-    delete g_instance;
-    g_instance = nullptr;
-}
-
-CDlgMapSelectVehicle::CDlgMapSelectVehicle(QWidget* parent) : QDialog(parent), m_list(new QTreeWidget(this))
+CDlgMapSelectVehicle::CDlgMapSelectVehicle(CVMgrDevice& devices, QWidget* parent)
+    : QDialog(parent), m_devices(devices), m_list(new QTreeWidget(this))
 {
     setObjectName(QStringLiteral("CDlgMapSelectVehicle"));
     setWindowTitle(QString::fromStdString(GetLangText(20044)));
@@ -51,11 +38,7 @@ CDlgMapSelectVehicle::CDlgMapSelectVehicle(QWidget* parent) : QDialog(parent), m
     layout->addWidget(m_list);
 }
 
-CDlgMapSelectVehicle::~CDlgMapSelectVehicle()
-{
-    if (g_instance == this)
-        g_instance = nullptr;
-}
+CDlgMapSelectVehicle::~CDlgMapSelectVehicle() = default;
 
 bool CDlgMapSelectVehicle::event(QEvent* event)
 {
@@ -79,8 +62,7 @@ void CDlgMapSelectVehicle::OnRegionVehicle(int deviceId, int index)
     }
     if (index == 1)
         m_list->clear();
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
+    CVDvsDevice* device = m_devices.FindDevice(deviceId);
     if (!device)
         return;
     auto* item = new QTreeWidgetItem(m_list);

@@ -1,7 +1,7 @@
 // The map vehicle search results: the vehicles of the last region drawn on
 // the main map, with their SIM numbers and the time of their last valid
-// position, kept current as running data arrive. One window per process,
-// modeless. User-interface thread only.
+// position, kept current as running data arrive. The client's start makes
+// one, modeless, over its device model. User-interface thread only.
 #pragma once
 
 #include "base/WinTypes.h"
@@ -9,16 +9,17 @@
 
 #include <QDialog>
 
+class CVMgrDevice;
 class QTreeWidget;
 
 class CDlgMapSelectVehicle : public QDialog, public IMapSelectVehicle {
 public:
     // The region reports, (WPARAM device id, LPARAM index) as posted.
     static constexpr UINT WM_MAP_REGION_VEHICLES = 0x1404;
-    static CDlgMapSelectVehicle* Instance();
-    static void ReleaseInstance();
 
-    explicit CDlgMapSelectVehicle(QWidget* parent = nullptr);
+    // devices: the model the region's vehicles are looked up in; it
+    // outlives the window.
+    explicit CDlgMapSelectVehicle(CVMgrDevice& devices, QWidget* parent = nullptr);
     ~CDlgMapSelectVehicle() override;
 
     void OnRegionVehicle(int deviceId, int index) override;
@@ -29,5 +30,6 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    CVMgrDevice& m_devices;
     QTreeWidget* m_list;
 };

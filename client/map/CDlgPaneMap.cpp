@@ -97,10 +97,38 @@ std::string Number(const char* format, double value)
     return text;
 }
 
+// The host of a pane without neighbours: nothing happens, the pane shows
+// its own message boxes.
+class CNullMapPaneHost : public IMapPaneHost {
+public:
+    int Layout() override { return 0; }
+    void RunCommand(int) override {}
+    bool PreviewShown() override { return true; }
+    IPreviewPane* Preview() override { return nullptr; }
+    void PreviewAllChannels(CVDvsDevice*) override {}
+    void TalkBack(CVDvsDevice*) override {}
+    void DeviceInfo(CVDvsDevice*) override {}
+    void ParamConfig(CVDvsDevice*) override {}
+    void Upgrade(CVDvsDevice*) override {}
+    void TrackReplay(CVDvsDevice*) override {}
+    QObject* DeviceTree() override { return nullptr; }
+    void AddDrawnMark(const _tagMyMapInfo&) override {}
+    void RegionVehicle(int, int) override {}
+    bool MonitorRow(CVDvsDevice*, MarkerTexts*) override { return false; }
+    std::string MarkerTip(CVDvsDevice*) override { return {}; }
+    bool ShowMessage(const std::string&) override { return false; }
+};
+
+IMapPaneHost* NullHost()
+{
+    static CNullMapPaneHost host;
+    return &host;
+}
+
 } // namespace
 
 CDlgPaneMap::CDlgPaneMap(const CClientModel& model, int mode, QWidget* parent)
-    : QWidget(parent), m_model(model), m_mode(mode),
+    : QWidget(parent), m_model(model), m_mode(mode), m_host(NullHost()),
       m_timers(std::make_unique<CClockTimers>([this](UINT id) { OnTimer(id); }))
 {
     setObjectName(QStringLiteral("CDlgPaneMap"));
@@ -130,6 +158,11 @@ CDlgPaneMap::CDlgPaneMap(const CClientModel& model, int mode, QWidget* parent)
     auto* poll = new QTimer(this);
     connect(poll, &QTimer::timeout, this, [this] { m_timers->Poll(); });
     poll->start(250);
+}
+
+void CDlgPaneMap::SetHost(IMapPaneHost* host)
+{
+    m_host = host ? host : NullHost();
 }
 
 CDlgPaneMap::~CDlgPaneMap()
@@ -212,8 +245,8 @@ void CDlgPaneMap::OnTimer(UINT id)
     if (id == kTimerUserPoints) {
         if (LoadUserPoints())
             m_timers->KillTimer(kTimerUserPoints);
-        if (m_mode == kModeMain && theUIConfig.position_all_vehicle_support && m_host.deviceTree)
-            PostWindowMessage(m_host.deviceTree(), WM_DEVTREE_START_REFRESH, 0, 0);
+        if (m_mode == kModeMain && theUIConfig.position_all_vehicle_support)
+            PostWindowMessage(m_host->DeviceTree(), WM_DEVTREE_START_REFRESH, 0, 0);
     }
 }
 
@@ -428,10 +461,10 @@ void CDlgPaneMap::SelectVehicleMarker(_tagVehicleMarker* record, int toggle)
 
 void CDlgPaneMap::RefreshVehicleMarker(CVDvsDevice* device)
 {
-    if (!device || m_mapType != 1 || !theUIConfig.label_client_control || !m_host.monitorRow)
+    if (!device || m_mapType != 1 || !theUIConfig.label_client_control)
         return;
-    CMapPaneHost::MarkerTexts texts;
-    if (!m_host.monitorRow(device, &texts) || !texts.record)
+    IMapPaneHost::MarkerTexts texts;
+    if (!m_host->MonitorRow(device, &texts) || !texts.record)
         return;
     UpdateVehicleMarker(texts.record, texts.name, texts.longitude, texts.latitude, texts.speed, texts.time,
                         texts.heading, texts.summary, texts.iconState, texts.details);
@@ -449,10 +482,10 @@ void CDlgPaneMap::MarkerTipCallback(intptr_t id, std::string* tip, void* user)
 {
     auto* pane = static_cast<CDlgPaneMap*>(user);
     const auto found = pane->m_liveMarkers.find(id);
-    if (!tip || found == pane->m_liveMarkers.end() || !pane->m_host.markerTip)
+    if (!tip || found == pane->m_liveMarkers.end())
         return;
     if (CVDvsDevice* device = pane->m_model.devices.FindDevice(found->second))
-        *tip = pane->m_host.markerTip(device);
+        *tip = pane->m_host->MarkerTip(device);
 }
 
 void CDlgPaneMap::TabTypeEndCallback(int kind, const char* text1, const char* text2, void* user)
@@ -498,40 +531,32 @@ void CDlgPaneMap::OnMarkerMenu(intptr_t id, int menu, int item)
         const int channels = device->GetChannelCount();
         if (item < 0 || item > channels)
             return;
-        if (m_host.layout && m_host.layout() == 1 && m_host.command)
-            m_host.command(32772);
-        if (m_host.previewShown && !m_host.previewShown())
+        if (m_host->Layout() == 1)
+            m_host->RunCommand(32772);
+        if (!m_host->PreviewShown())
             return;
         if (item == channels) {
-            if (m_host.previewAllChannels)
-                m_host.previewAllChannels(device);
-            return;
-        }
-        if (m_host.playChannel) {
-            m_host.playChannel(device, item);
+            m_host->PreviewAllChannels(device);
             return;
         }
         PlayChannel(device->GetId(), item);
         return;
     }
-    const std::function<void(CVDvsDevice*)>* action = nullptr;
     if (menu == 1)
-        action = &m_host.talkBack;
+        m_host->TalkBack(device);
     else if (menu == 2 && item == 0)
-        action = &m_host.deviceInfo;
+        m_host->DeviceInfo(device);
     else if (menu == 2 && item == 1)
-        action = &m_host.paramConfig;
+        m_host->ParamConfig(device);
     else if (menu == 2 && item == 2)
-        action = &m_host.upgrade;
+        m_host->Upgrade(device);
     else if (menu == 2 && item == 3)
-        action = &m_host.trackReplay;
-    if (action && *action)
-        (*action)(device);
+        m_host->TrackReplay(device);
 }
 
 void CDlgPaneMap::PlayChannel(int deviceId, int channel)
 {
-    IPreviewPane* preview = m_host.preview;
+    IPreviewPane* preview = m_host->Preview();
     if (!preview)
         return;
     const bool mainStream = theApp.GetDblClkMainStream() != 0;
@@ -544,9 +569,7 @@ void CDlgPaneMap::PlayChannel(int deviceId, int channel)
         std::string text = GetLangText(16047);
         if (shown)
             text += std::to_string(cell);
-        if (m_host.message)
-            m_host.message(text);
-        else
+        if (!m_host->ShowMessage(text))
             ShowMessage(QString::fromStdString(text), this);
         return;
     }
@@ -584,14 +607,11 @@ void CDlgPaneMap::OnShapeDrawn(_tagMyMapInfo* record)
         type = 6;
     if (type) {
         PutInt(record, kMarkType, type);
-        if (m_host.addDrawnMark)
-            m_host.addDrawnMark(*record);
+        m_host->AddDrawnMark(*record);
     } else if (kind == 5) {
         const std::string text =
             FormatRulerDistance(Field(*record, kMarkLngList, kListBytes), theUIConfig.map_distance_unit);
-        if (m_host.message)
-            m_host.message(text);
-        else
+        if (!m_host->ShowMessage(text))
             ShowMessage(QString::fromStdString(text), this);
     }
     // The event keeps the record and frees it after this handler.
@@ -602,10 +622,10 @@ void CDlgPaneMap::OnRegionSelect(intptr_t id, int inRegion, int n, int i)
 {
     auto live = m_liveMarkers.find(id);
     if (inRegion) {
-        if (live != m_liveMarkers.end() && m_host.regionVehicle)
-            m_host.regionVehicle(live->second, i);
-        if (i == n && m_host.regionVehicle)
-            m_host.regionVehicle(-1, -1);
+        if (live != m_liveMarkers.end())
+            m_host->RegionVehicle(live->second, i);
+        if (i == n)
+            m_host->RegionVehicle(-1, -1);
         return;
     }
     if (n) {

@@ -10,10 +10,10 @@
 #include "platform/miravel/map/MiravelMap.h"
 #include "base/WinTypes.h"
 #include "client/services/IMapPane.h"
+#include "client/services/IMapPaneHost.h"
 
 #include <QWidget>
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,40 +28,6 @@ class QLineEdit;
 struct _tagMyMapInfo;
 struct _IDNVehicleRunning;
 
-// What the pane uses of the windows around it; an empty entry is skipped.
-struct CMapPaneHost {
-    std::function<int()> layout;              // the work area's layout index (1 map only, 3 map and video)
-    std::function<void(int command)> command; // runs a main-window command
-    std::function<bool()> previewShown;       // the work area shows the video preview
-    IPreviewPane* preview = nullptr;
-    std::function<void(CVDvsDevice*, int channel)> playChannel; // overrides the preview's free cell
-    std::function<void(CVDvsDevice*)> previewAllChannels;
-    std::function<void(CVDvsDevice*)> talkBack;
-    std::function<void(CVDvsDevice*)> deviceInfo;
-    std::function<void(CVDvsDevice*)> paramConfig;
-    std::function<void(CVDvsDevice*)> upgrade;
-    std::function<void(CVDvsDevice*)> trackReplay;
-    std::function<QObject*()> deviceTree; // takes WM_DEVTREE_START_REFRESH
-    // A finished drawing for the map marks pane (a new mark).
-    std::function<void(const _tagMyMapInfo&)> addDrawnMark;
-    // A vehicle found in a drawn region (index 1 ... n; (-1, -1) after the last).
-    std::function<void(int deviceId, int index)> regionVehicle;
-    // The monitoring list's row of a device: its marker record and the texts
-    // of its last valid status; false without a row. Map kind 1 labels.
-    struct MarkerTexts {
-        _tagVehicleMarker* record = nullptr;
-        std::string name, longitude, latitude, speed, time, summary, details;
-        int heading = 0;
-        int iconState = 0;
-    };
-    std::function<bool(CVDvsDevice*, MarkerTexts*)> monitorRow;
-    // The tooltip of a vehicle's marker updated without one, built when the
-    // operator hovers it (its newest state); empty: the marker's name.
-    std::function<std::string(CVDvsDevice*)> markerTip;
-    // Shows a message (the ruler's distance); a message box when empty.
-    std::function<void(const std::string&)> message;
-};
-
 class CDlgPaneMap : public QWidget, public IMapPane {
 public:
     enum Mode { kModeMain = 0, kModeTrack = 1, kModeStatistics = 2 };
@@ -71,7 +37,9 @@ public:
     // model: the client's model whose vehicles and map marks it shows.
     explicit CDlgPaneMap(const CClientModel& model, int mode = kModeMain, QWidget* parent = nullptr);
     ~CDlgPaneMap() override;
-    void SetHost(CMapPaneHost host) { m_host = std::move(host); }
+    // The windows around the pane, kept, not owned; null: none (the null
+    // host, which does nothing).
+    void SetHost(IMapPaneHost* host);
     // Reads the settings, makes the map and starts the timers.
     void OnInitDialog();
     CClockTimers& Timers();
@@ -160,7 +128,7 @@ private:
     // Marker records the pane placed: a menu message for a record deleted
     // meanwhile is dropped.
     std::map<intptr_t, int> m_liveMarkers;
-    CMapPaneHost m_host;
+    IMapPaneHost* m_host;
     std::unique_ptr<CClockTimers> m_timers;
     QWidget* m_mapHost = nullptr;
     QLabel* m_background = nullptr;

@@ -8,32 +8,7 @@
 
 #include <QLabel>
 
-namespace {
-
-CDlgPositionFocus* g_instance = nullptr;
-CDlgPositionFocus::InfoPaneFactory g_factory;
-
-} // namespace
-
-void CDlgPositionFocus::SetInfoPaneFactory(InfoPaneFactory factory)
-{
-    g_factory = std::move(factory);
-}
-
-CDlgPositionFocus* CDlgPositionFocus::Instance()
-{
-    if (!g_instance)
-        g_instance = new CDlgPositionFocus;
-    return g_instance;
-}
-
-void CDlgPositionFocus::ReleaseInstance()
-{
-    delete g_instance;
-    g_instance = nullptr;
-}
-
-CDlgPositionFocus::CDlgPositionFocus(QWidget* parent) : QDialog(parent)
+CDlgPositionFocus::CDlgPositionFocus(const InfoPaneFactory& infoPane, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("CDlgPositionFocus"));
     setWindowTitle(QString::fromStdString(GetLangText(84200)));
@@ -54,8 +29,8 @@ CDlgPositionFocus::CDlgPositionFocus(QWidget* parent) : QDialog(parent)
         MAP_SetMapInfo(m_map, theApp.GetMapInfo().c_str(), "0", 1);
     else
         m_map = nullptr;
-    if (g_factory)
-        m_info = g_factory(this);
+    if (infoPane)
+        m_info = infoPane(this);
     if (m_info && m_info->Window())
         m_info->Window()->show();
     Layout();
@@ -71,8 +46,6 @@ CDlgPositionFocus::~CDlgPositionFocus()
     else
         delete m_info;
     m_info = nullptr;
-    if (g_instance == this)
-        g_instance = nullptr;
 }
 
 void CDlgPositionFocus::Layout()

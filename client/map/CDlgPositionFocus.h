@@ -1,7 +1,7 @@
 // The position focus window: one vehicle followed closely on a map of its
 // own (marker id 1), kept centred as its running data arrive, beside the
-// device information pane with the vehicle's values. One window per
-// process, modeless, created on first use. User-interface thread only.
+// device information pane with the vehicle's values. The client's start
+// makes one, modeless. User-interface thread only.
 #pragma once
 
 #include "platform/miravel/map/MiravelMap.h"
@@ -16,14 +16,10 @@ class QLabel;
 
 class CDlgPositionFocus : public QDialog, public IPositionFocus {
 public:
-    // The embedded information pane (null: an empty place).
+    // Makes the embedded information pane (none, or null: an empty place).
     using InfoPaneFactory = std::function<IDevInfoPaneView*(QWidget* parent)>;
-    static void SetInfoPaneFactory(InfoPaneFactory factory);
-    // The one window, created on first use.
-    static CDlgPositionFocus* Instance();
-    static void ReleaseInstance();
 
-    explicit CDlgPositionFocus(QWidget* parent = nullptr);
+    explicit CDlgPositionFocus(const InfoPaneFactory& infoPane = nullptr, QWidget* parent = nullptr);
     ~CDlgPositionFocus() override;
 
     int SetFocusDevice(CVDvsDevice* device) override;

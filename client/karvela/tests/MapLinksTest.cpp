@@ -10,6 +10,7 @@
 #include "client/services/CMainServices.h"
 #include "mapcanvas/CMapCanvas.h"
 #include "client/karvela/CMapLinks.h"
+#include "client/karvela/CMapPaneHost.h"
 #include "client/core/CObjPool.h"
 #include "client/core/CUIConfig.h"
 #include "client/model/CVMgrDevice.h"
@@ -35,9 +36,10 @@ std::string Idno(int id)
 // region's vehicles go to the search results.
 class RegionHost : public IEventPaneHost {
 public:
+    CDlgMapSelectVehicle* results = nullptr;
     void ShowDeviceImage(CVDvsDevice*, const _IDNGpsStatus*) override {}
     void ShowUserLog() override {}
-    void AddRegionVehicle(int deviceId, int index) override { ShowRegionVehicle(deviceId, index); }
+    void AddRegionVehicle(int deviceId, int index) override { ShowRegionVehicle(results, deviceId, index); }
 };
 
 class MapLinksTest : public ::testing::Test {
@@ -59,24 +61,28 @@ protected:
         map->resize(600, 400);
         map->OnInitDialog();
         monitorMap = std::make_unique<CMonitorMapOnPane>(map.get());
-        services.positionFocus = CDlgPositionFocus::Instance();
-        services.mapSelectVehicle = CDlgMapSelectVehicle::Instance();
+        focusWindow = std::make_unique<CDlgPositionFocus>();
+        services.positionFocus = focusWindow.get();
+        mapResults = std::make_unique<CDlgMapSelectVehicle>(*model);
+        eventHost.results = mapResults.get();
+        services.mapSelectVehicle = mapResults.get();
         follower = std::make_unique<CMapWindowsFollower>(&services);
         events = std::make_unique<CDlgPaneEvent>(CClientModel::Process());
         events->SetMap(monitorMap.get());
         events->AddFollower(follower.get());
         events->SetHost(&eventHost);
         events->Init();
-        LinkMapPaneToEventPane(&host, events.get());
-        map->SetHost(host);
+        host = std::make_unique<CMapPaneHost>(&noWindow, nullptr, *events, nullptr, nullptr);
+        map->SetHost(host.get());
         MiravelClearMapCallLog();
     }
     void TearDown() override
     {
+        map->SetHost(nullptr);
         events.reset();
         map.reset();
-        CDlgPositionFocus::ReleaseInstance();
-        CDlgMapSelectVehicle::ReleaseInstance();
+        focusWindow.reset();
+        mapResults.reset();
         CVehicleRunning::ReleaseInstance();
         CVMgrDevice::ReleaseInstance();
     }
@@ -98,7 +104,10 @@ protected:
 
     CMainServices services;
     RegionHost eventHost;
-    CMapPaneHost host;
+    CZuqClientDlg* noWindow = nullptr;
+    std::unique_ptr<CMapPaneHost> host;
+    std::unique_ptr<CDlgPositionFocus> focusWindow;
+    std::unique_ptr<CDlgMapSelectVehicle> mapResults;
     std::unique_ptr<CDlgPaneMap> map;
     std::unique_ptr<CMonitorMapOnPane> monitorMap;
     std::unique_ptr<CMapWindowsFollower> follower;
@@ -113,7 +122,7 @@ TEST_F(MapLinksTest, TheMonitoringListMovesTheMarkersAndFeedsTheMapWindows)
     ASSERT_EQ(events->AddMonitorVehicle(Device(2), false, false), 1);
     EXPECT_EQ(Canvas()->MarkerCount(), 2u);
     EXPECT_EQ(events->CountVehiclesOnMap(), 2);
-    CDlgPositionFocus::Instance()->SetFocusDevice(Device(1));
+    focusWindow->SetFocusDevice(Device(1));
 
     Running(1, 114200000, 30);
     _tagVehicleMarker* marker = nullptr;
@@ -136,9 +145,9 @@ TEST_F(MapLinksTest, TheMonitoringListMovesTheMarkersAndFeedsTheMapWindows)
     // pane; running records then keep their time current.
     CDlgPaneMap::RegionSelectCallback(marker->markerId, 1, 1, 1, map.get(), nullptr);
     Deliver();
-    QTreeWidget* results = CDlgMapSelectVehicle::Instance()->List();
+    QTreeWidget* results = mapResults->List();
     ASSERT_EQ(results->topLevelItemCount(), 1);
-    EXPECT_TRUE(CDlgMapSelectVehicle::Instance()->isVisible());
+    EXPECT_TRUE(mapResults->isVisible());
     EXPECT_EQ(results->topLevelItem(0)->text(0), "Bus 1");
     EXPECT_EQ(results->topLevelItem(0)->text(2), "2026-12-12 08:30:00");
     Running(1, 114210000, 45);
@@ -146,11 +155,11 @@ TEST_F(MapLinksTest, TheMonitoringListMovesTheMarkersAndFeedsTheMapWindows)
 
     // The labels the client draws take the row's texts; a device without a
     // row has none.
-    CMapPaneHost::MarkerTexts label;
-    ASSERT_TRUE(host.monitorRow(Device(1), &label));
+    IMapPaneHost::MarkerTexts label;
+    ASSERT_TRUE(host->MonitorRow(Device(1), &label));
     EXPECT_EQ(label.record, marker);
     EXPECT_EQ(label.name, "Bus 1");
-    EXPECT_FALSE(host.monitorRow(Device(3), &label));
+    EXPECT_FALSE(host->MonitorRow(Device(3), &label));
 
     // Leaving the list takes the marker off the map.
     events->DropMonitorVehicle(Device(1), false);
@@ -162,7 +171,7 @@ TEST_F(MapLinksTest, TheMonitoringListMovesTheMarkersAndFeedsTheMapWindows)
 
 TEST_F(MapLinksTest, TheStatisticsMapKeepsOneMarkerPerVehicle)
 {
-    InstallStatisticMapServices(&services, map.get());
+    InstallStatisticMapServices(CClientModel::Process(), &services, map.get());
     QWidget window;
     std::unique_ptr<IStatisticMapPane> pane = GetStatisticServices().makeMapPane(&window);
     ASSERT_NE(pane, nullptr);
@@ -198,9 +207,8 @@ TEST_F(MapLinksTest, TheStatisticsMapKeepsOneMarkerPerVehicle)
 
 TEST_F(MapLinksTest, TheFocusWindowShowsItsVehiclesInformation)
 {
-    InstallFocusInfoPane();
     {
-        CDlgPositionFocus focus;
+        CDlgPositionFocus focus(FocusInfoPane());
         focus.SetFocusDevice(Device(3));
         auto* info = dynamic_cast<CDlgPaneDevInfo*>(focus.findChild<QWidget*>("CDlgPaneDevInfo"));
         ASSERT_NE(info, nullptr);
@@ -213,5 +221,4 @@ TEST_F(MapLinksTest, TheFocusWindowShowsItsVehiclesInformation)
             EXPECT_GT(list->columnWidth(0), list->fontMetrics().horizontalAdvance(label)) << label.toStdString();
         }
     }
-    CDlgPositionFocus::SetInfoPaneFactory(nullptr);
 }

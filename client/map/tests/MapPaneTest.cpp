@@ -33,6 +33,38 @@ _tagMyMapInfo MakeMark(const std::string& name, int kind, const std::string& lng
     return mark;
 }
 
+// The windows around the pane: what it asked of them.
+class FakeMapPaneHost : public IMapPaneHost {
+public:
+    IPreviewPane* preview = nullptr;
+    std::vector<std::string> messages;
+    std::vector<std::pair<int, int>> region;
+    std::vector<int> infoOpened;
+    std::vector<int> allChannels;
+    std::vector<_tagMyMapInfo> drawnMarks;
+
+    int Layout() override { return 0; }
+    void RunCommand(int) override {}
+    bool PreviewShown() override { return true; }
+    IPreviewPane* Preview() override { return preview; }
+    void PreviewAllChannels(CVDvsDevice* device) override { allChannels.push_back(device->GetId()); }
+    void TalkBack(CVDvsDevice*) override {}
+    void DeviceInfo(CVDvsDevice* device) override { infoOpened.push_back(device->GetId()); }
+    void ParamConfig(CVDvsDevice*) override {}
+    void Upgrade(CVDvsDevice*) override {}
+    void TrackReplay(CVDvsDevice*) override {}
+    QObject* DeviceTree() override { return nullptr; }
+    void AddDrawnMark(const _tagMyMapInfo& mark) override { drawnMarks.push_back(mark); }
+    void RegionVehicle(int id, int index) override { region.push_back({id, index}); }
+    bool MonitorRow(CVDvsDevice*, MarkerTexts*) override { return false; }
+    std::string MarkerTip(CVDvsDevice*) override { return {}; }
+    bool ShowMessage(const std::string& text) override
+    {
+        messages.push_back(text);
+        return true;
+    }
+};
+
 class MapPaneTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -50,12 +82,7 @@ protected:
         CVMgrDevice::GetInstance()->Merge(devices, {});
         pane = std::make_unique<CDlgPaneMap>(CClientModel::Process(), CDlgPaneMap::kModeMain);
         pane->resize(600, 400);
-        CMapPaneHost host;
-        host.message = [this](const std::string& text) { messages.push_back(text); };
-        host.regionVehicle = [this](int id, int index) { region.push_back({id, index}); };
-        host.deviceInfo = [this](CVDvsDevice* device) { infoOpened.push_back(device->GetId()); };
-        host.addDrawnMark = [this](const _tagMyMapInfo& mark) { drawnMarks.push_back(mark); };
-        pane->SetHost(host);
+        pane->SetHost(&host);
         pane->OnInitDialog();
         MiravelClearMapCallLog();
     }
@@ -78,11 +105,12 @@ protected:
     static void Deliver() { QCoreApplication::sendPostedEvents(); }
 
     std::vector<std::unique_ptr<CVDvsDevice>> owned;
+    FakeMapPaneHost host;
     std::unique_ptr<CDlgPaneMap> pane;
-    std::vector<std::string> messages;
-    std::vector<std::pair<int, int>> region;
-    std::vector<int> infoOpened;
-    std::vector<_tagMyMapInfo> drawnMarks;
+    std::vector<std::string>& messages = host.messages;
+    std::vector<std::pair<int, int>>& region = host.region;
+    std::vector<int>& infoOpened = host.infoOpened;
+    std::vector<_tagMyMapInfo>& drawnMarks = host.drawnMarks;
 };
 
 // A preview pane that records where a channel was put.
@@ -327,10 +355,7 @@ TEST_F(MapPaneTest, AChannelFromTheMenuFindsItsCell)
         preview.coverAnswer = c.answer;
         theApp.SetPreVideoCoverTip(c.coverTip);
         theApp.SetPreVideoCoverFlag(c.cover);
-        CMapPaneHost host;
         host.preview = &preview;
-        host.message = [this](const std::string& text) { messages.push_back(text); };
-        pane->SetHost(host);
         messages.clear();
         CDlgPaneMap::MarkerMenuCallback(record->markerId, 0, 1, pane.get());
         Deliver();
@@ -342,10 +367,8 @@ TEST_F(MapPaneTest, AChannelFromTheMenuFindsItsCell)
             EXPECT_TRUE(messages.empty());
     }
     // The last item opens every channel of the device.
-    std::vector<int> all;
-    CMapPaneHost host;
-    host.previewAllChannels = [&all](CVDvsDevice* device) { all.push_back(device->GetId()); };
-    pane->SetHost(host);
+    host.preview = nullptr;
+    const std::vector<int>& all = host.allChannels;
     CDlgPaneMap::MarkerMenuCallback(record->markerId, 0, 2, pane.get());
     Deliver();
     EXPECT_EQ(all, std::vector<int>{2});

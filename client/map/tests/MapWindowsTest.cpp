@@ -82,7 +82,7 @@ TEST_F(MapWindowsTest, FocusFollowsOneVehicleOnly)
 
 TEST_F(MapWindowsTest, SearchResultsStartOverOnlyWithIndexOne)
 {
-    CDlgMapSelectVehicle results;
+    CDlgMapSelectVehicle results(*CVMgrDevice::GetInstance());
     results.OnRegionVehicle(1, 1);
     results.OnRegionVehicle(99, 2); // not in the model: skipped
     results.OnRegionVehicle(2, 3);
