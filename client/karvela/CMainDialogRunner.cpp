@@ -39,6 +39,7 @@
 #include "client/video/CDlgPanePreview.h"
 #include "client/video/CDlgPaneView.h"
 #include "client/statistics/widgets/CDlgStatistic.h"
+#include "client/karvela/CStatisticServices.h"
 #include "client/video/CPVFrameWnd.h"
 #include "client/snapshot/widgets/CSnapshotService.h"
 #include "client/videoset/CDlgViewMgr.h"
@@ -745,16 +746,9 @@ void RunMainDialog()
     CUserLogSheet userLog;
     services.userLog = &userLog;
     // The statistics window (panel 3), made hidden before the main window,
-    // with its vehicle map.
-    InstallStatisticMapServices(&services, &mapPane);
-    // The address map of source 2 is asked through the address manager,
-    // which holds it while it answers, so the lists' workers never reach
-    // it after it has gone.
-    GetStatisticServices().addressMap = [](double lng, double lat, std::string* address) {
-        CMgrParseAddress* parser = CMgrParseAddress::GetInstance();
-        return parser && parser->LookUpAddressMap(lng, lat, address);
-    };
-    CDlgStatistic statistics(model);
+    // with its vehicle map, export, picker and address map.
+    CStatisticServices statisticServices(&services, &mapPane);
+    CDlgStatistic statistics(model, statisticServices);
     statistics.hide();
     services.statistics = &statistics;
     // The map marks pane (navigation page 2) and the track replay pane
@@ -830,9 +824,6 @@ void RunMainDialog()
     while (events.GetMonitorRowCount() > 0)
         events.RemoveMonitorRow(0);
     events.SetMap(nullptr);
-    GetStatisticServices().makeMapPane = nullptr;
-    GetStatisticServices().vehicleTip = nullptr;
-    GetStatisticServices().addressMap = nullptr;
     if (addressMap)
         CMgrParseAddress::GetInstance()->SetAddressMap(nullptr);
     CDlgPositionFocus::ReleaseInstance();

@@ -190,26 +190,6 @@ void CStatisticMapOnPane::DeleteVehicleMarker(int deviceId)
     m_markers.erase(found);
 }
 
-void InstallStatisticMapServices(CMainServices* services, CDlgPaneMap* mainMap)
-{
-    StatisticServices& statistics = GetStatisticServices();
-    if (theUIConfig.map_hide_all != 0) {
-        statistics.makeMapPane = nullptr; // no map at all: rows open none
-    } else {
-        statistics.makeMapPane = [services](QWidget* parent) -> std::unique_ptr<IStatisticMapPane> {
-            return std::make_unique<CStatisticMapOnPane>(parent, services ? &services->statisticsMap : nullptr);
-        };
-    }
-    statistics.vehicleTip = [mainMap](int deviceId, const std::string& longitude, const std::string& latitude,
-                                      const std::string& time, const std::string&, const _IDNGpsStatus& status) {
-        CVMgrDevice* model = CVMgrDevice::GetInstance();
-        CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
-        return FormatDeviceTipHtml(device, time, longitude, latitude,
-                                   theApp.FormatSpeedValue(static_cast<int16_t>(status.speedOil & 0x3FFF)), status,
-                                   mainMap ? mainMap->GetMapType() : 0);
-    };
-}
-
 void LinkMapPaneToEventPane(CMapPaneHost* host, CDlgPaneEvent* events)
 {
     host->regionVehicle = [events](int deviceId, int index) {

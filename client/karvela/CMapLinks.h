@@ -9,7 +9,7 @@
 #pragma once
 
 #include "client/events/IMonitorMap.h"
-#include "client/statistics/widgets/StatisticServices.h"
+#include "client/statistics/widgets/IStatisticMapPane.h"
 
 #include <QPointer>
 
@@ -91,11 +91,6 @@ private:
     IMapPane** m_slot;
     std::map<int, _tagVehicleMarker*> m_markers; // device id -> its record
 };
-
-// The statistics window's services that the map subsystem and the event
-// pane give: its vehicle map (a map pane in statistics mode, also put in
-// services->statisticsMap) and the vehicle tip. mainMap gives the map kind.
-void InstallStatisticMapServices(CMainServices* services, CDlgPaneMap* mainMap);
 
 // The main map pane's ties to the event pane: the vehicles of a drawn
 // region are posted to it (it hands them to the search results), and the

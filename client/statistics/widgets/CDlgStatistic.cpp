@@ -3,7 +3,7 @@
 #include "client/statistics/widgets/CDlgStatisticBase.h"
 #include "client/statistics/widgets/CDlgStatisticCondition.h"
 #include "client/statistics/widgets/CDlgStatisticOtherNomal.h"
-#include "client/statistics/widgets/CDlgStatisticPages.h"
+#include "client/statistics/widgets/OwnStatisticPages.h"
 #include "client/statistics/widgets/CDlgStatisticVehicleMap.h"
 #include "client/core/CUIConfig.h"
 #include "client/statistics/widgets/CurvePages.h"
@@ -17,17 +17,18 @@
 
 // ---- Condition host ---------------------------------------------------------------
 
-CDlgStatisticPublic::CDlgStatisticPublic(const CClientModel& model, int kind, QWidget* parent)
+CDlgStatisticPublic::CDlgStatisticPublic(const CClientModel& model, IStatisticServices& services, int kind,
+                                         QWidget* parent)
     : QWidget(parent), m_kind(kind)
 {
     setObjectName(QString("CDlgStatisticPublic%1").arg(kind));
     if (kind == 1 || kind == 4)
         m_condition = new CDlgStatisticConditonAccOnline(model, this);
     else
-        m_condition = new CDlgStatisticConditonOther(model, this);
+        m_condition = new CDlgStatisticConditonOther(model, services, this);
     m_condition->SetKind(kind);
     m_condition->SetKindTexts(kind);
-    m_page = new CDlgStatisticBase(model, m_condition, this);
+    m_page = new CDlgStatisticBase(model, services, m_condition, this);
     m_condition->SetQueryHandler([this] { m_page->OnQuery(); });
 }
 
@@ -111,7 +112,8 @@ void CDlgStatisticCategory::OnSelChanged()
 
 // ---- Window ----------------------------------------------------------------------------
 
-CDlgStatistic::CDlgStatistic(const CClientModel& model, QWidget* parent) : QWidget(parent), m_model(model)
+CDlgStatistic::CDlgStatistic(const CClientModel& model, IStatisticServices& services, QWidget* parent)
+    : QWidget(parent), m_model(model), m_services(services)
 {
     setObjectName("CDlgStatistic");
 }
@@ -128,21 +130,20 @@ void CDlgStatistic::EnsureBuilt()
     RegisterOtherStatisticPages();
     RegisterCurveStatisticPages();
     for (int kind : ConditionKinds()) {
-        auto* host = new CDlgStatisticPublic(m_model, kind, this);
+        auto* host = new CDlgStatisticPublic(m_model, m_services, kind, this);
         host->hide();
         m_hosts[kind] = host;
         m_hostList.push_back(host);
     }
     for (int kind : PageKinds()) {
-        QWidget* page = MakeStatisticPage(m_model, kind, this);
+        QWidget* page = MakeStatisticPage(m_model, m_services, kind, this);
         if (!page)
             continue;
         page->hide();
         m_pages[kind] = page;
     }
     m_category = new CDlgStatisticCategory(this, this);
-    if (auto& makeMap = GetStatisticServices().makeMapPane)
-        m_mapPane = makeMap(this);
+    m_mapPane = m_services.MakeMapPane(this);
     if (m_mapPane && m_mapPane->Window())
         m_mapPane->Window()->hide();
     SetStatisticMapPane(m_mapPane.get(), this);
@@ -159,7 +160,7 @@ CDlgStatistic::~CDlgStatistic()
 
 void CDlgStatistic::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+    if (IsStatSwallowedKey(event))
         return;
     QWidget::keyPressEvent(event);
 }

@@ -13,7 +13,7 @@
 #include "client/model/CClientModel.h"
 #include "client/services/IStatisticWindow.h"
 #include "client/statistics/widgets/StatisticPageRegistry.h"
-#include "client/statistics/widgets/StatisticServices.h"
+#include "client/statistics/widgets/IStatisticServices.h"
 
 #include <QWidget>
 
@@ -30,7 +30,7 @@ class QTreeWidgetItem;
 // A condition host: the condition dialog above its result page.
 class CDlgStatisticPublic : public QWidget {
 public:
-    CDlgStatisticPublic(const CClientModel& model, int kind, QWidget* parent = nullptr);
+    CDlgStatisticPublic(const CClientModel& model, IStatisticServices& services, int kind, QWidget* parent = nullptr);
     int GetKind() const { return m_kind; }
     CDlgStatisticConditionBase* Condition() const { return m_condition; }
     CDlgStatisticBase* Page() const { return m_page; }
@@ -67,8 +67,9 @@ private:
 
 class CDlgStatistic : public QWidget, public IStatisticWindow {
 public:
-    // model: the client's model the pages show.
-    explicit CDlgStatistic(const CClientModel& model, QWidget* parent = nullptr);
+    // model: the client's model the pages show; services: what the pages
+    // use of the other windows, kept (not owned), outliving the window.
+    CDlgStatistic(const CClientModel& model, IStatisticServices& services, QWidget* parent = nullptr);
     ~CDlgStatistic() override;
 
     QWidget* Window() override { return this; }
@@ -96,6 +97,7 @@ private:
     void EnsureBuilt();
 
     CClientModel m_model;
+    IStatisticServices& m_services;
     bool m_built = false;
     std::map<int, CDlgStatisticPublic*> m_hosts;
     std::vector<CDlgStatisticPublic*> m_hostList;

@@ -7,7 +7,7 @@
 #include "client/model/CVMgrDevice.h"
 #include "client/controls/CXListCtrl.h"
 #include "client/core/LangMessageBox.h"
-#include "client/statistics/widgets/StatisticServices.h"
+#include "client/statistics/widgets/IStatisticServices.h"
 #include "client/statistics/core/StatisticTree.h"
 #include "platform/ui/widgets/TimePickers.h"
 
@@ -95,7 +95,7 @@ CDlgStatisticConditionBase::CDlgStatisticConditionBase(const CClientModel& model
 void CDlgStatisticConditionBase::keyPressEvent(QKeyEvent* event)
 {
     // Escape and Enter neither close nor press anything.
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+    if (IsStatSwallowedKey(event))
         return;
     QWidget::keyPressEvent(event);
 }
@@ -250,18 +250,18 @@ void CDlgStatisticConditonAccOnline::RestoreCondition(int selKind, int selId, in
 
 // ---- Other kinds ---------------------------------------------------------------
 
-CDlgStatisticConditonOther::CDlgStatisticConditonOther(const CClientModel& model, QWidget* parent)
-    : CDlgStatisticConditionBase(model, parent), m_unload(new QPushButton(LangQ(10003), this))
+CDlgStatisticConditonOther::CDlgStatisticConditonOther(const CClientModel& model, IStatisticServices& services,
+                                                       QWidget* parent)
+    : CDlgStatisticConditionBase(model, parent), m_services(services), m_unload(new QPushButton(LangQ(10003), this))
 {
     m_unload->setObjectName("button1005");
     m_unload->hide();
     static_cast<QGridLayout*>(layout())->addWidget(m_unload, 1, 7);
     connect(m_unload, &QPushButton::clicked, this, [this] {
-        auto& select = GetStatisticServices().selectUnloadTypes;
         int switches[6];
         for (int i = 0; i < 6; ++i)
             switches[i] = m_switches[static_cast<size_t>(i)];
-        if (select && select(this, switches))
+        if (m_services.CanSelectUnloadTypes() && m_services.SelectUnloadTypes(this, switches))
             for (int i = 0; i < 6; ++i)
                 m_switches[static_cast<size_t>(i)] = switches[i];
     });
@@ -275,5 +275,5 @@ void CDlgStatisticConditonOther::EnableControls(bool enable)
 void CDlgStatisticConditonOther::SetKindTexts(int kind)
 {
     m_unload->setVisible(kind == 30);
-    m_unload->setEnabled(static_cast<bool>(GetStatisticServices().selectUnloadTypes));
+    m_unload->setEnabled(m_services.CanSelectUnloadTypes());
 }

@@ -21,6 +21,7 @@
 
 class CVMgrDevice;
 class CXListCtrl;
+class IStatisticServices;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -121,11 +122,13 @@ private:
 
 class CDlgStatisticConditonOther : public CDlgStatisticConditionBase {
 public:
-    explicit CDlgStatisticConditonOther(const CClientModel& model, QWidget* parent = nullptr);
+    // services: the unloading sub-type dialog; kept, outliving the condition.
+    CDlgStatisticConditonOther(const CClientModel& model, IStatisticServices& services, QWidget* parent = nullptr);
     void EnableControls(bool enable) override;
     void SetKindTexts(int kind) override;
     QPushButton* UnloadButton() const { return m_unload; }
 
 private:
+    IStatisticServices& m_services;
     QPushButton* m_unload;
 };

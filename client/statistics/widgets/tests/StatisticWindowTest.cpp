@@ -6,7 +6,13 @@
 #include "client/statistics/widgets/CDlgStatisticBase.h"
 #include "client/statistics/widgets/CDlgStatisticCondition.h"
 #include "client/statistics/widgets/CDlgStatisticDevList.h"
-#include "client/statistics/widgets/CDlgStatisticPages.h"
+#include "client/statistics/widgets/CDlgStatisticAckAlarm.h"
+#include "client/statistics/widgets/CDlgStatisticDevInfo.h"
+#include "client/statistics/widgets/CDlgStatisticDevStatus.h"
+#include "client/statistics/widgets/CDlgStatisticFuelConsume.h"
+#include "client/statistics/widgets/CDlgStatisticMileageSelect.h"
+#include "client/statistics/widgets/CDlgStatisticSpeedSelect.h"
+#include "client/statistics/widgets/CDlgStatisticTemperatureSelect.h"
 #include "client/statistics/widgets/CDlgStatisticVehicleMap.h"
 #include "client/mainwindow/widgets/CDevSearchBox.h"
 #include "testsupport/RecordingMessageBoxes.h"
@@ -23,7 +29,7 @@
 #include "client/controls/CXListCtrl.h"
 #include "client/core/CZuqClientApp.h"
 #include "simserver/SimDemoFleet.h"
-#include "client/statistics/widgets/StatisticServices.h"
+#include "client/statistics/widgets/tests/FakeStatisticServices.h"
 #include "client/core/format/TextFormat.h"
 #include "client/statistics/core/TrackStatistics.h"
 
@@ -142,7 +148,7 @@ protected:
     void MakeWindow()
     {
         m_window.reset();
-        m_window = std::make_unique<CDlgStatistic>(CClientModel::Process());
+        m_window = std::make_unique<CDlgStatistic>(CClientModel::Process(), m_services);
         m_window->resize(1280, 720);
         m_window->show();
         QApplication::processEvents();
@@ -166,6 +172,7 @@ protected:
 
     CRecordingMessageBoxes m_boxes;
     CScopedMessageBoxService m_service{&m_boxes};
+    FakeStatisticServices m_services; // outlives the window
     std::unique_ptr<CDlgStatistic> m_window;
 };
 
@@ -174,7 +181,7 @@ protected:
 TEST_F(StatisticWindow, AWindowNeverShownMakesNoPage)
 {
     // A start that never opens the statistics makes none of its pages.
-    CDlgStatistic unopened(CClientModel::Process());
+    CDlgStatistic unopened(CClientModel::Process(), m_services);
     unopened.resize(1280, 720);
     EXPECT_TRUE(unopened.findChildren<CDlgStatisticPublic*>().isEmpty());
     EXPECT_TRUE(unopened.findChildren<QTreeWidget*>().isEmpty());
@@ -673,7 +680,7 @@ TEST_F(StatisticWindow, AlarmRowsTakeAddressesFromEverySource)
     ASSERT_TRUE(addressMap.Load(layers, {"roads", "districts"}, 1000, &error)) << error;
     CMgrParseAddress::GetInstance()->SetAddressMap(
         [&addressMap](double lng, double lat) { return "Map " + addressMap.Lookup(lng, lat); });
-    GetStatisticServices().addressMap = [](double lng, double lat, std::string* address) {
+    m_services.addressMap = [](double lng, double lat, std::string* address) {
         return CMgrParseAddress::GetInstance()->LookUpAddressMap(lng, lat, address);
     };
     CWebGeocoder::Settings settings;
@@ -715,7 +722,7 @@ TEST_F(StatisticWindow, AlarmRowsTakeAddressesFromEverySource)
         EXPECT_EQ(c.source == 2 ? 0 : rows, web->RequestCount() - asked);
     }
     m_window.reset();
-    GetStatisticServices().addressMap = nullptr;
+    m_services.addressMap = nullptr;
     CMgrParseAddress::GetInstance()->SetAddressMap(nullptr);
     MAP_SetGeoProvider(nullptr);
     web->Shutdown();
