@@ -170,9 +170,7 @@ void CDlgStatisticAckAlarm::StartPageQuery()
     EnablePageButtons(m_buttons, false);
     if (result != 0 || !handle) {
         ShowQueryFailure(this, result ? result : -1);
-        const PageButtonState state = PageButtonsAfterStop(true, m_paging, m_lastNext, m_page, 0, kPageSize);
-        m_prev->setEnabled(state.previous);
-        m_next->setEnabled(state.next);
+        SetPageButtonsAfterStop(m_buttons, true, m_paging, m_lastNext, m_page, 0, kPageSize);
         return;
     }
     m_handle = handle;
@@ -253,10 +251,7 @@ bool CDlgStatisticAckAlarm::event(QEvent* event)
         if (type == 1)
             ShowQueryFailure(this, static_cast<int>(message->LParam()));
         StopQuery();
-        const PageButtonState state =
-            PageButtonsAfterStop(type == 1, m_paging, m_lastNext, m_page, m_list->GetItemCount(), kPageSize);
-        m_prev->setEnabled(state.previous);
-        m_next->setEnabled(state.next);
+        SetPageButtonsAfterStop(m_buttons, type == 1, m_paging, m_lastNext, m_page, m_list->GetItemCount(), kPageSize);
         break;
     }
     case WM_STAT_QUERY_ROW:

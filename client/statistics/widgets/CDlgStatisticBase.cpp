@@ -161,9 +161,7 @@ void CDlgStatisticBase::StartPageQuery()
     if (result != 0 || !handle) {
         // Nothing runs: the operator learns why and the page stays idle.
         ShowQueryFailure(this, result ? result : -1);
-        const PageButtonState state = PageButtonsAfterStop(true, m_paging, m_lastNext, m_page, 0, kPageSize);
-        m_prev->setEnabled(state.previous);
-        m_next->setEnabled(state.next);
+        SetPageButtonsAfterStop(m_buttons, true, m_paging, m_lastNext, m_page, 0, kPageSize);
         return;
     }
     m_handle = handle;
@@ -302,10 +300,7 @@ void CDlgStatisticBase::OnQueryState(int type, int code)
     if (type == 1)
         ShowQueryFailure(this, code);
     StopQuery();
-    const PageButtonState state =
-        PageButtonsAfterStop(type == 1, m_paging, m_lastNext, m_page, m_list->GetItemCount(), kPageSize);
-    m_prev->setEnabled(state.previous);
-    m_next->setEnabled(state.next);
+    SetPageButtonsAfterStop(m_buttons, type == 1, m_paging, m_lastNext, m_page, m_list->GetItemCount(), kPageSize);
 }
 
 void CDlgStatisticBase::OnQueryRow(const _IDNAlarmInfo& record)

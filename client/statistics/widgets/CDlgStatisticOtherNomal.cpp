@@ -369,9 +369,7 @@ void CDlgStatisticOtherNomal::OnQueryState(int type, int code)
     if (type == 1) {
         ShowQueryFailure(this, code);
         StopQuery();
-        const PageButtonState state = PageButtonsAfterStop(true, m_paging, m_lastNext, m_page, 0, m_pageSize);
-        m_prev->setEnabled(state.previous);
-        m_next->setEnabled(state.next);
+        SetPageButtonsAfterStop(m_buttons, true, m_paging, m_lastNext, m_page, 0, m_pageSize);
     } else if (type == 3) {
         StopQuery();
         int rows = m_list->GetItemCount();
@@ -379,9 +377,7 @@ void CDlgStatisticOtherNomal::OnQueryState(int type, int code)
             FillMissingDays();
             rows = static_cast<int>(m_records.size());
         }
-        const PageButtonState state = PageButtonsAfterStop(false, m_paging, m_lastNext, m_page, rows, m_pageSize);
-        m_prev->setEnabled(state.previous);
-        m_next->setEnabled(state.next);
+        SetPageButtonsAfterStop(m_buttons, false, m_paging, m_lastNext, m_page, rows, m_pageSize);
     }
 }
 

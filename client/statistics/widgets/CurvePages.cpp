@@ -27,18 +27,6 @@ namespace {
 
 constexpr size_t kPostEvery = 50;
 
-SYSTEMTIME ToSystemTime(const QDate& day, const QTime& time)
-{
-    SYSTEMTIME t{};
-    t.wYear = static_cast<WORD>(day.year());
-    t.wMonth = static_cast<WORD>(day.month());
-    t.wDay = static_cast<WORD>(day.day());
-    t.wHour = static_cast<WORD>(time.hour());
-    t.wMinute = static_cast<WORD>(time.minute());
-    t.wSecond = static_cast<WORD>(time.second());
-    return t;
-}
-
 } // namespace
 
 void RegisterCurveStatisticPages()
@@ -277,7 +265,7 @@ void CDlgStatisticCurvePage::OnQuery()
     const std::string_view raw = device->GetIdnoRaw();
     std::memcpy(idno, raw.data(), std::min<size_t>(raw.size(), 31));
     const QDate day = m_day->date();
-    const VADERID_SYSTEMTIME vBegin = ToVaderTime(ToSystemTime(day, start)), vEnd = ToVaderTime(ToSystemTime(day, end));
+    const VADERID_SYSTEMTIME vBegin = ToVaderTime(MakeStatTime(day, start)), vEnd = ToVaderTime(MakeStatTime(day, end));
     VADERID_HANDLE handle = nullptr;
     int result = VADERID_VTOpenVehiTrack(&handle);
     if (result == 0 && handle) {

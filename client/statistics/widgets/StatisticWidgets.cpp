@@ -5,6 +5,7 @@
 #include "client/controls/CXListCtrl.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
+#include "client/statistics/core/StatisticTree.h"
 
 #include <QDate>
 #include <QFontMetrics>
@@ -71,6 +72,14 @@ void LayoutPagedList(QWidget* page, const StatPageButtons& buttons, QWidget* lis
     }
     buttons.pageText->setGeometry(x, y, std::max(0, page->width() - x - 5), button.height());
     list->setGeometry(0, listTop, page->width(), std::max(0, y - 5 - listTop));
+}
+
+void SetPageButtonsAfterStop(const StatPageButtons& buttons, bool failed, bool paging, bool lastMoveNext, int page,
+                             int rows, int pageSize)
+{
+    const PageButtonState state = PageButtonsAfterStop(failed, paging, lastMoveNext, page, rows, pageSize);
+    buttons.previous->setEnabled(state.previous);
+    buttons.next->setEnabled(state.next);
 }
 
 void ShowPageButtons(const StatPageButtons& buttons, bool show)

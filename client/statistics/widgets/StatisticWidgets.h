@@ -64,6 +64,10 @@ void EnablePageButtons(const StatPageButtons& buttons, bool enable);
 // previousOnly: only the previous-page button on (a last page), else only next.
 void SetPageButtons(const StatPageButtons& buttons, bool previousOnly);
 void ShowPageButtons(const StatPageButtons& buttons, bool show);
+// The previous and next buttons after a query stopped, as
+// PageButtonsAfterStop gives them (failed: it ended with an error).
+void SetPageButtonsAfterStop(const StatPageButtons& buttons, bool failed, bool paging, bool lastMoveNext, int page,
+                             int rows, int pageSize);
 // The size of a page's buttons: their own, at least 90 x 26.
 QSize StatButtonSize(QPushButton* button);
 // A paged list's layout: next, previous and export along the bottom, 5
