@@ -9,6 +9,7 @@
 // 10,000 devices under 1 s, a 30,000-point speed detail listed under 2 s,
 // no turn of the event loop above 50 ms.
 #include "client/statistics/widgets/CDlgStatistic.h"
+#include "client/statistics/widgets/CDlgStatisticPublic.h"
 #include "client/statistics/widgets/CDlgStatisticBase.h"
 #include "client/statistics/widgets/CDlgStatisticCondition.h"
 #include "client/statistics/widgets/CDlgStatisticDevInfo.h"

@@ -22,48 +22,8 @@
 #include <memory>
 #include <vector>
 
-class CDlgStatisticBase;
-class CDlgStatisticConditionBase;
-class QTreeWidget;
-class QTreeWidgetItem;
-
-// A condition host: the condition dialog above its result page.
-class CDlgStatisticPublic : public QWidget {
-public:
-    CDlgStatisticPublic(const CClientModel& model, IStatisticServices& services, int kind, QWidget* parent = nullptr);
-    int GetKind() const { return m_kind; }
-    CDlgStatisticConditionBase* Condition() const { return m_condition; }
-    CDlgStatisticBase* Page() const { return m_page; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    int m_kind;
-    CDlgStatisticConditionBase* m_condition;
-    CDlgStatisticBase* m_page;
-};
-
-class CDlgStatistic;
-
-// The category tree.
-class CDlgStatisticCategory : public QWidget {
-public:
-    CDlgStatisticCategory(CDlgStatistic* owner, QWidget* parent = nullptr);
-    void FillTree();
-    QTreeWidget* Tree() const { return m_tree; }
-    // The item of a text id; null when the tree does not show it.
-    QTreeWidgetItem* FindItem(int textId) const;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void OnSelChanged();
-
-    CDlgStatistic* m_owner;
-    QTreeWidget* m_tree;
-};
+class CDlgStatisticCategory;
+class CDlgStatisticPublic;
 
 class CDlgStatistic : public QWidget, public IStatisticWindow {
 public:

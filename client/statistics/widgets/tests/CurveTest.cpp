@@ -3,6 +3,7 @@
 // a demo bus's day as speed, temperature and OBD curves from the simulator.
 #include "client/statistics/widgets/tests/StatisticsSimSuite.h"
 #include "client/statistics/widgets/CDlgStatistic.h"
+#include "client/statistics/widgets/CDlgStatisticCategory.h"
 #include "client/statistics/widgets/CDlgStatisticDevList.h"
 #include "simserver/CSimServer.h"
 #include "client/core/CUIConfig.h"

@@ -4,6 +4,7 @@
 // page, a short record; screenshots in both languages.
 #include "client/statistics/widgets/tests/StatisticsSimSuite.h"
 #include "client/statistics/widgets/CDlgStatistic.h"
+#include "client/statistics/widgets/CDlgStatisticCategory.h"
 #include "client/statistics/widgets/CDlgStatisticDevList.h"
 #include "client/statistics/widgets/CDlgStatisticOtherNomal.h"
 #include "client/statistics/widgets/tests/FakeStatisticServices.h"

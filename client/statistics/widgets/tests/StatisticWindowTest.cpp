@@ -3,6 +3,8 @@
 // status list and the mileage of a demo bus; screenshots of every page.
 #include "client/statistics/widgets/tests/StatisticsSimSuite.h"
 #include "client/statistics/widgets/CDlgStatistic.h"
+#include "client/statistics/widgets/CDlgStatisticCategory.h"
+#include "client/statistics/widgets/CDlgStatisticPublic.h"
 #include "client/statistics/widgets/CDlgStatisticBase.h"
 #include "client/statistics/widgets/CDlgStatisticCondition.h"
 #include "client/statistics/widgets/CDlgStatisticDevList.h"
