@@ -196,6 +196,33 @@ TEST_F(StatisticWindow, AWindowNeverShownMakesNoPage)
     EXPECT_EQ(QRect(237, 0, 1280 - 238, 720), unopened.CurrentPage()->geometry());
 }
 
+// The window's services decide the export and unloading buttons, and what
+// the buttons run goes to them; without them both stay disabled.
+TEST_F(StatisticWindow, TheServicesDecideTheExportAndUnloadingButtons)
+{
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        m_services.exportOn = on;
+        m_services.unloadOn = on;
+        m_services.exportTitles.clear();
+        m_services.unloadChoices = 0;
+        MakeWindow();
+        auto* devInfo = static_cast<CDlgStatisticDevInfo*>(m_window->GetKindPage(29));
+        ASSERT_NE(nullptr, devInfo);
+        EXPECT_EQ(on, devInfo->ExportButton()->isEnabled());
+        auto* unloading = dynamic_cast<CDlgStatisticConditonOther*>(m_window->GetPublicPage(30)->Condition());
+        ASSERT_NE(nullptr, unloading);
+        EXPECT_EQ(on, unloading->UnloadButton()->isEnabled());
+        devInfo->ExportButton()->click();
+        unloading->UnloadButton()->click();
+        EXPECT_EQ(on ? 1u : 0u, m_services.exportTitles.size());
+        EXPECT_EQ(on ? 1 : 0, m_services.unloadChoices);
+    }
+    m_window.reset();
+    m_services.exportOn = false;
+    m_services.unloadOn = false;
+}
+
 TEST_F(StatisticWindow, TheFirstPageIsDeviceInformationAndTheTreeSwitchesPages)
 {
     EXPECT_EQ(m_window->GetKindPage(29), m_window->CurrentPage());
