@@ -2,6 +2,8 @@
 
 #include "client/statistics/widgets/CDlgStatisticBase.h"
 #include "client/statistics/widgets/CDlgStatisticCondition.h"
+#include "client/statistics/widgets/CDlgStatisticConditonAccOnline.h"
+#include "client/statistics/widgets/CDlgStatisticConditonOther.h"
 
 #include <algorithm>
 

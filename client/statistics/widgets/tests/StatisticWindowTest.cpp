@@ -7,6 +7,8 @@
 #include "client/statistics/widgets/CDlgStatisticPublic.h"
 #include "client/statistics/widgets/CDlgStatisticBase.h"
 #include "client/statistics/widgets/CDlgStatisticCondition.h"
+#include "client/statistics/widgets/CDlgStatisticConditonAccOnline.h"
+#include "client/statistics/widgets/CDlgStatisticConditonOther.h"
 #include "client/statistics/widgets/CDlgStatisticDevList.h"
 #include "client/statistics/widgets/CDlgStatisticAckAlarm.h"
 #include "client/statistics/widgets/CDlgStatisticDevInfo.h"
