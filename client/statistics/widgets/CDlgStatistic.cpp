@@ -103,6 +103,21 @@ void CDlgStatistic::ShowKindPage(int kind, bool show)
         page->setVisible(show);
 }
 
+void CDlgStatistic::ShowConditionHost(int kind)
+{
+    if (CDlgStatisticPublic* host = GetPublicPage(kind)) {
+        ShowPages(false);
+        SetCurrentKind(host->GetKind());
+        host->show();
+    }
+}
+
+void CDlgStatistic::ShowNamedPage(int kind)
+{
+    ShowPages(false);
+    ShowKindPage(kind, true);
+}
+
 CDlgStatisticCategory* CDlgStatistic::Category() const
 {
     const_cast<CDlgStatistic*>(this)->EnsureBuilt();

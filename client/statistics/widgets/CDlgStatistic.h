@@ -12,6 +12,7 @@
 
 #include "client/model/CClientModel.h"
 #include "client/services/IStatisticWindow.h"
+#include "client/statistics/widgets/IStatisticCategoryOwner.h"
 #include "client/statistics/widgets/StatisticPageRegistry.h"
 #include "client/statistics/widgets/IStatisticServices.h"
 
@@ -25,7 +26,7 @@
 class CDlgStatisticCategory;
 class CDlgStatisticPublic;
 
-class CDlgStatistic : public QWidget, public IStatisticWindow {
+class CDlgStatistic : public QWidget, public IStatisticWindow, public IStatisticCategoryOwner {
 public:
     // model: the client's model the pages show; services: what the pages
     // use of the other windows, kept (not owned), outliving the window.
@@ -33,6 +34,8 @@ public:
     ~CDlgStatistic() override;
 
     QWidget* Window() override { return this; }
+    void ShowConditionHost(int kind) override;
+    void ShowNamedPage(int kind) override;
     void OnEventPaneShown(bool) override { LayoutPages(); }
 
     void LayoutPages();

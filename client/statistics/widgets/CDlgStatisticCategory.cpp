@@ -2,13 +2,12 @@
 
 #include "client/core/CUIConfig.h"
 #include "client/statistics/core/StatisticTree.h"
-#include "client/statistics/widgets/CDlgStatistic.h"
-#include "client/statistics/widgets/CDlgStatisticPublic.h"
+#include "client/statistics/widgets/IStatisticCategoryOwner.h"
 #include "client/statistics/widgets/StatisticWidgets.h"
 
 #include <QTreeWidget>
 
-CDlgStatisticCategory::CDlgStatisticCategory(CDlgStatistic* owner, QWidget* parent)
+CDlgStatisticCategory::CDlgStatisticCategory(IStatisticCategoryOwner* owner, QWidget* parent)
     : QWidget(parent), m_owner(owner), m_tree(new QTreeWidget(this))
 {
     setObjectName("CDlgStatisticCategory");
@@ -65,14 +64,8 @@ void CDlgStatisticCategory::OnSelChanged()
     const int data = item->data(0, Qt::UserRole).toInt();
     if (data == 0)
         return;
-    if (data > kStatHostBase) {
-        if (CDlgStatisticPublic* host = m_owner->GetPublicPage(data - kStatHostBase)) {
-            m_owner->ShowPages(false);
-            m_owner->SetCurrentKind(host->GetKind());
-            host->show();
-        }
-        return;
-    }
-    m_owner->ShowPages(false);
-    m_owner->ShowKindPage(data, true);
+    if (data > kStatHostBase)
+        m_owner->ShowConditionHost(data - kStatHostBase);
+    else
+        m_owner->ShowNamedPage(data);
 }

@@ -6,13 +6,14 @@
 
 #include <QWidget>
 
-class CDlgStatistic;
+class IStatisticCategoryOwner;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 class CDlgStatisticCategory : public QWidget {
 public:
-    CDlgStatisticCategory(CDlgStatistic* owner, QWidget* parent = nullptr);
+    // owner: shows the chosen page; kept, outliving the tree.
+    CDlgStatisticCategory(IStatisticCategoryOwner* owner, QWidget* parent = nullptr);
     void FillTree();
     QTreeWidget* Tree() const { return m_tree; }
     // The item of a text id; null when the tree does not show it.
@@ -24,6 +25,6 @@ protected:
 private:
     void OnSelChanged();
 
-    CDlgStatistic* m_owner;
+    IStatisticCategoryOwner* m_owner;
     QTreeWidget* m_tree;
 };
