@@ -15,6 +15,7 @@
 #include "client/statistics/widgets/CurvePages.h"
 #include "client/statistics/widgets/CurvePrinting.h"
 #include "client/statistics/widgets/CurveWindows.h"
+#include "client/statistics/widgets/StatisticServicesNull.h"
 #include "platform/ui/widgets/PrintService.h"
 #include "simserver/SimDemoFleet.h"
 
@@ -209,6 +210,7 @@ BENCHMARK(BM_PrintA4LandscapeAt1200Dpi)->Unit(benchmark::kMillisecond);
 
 struct TrackFixture {
     std::unique_ptr<CSimServer> sim;
+    StatisticServicesNull services;
     std::unique_ptr<CDlgStatistic> window;
     bool loggedIn = false;
     TrackFixture()
@@ -238,7 +240,7 @@ struct TrackFixture {
         info.groupId = 1;
         info.online = 1;
         model->AddDevice(info);
-        window = std::make_unique<CDlgStatistic>(CClientModel::Process());
+        window = std::make_unique<CDlgStatistic>(CClientModel::Process(), services);
         window->resize(1280, 720);
         window->show();
     }

@@ -9,9 +9,13 @@
 // 10,000 devices under 1 s, a 30,000-point speed detail listed under 2 s,
 // no turn of the event loop above 50 ms.
 #include "client/statistics/widgets/CDlgStatistic.h"
+#include "client/statistics/widgets/CDlgStatisticPublic.h"
 #include "client/statistics/widgets/CDlgStatisticBase.h"
 #include "client/statistics/widgets/CDlgStatisticCondition.h"
-#include "client/statistics/widgets/CDlgStatisticPages.h"
+#include "client/statistics/widgets/CDlgStatisticDevInfo.h"
+#include "client/statistics/widgets/CDlgStatisticMileageSelect.h"
+#include "client/statistics/widgets/CDlgStatisticSpeedSelect.h"
+#include "client/statistics/widgets/StatisticServicesNull.h"
 #include "simserver/CSimServer.h"
 #include "client/core/CUIConfig.h"
 #include "client/model/CVMgrDevice.h"
@@ -58,6 +62,7 @@ double PumpUntil(const std::function<bool()>& done)
 
 struct Fixture {
     std::unique_ptr<CSimServer> sim;
+    StatisticServicesNull services;
     std::unique_ptr<CDlgStatistic> window;
     std::vector<_IDNAlarmInfo> records;
 
@@ -91,7 +96,7 @@ struct Fixture {
             info.online = 1;
             model->AddDevice(info);
         }
-        window = std::make_unique<CDlgStatistic>(CClientModel::Process());
+        window = std::make_unique<CDlgStatistic>(CClientModel::Process(), services);
         window->resize(1280, 720);
         window->show();
         for (int i = 0; i < 100; ++i) {

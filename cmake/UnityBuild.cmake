@@ -38,7 +38,6 @@ set(ZUQ_COMPILED_ALONE
   client/settings/widgets/CDlgSystemSet.cpp
   client/settings/widgets/SmallSettingsDialogs.cpp
   client/statistics/core/DeviceStatistics.cpp
-  client/statistics/widgets/CDlgStatisticPages.cpp
   client/statistics/widgets/tests/OtherStatisticsPageTest.cpp
   client/video/CPVDataRecord.cpp
   client/video/CPVFrameWnd.cpp

@@ -39,6 +39,7 @@
 #include "client/video/CDlgPanePreview.h"
 #include "client/video/CDlgPaneView.h"
 #include "client/statistics/widgets/CDlgStatistic.h"
+#include "client/karvela/CStatisticServices.h"
 #include "client/video/CPVFrameWnd.h"
 #include "client/snapshot/widgets/CSnapshotService.h"
 #include "client/videoset/CDlgViewMgr.h"
@@ -707,15 +708,9 @@ void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
     CUserLogSheet userLog;
     services.userLog = &userLog;
     // The statistics window (panel 3), made hidden before the main window,
-    // with its vehicle map.
-    InstallStatisticMapServices(model, &services, &mapPane);
-    // The address map of source 2 is asked through the address manager,
-    // which holds it while it answers, so the lists' workers never reach
-    // it after it has gone.
-    GetStatisticServices().addressMap = [&addresses = model.addresses](double lng, double lat, std::string* address) {
-        return addresses.LookUpAddressMap(lng, lat, address);
-    };
-    CDlgStatistic statistics(model);
+    // with its vehicle map, export, picker and address map.
+    CStatisticServices statisticServices(model, &services, &mapPane);
+    CDlgStatistic statistics(model, statisticServices);
     statistics.hide();
     services.statistics = &statistics;
     // The map marks pane (navigation page 2) and the track replay pane
@@ -785,9 +780,6 @@ void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
     while (events.GetMonitorRowCount() > 0)
         events.RemoveMonitorRow(0);
     events.SetMap(nullptr);
-    GetStatisticServices().makeMapPane = nullptr;
-    GetStatisticServices().vehicleTip = nullptr;
-    GetStatisticServices().addressMap = nullptr;
     if (addressMap)
         model.addresses.SetAddressMap(nullptr);
     services.positionFocus = nullptr;

@@ -189,25 +189,6 @@ void CStatisticMapOnPane::DeleteVehicleMarker(int deviceId)
     m_markers.erase(found);
 }
 
-void InstallStatisticMapServices(const CClientModel& model, CMainServices* services, CDlgPaneMap* mainMap)
-{
-    StatisticServices& statistics = GetStatisticServices();
-    if (theUIConfig.map_hide_all != 0) {
-        statistics.makeMapPane = nullptr; // no map at all: rows open none
-    } else {
-        statistics.makeMapPane = [model, services](QWidget* parent) -> std::unique_ptr<IStatisticMapPane> {
-            return std::make_unique<CStatisticMapOnPane>(model, parent, services ? &services->statisticsMap : nullptr);
-        };
-    }
-    statistics.vehicleTip = [model, mainMap](int deviceId, const std::string& longitude, const std::string& latitude,
-                                             const std::string& time, const std::string&, const _IDNGpsStatus& status) {
-        CVDvsDevice* device = model.devices.FindDevice(deviceId);
-        return FormatDeviceTipHtml(device, time, longitude, latitude,
-                                   theApp.FormatSpeedValue(static_cast<int16_t>(status.speedOil & 0x3FFF)), status,
-                                   mainMap ? mainMap->GetMapType() : 0);
-    };
-}
-
 void ShowRegionVehicle(CDlgMapSelectVehicle* results, int deviceId, int index)
 {
     if (!results)

@@ -11,7 +11,7 @@
 #include "client/events/IMonitorMap.h"
 #include "client/map/CDlgPositionFocus.h"
 #include "client/model/CClientModel.h"
-#include "client/statistics/widgets/StatisticServices.h"
+#include "client/statistics/widgets/IStatisticMapPane.h"
 
 #include <QPointer>
 
@@ -95,12 +95,6 @@ private:
     IMapPane** m_slot;
     std::map<int, _tagVehicleMarker*> m_markers; // device id -> its record
 };
-
-// The statistics window's services that the map subsystem and the event
-// pane give: its vehicle map (a map pane in statistics mode, also put in
-// services->statisticsMap) and the vehicle tip, over the model's vehicles.
-// mainMap gives the map kind.
-void InstallStatisticMapServices(const CClientModel& model, CMainServices* services, CDlgPaneMap* mainMap);
 
 // The search results of a drawn region (shown; null: none): the event
 // pane's hand-on.

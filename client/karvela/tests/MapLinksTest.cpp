@@ -11,6 +11,7 @@
 #include "mapcanvas/CMapCanvas.h"
 #include "client/karvela/CMapLinks.h"
 #include "client/karvela/CMapPaneHost.h"
+#include "client/karvela/CStatisticServices.h"
 #include "client/core/CObjPool.h"
 #include "client/core/CUIConfig.h"
 #include "client/model/CVMgrDevice.h"
@@ -171,9 +172,9 @@ TEST_F(MapLinksTest, TheMonitoringListMovesTheMarkersAndFeedsTheMapWindows)
 
 TEST_F(MapLinksTest, TheStatisticsMapKeepsOneMarkerPerVehicle)
 {
-    InstallStatisticMapServices(CClientModel::Process(), &services, map.get());
+    CStatisticServices statistics(CClientModel::Process(), &services, map.get());
     QWidget window;
-    std::unique_ptr<IStatisticMapPane> pane = GetStatisticServices().makeMapPane(&window);
+    std::unique_ptr<IStatisticMapPane> pane = statistics.MakeMapPane(&window);
     ASSERT_NE(pane, nullptr);
     ASSERT_NE(services.statisticsMap, nullptr); // the map marks reach it
     auto* statisticsMap = static_cast<CDlgPaneMap*>(services.statisticsMap);
@@ -189,7 +190,7 @@ TEST_F(MapLinksTest, TheStatisticsMapKeepsOneMarkerPerVehicle)
     EXPECT_EQ(canvas->MarkerCount(), 1u);
     _IDNGpsStatus status = Device(2)->GetStatus().gps;
     status.speedOil = 456;
-    const std::string tip = GetStatisticServices().vehicleTip(2, "114.1", "22.5", "2026-12-12 08:00:00", "", status);
+    const std::string tip = statistics.VehicleTip(2, "114.1", "22.5", "2026-12-12 08:00:00", "", status);
     EXPECT_NE(tip.find("45.6"), std::string::npos) << tip;
     pane->UpdateVehicleMarker(2, "Bus 2", 114.1, 22.5, 90, tip);
     pane->SelectVehicleMarker(2);
@@ -201,8 +202,6 @@ TEST_F(MapLinksTest, TheStatisticsMapKeepsOneMarkerPerVehicle)
     pane->AddPlainVehicleMarker(3); // left for the pane's end to take off
     pane.reset();
     EXPECT_EQ(services.statisticsMap, nullptr);
-    GetStatisticServices().makeMapPane = nullptr;
-    GetStatisticServices().vehicleTip = nullptr;
 }
 
 TEST_F(MapLinksTest, TheFocusWindowShowsItsVehiclesInformation)

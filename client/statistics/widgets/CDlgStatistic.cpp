@@ -1,117 +1,19 @@
 #include "client/statistics/widgets/CDlgStatistic.h"
 
-#include "client/statistics/widgets/CDlgStatisticBase.h"
-#include "client/statistics/widgets/CDlgStatisticCondition.h"
+#include "client/statistics/widgets/CDlgStatisticCategory.h"
+#include "client/statistics/widgets/CDlgStatisticPublic.h"
 #include "client/statistics/widgets/CDlgStatisticOtherNomal.h"
-#include "client/statistics/widgets/CDlgStatisticPages.h"
+#include "client/statistics/widgets/OwnStatisticPages.h"
 #include "client/statistics/widgets/CDlgStatisticVehicleMap.h"
-#include "client/core/CUIConfig.h"
 #include "client/statistics/widgets/CurvePages.h"
 #include "client/statistics/widgets/StatisticPageRegistry.h"
 #include "client/statistics/core/StatisticTree.h"
 #include "client/statistics/widgets/StatisticWidgets.h"
 
-#include <QHeaderView>
 #include <QKeyEvent>
-#include <QTreeWidget>
 
-// ---- Condition host ---------------------------------------------------------------
-
-CDlgStatisticPublic::CDlgStatisticPublic(const CClientModel& model, int kind, QWidget* parent)
-    : QWidget(parent), m_kind(kind)
-{
-    setObjectName(QString("CDlgStatisticPublic%1").arg(kind));
-    if (kind == 1 || kind == 4)
-        m_condition = new CDlgStatisticConditonAccOnline(model, this);
-    else
-        m_condition = new CDlgStatisticConditonOther(model, this);
-    m_condition->SetKind(kind);
-    m_condition->SetKindTexts(kind);
-    m_page = new CDlgStatisticBase(model, m_condition, this);
-    m_condition->SetQueryHandler([this] { m_page->OnQuery(); });
-}
-
-void CDlgStatisticPublic::resizeEvent(QResizeEvent*)
-{
-    const int top = m_condition->GetHeight();
-    m_condition->setGeometry(0, 0, width(), top);
-    m_page->setGeometry(0, top, width(), std::max(0, height() - top));
-}
-
-// ---- Category tree ---------------------------------------------------------------
-
-CDlgStatisticCategory::CDlgStatisticCategory(CDlgStatistic* owner, QWidget* parent)
-    : QWidget(parent), m_owner(owner), m_tree(new QTreeWidget(this))
-{
-    setObjectName("CDlgStatisticCategory");
-    m_tree->setObjectName("tree1235");
-    m_tree->setHeaderHidden(true);
-    m_tree->setRootIsDecorated(true);
-    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this] { OnSelChanged(); });
-}
-
-void CDlgStatisticCategory::resizeEvent(QResizeEvent*)
-{
-    m_tree->setGeometry(rect());
-}
-
-void CDlgStatisticCategory::FillTree()
-{
-    m_tree->clear();
-    QTreeWidgetItem* group = nullptr;
-    QTreeWidgetItem* first = nullptr;
-    for (const StatTreeItem& entry : BuildStatisticTree(theUIConfig)) {
-        auto* item = new QTreeWidgetItem(QStringList(LangQ(entry.textId)));
-        item->setData(0, Qt::UserRole, entry.data);
-        item->setData(0, Qt::UserRole + 1, entry.textId);
-        if (entry.group) {
-            m_tree->addTopLevelItem(item);
-            group = item;
-        } else if (group) {
-            group->addChild(item);
-        } else {
-            delete item;
-            continue;
-        }
-        if (entry.textId == 80082)
-            first = item;
-    }
-    m_tree->expandAll();
-    if (first)
-        m_tree->setCurrentItem(first);
-}
-
-QTreeWidgetItem* CDlgStatisticCategory::FindItem(int textId) const
-{
-    for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
-        if ((*it)->data(0, Qt::UserRole + 1).toInt() == textId)
-            return *it;
-    return nullptr;
-}
-
-void CDlgStatisticCategory::OnSelChanged()
-{
-    QTreeWidgetItem* item = m_tree->currentItem();
-    if (!item)
-        return;
-    const int data = item->data(0, Qt::UserRole).toInt();
-    if (data == 0)
-        return;
-    if (data > kStatHostBase) {
-        if (CDlgStatisticPublic* host = m_owner->GetPublicPage(data - kStatHostBase)) {
-            m_owner->ShowPages(false);
-            m_owner->SetCurrentKind(host->GetKind());
-            host->show();
-        }
-        return;
-    }
-    m_owner->ShowPages(false);
-    m_owner->ShowKindPage(data, true);
-}
-
-// ---- Window ----------------------------------------------------------------------------
-
-CDlgStatistic::CDlgStatistic(const CClientModel& model, QWidget* parent) : QWidget(parent), m_model(model)
+CDlgStatistic::CDlgStatistic(const CClientModel& model, IStatisticServices& services, QWidget* parent)
+    : QWidget(parent), m_model(model), m_services(services)
 {
     setObjectName("CDlgStatistic");
 }
@@ -128,21 +30,20 @@ void CDlgStatistic::EnsureBuilt()
     RegisterOtherStatisticPages();
     RegisterCurveStatisticPages();
     for (int kind : ConditionKinds()) {
-        auto* host = new CDlgStatisticPublic(m_model, kind, this);
+        auto* host = new CDlgStatisticPublic(m_model, m_services, kind, this);
         host->hide();
         m_hosts[kind] = host;
         m_hostList.push_back(host);
     }
     for (int kind : PageKinds()) {
-        QWidget* page = MakeStatisticPage(m_model, kind, this);
+        QWidget* page = MakeStatisticPage(m_model, m_services, kind, this);
         if (!page)
             continue;
         page->hide();
         m_pages[kind] = page;
     }
     m_category = new CDlgStatisticCategory(this, this);
-    if (auto& makeMap = GetStatisticServices().makeMapPane)
-        m_mapPane = makeMap(this);
+    m_mapPane = m_services.MakeMapPane(this);
     if (m_mapPane && m_mapPane->Window())
         m_mapPane->Window()->hide();
     SetStatisticMapPane(m_mapPane.get(), this);
@@ -159,7 +60,7 @@ CDlgStatistic::~CDlgStatistic()
 
 void CDlgStatistic::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+    if (IsStatSwallowedKey(event))
         return;
     QWidget::keyPressEvent(event);
 }
@@ -200,6 +101,21 @@ void CDlgStatistic::ShowKindPage(int kind, bool show)
 {
     if (QWidget* page = GetKindPage(kind))
         page->setVisible(show);
+}
+
+void CDlgStatistic::ShowConditionHost(int kind)
+{
+    if (CDlgStatisticPublic* host = GetPublicPage(kind)) {
+        ShowPages(false);
+        SetCurrentKind(host->GetKind());
+        host->show();
+    }
+}
+
+void CDlgStatistic::ShowNamedPage(int kind)
+{
+    ShowPages(false);
+    ShowKindPage(kind, true);
 }
 
 CDlgStatisticCategory* CDlgStatistic::Category() const

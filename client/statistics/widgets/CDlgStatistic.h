@@ -12,8 +12,9 @@
 
 #include "client/model/CClientModel.h"
 #include "client/services/IStatisticWindow.h"
+#include "client/statistics/widgets/IStatisticCategoryOwner.h"
 #include "client/statistics/widgets/StatisticPageRegistry.h"
-#include "client/statistics/widgets/StatisticServices.h"
+#include "client/statistics/widgets/IStatisticServices.h"
 
 #include <QWidget>
 
@@ -22,56 +23,19 @@
 #include <memory>
 #include <vector>
 
-class CDlgStatisticBase;
-class CDlgStatisticConditionBase;
-class QTreeWidget;
-class QTreeWidgetItem;
+class CDlgStatisticCategory;
+class CDlgStatisticPublic;
 
-// A condition host: the condition dialog above its result page.
-class CDlgStatisticPublic : public QWidget {
+class CDlgStatistic : public QWidget, public IStatisticWindow, public IStatisticCategoryOwner {
 public:
-    CDlgStatisticPublic(const CClientModel& model, int kind, QWidget* parent = nullptr);
-    int GetKind() const { return m_kind; }
-    CDlgStatisticConditionBase* Condition() const { return m_condition; }
-    CDlgStatisticBase* Page() const { return m_page; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    int m_kind;
-    CDlgStatisticConditionBase* m_condition;
-    CDlgStatisticBase* m_page;
-};
-
-class CDlgStatistic;
-
-// The category tree.
-class CDlgStatisticCategory : public QWidget {
-public:
-    CDlgStatisticCategory(CDlgStatistic* owner, QWidget* parent = nullptr);
-    void FillTree();
-    QTreeWidget* Tree() const { return m_tree; }
-    // The item of a text id; null when the tree does not show it.
-    QTreeWidgetItem* FindItem(int textId) const;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void OnSelChanged();
-
-    CDlgStatistic* m_owner;
-    QTreeWidget* m_tree;
-};
-
-class CDlgStatistic : public QWidget, public IStatisticWindow {
-public:
-    // model: the client's model the pages show.
-    explicit CDlgStatistic(const CClientModel& model, QWidget* parent = nullptr);
+    // model: the client's model the pages show; services: what the pages
+    // use of the other windows, kept (not owned), outliving the window.
+    CDlgStatistic(const CClientModel& model, IStatisticServices& services, QWidget* parent = nullptr);
     ~CDlgStatistic() override;
 
     QWidget* Window() override { return this; }
+    void ShowConditionHost(int kind) override;
+    void ShowNamedPage(int kind) override;
     void OnEventPaneShown(bool) override { LayoutPages(); }
 
     void LayoutPages();
@@ -96,6 +60,7 @@ private:
     void EnsureBuilt();
 
     CClientModel m_model;
+    IStatisticServices& m_services;
     bool m_built = false;
     std::map<int, CDlgStatisticPublic*> m_hosts;
     std::vector<CDlgStatisticPublic*> m_hostList;

@@ -6,7 +6,7 @@
 #include "client/controls/CXListCtrl.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
-#include "client/statistics/widgets/StatisticServices.h"
+#include "client/statistics/widgets/IStatisticServices.h"
 #include "client/statistics/core/StatisticTree.h"
 #include "platform/ui/WindowMessage.h"
 
@@ -24,15 +24,11 @@ struct AddressResult {
     std::string address;
 };
 
-void ShowQueryFailure(QWidget* parent, int code)
-{
-    ShowMessage(LangQ(35011) + Q(GetErrorCodeText(code)), parent);
-}
-
 } // namespace
 
-CDlgStatisticBase::CDlgStatisticBase(const CClientModel& model, CDlgStatisticConditionBase* condition, QWidget* parent)
-    : QWidget(parent), m_model(model), m_condition(condition), m_list(new CXListCtrl(this)),
+CDlgStatisticBase::CDlgStatisticBase(const CClientModel& model, IStatisticServices& services,
+                                     CDlgStatisticConditionBase* condition, QWidget* parent)
+    : QWidget(parent), m_model(model), m_services(services), m_condition(condition), m_list(new CXListCtrl(this)),
       m_next(new QPushButton(LangQ(37011), this)), m_prev(new QPushButton(LangQ(37012), this)),
       m_export(new QPushButton(LangQ(35016), this)), m_pageText(new QLabel(this)), m_devices(model.devices)
 {
@@ -46,7 +42,7 @@ CDlgStatisticBase::CDlgStatisticBase(const CClientModel& model, CDlgStatisticCon
     UpdatePageText();
     ShowPageButtons(m_buttons, true);
     EnablePageButtons(m_buttons, false);
-    m_export->setEnabled(static_cast<bool>(GetStatisticServices().exportList));
+    m_export->setEnabled(m_services.CanExportList());
     if (m_condition) {
         m_condition->InitColumns(m_list);
         if (m_condition->GetKind() == 12 && theUIConfig.UI_StatisticControl_DiskErrorOnlyLastest) {
@@ -60,7 +56,7 @@ CDlgStatisticBase::CDlgStatisticBase(const CClientModel& model, CDlgStatisticCon
     connect(m_export, &QPushButton::clicked, this, [this] { OnExport(); });
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { OnRowDblClk(); });
     const auto lookup = CAddressWorker::LookupOfType(theUIConfig.UI_ParseAddress_Type, theApp.GetGpsFix(),
-                                                     GetStatisticServices().addressMap);
+                                                     m_services.AddressMapLookup());
     m_address.SetLookup(lookup, [this](uint64_t generation, int record, std::string address) {
         auto* result = new AddressResult{generation, record, std::move(address)};
         PostWindowMessage(this, WM_STAT_ADDRESS, reinterpret_cast<WPARAM>(result), 0, [result] { delete result; });
@@ -76,7 +72,7 @@ CDlgStatisticBase::~CDlgStatisticBase()
 
 void CDlgStatisticBase::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+    if (IsStatSwallowedKey(event))
         return;
     QWidget::keyPressEvent(event);
 }
@@ -165,9 +161,7 @@ void CDlgStatisticBase::StartPageQuery()
     if (result != 0 || !handle) {
         // Nothing runs: the operator learns why and the page stays idle.
         ShowQueryFailure(this, result ? result : -1);
-        const PageButtonState state = PageButtonsAfterStop(true, m_paging, m_lastNext, m_page, 0, kPageSize);
-        m_prev->setEnabled(state.previous);
-        m_next->setEnabled(state.next);
+        SetPageButtonsAfterStop(m_buttons, true, m_paging, m_lastNext, m_page, 0, kPageSize);
         return;
     }
     m_handle = handle;
@@ -228,8 +222,8 @@ void CDlgStatisticBase::OnPrevPage()
 
 void CDlgStatisticBase::OnExport()
 {
-    if (auto& exportList = GetStatisticServices().exportList)
-        exportList(m_list->model(), LangQ(35017), this);
+    if (m_services.CanExportList())
+        m_services.ExportList(m_list->model(), LangQ(35017), this);
 }
 
 void CDlgStatisticBase::OnRowDblClk()
@@ -248,7 +242,7 @@ void CDlgStatisticBase::OnRowDblClk()
     if (longitude.isEmpty() || latitude.isEmpty())
         return;
     CVDvsDevice* device = m_model.devices.FindDeviceByIdnoField(record->idNo);
-    OpenStatisticVehicleMap(this, longitude, latitude, time, info, device, record->gps);
+    OpenStatisticVehicleMap(this, m_services, longitude, latitude, time, info, device, record->gps);
 }
 
 void CDlgStatisticBase::OnQueryMsgCB(int type, int code, void* user)
@@ -306,10 +300,7 @@ void CDlgStatisticBase::OnQueryState(int type, int code)
     if (type == 1)
         ShowQueryFailure(this, code);
     StopQuery();
-    const PageButtonState state =
-        PageButtonsAfterStop(type == 1, m_paging, m_lastNext, m_page, m_list->GetItemCount(), kPageSize);
-    m_prev->setEnabled(state.previous);
-    m_next->setEnabled(state.next);
+    SetPageButtonsAfterStop(m_buttons, type == 1, m_paging, m_lastNext, m_page, m_list->GetItemCount(), kPageSize);
 }
 
 void CDlgStatisticBase::OnQueryRow(const _IDNAlarmInfo& record)

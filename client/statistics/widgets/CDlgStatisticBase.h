@@ -24,6 +24,7 @@
 #include <vector>
 
 class CXListCtrl;
+class IStatisticServices;
 class QLabel;
 class QPushButton;
 
@@ -35,7 +36,10 @@ public:
     static constexpr int kPageSize = 100;
 
     // model: the client's model whose devices the rows name.
-    CDlgStatisticBase(const CClientModel& model, CDlgStatisticConditionBase* condition, QWidget* parent = nullptr);
+    // services: the export, the address map and the vehicle tip; kept,
+    // outliving the page.
+    CDlgStatisticBase(const CClientModel& model, IStatisticServices& services, CDlgStatisticConditionBase* condition,
+                      QWidget* parent = nullptr);
     ~CDlgStatisticBase() override;
 
     void OnQuery();
@@ -73,6 +77,7 @@ private:
     void AskAddress(int recordIndex, const _IDNAlarmInfo& record);
 
     CClientModel m_model;
+    IStatisticServices& m_services;
     CDlgStatisticConditionBase* m_condition;
     CXListCtrl* m_list;
     QPushButton* m_next;

@@ -7,7 +7,6 @@
 #include "client/model/CVMgrDevice.h"
 #include "client/controls/CXListCtrl.h"
 #include "client/core/LangMessageBox.h"
-#include "client/statistics/widgets/StatisticServices.h"
 #include "client/statistics/core/StatisticTree.h"
 #include "platform/ui/widgets/TimePickers.h"
 
@@ -17,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTimeEdit>
 
 namespace {
@@ -95,7 +93,7 @@ CDlgStatisticConditionBase::CDlgStatisticConditionBase(const CClientModel& model
 void CDlgStatisticConditionBase::keyPressEvent(QKeyEvent* event)
 {
     // Escape and Enter neither close nor press anything.
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+    if (IsStatSwallowedKey(event))
         return;
     QWidget::keyPressEvent(event);
 }
@@ -205,75 +203,4 @@ void CDlgStatisticConditionBase::RestoreCondition(int selKind, int selId, int)
     m_selKind = selKind;
     SetVehicleSelection(selKind, selId);
     RestoreControls();
-}
-
-// ---- Online and ACC ----------------------------------------------------------
-
-CDlgStatisticConditonAccOnline::CDlgStatisticConditonAccOnline(const CClientModel& model, QWidget* parent)
-    : CDlgStatisticConditionBase(model, parent)
-{
-    auto* grid = static_cast<QGridLayout*>(layout());
-    for (int i = 0; i < 3; ++i) {
-        m_radio[i] = new QRadioButton(this);
-        m_radio[i]->setObjectName(QString("radio%1").arg(1249 + i));
-        grid->addWidget(m_radio[i], 1, 7 + i);
-        connect(m_radio[i], &QRadioButton::clicked, this, [this, i] {
-            m_eventChoice = i;
-            Changed();
-        });
-    }
-    m_radio[2]->setChecked(true);
-}
-
-void CDlgStatisticConditonAccOnline::EnableControls(bool enable)
-{
-    CDlgStatisticConditionBase::EnableControls(enable);
-    for (QRadioButton* radio : m_radio)
-        radio->setEnabled(enable);
-}
-
-void CDlgStatisticConditonAccOnline::SetKindTexts(int kind)
-{
-    const int first = kind == 1 ? 62003 : 62006;
-    for (int i = 0; i < 3; ++i)
-        m_radio[i]->setText(LangQ(first + i));
-}
-
-void CDlgStatisticConditonAccOnline::RestoreCondition(int selKind, int selId, int eventChoice)
-{
-    if (eventChoice >= 0 && eventChoice <= 2) {
-        m_eventChoice = eventChoice;
-        m_radio[eventChoice]->setChecked(true);
-    }
-    CDlgStatisticConditionBase::RestoreCondition(selKind, selId, eventChoice);
-}
-
-// ---- Other kinds ---------------------------------------------------------------
-
-CDlgStatisticConditonOther::CDlgStatisticConditonOther(const CClientModel& model, QWidget* parent)
-    : CDlgStatisticConditionBase(model, parent), m_unload(new QPushButton(LangQ(10003), this))
-{
-    m_unload->setObjectName("button1005");
-    m_unload->hide();
-    static_cast<QGridLayout*>(layout())->addWidget(m_unload, 1, 7);
-    connect(m_unload, &QPushButton::clicked, this, [this] {
-        auto& select = GetStatisticServices().selectUnloadTypes;
-        int switches[6];
-        for (int i = 0; i < 6; ++i)
-            switches[i] = m_switches[static_cast<size_t>(i)];
-        if (select && select(this, switches))
-            for (int i = 0; i < 6; ++i)
-                m_switches[static_cast<size_t>(i)] = switches[i];
-    });
-}
-
-void CDlgStatisticConditonOther::EnableControls(bool enable)
-{
-    CDlgStatisticConditionBase::EnableControls(enable);
-}
-
-void CDlgStatisticConditonOther::SetKindTexts(int kind)
-{
-    m_unload->setVisible(kind == 30);
-    m_unload->setEnabled(static_cast<bool>(GetStatisticServices().selectUnloadTypes));
 }

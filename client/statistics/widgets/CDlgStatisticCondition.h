@@ -1,9 +1,8 @@
 // The condition dialogs of the condition statistics: the vehicles (through
 // the statistics' device picker) and the time range of a query, the alarm
 // types of the kind, the list's columns and the row of each alarm record.
-// CDlgStatisticConditonAccOnline serves the online and ACC kinds (1, 4) and
-// adds the choice of the event of the pair; CDlgStatisticConditonOther
-// every other kind (the unloading kind adds its sub-type switches).
+// CDlgStatisticConditonAccOnline (the online and ACC kinds) and
+// CDlgStatisticConditonOther (every other kind) derive from it.
 //
 // User-interface thread only.
 #pragma once
@@ -25,7 +24,6 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QRadioButton;
 class QTimeEdit;
 
 struct StatQueryParams {
@@ -103,29 +101,4 @@ protected:
     SYSTEMTIME m_savedEnd{};
     std::function<void()> m_onQuery;
     UnloadSwitches m_switches = kDefaultUnloadSwitches;
-};
-
-class CDlgStatisticConditonAccOnline : public CDlgStatisticConditionBase {
-public:
-    explicit CDlgStatisticConditonAccOnline(const CClientModel& model, QWidget* parent = nullptr);
-    void EnableControls(bool enable) override;
-    void SetKindTexts(int kind) override;
-    int GetEventChoice() const override { return m_eventChoice; }
-    void RestoreCondition(int selKind, int selId, int eventChoice) override;
-    QRadioButton* Radio(int choice) const { return m_radio[choice]; }
-
-private:
-    int m_eventChoice = 2;
-    QRadioButton* m_radio[3];
-};
-
-class CDlgStatisticConditonOther : public CDlgStatisticConditionBase {
-public:
-    explicit CDlgStatisticConditonOther(const CClientModel& model, QWidget* parent = nullptr);
-    void EnableControls(bool enable) override;
-    void SetKindTexts(int kind) override;
-    QPushButton* UnloadButton() const { return m_unload; }
-
-private:
-    QPushButton* m_unload;
 };

@@ -3,6 +3,7 @@
 #include "client/mainwindow/widgets/CDevSearchBox.h"
 #include "client/mainwindow/widgets/CQtDevTreeView.h"
 #include "client/model/CVDvsDevice.h"
+#include "client/statistics/widgets/IStatisticServices.h"
 #include "client/mainwindow/DeviceTreeIcons.h"
 #include "client/statistics/widgets/StatisticWidgets.h"
 
@@ -154,4 +155,21 @@ int RunStatPicker(CDlgStatisticDevList& picker)
     if (Runner())
         return Runner()(picker);
     return picker.exec() == QDialog::Accepted ? 1 : 2;
+}
+
+int ChooseStatVehicle(IStatisticServices& services, CVMgrDevice& live, QWidget* parent)
+{
+    CVMgrDevice copy;
+    live.CopyTo(&copy);
+    int chosen = -1;
+    if (services.HasVehiclePicker()) {
+        chosen = services.PickVehicle(parent, live, &copy);
+    } else {
+        // Without the device picker of the command dialogs, the statistics'
+        // own picker chooses; only a device counts.
+        CDlgStatisticDevList picker(live, parent);
+        if (RunStatPicker(picker) == 1 && picker.GetSelKind() == 2)
+            chosen = picker.GetSelId();
+    }
+    return chosen >= 0 && copy.FindDevice(chosen) ? chosen : -1;
 }

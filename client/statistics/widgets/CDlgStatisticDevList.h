@@ -20,6 +20,7 @@
 class CDevSearchBox;
 class CQtDevTreeView;
 class IStatIdnoTarget;
+class IStatisticServices;
 class QComboBox;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -73,3 +74,8 @@ private:
 using StatPickerRunner = std::function<int(CDlgStatisticDevList& picker)>;
 void SetStatPickerRunner(StatPickerRunner runner);
 int RunStatPicker(CDlgStatisticDevList& picker);
+// One vehicle chosen for a track page: through the services' picker over a
+// copy of live, else through the statistics' own picker (only a device
+// counts). The chosen device id when the copy taken before the choice
+// holds it, else -1.
+int ChooseStatVehicle(IStatisticServices& services, CVMgrDevice& live, QWidget* parent);

@@ -1,7 +1,7 @@
 #include "client/statistics/widgets/CDlgStatisticOtherNomal.h"
 
 #include "client/statistics/widgets/StatisticPageRegistry.h"
-#include "client/statistics/widgets/StatisticServices.h"
+#include "client/statistics/widgets/IStatisticServices.h"
 #include "client/controls/CXListCtrl.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
@@ -21,18 +21,6 @@
 #include <map>
 
 namespace {
-
-SYSTEMTIME MakeTime(const QDate& date, const QTime& time)
-{
-    SYSTEMTIME t{};
-    t.wYear = static_cast<WORD>(date.year());
-    t.wMonth = static_cast<WORD>(date.month());
-    t.wDay = static_cast<WORD>(date.day());
-    t.wHour = static_cast<WORD>(time.hour());
-    t.wMinute = static_cast<WORD>(time.minute());
-    t.wSecond = static_cast<WORD>(time.second());
-    return t;
-}
 
 QDate DateOf(const SYSTEMTIME& t)
 {
@@ -69,15 +57,16 @@ std::vector<std::pair<int, int>> LogEvents(int type)
 void RegisterOtherStatisticPages()
 {
     for (const otherstat::Instance& instance : otherstat::Instances())
-        RegisterStatisticPage(instance.treeKind, [instance](const CClientModel& model, int, QWidget* parent) {
-            return static_cast<QWidget*>(
-                new CDlgStatisticOtherNomal(model, instance.queryKind, instance.variant, instance.titleId, parent));
+        RegisterStatisticPage(instance.treeKind, [instance](const CClientModel& model, IStatisticServices& services,
+                                                            int, QWidget* parent) {
+            return static_cast<QWidget*>(new CDlgStatisticOtherNomal(model, services, instance.queryKind,
+                                                                     instance.variant, instance.titleId, parent));
         });
 }
 
-CDlgStatisticOtherNomal::CDlgStatisticOtherNomal(const CClientModel& model, int queryKind, int variant, int titleId,
-                                                 QWidget* parent)
-    : CStatVehiclePage(model, parent), m_kind(queryKind), m_variant(variant), m_titleId(titleId),
+CDlgStatisticOtherNomal::CDlgStatisticOtherNomal(const CClientModel& model, IStatisticServices& services, int queryKind,
+                                                 int variant, int titleId, QWidget* parent)
+    : CStatVehiclePage(model, services, parent), m_kind(queryKind), m_variant(variant), m_titleId(titleId),
       m_pageSize(otherstat::PageSize(queryKind)), m_devices(model.devices),
       m_beginDate(new CDatePicker(QDate::currentDate(), this)), m_endDate(new CDatePicker(QDate::currentDate(), this)),
       m_beginTime(new CTimePicker(QTime(0, 0, 0), this)), m_endTime(new CTimePicker(QTime(23, 59, 59), this)),
@@ -150,7 +139,7 @@ CDlgStatisticOtherNomal::CDlgStatisticOtherNomal(const CClientModel& model, int 
     }
     UpdatePageText();
     EnablePageButtons(m_buttons, false);
-    m_export->setEnabled(static_cast<bool>(GetStatisticServices().exportList));
+    m_export->setEnabled(m_services.CanExportList());
     connect(m_query, &QPushButton::clicked, this, [this] { OnQuery(); });
     connect(m_next, &QPushButton::clicked, this, [this] { OnNextPage(); });
     connect(m_prev, &QPushButton::clicked, this, [this] { OnPrevPage(); });
@@ -207,8 +196,8 @@ void CDlgStatisticOtherNomal::OnExport()
 
 bool CDlgStatisticOtherNomal::GetQueryParams()
 {
-    const SYSTEMTIME begin = MakeTime(m_beginDate->date(), m_beginTime->time());
-    const SYSTEMTIME end = MakeTime(m_endDate->date(), m_endTime->time());
+    const SYSTEMTIME begin = MakeStatTime(m_beginDate->date(), m_beginTime->time());
+    const SYSTEMTIME end = MakeStatTime(m_endDate->date(), m_endTime->time());
     const int check = CheckQueryRange(begin, end, false);
     if (check != 0) {
         ShowLangMessage(35009, this);
@@ -248,7 +237,7 @@ void CDlgStatisticOtherNomal::StartPageQuery()
     VADERID_HANDLE handle = nullptr;
     VADERID_OpenOtherNomalQuery(&handle, m_kind, m_variant, m_page, m_pageSize);
     if (!handle) {
-        ShowMessage(LangQ(35011) + Q(GetErrorCodeText(1)), this);
+        ShowQueryFailure(this, 1);
         return;
     }
     if (m_kind == 23) {
@@ -378,11 +367,9 @@ void CDlgStatisticOtherNomal::FillMissingDays()
 void CDlgStatisticOtherNomal::OnQueryState(int type, int code)
 {
     if (type == 1) {
-        ShowMessage(LangQ(35011) + Q(GetErrorCodeText(code)), this);
+        ShowQueryFailure(this, code);
         StopQuery();
-        const PageButtonState state = PageButtonsAfterStop(true, m_paging, m_lastNext, m_page, 0, m_pageSize);
-        m_prev->setEnabled(state.previous);
-        m_next->setEnabled(state.next);
+        SetPageButtonsAfterStop(m_buttons, true, m_paging, m_lastNext, m_page, 0, m_pageSize);
     } else if (type == 3) {
         StopQuery();
         int rows = m_list->GetItemCount();
@@ -390,9 +377,7 @@ void CDlgStatisticOtherNomal::OnQueryState(int type, int code)
             FillMissingDays();
             rows = static_cast<int>(m_records.size());
         }
-        const PageButtonState state = PageButtonsAfterStop(false, m_paging, m_lastNext, m_page, rows, m_pageSize);
-        m_prev->setEnabled(state.previous);
-        m_next->setEnabled(state.next);
+        SetPageButtonsAfterStop(m_buttons, false, m_paging, m_lastNext, m_page, rows, m_pageSize);
     }
 }
 
@@ -411,7 +396,7 @@ void CDlgStatisticOtherNomal::StopQuery()
                 w->show();
     }
     EnablePageButtons(m_buttons, false);
-    m_export->setEnabled(static_cast<bool>(GetStatisticServices().exportList));
+    m_export->setEnabled(m_services.CanExportList());
     if (m_page == 0) {
         UpdatePageText();
         m_prev->setEnabled(false);

@@ -11,7 +11,7 @@
 // their records. User-interface thread only (but the two callbacks).
 #pragma once
 
-#include "client/statistics/widgets/CDlgStatisticPages.h"
+#include "client/statistics/widgets/CStatVehiclePage.h"
 #include "client/statistics/core/OtherStatistics.h"
 #include "client/statistics/widgets/StatisticWidgets.h"
 
@@ -32,8 +32,8 @@ public:
     static constexpr UINT WM_STAT_QUERY_STATE = 0x1401;
     static constexpr UINT WM_STAT_QUERY_ROW = 0x1402;
 
-    CDlgStatisticOtherNomal(const CClientModel& model, int queryKind, int variant, int titleId,
-                            QWidget* parent = nullptr);
+    CDlgStatisticOtherNomal(const CClientModel& model, IStatisticServices& services, int queryKind, int variant,
+                            int titleId, QWidget* parent = nullptr);
     ~CDlgStatisticOtherNomal() override;
 
     void OnQuery();

@@ -1,7 +1,7 @@
 #include "client/statistics/widgets/CDlgStatisticVehicleMap.h"
 
 #include "client/model/CVDvsDevice.h"
-#include "client/statistics/widgets/StatisticServices.h"
+#include "client/statistics/widgets/IStatisticServices.h"
 #include "client/statistics/widgets/StatisticWidgets.h"
 
 #include <QLabel>
@@ -24,10 +24,11 @@ void SetVehicleMapRunner(std::function<void(CDlgStatisticVehicleMap&)> runner)
     g_runner = std::move(runner);
 }
 
-void OpenStatisticVehicleMap(QWidget* parent, const QString& longitude, const QString& latitude, const QString& time,
-                             const QString& info, const CVDvsDevice* device, const _IDNGpsStatus& status)
+void OpenStatisticVehicleMap(QWidget* parent, IStatisticServices& services, const QString& longitude,
+                             const QString& latitude, const QString& time, const QString& info,
+                             const CVDvsDevice* device, const _IDNGpsStatus& status)
 {
-    CDlgStatisticVehicleMap dialog(g_pane, g_home, parent ? parent->window() : nullptr);
+    CDlgStatisticVehicleMap dialog(g_pane, g_home, services, parent ? parent->window() : nullptr);
     dialog.SetData(longitude, latitude, time, info, device, status);
     dialog.AttachMap();
     if (g_runner)
@@ -36,8 +37,9 @@ void OpenStatisticVehicleMap(QWidget* parent, const QString& longitude, const QS
         dialog.exec();
 }
 
-CDlgStatisticVehicleMap::CDlgStatisticVehicleMap(IStatisticMapPane* pane, QWidget* home, QWidget* parent)
-    : QDialog(parent), m_pane(pane), m_home(home), m_text(new QLabel(this))
+CDlgStatisticVehicleMap::CDlgStatisticVehicleMap(IStatisticMapPane* pane, QWidget* home, IStatisticServices& services,
+                                                 QWidget* parent)
+    : QDialog(parent), m_pane(pane), m_services(services), m_home(home), m_text(new QLabel(this))
 {
     setObjectName("CDlgStatisticVehicleMap");
     setWindowTitle(LangQ(62046));
@@ -72,10 +74,8 @@ void CDlgStatisticVehicleMap::AttachMap()
     m_text->hide();
     if (!m_pane->HasVehicleMarker()) {
         m_pane->AddPlainVehicleMarker(m_deviceId);
-        std::string tip;
-        if (auto& makeTip = GetStatisticServices().vehicleTip)
-            tip = makeTip(m_deviceId, m_longitude.toStdString(), m_latitude.toStdString(), m_time.toStdString(),
-                          m_info.toStdString(), m_status);
+        const std::string tip = m_services.VehicleTip(m_deviceId, m_longitude.toStdString(), m_latitude.toStdString(),
+                                                      m_time.toStdString(), m_info.toStdString(), m_status);
         m_pane->UpdateVehicleMarker(m_deviceId, m_deviceName, m_longitude.toDouble(), m_latitude.toDouble(),
                                     static_cast<int>(m_status.status2 >> 23), tip);
         m_pane->SelectVehicleMarker(m_deviceId);

@@ -16,11 +16,14 @@
 
 class CVDvsDevice;
 class IStatisticMapPane;
+class IStatisticServices;
 class QLabel;
 
 class CDlgStatisticVehicleMap : public QDialog {
 public:
-    CDlgStatisticVehicleMap(IStatisticMapPane* pane, QWidget* home, QWidget* parent = nullptr);
+    // services: the vehicle tip; kept, outliving the dialog.
+    CDlgStatisticVehicleMap(IStatisticMapPane* pane, QWidget* home, IStatisticServices& services,
+                            QWidget* parent = nullptr);
     ~CDlgStatisticVehicleMap() override;
 
     void SetData(const QString& longitude, const QString& latitude, const QString& time, const QString& info,
@@ -35,6 +38,7 @@ private:
     void Release();
 
     IStatisticMapPane* m_pane;
+    IStatisticServices& m_services;
     QWidget* m_home; // where the pane lives when not borrowed
     QLabel* m_text;
     QString m_longitude, m_latitude, m_time, m_info;
@@ -44,9 +48,11 @@ private:
     bool m_marker = false;
 };
 
-// Opens the vehicle map modally over the statistics window's map pane.
-void OpenStatisticVehicleMap(QWidget* parent, const QString& longitude, const QString& latitude, const QString& time,
-                             const QString& info, const CVDvsDevice* device, const _IDNGpsStatus& status);
+// Opens the vehicle map modally over the statistics window's map pane,
+// with the services' vehicle tip.
+void OpenStatisticVehicleMap(QWidget* parent, IStatisticServices& services, const QString& longitude,
+                             const QString& latitude, const QString& time, const QString& info,
+                             const CVDvsDevice* device, const _IDNGpsStatus& status);
 // The statistics window registers its map pane (null: none) and the
 // window that holds it.
 void SetStatisticMapPane(IStatisticMapPane* pane, QWidget* home);

@@ -8,7 +8,6 @@
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
 #include "platform/ui/widgets/MessageBoxService.h"
-#include "client/statistics/widgets/StatisticServices.h"
 #include "client/statistics/widgets/StatisticWidgets.h"
 #include "client/core/format/TextFormat.h"
 #include "platform/ui/WindowMessage.h"
@@ -28,29 +27,19 @@ namespace {
 
 constexpr size_t kPostEvery = 50;
 
-SYSTEMTIME ToSystemTime(const QDate& day, const QTime& time)
-{
-    SYSTEMTIME t{};
-    t.wYear = static_cast<WORD>(day.year());
-    t.wMonth = static_cast<WORD>(day.month());
-    t.wDay = static_cast<WORD>(day.day());
-    t.wHour = static_cast<WORD>(time.hour());
-    t.wMinute = static_cast<WORD>(time.minute());
-    t.wSecond = static_cast<WORD>(time.second());
-    return t;
-}
-
 } // namespace
 
 void RegisterCurveStatisticPages()
 {
-    RegisterStatisticPage(
-        17, [](const CClientModel& model, int, QWidget* parent) { return new CDlgStatisticSpeedCurve(model, parent); });
-    RegisterStatisticPage(44, [](const CClientModel& model, int, QWidget* parent) {
-        return new CDlgStatisticTemperatureCurve(model, parent);
+    RegisterStatisticPage(17, [](const CClientModel& model, IStatisticServices& services, int, QWidget* parent) {
+        return new CDlgStatisticSpeedCurve(model, services, parent);
     });
-    RegisterStatisticPage(
-        48, [](const CClientModel& model, int, QWidget* parent) { return new CDlgStatisticOBDCurve(model, parent); });
+    RegisterStatisticPage(44, [](const CClientModel& model, IStatisticServices& services, int, QWidget* parent) {
+        return new CDlgStatisticTemperatureCurve(model, services, parent);
+    });
+    RegisterStatisticPage(48, [](const CClientModel& model, IStatisticServices& services, int, QWidget* parent) {
+        return new CDlgStatisticOBDCurve(model, services, parent);
+    });
 }
 
 // ---- Views ---------------------------------------------------------------------------
@@ -85,15 +74,15 @@ CDlgStatisticOBDCurveView::CDlgStatisticOBDCurveView(QWidget* parent)
 
 // ---- Page ----------------------------------------------------------------------------
 
-CDlgStatisticCurvePage::CDlgStatisticCurvePage(const CClientModel& model, QWidget* parent)
-    : QWidget(parent), m_model(model), m_vehicleLabel(new QLabel(LangQ(89006), this)), m_box(new QLineEdit(this)),
-      m_vehicle(new QPushButton(LangQ(39602), this)), m_dayLabel(new QLabel(LangQ(39603), this)),
-      m_day(new CDatePicker(QDate::currentDate(), this)), m_start(new CTimePicker(QTime(0, 0, 0), this)),
-      m_toLabel(new QLabel(LangQ(27031), this)), m_end(new CTimePicker(QTime(23, 59, 59), this)),
-      m_query(new QPushButton(LangQ(65006), this)), m_zoomIn(new QPushButton(LangQ(65000), this)),
-      m_zoomOut(new QPushButton(LangQ(65001), this)), m_later(new QPushButton(LangQ(65002), this)),
-      m_earlier(new QPushButton(LangQ(65003), this)), m_print(new QPushButton(LangQ(65004), this)),
-      m_hint(new QLabel(LangQ(65005), this))
+CDlgStatisticCurvePage::CDlgStatisticCurvePage(const CClientModel& model, IStatisticServices& services, QWidget* parent)
+    : QWidget(parent), m_model(model), m_services(services), m_vehicleLabel(new QLabel(LangQ(89006), this)),
+      m_box(new QLineEdit(this)), m_vehicle(new QPushButton(LangQ(39602), this)),
+      m_dayLabel(new QLabel(LangQ(39603), this)), m_day(new CDatePicker(QDate::currentDate(), this)),
+      m_start(new CTimePicker(QTime(0, 0, 0), this)), m_toLabel(new QLabel(LangQ(27031), this)),
+      m_end(new CTimePicker(QTime(23, 59, 59), this)), m_query(new QPushButton(LangQ(65006), this)),
+      m_zoomIn(new QPushButton(LangQ(65000), this)), m_zoomOut(new QPushButton(LangQ(65001), this)),
+      m_later(new QPushButton(LangQ(65002), this)), m_earlier(new QPushButton(LangQ(65003), this)),
+      m_print(new QPushButton(LangQ(65004), this)), m_hint(new QLabel(LangQ(65005), this))
 {
     m_box->setObjectName("box1258");
     m_box->setReadOnly(true);
@@ -190,7 +179,7 @@ int CDlgStatisticCurvePage::ButtonsBottom() const
 
 void CDlgStatisticCurvePage::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() != Qt::Key_Escape && event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+    if (!IsStatSwallowedKey(event))
         QWidget::keyPressEvent(event);
 }
 
@@ -227,17 +216,8 @@ void CDlgStatisticCurvePage::SetTimes(const QTime& start, const QTime& end)
 
 void CDlgStatisticCurvePage::OnChooseVehicle()
 {
-    CVMgrDevice copy;
-    m_model.devices.CopyTo(&copy);
-    int chosen = -1;
-    if (auto& pick = GetStatisticServices().pickVehicle) {
-        chosen = pick(window(), m_model.devices, &copy);
-    } else {
-        CDlgStatisticDevList picker(m_model.devices, window());
-        if (RunStatPicker(picker) == 1 && picker.GetSelKind() == 2)
-            chosen = picker.GetSelId();
-    }
-    if (chosen >= 0 && copy.FindDevice(chosen))
+    const int chosen = ChooseStatVehicle(m_services, m_model.devices, window());
+    if (chosen >= 0)
         SetDevice(chosen);
 }
 
@@ -285,7 +265,7 @@ void CDlgStatisticCurvePage::OnQuery()
     const std::string_view raw = device->GetIdnoRaw();
     std::memcpy(idno, raw.data(), std::min<size_t>(raw.size(), 31));
     const QDate day = m_day->date();
-    const VADERID_SYSTEMTIME vBegin = ToVaderTime(ToSystemTime(day, start)), vEnd = ToVaderTime(ToSystemTime(day, end));
+    const VADERID_SYSTEMTIME vBegin = ToVaderTime(MakeStatTime(day, start)), vEnd = ToVaderTime(MakeStatTime(day, end));
     VADERID_HANDLE handle = nullptr;
     int result = VADERID_VTOpenVehiTrack(&handle);
     if (result == 0 && handle) {
@@ -368,8 +348,9 @@ bool CDlgStatisticCurvePage::event(QEvent* event)
 
 // ---- Speed and temperature ------------------------------------------------------------
 
-CDlgStatisticSpeedCurve::CDlgStatisticSpeedCurve(const CClientModel& model, QWidget* parent, bool temperature)
-    : CDlgStatisticCurvePage(model, parent), m_temperature(temperature)
+CDlgStatisticSpeedCurve::CDlgStatisticSpeedCurve(const CClientModel& model, IStatisticServices& services,
+                                                 QWidget* parent, bool temperature)
+    : CDlgStatisticCurvePage(model, services, parent), m_temperature(temperature)
 {
     setObjectName(temperature ? "CDlgStatisticTemperatureCurve" : "CDlgStatisticSpeedCurve");
 }
@@ -402,8 +383,8 @@ void CDlgStatisticSpeedCurve::ProcessRecords()
 
 // ---- OBD -----------------------------------------------------------------------------
 
-CDlgStatisticOBDCurve::CDlgStatisticOBDCurve(const CClientModel& model, QWidget* parent)
-    : CDlgStatisticCurvePage(model, parent), m_values(new QComboBox(this))
+CDlgStatisticOBDCurve::CDlgStatisticOBDCurve(const CClientModel& model, IStatisticServices& services, QWidget* parent)
+    : CDlgStatisticCurvePage(model, services, parent), m_values(new QComboBox(this))
 {
     setObjectName("CDlgStatisticOBDCurve");
     m_values->setObjectName("combo1700");

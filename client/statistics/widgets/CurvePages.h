@@ -23,6 +23,7 @@
 #include <mutex>
 #include <vector>
 
+class IStatisticServices;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -82,8 +83,9 @@ public:
     static void OnTrackDataCB(const _IDNTrackPoint* point, void* user);
 
 protected:
-    // model: the client's model the vehicle choice is made in.
-    CDlgStatisticCurvePage(const CClientModel& model, QWidget* parent);
+    // model: the client's model the vehicle choice is made in; services:
+    // the vehicle picker, kept, outliving the page.
+    CDlgStatisticCurvePage(const CClientModel& model, IStatisticServices& services, QWidget* parent);
     virtual CDlgStatisticCurveView* MakeView() = 0;
     // Turns the waiting records into samples.
     virtual void ProcessRecords() = 0;
@@ -98,6 +100,7 @@ protected:
     void EnableControls(bool enable);
 
     CClientModel m_model;
+    IStatisticServices& m_services;
     mutable std::mutex m_recordLock;
     std::vector<_IDNVehicleRunning> m_records;
     CDlgStatisticCurveView* m_view = nullptr;
@@ -124,7 +127,8 @@ protected:
 // Speed and temperature: a record becomes a sample and leaves the buffer.
 class CDlgStatisticSpeedCurve : public CDlgStatisticCurvePage {
 public:
-    explicit CDlgStatisticSpeedCurve(const CClientModel& model, QWidget* parent = nullptr, bool temperature = false);
+    CDlgStatisticSpeedCurve(const CClientModel& model, IStatisticServices& services, QWidget* parent = nullptr,
+                            bool temperature = false);
 
 protected:
     CDlgStatisticCurveView* MakeView() override;
@@ -136,15 +140,15 @@ private:
 
 class CDlgStatisticTemperatureCurve : public CDlgStatisticSpeedCurve {
 public:
-    explicit CDlgStatisticTemperatureCurve(const CClientModel& model, QWidget* parent = nullptr)
-        : CDlgStatisticSpeedCurve(model, parent, true)
+    CDlgStatisticTemperatureCurve(const CClientModel& model, IStatisticServices& services, QWidget* parent = nullptr)
+        : CDlgStatisticSpeedCurve(model, services, parent, true)
     {
     }
 };
 
 class CDlgStatisticOBDCurve : public CDlgStatisticCurvePage {
 public:
-    explicit CDlgStatisticOBDCurve(const CClientModel& model, QWidget* parent = nullptr);
+    CDlgStatisticOBDCurve(const CClientModel& model, IStatisticServices& services, QWidget* parent = nullptr);
     QComboBox* ValueList() const { return m_values; }
     // Applies the selected item (nothing when it is applied already).
     void ApplyItem();

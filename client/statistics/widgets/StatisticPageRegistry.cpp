@@ -17,8 +17,8 @@ void RegisterStatisticPage(int kind, StatPageMaker maker)
     PageMakers()[kind] = std::move(maker);
 }
 
-QWidget* MakeStatisticPage(const CClientModel& model, int kind, QWidget* parent)
+QWidget* MakeStatisticPage(const CClientModel& model, IStatisticServices& services, int kind, QWidget* parent)
 {
     auto found = PageMakers().find(kind);
-    return found != PageMakers().end() && found->second ? found->second(model, kind, parent) : nullptr;
+    return found != PageMakers().end() && found->second ? found->second(model, services, kind, parent) : nullptr;
 }

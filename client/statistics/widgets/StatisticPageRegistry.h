@@ -8,11 +8,14 @@
 
 #include <functional>
 
+class IStatisticServices;
 class QWidget;
 struct CClientModel;
 
-// model: the client's model the page shows.
-using StatPageMaker = std::function<QWidget*(const CClientModel& model, int kind, QWidget* parent)>;
+// model: the client's model the page shows; services: the other windows'
+// services the page uses, which outlive it.
+using StatPageMaker =
+    std::function<QWidget*(const CClientModel& model, IStatisticServices& services, int kind, QWidget* parent)>;
 void RegisterStatisticPage(int kind, StatPageMaker maker);
 // The page of that kind made by its maker; null without one.
-QWidget* MakeStatisticPage(const CClientModel& model, int kind, QWidget* parent);
+QWidget* MakeStatisticPage(const CClientModel& model, IStatisticServices& services, int kind, QWidget* parent);

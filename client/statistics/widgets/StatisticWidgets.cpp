@@ -1,18 +1,19 @@
 #include "client/statistics/widgets/StatisticWidgets.h"
 
-#include "client/device/CDlgDevList.h"
-#include "client/statistics/CExportData.h"
-#include "client/settings/widgets/SmallSettingsDialogs.h"
 #include "client/model/CVDevGroup.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/controls/CXListCtrl.h"
 #include "client/core/LangMessageBox.h"
-#include "client/statistics/widgets/StatisticServices.h"
+#include "client/core/LangTexts.h"
+#include "client/statistics/core/StatisticTree.h"
 
+#include <QDate>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTime>
 
 #include <algorithm>
 
@@ -21,44 +22,26 @@ QString LangQ(int id)
     return LangText(id);
 }
 
-namespace {
-
-// The windows that exist today: the spreadsheet export, the device picker
-// of the command dialogs (one device, no channels) and the unloading
-// sub-type dialog.
-StatisticServices MakeDefaultServices()
+SYSTEMTIME MakeStatTime(const QDate& date, const QTime& time)
 {
-    StatisticServices services;
-    services.exportList = [](const QAbstractItemModel* list, const QString& title, QWidget* parent) {
-        CExportData exporter;
-        exporter.Export(list, title, parent);
-    };
-    services.pickVehicle = [](QWidget* parent, CVMgrDevice& live, CVMgrDevice* model) {
-        CDlgDevList picker(live, parent);
-        picker.SetDevManager(model);
-        picker.SetMultiSelect(false);
-        picker.SetShowChannels(false);
-        return picker.DoModal() == 1 ? picker.GetDevId() : -1;
-    };
-    services.selectUnloadTypes = [](QWidget* parent, int switches[6]) {
-        CDlgXieHuoSelAlarmType dialog(parent);
-        for (int i = 0; i < 6; ++i)
-            dialog.m_flags[i] = switches[i];
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-        for (int i = 0; i < 6; ++i)
-            switches[i] = dialog.m_flags[i];
-        return true;
-    };
-    return services;
+    SYSTEMTIME t{};
+    t.wYear = static_cast<WORD>(date.year());
+    t.wMonth = static_cast<WORD>(date.month());
+    t.wDay = static_cast<WORD>(date.day());
+    t.wHour = static_cast<WORD>(time.hour());
+    t.wMinute = static_cast<WORD>(time.minute());
+    t.wSecond = static_cast<WORD>(time.second());
+    return t;
 }
 
-} // namespace
-
-StatisticServices& GetStatisticServices()
+bool IsStatSwallowedKey(const QKeyEvent* event)
 {
-    static StatisticServices services = MakeDefaultServices();
-    return services;
+    return event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+void ShowQueryFailure(QWidget* parent, int code)
+{
+    ShowMessage(LangQ(35011) + Q(GetErrorCodeText(code)), parent);
 }
 
 void EnablePageButtons(const StatPageButtons& buttons, bool enable)
@@ -89,6 +72,14 @@ void LayoutPagedList(QWidget* page, const StatPageButtons& buttons, QWidget* lis
     }
     buttons.pageText->setGeometry(x, y, std::max(0, page->width() - x - 5), button.height());
     list->setGeometry(0, listTop, page->width(), std::max(0, y - 5 - listTop));
+}
+
+void SetPageButtonsAfterStop(const StatPageButtons& buttons, bool failed, bool paging, bool lastMoveNext, int page,
+                             int rows, int pageSize)
+{
+    const PageButtonState state = PageButtonsAfterStop(failed, paging, lastMoveNext, page, rows, pageSize);
+    buttons.previous->setEnabled(state.previous);
+    buttons.next->setEnabled(state.next);
 }
 
 void ShowPageButtons(const StatPageButtons& buttons, bool show)

@@ -19,9 +19,12 @@
 #include <vector>
 
 class CXListCtrl;
+class QDate;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTime;
 class QWidget;
 
 inline QString Q(const std::string& text)
@@ -34,6 +37,14 @@ inline VADERID_SYSTEMTIME ToVaderTime(const SYSTEMTIME& t)
 {
     return {t.wYear, t.wMonth, 0, t.wDay, t.wHour, t.wMinute, t.wSecond, 0};
 }
+// The date and time of two pickers as one time (no weekday, no millisecond).
+SYSTEMTIME MakeStatTime(const QDate& date, const QTime& time);
+
+// Escape, Return and Enter: the statistics' pages swallow them, so a key
+// never closes or runs what holds them.
+bool IsStatSwallowedKey(const QKeyEvent* event);
+// The message of a query the library refused or ended with the code.
+void ShowQueryFailure(QWidget* parent, int code);
 
 // A page whose chosen identity numbers the device picker replaces.
 class IStatIdnoTarget {
@@ -53,6 +64,10 @@ void EnablePageButtons(const StatPageButtons& buttons, bool enable);
 // previousOnly: only the previous-page button on (a last page), else only next.
 void SetPageButtons(const StatPageButtons& buttons, bool previousOnly);
 void ShowPageButtons(const StatPageButtons& buttons, bool show);
+// The previous and next buttons after a query stopped, as
+// PageButtonsAfterStop gives them (failed: it ended with an error).
+void SetPageButtonsAfterStop(const StatPageButtons& buttons, bool failed, bool paging, bool lastMoveNext, int page,
+                             int rows, int pageSize);
 // The size of a page's buttons: their own, at least 90 x 26.
 QSize StatButtonSize(QPushButton* button);
 // A paged list's layout: next, previous and export along the bottom, 5

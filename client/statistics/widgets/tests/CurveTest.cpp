@@ -3,6 +3,7 @@
 // a demo bus's day as speed, temperature and OBD curves from the simulator.
 #include "client/statistics/widgets/tests/StatisticsSimSuite.h"
 #include "client/statistics/widgets/CDlgStatistic.h"
+#include "client/statistics/widgets/CDlgStatisticCategory.h"
 #include "client/statistics/widgets/CDlgStatisticDevList.h"
 #include "simserver/CSimServer.h"
 #include "client/core/CUIConfig.h"
@@ -16,7 +17,7 @@
 #include "platform/ui/widgets/PrintService.h"
 #include "testsupport/RecordingMessageBoxes.h"
 #include "simserver/SimDemoFleet.h"
-#include "client/statistics/widgets/StatisticServices.h"
+#include "client/statistics/widgets/tests/FakeStatisticServices.h"
 #include "client/statistics/widgets/StatisticWidgets.h"
 
 #include <QApplication>
@@ -193,7 +194,7 @@ protected:
     }
     void MakeWindow()
     {
-        m_window = std::make_unique<CDlgStatistic>(CClientModel::Process());
+        m_window = std::make_unique<CDlgStatistic>(CClientModel::Process(), m_services);
         m_window->resize(1280, 720);
         m_window->show();
         QApplication::processEvents();
@@ -234,6 +235,7 @@ protected:
     CPdfPrintDialog m_pdf;
     int m_orientation = 0;
     int m_pageSetAnswer = IDOK;
+    FakeStatisticServices m_services; // outlives the window
     std::unique_ptr<CDlgStatistic> m_window;
 };
 
@@ -838,13 +840,13 @@ TEST_F(Curves, QueryRulesVehiclePickerTimesAndCancelledStop)
     ASSERT_NE(nullptr, page);
     // No vehicle: the picker first; cancelled, the page stays idle.
     int runs = 0;
-    auto saved = GetStatisticServices().pickVehicle;
-    GetStatisticServices().pickVehicle = [&](QWidget*, CVMgrDevice&, CVMgrDevice*) {
+    auto saved = m_services.pickVehicle;
+    m_services.pickVehicle = [&](QWidget*, CVMgrDevice&, CVMgrDevice*) {
         ++runs;
         return -1;
     };
     page->QueryButton()->click();
-    GetStatisticServices().pickVehicle = saved;
+    m_services.pickVehicle = saved;
     EXPECT_EQ(1, runs);
     EXPECT_FALSE(page->IsQuerying());
     page->SetDevice(1002);

@@ -4,8 +4,10 @@
 // page, a short record; screenshots in both languages.
 #include "client/statistics/widgets/tests/StatisticsSimSuite.h"
 #include "client/statistics/widgets/CDlgStatistic.h"
+#include "client/statistics/widgets/CDlgStatisticCategory.h"
 #include "client/statistics/widgets/CDlgStatisticDevList.h"
 #include "client/statistics/widgets/CDlgStatisticOtherNomal.h"
+#include "client/statistics/widgets/tests/FakeStatisticServices.h"
 #include "simserver/CSimServer.h"
 #include "client/core/CUIConfig.h"
 #include "client/model/CVMgrDevice.h"
@@ -81,7 +83,7 @@ protected:
               &theUIConfig.UI_StatisticControl_KaoQinStatistic, &theUIConfig.UI_StatisticControl_OilAbnomalStatistic,
               &theUIConfig.UI_StatisticControl_OilAbnomalStatistic_warnning})
             *flag = 1;
-        m_window = std::make_unique<CDlgStatistic>(CClientModel::Process());
+        m_window = std::make_unique<CDlgStatistic>(CClientModel::Process(), m_services);
         m_window->resize(1280, 720);
         m_window->show();
         QApplication::processEvents();
@@ -119,6 +121,7 @@ protected:
 
     CRecordingMessageBoxes m_boxes;
     CScopedMessageBoxService m_service{&m_boxes};
+    FakeStatisticServices m_services; // outlives the window
     std::unique_ptr<CDlgStatistic> m_window;
 };
 
@@ -222,7 +225,7 @@ TEST_F(OtherStatisticsPage, ResultColumnsShowTheirWholeTexts)
 {
     for (const char* language : {"english", "chinese"}) {
         theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/" + language);
-        m_window = std::make_unique<CDlgStatistic>(CClientModel::Process());
+        m_window = std::make_unique<CDlgStatistic>(CClientModel::Process(), m_services);
         m_window->resize(1280, 720);
         m_window->show();
         for (const auto& [text, kind] : std::vector<std::pair<int, int>>{{80167, 37}, {89054, 27}, {89098, 33}}) {
@@ -250,7 +253,7 @@ TEST_F(OtherStatisticsPage, ResultColumnsShowTheirWholeTexts)
 TEST_F(OtherStatisticsPage, ScreenshotsOfTheOtherReportsInChinese)
 {
     theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/chinese");
-    m_window = std::make_unique<CDlgStatistic>(CClientModel::Process());
+    m_window = std::make_unique<CDlgStatistic>(CClientModel::Process(), m_services);
     m_window->resize(1280, 720);
     m_window->show();
     for (const auto& [text, kind] : std::vector<std::pair<int, int>>{{80167, 37}, {89054, 27}, {89098, 33}}) {

@@ -3,10 +3,20 @@
 // status list and the mileage of a demo bus; screenshots of every page.
 #include "client/statistics/widgets/tests/StatisticsSimSuite.h"
 #include "client/statistics/widgets/CDlgStatistic.h"
+#include "client/statistics/widgets/CDlgStatisticCategory.h"
+#include "client/statistics/widgets/CDlgStatisticPublic.h"
 #include "client/statistics/widgets/CDlgStatisticBase.h"
 #include "client/statistics/widgets/CDlgStatisticCondition.h"
+#include "client/statistics/widgets/CDlgStatisticConditonAccOnline.h"
+#include "client/statistics/widgets/CDlgStatisticConditonOther.h"
 #include "client/statistics/widgets/CDlgStatisticDevList.h"
-#include "client/statistics/widgets/CDlgStatisticPages.h"
+#include "client/statistics/widgets/CDlgStatisticAckAlarm.h"
+#include "client/statistics/widgets/CDlgStatisticDevInfo.h"
+#include "client/statistics/widgets/CDlgStatisticDevStatus.h"
+#include "client/statistics/widgets/CDlgStatisticFuelConsume.h"
+#include "client/statistics/widgets/CDlgStatisticMileageSelect.h"
+#include "client/statistics/widgets/CDlgStatisticSpeedSelect.h"
+#include "client/statistics/widgets/CDlgStatisticTemperatureSelect.h"
 #include "client/statistics/widgets/CDlgStatisticVehicleMap.h"
 #include "client/mainwindow/widgets/CDevSearchBox.h"
 #include "testsupport/RecordingMessageBoxes.h"
@@ -23,7 +33,7 @@
 #include "client/controls/CXListCtrl.h"
 #include "client/core/CZuqClientApp.h"
 #include "simserver/SimDemoFleet.h"
-#include "client/statistics/widgets/StatisticServices.h"
+#include "client/statistics/widgets/tests/FakeStatisticServices.h"
 #include "client/core/format/TextFormat.h"
 #include "client/statistics/core/TrackStatistics.h"
 
@@ -142,7 +152,7 @@ protected:
     void MakeWindow()
     {
         m_window.reset();
-        m_window = std::make_unique<CDlgStatistic>(CClientModel::Process());
+        m_window = std::make_unique<CDlgStatistic>(CClientModel::Process(), m_services);
         m_window->resize(1280, 720);
         m_window->show();
         QApplication::processEvents();
@@ -166,6 +176,7 @@ protected:
 
     CRecordingMessageBoxes m_boxes;
     CScopedMessageBoxService m_service{&m_boxes};
+    FakeStatisticServices m_services; // outlives the window
     std::unique_ptr<CDlgStatistic> m_window;
 };
 
@@ -174,7 +185,7 @@ protected:
 TEST_F(StatisticWindow, AWindowNeverShownMakesNoPage)
 {
     // A start that never opens the statistics makes none of its pages.
-    CDlgStatistic unopened(CClientModel::Process());
+    CDlgStatistic unopened(CClientModel::Process(), m_services);
     unopened.resize(1280, 720);
     EXPECT_TRUE(unopened.findChildren<CDlgStatisticPublic*>().isEmpty());
     EXPECT_TRUE(unopened.findChildren<QTreeWidget*>().isEmpty());
@@ -185,6 +196,33 @@ TEST_F(StatisticWindow, AWindowNeverShownMakesNoPage)
     ASSERT_NE(nullptr, unopened.CurrentPage());
     EXPECT_EQ(unopened.GetKindPage(29), unopened.CurrentPage());
     EXPECT_EQ(QRect(237, 0, 1280 - 238, 720), unopened.CurrentPage()->geometry());
+}
+
+// The window's services decide the export and unloading buttons, and what
+// the buttons run goes to them; without them both stay disabled.
+TEST_F(StatisticWindow, TheServicesDecideTheExportAndUnloadingButtons)
+{
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        m_services.exportOn = on;
+        m_services.unloadOn = on;
+        m_services.exportTitles.clear();
+        m_services.unloadChoices = 0;
+        MakeWindow();
+        auto* devInfo = static_cast<CDlgStatisticDevInfo*>(m_window->GetKindPage(29));
+        ASSERT_NE(nullptr, devInfo);
+        EXPECT_EQ(on, devInfo->ExportButton()->isEnabled());
+        auto* unloading = dynamic_cast<CDlgStatisticConditonOther*>(m_window->GetPublicPage(30)->Condition());
+        ASSERT_NE(nullptr, unloading);
+        EXPECT_EQ(on, unloading->UnloadButton()->isEnabled());
+        devInfo->ExportButton()->click();
+        unloading->UnloadButton()->click();
+        EXPECT_EQ(on ? 1u : 0u, m_services.exportTitles.size());
+        EXPECT_EQ(on ? 1 : 0, m_services.unloadChoices);
+    }
+    m_window.reset();
+    m_services.exportOn = false;
+    m_services.unloadOn = false;
 }
 
 TEST_F(StatisticWindow, TheFirstPageIsDeviceInformationAndTheTreeSwitchesPages)
@@ -673,7 +711,7 @@ TEST_F(StatisticWindow, AlarmRowsTakeAddressesFromEverySource)
     ASSERT_TRUE(addressMap.Load(layers, {"roads", "districts"}, 1000, &error)) << error;
     CMgrParseAddress::GetInstance()->SetAddressMap(
         [&addressMap](double lng, double lat) { return "Map " + addressMap.Lookup(lng, lat); });
-    GetStatisticServices().addressMap = [](double lng, double lat, std::string* address) {
+    m_services.addressMap = [](double lng, double lat, std::string* address) {
         return CMgrParseAddress::GetInstance()->LookUpAddressMap(lng, lat, address);
     };
     CWebGeocoder::Settings settings;
@@ -715,7 +753,7 @@ TEST_F(StatisticWindow, AlarmRowsTakeAddressesFromEverySource)
         EXPECT_EQ(c.source == 2 ? 0 : rows, web->RequestCount() - asked);
     }
     m_window.reset();
-    GetStatisticServices().addressMap = nullptr;
+    m_services.addressMap = nullptr;
     CMgrParseAddress::GetInstance()->SetAddressMap(nullptr);
     MAP_SetGeoProvider(nullptr);
     web->Shutdown();

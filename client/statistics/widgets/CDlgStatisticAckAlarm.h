@@ -1,0 +1,88 @@
+// The acknowledged-alarm statistic: the alarms of chosen vehicles with
+// their acknowledgement state, 100 a page; unacknowledged rows are marked
+// and can be acknowledged one or all of the page from the context menu.
+//
+// User-interface thread only (but the library callbacks, which copy and
+// post).
+#pragma once
+
+#include "client/statistics/widgets/CStatVehiclePage.h"
+#include "client/statistics/widgets/StatisticWidgets.h"
+#include "serverclient/include/VaderId.h"
+
+#include <cstdint>
+#include <vector>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QPoint;
+class QPushButton;
+class QTimeEdit;
+
+class CDlgStatisticAckAlarm : public CStatVehiclePage {
+public:
+    static constexpr UINT WM_STAT_QUERY_STATE = 0x1401;
+    static constexpr UINT WM_STAT_QUERY_ROW = 0x1402;
+    static constexpr UINT WM_STAT_ACK_REPLY = 0x7E9;
+    static constexpr int kPageSize = 100;
+    static constexpr int kCmdAckSelected = 33042;
+    static constexpr int kCmdAckAll = 33043;
+
+    CDlgStatisticAckAlarm(const CClientModel& model, IStatisticServices& services, QWidget* parent = nullptr);
+    ~CDlgStatisticAckAlarm() override;
+    void OnQuery();
+    void OnNextPage();
+    void OnPrevPage();
+    void StopQuery();
+    bool IsQuerying() const { return m_handle != nullptr; }
+    // Whether the page holds its own copy of the device model now.
+    bool HoldsDeviceCopy() const { return m_devices.IsHeld(); }
+    void SetRange(const SYSTEMTIME& begin, const SYSTEMTIME& end);
+    // The context menu's commands for the selected row (none: empty list).
+    std::vector<int> ContextCommands() const;
+    void OnCommand(int command);
+    bool AckPending() const { return m_ackHandle != nullptr; }
+    const std::vector<uint32_t>& AckNumbers() const { return m_ackNumbers; }
+    const StatPageButtons& Buttons() const { return m_buttons; }
+    const _IDNAckAlarmInfo* RowRecord(int row) const;
+    QComboBox* KindBox() const { return m_kind; }
+
+    static void OnQueryMsgCB(int type, int code, void* user);
+    static void OnQueryDataCB(const void* record, int length, void* user);
+    static void OnAckResultCB(_IDNMngCmdMsg* message, void* user);
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void StartPageQuery();
+    void AddRow(const _IDNAckAlarmInfo& record);
+    void ReleaseAck();
+    void UpdatePageText();
+    void ShowMenu(const QPoint& at);
+
+    StatDeviceCopy m_devices;
+    QDateEdit* m_beginDate;
+    QDateEdit* m_endDate;
+    QTimeEdit* m_beginTime;
+    QTimeEdit* m_endTime;
+    QComboBox* m_kind;
+    QPushButton* m_next;
+    QPushButton* m_prev;
+    QLabel* m_pageText;
+    StatPageButtons m_buttons;
+    VADERID_HANDLE m_handle = nullptr;
+    int m_page = 0;
+    bool m_paging = false;
+    bool m_lastNext = true;
+    std::vector<char> m_idnoArray;
+    int m_idnoCount = 0;
+    SYSTEMTIME m_begin{};
+    SYSTEMTIME m_end{};
+    std::vector<_IDNAckAlarmInfo> m_records;
+    VADERID_HANDLE m_ackHandle = nullptr;
+    std::vector<uint32_t> m_ackNumbers;
+};

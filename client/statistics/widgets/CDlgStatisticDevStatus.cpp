@@ -1,0 +1,158 @@
+#include "client/statistics/widgets/CDlgStatisticDevStatus.h"
+
+#include "client/controls/CXListCtrl.h"
+#include "client/core/format/TextFormat.h"
+#include "client/model/CVDvsDevice.h"
+#include "client/statistics/core/DeviceStatistics.h"
+#include "client/statistics/core/StatisticTree.h"
+#include "platform/ui/WindowMessage.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <cstring>
+
+CDlgStatisticDevStatus::CDlgStatisticDevStatus(const CClientModel& model, IStatisticServices& services, QWidget* parent)
+    : CStatVehiclePage(model, services, parent), m_devices(model.devices), m_next(new QPushButton(LangQ(37011), this)),
+      m_prev(new QPushButton(LangQ(37012), this)), m_pageText(new QLabel(this))
+{
+    setObjectName("CDlgStatisticDevStatus");
+    m_next->setObjectName("button1217");
+    m_prev->setObjectName("button1216");
+    m_pageText->setObjectName("text1162");
+    m_buttons = {m_next, m_prev, m_export, m_pageText};
+    InitStatColumns(m_list, DevStatusColumns());
+    m_pageText->setText(Q(FormatPageText(kPageSize, 0)));
+    // The download has no pages: every row stays in one list and the page
+    // buttons stay disabled.
+    EnablePageButtons(m_buttons, false);
+    m_pageText->hide();
+    connect(m_query, &QPushButton::clicked, this, [this] { OnQuery(); });
+    connect(m_export, &QPushButton::clicked, this, [this] { ExportList(80285); });
+}
+
+CDlgStatisticDevStatus::~CDlgStatisticDevStatus()
+{
+    StopDownload();
+}
+
+void CDlgStatisticDevStatus::hideEvent(QHideEvent* event)
+{
+    // A hidden page lets go of its device copy unless a query still adds
+    // rows; the next row takes a fresh one.
+    if (!m_handle)
+        m_devices.Release();
+    CStatVehiclePage::hideEvent(event);
+}
+
+void CDlgStatisticDevStatus::resizeEvent(QResizeEvent*)
+{
+    LayoutPagedList(this, m_buttons, m_list, 50);
+    FillLastColumn(m_list, 20);
+}
+
+const _IDNLastStatusInfo* CDlgStatisticDevStatus::RowRecord(int row) const
+{
+    if (row < 0 || row >= m_list->GetItemCount())
+        return nullptr;
+    const int index = m_list->GetRowData(row);
+    return index >= 0 && static_cast<size_t>(index) < m_records.size() ? &m_records[static_cast<size_t>(index)]
+                                                                       : nullptr;
+}
+
+void CDlgStatisticDevStatus::OnQuery()
+{
+    if (m_handle) {
+        StopDownload();
+        return;
+    }
+    if (m_idnos.empty()) {
+        OnChooseVehicle();
+        return;
+    }
+    m_idnoArray.assign(m_idnos.size() * 32, 0);
+    for (size_t i = 0; i < m_idnos.size(); ++i)
+        std::memcpy(m_idnoArray.data() + i * 32, m_idnos[i].data(), std::min<size_t>(31, m_idnos[i].size()));
+    StartDownload();
+    if (m_handle)
+        m_query->setText(LangQ(35020));
+}
+
+void CDlgStatisticDevStatus::StartDownload()
+{
+    m_list->DeleteAllItems();
+    m_records.clear();
+    VADERID_HANDLE handle = nullptr;
+    int result = VADERID_DEVOpenLastStatusInfoDown(&handle);
+    if (result == 0 && handle) {
+        VADERID_DEVRegLastStatusInfobDownCB(handle, this, &CDlgStatisticDevStatus::OnLastStatusCB);
+        result = VADERID_DEVStartLastStatusInfoDown(handle, m_idnoArray.data(), static_cast<int>(m_idnos.size()));
+        if (result != 0) {
+            VADERID_DEVStopLastStatusInfoDown(handle);
+            VADERID_DEVCloseLastStatusInfoDown(handle);
+        }
+    }
+    EnablePageButtons(m_buttons, false);
+    if (result != 0 || !handle) {
+        ShowQueryFailure(this, result ? result : -1);
+        return;
+    }
+    m_handle = handle;
+}
+
+void CDlgStatisticDevStatus::StopDownload()
+{
+    if (!m_handle)
+        return;
+    m_query->setText(LangQ(35007));
+    VADERID_DEVStopLastStatusInfoDown(m_handle);
+    VADERID_DEVCloseLastStatusInfoDown(m_handle);
+    m_handle = nullptr;
+    if (m_list->GetItemCount() > 0)
+        ShowPageButtons(m_buttons, true);
+    EnablePageButtons(m_buttons, false);
+}
+
+void CDlgStatisticDevStatus::OnLastStatusCB(int type, const void* recordOrCode, void* user)
+{
+    auto* page = static_cast<CDlgStatisticDevStatus*>(user);
+    if (type == 1) {
+        if (!recordOrCode)
+            return;
+        auto* block = new _IDNLastStatusInfo;
+        std::memcpy(block, recordOrCode, sizeof(_IDNLastStatusInfo));
+        if (!PostWindowMessage(page, WM_STAT_QUERY_ROW, reinterpret_cast<WPARAM>(block), 0, [block] { delete block; }))
+            delete block;
+    } else if (type == 2) {
+        PostWindowMessage(page, WM_STAT_QUERY_STATE, 1, static_cast<LPARAM>(reinterpret_cast<intptr_t>(recordOrCode)));
+    } else if (type == 3) {
+        PostWindowMessage(page, WM_STAT_QUERY_STATE, 3, 0);
+    }
+}
+
+bool CDlgStatisticDevStatus::event(QEvent* event)
+{
+    if (CWindowMessageEvent* message = AsWindowMessage(event)) {
+        if (!m_handle)
+            return true; // after the stop: the event frees what it carries
+        if (message->Message() == WM_STAT_QUERY_ROW) {
+            AddRow(*reinterpret_cast<const _IDNLastStatusInfo*>(message->WParam()));
+        } else if (message->Message() == WM_STAT_QUERY_STATE) {
+            if (message->WParam() == 1)
+                ShowQueryFailure(this, static_cast<int>(message->LParam()));
+            StopDownload();
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void CDlgStatisticDevStatus::AddRow(const _IDNLastStatusInfo& record)
+{
+    const int index = m_list->GetItemCount();
+    CVDvsDevice* device =
+        m_devices.Get().FindDeviceByIdnoField(reinterpret_cast<const char*>(record.data + lst::kIdno));
+    const int row = AddStatRow(m_list, FormatDevStatusRow(record, DeviceTextsOf(device), index));
+    m_records.push_back(record);
+    m_list->SetRowData(row, static_cast<int>(m_records.size()) - 1);
+}

@@ -1,0 +1,52 @@
+// Device status: the last status of the chosen vehicles, 100 a page.
+//
+// User-interface thread only (but the library callback, which copies and
+// posts).
+#pragma once
+
+#include "client/statistics/widgets/CStatVehiclePage.h"
+#include "client/statistics/widgets/StatisticWidgets.h"
+#include "serverclient/include/VaderId.h"
+
+#include <vector>
+
+class QLabel;
+class QPushButton;
+
+class CDlgStatisticDevStatus : public CStatVehiclePage {
+public:
+    static constexpr UINT WM_STAT_QUERY_STATE = 0x1401;
+    static constexpr UINT WM_STAT_QUERY_ROW = 0x1402;
+    static constexpr int kPageSize = 100;
+
+    CDlgStatisticDevStatus(const CClientModel& model, IStatisticServices& services, QWidget* parent = nullptr);
+    ~CDlgStatisticDevStatus() override;
+    void OnQuery();
+    void StopDownload();
+    bool IsDownloading() const { return m_handle != nullptr; }
+    // Whether the page holds its own copy of the device model now.
+    bool HoldsDeviceCopy() const { return m_devices.IsHeld(); }
+    const StatPageButtons& Buttons() const { return m_buttons; }
+    // The record of a row; null when none.
+    const _IDNLastStatusInfo* RowRecord(int row) const;
+
+    static void OnLastStatusCB(int type, const void* recordOrCode, void* user);
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void StartDownload();
+    void AddRow(const _IDNLastStatusInfo& record);
+
+    StatDeviceCopy m_devices;
+    QPushButton* m_next;
+    QPushButton* m_prev;
+    QLabel* m_pageText;
+    StatPageButtons m_buttons;
+    VADERID_HANDLE m_handle = nullptr;
+    std::vector<char> m_idnoArray;
+    std::vector<_IDNLastStatusInfo> m_records;
+};

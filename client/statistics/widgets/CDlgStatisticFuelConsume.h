@@ -1,0 +1,28 @@
+// Fuel consumption: the mileage of the range turned into litres and cost
+// by the consumption per 100 km and the price per litre.
+//
+// User-interface thread only.
+#pragma once
+
+#include "client/statistics/widgets/CDlgStatisticMileageSelect.h"
+
+class QLineEdit;
+
+class CDlgStatisticFuelConsume : public CDlgStatisticMileageSelect {
+public:
+    CDlgStatisticFuelConsume(const CClientModel& model, IStatisticServices& services, QWidget* parent = nullptr);
+    QLineEdit* ConsumptionBox() const { return m_consumptionBox; }
+    QLineEdit* PriceBox() const { return m_priceBox; }
+    float Consumption() const { return m_consumption; }
+    float Price() const { return m_price; }
+
+protected:
+    bool ReadInputs() override;
+    void ShowResult() override;
+
+private:
+    float m_consumption = 10.0f;
+    float m_price = 7.0f;
+    QLineEdit* m_consumptionBox;
+    QLineEdit* m_priceBox;
+};

@@ -1,0 +1,74 @@
+// Speed detail: every track point of the range whose speed lies in the
+// band, one row each, with its address through the address gate. The query
+// thread only appends to the pending points under the lock (and posts at
+// 0, 50, 100... waiting points); the user-interface thread swaps them out
+// under the lock and formats them outside it, about 10 ms at a time, so a
+// long track never holds the window. Addresses are looked up on the page's
+// address worker in row order.
+//
+// User-interface thread only (but the point handler, on the query thread).
+#pragma once
+
+#include "common/CMutexLock.h"
+#include "client/model/CAddressWorker.h"
+#include "client/statistics/widgets/CDlgStatisticMileageSelect.h"
+#include "serverclient/include/VaderId.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+class QLineEdit;
+
+class CDlgStatisticSpeedSelect : public CDlgStatisticMileageSelect {
+public:
+    static constexpr UINT WM_TRACK_POINTS_PENDING = 0x1401;
+    static constexpr UINT WM_STAT_ADDRESS = 0x1403;
+    static constexpr int kAddressColumn = 7;
+
+    CDlgStatisticSpeedSelect(const CClientModel& model, IStatisticServices& services, QWidget* parent = nullptr);
+    ~CDlgStatisticSpeedSelect() override;
+    QLineEdit* FromBox() const { return m_fromBox; }
+    QLineEdit* ToBox() const { return m_toBox; }
+    CAddressWorker& AddressWorker() { return m_address; }
+    const _IDNTrackPoint* RowPoint(int row) const;
+    void OnRowDblClk();
+    size_t PendingPoints();
+    // Points received but not yet listed (the query may have ended).
+    bool IsFormatting();
+
+protected:
+    // The value compared with the band.
+    virtual double PointValue(const _IDNTrackPoint& point) const;
+    // Columns after the speed (the temperature page's).
+    virtual void AddExtraColumns(const _IDNTrackPoint&, std::vector<std::string>*) const {}
+    void InitColumns(const std::vector<StatColumn>& extra);
+    bool ReadInputs() override;
+    void OnTrackPoint(const _IDNTrackPoint& point) override;
+    void ResetResults() override;
+    void AfterStop() override { FormatPendingPoints(); }
+    bool ShowsResultRow() const override { return false; }
+    void OnPageMessage(UINT message) override;
+    void EnableOwnInputs(bool enable) override;
+    bool event(QEvent* event) override;
+
+    int m_from = 0;
+    int m_to = 160;
+
+private:
+    void FormatPendingPoints();
+    void FormatPoint(const _IDNTrackPoint& point, bool addresses);
+
+    QLineEdit* m_fromBox;
+    QLineEdit* m_toBox;
+    CMutexLock m_lock; // guards m_pending
+    std::vector<_IDNTrackPoint> m_pending;
+    std::deque<_IDNTrackPoint> m_backlog; // taken from m_pending, not yet listed
+    std::atomic<bool> m_posted{false};    // a formatting message is on its way
+    std::vector<_IDNTrackPoint> m_points; // the rows' points (row data: index)
+    CAddressGate m_gate;
+    CAddressWorker m_address;
+    uint64_t m_generation = 0;
+};
