@@ -33,7 +33,7 @@ void ShowCentred(QWidget* window, QWidget* parent)
     window->activateWindow();
 }
 
-CDeviceDialogs::CDeviceDialogs(const CClientModel& model) : m_model(model) {}
+CDeviceDialogs::CDeviceDialogs(const CClientModel& model, IDeviceDialogsHost* host) : m_model(model), m_host(host) {}
 
 CDeviceDialogs::~CDeviceDialogs()
 {

@@ -323,19 +323,34 @@ CDlgJT808ParamMultiDevice::CDlgJT808ParamMultiDevice(const CClientModel& model, 
     connect(close, &QPushButton::clicked, this, [this] { reject(); });
 
     m_record.messageId = jt808::kSetParams;
-    CDeviceRun::Hooks hooks;
-    hooks.rowCount = [this] { return m_list->topLevelItemCount(); };
-    hooks.deviceOfRow = [this](int row) { return m_list->topLevelItem(row)->data(0, Qt::UserRole).toInt(); };
-    hooks.idnoOf = [this](int deviceId) {
-        CVDvsDevice* device = m_model.devices.FindDevice(deviceId);
-        return device ? device->GetIdno() : std::string();
-    };
-    hooks.send = [this](int, const std::string& idno) { return SendTo(idno); };
-    hooks.showResult = [this](int row, int code) {
-        if (QTreeWidgetItem* item = m_list->topLevelItem(row))
-            item->setText(1, code == 0 ? T(kSetDone) : QString::fromStdString(GetErrorCodeText(code)));
-    };
-    m_run = std::make_unique<CDeviceRun>(std::move(hooks));
+    m_run = std::make_unique<CDeviceRun>(*static_cast<IDeviceRunHost*>(this));
+}
+
+int CDlgJT808ParamMultiDevice::RowCount()
+{
+    return m_list->topLevelItemCount();
+}
+
+int CDlgJT808ParamMultiDevice::DeviceOfRow(int row)
+{
+    return m_list->topLevelItem(row)->data(0, Qt::UserRole).toInt();
+}
+
+std::string CDlgJT808ParamMultiDevice::IdnoOf(int deviceId)
+{
+    CVDvsDevice* device = m_model.devices.FindDevice(deviceId);
+    return device ? device->GetIdno() : std::string();
+}
+
+int CDlgJT808ParamMultiDevice::SendToRow(int, const std::string& idno)
+{
+    return SendTo(idno);
+}
+
+void CDlgJT808ParamMultiDevice::ShowRowResult(int row, int code)
+{
+    if (QTreeWidgetItem* item = m_list->topLevelItem(row))
+        item->setText(1, code == 0 ? T(kSetDone) : QString::fromStdString(GetErrorCodeText(code)));
 }
 
 CDlgJT808ParamMultiDevice::~CDlgJT808ParamMultiDevice()

@@ -6,6 +6,7 @@
 
 #include "client/model/CClientModel.h"
 #include "client/device/CommandReplies.h"
+#include "client/device/IDeviceRunHost.h"
 
 #include <QDialog>
 
@@ -83,7 +84,7 @@ private:
 };
 
 // One parameter block to a list of terminals, one after the other.
-class CDlgJT808ParamMultiDevice : public QDialog {
+class CDlgJT808ParamMultiDevice : public QDialog, private IDeviceRunHost {
 public:
     static constexpr UINT WM_JT808_CONFIG_RESULT = 0x401;
     static constexpr UINT WM_DEVICES_SELECTED = 0x1D06;
@@ -113,6 +114,13 @@ protected:
 private:
     void AddRows();
     int SendTo(const std::string& idno);
+    // The run over the list's rows.
+    int RowCount() override;
+    int DeviceOfRow(int row) override;
+    std::string IdnoOf(int deviceId) override;
+    int SendToRow(int row, const std::string& idno) override;
+    void ShowRowResult(int row, int code) override;
+    void RunFinished() override {}
 
     CClientModel m_model;
     std::list<int> m_devIds;

@@ -145,9 +145,10 @@ void CRealPlaybackBackend::DestroyDecoder(void* decoder)
 
 // ---- Dialog ----------------------------------------------------------------------------------
 
-CDlgDevPlayback::CDlgDevPlayback(const CClientModel& model, IPlaybackBackend* backend, QWidget* parent)
+CDlgDevPlayback::CDlgDevPlayback(const CClientModel& model, IPlaybackHost* host, IPlaybackBackend* backend,
+                                 QWidget* parent)
     : QDialog(parent), m_model(model), m_ownBackend(backend ? nullptr : new CRealPlaybackBackend),
-      m_engine(backend ? backend : m_ownBackend.get())
+      m_engine(backend ? backend : m_ownBackend.get()), m_host(host)
 {
     setObjectName("CDlgDevPlayback");
     setWindowTitle(Text(80308));
@@ -315,7 +316,7 @@ int CDlgDevPlayback::EndSecondOfDay() const
 void CDlgDevPlayback::OnSelectDevice()
 {
     int deviceId = m_deviceId, channel = m_channel;
-    if (m_chooser && m_chooser(this, &deviceId, &channel))
+    if (m_host && m_host->ChooseDevice(this, &deviceId, &channel))
         SetDevice(deviceId, channel);
 }
 

@@ -8,8 +8,6 @@
 #include "client/alarm/widgets/CDlgAlarmVideo.h"
 #include "client/device/CDlgDevList.h"
 #include "client/alarm/widgets/CDlgPaneAlarm.h"
-#include "client/mainwindow/CDlgPaneDev.h"
-#include "client/mainwindow/CDlgPaneNav.h"
 #include "client/services/CMainServices.h"
 #include "client/alarm/core/CPlayWav.h"
 #include "client/model/CVMgrDevice.h"
@@ -28,9 +26,10 @@ private:
     std::function<void(QWidget*)> m_run;
 };
 
-CAlarmDialogs::CAlarmDialogs(const CClientModel& model, std::function<std::unique_ptr<IAlarmVideoPage>()> makePage)
-    : m_model(model), m_makePage(std::move(makePage)), m_sound(std::make_unique<CPlayWav>()),
-      m_pane(new CDlgPaneAlarm())
+CAlarmDialogs::CAlarmDialogs(const CClientModel& model, CArmAction& armActions, IAlarmWindowsHost& host,
+                             std::function<std::unique_ptr<IAlarmVideoPage>()> makePage)
+    : m_model(model), m_armActions(armActions), m_host(host), m_makePage(std::move(makePage)),
+      m_sound(std::make_unique<CPlayWav>()), m_pane(new CDlgPaneAlarm(&host))
 {
     m_sound->UseTimer(true);
     m_commands.push_back(std::make_unique<CCommand>([this](QWidget* parent) { RunSetup(parent); }));
@@ -63,7 +62,7 @@ ICommandDialog* CAlarmDialogs::Command(int id) const
 
 void CAlarmDialogs::FillServices(CMainServices* services)
 {
-    services->armActions = CArmAction::GetInstance();
+    services->armActions = &m_armActions;
     services->sound = m_sound.get();
     services->alarmPane = m_pane;
     services->alarmVideo = &m_videoProxy;
@@ -90,21 +89,9 @@ void CAlarmDialogs::SetMainWindow(CZuqClientDlg* window)
         m_video = nullptr;
         return;
     }
-    m_pane->SetLocateDevice([window](int deviceId) {
-        if (CDlgPaneNav* nav = window->GetPaneNav())
-            nav->SelectTab(0);
-        if (CDlgPaneDev* tree = window->GetPaneDev())
-            tree->SelectDevice(deviceId);
-    });
     std::unique_ptr<IAlarmVideoPage> page =
         m_makePage ? m_makePage() : std::make_unique<CAlarmVideoCells>(CClientModel::Process());
-    m_video = new CDlgAlarmVideo(
-        std::move(page), [window](bool on) { window->SetAlarmVideoMode(on); },
-        [window] {
-            if (window->isMinimized())
-                window->showNormal();
-        },
-        window);
+    m_video = new CDlgAlarmVideo(std::move(page), &m_host, window);
 }
 
 std::string CAlarmDialogs::CSetupHost::AlarmWavFolder()
@@ -139,7 +126,7 @@ void CAlarmDialogs::CSetupHost::OpenFolder(const std::string& folder)
 
 void CAlarmDialogs::RunSetup(QWidget* parent)
 {
-    CDlgAlarmSetup dialog(m_model.devices, CArmAction::GetInstance(), m_setupHost, parent);
+    CDlgAlarmSetup dialog(m_model.devices, &m_armActions, m_setupHost, parent);
     dialog.exec();
 }
 
@@ -153,11 +140,6 @@ void CAlarmDialogs::RunAck(QWidget* parent)
 {
     if (!m_window)
         return;
-    CZuqClientDlg* window = m_window;
-    CDlgAlarmAck dialog(
-        m_model.devices, window->GetEventPane(),
-        // The pane sends it, so the record outlives its row until the reply.
-        [pane = window->GetEventPane()](const _IDNAlarmInfo* record) { return pane ? pane->SendAlarmAck(record) : -1; },
-        [window](IAlarmAckDialog* open) { window->SetAlarmAckDialog(open); }, parent);
+    CDlgAlarmAck dialog(m_model.devices, m_window->GetEventPane(), &m_host, parent);
     dialog.exec();
 }

@@ -1,15 +1,17 @@
 // The alarm windows of a login session, made for the main window's
-// services: the alarm action store, the wave player, the alarm pane, the
-// alarm video window, and the dialogs of the commands 32871 (linkage),
-// 32938 (shields) and 32909 (acknowledgement).
+// services: the alarm action store (the client's start owns it), the wave
+// player, the alarm pane, the alarm video window, and the dialogs of the
+// commands 32871 (linkage), 32938 (shields) and 32909 (acknowledgement).
 //
-// The main window is handed over once it exists (SetMainWindow); the
-// dialogs run over it. User-interface thread only.
+// What the windows ask of the main window goes through the host the
+// client's start hands in. The main window is handed over once it exists
+// (SetMainWindow); the dialogs run over it. User-interface thread only.
 #pragma once
 
 #include "client/alarm/widgets/CDlgAlarmVideo.h"
 #include "client/model/CClientModel.h"
 #include "client/services/IAlarmSetupHost.h"
+#include "client/services/IAlarmWindowsHost.h"
 #include "client/services/ICommandDialog.h"
 #include "client/services/IAlarmVideo.h"
 
@@ -33,9 +35,13 @@ public:
     static constexpr int kCommandShield = 32938;
     static constexpr int kCommandAck = 32909;
 
-    // model: the client's model the dialogs show; makePage: the alarm video
-    // window's page (the live cells when unset).
-    explicit CAlarmDialogs(const CClientModel& model, std::function<std::unique_ptr<IAlarmVideoPage>()> makePage = {});
+    // model: the client's model the dialogs show; armActions: the alarm
+    // linkage rules; host: what the pane, the video window and the
+    // acknowledgement ask of the main window (both kept, not owned, and
+    // outlive this); makePage: the alarm video window's page (the live
+    // cells when unset).
+    CAlarmDialogs(const CClientModel& model, CArmAction& armActions, IAlarmWindowsHost& host,
+                  std::function<std::unique_ptr<IAlarmVideoPage>()> makePage = {});
     ~CAlarmDialogs();
 
     // Puts the store, the sound, the pane, the video window and the three
@@ -82,6 +88,8 @@ private:
     };
 
     CClientModel m_model;
+    CArmAction& m_armActions;
+    IAlarmWindowsHost& m_host;
     std::function<std::unique_ptr<IAlarmVideoPage>()> m_makePage;
     std::unique_ptr<CPlayWav> m_sound;
     CDlgPaneAlarm* m_pane;

@@ -1,0 +1,43 @@
+#include "client/karvela/CAlarmWindowsHost.h"
+
+#include "client/mainwindow/CDlgPaneDev.h"
+#include "client/mainwindow/CDlgPaneNav.h"
+#include "client/mainwindow/CZuqClientDlg.h"
+#include "client/services/IEventPane.h"
+
+void CAlarmWindowsHost::LocateDevice(int deviceId)
+{
+    CZuqClientDlg* window = *m_current;
+    if (!window)
+        return;
+    if (CDlgPaneNav* nav = window->GetPaneNav())
+        nav->SelectTab(0);
+    if (CDlgPaneDev* tree = window->GetPaneDev())
+        tree->SelectDevice(deviceId);
+}
+
+void CAlarmWindowsHost::SetAlarmVideoMode(bool on)
+{
+    if (CZuqClientDlg* window = *m_current)
+        window->SetAlarmVideoMode(on);
+}
+
+void CAlarmWindowsHost::RestoreMainWindow()
+{
+    CZuqClientDlg* window = *m_current;
+    if (window && window->isMinimized())
+        window->showNormal();
+}
+
+// The event pane sends it, so the record outlives its row until the reply.
+int CAlarmWindowsHost::SendAlarmAck(const _IDNAlarmInfo* record)
+{
+    IEventPane* pane = *m_current ? (*m_current)->GetEventPane() : nullptr;
+    return pane ? pane->SendAlarmAck(record) : -1;
+}
+
+void CAlarmWindowsHost::SetAlarmAckDialog(IAlarmAckDialog* dialog)
+{
+    if (CZuqClientDlg* window = *m_current)
+        window->SetAlarmAckDialog(dialog);
+}
