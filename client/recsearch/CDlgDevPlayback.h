@@ -31,25 +31,6 @@ class QPushButton;
 class QSlider;
 class QTimeEdit;
 
-// The Brevant and Dexalon calls of a real playback.
-class CRealPlaybackBackend : public IPlaybackBackend {
-public:
-    void* OpenSession(void* user, MsgCallback msg, DataCallback data) override;
-    void StartSession(void* session, const char* idNo, int channel, int year, int month, int day, int beginSecond,
-                      int endSecond) override;
-    void ControlSession(void* session, int code, int value) override;
-    void CloseSession(void* session) override;
-    void* CreateDecoder(void* window, int speedStep, void* user, UserDataCallback callback) override;
-    int ConvertFrameType(uint32_t tag) override;
-    int InputFrame(void* decoder, const void* data, int length, int type, uint32_t timeLow, uint32_t timeHigh) override;
-    void ResetBuffer(void* decoder) override;
-    void SetPlayTime(void* decoder, uint32_t ms) override;
-    void Pause(void* decoder, int pause) override;
-    void SetSpeed(void* decoder, int step) override;
-    uint32_t GetPlayTime(void* decoder) override;
-    void DestroyDecoder(void* decoder) override;
-};
-
 class CDlgDevPlayback : public QDialog {
 public:
     // model: kept, not owned, it outlives the dialog; host: the device
