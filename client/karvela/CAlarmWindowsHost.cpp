@@ -32,7 +32,7 @@ void CAlarmWindowsHost::RestoreMainWindow()
 // The event pane sends it, so the record outlives its row until the reply.
 int CAlarmWindowsHost::SendAlarmAck(const _IDNAlarmInfo* record)
 {
-    IEventPane* pane = *m_current ? (*m_current)->GetEventPane() : nullptr;
+    IEventPane* pane = EventPane();
     return pane ? pane->SendAlarmAck(record) : -1;
 }
 
@@ -40,4 +40,19 @@ void CAlarmWindowsHost::SetAlarmAckDialog(IAlarmAckDialog* dialog)
 {
     if (CZuqClientDlg* window = *m_current)
         window->SetAlarmAckDialog(dialog);
+}
+
+std::string CAlarmWindowsHost::AlarmWavFolder()
+{
+    return *m_current ? (*m_current)->GetAlarmWavPath() : std::string();
+}
+
+bool CAlarmWindowsHost::PlayAlarmSound(const std::string& path)
+{
+    return *m_current ? (*m_current)->PlayAlarmSound(path, 1) : false;
+}
+
+IEventPane* CAlarmWindowsHost::EventPane()
+{
+    return *m_current ? (*m_current)->GetEventPane() : nullptr;
 }

@@ -1,7 +1,7 @@
 // What the alarm windows ask of the main window while it exists: the
 // device tree leads to a device, the alarm video mode and restore, the
 // acknowledgement through the event pane and the open acknowledgement
-// dialog. Before and after the main window every call does nothing (an
+// dialog, the alarm-sound folder and a test play. Before and after the main window every call does nothing (an
 // acknowledgement is not sent).
 //
 // User-interface thread only.
@@ -22,6 +22,9 @@ public:
     void RestoreMainWindow() override;
     int SendAlarmAck(const _IDNAlarmInfo* record) override;
     void SetAlarmAckDialog(IAlarmAckDialog* dialog) override;
+    std::string AlarmWavFolder() override;
+    bool PlayAlarmSound(const std::string& path) override;
+    IEventPane* EventPane() override;
 
 private:
     CZuqClientDlg** m_current;

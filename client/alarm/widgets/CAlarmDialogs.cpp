@@ -11,7 +11,6 @@
 #include "client/services/CMainServices.h"
 #include "client/alarm/core/CPlayWav.h"
 #include "client/model/CVMgrDevice.h"
-#include "client/mainwindow/CZuqClientDlg.h"
 #include "serverclient/include/VaderId.h"
 
 #include <QDesktopServices>
@@ -81,7 +80,7 @@ IPreviewPage* CAlarmDialogs::CVideoProxy::GetPage()
     return m_owner.m_video ? m_owner.m_video->GetPage() : nullptr;
 }
 
-void CAlarmDialogs::SetMainWindow(CZuqClientDlg* window)
+void CAlarmDialogs::SetMainWindow(QWidget* window)
 {
     m_window = window;
     if (!window) {
@@ -96,12 +95,12 @@ void CAlarmDialogs::SetMainWindow(CZuqClientDlg* window)
 
 std::string CAlarmDialogs::CSetupHost::AlarmWavFolder()
 {
-    return m_owner.m_window ? m_owner.m_window->GetAlarmWavPath() : std::string();
+    return m_owner.m_host.AlarmWavFolder();
 }
 
 bool CAlarmDialogs::CSetupHost::PlayAlarmSound(const std::string& path, std::string* error)
 {
-    const bool played = m_owner.m_window ? m_owner.m_window->PlayAlarmSound(path, 1) : false;
+    const bool played = m_owner.m_host.PlayAlarmSound(path);
     if (!played && error)
         *error = m_owner.m_sound->LastError();
     return played;
@@ -140,6 +139,6 @@ void CAlarmDialogs::RunAck(QWidget* parent)
 {
     if (!m_window)
         return;
-    CDlgAlarmAck dialog(m_model.devices, m_window->GetEventPane(), &m_host, parent);
+    CDlgAlarmAck dialog(m_model.devices, m_host.EventPane(), &m_host, parent);
     dialog.exec();
 }

@@ -25,7 +25,6 @@
 class CArmAction;
 class CDlgPaneAlarm;
 class CPlayWav;
-class CZuqClientDlg;
 class IAlarmVideoPage;
 struct CMainServices;
 
@@ -49,7 +48,7 @@ public:
     void FillServices(CMainServices* services);
     // The main window the dialogs and the video window work with (null at
     // its end); creates the alarm video window, hidden, over it.
-    void SetMainWindow(CZuqClientDlg* window);
+    void SetMainWindow(QWidget* window);
 
     CPlayWav* Sound() const { return m_sound.get(); }
     CDlgPaneAlarm* Pane() const { return m_pane; }
@@ -73,8 +72,9 @@ private:
         CAlarmDialogs& m_owner;
     };
 
-    // The linkage dialog's host: the main window's alarm sounds, the device
-    // picker over a copy of the model, the desktop's file manager.
+    // The linkage dialog's host: the main window's alarm sounds (through
+    // the windows' host), the device picker over a copy of the model, the
+    // desktop's file manager.
     class CSetupHost : public IAlarmSetupHost {
     public:
         explicit CSetupHost(CAlarmDialogs& owner) : m_owner(owner) {}
@@ -95,7 +95,7 @@ private:
     CDlgPaneAlarm* m_pane;
     // A child of the main window: gone with it if that goes first.
     QPointer<CDlgAlarmVideo> m_video;
-    CZuqClientDlg* m_window = nullptr;
+    QWidget* m_window = nullptr;
     std::vector<std::unique_ptr<ICommandDialog>> m_commands;
     CVideoProxy m_videoProxy{*this};
     CSetupHost m_setupHost{*this};
