@@ -37,6 +37,9 @@ public:
     // host: the device tree's selection, for the commands that name no
     // device (kept, not owned; null: none).
     explicit CDeviceDialogs(const CClientModel& model, IDeviceDialogsHost* host = nullptr);
+    // The device tree's selection as (kind, id) through the host; (0, 0)
+    // without one.
+    std::pair<int, int> TreeSelection() const;
     ~CDeviceDialogs() override;
     const CClientModel& Model() const { return m_model; }
     // The parent of the kept windows and the modal dialogs.
@@ -128,13 +131,12 @@ private:
     QPointer<CDlgDevSendMessage> m_sendMessage;
 };
 
-// Adds the Devices menu to the window's menu bar. selection gives the
-// device tree's selection as (kind, id); openParamConfig opens the
-// parameters of a device by its type.
+// Adds the Devices menu to the window's menu bar; its commands act on the
+// dialogs' tree selection (TreeSelection).
 // Shows a kept window centred over parent when it was hidden, at the front.
 void ShowCentred(QWidget* window, QWidget* parent);
 
-void InstallDeviceMenu(QMainWindow* window, CDeviceDialogs* dialogs, std::function<std::pair<int, int>()> selection);
+void InstallDeviceMenu(QMainWindow* window, CDeviceDialogs* dialogs);
 
 // The commands of RunDeviceCommand.
 enum DeviceCommand {
@@ -158,5 +160,4 @@ enum DeviceCommand {
     kCmdJT809,
 };
 // Adds these commands to the Devices menu (after InstallDeviceMenu).
-void InstallDeviceCommandMenu(QMainWindow* window, CDeviceDialogs* dialogs,
-                              std::function<std::pair<int, int>()> selection);
+void InstallDeviceCommandMenu(QMainWindow* window, CDeviceDialogs* dialogs);

@@ -240,8 +240,8 @@ void ShowSplitViewOffscreen(CDlgPanePreview& preview)
 void ConnectDeviceDialogs(CZuqClientDlg& window, CDeviceDialogs& dialogs)
 {
     dialogs.SetParent(&window);
-    InstallDeviceMenu(&window, &dialogs, [&window] { return CDeviceDialogsHost::SelectionOf(&window); });
-    InstallDeviceCommandMenu(&window, &dialogs, [&window] { return CDeviceDialogsHost::SelectionOf(&window); });
+    InstallDeviceMenu(&window, &dialogs);
+    InstallDeviceCommandMenu(&window, &dialogs);
 }
 
 // The device tree pane takes the players' and the recordings' posts.

@@ -440,8 +440,8 @@ TEST_F(DeviceDialogsSimTest, SuperiorPlatformWindowOpensFromTheViewMenuAndTheDev
         window.resize(1000, 700);
         window.show();
         dialogs.SetParent(&window);
-        InstallDeviceMenu(&window, &dialogs, [] { return std::pair<int, int>{1, 0}; });
-        InstallDeviceCommandMenu(&window, &dialogs, [] { return std::pair<int, int>{1, 0}; });
+        InstallDeviceMenu(&window, &dialogs);
+        InstallDeviceCommandMenu(&window, &dialogs);
         QAction* view = window.GetCommandAction(32971);
         ASSERT_NE(nullptr, view);
         EXPECT_TRUE(view->isEnabled());
