@@ -132,21 +132,39 @@ void BM_SetParametersOfAThousandTerminals(benchmark::State& state)
         RunState reply;
         int errors = 0;
         QElapsedTimer sent;
-        CDeviceRun::Hooks hooks;
-        hooks.rowCount = [] { return kTerminals; };
-        hooks.deviceOfRow = [](int row) { return row; };
-        hooks.idnoOf = [](int device) { return std::to_string(900000 + device); };
-        hooks.send = [&](int, const std::string& idno) {
-            reply.code = -1;
-            sent.start();
-            _tagJT808ConfigData copy = record.Data();
-            return VADERID_MCConfigData_808(idno.c_str(), &copy, &reply, &RunState::OnReply, nullptr);
-        };
-        hooks.showResult = [&](int, int code) {
-            errors += code != 0;
-            perCommandMs.push_back(sent.nsecsElapsed() / 1e6);
-        };
-        CDeviceRun run(hooks);
+        // The terminals 900000 on, one row each; every reply is timed.
+        class Rows : public IDeviceRunHost {
+        public:
+            Rows(RunState& reply, QElapsedTimer& sent, const CJT808Record& record, int& errors,
+                 std::vector<double>& perCommandMs)
+                : m_reply(reply), m_sent(sent), m_record(record), m_errors(errors), m_perCommandMs(perCommandMs)
+            {
+            }
+            int RowCount() override { return kTerminals; }
+            int DeviceOfRow(int row) override { return row; }
+            std::string IdnoOf(int device) override { return std::to_string(900000 + device); }
+            int SendToRow(int, const std::string& idno) override
+            {
+                m_reply.code = -1;
+                m_sent.start();
+                _tagJT808ConfigData copy = m_record.Data();
+                return VADERID_MCConfigData_808(idno.c_str(), &copy, &m_reply, &RunState::OnReply, nullptr);
+            }
+            void ShowRowResult(int, int code) override
+            {
+                m_errors += code != 0;
+                m_perCommandMs.push_back(m_sent.nsecsElapsed() / 1e6);
+            }
+            void RunFinished() override {}
+
+        private:
+            RunState& m_reply;
+            QElapsedTimer& m_sent;
+            const CJT808Record& m_record;
+            int& m_errors;
+            std::vector<double>& m_perCommandMs;
+        } rows(reply, sent, record, errors, perCommandMs);
+        CDeviceRun run(rows);
         run.Start();
         // The replies come on the library's thread; the run goes on here.
         while (run.IsRunning()) {

@@ -11,6 +11,7 @@
 #include "client/model/CClientModel.h"
 #include "client/recsearch/tests/FakeRecSearchHost.h"
 #include "client/recsearch/CDlgDevPlayback.h"
+#include "client/recsearch/CRealPlaybackBackend.h"
 #include "client/recsearch/CPlaybackEngine.h"
 #include "simserver/CSimServer.h"
 #include "client/model/CVMgrDevice.h"

@@ -33,7 +33,12 @@ void ShowCentred(QWidget* window, QWidget* parent)
     window->activateWindow();
 }
 
-CDeviceDialogs::CDeviceDialogs(const CClientModel& model) : m_model(model) {}
+CDeviceDialogs::CDeviceDialogs(const CClientModel& model, IDeviceDialogsHost* host) : m_model(model), m_host(host) {}
+
+std::pair<int, int> CDeviceDialogs::TreeSelection() const
+{
+    return m_host ? m_host->DeviceTreeSelection() : std::pair<int, int>{0, 0};
+}
 
 CDeviceDialogs::~CDeviceDialogs()
 {
@@ -212,7 +217,7 @@ void CDeviceDialogs::ResetEquipmentPromote()
 
 // ---- The Devices menu ---------------------------------------------------------------------------
 
-void InstallDeviceMenu(QMainWindow* window, CDeviceDialogs* dialogs, std::function<std::pair<int, int>()> selection)
+void InstallDeviceMenu(QMainWindow* window, CDeviceDialogs* dialogs)
 {
     if (!window || !dialogs || window->menuBar()->findChild<QMenu*>("devicesMenu"))
         return;
@@ -227,20 +232,20 @@ void InstallDeviceMenu(QMainWindow* window, CDeviceDialogs* dialogs, std::functi
         QObject::connect(action, &QAction::triggered, window, std::move(run));
     };
     add("deviceText", 83341, [=] {
-        auto [kind, id] = selection();
+        auto [kind, id] = dialogs->TreeSelection();
         dialogs->AddCmdSendTarget(0, kind, id);
     });
     add("deviceSpeech", 83342, [=] {
-        auto [kind, id] = selection();
+        auto [kind, id] = dialogs->TreeSelection();
         dialogs->AddCmdSendTarget(1, kind, id);
     });
     add("deviceJT808Text", 83343, [=] {
-        auto [kind, id] = selection();
+        auto [kind, id] = dialogs->TreeSelection();
         dialogs->RunJT808SendText(kind, id);
     });
     menu->addSeparator();
     add("deviceParams", 83344, [=] {
-        auto [kind, id] = selection();
+        auto [kind, id] = dialogs->TreeSelection();
         if (kind != 3) {
             // No device chosen in the tree: the picker asks for one.
             CDlgDevList picker(dialogs->Model().devices, window);
@@ -255,15 +260,15 @@ void InstallDeviceMenu(QMainWindow* window, CDeviceDialogs* dialogs, std::functi
     });
     menu->addSeparator();
     add("deviceUpload", 83345, [=] {
-        auto [kind, id] = selection();
+        auto [kind, id] = dialogs->TreeSelection();
         dialogs->RunUploadDevFile(0, kind, id);
     });
     add("devicePos", 83346, [=] {
-        auto [kind, id] = selection();
+        auto [kind, id] = dialogs->TreeSelection();
         dialogs->RunUploadDevFile(1, kind, id);
     });
     add("deviceUpgrade", 83347, [=] {
-        auto [kind, id] = selection();
+        auto [kind, id] = dialogs->TreeSelection();
         dialogs->AddToEquipmentPromote(kind, id);
         dialogs->ShowEquipmentPromote();
     });

@@ -12,6 +12,7 @@
 
 #include "client/model/CClientModel.h"
 #include "client/services/IDeviceDialogs.h"
+#include "client/services/IDeviceDialogsHost.h"
 
 #include <QPointer>
 
@@ -33,7 +34,12 @@ class QWidget;
 class CDeviceDialogs : public IDeviceDialogs {
 public:
     // model: the client's model the dialogs show.
-    explicit CDeviceDialogs(const CClientModel& model);
+    // host: the device tree's selection, for the commands that name no
+    // device (kept, not owned; null: none).
+    explicit CDeviceDialogs(const CClientModel& model, IDeviceDialogsHost* host = nullptr);
+    // The device tree's selection as (kind, id) through the host; (0, 0)
+    // without one.
+    std::pair<int, int> TreeSelection() const;
     ~CDeviceDialogs() override;
     const CClientModel& Model() const { return m_model; }
     // The parent of the kept windows and the modal dialogs.
@@ -92,9 +98,6 @@ public:
     bool RunJT808CallBack(int* mode, std::string* number) override;
     void RunJT808DriverIdentity(int deviceId) override;
     void RunJT808ZoneLine(int deviceId, bool remove) override;
-    // The device tree's selection (kind, id), for the commands that name
-    // no device.
-    void SetSelection(std::function<std::pair<int, int>()> selection) { m_selection = std::move(selection); }
 
     // The commands of the later dialogs (areas, vehicle information,
     // traffic, motion); false for another command.
@@ -115,7 +118,7 @@ public:
 private:
     CClientModel m_model;
     QWidget* m_parent = nullptr;
-    std::function<std::pair<int, int>()> m_selection;
+    IDeviceDialogsHost* m_host;
     // The login the device tree remembers for the SMS commands.
     DevLoginMemory* LoginMemory();
     std::unique_ptr<DevLoginMemory> m_loginMemory;
@@ -128,13 +131,12 @@ private:
     QPointer<CDlgDevSendMessage> m_sendMessage;
 };
 
-// Adds the Devices menu to the window's menu bar. selection gives the
-// device tree's selection as (kind, id); openParamConfig opens the
-// parameters of a device by its type.
+// Adds the Devices menu to the window's menu bar; its commands act on the
+// dialogs' tree selection (TreeSelection).
 // Shows a kept window centred over parent when it was hidden, at the front.
 void ShowCentred(QWidget* window, QWidget* parent);
 
-void InstallDeviceMenu(QMainWindow* window, CDeviceDialogs* dialogs, std::function<std::pair<int, int>()> selection);
+void InstallDeviceMenu(QMainWindow* window, CDeviceDialogs* dialogs);
 
 // The commands of RunDeviceCommand.
 enum DeviceCommand {
@@ -158,5 +160,4 @@ enum DeviceCommand {
     kCmdJT809,
 };
 // Adds these commands to the Devices menu (after InstallDeviceMenu).
-void InstallDeviceCommandMenu(QMainWindow* window, CDeviceDialogs* dialogs,
-                              std::function<std::pair<int, int>()> selection);
+void InstallDeviceCommandMenu(QMainWindow* window, CDeviceDialogs* dialogs);

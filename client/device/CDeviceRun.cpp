@@ -11,7 +11,7 @@ void CDeviceRun::OnReply(int code)
 {
     if (!m_running)
         return;
-    m_hooks.showResult(m_row, code);
+    m_host.ShowRowResult(m_row, code);
     ++m_row;
     Step();
 }
@@ -19,21 +19,21 @@ void CDeviceRun::OnReply(int code)
 void CDeviceRun::Step()
 {
     while (m_running) {
-        if (m_row >= m_hooks.rowCount()) {
+        if (m_row >= m_host.RowCount()) {
             Finish();
             return;
         }
-        const std::string idno = m_hooks.idnoOf(m_hooks.deviceOfRow(m_row));
+        const std::string idno = m_host.IdnoOf(m_host.DeviceOfRow(m_row));
         if (idno.empty()) {
-            m_hooks.showResult(m_row, kUnknownDevice);
+            m_host.ShowRowResult(m_row, kUnknownDevice);
             ++m_row;
             Finish();
             return;
         }
-        const int code = m_hooks.send(m_row, idno);
+        const int code = m_host.SendToRow(m_row, idno);
         if (code == 0)
             return; // the reply continues the run
-        m_hooks.showResult(m_row, code);
+        m_host.ShowRowResult(m_row, code);
         ++m_row;
     }
 }
@@ -41,6 +41,5 @@ void CDeviceRun::Step()
 void CDeviceRun::Finish()
 {
     m_running = false;
-    if (m_hooks.finished)
-        m_hooks.finished();
+    m_host.RunFinished();
 }

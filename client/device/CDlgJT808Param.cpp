@@ -1,8 +1,7 @@
 #include "client/device/CDlgJT808Param.h"
 
 #include "base/AtomicFile.h"
-#include "client/device/CDeviceRun.h"
-#include "client/device/CDlgPrarmerConfDevSel.h"
+#include "client/device/CDlgJT808ParamMultiDevice.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/device/DeviceDialogKit.h"
 #include "client/device/JT808Command.h"
@@ -30,8 +29,6 @@ namespace {
 
 constexpr int kSetDone = 60008;
 constexpr int kTitle = 83300;
-constexpr int kNameColumn = 83310;
-constexpr int kResultColumn = 83311;
 constexpr int kReplyUnreadable = 83312;
 constexpr int kWriteFailed = 83313;
 constexpr int kFileRefused = 83314;
@@ -39,11 +36,6 @@ constexpr int kSetButton = 83320;
 constexpr int kExportButton = 83321;
 constexpr int kLoadButton = 83322;
 constexpr int kSeveralButton = 83323;
-constexpr int kConfigureButton = 83324;
-constexpr int kDeleteButton = 83325;
-constexpr int kDeleteAllButton = 83326;
-constexpr int kSelectButton = 83327;
-constexpr int kMultiTitle = 83328;
 constexpr int kCloseText = 10003;
 
 void ShowCodeText(int code, QWidget* parent)
@@ -52,8 +44,6 @@ void ShowCodeText(int code, QWidget* parent)
 }
 
 } // namespace
-
-// ---- CDlgJT808Param ------------------------------------------------------------------
 
 CDlgJT808Param::CDlgJT808Param(const CClientModel& model, QWidget* parent)
     : QDialog(parent), m_model(model), m_live(this, this)
@@ -280,174 +270,4 @@ void CDlgJT808Param::closeEvent(QCloseEvent* event)
 {
     Cleanup();
     QDialog::closeEvent(event);
-}
-
-// ---- CDlgJT808ParamMultiDevice ------------------------------------------------------------
-
-void CDlgJT808ParamMultiDevice_OnConfigResultCB(_IDNMngCmdMsg* message, void* user)
-{
-    PostCommandReply(message, user, CDlgJT808ParamMultiDevice::WM_JT808_CONFIG_RESULT);
-}
-
-CDlgJT808ParamMultiDevice::CDlgJT808ParamMultiDevice(const CClientModel& model, QWidget* parent)
-    : QDialog(parent), m_model(model), m_live(this, this)
-{
-    setObjectName("299");
-    setWindowTitle(T(kMultiTitle));
-    m_list = new QTreeWidget(this);
-    m_list->setObjectName("1681");
-    m_list->setRootIsDecorated(false);
-    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_list->setHeaderLabels({T(kNameColumn), T(kResultColumn)});
-    m_list->header()->resizeSection(0, 120);
-    m_list->header()->resizeSection(1, 160);
-    QPushButton* configure = Button(this, "1199", kConfigureButton);
-    QPushButton* remove = Button(this, "1512", kDeleteButton);
-    QPushButton* clear = Button(this, "1513", kDeleteAllButton);
-    QPushButton* select = Button(this, "1515", kSelectButton);
-    QPushButton* close = Button(this, "2", kCloseText);
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {select, remove, clear})
-        buttons->addWidget(b);
-    buttons->addStretch();
-    buttons->addWidget(configure);
-    buttons->addWidget(close);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_list, 1);
-    layout->addLayout(buttons);
-    resize(420, 360);
-    connect(configure, &QPushButton::clicked, this, [this] { OnConfigure(); });
-    connect(remove, &QPushButton::clicked, this, [this] { OnDeleteSelected(); });
-    connect(clear, &QPushButton::clicked, this, [this] { OnDeleteAll(); });
-    connect(select, &QPushButton::clicked, this, [this] { OnSelectDevices(); });
-    connect(close, &QPushButton::clicked, this, [this] { reject(); });
-
-    m_record.messageId = jt808::kSetParams;
-    CDeviceRun::Hooks hooks;
-    hooks.rowCount = [this] { return m_list->topLevelItemCount(); };
-    hooks.deviceOfRow = [this](int row) { return m_list->topLevelItem(row)->data(0, Qt::UserRole).toInt(); };
-    hooks.idnoOf = [this](int deviceId) {
-        CVDvsDevice* device = m_model.devices.FindDevice(deviceId);
-        return device ? device->GetIdno() : std::string();
-    };
-    hooks.send = [this](int, const std::string& idno) { return SendTo(idno); };
-    hooks.showResult = [this](int row, int code) {
-        if (QTreeWidgetItem* item = m_list->topLevelItem(row))
-            item->setText(1, code == 0 ? T(kSetDone) : QString::fromStdString(GetErrorCodeText(code)));
-    };
-    m_run = std::make_unique<CDeviceRun>(std::move(hooks));
-}
-
-CDlgJT808ParamMultiDevice::~CDlgJT808ParamMultiDevice()
-{
-    m_live.Release();
-    ReleaseRequest(&m_handle);
-}
-
-bool CDlgJT808ParamMultiDevice::SetParamBlock(const void* block, int length)
-{
-    CJT808Record record;
-    if (length <= 0 || !BuildSetParams(block, static_cast<size_t>(length), &record))
-        return false;
-    m_record = record.Data();
-    return true;
-}
-
-int CDlgJT808ParamMultiDevice::DoModal()
-{
-    OnInitDialog();
-    return exec() == QDialog::Accepted ? 1 : 2;
-}
-
-void CDlgJT808ParamMultiDevice::OnInitDialog()
-{
-    AddRows();
-}
-
-void CDlgJT808ParamMultiDevice::AddRows()
-{
-    CVMgrDevice* model = &m_model.devices;
-    for (int id : m_devIds) {
-        bool listed = false;
-        for (int row = 0; row < m_list->topLevelItemCount() && !listed; ++row)
-            listed = m_list->topLevelItem(row)->data(0, Qt::UserRole).toInt() == id;
-        CVDvsDevice* device = model->FindDevice(id);
-        if (listed || !device)
-            continue;
-        auto* item = new QTreeWidgetItem({QString::fromStdString(device->GetName()), QString()});
-        item->setData(0, Qt::UserRole, id);
-        m_list->addTopLevelItem(item);
-    }
-}
-
-bool CDlgJT808ParamMultiDevice::IsRunning() const
-{
-    return m_run->IsRunning();
-}
-
-int CDlgJT808ParamMultiDevice::SendTo(const std::string& idno)
-{
-    ReleaseRequest(&m_handle);
-    _tagJT808ConfigData record = m_record;
-    return VADERID_MCConfigData_808(idno.c_str(), &record, this, &CDlgJT808ParamMultiDevice_OnConfigResultCB,
-                                    &m_handle);
-}
-
-void CDlgJT808ParamMultiDevice::OnConfigure()
-{
-    if (m_record.bodyLength == 0)
-        return;
-    for (int row = 0; row < m_list->topLevelItemCount(); ++row)
-        m_list->topLevelItem(row)->setText(1, QString());
-    m_run->Start();
-}
-
-void CDlgJT808ParamMultiDevice::OnDeleteSelected()
-{
-    std::vector<int> rows;
-    for (int row = 0; row < m_list->topLevelItemCount(); ++row) {
-        if (m_list->topLevelItem(row)->isSelected())
-            rows.push_back(row);
-    }
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-        const int id = m_list->topLevelItem(*it)->data(0, Qt::UserRole).toInt();
-        m_devIds.remove(id);
-        delete m_list->takeTopLevelItem(*it);
-    }
-}
-
-void CDlgJT808ParamMultiDevice::OnDeleteAll()
-{
-    m_list->clear();
-    m_devIds.clear();
-}
-
-void CDlgJT808ParamMultiDevice::OnSelectDevices()
-{
-    CDlgPrarmerConfDevSel picker(m_model.devices, this);
-    picker.SetCallerList(&m_devIds);
-    picker.UseCopyOfLive();
-    picker.DoModal();
-}
-
-bool CDlgJT808ParamMultiDevice::event(QEvent* event)
-{
-    CWindowMessageEvent* message = AsWindowMessage(event);
-    if (!message)
-        return QDialog::event(event);
-    if (message->Message() == WM_JT808_CONFIG_RESULT) {
-        const CommandReply reply = ReadCommandReply(reinterpret_cast<_IDNMngCmdMsg*>(message->WParam()));
-        ReleaseRequest(&m_handle);
-        m_run->OnReply(reply.code);
-    } else if (message->Message() == WM_DEVICES_SELECTED) {
-        AddRows();
-    }
-    return true;
-}
-
-void CDlgJT808ParamMultiDevice::reject()
-{
-    m_run->Stop();
-    ReleaseRequest(&m_handle);
-    QDialog::reject();
 }

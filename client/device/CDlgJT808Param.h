@@ -10,18 +10,12 @@
 #include <QDialog>
 
 #include <functional>
-#include <list>
-#include <memory>
 #include <vector>
 
-class CDeviceRun;
-
-// The callback of 0x8103 replies: posts WM_JT808_CONFIG_RESULT (0x401).
-void CDlgJT808ParamMultiDevice_OnConfigResultCB(_IDNMngCmdMsg* message, void* user);
+class CDlgJT808ParamMultiDevice;
 class QGroupBox;
 class QLabel;
 class QPushButton;
-class QTreeWidget;
 
 class CDlgJT808Param : public QDialog {
 public:
@@ -79,46 +73,5 @@ private:
     QPushButton* m_close;
     bool m_cleaned = false;
     std::function<void(CDlgJT808ParamMultiDevice&)> m_multiRunner;
-    CLiveTargetScope m_live;
-};
-
-// One parameter block to a list of terminals, one after the other.
-class CDlgJT808ParamMultiDevice : public QDialog {
-public:
-    static constexpr UINT WM_JT808_CONFIG_RESULT = 0x401;
-    static constexpr UINT WM_DEVICES_SELECTED = 0x1D06;
-
-    explicit CDlgJT808ParamMultiDevice(const CClientModel& model, QWidget* parent = nullptr);
-    ~CDlgJT808ParamMultiDevice() override;
-
-    void AddDevice(int deviceId) { m_devIds.push_back(deviceId); }
-    // False (nothing kept) for an empty block or one over 1024 bytes.
-    bool SetParamBlock(const void* block, int length);
-    int DoModal();
-    void OnInitDialog();
-    void OnConfigure();
-    void OnDeleteSelected();
-    void OnDeleteAll();
-    void OnSelectDevices();
-
-    QTreeWidget* List() const { return m_list; }
-    bool IsRunning() const;
-    const _tagJT808ConfigData& Record() const { return m_record; }
-
-    void reject() override;
-
-protected:
-    bool event(QEvent* event) override;
-
-private:
-    void AddRows();
-    int SendTo(const std::string& idno);
-
-    CClientModel m_model;
-    std::list<int> m_devIds;
-    VADERID_HANDLE m_handle = nullptr;
-    QTreeWidget* m_list;
-    _tagJT808ConfigData m_record{};
-    std::unique_ptr<CDeviceRun> m_run;
     CLiveTargetScope m_live;
 };

@@ -179,9 +179,10 @@ void CDeviceDialogs::RunDeviceCommand(int command, int deviceId, int channel)
 namespace {
 
 // The device of the tree's selection, or one the picker asks for.
-int PickDevice(CVMgrDevice& live, QMainWindow* window, const std::function<std::pair<int, int>()>& selection)
+int PickDevice(CDeviceDialogs* dialogs, QMainWindow* window)
 {
-    auto [kind, id] = selection();
+    CVMgrDevice& live = dialogs->Model().devices;
+    auto [kind, id] = dialogs->TreeSelection();
     if (kind == 3)
         return id;
     CDlgDevList picker(live, window);
@@ -195,8 +196,7 @@ int PickDevice(CVMgrDevice& live, QMainWindow* window, const std::function<std::
 
 } // namespace
 
-void InstallDeviceCommandMenu(QMainWindow* window, CDeviceDialogs* dialogs,
-                              std::function<std::pair<int, int>()> selection)
+void InstallDeviceCommandMenu(QMainWindow* window, CDeviceDialogs* dialogs)
 {
     if (!window || !dialogs)
         return;
@@ -208,7 +208,7 @@ void InstallDeviceCommandMenu(QMainWindow* window, CDeviceDialogs* dialogs,
         QAction* action = to->addAction(T(text));
         action->setObjectName(name);
         QObject::connect(action, &QAction::triggered, window, [=] {
-            const int id = needsDevice ? PickDevice(dialogs->Model().devices, window, selection) : 0;
+            const int id = needsDevice ? PickDevice(dialogs, window) : 0;
             if (needsDevice && id == 0)
                 return;
             dialogs->RunDeviceCommand(command, id);

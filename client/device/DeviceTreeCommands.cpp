@@ -23,7 +23,7 @@ CVDvsDevice* DeviceById(CVMgrDevice& model, int id)
 
 bool CDeviceDialogs::RunCtrlPassword(int deviceId, int commandKind, std::string* password)
 {
-    CDlgSendCtrlSet dialog(*CVMgrDevice::GetInstance(), m_parent);
+    CDlgSendCtrlSet dialog(m_model.devices, m_parent);
     dialog.m_deviceId = deviceId;
     dialog.m_commandKind = commandKind;
     if (dialog.exec() != QDialog::Accepted)
@@ -60,7 +60,7 @@ bool CDeviceDialogs::RunGpsInterval(int* seconds)
 bool CDeviceDialogs::RunDevUserInfo(std::string* user, std::string* password, bool* applyToOthers)
 {
     CDlgDevUserInfo dialog(m_model, m_parent);
-    const auto [kind, id] = m_selection ? m_selection() : std::pair<int, int>{0, 0};
+    const auto [kind, id] = TreeSelection();
     dialog.SetDevUser(kind == 3 ? id : 0, *user, *password);
     dialog.SetShowApplyOthers(applyToOthers != nullptr);
     if (dialog.DoModal() != 1)
@@ -74,7 +74,7 @@ bool CDeviceDialogs::RunDevUserInfo(std::string* user, std::string* password, bo
 
 void CDeviceDialogs::RunDevSendMsgModNum(int command, const std::string& user, const std::string& password)
 {
-    const auto [kind, id] = m_selection ? m_selection() : std::pair<int, int>{0, 0};
+    const auto [kind, id] = TreeSelection();
     if (kind != 3)
         return;
     CDlgDevSendMsgModNum dialog(m_model, m_parent);

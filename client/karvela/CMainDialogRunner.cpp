@@ -19,6 +19,8 @@
 #include "client/karvela/CMapPaneHost.h"
 #include "client/core/CUIConfig.h"
 #include "client/recsearch/CDlgRecSearch.h"
+#include "client/karvela/CAlarmWindowsHost.h"
+#include "client/karvela/CDeviceDialogsHost.h"
 #include "client/karvela/CRecSearchHost.h"
 #include "client/model/CClientModel.h"
 #include "client/device/CDeviceDialogs.h"
@@ -214,26 +216,13 @@ void ShowSplitViewOffscreen(CDlgPanePreview& preview)
     std::fflush(stdout);
 }
 
-// The tree's selection as (kind, id): a device 3, a group 2, else 1.
-std::pair<int, int> TreeSelection(CZuqClientDlg* window)
-{
-    CDlgPaneDev* pane = window ? window->GetPaneDev() : nullptr;
-    int channel = -1;
-    if (CVDvsDevice* device = pane ? pane->GetSelectedDevice(&channel) : nullptr)
-        return {3, device->GetId()};
-    if (CVDevGroup* group = pane ? pane->GetSelectedGroup() : nullptr)
-        return {2, group->GetId()};
-    return {1, 0};
-}
-
 // The device commands' windows hang off the main window; their menu sits in
 // its menu bar.
 void ConnectDeviceDialogs(CZuqClientDlg& window, CDeviceDialogs& dialogs)
 {
     dialogs.SetParent(&window);
-    InstallDeviceMenu(&window, &dialogs, [&window] { return TreeSelection(&window); });
-    InstallDeviceCommandMenu(&window, &dialogs, [&window] { return TreeSelection(&window); });
-    dialogs.SetSelection([&window] { return TreeSelection(&window); });
+    InstallDeviceMenu(&window, &dialogs);
+    InstallDeviceCommandMenu(&window, &dialogs);
 }
 
 // The device tree pane takes the players' and the recordings' posts.
@@ -609,7 +598,8 @@ void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
     CLoginDialogs loginDialogs(&current, accounts, *NullServices::ReloginHost());
     services.loginDialogs = &loginDialogs;
     services.lastActivityTick = [] { return CClientSession::GetLastActivityTick(); };
-    CDeviceDialogs deviceDialogs(model);
+    CDeviceDialogsHost deviceDialogsHost(&current);
+    CDeviceDialogs deviceDialogs(model, &deviceDialogsHost);
     services.deviceDialogs = &deviceDialogs;
     // View, superior-platform messages: the window the Devices menu opens.
     services.commandDialogs[32971] = deviceDialogs.SuperiorMessagesCommand();
@@ -693,7 +683,9 @@ void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
     // The alarm windows: linkage rules, sound, pane, video window and the
     // dialogs of the alarm commands.
     // The alarm video window hosts an embedded page of the split view.
-    CAlarmDialogs alarms(model, [&model]() -> std::unique_ptr<IAlarmVideoPage> {
+    CArmAction armActions;
+    CAlarmWindowsHost alarmHost(&current);
+    CAlarmDialogs alarms(model, armActions, alarmHost, [&model]() -> std::unique_ptr<IAlarmVideoPage> {
         auto page = std::make_unique<CDlgPaneView>(model, 0, 1);
         page->OnInitDialog();
         return page;
@@ -804,5 +796,4 @@ void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
     SetChannelGroupSource(nullptr);
     g_channelGroups = nullptr;
     theApp.SetConvertLonLatHook(nullptr);
-    CArmAction::ReleaseInstance();
 }

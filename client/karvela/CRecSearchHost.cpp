@@ -94,8 +94,7 @@ void CRecSearchHost::ExportList(QWidget* parent, QTreeWidget* list, const std::s
 // device picker asks for a channel.
 void CRecSearchHost::OpenPlayback(const RecPlaybackSpan& span)
 {
-    CDlgDevPlayback dialog(m_model);
-    dialog.SetDeviceChooser([this](QWidget* parent, int* id, int* ch) { return Choose(parent, true, id, ch); });
+    CDlgDevPlayback dialog(m_model, &m_playbackHost);
     dialog.SetPlaybackSpan(span);
     dialog.exec();
 }

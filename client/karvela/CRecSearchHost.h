@@ -7,6 +7,7 @@
 #pragma once
 
 #include "client/model/CClientModel.h"
+#include "client/services/IPlaybackHost.h"
 #include "client/services/IRecSearchHost.h"
 
 class CZuqClientDlg;
@@ -33,6 +34,19 @@ public:
     void OpenPlayback(const RecPlaybackSpan& span) override;
 
 private:
+    // The remote playback's device picker, which asks for a channel.
+    class CPlaybackHost : public IPlaybackHost {
+    public:
+        explicit CPlaybackHost(CRecSearchHost& owner) : m_owner(owner) {}
+        bool ChooseDevice(QWidget* parent, int* deviceId, int* channel) override
+        {
+            return m_owner.Choose(parent, true, deviceId, channel);
+        }
+
+    private:
+        CRecSearchHost& m_owner;
+    };
+
     // The device picker over a private copy of the device model; a channel
     // must be picked when channelRequired.
     bool Choose(QWidget* parent, bool channelRequired, int* deviceId, int* channel);
@@ -40,4 +54,5 @@ private:
     CClientModel m_model;
     CZuqClientDlg** m_current;
     CMainServices* m_services;
+    CPlaybackHost m_playbackHost{*this};
 };

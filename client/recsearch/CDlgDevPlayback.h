@@ -13,11 +13,11 @@
 
 #include "client/model/CClientModel.h"
 #include "client/recsearch/CPlaybackEngine.h"
+#include "client/services/IPlaybackHost.h"
 #include "platform/miravel/map/MiravelMap.h"
 
 #include <QDialog>
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,34 +31,15 @@ class QPushButton;
 class QSlider;
 class QTimeEdit;
 
-// The Brevant and Dexalon calls of a real playback.
-class CRealPlaybackBackend : public IPlaybackBackend {
-public:
-    void* OpenSession(void* user, MsgCallback msg, DataCallback data) override;
-    void StartSession(void* session, const char* idNo, int channel, int year, int month, int day, int beginSecond,
-                      int endSecond) override;
-    void ControlSession(void* session, int code, int value) override;
-    void CloseSession(void* session) override;
-    void* CreateDecoder(void* window, int speedStep, void* user, UserDataCallback callback) override;
-    int ConvertFrameType(uint32_t tag) override;
-    int InputFrame(void* decoder, const void* data, int length, int type, uint32_t timeLow, uint32_t timeHigh) override;
-    void ResetBuffer(void* decoder) override;
-    void SetPlayTime(void* decoder, uint32_t ms) override;
-    void Pause(void* decoder, int pause) override;
-    void SetSpeed(void* decoder, int step) override;
-    uint32_t GetPlayTime(void* decoder) override;
-    void DestroyDecoder(void* decoder) override;
-};
-
 class CDlgDevPlayback : public QDialog {
 public:
-    // model: kept, not owned, it outlives the dialog; backend null: the
+    // model: kept, not owned, it outlives the dialog; host: the device
+    // picker (kept, not owned; null: the device stays); backend null: the
     // real calls.
-    explicit CDlgDevPlayback(const CClientModel& model, IPlaybackBackend* backend = nullptr, QWidget* parent = nullptr);
+    explicit CDlgDevPlayback(const CClientModel& model, IPlaybackHost* host = nullptr,
+                             IPlaybackBackend* backend = nullptr, QWidget* parent = nullptr);
     ~CDlgDevPlayback() override;
 
-    // The device picker (the panel's chooser); false when cancelled.
-    void SetDeviceChooser(std::function<bool(QWidget*, int*, int*)> chooser) { m_chooser = std::move(chooser); }
     void SetDevice(int deviceId, int channel);
     void SetSpan(int year, int month, int day, int beginSecond, int endSecond);
     // The device, channel, day and span the record search panel opens the
@@ -108,7 +89,7 @@ private:
     CClientModel m_model;
     std::unique_ptr<IPlaybackBackend> m_ownBackend;
     CPlaybackEngine m_engine;
-    std::function<bool(QWidget*, int*, int*)> m_chooser;
+    IPlaybackHost* m_host;
     int m_deviceId = 0;
     int m_channel = 0;
     int m_startSecond = 0;

@@ -1,9 +1,7 @@
 #include "client/recsearch/CDlgRecSearch.h"
 
 #include "client/controls/CDragListCtrl.h"
-#include "client/core/CObjPool.h"
 #include "client/model/CVDvsDevice.h"
-#include "client/model/CModelFormatLookup.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/core/format/AlarmDescribe.h"
 #include "client/core/CUIConfig.h"
@@ -14,7 +12,6 @@
 #include "platform/ui/widgets/MessageBoxService.h"
 #include "client/recsearch/RecSearchTexts.h"
 #include "client/core/format/TextFormat.h"
-#include "base/TickClock.h"
 #include "platform/ui/WindowMessage.h"
 #include "platform/ui/widgets/TimePickers.h"
 
@@ -37,15 +34,11 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 namespace {
 
 constexpr UINT WM_REC_DRAG_START = 0x1405;
-constexpr int kDataRole = Qt::UserRole + 1;
-constexpr DWORD kProgressMs = 100;
 
 QString Q(const std::string& s)
 {
@@ -58,13 +51,6 @@ std::string T(int id)
 QString Text(int id)
 {
     return Q(GetLangText(id));
-}
-
-template <class T>
-T* RowData(QTreeWidget* list, int row)
-{
-    QTreeWidgetItem* item = list->topLevelItem(row);
-    return item ? reinterpret_cast<T*>(item->data(0, kDataRole).value<quintptr>()) : nullptr;
 }
 
 void SetColumns(QTreeWidget* list, const std::vector<std::pair<int, int>>& columns)
@@ -97,20 +83,13 @@ int SecondsOfDay(const QTime& t)
 
 } // namespace
 
-std::string RecChannelName(const std::string& idNo, int index)
-{
-    CModelFormatLookup lookup;
-    std::string outIdNo, deviceName, channelName;
-    GetDevChannelNames(lookup, idNo, index, &outIdNo, &deviceName, &channelName);
-    return channelName;
-}
-
 CDlgRecSearch::CDlgRecSearch(const CClientModel& model, IRecSearchHost& host, RecSearchFactories factories,
                              QWidget* parent)
     : QWidget(parent), m_model(model), m_host(host), m_factories(std::move(factories))
 {
     setObjectName("CDlgRecSearch");
     BuildControls();
+    m_queue = std::make_unique<CRecDownloadQueue>(m_model, m_host, m_factories.createDownload, this, m_downloads);
     SetTexts();
     // Start: recordings, every record type, the vehicle's recorder.
     m_recordingsButton->setChecked(true);
@@ -126,11 +105,9 @@ CDlgRecSearch::CDlgRecSearch(const CClientModel& model, IRecSearchHost& host, Re
 CDlgRecSearch::~CDlgRecSearch()
 {
     EndSearch();
-    FinishDownload(false);
+    m_queue->FinishDownload(false);
     ClearResults();
-    for (int row = 0; row < m_downloads->topLevelItemCount(); ++row)
-        delete RowData<RecDownloadItem>(m_downloads, row);
-    m_downloads->clear();
+    m_queue->Clear();
 }
 
 void CDlgRecSearch::BuildControls()
@@ -550,7 +527,7 @@ void CDlgRecSearch::EnableControls(bool on)
 void CDlgRecSearch::ClearResults()
 {
     for (int row = 0; row < m_results->topLevelItemCount(); ++row)
-        delete RowData<_IDNRecFileInfo>(m_results, row);
+        delete RecRowData<_IDNRecFileInfo>(m_results, row);
     m_results->clear();
 }
 
@@ -583,7 +560,7 @@ bool CDlgRecSearch::event(QEvent* e)
         OnSearchState(static_cast<int>(m->WParam()), static_cast<int>(m->LParam()));
         break;
     case WM_REC_DOWNLOAD_STATE:
-        OnDownloadState(static_cast<int>(m->WParam()), static_cast<int>(m->LParam()));
+        m_queue->OnDownloadState(static_cast<int>(m->WParam()), static_cast<int>(m->LParam()));
         break;
     case WM_REC_DRAG_START:
         OnDragResult();
@@ -602,7 +579,7 @@ void CDlgRecSearch::OnSearchFile(_IDNRecFileInfo* entry)
     // Sorted by begin second, equal ones in arrival order.
     int row = 0;
     const int count = m_results->topLevelItemCount();
-    while (row < count && RowData<_IDNRecFileInfo>(m_results, row)->beginSecond <= entry->beginSecond)
+    while (row < count && RecRowData<_IDNRecFileInfo>(m_results, row)->beginSecond <= entry->beginSecond)
         ++row;
     auto* item = new QTreeWidgetItem;
     item->setText(1, Q(FormatEntryTime(*entry)));
@@ -619,7 +596,7 @@ void CDlgRecSearch::OnSearchFile(_IDNRecFileInfo* entry)
     item->setText(6, Q(GetRecLocationText(static_cast<int>(entry->searchKind))));
     item->setText(7, Q(FormatSizeMB(entry->fileSize)));
     item->setText(8, Q(AnsiFieldToUtf8(entry->path, sizeof(entry->path))));
-    item->setData(0, kDataRole, QVariant::fromValue(reinterpret_cast<quintptr>(owned.release())));
+    item->setData(0, kRecRowDataRole, QVariant::fromValue(reinterpret_cast<quintptr>(owned.release())));
     m_results->insertTopLevelItem(row, item);
 }
 
@@ -637,21 +614,7 @@ void CDlgRecSearch::OnSearchState(int type, int code)
 
 const _IDNRecFileInfo* CDlgRecSearch::ResultEntry(int row) const
 {
-    return RowData<_IDNRecFileInfo>(m_results, row);
-}
-
-const RecDownloadItem* CDlgRecSearch::DownloadItem(int row) const
-{
-    return RowData<RecDownloadItem>(m_downloads, row);
-}
-
-std::vector<int> CDlgRecSearch::SelectedRows(QTreeWidget* list) const
-{
-    std::vector<int> rows;
-    for (int row = 0; row < list->topLevelItemCount(); ++row)
-        if (list->topLevelItem(row)->isSelected())
-            rows.push_back(row);
-    return rows;
+    return RecRowData<_IDNRecFileInfo>(m_results, row);
 }
 
 void CDlgRecSearch::OnDblclkResults()
@@ -662,13 +625,13 @@ void CDlgRecSearch::OnDblclkResults()
         for (int row = 0; row < m_results->topLevelItemCount(); ++row)
             if (const _IDNRecFileInfo* entry = ResultEntry(row))
                 pictures.push_back(*entry);
-        const auto selected = SelectedRows(m_results);
+        const auto selected = RecSelectedRows(m_results);
         if (!pictures.empty() && pictures.front().fileKind == 1 &&
             static_cast<int>(pictures.size()) == m_results->topLevelItemCount())
             m_host.PreviewPictures(this, pictures, selected.empty() ? 0 : selected.front());
         return;
     }
-    const auto rows = SelectedRows(m_results);
+    const auto rows = RecSelectedRows(m_results);
     if (rows.empty())
         return;
     const _IDNRecFileInfo* entry = ResultEntry(rows.front());
@@ -678,7 +641,7 @@ void CDlgRecSearch::OnDblclkResults()
 
 std::vector<int> CDlgRecSearch::ResultsMenuCommands() const
 {
-    if (m_location == kRecLocationLocal || SelectedRows(m_results).empty())
+    if (m_location == kRecLocationLocal || RecSelectedRows(m_results).empty())
         return {};
     return {32863};
 }
@@ -694,7 +657,7 @@ void CDlgRecSearch::OnResultsMenu(const QPoint&)
 
 std::vector<uint8_t> CDlgRecSearch::DragBytesOfSelection() const
 {
-    const auto rows = SelectedRows(m_results);
+    const auto rows = RecSelectedRows(m_results);
     if (rows.empty())
         return {};
     const auto* entry = reinterpret_cast<const uint8_t*>(ResultEntry(rows.front()));
@@ -741,7 +704,7 @@ RecPlaybackSpan CDlgRecSearch::PlaybackSpan() const
     span.deviceId = m_deviceId;
     span.channel = m_channel;
     ReadPickers(&span.year, &span.month, &span.day, &span.beginSecond, &span.endSecond);
-    for (int row : SelectedRows(m_results)) {
+    for (int row : RecSelectedRows(m_results)) {
         const _IDNRecFileInfo* file = ResultEntry(row);
         // A picture has no span to play.
         if (!file || file->fileKind == 1 || file->endSecond <= file->beginSecond || file->endSecond > 86400)
@@ -769,334 +732,63 @@ void CDlgRecSearch::OnPlayRecord()
 
 // ---- Download queue ----------------------------------------------------------------------
 
-std::string CDlgRecSearch::DeviceNameOf(const std::string& idNo) const
+const RecDownloadItem* CDlgRecSearch::DownloadItem(int row) const
 {
-    CVDvsDevice* device = m_model.devices.FindDeviceByIdno(idNo);
-    return device ? device->GetName() : idNo;
+    return m_queue->Item(row);
 }
 
-void CDlgRecSearch::Popup(const std::string& text, const std::string& title)
+int CDlgRecSearch::RunningDownloadRow() const
 {
-    m_host.Popup(text, title);
-}
-
-bool CDlgRecSearch::IsInDownloadList(const _IDNRecFileInfo& file) const
-{
-    for (int row = 0; row < m_downloads->topLevelItemCount(); ++row) {
-        const RecDownloadItem* item = DownloadItem(row);
-        if (strncmp(item->file.idNo, file.idNo, sizeof(file.idNo)) == 0 && item->file.searchKind == file.searchKind &&
-            strncmp(item->file.path, file.path, sizeof(file.path)) == 0)
-            return true;
-    }
-    return false;
+    return m_queue->RunningRow();
 }
 
 void CDlgRecSearch::OnDownload()
 {
     std::vector<_IDNRecFileInfo> queued, fresh;
-    for (int row : SelectedRows(m_results)) {
+    for (int row : RecSelectedRows(m_results)) {
         _IDNRecFileInfo file = *ResultEntry(row);
         // The searched vehicle's number travels with the file.
         if (!file.idNo[0])
             Utf8ToAnsiField(m_searchIdNo, file.idNo, sizeof(file.idNo));
-        (IsInDownloadList(file) ? queued : fresh).push_back(file);
+        (m_queue->Contains(file) ? queued : fresh).push_back(file);
     }
     if (!queued.empty())
-        ReportAlreadyQueued(queued);
-    if (!fresh.empty() && QueueDownloads(fresh)) {
+        m_queue->ReportAlreadyQueued(queued);
+    if (!fresh.empty() && m_queue->Queue(fresh)) {
         m_tabs->setCurrentIndex(1);
         ShowTabPage(1);
     }
 }
 
-void CDlgRecSearch::ReportAlreadyQueued(const std::vector<_IDNRecFileInfo>& files)
-{
-    std::string text = T(39784) + ":" + DeviceNameOf(AnsiFieldToUtf8(files[0].idNo, sizeof(files[0].idNo))) + "\r";
-    for (size_t i = 0; i < files.size() && i < 3; ++i)
-        text += GetFileNameFromPath(AnsiFieldToUtf8(files[i].path, sizeof(files[i].path))) + "\r\n";
-    if (files.size() > 3)
-        text += "...\r\n";
-    text += T(27070);
-    Popup(text, T(27069));
-}
-
-bool CDlgRecSearch::QueueDownloads(const std::vector<_IDNRecFileInfo>& files)
-{
-    std::vector<std::string> names;
-    for (const auto& f : files)
-        names.push_back(GetFileNameFromPath(AnsiFieldToUtf8(f.path, sizeof(f.path))));
-    std::string folder = theApp.GetDownloadPath();
-    if (!m_host.AskDownloadFolder(this, JoinFileNames(names), &folder) || folder.empty())
-        return false;
-    theApp.SetDownloadPath(folder);
-    int answer = 0; // 0 ask, 1 replace, 2 keep
-    CModelFormatLookup lookup;
-    for (const auto& f : files) {
-        std::string name = GetFileNameFromPath(AnsiFieldToUtf8(f.path, sizeof(f.path)));
-        const std::string target = MakeCaptureFolder(lookup, folder, f);
-        if (ResolveNameCollision(target, &name, f.fileSize, &answer))
-            AddDownload(f, target + name);
-    }
-    return true;
-}
-
-bool CDlgRecSearch::ResolveNameCollision(const std::string& folder, std::string* name, uint32_t fileSize, int* answer)
-{
-    uint64_t size = 0;
-    const std::string path = folder + *name;
-    if (!GetFileSizeByPath(path, &size) || !std::filesystem::exists(path) || size < uint64_t{fileSize})
-        return true;
-    if (*answer == 0)
-        *answer = AskLangOkCancel(27048, this) == IDOK ? 1 : 2;
-    // After Cancel the complete files that exist are kept: not downloaded
-    // again over themselves.
-    if (*answer == 2)
-        return false;
-    std::error_code error;
-    if (!std::filesystem::remove(path, error))
-        *name = TimePrefixNow() + *name;
-    return true;
-}
-
-void CDlgRecSearch::AddDownload(const _IDNRecFileInfo& file, const std::string& target)
-{
-    const int row = m_downloads->topLevelItemCount();
-    std::string deviceName, channelName;
-    if (CVDvsDevice* device = m_model.devices.FindDeviceByIdno(AnsiFieldToUtf8(file.idNo, sizeof(file.idNo)))) {
-        deviceName = device->GetName();
-        channelName = RecChannelName(device->GetIdno(), static_cast<int>(file.channel) - 1);
-    }
-    auto* item = new QTreeWidgetItem;
-    item->setText(0, QString::number(row + 1));
-    item->setText(1, Text(27071));
-    item->setText(2, Q(target));
-    item->setText(3, Q(GetFileKindText(static_cast<int>(file.fileKind))));
-    item->setText(5, Q(FormatSizeMB(file.fileSize)));
-    item->setText(6, Q(FormatEntryTime(file)));
-    item->setText(7, Q(deviceName));
-    item->setText(8, Q(channelName));
-    item->setText(9, Q(GetRecLocationText(static_cast<int>(file.searchKind))));
-    auto* data = new RecDownloadItem{file, target, 2};
-    item->setData(0, kDataRole, QVariant::fromValue(reinterpret_cast<quintptr>(data)));
-    m_downloads->addTopLevelItem(item);
-    m_downloads->scrollToItem(item);
-    if (!m_down)
-        StartDownload(row);
-}
-
-void CDlgRecSearch::SetRowState(int row, int state)
-{
-    RecDownloadItem* item = RowData<RecDownloadItem>(m_downloads, row);
-    if (!item)
-        return;
-    item->state = state;
-    static const int texts[] = {27038, 27036, 27071, 27049, 27037};
-    m_downloads->topLevelItem(row)->setText(1, Text(texts[state]));
-}
-
-void CDlgRecSearch::StartDownload(int row)
-{
-    RecDownloadItem* item = RowData<RecDownloadItem>(m_downloads, row);
-    if (!item)
-        return;
-    CDownFile* down =
-        m_factories.createDownload ? m_factories.createDownload(static_cast<int>(item->file.fileKind)) : nullptr;
-    if (down) {
-        down->Init(this, WM_REC_DOWNLOAD_STATE);
-        std::error_code error;
-        std::filesystem::create_directories(std::filesystem::path(item->target).parent_path(), error);
-        if (down->Start(item->file, item->target)) {
-            m_down = down;
-            m_downRow = row;
-            m_progressShown = false;
-            m_downSize = item->file.fileSize;
-            SetRowState(row, 1);
-            return;
-        }
-        delete down;
-    }
-    SetRowState(row, 4);
-    Popup(T(39784) + ":" + DeviceNameOf(AnsiFieldToUtf8(item->file.idNo, sizeof(item->file.idNo))) + "\r" +
-              AnsiFieldToUtf8(item->file.path, sizeof(item->file.path)) + T(27037),
-          T(27069));
-    StartNextDownload();
-}
-
-void CDlgRecSearch::StartNextDownload()
-{
-    if (m_down)
-        return;
-    for (int row = 0; row < m_downloads->topLevelItemCount(); ++row)
-        if (DownloadItem(row)->state == 2) {
-            StartDownload(row);
-            return;
-        }
-}
-
-void CDlgRecSearch::OnDownloadState(int type, int code)
-{
-    if (!m_down)
-        return;
-    if ((type == 1 && code == 37) || type == 3) {
-        OnDownloadDone();
-        StartNextDownload();
-    } else if (type == 1) {
-        const RecDownloadItem item = *DownloadItem(m_downRow);
-        SetRowState(m_downRow, 4);
-        FinishDownload(true);
-        ReportDownloadError(AnsiFieldToUtf8(item.file.path, sizeof(item.file.path)) + T(27045) +
-                            GetErrorCodeText(code));
-        StartNextDownload();
-    } else if (type == 4) {
-        // A download reports every piece: the row shows the progress at
-        // most ten times a second, which keeps the window's thread free.
-        if (m_progressShown && !IsTickElapsed(m_progressTick, kProgressMs))
-            return;
-        m_progressShown = true;
-        m_progressTick = GetTickCount();
-        m_downloads->topLevelItem(m_downRow)->setText(4, Q(FormatProgress(static_cast<uint32_t>(code), m_downSize)));
-    }
-}
-
-void CDlgRecSearch::OnDownloadDone()
-{
-    const RecDownloadItem* item = DownloadItem(m_downRow);
-    SetRowState(m_downRow, 0);
-    m_downloads->topLevelItem(m_downRow)->setText(4, "100");
-    Popup(T(39784) + ":" + DeviceNameOf(AnsiFieldToUtf8(item->file.idNo, sizeof(item->file.idNo))) + "\r" + T(39776) +
-              ":" + AnsiFieldToUtf8(item->file.path, sizeof(item->file.path)) + "\r" + T(39773) + ":" + item->target,
-          T(27038));
-    FinishDownload(false);
-}
-
-void CDlgRecSearch::FinishDownload(bool failed)
-{
-    if (!m_down)
-        return;
-    m_down->Stop();
-    delete m_down;
-    m_down = nullptr;
-    const int row = m_downRow;
-    m_downRow = -1;
-    const RecDownloadItem* item = DownloadItem(row);
-    if (!item)
-        return;
-    QTreeWidgetItem* line = m_downloads->topLevelItem(row);
-    line->setText(1, Text(item->state == 0 ? 27038 : failed ? 27037 : 27049));
-}
-
-void CDlgRecSearch::ReportDownloadError(const std::string& text)
-{
-    // The row is failed by now; its device and path are in the text.
-    Popup(T(39784) + ":" + "\r" + T(39629) + ":" + text, T(27037));
-    _tagEventInfo* line = NewEventLine(104, text, false);
-    if (!line)
-        return;
-    m_host.AddSystemEvent(line);
-}
-
 void CDlgRecSearch::OnStopDownload()
 {
-    bool stoppedRunning = false;
-    for (int row : SelectedRows(m_downloads)) {
-        const int state = DownloadItem(row)->state;
-        if (state != 1 && state != 2)
-            continue;
-        if (row == m_downRow) {
-            m_down->Stop();
-            delete m_down;
-            m_down = nullptr;
-            m_downRow = -1;
-            stoppedRunning = true;
-        }
-        SetRowState(row, 3);
-    }
-    if (stoppedRunning)
-        StartNextDownload();
+    m_queue->StopSelected();
 }
 
 void CDlgRecSearch::OnContinueDownload()
 {
-    for (int row : SelectedRows(m_downloads)) {
-        const int state = DownloadItem(row)->state;
-        if (state == 3 || state == 4)
-            SetRowState(row, 2);
-    }
-    if (!m_down)
-        StartNextDownload();
+    m_queue->ContinueSelected();
 }
 
 void CDlgRecSearch::OnDeleteDownload()
 {
-    if (SelectedRows(m_downloads).empty())
-        return;
-    const int answer = AskLangYesNoCancel(27046, this);
-    if (answer == IDCANCEL)
-        return;
-    bool deletedRunning = false;
-    for (;;) {
-        const auto rows = SelectedRows(m_downloads);
-        if (rows.empty())
-            break;
-        const int row = rows.front();
-        if (row == m_downRow) {
-            FinishDownload(false);
-            deletedRunning = true;
-        }
-        RecDownloadItem* item = RowData<RecDownloadItem>(m_downloads, row);
-        if (answer == IDYES) {
-            std::error_code error;
-            std::filesystem::remove(item->target, error);
-        }
-        delete item;
-        delete m_downloads->takeTopLevelItem(row);
-        if (m_downRow > row)
-            --m_downRow;
-    }
-    for (int row = 0; row < m_downloads->topLevelItemCount(); ++row)
-        m_downloads->topLevelItem(row)->setText(0, QString::number(row + 1));
-    if (deletedRunning)
-        StartNextDownload();
-    ShowTabPage(m_tabs->currentIndex());
+    if (m_queue->DeleteSelected())
+        ShowTabPage(m_tabs->currentIndex());
 }
 
 void CDlgRecSearch::OnOpenFolder()
 {
-    const auto rows = SelectedRows(m_downloads);
-    const std::string path = rows.empty() ? theApp.GetDownloadPath() : DownloadItem(rows.front())->target;
-    m_host.ShowInFolder(path);
+    m_queue->OpenFolder();
 }
 
 void CDlgRecSearch::OnSetDownloadFolder()
 {
-    std::string folder =
-        GetMessageBoxService().FolderName(this, Text(10013), Q(theApp.GetDownloadPath())).toStdString();
-    if (folder.empty())
-        return;
-    if (folder.back() != '/')
-        folder += '/';
-    theApp.SetDownloadPath(folder);
+    m_queue->ChooseFolder();
 }
 
 std::vector<int> CDlgRecSearch::DownloadsMenuCommands() const
 {
-    std::vector<int> commands{32859};
-    const auto rows = SelectedRows(m_downloads);
-    if (!rows.empty()) {
-        bool running = false, halted = false;
-        for (int row : rows) {
-            const int state = DownloadItem(row)->state;
-            running |= state == 1 || state == 2;
-            halted |= state == 3 || state == 4;
-        }
-        if (running)
-            commands.push_back(32857);
-        if (halted)
-            commands.push_back(32858);
-        commands.push_back(32860);
-    }
-    commands.push_back(32881);
-    return commands;
+    return m_queue->MenuCommands();
 }
 
 void CDlgRecSearch::OnDownloadsMenu(const QPoint&)
@@ -1128,13 +820,5 @@ void CDlgRecSearch::OnDownloadsMenu(const QPoint&)
 
 void CDlgRecSearch::OnDblclkDownloads()
 {
-    const auto rows = SelectedRows(m_downloads);
-    if (rows.empty())
-        return;
-    const RecDownloadItem* item = DownloadItem(rows.front());
-    if (item->state == 0 && item->file.fileKind == 1) {
-        m_host.ShowPicture(this, item->target);
-        return;
-    }
-    OnOpenFolder();
+    m_queue->OpenSelected();
 }

@@ -17,6 +17,8 @@
 #include "client/model/CClientModel.h"
 #include "client/services/IPaneWindow.h"
 #include "client/services/IRecSearchHost.h"
+#include "client/recsearch/CRecDownloadQueue.h"
+#include "client/recsearch/RecSearchRows.h"
 #include "client/recsearch/RecSearchWorkers.h"
 #include "client/services/IPreviewSelection.h"
 
@@ -59,17 +61,6 @@ struct RecPlaybackSpan {
 struct RecSearchFactories {
     std::function<CSearch*(int location, int fileType)> createSearch = &CreateSearch;
     std::function<CDownFile*(int fileKind)> createDownload = [](int kind) { return new CDownFile(kind); };
-};
-
-// The name of a device's channel (0-based), "channel N" when it has none;
-// empty for an unknown device.
-std::string RecChannelName(const std::string& idNo, int index);
-
-// A row of the downloads list.
-struct RecDownloadItem {
-    _IDNRecFileInfo file;
-    std::string target;
-    int state = 2; // 0 finished, 1 downloading, 2 waiting, 3 stopped, 4 failed
 };
 
 class CDlgRecSearch : public QWidget, public IPaneWindow, public ISelectionFollower {
@@ -132,7 +123,7 @@ public:
     std::vector<int> DownloadsMenuCommands() const;
     const _IDNRecFileInfo* ResultEntry(int row) const;
     const RecDownloadItem* DownloadItem(int row) const;
-    int RunningDownloadRow() const { return m_downRow; }
+    int RunningDownloadRow() const;
     // A press-and-hold on the results list: the selected entry's 360 bytes
     // in a "V_FILE_DRAG" drag (the bytes are returned for tests).
     std::vector<uint8_t> DragBytesOfSelection() const;
@@ -157,23 +148,6 @@ private:
     void OnResultsMenu(const QPoint& at);
     void OnDownloadsMenu(const QPoint& at);
 
-    // Download queue.
-    bool IsInDownloadList(const _IDNRecFileInfo& file) const;
-    void ReportAlreadyQueued(const std::vector<_IDNRecFileInfo>& files);
-    bool QueueDownloads(const std::vector<_IDNRecFileInfo>& files);
-    bool ResolveNameCollision(const std::string& folder, std::string* name, uint32_t fileSize, int* answer);
-    void AddDownload(const _IDNRecFileInfo& file, const std::string& target);
-    void StartDownload(int row);
-    void StartNextDownload();
-    void OnDownloadState(int type, int code);
-    void OnDownloadDone();
-    void FinishDownload(bool failed);
-    void ReportDownloadError(const std::string& text);
-    void SetRowState(int row, int state);
-    void Popup(const std::string& text, const std::string& title);
-    std::string DeviceNameOf(const std::string& idNo) const;
-    std::vector<int> SelectedRows(QTreeWidget* list) const;
-
     CClientModel m_model;
     IRecSearchHost& m_host;
     RecSearchFactories m_factories;
@@ -186,12 +160,8 @@ private:
     std::string m_searchIdNo;
     int m_searchLocation = kRecLocationDevice; // where the listed results were found
     CSearch* m_search = nullptr;
-    // Download queue.
-    CDownFile* m_down = nullptr;
-    int m_downRow = -1;
-    uint64_t m_downSize = 0;
-    bool m_progressShown = false; // the running download's progress shown once
-    DWORD m_progressTick = 0;     // when it was last shown
+    // The downloads page's queue over m_downloads.
+    std::unique_ptr<CRecDownloadQueue> m_queue;
 
     QLineEdit* m_vehicleText = nullptr;
     QPushButton* m_vehicleButton = nullptr;

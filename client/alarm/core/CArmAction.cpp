@@ -1,31 +1,17 @@
 #include "client/alarm/core/CArmAction.h"
 
 #include "base/AtomicFile.h"
-#include "common/CSingletonSlot.h"
 #include "client/core/CZuqClientApp.h"
 
 #include <cstring>
 #include <fstream>
-#include <new>
 
 namespace {
-
-CSingletonSlot<CArmAction> g_instance;
 
 constexpr size_t kRecordBytes = sizeof(_tagArmAction);
 constexpr int kItemsWithDefaults = 35; // items 0 to 34 serve alarm kinds
 
 } // namespace
-
-CArmAction* CArmAction::GetInstance()
-{
-    return g_instance.Get([] { return new (std::nothrow) CArmAction(); });
-}
-
-void CArmAction::ReleaseInstance()
-{
-    g_instance.Release();
-}
 
 void CArmAction::MakeBuiltInDefault(_tagArmAction* out)
 {

@@ -8,7 +8,8 @@
 // one record. Both are rewritten whole, through a temporary file and a
 // rename, so a failed write leaves the old file as it was.
 //
-// A process-wide singleton used on the user-interface thread only.
+// The client's start owns one and hands it to the alarm windows and the
+// services. User-interface thread only.
 #pragma once
 
 #include "client/services/IArmActionStore.h"
@@ -19,9 +20,6 @@
 
 class CArmAction : public IArmActionStore {
 public:
-    static CArmAction* GetInstance();
-    static void ReleaseInstance();
-
     // Empties the store and reads both files of the logged-in user's
     // "AlarmAction" folder (the per-login data folder). Missing or short
     // files give an empty map and the built-in default.

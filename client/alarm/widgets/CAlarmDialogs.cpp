@@ -8,12 +8,9 @@
 #include "client/alarm/widgets/CDlgAlarmVideo.h"
 #include "client/device/CDlgDevList.h"
 #include "client/alarm/widgets/CDlgPaneAlarm.h"
-#include "client/mainwindow/CDlgPaneDev.h"
-#include "client/mainwindow/CDlgPaneNav.h"
 #include "client/services/CMainServices.h"
 #include "client/alarm/core/CPlayWav.h"
 #include "client/model/CVMgrDevice.h"
-#include "client/mainwindow/CZuqClientDlg.h"
 #include "serverclient/include/VaderId.h"
 
 #include <QDesktopServices>
@@ -28,9 +25,10 @@ private:
     std::function<void(QWidget*)> m_run;
 };
 
-CAlarmDialogs::CAlarmDialogs(const CClientModel& model, std::function<std::unique_ptr<IAlarmVideoPage>()> makePage)
-    : m_model(model), m_makePage(std::move(makePage)), m_sound(std::make_unique<CPlayWav>()),
-      m_pane(new CDlgPaneAlarm())
+CAlarmDialogs::CAlarmDialogs(const CClientModel& model, CArmAction& armActions, IAlarmWindowsHost& host,
+                             std::function<std::unique_ptr<IAlarmVideoPage>()> makePage)
+    : m_model(model), m_armActions(armActions), m_host(host), m_makePage(std::move(makePage)),
+      m_sound(std::make_unique<CPlayWav>()), m_pane(new CDlgPaneAlarm(&host))
 {
     m_sound->UseTimer(true);
     m_commands.push_back(std::make_unique<CCommand>([this](QWidget* parent) { RunSetup(parent); }));
@@ -63,7 +61,7 @@ ICommandDialog* CAlarmDialogs::Command(int id) const
 
 void CAlarmDialogs::FillServices(CMainServices* services)
 {
-    services->armActions = CArmAction::GetInstance();
+    services->armActions = &m_armActions;
     services->sound = m_sound.get();
     services->alarmPane = m_pane;
     services->alarmVideo = &m_videoProxy;
@@ -82,7 +80,7 @@ IPreviewPage* CAlarmDialogs::CVideoProxy::GetPage()
     return m_owner.m_video ? m_owner.m_video->GetPage() : nullptr;
 }
 
-void CAlarmDialogs::SetMainWindow(CZuqClientDlg* window)
+void CAlarmDialogs::SetMainWindow(QWidget* window)
 {
     m_window = window;
     if (!window) {
@@ -90,31 +88,19 @@ void CAlarmDialogs::SetMainWindow(CZuqClientDlg* window)
         m_video = nullptr;
         return;
     }
-    m_pane->SetLocateDevice([window](int deviceId) {
-        if (CDlgPaneNav* nav = window->GetPaneNav())
-            nav->SelectTab(0);
-        if (CDlgPaneDev* tree = window->GetPaneDev())
-            tree->SelectDevice(deviceId);
-    });
     std::unique_ptr<IAlarmVideoPage> page =
         m_makePage ? m_makePage() : std::make_unique<CAlarmVideoCells>(CClientModel::Process());
-    m_video = new CDlgAlarmVideo(
-        std::move(page), [window](bool on) { window->SetAlarmVideoMode(on); },
-        [window] {
-            if (window->isMinimized())
-                window->showNormal();
-        },
-        window);
+    m_video = new CDlgAlarmVideo(std::move(page), &m_host, window);
 }
 
 std::string CAlarmDialogs::CSetupHost::AlarmWavFolder()
 {
-    return m_owner.m_window ? m_owner.m_window->GetAlarmWavPath() : std::string();
+    return m_owner.m_host.AlarmWavFolder();
 }
 
 bool CAlarmDialogs::CSetupHost::PlayAlarmSound(const std::string& path, std::string* error)
 {
-    const bool played = m_owner.m_window ? m_owner.m_window->PlayAlarmSound(path, 1) : false;
+    const bool played = m_owner.m_host.PlayAlarmSound(path);
     if (!played && error)
         *error = m_owner.m_sound->LastError();
     return played;
@@ -139,7 +125,7 @@ void CAlarmDialogs::CSetupHost::OpenFolder(const std::string& folder)
 
 void CAlarmDialogs::RunSetup(QWidget* parent)
 {
-    CDlgAlarmSetup dialog(m_model.devices, CArmAction::GetInstance(), m_setupHost, parent);
+    CDlgAlarmSetup dialog(m_model.devices, &m_armActions, m_setupHost, parent);
     dialog.exec();
 }
 
@@ -153,11 +139,6 @@ void CAlarmDialogs::RunAck(QWidget* parent)
 {
     if (!m_window)
         return;
-    CZuqClientDlg* window = m_window;
-    CDlgAlarmAck dialog(
-        m_model.devices, window->GetEventPane(),
-        // The pane sends it, so the record outlives its row until the reply.
-        [pane = window->GetEventPane()](const _IDNAlarmInfo* record) { return pane ? pane->SendAlarmAck(record) : -1; },
-        [window](IAlarmAckDialog* open) { window->SetAlarmAckDialog(open); }, parent);
+    CDlgAlarmAck dialog(m_model.devices, m_host.EventPane(), &m_host, parent);
     dialog.exec();
 }

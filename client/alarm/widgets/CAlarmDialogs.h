@@ -1,15 +1,17 @@
 // The alarm windows of a login session, made for the main window's
-// services: the alarm action store, the wave player, the alarm pane, the
-// alarm video window, and the dialogs of the commands 32871 (linkage),
-// 32938 (shields) and 32909 (acknowledgement).
+// services: the alarm action store (the client's start owns it), the wave
+// player, the alarm pane, the alarm video window, and the dialogs of the
+// commands 32871 (linkage), 32938 (shields) and 32909 (acknowledgement).
 //
-// The main window is handed over once it exists (SetMainWindow); the
-// dialogs run over it. User-interface thread only.
+// What the windows ask of the main window goes through the host the
+// client's start hands in. The main window is handed over once it exists
+// (SetMainWindow); the dialogs run over it. User-interface thread only.
 #pragma once
 
 #include "client/alarm/widgets/CDlgAlarmVideo.h"
 #include "client/model/CClientModel.h"
 #include "client/services/IAlarmSetupHost.h"
+#include "client/services/IAlarmWindowsHost.h"
 #include "client/services/ICommandDialog.h"
 #include "client/services/IAlarmVideo.h"
 
@@ -23,7 +25,6 @@
 class CArmAction;
 class CDlgPaneAlarm;
 class CPlayWav;
-class CZuqClientDlg;
 class IAlarmVideoPage;
 struct CMainServices;
 
@@ -33,9 +34,13 @@ public:
     static constexpr int kCommandShield = 32938;
     static constexpr int kCommandAck = 32909;
 
-    // model: the client's model the dialogs show; makePage: the alarm video
-    // window's page (the live cells when unset).
-    explicit CAlarmDialogs(const CClientModel& model, std::function<std::unique_ptr<IAlarmVideoPage>()> makePage = {});
+    // model: the client's model the dialogs show; armActions: the alarm
+    // linkage rules; host: what the pane, the video window and the
+    // acknowledgement ask of the main window (both kept, not owned, and
+    // outlive this); makePage: the alarm video window's page (the live
+    // cells when unset).
+    CAlarmDialogs(const CClientModel& model, CArmAction& armActions, IAlarmWindowsHost& host,
+                  std::function<std::unique_ptr<IAlarmVideoPage>()> makePage = {});
     ~CAlarmDialogs();
 
     // Puts the store, the sound, the pane, the video window and the three
@@ -43,7 +48,7 @@ public:
     void FillServices(CMainServices* services);
     // The main window the dialogs and the video window work with (null at
     // its end); creates the alarm video window, hidden, over it.
-    void SetMainWindow(CZuqClientDlg* window);
+    void SetMainWindow(QWidget* window);
 
     CPlayWav* Sound() const { return m_sound.get(); }
     CDlgPaneAlarm* Pane() const { return m_pane; }
@@ -67,8 +72,9 @@ private:
         CAlarmDialogs& m_owner;
     };
 
-    // The linkage dialog's host: the main window's alarm sounds, the device
-    // picker over a copy of the model, the desktop's file manager.
+    // The linkage dialog's host: the main window's alarm sounds (through
+    // the windows' host), the device picker over a copy of the model, the
+    // desktop's file manager.
     class CSetupHost : public IAlarmSetupHost {
     public:
         explicit CSetupHost(CAlarmDialogs& owner) : m_owner(owner) {}
@@ -82,12 +88,14 @@ private:
     };
 
     CClientModel m_model;
+    CArmAction& m_armActions;
+    IAlarmWindowsHost& m_host;
     std::function<std::unique_ptr<IAlarmVideoPage>()> m_makePage;
     std::unique_ptr<CPlayWav> m_sound;
     CDlgPaneAlarm* m_pane;
     // A child of the main window: gone with it if that goes first.
     QPointer<CDlgAlarmVideo> m_video;
-    CZuqClientDlg* m_window = nullptr;
+    QWidget* m_window = nullptr;
     std::vector<std::unique_ptr<ICommandDialog>> m_commands;
     CVideoProxy m_videoProxy{*this};
     CSetupHost m_setupHost{*this};

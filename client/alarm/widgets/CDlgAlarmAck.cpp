@@ -35,10 +35,8 @@ constexpr Field kFields[] = {
 
 } // namespace
 
-CDlgAlarmAck::CDlgAlarmAck(CVMgrDevice& devices, IEventPane* eventPane, AckFn ack,
-                           std::function<void(IAlarmAckDialog*)> registerDialog, QWidget* parent)
-    : QDialog(parent), m_devices(devices), m_eventPane(eventPane), m_ack(std::move(ack)),
-      m_register(std::move(registerDialog))
+CDlgAlarmAck::CDlgAlarmAck(CVMgrDevice& devices, IEventPane* eventPane, IAlarmAckHost* host, QWidget* parent)
+    : QDialog(parent), m_devices(devices), m_eventPane(eventPane), m_host(host)
 {
     setObjectName("292");
     setWindowTitle(LangQ(80407));
@@ -69,8 +67,8 @@ CDlgAlarmAck::CDlgAlarmAck(CVMgrDevice& devices, IEventPane* eventPane, AckFn ac
     grid->addWidget(ok, row, 1, Qt::AlignRight);
     connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
     InstallCloseOnWmClose(this);
-    if (m_register) {
-        m_register(this);
+    if (m_host) {
+        m_host->SetAlarmAckDialog(this);
         m_registered = true;
     }
     LoadCurrentAlarm();
@@ -83,8 +81,8 @@ CDlgAlarmAck::~CDlgAlarmAck()
 
 void CDlgAlarmAck::Unregister()
 {
-    if (m_registered && m_register)
-        m_register(nullptr);
+    if (m_registered && m_host)
+        m_host->SetAlarmAckDialog(nullptr);
     m_registered = false;
 }
 
@@ -163,6 +161,6 @@ void CDlgAlarmAck::OnOK()
     const auto* record = static_cast<const _IDNAlarmInfo*>(m_current);
     m_current = nullptr;
     // A command that could not be queued leaves the alarm shown.
-    if (m_ack && m_ack(record) != 0)
+    if (m_host && m_host->SendAlarmAck(record) != 0)
         LoadCurrentAlarm();
 }

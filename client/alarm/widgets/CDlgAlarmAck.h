@@ -6,10 +6,9 @@
 #pragma once
 
 #include "client/services/IAlarmAckDialog.h"
+#include "client/services/IAlarmAckHost.h"
 
 #include <QDialog>
-
-#include <functional>
 
 class CVMgrDevice;
 class IEventPane;
@@ -19,12 +18,10 @@ struct _IDNAlarmInfo;
 
 class CDlgAlarmAck : public QDialog, public IAlarmAckDialog {
 public:
-    // Sends the acknowledgement of a record; 0 when the command was queued.
-    using AckFn = std::function<int(const _IDNAlarmInfo* record)>;
-    // devices: the device model the alarm's vehicle is looked up in;
-    // register: called with this dialog at start and with null at the end.
-    CDlgAlarmAck(CVMgrDevice& devices, IEventPane* eventPane, AckFn ack,
-                 std::function<void(IAlarmAckDialog*)> registerDialog, QWidget* parent = nullptr);
+    // devices: the device model the alarm's vehicle is looked up in; host:
+    // sends the acknowledgements and is told this dialog at start and null
+    // at the end (kept, not owned; null: nothing is sent or told).
+    CDlgAlarmAck(CVMgrDevice& devices, IEventPane* eventPane, IAlarmAckHost* host, QWidget* parent = nullptr);
     ~CDlgAlarmAck() override;
 
     void LoadCurrentAlarm() override;
@@ -39,8 +36,7 @@ private:
 
     CVMgrDevice& m_devices;
     IEventPane* m_eventPane;
-    AckFn m_ack;
-    std::function<void(IAlarmAckDialog*)> m_register;
+    IAlarmAckHost* m_host;
     const void* m_current = nullptr;
     int m_currentKey = 0; // the pane's key of the alarm shown
     bool m_registered = false;

@@ -10,12 +10,10 @@
 #include <QScreen>
 #include <QTimer>
 
-CDlgAlarmVideo::CDlgAlarmVideo(std::unique_ptr<IAlarmVideoPage> page, std::function<void(bool)> setAlarmVideoMode,
-                               std::function<void()> restoreMain, QWidget* parent)
+CDlgAlarmVideo::CDlgAlarmVideo(std::unique_ptr<IAlarmVideoPage> page, IAlarmVideoHost* host, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      m_page(std::move(page)), m_setMode(std::move(setAlarmVideoMode)), m_restoreMain(std::move(restoreMain)),
-      m_timers([this](UINT id) { OnTimer(id); })
+      m_page(std::move(page)), m_host(host), m_timers([this](UINT id) { OnTimer(id); })
 {
     setObjectName("162");
     setWindowTitle(LangQ(39690));
@@ -26,8 +24,8 @@ CDlgAlarmVideo::CDlgAlarmVideo(std::unique_ptr<IAlarmVideoPage> page, std::funct
         m_page->Window()->show();
         m_page->Window()->setGeometry(rect());
     }
-    if (m_setMode)
-        m_setMode(false);
+    if (m_host)
+        m_host->SetAlarmVideoMode(false);
     m_timers.SetTimer(kTimerClose, kTimerPeriodMs);
     m_pump = new QTimer(this);
     m_pump->setInterval(200);
@@ -64,8 +62,8 @@ void CDlgAlarmVideo::ShowAlarmVideo(int deviceId, int channel, int mainStream)
     QWidget* active = QApplication::activeWindow();
     const bool keepFocus = active && active != this && active != parentWidget();
     if (isHidden() || isMinimized()) {
-        if (m_restoreMain)
-            m_restoreMain();
+        if (m_host)
+            m_host->RestoreMainWindow();
         setAttribute(Qt::WA_ShowWithoutActivating, keepFocus);
         showNormal();
     }
@@ -82,8 +80,8 @@ void CDlgAlarmVideo::ShowAlarmVideo(int deviceId, int channel, int mainStream)
     } else if (busy > 1) {
         m_page->SetSplitMode(2);
     }
-    if (m_setMode)
-        m_setMode(true);
+    if (m_host)
+        m_host->SetAlarmVideoMode(true);
 }
 
 void CDlgAlarmVideo::OnTimer(UINT)
@@ -113,8 +111,8 @@ void CDlgAlarmVideo::showEvent(QShowEvent* event)
 void CDlgAlarmVideo::hideEvent(QHideEvent* event)
 {
     QDialog::hideEvent(event);
-    if (m_setMode)
-        m_setMode(false);
+    if (m_host)
+        m_host->SetAlarmVideoMode(false);
 }
 
 void CDlgAlarmVideo::resizeEvent(QResizeEvent* event)

@@ -9,11 +9,11 @@
 
 #include "client/services/IAlarmVideo.h"
 #include "client/alarm/IAlarmVideoPage.h"
+#include "client/services/IAlarmVideoHost.h"
 #include "platform/ui/CClockTimers.h"
 
 #include <QDialog>
 
-#include <functional>
 #include <memory>
 
 class QTimer;
@@ -24,10 +24,9 @@ public:
     static constexpr DWORD kTimerPeriodMs = 2000;
 
     // page: the hosted page (the window owns it and parents its window).
-    // setAlarmVideoMode: the main window's alarm video mode (1 shown, 0
-    // hidden); restoreMain: restores the main window when minimised.
-    CDlgAlarmVideo(std::unique_ptr<IAlarmVideoPage> page, std::function<void(bool)> setAlarmVideoMode,
-                   std::function<void()> restoreMain, QWidget* parent = nullptr);
+    // host: the main window's alarm video mode and its restore when
+    // minimised (kept, not owned; null: none).
+    CDlgAlarmVideo(std::unique_ptr<IAlarmVideoPage> page, IAlarmVideoHost* host, QWidget* parent = nullptr);
     ~CDlgAlarmVideo() override;
 
     void ShowAlarmVideo(CVDvsDevice* device, int channel, int stream) override;
@@ -50,8 +49,7 @@ private:
     void PlaceBottomRight();
 
     std::unique_ptr<IAlarmVideoPage> m_page;
-    std::function<void(bool)> m_setMode;
-    std::function<void()> m_restoreMain;
+    IAlarmVideoHost* m_host;
     CClockTimers m_timers;
     QTimer* m_pump;
 };

@@ -14,7 +14,7 @@ namespace {
 constexpr int kDataRole = Qt::UserRole + 3;
 }
 
-CDlgPaneAlarm::CDlgPaneAlarm(QWidget* parent) : QWidget(parent)
+CDlgPaneAlarm::CDlgPaneAlarm(IAlarmPaneHost* host, QWidget* parent) : QWidget(parent), m_host(host)
 {
     setObjectName("267");
     m_tree = new CDGTreeCtrl(this);
@@ -90,9 +90,9 @@ QMenu* CDlgPaneAlarm::BuildContextMenu()
 void CDlgPaneAlarm::RunLocate()
 {
     QTreeWidgetItem* item = m_tree->currentItem();
-    if (!item || item == m_offline || item == m_type11 || !m_locate)
+    if (!item || item == m_offline || item == m_type11 || !m_host)
         return;
-    m_locate(item->data(0, kDataRole).toInt());
+    m_host->LocateDevice(item->data(0, kDataRole).toInt());
 }
 
 bool CDlgPaneAlarm::event(QEvent* event)

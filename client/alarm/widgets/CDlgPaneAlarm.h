@@ -5,10 +5,9 @@
 #pragma once
 
 #include "client/services/IAlarmPane.h"
+#include "client/services/IAlarmPaneHost.h"
 
 #include <QWidget>
-
-#include <functional>
 
 class CDGTreeCtrl;
 class QMenu;
@@ -19,14 +18,14 @@ public:
     static constexpr uint32_t WM_TREE_RCLICK = 0x1401;
     static constexpr int kCommandLocate = 32979;
 
-    explicit CDlgPaneAlarm(QWidget* parent = nullptr);
+    // host: leads to a device in the device tree (kept, not owned; null:
+    // the menu leads nowhere).
+    explicit CDlgPaneAlarm(IAlarmPaneHost* host = nullptr, QWidget* parent = nullptr);
 
     QWidget* Window() override { return this; }
     void OnAlarmRecord(int alarmType, CVDvsDevice* device) override;
     void AddDeviceNode(CVDvsDevice* device, bool add) override;
 
-    // Shows the device in the device tree (page 0 of the navigation pane).
-    void SetLocateDevice(std::function<void(int deviceId)> locate) { m_locate = std::move(locate); }
     CDGTreeCtrl* Tree() const { return m_tree; }
     QTreeWidgetItem* OfflineGroup() const { return m_offline; }
     QTreeWidgetItem* Type11Group() const { return m_type11; }
@@ -47,5 +46,5 @@ private:
     CDGTreeCtrl* m_tree;
     QTreeWidgetItem* m_offline;
     QTreeWidgetItem* m_type11;
-    std::function<void(int)> m_locate;
+    IAlarmPaneHost* m_host;
 };

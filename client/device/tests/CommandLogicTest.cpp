@@ -120,22 +120,34 @@ TEST(DeviceRunTest, RowsRunOneAtATime)
         {"first missing", {0, 2}, {}, {}, {{0, 18}}, 0},
     };
     for (const Case& c : cases) {
-        std::vector<std::pair<int, int>> results;
-        int sent = 0, finished = 0;
-        CDeviceRun::Hooks hooks;
-        hooks.rowCount = [&] { return static_cast<int>(c.devices.size()); };
-        hooks.deviceOfRow = [&](int row) { return c.devices[row]; };
-        hooks.idnoOf = [](int device) { return device ? std::to_string(device) : std::string(); };
-        hooks.send = [&](int, const std::string& idno) {
-            auto it = c.refusals.find(std::stoi(idno));
-            if (it != c.refusals.end())
-                return it->second;
-            ++sent;
-            return 0;
-        };
-        hooks.showResult = [&](int row, int code) { results.emplace_back(row, code); };
-        hooks.finished = [&] { ++finished; };
-        CDeviceRun run(hooks);
+        // The case's rows; records what the run sends and shows.
+        class Rows : public IDeviceRunHost {
+        public:
+            explicit Rows(const Case& c) : m_case(c) {}
+            int RowCount() override { return static_cast<int>(m_case.devices.size()); }
+            int DeviceOfRow(int row) override { return m_case.devices[row]; }
+            std::string IdnoOf(int device) override { return device ? std::to_string(device) : std::string(); }
+            int SendToRow(int, const std::string& idno) override
+            {
+                auto it = m_case.refusals.find(std::stoi(idno));
+                if (it != m_case.refusals.end())
+                    return it->second;
+                ++sent;
+                return 0;
+            }
+            void ShowRowResult(int row, int code) override { results.emplace_back(row, code); }
+            void RunFinished() override { ++finished; }
+
+            std::vector<std::pair<int, int>> results;
+            int sent = 0, finished = 0;
+
+        private:
+            const Case& m_case;
+        } rows(c);
+        std::vector<std::pair<int, int>>& results = rows.results;
+        int& sent = rows.sent;
+        int& finished = rows.finished;
+        CDeviceRun run(rows);
         run.Start();
         for (int code : c.replies) {
             ASSERT_TRUE(run.IsRunning()) << c.what;

@@ -4,6 +4,7 @@
 #include "client/device/CDeviceDialogs.h"
 #include "client/device/CDlgEquipmentPromote.h"
 #include "client/device/CDlgJT808Param.h"
+#include "client/device/CDlgJT808ParamMultiDevice.h"
 #include "client/device/CDlgUploadDevFile.h"
 #include "base/TickClock.h"
 #include "protocol/UpgradeImage.h"

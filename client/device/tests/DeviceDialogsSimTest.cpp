@@ -440,8 +440,8 @@ TEST_F(DeviceDialogsSimTest, SuperiorPlatformWindowOpensFromTheViewMenuAndTheDev
         window.resize(1000, 700);
         window.show();
         dialogs.SetParent(&window);
-        InstallDeviceMenu(&window, &dialogs, [] { return std::pair<int, int>{1, 0}; });
-        InstallDeviceCommandMenu(&window, &dialogs, [] { return std::pair<int, int>{1, 0}; });
+        InstallDeviceMenu(&window, &dialogs);
+        InstallDeviceCommandMenu(&window, &dialogs);
         QAction* view = window.GetCommandAction(32971);
         ASSERT_NE(nullptr, view);
         EXPECT_TRUE(view->isEnabled());
@@ -836,8 +836,12 @@ TEST_F(DeviceDialogsSimTest, MotionAreaShowsTheChannelSnapshot)
 
 TEST_F(DeviceDialogsSimTest, TreeMenuCommandsOpenTheirDialogsThroughTheInterface)
 {
-    CDeviceDialogs owner(CClientModel::Process());
-    owner.SetSelection([] { return std::pair<int, int>{3, 3}; });
+    // The tree has device 3 selected.
+    class SelectedRecorder : public IDeviceDialogsHost {
+    public:
+        std::pair<int, int> DeviceTreeSelection() override { return {3, 3}; }
+    } host;
+    CDeviceDialogs owner(CClientModel::Process(), &host);
     IDeviceDialogs* dialogs = &owner;
     CVDvsDevice* recorder = CVMgrDevice::GetInstance()->FindDevice(3);
     ASSERT_NE(recorder, nullptr);

@@ -11,6 +11,7 @@
 // fake factory.
 #include "client/alarm/widgets/CAlarmDialogs.h"
 #include "client/alarm/core/CArmAction.h"
+#include "client/karvela/CAlarmWindowsHost.h"
 #include "client/karvela/CClientLoadStore.h"
 #include "client/alarm/widgets/CDlgAlarmAck.h"
 #include "client/alarm/widgets/CDlgAlarmShiledSet.h"
@@ -189,7 +190,10 @@ TEST(AlarmRoadTest, AnAlarmFromTheSimulatorRunsItsRuleAndIsAcknowledgedAndShield
         CDlgPaneEvent events(CClientModel::Process());
         events.SetMap(&monitorMap);
         events.Init();
-        CAlarmDialogs alarms(CClientModel::Process(), [&cells] {
+        CZuqClientDlg* current = nullptr;
+        CArmAction armActions;
+        CAlarmWindowsHost alarmHost(&current);
+        CAlarmDialogs alarms(CClientModel::Process(), armActions, alarmHost, [&cells] {
             auto page = std::make_unique<FakeCells>();
             cells = page.get();
             return page;
@@ -198,7 +202,6 @@ TEST(AlarmRoadTest, AnAlarmFromTheSimulatorRunsItsRuleAndIsAcknowledgedAndShield
         services.eventPane = &events;
         // The re-login of the running client: the real dialog logs in again
         // and downloads the device list, the shields and the map marks.
-        CZuqClientDlg* current = nullptr;
         int relogins = 0;
         // The client's start hands the main window the same login windows.
         CLoginDialogs loginDialogs(&current, *NullServices::AccountPicker(), *NullServices::ReloginHost());
@@ -238,7 +241,7 @@ TEST(AlarmRoadTest, AnAlarmFromTheSimulatorRunsItsRuleAndIsAcknowledgedAndShield
 
         // The rule of bus 1: type 4 pops up video, plays a tone twice, locks
         // the map and records 30 s.
-        CArmAction* store = CArmAction::GetInstance();
+        CArmAction* store = &armActions;
         store->LoadFrom(dir.path().toStdString() + "/AlarmAction/");
         QDir().mkpath(dir.path() + "/AlarmAction");
         _tagArmAction rule;
@@ -489,7 +492,6 @@ TEST(AlarmRoadTest, AnAlarmFromTheSimulatorRunsItsRuleAndIsAcknowledgedAndShield
     CVideoRecord::ReleaseInstance();
     CVideoRecord::SetFactory(nullptr);
     CVMgrDevice::ReleaseInstance();
-    CArmAction::ReleaseInstance();
     CVMgrDeviceUserAlarmShield::ReleaseInstance();
     theUIConfig = CUIConfig();
     theApp.ReleaseLanguage();

@@ -384,7 +384,7 @@ TEST_F(PanelFixture, PlaybackDialogWithAFakeSessionAndDecoder)
     CFakeClock clock(100000);
     CScopedClock scopedClock(&clock);
     CFakePlaybackBackend fake;
-    CDlgDevPlayback dialog(CClientModel::Process(), &fake);
+    CDlgDevPlayback dialog(CClientModel::Process(), nullptr, &fake);
     // Equal times within half a second are refused.
     dialog.SetDevice(7, 0);
     dialog.SetSpan(2024, 5, 1, 36000, 36000);
@@ -525,7 +525,7 @@ TEST_F(PanelFixture, PlaybackOpensWithTheSelectedRecordingOrElseTheConditions)
 
     // The dialog takes them into its boxes and starts without a refusal.
     CFakePlaybackBackend fake;
-    CDlgDevPlayback dialog(CClientModel::Process(), &fake);
+    CDlgDevPlayback dialog(CClientModel::Process(), nullptr, &fake);
     dialog.SetPlaybackSpan(opened[2]);
     EXPECT_EQ(QDate(2024, 4, 30), dialog.Date());
     EXPECT_EQ(29000, dialog.StartSecondOfDay());
@@ -550,7 +550,7 @@ void ClickBefore(QDateTimeEdit* edit, int index)
 TEST_F(PanelFixture, TypedDigitsTakeInEveryTimeBoxOfThePanelAndThePlayback)
 {
     CFakePlaybackBackend fake;
-    CDlgDevPlayback dialog(CClientModel::Process(), &fake);
+    CDlgDevPlayback dialog(CClientModel::Process(), nullptr, &fake);
     dialog.SetSpan(2024, 5, 1, 8 * 3600, 8 * 3600);
     dialog.resize(1100, 600);
     dialog.show();

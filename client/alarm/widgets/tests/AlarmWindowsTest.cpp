@@ -12,6 +12,7 @@
 #include "client/model/CVMgrDeviceUserAlarmShield.h"
 #include "client/core/LangTexts.h"
 #include "client/alarm/widgets/CDlgPaneAlarm.h"
+#include "client/services/IAlarmWindowsHost.h"
 #include "client/alarm/widgets/CDlgVideoCloseSet.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/core/CZuqClientApp.h"
@@ -100,6 +101,30 @@ public:
 class AckEventPane : public FakeEventPane {
 public:
     const void* GetFirstAlarm() override { return kept.empty() ? nullptr : kept.front().get(); }
+};
+
+// The main window as the alarm windows reach it: records each call.
+class FakeAlarmHost : public IAlarmWindowsHost {
+public:
+    void LocateDevice(int deviceId) override { located = deviceId; }
+    void SetAlarmVideoMode(bool on) override { modes.push_back(on); }
+    void RestoreMainWindow() override { ++restores; }
+    int SendAlarmAck(const _IDNAlarmInfo* record) override
+    {
+        acked.push_back(record);
+        return ackResult;
+    }
+    void SetAlarmAckDialog(IAlarmAckDialog* dialog) override { registered = dialog; }
+    std::string AlarmWavFolder() override { return {}; }
+    bool PlayAlarmSound(const std::string&) override { return false; }
+    IEventPane* EventPane() override { return nullptr; }
+
+    int located = -1;
+    std::vector<bool> modes;
+    int restores = 0;
+    std::vector<const _IDNAlarmInfo*> acked;
+    int ackResult = 0;
+    IAlarmAckDialog* registered = nullptr;
 };
 
 class AlarmWindowsTest : public ::testing::Test {
@@ -388,7 +413,8 @@ TEST_F(AlarmWindowsTest, LeavingAnEditedDeviceAsks)
 
 TEST_F(AlarmWindowsTest, AlarmPaneGroups)
 {
-    CDlgPaneAlarm pane;
+    FakeAlarmHost host;
+    CDlgPaneAlarm pane(&host);
     pane.resize(240, 400);
     pane.show();
     CVMgrDevice* model = CVMgrDevice::GetInstance();
@@ -418,8 +444,7 @@ TEST_F(AlarmWindowsTest, AlarmPaneGroups)
     // A root opens no menu; a device item leads to the device tree.
     pane.Tree()->setCurrentItem(pane.Type11Group());
     EXPECT_EQ(nullptr, pane.BuildContextMenu());
-    int located = -1;
-    pane.SetLocateDevice([&](int id) { located = id; });
+    const int& located = host.located;
     pane.Tree()->setCurrentItem(pane.Type11Group()->child(0));
     std::unique_ptr<QMenu> menu(pane.BuildContextMenu());
     ASSERT_NE(nullptr, menu);
@@ -433,9 +458,9 @@ TEST_F(AlarmWindowsTest, AlarmVideoOverAFakePage)
     CScopedClock scoped(&clock);
     auto owned = std::make_unique<FakeAlarmPage>();
     FakeAlarmPage* page = owned.get();
-    std::vector<bool> modes;
-    CDlgAlarmVideo video(
-        std::move(owned), [&](bool on) { modes.push_back(on); }, [] {});
+    FakeAlarmHost host;
+    const std::vector<bool>& modes = host.modes;
+    CDlgAlarmVideo video(std::move(owned), &host);
     EXPECT_TRUE(video.isHidden());
     EXPECT_EQ(std::vector<bool>{false}, modes);
     video.ShowAlarmVideo(7, 0, 0);
@@ -493,16 +518,11 @@ TEST_F(AlarmWindowsTest, AckShowsAlarmsNewestFirstAndClosesAtTheEnd)
     };
     add("101", 2, 114000000);
     add("999", 4, 0); // unknown device, no position
-    std::vector<const _IDNAlarmInfo*> acked;
-    IAlarmAckDialog* registered = nullptr;
-    int ackResult = 0;
-    auto dialog = std::make_unique<CDlgAlarmAck>(
-        m_model.devices, &events,
-        [&](const _IDNAlarmInfo* record) {
-            acked.push_back(record);
-            return ackResult;
-        },
-        [&](IAlarmAckDialog* open) { registered = open; });
+    FakeAlarmHost host;
+    const std::vector<const _IDNAlarmInfo*>& acked = host.acked;
+    IAlarmAckDialog*& registered = host.registered;
+    int& ackResult = host.ackResult;
+    auto dialog = std::make_unique<CDlgAlarmAck>(m_model.devices, &events, &host);
     dialog->show();
     EXPECT_EQ(dialog.get(), registered);
     EXPECT_EQ("999", dialog->FieldText(1478).toStdString());
@@ -539,7 +559,8 @@ TEST_F(AlarmWindowsTest, AckClearsThePreviousAlarmsFields)
     first->gps.latitude = 22500000;
     first->gps.status1 = 1;
     events.kept.push_back(std::move(first));
-    CDlgAlarmAck dialog(m_model.devices, &events, [](const _IDNAlarmInfo*) { return 0; }, {});
+    FakeAlarmHost host;
+    CDlgAlarmAck dialog(m_model.devices, &events, &host);
     EXPECT_FALSE(dialog.FieldText(1469).isEmpty());
     auto second = std::make_unique<_IDNAlarmInfo>();
     *second = {};
@@ -569,13 +590,9 @@ TEST_F(AlarmWindowsTest, AckConfirmsOnlyTheAlarmItShows)
     record->alarmType = 2;
     events.keys[record.get()] = 1;
     events.kept.push_back(std::move(record));
-    std::vector<const _IDNAlarmInfo*> acked;
-    CDlgAlarmAck dialog(m_model.devices, &events,
-                        [&](const _IDNAlarmInfo* r) {
-                            acked.push_back(r);
-                            return 0;
-                        },
-                        {});
+    FakeAlarmHost host;
+    const std::vector<const _IDNAlarmInfo*>& acked = host.acked;
+    CDlgAlarmAck dialog(m_model.devices, &events, &host);
     EXPECT_EQ("Bus 1", dialog.FieldText(1478).toStdString());
     // While the dialog shows it, the alarm leaves the list and another takes
     // its record's place at the same address.
@@ -633,7 +650,8 @@ TEST_F(AlarmWindowsTest, ScreenshotsInBothLanguages)
             record->gps.latitude = 22540000;
             record->gps.status1 = 1;
             events.kept.push_back(std::move(record));
-            CDlgAlarmAck dialog(m_model.devices, &events, [](const _IDNAlarmInfo*) { return 0; }, {});
+            FakeAlarmHost host;
+            CDlgAlarmAck dialog(m_model.devices, &events, &host);
             dialog.show();
             SaveShot(&dialog, "alarm_ack" + suffix);
         }

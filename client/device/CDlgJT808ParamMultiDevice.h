@@ -1,0 +1,69 @@
+// One parameter block (0x8103) to a list of terminals, one after the
+// other: the operator picks the terminals, and each row shows its
+// terminal's answer before the next is sent. The parameter dialog opens
+// it with its block. User-interface thread only.
+#pragma once
+
+#include "client/model/CClientModel.h"
+#include "client/device/CommandReplies.h"
+#include "client/device/IDeviceRunHost.h"
+
+#include <QDialog>
+
+#include <list>
+#include <memory>
+#include <string>
+
+class CDeviceRun;
+class QTreeWidget;
+
+// The callback of 0x8103 replies: posts WM_JT808_CONFIG_RESULT (0x401).
+void CDlgJT808ParamMultiDevice_OnConfigResultCB(_IDNMngCmdMsg* message, void* user);
+
+// One parameter block to a list of terminals, one after the other.
+class CDlgJT808ParamMultiDevice : public QDialog, private IDeviceRunHost {
+public:
+    static constexpr UINT WM_JT808_CONFIG_RESULT = 0x401;
+    static constexpr UINT WM_DEVICES_SELECTED = 0x1D06;
+
+    explicit CDlgJT808ParamMultiDevice(const CClientModel& model, QWidget* parent = nullptr);
+    ~CDlgJT808ParamMultiDevice() override;
+
+    void AddDevice(int deviceId) { m_devIds.push_back(deviceId); }
+    // False (nothing kept) for an empty block or one over 1024 bytes.
+    bool SetParamBlock(const void* block, int length);
+    int DoModal();
+    void OnInitDialog();
+    void OnConfigure();
+    void OnDeleteSelected();
+    void OnDeleteAll();
+    void OnSelectDevices();
+
+    QTreeWidget* List() const { return m_list; }
+    bool IsRunning() const;
+    const _tagJT808ConfigData& Record() const { return m_record; }
+
+    void reject() override;
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void AddRows();
+    int SendTo(const std::string& idno);
+    // The run over the list's rows.
+    int RowCount() override;
+    int DeviceOfRow(int row) override;
+    std::string IdnoOf(int deviceId) override;
+    int SendToRow(int row, const std::string& idno) override;
+    void ShowRowResult(int row, int code) override;
+    void RunFinished() override {}
+
+    CClientModel m_model;
+    std::list<int> m_devIds;
+    VADERID_HANDLE m_handle = nullptr;
+    QTreeWidget* m_list;
+    _tagJT808ConfigData m_record{};
+    std::unique_ptr<CDeviceRun> m_run;
+    CLiveTargetScope m_live;
+};

@@ -1,0 +1,58 @@
+#include "client/karvela/CAlarmWindowsHost.h"
+
+#include "client/mainwindow/CDlgPaneDev.h"
+#include "client/mainwindow/CDlgPaneNav.h"
+#include "client/mainwindow/CZuqClientDlg.h"
+#include "client/services/IEventPane.h"
+
+void CAlarmWindowsHost::LocateDevice(int deviceId)
+{
+    CZuqClientDlg* window = *m_current;
+    if (!window)
+        return;
+    if (CDlgPaneNav* nav = window->GetPaneNav())
+        nav->SelectTab(0);
+    if (CDlgPaneDev* tree = window->GetPaneDev())
+        tree->SelectDevice(deviceId);
+}
+
+void CAlarmWindowsHost::SetAlarmVideoMode(bool on)
+{
+    if (CZuqClientDlg* window = *m_current)
+        window->SetAlarmVideoMode(on);
+}
+
+void CAlarmWindowsHost::RestoreMainWindow()
+{
+    CZuqClientDlg* window = *m_current;
+    if (window && window->isMinimized())
+        window->showNormal();
+}
+
+// The event pane sends it, so the record outlives its row until the reply.
+int CAlarmWindowsHost::SendAlarmAck(const _IDNAlarmInfo* record)
+{
+    IEventPane* pane = EventPane();
+    return pane ? pane->SendAlarmAck(record) : -1;
+}
+
+void CAlarmWindowsHost::SetAlarmAckDialog(IAlarmAckDialog* dialog)
+{
+    if (CZuqClientDlg* window = *m_current)
+        window->SetAlarmAckDialog(dialog);
+}
+
+std::string CAlarmWindowsHost::AlarmWavFolder()
+{
+    return *m_current ? (*m_current)->GetAlarmWavPath() : std::string();
+}
+
+bool CAlarmWindowsHost::PlayAlarmSound(const std::string& path)
+{
+    return *m_current ? (*m_current)->PlayAlarmSound(path, 1) : false;
+}
+
+IEventPane* CAlarmWindowsHost::EventPane()
+{
+    return *m_current ? (*m_current)->GetEventPane() : nullptr;
+}

@@ -1,0 +1,17 @@
+#include "client/karvela/CDeviceDialogsHost.h"
+
+#include "client/mainwindow/CDlgPaneDev.h"
+#include "client/mainwindow/CZuqClientDlg.h"
+#include "client/model/CVDevGroup.h"
+#include "client/model/CVDvsDevice.h"
+
+std::pair<int, int> CDeviceDialogsHost::SelectionOf(CZuqClientDlg* window)
+{
+    CDlgPaneDev* pane = window ? window->GetPaneDev() : nullptr;
+    int channel = -1;
+    if (CVDvsDevice* device = pane ? pane->GetSelectedDevice(&channel) : nullptr)
+        return {3, device->GetId()};
+    if (CVDevGroup* group = pane ? pane->GetSelectedGroup() : nullptr)
+        return {2, group->GetId()};
+    return {1, 0};
+}
