@@ -107,7 +107,7 @@ public:
 
 private:
     CSnapshotFile m_file;
-    CDownSnapshot m_download;
+    CDownSnapshot m_download{*CVMgrDevice::GetInstance()};
 };
 
 } // namespace

@@ -104,8 +104,7 @@ int CDownSnapshot::Start()
 {
     if (m_session)
         return 0;
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDevice(GetDeviceId()) : nullptr;
+    CVDvsDevice* device = m_devices.FindDevice(GetDeviceId());
     if (!device)
         return 0; // nothing names the device to the server
     // Without a file the picture would be lost: the download is refused.

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 
+class CVMgrDevice;
 class QObject;
 
 class CDownObject {
@@ -79,10 +80,15 @@ private:
 // in the device model (its ID-number names it to the server).
 class CDownSnapshot : public CDownObject {
 public:
+    // devices: kept, not owned; it outlives the download.
+    explicit CDownSnapshot(CVMgrDevice& devices) : m_devices(devices) {}
     ~CDownSnapshot() override;
     int Start() override;
     int Stop() override;
     std::string GetTitle() const override;
     // -12 posts kDone; another non-zero code posts kFailed with the code.
     static void MsgCallback(int code, void* user);
+
+private:
+    CVMgrDevice& m_devices;
 };

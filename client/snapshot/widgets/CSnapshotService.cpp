@@ -18,7 +18,7 @@ void CSnapshotService::Capture(QWidget* parent, int deviceId, int channel)
         return;
     const std::string path = temp.fileName().toStdString();
     temp.close();
-    CDownSnapshot download;
+    CDownSnapshot download(m_model.devices);
     download.SetFilePath(path);
     download.SetDevice(deviceId, channel);
     int result;
