@@ -54,6 +54,7 @@
 #include "client/video/CPVDataRecord.h"
 #include "client/video/CPVPlay.h"
 #include "client/video/CVideoDataRecv.h"
+#include "client/video/CLiveMedia.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVideoRecord.h"
 #include "client/core/CZuqClientApp.h"
@@ -632,11 +633,22 @@ void RunMainDialog()
 {
     // The model's managers every window is handed.
     const CClientModel model = CClientModel::Process();
+    // The live-stream registry and the voice sessions the video and voice
+    // windows are handed; they go once every window has gone.
+    struct LiveMediaRelease {
+        ~LiveMediaRelease()
+        {
+            CVoiceMonitor::ReleaseInstance();
+            CVoiceTalkback::ReleaseInstance();
+            CVideoDataRecv::ReleaseInstance();
+        }
+    } liveMediaRelease;
+    const CLiveMedia media = CLiveMedia::Process();
     CZuqClientDlg* current = nullptr;
     CEventPaneHost eventHost(&current);
     CMainServices services;
     // The split view: the preview pane with its pages of live cells.
-    CDlgPanePreview preview(model);
+    CDlgPanePreview preview(model, media);
     preview.OnInitDialog();
     services.preview = &preview;
     // The event pane at the bottom of the work area.
@@ -664,15 +676,15 @@ void RunMainDialog()
     // navigation pane holds a second broadcast pane.
     CDlgVolume volume;
     CVoiceWindowHost voiceHost(&volume, &preview);
-    CDlgVoIP voice(model, voiceHost);
+    CDlgVoIP voice(model, media.voice, voiceHost);
     CVoiceService voiceService(&voice);
     services.voice = &voiceService;
     CNavBcastPane navBcast(&voice);
     services.broadcastPane = &navBcast;
-    volume.SetVolumeChanged([&current](int value) {
+    volume.SetVolumeChanged([&current, &media](int value) {
         if (current)
             current->SetVolumeAllCells(value);
-        CVoiceBroadcast::GetInstance()->SetVolume(value);
+        media.voice.broadcast.SetVolume(value);
     });
     CRecordSettingsCommand recordSettings;
     services.commandDialogs[32887] = &recordSettings;
@@ -730,8 +742,8 @@ void RunMainDialog()
     // The alarm windows: linkage rules, sound, pane, video window and the
     // dialogs of the alarm commands.
     // The alarm video window hosts an embedded page of the split view.
-    CAlarmDialogs alarms(model, [&model]() -> std::unique_ptr<IAlarmVideoPage> {
-        auto page = std::make_unique<CDlgPaneView>(model, 0, 1);
+    CAlarmDialogs alarms(model, [&model, &media]() -> std::unique_ptr<IAlarmVideoPage> {
+        auto page = std::make_unique<CDlgPaneView>(model, media, 0, 1);
         page->OnInitDialog();
         return page;
     });
@@ -778,7 +790,8 @@ void RunMainDialog()
     services.trackPane = &trackPane;
     services.selectionFollowers.push_back(&trackPane);
     // Local recordings of live streams (the alarm linkage, the cells).
-    CVideoRecord::SetFactory([] { return std::make_unique<CPVDataRecord>(); });
+    CVideoRecord::SetFactory(
+        [&model, &media] { return std::make_unique<CPVDataRecord>(model.devices, media.streams); });
     CZuqClientDlg window(model, services);
     current = &window;
     // The voice window stays above the main window; it is handed back
@@ -854,7 +867,6 @@ void RunMainDialog()
     // The recordings leave their streams before the registry goes.
     CVideoRecord::ReleaseInstance();
     CVideoRecord::SetFactory(nullptr);
-    CVideoDataRecv::ReleaseInstance();
     SetChannelGroupSource(nullptr);
     g_channelGroups = nullptr;
     theApp.SetConvertLonLatHook(nullptr);

@@ -38,8 +38,9 @@ void CLiveVideoWnd::paintEvent(QPaintEvent*)
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, m_text);
 }
 
-CLiveCellWindow::CLiveCellWindow(const CClientModel& model, int pageNumber, int cellIndex, QWidget* parent)
-    : QWidget(parent), m_model(model), m_page(pageNumber), m_cell(cellIndex), m_player(model)
+CLiveCellWindow::CLiveCellWindow(const CClientModel& model, const CLiveMedia& media, int pageNumber, int cellIndex,
+                                 QWidget* parent)
+    : QWidget(parent), m_model(model), m_media(media), m_page(pageNumber), m_cell(cellIndex), m_player(model, media)
 {
     setObjectName(QStringLiteral("LiveCellWindow"));
     setWindowTitle(QString::fromStdString(GetLangText(16046)));
@@ -132,7 +133,7 @@ void CLiveCellWindow::RunCommand(int id)
         SetVideoText(std::string());
         break;
     case 32819: // sound on: the device is asked for the stream's audio
-        CVideoDataRecv::GetInstance()->EnableAudio(m_player.GetDeviceId(), m_player.GetChannelNo(), stream);
+        m_media.streams.EnableAudio(m_player.GetDeviceId(), m_player.GetChannelNo(), stream);
         m_player.SoundOn(100);
         break;
     case 32870:

@@ -35,7 +35,8 @@ private:
 class CLiveCellWindow : public QWidget, public IPVCell {
 public:
     // model: kept, not owned; it outlives the window.
-    CLiveCellWindow(const CClientModel& model, int pageNumber, int cellIndex, QWidget* parent = nullptr);
+    CLiveCellWindow(const CClientModel& model, const CLiveMedia& media, int pageNumber, int cellIndex,
+                    QWidget* parent = nullptr);
     ~CLiveCellWindow() override;
 
     // Starts the channel; the result of CPVLivrane::Start.
@@ -65,6 +66,7 @@ protected:
 
 private:
     CClientModel m_model;
+    CLiveMedia m_media;
     int m_page, m_cell;
     QLabel* m_title;
     CLiveVideoWnd* m_video;

@@ -52,11 +52,17 @@ void CVoiceNotify::Post(int status)
         PostWindowMessage(m_window.data(), m_message, static_cast<WPARAM>(static_cast<intptr_t>(status)), 0);
 }
 
+CVoiceSessions CVoiceSessions::Process()
+{
+    return CVoiceSessions{*CVoiceMonitor::GetInstance(), *CVoiceTalkback::GetInstance(),
+                          *CVoiceBroadcast::GetInstance()};
+}
+
 // ---- Monitoring ------------------------------------------------------------------
 
 CVoiceMonitor* CVoiceMonitor::GetInstance()
 {
-    return g_monitor.Get([] { return new CVoiceMonitor(); });
+    return g_monitor.Get([] { return new CVoiceMonitor(*CVMgrDevice::GetInstance()); });
 }
 
 void CVoiceMonitor::ReleaseInstance()
@@ -74,8 +80,7 @@ int CVoiceMonitor::Start(int deviceId, int channel)
     if (m_session)
         return 1;
     m_deviceId = 0;
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
+    CVDvsDevice* device = m_devices.FindDevice(deviceId);
     if (!device)
         return -9; // nothing to listen to: no session is opened
     const std::string idNo = device->GetIdno();

@@ -1,9 +1,10 @@
 // The client's voice sessions: listening to a device (CVoiceMonitor),
 // talking with it both ways (CVoiceTalkback), and the broadcast's list
-// state (CVoiceBroadcast, which has no media path in this system). Each is
-// one process-wide object owning at most one session of the live-media
-// library; the voice panes start and stop them and the cells' and tree's
-// menus ask them who is listened to or talked with.
+// state (CVoiceBroadcast, which has no media path in this system). Each
+// owns at most one session of the live-media library. The client's start
+// hands one of each (CVoiceSessions) to the windows it builds: the voice
+// panes start and stop them and the cells' and tree's menus ask them who
+// is listened to or talked with.
 //
 // A session's status comes on the library's thread and is only posted to
 // the notify window (message, wParam = status, lParam = 0). The state does
@@ -24,6 +25,8 @@
 #include <cstdint>
 #include <mutex>
 #include <set>
+
+class CVMgrDevice;
 
 // The live-media calls the sessions make; tests put fakes in their place.
 struct VoiceLivraneCalls {
@@ -62,9 +65,14 @@ private:
 
 class CVoiceMonitor {
 public:
+    // The process's monitor over the process's device model.
     static CVoiceMonitor* GetInstance();
     static void ReleaseInstance();
+    // devices: kept, not owned; it outlives the monitor.
+    explicit CVoiceMonitor(CVMgrDevice& devices) : m_devices(devices) {}
     virtual ~CVoiceMonitor();
+    CVoiceMonitor(const CVoiceMonitor&) = delete;
+    CVoiceMonitor& operator=(const CVoiceMonitor&) = delete;
 
     // 1 when a session exists already; -9 when the device is not in the
     // device model (nothing opens); else the library's result (0 started;
@@ -83,7 +91,7 @@ public:
     static void StatusCallback(int status, void* user);
 
 private:
-    CVoiceMonitor() = default;
+    CVMgrDevice& m_devices;
     int m_deviceId = 0;
     int m_channel = -1;
     LVR_HANDLE m_session = nullptr;
@@ -94,7 +102,10 @@ class CVoiceTalkback {
 public:
     static CVoiceTalkback* GetInstance();
     static void ReleaseInstance();
+    CVoiceTalkback() = default;
     virtual ~CVoiceTalkback();
+    CVoiceTalkback(const CVoiceTalkback&) = delete;
+    CVoiceTalkback& operator=(const CVoiceTalkback&) = delete;
 
     // 1 when a session exists already; else the library's result (0
     // started; a failed start leaves no session behind).
@@ -110,7 +121,6 @@ public:
     static void StatusCallback(int status, void* user);
 
 private:
-    CVoiceTalkback() = default;
     char m_idNo[32] = {};
     LVR_HANDLE m_session = nullptr;
     CVoiceNotify m_notify;
@@ -120,7 +130,10 @@ class CVoiceBroadcast {
 public:
     static CVoiceBroadcast* GetInstance();
     static void ReleaseInstance();
+    CVoiceBroadcast() = default;
     virtual ~CVoiceBroadcast() = default;
+    CVoiceBroadcast(const CVoiceBroadcast&) = delete;
+    CVoiceBroadcast& operator=(const CVoiceBroadcast&) = delete;
 
     int Prepare();
     int AddDevice(int deviceId, int reserved);
@@ -137,9 +150,20 @@ public:
     bool HasMany() const { return m_devices.size() > 1; }
 
 private:
-    CVoiceBroadcast() = default;
     LVR_HANDLE m_session = nullptr; // nothing in this system opens one
     CVoiceNotify m_notify;
     std::set<int32_t> m_devices; // nothing in this system adds to it
     bool m_soundFlag = false;
+};
+
+// The three sessions as the windows reach them: the client's start makes
+// one over the process's sessions (a test over its own) and hands it to
+// the windows it builds. The references stay valid while the sessions live.
+struct CVoiceSessions {
+    CVoiceMonitor& monitor;
+    CVoiceTalkback& talkback;
+    CVoiceBroadcast& broadcast;
+
+    // The process's sessions, made on first use.
+    static CVoiceSessions Process();
 };

@@ -50,7 +50,7 @@ protected:
     // Plays the sub-stream of device 1's first channel in a new cell.
     std::unique_ptr<CLiveCellWindow> PlayCell()
     {
-        auto cell = std::make_unique<CLiveCellWindow>(CClientModel::Process(), 0, 0);
+        auto cell = std::make_unique<CLiveCellWindow>(CClientModel::Process(), CLiveMedia::Process(), 0, 0);
         cell->resize(352, 320);
         cell->show();
         EXPECT_EQ(cell->Play(1, 0, false), 1);
@@ -132,7 +132,7 @@ TEST_F(LiveCellTest, FailedStreamsEndInTheCellWithTheirReason)
 
 TEST_F(LiveCellTest, TheTreesDoubleClickOpensOneWindowPerChannel)
 {
-    CLivePreview preview(CClientModel::Process());
+    CLivePreview preview(CClientModel::Process(), CLiveMedia::Process());
     EXPECT_TRUE(preview.PlayInFreeCell(1, 0, false));
     EXPECT_TRUE(preview.PlayInFreeCell(1, 0, false)) << "the playing window comes to the front";
     ASSERT_EQ(preview.Windows().size(), 1u);

@@ -57,7 +57,7 @@ protected:
         IRP_SetServerAddr("127.0.0.1", m_server.LoginPort());
         IRP_SetSessionID("split-view-test");
         SetPreviewHost(&m_host);
-        m_pane = std::make_unique<CDlgPanePreview>(CClientModel::Process());
+        m_pane = std::make_unique<CDlgPanePreview>(CClientModel::Process(), CLiveMedia::Process());
         m_pane->OnInitDialog();
         m_pane->resize(960, 760);
         m_pane->show();

@@ -58,9 +58,9 @@ bool ReadPair(const QByteArray& bytes, int32_t* a, int32_t* b)
 
 // ---- The shared design ---------------------------------------------------------
 
-CDlgPaneVoice::CDlgPaneVoice(const CClientModel& model, IVoicePaneOwner* owner, int listId,
+CDlgPaneVoice::CDlgPaneVoice(const CClientModel& model, const CVoiceSessions& voice, IVoicePaneOwner* owner, int listId,
                              const std::vector<std::pair<int, int>>& columns, QWidget* parent)
-    : QWidget(parent), m_model(model), m_owner(owner), m_list(new CXListCtrl(this))
+    : QWidget(parent), m_model(model), m_voice(voice), m_owner(owner), m_list(new CXListCtrl(this))
 {
     m_list->setObjectName(QString::number(listId));
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -183,8 +183,9 @@ void CDlgPaneVoice::resizeEvent(QResizeEvent* event)
 
 // ---- Monitoring ------------------------------------------------------------------
 
-CDlgPaneMonitor::CDlgPaneMonitor(const CClientModel& model, IVoicePaneOwner* owner, QWidget* parent)
-    : CDlgPaneVoice(model, owner, 1094, {{25044, 60}, {25045, 115}, {25046, 100}, {25047, 82}}, parent)
+CDlgPaneMonitor::CDlgPaneMonitor(const CClientModel& model, const CVoiceSessions& voice, IVoicePaneOwner* owner,
+                                 QWidget* parent)
+    : CDlgPaneVoice(model, voice, owner, 1094, {{25044, 60}, {25045, 115}, {25046, 100}, {25047, 82}}, parent)
 {
 }
 
@@ -192,10 +193,8 @@ CDlgPaneMonitor::~CDlgPaneMonitor()
 {
     while (m_list->GetItemCount() > 0)
         RemoveRow(0);
-    CVoiceMonitor* monitor = CVoiceMonitor::GetInstance();
-    if (monitor->IsRunning())
-        monitor->Stop();
-    CVoiceMonitor::ReleaseInstance();
+    if (m_voice.monitor.IsRunning())
+        m_voice.monitor.Stop();
 }
 
 void CDlgPaneMonitor::StartMonitor(int deviceId, int channel)
@@ -205,11 +204,11 @@ void CDlgPaneMonitor::StartMonitor(int deviceId, int channel)
     if (IsMonitored(deviceId, channel))
         return; // already listened to
     StopAll();
-    CVoiceMonitor* monitor = CVoiceMonitor::GetInstance();
-    if (!monitor->IsRunning()) {
+    CVoiceMonitor& monitor = m_voice.monitor;
+    if (!monitor.IsRunning()) {
         CWaitCursor wait;
-        monitor->SetNotify(this, WM_VOICE_STATUS);
-        if (monitor->Start(deviceId, channel) != 0) {
+        monitor.SetNotify(this, WM_VOICE_STATUS);
+        if (monitor.Start(deviceId, channel) != 0) {
             ShowLangMessage(25049, this);
             return;
         }
@@ -219,15 +218,15 @@ void CDlgPaneMonitor::StartMonitor(int deviceId, int channel)
     if (!device) {
         // The device left the model meanwhile: nothing would show the
         // session, so it does not run on unseen.
-        monitor->Stop();
+        monitor.Stop();
         return;
     }
     const int row = m_list->InsertItem(m_list->GetItemCount(), QString::fromStdString(device->GetName()));
     m_list->SetItemText(row, 1, ChannelText(device, channel));
     m_list->SetItemText(row, 3, GroupName(device));
     GetPreviewHost()->MuteAllCells();
-    monitor->SetSound(1);
-    monitor->SetVolume(m_owner ? m_owner->Volume() & 0xFFFF : 75);
+    monitor.SetSound(1);
+    monitor.SetVolume(m_owner ? m_owner->Volume() & 0xFFFF : 75);
     const int key = m_nextKey++;
     m_rows[key] = {deviceId, channel};
     m_list->SetRowData(row, key);
@@ -238,7 +237,7 @@ void CDlgPaneMonitor::StartMonitor(int deviceId, int channel)
 void CDlgPaneMonitor::RemoveRow(int row)
 {
     const int key = m_list->GetRowData(row);
-    CVoiceMonitor::GetInstance()->Stop();
+    m_voice.monitor.Stop();
     auto it = m_rows.find(key);
     if (it != m_rows.end()) {
         if (m_owner)
@@ -252,9 +251,9 @@ void CDlgPaneMonitor::StopAll()
 {
     while (m_list->GetItemCount() > 0)
         RemoveRow(0);
-    CVoiceMonitor* monitor = CVoiceMonitor::GetInstance();
-    if (monitor->IsRunning())
-        monitor->Stop();
+    CVoiceMonitor& monitor = m_voice.monitor;
+    if (monitor.IsRunning())
+        monitor.Stop();
 }
 
 void CDlgPaneMonitor::StopChannel(int deviceId, int channel)
@@ -273,7 +272,7 @@ bool CDlgPaneMonitor::IsMonitored(int deviceId, int channel) const
     for (const auto& [key, target] : m_rows)
         if (target == std::make_pair(deviceId, channel))
             return true;
-    return CVoiceMonitor::GetInstance()->IsRunning() && CVoiceMonitor::GetInstance()->IsChannel(deviceId, channel);
+    return m_voice.monitor.IsRunning() && m_voice.monitor.IsChannel(deviceId, channel);
 }
 
 void CDlgPaneMonitor::OnStatus(int status)
@@ -294,18 +293,17 @@ void CDlgPaneMonitor::FillMenu(QMenu* menu)
 
 // ---- Talk-back -------------------------------------------------------------------
 
-CDlgPaneTalkback::CDlgPaneTalkback(const CClientModel& model, IVoicePaneOwner* owner, QWidget* parent)
-    : CDlgPaneVoice(model, owner, 1092, {{21004, 80}, {21005, 175}, {21006, 103}}, parent)
+CDlgPaneTalkback::CDlgPaneTalkback(const CClientModel& model, const CVoiceSessions& voice, IVoicePaneOwner* owner,
+                                   QWidget* parent)
+    : CDlgPaneVoice(model, voice, owner, 1092, {{21004, 80}, {21005, 175}, {21006, 103}}, parent)
 {
-    CVoiceTalkback::GetInstance()->SetNotify(this, WM_VOICE_STATUS);
+    m_voice.talkback.SetNotify(this, WM_VOICE_STATUS);
 }
 
 CDlgPaneTalkback::~CDlgPaneTalkback()
 {
-    CVoiceTalkback* talk = CVoiceTalkback::GetInstance();
-    if (talk->IsRunning())
-        talk->Stop();
-    CVoiceTalkback::ReleaseInstance();
+    if (m_voice.talkback.IsRunning())
+        m_voice.talkback.Stop();
 }
 
 void CDlgPaneTalkback::StartTalk(int deviceId)
@@ -319,9 +317,9 @@ void CDlgPaneTalkback::StartTalk(int deviceId)
     CVDvsDevice* device = FindDevice(deviceId);
     if (!device)
         return;
-    CVoiceTalkback* talk = CVoiceTalkback::GetInstance();
-    talk->SetNotify(this, WM_VOICE_STATUS);
-    if (talk->Start(device->GetIdno().c_str(), 0) != 0) {
+    CVoiceTalkback& talk = m_voice.talkback;
+    talk.SetNotify(this, WM_VOICE_STATUS);
+    if (talk.Start(device->GetIdno().c_str(), 0) != 0) {
         ShowLangMessage(21002, this);
         return;
     }
@@ -329,21 +327,21 @@ void CDlgPaneTalkback::StartTalk(int deviceId)
     const int row = m_list->InsertItem(m_list->GetItemCount(), QString::fromStdString(device->GetName()));
     m_list->SetItemText(row, 2, GroupName(device));
     GetPreviewHost()->MuteAllCells();
-    talk->SetSound();
-    talk->SetVolume(m_owner ? m_owner->Volume() & 0xFFFF : 75);
+    talk.SetSound();
+    talk.SetVolume(m_owner ? m_owner->Volume() & 0xFFFF : 75);
     m_list->SetRowData(row, deviceId);
 }
 
 void CDlgPaneTalkback::StopTalk()
 {
-    CVoiceTalkback::GetInstance()->Stop();
+    m_voice.talkback.Stop();
     m_list->DeleteAllItems();
     m_deviceId = -1;
 }
 
 void CDlgPaneTalkback::OnStatus(int status)
 {
-    if (!CVoiceTalkback::GetInstance()->IsRunning() || m_list->GetItemCount() == 0)
+    if (!m_voice.talkback.IsRunning() || m_list->GetItemCount() == 0)
         return;
     if (status == 0) {
         m_list->SetItemText(0, 1, LangText(21008));
@@ -372,17 +370,18 @@ void CDlgPaneTalkback::FillMenu(QMenu* menu)
 
 // ---- Broadcast -------------------------------------------------------------------
 
-CDlgPaneBcast::CDlgPaneBcast(const CClientModel& model, IVoicePaneOwner* owner, QWidget* parent)
-    : CDlgPaneVoice(model, owner, 1112, {{26013, 50}, {26014, 90}, {26015, 70}}, parent)
+CDlgPaneBcast::CDlgPaneBcast(const CClientModel& model, const CVoiceSessions& voice, IVoicePaneOwner* owner,
+                             QWidget* parent)
+    : CDlgPaneVoice(model, voice, owner, 1112, {{26013, 50}, {26014, 90}, {26015, 70}}, parent)
 {
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
 }
 
 CDlgPaneBcast::~CDlgPaneBcast()
 {
-    CVoiceBroadcast* broadcast = CVoiceBroadcast::GetInstance();
-    if (broadcast->HasMany())
-        broadcast->StopAll();
+    CVoiceBroadcast& broadcast = m_voice.broadcast;
+    if (broadcast.HasMany())
+        broadcast.StopAll();
 }
 
 bool CDlgPaneBcast::Prepare()
@@ -391,9 +390,9 @@ bool CDlgPaneBcast::Prepare()
         return false;
     if (m_list->GetItemCount() == 0) {
         CWaitCursor wait;
-        CVoiceBroadcast* broadcast = CVoiceBroadcast::GetInstance();
-        broadcast->SetNotify(this, WM_VOICE_STATUS);
-        if (broadcast->Prepare() != 0) {
+        CVoiceBroadcast& broadcast = m_voice.broadcast;
+        broadcast.SetNotify(this, WM_VOICE_STATUS);
+        if (broadcast.Prepare() != 0) {
             ShowLangMessage(26002, this);
             return false;
         }
@@ -420,16 +419,16 @@ void CDlgPaneBcast::AddDevices(int scope, int id)
     if (!Prepare())
         return;
     CWaitCursor wait;
-    CVoiceBroadcast* broadcast = CVoiceBroadcast::GetInstance();
+    CVoiceBroadcast& broadcast = m_voice.broadcast;
     for (int deviceId : CollectDevices(&m_model.devices, scope, id)) {
         CVDvsDevice* device = FindDevice(deviceId);
-        if (!device || broadcast->Contains(deviceId))
+        if (!device || broadcast.Contains(deviceId))
             continue;
-        broadcast->AddDevice(deviceId, 0);
+        broadcast.AddDevice(deviceId, 0);
         AppendRow(device);
     }
-    if (broadcast->GetCount() == 0)
-        broadcast->StopAll();
+    if (broadcast.GetCount() == 0)
+        broadcast.StopAll();
 }
 
 void CDlgPaneBcast::RemoveDevice(int deviceId)
@@ -437,30 +436,30 @@ void CDlgPaneBcast::RemoveDevice(int deviceId)
     const int row = FindRow(deviceId);
     if (row < 0)
         return;
-    CVoiceBroadcast* broadcast = CVoiceBroadcast::GetInstance();
-    broadcast->RemoveDevice(deviceId, 0);
+    CVoiceBroadcast& broadcast = m_voice.broadcast;
+    broadcast.RemoveDevice(deviceId, 0);
     m_list->DeleteItem(row);
-    if (broadcast->GetCount() == 0)
-        broadcast->StopAll();
+    if (broadcast.GetCount() == 0)
+        broadcast.StopAll();
 }
 
 void CDlgPaneBcast::RemoveSelected()
 {
-    CVoiceBroadcast* broadcast = CVoiceBroadcast::GetInstance();
+    CVoiceBroadcast& broadcast = m_voice.broadcast;
     for (int row = m_list->GetItemCount() - 1; row >= 0; --row) {
         if (!m_list->topLevelItem(row)->isSelected())
             continue;
-        broadcast->RemoveDevice(m_list->GetRowData(row), 0);
+        broadcast.RemoveDevice(m_list->GetRowData(row), 0);
         m_list->DeleteItem(row);
     }
-    if (broadcast->GetCount() == 0)
-        broadcast->StopAll();
+    if (broadcast.GetCount() == 0)
+        broadcast.StopAll();
 }
 
 void CDlgPaneBcast::Clear()
 {
     CWaitCursor wait;
-    CVoiceBroadcast::GetInstance()->StopAll();
+    m_voice.broadcast.StopAll();
     m_list->DeleteAllItems();
 }
 
@@ -477,9 +476,9 @@ void CDlgPaneBcast::RefreshGroupNames()
 
 void CDlgPaneBcast::StopSound()
 {
-    CVoiceBroadcast* broadcast = CVoiceBroadcast::GetInstance();
-    if (broadcast->GetCount() > 0)
-        broadcast->StopSound();
+    CVoiceBroadcast& broadcast = m_voice.broadcast;
+    if (broadcast.GetCount() > 0)
+        broadcast.StopSound();
 }
 
 void CDlgPaneBcast::FillMenu(QMenu* menu)

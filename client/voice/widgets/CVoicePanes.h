@@ -9,6 +9,7 @@
 #pragma once
 
 #include "client/model/CClientModel.h"
+#include "client/voice/CVoiceSessions.h"
 #include "base/WinTypes.h"
 
 #include <QWidget>
@@ -25,9 +26,9 @@ class QMenu;
 class CDlgPaneVoice : public QWidget {
 public:
     static constexpr UINT WM_VOICE_STATUS = 0x1400;
-    // Columns (text id, width) before the two hidden ones. model: kept,
-    // not owned; it outlives the pane.
-    CDlgPaneVoice(const CClientModel& model, IVoicePaneOwner* owner, int listId,
+    // Columns (text id, width) before the two hidden ones. model and voice:
+    // kept, not owned; they outlive the pane.
+    CDlgPaneVoice(const CClientModel& model, const CVoiceSessions& voice, IVoicePaneOwner* owner, int listId,
                   const std::vector<std::pair<int, int>>& columns, QWidget* parent = nullptr);
     CXListCtrl* List() const { return m_list; }
     // The name of the device's group in the model (empty when none).
@@ -57,6 +58,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
     CClientModel m_model;
+    CVoiceSessions m_voice;
     IVoicePaneOwner* m_owner;
     CXListCtrl* m_list;
     int m_visibleColumns = 0;
@@ -64,7 +66,8 @@ protected:
 
 class CDlgPaneMonitor : public CDlgPaneVoice {
 public:
-    CDlgPaneMonitor(const CClientModel& model, IVoicePaneOwner* owner, QWidget* parent = nullptr);
+    CDlgPaneMonitor(const CClientModel& model, const CVoiceSessions& voice, IVoicePaneOwner* owner,
+                    QWidget* parent = nullptr);
     ~CDlgPaneMonitor() override;
     void StartMonitor(int deviceId, int channel);
     // Removes every row and stops the session.
@@ -87,7 +90,8 @@ private:
 
 class CDlgPaneTalkback : public CDlgPaneVoice {
 public:
-    CDlgPaneTalkback(const CClientModel& model, IVoicePaneOwner* owner, QWidget* parent = nullptr);
+    CDlgPaneTalkback(const CClientModel& model, const CVoiceSessions& voice, IVoicePaneOwner* owner,
+                     QWidget* parent = nullptr);
     ~CDlgPaneTalkback() override;
     void StartTalk(int deviceId);
     void StopTalk();
@@ -105,7 +109,8 @@ private:
 
 class CDlgPaneBcast : public CDlgPaneVoice {
 public:
-    CDlgPaneBcast(const CClientModel& model, IVoicePaneOwner* owner, QWidget* parent = nullptr);
+    CDlgPaneBcast(const CClientModel& model, const CVoiceSessions& voice, IVoicePaneOwner* owner,
+                  QWidget* parent = nullptr);
     ~CDlgPaneBcast() override;
     void AddDevice(int deviceId);
     // scope 1 all devices, 2 a group with its descendants, 3 one device.

@@ -15,8 +15,8 @@ void CVoiceService::StopVoice(int kind)
 
 bool CVoiceService::IsTalkDevice(const std::string& idno)
 {
-    CVoiceTalkback* talk = CVoiceTalkback::GetInstance();
-    return talk->IsRunning() && talk->IsDevice(idno.c_str());
+    const CVoiceTalkback& talk = m_window->Sessions().talkback;
+    return talk.IsRunning() && talk.IsDevice(idno.c_str());
 }
 
 bool CVoiceService::IsMonitorChannel(int deviceId, int channel)
