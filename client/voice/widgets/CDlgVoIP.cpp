@@ -1,6 +1,8 @@
 #include "client/voice/widgets/CDlgVoIP.h"
 
-#include "client/voice/widgets/CVoicePanes.h"
+#include "client/voice/widgets/CDlgPaneBcast.h"
+#include "client/voice/widgets/CDlgPaneMonitor.h"
+#include "client/voice/widgets/CDlgPaneTalkback.h"
 #include "client/voice/CVoiceSessions.h"
 #include "client/controls/CXListCtrl.h"
 #include "client/core/LangMessageBox.h"
