@@ -2,7 +2,10 @@
 // one bus of four channels, and a wait that keeps the event loop turning.
 #pragma once
 
+#include "platform/livrane/Livrane.h"
 #include "simserver/CSimServer.h"
+
+#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -28,6 +31,20 @@ inline CSimFleet OneBusLiveFleet()
     CSimFleet fleet;
     fleet.AddCompany(company);
     return fleet;
+}
+
+// Starts the simulator with the clips made at build time and points the
+// live-media library at it under that session id.
+inline ::testing::AssertionResult StartLiveServer(CSimServer& server, const char* session)
+{
+    if (!server.Start())
+        return ::testing::AssertionFailure() << "the simulator did not start";
+    if (!server.Live().LoadMedia())
+        return ::testing::AssertionFailure() << "the clips made at build time";
+    IRP_Initialize(0);
+    IRP_SetServerAddr("127.0.0.1", server.LoginPort());
+    IRP_SetSessionID(session);
+    return ::testing::AssertionSuccess();
 }
 
 // True once done() holds, false after ms milliseconds.
