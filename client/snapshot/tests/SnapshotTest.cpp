@@ -7,7 +7,7 @@
 #include "client/recsearch/RecSearchWorkers.h"
 #include "client/model/CClientModel.h"
 #include "client/snapshot/widgets/CDlgSnapshot.h"
-#include "client/snapshot/CDownObject.h"
+#include "client/snapshot/CDownSnapshot.h"
 #include "simserver/CSimServer.h"
 #include "client/snapshot/widgets/CSnapshotService.h"
 #include "client/controls/CStPicture.h"

@@ -2,7 +2,7 @@
 
 #include "client/snapshot/widgets/CDlgDownload.h"
 #include "client/snapshot/widgets/CDlgSnapshot.h"
-#include "client/snapshot/CDownObject.h"
+#include "client/snapshot/CDownSnapshot.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 #include "base/TickClock.h"
 
