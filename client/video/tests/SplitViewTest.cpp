@@ -39,19 +39,6 @@
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int ms = 60000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 // Groups by name, as the channel-group manager answers.
 class FakeGroups : public IChannelGroupSource {
 public:
