@@ -12,6 +12,7 @@
 //  - the stream registry's fan-out to 8 consumers: allocations and copies
 //    per frame (target 0 and 0).
 #include "base/AppFolders.h"
+#include "client/model/CVMgrDevice.h"
 #include "client/video/CPVDataRecv.h"
 #include "simserver/CSimLiveMedia.h"
 #include "simserver/CSimServer.h"
@@ -321,7 +322,8 @@ public:
 
 void BM_FanOutToEightConsumers(benchmark::State& state)
 {
-    CPVDataRecv stream; // no session: the device model holds no device
+    CVMgrDevice devices;
+    CPVDataRecv stream(devices); // no session: the device model holds no device
     CountingConsumer consumers[8];
     static const char frame[4096] = {};
     for (CountingConsumer& c : consumers) {

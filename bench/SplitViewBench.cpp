@@ -128,7 +128,7 @@ void BM_SplitViewPages(benchmark::State& state)
     theApp.SetVideoCloseLiveView(0);
 
     for (auto _ : state) {
-        CDlgPanePreview pane(CClientModel::Process());
+        CDlgPanePreview pane(CClientModel::Process(), CLiveMedia::Process());
         pane.OnInitDialog();
         pane.resize(1280, 960);
         pane.show();

@@ -1,6 +1,6 @@
 #include "client/device/CDlgDevChnMotionDetectConfig.h"
 
-#include "client/snapshot/CDownObject.h"
+#include "client/snapshot/CDownSnapshot.h"
 #include "client/controls/CStPictureEx.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/device/ClientTempFiles.h"
@@ -107,7 +107,7 @@ public:
 
 private:
     CSnapshotFile m_file;
-    CDownSnapshot m_download;
+    CDownSnapshot m_download{*CVMgrDevice::GetInstance()};
 };
 
 } // namespace

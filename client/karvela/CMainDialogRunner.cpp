@@ -48,8 +48,10 @@
 #include "client/campane/CDlgPaneCam.h"
 #include "client/voice/widgets/CDlgVoIP.h"
 #include "client/voice/widgets/CDlgVolume.h"
-#include "client/voice/widgets/CVoicePanes.h"
+#include "client/voice/widgets/CDlgPaneMonitor.h"
+#include "client/voice/widgets/CDlgPaneTalkback.h"
 #include "client/voice/widgets/CVoiceService.h"
+#include "client/voice/widgets/CNavBcastPane.h"
 #include "client/voice/CVoiceSessions.h"
 #include "client/snapshot/SnapshotPlace.h"
 #include "client/video/IPreviewHost.h"
@@ -57,6 +59,7 @@
 #include "client/video/CPVDataRecord.h"
 #include "client/video/CPVPlay.h"
 #include "client/video/CVideoDataRecv.h"
+#include "client/video/CLiveMedia.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVideoRecord.h"
 #include "client/core/CZuqClientApp.h"
@@ -580,13 +583,24 @@ private:
 
 void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
 {
+    // The live-stream registry and the voice sessions the video and voice
+    // windows are handed; they go once every window has gone.
+    struct LiveMediaRelease {
+        ~LiveMediaRelease()
+        {
+            CVoiceMonitor::ReleaseInstance();
+            CVoiceTalkback::ReleaseInstance();
+            CVideoDataRecv::ReleaseInstance();
+        }
+    } liveMediaRelease;
+    const CLiveMedia media = CLiveMedia::Process();
     CZuqClientDlg* current = nullptr;
     // The map vehicle search results, hidden until a region is drawn.
     CDlgMapSelectVehicle mapResults(model.devices);
     CEventPaneHost eventHost(&current, &mapResults);
     CMainServices services;
     // The split view: the preview pane with its pages of live cells.
-    CDlgPanePreview preview(model);
+    CDlgPanePreview preview(model, media);
     preview.OnInitDialog();
     services.preview = &preview;
     // The event pane at the bottom of the work area.
@@ -617,15 +631,15 @@ void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
     // navigation pane holds a second broadcast pane.
     CDlgVolume volume;
     CVoiceWindowHost voiceHost(&volume, &preview);
-    CDlgVoIP voice(model, voiceHost);
+    CDlgVoIP voice(model, media.voice, voiceHost);
     CVoiceService voiceService(&voice);
     services.voice = &voiceService;
     CNavBcastPane navBcast(&voice);
     services.broadcastPane = &navBcast;
-    volume.SetVolumeChanged([&current](int value) {
+    volume.SetVolumeChanged([&current, &media](int value) {
         if (current)
             current->SetVolumeAllCells(value);
-        CVoiceBroadcast::GetInstance()->SetVolume(value);
+        media.voice.broadcast.SetVolume(value);
     });
     CRecordSettingsCommand recordSettings;
     services.commandDialogs[32887] = &recordSettings;
@@ -685,8 +699,8 @@ void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
     // The alarm video window hosts an embedded page of the split view.
     CArmAction armActions;
     CAlarmWindowsHost alarmHost(&current);
-    CAlarmDialogs alarms(model, armActions, alarmHost, [&model]() -> std::unique_ptr<IAlarmVideoPage> {
-        auto page = std::make_unique<CDlgPaneView>(model, 0, 1);
+    CAlarmDialogs alarms(model, armActions, alarmHost, [&model, &media]() -> std::unique_ptr<IAlarmVideoPage> {
+        auto page = std::make_unique<CDlgPaneView>(model, media, 0, 1);
         page->OnInitDialog();
         return page;
     });
@@ -725,7 +739,8 @@ void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
     services.trackPane = &trackPane;
     services.selectionFollowers.push_back(&trackPane);
     // Local recordings of live streams (the alarm linkage, the cells).
-    CVideoRecord::SetFactory([] { return std::make_unique<CPVDataRecord>(); });
+    CVideoRecord::SetFactory(
+        [&model, &media] { return std::make_unique<CPVDataRecord>(model.devices, media.streams); });
     CZuqClientDlg window(model, services);
     current = &window;
     // The voice window stays above the main window; it is handed back
@@ -792,7 +807,6 @@ void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
     // The recordings leave their streams before the registry goes.
     CVideoRecord::ReleaseInstance();
     CVideoRecord::SetFactory(nullptr);
-    CVideoDataRecv::ReleaseInstance();
     SetChannelGroupSource(nullptr);
     g_channelGroups = nullptr;
     theApp.SetConvertLonLatHook(nullptr);

@@ -1,8 +1,5 @@
 #include "client/snapshot/CDownObject.h"
 
-#include "client/model/CVDvsDevice.h"
-#include "client/model/CVMgrDevice.h"
-#include "client/core/LangTexts.h"
 #include "platform/ui/WindowMessage.h"
 
 #include <algorithm>
@@ -86,63 +83,4 @@ int CDownObject::WriteAt(const char* data, int length, int offset)
 void CDownObject::DataCallback(const char* data, int length, int offset, void* user)
 {
     static_cast<CDownObject*>(user)->WriteAt(data, length, offset);
-}
-
-// ---- CDownSnapshot -----------------------------------------------------------
-
-CDownSnapshot::~CDownSnapshot()
-{
-    CDownSnapshot::Stop();
-}
-
-std::string CDownSnapshot::GetTitle() const
-{
-    return GetLangText(24002);
-}
-
-int CDownSnapshot::Start()
-{
-    if (m_session)
-        return 0;
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDevice(GetDeviceId()) : nullptr;
-    if (!device)
-        return 0; // nothing names the device to the server
-    // Without a file the picture would be lost: the download is refused.
-    if (!OpenFile())
-        return 0;
-    LVR_HANDLE session = nullptr;
-    if (LVR_OpenSnapshot(&session, device->GetIdno().c_str(), GetChannel()) != 0 || !session) {
-        CloseFile();
-        return 0;
-    }
-    LVR_SetSnapshotMsgCB(session, this, &CDownSnapshot::MsgCallback);
-    LVR_SetSnapshotDataCB(session, this, &CDownObject::DataCallback);
-    if (LVR_StartSnapshot(session) != 0) {
-        LVR_CloseSnapshot(session);
-        CloseFile();
-        return 0;
-    }
-    m_session = session;
-    return 1;
-}
-
-int CDownSnapshot::Stop()
-{
-    if (!m_session)
-        return 0;
-    LVR_StopSnapshot(m_session);
-    LVR_CloseSnapshot(m_session);
-    m_session = nullptr;
-    CloseFile();
-    return 1;
-}
-
-void CDownSnapshot::MsgCallback(int code, void* user)
-{
-    auto* self = static_cast<CDownSnapshot*>(user);
-    if (code == -12)
-        self->Post(kDone, 0);
-    else if (code != 0)
-        self->Post(kFailed, code);
 }

@@ -1,6 +1,6 @@
-// Downloads of a file from a device through the live-media library: the
+// A download of a file from a device through the live-media library: the
 // base that writes pieces at file offsets and tells a window how the
-// download went, and the device snapshot (one picture of a channel).
+// download went (the device snapshot, CDownSnapshot, is one).
 //
 // Threads: Start, Stop and the setters run on the user-interface thread;
 // the library's callbacks run on its session thread (the data callback
@@ -73,16 +73,4 @@ private:
     std::mutex m_notifyLock; // guards the notify target
     QObject* m_notify = nullptr;
     UINT m_message = 0;
-};
-
-// One picture of a device channel, taken by the device. The device must be
-// in the device model (its ID-number names it to the server).
-class CDownSnapshot : public CDownObject {
-public:
-    ~CDownSnapshot() override;
-    int Start() override;
-    int Stop() override;
-    std::string GetTitle() const override;
-    // -12 posts kDone; another non-zero code posts kFailed with the code.
-    static void MsgCallback(int code, void* user);
 };

@@ -36,11 +36,10 @@ bool MoveFile(const QString& from, const QString& to)
 
 } // namespace
 
-SnapshotName MakeSnapshotName(const std::string& captureFolder, int deviceId, int channel, bool downloaded,
-                              const SYSTEMTIME& time)
+SnapshotName MakeSnapshotName(CVMgrDevice& devices, const std::string& captureFolder, int deviceId, int channel,
+                              bool downloaded, const SYSTEMTIME& time)
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
+    CVDvsDevice* device = devices.FindDevice(deviceId);
     char folder[1024];
     if (device)
         snprintf(folder, sizeof(folder), "%s%s(%s)/%04d-%02d-%02d/", captureFolder.c_str(), device->GetName().c_str(),
@@ -58,10 +57,10 @@ SnapshotName MakeSnapshotName(const std::string& captureFolder, int deviceId, in
     return result;
 }
 
-std::string PlaceSnapshot(const std::string& source, const std::string& captureFolder, int deviceId, int channel,
-                          bool downloaded, const SYSTEMTIME& time)
+std::string PlaceSnapshot(CVMgrDevice& devices, const std::string& source, const std::string& captureFolder,
+                          int deviceId, int channel, bool downloaded, const SYSTEMTIME& time)
 {
-    const SnapshotName place = MakeSnapshotName(captureFolder, deviceId, channel, downloaded, time);
+    const SnapshotName place = MakeSnapshotName(devices, captureFolder, deviceId, channel, downloaded, time);
     if (!QDir().mkpath(QString::fromStdString(place.folder)))
         return {};
     const QString wanted = QString::fromStdString(place.file);

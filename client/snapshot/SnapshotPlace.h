@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+class CVMgrDevice;
+
 struct SnapshotName {
     std::string folder; // ends with a slash
     std::string file;   // folder, name and extension
@@ -17,15 +19,15 @@ struct SnapshotName {
 
 // The place of a snapshot taken at time. The device and channel names come
 // from the device model when it holds the device.
-SnapshotName MakeSnapshotName(const std::string& captureFolder, int deviceId, int channel, bool downloaded,
-                              const SYSTEMTIME& time);
+SnapshotName MakeSnapshotName(CVMgrDevice& devices, const std::string& captureFolder, int deviceId, int channel,
+                              bool downloaded, const SYSTEMTIME& time);
 
 // Moves source into the place (making the folder); a name that exists
 // already (a second picture within the second) gets "_2", "_3", ... before
 // the extension. The path the picture has now; empty when the move failed
 // (the picture then stays at its source).
-std::string PlaceSnapshot(const std::string& source, const std::string& captureFolder, int deviceId, int channel,
-                          bool downloaded, const SYSTEMTIME& time);
+std::string PlaceSnapshot(CVMgrDevice& devices, const std::string& source, const std::string& captureFolder,
+                          int deviceId, int channel, bool downloaded, const SYSTEMTIME& time);
 
 // Shows a file in the desktop's file manager with the file selected
 // (org.freedesktop.FileManager1.ShowItems over D-Bus); without one, the

@@ -8,7 +8,8 @@
 
 #include <QTabWidget>
 
-CDlgPanePreview::CDlgPanePreview(const CClientModel& model, QWidget* parent) : QWidget(parent), m_model(model)
+CDlgPanePreview::CDlgPanePreview(const CClientModel& model, const CLiveMedia& media, QWidget* parent)
+    : QWidget(parent), m_model(model), m_media(media)
 {
     setObjectName(QStringLiteral("CDlgPanePreview"));
 }
@@ -32,7 +33,7 @@ void CDlgPanePreview::OnInitDialog()
     m_tabs->setObjectName(QStringLiteral("PreviewTabs"));
     m_tabs->setDocumentMode(false);
     for (int i = 0; i < m_pageCount; ++i) {
-        auto* page = new CDlgPaneView(m_model, i + 1, 0);
+        auto* page = new CDlgPaneView(m_model, m_media, i + 1, 0);
         page->OnInitDialog();
         m_pages[i] = page;
         m_tabs->addTab(page, QString::number(i + 1));

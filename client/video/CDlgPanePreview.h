@@ -8,6 +8,7 @@
 #pragma once
 
 #include "client/model/CClientModel.h"
+#include "client/video/CLiveMedia.h"
 #include "client/video/IChannelGroupSource.h"
 #include "client/services/IPreviewPane.h"
 
@@ -24,7 +25,7 @@ public:
     static constexpr int kMaxPages = 16;
 
     // model: kept, not owned; it outlives the pane.
-    explicit CDlgPanePreview(const CClientModel& model, QWidget* parent = nullptr);
+    CDlgPanePreview(const CClientModel& model, const CLiveMedia& media, QWidget* parent = nullptr);
     ~CDlgPanePreview() override;
     // Makes the pages and the tabs (once).
     void OnInitDialog();
@@ -80,6 +81,7 @@ protected:
 
 private:
     CClientModel m_model;
+    CLiveMedia m_media;
     QTabWidget* m_tabs = nullptr;
     std::array<CDlgPaneView*, kMaxPages> m_pages{};
     int m_pageCount = 0;

@@ -78,8 +78,9 @@ QAction* MenuItem(QMenu* menu, int command, int textId)
 
 } // namespace
 
-CDlgPaneView::CDlgPaneView(const CClientModel& model, int pageNumber, int embedded, QWidget* parent)
-    : QWidget(parent), m_model(model), m_embedded(embedded), m_pageNumber(pageNumber)
+CDlgPaneView::CDlgPaneView(const CClientModel& model, const CLiveMedia& media, int pageNumber, int embedded,
+                           QWidget* parent)
+    : QWidget(parent), m_model(model), m_media(media), m_embedded(embedded), m_pageNumber(pageNumber)
 {
     setObjectName(QStringLiteral("CDlgPaneView"));
     const int64_t now = GetTime64();
@@ -121,7 +122,7 @@ void CDlgPaneView::OnInitDialog()
         return;
     MakeToolbar();
     for (int i = 0; i < kCellCount; ++i) {
-        auto* cell = new CPVFrameWnd(m_model, this, i, this);
+        auto* cell = new CPVFrameWnd(m_model, m_media, this, i, this);
         cell->setObjectName(QString("Cell%1").arg(100 + i));
         cell->hide();
         cell->SetNumberText(std::to_string(i + 1));

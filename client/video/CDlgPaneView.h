@@ -14,6 +14,7 @@
 #pragma once
 
 #include "client/model/CClientModel.h"
+#include "client/video/CLiveMedia.h"
 #include "client/video/CSplitViewCommands.h"
 #include "client/video/ICellPage.h"
 #include "client/video/IChannelGroupSource.h"
@@ -44,7 +45,8 @@ public:
     static constexpr int kAutoCloseMs = 2000;
 
     // model: kept, not owned; it outlives the page.
-    CDlgPaneView(const CClientModel& model, int pageNumber, int embedded, QWidget* parent = nullptr);
+    CDlgPaneView(const CClientModel& model, const CLiveMedia& media, int pageNumber, int embedded,
+                 QWidget* parent = nullptr);
     ~CDlgPaneView() override;
     // Makes the toolbar and the sixteen cells and starts timer 1.
     void OnInitDialog();
@@ -182,6 +184,7 @@ private:
     static int CellCountOfMode(int mode);
 
     CClientModel m_model;
+    CLiveMedia m_media;
     std::vector<_tagPollEntry> m_treeList;
     size_t m_treePosition = 0;
     int m_visibleCount = 0;

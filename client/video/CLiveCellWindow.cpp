@@ -11,35 +11,11 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
 #include <QVBoxLayout>
 
-CLiveVideoWnd::CLiveVideoWnd(QWidget* parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("VideoWnd"));
-    setMinimumSize(176, 144);
-}
-
-void CLiveVideoWnd::SetText(const QString& text)
-{
-    if (text == m_text)
-        return;
-    m_text = text;
-    update();
-}
-
-void CLiveVideoWnd::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
-    if (m_text.isEmpty())
-        return;
-    painter.setPen(QColor(0x00, 0xFF, 0x00));
-    painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, m_text);
-}
-
-CLiveCellWindow::CLiveCellWindow(const CClientModel& model, int pageNumber, int cellIndex, QWidget* parent)
-    : QWidget(parent), m_model(model), m_page(pageNumber), m_cell(cellIndex), m_player(model)
+CLiveCellWindow::CLiveCellWindow(const CClientModel& model, const CLiveMedia& media, int pageNumber, int cellIndex,
+                                 QWidget* parent)
+    : QWidget(parent), m_model(model), m_media(media), m_page(pageNumber), m_cell(cellIndex), m_player(model, media)
 {
     setObjectName(QStringLiteral("LiveCellWindow"));
     setWindowTitle(QString::fromStdString(GetLangText(16046)));
@@ -132,7 +108,7 @@ void CLiveCellWindow::RunCommand(int id)
         SetVideoText(std::string());
         break;
     case 32819: // sound on: the device is asked for the stream's audio
-        CVideoDataRecv::GetInstance()->EnableAudio(m_player.GetDeviceId(), m_player.GetChannelNo(), stream);
+        m_media.streams.EnableAudio(m_player.GetDeviceId(), m_player.GetChannelNo(), stream);
         m_player.SoundOn(100);
         break;
     case 32870:

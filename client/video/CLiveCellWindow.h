@@ -11,31 +11,18 @@
 #pragma once
 
 #include "client/video/CPVLivrane.h"
+#include "client/video/CLiveVideoWnd.h"
 #include "client/video/IPVCell.h"
 
 #include <QWidget>
 
 class QLabel;
 
-// The video window: black, with the cell's text centred until a picture
-// covers it.
-class CLiveVideoWnd : public QWidget {
-public:
-    explicit CLiveVideoWnd(QWidget* parent);
-    void SetText(const QString& text);
-    QString Text() const { return m_text; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString m_text;
-};
-
 class CLiveCellWindow : public QWidget, public IPVCell {
 public:
-    // model: kept, not owned; it outlives the window.
-    CLiveCellWindow(const CClientModel& model, int pageNumber, int cellIndex, QWidget* parent = nullptr);
+    // model and media: kept, not owned; they outlive the window.
+    CLiveCellWindow(const CClientModel& model, const CLiveMedia& media, int pageNumber, int cellIndex,
+                    QWidget* parent = nullptr);
     ~CLiveCellWindow() override;
 
     // Starts the channel; the result of CPVLivrane::Start.
@@ -65,6 +52,7 @@ protected:
 
 private:
     CClientModel m_model;
+    CLiveMedia m_media;
     int m_page, m_cell;
     QLabel* m_title;
     CLiveVideoWnd* m_video;

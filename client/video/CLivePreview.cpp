@@ -25,7 +25,7 @@ bool CLivePreview::PlayInFreeCell(int deviceId, int channel, bool mainStream)
             return true;
         }
     }
-    auto* window = new CLiveCellWindow(m_model, 0, static_cast<int>(Windows().size()));
+    auto* window = new CLiveCellWindow(m_model, m_media, 0, static_cast<int>(Windows().size()));
     window->setAttribute(Qt::WA_DeleteOnClose);
     m_windows.push_back(window);
     window->show();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "client/model/CClientModel.h"
+#include "client/video/CLiveMedia.h"
 #include "client/services/IPreviewPane.h"
 
 #include <QPointer>
@@ -17,8 +18,8 @@ class CLiveCellWindow;
 
 class CLivePreview : public IPreviewPane {
 public:
-    // model: kept, not owned; it outlives the windows.
-    explicit CLivePreview(const CClientModel& model) : m_model(model) {}
+    // model and media: kept, not owned; they outlive the windows.
+    CLivePreview(const CClientModel& model, const CLiveMedia& media) : m_model(model), m_media(media) {}
     ~CLivePreview() override;
 
     IPreviewPage* GetPage(int) override { return nullptr; }
@@ -36,5 +37,6 @@ public:
 
 private:
     CClientModel m_model;
+    CLiveMedia m_media;
     std::vector<QPointer<CLiveCellWindow>> m_windows;
 };

@@ -43,8 +43,7 @@ CPVDataRecord::~CPVDataRecord()
 
 void CPVDataRecord::Start(int deviceId, int channel, int stream, int recordType)
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
+    CVDvsDevice* device = m_devices.FindDevice(deviceId);
     if (!device)
         return;
     {
@@ -59,8 +58,7 @@ void CPVDataRecord::Start(int deviceId, int channel, int stream, int recordType)
         IREC_OpenRecHandle(device->GetIdno().c_str(), deviceId, channel, recordType, &m_handle);
         IREC_SetRecMsgCB(m_handle, this, &CPVDataRecord::RecMsgCallback);
     }
-    if (CVideoDataRecv* registry = CVideoDataRecv::GetInstance())
-        registry->AddConsumer(deviceId, channel, GetStream(), this);
+    m_streams.AddConsumer(deviceId, channel, GetStream(), this);
 }
 
 void CPVDataRecord::Stop()
@@ -73,8 +71,7 @@ void CPVDataRecord::Stop()
         IREC_CloseRecHandle(m_handle);
         m_handle = nullptr;
     }
-    if (CVideoDataRecv* registry = CVideoDataRecv::GetInstance())
-        registry->RemoveConsumer(m_deviceId, m_channel, GetStream(), this);
+    m_streams.RemoveConsumer(m_deviceId, m_channel, GetStream(), this);
 }
 
 std::string CPVDataRecord::GetFileName() const

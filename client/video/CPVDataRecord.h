@@ -20,11 +20,14 @@
 #include <atomic>
 #include <string>
 
+class CVMgrDevice;
+class CVideoDataRecv;
 class QObject;
 
 class CPVDataRecord : public CPVDataProc, public IVideoRecording {
 public:
-    CPVDataRecord() = default;
+    // devices and streams: kept, not owned; they outlive the recording.
+    CPVDataRecord(CVMgrDevice& devices, CVideoDataRecv& streams) : m_devices(devices), m_streams(streams) {}
     ~CPVDataRecord() override;
     CPVDataRecord(const CPVDataRecord&) = delete;
     CPVDataRecord& operator=(const CPVDataRecord&) = delete;
@@ -54,6 +57,8 @@ public:
 private:
     void PostVideoState();
 
+    CVMgrDevice& m_devices;
+    CVideoDataRecv& m_streams;
     void* m_handle = nullptr;        // the recording channel; null while stopped
     mutable CMutexLock m_recordLock; // guards m_handle
     int m_deviceId = 0, m_channel = 0;

@@ -56,8 +56,7 @@ void CPVDataRecv::Open(int deviceId, int channel, int stream)
 {
     if (m_session)
         return;
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
+    CVDvsDevice* device = m_devices.FindDevice(deviceId);
     if (!device)
         return;
     {

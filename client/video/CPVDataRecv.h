@@ -20,11 +20,15 @@
 #include <atomic>
 #include <vector>
 
+class CVMgrDevice;
+
 class CPVDataRecv {
 public:
     static constexpr int kNoStatus = 0xFFFF;
 
-    CPVDataRecv() = default;
+    // devices: kept, not owned; it names the stream's device to the
+    // live-media library and outlives the stream.
+    explicit CPVDataRecv(CVMgrDevice& devices) : m_devices(devices) {}
     // Clears the consumers (they are not told) and closes the session.
     virtual ~CPVDataRecv();
     CPVDataRecv(const CPVDataRecv&) = delete;
@@ -51,6 +55,7 @@ public:
     void OnData(const char* data, int length, uint32_t tag, uint32_t timeLow, uint32_t timeHigh);
 
 private:
+    CVMgrDevice& m_devices;
     void* m_session = nullptr;             // registry lock; null while closed
     CMutexLock m_consumerLock;             // guards m_consumers
     std::vector<CPVDataProc*> m_consumers; // joining order; reserved ahead

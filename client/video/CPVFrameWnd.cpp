@@ -63,8 +63,10 @@ CCxButton* MakeButton(QWidget* parent, const std::string& folder, const char* no
 
 // ---- CPVFrameWnd ------------------------------------------------------------------------
 
-CPVFrameWnd::CPVFrameWnd(const CClientModel& model, ICellPage* page, int index, QWidget* parent)
-    : QWidget(parent), m_model(model), m_page(page), m_index(index), m_live(model), m_polling(model)
+CPVFrameWnd::CPVFrameWnd(const CClientModel& model, const CLiveMedia& media, ICellPage* page, int index,
+                         QWidget* parent)
+    : QWidget(parent), m_model(model), m_media(media), m_page(page), m_index(index), m_live(model, media),
+      m_polling(model, media)
 {
     setObjectName(QStringLiteral("CPVFrameWnd"));
     const std::string theme = theApp.GetProgramFolder() + "Theme/Common/";
@@ -404,12 +406,11 @@ void CPVFrameWnd::SoundOn()
         return;
     // One cell sounds at a time, and the broadcast is silenced.
     GetPreviewHost()->MuteAllCells();
-    CVoiceBroadcast* broadcast = CVoiceBroadcast::GetInstance();
-    if (broadcast->GetCount() > 0)
-        broadcast->StopSound();
+    CVoiceBroadcast& broadcast = m_media.voice.broadcast;
+    if (broadcast.GetCount() > 0)
+        broadcast.StopSound();
     if (m_mode == kLive && !m_current->IsSoundOn())
-        CVideoDataRecv::GetInstance()->EnableAudio(m_live.GetDeviceId(), m_live.GetChannelNo(),
-                                                   m_live.IsMainStream() ? 0 : 1);
+        m_media.streams.EnableAudio(m_live.GetDeviceId(), m_live.GetChannelNo(), m_live.IsMainStream() ? 0 : 1);
     m_current->SoundOn(GetPreviewHost()->GetVolume());
 }
 
@@ -444,12 +445,12 @@ int CPVFrameWnd::GetVoiceButtonState(std::string* text)
         *text = GetLangText(16015);
         return 0;
     }
-    CVoiceBroadcast* broadcast = CVoiceBroadcast::GetInstance();
-    if (broadcast->Contains(m_live.GetDeviceId())) {
-        *text = GetLangText(broadcast->HasOne() ? 16016 : 16063);
+    const CVoiceBroadcast& broadcast = m_media.voice.broadcast;
+    if (broadcast.Contains(m_live.GetDeviceId())) {
+        *text = GetLangText(broadcast.HasOne() ? 16016 : 16063);
         return 0;
     }
-    *text = GetLangText(broadcast->IsEmpty() ? 16015 : 16061);
+    *text = GetLangText(broadcast.IsEmpty() ? 16015 : 16061);
     return 1;
 }
 

@@ -42,7 +42,7 @@ public:
     enum { kIdle = -1, kLive = 0, kPolling = 1 };
 
     // model: kept, not owned; it outlives the cell.
-    CPVFrameWnd(const CClientModel& model, ICellPage* page, int index, QWidget* parent);
+    CPVFrameWnd(const CClientModel& model, const CLiveMedia& media, ICellPage* page, int index, QWidget* parent);
     ~CPVFrameWnd() override;
 
     ICellPage* GetPage() const override { return m_page; }
@@ -165,6 +165,7 @@ private:
     void OnScrollCommand(int id);
 
     CClientModel m_model;
+    CLiveMedia m_media;
     ICellPage* m_page;
     int m_index;
     CPVPlay* m_current = nullptr;

@@ -8,41 +8,15 @@
 #include "client/model/CVideoRecord.h"
 #include "client/video/CWaitCursor.h"
 #include "client/core/CZuqClientApp.h"
-#include "base/CodePage.h"
-#include "platform/dexalon/Dexalon.h"
 #include "client/video/IPVCell.h"
 #include "client/core/LangTexts.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 #include "base/TickClock.h"
 
-#include <QAction>
 #include <QGuiApplication>
 #include <QMenu>
 
 #include <cstdio>
-
-namespace {
-
-void InsertMenuItem(QMenu* menu, int* position, int id, int textId)
-{
-    const QList<QAction*> actions = menu->actions();
-    auto* action = new QAction(QString::fromStdString(GetLangText(textId)), menu);
-    action->setObjectName(QString::number(id));
-    action->setData(id);
-    menu->insertAction(*position < actions.size() ? actions[*position] : nullptr, action);
-    ++*position;
-}
-
-void InsertSeparator(QMenu* menu, int* position)
-{
-    const QList<QAction*> actions = menu->actions();
-    auto* separator = new QAction(menu);
-    separator->setSeparator(true);
-    menu->insertAction(*position < actions.size() ? actions[*position] : nullptr, separator);
-    ++*position;
-}
-
-} // namespace
 
 CPVLivrane::~CPVLivrane()
 {
@@ -170,13 +144,6 @@ int CPVLivrane::GetChannel(int* deviceId, int* channel)
     return 1;
 }
 
-int CPVLivrane::Capture(const std::string& fileName)
-{
-    const std::string ansi = Utf8ToAnsi(fileName, 259);
-    CAutoLock lock(&m_decoderLock);
-    return m_decoder && DXL_CapturePicture(m_decoder, ansi.c_str()) == 0 ? 1 : 0;
-}
-
 void CPVLivrane::AddMenuItems(QMenu* menu, int* position)
 {
     if (!m_opened || !menu || !position)
@@ -184,19 +151,19 @@ void CPVLivrane::AddMenuItems(QMenu* menu, int* position)
     if (!m_cell || !m_cell->IsTreePolling())
         InsertMenuItem(menu, position, 32818, 33105); // close the cell's video
     AddSoundMenuItem(menu, position);
-    CVoiceBroadcast* broadcast = CVoiceBroadcast::GetInstance();
-    if (broadcast->Contains(m_deviceId))
+    const CVoiceBroadcast& broadcast = m_media.voice.broadcast;
+    if (broadcast.Contains(m_deviceId))
         InsertMenuItem(menu, position, 32854, 16063);
-    else if (broadcast->IsRunning())
+    else if (broadcast.IsRunning())
         InsertMenuItem(menu, position, 32871, 16061);
-    CVoiceTalkback* talk = CVoiceTalkback::GetInstance();
+    const CVoiceTalkback& talk = m_media.voice.talkback;
     CVDvsDevice* device = m_model.devices.FindDevice(m_deviceId);
-    if (talk->IsRunning() && device && talk->IsDevice(device->GetIdno().c_str()))
+    if (talk.IsRunning() && device && talk.IsDevice(device->GetIdno().c_str()))
         InsertMenuItem(menu, position, 32851, 16016);
     else
         InsertMenuItem(menu, position, 32821, 16015);
-    CVoiceMonitor* monitor = CVoiceMonitor::GetInstance();
-    if (monitor->IsRunning() && monitor->IsChannel(m_deviceId, m_channel))
+    const CVoiceMonitor& monitor = m_media.voice.monitor;
+    if (monitor.IsRunning() && monitor.IsChannel(m_deviceId, m_channel))
         InsertMenuItem(menu, position, 32868, 16067);
     else
         InsertMenuItem(menu, position, 32869, 16066);
@@ -205,9 +172,9 @@ void CPVLivrane::AddMenuItems(QMenu* menu, int* position)
         InsertMenuItem(menu, position, 32882, 16069);
     else
         InsertMenuItem(menu, position, 32880, 16068);
-    InsertSeparator(menu, position);
+    InsertMenuSeparator(menu, position);
     InsertMenuItem(menu, position, 32820, 16045); // snapshot
-    InsertSeparator(menu, position);
+    InsertMenuSeparator(menu, position);
 }
 
 void CPVLivrane::ResetStartTick()

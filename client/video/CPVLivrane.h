@@ -26,7 +26,7 @@ static_assert(sizeof(_tagCellChannel) == 12);
 
 class CPVLivrane : public CPVPlay {
 public:
-    explicit CPVLivrane(const CClientModel& model) : CPVPlay(model) {}
+    CPVLivrane(const CClientModel& model, const CLiveMedia& media) : CPVPlay(model, media) {}
     ~CPVLivrane() override;
 
     // 1 when the channel plays (or already played); 0 when the device is
@@ -44,7 +44,6 @@ public:
     std::string GetCellStatePath();
 
     int GetChannel(int* deviceId, int* channel) override;
-    int Capture(const std::string& fileName) override;
     void AddMenuItems(QMenu* menu, int* position) override;
 
     int IsOpened() const { return m_opened; }

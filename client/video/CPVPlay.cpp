@@ -33,7 +33,14 @@ bool OnUiThread()
     return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
-QAction* InsertItem(QMenu* menu, int* position, int id, int textId, bool checked = false)
+} // namespace
+
+CPVPlay::~CPVPlay()
+{
+    DestroyDecoder();
+}
+
+QAction* CPVPlay::InsertMenuItem(QMenu* menu, int* position, int id, int textId, bool checked)
 {
     const QList<QAction*> actions = menu->actions();
     auto* action = new QAction(QString::fromStdString(GetLangText(textId)), menu);
@@ -48,11 +55,20 @@ QAction* InsertItem(QMenu* menu, int* position, int id, int textId, bool checked
     return action;
 }
 
-} // namespace
-
-CPVPlay::~CPVPlay()
+void CPVPlay::InsertMenuSeparator(QMenu* menu, int* position)
 {
-    DestroyDecoder();
+    const QList<QAction*> actions = menu->actions();
+    auto* separator = new QAction(menu);
+    separator->setSeparator(true);
+    menu->insertAction(*position < actions.size() ? actions[*position] : nullptr, separator);
+    ++*position;
+}
+
+int CPVPlay::Capture(const std::string& fileName)
+{
+    const std::string ansi = Utf8ToAnsi(fileName, 259);
+    CAutoLock lock(&m_decoderLock);
+    return m_decoder && DXL_CapturePicture(m_decoder, ansi.c_str()) == 0 ? 1 : 0;
 }
 
 void CPVPlay::SetDeviceTreeTarget(QObject* pane, UINT message)
@@ -103,7 +119,7 @@ int CPVPlay::Open(int deviceId, int channel, int stream)
     m_joinedDevice = deviceId;
     m_joinedChannel = channel;
     m_joinedStream = stream;
-    CVideoDataRecv::GetInstance()->AddConsumer(deviceId, channel, stream, this);
+    m_media.streams.AddConsumer(deviceId, channel, stream, this);
     ApplyPlayMode();
     ApplyDelay();
     if (m_soundOn) {
@@ -151,7 +167,7 @@ void CPVPlay::DestroyDecoder()
     }
     // Outside the decoder lock: leaving waits for a fan-out under way,
     // which takes the decoder lock after the stream's.
-    CVideoDataRecv::GetInstance()->RemoveConsumer(m_joinedDevice, m_joinedChannel, m_joinedStream, this);
+    m_media.streams.RemoveConsumer(m_joinedDevice, m_joinedChannel, m_joinedStream, this);
     PostDeviceVideoState();
 }
 
@@ -185,7 +201,7 @@ void CPVPlay::Refresh()
 
 void CPVPlay::GetBitRate(int* kbps)
 {
-    CVideoDataRecv::GetInstance()->GetBitRate(m_deviceId, m_channel, StreamOfFlag(), kbps);
+    m_media.streams.GetBitRate(m_deviceId, m_channel, StreamOfFlag(), kbps);
 }
 
 int CPVPlay::IsPlaying(int deviceId, int channel, int mainStream)
@@ -350,9 +366,9 @@ void CPVPlay::AddSoundMenuItem(QMenu* menu, int* position)
     if (!menu || !position || theUIConfig.UI_OpenLiveViewSound == 0)
         return;
     if (m_soundOn)
-        InsertItem(menu, position, 32870, 16012);
+        InsertMenuItem(menu, position, 32870, 16012);
     else
-        InsertItem(menu, position, 32819, 16011);
+        InsertMenuItem(menu, position, 32819, 16011);
 }
 
 void CPVPlay::AddDisplayModeMenu(QMenu* menu, int* position)
@@ -362,8 +378,8 @@ void CPVPlay::AddDisplayModeMenu(QMenu* menu, int* position)
     auto* sub = new QMenu(QString::fromStdString(GetLangText(39006)), menu);
     int inner = 0;
     const bool realTime = theApp.GetViewMode() != 1;
-    InsertItem(sub, &inner, 32913, 39501, realTime);
-    InsertItem(sub, &inner, 32914, 39502, !realTime);
+    InsertMenuItem(sub, &inner, 32913, 39501, realTime);
+    InsertMenuItem(sub, &inner, 32914, 39502, !realTime);
     const QList<QAction*> actions = menu->actions();
     menu->insertMenu(*position < actions.size() ? actions[*position] : nullptr, sub);
     ++*position;

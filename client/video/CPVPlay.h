@@ -18,6 +18,7 @@
 
 #include "common/CAutoLock.h"
 #include "client/model/CClientModel.h"
+#include "client/video/CLiveMedia.h"
 #include "common/CMutexLock.h"
 #include "client/video/CPVDataProc.h"
 #include "base/WinTypes.h"
@@ -28,6 +29,7 @@
 #include <string>
 
 class IPVCell;
+class QAction;
 class QMenu;
 class QPainter;
 class CWindowMessageEvent;
@@ -49,8 +51,8 @@ public:
     static constexpr uint32_t FRAME_TAG_VIDEO_I = 0x63643000;
     static constexpr int kInputBufferBytes = 2097152;
 
-    // model: kept, not owned; it outlives the player.
-    explicit CPVPlay(const CClientModel& model) : m_model(model) {}
+    // model and media: kept, not owned; they outlive the player.
+    CPVPlay(const CClientModel& model, const CLiveMedia& media) : m_model(model), m_media(media) {}
     ~CPVPlay() override;
     CPVPlay(const CPVPlay&) = delete;
     CPVPlay& operator=(const CPVPlay&) = delete;
@@ -74,11 +76,7 @@ public:
     }
     virtual void OnDraw(QPainter* hdc, int width, int height);
     // Writes the current picture as a BMP file (UTF-8 name). 1 on success.
-    virtual int Capture(const std::string& fileName)
-    {
-        (void)fileName;
-        return 0;
-    }
+    int Capture(const std::string& fileName);
 
     // 0 for a device the model does not hold; else 1 (joined, or already
     // playing). The caller sets device, channel and main stream first.
@@ -127,12 +125,17 @@ public:
     static void DrawCallback(void* hdc, int width, int height, uint32_t, uint32_t, uint32_t, uint32_t, void* user);
 
 protected:
+    // Inserts a menu item (object name and data: id) or a separator at
+    // *position and moves *position past it.
+    static QAction* InsertMenuItem(QMenu* menu, int* position, int id, int textId, bool checked = false);
+    static void InsertMenuSeparator(QMenu* menu, int* position);
     void CreateDecoder();
     void OnStreamStatus(int status);
     int StreamOfFlag() const { return m_mainStream ? 0 : 1; }
     void PostDeviceVideoState();
 
     CClientModel m_model;
+    CLiveMedia m_media;
     IPVCell* m_cell = nullptr;
     int m_soundOn = 0;
     CMutexLock m_decoderLock; // guards m_decoder and every call on it, and m_waitKeyFrame

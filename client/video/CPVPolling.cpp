@@ -2,14 +2,10 @@
 
 #include "common/CAutoLock.h"
 #include "client/core/CZuqClientApp.h"
-#include "base/CodePage.h"
-#include "platform/dexalon/Dexalon.h"
 #include "client/video/IPVCell.h"
-#include "client/core/LangTexts.h"
 #include "base/TickClock.h"
 #include "platform/ui/WindowMessage.h"
 
-#include <QAction>
 #include <QMenu>
 
 #include <atomic>
@@ -18,16 +14,6 @@
 namespace {
 
 std::atomic<IChannelGroupSource*> g_groupSource{nullptr};
-
-void InsertItem(QMenu* menu, int* position, int id, int textId)
-{
-    const QList<QAction*> actions = menu->actions();
-    auto* action = new QAction(QString::fromStdString(GetLangText(textId)), menu);
-    action->setObjectName(QString::number(id));
-    action->setData(id);
-    menu->insertAction(*position < actions.size() ? actions[*position] : nullptr, action);
-    ++*position;
-}
 
 } // namespace
 
@@ -140,25 +126,18 @@ int CPVPolling::GetChannel(int* deviceId, int* channel)
     return 1;
 }
 
-int CPVPolling::Capture(const std::string& fileName)
-{
-    const std::string ansi = Utf8ToAnsi(fileName, 259);
-    CAutoLock lock(&m_decoderLock);
-    return m_decoder && DXL_CapturePicture(m_decoder, ansi.c_str()) == 0 ? 1 : 0;
-}
-
 void CPVPolling::AddPollingMenuItems(QMenu* menu, int* position)
 {
     if (!menu || !position)
         return;
     if (m_started) {
-        InsertItem(menu, position, 32823, 16010);
+        InsertMenuItem(menu, position, 32823, 16010);
         if (m_soundOn)
-            InsertItem(menu, position, 32870, 16012);
+            InsertMenuItem(menu, position, 32870, 16012);
         else
-            InsertItem(menu, position, 32819, 16011);
+            InsertMenuItem(menu, position, 32819, 16011);
     } else if (!m_groupName.empty()) {
-        InsertItem(menu, position, 32823, 16009);
+        InsertMenuItem(menu, position, 32823, 16009);
     }
 }
 

@@ -27,7 +27,7 @@ class CPVPolling : public CPVPlay {
 public:
     static constexpr DWORD kStepMs = 200;
 
-    explicit CPVPolling(const CClientModel& model) : CPVPlay(model) {}
+    CPVPolling(const CClientModel& model, const CLiveMedia& media) : CPVPlay(model, media) {}
     ~CPVPolling() override;
 
     // Replaces the entries with the video channels of the group (none when
@@ -52,7 +52,6 @@ public:
     bool IsStarted() const { return m_started != 0; }
     const std::string& GetGroupName() const { return m_groupName; }
     int GetChannel(int* deviceId, int* channel) override;
-    int Capture(const std::string& fileName) override;
     void AddPollingMenuItems(QMenu* menu, int* position);
     // The entries, a copy under the list lock (tests, the menu).
     std::vector<_tagPollEntry> Entries();

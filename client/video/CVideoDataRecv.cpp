@@ -1,6 +1,7 @@
 #include "client/video/CVideoDataRecv.h"
 
 #include "common/CAutoLock.h"
+#include "client/model/CVMgrDevice.h"
 #include "client/core/format/TextFormat.h"
 
 #include <mutex>
@@ -14,7 +15,7 @@ CVideoDataRecv* CVideoDataRecv::GetInstance()
 {
     std::lock_guard lock(g_instanceLock);
     if (!g_instance)
-        g_instance = new CVideoDataRecv();
+        g_instance = new CVideoDataRecv(*CVMgrDevice::GetInstance());
     return g_instance;
 }
 
@@ -42,7 +43,7 @@ void CVideoDataRecv::AddConsumer(int deviceId, int channel, int stream, CPVDataP
     CAutoLock lock(&m_lock);
     const std::string key = MakeVideoKey(deviceId, channel, stream);
     const auto it = m_streams.find(key);
-    CPVDataRecv* recv = it != m_streams.end() ? it->second : new CPVDataRecv();
+    CPVDataRecv* recv = it != m_streams.end() ? it->second : new CPVDataRecv(m_devices);
     recv->AddConsumer(consumer, deviceId, channel, stream);
     if (it != m_streams.end())
         return;

@@ -15,12 +15,21 @@
 #include <map>
 #include <string>
 
+class CVMgrDevice;
+
 class CVideoDataRecv {
 public:
+    // The process's registry over the process's device model.
     static CVideoDataRecv* GetInstance();
     // Deletes the registry and every stream still in it (consumers are
     // not told); at the application's shut-down.
     static void ReleaseInstance();
+    // devices: kept, not owned; the streams find their devices there. It
+    // outlives the registry.
+    explicit CVideoDataRecv(CVMgrDevice& devices) : m_devices(devices) {}
+    ~CVideoDataRecv();
+    CVideoDataRecv(const CVideoDataRecv&) = delete;
+    CVideoDataRecv& operator=(const CVideoDataRecv&) = delete;
 
     void AddConsumer(int deviceId, int channel, int stream, CPVDataProc* consumer);
     void RemoveConsumer(int deviceId, int channel, int stream, CPVDataProc* consumer);
@@ -32,9 +41,7 @@ public:
     size_t StreamCount();
 
 private:
-    CVideoDataRecv() = default;
-    ~CVideoDataRecv();
-
+    CVMgrDevice& m_devices;
     CMutexLock m_lock; // the registry lock; guards m_streams
     std::map<std::string, CPVDataRecv*> m_streams;
 };

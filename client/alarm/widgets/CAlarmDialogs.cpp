@@ -1,6 +1,7 @@
 #include "client/alarm/widgets/CAlarmDialogs.h"
 
 #include "client/alarm/widgets/CAlarmVideoCells.h"
+#include "client/video/CLiveMedia.h"
 #include "client/alarm/core/CArmAction.h"
 #include "client/alarm/widgets/CDlgAlarmAck.h"
 #include "client/alarm/widgets/CDlgAlarmSetup.h"
@@ -89,7 +90,7 @@ void CAlarmDialogs::SetMainWindow(QWidget* window)
         return;
     }
     std::unique_ptr<IAlarmVideoPage> page =
-        m_makePage ? m_makePage() : std::make_unique<CAlarmVideoCells>(CClientModel::Process());
+        m_makePage ? m_makePage() : std::make_unique<CAlarmVideoCells>(CClientModel::Process(), CLiveMedia::Process());
     m_video = new CDlgAlarmVideo(std::move(page), &m_host, window);
 }
 

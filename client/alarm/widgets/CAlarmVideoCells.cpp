@@ -9,13 +9,14 @@ namespace {
 constexpr int kAlarmPage = 16; // the cell state files of the alarm page
 }
 
-CAlarmVideoCells::CAlarmVideoCells(const CClientModel& model, QWidget* parent) : QWidget(parent)
+CAlarmVideoCells::CAlarmVideoCells(const CClientModel& model, const CLiveMedia& media, QWidget* parent)
+    : QWidget(parent)
 {
     m_grid = new QGridLayout(this);
     m_grid->setContentsMargins(0, 0, 0, 0);
     m_grid->setSpacing(2);
     for (int i = 0; i < kCells; ++i) {
-        m_cells[i] = new CLiveCellWindow(model, kAlarmPage, i, this);
+        m_cells[i] = new CLiveCellWindow(model, media, kAlarmPage, i, this);
         m_grid->addWidget(m_cells[i], i / 2, i % 2);
     }
 }

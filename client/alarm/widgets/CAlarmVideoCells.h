@@ -12,12 +12,13 @@
 #include <array>
 
 class CLiveCellWindow;
+struct CLiveMedia;
 class QGridLayout;
 
 class CAlarmVideoCells : public QWidget, public IAlarmVideoPage {
 public:
     static constexpr int kCells = 4;
-    explicit CAlarmVideoCells(const CClientModel& model, QWidget* parent = nullptr);
+    CAlarmVideoCells(const CClientModel& model, const CLiveMedia& media, QWidget* parent = nullptr);
     ~CAlarmVideoCells() override;
 
     QWidget* Window() override { return this; }

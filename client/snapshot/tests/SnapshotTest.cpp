@@ -7,7 +7,7 @@
 #include "client/recsearch/RecSearchWorkers.h"
 #include "client/model/CClientModel.h"
 #include "client/snapshot/widgets/CDlgSnapshot.h"
-#include "client/snapshot/CDownObject.h"
+#include "client/snapshot/CDownSnapshot.h"
 #include "simserver/CSimServer.h"
 #include "client/snapshot/widgets/CSnapshotService.h"
 #include "client/controls/CStPicture.h"
@@ -159,6 +159,8 @@ protected:
         SetShowFileInFolderHook(nullptr);
     }
     std::string Capture() const { return m_capture.path().toStdString() + "/"; }
+    // The device model the snapshots name their devices from.
+    static CVMgrDevice& Devices() { return *CVMgrDevice::GetInstance(); }
 
     QTemporaryDir m_capture;
     QByteArray m_home;
@@ -167,12 +169,13 @@ protected:
 TEST_F(SnapshotTest, ThePlaceIsNamedByDeviceChannelAndTime)
 {
     const SYSTEMTIME t = Time(2013, 5, 9, 8, 7, 6);
-    EXPECT_EQ(MakeSnapshotName(Capture(), 7, 0, true, t).file,
+    EXPECT_EQ(MakeSnapshotName(Devices(), Capture(), 7, 0, true, t).file,
               Capture() + "Bus 7(A001)/2013-05-09/CH1-20130509-080706.JPG");
-    EXPECT_EQ(MakeSnapshotName(Capture(), 7, 0, false, t).file,
+    EXPECT_EQ(MakeSnapshotName(Devices(), Capture(), 7, 0, false, t).file,
               Capture() + "Bus 7(A001)/2013-05-09/CH1-20130509-080706.BMP");
     // A device the model lacks: its id names the folder, no channel name.
-    EXPECT_EQ(MakeSnapshotName(Capture(), 99, 0, true, t).file, Capture() + "99/2013-05-09/-20130509-080706.JPG");
+    EXPECT_EQ(MakeSnapshotName(Devices(), Capture(), 99, 0, true, t).file,
+              Capture() + "99/2013-05-09/-20130509-080706.JPG");
 
     // Three pictures within one second: "_2", "_3" before the extension.
     std::vector<std::string> placed;
@@ -182,14 +185,14 @@ TEST_F(SnapshotTest, ThePlaceIsNamedByDeviceChannelAndTime)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(1, static_cast<char>('a' + i)));
         file.close();
-        placed.push_back(PlaceSnapshot(source.toStdString(), Capture(), 7, 0, true, t));
+        placed.push_back(PlaceSnapshot(Devices(), source.toStdString(), Capture(), 7, 0, true, t));
         EXPECT_FALSE(QFile::exists(source));
     }
     const std::string base = Capture() + "Bus 7(A001)/2013-05-09/CH1-20130509-080706";
     EXPECT_EQ(placed, (std::vector<std::string>{base + ".JPG", base + "_2.JPG", base + "_3.JPG"}));
     EXPECT_EQ(ReadAll(placed[2]), std::vector<uint8_t>{'c'});
     // A source that does not exist: no place.
-    EXPECT_EQ(PlaceSnapshot(m_capture.filePath("none").toStdString(), Capture(), 7, 0, true, t), "");
+    EXPECT_EQ(PlaceSnapshot(Devices(), m_capture.filePath("none").toStdString(), Capture(), 7, 0, true, t), "");
 }
 
 TEST_F(SnapshotTest, FitKeepsTheRatio)
@@ -249,7 +252,7 @@ TEST_F(SnapshotServerTest, OutOfOrderOverlappingPiecesGiveTheExactPicture)
     for (const char* order : {"straight", "shuffled"}) {
         EXPECT_EQ(m_server->ExecuteControl(std::string("live snapshotorder ") + order), "ok");
         const std::string path = m_capture.filePath(QString("snap_") + order).toStdString();
-        CDownSnapshot object;
+        CDownSnapshot object(Devices());
         object.SetFilePath(path);
         object.SetDevice(7, 0);
         EXPECT_EQ(Download(&object), IDOK) << order;
@@ -262,7 +265,7 @@ TEST_F(SnapshotServerTest, FailuresAndRefusals)
 {
     // The device's failure code: the error box, Cancel.
     EXPECT_EQ(m_server->ExecuteControl("live snapshotfail 5"), "ok");
-    CDownSnapshot failing;
+    CDownSnapshot failing(Devices());
     failing.SetFilePath(m_capture.filePath("failing").toStdString());
     failing.SetDevice(7, 0);
     EXPECT_EQ(Download(&failing), IDCANCEL);
@@ -272,13 +275,13 @@ TEST_F(SnapshotServerTest, FailuresAndRefusals)
 
     // A device missing from the model: nothing opens.
     m_boxes.texts.clear();
-    CDownSnapshot missing;
+    CDownSnapshot missing(Devices());
     missing.SetFilePath(m_capture.filePath("missing").toStdString());
     missing.SetDevice(99, 0);
     EXPECT_EQ(missing.Start(), 0);
     EXPECT_FALSE(QFile::exists(m_capture.filePath("missing")));
     // A file that cannot be opened: refused with text 24004, Cancel.
-    CDownSnapshot unwritable;
+    CDownSnapshot unwritable(Devices());
     unwritable.SetFilePath(m_capture.filePath("no/such/folder/file").toStdString());
     unwritable.SetDevice(7, 0);
     EXPECT_EQ(Download(&unwritable), IDCANCEL);
@@ -287,7 +290,7 @@ TEST_F(SnapshotServerTest, FailuresAndRefusals)
 
     // An offline channel (no such channel): the server's -9 fails it.
     m_boxes.texts.clear();
-    CDownSnapshot offline;
+    CDownSnapshot offline(Devices());
     offline.SetFilePath(m_capture.filePath("offline").toStdString());
     offline.SetDevice(7, 5);
     EXPECT_EQ(Download(&offline), IDCANCEL);
@@ -335,7 +338,7 @@ TEST_F(SnapshotServerTest, ScreenshotsInBothLanguages)
         theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/" + language);
         const QString suffix = QString("_") + language;
         {
-            CDownSnapshot object;
+            CDownSnapshot object(Devices());
             object.SetFilePath(m_capture.filePath("shot").toStdString());
             object.SetDevice(7, 0);
             EXPECT_EQ(m_server->ExecuteControl("live slow 1"), "ok");

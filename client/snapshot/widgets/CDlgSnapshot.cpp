@@ -56,8 +56,8 @@ void CDlgSnapshot::OnInitDialog()
         GetLocalTime(&now);
         const std::string source = m_download ? m_download->GetFilePath() : m_source;
         if (!source.empty())
-            m_shownPath =
-                PlaceSnapshot(source, theApp.GetCapturePath(), m_deviceId, m_channel, m_download != nullptr, now);
+            m_shownPath = PlaceSnapshot(m_model.devices, source, theApp.GetCapturePath(), m_deviceId, m_channel,
+                                        m_download != nullptr, now);
     }
     if (!m_shownPath.empty())
         m_picture->SetImage(QString::fromStdString(m_shownPath));

@@ -2,7 +2,7 @@
 
 #include "client/snapshot/widgets/CDlgDownload.h"
 #include "client/snapshot/widgets/CDlgSnapshot.h"
-#include "client/snapshot/CDownObject.h"
+#include "client/snapshot/CDownSnapshot.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 #include "base/TickClock.h"
 
@@ -18,7 +18,7 @@ void CSnapshotService::Capture(QWidget* parent, int deviceId, int channel)
         return;
     const std::string path = temp.fileName().toStdString();
     temp.close();
-    CDownSnapshot download;
+    CDownSnapshot download(m_model.devices);
     download.SetFilePath(path);
     download.SetDevice(deviceId, channel);
     int result;

@@ -36,11 +36,7 @@ protected:
     void SetUp() override
     {
         VideoTestBase::SetUp();
-        ASSERT_TRUE(m_server.Start());
-        ASSERT_TRUE(m_server.Live().LoadMedia()) << "the clips made at build time";
-        IRP_Initialize(0);
-        IRP_SetServerAddr("127.0.0.1", m_server.LoginPort());
-        IRP_SetSessionID("live-test");
+        ASSERT_TRUE(StartLiveServer(m_server, "live-test"));
     }
     void TearDown() override
     {
@@ -50,7 +46,7 @@ protected:
     // Plays the sub-stream of device 1's first channel in a new cell.
     std::unique_ptr<CLiveCellWindow> PlayCell()
     {
-        auto cell = std::make_unique<CLiveCellWindow>(CClientModel::Process(), 0, 0);
+        auto cell = std::make_unique<CLiveCellWindow>(CClientModel::Process(), CLiveMedia::Process(), 0, 0);
         cell->resize(352, 320);
         cell->show();
         EXPECT_EQ(cell->Play(1, 0, false), 1);
@@ -132,7 +128,7 @@ TEST_F(LiveCellTest, FailedStreamsEndInTheCellWithTheirReason)
 
 TEST_F(LiveCellTest, TheTreesDoubleClickOpensOneWindowPerChannel)
 {
-    CLivePreview preview(CClientModel::Process());
+    CLivePreview preview(CClientModel::Process(), CLiveMedia::Process());
     EXPECT_TRUE(preview.PlayInFreeCell(1, 0, false));
     EXPECT_TRUE(preview.PlayInFreeCell(1, 0, false)) << "the playing window comes to the front";
     ASSERT_EQ(preview.Windows().size(), 1u);

@@ -88,11 +88,7 @@ protected:
     void SetUp() override
     {
         VideoTestBase::SetUp();
-        ASSERT_TRUE(m_server.Start());
-        ASSERT_TRUE(m_server.Live().LoadMedia()) << "the clips made at build time";
-        IRP_Initialize(0);
-        IRP_SetServerAddr("127.0.0.1", m_server.LoginPort());
-        IRP_SetSessionID("record-test");
+        ASSERT_TRUE(StartLiveServer(m_server, "record-test"));
         ASSERT_TRUE(m_roots.isValid());
         ASSERT_EQ(IREC_InitializeEx(nullptr, 30, 1, 0, 0, 0, 0, m_roots.path().toUtf8().constData()), 0);
         CPVDataRecord::SetTargets(&m_pane, kVideoState, kFailed, kEventLine);
@@ -113,13 +109,13 @@ protected:
 TEST_F(LiveRecordTest, RecordsFiveSecondsFindsThemAndReadsThemBack)
 {
     // A cell plays the sub-stream; the recording joins its session.
-    auto cell = std::make_unique<CLiveCellWindow>(CClientModel::Process(), 0, 0);
+    auto cell = std::make_unique<CLiveCellWindow>(CClientModel::Process(), CLiveMedia::Process(), 0, 0);
     cell->resize(352, 320);
     cell->show();
     ASSERT_EQ(cell->Play(1, 0, false), 1);
     FrameCapture capture;
     CVideoDataRecv::GetInstance()->AddConsumer(1, 0, 1, &capture);
-    auto recording = std::make_unique<CPVDataRecord>();
+    auto recording = std::make_unique<CPVDataRecord>(*CVMgrDevice::GetInstance(), *CVideoDataRecv::GetInstance());
     recording->Start(1, 0, 1, 0);
     EXPECT_EQ(CVideoDataRecv::GetInstance()->StreamCount(), 1u) << "one session for the cell and the recording";
     ASSERT_TRUE(WaitFor([&] { return recording->IsStreamRunning(); }));
@@ -203,7 +199,7 @@ TEST_F(LiveRecordTest, AFailedStreamIsReportedAndTheRecordingStaysOpen)
         SCOPED_TRACE(c.control);
         m_pane.failures.clear();
         ASSERT_EQ(m_server.ExecuteControl(c.control), "ok");
-        CPVDataRecord recording;
+        CPVDataRecord recording(*CVMgrDevice::GetInstance(), *CVideoDataRecv::GetInstance());
         recording.Start(1, 1, 0, 0);
         EXPECT_TRUE(WaitFor([&] { return !m_pane.failures.empty(); }));
         EXPECT_EQ(m_pane.failures, std::vector<int>{c.status});
@@ -217,7 +213,7 @@ TEST_F(LiveRecordTest, AFailedStreamIsReportedAndTheRecordingStaysOpen)
 
 TEST_F(LiveRecordTest, NoRootAndBackGiveTheTwoEventLines)
 {
-    CPVDataRecord recording;
+    CPVDataRecord recording(*CVMgrDevice::GetInstance(), *CVideoDataRecv::GetInstance());
     recording.Start(1, 2, 1, 0);
     recording.OnRecMsg(1);
     recording.OnRecMsg(0);
@@ -237,7 +233,8 @@ TEST_F(LiveRecordTest, NoRootAndBackGiveTheTwoEventLines)
 
 TEST_F(LiveRecordTest, TheSecondStreamOfAChannelIsRefused)
 {
-    CVideoRecord::SetFactory([] { return std::make_unique<CPVDataRecord>(); });
+    CVideoRecord::SetFactory(
+        [] { return std::make_unique<CPVDataRecord>(*CVMgrDevice::GetInstance(), *CVideoDataRecv::GetInstance()); });
     CVideoRecord* records = CVideoRecord::GetInstance();
     EXPECT_TRUE(records->StartRecord(1, 3, 0));
     EXPECT_FALSE(records->StartRecord(1, 3, 1)) << "one file per device and channel";

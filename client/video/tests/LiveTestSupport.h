@@ -1,14 +1,12 @@
 // Shared set-up of the live-video tests against the simulator: a fleet of
-// one bus of four channels, and a wait that keeps the event loop turning.
+// one bus of four channels, and the simulator started for the live-media
+// library.
 #pragma once
 
+#include "platform/livrane/Livrane.h"
 #include "simserver/CSimServer.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
-
-#include <functional>
+#include <gtest/gtest.h>
 
 // Company "zuq", user admin/123456, group 1 "Line 1", device 1 "Bus 1"
 // (id-no 20001) with four channels.
@@ -30,16 +28,16 @@ inline CSimFleet OneBusLiveFleet()
     return fleet;
 }
 
-// True once done() holds, false after ms milliseconds.
-inline bool WaitFor(const std::function<bool()>& done, int ms = 60000)
+// Starts the simulator with the clips made at build time and points the
+// live-media library at it under that session id.
+inline ::testing::AssertionResult StartLiveServer(CSimServer& server, const char* session)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
+    if (!server.Start())
+        return ::testing::AssertionFailure() << "the simulator did not start";
+    if (!server.Live().LoadMedia())
+        return ::testing::AssertionFailure() << "the clips made at build time";
+    IRP_Initialize(0);
+    IRP_SetServerAddr("127.0.0.1", server.LoginPort());
+    IRP_SetSessionID(session);
+    return ::testing::AssertionSuccess();
 }

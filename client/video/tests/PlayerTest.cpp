@@ -46,7 +46,7 @@ protected:
     }
 
     FakeCell m_cell{2, 4};
-    CPVLivrane m_player{CClientModel::Process()};
+    CPVLivrane m_player{CClientModel::Process(), CLiveMedia::Process()};
 };
 
 TEST_F(PlayerTest, NothingReachesTheDecoderBeforeTheFirstKeyFrame)
@@ -133,7 +133,7 @@ TEST_F(PlayerTest, CellStateFileRoundTrip)
     EXPECT_EQ(m_player.GetCellStatePath(), path);
     EXPECT_EQ(ReadState(path), (std::vector<uint8_t>{7, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0}));
 
-    CPVLivrane reopened{CClientModel::Process()};
+    CPVLivrane reopened{CClientModel::Process(), CLiveMedia::Process()};
     reopened.SetCell(&m_cell);
     reopened.LoadCellState();
     int device = 0, channel = 0;
@@ -150,7 +150,7 @@ TEST_F(PlayerTest, CellStateFileRoundTrip)
                                               std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0},
                                               std::vector<uint8_t>{42, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}}) {
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        CPVLivrane other{CClientModel::Process()};
+        CPVLivrane other{CClientModel::Process(), CLiveMedia::Process()};
         other.SetCell(&m_cell);
         other.SetStream(2, 1, 0);
         other.LoadCellState();
@@ -161,7 +161,7 @@ TEST_F(PlayerTest, CellStateFileRoundTrip)
 
     FakeCell alarmCell(9, 0);
     alarmCell.embedded = true;
-    CPVLivrane alarmPlayer{CClientModel::Process()};
+    CPVLivrane alarmPlayer{CClientModel::Process(), CLiveMedia::Process()};
     alarmPlayer.SetCell(&alarmCell);
     alarmPlayer.Start(1, 0, 1);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(theApp.GetUserDataPath() + "Preview/real_9_1")));

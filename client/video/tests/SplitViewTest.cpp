@@ -39,19 +39,6 @@
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int ms = 60000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 // Groups by name, as the channel-group manager answers.
 class FakeGroups : public IChannelGroupSource {
 public:
@@ -151,7 +138,7 @@ protected:
         theApp.SetPolling(3);
         theApp.SetVideoCloseLiveView(0);
         theApp.SetDragMainStream(0);
-        m_page = std::make_unique<CDlgPaneView>(CClientModel::Process(), 1, 0);
+        m_page = std::make_unique<CDlgPaneView>(CClientModel::Process(), CLiveMedia::Process(), 1, 0);
         m_page->OnInitDialog();
         m_page->resize(800, 600);
         m_page->show();
@@ -338,7 +325,7 @@ TEST_F(SplitViewTest, FindCellPlayInFreeCellAndRoundRobin)
     EXPECT_EQ(m_page->PlayInFreeCell(7, 0, 0), 0) << "every cell is busy";
 
     // The alarm video's round robin over cells 0..3.
-    CDlgPaneView alarm(CClientModel::Process(), 0, 1);
+    CDlgPaneView alarm(CClientModel::Process(), CLiveMedia::Process(), 0, 1);
     alarm.OnInitDialog();
     alarm.SelectCell(0);
     for (int i = 0; i < 4; ++i)
@@ -362,7 +349,7 @@ TEST_F(SplitViewTest, TimedOutCellsAreCheckedWhereverTheyPlay)
 {
     CFakeClock clock(1000, 1700000000);
     CScopedClock scoped(&clock);
-    CDlgPaneView alarm(CClientModel::Process(), 0, 1);
+    CDlgPaneView alarm(CClientModel::Process(), CLiveMedia::Process(), 0, 1);
     alarm.OnInitDialog();
     alarm.SelectCell(9);
     alarm.PlayInNextCell(1, 0, 0); // the selected cell 9 takes it
@@ -472,7 +459,7 @@ TEST_F(SplitViewTest, MenusByModeAndTheRecordingLimit)
     EXPECT_FALSE(Has(ids, 32838));
     m_page->SetStripMode(0);
 
-    CDlgPaneView alarm(CClientModel::Process(), 0, 1);
+    CDlgPaneView alarm(CClientModel::Process(), CLiveMedia::Process(), 0, 1);
     alarm.OnInitDialog();
     std::unique_ptr<QMenu> embedded(alarm.GetCell(0)->BuildMenu());
     ids = MenuIds(embedded.get());
@@ -662,7 +649,7 @@ TEST_F(SplitViewTest, AutoCloseAndTreePollingTicks)
 TEST_F(SplitViewTest, TheSoundButtonMutesEveryPage)
 {
     theUIConfig.UI_OpenLiveViewSound = 1;
-    CDlgPaneView second(CClientModel::Process(), 2, 0);
+    CDlgPaneView second(CClientModel::Process(), CLiveMedia::Process(), 2, 0);
     second.OnInitDialog();
     m_host.pages.push_back(&second);
     m_page->SetSplitMode(2);
@@ -823,7 +810,7 @@ TEST_F(SplitViewTest, RemovingTheEntryOnShowMovesOnAtOnce)
     // An empty list shows the group's name and plays nothing.
     m_groups.groups["none"] = {};
     FakeCell cell(1, 0);
-    CPVPolling empty(CClientModel::Process());
+    CPVPolling empty(CClientModel::Process(), CLiveMedia::Process());
     empty.SetCell(&cell);
     empty.StartGroup("none");
     ASSERT_TRUE(WaitFor([&] {
@@ -844,13 +831,13 @@ TEST_F(SplitViewTest, ThePreviewPaneHasItsPagesAndFindsOnTheCurrentOneOnly)
     } cases[] = {{4, 4}, {20, 16}, {0, 1}};
     for (const Case& c : cases) {
         theUIConfig.UI_LiveViewDlgCount = c.setting;
-        CDlgPanePreview pane(CClientModel::Process());
+        CDlgPanePreview pane(CClientModel::Process(), CLiveMedia::Process());
         pane.OnInitDialog();
         EXPECT_EQ(pane.TabControl()->count(), c.tabs);
         EXPECT_EQ(pane.TabControl()->tabText(c.tabs - 1).toInt(), c.tabs);
     }
     theUIConfig.UI_LiveViewDlgCount = 4;
-    CDlgPanePreview pane(CClientModel::Process());
+    CDlgPanePreview pane(CClientModel::Process(), CLiveMedia::Process());
     pane.OnInitDialog();
     pane.SetSplitModeAll(2);
     pane.GetViewPage(1)->GetCell(0)->StartLivePlay(1, 0, 0);

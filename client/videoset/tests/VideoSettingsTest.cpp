@@ -110,7 +110,7 @@ TEST_F(VideoSettingsTest, CoverTipRemembersOnlyWhenChecked)
 
 TEST_F(VideoSettingsTest, ThePreviewPaneAsksThroughTheNotice)
 {
-    CDlgPanePreview preview(CClientModel::Process());
+    CDlgPanePreview preview(CClientModel::Process(), CLiveMedia::Process());
     for (bool ok : {true, false}) {
         bool seen = false;
         WhenModal<CDlgVideoCoverTip>(

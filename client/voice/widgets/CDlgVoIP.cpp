@@ -1,6 +1,8 @@
 #include "client/voice/widgets/CDlgVoIP.h"
 
-#include "client/voice/widgets/CVoicePanes.h"
+#include "client/voice/widgets/CDlgPaneBcast.h"
+#include "client/voice/widgets/CDlgPaneMonitor.h"
+#include "client/voice/widgets/CDlgPaneTalkback.h"
 #include "client/voice/CVoiceSessions.h"
 #include "client/controls/CXListCtrl.h"
 #include "client/core/LangMessageBox.h"
@@ -18,8 +20,8 @@ constexpr int kTexts[3] = {25022, 25023, 25024};
 constexpr int IDOK_ = 1;
 } // namespace
 
-CDlgVoIP::CDlgVoIP(const CClientModel& model, IVoiceWindowHost& host, QWidget* parent)
-    : QDialog(parent, Qt::Window), m_model(model), m_host(host)
+CDlgVoIP::CDlgVoIP(const CClientModel& model, const CVoiceSessions& voice, IVoiceWindowHost& host, QWidget* parent)
+    : QDialog(parent, Qt::Window), m_model(model), m_voice(voice), m_host(host)
 {
     setObjectName("163");
     setWindowTitle(LangText(25021));
@@ -48,9 +50,9 @@ CDlgVoIP::CDlgVoIP(const CClientModel& model, IVoiceWindowHost& host, QWidget* p
         const QPoint at = button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos();
         m_host.ShowVolume(at);
     });
-    m_bcast = new CDlgPaneBcast(m_model, this, this);
-    m_talk = new CDlgPaneTalkback(m_model, this, this);
-    m_monitor = new CDlgPaneMonitor(m_model, this, this);
+    m_bcast = new CDlgPaneBcast(m_model, m_voice, this, this);
+    m_talk = new CDlgPaneTalkback(m_model, m_voice, this, this);
+    m_monitor = new CDlgPaneMonitor(m_model, m_voice, this, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 2);
     layout->setSpacing(0);
@@ -106,14 +108,14 @@ QAction* CDlgVoIP::ToolAction(int kind) const
 bool CDlgVoIP::IsBroadcastRunning() const
 {
     // The broadcast has no session of its own: its lists are what runs.
-    return CVoiceBroadcast::GetInstance()->IsRunning() || m_bcast->List()->GetItemCount() > 0 ||
+    return m_voice.broadcast.IsRunning() || m_bcast->List()->GetItemCount() > 0 ||
            (m_navBcast && m_navBcast->List()->GetItemCount() > 0);
 }
 
 int CDlgVoIP::PrepareSwitch(int kind)
 {
     if (kind == 1 || kind == 3) {
-        if (CVoiceTalkback::GetInstance()->IsRunning()) {
+        if (m_voice.talkback.IsRunning()) {
             if (AskLangOkCancel(25027, this) != IDOK_)
                 return 0;
             StopTalkback();
@@ -133,7 +135,7 @@ int CDlgVoIP::PrepareSwitch(int kind)
 
 int CDlgVoIP::StopTalkAndMonitor()
 {
-    if (CVoiceTalkback::GetInstance()->IsRunning() && AskLangOkCancel(25027, this) != IDOK_)
+    if (m_voice.talkback.IsRunning() && AskLangOkCancel(25027, this) != IDOK_)
         return 0;
     StopTalkback();
     StopMonitor();
@@ -187,7 +189,7 @@ void CDlgVoIP::RemoveTarget(int kind, int deviceId, int channel)
 CDlgPaneBcast* CDlgVoIP::GetNavBcastPane()
 {
     if (!m_navBcast) {
-        m_navBcast = new CDlgPaneBcast(m_model, this);
+        m_navBcast = new CDlgPaneBcast(m_model, m_voice, this);
         m_navBcast->setObjectName("CDlgPaneBcast");
     }
     return m_navBcast;
@@ -198,7 +200,7 @@ void CDlgVoIP::reject()
     if (IsBroadcastRunning()) {
         if (AskLangOkCancel(25026, this) != IDOK_)
             return;
-    } else if (CVoiceTalkback::GetInstance()->IsRunning()) {
+    } else if (m_voice.talkback.IsRunning()) {
         if (AskLangOkCancel(25025, this) != IDOK_)
             return;
     }

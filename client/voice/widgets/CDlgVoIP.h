@@ -7,6 +7,7 @@
 #pragma once
 
 #include "client/model/CClientModel.h"
+#include "client/voice/CVoiceSessions.h"
 #include "client/voice/widgets/IVoicePaneOwner.h"
 #include "client/services/IVoiceWindowHost.h"
 
@@ -20,8 +21,8 @@ class QToolBar;
 
 class CDlgVoIP : public QDialog, public IVoicePaneOwner {
 public:
-    // model and host: kept, not owned; they outlive the window.
-    CDlgVoIP(const CClientModel& model, IVoiceWindowHost& host, QWidget* parent = nullptr);
+    // model, voice and host: kept, not owned; they outlive the window.
+    CDlgVoIP(const CClientModel& model, const CVoiceSessions& voice, IVoiceWindowHost& host, QWidget* parent = nullptr);
     ~CDlgVoIP() override;
 
     int Volume() const override { return m_host.Volume(); }
@@ -53,11 +54,14 @@ public:
     QAction* ToolAction(int kind) const;
     QAction* VolumeAction() const { return m_volume; }
     bool IsBroadcastRunning() const;
+    // The sessions the panes start and stop.
+    const CVoiceSessions& Sessions() const { return m_voice; }
 
     void reject() override;
 
 private:
     CClientModel m_model;
+    CVoiceSessions m_voice;
     IVoiceWindowHost& m_host;
     QToolBar* m_toolbar = nullptr;
     QAction* m_actions[3] = {};

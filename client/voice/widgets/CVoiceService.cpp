@@ -1,6 +1,8 @@
 #include "client/voice/widgets/CVoiceService.h"
 
-#include "client/voice/widgets/CVoicePanes.h"
+#include "client/voice/widgets/CDlgPaneBcast.h"
+#include "client/voice/widgets/CDlgPaneMonitor.h"
+#include "client/voice/widgets/CDlgPaneTalkback.h"
 #include "client/voice/CVoiceSessions.h"
 
 void CVoiceService::StopVoice(int kind)
@@ -15,8 +17,8 @@ void CVoiceService::StopVoice(int kind)
 
 bool CVoiceService::IsTalkDevice(const std::string& idno)
 {
-    CVoiceTalkback* talk = CVoiceTalkback::GetInstance();
-    return talk->IsRunning() && talk->IsDevice(idno.c_str());
+    const CVoiceTalkback& talk = m_window->Sessions().talkback;
+    return talk.IsRunning() && talk.IsDevice(idno.c_str());
 }
 
 bool CVoiceService::IsMonitorChannel(int deviceId, int channel)
@@ -27,11 +29,6 @@ bool CVoiceService::IsMonitorChannel(int deviceId, int channel)
 QWidget* CVoiceService::MonitorPane()
 {
     return m_window->GetPaneMonitor();
-}
-
-QWidget* CNavBcastPane::Window()
-{
-    return m_window->GetNavBcastPane();
 }
 
 void CVoiceService::RefreshGroupNames()

@@ -1,9 +1,7 @@
-// The main window's voice window behind IVoiceDialog, and the navigation
-// pane's broadcast pane behind IPaneWindow.
+// The main window's voice window behind IVoiceDialog.
 #pragma once
 
 #include "client/voice/widgets/CDlgVoIP.h"
-#include "client/services/IPaneWindow.h"
 #include "client/services/IVoiceDialog.h"
 
 class CVoiceService : public IVoiceDialog {
@@ -21,15 +19,6 @@ public:
     QWidget* MonitorPane() override;
     int Volume() override { return m_window->Volume(); }
     void RefreshGroupNames() override;
-
-private:
-    CDlgVoIP* m_window;
-};
-
-class CNavBcastPane : public IPaneWindow {
-public:
-    explicit CNavBcastPane(CDlgVoIP* window) : m_window(window) {}
-    QWidget* Window() override;
 
 private:
     CDlgVoIP* m_window;

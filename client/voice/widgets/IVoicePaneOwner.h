@@ -1,4 +1,4 @@
-// What a voice pane (CVoicePanes.h) asks of the voice window that holds it,
+// What a voice pane (CDlgPaneVoice.h) asks of the voice window that holds it,
 // so that the panes do not depend on the window class. User-interface
 // thread only.
 #pragma once

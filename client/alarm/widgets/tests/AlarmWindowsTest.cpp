@@ -2,6 +2,7 @@
 // alarm video close settings, the alarm pane, the alarm video window over a
 // fake page and the acknowledgement dialog over a fake event pane.
 #include "client/alarm/widgets/CAlarmVideoCells.h"
+#include "client/video/CLiveMedia.h"
 #include "client/alarm/core/CArmAction.h"
 #include "client/model/CClientModel.h"
 #include "client/controls/CDGTreeCtrl.h"
@@ -656,7 +657,8 @@ TEST_F(AlarmWindowsTest, ScreenshotsInBothLanguages)
             SaveShot(&dialog, "alarm_ack" + suffix);
         }
         {
-            CDlgAlarmVideo video(std::make_unique<CAlarmVideoCells>(CClientModel::Process()), {}, {});
+            CDlgAlarmVideo video(std::make_unique<CAlarmVideoCells>(CClientModel::Process(), CLiveMedia::Process()), {},
+                                 {});
             video.show();
             SaveShot(&video, "alarm_video" + suffix);
         }

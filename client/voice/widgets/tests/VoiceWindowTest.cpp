@@ -7,7 +7,9 @@
 #include "client/voice/widgets/CDlgVolume.h"
 #include "simserver/CSimServer.h"
 #include "client/model/CVMgrDevice.h"
-#include "client/voice/widgets/CVoicePanes.h"
+#include "client/voice/widgets/CDlgPaneBcast.h"
+#include "client/voice/widgets/CDlgPaneMonitor.h"
+#include "client/voice/widgets/CDlgPaneTalkback.h"
 #include "client/voice/widgets/CVoiceService.h"
 #include "client/voice/CVoiceSessions.h"
 #include "client/controls/CXListCtrl.h"
@@ -131,12 +133,14 @@ protected:
         SetPreviewHost(&m_host);
         m_voiceHost.volume = [this] { return m_volume; };
         m_voiceHost.setMonitorMark = [this](int d, int c, int f) { m_marks.push_back({d, c, f}); };
-        m_window = std::make_unique<CDlgVoIP>(CClientModel::Process(), m_voiceHost);
+        m_window = std::make_unique<CDlgVoIP>(CClientModel::Process(), CVoiceSessions::Process(), m_voiceHost);
     }
     void TearDown() override
     {
         m_window.reset();
         SetPreviewHost(nullptr);
+        CVoiceMonitor::ReleaseInstance();
+        CVoiceTalkback::ReleaseInstance();
         CVoiceBroadcast::ReleaseInstance();
         CVMgrDevice::ReleaseInstance();
         m_server.Stop();
@@ -400,7 +404,7 @@ TEST_F(VoiceWindowTest, ScreenshotsInBothLanguages)
         SCOPED_TRACE(language);
         const QStringList data = VoiceData();
         RecordingVoiceHost defaults;
-        CDlgVoIP window(CClientModel::Process(), defaults);
+        CDlgVoIP window(CClientModel::Process(), CVoiceSessions::Process(), defaults);
         window.resize(420, 260);
         window.ShowVoIP(3);
         window.AddTarget(3, 7, 0);
