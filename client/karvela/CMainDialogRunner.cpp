@@ -58,6 +58,7 @@
 #include "client/model/CVideoRecord.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/mainwindow/CZuqClientDlg.h"
+#include "client/services/IAddressMap.h"
 #include "client/services/ICommandDialog.h"
 #include "platform/miravel/Miravel.h"
 #include "recording/include/Ostrana.h"
@@ -587,6 +588,20 @@ private:
     const CMainServices* m_services;
 };
 
+// The client's address map is asked through the address manager, which
+// holds it while it answers, so a list's worker never reaches it after it
+// has gone.
+class CAddressMapHost : public IAddressMap {
+public:
+    std::string AddressAt(double longitude, double latitude) override
+    {
+        std::string address;
+        if (CMgrParseAddress* parser = CMgrParseAddress::GetInstance())
+            parser->LookUpAddressMap(longitude, latitude, &address);
+        return address;
+    }
+};
+
 // What the system settings sheet calls of the other windows: the preview
 // pages, the event pane, the track pane and the main window while it exists.
 class CSystemSetHost : public ISystemSetHost {
@@ -766,14 +781,9 @@ void RunMainDialog()
     CDlgPaneMyMapInfo mapMarks(model, mapMarkHost);
     mapMarks.OnInitDialog();
     services.mapMarks = &mapMarks;
-    CDlgPaneTrackNew trackPane(model, &trackView);
+    CAddressMapHost addressMapHost;
+    CDlgPaneTrackNew trackPane(model, &trackView, {}, &addressMapHost);
     trackPane.OnInitDialog();
-    trackPane.SetAddressMap([](double lng, double lat) {
-        std::string address;
-        if (CMgrParseAddress* parser = CMgrParseAddress::GetInstance())
-            parser->LookUpAddressMap(lng, lat, &address);
-        return address;
-    });
     services.trackReplay = &trackPane;
     services.trackPane = &trackPane;
     services.selectionFollowers.push_back(&trackPane);
