@@ -15,6 +15,7 @@
 #include "client/controls/CtrlMessage.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
+#include "common/CommonHelpers.h"
 #include "platform/miravel/Miravel.h"
 #include "platform/miravel/MiravelViewer.h"
 #include "platform/ui/widgets/MessageBoxService.h"
@@ -43,7 +44,6 @@
 #include <algorithm>
 #include <utility>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,17 +56,6 @@ constexpr int kColumnWidth = 250;
 QString Q(const std::string& text)
 {
     return QString::fromStdString(text);
-}
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...)
-{
-    char buffer[1024];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    return buffer;
 }
 
 TrackPickerValue DateValue(const QDate& date)
@@ -430,8 +419,9 @@ void CDlgPaneTrackNew::StartTrackQuery()
         EnableQueryControls(1);
         SetPlayButtons(1, 0, 1);
         m_ui.play->setEnabled(true);
-        ShowMessage(Format("%s:%s", GetLangText(39620).c_str(), GetErrorMessage(result ? result : 1).c_str()).c_str(),
-                    this);
+        ShowMessage(
+            FormatText("%s:%s", GetLangText(39620).c_str(), GetErrorMessage(result ? result : 1).c_str()).c_str(),
+            this);
         return;
     }
     m_query = handle;
@@ -515,7 +505,7 @@ void CDlgPaneTrackNew::OnQueryState(int type, int code)
     } else if (type == 1) {
         EnableQueryControls(1);
         CloseTrackQuery();
-        ShowMessage(Q(Format("%s:%s", GetLangText(39620).c_str(), GetErrorMessage(code).c_str())), this);
+        ShowMessage(Q(FormatText("%s:%s", GetLangText(39620).c_str(), GetErrorMessage(code).c_str())), this);
         if (m_store.Count() == 0)
             SetPlayButtons(1, 0, 1);
     }
@@ -780,7 +770,7 @@ void CDlgPaneTrackNew::OnMarkerCountKillFocus()
 {
     const int value = TextToInt(m_ui.markerEdit->text());
     if (value < 2 || value > 1024) {
-        ShowMessage(Q(Format("%s %d~%d", GetLangText(80031).c_str(), 2, 1024)), this);
+        ShowMessage(Q(FormatText("%s %d~%d", GetLangText(80031).c_str(), 2, 1024)), this);
         m_ui.markerEdit->setText(QString::number(theApp.GetVMarkCount()));
         m_ui.markerEdit->setFocus();
         return;

@@ -4,6 +4,7 @@
 #include "client/core/CZuqClientApp.h"
 #include "client/core/ClientHelpers.h"
 #include "client/core/LangTexts.h"
+#include "common/CommonHelpers.h"
 #include "client/core/format/AlarmDescribe.h"
 #include "client/core/format/TextFormat.h"
 #include "client/model/CModelFormatLookup.h"
@@ -12,7 +13,6 @@
 
 #include <QString>
 
-#include <cstdarg>
 #include <cstdio>
 
 namespace {
@@ -20,17 +20,6 @@ namespace {
 std::string Html(const std::string& text)
 {
     return QString::fromStdString(text).toHtmlEscaped().toStdString();
-}
-
-std::string PrintfText(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string PrintfText(const char* format, ...)
-{
-    char buffer[1024];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    return buffer;
 }
 
 std::string DevText(const CVDvsDevice* device, size_t offset)
@@ -116,11 +105,11 @@ std::string CTrackPointTexts::BuildPointInfoText(const std::string& company, con
     const bool miles = theApp.GetSpeedUnit() == 1;
     if (theUIConfig.UI_StatisticControl_LiChengStatistic && (!plain || theUIConfig.show_mileage_summary)) {
         const double km = status.mileage / 1000.0;
-        add(39631, PrintfText("%0.2f", miles ? km / 1.6093 : km) + GetLangText(miles ? 39036 : 39037));
+        add(39631, FormatText("%0.2f", miles ? km / 1.6093 : km) + GetLangText(miles ? 39036 : 39037));
     }
     if (plain && theUIConfig.UI_StatisticControl_LiChengStatistic && theUIConfig.show_mileage_daily) {
         const double km = (status.values[0] >> 14) / 10.0;
-        add(80406, PrintfText("%0.2f", miles ? km / 1.6093 : km) + GetLangText(miles ? 39036 : 39037));
+        add(80406, FormatText("%0.2f", miles ? km / 1.6093 : km) + GetLangText(miles ? 39036 : 39037));
     }
     add(20007, text(speed));
     if (plain)
@@ -128,9 +117,9 @@ std::string CTrackPointTexts::BuildPointInfoText(const std::string& company, con
     const std::string driver = DevText(device, rec::kDevDriver), phone = DevText(device, rec::kDevPhone);
     add(26019, Html(driver) + (!driver.empty() && !phone.empty() ? "(" + Html(phone) + ")" : std::string()));
     if (theUIConfig.UI_ShowDeviceTemplate)
-        add(20072, Html(PrintfText("%0.2f %s", status.deviceValue / 100.0, GetLangText(69202).c_str())));
+        add(20072, Html(FormatText("%0.2f %s", status.deviceValue / 100.0, GetLangText(69202).c_str())));
     if (theUIConfig.UI_ShowCarTemplate)
-        add(20074, Html(PrintfText("%0.2f %s", status.vehicleValue / 100.0, GetLangText(69202).c_str())));
+        add(20074, Html(FormatText("%0.2f %s", status.vehicleValue / 100.0, GetLangText(69202).c_str())));
     std::string a, b, c;
     GetAbnormalTexts(&a, &b, &c, status, TextConfig());
     std::string abnormal;
@@ -180,7 +169,7 @@ std::string CTrackPointTexts::BuildPointLabelTexts(const std::string& name, cons
             abnormal += (abnormal.empty() ? "" : ",") + *part;
     if (abnormal.empty())
         abnormal = GetLangText(26017);
-    *info = PrintfText(
+    *info = FormatText(
         "%s:%s   %s:%s\r\n%s:%s   %s:%0.2f%s\r\n%s:%s   %s:%s\r\n%s:%s\r\n%s:%04d-%02d-%02d %02d:%02d:%02d",
         PadRight(GetLangText(39784), 6).c_str(), PadRight(name, 12).c_str(), PadRight(GetLangText(84301), 6).c_str(),
         sim.c_str(), PadRight(GetLangText(20008), 6).c_str(), PadRight(longitude, 12).c_str(),
@@ -191,9 +180,9 @@ std::string CTrackPointTexts::BuildPointLabelTexts(const std::string& name, cons
         t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
     const double rawSpeed = (status.speedOil & 0x3FFF) / 10.0;
     if (theUIConfig.track_point_show_vehiclenumber)
-        return PrintfText("%s\n%04d-%02d-%02d\n%02d:%02d:%02d\n%s:%0.2f", name.c_str(), t.wYear, t.wMonth, t.wDay,
+        return FormatText("%s\n%04d-%02d-%02d\n%02d:%02d:%02d\n%s:%0.2f", name.c_str(), t.wYear, t.wMonth, t.wDay,
                           t.wHour, t.wMinute, t.wSecond, GetLangText(20007).c_str(), rawSpeed);
-    return PrintfText("%04d-%02d-%02d\n%02d:%02d:%02d\n%s:%0.2f", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+    return FormatText("%04d-%02d-%02d\n%02d:%02d:%02d\n%s:%0.2f", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
                       t.wSecond, GetLangText(20007).c_str(), rawSpeed);
 }
 
