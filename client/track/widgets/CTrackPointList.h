@@ -16,6 +16,7 @@
 #include "client/model/CAddressWorker.h"
 #include "client/track/core/TrackRules.h"
 #include "base/WinTypes.h"
+#include "platform/ui/WindowMessage.h"
 
 #include <cstdint>
 #include <string>

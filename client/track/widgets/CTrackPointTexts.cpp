@@ -115,7 +115,10 @@ std::string CTrackPointTexts::BuildPointInfoText(const std::string& company, con
     if (plain)
         return out;
     const std::string driver = DevText(device, rec::kDevDriver), phone = DevText(device, rec::kDevPhone);
-    add(26019, Html(driver) + (!driver.empty() && !phone.empty() ? "(" + Html(phone) + ")" : std::string()));
+    std::string driverText = Html(driver);
+    if (!driver.empty() && !phone.empty())
+        driverText.append("(").append(Html(phone)).append(")");
+    add(26019, driverText);
     if (theUIConfig.UI_ShowDeviceTemplate)
         add(20072, Html(FormatText("%0.2f %s", status.deviceValue / 100.0, GetLangText(69202).c_str())));
     if (theUIConfig.UI_ShowCarTemplate)
@@ -141,11 +144,11 @@ std::string CTrackPointTexts::BuildPointInfoText(const std::string& company, con
     GetStatusFieldTexts(&aac, &bit7, &bits10, &storage, status, TextConfig());
     std::string fields = Html(aac) + "," + Html(bits10);
     if (!bit7.empty()) {
-        fields += "<br/>" + indent(27035) + Html(bit7);
+        fields.append("<br/>").append(indent(27035)).append(Html(bit7));
         if (!storage.empty())
-            fields += "," + Html(storage);
+            fields.append(",").append(Html(storage));
     } else if (!storage.empty()) {
-        fields += "<br/>" + indent(27035) + Html(storage);
+        fields.append("<br/>").append(indent(27035)).append(Html(storage));
     }
     add(27035, fields);
     return out;

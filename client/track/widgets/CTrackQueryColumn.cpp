@@ -1,7 +1,7 @@
 #include "client/track/widgets/CTrackQueryColumn.h"
 
 #include "client/controls/CXTButtonEx.h"
-#include "client/core/LangTexts.h"
+#include "client/core/LangMessageBox.h"
 #include "platform/ui/widgets/TimePickers.h"
 
 #include <QButtonGroup>
