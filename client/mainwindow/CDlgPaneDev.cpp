@@ -24,7 +24,6 @@
 #include <QCompleter>
 #include <QComboBox>
 #include <QCursor>
-#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -34,7 +33,6 @@
 #include <QToolTip>
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 #include <unordered_set>
 
