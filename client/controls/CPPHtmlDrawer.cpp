@@ -1,6 +1,7 @@
 #include "client/controls/CPPHtmlDrawer.h"
 
 #include "client/controls/ColorRef.h"
+#include "client/controls/HtmlMarkup.h"
 
 #include <QApplication>
 #include <QColor>
@@ -14,279 +15,11 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace {
-
-constexpr int kDpi = 96;
-
-const char* const kDefaultCss = "body {font-size: 10pt; color:black; font-family:Verdana}\n"
-                                "p {font-size: 10pt; color:black; font-family:Verdana; font-weight:bold}\n"
-                                "h1 {font-size: 14pt; color:black; font-family:Verdana; font-weight:bold}\n"
-                                "h2 {font-size: 13pt; color:#ff9900; font-family:Verdana; font-weight:bold}\n"
-                                "h3 {font-size: 12pt; color:#ff9900; font-family:Arial; font-weight:bold}\n"
-                                "h4 {font-size: 10pt; color:black; font-family:Verdana; font-weight:bold}\n"
-                                "h5 {font-size: 9pt; color:#ff9900; font-family:Verdana; font-weight:bold}\n"
-                                "h6 {font-size: 65%; color:#626262; font-family:Verdana; font-weight:normal}\n"
-                                "pre {font-size: 9pt; font-family:\"Courier\"; background-color:#fbedbb}\n"
-                                "code {color:#990000; font-family:Arial}\n"
-                                "a:link {text-decoration:none; color:blue}\n"
-                                "a:hover {text-decoration:underline; color:blue}\n"
-                                "sub {font-size:65%; vertical-align:bottom}\n"
-                                "sup {font-size:65%; vertical-align:top}\n"
-                                "big {font-size:125%}\n"
-                                "small {font-size:75%}\n"
-                                ".cpp-comment {color:green; font-style:italic}\n";
-
-// Entities in key order (the order they are applied in).
-const std::pair<const char*, const char16_t*> kEntities[] = {
-    {"&amp;", u"&"},        {"&bull;", u"\u2022"},   {"&copy;", u"\u00A9"}, {"&euro;", u"\u20AC"},
-    {"&gt;", u">"},         {"&iquest;", u"\u00BF"}, {"&lt;", u"<<"},       {"&nbsp;", u" "},
-    {"&para;", u"\u00B6"},  {"&pound;", u"\u00A3"},  {"&quot;", u"\""},     {"&reg;", u"\u00AE"},
-    {"&trade;", u"\u2122"},
-};
-
-enum TagKind {
-    kUnknown = 0,
-    kBold,
-    kItalic,
-    kUnderline,
-    kStrike,
-    kFont,
-    kHr,
-    kBr,
-    kTab,
-    kLeft,
-    kCenter,
-    kRight,
-    kJustify,
-    kBaseline,
-    kTop,
-    kVCenter,
-    kBottom,
-    kBmp,
-    kIcon,
-    kIlst,
-    kString,
-    kCss,
-    kSpan,
-    kLink,
-};
-
-struct TagInfo {
-    TagKind kind;
-    const char* style;
-};
-
-const std::map<QString, TagInfo>& TagTable()
-{
-    static const std::map<QString, TagInfo> table = {
-        {"b", {kBold, "bold"}},
-        {"i", {kItalic, "italic"}},
-        {"em", {kItalic, "italic"}},
-        {"u", {kUnderline, "underline"}},
-        {"s", {kStrike, "strikeout"}},
-        {"strike", {kStrike, "strikeout"}},
-        {"font", {kFont, "font"}},
-        {"hr", {kHr, ""}},
-        {"br", {kBr, ""}},
-        {"t", {kTab, ""}},
-        {"left", {kLeft, "left"}},
-        {"center", {kCenter, "center"}},
-        {"right", {kRight, "right"}},
-        {"justify", {kJustify, "justify"}},
-        {"baseline", {kBaseline, "baseline"}},
-        {"top", {kTop, "top"}},
-        {"vcenter", {kVCenter, "vcenter"}},
-        {"middle", {kVCenter, "vcenter"}},
-        {"bottom", {kBottom, "vcenter"}},
-        {"bmp", {kBmp, ""}},
-        {"icon", {kIcon, ""}},
-        {"ilst", {kIlst, ""}},
-        {"string", {kString, ""}},
-        {"body", {kCss, "body"}},
-        {"h1", {kCss, "h1"}},
-        {"h2", {kCss, "h2"}},
-        {"h3", {kCss, "h3"}},
-        {"h4", {kCss, "h4"}},
-        {"h5", {kCss, "h5"}},
-        {"h6", {kCss, "h6"}},
-        {"code", {kCss, "code"}},
-        {"pre", {kCss, "pre"}},
-        {"big", {kCss, "big"}},
-        {"small", {kCss, "small"}},
-        {"sub", {kCss, "sub"}},
-        {"sup", {kCss, "sup"}},
-        {"span", {kSpan, "span"}},
-        {"a", {kLink, "link"}},
-    };
-    return table;
-}
-
-bool IsParamStart(QChar c)
-{
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'.';
-}
-
-// The next name=value pair of a parameter text from pos; false at the end.
-bool NextParameter(const QString& text, int* pos, QString* name, QString* value)
-{
-    int i = *pos;
-    while (i < text.size() && !IsParamStart(text[i]))
-        ++i;
-    if (i >= text.size())
-        return false;
-    const int nameStart = i;
-    while (i < text.size() && text[i] != u' ' && text[i] != u'=')
-        ++i;
-    *name = text.mid(nameStart, i - nameStart);
-    while (i < text.size() && text[i] == u' ')
-        ++i;
-    value->clear();
-    if (i < text.size() && text[i] == u'=') {
-        while (i < text.size() && (text[i] == u' ' || text[i] == u'='))
-            ++i;
-        if (i < text.size() && (text[i] == u'"' || text[i] == u'\'')) {
-            const QChar quote = text[i++];
-            const int end = text.indexOf(quote, i);
-            *value = text.mid(i, end < 0 ? -1 : end - i);
-            i = end < 0 ? static_cast<int>(text.size()) : end + 1;
-        } else {
-            const int start = i;
-            while (i < text.size() && text[i] != u' ')
-                ++i;
-            *value = text.mid(start, i - start);
-        }
-    }
-    *pos = i;
-    return true;
-}
-
-std::map<QString, QString> Parameters(const QString& text)
-{
-    std::map<QString, QString> out;
-    int pos = 0;
-    QString name, value;
-    while (NextParameter(text, &pos, &name, &value))
-        out.emplace(name, value); // the first of a repeated name counts
-    return out;
-}
-
-int MulDiv(int a, int b, int c)
-{
-    return c == 0 ? -1 : static_cast<int>(static_cast<long long>(a) * b / c);
-}
-
-int CapPixels(int v)
-{
-    return std::clamp(v, -CPPHtmlDrawer::kMaxPixels, CPPHtmlDrawer::kMaxPixels);
-}
-
-COLORREF RefFromRgb(int r, int g, int b)
-{
-    return static_cast<COLORREF>(r) | static_cast<COLORREF>(g) << 8 | static_cast<COLORREF>(b) << 16;
-}
-
-// The position of the tag that closes the element opened at pos ("<table",
-// "<tr", "<td"), counting nested tables; -1 when none.
-int FindClose(const QString& text, int from, const QString& close, const QString& stopAtOpen = {})
-{
-    int depth = 0;
-    for (int i = from; i < text.size(); ++i) {
-        if (text[i] != u'<')
-            continue;
-        if (text.mid(i, 6).compare("<table", Qt::CaseSensitive) == 0) {
-            ++depth;
-        } else if (text.mid(i, 7) == "</table") {
-            if (depth == 0 && close == "</table")
-                return i;
-            --depth;
-        } else if (depth == 0 && text.mid(i, close.size()) == close) {
-            return i;
-        } else if (depth == 0 && !stopAtOpen.isEmpty() && text.mid(i, stopAtOpen.size()) == stopAtOpen) {
-            return i;
-        }
-    }
-    return -1;
-}
-
-} // namespace
-
-CPPHtmlDrawer::CPPHtmlDrawer() : m_measureDevice(1, 1, QImage::Format_RGB32)
+CPPHtmlDrawer::CPPHtmlDrawer() : m_measureDevice(1, 1, QImage::Format_RGB32), m_sheet(m_font, m_measureDevice)
 {
     m_measureDevice.setDotsPerMeterX(3780);
     m_measureDevice.setDotsPerMeterY(3780);
-    // Colour keywords of CSS 3 without the "grey" spellings and lightgray.
-    for (const QString& name : QColor::colorNames()) {
-        if (name == "transparent" || name == "grey" || name == "darkgrey" || name == "darkslategrey" ||
-            name == "dimgrey" || name == "lightslategrey" || name == "slategrey" || name == "lightgray")
-            continue;
-        m_colorNames[name] = RefFromColor(QColor(name));
-    }
-    m_colorNames["darkseagreen"] = RefFromRgb(143, 188, 139);
-    const QPalette palette = QApplication::palette();
-    const std::pair<const char*, QColor> system[] = {
-        {"activeborder", palette.color(QPalette::Active, QPalette::Window)},
-        {"activecaption", palette.color(QPalette::Active, QPalette::Highlight)},
-        {"appworkspace", palette.color(QPalette::Dark)},
-        {"background", palette.color(QPalette::Window)},
-        {"buttonface", palette.color(QPalette::Button)},
-        {"threedface", palette.color(QPalette::Button)},
-        {"buttonhighlight", palette.color(QPalette::Light)},
-        {"threedhighlight", palette.color(QPalette::Light)},
-        {"buttonshadow", palette.color(QPalette::Mid)},
-        {"threedshadow", palette.color(QPalette::Mid)},
-        {"buttontext", palette.color(QPalette::ButtonText)},
-        {"captiontext", palette.color(QPalette::HighlightedText)},
-        {"graytext", palette.color(QPalette::Disabled, QPalette::Text)},
-        {"highlight", palette.color(QPalette::Highlight)},
-        {"highlighttext", palette.color(QPalette::HighlightedText)},
-        {"inactiveborder", palette.color(QPalette::Inactive, QPalette::Window)},
-        {"inactivecaption", palette.color(QPalette::Inactive, QPalette::Highlight)},
-        {"inactivecaptiontext", palette.color(QPalette::Inactive, QPalette::HighlightedText)},
-        {"infobackground", palette.color(QPalette::ToolTipBase)},
-        {"infotext", palette.color(QPalette::ToolTipText)},
-        {"menu", palette.color(QPalette::Window)},
-        {"menutext", palette.color(QPalette::WindowText)},
-        {"scrollbar", palette.color(QPalette::Button)},
-        {"threeddarkshadow", palette.color(QPalette::Shadow)},
-        {"threedlightshadow", palette.color(QPalette::Midlight)},
-        {"window", palette.color(QPalette::Base)},
-        {"windowframe", palette.color(QPalette::Shadow)},
-        {"windowtext", palette.color(QPalette::Text)},
-    };
-    for (const auto& [name, colour] : system)
-        m_colorNames[name] = RefFromColor(colour);
     m_openLink = [](const QString& target) { QDesktopServices::openUrl(QUrl::fromUserInput(target)); };
-    SetDefaultCssStyles();
-}
-
-// ---- Settings --------------------------------------------------------------------------
-
-void CPPHtmlDrawer::SetDefaultCssStyles()
-{
-    SetCssStyles(QString::fromUtf8(kDefaultCss));
-}
-
-void CPPHtmlDrawer::SetCssStyles(const QString& css)
-{
-    m_css.clear();
-    m_cssText = css;
-    int i = 0;
-    while (i < css.size()) {
-        while (i < css.size() && !IsParamStart(css[i]))
-            ++i;
-        if (i >= css.size())
-            break;
-        const int start = i;
-        while (i < css.size() && css[i] != u' ' && css[i] != u'{')
-            ++i;
-        const QString selector = css.mid(start, i - start).toLower();
-        const int open = css.indexOf(u'{', i);
-        const int close = open < 0 ? -1 : css.indexOf(u'}', open);
-        if (open < 0 || close < 0)
-            break;
-        m_css[selector] = css.mid(open + 1, close - open - 1);
-        i = close + 1;
-    }
 }
 
 void CPPHtmlDrawer::SetHoverNotify(QObject* window, UINT message, CtrlLParam value)
@@ -304,246 +37,8 @@ void CPPHtmlDrawer::SetImageShadow(int offsetX, int offsetY, int darkness, bool 
     m_shadowGradient = gradient;
     m_shadowDepthX = std::clamp(depthX, 0, 255);
     m_shadowDepthY = std::clamp(depthY, 0, 255);
-    const int grey = MulDiv(255, 100 - m_shadowDarkness, 100);
-    m_shadowColor = RefFromRgb(grey, grey, grey);
-}
-
-// ---- Values ----------------------------------------------------------------------------
-
-QString CPPHtmlDrawer::PrepareText(const QString& text) const
-{
-    QString out = text;
-    for (const auto& [key, replacement] : kEntities)
-        out.replace(QString::fromLatin1(key), QString::fromUtf16(replacement));
-    out.remove(u'\r');
-    out.replace(u'\n', "<br>");
-    out.replace(u'\t', "<t>");
-    return out;
-}
-
-int CPPHtmlDrawer::ParseSize(const QString& input, int current, bool fontSizeTable) const
-{
-    QString text = input;
-    if (text.isEmpty())
-        return current;
-    if (text.endsWith(u'%'))
-        return CapPixels(MulDiv(current, text.chopped(1).toInt(), 100));
-    if (text.startsWith(u'+') || text.startsWith(u'-'))
-        text.remove(0, 1);
-    const int number = std::atoi(text.toLatin1().constData());
-    const QString unit = text.right(2);
-    const QFontMetrics metrics(m_font, &m_measureDevice);
-    long long v = 0;
-    if (unit == "px")
-        v = number;
-    else if (unit == "ex")
-        v = static_cast<long long>(number) * metrics.boundingRect(u'x').height();
-    else if (unit == "em")
-        v = static_cast<long long>(number) * metrics.height();
-    else if (unit == "in")
-        v = static_cast<long long>(number) * kDpi;
-    else if (unit == "cm")
-        v = static_cast<long long>(number * kDpi / 2.54);
-    else if (unit == "mm")
-        v = static_cast<long long>(number * kDpi / 25.4);
-    else if (unit == "pt")
-        v = static_cast<long long>(number) * kDpi / 72;
-    else if (unit == "pc")
-        v = static_cast<long long>(number) * kDpi / 6;
-    else {
-        v = static_cast<long long>(std::strtoul(text.toLatin1().constData(), nullptr, 0));
-        static const int kFontTable[] = {8, 10, 12, 14, 18, 24, 36};
-        if (fontSizeTable && v >= 1 && v <= 7)
-            v = kFontTable[v - 1];
-    }
-    return CapPixels(static_cast<int>(std::clamp<long long>(v, -kMaxPixels, kMaxPixels)));
-}
-
-bool CPPHtmlDrawer::GetColorByName(const QString& name, COLORREF* colour) const
-{
-    auto it = m_colorNames.find(name);
-    if (it == m_colorNames.end())
-        return false;
-    *colour = it->second;
-    return true;
-}
-
-COLORREF CPPHtmlDrawer::ParseColor(const QString& text, COLORREF fallback) const
-{
-    if (text.isEmpty())
-        return fallback;
-    if (text[0] == u'#') {
-        bool ok = false;
-        const uint rgb = text.mid(1).toUInt(&ok, 16);
-        if (text.size() != 7 || !ok)
-            return fallback;
-        return RefFromRgb((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
-    }
-    if (text[0].isDigit())
-        return static_cast<COLORREF>(std::strtoul(text.toLatin1().constData(), nullptr, 0));
-    COLORREF colour = fallback;
-    return GetColorByName(text, &colour) ? colour : fallback;
-}
-
-int CPPHtmlDrawer::ParseEffect(const QString& text, int current) const
-{
-    static const char* const names[] = {
-        "solid",     "hgradient", "vgradient", "hcgradient", "vcgradient", "3hgradient", "3vgradient", "noise",
-        "diagshade", "hshade",    "vshade",    "hbump",      "vbump",      "softbump",   "hardbump",   "metal"};
-    if (text.isEmpty())
-        return current;
-    if (text == "transparent")
-        return -1;
-    for (int i = 0; i < 16; ++i) {
-        if (text == names[i])
-            return i;
-    }
-    return ParseSize(text, current, false);
-}
-
-void CPPHtmlDrawer::ResetStyle(HtmlStyle* style) const
-{
-    const int width = style->width;
-    const int height = style->height;
-    *style = HtmlStyle();
-    style->width = width;
-    style->height = height;
-}
-
-void CPPHtmlDrawer::ApplyCssStyle(const QString& selector, HtmlStyle* style) const
-{
-    auto it = m_css.find(selector.toLower());
-    if (it != m_css.end())
-        ParseCssProperties(it->second, style);
-}
-
-void CPPHtmlDrawer::ParseCssProperties(const QString& input, HtmlStyle* style) const
-{
-    const QString text = input.toLower();
-    int i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && !IsParamStart(text[i]))
-            ++i;
-        if (i >= text.size())
-            break;
-        const int start = i;
-        while (i < text.size() && text[i] != u' ' && text[i] != u':')
-            ++i;
-        const QString property = text.mid(start, i - start);
-        while (i < text.size() && text[i] == u' ')
-            ++i;
-        QString value;
-        if (i < text.size() && text[i] == u':') {
-            ++i;
-            while (i < text.size() && text[i] == u' ')
-                ++i;
-            if (i < text.size() && text[i] == u'"') {
-                const int end = text.indexOf(u'"', i + 1);
-                value = end < 0 ? QString() : text.mid(i + 1, end - i - 1);
-                i = end < 0 ? static_cast<int>(text.size()) : end + 1;
-                const int semi = text.indexOf(u';', i);
-                i = semi < 0 ? static_cast<int>(text.size()) : semi + 1;
-            } else {
-                const int semi = text.indexOf(u';', i);
-                value = text.mid(i, semi < 0 ? -1 : semi - i);
-                i = semi < 0 ? static_cast<int>(text.size()) : semi + 1;
-            }
-        }
-        const QString v = value.trimmed();
-        if (property == "font-size") {
-            style->size = ParseSize(v, style->size, true);
-        } else if (property == "font-family") {
-            if (!v.isEmpty())
-                style->face = value;
-        } else if (property == "font-style") {
-            if (v.isEmpty() || v == "normal")
-                style->italic = 0;
-            else if (v == "italic" || v == "oblique")
-                style->italic = 1;
-        } else if (property == "font-weight") {
-            style->weight = v.isEmpty() || v == "normal" ? 400
-                            : v == "bold"                ? 700
-                            : v == "bolder"              ? 900
-                            : v == "lighter"             ? 100
-                                                         : std::clamp(v.toInt(), 0, 1000);
-        } else if (property == "text-align") {
-            if (v.isEmpty() || v == "left")
-                style->hAlign = 0;
-            else if (v == "center")
-                style->hAlign = 1;
-            else if (v == "right")
-                style->hAlign = 2;
-        } else if (property == "text-transform") {
-            if (v.isEmpty() || v == "none")
-                style->transform = 0;
-            else if (v == "uppercase")
-                style->transform = 1;
-            else if (v == "lowercase")
-                style->transform = 2;
-            else if (v == "capitalize")
-                style->transform = 3;
-        } else if (property == "color") {
-            style->textColor = ParseColor(v, style->textColor);
-        } else if (property == "background-color") {
-            if (v.isEmpty() || v == "transparent") {
-                style->bkMode = 1;
-            } else {
-                style->bkMode = 2;
-                style->bkColor = ParseColor(v, style->bkColor);
-            }
-        } else if (property == "text-decoration") {
-            const QStringList words = v.split(QRegularExpression("[ ,]"), Qt::SkipEmptyParts);
-            if (words.isEmpty())
-                style->underline = style->strikeout = style->overline = 0;
-            for (const QString& word : words) {
-                if (word == "none")
-                    style->underline = style->strikeout = style->overline = 0;
-                else if (word == "underline")
-                    style->underline = 1;
-                else if (word == "line-through")
-                    style->strikeout = 1;
-                else if (word == "overline")
-                    style->overline = 1;
-            }
-        } else if (property == "vertical-align") {
-            if (v.isEmpty() || v == "baseline")
-                style->vAlign = 3;
-            else if (v == "middle" || v == "vcenter")
-                style->vAlign = 1;
-            else if (v == "top")
-                style->vAlign = 0;
-            else if (v == "bottom")
-                style->vAlign = 2;
-        } else if (property == "border-color") {
-            style->borderLight = style->borderDark = ParseColor(v, style->borderLight);
-        } else if (property == "border-width" || property == "size") {
-            style->borderWidth = v == "thin"     ? MulDiv(style->borderWidth, 75, 100)
-                                 : v == "thick"  ? MulDiv(style->borderWidth, 125, 100)
-                                 : v == "medium" ? style->borderWidth
-                                                 : std::max(ParseSize(v, style->borderWidth, false), 0);
-            if (style->borderWidth == 0)
-                style->borderStyle = 0;
-            else if (style->borderStyle == 0)
-                style->borderStyle = 1;
-        } else if (property == "border-style") {
-            if (v.isEmpty() || v == "none")
-                style->borderStyle = 0;
-            else if (v == "solid")
-                style->borderStyle = 1;
-            else if (v == "dashed")
-                style->borderStyle = 2;
-            else if (v == "dotted")
-                style->borderStyle = 3;
-            else if (v == "double")
-                style->borderStyle = 6;
-            if (style->borderStyle != 0 && style->borderWidth == 0)
-                style->borderWidth = 1;
-        } else if (property == "margin") {
-            style->padding = std::max(ParseSize(v, style->padding, false), 0);
-        } else if (property == "padding") {
-            style->spacing = std::max(ParseSize(v, style->spacing, false), 0);
-        }
-    }
+    const int grey = htmlmarkup::MulDiv(255, 100 - m_shadowDarkness, 100);
+    m_shadowColor = htmlmarkup::RefFromRgb(grey, grey, grey);
 }
 
 // ---- Passes ----------------------------------------------------------------------------
@@ -610,7 +105,7 @@ QSize CPPHtmlDrawer::DrawRuns(const QString& text, QRect area)
         if (table < 0)
             break;
         const int open = text.indexOf(u'>', table);
-        const int close = open < 0 ? -1 : FindClose(text, open + 1, "</table");
+        const int close = open < 0 ? -1 : htmlmarkup::FindClose(text, open + 1, "</table");
         const int end = close < 0 ? static_cast<int>(text.size()) : text.indexOf(u'>', close) + 1;
         const QSize size = DrawTable(text.mid(table, end - table), area);
         total = QSize(std::max(total.width(), size.width()), total.height() + size.height());
@@ -675,7 +170,7 @@ void CPPHtmlDrawer::StartLine()
     m_line = m_lineIndex < static_cast<int>(m_lines.size()) ? m_lines[m_lineIndex] : LineRecord();
     int width = m_line.width;
     if (m_line.percent != 0)
-        width += MulDiv(m_area.width(), m_line.percent, 100);
+        width += htmlmarkup::MulDiv(m_area.width(), m_line.percent, 100);
     if (m_line.align == 1)
         m_x = m_area.left() + (m_area.width() - width) / 2;
     else if (m_line.align == 2)
@@ -787,8 +282,8 @@ QSize CPPHtmlDrawer::DrawHtmlBlock(const QString& input, const QRect& area)
     // Rules of a percentage width count against the run's width.
     for (int i = firstLine; i < m_lineIndex && i < static_cast<int>(m_lines.size()); ++i) {
         if (!Drawing() && m_lines[i].percent != 0)
-            runSize.setWidth(
-                std::max(runSize.width(), m_lines[i].width + MulDiv(runSize.width(), m_lines[i].percent, 100)));
+            runSize.setWidth(std::max(runSize.width(),
+                                      m_lines[i].width + htmlmarkup::MulDiv(runSize.width(), m_lines[i].percent, 100)));
     }
     return {runSize.width(), height};
 }
@@ -892,17 +387,17 @@ void CPPHtmlDrawer::HandleTag(const QString& tagText, QSize* runSize)
     const bool closing = name.startsWith(u'/');
     if (closing)
         name.remove(0, 1);
-    const auto& table = TagTable();
+    const auto& table = htmlmarkup::TagTable();
     auto it = table.find(name);
     if (it == table.end())
         return;
-    const TagKind kind = it->second.kind;
+    const htmlmarkup::TagKind kind = it->second.kind;
     const QString styleName = QString::fromLatin1(it->second.style);
     switch (kind) {
-    case kBr:
-    case kTab: {
+    case htmlmarkup::kBr:
+    case htmlmarkup::kTab: {
         const int count = std::clamp(params.isEmpty() ? 1 : ParseSize(params.mid(1), 1, false), 0, kMaxLines);
-        if (kind == kBr) {
+        if (kind == htmlmarkup::kBr) {
             NewLine(count, false, runSize);
             return;
         }
@@ -916,15 +411,15 @@ void CPPHtmlDrawer::HandleTag(const QString& tagText, QSize* runSize)
         m_x = std::min(m_x + left * tab, m_area.left() + kMaxPixels);
         return;
     }
-    case kHr:
+    case htmlmarkup::kHr:
         PlaceRule(params);
         return;
-    case kBmp:
-    case kIcon:
-    case kIlst:
+    case htmlmarkup::kBmp:
+    case htmlmarkup::kIcon:
+    case htmlmarkup::kIlst:
         PlacePicture(name, params, runSize);
         return;
-    case kString:
+    case htmlmarkup::kString:
         return; // no string resources in this program
     default:
         break;
@@ -941,55 +436,55 @@ void CPPHtmlDrawer::HandleTag(const QString& tagText, QSize* runSize)
 
 void CPPHtmlDrawer::ApplyStyleTag(const QString& name, const QString& params)
 {
-    const TagKind kind = TagTable().at(name).kind;
+    const htmlmarkup::TagKind kind = htmlmarkup::TagTable().at(name).kind;
     switch (kind) {
-    case kBold:
+    case htmlmarkup::kBold:
         m_style.weight = std::min(m_style.weight * 2, 900);
         break;
-    case kItalic:
+    case htmlmarkup::kItalic:
         m_style.italic = !m_style.italic;
         break;
-    case kUnderline:
+    case htmlmarkup::kUnderline:
         m_style.underline = !m_style.underline;
         break;
-    case kStrike:
+    case htmlmarkup::kStrike:
         m_style.strikeout = !m_style.strikeout;
         break;
-    case kFont:
+    case htmlmarkup::kFont:
         ApplyFontAttributes(params);
         break;
-    case kLeft:
-    case kCenter:
-    case kRight:
-    case kJustify:
-        m_style.hAlign = kind - kLeft;
+    case htmlmarkup::kLeft:
+    case htmlmarkup::kCenter:
+    case htmlmarkup::kRight:
+    case htmlmarkup::kJustify:
+        m_style.hAlign = kind - htmlmarkup::kLeft;
         break;
-    case kBaseline:
+    case htmlmarkup::kBaseline:
         m_style.vAlign = 3;
         break;
-    case kTop:
+    case htmlmarkup::kTop:
         m_style.vAlign = 0;
         break;
-    case kVCenter:
+    case htmlmarkup::kVCenter:
         m_style.vAlign = 1;
         break;
-    case kBottom:
+    case htmlmarkup::kBottom:
         m_style.vAlign = 2;
         break;
-    case kCss:
+    case htmlmarkup::kCss:
         ApplyCssStyle(name, &m_style);
         break;
-    case kSpan: {
-        const auto p = Parameters(params);
+    case htmlmarkup::kSpan: {
+        const auto p = htmlmarkup::Parameters(params);
         auto cls = p.find("class");
         if (cls != p.end())
             ApplyCssStyle("." + cls->second, &m_style);
         break;
     }
-    case kLink: {
+    case htmlmarkup::kLink: {
         m_style.linkKind = 2;
         m_style.linkTarget.clear();
-        const auto p = Parameters(params);
+        const auto p = htmlmarkup::Parameters(params);
         if (auto href = p.find("href"); href != p.end()) {
             m_style.linkKind = 1;
             m_style.linkTarget = href->second;
@@ -1007,62 +502,9 @@ void CPPHtmlDrawer::ApplyStyleTag(const QString& name, const QString& params)
     }
 }
 
-void CPPHtmlDrawer::ApplyFontAttributes(const QString& params)
-{
-    int pos = 0;
-    QString name, value;
-    while (NextParameter(params, &pos, &name, &value)) {
-        if (name == "face") {
-            if (!value.isEmpty())
-                m_style.face = value;
-        } else if (name == "size") {
-            m_style.size = ParseSize(value, m_style.size, true);
-        } else if (name == "color") {
-            m_style.textColor = ParseColor(value, m_style.textColor);
-        } else if (name == "style") {
-            bool off = false;
-            for (QChar c : value) {
-                if (c == u'-') {
-                    off = true;
-                    continue;
-                }
-                if (c == u'+') {
-                    off = false;
-                    continue;
-                }
-                const int on = off ? 0 : 1;
-                if (c == u'b')
-                    m_style.weight = off ? 400 : 700;
-                else if (c == u'i')
-                    m_style.italic = on;
-                else if (c == u'u')
-                    m_style.underline = on;
-                else if (c == u's')
-                    m_style.strikeout = on;
-                else if (c == u'o')
-                    m_style.overline = on;
-                else
-                    continue;
-                off = false;
-            }
-        } else if (name == "weight") {
-            HtmlStyle probe = m_style;
-            ParseCssProperties("font-weight:" + value, &probe);
-            m_style.weight = probe.weight;
-        } else if (name == "bkgnd") {
-            if (value.isEmpty() || value == "transparent") {
-                m_style.bkMode = 1;
-            } else {
-                m_style.bkMode = 2;
-                m_style.bkColor = ParseColor(value, m_style.bkColor);
-            }
-        }
-    }
-}
-
 void CPPHtmlDrawer::PlaceRule(const QString& params)
 {
-    const auto p = Parameters(params);
+    const auto p = htmlmarkup::Parameters(params);
     HtmlStyle probe = m_style;
     ApplyCssStyle("hr", &probe);
     COLORREF colour = probe.textColor;
@@ -1088,7 +530,7 @@ void CPPHtmlDrawer::PlaceRule(const QString& params)
         m_line.align = m_style.hAlign;
         return;
     }
-    const int length = percent ? MulDiv(m_area.width(), value, 100) : value;
+    const int length = percent ? htmlmarkup::MulDiv(m_area.width(), value, 100) : value;
     m_drawManager.DrawLine(m_dc, m_x, m_y + m_line.height / 2, m_x + length, m_y + m_line.height / 2, colour,
                            CPPDrawManager::PEN_SOLID, size);
     m_x += length;
@@ -1096,7 +538,7 @@ void CPPHtmlDrawer::PlaceRule(const QString& params)
 
 void CPPHtmlDrawer::PlacePicture(const QString& kind, const QString& params, QSize* runSize)
 {
-    const auto p = Parameters(params);
+    const auto p = htmlmarkup::Parameters(params);
     // Only files: modules, resources and handles named by mark-up are never
     // loaded or trusted.
     auto file = p.find("file");
@@ -1128,8 +570,9 @@ void CPPHtmlDrawer::PlacePicture(const QString& kind, const QString& params, QSi
         auto it = p.find(key);
         if (it == p.end())
             return natural;
-        return it->second.endsWith(u'%') ? MulDiv(natural, std::clamp(it->second.chopped(1).toInt(), 0, 1000), 100)
-                                         : std::clamp(it->second.toInt(), 0, kMaxPixels);
+        return it->second.endsWith(u'%')
+                   ? htmlmarkup::MulDiv(natural, std::clamp(it->second.chopped(1).toInt(), 0, 1000), 100)
+                   : std::clamp(it->second.toInt(), 0, kMaxPixels);
     };
     const int width = std::clamp(dimension("width", frameW), 0, kMaxPixels);
     const int height = std::clamp(dimension("height", frameH), 0, kMaxPixels);
@@ -1179,109 +622,14 @@ void CPPHtmlDrawer::PlacePicture(const QString& kind, const QString& params, QSi
 
 // ---- Tables ----------------------------------------------------------------------------
 
-void CPPHtmlDrawer::ApplyTableAttributes(const QString& params, bool cell)
-{
-    int pos = 0;
-    QString name, value;
-    while (NextParameter(params, &pos, &name, &value)) {
-        if (name == "cellpadding" && !cell)
-            m_style.padding = std::clamp(ParseSize(value, m_style.padding, false), 0, kMaxPixels);
-        else if (name == "cellspacing" && !cell)
-            m_style.spacing = std::clamp(ParseSize(value, m_style.spacing, false), 0, kMaxPixels);
-        else if (name == "background" && !cell)
-            m_style.bkPicture = value;
-        else if (name == "border") {
-            m_style.borderWidth = std::clamp(ParseSize(value, m_style.borderWidth, false), 0, kMaxPixels);
-            if (m_style.borderWidth == 0)
-                m_style.borderStyle = 0;
-            else if (m_style.borderStyle == 0)
-                m_style.borderStyle = 1;
-        } else if (name == "borderstyle") {
-            HtmlStyle probe = m_style;
-            ParseCssProperties("border-style:" + value, &probe);
-            m_style.borderStyle = probe.borderStyle;
-            m_style.borderWidth = probe.borderWidth;
-        } else if (name == "bordercolor") {
-            m_style.borderLight = m_style.borderDark = ParseColor(value, m_style.borderLight);
-        } else if (name == "bordercolorlight") {
-            m_style.borderLight = ParseColor(value, m_style.borderLight);
-        } else if (name == "bordercolordark") {
-            m_style.borderDark = ParseColor(value, m_style.borderDark);
-        } else if (name == "bgcolor") {
-            m_style.bkColor = ParseColor(value, m_style.bkColor);
-            if (m_style.bkEffect < 0)
-                m_style.bkEffect = 0;
-        } else if (name == "bgmidcolor") {
-            m_style.bkMidColor = ParseColor(value, m_style.bkMidColor);
-        } else if (name == "bgendcolor") {
-            m_style.bkEndColor = ParseColor(value, m_style.bkEndColor);
-        } else if (name == "bgeffect") {
-            m_style.bkEffect = ParseEffect(value, m_style.bkEffect);
-        } else if (name == "align") {
-            HtmlStyle probe = m_style;
-            ParseCssProperties("text-align:" + value, &probe);
-            m_style.hAlign = probe.hAlign;
-        } else if (name == "valign") {
-            HtmlStyle probe = m_style;
-            ParseCssProperties("vertical-align:" + value, &probe);
-            m_style.vAlign = probe.vAlign;
-        } else if (name == "width") {
-            m_style.width = std::clamp(ParseSize(value, m_style.width, false), 0, kMaxPixels);
-        } else if (name == "height") {
-            m_style.height = std::clamp(ParseSize(value, m_style.height, false), 0, kMaxPixels);
-        }
-    }
-    if (m_style.borderStyle == 0 || m_style.borderWidth == 0)
-        m_style.borderStyle = m_style.borderWidth = 0;
-    else if (m_style.borderStyle != 1)
-        m_style.borderWidth = 1;
-    if (cell && m_style.borderWidth > 1)
-        m_style.borderWidth = 1;
-}
-
-namespace {
-
-// The parameter text of the tag that starts at pos ("<table ...>").
-QString TagParams(const QString& text, int pos, int nameLength)
-{
-    const int gt = text.indexOf(u'>', pos);
-    return text.mid(pos + nameLength, gt < 0 ? -1 : gt - pos - nameLength).trimmed();
-}
-
-// The element texts ("<tr..." up to its close) at depth 0 between from and to.
-std::vector<QString> Elements(const QString& text, int from, int to, const QString& open, const QString& close)
-{
-    std::vector<QString> out;
-    int depth = 0;
-    for (int i = from; i < to; ++i) {
-        if (text[i] != u'<')
-            continue;
-        if (text.mid(i, 6) == "<table") {
-            ++depth;
-        } else if (text.mid(i, 7) == "</table") {
-            --depth;
-        } else if (depth == 0 && text.mid(i, open.size()) == open &&
-                   (i + open.size() >= text.size() || !text[i + open.size()].isLetter())) {
-            int end = FindClose(text, i + 1, close, open);
-            if (end < 0 || end > to)
-                end = to;
-            out.push_back(text.mid(i, end - i));
-            i = end - 1;
-        }
-    }
-    return out;
-}
-
-} // namespace
-
 QSize CPPHtmlDrawer::DrawTable(const QString& text, const QRect& area)
 {
-    const QString tableParams = TagParams(text, 0, 6);
+    const QString tableParams = htmlmarkup::TagParams(text, 0, 6);
     const int bodyStart = text.indexOf(u'>') + 1;
-    const int bodyEnd =
-        std::max(bodyStart, FindClose(text, bodyStart, "</table") < 0 ? static_cast<int>(text.size())
-                                                                      : FindClose(text, bodyStart, "</table"));
-    std::vector<QString> rows = Elements(text, bodyStart, bodyEnd, "<tr", "</tr");
+    const int bodyEnd = std::max(bodyStart, htmlmarkup::FindClose(text, bodyStart, "</table") < 0
+                                                ? static_cast<int>(text.size())
+                                                : htmlmarkup::FindClose(text, bodyStart, "</table"));
+    std::vector<QString> rows = htmlmarkup::Elements(text, bodyStart, bodyEnd, "<tr", "</tr");
     if (rows.size() > static_cast<size_t>(kMaxTableCells))
         rows.resize(kMaxTableCells);
     if (!Drawing()) {
@@ -1289,8 +637,8 @@ QSize CPPHtmlDrawer::DrawTable(const QString& text, const QRect& area)
         table.rows = static_cast<int>(rows.size());
         for (const QString& row : rows) {
             int sum = 0;
-            for (const QString& cell : Elements(row, 0, static_cast<int>(row.size()), "<td", "</td")) {
-                const auto p = Parameters(TagParams(cell, 0, 3));
+            for (const QString& cell : htmlmarkup::Elements(row, 0, static_cast<int>(row.size()), "<td", "</td")) {
+                const auto p = htmlmarkup::Parameters(htmlmarkup::TagParams(cell, 0, 3));
                 sum += p.count("colspan") ? std::clamp(p.at("colspan").toInt(), 1, kMaxTableCells) : 1;
             }
             table.cols = std::min(std::max(table.cols, sum), kMaxTableCells);
@@ -1431,15 +779,15 @@ void CPPHtmlDrawer::DrawTableRow(const QString& text, const QRect& inner, Table&
 {
     Push("tr");
     ApplyCssStyle("tr", &m_style);
-    ApplyTableAttributes(TagParams(text, 0, 3), true);
+    ApplyTableAttributes(htmlmarkup::TagParams(text, 0, 3), true);
     SelectStyleFont();
     int col = 0;
-    for (const QString& cellText : Elements(text, 0, static_cast<int>(text.size()), "<td", "</td")) {
+    for (const QString& cellText : htmlmarkup::Elements(text, 0, static_cast<int>(text.size()), "<td", "</td")) {
         while (col < table.cols && table.At(row, col).colSpan == -1)
             ++col;
         if (col >= table.cols)
             break;
-        const auto p = Parameters(TagParams(cellText, 0, 3));
+        const auto p = htmlmarkup::Parameters(htmlmarkup::TagParams(cellText, 0, 3));
         // Spans are clipped to the table.
         const int colSpan = std::clamp(p.count("colspan") ? p.at("colspan").toInt() : 1, 1, table.cols - col);
         const int rowSpan = std::clamp(p.count("rowspan") ? p.at("rowspan").toInt() : 1, 1, table.rows - row);
@@ -1479,7 +827,7 @@ void CPPHtmlDrawer::DrawTableCell(const QString& text, const QRect& rect, Table&
     Push("td");
     ApplyCssStyle("td", &m_style);
     m_style.width = m_style.height = 0;
-    ApplyTableAttributes(TagParams(text, 0, 3), true);
+    ApplyTableAttributes(htmlmarkup::TagParams(text, 0, 3), true);
     SelectStyleFont();
     Cell& cell = table.At(row, col);
     const int inset = m_style.padding + m_style.borderWidth;

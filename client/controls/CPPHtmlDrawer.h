@@ -5,6 +5,9 @@
 // pass records lines, tables and animations); DrawPreparedOutput draws it
 // (the drawing pass replays those records and collects the link areas).
 //
+// The style values and the CSS rules are CPPHtmlStyleSheet's; the tag
+// table and the parameter reading are in HtmlMarkup.h.
+//
 // Mark-up is input: pictures load only from files (no module, resource or
 // handle is ever loaded or trusted); lines (100), tab and break counts,
 // sizes (10,000 px) and table spans are capped; links open only through
@@ -15,7 +18,9 @@
 #pragma once
 
 #include "client/controls/CPPDrawManager.h"
+#include "client/controls/CPPHtmlStyleSheet.h"
 #include "client/controls/CtrlMessage.h"
+#include "client/controls/HtmlMarkup.h"
 #include "base/WinTypes.h"
 
 #include <QFont>
@@ -31,41 +36,10 @@
 class QFontMetrics;
 class QPainter;
 
-struct HtmlStyle {
-    QString tag;
-    int size = 16;
-    int weight = 400;
-    int italic = 0;
-    int underline = 0;
-    int strikeout = 0;
-    int overline = 0;
-    QString face = "Verdana";
-    COLORREF textColor = 0x000000;
-    COLORREF bkColor = 0xFFFFFF;
-    COLORREF borderLight = 0x000000;
-    COLORREF borderDark = 0x000000;
-    COLORREF bkMidColor = 0xFFFFFF;
-    COLORREF bkEndColor = 0xFFFFFF;
-    int bkMode = 1; // 1 transparent, 2 opaque
-    int bkEffect = -1;
-    QString bkPicture;
-    int hAlign = 0; // 0 left, 1 centre, 2 right, 3 justify
-    int vAlign = 3; // 0 top, 1 middle, 2 bottom, 3 baseline
-    int borderStyle = 0;
-    int borderWidth = 0;
-    int width = 0;
-    int height = 0;
-    int transform = 0;
-    int padding = 2;
-    int spacing = 0;
-    int linkKind = 0; // 0 none, 1 href, 2 msg
-    QString linkTarget;
-};
-
 class CPPHtmlDrawer {
 public:
     static constexpr int kMaxLines = 100;
-    static constexpr int kMaxPixels = 10000;
+    static constexpr int kMaxPixels = htmlmarkup::kMaxPixels;
     static constexpr int kMaxTableCells = 100; // rows, and columns
 
     struct LineRecord {
@@ -86,9 +60,12 @@ public:
 
     CPPHtmlDrawer();
     virtual ~CPPHtmlDrawer() = default;
+    // The style sheet reads the drawer's own font: no copies.
+    CPPHtmlDrawer(const CPPHtmlDrawer&) = delete;
+    CPPHtmlDrawer& operator=(const CPPHtmlDrawer&) = delete;
 
-    void SetCssStyles(const QString& css);
-    void SetDefaultCssStyles();
+    void SetCssStyles(const QString& css) { m_sheet.SetCssStyles(css); }
+    void SetDefaultCssStyles() { m_sheet.SetDefaultCssStyles(); }
     // The window told (SendCtrlMessage) when the link under the cursor
     // changes: message, the link index (-2 none) as WPARAM, value as LPARAM.
     void SetHoverNotify(QObject* window, UINT message, CtrlLParam value);
@@ -109,16 +86,21 @@ public:
     // How a link target is opened; default QDesktopServices::openUrl.
     void SetLinkOpener(std::function<void(const QString&)> opener) { m_openLink = std::move(opener); }
 
-    // ---- Parts the mark-up rests on (public for tests) -----------------------
-    // Entities, carriage returns removed, line feeds and tabs as tags.
-    QString PrepareText(const QString& text) const;
-    int ParseSize(const QString& text, int current, bool fontSizeTable) const;
-    COLORREF ParseColor(const QString& text, COLORREF fallback) const;
-    bool GetColorByName(const QString& name, COLORREF* colour) const;
-    void ResetStyle(HtmlStyle* style) const;
-    void ApplyCssStyle(const QString& selector, HtmlStyle* style) const;
-    void ParseCssProperties(const QString& definition, HtmlStyle* style) const;
-    size_t CssRuleCount() const { return m_css.size(); }
+    // ---- Parts the mark-up rests on (CPPHtmlStyleSheet; public for tests) ----
+    QString PrepareText(const QString& text) const { return m_sheet.PrepareText(text); }
+    int ParseSize(const QString& text, int current, bool fontSizeTable) const
+    {
+        return m_sheet.ParseSize(text, current, fontSizeTable);
+    }
+    COLORREF ParseColor(const QString& text, COLORREF fallback) const { return m_sheet.ParseColor(text, fallback); }
+    bool GetColorByName(const QString& name, COLORREF* colour) const { return m_sheet.GetColorByName(name, colour); }
+    void ResetStyle(HtmlStyle* style) const { m_sheet.ResetStyle(style); }
+    void ApplyCssStyle(const QString& selector, HtmlStyle* style) const { m_sheet.ApplyCssStyle(selector, style); }
+    void ParseCssProperties(const QString& definition, HtmlStyle* style) const
+    {
+        m_sheet.ParseCssProperties(definition, style);
+    }
+    size_t CssRuleCount() const { return m_sheet.CssRuleCount(); }
 
     // Records of the last passes.
     const std::vector<LineRecord>& Lines() const { return m_lines; }
@@ -172,9 +154,12 @@ private:
     void PlacePicture(const QString& kind, const QString& params, QSize* runSize);
     void PlaceRule(const QString& params);
     void ApplyStyleTag(const QString& name, const QString& params);
-    void ApplyTableAttributes(const QString& params, bool cell);
-    void ApplyFontAttributes(const QString& params);
-    int ParseEffect(const QString& text, int current) const;
+    void ApplyTableAttributes(const QString& params, bool cell)
+    {
+        m_sheet.ApplyTableAttributes(params, cell, &m_style);
+    }
+    void ApplyFontAttributes(const QString& params) { m_sheet.ApplyFontAttributes(params, &m_style); }
+    int ParseEffect(const QString& text, int current) const { return m_sheet.ParseEffect(text, current); }
     void Push(const QString& styleName);
     void Pop(const QString& styleName);
     void SelectStyleFont();
@@ -183,9 +168,6 @@ private:
     void AddLinkArea(const QRect& rect);
 
     CPPDrawManager m_drawManager;
-    std::map<QString, COLORREF> m_colorNames;
-    std::map<QString, QString> m_css;
-    QString m_cssText;
     QString m_prepared;
     int m_maxWidth = 0;
     // Picture shadow.
@@ -218,4 +200,6 @@ private:
     std::vector<Animation> m_animations;
     std::vector<QRect> m_cellRects;
     std::map<std::pair<QString, int>, int> m_pixelSizes;
+    // Declared after the font and the measuring device it reads.
+    CPPHtmlStyleSheet m_sheet;
 };

@@ -64,6 +64,7 @@
 #include "client/model/CVideoRecord.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/mainwindow/CZuqClientDlg.h"
+#include "client/services/IAddressMap.h"
 #include "client/services/ICommandDialog.h"
 #include "platform/miravel/Miravel.h"
 #include "recording/include/Ostrana.h"
@@ -540,6 +541,23 @@ private:
     const CMainServices* m_services;
 };
 
+// The client's address map is asked through the address manager, which
+// holds it while it answers, so a list's worker never reaches it after it
+// has gone.
+class CAddressMapHost : public IAddressMap {
+public:
+    explicit CAddressMapHost(CMgrParseAddress& addresses) : m_addresses(addresses) {}
+    std::string AddressAt(double longitude, double latitude) override
+    {
+        std::string address;
+        m_addresses.LookUpAddressMap(longitude, latitude, &address);
+        return address;
+    }
+
+private:
+    CMgrParseAddress& m_addresses;
+};
+
 // What the system settings sheet calls of the other windows: the preview
 // pages, the event pane, the track pane and the main window while it exists.
 class CSystemSetHost : public ISystemSetHost {
@@ -728,13 +746,9 @@ void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
     CDlgPaneMyMapInfo mapMarks(model, mapMarkHost);
     mapMarks.OnInitDialog();
     services.mapMarks = &mapMarks;
-    CDlgPaneTrackNew trackPane(model, &trackView);
+    CAddressMapHost addressMapHost(model.addresses);
+    CDlgPaneTrackNew trackPane(model, &trackView, {}, &addressMapHost);
     trackPane.OnInitDialog();
-    trackPane.SetAddressMap([&addresses = model.addresses](double lng, double lat) {
-        std::string address;
-        addresses.LookUpAddressMap(lng, lat, &address);
-        return address;
-    });
     services.trackReplay = &trackPane;
     services.trackPane = &trackPane;
     services.selectionFollowers.push_back(&trackPane);

@@ -1,5 +1,9 @@
 #include "client/mainwindow/CDlgPaneDev.h"
 
+#include "client/mainwindow/CDevTreeSearch.h"
+#include "client/mainwindow/CDevTreeState.h"
+#include "client/mainwindow/DevTreeDrag.h"
+
 #include "client/controls/CDGTreeCtrl.h"
 #include "client/model/CMgrChannelGroup.h"
 #include "client/core/CObjPool.h"
@@ -17,22 +21,18 @@
 #include "client/model/MainDlgRecords.h"
 #include "base/TickClock.h"
 
-#include <QAbstractItemView>
-#include <QComboBox>
 #include <QCompleter>
+#include <QComboBox>
 #include <QCursor>
-#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QStandardItemModel>
 #include <QToolTip>
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 #include <unordered_set>
 
@@ -42,15 +42,6 @@ namespace {
 constexpr int kOrderFrameMs = 100;
 
 constexpr int kRootTextId = 11003;
-constexpr const char* kDevChnDragFormat = "V_DEV_CHN_DRAG";
-constexpr const char* kDevNodeDragFormat = "V_DEV_NODE_DRAG";
-
-// A dragged device-tree node: kind 1 all, 2 group, 3 device; and its id.
-struct _tagDevDragData {
-    int32_t kind;
-    int32_t id;
-};
-static_assert(sizeof(_tagDevDragData) == 8);
 
 // The services of a pane built without a main window: every slot its null
 // object.
@@ -86,19 +77,14 @@ CDlgPaneDev::CDlgPaneDev(IDevPaneOwner* owner, const CClientModel& model, const 
     m_view->SetChildFiller([this](DevTreeItem item) { m_model.devices.FillChannelItems(m_view.get(), item); });
     connect(m_tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { m_view->BuildChildren(item); });
 
-    // The matches drop down under the box as a completion list: typing goes
-    // on in the box while the list shows, and a match chosen with the mouse
-    // or Enter selects its device. Only the operator's edits search again;
-    // the text a chosen or highlighted match writes into the box does not.
-    m_matches = new QStandardItemModel(this);
-    m_completer = new QCompleter(m_matches, this);
-    m_completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
-    m_completer->setCaseSensitivity(Qt::CaseSensitive);
-    m_completer->setMaxVisibleItems(20);
-    m_search->lineEdit()->setCompleter(m_completer);
+    // A match chosen with the mouse or Enter selects its device. Only the
+    // operator's edits search again; the text a chosen or highlighted match
+    // writes into the box does not.
+    m_searchMatches = std::make_unique<CDevTreeSearch>(m_search, m_model.devices, this);
+    m_treeState = std::make_unique<CDevTreeState>(m_tree, m_view.get());
     connect(m_search->lineEdit(), &QLineEdit::textEdited, this,
             [this](const QString& text) { OnSearchTextChanged(text); });
-    connect(m_completer, QOverload<const QModelIndex&>::of(&QCompleter::activated), this,
+    connect(m_searchMatches->Completer(), QOverload<const QModelIndex&>::of(&QCompleter::activated), this,
             [this](const QModelIndex& index) {
                 if (index.isValid())
                     SelectDevice(index.data(Qt::UserRole).toInt());
@@ -117,12 +103,7 @@ CDlgPaneDev::~CDlgPaneDev()
         VADERID_VSCloseVehiStatus(m_vehiStatus);
         m_vehiStatus = nullptr;
     }
-    VADERID_HANDLE download = nullptr;
-    {
-        CAutoLock lock(&m_lock);
-        download = TakeReloadLocked();
-    }
-    StopDownload(download);
+    m_reload.Stop();
     ReleaseMaintenance();
     VADERID_DEVDeviceChangeCB(nullptr, nullptr);
     if (m_initialised) {
@@ -186,43 +167,6 @@ void CDlgPaneDev::OnDisOnlineStatusCB(const _tagVehicleOnline* records, int coun
     if (!PostWindowMessage(static_cast<CDlgPaneDev*>(user), WM_VEHICLE_ONLINE, reinterpret_cast<WPARAM>(batch), 0,
                            [batch] { delete batch; }))
         delete batch;
-}
-
-void CDlgPaneDev::OnDevListCB(int kind, const void* record, void* user)
-{
-    auto* context = static_cast<DevDownContext*>(user);
-    if (context && context->pane)
-        context->pane->OnDevListRecord(context, kind, record);
-}
-
-// On the download thread. Records of a download that was stopped since are
-// dropped: each download has its own context with the generation it was
-// started with.
-void CDlgPaneDev::OnDevListRecord(DevDownContext* context, int kind, const void* record)
-{
-    CAutoLock lock(&m_lock);
-    if (context->generation != m_reloadGeneration.load())
-        return;
-    switch (kind) {
-    case 0:
-        if (record) {
-            auto device = std::make_unique<CVDvsDevice>(*static_cast<const _tagDeviceInfo*>(record));
-            m_reloadDevices.try_emplace(device->GetId(), std::move(device));
-        }
-        break;
-    case 1:
-        if (record) {
-            auto group = std::make_unique<CVDevGroup>(*static_cast<const _tagDeviceGroup*>(record));
-            m_reloadGroups.try_emplace(group->GetId(), std::move(group));
-        }
-        break;
-    case 2:
-    case 3:
-        PostWindowMessage(this, WM_DEVTREE_RELOAD, static_cast<WPARAM>(kind), context->generation);
-        break;
-    default:
-        break;
-    }
 }
 
 // ---- Message dispatch ----------------------------------------------------------
@@ -695,46 +639,9 @@ void CDlgPaneDev::OnVehicleOnline(const _tagServiceBatch& batch)
 
 // ---- Device-list changes -----------------------------------------------------------
 
-// The running download leaves the pane with a new generation, so whatever
-// it still delivers, or a result of it still waiting in the queue, is
-// dropped. The caller stops it after releasing the lock: its thread may be
-// waiting for the lock in a record handler, and stopping waits for it.
-VADERID_HANDLE CDlgPaneDev::TakeReloadLocked()
-{
-    VADERID_HANDLE download = m_devDown;
-    m_devDown = nullptr;
-    ++m_reloadGeneration;
-    m_reloadStarted = false;
-    m_reloadDevices.clear();
-    m_reloadGroups.clear();
-    return download;
-}
-
-void CDlgPaneDev::StopDownload(VADERID_HANDLE download)
-{
-    if (!download)
-        return;
-    VADERID_DEVStopDevDown(download);
-    VADERID_DEVCloseDevDown(download);
-}
-
 void CDlgPaneDev::StartReload()
 {
-    VADERID_HANDLE stopped = nullptr;
-    {
-        CAutoLock lock(&m_lock);
-        stopped = TakeReloadLocked();
-    }
-    StopDownload(stopped);
-    CAutoLock lock(&m_lock);
-    // Every earlier download has ended: their contexts go.
-    m_downContexts.clear();
-    const int generation = m_reloadGeneration.load();
-    m_downContexts.push_back(std::make_unique<DevDownContext>(DevDownContext{this, generation}));
-    VADERID_DEVOpenDevDown(&m_devDown);
-    VADERID_DEVRegDevDownCB(m_devDown, m_downContexts.back().get(), &CDlgPaneDev::OnDevListCB);
-    if (VADERID_DEVStartDevDown(m_devDown, 2, -1) == 0)
-        m_reloadStarted = true;
+    m_reload.Start();
 }
 
 void CDlgPaneDev::OnDeviceChanged()
@@ -745,36 +652,17 @@ void CDlgPaneDev::OnDeviceChanged()
 
 void CDlgPaneDev::OnReloadResult(int kind, int generation)
 {
-    if (generation != m_reloadGeneration.load())
-        return; // a download that was stopped since
-    CVMgrDevice* model = &m_model.devices;
     CVMgrDevice::MergeResult result;
     uint64_t before = 0;
-    {
-        CAutoLock lock(&m_lock);
-        if (kind == 3) {
-            CVMgrDevice::DeviceMap devices;
-            CVMgrDevice::GroupMap groups;
-            for (auto& [id, device] : m_reloadDevices)
-                devices.emplace(id, device.get());
-            for (auto& [id, group] : m_reloadGroups)
-                groups.emplace(id, group.get());
-            before = model->GetListRevision();
-            result = model->Merge(devices, groups);
-        } else {
-            m_reloadDevices.clear();
-            m_reloadGroups.clear();
-            return;
-        }
-    }
+    if (!m_reload.Merge(kind, generation, &m_model.devices, &result, &before))
+        return;
     ShowMerge(before, result);
     RefreshAfterLoad();
 }
 
 size_t CDlgPaneDev::PendingReloadDevices()
 {
-    CAutoLock lock(&m_lock);
-    return m_reloadDevices.size();
+    return m_reload.PendingDevices();
 }
 
 void CDlgPaneDev::OnDevListLoaded(CVMgrDevice* loaded)
@@ -818,20 +706,20 @@ void CDlgPaneDev::Refresh()
     {
         // A new list rebuilds the tree: the selection, the opened items and
         // the scroll position of the items still there stay as they were.
-        const TreeState state = SaveTreeState();
+        m_treeState->Save();
         const QSignalBlocker blocker(m_tree);
         m_builtRevision = model->GetListRevision();
         model->RebuildViews();
         RebuildItemIndex();
-        RestoreTreeState(state);
+        m_treeState->Restore();
     }
     UpdateGroupCounts();
     m_tree->setUpdatesEnabled(true);
-    if (QScrollBar* bar = m_tree->verticalScrollBar(); bar && m_restoreScroll >= 0) {
+    if (QScrollBar* bar = m_tree->verticalScrollBar(); bar && m_treeState->ScrollToRestore() >= 0) {
         m_tree->doItemsLayout();
-        bar->setValue(m_restoreScroll);
+        bar->setValue(m_treeState->ScrollToRestore());
     }
-    m_restoreScroll = -1;
+    m_treeState->ClearScrollToRestore();
     ApplySelectionEffects();
     SubscribeDevices();
 }
@@ -847,76 +735,6 @@ void CDlgPaneDev::SubscribeDevices()
     if (m_owner)
         m_owner->SetAlarmDevice(idnos, count);
     delete[] idnos;
-}
-
-// An item's identity across rebuilds: its kind (image class), its id and,
-// for a channel, its device.
-CDlgPaneDev::ItemKey CDlgPaneDev::KeyOf(QTreeWidgetItem* item) const
-{
-    if (!item)
-        return {};
-    if (IsChannelItem(item))
-        return {3, ItemData(item->parent()), ItemData(item)};
-    if (IsDeviceItem(item))
-        return {2, ItemData(item), 0};
-    if (IsGroupItem(item))
-        return {1, ItemData(item), 0};
-    return {item->parent() ? 0 : 4, 0, 0};
-}
-
-CDlgPaneDev::TreeState CDlgPaneDev::SaveTreeState() const
-{
-    TreeState state;
-    if (m_tree->topLevelItemCount() == 0)
-        return state;
-    state.valid = true;
-    state.current = KeyOf(m_tree->currentItem());
-    std::vector<QTreeWidgetItem*> stack;
-    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
-        stack.push_back(m_tree->topLevelItem(i));
-    while (!stack.empty()) {
-        QTreeWidgetItem* item = stack.back();
-        stack.pop_back();
-        if (item->childCount() == 0)
-            continue;
-        state.expanded[KeyOf(item)] = item->isExpanded();
-        for (int i = 0; i < item->childCount(); ++i)
-            stack.push_back(item->child(i));
-    }
-    if (QScrollBar* bar = m_tree->verticalScrollBar())
-        state.scroll = bar->value();
-    return state;
-}
-
-void CDlgPaneDev::RestoreTreeState(const TreeState& state)
-{
-    if (!state.valid)
-        return;
-    QTreeWidgetItem* current = nullptr;
-    std::vector<QTreeWidgetItem*> stack;
-    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
-        stack.push_back(m_tree->topLevelItem(i));
-    while (!stack.empty()) {
-        QTreeWidgetItem* item = stack.back();
-        stack.pop_back();
-        const ItemKey key = KeyOf(item);
-        if (key == state.current)
-            current = item;
-        const auto it = state.expanded.find(key);
-        // A vehicle that was open, or whose channel was selected, has its
-        // channel items again (the signals that build them on opening are
-        // blocked here).
-        if ((it != state.expanded.end() && it->second) ||
-            (state.current.kind == 3 && key.kind == 2 && key.id == state.current.id))
-            m_view->BuildChildren(item);
-        if (it != state.expanded.end())
-            item->setExpanded(it->second);
-        for (int i = 0; i < item->childCount(); ++i)
-            stack.push_back(item->child(i));
-    }
-    if (current)
-        m_tree->setCurrentItem(current);
-    m_restoreScroll = state.scroll;
 }
 
 void CDlgPaneDev::RefreshAfterLoad()
@@ -958,66 +776,28 @@ void CDlgPaneDev::ApplySelectionEffects()
         follower->OnDeviceSelected(device, device ? channel : -1);
 }
 
+QCompleter* CDlgPaneDev::SearchCompleter() const
+{
+    return m_searchMatches->Completer();
+}
+
 void CDlgPaneDev::OnSearchTextChanged(const QString& text)
 {
-    const QString trimmed = text.trimmed();
-    QLineEdit* edit = m_search->lineEdit();
-    const int cursor = edit->cursorPosition();
-    {
-        // Emptying and filling the list would write an entry's text into
-        // the box: the operator's text and cursor stay as they were.
-        const QSignalBlocker blocker(m_search);
-        m_search->clear();
-        m_matches->clear();
-        CVMgrDevice* model = &m_model.devices;
-        if (!trimmed.isEmpty()) {
-            CVMgrDevice::DeviceInfoMap found;
-            model->Search(trimmed.toStdString(), &found);
-            for (const auto& [id, info] : found) {
-                const std::string name = FieldText(info.name, sizeof(info.name));
-                const std::string idno = FieldText(info.idNo, sizeof(info.idNo));
-                const QString entry = QString::fromStdString(name + "(" + idno + ")");
-                m_search->addItem(entry, id);
-                auto* row = new QStandardItem(entry);
-                row->setData(id, Qt::UserRole);
-                row->setEditable(false);
-                m_matches->appendRow(row);
-            }
-        }
-        if (edit->text() != text)
-            edit->setText(text);
-        edit->setCursorPosition(cursor);
-    }
-    if (m_matches->rowCount() == 0 || !isVisible()) {
-        m_completer->popup()->hide();
-        return;
-    }
-    m_completer->setCompletionPrefix(text);
-    m_completer->complete();
+    m_searchMatches->OnTextEdited(text, isVisible());
 }
 
 CtrlResult CDlgPaneDev::OnBeginDrag(QTreeWidgetItem* item, _tagTreeDragBlock* block)
 {
     if (!item || !block)
         return 1;
-    block->size = 8;
-    block->data = new uint8_t[8];
-    int32_t values[2] = {0, 0};
-    if (IsChannelItem(item)) {
-        block->format = RegisterClipboardFormat(kDevChnDragFormat);
-        values[0] = ItemData(item->parent());
-        values[1] = ItemData(item);
-    } else {
-        block->format = RegisterClipboardFormat(kDevNodeDragFormat);
-        _tagDevDragData data{1, 0};
-        if (IsDeviceItem(item))
-            data = {3, ItemData(item)};
-        else if (IsGroupItem(item))
-            data = {2, ItemData(item)};
-        values[0] = data.kind;
-        values[1] = data.id;
-    }
-    std::memcpy(block->data, values, 8);
+    if (IsChannelItem(item))
+        FillDevTreeDrag(block, kDragChannel, ItemData(item->parent()), ItemData(item));
+    else if (IsDeviceItem(item))
+        FillDevTreeDrag(block, kDragDevice, ItemData(item), 0);
+    else if (IsGroupItem(item))
+        FillDevTreeDrag(block, kDragGroup, ItemData(item), 0);
+    else
+        FillDevTreeDrag(block, kDragAll, 0, 0);
     m_tree->viewport()->update(m_tree->visualItemRect(item));
     return 0;
 }

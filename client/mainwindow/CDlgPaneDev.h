@@ -3,12 +3,12 @@
 // service-record batches of the vehicle-status channel, the online changes
 // and the device-list changes (download and merge again).
 //
-// Threads: the four callbacks run on the server client library's threads;
-// they copy and post (or, for the device-list records, fill the reload
-// maps under the pane lock). Everything else runs on the user-interface
-// thread. Lock order: the pane lock before the model lock.
+// Threads: the three callbacks run on the server client library's threads;
+// they copy and post (the device-list records go to CDevListReload).
+// Everything else runs on the user-interface thread.
 #pragma once
 
+#include "client/mainwindow/CDevListReload.h"
 #include "client/model/CClientModel.h"
 #include "client/services/CMainServices.h"
 #include "common/CMutexLock.h"
@@ -32,6 +32,8 @@
 #include <vector>
 
 class CDGTreeCtrl;
+class CDevTreeSearch;
+class CDevTreeState;
 class CQtDevTreeView;
 class CVDevGroup;
 class CVDvsDevice;
@@ -147,18 +149,17 @@ public:
     static void OnDeviceChangeCB(int code, void* user);
     static void OnVehiStatusCB(const _IDNVehicleRunning* records, const uint8_t* flags, int count, void* user);
     static void OnDisOnlineStatusCB(const _tagVehicleOnline* records, int count, void* user);
-    static void OnDevListCB(int kind, const void* record, void* user);
 
     CDGTreeCtrl* Tree() const { return m_tree; }
     CQtDevTreeView* TreeView() const { return m_view.get(); }
     QComboBox* SearchCombo() const { return m_search; }
     // The drop-down list of the search matches under the box.
-    QCompleter* SearchCompleter() const { return m_completer; }
+    QCompleter* SearchCompleter() const;
     // The device's item with its channel items built (null when the tree
     // has none).
     QTreeWidgetItem* FindDeviceItem(int deviceId);
-    int GetReloadGeneration() const { return m_reloadGeneration.load(); }
-    bool IsReloadStarted() const { return m_reloadStarted; }
+    int GetReloadGeneration() const { return m_reload.Generation(); }
+    bool IsReloadStarted() const { return m_reload.IsStarted(); }
     size_t PendingReloadDevices();
 
 protected:
@@ -171,18 +172,9 @@ protected:
 private:
     // The menu's handlers (CDlgPaneDevMenu.cpp).
     friend struct DevMenuHandlers;
-    struct DevDownContext {
-        CDlgPaneDev* pane;
-        int generation;
-    };
-    using ReloadDevices = std::map<int, std::unique_ptr<CVDvsDevice>>;
-    using ReloadGroups = std::map<int, std::unique_ptr<CVDevGroup>>;
 
     bool OnWindowMessage(CWindowMessageEvent* message);
     CtrlResult OnBeginDrag(QTreeWidgetItem* item, struct _tagTreeDragBlock* block);
-    void OnDevListRecord(DevDownContext* context, int kind, const void* record);
-    VADERID_HANDLE TakeReloadLocked();
-    static void StopDownload(VADERID_HANDLE download);
     // The device's item, its channel items as they are (built or not).
     QTreeWidgetItem* DeviceItem(int deviceId) const;
     void RebuildItemIndex();
@@ -221,56 +213,26 @@ private:
     IDevPaneOwner* m_owner;
     CClientModel m_model;
     const CMainServices* m_services; // never null
+    // The model's list revision the tree was last built from (none yet).
+    uint64_t m_builtRevision = ~uint64_t{0};
+
     // The answer to "replace the selected cell?" within one action that
     // opens several channels: no action runs, asking (no answer yet), or
     // the answer (0 no, 1 yes).
-    // What the operator sees of the tree, kept across a rebuild.
-    struct ItemKey {
-        int kind = -1; // 0 other, 1 group, 2 device, 3 channel, 4 root
-        int id = 0;
-        int channel = 0;
-        bool operator==(const ItemKey& other) const
-        {
-            return kind == other.kind && id == other.id && channel == other.channel;
-        }
-        bool operator<(const ItemKey& other) const
-        {
-            return std::tie(kind, id, channel) < std::tie(other.kind, other.id, other.channel);
-        }
-    };
-    struct TreeState {
-        bool valid = false;
-        ItemKey current;
-        std::map<ItemKey, bool> expanded;
-        int scroll = 0;
-    };
-    ItemKey KeyOf(QTreeWidgetItem* item) const;
-    TreeState SaveTreeState() const;
-    // The model's list revision the tree was last built from (none yet).
-    uint64_t m_builtRevision = ~uint64_t{0};
-    void RestoreTreeState(const TreeState& state);
-    int m_restoreScroll = -1;
-
     static constexpr int kCoverNoAction = -2;
     static constexpr int kCoverAsking = -1;
     int m_coverAnswer = kCoverNoAction;
     QComboBox* m_search;
-    QStandardItemModel* m_matches = nullptr; // the matches the completer drops down
-    QCompleter* m_completer = nullptr;
     CDGTreeCtrl* m_tree;
     std::unique_ptr<CQtDevTreeView> m_view;
     std::unordered_map<int, QTreeWidgetItem*> m_deviceItems; // device id -> its item, rebuilt with the tree
     QPixmap m_searchPicture;
+    std::unique_ptr<CDevTreeSearch> m_searchMatches;
+    // What the operator sees of the tree, kept across a rebuild.
+    std::unique_ptr<CDevTreeState> m_treeState;
 
-    // Guards the reload maps and the generation; written on the library's
-    // download thread and the user-interface thread.
-    CMutexLock m_lock;
-    ReloadDevices m_reloadDevices;
-    ReloadGroups m_reloadGroups;
-    std::atomic<int> m_reloadGeneration{0};
-    std::vector<std::unique_ptr<DevDownContext>> m_downContexts;
-    VADERID_HANDLE m_devDown = nullptr;
-    bool m_reloadStarted = false;
+    // The device list downloaded again after a device change.
+    CDevListReload m_reload{this, WM_DEVTREE_RELOAD};
 
     VADERID_HANDLE m_vehiStatus = nullptr;
     bool m_initialised = false;

@@ -10,5 +10,6 @@ set(ZUQ_CONTROLS_LAYOUT_SOURCES
 list(APPEND ZUQ_CONTROLS_LAYOUT_SOURCES
   CPPDrawManager.h CPPDrawManager.cpp
   CPPHtmlDrawer.h CPPHtmlDrawer.cpp
+  CPPHtmlStyleSheet.h CPPHtmlStyleSheet.cpp HtmlMarkup.h HtmlMarkup.cpp
   CPPToolTip.h CPPToolTip.cpp
 )

@@ -25,6 +25,7 @@
 #include "platform/miravel/Miravel.h"
 #include "platform/miravel/MiravelViewer.h"
 #include "client/model/MyMapInfoRecord.h"
+#include "client/services/IAddressMap.h"
 #include "testsupport/RecordingMessageBoxes.h"
 #include "simserver/SimDemoFleet.h"
 #include "client/core/format/TextFormat.h"
@@ -528,6 +529,16 @@ public:
     bool ConvertLonLat(double, double, double*, double*) override { return false; }
 };
 
+// The client's address map: "A " and the longitude while a map is open,
+// else nothing.
+struct FakeAddressMap : IAddressMap {
+    std::atomic<bool> open{false};
+    std::string AddressAt(double longitude, double) override
+    {
+        return open ? "A " + std::to_string(longitude).substr(0, 6) : std::string();
+    }
+};
+
 // The address column of a whole track (every point listed), by address
 // source and interval; and the viewer options sent before the query.
 TEST_F(TrackPanes, AddressColumnAndViewerOptionsOfAQuery)
@@ -541,7 +552,8 @@ TEST_F(TrackPanes, AddressColumnAndViewerOptionsOfAQuery)
     theUIConfig.UI_ParseAddress_GpsTrackOpen = 1;
     RecordingTrackMap map;
     const TrackPaneTimerSeam setTimer = [](int, int) {};
-    CDlgPaneTrackNew pane(CClientModel::Process(), &map, setTimer);
+    FakeAddressMap addressMap;
+    CDlgPaneTrackNew pane(CClientModel::Process(), &map, setTimer, &addressMap);
     pane.OnInitDialog();
     pane.SetDevice(1003, -1);
     pane.BeginDate()->setDate(QDate(2026, 3, 2));
@@ -566,10 +578,7 @@ TEST_F(TrackPanes, AddressColumnAndViewerOptionsOfAQuery)
         theUIConfig.UI_ParseAddress_GpsTrackType = 0;
         theUIConfig.UI_ParseAddress_GpsTrackJGTime = c.interval;
         theUIConfig.UI_ParseAddress_GpsTrackJGMiddle = c.middle;
-        pane.SetAddressMap(c.addressMap ? CDlgPaneTrackNew::AddressMapQuery([](double lng, double) {
-            return "A " + std::to_string(lng).substr(0, 6);
-        })
-                                        : CDlgPaneTrackNew::AddressMapQuery());
+        addressMap.open = c.addressMap;
         geo->calls = 0;
         pane.OnPlay();
         ASSERT_TRUE(PumpUntil([&] { return !pane.IsQuerying(); }));

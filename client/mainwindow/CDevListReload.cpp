@@ -1,0 +1,123 @@
+#include "client/mainwindow/CDevListReload.h"
+
+#include "client/model/CVDevGroup.h"
+#include "client/model/CVDvsDevice.h"
+#include "common/CAutoLock.h"
+#include "platform/ui/WindowMessage.h"
+
+CDevListReload::~CDevListReload()
+{
+    Stop();
+}
+
+void CDevListReload::OnRecordCB(int kind, const void* record, void* user)
+{
+    auto* context = static_cast<Context*>(user);
+    if (context && context->reload)
+        context->reload->OnRecord(context, kind, record);
+}
+
+// On the download thread. Records of a download that was stopped since are
+// dropped: each download has its own context with the generation it was
+// started with.
+void CDevListReload::OnRecord(Context* context, int kind, const void* record)
+{
+    CAutoLock lock(&m_lock);
+    if (context->generation != m_generation.load())
+        return;
+    switch (kind) {
+    case 0:
+        if (record) {
+            auto device = std::make_unique<CVDvsDevice>(*static_cast<const _tagDeviceInfo*>(record));
+            m_devices.try_emplace(device->GetId(), std::move(device));
+        }
+        break;
+    case 1:
+        if (record) {
+            auto group = std::make_unique<CVDevGroup>(*static_cast<const _tagDeviceGroup*>(record));
+            m_groups.try_emplace(group->GetId(), std::move(group));
+        }
+        break;
+    case 2:
+    case 3:
+        PostWindowMessage(m_window, m_message, static_cast<WPARAM>(kind), context->generation);
+        break;
+    default:
+        break;
+    }
+}
+
+// The running download leaves with a new generation, so whatever it still
+// delivers, or a result of it still waiting in the queue, is dropped. The
+// caller stops it after releasing the lock: its thread may be waiting for
+// the lock in a record handler, and stopping waits for it.
+VADERID_HANDLE CDevListReload::TakeLocked()
+{
+    VADERID_HANDLE download = m_download;
+    m_download = nullptr;
+    ++m_generation;
+    m_started = false;
+    m_devices.clear();
+    m_groups.clear();
+    return download;
+}
+
+void CDevListReload::StopDownload(VADERID_HANDLE download)
+{
+    if (!download)
+        return;
+    VADERID_DEVStopDevDown(download);
+    VADERID_DEVCloseDevDown(download);
+}
+
+void CDevListReload::Stop()
+{
+    VADERID_HANDLE download = nullptr;
+    {
+        CAutoLock lock(&m_lock);
+        download = TakeLocked();
+    }
+    StopDownload(download);
+}
+
+void CDevListReload::Start()
+{
+    Stop();
+    CAutoLock lock(&m_lock);
+    // Every earlier download has ended: their contexts go.
+    m_contexts.clear();
+    const int generation = m_generation.load();
+    m_contexts.push_back(std::make_unique<Context>(Context{this, generation}));
+    VADERID_DEVOpenDevDown(&m_download);
+    VADERID_DEVRegDevDownCB(m_download, m_contexts.back().get(), &CDevListReload::OnRecordCB);
+    if (VADERID_DEVStartDevDown(m_download, 2, -1) == 0)
+        m_started = true;
+}
+
+bool CDevListReload::Merge(int kind, int generation, CVMgrDevice* model, CVMgrDevice::MergeResult* result,
+                           uint64_t* before)
+{
+    if (generation != m_generation.load())
+        return false; // a download that was stopped since
+    CAutoLock lock(&m_lock);
+    if (kind != 3) {
+        m_devices.clear();
+        m_groups.clear();
+        return false;
+    }
+    CVMgrDevice::DeviceMap devices;
+    CVMgrDevice::GroupMap groups;
+    for (auto& [id, device] : m_devices)
+        devices.emplace(id, device.get());
+    for (auto& [id, group] : m_groups)
+        groups.emplace(id, group.get());
+    *before = model->GetListRevision();
+    *result = model->Merge(devices, groups);
+    return true;
+}
+
+size_t CDevListReload::PendingDevices()
+{
+    CAutoLock lock(&m_lock);
+    return m_devices.size();
+}

@@ -1,0 +1,81 @@
+#include "client/mainwindow/CDevTreeState.h"
+
+#include "client/mainwindow/widgets/CQtDevTreeView.h"
+#include "client/model/CVMgrDevice.h"
+
+#include <QScrollBar>
+#include <QTreeWidget>
+
+#include <vector>
+
+// An item's identity across rebuilds: its kind (image class), its id and,
+// for a channel, its device.
+CDevTreeState::ItemKey CDevTreeState::KeyOf(QTreeWidgetItem* item) const
+{
+    if (!item)
+        return {};
+    auto data = [this](QTreeWidgetItem* of) { return of ? static_cast<int>(m_view->GetItemData(of)) : 0; };
+    if (CVMgrDevice::IsChannelItem(m_view, item))
+        return {3, data(item->parent()), data(item)};
+    if (CVMgrDevice::IsDeviceItem(m_view, item))
+        return {2, data(item), 0};
+    if (CVMgrDevice::IsGroupItem(m_view, item))
+        return {1, data(item), 0};
+    return {item->parent() ? 0 : 4, 0, 0};
+}
+
+void CDevTreeState::Save()
+{
+    m_valid = false;
+    m_current = ItemKey{};
+    m_expanded.clear();
+    m_scroll = 0;
+    if (m_tree->topLevelItemCount() == 0)
+        return;
+    m_valid = true;
+    m_current = KeyOf(m_tree->currentItem());
+    std::vector<QTreeWidgetItem*> stack;
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
+        stack.push_back(m_tree->topLevelItem(i));
+    while (!stack.empty()) {
+        QTreeWidgetItem* item = stack.back();
+        stack.pop_back();
+        if (item->childCount() == 0)
+            continue;
+        m_expanded[KeyOf(item)] = item->isExpanded();
+        for (int i = 0; i < item->childCount(); ++i)
+            stack.push_back(item->child(i));
+    }
+    if (QScrollBar* bar = m_tree->verticalScrollBar())
+        m_scroll = bar->value();
+}
+
+void CDevTreeState::Restore()
+{
+    if (!m_valid)
+        return;
+    QTreeWidgetItem* current = nullptr;
+    std::vector<QTreeWidgetItem*> stack;
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
+        stack.push_back(m_tree->topLevelItem(i));
+    while (!stack.empty()) {
+        QTreeWidgetItem* item = stack.back();
+        stack.pop_back();
+        const ItemKey key = KeyOf(item);
+        if (key == m_current)
+            current = item;
+        const auto it = m_expanded.find(key);
+        // A vehicle that was open, or whose channel was selected, has its
+        // channel items again (the signals that build them on opening are
+        // blocked here).
+        if ((it != m_expanded.end() && it->second) || (m_current.kind == 3 && key.kind == 2 && key.id == m_current.id))
+            m_view->BuildChildren(item);
+        if (it != m_expanded.end())
+            item->setExpanded(it->second);
+        for (int i = 0; i < item->childCount(); ++i)
+            stack.push_back(item->child(i));
+    }
+    if (current)
+        m_tree->setCurrentItem(current);
+    m_restoreScroll = m_scroll;
+}
