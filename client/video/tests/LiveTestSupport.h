@@ -1,7 +1,9 @@
 // Shared set-up of the live-video tests against the simulator: a fleet of
-// one bus of four channels, and a wait that keeps the event loop turning.
+// one bus of four channels, and the wait that keeps the event loop turning
+// (testsupport/EventLoopWait.h).
 #pragma once
 
+#include "testsupport/EventLoopWait.h"
 #include "simserver/CSimServer.h"
 
 #include <QCoreApplication>
@@ -28,18 +30,4 @@ inline CSimFleet OneBusLiveFleet()
     CSimFleet fleet;
     fleet.AddCompany(company);
     return fleet;
-}
-
-// True once done() holds, false after ms milliseconds.
-inline bool WaitFor(const std::function<bool()>& done, int ms = 60000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
 }

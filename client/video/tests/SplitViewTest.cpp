@@ -1,6 +1,7 @@
 // The split view against fake live-media and decoder libraries: layouts,
 // selection, finding and starting channels, drops, menus, the polling
 // player, the toolbar's timers and the preview pane.
+#include "testsupport/EventLoopWait.h"
 #include "client/video/CChannelGroupSource.h"
 #include "client/model/CClientModel.h"
 #include "client/video/CDlgPanePreview.h"
@@ -38,19 +39,6 @@
 #include <map>
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& done, int ms = 60000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 // Groups by name, as the channel-group manager answers.
 class FakeGroups : public IChannelGroupSource {
