@@ -36,11 +36,7 @@ protected:
     void SetUp() override
     {
         VideoTestBase::SetUp();
-        ASSERT_TRUE(m_server.Start());
-        ASSERT_TRUE(m_server.Live().LoadMedia()) << "the clips made at build time";
-        IRP_Initialize(0);
-        IRP_SetServerAddr("127.0.0.1", m_server.LoginPort());
-        IRP_SetSessionID("live-test");
+        ASSERT_NO_FATAL_FAILURE(StartLiveServer(m_server, "live-test"));
     }
     void TearDown() override
     {

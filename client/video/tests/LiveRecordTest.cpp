@@ -88,11 +88,7 @@ protected:
     void SetUp() override
     {
         VideoTestBase::SetUp();
-        ASSERT_TRUE(m_server.Start());
-        ASSERT_TRUE(m_server.Live().LoadMedia()) << "the clips made at build time";
-        IRP_Initialize(0);
-        IRP_SetServerAddr("127.0.0.1", m_server.LoginPort());
-        IRP_SetSessionID("record-test");
+        ASSERT_NO_FATAL_FAILURE(StartLiveServer(m_server, "record-test"));
         ASSERT_TRUE(m_roots.isValid());
         ASSERT_EQ(IREC_InitializeEx(nullptr, 30, 1, 0, 0, 0, 0, m_roots.path().toUtf8().constData()), 0);
         CPVDataRecord::SetTargets(&m_pane, kVideoState, kFailed, kEventLine);

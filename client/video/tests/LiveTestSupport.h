@@ -4,6 +4,7 @@
 #pragma once
 
 #include "testsupport/EventLoopWait.h"
+#include "platform/livrane/Livrane.h"
 #include "simserver/CSimServer.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,8 @@
 #include <QThread>
 
 #include <functional>
+
+#include <gtest/gtest.h>
 
 // Company "zuq", user admin/123456, group 1 "Line 1", device 1 "Bus 1"
 // (id-no 20001) with four channels.
@@ -30,4 +33,16 @@ inline CSimFleet OneBusLiveFleet()
     CSimFleet fleet;
     fleet.AddCompany(company);
     return fleet;
+}
+
+// Starts the simulator with the clips made at build time and points the
+// live-media library at it under the session id (for SetUp: wrap it in
+// ASSERT_NO_FATAL_FAILURE).
+inline void StartLiveServer(CSimServer& server, const char* sessionId)
+{
+    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(server.Live().LoadMedia()) << "the clips made at build time";
+    IRP_Initialize(0);
+    IRP_SetServerAddr("127.0.0.1", server.LoginPort());
+    IRP_SetSessionID(sessionId);
 }

@@ -51,11 +51,7 @@ protected:
     void SetUp() override
     {
         VideoTestBase::SetUp();
-        ASSERT_TRUE(m_server.Start());
-        ASSERT_TRUE(m_server.Live().LoadMedia()) << "the clips made at build time";
-        IRP_Initialize(0);
-        IRP_SetServerAddr("127.0.0.1", m_server.LoginPort());
-        IRP_SetSessionID("split-view-test");
+        ASSERT_NO_FATAL_FAILURE(StartLiveServer(m_server, "split-view-test"));
         SetPreviewHost(&m_host);
         m_pane = std::make_unique<CDlgPanePreview>(CClientModel::Process());
         m_pane->OnInitDialog();
