@@ -3,6 +3,7 @@
 #pragma once
 
 #include "serverclient/include/VaderId.h"
+#include "testsupport/EventLoopWait.h"
 
 #include <QApplication>
 
@@ -15,14 +16,7 @@
 // turns meanwhile.
 inline bool PumpUntil(const std::function<bool()>& condition, int ms = 60000)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return WaitFor(condition, ms);
 }
 
 // Logs in as admin/123456 (company may be empty) to the simulator's login

@@ -3,6 +3,7 @@
 // downloads, polls and subscriptions.
 #pragma once
 
+#include "testsupport/WaitUntil.h"
 #include "simserver/CSimServer.h"
 #include "serverclient/include/VaderId.h"
 
@@ -50,18 +51,6 @@ private:
     std::unique_ptr<CSimServer> m_server;
     bool m_started = false;
 };
-
-// Waits (really) until the condition holds, up to ms.
-inline bool WaitUntil(const std::function<bool()>& condition, int ms = 60000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 // Id-nos of 32 bytes each, as the interface takes them.
 inline std::string IdNoBlock(const std::vector<std::string>& ids)

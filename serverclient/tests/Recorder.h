@@ -2,6 +2,8 @@
 // them.
 #pragma once
 
+#include "testsupport/WaitUntil.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -59,17 +61,4 @@ inline void RecordStatus(int status, void* user)
 inline void RecordText(const char* line, void* user)
 {
     static_cast<CTextRecorder*>(user)->Add(line);
-}
-
-// Polls a condition for up to ms.
-template <typename F>
-bool WaitUntil(F condition, int ms = 60000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
 }

@@ -1,6 +1,5 @@
 // The text and terminal parameter dialogs against the simulator over the
 // real server client library.
-#include "testsupport/SimLoginSupport.h"
 #include "client/device/CDeviceDialogs.h"
 #include "client/device/CDlgEquipmentPromote.h"
 #include "client/device/CDlgJT808Param.h"
@@ -13,14 +12,13 @@
 #include "client/device/CDlgPrarmerConfDevSel.h"
 #include "client/device/KestralApi.h"
 #include "client/device/CDlgTextCommand.h"
-#include "simserver/CSimServer.h"
+#include "client/tests/SimSessionSuite.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/device/JT808Command.h"
 #include "client/core/LangTexts.h"
 #include "testsupport/RecordingMessageBoxes.h"
 #include "termparam/include/Sollenta.h"
-#include "client/model/tests/TestRecords.h"
 #include "testsupport/WidgetTextCheck.h"
 #include "platform/kestral/Kestral.h"
 
@@ -89,55 +87,24 @@ std::string Hex(const std::vector<uint8_t>& bytes)
 
 } // namespace
 
-class DeviceCommandsTest : public ::testing::Test {
+class DeviceCommandsTest : public SimSessionSuite {
 protected:
     static void SetUpTestSuite()
     {
-        s_dir = new QTemporaryDir;
-        qputenv("XDG_DATA_HOME", s_dir->path().toUtf8());
+        MakeDataFolder();
         UseLanguage("english");
-        CSimFleet fleet;
-        fleet.AddCompany(Fleet());
-        s_sim = new CSimServer(std::move(fleet));
-        ASSERT_TRUE(s_sim->Start());
-        VADERID_Initialize2(nullptr);
-        VADERID_MCStartWork();
-        ASSERT_TRUE(LoginToSimulator(s_sim->LoginPort(), "zuq"));
-        FillModel({});
+        StartSimulator(Fleet());
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(LogIn("zuq"));
+        FillModelFromSimulator();
     }
-    static void TearDownTestSuite()
-    {
-        VADERID_UnInitialize();
-        delete s_sim;
-        CVMgrDevice::ReleaseInstance();
-        theApp.ReleaseLanguage();
-        delete s_dir;
-    }
+    static void TearDownTestSuite() { StopSession(); }
     static void UseLanguage(const std::string& name)
     {
         theApp.ReleaseLanguage();
         theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/" + name);
         JT808CFG_SetLanguage(name.c_str());
-    }
-    // The live model holds the simulator's devices but those left out.
-    static void FillModel(const std::set<int>& leftOut)
-    {
-        CVMgrDevice* model = CVMgrDevice::GetInstance();
-        model->ClearAll();
-        model->AddGroup(MakeGroup(1, "Fleet", -1));
-        uint32_t count = 0;
-        const std::vector<uint8_t> records = s_sim->Vehicles().DeviceRecords(&count);
-        for (uint32_t i = 0; i < count; ++i) {
-            _tagDeviceInfo info;
-            memcpy(&info, records.data() + i * sizeof(info), sizeof(info));
-            if (!leftOut.count(info.deviceId))
-                model->AddDevice(info);
-        }
-    }
-    static std::string Control(const std::string& line) { return s_sim->ExecuteControl(line); }
-    static bool WaitControl(const std::string& line, const std::string& contains)
-    {
-        return PumpUntil([&] { return Control(line).find(contains) != std::string::npos; });
     }
     void TearDown() override
     {
@@ -153,14 +120,9 @@ protected:
         EXPECT_TRUE(window.grab().save(QString(ZUQ_SCREENSHOT_DIR) + "/" + name + ".png"));
     }
 
-    static QTemporaryDir* s_dir;
-    static CSimServer* s_sim;
     CRecordingMessageBoxes m_boxes;
     CScopedMessageBoxService m_service{&m_boxes};
 };
-
-QTemporaryDir* DeviceCommandsTest::s_dir = nullptr;
-CSimServer* DeviceCommandsTest::s_sim = nullptr;
 
 TEST_F(DeviceCommandsTest, SpeechGoesAs0x8300ToATerminalAndAsSpeechToARecorder)
 {
@@ -439,12 +401,12 @@ TEST_F(DeviceCommandsTest, SeveralTerminalsOneMissingAndTheParamDialogStillSets)
         QCoreApplication::sendEvent(&multi, std::make_unique<CWindowMessageEvent>(0x1D06, 0, 0, nullptr).get());
         ASSERT_EQ(multi.List()->topLevelItemCount(), 3);
         Screenshot(multi, "CDlgJT808ParamMultiDevice_english");
-        FillModel({2});
+        FillModelFromSimulator({2});
         multi.OnConfigure();
         ASSERT_TRUE(PumpUntil([&] { return !multi.IsRunning(); }));
         for (int row = 0; row < 3; ++row)
             results.push_back(multi.List()->topLevelItem(row)->text(1));
-        FillModel({});
+        FillModelFromSimulator();
         multi.reject();
     });
     dialog.OnSendToSeveral();
@@ -847,7 +809,7 @@ TEST_F(DeviceCommandsTest, FirmwareGoesToDevicesOfTheImagesModel)
 TEST_F(DeviceCommandsTest, BatchRunsSkipPositionOnlyDevicesButNotOfflineRecorders)
 {
     CVMgrDevice* model = CVMgrDevice::GetInstance();
-    FillModel({8});
+    FillModelFromSimulator({8});
     model->FindDevice(6)->SetOnline(0);
     {
         uint32_t count = 0;
@@ -907,7 +869,7 @@ TEST_F(DeviceCommandsTest, BatchRunsSkipPositionOnlyDevicesButNotOfflineRecorder
     EXPECT_FALSE(upload.Devices()->IsDone(1));
     EXPECT_EQ(upload.Devices()->Row(1)->text(CDeviceBatchList::kState), skipped);
     EXPECT_EQ(Control("devfiles 9008").find("note.txt"), std::string::npos);
-    FillModel({});
+    FillModelFromSimulator();
 }
 
 TEST_F(DeviceCommandsTest, RecorderAndUpgradeWindowsInBothLanguages)

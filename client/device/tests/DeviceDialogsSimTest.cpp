@@ -1,6 +1,5 @@
 // The terminal, recorder, SMS and superior-platform dialogs against the
 // simulator over the real server client library.
-#include "testsupport/SimLoginSupport.h"
 #include "client/device/CDeviceDialogs.h"
 #include "client/device/CDlgDev3gFlow.h"
 #include "client/device/CDlgDevChnMotionDetectConfig.h"
@@ -15,7 +14,7 @@
 #include "client/settings/widgets/SmallSettingsDialogs.h"
 #include "simserver/CSimDataService.h"
 #include "client/model/CVMgrMyMapInfomation.h"
-#include "simserver/CSimServer.h"
+#include "client/tests/SimSessionSuite.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/controls/CXListCtrl.h"
 #include "client/core/CUIConfig.h"
@@ -84,30 +83,20 @@ SimCompany Fleet()
 
 } // namespace
 
-class DeviceDialogsSimTest : public ::testing::Test {
+class DeviceDialogsSimTest : public SimSessionSuite {
 protected:
     static void SetUpTestSuite()
     {
-        s_dir = new QTemporaryDir;
-        qputenv("XDG_DATA_HOME", s_dir->path().toUtf8());
+        MakeDataFolder();
         UseLanguage("english");
-        CSimFleet fleet;
-        fleet.AddCompany(Fleet());
-        s_sim = new CSimServer(std::move(fleet));
-        ASSERT_TRUE(s_sim->Start());
-        VADERID_Initialize2(nullptr);
-        VADERID_MCStartWork();
-        ASSERT_TRUE(LoginToSimulator(s_sim->LoginPort(), "zuq"));
-        FillModel();
+        StartSimulator(Fleet());
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(LogIn("zuq"));
+        FillModelFromSimulator();
     }
-    static void TearDownTestSuite()
-    {
-        VADERID_UnInitialize();
-        delete s_sim;
-        CVMgrDevice::ReleaseInstance();
-        theApp.ReleaseLanguage();
-        delete s_dir;
-    }
+    static void TearDownTestSuite() { StopSession(); }
+
     // The names the test fleet and the simulator give, which the windows
     // show as they are.
     static QStringList FleetData()
@@ -128,24 +117,6 @@ protected:
     }
     // The language files of the language in use, for the windows' texts.
     static inline CLanguageTextSet s_texts;
-    static void FillModel()
-    {
-        CVMgrDevice* model = CVMgrDevice::GetInstance();
-        model->ClearAll();
-        model->AddGroup(MakeGroup(1, "Fleet", -1));
-        uint32_t count = 0;
-        const std::vector<uint8_t> records = s_sim->Vehicles().DeviceRecords(&count);
-        for (uint32_t i = 0; i < count; ++i) {
-            _tagDeviceInfo info;
-            memcpy(&info, records.data() + i * sizeof(info), sizeof(info));
-            model->AddDevice(info);
-        }
-    }
-    static std::string Control(const std::string& line) { return s_sim->ExecuteControl(line); }
-    static bool WaitControl(const std::string& line, const std::string& contains)
-    {
-        return PumpUntil([&] { return Control(line).find(contains) != std::string::npos; });
-    }
     void TearDown() override
     {
         for (const char* idno : {"9001", "9002", "9003", "9004", "9005"})
@@ -166,14 +137,9 @@ protected:
         EXPECT_TRUE(window.grab().save(QString(ZUQ_SCREENSHOT_DIR) + "/" + name + ".png"));
     }
 
-    static QTemporaryDir* s_dir;
-    static CSimServer* s_sim;
     CRecordingMessageBoxes m_boxes;
     CScopedMessageBoxService m_service{&m_boxes};
 };
-
-QTemporaryDir* DeviceDialogsSimTest::s_dir = nullptr;
-CSimServer* DeviceDialogsSimTest::s_sim = nullptr;
 
 TEST_F(DeviceDialogsSimTest, TerminalAttributesAndDriverShowTheAnswer)
 {
@@ -472,6 +438,9 @@ TEST_F(DeviceDialogsSimTest, SuperiorPlatformWindowOpensFromTheViewMenuAndTheDev
         dialogs.SetParent(nullptr);
     }
     theUIConfig.UI_JT809 = 0;
+    // The main window logged out as it closed; the suite's other tests
+    // talk to the simulator.
+    ASSERT_TRUE(LogIn("zuq"));
 }
 
 namespace {
@@ -785,7 +754,7 @@ TEST_F(DeviceDialogsSimTest, TrafficTableKeepsAWindowOfReadsOut)
     recorders.sort();
     EXPECT_EQ(names, recorders);
     EXPECT_EQ(names.size(), 5);
-    FillModel();
+    FillModelFromSimulator();
 }
 
 TEST_F(DeviceDialogsSimTest, MotionAreaShowsTheChannelSnapshot)

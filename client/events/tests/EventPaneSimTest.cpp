@@ -8,12 +8,12 @@
 // opened on and the rows in view stay while alarms arrive; the device tree
 // keeps what the operator sees across status changes; shielded alarms leave
 // no end rows; the time columns fit their texts.
-#include "testsupport/SimLoginSupport.h"
 #include "client/events/CDlgPaneEvent.h"
 
 #include "mapcanvas/MapLayers.h"
 #include "client/model/CMgrParseAddress.h"
-#include "simserver/CSimServer.h"
+#include "client/tests/SimSessionSuite.h"
+#include "testsupport/EventLoopWait.h"
 #include "platform/miravel/web/CWebGeocoder.h"
 #include "testsupport/GeocodeTestLayers.h"
 #include "platform/miravel/Miravel.h"
@@ -24,7 +24,6 @@
 #include "client/mainwindow/CZuqClientDlg.h"
 #include "client/core/LangTexts.h"
 #include "client/mainwindow/CDlgPaneDev.h"
-#include "simserver/SimDemoFleet.h"
 #include "serverclient/include/VaderId.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDeviceUserAlarmShield.h"
@@ -176,38 +175,24 @@ public:
     void PlayInSelectedCell(int deviceId, int channel, bool) override { covered.push_back({deviceId, channel}); }
 };
 
-class EventPaneSim : public ::testing::Test {
+class EventPaneSim : public SimSessionSuite {
 protected:
     static void SetUpTestSuite()
     {
-        s_dir = new QTemporaryDir;
-        qputenv("XDG_DATA_HOME", s_dir->path().toUtf8());
-        theApp.LoadLanguage(GetLanguageFolder());
-        CSimFleet fleet;
-        std::string error;
-        ASSERT_TRUE(fleet.LoadJson(MakeDemoFleet(20, 6), &error)) << error;
-        s_sim = new CSimServer(std::move(fleet));
-        ASSERT_TRUE(s_sim->Start());
-        VADERID_Initialize2(nullptr);
-        VADERID_MCStartWork();
-        ASSERT_TRUE(LoginToSimulator(s_sim->LoginPort()));
+        MakeDataFolder();
+        LoadLanguage("english");
+        StartDemoFleet(20);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(LogIn());
     }
-    static void TearDownTestSuite()
-    {
-        VADERID_UnInitialize();
-        delete s_sim;
-        s_sim = nullptr;
-        CVMgrDevice::ReleaseInstance();
-        theApp.ReleaseLanguage();
-        delete s_dir;
-    }
-    static std::string GetLanguageFolder();
+    static void TearDownTestSuite() { StopSession(); }
 
     void SetUp() override
     {
         // The window of the test before logged out as it closed.
         if (s_loggedOut) {
-            ASSERT_TRUE(LoginToSimulator(s_sim->LoginPort()));
+            ASSERT_TRUE(LogIn());
         }
         s_loggedOut = false;
         theUIConfig.UI_StatisticControl_AckAlarm = 1;
@@ -324,8 +309,6 @@ protected:
         return m_events->CountVehiclesOnMap() == 3;
     }
 
-    static CSimServer* s_sim;
-    static QTemporaryDir* s_dir;
     static inline bool s_loggedOut = false;
     FakePreview m_preview;
     std::function<ReloginOutcome()> m_relogin; // the re-login window's part (none: cancelled)
@@ -348,14 +331,6 @@ protected:
     CMainServices m_services;
     std::unique_ptr<CZuqClientDlg> m_dlg;
 };
-
-CSimServer* EventPaneSim::s_sim = nullptr;
-QTemporaryDir* EventPaneSim::s_dir = nullptr;
-
-std::string EventPaneSim::GetLanguageFolder()
-{
-    return QDir(QCoreApplication::applicationDirPath()).filePath("Language/english").toStdString();
-}
 
 TEST_F(EventPaneSim, AnAcknowledgementReplyConfirmsTheRowOrKeepsItPending)
 {
@@ -522,7 +497,7 @@ TEST_F(EventPaneSim, TheLinkCutWhileTheMapQuestionIsOpenLogsInAgainWithoutWaitin
     m_relogin = [&] {
         ++relogins;
         questionOpenDuringRelogin = boxes.open.size() == 1 && IsMessageBoxOpen();
-        return LoginToSimulator(s_sim->LoginPort()) ? ReloginOutcome::LoggedIn : ReloginOutcome::Cancelled;
+        return LogIn() ? ReloginOutcome::LoggedIn : ReloginOutcome::Cancelled;
     };
     const int reloads = m_preview.revalidated;
     ASSERT_EQ("ok 1", s_sim->ExecuteControl("drop"));
@@ -860,20 +835,11 @@ TEST_F(EventPaneSim, AlarmRowsTakeAddressesFromEverySource)
     ASSERT_NE("ok 0", s_sim->ExecuteControl("alarm 20001 2"));
     ASSERT_NE("ok 0", s_sim->ExecuteControl("alarm 20002 2"));
     ASSERT_TRUE(PumpUntil([&] { return Alarms()->GetItemCount() == before + 2; }));
-    QElapsedTimer since;
-    double longest = 0;
-    int turns = 0;
-    QTimer tick;
-    tick.setInterval(0);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        longest = std::max(longest, since.nsecsElapsed() / 1e6);
-        since.restart();
-        ++turns;
-    });
-    since.start();
-    tick.start();
+    CEventLoopTurns meter;
     ASSERT_TRUE(PumpUntil([&] { return !addressOf(0).empty() && !addressOf(1).empty(); }));
-    tick.stop();
+    meter.Stop();
+    const int turns = meter.Turns();
+    const double longest = meter.LongestMs();
     s_sim->ExecuteControl("geocode slow 0");
     // A lookup on this thread would hold one turn for its 600 ms.
     EXPECT_GT(turns, 20);

@@ -16,13 +16,7 @@ class VehicleTextsTest : public TextsLanguageTest {
 protected:
     void SetUp() override
     {
-        theUIConfig = CUIConfig();
-        theUIConfig.UI_DispAAC_Status = 1;
-        theUIConfig.UI_DispSDCard_1_Status = 1;
-        theUIConfig.UI_DispSDCard_2_Status = 1;
-        theUIConfig.UI_ShowDeviceTemplate = 1;
-        theUIConfig.UI_ShowCarTemplate = 1;
-        theApp.SetSpeedUnit(0);
+        UseDefaultSettings();
         device.online = 1;
         device.name = "京A1";
         device.sim = "13800";

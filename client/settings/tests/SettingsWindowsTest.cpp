@@ -2,6 +2,7 @@
 // against the application object's file, the small dialogs, the account
 // list, the user-log page against a fake and against the server client,
 // and the password change against the simulator.
+#include "testsupport/EventLoopWait.h"
 #include "client/settings/widgets/CDlgLogUsr.h"
 #include "client/settings/widgets/CDlgModifyUsrPsw.h"
 #include "client/settings/widgets/CDlgSystemSet.h"
@@ -45,17 +46,6 @@ template <typename T>
 T* Child(QWidget* window, const char* id)
 {
     return window->findChild<T*>(QString::fromLatin1(id));
-}
-
-bool WaitFor(const std::function<bool()>& done, int ms = 60000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return done();
 }
 
 void Screenshot(QWidget* window, const QString& name)

@@ -2,7 +2,6 @@
 // mark table's download, upload, change, delete and refusal; a demo bus's
 // track queried, listed and replayed on a recording map; the "*.gps"
 // export; screenshots.
-#include "testsupport/SimLoginSupport.h"
 #include "client/track/widgets/CDlgLoadUserPoint.h"
 #include "client/track/widgets/CDlgOpMapTabInfo.h"
 #include "client/track/widgets/CDlgPaneMyMapInfo.h"
@@ -10,7 +9,8 @@
 #include "client/model/CClientModel.h"
 #include "client/track/tests/FakeMapMarkHost.h"
 #include "client/controls/CPPToolTip.h"
-#include "simserver/CSimServer.h"
+#include "client/tests/SimSessionSuite.h"
+#include "testsupport/EventLoopWait.h"
 #include "client/core/CUIConfig.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
@@ -27,7 +27,6 @@
 #include "client/model/MyMapInfoRecord.h"
 #include "client/services/IAddressMap.h"
 #include "testsupport/RecordingMessageBoxes.h"
-#include "simserver/SimDemoFleet.h"
 #include "client/core/format/TextFormat.h"
 
 #include <QApplication>
@@ -102,53 +101,29 @@ public:
     }
 };
 
-class TrackPanes : public ::testing::Test {
+class TrackPanes : public SimSessionSuite {
 protected:
     static void SetUpTestSuite()
     {
-        s_dir = new QTemporaryDir;
-        qputenv("XDG_DATA_HOME", s_dir->path().toUtf8());
+        MakeDataFolder();
         theUIConfig.Load(theApp.GetProgramFolder() + "ZuqClientUserSet.ini");
-        theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/english");
-        CSimFleet fleet;
-        std::string error;
-        ASSERT_TRUE(fleet.LoadJson(MakeDemoFleet(kVehicles, 6), &error)) << error;
-        s_sim = new CSimServer(std::move(fleet));
-        ASSERT_TRUE(s_sim->Start());
+        LoadLanguage("english");
+        StartDemoFleet(kVehicles);
+        if (HasFatalFailure())
+            return;
         s_sim->ExecuteControl("query track 30000");
-        VADERID_Initialize2(nullptr);
-        VADERID_MCStartWork();
-        ASSERT_TRUE(LoginToSimulator(s_sim->LoginPort()));
-        CVMgrDevice* model = CVMgrDevice::GetInstance();
-        model->ClearAll();
-        _tagDeviceGroup group{};
-        group.groupId = 1;
-        std::snprintf(group.name, sizeof(group.name), "Line 1");
-        group.parentId = -1;
-        model->AddGroup(group);
-        for (int n = 1; n <= kVehicles; ++n) {
-            _tagDeviceInfo info{};
-            info.deviceId = 1000 + n;
-            std::snprintf(info.name, sizeof(info.name), "Bus 1-%d", n);
-            std::snprintf(info.idNo, sizeof(info.idNo), "%d", 20000 + n);
+        ASSERT_TRUE(LogIn());
+        FillModelWithOneLine(kVehicles, [](_tagDeviceInfo& info) {
             std::snprintf(info.company, sizeof(info.company), "ZUQ <Bus>");
             std::snprintf(info.driver, sizeof(info.driver), "Li & Wang");
             std::snprintf(info.phone, sizeof(info.phone), "0755-1");
-            info.groupId = 1;
-            info.online = 1;
-            info.channelCount = 4;
-            model->AddDevice(info);
-        }
+        });
     }
     static void TearDownTestSuite()
     {
-        VADERID_UnInitialize();
-        delete s_sim;
-        s_sim = nullptr;
-        CVMgrDevice::ReleaseInstance();
+        StopSimulator();
         CVMgrMyMapInfomation::ReleaseInstance();
-        theApp.ReleaseLanguage();
-        delete s_dir;
+        ReleaseSession();
     }
     void SetUp() override
     {
@@ -162,14 +137,9 @@ protected:
         QApplication::processEvents();
         EXPECT_TRUE(widget->grab().save(folder + "/track_" + name + ".png")) << name.toStdString();
     }
-    static CSimServer* s_sim;
-    static QTemporaryDir* s_dir;
     CRecordingMessageBoxes m_boxes;
     CScopedMessageBoxService m_service{&m_boxes};
 };
-
-CSimServer* TrackPanes::s_sim = nullptr;
-QTemporaryDir* TrackPanes::s_dir = nullptr;
 
 _tagMyMapInfo PointMark(const char* name)
 {
@@ -712,20 +682,11 @@ TEST_F(TrackPanes, WebAddressesFillTheRowsWhileTheWindowKeepsTurning)
     ASSERT_GT(pane.PendingAddressLookups(), 0u);
     // A zero timer measures each turn of the event loop while the answers
     // are outstanding.
-    QElapsedTimer since;
-    double longest = 0;
-    int turns = 0;
-    QTimer tick;
-    tick.setInterval(0);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        longest = std::max(longest, since.nsecsElapsed() / 1e6);
-        since.restart();
-        ++turns;
-    });
-    since.start();
-    tick.start();
+    CEventLoopTurns meter;
     ASSERT_TRUE(PumpUntil([&] { return pane.PendingAddressLookups() == 0; }));
-    tick.stop();
+    meter.Stop();
+    const int turns = meter.Turns();
+    const double longest = meter.LongestMs();
     QCoreApplication::processEvents();
     s_sim->ExecuteControl("geocode slow 0");
     // A lookup on this thread would hold one turn for its 600 ms; how short

@@ -1,8 +1,9 @@
 // Shared set-up of the live-video tests against the simulator: a fleet of
-// one bus of four channels, and the simulator started for the live-media
-// library.
+// one bus of four channels, and the wait that keeps the event loop turning
+// (testsupport/EventLoopWait.h).
 #pragma once
 
+#include "testsupport/EventLoopWait.h"
 #include "platform/livrane/Livrane.h"
 #include "simserver/CSimServer.h"
 

@@ -1,6 +1,7 @@
 // The split view against fake live-media and decoder libraries: layouts,
 // selection, finding and starting channels, drops, menus, the polling
 // player, the toolbar's timers and the preview pane.
+#include "testsupport/EventLoopWait.h"
 #include "client/video/CChannelGroupSource.h"
 #include "client/model/CClientModel.h"
 #include "client/video/CDlgPanePreview.h"

@@ -1,5 +1,6 @@
 // The decoder front end through its C interface, fed with the simulator's
 // test clip (made at build time).
+#include "testsupport/EventLoopWait.h"
 #include "base/AppFolders.h"
 #include "media/audio/AudioOut.h"
 #include "platform/dexalon/BmpFile.h"
@@ -31,17 +32,6 @@ std::vector<SimLiveFrame> LoadClip(const char* name)
     std::ifstream in(GetProgramFolder() + "live/" + name, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return CSimLiveMedia::SplitAccessUnits(bytes);
-}
-
-bool WaitFor(const std::function<bool()>& done, int ms = 60000)
-{
-    for (int waited = 0; !done(); waited += 5) {
-        if (waited > ms)
-            return false;
-        QCoreApplication::processEvents();
-        QThread::msleep(5);
-    }
-    return true;
 }
 
 DxlStats Stats(DXL_HANDLE d)

@@ -1,5 +1,6 @@
 // The live-media library: its stream-packet parser, and live sessions
 // through the C interface against the simulator on loopback.
+#include "testsupport/WaitUntil.h"
 #include "simserver/CSimServer.h"
 #include "common/FrameTags.h"
 #include "platform/livrane/LiveProtocol.h"
@@ -148,16 +149,6 @@ struct SessionLog {
         return statuses;
     }
 };
-
-bool WaitUntil(const std::function<bool()>& done, int ms = 60000)
-{
-    for (int waited = 0; !done(); waited += 5) {
-        if (waited > ms)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // The live-media library's voice sessions against the simulator on
 // loopback, with the silent audio output and the tone source in place of
 // the microphone (ZUQ_AUDIO=null).
+#include "testsupport/WaitUntil.h"
 #include "simserver/CSimServer.h"
 #include "platform/livrane/LivraneVoice.h"
 
@@ -17,16 +18,6 @@
 #include <vector>
 
 namespace {
-
-bool WaitUntil(const std::function<bool()>& done, int ms = 60000)
-{
-    for (int waited = 0; !done(); waited += 5) {
-        if (waited > ms)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 struct VoiceLog {
     std::mutex mutex;

@@ -17,14 +17,7 @@ class FormatTest : public TextsLanguageTest {
 protected:
     void SetUp() override
     {
-        theUIConfig = CUIConfig();
-        // The defaults the configuration file gives.
-        theUIConfig.UI_DispAAC_Status = 1;
-        theUIConfig.UI_DispSDCard_1_Status = 1;
-        theUIConfig.UI_DispSDCard_2_Status = 1;
-        theUIConfig.UI_ShowDeviceTemplate = 1;
-        theUIConfig.UI_ShowCarTemplate = 1;
-        theApp.SetSpeedUnit(0);
+        UseDefaultSettings();
         CVMgrDevice::GetInstance()->ClearAll();
     }
     void TearDown() override

@@ -2,29 +2,24 @@
 // simulator serves the demo fleet, the main window loads it, the status
 // channel brings every vehicle's status words and the tree and the status
 // bar show them; the search box above the tree finds and shows a vehicle.
-#include "testsupport/SimLoginSupport.h"
 #include "client/controls/CDGTreeCtrl.h"
 #include "client/mainwindow/CDlgPaneDev.h"
 #include "client/mainwindow/widgets/CQtDevTreeView.h"
-#include "simserver/CSimServer.h"
+#include "client/tests/SimSessionSuite.h"
 #include "client/core/CUIConfig.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/mainwindow/CZuqClientDlg.h"
 #include "client/mainwindow/tests/window/MainWindowFakes.h"
-#include "simserver/SimDemoFleet.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTextStream>
 #include <QTreeWidgetItem>
 
 #include <gtest/gtest.h>
@@ -41,45 +36,23 @@ constexpr int kVehicles = 20;
 constexpr int kAlarming = 1014;
 constexpr int kSearched = 1017; // "Bus 3-5", in group 3
 
-void WriteLanguage(const QString& folder)
-{
-    QDir().mkpath(folder);
-    QFile file(folder + "/texts.txt");
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    QTextStream out(&file);
-    out << "11003=All\n80105=Online\n80106=Offline damaged\n80133=Maintenance\n80107=Total\n"
-           "80108=Intact rate\n80109=Damage rate\n80137=Alarming\n";
-}
+const char kTexts[] = "11003=All\n80105=Online\n80106=Offline damaged\n80133=Maintenance\n80107=Total\n"
+                      "80108=Intact rate\n80109=Damage rate\n80137=Alarming\n";
 
-class DemoFleetRoad : public ::testing::Test {
+class DemoFleetRoad : public SimSessionSuite {
 protected:
     static void SetUpTestSuite()
     {
-        s_dir = new QTemporaryDir;
-        qputenv("XDG_DATA_HOME", s_dir->path().toUtf8());
-        WriteLanguage(s_dir->path() + "/lang");
-        theApp.LoadLanguage((s_dir->path() + "/lang").toStdString());
-        CSimFleet fleet;
-        std::string error;
-        ASSERT_TRUE(fleet.LoadJson(MakeDemoFleet(kVehicles, 6), &error)) << error;
-        s_sim = new CSimServer(std::move(fleet));
-        ASSERT_TRUE(s_sim->Start());
-        VADERID_Initialize2(nullptr);
-        VADERID_MCStartWork();
-        ASSERT_TRUE(LoginToSimulator(s_sim->LoginPort()));
+        MakeDataFolder();
+        UseTexts(kTexts);
+        StartDemoFleet(kVehicles);
     }
-    static void TearDownTestSuite()
-    {
-        VADERID_UnInitialize();
-        delete s_sim;
-        s_sim = nullptr;
-        CVMgrDevice::ReleaseInstance();
-        theApp.ReleaseLanguage();
-        delete s_dir;
-    }
+    static void TearDownTestSuite() { StopSession(); }
 
     void SetUp() override
     {
+        // The main window logs out when it closes: each test logs in.
+        ASSERT_TRUE(LogIn());
         // As in the client today: no event pane, so the tree shows each new
         // status itself.
         m_services.preview = &m_preview;
@@ -114,16 +87,10 @@ protected:
         }
     }
 
-    static CSimServer* s_sim;
-    static QTemporaryDir* s_dir;
-
     FakePreview m_preview;
     CMainServices m_services;
     std::unique_ptr<CZuqClientDlg> m_dlg;
 };
-
-CSimServer* DemoFleetRoad::s_sim = nullptr;
-QTemporaryDir* DemoFleetRoad::s_dir = nullptr;
 
 TEST_F(DemoFleetRoad, OnlyTheAlarmingVehicleShowsTheAlarmImageAndIsCounted)
 {

@@ -2,14 +2,13 @@
 // the device information pane and the pop-ups, in the main window logged
 // in to the simulator on loopback. Other subsystems' windows are recording
 // fakes.
-#include "testsupport/SimLoginSupport.h"
 #include "client/controls/CDGTreeCtrl.h"
 #include "client/mainwindow/CDlgPaneChannelGroup.h"
 #include "client/mainwindow/CDlgPaneDev.h"
 #include "client/mainwindow/CDlgPopDevInfo.h"
 #include "client/model/CMgrChannelGroup.h"
 #include "client/mainwindow/widgets/CQtDevTreeView.h"
-#include "simserver/CSimServer.h"
+#include "client/tests/SimSessionSuite.h"
 #include "client/core/CUIConfig.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/controls/CXListCtrl.h"
@@ -28,7 +27,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
-#include <QTextStream>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -75,15 +73,11 @@ SimCompany Fleet()
 }
 
 // Texts read "T<id>" where a check reads them.
-void WriteLanguage(const QString& folder)
+std::string Texts()
 {
-    QDir().mkpath(folder);
-    QFile file(folder + "/texts.txt");
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    QTextStream out(&file);
-    for (int id : {11003, 16047, 39704, 39783, 39784, 39789, 39790, 80130, 80132, 80179, 80118, 80095, 80084,
-                   66008, 66011, 66014, 66015, 66009, 26017, 66000, 66001, 62006, 62007, 68030, 61021})
-        out << id << "=T" << id << "\n";
+    return SimSessionSuite::TextsNamedByTheirIds({11003, 16047, 39704, 39783, 39784, 39789, 39790, 80130, 80132,
+                                                  80179, 80118, 80095, 80084, 66008, 66011, 66014, 66015, 66009,
+                                                  26017, 66000, 66001, 62006, 62007, 68030, 61021});
 }
 
 class MenuPreview : public FakePreview {
@@ -219,38 +213,27 @@ public:
     }
 };
 
-class DeviceMenuWindowTest : public ::testing::Test {
+class DeviceMenuWindowTest : public SimSessionSuite {
 protected:
     static void SetUpTestSuite()
     {
-        s_dir = new QTemporaryDir;
-        qputenv("XDG_DATA_HOME", s_dir->path().toUtf8());
-        WriteLanguage(s_dir->path() + "/lang");
-        theApp.LoadLanguage((s_dir->path() + "/lang").toStdString());
-        CSimFleet fleet;
-        fleet.AddCompany(Fleet());
-        s_sim = new CSimServer(std::move(fleet));
-        ASSERT_TRUE(s_sim->Start());
-        VADERID_Initialize2(nullptr);
-        VADERID_MCStartWork();
+        MakeDataFolder();
+        UseTexts(Texts());
+        StartSimulator(Fleet());
         CVideoRecord::SetFactory([] { return std::make_unique<FakeRecording>(); });
     }
     static void TearDownTestSuite()
     {
-        VADERID_UnInitialize();
-        delete s_sim;
-        s_sim = nullptr;
+        StopSimulator();
         CVideoRecord::ReleaseInstance();
-        CVMgrDevice::ReleaseInstance();
         CMgrChannelGroup::ReleaseInstance();
-        theApp.ReleaseLanguage();
-        delete s_dir;
+        ReleaseSession();
     }
 
     void SetUp() override
     {
         // The main window logs out when it closes: each test logs in.
-        ASSERT_TRUE(LoginToSimulator(s_sim->LoginPort(), "zuq"));
+        ASSERT_TRUE(LogIn("zuq"));
         theUIConfig = CUIConfig();
         theUIConfig.UI_DevTreeControl_GetDamageNetflowMaintain = 1; // service records: damage, maintenance
         m_services.eventPane = &m_events;
@@ -357,8 +340,6 @@ protected:
         EXPECT_TRUE(seen) << shot.toStdString();
     }
 
-    static CSimServer* s_sim;
-    static QTemporaryDir* s_dir;
     size_t m_seen = 0;
     FakeEventPane m_events;
     MenuPreview m_preview;
@@ -370,9 +351,6 @@ protected:
     CScopedMessageBoxService m_boxService{&m_boxes};
     std::unique_ptr<CZuqClientDlg> m_dlg;
 };
-
-CSimServer* DeviceMenuWindowTest::s_sim = nullptr;
-QTemporaryDir* DeviceMenuWindowTest::s_dir = nullptr;
 
 TEST_F(DeviceMenuWindowTest, VideoListeningAndTheCoverRules)
 {

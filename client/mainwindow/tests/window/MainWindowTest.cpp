@@ -2,13 +2,12 @@
 // loopback: login, tree, status batches, alarms of every dispatch class,
 // server messages, the lost link and the shut-down. Later subsystems are
 // recording fakes (MainWindowFakes.h).
-#include "testsupport/SimLoginSupport.h"
+#include "client/tests/SimSessionSuite.h"
 #include "client/controls/CDGTreeCtrl.h"
 #include "client/mainwindow/CommandIcons.h"
 #include "client/mainwindow/CDlgPaneDev.h"
 #include "client/mainwindow/CDlgPaneNav.h"
 #include "client/mainwindow/widgets/CQtDevTreeView.h"
-#include "simserver/CSimServer.h"
 #include "client/core/CUIConfig.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVMgrDeviceUserAlarmShield.h"
@@ -28,8 +27,6 @@
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QToolTip>
-#include <QTemporaryDir>
-#include <QTextStream>
 #include <QTreeWidgetItem>
 
 #include <gtest/gtest.h>
@@ -68,59 +65,45 @@ SimCompany Fleet()
     return company;
 }
 
-// Processes events until the condition holds (real time, up to ms).
-
-bool LogIn(int port)
-{
-    return LoginToSimulator(port, "zuq");
-}
-
 // The language texts the checks read: each id reads "T<id>", and the texts
 // used as formats carry their conversions.
-void WriteLanguage(const QString& folder)
+std::string Texts()
 {
-    QDir().mkpath(folder);
-    QFile file(folder + "/texts.txt");
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    QTextStream out(&file);
-    for (int id : {11003, 31044, 31046, 31051, 31052, 31059, 39629, 39704, 39705, 39706, 39707, 39708, 39709, 39710,
-                   39784, 10004, 16084, 16090, 33036, 33042, 61017, 61018, 61020, 64004, 64005, 64006, 64007, 64008,
-                   80096, 80105, 80106, 80107, 80108, 80109, 80133, 80137, 80358, 80364, 80365, 80414})
-        out << id << "=T" << id << "\n";
-    out << "31058=Device %s changed\n";
-    out << "20091=%s %s%d %s\n";
+    return SimSessionSuite::TextsNamedByTheirIds(
+               {11003, 31044, 31046, 31051, 31052, 31059, 39629, 39704, 39705, 39706, 39707, 39708, 39709, 39710,
+                39784, 10004, 16084, 16090, 33036, 33042, 61017, 61018, 61020, 64004, 64005, 64006, 64007, 64008,
+                80096, 80105, 80106, 80107, 80108, 80109, 80133, 80137, 80358, 80364, 80365, 80414}) +
+           "31058=Device %s changed\n" + "20091=%s %s%d %s\n";
 }
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public SimSessionSuite {
 protected:
     static void SetUpTestSuite()
     {
-        s_dir = new QTemporaryDir;
-        qputenv("XDG_DATA_HOME", s_dir->path().toUtf8());
-        WriteLanguage(s_dir->path() + "/lang");
-        theApp.LoadLanguage((s_dir->path() + "/lang").toStdString());
-        CSimFleet fleet;
-        fleet.AddCompany(Fleet());
-        s_sim = new CSimServer(std::move(fleet));
-        ASSERT_TRUE(s_sim->Start());
-        VADERID_Initialize2(nullptr);
-        VADERID_MCStartWork();
-        ASSERT_TRUE(LogIn(s_sim->LoginPort()));
+        MakeDataFolder();
+        UseTexts(Texts());
+        StartSimulator(Fleet());
         CVideoRecord::SetFactory([] { return std::make_unique<FakeRecording>(); });
     }
     static void TearDownTestSuite()
     {
-        VADERID_UnInitialize();
-        delete s_sim;
-        s_sim = nullptr;
+        StopSimulator();
         CVideoRecord::ReleaseInstance();
-        CVMgrDevice::ReleaseInstance();
-        theApp.ReleaseLanguage();
-        delete s_dir;
+        ReleaseSession();
     }
 
     void SetUp() override
     {
+        // Each test starts as in a process of its own: every vehicle online
+        // or offline as the fleet starts, whatever the test before told the
+        // simulator; logged in (the main window logs out when it closes);
+        // the device list loaded into an empty model as the client's start
+        // does (else the wait for the tree below ends on the list of the
+        // test before while the server's is still on its way).
+        for (const SimDevice& device : Fleet().devices)
+            ASSERT_EQ("ok", s_sim->ExecuteControl("online " + device.idNo + (device.online ? " on" : " off")));
+        ASSERT_TRUE(LogIn("zuq"));
+        CVMgrDevice::GetInstance()->ClearAll();
         m_services.eventPane = &m_events;
         m_services.alarmPane = &m_alarmPane;
         m_services.preview = &m_preview;
@@ -130,7 +113,7 @@ protected:
         m_services.armActions = &m_actions;
         m_services.deviceDialogs = &m_dialogs;
         m_loginDialogs.relogin = [this] { return m_relogin(); };
-        m_loginDialogs.loginAgain = [] { return LogIn(s_sim->LoginPort()); };
+        m_loginDialogs.loginAgain = [] { return LogIn("zuq"); };
         m_services.loginDialogs = &m_loginDialogs;
         m_dlg = std::make_unique<CZuqClientDlg>(CClientModel::Process(), m_services);
         m_dlg->OnInitDialog();
@@ -193,9 +176,6 @@ protected:
         return n;
     }
 
-    static CSimServer* s_sim;
-    static QTemporaryDir* s_dir;
-
     FakeEventPane m_events;
     FakeAlarmPane m_alarmPane;
     FakePreview m_preview;
@@ -209,9 +189,6 @@ protected:
     CMainServices m_services;
     std::unique_ptr<CZuqClientDlg> m_dlg;
 };
-
-CSimServer* MainWindowTest::s_sim = nullptr;
-QTemporaryDir* MainWindowTest::s_dir = nullptr;
 
 TEST_F(MainWindowTest, TheTreeShowsEveryGroupAndDeviceWithCounts)
 {
@@ -779,7 +756,7 @@ TEST_F(MainWindowTest, TheLinkCutLeadsThroughReloginToAReloadedTree)
         Dispatch("10002", 5);
         listedDuringRelogin = m_events.alarmTypes.size();
         // The re-login dialog logs in again with the saved parameters.
-        return LogIn(s_sim->LoginPort()) ? ReloginOutcome::LoggedIn : ReloginOutcome::Cancelled;
+        return LogIn("zuq") ? ReloginOutcome::LoggedIn : ReloginOutcome::Cancelled;
     };
     m_events.Clear();
     ASSERT_EQ("ok 1", s_sim->ExecuteControl("drop"));

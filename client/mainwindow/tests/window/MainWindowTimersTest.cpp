@@ -7,14 +7,12 @@
 #include "client/core/CZuqClientApp.h"
 #include "client/mainwindow/CZuqClientDlg.h"
 #include "client/mainwindow/tests/window/MainWindowFakes.h"
+#include "client/tests/SimSessionSuite.h"
 #include "base/TickClock.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTextStream>
 
 #include <gtest/gtest.h>
 
@@ -34,27 +32,14 @@ _tagDeviceInfo DeviceRecord(int id, int online, int group = -1)
     return info;
 }
 
-class MainWindowTimers : public ::testing::Test {
+class MainWindowTimers : public SimSessionSuite {
 protected:
     static void SetUpTestSuite()
     {
-        s_dir = new QTemporaryDir;
-        qputenv("XDG_DATA_HOME", s_dir->path().toUtf8());
-        QDir().mkpath(s_dir->path() + "/lang");
-        QFile file(s_dir->path() + "/lang/texts.txt");
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        QTextStream out(&file);
-        for (int id : {80096, 80105, 80106, 80107, 80108, 80109, 80133, 80137, 11003})
-            out << id << "=T" << id << "\n";
-        file.close();
-        theApp.LoadLanguage((s_dir->path() + "/lang").toStdString());
+        MakeDataFolder();
+        UseTexts(TextsNamedByTheirIds({80096, 80105, 80106, 80107, 80108, 80109, 80133, 80137, 11003}));
     }
-    static void TearDownTestSuite()
-    {
-        CVMgrDevice::ReleaseInstance();
-        theApp.ReleaseLanguage();
-        delete s_dir;
-    }
+    static void TearDownTestSuite() { ReleaseSession(); }
 
     void Start(uint64_t startMs = 1000)
     {
@@ -79,7 +64,6 @@ protected:
         }
     }
 
-    static QTemporaryDir* s_dir;
     std::unique_ptr<CFakeClock> m_clock;
     std::unique_ptr<CScopedClock> m_scoped;
     FakeEventPane m_events;
@@ -87,8 +71,6 @@ protected:
     CMainServices m_services;
     std::unique_ptr<CZuqClientDlg> m_dlg;
 };
-
-QTemporaryDir* MainWindowTimers::s_dir = nullptr;
 
 TEST_F(MainWindowTimers, OnlineTimeCountsFromTheStart)
 {

@@ -51,27 +51,6 @@ namespace {
 
 constexpr int kVehicles = 12;
 
-void FillModel()
-{
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    model->ClearAll();
-    _tagDeviceGroup group{};
-    group.groupId = 1;
-    std::snprintf(group.name, sizeof(group.name), "Line 1");
-    group.parentId = -1;
-    model->AddGroup(group);
-    for (int n = 1; n <= kVehicles; ++n) {
-        _tagDeviceInfo info{};
-        info.deviceId = 1000 + n;
-        std::snprintf(info.name, sizeof(info.name), "Bus 1-%d", n);
-        std::snprintf(info.idNo, sizeof(info.idNo), "%d", 20000 + n);
-        info.groupId = 1;
-        info.online = 1;
-        info.channelCount = 4;
-        model->AddDevice(info);
-    }
-}
-
 // Answers the print dialog with a PDF file and a copy count, or cancels.
 class CPdfPrintDialog : public IPrintDialogService {
 public:
@@ -165,12 +144,12 @@ class Curves : public StatisticsSimSuite {
 protected:
     static void SetUpTestSuite()
     {
-        StartSimulator(kVehicles);
+        StartStatisticsSession(kVehicles);
         if (HasFatalFailure())
             return;
-        FillModel();
+        FillModelWithOneLine(kVehicles);
     }
-    static void TearDownTestSuite() { StopSimulator(); }
+    static void TearDownTestSuite() { StopStatisticsSession(); }
 
     void SetUp() override
     {

@@ -43,7 +43,7 @@ class OtherStatisticsPage : public StatisticsSimSuite {
 protected:
     static void SetUpTestSuite()
     {
-        StartSimulator(kVehicles);
+        StartStatisticsSession(kVehicles);
         if (HasFatalFailure())
             return;
         // Every vehicle of the simulator's fleet is chosen: the picker's
@@ -55,27 +55,15 @@ protected:
             return 1;
         });
     }
-    static void TearDownTestSuite() { StopSimulator(); }
+    static void TearDownTestSuite() { StopStatisticsSession(); }
     void SetUp() override
     {
         s_sim->ExecuteControl("query other 3");
         g_pickerRuns = 0;
-        CVMgrDevice* model = CVMgrDevice::GetInstance();
-        model->ClearAll();
-        _tagDeviceGroup group{};
-        group.groupId = 1;
-        std::snprintf(group.name, sizeof(group.name), "Line 1");
-        group.parentId = -1;
-        model->AddGroup(group);
-        for (int n = 1; n <= kVehicles; ++n) {
-            _tagDeviceInfo info{};
-            info.deviceId = 1000 + n;
-            std::snprintf(info.name, sizeof(info.name), "Bus %d", n);
-            std::snprintf(info.idNo, sizeof(info.idNo), "%d", 20000 + n);
-            info.groupId = 1;
-            info.online = 1;
-            model->AddDevice(info);
-        }
+        FillModelWithOneLine(kVehicles, [](_tagDeviceInfo& info) {
+            std::snprintf(info.name, sizeof(info.name), "Bus %d", info.deviceId - 1000);
+            info.channelCount = 0;
+        });
         for (int* flag :
              {&theUIConfig.UI_StatisticControl_DevDamageRatioStatistic,
               &theUIConfig.UI_StatisticControl_CustomerStatistic, &theUIConfig.UI_StatisticControl_LiChengStatistic,

@@ -100,7 +100,7 @@ class StatisticWindow : public StatisticsSimSuite {
 protected:
     static void SetUpTestSuite()
     {
-        StartSimulator(kVehicles);
+        StartStatisticsSession(kVehicles);
         if (HasFatalFailure())
             return;
         FillModel();
@@ -116,7 +116,7 @@ protected:
             return 1;
         });
     }
-    static void TearDownTestSuite() { StopSimulator(); }
+    static void TearDownTestSuite() { StopStatisticsSession(); }
 
     void SetUp() override
     {

@@ -2,6 +2,7 @@
 // the real live-media library (silent output, tone in place of the
 // microphone), with the questions answered by the test and the main
 // window's part recorded by a preview host of the test's own.
+#include "testsupport/EventLoopWait.h"
 #include "client/voice/widgets/CDlgVoIP.h"
 #include "client/model/CClientModel.h"
 #include "client/voice/widgets/CDlgVolume.h"
@@ -36,19 +37,6 @@
 #include <functional>
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& done, int ms = 60000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 void Settle(int ms = 200)
 {
