@@ -35,7 +35,6 @@
 #include "client/model/CMgrChannelGroup.h"
 #include "client/events/CDlgPaneEvent.h"
 #include "client/controls/CXListCtrl.h"
-#include "client/mainwindow/CDlgMain.h"
 #include "client/mainwindow/CDlgPaneNav.h"
 #include "client/video/CChannelGroupSource.h"
 #include "client/video/CDlgPanePreview.h"
@@ -65,6 +64,7 @@
 #include "client/core/CZuqClientApp.h"
 #include "client/mainwindow/CZuqClientDlg.h"
 #include "client/services/IAddressMap.h"
+#include "client/services/IReloginHost.h"
 #include "client/services/ICommandDialog.h"
 #include "platform/miravel/Miravel.h"
 #include "recording/include/Ostrana.h"
@@ -544,6 +544,25 @@ private:
 // The client's address map is asked through the address manager, which
 // holds it while it answers, so a list's worker never reaches it after it
 // has gone.
+// What the re-login dialog asks: its offline lines (the login refused, the
+// lists not loaded) go to the event pane beside the session's own lines, and
+// before it closes the old user's dialogs the work area learns it is logging
+// out (its pop-out window keeps the preview).
+class CReloginHost : public IReloginHost {
+public:
+    CReloginHost(CZuqClientDlg* const* current, IEventPane& events) : m_current(current), m_events(events) {}
+    void AddSystemEvent(_tagEventInfo* line) override { m_events.AddSystemEvent(line); }
+    void BeforeSwitchUser() override
+    {
+        if (*m_current && (*m_current)->GetDlgMain())
+            (*m_current)->GetDlgMain()->m_bLogout = 1;
+    }
+
+private:
+    CZuqClientDlg* const* m_current;
+    IEventPane& m_events;
+};
+
 class CAddressMapHost : public IAddressMap {
 public:
     explicit CAddressMapHost(CMgrParseAddress& addresses) : m_addresses(addresses) {}
@@ -625,9 +644,8 @@ void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
     CDlgPaneEvent events(model);
     events.Init();
     services.eventPane = &events;
-    // The re-login dialog's own offline lines go back to their pool: the
-    // main window writes the session's lines itself.
-    CLoginDialogs loginDialogs(&current, accounts, *NullServices::ReloginHost());
+    CReloginHost reloginHost(&current, events);
+    CLoginDialogs loginDialogs(&current, accounts, reloginHost);
     services.loginDialogs = &loginDialogs;
     services.lastActivityTick = [] { return CClientSession::GetLastActivityTick(); };
     CDeviceDialogsHost deviceDialogsHost(&current);

@@ -11,6 +11,7 @@
 #include "client/video/IPVCell.h"
 #include "client/model/tests/TestRecords.h"
 #include "platform/ui/WindowMessage.h"
+#include "testsupport/EventLoopWait.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,20 +27,6 @@
 #include <functional>
 #include <mutex>
 #include <vector>
-
-// True once done() holds, false after ms milliseconds.
-inline bool WaitFor(const std::function<bool()>& done, int ms = 60000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 class RecordingConsumer : public CPVDataProc {
 public:
