@@ -1,6 +1,7 @@
 #include "client/voice/widgets/CDlgPaneBcast.h"
 
 #include "client/controls/CXListCtrl.h"
+#include "client/device/DevDragData.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
 #include "client/model/CVDvsDevice.h"
