@@ -128,16 +128,19 @@ double ProcessCpuSeconds()
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Milliseconds the calling thread has waited for a processor (run queue).
-double RunQueueWaitMs()
+// Milliseconds the calling thread has waited for a processor (run queue);
+// runMs, when given, takes its time on a processor from the same reading.
+double RunQueueWaitMs(double* runMs = nullptr)
 {
     FILE* file = fopen("/proc/thread-self/schedstat", "r");
     if (!file)
         return 0;
     long long run = 0, wait = 0;
     if (fscanf(file, "%lld %lld", &run, &wait) != 2)
-        wait = 0;
+        run = wait = 0;
     fclose(file);
+    if (runMs)
+        *runMs = static_cast<double>(run) / 1e6;
     return static_cast<double>(wait) / 1e6;
 }
 
@@ -149,15 +152,11 @@ struct ThreadWork {
     long minorFaults = 0, majorFaults = 0, voluntary = 0, involuntary = 0;
 };
 
-ThreadWork ReadThreadWork()
+// runMs: the thread's time on a processor (RunQueueWaitMs reads it).
+ThreadWork ReadThreadWork(double runMs)
 {
     ThreadWork work;
-    if (FILE* file = fopen("/proc/thread-self/schedstat", "r")) {
-        long long run = 0;
-        if (fscanf(file, "%lld", &run) == 1)
-            work.runMs = static_cast<double>(run) / 1e6;
-        fclose(file);
-    }
+    work.runMs = runMs;
     rusage usage{};
     getrusage(RUSAGE_THREAD, &usage);
     work.userMs = static_cast<double>(usage.ru_utime.tv_sec) * 1e3 + static_cast<double>(usage.ru_utime.tv_usec) / 1e3;
@@ -519,9 +518,10 @@ void BM_Soak(benchmark::State& state)
         CStallSampler sampler;
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             const double now = BenchNowMs();
-            const double wait = RunQueueWaitMs();
+            double runMs = 0;
+            const double wait = RunQueueWaitMs(&runMs);
             static const bool showGaps = getenv("ZUQ_BENCH_GAPS") != nullptr;
-            const ThreadWork work = showGaps ? ReadThreadWork() : ThreadWork{};
+            const ThreadWork work = showGaps ? ReadThreadWork(runMs) : ThreadWork{};
             if (lastTick > 0) {
                 longestGap = std::max(longestGap, now - lastTick);
                 longestOwnGap = std::max(longestOwnGap, now - lastTick - (wait - lastWait));

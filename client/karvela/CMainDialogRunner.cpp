@@ -541,9 +541,6 @@ private:
     const CMainServices* m_services;
 };
 
-// The client's address map is asked through the address manager, which
-// holds it while it answers, so a list's worker never reaches it after it
-// has gone.
 // What the re-login dialog asks: its offline lines (the login refused, the
 // lists not loaded) go to the event pane beside the session's own lines, and
 // before it closes the old user's dialogs the work area learns it is logging
@@ -563,6 +560,9 @@ private:
     IEventPane& m_events;
 };
 
+// The client's address map is asked through the address manager, which
+// holds it while it answers, so a list's worker never reaches it after it
+// has gone.
 class CAddressMapHost : public IAddressMap {
 public:
     explicit CAddressMapHost(CMgrParseAddress& addresses) : m_addresses(addresses) {}
