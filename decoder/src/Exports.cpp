@@ -1,5 +1,6 @@
 // The 45 ASF_ functions of libQuillan.so.
 #include "common/CBaseThread.h"
+#include "common/CLiveHandles.h"
 #include "decoder/src/CConvertJob.h"
 #include "decoder/src/CIndexFile.h"
 #include "decoder/src/CMultiPlayer.h"
@@ -12,7 +13,6 @@
 #include <mutex>
 #include <typeindex>
 #include <typeinfo>
-#include <unordered_map>
 
 namespace {
 
@@ -22,34 +22,25 @@ CBaseThread* g_warmUp = nullptr;
 // The handles handed out and not closed, with their kind (index builder,
 // index reader, player, conversion). A closed (a second close included),
 // foreign, other-kind or null handle answers 1 and is never touched.
-std::mutex g_liveLock;
-std::unordered_map<const void*, std::type_index> g_live;
+CLiveHandles<std::type_index> g_live;
 
 template <typename T>
 void AddLive(T* object)
 {
-    std::lock_guard<std::mutex> lock(g_liveLock);
-    g_live.insert_or_assign(object, std::type_index(typeid(T)));
+    g_live.Add(object, std::type_index(typeid(T)));
 }
 
 template <typename T>
 bool IsLive(ASF_HANDLE handle)
 {
-    std::lock_guard<std::mutex> lock(g_liveLock);
-    const auto found = g_live.find(handle);
-    return handle && found != g_live.end() && found->second == std::type_index(typeid(T));
+    return g_live.IsLive(handle, std::type_index(typeid(T)));
 }
 
 // Removes a live handle of that kind; false when it was not one.
 template <typename T>
 bool TakeLive(ASF_HANDLE handle)
 {
-    std::lock_guard<std::mutex> lock(g_liveLock);
-    const auto found = g_live.find(handle);
-    if (!handle || found == g_live.end() || found->second != std::type_index(typeid(T)))
-        return false;
-    g_live.erase(found);
-    return true;
+    return g_live.Take(handle, std::type_index(typeid(T)));
 }
 
 template <typename T>

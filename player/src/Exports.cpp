@@ -5,10 +5,9 @@
 #include "player/src/CPlayerStream.h"
 #include "player/src/CRecWriter.h"
 #include "player/include/Pavrel.h"
+#include "common/CLiveHandles.h"
 
-#include <mutex>
 #include <new>
-#include <unordered_map>
 
 struct _tagPlayHandle {
     int kind = 0; // 0 file player, 1 stream player (0 until a player is attached)
@@ -25,29 +24,20 @@ constexpr int kStreamPlayer = 1;
 // closed (a second close included), foreign, other-kind or null one answers
 // -1 and is never touched.
 enum class Kind { PlayHandle, Writer, Reader, Capture, Encoder, AudioPlayer };
-std::mutex g_liveLock;
-std::unordered_map<const void*, Kind> g_live;
+CLiveHandles<Kind> g_live;
 
 void AddLive(const void* p, Kind kind)
 {
-    std::lock_guard<std::mutex> lock(g_liveLock);
-    g_live[p] = kind;
+    g_live.Add(p, kind);
 }
 bool IsLive(const void* p, Kind kind)
 {
-    std::lock_guard<std::mutex> lock(g_liveLock);
-    const auto found = g_live.find(p);
-    return p && found != g_live.end() && found->second == kind;
+    return g_live.IsLive(p, kind);
 }
 // Removes a live one; false when it was not live.
 bool TakeLive(const void* p, Kind kind)
 {
-    std::lock_guard<std::mutex> lock(g_liveLock);
-    const auto found = g_live.find(p);
-    if (!p || found == g_live.end() || found->second != kind)
-        return false;
-    g_live.erase(found);
-    return true;
+    return g_live.Take(p, kind);
 }
 
 PAVREL_HANDLE Live(PAVREL_HANDLE h)

@@ -1,15 +1,13 @@
 #include "serverclient/lib/LiveHandles.h"
 
-#include <mutex>
-#include <unordered_map>
+#include "common/CLiveHandles.h"
 
 namespace brevant {
 namespace {
 
-std::mutex g_lock;
-std::unordered_map<const void*, std::type_index>& Handles()
+CLiveHandles<std::type_index>& Handles()
 {
-    static std::unordered_map<const void*, std::type_index> handles;
+    static CLiveHandles<std::type_index> handles;
     return handles;
 }
 
@@ -17,25 +15,17 @@ std::unordered_map<const void*, std::type_index>& Handles()
 
 void AddLiveHandle(const void* handle, std::type_index family)
 {
-    std::lock_guard<std::mutex> lock(g_lock);
-    Handles().insert_or_assign(handle, family);
+    Handles().Add(handle, family);
 }
 
 bool IsLiveHandle(const void* handle, std::type_index family)
 {
-    std::lock_guard<std::mutex> lock(g_lock);
-    const auto found = Handles().find(handle);
-    return handle && found != Handles().end() && found->second == family;
+    return Handles().IsLive(handle, family);
 }
 
 bool TakeLiveHandle(const void* handle, std::type_index family)
 {
-    std::lock_guard<std::mutex> lock(g_lock);
-    const auto found = Handles().find(handle);
-    if (!handle || found == Handles().end() || found->second != family)
-        return false;
-    Handles().erase(found);
-    return true;
+    return Handles().Take(handle, family);
 }
 
 } // namespace brevant
