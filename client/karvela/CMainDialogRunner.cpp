@@ -148,14 +148,14 @@ public:
     {
         VADERID_MCSendPtz(idno.c_str(), channel, action, speed, value);
     }
-    void StartVoice(int kind, int deviceId, int channel) override
+    void StartVoice(VoiceKind kind, int deviceId, int channel) override
     {
         m_window->ShowVoIP(kind);
         m_window->StartVoice(kind, deviceId, 3, false, channel);
     }
-    void StopVoice(int kind, int deviceId, int channel) override
+    void StopVoice(VoiceKind kind, int deviceId, int channel) override
     {
-        if (kind == 2) {
+        if (kind == VoiceKind::Talkback) {
             m_window->StopVoice(kind);
             return;
         }
@@ -395,19 +395,19 @@ void VoiceOffscreen(CZuqClientDlg& window, CDlgVoIP& voice)
         return list->GetItemCount() > 0 ? list->GetItemText(0, column) : QString("-");
     };
     const QString folder = QString::fromStdString(theApp.GetAppDataPath());
-    window.ShowVoIP(3);
-    window.StartVoice(3, device->GetId(), 3, false, 98);
+    window.ShowVoIP(VoiceKind::Monitor);
+    window.StartVoice(VoiceKind::Monitor, device->GetId(), 3, false, 98);
     const QString listening = settle(voice.GetPaneMonitor()->List(), 2);
     voice.grab().save(folder + "voice_listening.png");
-    window.ShowVoIP(2);
-    window.StartVoice(2, device->GetId(), 3, false, 0);
+    window.ShowVoIP(VoiceKind::Talkback);
+    window.StartVoice(VoiceKind::Talkback, device->GetId(), 3, false, 0);
     const QString talking = settle(voice.GetPaneTalkback()->List(), 1);
     voice.grab().save(folder + "voice_talkback.png");
     std::printf("Karvela: voice with %s: listening \"%s\", talk-back \"%s\"; pictures %svoice_*.png\n",
                 device->GetName().c_str(), listening.toUtf8().constData(), talking.toUtf8().constData(),
                 folder.toUtf8().constData());
     std::fflush(stdout);
-    window.StopVoice(2);
+    window.StopVoice(VoiceKind::Talkback);
     voice.hide();
 }
 

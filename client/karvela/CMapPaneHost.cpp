@@ -37,8 +37,8 @@ void CMapPaneHost::PreviewAllChannels(CVDvsDevice* device)
 void CMapPaneHost::TalkBack(CVDvsDevice* device)
 {
     if (CZuqClientDlg* window = Window()) {
-        window->ShowVoIP(2);
-        window->StartVoice(2, device->GetId(), 0, false, 0);
+        window->ShowVoIP(VoiceKind::Talkback);
+        window->StartVoice(VoiceKind::Talkback, device->GetId(), 0, false, 0);
     }
 }
 

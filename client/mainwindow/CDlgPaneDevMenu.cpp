@@ -271,7 +271,7 @@ void CDlgPaneDev::CloseChannelEverywhere(CVDvsDevice* device, int channel)
     }
     m_model.records.StopRecord(device->GetId(), channel, 0);
     if (m_services->voice->IsMonitorChannel(device->GetId(), channel))
-        m_services->voice->RemoveTarget(3, device->GetId(), channel);
+        m_services->voice->RemoveTarget(VoiceKind::Monitor, device->GetId(), channel);
 }
 
 // ---- Requests ---------------------------------------------------------------------
@@ -554,52 +554,51 @@ struct DevMenuHandlers {
         theUIConfig.map_show_vehicle_simple_data = theUIConfig.map_show_vehicle_simple_data ? 0 : 1;
         p.m_services->eventPane->ShowVehicleSummary();
     }
-    // Voice kinds: 1 broadcast, 2 talk-back, 3 monitoring.
     static void Talk(CDlgPaneDev& p, const Target& t, int)
     {
         if (p.m_owner) {
-            p.m_owner->ShowVoIP(2);
+            p.m_owner->ShowVoIP(VoiceKind::Talkback);
             if (t.device)
-                p.m_owner->StartVoice(2, t.device->GetId(), 3, false, 0);
+                p.m_owner->StartVoice(VoiceKind::Talkback, t.device->GetId(), 3, false, 0);
         }
     }
     static void StopTalk(CDlgPaneDev& p, const Target& t, int)
     {
         if (t.device && p.m_owner)
-            p.m_owner->StopVoice(2);
+            p.m_owner->StopVoice(VoiceKind::Talkback);
     }
     static void Listen(CDlgPaneDev& p, const Target& t, int)
     {
         if (t.device && p.m_owner) {
-            p.m_owner->ShowVoIP(3);
-            p.m_owner->StartVoice(3, t.device->GetId(), 3, false,
+            p.m_owner->ShowVoIP(VoiceKind::Monitor);
+            p.m_owner->StartVoice(VoiceKind::Monitor, t.device->GetId(), 3, false,
                                   t.channelItem ? t.channel : devmenu::kDeviceVoiceChannel);
         }
     }
     static void StopListen(CDlgPaneDev& p, const Target& t, int)
     {
         if (t.device && p.m_owner)
-            p.m_owner->StopVoiceOfDevice(3, t.device->GetId(),
+            p.m_owner->StopVoiceOfDevice(VoiceKind::Monitor, t.device->GetId(),
                                          t.channelItem ? t.channel : devmenu::kDeviceVoiceChannel);
     }
     static void Broadcast(CDlgPaneDev& p, const Target& t, int)
     {
         if (!p.m_owner)
             return;
-        p.m_owner->ShowVoIP(1);
+        p.m_owner->ShowVoIP(VoiceKind::Broadcast);
         if (t.device)
-            p.m_owner->StartVoice(1, t.device->GetId(), 3, false, 0);
+            p.m_owner->StartVoice(VoiceKind::Broadcast, t.device->GetId(), 3, false, 0);
         else if (t.group)
-            p.m_owner->StartVoice(1, t.group->GetId(), 2, true, 0);
+            p.m_owner->StartVoice(VoiceKind::Broadcast, t.group->GetId(), 2, true, 0);
         else if (t.item)
-            p.m_owner->StartVoice(1, 0, 1, true, 0);
+            p.m_owner->StartVoice(VoiceKind::Broadcast, 0, 1, true, 0);
     }
     static void StopBroadcast(CDlgPaneDev& p, const Target& t, int)
     {
         if (p.m_owner) {
-            p.m_owner->ShowVoIP(1);
+            p.m_owner->ShowVoIP(VoiceKind::Broadcast);
             if (t.device)
-                p.m_owner->StopVoiceOfDevice(1, t.device->GetId(), 0);
+                p.m_owner->StopVoiceOfDevice(VoiceKind::Broadcast, t.device->GetId(), 0);
         }
     }
     static void UserProgram(CDlgPaneDev&, const Target&, int)

@@ -161,16 +161,15 @@ public:
     void SetAlarmVideoMode(bool on) { m_alarmVideoMode = on; }
 
     // ---- Forwarders to the voice and device-command windows -------------------
-    // Voice kinds: 1 broadcast, 2 talk-back, 3 monitoring.
-    void ShowVoIP(int kind);
-    void PrepareVoice(int kind);
+    void ShowVoIP(VoiceKind kind) override;
+    void PrepareVoice(VoiceKind kind);
     // 0 when the operator keeps a running talk-back.
     int StopTalkAndMonitor();
-    void StopVoice(int kind);
+    void StopVoice(VoiceKind kind) override;
     // With the add flag the device's broadcast scope (scope, id), else one
     // target (kind, device, channel).
-    void StartVoice(int kind, int deviceId, int scope, bool add, int channel);
-    void StopVoiceOfDevice(int kind, int deviceId, int channel);
+    void StartVoice(VoiceKind kind, int deviceId, int scope, bool add, int channel) override;
+    void StopVoiceOfDevice(VoiceKind kind, int deviceId, int channel) override;
     // JT/T 808 terminals (type 0x6201) and other devices have their own
     // parameter and information dialogs.
     void OpenParamConfig(CVDvsDevice* device);

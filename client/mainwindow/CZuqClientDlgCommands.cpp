@@ -572,12 +572,12 @@ bool CZuqClientDlg::IsPreviewVisible() const
     return m_dlgMain && m_dlgMain->IsPreviewVisible();
 }
 
-void CZuqClientDlg::ShowVoIP(int kind)
+void CZuqClientDlg::ShowVoIP(VoiceKind kind)
 {
     m_services.voice->ShowPane(kind);
 }
 
-void CZuqClientDlg::PrepareVoice(int kind)
+void CZuqClientDlg::PrepareVoice(VoiceKind kind)
 {
     m_services.voice->PrepareSwitch(kind);
 }
@@ -587,12 +587,12 @@ int CZuqClientDlg::StopTalkAndMonitor()
     return m_services.voice->StopTalkAndMonitor() ? 1 : 0;
 }
 
-void CZuqClientDlg::StopVoice(int kind)
+void CZuqClientDlg::StopVoice(VoiceKind kind)
 {
     m_services.voice->StopVoice(kind);
 }
 
-void CZuqClientDlg::StartVoice(int kind, int deviceId, int scope, bool add, int channel)
+void CZuqClientDlg::StartVoice(VoiceKind kind, int deviceId, int scope, bool add, int channel)
 {
     if (add)
         m_services.voice->AddBroadcastTargets(scope, deviceId);
@@ -600,7 +600,7 @@ void CZuqClientDlg::StartVoice(int kind, int deviceId, int scope, bool add, int 
         m_services.voice->AddTarget(kind, deviceId, channel);
 }
 
-void CZuqClientDlg::StopVoiceOfDevice(int kind, int deviceId, int channel)
+void CZuqClientDlg::StopVoiceOfDevice(VoiceKind kind, int deviceId, int channel)
 {
     m_services.voice->RemoveTarget(kind, deviceId, channel);
 }

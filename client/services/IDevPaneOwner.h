@@ -2,6 +2,8 @@
 // implements it; tests put a recorder in its place.
 #pragma once
 
+#include "client/services/VoiceKind.h"
+
 #include <string>
 
 class CVDvsDevice;
@@ -17,14 +19,16 @@ public:
     virtual void ShowPopupMessage(const std::string& text, const std::string& title) = 0;
 
     // What the device tree's menu forwards to the main window.
-    // Voice: kind 1 broadcast, 2 talk-back, 3 monitoring.
-    virtual void ShowVoIP(int kind) { (void)kind; }
-    virtual void StartVoice(int kind, int deviceId, int scope, bool add, int channel)
+    virtual void ShowVoIP(VoiceKind kind) { (void)kind; }
+    virtual void StartVoice(VoiceKind kind, int deviceId, int scope, bool add, int channel)
     {
         (void)kind, (void)deviceId, (void)scope, (void)add, (void)channel;
     }
-    virtual void StopVoice(int kind) { (void)kind; }
-    virtual void StopVoiceOfDevice(int kind, int deviceId, int channel) { (void)kind, (void)deviceId, (void)channel; }
+    virtual void StopVoice(VoiceKind kind) { (void)kind; }
+    virtual void StopVoiceOfDevice(VoiceKind kind, int deviceId, int channel)
+    {
+        (void)kind, (void)deviceId, (void)channel;
+    }
     virtual void OpenDevInfo(CVDvsDevice* device) { (void)device; }
     virtual void OpenParamConfig(CVDvsDevice* device) { (void)device; }
     virtual void CaptureSnapshot(int deviceId, int channel) { (void)deviceId, (void)channel; }

@@ -1,7 +1,9 @@
-// The network voice window the main window forwards to: broadcast (1),
-// talk-back (2) and voice monitoring (3) sessions. The live-video
-// subsystem implements it. User-interface thread only.
+// The network voice window the main window forwards to: broadcast,
+// talk-back and voice monitoring sessions. The live-video subsystem
+// implements it. User-interface thread only.
 #pragma once
+
+#include "client/services/VoiceKind.h"
 
 #include <string>
 
@@ -11,16 +13,16 @@ class IVoiceDialog {
 public:
     virtual ~IVoiceDialog() = default;
     // Shows the window centred when hidden and opens the kind's page.
-    virtual void ShowPane(int kind) = 0;
-    virtual void PrepareSwitch(int kind) = 0;
+    virtual void ShowPane(VoiceKind kind) = 0;
+    virtual void PrepareSwitch(VoiceKind kind) = 0;
     // Asks before ending a running talk-back; false when the operator keeps
     // it, else talk-back and monitoring are stopped.
     virtual bool StopTalkAndMonitor() = 0;
-    virtual void StopVoice(int kind) = 0;
-    virtual void AddTarget(int kind, int deviceId, int channel) = 0;
+    virtual void StopVoice(VoiceKind kind) = 0;
+    virtual void AddTarget(VoiceKind kind, int deviceId, int channel) = 0;
     // scope: 1 all, 2 a group, 3 one device.
     virtual void AddBroadcastTargets(int scope, int id) = 0;
-    virtual void RemoveTarget(int kind, int deviceId, int channel) = 0;
+    virtual void RemoveTarget(VoiceKind kind, int deviceId, int channel) = 0;
     // Whether the talk-back talks to the device (identity number, UTF-8).
     virtual bool IsTalkDevice(const std::string& idno)
     {

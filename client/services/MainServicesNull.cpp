@@ -100,13 +100,13 @@ public:
 // No voice session ever runs: there is nothing to stop or to keep.
 class CVoiceDialogNull final : public IVoiceDialog {
 public:
-    void ShowPane(int) override {}
-    void PrepareSwitch(int) override {}
+    void ShowPane(VoiceKind) override {}
+    void PrepareSwitch(VoiceKind) override {}
     bool StopTalkAndMonitor() override { return true; }
-    void StopVoice(int) override {}
-    void AddTarget(int, int, int) override {}
+    void StopVoice(VoiceKind) override {}
+    void AddTarget(VoiceKind, int, int) override {}
     void AddBroadcastTargets(int, int) override {}
-    void RemoveTarget(int, int, int) override {}
+    void RemoveTarget(VoiceKind, int, int) override {}
 };
 
 class CPagedDialogNull final : public IPagedDialog {

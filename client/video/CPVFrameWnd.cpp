@@ -718,23 +718,26 @@ void CPVFrameWnd::OnCaptureCommand(int)
     }
 }
 
-// Talk-back (2), broadcast (1) and monitoring (3) of the live channel's
-// device; monitoring listens to the channel itself.
+// Talk-back, broadcast and monitoring of the live channel's device;
+// monitoring listens to the channel itself.
 void CPVFrameWnd::OnVoiceCommand(int id)
 {
     struct Voice {
-        int id, kind;
+        int id;
+        VoiceKind kind;
         bool start;
     };
-    static const Voice voices[] = {
-        {32821, 2, true}, {32851, 2, false},        {32871, 1, true},  {32854, 1, false},
-        {32869, 3, true}, {kListenButton, 3, true}, {32868, 3, false}, {kStopListenButton, 3, false}};
+    using enum VoiceKind;
+    static const Voice voices[] = {{32821, Talkback, true},  {32851, Talkback, false},
+                                   {32871, Broadcast, true}, {32854, Broadcast, false},
+                                   {32869, Monitor, true},   {kListenButton, Monitor, true},
+                                   {32868, Monitor, false},  {kStopListenButton, Monitor, false}};
     if (m_mode != kLive)
         return;
     for (const Voice& voice : voices) {
         if (voice.id != id)
             continue;
-        const int channel = voice.kind == 3 ? m_live.GetChannelNo() : 0;
+        const int channel = voice.kind == VoiceKind::Monitor ? m_live.GetChannelNo() : 0;
         if (voice.start)
             GetPreviewHost()->StartVoice(voice.kind, m_live.GetDeviceId(), channel);
         else

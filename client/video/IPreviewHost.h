@@ -8,6 +8,7 @@
 #pragma once
 
 #include "client/core/CObjPool.h"
+#include "client/services/VoiceKind.h"
 
 #include <string>
 
@@ -46,9 +47,9 @@ public:
     {
         (void)idno, (void)channel, (void)action, (void)speed, (void)value;
     }
-    // Voice with a device: kind 1 broadcast, 2 talk-back, 3 monitoring.
-    virtual void StartVoice(int kind, int deviceId, int channel) { (void)kind, (void)deviceId, (void)channel; }
-    virtual void StopVoice(int kind, int deviceId, int channel) { (void)kind, (void)deviceId, (void)channel; }
+    // Voice with a device; monitoring listens to the channel.
+    virtual void StartVoice(VoiceKind kind, int deviceId, int channel) { (void)kind, (void)deviceId, (void)channel; }
+    virtual void StopVoice(VoiceKind kind, int deviceId, int channel) { (void)kind, (void)deviceId, (void)channel; }
 };
 
 // The host of the pages; a do-nothing one until the client sets its own.

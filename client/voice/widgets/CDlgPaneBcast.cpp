@@ -29,7 +29,7 @@ CDlgPaneBcast::~CDlgPaneBcast()
 
 bool CDlgPaneBcast::Prepare()
 {
-    if (m_owner && !m_owner->PrepareSwitch(1))
+    if (m_owner && !m_owner->PrepareSwitch(VoiceKind::Broadcast))
         return false;
     if (m_list->GetItemCount() == 0) {
         CWaitCursor wait;

@@ -42,7 +42,7 @@ CDlgPaneMonitor::~CDlgPaneMonitor()
 
 void CDlgPaneMonitor::StartMonitor(int deviceId, int channel)
 {
-    if (m_owner && !m_owner->PrepareSwitch(3))
+    if (m_owner && !m_owner->PrepareSwitch(VoiceKind::Monitor))
         return;
     if (IsMonitored(deviceId, channel))
         return; // already listened to

@@ -28,7 +28,7 @@ CDlgPaneTalkback::~CDlgPaneTalkback()
 
 void CDlgPaneTalkback::StartTalk(int deviceId)
 {
-    if (m_owner && !m_owner->PrepareSwitch(2))
+    if (m_owner && !m_owner->PrepareSwitch(VoiceKind::Talkback))
         return;
     if (FindRow(deviceId) >= 0)
         return; // already talking with it

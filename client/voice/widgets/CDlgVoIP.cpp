@@ -35,9 +35,10 @@ CDlgVoIP::CDlgVoIP(const CClientModel& model, const CVoiceSessions& voice, IVoic
         m_actions[i]->setToolTip(LangText(kTexts[i]));
         m_actions[i]->setCheckable(true);
         m_actions[i]->setData(kCommands[i]);
-        connect(m_actions[i], &QAction::triggered, this, [this, i] {
-            ShowPane(i + 1);
-            m_actions[i]->setChecked(m_shown == i + 1);
+        const auto kind = static_cast<VoiceKind>(i + 1);
+        connect(m_actions[i], &QAction::triggered, this, [this, i, kind] {
+            ShowPane(kind);
+            m_actions[i]->setChecked(m_shown == kind);
         });
     }
     // The volume pop-up drops from here: the volume bar it belongs under
@@ -61,7 +62,7 @@ CDlgVoIP::CDlgVoIP(const CClientModel& model, const CVoiceSessions& voice, IVoic
          {static_cast<QWidget*>(m_bcast), static_cast<QWidget*>(m_talk), static_cast<QWidget*>(m_monitor)})
         layout->addWidget(pane, 1);
     resize(380, 260);
-    ShowPane(1);
+    ShowPane(VoiceKind::Broadcast);
 }
 
 CDlgVoIP::~CDlgVoIP()
@@ -73,20 +74,20 @@ CDlgVoIP::~CDlgVoIP()
     delete m_bcast;
 }
 
-void CDlgVoIP::ShowPane(int kind)
+void CDlgVoIP::ShowPane(VoiceKind kind)
 {
-    if (kind < 1 || kind > 3 || kind == m_shown)
+    if (kind == m_shown)
         return;
     m_shown = kind;
-    m_bcast->setVisible(kind == 1);
-    m_talk->setVisible(kind == 2);
-    m_monitor->setVisible(kind == 3);
+    m_bcast->setVisible(kind == VoiceKind::Broadcast);
+    m_talk->setVisible(kind == VoiceKind::Talkback);
+    m_monitor->setVisible(kind == VoiceKind::Monitor);
     const QWidget* panes[3] = {m_bcast, m_talk, m_monitor};
     for (int i = 0; i < 3; ++i)
         m_actions[i]->setChecked(!panes[i]->isHidden());
 }
 
-void CDlgVoIP::ShowVoIP(int kind)
+void CDlgVoIP::ShowVoIP(VoiceKind kind)
 {
     if (!isVisible()) {
         const QWidget* over = parentWidget();
@@ -100,9 +101,9 @@ void CDlgVoIP::ShowVoIP(int kind)
     ShowPane(kind);
 }
 
-QAction* CDlgVoIP::ToolAction(int kind) const
+QAction* CDlgVoIP::ToolAction(VoiceKind kind) const
 {
-    return kind >= 1 && kind <= 3 ? m_actions[kind - 1] : nullptr;
+    return m_actions[VoicePaneIndex(kind)];
 }
 
 bool CDlgVoIP::IsBroadcastRunning() const
@@ -112,9 +113,9 @@ bool CDlgVoIP::IsBroadcastRunning() const
            (m_navBcast && m_navBcast->List()->GetItemCount() > 0);
 }
 
-int CDlgVoIP::PrepareSwitch(int kind)
+int CDlgVoIP::PrepareSwitch(VoiceKind kind)
 {
-    if (kind == 1 || kind == 3) {
+    if (kind == VoiceKind::Broadcast || kind == VoiceKind::Monitor) {
         if (m_voice.talkback.IsRunning()) {
             if (AskLangOkCancel(25027, this) != IDOK_)
                 return 0;
@@ -122,7 +123,7 @@ int CDlgVoIP::PrepareSwitch(int kind)
         }
         return 1;
     }
-    if (kind == 2) {
+    if (kind == VoiceKind::Talkback) {
         if (IsBroadcastRunning()) {
             if (AskLangOkCancel(25028, this) != IDOK_)
                 return 0;
@@ -159,14 +160,19 @@ void CDlgVoIP::StopMonitor()
     m_monitor->StopAll();
 }
 
-void CDlgVoIP::AddTarget(int kind, int deviceId, int channel)
+void CDlgVoIP::AddTarget(VoiceKind kind, int deviceId, int channel)
 {
-    if (kind == 1)
+    switch (kind) {
+    case VoiceKind::Broadcast:
         m_bcast->AddDevice(deviceId);
-    else if (kind == 2)
+        break;
+    case VoiceKind::Talkback:
         m_talk->StartTalk(deviceId);
-    else if (kind == 3)
+        break;
+    case VoiceKind::Monitor:
         m_monitor->StartMonitor(deviceId, channel);
+        break;
+    }
 }
 
 void CDlgVoIP::AddBroadcastTargets(int scope, int id)
@@ -174,15 +180,19 @@ void CDlgVoIP::AddBroadcastTargets(int scope, int id)
     m_bcast->AddDevices(scope, id);
 }
 
-void CDlgVoIP::RemoveTarget(int kind, int deviceId, int channel)
+void CDlgVoIP::RemoveTarget(VoiceKind kind, int deviceId, int channel)
 {
-    if (kind == 1) {
+    switch (kind) {
+    case VoiceKind::Broadcast:
         m_bcast->RemoveDevice(deviceId);
-    } else if (kind == 2) {
+        break;
+    case VoiceKind::Talkback:
         if (m_talk->GetDeviceId() == deviceId)
             m_talk->StopTalk();
-    } else if (kind == 3) {
+        break;
+    case VoiceKind::Monitor:
         m_monitor->StopChannel(deviceId, channel);
+        break;
     }
 }
 

@@ -13,6 +13,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class CDlgPaneBcast;
 class CDlgPaneMonitor;
 class CDlgPaneTalkback;
@@ -31,27 +33,26 @@ public:
         m_host.SetMonitorMark(deviceId, channel, flag);
     }
 
-    // Shows that pane (1 broadcast, 2 talk-back, 3 monitoring).
-    void ShowPane(int kind);
-    int GetShownKind() const { return m_shown; }
+    void ShowPane(VoiceKind kind);
+    VoiceKind GetShownKind() const { return m_shown.value_or(VoiceKind::Broadcast); }
     // Shows and centres the window when hidden, then the pane.
-    void ShowVoIP(int kind);
+    void ShowVoIP(VoiceKind kind);
     // 1 when the kind may start (after the operator's answer); 0 otherwise.
-    int PrepareSwitch(int kind) override;
+    int PrepareSwitch(VoiceKind kind) override;
     int StopTalkAndMonitor();
     void StopBroadcast();
     void StopTalkback();
     void StopMonitor();
-    void AddTarget(int kind, int deviceId, int channel);
+    void AddTarget(VoiceKind kind, int deviceId, int channel);
     void AddBroadcastTargets(int scope, int id);
-    void RemoveTarget(int kind, int deviceId, int channel);
+    void RemoveTarget(VoiceKind kind, int deviceId, int channel);
 
     CDlgPaneBcast* GetPaneBcast() const { return m_bcast; }
     CDlgPaneTalkback* GetPaneTalkback() const { return m_talk; }
     CDlgPaneMonitor* GetPaneMonitor() const { return m_monitor; }
     // The navigation pane's broadcast pane, made on first use.
     CDlgPaneBcast* GetNavBcastPane();
-    QAction* ToolAction(int kind) const;
+    QAction* ToolAction(VoiceKind kind) const;
     QAction* VolumeAction() const { return m_volume; }
     bool IsBroadcastRunning() const;
     // The sessions the panes start and stop.
@@ -70,5 +71,5 @@ private:
     CDlgPaneTalkback* m_talk = nullptr;
     CDlgPaneMonitor* m_monitor = nullptr;
     CDlgPaneBcast* m_navBcast = nullptr; // parented by the navigation pane
-    int m_shown = 0;
+    std::optional<VoiceKind> m_shown;    // none until the first pane shows
 };

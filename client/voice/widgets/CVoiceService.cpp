@@ -5,14 +5,19 @@
 #include "client/voice/widgets/CDlgPaneTalkback.h"
 #include "client/voice/CVoiceSessions.h"
 
-void CVoiceService::StopVoice(int kind)
+void CVoiceService::StopVoice(VoiceKind kind)
 {
-    if (kind == 1)
+    switch (kind) {
+    case VoiceKind::Broadcast:
         m_window->StopBroadcast();
-    else if (kind == 2)
+        break;
+    case VoiceKind::Talkback:
         m_window->StopTalkback();
-    else if (kind == 3)
+        break;
+    case VoiceKind::Monitor:
         m_window->StopMonitor();
+        break;
+    }
 }
 
 bool CVoiceService::IsTalkDevice(const std::string& idno)

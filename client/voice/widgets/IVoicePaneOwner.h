@@ -3,11 +3,12 @@
 // thread only.
 #pragma once
 
+#include "client/services/VoiceKind.h"
+
 class IVoicePaneOwner {
 public:
-    // 1 when a session of that kind (1 broadcast, 2 talk-back, 3 monitoring)
-    // may start, after the operator's answer; 0 otherwise.
-    virtual int PrepareSwitch(int kind) = 0;
+    // 1 when a session of that kind may start, after the operator's answer; 0 otherwise.
+    virtual int PrepareSwitch(VoiceKind kind) = 0;
     // The volume pop-up's value (0..100).
     virtual int Volume() const = 0;
     // The preview pane marks a monitored channel's cell (flag 1) or not.

@@ -136,21 +136,23 @@ public:
 class MenuVoice : public IVoiceDialog {
 public:
     std::vector<std::string> calls;
-    void ShowPane(int kind) override { calls.push_back("show " + std::to_string(kind)); }
-    void PrepareSwitch(int) override {}
+    void ShowPane(VoiceKind kind) override { calls.push_back("show " + std::to_string(static_cast<int>(kind))); }
+    void PrepareSwitch(VoiceKind) override {}
     bool StopTalkAndMonitor() override { return true; }
-    void StopVoice(int kind) override { calls.push_back("stop " + std::to_string(kind)); }
-    void AddTarget(int kind, int id, int channel) override
+    void StopVoice(VoiceKind kind) override { calls.push_back("stop " + std::to_string(static_cast<int>(kind))); }
+    void AddTarget(VoiceKind kind, int id, int channel) override
     {
-        calls.push_back("add " + std::to_string(kind) + " " + std::to_string(id) + " " + std::to_string(channel));
+        calls.push_back("add " + std::to_string(static_cast<int>(kind)) + " " + std::to_string(id) + " " +
+                        std::to_string(channel));
     }
     void AddBroadcastTargets(int scope, int id) override
     {
         calls.push_back("broadcast " + std::to_string(scope) + " " + std::to_string(id));
     }
-    void RemoveTarget(int kind, int id, int channel) override
+    void RemoveTarget(VoiceKind kind, int id, int channel) override
     {
-        calls.push_back("remove " + std::to_string(kind) + " " + std::to_string(id) + " " + std::to_string(channel));
+        calls.push_back("remove " + std::to_string(static_cast<int>(kind)) + " " + std::to_string(id) + " " +
+                        std::to_string(channel));
     }
 };
 

@@ -604,21 +604,26 @@ class RecordingVoice : public IVoiceDialog {
 public:
     std::vector<std::string> calls;
     bool keepTalking = false;
-    void ShowPane(int kind) override { calls.push_back("show " + std::to_string(kind)); }
-    void PrepareSwitch(int kind) override { calls.push_back("prepare " + std::to_string(kind)); }
-    bool StopTalkAndMonitor() override { return !keepTalking; }
-    void StopVoice(int kind) override { calls.push_back("stop " + std::to_string(kind)); }
-    void AddTarget(int kind, int id, int channel) override
+    void ShowPane(VoiceKind kind) override { calls.push_back("show " + std::to_string(static_cast<int>(kind))); }
+    void PrepareSwitch(VoiceKind kind) override
     {
-        calls.push_back("add " + std::to_string(kind) + " " + std::to_string(id) + " " + std::to_string(channel));
+        calls.push_back("prepare " + std::to_string(static_cast<int>(kind)));
+    }
+    bool StopTalkAndMonitor() override { return !keepTalking; }
+    void StopVoice(VoiceKind kind) override { calls.push_back("stop " + std::to_string(static_cast<int>(kind))); }
+    void AddTarget(VoiceKind kind, int id, int channel) override
+    {
+        calls.push_back("add " + std::to_string(static_cast<int>(kind)) + " " + std::to_string(id) + " " +
+                        std::to_string(channel));
     }
     void AddBroadcastTargets(int scope, int id) override
     {
         calls.push_back("broadcast " + std::to_string(scope) + " " + std::to_string(id));
     }
-    void RemoveTarget(int kind, int id, int channel) override
+    void RemoveTarget(VoiceKind kind, int id, int channel) override
     {
-        calls.push_back("remove " + std::to_string(kind) + " " + std::to_string(id) + " " + std::to_string(channel));
+        calls.push_back("remove " + std::to_string(static_cast<int>(kind)) + " " + std::to_string(id) + " " +
+                        std::to_string(channel));
     }
 };
 
@@ -652,12 +657,12 @@ TEST_F(WorkAreaWindow, VoiceAndDeviceCommandForwarders)
     EXPECT_EQ((std::vector<std::string>{"jt808 param 5", "param 6", "jt808 info 70005", "info 6", "promote 3 6"}),
               devices.calls);
 
-    m_dlg->ShowVoIP(2);
-    m_dlg->PrepareVoice(1);
-    m_dlg->StartVoice(2, 6, 0, false, 1);
-    m_dlg->StartVoice(1, 9, 2, true, 0);
-    m_dlg->StopVoiceOfDevice(2, 6, 1);
-    m_dlg->StopVoice(3);
+    m_dlg->ShowVoIP(VoiceKind::Talkback);
+    m_dlg->PrepareVoice(VoiceKind::Broadcast);
+    m_dlg->StartVoice(VoiceKind::Talkback, 6, 0, false, 1);
+    m_dlg->StartVoice(VoiceKind::Broadcast, 9, 2, true, 0);
+    m_dlg->StopVoiceOfDevice(VoiceKind::Talkback, 6, 1);
+    m_dlg->StopVoice(VoiceKind::Monitor);
     EXPECT_EQ(1, m_dlg->StopTalkAndMonitor());
     voice.keepTalking = true;
     EXPECT_EQ(0, m_dlg->StopTalkAndMonitor());

@@ -184,7 +184,7 @@ TEST_F(VoiceWindowTest, DropsStartMonitoringAndShowItsStatus)
 
     // A device the model lacks: the start is refused, no row.
     pane->StopAll();
-    m_window->AddTarget(3, 99, 0);
+    m_window->AddTarget(VoiceKind::Monitor, 99, 0);
     EXPECT_EQ(MonitorList()->GetItemCount(), 0);
     EXPECT_EQ(Asked(), std::vector<QString>{QString::fromStdString(GetLangText(25049))});
     EXPECT_FALSE(CVoiceMonitor::GetInstance()->IsRunning());
@@ -221,7 +221,7 @@ TEST_F(VoiceWindowTest, MonitoringOfADeviceThatLeftTheModelIsStopped)
 {
     const VoiceLivraneCalls calls = VanishingDevice::Calls();
     SetVoiceLivraneCalls(&calls);
-    m_window->AddTarget(3, 7, 0);
+    m_window->AddTarget(VoiceKind::Monitor, 7, 0);
     SetVoiceLivraneCalls(nullptr);
     EXPECT_EQ(VanishingDevice::opened, 1);
     EXPECT_EQ(MonitorList()->GetItemCount(), 0);
@@ -256,19 +256,19 @@ TEST_F(VoiceWindowTest, WhatEachPaneTakesFromADrag)
 TEST_F(VoiceWindowTest, TalkbackExcludesMonitoringAndTheBroadcast)
 {
     m_window->AddBroadcastTargets(3, 8);
-    m_window->AddTarget(3, 7, 1);
+    m_window->AddTarget(VoiceKind::Monitor, 7, 1);
     ASSERT_EQ(BcastList()->GetItemCount(), 1);
     ASSERT_TRUE(CVoiceMonitor::GetInstance()->IsRunning());
 
     m_boxes.answer = IDCANCEL; // the operator keeps the broadcast
-    m_window->AddTarget(2, 7, 0);
+    m_window->AddTarget(VoiceKind::Talkback, 7, 0);
     EXPECT_EQ(Asked(), std::vector<QString>{QString::fromStdString(GetLangText(25028))});
     EXPECT_FALSE(CVoiceTalkback::GetInstance()->IsRunning());
     EXPECT_TRUE(CVoiceMonitor::GetInstance()->IsRunning());
     EXPECT_EQ(BcastList()->GetItemCount(), 1);
 
     m_boxes.answer = IDOK;
-    m_window->AddTarget(2, 7, 0);
+    m_window->AddTarget(VoiceKind::Talkback, 7, 0);
     EXPECT_EQ(Asked().size(), 2u);
     EXPECT_TRUE(CVoiceTalkback::GetInstance()->IsRunning());
     EXPECT_FALSE(CVoiceMonitor::GetInstance()->IsRunning());
@@ -281,12 +281,12 @@ TEST_F(VoiceWindowTest, TalkbackExcludesMonitoringAndTheBroadcast)
 
     // Monitoring while the talk-back runs asks first.
     m_boxes.answer = IDCANCEL;
-    m_window->AddTarget(3, 7, 1);
+    m_window->AddTarget(VoiceKind::Monitor, 7, 1);
     EXPECT_EQ(Asked().back().toStdString(), GetLangText(25027));
     EXPECT_TRUE(CVoiceTalkback::GetInstance()->IsRunning());
     EXPECT_FALSE(CVoiceMonitor::GetInstance()->IsRunning());
     m_boxes.answer = IDOK;
-    m_window->AddTarget(3, 7, 1);
+    m_window->AddTarget(VoiceKind::Monitor, 7, 1);
     EXPECT_FALSE(CVoiceTalkback::GetInstance()->IsRunning());
     EXPECT_EQ(TalkList()->GetItemCount(), 0);
     EXPECT_TRUE(CVoiceMonitor::GetInstance()->IsChannel(7, 1));
@@ -295,7 +295,7 @@ TEST_F(VoiceWindowTest, TalkbackExcludesMonitoringAndTheBroadcast)
 TEST_F(VoiceWindowTest, ADeviceRefusingTheTalkbackEndsItWithOneWarningLine)
 {
     ASSERT_EQ(m_server.ExecuteControl("live talkrefuse -13"), "ok");
-    m_window->AddTarget(2, 7, 0);
+    m_window->AddTarget(VoiceKind::Talkback, 7, 0);
     ASSERT_EQ(TalkList()->GetItemCount(), 1);
     ASSERT_TRUE(WaitFor([&] { return TalkList()->GetItemCount() == 0; }));
     EXPECT_FALSE(CVoiceTalkback::GetInstance()->IsRunning());
@@ -319,14 +319,14 @@ TEST_F(VoiceWindowTest, ClosingAsksOnlyForATalkbackOrABroadcast)
         int question; // 0: none
         bool stays;
     } cases[] = {
-        {"only monitoring", [](CDlgVoIP* w) { w->AddTarget(3, 7, 0); }, IDOK, 0, false},
-        {"talk-back, kept", [](CDlgVoIP* w) { w->AddTarget(2, 7, 0); }, IDCANCEL, 25025, true},
-        {"talk-back, ended", [](CDlgVoIP* w) { w->AddTarget(2, 7, 0); }, IDOK, 25025, false},
+        {"only monitoring", [](CDlgVoIP* w) { w->AddTarget(VoiceKind::Monitor, 7, 0); }, IDOK, 0, false},
+        {"talk-back, kept", [](CDlgVoIP* w) { w->AddTarget(VoiceKind::Talkback, 7, 0); }, IDCANCEL, 25025, true},
+        {"talk-back, ended", [](CDlgVoIP* w) { w->AddTarget(VoiceKind::Talkback, 7, 0); }, IDOK, 25025, false},
         {"broadcast", [](CDlgVoIP* w) { w->AddBroadcastTargets(1, 0); }, IDOK, 25026, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_window->ShowVoIP(1);
+        m_window->ShowVoIP(VoiceKind::Broadcast);
         c.start(m_window.get());
         m_boxes.texts.clear();
         m_boxes.answer = c.answer;
@@ -345,15 +345,16 @@ TEST_F(VoiceWindowTest, ClosingAsksOnlyForATalkbackOrABroadcast)
 
 TEST_F(VoiceWindowTest, TheToolbarShowsOnePaneAtATime)
 {
-    m_window->ShowVoIP(2);
+    m_window->ShowVoIP(VoiceKind::Talkback);
     EXPECT_TRUE(m_window->isVisible());
-    for (int kind : {3, 1, 2}) {
+    using enum VoiceKind;
+    for (VoiceKind kind : {Monitor, Broadcast, Talkback}) {
         m_window->ToolAction(kind)->trigger();
         EXPECT_EQ(m_window->GetShownKind(), kind);
-        EXPECT_EQ(m_window->GetPaneBcast()->isVisible(), kind == 1);
-        EXPECT_EQ(m_window->GetPaneTalkback()->isVisible(), kind == 2);
-        EXPECT_EQ(m_window->GetPaneMonitor()->isVisible(), kind == 3);
-        for (int k = 1; k <= 3; ++k)
+        EXPECT_EQ(m_window->GetPaneBcast()->isVisible(), kind == Broadcast);
+        EXPECT_EQ(m_window->GetPaneTalkback()->isVisible(), kind == Talkback);
+        EXPECT_EQ(m_window->GetPaneMonitor()->isVisible(), kind == Monitor);
+        for (VoiceKind k : {Broadcast, Talkback, Monitor})
             EXPECT_EQ(m_window->ToolAction(k)->isChecked(), k == kind);
     }
 }
@@ -362,11 +363,11 @@ TEST_F(VoiceWindowTest, TheVolumeButtonDropsThePopUp)
 {
     std::vector<QPoint> asked;
     m_voiceHost.showVolume = [&](const QPoint& at) { asked.push_back(at); };
-    m_window->ShowVoIP(1);
+    m_window->ShowVoIP(VoiceKind::Broadcast);
     ASSERT_NE(m_window->VolumeAction(), nullptr);
     m_window->VolumeAction()->trigger();
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(m_window->GetShownKind(), 1) << "the panes stay as they were";
+    EXPECT_EQ(m_window->GetShownKind(), VoiceKind::Broadcast) << "the panes stay as they were";
 }
 
 TEST(VolumePopup, StartsAtSeventyFiveAndReportsEveryMove)
@@ -394,18 +395,18 @@ TEST_F(VoiceWindowTest, ScreenshotsInBothLanguages)
         RecordingVoiceHost defaults;
         CDlgVoIP window(CClientModel::Process(), CVoiceSessions::Process(), defaults);
         window.resize(420, 260);
-        window.ShowVoIP(3);
-        window.AddTarget(3, 7, 0);
+        window.ShowVoIP(VoiceKind::Monitor);
+        window.AddTarget(VoiceKind::Monitor, 7, 0);
         WaitFor([&] { return window.GetPaneMonitor()->List()->GetItemText(0, 2) != ""; });
         EXPECT_THAT_WINDOW_TEXTS(window, texts, data);
         SaveShot(&window, QString("voice_monitoring_%1").arg(language));
         window.AddBroadcastTargets(1, 0);
-        window.ShowPane(1);
+        window.ShowPane(VoiceKind::Broadcast);
         QApplication::processEvents();
         EXPECT_THAT_WINDOW_TEXTS(window, texts, data);
         SaveShot(&window, QString("voice_broadcast_%1").arg(language));
-        window.AddTarget(2, 7, 0);
-        window.ShowPane(2);
+        window.AddTarget(VoiceKind::Talkback, 7, 0);
+        window.ShowPane(VoiceKind::Talkback);
         WaitFor([&] { return window.GetPaneTalkback()->List()->GetItemText(0, 1) != ""; });
         EXPECT_THAT_WINDOW_TEXTS(window, texts, data);
         SaveShot(&window, QString("voice_talkback_%1").arg(language));
