@@ -63,6 +63,7 @@
 #include "client/model/CVideoRecord.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/mainwindow/CZuqClientDlg.h"
+#include "client/mainwindow/MainCommandTable.h"
 #include "client/services/IAddressMap.h"
 #include "client/services/IReloginHost.h"
 #include "client/services/ICommandDialog.h"
@@ -652,7 +653,7 @@ void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
     CDeviceDialogs deviceDialogs(model, &deviceDialogsHost);
     services.deviceDialogs = &deviceDialogs;
     // View, superior-platform messages: the window the Devices menu opens.
-    services.commandDialogs[32971] = deviceDialogs.SuperiorMessagesCommand();
+    services.commandDialogs[cmd::kSuperiorMessages] = deviceDialogs.SuperiorMessagesCommand();
     // The device snapshot: the progress dialog, then the snapshot dialog.
     CSnapshotService snapshots(model);
     services.snapshots = &snapshots;
@@ -678,7 +679,7 @@ void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
         media.voice.broadcast.SetVolume(value);
     });
     CRecordSettingsCommand recordSettings;
-    services.commandDialogs[32887] = &recordSettings;
+    services.commandDialogs[cmd::kRecordSettings] = &recordSettings;
     // Channel groups (navigation page 1), the device information page of
     // the camera pane (which takes it over), and the device-count pop-ups.
     // The channel groups are released once their page and the main window,
@@ -699,9 +700,9 @@ void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
     CPopDevInfoCommand damagedList(CPopDevInfoCommand::Damaged, model.devices);
     CPopDevInfoCommand diskAlarmList(CPopDevInfoCommand::DiskAlarm, model.devices);
     CPopDevInfoCommand imageLegend(CPopDevInfoCommand::ImageLegend, model.devices);
-    services.commandDialogs[32986] = &damagedList;
-    services.commandDialogs[32987] = &diskAlarmList;
-    services.commandDialogs[32994] = &imageLegend;
+    services.commandDialogs[cmd::kPaneDevCounts] = &damagedList;
+    services.commandDialogs[cmd::kPaneDiskAlarm] = &diskAlarmList;
+    services.commandDialogs[cmd::kIconLegend] = &imageLegend;
     // The main map: receiver positions reach it converted for the map kind.
     theApp.SetConvertLonLatHook(
         [](double lng, double lat, double* outLng, double* outLat) { MAP_ConvertLonLat(lng, lat, outLng, outLat); });
@@ -723,9 +724,9 @@ void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
     CDevInfoFollower devInfoFollower(devInfo);
     events.AddFollower(&devInfoFollower);
     events.SetHost(&eventHost);
-    services.commandDialogs[33104] = &focusCommand;
-    services.commandDialogs[33105] = &focusCommand;
-    services.commandDialogs[33106] = &searchCommand;
+    services.commandDialogs[cmd::kPositionFocus] = &focusCommand;
+    services.commandDialogs[cmd::kKeyMonitoring] = &focusCommand;
+    services.commandDialogs[cmd::kMapSearch] = &searchCommand;
     CRecSearchHost recordSearchHost(model, &current, &services);
     CDlgRecSearch recordSearch(model, recordSearchHost);
     services.recordSearch = &recordSearch;
@@ -744,9 +745,9 @@ void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
     // System settings, password change and the user log.
     CSystemSetHost settingsHost(services, &current);
     CSystemSettingsCommand systemSettings(&settingsHost);
-    services.commandDialogs[32908] = &systemSettings;
+    services.commandDialogs[cmd::kSystemSettings] = &systemSettings;
     CPasswordCommand passwordChange;
-    services.commandDialogs[32910] = &passwordChange;
+    services.commandDialogs[cmd::kPassword] = &passwordChange;
     CUserLogSheet userLog;
     services.userLog = &userLog;
     // The statistics window (panel 3), made hidden before the main window,

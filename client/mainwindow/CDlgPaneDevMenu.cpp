@@ -10,6 +10,7 @@
 #include "client/core/CUIConfig.h"
 #include "client/model/CVDevGroup.h"
 #include "client/model/CVDvsDevice.h"
+#include "client/model/DeviceMenuCommands.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVehicleRunning.h"
 #include "client/model/CVideoRecord.h"
@@ -455,19 +456,19 @@ void CDlgPaneDev::RunGroupCommand(int command)
     CVDevGroup* group = GetSelectedGroup();
     const bool root = !device && !group && !IsChannelItem(item) && !IsDeviceItem(item);
     switch (command) {
-    case 32783:
-    case 32929:
-    case 32989:
+    case devcmd::kMonitor:
+    case devcmd::kMonitorNavTab:
+    case devcmd::kShowOnMap:
         if (device) {
             events->AddMonitorVehicle(device, true, true);
             events->SelectMonitorVehicle(device->GetId(), true);
         } else if (group) {
-            events->AddGroupToMonitor(group->GetId(), command == 32989, command == 32989);
+            events->AddGroupToMonitor(group->GetId(), command == devcmd::kShowOnMap, command == devcmd::kShowOnMap);
         } else if (root) {
-            events->AddAllToMonitor(command == 32989, command == 32989);
+            events->AddAllToMonitor(command == devcmd::kShowOnMap, command == devcmd::kShowOnMap);
         }
         break;
-    case 32972:
+    case devcmd::kAddToMonitoring:
         if (device)
             events->AddMonitorVehicle(device, true, false);
         else if (group)
@@ -475,9 +476,9 @@ void CDlgPaneDev::RunGroupCommand(int command)
         else if (root)
             events->AddAllToMonitor(true, false);
         break;
-    case 32785:
-    case 32990: {
-        const bool uncheckOnly = command == 32990;
+    case devcmd::kStopMonitoring:
+    case devcmd::kHideFromMap: {
+        const bool uncheckOnly = command == devcmd::kHideFromMap;
         if (device)
             events->DropMonitorVehicle(device, uncheckOnly);
         else if (group)
@@ -534,7 +535,7 @@ struct DevMenuHandlers {
     {
         if (!t.device)
             return;
-        auto focus = p.m_services->commandDialogs.find(33104);
+        auto focus = p.m_services->commandDialogs.find(devcmd::kPositionFocus);
         if (focus != p.m_services->commandDialogs.end() && focus->second && !focus->second->IsVisible())
             focus->second->Run(p.window());
         if (p.m_services->positionFocus)
@@ -610,17 +611,24 @@ struct DevMenuHandlers {
             path = theApp.GetProgramFolder() + path;
         RunProgram(path, theUIConfig.UI_DevTreeControl_MenuItemUserDefExeParam);
     }
-    // 32965 text to speech, 32898 and 32889 text.
     static void SendText(CDlgPaneDev& p, const Target& t, int id)
     {
         if (t.item)
-            p.m_services->deviceDialogs->AddCmdSendTarget(id == 32965 ? 1 : 0, t.kind, t.targetId);
+            p.m_services->deviceDialogs->AddCmdSendTarget(id == devcmd::kSendSpeech ? 1 : 0, t.kind, t.targetId);
     }
     // The control codes of the oil, power, disk, reboot and factory items.
     static void Control(CDlgPaneDev& p, const Target& t, int id)
     {
-        static const std::map<int, int> codes = {{32894, 1}, {32895, 2}, {32896, 3}, {32897, 4}, {32899, 5},
-                                                 {32900, 6}, {32999, 7}, {33000, 8}, {33016, 9}, {33017, 10}};
+        static const std::map<int, int> codes = {{devcmd::kOilCutOff, 1},
+                                                 {devcmd::kOilRestore, 2},
+                                                 {devcmd::kPowerCutOff, 3},
+                                                 {devcmd::kPowerRestore, 4},
+                                                 {devcmd::kReboot, 5},
+                                                 {devcmd::kFactoryReset, 6},
+                                                 {devcmd::kFormatDisk1, 7},
+                                                 {devcmd::kFormatDisk2, 8},
+                                                 {devcmd::kIntelligentOilCutOff, 9},
+                                                 {devcmd::kIntelligentPowerCutOff, 10}};
         p.SendControl(t.device, codes.at(id));
     }
     static void FormatDisk(CDlgPaneDev& p, const Target& t, int)
@@ -664,11 +672,11 @@ struct DevMenuHandlers {
             dialogs->ShowEquipmentPromote();
         }
     }
-    // 33001 a device file, 33005 a driving-school file.
+    // A device file, or a driving-school file.
     static void UploadFile(CDlgPaneDev& p, const Target& t, int id)
     {
         if (t.item)
-            p.m_services->deviceDialogs->RunUploadDevFile(id == 33005 ? 1 : 0, t.kind, t.targetId);
+            p.m_services->deviceDialogs->RunUploadDevFile(id == devcmd::kTerminalUpgrade ? 1 : 0, t.kind, t.targetId);
     }
     static void GpsInterval(CDlgPaneDev& p, const Target& t, int)
     {
@@ -680,10 +688,10 @@ struct DevMenuHandlers {
     }
     static void Sms(CDlgPaneDev& p, const Target&, int id)
     {
-        static const std::map<int, int> commands = {{32917, 0}, {32919, 1}, {32920, 2}};
+        static const std::map<int, int> commands = {
+            {devcmd::kSmsReboot, 0}, {devcmd::kSmsServerAddress, 1}, {devcmd::kSmsNetworkSwitch, 2}};
         p.RunSmsCommand(commands.at(id));
     }
-    // 32918 the centre number, 32921 the alarm number.
     static void SmsNumber(CDlgPaneDev& p, const Target& t, int id)
     {
         if (!t.device)
@@ -694,12 +702,11 @@ struct DevMenuHandlers {
         bool applyToOthers = false;
         IDeviceDialogs* dialogs = p.m_services->deviceDialogs;
         if (dialogs->RunDevUserInfo(&user, &password, &applyToOthers))
-            dialogs->RunDevSendMsgModNum(id == 32918 ? 0 : 1, user, password);
+            dialogs->RunDevSendMsgModNum(id == devcmd::kSmsCentreNumber ? 0 : 1, user, password);
     }
-    // 32991 suspends, 32992 resumes.
     static void Maintenance(CDlgPaneDev& p, const Target& t, int id)
     {
-        p.RunMaintenance(t.device, id == 32991 ? 1 : 0);
+        p.RunMaintenance(t.device, id == devcmd::kSuspendOperation ? 1 : 0);
     }
     static void GroupStatistics(CDlgPaneDev& p, const Target& t, int)
     {
@@ -745,11 +752,18 @@ struct DevMenuHandlers {
         }
         p.m_services->deviceDialogs->RunMotionDetect(t.device->GetId(), t.channel, name);
     }
-    // 32874 the main stream, 32875 the sub-stream.
-    static void PreviewStream(CDlgPaneDev& p, const Target&, int id) { p.PreviewSelected(id == 32874 ? 1 : 0); }
-    // 32877 and 32878 the stream of a drag, 32879 and 32876 of a double click.
-    static void DragStream(CDlgPaneDev&, const Target&, int id) { theApp.SetDragMainStream(id == 32877 ? 1 : 0); }
-    static void DblClkStream(CDlgPaneDev&, const Target&, int id) { theApp.SetDblClkMainStream(id == 32879 ? 1 : 0); }
+    static void PreviewStream(CDlgPaneDev& p, const Target&, int id)
+    {
+        p.PreviewSelected(id == devcmd::kPreviewMainStream ? 1 : 0);
+    }
+    static void DragStream(CDlgPaneDev&, const Target&, int id)
+    {
+        theApp.SetDragMainStream(id == devcmd::kDragMainStream ? 1 : 0);
+    }
+    static void DblClkStream(CDlgPaneDev&, const Target&, int id)
+    {
+        theApp.SetDblClkMainStream(id == devcmd::kDblClkMainStream ? 1 : 0);
+    }
     static void Snapshot(CDlgPaneDev& p, const Target& t, int)
     {
         if (t.device && t.channelItem && p.m_owner)
@@ -834,10 +848,9 @@ struct DevMenuHandlers {
     {
         p.m_services->deviceDialogs->RunJT808DriverIdentity(t.device ? t.device->GetId() : -1);
     }
-    // 33062 a line, 33063 a zone.
     static void JT808ZoneLine(CDlgPaneDev& p, const Target& t, int id)
     {
-        p.m_services->deviceDialogs->RunJT808ZoneLine(t.device ? t.device->GetId() : -1, id == 33062);
+        p.m_services->deviceDialogs->RunJT808ZoneLine(t.device ? t.device->GetId() : -1, id == devcmd::kJT808Lines);
     }
 };
 
@@ -851,79 +864,79 @@ using H = DevMenuHandlers;
 const std::vector<std::pair<int, Handler>>& MenuTable()
 {
     static const std::vector<std::pair<int, Handler>> table = {
-        {32983, &H::Play},
-        {32982, &H::Stop},
-        {32783, &H::Monitor},
-        {32929, &H::Monitor},
-        {32972, &H::Monitor},
-        {32989, &H::Monitor},
-        {32785, &H::Monitor},
-        {32990, &H::Monitor},
-        {33104, &H::PositionFocus},
-        {32981, &H::TreePolling},
-        {33107, &H::VehicleSummary},
-        {32821, &H::Talk},
-        {32931, &H::Talk},
-        {32851, &H::StopTalk},
-        {32869, &H::Listen},
-        {32868, &H::StopListen},
-        {32871, &H::Broadcast},
-        {32854, &H::StopBroadcast},
-        {32976, &H::UserProgram},
-        {32898, &H::SendText},
-        {32889, &H::SendText},
-        {32965, &H::SendText},
-        {32894, &H::Control},
-        {32895, &H::Control},
-        {32896, &H::Control},
-        {32897, &H::Control},
-        {32899, &H::Control},
-        {32900, &H::Control},
-        {32999, &H::Control},
-        {33000, &H::Control},
-        {33016, &H::Control},
-        {33017, &H::Control},
-        {32998, &H::FormatDisk},
-        {32903, &H::DevInfo},
-        {32915, &H::ParamConfig},
-        {32996, &H::ModifyVehicle},
-        {32908, &H::Promote},
-        {33001, &H::UploadFile},
-        {33005, &H::UploadFile},
-        {32933, &H::GpsInterval},
-        {32917, &H::Sms},
-        {32919, &H::Sms},
-        {32920, &H::Sms},
-        {32918, &H::SmsNumber},
-        {32921, &H::SmsNumber},
-        {32991, &H::Maintenance},
-        {32992, &H::Maintenance},
-        {32995, &H::GroupStatistics},
-        {32880, &H::RecordStart},
-        {32882, &H::RecordStop},
-        {32901, &H::RecordFile},
-        {32935, &H::MotionDetect},
-        {32874, &H::PreviewStream},
-        {32875, &H::PreviewStream},
-        {32877, &H::DragStream},
-        {32878, &H::DragStream},
-        {32879, &H::DblClkStream},
-        {32876, &H::DblClkStream},
-        {32820, &H::Snapshot},
-        {32926, &H::Snapshot},
-        {32950, &H::Dev3gConfig},
-        {32949, &H::Dev3gFlow},
-        {33033, &H::JT808Position},
-        {33035, &H::JT808Track},
-        {33036, &H::JT808StopTrack},
-        {33038, &H::JT808AlarmAck},
-        {33039, &H::JT808Text},
-        {33045, &H::JT808Control},
-        {33046, &H::JT808Vehicle},
-        {33047, &H::JT808CallBack},
-        {33064, &H::JT808Driver},
-        {33063, &H::JT808ZoneLine},
-        {33062, &H::JT808ZoneLine},
+        {devcmd::kPlay, &H::Play},
+        {devcmd::kStop, &H::Stop},
+        {devcmd::kMonitor, &H::Monitor},
+        {devcmd::kMonitorNavTab, &H::Monitor},
+        {devcmd::kAddToMonitoring, &H::Monitor},
+        {devcmd::kShowOnMap, &H::Monitor},
+        {devcmd::kStopMonitoring, &H::Monitor},
+        {devcmd::kHideFromMap, &H::Monitor},
+        {devcmd::kPositionFocus, &H::PositionFocus},
+        {devcmd::kTreePolling, &H::TreePolling},
+        {devcmd::kVehicleSummary, &H::VehicleSummary},
+        {devcmd::kTalk, &H::Talk},
+        {devcmd::kTalkAlt, &H::Talk},
+        {devcmd::kStopTalk, &H::StopTalk},
+        {devcmd::kListen, &H::Listen},
+        {devcmd::kStopListen, &H::StopListen},
+        {devcmd::kBroadcast, &H::Broadcast},
+        {devcmd::kStopBroadcast, &H::StopBroadcast},
+        {devcmd::kUserProgram, &H::UserProgram},
+        {devcmd::kSendText, &H::SendText},
+        {devcmd::kSendTextAlt, &H::SendText},
+        {devcmd::kSendSpeech, &H::SendText},
+        {devcmd::kOilCutOff, &H::Control},
+        {devcmd::kOilRestore, &H::Control},
+        {devcmd::kPowerCutOff, &H::Control},
+        {devcmd::kPowerRestore, &H::Control},
+        {devcmd::kReboot, &H::Control},
+        {devcmd::kFactoryReset, &H::Control},
+        {devcmd::kFormatDisk1, &H::Control},
+        {devcmd::kFormatDisk2, &H::Control},
+        {devcmd::kIntelligentOilCutOff, &H::Control},
+        {devcmd::kIntelligentPowerCutOff, &H::Control},
+        {devcmd::kFormatDisk, &H::FormatDisk},
+        {devcmd::kDevInfo, &H::DevInfo},
+        {devcmd::kParamConfig, &H::ParamConfig},
+        {devcmd::kModifyVehicle, &H::ModifyVehicle},
+        {devcmd::kPromote, &H::Promote},
+        {devcmd::kUploadFile, &H::UploadFile},
+        {devcmd::kTerminalUpgrade, &H::UploadFile},
+        {devcmd::kGpsInterval, &H::GpsInterval},
+        {devcmd::kSmsReboot, &H::Sms},
+        {devcmd::kSmsServerAddress, &H::Sms},
+        {devcmd::kSmsNetworkSwitch, &H::Sms},
+        {devcmd::kSmsCentreNumber, &H::SmsNumber},
+        {devcmd::kSmsAlarmNumber, &H::SmsNumber},
+        {devcmd::kSuspendOperation, &H::Maintenance},
+        {devcmd::kResumeOperation, &H::Maintenance},
+        {devcmd::kGroupStatistics, &H::GroupStatistics},
+        {devcmd::kRecordStart, &H::RecordStart},
+        {devcmd::kRecordStop, &H::RecordStop},
+        {devcmd::kRecordFile, &H::RecordFile},
+        {devcmd::kMotionDetect, &H::MotionDetect},
+        {devcmd::kPreviewMainStream, &H::PreviewStream},
+        {devcmd::kPreviewSubStream, &H::PreviewStream},
+        {devcmd::kDragMainStream, &H::DragStream},
+        {devcmd::kDragSubStream, &H::DragStream},
+        {devcmd::kDblClkMainStream, &H::DblClkStream},
+        {devcmd::kDblClkSubStream, &H::DblClkStream},
+        {devcmd::kSnapshot, &H::Snapshot},
+        {devcmd::kSnapshotAlt, &H::Snapshot},
+        {devcmd::kDev3gConfig, &H::Dev3gConfig},
+        {devcmd::kDev3gFlow, &H::Dev3gFlow},
+        {devcmd::kJT808Position, &H::JT808Position},
+        {devcmd::kJT808Track, &H::JT808Track},
+        {devcmd::kJT808StopTrack, &H::JT808StopTrack},
+        {devcmd::kJT808AlarmAck, &H::JT808AlarmAck},
+        {devcmd::kJT808Text, &H::JT808Text},
+        {devcmd::kJT808Control, &H::JT808Control},
+        {devcmd::kJT808Vehicle, &H::JT808Vehicle},
+        {devcmd::kJT808CallBack, &H::JT808CallBack},
+        {devcmd::kJT808Driver, &H::JT808Driver},
+        {devcmd::kJT808Zones, &H::JT808ZoneLine},
+        {devcmd::kJT808Lines, &H::JT808ZoneLine},
     };
     return table;
 }

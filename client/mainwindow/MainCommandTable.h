@@ -22,6 +22,8 @@ constexpr int kSuperiorMessages = 32971, kViewManager = 32826, kAlarmSetup = 328
 constexpr int kSystemSettings = 32908, kAlarmShield = 32938, kPassword = 32910, kExit = 32872;
 constexpr int kAlarmAck = 32909, kAlarmAckButton = 1680, kIconLegend = 32994, kAbout = 57664, kVolume = 32901;
 constexpr int kPaneDevCounts = 32986, kPaneDiskAlarm = 32987, kMapSearch = 33106, kKeyMonitoring = 33105;
+// Key monitoring of the device tree's vehicle (its position focus window).
+constexpr int kPositionFocus = 33104;
 constexpr int kAlarmBell = 32849;
 // The user-log sheet (the event pane's command, offered in the system menu).
 constexpr int kUserLog = 32806;

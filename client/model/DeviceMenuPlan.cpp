@@ -1,5 +1,7 @@
 #include "client/model/DeviceMenuPlan.h"
 
+#include "client/model/DeviceMenuCommands.h"
+
 #include "client/core/CUIConfig.h"
 #include "base/CodePage.h"
 
@@ -35,130 +37,133 @@ MenuEntry Sub(int textId, std::vector<MenuEntry> children)
 void PlanDevice(const MenuState& s, const CUIConfig& c, MenuPlan* plan)
 {
     const bool jt808 = s.devType == kJT808DeviceType;
-    plan->push_back(s.playing ? Cmd(32982, 80113) : Cmd(32983, 80112));
+    plan->push_back(s.playing ? Cmd(devcmd::kStop, 80113) : Cmd(devcmd::kPlay, 80112));
     if (s.inRunningSubscription) {
         if (!c.map_hide_all) {
-            plan->push_back(Cmd(32785, 16065));
-            plan->push_back(s.monitorChecked ? Cmd(32990, 80123) : Cmd(32989, 80122));
+            plan->push_back(Cmd(devcmd::kStopMonitoring, 16065));
+            plan->push_back(s.monitorChecked ? Cmd(devcmd::kHideFromMap, 80123) : Cmd(devcmd::kShowOnMap, 80122));
             if (c.position_focus_support)
-                plan->push_back(Cmd(33104, 84200));
+                plan->push_back(Cmd(devcmd::kPositionFocus, 84200));
         }
         plan->push_back(Sep());
     } else if (!c.map_hide_all) {
-        plan->push_back(Cmd(32783, 16064));
-        plan->push_back(Cmd(32989, 80122));
+        plan->push_back(Cmd(devcmd::kMonitor, 16064));
+        plan->push_back(Cmd(devcmd::kShowOnMap, 80122));
         plan->push_back(Sep());
     }
-    plan->push_back(s.talking ? Cmd(32851, 16016) : Cmd(32821, 16015));
-    plan->push_back(s.listening ? Cmd(32868, 16067) : Cmd(32869, 16066));
+    plan->push_back(s.talking ? Cmd(devcmd::kStopTalk, 16016) : Cmd(devcmd::kTalk, 16015));
+    plan->push_back(s.listening ? Cmd(devcmd::kStopListen, 16067) : Cmd(devcmd::kListen, 16066));
     if (c.UI_DevTreeControl_MenuItemUserDef) {
         plan->push_back(Sep());
-        plan->push_back(Cmd(32976, 99001));
+        plan->push_back(Cmd(devcmd::kUserProgram, 99001));
     }
     plan->push_back(Sep());
     if (!jt808) {
         if (c.UI_DevTreeControl_MenuSendText)
-            plan->push_back(Cmd(32898, 16076));
+            plan->push_back(Cmd(devcmd::kSendText, 16076));
         if (c.UI_DevTreeControl_MenuSendTTS)
-            plan->push_back(Cmd(32965, 80225));
+            plan->push_back(Cmd(devcmd::kSendSpeech, 80225));
         if (c.UI_DevTreeControl_MenuOIL) {
             if (c.UI_DevTreeControl_MenuOIL_Stop)
-                plan->push_back(Cmd(32894, 16070));
+                plan->push_back(Cmd(devcmd::kOilCutOff, 16070));
             if (c.UI_DevTreeControl_MenuOIL_IntellStop)
-                plan->push_back(Cmd(33016, 80329));
-            plan->push_back(Cmd(32895, 16071));
+                plan->push_back(Cmd(devcmd::kIntelligentOilCutOff, 80329));
+            plan->push_back(Cmd(devcmd::kOilRestore, 16071));
         }
         if (c.UI_DevTreeControl_MenuPower) {
             if (c.UI_DevTreeControl_MenuPower_Stop)
-                plan->push_back(Cmd(32896, 16072));
+                plan->push_back(Cmd(devcmd::kPowerCutOff, 16072));
             if (c.UI_DevTreeControl_MenuPower_IntellStop)
-                plan->push_back(Cmd(33017, 80330));
-            plan->push_back(Cmd(32897, 16073));
+                plan->push_back(Cmd(devcmd::kIntelligentPowerCutOff, 80330));
+            plan->push_back(Cmd(devcmd::kPowerRestore, 16073));
         }
         if (c.UI_DevTreeControl_MenuFormatDisk)
-            plan->push_back(Cmd(32998, 80175));
+            plan->push_back(Cmd(devcmd::kFormatDisk, 80175));
         if (c.UI_DevTreeControl_MenuFormatDisk1)
-            plan->push_back(Cmd(32999, 80186));
+            plan->push_back(Cmd(devcmd::kFormatDisk1, 80186));
         if (c.UI_DevTreeControl_MenuFormatDisk2)
-            plan->push_back(Cmd(33000, 80187));
+            plan->push_back(Cmd(devcmd::kFormatDisk2, 80187));
         if (c.UI_DevTreeControl_MenuReboot)
-            plan->push_back(Cmd(32899, 16074));
+            plan->push_back(Cmd(devcmd::kReboot, 16074));
         if (c.UI_DevTreeControl_MenuFactory)
-            plan->push_back(Cmd(32900, 16075));
+            plan->push_back(Cmd(devcmd::kFactoryReset, 16075));
     } else {
-        plan->push_back(Cmd(33033, 80358));
-        plan->push_back(Sub(80359, {Cmd(33035, 80360), Cmd(33036, 80361)}));
-        plan->push_back(Cmd(33038, 80362));
-        plan->push_back(Cmd(33039, 80363));
-        plan->push_back(Cmd(33045, 80414));
-        plan->push_back(Cmd(33046, 80438));
-        plan->push_back(Cmd(33047, 80441));
-        plan->push_back(Cmd(33064, 82910));
-        plan->push_back(Sub(82900, {Cmd(33063, 82902), Cmd(33062, 82901)}));
+        plan->push_back(Cmd(devcmd::kJT808Position, 80358));
+        plan->push_back(Sub(80359, {Cmd(devcmd::kJT808Track, 80360), Cmd(devcmd::kJT808StopTrack, 80361)}));
+        plan->push_back(Cmd(devcmd::kJT808AlarmAck, 80362));
+        plan->push_back(Cmd(devcmd::kJT808Text, 80363));
+        plan->push_back(Cmd(devcmd::kJT808Control, 80414));
+        plan->push_back(Cmd(devcmd::kJT808Vehicle, 80438));
+        plan->push_back(Cmd(devcmd::kJT808CallBack, 80441));
+        plan->push_back(Cmd(devcmd::kJT808Driver, 82910));
+        plan->push_back(Sub(82900, {Cmd(devcmd::kJT808Zones, 82902), Cmd(devcmd::kJT808Lines, 82901)}));
     }
     if (c.UI_DevTreeControl_MenuInfo)
-        plan->push_back(Cmd(32903, 16078));
+        plan->push_back(Cmd(devcmd::kDevInfo, 16078));
     if (c.UI_DevTreeControl_MenuModifyVehiInfo)
-        plan->push_back(Cmd(32996, 80162));
+        plan->push_back(Cmd(devcmd::kModifyVehicle, 80162));
     if (!jt808) {
         if (c.UI_DevTreeControl_MenuPromote) {
             plan->push_back(Sep());
-            plan->push_back(Cmd(32908, 16079));
+            plan->push_back(Cmd(devcmd::kPromote, 16079));
         }
         if (c.UI_DevTreeControl_MenuTransitFile)
-            plan->push_back(Cmd(33001, 80192));
+            plan->push_back(Cmd(devcmd::kUploadFile, 80192));
         if (c.UI_JiaXiao_Open)
-            plan->push_back(Cmd(33005, 80249));
+            plan->push_back(Cmd(devcmd::kTerminalUpgrade, 80249));
     }
     if (c.UI_DevTreeControl_MenuConfig)
-        plan->push_back(Cmd(32915, 16080));
+        plan->push_back(Cmd(devcmd::kParamConfig, 16080));
     if (!jt808 && c.UI_DevTreeControl_MenuFram)
-        plan->push_back(Sub(
-            61002, {Cmd(32917, 16074), Cmd(32919, 61013), Cmd(32920, 61014), Cmd(32918, 61011), Cmd(32921, 61012)}));
+        plan->push_back(Sub(61002, {Cmd(devcmd::kSmsReboot, 16074), Cmd(devcmd::kSmsServerAddress, 61013),
+                                    Cmd(devcmd::kSmsNetworkSwitch, 61014), Cmd(devcmd::kSmsCentreNumber, 61011),
+                                    Cmd(devcmd::kSmsAlarmNumber, 61012)}));
     // The item is named as the window it opens (the text the menu was
     // given, 64007, is the recording notice's "Size").
     if (c.UI_DevTreeControl_MenuGpsInterval)
-        plan->push_back(Cmd(32933, 83410));
+        plan->push_back(Cmd(devcmd::kGpsInterval, 83410));
     if (c.UI_DevTreeControl_MenuDevMaintenanceManage)
-        plan->push_back(Sub(80126, {s.inMaintenance ? Cmd(32992, 80128) : Cmd(32991, 80127)}));
+        plan->push_back(Sub(
+            80126, {s.inMaintenance ? Cmd(devcmd::kResumeOperation, 80128) : Cmd(devcmd::kSuspendOperation, 80127)}));
 }
 
 void PlanChannel(const MenuState& s, const CUIConfig& c, MenuPlan* plan)
 {
-    plan->push_back(s.playing ? Cmd(32982, 80111) : Cmd(32983, 80110));
-    plan->push_back(s.listening ? Cmd(32868, 16067) : Cmd(32869, 16066));
+    plan->push_back(s.playing ? Cmd(devcmd::kStop, 80111) : Cmd(devcmd::kPlay, 80110));
+    plan->push_back(s.listening ? Cmd(devcmd::kStopListen, 16067) : Cmd(devcmd::kListen, 16066));
     if (c.UI_DevTreeControl_MenuItemUserDef) {
         plan->push_back(Sep());
-        plan->push_back(Cmd(32976, 99001));
+        plan->push_back(Cmd(devcmd::kUserProgram, 99001));
     }
-    plan->push_back(s.recording ? Cmd(32882, 16069) : Cmd(32880, 16068));
+    plan->push_back(s.recording ? Cmd(devcmd::kRecordStop, 16069) : Cmd(devcmd::kRecordStart, 16068));
     if (s.hasRecordFile)
-        plan->push_back(Cmd(32901, 16077));
+        plan->push_back(Cmd(devcmd::kRecordFile, 16077));
     if (c.UI_DevTreeControl_MenuChMotionConfig)
-        plan->push_back(Cmd(32935, 67000));
+        plan->push_back(Cmd(devcmd::kMotionDetect, 67000));
 }
 
 void PlanGroup(const MenuState& s, const CUIConfig& c, MenuPlan* plan)
 {
     if (!c.map_hide_all) {
-        for (const MenuEntry& e : {Cmd(32972, 80075), Cmd(32783, 80073), Cmd(32785, 80074), Sep(), Cmd(32989, 80120),
-                                   Cmd(32990, 80121), Sep()})
+        for (const MenuEntry& e :
+             {Cmd(devcmd::kAddToMonitoring, 80075), Cmd(devcmd::kMonitor, 80073), Cmd(devcmd::kStopMonitoring, 80074),
+              Sep(), Cmd(devcmd::kShowOnMap, 80120), Cmd(devcmd::kHideFromMap, 80121), Sep()})
             plan->push_back(e);
     }
     if (c.UI_DevTreeControl_MenuDevTreePolling) {
-        plan->push_back(Cmd(32981, 16009));
+        plan->push_back(Cmd(devcmd::kTreePolling, 16009));
         plan->push_back(Sep());
     }
     if (c.UI_DevTreeControl_MenuSendText)
-        plan->push_back(Cmd(32898, 16076));
+        plan->push_back(Cmd(devcmd::kSendText, 16076));
     if (c.UI_DevTreeControl_MenuSendTTS)
-        plan->push_back(Cmd(32965, 80225));
+        plan->push_back(Cmd(devcmd::kSendSpeech, 80225));
     if (c.UI_DevTreeControl_MenuGroupOnlineStaInfo) {
         plan->push_back(Sep());
-        plan->push_back(Cmd(32995, 80159));
+        plan->push_back(Cmd(devcmd::kGroupStatistics, 80159));
     }
     if (c.label_client_control && s.mapType == 1) {
-        MenuEntry summary = Cmd(33107, 84600);
+        MenuEntry summary = Cmd(devcmd::kVehicleSummary, 84600);
         summary.checked = c.map_show_vehicle_simple_data != 0;
         plan->push_back(summary);
     }

@@ -3,6 +3,7 @@
 #include "client/core/CZuqClientApp.h"
 #include "base/CodePage.h"
 #include "client/model/DevInfoRows.h"
+#include "client/model/DeviceMenuCommands.h"
 #include "client/model/DeviceMenuPlan.h"
 #include "client/model/tests/TestRecords.h"
 
@@ -14,6 +15,8 @@
 #include <unistd.h>
 
 namespace {
+
+using namespace devcmd;
 
 using devmenu::ItemKind;
 using devmenu::MenuState;
@@ -93,26 +96,65 @@ TEST(DeviceMenuPlan, ItemKindsAndSwitches)
         const CUIConfig* config;
         std::vector<int> commands;
     } cases[] = {
-        {"device, nothing switched on", device, &off, {32983, 32783, 32989, 32821, 32869}},
-        {"device, all switched on", device, &on, {32983, 32783, 32989, 32821, 32869, 32976, 32898, 32965,
-                                                  32894, 33016, 32895, 32896, 33017, 32897, 32998, 32999,
-                                                  33000, 32899, 32900, 32903, 32996, 32908, 33001, 33005,
-                                                  32915, 32917, 32919, 32920, 32918, 32921, 32933, 32991}},
-        {"subscribed device", subscribed, &on, {32983, 32785, 32990, 33104}},
-        {"subscribed device without map items", subscribed, &hideMap, {32983, 32821}},
-        {"unsubscribed device without map items", device, &hideMap, {32983, 32821}},
-        {"busy device", busy, &off, {32982, 32783, 32989, 32851, 32868}},
-        {"JT/T 808 terminal", jt808, &on, {32983, 32783, 32989, 32821, 32869, 32976, 33033, 33035,
-                                           33036, 33038, 33039, 33045, 33046, 33047, 33064, 33063,
-                                           33062, 32903, 32996, 32915, 32933, 32991}},
-        {"channel", channel, &on, {32983, 32869, 32976, 32880, 32935}},
-        {"recorded channel", recording, &off, {32982, 32869, 32882, 32901}},
-        {"group", group, &on, {32972, 32783, 32785, 32989, 32990, 32981, 32898, 32965, 32995}},
-        {"group without map items", group, &hideMap, {32981, 32898, 32965, 32995}},
+        {"device, nothing switched on", device, &off, {kPlay, kMonitor, kShowOnMap, kTalk, kListen}},
+        {"device, all switched on",
+         device,
+         &on,
+         {kPlay,
+          kMonitor,
+          kShowOnMap,
+          kTalk,
+          kListen,
+          kUserProgram,
+          kSendText,
+          kSendSpeech,
+          kOilCutOff,
+          kIntelligentOilCutOff,
+          kOilRestore,
+          kPowerCutOff,
+          kIntelligentPowerCutOff,
+          kPowerRestore,
+          kFormatDisk,
+          kFormatDisk1,
+          kFormatDisk2,
+          kReboot,
+          kFactoryReset,
+          kDevInfo,
+          kModifyVehicle,
+          kPromote,
+          kUploadFile,
+          kTerminalUpgrade,
+          kParamConfig,
+          kSmsReboot,
+          kSmsServerAddress,
+          kSmsNetworkSwitch,
+          kSmsCentreNumber,
+          kSmsAlarmNumber,
+          kGpsInterval,
+          kSuspendOperation}},
+        {"subscribed device", subscribed, &on, {kPlay, kStopMonitoring, kHideFromMap, kPositionFocus}},
+        {"subscribed device without map items", subscribed, &hideMap, {kPlay, kTalk}},
+        {"unsubscribed device without map items", device, &hideMap, {kPlay, kTalk}},
+        {"busy device", busy, &off, {kStop, kMonitor, kShowOnMap, kStopTalk, kStopListen}},
+        {"JT/T 808 terminal", jt808, &on, {kPlay,           kMonitor,         kShowOnMap,     kTalk,
+                                           kListen,         kUserProgram,     kJT808Position, kJT808Track,
+                                           kJT808StopTrack, kJT808AlarmAck,   kJT808Text,     kJT808Control,
+                                           kJT808Vehicle,   kJT808CallBack,   kJT808Driver,   kJT808Zones,
+                                           kJT808Lines,     kDevInfo,         kModifyVehicle, kParamConfig,
+                                           kGpsInterval,    kSuspendOperation}},
+        {"channel", channel, &on, {kPlay, kListen, kUserProgram, kRecordStart, kMotionDetect}},
+        {"recorded channel", recording, &off, {kStop, kListen, kRecordStop, kRecordFile}},
+        {"group",
+         group,
+         &on,
+         {kAddToMonitoring, kMonitor, kStopMonitoring, kShowOnMap, kHideFromMap, kTreePolling, kSendText, kSendSpeech,
+          kGroupStatistics}},
+        {"group without map items", group, &hideMap, {kTreePolling, kSendText, kSendSpeech, kGroupStatistics}},
         {"group on a map of type 1",
          mapGroup,
          &summary,
-         {32972, 32783, 32785, 32989, 32990, 32981, 32898, 32965, 32995, 33107}},
+         {kAddToMonitoring, kMonitor, kStopMonitoring, kShowOnMap, kHideFromMap, kTreePolling, kSendText, kSendSpeech,
+          kGroupStatistics, kVehicleSummary}},
     };
     for (const Case& c : cases) {
         const std::vector<int> commands = PlanCommands(PlanMenu(c.state, *c.config));
@@ -128,13 +170,14 @@ TEST(DeviceMenuPlan, ItemKindsAndSwitches)
     // items at all.
     for (const CUIConfig* config : {&hideMap}) {
         const auto commands = PlanCommands(PlanMenu(device, *config));
-        for (int monitoring : {32783, 32785, 32989, 32990, 33104})
+        for (int monitoring : {kMonitor, kStopMonitoring, kShowOnMap, kHideFromMap, kPositionFocus})
             EXPECT_FALSE(Has(commands, monitoring)) << monitoring;
     }
     // A JT/T 808 terminal never gets the other devices' commands.
     const auto terminal = PlanCommands(PlanMenu(jt808, on));
-    for (int other : {32894, 32895, 32896, 32897, 32998, 32999, 33000, 32899, 32900, 32917, 32919, 32920, 32918, 32921,
-                      32965, 32898, 32908, 33001, 33005})
+    for (int other : {kOilCutOff, kOilRestore, kPowerCutOff, kPowerRestore, kFormatDisk, kFormatDisk1, kFormatDisk2,
+                      kReboot, kFactoryReset, kSmsReboot, kSmsServerAddress, kSmsNetworkSwitch, kSmsCentreNumber,
+                      kSmsAlarmNumber, kSendSpeech, kSendText, kPromote, kUploadFile, kTerminalUpgrade})
         EXPECT_FALSE(Has(terminal, other)) << other;
     // The summary item is checked as its setting is.
     const devmenu::MenuPlan plan = PlanMenu(mapGroup, summary);
@@ -153,10 +196,10 @@ TEST(DeviceMenuPlan, ItemKindsAndSwitches)
                 continue;
             EXPECT_NE(0, entry.textId) << entry.command;
             EXPECT_TRUE(entry.text.empty()) << entry.command << " " << entry.text;
-            if (entry.command == 32965) {
+            if (entry.command == kSendSpeech) {
                 EXPECT_EQ(80225, entry.textId) << "send speech";
             }
-            if (entry.command == 32933) {
+            if (entry.command == kGpsInterval) {
                 EXPECT_EQ(83410, entry.textId) << "the title of the position interval window";
             }
         }

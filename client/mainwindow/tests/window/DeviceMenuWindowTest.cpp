@@ -11,6 +11,7 @@
 #include "client/tests/SimSessionSuite.h"
 #include "client/core/CUIConfig.h"
 #include "client/model/CVMgrDevice.h"
+#include "client/model/DeviceMenuCommands.h"
 #include "client/controls/CXListCtrl.h"
 #include "client/statistics/ExcelOperate.h"
 #include "client/core/CZuqClientApp.h"
@@ -361,17 +362,17 @@ TEST_F(DeviceMenuWindowTest, VideoListeningAndTheCoverRules)
     SelectDevice(1002);
     m_preview.freeCells = 4;
     m_preview.calls.clear();
-    Pane()->OnMenuCommand(32983);
+    Pane()->OnMenuCommand(devcmd::kPlay);
     EXPECT_EQ(m_preview.calls.front(), "Select 0");
     for (int c = 0; c < 4; ++c)
         EXPECT_EQ(1, Count(m_preview.calls, "Play 1002 " + std::to_string(c) + " sub")) << c;
     theApp.SetDblClkMainStream(0);
 
     // Listening: channel 98 on a device item, the channel on a channel item.
-    Pane()->OnMenuCommand(32869);
+    Pane()->OnMenuCommand(devcmd::kListen);
     SelectChannel(1002, 2);
-    Pane()->OnMenuCommand(32869);
-    Pane()->OnMenuCommand(32868);
+    Pane()->OnMenuCommand(devcmd::kListen);
+    Pane()->OnMenuCommand(devcmd::kStopListen);
     EXPECT_EQ(m_voice.calls,
               (std::vector<std::string>{"show 3", "add 3 1002 98", "show 3", "add 3 1002 2", "remove 3 1002 2"}));
 
@@ -426,28 +427,28 @@ TEST_F(DeviceMenuWindowTest, LocalRecordingsStopAtSixtyFour)
     // Fill up to 64 through the menu.
     for (int c = 0; records->GetCount() < 64 && c < 4; ++c) {
         SelectChannel(kJT808, c);
-        Pane()->OnMenuCommand(32880);
+        Pane()->OnMenuCommand(devcmd::kRecordStart);
     }
     for (int c = 0; records->GetCount() < 64 && c < 4; ++c) {
         SelectChannel(1004, c);
-        Pane()->OnMenuCommand(32880);
+        Pane()->OnMenuCommand(devcmd::kRecordStart);
     }
     ASSERT_EQ(records->GetCount(), 64);
     SelectChannel(1005, 0);
-    Pane()->OnMenuCommand(32880);
+    Pane()->OnMenuCommand(devcmd::kRecordStart);
     EXPECT_EQ(records->GetCount(), 64);
     ASSERT_EQ(m_boxes.texts.size(), 1u);
     EXPECT_EQ(m_boxes.texts[0], "T39704 64");
     SelectChannel(1001, 0);
-    Pane()->OnMenuCommand(32882);
+    Pane()->OnMenuCommand(devcmd::kRecordStop);
     SelectChannel(1005, 0);
-    Pane()->OnMenuCommand(32880);
+    Pane()->OnMenuCommand(devcmd::kRecordStart);
     EXPECT_TRUE(records->IsRecording(1005, 0, 0));
     EXPECT_EQ(m_boxes.texts.size(), 1u);
     // The recording file is shown through the file manager.
     std::string shown;
     CDlgPaneDev::SetShowFileHook([&](const std::string& path) { shown = path; });
-    Pane()->OnMenuCommand(32901);
+    Pane()->OnMenuCommand(devcmd::kRecordFile);
     CDlgPaneDev::SetShowFileHook(nullptr);
     EXPECT_EQ(shown, "/rec/1005_0");
     for (int d = 0; d < kDevices; ++d)
@@ -474,13 +475,13 @@ TEST_F(DeviceMenuWindowTest, JT808ControlAndGpsRequestsReachTheServer)
         uint32_t id;
         std::string body;
     } cases[] = {
-        {33033, 0x8201, ""},
-        {33035, 0x8202, std::string("\x00\x1e\x00\x00\x0e\x10", 6)},
-        {33036, 0x8202, std::string(2, '\0')},
-        {33038, 0x8203, std::string("\x00\x00\x00\x00\x00\x11", 6)},
-        {33045, 0x8105, std::string("\x03\xd6\xd0\xce\xc4\x00", 6)},
-        {33046, 0x8500, std::string("\x01", 1)},
-        {33047, 0x8400,
+        {devcmd::kJT808Position, 0x8201, ""},
+        {devcmd::kJT808Track, 0x8202, std::string("\x00\x1e\x00\x00\x0e\x10", 6)},
+        {devcmd::kJT808StopTrack, 0x8202, std::string(2, '\0')},
+        {devcmd::kJT808AlarmAck, 0x8203, std::string("\x00\x00\x00\x00\x00\x11", 6)},
+        {devcmd::kJT808Control, 0x8105, std::string("\x03\xd6\xd0\xce\xc4\x00", 6)},
+        {devcmd::kJT808Vehicle, 0x8500, std::string("\x01", 1)},
+        {devcmd::kJT808CallBack, 0x8400,
          std::string("\x01"
                      "13800138000\0",
                      13)},
@@ -497,7 +498,7 @@ TEST_F(DeviceMenuWindowTest, JT808ControlAndGpsRequestsReachTheServer)
     // Data beyond 1024 bytes is refused with a message; nothing is sent.
     m_dialogs.number = std::string(1100, '9');
     SelectDevice(kJT808);
-    Pane()->OnMenuCommand(33047);
+    Pane()->OnMenuCommand(devcmd::kJT808CallBack);
     EXPECT_EQ(m_boxes.texts.size(), 1u);
     QApplication::processEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -509,9 +510,9 @@ TEST_F(DeviceMenuWindowTest, JT808ControlAndGpsRequestsReachTheServer)
 
     // Control commands carry the password; GPS interval its seconds.
     SelectDevice(1001);
-    Pane()->OnMenuCommand(32894);
+    Pane()->OnMenuCommand(devcmd::kOilCutOff);
     SelectDevice(1001);
-    Pane()->OnMenuCommand(32933);
+    Pane()->OnMenuCommand(devcmd::kGpsInterval);
     const std::vector<std::string> got = WaitCommands(2);
     ASSERT_EQ(got.size(), 2u);
     // Kind 4: the identity number, the command number 1 (oil cut), and the
@@ -535,7 +536,7 @@ TEST_F(DeviceMenuWindowTest, SuspendAndResumeOperation)
     SelectDevice(1006);
     auto image = [&] { return Pane()->GetDeviceImage(Device(1006), nullptr); };
     const int before = image();
-    Pane()->OnMenuCommand(32991);
+    Pane()->OnMenuCommand(devcmd::kSuspendOperation);
     ASSERT_TRUE(PumpUntil([&] { return !Pane()->HasPendingMaintenance(); }));
     EXPECT_TRUE(Device(1006)->IsInMaintenance());
     ASSERT_EQ(m_boxes.texts.size(), 1u);
@@ -544,9 +545,9 @@ TEST_F(DeviceMenuWindowTest, SuspendAndResumeOperation)
     EXPECT_TRUE(s_sim->Vehicles().IsInMaintenance("10006"));
     SelectDevice(1006);
     const auto plan = devmenu::PlanCommands(Pane()->PlanSelectionMenu());
-    EXPECT_NE(std::find(plan.begin(), plan.end(), 32992), plan.end()) << "resume is offered now";
+    EXPECT_NE(std::find(plan.begin(), plan.end(), devcmd::kResumeOperation), plan.end()) << "resume is offered now";
 
-    Pane()->OnMenuCommand(32992);
+    Pane()->OnMenuCommand(devcmd::kResumeOperation);
     ASSERT_TRUE(PumpUntil([&] { return !Pane()->HasPendingMaintenance(); }));
     EXPECT_FALSE(Device(1006)->IsInMaintenance());
     EXPECT_EQ(image(), before);
@@ -555,7 +556,7 @@ TEST_F(DeviceMenuWindowTest, SuspendAndResumeOperation)
     m_boxes.texts.clear();
     s_sim->ExecuteControl("cmdresult 18 5");
     SelectDevice(1006);
-    Pane()->OnMenuCommand(32991);
+    Pane()->OnMenuCommand(devcmd::kSuspendOperation);
     ASSERT_TRUE(PumpUntil([&] { return !Pane()->HasPendingMaintenance(); }));
     EXPECT_FALSE(Device(1006)->IsInMaintenance());
     ASSERT_EQ(m_boxes.texts.size(), 1u);
@@ -566,22 +567,22 @@ TEST_F(DeviceMenuWindowTest, SuspendAndResumeOperation)
     m_boxes.texts.clear();
     s_sim->ExecuteControl("cmdsilent on");
     SelectDevice(1006);
-    Pane()->OnMenuCommand(32991);
+    Pane()->OnMenuCommand(devcmd::kSuspendOperation);
     ASSERT_TRUE(Pane()->HasPendingMaintenance());
     m_boxes.answer = IDNO;
     SelectDevice(1006);
-    Pane()->OnMenuCommand(32991);
+    Pane()->OnMenuCommand(devcmd::kSuspendOperation);
     EXPECT_EQ(m_boxes.texts, std::vector<QString>{"T80132"});
     EXPECT_TRUE(Pane()->HasPendingMaintenance());
     m_boxes.answer = IDYES;
     s_sim->ExecuteControl("cmdsilent off");
     SelectDevice(1007);
-    Pane()->OnMenuCommand(32991);
+    Pane()->OnMenuCommand(devcmd::kSuspendOperation);
     ASSERT_TRUE(PumpUntil([&] { return !Pane()->HasPendingMaintenance(); }));
     EXPECT_TRUE(Device(1007)->IsInMaintenance());
     EXPECT_FALSE(Device(1006)->IsInMaintenance()) << "the dropped request changed nothing";
     SelectDevice(1007);
-    Pane()->OnMenuCommand(32992);
+    Pane()->OnMenuCommand(devcmd::kResumeOperation);
     ASSERT_TRUE(PumpUntil([&] { return !Pane()->HasPendingMaintenance(); }));
     m_boxes.answer = IDOK;
 }
@@ -614,7 +615,8 @@ TEST_F(DeviceMenuWindowTest, MenusAndScreenshots)
         Shot(QString("menu_root_%1").arg(language), menu.get());
         menu->close();
         // The group summary of all devices, the lists and the legend.
-        RunModal([&] { Pane()->OnMenuCommand(32995); }, QString("group_statistics_%1").arg(language));
+        RunModal([&] { Pane()->OnMenuCommand(devcmd::kGroupStatistics); },
+                 QString("group_statistics_%1").arg(language));
         RunModal([&] { CPopDevInfoCommand(CPopDevInfoCommand::Damaged, m_dlg->Model().devices).Run(m_dlg.get()); },
                  QString("damaged_%1").arg(language));
         RunModal([&] { CPopDevInfoCommand(CPopDevInfoCommand::DiskAlarm, m_dlg->Model().devices).Run(m_dlg.get()); },
