@@ -157,9 +157,8 @@ TEST_F(SimHistory, TodayEndsNowAndGoesOnAsTheClockMoves)
     ASSERT_EQ(1u, day.size());
     EXPECT_EQ(odometerNow, GetU32(day[0].data(), 84));
     EXPECT_EQ((std::vector<uint16_t>{2026, 12, 0, 13, 14, 30, 0}),
-              (std::vector<uint16_t>{GetU16(day[0].data(), 48), GetU16(day[0].data(), 50), 0,
-                                     GetU16(day[0].data(), 54), GetU16(day[0].data(), 56), GetU16(day[0].data(), 58),
-                                     GetU16(day[0].data(), 60)}));
+              (std::vector<uint16_t>{GetU16(day[0].data(), 48), GetU16(day[0].data(), 50), 0, GetU16(day[0].data(), 54),
+                                     GetU16(day[0].data(), 56), GetU16(day[0].data(), 58), GetU16(day[0].data(), 60)}));
     // Alarms ten seconds apart from 14:29:30: four up to now.
     ASSERT_EQ("ok", m_sim->ExecuteControl("query alarms 100"));
     const auto alarms = Alarms({idNo}, At(13, 14, 29, 30), At(13, 23, 59, 59));
