@@ -432,7 +432,7 @@ std::vector<uint8_t> CSimDataService::HandleCommand(const uint8_t* data, size_t 
             m_vehicles.SetDeviceInfo(static_cast<int>(id), info);
     }
     if (request.info->kind == 21 && result == 0 && m_onAck)
-        m_onAck(request.ids);
+        m_onAck(request.ids, data + kPacketHeaderBytes + 4); // count, then the record
     if (result == 0) {
         std::lock_guard lock(m_mutex);
         NoteCommandLocked(request.info->kind, data + kPacketHeaderBytes, length - kPacketHeaderBytes);

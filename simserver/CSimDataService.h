@@ -63,9 +63,11 @@ public:
     // Steering. A result byte of -1 means: as the fleet file says.
     void SetCommandResult(int kind, int resultByte); // kind 0: every kind
     void SetCommandsSilent(bool silent);
-    // Called with the alarm numbers of every acknowledgement command (kind
-    // 21) answered with success; set before the server starts.
-    void SetAckHandler(std::function<void(const std::vector<uint32_t>&)> handler) { m_onAck = std::move(handler); }
+    // Called with the alarm numbers and the 236-byte alarm record (zero
+    // when the client sent none) of every acknowledgement command (kind 21)
+    // answered with success; set before the server starts.
+    using AckHandler = std::function<void(const std::vector<uint32_t>& numbers, const uint8_t* record)>;
+    void SetAckHandler(AckHandler handler) { m_onAck = std::move(handler); }
     void SetDownloadRefusal(int resultByte);
     void SetDownloadOverstated(bool overstated);
     // Sends each download reply in pieces of kDripPieceBytes, one every
@@ -115,7 +117,7 @@ public:
     void ClearPtz();
 
 private:
-    std::function<void(const std::vector<uint32_t>&)> m_onAck;
+    AckHandler m_onAck;
     struct Subscriber {
         SOCKET socket = INVALID_SOCKET;
         uint32_t kind = 0;

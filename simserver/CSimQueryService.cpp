@@ -13,6 +13,7 @@
 #include "protocol/WireBytes.h"
 #include "simserver/CSimVehicles.h"
 #include "simserver/SimRoutePlan.h"
+#include "base/TickClock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,6 +81,38 @@ void MakeAlarmRecord(const std::string& idNo, uint32_t deviceIndex, uint32_t i, 
     PutU32(out, 156, i % 2);
     PutU32(out, 172, i + 1); // parameter block 2
     PutU32(out, 204, i + 2); // parameter block 3
+}
+
+// A local date-time as seconds of the civil calendar, for comparisons.
+int64_t LocalKey(const SYSTEMTIME& t)
+{
+    return DaysFromCivil(t.wYear, t.wMonth, t.wDay) * 86400 + t.wHour * 3600 + t.wMinute * 60 + t.wSecond;
+}
+
+// The same of a packed device time (year - 2000, month, day, hour, minute,
+// second in 6, 4, 5, 5, 6 and 6 bits).
+int64_t PackedKey(uint32_t packed)
+{
+    return DaysFromCivil(2000 + (packed & 0x3F), (packed >> 6) & 0xF, (packed >> 10) & 0x1F) * 86400 +
+           ((packed >> 15) & 0x1F) * 3600 + ((packed >> 20) & 0x3F) * 60 + (packed >> 26);
+}
+
+// The local date-time of wall-clock ms.
+SYSTEMTIME LocalTimeOf(int64_t wallMs)
+{
+    const time_t seconds = static_cast<time_t>(wallMs / 1000 - (wallMs % 1000 < 0));
+    std::tm tm{};
+    localtime_r(&seconds, &tm);
+    SYSTEMTIME t{};
+    SystemTimeFromTm(tm, &t);
+    return t;
+}
+
+// A range that runs past now ends now.
+void EndAtNow(SYSTEMTIME* end, const SYSTEMTIME& now)
+{
+    if (LocalKey(*end) > LocalKey(now))
+        *end = now;
 }
 
 int64_t SecondsBetween(const SYSTEMTIME& begin, const SYSTEMTIME& end)
@@ -368,14 +401,18 @@ std::vector<std::vector<uint8_t>> OtherNomalRows(const OtherNomalKind& kind, con
                 PutTime16(r, 32, days[d]);
                 SYSTEMTIME last = days[d];
                 last.wHour = 23, last.wMinute = 59, last.wSecond = 59;
-                PutTime16(r, 48, last);
                 const SimDevice* device = routeFleet ? routeFleet->FindDevice(devices[v]) : nullptr;
                 if (device && !device->route.empty()) {
+                    // The day driven so far: its odometer at the range's end
+                    // when that comes first (now, for today).
+                    EndAtNow(&last, c.end);
+                    PutTime16(r, 48, last);
                     const CSimRoutePlan plan(device->route);
                     PutU32(r, 80, SampleRoute(*device, plan, LocalToWallMs(days[d], 0)).odometer);
                     PutU32(r, 84, SampleRoute(*device, plan, LocalToWallMs(last, 0)).odometer);
                     continue;
                 }
+                PutTime16(r, 48, last);
                 const uint32_t start = static_cast<uint32_t>(100000 * (v + 1) + 25000 * d);
                 PutU32(r, 80, start);
                 PutU32(r, 84, v == 0 && d == 0 ? start - 500 : start + 25000);
@@ -487,13 +524,42 @@ uint32_t CSimQueryService::AlarmNumber(uint32_t device, uint32_t alarm)
 bool CSimQueryService::IsAcknowledged(uint32_t number) const
 {
     std::lock_guard lock(m_mutex);
-    return number % 3 != 1 || m_acknowledged.count(number) != 0;
+    return m_acknowledged.count(number) != 0;
 }
 
-void CSimQueryService::Acknowledge(const std::vector<uint32_t>& numbers)
+void CSimQueryService::Acknowledge(const std::vector<uint32_t>& numbers, const uint8_t* record)
 {
     std::lock_guard lock(m_mutex);
     m_acknowledged.insert(numbers.begin(), numbers.end());
+    if (!record || record[0] == 0)
+        return;
+    // The same alarm acknowledged again is kept once.
+    for (const KeptAck& k : m_keptAcks)
+        if (memcmp(k.record.data(), record, kAlarmInfoBytes) == 0)
+            return;
+    if (m_keptAcks.size() >= kMaxKeptAcks)
+        m_keptAcks.erase(m_keptAcks.begin());
+    m_keptAcks.push_back({m_nextKeptNumber++, std::vector<uint8_t>(record, record + kAlarmInfoBytes)});
+    m_acknowledged.insert(m_keptAcks.back().number);
+}
+
+void CSimQueryService::SetNowFunction(std::function<int64_t()> wallMs)
+{
+    std::lock_guard lock(m_mutex);
+    m_now = std::move(wallMs);
+}
+
+int64_t CSimQueryService::NowWallMs() const
+{
+    std::function<int64_t()> now;
+    {
+        std::lock_guard lock(m_mutex);
+        now = m_now;
+    }
+    if (now)
+        return now();
+    IClock& clock = GetClock();
+    return clock.WallSeconds() * 1000 + clock.WallMillis();
 }
 
 void CSimQueryService::SetSettings(const SimQuerySettings& settings)
@@ -547,13 +613,32 @@ std::vector<uint8_t> CSimQueryService::BuildRows(const std::vector<uint8_t>& req
         // seconds apart from the begin, none after the end); the extended
         // query keeps the latest of each device; then the asked page.
         const auto devices = DevicesOf(m_fleet, c.idNos);
+        if (settings.routeTrackMax > 0)
+            EndAtNow(&c.end, LocalTimeOf(NowWallMs()));
         const int64_t span = SecondsBetween(c.begin, c.end);
         const int perDevice =
             span < 0 ? 0 : static_cast<int>(std::min<int64_t>(settings.alarmsPerDevice, span / 10 + 1));
         const bool latestOnly = header.command == kQueryAlarmExtended;
         // Acknowledged alarms: selection 1 the acknowledged ones, 2 the open
-        // ones, any other value all.
+        // ones, any other value all. The records the operator acknowledged
+        // come first (device kKept, alarm: their place in kept), then the
+        // made-up alarms of each device.
+        constexpr uint32_t kKept = UINT32_MAX;
         std::vector<std::pair<uint32_t, uint32_t>> matching; // device, alarm
+        std::vector<KeptAck> kept;
+        if (ack && c.selection != 2) {
+            const std::set<std::string> asked(c.idNos.begin(), c.idNos.end());
+            std::lock_guard lock(m_mutex);
+            for (const KeptAck& k : m_keptAcks) {
+                const std::string idNo(reinterpret_cast<const char*>(k.record.data()),
+                                       strnlen(reinterpret_cast<const char*>(k.record.data()), 32));
+                const int64_t at = PackedKey(GetU32(k.record.data(), 132));
+                if ((asked.empty() || asked.count(idNo)) && at >= LocalKey(c.begin) && at <= LocalKey(c.end)) {
+                    matching.emplace_back(kKept, static_cast<uint32_t>(kept.size()));
+                    kept.push_back(k);
+                }
+            }
+        }
         std::vector<uint32_t> fleetIndex(devices.size());
         for (uint32_t d = 0; d < devices.size(); ++d)
             fleetIndex[d] = FleetIndex(m_fleet, devices[d], d);
@@ -572,6 +657,16 @@ std::vector<uint8_t> CSimQueryService::BuildRows(const std::vector<uint8_t>& req
         for (size_t k = first; k < first + count; ++k) {
             const uint32_t d = matching[k].first;
             const uint32_t i = matching[k].second;
+            if (d == kKept) {
+                // An acknowledged alarm as the client sent it.
+                NarrowAlarmRecord(kept[i].record.data(), shortRows, row);
+                PutU32(row, alarmRow, kept[i].number);
+                PutU32(row, alarmRow + 4, 1);
+                PutU32(row, alarmRow + 8, 0);
+                PutU32(row, alarmRow + 12, 0);
+                AppendFrame(&out, kRowKindAlarm, row, alarmRow + 16);
+                continue;
+            }
             const uint32_t type = c.types.empty() ? 1 + i % 26 : c.types[i % c.types.size()];
             MakeAlarmRecord(devices[d], d, i, type, c.begin, record);
             // With route tracks, a device on a route has its alarms where
@@ -599,6 +694,8 @@ std::vector<uint8_t> CSimQueryService::BuildRows(const std::vector<uint8_t>& req
         const SimDevice* device = m_fleet.FindDevice(t.idNo);
         const bool obd = device && device->obd && !shortRows;
         if (settings.routeTrackMax > 0) {
+            // The device has driven up to now.
+            EndAtNow(&t.end, LocalTimeOf(NowWallMs()));
             const int64_t span = SecondsBetween(t.begin, t.end);
             const int64_t points = span < 0 ? 0 : std::min<int64_t>(span / 10 + 1, settings.routeTrackMax);
             uint32_t mileage = 1000000;
@@ -659,6 +756,13 @@ std::vector<uint8_t> CSimQueryService::BuildRows(const std::vector<uint8_t>& req
     } else if (const OtherNomalKind* kind = FindOtherNomalByRequest(header.command)) {
         if (!ParseOtherNomalQueryRequest(data, length, kind->kind, &c))
             return {};
+        // The statistics of the fleet's driven days end now; a range that
+        // begins later has nothing.
+        if (settings.routeTrackMax > 0) {
+            EndAtNow(&c.end, LocalTimeOf(NowWallMs()));
+            if (LocalKey(c.end) < LocalKey(c.begin))
+                return out;
+        }
         const std::vector<std::vector<uint8_t>> rows =
             OtherNomalRows(*kind, c, DevicesOf(m_fleet, c.idNos), settings.otherRowsPerDevice,
                            settings.routeTrackMax > 0 ? &m_fleet : nullptr, m_fleet);

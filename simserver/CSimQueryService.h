@@ -1,10 +1,13 @@
 // The simulator's query server: TCP requests of main type 4 on the login
 // port, handed over by CSimServer's listener. It answers every query of the client library with rows made from
 // the fleet: alarm history and acknowledged alarms per device (each alarm
-// has a number of its own; every third starts open, and a number
-// acknowledged by command stays acknowledged), tracks
-// along a route per device, other-normal records by kind, and the
-// recordings the data server holds (server file search).
+// has a number of its own and starts open; a number acknowledged by
+// command stays acknowledged, and the alarms the operator acknowledged
+// from the alarm list are kept as the client sent them and answered
+// first), tracks along a route per device, other-normal records by kind,
+// and the recordings the data server holds (server file search). With
+// route tracks (the fleet drives its routes) the history ends at the
+// fleet clock's now: no row, point or mileage of a time still to come.
 //
 // Steering: how many rows, the short or long row forms, a refusal with a
 // result byte, no End frame (the client then meets its silence time-out),
@@ -57,8 +60,19 @@ public:
     // Every request received, whole (header included).
     std::vector<std::vector<uint8_t>> Requests() const;
     bool WaitForRequests(size_t count, int timeoutMs) const;
-    // Marks alarm numbers acknowledged (acknowledgement commands).
-    void Acknowledge(const std::vector<uint32_t>& numbers);
+    // Marks alarm numbers acknowledged (acknowledgement commands) and keeps
+    // the 236-byte alarm record an acknowledgement carries (the alarm
+    // list's: null, or a record without an id-no, for none). The latest
+    // kMaxKeptAcks records are kept, each once.
+    void Acknowledge(const std::vector<uint32_t>& numbers, const uint8_t* record = nullptr);
+    static constexpr size_t kMaxKeptAcks = 10000;
+    // The number a kept record is answered with: from kKeptAckNumbers on,
+    // in the order kept (beyond the numbers of the made-up alarms).
+    static constexpr uint32_t kKeptAckNumbers = 0xC0000000u;
+    // Where history ends with route tracks: wall-clock ms since 1970 (UTC)
+    // of now. Without one, the process clock's (GetClock); CSimServer gives
+    // the fleet clock.
+    void SetNowFunction(std::function<int64_t()> wallMs);
     // Keep-alive frames received on query connections.
     size_t KeepAlives() const;
 
@@ -78,6 +92,12 @@ private:
     // (numbers whose remainder by 3 is 1 start open).
     static uint32_t AlarmNumber(uint32_t device, uint32_t alarm);
     bool IsAcknowledged(uint32_t number) const;
+    // The wall-clock ms of now (m_now, else the process clock).
+    int64_t NowWallMs() const;
+    struct KeptAck {
+        uint32_t number = 0;
+        std::vector<uint8_t> record; // 236 bytes
+    };
 
     const CSimFleet& m_fleet;
     const CSimDataServer* m_files;
@@ -87,4 +107,7 @@ private:
     std::vector<std::vector<uint8_t>> m_requests;
     size_t m_keepAlives = 0;
     std::set<uint32_t> m_acknowledged;
+    std::vector<KeptAck> m_keptAcks; // oldest first
+    uint32_t m_nextKeptNumber = kKeptAckNumbers;
+    std::function<int64_t()> m_now;
 };

@@ -36,8 +36,12 @@ CSimServer::CSimServer(CSimFleet fleet)
     m_login.SetOtherHandler([this](const uint8_t* data, size_t length) { return m_data->HandleCommand(data, length); });
     if (m_fleet.HasMarks())
         m_data->SetMarkSeed(MakeMarkRecords(m_fleet.Marks()));
-    // Alarms acknowledged by command stay acknowledged in later queries.
-    m_data->SetAckHandler([this](const std::vector<uint32_t>& numbers) { m_query.Acknowledge(numbers); });
+    // Alarms acknowledged by command stay acknowledged in later queries,
+    // and the records acknowledged from the alarm list are kept for them.
+    m_data->SetAckHandler(
+        [this](const std::vector<uint32_t>& numbers, const uint8_t* record) { m_query.Acknowledge(numbers, record); });
+    // History ends at the fleet clock's now.
+    m_query.SetNowFunction([this] { return m_vehicles->WallMs(); });
     m_dataServer.AddFleetFiles(m_fleet);
     // Without the clips made at build time every live stream is refused.
     m_live->LoadMedia();

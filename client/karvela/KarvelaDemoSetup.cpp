@@ -4,10 +4,10 @@
 // as english or chinese) the client, and the conversion program beside it,
 // start in that language. Local recordings, snapshots and downloads go to
 // folders inside the data folder. With --tiles the main map takes its tiles
-// from that address template and opens on the fleet, showing every vehicle,
-// with the region search and alarm flashing; with --fleet (the simulator's
-// fleet file) the map opens on the fleet's area and the alarm rule's vehicle
-// is named as the client shows it. The address lists (monitoring, alarms,
+// from that address template, with the region search and alarm flashing;
+// with --fleet (the simulator's fleet file) the map opens on the vehicles
+// the client places at its start (DemoStartView.h) and the alarm rule's
+// vehicle is named as the client shows it. The address lists (monitoring, alarms,
 // track points, statistics) look addresses up from the source
 // --address-source names (1 by default): 1 and 3 the reverse-geocoding
 // endpoint of the same server (http://HOST:PORT/reverse of the tile
@@ -22,16 +22,17 @@
 #include "client/alarm/core/CArmAction.h"
 #include "base/CPrivateProfile.h"
 #include "client/core/CZuqClientApp.h"
+#include "client/karvela/DemoStartView.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,11 +73,11 @@ void WriteConverterLanguage(const char* language)
     fprintf(stderr, "KarvelaDemoSetup: Dorvik has no language %s and keeps its own\n", language);
 }
 
-// What the demo takes from the fleet file: the area its routes cover and
-// the names of its vehicles by device id.
+// What the demo takes from the fleet file: its vehicles (device id, online
+// at the start, the route they drive) and their names by device id.
 struct DemoFleet {
-    double west = 0, south = 0, east = 0, north = 0;
-    bool hasArea = false;
+    std::deque<std::vector<std::pair<double, double>>> routes;
+    std::vector<DemoVehicle> vehicles;
     std::vector<std::pair<int, std::string>> names;
     std::string NameOf(int deviceId) const
     {
@@ -95,65 +96,36 @@ bool ReadDemoFleet(const std::string& path, DemoFleet* fleet)
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
     if (!document.isObject())
         return false;
-    auto take = [fleet](const QJsonObject& object) {
-        for (const QJsonValue& point : object.value(QLatin1String("route")).toArray()) {
-            const double lon = point.toArray().at(0).toDouble(), lat = point.toArray().at(1).toDouble();
-            if (!fleet->hasArea)
-                fleet->west = fleet->east = lon, fleet->south = fleet->north = lat;
-            fleet->west = std::min(fleet->west, lon), fleet->east = std::max(fleet->east, lon);
-            fleet->south = std::min(fleet->south, lat), fleet->north = std::max(fleet->north, lat);
-            fleet->hasArea = true;
-        }
+    // A route of the file; null when it has none.
+    auto take = [fleet](const QJsonObject& object) -> const std::vector<std::pair<double, double>>* {
+        std::vector<std::pair<double, double>> route;
+        for (const QJsonValue& point : object.value(QLatin1String("route")).toArray())
+            route.emplace_back(point.toArray().at(0).toDouble(), point.toArray().at(1).toDouble());
+        if (route.empty())
+            return nullptr;
+        fleet->routes.push_back(std::move(route));
+        return &fleet->routes.back();
     };
     for (const QJsonValue& company : document.object().value(QLatin1String("companies")).toArray()) {
+        // A device without a route of its own drives its line's.
+        std::map<int, const std::vector<std::pair<double, double>>*> lines;
         for (const QJsonValue& group : company.toObject().value(QLatin1String("groups")).toArray())
-            take(group.toObject());
+            lines[group.toObject().value(QLatin1String("id")).toInt()] = take(group.toObject());
         for (const QJsonValue& value : company.toObject().value(QLatin1String("devices")).toArray()) {
             const QJsonObject device = value.toObject();
-            take(device);
-            fleet->names.emplace_back(device.value(QLatin1String("id")).toInt(),
-                                      device.value(QLatin1String("name")).toString().toStdString());
+            DemoVehicle vehicle;
+            vehicle.id = device.value(QLatin1String("id")).toInt();
+            vehicle.online = device.value(QLatin1String("online")).toBool(true);
+            vehicle.route = take(device);
+            if (!vehicle.route) {
+                const auto line = lines.find(device.value(QLatin1String("group")).toInt(-1));
+                vehicle.route = line == lines.end() ? nullptr : line->second;
+            }
+            fleet->vehicles.push_back(vehicle);
+            fleet->names.emplace_back(vehicle.id, device.value(QLatin1String("name")).toString().toStdString());
         }
     }
     return true;
-}
-
-// The start zoom of a map of about 900 x 520 pixels (the map pane of a
-// main window on a 1600 x 900 screen) centred on the fleet's area: the
-// largest zoom at which the area fits, or closer while the vehicles in
-// sight would stand closer than a marker and its heading apart (about 30
-// pixels), so the start view reads; 10 without an area.
-int StartZoom(const DemoFleet& fleet)
-{
-    if (!fleet.hasArea)
-        return 10;
-    constexpr double kWidth = 900, kHeight = 520, kMarkerSpace = 30 * 30;
-    auto worldY = [](double lat) {
-        const double s = std::sin(lat * M_PI / 180);
-        return 0.5 - std::log((1 + s) / (1 - s)) / (4 * M_PI);
-    };
-    auto areaSize = [&](int zoom, double* width, double* height) {
-        const double size = 256.0 * (1 << zoom);
-        *width = std::max(1.0, (fleet.east - fleet.west) / 360 * size);
-        *height = std::max(1.0, (worldY(fleet.south) - worldY(fleet.north)) * size);
-    };
-    int zoom = 16;
-    for (double width = 0, height = 0; zoom > 3; --zoom) {
-        areaSize(zoom, &width, &height);
-        if (width <= kWidth && height <= kHeight)
-            break;
-    }
-    const double vehicles = static_cast<double>(fleet.names.size());
-    for (int closer = 0; closer < 3 && zoom < 16; ++closer) {
-        double width = 0, height = 0;
-        areaSize(zoom, &width, &height);
-        const double inSight =
-            vehicles * std::min(1.0, std::min(kWidth, width) * std::min(kHeight, height) / (width * height));
-        if (inSight * kMarkerSpace <= kWidth * kHeight)
-            break;
-        ++zoom;
-    }
-    return zoom;
 }
 
 // The demo's map settings: the per-login file's [MAP] and the program's UI
@@ -162,15 +134,24 @@ void WriteMapSettings(const std::string& tileUrl, int addressSource, const std::
 {
     const std::string ini = theApp.GetMapInfo();
     WritePrivateProfileStringA("MAP", "TILEURL", tileUrl.c_str(), ini.c_str());
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6f", fleet.hasArea ? (fleet.west + fleet.east) / 2 : 114.06);
-    WritePrivateProfileStringA("MAP", "LONGITUDE", text, ini.c_str());
-    std::snprintf(text, sizeof text, "%.6f", fleet.hasArea ? (fleet.south + fleet.north) / 2 : 22.58);
-    WritePrivateProfileStringA("MAP", "LATITUDE", text, ini.c_str());
-    WritePrivateProfileStringA("MAP", "ZOOM", std::to_string(StartZoom(fleet)).c_str(), ini.c_str());
     WritePrivateProfileStringA("MAP", "MAPTYPE", "0", ini.c_str());
     WritePrivateProfileStringA("MAP", "GPSFIX", "1", ini.c_str());
     WritePrivateProfileStringA("MAP", "VEHICOUNT", "1000", ini.c_str());
+    // The start view shows the vehicles the client places at its start:
+    // the first online ones up to the map's vehicle limit (the client's
+    // default 3 when none is set), or the whole fleet when none would be.
+    const int limit = static_cast<int>(GetPrivateProfileIntA("MAP", "VEHICOUNT", 3, ini.c_str()));
+    std::vector<const DemoVehicle*> shown = DemoVehiclesPlacedAtStart(fleet.vehicles, limit);
+    if (shown.empty())
+        for (const DemoVehicle& vehicle : fleet.vehicles)
+            shown.push_back(&vehicle);
+    const DemoMapView view = DemoStartView(shown);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6f", view.longitude);
+    WritePrivateProfileStringA("MAP", "LONGITUDE", text, ini.c_str());
+    std::snprintf(text, sizeof text, "%.6f", view.latitude);
+    WritePrivateProfileStringA("MAP", "LATITUDE", text, ini.c_str());
+    WritePrivateProfileStringA("MAP", "ZOOM", std::to_string(view.zoom).c_str(), ini.c_str());
     const std::string ui = theApp.GetProgramFolder() + "ZuqClientUserSet.ini";
     WritePrivateProfileStringA("other", "position_all_vehicle_support", "1", ui.c_str());
     WritePrivateProfileStringA("map", "map_search_vehicle_support", "1", ui.c_str());

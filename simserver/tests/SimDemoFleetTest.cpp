@@ -367,6 +367,9 @@ TEST(SimDemoFleet, RefusesCountsOutOfRange)
 // its mileage never falls.
 TEST(SimDemoFleet, ATrackAcrossMidnightGoesOnIntoTheNextDay)
 {
+    // A clock past that night: history ends now.
+    CFakeClock clock(0, 1798848000); // 2027-01-02 00:00 UTC
+    CScopedClock scoped(&clock);
     CSimFleet fleet;
     std::string error;
     ASSERT_TRUE(fleet.LoadJson(MakeDemoFleet(25, 25), &error)) << error;

@@ -511,20 +511,19 @@ TEST_F(StatisticWindow, AcknowledgeOneThenEveryOpenAlarmAndQueryAgain)
     for (int row = 0; row < 100; ++row)
         if (ack->RowRecord(row)->ackValues[1] == 0)
             open.push_back(ack->RowRecord(row)->ackValues[0]);
-    ASSERT_EQ(33u, open.size()); // every third alarm of the server is open
-    EXPECT_EQ(CXListCtrl().GetRowTextColor(0), ack->List()->GetRowTextColor(1)); // acknowledged: plain
-    EXPECT_NE(ack->List()->GetRowTextColor(1), ack->List()->GetRowTextColor(2)); // open: marked
-    Shot(m_window.get(), "ack_alarm_en");
-    // An acknowledged row offers only "all"; an open one both.
-    ack->List()->setCurrentItem(ack->List()->topLevelItem(1));
-    EXPECT_EQ(std::vector<int>{CDlgStatisticAckAlarm::kCmdAckAll}, ack->ContextCommands());
+    ASSERT_EQ(100u, open.size()); // the server's alarms are open until acknowledged
+    EXPECT_NE(CXListCtrl().GetRowTextColor(0), ack->List()->GetRowTextColor(1)); // open: marked
+    // An open row offers both; an acknowledged one only "all".
     ack->List()->setCurrentItem(ack->List()->topLevelItem(2));
     EXPECT_EQ((std::vector<int>{CDlgStatisticAckAlarm::kCmdAckSelected, CDlgStatisticAckAlarm::kCmdAckAll}),
               ack->ContextCommands());
     ack->OnCommand(CDlgStatisticAckAlarm::kCmdAckSelected);
     EXPECT_EQ(std::vector<uint32_t>{ack->RowRecord(2)->ackValues[0]}, ack->AckNumbers());
     ASSERT_TRUE(PumpUntil([&] { return ack->RowRecord(2)->ackValues[1] == 1; }));
-    EXPECT_EQ(ack->List()->GetRowTextColor(1), ack->List()->GetRowTextColor(2));
+    EXPECT_EQ(CXListCtrl().GetRowTextColor(0), ack->List()->GetRowTextColor(2)); // acknowledged: plain
+    EXPECT_NE(ack->List()->GetRowTextColor(1), ack->List()->GetRowTextColor(2));
+    EXPECT_EQ(std::vector<int>{CDlgStatisticAckAlarm::kCmdAckAll}, ack->ContextCommands());
+    Shot(m_window.get(), "ack_alarm_en");
     ack->OnCommand(CDlgStatisticAckAlarm::kCmdAckAll);
     EXPECT_EQ(open.size() - 1, ack->AckNumbers().size());
     ASSERT_TRUE(PumpUntil([&] {
