@@ -199,6 +199,15 @@ void AlarmRecord(uint8_t variant, const uint8_t* data, size_t size)
     const MessageRowTexts message = MakeMessageRowTexts(record, lookup.Device().name);
     for (const std::string& text : message.cells)
         Check(text);
+    // The channel names of a record's channel (a server u32 read as int)
+    // and of its sub value as a mask.
+    int32_t channel = 0;
+    std::memcpy(&channel, record.param1, sizeof channel);
+    std::string idno, deviceName, channelName;
+    GetDevChannelNames(lookup, AlarmIdno(record), channel, &idno, &deviceName, &channelName);
+    for (const std::string* text : {&idno, &deviceName, &channelName})
+        Check(*text);
+    Check(GetChannelNamesText(lookup, 7, record.subValue));
     Check(AlarmIdno(record));
     for (size_t offset : {172u, 204u, 230u, 236u})
         Check(AlarmText(record, offset));

@@ -22,6 +22,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -124,26 +125,39 @@ void HttpHead(const std::string& bytes)
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(Server().TilePort()));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    // Closed with a reset, so that tens of thousands of inputs leave no
+    // connections waiting out their time on the loopback ports.
+    const linger reset{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        std::fprintf(stderr, "connect: %s\n", std::strerror(errno));
         abort();
-    const std::string request = bytes + "\r\n\r\n";
-    if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
+    }
+    // The head up to its blank line (what follows a head is never read).
+    const std::string request = bytes.substr(0, bytes.find("\r\n\r\n")) + "\r\n\r\n";
+    if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+        std::fprintf(stderr, "send: %s\n", std::strerror(errno));
         abort();
+    }
     shutdown(fd, SHUT_WR);
     std::string answer;
     char buffer[4096];
     for (;;) {
         pollfd wait{fd, POLLIN, 0};
-        if (poll(&wait, 1, 30000) <= 0)
-            abort(); // the server never answered nor closed
+        if (poll(&wait, 1, 30000) <= 0) {
+            std::fprintf(stderr, "the server never answered nor closed\n");
+            abort();
+        }
         const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
         if (n <= 0)
             break;
         answer.append(buffer, static_cast<size_t>(n));
     }
     close(fd);
-    if (answer.compare(0, 9, "HTTP/1.1 ") != 0)
+    if (answer.compare(0, 9, "HTTP/1.1 ") != 0) {
+        std::fprintf(stderr, "answered without a status line: \"%s\"\n", answer.c_str());
         abort();
+    }
 }
 
 } // namespace
