@@ -129,26 +129,50 @@ void HttpHead(const std::string& bytes)
     // connections waiting out their time on the loopback ports.
     const linger reset{1, 0};
     setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    // libFuzzer's timer signal interrupts the calls: a connect goes on
+    // then, the others are repeated.
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        std::fprintf(stderr, "connect: %s\n", std::strerror(errno));
-        abort();
+        int error = errno;
+        if (error == EINTR) {
+            pollfd done{fd, POLLOUT, 0};
+            socklen_t length = sizeof error;
+            while (poll(&done, 1, 30000) < 0 && errno == EINTR) {
+            }
+            if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+                error = errno;
+        }
+        if (error != 0) {
+            std::fprintf(stderr, "connect: %s\n", std::strerror(error));
+            abort();
+        }
     }
     // The head up to its blank line (what follows a head is never read).
     const std::string request = bytes.substr(0, bytes.find("\r\n\r\n")) + "\r\n\r\n";
-    if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
-        std::fprintf(stderr, "send: %s\n", std::strerror(errno));
-        abort();
+    for (size_t sent = 0; sent < request.size();) {
+        const ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            std::fprintf(stderr, "send: %s\n", std::strerror(errno));
+            abort();
+        }
+        sent += static_cast<size_t>(n);
     }
     shutdown(fd, SHUT_WR);
     std::string answer;
     char buffer[4096];
     for (;;) {
         pollfd wait{fd, POLLIN, 0};
-        if (poll(&wait, 1, 30000) <= 0) {
+        const int ready = poll(&wait, 1, 30000);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0) {
             std::fprintf(stderr, "the server never answered nor closed\n");
             abort();
         }
         const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0)
             break;
         answer.append(buffer, static_cast<size_t>(n));
