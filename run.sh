@@ -50,7 +50,7 @@ zuq_install_deps
 BUILD_DIR=${ZUQ_RUN_BUILD_DIR:-build/run}
 JOBS=${ZUQ_JOBS:-$(nproc)}
 cmake --preset run -B "$BUILD_DIR" >/dev/null
-cmake --build "$BUILD_DIR" -j "$JOBS" --target Karvela KarvelaDemoSetup simserver zuq_resources Dorvik zuq_demo_layers \
+cmake --build "$BUILD_DIR" -j "$JOBS" --target Karvela KarvelaXlsReader KarvelaDemoSetup simserver zuq_resources Dorvik zuq_demo_layers \
   MakeDemoLayers
 BIN=$BUILD_DIR/bin
 # The demo offers every statistic (the only-latest switches stay off).

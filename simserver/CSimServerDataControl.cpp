@@ -1,6 +1,8 @@
 // The control verbs of the query and data servers (see CSimServer.h).
 #include "simserver/CSimServer.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <sstream>
 
@@ -27,9 +29,14 @@ std::string CSimServer::ExecuteDataControl(const std::string& line)
         else if (what == "slow" && number(a, &x) && x >= 0 && x <= 600000)
             m_data->SetMarkDelayMs(static_cast<int>(x));
         else if (what == "list") {
+            // One answer line: the marks " | "-separated, a line break a
+            // client put in a name shown as a blank.
             std::string out = "ok";
-            for (const std::string& mark : m_data->MarkList())
-                out += "\n" + mark;
+            for (std::string mark : m_data->MarkList()) {
+                std::replace(mark.begin(), mark.end(), '\n', ' ');
+                std::replace(mark.begin(), mark.end(), '\r', ' ');
+                out += (out.size() == 2 ? " " : " | ") + mark;
+            }
             return out;
         } else
             return "error usage: marks refuse BYTE|off | marks slow MS | marks list";

@@ -1,5 +1,6 @@
 #include "client/statistics/ExcelOperate.h"
 #include "client/statistics/ExcelParts.h"
+#include "client/statistics/XlsRecords.h"
 
 #include "base/AppFolders.h"
 
@@ -9,7 +10,6 @@
 #include <QStringDecoder>
 
 #include <xlsxwriter.h>
-#include <freexl.h>
 #include <minizip/unzip.h>
 #include <pugixml.hpp>
 
@@ -19,7 +19,7 @@
 #include <chrono>
 #include <csignal>
 #include <poll.h>
-#include <sys/resource.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <charconv>
 #include <cstdio>
@@ -37,7 +37,7 @@ namespace {
 // The longest text one cell of a workbook holds.
 constexpr int kMaxCellChars = 32767;
 // Sheet limits of the format.
-constexpr int kMaxSheetRows = 1048576;
+constexpr int kMaxSheetRows = kXlsMaxSheetRows;
 constexpr int kMaxSheetColumns = 16384;
 
 QByteArray LocalPath(const QString& path)
@@ -561,164 +561,63 @@ bool ReadXlsx(const QByteArray& path, SheetData& sheet)
     return ReadExcelSheetPart(bytes, strings, &sheet);
 }
 
-// .xls workbooks are read by libfreexl in a child process: the library
-// cannot be checked from outside (a crafted file has overflowed its
-// buffers), so its crash, a hang or a run on memory ends the child, never
-// the client, and the file is unreadable. The child hands the cells back
-// through a pipe as records (little-endian): row u32, column u16, length
-// u32, that many bytes of UTF-8; the last record is row 0xFFFFFFFF,
-// column 0xFFFF, length 4 and the sheet's row count u32.
-constexpr uint32_t kXlsEndRow = 0xFFFFFFFF;
-constexpr uint32_t kXlsMaxCellBytes = 256 * 1024;
-constexpr size_t kXlsMaxStreamBytes = 256u * 1024 * 1024;
-XlsChildReader g_xlsChildReader = nullptr;
-int g_xlsChildSeconds = 60;
+// .xls workbooks are read by the program KarvelaXlsReader (XlsRecords.h),
+// started with posix_spawn: nothing of the client's threads (no lock one
+// of them holds) comes with it, and its crash, hang or run on memory ends
+// it, never the client.
+std::string g_xlsReaderProgram; // empty: the one beside the executable
+std::string g_xlsReaderMode;
+int g_xlsReaderSeconds = 60;
 
-class XlsRecordWriter {
-public:
-    explicit XlsRecordWriter(int fd) : m_fd(fd) {}
-    bool Cell(uint32_t row, uint16_t column, const std::string& text)
-    {
-        Put32(row);
-        m_buffer.push_back(char(column & 0xFF));
-        m_buffer.push_back(char(column >> 8));
-        Put32(uint32_t(text.size()));
-        m_buffer += text;
-        return m_buffer.size() < 65536 || Flush();
-    }
-    bool End(uint32_t rows)
-    {
-        Put32(kXlsEndRow);
-        m_buffer += "\xFF\xFF";
-        Put32(4);
-        Put32(rows);
-        return Flush();
-    }
+enum class XlsRun { kRead, kFailed, kNoProgram };
 
-private:
-    void Put32(uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            m_buffer.push_back(char(v >> (8 * i)));
-    }
-    bool Flush()
-    {
-        size_t done = 0;
-        while (done < m_buffer.size()) {
-            const ssize_t n = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            done += size_t(n);
-        }
-        m_buffer.clear();
-        return true;
-    }
-    int m_fd;
-    std::string m_buffer;
-};
-
-// The child's work: the first sheet's cells through libfreexl, as records.
-bool ReadXlsIntoPipe(const char* path, int fd)
+// Runs the program on path with its output on a pipe; its records, or why
+// not: it could not be started, or it failed, died, took too long or said
+// too much.
+XlsRun RunXlsReader(const QByteArray& path, std::string* records)
 {
-    const void* handle = nullptr;
-    struct FreexlCloser {
-        const void*& h;
-        ~FreexlCloser()
-        {
-            if (h)
-                freexl_close(h);
-        }
-    } closer{handle};
-    if (freexl_open(path, &handle) != FREEXL_OK)
-        return false;
-    unsigned int info = 0;
-    if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &info) != FREEXL_OK || info != FREEXL_BIFF_PLAIN)
-        return false;
-    if (freexl_select_active_worksheet(handle, 0) != FREEXL_OK)
-        return false;
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    if (freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
-        return false;
-    if (rows > static_cast<unsigned>(kMaxSheetRows))
-        return false;
-    XlsRecordWriter out(fd);
-    const int usedColumns = std::min<int>(columns, kExcelRowCells);
-    for (unsigned row = 0; row < rows; ++row) {
-        for (int column = 0; column < usedColumns; ++column) {
-            FreeXL_CellValue cell{};
-            if (freexl_get_cell_value(handle, row, static_cast<unsigned short>(column), &cell) != FREEXL_OK)
-                return false;
-            std::string text;
-            switch (cell.type) {
-            case FREEXL_CELL_INT:
-                text = std::to_string(cell.value.int_value);
-                break;
-            case FREEXL_CELL_DOUBLE: {
-                char number[64];
-                double value = cell.value.double_value == 0 ? 0 : cell.value.double_value;
-                auto written = std::to_chars(number, number + sizeof number, value);
-                text.assign(number, written.ptr);
-                break;
-            }
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
-            case FREEXL_CELL_DATE:
-            case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME:
-                text = cell.value.text_value ? cell.value.text_value : "";
-                break;
-            default:
-                break;
-            }
-            if (text.size() > kXlsMaxCellBytes)
-                text.resize(kXlsMaxCellBytes);
-            if (!text.empty() && !out.Cell(row, static_cast<uint16_t>(column), text))
-                return false;
-        }
-    }
-    return out.End(rows);
-}
-
-// Runs the reader in a child with limits; its records, or false when it
-// failed, died, took too long or said too much.
-bool RunXlsChild(const QByteArray& path, std::string* records)
-{
+    const std::string program = g_xlsReaderProgram.empty() ? ExcelReaderProgramPath() : g_xlsReaderProgram;
+    if (program.empty() || ::access(program.c_str(), X_OK) != 0)
+        return XlsRun::kNoProgram;
+    const int seconds = g_xlsReaderSeconds;
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-        return false;
-    const XlsChildReader reader = g_xlsChildReader ? g_xlsChildReader : ReadXlsIntoPipe;
-    const int seconds = g_xlsChildSeconds;
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
-        return false;
-    }
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        const rlimit cpu{rlim_t(seconds), rlim_t(seconds)};
-        ::setrlimit(RLIMIT_CPU, &cpu);
-        const rlimit noCore{0, 0};
-        ::setrlimit(RLIMIT_CORE, &noCore);
-#if !defined(__SANITIZE_ADDRESS__)
-        // 1 GiB of address space beyond what the client's copy holds (the
-        // sanitizer builds reserve far more than any such limit).
-        unsigned long long pages = 0;
-        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(statm, "%llu", &pages) != 1)
-                pages = 0;
-            std::fclose(statm);
-        }
-        const rlim_t limit = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(1) << 30);
-        const rlimit memory{limit, limit};
-        ::setrlimit(RLIMIT_AS, &memory);
+        return XlsRun::kFailed;
+    // Standard output is the pipe, standard input nothing; every other
+    // descriptor of the client stays behind.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 34)
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 #endif
-        ::_exit(reader(path.constData(), pipeFds[1]) ? 0 : 1);
-    }
+    // Default signal handling and no blocked signal, whatever the client set.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    const std::string secondsText = std::to_string(seconds);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    if (!g_xlsReaderMode.empty())
+        argv.push_back(const_cast<char*>(g_xlsReaderMode.c_str()));
+    argv.push_back(const_cast<char*>(secondsText.c_str()));
+    argv.push_back(const_cast<char*>(path.constData()));
+    argv.push_back(nullptr);
+    pid_t child = -1;
+    const int spawned = ::posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
+    if (spawned != 0) {
+        ::close(pipeFds[0]);
+        return spawned == ENOENT || spawned == EACCES ? XlsRun::kNoProgram : XlsRun::kFailed;
+    }
     records->clear();
     bool ok = true;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -759,13 +658,16 @@ bool RunXlsChild(const QByteArray& path, std::string* records)
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    return ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return ok && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? XlsRun::kRead : XlsRun::kFailed;
 }
 
-bool ReadXls(const QByteArray& path, SheetData& sheet)
+XlsRun ReadXls(const QByteArray& path, SheetData& sheet)
 {
     std::string records;
-    return RunXlsChild(path, &records) && DecodeXlsRecords(records, &sheet);
+    const XlsRun run = RunXlsReader(path, &records);
+    if (run != XlsRun::kRead)
+        return run;
+    return DecodeXlsRecords(records, &sheet) ? XlsRun::kRead : XlsRun::kFailed;
 }
 
 } // namespace
@@ -807,10 +709,25 @@ QString ExcelShownText(const QString& text)
     return ExportTexts(text).shown;
 }
 
-void SetXlsChildForTest(XlsChildReader reader, int seconds)
+std::string ExcelReaderProgramPath()
 {
-    g_xlsChildReader = reader;
-    g_xlsChildSeconds = seconds > 0 ? seconds : 60;
+    // Beside the running executable (not the program folder the tests move).
+    char exe[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0)
+        return {};
+    std::string folder(exe, size_t(n));
+    const size_t slash = folder.rfind('/');
+    if (slash == std::string::npos)
+        return {};
+    return folder.substr(0, slash + 1) + kXlsReaderProgram;
+}
+
+void SetXlsReaderForTest(const std::string& program, const std::string& mode, int seconds)
+{
+    g_xlsReaderProgram = program;
+    g_xlsReaderMode = mode;
+    g_xlsReaderSeconds = seconds > 0 ? seconds : 60;
 }
 
 bool ExcelOperate::PreImportCheck(const QString&, ExcelRowCallback, void*, int)
@@ -941,7 +858,12 @@ int ExcelOperate::ReadWorkbook(const QString& path, ExcelRowCallback callback, v
     } else if (std::memcmp(magic, "\xD0\xCF\x11\xE0", 4) == 0) {
         // Compound documents: .xls workbooks (an encrypted .xlsx is one too,
         // and fails here).
-        read = QFileInfo(path).size() <= kExcelMaxPartBytes && ReadXls(local, sheet);
+        if (QFileInfo(path).size() > kExcelMaxPartBytes)
+            return kExcelUnreadable;
+        const XlsRun run = ReadXls(local, sheet);
+        if (run == XlsRun::kNoProgram)
+            return kExcelNoReader;
+        read = run == XlsRun::kRead;
     }
     if (!read)
         return kExcelUnreadable;

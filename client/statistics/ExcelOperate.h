@@ -13,6 +13,8 @@
 
 #include <QString>
 
+#include <string>
+
 class QAbstractItemModel;
 
 // Called once per data row: rowCount is the number of the sheet's last used
@@ -29,8 +31,15 @@ enum ExcelWriteResult {
     kExcelNothingToWrite = 3 // no rows, or no column left to write
 };
 
-// Result of ExcelOperate::ReadWorkbook when the file cannot be read.
+// Results of ExcelOperate::ReadWorkbook: the file cannot be read; an .xls
+// file, and the program that reads those (ExcelReaderProgramPath) is
+// missing.
 constexpr int kExcelUnreadable = 4;
+constexpr int kExcelNoReader = 5;
+
+// Where the client looks for its .xls reading program: beside the running
+// executable. Empty when the executable's folder is unknown.
+std::string ExcelReaderProgramPath();
 
 class ExcelOperate {
 public:
@@ -60,8 +69,8 @@ public:
     // columns from A to the last used one (the first 32). Texts as stored,
     // numbers in their shortest exact form, TRUE/FALSE, a formula's cached
     // value. The whole sheet is read before the first call: a damaged,
-    // encrypted or oversized file gives kExcelUnreadable and no call. 0 when
-    // read.
+    // encrypted or oversized file gives kExcelUnreadable and no call, an
+    // .xls file without the reading program kExcelNoReader. 0 when read.
     int ReadWorkbook(const QString& path, ExcelRowCallback callback, void* user, int argument);
 };
 

@@ -1,6 +1,6 @@
 // The spreadsheet reader's parsers of outside bytes, apart from the files
 // that carry them, for the fuzz target and the tests: a worksheet part, a
-// shared-strings part, and the records the .xls reading child hands back.
+// shared-strings part, and the records the .xls reading program hands back.
 #pragma once
 
 #include "client/statistics/ExcelLimits.h"
@@ -32,14 +32,14 @@ struct ExcelSheetData {
 bool ReadExcelSheetPart(const std::string& xml, const std::vector<QString>& strings, ExcelSheetData* sheet);
 // A shared-strings part's texts.
 bool ReadExcelSharedStrings(const std::string& xml, std::vector<QString>* strings);
-// The records of the .xls reading child; false for anything malformed.
+// The records of the .xls reading program; false for anything malformed.
 bool DecodeXlsRecords(const std::string& records, ExcelSheetData* sheet);
 
 // What a reader gives back for a text WriteList wrote into a cell.
 QString ExcelShownText(const QString& text);
 
-// Tests: what the .xls reading child runs in place of the library's reader
-// (it writes records to fd; true for success), and the seconds the child
-// may take. Null and 60 restore the defaults.
-using XlsChildReader = bool (*)(const char* path, int fd);
-void SetXlsChildForTest(XlsChildReader reader, int seconds);
+// Tests: the program that reads .xls files in place of the one beside the
+// executable, a first argument it takes before the seconds and the path
+// (none when empty), and the seconds it may take. Empty, empty and 60
+// restore the defaults.
+void SetXlsReaderForTest(const std::string& program, const std::string& mode, int seconds);

@@ -36,7 +36,8 @@ std::string FormatUnit(double kmValue, const char* kmUnit, const char* mileUnit)
 std::string ChannelLabel(const FormatDevice& device, int channel)
 {
     std::string name = device.ChannelName(channel);
-    return name.empty() ? FormatText("%s %d", "channel", channel + 1) : name;
+    // Counted from 1 in 64 bits: a record's channel at INT_MAX does not wrap.
+    return name.empty() ? FormatText("%s %lld", "channel", static_cast<long long>(channel) + 1) : name;
 }
 
 } // namespace

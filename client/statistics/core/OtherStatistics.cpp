@@ -5,6 +5,7 @@
 #include "client/core/LangTexts.h"
 #include "client/core/format/TextFormat.h"
 
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,9 @@
 namespace otherstat {
 
 namespace {
+
+// The user log's channel numbers count from 0; a device has far fewer.
+constexpr long long kMaxLogChannel = 1 << 16;
 
 std::string T(int id)
 {
@@ -192,14 +196,22 @@ void GetUserLogTexts(const uint8_t* record, const DeviceLookup& lookup, std::str
     const int type = ReadI32(record + 80);
     const int event = ReadI32(record + 84);
     const std::string parameter = Text(record + 88, 1024);
-    const long number = std::strtol(parameter.c_str(), nullptr, 10);
+    // The number is read whole (strtoll saturates rather than overflows);
+    // only a value a channel or a command can carry is used as one.
+    const long long number = std::strtoll(parameter.c_str(), nullptr, 10);
+    const bool isChannel = number >= 0 && number < kMaxLogChannel;
+    const int command = number >= INT_MIN && number <= INT_MAX ? static_cast<int>(number) : 0;
     const std::string idno = Text(record + 48, 32);
     const StatDeviceTexts device = lookup ? lookup(idno) : StatDeviceTexts{};
     const std::string vehicle = device.found ? device.name : idno;
     const std::string name = T(80226);
     description->clear();
     auto nameVehicle = [&] { return name + ":" + vehicle; };
-    auto withChannel = [&] { return nameVehicle() + ", " + T(10004) + ":" + std::to_string(number + 1); };
+    // A channel number the server sends out of range shows as the text it
+    // sent, never as a wrapped or negative channel.
+    auto withChannel = [&] {
+        return nameVehicle() + ", " + T(10004) + ":" + (isChannel ? std::to_string(number + 1) : parameter);
+    };
     auto withParameter = [&] { return nameVehicle() + ", " + T(80238) + ":" + parameter; };
     switch (type) {
     case 1:
@@ -234,7 +246,7 @@ void GetUserLogTexts(const uint8_t* record, const DeviceLookup& lookup, std::str
             return;
         case 3:
             *eventText = T(80219);
-            *description = nameVehicle() + ", " + GetCtrlCmdText(static_cast<int>(number));
+            *description = nameVehicle() + ", " + GetCtrlCmdText(command);
             return;
         case 4:
         case 7:

@@ -1,10 +1,10 @@
 // libFuzzer target over the spreadsheet import and export. The first byte
 // modulo 16 picks the path (the slow ones, through files, less often):
-//   0-3 the records of the .xls reading child;
+//   0-3 the records of the .xls reading program;
 //   4-8 a worksheet part (shared strings "s0", "s1");
 //   9-12 a shared-strings part, a NUL, then a worksheet part;
 //   13-14 a whole file through ReadWorkbook (not .xls: that runs libfreexl
-//     in a child, whose records the first path covers);
+//     in a program of its own, whose records the first path covers);
 //   15 an export: the rest as UTF-16 texts split by NUL into rows of three
 //     cells, written and read back.
 // Beside crashes it checks: rows stay within the format and are handed on

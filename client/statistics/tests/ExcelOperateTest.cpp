@@ -12,7 +12,11 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
 #include <random>
 #include <unistd.h>
 #include <sys/resource.h>
@@ -504,57 +508,83 @@ TEST_F(ExcelTest, PartsDeclaringADocumentTypeGiveFour)
     }
 }
 
-bool CrashingXlsChild(const char*, int)
-{
-    // As a stack overflow inside the library ends it.
-    std::raise(SIGSEGV);
-    return true;
-}
-
-bool HangingXlsChild(const char*, int)
-{
-    for (;;)
-        pause();
-}
-
-bool GarbageXlsChild(const char*, int fd)
-{
-    const char garbage[] = "\x01\x00\x00\x00\x02\x00\xFF\xFF\xFF\x7F";
-    return write(fd, garbage, sizeof garbage) > 0;
-}
-
-bool EndlessXlsChild(const char*, int fd)
-{
-    std::string block(65536, 'x');
-    for (;;)
-        if (write(fd, block.data(), block.size()) <= 0)
-            return false;
-}
-
 TEST(ExcelXls, AReaderThatDiesHangsOrLiesGivesFourAndTheClientRuns)
 {
-    const struct Case {
-        const char* name;
-        XlsChildReader reader;
-    } cases[] = {
-        {"crash", CrashingXlsChild},
-        {"hang", HangingXlsChild},
-        {"garbage", GarbageXlsChild},
-        {"endless", EndlessXlsChild},
-    };
-    for (const Case& c : cases) {
-        SetXlsChildForTest(c.reader, 2);
+    for (const char* mode : {"crash", "hang", "garbage", "endless"}) {
+        SetXlsReaderForTest(XLS_READER_FAKE, mode, 2);
         auto [result, calls] = ReadAll(ZUQ_EXCEL_TEST_DATA "/sample.xls");
-        EXPECT_EQ(result, kExcelUnreadable) << c.name;
-        EXPECT_TRUE(calls.empty()) << c.name;
+        EXPECT_EQ(result, kExcelUnreadable) << mode;
+        EXPECT_TRUE(calls.empty()) << mode;
     }
-    SetXlsChildForTest(nullptr, 60);
+    SetXlsReaderForTest({}, {}, 60);
     auto [result, calls] = ReadAll(ZUQ_EXCEL_TEST_DATA "/sample.xls");
     EXPECT_EQ(result, 0);
     EXPECT_EQ(calls.size(), 4u);
 }
 
-TEST(ExcelXls, RecordsOfTheReadingChildAreChecked)
+TEST(ExcelXls, TheReadingProgramLiesBesideTheExecutable)
+{
+    const std::string program = ExcelReaderProgramPath();
+    ASSERT_FALSE(program.empty());
+    EXPECT_TRUE(program.ends_with("/KarvelaXlsReader")) << program;
+    EXPECT_EQ(access(program.c_str(), X_OK), 0) << program << " is built beside every program that reads .xls";
+}
+
+TEST(ExcelXls, AMissingReadingProgramIsSaidAsSuch)
+{
+    const std::string missing = MakeTempFolder() + "/KarvelaXlsReader";
+    SetXlsReaderForTest(missing, {}, 60);
+    auto [result, calls] = ReadAll(ZUQ_EXCEL_TEST_DATA "/sample.xls");
+    SetXlsReaderForTest({}, {}, 60);
+    EXPECT_EQ(result, kExcelNoReader);
+    EXPECT_TRUE(calls.empty());
+    QDir(QString::fromStdString(missing).section('/', 0, -2)).removeRecursively();
+}
+
+// A lock of the client that another thread holds while the .xls file is
+// read, and that process creation takes (as libraries guard their locks
+// across fork with handlers): a forked reader waited for it until its
+// deadline; the spawned program never takes it.
+std::mutex g_heldAcrossFork;
+
+TEST(ExcelXls, ReadingWorksWhileAnotherThreadHoldsALock)
+{
+    static const int registered =
+        pthread_atfork([] { std::lock_guard<std::mutex> wait(g_heldAcrossFork); }, nullptr, nullptr);
+    ASSERT_EQ(registered, 0);
+    std::mutex state;
+    std::condition_variable changed;
+    bool held = false, readDone = false, released = false;
+    std::thread holder([&] {
+        std::unique_lock<std::mutex> lock(state);
+        g_heldAcrossFork.lock();
+        held = true;
+        changed.notify_all();
+        // Held until the read is over, or (on a reader that waits for the
+        // lock) a generous while.
+        changed.wait_for(lock, std::chrono::seconds(30), [&] { return readDone; });
+        g_heldAcrossFork.unlock();
+        released = true;
+    });
+    {
+        std::unique_lock<std::mutex> lock(state);
+        changed.wait(lock, [&] { return held; });
+    }
+    auto [result, calls] = ReadAll(ZUQ_EXCEL_TEST_DATA "/sample.xls");
+    bool releasedBeforeTheEnd = false;
+    {
+        std::lock_guard<std::mutex> lock(state);
+        releasedBeforeTheEnd = released;
+        readDone = true;
+        changed.notify_all();
+    }
+    holder.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(calls.size(), 4u);
+    EXPECT_FALSE(releasedBeforeTheEnd) << "the read waited for the lock another thread held";
+}
+
+TEST(ExcelXls, RecordsOfTheReadingProgramAreChecked)
 {
     auto record = [](uint32_t row, uint16_t column, const std::string& text) {
         std::string out;

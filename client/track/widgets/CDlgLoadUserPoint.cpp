@@ -92,7 +92,10 @@ void CDlgLoadUserPoint::OnImport()
         GetMessageBoxService().OpenFileName(this, QString(), QString(), LangText(80533) + " (*.xls *.xlsx)");
     if (path.isEmpty())
         return;
-    if (ImportFile(path) != 0)
+    const int result = ImportFile(path);
+    if (result == kExcelNoReader)
+        ShowMessage(LangText(91500) + QStringLiteral(" ") + QString::fromStdString(ExcelReaderProgramPath()), this);
+    else if (result != 0)
         ShowMessage(LangText(80512) + QStringLiteral(" ") + path, this);
 }
 

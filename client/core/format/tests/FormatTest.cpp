@@ -115,6 +115,9 @@ TEST_F(FormatTest, ChannelNamesAndKeys)
     EXPECT_EQ(idno + "/" + name + "/" + channel, "IDNO7/bus/door");
     GetDevChannelNames(ModelFormatLookup(), "IDNO7", 2, &idno, &name, &channel);
     EXPECT_EQ(channel, "channel 3");
+    // A server record's channel (u32 read as int) at the top of the range.
+    GetDevChannelNames(ModelFormatLookup(), "IDNO7", 2147483647, &idno, &name, &channel);
+    EXPECT_EQ(channel, "channel 2147483648");
     EXPECT_EQ(MakeVideoKey(12, 3, 0), "12-3-0");
 }
 

@@ -133,6 +133,14 @@ TEST_F(OtherStatisticsTest, UserLogTexts)
         {3, 7, "", "T80207", "T80233", "T80226:Bus 1"},
         {3, 12, "", "T80207", "12", ""}, // an event without an entry
         {9, 1, "", "9", "1", ""},        // a type outside the table
+        // Channel numbers beyond any channel, also where strtol saturates:
+        // shown as sent, never wrapped to a negative channel.
+        {2, 7, "9223372036854775807", "T80206", "T80223", "T80226:Bus 1, T10004:9223372036854775807"},
+        {3, 1, "99999999999999999999", "T80207", "T80227", "T80226:Bus 1, T10004:99999999999999999999"},
+        {2, 8, "-1", "T80206", "T80224", "T80226:Bus 1, T10004:-1"},
+        {3, 4, "65535", "T80207", "T80230", "T80226:Bus 1, T10004:65536"},
+        // A command number beyond int is no command (not its low bits).
+        {2, 3, "4294967297", "T80206", "T80219", "T80226:Bus 1, "},
     };
     for (const Case& c : cases) {
         Record r(23);
