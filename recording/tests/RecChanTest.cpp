@@ -18,6 +18,7 @@
 #include <fstream>
 #include <filesystem>
 #include <future>
+#include <iterator>
 #include <map>
 #include <thread>
 #include <memory>
@@ -398,6 +399,66 @@ TEST_F(RecChanTest, FramesAfterTheLastCloseAndOversizedFrames)
     CRecContainerReader reader;
     ASSERT_TRUE(reader.Open(file));
     EXPECT_EQ(reader.FrameCount(), 1u);
+}
+
+// Written under its start time twice, a closed file is named with the start
+// and end times of its frames: the end is the start plus the frames' span,
+// never after the close; a file of that name already there is left alone.
+TEST_F(RecChanTest, AClosedFileIsNamedWithTheStartAndEndOfItsFrames)
+{
+    const fs::path day = m_base / "a/ZUQ_MEDIA/RECORD/2014-07-18/1001";
+    struct Case {
+        const char* what;
+        uint64_t lastUs;  // the last frame's time (the first is at 1 s)
+        bool nameTaken;   // a file of the closed name exists already
+        const char* name; // the closed file's name
+    } cases[] = {
+        {"90.5 s of frames", 91500000, false, "CH01_20140718101759_20140718101929_N.zrec"},
+        {"one frame", 1000000, false, "CH01_20140718101759_20140718101759_N.zrec"},
+        {"a device clock two hours ahead", 7201000000, false, "CH01_20140718101759_20140718102000_N.zrec"},
+        {"the name taken", 91500000, true, "CH01_20140718101759_20140718101759_N.zrec"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(m_base / "a/ZUQ_MEDIA");
+        m_reports.paths.clear();
+        m_clock.SetWallSeconds(LocalSeconds(2014, 7, 18, 10, 17, 59));
+        {
+            CRecChan chan("1001", 1, 0, 0);
+            chan.AddRef();
+            Feed(chan, kKey, 1000000);
+            Flush(chan);
+            ASSERT_TRUE(chan.HasFile()) << c.what;
+            char open[260];
+            chan.GetFileName(open);
+            EXPECT_EQ(fs::path(open).filename(), "CH01_20140718101759_20140718101759_N.zrec") << c.what;
+            if (c.lastUs > 1000000) {
+                Feed(chan, kP, c.lastUs / 2);
+                Feed(chan, kP, c.lastUs);
+                Feed(chan, kAudio, c.lastUs + 20000); // carries the last video frame's time
+            }
+            if (c.nameTaken)
+                std::ofstream(day / "CH01_20140718101759_20140718101929_N.zrec") << "another file";
+            // Closed at 10:20:00, after its last frame: the writer drains the
+            // queue and the channel's end closes the file.
+            m_clock.SetWallSeconds(LocalSeconds(2014, 7, 18, 10, 20, 0));
+            chan.Release();
+            chan.Tick();
+        }
+        std::vector<std::string> names;
+        for (const fs::path& file : Files())
+            names.push_back(file.filename().string());
+        const std::vector<std::string> expected =
+            c.nameTaken ? std::vector<std::string>{c.name, "CH01_20140718101759_20140718101929_N.zrec"}
+                        : std::vector<std::string>{c.name};
+        EXPECT_EQ(names, expected) << c.what;
+        // The close reports the file under the name it keeps.
+        ASSERT_FALSE(m_reports.paths.empty()) << c.what;
+        EXPECT_EQ(fs::path(m_reports.paths.back()), day / c.name) << c.what;
+        if (c.nameTaken) {
+            std::ifstream other(day / "CH01_20140718101759_20140718101929_N.zrec");
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(other), {}), "another file");
+        }
+    }
 }
 
 TEST_F(RecChanTest, AFileThatDoesNotOpenIsNotReported)
