@@ -78,7 +78,12 @@ bool CRecChan::InputData(const uint8_t* data, int length, uint32_t tag, uint32_t
         m_waitKeyFrame = false;
     }
     const _tagFrameHead head{tag, length, static_cast<uint64_t>(timeHigh) << 32 | timeLow};
-    m_queue.WriteFrame(&head, data); // refused silently when full
+    if (m_queue.WriteFrame(&head, data)) { // refused silently when full
+        // When the newest frame arrived, on the local clock: a closed file's
+        // end time is counted back from it.
+        m_lastInputTime = head.timeStamp;
+        m_lastInputSeconds = GetTime64();
+    }
     return true;
 }
 
@@ -191,10 +196,8 @@ void CRecChan::WriteFrames(bool split, bool flush)
             DXL_WriteRecFrame(m_file, m_copy.data(), head.length, head.kind, static_cast<uint32_t>(out),
                               static_cast<uint32_t>(out >> 32), &frames, &kilobytes);
             m_bytesWritten += head.length;
-            if (!m_fileHasFrames)
-                m_fileFirstOut = out;
             m_fileHasFrames = true;
-            m_fileLastOut = out;
+            m_fileLastFrameTime = head.timeStamp;
         }
     }
     if (split && m_splitRequests > kMaxSplitRequests) {
@@ -295,17 +298,21 @@ void CRecChan::CloseFile()
     IRecChanHost::Instance()->ReportFileInfo(m_deviceName, m_path, m_channel, m_openRecordType, m_fileStart, now, size);
 }
 
-// The end of a file's frames on the local clock: its start plus the span of
-// the frames' output times, never before the start nor after the close (a
-// device clock that leapt forward does not name a file in the future).
+// When the file's last frame arrived, on the local clock: the arrival of the
+// newest frame taken in, less how much later that frame is than the file's
+// last one (the frames after it wait for the next file); never before the
+// file's start nor after its close.
 SYSTEMTIME CRecChan::FramesEndTime(const SYSTEMTIME& closed) const
 {
     const int64_t start = SystemTimeToTime64(&m_fileStart);
     const int64_t last = SystemTimeToTime64(&closed);
-    const uint64_t spanSeconds = m_fileHasFrames ? (m_fileLastOut - m_fileFirstOut) / 1000000 : 0;
-    int64_t end = start + static_cast<int64_t>(std::min<uint64_t>(spanSeconds, INT32_MAX));
-    if (end > last)
-        end = std::max(start, last);
+    const uint64_t newest = m_lastInputTime.load();
+    int64_t end = m_lastInputSeconds.load();
+    if (!m_fileHasFrames || end <= 0)
+        end = start;
+    else if (newest > m_fileLastFrameTime)
+        end -= static_cast<int64_t>(std::min<uint64_t>((newest - m_fileLastFrameTime) / 1000000, INT32_MAX));
+    end = std::max(start, std::min(end, std::max(start, last)));
     SYSTEMTIME out{};
     if (!Time64ToSystemTime(end, &out))
         return m_fileStart;

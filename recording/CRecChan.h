@@ -114,7 +114,11 @@ private:
     int m_splitRequests = 0;
     DWORD m_fileInfoTick;
     int m_openRecordType = 0;
-    // Output times of the first and the last frame written into the file.
+    // Whether the file holds a frame, and the own time of its last one.
     bool m_fileHasFrames = false;
-    uint64_t m_fileFirstOut = 0, m_fileLastOut = 0;
+    uint64_t m_fileLastFrameTime = 0;
+    // The own time of the newest frame queued and when it arrived (seconds
+    // since 1970 on the injectable clock); written by the host's threads.
+    std::atomic<uint64_t> m_lastInputTime{0};
+    std::atomic<int64_t> m_lastInputSeconds{0};
 };

@@ -402,21 +402,24 @@ TEST_F(RecChanTest, FramesAfterTheLastCloseAndOversizedFrames)
 }
 
 // Written under its start time twice, a closed file is named with the start
-// and end times of its frames: the end is the start plus the frames' span,
-// never after the close; a file of that name already there is left alone.
+// and end times of its frames: the end is when its last frame arrived, on
+// the local clock, whatever times the device stamps; a frame that waits for
+// the next file does not count; a file of that name already there is left
+// alone.
 TEST_F(RecChanTest, AClosedFileIsNamedWithTheStartAndEndOfItsFrames)
 {
     const fs::path day = m_base / "a/ZUQ_MEDIA/RECORD/2014-07-18/1001";
     struct Case {
         const char* what;
-        uint64_t lastUs;  // the last frame's time (the first is at 1 s)
-        bool nameTaken;   // a file of the closed name exists already
-        const char* name; // the closed file's name
+        uint64_t middleUs, lastUs; // the device's times of two more frames (0: none)
+        bool nameTaken;            // a file of the closed name exists already
+        const char* name;          // the closed file's name
     } cases[] = {
-        {"90.5 s of frames", 91500000, false, "CH01_20140718101759_20140718101929_N.zrec"},
-        {"one frame", 1000000, false, "CH01_20140718101759_20140718101759_N.zrec"},
-        {"a device clock two hours ahead", 7201000000, false, "CH01_20140718101759_20140718102000_N.zrec"},
-        {"the name taken", 91500000, true, "CH01_20140718101759_20140718101759_N.zrec"},
+        {"90.5 s of frames", 46250000, 91500000, false, "CH01_20140718101759_20140718101929_N.zrec"},
+        {"one frame", 0, 0, false, "CH01_20140718101759_20140718101759_N.zrec"},
+        {"a device clock that leaps two hours", 3600500000, 7201000000, false,
+         "CH01_20140718101759_20140718101929_N.zrec"},
+        {"the name taken", 46250000, 91500000, true, "CH01_20140718101759_20140718101759_N.zrec"},
     };
     for (const Case& c : cases) {
         fs::remove_all(m_base / "a/ZUQ_MEDIA");
@@ -431,10 +434,12 @@ TEST_F(RecChanTest, AClosedFileIsNamedWithTheStartAndEndOfItsFrames)
             char open[260];
             chan.GetFileName(open);
             EXPECT_EQ(fs::path(open).filename(), "CH01_20140718101759_20140718101759_N.zrec") << c.what;
-            if (c.lastUs > 1000000) {
-                Feed(chan, kP, c.lastUs / 2);
+            if (c.lastUs) {
+                m_clock.SetWallSeconds(LocalSeconds(2014, 7, 18, 10, 18, 44));
+                Feed(chan, kP, c.middleUs);
+                m_clock.SetWallSeconds(LocalSeconds(2014, 7, 18, 10, 19, 29));
                 Feed(chan, kP, c.lastUs);
-                Feed(chan, kAudio, c.lastUs + 20000); // carries the last video frame's time
+                Feed(chan, kAudio, c.lastUs + 20000);
             }
             if (c.nameTaken)
                 std::ofstream(day / "CH01_20140718101759_20140718101929_N.zrec") << "another file";
@@ -459,6 +464,25 @@ TEST_F(RecChanTest, AClosedFileIsNamedWithTheStartAndEndOfItsFrames)
             EXPECT_EQ(std::string(std::istreambuf_iterator<char>(other), {}), "another file");
         }
     }
+    // A split at 10:47:00: the frames up to the key frame that begins the
+    // next file end the first, at the arrival of the last of them.
+    fs::remove_all(m_base / "a/ZUQ_MEDIA");
+    m_clock.SetWallSeconds(LocalSeconds(2014, 7, 18, 10, 17, 59));
+    CRecChan chan("1001", 1, 0, 0);
+    chan.AddRef();
+    Feed(chan, kKey, 1000000);
+    Flush(chan);
+    m_clock.SetWallSeconds(LocalSeconds(2014, 7, 18, 10, 46, 30));
+    Feed(chan, kP, 1771000000);
+    m_clock.SetWallSeconds(LocalSeconds(2014, 7, 18, 10, 47, 0));
+    Feed(chan, kKey, 1801000000);
+    chan.Tick(); // the split minutes reached: closed before the key frame
+    ASSERT_TRUE(chan.HasFile());
+    std::vector<std::string> names;
+    for (const fs::path& file : Files())
+        names.push_back(file.filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"CH01_20140718101759_20140718104630_N.zrec",
+                                               "CH01_20140718104700_20140718104700_N.zrec"}));
 }
 
 TEST_F(RecChanTest, AFileThatDoesNotOpenIsNotReported)
