@@ -8,8 +8,12 @@
 #include "platform/stordel/Stordel.h"
 #include "base/TickClock.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +27,20 @@ constexpr uint64_t kDefaultStepUs = 40000; // 40 ms, one frame at 25 fps
 bool SameDate(const SYSTEMTIME& a, const SYSTEMTIME& b)
 {
     return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay;
+}
+
+// Renames without replacing a file of the new name. A file system that
+// cannot refuse atomically (renameat2 unsupported) is asked first.
+bool RenameNoReplace(const char* from, const char* to)
+{
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    struct stat st {};
+    if (lstat(to, &st) == 0 || errno != ENOENT)
+        return false;
+    return std::rename(from, to) == 0;
 }
 
 } // namespace
@@ -60,7 +78,12 @@ bool CRecChan::InputData(const uint8_t* data, int length, uint32_t tag, uint32_t
         m_waitKeyFrame = false;
     }
     const _tagFrameHead head{tag, length, static_cast<uint64_t>(timeHigh) << 32 | timeLow};
-    m_queue.WriteFrame(&head, data); // refused silently when full
+    if (m_queue.WriteFrame(&head, data)) { // refused silently when full
+        // When the newest frame arrived, on the local clock: a closed file's
+        // end time is counted back from it.
+        m_lastInputTime = head.timeStamp;
+        m_lastInputSeconds = GetTime64();
+    }
     return true;
 }
 
@@ -173,6 +196,8 @@ void CRecChan::WriteFrames(bool split, bool flush)
             DXL_WriteRecFrame(m_file, m_copy.data(), head.length, head.kind, static_cast<uint32_t>(out),
                               static_cast<uint32_t>(out >> 32), &frames, &kilobytes);
             m_bytesWritten += head.length;
+            m_fileHasFrames = true;
+            m_fileLastFrameTime = head.timeStamp;
         }
     }
     if (split && m_splitRequests > kMaxSplitRequests) {
@@ -218,9 +243,12 @@ void CRecChan::OpenFile()
         }
         return;
     }
+    // The end time is not known yet: the name carries the start twice until
+    // the file is closed and renamed.
+    const int recordType = m_recordType.load();
     char name[260] = {};
-    DXL_MakeRecFileName(manager->GetMediaContext(), &m_fileStart, &m_fileStart, m_channel,
-                        m_recordType.load() != 0 ? 1 : 0, name);
+    DXL_MakeRecFileName(manager->GetMediaContext(), &m_fileStart, &m_fileStart, m_channel, recordType != 0 ? 1 : 0,
+                        name);
     const std::string folder = manager->MakeDayFolder(m_root, m_fileStart, m_deviceName);
     if (folder.empty())
         return;
@@ -244,8 +272,9 @@ void CRecChan::OpenFile()
         PostMsg(0);
         m_noDisk = false;
     }
-    m_openRecordType = m_recordType.load();
+    m_openRecordType = recordType;
     m_bytesWritten = 0;
+    m_fileHasFrames = false;
     m_fileInfoTick = GetTickCount();
     manager->ReportFileInfo(m_deviceName, m_path, m_channel, m_openRecordType, m_fileStart, m_fileStart, 0);
 }
@@ -261,9 +290,52 @@ void CRecChan::CloseFile()
         std::lock_guard<std::mutex> guard(m_pathLock);
         m_file = nullptr;
     }
-    struct stat st {};
-    const int size = stat(m_path, &st) == 0 ? static_cast<int>(static_cast<uint32_t>(st.st_size)) : 0;
     SYSTEMTIME now{};
     GetLocalTime(&now);
+    RenameWithEndTime(now);
+    struct stat st {};
+    const int size = stat(m_path, &st) == 0 ? static_cast<int>(static_cast<uint32_t>(st.st_size)) : 0;
     IRecChanHost::Instance()->ReportFileInfo(m_deviceName, m_path, m_channel, m_openRecordType, m_fileStart, now, size);
+}
+
+// When the file's last frame arrived, on the local clock: the arrival of the
+// newest frame taken in, less how much later that frame is than the file's
+// last one (the frames after it wait for the next file); never before the
+// file's start nor after its close.
+SYSTEMTIME CRecChan::FramesEndTime(const SYSTEMTIME& closed) const
+{
+    const int64_t start = SystemTimeToTime64(&m_fileStart);
+    const int64_t last = SystemTimeToTime64(&closed);
+    const uint64_t newest = m_lastInputTime.load();
+    int64_t end = m_lastInputSeconds.load();
+    if (!m_fileHasFrames || end <= 0)
+        end = start;
+    else if (newest > m_fileLastFrameTime)
+        end -= static_cast<int64_t>(std::min<uint64_t>((newest - m_fileLastFrameTime) / 1000000, INT32_MAX));
+    end = std::max(start, std::min(end, std::max(start, last)));
+    SYSTEMTIME out{};
+    if (!Time64ToSystemTime(end, &out))
+        return m_fileStart;
+    return out;
+}
+
+// A closed file is named with the start and end times of its frames. The
+// name is changed only when no file of the new name exists; on any failure
+// the file keeps the name it was written under.
+void CRecChan::RenameWithEndTime(const SYSTEMTIME& closed)
+{
+    const SYSTEMTIME end = FramesEndTime(closed);
+    char name[260] = {};
+    if (DXL_MakeRecFileName(IRecChanHost::Instance()->GetMediaContext(), &m_fileStart, &end, m_channel,
+                            m_openRecordType != 0 ? 1 : 0, name) != 0)
+        return;
+    const std::string oldPath = m_path;
+    const size_t slash = oldPath.find_last_of('/');
+    const std::string newPath = oldPath.substr(0, slash == std::string::npos ? 0 : slash + 1) + name;
+    if (newPath == oldPath || newPath.size() >= sizeof m_path)
+        return;
+    if (!RenameNoReplace(oldPath.c_str(), newPath.c_str()))
+        return;
+    std::lock_guard<std::mutex> guard(m_pathLock);
+    std::snprintf(m_path, sizeof m_path, "%s", newPath.c_str());
 }

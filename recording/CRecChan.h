@@ -2,7 +2,9 @@
 // queued on the host's thread and written on a pool thread into a chain of
 // record files, split by day, by the split minutes, by a record-type
 // change and by a full or vanished recording root, each new file beginning
-// at a key video frame where one comes.
+// at a key video frame where one comes. A file is written under its start
+// time twice; once closed it is named with the start and end times of its
+// frames.
 //
 // Threads: InputData on the host's threads; Tick on one pool thread at a
 // time; the queue's own lock is the only lock between them. The fields the
@@ -80,6 +82,8 @@ private:
     void RequestSplit();
     void OpenFile();
     void CloseFile();
+    SYSTEMTIME FramesEndTime(const SYSTEMTIME& closed) const;
+    void RenameWithEndTime(const SYSTEMTIME& closed);
     void PostMsg(int code);
 
     // Written by the pool thread only, unless said otherwise.
@@ -110,4 +114,11 @@ private:
     int m_splitRequests = 0;
     DWORD m_fileInfoTick;
     int m_openRecordType = 0;
+    // Whether the file holds a frame, and the own time of its last one.
+    bool m_fileHasFrames = false;
+    uint64_t m_fileLastFrameTime = 0;
+    // The own time of the newest frame queued and when it arrived (seconds
+    // since 1970 on the injectable clock); written by the host's threads.
+    std::atomic<uint64_t> m_lastInputTime{0};
+    std::atomic<int64_t> m_lastInputSeconds{0};
 };

@@ -113,3 +113,15 @@ std::string CMapPaneHost::MarkerTip(CVDvsDevice* device)
 {
     return m_events.MonitorMarkerTip(device);
 }
+
+// The tree's selection is what the device information and the other
+// followers show; a vehicle the tree already has selected (or one of its
+// channels) stays as it is.
+void CMapPaneHost::VehiclePicked(CVDvsDevice* device)
+{
+    CZuqClientDlg* window = Window();
+    CDlgPaneDev* tree = window ? window->GetPaneDev() : nullptr;
+    if (!device || !tree || tree->GetSelectedDevice(nullptr) == device)
+        return;
+    tree->SelectDevice(device->GetId());
+}

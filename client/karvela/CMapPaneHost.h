@@ -1,8 +1,10 @@
 // The main map pane's ties to the windows around it: the main window's work
 // area, commands and device dialogs, the preview pane its channel menu plays
 // into, the map marks pane (a finished drawing becomes a new mark), the
-// track replay pane (a vehicle's track), and the event pane (a drawn
-// region's vehicles, the monitoring rows' texts and tips).
+// track replay pane (a vehicle's track), the event pane (a drawn region's
+// vehicles, the monitoring rows' texts and tips), and the device tree (a
+// vehicle clicked on the map becomes the tree's selection, which the device
+// information follows).
 //
 // User-interface thread only.
 #pragma once
@@ -42,6 +44,7 @@ public:
     std::string MarkerTip(CVDvsDevice* device) override;
     // No message of its own: the pane shows a message box.
     bool ShowMessage(const std::string&) override { return false; }
+    void VehiclePicked(CVDvsDevice* device) override;
 
 private:
     CZuqClientDlg* Window() const { return m_current ? *m_current : nullptr; }

@@ -192,9 +192,9 @@ void CDlgPaneDev::PreviewChannel(int deviceId, int channel, int mainStream, int*
     int playedValue = 1;
     int coveredValue = 0;
     IPreviewPane* preview = m_services->preview;
-    int cell = -1;
-    if (preview->FindCell(deviceId, channel, mainStream != 0, &cell)) {
-        ShowMessage(QString::fromStdString(GetLangText(16047)) + QString::number(cell), this);
+    int number = 0;
+    if (preview->FindCell(deviceId, channel, mainStream != 0, &number)) {
+        ShowMessage(QString::fromStdString(GetLangText(16047)) + QString::number(number), this);
     } else if (!preview->PlayInFreeCell(deviceId, channel, mainStream != 0)) {
         if (theApp.GetPreVideoCoverTip()) {
             // One question for one action: the channels after the first of

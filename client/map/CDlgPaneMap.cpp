@@ -560,15 +560,15 @@ void CDlgPaneMap::PlayChannel(int deviceId, int channel)
     if (!preview)
         return;
     const bool mainStream = theApp.GetDblClkMainStream() != 0;
-    int cell = -1;
-    const bool shown = preview->FindCell(deviceId, channel, mainStream, &cell) ||
-                       preview->FindCell(deviceId, channel, !mainStream, &cell);
+    int number = 0;
+    const bool shown = preview->FindCell(deviceId, channel, mainStream, &number) ||
+                       preview->FindCell(deviceId, channel, !mainStream, &number);
     if (shown || preview->IsChannelPlaying(deviceId, channel, -1)) {
-        // Already playing: where (the cell of the current page, as the
-        // device tree names it).
+        // Already playing: where (the number of the cell of the current
+        // page, as its title shows it and the device tree names it).
         std::string text = GetLangText(16047);
         if (shown)
-            text += std::to_string(cell);
+            text += std::to_string(number);
         if (!m_host->ShowMessage(text))
             ShowMessage(QString::fromStdString(text), this);
         return;
@@ -629,8 +629,14 @@ void CDlgPaneMap::OnRegionSelect(intptr_t id, int inRegion, int n, int i)
         return;
     }
     if (n) {
-        if (live != m_liveMarkers.end())
-            SelectVehicleMarker(reinterpret_cast<_tagVehicleMarker*>(id), 1);
+        if (live == m_liveMarkers.end())
+            return;
+        SelectVehicleMarker(reinterpret_cast<_tagVehicleMarker*>(id), 1);
+        // A vehicle picked on the map is the operator's vehicle everywhere:
+        // the tree and the device information follow (a second click, which
+        // deselects it, leaves them).
+        if (m_selected && m_selected->GetId() == live->second)
+            m_host->VehiclePicked(m_selected);
         return;
     }
     if (m_selected) {

@@ -2,7 +2,8 @@
 // commands, the preview pane its channel menu plays into, the actions of its
 // vehicle menus, the device tree, the map marks pane (a finished drawing),
 // the event pane (a drawn region's vehicles, the monitoring rows' texts and
-// tips) and the messages it shows. The client's start implements it for the
+// tips), the messages it shows, and the device tree (a vehicle clicked on
+// the map). The client's start implements it for the
 // main map; a map pane without a host (the track replay and statistics
 // maps, tests) uses a null object that does nothing; tests answer with a
 // fake.
@@ -60,4 +61,8 @@ public:
     // Shows a message (the ruler's distance, where a channel plays); false
     // when the host shows none and the pane shows a message box itself.
     virtual bool ShowMessage(const std::string& text) = 0;
+    // The operator picked a vehicle by clicking its marker: the device tree
+    // selects it and the device information shows it, as when the operator
+    // picks it in the tree.
+    virtual void VehiclePicked(CVDvsDevice* device) { (void)device; }
 };

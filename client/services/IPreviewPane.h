@@ -78,11 +78,12 @@ public:
     virtual bool IsChannelPlaying(int deviceId, int channel, int stream) = 0;
 
     // ---- Opening channels from the device tree -------------------------------
-    // The cell (0-based) of the current page that plays the channel and
-    // stream; false when none does.
-    virtual bool FindCell(int deviceId, int channel, bool mainStream, int* cell)
+    // The number of the cell of the current page that plays the channel and
+    // stream, as the operator sees it in the cell's title (1 for the first
+    // cell); false when none does.
+    virtual bool FindCell(int deviceId, int channel, bool mainStream, int* number)
     {
-        (void)deviceId, (void)channel, (void)mainStream, (void)cell;
+        (void)deviceId, (void)channel, (void)mainStream, (void)number;
         return false;
     }
     // Plays the channel in the selected cell of the current page, replacing

@@ -89,14 +89,14 @@ int CDlgPanePreview::IsSelectedCellBusy() const
     return cell && cell->IsBusy() ? 1 : 0;
 }
 
-bool CDlgPanePreview::FindCell(int deviceId, int channel, bool mainStream, int* cell)
+bool CDlgPanePreview::FindCell(int deviceId, int channel, bool mainStream, int* number)
 {
     CDlgPaneView* page = GetCurrentViewPage();
-    int number = 0;
-    if (!page || !page->FindCell(deviceId, channel, mainStream ? 1 : 0, &number))
+    int found = 0;
+    if (!page || !page->FindCell(deviceId, channel, mainStream ? 1 : 0, &found))
         return false;
-    if (cell)
-        *cell = number - 1;
+    if (number)
+        *number = found;
     return true;
 }
 

@@ -39,7 +39,7 @@ public:
     int SetSelectedCellColor(int brightness, int contrast, int hue, int saturation);
     int IsSelectedCellBusy() const;
     // The cell (0-based) of the current page that plays the stream.
-    bool FindCell(int deviceId, int channel, bool mainStream, int* cell) override;
+    bool FindCell(int deviceId, int channel, bool mainStream, int* number) override;
     void PlayInSelectedCell(int deviceId, int channel, bool mainStream) override;
     int PlayRecordInSelectedCell(const void* record);
     void SelectCell(int index) override;

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <filesystem>
 #include <future>
+#include <iterator>
 #include <map>
 #include <thread>
 #include <memory>
@@ -398,6 +399,90 @@ TEST_F(RecChanTest, FramesAfterTheLastCloseAndOversizedFrames)
     CRecContainerReader reader;
     ASSERT_TRUE(reader.Open(file));
     EXPECT_EQ(reader.FrameCount(), 1u);
+}
+
+// Written under its start time twice, a closed file is named with the start
+// and end times of its frames: the end is when its last frame arrived, on
+// the local clock, whatever times the device stamps; a frame that waits for
+// the next file does not count; a file of that name already there is left
+// alone.
+TEST_F(RecChanTest, AClosedFileIsNamedWithTheStartAndEndOfItsFrames)
+{
+    const fs::path day = m_base / "a/ZUQ_MEDIA/RECORD/2014-07-18/1001";
+    struct Case {
+        const char* what;
+        uint64_t middleUs, lastUs; // the device's times of two more frames (0: none)
+        bool nameTaken;            // a file of the closed name exists already
+        const char* name;          // the closed file's name
+    } cases[] = {
+        {"90.5 s of frames", 46250000, 91500000, false, "CH01_20140718101759_20140718101929_N.zrec"},
+        {"one frame", 0, 0, false, "CH01_20140718101759_20140718101759_N.zrec"},
+        {"a device clock that leaps two hours", 3600500000, 7201000000, false,
+         "CH01_20140718101759_20140718101929_N.zrec"},
+        {"the name taken", 46250000, 91500000, true, "CH01_20140718101759_20140718101759_N.zrec"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(m_base / "a/ZUQ_MEDIA");
+        m_reports.paths.clear();
+        m_clock.SetWallSeconds(LocalSeconds(2014, 7, 18, 10, 17, 59));
+        {
+            CRecChan chan("1001", 1, 0, 0);
+            chan.AddRef();
+            Feed(chan, kKey, 1000000);
+            Flush(chan);
+            ASSERT_TRUE(chan.HasFile()) << c.what;
+            char open[260];
+            chan.GetFileName(open);
+            EXPECT_EQ(fs::path(open).filename(), "CH01_20140718101759_20140718101759_N.zrec") << c.what;
+            if (c.lastUs) {
+                m_clock.SetWallSeconds(LocalSeconds(2014, 7, 18, 10, 18, 44));
+                Feed(chan, kP, c.middleUs);
+                m_clock.SetWallSeconds(LocalSeconds(2014, 7, 18, 10, 19, 29));
+                Feed(chan, kP, c.lastUs);
+                Feed(chan, kAudio, c.lastUs + 20000);
+            }
+            if (c.nameTaken)
+                std::ofstream(day / "CH01_20140718101759_20140718101929_N.zrec") << "another file";
+            // Closed at 10:20:00, after its last frame: the writer drains the
+            // queue and the channel's end closes the file.
+            m_clock.SetWallSeconds(LocalSeconds(2014, 7, 18, 10, 20, 0));
+            chan.Release();
+            chan.Tick();
+        }
+        std::vector<std::string> names;
+        for (const fs::path& file : Files())
+            names.push_back(file.filename().string());
+        const std::vector<std::string> expected =
+            c.nameTaken ? std::vector<std::string>{c.name, "CH01_20140718101759_20140718101929_N.zrec"}
+                        : std::vector<std::string>{c.name};
+        EXPECT_EQ(names, expected) << c.what;
+        // The close reports the file under the name it keeps.
+        ASSERT_FALSE(m_reports.paths.empty()) << c.what;
+        EXPECT_EQ(fs::path(m_reports.paths.back()), day / c.name) << c.what;
+        if (c.nameTaken) {
+            std::ifstream other(day / "CH01_20140718101759_20140718101929_N.zrec");
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(other), {}), "another file");
+        }
+    }
+    // A split at 10:47:00: the frames up to the key frame that begins the
+    // next file end the first, at the arrival of the last of them.
+    fs::remove_all(m_base / "a/ZUQ_MEDIA");
+    m_clock.SetWallSeconds(LocalSeconds(2014, 7, 18, 10, 17, 59));
+    CRecChan chan("1001", 1, 0, 0);
+    chan.AddRef();
+    Feed(chan, kKey, 1000000);
+    Flush(chan);
+    m_clock.SetWallSeconds(LocalSeconds(2014, 7, 18, 10, 46, 30));
+    Feed(chan, kP, 1771000000);
+    m_clock.SetWallSeconds(LocalSeconds(2014, 7, 18, 10, 47, 0));
+    Feed(chan, kKey, 1801000000);
+    chan.Tick(); // the split minutes reached: closed before the key frame
+    ASSERT_TRUE(chan.HasFile());
+    std::vector<std::string> names;
+    for (const fs::path& file : Files())
+        names.push_back(file.filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"CH01_20140718101759_20140718104630_N.zrec",
+                                               "CH01_20140718104700_20140718104700_N.zrec"}));
 }
 
 TEST_F(RecChanTest, AFileThatDoesNotOpenIsNotReported)

@@ -4,14 +4,18 @@
 #include "client/model/CVDvsDevice.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/services/IPreviewPane.h"
+#include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
+#include <utility>
+
 CDlgAlarmVideo::CDlgAlarmVideo(std::unique_ptr<IAlarmVideoPage> page, IAlarmVideoHost* host, QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
       m_page(std::move(page)), m_host(host), m_timers([this](UINT id) { OnTimer(id); })
 {
@@ -29,13 +33,18 @@ CDlgAlarmVideo::CDlgAlarmVideo(std::unique_ptr<IAlarmVideoPage> page, IAlarmVide
     m_timers.SetTimer(kTimerClose, kTimerPeriodMs);
     m_pump = new QTimer(this);
     m_pump->setInterval(200);
-    connect(m_pump, &QTimer::timeout, this, [this] { m_timers.Poll(); });
+    connect(m_pump, &QTimer::timeout, this, [this] {
+        m_timers.Poll();
+        ShowHeld(); // also after a box that was no modal window
+    });
     m_pump->start();
 }
 
 CDlgAlarmVideo::~CDlgAlarmVideo()
 {
     m_pump->stop();
+    if (m_watchedModal)
+        m_watchedModal->removeEventFilter(this);
     // The page's window is a child: it goes before the page object.
     if (m_page && m_page->Window())
         m_page->Window()->setParent(nullptr);
@@ -54,6 +63,101 @@ void CDlgAlarmVideo::ShowAlarmVideo(CVDvsDevice* device, int channel, int stream
 }
 
 void CDlgAlarmVideo::ShowAlarmVideo(int deviceId, int channel, int mainStream)
+{
+    // Inside a modal window's loop nothing opens: the channel waits, and
+    // after the ones already waiting.
+    QWidget* modal = nullptr;
+    if (MustWait(&modal)) {
+        Hold({deviceId, channel, mainStream}, modal);
+        return;
+    }
+    if (!m_held.empty()) {
+        Hold({deviceId, channel, mainStream}, nullptr);
+        ShowHeld();
+        return;
+    }
+    Show(deviceId, channel, mainStream);
+}
+
+bool CDlgAlarmVideo::MustWait(QWidget** modal) const
+{
+    QWidget* open = QApplication::activeModalWidget();
+    *modal = open && open != this ? open : nullptr;
+    // A box of the message-box service whose loop runs counts too, whether
+    // or not it is a modal window of this application (the pump's timer
+    // looks again); a box shown without waiting holds nothing up.
+    return *modal || IsMessageBoxLoopRunning();
+}
+
+void CDlgAlarmVideo::Hold(const Held& held, QWidget* modal)
+{
+    // The same channel once, at its latest place; the oldest give way when
+    // too many wait (only four cells show them).
+    m_held.erase(std::remove_if(m_held.begin(), m_held.end(),
+                                [&](const Held& h) {
+                                    return h.deviceId == held.deviceId && h.channel == held.channel &&
+                                           h.mainStream == held.mainStream;
+                                }),
+                 m_held.end());
+    if (m_held.size() >= kMaxHeld)
+        m_held.erase(m_held.begin());
+    m_held.push_back(held);
+    if (modal)
+        WatchModal(modal);
+}
+
+// The modal window's hiding is the moment to look again (the pump's timer
+// looks too, in case no window was there to watch).
+void CDlgAlarmVideo::WatchModal(QWidget* modal)
+{
+    if (m_watchedModal == modal)
+        return;
+    if (m_watchedModal)
+        m_watchedModal->removeEventFilter(this);
+    m_watchedModal = modal;
+    modal->installEventFilter(this);
+}
+
+bool CDlgAlarmVideo::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_watchedModal && event->type() == QEvent::Hide) {
+        m_watchedModal->removeEventFilter(this);
+        m_watchedModal = nullptr;
+        // Once the closing window has left its loop and the window it
+        // blocked took the focus back.
+        QTimer::singleShot(0, this, [this] { ShowHeld(); });
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CDlgAlarmVideo::ShowHeld()
+{
+    if (m_held.empty())
+        return;
+    QWidget* modal = nullptr;
+    if (MustWait(&modal)) {
+        if (modal)
+            WatchModal(modal); // another one, below the one that closed
+        return;
+    }
+    const std::vector<Held> held = std::exchange(m_held, {});
+    for (const Held& h : held)
+        Show(h.deviceId, h.channel, h.mainStream);
+    // The window manager may hand the focus back to the main window after
+    // the modal window's end: the alarm video takes it once more then.
+    QTimer::singleShot(150, this, [this] {
+        if (isVisible() && QApplication::activeWindow() == parentWidget())
+            BringToFront();
+    });
+}
+
+void CDlgAlarmVideo::BringToFront()
+{
+    raise();
+    activateWindow();
+}
+
+void CDlgAlarmVideo::Show(int deviceId, int channel, int mainStream)
 {
     // Every linked alarm brings the window to the front, not only the one
     // that shows it. It takes the keyboard only from the main window (or

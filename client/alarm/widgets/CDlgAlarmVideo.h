@@ -3,8 +3,12 @@
 // four cells of its page, and closes them again after the configured time
 // (ALARMCKCLOSE, ALARMCOLSESEC) when its 2-second timer finds them
 // expired. The main window creates it once, hidden, and calls
-// ShowAlarmVideo for each channel. User-interface thread only; the timer
-// runs on the injectable clock.
+// ShowAlarmVideo for each channel. It belongs to the main window as a
+// dialog does, so it stays above it whatever the operator clicks. An alarm
+// that arrives while a modal dialog or message box is open waits for it to
+// close (a pushed event opens no window inside another's modal loop) and
+// then brings the window to the front. User-interface thread only; the
+// timer runs on the injectable clock.
 #pragma once
 
 #include "client/services/IAlarmVideo.h"
@@ -13,8 +17,10 @@
 #include "platform/ui/CClockTimers.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <memory>
+#include <vector>
 
 class QTimer;
 
@@ -31,6 +37,8 @@ public:
 
     void ShowAlarmVideo(CVDvsDevice* device, int channel, int stream) override;
     void ShowAlarmVideo(int deviceId, int channel, int mainStream);
+    // Channels held while a modal window was open, in arrival order.
+    size_t HeldCount() const { return m_held.size(); }
     IPreviewPage* GetPage() override;
     IAlarmVideoPage* Page() const { return m_page.get(); }
 
@@ -45,11 +53,30 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    struct Held {
+        int deviceId, channel, mainStream;
+    };
+    // At most this many channels wait (the window shows four cells).
+    static constexpr size_t kMaxHeld = 16;
+
     void PlaceBottomRight();
+    // Whether an alarm must wait: a modal window (given back, to be
+    // watched) or a message box is open.
+    bool MustWait(QWidget** modal) const;
+    void Hold(const Held& held, QWidget* modal);
+    void WatchModal(QWidget* modal);
+    // Shows the held channels once no modal window is open any more.
+    void ShowHeld();
+    void Show(int deviceId, int channel, int mainStream);
+    void BringToFront();
 
     std::unique_ptr<IAlarmVideoPage> m_page;
     IAlarmVideoHost* m_host;
     CClockTimers m_timers;
     QTimer* m_pump;
+    std::vector<Held> m_held;
+    QPointer<QWidget> m_watchedModal;
 };

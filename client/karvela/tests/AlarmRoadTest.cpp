@@ -5,7 +5,9 @@
 // acknowledged in the dialog the alarm light opens (refused once, then
 // accepted); a shield list set in its dialog keeps the type out of the
 // alarm list, also after a re-login that downloads the shields again; the
-// map lock of a vehicle without a stored position centres on the alarm's.
+// map lock of a vehicle without a stored position centres on the alarm's;
+// an alarm's video that arrives while a modal dialog is open waits for it
+// and then comes to the front.
 // The main map pane is the real one, tied to the event pane as in the
 // client; the page of video cells is a fake and the recordings come from a
 // fake factory.
@@ -475,6 +477,40 @@ TEST(AlarmRoadTest, AnAlarmFromTheSimulatorRunsItsRuleAndIsAcknowledgedAndShield
             EXPECT_EQ(&typing, QApplication::activeWindow());
             EXPECT_EQ(edit, QApplication::focusWidget());
             popup->removeEventFilter(&counter);
+        }
+
+        // An alarm that arrives while the operator has a modal dialog open
+        // opens nothing inside the dialog's loop: its video waits. As soon as
+        // the dialog closes the alarm video comes up in front and takes the
+        // keyboard, every time.
+        for (int repeat = 0; repeat < 2; ++repeat) {
+            CDlgAlarmVideo* popup = alarms.Video();
+            popup->reject(); // hidden, its cells closed
+            window->activateWindow();
+            ASSERT_TRUE(Pump([&] { return popup->isHidden() && QApplication::activeWindow() == window.get(); }));
+            const size_t plays = cells->plays.size();
+            int rows = 0;
+            bool hiddenWhileOpen = false, startedWhileOpen = true;
+            QDialog modal(window.get());
+            const bool driven =
+                RunModalDriven([&] { modal.exec(); }, {{[&] { return QApplication::activeModalWidget() == &modal; },
+                                                        [&] {
+                                                            rows = list->GetItemCount();
+                                                            sim.ExecuteControl("alarm 10001 6");
+                                                        }},
+                                                       {[&] { return list->GetItemCount() > rows; },
+                                                        [&] {
+                                                            hiddenWhileOpen = popup->isHidden();
+                                                            startedWhileOpen = cells->plays.size() != plays;
+                                                            modal.accept();
+                                                        }}});
+            EXPECT_TRUE(driven) << repeat;
+            EXPECT_TRUE(hiddenWhileOpen) << repeat;
+            EXPECT_FALSE(startedWhileOpen) << repeat;
+            EXPECT_TRUE(Pump([&] { return popup->isVisible() && QApplication::activeWindow() == popup; }))
+                << repeat << " active: " << (QApplication::activeWindow() ? "other" : "none");
+            EXPECT_EQ(plays + 1, cells->plays.size()) << repeat;
+            EXPECT_EQ(0u, popup->HeldCount());
         }
 
         alarms.SetMainWindow(nullptr);

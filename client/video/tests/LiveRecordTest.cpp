@@ -160,12 +160,18 @@ TEST_F(LiveRecordTest, RecordsFiveSecondsFindsThemAndReadsThemBack)
         return true;
     }));
     EXPECT_EQ(found.code, 0);
-    EXPECT_STREQ(found.records[0].path, path.c_str());
     EXPECT_GE(found.records[0].durationMs, 4000);
+    // Closed, the file was renamed from "CHcc_<start>_<start>_N.zrec" to
+    // carry the end of its frames: the same folder, channel and start.
+    const std::string closed = found.records[0].path;
+    const size_t startEnd = path.size() - std::string("_yyyymmddhhmmss_N.zrec").size();
+    EXPECT_EQ(closed.substr(0, startEnd), path.substr(0, startEnd));
+    EXPECT_EQ(closed.size(), path.size());
+    EXPECT_GE(closed.substr(startEnd), path.substr(startEnd)) << "the end is not before the start";
 
     // Frame for frame: the recorded frames are a run of the stream's.
     CRecContainerReader reader;
-    ASSERT_TRUE(reader.Open(path));
+    ASSERT_TRUE(reader.Open(closed));
     ASSERT_GT(reader.FrameCount(), 100u);
     RecFrame frame;
     ASSERT_TRUE(reader.ReadFrame(&frame));

@@ -847,7 +847,7 @@ TEST_F(SplitViewTest, ThePreviewPaneHasItsPagesAndFindsOnTheCurrentOneOnly)
     EXPECT_TRUE(pane.IsChannelPlaying(1, 0, 1)) << "but it plays on some page";
     pane.TabControl()->setCurrentIndex(1);
     EXPECT_TRUE(pane.FindCell(1, 0, false, &cell));
-    EXPECT_EQ(cell, 0);
+    EXPECT_EQ(cell, 1) << "the first cell, numbered as its title shows it";
     EXPECT_TRUE(pane.PlayInFreeCell(2, 0, false));
     EXPECT_TRUE(pane.GetViewPage(1)->GetCell(1)->IsPlayingLive(2, 0, 0));
     pane.StopChannelAll(1, 0);
