@@ -226,6 +226,18 @@ int CPPToolTip::GetToolCount(QWidget* window) const
     return it == m_tools.end() ? 0 : static_cast<int>(it->second.size());
 }
 
+QString CPPToolTip::GetToolText(QWidget* window, UINT id) const
+{
+    auto it = m_tools.find(window);
+    if (it == m_tools.end())
+        return {};
+    for (const Tool& tool : it->second) {
+        if (tool.id == id)
+            return tool.text;
+    }
+    return {};
+}
+
 const CPPToolTip::Tool* CPPToolTip::FindTool(QWidget* window, const QPoint& screenPoint) const
 {
     auto it = m_tools.find(window);

@@ -78,6 +78,8 @@ public:
     void AddTool(QWidget* window, const QString& html, const QRect& rect = QRect(), UINT id = 0);
     void RemoveTool(QWidget* window, UINT id = 0);
     int GetToolCount(QWidget* window) const;
+    // The HTML of a window's tool (empty when it has none).
+    QString GetToolText(QWidget* window, UINT id = 0) const;
     // What the owner sees: mouse moves, clicks, keys, wheel, application
     // deactivation. Returns nothing; never eats the event.
     void RelayMessage(QObject* watched, QEvent* event);

@@ -604,6 +604,16 @@ void CZuqClientApp::SetCapturePath(const std::string& path)
     CurrentIni().WriteString(kConfig, "IMGPATH", path);
 }
 
+std::string CZuqClientApp::GetExportFolder() const
+{
+    return CurrentIni().ReadText(kConfig, "EXPORTPATH");
+}
+
+void CZuqClientApp::SetExportFolder(const std::string& path)
+{
+    CurrentIni().WriteString(kConfig, "EXPORTPATH", path);
+}
+
 int CZuqClientApp::GetDebugDevParam() const
 {
     return m_debugIni.ReadInt("DEBUG", "devparam", 0);

@@ -214,6 +214,10 @@ public:
     void SetDownloadPath(const std::string& path);
     std::string GetCapturePath() const;
     void SetCapturePath(const std::string& path);
+    // The folder the last list export was saved in ([CONFIG] EXPORTPATH),
+    // as stored: empty when none was saved yet.
+    std::string GetExportFolder() const;
+    void SetExportFolder(const std::string& path);
 
     // [DEBUG] devparam of Debug.ini, read every time.
     int GetDebugDevParam() const;

@@ -1,5 +1,6 @@
 #include "client/core/LangMessageBox.h"
 
+#include "client/core/CZuqClientApp.h"
 #include "client/core/LangTexts.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 
@@ -28,6 +29,17 @@ void InstallLangButtonTexts()
         // Qt's own word keeps Qt's text, with its shortcut.
         return text == QLatin1String(kQtWords[index]) ? QString() : text;
     });
+}
+
+QString ProgramTitle()
+{
+    const QString named = QString::fromStdString(theApp.ReadTitleText("TITLE_NAME"));
+    return named.isEmpty() ? LangText(10005) : named;
+}
+
+void InstallLangBoxTitle()
+{
+    SetMessageBoxTitle(ProgramTitle);
 }
 
 int AskLangOkCancel(int id, QWidget* parent)

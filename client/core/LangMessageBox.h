@@ -22,6 +22,12 @@ int AskLangYesNoCancel(int id, QWidget* parent = nullptr);
 // The buttons of the message boxes (OK, Cancel, Yes, No) read the
 // language's own words, looked up when a box is made.
 void InstallLangButtonTexts();
+// The boxes are titled with the program's name in the operator's language
+// (the title file's TITLE_NAME, else text 10005), as the main window is,
+// looked up when a box is made.
+void InstallLangBoxTitle();
+// That name.
+QString ProgramTitle();
 // The same with a ready text.
 int ShowMessage(const QString& text, QWidget* parent = nullptr);
 int AskOkCancel(const QString& text, QWidget* parent = nullptr);

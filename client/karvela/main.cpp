@@ -15,8 +15,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // Without a sound server the sound libraries say so once, in plain words.
     InstallSoundServerNotice();
-    // The boxes' standard buttons speak the client's language.
+    // The boxes' standard buttons speak the client's language, and their
+    // title names the program in it.
     InstallLangButtonTexts();
+    InstallLangBoxTitle();
     // Dialogs and message boxes show their whole title.
     InstallWindowTitleFit();
     // The model's managers: the loader fills them and every window is

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -120,6 +121,8 @@ CDlgPaneChannelGroup::CDlgPaneChannelGroup(const CClientModel& model, const CMai
 {
     setObjectName(QStringLiteral("CDlgPaneChannelGroup"));
     m_hint->setObjectName(QStringLiteral("ctl1252"));
+    // A narrow column wraps the hint onto more lines rather than cutting it.
+    m_hint->setWordWrap(true);
     m_tree->setObjectName(QStringLiteral("ctl1001"));
     m_tree->setHeaderHidden(true);
     m_tree->SetBeginDragMessage(WM_TREE_BEGINDRAG);
@@ -174,8 +177,13 @@ _tagGroupChannel CDlgPaneChannelGroup::GetItemChannel(QTreeWidgetItem* groupItem
 void CDlgPaneChannelGroup::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    m_hint->setGeometry(4, 2, width() - 8, 18);
-    m_tree->setGeometry(1, 21, width() - 1, height() - 22);
+    // The hint takes the lines its text needs at this width (one at least);
+    // the tree fills what is left below it.
+    const int hintWidth = std::max(1, width() - 8);
+    const int hintHeight = std::max(18, m_hint->heightForWidth(hintWidth));
+    m_hint->setGeometry(4, 2, hintWidth, hintHeight);
+    const int treeTop = 3 + hintHeight;
+    m_tree->setGeometry(1, treeTop, width() - 1, std::max(0, height() - treeTop - 1));
 }
 
 bool CDlgPaneChannelGroup::event(QEvent* event)

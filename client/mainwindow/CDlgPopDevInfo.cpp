@@ -89,8 +89,12 @@ QString CDlgPaneDevInfo::ValueText(int row) const
 
 void CDlgPaneDevInfo::SetValue(int row, const std::string& text)
 {
-    if (QTreeWidgetItem* item = m_list->topLevelItem(row))
+    // A value wider than the column (a time, a name, an alarm in a narrow
+    // navigation column) is elided; its tooltip shows it whole.
+    if (QTreeWidgetItem* item = m_list->topLevelItem(row)) {
         item->setText(1, Q(text));
+        item->setToolTip(1, Q(text));
+    }
 }
 
 void CDlgPaneDevInfo::ShowDevice(CVDvsDevice* device)

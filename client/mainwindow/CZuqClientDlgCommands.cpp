@@ -167,9 +167,12 @@ void CZuqClientDlg::CreateCommandBars()
             QWidget* button = control.command ? toolBar->widgetForAction(CommandAction(control.command)) : nullptr;
             if (!button || !control.tooltip)
                 continue;
-            QString html = "<b>" + T(control.tooltip).toHtmlEscaped() + "</b>";
-            if (control.description && control.description != control.tooltip)
-                html += "<br>" + T(control.description).toHtmlEscaped();
+            // A description that only repeats the title is left out.
+            const QString title = T(control.tooltip);
+            const QString description = control.description ? T(control.description) : QString();
+            QString html = "<b>" + title.toHtmlEscaped() + "</b>";
+            if (!description.isEmpty() && description != title)
+                html += "<br>" + description.toHtmlEscaped();
             m_toolTip->AddTool(button, html);
         }
     }

@@ -44,7 +44,8 @@ const std::vector<ToolbarSpec>& MainToolbars()
           {kAlarmAck, 0, 33082, 33033, HideRule::Always},
           {0, 0, 0, 0, HideRule::Never},
           {kViewManager, 0, 33059, 33016, HideRule::Always},
-          {kAlarmSetup, 0, 33060, 33018, HideRule::Never},
+          // The tooltip's second line says what the dialog is for.
+          {kAlarmSetup, 0, 33060, 91600, HideRule::Never},
           {kSystemSettings, 0, 33081, 33032, HideRule::Never}}},
         {147,
          33027,

@@ -1,12 +1,34 @@
 #include "client/statistics/CExportData.h"
 
 #include "base/AppFolders.h"
+#include "client/core/CZuqClientApp.h"
 #include "client/core/LangMessageBox.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 #include "base/TickClock.h"
 
 #include <QAbstractItemModel>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+// Where the picker opens: the folder of the last export, or the user's
+// documents folder (the home folder when there is none), never the
+// program's working folder.
+QString StartFolder()
+{
+    const QString last = QString::fromStdString(theApp.GetExportFolder());
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
+} // namespace
 
 int CExportData::Export(const QAbstractItemModel* list, const QString& title, QWidget* parent)
 {
@@ -47,11 +69,16 @@ int CExportData::ChooseFile(QString& path, const QString& title, QWidget* parent
     QString name =
         MakeExcelDefaultFileName(title, now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
     QString filter = QStringLiteral("%1 (*.xlsx)").arg(LangText(kExportTextFilter));
-    QString chosen = GetMessageBoxService().SaveFileName(parent, LangText(kExportTextPickerTitle), name, filter);
+    QString chosen = GetMessageBoxService().SaveFileName(parent, LangText(kExportTextPickerTitle),
+                                                         QDir(StartFolder()).filePath(name), filter);
     if (chosen.isEmpty())
         return -1;
     if (!chosen.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
         chosen += QLatin1String(".xlsx");
     path = chosen;
-    return CreatePathFolders(QFile::encodeName(path).constData()) == 1 ? 1 : 0;
+    if (CreatePathFolders(QFile::encodeName(path).constData()) != 1)
+        return 0;
+    // The next export opens where this one went.
+    theApp.SetExportFolder(QFileInfo(path).absolutePath().toStdString());
+    return 1;
 }

@@ -33,8 +33,10 @@ public:
     // left out) with its messages; parent owns the dialogs. Returns 0.
     int Export(const QAbstractItemModel* list, const QString& title, QWidget* parent = nullptr);
 
-    // Asks for the file: -1 cancelled, 0 its folder could not be made, 1
-    // ready (path holds the full path, ending in .xlsx).
+    // Asks for the file, offered in the folder of the last export (kept in
+    // the settings) or else the user's documents folder: -1 cancelled, 0
+    // its folder could not be made, 1 ready (path holds the full path,
+    // ending in .xlsx; its folder is remembered for the next export).
     int ChooseFile(QString& path, const QString& title, QWidget* parent = nullptr);
 
     // The outcome of the last Export: an ExcelWriteResult, or -1 when the

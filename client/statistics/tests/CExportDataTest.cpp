@@ -9,8 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -69,12 +74,75 @@ TEST_F(ExportTest, TheDefaultNameCarriesTitleAndTime)
     } picker;
     CScopedMessageBoxService scopedPicker(&picker);
     CExportData().ChooseFile(path, "Fuel report");
-    EXPECT_TRUE(picker.offered.startsWith("Fuel report---"));
-    EXPECT_TRUE(picker.offered.endsWith(".xlsx"));
-    EXPECT_EQ(picker.offered.size(), QString("Fuel report---").size() + 14 + 5);
+    const QString offered = QFileInfo(picker.offered).fileName();
+    EXPECT_TRUE(offered.startsWith("Fuel report---"));
+    EXPECT_TRUE(offered.endsWith(".xlsx"));
+    EXPECT_EQ(offered.size(), QString("Fuel report---").size() + 14 + 5);
     EXPECT_EQ(picker.caption, LangText(kExportTextPickerTitle));
     EXPECT_TRUE(picker.filter.contains("*.xlsx"));
     EXPECT_TRUE(picker.filter.startsWith(LangText(kExportTextFilter)));
+}
+
+// The picker opens in the folder of the last export, kept in the settings
+// file; before any export, or once that folder has gone, in the user's
+// documents folder (the home folder without one); never in the folder the
+// program was started from.
+TEST_F(ExportTest, ThePickerOpensInTheLastFolderOrTheDocuments)
+{
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME"),
+                     oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+    ASSERT_TRUE(theApp.InitDataFolder());
+    struct Picker : CRecordingMessageBoxes {
+        QString offered;
+        QString SaveFileName(QWidget*, const QString&, const QString& path, const QString&) override
+        {
+            offered = path;
+            return saveFile;
+        }
+    } picker;
+    CScopedMessageBoxService scopedPicker(&picker);
+    const auto offeredFolder = [&](const QString& answer) {
+        picker.saveFile = answer;
+        QString path;
+        CExportData().ChooseFile(path, "T");
+        return QFileInfo(picker.offered).absolutePath();
+    };
+    const QString documents = home.path() + "/Documents";
+    const QString reports = Q(folder) + "/reports";
+    EXPECT_EQ(offeredFolder({}), home.path()) << "no documents folder: the home folder";
+    ASSERT_TRUE(QDir().mkpath(documents));
+    EXPECT_EQ(offeredFolder({}), documents) << "a cancelled picker remembers nothing";
+    EXPECT_EQ(offeredFolder(reports + "/fuel.xlsx"), documents);
+    EXPECT_EQ(offeredFolder(Q(folder) + "/plain/x.xlsx"), reports) << "the folder chosen last time";
+    // The picker the operator sees starts there too.
+    QString shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(window);
+            if (dialog && dialog->isVisible()) {
+                shown = dialog->directory().absolutePath();
+                dialog->reject();
+            }
+        }
+    });
+    closer.start(20);
+    SetMessageBoxService(nullptr); // the Qt dialogs
+    QString path;
+    EXPECT_EQ(CExportData().ChooseFile(path, "T"), -1);
+    closer.stop();
+    SetMessageBoxService(&picker);
+    EXPECT_EQ(shown, Q(folder) + "/plain");
+    ASSERT_TRUE(QDir(Q(folder) + "/plain").removeRecursively());
+    EXPECT_EQ(offeredFolder({}), documents) << "the last folder has gone";
+
+    qputenv("HOME", oldHome);
+    oldConfig.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", oldConfig);
+    oldData.isNull() ? qunsetenv("XDG_DATA_HOME") : qputenv("XDG_DATA_HOME", oldData);
 }
 
 TEST_F(ExportTest, CancelEmptyListAndFailuresSaySo)

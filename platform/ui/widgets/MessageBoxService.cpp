@@ -20,6 +20,13 @@ int RefusingAnswer(MessageButtons buttons)
 }
 
 std::function<QString(MessageButtonWord)> g_buttonTexts; // user-interface thread only
+std::function<QString()> g_title;                        // user-interface thread only
+
+QString BoxTitle()
+{
+    const QString named = g_title ? g_title() : QString();
+    return named.isEmpty() ? QApplication::applicationDisplayName() : named;
+}
 
 QMessageBox* MakeBox(QWidget* parent, const QString& text, MessageButtons buttons)
 {
@@ -41,7 +48,7 @@ QMessageBox* MakeBox(QWidget* parent, const QString& text, MessageButtons button
         icon = QMessageBox::Question;
         break;
     }
-    auto* box = new QMessageBox(icon, QApplication::applicationDisplayName(), text, set, parent);
+    auto* box = new QMessageBox(icon, BoxTitle(), text, set, parent);
     if (g_buttonTexts) {
         const std::pair<QMessageBox::StandardButton, MessageButtonWord> words[] = {
             {QMessageBox::Ok, MessageButtonWord::Ok},
@@ -185,6 +192,11 @@ void ReleaseHeld()
 void SetMessageBoxButtonTexts(std::function<QString(MessageButtonWord)> texts)
 {
     g_buttonTexts = std::move(texts);
+}
+
+void SetMessageBoxTitle(std::function<QString()> title)
+{
+    g_title = std::move(title);
 }
 
 IMessageBoxService& GetMessageBoxService()

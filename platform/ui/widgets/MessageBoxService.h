@@ -47,6 +47,10 @@ public:
 // named by this function (an empty text keeps Qt's own word); null leaves
 // Qt's words.
 void SetMessageBoxButtonTexts(std::function<QString(MessageButtonWord)> texts);
+// The title of the Qt boxes: named by this function when a box is made (a
+// program names itself in the operator's language); an empty text, or
+// null, gives the application's display name.
+void SetMessageBoxTitle(std::function<QString()> title);
 
 // The service in use (the Qt dialogs unless replaced).
 IMessageBoxService& GetMessageBoxService();

@@ -632,6 +632,34 @@ TEST_F(DeviceMenuWindowTest, MenusAndScreenshots)
     theApp.LoadLanguage((s_dir->path() + "/lang").toStdString());
 }
 
+// In the navigation column a value wider than its column (a time, a long
+// name) is elided; its tooltip shows it whole.
+TEST_F(DeviceMenuWindowTest, InformationValuesTooWideShowWholeInTheirTooltip)
+{
+    for (const char* language : {"english", "chinese"}) {
+        theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/" + language);
+        CDlgPaneDevInfo info;
+        info.resize(200, 380); // a navigation column narrowed by its splitter
+        info.show();
+        info.ShowDevice(Device(1001));
+        QApplication::processEvents();
+        QTreeWidget* list = info.List();
+        int elided = 0;
+        for (int row = 0; row < list->topLevelItemCount(); ++row) {
+            QTreeWidgetItem* item = list->topLevelItem(row);
+            const QString value = item->text(1);
+            // The text and the item's margins against the column's width.
+            if (list->fontMetrics().horizontalAdvance(value) + 8 <= list->columnWidth(1))
+                continue;
+            ++elided;
+            EXPECT_EQ(value, item->toolTip(1)) << language << " row " << row;
+        }
+        EXPECT_GT(elided, 0) << language << ": the times are wider than the column";
+    }
+    theApp.ReleaseLanguage();
+    theApp.LoadLanguage((s_dir->path() + "/lang").toStdString());
+}
+
 TEST_F(DeviceMenuWindowTest, InformationPaneFollowsTheSelectionAndTheEventPane)
 {
     theUIConfig.label_client_control = 1;

@@ -4,6 +4,7 @@
 // recording dialogs, the theme rules, the about box, and screenshots.
 #include "client/mainwindow/CAboutDlg.h"
 #include "client/controls/CCxToolbar.h"
+#include "client/mainwindow/CDlgPaneChannelGroup.h"
 #include "client/mainwindow/CDlgPaneDev.h"
 #include "client/mainwindow/CDlgMain.h"
 #include "client/mainwindow/CDlgPaneNav.h"
@@ -14,8 +15,10 @@
 #include "client/model/CVMgrDevice.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/mainwindow/CZuqClientDlg.h"
+#include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
 #include "client/mainwindow/tests/window/MainWindowFakes.h"
+#include "platform/ui/widgets/MessageBoxService.h"
 #include "base/TickClock.h"
 
 #include <QAction>
@@ -25,6 +28,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -713,6 +717,95 @@ TEST_F(WorkAreaWindow, ModalDialogsOfOtherWindowsNeverOpenTwice)
     EXPECT_EQ((std::vector<std::string>{"page 1"}), logs.calls);
     EXPECT_EQ((std::vector<std::string>{"snapshot 7 0"}), shots.calls);
     m_dlg.reset();
+}
+
+} // namespace
+
+namespace {
+
+// The small texts of the main window an operator reads whole, in both
+// languages: the channel-group hint in the navigation column, the
+// toolbar tooltips and the title of the message boxes.
+TEST_F(WorkAreaWindow, TheChannelGroupHintIsShownWhole)
+{
+    for (const char* language : {"english", "chinese"}) {
+        UseLanguage(language);
+        CDlgPaneChannelGroup pane(CClientModel::Process(), nullptr);
+        auto* hint = pane.findChild<QLabel*>("ctl1252");
+        auto* tree = pane.findChild<QWidget*>("ctl1001");
+        ASSERT_TRUE(hint && tree);
+        pane.show();
+        for (const int width : {CDlgMain::kInitialNavEdge, 160, 120}) {
+            pane.resize(width, 300);
+            QApplication::processEvents();
+            const QRect room = hint->contentsRect();
+            const int flags = static_cast<int>(hint->alignment()) | (hint->wordWrap() ? Qt::TextWordWrap : 0);
+            const QRect needed = hint->fontMetrics().boundingRect(room, flags, hint->text());
+            EXPECT_LE(needed.width(), room.width()) << language << " " << width;
+            EXPECT_LE(needed.height(), room.height()) << language << " " << width;
+            EXPECT_GT(tree->y(), hint->geometry().bottom()) << "the tree starts below the hint";
+        }
+    }
+}
+
+TEST_F(WorkAreaWindow, ToolbarTooltipsNeverRepeatTheirTitle)
+{
+    for (const char* language : {"english", "chinese"}) {
+        UseLanguage(language);
+        Start();
+        CPPToolTip* tip = m_dlg->GetToolTip();
+        int tools = 0;
+        for (QToolBar* bar : m_dlg->findChildren<QToolBar*>()) {
+            for (QAction* action : bar->actions()) {
+                QWidget* button = bar->widgetForAction(action);
+                if (!button || tip->GetToolCount(button) == 0)
+                    continue;
+                ++tools;
+                QStringList lines = tip->GetToolText(button).remove("<b>").remove("</b>").split("<br>");
+                const qsizetype shown = lines.size();
+                lines.removeDuplicates();
+                EXPECT_EQ(shown, lines.size()) << language << ": " << lines.join(" | ").toStdString();
+            }
+        }
+        EXPECT_GT(tools, 5);
+        // The alarm configuration's second line says what it is for.
+        QWidget* alarmSetup = m_dlg->GetToolBarById(151)->widgetForAction(m_dlg->GetCommandAction(32871));
+        const QStringList lines = tip->GetToolText(alarmSetup).split("<br>");
+        ASSERT_EQ(2, lines.size()) << language;
+        EXPECT_EQ(LangText(91600).toHtmlEscaped(), lines[1]);
+        m_dlg.reset();
+    }
+}
+
+TEST_F(WorkAreaWindow, MessageBoxesAreTitledWithTheProgramsNameInTheLanguage)
+{
+    InstallLangBoxTitle();
+    const std::pair<const char*, const char*> cases[] = {{"english", "ZUQ Vehicle Surveillance Client"},
+                                                         {"chinese", "ZUQ车辆视频监控客户端"}};
+    QWidget parent;
+    for (const auto& [language, title] : cases) {
+        UseLanguage(language);
+        for (MessageButtons buttons : {MessageButtons::YesNo, MessageButtons::OkCancel, MessageButtons::Ok}) {
+            UiMessageBoxAsync(&parent, "q", buttons, nullptr);
+            const QList<QMessageBox*> boxes = parent.findChildren<QMessageBox*>();
+            ASSERT_EQ(1, boxes.size());
+            EXPECT_EQ(QString::fromUtf8(title), boxes[0]->windowTitle()) << language;
+            boxes[0]->reject();
+            delete boxes[0];
+        }
+    }
+    // A language without a title file: the program's name among its texts.
+    theApp.SaveLanguageName("klingon");
+    theApp.GetLanguageFolder();
+    UiMessageBoxAsync(&parent, "q", MessageButtons::YesNo, nullptr);
+    const QList<QMessageBox*> boxes = parent.findChildren<QMessageBox*>();
+    ASSERT_EQ(1, boxes.size());
+    EXPECT_EQ(QString::fromStdString(GetLangText(10005)), boxes[0]->windowTitle());
+    EXPECT_NE(QCoreApplication::applicationName(), boxes[0]->windowTitle());
+    delete boxes[0];
+    EXPECT_FALSE(IsMessageBoxOpen());
+    SetMessageBoxTitle(nullptr);
+    UseLanguage("english");
 }
 
 } // namespace
