@@ -7,6 +7,7 @@
 #include "simserver/CSimFleet.h"
 #include "simserver/CSimLiveMedia.h"
 #include "simserver/CSimRecordings.h"
+#include "simserver/CSimVehicles.h"
 #include "platform/reccontainer/RecContainerFormat.h"
 #include "protocol/ReplyCheck.h"
 #include "protocol/UpgradeImage.h"
@@ -861,9 +862,18 @@ void CSimDataServer::ServeSend(SOCKET client, int wakeFd, const UploadBlock& blo
     bool fullFrame;
     // A device's own steering of its orders.
     int steer = -1;
+    bool offline = false;
     if (!withData) {
+        const std::string idNo = GetText(block.data(), 4, 32);
         if (CSimDevices* devices = m_devices.load())
-            steer = devices->ResultFor(GetText(block.data(), 4, 32), kind == kUploadSetConfig ? "setcfg" : "upgrade");
+            steer = devices->ResultFor(idNo, kind == kUploadSetConfig ? "setcfg" : "upgrade");
+        // The server refuses to set a configuration on an offline device.
+        int channels = 0;
+        bool online = true;
+        const CSimVehicles* vehicles = m_vehicles.load();
+        offline = kind == kUploadSetConfig && vehicles && vehicles->LiveState(idNo, &channels, &online) && !online;
+        if (offline)
+            steer = CSimDevices::kOfflineResult;
     }
     {
         std::lock_guard lock(m_mutex);
@@ -926,8 +936,11 @@ void CSimDataServer::ServeSend(SOCKET client, int wakeFd, const UploadBlock& blo
             if (!ApplyOrder(kind, block))
                 result = 2;
         }
-        uint8_t progress[8];
+        // A refusal for an offline device reaches no device: no progress.
         for (uint32_t done : {50u, 100u}) {
+            if (offline)
+                break;
+            uint8_t progress[8];
             PutU32(progress, 0, 100);
             PutU32(progress, 4, done);
             SimSend(client, wakeFd, BuildFrame(kFrameProgress, progress, sizeof(progress)));

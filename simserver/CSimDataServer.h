@@ -30,6 +30,7 @@
 #include <vector>
 
 class CSimFleet;
+class CSimVehicles;
 class CSimLiveMedia;
 class CSimRecordings;
 
@@ -94,6 +95,9 @@ public:
     std::string DeviceFiles(const std::string& idNo) const;
     // The devices' steering of configuration sets and upgrade orders.
     void SetDevices(CSimDevices* devices) { m_devices = devices; }
+    // The online states: a configuration set for an offline device is
+    // refused (CSimDevices::kOfflineResult). Null: every device takes it.
+    void SetVehicles(const CSimVehicles* vehicles) { m_vehicles = vehicles; }
 
     // The fleet's devices keep real recordings (CSimRecordings, in the
     // folder) in place of the made-up ones: searches list them for the day
@@ -175,4 +179,5 @@ private:
     std::map<std::string, std::string> m_firmware;                                    // version by id-no
     std::map<std::string, std::map<std::string, std::vector<uint8_t>>> m_deviceFiles; // path -> bytes by id-no
     std::atomic<CSimDevices*> m_devices{nullptr};
+    std::atomic<const CSimVehicles*> m_vehicles{nullptr};
 };

@@ -412,7 +412,15 @@ std::vector<uint8_t> CSimDataService::HandleCommand(const uint8_t* data, size_t 
     CSimDevices::Outcome device;
     const int kind = request.info->kind;
     CSimDevices* devices = m_devices.load();
-    if (devices && !request.idNo.empty()) {
+    // A device command (main type 2) for a device that is offline is
+    // refused by the server; an SMS (kind 1) goes over the phone network
+    // and still goes. A result the steering forces stays.
+    int channels = 0;
+    bool online = true;
+    if (result < 0 && request.info->mainType == 2 && kind != 1 && !request.idNo.empty() &&
+        m_vehicles.LiveState(request.idNo, &channels, &online) && !online)
+        result = CSimDevices::kOfflineResult;
+    else if (devices && !request.idNo.empty()) {
         device = devices->HandleCommand(kind, request.idNo, data + kPacketHeaderBytes, length - kPacketHeaderBytes);
         if (device.reply == CSimDevices::Reply::Silent)
             return {};

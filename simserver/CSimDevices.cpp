@@ -4,6 +4,7 @@
 #include "base/CodePage.h"
 #include "serverclient/include/VaderId.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -39,6 +40,60 @@ void PutU32(std::vector<uint8_t>* out, uint32_t v)
 {
     for (int shift = 24; shift >= 0; shift -= 8)
         out->push_back(static_cast<uint8_t>(v >> shift));
+}
+
+using ParamItems = std::vector<std::pair<uint32_t, std::vector<uint8_t>>>;
+
+// The items of a parameter block: a count byte, then per item a big-endian
+// 32-bit id, a length byte and the value. False when an item passes the end.
+bool ReadParamItems(const uint8_t* block, size_t length, ParamItems* items)
+{
+    items->clear();
+    if (length == 0)
+        return false;
+    size_t at = 1;
+    for (unsigned i = 0; i < block[0]; ++i) {
+        if (length - at < 5 || length - at - 5 < block[at + 4])
+            return false;
+        const uint8_t* value = block + at + 5;
+        items->emplace_back(static_cast<uint32_t>(block[at]) << 24 | static_cast<uint32_t>(block[at + 1]) << 16 |
+                                static_cast<uint32_t>(block[at + 2]) << 8 | block[at + 3],
+                            std::vector<uint8_t>(value, value + block[at + 4]));
+        at += 5 + block[at + 4];
+    }
+    return true;
+}
+
+// A terminal applies 0x8103 item by item, as JT/T 808 terminals do: every
+// item given takes its value (added when the terminal had none), the
+// others keep theirs. False, nothing changed, for a body whose items pass
+// its end or a result of more than 255 items or maxBytes bytes.
+bool MergeParamBlock(const uint8_t* body, size_t length, size_t maxBytes, std::vector<uint8_t>* stored)
+{
+    ParamItems given, kept;
+    if (!ReadParamItems(body, length, &given))
+        return false;
+    if (!ReadParamItems(stored->data(), stored->size(), &kept))
+        kept.clear();
+    for (auto& item : given) {
+        auto same = std::find_if(kept.begin(), kept.end(), [&](const auto& k) { return k.first == item.first; });
+        if (same == kept.end())
+            kept.push_back(std::move(item));
+        else
+            same->second = std::move(item.second);
+    }
+    if (kept.size() > 255)
+        return false;
+    std::vector<uint8_t> merged{static_cast<uint8_t>(kept.size())};
+    for (const auto& [id, value] : kept) {
+        PutU32(&merged, id);
+        merged.push_back(static_cast<uint8_t>(value.size()));
+        merged.insert(merged.end(), value.begin(), value.end());
+    }
+    if (merged.size() > maxBytes)
+        return false;
+    *stored = std::move(merged);
+    return true;
 }
 
 uint32_t Be32(const uint8_t* p)
@@ -267,8 +322,11 @@ CSimDevices::Outcome CSimDevices::HandleCommand(int kind, const std::string& idN
             const size_t n = std::min(block.size(), sizeof(answer.body) - 2);
             memcpy(answer.body + 2, block.data(), n);
             answer.bodyLength = static_cast<uint32_t>(n + 2);
-        } else if (request.messageId == kSetParams && applies && bodyLength > 0) {
-            m_paramBlocks[idNo].assign(request.body, request.body + bodyLength);
+        } else if (request.messageId == kSetParams && applies) {
+            // A block that does not read, or would not fit an answer, is
+            // refused and changes nothing.
+            if (!MergeParamBlock(request.body, bodyLength, sizeof(answer.body) - 2, &m_paramBlocks[idNo]))
+                outcome.result = 1;
         } else if (request.messageId == 0x8107) {
             // Terminal attributes: type, maker, model, terminal id, ICCID,
             // hardware and firmware versions, GNSS and communication bits.

@@ -23,6 +23,10 @@ class CSimDevices {
 public:
     explicit CSimDevices(const CSimFleet& fleet);
 
+    // The server's result byte for a command or a configuration set whose
+    // device is offline: the server refuses it without reaching the device.
+    static constexpr int kOfflineResult = 14;
+
     enum class Reply { Answer, Silent };
     struct Outcome {
         Reply reply = Reply::Answer;

@@ -28,6 +28,7 @@ CSimServer::CSimServer(CSimFleet fleet)
     });
     m_data->SetDevices(m_devices.get());
     m_dataServer.SetDevices(m_devices.get());
+    m_dataServer.SetVehicles(m_vehicles.get());
     m_data->SetCurrentUser([this] {
         const auto [company, name] = m_login.LastUser();
         const SimUser* user = m_fleet.FindUser(company, name);

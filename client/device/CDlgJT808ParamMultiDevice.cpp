@@ -9,6 +9,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -26,6 +27,7 @@ constexpr int kRunDeleteAllButton = 83326;
 constexpr int kRunSelectButton = 83327;
 constexpr int kRunTitle = 83328;
 constexpr int kRunCloseText = 10003;
+constexpr int kKeptPerTerminal = 91005;
 
 } // namespace
 
@@ -57,8 +59,13 @@ CDlgJT808ParamMultiDevice::CDlgJT808ParamMultiDevice(const CClientModel& model, 
     buttons->addStretch();
     buttons->addWidget(configure);
     buttons->addWidget(close);
+    // The items of one terminal's own vehicle are never sent to several.
+    auto* kept = new QLabel(T(kKeptPerTerminal), this);
+    kept->setObjectName("kept");
+    kept->setWordWrap(true);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_list, 1);
+    layout->addWidget(kept);
     layout->addLayout(buttons);
     resize(420, 360);
     connect(configure, &QPushButton::clicked, this, [this] { OnConfigure(); });
@@ -106,8 +113,11 @@ CDlgJT808ParamMultiDevice::~CDlgJT808ParamMultiDevice()
 
 bool CDlgJT808ParamMultiDevice::SetParamBlock(const void* block, int length)
 {
+    // Each terminal keeps the items of its own vehicle (plate and the like).
+    std::vector<uint8_t> shared;
     CJT808Record record;
-    if (length <= 0 || !BuildSetParams(block, static_cast<size_t>(length), &record))
+    if (length <= 0 || !WithoutTerminalOwnParams(block, static_cast<size_t>(length), &shared) ||
+        !BuildSetParams(shared.data(), shared.size(), &record))
         return false;
     m_record = record.Data();
     return true;

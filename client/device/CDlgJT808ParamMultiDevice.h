@@ -1,7 +1,9 @@
 // One parameter block (0x8103) to a list of terminals, one after the
 // other: the operator picks the terminals, and each row shows its
 // terminal's answer before the next is sent. The parameter dialog opens
-// it with its block. User-interface thread only.
+// it with its block, which goes without the items of one terminal's own
+// vehicle (jt808::kTerminalOwnParams): each terminal keeps those, and the
+// dialog says so. User-interface thread only.
 #pragma once
 
 #include "client/model/CClientModel.h"
@@ -30,7 +32,8 @@ public:
     ~CDlgJT808ParamMultiDevice() override;
 
     void AddDevice(int deviceId) { m_devIds.push_back(deviceId); }
-    // False (nothing kept) for an empty block or one over 1024 bytes.
+    // The block without the terminal's own items. False (nothing kept) for
+    // an empty block, one whose items pass its end, or one over 1024 bytes.
     bool SetParamBlock(const void* block, int length);
     int DoModal();
     void OnInitDialog();

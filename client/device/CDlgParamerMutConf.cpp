@@ -11,6 +11,8 @@
 #include "client/device/KestralApi.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
+#include "platform/kestral/Kestral.h"
+#include "platform/kestral/MdvrConfig.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QButtonGroup>
@@ -31,6 +33,22 @@ using namespace devkit;
 namespace {
 
 constexpr const char* kSuccess = "SUCCESS";
+constexpr int kKeptPerDevice = 91000;
+constexpr int kListJoin = 91001;
+constexpr int kOnlyOwnKeysChanged = 91002;
+constexpr int kSomeNotConfigured = 91003;
+constexpr int kFileNotPrepared = 91006;
+
+// "Each device keeps its own ..." with the names the pages give the keys.
+QString KeptPerDeviceText()
+{
+    QString names;
+    for (const MdvrOwnKey& own : kMdvrDeviceOwnKeys) {
+        const QString name = QString::fromStdString(KestralText(own.textId, own.fallback));
+        names = names.isEmpty() ? name : T(kListJoin).arg(names, name);
+    }
+    return T(kKeptPerDevice).arg(names);
+}
 
 QString ModelText(int type)
 {
@@ -53,6 +71,9 @@ CDlgParamerMutConf::CDlgParamerMutConf(const CClientModel& model, QWidget* paren
     m_list->setColumnHidden(kResult, true);
     m_status = new QLabel(this);
     m_status->setObjectName("1170");
+    m_kept = new QLabel(KeptPerDeviceText(), this);
+    m_kept->setObjectName("kept");
+    m_kept->setWordWrap(true);
     m_configure = Button(this, "1199", 83351);
     m_delete = Button(this, "1161", 26007);
     m_clear = Button(this, "1090", 39912);
@@ -79,6 +100,7 @@ CDlgParamerMutConf::CDlgParamerMutConf(const CClientModel& model, QWidget* paren
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_list, 1);
     layout->addWidget(modes);
+    layout->addWidget(m_kept);
     layout->addWidget(m_status);
     layout->addLayout(buttons);
     resize(760, 420);
@@ -246,11 +268,31 @@ void CDlgParamerMutConf::UploadProcedure()
     }
     const bool written = m_mode == 0 ? Kestral().SaveLocalCfgFile(m_modPath.c_str(), 1) != 0
                                      : Kestral().SaveLocalCfgFileOld(m_allPath.c_str(), 1) != 0;
-    if (!written)
+    if (!written || !LeaveOutDeviceOwnKeys(m_mode == 0 ? m_modPath : m_allPath))
         return;
     m_configure->setText(T(83352));
     EnableButtons(false);
     StartUpload();
+}
+
+bool CDlgParamerMutConf::LeaveOutDeviceOwnKeys(const std::string& path)
+{
+    CMdvrConfig config;
+    std::string error;
+    if (!config.Load(path, &error)) {
+        ShowMessage(T(kFileNotPrepared).arg(Q(error)), this);
+        return false;
+    }
+    config.RemoveDeviceOwnKeys();
+    if (config.Empty()) {
+        ShowLangMessage(kOnlyOwnKeysChanged, this);
+        return false;
+    }
+    if (!config.Save(path)) {
+        ShowMessage(T(kFileNotPrepared).arg(Q(path)), this);
+        return false;
+    }
+    return true;
 }
 
 // ---- Callbacks (session threads) ----------------------------------------------------------
@@ -342,13 +384,20 @@ void CDlgParamerMutConf::PassEnded()
 {
     StopSet();
     ShowAfterRun(this);
-    m_status->setText(T(60008));
+    // Success only when every row took the configuration; else how many
+    // did (the others' rows say why).
+    int done = 0;
+    const int rows = m_list->topLevelItemCount();
+    for (int r = 0; r < rows; ++r)
+        done += m_list->topLevelItem(r)->text(kResult) == kSuccess ? 1 : 0;
+    const QString summary = done == rows ? T(60008) : T(kSomeNotConfigured).arg(done).arg(rows);
+    m_status->setText(summary);
     m_configure->setText(T(83351));
     EnableButtons(true);
     m_lastMode = m_mode;
     m_complete[m_mode] = true;
     m_setPaused = false;
-    ShowLangMessage(60008, this);
+    ShowMessage(summary, this);
 }
 
 void CDlgParamerMutConf::OnSetMsg(int type, int value)
@@ -366,8 +415,11 @@ void CDlgParamerMutConf::OnSetMsg(int type, int value)
             ShowMessage(QString::fromStdString(GetErrorCodeText(2)), this);
             return;
         }
-        if (row)
+        // A failed row never keeps a progress that reads as done.
+        if (row) {
+            row->setText(kProgress, QString());
             row->setText(kState, QString::fromStdString(GetErrorCodeText(value)));
+        }
         NextRow();
     } else if (type == 2) {
         if (row) {

@@ -3,7 +3,9 @@
 // after the other. Rows keep "SUCCESS" in a hidden column once their device
 // took the configuration, so a new press only retries the others; one
 // button starts, stops and resumes. Sessions are stopped and the temporary
-// file deleted when the dialog closes or is destroyed.
+// file deleted when the dialog closes or is destroyed. The file sent never
+// carries the keys of one recorder's own (its device number and the like):
+// each recorder keeps its values, and the dialog names those keys.
 // User-interface thread only.
 #pragma once
 
@@ -46,6 +48,8 @@ public:
 
     QTreeWidget* List() const { return m_list; }
     QLabel* Status() const { return m_status; }
+    // The line naming the keys each recorder keeps.
+    QLabel* KeptLine() const { return m_kept; }
     QPushButton* ConfigureButton() const { return m_configure; }
     QRadioButton* ModeButton(int mode) const { return mode ? m_all : m_changed; }
     int Mode() const { return m_mode; }
@@ -76,10 +80,15 @@ private:
     void StopSet();
     void EnableButtons(bool on);
     void PassEnded();
+    // Takes the keys of one recorder's own out of the file about to go;
+    // false, with a message, when the file cannot be read or written or
+    // nothing is left to send.
+    bool LeaveOutDeviceOwnKeys(const std::string& path);
 
     CClientModel m_model;
     QTreeWidget* m_list;
     QLabel* m_status;
+    QLabel* m_kept;
     QPushButton* m_configure;
     QPushButton* m_delete;
     QPushButton* m_clear;

@@ -2,7 +2,9 @@
 
 #include "base/CodePage.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 void CJT808Record::Reset(uint32_t messageId)
 {
@@ -55,6 +57,37 @@ bool BuildSetParams(const void* block, size_t length, CJT808Record* out)
 {
     out->Reset(jt808::kSetParams);
     return block && length > 0 && out->PutBytes(block, length);
+}
+
+bool WithoutTerminalOwnParams(const void* block, size_t length, std::vector<uint8_t>* out, int* removed)
+{
+    out->clear();
+    if (removed)
+        *removed = 0;
+    const auto* bytes = static_cast<const uint8_t*>(block);
+    if (!bytes || length == 0)
+        return false;
+    std::vector<uint8_t> kept{0};
+    size_t at = 1;
+    for (unsigned i = 0; i < bytes[0]; ++i) {
+        // Id (4 bytes), value length (1 byte), value.
+        if (length - at < 5 || length - at - 5 < bytes[at + 4])
+            return false;
+        const size_t itemBytes = 5 + size_t{bytes[at + 4]};
+        const uint32_t id =
+            uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 | uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
+        if (std::find(std::begin(jt808::kTerminalOwnParams), std::end(jt808::kTerminalOwnParams), id) !=
+            std::end(jt808::kTerminalOwnParams)) {
+            if (removed)
+                ++*removed;
+        } else {
+            kept.insert(kept.end(), bytes + at, bytes + at + itemBytes);
+            ++kept[0];
+        }
+        at += itemBytes;
+    }
+    *out = std::move(kept);
+    return true;
 }
 
 ParamReplyError ReadParamReply(const _tagJT808ConfigData* reply, std::vector<uint8_t>* block)

@@ -31,6 +31,10 @@ constexpr uint8_t kTextUrgent = 1;
 constexpr uint8_t kTextDisplay = 4;
 constexpr uint8_t kTextSpeech = 8;
 constexpr uint8_t kTextAdvertising = 16;
+// The parameters of one terminal's own vehicle (odometer reading,
+// province and city ids, plate number, plate colour): a block sent to
+// several terminals never carries them (docs/formats/jt808-param-block.md).
+constexpr uint32_t kTerminalOwnParams[] = {0x0080, 0x0081, 0x0082, 0x0083, 0x0084};
 } // namespace jt808
 
 class CJT808Record {
@@ -60,6 +64,11 @@ private:
 bool BuildTextMessage(uint8_t flags, std::string_view utf8, CJT808Record* out);
 // 0x8103 with a parameter block of 1 to 1024 bytes as body.
 bool BuildSetParams(const void* block, size_t length, CJT808Record* out);
+// The block without the items of jt808::kTerminalOwnParams, its count byte
+// set to the items left (bytes after the last counted item are dropped);
+// *removed (optional) counts the items taken out. False, out empty, for an
+// empty block or one whose items pass its end.
+bool WithoutTerminalOwnParams(const void* block, size_t length, std::vector<uint8_t>* out, int* removed = nullptr);
 
 // What a 0x8104 query's reply gives: the parameter block after the two
 // serial bytes of the 0x0104 reply held in the payload record.

@@ -108,6 +108,13 @@ bool CMdvrConfig::Parse(const std::string& text, std::string* error)
     return true;
 }
 
+// The recorder's number, the firmware it runs and the channels it has.
+const std::array<MdvrOwnKey, 3> kMdvrDeviceOwnKeys = {{
+    {"Device", "IdNo", 10201, "Device number"},
+    {"Device", "Firmware", 10202, "Firmware version"},
+    {"Record", "Channels", 10213, "Channels"},
+}};
+
 bool CMdvrConfig::Load(const std::string& path, std::string* error)
 {
     std::ifstream file(path, std::ios::binary);
@@ -185,6 +192,33 @@ bool CMdvrConfig::Set(const std::string& section, const std::string& key, const 
         return false;
     SetIn(static_cast<size_t>(SectionOf(section, true)), key, value);
     return true;
+}
+
+bool CMdvrConfig::Remove(const std::string& section, const std::string& key)
+{
+    const auto s = m_sectionIndex.find(section);
+    if (s == m_sectionIndex.end())
+        return false;
+    auto& index = m_keyIndex[s->second];
+    const auto k = index.find(key);
+    if (k == index.end())
+        return false;
+    auto& keys = m_sections[s->second].keys;
+    const size_t at = k->second;
+    keys.erase(keys.begin() + static_cast<long>(at));
+    index.erase(k);
+    for (auto& entry : index)
+        if (entry.second > at)
+            --entry.second;
+    return true;
+}
+
+int CMdvrConfig::RemoveDeviceOwnKeys()
+{
+    int removed = 0;
+    for (const MdvrOwnKey& own : kMdvrDeviceOwnKeys)
+        removed += Remove(own.section, own.key) ? 1 : 0;
+    return removed;
 }
 
 void CMdvrConfig::Merge(const CMdvrConfig& other)

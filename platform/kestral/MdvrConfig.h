@@ -6,10 +6,23 @@
 // Plain data, any thread.
 #pragma once
 
+#include <array>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+// A key that belongs to one recorder alone: its identity or a fact of its
+// hardware. A configuration written to several recorders never carries it
+// (FORMAT.md lists them). textId and fallback name the key in the pages'
+// language (KestralText).
+struct MdvrOwnKey {
+    const char* section;
+    const char* key;
+    int textId;
+    const char* fallback;
+};
+extern const std::array<MdvrOwnKey, 3> kMdvrDeviceOwnKeys;
 
 struct MdvrSection {
     std::string name;
@@ -39,6 +52,10 @@ public:
     // Sets (adding section and key when missing). False for a bad name or
     // value.
     bool Set(const std::string& section, const std::string& key, const std::string& value);
+    // Removes a key; false when it is absent. Its section stays, empty or not.
+    bool Remove(const std::string& section, const std::string& key);
+    // Removes every key of kMdvrDeviceOwnKeys; how many were present.
+    int RemoveDeviceOwnKeys();
     // Every key of other set here (other's order for new ones).
     void Merge(const CMdvrConfig& other);
     // The keys of edited whose values differ from (or are missing in) this.

@@ -6,6 +6,8 @@
 #include "protocol/StatusPackets.h"
 #include "serverclient/include/VaderId.h"
 #include "protocol/LoginPackets.h"
+#include "protocol/MngCmdPackets.h"
+#include "protocol/PacketHeader.h"
 #include "net/NetExchange.h"
 #include "net/NetSocket.h"
 
@@ -13,6 +15,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -203,6 +206,72 @@ TEST(SimVehicles, StatusWordsFollowTheAlarmsRaised)
 // what varies still shows in every later download (online state, service
 // state, the information an operator changed), and a change of the code
 // page encodes the texts anew.
+// A device command packet of kind for idNo: the kind's body with the id-no
+// first and extra bytes after it.
+std::vector<uint8_t> CommandPacket(int kind, const std::string& idNo, const std::vector<uint8_t>& extra = {})
+{
+    const MngCmdKindInfo* info = FindMngCmdKind(kind);
+    std::vector<uint8_t> packet(kPacketHeaderBytes + info->bodyBytes, 0);
+    BuildPacketHeader(reinterpret_cast<_IDNPacketHeader*>(packet.data()), info->mainType, info->command,
+                      static_cast<uint32_t>(packet.size()), "session", 1, 0);
+    memcpy(packet.data() + kPacketHeaderBytes, idNo.data(), idNo.size());
+    std::copy_n(extra.begin(), std::min(extra.size(), info->bodyBytes - 32), packet.begin() + kPacketHeaderBytes + 32);
+    return packet;
+}
+
+// The server refuses a device command for an offline device without
+// reaching it (its texts and parameters stay); an SMS still goes, and the
+// same commands go once the device is back online.
+TEST(SimServer, AnOfflineDeviceTakesNoCommand)
+{
+    SimCompany company;
+    company.name = "zuq";
+    for (int id : {1, 2}) {
+        SimDevice device;
+        device.id = id, device.idNo = "3000" + std::to_string(id), device.name = "D", device.channels = 1;
+        device.group = 1, device.type = id == 1 ? 0x6201 : 0x6001;
+        company.devices.push_back(device);
+    }
+    CSimFleet fleet;
+    fleet.AddCompany(company);
+    CSimServer sim(fleet);
+    _tagJT808ConfigData set{};
+    set.messageId = 0x8103;
+    set.bodyLength = 10;
+    const uint8_t heartbeat[] = {1, 0, 0, 0, 1, 4, 0, 0, 0, 99};
+    memcpy(set.body, heartbeat, sizeof(heartbeat));
+    std::vector<uint8_t> setBytes(sizeof(set));
+    memcpy(setBytes.data(), &set, sizeof(set));
+    const std::vector<uint8_t> text = {'h', 'i'};
+    auto result = [&](const std::vector<uint8_t>& packet) {
+        const std::vector<uint8_t> reply = sim.Data().HandleCommand(packet.data(), packet.size());
+        return reply.size() > 45 ? reply[45] : -1;
+    };
+    const std::vector<uint8_t> block = sim.Devices().ParamBlock("30001");
+    sim.Vehicles().SetOnline("30001", false);
+    sim.Vehicles().SetOnline("30002", false);
+    EXPECT_EQ(CSimDevices::kOfflineResult, result(CommandPacket(20, "30001", setBytes)));
+    EXPECT_EQ(CSimDevices::kOfflineResult, result(CommandPacket(2, "30002", text)));
+    EXPECT_EQ(CSimDevices::kOfflineResult, result(CommandPacket(5, "30002")));
+    EXPECT_EQ(0, result(CommandPacket(1, "30002"))); // an SMS
+    EXPECT_EQ(block, sim.Devices().ParamBlock("30001"));
+    EXPECT_EQ(std::vector<std::string>{"sms:"}, sim.Devices().Texts("30002")); // only the SMS
+    EXPECT_EQ(std::string("ok"), sim.ExecuteControl("devresult 30002 2 0").substr(0, 2));
+    EXPECT_EQ(CSimDevices::kOfflineResult, result(CommandPacket(2, "30002", text))); // the device is never asked
+
+    sim.Vehicles().SetOnline("30001", true);
+    sim.Vehicles().SetOnline("30002", true);
+    EXPECT_EQ(0, result(CommandPacket(20, "30001", setBytes)));
+    EXPECT_EQ(0, result(CommandPacket(2, "30002", text)));
+    EXPECT_EQ((std::vector<std::string>{"sms:", "text:hi"}), sim.Devices().Texts("30002"));
+    // 0x8103 sets the items it gives; the terminal's other items stay.
+    const std::vector<uint8_t> after = sim.Devices().ParamBlock("30001");
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(block.size(), after.size());
+    EXPECT_EQ(block[0], after[0]);
+    EXPECT_NE(std::search(after.begin(), after.end(), heartbeat + 1, heartbeat + 10), after.end());
+}
+
 TEST(SimVehicles, DeviceRecordsFollowWhatChangesBetweenDownloads)
 {
     ASSERT_TRUE(SetLegacyCodePage("GBK"));

@@ -102,6 +102,36 @@ TEST(JT808RecordTest, ParameterReplies)
     EXPECT_EQ(ReadParamReply(nullptr, &block), ParamReplyError::NoRecord);
 }
 
+// A block for several terminals loses the items of one terminal's own
+// vehicle and keeps every other item's bytes in order.
+TEST(JT808RecordTest, TerminalOwnParametersLeaveABlockForSeveral)
+{
+    const std::vector<uint8_t> block = {
+        5,                                      // count
+        0,    0, 0, 0x01, 4, 0,   0,   0,   30, // heartbeat 30
+        0,    0, 0, 0x83, 4, 'A', 'B', 'C', 0,  // plate "ABC"
+        0,    0, 0, 0x84, 1, 2,                 // plate colour 2
+        0,    0, 0, 0x13, 2, 'x', 0,            // server "x"
+        0,    0, 0, 0x80, 4, 0,   0,   1,   0,  // odometer
+        0xEE,                                   // after the last item: dropped
+    };
+    std::vector<uint8_t> out;
+    int removed = -1;
+    ASSERT_TRUE(WithoutTerminalOwnParams(block.data(), block.size(), &out, &removed));
+    EXPECT_EQ(removed, 3);
+    EXPECT_EQ(out, (std::vector<uint8_t>{2, 0, 0, 0, 0x01, 4, 0, 0, 0, 30, 0, 0, 0, 0x13, 2, 'x', 0}));
+    for (uint32_t id : {0x0080u, 0x0081u, 0x0082u, 0x0083u, 0x0084u}) {
+        const std::vector<uint8_t> one = {1, 0, 0, 0, static_cast<uint8_t>(id), 1, 7};
+        ASSERT_TRUE(WithoutTerminalOwnParams(one.data(), one.size(), &out));
+        EXPECT_EQ(out, std::vector<uint8_t>{0}) << id;
+    }
+    // An item that passes the end, or no block: nothing.
+    const std::vector<uint8_t> cut = {1, 0, 0, 0, 0x01, 4, 0, 0};
+    EXPECT_FALSE(WithoutTerminalOwnParams(cut.data(), cut.size(), &out));
+    EXPECT_TRUE(out.empty());
+    EXPECT_FALSE(WithoutTerminalOwnParams(nullptr, 0, &out));
+}
+
 TEST(DeviceRunTest, RowsRunOneAtATime)
 {
     // Devices by row; 0 is unknown to the model. Codes the library gives at

@@ -21,6 +21,8 @@
 #include "termparam/include/Sollenta.h"
 #include "testsupport/WidgetTextCheck.h"
 #include "platform/kestral/Kestral.h"
+#include "protocol/PacketHeader.h"
+#include "simserver/CSimDevices.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -42,6 +44,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -278,6 +281,33 @@ TEST_F(DeviceCommandsTest, ARepliesForAClosedDialogIsReleasedOnce)
 
 namespace {
 
+// A parameter block's items by id (value bytes), for comparing blocks
+// whatever their order; empty for bytes that are no block.
+std::map<uint32_t, std::vector<uint8_t>> Items(const std::vector<uint8_t>& block)
+{
+    std::map<uint32_t, std::vector<uint8_t>> items;
+    size_t at = 1;
+    for (unsigned i = 0; !block.empty() && i < block[0]; ++i) {
+        if (block.size() < at + 5 || block.size() < at + 5 + block[at + 4])
+            return {};
+        const uint32_t id =
+            uint32_t{block[at]} << 24 | uint32_t{block[at + 1]} << 16 | uint32_t{block[at + 2]} << 8 | block[at + 3];
+        items.emplace(id, std::vector<uint8_t>(block.begin() + static_cast<long>(at + 5),
+                                               block.begin() + static_cast<long>(at + 5 + block[at + 4])));
+        at += 5 + block[at + 4];
+    }
+    return items;
+}
+
+// The block a terminal holds, from the control channel's "ok HEX".
+std::vector<uint8_t> HeldBlock(const std::string& answer)
+{
+    std::vector<uint8_t> bytes;
+    for (size_t i = 3; i + 1 < answer.size(); i += 2)
+        bytes.push_back(static_cast<uint8_t>(std::stoi(answer.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
 std::vector<uint8_t> Saved()
 {
     std::vector<uint8_t> block(1000, 0);
@@ -312,12 +342,17 @@ TEST_F(DeviceCommandsTest, ParametersAreReadEditedSetAndReadAgain)
         ASSERT_TRUE(PumpUntil([&] { return dialog.Status()->text() == "The parameters were set."; }));
         EXPECT_TRUE(dialog.PageWindow() == nullptr || dialog.PageWindow()->isEnabled());
     }
-    EXPECT_EQ(Control("devparams 9001"), "ok " + Hex(sent));
+    // The terminal applies the items sent; its other items stay.
+    const auto held = Items(HeldBlock(Control("devparams 9001")));
+    for (const auto& [id, value] : Items(sent))
+        EXPECT_EQ(held.at(id), value) << id;
     CDlgJT808Param again(CClientModel::Process());
     again.m_nDevId = 1;
     again.OnInitDialog();
     ASSERT_TRUE(PumpUntil([&] { return again.PageWindow() != nullptr; }));
-    EXPECT_EQ(Hex(Saved()), Hex(sent));
+    const auto shown = Items(Saved());
+    for (const auto& [id, value] : held)
+        EXPECT_EQ(shown.at(id), value) << id;
 }
 
 TEST_F(DeviceCommandsTest, ExportAndLoadKeepThePagesOnBadFiles)
@@ -414,10 +449,95 @@ TEST_F(DeviceCommandsTest, SeveralTerminalsOneMissingAndTheParamDialogStillSets)
     EXPECT_EQ(results[0], "The parameters were set.");
     EXPECT_EQ(results[1].toStdString(), GetErrorCodeText(18));
     EXPECT_EQ(results[2], ""); // not sent
-    EXPECT_EQ(Control("devparams 9001"), "ok " + Hex(block));
+    EXPECT_EQ(Items(HeldBlock(Control("devparams 9001"))), Items(block));
     // The pages belong to this dialog: Set still works.
     dialog.OnSet();
     EXPECT_TRUE(PumpUntil([&] { return dialog.Status()->text() == "The parameters were set."; }));
+}
+
+// Send to several never carries the items of one terminal's own vehicle
+// (odometer, province, city, plate, plate colour): every terminal keeps
+// its own. An offline terminal is refused by the server: its row shows the
+// refusal and its parameters stay.
+TEST_F(DeviceCommandsTest, SendToSeveralKeepsEachTerminalsOwnItems)
+{
+    auto item = [](uint32_t id, std::vector<uint8_t> value) {
+        std::vector<uint8_t> out{0, 0, static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id),
+                                 static_cast<uint8_t>(value.size())};
+        out.insert(out.end(), value.begin(), value.end());
+        return out;
+    };
+    auto text = [](const std::string& t) {
+        std::vector<uint8_t> out(t.begin(), t.end());
+        out.push_back(0);
+        return out;
+    };
+    auto terminalBlock = [&](uint8_t heartbeat, const std::string& plate, uint8_t colour) {
+        std::vector<uint8_t> block{6};
+        for (const auto& one :
+             {item(0x0001, {0, 0, 0, heartbeat}), item(0x0080, {0, 0, 1, heartbeat}), item(0x0081, {0, heartbeat}),
+              item(0x0082, {0, heartbeat}), item(0x0083, text(plate)), item(0x0084, {colour})})
+            block.insert(block.end(), one.begin(), one.end());
+        return block;
+    };
+    const std::string file = s_dir->path().toStdString() + "/own.808";
+    auto setFromFile = [&](int id, const std::vector<uint8_t>& block) {
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
+        auto dialog = std::make_unique<CDlgJT808Param>(CClientModel::Process());
+        dialog->m_nDevId = id;
+        dialog->OnInitDialog();
+        EXPECT_TRUE(PumpUntil([&] { return dialog->PageWindow() != nullptr; }));
+        m_boxes.openFile = QString::fromStdString(file);
+        dialog->OnLoad();
+        return dialog;
+    };
+    // Terminals B and E hold plates of their own.
+    for (auto [id, plate] : {std::pair{2, "B-2"}, std::pair{5, "E-5"}}) {
+        auto dialog = setFromFile(id, terminalBlock(static_cast<uint8_t>(40 + id), plate, static_cast<uint8_t>(id)));
+        dialog->OnSet();
+        ASSERT_TRUE(PumpUntil([&] { return dialog->Status()->text() == "The parameters were set."; }));
+    }
+    const auto heldB = Items(HeldBlock(Control("devparams 9002")));
+    const std::string heldE = Control("devparams 9005");
+    ASSERT_EQ(heldB.at(0x0083), text("B-2"));
+    Control("online 9005 off");
+
+    auto source = setFromFile(1, terminalBlock(77, "A-1", 1));
+    std::vector<QString> results;
+    QString kept;
+    std::map<uint32_t, std::vector<uint8_t>> sent;
+    source->SetMultiDeviceRunner([&](CDlgJT808ParamMultiDevice& multi) {
+        multi.OnInitDialog();
+        for (int id : {2, 5})
+            multi.AddDevice(id);
+        QCoreApplication::sendEvent(&multi, std::make_unique<CWindowMessageEvent>(0x1D06, 0, 0, nullptr).get());
+        kept = multi.findChild<QLabel*>("kept")->text();
+        const _tagJT808ConfigData& record = multi.Record();
+        sent = Items(std::vector<uint8_t>(record.body, record.body + record.bodyLength));
+        multi.OnConfigure();
+        ASSERT_TRUE(PumpUntil([&] { return !multi.IsRunning(); }));
+        for (int row = 0; row < multi.List()->topLevelItemCount(); ++row)
+            results.push_back(multi.List()->topLevelItem(row)->text(1));
+        multi.reject();
+    });
+    source->OnSendToSeveral();
+    Control("online 9005 on");
+    EXPECT_TRUE(kept.contains("plate number")) << kept.toStdString();
+    // The heartbeat goes, no item of the terminal's own vehicle.
+    EXPECT_EQ(sent.at(0x0001), (std::vector<uint8_t>{0, 0, 0, 77}));
+    for (uint32_t own : {0x0080u, 0x0081u, 0x0082u, 0x0083u, 0x0084u})
+        EXPECT_EQ(sent.count(own), 0u) << own;
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[0], "The parameters were set.");
+    EXPECT_EQ(results[1], "The parameters were set.");
+    EXPECT_EQ(results[2].toStdString(), GetErrorCodeText(MapServerResult(CSimDevices::kOfflineResult)));
+    // B took the heartbeat and kept its own vehicle's items; E kept all.
+    const auto heldAfter = Items(HeldBlock(Control("devparams 9002")));
+    EXPECT_EQ(heldAfter.at(0x0001), (std::vector<uint8_t>{0, 0, 0, 77}));
+    for (uint32_t own : {0x0080u, 0x0081u, 0x0082u, 0x0083u, 0x0084u})
+        EXPECT_EQ(heldAfter.at(own), heldB.at(own)) << own;
+    EXPECT_EQ(Control("devparams 9005"), heldE);
 }
 
 TEST_F(DeviceCommandsTest, ChineseScreenshots)
@@ -673,6 +793,80 @@ TEST_F(DeviceCommandsTest, AConfigurationGoesToFiveRecordersAndAFailureIsRetried
     EXPECT_FALSE(several.IsSetting());
     EXPECT_EQ(several.ConfigureButton()->text(), "Configure");
     Control("devresult 9003 setcfg off");
+}
+
+// Save to several never writes one recorder's own keys (device number,
+// firmware version, channels) into the others, in either mode, even when
+// they were changed in the pages; the dialog names them. The server
+// refuses the offline recorder: its row stays a failure row and the closing
+// message says how many took the configuration.
+TEST_F(DeviceCommandsTest, SaveToSeveralKeepsEachRecordersOwnKeysAndFailsTheOfflineOne)
+{
+    Control("online 9006 off");
+    const std::string offlineText = GetErrorCodeText(MapServerResult(CSimDevices::kOfflineResult));
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        const std::string apn = "batch" + std::to_string(mode);
+        const std::string offlineBefore = Control("devconfig 9006");
+        CDlgParamerConf single(CClientModel::Process());
+        single.m_nDevId = 7;
+        single.OnInitDialog();
+        ASSERT_TRUE(PumpUntil([&] { return single.PageWindow() != nullptr; }));
+        PageEdit(single.PageWindow(), "Network.Apn")->setText(QString::fromStdString(apn));
+        PageEdit(single.PageWindow(), "Device.IdNo")->setText("20705");
+        PageEdit(single.PageWindow(), "Device.Firmware")->setText("V9.9");
+        PageEdit(single.PageWindow(), "Record.Channels")->setText("8");
+        std::list<int> targets{3, 6};
+        CDlgParamerMutConf several(CClientModel::Process());
+        several.SetDeviceList(&targets);
+        several.SetConfigFiles(single.OutgoingPath());
+        several.OnInitDialog();
+        for (const char* name : {"Device number", "Firmware version", "Channels"})
+            EXPECT_TRUE(several.KeptLine()->text().contains(name)) << name;
+        several.ModeButton(mode)->setChecked(true);
+        several.OnMode(mode);
+        m_boxes.texts.clear();
+        several.OnConfigure();
+        ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));
+        EXPECT_EQ(m_boxes.texts[0], "1 of 2 devices took the configuration; the rows of the others say why.");
+        EXPECT_EQ(several.Status()->text(), m_boxes.texts[0]);
+        QTreeWidgetItem* online = several.List()->topLevelItem(0);
+        QTreeWidgetItem* offline = several.List()->topLevelItem(1);
+        EXPECT_EQ(online->text(CDlgParamerMutConf::kResult), "SUCCESS");
+        EXPECT_EQ(offline->text(CDlgParamerMutConf::kResult), "");
+        EXPECT_EQ(offline->text(CDlgParamerMutConf::kProgress), "");
+        EXPECT_EQ(offline->text(CDlgParamerMutConf::kState).toStdString(), offlineText);
+        const std::string taken = Control("devconfig 9003");
+        EXPECT_NE(taken.find("Apn=" + apn), std::string::npos) << taken;
+        for (const char* own : {"IdNo=9003", "Firmware=V", "Channels=2"})
+            EXPECT_NE(taken.find(own), std::string::npos) << own << " in " << taken;
+        for (const char* foreign : {"20705", "V9.9", "Channels=8", "IdNo=9007"})
+            EXPECT_EQ(taken.find(foreign), std::string::npos) << foreign << " in " << taken;
+        EXPECT_EQ(Control("devconfig 9006"), offlineBefore);
+        Screenshot(several, "CDlgParamerMutConf_offline_english");
+        several.OnClose();
+    }
+    Control("online 9006 on");
+    // Only a recorder's own keys changed: nothing is sent.
+    CDlgParamerConf single(CClientModel::Process());
+    single.m_nDevId = 7;
+    single.OnInitDialog();
+    ASSERT_TRUE(PumpUntil([&] { return single.PageWindow() != nullptr; }));
+    PageEdit(single.PageWindow(), "Device.IdNo")->setText("20705");
+    std::list<int> targets{3};
+    CDlgParamerMutConf several(CClientModel::Process());
+    several.SetDeviceList(&targets);
+    several.SetConfigFiles(single.OutgoingPath());
+    several.OnInitDialog();
+    several.ModeButton(0)->setChecked(true);
+    several.OnMode(0);
+    m_boxes.texts.clear();
+    several.OnConfigure();
+    ASSERT_EQ(m_boxes.texts.size(), 1u);
+    EXPECT_EQ(m_boxes.texts[0],
+              "Only fields that each device keeps for itself were changed: there is nothing to send.");
+    EXPECT_EQ(several.UploadCount(), 0);
+    EXPECT_FALSE(several.IsUploading());
 }
 
 // ---- Uploads and firmware upgrade ----------------------------------------------------------

@@ -67,6 +67,28 @@ TEST(MdvrConfig, ChangesHoldOnlyChangedKeysAndMergeBack)
     EXPECT_EQ(device.Serialize(), edited.Serialize());
 }
 
+// A configuration for several recorders loses the keys of one recorder's
+// own; the keys after a removed one are still found and set in place.
+TEST(MdvrConfig, RemovingTheDeviceOwnKeysKeepsTheRest)
+{
+    CMdvrConfig config;
+    ASSERT_TRUE(config.Parse("ZUQ-MDVR-CONFIG 1\n[Device]\nIdNo=20705\nName=x\nFirmware=V1\n[Record]\nQuality=4\n"
+                             "Channels=4\nAudio=1\n",
+                             nullptr));
+    EXPECT_EQ(config.RemoveDeviceOwnKeys(), 3);
+    EXPECT_EQ(config.Serialize(), "ZUQ-MDVR-CONFIG 1\n[Device]\nName=x\n[Record]\nQuality=4\nAudio=1\n");
+    EXPECT_EQ(*config.Find("Record", "Audio"), "1");
+    config.Set("Record", "Audio", "0");
+    config.Set("Record", "Channels", "2");
+    EXPECT_EQ(config.Serialize(), "ZUQ-MDVR-CONFIG 1\n[Device]\nName=x\n[Record]\nQuality=4\nAudio=0\nChannels=2\n");
+    EXPECT_FALSE(config.Remove("Record", "Missing"));
+    EXPECT_FALSE(config.Remove("Missing", "Audio"));
+    CMdvrConfig none;
+    ASSERT_TRUE(none.Parse("ZUQ-MDVR-CONFIG 1\n[Alarm]\nMotion=0\n", nullptr));
+    EXPECT_EQ(none.RemoveDeviceOwnKeys(), 0);
+    EXPECT_FALSE(none.Empty());
+}
+
 TEST(MdvrConfig, WhatParsesMergesAndSavesUnchanged)
 {
     // Many sections and keys, set twice in places: the merged and the
