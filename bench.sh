@@ -10,6 +10,10 @@ BUILD_DIR=${ZUQ_BENCH_DIR:-build/release}
 JOBS=${ZUQ_JOBS:-$(nproc)}
 cmake --preset release -B "$BUILD_DIR" >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"
+# Every benchmark runs, headless (the programs fall back to the offscreen
+# platform without a display); one that fails is reported and the others
+# still run; the script fails at the end when any did.
+FAILED=()
 for b in "$BUILD_DIR"/bin/bench_*; do
   [ -x "$b" ] || continue
   if [ $# -gt 0 ]; then
@@ -20,5 +24,14 @@ for b in "$BUILD_DIR"/bin/bench_*; do
     continue
   fi
   echo "== $(basename "$b")"
-  "$b"
+  status=0
+  "$b" || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "== $(basename "$b"): FAILED (exit status $status)"
+    FAILED+=("$(basename "$b")")
+  fi
 done
+if [ ${#FAILED[@]} -gt 0 ]; then
+  echo "bench.sh: ${#FAILED[@]} benchmark(s) failed: ${FAILED[*]}" >&2
+  exit 1
+fi

@@ -49,10 +49,30 @@ zuq_install_deps
 
 BUILD_DIR=${ZUQ_RUN_BUILD_DIR:-build/run}
 JOBS=${ZUQ_JOBS:-$(nproc)}
-cmake --preset run -B "$BUILD_DIR" >/dev/null
-cmake --build "$BUILD_DIR" -j "$JOBS" --target Karvela KarvelaXlsReader KarvelaDemoSetup simserver zuq_resources Dorvik zuq_demo_layers \
-  MakeDemoLayers
+TARGETS=(Karvela KarvelaXlsReader KarvelaDemoSetup simserver zuq_resources Dorvik zuq_demo_layers MakeDemoLayers)
 BIN=$BUILD_DIR/bin
+# The build is skipped when the sources are as they were at the last
+# successful one: the stamp is every file's path, size and modification
+# time (outside the build folders and .git) with the targets, so any edit,
+# new or removed file, or a checkout builds again; CMake's own no-work check
+# over the whole tree takes seconds.
+source_stamp() {
+  {
+    echo "${TARGETS[*]}"
+    find . \( -path ./build -o -path './build-*' -o -path ./.git -o -path ./.cache \) -prune -o -type f \
+      -printf '%P %s %T@\n' | LC_ALL=C sort
+  } | sha1sum | cut -d' ' -f1
+}
+STAMP_FILE=$BUILD_DIR/.run-source-stamp
+STAMP=$(source_stamp)
+if [ -f "$STAMP_FILE" ] && [ "$(cat "$STAMP_FILE")" = "$STAMP" ] && [ -x "$BIN/Karvela" ] && [ -x "$BIN/simserver" ]; then
+  echo "run.sh: sources unchanged since the last build; build skipped"
+else
+  rm -f "$STAMP_FILE"
+  cmake --preset run -B "$BUILD_DIR" >/dev/null
+  cmake --build "$BUILD_DIR" -j "$JOBS" --target "${TARGETS[@]}"
+  echo "$STAMP" > "$STAMP_FILE"
+fi
 # The demo offers every statistic (the only-latest switches stay off).
 sed -i '/OnlyLastest/!s/^\(UI_StatisticControl_[A-Za-z_]*\)=0/\1=1/' "$BIN/ZuqClientUserSet.ini"
 # The demo offers the remote playback button of the record search panel.
@@ -67,13 +87,27 @@ DEMO=$BUILD_DIR/demo
 rm -rf "$DEMO"
 mkdir -p "$DEMO/data"
 # The fleet's buses, lines and marks are named in the demo's language (the
-# client's default, Chinese, without --lang).
-"$BIN/simserver" --demo-fleet "$VEHICLES" --lang "${LANGUAGE:-chinese}" > "$DEMO/fleet.json"
-# The address layers of that fleet, its streets and districts named in the
-# same language: the simulator's reverse geocoding and the client's
-# address map read them.
-mkdir -p "$DEMO/DemoMap"
-"$BIN/MakeDemoLayers" "$PWD/$DEMO/DemoMap" "$VEHICLES" "${LANGUAGE:-chinese}"
+# client's default, Chinese, without --lang). The address layers of that
+# fleet, its streets and districts named in the same language: the
+# simulator's reverse geocoding and the client's address map read them.
+# Both are made once per size and language and kept (build/run/demo-data),
+# made again when the programs that make them were built anew; a set is
+# made in a folder of its own and moved into place whole.
+DATA_KEY="$VEHICLES-${LANGUAGE:-chinese}"
+DATA=$PWD/$BUILD_DIR/demo-data/$DATA_KEY
+DATA_STAMP=$(stat -c '%s %Y' "$BIN/simserver" "$BIN/MakeDemoLayers" | tr '\n' ' ')
+if ! [ -f "$DATA/stamp" ] || [ "$(cat "$DATA/stamp")" != "$DATA_STAMP" ]; then
+  rm -rf "$DATA" "$DATA.new"
+  mkdir -p "$DATA.new/DemoMap"
+  "$BIN/simserver" --demo-fleet "$VEHICLES" --lang "${LANGUAGE:-chinese}" > "$DATA.new/fleet.json"
+  "$BIN/MakeDemoLayers" "$DATA.new/DemoMap" "$VEHICLES" "${LANGUAGE:-chinese}"
+  echo "$DATA_STAMP" > "$DATA.new/stamp"
+  mv "$DATA.new" "$DATA"
+fi
+# The run's own copies: whatever the simulator or the client do to them
+# stays with this run.
+cp "$DATA/fleet.json" "$DEMO/fleet.json"
+cp -r "$DATA/DemoMap" "$DEMO/DemoMap"
 LAYERS=$PWD/$DEMO/DemoMap/demo.gst
 
 # Qt keeps its runtime files there; a session without one gets a private

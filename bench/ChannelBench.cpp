@@ -1,5 +1,6 @@
 // The server client against the simulator on loopback, with a fleet of
-// 10,000 devices in 200 groups:
+// 10,000 devices in 200 groups (the download and the poll also at 1,000
+// and 100,000):
 //  - the device-list download (about 13 MB) received and parsed, every
 //    record handed to the callback (target: under 20 ms);
 //  - a status poll of all 10,000 devices answered and delivered
@@ -24,6 +25,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -31,39 +33,44 @@
 
 namespace {
 
+// The alarms and the simulator's side alone run at 10,000; the download and
+// the poll at 1,000, 10,000 and 100,000 (a group per 50 devices).
 constexpr int kDevices = 10000;
-constexpr int kGroups = 200;
 
-CSimServer& Server()
+// A simulator per fleet size, made once; the library is pointed at the
+// one asked for.
+CSimServer& Server(int devices = kDevices)
 {
-    static CSimServer* server = [] {
+    static std::map<int, CSimServer*> servers;
+    CSimServer*& server = servers[devices];
+    if (!server) {
+        const int groups = devices / 50;
         SimCompany company;
         company.name = "zuq";
-        for (int g = 1; g <= kGroups; ++g)
+        for (int g = 1; g <= groups; ++g)
             company.groups.push_back({g, "Group " + std::to_string(g), -1});
-        for (int d = 0; d < kDevices; ++d) {
+        for (int d = 0; d < devices; ++d) {
             SimDevice device;
             device.id = 100000 + d;
             device.name = "Bus " + std::to_string(d);
             device.idNo = std::to_string(5000000 + d);
-            device.group = 1 + d % kGroups;
+            device.group = 1 + d % groups;
             device.channels = 4;
             company.devices.push_back(device);
         }
         CSimFleet fleet;
         fleet.AddCompany(company);
-        auto* s = new CSimServer(std::move(fleet));
-        s->Start();
-        VADERID_SetRealServer("127.0.0.1", s->LoginPort(), VADERID_REAL_SERVER_ACCESS);
-        return s;
-    }();
+        server = new CSimServer(std::move(fleet));
+        server->Start();
+    }
+    VADERID_SetRealServer("127.0.0.1", server->LoginPort(), VADERID_REAL_SERVER_ACCESS);
     return *server;
 }
 
-std::string AllIdNos()
+std::string AllIdNos(int devices = kDevices)
 {
-    std::string block(size_t{kDevices} * 32, '\0');
-    for (int d = 0; d < kDevices; ++d) {
+    std::string block(static_cast<size_t>(devices) * 32, '\0');
+    for (int d = 0; d < devices; ++d) {
         const std::string id = std::to_string(5000000 + d);
         block.replace(size_t(d) * 32, id.size(), id);
     }
@@ -76,7 +83,7 @@ void CountRecord(int, const void*, void* user)
 }
 
 // Wall-clock milliseconds of every iteration, per figure.
-std::vector<double> g_downloadMs, g_pollMs;
+std::map<int, std::vector<double>> g_downloadMs, g_pollMs;
 // The machine's own latency of starting a thread, sampled between polls.
 std::vector<double> g_threadStartMs;
 
@@ -87,21 +94,29 @@ double SinceMs(std::chrono::steady_clock::time_point start)
 
 void BM_DeviceListDownload(benchmark::State& state)
 {
-    Server();
+    const int devices = static_cast<int>(state.range(0));
+    Server(devices);
     int records = 0;
     for (auto _ : state) {
         records = 0;
         const auto start = std::chrono::steady_clock::now();
         if (VADERID_DEVDownDevList(0, 0, &records, CountRecord, 0) != 0)
             state.SkipWithError("download failed");
-        g_downloadMs.push_back(SinceMs(start));
+        g_downloadMs[devices].push_back(SinceMs(start));
     }
-    const double bytes = 8.0 + kGroups * 112.0 + kDevices * 1308.0;
+    const double bytes = 8.0 + devices / 50 * 112.0 + devices * 1308.0;
     state.SetBytesProcessed(static_cast<int64_t>(bytes * state.iterations()));
     state.counters["records"] = records;
     state.counters["MB_moved"] = bytes / 1e6;
 }
-BENCHMARK(BM_DeviceListDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(2.0);
+BENCHMARK(BM_DeviceListDownload)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->MinTime(2.0);
 
 // The simulator's side alone: the device records of a download and the
 // status rows of a poll, as it builds its answers.
@@ -157,8 +172,9 @@ void OnOnline(const _tagVehicleOnline*, int, void* user)
 
 void BM_StatusPollAll(benchmark::State& state)
 {
-    Server();
-    const std::string ids = AllIdNos();
+    const int devices = static_cast<int>(state.range(0));
+    Server(devices);
+    const std::string ids = AllIdNos(devices);
     PollWait wait;
     for (auto _ : state) {
         {
@@ -171,14 +187,14 @@ void BM_StatusPollAll(benchmark::State& state)
         VADERID_VSOpenVehiStatus(&handle);
         VADERID_VSSetStatusCB(handle, &wait, OnStatus);
         VADERID_VSSetDisOnlineStatusCB(handle, &wait, OnOnline);
-        VADERID_VSSetStatusDevice(handle, ids.data(), kDevices);
+        VADERID_VSSetStatusDevice(handle, ids.data(), devices);
         VADERID_VSStartVSChan(handle); // the first status poll runs at once
         {
             // Waiting asleep, so that the processor time is the poll's.
             std::unique_lock lock(wait.mutex);
             wait.delivered.wait(lock, [&] { return wait.calls != 0; });
         }
-        g_pollMs.push_back(SinceMs(start));
+        g_pollMs[devices].push_back(SinceMs(start));
         state.PauseTiming();
         {
             // The service poll that follows at once is let finish (untimed):
@@ -196,12 +212,18 @@ void BM_StatusPollAll(benchmark::State& state)
         g_threadStartMs.push_back(startMs);
         state.ResumeTiming();
     }
-    const double bytes = 52.0 + 8 + kDevices * 32.0 + 52 + kDevices * 85.0;
+    const double bytes = 52.0 + 8 + devices * 32.0 + 52 + devices * 85.0;
     state.SetBytesProcessed(static_cast<int64_t>(bytes * state.iterations()));
     state.counters["devices"] = wait.count.load();
     state.counters["MB_moved"] = bytes / 1e6;
 }
-BENCHMARK(BM_StatusPollAll)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_StatusPollAll)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 void OnAlarm(const _IDNAlarmInfo*, int, void* user)
 {
@@ -263,8 +285,13 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    PrintFigure("Device-list download of 10,000 devices", g_downloadMs, 20);
-    PrintFigure("Status poll of 10,000 devices", g_pollMs, 3);
+    // Targets: 20 ms and 3 ms up to 10,000 devices; at 100,000 the download
+    // under 60 ms, the poll under 15 ms.
+    for (const auto& [devices, ms] : g_downloadMs)
+        PrintFigure(("Device-list download of " + std::to_string(devices) + " devices").c_str(), ms,
+                    devices >= 100000 ? 60 : 20);
+    for (const auto& [devices, ms] : g_pollMs)
+        PrintFigure(("Status poll of " + std::to_string(devices) + " devices").c_str(), ms, devices >= 100000 ? 15 : 3);
     if (!g_threadStartMs.empty()) {
         // A poll waits for threads to be run about four times (the status
         // thread's start, the simulator's accept, the reply, the delivery):

@@ -3,9 +3,10 @@
 // vehicles, the demo fleet's generation at 10,000, and Karvela's start to
 // its main window (offscreen) against fleets of 1,000 and 10,000, with its
 // resident memory and processor time (user + system) at that moment.
-// Targets: simserver up in under 2 s and under 300 MB at 10,000; the fleet
-// of 10,000 made in under 2 s; Karvela's main window in under 1 s and under
-// 150 MB resident at 10,000, under 100 MB at 1,000. The processor time does
+// Targets: simserver up in under 400 ms and under 70 MB at 10,000, under
+// 3 s and under 1 GB at 100,000; the fleet of 10,000 made in under 2 s;
+// Karvela's main window in under 1 s and under 150 MB resident at 10,000,
+// under 100 MB at 1,000, under 2 s and under 400 MB at 100,000. The processor time does
 // not depend on the machine's load as the wall-clock time does.
 #include "bench/ChildProcess.h"
 #include "simserver/SimDemoFleet.h"
@@ -54,6 +55,8 @@ struct StartFigures {
     std::vector<double> ms, cpuMs, rssMb;
 };
 std::map<int, StartFigures> g_start;
+// The simulator's, per fleet size: until it serves, its resident memory.
+std::map<int, StartFigures> g_simserver;
 
 std::string FleetFile(int vehicles)
 {
@@ -81,14 +84,18 @@ void BM_SimserverStart(benchmark::State& state)
     const int vehicles = static_cast<int>(state.range(0));
     const std::vector<std::string> args = SimserverArgs(vehicles);
     double rss = 0, peak = 0;
+    StartFigures& figures = g_simserver[vehicles];
     for (auto _ : state) {
+        const auto started = Clock::now();
         CChild sim(args, {});
         if (!sim.Started() || !sim.WaitForLine("simserver: login port", 30000)) {
             state.SkipWithError("simserver did not start");
             return;
         }
         state.PauseTiming();
-        rss += sim.MemoryMb("VmRSS");
+        figures.ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+        figures.rssMb.push_back(sim.MemoryMb("VmRSS"));
+        rss += figures.rssMb.back();
         peak += sim.MemoryMb("VmHWM");
         sim.Stop();
         state.ResumeTiming();
@@ -97,7 +104,7 @@ void BM_SimserverStart(benchmark::State& state)
     state.counters["rss_MB"] = benchmark::Counter(rss, benchmark::Counter::kAvgIterations);
     state.counters["peak_MB"] = benchmark::Counter(peak, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_SimserverStart)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SimserverStart)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DemoFleet(benchmark::State& state)
 {
@@ -179,6 +186,7 @@ void BM_KarvelaStartToMainWindow(benchmark::State& state)
 BENCHMARK(BM_KarvelaStartToMainWindow)
     ->Arg(1000)
     ->Arg(10000)
+    ->Arg(100000)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -200,13 +208,21 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    for (const auto& [vehicles, f] : g_simserver)
+        if (!f.ms.empty())
+            printf("simserver up at %d vehicles (min / median of %zu): %s ms (target < %d ms), resident %s MB "
+                   "(target < %d MB)\n",
+                   vehicles, f.ms.size(), MinMedian(f.ms, "%.0f / %.0f").c_str(), vehicles >= 100000 ? 3000 : 400,
+                   MinMedian(f.rssMb, "%.0f / %.0f").c_str(), vehicles >= 100000 ? 1024 : 70);
     for (const auto& [vehicles, f] : g_start)
         if (!f.ms.empty())
-            printf("Karvela start to main window at %d vehicles (min / median of %zu): %s ms (target < 1000 ms), "
+            printf("Karvela start to main window at %d vehicles (min / median of %zu): %s ms (target < %d ms), "
                    "processor %s ms, resident %s MB (target < %d MB)\n",
-                   vehicles, f.ms.size(), MinMedian(f.ms, "%.0f / %.0f").c_str(),
+                   vehicles, f.ms.size(), MinMedian(f.ms, "%.0f / %.0f").c_str(), vehicles >= 100000 ? 2000 : 1000,
                    MinMedian(f.cpuMs, "%.0f / %.0f").c_str(), MinMedian(f.rssMb, "%.0f / %.0f").c_str(),
-                   vehicles >= 10000 ? 150 : 100);
+                   vehicles >= 100000  ? 400
+                   : vehicles >= 10000 ? 150
+                                       : 100);
     std::error_code ignored;
     std::filesystem::remove_all(TempFolder(), ignored); // fleets and data folders of the runs
     return 0;

@@ -1,4 +1,5 @@
-// The device tree pane with 10,000 devices in 100 groups (4 channels each),
+// The device tree pane with 10,000 devices in 100 groups (4 channels each;
+// the build and the batch also at 1,000 and 100,000, a group per 100),
 // offscreen: building the tree from the device model, and applying a full
 // status batch (every record newer, every device changing its online flag),
 // which re-sorts each group once and recounts the groups once.
@@ -6,8 +7,8 @@
 // held with the online flags of 100 vehicles changed meanwhile (the usual
 // case after a lost link; the tree stays), and a list with one vehicle
 // renamed (the tree is built anew). Each includes freeing the handed list.
-// Targets: build under 50 ms, full batch under 20 ms, the re-login's list
-// under 50 ms. The end prints the
+// Targets: build under 50 ms, full batch under 20 ms (at 100,000: 150 ms
+// and 100 ms), the re-login's list under 50 ms. The end prints the
 // min / median of the iterations, wall-clock and processor time (this
 // thread's, which the machine's load does not stretch as it does the wall
 // clock).
@@ -26,28 +27,33 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
 
+// The re-login benchmarks run at 10,000; the tree's build and the status
+// batch at 1,000, 10,000 and 100,000 (a group per 100 devices).
 constexpr int kDevices = 10000;
-constexpr int kGroups = 100;
 
 struct PaneFixture {
     CMainServices services;
     std::unique_ptr<CDlgPaneDev> pane;
     uint32_t second = 0;
     bool online = true;
+    int deviceCount = 0;
+    int groupCount = 0;
 
-    PaneFixture()
+    explicit PaneFixture(int size) : deviceCount(size), groupCount(size / 100)
     {
         // One merge, as a device-list download ends.
         std::vector<std::unique_ptr<CVDvsDevice>> devices;
         std::vector<std::unique_ptr<CVDevGroup>> groups;
         CVMgrDevice::DeviceMap deviceMap;
         CVMgrDevice::GroupMap groupMap;
-        for (int g = 0; g < kGroups; ++g) {
+        for (int g = 0; g < groupCount; ++g) {
             _tagDeviceGroup group{};
             group.groupId = g + 1;
             group.parentId = -1;
@@ -55,12 +61,12 @@ struct PaneFixture {
             groups.push_back(std::make_unique<CVDevGroup>(group));
             groupMap.emplace(g + 1, groups.back().get());
         }
-        for (int d = 0; d < kDevices; ++d) {
+        for (int d = 0; d < deviceCount; ++d) {
             _tagDeviceInfo info{};
             info.deviceId = 100000 + d;
             std::snprintf(info.name, sizeof(info.name), "Bus %05d", d);
             std::snprintf(info.idNo, sizeof(info.idNo), "%d", 700000 + d);
-            info.groupId = 1 + d % kGroups;
+            info.groupId = 1 + d % groupCount;
             info.online = 1;
             info.channelCount = 4;
             devices.push_back(std::make_unique<CVDvsDevice>(info));
@@ -77,9 +83,9 @@ struct PaneFixture {
         ++second;
         online = !online;
         _tagStatusBatch batch;
-        batch.records.resize(kDevices);
-        batch.flags.assign(kDevices, online ? 1 : 0);
-        for (int d = 0; d < kDevices; ++d) {
+        batch.records.resize(deviceCount);
+        batch.flags.assign(deviceCount, online ? 1 : 0);
+        for (int d = 0; d < deviceCount; ++d) {
             _IDNVehicleRunning& record = batch.records[d];
             std::memset(&record, 0, sizeof(record));
             std::snprintf(record.idNo, sizeof(record.idNo), "%d", 700000 + d);
@@ -96,7 +102,8 @@ struct PaneFixture {
 struct Figures {
     std::vector<double> ms, cpuMs;
 };
-Figures g_build, g_batch, g_sameList, g_changedList;
+std::map<int, Figures> g_build, g_batch;
+Figures g_sameList, g_changedList;
 
 double ThreadCpuMs()
 {
@@ -132,37 +139,46 @@ void PrintFigures(const char* what, Figures f, double targetMs)
                 targetMs);
 }
 
-PaneFixture& Fixture()
+// One fleet at a time: the fixture of another size replaces it (the
+// device model with it).
+std::unique_ptr<PaneFixture> g_fixture;
+PaneFixture& Fixture(int devices = kDevices)
 {
-    static PaneFixture fixture;
-    return fixture;
+    if (!g_fixture || g_fixture->deviceCount != devices) {
+        g_fixture.reset();
+        CVMgrDevice::ReleaseInstance();
+        g_fixture = std::make_unique<PaneFixture>(devices);
+    }
+    return *g_fixture;
 }
 
 void BM_BuildTree(benchmark::State& state)
 {
-    PaneFixture& f = Fixture();
+    const int devices = static_cast<int>(state.range(0));
+    PaneFixture& f = Fixture(devices);
     for (auto _ : state) {
-        CTimed timed(&g_build);
+        CTimed timed(&g_build[devices]);
         f.pane->Refresh();
     }
-    state.counters["devices"] = kDevices;
+    state.counters["devices"] = devices;
     state.counters["items"] = static_cast<double>(f.pane->Tree()->topLevelItem(0)->childCount());
 }
-BENCHMARK(BM_BuildTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildTree)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_FullStatusBatch(benchmark::State& state)
 {
-    PaneFixture& f = Fixture();
+    const int devices = static_cast<int>(state.range(0));
+    PaneFixture& f = Fixture(devices);
     for (auto _ : state) {
         state.PauseTiming();
         _tagStatusBatch batch = f.NextBatch();
         state.ResumeTiming();
-        CTimed timed(&g_batch);
+        CTimed timed(&g_batch[devices]);
         f.pane->OnVehicleStatus(batch);
     }
-    state.counters["records"] = kDevices;
+    state.counters["records"] = devices;
 }
-BENCHMARK(BM_FullStatusBatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullStatusBatch)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The list a re-login hands over: the model's records, edited.
 std::unique_ptr<CVMgrDevice> LoadedList(int round, bool rename)
@@ -217,11 +233,17 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    PrintFigures("Tree of 10,000 devices built", g_build, 50);
-    PrintFigures("Status batch of 10,000 devices into the tree", g_batch, 20);
+    // Targets: 50 ms and 20 ms up to 10,000 devices; at 100,000 the tree
+    // built under 150 ms, the batch under 100 ms.
+    for (const auto& [devices, figures] : g_build)
+        PrintFigures(("Tree of " + std::to_string(devices) + " devices built").c_str(), figures,
+                     devices >= 100000 ? 150 : 50);
+    for (const auto& [devices, figures] : g_batch)
+        PrintFigures(("Status batch of " + std::to_string(devices) + " devices into the tree").c_str(), figures,
+                     devices >= 100000 ? 100 : 20);
     PrintFigures("Re-login's list of 10,000 devices, the one held, 100 online flags changed", g_sameList, 50);
     PrintFigures("Re-login's list of 10,000 devices, one vehicle renamed (tree built anew)", g_changedList, 50);
-    Fixture().pane.reset();
+    g_fixture.reset();
     CVMgrDevice::ReleaseInstance();
     return 0;
 }

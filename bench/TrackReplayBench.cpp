@@ -257,6 +257,10 @@ BENCHMARK(BM_MarksReload1000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    // Headless by default: the panes draw on the offscreen platform when no
+    // platform is asked for, so the benchmark runs without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -51,6 +51,7 @@ int TcpExchangeWithin(SOCKET socket, const ExchangeRequest& request, ExchangeRep
                       DWORD receiveTimeoutMs, DWORD startTick, DWORD totalMs, int wakeFd)
 {
     *reply = ExchangeReply{};
+    reply->fault = ExchangeFault::Link;
     SetRecvBufferSize(socket, kExchangeSocketBufferBytes);
     SetSendBufferSize(socket, kExchangeSocketBufferBytes);
     const std::vector<uint8_t> packet = BuildPacket(request.mainType, request.command, request.sessionId,
@@ -58,7 +59,8 @@ int TcpExchangeWithin(SOCKET socket, const ExchangeRequest& request, ExchangeRep
     if (SendAll(socket, packet.data(), packet.size(), sendTimeoutMs, wakeFd) != static_cast<int>(packet.size()))
         return 1;
 
-    CReplyAssembler assembler(request.replyCommand);
+    CReplyAssembler assembler(request.replyCommand,
+                              request.maxReplyBodyBytes ? request.maxReplyBodyBytes : kMaxReplyBodyBytes);
     std::vector<uint8_t> piece(kReceivePieceBytes);
     uint8_t* chunk = piece.data();
     while (assembler.State() == ReplyState::NeedMore) {
@@ -67,16 +69,21 @@ int TcpExchangeWithin(SOCKET socket, const ExchangeRequest& request, ExchangeRep
             return 1;
         assembler.Feed(chunk, static_cast<size_t>(n));
     }
-    if (assembler.State() != ReplyState::Complete)
+    if (assembler.State() != ReplyState::Complete) {
+        reply->fault = assembler.TooLarge() ? ExchangeFault::TooLarge : ExchangeFault::BadReply;
         return 1;
+    }
     // Bytes already waiting behind the reply are more than it announced.
     if (WaitSocket(socket, false, 0) > 0) {
         const int extra = RecvRaw(socket, chunk, piece.size());
-        if (extra > 0)
+        if (extra > 0) {
+            reply->fault = ExchangeFault::BadReply;
             return 1;
+        }
     }
     reply->result = assembler.Result();
     reply->body = assembler.TakeBody();
+    reply->fault = ExchangeFault::None;
     return 0;
 }
 
@@ -84,6 +91,7 @@ int UdpExchange(SOCKET socket, const ExchangeRequest& request, ExchangeReply* re
                 DWORD receiveTimeoutMs, int wakeFd)
 {
     *reply = ExchangeReply{};
+    reply->fault = ExchangeFault::Link;
     sockaddr_in server;
     if (!MakeAddress(host, port, &server))
         return 1;
@@ -107,8 +115,12 @@ int UdpExchange(SOCKET socket, const ExchangeRequest& request, ExchangeReply* re
             return 1;
         if (n <= 0 || from.sin_addr.s_addr != server.sin_addr.s_addr || from.sin_port != server.sin_port)
             continue;
-        return CheckUdpReply(datagram, static_cast<size_t>(n), request.replyCommand, &reply->result, &reply->body) ? 0
-                                                                                                                   : 1;
+        if (!CheckUdpReply(datagram, static_cast<size_t>(n), request.replyCommand, &reply->result, &reply->body)) {
+            reply->fault = ExchangeFault::BadReply;
+            return 1;
+        }
+        reply->fault = ExchangeFault::None;
+        return 0;
     }
 }
 
@@ -116,8 +128,10 @@ int TcpRequest(const ExchangeRequest& request, ExchangeReply* reply, const char*
 {
     *reply = ExchangeReply{};
     SOCKET socket = INVALID_SOCKET;
-    if (ConnectTcpHost(&socket, host, port, 10000) != 0)
+    if (ConnectTcpHost(&socket, host, port, 10000) != 0) {
+        reply->fault = ExchangeFault::Link;
         return 1;
+    }
     const int rc = TcpExchange(socket, request, reply, 10000, 15000, wakeFd);
     CloseSocket(socket);
     return rc;

@@ -22,11 +22,22 @@ struct ExchangeRequest {
     const void* body = nullptr;
     size_t bodyLength = 0;
     uint16_t replyCommand = 0;
+    // The largest reply body accepted (0: the general bound of 64 MiB); a
+    // larger announced one fails the exchange at its header, before the
+    // body is read.
+    size_t maxReplyBodyBytes = 0;
 };
+
+// Why an exchange failed: the link (connection, sending, a time-out or a
+// closed peer), a reply that could not be read (wrong command, surplus
+// bytes) or a reply announced larger than the request accepts. A reply
+// refused for its contents would come the same way again.
+enum class ExchangeFault { None, Link, BadReply, TooLarge };
 
 struct ExchangeReply {
     uint8_t result = 0;
     std::vector<uint8_t> body;
+    ExchangeFault fault = ExchangeFault::None;
 };
 
 // On a connected TCP socket: sets both socket buffers to 512000 bytes,

@@ -1,7 +1,9 @@
 #include "protocol/ConfigPackets.h"
 
+#include "protocol/ReplyCheck.h"
 #include "protocol/WireBytes.h"
 
+#include <algorithm>
 #include <cstring>
 
 const ConfigRequestInfo kConfigRequests[6] = {
@@ -19,6 +21,18 @@ const ConfigRequestInfo& GetConfigRequestInfo(ConfigKind kind)
         if (info.kind == kind)
             return info;
     return kConfigRequests[0];
+}
+
+size_t MaxConfigReplyBytes(ConfigKind kind)
+{
+    switch (kind) {
+    case ConfigKind::DevList:
+        return kMaxDevListReplyBytes;
+    case ConfigKind::LastStatusInfo:
+        return std::max(kMaxReplyBodyBytes, 16 + size_t{kMaxFleetDevices} * kLastStatusInfoBytes);
+    default:
+        return kMaxReplyBodyBytes;
+    }
 }
 
 namespace {

@@ -46,6 +46,20 @@ constexpr size_t kStudentInfoBytes = 128;
 constexpr size_t kLastStatusInfoBytes = 348;
 constexpr size_t kAlarmShieldBytes = 4;
 
+// The largest fleet a reply may list: the replies with one record per
+// device (device list, last status) are accepted up to this many devices,
+// and the device list up to as many groups besides. Twice the largest
+// control room the client is made for (100,000 vehicles), so a growing
+// fleet does not meet the bound at once; every other reply keeps the
+// general bound (kMaxReplyBodyBytes).
+constexpr uint32_t kMaxFleetDevices = 200000;
+constexpr uint32_t kMaxFleetGroups = 50000;
+// The largest device-list reply body accepted (about 268 MB).
+constexpr size_t kMaxDevListReplyBytes =
+    8 + size_t{kMaxFleetGroups} * kDeviceGroupBytes + size_t{kMaxFleetDevices} * kDeviceInfoBytes;
+// The largest reply body a configuration download of that kind accepts.
+size_t MaxConfigReplyBytes(ConfigKind kind);
+
 // The device-list reply: u32 group count, u32 device count, the 112-byte
 // group records, then the 1308-byte device records.
 struct DevListView {

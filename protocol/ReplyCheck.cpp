@@ -46,9 +46,12 @@ ReplyState CReplyAssembler::Feed(const void* data, size_t length)
         if (m_headerUsed < kPacketHeaderBytes)
             return m_state;
         ReadPacketHeader(m_headerBytes, kPacketHeaderBytes, &m_header);
-        if (!IsReplyTo(&m_header, m_replyCommand) || m_header.totalLength < kPacketHeaderBytes ||
-            m_header.totalLength - kPacketHeaderBytes > m_maxBodyBytes)
+        if (!IsReplyTo(&m_header, m_replyCommand) || m_header.totalLength < kPacketHeaderBytes)
             return Fail();
+        if (m_header.totalLength - kPacketHeaderBytes > m_maxBodyBytes) {
+            m_tooLarge = true;
+            return Fail();
+        }
         m_bodyLength = m_header.totalLength - kPacketHeaderBytes;
         // Room for the announced body at once (up to 16 MiB until the bytes
         // come), so that a reply of megabytes is not copied as it grows.

@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <vector>
 
-// The largest reply body accepted on a TCP exchange (a device list of many
-// thousand 1308-byte records fits easily).
+// The largest reply body accepted on a TCP exchange unless the request
+// allows more (the device list of a large fleet: ConfigPackets.h).
 constexpr size_t kMaxReplyBodyBytes = 64u * 1024 * 1024;
 
 // Builds one packet: header (totalLength = 52 + bodyLength) then body.
@@ -28,6 +28,10 @@ enum class ReplyState { NeedMore, Complete, Failed };
 class CReplyAssembler {
 public:
     explicit CReplyAssembler(uint16_t replyCommand, size_t maxBodyBytes = kMaxReplyBodyBytes);
+
+    // Whether a complete header announced a body above the limit (the
+    // reply is refused for its size, not for its bytes).
+    bool TooLarge() const { return m_tooLarge; }
 
     // Takes the next chunk of the byte stream. Once Complete or Failed, any
     // further chunk fails the reply (surplus bytes).
@@ -48,6 +52,7 @@ private:
     size_t m_headerUsed = 0;
     _IDNPacketHeader m_header{};
     size_t m_bodyLength = 0; // expected, once the header is complete
+    bool m_tooLarge = false;
     std::vector<uint8_t> m_body;
 };
 

@@ -17,8 +17,12 @@ ZUQ_PACKAGES=(
 zuq_install_deps() {
   local missing=()
   local p
+  # One query for every package (one per package took about a second).
+  local installed
+  installed=" $(dpkg-query -W -f='${Package} ${Status}\n' "${ZUQ_PACKAGES[@]}" 2>/dev/null |
+    awk '$NF == "installed" && $(NF-1) == "ok" { print $1 }' | tr '\n' ' ') "
   for p in "${ZUQ_PACKAGES[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    case "$installed" in *" $p "*) ;; *) missing+=("$p") ;; esac
   done
   if [ ${#missing[@]} -eq 0 ]; then
     return 0

@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QTimerEvent>
 
+#include <cstdio>
+
 namespace {
 
 constexpr int kAutoLoginDelayMs = 10;
@@ -409,7 +411,7 @@ void CDlgLogin::OnLoginStatus(int code)
     StopLoggingIn();
 }
 
-void CDlgLogin::OnLoadProgress(int stage)
+void CDlgLogin::OnLoadProgress(int stage, intptr_t value)
 {
     if (!m_loggingIn)
         return;
@@ -417,10 +419,17 @@ void CDlgLogin::OnLoadProgress(int stage)
     case kLoadStageStarted:
         SetStatus(10123);
         break;
-    case kLoadStageFailed:
-        SetStatus(10124);
+    case kLoadStageFailed: {
+        // Which part of the user's data failed and why; without a display
+        // (the demo's headless run) the same line goes to the error output.
+        const QString text = LoadFailureText(value);
+        m_status->setText(text);
+        m_status->repaint();
+        if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
+            std::fprintf(stderr, "Karvela: %s\n", text.toUtf8().constData());
         StopLoggingIn();
         break;
+    }
     case kLoadStageDevices:
         m_loader.StartArmShieldDown();
         break;
@@ -442,7 +451,7 @@ bool CDlgLogin::event(QEvent* event)
         if (message->Message() == WM_LOGIN_STATUS)
             OnLoginStatus(static_cast<int>(message->WParam()));
         else if (message->Message() == WM_LOAD_PROGRESS)
-            OnLoadProgress(static_cast<int>(message->WParam()));
+            OnLoadProgress(static_cast<int>(message->WParam()), static_cast<intptr_t>(message->LParam()));
         return true;
     }
     return QDialog::event(event);

@@ -77,7 +77,7 @@ private:
     void SetStatus(int textId);
     void ResetStatusText();
     void OnLoginStatus(int code);
-    void OnLoadProgress(int stage);
+    void OnLoadProgress(int stage, intptr_t value);
     void StopLoggingIn();
     void RefuseAndClose();
     void OnDestroy();

@@ -106,7 +106,7 @@ void CDlgRelogin::OnLoginStatus(int code)
     }
 }
 
-void CDlgRelogin::OnLoadProgress(int stage)
+void CDlgRelogin::OnLoadProgress(int stage, intptr_t value)
 {
     switch (stage) {
     case 1:
@@ -117,7 +117,13 @@ void CDlgRelogin::OnLoadProgress(int stage)
     case 2:
     case 4:
     case 7:
-        SetStatus(10124);
+        // Stage 2 says which part failed and why.
+        if (stage == kLoadStageFailed) {
+            m_status->setText(LoadFailureText(value));
+            m_status->repaint();
+        } else {
+            SetStatus(10124);
+        }
         OnSwitchUser();
         AddOfflineEventLine(0);
         break;
@@ -144,7 +150,7 @@ bool CDlgRelogin::event(QEvent* event)
         if (message->Message() == WM_LOGIN_STATUS)
             OnLoginStatus(static_cast<int>(message->WParam()));
         else if (message->Message() == WM_LOAD_PROGRESS)
-            OnLoadProgress(static_cast<int>(message->WParam()));
+            OnLoadProgress(static_cast<int>(message->WParam()), static_cast<intptr_t>(message->LParam()));
         return true;
     }
     return QDialog::event(event);

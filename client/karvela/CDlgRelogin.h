@@ -36,7 +36,7 @@ protected:
 private:
     void OnInitDialog();
     void OnLoginStatus(int code);
-    void OnLoadProgress(int stage);
+    void OnLoadProgress(int stage, intptr_t value);
     void AddOfflineEventLine(int flag);
     void SetStatus(int textId);
 

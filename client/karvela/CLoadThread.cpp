@@ -2,6 +2,7 @@
 
 #include "common/CAutoLock.h"
 #include "base/CodePage.h"
+#include "client/core/LangMessageBox.h"
 #include "platform/ui/WindowMessage.h"
 
 #include <cstring>
@@ -37,6 +38,32 @@ void CLoadThread::PostProgress(int stage, intptr_t value)
 {
     if (m_owner)
         PostWindowMessage(m_owner, m_message, static_cast<WPARAM>(stage), value);
+}
+
+// The library hands a failure's code as the record pointer's value.
+void CLoadThread::PostFailure(LoadPart part, const void* record)
+{
+    const int code = static_cast<int>(reinterpret_cast<uintptr_t>(record) & 0xFF);
+    PostProgress(kLoadStageFailed, LoadFailureValue(part, code));
+}
+
+QString LoadFailureText(intptr_t value)
+{
+    const int part = static_cast<int>((value >> 8) & 0xFF);
+    const int code = static_cast<int>(value & 0xFF);
+    const int what = part == static_cast<int>(LoadPart::Shields) ? 91701
+                     : part == static_cast<int>(LoadPart::Marks) ? 91702
+                                                                 : 91700;
+    QString why;
+    if (code == VADERID_ERR_LOGIN_SERVER)
+        why = LangText(91703);
+    else if (code == VADERID_ERR_UNKNOWN_RESULT)
+        why = LangText(91704);
+    else
+        why = LangText(91705).arg(code);
+    // A Latin colon is followed by a space; a full-width one is not.
+    const QString head = LangText(what);
+    return head.endsWith(QLatin1Char(':')) ? head + QLatin1Char(' ') + why : head + why;
 }
 
 int CLoadThread::StartDevDown(Mode mode)
@@ -137,7 +164,7 @@ void CLoadThread::OnDevRecord(int kind, const void* record)
         CAutoLock lock(&m_devLock);
         m_list.groups.emplace(info.groupId, info); // the first one stays
     } else if (kind == kKindFailed) {
-        PostProgress(kLoadStageFailed);
+        PostFailure(LoadPart::Devices, record);
     } else if (kind == kKindDone) {
         HandOverDevices();
         PostProgress(kLoadStageDevices);
@@ -176,7 +203,7 @@ void CLoadThread::OnArmShieldRecord(int kind, const void* record)
         CAutoLock lock(&m_shieldLock);
         m_shields.push_back(type);
     } else if (kind == kKindFailed) {
-        PostProgress(kLoadStageFailed);
+        PostFailure(LoadPart::Shields, record);
     } else if (kind == kKindDone) {
         std::vector<int32_t> copy;
         {
@@ -200,7 +227,7 @@ void CLoadThread::OnMapTabRecord(int kind, const void* record)
         CAutoLock lock(&m_markLock);
         m_marks.emplace(key, mark); // a repeated name keeps the first mark
     } else if (kind == kKindFailed) {
-        PostProgress(kLoadStageFailed);
+        PostFailure(LoadPart::Marks, record);
     } else if (kind == kKindDone) {
         auto copy = std::make_shared<std::map<std::string, MapMarkRecord>>();
         {

@@ -33,16 +33,29 @@
 #include "serverclient/include/VaderId.h"
 
 #include <QObject>
+#include <QString>
 
 #include <cstdint>
 #include <vector>
 
-// Stages posted to the owner (WPARAM; LPARAM 0).
+// Stages posted to the owner (WPARAM; LPARAM 0 except for stage 2).
 constexpr int kLoadStageStarted = 1;
 constexpr int kLoadStageFailed = 2;
 constexpr int kLoadStageDevices = 8;
 constexpr int kLoadStageShields = 9;
 constexpr int kLoadStageMarks = 5;
+
+// Stage 2's LPARAM: which download failed (bits 8-15) and the library's
+// code (bits 0-7: 1 no answer or a broken link, 9 a reply that could not be
+// read or was larger than accepted, else the server's refusal).
+enum class LoadPart { Devices = 0, Shields = 1, Marks = 2 };
+constexpr intptr_t LoadFailureValue(LoadPart part, int code)
+{
+    return static_cast<intptr_t>(static_cast<int>(part) << 8 | (code & 0xFF));
+}
+// What the operator reads of a failed download: which part of the user's
+// data and why, in the client's language.
+QString LoadFailureText(intptr_t value);
 
 // The device tree pane's message carrying a downloaded list in re-login
 // mode; WPARAM a DeviceListData* owned by the event (Detach to keep it).
@@ -89,6 +102,7 @@ public:
 
 private:
     void PostProgress(int stage, intptr_t value = 0);
+    void PostFailure(LoadPart part, const void* record);
     void ClearDevices();
     void HandOverDevices();
 

@@ -2,6 +2,7 @@
 #include "base/CManualEvent.h"
 #include "net/CWakeableThread.h"
 #include "net/NetExchange.h"
+#include "protocol/ConfigPackets.h"
 #include "protocol/ReplyCheck.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,41 @@ TEST(ReplyAssembler, Cases)
             EXPECT_EQ("0123456789", std::string(body.begin(), body.end())) << c.name;
         else
             EXPECT_TRUE(body.empty()) << c.name;
+    }
+}
+
+// The device list of the largest control room (100,000 vehicles and more)
+// passes its bound, which is still a bound; every other reply keeps 64 MiB.
+TEST(ReplyAssembler, DeviceListBoundHoldsALargeFleetAndNoMore)
+{
+    const auto announcing = [](size_t bodyBytes) {
+        auto header = Reply(2, "");
+        SetTotalLength(header, static_cast<uint32_t>(52 + bodyBytes));
+        return header;
+    };
+    const size_t fleet100k = 8 + 2000 * kDeviceGroupBytes + 100000 * kDeviceInfoBytes;
+    const size_t fleet200k = 8 + size_t{kMaxFleetGroups} * kDeviceGroupBytes + 200000 * kDeviceInfoBytes;
+    const struct {
+        const char* name;
+        size_t limit, bodyBytes;
+        ReplyState expected;
+    } cases[] = {
+        {"100,000 devices within the device-list bound", MaxConfigReplyBytes(ConfigKind::DevList), fleet100k,
+         ReplyState::NeedMore},
+        {"200,000 devices and 50,000 groups", MaxConfigReplyBytes(ConfigKind::DevList), fleet200k,
+         ReplyState::NeedMore},
+        {"a byte more", MaxConfigReplyBytes(ConfigKind::DevList), fleet200k + 1, ReplyState::Failed},
+        {"100,000 devices against the general bound", kMaxReplyBodyBytes, fleet100k, ReplyState::Failed},
+        {"last status of 200,000 devices", MaxConfigReplyBytes(ConfigKind::LastStatusInfo),
+         16 + 200000 * kLastStatusInfoBytes, ReplyState::NeedMore},
+        {"map marks keep the general bound", MaxConfigReplyBytes(ConfigKind::MapTab), kMaxReplyBodyBytes + 1,
+         ReplyState::Failed},
+    };
+    for (const auto& c : cases) {
+        CReplyAssembler assembler(2, c.limit);
+        const auto header = announcing(c.bodyBytes);
+        EXPECT_EQ(c.expected, assembler.Feed(header.data(), header.size())) << c.name;
+        EXPECT_EQ(c.expected == ReplyState::Failed, assembler.TooLarge()) << c.name;
     }
 }
 
@@ -128,14 +164,18 @@ TEST(TcpExchange, FailsCleanly)
     SetTotalLength(tooShort, 20);
     auto surplus = Reply(36, "abc");
     surplus.insert(surplus.end(), {'x', 'y'});
+    auto tooLarge = Reply(36, "abc");
+    SetTotalLength(tooLarge, 52 + kMaxReplyBodyBytes + 1);
     const struct {
         const char* name;
         std::vector<uint8_t> answer;
+        ExchangeFault fault;
     } cases[] = {
-        {"peer closes before the header", {6, 2, 36}},
-        {"totalLength below 52", tooShort},
-        {"surplus bytes", surplus},
-        {"wrong command", Reply(38, "abc")},
+        {"peer closes before the header", {6, 2, 36}, ExchangeFault::Link},
+        {"totalLength below 52", tooShort, ExchangeFault::BadReply},
+        {"surplus bytes", surplus, ExchangeFault::BadReply},
+        {"wrong command", Reply(38, "abc"), ExchangeFault::BadReply},
+        {"announced above the limit", tooLarge, ExchangeFault::TooLarge},
     };
     for (const auto& c : cases) {
         int fds[2];
@@ -152,6 +192,7 @@ TEST(TcpExchange, FailsCleanly)
         }
         EXPECT_EQ(1, rc) << c.name;
         EXPECT_TRUE(reply.body.empty()) << c.name;
+        EXPECT_EQ(c.fault, reply.fault) << c.name;
         close(fds[0]);
         close(fds[1]);
     }

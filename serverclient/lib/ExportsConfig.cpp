@@ -209,6 +209,7 @@ VADERID_API int VADERID_DEVDownDevList(int, int, void* user, DevListCallback fun
     request.body = body.data();
     request.bodyLength = body.size();
     request.replyCommand = info.replyCommand;
+    request.maxReplyBodyBytes = MaxConfigReplyBytes(ConfigKind::DevList);
     ExchangeReply reply;
     SOCKET socket = INVALID_SOCKET;
     if (ConnectTcpHost(&socket, server.address.c_str(), server.port, kConnectTimeoutMs) != 0)

@@ -86,9 +86,16 @@ int CIDownConfig::Attempt(int* code)
     request.body = body.data();
     request.bodyLength = body.size();
     request.replyCommand = info.replyCommand;
+    request.maxReplyBodyBytes = MaxConfigReplyBytes(m_kind);
     ExchangeReply reply;
     const int failed = TcpExchange(socket, request, &reply, kSendTimeoutMs, kReceiveTimeoutMs, m_worker.WakeFd());
     CloseSocket(socket);
+    if (failed && (reply.fault == ExchangeFault::TooLarge || reply.fault == ExchangeFault::BadReply)) {
+        // A reply refused for its size or its bytes would come the same way
+        // again: reported at once as unreadable, not tried again.
+        *code = kUnreadableReply;
+        return 0;
+    }
     if (failed) {
         *code = kLoginServerFailed;
         return 1;

@@ -6,8 +6,11 @@
 // exchange (send 10 s, receive 15 s). A failed connection or exchange is
 // tried again at once (code 1 when all fail); a server refusal is not
 // (the mapped code). On success the records are delivered, then (3, 0);
-// on failure (2, code). A reply whose counts reach beyond its body gives
-// (2, 9) before any record is delivered. A stop during the work ends the
+// on failure (2, code). A reply whose counts reach beyond its body, one
+// that cannot be read (wrong command, surplus bytes) or one announced
+// larger than the kind accepts (MaxConfigReplyBytes: a device list of up
+// to 200,000 devices) gives (2, 9) at once, before any record is
+// delivered and without another attempt. A stop during the work ends the
 // thread without the final message.
 //
 // Records and the final message are delivered only when both the callback

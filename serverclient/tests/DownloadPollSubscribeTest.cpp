@@ -120,6 +120,23 @@ TEST(ConfigDownload, EmptyListRefusalAndOverstatedCount)
     }
 }
 
+// 55,000 devices make a reply of 72 MB, above the 64 MiB that held every
+// reply before (51,000 devices): a large fleet loads whole. (The 100,000 of
+// the largest control room are timed by the benchmarks.)
+TEST(ConfigDownload, DeviceListOfALargeFleetLoadsEveryDevice)
+{
+    constexpr int kDevices = 55000;
+    CSimFixture sim(TestCompany(kDevices, 20));
+    ASSERT_TRUE(sim.Started());
+    const DownResult events = RunDevDown();
+    ASSERT_FALSE(events.kinds.empty());
+    EXPECT_EQ(events.kinds.back(), 3);
+    EXPECT_EQ(events.code, 0);
+    ASSERT_EQ(events.ids.size(), size_t{20 + kDevices});
+    EXPECT_EQ(events.ids[20], 1001);
+    EXPECT_EQ(events.ids.back(), 1000 + kDevices);
+}
+
 TEST(ConfigDownload, NullUserDeliversNothing)
 {
     CSimFixture sim;

@@ -6,20 +6,27 @@
 #include "serverclient/src/CIDirLogin.h"
 #include "serverclient/src/CIMngCmdMgr.h"
 #include "serverclient/tests/ChannelTestSupport.h"
+#include "protocol/ConfigPackets.h"
 #include "protocol/LoginPackets.h"
+#include "protocol/ReplyCheck.h"
 #include "serverclient/tests/Recorder.h"
 #include "serverclient/tests/SimFleetFixture.h"
 #include "base/TickClock.h"
+#include "net/NetSocket.h"
 #include "serverclient/tests/UdpPeer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -316,6 +323,73 @@ TEST(HostileDownload, DrippedDeviceListFailsOnceTheWholeExchangeTakesSixtySecond
     EXPECT_GE(fakeTaken, 60000u);
     EXPECT_LT(fakeTaken, 90000u); // noticed soon after, even on a busy machine
     EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(5));
+}
+
+// A login server whose device list announces more than any fleet the
+// client takes (the bound of 200,000 devices, and a byte): refused at its
+// header, reported as unreadable (9) at once, not asked for again.
+TEST(HostileDownload, DeviceListAnnouncedAboveItsBoundIsUnreadableAfterOneAttempt)
+{
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof(address);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(listen(listener, 8), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    std::atomic<int> connections{0};
+    std::atomic<bool> stop{false};
+    std::thread server([&] {
+        while (!stop) {
+            if (WaitSocket(listener, false, 50) <= 0)
+                continue;
+            const int peer = accept(listener, nullptr, nullptr);
+            if (peer < 0)
+                continue;
+            ++connections;
+            uint8_t request[256];
+            WaitSocket(peer, false, 5000);
+            RecvRaw(peer, request, sizeof(request));
+            std::vector<uint8_t> header = BuildPacket(2, 2, "s", 0, 0, nullptr, 0);
+            const uint32_t total = static_cast<uint32_t>(52 + kMaxDevListReplyBytes + 1);
+            memcpy(header.data() + 4, &total, 4);
+            SendAll(peer, header.data(), header.size(), 5000);
+            uint8_t sink[64];
+            WaitSocket(peer, false, 5000); // until the client closes
+            RecvRaw(peer, sink, sizeof(sink));
+            close(peer);
+        }
+    });
+    VADERID_SetRealServer("127.0.0.1", ntohs(address.sin_port), VADERID_REAL_SERVER_ACCESS);
+    std::atomic<int> records{0}, failures{0}, code{-1};
+    struct Seen {
+        std::atomic<int>* records;
+        std::atomic<int>* failures;
+        std::atomic<int>* code;
+    } seen{&records, &failures, &code};
+    VADERID_HANDLE handle = nullptr;
+    VADERID_DEVOpenDevDown(&handle);
+    VADERID_DEVRegDevDownCB(handle, &seen, [](int kind, const void* record, void* user) {
+        auto* s = static_cast<Seen*>(user);
+        if (kind == 2) {
+            *s->code = static_cast<int>(reinterpret_cast<uintptr_t>(record));
+            ++*s->failures;
+        } else if (kind == 0 || kind == 1) {
+            ++*s->records;
+        }
+    });
+    ASSERT_EQ(VADERID_DEVStartDevDown(handle, 2, -1), 0);
+    EXPECT_TRUE(WaitUntil([&] { return failures > 0; }));
+    VADERID_DEVCloseDevDown(handle);
+    stop = true;
+    server.join();
+    close(listener);
+    VADERID_UnInitialize();
+    EXPECT_EQ(code, VADERID_ERR_UNKNOWN_RESULT);
+    EXPECT_EQ(records, 0);
+    EXPECT_EQ(connections, 1);
 }
 
 } // namespace

@@ -226,6 +226,45 @@ TEST_F(LoginTest, BadPortIsRefusedWithAMessage)
     EXPECT_TRUE(boxes.texts[0].endsWith(QStringLiteral("1~65535")));
 }
 
+// A login whose device list cannot be loaded says which part failed and
+// why, in the dialog's status line, and gives the inputs back.
+TEST_F(LoginTest, AFailedDeviceListSaysWhyInBothLanguages)
+{
+    StartLibrary();
+    const struct {
+        const char* control;
+        const char* language;
+        const char* english;
+        const char* chinese;
+    } cases[] = {
+        {"downrefuse 17", "english", "Loading the device list failed: the server refused it (error 23).", nullptr},
+        {"downoverstate on", "english",
+         "Loading the device list failed: the server's reply could not be read (larger than the client accepts, "
+         "or damaged).",
+         nullptr},
+        {"downrefuse 17", "chinese", nullptr, "加载设备列表失败：服务器拒绝了请求（错误 23）。"},
+    };
+    for (const auto& c : cases) {
+        UseLanguage(c.language);
+        m_server->ExecuteControl("downrefuse off");
+        m_server->ExecuteControl("downoverstate off");
+        m_server->ExecuteControl(c.control);
+        CDlgLogin dialog(m_accounts);
+        dialog.show();
+        Fill(dialog, "admin", "123456", "127.0.0.1:" + Port());
+        dialog.OnLogin();
+        QLabel* status = Child<QLabel>(&dialog, "1002");
+        const QString expected = QString::fromUtf8(c.english ? c.english : c.chinese);
+        EXPECT_TRUE(WaitFor([&] { return status->text() == expected; }))
+            << c.control << ": " << status->text().toStdString();
+        EXPECT_FALSE(dialog.IsLoggingIn()) << c.control;
+        EXPECT_TRUE(dialog.isVisible()) << c.control;
+        EXPECT_TRUE(Child<QLineEdit>(&dialog, "1012")->isEnabled()) << c.control;
+        dialog.reject();
+    }
+    UseLanguage("english");
+}
+
 TEST_F(LoginTest, EscapeWhileLoggingInLogsOutAndEnds)
 {
     StartLibrary();
