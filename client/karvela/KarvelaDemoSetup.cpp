@@ -78,6 +78,7 @@ struct DemoFleet {
     double west = 0, south = 0, east = 0, north = 0;
     bool hasArea = false;
     std::vector<std::pair<int, std::string>> names;
+    int onlineAtStart = 0; // the vehicles online when the simulator starts
     std::string NameOf(int deviceId) const
     {
         for (const auto& [id, name] : names)
@@ -113,6 +114,7 @@ bool ReadDemoFleet(const std::string& path, DemoFleet* fleet)
             take(device);
             fleet->names.emplace_back(device.value(QLatin1String("id")).toInt(),
                                       device.value(QLatin1String("name")).toString().toStdString());
+            fleet->onlineAtStart += device.value(QLatin1String("online")).toBool() ? 1 : 0;
         }
     }
     return true;
@@ -156,6 +158,16 @@ int StartZoom(const DemoFleet& fleet)
     return zoom;
 }
 
+// The demo's limit on the vehicles the map shows: the client puts every
+// vehicle online at the start on the map, so the limit leaves room above
+// them (a twentieth, at least 10) for the vehicles that come online later
+// and those the operator adds, before the map is full; at most the
+// client's own maximum, 1024.
+int DemoMapLimit(const DemoFleet& fleet)
+{
+    return std::min(1024, fleet.onlineAtStart + std::max(10, fleet.onlineAtStart / 20));
+}
+
 // The demo's map settings: the per-login file's [MAP] and the program's UI
 // configuration.
 void WriteMapSettings(const std::string& tileUrl, int addressSource, const std::string& layers, const DemoFleet& fleet)
@@ -170,7 +182,7 @@ void WriteMapSettings(const std::string& tileUrl, int addressSource, const std::
     WritePrivateProfileStringA("MAP", "ZOOM", std::to_string(StartZoom(fleet)).c_str(), ini.c_str());
     WritePrivateProfileStringA("MAP", "MAPTYPE", "0", ini.c_str());
     WritePrivateProfileStringA("MAP", "GPSFIX", "1", ini.c_str());
-    WritePrivateProfileStringA("MAP", "VEHICOUNT", "1000", ini.c_str());
+    WritePrivateProfileStringA("MAP", "VEHICOUNT", std::to_string(DemoMapLimit(fleet)).c_str(), ini.c_str());
     const std::string ui = theApp.GetProgramFolder() + "ZuqClientUserSet.ini";
     WritePrivateProfileStringA("other", "position_all_vehicle_support", "1", ui.c_str());
     WritePrivateProfileStringA("map", "map_search_vehicle_support", "1", ui.c_str());
