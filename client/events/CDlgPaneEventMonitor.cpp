@@ -153,8 +153,12 @@ bool CDlgPaneEvent::CanPlaceMarker(bool ask, int deviceId, bool select)
             m_placeWaiting.push_back(deviceId);
         return false;
     }
-    if (IsMessageBoxOpen())
+    if (IsMessageBoxOpen()) {
+        // Another box (a notice) is open beside the window: the vehicle
+        // stays off the map, and the status bar says why.
+        NoteWaitingOffMap(deviceId);
         return false;
+    }
     // The question does not wait for its answer: the caller goes on with
     // the vehicle off the map (the row unticked), and the answer places it
     // with the vehicles that asked meanwhile. Alarms, statuses and the
@@ -264,11 +268,12 @@ void CDlgPaneEvent::NoteWaitingOffMap(int deviceId)
 {
     const int row = MonitorRowOf(deviceId);
     CVDvsDevice* device = FindById(deviceId);
-    if (row < 0 || !device || !m_map)
+    if (!device || !m_map)
         return;
     const QString text = Q(FormatLangText(91100, "The map is full (%d vehicles): %s waits off the map.",
                                           theApp.GetVehiCount(), device->GetName().c_str()));
-    m_monitor->topLevelItem(row)->setToolTip(m_monCol.map, text);
+    if (row >= 0)
+        m_monitor->topLevelItem(row)->setToolTip(m_monCol.map, text);
     ShowMapNotice(text);
 }
 
