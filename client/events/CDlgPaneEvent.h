@@ -21,6 +21,7 @@
 #include "client/model/CVehicleRunning.h"
 #include "client/services/IEventPaneHost.h"
 #include "client/events/IMonitorMap.h"
+#include "client/events/MapLimit.h"
 #include "serverclient/include/VaderId.h"
 #include "platform/ui/WindowMessage.h"
 #include "client/services/IEventPane.h"
@@ -138,6 +139,11 @@ public:
     // ---- Monitoring list -------------------------------------------------
     bool IsMonitorChecked(int deviceId);
     int CountVehiclesOnMap() override;
+    int FitMapToLimit() override;
+    // The last word on the map's limit (a vehicle waiting off the full map,
+    // vehicles taken off for a lower limit), also shown in the main
+    // window's status bar; empty until there is one.
+    QString MapLimitNotice() const { return m_mapNotice; }
     void AddGroupToMonitor(int groupId, bool onlineOnly);
     void RemoveGroupFromMonitor(int groupId, bool uncheckOnly);
     void AddAllToMonitor(bool onlineOnly);
@@ -222,6 +228,7 @@ private:
         QTreeWidgetItem* item = nullptr; // the row (owned by the list)
         _tagVehicleMarker* marker = nullptr;
         uint64_t created = 0;                 // steady tick in ms
+        uint64_t shownOrder = 0;              // when the marker came onto the map (CMapLimit::NextOrder)
         _IDNVehicleRunning* latest = nullptr; // from the running-record pool
         _IDNGpsStatus lastValid{};
         bool addressDone = true;
@@ -303,7 +310,13 @@ private:
     bool CanPlaceMarker(bool ask, int deviceId = 0, bool select = false);
     void OnPlaceQuestionAnswered(bool agreed);
     void PlaceWaitingVehicles(const std::vector<int>& deviceIds);
-    void RemoveOldestMarker();
+    // Takes off the vehicles shown longest until room more fit under the
+    // limit; returns how many went.
+    int TakeOffLongestShown(int room);
+    // A vehicle left off the full map without a question: its row and the
+    // status bar say so.
+    void NoteWaitingOffMap(int deviceId);
+    void ShowMapNotice(const QString& text);
     void RemoveRowMarker(int row);
     void PlaceMarker(int row, CVDvsDevice* device);
     void SetRowChecked(int row, bool checked); // the pane's own change
@@ -380,6 +393,8 @@ private:
     std::vector<int> m_placeWaiting;                               // vehicles that wait for the answer, in order
     int m_placeSelect = 0;                                         // the vehicle whose marker the answer selects
     std::pair<int, bool> m_placeCentre{0, false};                  // the vehicle the answer centres (and select)
+    CMapLimit m_mapLimit;                                          // the order vehicles came onto the map
+    QString m_mapNotice;                                           // the last word on the map's limit
     QObject m_placeContext;                                        // the answer's receiver, gone with the pane
     int m_addressCursor = 0;
     // The alarm rows' address lookups, in row order off this thread; set up

@@ -13,13 +13,16 @@
 #include "client/events/EventPaneHelpers.h"
 #include "client/events/EventRowTexts.h"
 #include "client/core/LangMessageBox.h"
+#include "client/core/LangTexts.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 #include "client/core/format/TextFormat.h"
 #include "base/TickClock.h"
 #include "base/Utf16.h"
 #include "client/events/VehicleStatusTexts.h"
 
+#include <QMainWindow>
 #include <QPointer>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -132,10 +135,16 @@ int CDlgPaneEvent::CountVehiclesOnMap()
 
 bool CDlgPaneEvent::CanPlaceMarker(bool ask, int deviceId, bool select)
 {
-    if (CountVehiclesOnMap() < theApp.GetVehiCount())
+    // Only the operator's own act is asked about: anything else waits off a
+    // full map.
+    switch (CMapLimit::Decide(CountVehiclesOnMap(), theApp.GetVehiCount(), ask)) {
+    case CMapLimit::Place::Now:
         return true;
-    if (!ask)
+    case CMapLimit::Place::Wait:
         return false;
+    case CMapLimit::Place::Ask:
+        break;
+    }
     // One question at a time: while it is open, a vehicle that asks again
     // waits for its answer; while any other box is open, the map stays as
     // it is (the answer without asking).
@@ -144,8 +153,12 @@ bool CDlgPaneEvent::CanPlaceMarker(bool ask, int deviceId, bool select)
             m_placeWaiting.push_back(deviceId);
         return false;
     }
-    if (IsMessageBoxOpen())
+    if (IsMessageBoxOpen()) {
+        // Another box (a notice) is open beside the window: the vehicle
+        // stays off the map, and the status bar says why.
+        NoteWaitingOffMap(deviceId);
         return false;
+    }
     // The question does not wait for its answer: the caller goes on with
     // the vehicle off the map (the row unticked), and the answer places it
     // with the vehicles that asked meanwhile. Alarms, statuses and the
@@ -180,8 +193,7 @@ bool CDlgPaneEvent::CanPlaceMarker(bool ask, int deviceId, bool select)
     if (state->second != IDOK)
         return false; // the waiting vehicles stay off the map, as this one
     // Vehicles may have left the map while the question was open.
-    if (CountVehiclesOnMap() >= theApp.GetVehiCount())
-        RemoveOldestMarker();
+    TakeOffLongestShown(1);
     if (!waiting.empty()) {
         // After the caller has placed its own vehicle.
         QPointer<QObject> context(&m_placeContext);
@@ -223,27 +235,53 @@ void CDlgPaneEvent::PlaceWaitingVehicles(const std::vector<int>& deviceIds)
         CVDvsDevice* device = FindById(id);
         if (row < 0 || !device || IsMonitorRowChecked(row))
             continue;
-        if (CountVehiclesOnMap() >= theApp.GetVehiCount())
-            RemoveOldestMarker();
+        TakeOffLongestShown(1);
         m_ownChange = true;
         PlaceMarker(row, device);
         m_ownChange = false;
     }
 }
 
-void CDlgPaneEvent::RemoveOldestMarker()
+int CDlgPaneEvent::TakeOffLongestShown(int room)
 {
-    int oldest = -1;
-    uint64_t created = 0;
-    for (int row = 0; row < m_monitor->GetItemCount(); ++row) {
-        MonitorEntry* entry = Entry(row);
-        if (entry && entry->marker && (oldest < 0 || entry->created < created)) {
-            oldest = row;
-            created = entry->created;
-        }
-    }
-    if (oldest >= 0)
-        RemoveRowMarker(oldest);
+    std::vector<CMapLimit::Shown> shown;
+    for (int row = 0; row < GetMonitorRowCount(); ++row)
+        if (MonitorEntry* entry = Entry(row); entry && entry->marker)
+            shown.push_back({entry->deviceId, entry->shownOrder});
+    const std::vector<int> leaving = CMapLimit::TakeOff(std::move(shown), theApp.GetVehiCount(), room);
+    for (int id : leaving)
+        RemoveRowMarker(MonitorRowOf(id));
+    return static_cast<int>(leaving.size());
+}
+
+int CDlgPaneEvent::FitMapToLimit()
+{
+    const int gone = TakeOffLongestShown(0);
+    if (gone > 0)
+        ShowMapNotice(
+            Q(FormatLangText(91101, "The map now shows at most %d vehicles: the %d vehicles shown longest left it.",
+                             theApp.GetVehiCount(), gone)));
+    return gone;
+}
+
+void CDlgPaneEvent::NoteWaitingOffMap(int deviceId)
+{
+    const int row = MonitorRowOf(deviceId);
+    CVDvsDevice* device = FindById(deviceId);
+    if (!device || !m_map)
+        return;
+    const QString text = Q(FormatLangText(91100, "The map is full (%d vehicles): %s waits off the map.",
+                                          theApp.GetVehiCount(), device->GetName().c_str()));
+    if (row >= 0)
+        m_monitor->topLevelItem(row)->setToolTip(m_monCol.map, text);
+    ShowMapNotice(text);
+}
+
+void CDlgPaneEvent::ShowMapNotice(const QString& text)
+{
+    m_mapNotice = text;
+    if (auto* main = qobject_cast<QMainWindow*>(window()))
+        main->statusBar()->showMessage(text);
 }
 
 void CDlgPaneEvent::RemoveRowMarker(int row)
@@ -262,8 +300,13 @@ void CDlgPaneEvent::PlaceMarker(int row, CVDvsDevice* device)
     MonitorEntry* entry = Entry(row);
     if (!entry || !device)
         return;
-    if (m_map)
+    if (m_map) {
+        const bool shown = entry->marker != nullptr;
         entry->marker = m_map->AddVehicleMarker(entry->marker, device, 0);
+        if (!shown && entry->marker)
+            entry->shownOrder = m_mapLimit.NextOrder();
+    }
+    entry->item->setToolTip(m_monCol.map, QString());
     // Without a map the tick still says the vehicle is followed on it.
     SetRowChecked(row, m_map ? entry->marker != nullptr : true);
 }
@@ -290,7 +333,11 @@ void CDlgPaneEvent::OnRowCheckChanged(int row, bool checked)
         SetRowChecked(row, false);
     } else if (CVDvsDevice* device = FindById(deviceId)) {
         if (m_map) {
+            const bool shown = entry->marker != nullptr;
             entry->marker = m_map->AddVehicleMarker(entry->marker, device, 0);
+            if (!shown && entry->marker)
+                entry->shownOrder = m_mapLimit.NextOrder();
+            entry->item->setToolTip(m_monCol.map, QString());
             UpdateRowMarker(row, device, false);
             if (entry->marker)
                 m_map->SelectVehicleMarker(entry->marker, 0);
@@ -313,6 +360,8 @@ int CDlgPaneEvent::AddMonitorVehicle(CVDvsDevice* device, bool ask, bool checkOn
         const bool placed = CanPlaceMarker(ask, deviceId);
         existing = MonitorRowOf(deviceId);
         device = FindById(deviceId);
+        if (!placed && !ask)
+            NoteWaitingOffMap(deviceId);
         if (!placed || existing < 0 || !device || IsMonitorRowChecked(existing))
             return 1;
         if (checkOnly) {
@@ -366,6 +415,8 @@ int CDlgPaneEvent::AddMonitorVehicle(CVDvsDevice* device, bool ask, bool checkOn
     if (placed)
         PlaceMarker(row, device);
     m_ownChange = false;
+    if (!placed && !ask)
+        NoteWaitingOffMap(deviceId);
 
     if (m_model.running.IsEmpty())
         m_model.running.Start();

@@ -593,6 +593,7 @@ public:
                 view->ResetIdleTimers();
     }
     int CountVehiclesOnMap() override { return m_services.eventPane->CountVehiclesOnMap(); }
+    int FitMapToLimit() override { return m_services.eventPane->FitMapToLimit(); }
     void SetMileageUnit(int unit) override
     {
         if (m_services.trackPane)

@@ -128,6 +128,19 @@ bool ReadDemoFleet(const std::string& path, DemoFleet* fleet)
     return true;
 }
 
+// The demo's limit on the vehicles the map shows: the client puts every
+// vehicle online at the start on the map, so the limit leaves room above
+// them (a twentieth, at least 10) for the vehicles that come online later
+// and those the operator adds, before the map is full; at most the
+// client's own maximum, 1024.
+int DemoMapLimit(const DemoFleet& fleet)
+{
+    int online = 0;
+    for (const DemoVehicle& vehicle : fleet.vehicles)
+        online += vehicle.online ? 1 : 0;
+    return std::min(1024, online + std::max(10, online / 20));
+}
+
 // The demo's map settings: the per-login file's [MAP] and the program's UI
 // configuration.
 void WriteMapSettings(const std::string& tileUrl, int addressSource, const std::string& layers, const DemoFleet& fleet)
@@ -136,7 +149,7 @@ void WriteMapSettings(const std::string& tileUrl, int addressSource, const std::
     WritePrivateProfileStringA("MAP", "TILEURL", tileUrl.c_str(), ini.c_str());
     WritePrivateProfileStringA("MAP", "MAPTYPE", "0", ini.c_str());
     WritePrivateProfileStringA("MAP", "GPSFIX", "1", ini.c_str());
-    WritePrivateProfileStringA("MAP", "VEHICOUNT", "1000", ini.c_str());
+    WritePrivateProfileStringA("MAP", "VEHICOUNT", std::to_string(DemoMapLimit(fleet)).c_str(), ini.c_str());
     // The start view shows the vehicles the client places at its start:
     // the first online ones up to the map's vehicle limit (the client's
     // default 3 when none is set), or the whole fleet when none would be.

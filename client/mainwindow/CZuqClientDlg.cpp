@@ -14,6 +14,7 @@
 #include "client/core/LangTexts.h"
 #include "client/model/MainDlgRecords.h"
 #include "base/TickClock.h"
+#include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -437,6 +438,9 @@ void CZuqClientDlg::OnTitleTimer()
 
 void CZuqClientDlg::closeEvent(QCloseEvent* event)
 {
+    // The window closes the client: the questions and notices shown without
+    // waiting close first (a question as if cancelled), none stays behind.
+    CloseMessageBoxes();
     QMainWindow::closeEvent(event);
 }
 
@@ -459,6 +463,7 @@ void CZuqClientDlg::OnDestroy()
     m_model.addresses.StopWorker();
     Trace("address lookup");
 
+    CloseMessageBoxes();
     CloseProcessDialogs(this);
     Trace("modal dialogs");
 

@@ -70,6 +70,10 @@ public:
     virtual void AddOnlineToMonitor() = 0;
     // The vehicles that hold a marker on the map.
     virtual int CountVehiclesOnMap() { return 0; }
+    // After the map's limit was lowered: the vehicles shown longest leave
+    // the map until the rest fit, and the operator is told. Returns how
+    // many left.
+    virtual int FitMapToLimit() { return 0; }
     virtual void SelectMonitorVehicle(int deviceId, bool centre) = 0;
     // The map lock of an alarm: selects the vehicle's row and centres the
     // map on it. A vehicle whose position the pane has not stored yet takes

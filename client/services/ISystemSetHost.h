@@ -11,6 +11,10 @@ public:
     virtual void ResetIdleTimers() = 0;
     // Vehicles holding a marker on the map (the event pane's count).
     virtual int CountVehiclesOnMap() = 0;
+    // After the map's limit changed: the vehicles shown longest leave the
+    // map until the rest fit, and the operator is told (the event pane's
+    // FitMapToLimit). Returns how many left.
+    virtual int FitMapToLimit() { return 0; }
     // The track pane's mileage unit label.
     virtual void SetMileageUnit(int unit) = 0;
     // Play mode, picture aspect and buffer delays to every video cell.

@@ -102,9 +102,10 @@ void CAlarmRouter::OnOnlineRecord(const _IDNAlarmInfo& record, CVDvsDevice* devi
     IEventPane* eventPane = m_panes.eventPane;
     const bool online = record.alarmType == kAlarmTypeOnline;
     if (online && !device->GetOnline() && theApp.GetDevOnlineAddGps()) {
-        // A question of the monitoring list turns the event loop, in which
-        // a new device list may replace the device.
-        eventPane->AddMonitorVehicleById(device->GetId());
+        // Nobody asked for the vehicle: at a full map it waits off the map,
+        // its row saying so, and no question is put. The device is looked
+        // up again all the same, in case the list changed meanwhile.
+        eventPane->AddMonitorVehicle(device, false, false);
         if (!(device = FindByIdno(record.idNo, sizeof(record.idNo))))
             return;
     }

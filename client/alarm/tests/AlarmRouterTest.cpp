@@ -185,9 +185,9 @@ public:
     }
     void UpdateVehicleMarker(const _IDNAlarmExtInfo*, int, CVDvsDevice*) override {}
     void OnVehicleRunning(_IDNVehicleRunning*) override {}
-    int AddMonitorVehicle(CVDvsDevice* device, bool, bool) override
+    int AddMonitorVehicle(CVDvsDevice* device, bool ask, bool) override
     {
-        m_calls.push_back("AddMonitorVehicle " + Id(device));
+        m_calls.push_back("AddMonitorVehicle " + Id(device) + (ask ? " asking" : ""));
         return 1;
     }
     int AddMonitorVehicleById(int id) override
@@ -461,8 +461,9 @@ TEST_F(AlarmRouterTest, OnlineOfflineAndMessageRecordsTakeTheirOwnRoads)
     CVDvsDevice* device = CVMgrDevice::GetInstance()->FindDevice(1001);
     m_router.OnAlarmRecord(Alarm("10001", kAlarmTypeOffline));
     device->SetOnline(0);
-    m_router.OnAlarmRecord(Alarm("10001", kAlarmTypeOnline)); // the setting adds a vehicle that comes online
-    EXPECT_EQ((Calls{"DropMonitorVehicle 1001", "Tree 1001 offline", "AddMonitorVehicleById 1001", "Tree 1001 online"}),
+    // The setting adds a vehicle that comes online, without a question.
+    m_router.OnAlarmRecord(Alarm("10001", kAlarmTypeOnline));
+    EXPECT_EQ((Calls{"DropMonitorVehicle 1001", "Tree 1001 offline", "AddMonitorVehicle 1001", "Tree 1001 online"}),
               m_calls);
 
     m_calls.clear();

@@ -22,6 +22,9 @@
 #include "client/controls/CXListCtrl.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/mainwindow/CZuqClientDlg.h"
+#include "client/mainwindow/MainCommandTable.h"
+#include "client/services/ISystemSetHost.h"
+#include "client/settings/widgets/CDlgSystemSet.h"
 #include "client/core/LangTexts.h"
 #include "client/mainwindow/CDlgPaneDev.h"
 #include "serverclient/include/VaderId.h"
@@ -44,7 +47,10 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QTabWidget>
@@ -278,6 +284,21 @@ protected:
         return text;
     }
     CVDvsDevice* Device(int id) { return CVMgrDevice::GetInstance()->FindDevice(id); }
+    // The monitoring row of a vehicle, or -1.
+    int MonitorRow(int id)
+    {
+        for (int row = 0; row < m_events->GetMonitorRowCount(); ++row)
+            if (m_events->GetMonitorRowDeviceId(row) == id)
+                return row;
+        return -1;
+    }
+    static void PumpFor(int ms)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     // Sets the simulator's online state and waits for the client's.
     bool SetOnline(int id, bool online)
     {
@@ -296,7 +317,11 @@ protected:
             if (!PumpUntil([&] { return Device(id)->HasStatusTime(); }))
                 return false;
         const int vehicleCount = theApp.GetVehiCount(), onlineAdd = theApp.GetDevOnlineAddGps();
-        m_restore = [vehicleCount, onlineAdd] {
+        m_restore = [this, vehicleCount, onlineAdd] {
+            // The test's map may have gone before the rows (a failed
+            // assertion): the rows forget their markers without it.
+            m_events->SetMap(nullptr);
+            m_events->OnCommand(CDlgPaneEvent::kCmdClearMonitor);
             theApp.SetVehiCount(vehicleCount);
             theApp.SetDevOnlineAddGps(onlineAdd);
         };
@@ -390,18 +415,24 @@ TEST_F(EventPaneSim, MessagesAndOnlineChangesReachRowsLinesAndTab)
     s_sim->ExecuteControl("online 20003 on");
 }
 
-TEST_F(EventPaneSim, AnAlarmStormAtTheMapLimitAsksOnceAndNeverInsideItself)
+TEST_F(EventPaneSim, AnAlarmStormWhileTheOperatorsMapQuestionIsOpenAsksNothingMore)
 {
     CountingMap map;
     ASSERT_TRUE(FillTheMapToItsLimit(&map));
-    // Three vehicles of the fleet that are offline come online in the storm,
-    // each asking for the map.
+    // Three vehicles of the fleet that are offline come online in the storm;
+    // the first is listed off the full map before it, without a question.
     const std::vector<int> coming = {1010, 1013, 1020};
     std::set<QString> comingNames;
     for (int id : coming) {
         ASSERT_TRUE(SetOnline(id, false)) << id;
         comingNames.insert(QString::fromStdString(Device(id)->GetName()));
     }
+    ModalBoxes boxes;
+    CScopedMessageBoxService scoped(&boxes);
+    ASSERT_TRUE(SetOnline(coming.front(), true));
+    ASSERT_TRUE(PumpUntil([&] { return MonitorRow(coming.front()) >= 0; }));
+    EXPECT_FALSE(m_events->IsMonitorChecked(coming.front()));
+    EXPECT_TRUE(boxes.texts.empty());
     const QString type3 = TypeTextOf("20015", "Bus 3-3", 3);
     const int type3Rows = CountRows(type3);
     auto rowsOfComing = [&] {
@@ -412,40 +443,36 @@ TEST_F(EventPaneSim, AnAlarmStormAtTheMapLimitAsksOnceAndNeverInsideItself)
     };
     const int comingBefore = rowsOfComing();
 
-    // 1,000 alarms: the first vehicle's comes first and asks; the other
-    // 999 (two vehicles coming online, 997 alarms of type 3) arrive while
-    // the question is open. Each online change gives a row (a status poll
-    // of the new window may give one more).
+    // The operator ticks it: the question is asked, and while it is open
+    // 999 pushes arrive (two vehicles coming online, 997 alarms of type 3).
     std::vector<std::string> rest;
     for (size_t i = 1; i < coming.size(); ++i)
         rest.push_back("online " + std::to_string(19000 + coming[i]) + " on");
     const int type3InStorm = 999 - static_cast<int>(rest.size());
     for (int i = 0; i < type3InStorm; ++i)
         rest.push_back("alarm " + std::to_string(20015 + i % 4) + " 3");
-    ModalBoxes boxes;
     size_t sent = 0;
     boxes.answerWhen = [&] {
         for (int i = 0; i < 40 && sent < rest.size(); ++i)
             s_sim->ExecuteControl(rest[sent++]);
-        // The first vehicle's own row follows the answer, its handler
-        // being the one that asked.
         return sent == rest.size() && CountRows(type3) == type3Rows + type3InStorm &&
                rowsOfComing() >= comingBefore + static_cast<int>(coming.size()) - 1;
     };
-    {
-        CScopedMessageBoxService scoped(&boxes);
-        ASSERT_EQ("ok", s_sim->ExecuteControl("online 20010 on"));
-        ASSERT_TRUE(PumpUntil([&] { return !boxes.texts.empty() && boxes.depth == 0; }, 240000))
-            << "online " << Device(1010)->GetOnline() << ", on the map " << m_events->CountVehiclesOnMap();
-        // The vehicles that asked meanwhile follow the answer (OK): each
-        // takes the place of the vehicle shown longest, the last one stays.
-        EXPECT_TRUE(PumpUntil([&] { return m_events->IsMonitorChecked(coming.back()); }));
-    }
+    m_events->SetMonitorRowChecked(MonitorRow(coming.front()), true);
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.texts.empty() && boxes.depth == 0; }, 240000))
+        << "on the map " << m_events->CountVehiclesOnMap();
+    // OK: the ticked vehicle takes the place of the one shown longest; the
+    // two that came online meanwhile wait off the map, unasked.
+    EXPECT_TRUE(PumpUntil([&] { return MonitorRow(coming.back()) >= 0; }));
+    EXPECT_TRUE(m_events->IsMonitorChecked(coming.front()));
+    EXPECT_FALSE(m_events->IsMonitorChecked(1001));
+    for (size_t i = 1; i < coming.size(); ++i)
+        EXPECT_FALSE(m_events->IsMonitorChecked(coming[i])) << coming[i];
     EXPECT_EQ(1u, boxes.texts.size());
     EXPECT_EQ(QString::fromStdString(GetLangText(20071)), boxes.texts.front());
     EXPECT_EQ(1, boxes.deepest);
     EXPECT_EQ(type3Rows + type3InStorm, CountRows(type3));
-    EXPECT_GE(rowsOfComing(), comingBefore + static_cast<int>(coming.size()));
+    EXPECT_GE(rowsOfComing(), comingBefore + static_cast<int>(coming.size()) - 1);
     EXPECT_EQ(3, m_events->CountVehiclesOnMap());
     EXPECT_EQ(3u, map.markers.size());
 
@@ -472,17 +499,14 @@ TEST_F(EventPaneSim, TheLinkCutWhileTheMapQuestionIsOpenLogsInAgainWithoutWaitin
 
     OpenBoxes boxes;
     CScopedMessageBoxService scoped(&boxes);
-    // Bus 1-10 comes online at the map's limit: the question opens and the
-    // alarm handler goes on.
+    // Bus 1-10 comes online at the map's limit: listed off the map. The
+    // operator ticks it: the question opens and the client goes on.
     ASSERT_EQ("ok", s_sim->ExecuteControl("online 20010 on"));
-    ASSERT_TRUE(PumpUntil([&] { return boxes.open.size() == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return MonitorRow(1010) >= 0; }));
+    EXPECT_TRUE(boxes.texts.empty());
+    m_events->SetMonitorRowChecked(MonitorRow(1010), true);
+    ASSERT_EQ(1u, boxes.open.size());
     EXPECT_EQ(QString::fromStdString(GetLangText(20071)), boxes.texts.front());
-    EXPECT_TRUE(PumpUntil([&] {
-        for (int row = 0; row < m_events->GetMonitorRowCount(); ++row)
-            if (m_events->GetMonitorRowDeviceId(row) == 1010)
-                return true;
-        return false;
-    }));
     EXPECT_FALSE(m_events->IsMonitorChecked(1010));
     // Meanwhile another vehicle comes online and alarms arrive.
     ASSERT_EQ("ok", s_sim->ExecuteControl("online 20013 on"));
@@ -514,12 +538,13 @@ TEST_F(EventPaneSim, TheLinkCutWhileTheMapQuestionIsOpenLogsInAgainWithoutWaitin
     EXPECT_EQ(1u, boxes.open.size());
     EXPECT_EQ(3, m_events->CountVehiclesOnMap());
 
-    // OK: both vehicles that asked take the places of those shown longest.
+    // OK: the ticked vehicle takes the place of the one shown longest; the
+    // one that came online meanwhile never asked and waits off the map.
     boxes.Answer(IDOK);
     EXPECT_FALSE(IsMessageBoxOpen());
     EXPECT_TRUE(m_events->IsMonitorChecked(1010));
-    EXPECT_TRUE(m_events->IsMonitorChecked(1013));
-    EXPECT_TRUE(m_events->IsMonitorChecked(1003));
+    EXPECT_FALSE(m_events->IsMonitorChecked(1013));
+    EXPECT_FALSE(m_events->IsMonitorChecked(1001));
     EXPECT_EQ(3, m_events->CountVehiclesOnMap());
     EXPECT_EQ(3u, map.markers.size());
     // One question, and no box ever waited inside a handler.
@@ -531,6 +556,153 @@ TEST_F(EventPaneSim, TheLinkCutWhileTheMapQuestionIsOpenLogsInAgainWithoutWaitin
     m_events->SetMap(nullptr);
     for (int id : {1010, 1013})
         EXPECT_TRUE(SetOnline(id, false)) << id;
+}
+
+TEST_F(EventPaneSim, AVehicleComingOnlineAtAFullMapWaitsOffItWithoutAQuestion)
+{
+    CountingMap map;
+    ASSERT_TRUE(FillTheMapToItsLimit(&map));
+    ASSERT_TRUE(SetOnline(1010, false));
+    OpenBoxes boxes;
+    CScopedMessageBoxService scoped(&boxes);
+    // The operator works on another page; the vehicle comes online.
+    m_events->SetCurrentPage(CDlgPaneEvent::kPageEvents);
+    ASSERT_EQ("ok", s_sim->ExecuteControl("online 20010 on"));
+    ASSERT_TRUE(PumpUntil([&] { return MonitorRow(1010) >= 0 && Device(1010)->GetOnline(); }))
+        << "online " << Device(1010)->GetOnline() << ", row " << MonitorRow(1010);
+    PumpFor(300);
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front().toStdString();
+    EXPECT_FALSE(IsMessageBoxOpen());
+    EXPECT_EQ(CDlgPaneEvent::kPageEvents, m_events->GetCurrentPage());
+    EXPECT_FALSE(m_events->IsMonitorChecked(1010));
+    EXPECT_EQ(3, m_events->CountVehiclesOnMap());
+    // The status bar and the vehicle's row say the map is full.
+    const QString notice = QString::fromStdString(FormatLangText(91100, "%d%s", 3, Device(1010)->GetName().c_str()));
+    EXPECT_EQ(notice, m_dlg->statusBar()->currentMessage());
+    EXPECT_EQ(notice, m_events->MonitorList()->topLevelItem(MonitorRow(1010))->toolTip(0));
+
+    // The operator ticks it: now the question; OK places it in the place of
+    // the vehicle shown longest, and the row's word goes.
+    m_events->SetMonitorRowChecked(MonitorRow(1010), true);
+    ASSERT_EQ(1u, boxes.open.size());
+    EXPECT_EQ(QString::fromStdString(GetLangText(20071)), boxes.texts.front());
+    boxes.Answer(IDOK);
+    EXPECT_TRUE(m_events->IsMonitorChecked(1010));
+    EXPECT_FALSE(m_events->IsMonitorChecked(1001));
+    EXPECT_EQ(3, m_events->CountVehiclesOnMap());
+    EXPECT_TRUE(m_events->MonitorList()->topLevelItem(MonitorRow(1010))->toolTip(0).isEmpty());
+
+    m_events->OnCommand(CDlgPaneEvent::kCmdClearMonitor);
+    m_events->SetMap(nullptr);
+    EXPECT_TRUE(SetOnline(1010, false));
+}
+
+TEST_F(EventPaneSim, LoweringTheMapLimitWhileFullTakesTheVehiclesShownLongestOff)
+{
+    CountingMap map;
+    ASSERT_TRUE(FillTheMapToItsLimit(&map));
+    // Bus 1-1 (listed first) leaves the map and comes back: now it is the
+    // vehicle shown shortest.
+    m_events->SetMonitorRowChecked(MonitorRow(1001), false);
+    m_events->SetMonitorRowChecked(MonitorRow(1001), true);
+    ASSERT_TRUE(m_events->IsMonitorChecked(1001));
+    ASSERT_EQ(3, m_events->CountVehiclesOnMap());
+
+    // The settings sheet lowers the limit to 1: taken, no refusal.
+    class Host : public ISystemSetHost {
+    public:
+        explicit Host(CDlgPaneEvent* events) : m_events(events) {}
+        void ResetIdleTimers() override {}
+        int CountVehiclesOnMap() override { return m_events->CountVehiclesOnMap(); }
+        int FitMapToLimit() override { return m_events->FitMapToLimit(); }
+        void SetMileageUnit(int) override {}
+        void ReapplyCells() override {}
+        void CloseMainWindow() override {}
+
+    private:
+        CDlgPaneEvent* m_events;
+    } host(m_events.get());
+    OpenBoxes boxes;
+    CScopedMessageBoxService scoped(&boxes);
+    CDlgSystemSet sheet(m_dlg.get(), &host);
+    auto* vehicles = sheet.findChild<QLineEdit*>("1002");
+    ASSERT_NE(nullptr, vehicles);
+    vehicles->setText("1");
+    sheet.OnOK();
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front().toStdString();
+    EXPECT_EQ(QDialog::Accepted, sheet.result());
+    EXPECT_EQ(1, theApp.GetVehiCount());
+    // The two shown longest left the map; the status bar says so.
+    EXPECT_TRUE(m_events->IsMonitorChecked(1001));
+    EXPECT_FALSE(m_events->IsMonitorChecked(1002));
+    EXPECT_FALSE(m_events->IsMonitorChecked(1003));
+    EXPECT_EQ(1, m_events->CountVehiclesOnMap());
+    EXPECT_EQ(1u, map.markers.size());
+    EXPECT_EQ(QString::fromStdString(FormatLangText(91101, "%d%d", 1, 2)), m_dlg->statusBar()->currentMessage());
+
+    m_events->OnCommand(CDlgPaneEvent::kCmdClearMonitor);
+    m_events->SetMap(nullptr);
+}
+
+TEST_F(EventPaneSim, ClosingTheClientWithTheMapQuestionOpenClosesItAndEndsTheLoop)
+{
+    CountingMap map;
+    ASSERT_TRUE(FillTheMapToItsLimit(&map));
+    m_events->AddMonitorVehicle(Device(1004), false, false);
+    ASSERT_GE(MonitorRow(1004), 0);
+    // The desktop's own boxes (no test service): each way the client closes.
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"the window's close", [&] { m_dlg->close(); }},
+        {"System > Exit", [&] { m_dlg->OnCommand(cmd::kExit); }},
+        {"the session's end", [&] { PostWindowMessage(m_dlg.get(), WM_CLOSE); }},
+    };
+    for (const auto& [way, close] : ways) {
+        m_dlg->show();
+        // The operator ticks a vehicle at the full map: the question.
+        m_events->SetMonitorRowChecked(MonitorRow(1004), true);
+        QMessageBox* box = nullptr;
+        ASSERT_TRUE(PumpUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* found = qobject_cast<QMessageBox*>(top); found && found->isVisible())
+                    box = found;
+            return box != nullptr;
+        })) << way;
+        EXPECT_EQ(QString::fromStdString(GetLangText(20071)), box->text()) << way;
+        // The question leaves the main window free: the window system's
+        // close reaches it.
+        EXPECT_EQ(Qt::NonModal, box->windowModality()) << way;
+        EXPECT_EQ(nullptr, QApplication::activeModalWidget()) << way;
+
+        // The main window's loop, as the client runs it, ends once the
+        // window has closed.
+        QEventLoop loop;
+        QTimer pump;
+        pump.callOnTimeout(&loop, [&] {
+            if (!m_dlg->isVisible())
+                loop.quit();
+        });
+        pump.start(20);
+        bool late = false;
+        QTimer::singleShot(60000, &loop, [&] {
+            late = true;
+            loop.quit();
+        });
+        QTimer::singleShot(0, m_dlg.get(), close);
+        loop.exec();
+        EXPECT_FALSE(late) << way;
+        EXPECT_FALSE(m_dlg->isVisible()) << way;
+        // Closed as if cancelled: the map as it was, nothing left open.
+        EXPECT_FALSE(IsMessageBoxOpen()) << way;
+        EXPECT_FALSE(m_events->IsMonitorChecked(1004)) << way;
+        EXPECT_EQ(3, m_events->CountVehiclesOnMap()) << way;
+        PumpFor(100);
+        for (QWidget* top : QApplication::topLevelWidgets())
+            EXPECT_FALSE(top->isVisible())
+                << way << ": " << top->metaObject()->className() << " " << top->objectName().toStdString();
+    }
+    m_dlg->show();
+    m_events->OnCommand(CDlgPaneEvent::kCmdClearMonitor);
+    m_events->SetMap(nullptr);
 }
 
 TEST_F(EventPaneSim, TheChosenAlarmStaysSelectedWhateverArrivesOrLeaves)

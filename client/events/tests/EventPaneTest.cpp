@@ -397,12 +397,52 @@ TEST_F(EventPaneTest, TheMapTakesVehiCountVehiclesAndAsksForMore)
     Pane().SetMonitorRowChecked(row, true);
     EXPECT_EQ(3u, m_boxes.texts.size());
     EXPECT_FALSE(Pane().IsMonitorRowChecked(row));
-    // Without asking, a full map leaves the row unticked without a word.
+    // Without asking (a vehicle come online), a full map leaves the row
+    // unticked without a question; the notice says why.
     Pane().AddMonitorVehicle(Device(6), false, false);
     EXPECT_EQ(3u, m_boxes.texts.size());
     EXPECT_FALSE(Pane().IsMonitorChecked(6));
+    EXPECT_TRUE(Pane().MapLimitNotice().contains("Bus 6"));
     EXPECT_EQ(5, Pane().GetMonitorRowDeviceId(0));
     EXPECT_EQ(6, Pane().GetMonitorRowDeviceId(5)); // unasked rows go last
+}
+
+TEST_F(EventPaneTest, TheVehicleShownLongestLeavesNotTheRowListedFirst)
+{
+    CFakeClock clock(1000);
+    CScopedClock scoped(&clock);
+    for (int id = 1; id <= 3; ++id) {
+        Pane().AddMonitorVehicle(Device(id), false, false);
+        clock.Advance(10);
+    }
+    // Bus 1, listed first, leaves the map and comes back: now shown shortest.
+    const auto rowOf = [&](int id) {
+        for (int row = 0; row < Pane().GetMonitorRowCount(); ++row)
+            if (Pane().GetMonitorRowDeviceId(row) == id)
+                return row;
+        return -1;
+    };
+    Pane().SetMonitorRowChecked(rowOf(1), false);
+    Pane().SetMonitorRowChecked(rowOf(1), true);
+    ASSERT_TRUE(Pane().IsMonitorChecked(1));
+    EXPECT_TRUE(m_boxes.texts.empty());
+    m_boxes.answer = IDOK;
+    Pane().AddMonitorVehicle(Device(4), true, false);
+    ASSERT_EQ(1u, m_boxes.texts.size());
+    EXPECT_TRUE(Pane().IsMonitorChecked(4));
+    EXPECT_FALSE(Pane().IsMonitorChecked(2)) << "the vehicle shown longest";
+    EXPECT_TRUE(Pane().IsMonitorChecked(1));
+    EXPECT_TRUE(Pane().IsMonitorChecked(3));
+
+    // The limit lowered to 1: Bus 3 and Bus 1 leave (shown longest first),
+    // Bus 4 stays; the notice says how many left.
+    theApp.SetVehiCount(1);
+    EXPECT_EQ(2, Pane().FitMapToLimit());
+    EXPECT_TRUE(Pane().IsMonitorChecked(4));
+    EXPECT_EQ(1, Pane().CountVehiclesOnMap());
+    EXPECT_FALSE(Pane().MapLimitNotice().isEmpty());
+    EXPECT_EQ(0, Pane().FitMapToLimit());
+    EXPECT_EQ(1u, m_boxes.texts.size());
 }
 
 TEST_F(EventPaneTest, AQuestionAnsweredLaterPlacesCentresAndSelectsAsAnAnswerAtOnce)

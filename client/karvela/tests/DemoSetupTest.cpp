@@ -5,6 +5,7 @@
 // size.
 #include "base/AppFolders.h"
 #include "base/TickClock.h"
+#include "client/core/CINIFile.h"
 #include "client/core/CZuqClientApp.h"
 #include "protocol/WireBytes.h"
 #include "simserver/CSimServer.h"
@@ -183,6 +184,18 @@ TEST(DemoSetup, KeepsEveryWrittenFileInsideTheDemoFolder)
     ASSERT_TRUE(theApp.EnterUserDataFolder("admin", "127.0.0.1"));
     for (const std::string& folder : {theApp.GetCapturePath(), theApp.GetDownloadPath()})
         EXPECT_EQ(0u, folder.rfind((demo + "/data/ZUQClient/").toStdString(), 0)) << folder;
+    // The map starts below its limit: room above the vehicles online at the
+    // start, never above the client's maximum.
+    int onlineAtStart = 0;
+    {
+        QFile file(fleet);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        onlineAtStart = static_cast<int>(file.readAll().count("\"online\": true"));
+    }
+    ASSERT_GT(onlineAtStart, 0);
+    const int limit = CINIFile(theApp.GetMapInfo()).ReadInt("MAP", "VEHICOUNT", -1);
+    EXPECT_GE(limit, onlineAtStart + 10);
+    EXPECT_LE(limit, 1024);
     EXPECT_EQ(QStringList(), FilesBelow(home));
     EXPECT_TRUE(QDir(home).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }

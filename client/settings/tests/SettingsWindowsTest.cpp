@@ -63,9 +63,14 @@ QString T(int id)
 class RecordingSystemSetHost : public ISystemSetHost {
 public:
     int onMap = 0;
-    int mileageUnit = -1, reapplied = 0, closed = 0, resets = 0;
+    int mileageUnit = -1, reapplied = 0, closed = 0, resets = 0, fitted = 0;
     void ResetIdleTimers() override { ++resets; }
     int CountVehiclesOnMap() override { return onMap; }
+    int FitMapToLimit() override
+    {
+        ++fitted;
+        return 0;
+    }
     void SetMileageUnit(int unit) override { mileageUnit = unit; }
     void ReapplyCells() override { ++reapplied; }
     void CloseMainWindow() override { ++closed; }
@@ -103,7 +108,6 @@ TEST_F(SettingsWindowsTest, SheetValidatesBeforeWritingAnything)
         {"polling 19", "2", "8", "19", "100", 0, T(39038) + " 20~3600"},
         {"vehicles 0", "2", "8", "60", "0", 0, T(39014) + " 1~1024"},
         {"vehicles 1025", "2", "8", "60", "1025", 0, T(39014) + " 1~1024"},
-        {"fewer than on the map", "2", "8", "60", "10", 11, T(39029)},
     };
     for (const Case& c : cases) {
         theApp.SetDelayMinSec(3);
@@ -130,6 +134,21 @@ TEST_F(SettingsWindowsTest, SheetValidatesBeforeWritingAnything)
     for (QChar c : QString("1a2-"))
         vehicles->insert(c);
     EXPECT_EQ(vehicles->text(), "12");
+}
+
+TEST_F(SettingsWindowsTest, AMapLimitBelowTheVehiclesOnTheMapIsTakenAndTheMapFitted)
+{
+    theApp.SetVehiCount(100);
+    RecordingSystemSetHost host;
+    host.onMap = 11;
+    CDlgSystemSet sheet(nullptr, &host);
+    Child<QLineEdit>(&sheet, "1002")->setText("10");
+    m_boxes.texts.clear();
+    sheet.OnOK();
+    EXPECT_TRUE(m_boxes.texts.empty()) << "no refusal";
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    EXPECT_EQ(theApp.GetVehiCount(), 10);
+    EXPECT_EQ(host.fitted, 1) << "the map takes the vehicles shown longest off";
 }
 
 TEST_F(SettingsWindowsTest, SheetWritesThroughAndAsksForTheRestart)

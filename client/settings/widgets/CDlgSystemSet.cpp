@@ -329,17 +329,16 @@ bool CDlgSystemSetMap::Validate()
         ShowRangeMessage(this, 39014, 1, 1024);
         return false;
     }
-    const int onMap = m_host ? m_host->CountVehiclesOnMap() : 0;
-    if (m_vehicles->text().trimmed().toInt() < onMap) {
-        ShowLangMessage(39029, this);
-        return false;
-    }
+    // A limit below the vehicles on the map is taken: those shown longest
+    // leave the map once it is applied.
     return true;
 }
 
 void CDlgSystemSetMap::Apply(int* mapType, bool* changed)
 {
     theApp.SetVehiCount(m_vehicles->text().trimmed().toInt());
+    if (m_host)
+        m_host->FitMapToLimit();
     theApp.SetGpsFix(m_gpsFix->isChecked() ? 1 : 0);
     theApp.SetDevOnlineAddGps(m_onlineAdd->isChecked() ? 1 : 0);
     if (m_speedUnit->currentIndex() >= 0) {

@@ -10,6 +10,7 @@
 #include <deque>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -103,7 +104,24 @@ public:
             finish(AnswerOf(box->standardButton(box->clickedButton()), buttons));
         });
         QObject::connect(box, &QObject::destroyed, [finish] { finish(0); });
-        box->open();
+        // Without modality: the window under the box stays free, so the
+        // operator can close it (and the client) while the box is open; the
+        // box stays above its window.
+        box->setWindowModality(Qt::NonModal);
+        std::erase_if(m_open, [](const QPointer<QMessageBox>& open) { return !open; });
+        m_open.push_back(box);
+        box->show();
+    }
+
+    void CloseOpenBoxes() override
+    {
+        std::vector<QPointer<QMessageBox>> open;
+        open.swap(m_open);
+        for (const QPointer<QMessageBox>& box : open) {
+            // No button clicked: the refusing answer.
+            if (box && box->isVisible())
+                box->done(QDialog::Rejected);
+        }
     }
 
     QString OpenFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) override
@@ -120,6 +138,9 @@ public:
     {
         return QFileDialog::getExistingDirectory(parent, caption, folder);
     }
+
+private:
+    std::vector<QPointer<QMessageBox>> m_open; // boxes of OpenMessageBox (answered ones become null)
 };
 
 CQtMessageBoxService g_qtService;
@@ -259,6 +280,12 @@ void UiMessageBoxAsync(QWidget* parent, const QString& text, MessageButtons butt
                                           });
     --g_runningLoops;
     PostRelease();
+}
+
+void CloseMessageBoxes()
+{
+    g_heldNotices.clear();
+    GetMessageBoxService().CloseOpenBoxes();
 }
 
 bool IsMessageBoxOpen()

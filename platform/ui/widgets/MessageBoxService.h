@@ -27,7 +27,8 @@ public:
     virtual int MessageBox(QWidget* parent, const QString& text, MessageButtons buttons) = 0;
     // Shows the box and returns at once; done gets the answer when it is
     // given, exactly once (0 when the box went with its parent unanswered).
-    // A service that answers in place (as tests do)
+    // The box leaves its window free: the operator may go on working in
+    // it, and close it. A service that answers in place (as tests do)
     // may keep this default, which asks MessageBox and answers before it
     // returns.
     virtual void OpenMessageBox(QWidget* parent, const QString& text, MessageButtons buttons,
@@ -35,6 +36,10 @@ public:
     {
         done(MessageBox(parent, text, buttons));
     }
+    // Closes every box of OpenMessageBox not answered yet; each gives its
+    // refusing answer (Cancel, No, or OK for a notice), as when the operator
+    // closes it. A service that answers in place has none open.
+    virtual void CloseOpenBoxes() {}
     // A file to open or to save, or a folder; the empty text when cancelled.
     virtual QString OpenFileName(QWidget* parent, const QString& caption, const QString& folder,
                                  const QString& filter) = 0;
@@ -84,6 +89,12 @@ int UiMessageBox(QWidget* parent, const QString& text, MessageButtons buttons);
 // (done runs before this returns) and a notice is held.
 void UiMessageBoxAsync(QWidget* parent, const QString& text, MessageButtons buttons, QObject* context,
                        std::function<void(int)> done = nullptr);
+
+// Closes every box of UiMessageBoxAsync still open, each with its refusing
+// answer, and drops the notices held for later: the client closes with
+// nothing left open. A box of UiMessageBox, whose caller waits below on the
+// stack, is its window's to close.
+void CloseMessageBoxes();
 
 // Whether a box of UiMessageBox or UiMessageBoxAsync is open (its answer
 // not given yet).

@@ -70,9 +70,9 @@ public:
         ++running;
         PutVehicleRunningObj(record);
     }
-    int AddMonitorVehicle(CVDvsDevice* device, bool, bool) override
+    int AddMonitorVehicle(CVDvsDevice* device, bool ask, bool) override
     {
-        calls.push_back("AddMonitorVehicle " + std::to_string(device->GetId()));
+        calls.push_back("AddMonitorVehicle " + std::to_string(device->GetId()) + (ask ? " asking" : ""));
         return 1;
     }
     int AddMonitorVehicleById(int id) override

@@ -425,14 +425,16 @@ TEST_F(MainWindowTest, AnOnlineChangeFromTheAlarmChannelAddsTheEventLineAndTheTr
     EXPECT_EQ(3, Image(Pane()->FindDeviceItem(1007)));
     EXPECT_EQ(0, Device(1007)->GetOnline());
 
-    // Online again: with DEVONLINEADDGPS the vehicle joins the monitoring list.
+    // Online again: with DEVONLINEADDGPS the vehicle joins the monitoring
+    // list, without a question (nobody asked for it).
     theApp.SetDevOnlineAddGps(1);
     ASSERT_EQ("ok 1", s_sim->ExecuteControl("alarm 10007 17"));
     ASSERT_TRUE(PumpUntil([&] { return m_events.alarmTypes.size() == 2; }));
-    EXPECT_EQ(1, m_events.CountCalls("AddMonitorVehicleById 1007"));
+    EXPECT_EQ(1, m_events.CountCalls("AddMonitorVehicle 1007"));
+    EXPECT_EQ(0, m_events.CountCalls("AddMonitorVehicle 1007 asking"));
     // 17 for a device already online changes no monitoring row.
     Dispatch("10007", 17);
-    EXPECT_EQ(1, m_events.CountCalls("AddMonitorVehicleById 1007"));
+    EXPECT_EQ(1, m_events.CountCalls("AddMonitorVehicle 1007"));
     EXPECT_EQ(2u, m_events.alarmTypes.size());
     theApp.SetDevOnlineAddGps(0);
 }
