@@ -17,6 +17,7 @@
 #include "client/model/CVMgrMyMapInfomation.h"
 #include "client/controls/CXListCtrl.h"
 #include "platform/miravel/web/CWebGeocoder.h"
+#include "client/model/CAddressCache.h"
 #include "client/core/CZuqClientApp.h"
 #include "testsupport/GeocodeTestLayers.h"
 #include "client/statistics/ExcelOperate.h"
@@ -550,6 +551,8 @@ TEST_F(TrackPanes, AddressColumnAndViewerOptionsOfAQuery)
         theUIConfig.UI_ParseAddress_GpsTrackJGMiddle = c.middle;
         addressMap.open = c.addressMap;
         geo->calls = 0;
+        // Each case counts its own lookups: no address kept from the one before.
+        CAddressCache::Shared().Clear();
         pane.OnPlay();
         ASSERT_TRUE(PumpUntil([&] { return !pane.IsQuerying(); }));
         // The addresses come from the pane's worker, then as posted answers.
