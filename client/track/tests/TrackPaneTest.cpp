@@ -691,6 +691,8 @@ TEST_F(TrackPanes, WebAddressesFillTheRowsWhileTheWindowKeepsTurning)
     }
 
     // Late answers: three lookups (points 0, 30 s, 60 s) of 600 ms each.
+    // The slow source is asked again: nothing kept from the queries before.
+    CAddressCache::Shared().Clear();
     ASSERT_EQ("ok", s_sim->ExecuteControl("geocode slow 600"));
     theUIConfig.UI_ParseAddress_GpsTrackJGTime = 25;
     pane.EndTime()->setTime(QTime(8, 1));
