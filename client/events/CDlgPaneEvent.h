@@ -67,6 +67,9 @@ public:
     static constexpr UINT kTimerMapStart = 255;
     static constexpr UINT kTimerAddress = 238;
     static constexpr UINT kTimerSpeedSort = 237;
+    // The most alarm address requests that wait for the source (the list's
+    // largest row limit).
+    static constexpr int kAlarmAddressQueueBound = 1000;
 
     // Pages.
     enum Page { kPageMonitor = 0, kPageAlarm = 1, kPageEvents = 2, kPageMessages = 3 };
@@ -232,6 +235,11 @@ private:
         _IDNVehicleRunning* latest = nullptr; // from the running-record pool
         _IDNGpsStatus lastValid{};
         bool addressDone = true;
+        // The position (1e-6 degree) whose address was last asked for; a
+        // vehicle that stays within a few metres of it is not asked again.
+        bool addressAsked = false;
+        int32_t addressLongitude = 0;
+        int32_t addressLatitude = 0;
         // The row's cells do not show latest yet: a running record for a row
         // out of view is written when the row comes into view or the
         // list's texts are read.
@@ -344,6 +352,12 @@ private:
     bool SelectFlag() const;
     void OnAddressParsed(const struct _tagParsedAddress& parsed);
     void AddressTick();
+    // The row's address from the shared cache or, with mayAsk, from the
+    // address manager; true when it asked. onlyEmpty: only a row whose
+    // address cell is empty.
+    bool TakeMonitorAddress(int row, bool onlyEmpty, bool mayAsk);
+    // A record whose position the row's address does not cover any more.
+    static bool AddressMoved(const MonitorEntry& entry, const _IDNGpsStatus& status);
     void SpeedSortTick();
     void ShowVehicleSummary();
     void DeviceImage(CVDvsDevice* device, const _IDNGpsStatus* status);
@@ -397,6 +411,7 @@ private:
     QString m_mapNotice;                                           // the last word on the map's limit
     QObject m_placeContext;                                        // the answer's receiver, gone with the pane
     int m_addressCursor = 0;
+    uint64_t m_lastBackgroundAsk = 0; // tick of the last ask for a row out of view
     // The alarm rows' address lookups, in row order off this thread; set up
     // at the first one. Declared last: it stops before the rows go.
     CAddressWorker m_alarmAddress;

@@ -149,8 +149,10 @@ void CDlgPaneEvent::RequestAlarmAddress(int key, const std::string& longitude, c
 {
     // The lookup may take seconds (a web source): the row is shown at once
     // and its address cell filled when the answer comes. One worker asks
-    // for the rows in their order; the address map (source 2) answers
-    // through the address manager, which keeps it alive while it answers.
+    // for the rows, the newest (the top row, in view) first; the address
+    // map (source 2) answers through the address manager, which keeps it
+    // alive while it answers. The requests waiting are bounded by the rows
+    // the list keeps, so a slow or dead source drops the oldest.
     if (!m_alarmAddress.HasLookup()) {
         auto lookup =
             CAddressWorker::LookupOfType(theUIConfig.UI_ParseAddress_Type, theApp.GetGpsFix(),
@@ -172,6 +174,9 @@ void CDlgPaneEvent::RequestAlarmAddress(int key, const std::string& longitude, c
                 },
                 Qt::QueuedConnection);
         });
+        const int limit = theUIConfig.alarmlist_show_rowcount_max;
+        m_alarmAddress.SetQueueBound(limit > 0 && limit <= kAlarmAddressQueueBound ? limit : kAlarmAddressQueueBound,
+                                     true);
     }
     m_alarmAddress.Ask(1, key, std::atof(longitude.c_str()), std::atof(latitude.c_str()));
 }

@@ -743,7 +743,8 @@ void CDlgPaneEvent::UpdateMonitorRow(CVDvsDevice* device, _IDNVehicleRunning* re
 void CDlgPaneEvent::UpdateMonitorEntry(CVDvsDevice* device, _IDNVehicleRunning* record, MonitorEntry* entry)
 {
     const _IDNGpsStatus& status = record->gps;
-    entry->addressDone = false;
+    if (AddressMoved(*entry, status))
+        entry->addressDone = false;
     DeviceImage(device, &status);
     if ((status.status1 & 1u) != 0) {
         entry->lastValid = status;
@@ -910,41 +911,6 @@ void CDlgPaneEvent::DrainRunning()
     // Once per frame, the rows in view show their newest records; the
     // others are written when they come into view.
     WriteMonitorCellsInView();
-}
-
-void CDlgPaneEvent::AddressTick()
-{
-    if (!m_monitor || !m_monitor->isVisible() || m_monCol.address < 0)
-        return;
-    const int count = m_monitor->GetItemCount();
-    if (count == 0 || m_addressCursor >= count)
-        m_addressCursor = 0;
-    for (int i = 0; i < count; ++i) {
-        const int row = (m_addressCursor + i) % count;
-        MonitorEntry* entry = Entry(row);
-        if (!entry || entry->addressDone)
-            continue;
-        WriteMonitorCells(row, entry);
-        const QString longitude = m_monitor->GetItemText(row, m_monCol.longitude);
-        const QString latitude = m_monitor->GetItemText(row, m_monCol.latitude);
-        if (longitude.isEmpty() || latitude.isEmpty())
-            continue;
-        entry->addressDone = true;
-        m_model.addresses.Request(entry->deviceId, longitude.toStdString(), latitude.toStdString());
-        return;
-    }
-}
-
-void CDlgPaneEvent::OnAddressParsed(const _tagParsedAddress& parsed)
-{
-    const int row = MonitorRowOf(parsed.requestId);
-    if (row < 0) {
-        m_addressCursor = 0;
-        return;
-    }
-    if (parsed.found == 1 && m_monCol.address >= 0)
-        m_monitor->SetItemText(row, m_monCol.address, Q(ReadUtf16LEField(parsed.address, sizeof parsed.address / 2)));
-    m_addressCursor = row + 1 >= m_monitor->GetItemCount() ? 0 : row + 1;
 }
 
 void CDlgPaneEvent::SpeedSortTick()

@@ -1,6 +1,6 @@
 #include "client/model/CAddressWorker.h"
 
-#include "platform/miravel/Miravel.h"
+#include "client/model/CAddressCache.h"
 
 CAddressWorker::~CAddressWorker()
 {
@@ -11,13 +11,7 @@ CAddressWorker::Lookup CAddressWorker::LookupOfType(int type, int gpsFix, Lookup
 {
     if (type == 1 || type == 3) {
         return [type, gpsFix](double longitude, double latitude, std::string* address) {
-            char text[kMapAddressBytes] = {};
-            const int result = type == 1 ? MAP_GetAddressByLonLatGoogle(gpsFix, longitude, latitude, text, sizeof(text))
-                                         : MAP_GetAddressByLonLatBaidu(gpsFix, longitude, latitude, text, sizeof(text));
-            if (result != 0)
-                return false;
-            *address = text;
-            return true;
+            return LookUpWebAddress(type, gpsFix, longitude, latitude, address);
         };
     }
     if (type == 2)
@@ -42,12 +36,27 @@ void CAddressWorker::AskLast(uint64_t generation, int row)
     Queue({generation, row, 0, 0, true});
 }
 
+void CAddressWorker::SetQueueBound(size_t maxPending, bool newestFirst)
+{
+    std::lock_guard lock(m_mutex);
+    m_maxPending = maxPending;
+    m_newestFirst = newestFirst;
+    while (m_maxPending != 0 && m_queue.size() > m_maxPending) {
+        m_queue.pop_front();
+        ++m_dropped;
+    }
+}
+
 void CAddressWorker::Queue(const Request& request)
 {
     if (!m_lookup)
         return;
     {
         std::lock_guard lock(m_mutex);
+        if (m_maxPending != 0 && m_queue.size() >= m_maxPending) {
+            m_queue.pop_front();
+            ++m_dropped;
+        }
         m_queue.push_back(request);
         if (!m_started) {
             m_started = true;
@@ -79,6 +88,12 @@ size_t CAddressWorker::Outstanding()
     return m_queue.size() + (m_running ? 1 : 0);
 }
 
+size_t CAddressWorker::Dropped()
+{
+    std::lock_guard lock(m_mutex);
+    return m_dropped;
+}
+
 void CAddressWorker::Stop()
 {
     {
@@ -104,8 +119,13 @@ void CAddressWorker::Work()
             m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
             if (m_stop)
                 return;
-            request = m_queue.front();
-            m_queue.pop_front();
+            if (m_newestFirst) {
+                request = m_queue.back();
+                m_queue.pop_back();
+            } else {
+                request = m_queue.front();
+                m_queue.pop_front();
+            }
             m_running = true;
         }
         Answer(request);

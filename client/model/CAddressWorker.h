@@ -6,8 +6,15 @@
 // outside viewer's bound is 5 s), so the window never waits.
 //
 // The source follows the address setting: 1 and 3 the outside viewer's
-// two services with the GPS-fix correction, 2 the client's own address map
-// (a function the list is given; none: no address), others no address.
+// two services with the GPS-fix correction, through the address lists'
+// shared cache (CAddressCache), 2 the client's own address map (a function
+// the list is given; none: no address), others no address.
+//
+// A list that gets rows without end (the alarm list) bounds the requests
+// waiting: beyond the bound the oldest request is dropped, so a slow or
+// dead source never makes the queue grow without limit. Such a list may
+// also have the newest request answered first (its newest row is the one
+// in view).
 //
 // Ask, Cancel and Stop from the list's thread; Lookup and Deliver run on
 // the worker. Stop (and the destructor) waits for a running lookup.
@@ -38,6 +45,9 @@ public:
 
     void SetLookup(Lookup lookup, Deliver deliver);
     bool HasLookup() const { return static_cast<bool>(m_lookup); }
+    // At most this many requests wait (0: no bound); beyond it the oldest
+    // is dropped. newestFirst: the newest request waiting is answered next.
+    void SetQueueBound(size_t maxPending, bool newestFirst);
     // Queues a lookup; the worker starts on the first one. Found
     // addresses only are delivered, and each becomes the last address.
     void Ask(uint64_t generation, int row, double longitude, double latitude);
@@ -51,6 +61,8 @@ public:
     size_t Pending();
     // The requests queued or being answered.
     size_t Outstanding();
+    // Requests dropped at the bound.
+    size_t Dropped();
 
 private:
     struct Request {
@@ -70,7 +82,10 @@ private:
     std::deque<Request> m_queue;
     bool m_stop = false;
     bool m_started = false;
-    bool m_running = false;        // a request is being answered
+    bool m_running = false;  // a request is being answered
+    size_t m_maxPending = 0; // 0: no bound
+    bool m_newestFirst = false;
+    size_t m_dropped = 0;
     uint64_t m_lastGeneration = 0; // worker only: the last address's query
     std::string m_lastAddress;
     CBaseThread m_thread;

@@ -1,7 +1,7 @@
 #include "client/model/CMgrParseAddress.h"
 
+#include "client/model/CAddressCache.h"
 #include "common/CSingletonSlot.h"
-#include "platform/miravel/Miravel.h"
 #include "client/core/CObjPool.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
@@ -15,6 +15,9 @@
 namespace {
 
 CSingletonSlot<CMgrParseAddress> g_instance;
+// Numbers the address maps installed in the process, so the shared cache
+// never answers for one map with the addresses of another.
+std::atomic<uint64_t> g_mapGenerations{0};
 
 double TextToDouble(const std::string& text)
 {
@@ -47,12 +50,17 @@ void CMgrParseAddress::SetNotify(QObject* window, UINT message)
 {
     m_notifyMessage.store(message, std::memory_order_relaxed);
     m_notifyWindow.store(window, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> lock(m_wakeLock);
+    }
+    m_wake.notify_all();
 }
 
 void CMgrParseAddress::SetAddressMap(AddressMapQuery query)
 {
     std::lock_guard<std::mutex> lock(m_mapLock);
     m_addressMap = std::move(query);
+    m_mapGeneration.store(m_addressMap ? ++g_mapGenerations : 0, std::memory_order_release);
 }
 
 bool CMgrParseAddress::LookUpAddressMap(double longitude, double latitude, std::string* address)
@@ -60,14 +68,34 @@ bool CMgrParseAddress::LookUpAddressMap(double longitude, double latitude, std::
     std::lock_guard<std::mutex> lock(m_mapLock);
     if (!m_addressMap)
         return false;
+    const CAddressCache::Source source{2, 0, m_mapGeneration.load(std::memory_order_relaxed)};
+    if (CAddressCache::Shared().Find(source, longitude, latitude, address))
+        return true;
     *address = m_addressMap(longitude, latitude);
+    CAddressCache::Shared().Store(source, longitude, latitude, *address);
     return true;
+}
+
+bool CMgrParseAddress::FindCached(const std::string& longitude, const std::string& latitude, std::string* address)
+{
+    const int source = theUIConfig.UI_ParseAddress_Type;
+    const double lng = TextToDouble(longitude), lat = TextToDouble(latitude);
+    if (IsWorkerSource(source))
+        return FindWebAddress(source, theApp.GetGpsFix(), lng, lat, address);
+    const uint64_t generation = m_mapGeneration.load(std::memory_order_acquire);
+    if (source != 2 || generation == 0)
+        return false;
+    return CAddressCache::Shared().Find({2, 0, generation}, lng, lat, address);
 }
 
 int CMgrParseAddress::StartWorker()
 {
     if (!IsWorkerSource(theUIConfig.UI_ParseAddress_Type) || m_thread.IsRunning())
         return 0;
+    {
+        std::lock_guard<std::mutex> lock(m_wakeLock);
+        m_stopWorker = false;
+    }
     return m_thread.StartThread([this] { return Work(); }) ? 1 : 0;
 }
 
@@ -75,8 +103,12 @@ int CMgrParseAddress::StopWorker()
 {
     if (!m_thread.IsRunning())
         return 0;
-    // The map viewer bounds every call, so the worker ends within one wait
-    // and one call.
+    {
+        std::lock_guard<std::mutex> lock(m_wakeLock);
+        m_stopWorker = true;
+    }
+    m_wake.notify_all();
+    // The map viewer bounds every call, so the worker ends within one call.
     m_thread.StopThread(INFINITE);
     return 1;
 }
@@ -93,7 +125,11 @@ int CMgrParseAddress::Request(int requestId, const std::string& longitude, const
         m_latitude = latitude;
         m_source = source;
         m_gpsFix = theApp.GetGpsFix();
-        m_busy.store(1, std::memory_order_release);
+        {
+            std::lock_guard<std::mutex> lock(m_wakeLock);
+            m_busy.store(1, std::memory_order_release);
+        }
+        m_wake.notify_all();
         return 1;
     }
     if (source == 2) {
@@ -106,28 +142,43 @@ int CMgrParseAddress::Request(int requestId, const std::string& longitude, const
     return 0;
 }
 
-uint32_t CMgrParseAddress::Work()
+bool CMgrParseAddress::ReadyToServe() const
 {
-    while (!m_thread.WaitStopEvent(m_waitMs)) {
-        if (m_notifyWindow.load(std::memory_order_acquire) && m_busy.load(std::memory_order_acquire) != 0)
-            Serve();
-    }
-    return 0;
+    return m_notifyWindow.load(std::memory_order_acquire) && m_busy.load(std::memory_order_acquire) != 0;
 }
 
-void CMgrParseAddress::Serve()
+uint32_t CMgrParseAddress::Work()
 {
-    char address[kMapAddressBytes] = {};
-    int result = 1;
-    if (m_source == 1)
-        result = MAP_GetAddressByLonLatGoogle(m_gpsFix, TextToDouble(m_longitude), TextToDouble(m_latitude), address,
-                                              sizeof address);
-    else if (m_source == 3)
-        result = MAP_GetAddressByLonLatBaidu(m_gpsFix, TextToDouble(m_longitude), TextToDouble(m_latitude), address,
-                                             sizeof address);
-    bool found = result == 0 && address[0] != 0;
+    std::unique_lock<std::mutex> lock(m_wakeLock);
+    for (;;) {
+        // A request wakes the worker; the wait's bound only lets it notice a
+        // notify window set without a request.
+        m_wake.wait_for(lock, std::chrono::milliseconds(m_waitMs), [this] { return m_stopWorker || ReadyToServe(); });
+        if (m_stopWorker)
+            return 0;
+        if (ReadyToServe() && !Serve(lock))
+            return 0;
+    }
+}
+
+bool CMgrParseAddress::Serve(std::unique_lock<std::mutex>& wakeLock)
+{
+    const double longitude = TextToDouble(m_longitude), latitude = TextToDouble(m_latitude);
+    std::string address;
+    bool found = FindWebAddress(m_source, m_gpsFix, longitude, latitude, &address);
+    if (!found) {
+        // The source's turn: not before the interval since the last ask.
+        const auto due = m_lastAsk + std::chrono::milliseconds(m_askIntervalMs);
+        if (m_wake.wait_until(wakeLock, due, [this] { return m_stopWorker; }))
+            return false;
+        m_lastAsk = std::chrono::steady_clock::now();
+        wakeLock.unlock();
+        found = LookUpWebAddress(m_source, m_gpsFix, longitude, latitude, &address);
+        wakeLock.lock();
+    }
     PostResult(m_requestId, m_longitude, m_latitude, found, found ? address : "");
     m_busy.store(0, std::memory_order_release);
+    return true;
 }
 
 bool CMgrParseAddress::PostResult(int requestId, const std::string& longitude, const std::string& latitude, bool found,

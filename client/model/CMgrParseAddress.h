@@ -4,7 +4,11 @@
 // Address sources (UI_ParseAddress_Type): 1 and 3 ask the map viewer's
 // first or second web service on the worker thread of this manager; 2
 // asks the client's own address map at once; any other value looks up
-// nothing.
+// nothing. Every found address is kept in the address lists' shared cache
+// (CAddressCache), and a position near one kept is answered from it.
+//
+// The worker asks a web source politely: one look-up at a time, and the
+// next one no sooner than the ask interval after the one before.
 //
 // Threads: SetNotify, StartWorker, StopWorker and Request run on the
 // user-interface thread; Work runs on the worker. At most one request is
@@ -17,6 +21,8 @@
 #include "base/WinTypes.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -57,8 +63,12 @@ public:
     // thread that is under way ends before this returns.
     void SetAddressMap(AddressMapQuery query);
     // The address map's address of a position, from any thread (the
-    // address lists' workers); false without an address map.
+    // address lists' workers), through the shared cache; false without an
+    // address map.
     bool LookUpAddressMap(double longitude, double latitude, std::string* address);
+    // The kept address of a position for the current source, from the
+    // shared cache alone; false when none is kept. User-interface thread.
+    bool FindCached(const std::string& longitude, const std::string& latitude, std::string* address);
     // 1 when the worker was started (source 1 or 3 and none running); else 0.
     int StartWorker();
     // 1 when a running worker was stopped; else 0.
@@ -70,13 +80,20 @@ public:
     int Request(int requestId, const std::string& longitude, const std::string& latitude);
     bool IsBusy() const { return m_busy.load(std::memory_order_acquire) != 0; }
 
-    // Worker pacing: the wait for work between checks.
+    // Worker pacing: the longest wait for work between checks (a request
+    // wakes the worker at once).
     static constexpr DWORD kWorkerWaitMs = 1000;
     void SetWorkerWaitMs(DWORD ms) { m_waitMs = ms; }
+    // The shortest time between the starts of two asks of a web source:
+    // at most ten a second, one at a time.
+    static constexpr DWORD kAskIntervalMs = 100;
+    void SetAskIntervalMs(DWORD ms) { m_askIntervalMs = ms; }
 
 private:
     uint32_t Work();
-    void Serve();
+    // False when the worker was told to stop while it waited its turn.
+    bool Serve(std::unique_lock<std::mutex>& wakeLock);
+    bool ReadyToServe() const;
     bool PostResult(int requestId, const std::string& longitude, const std::string& latitude, bool found,
                     const std::string& address);
 
@@ -86,8 +103,15 @@ private:
     std::atomic<int> m_busy{0};
     CBaseThread m_thread;
     DWORD m_waitMs = kWorkerWaitMs;
-    std::mutex m_mapLock; // guards m_addressMap and every call of it
+    DWORD m_askIntervalMs = kAskIntervalMs;
+    std::mutex m_wakeLock; // guards m_stopWorker and the worker's waits
+    std::condition_variable m_wake;
+    bool m_stopWorker = false;
+    std::chrono::steady_clock::time_point m_lastAsk{}; // worker only
+    std::mutex m_mapLock;                              // guards m_addressMap and every call of it
     AddressMapQuery m_addressMap;
+    // The cache's generation of the address map installed (0: none).
+    std::atomic<uint64_t> m_mapGeneration{0};
     // The pending request: written by Request while busy is 0, read by the
     // worker while busy is 1.
     int m_requestId = 0;

@@ -15,6 +15,7 @@ namespace {
 
 std::mutex g_providerLock;
 std::shared_ptr<IMapGeoProvider> g_provider;
+std::atomic<uint64_t> g_providerGeneration{1};
 std::atomic<uint32_t> g_timeoutMs{5000};
 
 std::shared_ptr<IMapGeoProvider> CurrentProvider()
@@ -87,6 +88,12 @@ void MAP_SetGeoProvider(std::shared_ptr<IMapGeoProvider> provider)
 {
     std::lock_guard<std::mutex> lock(g_providerLock);
     g_provider = std::move(provider);
+    g_providerGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
+
+uint64_t MAP_GetGeoProviderGeneration()
+{
+    return g_providerGeneration.load(std::memory_order_acquire);
 }
 
 void MAP_SetCallTimeoutMs(uint32_t timeoutMs)

@@ -31,6 +31,9 @@ public:
 
 // Installs the provider (null: none); calls already running keep the old one.
 void MAP_SetGeoProvider(std::shared_ptr<IMapGeoProvider> provider);
+// A number that changes with every MAP_SetGeoProvider: addresses kept from
+// the provider of an older number may no longer be its answers.
+uint64_t MAP_GetGeoProviderGeneration();
 void MAP_SetCallTimeoutMs(uint32_t timeoutMs);
 
 // Address bytes a caller's buffer should hold: 260 wide characters as UTF-8.

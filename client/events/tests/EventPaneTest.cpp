@@ -18,6 +18,7 @@
 #include "client/model/CVideoRecord.h"
 #include "client/controls/CXListCtrl.h"
 #include "client/core/CZuqClientApp.h"
+#include "testsupport/EventLoopWait.h"
 #include "testsupport/FakeBrevant.h"
 #include "testsupport/RecordingMessageBoxes.h"
 #include "client/model/tests/TestRecords.h"
@@ -30,8 +31,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 namespace {
 
@@ -699,6 +703,109 @@ TEST_F(EventPaneTest, RowsOutOfViewWriteTheirCellsWhenShownOrRead)
     ASSERT_FALSE(list->viewport()->rect().intersects(list->visualItemRect(list->topLevelItem(rowOf(55)))));
     EXPECT_NE("114.200009", list->topLevelItem(rowOf(55))->text(lng));
     EXPECT_EQ("114.200009", Pane().MonitorList()->GetItemText(rowOf(55), lng));
+}
+
+// The address column: the rows in view are asked first, top to bottom,
+// whatever the cursor; a row at the position of one already answered (a few
+// metres off) takes the kept address without an ask, in this list and in
+// the alarm list; a vehicle that stays within a few metres of the position
+// it was asked for is not asked again.
+TEST_F(EventPaneTest, TheRowsInViewAreAskedFirstAndAPositionOnlyOnce)
+{
+    theUIConfig.UI_ParseAddress_VEHIListOpen = 1;
+    theUIConfig.UI_ParseAddress_RealAlarmListOpen = 1;
+    theUIConfig.UI_ParseAddress_Type = 2;
+    std::mutex askedLock;
+    std::vector<int> asked; // the positions asked, in 1e-6 degree of longitude
+    CMgrParseAddress::GetInstance()->SetAddressMap([&](double lng, double) {
+        const int at = static_cast<int>(std::lround(lng * 1e6));
+        std::lock_guard<std::mutex> lock(askedLock);
+        asked.push_back(at);
+        return "Road " + std::to_string(at);
+    });
+    auto askedNow = [&] {
+        std::lock_guard<std::mutex> lock(askedLock);
+        return asked;
+    };
+    theApp.SetVehiCount(100);
+    for (int id = 1; id <= 60; ++id)
+        Pane().AddMonitorVehicle(Device(id), false, false);
+    Pane().SetCurrentPage(CDlgPaneEvent::kPageMonitor);
+    Pane().show();
+    auto* list = Pane().findChild<CXListCtrl*>(QStringLiteral("MonitorList"));
+    ASSERT_NE(nullptr, list);
+    const int address = Pane().MonitorAddressColumn();
+    ASSERT_GE(address, 0);
+    // Every vehicle 100 m from the next; vehicle 43 stands 1 m from 42.
+    auto lngOf = [](int id) { return 114200000 + id * 1000 - (id == 43 ? 990 : 0); };
+    auto post = [&](int id, int lng) {
+        _IDNVehicleRunning record = MakeStatus(Idno(id), PackTime(2026, 3, 4, 5, 6, 7), 1);
+        record.gps.longitude = lng;
+        record.gps.latitude = 22600000;
+        CVehicleRunning::GetInstance()->PostRunning(&record);
+    };
+    for (int id = 1; id <= 60; ++id)
+        post(id, lngOf(id));
+    Pane().DrainRunning();
+    ASSERT_EQ(39, Pane().GetMonitorRowDeviceId(38));
+    list->scrollToItem(list->topLevelItem(38), QAbstractItemView::PositionAtTop);
+    QCoreApplication::processEvents();
+    const QRect view = list->viewport()->rect();
+    const int first = list->indexAt(view.topLeft()).row();
+    const QModelIndex bottom = list->indexAt(QPoint(view.left(), view.bottom()));
+    const int last = bottom.isValid() ? bottom.row() : list->GetItemCount() - 1;
+    ASSERT_EQ(38, first);
+    ASSERT_GE(last, 43) << "rows 42 and 43 are in view";
+    ASSERT_LT(last, 59) << "some rows are out of view";
+
+    auto viewFilled = [&] {
+        for (int row = first; row <= last; ++row)
+            if (list->GetItemText(row, address).isEmpty())
+                return false;
+        return true;
+    };
+    for (int tick = 0; tick < 100 && !viewFilled(); ++tick) {
+        Pane().OnTimer(CDlgPaneEvent::kTimerAddress);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(viewFilled());
+    std::vector<int> expected;
+    for (int row = first; row <= last; ++row)
+        if (Pane().GetMonitorRowDeviceId(row) != 43)
+            expected.push_back(lngOf(Pane().GetMonitorRowDeviceId(row)));
+    EXPECT_EQ(expected, askedNow()) << "the rows in view, top to bottom, each position once";
+    EXPECT_EQ("Road " + std::to_string(lngOf(42)), list->GetItemText(42, address).toStdString());
+    EXPECT_EQ(list->GetItemText(41, address), list->GetItemText(42, address)) << "43 took 42's address";
+
+    // The alarm list takes the kept address of the same place.
+    _IDNAlarmInfo* alarm = NewAlarm(7, 3);
+    alarm->gps.longitude = lngOf(42) + 20; // 2 m off
+    alarm->gps.latitude = 22600000;
+    ASSERT_TRUE(Pane().AddAlarm(alarm));
+    const int alarmAddress = Pane().AlarmAddressColumn();
+    ASSERT_GE(alarmAddress, 0);
+    ASSERT_TRUE(WaitFor([&] { return !Pane().AlarmList()->GetItemText(0, alarmAddress).isEmpty(); }));
+    EXPECT_EQ(list->GetItemText(41, address), Pane().AlarmList()->GetItemText(0, alarmAddress));
+    EXPECT_EQ(expected.size(), askedNow().size()) << "no ask for the alarm";
+
+    // Vehicle 40 moves 3 m: not asked again; 60 m more: asked.
+    post(40, lngOf(40) + 30);
+    Pane().DrainRunning();
+    for (int tick = 0; tick < 5; ++tick)
+        Pane().OnTimer(CDlgPaneEvent::kTimerAddress);
+    QCoreApplication::processEvents();
+    const std::vector<int> afterSmallMove = askedNow();
+    EXPECT_EQ(std::count(afterSmallMove.begin(), afterSmallMove.end(), lngOf(40) + 30), 0);
+    const size_t before = afterSmallMove.size();
+    post(40, lngOf(40) + 630);
+    Pane().DrainRunning();
+    Pane().OnTimer(CDlgPaneEvent::kTimerAddress);
+    QCoreApplication::processEvents();
+    const std::vector<int> afterMove = askedNow();
+    ASSERT_GT(afterMove.size(), before);
+    EXPECT_EQ(lngOf(40) + 630, afterMove[before]) << "the row in view that moved is asked first";
+    m_pane.reset();
+    CMgrParseAddress::GetInstance()->SetAddressMap(nullptr);
 }
 
 TEST_F(EventPaneTest, PoolsGetEveryRecordBack)

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -256,8 +257,10 @@ class FakeGeo : public IMapGeoProvider {
 public:
     std::string address = "1 Main Road";
     int delayMs = 0;
+    std::atomic<int> calls{0};
     bool GetAddress(Source source, int, double lng, double, std::string* out) override
     {
+        ++calls;
         if (delayMs)
             QThread::msleep(static_cast<unsigned long>(delayMs));
         lastSource = source;
@@ -367,6 +370,90 @@ TEST_F(ParseAddressTest, AddressMapSourceAndNoSource)
 
     theUIConfig.UI_ParseAddress_Type = 0;
     EXPECT_EQ(manager.Request(5, "1", "2"), 0);
+}
+
+// A web source is asked once for positions a few metres apart, and no
+// sooner than the ask interval after the ask before; a kept address is
+// answered at once even then, and a new provider is asked afresh.
+TEST_F(ParseAddressTest, NearPositionsAreAskedOnceAndTheSourceIsPaced)
+{
+    theUIConfig.UI_ParseAddress_Type = 1;
+    CMgrParseAddress manager;
+    manager.SetAskIntervalMs(600000); // no second ask within this test
+    Receiver window;
+    manager.SetNotify(&window, 0x3402);
+    ASSERT_EQ(manager.StartWorker(), 1);
+    auto answer = [&](int id, const char* lng, const char* lat) -> std::string {
+        EXPECT_EQ(manager.Request(id, lng, lat), 1) << id;
+        const size_t n = window.got.size() + 1;
+        if (!window.WaitFor(n))
+            return "(no answer)";
+        std::unique_ptr<_tagParsedAddress> block(reinterpret_cast<_tagParsedAddress*>(window.got[n - 1].wparam));
+        EXPECT_EQ(block->requestId, id);
+        return block->found == 1 ? Field(block->address) : "(not found)";
+    };
+    EXPECT_EQ(answer(1, "113.500000", "22.500000"), "1 Main Road");
+    m_geo->address = "2 Main Road";
+    std::string kept;
+    EXPECT_TRUE(manager.FindCached("113.500030", "22.500020", &kept)) << "3.7 m off";
+    EXPECT_EQ(kept, "1 Main Road");
+    EXPECT_EQ(answer(2, "113.500030", "22.500020"), "1 Main Road") << "kept, though the next ask is not due";
+    EXPECT_EQ(m_geo->calls.load(), 1);
+
+    // A far position waits for its turn.
+    ASSERT_EQ(manager.Request(3, "113.6", "22.5"), 1);
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(m_geo->calls.load(), 1);
+    EXPECT_EQ(window.got.size(), 2u);
+    EXPECT_TRUE(manager.IsBusy());
+    EXPECT_EQ(manager.StopWorker(), 1) << "the wait for the turn ends with the stop";
+
+    // Another provider: nothing kept from the one before.
+    auto other = std::make_shared<FakeGeo>();
+    other->address = "3 Harbour Road";
+    MAP_SetGeoProvider(other);
+    EXPECT_FALSE(manager.FindCached("113.500000", "22.500000", &kept));
+    CMgrParseAddress fresh;
+    fresh.SetNotify(&window, 0x3402);
+    ASSERT_EQ(fresh.StartWorker(), 1);
+    ASSERT_EQ(fresh.Request(4, "113.500000", "22.500000"), 1);
+    ASSERT_TRUE(window.WaitFor(3));
+    std::unique_ptr<_tagParsedAddress> block(reinterpret_cast<_tagParsedAddress*>(window.got[2].wparam));
+    EXPECT_EQ(Field(block->address), "3 Harbour Road");
+    EXPECT_EQ(other->calls.load(), 1);
+    MAP_SetGeoProvider(m_geo);
+}
+
+// The address map (source 2) is asked once per place through the shared
+// cache, from the manager and from the lists' workers alike; a new map is
+// asked afresh.
+TEST_F(ParseAddressTest, TheAddressMapIsAskedOncePerPlace)
+{
+    theUIConfig.UI_ParseAddress_Type = 2;
+    CMgrParseAddress manager;
+    int calls = 0;
+    manager.SetAddressMap([&calls](double, double) {
+        ++calls;
+        return std::string("Pier ") + std::to_string(calls);
+    });
+    std::string address;
+    EXPECT_FALSE(manager.FindCached("113.25", "22.5", &address));
+    ASSERT_TRUE(manager.LookUpAddressMap(113.25, 22.5, &address));
+    EXPECT_EQ(address, "Pier 1");
+    ASSERT_TRUE(manager.LookUpAddressMap(113.25002, 22.50001, &address)); // 2.3 m off
+    EXPECT_EQ(address, "Pier 1");
+    EXPECT_TRUE(manager.FindCached("113.250010", "22.500000", &address));
+    ASSERT_TRUE(manager.LookUpAddressMap(113.2501, 22.5, &address)); // 10 m off
+    EXPECT_EQ(address, "Pier 2");
+    EXPECT_EQ(calls, 2);
+    manager.SetAddressMap([](double, double) { return std::string("Quay"); });
+    ASSERT_TRUE(manager.LookUpAddressMap(113.25, 22.5, &address));
+    EXPECT_EQ(address, "Quay");
+    theUIConfig.UI_ParseAddress_Type = 1;
+    EXPECT_FALSE(manager.FindCached("113.25", "22.5", &address)) << "another source";
 }
 
 TEST_F(ParseAddressTest, ViewerAnswersWithoutProvider)

@@ -17,6 +17,7 @@
 #include "client/model/CVMgrMyMapInfomation.h"
 #include "client/controls/CXListCtrl.h"
 #include "platform/miravel/web/CWebGeocoder.h"
+#include "client/model/CAddressCache.h"
 #include "client/core/CZuqClientApp.h"
 #include "testsupport/GeocodeTestLayers.h"
 #include "client/statistics/ExcelOperate.h"
@@ -50,6 +51,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -550,6 +552,8 @@ TEST_F(TrackPanes, AddressColumnAndViewerOptionsOfAQuery)
         theUIConfig.UI_ParseAddress_GpsTrackJGMiddle = c.middle;
         addressMap.open = c.addressMap;
         geo->calls = 0;
+        // Each case counts its own lookups: no address kept from the one before.
+        CAddressCache::Shared().Clear();
         pane.OnPlay();
         ASSERT_TRUE(PumpUntil([&] { return !pane.IsQuerying(); }));
         // The addresses come from the pane's worker, then as posted answers.
@@ -568,7 +572,13 @@ TEST_F(TrackPanes, AddressColumnAndViewerOptionsOfAQuery)
                 continue;
             ++withAddress;
             if (c.source == 1 && address != last) {
-                EXPECT_EQ("G " + lng + "," + lat, address) << "row " << row << ": the point's own address";
+                // The point's own address, or that of a point a few metres off
+                // (kept, not asked again).
+                double gotLng = 0, gotLat = 0;
+                ASSERT_EQ(2, std::sscanf(address.c_str(), "G %lf,%lf", &gotLng, &gotLat)) << address;
+                EXPECT_LE(CAddressCache::DistanceMetres(gotLng, gotLat, std::atof(lng.c_str()), std::atof(lat.c_str())),
+                          CAddressCache::kNearMetres + 0.5)
+                    << "row " << row << ": " << address;
             }
             EXPECT_EQ(0u, address.rfind(c.prefix, 0)) << address;
             last = address;
@@ -578,12 +588,19 @@ TEST_F(TrackPanes, AddressColumnAndViewerOptionsOfAQuery)
             EXPECT_EQ(0, withAddress) << "nothing found leaves the column empty";
         } else if (c.interval == 0) {
             EXPECT_EQ(rows, withAddress);
-            EXPECT_EQ(c.source == 2 ? 0 : rows, lookups);
+            // Points a few metres apart share one ask.
+            EXPECT_LE(lookups, c.source == 2 ? 0 : rows);
+            EXPECT_GE(lookups, c.source == 2 ? 0 : 1);
         } else {
             // A lookup every 70 s of points 10 s apart.
             EXPECT_LE(lookups, rows / 7 + 1);
-            EXPECT_GE(lookups, rows / 7 - 1);
-            EXPECT_EQ(c.middle ? lookups : rows, withAddress) << "rows between lookups repeat the last address";
+            if (c.middle) {
+                EXPECT_LE(withAddress, rows / 7 + 1);
+                EXPECT_GE(withAddress, rows / 7 - 1);
+                EXPECT_GE(withAddress, lookups) << "a point near one kept is not asked";
+            } else {
+                EXPECT_EQ(rows, withAddress) << "rows between lookups repeat the last address";
+            }
         }
         pane.OnDelete();
     }
@@ -665,13 +682,17 @@ TEST_F(TrackPanes, WebAddressesFillTheRowsWhileTheWindowKeepsTurning)
         QCoreApplication::processEvents();
         const int rows = pane.List()->GetItemCount();
         ASSERT_GT(rows, 50);
-        EXPECT_EQ(rows, web->RequestCount() - asked);
+        // Points a few metres apart share one ask.
+        EXPECT_LE(web->RequestCount() - asked, rows);
+        EXPECT_GT(web->RequestCount() - asked, 0);
         for (int row = 0; row < rows; ++row)
             ASSERT_NE(std::string::npos, column(row).find("Test District, Simulator")) << row << " " << column(row);
         pane.OnDelete();
     }
 
     // Late answers: three lookups (points 0, 30 s, 60 s) of 600 ms each.
+    // The slow source is asked again: nothing kept from the queries before.
+    CAddressCache::Shared().Clear();
     ASSERT_EQ("ok", s_sim->ExecuteControl("geocode slow 600"));
     theUIConfig.UI_ParseAddress_GpsTrackJGTime = 25;
     pane.EndTime()->setTime(QTime(8, 1));

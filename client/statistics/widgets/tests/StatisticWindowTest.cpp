@@ -749,7 +749,9 @@ TEST_F(StatisticWindow, AlarmRowsTakeAddressesFromEverySource)
             EXPECT_EQ(0u, address(row).rfind(c.prefix, 0)) << address(row);
             EXPECT_EQ(address(row).size() - strlen(c.suffix), address(row).rfind(c.suffix)) << address(row);
         }
-        EXPECT_EQ(c.source == 2 ? 0 : rows, web->RequestCount() - asked);
+        // Positions a few metres apart share one ask.
+        EXPECT_LE(web->RequestCount() - asked, c.source == 2 ? 0 : rows);
+        EXPECT_GE(web->RequestCount() - asked, c.source == 2 ? 0 : 1);
     }
     m_window.reset();
     m_services.addressMap = nullptr;
