@@ -561,7 +561,15 @@ void CDlgPaneDev::OnVehicleStatus(const _tagStatusBatch& batch)
                 m_services->eventPane->OnVehicleRunning(pooled);
             }
         }
+        // A vehicle the status poll sees coming online joins the monitoring
+        // list as a pushed online record adds it: the pushed record adds it
+        // only while the device still shows offline, so whichever road
+        // reports first, the vehicle joins once. At a full map it waits off
+        // the map, and no question is put.
+        const bool comingOnline = online != 0 && device->GetOnline() == 0;
         ApplyOnlineChange(device, online, &record.gps);
+        if (comingOnline && theApp.GetDevOnlineAddGps())
+            m_services->eventPane->AddMonitorVehicle(device, false, false);
     }
     m_batchTime = 0;
     m_quietImages = false;

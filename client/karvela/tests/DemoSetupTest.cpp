@@ -144,7 +144,8 @@ TEST(DemoSetup, KeepsEveryWrittenFileInsideTheDemoFolder)
     DemoFolders setup;
     setup.Prepare(MakeDemoFleet(50, 25, DemoFleetNames::kEnglish));
     ASSERT_FALSE(HasFatalFailure());
-    const QString home = setup.home, demo = setup.demo, program = setup.program, layers = setup.layers;
+    const QString home = setup.home, demo = setup.demo, program = setup.program, layers = setup.layers,
+                  fleet = setup.fleet;
     const QString printed = setup.Run();
     ASSERT_FALSE(HasFailure());
     // The alarm rule's vehicle is named as the client shows it.
