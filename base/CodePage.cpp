@@ -1,8 +1,9 @@
 #include "base/CodePage.h"
 
+#include <iconv.h>
+
 #include <cerrno>
 #include <cstring>
-#include <iconv.h>
 #include <mutex>
 
 namespace {

@@ -1,8 +1,7 @@
 #include "base/TickClock.h"
 
-#include <new>
-
 #include <ctime>
+#include <new>
 
 uint64_t CSystemClock::SteadyMs()
 {

@@ -6,19 +6,19 @@
 // gap.
 #include "client/alarm/core/CAlarmLinkage.h"
 #include "client/alarm/core/CArmAction.h"
+#include "client/alarm/core/CPlayWav.h"
+#include "client/alarm/core/WaveFile.h"
 #include "client/alarm/widgets/CDlgAlarmVideo.h"
 #include "client/alarm/widgets/CDlgPaneAlarm.h"
-#include "client/alarm/core/CPlayWav.h"
 #include "client/model/CVDvsDevice.h"
 #include "media/audio/AudioOutNull.h"
-#include "client/alarm/core/WaveFile.h"
-
-#include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <fstream>

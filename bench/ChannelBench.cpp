@@ -14,8 +14,8 @@
 // threads), which does not grow with the machine's load as the wall-clock
 // time does; the end prints min / median of their repetitions, and beside
 // the poll how long the machine itself takes to run a new thread then.
-#include "simserver/CSimServer.h"
 #include "serverclient/include/VaderId.h"
+#include "simserver/CSimServer.h"
 
 #include <benchmark/benchmark.h>
 

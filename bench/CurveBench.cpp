@@ -8,15 +8,15 @@
 // in its longest stretch (max_gap_cpu_ms, free of the machine's load).
 // Targets: the paint under 10 ms, the re-layout under 20 ms, the track
 // under 2 s with no turn above 50 ms, the sheet under 1 s.
-#include "client/statistics/widgets/CDlgStatistic.h"
-#include "simserver/CSimServer.h"
 #include "client/core/CUIConfig.h"
 #include "client/model/CVMgrDevice.h"
+#include "client/statistics/widgets/CDlgStatistic.h"
 #include "client/statistics/widgets/CurvePages.h"
 #include "client/statistics/widgets/CurvePrinting.h"
 #include "client/statistics/widgets/CurveWindows.h"
 #include "client/statistics/widgets/StatisticServicesNull.h"
 #include "platform/ui/widgets/PrintService.h"
+#include "simserver/CSimServer.h"
 #include "simserver/SimDemoFleet.h"
 
 #include <QApplication>
@@ -27,8 +27,8 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
-#include <QTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 

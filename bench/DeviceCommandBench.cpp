@@ -4,15 +4,15 @@
 // over the real server client library, and the check of a 64 MB firmware
 // image. Targets: picker under 500 ms, drop under 300 ms, 1,000 sets under
 // 5 s, image check under 0.5 s.
+#include "bench/SimulatedDevices.h"
+#include "client/controls/CMutiTreeCtrl.h"
 #include "client/device/CDeviceRun.h"
 #include "client/device/CDlgDevList.h"
 #include "client/device/CDlgTextCommand.h"
-#include "client/controls/CMutiTreeCtrl.h"
+#include "client/device/JT808Command.h"
 #include "client/model/CVDevGroup.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
-#include "client/device/JT808Command.h"
-#include "bench/SimulatedDevices.h"
 #include "protocol/UpgradeImage.h"
 #include "serverclient/include/VaderId.h"
 

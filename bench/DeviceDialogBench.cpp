@@ -3,12 +3,12 @@
 // the longest gap between two turns of the event loop printed), and the
 // area dialog switching shape with 2,000 map marks. Targets: all rows under
 // 2 s with no user-interface stall over 50 ms; a type switch under 100 ms.
+#include "bench/SimulatedDevices.h"
+#include "client/controls/CXListCtrl.h"
 #include "client/device/CDlgDev3gFlow.h"
 #include "client/device/CDlgJt808ZoneLine.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVMgrMyMapInfomation.h"
-#include "client/controls/CXListCtrl.h"
-#include "bench/SimulatedDevices.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -4,9 +4,9 @@
 // entries each.
 // Targets: a menu planned under 0.5 ms; each list filled under 300 ms;
 // groups loaded, saved and shown each under 50 ms.
+#include "client/core/CUIConfig.h"
 #include "client/mainwindow/CDlgPaneChannelGroup.h"
 #include "client/model/CMgrChannelGroup.h"
-#include "client/core/CUIConfig.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/DevInfoRows.h"
 #include "client/model/DeviceMenuPlan.h"

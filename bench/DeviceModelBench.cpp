@@ -4,8 +4,8 @@
 // through the identity-number index (target under 10 ms) and, for
 // comparison, with the linear walk the index replaces, and the model's
 // heap memory (target under 40 MB).
-#include "client/model/CVMgrDevice.h"
 #include "client/core/records/DeviceRecords.h"
+#include "client/model/CVMgrDevice.h"
 
 #include <benchmark/benchmark.h>
 

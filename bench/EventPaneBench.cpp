@@ -2,29 +2,28 @@
 // monitored vehicles, alarms at the row limit; and the spreadsheet export
 // and import of a list of 10,000 rows x 13 columns (two more columns that
 // are never written).
-#include "client/events/CDlgPaneEvent.h"
+#include "client/controls/CXListCtrl.h"
 #include "client/core/CObjPool.h"
 #include "client/core/CUIConfig.h"
-#include "client/model/CVMgrDevice.h"
-#include "client/model/CVehicleRunning.h"
-#include "client/controls/CXListCtrl.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/records/DeviceRecords.h"
+#include "client/events/CDlgPaneEvent.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/model/CVehicleRunning.h"
 #include "client/statistics/ExcelOperate.h"
 
-#include <QApplication>
-#include <memory>
-#include <vector>
-
-#include <benchmark/benchmark.h>
-
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QDir>
 #include <QString>
 
-#include <cstdlib>
-#include <string>
+#include <benchmark/benchmark.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include "simserver/SimDemoFleet.h"
 
 #include <benchmark/benchmark.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>

@@ -14,21 +14,21 @@
 #include "base/AppFolders.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/video/CPVDataRecv.h"
-#include "simserver/CSimLiveMedia.h"
-#include "simserver/CSimServer.h"
 #include "platform/dexalon/Dexalon.h"
 #include "platform/dexalon/DexalonStats.h"
 #include "platform/livrane/LivraneMedia.h"
+#include "simserver/CSimLiveMedia.h"
+#include "simserver/CSimServer.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libswscale/swscale.h>
 }
 
+#include <QImage>
+
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
-
-#include <QImage>
 
 #include <algorithm>
 #include <atomic>

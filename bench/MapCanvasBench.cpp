@@ -1,20 +1,20 @@
 // The map: 1,000 marker updates and a repaint of a 1600 x 900 canvas, a pan
 // over cached tiles, a nearest-feature lookup in three layers of 20,000
 // features, the correction table's load and a million corrections.
-#include "maplib/src/CGpsFixTable.h"
 #include "mapcanvas/CMapCanvas.h"
 #include "mapcanvas/CMapTileSource.h"
-#include "maplib/include/Lumora.h"
 #include "mapcanvas/MapGeo.h"
 #include "mapcanvas/MapLayers.h"
-
-#include <benchmark/benchmark.h>
+#include "maplib/include/Lumora.h"
+#include "maplib/src/CGpsFixTable.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
 
 #include <random>
 

@@ -1,11 +1,11 @@
 // The settings and account windows: the account list with 1,000 accounts
 // opened and listed, an add and a delete with their saves, the system
 // settings sheet built and shown, 100 user-log rows listed.
-#include "client/settings/widgets/CDlgLogUsr.h"
-#include "client/settings/widgets/CDlgSystemSet.h"
 #include "client/core/CLocalUserList.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
+#include "client/settings/widgets/CDlgLogUsr.h"
+#include "client/settings/widgets/CDlgSystemSet.h"
 #include "client/settings/widgets/LocalUserDialogs.h"
 
 #include <QApplication>

@@ -11,11 +11,11 @@
 //    (target: under 100 ms);
 //  - voice encoding and decoding (target: at least 200 times real time).
 #include "media/audio/AudioCodec.h"
-#include "player/src/CPlayerFile.h"
-#include "player/src/CPlayerStream.h"
+#include "media/video/YuvConvert.h"
 #include "platform/reccontainer/CRecContainerWriter.h"
 #include "platform/testmedia/H264TestStream.h"
-#include "media/video/YuvConvert.h"
+#include "player/src/CPlayerFile.h"
+#include "player/src/CPlayerStream.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -23,13 +23,13 @@ extern "C" {
 }
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;

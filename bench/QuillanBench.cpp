@@ -14,27 +14,26 @@
 // and printed as the median with its spread (min and max over the pairs).
 // A brief run (--benchmark_min_time below 0.1 s, the smoke run of the test
 // build) uses short recordings.
-#include "media/audio/AudioCodec.h"
 #include "decoder/src/AviWriter.h"
 #include "decoder/src/CConvertJob.h"
 #include "decoder/src/CIndexFile.h"
 #include "decoder/src/CMultiPlayer.h"
-#include "platform/reccontainer/CRecContainerWriter.h"
 #include "decoder/src/CXvidEncoder.h"
-#include "platform/testmedia/H264TestStream.h"
+#include "media/audio/AudioCodec.h"
 #include "platform/molveno/Molveno.h"
+#include "platform/reccontainer/CRecContainerWriter.h"
+#include "platform/testmedia/H264TestStream.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>

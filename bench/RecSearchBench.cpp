@@ -7,18 +7,18 @@
 //  - a 100 MB download through the record search panel's queue beside a
 //    plain download of the server client library in the same run (target
 //    at least 0.8 of its rate).
-#include "client/recsearch/CDlgRecSearch.h"
-#include "client/model/CClientModel.h"
-#include "client/recsearch/tests/FakeRecSearchHost.h"
-#include "client/recsearch/CDlgDevPlayback.h"
-#include "client/recsearch/CRealPlaybackBackend.h"
-#include "client/recsearch/CPlaybackEngine.h"
-#include "simserver/CSimServer.h"
-#include "client/model/CVMgrDevice.h"
 #include "client/core/CZuqClientApp.h"
-#include "platform/dexalon/DexalonStats.h"
+#include "client/model/CClientModel.h"
+#include "client/model/CVMgrDevice.h"
 #include "client/model/tests/TestRecords.h"
+#include "client/recsearch/CDlgDevPlayback.h"
+#include "client/recsearch/CDlgRecSearch.h"
+#include "client/recsearch/CPlaybackEngine.h"
+#include "client/recsearch/CRealPlaybackBackend.h"
+#include "client/recsearch/tests/FakeRecSearchHost.h"
+#include "platform/dexalon/DexalonStats.h"
 #include "serverclient/include/VaderId.h"
+#include "simserver/CSimServer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -26,12 +26,12 @@
 #include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace {
 

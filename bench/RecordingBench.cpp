@@ -2,16 +2,15 @@
 // once, beside a plain sequential write of the same bytes in the same run
 // (target: at least 0.8 of it, no frame dropped); and the local search over
 // 10,000 record files in 30 day folders with its pacing waits left out.
+#include "common/FrameTags.h"
+#include "platform/dexalon/DexalonRecFile.h"
+#include "platform/reccontainer/CRecContainerReader.h"
+#include "platform/stordel/Stordel.h"
 #include "recording/CRecChan.h"
 #include "recording/CRecMgr.h"
-#include "platform/reccontainer/CRecContainerReader.h"
 #include "recording/CRecSearch.h"
-#include "platform/dexalon/DexalonRecFile.h"
-#include "common/FrameTags.h"
-#include "platform/stordel/Stordel.h"
 
 #include <benchmark/benchmark.h>
-
 #include <sys/resource.h>
 
 #include <chrono>

@@ -2,9 +2,9 @@
 // library logged in to it, shared by the device command benchmarks.
 #pragma once
 
-#include "simserver/CSimServer.h"
 #include "client/model/CVMgrDevice.h"
 #include "serverclient/include/VaderId.h"
+#include "simserver/CSimServer.h"
 
 #include <QThread>
 

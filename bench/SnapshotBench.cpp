@@ -3,9 +3,9 @@
 // pieces in order and shuffled (from the last to the first, overlapping).
 // Target: under 100 ms from start to -12. The process's CPU time per
 // snapshot (client and simulator threads together) is printed beside it.
-#include "simserver/CSimServer.h"
 #include "platform/livrane/Livrane.h"
 #include "platform/livrane/LivraneMedia.h"
+#include "simserver/CSimServer.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>

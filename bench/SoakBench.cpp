@@ -32,36 +32,23 @@
 // place; the client closed within 2 minutes with no thread of its left).
 // The run fails (exit code 1) when an alarm was lost or the client did not
 // close; the timing targets are printed against their figures.
-#include "client/karvela/CClientLoadStore.h"
-#include "client/karvela/CLocalAccountPicker.h"
-#include "client/karvela/CClientSession.h"
-#include "client/mainwindow/CDlgMain.h"
-#include "client/video/CDlgPanePreview.h"
-#include "client/video/CDlgPaneView.h"
-#include "client/karvela/CMainDialogRunner.h"
-#include "client/video/CPVFrameWnd.h"
-#include "platform/reccontainer/CRecContainerReader.h"
-#include "client/model/CVDvsDevice.h"
-#include "client/model/CVMgrDevice.h"
-#include "client/mainwindow/CZuqClientDlg.h"
 #include "bench/ChildProcess.h"
 #include "bench/MachineFloor.h"
-#include "simserver/SimDemoFleet.h"
-#include "serverclient/include/VaderId.h"
+#include "client/karvela/CClientLoadStore.h"
+#include "client/karvela/CClientSession.h"
+#include "client/karvela/CLocalAccountPicker.h"
+#include "client/karvela/CMainDialogRunner.h"
+#include "client/mainwindow/CDlgMain.h"
+#include "client/mainwindow/CZuqClientDlg.h"
+#include "client/model/CVDvsDevice.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/video/CDlgPanePreview.h"
+#include "client/video/CDlgPaneView.h"
+#include "client/video/CPVFrameWnd.h"
+#include "platform/reccontainer/CRecContainerReader.h"
 #include "platform/ui/WindowMessage.h"
-
-#include <benchmark/benchmark.h>
-
-#include <arpa/inet.h>
-#include <execinfo.h>
-#include <malloc.h>
-#include <pthread.h>
-#include <signal.h>
-#include <unistd.h>
-#include <netinet/in.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
+#include "serverclient/include/VaderId.h"
+#include "simserver/SimDemoFleet.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -69,11 +56,23 @@
 #include <QThread>
 #include <QTimer>
 
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <execinfo.h>
+#include <malloc.h>
+#include <netinet/in.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>

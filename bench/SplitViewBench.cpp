@@ -19,24 +19,19 @@
 // for one turn of a few microseconds of work (what a stall of the host
 // adds to any processor time measured here).
 #include "base/AppFolders.h"
+#include "bench/MachineFloor.h"
+#include "client/core/CUIConfig.h"
+#include "client/core/CZuqClientApp.h"
 #include "client/model/CClientModel.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/model/tests/TestRecords.h"
 #include "client/video/CDlgPanePreview.h"
 #include "client/video/CDlgPaneView.h"
 #include "client/video/CPVFrameWnd.h"
-#include "simserver/CSimServer.h"
-#include "client/core/CUIConfig.h"
-#include "client/model/CVMgrDevice.h"
 #include "client/video/CVideoDataRecv.h"
-#include "client/core/CZuqClientApp.h"
 #include "platform/dexalon/DexalonStats.h"
 #include "platform/livrane/LivraneMedia.h"
-#include "bench/MachineFloor.h"
-#include "client/model/tests/TestRecords.h"
-
-#include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <time.h>
-#include <unistd.h>
+#include "simserver/CSimServer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -45,6 +40,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>

@@ -8,18 +8,18 @@
 // Targets: a 100-row condition page under 20 ms, device information of
 // 10,000 devices under 1 s, a 30,000-point speed detail listed under 2 s,
 // no turn of the event loop above 50 ms.
+#include "client/controls/CXListCtrl.h"
+#include "client/core/CUIConfig.h"
+#include "client/model/CVMgrDevice.h"
 #include "client/statistics/widgets/CDlgStatistic.h"
-#include "client/statistics/widgets/CDlgStatisticPublic.h"
 #include "client/statistics/widgets/CDlgStatisticBase.h"
 #include "client/statistics/widgets/CDlgStatisticCondition.h"
 #include "client/statistics/widgets/CDlgStatisticDevInfo.h"
 #include "client/statistics/widgets/CDlgStatisticMileageSelect.h"
+#include "client/statistics/widgets/CDlgStatisticPublic.h"
 #include "client/statistics/widgets/CDlgStatisticSpeedSelect.h"
 #include "client/statistics/widgets/StatisticServicesNull.h"
 #include "simserver/CSimServer.h"
-#include "client/core/CUIConfig.h"
-#include "client/model/CVMgrDevice.h"
-#include "client/controls/CXListCtrl.h"
 #include "simserver/SimDemoFleet.h"
 
 #include <QApplication>

@@ -4,11 +4,11 @@
 // Target: every command answered on its first send (no resend), the
 // strays drained and dropped. Printed: datagrams drained per second, the
 // strays the kernel lost (0 when the receive buffer held the burst).
-#include "serverclient/src/CIMngCmdMgr.h"
 #include "net/NetSocket.h"
 #include "protocol/PacketHeader.h"
 #include "protocol/ReplyCheck.h"
 #include "serverclient/include/VaderId.h"
+#include "serverclient/src/CIMngCmdMgr.h"
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>

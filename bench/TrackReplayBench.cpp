@@ -2,19 +2,19 @@
 // track into the point store, a whole track drawn with its list, one replay
 // step at 32x, and 1,000 marks reloaded into the marks list and the map's
 // user points.
+#include "client/controls/CXListCtrl.h"
+#include "client/core/CUIConfig.h"
 #include "client/map/CDlgPaneMap.h"
+#include "client/model/CClientModel.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/track/core/TrackRules.h"
+#include "client/track/tests/FakeMapMarkHost.h"
 #include "client/track/widgets/CDlgPaneMyMapInfo.h"
 #include "client/track/widgets/CDlgPaneTrackNew.h"
-#include "client/model/CClientModel.h"
-#include "client/track/tests/FakeMapMarkHost.h"
 #include "platform/ui/widgets/MessageBoxService.h"
-#include "simserver/CSimServer.h"
-#include "client/core/CUIConfig.h"
-#include "client/model/CVMgrDevice.h"
-#include "client/controls/CXListCtrl.h"
-#include "simserver/SimDemoFleet.h"
-#include "client/track/core/TrackRules.h"
 #include "serverclient/include/VaderId.h"
+#include "simserver/CSimServer.h"
+#include "simserver/SimDemoFleet.h"
 
 #include <QApplication>
 #include <QComboBox>

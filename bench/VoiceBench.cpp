@@ -8,8 +8,8 @@
 //  - CPU per session in per cent of one core (target under 5%; the
 //    simulator's threads run in the same process and count too).
 // Each case runs one session for ZUQ_BENCH_VOICE_SECONDS (3 by default).
-#include "simserver/CSimServer.h"
 #include "platform/livrane/LivraneVoice.h"
+#include "simserver/CSimServer.h"
 
 #include <benchmark/benchmark.h>
 

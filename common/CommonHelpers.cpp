@@ -5,15 +5,16 @@
 #include "base/DebugOutput.h"
 #include "base/TickClock.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <random>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 #ifndef ZUQ_VERSION_TEXT
 #define ZUQ_VERSION_TEXT "1.0.0.0"

@@ -1,8 +1,8 @@
 #include "converter/CConvertApp.h"
 
-#include "common/CAutoLock.h"
 #include "base/CPrivateProfile.h"
 #include "base/CodePage.h"
+#include "common/CAutoLock.h"
 #include "decoder/src/QuillanUtil.h"
 
 #include <QFile>

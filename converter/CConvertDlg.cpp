@@ -1,8 +1,8 @@
 #include "converter/CConvertDlg.h"
 
 #include "converter/CConvertApp.h"
-#include "platform/ui/widgets/MessageBoxService.h"
 #include "platform/ui/WindowMessage.h"
+#include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QContextMenuEvent>
 #include <QDBusConnection>

@@ -2,8 +2,8 @@
 #include "base/AppFolders.h"
 #include "converter/CConvertApp.h"
 #include "converter/CConvertDlg.h"
-#include "platform/ui/widgets/QtTranslations.h"
 #include "decoder/include/Quillan.h"
+#include "platform/ui/widgets/QtTranslations.h"
 #include "platform/ui/widgets/WindowTitleFit.h"
 
 #include <QApplication>

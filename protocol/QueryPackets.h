@@ -8,8 +8,8 @@
 // (at most 31 bytes of text). Pure byte functions, no state.
 #pragma once
 
-#include "protocol/PacketHeader.h"
 #include "base/WinTypes.h"
+#include "protocol/PacketHeader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,12 +1,12 @@
 #include "recording/CRecChan.h"
 
 #include "base/AppFolders.h"
-#include "common/CommonHelpers.h"
 #include "base/DebugOutput.h"
-#include "common/FrameTags.h"
-#include "recording/IRecChanHost.h"
-#include "platform/stordel/Stordel.h"
 #include "base/TickClock.h"
+#include "common/CommonHelpers.h"
+#include "common/FrameTags.h"
+#include "platform/stordel/Stordel.h"
+#include "recording/IRecChanHost.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

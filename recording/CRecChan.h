@@ -11,11 +11,11 @@
 // host writes and the tick reads are atomic; the callback pair has a lock.
 #pragma once
 
+#include "base/WinTypes.h"
 #include "common/CFrameBuf.h"
 #include "platform/dexalon/DexalonRecFile.h"
-#include "recording/include/Ostrana.h"
 #include "platform/ravlin/Ravlin.h"
-#include "base/WinTypes.h"
+#include "recording/include/Ostrana.h"
 
 #include <atomic>
 #include <mutex>

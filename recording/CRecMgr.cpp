@@ -1,10 +1,10 @@
 #include "recording/CRecMgr.h"
 
 #include "base/AppFolders.h"
-#include "recording/CRecChan.h"
+#include "base/TickClock.h"
 #include "common/CSingletonSlot.h"
 #include "platform/stordel/Stordel.h"
-#include "base/TickClock.h"
+#include "recording/CRecChan.h"
 
 #include <chrono>
 #include <cstdio>

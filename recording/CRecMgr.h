@@ -16,11 +16,11 @@
 // MakeDayFolder and ReportFileInfo from the pool threads.
 #pragma once
 
+#include "base/WinTypes.h"
 #include "common/CBaseThread.h"
+#include "platform/ravlin/Ravlin.h"
 #include "recording/IRecChanHost.h"
 #include "recording/include/Ostrana.h"
-#include "platform/ravlin/Ravlin.h"
-#include "base/WinTypes.h"
 
 #include <atomic>
 #include <map>

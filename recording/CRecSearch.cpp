@@ -1,8 +1,8 @@
 #include "recording/CRecSearch.h"
 
-#include "recording/CRecMgr.h"
 #include "common/CommonHelpers.h"
 #include "platform/stordel/Stordel.h"
+#include "recording/CRecMgr.h"
 
 #include <dirent.h>
 #include <fnmatch.h>

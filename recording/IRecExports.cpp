@@ -1,16 +1,15 @@
 // The IREC_ functions: the library's state (host folder, settings file,
 // language texts) and the calls into the record manager.
-#include "recording/include/Ostrana.h"
-
 #include "base/AppFolders.h"
 #include "base/CPrivateProfile.h"
+#include "common/CommonHelpers.h"
+#include "platform/stordel/Stordel.h"
+#include "platform/verbane/Verbane.h"
 #include "recording/CRecChan.h"
 #include "recording/CRecMgr.h"
 #include "recording/CRecSearch.h"
 #include "recording/IRecTexts.h"
-#include "platform/stordel/Stordel.h"
-#include "common/CommonHelpers.h"
-#include "platform/verbane/Verbane.h"
+#include "recording/include/Ostrana.h"
 
 #include <map>
 #include <memory>

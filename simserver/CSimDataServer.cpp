@@ -1,25 +1,26 @@
 #include "simserver/CSimDataServer.h"
 
-#include "protocol/CAVParse.h"
-#include "platform/reccontainer/CRecContainerReader.h"
 #include "platform/kestral/MdvrConfig.h"
+#include "platform/reccontainer/CRecContainerReader.h"
+#include "platform/reccontainer/RecContainerFormat.h"
+#include "protocol/CAVParse.h"
+#include "protocol/ReplyCheck.h"
+#include "protocol/UpgradeImage.h"
+#include "protocol/WireBytes.h"
 #include "serverclient/include/VaderId.h"
 #include "simserver/CSimFleet.h"
 #include "simserver/CSimLiveMedia.h"
 #include "simserver/CSimRecordings.h"
 #include "simserver/CSimVehicles.h"
-#include "platform/reccontainer/RecContainerFormat.h"
-#include "protocol/ReplyCheck.h"
-#include "protocol/UpgradeImage.h"
-#include "protocol/WireBytes.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <fcntl.h>
 #include <string_view>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 

@@ -16,9 +16,9 @@
 // be called from any thread.
 #pragma once
 
+#include "protocol/DataServerPackets.h"
 #include "simserver/CSimDevices.h"
 #include "simserver/CSimTcpListener.h"
-#include "protocol/DataServerPackets.h"
 
 #include <atomic>
 #include <condition_variable>

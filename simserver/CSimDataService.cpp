@@ -1,24 +1,21 @@
 #include "simserver/CSimDataService.h"
 
 #include "base/CodePage.h"
-
-#include <algorithm>
-#include <chrono>
-#include <thread>
-
 #include "platform/abonix/AbonixProtocol.h"
 #include "protocol/ConfigPackets.h"
 #include "protocol/MngCmdPackets.h"
-#include "serverclient/include/VaderId.h"
 #include "protocol/PacketHeader.h"
 #include "protocol/ReplyCheck.h"
 #include "protocol/StatusPackets.h"
+#include "serverclient/include/VaderId.h"
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <iterator>
+#include <thread>
 
 namespace {
 constexpr size_t kMaxRequestBody = 16u * 1024 * 1024;

@@ -14,10 +14,10 @@
 // be called from any thread.
 #pragma once
 
-#include "simserver/CSimDevices.h"
-#include "simserver/CSimVehicles.h"
 #include "net/NetSocket.h"
 #include "protocol/PacketHeader.h"
+#include "simserver/CSimDevices.h"
+#include "simserver/CSimVehicles.h"
 
 #include <atomic>
 #include <condition_variable>

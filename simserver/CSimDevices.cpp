@@ -1,8 +1,8 @@
 #include "simserver/CSimDevices.h"
 
-#include "simserver/CSimFleet.h"
 #include "base/CodePage.h"
 #include "serverclient/include/VaderId.h"
+#include "simserver/CSimFleet.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "simserver/CSimGeocoder.h"
 
-#include "simserver/CSimTcpListener.h"
 #include "mapcanvas/MapLayers.h"
+#include "simserver/CSimTcpListener.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,13 +1,13 @@
 #include "simserver/CSimLiveService.h"
 
-#include "simserver/CSimTcpListener.h"
 #include "common/FrameTags.h"
 #include "platform/livrane/LiveProtocol.h"
 #include "protocol/PacketHeader.h"
 #include "protocol/ReplyCheck.h"
+#include "simserver/CSimTcpListener.h"
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace {

@@ -26,11 +26,11 @@
 // steering members may be called from any thread.
 #pragma once
 
+#include "net/NetSocket.h"
+#include "platform/livrane/LiveProtocol.h"
+#include "protocol/PacketHeader.h"
 #include "simserver/CSimLiveMedia.h"
 #include "simserver/CSimVehicles.h"
-#include "platform/livrane/LiveProtocol.h"
-#include "net/NetSocket.h"
-#include "protocol/PacketHeader.h"
 
 #include <atomic>
 #include <functional>

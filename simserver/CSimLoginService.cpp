@@ -1,17 +1,18 @@
 #include "simserver/CSimLoginService.h"
 
-#include "simserver/CSimFleet.h"
+#include "base/CodePage.h"
 #include "protocol/LoginPackets.h"
+#include "protocol/Md5.h"
 #include "protocol/PacketHeader.h"
 #include "protocol/ReplyCheck.h"
-#include "protocol/Md5.h"
-#include "base/CodePage.h"
+#include "simserver/CSimFleet.h"
 
 #include <arpa/inet.h>
+#include <sys/socket.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <sys/socket.h>
 
 namespace {
 // Result bytes of refused logins.

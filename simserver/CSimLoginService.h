@@ -15,8 +15,8 @@
 #include "net/NetSocket.h"
 
 #include <condition_variable>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>

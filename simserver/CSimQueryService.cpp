@@ -2,25 +2,24 @@
 
 #include "base/CivilDays.h"
 #include "base/CodePage.h"
-
+#include "base/TickClock.h"
 #include "protocol/CAVParse.h"
-#include "simserver/CSimDataServer.h"
-#include "simserver/CSimFleet.h"
 #include "protocol/DataServerPackets.h"
 #include "protocol/QueryPackets.h"
 #include "protocol/ReplyCheck.h"
 #include "protocol/RowWidening.h"
 #include "protocol/WireBytes.h"
+#include "simserver/CSimDataServer.h"
+#include "simserver/CSimFleet.h"
 #include "simserver/CSimVehicles.h"
 #include "simserver/SimRoutePlan.h"
-#include "base/TickClock.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <tuple>
-#include <chrono>
-#include <cstring>
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "simserver/CSimRecordings.h"
 
-#include "simserver/CSimLiveMedia.h"
-#include "simserver/CSimVehicles.h"
 #include "platform/dexalon/DexalonRecFile.h"
 #include "protocol/PlaybackUserData.h"
+#include "simserver/CSimLiveMedia.h"
+#include "simserver/CSimVehicles.h"
 #include "simserver/SimRoutePlan.h"
 
 #include <cstdio>

@@ -1,14 +1,13 @@
 #include "simserver/CSimServer.h"
 
-#include "simserver/CSimControlChannel.h"
 #include "base/CodePage.h"
+#include "base/TickClock.h"
 #include "platform/livrane/LiveProtocol.h"
 #include "protocol/PacketHeader.h"
-#include "base/TickClock.h"
+#include "simserver/CSimControlChannel.h"
 
 #include <cstdio>
 #include <cstring>
-
 #include <sstream>
 
 CSimServer::CSimServer(CSimFleet fleet)

@@ -2,7 +2,6 @@
 #include "simserver/CSimServer.h"
 
 #include <algorithm>
-
 #include <cstdlib>
 #include <sstream>
 

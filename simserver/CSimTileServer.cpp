@@ -10,10 +10,10 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <set>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 namespace {
 

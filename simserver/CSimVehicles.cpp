@@ -1,10 +1,10 @@
 #include "simserver/CSimVehicles.h"
 
-#include "protocol/AlarmRows.h"
 #include "base/CodePage.h"
+#include "base/TickClock.h"
+#include "protocol/AlarmRows.h"
 #include "protocol/ConfigPackets.h"
 #include "protocol/StatusPackets.h"
-#include "base/TickClock.h"
 #include "serverclient/include/VaderId.h"
 
 #include <cmath>

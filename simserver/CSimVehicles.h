@@ -22,9 +22,9 @@
 // Threads: every member may be called from any thread (one mutex).
 #pragma once
 
+#include "serverclient/include/VaderId.h"
 #include "simserver/CSimFleet.h"
 #include "simserver/SimRoutePlan.h"
-#include "serverclient/include/VaderId.h"
 
 #include <cstdint>
 #include <functional>

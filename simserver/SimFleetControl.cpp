@@ -14,18 +14,17 @@
 //   pollmalformed on|off        cut a byte off poll replies
 //   subscribers                 open subscriptions
 //   ptz [clear]                 camera steering received: IDNO,CHANNEL,ACTION,SPEED,VALUE each
-#include "simserver/CSimServer.h"
-
 #include "platform/abonix/AbonixProtocol.h"
 #include "serverclient/include/VaderId.h"
+#include "simserver/CSimServer.h"
 
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 #include <sstream>
+#include <vector>
 
 namespace {
 

@@ -16,11 +16,12 @@
 #include "simserver/CSimServer.h"
 #include "simserver/SimDemoFleet.h"
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include <string>
 
 namespace {

@@ -1,9 +1,8 @@
 // The JT808CFG_ functions over the page container.
-#include "termparam/include/Sollenta.h"
-
-#include "termparam/pages/CDlgMain.h"
 #include "termparam/core/CSollentaApp.h"
 #include "termparam/core/ParamBlock.h"
+#include "termparam/include/Sollenta.h"
+#include "termparam/pages/CDlgMain.h"
 
 #include <QApplication>
 #include <QLayout>

@@ -1,8 +1,8 @@
 #include "testsupport/WidgetTextCheck.h"
 
 #include <QAbstractButton>
-#include <QAbstractScrollArea>
 #include <QAbstractItemModel>
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>

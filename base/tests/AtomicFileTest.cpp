@@ -2,18 +2,19 @@
 // the old file whole; the mode of a replaced file is kept; no temporary file
 // is left behind.
 #include "base/AtomicFile.h"
+
 #include "base/CPrivateProfile.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/mount.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 

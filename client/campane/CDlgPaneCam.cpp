@@ -1,10 +1,10 @@
 #include "client/campane/CDlgPaneCam.h"
 
-#include "client/controls/CCxToolbar.h"
 #include "client/campane/CDlgPaneColor.h"
 #include "client/campane/CDlgPanePtz.h"
-#include "client/core/CZuqClientApp.h"
+#include "client/controls/CCxToolbar.h"
 #include "client/controls/CtrlMessage.h"
+#include "client/core/CZuqClientApp.h"
 #include "client/core/LangMessageBox.h"
 
 namespace {

@@ -17,11 +17,11 @@
 // descent). Colours are COLORREF. User-interface thread only.
 #pragma once
 
+#include "base/WinTypes.h"
 #include "client/controls/CPPDrawManager.h"
 #include "client/controls/CPPHtmlStyleSheet.h"
 #include "client/controls/CtrlMessage.h"
 #include "client/controls/HtmlMarkup.h"
-#include "base/WinTypes.h"
 
 #include <QFont>
 #include <QImage>

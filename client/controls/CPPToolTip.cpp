@@ -3,8 +3,8 @@
 #include "client/controls/ColorRef.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>

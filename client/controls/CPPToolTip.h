@@ -14,9 +14,9 @@
 // User-interface thread only.
 #pragma once
 
-#include "platform/ui/CClockTimers.h"
-#include "client/controls/CPPHtmlDrawer.h"
 #include "base/WinTypes.h"
+#include "client/controls/CPPHtmlDrawer.h"
+#include "platform/ui/CClockTimers.h"
 
 #include <QPointer>
 #include <QTimer>

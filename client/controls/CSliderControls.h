@@ -5,9 +5,9 @@
 // User-interface thread only.
 #pragma once
 
+#include "base/WinTypes.h"
 #include "client/controls/CCxImg.h"
 #include "client/controls/CtrlMessage.h"
-#include "base/WinTypes.h"
 
 #include <QSlider>
 #include <QTimer>

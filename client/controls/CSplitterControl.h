@@ -10,8 +10,8 @@
 // axis. User-interface thread only.
 #pragma once
 
-#include "client/controls/CtrlMessage.h"
 #include "base/WinTypes.h"
+#include "client/controls/CtrlMessage.h"
 
 #include <QPointer>
 #include <QWidget>

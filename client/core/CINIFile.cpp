@@ -2,8 +2,8 @@
 
 #include "base/AppFolders.h"
 #include "base/CPrivateProfile.h"
-#include "client/core/ClientHelpers.h"
 #include "base/CodePage.h"
+#include "client/core/ClientHelpers.h"
 
 void CINIFile::SetModuleFile(const char* fileName, const void* module)
 {

@@ -3,10 +3,11 @@
 #include "base/AtomicFile.h"
 #include "client/core/CZuqClientApp.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
 
 namespace {
 

@@ -9,9 +9,9 @@
 // its content is whatever its last holder left.
 #pragma once
 
+#include "base/WinTypes.h"
 #include "common/CAutoLock.h"
 #include "common/CMutexLock.h"
-#include "base/WinTypes.h"
 
 #include <cstdint>
 #include <list>

@@ -1,9 +1,9 @@
 #include "client/core/CStyleSheetSkinHost.h"
 
 #include "client/core/CZuqClientApp.h"
-#include "platform/ui/widgets/CloseOnWmClose.h"
 #include "client/core/SkinStyleSheet.h"
 #include "platform/ui/WindowMessage.h"
+#include "platform/ui/widgets/CloseOnWmClose.h"
 
 CStyleSheetSkinHost::CStyleSheetSkinHost(QWidget* mainWindow, void (*themeChanged)(QWidget*, int))
     : m_hasWindow(mainWindow != nullptr), m_window(mainWindow), m_themeChanged(themeChanged),

@@ -1,11 +1,11 @@
 #include "client/core/CUIConfig.h"
 
 #include "base/AppFolders.h"
-#include "client/core/CINIFile.h"
 #include "base/CPrivateProfile.h"
-#include "client/core/ClientHelpers.h"
 #include "base/CodePage.h"
 #include "base/Utf16.h"
+#include "client/core/CINIFile.h"
+#include "client/core/ClientHelpers.h"
 
 #include <cstring>
 

@@ -15,9 +15,8 @@
 // One object belongs to one window on the user-interface thread.
 #pragma once
 
-#include <pugixml.hpp>
-
 #include <cstddef>
+#include <pugixml.hpp>
 #include <string>
 #include <vector>
 

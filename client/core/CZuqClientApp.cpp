@@ -2,19 +2,20 @@
 
 #include "base/AppFolders.h"
 #include "base/AtomicFile.h"
+#include "base/CodePage.h"
 #include "client/core/Base64.h"
-#include "platform/nuvelo/CDebugLog.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/ClientHelpers.h"
-#include "base/CodePage.h"
 #include "common/CommonHelpers.h"
+#include "platform/nuvelo/CDebugLog.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 CZuqClientApp theApp;
 

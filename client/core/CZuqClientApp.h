@@ -21,9 +21,9 @@
 // are read.
 #pragma once
 
+#include "base/WinTypes.h"
 #include "client/core/CINIFile.h"
 #include "client/core/ISkinHost.h"
-#include "base/WinTypes.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,21 +1,21 @@
 // The application object's language texts, skin and debug log.
-#include "client/core/CZuqClientApp.h"
-
 #include "base/AppFolders.h"
-#include "platform/nuvelo/CDebugLog.h"
-#include "client/core/CUIConfig.h"
-#include "client/core/ClientHelpers.h"
 #include "base/DebugOutput.h"
+#include "client/core/CUIConfig.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/ClientHelpers.h"
+#include "platform/nuvelo/CDebugLog.h"
 #include "platform/verbane/Verbane.h"
 
 #include <QProcess>
 #include <QString>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
-#include <unistd.h>
 #include <vector>
 
 namespace {

@@ -9,15 +9,16 @@
 #include <QString>
 
 #include <arpa/inet.h>
-#include <charconv>
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <cstring>
 #include <langinfo.h>
 #include <netdb.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 
 int AnsiToWide(const char* ansi, char* out, int count)
 {

@@ -1,10 +1,10 @@
 #include "client/device/CDeviceBatchList.h"
 
+#include "client/core/LangMessageBox.h"
+#include "client/device/DeviceTypes.h"
+#include "client/mainwindow/DeviceTreeIcons.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
-#include "client/mainwindow/DeviceTreeIcons.h"
-#include "client/device/DeviceTypes.h"
-#include "client/core/LangMessageBox.h"
 
 #include <QHeaderView>
 

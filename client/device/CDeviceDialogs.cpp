@@ -1,19 +1,19 @@
 #include "client/device/CDeviceDialogs.h"
 
+#include "client/core/LangMessageBox.h"
 #include "client/device/CDlgDevInfo.h"
 #include "client/device/CDlgDevList.h"
 #include "client/device/CDlgDevSms.h"
-#include "client/device/CDlgJT809Event.h"
 #include "client/device/CDlgEquipmentPromote.h"
 #include "client/device/CDlgJT808Param.h"
+#include "client/device/CDlgJT809Event.h"
 #include "client/device/CDlgParamerConf.h"
 #include "client/device/CDlgTextCommand.h"
 #include "client/device/CDlgUploadDevFile.h"
-#include "client/model/CVMgrDevice.h"
 #include "client/device/DeviceTypes.h"
-#include "client/services/ICommandDialog.h"
-#include "client/core/LangMessageBox.h"
+#include "client/model/CVMgrDevice.h"
 #include "client/model/MainDlgRecords.h"
+#include "client/services/ICommandDialog.h"
 
 #include <QAction>
 #include <QLineEdit>

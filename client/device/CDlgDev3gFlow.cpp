@@ -1,11 +1,11 @@
 #include "client/device/CDlgDev3gFlow.h"
 
-#include "client/model/CDevGet3gInfo.h"
-#include "client/statistics/CExportData.h"
-#include "client/model/CVMgrDevice.h"
 #include "client/controls/CXListCtrl.h"
 #include "client/device/DeviceDialogKit.h"
 #include "client/mainwindow/DeviceTreeIcons.h"
+#include "client/model/CDevGet3gInfo.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/statistics/CExportData.h"
 
 #include <QComboBox>
 #include <QDate>

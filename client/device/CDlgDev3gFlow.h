@@ -3,9 +3,9 @@
 // many devices with an export to a spreadsheet. User-interface thread only.
 #pragma once
 
-#include "client/model/CClientModel.h"
 #include "client/device/CommandReplies.h"
 #include "client/device/DeviceCommandBodies.h"
+#include "client/model/CClientModel.h"
 
 #include <QDialog>
 

@@ -1,10 +1,10 @@
 #include "client/device/CDlgDevChnMotionDetectConfig.h"
 
-#include "client/snapshot/CDownSnapshot.h"
 #include "client/controls/CStPictureEx.h"
-#include "client/model/CVMgrDevice.h"
 #include "client/device/ClientTempFiles.h"
 #include "client/device/DeviceDialogKit.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/snapshot/CDownSnapshot.h"
 
 #include <QComboBox>
 #include <QFile>

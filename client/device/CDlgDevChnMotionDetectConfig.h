@@ -5,9 +5,9 @@
 // in, whichever comes first. User-interface thread only.
 #pragma once
 
-#include "client/model/CClientModel.h"
 #include "client/device/CommandReplies.h"
 #include "client/device/DeviceCommandBodies.h"
+#include "client/model/CClientModel.h"
 
 #include <QDialog>
 

@@ -5,10 +5,10 @@
 // User-interface thread only.
 #pragma once
 
-#include "client/model/CClientModel.h"
 #include "client/device/CDeviceRows.h"
 #include "client/device/CommandReplies.h"
 #include "client/device/DeviceCommandBodies.h"
+#include "client/model/CClientModel.h"
 
 #include <string>
 

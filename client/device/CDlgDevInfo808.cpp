@@ -1,7 +1,7 @@
 #include "client/device/CDlgDevInfo808.h"
 
-#include "client/model/CVMgrDevice.h"
 #include "client/device/DeviceDialogKit.h"
+#include "client/model/CVMgrDevice.h"
 
 #include <QCheckBox>
 #include <QComboBox>

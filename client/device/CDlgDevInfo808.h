@@ -4,9 +4,9 @@
 // tracking, alarm acknowledgement). User-interface thread only.
 #pragma once
 
-#include "client/model/CClientModel.h"
 #include "client/device/CommandReplies.h"
 #include "client/device/DeviceCommandBodies.h"
+#include "client/model/CClientModel.h"
 
 #include <QDialog>
 

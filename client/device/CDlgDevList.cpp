@@ -1,13 +1,13 @@
 #include "client/device/CDlgDevList.h"
 
-#include "client/mainwindow/widgets/CDevSearchBox.h"
 #include "client/controls/CMutiTreeCtrl.h"
-#include "client/mainwindow/widgets/CQtDevTreeView.h"
-#include "client/model/CVMgrDevice.h"
 #include "client/core/CZuqClientApp.h"
-#include "client/mainwindow/DeviceTreeIcons.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
+#include "client/mainwindow/DeviceTreeIcons.h"
+#include "client/mainwindow/widgets/CDevSearchBox.h"
+#include "client/mainwindow/widgets/CQtDevTreeView.h"
+#include "client/model/CVMgrDevice.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QComboBox>

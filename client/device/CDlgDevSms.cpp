@@ -1,11 +1,11 @@
 #include "client/device/CDlgDevSms.h"
 
-#include "client/model/CDevUserInfo.h"
-#include "client/model/CVMgrDevice.h"
-#include "client/core/CZuqClientApp.h"
 #include "base/CodePage.h"
+#include "client/core/CZuqClientApp.h"
 #include "client/device/DevDragData.h"
 #include "client/device/DeviceDialogKit.h"
+#include "client/model/CDevUserInfo.h"
+#include "client/model/CVMgrDevice.h"
 
 #include <QCheckBox>
 #include <QComboBox>

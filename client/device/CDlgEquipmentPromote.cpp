@@ -1,13 +1,12 @@
 #include "client/device/CDlgEquipmentPromote.h"
 
-#include "client/device/DeviceDialogKit.h"
-#include "client/device/DeviceSessions.h"
-
-#include "client/model/CVMgrDevice.h"
 #include "base/CodePage.h"
-#include "client/device/DevDragData.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
+#include "client/device/DevDragData.h"
+#include "client/device/DeviceDialogKit.h"
+#include "client/device/DeviceSessions.h"
+#include "client/model/CVMgrDevice.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QApplication>

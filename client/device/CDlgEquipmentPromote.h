@@ -7,10 +7,10 @@
 // User-interface thread only.
 #pragma once
 
-#include "client/model/CClientModel.h"
 #include "client/device/CDeviceBatchList.h"
 #include "client/device/CDeviceRows.h"
 #include "client/device/CommandReplies.h"
+#include "client/model/CClientModel.h"
 
 #include <QStringList>
 

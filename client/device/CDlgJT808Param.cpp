@@ -1,13 +1,13 @@
 #include "client/device/CDlgJT808Param.h"
 
 #include "base/AtomicFile.h"
+#include "client/core/LangMessageBox.h"
+#include "client/core/LangTexts.h"
 #include "client/device/CDlgJT808ParamMultiDevice.h"
-#include "client/model/CVMgrDevice.h"
 #include "client/device/DeviceDialogKit.h"
 #include "client/device/JT808Command.h"
 #include "client/device/JT808ParamFile.h"
-#include "client/core/LangMessageBox.h"
-#include "client/core/LangTexts.h"
+#include "client/model/CVMgrDevice.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 #include "termparam/include/Sollenta.h"
 

@@ -4,8 +4,8 @@
 // (CDlgJT808ParamMultiDevice). User-interface thread only.
 #pragma once
 
-#include "client/model/CClientModel.h"
 #include "client/device/CommandReplies.h"
+#include "client/model/CClientModel.h"
 
 #include <QDialog>
 

@@ -1,11 +1,11 @@
 #include "client/device/CDlgJT808ParamMultiDevice.h"
 
+#include "client/core/LangTexts.h"
 #include "client/device/CDeviceRun.h"
 #include "client/device/CDlgPrarmerConfDevSel.h"
-#include "client/model/CVMgrDevice.h"
 #include "client/device/DeviceDialogKit.h"
 #include "client/device/JT808Command.h"
-#include "client/core/LangTexts.h"
+#include "client/model/CVMgrDevice.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -6,9 +6,9 @@
 // dialog says so. User-interface thread only.
 #pragma once
 
-#include "client/model/CClientModel.h"
 #include "client/device/CommandReplies.h"
 #include "client/device/IDeviceRunHost.h"
+#include "client/model/CClientModel.h"
 
 #include <QDialog>
 

@@ -1,9 +1,9 @@
 #include "client/device/CDlgJt808ZoneLine.h"
 
 #include "client/device/CDlgDevList.h"
+#include "client/device/DeviceDialogKit.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVMgrMyMapInfomation.h"
-#include "client/device/DeviceDialogKit.h"
 #include "platform/ui/widgets/TimePickers.h"
 
 #include <QComboBox>
@@ -14,9 +14,9 @@
 #include <QListWidget>
 #include <QTimeEdit>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include <algorithm>
-#include <QVBoxLayout>
 
 using namespace devkit;
 

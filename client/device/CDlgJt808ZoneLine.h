@@ -7,10 +7,10 @@
 // run goes on. User-interface thread only.
 #pragma once
 
-#include "client/model/CClientModel.h"
 #include "client/device/CDeviceRows.h"
 #include "client/device/CommandReplies.h"
 #include "client/device/DeviceCommandBodies.h"
+#include "client/model/CClientModel.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #include "client/device/CDlgModifyVehiInfo.h"
 
-#include "client/model/CVMgrDevice.h"
 #include "client/device/DeviceDialogKit.h"
+#include "client/model/CVMgrDevice.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QGroupBox>

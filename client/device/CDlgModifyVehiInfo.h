@@ -4,8 +4,8 @@
 // tree shows the new name. User-interface thread only.
 #pragma once
 
-#include "client/model/CClientModel.h"
 #include "client/device/CommandReplies.h"
+#include "client/model/CClientModel.h"
 
 #include <QDialog>
 

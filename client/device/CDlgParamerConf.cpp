@@ -1,16 +1,15 @@
 #include "client/device/CDlgParamerConf.h"
 
-#include "client/device/DeviceDialogKit.h"
-#include "client/device/DeviceSessions.h"
-
-#include "client/device/CDlgParamerMutConf.h"
-#include "client/device/CDlgPrarmerConfDevSel.h"
-#include "client/model/CVMgrDevice.h"
-#include "client/model/CVMgrMyMapInfomation.h"
 #include "client/core/CZuqClientApp.h"
-#include "client/device/KestralApi.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
+#include "client/device/CDlgParamerMutConf.h"
+#include "client/device/CDlgPrarmerConfDevSel.h"
+#include "client/device/DeviceDialogKit.h"
+#include "client/device/DeviceSessions.h"
+#include "client/device/KestralApi.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/model/CVMgrMyMapInfomation.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QCloseEvent>

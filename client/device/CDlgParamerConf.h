@@ -8,9 +8,9 @@
 // when the dialog closes or is destroyed. User-interface thread only.
 #pragma once
 
-#include "client/model/CClientModel.h"
 #include "client/device/ClientTempFiles.h"
 #include "client/device/CommandReplies.h"
+#include "client/model/CClientModel.h"
 
 #include <QDialog>
 

@@ -9,8 +9,8 @@
 // User-interface thread only.
 #pragma once
 
-#include "client/model/CClientModel.h"
 #include "client/device/CommandReplies.h"
+#include "client/model/CClientModel.h"
 
 #include <QDialog>
 

@@ -1,15 +1,15 @@
 #include "client/device/CDlgTextCommand.h"
 
-#include "client/device/CDlgPrarmerConfDevSel.h"
-#include "client/model/CVMgrDevice.h"
 #include "base/CodePage.h"
-#include "client/device/DeviceDialogKit.h"
-#include "client/mainwindow/DeviceTreeIcons.h"
-#include "client/device/DeviceTypes.h"
-#include "client/device/JT808Command.h"
+#include "base/TickClock.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
-#include "base/TickClock.h"
+#include "client/device/CDlgPrarmerConfDevSel.h"
+#include "client/device/DeviceDialogKit.h"
+#include "client/device/DeviceTypes.h"
+#include "client/device/JT808Command.h"
+#include "client/mainwindow/DeviceTreeIcons.h"
+#include "client/model/CVMgrDevice.h"
 
 #include <QAction>
 #include <QCheckBox>

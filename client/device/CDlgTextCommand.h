@@ -6,9 +6,9 @@
 // User-interface thread only.
 #pragma once
 
-#include "client/model/CClientModel.h"
 #include "client/device/CDeviceRows.h"
 #include "client/device/CommandReplies.h"
+#include "client/model/CClientModel.h"
 
 #include <QDialog>
 

@@ -6,12 +6,12 @@
 // User-interface thread only.
 #pragma once
 
-#include "client/model/CClientModel.h"
-#include "platform/ui/CClockTimers.h"
 #include "client/device/CDeviceBatchList.h"
 #include "client/device/CDeviceRows.h"
 #include "client/device/CommandReplies.h"
 #include "client/device/UploadFiles.h"
+#include "client/model/CClientModel.h"
+#include "platform/ui/CClockTimers.h"
 
 #include <list>
 #include <memory>

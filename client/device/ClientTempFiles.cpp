@@ -2,8 +2,9 @@
 
 #include <QDir>
 
-#include <cstdio>
 #include <unistd.h>
+
+#include <cstdio>
 
 std::string MakeClientTempFile()
 {

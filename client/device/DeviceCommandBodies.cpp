@@ -1,8 +1,8 @@
 #include "client/device/DeviceCommandBodies.h"
 
 #include "base/CodePage.h"
-#include "client/model/MainDlgRecords.h"
 #include "client/core/format/TextFormat.h"
+#include "client/model/MainDlgRecords.h"
 
 #include <cstdio>
 #include <cstring>

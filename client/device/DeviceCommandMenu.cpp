@@ -7,10 +7,10 @@
 #include "client/device/CDlgDevList.h"
 #include "client/device/CDlgDevSms.h"
 #include "client/device/CDlgJT809Event.h"
-#include "client/model/CDevUserInfo.h"
-#include "client/model/CVMgrDevice.h"
 #include "client/device/DeviceDialogKit.h"
 #include "client/device/DeviceTypes.h"
+#include "client/model/CDevUserInfo.h"
+#include "client/model/CVMgrDevice.h"
 
 #include <QAction>
 #include <QMainWindow>

@@ -7,7 +7,6 @@
 #include "client/device/CDlgJt808ZoneLine.h"
 #include "client/device/CDlgModifyVehiInfo.h"
 #include "client/model/CVMgrDevice.h"
-
 #include "client/settings/widgets/SmallSettingsDialogs.h"
 
 #include <QTreeWidget>

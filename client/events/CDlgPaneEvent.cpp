@@ -1,18 +1,18 @@
 #include "client/events/CDlgPaneEvent.h"
 
-#include "client/core/format/AlarmDescribe.h"
-#include "client/statistics/CExportData.h"
-#include "client/model/CMgrParseAddress.h"
+#include "client/controls/CXListCtrl.h"
 #include "client/core/CObjPool.h"
 #include "client/core/CUIConfig.h"
-#include "client/model/CVehicleRunning.h"
-#include "client/controls/CXListCtrl.h"
 #include "client/core/CZuqClientApp.h"
+#include "client/core/format/AlarmDescribe.h"
 #include "client/core/records/DeviceRecords.h"
-#include "client/model/CVMgrDevice.h"
 #include "client/events/EventPaneHelpers.h"
 #include "client/events/EventRowTexts.h"
+#include "client/model/CMgrParseAddress.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/model/CVehicleRunning.h"
 #include "client/model/MainDlgRecords.h"
+#include "client/statistics/CExportData.h"
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>

@@ -15,16 +15,16 @@
 // posted event owns its payload until the pane takes it over.
 #pragma once
 
-#include "client/model/CAddressWorker.h"
-#include "client/model/CClientModel.h"
-#include "platform/ui/CClockTimers.h"
-#include "client/model/CVehicleRunning.h"
-#include "client/services/IEventPaneHost.h"
 #include "client/events/IMonitorMap.h"
 #include "client/events/MapLimit.h"
-#include "serverclient/include/VaderId.h"
-#include "platform/ui/WindowMessage.h"
+#include "client/model/CAddressWorker.h"
+#include "client/model/CClientModel.h"
+#include "client/model/CVehicleRunning.h"
 #include "client/services/IEventPane.h"
+#include "client/services/IEventPaneHost.h"
+#include "platform/ui/CClockTimers.h"
+#include "platform/ui/WindowMessage.h"
+#include "serverclient/include/VaderId.h"
 
 #include <QWidget>
 

@@ -5,11 +5,10 @@
 // the address kept in the shared cache without asking the source, and a
 // row is asked again only when its vehicle left the position it was asked
 // for. The address manager asks one position at a time.
-#include "client/events/CDlgPaneEvent.h"
-
 #include "base/TickClock.h"
 #include "base/Utf16.h"
 #include "client/controls/CXListCtrl.h"
+#include "client/events/CDlgPaneEvent.h"
 #include "client/events/EventPaneHelpers.h"
 #include "client/model/CAddressCache.h"
 #include "client/model/CMgrParseAddress.h"

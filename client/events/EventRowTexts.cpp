@@ -1,8 +1,8 @@
 #include "client/events/EventRowTexts.h"
 
-#include "client/core/format/AlarmDescribe.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
+#include "client/core/format/AlarmDescribe.h"
 #include "client/core/format/TextFormat.h"
 
 #include <cstdio>

@@ -9,8 +9,8 @@
 #pragma once
 
 #include "client/core/CObjPool.h"
-#include "client/core/records/DeviceRecords.h"
 #include "client/core/format/FormatLookup.h"
+#include "client/core/records/DeviceRecords.h"
 
 #include <string>
 

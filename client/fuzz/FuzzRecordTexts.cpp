@@ -11,6 +11,7 @@
 // UTF-8 and at most kMaxText bytes; a list row has as many texts as its
 // list has columns; a reply is whole (285 bytes) or not built, and carries
 // the request's platform fields.
+#include "base/CodePage.h"
 #include "client/core/CObjPool.h"
 #include "client/core/format/AlarmDescribe.h"
 #include "client/core/format/TextFormat.h"
@@ -22,7 +23,6 @@
 #include "client/statistics/core/OtherStatistics.h"
 #include "client/statistics/core/TrackStatistics.h"
 #include "client/track/core/TrackRules.h"
-#include "base/CodePage.h"
 
 #include <algorithm>
 #include <cstdint>

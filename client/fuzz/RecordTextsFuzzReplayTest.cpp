@@ -5,11 +5,11 @@
 // filled field by field as the server lays them out. With
 // ZUQ_WRITE_FUZZ_SEEDS set to a folder the seeds are written there (the
 // committed corpus was made so); they are replayed either way.
+#include "base/CodePage.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/format/tests/TextsLanguageTest.h"
 #include "client/model/MainDlgRecords.h"
 #include "client/statistics/core/OtherStatistics.h"
-#include "base/CodePage.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "client/core/LangMessageBox.h"
 #include "client/karvela/LoginMessages.h"
 #include "client/karvela/LoginParams.h"
-#include "serverclient/include/VaderId.h"
 #include "platform/ui/WindowMessage.h"
+#include "serverclient/include/VaderId.h"
 
 #include <QCheckBox>
 #include <QComboBox>

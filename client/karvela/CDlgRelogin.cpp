@@ -1,13 +1,13 @@
 #include "client/karvela/CDlgRelogin.h"
 
+#include "base/TickClock.h"
 #include "client/core/CObjPool.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangMessageBox.h"
 #include "client/karvela/LoginMessages.h"
 #include "client/karvela/LoginParams.h"
-#include "base/TickClock.h"
-#include "serverclient/include/VaderId.h"
 #include "platform/ui/WindowMessage.h"
+#include "serverclient/include/VaderId.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

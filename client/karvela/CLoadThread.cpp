@@ -1,8 +1,8 @@
 #include "client/karvela/CLoadThread.h"
 
-#include "common/CAutoLock.h"
 #include "base/CodePage.h"
 #include "client/core/LangMessageBox.h"
+#include "common/CAutoLock.h"
 #include "platform/ui/WindowMessage.h"
 
 #include <cstring>

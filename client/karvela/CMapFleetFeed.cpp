@@ -1,10 +1,10 @@
 #include "client/karvela/CMapFleetFeed.h"
 
 #include "client/core/format/AlarmDescribe.h"
-#include "client/services/CMainServices.h"
+#include "client/core/format/TextFormat.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
-#include "client/core/format/TextFormat.h"
+#include "client/services/CMainServices.h"
 
 #include <QTimer>
 

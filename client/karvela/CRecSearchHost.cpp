@@ -1,16 +1,16 @@
 #include "client/karvela/CRecSearchHost.h"
 
 #include "client/device/CDlgDevList.h"
-#include "client/recsearch/CDlgDevPlayback.h"
-#include "client/snapshot/widgets/CDlgPicPreview.h"
-#include "client/recsearch/CDlgRecSearch.h"
-#include "client/snapshot/widgets/CDlgSnapshot.h"
-#include "client/statistics/CExportData.h"
-#include "client/services/CMainServices.h"
-#include "client/model/CVMgrDevice.h"
 #include "client/mainwindow/CZuqClientDlg.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/recsearch/CDlgDevPlayback.h"
+#include "client/recsearch/CDlgRecSearch.h"
+#include "client/services/CMainServices.h"
 #include "client/settings/widgets/SmallSettingsDialogs.h"
 #include "client/snapshot/SnapshotPlace.h"
+#include "client/snapshot/widgets/CDlgPicPreview.h"
+#include "client/snapshot/widgets/CDlgSnapshot.h"
+#include "client/statistics/CExportData.h"
 
 #include <QTreeWidget>
 

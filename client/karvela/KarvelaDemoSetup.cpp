@@ -18,9 +18,9 @@
 //   KarvelaDemoSetup [--tiles URL] [--fleet FILE] [--layers GST] [--address-source 1|2|3] HOST PORT USER PASSWORD
 //                    [LANGUAGE]
 #include "base/AppFolders.h"
+#include "base/CPrivateProfile.h"
 #include "client/alarm/core/CAlarmLinkage.h"
 #include "client/alarm/core/CArmAction.h"
-#include "base/CPrivateProfile.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/karvela/DemoStartView.h"
 

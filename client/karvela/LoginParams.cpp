@@ -1,7 +1,7 @@
 #include "client/karvela/LoginParams.h"
 
-#include "client/core/ClientHelpers.h"
 #include "base/CodePage.h"
+#include "client/core/ClientHelpers.h"
 #include "serverclient/include/VaderId.h"
 
 #include <cstring>

@@ -1,11 +1,11 @@
 // Karvela, the operator client.
+#include "client/core/LangMessageBox.h"
 #include "client/karvela/CClientLoadStore.h"
 #include "client/karvela/CClientSession.h"
-#include "media/audio/AudioOut.h"
 #include "client/karvela/CLocalAccountPicker.h"
 #include "client/karvela/CMainDialogRunner.h"
-#include "client/core/LangMessageBox.h"
 #include "client/model/CClientModel.h"
+#include "media/audio/AudioOut.h"
 #include "platform/ui/widgets/WindowTitleFit.h"
 
 #include <QApplication>

@@ -13,10 +13,10 @@
 // thread. Lock order: the reload lock before the model lock.
 #pragma once
 
+#include "base/WinTypes.h"
 #include "client/model/CVMgrDevice.h"
 #include "common/CMutexLock.h"
 #include "serverclient/include/VaderId.h"
-#include "base/WinTypes.h"
 
 #include <atomic>
 #include <cstdint>

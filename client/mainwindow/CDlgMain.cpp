@@ -1,11 +1,11 @@
 #include "client/mainwindow/CDlgMain.h"
 
-#include "client/mainwindow/CDlgPaneNav.h"
-#include "client/services/CMainServices.h"
 #include "client/controls/CSplitterControl.h"
+#include "client/controls/CtrlMessage.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
-#include "client/controls/CtrlMessage.h"
+#include "client/mainwindow/CDlgPaneNav.h"
+#include "client/services/CMainServices.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

@@ -10,11 +10,11 @@
 // this class places the windows. User-interface thread only.
 #pragma once
 
-#include "client/model/CClientModel.h"
+#include "base/WinTypes.h"
 #include "client/mainwindow/CPaneSlot.h"
 #include "client/mainwindow/CWorkAreaLayout.h"
 #include "client/mainwindow/IWorkAreaHost.h"
-#include "base/WinTypes.h"
+#include "client/model/CClientModel.h"
 
 #include <QWidget>
 

@@ -6,9 +6,9 @@
 // User-interface thread only.
 #pragma once
 
+#include "base/WinTypes.h"
 #include "client/model/CClientModel.h"
 #include "client/services/IPaneWindow.h"
-#include "base/WinTypes.h"
 
 #include <QDialog>
 #include <QWidget>

@@ -1,28 +1,27 @@
 #include "client/mainwindow/CDlgPaneDev.h"
 
+#include "base/TickClock.h"
+#include "client/controls/CDGTreeCtrl.h"
+#include "client/core/CObjPool.h"
+#include "client/core/CUIConfig.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/LangTexts.h"
 #include "client/mainwindow/CDevTreeSearch.h"
 #include "client/mainwindow/CDevTreeState.h"
 #include "client/mainwindow/DevTreeDrag.h"
-
-#include "client/controls/CDGTreeCtrl.h"
-#include "client/model/CMgrChannelGroup.h"
-#include "client/core/CObjPool.h"
+#include "client/mainwindow/DeviceTreeIcons.h"
+#include "client/mainwindow/DeviceTreeImage.h"
 #include "client/mainwindow/widgets/CQtDevTreeView.h"
-#include "client/core/CUIConfig.h"
+#include "client/model/CMgrChannelGroup.h"
 #include "client/model/CVDevGroup.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVideoRecord.h"
-#include "client/core/CZuqClientApp.h"
-#include "client/mainwindow/DeviceTreeIcons.h"
-#include "client/mainwindow/DeviceTreeImage.h"
-#include "client/services/IDevPaneOwner.h"
-#include "client/core/LangTexts.h"
 #include "client/model/MainDlgRecords.h"
-#include "base/TickClock.h"
+#include "client/services/IDevPaneOwner.h"
 
-#include <QCompleter>
 #include <QComboBox>
+#include <QCompleter>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QLineEdit>

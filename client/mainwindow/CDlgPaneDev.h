@@ -8,16 +8,16 @@
 // Everything else runs on the user-interface thread.
 #pragma once
 
+#include "client/controls/CtrlMessage.h"
 #include "client/mainwindow/CDevListReload.h"
 #include "client/model/CClientModel.h"
-#include "client/services/CMainServices.h"
-#include "common/CMutexLock.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVideoRecord.h"
 #include "client/model/DeviceMenuPlan.h"
-#include "serverclient/include/VaderId.h"
-#include "client/controls/CtrlMessage.h"
+#include "client/services/CMainServices.h"
+#include "common/CMutexLock.h"
 #include "platform/ui/WindowMessage.h"
+#include "serverclient/include/VaderId.h"
 
 #include <QBasicTimer>
 #include <QWidget>

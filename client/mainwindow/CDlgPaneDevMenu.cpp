@@ -1,26 +1,25 @@
 // The device tree pane's context menu and the commands behind it: preview,
 // monitoring, voice, device dialogs, control, JT/T 808 and maintenance
 // requests, SMS commands, local recording.
-#include "client/mainwindow/CDlgPaneDev.h"
-
+#include "base/CodePage.h"
 #include "client/controls/CDGTreeCtrl.h"
-#include "client/model/CDevUserInfo.h"
+#include "client/core/CUIConfig.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/ClientHelpers.h"
+#include "client/core/LangMessageBox.h"
+#include "client/core/LangTexts.h"
+#include "client/core/records/DeviceRecords.h"
+#include "client/mainwindow/CDlgPaneDev.h"
 #include "client/mainwindow/CDlgPopDevInfo.h"
 #include "client/mainwindow/widgets/CQtDevTreeView.h"
-#include "client/core/CUIConfig.h"
+#include "client/model/CDevUserInfo.h"
 #include "client/model/CVDevGroup.h"
 #include "client/model/CVDvsDevice.h"
-#include "client/model/DeviceMenuCommands.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVehicleRunning.h"
 #include "client/model/CVideoRecord.h"
-#include "client/core/CZuqClientApp.h"
-#include "client/core/ClientHelpers.h"
-#include "base/CodePage.h"
-#include "client/core/records/DeviceRecords.h"
+#include "client/model/DeviceMenuCommands.h"
 #include "client/services/IDevPaneOwner.h"
-#include "client/core/LangMessageBox.h"
-#include "client/core/LangTexts.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QCursor>

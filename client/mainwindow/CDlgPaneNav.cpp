@@ -1,18 +1,18 @@
 #include "client/mainwindow/CDlgPaneNav.h"
 
 #include "client/controls/CCxToolbar.h"
-#include "client/mainwindow/CDlgPaneDev.h"
-#include "client/services/CMainServices.h"
 #include "client/controls/CSplitterControl.h"
-#include "client/core/CUIConfig.h"
 #include "client/controls/ColorRef.h"
-#include "client/mainwindow/CommandIcons.h"
 #include "client/controls/CtrlMessage.h"
+#include "client/core/CUIConfig.h"
 #include "client/core/LangTexts.h"
+#include "client/mainwindow/CDlgPaneDev.h"
+#include "client/mainwindow/CommandIcons.h"
+#include "client/services/CMainServices.h"
 
 #include <QAction>
-#include <QPainter>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QToolButton>
 
 namespace {

@@ -9,9 +9,9 @@
 // User-interface thread only.
 #pragma once
 
+#include "base/WinTypes.h"
 #include "client/mainwindow/CPaneSlot.h"
 #include "client/mainwindow/CWorkAreaLayout.h"
-#include "base/WinTypes.h"
 
 #include <QWidget>
 

@@ -1,13 +1,13 @@
 #include "client/mainwindow/CDlgPopDevInfo.h"
 
-#include "client/statistics/CExportData.h"
-#include "client/core/CUIConfig.h"
-#include "client/model/CVDvsDevice.h"
 #include "client/controls/CXListCtrl.h"
-#include "client/model/DevInfoRows.h"
-#include "client/mainwindow/DeviceTreeIcons.h"
+#include "client/core/CUIConfig.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
+#include "client/mainwindow/DeviceTreeIcons.h"
+#include "client/model/CVDvsDevice.h"
+#include "client/model/DevInfoRows.h"
+#include "client/statistics/CExportData.h"
 
 #include <QCursor>
 #include <QEvent>

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "client/services/ICommandDialog.h"
-#include "client/services/IPaneWindow.h"
 #include "client/services/IDevInfoPane.h"
+#include "client/services/IPaneWindow.h"
 #include "client/services/IPreviewSelection.h"
 
 #include <QDialog>

@@ -11,23 +11,23 @@
 #pragma once
 
 #include "client/alarm/core/CAlarmRouter.h"
-#include "client/model/CClientModel.h"
-#include "platform/ui/CClockTimers.h"
-#include "client/services/CMainServices.h"
+#include "client/alarm/core/IAlarmRouterHost.h"
 #include "client/mainwindow/CPaneSlot.h"
 #include "client/mainwindow/MainCommandTable.h"
-#include "client/alarm/core/IAlarmRouterHost.h"
+#include "client/model/CClientModel.h"
+#include "client/services/CMainServices.h"
 #include "client/services/ICameraPaneHost.h"
 #include "client/services/IDevPaneOwner.h"
-#include "serverclient/include/VaderId.h"
+#include "platform/ui/CClockTimers.h"
 #include "platform/ui/WindowMessage.h"
+#include "serverclient/include/VaderId.h"
 
 #include <QMainWindow>
 
 #include <functional>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 

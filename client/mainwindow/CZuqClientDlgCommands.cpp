@@ -1,16 +1,15 @@
 // The main window's command bars (menu bar 128, toolbars 224, 151 and 147),
 // its commands, panels, full screen, about box and pane accessors.
-#include "client/mainwindow/CZuqClientDlg.h"
-
+#include "client/controls/CPPToolTip.h"
+#include "client/core/CUIConfig.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/LangTexts.h"
 #include "client/mainwindow/CAboutDlg.h"
 #include "client/mainwindow/CDlgMain.h"
 #include "client/mainwindow/CDlgPaneNav.h"
-#include "client/controls/CPPToolTip.h"
-#include "client/core/CUIConfig.h"
-#include "client/model/CVDvsDevice.h"
-#include "client/core/CZuqClientApp.h"
+#include "client/mainwindow/CZuqClientDlg.h"
 #include "client/mainwindow/CommandIcons.h"
-#include "client/core/LangTexts.h"
+#include "client/model/CVDvsDevice.h"
 
 #include <QAction>
 #include <QMenu>

@@ -2,23 +2,22 @@
 // their linkage, device information, superior-platform messages, command
 // results, the login status (lost link and re-login), and the event lines
 // and notices it writes for them.
-#include "client/mainwindow/CZuqClientDlg.h"
-
-#include "client/core/format/AlarmDescribe.h"
 #include "base/AppFolders.h"
-#include "client/mainwindow/CDlgMain.h"
-#include "client/mainwindow/CDlgPaneDev.h"
+#include "base/TickClock.h"
 #include "client/controls/CPopupToast.h"
 #include "client/core/CUIConfig.h"
-#include "client/model/CVDvsDevice.h"
-#include "client/model/CVMgrDevice.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
-#include "platform/ui/LiveTargets.h"
+#include "client/core/format/AlarmDescribe.h"
+#include "client/mainwindow/CDlgMain.h"
+#include "client/mainwindow/CDlgPaneDev.h"
+#include "client/mainwindow/CZuqClientDlg.h"
+#include "client/model/CVDvsDevice.h"
+#include "client/model/CVMgrDevice.h"
 #include "client/model/MainDlgRecords.h"
+#include "platform/ui/LiveTargets.h"
 #include "platform/ui/widgets/MessageBoxService.h"
-#include "base/TickClock.h"
 
 #include <QPointer>
 

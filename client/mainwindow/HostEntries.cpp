@@ -1,11 +1,11 @@
 #include "client/mainwindow/HostEntries.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "client/map/CDlgAddrMapInfo.h"
 
-#include "client/core/CUIConfig.h"
 #include "base/DebugOutput.h"
+#include "client/core/CUIConfig.h"
 
 CDlgAddrMapInfo::CDlgAddrMapInfo(QWidget* parent) : QWidget(parent)
 {

@@ -1,10 +1,10 @@
 #include "client/map/CDlgMapSelectVehicle.h"
 
-#include "client/model/CVDvsDevice.h"
-#include "client/model/CVMgrDevice.h"
-#include "client/core/records/DeviceRecords.h"
 #include "client/core/LangTexts.h"
 #include "client/core/format/TextFormat.h"
+#include "client/core/records/DeviceRecords.h"
+#include "client/model/CVDvsDevice.h"
+#include "client/model/CVMgrDevice.h"
 #include "platform/ui/WindowMessage.h"
 
 #include <QHeaderView>

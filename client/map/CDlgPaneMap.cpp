@@ -1,17 +1,17 @@
 #include "client/map/CDlgPaneMap.h"
 
-#include "platform/ui/CClockTimers.h"
-#include "client/model/CVDvsDevice.h"
-#include "client/model/CVMgrDevice.h"
-#include "client/core/CUIConfig.h"
-#include "client/model/CVMgrMyMapInfomation.h"
-#include "client/core/CZuqClientApp.h"
 #include "base/CodePage.h"
+#include "client/core/CUIConfig.h"
+#include "client/core/CZuqClientApp.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
 #include "client/core/format/TextFormat.h"
-#include "platform/ui/WindowMessage.h"
+#include "client/model/CVDvsDevice.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/model/CVMgrMyMapInfomation.h"
 #include "client/services/IPreviewPane.h"
+#include "platform/ui/CClockTimers.h"
+#include "platform/ui/WindowMessage.h"
 
 #include <QLabel>
 #include <QLineEdit>

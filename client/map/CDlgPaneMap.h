@@ -6,11 +6,11 @@
 // User-interface thread only.
 #pragma once
 
-#include "client/model/CClientModel.h"
-#include "platform/miravel/map/MiravelMap.h"
 #include "base/WinTypes.h"
+#include "client/model/CClientModel.h"
 #include "client/services/IMapPane.h"
 #include "client/services/IMapPaneHost.h"
+#include "platform/miravel/map/MiravelMap.h"
 
 #include <QWidget>
 

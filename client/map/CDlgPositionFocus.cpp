@@ -1,10 +1,10 @@
 #include "client/map/CDlgPositionFocus.h"
 
 #include "client/core/CUIConfig.h"
-#include "client/model/CVDvsDevice.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangTexts.h"
 #include "client/core/format/TextFormat.h"
+#include "client/model/CVDvsDevice.h"
 
 #include <QLabel>
 

@@ -4,8 +4,8 @@
 // makes one, modeless. User-interface thread only.
 #pragma once
 
-#include "platform/miravel/map/MiravelMap.h"
 #include "client/services/IMapWindows.h"
+#include "platform/miravel/map/MiravelMap.h"
 
 #include <QDialog>
 

@@ -1,16 +1,17 @@
 #include "client/model/CDevUserInfo.h"
 
 #include "base/AtomicFile.h"
-#include "common/CSingletonSlot.h"
 #include "base/CodePage.h"
+#include "common/CSingletonSlot.h"
 #include "common/CommonHelpers.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <new>
-#include <unistd.h>
 
 namespace {
 

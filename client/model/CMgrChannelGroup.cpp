@@ -1,11 +1,11 @@
 #include "client/model/CMgrChannelGroup.h"
 
 #include "base/AtomicFile.h"
-#include "common/CSingletonSlot.h"
-#include "client/model/CVMgrDevice.h"
-#include "client/core/CZuqClientApp.h"
 #include "base/CodePage.h"
 #include "base/DebugOutput.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/model/CVMgrDevice.h"
+#include "common/CSingletonSlot.h"
 
 #include <cstring>
 #include <fstream>

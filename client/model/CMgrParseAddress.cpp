@@ -1,13 +1,13 @@
 #include "client/model/CMgrParseAddress.h"
 
-#include "client/model/CAddressCache.h"
-#include "common/CSingletonSlot.h"
+#include "base/Utf16.h"
 #include "client/core/CObjPool.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangTexts.h"
+#include "client/model/CAddressCache.h"
+#include "common/CSingletonSlot.h"
 #include "platform/ui/WindowMessage.h"
-#include "base/Utf16.h"
 
 #include <cstdlib>
 #include <new>

@@ -17,8 +17,8 @@
 // releases 0 when done.
 #pragma once
 
-#include "common/CBaseThread.h"
 #include "base/WinTypes.h"
+#include "common/CBaseThread.h"
 
 #include <atomic>
 #include <chrono>

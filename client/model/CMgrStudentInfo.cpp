@@ -1,6 +1,7 @@
 #include "client/model/CMgrStudentInfo.h"
 
 #include "common/CSingletonSlot.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>

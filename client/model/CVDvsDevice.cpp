@@ -1,11 +1,11 @@
 #include "client/model/CVDvsDevice.h"
 
-#include "common/CommonHelpers.h"
+#include "base/TickClock.h"
 #include "client/core/CObjPool.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangTexts.h"
-#include "base/TickClock.h"
+#include "common/CommonHelpers.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -8,8 +8,8 @@
 // current.
 #pragma once
 
-#include "client/core/records/DeviceRecords.h"
 #include "base/WinTypes.h"
+#include "client/core/records/DeviceRecords.h"
 
 #include <string>
 #include <vector>

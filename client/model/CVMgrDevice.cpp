@@ -1,12 +1,12 @@
 #include "client/model/CVMgrDevice.h"
 
-#include "common/CSingletonSlot.h"
-#include "common/CAutoLock.h"
 #include "base/CodePage.h"
 #include "client/core/CObjPool.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangTexts.h"
+#include "common/CAutoLock.h"
+#include "common/CSingletonSlot.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -13,9 +13,9 @@
 #pragma once
 
 #include "client/model/CDevCtrl.h"
-#include "common/CMutexLock.h"
 #include "client/model/CVDevGroup.h"
 #include "client/model/CVDvsDevice.h"
+#include "common/CMutexLock.h"
 
 #include <atomic>
 #include <cstdint>

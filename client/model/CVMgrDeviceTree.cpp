@@ -1,12 +1,11 @@
 // Tree building, tree order and tree item helpers of the device model.
-#include "client/model/CVMgrDevice.h"
-
-#include "client/model/CVideoRecord.h"
+#include "base/Utf16.h"
 #include "client/core/CObjPool.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangTexts.h"
-#include "base/Utf16.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/model/CVideoRecord.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,7 @@
 #include "client/model/CVMgrDeviceUserAlarmShield.h"
 
 #include "common/CSingletonSlot.h"
+
 #include <algorithm>
 #include <mutex>
 #include <new>

@@ -1,6 +1,7 @@
 #include "client/model/CVMgrMyMapInfomation.h"
 
 #include "common/CSingletonSlot.h"
+
 #include <cstdio>
 #include <new>
 

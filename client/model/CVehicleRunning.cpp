@@ -1,10 +1,10 @@
 #include "client/model/CVehicleRunning.h"
 
-#include "common/CSingletonSlot.h"
 #include "client/core/CObjPool.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangTexts.h"
+#include "common/CSingletonSlot.h"
 #include "platform/ui/WindowMessage.h"
 
 #include <new>

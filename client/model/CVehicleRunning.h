@@ -5,9 +5,9 @@
 // only the record pool (under its own lock) and the posting.
 #pragma once
 
+#include "base/WinTypes.h"
 #include "platform/ui/PostedBatch.h"
 #include "serverclient/include/VaderId.h"
-#include "base/WinTypes.h"
 
 #include <cstddef>
 #include <map>

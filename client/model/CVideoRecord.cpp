@@ -1,8 +1,8 @@
 #include "client/model/CVideoRecord.h"
 
-#include "common/CSingletonSlot.h"
-#include "client/model/CVMgrDevice.h"
 #include "client/core/format/TextFormat.h"
+#include "client/model/CVMgrDevice.h"
+#include "common/CSingletonSlot.h"
 
 #include <new>
 

@@ -1,14 +1,14 @@
 #include "client/model/DevInfoRows.h"
 
-#include "client/core/format/AlarmDescribe.h"
-#include "client/model/CModelFormatLookup.h"
 #include "client/core/CUIConfig.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/LangTexts.h"
+#include "client/core/format/AlarmDescribe.h"
+#include "client/core/format/TextFormat.h"
+#include "client/core/records/DeviceRecords.h"
+#include "client/model/CModelFormatLookup.h"
 #include "client/model/CVMgrDevice.h"
 #include "common/CommonHelpers.h"
-#include "client/core/CZuqClientApp.h"
-#include "client/core/records/DeviceRecords.h"
-#include "client/core/LangTexts.h"
-#include "client/core/format/TextFormat.h"
 
 #include <cstddef>
 

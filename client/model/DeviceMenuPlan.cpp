@@ -1,9 +1,8 @@
 #include "client/model/DeviceMenuPlan.h"
 
-#include "client/model/DeviceMenuCommands.h"
-
-#include "client/core/CUIConfig.h"
 #include "base/CodePage.h"
+#include "client/core/CUIConfig.h"
+#include "client/model/DeviceMenuCommands.h"
 
 #include <cstring>
 

@@ -1,17 +1,17 @@
 #include "client/recsearch/CDlgDevPlayback.h"
 
-#include "client/recsearch/CRealPlaybackBackend.h"
-#include "client/recsearch/CDlgRecSearch.h"
-#include "client/model/CVDvsDevice.h"
-#include "client/model/CVMgrDevice.h"
+#include "base/TickClock.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
 #include "client/core/format/TextFormat.h"
-#include "base/TickClock.h"
-#include "serverclient/include/VaderId.h"
+#include "client/model/CVDvsDevice.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/recsearch/CDlgRecSearch.h"
+#include "client/recsearch/CRealPlaybackBackend.h"
 #include "platform/ui/WindowMessage.h"
 #include "platform/ui/widgets/TimePickers.h"
+#include "serverclient/include/VaderId.h"
 
 #include <QComboBox>
 #include <QDateEdit>

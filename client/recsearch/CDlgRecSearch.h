@@ -15,12 +15,12 @@
 #pragma once
 
 #include "client/model/CClientModel.h"
-#include "client/services/IPaneWindow.h"
-#include "client/services/IRecSearchHost.h"
 #include "client/recsearch/CRecDownloadQueue.h"
 #include "client/recsearch/RecSearchRows.h"
 #include "client/recsearch/RecSearchWorkers.h"
+#include "client/services/IPaneWindow.h"
 #include "client/services/IPreviewSelection.h"
+#include "client/services/IRecSearchHost.h"
 
 #include <QWidget>
 

@@ -8,10 +8,10 @@
 // User-interface thread only.
 #pragma once
 
+#include "base/WinTypes.h"
 #include "client/model/CClientModel.h"
 #include "client/recsearch/RecSearchWorkers.h"
 #include "client/services/IRecSearchHost.h"
-#include "base/WinTypes.h"
 
 #include <functional>
 #include <string>

@@ -1,7 +1,7 @@
 #include "client/recsearch/RecSearchTexts.h"
 
-#include "client/core/LangTexts.h"
 #include "base/TickClock.h"
+#include "client/core/LangTexts.h"
 
 #include <cstdio>
 

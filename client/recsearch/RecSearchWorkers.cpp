@@ -1,8 +1,8 @@
 #include "client/recsearch/RecSearchWorkers.h"
 
 #include "base/CodePage.h"
-#include "recording/include/Ostrana.h"
 #include "platform/ui/WindowMessage.h"
+#include "recording/include/Ostrana.h"
 
 #include <cstring>
 #include <ctime>

@@ -9,8 +9,8 @@
 // run on the libraries' session or search threads.
 #pragma once
 
-#include "serverclient/include/VaderId.h"
 #include "base/WinTypes.h"
+#include "serverclient/include/VaderId.h"
 
 #include <string>
 

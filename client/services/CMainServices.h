@@ -10,26 +10,26 @@
 // User-interface thread only.
 #pragma once
 
+#include "base/WinTypes.h"
 #include "client/services/IAlarmAckDialog.h"
 #include "client/services/IAlarmPane.h"
 #include "client/services/IAlarmSound.h"
 #include "client/services/IAlarmVideo.h"
 #include "client/services/IArmActionStore.h"
-#include "client/services/IEventPane.h"
+#include "client/services/ICommandDialog.h"
 #include "client/services/IDevInfoPane.h"
 #include "client/services/IDeviceDialogs.h"
+#include "client/services/IEventPane.h"
+#include "client/services/ILoginDialogs.h"
 #include "client/services/IMapPane.h"
 #include "client/services/IMapWindows.h"
-#include "client/services/ILoginDialogs.h"
-#include "client/services/ITrackPane.h"
-#include "client/services/IStatisticWindow.h"
+#include "client/services/IPaneWindow.h"
 #include "client/services/IPreviewPane.h"
 #include "client/services/IPreviewSelection.h"
+#include "client/services/IStatisticWindow.h"
+#include "client/services/ITrackPane.h"
 #include "client/services/IVoiceDialog.h"
-#include "client/services/ICommandDialog.h"
-#include "client/services/IPaneWindow.h"
 #include "client/services/MainServicesNull.h"
-#include "base/WinTypes.h"
 
 #include <functional>
 #include <map>

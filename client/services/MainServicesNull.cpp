@@ -1,21 +1,21 @@
 #include "client/services/MainServicesNull.h"
 
+#include "client/core/CObjPool.h"
+#include "client/model/MainDlgRecords.h"
 #include "client/services/IAccountPicker.h"
 #include "client/services/IAlarmPane.h"
 #include "client/services/IAlarmSound.h"
 #include "client/services/IAlarmVideo.h"
 #include "client/services/IArmActionStore.h"
+#include "client/services/ICommandDialog.h"
+#include "client/services/IDeviceDialogs.h"
 #include "client/services/IEventPane.h"
 #include "client/services/ILoginDialogs.h"
-#include "client/services/IReloginHost.h"
-#include "client/services/IDeviceDialogs.h"
 #include "client/services/IMapPane.h"
-#include "client/services/IStatisticWindow.h"
 #include "client/services/IPreviewPane.h"
+#include "client/services/IReloginHost.h"
+#include "client/services/IStatisticWindow.h"
 #include "client/services/IVoiceDialog.h"
-#include "client/core/CObjPool.h"
-#include "client/services/ICommandDialog.h"
-#include "client/model/MainDlgRecords.h"
 
 #include <cstring>
 

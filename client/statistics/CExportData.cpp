@@ -1,10 +1,10 @@
 #include "client/statistics/CExportData.h"
 
 #include "base/AppFolders.h"
+#include "base/TickClock.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangMessageBox.h"
 #include "platform/ui/widgets/MessageBoxService.h"
-#include "base/TickClock.h"
 
 #include <QAbstractItemModel>
 #include <QDir>

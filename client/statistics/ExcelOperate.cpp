@@ -1,35 +1,35 @@
 #include "client/statistics/ExcelOperate.h"
-#include "client/statistics/ExcelParts.h"
-#include "client/statistics/XlsRecords.h"
 
 #include "base/AppFolders.h"
+#include "client/statistics/ExcelParts.h"
+#include "client/statistics/XlsRecords.h"
 
 #include <QAbstractItemModel>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
-#include <xlsxwriter.h>
+#include <fcntl.h>
 #include <minizip/unzip.h>
-#include <pugixml.hpp>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xlsxwriter.h>
 
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <csignal>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
+#include <pugixml.hpp>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {

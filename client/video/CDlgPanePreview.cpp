@@ -1,10 +1,10 @@
 #include "client/video/CDlgPanePreview.h"
 
+#include "client/core/CUIConfig.h"
+#include "client/model/CVDvsDevice.h"
 #include "client/video/CDlgPaneView.h"
 #include "client/video/CDlgVideoCoverTip.h"
 #include "client/video/CPVFrameWnd.h"
-#include "client/core/CUIConfig.h"
-#include "client/model/CVDvsDevice.h"
 
 #include <QTabWidget>
 

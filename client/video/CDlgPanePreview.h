@@ -8,9 +8,9 @@
 #pragma once
 
 #include "client/model/CClientModel.h"
+#include "client/services/IPreviewPane.h"
 #include "client/video/CLiveMedia.h"
 #include "client/video/IChannelGroupSource.h"
-#include "client/services/IPreviewPane.h"
 
 #include <QWidget>
 

@@ -1,12 +1,12 @@
 #include "client/video/CDlgPaneView.h"
 
-#include "client/video/CPVFrameWnd.h"
-#include "client/core/CUIConfig.h"
-#include "client/model/CVMgrDevice.h"
-#include "client/core/CZuqClientApp.h"
-#include "client/video/IPreviewHost.h"
-#include "client/core/LangTexts.h"
 #include "base/TickClock.h"
+#include "client/core/CUIConfig.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/LangTexts.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/video/CPVFrameWnd.h"
+#include "client/video/IPreviewHost.h"
 
 #include <QAction>
 #include <QIcon>

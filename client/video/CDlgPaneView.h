@@ -13,14 +13,14 @@
 // User-interface thread only.
 #pragma once
 
+#include "base/WinTypes.h"
+#include "client/alarm/IAlarmVideoPage.h"
 #include "client/model/CClientModel.h"
+#include "client/services/IPreviewPane.h"
 #include "client/video/CLiveMedia.h"
 #include "client/video/CSplitViewCommands.h"
 #include "client/video/ICellPage.h"
 #include "client/video/IChannelGroupSource.h"
-#include "client/alarm/IAlarmVideoPage.h"
-#include "client/services/IPreviewPane.h"
-#include "base/WinTypes.h"
 
 #include <QPixmap>
 #include <QWidget>

@@ -1,9 +1,9 @@
 #include "client/video/CLiveCellWindow.h"
 
-#include "client/video/CVideoDataRecv.h"
-#include "client/model/CVideoRecord.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangTexts.h"
+#include "client/model/CVideoRecord.h"
+#include "client/video/CVideoDataRecv.h"
 #include "platform/ui/WindowMessage.h"
 
 #include <QContextMenuEvent>

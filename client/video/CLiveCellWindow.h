@@ -10,8 +10,8 @@
 // User-interface thread.
 #pragma once
 
-#include "client/video/CPVLivrane.h"
 #include "client/video/CLiveVideoWnd.h"
+#include "client/video/CPVLivrane.h"
 #include "client/video/IPVCell.h"
 
 #include <QWidget>

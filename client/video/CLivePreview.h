@@ -7,8 +7,8 @@
 #pragma once
 
 #include "client/model/CClientModel.h"
-#include "client/video/CLiveMedia.h"
 #include "client/services/IPreviewPane.h"
+#include "client/video/CLiveMedia.h"
 
 #include <QPointer>
 

@@ -1,12 +1,12 @@
 #include "client/video/CPVDataRecord.h"
 
-#include "common/CAutoLock.h"
+#include "client/core/LangTexts.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/video/CVideoDataRecv.h"
-#include "client/core/LangTexts.h"
-#include "recording/include/Ostrana.h"
+#include "common/CAutoLock.h"
 #include "platform/ui/WindowMessage.h"
+#include "recording/include/Ostrana.h"
 
 #include <mutex>
 

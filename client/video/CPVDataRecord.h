@@ -12,10 +12,10 @@
 // recording library's pool thread, which only posts.
 #pragma once
 
-#include "common/CMutexLock.h"
-#include "client/video/CPVDataProc.h"
-#include "client/model/CVideoRecord.h"
 #include "base/WinTypes.h"
+#include "client/model/CVideoRecord.h"
+#include "client/video/CPVDataProc.h"
+#include "common/CMutexLock.h"
 
 #include <atomic>
 #include <string>

@@ -1,8 +1,8 @@
 #include "client/video/CPVDataRecv.h"
 
-#include "common/CAutoLock.h"
-#include "client/model/CVMgrDevice.h"
 #include "client/core/CZuqClientApp.h"
+#include "client/model/CVMgrDevice.h"
+#include "common/CAutoLock.h"
 #include "platform/livrane/LivraneMedia.h"
 
 #include <algorithm>

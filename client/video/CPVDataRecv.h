@@ -14,8 +14,8 @@
 // nothing more.
 #pragma once
 
-#include "common/CMutexLock.h"
 #include "client/video/CPVDataProc.h"
+#include "common/CMutexLock.h"
 
 #include <atomic>
 #include <vector>

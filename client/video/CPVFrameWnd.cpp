@@ -1,22 +1,21 @@
 #include "client/video/CPVFrameWnd.h"
 
-#include "client/voice/CVoiceSessions.h"
-
+#include "base/CodePage.h"
+#include "base/TickClock.h"
 #include "client/controls/CCxButton.h"
 #include "client/controls/COleDropTargetEx.h"
-#include "client/model/CVMgrDevice.h"
-#include "client/video/CVideoDataRecv.h"
-#include "client/model/CVideoRecord.h"
-#include "client/video/CWaitCursor.h"
-#include "client/core/CZuqClientApp.h"
-#include "base/CodePage.h"
-#include "client/video/ICellPage.h"
 #include "client/controls/CtrlMessage.h"
-#include "client/video/IPreviewHost.h"
+#include "client/core/CZuqClientApp.h"
 #include "client/core/LangTexts.h"
-#include "platform/ui/widgets/MessageBoxService.h"
-#include "base/TickClock.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/model/CVideoRecord.h"
+#include "client/video/CVideoDataRecv.h"
+#include "client/video/CWaitCursor.h"
+#include "client/video/ICellPage.h"
+#include "client/video/IPreviewHost.h"
+#include "client/voice/CVoiceSessions.h"
 #include "platform/ui/WindowMessage.h"
+#include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QAction>
 #include <QCursor>

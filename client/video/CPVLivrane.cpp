@@ -1,17 +1,16 @@
 #include "client/video/CPVLivrane.h"
 
-#include "client/voice/CVoiceSessions.h"
-
-#include "common/CAutoLock.h"
+#include "base/TickClock.h"
 #include "client/core/CUIConfig.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/LangTexts.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVideoRecord.h"
 #include "client/video/CWaitCursor.h"
-#include "client/core/CZuqClientApp.h"
 #include "client/video/IPVCell.h"
-#include "client/core/LangTexts.h"
+#include "client/voice/CVoiceSessions.h"
+#include "common/CAutoLock.h"
 #include "platform/ui/widgets/MessageBoxService.h"
-#include "base/TickClock.h"
 
 #include <QGuiApplication>
 #include <QMenu>

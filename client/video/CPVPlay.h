@@ -16,12 +16,12 @@
 // cell's windows from another thread is posted to the cell.
 #pragma once
 
-#include "common/CAutoLock.h"
+#include "base/WinTypes.h"
 #include "client/model/CClientModel.h"
 #include "client/video/CLiveMedia.h"
-#include "common/CMutexLock.h"
 #include "client/video/CPVDataProc.h"
-#include "base/WinTypes.h"
+#include "common/CAutoLock.h"
+#include "common/CMutexLock.h"
 
 #include <QObject>
 

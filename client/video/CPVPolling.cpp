@@ -1,9 +1,9 @@
 #include "client/video/CPVPolling.h"
 
-#include "common/CAutoLock.h"
+#include "base/TickClock.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/video/IPVCell.h"
-#include "base/TickClock.h"
+#include "common/CAutoLock.h"
 #include "platform/ui/WindowMessage.h"
 
 #include <QMenu>

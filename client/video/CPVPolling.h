@@ -14,10 +14,10 @@
 // for, so StopPolling may join without a time-out.
 #pragma once
 
-#include "common/CBaseThread.h"
-#include "common/CMutexLock.h"
 #include "client/video/CPVPlay.h"
 #include "client/video/IChannelGroupSource.h"
+#include "common/CBaseThread.h"
+#include "common/CMutexLock.h"
 
 #include <atomic>
 #include <string>

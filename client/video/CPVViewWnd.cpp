@@ -1,9 +1,9 @@
 #include "client/video/CPVViewWnd.h"
 
-#include "client/controls/COleDropTargetEx.h"
-#include "client/video/ICellFrame.h"
 #include "base/CodePage.h"
+#include "client/controls/COleDropTargetEx.h"
 #include "client/controls/CtrlMessage.h"
+#include "client/video/ICellFrame.h"
 #include "client/video/ICellPage.h"
 
 #include <QMimeData>

@@ -1,7 +1,7 @@
 #include "client/video/CSplitViewCommands.h"
 
-#include "client/video/CPVFrameWnd.h"
 #include "client/core/CZuqClientApp.h"
+#include "client/video/CPVFrameWnd.h"
 #include "client/video/ICellPage.h"
 #include "client/video/IPreviewHost.h"
 

@@ -1,8 +1,8 @@
 #include "client/video/CVideoDataRecv.h"
 
-#include "common/CAutoLock.h"
-#include "client/model/CVMgrDevice.h"
 #include "client/core/format/TextFormat.h"
+#include "client/model/CVMgrDevice.h"
+#include "common/CAutoLock.h"
 
 #include <mutex>
 

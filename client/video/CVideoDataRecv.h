@@ -9,8 +9,8 @@
 // threads of the cells.
 #pragma once
 
-#include "common/CMutexLock.h"
 #include "client/video/CPVDataRecv.h"
+#include "common/CMutexLock.h"
 
 #include <map>
 #include <string>

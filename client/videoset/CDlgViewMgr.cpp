@@ -1,11 +1,11 @@
 #include "client/videoset/CDlgViewMgr.h"
 
 #include "client/controls/CEditList.h"
-#include "client/video/CPVPolling.h"
-#include "client/mainwindow/widgets/CQtDevTreeView.h"
 #include "client/controls/CtrlMessage.h"
-#include "client/mainwindow/DeviceTreeIcons.h"
 #include "client/core/LangTexts.h"
+#include "client/mainwindow/DeviceTreeIcons.h"
+#include "client/mainwindow/widgets/CQtDevTreeView.h"
+#include "client/video/CPVPolling.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QComboBox>

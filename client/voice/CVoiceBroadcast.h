@@ -5,9 +5,9 @@
 // User-interface thread only.
 #pragma once
 
+#include "base/WinTypes.h"
 #include "client/voice/CVoiceNotify.h"
 #include "platform/livrane/LivraneVoice.h"
-#include "base/WinTypes.h"
 
 #include <cstdint>
 #include <set>

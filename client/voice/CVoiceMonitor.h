@@ -10,9 +10,9 @@
 // Threads: user-interface thread, but for the status callback.
 #pragma once
 
+#include "base/WinTypes.h"
 #include "client/voice/CVoiceNotify.h"
 #include "platform/livrane/LivraneVoice.h"
-#include "base/WinTypes.h"
 
 class CVMgrDevice;
 class QObject;

@@ -1,12 +1,13 @@
-#include "common/CAutoLock.h"
 #include "common/CBaseThread.h"
+
 #include "base/CManualEvent.h"
+#include "common/CAutoLock.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <memory>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace {

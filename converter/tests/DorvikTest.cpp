@@ -2,9 +2,9 @@
 // whole conversion through libQuillan.so.
 #include "converter/CConvertApp.h"
 #include "converter/CConvertDlg.h"
-#include "platform/ui/widgets/MessageBoxService.h"
 #include "decoder/testrec/TestRecording.h"
 #include "platform/ui/WindowMessage.h"
+#include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -15,7 +15,6 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>

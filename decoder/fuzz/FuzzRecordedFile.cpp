@@ -12,9 +12,8 @@
 // A broken rule aborts, so the fuzzer reports it like a crash.
 #include "decoder/src/CFileReader.h"
 #include "decoder/src/CIndexFile.h"
-#include "platform/reccontainer/CRecContainerWriter.h"
 #include "decoder/src/QuillanUtil.h"
-
+#include "platform/reccontainer/CRecContainerWriter.h"
 #include "platform/testmedia/FuzzScratch.h"
 
 #include <unistd.h>

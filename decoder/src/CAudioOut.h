@@ -10,10 +10,10 @@
 // layout.
 #pragma once
 
-#include "media/audio/AudioCodec.h"
-#include "player/src/AudioDevice.h"
 #include "decoder/src/QuillanUtil.h"
+#include "media/audio/AudioCodec.h"
 #include "media/audio/WaveOutput.h"
+#include "player/src/AudioDevice.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "decoder/src/CConvertJob.h"
 
 #include "common/CAutoLock.h"
-#include "decoder/src/CLogFile.h"
 #include "common/CommonHelpers.h"
+#include "decoder/src/CLogFile.h"
 
 #include <chrono>
 #include <cstring>

@@ -4,14 +4,14 @@
 // thread drives the run and reports through the job's callback.
 #pragma once
 
+#include "common/CBaseThread.h"
+#include "decoder/include/Quillan.h"
 #include "decoder/src/AviWriter.h"
 #include "decoder/src/CAudioOut.h"
-#include "common/CBaseThread.h"
 #include "decoder/src/CFileReader.h"
-#include "media/video/CH264Decoder.h"
-#include "decoder/src/ChannelFrameTags.h"
 #include "decoder/src/CXvidEncoder.h"
-#include "decoder/include/Quillan.h"
+#include "decoder/src/ChannelFrameTags.h"
+#include "media/video/CH264Decoder.h"
 
 #include <functional>
 #include <memory>

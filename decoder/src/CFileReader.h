@@ -5,11 +5,11 @@
 // callers give each frame back with ReleaseFrame before the next read.
 #pragma once
 
+#include "base/WinTypes.h"
+#include "common/CMutexLock.h"
 #include "media/records/CAviRecordReader.h"
 #include "media/records/CContainerRecordReader.h"
-#include "common/CMutexLock.h"
 #include "media/records/CRecordFramePool.h"
-#include "base/WinTypes.h"
 
 #include <cstdint>
 #include <memory>

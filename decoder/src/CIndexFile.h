@@ -9,8 +9,8 @@
 #pragma once
 
 #include "common/CBaseThread.h"
-#include "platform/molveno/Molveno.h"
 #include "decoder/include/Quillan.h"
+#include "platform/molveno/Molveno.h"
 
 #include <cstdio>
 #include <string>

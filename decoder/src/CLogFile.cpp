@@ -1,9 +1,9 @@
 #include "decoder/src/CLogFile.h"
 
 #include "base/AppFolders.h"
+#include "base/TickClock.h"
 #include "common/CAutoLock.h"
 #include "decoder/src/QuillanUtil.h"
-#include "base/TickClock.h"
 
 #include <algorithm>
 #include <cstdarg>

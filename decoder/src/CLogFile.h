@@ -5,9 +5,9 @@
 // log's CLogFileWriter (platform/nuvelo); the names and lines are this log's.
 #pragma once
 
-#include "platform/nuvelo/CLogFileWriter.h"
-#include "common/CMutexLock.h"
 #include "base/WinTypes.h"
+#include "common/CMutexLock.h"
+#include "platform/nuvelo/CLogFileWriter.h"
 
 #include <string>
 

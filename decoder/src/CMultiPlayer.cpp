@@ -1,7 +1,7 @@
 #include "decoder/src/CMultiPlayer.h"
 
-#include "common/CAutoLock.h"
 #include "base/TickClock.h"
+#include "common/CAutoLock.h"
 
 #include <cstring>
 

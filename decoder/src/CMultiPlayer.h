@@ -6,14 +6,14 @@
 // clock.
 #pragma once
 
-#include "decoder/src/CAudioOut.h"
 #include "common/CBaseThread.h"
-#include "decoder/src/CFileReader.h"
-#include "media/video/CH264Decoder.h"
-#include "decoder/src/ChannelFrameTags.h"
-#include "media/video/IVideoRenderer.h"
 #include "decoder/include/Quillan.h"
+#include "decoder/src/CAudioOut.h"
+#include "decoder/src/CFileReader.h"
+#include "decoder/src/ChannelFrameTags.h"
 #include "decoder/src/QuillanUtil.h"
+#include "media/video/CH264Decoder.h"
+#include "media/video/IVideoRenderer.h"
 
 #include <atomic>
 #include <functional>

@@ -1,13 +1,13 @@
 // The 45 ASF_ functions of libQuillan.so.
+#include "base/TickClock.h"
 #include "common/CBaseThread.h"
 #include "common/CLiveHandles.h"
+#include "common/CommonHelpers.h"
+#include "decoder/include/Quillan.h"
 #include "decoder/src/CConvertJob.h"
 #include "decoder/src/CIndexFile.h"
 #include "decoder/src/CMultiPlayer.h"
-#include "common/CommonHelpers.h"
-#include "decoder/include/Quillan.h"
 #include "decoder/src/QuillanUtil.h"
-#include "base/TickClock.h"
 
 #include <cstring>
 #include <mutex>

@@ -2,14 +2,14 @@
 // "Quillan", the colour tables and xvidcore are set up once, channels paint
 // through the widget renderer of media/picture, and sound goes to Qt
 // Multimedia unless QUILLAN_AUDIO=null keeps it silent.
-#include "player/src/AudioDevice.h"
-#include "player/src/AudioQt.h"
 #include "decoder/src/CLogFile.h"
 #include "decoder/src/CMultiPlayer.h"
-#include "media/picture/CPictureRenderer.h"
 #include "decoder/src/CXvidEncoder.h"
 #include "decoder/src/QuillanUtil.h"
+#include "media/picture/CPictureRenderer.h"
 #include "media/video/YuvConvert.h"
+#include "player/src/AudioDevice.h"
+#include "player/src/AudioQt.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "decoder/src/QuillanUtil.h"
 
 #include "base/AppFolders.h"
-#include "common/CAutoLock.h"
 #include "base/TickClock.h"
+#include "common/CAutoLock.h"
 
 #include <sys/stat.h>
 

@@ -3,8 +3,8 @@
 // CLogFile.h).
 #pragma once
 
-#include "common/CMutexLock.h"
 #include "base/WinTypes.h"
+#include "common/CMutexLock.h"
 
 #include <cstdint>
 #include <cstdio>

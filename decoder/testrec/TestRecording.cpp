@@ -1,10 +1,10 @@
 #include "decoder/testrec/TestRecording.h"
 
-#include "media/audio/AudioCodec.h"
 #include "decoder/src/CMultiPlayer.h"
+#include "media/audio/AudioCodec.h"
 #include "platform/reccontainer/CRecContainerWriter.h"
-#include "platform/testmedia/H264TestStream.h"
 #include "platform/reccontainer/RecHeadData.h"
+#include "platform/testmedia/H264TestStream.h"
 
 #include <map>
 #include <mutex>

@@ -1,10 +1,10 @@
 // The AVI writer's bytes, and what FFmpeg reads back from its files.
 #include "decoder/src/AviWriter.h"
+
 #include "decoder/tests/AvProbe.h"
 #include "platform/testmedia/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 

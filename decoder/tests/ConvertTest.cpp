@@ -1,11 +1,10 @@
 // Conversion to AVI, read back by FFmpeg.
-#include "decoder/tests/AvProbe.h"
 #include "decoder/src/CConvertJob.h"
-#include "platform/testmedia/FileSizeLimit.h"
 #include "decoder/testrec/TestRecording.h"
+#include "decoder/tests/AvProbe.h"
+#include "platform/testmedia/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <condition_variable>

@@ -1,10 +1,9 @@
 // The frame queue, the log file and the path and tick helpers.
+#include "base/TickClock.h"
 #include "decoder/src/CLogFile.h"
 #include "decoder/src/QuillanUtil.h"
-#include "base/TickClock.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdlib>

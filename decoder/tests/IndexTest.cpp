@@ -3,10 +3,8 @@
 #include "platform/reccontainer/CRecContainerWriter.h"
 #include "platform/testmedia/FileSizeLimit.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
-
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <condition_variable>

@@ -1,14 +1,13 @@
 // Player channels, video decoding and capture, sound output; the clock is
 // a CFakeClock the tests move.
+#include "base/TickClock.h"
 #include "decoder/src/CMultiPlayer.h"
+#include "decoder/testrec/TestRecording.h"
+#include "media/video/YuvConvert.h"
 #include "platform/reccontainer/CRecContainerWriter.h"
 #include "platform/testmedia/H264TestStream.h"
-#include "decoder/testrec/TestRecording.h"
-#include "base/TickClock.h"
-#include "media/video/YuvConvert.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <atomic>

@@ -1,18 +1,17 @@
 // libQuillan.so as a host sees it: loaded with dlopen, every function taken
 // by name, players painting into offscreen windows, conversion and index
 // files through the exports only.
-#include "decoder/tests/AvProbe.h"
 #include "decoder/include/Quillan.h"
 #include "decoder/testrec/TestRecording.h"
+#include "decoder/tests/AvProbe.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QWidget>
 
 #include <dlfcn.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>

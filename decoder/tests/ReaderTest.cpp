@@ -2,14 +2,13 @@
 // the head data, the frame pool and AVI files through Tavrino.
 #include "decoder/src/CFileReader.h"
 #include "decoder/src/CIndexFile.h"
+#include "decoder/testrec/TestRecording.h"
 #include "platform/reccontainer/CRecContainerWriter.h"
 #include "platform/reccontainer/RecContainerFormat.h"
 #include "platform/reccontainer/RecHeadData.h"
-#include "decoder/testrec/TestRecording.h"
 #include "platform/vidrane/Vidrane.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <climits>

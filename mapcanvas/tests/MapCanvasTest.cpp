@@ -1,16 +1,16 @@
 #include "mapcanvas/CMapCanvas.h"
 #include "mapcanvas/CMapTileSource.h"
 
-#include <gtest/gtest.h>
-
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 namespace {
 

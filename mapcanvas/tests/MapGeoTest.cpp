@@ -1,12 +1,12 @@
 #include "mapcanvas/MapGeo.h"
+
 #include "mapcanvas/MapLayers.h"
 
-#include <gdal.h>
-#include <ogr_api.h>
-
-#include <gtest/gtest.h>
-
 #include <QTemporaryDir>
+
+#include <gdal.h>
+#include <gtest/gtest.h>
+#include <ogr_api.h>
 
 #include <cmath>
 #include <fstream>

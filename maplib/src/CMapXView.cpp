@@ -1,12 +1,12 @@
 #include "maplib/src/CMapXView.h"
 
-#include "maplib/src/CGpsSet.h"
-#include "mapcanvas/CMapCanvas.h"
-#include "maplib/src/CMapLanguage.h"
-#include "mapcanvas/CMapTileSource.h"
 #include "base/CPrivateProfile.h"
 #include "base/DebugOutput.h"
+#include "mapcanvas/CMapCanvas.h"
+#include "mapcanvas/CMapTileSource.h"
 #include "mapcanvas/MapLayers.h"
+#include "maplib/src/CGpsSet.h"
+#include "maplib/src/CMapLanguage.h"
 
 #include <QAction>
 #include <QFileDialog>

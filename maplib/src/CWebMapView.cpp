@@ -1,8 +1,6 @@
 #include "maplib/src/CWebMapView.h"
 
 #include <QElapsedTimer>
-#include <memory>
-#include <unistd.h>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,6 +8,10 @@
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+
+#include <unistd.h>
+
+#include <memory>
 
 namespace {
 

@@ -8,7 +8,6 @@
 
 #include <QPointer>
 #include <QStringList>
-
 #include <QWebEngineView>
 
 class CWebMapView : public CMapView {

@@ -1,13 +1,12 @@
 // The seventeen exported functions: each checks its map, runs the view's
 // operation and keeps every exception inside the library.
+#include "base/DebugOutput.h"
 #include "maplib/include/Lumora.h"
-
 #include "maplib/src/CGpsFixTable.h"
 #include "maplib/src/CGpsSet.h"
 #include "maplib/src/CMapLanguage.h"
 #include "maplib/src/CMapXView.h"
 #include "maplib/src/CWebMapView.h"
-#include "base/DebugOutput.h"
 
 #include <exception>
 #include <mutex>

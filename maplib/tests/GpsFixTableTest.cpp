@@ -1,5 +1,5 @@
-#include "maplib/src/CGpsFixTable.h"
 #include "mapcanvas/MapGeo.h"
+#include "maplib/src/CGpsFixTable.h"
 
 #include <gtest/gtest.h>
 

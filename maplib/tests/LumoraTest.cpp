@@ -1,9 +1,8 @@
+#include "maplib/include/Lumora.h"
+
 #include "base/AppFolders.h"
 #include "base/CPrivateProfile.h"
-#include "maplib/include/Lumora.h"
 #include "testsupport/SharedLibrary.h"
-
-#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,6 +14,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>

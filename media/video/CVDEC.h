@@ -7,9 +7,9 @@
 // any thread (picture lock); SetDecCallBack on any thread (callback lock).
 #pragma once
 
+#include "common/CMutexLock.h"
 #include "media/video/CH264Stream.h"
 #include "media/video/CKeptFrame.h"
-#include "common/CMutexLock.h"
 #include "media/video/CPictureScaler.h"
 
 #include <atomic>

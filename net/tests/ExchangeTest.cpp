@@ -5,13 +5,13 @@
 #include "protocol/ConfigPackets.h"
 #include "protocol/ReplyCheck.h"
 
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <sys/socket.h>
 #include <thread>
 
 namespace {

@@ -1,9 +1,9 @@
 #include "platform/abonix/CAbonixSubscription.h"
 
+#include "base/TickClock.h"
 #include "platform/abonix/Abonix.h"
 #include "platform/abonix/AbonixProtocol.h"
 #include "protocol/PacketHeader.h"
-#include "base/TickClock.h"
 
 #include <algorithm>
 #include <cstring>

@@ -14,10 +14,10 @@
 // no data function runs any more.
 #pragma once
 
-#include "platform/abonix/AbonixDataFunction.h"
-#include "protocol/CAVParse.h"
 #include "net/CWakeableThread.h"
 #include "net/NetSocket.h"
+#include "platform/abonix/AbonixDataFunction.h"
+#include "protocol/CAVParse.h"
 
 #include <atomic>
 #include <mutex>

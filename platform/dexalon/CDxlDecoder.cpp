@@ -1,8 +1,8 @@
 #include "platform/dexalon/CDxlDecoder.h"
 
+#include "base/CodePage.h"
 #include "media/audio/AudioOut.h"
 #include "platform/dexalon/BmpFile.h"
-#include "base/CodePage.h"
 #include "platform/ondemand/FfmpegCalls.h"
 
 extern "C" {

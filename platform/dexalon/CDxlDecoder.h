@@ -10,13 +10,13 @@
 
 #include "common/CBaseThread.h"
 #include "common/CFrameBuf.h"
+#include "media/audio/VoiceCodec.h"
+#include "media/picture/CPictureWidget.h"
 #include "media/video/CH264Stream.h"
 #include "media/video/CKeptFrame.h"
 #include "media/video/CPictureScaler.h"
-#include "media/picture/CPictureWidget.h"
 #include "platform/dexalon/DexalonStats.h"
 #include "platform/dexalon/DexalonTypes.h"
-#include "media/audio/VoiceCodec.h"
 
 #include <QImage>
 #include <QPointer>

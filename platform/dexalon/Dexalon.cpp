@@ -1,7 +1,7 @@
 #include "platform/dexalon/Dexalon.h"
 
-#include "platform/dexalon/CDxlDecoder.h"
 #include "common/FrameTags.h"
+#include "platform/dexalon/CDxlDecoder.h"
 
 #include <map>
 #include <mutex>

@@ -2,9 +2,9 @@
 // container: one writer and one reader, shared with the player library.
 #include "platform/dexalon/DexalonRecFile.h"
 
+#include "common/FrameTags.h"
 #include "platform/reccontainer/CRecContainerReader.h"
 #include "platform/reccontainer/CRecContainerWriter.h"
-#include "common/FrameTags.h"
 #include "platform/reccontainer/RecContainerFormat.h"
 #include "platform/reccontainer/RecHeadData.h"
 

@@ -1,10 +1,9 @@
 #include "platform/livrane/CLiveSession.h"
 
+#include "base/TickClock.h"
 #include "platform/livrane/LiveConnection.h"
 #include "platform/livrane/Livrane.h"
-
 #include "protocol/PacketHeader.h"
-#include "base/TickClock.h"
 #include "protocol/WireBytes.h"
 
 #include <arpa/inet.h>

@@ -1,11 +1,10 @@
 #include "platform/livrane/CVoiceSession.h"
 
-#include "platform/livrane/LiveConnection.h"
-
-#include "platform/livrane/CLiveSession.h"
-#include "common/FrameTags.h"
-#include "protocol/PacketHeader.h"
 #include "base/TickClock.h"
+#include "common/FrameTags.h"
+#include "platform/livrane/CLiveSession.h"
+#include "platform/livrane/LiveConnection.h"
+#include "protocol/PacketHeader.h"
 #include "protocol/WireBytes.h"
 
 #include <netinet/in.h>

@@ -13,10 +13,10 @@
 
 #include "media/audio/AudioIn.h"
 #include "media/audio/AudioOut.h"
+#include "media/audio/VoiceCodec.h"
 #include "net/CWakeableThread.h"
 #include "platform/livrane/LiveProtocol.h"
 #include "platform/livrane/LivraneVoice.h"
-#include "media/audio/VoiceCodec.h"
 #include "platform/livrane/VoiceSessionRegistry.h"
 
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "platform/livrane/LiveConnection.h"
 
-#include "protocol/PacketHeader.h"
 #include "base/TickClock.h"
+#include "protocol/PacketHeader.h"
 
 #include <cstring>
 

@@ -6,8 +6,8 @@
 #pragma once
 
 #include "net/CWakeableThread.h"
-#include "platform/livrane/LiveProtocol.h"
 #include "net/NetSocket.h"
+#include "platform/livrane/LiveProtocol.h"
 
 #include <cstdint>
 

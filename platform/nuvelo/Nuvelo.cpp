@@ -1,18 +1,19 @@
 #include "platform/nuvelo/Nuvelo.h"
 
 #include "base/AppFolders.h"
-#include "platform/nuvelo/CLogFileWriter.h"
 #include "base/CivilDays.h"
 #include "base/CodePage.h"
 #include "base/TickClock.h"
+#include "platform/nuvelo/CLogFileWriter.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <mutex>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 

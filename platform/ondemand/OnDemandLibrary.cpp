@@ -1,7 +1,8 @@
 #include "platform/ondemand/OnDemandLibrary.h"
 
-#include <cstdio>
 #include <dlfcn.h>
+
+#include <cstdio>
 
 bool COnDemandLibrary::Load()
 {

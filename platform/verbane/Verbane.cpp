@@ -2,9 +2,10 @@
 
 #include "base/CodePage.h"
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
 #include <map>
 #include <string>

@@ -1,6 +1,5 @@
-#include "platform/vidrane/Vidrane.h"
-
 #include "media/avi/AviBytes.h"
+#include "platform/vidrane/Vidrane.h"
 #include "platform/vidrane/VidraneFormat.h"
 
 #include <sys/stat.h>

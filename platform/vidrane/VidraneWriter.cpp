@@ -1,7 +1,6 @@
-#include "platform/vidrane/Vidrane.h"
-
 #include "media/avi/AviBytes.h"
 #include "media/avi/CAviChunkWriter.h"
+#include "platform/vidrane/Vidrane.h"
 #include "platform/vidrane/VidraneFormat.h"
 
 #include <fcntl.h>

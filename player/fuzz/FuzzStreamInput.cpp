@@ -6,9 +6,9 @@
 // worker and the sound output do: every video frame through the decode
 // step and the H.264 decoder, every sound frame through the voice decoder.
 // A broken rule aborts, so the fuzzer reports it like a crash.
+#include "common/CFrameBuf.h"
 #include "media/audio/AudioCodec.h"
 #include "player/src/AudioDevice.h"
-#include "common/CFrameBuf.h"
 #include "player/src/CPlayerStream.h"
 #include "player/src/CWaveOut.h"
 

@@ -1,9 +1,8 @@
-#include "player/src/PavrelAudioDevice.h"
-
 #include "media/audio/AudioIn.h"
 #include "media/audio/AudioOutNull.h"
 #include "player/src/CBlockAudioIn.h"
 #include "player/src/CPacedAudioOut.h"
+#include "player/src/PavrelAudioDevice.h"
 
 #include <atomic>
 

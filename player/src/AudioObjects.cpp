@@ -1,8 +1,8 @@
 #include "player/src/AudioObjects.h"
 
-#include "common/CAutoLock.h"
 #include "base/DebugOutput.h"
 #include "base/TickClock.h"
+#include "common/CAutoLock.h"
 
 #include <cstdio>
 #include <cstring>

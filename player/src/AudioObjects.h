@@ -3,12 +3,12 @@
 // time; the player's output and the capture run on their device threads.
 #pragma once
 
-#include "media/audio/AudioCodec.h"
-#include "player/src/AudioDevice.h"
 #include "common/CFrameBuf.h"
 #include "common/CMutexLock.h"
-#include "player/src/CWaveOut.h"
+#include "media/audio/AudioCodec.h"
 #include "player/include/Pavrel.h"
+#include "player/src/AudioDevice.h"
+#include "player/src/CWaveOut.h"
 
 #include <cstdint>
 #include <memory>

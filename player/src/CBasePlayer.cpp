@@ -1,7 +1,7 @@
 #include "player/src/CBasePlayer.h"
 
-#include "common/CAutoLock.h"
 #include "base/TickClock.h"
+#include "common/CAutoLock.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,14 +9,14 @@
 // also takes. Input threads meet the worker only in the queues.
 #pragma once
 
-#include "media/audio/AudioCodec.h"
 #include "common/CBaseThread.h"
 #include "common/CFrameBuf.h"
 #include "common/CMutexLock.h"
+#include "media/audio/AudioCodec.h"
 #include "media/video/CVDEC.h"
-#include "player/src/CWaveOut.h"
 #include "media/video/IVideoRenderer.h"
 #include "player/include/Pavrel.h"
+#include "player/src/CWaveOut.h"
 
 #include <atomic>
 #include <cstdint>

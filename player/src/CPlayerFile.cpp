@@ -1,8 +1,8 @@
 #include "player/src/CPlayerFile.h"
 
-#include "common/CAutoLock.h"
 #include "base/DebugOutput.h"
 #include "base/TickClock.h"
+#include "common/CAutoLock.h"
 
 #include <cstdio>
 

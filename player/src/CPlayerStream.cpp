@@ -1,8 +1,8 @@
 #include "player/src/CPlayerStream.h"
 
-#include "common/CAutoLock.h"
 #include "base/DebugOutput.h"
 #include "base/TickClock.h"
+#include "common/CAutoLock.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -10,12 +10,12 @@
 // A caller holds at most one record at a time.
 #pragma once
 
+#include "base/WinTypes.h"
+#include "common/CMutexLock.h"
 #include "media/records/CAviRecordReader.h"
 #include "media/records/CContainerRecordReader.h"
-#include "common/CMutexLock.h"
 #include "media/records/CRecordFramePool.h"
 #include "platform/reccontainer/RecHeadData.h"
-#include "base/WinTypes.h"
 
 #include <array>
 #include <cstdint>

@@ -10,8 +10,8 @@
 #pragma once
 
 #include "common/CMutexLock.h"
-#include "player/src/CRecFile.h"
 #include "player/include/Pavrel.h"
+#include "player/src/CRecFile.h"
 
 #include <memory>
 

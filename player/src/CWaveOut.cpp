@@ -1,9 +1,9 @@
 #include "player/src/CWaveOut.h"
 
-#include "media/audio/AudioCodec.h"
+#include "base/TickClock.h"
 #include "common/CAutoLock.h"
 #include "common/CFrameBuf.h"
-#include "base/TickClock.h"
+#include "media/audio/AudioCodec.h"
 
 #include <algorithm>
 #include <cstring>

@@ -12,9 +12,9 @@
 // Close waits until no fill runs, so none runs during or after it.
 #pragma once
 
-#include "player/src/AudioDevice.h"
 #include "common/CMutexLock.h"
 #include "media/audio/WaveOutput.h"
+#include "player/src/AudioDevice.h"
 
 #include <atomic>
 #include <cstdint>

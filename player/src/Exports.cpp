@@ -1,11 +1,11 @@
 // The 60 PAVREL_ exports: handle checks and dispatch to the objects.
+#include "common/CLiveHandles.h"
+#include "player/include/Pavrel.h"
 #include "player/src/AudioObjects.h"
 #include "player/src/CBasePlayer.h"
 #include "player/src/CPlayerFile.h"
 #include "player/src/CPlayerStream.h"
 #include "player/src/CRecWriter.h"
-#include "player/include/Pavrel.h"
-#include "common/CLiveHandles.h"
 
 #include <new>
 

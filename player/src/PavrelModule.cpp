@@ -1,10 +1,10 @@
 // Installs the library's Qt renderer (media/picture) and Qt Multimedia sound devices when
 // the library is loaded. PAVREL_AUDIO=null keeps the silent output and the
 // fake capture (machines whose sound devices must not be touched).
-#include "player/src/AudioDevice.h"
-#include "player/src/AudioQt.h"
 #include "media/picture/CPictureRenderer.h"
 #include "media/video/IVideoRenderer.h"
+#include "player/src/AudioDevice.h"
+#include "player/src/AudioQt.h"
 
 #include <cstdlib>
 #include <cstring>

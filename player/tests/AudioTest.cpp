@@ -1,9 +1,9 @@
+#include "base/TickClock.h"
 #include "media/audio/AudioCodec.h"
-#include "player/src/AudioObjects.h"
-#include "player/src/CWaveOut.h"
 #include "platform/testmedia/H264TestStream.h"
 #include "platform/testmedia/Hex.h"
-#include "base/TickClock.h"
+#include "player/src/AudioObjects.h"
+#include "player/src/CWaveOut.h"
 
 #include <gtest/gtest.h>
 

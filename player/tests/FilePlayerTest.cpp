@@ -1,9 +1,9 @@
-#include "player/src/CPlayerFile.h"
-#include "player/src/CPlayerStream.h"
+#include "base/TickClock.h"
 #include "platform/reccontainer/CRecContainerWriter.h"
 #include "platform/testmedia/H264TestStream.h"
-#include "base/TickClock.h"
 #include "platform/vidrane/Vidrane.h"
+#include "player/src/CPlayerFile.h"
+#include "player/src/CPlayerStream.h"
 
 #include <gtest/gtest.h>
 

@@ -4,13 +4,12 @@
 #include "platform/testmedia/H264TestStream.h"
 #include "player/include/Pavrel.h"
 
-#include <dlfcn.h>
-
 #include <QApplication>
 #include <QImage>
 #include <QWidget>
 #include <QWindow>
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "platform/reccontainer/CRecContainerWriter.h"
-#include "player/src/CRecFile.h"
 #include "platform/reccontainer/RecHeadData.h"
 #include "platform/vidrane/Vidrane.h"
+#include "player/src/CRecFile.h"
 
 #include <gtest/gtest.h>
 

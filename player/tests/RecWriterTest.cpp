@@ -1,7 +1,7 @@
-#include "player/src/CRecWriter.h"
 #include "platform/testmedia/FileSizeLimit.h"
 #include "platform/testmedia/H264TestStream.h"
 #include "platform/vidrane/Vidrane.h"
+#include "player/src/CRecWriter.h"
 
 extern "C" {
 #include <libavformat/avformat.h>

@@ -1,5 +1,6 @@
 // Cutting frames out of a byte stream.
 #include "protocol/CAVParse.h"
+
 #include "protocol/PacketHeader.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #include "recording/dialogs/CDlgRec.h"
 
 #include "base/AppFolders.h"
+#include "platform/stordel/widgets/StordelDiskView.h"
 #include "recording/CRecMgr.h"
 #include "recording/IRecTexts.h"
 #include "recording/dialogs/SkinControls.h"
-#include "platform/stordel/widgets/StordelDiskView.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

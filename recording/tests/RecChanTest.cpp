@@ -1,28 +1,28 @@
 // The recording channel, the record manager's disk choice and folders, the
 // record files through the decoder front end's calls, and the local search,
 // on a fake clock and on temporary recording roots.
+#include "base/TickClock.h"
+#include "common/FrameTags.h"
+#include "platform/dexalon/DexalonRecFile.h"
+#include "platform/reccontainer/CRecContainerReader.h"
+#include "platform/stordel/Stordel.h"
 #include "recording/CRecChan.h"
 #include "recording/CRecMgr.h"
 #include "recording/CRecSearch.h"
-#include "platform/reccontainer/CRecContainerReader.h"
-#include "platform/dexalon/DexalonRecFile.h"
-#include "common/FrameTags.h"
-#include "platform/stordel/Stordel.h"
-#include "base/TickClock.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <iterator>
 #include <map>
-#include <thread>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;

@@ -1,10 +1,10 @@
 // The recording library's dialogs and skin controls, offscreen.
-#include "recording/dialogs/CDlgRec.h"
-#include "base/CPrivateProfile.h"
 #include "base/AppFolders.h"
-#include "recording/include/Ostrana.h"
-#include "recording/dialogs/SkinControls.h"
+#include "base/CPrivateProfile.h"
 #include "platform/stordel/widgets/StordelDiskView.h"
+#include "recording/dialogs/CDlgRec.h"
+#include "recording/dialogs/SkinControls.h"
+#include "recording/include/Ostrana.h"
 
 #include <QApplication>
 #include <QComboBox>

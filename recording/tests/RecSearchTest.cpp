@@ -1,9 +1,9 @@
 // The local search over record files written through the record-file calls.
+#include "common/FrameTags.h"
+#include "platform/dexalon/DexalonRecFile.h"
+#include "platform/stordel/Stordel.h"
 #include "recording/CRecMgr.h"
 #include "recording/CRecSearch.h"
-#include "platform/dexalon/DexalonRecFile.h"
-#include "common/FrameTags.h"
-#include "platform/stordel/Stordel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,6 @@
 // Query requests and rows, data-server frames, file entries and blocks,
 // the firmware image header and the subscription protocol, fed with the
 // fuzz input.
-#include "serverclient/fuzz/FuzzParsers.h"
-
 #include "platform/abonix/AbonixProtocol.h"
 #include "protocol/CAVParse.h"
 #include "protocol/DataServerPackets.h"
@@ -11,6 +9,7 @@
 #include "protocol/RowWidening.h"
 #include "protocol/UpgradeImage.h"
 #include "protocol/WireBytes.h"
+#include "serverclient/fuzz/FuzzParsers.h"
 
 #include <cstdlib>
 #include <string>

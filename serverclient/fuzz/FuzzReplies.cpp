@@ -1,12 +1,11 @@
 // Command replies, configuration-download replies, poll replies and alarm
 // rows, fed with the fuzz input.
-#include "serverclient/fuzz/FuzzParsers.h"
-
 #include "protocol/AlarmRows.h"
 #include "protocol/ConfigPackets.h"
 #include "protocol/MngCmdPackets.h"
 #include "protocol/PacketHeader.h"
 #include "protocol/StatusPackets.h"
+#include "serverclient/fuzz/FuzzParsers.h"
 
 void FuzzCommandReply(const uint8_t* data, size_t size)
 {

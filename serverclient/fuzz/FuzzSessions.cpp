@@ -14,16 +14,16 @@
 // each wait for an outcome gives up after a second.
 #include "serverclient/fuzz/FuzzSessions.h"
 
+#include "net/NetSocket.h"
+#include "protocol/PacketHeader.h"
+#include "protocol/ReplyCheck.h"
+#include "serverclient/include/VaderId.h"
 #include "serverclient/src/BrevantGlobals.h"
 #include "serverclient/src/CIDirLogin.h"
 #include "serverclient/src/CIDirQueries.h"
 #include "serverclient/src/CIDownConfig.h"
 #include "serverclient/src/CIMngCmdMgr.h"
 #include "serverclient/src/CIVSVehiStatus.h"
-#include "net/NetSocket.h"
-#include "protocol/PacketHeader.h"
-#include "protocol/ReplyCheck.h"
-#include "serverclient/include/VaderId.h"
 
 #include <arpa/inet.h>
 #include <sys/socket.h>

@@ -5,9 +5,9 @@
 // boundaries. From 0x40 on: one parser of what the client reads from a
 // server or a file (FuzzParsers.h), by (byte - 0x40) modulo their number.
 #include "protocol/CAVParse.h"
-#include "serverclient/fuzz/FuzzParsers.h"
 #include "protocol/LoginPackets.h"
 #include "protocol/ReplyCheck.h"
+#include "serverclient/fuzz/FuzzParsers.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // unloading ends it and asks a login thread that still runs to stop, but
 // waits for no thread: joining there can deadlock the loader, so callers
 // uninitialise the library before they unload it.
-#include "serverclient/src/CIDirLogin.h"
 #include "net/NetSocket.h"
+#include "serverclient/src/CIDirLogin.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The command-channel exports: the manager's start, stop, callback and
 // release functions and one export per command kind.
+#include "serverclient/include/VaderId.h"
 #include "serverclient/src/CIMngCmdKinds.h"
 #include "serverclient/src/CIMngCmdMgr.h"
-#include "serverclient/include/VaderId.h"
 
 #include <memory>
 

@@ -1,14 +1,13 @@
 // The configuration-download exports: the five download handles, the
 // map-mark store and the synchronous device-list download.
+#include "base/TickClock.h"
+#include "net/NetExchange.h"
+#include "protocol/ConfigPackets.h"
+#include "protocol/PacketHeader.h"
+#include "serverclient/include/VaderId.h"
+#include "serverclient/lib/LiveHandles.h"
 #include "serverclient/src/CIDirLogin.h"
 #include "serverclient/src/CIDownConfig.h"
-#include "protocol/ConfigPackets.h"
-#include "net/NetExchange.h"
-#include "protocol/PacketHeader.h"
-#include "base/TickClock.h"
-#include "serverclient/include/VaderId.h"
-
-#include "serverclient/lib/LiveHandles.h"
 
 #include <new>
 

@@ -4,9 +4,7 @@
 // CIDataRecv pointers, sending handles CIDataSend pointers and searches
 // CISearchFile pointers; each family's close export deletes its handle.
 #include "serverclient/include/VaderId.h"
-
 #include "serverclient/lib/LiveHandles.h"
-
 #include "serverclient/src/CIDownFile.h"
 #include "serverclient/src/CIGetDevCfg.h"
 #include "serverclient/src/CIPlaybackFile.h"

@@ -1,12 +1,11 @@
 // Set-up and directory login exports.
-#include "serverclient/include/VaderId.h"
-
 #include "platform/abonix/Abonix.h"
+#include "platform/livrane/Livrane.h"
+#include "serverclient/include/VaderId.h"
 #include "serverclient/src/BrevantGlobals.h"
 #include "serverclient/src/CIDirDev.h"
 #include "serverclient/src/CIDirLogin.h"
 #include "serverclient/src/CIMngCmdMgr.h"
-#include "platform/livrane/Livrane.h"
 
 extern "C" {
 

@@ -2,9 +2,7 @@
 // and vehicle tracks. Each handle is a session object of the library; the
 // caller gives it back through its close export.
 #include "serverclient/include/VaderId.h"
-
 #include "serverclient/lib/LiveHandles.h"
-
 #include "serverclient/src/CIDirQueries.h"
 
 #include <new>

@@ -1,10 +1,9 @@
 // The exports of the status poll and of the alarm, running-data and
 // transparent-data subscriptions.
+#include "serverclient/include/VaderId.h"
+#include "serverclient/lib/LiveHandles.h"
 #include "serverclient/src/CIVSVehiStatus.h"
 #include "serverclient/src/CSubscribeBase.h"
-#include "serverclient/include/VaderId.h"
-
-#include "serverclient/lib/LiveHandles.h"
 
 #include <new>
 

@@ -1,9 +1,9 @@
 #include "serverclient/src/BrevantGlobals.h"
 
 #include "base/AppFolders.h"
-#include "platform/nuvelo/CDebugLog.h"
 #include "base/CPrivateProfile.h"
 #include "common/CommonHelpers.h"
+#include "platform/nuvelo/CDebugLog.h"
 #include "protocol/LoginPackets.h"
 
 #include <atomic>

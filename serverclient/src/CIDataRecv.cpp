@@ -1,13 +1,13 @@
 #include "serverclient/src/CIDataRecv.h"
 
-#include "common/CAutoLock.h"
 #include "base/CManualEvent.h"
+#include "base/TickClock.h"
+#include "common/CAutoLock.h"
 #include "common/CommonHelpers.h"
 #include "net/NetExchange.h"
+#include "protocol/WireBytes.h"
 #include "serverclient/src/BrevantGlobals.h"
 #include "serverclient/src/CIDirLogin.h"
-#include "base/TickClock.h"
-#include "protocol/WireBytes.h"
 
 #include <algorithm>
 #include <cstring>

@@ -16,12 +16,12 @@
 // pair under its own lock.
 #pragma once
 
-#include "protocol/CAVParse.h"
 #include "common/CBaseThread.h"
 #include "common/CMutexLock.h"
-#include "serverclient/src/CSessionSocket.h"
+#include "protocol/CAVParse.h"
 #include "protocol/DataServerPackets.h"
 #include "serverclient/include/VaderId.h"
+#include "serverclient/src/CSessionSocket.h"
 
 #include <atomic>
 

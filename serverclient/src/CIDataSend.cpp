@@ -1,13 +1,13 @@
 #include "serverclient/src/CIDataSend.h"
 
-#include "common/CAutoLock.h"
-#include "serverclient/src/CIDataRecv.h"
 #include "base/CManualEvent.h"
-#include "common/CommonHelpers.h"
-#include "serverclient/src/BrevantGlobals.h"
-#include "serverclient/src/CIDirLogin.h"
 #include "base/TickClock.h"
+#include "common/CAutoLock.h"
+#include "common/CommonHelpers.h"
 #include "protocol/WireBytes.h"
+#include "serverclient/src/BrevantGlobals.h"
+#include "serverclient/src/CIDataRecv.h"
+#include "serverclient/src/CIDirLogin.h"
 
 #include <algorithm>
 

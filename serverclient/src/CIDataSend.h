@@ -12,12 +12,12 @@
 // Threads: as CIDataRecv.
 #pragma once
 
-#include "protocol/CAVParse.h"
 #include "common/CBaseThread.h"
 #include "common/CMutexLock.h"
-#include "serverclient/src/CSessionSocket.h"
+#include "protocol/CAVParse.h"
 #include "protocol/DataServerPackets.h"
 #include "serverclient/include/VaderId.h"
+#include "serverclient/src/CSessionSocket.h"
 
 #include <atomic>
 #include <vector>

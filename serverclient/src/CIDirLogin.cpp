@@ -1,15 +1,15 @@
 #include "serverclient/src/CIDirLogin.h"
 
-#include "platform/abonix/Abonix.h"
-#include "serverclient/src/BrevantGlobals.h"
-#include "serverclient/src/CIDirDev.h"
 #include "base/CodePage.h"
-#include "common/CommonHelpers.h"
 #include "base/DebugOutput.h"
+#include "base/TickClock.h"
+#include "common/CommonHelpers.h"
+#include "platform/abonix/Abonix.h"
 #include "platform/livrane/Livrane.h"
 #include "protocol/LoginPackets.h"
 #include "protocol/Md5.h"
-#include "base/TickClock.h"
+#include "serverclient/src/BrevantGlobals.h"
+#include "serverclient/src/CIDirDev.h"
 
 #include <arpa/inet.h>
 

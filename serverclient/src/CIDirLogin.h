@@ -22,10 +22,10 @@
 // gets a large receive buffer and is drained each time it is readable.
 #pragma once
 
+#include "base/WinTypes.h"
 #include "net/CWakeableThread.h"
 #include "net/NetSocket.h"
 #include "serverclient/include/VaderId.h"
-#include "base/WinTypes.h"
 
 #include <atomic>
 #include <cstdint>

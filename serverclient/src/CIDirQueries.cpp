@@ -1,9 +1,9 @@
 #include "serverclient/src/CIDirQueries.h"
 
 #include "protocol/RowWidening.h"
+#include "protocol/WireBytes.h"
 #include "serverclient/src/BrevantGlobals.h"
 #include "serverclient/src/CIDirLogin.h"
-#include "protocol/WireBytes.h"
 
 #include <cstring>
 

@@ -7,8 +7,8 @@
 // lock, and only when both the function and the user pointer are set.
 #pragma once
 
-#include "serverclient/src/CIDirRecv.h"
 #include "protocol/QueryPackets.h"
+#include "serverclient/src/CIDirRecv.h"
 
 #include <string>
 

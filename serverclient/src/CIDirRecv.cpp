@@ -1,12 +1,12 @@
 #include "serverclient/src/CIDirRecv.h"
 
-#include "common/CAutoLock.h"
 #include "base/CManualEvent.h"
+#include "base/TickClock.h"
+#include "common/CAutoLock.h"
 #include "common/CommonHelpers.h"
 #include "protocol/DataServerPackets.h"
 #include "serverclient/src/BrevantGlobals.h"
 #include "serverclient/src/CIDirLogin.h"
-#include "base/TickClock.h"
 
 #include <algorithm>
 

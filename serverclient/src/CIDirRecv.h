@@ -10,11 +10,11 @@
 // callbacks of the derived queries run without a lock of this class.
 #pragma once
 
-#include "protocol/CAVParse.h"
 #include "common/CBaseThread.h"
 #include "common/CMutexLock.h"
-#include "serverclient/src/CSessionSocket.h"
+#include "protocol/CAVParse.h"
 #include "serverclient/include/VaderId.h"
+#include "serverclient/src/CSessionSocket.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,11 +1,11 @@
 #include "serverclient/src/CIDownConfig.h"
 
-#include "serverclient/src/BrevantGlobals.h"
 #include "common/CAutoLock.h"
-#include "serverclient/src/CIDirLogin.h"
 #include "common/CommonHelpers.h"
 #include "net/NetExchange.h"
 #include "protocol/PacketHeader.h"
+#include "serverclient/src/BrevantGlobals.h"
+#include "serverclient/src/CIDirLogin.h"
 
 #include <cstring>
 

@@ -21,10 +21,10 @@
 // the kind's request data are guarded by m_lock.
 #pragma once
 
-#include "net/CWakeableThread.h"
 #include "common/CMutexLock.h"
-#include "protocol/ConfigPackets.h"
+#include "net/CWakeableThread.h"
 #include "net/NetSocket.h"
+#include "protocol/ConfigPackets.h"
 #include "serverclient/include/VaderId.h"
 
 #include <cstdint>

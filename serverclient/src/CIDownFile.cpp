@@ -2,11 +2,12 @@
 
 #include "protocol/WireBytes.h"
 
-#include <cerrno>
-#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 
 CIDownFile::CIDownFile(int mode) : m_mode(mode) {}
 

@@ -1,7 +1,7 @@
 #include "serverclient/src/CIMngCmd.h"
 
-#include "common/CAutoLock.h"
 #include "base/CodePage.h"
+#include "common/CAutoLock.h"
 #include "protocol/Md5.h"
 #include "protocol/WireBytes.h"
 

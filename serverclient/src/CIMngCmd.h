@@ -14,10 +14,10 @@
 // before the outcome is delivered.
 #pragma once
 
+#include "base/WinTypes.h"
 #include "common/CMutexLock.h"
 #include "protocol/MngCmdPackets.h"
 #include "serverclient/include/VaderId.h"
-#include "base/WinTypes.h"
 
 #include <netinet/in.h>
 

@@ -1,13 +1,13 @@
 #include "serverclient/src/CIMngCmdMgr.h"
 
+#include "base/TickClock.h"
 #include "common/CAutoLock.h"
-#include "serverclient/src/CIMngCmd.h"
 #include "common/CommonHelpers.h"
-#include "serverclient/src/BrevantGlobals.h"
-#include "serverclient/src/CIDirLogin.h"
 #include "protocol/MngCmdPackets.h"
 #include "protocol/PacketHeader.h"
-#include "base/TickClock.h"
+#include "serverclient/src/BrevantGlobals.h"
+#include "serverclient/src/CIDirLogin.h"
+#include "serverclient/src/CIMngCmd.h"
 
 #include <arpa/inet.h>
 

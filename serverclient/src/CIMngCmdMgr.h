@@ -33,8 +33,8 @@
 // guarded by m_lock.
 #pragma once
 
-#include "net/CWakeableThread.h"
 #include "common/CMutexLock.h"
+#include "net/CWakeableThread.h"
 #include "net/NetSocket.h"
 #include "serverclient/include/VaderId.h"
 

@@ -2,9 +2,9 @@
 
 #include "common/CAutoLock.h"
 #include "protocol/QueryPackets.h"
+#include "protocol/WireBytes.h"
 #include "serverclient/src/BrevantGlobals.h"
 #include "serverclient/src/CIDirLogin.h"
-#include "protocol/WireBytes.h"
 
 #include <cstring>
 

@@ -4,9 +4,9 @@
 // found-file callback, under the search lock, on the session thread.
 #pragma once
 
+#include "protocol/QueryPackets.h"
 #include "serverclient/src/CIDataRecv.h"
 #include "serverclient/src/CIDirRecv.h"
-#include "protocol/QueryPackets.h"
 
 #include <set>
 #include <string>

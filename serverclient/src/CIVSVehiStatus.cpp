@@ -1,12 +1,12 @@
 #include "serverclient/src/CIVSVehiStatus.h"
 
-#include "common/CAutoLock.h"
-#include "serverclient/src/CIDirLogin.h"
-#include "common/CommonHelpers.h"
-#include "protocol/ConfigPackets.h"
-#include "net/NetExchange.h"
-#include "protocol/StatusPackets.h"
 #include "base/TickClock.h"
+#include "common/CAutoLock.h"
+#include "common/CommonHelpers.h"
+#include "net/NetExchange.h"
+#include "protocol/ConfigPackets.h"
+#include "protocol/StatusPackets.h"
+#include "serverclient/src/CIDirLogin.h"
 
 #include <algorithm>
 

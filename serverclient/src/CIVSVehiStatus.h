@@ -19,8 +19,8 @@
 // a new set takes effect at the next poll.
 #pragma once
 
-#include "net/CWakeableThread.h"
 #include "common/CMutexLock.h"
+#include "net/CWakeableThread.h"
 #include "net/NetSocket.h"
 #include "serverclient/include/VaderId.h"
 

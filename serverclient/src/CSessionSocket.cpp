@@ -1,20 +1,21 @@
 #include "serverclient/src/CSessionSocket.h"
 
-#include "common/CAutoLock.h"
 #include "base/CManualEvent.h"
+#include "base/TickClock.h"
+#include "common/CAutoLock.h"
 #include "common/CommonHelpers.h"
 #include "protocol/PacketHeader.h"
-#include "base/TickClock.h"
 
-#include <cerrno>
-#include <chrono>
-#include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 
 namespace {
 

@@ -10,9 +10,9 @@
 // caller's thread never interleaves with a keep-alive of the session thread.
 #pragma once
 
+#include "base/WinTypes.h"
 #include "common/CMutexLock.h"
 #include "net/NetSocket.h"
-#include "base/WinTypes.h"
 
 #include <cstddef>
 #include <cstdint>

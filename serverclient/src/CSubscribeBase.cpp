@@ -1,11 +1,11 @@
 #include "serverclient/src/CSubscribeBase.h"
 
+#include "base/CodePage.h"
+#include "common/CAutoLock.h"
 #include "platform/abonix/AbonixSubscribe.h"
 #include "protocol/AlarmRows.h"
-#include "common/CAutoLock.h"
-#include "serverclient/src/CIDirLogin.h"
-#include "base/CodePage.h"
 #include "protocol/StatusPackets.h"
+#include "serverclient/src/CIDirLogin.h"
 
 #include <cstring>
 

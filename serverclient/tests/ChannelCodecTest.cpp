@@ -1,10 +1,10 @@
 // Byte layouts of the command kinds, configuration replies, poll replies
 // and alarm rows.
 #include "protocol/AlarmRows.h"
-#include "serverclient/src/CIMngCmdKinds.h"
 #include "protocol/ConfigPackets.h"
 #include "protocol/MngCmdPackets.h"
 #include "protocol/StatusPackets.h"
+#include "serverclient/src/CIMngCmdKinds.h"
 
 #include <gtest/gtest.h>
 

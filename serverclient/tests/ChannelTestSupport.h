@@ -3,9 +3,9 @@
 // downloads, polls and subscriptions.
 #pragma once
 
-#include "testsupport/WaitUntil.h"
-#include "simserver/CSimServer.h"
 #include "serverclient/include/VaderId.h"
+#include "simserver/CSimServer.h"
+#include "testsupport/WaitUntil.h"
 
 #include <chrono>
 #include <condition_variable>

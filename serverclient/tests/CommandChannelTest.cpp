@@ -1,11 +1,11 @@
 // The command channel against a UDP peer the test plays (resend, time-out,
 // late replies) and against the simulator (replies and answers).
-#include "serverclient/src/CIMngCmdMgr.h"
-#include "serverclient/tests/ChannelTestSupport.h"
+#include "base/TickClock.h"
 #include "net/NetSocket.h"
 #include "protocol/PacketHeader.h"
 #include "protocol/ReplyCheck.h"
-#include "base/TickClock.h"
+#include "serverclient/src/CIMngCmdMgr.h"
+#include "serverclient/tests/ChannelTestSupport.h"
 #include "serverclient/tests/UdpPeer.h"
 
 #include <gtest/gtest.h>

@@ -1,13 +1,13 @@
 // Request layouts of the queries and data-server exchanges, row widening,
 // file entries, the firmware image check and transfer progress.
-#include "serverclient/src/CIDataSend.h"
-#include "serverclient/src/CULFile.h"
 #include "protocol/DataServerPackets.h"
 #include "protocol/QueryPackets.h"
 #include "protocol/RowWidening.h"
-#include "protocol/tests/TestBytes.h"
 #include "protocol/UpgradeImage.h"
 #include "protocol/WireBytes.h"
+#include "protocol/tests/TestBytes.h"
+#include "serverclient/src/CIDataSend.h"
+#include "serverclient/src/CULFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,19 +1,18 @@
 // The query and data-server families through libBrevant.so's C header,
 // loaded as a caller loads it, against the simulator.
-#include "serverclient/include/VaderId.h"
-
-#include "simserver/CSimServer.h"
-#include "serverclient/tests/Recorder.h"
-#include "testsupport/SharedLibrary.h"
-#include "serverclient/tests/SimFleetFixture.h"
 #include "protocol/UpgradeImage.h"
+#include "serverclient/include/VaderId.h"
+#include "serverclient/tests/Recorder.h"
+#include "serverclient/tests/SimFleetFixture.h"
+#include "simserver/CSimServer.h"
+#include "testsupport/SharedLibrary.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace {
 

@@ -1,6 +1,12 @@
 // Query and data-server sessions against the simulator on loopback: rows,
 // refusals, silence, reconnects with resume, search, download, playback
 // and uploads. Long waits of the sessions run on a fast clock.
+#include "base/TickClock.h"
+#include "protocol/DataServerPackets.h"
+#include "protocol/QueryPackets.h"
+#include "protocol/ReplyCheck.h"
+#include "protocol/WireBytes.h"
+#include "protocol/tests/TestBytes.h"
 #include "serverclient/src/BrevantGlobals.h"
 #include "serverclient/src/CIDirLogin.h"
 #include "serverclient/src/CIDirQueries.h"
@@ -8,25 +14,19 @@
 #include "serverclient/src/CIGetDevCfg.h"
 #include "serverclient/src/CIPlaybackFile.h"
 #include "serverclient/src/CISearchFile.h"
-#include "simserver/CSimServer.h"
-#include "simserver/CSimTcpListener.h"
 #include "serverclient/src/CULFile.h"
-#include "protocol/DataServerPackets.h"
-#include "protocol/QueryPackets.h"
-#include "protocol/ReplyCheck.h"
 #include "serverclient/tests/Recorder.h"
 #include "serverclient/tests/SimFleetFixture.h"
-#include "protocol/tests/TestBytes.h"
-#include "base/TickClock.h"
-#include "protocol/WireBytes.h"
+#include "simserver/CSimServer.h"
+#include "simserver/CSimTcpListener.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 #include <set>
 #include <thread>
 

@@ -1,10 +1,10 @@
 // Configuration downloads, status polls and subscriptions against the
 // simulator on loopback, through the C interface.
-#include "serverclient/tests/ChannelTestSupport.h"
-#include "protocol/AlarmRows.h"
 #include "base/AppFolders.h"
 #include "base/CPrivateProfile.h"
 #include "base/TickClock.h"
+#include "protocol/AlarmRows.h"
+#include "serverclient/tests/ChannelTestSupport.h"
 
 #include <gtest/gtest.h>
 

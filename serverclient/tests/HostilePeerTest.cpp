@@ -3,30 +3,30 @@
 // a dead link alive or crowd a login attempt, a burst of stray datagrams
 // before a real reply, short command answers and a server that drips the
 // device list.
-#include "serverclient/src/CIDirLogin.h"
-#include "serverclient/src/CIMngCmdMgr.h"
-#include "serverclient/tests/ChannelTestSupport.h"
+#include "base/TickClock.h"
+#include "net/NetSocket.h"
 #include "protocol/ConfigPackets.h"
 #include "protocol/LoginPackets.h"
 #include "protocol/ReplyCheck.h"
+#include "serverclient/src/CIDirLogin.h"
+#include "serverclient/src/CIMngCmdMgr.h"
+#include "serverclient/tests/ChannelTestSupport.h"
 #include "serverclient/tests/Recorder.h"
 #include "serverclient/tests/SimFleetFixture.h"
-#include "base/TickClock.h"
-#include "net/NetSocket.h"
 #include "serverclient/tests/UdpPeer.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <atomic>
 #include <fstream>
 #include <functional>
 #include <string>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 

@@ -1,13 +1,12 @@
 // libBrevant.so through its C header, loaded as a caller loads it.
-#include "serverclient/include/VaderId.h"
-
-#include "simserver/CSimServer.h"
 #include "platform/livrane/Livrane.h"
 #include "protocol/LoginPackets.h"
-#include "serverclient/tests/Recorder.h"
-#include "testsupport/SharedLibrary.h"
-#include "serverclient/tests/SimFleetFixture.h"
+#include "serverclient/include/VaderId.h"
 #include "serverclient/src/VaderIdOrdinals.h"
+#include "serverclient/tests/Recorder.h"
+#include "serverclient/tests/SimFleetFixture.h"
+#include "simserver/CSimServer.h"
+#include "testsupport/SharedLibrary.h"
 
 #include <gtest/gtest.h>
 

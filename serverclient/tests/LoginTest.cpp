@@ -1,16 +1,16 @@
 // The directory login against the simulator on loopback, with the login
 // periods on a fake clock.
+#include "base/TickClock.h"
 #include "platform/abonix/Abonix.h"
-#include "serverclient/src/BrevantGlobals.h"
-#include "serverclient/src/CIDirDev.h"
-#include "serverclient/src/CIDirLogin.h"
-#include "simserver/CSimServer.h"
 #include "platform/livrane/Livrane.h"
 #include "protocol/LoginPackets.h"
 #include "protocol/Md5.h"
+#include "serverclient/src/BrevantGlobals.h"
+#include "serverclient/src/CIDirDev.h"
+#include "serverclient/src/CIDirLogin.h"
 #include "serverclient/tests/Recorder.h"
 #include "serverclient/tests/SimFleetFixture.h"
-#include "base/TickClock.h"
+#include "simserver/CSimServer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,18 @@
 // The demo fleet generator: its text for fixed arguments against a
 // committed golden file, the fleet it describes, and the arguments it
 // refuses.
-#include "simserver/CSimDevices.h"
-#include "simserver/CSimFleet.h"
+#include "simserver/SimDemoFleet.h"
+
 #include "base/CodePage.h"
-#include "simserver/CSimServer.h"
-#include "simserver/CSimVehicles.h"
+#include "base/TickClock.h"
 #include "protocol/QueryPackets.h"
 #include "protocol/RowWidening.h"
-#include "simserver/SimDemoFleet.h"
-#include "simserver/SimRoutePlan.h"
-#include "base/TickClock.h"
 #include "protocol/WireBytes.h"
+#include "simserver/CSimDevices.h"
+#include "simserver/CSimFleet.h"
+#include "simserver/CSimServer.h"
+#include "simserver/CSimVehicles.h"
+#include "simserver/SimRoutePlan.h"
 
 #include <gtest/gtest.h>
 

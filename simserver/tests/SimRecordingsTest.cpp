@@ -1,22 +1,21 @@
 // The vehicles' recordings: names, the same bytes every time, at most four
 // on disk, the frames of the record container and the route in the user
 // data.
-#include "simserver/CSimRecordings.h"
-
 #include "platform/reccontainer/CRecContainerReader.h"
+#include "platform/reccontainer/RecContainerFormat.h"
+#include "protocol/PlaybackUserData.h"
 #include "simserver/CSimLiveMedia.h"
+#include "simserver/CSimRecordings.h"
 #include "simserver/CSimVehicles.h"
 #include "simserver/SimRoutePlan.h"
-#include "protocol/PlaybackUserData.h"
-#include "platform/reccontainer/RecContainerFormat.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace {
 

@@ -1,19 +1,18 @@
 // The simulator's fleet file, control language, control channel and the
 // TCP listener it shares between services on the login port.
-#include "simserver/CSimServer.h"
-#include "simserver/CSimVehicles.h"
 #include "base/CodePage.h"
-#include "protocol/StatusPackets.h"
-#include "serverclient/include/VaderId.h"
+#include "net/NetExchange.h"
+#include "net/NetSocket.h"
 #include "protocol/LoginPackets.h"
 #include "protocol/MngCmdPackets.h"
 #include "protocol/PacketHeader.h"
-#include "net/NetExchange.h"
-#include "net/NetSocket.h"
-
-#include <gtest/gtest.h>
+#include "protocol/StatusPackets.h"
+#include "serverclient/include/VaderId.h"
+#include "simserver/CSimServer.h"
+#include "simserver/CSimVehicles.h"
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>

@@ -1,7 +1,7 @@
 #include "termparam/pages/CDialogBase.h"
 
-#include "termparam/core/CSollentaApp.h"
 #include "base/CodePage.h"
+#include "termparam/core/CSollentaApp.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,9 +1,8 @@
 // The page container through the library's C header, loaded with dlopen as
 // a host loads it.
-#include "termparam/include/Sollenta.h"
-
-#include "termparam/tests/TestBytes.h"
 #include "base/AppFolders.h"
+#include "termparam/include/Sollenta.h"
+#include "termparam/tests/TestBytes.h"
 #include "testsupport/WidgetTextCheck.h"
 
 #include <QCheckBox>
@@ -15,12 +14,11 @@
 #include <QProcess>
 #include <QTreeWidget>
 
+#include <dlfcn.h>
+#include <elf.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
-
-#include <dlfcn.h>
-#include <elf.h>
 #include <fstream>
 #include <iterator>
 #include <set>

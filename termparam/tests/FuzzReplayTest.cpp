@@ -1,4 +1,6 @@
 // Replays the committed fuzz corpus through the fuzz entry point.
+#include "termparam/include/Sollenta.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -6,8 +8,6 @@
 #include <fstream>
 #include <iterator>
 #include <vector>
-
-#include "termparam/include/Sollenta.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 

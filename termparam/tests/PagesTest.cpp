@@ -1,17 +1,15 @@
 // The pages from store to controls to store, offscreen.
-#include "termparam/pages/CDialogBase.h"
-#include "termparam/core/CSollentaApp.h"
+#include "base/AppFolders.h"
 #include "termparam/controls/CXListCtrl.h"
+#include "termparam/core/CSollentaApp.h"
+#include "termparam/pages/CDialogBase.h"
 #include "termparam/pages/PackedPages.h"
 #include "termparam/pages/ParamPages.h"
 
-#include "base/AppFolders.h"
-
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLineEdit>
-
 #include <QHeaderView>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 

@@ -11,11 +11,11 @@
 // CClockTimers.
 #pragma once
 
-#include "client/alarm/core/CAlarmLinkage.h"
-#include "client/model/CClientModel.h"
-#include "client/alarm/core/CLinkedRecordings.h"
-#include "serverclient/include/VaderId.h"
 #include "base/WinTypes.h"
+#include "client/alarm/core/CAlarmLinkage.h"
+#include "client/alarm/core/CLinkedRecordings.h"
+#include "client/model/CClientModel.h"
+#include "serverclient/include/VaderId.h"
 
 #include <memory>
 #include <string>

@@ -9,10 +9,10 @@
 // from tests after moving a CFakeClock) feeds the output and reports ends.
 #pragma once
 
+#include "base/WinTypes.h"
+#include "client/alarm/core/WaveFile.h"
 #include "client/services/IAlarmSound.h"
 #include "media/audio/AudioOut.h"
-#include "client/alarm/core/WaveFile.h"
-#include "base/WinTypes.h"
 
 #include <functional>
 #include <memory>

@@ -1,26 +1,25 @@
 // The road of a pushed alarm record without a window: the linkage rules,
 // the linked recordings' deadlines, and CAlarmRouter over recording fakes
 // of the panes and the main window.
-#include "client/alarm/core/CAlarmRouter.h"
-
+#include "base/TickClock.h"
 #include "client/alarm/core/CAlarmLinkage.h"
-#include "platform/ui/CClockTimers.h"
+#include "client/alarm/core/CAlarmRouter.h"
 #include "client/alarm/core/CLinkedRecordings.h"
+#include "client/alarm/core/IAlarmRouterHost.h"
 #include "client/core/CObjPool.h"
+#include "client/core/LangTexts.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVideoRecord.h"
-#include "client/alarm/core/IAlarmRouterHost.h"
-#include "client/core/LangTexts.h"
 #include "client/model/MainDlgRecords.h"
-#include "base/TickClock.h"
 #include "client/services/IAlarmPane.h"
 #include "client/services/IAlarmSound.h"
 #include "client/services/IAlarmVideo.h"
 #include "client/services/IArmActionStore.h"
-#include "client/services/IEventPane.h"
 #include "client/services/IDeviceDialogs.h"
+#include "client/services/IEventPane.h"
 #include "client/services/IPreviewPane.h"
+#include "platform/ui/CClockTimers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,11 @@
 // The wave player on the silent backend and a fake clock, and the main
 // window's repeat rules over it (the notify restarts the next play).
-#include "client/alarm/core/CPlayWav.h"
-
-#include "media/audio/AudioOutNull.h"
 #include "base/TickClock.h"
+#include "client/alarm/core/CPlayWav.h"
 #include "client/alarm/core/WaveFile.h"
+#include "media/audio/AudioOutNull.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>

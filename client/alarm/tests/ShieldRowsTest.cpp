@@ -1,8 +1,8 @@
-#include "client/core/format/AlarmDescribe.h"
 #include "client/alarm/core/AlarmShieldRows.h"
 #include "client/core/CZuqClientApp.h"
-#include "client/core/format/FormatLookup.h"
 #include "client/core/LangTexts.h"
+#include "client/core/format/AlarmDescribe.h"
+#include "client/core/format/FormatLookup.h"
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,17 @@
 #include "client/alarm/widgets/CAlarmDialogs.h"
 
-#include "client/alarm/widgets/CAlarmVideoCells.h"
-#include "client/video/CLiveMedia.h"
 #include "client/alarm/core/CArmAction.h"
+#include "client/alarm/core/CPlayWav.h"
+#include "client/alarm/widgets/CAlarmVideoCells.h"
 #include "client/alarm/widgets/CDlgAlarmAck.h"
 #include "client/alarm/widgets/CDlgAlarmSetup.h"
 #include "client/alarm/widgets/CDlgAlarmShiledSet.h"
 #include "client/alarm/widgets/CDlgAlarmVideo.h"
-#include "client/device/CDlgDevList.h"
 #include "client/alarm/widgets/CDlgPaneAlarm.h"
-#include "client/services/CMainServices.h"
-#include "client/alarm/core/CPlayWav.h"
+#include "client/device/CDlgDevList.h"
 #include "client/model/CVMgrDevice.h"
+#include "client/services/CMainServices.h"
+#include "client/video/CLiveMedia.h"
 #include "serverclient/include/VaderId.h"
 
 #include <QDesktopServices>

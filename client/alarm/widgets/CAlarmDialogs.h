@@ -11,9 +11,9 @@
 #include "client/alarm/widgets/CDlgAlarmVideo.h"
 #include "client/model/CClientModel.h"
 #include "client/services/IAlarmSetupHost.h"
+#include "client/services/IAlarmVideo.h"
 #include "client/services/IAlarmWindowsHost.h"
 #include "client/services/ICommandDialog.h"
-#include "client/services/IAlarmVideo.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 #include "client/alarm/widgets/CAlarmVideoCells.h"
 
-#include "client/video/CLiveCellWindow.h"
 #include "base/TickClock.h"
+#include "client/video/CLiveCellWindow.h"
 
 #include <QGridLayout>
 

@@ -3,9 +3,9 @@
 // Start times come from the injectable clock. User-interface thread.
 #pragma once
 
-#include "client/model/CClientModel.h"
-#include "client/alarm/IAlarmVideoPage.h"
 #include "base/WinTypes.h"
+#include "client/alarm/IAlarmVideoPage.h"
+#include "client/model/CClientModel.h"
 
 #include <QWidget>
 

@@ -1,16 +1,16 @@
 #include "client/alarm/widgets/CDlgAlarmAck.h"
 
-#include "client/core/format/AlarmDescribe.h"
 #include "client/alarm/widgets/AlarmTexts.h"
+#include "client/core/format/AlarmDescribe.h"
+#include "client/core/format/TextFormat.h"
+#include "client/core/records/DeviceRecords.h"
 #include "client/model/CModelFormatLookup.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
-#include "client/core/records/DeviceRecords.h"
-#include "client/core/format/TextFormat.h"
-#include "serverclient/include/VaderId.h"
-#include "platform/ui/widgets/CloseOnWmClose.h"
-#include "platform/ui/WindowMessage.h"
 #include "client/services/IEventPane.h"
+#include "platform/ui/WindowMessage.h"
+#include "platform/ui/widgets/CloseOnWmClose.h"
+#include "serverclient/include/VaderId.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,14 +1,14 @@
 #include "client/alarm/widgets/CDlgAlarmSetup.h"
 
-#include "client/alarm/widgets/AlarmTexts.h"
+#include "base/CodePage.h"
 #include "client/alarm/core/CAlarmLinkage.h"
 #include "client/alarm/core/CArmAction.h"
+#include "client/alarm/widgets/AlarmTexts.h"
 #include "client/alarm/widgets/CDlgVideoCloseSet.h"
-#include "client/mainwindow/widgets/CQtDevTreeView.h"
 #include "client/core/CUIConfig.h"
-#include "client/model/CVDvsDevice.h"
-#include "base/CodePage.h"
 #include "client/mainwindow/DeviceTreeIcons.h"
+#include "client/mainwindow/widgets/CQtDevTreeView.h"
+#include "client/model/CVDvsDevice.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 #include "platform/ui/widgets/TimePickers.h"
 

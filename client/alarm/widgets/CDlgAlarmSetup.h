@@ -8,8 +8,8 @@
 // folder. User-interface thread.
 #pragma once
 
-#include "client/services/ArmActionRecord.h"
 #include "client/model/CVMgrDevice.h"
+#include "client/services/ArmActionRecord.h"
 #include "client/services/IAlarmSetupHost.h"
 
 #include <QDialog>

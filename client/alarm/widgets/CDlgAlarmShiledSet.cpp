@@ -3,15 +3,15 @@
 #include "client/alarm/core/AlarmShieldRows.h"
 #include "client/alarm/widgets/AlarmTexts.h"
 #include "client/model/CVMgrDeviceUserAlarmShield.h"
-#include "platform/ui/widgets/MessageBoxService.h"
 #include "platform/ui/WindowMessage.h"
+#include "platform/ui/widgets/MessageBoxService.h"
 
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QGroupBox>
 
 #include <mutex>
 #include <set>

@@ -1,8 +1,8 @@
 #include "client/alarm/widgets/CDlgAlarmVideo.h"
 
 #include "client/alarm/widgets/AlarmTexts.h"
-#include "client/model/CVDvsDevice.h"
 #include "client/core/CZuqClientApp.h"
+#include "client/model/CVDvsDevice.h"
 #include "client/services/IPreviewPane.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 

@@ -11,8 +11,8 @@
 // timer runs on the injectable clock.
 #pragma once
 
-#include "client/services/IAlarmVideo.h"
 #include "client/alarm/IAlarmVideoPage.h"
+#include "client/services/IAlarmVideo.h"
 #include "client/services/IAlarmVideoHost.h"
 #include "platform/ui/CClockTimers.h"
 

@@ -2,9 +2,9 @@
 
 #include "client/alarm/widgets/AlarmTexts.h"
 #include "client/controls/CDGTreeCtrl.h"
-#include "client/model/CVDvsDevice.h"
 #include "client/controls/CtrlMessage.h"
 #include "client/mainwindow/DeviceTreeIcons.h"
+#include "client/model/CVDvsDevice.h"
 
 #include <QCursor>
 #include <QMenu>

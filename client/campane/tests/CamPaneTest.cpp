@@ -1,19 +1,16 @@
 // The camera pane's strip and pages, the PTZ pane's keys and the colour
 // pane's sliders offscreen, with the requests recorded in place of the
 // main window.
-#include "client/controls/CCxButton.h"
-#include "client/controls/CCxPTZButton.h"
-#include "client/controls/CCxToolbar.h"
 #include "client/campane/CDlgPaneCam.h"
 #include "client/campane/CDlgPaneColor.h"
 #include "client/campane/CDlgPanePtz.h"
+#include "client/controls/CCxButton.h"
+#include "client/controls/CCxPTZButton.h"
+#include "client/controls/CCxToolbar.h"
 #include "client/controls/CSliderControls.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangMessageBox.h"
-
 #include "testsupport/WidgetTextCheck.h"
-
-#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
@@ -22,6 +19,8 @@
 #include <QLineEdit>
 #include <QSlider>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 #include <array>
 #include <functional>

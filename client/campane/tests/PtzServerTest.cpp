@@ -1,16 +1,16 @@
 // The PTZ pane's keys against the simulator: each request goes out the way
 // the main window sends the selected cell's steering (VADERID_MCSendPtz
 // with the cell's id-no and channel) and arrives with its fields intact.
-#include "client/controls/CCxPTZButton.h"
 #include "client/campane/CDlgPanePtz.h"
-#include "simserver/CSimServer.h"
+#include "client/controls/CCxPTZButton.h"
 #include "client/controls/CSliderControls.h"
 #include "serverclient/include/VaderId.h"
-
-#include <gtest/gtest.h>
+#include "simserver/CSimServer.h"
 
 #include <QApplication>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <sstream>

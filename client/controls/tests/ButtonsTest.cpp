@@ -2,8 +2,8 @@
 #include "client/controls/CCxPTZButton.h"
 #include "client/controls/CXTButtonEx.h"
 
-#include <QImage>
 #include <QCoreApplication>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTemporaryDir>

@@ -1,4 +1,5 @@
 #include "client/controls/CCxImg.h"
+
 #include "client/controls/DrawMotionDetectGrid.h"
 
 #include <QFile>

@@ -1,15 +1,15 @@
 // The draw manager's fills, blends and shadows; the mark-up's styles,
 // values and layout records; the tooltip's placement and its show/hide
 // timeline on a fake clock.
+#include "base/TickClock.h"
 #include "client/controls/CPPDrawManager.h"
 #include "client/controls/CPPHtmlDrawer.h"
 #include "client/controls/CPPToolTip.h"
-#include "base/TickClock.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QPainter>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
 

@@ -2,8 +2,8 @@
 #include "client/controls/CStPicture.h"
 #include "client/controls/CStPictureEx.h"
 
-#include <QImage>
 #include <QCoreApplication>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTemporaryDir>

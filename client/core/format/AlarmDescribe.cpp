@@ -1,11 +1,11 @@
 #include "client/core/format/AlarmDescribe.h"
 
-#include "common/CommonHelpers.h"
 #include "client/core/CObjPool.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangTexts.h"
 #include "client/core/format/TextFormat.h"
+#include "common/CommonHelpers.h"
 
 #include <cstdint>
 

@@ -7,8 +7,8 @@
 // are UTF-8. User-interface thread.
 #pragma once
 
-#include "client/core/records/DeviceRecords.h"
 #include "client/core/format/FormatLookup.h"
+#include "client/core/records/DeviceRecords.h"
 
 #include <string>
 

@@ -1,18 +1,19 @@
 #include "client/core/format/TextFormat.h"
 
 #include "base/AppFolders.h"
-#include "client/core/ClientHelpers.h"
-#include "common/CommonHelpers.h"
 #include "client/core/CObjPool.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
+#include "client/core/ClientHelpers.h"
 #include "client/core/LangTexts.h"
+#include "common/CommonHelpers.h"
+
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/stat.h>
 
 namespace {
 

@@ -9,9 +9,9 @@
 // (the device look-ups read the live device model through IFormatLookup).
 #pragma once
 
-#include "client/core/records/DeviceRecords.h"
-#include "client/core/format/FormatLookup.h"
 #include "base/WinTypes.h"
+#include "client/core/format/FormatLookup.h"
+#include "client/core/records/DeviceRecords.h"
 
 #include <cstdint>
 #include <string>

@@ -8,8 +8,8 @@
 // when the server sent no terminator.
 #pragma once
 
-#include "serverclient/include/VaderId.h"
 #include "base/WinTypes.h"
+#include "serverclient/include/VaderId.h"
 
 #include <cstddef>
 #include <cstdint>

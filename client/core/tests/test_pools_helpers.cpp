@@ -4,18 +4,18 @@
 #include "client/core/ClientHelpers.h"
 #include "client/core/tests/TestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <QString>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
 #include <set>
-#include <sys/stat.h>
-#include <vector>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 

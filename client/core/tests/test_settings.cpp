@@ -1,10 +1,10 @@
 // The client settings file: routing of keys between the data folder's file
 // and the per-login file, golden files after setter sequences, ranges kept
 // at reading, the stored password, media folders, map centre and speeds.
+#include "base/CodePage.h"
 #include "client/core/CINIFile.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
-#include "base/CodePage.h"
 #include "client/core/tests/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // Language texts, result-code texts, checked format texts, the language
 // list, the skin table with its restart rule, and the debug log.
 #include "base/AppFolders.h"
+#include "base/TickClock.h"
 #include "client/core/CUIConfig.h"
-#include "common/CommonHelpers.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangTexts.h"
 #include "client/core/tests/TestSupport.h"
-#include "base/TickClock.h"
+#include "common/CommonHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,8 @@
 // The UI configuration: defaults, limits and forcing rules, texts in the
 // legacy code page, and the map viewer's option block as golden bytes.
+#include "base/AppFolders.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/tests/TestSupport.h"
-
-#include "base/AppFolders.h"
 
 #include <gtest/gtest.h>
 

@@ -6,14 +6,12 @@
 #include "client/core/CZuqClientApp.h"
 #include "client/core/DialogHelpers.h"
 #include "client/core/LangMessageBox.h"
-#include "platform/ui/widgets/MessageBoxService.h"
-#include "testsupport/RecordingMessageBoxes.h"
 #include "client/core/SettingsCombos.h"
 #include "client/core/SkinStyleSheet.h"
 #include "client/core/tests/TestSupport.h"
 #include "platform/ui/WindowMessage.h"
-
-#include <gtest/gtest.h>
+#include "platform/ui/widgets/MessageBoxService.h"
+#include "testsupport/RecordingMessageBoxes.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -23,6 +21,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>

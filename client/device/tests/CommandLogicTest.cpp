@@ -1,12 +1,13 @@
-#include "client/device/CDeviceRun.h"
 #include "base/CodePage.h"
+#include "client/device/CDeviceRun.h"
 #include "client/device/JT808Command.h"
 #include "client/device/JT808ParamFile.h"
 
 #include <QTemporaryDir>
 
-#include <fstream>
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace {
 

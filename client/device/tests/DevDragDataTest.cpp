@@ -1,4 +1,5 @@
 #include "client/device/DevDragData.h"
+
 #include "client/device/tests/TestFleet.h"
 
 #include <gtest/gtest.h>

@@ -1,20 +1,20 @@
+#include "client/controls/CMutiTreeCtrl.h"
+#include "client/core/CZuqClientApp.h"
 #include "client/device/CDeviceBatchList.h"
 #include "client/device/CDeviceRows.h"
 #include "client/device/CDlgDevList.h"
-#include "client/controls/CMutiTreeCtrl.h"
 #include "client/device/DevDragData.h"
-#include "testsupport/RecordingMessageBoxes.h"
-#include "client/core/CZuqClientApp.h"
 #include "client/device/tests/TestFleet.h"
+#include "testsupport/RecordingMessageBoxes.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QLineEdit>
-#include <QTest>
 #include <QDir>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QStyle>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 

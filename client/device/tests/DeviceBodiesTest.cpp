@@ -2,8 +2,9 @@
 #include "client/device/DeviceCommandBodies.h"
 #include "client/model/MainDlgRecords.h"
 
-#include <cstring>
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 

@@ -1,51 +1,52 @@
 // The text and terminal parameter dialogs against the simulator over the
 // real server client library.
+#include "base/TickClock.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/LangTexts.h"
 #include "client/device/CDeviceDialogs.h"
 #include "client/device/CDlgEquipmentPromote.h"
 #include "client/device/CDlgJT808Param.h"
 #include "client/device/CDlgJT808ParamMultiDevice.h"
-#include "client/device/CDlgUploadDevFile.h"
-#include "base/TickClock.h"
-#include "protocol/UpgradeImage.h"
 #include "client/device/CDlgParamerConf.h"
 #include "client/device/CDlgParamerMutConf.h"
 #include "client/device/CDlgPrarmerConfDevSel.h"
-#include "client/device/KestralApi.h"
 #include "client/device/CDlgTextCommand.h"
-#include "client/tests/SimSessionSuite.h"
-#include "client/model/CVMgrDevice.h"
-#include "client/core/CZuqClientApp.h"
+#include "client/device/CDlgUploadDevFile.h"
 #include "client/device/JT808Command.h"
-#include "client/core/LangTexts.h"
-#include "testsupport/RecordingMessageBoxes.h"
-#include "termparam/include/Sollenta.h"
-#include "testsupport/WidgetTextCheck.h"
+#include "client/device/KestralApi.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/tests/SimSessionSuite.h"
 #include "platform/kestral/Kestral.h"
 #include "protocol/PacketHeader.h"
+#include "protocol/UpgradeImage.h"
 #include "simserver/CSimDevices.h"
+#include "termparam/include/Sollenta.h"
+#include "testsupport/RecordingMessageBoxes.h"
+#include "testsupport/WidgetTextCheck.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFormLayout>
-#include <QStyle>
-#include <QTabWidget>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QPlainTextEdit>
+#include <QStyle>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QTreeWidget>
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
 #include <map>
-#include <gtest/gtest.h>
 #include <thread>
 
 namespace {

@@ -1,43 +1,44 @@
 // The terminal, recorder, SMS and superior-platform dialogs against the
 // simulator over the real server client library.
+#include "client/controls/CStPictureEx.h"
+#include "client/controls/CXListCtrl.h"
+#include "client/core/CUIConfig.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/LangMessageBox.h"
+#include "client/core/LangTexts.h"
 #include "client/device/CDeviceDialogs.h"
 #include "client/device/CDlgDev3gFlow.h"
 #include "client/device/CDlgDevChnMotionDetectConfig.h"
 #include "client/device/CDlgDevInfo.h"
-#include "client/device/CDlgModifyVehiInfo.h"
-#include "client/controls/CStPictureEx.h"
-#include "client/statistics/tests/ExcelTestSupport.h"
 #include "client/device/CDlgDevInfo808.h"
 #include "client/device/CDlgDevSms.h"
 #include "client/device/CDlgJT809Event.h"
 #include "client/device/CDlgJt808ZoneLine.h"
-#include "client/settings/widgets/SmallSettingsDialogs.h"
-#include "simserver/CSimDataService.h"
-#include "client/model/CVMgrMyMapInfomation.h"
-#include "client/tests/SimSessionSuite.h"
-#include "client/model/CVMgrDevice.h"
-#include "client/controls/CXListCtrl.h"
-#include "client/core/CUIConfig.h"
-#include "client/core/CZuqClientApp.h"
-#include "client/mainwindow/CZuqClientDlg.h"
+#include "client/device/CDlgModifyVehiInfo.h"
 #include "client/device/DeviceCommandBodies.h"
-#include "client/core/LangMessageBox.h"
-#include "client/core/LangTexts.h"
+#include "client/mainwindow/CZuqClientDlg.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/model/CVMgrMyMapInfomation.h"
 #include "client/model/MainDlgRecords.h"
-#include "testsupport/RecordingMessageBoxes.h"
 #include "client/model/tests/TestRecords.h"
+#include "client/settings/widgets/SmallSettingsDialogs.h"
+#include "client/statistics/tests/ExcelTestSupport.h"
+#include "client/tests/SimSessionSuite.h"
+#include "simserver/CSimDataService.h"
+#include "testsupport/RecordingMessageBoxes.h"
+#include "testsupport/WidgetTextCheck.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QMenuBar>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QLabel>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -45,12 +46,11 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include "testsupport/WidgetTextCheck.h"
-
-#include <gtest/gtest.h>
 #include <thread>
 
 namespace {

@@ -2,27 +2,26 @@
 // the alarm list (limits, shield, tab colour, acknowledgements), the
 // monitoring list (map limit, subscription limit, positions, speed order,
 // drops, the device information block), the system events and messages.
-#include "client/events/CDlgPaneEvent.h"
-
 #include "base/AppFolders.h"
+#include "base/TickClock.h"
+#include "client/controls/CXListCtrl.h"
+#include "client/core/CObjPool.h"
+#include "client/core/CUIConfig.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/events/CDlgPaneEvent.h"
 #include "client/model/CDevUserInfo.h"
 #include "client/model/CMgrChannelGroup.h"
 #include "client/model/CMgrParseAddress.h"
 #include "client/model/CMgrStudentInfo.h"
-#include "client/core/CObjPool.h"
-#include "client/core/CUIConfig.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVMgrDeviceUserAlarmShield.h"
 #include "client/model/CVMgrMyMapInfomation.h"
 #include "client/model/CVehicleRunning.h"
 #include "client/model/CVideoRecord.h"
-#include "client/controls/CXListCtrl.h"
-#include "client/core/CZuqClientApp.h"
+#include "client/model/tests/TestRecords.h"
 #include "testsupport/EventLoopWait.h"
 #include "testsupport/FakeBrevant.h"
 #include "testsupport/RecordingMessageBoxes.h"
-#include "client/model/tests/TestRecords.h"
-#include "base/TickClock.h"
 
 #include <QCoreApplication>
 #include <QDir>

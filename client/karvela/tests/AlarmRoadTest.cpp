@@ -11,40 +11,38 @@
 // The main map pane is the real one, tied to the event pane as in the
 // client; the page of video cells is a fake and the recordings come from a
 // fake factory.
-#include "client/alarm/widgets/CAlarmDialogs.h"
+#include "base/TickClock.h"
+#include "client/alarm/IAlarmVideoPage.h"
 #include "client/alarm/core/CArmAction.h"
-#include "client/karvela/CAlarmWindowsHost.h"
-#include "client/karvela/CClientLoadStore.h"
+#include "client/alarm/core/CPlayWav.h"
+#include "client/alarm/widgets/CAlarmDialogs.h"
 #include "client/alarm/widgets/CDlgAlarmAck.h"
 #include "client/alarm/widgets/CDlgAlarmShiledSet.h"
 #include "client/alarm/widgets/CDlgAlarmVideo.h"
-#include "client/mainwindow/CDlgPaneDev.h"
-#include "client/events/CDlgPaneEvent.h"
-#include "client/map/CDlgPaneMap.h"
-#include "client/karvela/CLoginDialogs.h"
-#include "mapcanvas/CMapCanvas.h"
-#include "client/karvela/CMapLinks.h"
-#include "client/alarm/core/CPlayWav.h"
-#include "simserver/CSimServer.h"
+#include "client/controls/CXListCtrl.h"
 #include "client/core/CUIConfig.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/events/CDlgPaneEvent.h"
+#include "client/karvela/CAlarmWindowsHost.h"
+#include "client/karvela/CClientLoadStore.h"
+#include "client/karvela/CLoginDialogs.h"
+#include "client/karvela/CMapLinks.h"
+#include "client/mainwindow/CDlgPaneDev.h"
+#include "client/mainwindow/CZuqClientDlg.h"
+#include "client/mainwindow/tests/window/MainWindowFakes.h"
+#include "client/map/CDlgPaneMap.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVMgrDeviceUserAlarmShield.h"
-#include "client/controls/CXListCtrl.h"
-#include "client/core/CZuqClientApp.h"
-#include "client/mainwindow/CZuqClientDlg.h"
 #include "client/services/IMapPane.h"
-#include "client/mainwindow/tests/window/MainWindowFakes.h"
+#include "mapcanvas/CMapCanvas.h"
 #include "platform/miravel/map/MiravelMap.h"
+#include "simserver/CSimServer.h"
 #include "testsupport/RecordingMessageBoxes.h"
-#include "base/TickClock.h"
-#include "client/alarm/IAlarmVideoPage.h"
-
-#include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -52,6 +50,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>

@@ -11,14 +11,14 @@
 #include "simserver/CSimServer.h"
 #include "simserver/SimDemoFleet.h"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>

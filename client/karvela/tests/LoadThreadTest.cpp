@@ -1,19 +1,18 @@
 // The loader's record handlers, fed as the library's download threads feed
 // them, and the stages they post.
 #include "client/karvela/CLoadThread.h"
-
-#include "serverclient/include/VaderId.h"
 #include "platform/ui/WindowMessage.h"
+#include "serverclient/include/VaderId.h"
 
 #include <QCoreApplication>
 #include <QObject>
 
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
-#include <cstring>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cstring>
 #include <vector>
 
 namespace {

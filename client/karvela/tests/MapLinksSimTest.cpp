@@ -1,25 +1,25 @@
 // Against the simulator: a vehicle in the monitoring list gets the server's
 // running records, its marker on the main map moves with them, and the
 // device information pane showing it takes its status.
-#include "testsupport/SimLoginSupport.h"
+#include "client/core/CZuqClientApp.h"
 #include "client/events/CDlgPaneEvent.h"
-#include "client/map/CDlgPaneMap.h"
-#include "client/mainwindow/CDlgPopDevInfo.h"
-#include "mapcanvas/CMapCanvas.h"
 #include "client/karvela/CMapLinks.h"
-#include "simserver/CSimServer.h"
+#include "client/mainwindow/CDlgPopDevInfo.h"
+#include "client/map/CDlgPaneMap.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVehicleRunning.h"
-#include "client/core/CZuqClientApp.h"
-#include "platform/miravel/map/MiravelMap.h"
-#include "simserver/SimDemoFleet.h"
 #include "client/model/tests/TestRecords.h"
+#include "mapcanvas/CMapCanvas.h"
+#include "platform/miravel/map/MiravelMap.h"
 #include "serverclient/include/VaderId.h"
-
-#include <gtest/gtest.h>
+#include "simserver/CSimServer.h"
+#include "simserver/SimDemoFleet.h"
+#include "testsupport/SimLoginSupport.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>

@@ -2,29 +2,29 @@
 // that follow the vehicles, and the statistics window's vehicle map:
 // offscreen, over the fake of the server client functions and the map
 // viewer's stand-in.
-#include "client/map/CDlgMapSelectVehicle.h"
+#include "client/core/CObjPool.h"
+#include "client/core/CUIConfig.h"
+#include "client/core/CZuqClientApp.h"
 #include "client/events/CDlgPaneEvent.h"
-#include "client/map/CDlgPaneMap.h"
-#include "client/mainwindow/CDlgPopDevInfo.h"
-#include "client/map/CDlgPositionFocus.h"
-#include "client/services/CMainServices.h"
-#include "mapcanvas/CMapCanvas.h"
 #include "client/karvela/CMapLinks.h"
 #include "client/karvela/CMapPaneHost.h"
 #include "client/karvela/CStatisticServices.h"
-#include "client/core/CObjPool.h"
-#include "client/core/CUIConfig.h"
+#include "client/mainwindow/CDlgPopDevInfo.h"
+#include "client/map/CDlgMapSelectVehicle.h"
+#include "client/map/CDlgPaneMap.h"
+#include "client/map/CDlgPositionFocus.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVehicleRunning.h"
-#include "client/core/CZuqClientApp.h"
-#include "testsupport/FakeBrevant.h"
-#include "platform/miravel/map/MiravelMap.h"
 #include "client/model/tests/TestRecords.h"
-
-#include <gtest/gtest.h>
+#include "client/services/CMainServices.h"
+#include "mapcanvas/CMapCanvas.h"
+#include "platform/miravel/map/MiravelMap.h"
+#include "testsupport/FakeBrevant.h"
 
 #include <QCoreApplication>
 #include <QTreeWidget>
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangTexts.h"
-#include "client/video/CPVTitleWnd.h"
 #include "client/events/CDlgPaneEvent.h"
 #include "client/karvela/CMapLinks.h"
 #include "client/karvela/CMapPaneHost.h"
@@ -26,6 +25,7 @@
 #include "client/video/CDlgPaneView.h"
 #include "client/video/CLiveMedia.h"
 #include "client/video/CPVFrameWnd.h"
+#include "client/video/CPVTitleWnd.h"
 #include "mapcanvas/CMapCanvas.h"
 #include "platform/miravel/map/MiravelMap.h"
 #include "serverclient/include/VaderId.h"
@@ -33,12 +33,12 @@
 #include "testsupport/RecordingMessageBoxes.h"
 #include "testsupport/SimLoginSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 

@@ -1,16 +1,16 @@
 // The Qt item-widget views driven by the device model.
+#include "client/core/CUIConfig.h"
 #include "client/mainwindow/widgets/CQtDevListView.h"
 #include "client/mainwindow/widgets/CQtDevTreeView.h"
-#include "client/core/CUIConfig.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/tests/TestRecords.h"
 
 #include <QTreeWidget>
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace {
 

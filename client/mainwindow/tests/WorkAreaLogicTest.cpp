@@ -10,11 +10,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <string>
-
-#include <sys/stat.h>
 
 namespace {
 

@@ -1,20 +1,20 @@
-#include "platform/ui/CClockTimers.h"
-#include "client/map/CDlgPaneMap.h"
-#include "mapcanvas/CMapCanvas.h"
+#include "base/TickClock.h"
 #include "client/core/CUIConfig.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/LangTexts.h"
+#include "client/map/CDlgPaneMap.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVMgrMyMapInfomation.h"
-#include "client/core/CZuqClientApp.h"
-#include "client/core/LangTexts.h"
-#include "platform/miravel/map/MiravelMap.h"
 #include "client/model/tests/TestRecords.h"
-#include "base/TickClock.h"
 #include "client/services/IPreviewPane.h"
-
-#include <gtest/gtest.h>
+#include "mapcanvas/CMapCanvas.h"
+#include "platform/miravel/map/MiravelMap.h"
+#include "platform/ui/CClockTimers.h"
 
 #include <QCoreApplication>
+
+#include <gtest/gtest.h>
 
 #include <cstring>
 

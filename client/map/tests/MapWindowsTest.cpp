@@ -1,17 +1,17 @@
+#include "client/core/CUIConfig.h"
+#include "client/core/CZuqClientApp.h"
 #include "client/map/CDlgAddrMapInfo.h"
 #include "client/map/CDlgMapSelectVehicle.h"
 #include "client/map/CDlgPositionFocus.h"
-#include "client/core/CUIConfig.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
-#include "client/core/CZuqClientApp.h"
-#include "platform/miravel/map/MiravelMap.h"
 #include "client/model/tests/TestRecords.h"
-
-#include <gtest/gtest.h>
+#include "platform/miravel/map/MiravelMap.h"
 
 #include <QTemporaryDir>
 #include <QTreeWidget>
+
+#include <gtest/gtest.h>
 
 #include <fstream>
 

@@ -2,7 +2,6 @@
 // answer of one source) and the lists' look-up worker with a bounded queue.
 #include "client/model/CAddressCache.h"
 #include "client/model/CAddressWorker.h"
-
 #include "testsupport/WaitUntil.h"
 
 #include <gtest/gtest.h>

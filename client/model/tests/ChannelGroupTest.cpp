@@ -1,16 +1,16 @@
+#include "base/CodePage.h"
 #include "client/model/CMgrChannelGroup.h"
 #include "client/model/CVMgrDevice.h"
-#include "base/CodePage.h"
 #include "client/model/tests/TestRecords.h"
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 

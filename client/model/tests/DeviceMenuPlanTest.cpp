@@ -1,18 +1,19 @@
-#include "client/core/CUIConfig.h"
-#include "client/model/CVMgrDevice.h"
-#include "client/core/CZuqClientApp.h"
+#include "client/model/DeviceMenuPlan.h"
+
 #include "base/CodePage.h"
+#include "client/core/CUIConfig.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/model/CVMgrDevice.h"
 #include "client/model/DevInfoRows.h"
 #include "client/model/DeviceMenuCommands.h"
-#include "client/model/DeviceMenuPlan.h"
 #include "client/model/tests/TestRecords.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace {
 

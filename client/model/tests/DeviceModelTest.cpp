@@ -1,12 +1,12 @@
-#include "client/model/CVMgrDevice.h"
-#include "client/model/CVideoRecord.h"
-#include "client/model/tests/MemTreeView.h"
+#include "base/TickClock.h"
 #include "client/core/CObjPool.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangTexts.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/model/CVideoRecord.h"
+#include "client/model/tests/MemTreeView.h"
 #include "client/model/tests/TestRecords.h"
-#include "base/TickClock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "platform/ui/CClockTimers.h"
-#include "client/model/MainDlgRecords.h"
 #include "base/TickClock.h"
+#include "client/model/MainDlgRecords.h"
+#include "platform/ui/CClockTimers.h"
 
 #include <gtest/gtest.h>
 

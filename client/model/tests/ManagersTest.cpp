@@ -1,30 +1,30 @@
+#include "base/Utf16.h"
+#include "client/core/CObjPool.h"
+#include "client/core/CUIConfig.h"
+#include "client/core/CZuqClientApp.h"
 #include "client/model/CDevGet3gInfo.h"
 #include "client/model/CDevUserInfo.h"
 #include "client/model/CMgrParseAddress.h"
 #include "client/model/CMgrStudentInfo.h"
-#include "client/core/CObjPool.h"
-#include "client/core/CUIConfig.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVMgrDeviceUserAlarmShield.h"
 #include "client/model/CVMgrMyMapInfomation.h"
 #include "client/model/CVehicleRunning.h"
-#include "client/core/CZuqClientApp.h"
-#include "testsupport/FakeBrevant.h"
-#include "platform/miravel/Miravel.h"
 #include "client/model/tests/TestRecords.h"
-#include "base/Utf16.h"
+#include "platform/miravel/Miravel.h"
 #include "platform/ui/WindowMessage.h"
+#include "testsupport/FakeBrevant.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
 
 namespace {
 

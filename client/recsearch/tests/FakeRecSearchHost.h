@@ -3,8 +3,8 @@
 // pickers and dialogs are cancelled).
 #pragma once
 
-#include "client/recsearch/CDlgRecSearch.h"
 #include "client/core/CObjPool.h"
+#include "client/recsearch/CDlgRecSearch.h"
 #include "client/services/IRecSearchHost.h"
 
 #include <functional>

@@ -2,7 +2,6 @@
 // the key-frame wait, the hold and release of the server, the seek, speeds,
 // frames too long for the feed buffer, and the "99dc" user data.
 #include "client/recsearch/CPlaybackEngine.h"
-
 #include "client/recsearch/tests/FakePlaybackBackend.h"
 
 #include <gtest/gtest.h>

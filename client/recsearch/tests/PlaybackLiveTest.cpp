@@ -3,17 +3,16 @@
 // below 2 MiB, a seek arrives as a second of the day, and the end marker
 // follows the span.
 #include "client/recsearch/CPlaybackEngine.h"
-
-#include "simserver/CSimServer.h"
 #include "client/recsearch/tests/MessageSink.h"
 #include "serverclient/include/VaderId.h"
+#include "simserver/CSimServer.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
 #include <mutex>
-#include <unistd.h>
 
 namespace {
 

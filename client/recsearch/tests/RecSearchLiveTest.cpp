@@ -2,23 +2,22 @@
 // server client library and decoder: a search, a download into the queue,
 // a picture opened from the queue, a playback showing the test picture and
 // its track on the map viewer's map, and screenshots of them.
+#include "base/AppFolders.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/model/CClientModel.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/model/tests/TestRecords.h"
 #include "client/recsearch/CDlgDevPlayback.h"
 #include "client/recsearch/CDlgRecSearch.h"
-#include "client/model/CClientModel.h"
 #include "client/recsearch/tests/FakeRecSearchHost.h"
-
+#include "client/recsearch/tests/MessageSink.h"
 #include "mapcanvas/CMapCanvas.h"
+#include "platform/dexalon/DexalonStats.h"
+#include "platform/miravel/map/MiravelMap.h"
 #include "simserver/CSimServer.h"
 #include "simserver/CSimVehicles.h"
 #include "simserver/SimRoutePlan.h"
-#include "client/model/CVMgrDevice.h"
-#include "base/AppFolders.h"
-#include "client/core/CZuqClientApp.h"
-#include "platform/dexalon/DexalonStats.h"
-#include "client/recsearch/tests/MessageSink.h"
-#include "platform/miravel/map/MiravelMap.h"
 #include "testsupport/RecordingMessageBoxes.h"
-#include "client/model/tests/TestRecords.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -26,12 +25,12 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
-#include <unistd.h>
 
 namespace {
 

@@ -1,45 +1,44 @@
 // The record search panel and its download queue, offscreen, with fake
 // workers: result order, late files, refused times, locations, a failed
 // start, the queue's states, name collisions and progress texts.
+#include "base/AppFolders.h"
+#include "base/TickClock.h"
+#include "client/core/CObjPool.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/LangTexts.h"
+#include "client/core/format/TextFormat.h"
+#include "client/model/CClientModel.h"
+#include "client/model/CModelFormatLookup.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/model/tests/TestRecords.h"
 #include "client/recsearch/CDlgDevPlayback.h"
 #include "client/recsearch/CDlgRecSearch.h"
-#include "client/model/CClientModel.h"
-#include "client/recsearch/tests/FakeRecSearchHost.h"
-
-#include "base/AppFolders.h"
-#include "mapcanvas/CMapCanvas.h"
-#include "client/model/CModelFormatLookup.h"
-#include "client/core/CObjPool.h"
-#include "client/model/CVMgrDevice.h"
-#include "client/recsearch/tests/FakePlaybackBackend.h"
-#include "client/core/LangTexts.h"
-#include "platform/ui/widgets/MessageBoxService.h"
-#include "client/core/format/TextFormat.h"
-#include "client/core/CZuqClientApp.h"
-#include "client/recsearch/tests/MessageSink.h"
-#include "platform/miravel/map/MiravelMap.h"
 #include "client/recsearch/RecSearchTexts.h"
-#include "testsupport/RecordingMessageBoxes.h"
-#include "client/model/tests/TestRecords.h"
-#include "base/TickClock.h"
+#include "client/recsearch/tests/FakePlaybackBackend.h"
+#include "client/recsearch/tests/FakeRecSearchHost.h"
+#include "client/recsearch/tests/MessageSink.h"
+#include "mapcanvas/CMapCanvas.h"
+#include "platform/miravel/map/MiravelMap.h"
+#include "platform/ui/widgets/MessageBoxService.h"
 #include "platform/ui/widgets/TimePickers.h"
+#include "testsupport/RecordingMessageBoxes.h"
 
 #include <QDateTimeEdit>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTest>
 #include <QRadioButton>
-#include <QHeaderView>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace {
 

@@ -1,23 +1,22 @@
 // The search and download workers: the local record conversion, the worker
 // kinds, the messages they post, and searches and a resumed download
 // against the simulator through the real server client library.
-#include "client/recsearch/RecSearchWorkers.h"
-
-#include "platform/reccontainer/CRecContainerReader.h"
-#include "simserver/CSimServer.h"
 #include "base/CodePage.h"
-#include "client/recsearch/tests/MessageSink.h"
-#include "recording/include/Ostrana.h"
 #include "base/TickClock.h"
+#include "client/recsearch/RecSearchWorkers.h"
+#include "client/recsearch/tests/MessageSink.h"
+#include "platform/reccontainer/CRecContainerReader.h"
+#include "recording/include/Ostrana.h"
+#include "simserver/CSimServer.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <sstream>
-#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
 
 namespace {
 

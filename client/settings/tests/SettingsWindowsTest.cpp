@@ -2,20 +2,20 @@
 // against the application object's file, the small dialogs, the account
 // list, the user-log page against a fake and against the server client,
 // and the password change against the simulator.
-#include "testsupport/EventLoopWait.h"
+#include "client/core/CINIFile.h"
+#include "client/core/CUIConfig.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/LangTexts.h"
+#include "client/model/CVMgrDevice.h"
 #include "client/settings/widgets/CDlgLogUsr.h"
 #include "client/settings/widgets/CDlgModifyUsrPsw.h"
 #include "client/settings/widgets/CDlgSystemSet.h"
-#include "simserver/CSimServer.h"
-#include "client/core/CINIFile.h"
-#include "client/core/CUIConfig.h"
-#include "client/model/CVMgrDevice.h"
-#include "client/core/CZuqClientApp.h"
-#include "client/core/LangTexts.h"
 #include "client/settings/widgets/LocalUserDialogs.h"
-#include "testsupport/RecordingMessageBoxes.h"
 #include "client/settings/widgets/SmallSettingsDialogs.h"
 #include "serverclient/include/VaderId.h"
+#include "simserver/CSimServer.h"
+#include "testsupport/EventLoopWait.h"
+#include "testsupport/RecordingMessageBoxes.h"
 
 #include <QApplication>
 #include <QCheckBox>

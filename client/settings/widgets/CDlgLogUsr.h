@@ -10,9 +10,9 @@
 // User-interface thread.
 #pragma once
 
+#include "client/services/ICommandDialog.h"
 #include "client/settings/IUserLogCalls.h"
 #include "client/settings/SettingsRules.h"
-#include "client/services/ICommandDialog.h"
 
 #include <QDialog>
 #include <QWidget>

@@ -4,10 +4,10 @@
 #include "client/core/CZuqClientApp.h"
 #include "client/core/DialogHelpers.h"
 #include "client/core/LangMessageBox.h"
-#include "platform/ui/widgets/MessageBoxService.h"
 #include "client/core/SettingsCombos.h"
 #include "client/settings/SettingsRules.h"
 #include "client/settings/widgets/SmallSettingsDialogs.h"
+#include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,8 +3,8 @@
 // id. User-interface thread.
 #pragma once
 
-#include "client/settings/widgets/CDlgSystemSet.h"
 #include "client/services/ICommandDialog.h"
+#include "client/settings/widgets/CDlgSystemSet.h"
 
 class CSystemSettingsCommand : public ICommandDialog {
 public:

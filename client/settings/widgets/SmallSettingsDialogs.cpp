@@ -1,11 +1,11 @@
 #include "client/settings/widgets/SmallSettingsDialogs.h"
 
-#include "client/model/CVDvsDevice.h"
-#include "client/model/CVMgrDevice.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangMessageBox.h"
-#include "platform/ui/widgets/MessageBoxService.h"
+#include "client/model/CVDvsDevice.h"
+#include "client/model/CVMgrDevice.h"
 #include "client/settings/SettingsRules.h"
+#include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

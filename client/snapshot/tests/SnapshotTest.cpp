@@ -2,27 +2,24 @@
 // capture folder, the device snapshot against the simulator through the
 // real live-media library, and the progress and snapshot windows
 // offscreen with the questions answered by the test.
-#include "client/snapshot/widgets/CDlgDownload.h"
-#include "client/snapshot/widgets/CDlgPicPreview.h"
-#include "client/recsearch/RecSearchWorkers.h"
-#include "client/model/CClientModel.h"
-#include "client/snapshot/widgets/CDlgSnapshot.h"
-#include "client/snapshot/CDownSnapshot.h"
-#include "simserver/CSimServer.h"
-#include "client/snapshot/widgets/CSnapshotService.h"
 #include "client/controls/CStPicture.h"
-#include "client/model/CVMgrDevice.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
-#include "platform/livrane/LivraneMedia.h"
-#include "testsupport/RecordingMessageBoxes.h"
-#include "client/snapshot/SnapshotPlace.h"
+#include "client/model/CClientModel.h"
+#include "client/model/CVMgrDevice.h"
 #include "client/model/tests/TestRecords.h"
-
+#include "client/recsearch/RecSearchWorkers.h"
+#include "client/snapshot/CDownSnapshot.h"
+#include "client/snapshot/SnapshotPlace.h"
+#include "client/snapshot/widgets/CDlgDownload.h"
+#include "client/snapshot/widgets/CDlgPicPreview.h"
+#include "client/snapshot/widgets/CDlgSnapshot.h"
+#include "client/snapshot/widgets/CSnapshotService.h"
+#include "platform/livrane/LivraneMedia.h"
+#include "simserver/CSimServer.h"
+#include "testsupport/RecordingMessageBoxes.h"
 #include "testsupport/WidgetTextCheck.h"
-
-#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
@@ -33,6 +30,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>

@@ -1,10 +1,10 @@
 #include "client/snapshot/widgets/CDlgDownload.h"
 
-#include "client/snapshot/CDownObject.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
-#include "platform/ui/widgets/MessageBoxService.h"
+#include "client/snapshot/CDownObject.h"
 #include "platform/ui/WindowMessage.h"
+#include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,14 +1,14 @@
 #include "client/snapshot/widgets/CDlgPicPreview.h"
 
-#include "client/core/format/AlarmDescribe.h"
-#include "client/model/CModelFormatLookup.h"
 #include "client/controls/CStPicture.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
+#include "client/core/format/AlarmDescribe.h"
+#include "client/core/format/TextFormat.h"
+#include "client/model/CModelFormatLookup.h"
 #include "client/recsearch/RecSearchWorkers.h"
 #include "client/snapshot/SnapshotPlace.h"
-#include "client/core/format/TextFormat.h"
 #include "platform/ui/WindowMessage.h"
 
 #include <QGridLayout>

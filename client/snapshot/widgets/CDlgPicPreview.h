@@ -6,8 +6,8 @@
 // User-interface thread only.
 #pragma once
 
-#include "serverclient/include/VaderId.h"
 #include "base/WinTypes.h"
+#include "serverclient/include/VaderId.h"
 
 #include <QDialog>
 

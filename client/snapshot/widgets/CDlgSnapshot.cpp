@@ -1,14 +1,14 @@
 #include "client/snapshot/widgets/CDlgSnapshot.h"
 
-#include "client/snapshot/CDownObject.h"
+#include "base/TickClock.h"
 #include "client/controls/CStPicture.h"
-#include "client/model/CVDvsDevice.h"
-#include "client/model/CVMgrDevice.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangMessageBox.h"
-#include "platform/ui/widgets/MessageBoxService.h"
+#include "client/model/CVDvsDevice.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/snapshot/CDownObject.h"
 #include "client/snapshot/SnapshotPlace.h"
-#include "base/TickClock.h"
+#include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QFile>
 #include <QPushButton>

@@ -4,8 +4,8 @@
 // picture. User-interface thread only.
 #pragma once
 
-#include "client/model/CClientModel.h"
 #include "base/WinTypes.h"
+#include "client/model/CClientModel.h"
 
 #include <QDialog>
 

@@ -1,10 +1,10 @@
 #include "client/snapshot/widgets/CSnapshotService.h"
 
+#include "base/TickClock.h"
+#include "client/snapshot/CDownSnapshot.h"
 #include "client/snapshot/widgets/CDlgDownload.h"
 #include "client/snapshot/widgets/CDlgSnapshot.h"
-#include "client/snapshot/CDownSnapshot.h"
 #include "platform/ui/widgets/MessageBoxService.h"
-#include "base/TickClock.h"
 
 #include <QDir>
 #include <QFile>

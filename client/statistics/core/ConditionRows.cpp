@@ -1,11 +1,11 @@
 #include "client/statistics/core/ConditionRows.h"
 
-#include "client/core/format/AlarmDescribe.h"
-#include "client/model/CModelFormatLookup.h"
 #include "client/core/CUIConfig.h"
-#include "client/model/CVDvsDevice.h"
 #include "client/core/LangTexts.h"
+#include "client/core/format/AlarmDescribe.h"
 #include "client/core/format/TextFormat.h"
+#include "client/model/CModelFormatLookup.h"
+#include "client/model/CVDvsDevice.h"
 
 #include <cstdio>
 

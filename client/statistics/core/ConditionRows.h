@@ -3,8 +3,8 @@
 // column (8) is filled apart, by the page's address worker.
 #pragma once
 
-#include "client/core/records/DeviceRecords.h"
 #include "client/core/format/FormatLookup.h"
+#include "client/core/records/DeviceRecords.h"
 
 #include <array>
 #include <cstdint>

@@ -1,12 +1,12 @@
 #include "client/statistics/core/DeviceStatistics.h"
 
+#include "client/core/LangTexts.h"
 #include "client/core/format/AlarmDescribe.h"
+#include "client/core/format/FormatLookup.h"
+#include "client/core/format/TextFormat.h"
+#include "client/core/records/DeviceRecords.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
-#include "client/core/records/DeviceRecords.h"
-#include "client/core/format/FormatLookup.h"
-#include "client/core/LangTexts.h"
-#include "client/core/format/TextFormat.h"
 
 #include <cstdio>
 

@@ -1,15 +1,15 @@
 #include "client/statistics/core/OtherStatistics.h"
 
-#include "client/core/ClientHelpers.h"
 #include "base/CodePage.h"
+#include "client/core/ClientHelpers.h"
 #include "client/core/LangTexts.h"
 #include "client/core/format/TextFormat.h"
 
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 
 namespace otherstat {
 

@@ -5,8 +5,8 @@
 // text vectors the page shows.
 #pragma once
 
-#include "client/statistics/core/ConditionRows.h"
 #include "base/WinTypes.h"
+#include "client/statistics/core/ConditionRows.h"
 
 #include <array>
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "client/statistics/core/TrackStatistics.h"
 
-#include "client/core/records/DeviceRecords.h"
 #include "client/core/format/TextFormat.h"
+#include "client/core/records/DeviceRecords.h"
 
 void CMileageAccumulator::Reset(bool obd)
 {

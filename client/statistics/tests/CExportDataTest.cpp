@@ -1,13 +1,11 @@
 #include "client/statistics/CExportData.h"
+
+#include "base/AppFolders.h"
+#include "base/TickClock.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangMessageBox.h"
 #include "client/statistics/tests/ExcelTestSupport.h"
 #include "testsupport/RecordingMessageBoxes.h"
-
-#include "base/AppFolders.h"
-#include "base/TickClock.h"
-
-#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
@@ -16,6 +14,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <gtest/gtest.h>
 
 namespace {
 

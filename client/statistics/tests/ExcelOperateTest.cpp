@@ -1,8 +1,7 @@
 #include "client/statistics/ExcelOperate.h"
+
 #include "client/statistics/ExcelParts.h"
 #include "client/statistics/tests/ExcelTestSupport.h"
-
-#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
@@ -12,14 +11,16 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
-#include <pthread.h>
-#include <thread>
 #include <random>
-#include <unistd.h>
-#include <sys/resource.h>
+#include <thread>
 
 namespace {
 

@@ -1,10 +1,11 @@
 // A stand-in for KarvelaXlsReader: XlsReaderFake MODE SECONDS PATH, where
 // MODE is crash, hang, garbage (a record past its end) or endless (output
 // without end).
+#include <unistd.h>
+
 #include <csignal>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 int main(int argc, char** argv)
 {

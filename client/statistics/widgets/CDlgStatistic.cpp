@@ -1,13 +1,13 @@
 #include "client/statistics/widgets/CDlgStatistic.h"
 
+#include "client/statistics/core/StatisticTree.h"
 #include "client/statistics/widgets/CDlgStatisticCategory.h"
-#include "client/statistics/widgets/CDlgStatisticPublic.h"
 #include "client/statistics/widgets/CDlgStatisticOtherNomal.h"
-#include "client/statistics/widgets/OwnStatisticPages.h"
+#include "client/statistics/widgets/CDlgStatisticPublic.h"
 #include "client/statistics/widgets/CDlgStatisticVehicleMap.h"
 #include "client/statistics/widgets/CurvePages.h"
+#include "client/statistics/widgets/OwnStatisticPages.h"
 #include "client/statistics/widgets/StatisticPageRegistry.h"
-#include "client/statistics/core/StatisticTree.h"
 #include "client/statistics/widgets/StatisticWidgets.h"
 
 #include <QKeyEvent>

@@ -13,8 +13,8 @@
 #include "client/model/CClientModel.h"
 #include "client/services/IStatisticWindow.h"
 #include "client/statistics/widgets/IStatisticCategoryOwner.h"
-#include "client/statistics/widgets/StatisticPageRegistry.h"
 #include "client/statistics/widgets/IStatisticServices.h"
+#include "client/statistics/widgets/StatisticPageRegistry.h"
 
 #include <QWidget>
 

@@ -1,13 +1,13 @@
 #include "client/statistics/widgets/CDlgStatisticBase.h"
 
-#include "client/statistics/widgets/CDlgStatisticVehicleMap.h"
+#include "client/controls/CXListCtrl.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
-#include "client/controls/CXListCtrl.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
-#include "client/statistics/widgets/IStatisticServices.h"
 #include "client/statistics/core/StatisticTree.h"
+#include "client/statistics/widgets/CDlgStatisticVehicleMap.h"
+#include "client/statistics/widgets/IStatisticServices.h"
 #include "platform/ui/WindowMessage.h"
 
 #include <QKeyEvent>

@@ -12,10 +12,10 @@
 // User-interface thread only (but the two callbacks).
 #pragma once
 
-#include "client/statistics/widgets/CDlgStatisticCondition.h"
 #include "client/model/CAddressWorker.h"
 #include "client/model/CClientModel.h"
 #include "client/model/CVMgrDevice.h"
+#include "client/statistics/widgets/CDlgStatisticCondition.h"
 #include "client/statistics/widgets/StatisticWidgets.h"
 #include "serverclient/include/VaderId.h"
 

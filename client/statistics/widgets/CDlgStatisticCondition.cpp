@@ -1,13 +1,13 @@
 #include "client/statistics/widgets/CDlgStatisticCondition.h"
 
-#include "client/statistics/widgets/CDlgStatisticDevList.h"
-#include "client/model/CModelFormatLookup.h"
+#include "client/controls/CXListCtrl.h"
 #include "client/core/CUIConfig.h"
+#include "client/core/LangMessageBox.h"
+#include "client/model/CModelFormatLookup.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
-#include "client/controls/CXListCtrl.h"
-#include "client/core/LangMessageBox.h"
 #include "client/statistics/core/StatisticTree.h"
+#include "client/statistics/widgets/CDlgStatisticDevList.h"
 #include "platform/ui/widgets/TimePickers.h"
 
 #include <QDateEdit>

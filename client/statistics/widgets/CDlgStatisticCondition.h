@@ -7,10 +7,10 @@
 // User-interface thread only.
 #pragma once
 
+#include "base/WinTypes.h"
 #include "client/model/CClientModel.h"
 #include "client/statistics/core/ConditionRows.h"
 #include "client/statistics/widgets/StatisticWidgets.h"
-#include "base/WinTypes.h"
 
 #include <QWidget>
 

@@ -1,10 +1,10 @@
 #include "client/statistics/widgets/CDlgStatisticDevList.h"
 
+#include "client/mainwindow/DeviceTreeIcons.h"
 #include "client/mainwindow/widgets/CDevSearchBox.h"
 #include "client/mainwindow/widgets/CQtDevTreeView.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/statistics/widgets/IStatisticServices.h"
-#include "client/mainwindow/DeviceTreeIcons.h"
 #include "client/statistics/widgets/StatisticWidgets.h"
 
 #include <QComboBox>

@@ -1,11 +1,11 @@
 #include "client/statistics/widgets/CDlgStatisticOtherNomal.h"
 
-#include "client/statistics/widgets/StatisticPageRegistry.h"
-#include "client/statistics/widgets/IStatisticServices.h"
 #include "client/controls/CXListCtrl.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
 #include "client/statistics/core/StatisticTree.h"
+#include "client/statistics/widgets/IStatisticServices.h"
+#include "client/statistics/widgets/StatisticPageRegistry.h"
 #include "platform/ui/WindowMessage.h"
 #include "platform/ui/widgets/TimePickers.h"
 

@@ -11,8 +11,8 @@
 // their records. User-interface thread only (but the two callbacks).
 #pragma once
 
-#include "client/statistics/widgets/CStatVehiclePage.h"
 #include "client/statistics/core/OtherStatistics.h"
+#include "client/statistics/widgets/CStatVehiclePage.h"
 #include "client/statistics/widgets/StatisticWidgets.h"
 
 #include <QWidget>

@@ -9,9 +9,9 @@
 // User-interface thread only (but the point handler, on the query thread).
 #pragma once
 
-#include "common/CMutexLock.h"
 #include "client/model/CAddressWorker.h"
 #include "client/statistics/widgets/CDlgStatisticMileageSelect.h"
+#include "common/CMutexLock.h"
 #include "serverclient/include/VaderId.h"
 
 #include <atomic>

@@ -17,8 +17,8 @@
 
 #include <QFont>
 #include <QImage>
-#include <QPolygon>
 #include <QPointer>
+#include <QPolygon>
 #include <QRect>
 #include <QString>
 

@@ -1,16 +1,16 @@
 #include "client/statistics/widgets/CurvePages.h"
 
-#include "client/statistics/widgets/StatisticPageRegistry.h"
-#include "client/statistics/widgets/CDlgStatisticDevList.h"
-#include "client/model/CVDvsDevice.h"
-#include "client/model/CVMgrDevice.h"
-#include "client/statistics/widgets/ChartPainter.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
-#include "platform/ui/widgets/MessageBoxService.h"
-#include "client/statistics/widgets/StatisticWidgets.h"
 #include "client/core/format/TextFormat.h"
+#include "client/model/CVDvsDevice.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/statistics/widgets/CDlgStatisticDevList.h"
+#include "client/statistics/widgets/ChartPainter.h"
+#include "client/statistics/widgets/StatisticPageRegistry.h"
+#include "client/statistics/widgets/StatisticWidgets.h"
 #include "platform/ui/WindowMessage.h"
+#include "platform/ui/widgets/MessageBoxService.h"
 #include "platform/ui/widgets/TimePickers.h"
 
 #include <QComboBox>

@@ -13,10 +13,10 @@
 // record under the record lock and posts.
 #pragma once
 
+#include "base/WinTypes.h"
 #include "client/model/CClientModel.h"
 #include "client/statistics/widgets/CurveWindows.h"
 #include "serverclient/include/VaderId.h"
-#include "base/WinTypes.h"
 
 #include <QWidget>
 

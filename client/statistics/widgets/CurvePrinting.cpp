@@ -1,10 +1,10 @@
 #include "client/statistics/widgets/CurvePrinting.h"
 
-#include "client/statistics/widgets/CurveWindows.h"
 #include "client/core/LangMessageBox.h"
+#include "client/statistics/widgets/CurveWindows.h"
+#include "client/statistics/widgets/StatisticWidgets.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 #include "platform/ui/widgets/PrintService.h"
-#include "client/statistics/widgets/StatisticWidgets.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>

@@ -14,8 +14,8 @@
 // User-interface thread; the sample lock is taken before the pixel lock.
 #pragma once
 
-#include "client/statistics/widgets/ChartPainter.h"
 #include "client/statistics/core/CurveMath.h"
+#include "client/statistics/widgets/ChartPainter.h"
 
 #include <QWidget>
 

@@ -1,10 +1,10 @@
 #include "client/statistics/widgets/StatisticWidgets.h"
 
-#include "client/model/CVDevGroup.h"
-#include "client/model/CVDvsDevice.h"
 #include "client/controls/CXListCtrl.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
+#include "client/model/CVDevGroup.h"
+#include "client/model/CVDvsDevice.h"
 #include "client/statistics/core/StatisticTree.h"
 
 #include <QDate>

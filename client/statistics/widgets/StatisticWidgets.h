@@ -5,10 +5,10 @@
 // User-interface thread only.
 #pragma once
 
-#include "client/statistics/core/ConditionRows.h"
-#include "client/model/CVMgrDevice.h"
-#include "serverclient/include/VaderId.h"
 #include "base/WinTypes.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/statistics/core/ConditionRows.h"
+#include "serverclient/include/VaderId.h"
 
 #include <QSize>
 #include <QString>

@@ -1,7 +1,7 @@
 // The map-mark record's fields at their offsets, the texts within their
 // fields, and the manager reading the name within its own field.
-#include "client/model/CVMgrMyMapInfomation.h"
 #include "base/CodePage.h"
+#include "client/model/CVMgrMyMapInfomation.h"
 #include "client/model/MyMapInfoRecord.h"
 
 #include <gtest/gtest.h>

@@ -1,15 +1,15 @@
 #include "client/track/widgets/CDlgLoadUserPoint.h"
 
-#include "client/track/widgets/CDlgOpMapTabInfo.h"
 #include "client/controls/CLogoStatic.h"
 #include "client/controls/CXListCtrl.h"
-#include "client/statistics/ExcelOperate.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
-#include "platform/ui/widgets/MessageBoxService.h"
 #include "client/model/MyMapInfoRecord.h"
-#include "serverclient/include/VaderId.h"
+#include "client/statistics/ExcelOperate.h"
+#include "client/track/widgets/CDlgOpMapTabInfo.h"
 #include "platform/ui/WindowMessage.h"
+#include "platform/ui/widgets/MessageBoxService.h"
+#include "serverclient/include/VaderId.h"
 
 #include <QColorDialog>
 #include <QComboBox>

@@ -10,8 +10,8 @@
 // upload first. User-interface thread only (but the callback).
 #pragma once
 
-#include "client/model/CVMgrMyMapInfomation.h"
 #include "base/WinTypes.h"
+#include "client/model/CVMgrMyMapInfomation.h"
 
 #include <QDialog>
 

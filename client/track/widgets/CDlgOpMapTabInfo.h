@@ -4,9 +4,9 @@
 // User-interface thread only.
 #pragma once
 
+#include "base/WinTypes.h"
 #include "client/model/CClientModel.h"
 #include "client/model/CVMgrMyMapInfomation.h"
-#include "base/WinTypes.h"
 
 #include <QDialog>
 

@@ -1,14 +1,14 @@
 #include "client/track/widgets/CDlgPaneMyMapInfo.h"
 
-#include "client/track/widgets/CDlgOpMapTabInfo.h"
-#include "client/core/CUIConfig.h"
 #include "client/controls/CXListCtrl.h"
+#include "client/core/CUIConfig.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
-#include "platform/ui/widgets/MessageBoxService.h"
 #include "client/model/MyMapInfoRecord.h"
-#include "serverclient/include/VaderId.h"
+#include "client/track/widgets/CDlgOpMapTabInfo.h"
 #include "platform/ui/WindowMessage.h"
+#include "platform/ui/widgets/MessageBoxService.h"
+#include "serverclient/include/VaderId.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>

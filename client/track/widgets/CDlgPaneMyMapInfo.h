@@ -14,11 +14,11 @@
 // User-interface thread only (but the two callbacks).
 #pragma once
 
+#include "base/WinTypes.h"
 #include "client/model/CClientModel.h"
 #include "client/model/CVMgrMyMapInfomation.h"
 #include "client/services/IMapMarkHost.h"
 #include "client/services/IPaneWindow.h"
-#include "base/WinTypes.h"
 
 #include <QWidget>
 

@@ -1,28 +1,28 @@
 #include "client/track/widgets/CDlgPaneTrackNew.h"
 
-#include "client/device/CDlgDevList.h"
-#include "client/statistics/CExportData.h"
+#include "base/CodePage.h"
 #include "client/controls/CPPToolTip.h"
 #include "client/controls/CSplitterControl.h"
-#include "client/controls/CXTButtonEx.h"
-#include "client/core/CUIConfig.h"
-#include "client/model/CVDvsDevice.h"
-#include "client/model/CVMgrDevice.h"
 #include "client/controls/CXListCtrl.h"
+#include "client/controls/CXTButtonEx.h"
+#include "client/controls/CtrlMessage.h"
+#include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/ClientHelpers.h"
-#include "base/CodePage.h"
-#include "client/controls/CtrlMessage.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
+#include "client/core/format/TextFormat.h"
+#include "client/device/CDlgDevList.h"
+#include "client/model/CVDvsDevice.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/services/IAddressMap.h"
+#include "client/statistics/CExportData.h"
+#include "client/track/widgets/CTrackPointList.h"
 #include "common/CommonHelpers.h"
 #include "platform/miravel/Miravel.h"
 #include "platform/miravel/MiravelViewer.h"
-#include "platform/ui/widgets/MessageBoxService.h"
 #include "platform/ui/WindowMessage.h"
-#include "client/core/format/TextFormat.h"
-#include "client/services/IAddressMap.h"
-#include "client/track/widgets/CTrackPointList.h"
+#include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -42,12 +42,12 @@
 #include <QTreeWidgetItem>
 
 #include <algorithm>
-#include <utility>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 namespace {
 

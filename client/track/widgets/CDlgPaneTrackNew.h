@@ -14,17 +14,17 @@
 // User-interface thread only (but the two callbacks).
 #pragma once
 
+#include "base/WinTypes.h"
+#include "client/controls/CXTButtonEx.h"
 #include "client/model/CClientModel.h"
 #include "client/services/IPaneWindow.h"
-#include "client/controls/CXTButtonEx.h"
+#include "client/services/IPreviewSelection.h"
+#include "client/services/ITrackPane.h"
+#include "client/track/core/TrackRules.h"
 #include "client/track/widgets/CTrackPointTexts.h"
 #include "client/track/widgets/CTrackQueryColumn.h"
 #include "client/track/widgets/ITrackMapView.h"
-#include "client/services/ITrackPane.h"
-#include "client/track/core/TrackRules.h"
-#include "client/services/IPreviewSelection.h"
 #include "serverclient/include/VaderId.h"
-#include "base/WinTypes.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -13,9 +13,9 @@
 // posts). The pane stops the list before its widgets go.
 #pragma once
 
+#include "base/WinTypes.h"
 #include "client/model/CAddressWorker.h"
 #include "client/track/core/TrackRules.h"
-#include "base/WinTypes.h"
 #include "platform/ui/WindowMessage.h"
 
 #include <cstdint>

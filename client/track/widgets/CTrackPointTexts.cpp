@@ -4,12 +4,12 @@
 #include "client/core/CZuqClientApp.h"
 #include "client/core/ClientHelpers.h"
 #include "client/core/LangTexts.h"
-#include "common/CommonHelpers.h"
 #include "client/core/format/AlarmDescribe.h"
 #include "client/core/format/TextFormat.h"
 #include "client/model/CModelFormatLookup.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
+#include "common/CommonHelpers.h"
 
 #include <QString>
 

@@ -1,15 +1,15 @@
 // A live cell against the simulator on loopback: the real live-media
 // library, the real decoder front end, a cell window offscreen.
-#include "client/video/CLiveCellWindow.h"
-#include "client/model/CClientModel.h"
-#include "client/video/CLivePreview.h"
-#include "simserver/CSimServer.h"
-#include "platform/dexalon/Dexalon.h"
-#include "platform/dexalon/DexalonStats.h"
 #include "client/core/LangTexts.h"
-#include "platform/livrane/LivraneMedia.h"
+#include "client/model/CClientModel.h"
+#include "client/video/CLiveCellWindow.h"
+#include "client/video/CLivePreview.h"
 #include "client/video/tests/LiveTestSupport.h"
 #include "client/video/tests/VideoTestSupport.h"
+#include "platform/dexalon/Dexalon.h"
+#include "platform/dexalon/DexalonStats.h"
+#include "platform/livrane/LivraneMedia.h"
+#include "simserver/CSimServer.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

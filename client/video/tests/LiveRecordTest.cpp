@@ -1,18 +1,18 @@
 // Local recordings of live streams against the simulator on loopback: the
 // real live-media library and the real recording library.
-#include "client/video/CLiveCellWindow.h"
-#include "client/model/CClientModel.h"
-#include "client/video/CPVDataRecord.h"
-#include "platform/reccontainer/CRecContainerReader.h"
-#include "simserver/CSimServer.h"
-#include "client/model/CVideoRecord.h"
-#include "common/FrameTags.h"
-#include "client/core/LangTexts.h"
-#include "platform/livrane/LivraneMedia.h"
-#include "recording/include/Ostrana.h"
 #include "base/TickClock.h"
+#include "client/core/LangTexts.h"
+#include "client/model/CClientModel.h"
+#include "client/model/CVideoRecord.h"
+#include "client/video/CLiveCellWindow.h"
+#include "client/video/CPVDataRecord.h"
 #include "client/video/tests/LiveTestSupport.h"
 #include "client/video/tests/VideoTestSupport.h"
+#include "common/FrameTags.h"
+#include "platform/livrane/LivraneMedia.h"
+#include "platform/reccontainer/CRecContainerReader.h"
+#include "recording/include/Ostrana.h"
+#include "simserver/CSimServer.h"
 
 #include <QElapsedTimer>
 #include <QThread>

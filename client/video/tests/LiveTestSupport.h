@@ -3,9 +3,9 @@
 // (testsupport/EventLoopWait.h).
 #pragma once
 
-#include "testsupport/EventLoopWait.h"
 #include "platform/livrane/Livrane.h"
 #include "simserver/CSimServer.h"
+#include "testsupport/EventLoopWait.h"
 
 #include <gtest/gtest.h>
 

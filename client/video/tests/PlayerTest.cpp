@@ -1,13 +1,13 @@
 // The cell players against fake live-media and decoder libraries.
-#include "client/voice/CVoiceSessions.h"
+#include "client/core/CUIConfig.h"
+#include "client/core/LangTexts.h"
 #include "client/model/CClientModel.h"
 #include "client/video/CPVLivrane.h"
-#include "client/core/CUIConfig.h"
 #include "client/video/tests/FakeDexalon.h"
 #include "client/video/tests/FakeLivrane.h"
-#include "client/core/LangTexts.h"
-#include "platform/ui/widgets/MessageBoxService.h"
 #include "client/video/tests/VideoTestSupport.h"
+#include "client/voice/CVoiceSessions.h"
+#include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,17 +1,17 @@
 // The split view against the simulator on loopback: the real live-media
 // library and decoder front end, pages offscreen.
-#include "client/video/CDlgPanePreview.h"
-#include "client/model/CClientModel.h"
-#include "client/video/CDlgPaneView.h"
 #include "client/controls/COleDropTargetEx.h"
-#include "client/video/CPVFrameWnd.h"
-#include "simserver/CSimServer.h"
 #include "client/controls/CtrlMessage.h"
-#include "client/video/IPreviewHost.h"
 #include "client/core/LangTexts.h"
-#include "platform/livrane/LivraneMedia.h"
+#include "client/model/CClientModel.h"
+#include "client/video/CDlgPanePreview.h"
+#include "client/video/CDlgPaneView.h"
+#include "client/video/CPVFrameWnd.h"
+#include "client/video/IPreviewHost.h"
 #include "client/video/tests/LiveTestSupport.h"
 #include "client/video/tests/VideoTestSupport.h"
+#include "platform/livrane/LivraneMedia.h"
+#include "simserver/CSimServer.h"
 
 #include <QElapsedTimer>
 #include <QMimeData>

@@ -1,42 +1,39 @@
 // The split view against fake live-media and decoder libraries: layouts,
 // selection, finding and starting channels, drops, menus, the polling
 // player, the toolbar's timers and the preview pane.
-#include "testsupport/EventLoopWait.h"
-#include "client/video/CChannelGroupSource.h"
+#include "base/CodePage.h"
+#include "base/TickClock.h"
+#include "client/core/CObjPool.h"
+#include "client/core/CUIConfig.h"
+#include "client/core/LangTexts.h"
 #include "client/model/CClientModel.h"
+#include "client/model/CMgrChannelGroup.h"
+#include "client/model/CVideoRecord.h"
+#include "client/video/CChannelGroupSource.h"
 #include "client/video/CDlgPanePreview.h"
 #include "client/video/CDlgPaneView.h"
-#include "client/model/CMgrChannelGroup.h"
-#include "client/core/CObjPool.h"
-#include "base/CodePage.h"
 #include "client/video/CPVFrameWnd.h"
-#include "client/core/CUIConfig.h"
-#include "client/model/CVideoRecord.h"
+#include "client/video/IPreviewHost.h"
 #include "client/video/tests/FakeDexalon.h"
 #include "client/video/tests/FakeLivrane.h"
-#include "client/video/IPreviewHost.h"
-#include "client/core/LangTexts.h"
-#include "testsupport/RecordingMessageBoxes.h"
-#include "base/TickClock.h"
 #include "client/video/tests/VideoTestSupport.h"
+#include "testsupport/EventLoopWait.h"
+#include "testsupport/RecordingMessageBoxes.h"
 
 #include <QAction>
 #include <QElapsedTimer>
 #include <QMenu>
-#include <QToolBar>
-
-#include <set>
 #include <QMimeData>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QToolBar>
 #include <QThread>
+#include <QToolBar>
 
 #include <cstring>
 #include <functional>
 #include <future>
-#include <set>
 #include <map>
+#include <set>
 
 namespace {
 

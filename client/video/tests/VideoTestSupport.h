@@ -4,12 +4,12 @@
 #pragma once
 
 #include "base/AppFolders.h"
-#include "client/video/CPVDataProc.h"
-#include "client/model/CVMgrDevice.h"
-#include "client/video/CVideoDataRecv.h"
 #include "client/core/CZuqClientApp.h"
-#include "client/video/IPVCell.h"
+#include "client/model/CVMgrDevice.h"
 #include "client/model/tests/TestRecords.h"
+#include "client/video/CPVDataProc.h"
+#include "client/video/CVideoDataRecv.h"
+#include "client/video/IPVCell.h"
 #include "platform/ui/WindowMessage.h"
 #include "testsupport/EventLoopWait.h"
 

@@ -1,19 +1,17 @@
 // The replace notice (what it remembers for each answer) and the polling
 // setup window (its cell, its empty list, the seconds it accepts, moving
 // rows) offscreen, with screenshots in both languages.
+#include "client/controls/CEditList.h"
+#include "client/controls/CtrlMessage.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/mainwindow/widgets/CQtDevTreeView.h"
+#include "client/model/CClientModel.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/model/tests/TestRecords.h"
 #include "client/video/CDlgPanePreview.h"
 #include "client/video/CDlgVideoCoverTip.h"
 #include "client/videoset/CDlgViewMgr.h"
-#include "client/model/CClientModel.h"
-#include "client/controls/CEditList.h"
-#include "client/mainwindow/widgets/CQtDevTreeView.h"
-#include "client/model/CVMgrDevice.h"
-#include "client/core/CZuqClientApp.h"
-#include "client/controls/CtrlMessage.h"
 #include "testsupport/RecordingMessageBoxes.h"
-#include "client/model/tests/TestRecords.h"
-
-#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,6 +21,8 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>

@@ -2,13 +2,13 @@
 // they call in which order, results, the stored device and the statuses
 // posted to the notify window.
 #include "client/model/CVMgrDevice.h"
-#include "client/voice/CVoiceSessions.h"
 #include "client/model/tests/TestRecords.h"
+#include "client/voice/CVoiceSessions.h"
 #include "platform/ui/WindowMessage.h"
 
-#include <gtest/gtest.h>
-
 #include <QCoreApplication>
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>

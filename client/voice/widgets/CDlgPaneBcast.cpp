@@ -1,14 +1,14 @@
 #include "client/voice/widgets/CDlgPaneBcast.h"
 
 #include "client/controls/CXListCtrl.h"
-#include "client/device/DevDragData.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
+#include "client/device/DevDragData.h"
+#include "client/model/CVDevGroup.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/video/CWaitCursor.h"
 #include "client/voice/widgets/IVoicePaneOwner.h"
-#include "client/model/CVDevGroup.h"
 
 #include <QAction>
 #include <QMenu>

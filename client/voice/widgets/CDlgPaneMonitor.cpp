@@ -6,8 +6,8 @@
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/video/CWaitCursor.h"
-#include "client/voice/widgets/IVoicePaneOwner.h"
 #include "client/video/IPreviewHost.h"
+#include "client/voice/widgets/IVoicePaneOwner.h"
 
 #include <QAction>
 #include <QMenu>

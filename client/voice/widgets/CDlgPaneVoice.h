@@ -8,9 +8,9 @@
 // User-interface thread only.
 #pragma once
 
+#include "base/WinTypes.h"
 #include "client/model/CClientModel.h"
 #include "client/voice/CVoiceSessions.h"
-#include "base/WinTypes.h"
 
 #include <QWidget>
 

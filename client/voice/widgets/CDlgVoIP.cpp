@@ -1,16 +1,16 @@
 #include "client/voice/widgets/CDlgVoIP.h"
 
+#include "client/controls/CXListCtrl.h"
+#include "client/core/LangMessageBox.h"
+#include "client/voice/CVoiceSessions.h"
 #include "client/voice/widgets/CDlgPaneBcast.h"
 #include "client/voice/widgets/CDlgPaneMonitor.h"
 #include "client/voice/widgets/CDlgPaneTalkback.h"
-#include "client/voice/CVoiceSessions.h"
-#include "client/controls/CXListCtrl.h"
-#include "client/core/LangMessageBox.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QCursor>
 #include <QToolBar>
 #include <QVBoxLayout>
 

@@ -7,9 +7,9 @@
 #pragma once
 
 #include "client/model/CClientModel.h"
+#include "client/services/IVoiceWindowHost.h"
 #include "client/voice/CVoiceSessions.h"
 #include "client/voice/widgets/IVoicePaneOwner.h"
-#include "client/services/IVoiceWindowHost.h"
 
 #include <QDialog>
 

@@ -1,9 +1,9 @@
 #include "client/voice/widgets/CVoiceService.h"
 
+#include "client/voice/CVoiceSessions.h"
 #include "client/voice/widgets/CDlgPaneBcast.h"
 #include "client/voice/widgets/CDlgPaneMonitor.h"
 #include "client/voice/widgets/CDlgPaneTalkback.h"
-#include "client/voice/CVoiceSessions.h"
 
 void CVoiceService::StopVoice(VoiceKind kind)
 {

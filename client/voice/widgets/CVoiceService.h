@@ -1,8 +1,8 @@
 // The main window's voice window behind IVoiceDialog.
 #pragma once
 
-#include "client/voice/widgets/CDlgVoIP.h"
 #include "client/services/IVoiceDialog.h"
+#include "client/voice/widgets/CDlgVoIP.h"
 
 class CVoiceService : public IVoiceDialog {
 public:

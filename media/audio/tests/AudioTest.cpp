@@ -4,17 +4,17 @@
 #include "media/audio/AudioThreadQt.h"
 #include "media/audio/VoiceCodec.h"
 
-#include <gtest/gtest.h>
-
 #include <QCoreApplication>
 #include <QString>
 #include <QThread>
-#include <memory>
-#include <utility>
-#include <vector>
+
+#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 

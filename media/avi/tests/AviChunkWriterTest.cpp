@@ -3,9 +3,8 @@
 #include "platform/testmedia/FileSizeLimit.h"
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>

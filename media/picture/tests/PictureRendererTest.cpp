@@ -1,9 +1,9 @@
 #include "media/picture/CPictureRenderer.h"
 #include "media/video/YuvConvert.h"
 
-#include <gtest/gtest.h>
-
 #include <QImage>
+
+#include <gtest/gtest.h>
 
 namespace {
 

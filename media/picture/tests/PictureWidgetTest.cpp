@@ -2,13 +2,13 @@
 #include "media/picture/CPictureWidget.h"
 #include "media/video/YuvConvert.h"
 
-#include <gtest/gtest.h>
-
 #include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
 #include <QPalette>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <thread>

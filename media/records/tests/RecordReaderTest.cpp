@@ -1,12 +1,11 @@
 #include "media/records/CAviRecordReader.h"
 #include "media/records/CContainerRecordReader.h"
-#include "platform/reccontainer/CRecContainerWriter.h"
 #include "media/records/CRecordFramePool.h"
+#include "platform/reccontainer/CRecContainerWriter.h"
 #include "platform/vidrane/Vidrane.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>

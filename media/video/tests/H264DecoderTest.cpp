@@ -1,11 +1,10 @@
 #include "common/CAutoLock.h"
 #include "media/video/CH264Decoder.h"
-#include "platform/testmedia/H264TestStream.h"
 #include "media/video/IVideoRenderer.h"
 #include "media/video/YuvConvert.h"
+#include "platform/testmedia/H264TestStream.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "media/video/CH264Stream.h"
 #include "media/video/CPictureScaler.h"
-#include "platform/testmedia/H264TestStream.h"
 #include "media/video/YuvConvert.h"
+#include "platform/testmedia/H264TestStream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "media/video/CVDEC.h"
-#include "platform/testmedia/FileSizeLimit.h"
-#include "media/video/IVideoRenderer.h"
 #include "media/video/YuvConvert.h"
 
-#include <gtest/gtest.h>
+#include "media/video/CVDEC.h"
+#include "media/video/IVideoRenderer.h"
+#include "platform/testmedia/FileSizeLimit.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>

@@ -1,13 +1,13 @@
 // The decoder front end through its C interface, fed with the simulator's
 // test clip (made at build time).
-#include "testsupport/EventLoopWait.h"
 #include "base/AppFolders.h"
 #include "media/audio/AudioOut.h"
+#include "media/audio/VoiceCodec.h"
 #include "platform/dexalon/BmpFile.h"
-#include "simserver/CSimLiveMedia.h"
 #include "platform/dexalon/Dexalon.h"
 #include "platform/dexalon/DexalonStats.h"
-#include "media/audio/VoiceCodec.h"
+#include "simserver/CSimLiveMedia.h"
+#include "testsupport/EventLoopWait.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,10 +1,9 @@
 // The recorder configuration pages: a QTabWidget with a tab per section and
 // a line edit per key, over the configuration first shown (the base of the
 // changes) and the one the pages hold now.
+#include "base/CodePage.h"
 #include "platform/kestral/Kestral.h"
 #include "platform/kestral/MdvrConfig.h"
-
-#include "base/CodePage.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QFormLayout>

@@ -8,8 +8,8 @@
 //         packets they build, cut in pieces, parse back exactly, and voice
 //         blocks coded from the samples decode to as many samples.
 // A broken rule aborts, so the fuzzer reports it like a crash.
-#include "platform/livrane/LiveProtocol.h"
 #include "media/audio/VoiceCodec.h"
+#include "platform/livrane/LiveProtocol.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,15 +1,14 @@
 // The live-media library: its stream-packet parser, and live sessions
 // through the C interface against the simulator on loopback.
-#include "testsupport/WaitUntil.h"
-#include "simserver/CSimServer.h"
 #include "common/FrameTags.h"
+#include "media/audio/VoiceCodec.h"
 #include "platform/livrane/LiveProtocol.h"
 #include "platform/livrane/LivraneMedia.h"
-#include "media/audio/VoiceCodec.h"
-
-#include <gtest/gtest.h>
+#include "simserver/CSimServer.h"
+#include "testsupport/WaitUntil.h"
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 

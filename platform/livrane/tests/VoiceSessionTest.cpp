@@ -1,9 +1,9 @@
 // The live-media library's voice sessions against the simulator on
 // loopback, with the silent audio output and the tone source in place of
 // the microphone (ZUQ_AUDIO=null).
-#include "testsupport/WaitUntil.h"
-#include "simserver/CSimServer.h"
 #include "platform/livrane/LivraneVoice.h"
+#include "simserver/CSimServer.h"
+#include "testsupport/WaitUntil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "platform/miravel/map/MiravelMap.h"
 
+#include "base/CPrivateProfile.h"
 #include "mapcanvas/CMapCanvas.h"
 #include "mapcanvas/CMapTileSource.h"
-#include "base/CPrivateProfile.h"
 #include "mapcanvas/MapGeo.h"
 #include "platform/miravel/MiravelViewer.h"
 

@@ -1,11 +1,12 @@
-#include "mapcanvas/CMapCanvas.h"
-#include "mapcanvas/CMapTileSource.h"
 #include "platform/miravel/map/MiravelMap.h"
 
-#include <gtest/gtest.h>
+#include "mapcanvas/CMapCanvas.h"
+#include "mapcanvas/CMapTileSource.h"
 
 #include <QTemporaryDir>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <fstream>
 

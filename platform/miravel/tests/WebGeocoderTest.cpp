@@ -1,18 +1,16 @@
 // The map viewer's web look-ups (address sources 1 and 3) against the
 // simulator's reverse-geocoding endpoint and against a server of the
 // test's own that answers what each case needs.
-#include "platform/miravel/web/CWebGeocoder.h"
 #include "platform/miravel/GeocodeAnswer.h"
-#include "testsupport/GeocodeTestLayers.h"
 #include "platform/miravel/Miravel.h"
-
+#include "platform/miravel/web/CWebGeocoder.h"
 #include "simserver/CSimServer.h"
+#include "testsupport/GeocodeTestLayers.h"
 
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>

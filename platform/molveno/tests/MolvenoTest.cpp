@@ -1,5 +1,6 @@
-#include "platform/reccontainer/CRecContainerWriter.h"
 #include "platform/molveno/Molveno.h"
+
+#include "platform/reccontainer/CRecContainerWriter.h"
 #include "platform/reccontainer/RecHeadData.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,8 @@
-#include "platform/nuvelo/Nuvelo.h"
-
+#include "base/DebugOutput.h"
+#include "base/TickClock.h"
 #include "platform/nuvelo/CDebugLog.h"
 #include "platform/nuvelo/CLogFileWriter.h"
-#include "base/DebugOutput.h"
-
-#include "base/TickClock.h"
+#include "platform/nuvelo/Nuvelo.h"
 
 #include <gtest/gtest.h>
 

@@ -8,11 +8,10 @@
 //         cut at any byte, gives back every frame written wholly before
 //         the cut and nothing else.
 // A broken rule aborts, so the fuzzer reports it like a crash.
+#include "platform/molveno/Molveno.h"
 #include "platform/reccontainer/CRecContainerReader.h"
 #include "platform/reccontainer/CRecContainerWriter.h"
-#include "platform/molveno/Molveno.h"
 #include "platform/reccontainer/RecContainerFormat.h"
-
 #include "platform/testmedia/FuzzScratch.h"
 
 #include <unistd.h>

@@ -1,8 +1,8 @@
 #include "platform/reccontainer/CRecContainerReader.h"
 #include "platform/reccontainer/CRecContainerWriter.h"
 #include "platform/reccontainer/RecContainerFormat.h"
-#include "platform/testmedia/FileSizeLimit.h"
 #include "platform/reccontainer/RecHeadData.h"
+#include "platform/testmedia/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "platform/ui/PostedBatch.h"
 #include "platform/ui/WindowMessage.h"
 
-#include <gtest/gtest.h>
-
 #include <QCoreApplication>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <thread>

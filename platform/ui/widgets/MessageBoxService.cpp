@@ -1,8 +1,8 @@
 #include "platform/ui/widgets/MessageBoxService.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
-#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>

@@ -8,11 +8,10 @@
 //            finished (a crash then), cut at any byte, gives back every
 //            frame written wholly before the cut and nothing else.
 // A broken rule aborts, so the fuzzer reports it like a crash.
-#include "platform/vidrane/H264Sps.h"
 #include "platform/tavrino/Tavrino.h"
-#include "platform/vidrane/Vidrane.h"
-
 #include "platform/testmedia/FuzzScratch.h"
+#include "platform/vidrane/H264Sps.h"
+#include "platform/vidrane/Vidrane.h"
 
 #include <unistd.h>
 

@@ -1,7 +1,8 @@
-#include "platform/testmedia/FileSizeLimit.h"
-#include "platform/vidrane/H264Sps.h"
-#include "platform/testmedia/H264TestStream.h"
 #include "platform/vidrane/Vidrane.h"
+
+#include "platform/testmedia/FileSizeLimit.h"
+#include "platform/testmedia/H264TestStream.h"
+#include "platform/vidrane/H264Sps.h"
 
 extern "C" {
 #include <libavformat/avformat.h>

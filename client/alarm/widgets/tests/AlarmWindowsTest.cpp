@@ -1,28 +1,26 @@
 // The alarm windows offscreen: the linkage dialog's rules as a table, the
 // alarm video close settings, the alarm pane, the alarm video window over a
 // fake page and the acknowledgement dialog over a fake event pane.
-#include "client/alarm/widgets/CAlarmVideoCells.h"
-#include "client/video/CLiveMedia.h"
+#include "base/TickClock.h"
 #include "client/alarm/core/CArmAction.h"
-#include "client/model/CClientModel.h"
-#include "client/controls/CDGTreeCtrl.h"
+#include "client/alarm/widgets/CAlarmVideoCells.h"
 #include "client/alarm/widgets/CDlgAlarmAck.h"
 #include "client/alarm/widgets/CDlgAlarmSetup.h"
 #include "client/alarm/widgets/CDlgAlarmShiledSet.h"
 #include "client/alarm/widgets/CDlgAlarmVideo.h"
-#include "client/model/CVMgrDeviceUserAlarmShield.h"
-#include "client/core/LangTexts.h"
 #include "client/alarm/widgets/CDlgPaneAlarm.h"
-#include "client/services/IAlarmWindowsHost.h"
 #include "client/alarm/widgets/CDlgVideoCloseSet.h"
-#include "client/model/CVMgrDevice.h"
+#include "client/controls/CDGTreeCtrl.h"
 #include "client/core/CZuqClientApp.h"
+#include "client/core/LangTexts.h"
 #include "client/mainwindow/tests/window/MainWindowFakes.h"
-#include "testsupport/RecordingMessageBoxes.h"
+#include "client/model/CClientModel.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/model/CVMgrDeviceUserAlarmShield.h"
 #include "client/model/tests/TestRecords.h"
-#include "base/TickClock.h"
-
-#include <gtest/gtest.h>
+#include "client/services/IAlarmWindowsHost.h"
+#include "client/video/CLiveMedia.h"
+#include "testsupport/RecordingMessageBoxes.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,6 +33,8 @@
 #include <QTemporaryDir>
 #include <QTimeEdit>
 #include <QTreeWidget>
+
+#include <gtest/gtest.h>
 
 #include <fstream>
 #include <map>

@@ -1,10 +1,10 @@
 #include "client/core/format/AlarmDescribe.h"
 
+#include "client/core/format/TextFormat.h"
+#include "client/core/format/tests/FormatTestSupport.h"
 #include "client/model/CMgrStudentInfo.h"
 #include "client/model/CModelFormatLookup.h"
 #include "client/model/CVMgrMyMapInfomation.h"
-#include "client/core/format/tests/FormatTestSupport.h"
-#include "client/core/format/TextFormat.h"
 
 #include <fstream>
 

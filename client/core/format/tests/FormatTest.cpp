@@ -1,5 +1,4 @@
 #include "client/core/format/TextFormat.h"
-
 #include "client/core/format/tests/FormatTestSupport.h"
 
 #include <filesystem>

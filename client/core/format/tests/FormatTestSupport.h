@@ -2,12 +2,12 @@
 // device model the tests add devices to.
 #pragma once
 
-#include "client/model/CModelFormatLookup.h"
 #include "client/core/CUIConfig.h"
-#include "client/model/CVMgrDevice.h"
 #include "client/core/CZuqClientApp.h"
-#include "client/model/tests/TestRecords.h"
 #include "client/core/format/tests/TextsLanguageTest.h"
+#include "client/model/CModelFormatLookup.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/model/tests/TestRecords.h"
 
 #include <gtest/gtest.h>
 

@@ -3,14 +3,14 @@
 // channel brings every vehicle's status words and the tree and the status
 // bar show them; the search box above the tree finds and shows a vehicle.
 #include "client/controls/CDGTreeCtrl.h"
-#include "client/mainwindow/CDlgPaneDev.h"
-#include "client/mainwindow/widgets/CQtDevTreeView.h"
-#include "client/tests/SimSessionSuite.h"
 #include "client/core/CUIConfig.h"
-#include "client/model/CVMgrDevice.h"
 #include "client/core/CZuqClientApp.h"
+#include "client/mainwindow/CDlgPaneDev.h"
 #include "client/mainwindow/CZuqClientDlg.h"
 #include "client/mainwindow/tests/window/MainWindowFakes.h"
+#include "client/mainwindow/widgets/CQtDevTreeView.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/tests/SimSessionSuite.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -2,22 +2,22 @@
 // the device information pane and the pop-ups, in the main window logged
 // in to the simulator on loopback. Other subsystems' windows are recording
 // fakes.
+#include "base/CodePage.h"
 #include "client/controls/CDGTreeCtrl.h"
+#include "client/controls/CXListCtrl.h"
+#include "client/core/CUIConfig.h"
+#include "client/core/CZuqClientApp.h"
 #include "client/mainwindow/CDlgPaneChannelGroup.h"
 #include "client/mainwindow/CDlgPaneDev.h"
 #include "client/mainwindow/CDlgPopDevInfo.h"
-#include "client/model/CMgrChannelGroup.h"
+#include "client/mainwindow/CZuqClientDlg.h"
+#include "client/mainwindow/tests/window/MainWindowFakes.h"
 #include "client/mainwindow/widgets/CQtDevTreeView.h"
-#include "client/tests/SimSessionSuite.h"
-#include "client/core/CUIConfig.h"
+#include "client/model/CMgrChannelGroup.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/DeviceMenuCommands.h"
-#include "client/controls/CXListCtrl.h"
 #include "client/statistics/ExcelOperate.h"
-#include "client/core/CZuqClientApp.h"
-#include "client/mainwindow/CZuqClientDlg.h"
-#include "base/CodePage.h"
-#include "client/mainwindow/tests/window/MainWindowFakes.h"
+#include "client/tests/SimSessionSuite.h"
 #include "protocol/Md5.h"
 #include "testsupport/RecordingMessageBoxes.h"
 
@@ -34,8 +34,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <set>
 #include <chrono>
+#include <set>
 #include <thread>
 
 namespace {

@@ -2,11 +2,11 @@
 // device tree pane call.
 #pragma once
 
-#include "client/services/CMainServices.h"
 #include "client/core/CObjPool.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVideoRecord.h"
 #include "client/model/MainDlgRecords.h"
+#include "client/services/CMainServices.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 #include "serverclient/include/VaderId.h"
 

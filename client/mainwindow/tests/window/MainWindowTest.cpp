@@ -2,21 +2,21 @@
 // loopback: login, tree, status batches, alarms of every dispatch class,
 // server messages, the lost link and the shut-down. Later subsystems are
 // recording fakes (MainWindowFakes.h).
-#include "client/tests/SimSessionSuite.h"
+#include "base/TickClock.h"
 #include "client/controls/CDGTreeCtrl.h"
-#include "client/mainwindow/CommandIcons.h"
+#include "client/core/CUIConfig.h"
+#include "client/core/CZuqClientApp.h"
 #include "client/mainwindow/CDlgPaneDev.h"
 #include "client/mainwindow/CDlgPaneNav.h"
+#include "client/mainwindow/CZuqClientDlg.h"
+#include "client/mainwindow/CommandIcons.h"
+#include "client/mainwindow/tests/window/MainWindowFakes.h"
 #include "client/mainwindow/widgets/CQtDevTreeView.h"
-#include "client/core/CUIConfig.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVMgrDeviceUserAlarmShield.h"
-#include "client/core/CZuqClientApp.h"
-#include "client/mainwindow/CZuqClientDlg.h"
 #include "client/model/MainDlgRecords.h"
-#include "client/mainwindow/tests/window/MainWindowFakes.h"
+#include "client/tests/SimSessionSuite.h"
 #include "testsupport/RecordingMessageBoxes.h"
-#include "base/TickClock.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,14 +1,14 @@
 // The main window's timers on a fake clock, without a server: online time,
 // device counts, idle close of live video across the tick wrap, the alarm
 // light and the title; and its keys.
-#include "client/mainwindow/CDlgPaneDev.h"
+#include "base/TickClock.h"
 #include "client/core/CUIConfig.h"
-#include "client/model/CVMgrDevice.h"
 #include "client/core/CZuqClientApp.h"
+#include "client/mainwindow/CDlgPaneDev.h"
 #include "client/mainwindow/CZuqClientDlg.h"
 #include "client/mainwindow/tests/window/MainWindowFakes.h"
+#include "client/model/CVMgrDevice.h"
 #include "client/tests/SimSessionSuite.h"
-#include "base/TickClock.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -2,24 +2,24 @@
 // and saved, the views, layouts, pop-out and full screen through the
 // commands, the command bars' texts in both languages, the commands against
 // recording dialogs, the theme rules, the about box, and screenshots.
-#include "client/mainwindow/CAboutDlg.h"
+#include "base/TickClock.h"
 #include "client/controls/CCxToolbar.h"
-#include "client/mainwindow/CDlgPaneChannelGroup.h"
-#include "client/mainwindow/CDlgPaneDev.h"
-#include "client/mainwindow/CDlgMain.h"
-#include "client/mainwindow/CDlgPaneNav.h"
 #include "client/controls/CPPToolTip.h"
 #include "client/controls/CSplitterControl.h"
 #include "client/core/CUIConfig.h"
-#include "client/model/CVDvsDevice.h"
-#include "client/model/CVMgrDevice.h"
 #include "client/core/CZuqClientApp.h"
-#include "client/mainwindow/CZuqClientDlg.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
+#include "client/mainwindow/CAboutDlg.h"
+#include "client/mainwindow/CDlgMain.h"
+#include "client/mainwindow/CDlgPaneChannelGroup.h"
+#include "client/mainwindow/CDlgPaneDev.h"
+#include "client/mainwindow/CDlgPaneNav.h"
+#include "client/mainwindow/CZuqClientDlg.h"
 #include "client/mainwindow/tests/window/MainWindowFakes.h"
+#include "client/model/CVDvsDevice.h"
+#include "client/model/CVMgrDevice.h"
 #include "platform/ui/widgets/MessageBoxService.h"
-#include "base/TickClock.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,9 @@
 // The other statistics' rows against goldens in a language whose text of
 // id n reads "T<n>": every kind, the user-log texts, the damage ratio and
 // its average, the mileage merge of one vehicle.
-#include "client/core/CZuqClientApp.h"
 #include "client/statistics/core/OtherStatistics.h"
+
+#include "client/core/CZuqClientApp.h"
 #include "client/core/format/tests/TextsLanguageTest.h"
 
 #include <gtest/gtest.h>

@@ -1,15 +1,15 @@
 // The statistics' logic: the tree of kinds under the settings, the alarm
 // types, the page-button rule, the range check, the rows of the condition,
 // status and device information lists, and the mileage accumulator.
-#include "client/statistics/core/ConditionRows.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
+#include "client/core/LangTexts.h"
+#include "client/core/format/TextFormat.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
+#include "client/statistics/core/ConditionRows.h"
 #include "client/statistics/core/DeviceStatistics.h"
-#include "client/core/LangTexts.h"
 #include "client/statistics/core/StatisticTree.h"
-#include "client/core/format/TextFormat.h"
 #include "client/statistics/core/TrackStatistics.h"
 
 #include <gtest/gtest.h>

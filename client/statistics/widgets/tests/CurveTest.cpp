@@ -1,50 +1,50 @@
 // The curve pages, windows, chart painter and printing: pixel probes of the
 // painter, the windows' zoom, drag and read-out, printing to PDF files, and
 // a demo bus's day as speed, temperature and OBD curves from the simulator.
-#include "client/statistics/widgets/tests/StatisticsSimSuite.h"
+#include "client/core/CUIConfig.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/LangTexts.h"
+#include "client/model/CVMgrDevice.h"
 #include "client/statistics/widgets/CDlgStatistic.h"
 #include "client/statistics/widgets/CDlgStatisticCategory.h"
 #include "client/statistics/widgets/CDlgStatisticDevList.h"
-#include "simserver/CSimServer.h"
-#include "client/core/CUIConfig.h"
-#include "client/model/CVMgrDevice.h"
-#include "client/core/CZuqClientApp.h"
 #include "client/statistics/widgets/ChartPainter.h"
 #include "client/statistics/widgets/CurvePages.h"
 #include "client/statistics/widgets/CurvePrinting.h"
 #include "client/statistics/widgets/CurveWindows.h"
-#include "client/core/LangTexts.h"
-#include "platform/ui/widgets/PrintService.h"
-#include "testsupport/RecordingMessageBoxes.h"
-#include "simserver/SimDemoFleet.h"
-#include "client/statistics/widgets/tests/FakeStatisticServices.h"
 #include "client/statistics/widgets/StatisticWidgets.h"
+#include "client/statistics/widgets/tests/FakeStatisticServices.h"
+#include "client/statistics/widgets/tests/StatisticsSimSuite.h"
+#include "platform/ui/widgets/PrintService.h"
+#include "simserver/CSimServer.h"
+#include "simserver/SimDemoFleet.h"
+#include "testsupport/RecordingMessageBoxes.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrintDialog>
-#include <QPaintEngine>
 #include <QPrinter>
-#include <QTest>
 #include <QPrinterInfo>
-#include <QTimer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace {

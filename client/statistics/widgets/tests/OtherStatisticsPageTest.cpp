@@ -2,20 +2,20 @@
 // simulator: the damage ratio's days and average, the mileage by vehicle,
 // the user log without vehicles and with its filters, paging of a full
 // page, a short record; screenshots in both languages.
-#include "client/statistics/widgets/tests/StatisticsSimSuite.h"
+#include "client/controls/CXListCtrl.h"
+#include "client/core/CUIConfig.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/LangTexts.h"
+#include "client/model/CVMgrDevice.h"
 #include "client/statistics/widgets/CDlgStatistic.h"
 #include "client/statistics/widgets/CDlgStatisticCategory.h"
 #include "client/statistics/widgets/CDlgStatisticDevList.h"
 #include "client/statistics/widgets/CDlgStatisticOtherNomal.h"
 #include "client/statistics/widgets/tests/FakeStatisticServices.h"
+#include "client/statistics/widgets/tests/StatisticsSimSuite.h"
 #include "simserver/CSimServer.h"
-#include "client/core/CUIConfig.h"
-#include "client/model/CVMgrDevice.h"
-#include "client/controls/CXListCtrl.h"
-#include "client/core/CZuqClientApp.h"
-#include "client/core/LangTexts.h"
-#include "testsupport/RecordingMessageBoxes.h"
 #include "simserver/SimDemoFleet.h"
+#include "testsupport/RecordingMessageBoxes.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -23,8 +23,8 @@
 #include <QDir>
 #include <QFontMetrics>
 #include <QPushButton>
-#include <QTimeEdit>
 #include <QTemporaryDir>
+#include <QTimeEdit>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>

@@ -2,35 +2,34 @@
 // the real live-media library (silent output, tone in place of the
 // microphone), with the questions answered by the test and the main
 // window's part recorded by a preview host of the test's own.
-#include "testsupport/EventLoopWait.h"
-#include "client/voice/widgets/CDlgVoIP.h"
+#include "client/controls/CXListCtrl.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/core/LangTexts.h"
 #include "client/model/CClientModel.h"
-#include "client/voice/widgets/CDlgVolume.h"
-#include "simserver/CSimServer.h"
 #include "client/model/CVMgrDevice.h"
+#include "client/model/tests/TestRecords.h"
+#include "client/video/IPreviewHost.h"
+#include "client/voice/CVoiceSessions.h"
 #include "client/voice/widgets/CDlgPaneBcast.h"
 #include "client/voice/widgets/CDlgPaneMonitor.h"
 #include "client/voice/widgets/CDlgPaneTalkback.h"
+#include "client/voice/widgets/CDlgVoIP.h"
+#include "client/voice/widgets/CDlgVolume.h"
 #include "client/voice/widgets/CVoiceService.h"
-#include "client/voice/CVoiceSessions.h"
-#include "client/controls/CXListCtrl.h"
-#include "client/core/CZuqClientApp.h"
-#include "client/video/IPreviewHost.h"
-#include "client/core/LangTexts.h"
 #include "platform/livrane/LivraneVoice.h"
 #include "platform/ui/widgets/MessageBoxService.h"
+#include "simserver/CSimServer.h"
+#include "testsupport/EventLoopWait.h"
 #include "testsupport/RecordingMessageBoxes.h"
-#include "client/model/tests/TestRecords.h"
-
 #include "testsupport/WidgetTextCheck.h"
-
-#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSlider>
 #include <QThread>
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>

@@ -1,28 +1,27 @@
+#include "platform/ui/WindowMessage.h"
 #include "platform/ui/widgets/CloseOnWmClose.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 #include "platform/ui/widgets/QtTranslations.h"
-#include "testsupport/RecordingMessageBoxes.h"
 #include "platform/ui/widgets/TimePickers.h"
-#include "testsupport/WidgetTextCheck.h"
-#include "platform/ui/WindowMessage.h"
 #include "platform/ui/widgets/WindowTitleFit.h"
-
-#include <gtest/gtest.h>
+#include "testsupport/RecordingMessageBoxes.h"
+#include "testsupport/WidgetTextCheck.h"
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
-#include <QTreeWidget>
-#include <QFileInfo>
 #include <QLibraryInfo>
-#include <QMessageBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
