@@ -8,9 +8,9 @@
 #include "client/core/CZuqClientApp.h"
 #include "client/core/records/DeviceRecords.h"
 #include "client/events/CDlgPaneEvent.h"
+#include "client/export/ExcelOperate.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVehicleRunning.h"
-#include "client/statistics/ExcelOperate.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "client/core/LangMessageBox.h"
 #include "client/device/DeviceTypes.h"
-#include "client/mainwindow/DeviceTreeIcons.h"
+#include "client/devtree/DeviceTreeIcons.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
 

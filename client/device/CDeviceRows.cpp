@@ -1,8 +1,8 @@
 #include "client/device/CDeviceRows.h"
 
-#include "client/device/DevDragData.h"
-#include "client/mainwindow/DeviceTreeIcons.h"
+#include "client/devtree/DeviceTreeIcons.h"
 #include "client/model/CVMgrDevice.h"
+#include "client/services/DevDragData.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>

@@ -2,10 +2,10 @@
 
 #include "client/controls/CXListCtrl.h"
 #include "client/device/DeviceDialogKit.h"
-#include "client/mainwindow/DeviceTreeIcons.h"
+#include "client/devtree/DeviceTreeIcons.h"
+#include "client/export/CExportData.h"
 #include "client/model/CDevGet3gInfo.h"
 #include "client/model/CVMgrDevice.h"
-#include "client/statistics/CExportData.h"
 
 #include <QComboBox>
 #include <QDate>

@@ -4,9 +4,9 @@
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
-#include "client/mainwindow/DeviceTreeIcons.h"
-#include "client/mainwindow/widgets/CDevSearchBox.h"
-#include "client/mainwindow/widgets/CQtDevTreeView.h"
+#include "client/devtree/CDevSearchBox.h"
+#include "client/devtree/CQtDevTreeView.h"
+#include "client/devtree/DeviceTreeIcons.h"
 #include "client/model/CVMgrDevice.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 

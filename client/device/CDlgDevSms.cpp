@@ -2,10 +2,10 @@
 
 #include "base/CodePage.h"
 #include "client/core/CZuqClientApp.h"
-#include "client/device/DevDragData.h"
 #include "client/device/DeviceDialogKit.h"
 #include "client/model/CDevUserInfo.h"
 #include "client/model/CVMgrDevice.h"
+#include "client/services/DevDragData.h"
 
 #include <QCheckBox>
 #include <QComboBox>

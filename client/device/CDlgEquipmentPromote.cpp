@@ -3,10 +3,10 @@
 #include "base/CodePage.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
-#include "client/device/DevDragData.h"
 #include "client/device/DeviceDialogKit.h"
 #include "client/device/DeviceSessions.h"
 #include "client/model/CVMgrDevice.h"
+#include "client/services/DevDragData.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QApplication>

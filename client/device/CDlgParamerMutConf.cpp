@@ -8,7 +8,7 @@
 #include "client/device/DeviceSessions.h"
 #include "client/device/DeviceTypes.h"
 #include "client/device/KestralApi.h"
-#include "client/mainwindow/DeviceTreeIcons.h"
+#include "client/devtree/DeviceTreeIcons.h"
 #include "client/model/CVMgrDevice.h"
 #include "platform/kestral/Kestral.h"
 #include "platform/kestral/MdvrConfig.h"

@@ -8,7 +8,7 @@
 #include "client/device/DeviceDialogKit.h"
 #include "client/device/DeviceTypes.h"
 #include "client/device/JT808Command.h"
-#include "client/mainwindow/DeviceTreeIcons.h"
+#include "client/devtree/DeviceTreeIcons.h"
 #include "client/model/CVMgrDevice.h"
 
 #include <QAction>

@@ -5,10 +5,10 @@
 #include "client/core/LangTexts.h"
 #include "client/device/CDlgEquipmentPromote.h"
 #include "client/device/CDlgPrarmerConfDevSel.h"
-#include "client/device/DevDragData.h"
 #include "client/device/DeviceDialogKit.h"
 #include "client/device/DeviceSessions.h"
 #include "client/model/CVMgrDevice.h"
+#include "client/services/DevDragData.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QApplication>

@@ -8,11 +8,11 @@
 #include "client/core/records/DeviceRecords.h"
 #include "client/events/EventPaneHelpers.h"
 #include "client/events/EventRowTexts.h"
+#include "client/export/CExportData.h"
 #include "client/model/CMgrParseAddress.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVehicleRunning.h"
 #include "client/model/MainDlgRecords.h"
-#include "client/statistics/CExportData.h"
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>

@@ -1,6 +1,7 @@
 #include "client/karvela/CRecSearchHost.h"
 
 #include "client/device/CDlgDevList.h"
+#include "client/export/CExportData.h"
 #include "client/mainwindow/CZuqClientDlg.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/recsearch/CDlgDevPlayback.h"
@@ -10,7 +11,6 @@
 #include "client/snapshot/SnapshotPlace.h"
 #include "client/snapshot/widgets/CDlgPicPreview.h"
 #include "client/snapshot/widgets/CDlgSnapshot.h"
-#include "client/statistics/CExportData.h"
 
 #include <QTreeWidget>
 

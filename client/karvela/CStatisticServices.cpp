@@ -4,6 +4,7 @@
 #include "client/core/CZuqClientApp.h"
 #include "client/device/CDlgDevList.h"
 #include "client/events/CDlgPaneEvent.h"
+#include "client/export/CExportData.h"
 #include "client/karvela/CMapLinks.h"
 #include "client/map/CDlgPaneMap.h"
 #include "client/model/CMgrParseAddress.h"
@@ -11,7 +12,6 @@
 #include "client/model/CVMgrDevice.h"
 #include "client/services/CMainServices.h"
 #include "client/settings/widgets/SmallSettingsDialogs.h"
-#include "client/statistics/CExportData.h"
 
 CStatisticServices::CStatisticServices(const CClientModel& model, CMainServices* services, CDlgPaneMap* mainMap)
     : m_model(model), m_services(services), m_mainMap(mainMap), m_noMap(theUIConfig.map_hide_all != 0)

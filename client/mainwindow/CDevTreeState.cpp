@@ -1,6 +1,6 @@
 #include "client/mainwindow/CDevTreeState.h"
 
-#include "client/mainwindow/widgets/CQtDevTreeView.h"
+#include "client/devtree/CQtDevTreeView.h"
 #include "client/model/CVMgrDevice.h"
 
 #include <QScrollBar>

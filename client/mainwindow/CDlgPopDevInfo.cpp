@@ -4,10 +4,10 @@
 #include "client/core/CUIConfig.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
-#include "client/mainwindow/DeviceTreeIcons.h"
+#include "client/devtree/DeviceTreeIcons.h"
+#include "client/export/CExportData.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/DevInfoRows.h"
-#include "client/statistics/CExportData.h"
 
 #include <QCursor>
 #include <QEvent>

@@ -5,8 +5,8 @@
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangTexts.h"
 #include "client/model/CVMgrDevice.h"
+#include "client/services/IPreviewHost.h"
 #include "client/video/CPVFrameWnd.h"
-#include "client/video/IPreviewHost.h"
 
 #include <QAction>
 #include <QIcon>

@@ -14,8 +14,8 @@
 #pragma once
 
 #include "base/WinTypes.h"
-#include "client/alarm/IAlarmVideoPage.h"
 #include "client/model/CClientModel.h"
+#include "client/services/IAlarmVideoPage.h"
 #include "client/services/IPreviewPane.h"
 #include "client/video/CLiveMedia.h"
 #include "client/video/CSplitViewCommands.h"

@@ -1,12 +1,12 @@
 #include "client/video/CPVLivrane.h"
 
 #include "base/TickClock.h"
+#include "client/controls/CWaitCursor.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangTexts.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVideoRecord.h"
-#include "client/video/CWaitCursor.h"
 #include "client/video/IPVCell.h"
 #include "client/voice/CVoiceSessions.h"
 #include "common/CAutoLock.h"

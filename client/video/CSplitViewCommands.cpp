@@ -1,9 +1,9 @@
 #include "client/video/CSplitViewCommands.h"
 
 #include "client/core/CZuqClientApp.h"
+#include "client/services/IPreviewHost.h"
 #include "client/video/CPVFrameWnd.h"
 #include "client/video/ICellPage.h"
-#include "client/video/IPreviewHost.h"
 
 #include <map>
 

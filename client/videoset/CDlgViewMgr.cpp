@@ -3,8 +3,8 @@
 #include "client/controls/CEditList.h"
 #include "client/controls/CtrlMessage.h"
 #include "client/core/LangTexts.h"
-#include "client/mainwindow/DeviceTreeIcons.h"
-#include "client/mainwindow/widgets/CQtDevTreeView.h"
+#include "client/devtree/CQtDevTreeView.h"
+#include "client/devtree/DeviceTreeIcons.h"
 #include "client/video/CPVPolling.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 

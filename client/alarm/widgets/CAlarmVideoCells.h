@@ -4,8 +4,8 @@
 #pragma once
 
 #include "base/WinTypes.h"
-#include "client/alarm/IAlarmVideoPage.h"
 #include "client/model/CClientModel.h"
+#include "client/services/IAlarmVideoPage.h"
 
 #include <QWidget>
 

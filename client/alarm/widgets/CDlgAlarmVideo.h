@@ -11,9 +11,9 @@
 // timer runs on the injectable clock.
 #pragma once
 
-#include "client/alarm/IAlarmVideoPage.h"
 #include "client/services/IAlarmVideo.h"
 #include "client/services/IAlarmVideoHost.h"
+#include "client/services/IAlarmVideoPage.h"
 #include "platform/ui/CClockTimers.h"
 
 #include <QDialog>

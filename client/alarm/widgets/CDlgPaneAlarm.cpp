@@ -3,7 +3,7 @@
 #include "client/alarm/widgets/AlarmTexts.h"
 #include "client/controls/CDGTreeCtrl.h"
 #include "client/controls/CtrlMessage.h"
-#include "client/mainwindow/DeviceTreeIcons.h"
+#include "client/devtree/DeviceTreeIcons.h"
 #include "client/model/CVDvsDevice.h"
 
 #include <QCursor>

@@ -3,8 +3,8 @@
 #include "client/device/CDeviceBatchList.h"
 #include "client/device/CDeviceRows.h"
 #include "client/device/CDlgDevList.h"
-#include "client/device/DevDragData.h"
 #include "client/device/tests/TestFleet.h"
+#include "client/services/DevDragData.h"
 #include "testsupport/RecordingMessageBoxes.h"
 
 #include <QApplication>

@@ -12,7 +12,6 @@
 // client; the page of video cells is a fake and the recordings come from a
 // fake factory.
 #include "base/TickClock.h"
-#include "client/alarm/IAlarmVideoPage.h"
 #include "client/alarm/core/CArmAction.h"
 #include "client/alarm/core/CPlayWav.h"
 #include "client/alarm/widgets/CAlarmDialogs.h"
@@ -34,6 +33,7 @@
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVMgrDeviceUserAlarmShield.h"
+#include "client/services/IAlarmVideoPage.h"
 #include "client/services/IMapPane.h"
 #include "mapcanvas/CMapCanvas.h"
 #include "platform/miravel/map/MiravelMap.h"

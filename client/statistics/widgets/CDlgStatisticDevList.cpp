@@ -1,8 +1,8 @@
 #include "client/statistics/widgets/CDlgStatisticDevList.h"
 
-#include "client/mainwindow/DeviceTreeIcons.h"
-#include "client/mainwindow/widgets/CDevSearchBox.h"
-#include "client/mainwindow/widgets/CQtDevTreeView.h"
+#include "client/devtree/CDevSearchBox.h"
+#include "client/devtree/CQtDevTreeView.h"
+#include "client/devtree/DeviceTreeIcons.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/statistics/widgets/IStatisticServices.h"
 #include "client/statistics/widgets/StatisticWidgets.h"

@@ -4,7 +4,7 @@
 #include "client/controls/CEditList.h"
 #include "client/controls/CtrlMessage.h"
 #include "client/core/CZuqClientApp.h"
-#include "client/mainwindow/widgets/CQtDevTreeView.h"
+#include "client/devtree/CQtDevTreeView.h"
 #include "client/model/CClientModel.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/tests/TestRecords.h"

@@ -1,13 +1,13 @@
 #include "client/voice/widgets/CDlgPaneBcast.h"
 
+#include "client/controls/CWaitCursor.h"
 #include "client/controls/CXListCtrl.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
-#include "client/device/DevDragData.h"
 #include "client/model/CVDevGroup.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
-#include "client/video/CWaitCursor.h"
+#include "client/services/DevDragData.h"
 #include "client/voice/widgets/IVoicePaneOwner.h"
 
 #include <QAction>

@@ -1,12 +1,12 @@
 #include "client/voice/widgets/CDlgPaneMonitor.h"
 
+#include "client/controls/CWaitCursor.h"
 #include "client/controls/CXListCtrl.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
-#include "client/video/CWaitCursor.h"
-#include "client/video/IPreviewHost.h"
+#include "client/services/IPreviewHost.h"
 #include "client/voice/widgets/IVoicePaneOwner.h"
 
 #include <QAction>

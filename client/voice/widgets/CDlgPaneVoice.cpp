@@ -3,10 +3,10 @@
 #include "client/controls/CXListCtrl.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
-#include "client/device/DevDragData.h"
 #include "client/model/CVDevGroup.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
+#include "client/services/DevDragData.h"
 #include "client/voice/widgets/IVoicePaneOwner.h"
 #include "platform/ui/WindowMessage.h"
 

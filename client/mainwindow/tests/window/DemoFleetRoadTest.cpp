@@ -5,10 +5,10 @@
 #include "client/controls/CDGTreeCtrl.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
+#include "client/devtree/CQtDevTreeView.h"
 #include "client/mainwindow/CDlgPaneDev.h"
 #include "client/mainwindow/CZuqClientDlg.h"
 #include "client/mainwindow/tests/window/MainWindowFakes.h"
-#include "client/mainwindow/widgets/CQtDevTreeView.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/tests/SimSessionSuite.h"
 

@@ -6,7 +6,7 @@
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/format/TextFormat.h"
-#include "client/mainwindow/widgets/CDevSearchBox.h"
+#include "client/devtree/CDevSearchBox.h"
 #include "client/model/CMgrParseAddress.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/statistics/core/ConditionRows.h"

@@ -8,7 +8,7 @@
 #include "client/model/CClientModel.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/tests/TestRecords.h"
-#include "client/video/IPreviewHost.h"
+#include "client/services/IPreviewHost.h"
 #include "client/voice/CVoiceSessions.h"
 #include "client/voice/widgets/CDlgPaneBcast.h"
 #include "client/voice/widgets/CDlgPaneMonitor.h"

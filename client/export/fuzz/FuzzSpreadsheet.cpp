@@ -10,8 +10,8 @@
 // Beside crashes it checks: rows stay within the format and are handed on
 // in order; a refused file hands on nothing; an export that reports
 // success reads back exactly what the reader is meant to show.
-#include "client/statistics/ExcelOperate.h"
-#include "client/statistics/ExcelParts.h"
+#include "client/export/ExcelOperate.h"
+#include "client/export/ExcelParts.h"
 
 #include <QAbstractTableModel>
 #include <QCoreApplication>

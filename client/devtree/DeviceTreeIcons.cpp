@@ -1,4 +1,4 @@
-#include "client/mainwindow/DeviceTreeIcons.h"
+#include "client/devtree/DeviceTreeIcons.h"
 
 #include <QPainter>
 #include <QPixmap>

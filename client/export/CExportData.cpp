@@ -1,4 +1,4 @@
-#include "client/statistics/CExportData.h"
+#include "client/export/CExportData.h"
 
 #include "base/AppFolders.h"
 #include "base/TickClock.h"

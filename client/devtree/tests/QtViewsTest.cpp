@@ -1,7 +1,7 @@
 // The Qt item-widget views driven by the device model.
 #include "client/core/CUIConfig.h"
-#include "client/mainwindow/widgets/CQtDevListView.h"
-#include "client/mainwindow/widgets/CQtDevTreeView.h"
+#include "client/devtree/CQtDevListView.h"
+#include "client/devtree/CQtDevTreeView.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/tests/TestRecords.h"
 

@@ -1,4 +1,4 @@
-#include "client/device/DevDragData.h"
+#include "client/services/DevDragData.h"
 
 #include "client/model/CVMgrDevice.h"
 

@@ -2,7 +2,7 @@
 // reader's calls, and a workbook package built part by part.
 #pragma once
 
-#include "client/statistics/ExcelOperate.h"
+#include "client/export/ExcelOperate.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>

@@ -6,7 +6,7 @@
 // Made on the stack for each export, on the user-interface thread.
 #pragma once
 
-#include "client/statistics/ExcelOperate.h"
+#include "client/export/ExcelOperate.h"
 
 #include <QString>
 

@@ -9,7 +9,7 @@
 // owns the model; nothing here is shared between calls.
 #pragma once
 
-#include "client/statistics/ExcelLimits.h"
+#include "client/export/ExcelLimits.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "client/mainwindow/widgets/CQtDevListView.h"
+#include "client/devtree/CQtDevListView.h"
 
 #include <QTreeWidget>
 

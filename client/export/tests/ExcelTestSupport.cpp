@@ -1,4 +1,4 @@
-#include "client/statistics/tests/ExcelTestSupport.h"
+#include "client/export/tests/ExcelTestSupport.h"
 
 #include <minizip/unzip.h>
 #include <minizip/zip.h>

@@ -1,4 +1,4 @@
-#include "client/video/IPreviewHost.h"
+#include "client/services/IPreviewHost.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "client/mainwindow/widgets/CQtDevTreeView.h"
+#include "client/devtree/CQtDevTreeView.h"
 
 #include <QScrollBar>
 #include <QSet>

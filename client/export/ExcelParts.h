@@ -3,7 +3,7 @@
 // shared-strings part, and the records the .xls reading program hands back.
 #pragma once
 
-#include "client/statistics/ExcelLimits.h"
+#include "client/export/ExcelLimits.h"
 
 #include <QString>
 

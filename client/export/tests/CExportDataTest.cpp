@@ -1,10 +1,10 @@
-#include "client/statistics/CExportData.h"
+#include "client/export/CExportData.h"
 
 #include "base/AppFolders.h"
 #include "base/TickClock.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangMessageBox.h"
-#include "client/statistics/tests/ExcelTestSupport.h"
+#include "client/export/tests/ExcelTestSupport.h"
 #include "testsupport/RecordingMessageBoxes.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "client/statistics/ExcelOperate.h"
+#include "client/export/ExcelOperate.h"
 
-#include "client/statistics/ExcelParts.h"
-#include "client/statistics/tests/ExcelTestSupport.h"
+#include "client/export/ExcelParts.h"
+#include "client/export/tests/ExcelTestSupport.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // KarvelaXlsReader: the client's .xls reading program (XlsRecords.h). It
 // reads the first sheet of the workbook named on its command line through
 // libfreexl and writes the cells to its standard output as records.
-#include "client/statistics/ExcelLimits.h"
-#include "client/statistics/XlsRecords.h"
+#include "client/export/ExcelLimits.h"
+#include "client/export/XlsRecords.h"
 
 #include <freexl.h>
 #include <sys/resource.h>

@@ -1,8 +1,8 @@
-#include "client/statistics/ExcelOperate.h"
+#include "client/export/ExcelOperate.h"
 
 #include "base/AppFolders.h"
-#include "client/statistics/ExcelParts.h"
-#include "client/statistics/XlsRecords.h"
+#include "client/export/ExcelParts.h"
+#include "client/export/XlsRecords.h"
 
 #include <QAbstractItemModel>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "client/mainwindow/widgets/CDevSearchBox.h"
+#include "client/devtree/CDevSearchBox.h"
 
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
