@@ -1,6 +1,6 @@
 #include "mapcanvas/MapLayers.h"
 
-#include "platform/ondemand/GdalCalls.h"
+#include "base/ondemand/GdalCalls.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 // Threads: one thread at a time (the thread that decodes).
 #pragma once
 
-#include "platform/ondemand/FfmpegCalls.h"
+#include "base/ondemand/FfmpegCalls.h"
 
 #include <cstdint>
 

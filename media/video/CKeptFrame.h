@@ -3,7 +3,7 @@
 // guards it.
 #pragma once
 
-#include "platform/ondemand/FfmpegCalls.h"
+#include "base/ondemand/FfmpegCalls.h"
 
 class CKeptFrame {
 public:

@@ -5,7 +5,7 @@
 // Threads: one thread at a time.
 #pragma once
 
-#include "platform/ondemand/FfmpegCalls.h"
+#include "base/ondemand/FfmpegCalls.h"
 
 #include <cstdint>
 

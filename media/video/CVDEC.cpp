@@ -1,11 +1,11 @@
 #include "media/video/CVDEC.h"
 
 #include "base/AtomicFile.h"
+#include "base/ondemand/FfmpegCalls.h"
 #include "common/CAutoLock.h"
 #include "media/video/Bmp24Head.h"
 #include "media/video/IVideoRenderer.h"
 #include "media/video/YuvConvert.h"
-#include "platform/ondemand/FfmpegCalls.h"
 
 #include <cstddef>
 #include <cstring>

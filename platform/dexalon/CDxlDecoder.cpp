@@ -1,9 +1,9 @@
 #include "platform/dexalon/CDxlDecoder.h"
 
 #include "base/CodePage.h"
+#include "base/ondemand/FfmpegCalls.h"
 #include "media/audio/AudioOut.h"
 #include "platform/dexalon/BmpFile.h"
-#include "platform/ondemand/FfmpegCalls.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>

@@ -1,4 +1,4 @@
-#include "platform/ondemand/OnDemandLibrary.h"
+#include "base/ondemand/OnDemandLibrary.h"
 
 #include <dlfcn.h>
 

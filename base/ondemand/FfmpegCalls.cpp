@@ -1,6 +1,6 @@
-#include "platform/ondemand/FfmpegCalls.h"
+#include "base/ondemand/FfmpegCalls.h"
 
-#include "platform/ondemand/OnDemandLibrary.h"
+#include "base/ondemand/OnDemandLibrary.h"
 
 #include <cerrno>
 

@@ -1,6 +1,6 @@
-#include "platform/ondemand/GdalCalls.h"
+#include "base/ondemand/GdalCalls.h"
 
-#include "platform/ondemand/OnDemandLibrary.h"
+#include "base/ondemand/OnDemandLibrary.h"
 
 namespace {
 
