@@ -11,8 +11,8 @@
 //    (target: under 100 ms);
 //  - voice encoding and decoding (target: at least 200 times real time).
 #include "media/audio/AudioCodec.h"
+#include "media/reccontainer/CRecContainerWriter.h"
 #include "media/video/YuvConvert.h"
-#include "platform/reccontainer/CRecContainerWriter.h"
 #include "platform/testmedia/H264TestStream.h"
 #include "player/src/CPlayerFile.h"
 #include "player/src/CPlayerStream.h"

@@ -20,8 +20,8 @@
 #include "decoder/src/CMultiPlayer.h"
 #include "decoder/src/CXvidEncoder.h"
 #include "media/audio/AudioCodec.h"
-#include "platform/molveno/Molveno.h"
-#include "platform/reccontainer/CRecContainerWriter.h"
+#include "media/molveno/Molveno.h"
+#include "media/reccontainer/CRecContainerWriter.h"
 #include "platform/testmedia/H264TestStream.h"
 
 extern "C" {

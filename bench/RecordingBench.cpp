@@ -3,8 +3,8 @@
 // (target: at least 0.8 of it, no frame dropped); and the local search over
 // 10,000 record files in 30 day folders with its pacing waits left out.
 #include "common/FrameTags.h"
+#include "media/reccontainer/CRecContainerReader.h"
 #include "platform/dexalon/DexalonRecFile.h"
-#include "platform/reccontainer/CRecContainerReader.h"
 #include "platform/stordel/Stordel.h"
 #include "recording/CRecChan.h"
 #include "recording/CRecMgr.h"

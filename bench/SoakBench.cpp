@@ -45,7 +45,7 @@
 #include "client/video/CDlgPanePreview.h"
 #include "client/video/CDlgPaneView.h"
 #include "client/video/CPVFrameWnd.h"
-#include "platform/reccontainer/CRecContainerReader.h"
+#include "media/reccontainer/CRecContainerReader.h"
 #include "platform/ui/WindowMessage.h"
 #include "serverclient/include/VaderId.h"
 #include "simserver/SimDemoFleet.h"

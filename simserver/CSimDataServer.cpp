@@ -1,8 +1,8 @@
 #include "simserver/CSimDataServer.h"
 
+#include "media/reccontainer/CRecContainerReader.h"
+#include "media/reccontainer/RecContainerFormat.h"
 #include "platform/kestral/MdvrConfig.h"
-#include "platform/reccontainer/CRecContainerReader.h"
-#include "platform/reccontainer/RecContainerFormat.h"
 #include "protocol/CAVParse.h"
 #include "protocol/ReplyCheck.h"
 #include "protocol/UpgradeImage.h"

@@ -13,7 +13,7 @@
 #include "decoder/src/CFileReader.h"
 #include "decoder/src/CIndexFile.h"
 #include "decoder/src/QuillanUtil.h"
-#include "platform/reccontainer/CRecContainerWriter.h"
+#include "media/reccontainer/CRecContainerWriter.h"
 #include "platform/testmedia/FuzzScratch.h"
 
 #include <unistd.h>

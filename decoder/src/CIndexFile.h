@@ -10,7 +10,7 @@
 
 #include "common/CBaseThread.h"
 #include "decoder/include/Quillan.h"
-#include "platform/molveno/Molveno.h"
+#include "media/molveno/Molveno.h"
 
 #include <cstdio>
 #include <string>

@@ -2,8 +2,8 @@
 
 #include "decoder/src/CMultiPlayer.h"
 #include "media/audio/AudioCodec.h"
-#include "platform/reccontainer/CRecContainerWriter.h"
-#include "platform/reccontainer/RecHeadData.h"
+#include "media/reccontainer/CRecContainerWriter.h"
+#include "media/reccontainer/RecHeadData.h"
 #include "platform/testmedia/H264TestStream.h"
 
 #include <map>

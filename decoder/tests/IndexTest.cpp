@@ -1,6 +1,6 @@
 // Index files: building from a record file and reading back.
 #include "decoder/src/CIndexFile.h"
-#include "platform/reccontainer/CRecContainerWriter.h"
+#include "media/reccontainer/CRecContainerWriter.h"
 #include "platform/testmedia/FileSizeLimit.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "base/TickClock.h"
 #include "decoder/src/CMultiPlayer.h"
 #include "decoder/testrec/TestRecording.h"
+#include "media/reccontainer/CRecContainerWriter.h"
 #include "media/video/YuvConvert.h"
-#include "platform/reccontainer/CRecContainerWriter.h"
 #include "platform/testmedia/H264TestStream.h"
 
 #include <gtest/gtest.h>

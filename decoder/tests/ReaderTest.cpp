@@ -3,9 +3,9 @@
 #include "decoder/src/CFileReader.h"
 #include "decoder/src/CIndexFile.h"
 #include "decoder/testrec/TestRecording.h"
-#include "platform/reccontainer/CRecContainerWriter.h"
-#include "platform/reccontainer/RecContainerFormat.h"
-#include "platform/reccontainer/RecHeadData.h"
+#include "media/reccontainer/CRecContainerWriter.h"
+#include "media/reccontainer/RecContainerFormat.h"
+#include "media/reccontainer/RecHeadData.h"
 #include "platform/vidrane/Vidrane.h"
 
 #include <gtest/gtest.h>

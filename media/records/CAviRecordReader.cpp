@@ -1,6 +1,6 @@
 #include "media/records/CAviRecordReader.h"
 
-#include "platform/vidrane/Vidrane.h"
+#include "media/vidrane/VidraneReader.h"
 
 CAviRecordReader::~CAviRecordReader()
 {

@@ -8,7 +8,7 @@
 // stays valid until Release, the next read or Close.
 #pragma once
 
-#include "platform/molveno/Molveno.h"
+#include "media/molveno/Molveno.h"
 
 #include <cstdint>
 

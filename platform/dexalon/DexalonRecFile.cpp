@@ -3,10 +3,10 @@
 #include "platform/dexalon/DexalonRecFile.h"
 
 #include "common/FrameTags.h"
-#include "platform/reccontainer/CRecContainerReader.h"
-#include "platform/reccontainer/CRecContainerWriter.h"
-#include "platform/reccontainer/RecContainerFormat.h"
-#include "platform/reccontainer/RecHeadData.h"
+#include "media/reccontainer/CRecContainerReader.h"
+#include "media/reccontainer/CRecContainerWriter.h"
+#include "media/reccontainer/RecContainerFormat.h"
+#include "media/reccontainer/RecHeadData.h"
 
 #include <cstdio>
 #include <cstring>

@@ -6,19 +6,18 @@
 // key-frame flags; and after it a private "zqts" chunk holding each chunk's
 // time in microseconds, which AVI itself has no place for (other readers
 // skip it). A file stays under 1 GiB (one RIFF, no OpenDML): writes beyond
-// that are refused.
+// that are refused. The reader and the handle type are those of
+// media/vidrane/VidraneReader.h.
 //
 // Handles are used by one thread at a time. Results: handles are null on
 // failure; lengths are positive; other calls answer 0 for success.
 #pragma once
 
+#include "media/vidrane/VidraneReader.h"
+
 #include <cstdint>
 
 extern "C" {
-
-typedef void* VDR_HANDLE;
-
-enum { VDR_STREAM_VIDEO = 0, VDR_STREAM_AUDIO = 1, VDR_STREAM_DATA = 2 };
 
 // Writer.
 VDR_HANDLE VDR_CreateWriter(const char* path);
@@ -34,24 +33,4 @@ int VDR_WriteFrame(VDR_HANDLE writer, const void* data, int length, int stream, 
 // Writes the index and headers and frees the writer. 0, or -1 when any write
 // of the file failed (the writer is freed either way).
 int VDR_DestroyWriter(VDR_HANDLE writer);
-
-// Reader. Null when the file is not a RIFF AVI with a video stream.
-VDR_HANDLE VDR_CreateReader(const char* path);
-int VDR_DestroyReader(VDR_HANDLE reader);
-int VDR_SeekStart(VDR_HANDLE reader);
-// The next chunk into buffer (capacity bytes): its length, its type (0
-// video, 1 audio, 2 data), key flag and time; 0 at the end. Chunks of
-// unknown streams and chunks larger than the buffer are skipped.
-int VDR_ReadFrame(VDR_HANDLE reader, uint8_t* buffer, int capacity, int* type, int* key, uint64_t* timeUs);
-// The video key frame before the chunk read last; 0 at the start of the file.
-int VDR_BackwardIFrame(VDR_HANDLE reader, uint8_t* buffer, int capacity, int* type, int* key, uint64_t* timeUs);
-// Positions the next read at the last video key frame at or before the
-// time (else the first chunk); its time in *found. 0, -1 for a null reader.
-int VDR_SeekFrame(VDR_HANDLE reader, uint32_t timeLow, uint32_t timeHigh, uint64_t* found);
-// Duration of the video stream in whole seconds.
-int VDR_GetDuration(VDR_HANDLE reader);
-// The file's information (184 bytes: u32 width, height, rate × 1000, video
-// chunks, audio chunks, data chunks, duration in ms; the rest zero) and an
-// extra block of 288 bytes (zero). Either pointer may be null.
-int VDR_ReadFileInfo(VDR_HANDLE reader, uint8_t* info, uint8_t* extra);
 }

@@ -1,7 +1,7 @@
 #include "media/avi/AviBytes.h"
 #include "media/avi/CAviChunkWriter.h"
+#include "media/vidrane/VidraneFormat.h"
 #include "platform/vidrane/Vidrane.h"
-#include "platform/vidrane/VidraneFormat.h"
 
 #include <fcntl.h>
 

@@ -12,10 +12,10 @@
 
 #include "base/WinTypes.h"
 #include "common/CMutexLock.h"
+#include "media/reccontainer/RecHeadData.h"
 #include "media/records/CAviRecordReader.h"
 #include "media/records/CContainerRecordReader.h"
 #include "media/records/CRecordFramePool.h"
-#include "platform/reccontainer/RecHeadData.h"
 
 #include <array>
 #include <cstdint>

@@ -1,5 +1,5 @@
 #include "base/TickClock.h"
-#include "platform/reccontainer/CRecContainerWriter.h"
+#include "media/reccontainer/CRecContainerWriter.h"
 #include "platform/testmedia/H264TestStream.h"
 #include "platform/vidrane/Vidrane.h"
 #include "player/src/CPlayerFile.h"

@@ -1,6 +1,6 @@
 // A host program's view of the library: libPavrel.so loaded with dlopen,
 // every export found by name, players painting into an offscreen window.
-#include "platform/reccontainer/CRecContainerWriter.h"
+#include "media/reccontainer/CRecContainerWriter.h"
 #include "platform/testmedia/H264TestStream.h"
 #include "player/include/Pavrel.h"
 

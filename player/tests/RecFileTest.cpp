@@ -1,5 +1,5 @@
-#include "platform/reccontainer/CRecContainerWriter.h"
-#include "platform/reccontainer/RecHeadData.h"
+#include "media/reccontainer/CRecContainerWriter.h"
+#include "media/reccontainer/RecHeadData.h"
 #include "platform/vidrane/Vidrane.h"
 #include "player/src/CRecFile.h"
 

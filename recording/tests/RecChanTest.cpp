@@ -3,8 +3,8 @@
 // on a fake clock and on temporary recording roots.
 #include "base/TickClock.h"
 #include "common/FrameTags.h"
+#include "media/reccontainer/CRecContainerReader.h"
 #include "platform/dexalon/DexalonRecFile.h"
-#include "platform/reccontainer/CRecContainerReader.h"
 #include "platform/stordel/Stordel.h"
 #include "recording/CRecChan.h"
 #include "recording/CRecMgr.h"

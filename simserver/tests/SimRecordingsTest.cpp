@@ -1,8 +1,8 @@
 // The vehicles' recordings: names, the same bytes every time, at most four
 // on disk, the frames of the record container and the route in the user
 // data.
-#include "platform/reccontainer/CRecContainerReader.h"
-#include "platform/reccontainer/RecContainerFormat.h"
+#include "media/reccontainer/CRecContainerReader.h"
+#include "media/reccontainer/RecContainerFormat.h"
 #include "protocol/PlaybackUserData.h"
 #include "simserver/CSimLiveMedia.h"
 #include "simserver/CSimRecordings.h"

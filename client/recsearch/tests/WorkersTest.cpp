@@ -5,7 +5,7 @@
 #include "base/TickClock.h"
 #include "client/recsearch/RecSearchWorkers.h"
 #include "client/recsearch/tests/MessageSink.h"
-#include "platform/reccontainer/CRecContainerReader.h"
+#include "media/reccontainer/CRecContainerReader.h"
 #include "recording/include/Ostrana.h"
 #include "simserver/CSimServer.h"
 

@@ -9,8 +9,8 @@
 #include "client/video/tests/LiveTestSupport.h"
 #include "client/video/tests/VideoTestSupport.h"
 #include "common/FrameTags.h"
+#include "media/reccontainer/CRecContainerReader.h"
 #include "platform/livrane/LivraneMedia.h"
-#include "platform/reccontainer/CRecContainerReader.h"
 #include "recording/include/Ostrana.h"
 #include "simserver/CSimServer.h"
 

@@ -1,7 +1,7 @@
+#include "media/reccontainer/CRecContainerWriter.h"
 #include "media/records/CAviRecordReader.h"
 #include "media/records/CContainerRecordReader.h"
 #include "media/records/CRecordFramePool.h"
-#include "platform/reccontainer/CRecContainerWriter.h"
 #include "platform/vidrane/Vidrane.h"
 
 #include <gtest/gtest.h>

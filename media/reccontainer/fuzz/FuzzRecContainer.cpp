@@ -8,10 +8,10 @@
 //         cut at any byte, gives back every frame written wholly before
 //         the cut and nothing else.
 // A broken rule aborts, so the fuzzer reports it like a crash.
-#include "platform/molveno/Molveno.h"
-#include "platform/reccontainer/CRecContainerReader.h"
-#include "platform/reccontainer/CRecContainerWriter.h"
-#include "platform/reccontainer/RecContainerFormat.h"
+#include "media/molveno/Molveno.h"
+#include "media/reccontainer/CRecContainerReader.h"
+#include "media/reccontainer/CRecContainerWriter.h"
+#include "media/reccontainer/RecContainerFormat.h"
 #include "platform/testmedia/FuzzScratch.h"
 
 #include <unistd.h>

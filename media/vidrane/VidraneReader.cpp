@@ -1,6 +1,7 @@
+#include "media/vidrane/VidraneReader.h"
+
 #include "media/avi/AviBytes.h"
-#include "platform/vidrane/Vidrane.h"
-#include "platform/vidrane/VidraneFormat.h"
+#include "media/vidrane/VidraneFormat.h"
 
 #include <sys/stat.h>
 

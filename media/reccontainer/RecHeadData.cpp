@@ -1,6 +1,6 @@
-#include "platform/reccontainer/RecHeadData.h"
+#include "media/reccontainer/RecHeadData.h"
 
-#include "platform/reccontainer/RecContainerFormat.h"
+#include "media/reccontainer/RecContainerFormat.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "platform/reccontainer/CRecContainerReader.h"
+#include "media/reccontainer/CRecContainerReader.h"
 
-#include "platform/reccontainer/RecContainerFormat.h"
+#include "media/reccontainer/RecContainerFormat.h"
 
 #include <sys/stat.h>
 

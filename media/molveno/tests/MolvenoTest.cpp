@@ -1,7 +1,7 @@
-#include "platform/molveno/Molveno.h"
+#include "media/molveno/Molveno.h"
 
-#include "platform/reccontainer/CRecContainerWriter.h"
-#include "platform/reccontainer/RecHeadData.h"
+#include "media/reccontainer/CRecContainerWriter.h"
+#include "media/reccontainer/RecHeadData.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "platform/reccontainer/CRecContainerWriter.h"
+#include "media/reccontainer/CRecContainerWriter.h"
 
-#include "platform/reccontainer/RecContainerFormat.h"
+#include "media/reccontainer/RecContainerFormat.h"
 
 #include <cstring>
 

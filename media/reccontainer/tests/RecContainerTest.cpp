@@ -1,7 +1,7 @@
-#include "platform/reccontainer/CRecContainerReader.h"
-#include "platform/reccontainer/CRecContainerWriter.h"
-#include "platform/reccontainer/RecContainerFormat.h"
-#include "platform/reccontainer/RecHeadData.h"
+#include "media/reccontainer/CRecContainerReader.h"
+#include "media/reccontainer/CRecContainerWriter.h"
+#include "media/reccontainer/RecContainerFormat.h"
+#include "media/reccontainer/RecHeadData.h"
 #include "platform/testmedia/FileSizeLimit.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Stand-in for the maker's record container reader: the ASF_ reader calls
-// over this project's record container (platform/reccontainer,
+// over this project's record container (media/reccontainer,
 // docs/formats/record-container.md).
 //
 // Results: 0 success, non-zero failure or end of file. A reader handle is

@@ -1,7 +1,7 @@
-#include "platform/molveno/Molveno.h"
+#include "media/molveno/Molveno.h"
 
-#include "platform/reccontainer/CRecContainerReader.h"
-#include "platform/reccontainer/RecContainerFormat.h"
+#include "media/reccontainer/CRecContainerReader.h"
+#include "media/reccontainer/RecContainerFormat.h"
 
 #include <cstring>
 #include <new>
