@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Fails when the folders' includes disagree with the floors of the tree.
 
-Two rules, read from the quoted includes of the tree's production files
+Four rules, the first three read from the quoted includes of the tree's production files
 (the folders `tests`, `fuzz` and `tools` hold programs, which may include
 anything, and are left out):
 
@@ -28,8 +28,10 @@ system, third-party or generated header and is left out.
 Usage: check-folder-graph.py [SOURCE_ROOT]   (default: the checkout this
 script lives in). Prints every offending include line (file:line) and exits
 1 when there is one.
-check-folder-graph.py --self-test: the check finds a knot and an arrow back
-up planted in a small tree of its own and passes the same tree without them.
+check-folder-graph.py --self-test: the check finds a knot, an arrow back up,
+an include against the client's order, a folder on no floor, a folder
+without a row and a row without a folder, each planted in a small tree of
+its own, and passes the same tree without them.
 """
 import os
 import re
@@ -51,7 +53,6 @@ FLOORS = [
     ("client", ["client"]),
     ("programs", ["client/karvela", "converter", "simserver", "bench", "testsupport", "termparam/host"]),
 ]
-
 
 # The client's folders by rank, bottom up; any other client folder is a
 # window folder (rank WINDOWS).
