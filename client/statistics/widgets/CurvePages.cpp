@@ -7,6 +7,7 @@
 #include "client/model/CVMgrDevice.h"
 #include "client/statistics/widgets/CDlgStatisticDevList.h"
 #include "client/statistics/widgets/ChartPainter.h"
+#include "client/statistics/widgets/CurvePrinting.h"
 #include "client/statistics/widgets/StatisticPageRegistry.h"
 #include "client/statistics/widgets/StatisticWidgets.h"
 #include "platform/ui/WindowMessage.h"
@@ -130,7 +131,12 @@ CDlgStatisticCurvePage::CDlgStatisticCurvePage(const CClientModel& model, IStati
     button(m_zoomOut, &CWndDrawCurve::ZoomOut);
     button(m_earlier, &CWndDrawCurve::ShiftEarlier);
     button(m_later, &CWndDrawCurve::ShiftLater);
-    button(m_print, &CWndDrawCurve::Print);
+    connect(m_print, &QPushButton::clicked, this, [this] {
+        if (CWndDrawCurve* window = Window()) {
+            PrintCurveWindow(*window);
+            window->setFocus();
+        }
+    });
 }
 
 CDlgStatisticCurvePage::~CDlgStatisticCurvePage()
