@@ -24,6 +24,8 @@ CVideoRecord::RefreshHook& RefreshSlot()
 
 } // namespace
 
+CVideoRecord::CVideoRecord(CVMgrDevice& devices) : m_devices(devices) {}
+
 CVideoRecord::~CVideoRecord()
 {
     for (auto& [key, recording] : m_records)
@@ -32,11 +34,19 @@ CVideoRecord::~CVideoRecord()
 
 CVideoRecord* CVideoRecord::GetInstance()
 {
-    return g_instance.Get([] { return new (std::nothrow) CVideoRecord(); });
+    return g_instance.Get([]() -> CVideoRecord* {
+        CVMgrDevice* devices = CVMgrDevice::GetInstance();
+        CVideoRecord* records = devices ? new (std::nothrow) CVideoRecord(*devices) : nullptr;
+        if (records)
+            CVMgrDevice::SetChannelRecordState(records);
+        return records;
+    });
 }
 
 void CVideoRecord::ReleaseInstance()
 {
+    if (g_instance.Has())
+        CVMgrDevice::SetChannelRecordState(nullptr);
     g_instance.Release();
 }
 
@@ -52,20 +62,18 @@ void CVideoRecord::SetRefreshHook(RefreshHook hook)
 
 void CVideoRecord::Refresh(int deviceId)
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
+    CVDvsDevice* device = m_devices.FindDevice(deviceId);
     if (!device)
         return;
     if (RefreshSlot())
         RefreshSlot()(device);
     else
-        model->UpdateViews(device, 0, 1);
+        m_devices.UpdateViews(device, 0, 1);
 }
 
 bool CVideoRecord::StartRecord(int deviceId, int channel, int stream)
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    if (!model || !model->FindDevice(deviceId) || !FactorySlot())
+    if (!m_devices.FindDevice(deviceId) || !FactorySlot())
         return false;
     std::string key = MakeVideoKey(deviceId, channel, stream);
     if (m_records.count(key))
