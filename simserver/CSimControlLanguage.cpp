@@ -2,7 +2,14 @@
 
 #include "base/CodePage.h"
 #include "protocol/PacketHeader.h"
-#include "simserver/CSimServer.h"
+#include "simserver/CSimDataServer.h"
+#include "simserver/CSimDataService.h"
+#include "simserver/CSimDevices.h"
+#include "simserver/CSimLiveService.h"
+#include "simserver/CSimLoginService.h"
+#include "simserver/CSimQueryService.h"
+#include "simserver/CSimTileServer.h"
+#include "simserver/CSimVehicles.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,10 +17,11 @@
 #include <cstring>
 #include <sstream>
 
-CSimControlLanguage::CSimControlLanguage(CSimServer& server)
-    : m_login(server.Login()), m_query(server.Query()), m_dataServer(server.DataServer()),
-      m_vehicles(server.Vehicles()), m_data(server.Data()), m_devices(server.Devices()), m_live(server.Live()),
-      m_tiles(server.Tiles())
+CSimControlLanguage::CSimControlLanguage(CSimLoginService& login, CSimQueryService& query, CSimDataServer& dataServer,
+                                         CSimVehicles& vehicles, CSimDataService& data, CSimDevices& devices,
+                                         CSimLiveService& live, CSimTileServer* tiles)
+    : m_login(login), m_query(query), m_dataServer(dataServer), m_vehicles(vehicles), m_data(data), m_devices(devices),
+      m_live(live), m_tiles(tiles)
 {
 }
 

@@ -24,7 +24,6 @@
 
 #include <string>
 
-class CSimServer;
 class CSimLoginService;
 class CSimQueryService;
 class CSimDataServer;
@@ -36,8 +35,11 @@ class CSimTileServer;
 
 class CSimControlLanguage {
 public:
-    // Steers the parts of server, which outlives this object.
-    explicit CSimControlLanguage(CSimServer& server);
+    // Steers the server's parts, which outlive this object; tiles is null
+    // while no tile server runs.
+    CSimControlLanguage(CSimLoginService& login, CSimQueryService& query, CSimDataServer& dataServer,
+                        CSimVehicles& vehicles, CSimDataService& data, CSimDevices& devices, CSimLiveService& live,
+                        CSimTileServer* tiles);
 
     std::string Execute(const std::string& line);
 
@@ -55,3 +57,11 @@ private:
     CSimLiveService& m_live;
     CSimTileServer* m_tiles; // null while no tile server runs
 };
+
+// The control verbs of the moving fleet and the data service (see
+// SimFleetControl.cpp); "error unknown command" for any other verb.
+std::string ExecuteFleetControl(CSimVehicles& vehicles, CSimDataService& data, const std::string& line);
+// The control verbs of the devices' command state (SimDeviceControl.cpp);
+// empty when the verb is none of them.
+std::string ExecuteDeviceControl(CSimVehicles& vehicles, CSimDevices& devices, CSimDataServer& data,
+                                 const std::string& line);

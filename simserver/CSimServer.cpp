@@ -123,7 +123,8 @@ int CSimServer::ControlPort() const
 
 std::string CSimServer::ExecuteControl(const std::string& line)
 {
-    return CSimControlLanguage(*this).Execute(line);
+    return CSimControlLanguage(m_login, m_query, m_dataServer, *m_vehicles, *m_data, *m_devices, *m_live, m_tiles.get())
+        .Execute(line);
 }
 
 bool CSimServer::EnableRecordings(const std::string& folder)

@@ -87,11 +87,3 @@ private:
     CSimTcpListener m_loginTcp; // destroyed before the services its handler uses
     CBaseThread m_fleetClock;
 };
-
-// The control verbs of the moving fleet and the data service (see
-// SimFleetControl.cpp); "error unknown command" for any other verb.
-std::string ExecuteFleetControl(CSimVehicles& vehicles, CSimDataService& data, const std::string& line);
-// The control verbs of the devices' command state (SimDeviceControl.cpp);
-// empty when the verb is none of them.
-std::string ExecuteDeviceControl(CSimVehicles& vehicles, CSimDevices& devices, CSimDataServer& data,
-                                 const std::string& line);
