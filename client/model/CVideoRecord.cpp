@@ -24,7 +24,9 @@ CVideoRecord::RefreshHook& RefreshSlot()
 
 } // namespace
 
-CVideoRecord::CVideoRecord(CVMgrDevice& devices) : m_devices(devices) {}
+CVideoRecord::CVideoRecord(DeviceSource devices) : m_devices(std::move(devices)) {}
+
+CVideoRecord::CVideoRecord(CVMgrDevice& devices) : m_devices([&devices] { return &devices; }) {}
 
 CVideoRecord::~CVideoRecord()
 {
@@ -35,8 +37,9 @@ CVideoRecord::~CVideoRecord()
 CVideoRecord* CVideoRecord::GetInstance()
 {
     return g_instance.Get([]() -> CVideoRecord* {
-        CVMgrDevice* devices = CVMgrDevice::GetInstance();
-        CVideoRecord* records = devices ? new (std::nothrow) CVideoRecord(*devices) : nullptr;
+        // The process's model may be released and made again while the
+        // registry lives (a test's sessions): it is looked up at each call.
+        auto* records = new (std::nothrow) CVideoRecord([] { return CVMgrDevice::GetInstance(); });
         if (records)
             CVMgrDevice::SetChannelRecordState(records);
         return records;
@@ -62,18 +65,20 @@ void CVideoRecord::SetRefreshHook(RefreshHook hook)
 
 void CVideoRecord::Refresh(int deviceId)
 {
-    CVDvsDevice* device = m_devices.FindDevice(deviceId);
+    CVMgrDevice* model = m_devices ? m_devices() : nullptr;
+    CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
     if (!device)
         return;
     if (RefreshSlot())
         RefreshSlot()(device);
     else
-        m_devices.UpdateViews(device, 0, 1);
+        model->UpdateViews(device, 0, 1);
 }
 
 bool CVideoRecord::StartRecord(int deviceId, int channel, int stream)
 {
-    if (!m_devices.FindDevice(deviceId) || !FactorySlot())
+    CVMgrDevice* model = m_devices ? m_devices() : nullptr;
+    if (!model || !model->FindDevice(deviceId) || !FactorySlot())
         return false;
     std::string key = MakeVideoKey(deviceId, channel, stream);
     if (m_records.count(key))

@@ -58,14 +58,18 @@ public:
     // the device model's views, without re-sorting.
     using RefreshHook = std::function<void(CVDvsDevice* device)>;
 
-    // devices: the model whose devices record, which outlives the registry.
+    // Where the registry finds the model whose devices record (null: none).
+    using DeviceSource = std::function<CVMgrDevice*()>;
+    explicit CVideoRecord(DeviceSource devices);
+    // Over a model that outlives the registry.
     explicit CVideoRecord(CVMgrDevice& devices);
     ~CVideoRecord() override;
     CVideoRecord(const CVideoRecord&) = delete;
     CVideoRecord& operator=(const CVideoRecord&) = delete;
 
-    // The process-wide registry, over the process-wide device model, made on
-    // first use; while it lives it is the device model's record state.
+    // The process-wide registry, over whichever process-wide device model
+    // lives at each call, made on first use; while it lives it is the device
+    // models' record state.
     static CVideoRecord* GetInstance();
     static void ReleaseInstance();
     static void SetFactory(Factory factory);
@@ -89,7 +93,7 @@ private:
     const IVideoRecording* Find(int deviceId, int channel, int stream) const;
     void Refresh(int deviceId);
 
-    CVMgrDevice& m_devices;
+    DeviceSource m_devices;
     std::map<std::string, std::unique_ptr<IVideoRecording>> m_records;
     // How many recordings each device has: the tree asks for every channel
     // of every device, and most devices record nothing.
