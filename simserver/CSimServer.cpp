@@ -1,14 +1,10 @@
 #include "simserver/CSimServer.h"
 
-#include "base/CodePage.h"
 #include "base/TickClock.h"
 #include "platform/livrane/LiveProtocol.h"
 #include "protocol/PacketHeader.h"
 #include "simserver/CSimControlChannel.h"
-
-#include <cstdio>
-#include <cstring>
-#include <sstream>
+#include "simserver/CSimControlLanguage.h"
 
 CSimServer::CSimServer(CSimFleet fleet)
     : m_fleet(std::move(fleet)), m_login(m_fleet), m_query(m_fleet, &m_dataServer),
@@ -125,129 +121,10 @@ int CSimServer::ControlPort() const
     return m_control ? m_control->Port() : 0;
 }
 
-namespace {
-
-bool ParseHex(const std::string& text, std::vector<uint8_t>* out)
-{
-    if (text.size() % 2 != 0)
-        return false;
-    out->clear();
-    for (size_t i = 0; i < text.size(); i += 2) {
-        unsigned value;
-        if (sscanf(text.c_str() + i, "%2x", &value) != 1)
-            return false;
-        out->push_back(static_cast<uint8_t>(value));
-    }
-    return true;
-}
-
-bool ParseInt(const std::string& text, int low, int high, int* out)
-{
-    try {
-        size_t used = 0;
-        const int value = std::stoi(text, &used);
-        if (used != text.size() || value < low || value > high)
-            return false;
-        *out = value;
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-} // namespace
-
 std::string CSimServer::ExecuteControl(const std::string& line)
 {
-    std::istringstream in(line);
-    std::string verb, a, b;
-    in >> verb >> a >> b;
-    int value = 0;
-    if (verb == "ping")
-        return "ok";
-    if (verb == "sessions")
-        return "ok " + std::to_string(m_login.SessionCount());
-    if (verb == "redirect" && a == "off") {
-        m_login.ClearRedirect();
-        return "ok";
-    }
-    if (verb == "redirect") {
-        if (a.empty() || !ParseInt(b, 1, 65535, &value))
-            return "error usage: redirect HOST PORT | redirect off";
-        m_login.SetRedirect(a, value);
-        return "ok";
-    }
-    if (verb == "refuse") {
-        if (a == "off")
-            m_login.SetRefusal(-1);
-        else if (ParseInt(a, 0, 255, &value))
-            m_login.SetRefusal(value);
-        else
-            return "error usage: refuse BYTE | refuse off";
-        return "ok";
-    }
-    if (verb == "silent" && (a == "on" || a == "off")) {
-        m_login.SetSilent(a == "on");
-        return "ok";
-    }
-    if (verb == "drop")
-        return "ok " + std::to_string(m_login.DropLink());
-    if (verb == "notice") {
-        std::vector<uint8_t> body;
-        if (!ParseInt(a, 1, 65535, &value) || !ParseHex(b, &body))
-            return "error usage: notice COMMAND [HEXBODY]";
-        return "ok " + std::to_string(m_login.SendNotice(static_cast<uint16_t>(value), body));
-    }
-    if (verb == "jt809" && a == "replies") {
-        // The superior-platform replies (login data 4098) received:
-        // "HEX25:TEXT" each, "|"-separated.
-        std::string out;
-        for (const SimDatagram& d : m_login.Received()) {
-            if (d.command != 4098 || d.bytes.size() < kPacketHeaderBytes + 285)
-                continue;
-            const uint8_t* body = d.bytes.data() + kPacketHeaderBytes;
-            std::string item;
-            char pair[3];
-            for (int i = 0; i < 25; ++i) {
-                std::snprintf(pair, sizeof(pair), "%02x", body[i]);
-                item += pair;
-            }
-            const char* text = reinterpret_cast<const char*>(body + 25);
-            item += ':';
-            item += AnsiToUtf8(std::string(text, strnlen(text, 260)));
-            out += (out.empty() ? "" : "|") + item;
-        }
-        return "ok " + out;
-    }
-    if (verb == "jt809") {
-        // An inspection request of the superior platform: the platform
-        // fields, then the text at 29, in 284 bytes.
-        const size_t at = line.find("jt809") + 5;
-        std::string text = line.size() > at ? line.substr(at + 1) : std::string();
-        if (text.empty())
-            return "error usage: jt809 TEXT | jt809 replies";
-        const std::string ansi = Utf8ToAnsi(text, 254);
-        std::vector<uint8_t> body(284, 0);
-        static uint32_t serial = 0;
-        const uint32_t values[] = {0x1301, ++serial};
-        memcpy(body.data(), values, sizeof(values));
-        body[8] = 1;
-        memcpy(body.data() + 9, "PLATFORM-0000001", 16);
-        memcpy(body.data() + 29, ansi.data(), ansi.size());
-        return "ok " + std::to_string(m_login.SendNotice(4097, body));
-    }
-    if (verb == "query" || verb == "data" || verb == "marks")
-        return ExecuteDataControl(line);
-    if (verb == "live")
-        return ExecuteLiveControl(line);
-    if (verb == "tiles")
-        return m_tiles ? m_tiles->Execute(a, b) : "error no tile server";
-    if (verb == "geocode")
-        return m_tiles ? m_tiles->Geocoder().Execute(a, b) : "error no tile server";
-    std::string device = ExecuteDeviceControl(*m_vehicles, *m_devices, m_dataServer, line);
-    if (!device.empty())
-        return device;
-    return ExecuteFleetControl(*m_vehicles, *m_data, line);
+    return CSimControlLanguage(m_login, m_query, m_dataServer, *m_vehicles, *m_data, *m_devices, *m_live, m_tiles.get())
+        .Execute(line);
 }
 
 bool CSimServer::EnableRecordings(const std::string& folder)

@@ -64,25 +64,11 @@ public:
     // False when the live clips are missing.
     bool EnableRecordings(const std::string& folder);
 
-    // Runs one line of the control language and returns its answer:
-    //   redirect HOST PORT | redirect off | refuse BYTE | refuse off
-    //   silent on | silent off | drop | notice COMMAND [HEXBODY]
-    //   sessions | ping
-    //   query refuse BYTE|off | query end on|off | query silent on|off
-    //   query alarms N (alarm rows per device) | query points N (track points) | query track N (route
-    //   tracks of at most N points; 0 off) | marks refuse BYTE|off | marks slow MS | marks list
-    //   data refuse BYTE COUNT|off | data cut BYTES | data error VALUE COUNT
-    //   data silent on|off | data pace MS (a playback record every MS)
-    //   live refuse on|off | live cut N|off | live slow N | live streams
-    //   tiles fail on|off | tiles slow MS | tiles count
-    //   geocode fail on|off | geocode slow MS | geocode count | geocode layers PATH
-    // and the verbs of ExecuteFleetControl.
-    // The answer is "ok", "ok <number>" or "error <reason>".
+    // Runs one line of the control language (CSimControlLanguage.h) and
+    // returns its answer: "ok", "ok <number>" or "error <reason>".
     std::string ExecuteControl(const std::string& line);
 
 private:
-    std::string ExecuteDataControl(const std::string& line);
-    std::string ExecuteLiveControl(const std::string& line);
     // The TCP listener's handler: reads the first header of a connection
     // and hands the connection to the query server (main type 4) or to
     // the data service (downloads, polls, subscriptions).
@@ -101,11 +87,3 @@ private:
     CSimTcpListener m_loginTcp; // destroyed before the services its handler uses
     CBaseThread m_fleetClock;
 };
-
-// The control verbs of the moving fleet and the data service (see
-// SimFleetControl.cpp); "error unknown command" for any other verb.
-std::string ExecuteFleetControl(CSimVehicles& vehicles, CSimDataService& data, const std::string& line);
-// The control verbs of the devices' command state (SimDeviceControl.cpp);
-// empty when the verb is none of them.
-std::string ExecuteDeviceControl(CSimVehicles& vehicles, CSimDevices& devices, CSimDataServer& data,
-                                 const std::string& line);

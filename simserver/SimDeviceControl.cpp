@@ -8,7 +8,11 @@
 //                                              "SHAPE:NUMBER:ATTRIBUTE:lat,lng;..."
 //   devconfig IDNO                             a recorder's configuration, lines joined by " | "
 //   devfiles IDNO                              "version=V files=PATH:BYTES,..."
-#include "simserver/CSimServer.h"
+#include "simserver/CSimControlLanguage.h"
+#include "simserver/CSimDataServer.h"
+#include "simserver/CSimDataService.h"
+#include "simserver/CSimDevices.h"
+#include "simserver/CSimVehicles.h"
 
 #include <cstdio>
 #include <sstream>

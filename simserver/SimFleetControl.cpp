@@ -16,7 +16,11 @@
 //   ptz [clear]                 camera steering received: IDNO,CHANNEL,ACTION,SPEED,VALUE each
 #include "platform/abonix/AbonixProtocol.h"
 #include "serverclient/include/VaderId.h"
-#include "simserver/CSimServer.h"
+#include "simserver/CSimControlLanguage.h"
+#include "simserver/CSimDataServer.h"
+#include "simserver/CSimDataService.h"
+#include "simserver/CSimDevices.h"
+#include "simserver/CSimVehicles.h"
 
 #include <climits>
 #include <cstddef>

@@ -3,6 +3,7 @@
 #include "base/AppFolders.h"
 #include "base/AtomicFile.h"
 #include "base/CodePage.h"
+#include "base/DebugOutput.h"
 #include "client/core/Base64.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/ClientHelpers.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
 CZuqClientApp theApp;
 
@@ -678,4 +680,54 @@ int CZuqClientApp::FixLngLatText(const std::string& longitude, const std::string
     if (outLatitude)
         *outLatitude = FormatFixed6(lat);
     return 1;
+}
+
+// ---- Debug log ------------------------------------------------------------------------
+
+namespace {
+int DebugLevelOf(const CINIFile& debugIni)
+{
+    return debugIni.ReadInt("DEBUG", "level", 0);
+}
+} // namespace
+
+void CZuqClientApp::StartDebugLog()
+{
+    if (m_debugLog)
+        return;
+    CDebugLog::Settings settings;
+    settings.folder = m_programFolder + "Debug/";
+    settings.prefix = "ZuqClient";
+    settings.maxFileBytes = m_debugIni.ReadInt("DEBUG", "filesize", kDefaultLogFileBytes);
+    settings.daysToKeep = m_debugIni.ReadInt("DEBUG", "reserveday", 0);
+    // The level is read again from Debug.ini, through a copy of the file's
+    // name: a print under way may outlive this object.
+    auto log = std::make_unique<CDebugLog>();
+    if (!log->Start(settings, [ini = CINIFile(m_debugIni.GetFile())] { return DebugLevelOf(ini); }))
+        return;
+    // The libraries' debugger output is the log's, at its most detailed
+    // level: it never reaches the operator's terminal.
+    log->CaptureDebugOutput(kDebugOutputLevel);
+    m_debugLog = std::move(log);
+}
+
+void CZuqClientApp::StopDebugLog()
+{
+    if (!m_debugLog)
+        return;
+    m_debugLog.reset();
+    // Without a log the debugger output has no reader, as without a debugger.
+    SetDebugOutputSink([](std::string_view) {});
+}
+
+void CZuqClientApp::WriteDebugLog(int level, const char* text)
+{
+    if (m_debugLog && text)
+        m_debugLog->Print(level, text);
+}
+
+int CZuqClientApp::OnDebugLevelCB(int, void* user)
+{
+    auto* app = static_cast<CZuqClientApp*>(user);
+    return app ? DebugLevelOf(app->m_debugIni) : 0;
 }

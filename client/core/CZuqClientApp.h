@@ -22,6 +22,8 @@
 #pragma once
 
 #include "base/WinTypes.h"
+#include "client/core/CClientLanguage.h"
+#include "client/core/CClientSkin.h"
 #include "client/core/CINIFile.h"
 #include "client/core/ISkinHost.h"
 
@@ -31,7 +33,6 @@
 #include <string>
 #include <vector>
 
-class ILanguage;
 class CDebugLog;
 
 // Scrambling key of the stored passwords (also used by the local account
@@ -234,60 +235,42 @@ public:
     int FixLngLatText(const std::string& longitude, const std::string& latitude, std::string* outLongitude,
                       std::string* outLatitude) const;
 
-    // ---- Language texts -------------------------------------------------------------
+    // ---- Language texts (CClientLanguage.h) ----------------------------------------
 
-    // [LANGUAGE] LANG of the data folder's Lang.ini ("chinese" when
-    // missing), kept as the language name; returns program folder +
-    // "Language/" + name.
-    std::string GetLanguageFolder();
-    // The same reading without keeping it.
-    std::string ReadLanguageName() const;
-    std::string GetLanguageName() const { return m_languageName; }
-    // The language list of the settings sheet: the display names DISP1 ...
-    // of the program folder's Lang.ini (the NAMEs become the language list)
-    // and the index of LANG of the data folder's Lang.ini ("english" when
-    // missing), -1 when no name matches.
-    void FillLanguageList(std::vector<std::string>* displayNames, int* selected);
-    // The language list's name at index; empty outside the list.
-    std::string GetLanguageNameAt(int index) const;
-    // Writes LANG of the data folder's Lang.ini; applies from the next start.
-    void SaveLanguageName(const std::string& name);
-    // Creates the language interface and loads the chosen language's
-    // folder (or folder, when given).
-    void LoadLanguage(const std::string& folder = {});
-    void ReleaseLanguage();
-    // The text of an id (at most 259 characters); empty when none.
-    std::string GetLangText(int id) const;
-    // [TITLE] key of "ZuqTitle_Chinese.ini" or "ZuqTitle_English.ini" for the
-    // languages "chinese" and "english"; empty for any other language.
-    std::string ReadTitleText(const char* key) const;
+    std::string GetLanguageFolder() { return m_texts.GetLanguageFolder(); }
+    std::string ReadLanguageName() const { return m_texts.ReadLanguageName(); }
+    std::string GetLanguageName() const { return m_texts.GetLanguageName(); }
+    void FillLanguageList(std::vector<std::string>* displayNames, int* selected)
+    {
+        m_texts.FillLanguageList(displayNames, selected);
+    }
+    std::string GetLanguageNameAt(int index) const { return m_texts.GetLanguageNameAt(index); }
+    void SaveLanguageName(const std::string& name) { m_texts.SaveLanguageName(name); }
+    void LoadLanguage(const std::string& folder = {}) { m_texts.Load(folder); }
+    void ReleaseLanguage() { m_texts.Release(); }
+    std::string GetLangText(int id) const { return m_texts.GetText(id); }
+    std::string ReadTitleText(const char* key) const { return m_texts.ReadTitleText(key); }
 
-    // ---- Skin -----------------------------------------------------------------------
+    // ---- Skin (CClientSkin.h) ---------------------------------------------------------
 
-    // Theme folder and skin file (relative to the program folder) of a theme
-    // and style; both empty for an unknown theme.
-    static void GetSkinFiles(int theme, int style, std::string* folder, std::string* file);
-    // Start-up: theme and style from the data folder's file when the UI
-    // configuration lets the operator change them, else its defaults; then
-    // SetTheme, which loads the skin.
-    void ApplyStartupSkin();
-    // Keeps and writes the theme; loads the skin the first time, and from
-    // the second call on asks for a restart and closes the main window.
-    void SetTheme(int theme, int style);
-    void SetStyle(int style, bool noApply);
-    int GetTheme() const { return m_theme; }
-    int GetStyle() const { return m_style; }
-    bool IsSkinLoaded() const { return m_skinLoaded; }
-    bool IsRestartRequested() const { return m_restart; }
+    static void GetSkinFiles(int theme, int style, std::string* folder, std::string* file)
+    {
+        CClientSkin::GetSkinFiles(theme, style, folder, file);
+    }
+    void ApplyStartupSkin() { m_skin.ApplyStartupSkin(); }
+    void SetTheme(int theme, int style) { m_skin.SetTheme(theme, style); }
+    void SetStyle(int style, bool noApply) { m_skin.SetStyle(style, noApply); }
+    int GetTheme() const { return m_skin.GetTheme(); }
+    int GetStyle() const { return m_skin.GetStyle(); }
+    bool IsSkinLoaded() const { return m_skin.IsSkinLoaded(); }
+    bool IsRestartRequested() const { return m_skin.IsRestartRequested(); }
     // The settings sheet's restart: the program starts again at exit.
-    void RequestRestart() { m_restart = true; }
+    void RequestRestart() { m_skin.RequestRestart(); }
     // The window kit's side of the skin (not owned; null: no skin is
     // loaded and no main window is told or closed).
-    void SetSkinHost(ISkinHost* host) { m_skinHost = host; }
-    ISkinHost* GetSkinHost() const { return m_skinHost; }
-    // When a restart was asked for, starts the program again; true when it
-    // was started.
-    bool RestartIfRequested();
+    void SetSkinHost(ISkinHost* host) { m_skin.SetSkinHost(host); }
+    ISkinHost* GetSkinHost() const { return m_skin.GetSkinHost(); }
+    bool RestartIfRequested() { return m_skin.RestartIfRequested(); }
 
     // ---- Debug log --------------------------------------------------------------------
 
@@ -366,17 +349,9 @@ private:
     int m_gpsFix = 1;
     int m_devOnlineAddGps = 1;
 
-    // Language.
-    std::string m_languageName;
-    std::vector<std::string> m_languageNames;
-    ILanguage* m_language = nullptr;
-
-    // Skin.
-    int m_theme = 0;
-    int m_style = 0;
-    bool m_skinLoaded = false;
-    bool m_restart = false;
-    ISkinHost* m_skinHost = nullptr;
+    // Language and skin, over the folders and files above.
+    CClientLanguage m_texts{m_programFolder, m_langIniPath};
+    CClientSkin m_skin{m_dataIni, m_programFolder};
 
     // Debug log.
     std::unique_ptr<CDebugLog> m_debugLog; // also takes the program's debug prints

@@ -4,7 +4,7 @@
 // opened with a device or a (kind, id) selection: 1 every device, 2 a group
 // with its sub-groups, 3 one device.
 //
-// The Devices menu (InstallDeviceMenu) opens them from the main window's
+// The Devices menu (CDeviceCommandMenu) opens them from the main window's
 // menu bar with the device tree's selection; the superior-platform message
 // window also opens from the View menu (SuperiorMessagesCommand).
 // User-interface thread only.
@@ -28,7 +28,6 @@ class CDlgJT809Event;
 struct DevLoginMemory;
 class CDlgEquipmentPromote;
 class ICommandDialog;
-class QMainWindow;
 class QWidget;
 
 class CDeviceDialogs : public IDeviceDialogs {
@@ -44,6 +43,7 @@ public:
     const CClientModel& Model() const { return m_model; }
     // The parent of the kept windows and the modal dialogs.
     void SetParent(QWidget* parent) { m_parent = parent; }
+    QWidget* Parent() const { return m_parent; }
 
     void AddJT809Message(_tagJT809Message* message) override;
     bool IsUploadDialogOpen() override;
@@ -74,11 +74,6 @@ public:
 
     // The information of a device by its type: terminal or recorder.
     void OpenDevInfo(int deviceId);
-    // The commands of these dialogs (areas, terminal queries and controls,
-    // SMS, disk format, vehicle information, traffic, motion, interval).
-    // command: a DeviceCommand value; id the device (or channel's device).
-    void RunDeviceCommand(int command, int deviceId, int channel = 0);
-
     // The device tree's menu commands (the same names as the main window's
     // interface gives them); values are returned on OK.
     void RunFormatDisk(const std::string& idno) override;
@@ -98,10 +93,6 @@ public:
     bool RunJT808CallBack(int* mode, std::string* number) override;
     void RunJT808DriverIdentity(int deviceId) override;
     void RunJT808ZoneLine(int deviceId, bool remove) override;
-
-    // The commands of the later dialogs (areas, vehicle information,
-    // traffic, motion); false for another command.
-    bool RunMoreCommands(int command, CVDvsDevice* device, int channel);
 
     CDlgCmdSend* CmdSend(int tts);
     CDlgDevInfo* DevInfo();
@@ -131,33 +122,5 @@ private:
     QPointer<CDlgDevSendMessage> m_sendMessage;
 };
 
-// Adds the Devices menu to the window's menu bar; its commands act on the
-// dialogs' tree selection (TreeSelection).
 // Shows a kept window centred over parent when it was hidden, at the front.
 void ShowCentred(QWidget* window, QWidget* parent);
-
-void InstallDeviceMenu(QMainWindow* window, CDeviceDialogs* dialogs);
-
-// The commands of RunDeviceCommand.
-enum DeviceCommand {
-    kCmdDevInfo = 1,
-    kCmdZoneLine,
-    kCmdZoneLineDelete,
-    kCmdDriverIdentity,
-    kCmdTerminalControl,
-    kCmdVehicleControl,
-    kCmdCallBack,
-    kCmdLocationTrack,
-    kCmdAckAlarm,
-    kCmdFormatDisk,
-    kCmdModifyVehiInfo,
-    kCmdSmsSend,
-    kCmdSmsModNum,
-    kCmdFlowConfig,
-    kCmdFlowStatistic,
-    kCmdMotion,
-    kCmdGpsInterval,
-    kCmdJT809,
-};
-// Adds these commands to the Devices menu (after InstallDeviceMenu).
-void InstallDeviceCommandMenu(QMainWindow* window, CDeviceDialogs* dialogs);

@@ -71,9 +71,9 @@ int CLoadThread::StartDevDown(Mode mode)
     StopDevDown();
     m_mode = mode;
     PostProgress(kLoadStageStarted);
-    VADERID_DEVOpenDevDown(&m_devDown);
-    VADERID_DEVRegDevDownCB(m_devDown, this, &CLoadThread::DevDownCallback);
-    return VADERID_DEVStartDevDown(m_devDown, 2, -1);
+    VADERID_DEVOpenDevDown(m_devDown.Receive());
+    VADERID_DEVRegDevDownCB(m_devDown.Get(), this, &CLoadThread::DevDownCallback);
+    return VADERID_DEVStartDevDown(m_devDown.Get(), 2, -1);
 }
 
 int CLoadThread::StartArmShieldDown()
@@ -84,9 +84,9 @@ int CLoadThread::StartArmShieldDown()
         m_shields.clear();
     }
     PostProgress(kLoadStageStarted);
-    VADERID_DEVOpenArmShieldDown(&m_shieldDown);
-    VADERID_DEVRegArmShieldDownCB(m_shieldDown, this, &CLoadThread::ArmShieldDownCallback);
-    return VADERID_DEVStartArmShieldDown(m_shieldDown);
+    VADERID_DEVOpenArmShieldDown(m_shieldDown.Receive());
+    VADERID_DEVRegArmShieldDownCB(m_shieldDown.Get(), this, &CLoadThread::ArmShieldDownCallback);
+    return VADERID_DEVStartArmShieldDown(m_shieldDown.Get());
 }
 
 int CLoadThread::StartMapTabDown()
@@ -97,32 +97,26 @@ int CLoadThread::StartMapTabDown()
         m_marks.clear();
     }
     PostProgress(kLoadStageStarted);
-    VADERID_DEVOpenMapTabDown(&m_markDown);
-    VADERID_DEVRegMapTabDownCB(m_markDown, this, &CLoadThread::MapTabDownCallback);
-    return VADERID_DEVStartMapTabDown(m_markDown);
+    VADERID_DEVOpenMapTabDown(m_markDown.Receive());
+    VADERID_DEVRegMapTabDownCB(m_markDown.Get(), this, &CLoadThread::MapTabDownCallback);
+    return VADERID_DEVStartMapTabDown(m_markDown.Get());
 }
 
 void CLoadThread::StopDevDown()
 {
     // Stop waits for the download thread, so no handler runs afterwards.
-    VADERID_DEVStopDevDown(m_devDown);
-    VADERID_DEVCloseDevDown(m_devDown);
-    m_devDown = nullptr;
+    m_devDown.Reset();
     ClearDevices();
 }
 
 void CLoadThread::StopArmShieldDown()
 {
-    VADERID_DEVStopArmShieldDown(m_shieldDown);
-    VADERID_DEVCloseArmShieldDown(m_shieldDown);
-    m_shieldDown = nullptr;
+    m_shieldDown.Reset();
 }
 
 void CLoadThread::StopMapTabDown()
 {
-    VADERID_DEVStopMapTabDown(m_markDown);
-    VADERID_DEVCloseMapTabDown(m_markDown);
-    m_markDown = nullptr;
+    m_markDown.Reset();
 }
 
 void CLoadThread::ClearDevices()

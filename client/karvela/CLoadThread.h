@@ -31,6 +31,7 @@
 #include "client/karvela/CLoadStore.h"
 #include "common/CMutexLock.h"
 #include "serverclient/include/VaderId.h"
+#include "serverclient/include/VaderIdHandles.h"
 
 #include <QObject>
 #include <QString>
@@ -111,9 +112,9 @@ private:
     QObject* m_devListTarget = nullptr;
     Mode m_mode = Mode::Login;
 
-    VADERID_HANDLE m_devDown = nullptr;
-    VADERID_HANDLE m_shieldDown = nullptr;
-    VADERID_HANDLE m_markDown = nullptr;
+    CDevDownHandle m_devDown;
+    CArmShieldDownHandle m_shieldDown;
+    CMapTabDownHandle m_markDown;
 
     CMutexLock m_devLock; // guards m_list and m_handedOver
     DeviceListData m_list;

@@ -11,6 +11,7 @@
 #include "client/core/CStyleSheetSkinHost.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
+#include "client/device/CDeviceCommandMenu.h"
 #include "client/device/CDeviceDialogs.h"
 #include "client/events/CDlgPaneEvent.h"
 #include "client/karvela/CAlarmWindowsHost.h"
@@ -226,7 +227,6 @@ void ConnectDeviceDialogs(CZuqClientDlg& window, CDeviceDialogs& dialogs)
 {
     dialogs.SetParent(&window);
     InstallDeviceMenu(&window, &dialogs);
-    InstallDeviceCommandMenu(&window, &dialogs);
 }
 
 // The device tree pane takes the players' and the recordings' posts.

@@ -51,10 +51,9 @@ void CDevListReload::OnRecord(Context* context, int kind, const void* record)
 // delivers, or a result of it still waiting in the queue, is dropped. The
 // caller stops it after releasing the lock: its thread may be waiting for
 // the lock in a record handler, and stopping waits for it.
-VADERID_HANDLE CDevListReload::TakeLocked()
+CDevDownHandle CDevListReload::TakeLocked()
 {
-    VADERID_HANDLE download = m_download;
-    m_download = nullptr;
+    CDevDownHandle download = std::move(m_download);
     ++m_generation;
     m_started = false;
     m_devices.clear();
@@ -62,22 +61,16 @@ VADERID_HANDLE CDevListReload::TakeLocked()
     return download;
 }
 
-void CDevListReload::StopDownload(VADERID_HANDLE download)
-{
-    if (!download)
-        return;
-    VADERID_DEVStopDevDown(download);
-    VADERID_DEVCloseDevDown(download);
-}
-
 void CDevListReload::Stop()
 {
-    VADERID_HANDLE download = nullptr;
+    // Stopped outside the lock: the stop waits for the download thread,
+    // whose handler takes the lock.
+    CDevDownHandle download;
     {
         CAutoLock lock(&m_lock);
         download = TakeLocked();
     }
-    StopDownload(download);
+    download.Reset();
 }
 
 void CDevListReload::Start()
@@ -88,9 +81,9 @@ void CDevListReload::Start()
     m_contexts.clear();
     const int generation = m_generation.load();
     m_contexts.push_back(std::make_unique<Context>(Context{this, generation}));
-    VADERID_DEVOpenDevDown(&m_download);
-    VADERID_DEVRegDevDownCB(m_download, m_contexts.back().get(), &CDevListReload::OnRecordCB);
-    if (VADERID_DEVStartDevDown(m_download, 2, -1) == 0)
+    VADERID_DEVOpenDevDown(m_download.Receive());
+    VADERID_DEVRegDevDownCB(m_download.Get(), m_contexts.back().get(), &CDevListReload::OnRecordCB);
+    if (VADERID_DEVStartDevDown(m_download.Get(), 2, -1) == 0)
         m_started = true;
 }
 

@@ -17,6 +17,7 @@
 #include "client/model/CVMgrDevice.h"
 #include "common/CMutexLock.h"
 #include "serverclient/include/VaderId.h"
+#include "serverclient/include/VaderIdHandles.h"
 
 #include <atomic>
 #include <cstdint>
@@ -58,8 +59,8 @@ private:
     };
     static void OnRecordCB(int kind, const void* record, void* user);
     void OnRecord(Context* context, int kind, const void* record);
-    VADERID_HANDLE TakeLocked();
-    static void StopDownload(VADERID_HANDLE download);
+    // Takes the download out (the caller stops it outside the lock).
+    CDevDownHandle TakeLocked();
 
     QObject* m_window;
     UINT m_message;
@@ -70,6 +71,6 @@ private:
     std::map<int, std::unique_ptr<CVDevGroup>> m_groups;
     std::atomic<int> m_generation{0};
     std::vector<std::unique_ptr<Context>> m_contexts;
-    VADERID_HANDLE m_download = nullptr;
+    CDevDownHandle m_download;
     bool m_started = false;
 };

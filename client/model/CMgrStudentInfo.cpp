@@ -30,19 +30,18 @@ int CMgrStudentInfo::StartDownload()
 {
     if (m_handle)
         return 1;
-    void* handle = nullptr;
-    VADERID_DEVOpenStudentInfoDown(&handle);
+    CStudentInfoDownHandle handle;
+    VADERID_DEVOpenStudentInfoDown(handle.Receive());
     if (!handle)
         return 1;
-    VADERID_DEVRegStudentInfobDownCB(handle, this, &CMgrStudentInfo::OnStudentInfoCB);
-    m_handle = handle;
+    VADERID_DEVRegStudentInfobDownCB(handle.Get(), this, &CMgrStudentInfo::OnStudentInfoCB);
+    m_handle = std::move(handle);
     // Busy before the download thread can deliver its first record.
     int expected = 0;
     m_busy.compare_exchange_strong(expected, 1, std::memory_order_acq_rel);
-    int result = VADERID_DEVStartStudentInfobDown(handle);
+    int result = VADERID_DEVStartStudentInfobDown(m_handle.Get());
     if (result != 0) {
-        VADERID_DEVCloseStudentInfoDown(handle);
-        m_handle = nullptr;
+        m_handle.Reset();
         DecrementBusy();
         return result;
     }
@@ -53,9 +52,7 @@ int CMgrStudentInfo::StopDownload()
 {
     if (!m_handle)
         return 1;
-    VADERID_DEVStopStudentInfoDown(m_handle);
-    VADERID_DEVCloseStudentInfoDown(m_handle);
-    m_handle = nullptr;
+    m_handle.Reset();
     m_students.clear();
     DecrementBusy();
     return 0;

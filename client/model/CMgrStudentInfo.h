@@ -9,6 +9,7 @@
 
 #include "client/core/records/DeviceRecords.h"
 #include "serverclient/include/VaderId.h"
+#include "serverclient/include/VaderIdHandles.h"
 
 #include <atomic>
 #include <map>
@@ -54,6 +55,6 @@ private:
     void DecrementBusy();
 
     std::atomic<int> m_busy{0};
-    void* m_handle = nullptr;
+    CStudentInfoDownHandle m_handle;
     StudentMap m_students;
 };

@@ -1,6 +1,7 @@
 #include "client/model/CVMgrDevice.h"
 
 #include "base/CodePage.h"
+#include "base/Utf16.h"
 #include "client/core/CObjPool.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
@@ -17,7 +18,10 @@
 namespace {
 
 CSingletonSlot<CVMgrDevice> g_instance;
+// What the channel images of every tree (the live model's and the private
+// copies') are drawn from; set by the preview pane and the recordings.
 std::function<bool(int, int)> g_playingQuery;
+const IChannelRecordState* g_recordState = nullptr;
 
 using Lock = std::lock_guard<CMutexLock>;
 
@@ -617,4 +621,200 @@ void CDevListCtrl::Rebuild(CVMgrDevice* manager)
         else
             ++row;
     }
+}
+
+// ---- Trees ----------------------------------------------------------------------
+
+void CVMgrDevice::SetChannelPlayingQuery(std::function<bool(int, int)> query)
+{
+    g_playingQuery = std::move(query);
+}
+
+int CVMgrDevice::GetChannelImage(int deviceId, int channel)
+{
+    const bool playing = g_playingQuery && g_playingQuery(deviceId, channel);
+    return devtree::ChannelImage(g_recordState, playing, deviceId, channel);
+}
+
+void CVMgrDevice::SetChannelRecordState(const IChannelRecordState* records)
+{
+    g_recordState = records;
+}
+
+void CVMgrDevice::SortChildren(IDevTreeView* tree, DevTreeItem parent)
+{
+    std::vector<devtree::SortKey> keys;
+    CVMgrDevice* live = GetInstance();
+    for (DevTreeItem child = tree->GetChildItem(parent); child; child = tree->GetNextSiblingItem(child)) {
+        devtree::SortKey key{child, 2, static_cast<int>(tree->GetItemData(child)), false, {}, {}};
+        if (IsGroupItem(tree, child)) {
+            key.kind = 0;
+            if (CVDevGroup* group = FindGroup(key.id))
+                key.groupName = std::string(group->GetNameRaw());
+        } else if (IsDeviceItem(tree, child)) {
+            key.kind = 1;
+            // The live model orders every tree, private copies included; a
+            // device it no longer knows counts as offline.
+            CVDvsDevice* device = FindDevice(key.id);
+            CVDvsDevice* liveDevice = live == this ? device : (live ? live->FindDevice(key.id) : nullptr);
+            key.online = liveDevice && liveDevice->GetOnline() != 0;
+            if (device)
+                key.deviceName = Utf8ToUtf16(device->GetName());
+        }
+        keys.push_back(std::move(key));
+    }
+    if (keys.size() < 2)
+        return;
+    std::vector<DevTreeItem> before;
+    for (const devtree::SortKey& k : keys)
+        before.push_back(k.item);
+    std::stable_sort(keys.begin(), keys.end(), [](const devtree::SortKey& a, const devtree::SortKey& b) {
+        return devtree::CompareKeys(a, b) < 0;
+    });
+    std::vector<DevTreeItem> after;
+    for (const devtree::SortKey& k : keys)
+        after.push_back(k.item);
+    if (after != before)
+        tree->ReorderChildren(parent, after);
+}
+
+void CVMgrDevice::InsertDeviceItem(IDevTreeView* tree, DevTreeItem parent, CVDvsDevice* device, bool showChannels)
+{
+    std::string text = device->GetName();
+    if (theUIConfig.UI_StatisticControl_DevNetFlowStatistic != 0)
+        text += device->GetNetFlowText();
+    DevTreeItem item = tree->InsertItem(
+        parent, text, device->GetOnline() ? devimg::kDeviceOnline : devimg::kDeviceOffline, device->GetId());
+    if (!showChannels)
+        return;
+    if (device->GetChannelCount() > 0 && tree->DefersChildren()) {
+        tree->DeferChildren(item);
+        return;
+    }
+    InsertChannelItems(tree, item, device);
+}
+
+void CVMgrDevice::InsertChannelItems(IDevTreeView* tree, DevTreeItem item, CVDvsDevice* device)
+{
+    for (int c = 0; c < device->GetChannelCount(); ++c)
+        tree->InsertItem(item, device->GetChannelName(c), GetChannelImage(device->GetId(), c), c);
+}
+
+void CVMgrDevice::FillChannelItems(IDevTreeView* tree, DevTreeItem deviceItem)
+{
+    if (!tree || !deviceItem)
+        return;
+    Lock lock(m_lock);
+    if (CVDvsDevice* device = FindDevice(static_cast<int>(tree->GetItemData(deviceItem))))
+        InsertChannelItems(tree, deviceItem, device);
+}
+
+void CVMgrDevice::InsertChildren(IDevTreeView* tree, DevTreeItem parent, int parentId, bool showChannels,
+                                 const std::map<int, std::vector<CVDevGroup*>>& groupsByParent,
+                                 const std::map<int, std::vector<CVDvsDevice*>>& devicesByGroup, bool expand)
+{
+    if (auto groups = groupsByParent.find(parentId); groups != groupsByParent.end()) {
+        for (CVDevGroup* group : groups->second) {
+            DevTreeItem item =
+                tree->InsertItem(parent, devtree::GroupItemText(group->GetName()), devimg::kGroup, group->GetId());
+            InsertChildren(tree, item, group->GetId(), showChannels, groupsByParent, devicesByGroup, expand);
+            SortChildren(tree, item);
+            if (expand)
+                tree->Expand(item);
+        }
+    }
+    if (auto devices = devicesByGroup.find(parentId); devices != devicesByGroup.end()) {
+        for (CVDvsDevice* device : devices->second)
+            InsertDeviceItem(tree, parent, device, showChannels);
+    }
+    if (expand)
+        tree->Expand(parent);
+}
+
+void CVMgrDevice::BuildTree(IDevTreeView* tree, const std::string& rootText, bool showChannels)
+{
+    if (!tree)
+        return;
+    Lock lock(m_lock);
+    tree->DeleteAllItems();
+    tree->BeginBuild();
+    DevTreeItem root = tree->InsertItem(nullptr, rootText, devimg::kRoot, 0);
+
+    // Children by parent, each list in ascending id. A group is reached
+    // only from -1 through known parents, so a parent cycle is never
+    // entered and its groups are not shown.
+    std::map<int, std::vector<CVDevGroup*>> groupsByParent;
+    for (auto& [id, group] : m_groups) {
+        if (group->GetId() == id && group->GetParentId() != id)
+            groupsByParent[group->GetParentId()].push_back(group.get());
+    }
+    std::map<int, std::vector<CVDvsDevice*>> devicesByGroup;
+    for (auto& [id, device] : m_devices)
+        devicesByGroup[device->GetGroupId()].push_back(device.get());
+
+    bool expand = theUIConfig.UI_DevTreeControl_Expand != 0 || m_groups.size() == 1;
+    InsertChildren(tree, root, -1, showChannels, groupsByParent, devicesByGroup, expand);
+    SortChildren(tree, root);
+    tree->Expand(root);
+    tree->SelectItem(root);
+    tree->EndBuild();
+}
+
+void CVMgrDevice::UpdateTreeDevice(CVDvsDevice* device, IDevTreeView* tree, int noResort)
+{
+    if (!device || !tree)
+        return;
+    DevTreeItem item = FindDeviceItem(tree, device->GetId());
+    if (!item)
+        return;
+    int image = device->GetOnline() ? devimg::kDeviceOnline : devimg::kDeviceOffline;
+    tree->SetItemImage(item, image, image);
+    for (DevTreeItem channel = tree->GetChildItem(item); channel; channel = tree->GetNextSiblingItem(channel)) {
+        int c = static_cast<int>(tree->GetItemData(channel));
+        int channelImage = GetChannelImage(device->GetId(), c);
+        tree->SetItemImage(channel, channelImage, channelImage);
+    }
+    if (!noResort)
+        SortChildren(tree, tree->GetParentItem(item));
+}
+
+namespace {
+
+struct Counts {
+    int online = 0;
+    int total = 0;
+};
+
+Counts CountBelow(CVMgrDevice* manager, IDevTreeView* tree, DevTreeItem item)
+{
+    Counts counts;
+    for (DevTreeItem child = tree->GetChildItem(item); child; child = tree->GetNextSiblingItem(child)) {
+        if (CVMgrDevice::IsDeviceItem(tree, child)) {
+            ++counts.total;
+            CVDvsDevice* device = manager->FindDevice(static_cast<int>(tree->GetItemData(child)));
+            counts.online += device && device->GetOnline() != 0 ? 1 : 0;
+        } else if (CVMgrDevice::IsGroupItem(tree, child)) {
+            Counts sub = CountBelow(manager, tree, child);
+            counts.online += sub.online;
+            counts.total += sub.total;
+        }
+    }
+    if (item == tree->GetRootItem() || CVMgrDevice::IsGroupItem(tree, item)) {
+        std::string text = tree->GetItemText(item);
+        text = text.substr(0, text.find('('));
+        char suffix[32];
+        snprintf(suffix, sizeof suffix, "(%d/%d)", counts.online, counts.total);
+        tree->SetItemText(item, text + suffix);
+    }
+    return counts;
+}
+
+} // namespace
+
+void CVMgrDevice::UpdateGroupCounts(IDevTreeView* tree)
+{
+    if (!tree || !tree->GetRootItem())
+        return;
+    Lock lock(m_lock);
+    CountBelow(this, tree, tree->GetRootItem());
 }

@@ -15,6 +15,7 @@
 #include "client/model/CDevCtrl.h"
 #include "client/model/CVDevGroup.h"
 #include "client/model/CVDvsDevice.h"
+#include "client/model/DevTreeItems.h"
 #include "common/CMutexLock.h"
 
 #include <atomic>
@@ -28,19 +29,7 @@
 #include <unordered_set>
 #include <vector>
 
-// Images of the device tree strip (16 × 16, 19 images).
-namespace devimg {
-constexpr int kRoot = 0;
-constexpr int kGroup = 1;
-constexpr int kDeviceOnline = 2;
-constexpr int kDeviceOffline = 3;
-constexpr int kChannelIdle = 7;
-constexpr int kChannelRecording = 9;
-constexpr int kChannelStreamDown = 10;
-constexpr int kChannelWriteFailed = 11;
-constexpr int kChannelPlaying = 12;
-constexpr int kChannelPlayingRecorded = 13;
-} // namespace devimg
+class IChannelRecordState;
 
 class CVMgrDevice {
 public:
@@ -185,11 +174,12 @@ public:
     // Inserts the channel items of a device item whose channels the view
     // deferred: those of the device its data names, as they are now.
     void FillChannelItems(IDevTreeView* tree, DevTreeItem deviceItem);
-    DevTreeItem FindDeviceItem(IDevTreeView* tree, int deviceId);
-    DevTreeItem FindGroupItem(IDevTreeView* tree, int groupId);
-    static bool IsDeviceItem(const IDevTreeView* tree, DevTreeItem item);
-    static bool IsGroupItem(const IDevTreeView* tree, DevTreeItem item);
-    static bool IsChannelItem(const IDevTreeView* tree, DevTreeItem item);
+    // The item helpers of DevTreeItems.h, by the names the windows use.
+    DevTreeItem FindDeviceItem(IDevTreeView* tree, int deviceId) { return devtree::FindDeviceItem(tree, deviceId); }
+    DevTreeItem FindGroupItem(IDevTreeView* tree, int groupId) { return devtree::FindGroupItem(tree, groupId); }
+    static bool IsDeviceItem(const IDevTreeView* tree, DevTreeItem item) { return devtree::IsDeviceItem(tree, item); }
+    static bool IsGroupItem(const IDevTreeView* tree, DevTreeItem item) { return devtree::IsGroupItem(tree, item); }
+    static bool IsChannelItem(const IDevTreeView* tree, DevTreeItem item) { return devtree::IsChannelItem(tree, item); }
     // Sorts the children of parent in tree order (stable).
     void SortChildren(IDevTreeView* tree, DevTreeItem parent);
     // For the root and every group item: "(online/total)" of the device
@@ -198,11 +188,14 @@ public:
     void UpdateGroupCounts(IDevTreeView* tree);
 
     // The image of channel c of device d: local recording state (stream
-    // value 0) and whether a preview cell plays it.
+    // value 0, from the record state set) and whether a preview cell plays it.
     static int GetChannelImage(int deviceId, int channel);
     // Set by the preview pane: whether a cell decodes (device, channel,
     // stream 0). Unset: nothing plays.
     static void SetChannelPlayingQuery(std::function<bool(int deviceId, int channel)> query);
+    // Set by the recordings registry while it lives: what the images show of
+    // local recordings (not owned). Unset: nothing records.
+    static void SetChannelRecordState(const IChannelRecordState* records);
 
 private:
     void InsertChildren(IDevTreeView* tree, DevTreeItem parent, int parentId, bool showChannels,

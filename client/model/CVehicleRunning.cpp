@@ -32,17 +32,17 @@ int CVehicleRunning::Start()
 {
     if (m_handle)
         return 1;
-    void* handle = nullptr;
-    VADERID_VROpenVehiRun(&handle);
+    CVehiRunHandle handle;
+    VADERID_VROpenVehiRun(handle.Receive());
     if (!handle)
         return 1;
-    VADERID_VRSetRunningCB(handle, this, &CVehicleRunning::OnRunningCB);
-    int result = VADERID_VRStartVRChan(handle);
+    VADERID_VRSetRunningCB(handle.Get(), this, &CVehicleRunning::OnRunningCB);
+    int result = VADERID_VRStartVRChan(handle.Get());
     if (result != 0) {
-        VADERID_VRCloseVehiRun(handle);
+        handle.Reset();
         return result;
     }
-    m_handle = handle;
+    m_handle = std::move(handle);
     return 0;
 }
 
@@ -50,9 +50,7 @@ int CVehicleRunning::Stop()
 {
     if (!m_handle)
         return 1;
-    VADERID_VRStopVRChan(m_handle);
-    VADERID_VRCloseVehiRun(m_handle);
-    m_handle = nullptr;
+    m_handle.Reset();
     m_devices.clear();
     return 0;
 }
@@ -61,7 +59,7 @@ int CVehicleRunning::AddDevice(int deviceId, const char* idno)
 {
     if (!m_handle || m_devices.count(deviceId))
         return 1;
-    VADERID_VRAddDevice(m_handle, deviceId, idno ? idno : "");
+    VADERID_VRAddDevice(m_handle.Get(), deviceId, idno ? idno : "");
     m_devices.emplace(deviceId, deviceId);
     return 0;
 }
@@ -70,7 +68,7 @@ int CVehicleRunning::DelDevice(int deviceId)
 {
     if (!m_handle || !m_devices.count(deviceId))
         return 1;
-    VADERID_VRDelDevice(m_handle, deviceId);
+    VADERID_VRDelDevice(m_handle.Get(), deviceId);
     m_devices.erase(deviceId);
     return 0;
 }

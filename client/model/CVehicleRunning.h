@@ -8,6 +8,7 @@
 #include "base/WinTypes.h"
 #include "platform/ui/PostedBatch.h"
 #include "serverclient/include/VaderId.h"
+#include "serverclient/include/VaderIdHandles.h"
 
 #include <cstddef>
 #include <map>
@@ -42,7 +43,7 @@ public:
     bool IsEmpty() const { return m_devices.empty(); }
     // 1024 devices or more: callers check before adding.
     bool IsFull() const { return m_devices.size() >= kMaxDevices; }
-    bool IsOpen() const { return m_handle != nullptr; }
+    bool IsOpen() const { return static_cast<bool>(m_handle); }
 
     void SetNotify(QObject* window, UINT message);
     // Where running records are posted: WPARAM a record of the
@@ -58,7 +59,7 @@ public:
     void PostRunning(const _IDNVehicleRunning* record);
 
 private:
-    void* m_handle = nullptr;
+    CVehiRunHandle m_handle;
     QObject* m_notifyWindow = nullptr;
     UINT m_notifyMessage = 0;
     // Set on the user-interface thread, read by the callback, under the lock.

@@ -24,6 +24,10 @@ CVideoRecord::RefreshHook& RefreshSlot()
 
 } // namespace
 
+CVideoRecord::CVideoRecord(DeviceSource devices) : m_devices(std::move(devices)) {}
+
+CVideoRecord::CVideoRecord(CVMgrDevice& devices) : m_devices([&devices] { return &devices; }) {}
+
 CVideoRecord::~CVideoRecord()
 {
     for (auto& [key, recording] : m_records)
@@ -32,11 +36,20 @@ CVideoRecord::~CVideoRecord()
 
 CVideoRecord* CVideoRecord::GetInstance()
 {
-    return g_instance.Get([] { return new (std::nothrow) CVideoRecord(); });
+    return g_instance.Get([]() -> CVideoRecord* {
+        // The process's model may be released and made again while the
+        // registry lives (a test's sessions): it is looked up at each call.
+        auto* records = new (std::nothrow) CVideoRecord([] { return CVMgrDevice::GetInstance(); });
+        if (records)
+            CVMgrDevice::SetChannelRecordState(records);
+        return records;
+    });
 }
 
 void CVideoRecord::ReleaseInstance()
 {
+    if (g_instance.Has())
+        CVMgrDevice::SetChannelRecordState(nullptr);
     g_instance.Release();
 }
 
@@ -52,7 +65,7 @@ void CVideoRecord::SetRefreshHook(RefreshHook hook)
 
 void CVideoRecord::Refresh(int deviceId)
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVMgrDevice* model = m_devices ? m_devices() : nullptr;
     CVDvsDevice* device = model ? model->FindDevice(deviceId) : nullptr;
     if (!device)
         return;
@@ -64,7 +77,7 @@ void CVideoRecord::Refresh(int deviceId)
 
 bool CVideoRecord::StartRecord(int deviceId, int channel, int stream)
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVMgrDevice* model = m_devices ? m_devices() : nullptr;
     if (!model || !model->FindDevice(deviceId) || !FactorySlot())
         return false;
     std::string key = MakeVideoKey(deviceId, channel, stream);

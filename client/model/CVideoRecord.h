@@ -3,8 +3,12 @@
 //
 // The recording itself belongs to the live-video subsystem; it is created
 // through a factory that subsystem installs and driven through
-// IVideoRecording. Threads: user-interface thread only.
+// IVideoRecording. The registry works on the device model it is handed and
+// tells the model's trees what records (IChannelRecordState).
+// Threads: user-interface thread only.
 #pragma once
+
+#include "client/model/IChannelRecordState.h"
 
 #include <functional>
 #include <map>
@@ -12,6 +16,7 @@
 #include <string>
 
 class CVDvsDevice;
+class CVMgrDevice;
 
 // The key of a local recording that reported a failure (the payload of
 // the device tree pane's record-failed message).
@@ -46,18 +51,25 @@ public:
     virtual int GetStream() const = 0;
 };
 
-class CVideoRecord {
+class CVideoRecord : public IChannelRecordState {
 public:
     using Factory = std::function<std::unique_ptr<IVideoRecording>()>;
     // Redraws a device's channel images after a start or stop; by default
     // the device model's views, without re-sorting.
     using RefreshHook = std::function<void(CVDvsDevice* device)>;
 
-    CVideoRecord() = default;
-    virtual ~CVideoRecord();
+    // Where the registry finds the model whose devices record (null: none).
+    using DeviceSource = std::function<CVMgrDevice*()>;
+    explicit CVideoRecord(DeviceSource devices);
+    // Over a model that outlives the registry.
+    explicit CVideoRecord(CVMgrDevice& devices);
+    ~CVideoRecord() override;
     CVideoRecord(const CVideoRecord&) = delete;
     CVideoRecord& operator=(const CVideoRecord&) = delete;
 
+    // The process-wide registry, over whichever process-wide device model
+    // lives at each call, made on first use; while it lives it is the device
+    // models' record state.
     static CVideoRecord* GetInstance();
     static void ReleaseInstance();
     static void SetFactory(Factory factory);
@@ -71,16 +83,17 @@ public:
     bool StartRecord(int deviceId, int channel, int stream);
     void StopRecord(int deviceId, int channel, int stream);
     void StopRecordOf(const IVideoRecording* recording);
-    bool IsRecording(int deviceId, int channel, int stream) const;
-    bool IsStreamRunning(int deviceId, int channel, int stream) const;
-    bool IsWriteOk(int deviceId, int channel, int stream) const;
+    bool IsRecording(int deviceId, int channel, int stream) const override;
+    bool IsStreamRunning(int deviceId, int channel, int stream) const override;
+    bool IsWriteOk(int deviceId, int channel, int stream) const override;
     std::string GetFileName(int deviceId, int channel, int stream) const;
     int GetCount() const { return static_cast<int>(m_records.size()); }
 
 private:
     const IVideoRecording* Find(int deviceId, int channel, int stream) const;
-    static void Refresh(int deviceId);
+    void Refresh(int deviceId);
 
+    DeviceSource m_devices;
     std::map<std::string, std::unique_ptr<IVideoRecording>> m_records;
     // How many recordings each device has: the tree asks for every channel
     // of every device, and most devices record nothing.

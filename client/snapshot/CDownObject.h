@@ -8,6 +8,7 @@
 // session, so no callback runs once it has returned.
 #pragma once
 
+#include "platform/livrane/LivraneHandles.h"
 #include "platform/livrane/LivraneMedia.h"
 #include "platform/ui/WindowMessage.h"
 
@@ -61,7 +62,7 @@ protected:
     void CloseFile();
     void Post(WPARAM wParam, LPARAM lParam);
 
-    LVR_HANDLE m_session = nullptr;
+    CSnapshotSessionHandle m_session; // a running snapshot download
 
 private:
     std::string m_path;

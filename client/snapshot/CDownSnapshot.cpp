@@ -24,19 +24,19 @@ int CDownSnapshot::Start()
     // Without a file the picture would be lost: the download is refused.
     if (!OpenFile())
         return 0;
-    LVR_HANDLE session = nullptr;
-    if (LVR_OpenSnapshot(&session, device->GetIdno().c_str(), GetChannel()) != 0 || !session) {
+    CSnapshotSessionHandle session;
+    if (LVR_OpenSnapshot(session.Receive(), device->GetIdno().c_str(), GetChannel()) != 0 || !session) {
         CloseFile();
         return 0;
     }
-    LVR_SetSnapshotMsgCB(session, this, &CDownSnapshot::MsgCallback);
-    LVR_SetSnapshotDataCB(session, this, &CDownObject::DataCallback);
-    if (LVR_StartSnapshot(session) != 0) {
-        LVR_CloseSnapshot(session);
+    LVR_SetSnapshotMsgCB(session.Get(), this, &CDownSnapshot::MsgCallback);
+    LVR_SetSnapshotDataCB(session.Get(), this, &CDownObject::DataCallback);
+    if (LVR_StartSnapshot(session.Get()) != 0) {
+        session.Reset(); // no callback comes after it: the file can close
         CloseFile();
         return 0;
     }
-    m_session = session;
+    m_session = std::move(session);
     return 1;
 }
 
@@ -44,9 +44,7 @@ int CDownSnapshot::Stop()
 {
     if (!m_session)
         return 0;
-    LVR_StopSnapshot(m_session);
-    LVR_CloseSnapshot(m_session);
-    m_session = nullptr;
+    m_session.Reset();
     CloseFile();
     return 1;
 }

@@ -6,6 +6,7 @@
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
+#include "client/device/CDeviceCommandMenu.h"
 #include "client/device/CDeviceDialogs.h"
 #include "client/device/CDlgDev3gFlow.h"
 #include "client/device/CDlgDevChnMotionDetectConfig.h"
@@ -407,7 +408,6 @@ TEST_F(DeviceDialogsSimTest, SuperiorPlatformWindowOpensFromTheViewMenuAndTheDev
         window.show();
         dialogs.SetParent(&window);
         InstallDeviceMenu(&window, &dialogs);
-        InstallDeviceCommandMenu(&window, &dialogs);
         QAction* view = window.GetCommandAction(32971);
         ASSERT_NE(nullptr, view);
         EXPECT_TRUE(view->isEnabled());
@@ -422,7 +422,7 @@ TEST_F(DeviceDialogsSimTest, SuperiorPlatformWindowOpensFromTheViewMenuAndTheDev
         EXPECT_FALSE(view->isChecked());
         // The Devices menu shows the same window, and the View menu's check
         // mark follows it.
-        QAction* devices = window.menuBar()->findChild<QAction*>("deviceJT809");
+        QAction* devices = window.menuBar()->findChild<QAction*>(devmenu::Find(devmenu::Command::JT809)->name);
         ASSERT_NE(nullptr, devices);
         devices->trigger();
         EXPECT_TRUE(superior->isVisible());

@@ -216,7 +216,7 @@ TEST_F(EventPaneTest, APaneWorksOnTheModelItIsHanded)
 {
     struct {
         CVMgrDevice devices;
-        CVideoRecord records;
+        CVideoRecord records{devices}; // the recordings of the model beside it
         CVMgrMyMapInfomation marks;
         CMgrChannelGroup groups;
         CVMgrDeviceUserAlarmShield shields;

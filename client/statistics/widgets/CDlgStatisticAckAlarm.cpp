@@ -154,18 +154,16 @@ void CDlgStatisticAckAlarm::StartPageQuery()
 {
     m_list->DeleteAllItems();
     m_records.clear();
-    VADERID_HANDLE handle = nullptr;
-    int result = VADERID_OpenAckAlarmQuery(&handle, m_page, kPageSize);
+    CAckAlarmQueryHandle handle;
+    int result = VADERID_OpenAckAlarmQuery(handle.Receive(), m_page, kPageSize);
     if (result == 0 && handle) {
-        VADERID_SetAckAlarmQueryMsgCB(handle, this, &CDlgStatisticAckAlarm::OnQueryMsgCB);
-        VADERID_SetAckAlarmQueryDataCB(handle, this, &CDlgStatisticAckAlarm::OnQueryDataCB);
+        VADERID_SetAckAlarmQueryMsgCB(handle.Get(), this, &CDlgStatisticAckAlarm::OnQueryMsgCB);
+        VADERID_SetAckAlarmQueryDataCB(handle.Get(), this, &CDlgStatisticAckAlarm::OnQueryDataCB);
         const VADERID_SYSTEMTIME begin = ToVaderTime(m_begin), end = ToVaderTime(m_end);
-        result = VADERID_StartAckAlarmQuery(handle, m_idnoArray.data(), m_idnoCount, nullptr, 0, m_kind->currentIndex(),
-                                            &begin, &end);
-        if (result != 0) {
-            VADERID_StopAckAlarmQuery(handle);
-            VADERID_CloseAckAlarmQuery(handle);
-        }
+        result = VADERID_StartAckAlarmQuery(handle.Get(), m_idnoArray.data(), m_idnoCount, nullptr, 0,
+                                            m_kind->currentIndex(), &begin, &end);
+        if (result != 0)
+            handle.Reset();
     }
     EnablePageButtons(m_buttons, false);
     if (result != 0 || !handle) {
@@ -173,7 +171,7 @@ void CDlgStatisticAckAlarm::StartPageQuery()
         SetPageButtonsAfterStop(m_buttons, true, m_paging, m_lastNext, m_page, 0, kPageSize);
         return;
     }
-    m_handle = handle;
+    m_handle = std::move(handle);
 }
 
 void CDlgStatisticAckAlarm::StopQuery()
@@ -181,9 +179,7 @@ void CDlgStatisticAckAlarm::StopQuery()
     if (!m_handle)
         return;
     m_query->setText(LangQ(35007));
-    VADERID_StopAckAlarmQuery(m_handle);
-    VADERID_CloseAckAlarmQuery(m_handle);
-    m_handle = nullptr;
+    m_handle.Reset();
     if (m_list->GetItemCount() > 0)
         ShowPageButtons(m_buttons, true);
     if (m_page == 0) {

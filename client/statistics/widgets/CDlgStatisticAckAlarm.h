@@ -9,6 +9,7 @@
 #include "client/statistics/widgets/CStatVehiclePage.h"
 #include "client/statistics/widgets/StatisticWidgets.h"
 #include "serverclient/include/VaderId.h"
+#include "serverclient/include/VaderIdHandles.h"
 
 #include <cstdint>
 #include <vector>
@@ -35,7 +36,7 @@ public:
     void OnNextPage();
     void OnPrevPage();
     void StopQuery();
-    bool IsQuerying() const { return m_handle != nullptr; }
+    bool IsQuerying() const { return static_cast<bool>(m_handle); }
     // Whether the page holds its own copy of the device model now.
     bool HoldsDeviceCopy() const { return m_devices.IsHeld(); }
     void SetRange(const SYSTEMTIME& begin, const SYSTEMTIME& end);
@@ -74,7 +75,7 @@ private:
     QPushButton* m_prev;
     QLabel* m_pageText;
     StatPageButtons m_buttons;
-    VADERID_HANDLE m_handle = nullptr;
+    CAckAlarmQueryHandle m_handle;
     int m_page = 0;
     bool m_paging = false;
     bool m_lastNext = true;

@@ -144,18 +144,16 @@ void CDlgStatisticBase::OnQuery()
 void CDlgStatisticBase::StartPageQuery()
 {
     ClearRows();
-    VADERID_HANDLE handle = nullptr;
-    int result = VADERID_OpenAlarmQuery(&handle, m_page, kPageSize, m_params.onlyLatest);
+    CAlarmQueryHandle handle;
+    int result = VADERID_OpenAlarmQuery(handle.Receive(), m_page, kPageSize, m_params.onlyLatest);
     if (result == 0 && handle) {
-        VADERID_SetAlarmQueryMsgCB(handle, this, &CDlgStatisticBase::OnQueryMsgCB);
-        VADERID_SetAlarmQueryDataCB(handle, this, &CDlgStatisticBase::OnQueryDataCB);
+        VADERID_SetAlarmQueryMsgCB(handle.Get(), this, &CDlgStatisticBase::OnQueryMsgCB);
+        VADERID_SetAlarmQueryDataCB(handle.Get(), this, &CDlgStatisticBase::OnQueryDataCB);
         const VADERID_SYSTEMTIME begin = ToVaderTime(m_params.begin), end = ToVaderTime(m_params.end);
-        result = VADERID_StartAlarmQuery(handle, m_idnoArray.data(), static_cast<int>(m_params.idnos.size()),
+        result = VADERID_StartAlarmQuery(handle.Get(), m_idnoArray.data(), static_cast<int>(m_params.idnos.size()),
                                          m_params.types.data(), static_cast<int>(m_params.types.size()), &begin, &end);
-        if (result != 0) {
-            VADERID_StopAlarmQuery(handle);
-            VADERID_CloseAlarmQuery(handle);
-        }
+        if (result != 0)
+            handle.Reset();
     }
     EnablePageButtons(m_buttons, false);
     if (result != 0 || !handle) {
@@ -164,7 +162,7 @@ void CDlgStatisticBase::StartPageQuery()
         SetPageButtonsAfterStop(m_buttons, true, m_paging, m_lastNext, m_page, 0, kPageSize);
         return;
     }
-    m_handle = handle;
+    m_handle = std::move(handle);
 }
 
 void CDlgStatisticBase::StopQuery()
@@ -175,9 +173,7 @@ void CDlgStatisticBase::StopQuery()
         m_condition->QueryButton()->setText(LangQ(35007));
         m_condition->EnableControls(true);
     }
-    VADERID_StopAlarmQuery(m_handle);
-    VADERID_CloseAlarmQuery(m_handle);
-    m_handle = nullptr;
+    m_handle.Reset();
     if (m_list->GetItemCount() > 0)
         ShowPageButtons(m_buttons, true);
     if (m_page == 0) {

@@ -18,6 +18,7 @@
 #include "client/statistics/widgets/CDlgStatisticCondition.h"
 #include "client/statistics/widgets/StatisticWidgets.h"
 #include "serverclient/include/VaderId.h"
+#include "serverclient/include/VaderIdHandles.h"
 
 #include <QWidget>
 
@@ -49,7 +50,7 @@ public:
     void OnRowDblClk();
     void StopQuery();
     void ClearRows();
-    bool IsQuerying() const { return m_handle != nullptr; }
+    bool IsQuerying() const { return static_cast<bool>(m_handle); }
     // Whether the page holds its own copy of the device model now.
     bool HoldsDeviceCopy() const { return m_devices.IsHeld(); }
     int PageIndex() const { return m_page; }
@@ -92,7 +93,7 @@ private:
     StatQueryParams m_params;
     std::vector<char> m_idnoArray;
     int m_eventChoice = -1;
-    VADERID_HANDLE m_handle = nullptr;
+    CAlarmQueryHandle m_handle;
     std::vector<_IDNAlarmInfo> m_records;
     CAddressWorker m_address;
     uint64_t m_generation = 0;

@@ -82,22 +82,20 @@ void CDlgStatisticDevStatus::StartDownload()
 {
     m_list->DeleteAllItems();
     m_records.clear();
-    VADERID_HANDLE handle = nullptr;
-    int result = VADERID_DEVOpenLastStatusInfoDown(&handle);
+    CLastStatusInfoDownHandle handle;
+    int result = VADERID_DEVOpenLastStatusInfoDown(handle.Receive());
     if (result == 0 && handle) {
-        VADERID_DEVRegLastStatusInfobDownCB(handle, this, &CDlgStatisticDevStatus::OnLastStatusCB);
-        result = VADERID_DEVStartLastStatusInfoDown(handle, m_idnoArray.data(), static_cast<int>(m_idnos.size()));
-        if (result != 0) {
-            VADERID_DEVStopLastStatusInfoDown(handle);
-            VADERID_DEVCloseLastStatusInfoDown(handle);
-        }
+        VADERID_DEVRegLastStatusInfobDownCB(handle.Get(), this, &CDlgStatisticDevStatus::OnLastStatusCB);
+        result = VADERID_DEVStartLastStatusInfoDown(handle.Get(), m_idnoArray.data(), static_cast<int>(m_idnos.size()));
+        if (result != 0)
+            handle.Reset();
     }
     EnablePageButtons(m_buttons, false);
     if (result != 0 || !handle) {
         ShowQueryFailure(this, result ? result : -1);
         return;
     }
-    m_handle = handle;
+    m_handle = std::move(handle);
 }
 
 void CDlgStatisticDevStatus::StopDownload()
@@ -105,9 +103,7 @@ void CDlgStatisticDevStatus::StopDownload()
     if (!m_handle)
         return;
     m_query->setText(LangQ(35007));
-    VADERID_DEVStopLastStatusInfoDown(m_handle);
-    VADERID_DEVCloseLastStatusInfoDown(m_handle);
-    m_handle = nullptr;
+    m_handle.Reset();
     if (m_list->GetItemCount() > 0)
         ShowPageButtons(m_buttons, true);
     EnablePageButtons(m_buttons, false);

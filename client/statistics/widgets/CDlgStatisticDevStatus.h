@@ -7,6 +7,7 @@
 #include "client/statistics/widgets/CStatVehiclePage.h"
 #include "client/statistics/widgets/StatisticWidgets.h"
 #include "serverclient/include/VaderId.h"
+#include "serverclient/include/VaderIdHandles.h"
 
 #include <vector>
 
@@ -23,7 +24,7 @@ public:
     ~CDlgStatisticDevStatus() override;
     void OnQuery();
     void StopDownload();
-    bool IsDownloading() const { return m_handle != nullptr; }
+    bool IsDownloading() const { return static_cast<bool>(m_handle); }
     // Whether the page holds its own copy of the device model now.
     bool HoldsDeviceCopy() const { return m_devices.IsHeld(); }
     const StatPageButtons& Buttons() const { return m_buttons; }
@@ -46,7 +47,7 @@ private:
     QPushButton* m_prev;
     QLabel* m_pageText;
     StatPageButtons m_buttons;
-    VADERID_HANDLE m_handle = nullptr;
+    CLastStatusInfoDownHandle m_handle;
     std::vector<char> m_idnoArray;
     std::vector<_IDNLastStatusInfo> m_records;
 };

@@ -171,24 +171,22 @@ void CDlgStatisticMileageSelect::OnQuery()
     char idno[260] = {};
     const std::string_view raw = device->GetIdnoRaw();
     std::memcpy(idno, raw.data(), std::min<size_t>(raw.size(), 31));
-    VADERID_HANDLE handle = nullptr;
-    int result = VADERID_VTOpenVehiTrack(&handle);
+    CVehiTrackHandle handle;
+    int result = VADERID_VTOpenVehiTrack(handle.Receive());
     if (result == 0 && handle) {
-        VADERID_VTSetVTrackMsgCB(handle, this, &CDlgStatisticMileageSelect::OnTrackMsgCB);
-        VADERID_VTSetVTrackDataCB(handle, this, &CDlgStatisticMileageSelect::OnTrackDataCB);
+        VADERID_VTSetVTrackMsgCB(handle.Get(), this, &CDlgStatisticMileageSelect::OnTrackMsgCB);
+        VADERID_VTSetVTrackDataCB(handle.Get(), this, &CDlgStatisticMileageSelect::OnTrackDataCB);
         m_deviceName = device->GetName();
         const VADERID_SYSTEMTIME vBegin = ToVaderTime(begin), vEnd = ToVaderTime(end);
-        result = VADERID_VTStartVehiTrack(handle, idno, &vBegin, &vEnd, 1, 0, 0, 2);
-        if (result != 0) {
-            VADERID_VTStopVehiTrack(handle);
-            VADERID_VTCloseVehiTrack(handle);
-        }
+        result = VADERID_VTStartVehiTrack(handle.Get(), idno, &vBegin, &vEnd, 1, 0, 0, 2);
+        if (result != 0)
+            handle.Reset();
     }
     if (result != 0 || !handle) {
         ShowQueryFailure(this, result ? result : -1);
         return;
     }
-    m_handle = handle;
+    m_handle = std::move(handle);
     EnableControls(false);
 }
 
@@ -196,9 +194,7 @@ void CDlgStatisticMileageSelect::StopQuery()
 {
     if (!m_handle)
         return;
-    VADERID_VTStopVehiTrack(m_handle);
-    VADERID_VTCloseVehiTrack(m_handle);
-    m_handle = nullptr;
+    m_handle.Reset();
     AfterStop();
     EnableControls(true);
 }
@@ -207,9 +203,7 @@ void CDlgStatisticMileageSelect::CloseQuietly()
 {
     if (!m_handle)
         return;
-    VADERID_VTStopVehiTrack(m_handle);
-    VADERID_VTCloseVehiTrack(m_handle);
-    m_handle = nullptr;
+    m_handle.Reset();
 }
 
 void CDlgStatisticMileageSelect::ResetResults()

@@ -9,6 +9,7 @@
 #include "client/statistics/core/TrackStatistics.h"
 #include "client/statistics/widgets/StatisticWidgets.h"
 #include "serverclient/include/VaderId.h"
+#include "serverclient/include/VaderIdHandles.h"
 
 #include <QWidget>
 
@@ -35,7 +36,7 @@ public:
     void OnQuery();
     void OnChooseVehicle();
     void StopQuery();
-    bool IsQuerying() const { return m_handle != nullptr; }
+    bool IsQuerying() const { return static_cast<bool>(m_handle); }
     void SetDevice(int deviceId);
     void SetRange(const SYSTEMTIME& begin, const SYSTEMTIME& end);
     CXListCtrl* List() const { return m_list; }
@@ -80,7 +81,7 @@ private:
 
     int m_deviceId = -1;
     std::string m_deviceName;
-    VADERID_HANDLE m_handle = nullptr;
+    CVehiTrackHandle m_handle;
     CMileageAccumulator m_acc;
     QLabel* m_label;
     QLineEdit* m_box;

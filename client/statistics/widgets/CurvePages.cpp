@@ -7,6 +7,7 @@
 #include "client/model/CVMgrDevice.h"
 #include "client/statistics/widgets/CDlgStatisticDevList.h"
 #include "client/statistics/widgets/ChartPainter.h"
+#include "client/statistics/widgets/CurvePrinting.h"
 #include "client/statistics/widgets/StatisticPageRegistry.h"
 #include "client/statistics/widgets/StatisticWidgets.h"
 #include "platform/ui/WindowMessage.h"
@@ -130,16 +131,18 @@ CDlgStatisticCurvePage::CDlgStatisticCurvePage(const CClientModel& model, IStati
     button(m_zoomOut, &CWndDrawCurve::ZoomOut);
     button(m_earlier, &CWndDrawCurve::ShiftEarlier);
     button(m_later, &CWndDrawCurve::ShiftLater);
-    button(m_print, &CWndDrawCurve::Print);
+    connect(m_print, &QPushButton::clicked, this, [this] {
+        if (CWndDrawCurve* window = Window()) {
+            PrintCurveWindow(*window);
+            window->setFocus();
+        }
+    });
 }
 
 CDlgStatisticCurvePage::~CDlgStatisticCurvePage()
 {
-    if (m_handle) {
-        VADERID_VTStopVehiTrack(m_handle);
-        VADERID_VTCloseVehiTrack(m_handle);
-        m_handle = nullptr;
-    }
+    // The query ends before the records its callbacks fill go.
+    m_handle.Reset();
     std::lock_guard<std::mutex> lock(m_recordLock);
     m_records.clear();
 }
@@ -266,23 +269,21 @@ void CDlgStatisticCurvePage::OnQuery()
     std::memcpy(idno, raw.data(), std::min<size_t>(raw.size(), 31));
     const QDate day = m_day->date();
     const VADERID_SYSTEMTIME vBegin = ToVaderTime(MakeStatTime(day, start)), vEnd = ToVaderTime(MakeStatTime(day, end));
-    VADERID_HANDLE handle = nullptr;
-    int result = VADERID_VTOpenVehiTrack(&handle);
+    CVehiTrackHandle handle;
+    int result = VADERID_VTOpenVehiTrack(handle.Receive());
     if (result == 0 && handle) {
-        VADERID_VTSetVTrackMsgCB(handle, this, &CDlgStatisticCurvePage::OnTrackMsgCB);
-        VADERID_VTSetVTrackDataCB(handle, this, &CDlgStatisticCurvePage::OnTrackDataCB);
+        VADERID_VTSetVTrackMsgCB(handle.Get(), this, &CDlgStatisticCurvePage::OnTrackMsgCB);
+        VADERID_VTSetVTrackDataCB(handle.Get(), this, &CDlgStatisticCurvePage::OnTrackDataCB);
         m_vehicleName = name;
-        result = VADERID_VTStartVehiTrack(handle, idno, &vBegin, &vEnd, 1, 0, 0, 1);
-        if (result != 0) {
-            VADERID_VTStopVehiTrack(handle);
-            VADERID_VTCloseVehiTrack(handle);
-        }
+        result = VADERID_VTStartVehiTrack(handle.Get(), idno, &vBegin, &vEnd, 1, 0, 0, 1);
+        if (result != 0)
+            handle.Reset();
     }
     if (result != 0 || !handle) {
         ShowMessage(Q(GetErrorMessage(result ? result : -1)), this);
         return;
     }
-    m_handle = handle;
+    m_handle = std::move(handle);
     EnableControls(false);
 }
 
@@ -290,9 +291,7 @@ void CDlgStatisticCurvePage::StopQuery()
 {
     if (!m_handle)
         return;
-    VADERID_VTStopVehiTrack(m_handle);
-    VADERID_VTCloseVehiTrack(m_handle);
-    m_handle = nullptr;
+    m_handle.Reset();
     EnableControls(true);
 }
 

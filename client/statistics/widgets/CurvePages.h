@@ -17,6 +17,7 @@
 #include "client/model/CClientModel.h"
 #include "client/statistics/widgets/CurveWindows.h"
 #include "serverclient/include/VaderId.h"
+#include "serverclient/include/VaderIdHandles.h"
 
 #include <QWidget>
 
@@ -70,7 +71,7 @@ public:
     void OnQuery();
     void OnChooseVehicle();
     void StopQuery();
-    bool IsQuerying() const { return m_handle != nullptr; }
+    bool IsQuerying() const { return static_cast<bool>(m_handle); }
     void SetDevice(int deviceId);
     void SetDay(const QDate& day);
     void SetTimes(const QTime& start, const QTime& end);
@@ -106,7 +107,7 @@ protected:
     CDlgStatisticCurveView* m_view = nullptr;
     int m_deviceId = -1;
     QString m_vehicleName;
-    VADERID_HANDLE m_handle = nullptr;
+    CVehiTrackHandle m_handle;
     QLabel* m_vehicleLabel;
     QLineEdit* m_box;
     QPushButton* m_vehicle;

@@ -182,18 +182,17 @@ void PrintCurvePage(int, QPainter& painter, const QRect& rect, double ratioX, do
     paper->PaintPaperCurve(painter, points, angle, ox, oy, fx, fy);
 }
 
-// The print command of a curve window.
-void CWndDrawCurve::Print()
+void PrintCurveWindow(CWndDrawCurve& window)
 {
-    if (PixelPoints().empty()) {
-        ShowLangMessage(65016, this);
+    if (window.PixelPoints().empty()) {
+        ShowLangMessage(65016, &window);
         return;
     }
     int orientation = 0;
-    if (CDlgStatisticSpeedPrintPageSet::Ask(this, &orientation) != IDOK)
+    if (CDlgStatisticSpeedPrintPageSet::Ask(&window, &orientation) != IDOK)
         return;
-    m_orientation = orientation;
+    window.SetOrientation(orientation);
     CPrinter printer;
-    printer.SetPageCallback(&PrintCurvePage, this, 0);
-    printer.Print(this);
+    printer.SetPageCallback(&PrintCurvePage, &window, 0);
+    printer.Print(&window);
 }

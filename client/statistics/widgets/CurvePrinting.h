@@ -3,7 +3,7 @@
 // copy, each drawn by its own call of the page callback) and the page
 // callback that lays a paper painter out on the sheet and draws the
 // window's samples of its current range, turned a quarter turn in
-// landscape.
+// landscape, and the print command of a curve window.
 //
 // User-interface thread only.
 #pragma once
@@ -72,3 +72,7 @@ private:
 // The page callback of every curve window (user: the CWndDrawCurve).
 void PrintCurvePage(int page, QPainter& painter, const QRect& rect, double ratioX, double ratioY, void* user,
                     int value);
+// The print command of a curve window: the message of an empty chart when
+// there is nothing to print, else the print page dialog (its orientation kept
+// by the window) and the print job.
+void PrintCurveWindow(CWndDrawCurve& window);

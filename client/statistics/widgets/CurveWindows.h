@@ -57,11 +57,9 @@ public:
     void ShiftEarlier();
     void ShiftLater();
     void ShiftRange(int64_t changeStart, int64_t changeEnd, bool redraw = true);
-    // Prints the chart (asks orientation, printer); the message of an empty
-    // chart when there is nothing to print.
-    void Print();
     void EnableDragZoom() { m_dragZoom = true; }
     bool DragZoomEnabled() const { return m_dragZoom; }
+    // The print orientation last chosen (PrintCurveWindow): 0 landscape, 1 portrait.
     int GetOrientation() const { return m_orientation; }
     void SetOrientation(int orientation) { m_orientation = orientation; }
 

@@ -401,18 +401,15 @@ void CDlgPaneTrackNew::StartTrackQuery()
         MakeTrackRequestTime(DateValue(m_ui.endDate->date()), TimeValue(m_ui.endTime->time()));
     const int distance = DistanceFilterMetres(m_ui.distance->currentText().toStdString(), theApp.GetSpeedUnit());
     const int parking = ParkingIntervalSeconds(m_ui.parking->text().toStdString());
-    void* handle = nullptr;
-    int result = VADERID_VTOpenVehiTrack(&handle);
+    CVehiTrackHandle handle;
+    int result = VADERID_VTOpenVehiTrack(handle.Receive());
     if (result == 0 && handle) {
-        VADERID_VTSetVTrackMsgCB(handle, this, &CDlgPaneTrackNew::QueryMsgCB);
-        VADERID_VTSetVTrackDataCB(handle, this, &CDlgPaneTrackNew::TrackDataCB);
-        result = VADERID_VTStartVehiTrack(handle, idno, &begin, &end, static_cast<uint32_t>(m_texts.AlarmMode()),
+        VADERID_VTSetVTrackMsgCB(handle.Get(), this, &CDlgPaneTrackNew::QueryMsgCB);
+        VADERID_VTSetVTrackDataCB(handle.Get(), this, &CDlgPaneTrackNew::TrackDataCB);
+        result = VADERID_VTStartVehiTrack(handle.Get(), idno, &begin, &end, static_cast<uint32_t>(m_texts.AlarmMode()),
                                           static_cast<uint32_t>(distance), static_cast<uint16_t>(parking & 0xFFFF), 0);
-        if (result != 0) {
-            VADERID_VTStopVehiTrack(handle);
-            VADERID_VTCloseVehiTrack(handle);
-            handle = nullptr;
-        }
+        if (result != 0)
+            handle.Reset();
     }
     if (result != 0 || !handle) {
         // Nothing runs: the operator learns why and the pane is idle again.
@@ -424,16 +421,12 @@ void CDlgPaneTrackNew::StartTrackQuery()
             this);
         return;
     }
-    m_query = handle;
+    m_query = std::move(handle);
 }
 
 void CDlgPaneTrackNew::CloseTrackQuery()
 {
-    if (m_query) {
-        VADERID_VTStopVehiTrack(m_query);
-        VADERID_VTCloseVehiTrack(m_query);
-        m_query = nullptr;
-    }
+    m_query.Reset();
     m_ui.play->setEnabled(true);
 }
 

@@ -25,6 +25,7 @@
 #include "client/track/widgets/CTrackQueryColumn.h"
 #include "client/track/widgets/ITrackMapView.h"
 #include "serverclient/include/VaderId.h"
+#include "serverclient/include/VaderIdHandles.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -112,7 +113,7 @@ public:
     // State for tests and the pages that read it.
     CTrackPointStore& Store() { return m_store; }
     CXListCtrl* List() const { return m_list; }
-    bool IsQuerying() const { return m_query != nullptr; }
+    bool IsQuerying() const { return static_cast<bool>(m_query); }
     int PlaybackType() const { return m_playType; }
     int CurrentIndex() const { return m_index; }
     int PointCount() const { return m_count; }
@@ -177,7 +178,7 @@ private:
     ITrackMapView* m_map;
     TrackPaneTimerSeam m_setTimer;
     CTrackPointStore m_store;
-    void* m_query = nullptr;
+    CVehiTrackHandle m_query;
     int m_deviceId = 0, m_channel = 0;
     std::string m_deviceName, m_idno;
     int m_playType = 0;

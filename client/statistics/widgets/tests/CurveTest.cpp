@@ -541,7 +541,7 @@ TEST_F(Curves, PrintingTwoCopiesLandscapeAndPortraitNoPointsAndCancel)
     window.resize(800, 400);
     window.show();
     QApplication::processEvents();
-    window.Print(); // no points: the message, no dialog
+    PrintCurveWindow(window); // no points: the message, no dialog
     ASSERT_EQ(1u, m_boxes.texts.size());
     EXPECT_EQ(LangQ(65016), m_boxes.texts[0]);
     EXPECT_EQ(0, m_pdf.runs);
@@ -549,7 +549,7 @@ TEST_F(Curves, PrintingTwoCopiesLandscapeAndPortraitNoPointsAndCancel)
         window.AddSample(t, 40 + (t / 300) % 80);
     window.SetTitleText("Bus 1-1");
     m_pdf.copies = 2;
-    window.Print();
+    PrintCurveWindow(window);
     EXPECT_EQ(1, m_pdf.runs);
     EXPECT_TRUE(m_pdf.hidePrintToFile);
     EXPECT_EQ(2, PdfPages(m_pdf.file));
@@ -584,7 +584,7 @@ TEST_F(Curves, PrintingTwoCopiesLandscapeAndPortraitNoPointsAndCancel)
         m_orientation = orientation;
         m_pdf.copies = 1;
         m_pdf.file = m_files.filePath(QString("sheet%1.pdf").arg(orientation));
-        window.Print();
+        PrintCurveWindow(window);
         EXPECT_EQ(orientation, window.GetOrientation());
         EXPECT_EQ(1, PdfPages(m_pdf.file));
         return RenderPdfPage(m_pdf.file, 1, m_files.path());
@@ -626,10 +626,10 @@ TEST_F(Curves, PrintingTwoCopiesLandscapeAndPortraitNoPointsAndCancel)
     // Cancelled page set or print dialog: nothing printed.
     QFile::remove(m_pdf.file);
     m_pageSetAnswer = IDCANCEL;
-    window.Print();
+    PrintCurveWindow(window);
     m_pageSetAnswer = IDOK;
     m_pdf.cancel = true;
-    window.Print();
+    PrintCurveWindow(window);
     EXPECT_FALSE(QFile::exists(m_pdf.file));
     CPrinter cancelled;
     EXPECT_FALSE(cancelled.Print());

@@ -1,0 +1,142 @@
+#include "client/model/DevTreeItems.h"
+
+#include "base/Utf16.h"
+#include "client/core/CUIConfig.h"
+#include "client/model/IChannelRecordState.h"
+
+#include <vector>
+
+namespace devtree {
+
+namespace {
+
+bool IsDeviceImage(int image)
+{
+    return (image >= 2 && image <= 6) || (image >= 14 && image <= 18);
+}
+
+} // namespace
+
+bool IsDeviceItem(const IDevTreeView* tree, DevTreeItem item)
+{
+    if (!tree || !item)
+        return false;
+    int image = tree->GetItemImage(item);
+    return image == tree->GetItemSelectedImage(item) && IsDeviceImage(image);
+}
+
+bool IsGroupItem(const IDevTreeView* tree, DevTreeItem item)
+{
+    return tree && item && tree->GetItemImage(item) == devimg::kGroup &&
+           tree->GetItemSelectedImage(item) == devimg::kGroup;
+}
+
+bool IsChannelItem(const IDevTreeView* tree, DevTreeItem item)
+{
+    if (!tree || !item)
+        return false;
+    int image = tree->GetItemImage(item);
+    return image == tree->GetItemSelectedImage(item) && image >= 7 && image <= 13;
+}
+
+DevTreeItem FindDeviceItem(const IDevTreeView* tree, int deviceId)
+{
+    if (!tree || !tree->GetRootItem())
+        return nullptr;
+    std::vector<DevTreeItem> stack;
+    for (DevTreeItem item = tree->GetChildItem(tree->GetRootItem()); item;) {
+        if (IsDeviceItem(tree, item)) {
+            if (tree->GetItemData(item) == deviceId)
+                return item;
+        } else if (DevTreeItem child = tree->GetChildItem(item)) {
+            stack.push_back(tree->GetNextSiblingItem(item));
+            item = child;
+            continue;
+        }
+        item = tree->GetNextSiblingItem(item);
+        while (!item && !stack.empty()) {
+            item = stack.back();
+            stack.pop_back();
+        }
+    }
+    return nullptr;
+}
+
+DevTreeItem FindGroupItem(const IDevTreeView* tree, int groupId)
+{
+    if (!tree || !tree->GetRootItem())
+        return nullptr;
+    std::vector<DevTreeItem> stack;
+    for (DevTreeItem item = tree->GetChildItem(tree->GetRootItem()); item;) {
+        if (IsGroupItem(tree, item) && tree->GetItemData(item) == groupId)
+            return item;
+        if (DevTreeItem child = tree->GetChildItem(item)) {
+            stack.push_back(tree->GetNextSiblingItem(item));
+            item = child;
+            continue;
+        }
+        item = tree->GetNextSiblingItem(item);
+        while (!item && !stack.empty()) {
+            item = stack.back();
+            stack.pop_back();
+        }
+    }
+    return nullptr;
+}
+
+int ChannelImage(const IChannelRecordState* records, bool playing, int deviceId, int channel)
+{
+    bool recorded = records && records->IsRecording(deviceId, channel, 0);
+    if (recorded) {
+        if (playing)
+            return devimg::kChannelPlayingRecorded;
+        if (!records->IsStreamRunning(deviceId, channel, 0))
+            return devimg::kChannelStreamDown;
+        return records->IsWriteOk(deviceId, channel, 0) ? devimg::kChannelRecording : devimg::kChannelWriteFailed;
+    }
+    return playing ? devimg::kChannelPlaying : devimg::kChannelIdle;
+}
+
+std::string GroupItemText(const std::string& utf8)
+{
+    std::u16string wide = Utf8ToUtf16(utf8);
+    if (wide.size() <= 259)
+        return utf8;
+    wide.resize(259);
+    return Utf16ToUtf8(wide);
+}
+
+int CompareKeys(const SortKey& a, const SortKey& b)
+{
+    if (a.kind != b.kind)
+        return a.kind < b.kind ? -1 : 1;
+    if (a.kind == 1) {
+        if (a.online != b.online)
+            return a.online ? -1 : 1;
+        switch (theUIConfig.UI_DevTreeControl_TreeDeviceSortType) {
+        case 0:
+            return a.deviceName.compare(b.deviceName) < 0 ? -1 : (a.deviceName == b.deviceName ? 0 : 1);
+        case 1:
+            return a.id < b.id ? -1 : (a.id == b.id ? 0 : 1);
+        default:
+            return 0;
+        }
+    }
+    if (a.kind == 0) {
+        switch (theUIConfig.UI_DevTreeControl_TreeGroupSortType) {
+        case 0: {
+            // std::string compares char_traits<char>, which orders as
+            // unsigned char.
+            int c = a.groupName.compare(b.groupName);
+            return c < 0 ? -1 : (c > 0 ? 1 : 0);
+        }
+        case 1:
+            return a.id < b.id ? -1 : (a.id == b.id ? 0 : 1);
+        default:
+            return 0;
+        }
+    }
+    return 0;
+}
+
+} // namespace devtree
