@@ -7,6 +7,7 @@
 #include "client/model/CModelFormatLookup.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVMgrDeviceUserAlarmShield.h"
+#include "client/model/MainDlgRecords.h"
 #include "serverclient/include/VaderId.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_map>
 
 namespace {
@@ -241,4 +243,31 @@ void CAlarmList::Reorder(const std::vector<int>& keys)
     for (size_t i : order)
         rows.push_back(std::move(m_rows[i]));
     m_rows = std::move(rows);
+}
+
+bool CAlarmList::TakeMessage(CVDvsDevice& device, const _IDNAlarmInfo& record)
+{
+    if (record.alarmType != kAlarmTypeMessage)
+        return false;
+    const uint8_t* block = reinterpret_cast<const uint8_t*>(&record) + rec::kAlarmGps;
+    constexpr size_t kBlock = sizeof(_IDNAlarmInfo) - rec::kAlarmGps;
+    static_assert(kBlock == 204);
+    if (record.subValue != 1) {
+        device.SetLastMessageBlock(block, kBlock);
+        return false;
+    }
+    const std::vector<uint8_t>& stored = device.GetLastMessageBlock();
+    if (stored.size() == kBlock) {
+        // Offsets in the stored block are the record's less the identity number.
+        const size_t base = rec::kAlarmGps;
+        uint16_t sub = 0;
+        int32_t p1 = 0, p2 = 0;
+        std::memcpy(&sub, stored.data() + (138 - base), 2);
+        std::memcpy(&p1, stored.data() + (140 - base), 4);
+        std::memcpy(&p2, stored.data() + (144 - base), 4);
+        if (sub == 1 && p1 == rec::Get<int32_t>(&record, 140) && p2 == rec::Get<int32_t>(&record, 144))
+            return false; // a repeat
+    }
+    device.SetLastMessageBlock(block, kBlock);
+    return true;
 }

@@ -113,6 +113,11 @@ public:
     // the view.
     void OnAckReply(const void* record, int errorCode);
 
+    // A driving-school message record (type 112) of the device: its block
+    // becomes the device's last; true when it makes a new message row (sub
+    // value 1, not a repeat of the last one).
+    static bool TakeMessage(CVDvsDevice& device, const _IDNAlarmInfo& record);
+
     // The view sorted its rows: keys in their new order (a permutation of
     // the rows' keys; anything else changes nothing).
     void Reorder(const std::vector<int>& keys);

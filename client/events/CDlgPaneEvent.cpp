@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
@@ -36,6 +37,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <tuple>
 
 namespace {
 
@@ -56,26 +58,12 @@ QString SpeedTitle()
     return Q(buffer);
 }
 
-// The drag formats of the device tree.
-const char* const kDragChannel = "V_DEV_CHN_DRAG";
-const char* const kDragNode = "V_DEV_NODE_DRAG";
-
-int ReadInt(const QByteArray& data, int offset)
-{
-    int32_t value = 0;
-    if (offset + 4 <= data.size())
-        std::memcpy(&value, data.constData() + offset, 4);
-    return value;
-}
-
 // The state texts of the hidden column.
 const char* const kStateWarning = "Warning";
 
 } // namespace
 
-// ============================================================================
-// Creation, layout, messages
-// ============================================================================
+// ---- Creation, layout, messages ------------------------------------------------------
 
 CDlgPaneEvent::CDlgPaneEvent(const CClientModel& model, QWidget* parent)
     : QWidget(parent), m_model(model), m_runningBatch(std::make_shared<CVehicleRunning::RunningBatch>(
@@ -115,22 +103,13 @@ CDlgPaneEvent::~CDlgPaneEvent()
     m_alarmList.SetView(nullptr);
 }
 
-void CDlgPaneEvent::SetHost(IEventPaneHost* host)
-{
-    m_host = host;
-    m_monitors.SetHost(host);
-}
-
 void CDlgPaneEvent::Init()
 {
     if (m_inited)
         return;
     m_inited = true;
     SetUpLists();
-    MonitorRowCells shown;
-    shown.status = m_monCol.status >= 0;
-    shown.obd = m_monCol.obd >= 0;
-    m_monitors.SetShownCells(shown);
+    m_monitors.SetShownCells({m_monCol.status >= 0, m_monCol.obd >= 0});
     m_alarmList.SetAddressesShown(m_alarmCol.address >= 0);
 
     m_model.running.SetRunningNotify(this, WM_VEHICLE_RUNNING);
@@ -140,6 +119,7 @@ void CDlgPaneEvent::Init()
         m_model.addresses.StartWorker();
         m_timers.SetTimer(kTimerAddress, static_cast<DWORD>(std::max(1, theUIConfig.UI_ParseAddress_VEHIListTimer)));
     }
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 2);
     m_tabs = new QTabWidget(this);
@@ -172,6 +152,7 @@ void CDlgPaneEvent::Init()
     });
     m_poll->start(100);
 }
+
 void CDlgPaneEvent::SetUpLists()
 {
     auto hidden = [](CXListCtrl* list) {
@@ -182,8 +163,9 @@ void CDlgPaneEvent::SetUpLists()
         list->setColumnHidden(state, true);
         return std::make_pair(data, state);
     };
-    auto add = [](CXListCtrl* list, int* index, int width, const QString& title) {
-        *index = list->InsertColumn(list->GetColumnCount(), title, 0, width);
+    auto add = [](CXListCtrl* list, int* index, int width, const QString& title, bool shown = true) {
+        if (shown)
+            *index = list->InsertColumn(list->GetColumnCount(), title, 0, width);
     };
     const CUIConfig& ui = theUIConfig;
 
@@ -191,25 +173,18 @@ void CDlgPaneEvent::SetUpLists()
     m_monitor = new CXListCtrl(this);
     m_monitor->setObjectName(QStringLiteral("MonitorList"));
     m_monCol = MonitorColumns();
-    if (ui.map_hide_all != 0)
-        add(m_monitor, &m_monCol.map, 0, QString());
-    else
-        add(m_monitor, &m_monCol.map, 40, L(20018));
+    const bool mapHidden = ui.map_hide_all != 0;
+    add(m_monitor, &m_monCol.map, mapHidden ? 0 : 40, mapHidden ? QString() : L(20018));
     add(m_monitor, &m_monCol.vehicle, 80, L(20006));
-    if (ui.show_company != 0)
-        add(m_monitor, &m_monCol.company, 140, L(39789));
-    if (ui.show_line != 0)
-        add(m_monitor, &m_monCol.line, 100, L(80161));
+    add(m_monitor, &m_monCol.company, 140, L(39789), ui.show_company != 0);
+    add(m_monitor, &m_monCol.line, 100, L(80161), ui.show_line != 0);
     add(m_monitor, &m_monCol.time, 130, L(20010));
     add(m_monitor, &m_monCol.longitude, 80, L(20008));
     add(m_monitor, &m_monCol.latitude, 80, L(20009));
     add(m_monitor, &m_monCol.speed, 100, SpeedTitle());
-    if (ui.UI_ParseAddress_VEHIListOpen != 0)
-        add(m_monitor, &m_monCol.address, 300, L(80071));
-    if (ui.reallist_show_status != 0)
-        add(m_monitor, &m_monCol.status, 1000, L(20013));
-    if (ui.reallist_show_obd != 0)
-        add(m_monitor, &m_monCol.obd, 1000, L(84505));
+    add(m_monitor, &m_monCol.address, 300, L(80071), ui.UI_ParseAddress_VEHIListOpen != 0);
+    add(m_monitor, &m_monCol.status, 1000, L(20013), ui.reallist_show_status != 0);
+    add(m_monitor, &m_monCol.obd, 1000, L(84505), ui.reallist_show_obd != 0);
     std::tie(m_monCol.data, m_monCol.state) = hidden(m_monitor);
     m_monitor->beforeSort = [this] { m_monitors.WriteAllCells(); };
     // A click on a title sorts the rows; the list's order follows.
@@ -232,23 +207,17 @@ void CDlgPaneEvent::SetUpLists()
     m_alarmCol = AlarmColumns();
     add(m_alarms, &m_alarmCol.number, 80, L(39649));
     add(m_alarms, &m_alarmCol.vehicle, 80, L(20006));
-    if (ui.show_company != 0)
-        add(m_alarms, &m_alarmCol.company, 140, L(39789));
-    if (ui.show_line != 0)
-        add(m_alarms, &m_alarmCol.line, 100, L(80161));
+    add(m_alarms, &m_alarmCol.company, 140, L(39789), ui.show_company != 0);
+    add(m_alarms, &m_alarmCol.line, 100, L(80161), ui.show_line != 0);
     add(m_alarms, &m_alarmCol.time, 130, L(20001));
     add(m_alarms, &m_alarmCol.type, 160, L(20002));
     add(m_alarms, &m_alarmCol.description, 200, L(20004));
     add(m_alarms, &m_alarmCol.longitude, 76, L(20008));
     add(m_alarms, &m_alarmCol.latitude, 70, L(20009));
-    if (ui.alarmlist_show_speed != 0)
-        add(m_alarms, &m_alarmCol.speed, 100, SpeedTitle());
-    if (ui.UI_ParseAddress_RealAlarmListOpen != 0)
-        add(m_alarms, &m_alarmCol.address, 300, L(80071));
-    if (ui.alarmlist_show_status != 0)
-        add(m_alarms, &m_alarmCol.status, 1000, L(20013));
-    if (ui.alarmlist_show_obd != 0)
-        add(m_alarms, &m_alarmCol.obd, 1000, L(84505));
+    add(m_alarms, &m_alarmCol.speed, 100, SpeedTitle(), ui.alarmlist_show_speed != 0);
+    add(m_alarms, &m_alarmCol.address, 300, L(80071), ui.UI_ParseAddress_RealAlarmListOpen != 0);
+    add(m_alarms, &m_alarmCol.status, 1000, L(20013), ui.alarmlist_show_status != 0);
+    add(m_alarms, &m_alarmCol.obd, 1000, L(84505), ui.alarmlist_show_obd != 0);
     std::tie(m_alarmCol.data, m_alarmCol.state) = hidden(m_alarms);
     m_alarms->SetRowColors(static_cast<COLORREF>(ui.alarmlist_alarm_text_color),
                            static_cast<COLORREF>(ui.alarmlist_alarm_text_color),
@@ -567,21 +536,17 @@ void CDlgPaneEvent::OnTimer(UINT id)
     }
 }
 
-// ---- Drag and drop ----------------------------------------------------------------
+// ---- Drag and drop -------------------------------------------------------------------
 
 void CDlgPaneEvent::dragEnterEvent(QDragEnterEvent* event)
 {
-    const QMimeData* data = event->mimeData();
-    if (data->hasFormat(kDragChannel) || data->hasFormat(kDragNode)) {
-        SetCurrentPage(kPageMonitor);
-        event->acceptProposedAction();
-    }
+    dragMoveEvent(event);
 }
 
 void CDlgPaneEvent::dragMoveEvent(QDragMoveEvent* event)
 {
     const QMimeData* data = event->mimeData();
-    if (data->hasFormat(kDragChannel) || data->hasFormat(kDragNode)) {
+    if (data->hasFormat(CMonitorList::kDragChannel) || data->hasFormat(CMonitorList::kDragNode)) {
         SetCurrentPage(kPageMonitor);
         event->acceptProposedAction();
     }
@@ -591,7 +556,7 @@ void CDlgPaneEvent::dropEvent(QDropEvent* event)
 {
     const QMimeData* data = event->mimeData();
     bool accepted = false;
-    for (const char* format : {kDragChannel, kDragNode})
+    for (const char* format : {CMonitorList::kDragChannel, CMonitorList::kDragNode})
         if (data->hasFormat(format))
             accepted = DropData(format, data->data(format));
     if (accepted)
@@ -602,40 +567,11 @@ void CDlgPaneEvent::dropEvent(QDropEvent* event)
 
 bool CDlgPaneEvent::DropData(const QString& format, const QByteArray& data)
 {
-    if (GetCurrentPage() != kPageMonitor)
-        return false;
-    if (format == QLatin1String(kDragChannel)) {
-        if (data.size() < 4)
-            return false;
-        AddMonitorVehicleById(ReadInt(data, 0));
-        return true;
-    }
-    if (format == QLatin1String(kDragNode)) {
-        // {int kind; int id}: 1 all devices, 2 a group, 3 a device.
-        if (data.size() < 8)
-            return false;
-        const int kind = ReadInt(data, 0), id = ReadInt(data, 4);
-        if (kind == 1)
-            AddAllToMonitor(false);
-        else if (kind == 2)
-            AddGroupToMonitor(id, false);
-        else if (kind == 3)
-            AddMonitorVehicleById(id);
-        else
-            return false;
-        return true;
-    }
-    return false;
+    return GetCurrentPage() == kPageMonitor && m_monitor &&
+           m_monitors.AddDropped(format.toStdString(), data.constData(), static_cast<size_t>(data.size()));
 }
 
-// ============================================================================
-// Alarm list
-// ============================================================================
-
-CXListCtrl* CDlgPaneEvent::AlarmList() const
-{
-    return m_alarms;
-}
+// ---- Alarm list ----------------------------------------------------------------------
 
 bool CDlgPaneEvent::AddAlarm(_IDNAlarmInfo* record)
 {
@@ -659,27 +595,23 @@ void CDlgPaneEvent::AlarmRowInserted(int key, int number, int deviceId, const Al
     QStringList cells;
     for (int i = 0; i < m_alarms->GetColumnCount(); ++i)
         cells << QString();
-    auto set = [&](int column, const QString& text) {
+    const std::pair<int, QString> shown[] = {{m_alarmCol.number, QString::number(number)},
+                                             {m_alarmCol.vehicle, Q(texts.vehicle)},
+                                             {m_alarmCol.company, Q(texts.company)},
+                                             {m_alarmCol.line, Q(texts.line)},
+                                             {m_alarmCol.time, Q(texts.time)},
+                                             {m_alarmCol.type, Q(texts.type)},
+                                             {m_alarmCol.description, Q(texts.description)},
+                                             {texts.hasPosition ? m_alarmCol.longitude : -1, Q(texts.longitude)},
+                                             {texts.hasPosition ? m_alarmCol.latitude : -1, Q(texts.latitude)},
+                                             {m_alarmCol.speed, Q(texts.speed)},
+                                             {m_alarmCol.status, Q(texts.status)},
+                                             {m_alarmCol.obd, Q(texts.obd)},
+                                             {m_alarmCol.data, QString::number(key)},
+                                             {m_alarmCol.state, QLatin1String(kStateWarning)}};
+    for (const auto& [column, text] : shown)
         if (column >= 0)
             cells[column] = text;
-    };
-    set(m_alarmCol.number, QString::number(number));
-    set(m_alarmCol.vehicle, Q(texts.vehicle));
-    set(m_alarmCol.company, Q(texts.company));
-    set(m_alarmCol.line, Q(texts.line));
-    set(m_alarmCol.time, Q(texts.time));
-    set(m_alarmCol.type, Q(texts.type));
-    set(m_alarmCol.description, Q(texts.description));
-    if (texts.hasPosition) {
-        set(m_alarmCol.longitude, Q(texts.longitude));
-        set(m_alarmCol.latitude, Q(texts.latitude));
-    }
-    set(m_alarmCol.speed, Q(texts.speed));
-    set(m_alarmCol.status, Q(texts.status));
-    set(m_alarmCol.obd, Q(texts.obd));
-    set(m_alarmCol.data, QString::number(key));
-    set(m_alarmCol.state, QLatin1String(kStateWarning));
-
     auto* item = new QTreeWidgetItem(cells);
     item->setData(0, Qt::UserRole, deviceId);
     item->setData(0, kAlarmKeyRole, key);
@@ -687,15 +619,14 @@ void CDlgPaneEvent::AlarmRowInserted(int key, int number, int deviceId, const Al
     m_alarms->SetRowWarning(0, TRUE);
 }
 
+CXListCtrl* CDlgPaneEvent::AlarmList() const
+{
+    return m_alarms;
+}
+
 void CDlgPaneEvent::AlarmRowRemoved(int index)
 {
     m_alarms->DeleteItem(index);
-}
-
-void CDlgPaneEvent::AlarmRowConfirmed(int index)
-{
-    m_alarms->SetRowConfirmed(index);
-    m_alarms->SetRowData(index, 0);
 }
 
 void CDlgPaneEvent::AlarmRowAddress(int index, const std::string& address)
@@ -703,12 +634,10 @@ void CDlgPaneEvent::AlarmRowAddress(int index, const std::string& address)
     m_alarms->SetItemText(index, m_alarmCol.address, Q(address));
 }
 
-void CDlgPaneEvent::DeviceAlarmsChanged(CVDvsDevice* device, bool confirmed)
+void CDlgPaneEvent::AlarmRowConfirmed(int index)
 {
-    if (confirmed)
-        m_monitors.ClearMarkerAlarm(device);
-    m_monitors.NotifyAlarmsChanged(device);
-    m_monitors.RefreshSelectedMarker(device);
+    m_alarms->SetRowConfirmed(index);
+    m_alarms->SetRowData(index, 0);
 }
 
 void CDlgPaneEvent::AlarmAckFailed(int errorCode)
@@ -737,21 +666,6 @@ void CDlgPaneEvent::ClearAlarmList()
     const AlarmSelectionKeeper keeper(this);
     m_alarmList.Clear();
     UpdateAlarmTabColor();
-}
-
-bool CDlgPaneEvent::HasPendingAlarms()
-{
-    return m_alarms && m_alarmList.HasPending();
-}
-
-const void* CDlgPaneEvent::GetFirstAlarm()
-{
-    return m_alarms ? m_alarmList.FirstPending() : nullptr;
-}
-
-void CDlgPaneEvent::RemoveAlarm(const void* alarmRecord)
-{
-    OnAlarmAckReply(alarmRecord, 0);
 }
 
 void CDlgPaneEvent::OnAlarmAckReply(const void* alarmRecord, int errorCode)
@@ -866,33 +780,12 @@ void CDlgPaneEvent::SetAlarmTabColor(bool alarm)
 
 void CDlgPaneEvent::OnAlarmRowDoubleClicked(int row)
 {
-    if (row < 0 || row >= m_alarms->GetItemCount())
-        return;
     // The row keeps its device's id; the device may have gone since.
-    const int deviceId = m_alarms->topLevelItem(row)->data(0, Qt::UserRole).toInt();
-    CVDvsDevice* device = deviceId > 0 ? m_model.devices.FindDevice(deviceId) : nullptr;
-    if (!device)
-        return;
-    IMonitorMap* map = m_monitors.Map();
-    int select = 1;
-    if (map && map->GetMapKind() == 1)
-        select = theUIConfig.select_vehicle_after_devicetree_select;
-    SelectMonitorVehicle(device->GetId(), select != 0);
-    std::string longitude, latitude;
-    if (map && FormatGpsLngLat(device->GetStatus().gps, &longitude, &latitude))
-        map->CenterOnGpsPosition(longitude, latitude);
+    if (row >= 0 && row < m_alarms->GetItemCount())
+        m_monitors.ShowAlarmVehicle(m_alarms->topLevelItem(row)->data(0, Qt::UserRole).toInt());
 }
 
-// ============================================================================
-// Monitoring list
-// ============================================================================
-
-int CDlgPaneEvent::AddMonitorVehicle(CVDvsDevice* device, bool ask, bool checkOnly)
-{
-    if (!device || !m_monitor)
-        return 1;
-    return m_monitors.Add(device, ask, checkOnly);
-}
+// ---- Monitoring list -----------------------------------------------------------------
 
 int CDlgPaneEvent::AddMonitorVehicleById(int deviceId)
 {
@@ -900,79 +793,6 @@ int CDlgPaneEvent::AddMonitorVehicleById(int deviceId)
     if (!device)
         return 0;
     return AddMonitorVehicle(device, true, false);
-}
-
-void CDlgPaneEvent::AddOnlineToMonitor()
-{
-    // The devices whose online state is not 0, without selecting the first.
-    m_monitors.AddOnline();
-}
-
-void CDlgPaneEvent::SelectMonitorVehicleAt(int deviceId, const _IDNGpsStatus& alarmStatus)
-{
-    m_monitors.SelectAt(deviceId, alarmStatus);
-}
-
-void CDlgPaneEvent::UpdateVehicleMarker(const _IDNAlarmExtInfo* block, int /*oldChannelCount*/, CVDvsDevice* device)
-{
-    m_monitors.UpdateDeviceBlock(block, device);
-}
-
-void CDlgPaneEvent::MonitorRowInserted(int index, const MonitorRow& row)
-{
-    QStringList cells;
-    for (int i = 0; i < m_monitor->GetColumnCount(); ++i)
-        cells << QString();
-    cells[m_monCol.vehicle] = Q(row.cells.vehicle);
-    if (m_monCol.company >= 0)
-        cells[m_monCol.company] = Q(row.cells.company);
-    if (m_monCol.line >= 0)
-        cells[m_monCol.line] = Q(row.cells.line);
-    cells[m_monCol.data] = QString::number(row.deviceId);
-    auto* item = new QTreeWidgetItem(cells);
-    const bool own = std::exchange(m_ownChange, true);
-    item->setCheckState(m_monCol.map, Qt::Unchecked);
-    m_monitor->insertTopLevelItem(index, item);
-    m_ownChange = own;
-}
-
-void CDlgPaneEvent::MonitorRowRemoved(int index)
-{
-    const bool own = std::exchange(m_ownChange, true);
-    m_monitor->DeleteItem(index);
-    m_ownChange = own;
-}
-
-void CDlgPaneEvent::MonitorRowChecked(int index, bool checked)
-{
-    const bool own = std::exchange(m_ownChange, true);
-    if (QTreeWidgetItem* item = m_monitor->topLevelItem(index))
-        item->setCheckState(m_monCol.map, checked ? Qt::Checked : Qt::Unchecked);
-    m_ownChange = own;
-}
-
-void CDlgPaneEvent::MonitorCellsChanged(int index, const MonitorRow& row, unsigned cells)
-{
-    auto set = [this, index](int column, const std::string& text) {
-        if (column >= 0)
-            m_monitor->SetItemText(index, column, Q(text));
-    };
-    if (cells & MonitorCells::kVehicle)
-        set(m_monCol.vehicle, row.cells.vehicle);
-    if (cells & MonitorCells::kTime)
-        set(m_monCol.time, row.cells.time);
-    if (cells & MonitorCells::kPosition) {
-        set(m_monCol.longitude, row.cells.longitude);
-        set(m_monCol.latitude, row.cells.latitude);
-    }
-    if (cells & MonitorCells::kSpeed)
-        set(m_monCol.speed, row.cells.speed);
-    if (cells & MonitorCells::kStatus)
-        set(m_monCol.status, row.cells.status);
-    if (cells & MonitorCells::kObd)
-        set(m_monCol.obd, row.cells.obd);
-    if (cells & MonitorCells::kAddress)
-        set(m_monCol.address, row.cells.address);
 }
 
 void CDlgPaneEvent::MonitorRowMapTip(int index, const std::string& tip)
@@ -993,6 +813,68 @@ bool CDlgPaneEvent::CanAskNow()
     return !IsMessageBoxOpen();
 }
 
+void CDlgPaneEvent::SubscriptionFull()
+{
+    ShowLangNotice(20075, this); // never waits: this may run for a pushed alarm
+}
+
+int CDlgPaneEvent::CurrentMonitorRow()
+{
+    return m_monitor && m_monitor->currentIndex().isValid() ? m_monitor->currentIndex().row() : -1;
+}
+
+void CDlgPaneEvent::SetCurrentMonitorRow(int index)
+{
+    m_monitor->setCurrentItem(m_monitor->topLevelItem(index));
+}
+
+void CDlgPaneEvent::MonitorRowInserted(int index, const MonitorRow& row)
+{
+    QStringList cells;
+    for (int i = 0; i < m_monitor->GetColumnCount(); ++i)
+        cells << QString();
+    cells[m_monCol.vehicle] = Q(row.cells.vehicle);
+    if (m_monCol.company >= 0)
+        cells[m_monCol.company] = Q(row.cells.company);
+    if (m_monCol.line >= 0)
+        cells[m_monCol.line] = Q(row.cells.line);
+    cells[m_monCol.data] = QString::number(row.deviceId);
+    auto* item = new QTreeWidgetItem(cells);
+    const QScopedValueRollback<bool> own(m_ownChange, true);
+    item->setCheckState(m_monCol.map, Qt::Unchecked);
+    m_monitor->insertTopLevelItem(index, item);
+}
+
+void CDlgPaneEvent::MonitorRowRemoved(int index)
+{
+    const QScopedValueRollback<bool> own(m_ownChange, true);
+    m_monitor->DeleteItem(index);
+}
+
+void CDlgPaneEvent::MonitorRowChecked(int index, bool checked)
+{
+    const QScopedValueRollback<bool> own(m_ownChange, true);
+    if (QTreeWidgetItem* item = m_monitor->topLevelItem(index))
+        item->setCheckState(m_monCol.map, checked ? Qt::Checked : Qt::Unchecked);
+}
+
+void CDlgPaneEvent::MonitorCellsChanged(int index, const MonitorRow& row, unsigned cells)
+{
+    const MonitorCells& texts = row.cells;
+    const std::tuple<unsigned, int, const std::string&> shown[] = {
+        {MonitorCells::kVehicle, m_monCol.vehicle, texts.vehicle},
+        {MonitorCells::kTime, m_monCol.time, texts.time},
+        {MonitorCells::kPosition, m_monCol.longitude, texts.longitude},
+        {MonitorCells::kPosition, m_monCol.latitude, texts.latitude},
+        {MonitorCells::kSpeed, m_monCol.speed, texts.speed},
+        {MonitorCells::kStatus, m_monCol.status, texts.status},
+        {MonitorCells::kObd, m_monCol.obd, texts.obd},
+        {MonitorCells::kAddress, m_monCol.address, texts.address}};
+    for (const auto& [cell, column, text] : shown)
+        if ((cells & cell) != 0 && column >= 0)
+            m_monitor->SetItemText(index, column, Q(text));
+}
+
 IMonitorListView::Answer CDlgPaneEvent::AskToReplaceOnMap(QObject* context, std::function<void(bool agreed)> answered)
 {
     auto state = std::make_shared<std::pair<bool, int>>(false, 0); // (returned, answer given in place)
@@ -1009,33 +891,12 @@ IMonitorListView::Answer CDlgPaneEvent::AskToReplaceOnMap(QObject* context, std:
     return state->second == IDOK ? Answer::Yes : Answer::No;
 }
 
-void CDlgPaneEvent::SubscriptionFull()
-{
-    ShowLangNotice(20075, this); // never waits: this may run for a pushed alarm
-}
-
-int CDlgPaneEvent::CurrentMonitorRow()
-{
-    return m_monitor && m_monitor->currentIndex().isValid() ? m_monitor->currentIndex().row() : -1;
-}
-
-void CDlgPaneEvent::SetCurrentMonitorRow(int index)
-{
-    m_monitor->setCurrentItem(m_monitor->topLevelItem(index));
-}
-
 void CDlgPaneEvent::MonitorSorted()
 {
     std::vector<int> ids;
     for (int row = 0; row < m_monitor->GetItemCount(); ++row)
         ids.push_back(m_monitor->GetRowData(row));
     m_monitors.Reorder(ids);
-}
-
-CXListCtrl* CDlgPaneEvent::MonitorList()
-{
-    m_monitors.WriteAllCells();
-    return m_monitor;
 }
 
 std::pair<int, int> CDlgPaneEvent::MonitorRowsInView() const
@@ -1082,9 +943,7 @@ void CDlgPaneEvent::SpeedSortTick()
     MonitorSorted();
 }
 
-// ============================================================================
-// System events and messages
-// ============================================================================
+// ---- System events and messages ------------------------------------------------------
 
 void CDlgPaneEvent::AddSystemEvent(_tagEventInfo* line)
 {
@@ -1120,33 +979,12 @@ void CDlgPaneEvent::ClearSystemEvents()
 
 void CDlgPaneEvent::AddMessageRow(const _IDNAlarmInfo* record)
 {
-    if (!record || record->alarmType != kAlarmTypeMessage || !m_messages)
+    if (!record || !m_messages)
         return;
     CVDvsDevice* device = FindByIdnoField(record->idNo);
-    if (!device)
+    if (!device || !CAlarmList::TakeMessage(*device, *record))
         return;
-    const uint8_t* block = reinterpret_cast<const uint8_t*>(record) + rec::kAlarmGps;
-    constexpr size_t kBlock = sizeof(_IDNAlarmInfo) - rec::kAlarmGps;
-    static_assert(kBlock == 204);
-    auto intAt = [record](size_t offset) { return rec::Get<int32_t>(record, offset); };
-    if (record->subValue != 1) {
-        device->SetLastMessageBlock(block, kBlock);
-        return;
-    }
-    const std::vector<uint8_t>& stored = device->GetLastMessageBlock();
-    if (stored.size() == kBlock) {
-        // Offsets in the stored block are the record's less the identity number.
-        const size_t base = rec::kAlarmGps;
-        uint16_t sub = 0;
-        int32_t p1 = 0, p2 = 0;
-        std::memcpy(&sub, stored.data() + (138 - base), 2);
-        std::memcpy(&p1, stored.data() + (140 - base), 4);
-        std::memcpy(&p2, stored.data() + (144 - base), 4);
-        if (sub == 1 && p1 == intAt(140) && p2 == intAt(144))
-            return; // a repeat
-    }
-    device->SetLastMessageBlock(block, kBlock);
-    int limit = theUIConfig.UI_JiaXiao_BListInfoCount;
+    const int limit = theUIConfig.UI_JiaXiao_BListInfoCount;
     if (limit > 0 && m_messages->GetItemCount() >= limit) {
         while (m_messages->GetItemCount() > limit / 2)
             m_messages->DeleteItem(m_messages->GetItemCount() - 1);

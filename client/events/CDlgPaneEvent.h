@@ -105,7 +105,11 @@ public:
     void AddFollower(IVehicleFollower* follower) { m_monitors.AddFollower(follower); }
     // The device tree's images, the user log and the region's vehicles the
     // map reports (null: none); the host outlives the pane.
-    void SetHost(IEventPaneHost* host);
+    void SetHost(IEventPaneHost* host)
+    {
+        m_host = host;
+        m_monitors.SetHost(host);
+    }
     // Sends an acknowledgement (default: VADERID_MCAckAlarmInfo); 0 when sent.
     void SetAckSender(std::function<int(const _IDNAlarmInfo*)> sender)
     {
@@ -120,19 +124,29 @@ public:
     QWidget* Window() override { return this; }
     void AddSystemEvent(_tagEventInfo* line) override;
     bool AddAlarm(_IDNAlarmInfo* record) override;
-    void RemoveAlarm(const void* alarmRecord) override;
+    void RemoveAlarm(const void* alarmRecord) override { OnAlarmAckReply(alarmRecord, 0); }
     void OnAlarmAckReply(const void* alarmRecord, int errorCode) override;
     int SendAlarmAck(const _IDNAlarmInfo* record) override { return m_alarmList.SendAck(record); }
-    bool HasPendingAlarms() override;
-    const void* GetFirstAlarm() override;
+    bool HasPendingAlarms() override { return m_alarms && m_alarmList.HasPending(); }
+    const void* GetFirstAlarm() override { return m_alarms ? m_alarmList.FirstPending() : nullptr; }
     void AddMessageRow(const _IDNAlarmInfo* record) override;
-    void UpdateVehicleMarker(const _IDNAlarmExtInfo* block, int oldChannelCount, CVDvsDevice* device) override;
+    void UpdateVehicleMarker(const _IDNAlarmExtInfo* block, int /*oldChannelCount*/, CVDvsDevice* device) override
+    {
+        m_monitors.UpdateDeviceBlock(block, device);
+    }
     void OnVehicleRunning(_IDNVehicleRunning* record) override { m_monitors.OnRunning(record); }
-    int AddMonitorVehicle(CVDvsDevice* device, bool ask, bool checkOnly) override;
+    int AddMonitorVehicle(CVDvsDevice* device, bool ask, bool checkOnly) override
+    {
+        return device && m_monitor ? m_monitors.Add(device, ask, checkOnly) : 1;
+    }
     int AddMonitorVehicleById(int deviceId) override;
-    void AddOnlineToMonitor() override;
+    // The devices whose online state is not 0, without selecting the first.
+    void AddOnlineToMonitor() override { m_monitors.AddOnline(); }
     void SelectMonitorVehicle(int deviceId, bool select) override { m_monitors.Select(deviceId, select); }
-    void SelectMonitorVehicleAt(int deviceId, const _IDNGpsStatus& alarmStatus) override;
+    void SelectMonitorVehicleAt(int deviceId, const _IDNGpsStatus& alarmStatus) override
+    {
+        m_monitors.SelectAt(deviceId, alarmStatus);
+    }
     void RefreshMonitorVehicle(CVDvsDevice* device, int alarm) override { m_monitors.Refresh(device, alarm != 0); }
     void DropMonitorVehicle(CVDvsDevice* device, bool uncheckOnly) override { m_monitors.Drop(device, uncheckOnly); }
     int GetMonitorRowCount() override { return m_monitors.Count(); }
@@ -199,7 +213,11 @@ public:
     void OnAlarmRowDoubleClicked(int row);
 
     // The monitoring list with every row's cells current.
-    CXListCtrl* MonitorList();
+    CXListCtrl* MonitorList()
+    {
+        m_monitors.WriteAllCells();
+        return m_monitor;
+    }
     CXListCtrl* AlarmList() const;
     CXListCtrl* EventList() const { return m_events; }
     CXListCtrl* MessageList() const { return m_messages; }
@@ -267,7 +285,10 @@ private:
     void AlarmRowRemoved(int index) override;
     void AlarmRowConfirmed(int index) override;
     void AlarmRowAddress(int index, const std::string& address) override;
-    void DeviceAlarmsChanged(CVDvsDevice* device, bool confirmed) override;
+    void DeviceAlarmsChanged(CVDvsDevice* device, bool confirmed) override
+    {
+        m_monitors.OnDeviceAlarmsChanged(device, confirmed);
+    }
     void AlarmAckFailed(int errorCode) override;
     void AlarmPendingChanged() override { UpdateAlarmTabColor(); }
 

@@ -337,6 +337,34 @@ void CMonitorList::AddStartVehicles()
     AddDevices(ids, true);
 }
 
+bool CMonitorList::AddDropped(const std::string& format, const char* data, size_t size)
+{
+    auto intAt = [data, size](size_t offset) {
+        int32_t value = 0;
+        if (offset + 4 <= size)
+            std::memcpy(&value, data + offset, 4);
+        return value;
+    };
+    if (format == kDragChannel) {
+        if (size < 4)
+            return false;
+        AddById(intAt(0));
+        return true;
+    }
+    if (format != kDragNode || size < 8)
+        return false;
+    const int kind = intAt(0), id = intAt(4);
+    if (kind == 1)
+        AddAll(false);
+    else if (kind == 2)
+        AddGroup(id, false);
+    else if (kind == 3)
+        AddById(id);
+    else
+        return false;
+    return true;
+}
+
 void CMonitorList::Drop(CVDvsDevice* device, bool uncheckOnly)
 {
     if (!device)
@@ -719,17 +747,30 @@ void CMonitorList::RefreshSelectedMarker(CVDvsDevice* device)
     UpdateRowMarker(index, device, !device->IsAlarmListEmpty());
 }
 
-void CMonitorList::ClearMarkerAlarm(CVDvsDevice* device)
+void CMonitorList::OnDeviceAlarmsChanged(CVDvsDevice* device, bool confirmed)
 {
-    const MonitorRow* row = device ? Row(IndexOf(device->GetId())) : nullptr;
-    if (row && row->marker && m_map && device->IsAlarmListEmpty() && theUIConfig.map_flash_interval != 0)
+    if (!device)
+        return;
+    const MonitorRow* row = Row(IndexOf(device->GetId()));
+    if (confirmed && row && row->marker && m_map && device->IsAlarmListEmpty() && theUIConfig.map_flash_interval != 0)
         m_map->SetVehicleAlarm(row->marker, 0);
-}
-
-void CMonitorList::NotifyAlarmsChanged(CVDvsDevice* device)
-{
     for (IVehicleFollower* follower : m_followers)
         follower->UpdateAlarmAddress(device);
+    RefreshSelectedMarker(device);
+}
+
+void CMonitorList::ShowAlarmVehicle(int deviceId)
+{
+    CVDvsDevice* device = FindById(deviceId);
+    if (!device)
+        return;
+    int select = 1;
+    if (m_map && m_map->GetMapKind() == 1)
+        select = theUIConfig.select_vehicle_after_devicetree_select;
+    Select(deviceId, select != 0);
+    std::string longitude, latitude;
+    if (m_map && FormatGpsLngLat(device->GetStatus().gps, &longitude, &latitude))
+        m_map->CenterOnGpsPosition(longitude, latitude);
 }
 
 bool CMonitorList::UpdateStatusText(CVDvsDevice* device)

@@ -161,6 +161,14 @@ public:
     // (settings: GetDevOnlineAddGps, up to GetVehiCount).
     void AddStartVehicles();
     void Drop(CVDvsDevice* device, bool uncheckOnly);
+    // The device tree's drag formats: a channel ({int device id}) and a
+    // node ({int kind; int id}: 1 every device, 2 a group, 3 a device).
+    static constexpr const char* kDragChannel = "V_DEV_CHN_DRAG";
+    static constexpr const char* kDragNode = "V_DEV_NODE_DRAG";
+    // A drop of one of them: the devices it names join the list as the
+    // operator's act; false (nothing added) for another format, short data
+    // or an unknown kind.
+    bool AddDropped(const std::string& format, const char* data, size_t size);
     void Remove(int index);
     // Every row out; the subscription stops.
     void Clear();
@@ -188,12 +196,14 @@ public:
     void Select(int deviceId, bool select);
     void SelectAt(int deviceId, const _IDNGpsStatus& alarmStatus);
     void Refresh(CVDvsDevice* device, bool alarm);
-    // The device's pending alarms changed: a selected vehicle's marker on a
-    // map whose labels the client draws, its alarm flash once none is left,
-    // the followers.
-    void RefreshSelectedMarker(CVDvsDevice* device);
-    void ClearMarkerAlarm(CVDvsDevice* device);
-    void NotifyAlarmsChanged(CVDvsDevice* device);
+    // The device's pending alarms changed (an alarm came, or one was
+    // confirmed): the marker's alarm flash goes once none is left, the
+    // followers hear of it, a selected vehicle's marker on a map whose
+    // labels the client draws shows it.
+    void OnDeviceAlarmsChanged(CVDvsDevice* device, bool confirmed);
+    // A double click on an alarm row of the device: its row chosen, the
+    // map centred on its position.
+    void ShowAlarmVehicle(int deviceId);
     // Rewrites the device's vehicle cell; false when it has no row.
     bool UpdateStatusText(CVDvsDevice* device);
     // The device information block: the marker's name and channel menu.
@@ -242,6 +252,7 @@ private:
     void UpdateRow(CVDvsDevice* device, _IDNVehicleRunning* record, int index);
     void UpdateEntry(CVDvsDevice* device, _IDNVehicleRunning* record, MonitorRow* row);
     void UpdateRowMarker(int index, CVDvsDevice* device, bool alarm);
+    void RefreshSelectedMarker(CVDvsDevice* device);
     // tipOnHover: an HTML tooltip is left for the map to ask for on hover.
     VehicleMarkerTexts MarkerTexts(CVDvsDevice* device, const _IDNGpsStatus& status, bool summaryAlways,
                                    bool tipOnHover = false);
