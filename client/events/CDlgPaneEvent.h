@@ -319,7 +319,7 @@ private:
     void AckAlarmOfKey(int key) { m_alarmList.AckKey(key); }
     // The rows the monitoring list shows (first -1: none).
     std::pair<int, int> MonitorRowsInView() const;
-    // Writes the stale rows in view (the list shown), or every stale row.
+    // Writes the stale rows in view while the list is shown.
     void WriteMonitorCellsInView();
     void AddressTick();
     void SpeedSortTick();

@@ -14,20 +14,7 @@
 
 class CMgrParseAddress;
 class CMonitorList;
-struct _IDNGpsStatus;
 struct _tagParsedAddress;
-
-// A monitoring row's address state.
-struct MonitorAddressState {
-    bool done = true;
-    // The position (1e-6 degree) whose address was last asked for; a
-    // vehicle that stays within a few metres of it is not asked again.
-    bool asked = false;
-    int32_t longitude = 0;
-    int32_t latitude = 0;
-    // A status whose position the row's address does not cover any more.
-    bool Moved(const _IDNGpsStatus& status) const;
-};
 
 class CMonitorAddresses {
 public:

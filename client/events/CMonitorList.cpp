@@ -9,6 +9,7 @@
 #include "client/core/format/TextFormat.h"
 #include "client/core/records/DeviceRecords.h"
 #include "client/events/VehicleStatusTexts.h"
+#include "client/model/CAddressCache.h"
 #include "client/model/CModelFormatLookup.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVehicleRunning.h"
@@ -62,6 +63,19 @@ std::string FormatDeviceTipHtml(CVDvsDevice* device, const std::string& deviceTi
 {
     return FormatVehicleTipHtml(Company(device), LineText(device), deviceTime, longitude, latitude, speed, status,
                                 TextDevice(device), mapKind);
+}
+
+bool MonitorAddressState::Moved(const _IDNGpsStatus& status) const
+{
+    if (!asked)
+        return true;
+    // A record without a position shows the last valid one, whose address
+    // was asked for.
+    if ((status.status1 & 1u) == 0)
+        return false;
+    const double metres =
+        CAddressCache::DistanceMetres(status.longitude / 1e6, status.latitude / 1e6, longitude / 1e6, latitude / 1e6);
+    return metres > CAddressCache::kNearMetres;
 }
 
 // ============================================================================

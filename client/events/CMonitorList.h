@@ -25,7 +25,6 @@
 // up again (a question may run the event loop). User-interface thread only.
 #pragma once
 
-#include "client/events/CMonitorAddresses.h"
 #include "client/events/EventRowTexts.h"
 #include "client/events/IMonitorMap.h"
 #include "client/events/MapLimit.h"
@@ -64,6 +63,18 @@ struct MonitorCells {
         kAddress = 1u << 6,
     };
     std::string vehicle, company, line, time, longitude, latitude, speed, status, obd, address;
+};
+
+// A monitoring row's address state.
+struct MonitorAddressState {
+    bool done = true;
+    // The position (1e-6 degree) whose address was last asked for; a
+    // vehicle that stays within a few metres of it is not asked again.
+    bool asked = false;
+    int32_t longitude = 0;
+    int32_t latitude = 0;
+    // A status whose position the row's address does not cover any more.
+    bool Moved(const _IDNGpsStatus& status) const;
 };
 
 // A monitoring row.
