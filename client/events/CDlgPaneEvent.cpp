@@ -1,26 +1,34 @@
 #include "client/events/CDlgPaneEvent.h"
 
+#include "base/TickClock.h"
 #include "client/controls/CXListCtrl.h"
 #include "client/core/CObjPool.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
+#include "client/core/LangMessageBox.h"
+#include "client/core/LangTexts.h"
 #include "client/core/format/AlarmDescribe.h"
+#include "client/core/format/TextFormat.h"
 #include "client/core/records/DeviceRecords.h"
-#include "client/events/EventPaneHelpers.h"
 #include "client/events/EventRowTexts.h"
 #include "client/export/CExportData.h"
 #include "client/model/CMgrParseAddress.h"
 #include "client/model/CVMgrDevice.h"
-#include "client/model/CVehicleRunning.h"
+#include "client/model/CVMgrDeviceUserAlarmShield.h"
 #include "client/model/MainDlgRecords.h"
+#include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -29,11 +37,19 @@
 
 #include <cstdio>
 #include <cstring>
-
-using eventpane::L;
-using eventpane::Q;
+#include <tuple>
 
 namespace {
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+QString L(int id)
+{
+    return Q(GetLangText(id));
+}
 
 QString SpeedTitle()
 {
@@ -42,39 +58,23 @@ QString SpeedTitle()
     return Q(buffer);
 }
 
-// The drag formats of the device tree.
-const char* const kDragChannel = "V_DEV_CHN_DRAG";
-const char* const kDragNode = "V_DEV_NODE_DRAG";
-
-int ReadInt(const QByteArray& data, int offset)
-{
-    int32_t value = 0;
-    if (offset + 4 <= data.size())
-        std::memcpy(&value, data.constData() + offset, 4);
-    return value;
-}
+// The state texts of the hidden column.
+const char* const kStateWarning = "Warning";
 
 } // namespace
 
-// ============================================================================
-// Creation, layout, messages
-// ============================================================================
+// ---- Creation, layout, messages ------------------------------------------------------
 
 CDlgPaneEvent::CDlgPaneEvent(const CClientModel& model, QWidget* parent)
     : QWidget(parent), m_model(model), m_runningBatch(std::make_shared<CVehicleRunning::RunningBatch>(
                                            this, WM_VEHICLE_RUNNING_BATCH, &PutVehicleRunningObj)),
-      m_timers([this](UINT id) { OnTimer(id); })
+      m_timers([this](UINT id) { OnTimer(id); }), m_monitors(model), m_addresses(m_monitors, model.addresses),
+      m_alarmList(model)
 {
     setObjectName(QStringLiteral("CDlgPaneEvent"));
     setAcceptDrops(true);
-    m_ackSender = [](const _IDNAlarmInfo* record) {
-        return VADERID_MCAckAlarmInfo(nullptr, 0, record, nullptr, nullptr, nullptr);
-    };
-}
-
-CVDvsDevice* CDlgPaneEvent::FindById(int id) const
-{
-    return id > 0 ? m_model.devices.FindDevice(id) : nullptr;
+    m_monitors.SetView(this);
+    m_alarmList.SetView(this);
 }
 
 CVDvsDevice* CDlgPaneEvent::FindByIdnoField(const char* field) const
@@ -84,7 +84,6 @@ CVDvsDevice* CDlgPaneEvent::FindByIdnoField(const char* field) const
 
 CDlgPaneEvent::~CDlgPaneEvent()
 {
-    m_alarmAddress.Stop();
     // Nothing is posted to the pane from here on; records still queued go
     // back to their pool with the batch.
     m_runningBatch->Detach();
@@ -96,10 +95,12 @@ CDlgPaneEvent::~CDlgPaneEvent()
     }
     ClearSystemEvents();
     ClearAlarmList();
-    while (m_monitor && m_monitor->GetItemCount() > 0)
-        RemoveMonitorRow(0);
-    // Records whose reply never came are the pane's to free.
-    m_ackOrphans.clear();
+    while (m_monitors.Count() > 0)
+        m_monitors.Remove(0);
+    // The models tell nothing more; records whose reply never came go with
+    // the alarm list.
+    m_monitors.SetView(nullptr);
+    m_alarmList.SetView(nullptr);
 }
 
 void CDlgPaneEvent::Init()
@@ -108,6 +109,8 @@ void CDlgPaneEvent::Init()
         return;
     m_inited = true;
     SetUpLists();
+    m_monitors.SetShownCells({m_monCol.status >= 0, m_monCol.obd >= 0});
+    m_alarmList.SetAddressesShown(m_alarmCol.address >= 0);
 
     m_model.running.SetRunningNotify(this, WM_VEHICLE_RUNNING);
     m_model.running.SetRunningBatch(m_runningBatch);
@@ -160,8 +163,9 @@ void CDlgPaneEvent::SetUpLists()
         list->setColumnHidden(state, true);
         return std::make_pair(data, state);
     };
-    auto add = [](CXListCtrl* list, int* index, int width, const QString& title) {
-        *index = list->InsertColumn(list->GetColumnCount(), title, 0, width);
+    auto add = [](CXListCtrl* list, int* index, int width, const QString& title, bool shown = true) {
+        if (shown)
+            *index = list->InsertColumn(list->GetColumnCount(), title, 0, width);
     };
     const CUIConfig& ui = theUIConfig;
 
@@ -169,33 +173,28 @@ void CDlgPaneEvent::SetUpLists()
     m_monitor = new CXListCtrl(this);
     m_monitor->setObjectName(QStringLiteral("MonitorList"));
     m_monCol = MonitorColumns();
-    if (ui.map_hide_all != 0)
-        add(m_monitor, &m_monCol.map, 0, QString());
-    else
-        add(m_monitor, &m_monCol.map, 40, L(20018));
+    const bool mapHidden = ui.map_hide_all != 0;
+    add(m_monitor, &m_monCol.map, mapHidden ? 0 : 40, mapHidden ? QString() : L(20018));
     add(m_monitor, &m_monCol.vehicle, 80, L(20006));
-    if (ui.show_company != 0)
-        add(m_monitor, &m_monCol.company, 140, L(39789));
-    if (ui.show_line != 0)
-        add(m_monitor, &m_monCol.line, 100, L(80161));
+    add(m_monitor, &m_monCol.company, 140, L(39789), ui.show_company != 0);
+    add(m_monitor, &m_monCol.line, 100, L(80161), ui.show_line != 0);
     add(m_monitor, &m_monCol.time, 130, L(20010));
     add(m_monitor, &m_monCol.longitude, 80, L(20008));
     add(m_monitor, &m_monCol.latitude, 80, L(20009));
     add(m_monitor, &m_monCol.speed, 100, SpeedTitle());
-    if (ui.UI_ParseAddress_VEHIListOpen != 0)
-        add(m_monitor, &m_monCol.address, 300, L(80071));
-    if (ui.reallist_show_status != 0)
-        add(m_monitor, &m_monCol.status, 1000, L(20013));
-    if (ui.reallist_show_obd != 0)
-        add(m_monitor, &m_monCol.obd, 1000, L(84505));
+    add(m_monitor, &m_monCol.address, 300, L(80071), ui.UI_ParseAddress_VEHIListOpen != 0);
+    add(m_monitor, &m_monCol.status, 1000, L(20013), ui.reallist_show_status != 0);
+    add(m_monitor, &m_monCol.obd, 1000, L(84505), ui.reallist_show_obd != 0);
     std::tie(m_monCol.data, m_monCol.state) = hidden(m_monitor);
-    m_monitor->beforeSort = [this] { WriteAllMonitorCells(); };
+    m_monitor->beforeSort = [this] { m_monitors.WriteAllCells(); };
+    // A click on a title sorts the rows; the list's order follows.
+    connect(m_monitor->GetSortHeader(), &QHeaderView::sectionClicked, this, [this] { MonitorSorted(); });
     connect(m_monitor, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         if (column != m_monCol.map || m_ownChange)
             return;
         const int row = m_monitor->indexOfTopLevelItem(item);
         if (row >= 0)
-            OnRowCheckChanged(row, item->checkState(m_monCol.map) == Qt::Checked);
+            m_monitors.OnOperatorTicked(row, item->checkState(m_monCol.map) == Qt::Checked);
     });
     connect(m_monitor, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int column) {
         if (column != m_monCol.map)
@@ -208,28 +207,23 @@ void CDlgPaneEvent::SetUpLists()
     m_alarmCol = AlarmColumns();
     add(m_alarms, &m_alarmCol.number, 80, L(39649));
     add(m_alarms, &m_alarmCol.vehicle, 80, L(20006));
-    if (ui.show_company != 0)
-        add(m_alarms, &m_alarmCol.company, 140, L(39789));
-    if (ui.show_line != 0)
-        add(m_alarms, &m_alarmCol.line, 100, L(80161));
+    add(m_alarms, &m_alarmCol.company, 140, L(39789), ui.show_company != 0);
+    add(m_alarms, &m_alarmCol.line, 100, L(80161), ui.show_line != 0);
     add(m_alarms, &m_alarmCol.time, 130, L(20001));
     add(m_alarms, &m_alarmCol.type, 160, L(20002));
     add(m_alarms, &m_alarmCol.description, 200, L(20004));
     add(m_alarms, &m_alarmCol.longitude, 76, L(20008));
     add(m_alarms, &m_alarmCol.latitude, 70, L(20009));
-    if (ui.alarmlist_show_speed != 0)
-        add(m_alarms, &m_alarmCol.speed, 100, SpeedTitle());
-    if (ui.UI_ParseAddress_RealAlarmListOpen != 0)
-        add(m_alarms, &m_alarmCol.address, 300, L(80071));
-    if (ui.alarmlist_show_status != 0)
-        add(m_alarms, &m_alarmCol.status, 1000, L(20013));
-    if (ui.alarmlist_show_obd != 0)
-        add(m_alarms, &m_alarmCol.obd, 1000, L(84505));
+    add(m_alarms, &m_alarmCol.speed, 100, SpeedTitle(), ui.alarmlist_show_speed != 0);
+    add(m_alarms, &m_alarmCol.address, 300, L(80071), ui.UI_ParseAddress_RealAlarmListOpen != 0);
+    add(m_alarms, &m_alarmCol.status, 1000, L(20013), ui.alarmlist_show_status != 0);
+    add(m_alarms, &m_alarmCol.obd, 1000, L(84505), ui.alarmlist_show_obd != 0);
     std::tie(m_alarmCol.data, m_alarmCol.state) = hidden(m_alarms);
     m_alarms->SetRowColors(static_cast<COLORREF>(ui.alarmlist_alarm_text_color),
                            static_cast<COLORREF>(ui.alarmlist_alarm_text_color),
                            static_cast<COLORREF>(ui.alarmlist_confirm_text_color));
     connect(m_alarms, &QTreeWidget::itemSelectionChanged, this, [this] { OnAlarmSelectionChanged(); });
+    connect(m_alarms->GetSortHeader(), &QHeaderView::sectionClicked, this, [this] { AlarmsSorted(); });
     connect(m_alarms, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item, int) { OnAlarmRowDoubleClicked(m_alarms->indexOfTopLevelItem(item)); });
 
@@ -289,10 +283,10 @@ bool CDlgPaneEvent::OnWindowMessage(CWindowMessageEvent* message)
     case WM_ADDRESS_PARSED:
         // The posted event frees the block after the handler.
         if (message->WParam())
-            OnAddressParsed(*reinterpret_cast<const _tagParsedAddress*>(message->WParam()));
+            m_addresses.OnParsed(*reinterpret_cast<const _tagParsedAddress*>(message->WParam()));
         return true;
     case WM_SHOW_VEHICLE_SUMMARY:
-        ShowVehicleSummary();
+        m_monitors.ShowSummaries();
         return true;
     case WM_MAP_REGION_VEHICLES:
         // The vehicle search window takes them; without one they go.
@@ -389,9 +383,8 @@ std::vector<std::pair<int, QString>> CDlgPaneEvent::MenuItems(int page)
     std::vector<std::pair<int, QString>> items;
     switch (page) {
     case kPageMonitor: {
-        const int row = m_monitor->currentIndex().isValid() ? m_monitor->currentIndex().row() : -1;
-        if (row >= 0 && Entry(row)) {
-            if (Entry(row)->marker) {
+        if (const MonitorRow* row = m_monitors.At(CurrentMonitorRow())) {
+            if (row->marker) {
                 items.push_back({kCmdCentre, L(20023)});
                 items.push_back({kCmdStopTrack, L(20022)});
             } else {
@@ -459,7 +452,8 @@ void CDlgPaneEvent::OnCommand(int command)
 {
     switch (command) {
     case kCmdAckAlarm:
-        AckSelectedAlarm();
+        // The alarm the operator chose, never the row that took its place.
+        AckAlarmOfKey(m_chosenAlarmKey);
         break;
     case kCmdClearAlarms:
     case kCmdClearAlarms2:
@@ -470,8 +464,8 @@ void CDlgPaneEvent::OnCommand(int command)
             m_host->ShowUserLog();
         break;
     case kCmdMapAlarmOff:
-        if (m_map)
-            m_map->ClearAlarmMarking();
+        if (m_monitors.Map())
+            m_monitors.Map()->ClearAlarmMarking();
         break;
     case kCmdExport: {
         const int page = GetCurrentPage();
@@ -482,45 +476,23 @@ void CDlgPaneEvent::OnCommand(int command)
             exporter.Export(MonitorList()->model(), L(20041), this);
         break;
     }
-    case kCmdTrack: {
-        const int row = m_monitor->currentIndex().isValid() ? m_monitor->currentIndex().row() : -1;
-        MonitorEntry* entry = Entry(row);
-        if (!entry || entry->marker)
-            break;
-        // The question runs the event loop: the row is looked up again.
-        const int deviceId = entry->deviceId;
-        if (CanPlaceMarker(true, deviceId)) {
-            const int now = MonitorRowOf(deviceId);
-            if (now >= 0 && !Entry(now)->marker) {
-                m_ownChange = true;
-                PlaceMarker(now, FindById(deviceId));
-                m_ownChange = false;
-            }
-        }
+    case kCmdTrack:
+        m_monitors.Track(CurrentMonitorRow());
         break;
-    }
-    case kCmdStopTrack: {
-        const int row = m_monitor->currentIndex().isValid() ? m_monitor->currentIndex().row() : -1;
-        if (Entry(row))
-            RemoveRowMarker(row);
+    case kCmdStopTrack:
+        m_monitors.StopTrack(CurrentMonitorRow());
         break;
-    }
     case kCmdCentre: {
-        const int row = m_monitor->currentIndex().isValid() ? m_monitor->currentIndex().row() : -1;
-        if (Entry(row) && Entry(row)->marker)
-            CentreOnRow(row, SelectFlag());
+        const int row = CurrentMonitorRow();
+        if (const MonitorRow* entry = m_monitors.At(row); entry && entry->marker)
+            m_monitors.Centre(row, m_monitors.SelectFlag());
         break;
     }
-    case kCmdStopMonitor: {
-        const int row = m_monitor->currentIndex().isValid() ? m_monitor->currentIndex().row() : -1;
-        if (Entry(row))
-            RemoveMonitorRow(row);
+    case kCmdStopMonitor:
+        m_monitors.Remove(CurrentMonitorRow());
         break;
-    }
     case kCmdClearMonitor:
-        for (int n = m_monitor->GetItemCount(); n > 0; --n)
-            RemoveMonitorRow(0);
-        StopIfIdle();
+        m_monitors.Clear();
         break;
     case kCmdClearEvents:
         ClearSystemEvents();
@@ -547,20 +519,12 @@ int CDlgPaneEvent::GetCurrentPage() const
 void CDlgPaneEvent::OnTimer(UINT id)
 {
     switch (id) {
-    case kTimerMapStart: {
-        if (m_map && !m_map->IsMapReady())
+    case kTimerMapStart:
+        if (m_monitors.Map() && !m_monitors.Map()->IsMapReady())
             return;
         m_timers.KillTimer(kTimerMapStart);
-        if (theApp.GetDevOnlineAddGps() == 0)
-            return;
-        CVMgrDevice::DeviceInfoMap online;
-        m_model.devices.GetVideoDevicesUpTo(&online, static_cast<size_t>(std::max(0, theApp.GetVehiCount())));
-        std::vector<int> ids;
-        for (const auto& entry : online)
-            ids.push_back(entry.first);
-        AddDevicesToMonitor(ids, true);
+        m_monitors.AddStartVehicles();
         break;
-    }
     case kTimerAddress:
         AddressTick();
         break;
@@ -572,21 +536,17 @@ void CDlgPaneEvent::OnTimer(UINT id)
     }
 }
 
-// ---- Drag and drop ----------------------------------------------------------------
+// ---- Drag and drop -------------------------------------------------------------------
 
 void CDlgPaneEvent::dragEnterEvent(QDragEnterEvent* event)
 {
-    const QMimeData* data = event->mimeData();
-    if (data->hasFormat(kDragChannel) || data->hasFormat(kDragNode)) {
-        SetCurrentPage(kPageMonitor);
-        event->acceptProposedAction();
-    }
+    dragMoveEvent(event);
 }
 
 void CDlgPaneEvent::dragMoveEvent(QDragMoveEvent* event)
 {
     const QMimeData* data = event->mimeData();
-    if (data->hasFormat(kDragChannel) || data->hasFormat(kDragNode)) {
+    if (data->hasFormat(CMonitorList::kDragChannel) || data->hasFormat(CMonitorList::kDragNode)) {
         SetCurrentPage(kPageMonitor);
         event->acceptProposedAction();
     }
@@ -596,7 +556,7 @@ void CDlgPaneEvent::dropEvent(QDropEvent* event)
 {
     const QMimeData* data = event->mimeData();
     bool accepted = false;
-    for (const char* format : {kDragChannel, kDragNode})
+    for (const char* format : {CMonitorList::kDragChannel, CMonitorList::kDragNode})
         if (data->hasFormat(format))
             accepted = DropData(format, data->data(format));
     if (accepted)
@@ -607,35 +567,383 @@ void CDlgPaneEvent::dropEvent(QDropEvent* event)
 
 bool CDlgPaneEvent::DropData(const QString& format, const QByteArray& data)
 {
-    if (GetCurrentPage() != kPageMonitor)
-        return false;
-    if (format == QLatin1String(kDragChannel)) {
-        if (data.size() < 4)
-            return false;
-        AddMonitorVehicleById(ReadInt(data, 0));
-        return true;
-    }
-    if (format == QLatin1String(kDragNode)) {
-        // {int kind; int id}: 1 all devices, 2 a group, 3 a device.
-        if (data.size() < 8)
-            return false;
-        const int kind = ReadInt(data, 0), id = ReadInt(data, 4);
-        if (kind == 1)
-            AddAllToMonitor(false);
-        else if (kind == 2)
-            AddGroupToMonitor(id, false);
-        else if (kind == 3)
-            AddMonitorVehicleById(id);
-        else
-            return false;
-        return true;
-    }
-    return false;
+    return GetCurrentPage() == kPageMonitor && m_monitor &&
+           m_monitors.AddDropped(format.toStdString(), data.constData(), static_cast<size_t>(data.size()));
 }
 
-// ============================================================================
-// System events and messages
-// ============================================================================
+// ---- Alarm list ----------------------------------------------------------------------
+
+bool CDlgPaneEvent::AddAlarm(_IDNAlarmInfo* record)
+{
+    if (!record || !m_inited)
+        return false;
+    if (m_model.alarmShields.IsShielded(record->alarmType))
+        return false;
+    const AlarmViewKeeper view(this); // restores the view last
+    const AlarmSelectionKeeper keeper(this);
+    if (GetCurrentPage() != kPageAlarm) {
+        if (record->alarmType != kAlarmTypeOnline)
+            SetAlarmTabColor(true);
+    } else {
+        SetAlarmTabColor(false);
+    }
+    return m_alarmList.Add(record);
+}
+
+void CDlgPaneEvent::AlarmRowInserted(int key, int number, int deviceId, const AlarmRowTexts& texts)
+{
+    QStringList cells;
+    for (int i = 0; i < m_alarms->GetColumnCount(); ++i)
+        cells << QString();
+    const std::pair<int, QString> shown[] = {{m_alarmCol.number, QString::number(number)},
+                                             {m_alarmCol.vehicle, Q(texts.vehicle)},
+                                             {m_alarmCol.company, Q(texts.company)},
+                                             {m_alarmCol.line, Q(texts.line)},
+                                             {m_alarmCol.time, Q(texts.time)},
+                                             {m_alarmCol.type, Q(texts.type)},
+                                             {m_alarmCol.description, Q(texts.description)},
+                                             {texts.hasPosition ? m_alarmCol.longitude : -1, Q(texts.longitude)},
+                                             {texts.hasPosition ? m_alarmCol.latitude : -1, Q(texts.latitude)},
+                                             {m_alarmCol.speed, Q(texts.speed)},
+                                             {m_alarmCol.status, Q(texts.status)},
+                                             {m_alarmCol.obd, Q(texts.obd)},
+                                             {m_alarmCol.data, QString::number(key)},
+                                             {m_alarmCol.state, QLatin1String(kStateWarning)}};
+    for (const auto& [column, text] : shown)
+        if (column >= 0)
+            cells[column] = text;
+    auto* item = new QTreeWidgetItem(cells);
+    item->setData(0, Qt::UserRole, deviceId);
+    item->setData(0, kAlarmKeyRole, key);
+    m_alarms->insertTopLevelItem(0, item);
+    m_alarms->SetRowWarning(0, TRUE);
+}
+
+CXListCtrl* CDlgPaneEvent::AlarmList() const
+{
+    return m_alarms;
+}
+
+void CDlgPaneEvent::AlarmRowRemoved(int index)
+{
+    m_alarms->DeleteItem(index);
+}
+
+void CDlgPaneEvent::AlarmRowAddress(int index, const std::string& address)
+{
+    m_alarms->SetItemText(index, m_alarmCol.address, Q(address));
+}
+
+void CDlgPaneEvent::AlarmRowConfirmed(int index)
+{
+    m_alarms->SetRowConfirmed(index);
+    m_alarms->SetRowData(index, 0);
+}
+
+void CDlgPaneEvent::AlarmAckFailed(int errorCode)
+{
+    if (_tagEventInfo* line = EventInfoPool().GetObj()) {
+        GetLocalTime(&line->time);
+        line->kind = 104;
+        line->text = GetLangText(35060) + GetErrorCodeText(errorCode);
+        line->warning = 1;
+        AddSystemEvent(line);
+    }
+}
+
+void CDlgPaneEvent::AlarmsSorted()
+{
+    std::vector<int> keys;
+    for (int row = 0; row < m_alarms->GetItemCount(); ++row)
+        keys.push_back(m_alarms->topLevelItem(row)->data(0, kAlarmKeyRole).toInt());
+    m_alarmList.Reorder(keys);
+}
+
+void CDlgPaneEvent::ClearAlarmList()
+{
+    if (!m_alarms)
+        return;
+    const AlarmSelectionKeeper keeper(this);
+    m_alarmList.Clear();
+    UpdateAlarmTabColor();
+}
+
+void CDlgPaneEvent::OnAlarmAckReply(const void* alarmRecord, int errorCode)
+{
+    if (!m_alarms)
+        return;
+    const AlarmSelectionKeeper keeper(this);
+    m_alarmList.OnAckReply(alarmRecord, errorCode);
+}
+
+CDlgPaneEvent::AlarmSelectionKeeper::AlarmSelectionKeeper(CDlgPaneEvent* pane)
+    : pane(pane), outer(pane->m_ownAlarmSelection)
+{
+    pane->m_ownAlarmSelection = true;
+}
+
+CDlgPaneEvent::AlarmSelectionKeeper::~AlarmSelectionKeeper()
+{
+    pane->m_ownAlarmSelection = outer;
+    if (!outer)
+        pane->KeepChosenAlarm();
+}
+
+// The rows the operator reads stay in place while alarms arrive: a list
+// scrolled away from the newest rows, or showing the chosen alarm, gets the
+// new rows above its view (the scroll bar grows); a list at its top that
+// shows no chosen alarm shows each new row at the top.
+CDlgPaneEvent::AlarmViewKeeper::AlarmViewKeeper(CDlgPaneEvent* pane) : pane(pane)
+{
+    CXListCtrl* list = pane->m_alarms;
+    // A list at its top without a chosen alarm holds nothing: known without
+    // laying out the rows added since the last look (a layout never moves
+    // the scroll bar from 0).
+    bool hold = list->verticalScrollBar()->value() > 0;
+    const int chosen = pane->ChosenAlarmRow();
+    if (!hold && chosen < 0)
+        return;
+    top = list->itemAt(QPoint(0, 0));
+    if (!top)
+        return;
+    if (!hold && chosen >= 0) {
+        const QRect rect = list->visualItemRect(list->topLevelItem(chosen));
+        hold = rect.isValid() && rect.intersects(list->viewport()->rect());
+    }
+    if (!hold) {
+        top = nullptr;
+        return;
+    }
+    offset = list->visualItemRect(top).top();
+}
+
+CDlgPaneEvent::AlarmViewKeeper::~AlarmViewKeeper()
+{
+    if (!top)
+        return;
+    CXListCtrl* list = pane->m_alarms;
+    if (list->indexOfTopLevelItem(top) >= 0)
+        list->scrollToItem(top, QAbstractItemView::PositionAtTop);
+    if (list->indexOfTopLevelItem(top) < 0 || list->itemAt(QPoint(0, 0)) != top) {
+        // The rows shown reached the end of the list and leave it: the list
+        // follows the newest rows again.
+        if (list->topLevelItemCount() > 0)
+            list->scrollToItem(list->topLevelItem(0), QAbstractItemView::PositionAtTop);
+        return;
+    }
+    if (list->verticalScrollMode() == QAbstractItemView::ScrollPerPixel && offset < 0) {
+        QScrollBar* bar = list->verticalScrollBar();
+        bar->setValue(bar->value() - offset);
+    }
+}
+
+void CDlgPaneEvent::OnAlarmSelectionChanged()
+{
+    if (m_ownAlarmSelection)
+        return;
+    const QList<QTreeWidgetItem*> selected = m_alarms->selectedItems();
+    m_chosenAlarmKey = selected.isEmpty() ? 0 : selected.front()->data(0, kAlarmKeyRole).toInt();
+}
+
+// Rows that arrive, are acknowledged or leave move the rows around: the
+// selection goes back to the chosen alarm, or to none once it has left.
+void CDlgPaneEvent::KeepChosenAlarm()
+{
+    const int row = ChosenAlarmRow();
+    m_ownAlarmSelection = true;
+    if (row < 0) {
+        m_chosenAlarmKey = 0;
+        if (!m_alarms->selectedItems().isEmpty() || m_alarms->currentItem())
+            m_alarms->setCurrentItem(nullptr);
+        m_alarms->clearSelection();
+    } else {
+        QTreeWidgetItem* item = m_alarms->topLevelItem(row);
+        if (m_alarms->currentItem() != item || !item->isSelected() || m_alarms->selectedItems().size() != 1)
+            m_alarms->setCurrentItem(item);
+    }
+    m_ownAlarmSelection = false;
+}
+
+void CDlgPaneEvent::UpdateAlarmTabColor()
+{
+    if (!HasPendingAlarms())
+        SetAlarmTabColor(false);
+}
+
+void CDlgPaneEvent::SetAlarmTabColor(bool alarm)
+{
+    m_alarmTabRed = alarm;
+    if (!m_tabs)
+        return;
+    m_tabs->tabBar()->setTabTextColor(kPageAlarm, alarm ? QColor(255, 0, 0) : palette().color(QPalette::WindowText));
+}
+
+void CDlgPaneEvent::OnAlarmRowDoubleClicked(int row)
+{
+    // The row keeps its device's id; the device may have gone since.
+    if (row >= 0 && row < m_alarms->GetItemCount())
+        m_monitors.ShowAlarmVehicle(m_alarms->topLevelItem(row)->data(0, Qt::UserRole).toInt());
+}
+
+// ---- Monitoring list -----------------------------------------------------------------
+
+int CDlgPaneEvent::AddMonitorVehicleById(int deviceId)
+{
+    CVDvsDevice* device = deviceId > 0 ? m_model.devices.FindDevice(deviceId) : nullptr;
+    if (!device)
+        return 0;
+    return AddMonitorVehicle(device, true, false);
+}
+
+void CDlgPaneEvent::MonitorRowMapTip(int index, const std::string& tip)
+{
+    if (QTreeWidgetItem* item = m_monitor->topLevelItem(index))
+        item->setToolTip(m_monCol.map, Q(tip));
+}
+
+void CDlgPaneEvent::MapNoticeChanged(const std::string& text)
+{
+    if (auto* main = qobject_cast<QMainWindow*>(window()))
+        main->statusBar()->showMessage(Q(text));
+}
+
+bool CDlgPaneEvent::CanAskNow()
+{
+    // Another box (a notice) open beside the window keeps the map as it is.
+    return !IsMessageBoxOpen();
+}
+
+void CDlgPaneEvent::SubscriptionFull()
+{
+    ShowLangNotice(20075, this); // never waits: this may run for a pushed alarm
+}
+
+int CDlgPaneEvent::CurrentMonitorRow()
+{
+    return m_monitor && m_monitor->currentIndex().isValid() ? m_monitor->currentIndex().row() : -1;
+}
+
+void CDlgPaneEvent::SetCurrentMonitorRow(int index)
+{
+    m_monitor->setCurrentItem(m_monitor->topLevelItem(index));
+}
+
+void CDlgPaneEvent::MonitorRowInserted(int index, const MonitorRow& row)
+{
+    QStringList cells;
+    for (int i = 0; i < m_monitor->GetColumnCount(); ++i)
+        cells << QString();
+    cells[m_monCol.vehicle] = Q(row.cells.vehicle);
+    if (m_monCol.company >= 0)
+        cells[m_monCol.company] = Q(row.cells.company);
+    if (m_monCol.line >= 0)
+        cells[m_monCol.line] = Q(row.cells.line);
+    cells[m_monCol.data] = QString::number(row.deviceId);
+    auto* item = new QTreeWidgetItem(cells);
+    const QScopedValueRollback<bool> own(m_ownChange, true);
+    item->setCheckState(m_monCol.map, Qt::Unchecked);
+    m_monitor->insertTopLevelItem(index, item);
+}
+
+void CDlgPaneEvent::MonitorRowRemoved(int index)
+{
+    const QScopedValueRollback<bool> own(m_ownChange, true);
+    m_monitor->DeleteItem(index);
+}
+
+void CDlgPaneEvent::MonitorRowChecked(int index, bool checked)
+{
+    const QScopedValueRollback<bool> own(m_ownChange, true);
+    if (QTreeWidgetItem* item = m_monitor->topLevelItem(index))
+        item->setCheckState(m_monCol.map, checked ? Qt::Checked : Qt::Unchecked);
+}
+
+void CDlgPaneEvent::MonitorCellsChanged(int index, const MonitorRow& row, unsigned cells)
+{
+    const MonitorCells& texts = row.cells;
+    const std::tuple<unsigned, int, const std::string&> shown[] = {
+        {MonitorCells::kVehicle, m_monCol.vehicle, texts.vehicle},
+        {MonitorCells::kTime, m_monCol.time, texts.time},
+        {MonitorCells::kPosition, m_monCol.longitude, texts.longitude},
+        {MonitorCells::kPosition, m_monCol.latitude, texts.latitude},
+        {MonitorCells::kSpeed, m_monCol.speed, texts.speed},
+        {MonitorCells::kStatus, m_monCol.status, texts.status},
+        {MonitorCells::kObd, m_monCol.obd, texts.obd},
+        {MonitorCells::kAddress, m_monCol.address, texts.address}};
+    for (const auto& [cell, column, text] : shown)
+        if ((cells & cell) != 0 && column >= 0)
+            m_monitor->SetItemText(index, column, Q(text));
+}
+
+IMonitorListView::Answer CDlgPaneEvent::AskToReplaceOnMap(QObject* context, std::function<void(bool agreed)> answered)
+{
+    auto state = std::make_shared<std::pair<bool, int>>(false, 0); // (returned, answer given in place)
+    UiMessageBoxAsync(this, L(20071), MessageButtons::OkCancel, context,
+                      [state, answered = std::move(answered)](int answer) {
+                          if (state->first)
+                              answered(answer == IDOK);
+                          else
+                              state->second = answer;
+                      });
+    state->first = true;
+    if (state->second == 0)
+        return Answer::Open;
+    return state->second == IDOK ? Answer::Yes : Answer::No;
+}
+
+void CDlgPaneEvent::MonitorSorted()
+{
+    std::vector<int> ids;
+    for (int row = 0; row < m_monitor->GetItemCount(); ++row)
+        ids.push_back(m_monitor->GetRowData(row));
+    m_monitors.Reorder(ids);
+}
+
+std::pair<int, int> CDlgPaneEvent::MonitorRowsInView() const
+{
+    const QRect view = m_monitor->viewport()->rect();
+    const QModelIndex first = m_monitor->indexAt(view.topLeft());
+    if (!first.isValid())
+        return {-1, -1};
+    const QModelIndex last = m_monitor->indexAt(QPoint(view.left(), view.bottom()));
+    return {first.row(), last.isValid() ? last.row() : m_monitor->GetItemCount() - 1};
+}
+
+void CDlgPaneEvent::WriteMonitorCellsInView()
+{
+    if (!m_monitor || !m_monitor->isVisible() || m_monitor->GetItemCount() == 0)
+        return;
+    const auto [first, last] = MonitorRowsInView();
+    if (first >= 0)
+        m_monitors.WriteCells(first, last);
+}
+
+void CDlgPaneEvent::DrainRunning()
+{
+    // Once per frame, the rows in view show their newest records; the
+    // others are written when they come into view.
+    if (m_monitors.TakeRunning([this] { return m_runningBatch->Take(); }))
+        WriteMonitorCellsInView();
+}
+
+void CDlgPaneEvent::AddressTick()
+{
+    if (!m_monitor || !m_monitor->isVisible() || m_monCol.address < 0)
+        return;
+    const auto [first, last] = m_monitor->GetItemCount() > 0 ? MonitorRowsInView() : std::pair<int, int>(-1, -1);
+    m_addresses.Tick(first, last);
+}
+
+void CDlgPaneEvent::SpeedSortTick()
+{
+    if (!m_monitor)
+        return;
+    m_monitors.WriteSortSpeeds();
+    m_monitor->SortByColumn(m_monCol.speed, FALSE);
+    MonitorSorted();
+}
+
+// ---- System events and messages ------------------------------------------------------
 
 void CDlgPaneEvent::AddSystemEvent(_tagEventInfo* line)
 {
@@ -671,33 +979,12 @@ void CDlgPaneEvent::ClearSystemEvents()
 
 void CDlgPaneEvent::AddMessageRow(const _IDNAlarmInfo* record)
 {
-    if (!record || record->alarmType != kAlarmTypeMessage || !m_messages)
+    if (!record || !m_messages)
         return;
     CVDvsDevice* device = FindByIdnoField(record->idNo);
-    if (!device)
+    if (!device || !CAlarmList::TakeMessage(*device, *record))
         return;
-    const uint8_t* block = reinterpret_cast<const uint8_t*>(record) + rec::kAlarmGps;
-    constexpr size_t kBlock = sizeof(_IDNAlarmInfo) - rec::kAlarmGps;
-    static_assert(kBlock == 204);
-    auto intAt = [record](size_t offset) { return rec::Get<int32_t>(record, offset); };
-    if (record->subValue != 1) {
-        device->SetLastMessageBlock(block, kBlock);
-        return;
-    }
-    const std::vector<uint8_t>& stored = device->GetLastMessageBlock();
-    if (stored.size() == kBlock) {
-        // Offsets in the stored block are the record's less the identity number.
-        const size_t base = rec::kAlarmGps;
-        uint16_t sub = 0;
-        int32_t p1 = 0, p2 = 0;
-        std::memcpy(&sub, stored.data() + (138 - base), 2);
-        std::memcpy(&p1, stored.data() + (140 - base), 4);
-        std::memcpy(&p2, stored.data() + (144 - base), 4);
-        if (sub == 1 && p1 == intAt(140) && p2 == intAt(144))
-            return; // a repeat
-    }
-    device->SetLastMessageBlock(block, kBlock);
-    int limit = theUIConfig.UI_JiaXiao_BListInfoCount;
+    const int limit = theUIConfig.UI_JiaXiao_BListInfoCount;
     if (limit > 0 && m_messages->GetItemCount() >= limit) {
         while (m_messages->GetItemCount() > limit / 2)
             m_messages->DeleteItem(m_messages->GetItemCount() - 1);

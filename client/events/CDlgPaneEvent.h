@@ -3,21 +3,28 @@
 // (page 0), the alarm list (1), the system events (2) and, in the
 // driving-school configuration, the message list (3).
 //
+// A view: the monitoring list's rows, markers and map limit are its
+// CMonitorList (the address column's road its CMonitorAddresses), the
+// alarm rows and their acknowledgements its CAlarmList (CAlarmAcks); the
+// pane lays the lists out, shows what the models tell it, asks the
+// questions they need and forwards the operator's acts to them. It keeps
+// the system events and messages, the menus and the alarm list's
+// selection and scroll position.
+//
 // Ownership: alarm records handed to AddAlarm (returning true) and event
 // lines handed to AddSystemEvent are the pane's until it frees them or
 // gives them back to their pool; running records reach it from the
-// running-record pool and go back there or stay in a monitoring row. Rows
-// keep device ids and keys, never pointers the device model may free: every
-// use looks the device up again.
+// running-record pool and go back there or stay in a monitoring row.
 //
 // Threads: everything on the user-interface thread. Library threads post
 // (running records, parsed addresses, event lines) through platform/ui; the
 // posted event owns its payload until the pane takes it over.
 #pragma once
 
+#include "client/events/CAlarmList.h"
+#include "client/events/CMonitorAddresses.h"
+#include "client/events/CMonitorList.h"
 #include "client/events/IMonitorMap.h"
-#include "client/events/MapLimit.h"
-#include "client/model/CAddressWorker.h"
 #include "client/model/CClientModel.h"
 #include "client/model/CVehicleRunning.h"
 #include "client/services/IEventPane.h"
@@ -30,10 +37,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -45,13 +50,7 @@ class QTimer;
 class QTreeWidgetItem;
 struct _tagEventInfo;
 
-// The marker tooltip of a device (FormatVehicleTipHtml over the device's
-// company, line and fields): what other map windows show of a vehicle.
-std::string FormatDeviceTipHtml(CVDvsDevice* device, const std::string& deviceTime, const std::string& longitude,
-                                const std::string& latitude, const std::string& speed, const _IDNGpsStatus& status,
-                                int mapKind);
-
-class CDlgPaneEvent : public QWidget, public IEventPane {
+class CDlgPaneEvent : public QWidget, public IEventPane, private IAlarmListView, private IMonitorListView {
 public:
     // Messages of this pane (numbers private to it).
     static constexpr UINT WM_EVENT_LINE = 0x500;
@@ -67,9 +66,6 @@ public:
     static constexpr UINT kTimerMapStart = 255;
     static constexpr UINT kTimerAddress = 238;
     static constexpr UINT kTimerSpeedSort = 237;
-    // The most alarm address requests that wait for the source (the list's
-    // largest row limit).
-    static constexpr int kAlarmAddressQueueBound = 1000;
 
     // Pages.
     enum Page { kPageMonitor = 0, kPageAlarm = 1, kPageEvents = 2, kPageMessages = 3 };
@@ -91,7 +87,6 @@ public:
 
     // Limits.
     static constexpr int kMaxEventLines = 120;
-    static constexpr int kMaxInfoChannels = 16;
 
     // The tab colour of the alarm page while an unseen alarm waits.
     static constexpr uint32_t kAlarmTabColor = 0x0000FF;
@@ -106,72 +101,102 @@ public:
     void Init();
 
     // ---- What the pane needs of its neighbours (each optional) ----------
-    void SetMap(IMonitorMap* map) { m_map = map; }
-    void AddFollower(IVehicleFollower* follower) { m_followers.push_back(follower); }
+    void SetMap(IMonitorMap* map) { m_monitors.SetMap(map); }
+    void AddFollower(IVehicleFollower* follower) { m_monitors.AddFollower(follower); }
     // The device tree's images, the user log and the region's vehicles the
     // map reports (null: none); the host outlives the pane.
-    void SetHost(IEventPaneHost* host) { m_host = host; }
+    void SetHost(IEventPaneHost* host)
+    {
+        m_host = host;
+        m_monitors.SetHost(host);
+    }
     // Sends an acknowledgement (default: VADERID_MCAckAlarmInfo); 0 when sent.
-    void SetAckSender(std::function<int(const _IDNAlarmInfo*)> sender) { m_ackSender = std::move(sender); }
+    void SetAckSender(std::function<int(const _IDNAlarmInfo*)> sender)
+    {
+        m_alarmList.Acks().SetSender(std::move(sender));
+    }
+
+    // The models the pane shows.
+    const CMonitorList& Monitors() const { return m_monitors; }
+    const CAlarmList& Alarms() const { return m_alarmList; }
 
     // ---- IEventPane ------------------------------------------------------
     QWidget* Window() override { return this; }
     void AddSystemEvent(_tagEventInfo* line) override;
     bool AddAlarm(_IDNAlarmInfo* record) override;
-    void RemoveAlarm(const void* alarmRecord) override;
+    void RemoveAlarm(const void* alarmRecord) override { OnAlarmAckReply(alarmRecord, 0); }
     void OnAlarmAckReply(const void* alarmRecord, int errorCode) override;
-    int SendAlarmAck(const _IDNAlarmInfo* record) override;
-    bool HasPendingAlarms() override;
-    const void* GetFirstAlarm() override;
+    int SendAlarmAck(const _IDNAlarmInfo* record) override { return m_alarmList.SendAck(record); }
+    bool HasPendingAlarms() override { return m_alarms && m_alarmList.HasPending(); }
+    const void* GetFirstAlarm() override { return m_alarms ? m_alarmList.FirstPending() : nullptr; }
     void AddMessageRow(const _IDNAlarmInfo* record) override;
-    void UpdateVehicleMarker(const _IDNAlarmExtInfo* block, int oldChannelCount, CVDvsDevice* device) override;
-    void OnVehicleRunning(_IDNVehicleRunning* record) override;
-    int AddMonitorVehicle(CVDvsDevice* device, bool ask, bool checkOnly) override;
+    void UpdateVehicleMarker(const _IDNAlarmExtInfo* block, int /*oldChannelCount*/, CVDvsDevice* device) override
+    {
+        m_monitors.UpdateDeviceBlock(block, device);
+    }
+    void OnVehicleRunning(_IDNVehicleRunning* record) override { m_monitors.OnRunning(record); }
+    int AddMonitorVehicle(CVDvsDevice* device, bool ask, bool checkOnly) override
+    {
+        return device && m_monitor ? m_monitors.Add(device, ask, checkOnly) : 1;
+    }
     int AddMonitorVehicleById(int deviceId) override;
-    void AddOnlineToMonitor() override;
-    void SelectMonitorVehicle(int deviceId, bool select) override;
-    void SelectMonitorVehicleAt(int deviceId, const _IDNGpsStatus& alarmStatus) override;
-    void RefreshMonitorVehicle(CVDvsDevice* device, int alarm) override;
-    void DropMonitorVehicle(CVDvsDevice* device, bool uncheckOnly) override;
-    int GetMonitorRowCount() override;
-    int GetMonitorRowDeviceId(int row) override;
-    void RemoveMonitorRow(int row) override;
+    // The devices whose online state is not 0, without selecting the first.
+    void AddOnlineToMonitor() override { m_monitors.AddOnline(); }
+    void SelectMonitorVehicle(int deviceId, bool select) override { m_monitors.Select(deviceId, select); }
+    void SelectMonitorVehicleAt(int deviceId, const _IDNGpsStatus& alarmStatus) override
+    {
+        m_monitors.SelectAt(deviceId, alarmStatus);
+    }
+    void RefreshMonitorVehicle(CVDvsDevice* device, int alarm) override { m_monitors.Refresh(device, alarm != 0); }
+    void DropMonitorVehicle(CVDvsDevice* device, bool uncheckOnly) override { m_monitors.Drop(device, uncheckOnly); }
+    int GetMonitorRowCount() override { return m_monitors.Count(); }
+    int GetMonitorRowDeviceId(int row) override { return m_monitors.DeviceIdAt(row); }
+    void RemoveMonitorRow(int row) override { m_monitors.Remove(row); }
     void ClearAlarmList() override;
     void ClearSystemEvents() override;
 
     // ---- Monitoring list -------------------------------------------------
-    bool IsMonitorChecked(int deviceId);
-    int CountVehiclesOnMap() override;
-    int FitMapToLimit() override;
+    bool IsMonitorChecked(int deviceId) override { return m_monitors.IsDeviceChecked(deviceId); }
+    int CountVehiclesOnMap() override { return m_monitors.CountOnMap(); }
+    int FitMapToLimit() override { return m_monitors.FitMapToLimit(); }
     // The last word on the map's limit (a vehicle waiting off the full map,
     // vehicles taken off for a lower limit), also shown in the main
     // window's status bar; empty until there is one.
-    QString MapLimitNotice() const { return m_mapNotice; }
-    void AddGroupToMonitor(int groupId, bool onlineOnly);
-    void RemoveGroupFromMonitor(int groupId, bool uncheckOnly);
-    void AddAllToMonitor(bool onlineOnly);
-    void RemoveAllFromMonitor(bool uncheckOnly);
+    QString MapLimitNotice() const { return QString::fromStdString(m_monitors.MapNotice()); }
+    void AddGroupToMonitor(int groupId, bool onlineOnly) { m_monitors.AddGroup(groupId, onlineOnly); }
+    void RemoveGroupFromMonitor(int groupId, bool uncheckOnly) override
+    {
+        m_monitors.RemoveGroup(groupId, uncheckOnly);
+    }
+    void AddAllToMonitor(bool onlineOnly) { m_monitors.AddAll(onlineOnly); }
+    void RemoveAllFromMonitor(bool uncheckOnly) override { m_monitors.RemoveAll(uncheckOnly); }
     // Rewrites the device's vehicle cell; false when it has no row.
-    bool UpdateMonitorStatusText(CVDvsDevice* device);
+    bool UpdateMonitorStatusText(CVDvsDevice* device) { return m_monitors.UpdateStatusText(device); }
     // What the map shows of a listed vehicle when it draws the labels
     // itself: the row's marker and the summary texts of the device's last
     // status, or of the row's last valid one when that has no position.
     // False without a row, a marker or a valid position.
-    bool GetMonitorMarkerTexts(CVDvsDevice* device, _tagVehicleMarker** marker, VehicleMarkerTexts* texts);
+    bool GetMonitorMarkerTexts(CVDvsDevice* device, _tagVehicleMarker** marker, VehicleMarkerTexts* texts)
+    {
+        return m_monitors.GetMarkerTexts(device, marker, texts);
+    }
     // The tooltip of a listed vehicle's marker from the row's last valid
     // status, built now (the map asks when the operator hovers the marker);
     // empty without a row or a valid position.
-    std::string MonitorMarkerTip(CVDvsDevice* device);
+    std::string MonitorMarkerTip(CVDvsDevice* device) { return m_monitors.MarkerTip(device); }
     // A drop of the device tree's drag formats; false when refused.
     bool DropData(const QString& format, const QByteArray& data);
+    // The map shows or hides the vehicles' summaries.
+    void ShowVehicleSummary() override { m_monitors.ShowSummaries(); }
 
     // ---- Commands, pages, timers (also driven by tests) -----------------
     void OnCommand(int command);
     void SetCurrentPage(int page);
     int GetCurrentPage() const;
     void OnTimer(UINT id);
-    // Hands every running record the subscription queued to OnVehicleRunning,
-    // oldest first (on the pane's next frame; tests call it themselves).
+    // Hands every running record the subscription queued to the monitoring
+    // list, oldest first (on the pane's next frame; tests call it
+    // themselves).
     void DrainRunning();
     // The batch the running-state manager fills (records that left it are
     // the pane's).
@@ -181,25 +206,29 @@ public:
     // The right-click menu of a page as (command, text) pairs (0: separator).
     std::vector<std::pair<int, QString>> MenuItems(int page);
     // The tick box of a monitoring row as the operator sets it.
-    void SetMonitorRowChecked(int row, bool checked);
-    bool IsMonitorRowChecked(int row) const;
+    void SetMonitorRowChecked(int row, bool checked) { m_monitors.TickAsOperator(row, checked); }
+    bool IsMonitorRowChecked(int row) const { return m_monitors.IsChecked(row); }
     // A click on a monitoring row, a double click on an alarm row.
-    void OnMonitorRowClicked(int row);
+    void OnMonitorRowClicked(int row) { m_monitors.OnRowClicked(row); }
     void OnAlarmRowDoubleClicked(int row);
 
     // The monitoring list with every row's cells current.
-    CXListCtrl* MonitorList();
+    CXListCtrl* MonitorList()
+    {
+        m_monitors.WriteAllCells();
+        return m_monitor;
+    }
     CXListCtrl* AlarmList() const;
     CXListCtrl* EventList() const { return m_events; }
     CXListCtrl* MessageList() const { return m_messages; }
     QTabWidget* Tabs() const { return m_tabs; }
     // The alarm tab's text colour as COLORREF.
-    uint32_t AlarmTabColor() const;
-    bool IsAckInFlight(const void* alarmRecord) const;
-    int PendingAlarmKey(const void* alarmRecord) const override;
+    uint32_t AlarmTabColor() const { return m_alarmTabRed ? kAlarmTabColor : 0; }
+    bool IsAckInFlight(const void* alarmRecord) const { return m_alarmList.Acks().IsInFlight(alarmRecord); }
+    int PendingAlarmKey(const void* alarmRecord) const override { return m_alarmList.Acks().KeyOf(alarmRecord); }
     // The alarm row the operator chose (-1: none); it stays on that alarm
     // whatever rows arrive or leave.
-    int ChosenAlarmRow() const;
+    int ChosenAlarmRow() const { return m_alarmList.IndexOfKey(m_chosenAlarmKey); }
     // Column of the alarm list's time, of the monitoring list's columns.
     int AlarmTimeColumn() const { return m_alarmCol.time; }
     int AlarmLongitudeColumn() const { return m_alarmCol.longitude; }
@@ -218,33 +247,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // An alarm row's record: the pane's until its acknowledgement is
-    // confirmed or it leaves the list; kept past that while a reply is due.
-    struct AlarmEntry {
-        std::unique_ptr<_IDNAlarmInfo> record;
-        int deviceId = 0; // 0: unknown device
-        bool ackInFlight = false;
-    };
-    // A monitoring row's record.
-    struct MonitorEntry {
-        int deviceId = 0;
-        QTreeWidgetItem* item = nullptr; // the row (owned by the list)
-        _tagVehicleMarker* marker = nullptr;
-        uint64_t created = 0;                 // steady tick in ms
-        uint64_t shownOrder = 0;              // when the marker came onto the map (CMapLimit::NextOrder)
-        _IDNVehicleRunning* latest = nullptr; // from the running-record pool
-        _IDNGpsStatus lastValid{};
-        bool addressDone = true;
-        // The position (1e-6 degree) whose address was last asked for; a
-        // vehicle that stays within a few metres of it is not asked again.
-        bool addressAsked = false;
-        int32_t addressLongitude = 0;
-        int32_t addressLatitude = 0;
-        // The row's cells do not show latest yet: a running record for a row
-        // out of view is written when the row comes into view or the
-        // list's texts are read.
-        bool textsStale = false;
-    };
     struct AlarmColumns {
         int number = -1, vehicle = -1, company = -1, line = -1, time = -1, type = -1, description = -1, longitude = -1,
             latitude = -1, speed = -1, address = -1, status = -1, obd = -1, data = -1, state = -1;
@@ -259,22 +261,13 @@ private:
     // While it lives the alarm list changes without moving the chosen
     // alarm; at its end the selection is back on it.
     struct AlarmSelectionKeeper {
-        explicit AlarmSelectionKeeper(CDlgPaneEvent* pane) : pane(pane), outer(pane->m_ownAlarmSelection)
-        {
-            pane->m_ownAlarmSelection = true;
-        }
-        ~AlarmSelectionKeeper()
-        {
-            pane->m_ownAlarmSelection = outer;
-            if (!outer)
-                pane->KeepChosenAlarm();
-        }
+        explicit AlarmSelectionKeeper(CDlgPaneEvent* pane);
+        ~AlarmSelectionKeeper();
         AlarmSelectionKeeper(const AlarmSelectionKeeper&) = delete;
         AlarmSelectionKeeper& operator=(const AlarmSelectionKeeper&) = delete;
         CDlgPaneEvent* pane;
         bool outer;
     };
-
     // While it lives rows come and go without moving the rows in view (see
     // the constructor for when the view holds).
     struct AlarmViewKeeper {
@@ -287,86 +280,51 @@ private:
         int offset = 0;                 // its top edge in the view
     };
 
+    // ---- IAlarmListView --------------------------------------------------
+    void AlarmRowInserted(int key, int number, int deviceId, const AlarmRowTexts& texts) override;
+    void AlarmRowRemoved(int index) override;
+    void AlarmRowConfirmed(int index) override;
+    void AlarmRowAddress(int index, const std::string& address) override;
+    void DeviceAlarmsChanged(CVDvsDevice* device, bool confirmed) override
+    {
+        m_monitors.OnDeviceAlarmsChanged(device, confirmed);
+    }
+    void AlarmAckFailed(int errorCode) override;
+    void AlarmPendingChanged() override { UpdateAlarmTabColor(); }
+
+    // ---- IMonitorListView ------------------------------------------------
+    void MonitorRowInserted(int index, const MonitorRow& row) override;
+    void MonitorRowRemoved(int index) override;
+    void MonitorRowChecked(int index, bool checked) override;
+    void MonitorCellsChanged(int index, const MonitorRow& row, unsigned cells) override;
+    void MonitorRowMapTip(int index, const std::string& tip) override;
+    void MapNoticeChanged(const std::string& text) override;
+    bool CanAskNow() override;
+    Answer AskToReplaceOnMap(QObject* context, std::function<void(bool agreed)> answered) override;
+    void SubscriptionFull() override;
+    int CurrentMonitorRow() override;
+    void SetCurrentMonitorRow(int index) override;
+
     void SetUpLists();
     void OnAlarmSelectionChanged();
     void FitTimeColumns();
     void KeepChosenAlarm();
     bool OnWindowMessage(CWindowMessageEvent* message);
     void ShowMenu(int page, const QPoint& at);
-
-    // Alarms.
-    int AlarmRowOfKey(int key) const;
-    void InsertAlarmRow(std::unique_ptr<_IDNAlarmInfo> record);
-    // Takes the row's record out of the list (row limit, clear).
-    void DiscardAlarmRow(int row);
-    void ConfirmAlarmRow(int row);
+    // The lists' order after a sort goes back to their models.
+    void MonitorSorted();
+    void AlarmsSorted();
     void UpdateAlarmTabColor();
     void SetAlarmTabColor(bool alarm);
-    void AckSelectedAlarm();
-    void AckAlarmOfKey(int key);
-    void RefreshSelectedMarker(CVDvsDevice* device);
-    void NotifyAlarmAddress(CVDvsDevice* device);
-    void RequestAlarmAddress(int key, const std::string& longitude, const std::string& latitude);
-
-    // Monitoring.
-    MonitorEntry* Entry(int row) const;
-    int MonitorRowOf(int deviceId) const;
-    // deviceId: the vehicle asking (0: none). At the map's limit with ask,
-    // the question is shown without waiting and the answer is no; the
-    // vehicle, with those that ask while it is open, waits for the answer
-    // (select: its marker is selected once placed).
-    bool CanPlaceMarker(bool ask, int deviceId = 0, bool select = false);
-    void OnPlaceQuestionAnswered(bool agreed);
-    void PlaceWaitingVehicles(const std::vector<int>& deviceIds);
-    // Takes off the vehicles shown longest until room more fit under the
-    // limit; returns how many went.
-    int TakeOffLongestShown(int room);
-    // A vehicle left off the full map without a question: its row and the
-    // status bar say so.
-    void NoteWaitingOffMap(int deviceId);
-    void ShowMapNotice(const QString& text);
-    void RemoveRowMarker(int row);
-    void PlaceMarker(int row, CVDvsDevice* device);
-    void SetRowChecked(int row, bool checked); // the pane's own change
-    void OnRowCheckChanged(int row, bool checked);
-    void AddDevicesToMonitor(const std::vector<int>& ids, bool selectFirst);
-    void RemoveDevicesFromMonitor(const std::vector<int>& ids, bool uncheckOnly);
-    void StopIfIdle();
-    // deferCells: the running stream's records; the row's cells are written
-    // when it is in view or read (WriteMonitorCells), the rest at once.
-    void UpdateMonitorRow(CVDvsDevice* device, _IDNVehicleRunning* record, int row, bool deferCells = false);
-    // The entry takes the record: marker, followers, last valid position.
-    void UpdateMonitorEntry(CVDvsDevice* device, _IDNVehicleRunning* record, MonitorEntry* entry);
-    void WriteMonitorCells(int row, MonitorEntry* entry);
-    // Writes the stale rows in view (the list shown), or every stale row.
+    void AckAlarmOfKey(int key) { m_alarmList.AckKey(key); }
+    // The rows the monitoring list shows (first -1: none).
+    std::pair<int, int> MonitorRowsInView() const;
+    // Writes the stale rows in view while the list is shown.
     void WriteMonitorCellsInView();
-    void WriteAllMonitorCells();
-    void UpdateRowMarker(int row, CVDvsDevice* device, bool alarm);
-    // tipOnHover: an HTML tooltip is left for the map to ask for on hover
-    // (texts.buildTip builds it for a window that shows it at once).
-    VehicleMarkerTexts MarkerTexts(CVDvsDevice* device, const _IDNGpsStatus& status, bool summaryAlways,
-                                   bool tipOnHover = false);
-    void CentreOnRow(int row, bool select);
-    // The row holds a position to centre on (its newest valid one).
-    static bool HasStoredPosition(const MonitorEntry& entry);
-    bool SelectFlag() const;
-    void OnAddressParsed(const struct _tagParsedAddress& parsed);
     void AddressTick();
-    // The row's address from the shared cache or, with mayAsk, from the
-    // address manager; true when it asked. onlyEmpty: only a row whose
-    // address cell is empty.
-    bool TakeMonitorAddress(int row, bool onlyEmpty, bool mayAsk);
-    // A record whose position the row's address does not cover any more.
-    static bool AddressMoved(const MonitorEntry& entry, const _IDNGpsStatus& status);
     void SpeedSortTick();
-    void ShowVehicleSummary();
-    void DeviceImage(CVDvsDevice* device, const _IDNGpsStatus* status);
-    // Null for id 0 or a device the model does not know.
-    CVDvsDevice* FindById(int id) const;
-    // field: a record's 32-byte identity number.
+    // Null for a device the model does not know.
     CVDvsDevice* FindByIdnoField(const char* field) const;
-    std::vector<int> GroupDevices(int groupId, bool onlineOnly) const;
-    std::vector<int> AllDevices(bool onlineOnly, bool onlineNotZero) const;
 
     CClientModel m_model;
     QTabWidget* m_tabs = nullptr;
@@ -376,43 +334,22 @@ private:
     CXListCtrl* m_messages = nullptr;
     QTimer* m_poll = nullptr;
     std::shared_ptr<CVehicleRunning::RunningBatch> m_runningBatch;
-    bool m_draining = false;   // DrainRunning is handing records on
-    bool m_drainAgain = false; // records arrived meanwhile (a box's loop)
     CClockTimers m_timers;
     bool m_inited = false;
     bool m_messagePage = false;
-
-    IMonitorMap* m_map = nullptr;
-    std::vector<IVehicleFollower*> m_followers;
     IEventPaneHost* m_host = nullptr;
-    std::function<int(const _IDNAlarmInfo*)> m_ackSender;
 
     AlarmColumns m_alarmCol;
     MonitorColumns m_monCol;
-    int m_alarmCounter = 0;
-    int m_nextAlarmKey = 1;
-
-    std::map<int, AlarmEntry> m_alarmEntries; // by key (the row data)
-    std::unordered_map<const void*, int> m_keyOfRecord;
-    // Records whose row left while their acknowledgement was on its way.
-    std::unordered_map<const void*, std::unique_ptr<_IDNAlarmInfo>> m_ackOrphans;
     bool m_alarmTabRed = false;
     int m_chosenAlarmKey = 0;         // the alarm the operator selected (0: none)
     int m_menuAlarmKey = 0;           // the chosen alarm when the list's menu opened
     bool m_ownAlarmSelection = false; // set while the pane itself changes the list
+    bool m_ownChange = false;         // set while the pane itself ticks or removes monitoring rows
 
-    std::map<int, std::unique_ptr<MonitorEntry>> m_monitorEntries; // by device id (the row data)
-    bool m_ownChange = false;                                      // set while the pane itself ticks rows
-    bool m_placeQuestionOpen = false;                              // the map-limit question waits for its answer
-    std::vector<int> m_placeWaiting;                               // vehicles that wait for the answer, in order
-    int m_placeSelect = 0;                                         // the vehicle whose marker the answer selects
-    std::pair<int, bool> m_placeCentre{0, false};                  // the vehicle the answer centres (and select)
-    CMapLimit m_mapLimit;                                          // the order vehicles came onto the map
-    QString m_mapNotice;                                           // the last word on the map's limit
-    QObject m_placeContext;                                        // the answer's receiver, gone with the pane
-    int m_addressCursor = 0;
-    uint64_t m_lastBackgroundAsk = 0; // tick of the last ask for a row out of view
-    // The alarm rows' address lookups, in row order off this thread; set up
-    // at the first one. Declared last: it stops before the rows go.
-    CAddressWorker m_alarmAddress;
+    // The models; declared last: they go (and stop their workers) before
+    // the lists they tell.
+    CMonitorList m_monitors;
+    CMonitorAddresses m_addresses;
+    CAlarmList m_alarmList;
 };

@@ -1,7 +1,9 @@
 // The event pane offscreen over the fake of the server client functions:
 // the alarm list (limits, shield, tab colour, acknowledgements), the
 // monitoring list (map limit, subscription limit, positions, speed order,
-// drops, the device information block), the system events and messages.
+// drops, the device information block), the system events and messages,
+// as the window shows them. The rules themselves are the models' and are
+// tested without a window in AlarmListTest.cpp and MonitorListTest.cpp.
 #include "base/AppFolders.h"
 #include "base/TickClock.h"
 #include "client/controls/CXListCtrl.h"
