@@ -516,7 +516,7 @@ struct DevMenuTarget {
     int targetId = 0;
 };
 
-// The handlers of the menu's commands; each is given the pane, the
+// The handlers of the menu's commands; each is given the menu, the
 // selection and the command id.
 struct CDevTreeMenu::Handlers {
     using Target = DevMenuTarget;
@@ -868,7 +868,7 @@ namespace {
 using Handler = void (*)(CDevTreeMenu&, const DevMenuTarget&, int);
 using H = CDevTreeMenu::Handlers;
 
-// Every command of the device tree's menu (and of the pane's other
+// Every command of the device tree's menu (and of the tree's other
 // commands that share its ids) with its handler.
 const std::vector<std::pair<int, Handler>>& MenuTable()
 {

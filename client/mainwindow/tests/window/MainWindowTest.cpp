@@ -309,7 +309,7 @@ TEST_F(MainWindowTest, AStatusBatchChangesImagesCountsAndTellsTheEventPane)
     EXPECT_EQ("T11003(23/24)", Text(Root()));
     EXPECT_EQ("Line 1 night(7/8)", Text(GroupItem("Line 1 night"))); // 1005 is in group 2
     EXPECT_EQ("Depot(8/8)", Text(GroupItem("Depot")));
-    // Synthetic online and offline records, each owned by the event pane.
+    // The online and offline rows made from the poll, each owned by the event pane.
     EXPECT_EQ((std::vector<int>{67, 17}), m_events.alarmTypes);
     EXPECT_EQ(1, m_events.CountCalls("RefreshMonitorVehicle 1005"));
     EXPECT_EQ(1u, std::count(m_alarmPane.calls.begin(), m_alarmPane.calls.end(), "OnAlarmRecord 67 1005"));
@@ -333,7 +333,7 @@ TEST_F(MainWindowTest, AStatusBatchChangesImagesCountsAndTellsTheEventPane)
     Pane()->RefreshDevice(Device(1006), 0, 1);
     EXPECT_TRUE(changed.empty());
 
-    // A synthetic record the event pane does not keep is freed (the leak
+    // A row the event pane does not keep is freed (the leak
     // checker watches).
     m_events.keep = false;
     Router().ApplyOnlineChange(Device(1006), false, nullptr);
