@@ -1,8 +1,9 @@
 // The device tree pane with 10,000 devices in 100 groups (4 channels each;
 // the build and the batch also at 1,000 and 100,000, a group per 100),
 // offscreen: building the tree from the device model, and applying a full
-// status batch (every record newer, every device changing its online flag),
-// which re-sorts each group once and recounts the groups once.
+// status batch (every record newer, every device changing its online flag)
+// through the status road into the tree, which re-sorts each group once and
+// recounts the groups once.
 // Also the device list a re-login downloads, handed to the pane: the list
 // held with the online flags of 100 vehicles changed meanwhile (the usual
 // case after a lost link; the tree stays), and a list with one vehicle
@@ -12,6 +13,7 @@
 // min / median of the iterations, wall-clock and processor time (this
 // thread's, which the machine's load does not stretch as it does the wall
 // clock).
+#include "client/alarm/core/CStatusRouter.h"
 #include "client/controls/CDGTreeCtrl.h"
 #include "client/mainwindow/CDlgPaneDev.h"
 #include "client/model/CVDevGroup.h"
@@ -41,6 +43,8 @@ constexpr int kDevices = 10000;
 struct PaneFixture {
     CMainServices services;
     std::unique_ptr<CDlgPaneDev> pane;
+    // The status road the batches take, the tree its observer.
+    std::unique_ptr<CStatusRouter> router;
     uint32_t second = 0;
     bool online = true;
     int deviceCount = 0;
@@ -76,6 +80,8 @@ struct PaneFixture {
         pane = std::make_unique<CDlgPaneDev>(nullptr, CClientModel::Process(), &services);
         pane->resize(300, 800);
         pane->Init();
+        router = std::make_unique<CStatusRouter>(CClientModel::Process(), *services.eventPane, *services.alarmPane);
+        router->AddObserver(pane.get());
     }
 
     _tagStatusBatch NextBatch()
@@ -174,7 +180,7 @@ void BM_FullStatusBatch(benchmark::State& state)
         _tagStatusBatch batch = f.NextBatch();
         state.ResumeTiming();
         CTimed timed(&g_batch[devices]);
-        f.pane->OnVehicleStatus(batch);
+        f.router->OnStatusBatch(batch);
     }
     state.counters["records"] = devices;
 }

@@ -40,8 +40,6 @@ namespace {
 // The frame in which online changes one at a time are gathered.
 constexpr int kOrderFrameMs = 100;
 
-constexpr int kRootTextId = 11003;
-
 // The services of a pane built without a main window: every slot its null
 // object.
 const CMainServices& NoServices()
@@ -92,18 +90,14 @@ CDlgPaneDev::CDlgPaneDev(IDevPaneOwner* owner, const CClientModel& model, const 
             [this](int index) { SelectDevice(m_search->itemData(index).toInt()); });
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this] { ApplySelectionEffects(); });
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { OnDoubleClick(item); });
+    m_menu = std::make_unique<CDevTreeMenu>(*this, this, WM_DEVINFO_SET_RESULT, m_owner, m_model, m_services);
 }
 
 CDlgPaneDev::~CDlgPaneDev()
 {
-    // The status channel and a running download end before the pane goes.
-    if (m_vehiStatus) {
-        VADERID_VSStopVSChan(m_vehiStatus);
-        VADERID_VSCloseVehiStatus(m_vehiStatus);
-        m_vehiStatus = nullptr;
-    }
+    // A running download ends before the pane goes.
     m_reload.Stop();
-    ReleaseMaintenance();
+    m_menu.reset(); // a pending maintenance request ends with it
     VADERID_DEVDeviceChangeCB(nullptr, nullptr);
     if (m_initialised) {
         CVideoRecord::SetRefreshHook(nullptr);
@@ -130,11 +124,6 @@ void CDlgPaneDev::Init()
                (preview->IsChannelPlaying(deviceId, channel, 0) || preview->IsChannelPlaying(deviceId, channel, 1));
     });
     VADERID_DEVDeviceChangeCB(this, &CDlgPaneDev::OnDeviceChangeCB);
-    VADERID_VSOpenVehiStatus(&m_vehiStatus);
-    VADERID_VSSetStatusCB(m_vehiStatus, this, &CDlgPaneDev::OnVehiStatusCB);
-    if (theUIConfig.UI_DevTreeControl_GetDamageNetflowMaintain)
-        VADERID_VSSetDisOnlineStatusCB(m_vehiStatus, this, &CDlgPaneDev::OnDisOnlineStatusCB);
-    VADERID_VSStartVSChan(m_vehiStatus);
     Refresh();
 }
 
@@ -143,29 +132,6 @@ void CDlgPaneDev::Init()
 void CDlgPaneDev::OnDeviceChangeCB(int code, void* user)
 {
     PostWindowMessage(static_cast<CDlgPaneDev*>(user), WM_DEVICE_CHANGED, static_cast<WPARAM>(code), 0);
-}
-
-void CDlgPaneDev::OnVehiStatusCB(const _IDNVehicleRunning* records, const uint8_t* flags, int count, void* user)
-{
-    if (!records || !flags || count <= 0)
-        return;
-    auto* batch = new _tagStatusBatch;
-    batch->records.assign(records, records + count);
-    batch->flags.assign(flags, flags + count);
-    if (!PostWindowMessage(static_cast<CDlgPaneDev*>(user), WM_VEHICLE_STATUS, reinterpret_cast<WPARAM>(batch), 0,
-                           [batch] { delete batch; }))
-        delete batch;
-}
-
-void CDlgPaneDev::OnDisOnlineStatusCB(const _tagVehicleOnline* records, int count, void* user)
-{
-    if (!records || count <= 0)
-        return;
-    auto* batch = new _tagServiceBatch;
-    batch->records.assign(records, records + count);
-    if (!PostWindowMessage(static_cast<CDlgPaneDev*>(user), WM_VEHICLE_ONLINE, reinterpret_cast<WPARAM>(batch), 0,
-                           [batch] { delete batch; }))
-        delete batch;
 }
 
 // ---- Message dispatch ----------------------------------------------------------
@@ -180,7 +146,7 @@ bool CDlgPaneDev::event(QEvent* event)
             msg->SetResult(OnBeginDrag(reinterpret_cast<QTreeWidgetItem*>(msg->WParam()),
                                        reinterpret_cast<_tagTreeDragBlock*>(msg->LParam())));
         if (msg->Message() == WM_TREE_RCLICK)
-            OnTreeRClick();
+            m_menu->OnTreeRClick();
         return true;
     }
     return QWidget::event(event);
@@ -191,13 +157,8 @@ bool CDlgPaneDev::OnWindowMessage(CWindowMessageEvent* message)
     switch (message->Message()) {
     case WM_DEVINFO_SET_RESULT:
         message->Detach(); // the handler releases the reply once
-        OnDevInfoSetResult(reinterpret_cast<_IDNMngCmdMsg*>(message->WParam()), static_cast<int>(message->LParam()));
-        return true;
-    case WM_VEHICLE_STATUS:
-        OnVehicleStatus(*reinterpret_cast<const _tagStatusBatch*>(message->WParam()));
-        return true;
-    case WM_VEHICLE_ONLINE:
-        OnVehicleOnline(*reinterpret_cast<const _tagServiceBatch*>(message->WParam()));
+        m_menu->OnDevInfoSetResult(reinterpret_cast<_IDNMngCmdMsg*>(message->WParam()),
+                                   static_cast<int>(message->LParam()));
         return true;
     case WM_DEVICE_CHANGED:
         OnDeviceChanged();
@@ -301,6 +262,18 @@ int CDlgPaneDev::GetSelectedChannel(int* deviceId, int* channel)
         return 1;
     }
     return 0;
+}
+
+IDevTreeSelection::ItemKind CDlgPaneDev::SelectedKind()
+{
+    QTreeWidgetItem* item = m_tree->currentItem();
+    if (!item)
+        return ItemKind::None;
+    if (IsChannelItem(item))
+        return ItemKind::Channel;
+    if (IsDeviceItem(item))
+        return ItemKind::Device;
+    return IsGroupItem(item) ? ItemKind::Group : ItemKind::Root;
 }
 
 CVDvsDevice* CDlgPaneDev::GetSelectedDevice(int* channel)
@@ -523,11 +496,10 @@ int CDlgPaneDev::StatusOf(CVDvsDevice* device, _IDNGpsStatus* out) const
     return 1;
 }
 
-// ---- Status batches -------------------------------------------------------------
+// ---- What the status road tells the tree ----------------------------------------
 
-void CDlgPaneDev::OnVehicleStatus(const _tagStatusBatch& batch)
+void CDlgPaneDev::OnStatusBatchBegin()
 {
-    CVMgrDevice* model = &m_model.devices;
     // Changes still waiting for their frame are sorted and counted with
     // this batch, at its end: the batch takes the frame's place.
     if (m_orderFrame.isActive()) {
@@ -536,112 +508,45 @@ void CDlgPaneDev::OnVehicleStatus(const _tagStatusBatch& batch)
     } else {
         BeginBatch();
     }
-    // The online and offline records of one batch carry one time.
-    m_batchTime = PackLocalTime();
-    const size_t count = std::min(batch.records.size(), batch.flags.size());
-    // The model stores the newer records through its identity-number index;
-    // the tree then shows what each record changed.
-    model->ApplyStatusBatch(batch.records.data(), static_cast<int>(count), &m_statusResults);
     m_quietImages = true;
-    for (size_t i = 0; i < m_statusResults.size(); ++i) {
-        const _IDNVehicleRunning& record = batch.records[i];
-        CVDvsDevice* device = m_statusResults[i].device;
-        if (!device)
-            continue;
-        const int online = batch.flags[i] ? 1 : 0;
-        if (m_statusResults[i].stored) {
-            // Without an event pane the tree shows the new status itself
-            // (below, with the new online state, when that changes).
-            if (!m_services->HasEventPane() && (online != 0) == (device->GetOnline() != 0))
-                UpdateDeviceImage(device, &record.gps);
-            _IDNVehicleRunning* pooled = GetVehicleRunningObj();
-            if (pooled) {
-                *pooled = record; // what the device stored from this record
-                m_services->eventPane->OnVehicleRunning(pooled);
-            }
-        }
-        // A vehicle the status poll sees coming online joins the monitoring
-        // list as a pushed online record adds it: the pushed record adds it
-        // only while the device still shows offline, so whichever road
-        // reports first, the vehicle joins once. At a full map it waits off
-        // the map, and no question is put.
-        const bool comingOnline = online != 0 && device->GetOnline() == 0;
-        ApplyOnlineChange(device, online, &record.gps);
-        if (comingOnline && theApp.GetDevOnlineAddGps())
-            m_services->eventPane->AddMonitorVehicle(device, false, false);
-    }
-    m_batchTime = 0;
+}
+
+void CDlgPaneDev::OnStatusBatchEnd()
+{
     m_quietImages = false;
     EndBatch();
 }
 
-void CDlgPaneDev::ApplyOnlineChange(CVDvsDevice* device, int online, const _IDNGpsStatus* status)
+// Without an event pane the tree shows the new status itself.
+void CDlgPaneDev::OnDeviceStatus(CVDvsDevice* device, const _IDNGpsStatus& status)
 {
-    if (!device || (online != 0) == (device->GetOnline() != 0))
+    if (!m_services->HasEventPane())
+        UpdateDeviceImage(device, &status);
+}
+
+void CDlgPaneDev::OnDeviceOnline(CVDvsDevice* device, bool online, const _IDNGpsStatus* status)
+{
+    (void)online;
+    if (!device)
         return;
     // Alone (not in a status batch): the item shows its state at once, the
     // order and the counts follow on the frame's end with the others.
     if (m_batchDepth == 0)
         DeferTreeOrder();
-    if (online)
-        m_services->alarmPane->AddDeviceNode(device, false);
-    else
-        m_services->alarmPane->OnAlarmRecord(kAlarmTypeOffline, device);
-    auto record = std::make_unique<_IDNAlarmInfo>();
-    _IDNGpsStatus empty{};
-    MakeOnlineAlarmRaw(record.get(), device->GetIdnoRaw(), status ? *status : empty, online != 0,
-                       m_batchTime != 0 ? m_batchTime : PackLocalTime());
-    IEventPane* eventPane = m_services->eventPane;
-    // The synthetic record is the event pane's when it keeps it; else freed here.
-    if (eventPane->AddAlarm(record.get()))
-        record.release();
-    device->SetOnline(online ? 1 : 0);
-    if (m_owner)
-        m_owner->OnDeviceOnlineLinkage(device, online != 0);
-    eventPane->RefreshMonitorVehicle(device, 0);
     // The item takes the image of its new state at once (not the plain
     // online or offline image first), so that it changes once.
     RefreshDeviceAs(device, GetDeviceImage(device, status), 0, false);
 }
 
-void CDlgPaneDev::OnVehicleOnline(const _tagServiceBatch& batch)
+void CDlgPaneDev::OnDeviceState(CVDvsDevice* device)
 {
-    CVMgrDevice* model = &m_model.devices;
-    const bool weiHu = theUIConfig.UI_StatisticControl_DevWeiHuStatistic != 0;
-    for (const _tagVehicleOnline& record : batch.records) {
-        CVDvsDevice* device = model->FindDeviceByIdnoField(record.idNo, sizeof(record.idNo));
-        if (!device)
-            continue;
-        const bool maintenance = record.maintenance != 0;
-        if (maintenance != device->IsInMaintenance()) {
-            device->SetMaintenance(maintenance);
-            UpdateDeviceImage(device, nullptr);
-        }
-        if (!device->GetOnline()) {
-            const bool quiet = weiHu && device->IsInMaintenance();
-            IAlarmPane* alarmPane = m_services->alarmPane;
-            if (record.damageState == 1) {
-                if (device->IsOfflineDamaged()) {
-                    device->SetDamageState(1);
-                    if (!quiet) {
-                        UpdateDeviceImage(device, nullptr);
-                        alarmPane->AddDeviceNode(device, false);
-                    }
-                }
-            } else if (record.damageState == 2 || record.damageState == 3) {
-                if (!device->IsOfflineDamaged()) {
-                    device->SetDamageState(record.damageState);
-                    if (!quiet) {
-                        UpdateDeviceImage(device, nullptr);
-                        alarmPane->AddDeviceNode(device, true);
-                    }
-                }
-            }
-        }
-        device->SetServiceRecord(record);
-        if (theUIConfig.UI_StatisticControl_DevNetFlowStatistic)
-            UpdateDeviceText(device->GetId());
-    }
+    UpdateDeviceImage(device, nullptr);
+}
+
+void CDlgPaneDev::OnDeviceText(CVDvsDevice* device)
+{
+    if (device)
+        UpdateDeviceText(device->GetId());
 }
 
 // ---- Device-list changes -----------------------------------------------------------
@@ -731,16 +636,15 @@ void CDlgPaneDev::Refresh()
     SubscribeDevices();
 }
 
-// The status channel and the alarm linkage follow the devices of the list.
+// The status poll and the alarm channel follow the devices of the list.
 void CDlgPaneDev::SubscribeDevices()
 {
-    CVMgrDevice* model = &m_model.devices;
+    if (!m_owner)
+        return;
     char* idnos = nullptr;
     int count = 0;
-    model->GetIdnoList(&idnos, &count);
-    VADERID_VSSetStatusDevice(m_vehiStatus, idnos, count);
-    if (m_owner)
-        m_owner->SetAlarmDevice(idnos, count);
+    m_model.devices.GetIdnoList(&idnos, &count);
+    m_owner->SetSubscribedDevices(idnos, count);
     delete[] idnos;
 }
 
@@ -820,7 +724,7 @@ void CDlgPaneDev::OnDoubleClick(QTreeWidgetItem* item)
     if (rect.contains(pos) && pos.x() < rect.left())
         return;
     m_tree->setCurrentItem(item);
-    PreviewSelected(theApp.GetDblClkMainStream());
+    m_menu->PreviewSelected(theApp.GetDblClkMainStream());
 }
 
 void CDlgPaneDev::ShowHoverTip(const QPoint& pos)
@@ -982,7 +886,7 @@ void CDlgPaneDev::ApplyDeviceInfo(const _IDNAlarmExtInfo& block, int oldChannelC
         // to, leave the tree and every channel group.
         for (int i = shown - 1; i >= newCount; --i) {
             preview->StopChannelAll(deviceId, i);
-            CloseChannelEverywhere(device, i);
+            m_menu->CloseChannelEverywhere(device, i);
             m_model.records.StopRecord(deviceId, i, 0);
             m_model.records.StopRecord(deviceId, i, 1);
             if (built)

@@ -1,20 +1,22 @@
 // The device tree pane: a search box above the tree of groups, devices and
-// channels that the device model draws, kept current with the status and
-// service-record batches of the vehicle-status channel, the online changes
-// and the device-list changes (download and merge again).
+// channels that the device model draws. It shows what the status road
+// (CStatusRouter) applied to the model, as one of its observers: the
+// statuses, the online changes and the service records; and it follows the
+// device-list changes (download and merge again).
 //
-// Threads: the three callbacks run on the server client library's threads;
-// they copy and post (the device-list records go to CDevListReload).
+// Threads: the device-change callback runs on the server client library's
+// thread; it posts (the device-list records go to CDevListReload).
 // Everything else runs on the user-interface thread.
 #pragma once
 
 #include "client/controls/CtrlMessage.h"
 #include "client/mainwindow/CDevListReload.h"
+#include "client/mainwindow/CDevTreeMenu.h"
 #include "client/model/CClientModel.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVideoRecord.h"
-#include "client/model/DeviceMenuPlan.h"
 #include "client/services/CMainServices.h"
+#include "client/services/IDeviceStatusObserver.h"
 #include "common/CMutexLock.h"
 #include "platform/ui/WindowMessage.h"
 #include "serverclient/include/VaderId.h"
@@ -44,33 +46,19 @@ class QMenu;
 class QStandardItemModel;
 class QTreeWidgetItem;
 
-// A batch of the status channel: 132-byte records and one online flag each.
-struct _tagStatusBatch {
-    std::vector<_IDNVehicleRunning> records;
-    std::vector<uint8_t> flags;
-};
-// A batch of 68-byte service records.
-struct _tagServiceBatch {
-    std::vector<_tagVehicleOnline> records;
-};
-
-class CDlgPaneDev : public QWidget {
+class CDlgPaneDev : public QWidget, public IDevTreeSelection, public IDeviceStatusObserver {
 public:
     // Messages of this pane (numbers private to it).
     static constexpr UINT WM_TREE_BEGINDRAG = 0x1400;
     static constexpr UINT WM_TREE_RCLICK = 0x1401;
-    static constexpr UINT WM_VEHICLE_STATUS = 0x1402;
     static constexpr UINT WM_DEVICE_CHANGED = 0x1403;
     static constexpr UINT WM_DEVTREE_RELOAD = 0x1404;
     static constexpr UINT WM_DEVICE_PREVIEW_STATE = 0x1405;
     static constexpr UINT WM_RECORD_FAILED = 0x1406;
-    static constexpr UINT WM_VEHICLE_ONLINE = 0x1408;
     static constexpr UINT WM_RECORD_EVENT_LINE = 0x1409;
     static constexpr UINT WM_DEVLIST_LOADED = 0x2400;
     static constexpr UINT WM_DEVINFO_SET_RESULT = 0x2401;
     static constexpr UINT WM_DEVTREE_START_REFRESH = 0x2402;
-    // At most this many channels record locally at once.
-    static constexpr int kMaxLocalRecordings = 64;
     static constexpr int kMapLoadTimer = 1;
 
     // model: the managers the tree shows and acts on; services: the main
@@ -81,21 +69,21 @@ public:
     ~CDlgPaneDev() override;
 
     // The pane's start: image list, registration with the model, the
-    // device-change callback, the vehicle-status channel, the first build.
+    // device-change callback, the first build.
     void Init();
 
     // ---- Operations of other windows ---------------------------------------
     // 1 when a channel (its device id and channel) or a device (channel -1)
     // is selected; else 0.
     int GetSelectedChannel(int* deviceId, int* channel);
-    CVDvsDevice* GetSelectedDevice(int* channel);
-    CVDevGroup* GetSelectedGroup();
+    ItemKind SelectedKind() override;
+    CVDvsDevice* GetSelectedDevice(int* channel) override;
+    CVDevGroup* GetSelectedGroup() override;
     void SelectDevice(int deviceId);
     void UpdateDeviceText(int deviceId);
-    void UpdateDeviceImage(CVDvsDevice* device, const _IDNGpsStatus* status);
+    void UpdateDeviceImage(CVDvsDevice* device, const _IDNGpsStatus* status) override;
     int GetDeviceImage(CVDvsDevice* device, const _IDNGpsStatus* status);
     void RefreshDevice(CVDvsDevice* device, int changeFlag, int noResort);
-    void ApplyOnlineChange(CVDvsDevice* device, int online, const _IDNGpsStatus* status);
     void ApplyDeviceInfo(const _IDNAlarmExtInfo& block, int oldChannelCount);
     void Refresh();
     // After a download: the tree is built anew when the model's list
@@ -103,35 +91,28 @@ public:
     void RefreshAfterLoad();
     void StartReload();
 
-    // ---- Context menu and its commands (CDlgPaneDevMenu.cpp) -----------------
-    // The plan of the selection's menu; empty without a selection.
-    devmenu::MenuPlan PlanSelectionMenu();
-    // Builds the selection's menu (null when it has no item); the caller
-    // owns it. Its actions carry their command ids as data.
-    QMenu* BuildSelectionMenu(QWidget* parent);
-    // The right click: builds and runs the menu at the cursor.
-    void OnTreeRClick();
-    // A command of the menu (and the others the pane takes), through the
-    // pane's command table; an id the table does not hold does nothing.
-    void OnMenuCommand(int command);
-    // The ids of the command table, in its order (tests).
-    static std::vector<int> MenuCommandIds();
-    // Plays a channel in the current preview page: played and covered tell
-    // whether it went to a cell and whether it replaced the selected one.
-    void PreviewChannel(int deviceId, int channel, int mainStream, int* played, int* covered);
-    void PreviewAllChannels(CVDvsDevice* device);
-    void PreviewSelected(int mainStream);
-    void CloseChannelEverywhere(CVDvsDevice* device, int channel);
-    // The reply of the pending maintenance request (message 0x2401; takes
-    // the message over and releases it once).
-    void OnDevInfoSetResult(_IDNMngCmdMsg* message, int generation);
-    bool HasPendingMaintenance() const { return m_maintenance != nullptr; }
-    // How a file is shown in the desktop's file manager (tests replace it).
-    static void SetShowFileHook(std::function<void(const std::string& path)> hook);
+    // ---- The context menu and its commands ---------------------------------
+    CDevTreeMenu& Menu() { return *m_menu; }
+    // Plays a channel (or every channel of a device) in the current preview
+    // page, as the menu does.
+    void PreviewChannel(int deviceId, int channel, int mainStream, int* played, int* covered)
+    {
+        m_menu->PreviewChannel(deviceId, channel, mainStream, played, covered);
+    }
+    void PreviewAllChannels(CVDvsDevice* device) { m_menu->PreviewAllChannels(device); }
+
+    // ---- What the status road tells the tree --------------------------------
+    // A batch re-sorts and recounts once at its end; online changes one at
+    // a time (pushed records) show each row's image at once and sort and
+    // count once per 100 ms frame.
+    void OnStatusBatchBegin() override;
+    void OnStatusBatchEnd() override;
+    void OnDeviceStatus(CVDvsDevice* device, const _IDNGpsStatus& status) override;
+    void OnDeviceOnline(CVDvsDevice* device, bool online, const _IDNGpsStatus* status) override;
+    void OnDeviceState(CVDvsDevice* device) override;
+    void OnDeviceText(CVDvsDevice* device) override;
 
     // ---- Message handlers (also driven by tests) ---------------------------
-    void OnVehicleStatus(const _tagStatusBatch& batch);
-    void OnVehicleOnline(const _tagServiceBatch& batch);
     void OnDeviceChanged();
     // generation: the download that finished or failed.
     void OnReloadResult(int kind, int generation);
@@ -147,8 +128,6 @@ public:
 
     // ---- Callbacks of the server client library ----------------------------
     static void OnDeviceChangeCB(int code, void* user);
-    static void OnVehiStatusCB(const _IDNVehicleRunning* records, const uint8_t* flags, int count, void* user);
-    static void OnDisOnlineStatusCB(const _tagVehicleOnline* records, int count, void* user);
 
     CDGTreeCtrl* Tree() const { return m_tree; }
     CQtDevTreeView* TreeView() const { return m_view.get(); }
@@ -170,9 +149,6 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    // The menu's handlers (CDlgPaneDevMenu.cpp).
-    friend struct DevMenuHandlers;
-
     bool OnWindowMessage(CWindowMessageEvent* message);
     CtrlResult OnBeginDrag(QTreeWidgetItem* item, struct _tagTreeDragBlock* block);
     // The device's item, its channel items as they are (built or not).
@@ -200,28 +176,12 @@ private:
     std::string DeviceItemText(CVDvsDevice* device) const;
     int StatusOf(CVDvsDevice* device, _IDNGpsStatus* out) const;
 
-    void SendJT808(CVDvsDevice* device, uint32_t messageId, const std::string& body);
-    void SendControl(CVDvsDevice* device, int code);
-    void RunSmsCommand(int command);
-    bool SmsCommandFor(CVDvsDevice* device, int command, bool quiet);
-    void RunMaintenance(CVDvsDevice* device, int suspend);
-    void ReleaseMaintenance();
-    void RunGroupCommand(int command);
-    void ShowFileOf(const std::string& file);
-    static void OnSetInfoCB(_IDNMngCmdMsg* message, void* user);
-
     IDevPaneOwner* m_owner;
     CClientModel m_model;
     const CMainServices* m_services; // never null
     // The model's list revision the tree was last built from (none yet).
     uint64_t m_builtRevision = ~uint64_t{0};
 
-    // The answer to "replace the selected cell?" within one action that
-    // opens several channels: no action runs, asking (no answer yet), or
-    // the answer (0 no, 1 yes).
-    static constexpr int kCoverNoAction = -2;
-    static constexpr int kCoverAsking = -1;
-    int m_coverAnswer = kCoverNoAction;
     QComboBox* m_search;
     CDGTreeCtrl* m_tree;
     std::unique_ptr<CQtDevTreeView> m_view;
@@ -234,7 +194,6 @@ private:
     // The device list downloaded again after a device change.
     CDevListReload m_reload{this, WM_DEVTREE_RELOAD};
 
-    VADERID_HANDLE m_vehiStatus = nullptr;
     bool m_initialised = false;
     int m_mapLoadTimerId = 0;
     // Online changes one at a time (the alarm channel's records, hundreds at
@@ -248,18 +207,10 @@ private:
 
     // A status batch defers re-sorting and the group counts to its end.
     int m_batchDepth = 0;
-    bool m_repaintAfterBatch = false;                       // images changed unseen by the view
-    uint32_t m_batchTime = 0;                               // the packed local time of the batch (0: none)
-    std::vector<CVMgrDevice::StatusResult> m_statusResults; // reused by each batch
+    bool m_repaintAfterBatch = false; // images changed unseen by the view
     std::set<QTreeWidgetItem*> m_dirtyParents;
     bool m_countsDirty = false;
 
-    // The one pending maintenance request: its handle, generation (the
-    // callback's key) and the ids it named.
-    VADERID_HANDLE m_maintenance = nullptr;
-    int m_maintenanceGeneration = 0;
-    std::vector<uint32_t> m_maintenanceIds;
-    // The SMS commands' remembered login.
-    std::string m_smsUser, m_smsPassword;
-    bool m_smsRemembered = false;
+    // The context menu and the commands behind it.
+    std::unique_ptr<CDevTreeMenu> m_menu;
 };

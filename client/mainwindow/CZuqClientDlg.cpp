@@ -51,11 +51,11 @@ QString Q(const std::string& text)
 
 CZuqClientDlg::CZuqClientDlg(const CClientModel& model, const CMainServices& services, QWidget* parent)
     : QMainWindow(parent), m_model(model), m_services(CMainServices(services).FillNullSlots()),
-      m_timers([this](UINT id) { OnTimer(id); }),
-      m_router(CClientModel::Process(),
+      m_timers([this](UINT id) { OnTimer(id); }), m_statusRouter(m_model, *m_services.eventPane, *m_services.alarmPane),
+      m_router(m_model,
                {m_services.eventPane, m_services.alarmPane, m_services.alarmVideo, m_services.sound,
                 m_services.armActions, m_services.deviceDialogs, m_services.preview},
-               *this, m_timers, kTimerLinkedRecord),
+               m_statusRouter, *this, m_timers, kTimerLinkedRecord),
       m_pump(new QTimer(this)), m_startTick(GetTickCount()), m_activityTick(GetTickCount())
 {
     setObjectName("CZuqClientDlg");
@@ -83,9 +83,16 @@ void CZuqClientDlg::OnInitDialog()
     setProperty("ZuqClient", 1); // the single-instance search looks for it
     SetCallbackTarget(true);
 
-    VADERID_VAOpenVehiAlarm(&m_alarmChannel);
-    VADERID_VASetAlarmInfoCB(m_alarmChannel, this, &CZuqClientDlg::OnAlarmInfoCB);
-    VADERID_VAStartVAChan(m_alarmChannel);
+    CLoginChannels::Callbacks callbacks;
+    callbacks.alarmUser = this;
+    callbacks.alarm = &CZuqClientDlg::OnAlarmInfoCB;
+    callbacks.statusUser = &m_statusRouter;
+    callbacks.status = &CStatusRouter::OnVehiStatusCB;
+    if (theUIConfig.UI_DevTreeControl_GetDamageNetflowMaintain)
+        callbacks.service = &CStatusRouter::OnServiceStatusCB;
+    callbacks.messageUser = this;
+    callbacks.message = &CZuqClientDlg::OnServerMsgCB;
+    m_channels = std::make_unique<CLoginChannels>(callbacks);
 
     BuildFolders();
     if (theApp.GetGoogleHostCheck()) {
@@ -119,7 +126,6 @@ void CZuqClientDlg::OnInitDialog()
     m_loggedIn = true;
     AddSessionEventLine(true);
     RegisterLoginCallbacks();
-    VADERID_MCRegMsgCB(this, &CZuqClientDlg::OnServerMsgCB);
 
     m_services.armActions->Load();
     m_model.userInfo.Load(theApp.GetUserDataPath());
@@ -198,6 +204,7 @@ void CZuqClientDlg::CreateChildren()
     m_dlgMain->OnInitDialog();
     m_paneDev = m_dlgMain->GetPaneDev();
     m_paneDev->Init();
+    m_statusRouter.AddObserver(m_paneDev);
     UpdateCommandUI();
 }
 
@@ -467,8 +474,14 @@ void CZuqClientDlg::OnDestroy()
     CloseProcessDialogs(this);
     Trace("modal dialogs");
 
+    // No status batch, alarm or server message comes once the channels are
+    // closed (each close joins its thread).
+    m_channels.reset();
+    Trace("server channels");
+
     // The work area saves its layout and takes the device tree pane with it;
     // the other subsystems' windows are handed back to them.
+    m_statusRouter.RemoveObserver(m_paneDev);
     m_paneDev = nullptr;
     if (m_dlgMain)
         m_dlgMain->OnDestroy();
@@ -481,13 +494,8 @@ void CZuqClientDlg::OnDestroy()
 
     VADERID_LogoutDirSvr();
     Trace("logout");
-    VADERID_VAStopVAChan(m_alarmChannel);
-    VADERID_VACloseVehiAlarm(m_alarmChannel);
-    m_alarmChannel = nullptr;
-    Trace("alarm channel");
     VADERID_RegLoginMsg(nullptr, nullptr);
     VADERID_RegLoginData(nullptr, nullptr);
-    VADERID_MCRegMsgCB(nullptr, nullptr);
 
     m_services.sound->Stop();
     m_services.sound->CloseDevice();

@@ -1,5 +1,6 @@
 // The client's main window: command bars and status bar, the device tree
-// pane and the work area, the alarm channel and every message the server
+// pane and the work area, the login's server channels (CLoginChannels:
+// status poll, alarm channel, server messages) and every message the server
 // pushes outside a request (alarms, login status, superior-platform data,
 // command results), the alarm linkage, the lost-link road and the timers of
 // the login session, which run on the injectable clock. What an alarm
@@ -11,10 +12,12 @@
 #pragma once
 
 #include "client/alarm/core/CAlarmRouter.h"
+#include "client/alarm/core/CStatusRouter.h"
 #include "client/alarm/core/IAlarmRouterHost.h"
 #include "client/mainwindow/CPaneSlot.h"
 #include "client/mainwindow/MainCommandTable.h"
 #include "client/model/CClientModel.h"
+#include "client/model/CServerChannels.h"
 #include "client/services/CMainServices.h"
 #include "client/services/ICameraPaneHost.h"
 #include "client/services/IDevPaneOwner.h"
@@ -91,13 +94,14 @@ public:
     bool IsPreviewVisible() const override;
     void AddDeviceEventLine(CVDvsDevice* device, int channel);
     void AddSessionEventLine(bool online);
-    void SetAlarmDevice(const char* idnos, int count) override;
-    void OnDeviceOnlineLinkage(CVDvsDevice* device, bool online) override;
+    void SetSubscribedDevices(const char* idnos, int count) override;
     int SendJT809Reply(int command, const void* data, int length);
     // The open acknowledgement dialog sets and clears itself here.
     void SetAlarmAckDialog(IAlarmAckDialog* dialog) { m_ackDialog = dialog; }
 
     CDlgPaneDev* GetPaneDev() const { return m_paneDev; }
+    // The status road: the poll's batches and every online change.
+    CStatusRouter& StatusRouter() { return m_statusRouter; }
     const CClientModel& Model() const { return m_model; }
     IEventPane* GetEventPane() const { return m_services.eventPane; }
     std::string GetCommonThemePath() const { return m_commonThemePath; }
@@ -242,8 +246,7 @@ private:
     void OnOnlineTimeTimer();
     void OnDeviceCountsTimer();
     void OnTitleTimer();
-    // IAlarmRouterHost: the tree and the notices of the alarm road.
-    void ApplyOnlineChange(CVDvsDevice* device, bool online, const _IDNGpsStatus& status) override;
+    // IAlarmRouterHost: the notices of the alarm road.
     void ShowNoticeAsync(const std::string& text) override;
     void AddEventLine(int kind, const std::string& text, bool warning);
     void RegisterLoginCallbacks();
@@ -259,6 +262,8 @@ private:
     CClientModel m_model;
     CMainServices m_services;
     CClockTimers m_timers;
+    // The statuses and online changes; the tree pane is one of its observers.
+    CStatusRouter m_statusRouter;
     // What a pushed alarm record sets off; its deadline timer is one of m_timers.
     CAlarmRouter m_router;
     QTimer* m_pump;
@@ -287,7 +292,9 @@ private:
     std::string m_commonThemePath;
     std::string m_alarmWavPath;
     std::string m_title;
-    VADERID_HANDLE m_alarmChannel = nullptr;
+    // The login's server channels (status poll, alarm channel, server
+    // messages), from the start to the shut-down.
+    std::unique_ptr<CLoginChannels> m_channels;
     bool m_loggedIn = false;
     bool m_initialised = false;
     bool m_destroyed = false;

@@ -219,12 +219,6 @@ void CZuqClientDlg::OnAlarmInfo(_IDNAlarmInfo* raw)
     m_router.OnAlarmRecord(std::move(record));
 }
 
-void CZuqClientDlg::ApplyOnlineChange(CVDvsDevice* device, bool online, const _IDNGpsStatus& status)
-{
-    if (m_paneDev)
-        m_paneDev->ApplyOnlineChange(device, online, &status);
-}
-
 void CZuqClientDlg::OnAlarmExtInfo(const _IDNAlarmExtInfo& block)
 {
     if (!m_loggedIn)
@@ -254,11 +248,6 @@ int CZuqClientDlg::SendJT809Reply(int command, const void* data, int length)
     return VADERID_DoCBLoginData(command, data, length);
 }
 
-void CZuqClientDlg::OnDeviceOnlineLinkage(CVDvsDevice* device, bool online)
-{
-    m_router.OnDeviceOnline(device, online);
-}
-
 // ---- Event lines and notices -----------------------------------------------------------------
 
 void CZuqClientDlg::AddEventLine(int kind, const std::string& text, bool warning)
@@ -286,9 +275,10 @@ void CZuqClientDlg::AddDeviceEventLine(CVDvsDevice* device, int channel)
     AddEventLine(105, FormatLangText(31058, "%s", subject.c_str()), false);
 }
 
-void CZuqClientDlg::SetAlarmDevice(const char* idnos, int count)
+void CZuqClientDlg::SetSubscribedDevices(const char* idnos, int count)
 {
-    VADERID_VASetAlarmDevice(m_alarmChannel, idnos, count);
+    if (m_channels)
+        m_channels->SetDevices(idnos, count);
 }
 
 // Shown without waiting, as it comes from an alarm's linkage.

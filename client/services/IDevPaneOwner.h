@@ -11,10 +11,9 @@ class CVDvsDevice;
 class IDevPaneOwner {
 public:
     virtual ~IDevPaneOwner() = default;
-    // A device went online or offline: the main window's linkage.
-    virtual void OnDeviceOnlineLinkage(CVDvsDevice* device, bool online) = 0;
-    // The identity-number list (count × 32 bytes) of the alarm channel.
-    virtual void SetAlarmDevice(const char* idnos, int count) = 0;
+    // The identity-number list (count × 32 bytes) of the tree's devices,
+    // which the status poll and the alarm channel follow.
+    virtual void SetSubscribedDevices(const char* idnos, int count) = 0;
     // A notice at the corner of the screen.
     virtual void ShowPopupMessage(const std::string& text, const std::string& title) = 0;
 

@@ -2,6 +2,7 @@
 
 #include "base/AppFolders.h"
 #include "base/TickClock.h"
+#include "client/alarm/core/CStatusRouter.h"
 #include "client/alarm/core/IAlarmRouterHost.h"
 #include "client/core/CObjPool.h"
 #include "client/core/CUIConfig.h"
@@ -53,10 +54,17 @@ std::string ForwardedAlarmText(const _IDNAlarmInfo& record)
 
 } // namespace
 
-CAlarmRouter::CAlarmRouter(const CClientModel& model, const Panes& panes, IAlarmRouterHost& host, CClockTimers& timers,
-                           UINT linkedRecordTimer)
-    : m_model(model), m_panes(panes), m_host(host), m_timers(timers), m_linkedRecordTimer(linkedRecordTimer)
+CAlarmRouter::CAlarmRouter(const CClientModel& model, const Panes& panes, CStatusRouter& status, IAlarmRouterHost& host,
+                           CClockTimers& timers, UINT linkedRecordTimer)
+    : m_model(model), m_panes(panes), m_status(status), m_host(host), m_timers(timers),
+      m_linkedRecordTimer(linkedRecordTimer)
 {
+    m_status.SetOnlineLinkage([this](CVDvsDevice* device, bool online) { OnDeviceOnline(device, online); });
+}
+
+CAlarmRouter::~CAlarmRouter()
+{
+    m_status.SetOnlineLinkage(nullptr);
 }
 
 CVDvsDevice* CAlarmRouter::FindByIdno(const char* field, size_t width) const
@@ -75,7 +83,7 @@ void CAlarmRouter::OnAlarmRecord(std::unique_ptr<_IDNAlarmInfo> record)
         return;
     const int type = record->alarmType;
     if (type == kAlarmTypeOnline || type == kAlarmTypeOffline) {
-        OnOnlineRecord(*record, device);
+        m_status.OnOnlineRecord(std::move(record), device);
         return;
     }
     if (type == kAlarmTypeMessage) {
@@ -95,27 +103,6 @@ void CAlarmRouter::OnAlarmRecord(std::unique_ptr<_IDNAlarmInfo> record)
     if (kept)
         record.release(); // the event pane owns it now
     eventPane->RefreshMonitorVehicle(device, kept ? 1 : 0);
-}
-
-void CAlarmRouter::OnOnlineRecord(const _IDNAlarmInfo& record, CVDvsDevice* device)
-{
-    IEventPane* eventPane = m_panes.eventPane;
-    const bool online = record.alarmType == kAlarmTypeOnline;
-    if (online && !device->GetOnline() && theApp.GetDevOnlineAddGps()) {
-        // Nobody asked for the vehicle: at a full map it waits off the map,
-        // its row saying so, and no question is put. The device is looked
-        // up again all the same, in case the list changed meanwhile.
-        eventPane->AddMonitorVehicle(device, false, false);
-        if (!(device = FindByIdno(record.idNo, sizeof(record.idNo))))
-            return;
-    }
-    if (!online && device->GetOnline()) {
-        if (theUIConfig.position_all_vehicle_support)
-            eventPane->RefreshMonitorVehicle(device, 0);
-        else
-            eventPane->DropMonitorVehicle(device, false);
-    }
-    m_host.ApplyOnlineChange(device, online, record.gps);
 }
 
 void CAlarmRouter::OnMessageRecord(_IDNAlarmInfo* record, CVDvsDevice* device)
@@ -191,10 +178,9 @@ void CAlarmRouter::OnDeviceOnline(CVDvsDevice* device, bool online)
         return;
     auto action = std::make_unique<_tagArmAction>();
     m_panes.armActions->GetAction(device->GetId(), action.get());
+    (void)online;
     if (!CAlarmLinkage::IsActiveAt(*action, SecondOfDay()))
         return;
-    _IDNAlarmInfo record;
-    MakeOnlineAlarm(&record, device->GetIdno(), device->GetStatus().gps, online);
     const _tagArmActionItem zero{};
     ApplyLinkage(CAlarmLinkage::FromItem(zero, -1, {}), device, nullptr);
 }

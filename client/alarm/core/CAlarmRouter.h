@@ -1,9 +1,10 @@
 // The road of a pushed alarm record after the main window took it: online
-// and offline changes, text messages, and the linkage of the other alarm
-// types (video pop-up, sound, map focus, linked recording with its
-// deadlines), then the alarm pane and the event pane. It reaches windows
-// only through the panes' interfaces and IAlarmRouterHost, so it runs and
-// is tested without a window.
+// and offline records go on to the status road (CStatusRouter), which
+// handles an online change once whichever road reports it; then text
+// messages, and the linkage of the other alarm types (video pop-up, sound,
+// map focus, linked recording with its deadlines), then the alarm pane and
+// the event pane. It reaches windows only through the panes' interfaces and
+// IAlarmRouterHost, so it runs and is tested without a window.
 //
 // User-interface thread only. The device model, the local recording
 // registry and the user's alarm shield come from the client's model it is
@@ -21,6 +22,7 @@
 #include <string>
 
 class CClockTimers;
+class CStatusRouter;
 class CVDvsDevice;
 class IAlarmPane;
 class IAlarmRouterHost;
@@ -45,10 +47,13 @@ public:
         IPreviewPane* preview;
     };
 
+    // status: the road online and offline records take (it outlives the
+    // router; the router runs its linkage check of each online change).
     // linkedRecordTimer: the id of the timer in timers that ends the next
     // linked recording; its owner calls OnLinkedRecordTimer when it fires.
-    CAlarmRouter(const CClientModel& model, const Panes& panes, IAlarmRouterHost& host, CClockTimers& timers,
-                 UINT linkedRecordTimer);
+    CAlarmRouter(const CClientModel& model, const Panes& panes, CStatusRouter& status, IAlarmRouterHost& host,
+                 CClockTimers& timers, UINT linkedRecordTimer);
+    ~CAlarmRouter();
     CAlarmRouter(const CAlarmRouter&) = delete;
     CAlarmRouter& operator=(const CAlarmRouter&) = delete;
 
@@ -61,9 +66,9 @@ public:
     // pane may keep it). A record of a device the model does not know is
     // dropped.
     void OnAlarmRecord(std::unique_ptr<_IDNAlarmInfo> record);
-    // A device's online change seen by the tree: the linkage runs when the
-    // device's action record is active, its item all zero (nothing follows
-    // but the check).
+    // A device's online change (the status road calls it): the linkage runs
+    // when the device's action record is active, its item all zero (nothing
+    // follows but the check).
     void OnDeviceOnline(CVDvsDevice* device, bool online);
 
     // Plays the file count times (0 or less only stops the current sound).
@@ -80,7 +85,6 @@ public:
     void AddEventLine(int kind, const std::string& text, bool warning);
 
 private:
-    void OnOnlineRecord(const _IDNAlarmInfo& record, CVDvsDevice* device);
     void OnMessageRecord(_IDNAlarmInfo* record, CVDvsDevice* device);
     void RunLinkage(const _IDNAlarmInfo& record, CVDvsDevice* device);
     // alarmStatus: the status the alarm record carries (null for a linkage
@@ -97,6 +101,7 @@ private:
 
     CClientModel m_model;
     Panes m_panes;
+    CStatusRouter& m_status;
     IAlarmRouterHost& m_host;
     CClockTimers& m_timers;
     UINT m_linkedRecordTimer;

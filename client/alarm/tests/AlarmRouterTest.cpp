@@ -5,6 +5,7 @@
 #include "client/alarm/core/CAlarmLinkage.h"
 #include "client/alarm/core/CAlarmRouter.h"
 #include "client/alarm/core/CLinkedRecordings.h"
+#include "client/alarm/core/CStatusRouter.h"
 #include "client/alarm/core/IAlarmRouterHost.h"
 #include "client/core/CObjPool.h"
 #include "client/core/LangTexts.h"
@@ -17,6 +18,7 @@
 #include "client/services/IAlarmVideo.h"
 #include "client/services/IArmActionStore.h"
 #include "client/services/IDeviceDialogs.h"
+#include "client/services/IDeviceStatusObserver.h"
 #include "client/services/IEventPane.h"
 #include "client/services/IPreviewPane.h"
 #include "platform/ui/CClockTimers.h"
@@ -309,13 +311,22 @@ private:
     Calls& m_calls;
 };
 
-class FakeHost : public IAlarmRouterHost {
+// The device tree as the status road tells it.
+class FakeTree : public IDeviceStatusObserver {
 public:
-    explicit FakeHost(Calls& calls) : m_calls(calls) {}
-    void ApplyOnlineChange(CVDvsDevice* device, bool online, const _IDNGpsStatus&) override
+    explicit FakeTree(Calls& calls) : m_calls(calls) {}
+    void OnDeviceOnline(CVDvsDevice* device, bool online, const _IDNGpsStatus*) override
     {
         m_calls.push_back("Tree " + Id(device) + (online ? " online" : " offline"));
     }
+
+private:
+    Calls& m_calls;
+};
+
+class FakeHost : public IAlarmRouterHost {
+public:
+    explicit FakeHost(Calls& calls) : m_calls(calls) {}
     void ShowPopupMessage(const std::string&, const std::string& title) override
     {
         m_calls.push_back("Popup " + title);
@@ -366,6 +377,7 @@ protected:
             model->AddDevice(info);
         }
         m_router.SetSoundFolder("/alarms/");
+        m_status.AddObserver(&m_tree);
     }
     void TearDown() override
     {
@@ -402,10 +414,13 @@ protected:
     FakeDeviceDialogs m_dialogs{m_calls};
     FakePreview m_preview{m_calls};
     FakeHost m_host{m_calls};
+    FakeTree m_tree{m_calls};
     std::vector<UINT> m_fired;
     CClockTimers m_timers{[this](UINT id) { m_fired.push_back(id); }};
+    CStatusRouter m_status{CClientModel::Process(), m_events, m_alarmPane};
     CAlarmRouter m_router{CClientModel::Process(),
                           {&m_events, &m_alarmPane, &m_video, &m_sound, &m_actions, &m_dialogs, &m_preview},
+                          m_status,
                           m_host,
                           m_timers,
                           kTimer};
@@ -457,13 +472,17 @@ TEST_F(AlarmRouterTest, ALinkedAlarmRunsEveryEffectThenThePanes)
 TEST_F(AlarmRouterTest, OnlineOfflineAndMessageRecordsTakeTheirOwnRoads)
 {
     m_actions.action.item[CAlarmLinkage::ItemOfAlarmType(2)].videoPopup = 1;
-    CVDvsDevice* device = CVMgrDevice::GetInstance()->FindDevice(1001);
+    // Online and offline records take the status road: the pushed record is
+    // the event pane's row; the setting adds a vehicle that comes online,
+    // without a question.
     m_router.OnAlarmRecord(Alarm("10001", kAlarmTypeOffline));
-    device->SetOnline(0);
-    // The setting adds a vehicle that comes online, without a question.
     m_router.OnAlarmRecord(Alarm("10001", kAlarmTypeOnline));
-    EXPECT_EQ((Calls{"DropMonitorVehicle 1001", "Tree 1001 offline", "AddMonitorVehicle 1001", "Tree 1001 online"}),
+    EXPECT_EQ((Calls{"AlarmPane 67 1001", "AddAlarm 67", "RefreshMonitorVehicle 1001 0", "Tree 1001 offline",
+                     "DropMonitorVehicle 1001", "AddAlarm 17", "RefreshMonitorVehicle 1001 0", "Tree 1001 online",
+                     "AddMonitorVehicle 1001"}),
               m_calls);
+    ASSERT_EQ(2u, m_events.kept.size());
+    EXPECT_EQ(std::string("10001"), m_events.kept[1]->idNo);
 
     m_calls.clear();
     m_router.OnAlarmRecord(Alarm("10002", kAlarmTypeMessage, 3));
@@ -476,9 +495,10 @@ TEST_F(AlarmRouterTest, OnlineOfflineAndMessageRecordsTakeTheirOwnRoads)
 
     m_calls.clear();
     m_router.OnAlarmRecord(Alarm("99999", 2)); // a device the model does not know
+    m_router.OnAlarmRecord(Alarm("99999", kAlarmTypeOnline));
     m_router.OnAlarmRecord(nullptr);
     EXPECT_TRUE(m_calls.empty());
-    EXPECT_TRUE(m_events.kept.empty());
+    EXPECT_EQ(2u, m_events.kept.size());
 }
 
 TEST_F(AlarmRouterTest, LinkageFollowsTheActiveHoursAndTheLimitOfRecordings)

@@ -362,17 +362,17 @@ TEST_F(DeviceMenuWindowTest, VideoListeningAndTheCoverRules)
     SelectDevice(1002);
     m_preview.freeCells = 4;
     m_preview.calls.clear();
-    Pane()->OnMenuCommand(devcmd::kPlay);
+    Pane()->Menu().OnMenuCommand(devcmd::kPlay);
     EXPECT_EQ(m_preview.calls.front(), "Select 0");
     for (int c = 0; c < 4; ++c)
         EXPECT_EQ(1, Count(m_preview.calls, "Play 1002 " + std::to_string(c) + " sub")) << c;
     theApp.SetDblClkMainStream(0);
 
     // Listening: channel 98 on a device item, the channel on a channel item.
-    Pane()->OnMenuCommand(devcmd::kListen);
+    Pane()->Menu().OnMenuCommand(devcmd::kListen);
     SelectChannel(1002, 2);
-    Pane()->OnMenuCommand(devcmd::kListen);
-    Pane()->OnMenuCommand(devcmd::kStopListen);
+    Pane()->Menu().OnMenuCommand(devcmd::kListen);
+    Pane()->Menu().OnMenuCommand(devcmd::kStopListen);
     EXPECT_EQ(m_voice.calls,
               (std::vector<std::string>{"show 3", "add 3 1002 98", "show 3", "add 3 1002 2", "remove 3 1002 2"}));
 
@@ -427,29 +427,29 @@ TEST_F(DeviceMenuWindowTest, LocalRecordingsStopAtSixtyFour)
     // Fill up to 64 through the menu.
     for (int c = 0; records->GetCount() < 64 && c < 4; ++c) {
         SelectChannel(kJT808, c);
-        Pane()->OnMenuCommand(devcmd::kRecordStart);
+        Pane()->Menu().OnMenuCommand(devcmd::kRecordStart);
     }
     for (int c = 0; records->GetCount() < 64 && c < 4; ++c) {
         SelectChannel(1004, c);
-        Pane()->OnMenuCommand(devcmd::kRecordStart);
+        Pane()->Menu().OnMenuCommand(devcmd::kRecordStart);
     }
     ASSERT_EQ(records->GetCount(), 64);
     SelectChannel(1005, 0);
-    Pane()->OnMenuCommand(devcmd::kRecordStart);
+    Pane()->Menu().OnMenuCommand(devcmd::kRecordStart);
     EXPECT_EQ(records->GetCount(), 64);
     ASSERT_EQ(m_boxes.texts.size(), 1u);
     EXPECT_EQ(m_boxes.texts[0], "T39704 64");
     SelectChannel(1001, 0);
-    Pane()->OnMenuCommand(devcmd::kRecordStop);
+    Pane()->Menu().OnMenuCommand(devcmd::kRecordStop);
     SelectChannel(1005, 0);
-    Pane()->OnMenuCommand(devcmd::kRecordStart);
+    Pane()->Menu().OnMenuCommand(devcmd::kRecordStart);
     EXPECT_TRUE(records->IsRecording(1005, 0, 0));
     EXPECT_EQ(m_boxes.texts.size(), 1u);
     // The recording file is shown through the file manager.
     std::string shown;
-    CDlgPaneDev::SetShowFileHook([&](const std::string& path) { shown = path; });
-    Pane()->OnMenuCommand(devcmd::kRecordFile);
-    CDlgPaneDev::SetShowFileHook(nullptr);
+    CDevTreeMenu::SetShowFileHook([&](const std::string& path) { shown = path; });
+    Pane()->Menu().OnMenuCommand(devcmd::kRecordFile);
+    CDevTreeMenu::SetShowFileHook(nullptr);
     EXPECT_EQ(shown, "/rec/1005_0");
     for (int d = 0; d < kDevices; ++d)
         for (int c = 0; c < 4; ++c)
@@ -488,7 +488,7 @@ TEST_F(DeviceMenuWindowTest, JT808ControlAndGpsRequestsReachTheServer)
     };
     for (const Case& c : cases) {
         SelectDevice(kJT808);
-        Pane()->OnMenuCommand(c.command);
+        Pane()->Menu().OnMenuCommand(c.command);
         const std::vector<std::string> got = WaitCommands(1);
         ASSERT_EQ(got.size(), 1u) << c.command;
         EXPECT_EQ(got[0].substr(0, 3), "20:") << c.command;
@@ -498,7 +498,7 @@ TEST_F(DeviceMenuWindowTest, JT808ControlAndGpsRequestsReachTheServer)
     // Data beyond 1024 bytes is refused with a message; nothing is sent.
     m_dialogs.number = std::string(1100, '9');
     SelectDevice(kJT808);
-    Pane()->OnMenuCommand(devcmd::kJT808CallBack);
+    Pane()->Menu().OnMenuCommand(devcmd::kJT808CallBack);
     EXPECT_EQ(m_boxes.texts.size(), 1u);
     QApplication::processEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -510,9 +510,9 @@ TEST_F(DeviceMenuWindowTest, JT808ControlAndGpsRequestsReachTheServer)
 
     // Control commands carry the password; GPS interval its seconds.
     SelectDevice(1001);
-    Pane()->OnMenuCommand(devcmd::kOilCutOff);
+    Pane()->Menu().OnMenuCommand(devcmd::kOilCutOff);
     SelectDevice(1001);
-    Pane()->OnMenuCommand(devcmd::kGpsInterval);
+    Pane()->Menu().OnMenuCommand(devcmd::kGpsInterval);
     const std::vector<std::string> got = WaitCommands(2);
     ASSERT_EQ(got.size(), 2u);
     // Kind 4: the identity number, the command number 1 (oil cut), and the
@@ -536,19 +536,19 @@ TEST_F(DeviceMenuWindowTest, SuspendAndResumeOperation)
     SelectDevice(1006);
     auto image = [&] { return Pane()->GetDeviceImage(Device(1006), nullptr); };
     const int before = image();
-    Pane()->OnMenuCommand(devcmd::kSuspendOperation);
-    ASSERT_TRUE(PumpUntil([&] { return !Pane()->HasPendingMaintenance(); }));
+    Pane()->Menu().OnMenuCommand(devcmd::kSuspendOperation);
+    ASSERT_TRUE(PumpUntil([&] { return !Pane()->Menu().HasPendingMaintenance(); }));
     EXPECT_TRUE(Device(1006)->IsInMaintenance());
     ASSERT_EQ(m_boxes.texts.size(), 1u);
     EXPECT_EQ(m_boxes.texts[0], "T80130");
     EXPECT_NE(image(), before) << "the image shows maintenance";
     EXPECT_TRUE(s_sim->Vehicles().IsInMaintenance("10006"));
     SelectDevice(1006);
-    const auto plan = devmenu::PlanCommands(Pane()->PlanSelectionMenu());
+    const auto plan = devmenu::PlanCommands(Pane()->Menu().PlanSelectionMenu());
     EXPECT_NE(std::find(plan.begin(), plan.end(), devcmd::kResumeOperation), plan.end()) << "resume is offered now";
 
-    Pane()->OnMenuCommand(devcmd::kResumeOperation);
-    ASSERT_TRUE(PumpUntil([&] { return !Pane()->HasPendingMaintenance(); }));
+    Pane()->Menu().OnMenuCommand(devcmd::kResumeOperation);
+    ASSERT_TRUE(PumpUntil([&] { return !Pane()->Menu().HasPendingMaintenance(); }));
     EXPECT_FALSE(Device(1006)->IsInMaintenance());
     EXPECT_EQ(image(), before);
 
@@ -556,8 +556,8 @@ TEST_F(DeviceMenuWindowTest, SuspendAndResumeOperation)
     m_boxes.texts.clear();
     s_sim->ExecuteControl("cmdresult 18 5");
     SelectDevice(1006);
-    Pane()->OnMenuCommand(devcmd::kSuspendOperation);
-    ASSERT_TRUE(PumpUntil([&] { return !Pane()->HasPendingMaintenance(); }));
+    Pane()->Menu().OnMenuCommand(devcmd::kSuspendOperation);
+    ASSERT_TRUE(PumpUntil([&] { return !Pane()->Menu().HasPendingMaintenance(); }));
     EXPECT_FALSE(Device(1006)->IsInMaintenance());
     ASSERT_EQ(m_boxes.texts.size(), 1u);
     EXPECT_NE(m_boxes.texts[0], "T80130");
@@ -567,23 +567,23 @@ TEST_F(DeviceMenuWindowTest, SuspendAndResumeOperation)
     m_boxes.texts.clear();
     s_sim->ExecuteControl("cmdsilent on");
     SelectDevice(1006);
-    Pane()->OnMenuCommand(devcmd::kSuspendOperation);
-    ASSERT_TRUE(Pane()->HasPendingMaintenance());
+    Pane()->Menu().OnMenuCommand(devcmd::kSuspendOperation);
+    ASSERT_TRUE(Pane()->Menu().HasPendingMaintenance());
     m_boxes.answer = IDNO;
     SelectDevice(1006);
-    Pane()->OnMenuCommand(devcmd::kSuspendOperation);
+    Pane()->Menu().OnMenuCommand(devcmd::kSuspendOperation);
     EXPECT_EQ(m_boxes.texts, std::vector<QString>{"T80132"});
-    EXPECT_TRUE(Pane()->HasPendingMaintenance());
+    EXPECT_TRUE(Pane()->Menu().HasPendingMaintenance());
     m_boxes.answer = IDYES;
     s_sim->ExecuteControl("cmdsilent off");
     SelectDevice(1007);
-    Pane()->OnMenuCommand(devcmd::kSuspendOperation);
-    ASSERT_TRUE(PumpUntil([&] { return !Pane()->HasPendingMaintenance(); }));
+    Pane()->Menu().OnMenuCommand(devcmd::kSuspendOperation);
+    ASSERT_TRUE(PumpUntil([&] { return !Pane()->Menu().HasPendingMaintenance(); }));
     EXPECT_TRUE(Device(1007)->IsInMaintenance());
     EXPECT_FALSE(Device(1006)->IsInMaintenance()) << "the dropped request changed nothing";
     SelectDevice(1007);
-    Pane()->OnMenuCommand(devcmd::kResumeOperation);
-    ASSERT_TRUE(PumpUntil([&] { return !Pane()->HasPendingMaintenance(); }));
+    Pane()->Menu().OnMenuCommand(devcmd::kResumeOperation);
+    ASSERT_TRUE(PumpUntil([&] { return !Pane()->Menu().HasPendingMaintenance(); }));
     m_boxes.answer = IDOK;
 }
 
@@ -600,7 +600,7 @@ TEST_F(DeviceMenuWindowTest, MenusAndScreenshots)
         theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/" + language);
         for (int id : {1001, kJT808}) {
             SelectDevice(id);
-            std::unique_ptr<QMenu> menu(Pane()->BuildSelectionMenu(Pane()));
+            std::unique_ptr<QMenu> menu(Pane()->Menu().BuildSelectionMenu(Pane()));
             ASSERT_TRUE(menu);
             menu->popup(Pane()->mapToGlobal(QPoint(20, 20)));
             Shot(QString("menu_%1_%2").arg(id == kJT808 ? "jt808" : "device", language), menu.get());
@@ -609,13 +609,13 @@ TEST_F(DeviceMenuWindowTest, MenusAndScreenshots)
             menu->close();
         }
         Select(Pane()->Tree()->topLevelItem(0));
-        std::unique_ptr<QMenu> menu(Pane()->BuildSelectionMenu(Pane()));
+        std::unique_ptr<QMenu> menu(Pane()->Menu().BuildSelectionMenu(Pane()));
         ASSERT_TRUE(menu);
         menu->popup(Pane()->mapToGlobal(QPoint(20, 20)));
         Shot(QString("menu_root_%1").arg(language), menu.get());
         menu->close();
         // The group summary of all devices, the lists and the legend.
-        RunModal([&] { Pane()->OnMenuCommand(devcmd::kGroupStatistics); },
+        RunModal([&] { Pane()->Menu().OnMenuCommand(devcmd::kGroupStatistics); },
                  QString("group_statistics_%1").arg(language));
         RunModal([&] { CPopDevInfoCommand(CPopDevInfoCommand::Damaged, m_dlg->Model().devices).Run(m_dlg.get()); },
                  QString("damaged_%1").arg(language));
@@ -907,7 +907,7 @@ TEST_F(ChannelGroupWindowTest, TheNameDialogKeepsNamesWhole)
 // with the map hidden) has its handler there.
 TEST(DeviceMenuCommandTable, EveryPlannedCommandHasItsHandler)
 {
-    const std::vector<int> table = CDlgPaneDev::MenuCommandIds();
+    const std::vector<int> table = CDevTreeMenu::MenuCommandIds();
     const std::set<int> ids(table.begin(), table.end());
     EXPECT_EQ(ids.size(), table.size()) << "an id twice in the table";
 

@@ -138,6 +138,7 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return Pane()->FindDeviceItem(1000 + kDevices) != nullptr; }));
     }
     CDlgPaneDev* Pane() const { return m_dlg->GetPaneDev(); }
+    CStatusRouter& Router() const { return m_dlg->StatusRouter(); }
     CVDvsDevice* Device(int id) const { return CVMgrDevice::GetInstance()->FindDevice(id); }
     int Image(QTreeWidgetItem* item) const { return Pane()->TreeView()->GetItemImage(item); }
     QString Text(QTreeWidgetItem* item) const { return item->text(0); }
@@ -299,7 +300,7 @@ TEST_F(MainWindowTest, AStatusBatchChangesImagesCountsAndTellsTheEventPane)
     records.push_back(unknown);
     flags.push_back(1);
     m_events.Clear();
-    CDlgPaneDev::OnVehiStatusCB(records.data(), flags.data(), static_cast<int>(records.size()), Pane());
+    CStatusRouter::OnVehiStatusCB(records.data(), flags.data(), static_cast<int>(records.size()), &Router());
     ASSERT_TRUE(PumpUntil([&] { return m_events.running >= kDevices; }));
 
     EXPECT_EQ(kDevices, m_events.running); // every stored status, the unknown one skipped
@@ -308,14 +309,14 @@ TEST_F(MainWindowTest, AStatusBatchChangesImagesCountsAndTellsTheEventPane)
     EXPECT_EQ("T11003(23/24)", Text(Root()));
     EXPECT_EQ("Line 1 night(7/8)", Text(GroupItem("Line 1 night"))); // 1005 is in group 2
     EXPECT_EQ("Depot(8/8)", Text(GroupItem("Depot")));
-    // Synthetic online and offline records, each owned by the event pane.
+    // The online and offline rows made from the poll, each owned by the event pane.
     EXPECT_EQ((std::vector<int>{67, 17}), m_events.alarmTypes);
     EXPECT_EQ(1, m_events.CountCalls("RefreshMonitorVehicle 1005"));
     EXPECT_EQ(1u, std::count(m_alarmPane.calls.begin(), m_alarmPane.calls.end(), "OnAlarmRecord 67 1005"));
 
     // The same batch again: nothing newer, no online change.
     m_events.Clear();
-    CDlgPaneDev::OnVehiStatusCB(records.data(), flags.data(), static_cast<int>(records.size()), Pane());
+    CStatusRouter::OnVehiStatusCB(records.data(), flags.data(), static_cast<int>(records.size()), &Router());
     PumpUntil([] { return false; }, 50);
     EXPECT_EQ(0, m_events.running);
     EXPECT_TRUE(m_events.alarmTypes.empty());
@@ -332,10 +333,10 @@ TEST_F(MainWindowTest, AStatusBatchChangesImagesCountsAndTellsTheEventPane)
     Pane()->RefreshDevice(Device(1006), 0, 1);
     EXPECT_TRUE(changed.empty());
 
-    // A synthetic record the event pane does not keep is freed (the leak
+    // A row the event pane does not keep is freed (the leak
     // checker watches).
     m_events.keep = false;
-    Pane()->ApplyOnlineChange(Device(1006), 0, nullptr);
+    Router().ApplyOnlineChange(Device(1006), false, nullptr);
     EXPECT_EQ(3, Image(Pane()->FindDeviceItem(1006)));
     QObject::disconnect(listening);
     QTreeWidgetItem* row = Pane()->FindDeviceItem(1006);
@@ -382,7 +383,7 @@ TEST_F(MainWindowTest, OnlineChangesOneAtATimeAreSortedAndCountedOnceAtTheFrames
     // Three of the depot's vehicles go offline, record after record, as the
     // alarm channel brings them: each row shows it at once.
     for (int id : going) {
-        Pane()->ApplyOnlineChange(Device(id), 0, nullptr);
+        Router().ApplyOnlineChange(Device(id), false, nullptr);
         EXPECT_EQ(3, Image(Pane()->FindDeviceItem(id))) << id;
     }
     EXPECT_EQ(counted(before.size()), depotText()); // the frame has not ended yet
@@ -404,11 +405,11 @@ TEST_F(MainWindowTest, OnlineChangesOneAtATimeAreSortedAndCountedOnceAtTheFrames
     // A status batch meanwhile takes the frame's changes with its own.
     for (int id : going)
         ASSERT_EQ("ok", tell(id, "on"));
-    Pane()->ApplyOnlineChange(Device(going[0]), 1, nullptr);
-    Pane()->OnVehicleStatus(_tagStatusBatch{});
+    Router().ApplyOnlineChange(Device(going[0]), true, nullptr);
+    Router().OnStatusBatch(_tagStatusBatch{});
     EXPECT_EQ(counted(onlineInDepot().size()), depotText());
     for (int id : {going[1], going[2]})
-        Pane()->ApplyOnlineChange(Device(id), 1, nullptr);
+        Router().ApplyOnlineChange(Device(id), true, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return settled(true); })) << depotText().toStdString();
 }
 
@@ -1150,8 +1151,8 @@ TEST_F(MainWindowTest, TheShutDownRunsInOrder)
     std::vector<std::string> steps;
     m_dlg->SetShutdownTrace([&](const char* step) { steps.push_back(step); });
     m_dlg->OnDestroy();
-    EXPECT_EQ((std::vector<std::string>{"map centre", "address lookup", "modal dialogs", "child windows", "logout",
-                                        "alarm channel", "alarm sound", "timers"}),
+    EXPECT_EQ((std::vector<std::string>{"map centre", "address lookup", "modal dialogs", "server channels",
+                                        "child windows", "logout", "alarm sound", "timers"}),
               steps);
     EXPECT_EQ(nullptr, m_dlg->GetPaneDev());
     EXPECT_EQ(1, m_sound.closed);

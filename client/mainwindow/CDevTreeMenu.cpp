@@ -1,16 +1,12 @@
-// The device tree pane's context menu and the commands behind it: preview,
-// monitoring, voice, device dialogs, control, JT/T 808 and maintenance
-// requests, SMS commands, local recording.
+#include "client/mainwindow/CDevTreeMenu.h"
+
 #include "base/CodePage.h"
-#include "client/controls/CDGTreeCtrl.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/ClientHelpers.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
 #include "client/core/records/DeviceRecords.h"
-#include "client/devtree/CQtDevTreeView.h"
-#include "client/mainwindow/CDlgPaneDev.h"
 #include "client/mainwindow/CDlgPopDevInfo.h"
 #include "client/model/CDevUserInfo.h"
 #include "client/model/CVDevGroup.h"
@@ -19,6 +15,7 @@
 #include "client/model/CVehicleRunning.h"
 #include "client/model/CVideoRecord.h"
 #include "client/model/DeviceMenuCommands.h"
+#include "client/services/CMainServices.h"
 #include "client/services/IDevPaneOwner.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 
@@ -31,7 +28,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QTemporaryFile>
-#include <QTreeWidgetItem>
 #include <QUrl>
 
 #include <map>
@@ -39,12 +35,14 @@
 
 namespace {
 
-constexpr int kRootTextId = 11003;
-
 // Live maintenance requests by generation: the library's callback posts a
-// reply only to a pane that still waits for that request.
+// reply only to a window whose menu still waits for that request.
 std::mutex g_requestLock;
-std::map<int, CDlgPaneDev*> g_requests;
+struct PendingRequest {
+    QObject* window;
+    UINT message;
+};
+std::map<int, PendingRequest> g_requests;
 int g_nextGeneration = 0;
 
 std::function<void(const std::string&)>& ShowFileHook()
@@ -122,28 +120,39 @@ std::vector<CVDvsDevice*> DevicesOfTarget(CVMgrDevice& model, int kind, int grou
 
 } // namespace
 
-void CDlgPaneDev::SetShowFileHook(std::function<void(const std::string& path)> hook)
+CDevTreeMenu::CDevTreeMenu(IDevTreeSelection& tree, QWidget* window, UINT replyMessage, IDevPaneOwner* owner,
+                           const CClientModel& model, const CMainServices* services)
+    : m_tree(tree), m_window(window), m_replyMessage(replyMessage), m_owner(owner), m_model(model), m_services(services)
+{
+}
+
+CDevTreeMenu::~CDevTreeMenu()
+{
+    ReleaseMaintenance();
+}
+
+void CDevTreeMenu::SetShowFileHook(std::function<void(const std::string& path)> hook)
 {
     ShowFileHook() = std::move(hook);
 }
 
-devmenu::MenuPlan CDlgPaneDev::PlanSelectionMenu()
+devmenu::MenuPlan CDevTreeMenu::PlanSelectionMenu()
 {
-    QTreeWidgetItem* item = m_tree->currentItem();
-    if (!item)
+    const ItemKind kind = m_tree.SelectedKind();
+    if (kind == ItemKind::None)
         return {};
     devmenu::MenuState state;
     state.mapType = m_services->map->GetMapType();
     IPreviewPane* preview = m_services->preview;
-    if (IsChannelItem(item) || IsDeviceItem(item)) {
+    if (kind == ItemKind::Channel || kind == ItemKind::Device) {
         int channel = -1;
-        CVDvsDevice* device = GetSelectedDevice(&channel);
+        CVDvsDevice* device = m_tree.GetSelectedDevice(&channel);
         if (!device)
             return {};
         const int id = device->GetId();
         state.devType = device->GetDevType();
         state.inMaintenance = device->IsInMaintenance();
-        if (IsChannelItem(item)) {
+        if (kind == ItemKind::Channel) {
             state.kind = devmenu::ItemKind::Channel;
             state.playing = preview->IsChannelPlaying(id, channel, 0);
             state.listening = m_services->voice->IsMonitorChannel(id, channel);
@@ -158,12 +167,12 @@ devmenu::MenuPlan CDlgPaneDev::PlanSelectionMenu()
             state.listening = m_services->voice->IsMonitorChannel(id, devmenu::kDeviceVoiceChannel);
         }
     } else {
-        state.kind = IsGroupItem(item) ? devmenu::ItemKind::Group : devmenu::ItemKind::Root;
+        state.kind = kind == ItemKind::Group ? devmenu::ItemKind::Group : devmenu::ItemKind::Root;
     }
     return devmenu::PlanMenu(state, theUIConfig);
 }
 
-QMenu* CDlgPaneDev::BuildSelectionMenu(QWidget* parent)
+QMenu* CDevTreeMenu::BuildSelectionMenu(QWidget* parent)
 {
     const devmenu::MenuPlan plan = PlanSelectionMenu();
     if (plan.empty())
@@ -174,9 +183,9 @@ QMenu* CDlgPaneDev::BuildSelectionMenu(QWidget* parent)
     return menu;
 }
 
-void CDlgPaneDev::OnTreeRClick()
+void CDevTreeMenu::OnTreeRClick()
 {
-    std::unique_ptr<QMenu> menu(BuildSelectionMenu(this));
+    std::unique_ptr<QMenu> menu(BuildSelectionMenu(m_window));
     if (!menu)
         return;
     QAction* chosen = menu->exec(QCursor::pos());
@@ -186,14 +195,14 @@ void CDlgPaneDev::OnTreeRClick()
 
 // ---- Preview helpers ------------------------------------------------------------
 
-void CDlgPaneDev::PreviewChannel(int deviceId, int channel, int mainStream, int* played, int* covered)
+void CDevTreeMenu::PreviewChannel(int deviceId, int channel, int mainStream, int* played, int* covered)
 {
     int playedValue = 1;
     int coveredValue = 0;
     IPreviewPane* preview = m_services->preview;
     int number = 0;
     if (preview->FindCell(deviceId, channel, mainStream != 0, &number)) {
-        ShowMessage(QString::fromStdString(GetLangText(16047)) + QString::number(number), this);
+        ShowMessage(QString::fromStdString(GetLangText(16047)) + QString::number(number), m_window);
     } else if (!preview->PlayInFreeCell(deviceId, channel, mainStream != 0)) {
         if (theApp.GetPreVideoCoverTip()) {
             // One question for one action: the channels after the first of
@@ -225,7 +234,7 @@ void CDlgPaneDev::PreviewChannel(int deviceId, int channel, int mainStream, int*
         *covered = coveredValue;
 }
 
-void CDlgPaneDev::PreviewAllChannels(CVDvsDevice* device)
+void CDevTreeMenu::PreviewAllChannels(CVDvsDevice* device)
 {
     if (!device)
         return;
@@ -248,20 +257,20 @@ void CDlgPaneDev::PreviewAllChannels(CVDvsDevice* device)
     m_coverAnswer = outer;
 }
 
-void CDlgPaneDev::PreviewSelected(int mainStream)
+void CDevTreeMenu::PreviewSelected(int mainStream)
 {
-    QTreeWidgetItem* item = m_tree->currentItem();
+    const ItemKind kind = m_tree.SelectedKind();
     int channel = -1;
-    CVDvsDevice* device = GetSelectedDevice(&channel);
+    CVDvsDevice* device = m_tree.GetSelectedDevice(&channel);
     if (!device)
         return;
-    if (IsDeviceItem(item))
+    if (kind == ItemKind::Device)
         PreviewAllChannels(device);
-    else if (IsChannelItem(item))
+    else if (kind == ItemKind::Channel)
         PreviewChannel(device->GetId(), channel, mainStream, nullptr, nullptr);
 }
 
-void CDlgPaneDev::CloseChannelEverywhere(CVDvsDevice* device, int channel)
+void CDevTreeMenu::CloseChannelEverywhere(CVDvsDevice* device, int channel)
 {
     if (!device)
         return;
@@ -276,20 +285,20 @@ void CDlgPaneDev::CloseChannelEverywhere(CVDvsDevice* device, int channel)
 
 // ---- Requests ---------------------------------------------------------------------
 
-void CDlgPaneDev::SendJT808(CVDvsDevice* device, uint32_t messageId, const std::string& body)
+void CDevTreeMenu::SendJT808(CVDvsDevice* device, uint32_t messageId, const std::string& body)
 {
     if (!device)
         return;
     _tagJT808ConfigData data;
     if (!devmenu::MakeJT808Config(messageId, body, &data)) {
-        ShowMessage(QString::fromStdString(FormatLangText(99002, "%d", int(devmenu::kJT808MaxBody))), this);
+        ShowMessage(QString::fromStdString(FormatLangText(99002, "%d", int(devmenu::kJT808MaxBody))), m_window);
         return;
     }
     const std::string idno(device->GetIdnoRaw());
     VADERID_MCConfigData_808(idno.c_str(), &data, nullptr, nullptr, nullptr);
 }
 
-void CDlgPaneDev::SendControl(CVDvsDevice* device, int code)
+void CDevTreeMenu::SendControl(CVDvsDevice* device, int code)
 {
     if (!device)
         return;
@@ -302,7 +311,7 @@ void CDlgPaneDev::SendControl(CVDvsDevice* device, int code)
     VADERID_MCSendCtrl(idno.c_str(), code, "", field);
 }
 
-void CDlgPaneDev::ShowFileOf(const std::string& file)
+void CDevTreeMenu::ShowFileOf(const std::string& file)
 {
     if (file.empty())
         return;
@@ -316,12 +325,12 @@ void CDlgPaneDev::ShowFileOf(const std::string& file)
 
 // false when the operator cancelled the login dialog (the walk over a
 // group ends there).
-bool CDlgPaneDev::SmsCommandFor(CVDvsDevice* device, int command, bool quiet)
+bool CDevTreeMenu::SmsCommandFor(CVDvsDevice* device, int command, bool quiet)
 {
     IDeviceDialogs* dialogs = m_services->deviceDialogs;
     if (dialogs->IsInDevSendMessage(device->GetId())) {
         if (!quiet)
-            ShowLangMessage(61021, this);
+            ShowLangMessage(61021, m_window);
         return true;
     }
     std::string user;
@@ -343,15 +352,15 @@ bool CDlgPaneDev::SmsCommandFor(CVDvsDevice* device, int command, bool quiet)
     return true;
 }
 
-void CDlgPaneDev::RunSmsCommand(int command)
+void CDevTreeMenu::RunSmsCommand(int command)
 {
-    QTreeWidgetItem* item = m_tree->currentItem();
-    if (IsDeviceItem(item) || IsChannelItem(item)) {
-        if (CVDvsDevice* device = GetSelectedDevice(nullptr))
+    const ItemKind kind = m_tree.SelectedKind();
+    if (kind == ItemKind::Device || kind == ItemKind::Channel) {
+        if (CVDvsDevice* device = m_tree.GetSelectedDevice(nullptr))
             SmsCommandFor(device, command, false);
         return;
     }
-    CVDevGroup* group = GetSelectedGroup();
+    CVDevGroup* group = m_tree.GetSelectedGroup();
     for (CVDvsDevice* device : DevicesOfTarget(m_model.devices, group ? 2 : 1, group ? group->GetId() : 0)) {
         if (!SmsCommandFor(device, command, true))
             break;
@@ -360,7 +369,7 @@ void CDlgPaneDev::RunSmsCommand(int command)
 
 // ---- Maintenance ----------------------------------------------------------------------
 
-void CDlgPaneDev::ReleaseMaintenance()
+void CDevTreeMenu::ReleaseMaintenance()
 {
     if (!m_maintenance)
         return;
@@ -372,7 +381,7 @@ void CDlgPaneDev::ReleaseMaintenance()
     m_maintenance = nullptr;
 }
 
-void CDlgPaneDev::OnSetInfoCB(_IDNMngCmdMsg* message, void* user)
+void CDevTreeMenu::OnSetInfoCB(_IDNMngCmdMsg* message, void* user)
 {
     if (!message)
         return;
@@ -380,17 +389,17 @@ void CDlgPaneDev::OnSetInfoCB(_IDNMngCmdMsg* message, void* user)
     std::lock_guard<std::mutex> guard(g_requestLock);
     auto it = g_requests.find(generation);
     if (it == g_requests.end() ||
-        !PostWindowMessage(it->second, WM_DEVINFO_SET_RESULT, reinterpret_cast<WPARAM>(message), generation,
+        !PostWindowMessage(it->second.window, it->second.message, reinterpret_cast<WPARAM>(message), generation,
                            [message] { VADERID_MCReleaseMsg(message); }))
         VADERID_MCReleaseMsg(message);
 }
 
-void CDlgPaneDev::RunMaintenance(CVDvsDevice* device, int suspend)
+void CDevTreeMenu::RunMaintenance(CVDvsDevice* device, int suspend)
 {
     if (!device)
         return;
     if (m_maintenance) {
-        if (UiMessageBox(this, LangText(80132), MessageButtons::YesNo) != IDYES)
+        if (UiMessageBox(m_window, LangText(80132), MessageButtons::YesNo) != IDYES)
             return;
         ReleaseMaintenance();
     }
@@ -399,12 +408,12 @@ void CDlgPaneDev::RunMaintenance(CVDvsDevice* device, int suspend)
     {
         std::lock_guard<std::mutex> guard(g_requestLock);
         generation = ++g_nextGeneration;
-        g_requests[generation] = this;
+        g_requests[generation] = {m_window, m_replyMessage};
     }
     m_maintenanceGeneration = generation;
     VADERID_HANDLE handle = nullptr;
     VADERID_MCSetDevMaintenanceManage(m_maintenanceIds.data(), 1, suspend,
-                                      reinterpret_cast<void*>(intptr_t(generation)), &CDlgPaneDev::OnSetInfoCB,
+                                      reinterpret_cast<void*>(intptr_t(generation)), &CDevTreeMenu::OnSetInfoCB,
                                       &handle);
     if (!handle) {
         std::lock_guard<std::mutex> guard(g_requestLock);
@@ -414,7 +423,7 @@ void CDlgPaneDev::RunMaintenance(CVDvsDevice* device, int suspend)
     m_maintenance = handle;
 }
 
-void CDlgPaneDev::OnDevInfoSetResult(_IDNMngCmdMsg* message, int generation)
+void CDevTreeMenu::OnDevInfoSetResult(_IDNMngCmdMsg* message, int generation)
 {
     if (!message)
         return;
@@ -426,10 +435,10 @@ void CDlgPaneDev::OnDevInfoSetResult(_IDNMngCmdMsg* message, int generation)
         return; // a dropped request
     ReleaseMaintenance();
     if (message->errorCode != 0) {
-        ShowMessage(QString::fromStdString(GetErrorCodeText(message->errorCode)), this);
+        ShowMessage(QString::fromStdString(GetErrorCodeText(message->errorCode)), m_window);
         return;
     }
-    ShowLangMessage(80130, this);
+    ShowLangMessage(80130, m_window);
     const auto* ids = reinterpret_cast<const uint32_t*>(message->result[0]);
     // The reply names at most the ids this request sent.
     const size_t count = std::min<size_t>(message->result[1], m_maintenanceIds.size());
@@ -439,21 +448,22 @@ void CDlgPaneDev::OnDevInfoSetResult(_IDNMngCmdMsg* message, int generation)
         if (!device || device->IsInMaintenance() == suspend)
             continue;
         device->SetMaintenance(suspend);
-        UpdateDeviceImage(device, nullptr);
+        m_tree.UpdateDeviceImage(device, nullptr);
     }
 }
 
 // ---- Group and root commands -------------------------------------------------------------
 
-void CDlgPaneDev::RunGroupCommand(int command)
+void CDevTreeMenu::RunGroupCommand(int command)
 {
-    QTreeWidgetItem* item = m_tree->currentItem();
-    if (!item)
+    const ItemKind kind = m_tree.SelectedKind();
+    if (kind == ItemKind::None)
         return;
     IEventPane* events = m_services->eventPane;
-    CVDvsDevice* device = (IsDeviceItem(item) || IsChannelItem(item)) ? GetSelectedDevice(nullptr) : nullptr;
-    CVDevGroup* group = GetSelectedGroup();
-    const bool root = !device && !group && !IsChannelItem(item) && !IsDeviceItem(item);
+    const bool deviceOrChannel = kind == ItemKind::Device || kind == ItemKind::Channel;
+    CVDvsDevice* device = deviceOrChannel ? m_tree.GetSelectedDevice(nullptr) : nullptr;
+    CVDevGroup* group = m_tree.GetSelectedGroup();
+    const bool root = !device && !group && !deviceOrChannel;
     switch (command) {
     case devcmd::kMonitor:
     case devcmd::kMonitorNavTab:
@@ -495,7 +505,7 @@ void CDlgPaneDev::RunGroupCommand(int command)
 
 // The selection a command of the menu acts on, taken when it runs.
 struct DevMenuTarget {
-    QTreeWidgetItem* item = nullptr;
+    bool item = false; // an item is selected
     CVDvsDevice* device = nullptr;
     int channel = -1;
     bool channelItem = false;
@@ -506,19 +516,19 @@ struct DevMenuTarget {
     int targetId = 0;
 };
 
-// The handlers of the menu's commands; each is given the pane, the
+// The handlers of the menu's commands; each is given the menu, the
 // selection and the command id.
-struct DevMenuHandlers {
+struct CDevTreeMenu::Handlers {
     using Target = DevMenuTarget;
 
-    static void Play(CDlgPaneDev& p, const Target& t, int)
+    static void Play(CDevTreeMenu& p, const Target& t, int)
     {
         if (t.device && t.channelItem)
             p.PreviewChannel(t.device->GetId(), t.channel, 0, nullptr, nullptr);
         else if (t.device)
             p.PreviewAllChannels(t.device);
     }
-    static void Stop(CDlgPaneDev& p, const Target& t, int)
+    static void Stop(CDevTreeMenu& p, const Target& t, int)
     {
         if (t.device && t.channelItem) {
             p.m_services->preview->StopChannelAll(t.device->GetId(), t.channel);
@@ -527,34 +537,34 @@ struct DevMenuHandlers {
                 p.m_services->preview->StopChannelAll(t.device->GetId(), c);
         }
     }
-    static void Monitor(CDlgPaneDev& p, const Target&, int id) { p.RunGroupCommand(id); }
+    static void Monitor(CDevTreeMenu& p, const Target&, int id) { p.RunGroupCommand(id); }
     // The one key-vehicle window is shown (its command) and follows the
     // device.
-    static void PositionFocus(CDlgPaneDev& p, const Target& t, int)
+    static void PositionFocus(CDevTreeMenu& p, const Target& t, int)
     {
         if (!t.device)
             return;
         auto focus = p.m_services->commandDialogs.find(devcmd::kPositionFocus);
         if (focus != p.m_services->commandDialogs.end() && focus->second && !focus->second->IsVisible())
-            focus->second->Run(p.window());
+            focus->second->Run(p.m_window->window());
         if (p.m_services->positionFocus)
             p.m_services->positionFocus->SetFocusDevice(t.device);
         else
             p.m_services->map->ShowPositionFocus(t.device->GetId());
     }
-    static void TreePolling(CDlgPaneDev& p, const Target& t, int)
+    static void TreePolling(CDevTreeMenu& p, const Target& t, int)
     {
         if (t.groupOrRoot && p.m_owner && p.m_owner->IsPreviewVisible()) {
             if (IPreviewPage* page = p.m_services->preview->GetCurrentPage())
                 page->StartTreePolling(t.group ? t.group->GetId() : -1);
         }
     }
-    static void VehicleSummary(CDlgPaneDev& p, const Target&, int)
+    static void VehicleSummary(CDevTreeMenu& p, const Target&, int)
     {
         theUIConfig.map_show_vehicle_simple_data = theUIConfig.map_show_vehicle_simple_data ? 0 : 1;
         p.m_services->eventPane->ShowVehicleSummary();
     }
-    static void Talk(CDlgPaneDev& p, const Target& t, int)
+    static void Talk(CDevTreeMenu& p, const Target& t, int)
     {
         if (p.m_owner) {
             p.m_owner->ShowVoIP(VoiceKind::Talkback);
@@ -562,12 +572,12 @@ struct DevMenuHandlers {
                 p.m_owner->StartVoice(VoiceKind::Talkback, t.device->GetId(), 3, false, 0);
         }
     }
-    static void StopTalk(CDlgPaneDev& p, const Target& t, int)
+    static void StopTalk(CDevTreeMenu& p, const Target& t, int)
     {
         if (t.device && p.m_owner)
             p.m_owner->StopVoice(VoiceKind::Talkback);
     }
-    static void Listen(CDlgPaneDev& p, const Target& t, int)
+    static void Listen(CDevTreeMenu& p, const Target& t, int)
     {
         if (t.device && p.m_owner) {
             p.m_owner->ShowVoIP(VoiceKind::Monitor);
@@ -575,13 +585,13 @@ struct DevMenuHandlers {
                                   t.channelItem ? t.channel : devmenu::kDeviceVoiceChannel);
         }
     }
-    static void StopListen(CDlgPaneDev& p, const Target& t, int)
+    static void StopListen(CDevTreeMenu& p, const Target& t, int)
     {
         if (t.device && p.m_owner)
             p.m_owner->StopVoiceOfDevice(VoiceKind::Monitor, t.device->GetId(),
                                          t.channelItem ? t.channel : devmenu::kDeviceVoiceChannel);
     }
-    static void Broadcast(CDlgPaneDev& p, const Target& t, int)
+    static void Broadcast(CDevTreeMenu& p, const Target& t, int)
     {
         if (!p.m_owner)
             return;
@@ -593,7 +603,7 @@ struct DevMenuHandlers {
         else if (t.item)
             p.m_owner->StartVoice(VoiceKind::Broadcast, 0, 1, true, 0);
     }
-    static void StopBroadcast(CDlgPaneDev& p, const Target& t, int)
+    static void StopBroadcast(CDevTreeMenu& p, const Target& t, int)
     {
         if (p.m_owner) {
             p.m_owner->ShowVoIP(VoiceKind::Broadcast);
@@ -601,7 +611,7 @@ struct DevMenuHandlers {
                 p.m_owner->StopVoiceOfDevice(VoiceKind::Broadcast, t.device->GetId(), 0);
         }
     }
-    static void UserProgram(CDlgPaneDev&, const Target&, int)
+    static void UserProgram(CDevTreeMenu&, const Target&, int)
     {
         std::string path = theUIConfig.UI_DevTreeControl_MenuItemUserDefExePath;
         if (path.empty())
@@ -610,13 +620,13 @@ struct DevMenuHandlers {
             path = theApp.GetProgramFolder() + path;
         RunProgram(path, theUIConfig.UI_DevTreeControl_MenuItemUserDefExeParam);
     }
-    static void SendText(CDlgPaneDev& p, const Target& t, int id)
+    static void SendText(CDevTreeMenu& p, const Target& t, int id)
     {
         if (t.item)
             p.m_services->deviceDialogs->AddCmdSendTarget(id == devcmd::kSendSpeech ? 1 : 0, t.kind, t.targetId);
     }
     // The control codes of the oil, power, disk, reboot and factory items.
-    static void Control(CDlgPaneDev& p, const Target& t, int id)
+    static void Control(CDevTreeMenu& p, const Target& t, int id)
     {
         static const std::map<int, int> codes = {{devcmd::kOilCutOff, 1},
                                                  {devcmd::kOilRestore, 2},
@@ -630,31 +640,31 @@ struct DevMenuHandlers {
                                                  {devcmd::kIntelligentPowerCutOff, 10}};
         p.SendControl(t.device, codes.at(id));
     }
-    static void FormatDisk(CDlgPaneDev& p, const Target& t, int)
+    static void FormatDisk(CDevTreeMenu& p, const Target& t, int)
     {
         if (!t.device)
             return;
         if (t.device->GetDevType() == 0x6001)
             p.m_services->deviceDialogs->RunFormatDisk(t.device->GetIdno());
         else
-            ShowLangMessage(80179, &p);
+            ShowLangMessage(80179, p.m_window);
     }
-    static void DevInfo(CDlgPaneDev& p, const Target& t, int)
+    static void DevInfo(CDevTreeMenu& p, const Target& t, int)
     {
         if (t.device && p.m_owner)
             p.m_owner->OpenDevInfo(t.device);
     }
-    static void ParamConfig(CDlgPaneDev& p, const Target& t, int)
+    static void ParamConfig(CDevTreeMenu& p, const Target& t, int)
     {
         if (t.device && p.m_owner)
             p.m_owner->OpenParamConfig(t.device);
     }
-    static void ModifyVehicle(CDlgPaneDev& p, const Target& t, int)
+    static void ModifyVehicle(CDevTreeMenu& p, const Target& t, int)
     {
         if (t.device)
             p.m_services->deviceDialogs->RunModifyVehiInfo(t.device);
     }
-    static void Promote(CDlgPaneDev& p, const Target& t, int)
+    static void Promote(CDevTreeMenu& p, const Target& t, int)
     {
         if (!t.item)
             return;
@@ -665,19 +675,19 @@ struct DevMenuHandlers {
             dialogs->AddToEquipmentPromote(t.kind, t.targetId);
             dialogs->ShowEquipmentPromote();
         } else if (t.device && t.device->GetDevType() != windowType) {
-            ShowLangMessage(39915, &p);
+            ShowLangMessage(39915, p.m_window);
         } else {
             dialogs->AddToEquipmentPromote(t.kind, t.targetId);
             dialogs->ShowEquipmentPromote();
         }
     }
     // A device file, or a driving-school file.
-    static void UploadFile(CDlgPaneDev& p, const Target& t, int id)
+    static void UploadFile(CDevTreeMenu& p, const Target& t, int id)
     {
         if (t.item)
             p.m_services->deviceDialogs->RunUploadDevFile(id == devcmd::kTerminalUpgrade ? 1 : 0, t.kind, t.targetId);
     }
-    static void GpsInterval(CDlgPaneDev& p, const Target& t, int)
+    static void GpsInterval(CDevTreeMenu& p, const Target& t, int)
     {
         int seconds = 0;
         if (t.device && p.m_services->deviceDialogs->RunGpsInterval(&seconds)) {
@@ -685,13 +695,13 @@ struct DevMenuHandlers {
             VADERID_MCSetGpsInterval(idno.c_str(), 1, 0, seconds, 2);
         }
     }
-    static void Sms(CDlgPaneDev& p, const Target&, int id)
+    static void Sms(CDevTreeMenu& p, const Target&, int id)
     {
         static const std::map<int, int> commands = {
             {devcmd::kSmsReboot, 0}, {devcmd::kSmsServerAddress, 1}, {devcmd::kSmsNetworkSwitch, 2}};
         p.RunSmsCommand(commands.at(id));
     }
-    static void SmsNumber(CDlgPaneDev& p, const Target& t, int id)
+    static void SmsNumber(CDevTreeMenu& p, const Target& t, int id)
     {
         if (!t.device)
             return;
@@ -703,42 +713,42 @@ struct DevMenuHandlers {
         if (dialogs->RunDevUserInfo(&user, &password, &applyToOthers))
             dialogs->RunDevSendMsgModNum(id == devcmd::kSmsCentreNumber ? 0 : 1, user, password);
     }
-    static void Maintenance(CDlgPaneDev& p, const Target& t, int id)
+    static void Maintenance(CDevTreeMenu& p, const Target& t, int id)
     {
         p.RunMaintenance(t.device, id == devcmd::kSuspendOperation ? 1 : 0);
     }
-    static void GroupStatistics(CDlgPaneDev& p, const Target& t, int)
+    static void GroupStatistics(CDevTreeMenu& p, const Target& t, int)
     {
         if (!t.groupOrRoot)
             return;
         if (t.group)
-            RunGroupStatistics(&p, p.m_model.devices, t.group->GetId(), t.group->GetName());
+            RunGroupStatistics(p.m_window, p.m_model.devices, t.group->GetId(), t.group->GetName());
         else
-            RunGroupStatistics(&p, p.m_model.devices, -1, GetLangText(kRootTextId));
+            RunGroupStatistics(p.m_window, p.m_model.devices, -1, GetLangText(IDevTreeSelection::kRootTextId));
     }
-    static void RecordStart(CDlgPaneDev& p, const Target& t, int)
+    static void RecordStart(CDevTreeMenu& p, const Target& t, int)
     {
         if (!t.device || !t.channelItem)
             return;
         CVideoRecord& records = p.m_model.records;
-        if (records.GetCount() < CDlgPaneDev::kMaxLocalRecordings)
+        if (records.GetCount() < CDevTreeMenu::kMaxLocalRecordings)
             records.StartRecord(t.device->GetId(), t.channel, theApp.GetDragMainStream());
         else
             ShowMessage(QString::fromStdString(GetLangText(39704)) + " " +
-                            QString::number(CDlgPaneDev::kMaxLocalRecordings),
-                        &p);
+                            QString::number(CDevTreeMenu::kMaxLocalRecordings),
+                        p.m_window);
     }
-    static void RecordStop(CDlgPaneDev& p, const Target& t, int)
+    static void RecordStop(CDevTreeMenu& p, const Target& t, int)
     {
         if (t.device && t.channelItem)
             p.m_model.records.StopRecord(t.device->GetId(), t.channel, theApp.GetDragMainStream());
     }
-    static void RecordFile(CDlgPaneDev& p, const Target& t, int)
+    static void RecordFile(CDevTreeMenu& p, const Target& t, int)
     {
         if (t.device && t.channelItem)
             p.ShowFileOf(p.m_model.records.GetFileName(t.device->GetId(), t.channel, 0));
     }
-    static void MotionDetect(CDlgPaneDev& p, const Target& t, int)
+    static void MotionDetect(CDevTreeMenu& p, const Target& t, int)
     {
         if (!t.device || !t.channelItem)
             return;
@@ -751,29 +761,29 @@ struct DevMenuHandlers {
         }
         p.m_services->deviceDialogs->RunMotionDetect(t.device->GetId(), t.channel, name);
     }
-    static void PreviewStream(CDlgPaneDev& p, const Target&, int id)
+    static void PreviewStream(CDevTreeMenu& p, const Target&, int id)
     {
         p.PreviewSelected(id == devcmd::kPreviewMainStream ? 1 : 0);
     }
-    static void DragStream(CDlgPaneDev&, const Target&, int id)
+    static void DragStream(CDevTreeMenu&, const Target&, int id)
     {
         theApp.SetDragMainStream(id == devcmd::kDragMainStream ? 1 : 0);
     }
-    static void DblClkStream(CDlgPaneDev&, const Target&, int id)
+    static void DblClkStream(CDevTreeMenu&, const Target&, int id)
     {
         theApp.SetDblClkMainStream(id == devcmd::kDblClkMainStream ? 1 : 0);
     }
-    static void Snapshot(CDlgPaneDev& p, const Target& t, int)
+    static void Snapshot(CDevTreeMenu& p, const Target& t, int)
     {
         if (t.device && t.channelItem && p.m_owner)
             p.m_owner->CaptureSnapshot(t.device->GetId(), t.channel);
     }
-    static void Dev3gConfig(CDlgPaneDev& p, const Target& t, int)
+    static void Dev3gConfig(CDevTreeMenu& p, const Target& t, int)
     {
         p.m_services->deviceDialogs->RunDev3gConfig(t.device);
     }
     // The online devices of the selection.
-    static void Dev3gFlow(CDlgPaneDev& p, const Target& t, int)
+    static void Dev3gFlow(CDevTreeMenu& p, const Target& t, int)
     {
         std::vector<int> ids;
         if (t.device) {
@@ -786,28 +796,28 @@ struct DevMenuHandlers {
             }
         }
         if (ids.empty() && t.item)
-            ShowLangMessage(68030, &p);
+            ShowLangMessage(68030, p.m_window);
         else if (!ids.empty())
             p.m_services->deviceDialogs->RunDev3gFlow(ids);
     }
 
     // ---- JT/T 808 terminals ----
-    static void JT808Position(CDlgPaneDev& p, const Target& t, int)
+    static void JT808Position(CDevTreeMenu& p, const Target& t, int)
     {
         p.SendJT808(t.device, devmenu::kJT808PositionQuery, std::string());
     }
-    static void JT808Track(CDlgPaneDev& p, const Target& t, int)
+    static void JT808Track(CDevTreeMenu& p, const Target& t, int)
     {
         int interval = 0;
         int valid = 0;
         if (t.device && p.m_services->deviceDialogs->RunJT808LocationTrack(&interval, &valid))
             p.SendJT808(t.device, devmenu::kJT808TrackControl, devmenu::JT808TrackBody(interval, valid));
     }
-    static void JT808StopTrack(CDlgPaneDev& p, const Target& t, int)
+    static void JT808StopTrack(CDevTreeMenu& p, const Target& t, int)
     {
         p.SendJT808(t.device, devmenu::kJT808TrackControl, devmenu::JT808StopTrackBody());
     }
-    static void JT808AlarmAck(CDlgPaneDev& p, const Target& t, int)
+    static void JT808AlarmAck(CDevTreeMenu& p, const Target& t, int)
     {
         if (!t.device)
             return;
@@ -816,12 +826,12 @@ struct DevMenuHandlers {
         if (p.m_services->deviceDialogs->RunJT808HumanAckAlarm(alarmWord, &acknowledged))
             p.SendJT808(t.device, devmenu::kJT808AlarmAck, devmenu::JT808AlarmAckBody(acknowledged));
     }
-    static void JT808Text(CDlgPaneDev& p, const Target& t, int)
+    static void JT808Text(CDevTreeMenu& p, const Target& t, int)
     {
         if (t.item)
             p.m_services->deviceDialogs->RunJT808SendText(t.kind, t.targetId);
     }
-    static void JT808Control(CDlgPaneDev& p, const Target& t, int)
+    static void JT808Control(CDevTreeMenu& p, const Target& t, int)
     {
         int choice = 0;
         std::string parameter;
@@ -829,13 +839,13 @@ struct DevMenuHandlers {
             p.SendJT808(t.device, devmenu::kJT808TerminalControl,
                         devmenu::JT808LeadTextBody(static_cast<uint8_t>(choice + 1), parameter));
     }
-    static void JT808Vehicle(CDlgPaneDev& p, const Target& t, int)
+    static void JT808Vehicle(CDevTreeMenu& p, const Target& t, int)
     {
         int flag = 0;
         if (t.device && p.m_services->deviceDialogs->RunJT808VehicleControl(&flag))
             p.SendJT808(t.device, devmenu::kJT808VehicleControl, std::string(1, static_cast<char>(flag)));
     }
-    static void JT808CallBack(CDlgPaneDev& p, const Target& t, int)
+    static void JT808CallBack(CDevTreeMenu& p, const Target& t, int)
     {
         int mode = 0;
         std::string number;
@@ -843,11 +853,11 @@ struct DevMenuHandlers {
             p.SendJT808(t.device, devmenu::kJT808CallBack,
                         devmenu::JT808LeadTextBody(static_cast<uint8_t>(mode), number));
     }
-    static void JT808Driver(CDlgPaneDev& p, const Target& t, int)
+    static void JT808Driver(CDevTreeMenu& p, const Target& t, int)
     {
         p.m_services->deviceDialogs->RunJT808DriverIdentity(t.device ? t.device->GetId() : -1);
     }
-    static void JT808ZoneLine(CDlgPaneDev& p, const Target& t, int id)
+    static void JT808ZoneLine(CDevTreeMenu& p, const Target& t, int id)
     {
         p.m_services->deviceDialogs->RunJT808ZoneLine(t.device ? t.device->GetId() : -1, id == devcmd::kJT808Lines);
     }
@@ -855,10 +865,10 @@ struct DevMenuHandlers {
 
 namespace {
 
-using Handler = void (*)(CDlgPaneDev&, const DevMenuTarget&, int);
-using H = DevMenuHandlers;
+using Handler = void (*)(CDevTreeMenu&, const DevMenuTarget&, int);
+using H = CDevTreeMenu::Handlers;
 
-// Every command of the device tree's menu (and of the pane's other
+// Every command of the device tree's menu (and of the tree's other
 // commands that share its ids) with its handler.
 const std::vector<std::pair<int, Handler>>& MenuTable()
 {
@@ -951,7 +961,7 @@ Handler FindHandler(int command)
 
 } // namespace
 
-std::vector<int> CDlgPaneDev::MenuCommandIds()
+std::vector<int> CDevTreeMenu::MenuCommandIds()
 {
     std::vector<int> ids;
     for (const auto& entry : MenuTable())
@@ -959,16 +969,17 @@ std::vector<int> CDlgPaneDev::MenuCommandIds()
     return ids;
 }
 
-void CDlgPaneDev::OnMenuCommand(int command)
+void CDevTreeMenu::OnMenuCommand(int command)
 {
     const Handler handler = FindHandler(command);
     if (!handler)
         return;
     DevMenuTarget target;
-    target.item = m_tree->currentItem();
-    target.device = GetSelectedDevice(&target.channel);
-    target.channelItem = IsChannelItem(target.item);
-    target.group = GetSelectedGroup();
+    const ItemKind kind = m_tree.SelectedKind();
+    target.item = kind != ItemKind::None;
+    target.device = m_tree.GetSelectedDevice(&target.channel);
+    target.channelItem = kind == ItemKind::Channel;
+    target.group = m_tree.GetSelectedGroup();
     target.groupOrRoot = target.item && !target.device && !target.channelItem;
     target.kind = target.device ? 3 : target.group ? 2 : 1;
     target.targetId = target.device ? target.device->GetId() : target.group ? target.group->GetId() : 0;

@@ -1,0 +1,211 @@
+#include "client/alarm/core/CStatusRouter.h"
+
+#include "client/core/CObjPool.h"
+#include "client/core/CUIConfig.h"
+#include "client/core/CZuqClientApp.h"
+#include "client/model/CVDvsDevice.h"
+#include "client/model/MainDlgRecords.h"
+#include "client/services/IAlarmPane.h"
+#include "client/services/IDeviceStatusObserver.h"
+#include "client/services/IEventPane.h"
+#include "platform/ui/LiveTargets.h"
+
+#include <algorithm>
+
+CStatusRouter::CStatusRouter(const CClientModel& model, IEventPane& eventPane, IAlarmPane& alarmPane)
+    : m_model(model), m_eventPane(eventPane), m_alarmPane(alarmPane)
+{
+    SetLiveTarget(this, this);
+}
+
+CStatusRouter::~CStatusRouter()
+{
+    // From here no callback posts to the router, even one already running.
+    SetLiveTarget(this, nullptr);
+}
+
+void CStatusRouter::AddObserver(IDeviceStatusObserver* observer)
+{
+    if (observer && std::find(m_observers.begin(), m_observers.end(), observer) == m_observers.end())
+        m_observers.push_back(observer);
+}
+
+void CStatusRouter::RemoveObserver(IDeviceStatusObserver* observer)
+{
+    m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), observer), m_observers.end());
+}
+
+// ---- Callbacks (library threads: copy and post only) ------------------------
+
+void CStatusRouter::OnVehiStatusCB(const _IDNVehicleRunning* records, const uint8_t* flags, int count, void* user)
+{
+    if (!records || !flags || count <= 0)
+        return;
+    auto* batch = new _tagStatusBatch;
+    batch->records.assign(records, records + count);
+    batch->flags.assign(flags, flags + count);
+    if (!PostToLiveTarget(user, WM_STATUS_BATCH, reinterpret_cast<WPARAM>(batch), 0, [batch] { delete batch; }))
+        delete batch;
+}
+
+void CStatusRouter::OnServiceStatusCB(const _tagVehicleOnline* records, int count, void* user)
+{
+    if (!records || count <= 0)
+        return;
+    auto* batch = new _tagServiceBatch;
+    batch->records.assign(records, records + count);
+    if (!PostToLiveTarget(user, WM_SERVICE_BATCH, reinterpret_cast<WPARAM>(batch), 0, [batch] { delete batch; }))
+        delete batch;
+}
+
+bool CStatusRouter::event(QEvent* event)
+{
+    CWindowMessageEvent* message = AsWindowMessage(event);
+    if (!message)
+        return QObject::event(event);
+    switch (message->Message()) {
+    case WM_STATUS_BATCH:
+        OnStatusBatch(*reinterpret_cast<const _tagStatusBatch*>(message->WParam()));
+        return true;
+    case WM_SERVICE_BATCH:
+        OnServiceBatch(*reinterpret_cast<const _tagServiceBatch*>(message->WParam()));
+        return true;
+    default:
+        return true;
+    }
+}
+
+// ---- Status batches -------------------------------------------------------------
+
+void CStatusRouter::OnStatusBatch(const _tagStatusBatch& batch)
+{
+    // The views sort and count once, at the batch's end.
+    for (size_t i = 0; i < m_observers.size(); ++i)
+        m_observers[i]->OnStatusBatchBegin();
+    m_batchTime = PackLocalTime();
+    const size_t count = std::min(batch.records.size(), batch.flags.size());
+    // The model stores the newer records through its identity-number index;
+    // the rest follows what each record changed.
+    m_model.devices.ApplyStatusBatch(batch.records.data(), static_cast<int>(count), &m_statusResults);
+    for (size_t i = 0; i < m_statusResults.size(); ++i) {
+        const _IDNVehicleRunning& record = batch.records[i];
+        CVDvsDevice* device = m_statusResults[i].device;
+        if (!device)
+            continue;
+        const bool online = batch.flags[i] != 0;
+        if (m_statusResults[i].stored) {
+            // A view shows the new status itself only while the online state
+            // stays (a change shows it with the new state, below).
+            if (online == (device->GetOnline() != 0)) {
+                for (size_t o = 0; o < m_observers.size(); ++o)
+                    m_observers[o]->OnDeviceStatus(device, record.gps);
+            }
+            if (_IDNVehicleRunning* pooled = GetVehicleRunningObj()) {
+                *pooled = record; // what the device stored from this record
+                m_eventPane.OnVehicleRunning(pooled);
+            }
+        }
+        ChangeOnline(device, online, &record.gps, nullptr);
+    }
+    m_batchTime = 0;
+    for (size_t i = 0; i < m_observers.size(); ++i)
+        m_observers[i]->OnStatusBatchEnd();
+}
+
+void CStatusRouter::OnServiceBatch(const _tagServiceBatch& batch)
+{
+    const bool weiHu = theUIConfig.UI_StatisticControl_DevWeiHuStatistic != 0;
+    const auto tellState = [this](CVDvsDevice* device) {
+        for (size_t o = 0; o < m_observers.size(); ++o)
+            m_observers[o]->OnDeviceState(device);
+    };
+    for (const _tagVehicleOnline& record : batch.records) {
+        CVDvsDevice* device = m_model.devices.FindDeviceByIdnoField(record.idNo, sizeof(record.idNo));
+        if (!device)
+            continue;
+        const bool maintenance = record.maintenance != 0;
+        if (maintenance != device->IsInMaintenance()) {
+            device->SetMaintenance(maintenance);
+            tellState(device);
+        }
+        if (!device->GetOnline()) {
+            // A vehicle in maintenance counts no damage while that is counted.
+            const bool quiet = weiHu && device->IsInMaintenance();
+            if (record.damageState == 1) {
+                if (device->IsOfflineDamaged()) {
+                    device->SetDamageState(1);
+                    if (!quiet) {
+                        tellState(device);
+                        m_alarmPane.AddDeviceNode(device, false);
+                    }
+                }
+            } else if (record.damageState == 2 || record.damageState == 3) {
+                if (!device->IsOfflineDamaged()) {
+                    device->SetDamageState(record.damageState);
+                    if (!quiet) {
+                        tellState(device);
+                        m_alarmPane.AddDeviceNode(device, true);
+                    }
+                }
+            }
+        }
+        device->SetServiceRecord(record);
+        if (theUIConfig.UI_StatisticControl_DevNetFlowStatistic) {
+            for (size_t o = 0; o < m_observers.size(); ++o)
+                m_observers[o]->OnDeviceText(device);
+        }
+    }
+}
+
+// ---- Online changes ----------------------------------------------------------------
+
+void CStatusRouter::OnOnlineRecord(std::unique_ptr<_IDNAlarmInfo> record, CVDvsDevice* device)
+{
+    if (!record || !device)
+        return;
+    const bool online = record->alarmType == kAlarmTypeOnline;
+    const _IDNGpsStatus status = record->gps;
+    ChangeOnline(device, online, &status, std::move(record));
+}
+
+void CStatusRouter::ApplyOnlineChange(CVDvsDevice* device, bool online, const _IDNGpsStatus* status)
+{
+    ChangeOnline(device, online, status, nullptr);
+}
+
+void CStatusRouter::ChangeOnline(CVDvsDevice* device, bool online, const _IDNGpsStatus* status,
+                                 std::unique_ptr<_IDNAlarmInfo> record)
+{
+    // The other road reported the change first: it was handled then.
+    if (!device || online == (device->GetOnline() != 0))
+        return;
+    if (online)
+        m_alarmPane.AddDeviceNode(device, false);
+    else
+        m_alarmPane.OnAlarmRecord(kAlarmTypeOffline, device);
+    if (!record) {
+        // The poll's change: the row carries the status of the batch and
+        // its time.
+        record = std::make_unique<_IDNAlarmInfo>();
+        const _IDNGpsStatus none{};
+        MakeOnlineAlarmRaw(record.get(), device->GetIdnoRaw(), status ? *status : none, online,
+                           m_batchTime != 0 ? m_batchTime : PackLocalTime());
+    }
+    // The record is the event pane's when it keeps it; else freed here.
+    if (m_eventPane.AddAlarm(record.get()))
+        record.release();
+    device->SetOnline(online ? 1 : 0);
+    if (m_linkage)
+        m_linkage(device, online);
+    m_eventPane.RefreshMonitorVehicle(device, 0);
+    for (size_t o = 0; o < m_observers.size(); ++o)
+        m_observers[o]->OnDeviceOnline(device, online, status);
+    // A vehicle coming online joins the monitoring list when the setting
+    // asks for it; nobody asked, so no question is put (at a full map it
+    // waits off the map, its row saying so). One going offline leaves the
+    // list unless every vehicle's position is shown.
+    if (online && theApp.GetDevOnlineAddGps())
+        m_eventPane.AddMonitorVehicle(device, false, false);
+    else if (!online && !theUIConfig.position_all_vehicle_support)
+        m_eventPane.DropMonitorVehicle(device, false);
+}

@@ -1,0 +1,100 @@
+// The road of the vehicles' states: each batch of the status poll and each
+// batch of service records is applied to the device model here, and a
+// device's online change is handled here once, whichever road reports it
+// first (the poll's online flag or a pushed online or offline record the
+// alarm road hands over): the alarm pane, the event pane (the alarm row,
+// the monitoring list), the alarm linkage's check and the views that follow
+// the devices (IDeviceStatusObserver: the device tree) hear of it through
+// their interfaces. A change reported by the second road finds the device
+// in its new state already and changes nothing. It reaches no window but
+// through those interfaces, so it runs and is tested without one.
+//
+// Threads: the poll's callbacks run on the server client library's thread;
+// they copy the records and post them to the router, a live target while
+// it lives (platform/ui). Everything else runs on the user-interface thread.
+#pragma once
+
+#include "base/WinTypes.h"
+#include "client/model/CClientModel.h"
+#include "client/model/CVMgrDevice.h"
+#include "serverclient/include/VaderId.h"
+
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CVDvsDevice;
+class IAlarmPane;
+class IDeviceStatusObserver;
+class IEventPane;
+
+// A batch of the status poll: 132-byte records and one online flag each.
+struct _tagStatusBatch {
+    std::vector<_IDNVehicleRunning> records;
+    std::vector<uint8_t> flags;
+};
+// A batch of 68-byte service records.
+struct _tagServiceBatch {
+    std::vector<_tagVehicleOnline> records;
+};
+
+class CStatusRouter : public QObject {
+public:
+    // Messages of the router (numbers private to it).
+    static constexpr UINT WM_STATUS_BATCH = 0x1402;
+    static constexpr UINT WM_SERVICE_BATCH = 0x1408;
+
+    // model: the device model the batches are applied to; the panes outlive
+    // the router (the main window gives its null objects where a subsystem
+    // has no window).
+    CStatusRouter(const CClientModel& model, IEventPane& eventPane, IAlarmPane& alarmPane);
+    ~CStatusRouter() override;
+    CStatusRouter(const CStatusRouter&) = delete;
+    CStatusRouter& operator=(const CStatusRouter&) = delete;
+
+    // The views told of every change, in the order they were added; one
+    // added twice is told once. A view takes itself out before it goes.
+    void AddObserver(IDeviceStatusObserver* observer);
+    void RemoveObserver(IDeviceStatusObserver* observer);
+    // The alarm road's linkage of an online change (null: none).
+    void SetOnlineLinkage(std::function<void(CVDvsDevice*, bool)> linkage) { m_linkage = std::move(linkage); }
+
+    // A batch of the poll: the model stores the newer records; the event
+    // pane gets each stored record, and each online change runs the one
+    // road below. Records of devices the model does not know are skipped.
+    void OnStatusBatch(const _tagStatusBatch& batch);
+    // Service records: maintenance, damage (while offline) and traffic.
+    void OnServiceBatch(const _tagServiceBatch& batch);
+    // A pushed online (17) or offline (67) record of the device; takes it
+    // over. The record is the alarm row the event pane lists.
+    void OnOnlineRecord(std::unique_ptr<_IDNAlarmInfo> record, CVDvsDevice* device);
+    // An online change with the status that came with it (null: none),
+    // without a pushed record: the row is made from the status.
+    void ApplyOnlineChange(CVDvsDevice* device, bool online, const _IDNGpsStatus* status);
+
+    // ---- Callbacks of the server client library (its threads) ----------------
+    // user: the router.
+    static void OnVehiStatusCB(const _IDNVehicleRunning* records, const uint8_t* flags, int count, void* user);
+    static void OnServiceStatusCB(const _tagVehicleOnline* records, int count, void* user);
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    // The one road of an online change; record: the pushed record, or null.
+    void ChangeOnline(CVDvsDevice* device, bool online, const _IDNGpsStatus* status,
+                      std::unique_ptr<_IDNAlarmInfo> record);
+
+    CClientModel m_model;
+    IEventPane& m_eventPane;
+    IAlarmPane& m_alarmPane;
+    std::vector<IDeviceStatusObserver*> m_observers;
+    std::function<void(CVDvsDevice*, bool)> m_linkage;
+    // The packed local time of the batch being applied (0: none): the
+    // online and offline rows of one batch carry one time.
+    uint32_t m_batchTime = 0;
+    std::vector<CVMgrDevice::StatusResult> m_statusResults; // reused by each batch
+};

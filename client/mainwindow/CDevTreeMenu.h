@@ -1,0 +1,123 @@
+// The device tree's context menu and the commands behind it: preview,
+// monitoring, voice, device dialogs, control, JT/T 808 and maintenance
+// requests, SMS commands, local recording. What it needs of the tree (the
+// selection, a device's image) comes through IDevTreeSelection; the other
+// windows through the main window's services and IDevPaneOwner.
+//
+// User-interface thread only, but for the maintenance request's callback
+// (a library thread), which posts the reply to the tree's window.
+#pragma once
+
+#include "base/WinTypes.h"
+#include "client/model/CClientModel.h"
+#include "client/model/DeviceMenuPlan.h"
+#include "serverclient/include/VaderId.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class CMainServices;
+class CVDevGroup;
+class CVDvsDevice;
+class IDevPaneOwner;
+class QMenu;
+class QWidget;
+
+// What the menu asks of the tree it serves.
+class IDevTreeSelection {
+public:
+    enum class ItemKind { None, Root, Group, Device, Channel };
+    // The text of the tree's root item.
+    static constexpr int kRootTextId = 11003;
+
+    virtual ~IDevTreeSelection() = default;
+    virtual ItemKind SelectedKind() = 0;
+    // The selected device (channel: the selected channel, -1 for the
+    // device itself); null when no device or channel is selected.
+    virtual CVDvsDevice* GetSelectedDevice(int* channel) = 0;
+    // The selected group; null when none is.
+    virtual CVDevGroup* GetSelectedGroup() = 0;
+    // The device's item shows its state anew (status: null for the stored one).
+    virtual void UpdateDeviceImage(CVDvsDevice* device, const _IDNGpsStatus* status) = 0;
+};
+
+class CDevTreeMenu {
+public:
+    using ItemKind = IDevTreeSelection::ItemKind;
+    // At most this many channels record locally at once.
+    static constexpr int kMaxLocalRecordings = 64;
+
+    // tree: the selection the commands act on; window: the tree's window,
+    // parent of the menu's boxes, which takes the maintenance reply as
+    // replyMessage (WParam the message, LParam its generation) and hands it
+    // to OnDevInfoSetResult. services never null, every slot filled; owner
+    // may be null (nothing of the main window then).
+    CDevTreeMenu(IDevTreeSelection& tree, QWidget* window, UINT replyMessage, IDevPaneOwner* owner,
+                 const CClientModel& model, const CMainServices* services);
+    ~CDevTreeMenu();
+    CDevTreeMenu(const CDevTreeMenu&) = delete;
+    CDevTreeMenu& operator=(const CDevTreeMenu&) = delete;
+
+    // The plan of the selection's menu; empty without a selection.
+    devmenu::MenuPlan PlanSelectionMenu();
+    // Builds the selection's menu (null when it has no item); the caller
+    // owns it. Its actions carry their command ids as data.
+    QMenu* BuildSelectionMenu(QWidget* parent);
+    // The right click: builds and runs the menu at the cursor.
+    void OnTreeRClick();
+    // A command of the menu (and the others the tree takes), through the
+    // command table; an id the table does not hold does nothing.
+    void OnMenuCommand(int command);
+    // The ids of the command table, in its order (tests).
+    static std::vector<int> MenuCommandIds();
+    // Plays a channel in the current preview page: played and covered tell
+    // whether it went to a cell and whether it replaced the selected one.
+    void PreviewChannel(int deviceId, int channel, int mainStream, int* played, int* covered);
+    void PreviewAllChannels(CVDvsDevice* device);
+    void PreviewSelected(int mainStream);
+    void CloseChannelEverywhere(CVDvsDevice* device, int channel);
+    // The reply of the pending maintenance request (takes the message over
+    // and releases it once).
+    void OnDevInfoSetResult(_IDNMngCmdMsg* message, int generation);
+    bool HasPendingMaintenance() const { return m_maintenance != nullptr; }
+    // How a file is shown in the desktop's file manager (tests replace it).
+    static void SetShowFileHook(std::function<void(const std::string& path)> hook);
+
+    // The handlers of the command table (defined with it).
+    struct Handlers;
+
+private:
+    void SendJT808(CVDvsDevice* device, uint32_t messageId, const std::string& body);
+    void SendControl(CVDvsDevice* device, int code);
+    void RunSmsCommand(int command);
+    bool SmsCommandFor(CVDvsDevice* device, int command, bool quiet);
+    void RunMaintenance(CVDvsDevice* device, int suspend);
+    void ReleaseMaintenance();
+    void RunGroupCommand(int command);
+    void ShowFileOf(const std::string& file);
+    static void OnSetInfoCB(_IDNMngCmdMsg* message, void* user);
+
+    IDevTreeSelection& m_tree;
+    QWidget* m_window;
+    UINT m_replyMessage;
+    IDevPaneOwner* m_owner;
+    CClientModel m_model;
+    const CMainServices* m_services;
+
+    // The answer to "replace the selected cell?" within one action that
+    // opens several channels: no action runs, asking (no answer yet), or
+    // the answer (0 no, 1 yes).
+    static constexpr int kCoverNoAction = -2;
+    static constexpr int kCoverAsking = -1;
+    int m_coverAnswer = kCoverNoAction;
+    // The one pending maintenance request: its handle, generation (the
+    // callback's key) and the ids it named.
+    VADERID_HANDLE m_maintenance = nullptr;
+    int m_maintenanceGeneration = 0;
+    std::vector<uint32_t> m_maintenanceIds;
+    // The SMS commands' remembered login.
+    std::string m_smsUser, m_smsPassword;
+    bool m_smsRemembered = false;
+};
