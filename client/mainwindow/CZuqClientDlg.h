@@ -17,7 +17,7 @@
 #include "client/mainwindow/CPaneSlot.h"
 #include "client/mainwindow/MainCommandTable.h"
 #include "client/model/CClientModel.h"
-#include "client/model/CServerChannels.h"
+#include "client/model/CLoginChannels.h"
 #include "client/services/CMainServices.h"
 #include "client/services/ICameraPaneHost.h"
 #include "client/services/IDevPaneOwner.h"

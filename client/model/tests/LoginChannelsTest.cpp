@@ -3,7 +3,7 @@
 // list, the server's messages reach their callback, and closing ends every
 // channel (the handles are no longer live, the simulator loses its
 // subscriber, no callback is registered).
-#include "client/model/CServerChannels.h"
+#include "client/model/CLoginChannels.h"
 #include "simserver/CSimServer.h"
 #include "testsupport/EventLoopWait.h"
 

@@ -1,4 +1,4 @@
-#include "client/model/CServerChannels.h"
+#include "client/model/CLoginChannels.h"
 
 CServerMessageRegistration::CServerMessageRegistration(void* user, MngCmdMsgCallback function)
     : m_registered(function != nullptr)
