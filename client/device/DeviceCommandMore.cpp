@@ -36,7 +36,7 @@ bool CDeviceDialogs::RunMoreCommands(int command, CVDvsDevice* device, int chann
     case kCmdMotion: {
         CDlgDevChnMotionDetectConfig dialog(m_model, m_parent);
         const int shown = channel < 0 ? 0 : channel;
-        dialog.SetChannel(device->GetId(), shown, MakeChannelSnapshot(device->GetId(), shown));
+        dialog.SetChannel(device->GetId(), shown, MakeChannelSnapshot(m_model.devices, device->GetId(), shown));
         dialog.DoModal();
         return true;
     }
