@@ -769,6 +769,7 @@ void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
     services.selectionFollowers.push_back(&trackPane);
     CZuqClientDlg window(model, services);
     current = &window;
+    CMainWindowPreviewHost previewHost(model, &window, &services);
     // The process-wide slots of the session. Each is undone when its
     // object goes, in the reverse order of these declarations, once the
     // window has closed and before it goes: the preview host first, then
@@ -798,6 +799,8 @@ void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
     // Registered once the device tree pane exists (ConnectDeviceTree).
     CScopedRegistration recordTargets;
     CScopedRegistration playerTarget;
+    // Registered once the alarm windows have the main window (below).
+    CScopedRegistration previewHostSlot;
     auto connectDeviceTree = [&window, &channelGroups, &playerTarget, &recordTargets, &deviceDialogs] {
         ConnectDeviceTree(window, channelGroups, playerTarget, recordTargets);
         ConnectDeviceDialogs(window, deviceDialogs);
@@ -820,9 +823,7 @@ void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
             [map = addressMap.get()](double lng, double lat) { return map->GetAddressByLonLat(lng, lat); });
     }
     alarms.SetMainWindow(&window);
-    CMainWindowPreviewHost previewHost(model, &window, &services);
-    CScopedRegistration previewHostSlot([&previewHost] { SetPreviewHost(&previewHost); },
-                                        [] { SetPreviewHost(nullptr); });
+    previewHostSlot.Register([&previewHost] { SetPreviewHost(&previewHost); }, [] { SetPreviewHost(nullptr); });
     if (qEnvironmentVariableIsSet("ZUQ_DEMO_REOPEN_CELLS"))
         ReopenFirstPageWhenLoaded(preview, model.devices, &window);
     // A theme chosen from the menus updates the check marks, and a second

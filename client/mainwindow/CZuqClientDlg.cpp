@@ -16,7 +16,6 @@
 #include "client/mainwindow/CDlgMain.h"
 #include "client/mainwindow/CDlgPaneDev.h"
 #include "client/mainwindow/CDlgPaneNav.h"
-#include "client/mainwindow/CommandIcons.h"
 #include "client/mainwindow/HostEntries.h"
 #include "client/model/CDevUserInfo.h"
 #include "client/model/CMgrParseAddress.h"
@@ -26,7 +25,6 @@
 #include "platform/ui/LiveTargets.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -34,7 +32,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
@@ -42,13 +39,9 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
-#include <QToolBar>
-#include <QToolButton>
 
 #include <cstddef>
 #include <memory>
-#include <mutex>
-#include <set>
 
 namespace {
 
