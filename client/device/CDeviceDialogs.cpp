@@ -386,7 +386,7 @@ void CDeviceDialogs::RunMotionDetect(int deviceId, int channel, const std::strin
     if (!device)
         return;
     CDlgDevChnMotionDetectConfig dialog(m_model, m_parent);
-    dialog.SetChannel(deviceId, channel, MakeChannelSnapshot(deviceId, channel, snapshotFile));
+    dialog.SetChannel(deviceId, channel, MakeChannelSnapshot(m_model.devices, deviceId, channel, snapshotFile));
     dialog.DoModal();
 }
 

@@ -90,7 +90,8 @@ private:
 // (declared last) ends before its file is deleted.
 class CChannelSnapshotDownload : public IChannelSnapshot {
 public:
-    CChannelSnapshotDownload(int deviceId, int channel, std::string file) : m_file(std::move(file))
+    CChannelSnapshotDownload(CVMgrDevice& devices, int deviceId, int channel, std::string file)
+        : m_file(std::move(file)), m_download(devices)
     {
         m_download.SetDevice(deviceId, channel);
         m_download.SetFilePath(m_file.Path());
@@ -107,14 +108,15 @@ public:
 
 private:
     CSnapshotFile m_file;
-    CDownSnapshot m_download{*CVMgrDevice::GetInstance()};
+    CDownSnapshot m_download;
 };
 
 } // namespace
 
-std::unique_ptr<IChannelSnapshot> MakeChannelSnapshot(int deviceId, int channel, const std::string& file)
+std::unique_ptr<IChannelSnapshot> MakeChannelSnapshot(CVMgrDevice& devices, int deviceId, int channel,
+                                                      const std::string& file)
 {
-    return std::make_unique<CChannelSnapshotDownload>(deviceId, channel, file);
+    return std::make_unique<CChannelSnapshotDownload>(devices, deviceId, channel, file);
 }
 
 std::unique_ptr<IChannelSnapshot> MakeChannelSnapshotStandIn(const std::string& title)

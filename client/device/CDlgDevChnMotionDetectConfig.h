@@ -32,10 +32,12 @@ public:
 
 // The device's own picture of the channel, downloaded through the
 // live-media library into file (the opener's temporary name ending in
-// ".jpg"; empty: a new "zuqclientbmp" temporary file with ".jpg" appended).
+// ".jpg"; empty: a new "zuqclientbmp" temporary file with ".jpg" appended);
+// devices: the model the device is found in (kept; outlives the object).
 // The picture, and the temporary file it was named after, are deleted with
 // the object.
-std::unique_ptr<IChannelSnapshot> MakeChannelSnapshot(int deviceId, int channel, const std::string& file = {});
+std::unique_ptr<IChannelSnapshot> MakeChannelSnapshot(CVMgrDevice& devices, int deviceId, int channel,
+                                                      const std::string& file = {});
 
 // For tests: a picture of the channel's name drawn into a temporary file,
 // reported done at once.

@@ -19,7 +19,7 @@ void CAlarmWindowsHost::LocateDevice(int deviceId)
 void CAlarmWindowsHost::SetAlarmVideoMode(bool on)
 {
     if (CZuqClientDlg* window = *m_current)
-        window->SetAlarmVideoMode(on);
+        window->Calls().SetAlarmVideoMode(on);
 }
 
 void CAlarmWindowsHost::RestoreMainWindow()

@@ -70,6 +70,7 @@
 #include "client/voice/widgets/CDlgVolume.h"
 #include "client/voice/widgets/CNavBcastPane.h"
 #include "client/voice/widgets/CVoiceService.h"
+#include "common/CScopedRegistration.h"
 #include "platform/miravel/Miravel.h"
 #include "platform/ui/WindowMessage.h"
 #include "recording/include/Ostrana.h"
@@ -112,10 +113,10 @@ public:
         : m_window(window), m_services(services), m_snapshots(model)
     {
     }
-    void SetAlarmVideoMode(int flag) override { m_window->SetAlarmVideoMode(flag != 0); }
-    void MuteAllCells() override { m_window->MuteAllCells(); }
-    int StopTalkAndMonitor() override { return m_window->StopTalkAndMonitor(); }
-    int GetVolume() override { return m_window->GetVolume(); }
+    void SetAlarmVideoMode(int flag) override { m_window->Calls().SetAlarmVideoMode(flag != 0); }
+    void MuteAllCells() override { m_window->Calls().MuteAllCells(); }
+    int StopTalkAndMonitor() override { return m_window->Calls().StopTalkAndMonitor(); }
+    int GetVolume() override { return m_window->Calls().GetVolume(); }
     void ShowPopupMessage(const std::string& text, const std::string& title) override
     {
         m_window->ShowPopupMessage(text, title);
@@ -138,8 +139,8 @@ public:
     {
         m_snapshots.ShowPicture(m_window, file, deviceId, channel);
     }
-    void ApplyAspectToAllCells() override { m_window->ApplyAspectToAllCells(); }
-    void ApplyPlayModeToAllCells() override { m_window->ApplyPlayModeToAllCells(); }
+    void ApplyAspectToAllCells() override { m_window->Calls().ApplyAspectToAllCells(); }
+    void ApplyPlayModeToAllCells() override { m_window->Calls().ApplyPlayModeToAllCells(); }
     void SelectMonitorVehicle(int deviceId, bool select) override
     {
         if (m_services->eventPane)
@@ -172,13 +173,12 @@ private:
 
 // The first page reopens the channels its cells remember (the demo's
 // settings remember four), once the device list has arrived.
-void ReopenFirstPageWhenLoaded(CDlgPanePreview& preview, QObject* context)
+void ReopenFirstPageWhenLoaded(CDlgPanePreview& preview, CVMgrDevice& devices, QObject* context)
 {
     auto* timer = new QTimer(context);
     timer->setInterval(200);
-    QObject::connect(timer, &QTimer::timeout, context, [&preview, timer] {
-        CVMgrDevice* model = CVMgrDevice::GetInstance();
-        if (!model || model->GetDeviceCount() == 0)
+    QObject::connect(timer, &QTimer::timeout, context, [&preview, &devices, timer] {
+        if (devices.GetDeviceCount() == 0)
             return;
         timer->stop();
         timer->deleteLater();
@@ -229,22 +229,26 @@ void ConnectDeviceDialogs(CZuqClientDlg& window, CDeviceDialogs& dialogs)
     InstallDeviceMenu(&window, &dialogs);
 }
 
-// The device tree pane takes the players' and the recordings' posts.
-// The channel-group page, once the device tree pane exists.
-CDlgPaneChannelGroup* g_channelGroups = nullptr;
-
-void ConnectDeviceTree(CZuqClientDlg& window)
+// Once the window's start has run and its device tree pane exists: the
+// channel-group page works with the pane, and the pane takes the players'
+// and the recordings' posts (registered in the slots the caller holds, so
+// their end undoes them).
+void ConnectDeviceTree(CZuqClientDlg& window, CDlgPaneChannelGroup& channelGroups, CScopedRegistration& playerTarget,
+                       CScopedRegistration& recordTargets)
 {
     CDlgPaneDev* pane = window.GetPaneDev();
     if (!pane)
         return;
-    if (g_channelGroups) {
-        g_channelGroups->Connect(pane, &window);
-        g_channelGroups->Init();
-    }
-    CPVPlay::SetDeviceTreeTarget(pane, CDlgPaneDev::WM_DEVICE_PREVIEW_STATE);
-    CPVDataRecord::SetTargets(pane, CDlgPaneDev::WM_DEVICE_PREVIEW_STATE, CDlgPaneDev::WM_RECORD_FAILED,
-                              CDlgPaneDev::WM_RECORD_EVENT_LINE);
+    channelGroups.Connect(pane, &window);
+    channelGroups.Init();
+    playerTarget.Register([pane] { CPVPlay::SetDeviceTreeTarget(pane, CDlgPaneDev::WM_DEVICE_PREVIEW_STATE); },
+                          [] { CPVPlay::SetDeviceTreeTarget(nullptr, 0); });
+    recordTargets.Register(
+        [pane] {
+            CPVDataRecord::SetTargets(pane, CDlgPaneDev::WM_DEVICE_PREVIEW_STATE, CDlgPaneDev::WM_RECORD_FAILED,
+                                      CDlgPaneDev::WM_RECORD_EVENT_LINE);
+        },
+        [] { CPVDataRecord::SetTargets(nullptr, 0, 0, 0); });
 }
 
 // The event pane draws the tree's device images and opens the user log
@@ -411,12 +415,13 @@ void VoiceOffscreen(CZuqClientDlg& window, CDlgVoIP& voice)
     voice.hide();
 }
 
-void RunOffscreen(CZuqClientDlg& window, CDlgPanePreview& preview, CAlarmDialogs& alarms, CDeviceDialogs& dialogs,
-                  CDlgPaneEvent& events, CDlgVoIP& voice)
+// connect: ties the device tree and the device dialogs to the window once
+// its start has run.
+void RunOffscreen(CZuqClientDlg& window, CDlgPanePreview& preview, CAlarmDialogs& alarms,
+                  const std::function<void()>& connect, CDlgPaneEvent& events, CDlgVoIP& voice)
 {
     window.OnInitDialog();
-    ConnectDeviceTree(window);
-    ConnectDeviceDialogs(window, dialogs);
+    connect();
     window.resize(1280, 800);
     window.show();
     CVMgrDevice& model = window.Model().devices;
@@ -601,9 +606,9 @@ public:
     void ReapplyCells() override
     {
         if (CZuqClientDlg* window = *m_current) {
-            window->ApplyPlayModeToAllCells();
-            window->ApplyAspectToAllCells();
-            window->ApplyDelayToAllCells();
+            window->Calls().ApplyPlayModeToAllCells();
+            window->Calls().ApplyAspectToAllCells();
+            window->Calls().ApplyDelayToAllCells();
         }
     }
     void CloseMainWindow() override
@@ -623,14 +628,11 @@ void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
 {
     // The live-stream registry and the voice sessions the video and voice
     // windows are handed; they go once every window has gone.
-    struct LiveMediaRelease {
-        ~LiveMediaRelease()
-        {
-            CVoiceMonitor::ReleaseInstance();
-            CVoiceTalkback::ReleaseInstance();
-            CVideoDataRecv::ReleaseInstance();
-        }
-    } liveMediaRelease;
+    CScopedRegistration liveMediaRelease([] {
+        CVoiceMonitor::ReleaseInstance();
+        CVoiceTalkback::ReleaseInstance();
+        CVideoDataRecv::ReleaseInstance();
+    });
     const CLiveMedia media = CLiveMedia::Process();
     CZuqClientDlg* current = nullptr;
     // The map vehicle search results, hidden until a region is drawn.
@@ -657,7 +659,7 @@ void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
     // The device snapshot: the progress dialog, then the snapshot dialog.
     CSnapshotService snapshots(model);
     services.snapshots = &snapshots;
-    // The view manager (command 32826): the polling setup window of a cell.
+    // The view manager: the polling setup window of a cell.
     CViewManagerService viewManager(model);
     services.viewManager = &viewManager;
     // The camera pane under the device tree: PTZ, colour and the device
@@ -675,7 +677,7 @@ void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
     services.broadcastPane = &navBcast;
     volume.SetVolumeChanged([&current, &media](int value) {
         if (current)
-            current->SetVolumeAllCells(value);
+            current->Calls().SetVolumeAllCells(value);
         media.voice.broadcast.SetVolume(value);
     });
     CRecordSettingsCommand recordSettings;
@@ -684,15 +686,12 @@ void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
     // the camera pane (which takes it over), and the device-count pop-ups.
     // The channel groups are released once their page and the main window,
     // which keep them, have gone.
-    struct ChannelGroupsRelease {
-        ~ChannelGroupsRelease() { CMgrChannelGroup::ReleaseInstance(); }
-    } channelGroupsRelease;
+    CScopedRegistration channelGroupsRelease([] { CMgrChannelGroup::ReleaseInstance(); });
     CDlgPaneChannelGroup channelGroups(model, &services);
     services.channelGroups = &channelGroups;
-    g_channelGroups = &channelGroups;
-    // Cells poll and open the groups of the channel-group manager.
+    // Cells poll and open the groups of the channel-group manager (set once
+    // the main window exists, below).
     CChannelGroupSource groupSource(model.channelGroups);
-    SetChannelGroupSource(&groupSource);
     auto* devInfo = new CDlgPaneDevInfo;
     cameraPane.SetDevInfoPane(devInfo);
     services.selectionFollowers.push_back(devInfo);
@@ -703,9 +702,6 @@ void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
     services.commandDialogs[cmd::kPaneDevCounts] = &damagedList;
     services.commandDialogs[cmd::kPaneDiskAlarm] = &diskAlarmList;
     services.commandDialogs[cmd::kIconLegend] = &imageLegend;
-    // The main map: receiver positions reach it converted for the map kind.
-    theApp.SetConvertLonLatHook(
-        [](double lng, double lat, double* outLng, double* outLat) { MAP_ConvertLonLat(lng, lat, outLng, outLat); });
     CDlgPaneMap mapPane(model, CDlgPaneMap::kModeMain);
     mapPane.OnInitDialog();
     services.map = &mapPane;
@@ -771,11 +767,44 @@ void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
     services.trackReplay = &trackPane;
     services.trackPane = &trackPane;
     services.selectionFollowers.push_back(&trackPane);
-    // Local recordings of live streams (the alarm linkage, the cells).
-    CVideoRecord::SetFactory(
-        [&model, &media] { return std::make_unique<CPVDataRecord>(model.devices, media.streams); });
     CZuqClientDlg window(model, services);
     current = &window;
+    CMainWindowPreviewHost previewHost(model, &window, &services);
+    // The process-wide slots of the session. Each is undone when its
+    // object goes, in the reverse order of these declarations, once the
+    // window has closed and before it goes: the preview host first, then
+    // the device tree's player and recording targets, the recordings (they
+    // leave their streams before the registry goes), the cells' channel
+    // groups and last the map's conversion.
+    // Receiver positions reach the maps converted for the map kind.
+    CScopedRegistration convertHook(
+        [] {
+            theApp.SetConvertLonLatHook([](double lng, double lat, double* outLng, double* outLat) {
+                MAP_ConvertLonLat(lng, lat, outLng, outLat);
+            });
+        },
+        [] { theApp.SetConvertLonLatHook(nullptr); });
+    CScopedRegistration groupSourceSlot([&groupSource] { SetChannelGroupSource(&groupSource); },
+                                        [] { SetChannelGroupSource(nullptr); });
+    // Local recordings of live streams (the alarm linkage, the cells).
+    CScopedRegistration recordFactory(
+        [&model, &media] {
+            CVideoRecord::SetFactory(
+                [&model, &media] { return std::make_unique<CPVDataRecord>(model.devices, media.streams); });
+        },
+        [] {
+            CVideoRecord::ReleaseInstance();
+            CVideoRecord::SetFactory(nullptr);
+        });
+    // Registered once the device tree pane exists (ConnectDeviceTree).
+    CScopedRegistration recordTargets;
+    CScopedRegistration playerTarget;
+    // Registered once the alarm windows have the main window (below).
+    CScopedRegistration previewHostSlot;
+    auto connectDeviceTree = [&window, &channelGroups, &playerTarget, &recordTargets, &deviceDialogs] {
+        ConnectDeviceTree(window, channelGroups, playerTarget, recordTargets);
+        ConnectDeviceDialogs(window, deviceDialogs);
+    };
     // The voice window stays above the main window; it is handed back
     // before the main window goes.
     voice.setParent(&window, voice.windowFlags());
@@ -794,22 +823,18 @@ void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
             [map = addressMap.get()](double lng, double lat) { return map->GetAddressByLonLat(lng, lat); });
     }
     alarms.SetMainWindow(&window);
-    CMainWindowPreviewHost previewHost(model, &window, &services);
-    SetPreviewHost(&previewHost);
+    previewHostSlot.Register([&previewHost] { SetPreviewHost(&previewHost); }, [] { SetPreviewHost(nullptr); });
     if (qEnvironmentVariableIsSet("ZUQ_DEMO_REOPEN_CELLS"))
-        ReopenFirstPageWhenLoaded(preview, &window);
+        ReopenFirstPageWhenLoaded(preview, model.devices, &window);
     // A theme chosen from the menus updates the check marks, and a second
     // change closes the window for the restart.
     std::optional<CStyleSheetSkinHost> skin;
     skin.emplace(&window, [](QWidget* main, int) { static_cast<CZuqClientDlg*>(main)->UpdateCommandUI(); });
     if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
-        RunOffscreen(window, preview, alarms, deviceDialogs, events, voice);
+        RunOffscreen(window, preview, alarms, connectDeviceTree, events, voice);
     else {
         // The device tree pane exists once the window's start has run.
-        QTimer::singleShot(0, &window, [&window, &deviceDialogs] {
-            ConnectDeviceTree(window);
-            ConnectDeviceDialogs(window, deviceDialogs);
-        });
+        QTimer::singleShot(0, &window, connectDeviceTree);
         window.DoModal();
     }
     skin.reset();
@@ -834,13 +859,5 @@ void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
     voice.StopTalkback();
     voice.StopMonitor();
     voice.setParent(nullptr, voice.windowFlags());
-    SetPreviewHost(nullptr);
-    CPVPlay::SetDeviceTreeTarget(nullptr, 0);
-    CPVDataRecord::SetTargets(nullptr, 0, 0, 0);
-    // The recordings leave their streams before the registry goes.
-    CVideoRecord::ReleaseInstance();
-    CVideoRecord::SetFactory(nullptr);
-    SetChannelGroupSource(nullptr);
-    g_channelGroups = nullptr;
-    theApp.SetConvertLonLatHook(nullptr);
+    // Here the scoped registrations above are undone, then the window goes.
 }

@@ -57,7 +57,7 @@ void CMapPaneHost::ParamConfig(CVDvsDevice* device)
 void CMapPaneHost::Upgrade(CVDvsDevice* device)
 {
     if (CZuqClientDlg* window = Window()) {
-        window->ShowEquipmentPromote();
+        window->Calls().ShowEquipmentPromote();
         window->AddToEquipmentPromote(3, device->GetId());
     }
 }
@@ -68,7 +68,7 @@ void CMapPaneHost::TrackReplay(CVDvsDevice* device)
     if (device && m_trackPane)
         m_trackPane->SetDevice(device->GetId(), 0);
     if (CZuqClientDlg* window = Window())
-        window->ShowPanel(1);
+        window->ShowPanel(Panel::TrackReplay);
 }
 
 QObject* CMapPaneHost::DeviceTree()

@@ -218,7 +218,7 @@ void CDlgMain::RecalcLayout()
     input.eventPane = m_state.m_eventPane;
     input.fullScreen = m_state.m_fullScreen;
     input.poppedOut = m_state.m_poppedOut;
-    input.panelZero = !m_panelQuery || m_panelQuery() <= 0;
+    input.panelZero = !m_panelQuery || m_panelQuery() == Panel::WorkArea;
     input.navEdge = m_navEdge;
     m_geometry = ComputeWorkAreaLayout(input);
     ApplyGeometry();

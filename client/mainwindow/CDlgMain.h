@@ -14,6 +14,7 @@
 #include "client/mainwindow/CPaneSlot.h"
 #include "client/mainwindow/CWorkAreaLayout.h"
 #include "client/mainwindow/IWorkAreaHost.h"
+#include "client/mainwindow/MainPanel.h"
 #include "client/model/CClientModel.h"
 
 #include <QWidget>
@@ -88,8 +89,8 @@ public:
     void SetFullScreen(bool on);
     void RecalcLayout() override;
     // Which panel the main window shows (the event pane is placed only on
-    // panel 0); unset: always 0.
-    void SetCurrentPanelQuery(std::function<int()> query) { m_panelQuery = std::move(query); }
+    // the work area); unset: always the work area.
+    void SetCurrentPanelQuery(std::function<Panel()> query) { m_panelQuery = std::move(query); }
 
     // Set to 1 when the operator cancels the re-login or switches user: the
     // pop-out window then keeps the preview on cancel.
@@ -137,5 +138,5 @@ private:
     CSplitterControl* m_bottomSplitter = nullptr;
     CSplitterControl* m_rightSplitter = nullptr;
     CSplitterControl* m_navSplitter = nullptr;
-    std::function<int()> m_panelQuery;
+    std::function<Panel()> m_panelQuery;
 };

@@ -12,6 +12,7 @@
 #include "base/WinTypes.h"
 #include "client/mainwindow/CPaneSlot.h"
 #include "client/mainwindow/CWorkAreaLayout.h"
+#include "client/services/MainCommandIds.h"
 
 #include <QWidget>
 
@@ -29,7 +30,8 @@ struct CMainServices;
 
 class CDlgPaneNav : public QWidget {
 public:
-    static constexpr int kTabCommands[4] = {32929, 32925, 32951, 32977};
+    static constexpr int kTabCommands[4] = {cmd::kNavTabDevices, cmd::kNavTabGroups, cmd::kNavTabMarks,
+                                            cmd::kNavTabAlarms};
     static constexpr UINT kCamSplitterId = 1346;
     static constexpr UINT kToolBarId = 59392;
     static constexpr UINT kKitFrameId = 100;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "client/mainwindow/IWorkAreaHost.h"
+#include "client/services/MainCommandIds.h"
 
 #include <QRect>
 
@@ -91,10 +92,10 @@ NavPaneGeometry ComputeNavPaneLayout(const QRect& client, int toolbarBottom, boo
 class CWorkAreaState {
 public:
     // The view commands.
-    static constexpr int kViewMapOnly = 32774;
-    static constexpr int kViewVideoOnly = 32776;
-    static constexpr int kViewMapVideo = 32772;
-    static constexpr int kViewVideoMap = 32828;
+    static constexpr int kViewMapOnly = cmd::kViewMapOnly;
+    static constexpr int kViewVideoOnly = cmd::kViewVideoOnly;
+    static constexpr int kViewMapVideo = cmd::kViewMapVideo;
+    static constexpr int kViewVideoMap = cmd::kViewVideoMap;
 
     // host: not owned; outlives the state (null: none).
     void SetHost(IWorkAreaHost* host) { m_host = host; }

@@ -1,19 +1,28 @@
 #include "client/mainwindow/CZuqClientDlg.h"
 
+#include "base/AppFolders.h"
 #include "base/TickClock.h"
 #include "client/controls/CPPToolTip.h"
+#include "client/controls/CPopupToast.h"
 #include "client/core/CObjPool.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/DialogHelpers.h"
+#include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
+#include "client/core/format/AlarmDescribe.h"
+#include "client/mainwindow/AllocatorSizes.h"
+#include "client/mainwindow/CAboutDlg.h"
 #include "client/mainwindow/CDlgMain.h"
 #include "client/mainwindow/CDlgPaneDev.h"
+#include "client/mainwindow/CDlgPaneNav.h"
 #include "client/mainwindow/HostEntries.h"
 #include "client/model/CDevUserInfo.h"
 #include "client/model/CMgrParseAddress.h"
+#include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/MainDlgRecords.h"
+#include "platform/ui/LiveTargets.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QApplication>
@@ -30,15 +39,21 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
-#include <QToolBar>
+
+#include <cstddef>
+#include <memory>
 
 namespace {
 
-const QColor kPaneTextColor(54, 95, 145);
-constexpr int kLightWidth = 25;
-constexpr int kLightHeight = 32;
-constexpr int kLightTop = 10;
-constexpr int kLightGap = 35;
+// The library's callbacks post only to a live window (platform/ui): a
+// delivery can have taken the window's pointer just before the window
+// unregistered, so the look-up and the post happen under one lock; the
+// shut-down takes the window out first.
+bool PostToLiveWindow(void* user, UINT message, WPARAM wParam, std::function<void()> release = {})
+{
+    return PostToLiveTarget(user, message, wParam, 0, std::move(release));
+}
+
 // The window's timers run every 600 ms or slower: polled ten times a second.
 constexpr int kPumpMs = 100;
 
@@ -56,6 +71,10 @@ CZuqClientDlg::CZuqClientDlg(const CClientModel& model, const CMainServices& ser
                {m_services.eventPane, m_services.alarmPane, m_services.alarmVideo, m_services.sound,
                 m_services.armActions, m_services.deviceDialogs, m_services.preview},
                m_statusRouter, *this, m_timers, kTimerLinkedRecord),
+      m_commands(m_services, *this),
+      m_bars(
+          *this, [this](int command) { OnCommand(command); }, [this] { UpdateCommandUI(); }),
+      m_serverMessages(m_model.devices, *m_services.eventPane, *this), m_calls(m_services), m_statusBar(statusBar()),
       m_pump(new QTimer(this)), m_startTick(GetTickCount()), m_activityTick(GetTickCount())
 {
     setObjectName("CZuqClientDlg");
@@ -103,21 +122,7 @@ void CZuqClientDlg::OnInitDialog()
     CreateBars();
     CreateChildren();
 
-    m_logo = new QLabel(this);
-    m_logo->setObjectName("logo");
-    QPixmap logo(Q(m_commonThemePath + "logo.png"));
-    if (!logo.isNull()) {
-        m_logo->setPixmap(logo);
-        m_logo->resize(logo.size());
-    } else {
-        m_logo->hide();
-    }
-    m_light = new QLabel(this);
-    m_light->setObjectName("alarmLight");
-    m_light->resize(kLightWidth, kLightHeight);
-    m_light->setScaledContents(true);
-    SetAlarmLight(false);
-    m_light->setVisible(theUIConfig.UI_StatisticControl_AckAlarm != 0);
+    m_light.Create(this, m_commonThemePath, theUIConfig.UI_StatisticControl_AckAlarm != 0);
 
     m_title = MakeWindowTitle(theApp.ReadTitleText("TITLE_NAME"), GetLangText(10005), theApp.GetLoginUser(),
                               theApp.GetLoginServer());
@@ -159,31 +164,8 @@ void CZuqClientDlg::BuildFolders()
 
 void CZuqClientDlg::CreateBars()
 {
-    statusBar()->setObjectName("59393");
-    statusBar()->showMessage(Q(GetLangText(10022)));
-    const struct {
-        int id;
-        int width;
-        Qt::Alignment align;
-    } panes[] = {
-        {kPaneEmpty, 150, Qt::AlignLeft},
-        {kPaneOnlineTime, 150, Qt::AlignCenter},
-        {kPaneAlarming, 150, Qt::AlignCenter},
-        {kPaneCounts, 550, Qt::AlignRight},
-    };
-    for (const auto& pane : panes) {
-        auto* label = new QLabel(statusBar());
-        label->setObjectName(QString::number(pane.id));
-        // The width is the least a pane takes; a longer text widens it.
-        label->setMinimumWidth(pane.width);
-        label->setAlignment(pane.align | Qt::AlignVCenter);
-        statusBar()->addPermanentWidget(label);
-        m_panes[pane.id] = label;
-        SetPaneText(pane.id, QString(), kPaneTextColor);
-    }
-    if (theUIConfig.UI_DispStatusBarDevCounts == 0 && !theUIConfig.UI_StatusBarDevOnlineRatio.empty())
-        SetPaneText(kPaneCounts, Q(GetLangText(80108) + ":" + theUIConfig.UI_StatusBarDevOnlineRatio));
-    CreateCommandBars();
+    m_statusBar.Create();
+    m_bars.Create();
 }
 
 void CZuqClientDlg::CreateChildren()
@@ -252,20 +234,21 @@ bool CZuqClientDlg::eventFilter(QObject* watched, QEvent* event)
         NoteActivity();
     // The HTML tooltip sees the window's mouse and keys; the platform's own
     // tooltip stays off where it has a tool.
-    if (m_toolTip && watched->isWidgetType() && isAncestorOf(static_cast<QWidget*>(watched))) {
-        if (event->type() == QEvent::ToolTip && m_toolTip->GetToolCount(static_cast<QWidget*>(watched)) > 0)
+    CPPToolTip* toolTip = m_bars.ToolTip();
+    if (toolTip && watched->isWidgetType() && isAncestorOf(static_cast<QWidget*>(watched))) {
+        if (event->type() == QEvent::ToolTip && toolTip->GetToolCount(static_cast<QWidget*>(watched)) > 0)
             return true;
-        m_toolTip->RelayMessage(watched, event);
+        toolTip->RelayMessage(watched, event);
     }
     // Clicks on the device-count panes of the status bar, and on the alarm
     // light, which opens the acknowledgement of the pending alarms.
     if (event->type() == QEvent::MouseButtonRelease) {
         for (int pane : {kPaneCounts, kPaneAlarming}) {
-            auto it = m_panes.find(pane);
-            if (it != m_panes.end() && watched == it->second)
+            if (QLabel* label = m_statusBar.Pane(pane); label && watched == label)
                 OnCommand(pane);
         }
-        if (m_light && watched == m_light && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        if (m_light.Light() && watched == m_light.Light() &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
             OnCommand(cmd::kAlarmAckButton);
     }
     return QMainWindow::eventFilter(watched, event);
@@ -294,44 +277,7 @@ void CZuqClientDlg::resizeEvent(QResizeEvent* event)
 
 void CZuqClientDlg::PlaceLogoAndLight()
 {
-    if (!m_light)
-        return;
-    const int top = menuBar()->isVisible() ? menuBar()->height() : 0;
-    int lightRight = width() - kLightGap;
-    if (m_logo && m_logo->pixmap().isNull() == false) {
-        m_logo->move(width() - m_logo->width(), top);
-        m_logo->show();
-        lightRight = m_logo->x() - kLightGap;
-    }
-    m_light->move(lightRight - kLightWidth, top + kLightTop);
-    m_light->raise();
-}
-
-// ---- Status bar ----------------------------------------------------------------------
-
-void CZuqClientDlg::SetPaneText(int paneId, const QString& text, QColor color)
-{
-    auto it = m_panes.find(paneId);
-    if (it == m_panes.end())
-        return;
-    it->second->setText(text);
-    if (color.isValid()) {
-        QPalette pal = it->second->palette();
-        pal.setColor(QPalette::WindowText, color);
-        it->second->setPalette(pal);
-    }
-}
-
-QString CZuqClientDlg::PaneText(int paneId) const
-{
-    auto it = m_panes.find(paneId);
-    return it == m_panes.end() ? QString() : it->second->text();
-}
-
-QColor CZuqClientDlg::PaneColor(int paneId) const
-{
-    auto it = m_panes.find(paneId);
-    return it == m_panes.end() ? QColor() : it->second->palette().color(QPalette::WindowText);
+    m_light.Place(width(), menuBar()->isVisible() ? menuBar()->height() : 0);
 }
 
 // ---- Timers --------------------------------------------------------------------------
@@ -362,77 +308,26 @@ void CZuqClientDlg::OnTimer(UINT id)
     }
 }
 
-void CZuqClientDlg::SetAlarmLight(bool on)
-{
-    m_lightOn = on;
-    if (!m_light)
-        return;
-    m_light->setPixmap(QPixmap(Q(m_commonThemePath + (on ? "lightAlert_On.jpg" : "lightAlert_Off.jpg"))));
-    m_light->setProperty("picture", on ? "lightAlert_On.jpg" : "lightAlert_Off.jpg");
-}
-
 void CZuqClientDlg::OnAlarmLightTimer()
 {
-    const bool pending = m_services.eventPane->HasPendingAlarms();
-    if (pending)
-        SetAlarmLight(!m_lightOn);
-    else if (m_lightOn)
-        SetAlarmLight(false);
+    m_light.Blink(m_services.eventPane->HasPendingAlarms());
 }
 
 void CZuqClientDlg::OnIdleCloseTimer()
 {
-    const int seconds = theApp.GetVideoAutoCloseNoOperate();
-    if (seconds <= 0)
-        return;
-    // Unsigned difference: the idle time is right across the counter's wrap.
-    const DWORD last = m_services.lastActivityTick ? m_services.lastActivityTick() : m_activityTick;
-    const DWORD idle = GetTickCount() - last;
-    if (static_cast<uint64_t>(idle) < static_cast<uint64_t>(seconds) * 1000u)
-        return;
-    for (int i = 0; i < 4; ++i) {
-        IPreviewPage* page = m_services.preview->GetPage(i);
-        if (!page)
-            continue;
-        page->CloseAllCells();
-        if (page->IsTreePolling())
-            page->StopTreePolling();
-    }
+    m_calls.CloseCellsWhenIdle(m_activityTick);
 }
 
 void CZuqClientDlg::OnOnlineTimeTimer()
 {
-    const DWORD seconds = (GetTickCount() - m_startTick) / 1000;
-    SetPaneText(kPaneOnlineTime, Q(GetLangText(80096) + ": " + FormatOnlineTime(seconds)));
+    m_statusBar.ShowOnlineTime((GetTickCount() - m_startTick) / 1000);
 }
 
 void CZuqClientDlg::OnDeviceCountsTimer()
 {
     m_timers.KillTimer(kTimerDeviceCounts);
     m_timers.SetTimer(kTimerDeviceCounts, 10000);
-    CVMgrDevice* model = &m_model.devices;
-    const int mode = theUIConfig.UI_DispStatusBarDevCounts;
-    if (mode != 1 && mode != 2)
-        return;
-    const int a = model->CountOnlineInService();
-    const int b = model->CountOfflineDamaged();
-    const int c = model->CountInMaintenance();
-    const int t = static_cast<int>(model->GetDeviceCount());
-    const DeviceRates rates = ComputeDeviceRates(b, c, t);
-    char text[512];
-    if (mode == 1) {
-        std::snprintf(text, sizeof(text), "%s:%d / %s:%d / %s:%d / %s:%d     %s:%.2f%% / %s:%.2f%%",
-                      GetLangText(80105).c_str(), a, GetLangText(80106).c_str(), b, GetLangText(80133).c_str(), c,
-                      GetLangText(80107).c_str(), t, GetLangText(80108).c_str(), rates.intact,
-                      GetLangText(80109).c_str(), rates.damage);
-        SetPaneText(kPaneCounts, QString::fromUtf8(text));
-        const int alarming = model->CountAlarming();
-        std::snprintf(text, sizeof(text), "%s:%d", GetLangText(80137).c_str(), alarming);
-        SetPaneText(kPaneAlarming, QString::fromUtf8(text), alarming ? QColor(255, 0, 0) : kPaneTextColor);
-    } else {
-        std::snprintf(text, sizeof(text), "%s:%.2f%%", GetLangText(80108).c_str(), rates.intact);
-        SetPaneText(kPaneCounts, QString::fromUtf8(text));
-    }
+    m_statusBar.ShowDeviceCounts(m_model.devices);
 }
 
 void CZuqClientDlg::OnTitleTimer()
@@ -501,8 +396,417 @@ void CZuqClientDlg::OnDestroy()
     m_services.sound->CloseDevice();
     Trace("alarm sound");
     m_timers.KillAll();
-    delete m_toolTip;
-    m_toolTip = nullptr;
+    m_bars.DeleteToolTip();
     setProperty("ZuqClient", QVariant());
     Trace("timers");
+}
+
+void CZuqClientDlg::SetCallbackTarget(bool live)
+{
+    SetLiveTarget(this, live ? this : nullptr);
+}
+
+// ---- Callbacks (library threads: copy and post only) ---------------------------
+
+void CZuqClientDlg::OnAlarmInfoCB(const _IDNAlarmInfo* record, int length, void* user)
+{
+    auto* dialog = static_cast<CZuqClientDlg*>(user);
+    PostedAlarm posted = CopyAlarmForPost(record, length);
+    if (posted.info) {
+        _IDNAlarmInfo* info = posted.info.release();
+        if (!PostToLiveWindow(dialog, WM_ALARM_INFO, reinterpret_cast<WPARAM>(info), [info] { delete info; }))
+            delete info;
+    } else if (posted.extInfo) {
+        _IDNAlarmExtInfo* block = posted.extInfo.release();
+        if (!PostToLiveWindow(dialog, WM_ALARM_EXTINFO, reinterpret_cast<WPARAM>(block), [block] { delete block; }))
+            delete block;
+    }
+}
+
+void CZuqClientDlg::OnLoginDataCB(int command, const void* data, int length, void* user)
+{
+    if (!theUIConfig.UI_JT809 || command != kJT809PushCommand)
+        return;
+    std::unique_ptr<_tagJT809Message> message = MakeJT809Message(data, length);
+    if (!message)
+        return;
+    _tagJT809Message* block = message.release();
+    if (!PostToLiveWindow(user, WM_JT809_MESSAGE, reinterpret_cast<WPARAM>(block), [block] { delete block; }))
+        delete block;
+}
+
+void CZuqClientDlg::OnServerMsgCB(_IDNMngCmdMsg* message, void* user)
+{
+    if (!message)
+        return;
+    if (!PostToLiveWindow(user, WM_SERVER_MESSAGE, reinterpret_cast<WPARAM>(message),
+                          [message] { VADERID_MCReleaseMsg(message); }))
+        VADERID_MCReleaseMsg(message);
+}
+
+void CZuqClientDlg::OnLoginMsgCB(int status, void* user)
+{
+    PostToLiveWindow(user, WM_LOGIN_STATUS, static_cast<WPARAM>(status));
+}
+
+// ---- Dispatch ----------------------------------------------------------------------------
+
+bool CZuqClientDlg::event(QEvent* event)
+{
+    CWindowMessageEvent* message = AsWindowMessage(event);
+    if (!message)
+        return QMainWindow::event(event);
+    switch (message->Message()) {
+    case WM_CLOSE:
+        close();
+        return true;
+    case WM_LOGIN_STATUS:
+        OnLoginStatus(static_cast<int>(message->WParam()));
+        return true;
+    case WM_ALARM_INFO:
+        message->Detach();
+        OnAlarmInfo(reinterpret_cast<_IDNAlarmInfo*>(message->WParam()));
+        return true;
+    case WM_ALARM_EXTINFO:
+        OnAlarmExtInfo(*reinterpret_cast<const _IDNAlarmExtInfo*>(message->WParam()));
+        return true;
+    case WM_JT809_MESSAGE:
+        message->Detach();
+        OnJT809Message(reinterpret_cast<_tagJT809Message*>(message->WParam()));
+        return true;
+    case WM_SERVER_MESSAGE:
+        message->Detach();
+        OnServerMessage(reinterpret_cast<_IDNMngCmdMsg*>(message->WParam()));
+        return true;
+    default:
+        return QMainWindow::event(event);
+    }
+}
+
+// ---- Lost link -------------------------------------------------------------------------
+
+void CZuqClientDlg::OnLoginStatus(int status)
+{
+    // Status 0 is a successful login, never a loss.
+    if (!m_loggedIn || m_inRelogin || status == VADERID_LOGIN_OK)
+        return;
+    // The re-login window never opens inside a box's event loop (which
+    // handed this status on): it opens once that box has been answered. A
+    // question shown without waiting (the map's limit) stays open while
+    // the client logs in again; its answer applies when it comes.
+    if (IsMessageBoxLoopRunning()) {
+        QPointer<CZuqClientDlg> self(this);
+        RunWhenNoMessageBoxLoop(this, [self, status] {
+            if (self)
+                self->OnLoginStatus(status);
+        });
+        return;
+    }
+    FixAllocatorSizes();
+    m_inRelogin = true;
+    m_loggedIn = false;
+    VADERID_LogoutDirSvr();
+    VADERID_RegLoginMsg(nullptr, nullptr);
+    VADERID_RegLoginData(this, nullptr);
+    AddSessionEventLine(false);
+
+    ReloginOutcome outcome = m_services.loginDialogs->RunRelogin();
+    // Cancelling or switching user: the pop-out window keeps the preview.
+    if (outcome != ReloginOutcome::LoggedIn && m_dlgMain)
+        m_dlgMain->m_bLogout = 1;
+    const bool switchedUser = outcome == ReloginOutcome::SwitchUser;
+    if (switchedUser)
+        outcome = m_services.loginDialogs->RunLoginAgain() ? ReloginOutcome::LoggedIn : ReloginOutcome::Cancelled;
+    m_inRelogin = false;
+    std::vector<std::unique_ptr<_IDNAlarmInfo>> held;
+    held.swap(m_heldAlarms);
+    if (outcome == ReloginOutcome::Cancelled) {
+        PostWindowMessage(this, WM_CLOSE);
+        return;
+    }
+    m_loggedIn = true;
+    // Another user has rules of their own.
+    if (switchedUser)
+        m_services.armActions->Load();
+    RegisterLoginCallbacks();
+    AddSessionEventLine(true);
+    if (m_paneDev)
+        m_paneDev->RefreshAfterLoad();
+    // The alarms of the re-login's seconds, in their order, on the new list.
+    for (std::unique_ptr<_IDNAlarmInfo>& record : held)
+        OnAlarmInfo(record.release());
+    // The new device list was built on the loader's thread.
+    ReturnFreedMemory();
+}
+
+// ---- Alarm records -------------------------------------------------------------------------
+
+void CZuqClientDlg::OnAlarmInfo(_IDNAlarmInfo* raw)
+{
+    std::unique_ptr<_IDNAlarmInfo> record(raw);
+    if (record && m_inRelogin) {
+        if (m_heldAlarms.size() < kHeldAlarmsMax)
+            m_heldAlarms.push_back(std::move(record));
+        return;
+    }
+    if (!record || !m_loggedIn)
+        return;
+    m_router.OnAlarmRecord(std::move(record));
+}
+
+void CZuqClientDlg::OnAlarmExtInfo(const _IDNAlarmExtInfo& block)
+{
+    if (!m_loggedIn)
+        return;
+    CVMgrDevice& model = m_model.devices;
+    CVDvsDevice* device = model.FindDeviceByIdnoField(block.idNo, sizeof(block.idNo));
+    if (!device)
+        return;
+    const int oldChannels = device->GetChannelCount();
+    model.ApplyDeviceInfoBlock(block);
+    if (m_paneDev)
+        m_paneDev->ApplyDeviceInfo(block, oldChannels);
+    m_services.eventPane->UpdateVehicleMarker(&block, oldChannels, device);
+}
+
+void CZuqClientDlg::OnJT809Message(_tagJT809Message* raw)
+{
+    std::unique_ptr<_tagJT809Message> message(raw);
+    if (message)
+        m_services.deviceDialogs->AddJT809Message(message.release());
+}
+
+int CZuqClientDlg::SendJT809Reply(int command, const void* data, int length)
+{
+    if (command != kJT809ReplyCommand)
+        return 1;
+    return VADERID_DoCBLoginData(command, data, length);
+}
+
+// ---- Event lines and notices -----------------------------------------------------------------
+
+void CZuqClientDlg::AddEventLine(int kind, const std::string& text, bool warning)
+{
+    m_router.AddEventLine(kind, text, warning);
+}
+
+void CZuqClientDlg::AddSessionEventLine(bool online)
+{
+    if (online)
+        AddEventLine(102, GetLangText(31052), false);
+    else
+        AddEventLine(101, GetLangText(31051), true);
+}
+
+void CZuqClientDlg::AddDeviceEventLine(CVDvsDevice* device, int channel)
+{
+    if (!device)
+        return;
+    std::string subject = device->GetName();
+    if (channel != -1) {
+        subject += ',';
+        subject += device->GetChannelName(channel);
+    }
+    AddEventLine(105, FormatLangText(31058, "%s", subject.c_str()), false);
+}
+
+void CZuqClientDlg::SetSubscribedDevices(const char* idnos, int count)
+{
+    if (m_channels)
+        m_channels->SetDevices(idnos, count);
+}
+
+// Shown without waiting, as it comes from an alarm's linkage.
+void CZuqClientDlg::ShowNoticeAsync(const std::string& text)
+{
+    UiMessageBoxAsync(this, QString::fromStdString(text), MessageButtons::Ok, nullptr);
+}
+
+void CZuqClientDlg::ShowPopupMessage(const std::string& text, const std::string& title)
+{
+    auto* toast = new CPopupToast(QString::fromStdString(text), QString::fromStdString(title));
+    toast->setObjectName("popupNotice");
+    toast->ShowNotice();
+}
+
+// ---- Command results -----------------------------------------------------------------------------
+
+void CZuqClientDlg::OnServerMessage(_IDNMngCmdMsg* message)
+{
+    if (!message)
+        return;
+    std::unique_ptr<_IDNMngCmdMsg, int (*)(_IDNMngCmdMsg*)> release(message, &VADERID_MCReleaseMsg);
+    m_serverMessages.Handle(*message);
+}
+
+void CZuqClientDlg::OnAlarmAckReplied()
+{
+    if (m_ackDialog)
+        m_ackDialog->LoadCurrentAlarm();
+}
+
+// ---- Panels and commands ----------------------------------------------------------------
+
+void CZuqClientDlg::ShowPanel(Panel panel)
+{
+    const int index = static_cast<int>(panel);
+    if (index < 0 || index >= kPanelCount || !m_workArea)
+        return;
+    m_panel = panel;
+    m_workArea->setCurrentIndex(index);
+    if (panel == Panel::WorkArea && m_dlgMain)
+        m_dlgMain->RecalcLayout();
+    else if (panel == Panel::TrackReplay && m_services.trackReplay)
+        m_services.trackReplay->RecalcLayout();
+    else if (panel == Panel::RecordSearch && m_services.recordSearch)
+        m_services.recordSearch->RecalcLayout();
+    UpdateCommandUI();
+}
+
+void CZuqClientDlg::OnCommand(int command)
+{
+    m_commands.Run(command);
+    if (!m_destroyed)
+        UpdateCommandUI();
+}
+
+void CZuqClientDlg::UpdateCommandUI()
+{
+    WorkAreaCommandState area;
+    area.hasWorkArea = m_dlgMain != nullptr;
+    if (m_dlgMain) {
+        area.view = m_panel == Panel::WorkArea ? m_dlgMain->GetCurrentView() : 0;
+        area.poppedOut = m_dlgMain->IsPreviewPoppedOut();
+        area.navShown = m_dlgMain->IsNavShown();
+        area.eventPaneShown = m_dlgMain->IsEventPaneShown();
+        area.layout = m_dlgMain->GetLayout();
+    }
+    area.hasPreview = GetPanePreview() != nullptr;
+    m_bars.Apply(m_commands.UiState(area));
+}
+
+bool CZuqClientDlg::IsPanelEmpty(Panel panel) const
+{
+    switch (panel) {
+    case Panel::TrackReplay:
+        return m_trackPanel.IsEmptyFrame();
+    case Panel::RecordSearch:
+        return m_searchPanel.IsEmptyFrame();
+    case Panel::Statistics:
+        return m_statisticsPanel.IsEmptyFrame();
+    case Panel::WorkArea:
+        break;
+    }
+    return false;
+}
+
+void CZuqClientDlg::ShowView(int command)
+{
+    ShowPanel(Panel::WorkArea);
+    if (command == cmd::kViewMapOnly)
+        m_dlgMain->ShowMapOnly();
+    else if (command == cmd::kViewVideoOnly)
+        m_dlgMain->ShowVideoOnly();
+    else if (command == cmd::kViewMapVideo)
+        m_dlgMain->ShowMapVideo();
+    else
+        m_dlgMain->ShowVideoMap();
+}
+
+void CZuqClientDlg::SetLayout(int layout)
+{
+    if (m_dlgMain)
+        m_dlgMain->SetLayout(layout);
+}
+
+bool CZuqClientDlg::CanPopOutPreview() const
+{
+    return m_dlgMain && GetPanePreview();
+}
+
+void CZuqClientDlg::TogglePreviewPopOut()
+{
+    m_dlgMain->TogglePreviewPopOut();
+}
+
+void CZuqClientDlg::ToggleEventPane()
+{
+    if (!m_dlgMain)
+        return;
+    const bool shown = !m_dlgMain->IsEventPaneShown();
+    m_dlgMain->SetEventPaneShown(shown);
+    QWidget* event = m_dlgMain->GetEventWindow();
+    // The event pane lives in the current panel (not in the statistics one).
+    if (event && m_panel == Panel::RecordSearch && m_searchPanel.Get()) {
+        event->setParent(m_searchPanel.Get());
+        event->setVisible(shown);
+        if (m_services.recordSearch)
+            m_services.recordSearch->RecalcLayout();
+    }
+    if (m_panel == Panel::Statistics)
+        m_services.statistics->OnEventPaneShown(shown);
+}
+
+void CZuqClientDlg::ToggleFullScreen()
+{
+    m_fullScreen = !m_fullScreen;
+    if (m_fullScreen) {
+        m_placement = saveGeometry();
+        m_bars.SetShown(false);
+        statusBar()->hide();
+        if (m_dlgMain)
+            m_dlgMain->SetFullScreen(true);
+        showFullScreen();
+    } else {
+        m_bars.SetShown(true);
+        statusBar()->show();
+        showNormal();
+        restoreGeometry(m_placement);
+        if (m_dlgMain)
+            m_dlgMain->SetFullScreen(false);
+        update();
+    }
+    PlaceLogoAndLight();
+}
+
+void CZuqClientDlg::ShowAbout()
+{
+    CAboutDlg dialog(this);
+    dialog.exec();
+}
+
+// ---- Accessors ---------------------------------------------------------------------------
+
+CDlgControl* CZuqClientDlg::GetDlgControl() const
+{
+    return m_dlgMain ? m_dlgMain->GetDlgControl() : nullptr;
+}
+
+CDlgPaneNav* CZuqClientDlg::GetPaneNav() const
+{
+    return m_dlgMain ? m_dlgMain->GetPaneNav() : nullptr;
+}
+
+QWidget* CZuqClientDlg::GetPaneMonitor() const
+{
+    if (QWidget* pane = m_services.voice->MonitorPane())
+        return pane;
+    return GetDlgControl() ? GetDlgControl()->GetPaneMonitor() : nullptr;
+}
+
+bool CZuqClientDlg::IsCameraPaneExpanded() const
+{
+    CDlgPaneNav* nav = GetPaneNav();
+    return !nav || nav->IsCamPaneExpanded();
+}
+
+void CZuqClientDlg::ToggleCameraPane()
+{
+    if (CDlgPaneNav* nav = GetPaneNav())
+        nav->ToggleCamPane();
+}
+
+bool CZuqClientDlg::IsPreviewVisible() const
+{
+    return m_dlgMain && m_dlgMain->IsPreviewVisible();
 }

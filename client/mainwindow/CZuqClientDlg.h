@@ -2,9 +2,12 @@
 // pane and the work area, the login's server channels (CLoginChannels:
 // status poll, alarm channel, server messages) and every message the server
 // pushes outside a request (alarms, login status, superior-platform data,
-// command results), the alarm linkage, the lost-link road and the timers of
-// the login session, which run on the injectable clock. What an alarm
-// record sets off (linkage, linked recordings, sound) runs in CAlarmRouter.
+// command results), the lost-link road and the timers of the login session,
+// which run on the injectable clock. It is a view over helpers of its own:
+// the commands run in CMainCommands, the bars are CMainCommandBars, command
+// results are CServerMessages, what the window hands on to the other
+// subsystems' windows is CMainServiceCalls, and what an alarm record sets
+// off (linkage, linked recordings, sound) runs in CAlarmRouter.
 //
 // Threads: the callbacks registered with the server client library run on
 // its threads and only copy and post; everything else runs on the
@@ -14,8 +17,14 @@
 #include "client/alarm/core/CAlarmRouter.h"
 #include "client/alarm/core/CStatusRouter.h"
 #include "client/alarm/core/IAlarmRouterHost.h"
+#include "client/mainwindow/CAlarmLight.h"
+#include "client/mainwindow/CMainCommandBars.h"
+#include "client/mainwindow/CMainCommands.h"
+#include "client/mainwindow/CMainServiceCalls.h"
+#include "client/mainwindow/CMainStatusBar.h"
 #include "client/mainwindow/CPaneSlot.h"
-#include "client/mainwindow/MainCommandTable.h"
+#include "client/mainwindow/CServerMessages.h"
+#include "client/mainwindow/MainPanel.h"
 #include "client/model/CClientModel.h"
 #include "client/model/CLoginChannels.h"
 #include "client/services/CMainServices.h"
@@ -30,7 +39,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -48,7 +56,12 @@ class QLabel;
 class QTimer;
 struct _tagJT809Message;
 
-class CZuqClientDlg : public QMainWindow, public IDevPaneOwner, public IAlarmRouterHost, public ICameraPaneHost {
+class CZuqClientDlg : public QMainWindow,
+                      public IDevPaneOwner,
+                      public IAlarmRouterHost,
+                      public ICameraPaneHost,
+                      private IMainCommandView,
+                      private IServerMessageHost {
 public:
     // Messages of the main window (numbers private to it).
     static constexpr UINT WM_LOGIN_STATUS = 0x1400;
@@ -63,15 +76,15 @@ public:
     static constexpr UINT kTimerDeviceCounts = 10;   // 3 s, then 10 s
     static constexpr UINT kTimerTitle = 11;          // 1 s
     static constexpr UINT kTimerLinkedRecord = 255;  // the next linked recording's end
-    // Status bar panes.
-    static constexpr int kPaneEmpty = 32984;
-    static constexpr int kPaneOnlineTime = 32985;
-    static constexpr int kPaneCounts = 32986;
-    static constexpr int kPaneAlarming = 32987;
+    // Status bar panes (the counts and alarming panes run their commands).
+    static constexpr int kPaneEmpty = cmd::kPaneEmpty;
+    static constexpr int kPaneOnlineTime = cmd::kPaneOnlineTime;
+    static constexpr int kPaneCounts = cmd::kPaneDevCounts;
+    static constexpr int kPaneAlarming = cmd::kPaneDiskAlarm;
 
-    // model: the managers the window and its panes act on (kept for the
-    // window's life; they outlive it); services: the other subsystems'
-    // windows (copied; empty slots get their null objects).
+    // model: the managers the window, its panes and its alarm road act on
+    // (kept for the window's life; they outlive it); services: the other
+    // subsystems' windows (copied; empty slots get their null objects).
     CZuqClientDlg(const CClientModel& model, const CMainServices& services, QWidget* parent = nullptr);
     ~CZuqClientDlg() override;
 
@@ -113,83 +126,72 @@ public:
     static QString GetFileDragFormat() { return "V_FILE_DRAG"; }
     static QString GetChnGroupDragFormat() { return "V_CHN_GROUP_DRAG"; }
 
-    // ---- Work area, panels and commands (CZuqClientDlgCommands.cpp) -------
-    // Panels: 0 the work area, 1 track replay, 2 record search, 3 statistics.
-    static constexpr int kPanelCount = 4;
+    // ---- Work area, panels and commands ---------------------------------------
     CDlgMain* GetDlgMain() const { return m_dlgMain; }
     CDlgControl* GetDlgControl() const;
     CDlgPaneNav* GetPaneNav() const;
     // Null while the link is missing (the subsystem has no window yet).
-    QWidget* GetPaneEvent() const;
-    QWidget* GetPaneMap() const;
-    QWidget* GetPanePreview() const;
-    QWidget* GetPaneAlarm() const;
-    QWidget* GetPaneBcast() const;
-    QWidget* GetPaneTrack() const;
-    QWidget* GetDlgStatistic() const;
+    QWidget* GetPaneEvent() const { return m_services.eventPane->Window(); }
+    QWidget* GetPaneMap() const { return m_services.map->Window(); }
+    QWidget* GetPanePreview() const { return m_services.preview->Window(); }
+    QWidget* GetPaneAlarm() const { return m_services.alarmPane->Window(); }
+    QWidget* GetPaneBcast() const { return m_services.broadcastPane ? m_services.broadcastPane->Window() : nullptr; }
+    QWidget* GetPaneTrack() const { return m_trackPanel.IsEmptyFrame() ? nullptr : m_trackPanel.Get(); }
+    QWidget* GetDlgStatistic() const { return m_statisticsPanel.IsEmptyFrame() ? nullptr : m_statisticsPanel.Get(); }
     // The voice window's monitoring pane (null without a voice window).
     QWidget* GetPaneMonitor() const;
-    // The volume pop-up's value (0..100) in the low word.
-    int GetVolume() const;
-    void ShowPanel(int panel);
-    int GetCurrentPanel() const { return m_panel; }
+    void ShowPanel(Panel panel) override;
+    Panel GetCurrentPanel() const { return m_panel; }
     // Runs a command of the menus, toolbars or status bar.
     void OnCommand(int command);
     // The action of a command (the menu's and the toolbar's share one); null
     // for a command the bars do not hold.
-    QAction* GetCommandAction(int command) const;
-    QToolBar* GetToolBarById(int id) const;
-    QMenu* GetInterfaceMenu() const { return m_interfaceMenu; }
+    QAction* GetCommandAction(int command) const { return m_bars.Action(command); }
+    QToolBar* GetToolBarById(int id) const { return m_bars.ToolBar(id); }
+    QMenu* GetInterfaceMenu() const { return m_bars.InterfaceMenu(); }
+    CPPToolTip* GetToolTip() const { return m_bars.ToolTip(); }
     // Check marks, enabled states and the colour popups.
     void UpdateCommandUI();
-    void ToggleFullScreen();
+    void ToggleFullScreen() override;
     bool IsFullScreenMode() const { return m_fullScreen; }
     QString GetTitleText() const { return QString::fromStdString(m_title); }
     void ShowAbout();
-    CPPToolTip* GetToolTip() const { return m_toolTip; }
 
-    // ---- Forwarders to the video cells --------------------------------------
-    // Every cell of all preview pages and of the alarm video window.
-    void MuteAllCells();
-    void SetVolumeAllCells(int volume);
-    void ApplyPlayModeToAllCells();
-    void ApplyAspectToAllCells();
-    void ApplyDelayToAllCells();
-    // ICameraPaneHost. The selected cell: of the alarm video window in
-    // alarm-video mode, else of the current preview page.
-    void SendPtzToSelectedCell(int action, int value, int speed) override;
-    void SetSelectedCellColor(int brightness, int contrast, int hue, int saturation) override;
-    // The navigation pane's camera pane (expanded while there is none).
+    // ---- What the window hands on to the other subsystems' windows -----------
+    CMainServiceCalls& Calls() { return m_calls; }
+    // IDevPaneOwner: the device tree menu's voice and device dialogs.
+    void ShowVoIP(VoiceKind kind) override { m_calls.ShowVoIP(kind); }
+    void StopVoice(VoiceKind kind) override { m_calls.StopVoice(kind); }
+    void StartVoice(VoiceKind kind, int deviceId, int scope, bool add, int channel) override
+    {
+        m_calls.StartVoice(kind, deviceId, scope, add, channel);
+    }
+    void StopVoiceOfDevice(VoiceKind kind, int deviceId, int channel) override
+    {
+        m_calls.StopVoiceOfDevice(kind, deviceId, channel);
+    }
+    void OpenParamConfig(CVDvsDevice* device) override { m_calls.OpenParamConfig(device); }
+    void OpenDevInfo(CVDvsDevice* device) override { m_calls.OpenDevInfo(device); }
+    void AddToEquipmentPromote(int kind, int id) override { m_calls.AddToEquipmentPromote(kind, id); }
+    // ICameraPaneHost: the selected cell, and the navigation pane's camera
+    // pane (expanded while there is none).
+    void SendPtzToSelectedCell(int action, int value, int speed) override
+    {
+        m_calls.SendPtzToSelectedCell(action, value, speed);
+    }
+    void SetSelectedCellColor(int brightness, int contrast, int hue, int saturation) override
+    {
+        m_calls.SetSelectedCellColor(brightness, contrast, hue, saturation);
+    }
     bool IsCameraPaneExpanded() const override;
     void ToggleCameraPane() override;
-    void SetAlarmVideoMode(bool on) { m_alarmVideoMode = on; }
-
-    // ---- Forwarders to the voice and device-command windows -------------------
-    void ShowVoIP(VoiceKind kind) override;
-    void PrepareVoice(VoiceKind kind);
-    // 0 when the operator keeps a running talk-back.
-    int StopTalkAndMonitor();
-    void StopVoice(VoiceKind kind) override;
-    // With the add flag the device's broadcast scope (scope, id), else one
-    // target (kind, device, channel).
-    void StartVoice(VoiceKind kind, int deviceId, int scope, bool add, int channel) override;
-    void StopVoiceOfDevice(VoiceKind kind, int deviceId, int channel) override;
-    // JT/T 808 terminals (type 0x6201) and other devices have their own
-    // parameter and information dialogs.
-    void OpenParamConfig(CVDvsDevice* device);
-    void OpenDevInfo(CVDvsDevice* device);
-    void AddToEquipmentPromote(int kind, int id);
-    int ShowEquipmentPromote();
-    void SendTextToDevice(CVDvsDevice* device, const std::string& data);
-    void SendSpeechToDevice(CVDvsDevice* device, const std::string& data);
-    int ShowDevSendMessage();
 
     // ---- Modal dialogs of other windows --------------------------------------
     // Each is refused while it (the view manager) or either of the other
     // two (snapshot, user log: the modal-busy flag) already runs.
-    void ShowViewManager(int page);
-    void ShowUserLog(int page);
-    void CaptureSnapshot(int deviceId, int channel);
+    void ShowViewManager(int page) { m_calls.ShowViewManager(this, page); }
+    void ShowUserLog(int page) { m_calls.ShowUserLog(this, page); }
+    void CaptureSnapshot(int deviceId, int channel) override { m_calls.CaptureSnapshot(this, deviceId, channel); }
 
     // ---- Handlers (posted messages and timers; tests drive them) ------------
     void OnTimer(UINT id);
@@ -202,9 +204,9 @@ public:
     int PumpTimers() { return m_timers.Poll(); }
     CClockTimers& Timers() { return m_timers; }
     bool IsLoggedIn() const { return m_loggedIn; }
-    QString PaneText(int paneId) const;
-    QColor PaneColor(int paneId) const;
-    bool IsAlarmLightOn() const { return m_lightOn; }
+    QString PaneText(int paneId) const { return m_statusBar.PaneText(paneId); }
+    QColor PaneColor(int paneId) const { return m_statusBar.PaneColor(paneId); }
+    bool IsAlarmLightOn() const { return m_light.IsOn(); }
     const CLinkedRecordings& LinkedRecordings() const { return m_router.LinkedRecordings(); }
     int SoundPlaysLeft() const { return m_router.SoundPlaysLeft(); }
     // The last input (key or mouse-button release) as a tick.
@@ -227,20 +229,26 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // IMainCommandView: what the commands act on.
+    Panel CurrentPanel() const override { return m_panel; }
+    bool IsPanelEmpty(Panel panel) const override;
+    void ShowView(int command) override;
+    void SetLayout(int layout) override;
+    void ToggleEventPane() override;
+    bool CanPopOutPreview() const override;
+    void TogglePreviewPopOut() override;
+    void CloseWindow() override { close(); }
+    void OpenAbout() override { ShowAbout(); }
+    void OpenUserLog() override { ShowUserLog(0); }
+    void OpenViewManager() override { ShowViewManager(0); }
+    QWidget* DialogParent() override { return this; }
+    // IServerMessageHost (AddEventLine below).
+    void OnAlarmAckReplied() override;
+
     void CreateBars();
-    void CreateCommandBars();
     void CreateChildren();
-    void BuildMenuPopup(QMenu* menu, int caption, const std::vector<MenuItemSpec>& items);
-    QAction* CommandAction(int command);
-    void RunCommandDialog(int command);
-    bool HasCommandDialog(int command) const;
-    void OnThemeCommand(int command);
-    void ToggleEventPane();
-    void ForEachCellPage(const std::function<void(IPreviewPage*)>& call);
-    IPreviewPage* SelectedCellPage();
     void BuildFolders();
     void PlaceLogoAndLight();
-    void SetPaneText(int paneId, const QString& text, QColor color = QColor());
     void OnAlarmLightTimer();
     void OnIdleCloseTimer();
     void OnOnlineTimeTimer();
@@ -248,13 +256,8 @@ private:
     void OnTitleTimer();
     // IAlarmRouterHost: the notices of the alarm road.
     void ShowNoticeAsync(const std::string& text) override;
-    void AddEventLine(int kind, const std::string& text, bool warning);
+    void AddEventLine(int kind, const std::string& text, bool warning) override;
     void RegisterLoginCallbacks();
-    void HandleMessageKind4(const _IDNMngCmdMsg& message, CVDvsDevice* device);
-    void HandleMessageKind7(const _IDNMngCmdMsg& message, CVDvsDevice* device);
-    void HandleMessageKind20(const _IDNMngCmdMsg& message, CVDvsDevice* device);
-    void CommandNotice(const std::string& title, CVDvsDevice* device, bool failed, const std::string& errorText);
-    void SetAlarmLight(bool on);
     void Trace(const char* step);
     // Whether the library's callbacks may post to this window.
     void SetCallbackTarget(bool live);
@@ -266,28 +269,20 @@ private:
     CStatusRouter m_statusRouter;
     // What a pushed alarm record sets off; its deadline timer is one of m_timers.
     CAlarmRouter m_router;
+    CMainCommands m_commands;
+    CMainCommandBars m_bars;
+    CServerMessages m_serverMessages;
+    CMainServiceCalls m_calls;
+    CMainStatusBar m_statusBar;
+    CAlarmLight m_light;
     QTimer* m_pump;
     CDlgPaneDev* m_paneDev = nullptr;
     QStackedWidget* m_workArea = nullptr;
     CDlgMain* m_dlgMain = nullptr;
     CPaneSlot m_trackPanel, m_searchPanel, m_statisticsPanel;
-    int m_panel = 0;
-    std::map<int, QAction*> m_actions;
-    std::map<int, QToolBar*> m_toolBars;
-    QMenu* m_interfaceMenu = nullptr;
-    std::vector<QMenu*> m_colourMenus;
+    Panel m_panel = Panel::WorkArea;
     bool m_fullScreen = false;
     QByteArray m_placement;
-    // The HTML tooltips of the toolbar buttons.
-    CPPToolTip* m_toolTip = nullptr;
-    std::set<int> m_runningDialogs;
-    bool m_alarmVideoMode = false;
-    bool m_modalBusy = false;
-    bool m_viewManagerRunning = false;
-    QLabel* m_logo = nullptr;
-    QLabel* m_light = nullptr;
-    bool m_lightOn = false;
-    std::map<int, QLabel*> m_panes;
 
     std::string m_commonThemePath;
     std::string m_alarmWavPath;

@@ -1,5 +1,7 @@
 #include "client/mainwindow/CommandIcons.h"
 
+#include "client/services/MainCommandIds.h"
+
 #include <QPainter>
 #include <QPixmap>
 
@@ -31,13 +33,16 @@ struct IconEntry {
 };
 
 constexpr IconEntry kIcons[] = {
-    {32774, Glyph::Map, 0x2E8B57},      {32776, Glyph::Video, 0x1E5AA8},  {32772, Glyph::MapVideo, 0x2E8B57},
-    {32828, Glyph::VideoMap, 0x1E5AA8}, {32937, Glyph::Track, 0x8B5A2B},  {32939, Glyph::Search, 0x4B4B9B},
-    {32940, Glyph::Chart, 0xB8860B},    {32941, Glyph::Events, 0x555555}, {32849, Glyph::Bell, 0x9B4B4B},
-    {32909, Glyph::Bell, 0xC03030},     {32826, Glyph::Video, 0x606060},  {32871, Glyph::Alarm, 0xC03030},
-    {32908, Glyph::Gear, 0x505050},     {32904, Glyph::Screen, 0x1E5AA8}, {32903, Glyph::PopOut, 0x1E5AA8},
-    {32929, Glyph::Tree, 0x2E6B9B},     {32925, Glyph::Group, 0x2E8B57},  {32951, Glyph::Pin, 0xC05020},
-    {32977, Glyph::Alarm, 0xC03030},
+    {cmd::kViewMapOnly, Glyph::Map, 0x2E8B57},       {cmd::kViewVideoOnly, Glyph::Video, 0x1E5AA8},
+    {cmd::kViewMapVideo, Glyph::MapVideo, 0x2E8B57}, {cmd::kViewVideoMap, Glyph::VideoMap, 0x1E5AA8},
+    {cmd::kPanelTrack, Glyph::Track, 0x8B5A2B},      {cmd::kPanelRecSearch, Glyph::Search, 0x4B4B9B},
+    {cmd::kPanelStatistics, Glyph::Chart, 0xB8860B}, {cmd::kEventPane, Glyph::Events, 0x555555},
+    {cmd::kAlarmBell, Glyph::Bell, 0x9B4B4B},        {cmd::kAlarmAck, Glyph::Bell, 0xC03030},
+    {cmd::kViewManager, Glyph::Video, 0x606060},     {cmd::kAlarmSetup, Glyph::Alarm, 0xC03030},
+    {cmd::kSystemSettings, Glyph::Gear, 0x505050},   {cmd::kFullScreen, Glyph::Screen, 0x1E5AA8},
+    {cmd::kPopOutBar, Glyph::PopOut, 0x1E5AA8},      {cmd::kNavTabDevices, Glyph::Tree, 0x2E6B9B},
+    {cmd::kNavTabGroups, Glyph::Group, 0x2E8B57},    {cmd::kNavTabMarks, Glyph::Pin, 0xC05020},
+    {cmd::kNavTabAlarms, Glyph::Alarm, 0xC03030},
 };
 
 void DrawGlyph(QPainter& p, Glyph glyph, const QColor& c, int w, int h)
@@ -139,7 +144,7 @@ QIcon MakeCommandIcon(int command)
     }
     if (!colour.isValid())
         return QIcon();
-    const int height = command == 32904 || command == 32903 ? 16 : 15;
+    const int height = command == cmd::kFullScreen || command == cmd::kPopOutBar ? 16 : 15;
     QPixmap pixmap(16, height);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);

@@ -164,21 +164,21 @@ std::string StyleName(int theme, int style, bool chinese)
 ButtonStyle ToolbarButtonStyle(int command)
 {
     switch (command) {
-    case 620:
-    case 32813:
-    case 32815:
+    case kUnplacedCaptionA:
+    case kUnplacedCaptionB:
+    case kThemeDefault:
         return ButtonStyle::CaptionOnly;
-    case 32772:
-    case 32774:
-    case 32776:
-    case 32828:
-    case 32903:
-    case 32906:
-    case 32937:
-    case 32939:
-    case 32940:
-    case 32941:
-    case 32971:
+    case kViewMapVideo:
+    case kViewMapOnly:
+    case kViewVideoOnly:
+    case kViewVideoMap:
+    case kPopOutBar:
+    case kUnplacedIconCaption:
+    case kPanelTrack:
+    case kPanelRecSearch:
+    case kPanelStatistics:
+    case kEventPane:
+    case kSuperiorMessages:
         return ButtonStyle::IconAndCaption;
     default:
         return ButtonStyle::Default;

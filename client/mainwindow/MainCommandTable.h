@@ -5,31 +5,12 @@
 // service. The window builds its bars from these tables; tests read them.
 #pragma once
 
+#include "client/services/MainCommandIds.h"
+
 #include <string>
 #include <vector>
 
 class CUIConfig;
-
-// Command ids.
-namespace cmd {
-constexpr int kViewMapOnly = 32774, kViewVideoOnly = 32776, kViewMapVideo = 32772, kViewVideoMap = 32828;
-constexpr int kNavColumn = 32780, kNoAction1 = 32773, kNoAction2 = 32847;
-constexpr int kPanelTrack = 32937, kPanelRecSearch = 32939, kPanelStatistics = 32940, kPanelWorkArea = 32006;
-constexpr int kEventPane = 32941;
-constexpr int kLayoutFirst = 32916, kLayoutLast = 32922;
-constexpr int kPopOut = 32808, kPopOutBar = 32903, kFullScreen = 32904;
-constexpr int kSuperiorMessages = 32971, kViewManager = 32826, kAlarmSetup = 32871, kRecordSettings = 32887;
-constexpr int kSystemSettings = 32908, kAlarmShield = 32938, kPassword = 32910, kExit = 32872;
-constexpr int kAlarmAck = 32909, kAlarmAckButton = 1680, kIconLegend = 32994, kAbout = 57664, kVolume = 32901;
-constexpr int kPaneDevCounts = 32986, kPaneDiskAlarm = 32987, kMapSearch = 33106, kKeyMonitoring = 33105;
-// Key monitoring of the device tree's vehicle (its position focus window).
-constexpr int kPositionFocus = 33104;
-constexpr int kAlarmBell = 32849;
-// The user-log sheet (the event pane's command, offered in the system menu).
-constexpr int kUserLog = 32806;
-constexpr int kThemeDefault = 32815, kThemeXP = 32952, kThemeVista = 32953, kThemeOffice = 32954;
-constexpr int kStyleDefault = 32969, kStyleXP = 32955, kStyleVistaFirst = 32956, kStyleOfficeFirst = 32960;
-} // namespace cmd
 
 enum class HideRule { Never, Always, MapHideAll, UnlessJT809, UnlessPositionFocus, UnlessMapSearch };
 bool IsHiddenBy(HideRule rule, const CUIConfig& config);

@@ -2,7 +2,6 @@
 
 #include "client/alarm/core/CArmAction.h"
 #include "client/alarm/core/CPlayWav.h"
-#include "client/alarm/widgets/CAlarmVideoCells.h"
 #include "client/alarm/widgets/CDlgAlarmAck.h"
 #include "client/alarm/widgets/CDlgAlarmSetup.h"
 #include "client/alarm/widgets/CDlgAlarmShiledSet.h"
@@ -11,7 +10,6 @@
 #include "client/device/CDlgDevList.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/services/CMainServices.h"
-#include "client/video/CLiveMedia.h"
 #include "serverclient/include/VaderId.h"
 
 #include <QDesktopServices>
@@ -89,9 +87,7 @@ void CAlarmDialogs::SetMainWindow(QWidget* window)
         m_video = nullptr;
         return;
     }
-    std::unique_ptr<IAlarmVideoPage> page =
-        m_makePage ? m_makePage() : std::make_unique<CAlarmVideoCells>(CClientModel::Process(), CLiveMedia::Process());
-    m_video = new CDlgAlarmVideo(std::move(page), &m_host, window);
+    m_video = new CDlgAlarmVideo(m_makePage(), &m_host, window);
 }
 
 std::string CAlarmDialogs::CSetupHost::AlarmWavFolder()

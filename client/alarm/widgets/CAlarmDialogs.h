@@ -1,7 +1,7 @@
 // The alarm windows of a login session, made for the main window's
 // services: the alarm action store (the client's start owns it), the wave
 // player, the alarm pane, the alarm video window, and the dialogs of the
-// commands 32871 (linkage), 32938 (shields) and 32909 (acknowledgement).
+// main window's commands for the linkage, the shields and the acknowledgement.
 //
 // What the windows ask of the main window goes through the host the
 // client's start hands in. The main window is handed over once it exists
@@ -14,6 +14,7 @@
 #include "client/services/IAlarmVideo.h"
 #include "client/services/IAlarmWindowsHost.h"
 #include "client/services/ICommandDialog.h"
+#include "client/services/MainCommandIds.h"
 
 #include <QPointer>
 
@@ -30,17 +31,17 @@ struct CMainServices;
 
 class CAlarmDialogs {
 public:
-    static constexpr int kCommandSetup = 32871;
-    static constexpr int kCommandShield = 32938;
-    static constexpr int kCommandAck = 32909;
+    static constexpr int kCommandSetup = cmd::kAlarmSetup;
+    static constexpr int kCommandShield = cmd::kAlarmShield;
+    static constexpr int kCommandAck = cmd::kAlarmAck;
 
     // model: the client's model the dialogs show; armActions: the alarm
     // linkage rules; host: what the pane, the video window and the
     // acknowledgement ask of the main window (both kept, not owned, and
-    // outlive this); makePage: the alarm video window's page (the live
-    // cells when unset).
+    // outlive this); makePage: the alarm video window's page, made over the
+    // model and live media the caller hands it (for example CAlarmVideoCells).
     CAlarmDialogs(const CClientModel& model, CArmAction& armActions, IAlarmWindowsHost& host,
-                  std::function<std::unique_ptr<IAlarmVideoPage>()> makePage = {});
+                  std::function<std::unique_ptr<IAlarmVideoPage>()> makePage);
     ~CAlarmDialogs();
 
     // Puts the store, the sound, the pane, the video window and the three

@@ -770,7 +770,8 @@ TEST_F(DeviceDialogsSimTest, MotionAreaShowsTheChannelSnapshot)
     QFile(base).open(QIODevice::WriteOnly);
     {
         CDlgDevChnMotionDetectConfig dialog(CClientModel::Process());
-        dialog.SetChannel(3, 0, MakeChannelSnapshot(3, 0, (base + ".jpg").toStdString()));
+        dialog.SetChannel(3, 0,
+                          MakeChannelSnapshot(CClientModel::Process().devices, 3, 0, (base + ".jpg").toStdString()));
         dialog.OnInitDialog();
         ASSERT_TRUE(PumpUntil([&] { return dialog.ControlsEnabled(); }));
         // Nothing left to wait for: no waiting text beside usable controls.
@@ -789,7 +790,7 @@ TEST_F(DeviceDialogsSimTest, MotionAreaShowsTheChannelSnapshot)
     std::string file;
     {
         CDlgDevChnMotionDetectConfig failing(CClientModel::Process());
-        auto snapshot = MakeChannelSnapshot(3, 1);
+        auto snapshot = MakeChannelSnapshot(CClientModel::Process().devices, 3, 1);
         file = snapshot->File();
         EXPECT_TRUE(QString::fromStdString(file).endsWith(".jpg"));
         failing.SetChannel(3, 1, std::move(snapshot));

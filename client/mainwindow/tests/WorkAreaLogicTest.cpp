@@ -224,10 +224,11 @@ TEST(CommandTables, VisibilityOverTheSwitches)
         return hidden;
     };
     EXPECT_EQ(std::vector<int>(), hiddenCommands(224));
-    EXPECT_EQ((std::vector<int>{32849, 32909, 32826}), hiddenCommands(151));
+    EXPECT_EQ((std::vector<int>{cmd::kAlarmBell, cmd::kAlarmAck, cmd::kViewManager}), hiddenCommands(151));
     config.map_hide_all = 1;
-    EXPECT_EQ((std::vector<int>{32774, 32772, 32828, 32937}), hiddenCommands(224));
-    EXPECT_EQ((std::vector<int>{32903}), hiddenCommands(147));
+    EXPECT_EQ((std::vector<int>{cmd::kViewMapOnly, cmd::kViewMapVideo, cmd::kViewVideoMap, cmd::kPanelTrack}),
+              hiddenCommands(224));
+    EXPECT_EQ((std::vector<int>{cmd::kPopOutBar}), hiddenCommands(147));
 
     const MenuPopupSpec& view = MainMenuPopups()[1];
     EXPECT_EQ(33003, view.caption);
@@ -239,37 +240,37 @@ TEST(CommandTables, VisibilityOverTheSwitches)
         ADD_FAILURE() << command;
         return false;
     };
-    EXPECT_TRUE(viewHidden(32971));
-    EXPECT_TRUE(viewHidden(33105));
-    EXPECT_TRUE(viewHidden(33106));
+    EXPECT_TRUE(viewHidden(cmd::kSuperiorMessages));
+    EXPECT_TRUE(viewHidden(cmd::kKeyMonitoring));
+    EXPECT_TRUE(viewHidden(cmd::kMapSearch));
     config.UI_JT809 = 1;
     config.position_focus_support = 1;
     config.map_search_vehicle_support = 1;
-    EXPECT_FALSE(viewHidden(32971));
-    EXPECT_FALSE(viewHidden(33105));
-    EXPECT_FALSE(viewHidden(33106));
-    EXPECT_TRUE(viewHidden(32774));
+    EXPECT_FALSE(viewHidden(cmd::kSuperiorMessages));
+    EXPECT_FALSE(viewHidden(cmd::kKeyMonitoring));
+    EXPECT_FALSE(viewHidden(cmd::kMapSearch));
+    EXPECT_TRUE(viewHidden(cmd::kViewMapOnly));
 
     // The view manager's only way in is the Settings menu.
     const MenuPopupSpec& settings = MainMenuPopups()[2];
     EXPECT_EQ(33008, settings.caption);
-    EXPECT_EQ(32826, settings.items[0].command);
+    EXPECT_EQ(cmd::kViewManager, settings.items[0].command);
     EXPECT_FALSE(IsHiddenBy(settings.items[0].hide, config));
 }
 
 TEST(CommandTables, StylesThemesAndTitle)
 {
-    EXPECT_EQ(ButtonStyle::CaptionOnly, ToolbarButtonStyle(32815));
-    EXPECT_EQ(ButtonStyle::IconAndCaption, ToolbarButtonStyle(32941));
-    EXPECT_EQ(ButtonStyle::Default, ToolbarButtonStyle(32908));
-    EXPECT_EQ(2, ThemeOfCommand(32953));
-    EXPECT_EQ(-1, ThemeOfCommand(32956));
+    EXPECT_EQ(ButtonStyle::CaptionOnly, ToolbarButtonStyle(cmd::kThemeDefault));
+    EXPECT_EQ(ButtonStyle::IconAndCaption, ToolbarButtonStyle(cmd::kEventPane));
+    EXPECT_EQ(ButtonStyle::Default, ToolbarButtonStyle(cmd::kSystemSettings));
+    EXPECT_EQ(2, ThemeOfCommand(cmd::kThemeVista));
+    EXPECT_EQ(-1, ThemeOfCommand(cmd::kStyleVistaFirst));
     int theme = -1;
-    EXPECT_EQ(3, StyleOfCommand(32963, &theme));
+    EXPECT_EQ(3, StyleOfCommand(cmd::kStyleOfficeFirst + 3, &theme));
     EXPECT_EQ(3, theme);
-    EXPECT_EQ(0, StyleOfCommand(32955, &theme));
+    EXPECT_EQ(0, StyleOfCommand(cmd::kStyleXP, &theme));
     EXPECT_EQ(1, theme);
-    EXPECT_EQ(-1, StyleOfCommand(32774));
+    EXPECT_EQ(-1, StyleOfCommand(cmd::kViewMapOnly));
     EXPECT_EQ(4u, StyleCommandsOfTheme(2).size());
     EXPECT_FALSE(StyleName(3, 3, true).empty());
     EXPECT_EQ("Karvela ---- admin[10.0.0.1]", MakeWindowTitle("Karvela", "T10005", "admin", "10.0.0.1"));

@@ -1,6 +1,6 @@
-// The main window's commands of this folder: system settings (32908) and
-// password change (32910), as the command dialogs the main window keeps by
-// id. User-interface thread.
+// The main window's commands of this folder: system settings
+// (cmd::kSystemSettings) and password change (cmd::kPassword), as the
+// command dialogs the main window keeps by id. User-interface thread.
 #pragma once
 
 #include "client/services/ICommandDialog.h"

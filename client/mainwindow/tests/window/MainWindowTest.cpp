@@ -15,6 +15,7 @@
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVMgrDeviceUserAlarmShield.h"
 #include "client/model/MainDlgRecords.h"
+#include "client/services/MainCommandIds.h"
 #include "client/tests/SimSessionSuite.h"
 #include "testsupport/RecordingMessageBoxes.h"
 
@@ -260,10 +261,11 @@ TEST_F(MainWindowTest, TheLiveTreeStaysThroughEveryViewAndLayout)
         const char* name;
         bool treeVisible;
     } steps[] = {
-        {32774, "map", true},       {32776, "video", true},   {32772, "map_video", true},
-        {32828, "video_map", true}, {32917, "layout1", true}, {32918, "layout2", false},
-        {32919, "layout3", false},  {32916, "layout0", true}, {32904, "full_screen", false},
-        {32904, "restored", true},
+        {cmd::kViewMapOnly, "map", true},          {cmd::kViewVideoOnly, "video", true},
+        {cmd::kViewMapVideo, "map_video", true},   {cmd::kViewVideoMap, "video_map", true},
+        {cmd::kLayoutFirst + 1, "layout1", true},  {cmd::kLayoutFirst + 2, "layout2", false},
+        {cmd::kLayoutFirst + 3, "layout3", false}, {cmd::kLayoutFirst, "layout0", true},
+        {cmd::kFullScreen, "full_screen", false},  {cmd::kFullScreen, "restored", true},
     };
     for (const auto& step : steps) {
         m_dlg->OnCommand(step.command);
@@ -1219,9 +1221,9 @@ TEST_F(MainWindowTest, MenuItemsShowTheirOwnPictureOrNone)
 {
     // No plain placeholder square: a command without a pictogram of its
     // own (exit, about, the layouts, the themes ...) shows no icon.
-    EXPECT_TRUE(MakeCommandIcon(32872).isNull());
-    EXPECT_TRUE(MakeCommandIcon(57664).isNull());
-    EXPECT_FALSE(MakeCommandIcon(32774).isNull());
+    EXPECT_TRUE(MakeCommandIcon(cmd::kExit).isNull());
+    EXPECT_TRUE(MakeCommandIcon(cmd::kAbout).isNull());
+    EXPECT_FALSE(MakeCommandIcon(cmd::kViewMapOnly).isNull());
     int withIcon = 0, without = 0;
     std::function<void(QMenu*)> walk = [&](QMenu* menu) {
         for (QAction* action : menu->actions()) {
@@ -1249,6 +1251,6 @@ TEST_F(MainWindowTest, MenuItemsShowTheirOwnPictureOrNone)
             walk(top->menu());
     EXPECT_GT(withIcon, 0);
     EXPECT_GT(without, 0);
-    ASSERT_NE(nullptr, m_dlg->GetCommandAction(32872));
-    EXPECT_TRUE(m_dlg->GetCommandAction(32872)->icon().isNull());
+    ASSERT_NE(nullptr, m_dlg->GetCommandAction(cmd::kExit));
+    EXPECT_TRUE(m_dlg->GetCommandAction(cmd::kExit)->icon().isNull());
 }

@@ -19,6 +19,7 @@
 #include "client/mainwindow/tests/window/MainWindowFakes.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
+#include "client/services/MainCommandIds.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QAction>
@@ -137,7 +138,8 @@ protected:
             m_services.preview = &m_preview;
             m_services.eventPane = &m_events;
         }
-        for (int command : {32871, 32908, 32938, 32910, 32994, 32909, 32971, 32986}) {
+        for (int command : {cmd::kAlarmSetup, cmd::kSystemSettings, cmd::kAlarmShield, cmd::kPassword, cmd::kIconLegend,
+                            cmd::kAlarmAck, cmd::kSuperiorMessages, cmd::kPaneDevCounts}) {
             if (withDialogs)
                 m_services.commandDialogs[command] = &m_dialogs[command];
         }
@@ -191,12 +193,12 @@ TEST_F(WorkAreaWindow, LayoutIsReadAtStartAndSavedAtTheEnd)
     nav->ToggleCamPane();
     EXPECT_TRUE(nav->GetCamSplitter()->isVisible());
 
-    m_dlg->OnCommand(32918); // layout 2
+    m_dlg->OnCommand(cmd::kLayoutFirst + 2); // layout 2
     EXPECT_EQ(2, Main()->GetLayout());
-    m_dlg->OnCommand(32920); // layout 4: past the table, nothing changes
+    m_dlg->OnCommand(cmd::kLayoutFirst + 4); // layout 4: past the table, nothing changes
     EXPECT_EQ(2, Main()->GetLayout());
-    EXPECT_TRUE(m_dlg->GetCommandAction(32918)->isChecked());
-    m_dlg->OnCommand(32774); // map only keeps the navigation flag: layout 3
+    EXPECT_TRUE(m_dlg->GetCommandAction(cmd::kLayoutFirst + 2)->isChecked());
+    m_dlg->OnCommand(cmd::kViewMapOnly); // map only keeps the navigation flag: layout 3
     EXPECT_EQ(3, Main()->GetLayout());
     m_dlg->OnDestroy();
     EXPECT_EQ("[CLIENT_LAYOUT]\r\nLayout=3\r\nMainMap=1\r\nVIEWMODE=3\r\nEXPANEPANECAM=1\r\n", LayoutSection());
@@ -210,46 +212,46 @@ TEST_F(WorkAreaWindow, ViewsPopOutAndFullScreen)
     CDlgMain* main = Main();
     const QRect client = main->rect();
     // Map and video: the map in the centre, the video on the right.
-    EXPECT_EQ(m_dlg->GetCommandAction(32772)->isChecked(), true);
+    EXPECT_EQ(m_dlg->GetCommandAction(cmd::kViewMapVideo)->isChecked(), true);
     EXPECT_EQ(main, m_map.label.parentWidget());
     EXPECT_EQ(main->Geometry().centre.rect, m_map.label.geometry());
     EXPECT_EQ(main->Geometry().right.rect, m_preview.label.geometry());
     EXPECT_EQ(1, m_preview.stripModes.back());
     Shot("english_map_video");
 
-    m_dlg->OnCommand(32776); // video only
-    EXPECT_TRUE(m_dlg->GetCommandAction(32776)->isChecked());
-    EXPECT_FALSE(m_dlg->GetCommandAction(32772)->isChecked());
+    m_dlg->OnCommand(cmd::kViewVideoOnly); // video only
+    EXPECT_TRUE(m_dlg->GetCommandAction(cmd::kViewVideoOnly)->isChecked());
+    EXPECT_FALSE(m_dlg->GetCommandAction(cmd::kViewMapVideo)->isChecked());
     EXPECT_EQ(main->Geometry().centre.rect, m_preview.label.geometry());
     EXPECT_FALSE(m_map.label.isVisible());
     EXPECT_EQ(0, m_preview.stripModes.back());
     Shot("english_video");
-    m_dlg->OnCommand(32828); // video and map
+    m_dlg->OnCommand(cmd::kViewVideoMap); // video and map
     EXPECT_TRUE(m_map.label.isVisible());
     EXPECT_EQ(main->Geometry().right.rect, m_map.label.geometry());
     Shot("english_video_map");
-    m_dlg->OnCommand(32774);
+    m_dlg->OnCommand(cmd::kViewMapOnly);
     Shot("english_map");
 
     // Pop-out: map only, the preview in its own window; docking back gives
     // map and video.
-    m_dlg->OnCommand(32903);
+    m_dlg->OnCommand(cmd::kPopOutBar);
     EXPECT_TRUE(main->IsPreviewPoppedOut());
-    EXPECT_TRUE(m_dlg->GetCommandAction(32808)->isChecked());
+    EXPECT_TRUE(m_dlg->GetCommandAction(cmd::kPopOut)->isChecked());
     EXPECT_EQ(main->GetViewPop(), m_preview.label.parentWidget());
     EXPECT_TRUE(main->GetViewPop()->isVisible());
     main->GetViewPop()->resize(500, 300);
     EXPECT_EQ(QSize(640, 480), main->GetViewPop()->size()) << "the pop-out window's least size";
-    EXPECT_EQ(32774, main->GetCurrentView());
+    EXPECT_EQ(cmd::kViewMapOnly, main->GetCurrentView());
     EXPECT_EQ(1, m_preview.relayouts);
     QTest::keyClick(main->GetViewPop(), Qt::Key_Escape);
     EXPECT_FALSE(main->IsPreviewPoppedOut());
     EXPECT_EQ(main, m_preview.label.parentWidget());
-    EXPECT_EQ(32772, main->GetCurrentView());
+    EXPECT_EQ(cmd::kViewMapVideo, main->GetCurrentView());
     EXPECT_TRUE(m_preview.label.isVisible());
     // While logging out the pop-out window keeps the preview when closed,
     // and stays in sight; Escape still takes the preview back.
-    m_dlg->OnCommand(32808);
+    m_dlg->OnCommand(cmd::kPopOut);
     main->m_bLogout = 1;
     main->GetViewPop()->close();
     EXPECT_TRUE(main->IsPreviewPoppedOut());
@@ -257,21 +259,21 @@ TEST_F(WorkAreaWindow, ViewsPopOutAndFullScreen)
     QTest::keyClick(main->GetViewPop(), Qt::Key_Escape);
     EXPECT_FALSE(main->IsPreviewPoppedOut());
     main->m_bLogout = 0;
-    m_dlg->OnCommand(32808);
+    m_dlg->OnCommand(cmd::kPopOut);
     main->GetViewPop()->close();
     EXPECT_FALSE(main->IsPreviewPoppedOut()) << "closed, the window gives the preview back";
 
     // The event pane flag.
-    m_dlg->OnCommand(32941);
+    m_dlg->OnCommand(cmd::kEventPane);
     EXPECT_FALSE(main->IsEventPaneShown());
     EXPECT_FALSE(m_events.label.isVisible());
-    EXPECT_FALSE(m_dlg->GetCommandAction(32941)->isChecked());
+    EXPECT_FALSE(m_dlg->GetCommandAction(cmd::kEventPane)->isChecked());
     EXPECT_EQ(client.height(), m_map.label.height());
-    m_dlg->OnCommand(32941);
+    m_dlg->OnCommand(cmd::kEventPane);
     EXPECT_TRUE(m_events.label.isVisible());
 
     // Full screen: no bars, the centre fills the work area, no splitter.
-    m_dlg->OnCommand(32904);
+    m_dlg->OnCommand(cmd::kFullScreen);
     QApplication::processEvents();
     EXPECT_TRUE(m_dlg->IsFullScreenMode());
     EXPECT_FALSE(m_dlg->menuBar()->isVisible());
@@ -292,7 +294,7 @@ TEST_F(WorkAreaWindow, ClosingWhilePoppedOutHandsThePreviewBack)
 {
     UseLanguage("english");
     Start();
-    m_dlg->OnCommand(32808);
+    m_dlg->OnCommand(cmd::kPopOut);
     ASSERT_TRUE(Main()->IsPreviewPoppedOut());
     m_dlg->OnDestroy();
     EXPECT_EQ(nullptr, m_preview.label.parentWidget());
@@ -337,12 +339,12 @@ TEST_F(WorkAreaWindow, MissingPanesKeepTheirPlaceAndTheirCommandsAreOff)
     EXPECT_EQ(nullptr, m_dlg->GetPaneMap());
     EXPECT_EQ(nullptr, m_dlg->GetPaneTrack());
     EXPECT_EQ(nullptr, m_dlg->GetPaneMonitor());
-    EXPECT_FALSE(m_dlg->GetCommandAction(32940)->isEnabled());
-    m_dlg->OnCommand(32940);
-    EXPECT_EQ(0, m_dlg->GetCurrentPanel());
-    EXPECT_FALSE(m_dlg->GetCommandAction(32826)->isEnabled());
-    EXPECT_FALSE(m_dlg->GetCommandAction(32908)->isEnabled());
-    EXPECT_FALSE(m_dlg->GetCommandAction(32903)->isEnabled());
+    EXPECT_FALSE(m_dlg->GetCommandAction(cmd::kPanelStatistics)->isEnabled());
+    m_dlg->OnCommand(cmd::kPanelStatistics);
+    EXPECT_EQ(Panel::WorkArea, m_dlg->GetCurrentPanel());
+    EXPECT_FALSE(m_dlg->GetCommandAction(cmd::kViewManager)->isEnabled());
+    EXPECT_FALSE(m_dlg->GetCommandAction(cmd::kSystemSettings)->isEnabled());
+    EXPECT_FALSE(m_dlg->GetCommandAction(cmd::kPopOutBar)->isEnabled());
     // The navigation pages: the device tree, and empty frames for the rest.
     CDlgPaneNav* nav = m_dlg->GetPaneNav();
     EXPECT_EQ(static_cast<QWidget*>(m_dlg->GetPaneDev()), nav->GetPage(0));
@@ -365,7 +367,8 @@ TEST_F(WorkAreaWindow, CommandsRunTheirDialogs)
     const struct {
         int command;
         int expectedRuns;
-    } cases[] = {{32871, 1}, {32908, 1}, {32938, 1}, {32910, 1}, {32994, 1}, {32909, 0}, {32986, 0}};
+    } cases[] = {{cmd::kAlarmSetup, 1}, {cmd::kSystemSettings, 1}, {cmd::kAlarmShield, 1},  {cmd::kPassword, 1},
+                 {cmd::kIconLegend, 1}, {cmd::kAlarmAck, 0},       {cmd::kPaneDevCounts, 0}};
     for (const auto& c : cases) {
         m_dlg->OnCommand(c.command);
         EXPECT_EQ(c.expectedRuns, m_dialogs[c.command].runs) << c.command;
@@ -374,24 +377,24 @@ TEST_F(WorkAreaWindow, CommandsRunTheirDialogs)
     // the counts setting 1.
     int alarm = 0;
     m_events.firstAlarm = &alarm;
-    m_dlg->OnCommand(1680);
-    EXPECT_EQ(1, m_dialogs[32909].runs);
+    m_dlg->OnCommand(cmd::kAlarmAckButton);
+    EXPECT_EQ(1, m_dialogs[cmd::kAlarmAck].runs);
     theUIConfig.UI_DispStatusBarDevCounts = 2;
-    m_dlg->OnCommand(32986);
-    EXPECT_EQ(0, m_dialogs[32986].runs);
+    m_dlg->OnCommand(cmd::kPaneDevCounts);
+    EXPECT_EQ(0, m_dialogs[cmd::kPaneDevCounts].runs);
     theUIConfig.UI_DispStatusBarDevCounts = 1;
-    m_dlg->OnCommand(32986);
-    EXPECT_EQ(1, m_dialogs[32986].runs);
+    m_dlg->OnCommand(cmd::kPaneDevCounts);
+    EXPECT_EQ(1, m_dialogs[cmd::kPaneDevCounts].runs);
     // A toggle window's check mark follows its visibility.
-    m_dlg->OnCommand(32971);
-    EXPECT_TRUE(m_dlg->GetCommandAction(32971)->isChecked());
-    m_dlg->OnCommand(32971);
-    EXPECT_FALSE(m_dlg->GetCommandAction(32971)->isChecked());
-    m_dlg->OnCommand(32901); // no volume bar: nothing
+    m_dlg->OnCommand(cmd::kSuperiorMessages);
+    EXPECT_TRUE(m_dlg->GetCommandAction(cmd::kSuperiorMessages)->isChecked());
+    m_dlg->OnCommand(cmd::kSuperiorMessages);
+    EXPECT_FALSE(m_dlg->GetCommandAction(cmd::kSuperiorMessages)->isChecked());
+    m_dlg->OnCommand(cmd::kVolume); // no volume bar: nothing
     // A dialog already running is not opened again.
-    m_dialogs[32908].during = [this] { m_dlg->OnCommand(32908); };
-    m_dlg->OnCommand(32908);
-    EXPECT_EQ(2, m_dialogs[32908].runs);
+    m_dialogs[cmd::kSystemSettings].during = [this] { m_dlg->OnCommand(cmd::kSystemSettings); };
+    m_dlg->OnCommand(cmd::kSystemSettings);
+    EXPECT_EQ(2, m_dialogs[cmd::kSystemSettings].runs);
 }
 
 TEST_F(WorkAreaWindow, ThemeCommandsFollowTheRules)
@@ -406,14 +409,14 @@ TEST_F(WorkAreaWindow, ThemeCommandsFollowTheRules)
     calls.clear();
     Start();
     EXPECT_TRUE(m_dlg->GetInterfaceMenu()->menuAction()->isVisible());
-    EXPECT_TRUE(m_dlg->GetCommandAction(32953)->isChecked());
-    EXPECT_TRUE(m_dlg->GetCommandAction(32957)->isChecked());
-    m_dlg->OnCommand(32953); // the current theme: nothing
+    EXPECT_TRUE(m_dlg->GetCommandAction(cmd::kThemeVista)->isChecked());
+    EXPECT_TRUE(m_dlg->GetCommandAction(cmd::kStyleVistaFirst + 1)->isChecked());
+    m_dlg->OnCommand(cmd::kThemeVista); // the current theme: nothing
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(1, theApp.GetStyle());
-    m_dlg->OnCommand(32958); // another style of the theme
+    m_dlg->OnCommand(cmd::kStyleVistaFirst + 2); // another style of the theme
     EXPECT_EQ(2, theApp.GetStyle());
-    m_dlg->OnCommand(32954); // another theme: style back to 0
+    m_dlg->OnCommand(cmd::kThemeOffice); // another theme: style back to 0
     EXPECT_EQ(3, theApp.GetTheme());
     EXPECT_EQ(0, theApp.GetStyle());
     EXPECT_EQ(std::vector<std::string>({"close", "close"}), calls); // a loaded skin asks for a restart
@@ -432,10 +435,10 @@ TEST_F(WorkAreaWindow, MapHideAllStartsWithVideo)
     theUIConfig.map_hide_all = 1;
     theApp.SaveClientLayout(0, 1, 1, 1);
     Start();
-    EXPECT_EQ(32776, Main()->GetCurrentView());
-    EXPECT_FALSE(m_dlg->GetCommandAction(32774)->isVisible());
-    EXPECT_FALSE(m_dlg->GetCommandAction(32903)->isVisible());
-    EXPECT_TRUE(m_dlg->GetCommandAction(32776)->isVisible());
+    EXPECT_EQ(cmd::kViewVideoOnly, Main()->GetCurrentView());
+    EXPECT_FALSE(m_dlg->GetCommandAction(cmd::kViewMapOnly)->isVisible());
+    EXPECT_FALSE(m_dlg->GetCommandAction(cmd::kPopOutBar)->isVisible());
+    EXPECT_TRUE(m_dlg->GetCommandAction(cmd::kViewVideoOnly)->isVisible());
     EXPECT_FALSE(m_dlg->GetPaneNav()->GetTabAction(2)->isVisible());
 }
 
@@ -456,8 +459,8 @@ TEST_F(WorkAreaWindow, TextsInBothLanguages)
     for (const auto& c : cases) {
         UseLanguage(c.language);
         Start();
-        EXPECT_EQ(QString::fromUtf8(c.map), m_dlg->GetCommandAction(32774)->text());
-        EXPECT_EQ(QString::fromUtf8(c.map), m_dlg->GetCommandAction(32774)->toolTip());
+        EXPECT_EQ(QString::fromUtf8(c.map), m_dlg->GetCommandAction(cmd::kViewMapOnly)->text());
+        EXPECT_EQ(QString::fromUtf8(c.map), m_dlg->GetCommandAction(cmd::kViewMapOnly)->toolTip());
         EXPECT_EQ(QString::fromUtf8(c.title), m_dlg->windowTitle());
         QStringList menus;
         for (QAction* action : m_dlg->menuBar()->actions())
@@ -473,13 +476,16 @@ TEST_F(WorkAreaWindow, TextsInBothLanguages)
             Shot(QString(c.language) + "_about", &about);
         }
         Shot(QString(c.language) + "_main");
-        const std::pair<int, const char*> views[] = {
-            {32774, "map"}, {32776, "video"}, {32772, "map_video"}, {32828, "video_map"}, {32904, "full_screen"}};
+        const std::pair<int, const char*> views[] = {{cmd::kViewMapOnly, "map"},
+                                                     {cmd::kViewVideoOnly, "video"},
+                                                     {cmd::kViewMapVideo, "map_video"},
+                                                     {cmd::kViewVideoMap, "video_map"},
+                                                     {cmd::kFullScreen, "full_screen"}};
         for (const auto& [command, name] : views) {
             m_dlg->OnCommand(command);
             Shot(QString(c.language) + "_view_" + name);
         }
-        m_dlg->OnCommand(32904);
+        m_dlg->OnCommand(cmd::kFullScreen);
         m_dlg.reset();
     }
     // A language without a title file: the default texts.
@@ -506,7 +512,7 @@ TEST_F(WorkAreaWindow, ToolbarButtonsShowHtmlTooltips)
         Start();
         CPPToolTip* tip = m_dlg->GetToolTip();
         ASSERT_NE(nullptr, tip);
-        QWidget* button = m_dlg->GetToolBarById(224)->widgetForAction(m_dlg->GetCommandAction(32774));
+        QWidget* button = m_dlg->GetToolBarById(224)->widgetForAction(m_dlg->GetCommandAction(cmd::kViewMapOnly));
         ASSERT_NE(nullptr, button);
         EXPECT_EQ(1, tip->GetToolCount(button));
         QPoint cursor = button->mapToGlobal(QPoint(5, 5));
@@ -569,10 +575,10 @@ TEST_F(WorkAreaWindow, ForwardersReachEveryCellOrTheSelectedOne)
     m_services.alarmVideo = &video;
     m_services.preview = &preview;
     Start(false);
-    m_dlg->MuteAllCells();
-    m_dlg->SetVolumeAllCells(40);
+    m_dlg->Calls().MuteAllCells();
+    m_dlg->Calls().SetVolumeAllCells(40);
     m_dlg->SendPtzToSelectedCell(1, 2, 3);
-    m_dlg->SetAlarmVideoMode(true);
+    m_dlg->Calls().SetAlarmVideoMode(true);
     m_dlg->SendPtzToSelectedCell(4, 5, 6);
     EXPECT_EQ((std::vector<std::string>{"p0 mute", "p1 mute", "alarm mute", "p0 volume 40", "p1 volume 40",
                                         "alarm volume 40", "p1 ptz 1,2,3", "alarm ptz 4,5,6"}),
@@ -656,20 +662,20 @@ TEST_F(WorkAreaWindow, VoiceAndDeviceCommandForwarders)
     m_dlg->OpenDevInfo(&recorder);
     m_dlg->OpenDevInfo(nullptr);
     m_dlg->AddToEquipmentPromote(3, 6);
-    EXPECT_EQ(0, m_dlg->ShowEquipmentPromote()); // had to be shown
-    EXPECT_EQ(1, m_dlg->ShowEquipmentPromote());
+    EXPECT_EQ(0, m_dlg->Calls().ShowEquipmentPromote()); // had to be shown
+    EXPECT_EQ(1, m_dlg->Calls().ShowEquipmentPromote());
     EXPECT_EQ((std::vector<std::string>{"jt808 param 5", "param 6", "jt808 info 70005", "info 6", "promote 3 6"}),
               devices.calls);
 
     m_dlg->ShowVoIP(VoiceKind::Talkback);
-    m_dlg->PrepareVoice(VoiceKind::Broadcast);
+    m_dlg->Calls().PrepareVoice(VoiceKind::Broadcast);
     m_dlg->StartVoice(VoiceKind::Talkback, 6, 0, false, 1);
     m_dlg->StartVoice(VoiceKind::Broadcast, 9, 2, true, 0);
     m_dlg->StopVoiceOfDevice(VoiceKind::Talkback, 6, 1);
     m_dlg->StopVoice(VoiceKind::Monitor);
-    EXPECT_EQ(1, m_dlg->StopTalkAndMonitor());
+    EXPECT_EQ(1, m_dlg->Calls().StopTalkAndMonitor());
     voice.keepTalking = true;
-    EXPECT_EQ(0, m_dlg->StopTalkAndMonitor());
+    EXPECT_EQ(0, m_dlg->Calls().StopTalkAndMonitor());
     EXPECT_EQ((std::vector<std::string>{"show 2", "prepare 1", "add 2 6 1", "broadcast 2 9", "remove 2 6 1", "stop 3"}),
               voice.calls);
     m_dlg.reset();
@@ -705,7 +711,7 @@ TEST_F(WorkAreaWindow, ModalDialogsOfOtherWindowsNeverOpenTwice)
     m_services.userLog = &logs;
     m_services.snapshots = &shots;
     Start(false, false);
-    m_dlg->OnCommand(32826); // the Settings menu item
+    m_dlg->OnCommand(cmd::kViewManager); // the Settings menu item
     views.during = [this] { m_dlg->ShowViewManager(3); };
     m_dlg->ShowViewManager(5);
     EXPECT_EQ((std::vector<std::string>{"page 0", "page 5"}), views.calls);
@@ -769,7 +775,7 @@ TEST_F(WorkAreaWindow, ToolbarTooltipsNeverRepeatTheirTitle)
         }
         EXPECT_GT(tools, 5);
         // The alarm configuration's second line says what it is for.
-        QWidget* alarmSetup = m_dlg->GetToolBarById(151)->widgetForAction(m_dlg->GetCommandAction(32871));
+        QWidget* alarmSetup = m_dlg->GetToolBarById(151)->widgetForAction(m_dlg->GetCommandAction(cmd::kAlarmSetup));
         const QStringList lines = tip->GetToolText(alarmSetup).split("<br>");
         ASSERT_EQ(2, lines.size()) << language;
         EXPECT_EQ(LangText(91600).toHtmlEscaped(), lines[1]);
