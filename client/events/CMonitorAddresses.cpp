@@ -3,7 +3,21 @@
 #include "base/TickClock.h"
 #include "base/Utf16.h"
 #include "client/events/CMonitorList.h"
+#include "client/model/CAddressCache.h"
 #include "client/model/CMgrParseAddress.h"
+
+bool MonitorAddressState::Moved(const _IDNGpsStatus& status) const
+{
+    if (!asked)
+        return true;
+    // A record without a position shows the last valid one, whose address
+    // was asked for.
+    if ((status.status1 & 1u) == 0)
+        return false;
+    const double metres =
+        CAddressCache::DistanceMetres(status.longitude / 1e6, status.latitude / 1e6, longitude / 1e6, latitude / 1e6);
+    return metres > CAddressCache::kNearMetres;
+}
 
 bool CMonitorAddresses::Take(int index, bool onlyEmpty, bool mayAsk)
 {

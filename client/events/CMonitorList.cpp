@@ -8,8 +8,8 @@
 #include "client/core/format/AlarmDescribe.h"
 #include "client/core/format/TextFormat.h"
 #include "client/core/records/DeviceRecords.h"
+#include "client/events/DeviceTexts.h"
 #include "client/events/VehicleStatusTexts.h"
-#include "client/model/CAddressCache.h"
 #include "client/model/CModelFormatLookup.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVehicleRunning.h"
@@ -22,65 +22,7 @@
 #include <cstring>
 #include <set>
 
-namespace {
-
-VehicleTextDevice TextDevice(CVDvsDevice* device)
-{
-    VehicleTextDevice d;
-    if (!device)
-        return d;
-    d.online = device->GetOnline();
-    d.name = device->GetName();
-    d.sim = rec::Text(&device->GetInfo(), rec::kDevSim);
-    d.driver = device->GetDriver();
-    d.phone = device->GetPhone();
-    d.mapSelected = device->IsMapSelected();
-    if (_IDNAlarmInfo* last = device->GetLastAlarm()) {
-        d.hasPendingAlarm = true;
-        FormatDevice formatDevice = MakeFormatDevice(*device);
-        std::string title, description;
-        GetAlarmDescText(*last, &title, &description, &formatDevice, ModelFormatLookup());
-        d.lastAlarmTypeText = title;
-    }
-    return d;
-}
-
-std::string Company(CVDvsDevice* device)
-{
-    return device ? rec::Text(&device->GetInfo(), rec::kDevCompany) : "";
-}
-
-std::string LineText(CVDvsDevice* device)
-{
-    return device ? rec::Text(&device->GetInfo(), rec::kDevLine) : "";
-}
-
-} // namespace
-
-std::string FormatDeviceTipHtml(CVDvsDevice* device, const std::string& deviceTime, const std::string& longitude,
-                                const std::string& latitude, const std::string& speed, const _IDNGpsStatus& status,
-                                int mapKind)
-{
-    return FormatVehicleTipHtml(Company(device), LineText(device), deviceTime, longitude, latitude, speed, status,
-                                TextDevice(device), mapKind);
-}
-
-bool MonitorAddressState::Moved(const _IDNGpsStatus& status) const
-{
-    if (!asked)
-        return true;
-    // A record without a position shows the last valid one, whose address
-    // was asked for.
-    if ((status.status1 & 1u) == 0)
-        return false;
-    const double metres =
-        CAddressCache::DistanceMetres(status.longitude / 1e6, status.latitude / 1e6, longitude / 1e6, latitude / 1e6);
-    return metres > CAddressCache::kNearMetres;
-}
-
-// ============================================================================
-// Rows
-// ============================================================================
+// ---- Rows ----------------------------------------------------------------------------
 
 CMonitorList::CMonitorList(const CClientModel& model) : m_model(model) {}
 
@@ -218,8 +160,8 @@ int CMonitorList::Add(CVDvsDevice* device, bool ask, bool checkOnly)
     row->deviceId = deviceId;
     row->created = GetTickCount64();
     row->cells.vehicle = device->GetName();
-    row->cells.company = Company(device);
-    row->cells.line = LineText(device);
+    row->cells.company = DeviceCompany(device);
+    row->cells.line = DeviceLine(device);
     const int index = ask ? 0 : Count();
     m_order.insert(m_order.begin() + index, deviceId);
     const MonitorRow& inserted = *(m_rows[deviceId] = std::move(row));
@@ -430,9 +372,7 @@ void CMonitorList::StopIfIdle()
         m_model.running.Stop();
 }
 
-// ============================================================================
-// Ticks and the map's limit
-// ============================================================================
+// ---- Ticks and the map's limit -------------------------------------------------------
 
 void CMonitorList::TickAsOperator(int index, bool checked)
 {
@@ -849,14 +789,14 @@ VehicleMarkerTexts CMonitorList::MarkerTexts(CVDvsDevice* device, const _IDNGpsS
         texts.buildTip = [this, deviceId] { return MarkerTip(FindById(deviceId)); };
         return texts;
     }
-    const VehicleTextDevice textDevice = TextDevice(device);
+    const VehicleTextDevice textDevice = DeviceTextFields(device);
     texts.iconState = GetVehicleIconState(textDevice, status, mapKind);
     if (summary) {
         FormatVehicleSummary(texts.longitude, texts.latitude, status, textDevice, &texts.textA, &texts.textB);
     } else {
-        texts.textA =
-            FormatVehicleTipHtml(Company(device), LineText(device), texts.deviceTime, texts.longitude, texts.latitude,
-                                 theApp.FormatSpeedValue(status.speedOil & 0x3FFF), status, textDevice, mapKind);
+        texts.textA = FormatVehicleTipHtml(DeviceCompany(device), DeviceLine(device), texts.deviceTime, texts.longitude,
+                                           texts.latitude, theApp.FormatSpeedValue(status.speedOil & 0x3FFF), status,
+                                           textDevice, mapKind);
     }
     return texts;
 }
@@ -872,8 +812,8 @@ std::string CMonitorList::MarkerTip(CVDvsDevice* device)
         return std::string();
     SYSTEMTIME time{};
     DecodeDevTime(&time, status);
-    return FormatVehicleTipHtml(Company(device), LineText(device), FormatSystemTime(time), longitude, latitude,
-                                theApp.FormatSpeedValue(status.speedOil & 0x3FFF), status, TextDevice(device),
+    return FormatVehicleTipHtml(DeviceCompany(device), DeviceLine(device), FormatSystemTime(time), longitude, latitude,
+                                theApp.FormatSpeedValue(status.speedOil & 0x3FFF), status, DeviceTextFields(device),
                                 m_map ? m_map->GetMapKind() : 0);
 }
 
@@ -922,9 +862,7 @@ void CMonitorList::ShowSummaries()
     }
 }
 
-// ============================================================================
-// Running records
-// ============================================================================
+// ---- Running records -----------------------------------------------------------------
 
 void CMonitorList::UpdateRow(CVDvsDevice* device, _IDNVehicleRunning* record, int index)
 {

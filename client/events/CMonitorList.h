@@ -25,6 +25,7 @@
 // up again (a question may run the event loop). User-interface thread only.
 #pragma once
 
+#include "client/events/DeviceTexts.h"
 #include "client/events/EventRowTexts.h"
 #include "client/events/IMonitorMap.h"
 #include "client/events/MapLimit.h"
@@ -43,12 +44,6 @@
 
 class IEventPaneHost;
 class CVDvsDevice;
-
-// The marker tooltip of a device (FormatVehicleTipHtml over the device's
-// company, line and fields): what other map windows show of a vehicle.
-std::string FormatDeviceTipHtml(CVDvsDevice* device, const std::string& deviceTime, const std::string& longitude,
-                                const std::string& latitude, const std::string& speed, const _IDNGpsStatus& status,
-                                int mapKind);
 
 // The texts a monitoring row shows (UTF-8).
 struct MonitorCells {

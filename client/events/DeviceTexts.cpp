@@ -1,0 +1,45 @@
+#include "client/events/DeviceTexts.h"
+
+#include "client/core/format/AlarmDescribe.h"
+#include "client/core/records/DeviceRecords.h"
+#include "client/model/CModelFormatLookup.h"
+#include "client/model/CVDvsDevice.h"
+
+VehicleTextDevice DeviceTextFields(CVDvsDevice* device)
+{
+    VehicleTextDevice d;
+    if (!device)
+        return d;
+    d.online = device->GetOnline();
+    d.name = device->GetName();
+    d.sim = rec::Text(&device->GetInfo(), rec::kDevSim);
+    d.driver = device->GetDriver();
+    d.phone = device->GetPhone();
+    d.mapSelected = device->IsMapSelected();
+    if (_IDNAlarmInfo* last = device->GetLastAlarm()) {
+        d.hasPendingAlarm = true;
+        FormatDevice formatDevice = MakeFormatDevice(*device);
+        std::string title, description;
+        GetAlarmDescText(*last, &title, &description, &formatDevice, ModelFormatLookup());
+        d.lastAlarmTypeText = title;
+    }
+    return d;
+}
+
+std::string DeviceCompany(CVDvsDevice* device)
+{
+    return device ? rec::Text(&device->GetInfo(), rec::kDevCompany) : "";
+}
+
+std::string DeviceLine(CVDvsDevice* device)
+{
+    return device ? rec::Text(&device->GetInfo(), rec::kDevLine) : "";
+}
+
+std::string FormatDeviceTipHtml(CVDvsDevice* device, const std::string& deviceTime, const std::string& longitude,
+                                const std::string& latitude, const std::string& speed, const _IDNGpsStatus& status,
+                                int mapKind)
+{
+    return FormatVehicleTipHtml(DeviceCompany(device), DeviceLine(device), deviceTime, longitude, latitude, speed,
+                                status, DeviceTextFields(device), mapKind);
+}
