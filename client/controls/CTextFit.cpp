@@ -2,16 +2,15 @@
 
 #include <QFontMetrics>
 
-#include <cmath>
-
 namespace {
 
-// Characters drawn one after another with their own advance.
+// Characters drawn one after another with their own advance (no combining
+// marks, joiners or direction controls).
 bool IsSimple(char16_t c)
 {
     return (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c < 0x0300) || (c >= 0x0370 && c < 0x0483) ||
-           (c >= 0x2000 && c < 0x2070) || (c >= 0x3000 && c < 0x3040) || (c >= 0x4E00 && c < 0xA000) ||
-           (c >= 0xFF01 && c < 0xFF61);
+           (c >= 0x2010 && c < 0x2028) || (c >= 0x2030 && c < 0x205F) || (c >= 0x3000 && c < 0x302A) ||
+           (c >= 0x3030 && c < 0x3040) || (c >= 0x4E00 && c < 0xA000) || (c >= 0xFF01 && c < 0xFF61);
 }
 
 } // namespace
@@ -53,11 +52,12 @@ bool CTextFit::SurelyWithin(const QString& text, int width)
         if (!IsSimple(c))
             return false;
         sum += Advance(c);
-        if (sum > width)
+        if (sum > width + 0.5)
             return false;
     }
-    // A pixel for the rounding of the laid-out width.
-    return std::ceil(sum) + 1 <= width;
+    // The laid-out width is rounded as the sum is: a text as wide as the
+    // one its column was widened to still fits without a layout.
+    return qRound(sum) <= width;
 }
 
 int CTextFit::Width(const QString& text) const

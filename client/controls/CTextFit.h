@@ -24,8 +24,8 @@ class CTextFit {
 public:
     // Measures in `font` from now on (the kept advances go when it changes).
     void SetFont(const QFont& font);
-    // True when the sum of the text's advances, rounded up, leaves a pixel
-    // to spare in `width`; false when it may need more (Width() tells).
+    // True when the sum of the text's advances, rounded, is at most
+    // `width`; false when it may need more (Width() tells).
     bool SurelyWithin(const QString& text, int width);
     // The text's laid-out width in pixels, as QFontMetrics gives it.
     int Width(const QString& text) const;

@@ -26,7 +26,10 @@ TEST(TextFit, NeverPassesATextWiderThanTheWidth)
     QFont bold = QApplication::font();
     bold.setBold(true);
     QFont big = QApplication::font();
-    big.setPointSize(big.pointSize() * 2);
+    if (big.pointSize() > 0)
+        big.setPointSize(big.pointSize() * 2);
+    else
+        big.setPixelSize(big.pixelSize() * 2);
     for (const QFont& font : {QApplication::font(), bold, big}) {
         CTextFit fit;
         fit.SetFont(font);
@@ -41,8 +44,9 @@ TEST(TextFit, NeverPassesATextWiderThanTheWidth)
                 passedAny = passedAny || within;
             }
             // The quick sum settles the plain texts without a layout.
-            if (text == QStringLiteral("Bus 10001") || text == QStringLiteral("京A12345 超速报警"))
+            if (text == QStringLiteral("Bus 10001") || text == QStringLiteral("京A12345 超速报警")) {
                 EXPECT_TRUE(passedAny) << text.toStdString();
+            }
         }
     }
 }
