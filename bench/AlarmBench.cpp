@@ -3,7 +3,7 @@
 // through the linkage road with the alarm windows (alarm video window over
 // a page that only counts, the wave player on the silent backend, the
 // alarm pane), with the longest single alarm's time as the user-interface
-// gap.
+// gap. Target: 1,000 alarms in at most 14 ms.
 #include "client/alarm/core/CAlarmLinkage.h"
 #include "client/alarm/core/CArmAction.h"
 #include "client/alarm/core/CPlayWav.h"
@@ -164,6 +164,8 @@ void BM_AlarmRoad1000(benchmark::State& state)
     state.counters["worst_alarm_ms"] = static_cast<double>(worstNs) / 1e6;
     state.counters["first_show_ms"] = static_cast<double>(firstShowNs) / 1e6;
     state.counters["alarms_per_s"] = benchmark::Counter(1000.0 * state.iterations(), benchmark::Counter::kIsRate);
+    // The time of one iteration is that of 1,000 alarms.
+    state.counters["target_ms"] = 14;
 }
 BENCHMARK(BM_AlarmRoad1000)->Unit(benchmark::kMillisecond);
 

@@ -4,7 +4,7 @@
 //    against memcpy of the same bytes (target: ratio >= 0.5);
 //  - decoding and rendering CIF and D1 H.264 files through a file player
 //    against a plain libavcodec + libswscale loop over the same frames
-//    (target: ratio >= 0.85); the player's renderer converts each picture
+//    (target: ratio >= 0.85, D1 >= 0.9); the player's renderer converts each picture
 //    with the library's colour path into an RGB32 image, as the Qt renderer
 //    does before it paints;
 //  - a seek in a one-hour CIF record container file, to the first picture
@@ -407,7 +407,7 @@ public:
         Ratio("CIF file player / plain decode+render", "BM_FilePlayerDecodeRender/352/288:items_per_second",
               "BM_PlainDecodeRender/352/288:items_per_second", 0.85);
         Ratio("D1 file player / plain decode+render", "BM_FilePlayerDecodeRender/704/576:items_per_second",
-              "BM_PlainDecodeRender/704/576:items_per_second", 0.85);
+              "BM_PlainDecodeRender/704/576:items_per_second", 0.9);
         auto seek = m_ms.find("BM_SeekOneHourCif");
         if (seek != m_ms.end())
             std::printf("seek in a one-hour CIF file to the first picture: %.2f ms (target < 100 ms)\n", seek->second);

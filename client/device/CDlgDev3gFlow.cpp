@@ -432,7 +432,11 @@ bool CDlgDev3gFlowStatistic::event(QEvent* event)
     constexpr int kWidestNamePx = 320;
     const int icon = m_list->iconSize().isValid() ? m_list->iconSize().width()
                                                   : m_list->style()->pixelMetric(QStyle::PM_SmallIconSize);
-    const int needed = m_list->fontMetrics().horizontalAdvance(Q(device->GetName())) + icon + 24;
+    const QString name = Q(device->GetName());
+    m_nameFit.SetFont(m_list->font());
+    if (m_nameFit.SurelyWithin(name, m_list->columnWidth(0) - icon - 24))
+        return true;
+    const int needed = m_nameFit.Width(name) + icon + 24;
     if (needed > m_list->columnWidth(0))
         m_list->setColumnWidth(0, std::min(needed, kWidestNamePx));
     return true;

@@ -3,6 +3,7 @@
 // many devices with an export to a spreadsheet. User-interface thread only.
 #pragma once
 
+#include "client/controls/CTextFit.h"
 #include "client/device/CommandReplies.h"
 #include "client/device/DeviceCommandBodies.h"
 #include "client/model/CClientModel.h"
@@ -122,5 +123,6 @@ private:
     size_t m_nextWaiting = 0;
     int m_answered = 0;
     CXListCtrl* m_list;
+    CTextFit m_nameFit; // the names' column grows to a long name
     QPushButton* m_export;
 };

@@ -29,6 +29,7 @@
 #include <cstring>
 #include <map>
 #include <pugixml.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,17 @@ struct CellTexts {
 
 CellTexts ExportTexts(const QString& text)
 {
+    // Almost every cell needs no escape: it is written and shown as it is,
+    // shared, without a character-by-character copy.
+    if (text.size() <= kMaxCellChars) {
+        bool plain = true;
+        for (qsizetype i = 0; i < text.size() && plain; ++i) {
+            const char16_t c = text[i].unicode();
+            plain = c >= 0x20 ? c != u'_' && (c < 0xD800 || (c > 0xDFFF && c < 0xFFFE)) : c == u'\t' || c == u'\n';
+        }
+        if (plain)
+            return {text, text};
+    }
     CellTexts out;
     out.written.reserve(std::min<qsizetype>(text.size(), kMaxCellChars));
     for (qsizetype i = 0; i < text.size();) {
@@ -313,18 +325,26 @@ public:
         }
         if (unzCloseCurrentFile(m_zip) != UNZ_OK) // a wrong checksum too
             ok = false;
+        if (ok)
+            m_read.insert(name);
         return ok ? Part::Read : Part::Bad;
     }
 
+    // The parts Read unpacked whole, checksums included.
+    const std::set<std::string>& PartsRead() const { return m_read; }
+
     // Every part of the package unpacks (checksums included), and each XML
-    // part parses.
-    bool EveryPartReads()
+    // part parses; the parts named in `checked` were read and parsed
+    // already and are not done again.
+    bool EveryPartReads(const std::set<std::string>& checked = {})
     {
         for (int at = unzGoToFirstFile(m_zip); at == UNZ_OK; at = unzGoToNextFile(m_zip)) {
             char name[512] = {};
             unz_file_info64 info{};
             if (unzGetCurrentFileInfo64(m_zip, &info, name, sizeof name - 1, nullptr, 0, nullptr, 0) != UNZ_OK)
                 return false;
+            if (checked.count(name))
+                continue;
             std::string bytes;
             if (Read(name, bytes) != Part::Read)
                 return false;
@@ -339,6 +359,7 @@ public:
 
 private:
     unzFile m_zip;
+    std::set<std::string> m_read;
 };
 
 // A part that declares a document type (and with it entities) is refused:
@@ -504,7 +525,9 @@ bool ReadExcelSheetPart(const std::string& bytes, const std::vector<QString>& st
 
 namespace {
 
-bool ReadXlsx(const QByteArray& path, SheetData& sheet)
+// partsRead (when given) gets the parts read and parsed on the way, once
+// the sheet is read.
+bool ReadXlsx(const QByteArray& path, SheetData& sheet, std::set<std::string>* partsRead = nullptr)
 {
     ZipReader zip(path);
     if (!zip.IsOpen())
@@ -558,7 +581,11 @@ bool ReadXlsx(const QByteArray& path, SheetData& sheet)
 
     if (zip.Read(sheetName, bytes) != ZipReader::Part::Read)
         return false;
-    return ReadExcelSheetPart(bytes, strings, &sheet);
+    if (!ReadExcelSheetPart(bytes, strings, &sheet))
+        return false;
+    if (partsRead)
+        *partsRead = zip.PartsRead();
+    return true;
 }
 
 // .xls workbooks are read by the program KarvelaXlsReader (XlsRecords.h),
@@ -805,15 +832,17 @@ int ExcelOperate::WriteList(const QAbstractItemModel* list, const QString& sheet
 
     // The writer does not check every write of its parts (a full disk or a
     // file-size limit can leave a part cut inside a sound package): the
-    // workbook is read back before it replaces anything.
+    // workbook is read back before it replaces anything. The sheet and the
+    // parts that lead to it are read once, the other parts after them.
+    SheetData back;
+    std::set<std::string> partsRead;
+    if (!ReadXlsx(temp, back, &partsRead))
+        return fail(QStringLiteral("the workbook was not written whole (disk full?)"));
     {
         ZipReader check(temp);
-        if (!check.IsOpen() || !check.EveryPartReads())
+        if (!check.IsOpen() || !check.EveryPartReads(partsRead))
             return fail(QStringLiteral("the workbook was not written whole (disk full?)"));
     }
-    SheetData back;
-    if (!ReadXlsx(temp, back))
-        return fail(QStringLiteral("the workbook was not written whole (disk full?)"));
     for (int row = 0; row < sheetRows; ++row) {
         const auto found = back.rows.find(row + 1);
         for (int column = 0; column < std::min(columns, kExcelRowCells); ++column) {

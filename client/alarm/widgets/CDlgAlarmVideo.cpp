@@ -157,23 +157,41 @@ void CDlgAlarmVideo::BringToFront()
     activateWindow();
 }
 
+void CDlgAlarmVideo::BringToFrontSoon()
+{
+    if (std::exchange(m_frontPending, true))
+        return;
+    QTimer::singleShot(0, this, [this] {
+        m_frontPending = false;
+        if (!isVisible())
+            return;
+        QWidget* active = QApplication::activeWindow();
+        const bool keepFocus = active && active != this && active != parentWidget();
+        raise();
+        if (!keepFocus)
+            activateWindow();
+    });
+}
+
 void CDlgAlarmVideo::Show(int deviceId, int channel, int mainStream)
 {
     // Every linked alarm brings the window to the front, not only the one
     // that shows it. It takes the keyboard only from the main window (or
     // when no window of the client has it): a dialog or another window the
     // operator types in keeps it.
-    QWidget* active = QApplication::activeWindow();
-    const bool keepFocus = active && active != this && active != parentWidget();
     if (isHidden() || isMinimized()) {
+        QWidget* active = QApplication::activeWindow();
+        const bool keepFocus = active && active != this && active != parentWidget();
         if (m_host)
             m_host->RestoreMainWindow();
         setAttribute(Qt::WA_ShowWithoutActivating, keepFocus);
         showNormal();
+        raise();
+        if (!keepFocus)
+            activateWindow();
+    } else {
+        BringToFrontSoon();
     }
-    raise();
-    if (!keepFocus)
-        activateWindow();
     if (!m_page || m_page->FindCell(deviceId, channel, mainStream) >= 0)
         return;
     m_page->PlayInNextCell(deviceId, channel, mainStream);

@@ -72,6 +72,10 @@ private:
     void ShowHeld();
     void Show(int deviceId, int channel, int mainStream);
     void BringToFront();
+    // Raises the shown window (and gives it the keyboard as Show decides)
+    // once the alarms of this turn of the event loop are in: a burst of
+    // alarms raises it once, not once an alarm.
+    void BringToFrontSoon();
 
     std::unique_ptr<IAlarmVideoPage> m_page;
     IAlarmVideoHost* m_host;
@@ -79,4 +83,5 @@ private:
     QTimer* m_pump;
     std::vector<Held> m_held;
     QPointer<QWidget> m_watchedModal;
+    bool m_frontPending = false;
 };

@@ -1,5 +1,6 @@
 #include "client/statistics/widgets/StatisticWidgets.h"
 
+#include "client/controls/CTextFit.h"
 #include "client/controls/CXListCtrl.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
@@ -141,15 +142,21 @@ void WidenStatColumns(CXListCtrl* list, const std::vector<std::string>& texts)
     // alarm's name in a wider font than the columns were measured in)
     // grows to show it, up to a limit; columns never shrink, hidden ones
     // stay hidden.
+    // Rows come by the thousand: a text is laid out only when it may not
+    // fit its column.
     constexpr int kWidestColumnPx = 400;
     constexpr int kCellMarginPx = 12;
-    const QFontMetrics metrics(list->font());
+    static CTextFit fit;
+    fit.SetFont(list->font());
     const int columns = std::min(static_cast<int>(texts.size()), list->columnCount());
     for (int c = 0; c < columns; ++c) {
         const int width = list->columnWidth(c);
         if (texts[static_cast<size_t>(c)].empty() || list->isColumnHidden(c) || width <= 0 || width >= kWidestColumnPx)
             continue;
-        const int needed = metrics.horizontalAdvance(Q(texts[static_cast<size_t>(c)])) + kCellMarginPx;
+        const QString text = Q(texts[static_cast<size_t>(c)]);
+        if (fit.SurelyWithin(text, width - kCellMarginPx))
+            continue;
+        const int needed = fit.Width(text) + kCellMarginPx;
         if (needed > width)
             list->setColumnWidth(c, std::min(needed, kWidestColumnPx));
     }

@@ -504,6 +504,44 @@ TEST_F(AlarmWindowsTest, AlarmVideoOverAFakePage)
     EXPECT_EQ(0, page->CountBusyFirstCells());
 }
 
+// A burst of linked alarms in one turn of the event loop raises the shown
+// window once, after the burst, not once an alarm; a later alarm raises it
+// again.
+TEST_F(AlarmWindowsTest, AlarmVideoBurstRaisesOnce)
+{
+    auto owned = std::make_unique<FakeAlarmPage>();
+    FakeAlarmHost host;
+    CDlgAlarmVideo video(std::move(owned), &host);
+    struct RaiseCount : QObject {
+        int raises = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            raises += event->type() == QEvent::ZOrderChange ? 1 : 0;
+            return false;
+        }
+    } counter;
+    video.installEventFilter(&counter);
+    video.ShowAlarmVideo(7, 0, 0); // shown and raised at once
+    EXPECT_TRUE(video.isVisible());
+    EXPECT_GE(counter.raises, 1);
+    QCoreApplication::processEvents();
+    counter.raises = 0;
+    for (int i = 0; i < 50; ++i)
+        video.ShowAlarmVideo(7, i % 4, 0);
+    EXPECT_EQ(0, counter.raises);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(1, counter.raises);
+    video.ShowAlarmVideo(8, 1, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(2, counter.raises);
+    // Hidden meanwhile: nothing is raised for it.
+    video.ShowAlarmVideo(8, 2, 0);
+    video.reject();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(2, counter.raises);
+    video.removeEventFilter(&counter);
+}
+
 TEST_F(AlarmWindowsTest, AckShowsAlarmsNewestFirstAndClosesAtTheEnd)
 {
     AckEventPane events;
