@@ -809,6 +809,11 @@ void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
         QTimer::singleShot(0, &window, [&window, &deviceDialogs] {
             ConnectDeviceTree(window);
             ConnectDeviceDialogs(window, deviceDialogs);
+            // As headless: scripts and benchmarks wait for this line.
+            CVMgrDevice& model = window.Model().devices;
+            std::printf("Karvela: main window open with %zu devices in %zu groups\n", model.GetDeviceCount(),
+                        model.GetGroupCount());
+            std::fflush(stdout);
         });
         window.DoModal();
     }
