@@ -222,6 +222,7 @@ private:
         bool alarmShown = false;
         bool travelLines = false; // a marker draws its travel line
     };
+    const std::vector<Marker*>& OrderedMarkers();
     void PaintTracks(QPainter& p);
     void PaintTravelLines(QPainter& p);
     MarkerLayout LayOutMarkers();

@@ -92,6 +92,19 @@ QRect InkRect(const QRectF& box)
 
 } // namespace
 
+// The markers in drawing order, looked up once per change of the order (a
+// map's elements keep their places while others come and go), not once per
+// marker and paint.
+const std::vector<CMapCanvas::Marker*>& CMapCanvas::OrderedMarkers()
+{
+    if (m_orderedMarkers.size() != m_markerOrder.size()) {
+        m_orderedMarkers.clear();
+        for (intptr_t id : m_markerOrder)
+            m_orderedMarkers.push_back(&m_markers.at(id));
+    }
+    return m_orderedMarkers;
+}
+
 bool CMapCanvas::ShownMarker::SameLook(const ShownMarker& other) const
 {
     return order == other.order && at == other.at && colour == other.colour && sector == other.sector &&
@@ -105,14 +118,7 @@ CMapCanvas::MarkerLayout CMapCanvas::LayOutMarkers()
 {
     MarkerLayout layout;
     const QRectF view = QRectF(rect()).adjusted(-20, -20, 20, 20);
-    // The markers in drawing order, looked up once per change of the order
-    // (a map's elements keep their places while others come and go).
-    if (m_orderedMarkers.size() != m_markerOrder.size()) {
-        m_orderedMarkers.clear();
-        for (intptr_t id : m_markerOrder)
-            m_orderedMarkers.push_back(&m_markers.at(id));
-    }
-    const std::vector<Marker*>& markers = m_orderedMarkers;
+    const std::vector<Marker*>& markers = OrderedMarkers();
     // The view's centre in world pixels, once for every marker.
     const double cx = mapgeo::LonToWorldX(m_center.lng, m_zoom), cy = mapgeo::LatToWorldY(m_center.lat, m_zoom);
     const double halfWidth = width() / 2.0, halfHeight = height() / 2.0;
@@ -187,8 +193,8 @@ CMapCanvas::MarkerLayout CMapCanvas::LayOutMarkers()
 void CMapCanvas::PaintTravelLines(QPainter& p)
 {
     // Below every symbol.
-    for (intptr_t id : m_markerOrder) {
-        const Marker& marker = m_markers.at(id);
+    for (const Marker* travelling : OrderedMarkers()) {
+        const Marker& marker = *travelling;
         if (!marker.travelLine || marker.travel.size() < 2)
             continue;
         QPolygonF line;
