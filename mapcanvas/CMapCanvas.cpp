@@ -389,8 +389,12 @@ void CMapCanvas::paintEvent(QPaintEvent* event)
         only.emplace(width(), height(), region);
     if (toWindow) {
         // A part of the window draws the markers as the rest of it shows
-        // them; a whole picture shows them as they are now.
-        if (whole || !m_shownValid) {
+        // them; a whole picture shows them as they are now, and so does a
+        // part after the view moved (the rest of the window follows).
+        const bool viewMoved = m_shownValid && !m_shown.SameView(m_center, m_zoom, size(), m_styleGeneration);
+        if (whole || !m_shownValid || viewMoved) {
+            if (!whole && viewMoved)
+                update();
             m_shown = LayOutMarkers();
             m_shownValid = true;
             m_shownGeneration = m_orderGeneration;

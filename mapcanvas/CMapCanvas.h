@@ -20,6 +20,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QRegion>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -221,6 +222,12 @@ private:
         std::vector<ShownMarker> markers;
         bool alarmShown = false;
         bool travelLines = false; // a marker draws its travel line
+        // The view and style it was laid out for.
+        MapLonLat center;
+        int zoom = 0;
+        QSize size;
+        uint64_t styleGeneration = 0;
+        bool SameView(const MapLonLat& otherCenter, int otherZoom, QSize otherSize, uint64_t otherStyle) const;
     };
     const std::vector<Marker*>& OrderedMarkers();
     void PaintTracks(QPainter& p);

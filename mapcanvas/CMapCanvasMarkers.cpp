@@ -112,11 +112,22 @@ bool CMapCanvas::ShownMarker::SameLook(const ShownMarker& other) const
            fullLabel == other.fullLabel && label == other.label && labelAt == other.labelAt && detail == other.detail;
 }
 
+bool CMapCanvas::MarkerLayout::SameView(const MapLonLat& otherCenter, int otherZoom, QSize otherSize,
+                                        uint64_t otherStyle) const
+{
+    return center.lng == otherCenter.lng && center.lat == otherCenter.lat && zoom == otherZoom && size == otherSize &&
+           styleGeneration == otherStyle;
+}
+
 // Where every marker in view shows and what it looks like, in drawing
 // order, as a picture of the canvas now would draw it.
 CMapCanvas::MarkerLayout CMapCanvas::LayOutMarkers()
 {
     MarkerLayout layout;
+    layout.center = m_center;
+    layout.zoom = m_zoom;
+    layout.size = size();
+    layout.styleGeneration = m_styleGeneration;
     const QRectF view = QRectF(rect()).adjusted(-20, -20, 20, 20);
     const std::vector<Marker*>& markers = OrderedMarkers();
     // The view's centre in world pixels, once for every marker.
@@ -257,7 +268,8 @@ void CMapCanvas::RunMarkerFrame()
     MarkerLayout next = LayOutMarkers();
     // Travel lines cross the whole view; a new drawing order moves markers
     // above others: the whole canvas then.
-    if (!m_shownValid || next.travelLines || m_shown.travelLines || m_shownGeneration != m_orderGeneration) {
+    if (!m_shownValid || next.travelLines || m_shown.travelLines || m_shownGeneration != m_orderGeneration ||
+        !m_shown.SameView(next.center, next.zoom, next.size, next.styleGeneration)) {
         m_shown = std::move(next);
         m_shownGeneration = m_orderGeneration;
         m_shownValid = true;
