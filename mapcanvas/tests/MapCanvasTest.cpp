@@ -445,3 +445,43 @@ TEST_F(MapCanvasTest, AFrameRepaintsOnlyWhatMovedAndTheWindowShowsTheWholePictur
     settle();
     EXPECT_TRUE(windowPicture() == wholePicture()) << "the window shows what a whole picture shows";
 }
+
+// A canvas partly under another widget never gets a whole repaint: after its
+// view moves, the part in sight shows the markers where they now are.
+TEST(MapCanvasCovered, AfterTheViewMovesThePartInSightShowsTheMarkersWhereTheyAre)
+{
+    QWidget window;
+    window.resize(400, 300);
+    auto* canvas = new CMapCanvas(&window);
+    canvas->setGeometry(0, 0, 400, 300);
+    auto* cover = new QWidget(&window);
+    cover->setGeometry(0, 0, 120, 300);
+    cover->setAutoFillBackground(true);
+    cover->raise();
+    canvas->Tiles()->SetTemplate("");
+    canvas->SetZoom(13);
+    canvas->SetCenter(114.05, 22.55);
+    const QString texts[4] = {"", "", "", ""};
+    for (intptr_t id = 1; id <= 12; ++id) {
+        ASSERT_TRUE(canvas->CreateMarker(id));
+        canvas->UpdateMarker(id, 114.04 + 0.002 * id, 22.55 + 0.001 * (id % 3), 0, 0, texts);
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto settle = [&] {
+        QTRY_VERIFY_WITH_TIMEOUT(!canvas->MarkerFramePending(), 20000);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    };
+    settle();
+    const QRect inSight(120, 0, 280, 300);
+    auto windowPart = [&] {
+        auto* store = static_cast<QImage*>(window.backingStore()->paintDevice());
+        return store->copy(inSight).convertToFormat(QImage::Format_RGB32);
+    };
+    auto wholePart = [&] { return canvas->grab().toImage().copy(inSight).convertToFormat(QImage::Format_RGB32); };
+    ASSERT_TRUE(windowPart() == wholePart());
+    canvas->SetCenter(114.055, 22.551);
+    settle();
+    EXPECT_TRUE(windowPart() == wholePart()) << "the markers move with the view";
+}
