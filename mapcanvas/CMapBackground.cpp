@@ -4,6 +4,7 @@
 #include "mapcanvas/MapGeo.h"
 
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -107,12 +108,13 @@ uint64_t CMapBackground::Key(const Scene& scene)
     return key.value;
 }
 
-void CMapBackground::Paint(QPainter& p, const Scene& scene)
+bool CMapBackground::Paint(QPainter& p, const Scene& scene, const QRegion* region)
 {
     const uint64_t key = Key(scene);
     const double ratio = scene.ratio;
     const int width = scene.view.width, height = scene.view.height;
-    if (m_picture.isNull() || key != m_key) {
+    const bool anew = m_picture.isNull() || key != m_key;
+    if (anew) {
         m_picture = QImage(static_cast<int>(std::ceil(width * ratio)), static_cast<int>(std::ceil(height * ratio)),
                            QImage::Format_ARGB32_Premultiplied);
         m_picture.setDevicePixelRatio(ratio);
@@ -125,7 +127,15 @@ void CMapBackground::Paint(QPainter& p, const Scene& scene)
         m_key = key;
         ++m_paints;
     }
-    p.drawImage(QPointF(0, 0), m_picture);
+    if (!region) {
+        p.drawImage(QPointF(0, 0), m_picture);
+        return anew;
+    }
+    // The source rectangles are in the picture's pixels.
+    for (const QRect& part : *region)
+        p.drawImage(QRectF(part), m_picture,
+                    QRectF(part.x() * ratio, part.y() * ratio, part.width() * ratio, part.height() * ratio));
+    return anew;
 }
 
 void CMapBackground::PaintTiles(QPainter& p, const Scene& scene)

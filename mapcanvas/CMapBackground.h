@@ -18,6 +18,7 @@
 
 class CMapTileSource;
 class QPainter;
+class QRegion;
 
 class CMapBackground {
 public:
@@ -36,9 +37,10 @@ public:
         uint64_t layersGeneration = 0;
     };
 
-    // Draws the picture at the origin, painting it anew first when anything
-    // of the scene changed.
-    void Paint(QPainter& p, const Scene& scene);
+    // Draws the picture at the origin (only the region's part of it when
+    // one is given), painting it anew first when anything of the scene
+    // changed; true when it did.
+    bool Paint(QPainter& p, const Scene& scene, const QRegion* region = nullptr);
     // How often the picture was painted anew.
     int PaintCount() const { return m_paints; }
 

@@ -4,10 +4,13 @@
 #include "mapcanvas/CMapTileSource.h"
 #include "mapcanvas/MapGeo.h"
 
+#include <QBackingStore>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextDocument>
@@ -17,29 +20,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
 constexpr double kClickSlop = 4.0;
-constexpr int kLabelZoom = 13;
 // A frame of marker updates: at most five pictures a second from positions
 // (each vehicle reports about once a second; a thousand of them moving are
 // a thousand symbols and labels a picture).
 constexpr int kMarkerFrameMs = 200;
-
-QColor StateColour(int state)
-{
-    switch (state) {
-    case 0:
-        return QColor(30, 160, 60);
-    case 1:
-        return QColor(130, 130, 130);
-    case 3:
-        return QColor(140, 20, 20);
-    default:
-        return QColor(220, 30, 30);
-    }
-}
 
 } // namespace
 
@@ -51,16 +40,17 @@ CMapCanvas::CMapCanvas(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(m_tiles, &CMapTileSource::TileArrived, this, [this] { update(); });
+    // A flash repaints the markers in alarm only.
     connect(m_flash, &QTimer::timeout, this, [this] {
         m_flashOn = !m_flashOn;
-        if (m_alarmShown)
-            update();
+        if (m_shown.alarmShown)
+            RunMarkerFrame();
     });
     m_flash->start(500);
     m_markerFrame = new QTimer(this);
     m_markerFrame->setSingleShot(true);
     m_markerFrame->setInterval(kMarkerFrameMs);
-    connect(m_markerFrame, &QTimer::timeout, this, [this] { update(); });
+    connect(m_markerFrame, &QTimer::timeout, this, [this] { RunMarkerFrame(); });
     m_style.labelFont.setPointSize(8);
     m_style.pointLabelFont.setPointSize(8);
     m_style.trackLabelFont.setPointSize(8);
@@ -131,6 +121,7 @@ bool CMapCanvas::DeleteMarker(intptr_t id)
         return false;
     m_markerOrder.erase(std::remove(m_markerOrder.begin(), m_markerOrder.end(), id), m_markerOrder.end());
     m_orderedMarkers.clear();
+    ++m_orderGeneration;
     if (m_selected == id)
         m_selected = 0;
     if (m_followed == id)
@@ -170,8 +161,8 @@ bool CMapCanvas::UpdateMarker(intptr_t id, double lng, double lat, int sector, i
     if (id == m_followed)
         KeepFollowedInView(*marker);
     const bool shown = wasShown || marker->travelLine || view.contains(ToScreen(lng, lat));
-    if (shown && !m_markerFrame->isActive())
-        m_markerFrame->start();
+    if (shown)
+        StartMarkerFrame();
     return true;
 }
 
@@ -197,7 +188,7 @@ void CMapCanvas::SetMarkerAlarm(intptr_t id, bool on)
 {
     if (Marker* marker = FindMarker(id)) {
         marker->alarm = on;
-        update();
+        StartMarkerFrame();
     }
 }
 
@@ -216,6 +207,7 @@ void CMapCanvas::SelectMarker(intptr_t id, bool centre)
     m_markerOrder.erase(std::remove(m_markerOrder.begin(), m_markerOrder.end(), id), m_markerOrder.end());
     m_markerOrder.push_back(id);
     m_orderedMarkers.clear();
+    ++m_orderGeneration;
     if (centre && marker->placed)
         SetCenter(marker->pos.lng, marker->pos.lat);
     update();
@@ -234,6 +226,9 @@ void CMapCanvas::SetFlashIntervalMs(int ms)
         m_flash->start(ms);
     else {
         m_flash->stop();
+        // A marker in alarm left hollow shows full again.
+        if (!m_flashOn)
+            StartMarkerFrame();
         m_flashOn = true;
     }
 }
@@ -372,13 +367,43 @@ void CMapCanvas::AddTrackMarker(int handle, int slot, const TrackMarker& marker)
 
 // ---- Painting ---------------------------------------------------------------------------
 
-void CMapCanvas::paintEvent(QPaintEvent*)
+void CMapCanvas::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
-    m_background->Paint(p, {View(), devicePixelRatioF(), font(), m_tiles, &m_layers, &m_shapes, &m_style,
-                            m_styleGeneration, m_layersGeneration});
+    const QRegion& region = event->region();
+    const bool whole = region.rectCount() == 1 && region.boundingRect().contains(rect());
+    // The window's own picture, or a copy of the canvas (a grab, a print)
+    // that leaves what the window shows as it is.
+    QBackingStore* store = backingStore();
+    const bool toWindow = store && p.paintEngine() && p.paintEngine()->paintDevice() == store->paintDevice();
+    const bool newBackground = m_background->Paint(p,
+                                                   {View(), devicePixelRatioF(), font(), m_tiles, &m_layers, &m_shapes,
+                                                    &m_style, m_styleGeneration, m_layersGeneration},
+                                                   whole ? nullptr : &region);
+    if (newBackground && !whole && toWindow)
+        update(); // the rest of the window shows the old picture
     PaintTracks(p);
-    PaintMarkers(p);
+    PaintTravelLines(p);
+    std::optional<mapcanvas::CellMask> only;
+    if (!whole)
+        only.emplace(width(), height(), region);
+    if (toWindow) {
+        // A part of the window draws the markers as the rest of it shows
+        // them; a whole picture shows them as they are now, and so does a
+        // part after the view moved (the rest of the window follows).
+        const bool viewMoved = m_shownValid && !m_shown.SameView(m_center, m_zoom, size(), m_styleGeneration);
+        if (whole || !m_shownValid || viewMoved) {
+            if (!whole && viewMoved)
+                update();
+            m_shown = LayOutMarkers();
+            m_shownValid = true;
+            m_shownGeneration = m_orderGeneration;
+        }
+        ++m_windowPaints;
+        DrawMarkers(p, m_shown.markers, only ? &*only : nullptr);
+    } else {
+        DrawMarkers(p, LayOutMarkers().markers, only ? &*only : nullptr);
+    }
     PaintDrawing(p);
     p.setPen(QColor(60, 60, 60));
     p.drawText(rect().adjusted(6, 0, -6, -4), Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("Z %1").arg(m_zoom));
@@ -461,136 +486,6 @@ QString CMapCanvas::TrackMarkerTip(QPointF point) const
     if (!best->info.isEmpty())
         lines << best->info;
     return lines.join(html ? "<br/>" : "\n");
-}
-
-void CMapCanvas::PaintMarkers(QPainter& p)
-{
-    m_alarmShown = false;
-    const QRectF view = QRectF(rect()).adjusted(-20, -20, 20, 20);
-    // The markers in drawing order, looked up once per change of the order
-    // (a map's elements keep their places while others come and go).
-    if (m_orderedMarkers.size() != m_markerOrder.size()) {
-        m_orderedMarkers.clear();
-        for (intptr_t id : m_markerOrder)
-            m_orderedMarkers.push_back(&m_markers.at(id));
-    }
-    const std::vector<Marker*>& markers = m_orderedMarkers;
-    // The view's centre in world pixels, once for every marker.
-    const double cx = mapgeo::LonToWorldX(m_center.lng, m_zoom), cy = mapgeo::LatToWorldY(m_center.lat, m_zoom);
-    const double halfWidth = width() / 2.0, halfHeight = height() / 2.0;
-    auto toScreen = [&](const MapLonLat& at) {
-        return QPointF(mapgeo::LonToWorldX(at.lng, m_zoom) - cx + halfWidth,
-                       mapgeo::LatToWorldY(at.lat, m_zoom) - cy + halfHeight);
-    };
-    // Travel lines first, below every symbol.
-    for (const Marker* travelling : markers) {
-        const Marker& marker = *travelling;
-        if (!marker.travelLine || marker.travel.size() < 2)
-            continue;
-        QPolygonF line;
-        for (const MapLonLat& v : marker.travel)
-            line << ToScreen(v.lng, v.lat);
-        p.setPen(m_style.travelPen);
-        p.drawPolyline(line);
-    }
-    p.setFont(m_style.labelFont);
-    const double radius = m_style.markerRadius;
-    // A label that would cover one already drawn is left out, so a crowd of
-    // vehicles shows labels that can be read (the selected one always).
-    const QFontMetricsF metrics(m_style.labelFont);
-    std::vector<QRectF> labelled;
-    for (size_t i = 0; i < markers.size(); ++i) {
-        Marker& marker = *markers[i];
-        const intptr_t id = m_markerOrder[i];
-        if (!marker.placed)
-            continue;
-        const QPointF at = toScreen(marker.pos);
-        if (!view.contains(at))
-            continue;
-        if (!marker.picture.isNull()) {
-            const QSizeF size = marker.picture.size();
-            p.drawImage(QRectF(at - QPointF(size.width() / 2, size.height() / 2), size), marker.picture);
-            if (!marker.fullLabel.isEmpty()) {
-                p.setPen(m_style.labelColour);
-                p.drawText(QRectF(at.x() + size.width() / 2 + 2, at.y() - size.height() / 2, 200, 60),
-                           Qt::AlignLeft | Qt::AlignTop, marker.fullLabel);
-            }
-            continue;
-        }
-        m_alarmShown = m_alarmShown || marker.alarm;
-        const bool hollow = marker.alarm && !m_flashOn;
-        const QImage& symbol = MarkerSymbol(StateColour(marker.state), marker.sector, id == m_selected, hollow,
-                                            p.device()->devicePixelRatioF());
-        const double half = static_cast<double>(SymbolExtent());
-        p.drawImage(QPointF(std::round(at.x()) - half, std::round(at.y()) - half), symbol);
-        // Labels from street level on (a city of labels is unreadable), and
-        // always for the selected vehicle.
-        if (m_zoom >= kLabelZoom || id == m_selected) {
-            const QString label = MarkerLabel(marker);
-            const QPointF labelAt = at + QPointF(radius + 2, -2);
-            if (marker.measuredStyle != m_styleGeneration || marker.measuredLabel != label) {
-                marker.measuredBox = metrics.boundingRect(label);
-                marker.measuredLabel = label;
-                marker.measuredStyle = m_styleGeneration;
-            }
-            const QRectF box = marker.measuredBox.translated(labelAt);
-            const bool covers = std::any_of(labelled.begin(), labelled.end(),
-                                            [&box](const QRectF& other) { return other.intersects(box); });
-            if (!label.isEmpty() && (!covers || id == m_selected)) {
-                p.setPen(m_style.labelColour);
-                p.drawText(labelAt, label);
-                labelled.push_back(box);
-            }
-        }
-        if (id == m_selected && !marker.texts[3].isEmpty()) {
-            p.setPen(QColor(20, 20, 120));
-            p.drawText(at + QPointF(radius + 2, 12), marker.texts[3]);
-        }
-    }
-}
-
-int CMapCanvas::SymbolExtent() const
-{
-    // The wedge's tip lies 6 beyond the circle; the selected outline is 3 wide.
-    return static_cast<int>(std::ceil(m_style.markerRadius)) + 8;
-}
-
-// A vehicle's symbol (the heading wedge under the circle) drawn once per
-// look and kept: a thousand vehicles repaint as a thousand image copies.
-const QImage& CMapCanvas::MarkerSymbol(const QColor& colour, int sector, bool selected, bool hollow, double ratio)
-{
-    if (ratio != m_symbolRatio || m_symbols.size() > 256) {
-        m_symbols.clear();
-        m_symbolRatio = ratio;
-    }
-    const uint64_t key = (static_cast<uint64_t>(colour.rgba()) << 8) | (static_cast<uint64_t>(sector & 7) << 2) |
-                         (selected ? 2u : 0u) | (hollow ? 1u : 0u);
-    auto found = m_symbols.find(key);
-    if (found != m_symbols.end())
-        return found->second;
-    const int extent = SymbolExtent();
-    const int side = 2 * extent + 1;
-    QImage image(static_cast<int>(std::ceil(side * ratio)), static_cast<int>(std::ceil(side * ratio)),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        const double radius = m_style.markerRadius;
-        const QPointF at(extent, extent);
-        // The heading: a wedge pointing to the sector's direction.
-        const double angle = (sector & 7) * 45.0 * 3.14159265358979 / 180.0;
-        const QPointF tip = at + QPointF(std::sin(angle), -std::cos(angle)) * (radius + 6);
-        const QPointF edge(std::cos(angle) * 4, std::sin(angle) * 4);
-        const QPointF wedge[3] = {tip, at + edge, at - edge};
-        p.setPen(Qt::NoPen);
-        p.setBrush(colour.darker(130));
-        p.drawPolygon(wedge, 3);
-        p.setPen(QPen(selected ? QColor(255, 200, 0) : QColor(20, 20, 20), selected ? 3 : 1));
-        p.setBrush(hollow ? QBrush(Qt::white) : QBrush(colour));
-        p.drawEllipse(at, radius, radius);
-    }
-    return m_symbols.emplace(key, std::move(image)).first->second;
 }
 
 void CMapCanvas::PaintDrawing(QPainter& p)

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "mapcanvas/MapCanvasTypes.h"
+#include "mapcanvas/MapCellMask.h"
 #include "mapcanvas/MapLayers.h"
 
 #include <QFont>
@@ -18,6 +19,8 @@
 #include <QPen>
 #include <QPointF>
 #include <QRectF>
+#include <QRegion>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -178,6 +181,12 @@ public:
     // marker frame waits to repaint (for tests of what repaints when).
     int BackgroundPaintCount() const;
     bool MarkerFramePending() const;
+    // Marker frames run, paints of the window, and the area the last frame
+    // asked to repaint (empty when nothing it shows changed; the whole
+    // canvas when it repainted all).
+    int MarkerFrameCount() const { return m_markerFrames; }
+    int WindowPaintCount() const { return m_windowPaints; }
+    const QRegion& LastMarkerFrameRegion() const { return m_lastFrameRegion; }
 
 protected:
     bool event(QEvent* event) override;
@@ -190,8 +199,43 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // What a picture shows of one marker in view: its symbol (or picture),
+    // label and the selected vehicle's line, and every pixel they cover.
+    // A frame of moves compares these with what the window shows and
+    // repaints only the markers whose look changed.
+    struct ShownMarker {
+        size_t order = 0; // place in the drawing order
+        QPointF at;       // on the screen
+        QRgb colour = 0;
+        int sector = 0;
+        bool selected = false;
+        bool hollow = false;
+        QImage picture; // drawn instead of the symbol when set
+        QString fullLabel;
+        QString label; // empty: none drawn
+        QPointF labelAt;
+        QString detail; // the selected vehicle's line below its label
+        QRect bounds;
+        bool SameLook(const ShownMarker& other) const;
+    };
+    struct MarkerLayout {
+        std::vector<ShownMarker> markers;
+        bool alarmShown = false;
+        bool travelLines = false; // a marker draws its travel line
+        // The view and style it was laid out for.
+        MapLonLat center;
+        int zoom = 0;
+        QSize size;
+        uint64_t styleGeneration = 0;
+        bool SameView(const MapLonLat& otherCenter, int otherZoom, QSize otherSize, uint64_t otherStyle) const;
+    };
+    const std::vector<Marker*>& OrderedMarkers();
     void PaintTracks(QPainter& p);
-    void PaintMarkers(QPainter& p);
+    void PaintTravelLines(QPainter& p);
+    MarkerLayout LayOutMarkers();
+    void DrawMarkers(QPainter& p, const std::vector<ShownMarker>& markers, const mapcanvas::CellMask* only);
+    void StartMarkerFrame();
+    void RunMarkerFrame();
     int SymbolExtent() const;
     const QImage& MarkerSymbol(const QColor& colour, int sector, bool selected, bool hollow, double ratio);
     void PaintDrawing(QPainter& p);
@@ -203,12 +247,21 @@ private:
     CMapTileSource* m_tiles = nullptr;
     QTimer* m_flash = nullptr;
     bool m_flashOn = true;
-    // Whether the last picture showed a marker in alarm: the flash repaints
-    // only then.
-    bool m_alarmShown = false;
     // Marker updates repaint once per frame, however many arrive in it (a
-    // fleet's positions come in bursts of hundreds).
+    // fleet's positions come in bursts of hundreds), and only where a
+    // marker's look changed.
     QTimer* m_markerFrame = nullptr;
+    // The markers as the window shows them (drawn by its last paint or to
+    // be drawn by the repaint a frame asked for), valid after the first
+    // paint of the window; their order's generation (a marker deleted or
+    // selected changes the drawing order).
+    MarkerLayout m_shown;
+    bool m_shownValid = false;
+    uint64_t m_orderGeneration = 1;
+    uint64_t m_shownGeneration = 0;
+    int m_markerFrames = 0;
+    int m_windowPaints = 0;
+    QRegion m_lastFrameRegion;
     // What lies under the markers (tiles, layers and shapes), kept as a
     // picture: a frame of moving markers copies it.
     std::unique_ptr<CMapBackground> m_background;

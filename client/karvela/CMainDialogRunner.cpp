@@ -834,7 +834,14 @@ void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
         RunOffscreen(window, preview, alarms, connectDeviceTree, events, voice);
     else {
         // The device tree pane exists once the window's start has run.
-        QTimer::singleShot(0, &window, connectDeviceTree);
+        QTimer::singleShot(0, &window, [&window, &connectDeviceTree] {
+            connectDeviceTree();
+            // As headless: scripts and benchmarks wait for this line.
+            CVMgrDevice& model = window.Model().devices;
+            std::printf("Karvela: main window open with %zu devices in %zu groups\n", model.GetDeviceCount(),
+                        model.GetGroupCount());
+            std::fflush(stdout);
+        });
         window.DoModal();
     }
     skin.reset();

@@ -1,6 +1,7 @@
 #include "mapcanvas/CMapCanvas.h"
 #include "mapcanvas/CMapTileSource.h"
 
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -366,4 +367,121 @@ TEST_F(MapCanvasTest, MovingMarkersRepaintOnlyWhatChanged)
     QTRY_VERIFY_WITH_TIMEOUT(!canvas.MarkerFramePending(), 20000);
     canvas.UpdateMarker(2, 120.0, 30.0, 0, 0, texts);
     EXPECT_TRUE(canvas.MarkerFramePending());
+}
+
+// A frame of moving markers repaints the cells under the markers whose look
+// changed, once however often they moved in it, and the window then shows
+// what a whole picture of the canvas shows (labels given up or taken back
+// by their neighbours included). A marker updated to what it already shows
+// repaints nothing.
+TEST_F(MapCanvasTest, AFrameRepaintsOnlyWhatMovedAndTheWindowShowsTheWholePicture)
+{
+    canvas.Tiles()->SetTemplate("");
+    canvas.SetZoom(14); // labels on
+    const QString texts[4] = {"", "", "", ""};
+    auto place = [&](intptr_t id, double lng, double lat) {
+        return canvas.UpdateMarker(id, lng, lat, static_cast<int>(id % 8), static_cast<int>(id % 4), texts);
+    };
+    // A crowd: a grid of 48 vehicles whose labels cover each other in part.
+    for (intptr_t id = 1; id <= 48; ++id) {
+        ASSERT_TRUE(canvas.CreateMarker(id));
+        canvas.FindMarker(id)->name = QStringLiteral("KV-%1").arg(id, 5, 10, QChar('0'));
+        place(id, 114.044 + 0.0016 * ((id - 1) % 8), 22.546 + 0.0014 * ((id - 1) / 8));
+    }
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    auto settle = [&] {
+        QTRY_VERIFY_WITH_TIMEOUT(!canvas.MarkerFramePending(), 20000);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    };
+    auto windowPicture = [&] {
+        auto* store = static_cast<QImage*>(canvas.backingStore()->paintDevice());
+        return store->copy(canvas.rect()).convertToFormat(QImage::Format_RGB32);
+    };
+    settle();
+    auto wholePicture = [&] { return canvas.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    ASSERT_TRUE(windowPicture() == wholePicture());
+    const int frames = canvas.MarkerFrameCount();
+    const int paints = canvas.WindowPaintCount();
+    const int backgrounds = canvas.BackgroundPaintCount();
+
+    // Vehicle 1 moves twice within one frame, out of the crowd's corner;
+    // vehicle 30 reports where it already is.
+    const QPointF from = canvas.ToScreen(114.044, 22.546);
+    place(1, 114.0435, 22.5447);
+    place(1, 114.0425, 22.5432);
+    place(30, 114.044 + 0.0016 * 5, 22.546 + 0.0014 * 3);
+    const QPointF to = canvas.ToScreen(114.0425, 22.5432);
+    settle();
+    EXPECT_EQ(canvas.MarkerFrameCount(), frames + 1);
+    EXPECT_EQ(canvas.WindowPaintCount(), paints + 1) << "one repaint for the frame";
+    EXPECT_EQ(canvas.BackgroundPaintCount(), backgrounds) << "the picture under the markers is kept";
+    const QRegion region = canvas.LastMarkerFrameRegion();
+    EXPECT_TRUE(region.contains(from.toPoint()));
+    EXPECT_TRUE(region.contains(to.toPoint()));
+    EXPECT_LT(region.boundingRect().width() * region.boundingRect().height(), canvas.width() * canvas.height() / 2)
+        << "the cells under the moved vehicle and the labels it changed, not the canvas";
+    EXPECT_FALSE(region.contains(QPoint(2, canvas.height() - 2)));
+    EXPECT_TRUE(windowPicture() == wholePicture()) << "the window shows what a whole picture shows";
+
+    // Nothing changed: the frame repaints nothing.
+    place(30, 114.044 + 0.0016 * 5, 22.546 + 0.0014 * 3);
+    settle();
+    EXPECT_EQ(canvas.MarkerFrameCount(), frames + 2);
+    EXPECT_TRUE(canvas.LastMarkerFrameRegion().isEmpty());
+    EXPECT_EQ(canvas.WindowPaintCount(), paints + 1);
+
+    // An alarm flashes its marker only; the selected vehicle's line shows.
+    canvas.SetFlashIntervalMs(50);
+    canvas.SetMarkerAlarm(12, true);
+    QTRY_VERIFY_WITH_TIMEOUT(canvas.WindowPaintCount() >= paints + 3, 20000);
+    settle();
+    EXPECT_FALSE(canvas.LastMarkerFrameRegion().contains(QPoint(2, canvas.height() - 2)));
+    canvas.SetFlashIntervalMs(0);
+    settle();
+    const QString detail[4] = {"", "", "", "ACC on"};
+    canvas.SelectMarker(7, false);
+    canvas.UpdateMarker(7, 114.0446, 22.5462, 2, 0, detail);
+    settle();
+    EXPECT_TRUE(windowPicture() == wholePicture()) << "the window shows what a whole picture shows";
+}
+
+// A canvas partly under another widget never gets a whole repaint: after its
+// view moves, the part in sight shows the markers where they now are.
+TEST(MapCanvasCovered, AfterTheViewMovesThePartInSightShowsTheMarkersWhereTheyAre)
+{
+    QWidget window;
+    window.resize(400, 300);
+    auto* canvas = new CMapCanvas(&window);
+    canvas->setGeometry(0, 0, 400, 300);
+    auto* cover = new QWidget(&window);
+    cover->setGeometry(0, 0, 120, 300);
+    cover->setAutoFillBackground(true);
+    cover->raise();
+    canvas->Tiles()->SetTemplate("");
+    canvas->SetZoom(13);
+    canvas->SetCenter(114.05, 22.55);
+    const QString texts[4] = {"", "", "", ""};
+    for (intptr_t id = 1; id <= 12; ++id) {
+        ASSERT_TRUE(canvas->CreateMarker(id));
+        canvas->UpdateMarker(id, 114.04 + 0.002 * id, 22.55 + 0.001 * (id % 3), 0, 0, texts);
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto settle = [&] {
+        QTRY_VERIFY_WITH_TIMEOUT(!canvas->MarkerFramePending(), 20000);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    };
+    settle();
+    const QRect inSight(120, 0, 280, 300);
+    auto windowPart = [&] {
+        auto* store = static_cast<QImage*>(window.backingStore()->paintDevice());
+        return store->copy(inSight).convertToFormat(QImage::Format_RGB32);
+    };
+    auto wholePart = [&] { return canvas->grab().toImage().copy(inSight).convertToFormat(QImage::Format_RGB32); };
+    ASSERT_TRUE(windowPart() == wholePart());
+    canvas->SetCenter(114.055, 22.551);
+    settle();
+    EXPECT_TRUE(windowPart() == wholePart()) << "the markers move with the view";
 }
