@@ -809,6 +809,12 @@ void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
         QTimer::singleShot(0, &window, [&window, &deviceDialogs] {
             ConnectDeviceTree(window);
             ConnectDeviceDialogs(window, deviceDialogs);
+            // The same line as headless: whoever times the start (run.sh
+            // --time) sees when the logged-in window is up.
+            CVMgrDevice& devices = window.Model().devices;
+            std::printf("Karvela: main window open with %zu devices in %zu groups\n", devices.GetDeviceCount(),
+                        devices.GetGroupCount());
+            std::fflush(stdout);
         });
         window.DoModal();
     }

@@ -42,8 +42,8 @@ void CVMgrDevice::ReleaseInstance()
 CVDvsDevice* CVMgrDevice::FindDevice(int deviceId)
 {
     Lock lock(m_lock);
-    auto it = m_devices.find(deviceId);
-    return it == m_devices.end() ? nullptr : it->second.get();
+    auto it = m_deviceIndex.find(deviceId);
+    return it == m_deviceIndex.end() ? nullptr : it->second;
 }
 
 void CVMgrDevice::CollectOnlineIds(std::unordered_set<int>* ids)
@@ -70,7 +70,7 @@ CVDvsDevice* CVMgrDevice::FindDeviceByIdno(std::string_view idno)
         return nullptr; // no record field can hold it
     Lock lock(m_lock);
     auto it = m_idnoIndex.find(key);
-    return it == m_idnoIndex.end() ? nullptr : FindDevice(it->second);
+    return it == m_idnoIndex.end() ? nullptr : it->second;
 }
 
 CVDvsDevice* CVMgrDevice::FindDeviceByIdnoField(const char* field, size_t width)
@@ -78,7 +78,7 @@ CVDvsDevice* CVMgrDevice::FindDeviceByIdnoField(const char* field, size_t width)
     std::string_view raw = rec::RawText(field, 0, std::min(width, rec::kTextBytes));
     Lock lock(m_lock);
     auto it = m_idnoIndex.find(raw);
-    return it == m_idnoIndex.end() ? nullptr : FindDevice(it->second);
+    return it == m_idnoIndex.end() ? nullptr : it->second;
 }
 
 CVDvsDevice* CVMgrDevice::FindDeviceByIdnoLinear(std::string_view idno)
@@ -95,9 +95,13 @@ void CVMgrDevice::RebuildIdnoIndex()
 {
     m_idnoIndex.clear();
     m_idnoIndex.reserve(m_devices.size());
+    m_deviceIndex.clear();
+    m_deviceIndex.reserve(m_devices.size());
     // Ascending ids: the first holder of a number wins, as a walk finds it.
-    for (auto& [id, device] : m_devices)
-        m_idnoIndex.emplace(std::string(device->GetIdnoRaw()), id);
+    for (auto& [id, device] : m_devices) {
+        m_idnoIndex.emplace(std::string(device->GetIdnoRaw()), device.get());
+        m_deviceIndex.emplace(id, device.get());
+    }
 }
 
 void CVMgrDevice::Search(std::string_view text, DeviceInfoMap* out)
@@ -445,6 +449,7 @@ void CVMgrDevice::ClearAll()
     Lock lock(m_lock);
     m_devices.clear();
     m_idnoIndex.clear();
+    m_deviceIndex.clear();
     m_groups.clear();
     ++m_listRevision;
 }
@@ -461,10 +466,11 @@ void CVMgrDevice::AddDevice(const _tagDeviceInfo& info)
         return;
     }
     slot = std::make_unique<CVDvsDevice>(info);
+    m_deviceIndex[id] = slot.get();
     // A new device takes a number over only from a higher id.
-    auto [it, inserted] = m_idnoIndex.emplace(std::string(slot->GetIdnoRaw()), id);
-    if (!inserted && id < it->second)
-        it->second = id;
+    auto [it, inserted] = m_idnoIndex.emplace(std::string(slot->GetIdnoRaw()), slot.get());
+    if (!inserted && id < it->second->GetId())
+        it->second = slot.get();
 }
 
 void CVMgrDevice::AddGroup(const _tagDeviceGroup& info)

@@ -4,6 +4,7 @@
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangTexts.h"
+#include "client/core/records/DeviceRecords.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVideoRecord.h"
 
@@ -41,9 +42,42 @@ struct SortKey {
     int kind; // 0 group, 1 device, 2 anything else
     int id;
     bool online;
+    // A device's name: its stored bytes when they are ASCII (the usual
+    // case, compared as they are, without a copy), else in UTF-16.
+    std::string_view asciiName;
     std::u16string deviceName;
     std::string groupName; // legacy bytes, compared unsigned
 };
+
+bool IsAscii(std::string_view text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// The order of the two names' UTF-16 code units, an ASCII name taken
+// unit by unit as its UTF-16 form would be.
+int CompareNames(const SortKey& a, const SortKey& b)
+{
+    if (a.deviceName.empty() && b.deviceName.empty()) {
+        const int c = a.asciiName.compare(b.asciiName);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    const size_t aSize = a.deviceName.empty() ? a.asciiName.size() : a.deviceName.size();
+    const size_t bSize = b.deviceName.empty() ? b.asciiName.size() : b.deviceName.size();
+    auto unit = [](const SortKey& key, size_t i) {
+        return key.deviceName.empty() ? static_cast<char16_t>(static_cast<unsigned char>(key.asciiName[i]))
+                                      : key.deviceName[i];
+    };
+    for (size_t i = 0; i < aSize && i < bSize; ++i) {
+        const char16_t x = unit(a, i), y = unit(b, i);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return aSize < bSize ? -1 : (aSize > bSize ? 1 : 0);
+}
 
 // Three-way tree order: negative a first, positive b first, 0 equal. Every
 // case is a consistent order, so a stable sort keeps equal items (and all
@@ -57,7 +91,7 @@ int CompareKeys(const SortKey& a, const SortKey& b)
             return a.online ? -1 : 1;
         switch (theUIConfig.UI_DevTreeControl_TreeDeviceSortType) {
         case 0:
-            return a.deviceName.compare(b.deviceName) < 0 ? -1 : (a.deviceName == b.deviceName ? 0 : 1);
+            return CompareNames(a, b);
         case 1:
             return a.id < b.id ? -1 : (a.id == b.id ? 0 : 1);
         default:
@@ -129,8 +163,11 @@ void CVMgrDevice::SortChildren(IDevTreeView* tree, DevTreeItem parent)
 {
     std::vector<SortKey> keys;
     CVMgrDevice* live = GetInstance();
+    // The names are read from the records in place: the model stays as it
+    // is until the order is made.
+    Lock lock(m_lock);
     for (DevTreeItem child = tree->GetChildItem(parent); child; child = tree->GetNextSiblingItem(child)) {
-        SortKey key{child, 2, static_cast<int>(tree->GetItemData(child)), false, {}, {}};
+        SortKey key{child, 2, static_cast<int>(tree->GetItemData(child)), false, {}, {}, {}};
         if (IsGroupItem(tree, child)) {
             key.kind = 0;
             if (CVDevGroup* group = FindGroup(key.id))
@@ -142,8 +179,13 @@ void CVMgrDevice::SortChildren(IDevTreeView* tree, DevTreeItem parent)
             CVDvsDevice* device = FindDevice(key.id);
             CVDvsDevice* liveDevice = live == this ? device : (live ? live->FindDevice(key.id) : nullptr);
             key.online = liveDevice && liveDevice->GetOnline() != 0;
-            if (device)
-                key.deviceName = Utf8ToUtf16(device->GetName());
+            if (device) {
+                const std::string_view raw = rec::RawText(&device->GetInfo(), rec::kDevName);
+                if (IsAscii(raw))
+                    key.asciiName = raw; // as GetName gives it
+                else
+                    key.deviceName = Utf8ToUtf16(device->GetName());
+            }
         }
         keys.push_back(std::move(key));
     }
