@@ -8,23 +8,27 @@
 # logged-in state, prints what it loaded and saves its pictures in
 # build/run/demo/data/ZUQClient.
 #
-#   ./run.sh [--vehicles N] [--lang english|chinese] [--addresses 1|2|3]
+#   ./run.sh [--vehicles N] [--lang english|chinese] [--addresses 1|2|3] [--time]
 #
 # --vehicles: the size of the demo fleet, 1 ... 100000 (1000 by default), in
 # lines of 25 buses; --lang: the client's language (the program's default,
 # chinese, when not given); --addresses: where the address lists look
 # addresses up: 1 or 3 the simulator's reverse-geocoding endpoint (the two
 # web sources; 1 by default), 2 the demo's layer set (the address map).
+# --time: each step prints the seconds since the command began, and the
+# client's line "main window open" (the logged-in window shown) the total.
 set -euo pipefail
+START=$EPOCHREALTIME
 cd "$(dirname "$0")"
 
 usage() {
-  echo "usage: ./run.sh [--vehicles N] [--lang english|chinese] [--addresses 1|2|3]" >&2
+  echo "usage: ./run.sh [--vehicles N] [--lang english|chinese] [--addresses 1|2|3] [--time]" >&2
   exit 2
 }
 VEHICLES=1000
 LANGUAGE=""
 ADDRESSES=1
+TIMED=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --vehicles) [ $# -ge 2 ] || usage; VEHICLES=$2; shift 2 ;;
@@ -33,6 +37,7 @@ while [ $# -gt 0 ]; do
     --lang=*) LANGUAGE=${1#*=}; shift ;;
     --addresses) [ $# -ge 2 ] || usage; ADDRESSES=$2; shift 2 ;;
     --addresses=*) ADDRESSES=${1#*=}; shift ;;
+    --time) TIMED=1; shift ;;
     -h | --help) usage ;;
     *) echo "run.sh: unknown argument $1" >&2; usage ;;
   esac
@@ -44,8 +49,20 @@ fi
 case "$LANGUAGE" in "" | english | chinese) ;; *) echo "run.sh: --lang takes english or chinese" >&2; exit 2 ;; esac
 case "$ADDRESSES" in 1 | 2 | 3) ;; *) echo "run.sh: --addresses takes 1, 2 or 3" >&2; exit 2 ;; esac
 
+# The seconds since the command began, with what has just been done.
+elapsed() {
+  local now=$EPOCHREALTIME
+  local us=$((10#${now//[.,]/} - 10#${START//[.,]/}))
+  printf '%d.%02d' $((us / 1000000)) $((us % 1000000 / 10000))
+}
+step() {
+  [ "$TIMED" = 1 ] && echo "run.sh: [$(elapsed) s] $*"
+  return 0
+}
+
 source scripts/deps.sh
 zuq_install_deps
+step "packages checked"
 
 BUILD_DIR=${ZUQ_RUN_BUILD_DIR:-build/run}
 JOBS=${ZUQ_JOBS:-$(nproc)}
@@ -73,6 +90,7 @@ else
   cmake --build "$BUILD_DIR" -j "$JOBS" --target "${TARGETS[@]}"
   echo "$STAMP" > "$STAMP_FILE"
 fi
+step "build checked"
 # The demo offers every statistic (the only-latest switches stay off).
 sed -i '/OnlyLastest/!s/^\(UI_StatisticControl_[A-Za-z_]*\)=0/\1=1/' "$BIN/ZuqClientUserSet.ini"
 # The demo offers the remote playback button of the record search panel.
@@ -103,12 +121,14 @@ if ! [ -f "$DATA/stamp" ] || [ "$(cat "$DATA/stamp")" != "$DATA_STAMP" ]; then
   "$BIN/MakeDemoLayers" "$DATA.new/DemoMap" "$VEHICLES" "${LANGUAGE:-chinese}"
   echo "$DATA_STAMP" > "$DATA.new/stamp"
   mv "$DATA.new" "$DATA"
+  step "demo data made"
 fi
 # The run's own copies: whatever the simulator or the client do to them
 # stays with this run.
 cp "$DATA/fleet.json" "$DEMO/fleet.json"
 cp -r "$DATA/DemoMap" "$DEMO/DemoMap"
 LAYERS=$PWD/$DEMO/DemoMap/demo.gst
+step "demo folder ready"
 
 # Qt keeps its runtime files there; a session without one gets a private
 # folder instead of a warning.
@@ -131,6 +151,7 @@ done
 [ -n "$PORT" ] || { echo "run.sh: the simulator did not start"; cat "$DEMO/simserver.log"; exit 1; }
 TILE_PORT=$(sed -n 's/^simserver: tile port \([0-9]*\)$/\1/p' "$DEMO/simserver.log")
 echo "run.sh: simulator on 127.0.0.1:$PORT with $VEHICLES vehicles; map tiles on port ${TILE_PORT:-none}"
+step "simulator up"
 
 export XDG_DATA_HOME=$PWD/$DEMO/data
 TILE_ARGS=()
@@ -140,6 +161,7 @@ fi
 "$BIN/KarvelaDemoSetup" "${TILE_ARGS[@]}" --fleet "$DEMO/fleet.json" --layers "$LAYERS" 127.0.0.1 "$PORT" admin 123456 \
   $LANGUAGE
 CONTROL=$(sed -n 's/^simserver: login port [0-9]*, control port \([0-9]*\).*/\1/p' "$DEMO/simserver.log")
+step "client settings written"
 
 # Device 1035 (identity number 20035) raises its type-4 alarm (video loss
 # on channels 0 and 1) soon after the login, so its linkage rule shows at
@@ -155,6 +177,20 @@ push_alarms() {
   done
 }
 
+# Runs the client; with --time its lines pass through here and its main
+# window's line is timed.
+run_karvela() {
+  if [ "$TIMED" != 1 ]; then
+    "$@"
+    return
+  fi
+  local line
+  "$@" | while IFS= read -r line; do
+    printf '%s\n' "$line"
+    case "$line" in "Karvela: main window open"*) step "logged-in main window shown" ;; esac
+  done
+}
+
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run.sh: no display found; running Karvela headless (offscreen) to the logged-in state"
   export QT_QPA_PLATFORM=offscreen
@@ -165,9 +201,9 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   # does not support it; those lines are no news to the operator.
   push_alarms 4 2 20 &
   PUSH_PID=$!
-  "$BIN/Karvela" 2> >(grep -v --line-buffered '^This plugin does not support' >&2)
+  run_karvela "$BIN/Karvela" 2> >(grep -v --line-buffered '^This plugin does not support' >&2)
 else
   push_alarms 20 15 3 &
   PUSH_PID=$!
-  "$BIN/Karvela"
+  run_karvela "$BIN/Karvela"
 fi

@@ -7,7 +7,8 @@
 // out. After it has settled, its processor time (user + system) is
 // read over three windows of 30 s (ZUQ_BENCH_IDLE_SECONDS changes it):
 // the share of one core, min / median of the three, against the target of
-// under 3%, with the threads that took the most.
+// under 3%, with the threads that took the most. The same with 100,000
+// buses: under 10%.
 #include "bench/ChildProcess.h"
 #include "simserver/SimDemoFleet.h"
 
@@ -125,8 +126,9 @@ void BM_IdleClient(benchmark::State& state)
             return;
         }
         // Logged in, the list, the map's tiles and the fleet's first
-        // positions: the client settles within its first 20 s.
-        std::this_thread::sleep_for(std::chrono::seconds(20));
+        // positions: the client settles within its first 20 s (a second
+        // more per 10,000 vehicles).
+        std::this_thread::sleep_for(std::chrono::seconds(20 + vehicles / 10000));
         const std::string stat = "/proc/" + std::to_string(karvela.Pid()) + "/stat";
         std::vector<double> shares;
         std::map<std::string, std::pair<std::string, long long>> threadsBefore = ThreadTicks(karvela.Pid());
@@ -154,8 +156,8 @@ void BM_IdleClient(benchmark::State& state)
         std::vector<double> sorted = shares;
         std::sort(sorted.begin(), sorted.end());
         printf("idle Karvela at %d vehicles, no video: %.1f / %.1f %% of a core (min / median of 3 windows of %d s; "
-               "target < 3 %%); load average up to %.1f\n",
-               vehicles, sorted.front(), sorted[1], seconds, load);
+               "target < %d %%); load average up to %.1f\n",
+               vehicles, sorted.front(), sorted[1], seconds, vehicles >= 100000 ? 10 : 3, load);
         const double total = static_cast<double>(3 * seconds) * tick / 100.0;
         for (size_t i = 0; i < threads.size() && i < 4; ++i)
             printf("  thread %s: %.1f %% of a core\n", threads[i].second.c_str(),
@@ -166,7 +168,7 @@ void BM_IdleClient(benchmark::State& state)
         state.counters["cpu_percent_median"] = sorted[1];
     }
 }
-BENCHMARK(BM_IdleClient)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_IdleClient)->Arg(1000)->Arg(100000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
 

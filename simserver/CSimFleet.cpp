@@ -67,19 +67,22 @@ SimCompany ReadCompany(const QJsonObject& object)
     for (const SimGroup& group : company.groups)
         if (!group.route.empty())
             lineRoutes[group.id] = &group.route;
-    for (const QJsonValue& value : object.value(QLatin1String("devices")).toArray()) {
+    // Each device is read into its place in the list (a fleet of 100,000
+    // devices is read in a second or two only without copies of them).
+    const QJsonArray devices = object.value(QLatin1String("devices")).toArray();
+    company.devices.reserve(static_cast<size_t>(devices.size()));
+    for (const QJsonValue& value : devices) {
         const QJsonObject device = value.toObject();
-        SimDevice entry;
+        SimDevice& entry = company.devices.emplace_back();
         entry.id = device.value(QLatin1String("id")).toInt();
         entry.name = Text(device, "name");
         entry.idNo = Text(device, "idNo");
         entry.group = device.value(QLatin1String("group")).toInt(-1);
         entry.channels = device.value(QLatin1String("channels")).toInt();
-        company.devices.push_back(entry);
-        ReadMotion(device, &company.devices.back());
+        ReadMotion(device, &entry);
         auto line = lineRoutes.find(entry.group);
-        if (company.devices.back().route.empty() && line != lineRoutes.end())
-            company.devices.back().route = *line->second;
+        if (entry.route.empty() && line != lineRoutes.end())
+            entry.route = *line->second;
     }
     return company;
 }
@@ -93,13 +96,39 @@ bool CSimFleet::LoadFile(const std::string& path, std::string* error)
         *error = "cannot open fleet file " + path;
         return false;
     }
-    return LoadJson(file.readAll().toStdString(), error);
+    // The file is read whole into one buffer of its size and parsed from
+    // there (a fleet of 100,000 devices is some 50 MB: no copies of it).
+    QByteArray bytes;
+    const qint64 size = file.size();
+    if (size > 0 && size < kMaxFleetFileBytes) {
+        bytes.resize(size);
+        qint64 got = 0;
+        while (got < size) {
+            const qint64 n = file.read(bytes.data() + got, size - got);
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        bytes.truncate(got);
+    }
+    if (size >= kMaxFleetFileBytes) {
+        *error = "fleet file " + path + " is too large";
+        return false;
+    }
+    if (!file.atEnd())
+        bytes += file.readAll(); // a file that grew while it was read
+    return LoadBytes(bytes, error);
 }
 
 bool CSimFleet::LoadJson(const std::string& json, std::string* error)
 {
+    return LoadBytes(QByteArray::fromRawData(json.data(), static_cast<qsizetype>(json.size())), error);
+}
+
+bool CSimFleet::LoadBytes(const QByteArray& json, std::string* error)
+{
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(json), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (document.isNull()) {
         *error = "fleet file is not JSON: " + parseError.errorString().toStdString();
         return false;

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+class QByteArray;
+
 struct SimUser {
     std::string name;
     std::string password; // plain text; empty for no password
@@ -99,6 +101,9 @@ public:
     // not a fleet.
     bool LoadFile(const std::string& path, std::string* error);
     bool LoadJson(const std::string& json, std::string* error);
+    // A fleet file larger than this is refused (the largest demo fleet,
+    // 100,000 devices, is about 55 MB).
+    static constexpr long long kMaxFleetFileBytes = 1024LL * 1024 * 1024;
     void AddCompany(SimCompany company) { m_companies.push_back(std::move(company)); }
     // A fleet of one company "zuq" (no users or groups) with one device.
     static CSimFleet OneDevice(int id, const std::string& name, const std::string& idNo, int channels)
@@ -125,6 +130,8 @@ public:
     const SimDevice* FindDevice(const std::string& idNo) const;
 
 private:
+    bool LoadBytes(const QByteArray& json, std::string* error);
+
     std::vector<SimCompany> m_companies;
     std::vector<SimMark> m_marks;
     bool m_hasMarks = false;

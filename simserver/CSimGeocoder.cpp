@@ -11,6 +11,7 @@
 
 #include <poll.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -67,7 +68,33 @@ struct CSimGeocoder::Layers {
 };
 
 CSimGeocoder::CSimGeocoder() = default;
-CSimGeocoder::~CSimGeocoder() = default;
+CSimGeocoder::~CSimGeocoder()
+{
+    if (m_loader.joinable())
+        m_loader.join();
+}
+
+void CSimGeocoder::LoadInBackground(const std::string& layerSetPath,
+                                    std::function<void(bool loaded, const std::string& why)> done)
+{
+    if (m_loader.joinable())
+        m_loader.join();
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_loading = true;
+    }
+    m_loader = std::thread([this, layerSetPath, done = std::move(done)] {
+        std::string why;
+        const bool loaded = Load(layerSetPath, &why);
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_loading = false;
+        }
+        m_loadEnded.notify_all();
+        if (done)
+            done(loaded, why);
+    });
+}
 
 bool CSimGeocoder::Load(const std::string& layerSetPath, std::string* error)
 {
@@ -121,7 +148,8 @@ int CSimGeocoder::Answer(const std::string& target, std::string* body)
     std::shared_ptr<const Layers> layers;
     std::string country;
     {
-        std::lock_guard<std::mutex> lock(m_lock);
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_loadEnded.wait_for(lock, std::chrono::minutes(1), [this] { return !m_loading; });
         layers = m_layers;
         country = m_country;
     }

@@ -16,15 +16,18 @@
 // (look-ups answered) and `geocode layers PATH` (reads another layer set).
 //
 // Threads: Serve on the tile server's connection threads; the steering
-// and Load from any thread.
+// and Load from any thread; LoadInBackground on a thread of its own.
 #pragma once
 
 #include "net/NetSocket.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 class CSimGeocoder {
 public:
@@ -34,6 +37,11 @@ public:
     // False with the reason when the set cannot be read; the layers read
     // before stay in use then.
     bool Load(const std::string& layerSetPath, std::string* error);
+    // Load on a thread of its own, which then calls done (loaded, the
+    // reason when not); answers wait for it (a minute at most). The
+    // destructor waits for the thread.
+    void LoadInBackground(const std::string& layerSetPath,
+                          std::function<void(bool loaded, const std::string& why)> done);
     size_t LayerCount() const;
     // The country every answer ends with ("Simulator" at first), so the
     // demo's addresses read in its language.
@@ -51,8 +59,11 @@ public:
 
 private:
     struct Layers;
-    mutable std::mutex m_lock; // guards m_layers (the pointer) and m_country
+    mutable std::mutex m_lock; // guards m_layers (the pointer), m_country and m_loading
     std::shared_ptr<const Layers> m_layers;
+    bool m_loading = false;
+    std::condition_variable m_loadEnded;
+    std::thread m_loader;
     std::string m_country = "Simulator";
     std::atomic<bool> m_fail{false};
     std::atomic<int> m_slowMs{0};

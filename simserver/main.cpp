@@ -131,11 +131,16 @@ int main(int argc, char** argv)
             layers = layers.substr(0, layers.rfind('/') + 1) + "DemoMap/demo.gst";
         }
         server.Tiles()->Geocoder().SetCountry(DemoCountryName(language));
-        std::string why;
-        if (server.Tiles()->Geocoder().Load(layers, &why))
-            printf("simserver: reverse geocoding from %s\n", layers.c_str());
-        else
-            fprintf(stderr, "simserver: reverse geocoding finds no address (%s)\n", why.c_str());
+        // The layers are read (GDAL and the seventy libraries it needs
+        // opened) while the simulator already serves; a look-up meanwhile
+        // waits for them.
+        server.Tiles()->Geocoder().LoadInBackground(layers, [layers](bool loaded, const std::string& why) {
+            if (loaded)
+                printf("simserver: reverse geocoding from %s\n", layers.c_str());
+            else
+                fprintf(stderr, "simserver: reverse geocoding finds no address (%s)\n", why.c_str());
+            fflush(stdout);
+        });
     }
     // The demo's tracks follow each bus's route.
     server.ExecuteControl("query track 30000");

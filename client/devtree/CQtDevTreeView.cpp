@@ -27,6 +27,8 @@ public:
     QVariant data(int column, int role) const override
     {
         if (column == 0) {
+            if (role == Qt::DecorationRole && m_shown >= 0)
+                return m_icons->at(m_shown);
             if (role == CQtDevTreeView::kImageRole)
                 return m_image;
             if (role == CQtDevTreeView::kSelectedImageRole)
@@ -44,14 +46,19 @@ public:
             SetMember(&m_selected, value.toInt());
         else if (column == 0 && role == CQtDevTreeView::kDataRole)
             SetMember(&m_data, static_cast<intptr_t>(value.toLongLong()));
-        else
+        else {
+            if (column == 0 && role == Qt::DecorationRole)
+                m_shown = -1; // an icon of its own from now on
             QTreeWidgetItem::setData(column, role, value);
+        }
     }
     QTreeWidgetItem* clone() const override
     {
         auto* copy = new CDevTreeItem(m_image, m_data);
         copy->m_selected = m_selected;
         static_cast<QTreeWidgetItem&>(*copy) = *this;
+        copy->m_icons = m_icons;
+        copy->m_shown = m_shown;
         if (m_deferred)
             copy->SetDeferred(true);
         for (int i = 0; i < childCount(); ++i)
@@ -71,6 +78,15 @@ public:
     intptr_t Data() const { return m_data; }
     // Tells the widget of a change of the members.
     void Changed() { emitDataChanged(); }
+    // Shows icon number `shown` of the strip (no icon copy is stored in the
+    // item: a tree of 100,000 devices changes its images without them).
+    void ShowIcon(const std::shared_ptr<const QVector<QIcon>>& icons, int shown)
+    {
+        if (m_icons != icons)
+            m_icons = icons;
+        m_shown = shown;
+        emitDataChanged();
+    }
     // Both image numbers; false when they were already these.
     bool SetImages(int image, int selected)
     {
@@ -95,6 +111,10 @@ private:
     int m_selected;
     intptr_t m_data;
     bool m_deferred = false;
+    // The strip and the number of the icon shown; -1: the item's own icon
+    // (none, or one set on it directly).
+    std::shared_ptr<const QVector<QIcon>> m_icons;
+    int m_shown = -1;
 };
 
 // The taken children in the given order; as they were when the order is not
@@ -176,8 +196,15 @@ bool CQtDevTreeView::IsPending(QTreeWidgetItem* item) const
 
 void CQtDevTreeView::ShowImage(QTreeWidgetItem* item, int image)
 {
-    if (image >= 0 && image < m_images.size())
+    if (image < 0 || image >= m_images.size())
+        return;
+    if (CDevTreeItem* own = CDevTreeItem::Of(item)) {
+        if (!m_shared)
+            m_shared = std::make_shared<const QVector<QIcon>>(m_images);
+        own->ShowIcon(m_shared, image);
+    } else {
         item->setIcon(0, m_images[image]);
+    }
 }
 
 DevTreeItem CQtDevTreeView::InsertItem(DevTreeItem parent, const std::string& text, int image, intptr_t data)

@@ -13,6 +13,7 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -27,7 +28,11 @@ public:
     static constexpr int kDataRole = Qt::UserRole + 3;
 
     explicit CQtDevTreeView(QTreeWidget* tree) : m_tree(tree) {}
-    void SetImages(QVector<QIcon> images) { m_images = std::move(images); }
+    void SetImages(QVector<QIcon> images)
+    {
+        m_images = std::move(images);
+        m_shared.reset(); // items shown from now on take the new strip
+    }
     QTreeWidget* GetTree() const { return m_tree; }
     static QTreeWidgetItem* Item(DevTreeItem item) { return static_cast<QTreeWidgetItem*>(item); }
 
@@ -71,6 +76,8 @@ private:
 
     QTreeWidget* m_tree;
     QVector<QIcon> m_images;
+    // The strip the items show their icons from, shared by them.
+    std::shared_ptr<const QVector<QIcon>> m_shared;
     std::function<void(DevTreeItem)> m_filler;
     bool m_building = false;
     QList<QTreeWidgetItem*> m_pending; // top-level items of the build

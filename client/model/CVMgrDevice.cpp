@@ -6,6 +6,7 @@
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangTexts.h"
+#include "client/core/records/DeviceRecords.h"
 #include "common/CAutoLock.h"
 #include "common/CSingletonSlot.h"
 
@@ -46,8 +47,8 @@ void CVMgrDevice::ReleaseInstance()
 CVDvsDevice* CVMgrDevice::FindDevice(int deviceId)
 {
     Lock lock(m_lock);
-    auto it = m_devices.find(deviceId);
-    return it == m_devices.end() ? nullptr : it->second.get();
+    auto it = m_deviceIndex.find(deviceId);
+    return it == m_deviceIndex.end() ? nullptr : it->second;
 }
 
 void CVMgrDevice::CollectOnlineIds(std::unordered_set<int>* ids)
@@ -74,7 +75,7 @@ CVDvsDevice* CVMgrDevice::FindDeviceByIdno(std::string_view idno)
         return nullptr; // no record field can hold it
     Lock lock(m_lock);
     auto it = m_idnoIndex.find(key);
-    return it == m_idnoIndex.end() ? nullptr : FindDevice(it->second);
+    return it == m_idnoIndex.end() ? nullptr : it->second;
 }
 
 CVDvsDevice* CVMgrDevice::FindDeviceByIdnoField(const char* field, size_t width)
@@ -82,7 +83,7 @@ CVDvsDevice* CVMgrDevice::FindDeviceByIdnoField(const char* field, size_t width)
     std::string_view raw = rec::RawText(field, 0, std::min(width, rec::kTextBytes));
     Lock lock(m_lock);
     auto it = m_idnoIndex.find(raw);
-    return it == m_idnoIndex.end() ? nullptr : FindDevice(it->second);
+    return it == m_idnoIndex.end() ? nullptr : it->second;
 }
 
 CVDvsDevice* CVMgrDevice::FindDeviceByIdnoLinear(std::string_view idno)
@@ -99,9 +100,13 @@ void CVMgrDevice::RebuildIdnoIndex()
 {
     m_idnoIndex.clear();
     m_idnoIndex.reserve(m_devices.size());
+    m_deviceIndex.clear();
+    m_deviceIndex.reserve(m_devices.size());
     // Ascending ids: the first holder of a number wins, as a walk finds it.
-    for (auto& [id, device] : m_devices)
-        m_idnoIndex.emplace(std::string(device->GetIdnoRaw()), id);
+    for (auto& [id, device] : m_devices) {
+        m_idnoIndex.emplace(std::string(device->GetIdnoRaw()), device.get());
+        m_deviceIndex.emplace(id, device.get());
+    }
 }
 
 void CVMgrDevice::Search(std::string_view text, DeviceInfoMap* out)
@@ -449,6 +454,7 @@ void CVMgrDevice::ClearAll()
     Lock lock(m_lock);
     m_devices.clear();
     m_idnoIndex.clear();
+    m_deviceIndex.clear();
     m_groups.clear();
     ++m_listRevision;
 }
@@ -465,10 +471,11 @@ void CVMgrDevice::AddDevice(const _tagDeviceInfo& info)
         return;
     }
     slot = std::make_unique<CVDvsDevice>(info);
+    m_deviceIndex[id] = slot.get();
     // A new device takes a number over only from a higher id.
-    auto [it, inserted] = m_idnoIndex.emplace(std::string(slot->GetIdnoRaw()), id);
-    if (!inserted && id < it->second)
-        it->second = id;
+    auto [it, inserted] = m_idnoIndex.emplace(std::string(slot->GetIdnoRaw()), slot.get());
+    if (!inserted && id < it->second->GetId())
+        it->second = slot.get();
 }
 
 void CVMgrDevice::AddGroup(const _tagDeviceGroup& info)
@@ -645,8 +652,11 @@ void CVMgrDevice::SortChildren(IDevTreeView* tree, DevTreeItem parent)
 {
     std::vector<devtree::SortKey> keys;
     CVMgrDevice* live = GetInstance();
+    // The names are read from the records in place: the model stays as it
+    // is until the order is made.
+    Lock lock(m_lock);
     for (DevTreeItem child = tree->GetChildItem(parent); child; child = tree->GetNextSiblingItem(child)) {
-        devtree::SortKey key{child, 2, static_cast<int>(tree->GetItemData(child)), false, {}, {}};
+        devtree::SortKey key{child, 2, static_cast<int>(tree->GetItemData(child)), false, {}, {}, {}};
         if (IsGroupItem(tree, child)) {
             key.kind = 0;
             if (CVDevGroup* group = FindGroup(key.id))
@@ -658,8 +668,13 @@ void CVMgrDevice::SortChildren(IDevTreeView* tree, DevTreeItem parent)
             CVDvsDevice* device = FindDevice(key.id);
             CVDvsDevice* liveDevice = live == this ? device : (live ? live->FindDevice(key.id) : nullptr);
             key.online = liveDevice && liveDevice->GetOnline() != 0;
-            if (device)
-                key.deviceName = Utf8ToUtf16(device->GetName());
+            if (device) {
+                const std::string_view raw = rec::RawText(&device->GetInfo(), rec::kDevName);
+                if (devtree::IsAsciiName(raw))
+                    key.asciiName = raw; // as GetName gives it
+                else
+                    key.deviceName = Utf8ToUtf16(device->GetName());
+            }
         }
         keys.push_back(std::move(key));
     }

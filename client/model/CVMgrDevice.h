@@ -214,13 +214,17 @@ private:
     CMutexLock m_lock;
     std::map<int, std::unique_ptr<CVDvsDevice>> m_devices;
     std::map<int, std::unique_ptr<CVDevGroup>> m_groups;
-    // Identity number (legacy bytes) → lowest device id holding it.
-    // Looked up by the record's own bytes: no key string is built.
+    // Identity number (legacy bytes) → the device of the lowest id holding
+    // it. Looked up by the record's own bytes: no key string is built.
     struct IdnoHash {
         using is_transparent = void;
         size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
-    std::unordered_map<std::string, int, IdnoHash, std::equal_to<>> m_idnoIndex;
+    std::unordered_map<std::string, CVDvsDevice*, IdnoHash, std::equal_to<>> m_idnoIndex;
+    // Device id → device, beside the ordered list: a look-up among 100,000
+    // devices without a walk down the tree of the list. Made again with the
+    // identity-number index, where the list loses or gains a device.
+    std::unordered_map<int, CVDvsDevice*> m_deviceIndex;
     std::vector<std::unique_ptr<CDevCtrl>> m_views;
     std::atomic<uint64_t> m_listRevision{0};
 };

@@ -106,6 +106,40 @@ std::string GroupItemText(const std::string& utf8)
     return Utf16ToUtf8(wide);
 }
 
+bool IsAsciiName(std::string_view text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+namespace {
+
+// The order of the two names' UTF-16 code units, an ASCII name taken
+// unit by unit as its UTF-16 form would be.
+int CompareNames(const SortKey& a, const SortKey& b)
+{
+    if (a.deviceName.empty() && b.deviceName.empty()) {
+        const int c = a.asciiName.compare(b.asciiName);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    const size_t aSize = a.deviceName.empty() ? a.asciiName.size() : a.deviceName.size();
+    const size_t bSize = b.deviceName.empty() ? b.asciiName.size() : b.deviceName.size();
+    auto unit = [](const SortKey& key, size_t i) {
+        return key.deviceName.empty() ? static_cast<char16_t>(static_cast<unsigned char>(key.asciiName[i]))
+                                      : key.deviceName[i];
+    };
+    for (size_t i = 0; i < aSize && i < bSize; ++i) {
+        const char16_t x = unit(a, i), y = unit(b, i);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return aSize < bSize ? -1 : (aSize > bSize ? 1 : 0);
+}
+
+} // namespace
+
 int CompareKeys(const SortKey& a, const SortKey& b)
 {
     if (a.kind != b.kind)
@@ -115,7 +149,7 @@ int CompareKeys(const SortKey& a, const SortKey& b)
             return a.online ? -1 : 1;
         switch (theUIConfig.UI_DevTreeControl_TreeDeviceSortType) {
         case 0:
-            return a.deviceName.compare(b.deviceName) < 0 ? -1 : (a.deviceName == b.deviceName ? 0 : 1);
+            return CompareNames(a, b);
         case 1:
             return a.id < b.id ? -1 : (a.id == b.id ? 0 : 1);
         default:

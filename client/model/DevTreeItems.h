@@ -11,6 +11,7 @@
 #include "client/model/CDevCtrl.h"
 
 #include <string>
+#include <string_view>
 
 class IChannelRecordState;
 
@@ -54,6 +55,9 @@ struct SortKey {
     int kind; // 0 group, 1 device, 2 anything else
     int id;
     bool online;
+    // A device's name: its stored bytes when they are ASCII (the usual
+    // case, compared as they are, without a copy), else in UTF-16.
+    std::string_view asciiName;
     std::u16string deviceName;
     std::string groupName; // legacy bytes, compared unsigned
 };
@@ -63,5 +67,8 @@ struct SortKey {
 // stable sort keeps equal items (and all items under an unknown sort
 // setting) in insertion order.
 int CompareKeys(const SortKey& a, const SortKey& b);
+
+// True when every byte of the text is below 0x80.
+bool IsAsciiName(std::string_view text);
 
 } // namespace devtree
