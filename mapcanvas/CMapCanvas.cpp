@@ -3,6 +3,7 @@
 #include "mapcanvas/CMapBackground.h"
 #include "mapcanvas/CMapTileSource.h"
 #include "mapcanvas/MapGeo.h"
+#include "mapcanvas/MarkerParts.h"
 
 #include <QBackingStore>
 #include <QContextMenuEvent>
@@ -29,6 +30,8 @@ constexpr double kClickSlop = 4.0;
 // (each vehicle reports about once a second; a thousand of them moving are
 // a thousand symbols and labels a picture).
 constexpr int kMarkerFrameMs = 200;
+// Labels show from this zoom on (and the selected vehicle's always).
+constexpr int kLabelZoom = 13;
 
 } // namespace
 
@@ -61,7 +64,7 @@ CMapCanvas::~CMapCanvas() = default;
 void CMapCanvas::SetStyle(const Style& style)
 {
     m_style = style;
-    m_symbols.clear();
+    m_symbols.Clear();
     ++m_styleGeneration;
     if (m_style.labelFont.pointSize() <= 0)
         m_style.labelFont.setPointSize(8);
@@ -725,4 +728,223 @@ void CMapCanvas::contextMenuEvent(QContextMenuEvent* event)
         const QPoint which = chosen->data().toPoint();
         onMarkerMenu(id, which.x(), which.y());
     }
+}
+
+// ---- Vehicle markers: where each one shows (symbol, label, the selected
+// vehicle's line), the frame that repaints only the markers whose look
+// changed, and their drawing.
+
+// The markers in drawing order, looked up once per change of the order (a
+// map's elements keep their places while others come and go), not once per
+// marker and paint.
+const std::vector<CMapCanvas::Marker*>& CMapCanvas::OrderedMarkers()
+{
+    if (m_orderedMarkers.size() != m_markerOrder.size()) {
+        m_orderedMarkers.clear();
+        for (intptr_t id : m_markerOrder)
+            m_orderedMarkers.push_back(&m_markers.at(id));
+    }
+    return m_orderedMarkers;
+}
+
+bool CMapCanvas::ShownMarker::SameLook(const ShownMarker& other) const
+{
+    return order == other.order && at == other.at && colour == other.colour && sector == other.sector &&
+           selected == other.selected && hollow == other.hollow && picture.cacheKey() == other.picture.cacheKey() &&
+           fullLabel == other.fullLabel && label == other.label && labelAt == other.labelAt && detail == other.detail;
+}
+
+bool CMapCanvas::MarkerLayout::SameView(const MapLonLat& otherCenter, int otherZoom, QSize otherSize,
+                                        uint64_t otherStyle) const
+{
+    return center.lng == otherCenter.lng && center.lat == otherCenter.lat && zoom == otherZoom && size == otherSize &&
+           styleGeneration == otherStyle;
+}
+
+// Where every marker in view shows and what it looks like, in drawing
+// order, as a picture of the canvas now would draw it.
+CMapCanvas::MarkerLayout CMapCanvas::LayOutMarkers()
+{
+    MarkerLayout layout;
+    layout.center = m_center;
+    layout.zoom = m_zoom;
+    layout.size = size();
+    layout.styleGeneration = m_styleGeneration;
+    const QRectF view = QRectF(rect()).adjusted(-20, -20, 20, 20);
+    const std::vector<Marker*>& markers = OrderedMarkers();
+    // The view's centre in world pixels, once for every marker.
+    const double cx = mapgeo::LonToWorldX(m_center.lng, m_zoom), cy = mapgeo::LatToWorldY(m_center.lat, m_zoom);
+    const double halfWidth = width() / 2.0, halfHeight = height() / 2.0;
+    auto toScreen = [&](const MapLonLat& at) {
+        return QPointF(mapgeo::LonToWorldX(at.lng, m_zoom) - cx + halfWidth,
+                       mapgeo::LatToWorldY(at.lat, m_zoom) - cy + halfHeight);
+    };
+    const double radius = m_style.markerRadius;
+    const int extent = SymbolExtent();
+    // A label that would cover one already drawn is left out, so a crowd of
+    // vehicles shows labels that can be read (the selected one always).
+    const QFontMetricsF metrics(m_style.labelFont);
+    mapcanvas::CPlacedLabels labelled(width(), height());
+    for (size_t i = 0; i < markers.size(); ++i) {
+        Marker& marker = *markers[i];
+        layout.travelLines = layout.travelLines || (marker.travelLine && marker.travel.size() >= 2);
+        if (!marker.placed)
+            continue;
+        const QPointF at = toScreen(marker.pos);
+        if (!view.contains(at))
+            continue;
+        const intptr_t id = m_markerOrder[i];
+        ShownMarker shown;
+        shown.order = i;
+        shown.at = at;
+        if (!marker.picture.isNull()) {
+            const QSizeF size = marker.picture.size();
+            shown.picture = marker.picture;
+            shown.fullLabel = marker.fullLabel;
+            QRectF box(at - QPointF(size.width() / 2, size.height() / 2), size);
+            if (!marker.fullLabel.isEmpty())
+                box |= QRectF(at.x() + size.width() / 2 + 2, at.y() - size.height() / 2, 200, 60);
+            shown.bounds = mapcanvas::MarkerInkRect(box);
+            layout.markers.push_back(std::move(shown));
+            continue;
+        }
+        layout.alarmShown = layout.alarmShown || marker.alarm;
+        shown.colour = mapcanvas::MarkerStateColour(marker.state).rgba();
+        shown.sector = marker.sector & 7;
+        shown.selected = id == m_selected;
+        shown.hollow = marker.alarm && !m_flashOn;
+        const QPointF corner(std::round(at.x()) - extent, std::round(at.y()) - extent);
+        QRectF box(corner, QSizeF(2 * extent + 1, 2 * extent + 1));
+        // Labels from street level on (a city of labels is unreadable), and
+        // always for the selected vehicle.
+        if (m_zoom >= kLabelZoom || shown.selected) {
+            const QString label = MarkerLabel(marker);
+            const QPointF labelAt = at + QPointF(radius + 2, -2);
+            if (marker.measuredStyle != m_styleGeneration || marker.measuredLabel != label) {
+                marker.measuredBox = metrics.boundingRect(label);
+                marker.measuredLabel = label;
+                marker.measuredStyle = m_styleGeneration;
+            }
+            const QRectF labelBox = marker.measuredBox.translated(labelAt);
+            if (!label.isEmpty() && (shown.selected || !labelled.Covers(labelBox))) {
+                shown.label = label;
+                shown.labelAt = labelAt;
+                labelled.Add(labelBox);
+                box |= labelBox;
+            }
+        }
+        if (shown.selected && !marker.texts[3].isEmpty()) {
+            shown.detail = marker.texts[3];
+            box |= metrics.boundingRect(shown.detail).translated(at + QPointF(radius + 2, 12));
+        }
+        shown.bounds = mapcanvas::MarkerInkRect(box);
+        layout.markers.push_back(std::move(shown));
+    }
+    return layout;
+}
+
+void CMapCanvas::PaintTravelLines(QPainter& p)
+{
+    // Below every symbol.
+    for (const Marker* travelling : OrderedMarkers()) {
+        const Marker& marker = *travelling;
+        if (!marker.travelLine || marker.travel.size() < 2)
+            continue;
+        QPolygonF line;
+        for (const MapLonLat& v : marker.travel)
+            line << ToScreen(v.lng, v.lat);
+        p.setPen(m_style.travelPen);
+        p.drawPolyline(line);
+    }
+}
+
+// The markers laid out; with a mask, only those under its cells (the
+// painter's clip keeps everything inside the repainted area).
+void CMapCanvas::DrawMarkers(QPainter& p, const std::vector<ShownMarker>& markers, const mapcanvas::CellMask* only)
+{
+    p.setFont(m_style.labelFont);
+    const double radius = m_style.markerRadius;
+    const double half = static_cast<double>(SymbolExtent());
+    const double ratio = p.device()->devicePixelRatioF();
+    for (const ShownMarker& marker : markers) {
+        if (only && !only->Touches(marker.bounds))
+            continue;
+        const QPointF at = marker.at;
+        if (!marker.picture.isNull()) {
+            const QSizeF size = marker.picture.size();
+            p.drawImage(QRectF(at - QPointF(size.width() / 2, size.height() / 2), size), marker.picture);
+            if (!marker.fullLabel.isEmpty()) {
+                p.setPen(m_style.labelColour);
+                p.drawText(QRectF(at.x() + size.width() / 2 + 2, at.y() - size.height() / 2, 200, 60),
+                           Qt::AlignLeft | Qt::AlignTop, marker.fullLabel);
+            }
+            continue;
+        }
+        const QImage& symbol =
+            MarkerSymbol(QColor::fromRgba(marker.colour), marker.sector, marker.selected, marker.hollow, ratio);
+        p.drawImage(QPointF(std::round(at.x()) - half, std::round(at.y()) - half), symbol);
+        if (!marker.label.isEmpty()) {
+            p.setPen(m_style.labelColour);
+            p.drawText(marker.labelAt, marker.label);
+        }
+        if (!marker.detail.isEmpty()) {
+            p.setPen(QColor(20, 20, 120));
+            p.drawText(at + QPointF(radius + 2, 12), marker.detail);
+        }
+    }
+}
+
+void CMapCanvas::StartMarkerFrame()
+{
+    if (!m_markerFrame->isActive())
+        m_markerFrame->start();
+}
+
+// A frame: the markers as they are now against what the window shows; the
+// cells under every marker whose look changed (where it was and where it
+// is) are repainted, once, however often it moved in the frame.
+void CMapCanvas::RunMarkerFrame()
+{
+    m_markerFrame->stop();
+    ++m_markerFrames;
+    MarkerLayout next = LayOutMarkers();
+    // Travel lines cross the whole view; a new drawing order moves markers
+    // above others: the whole canvas then.
+    if (!m_shownValid || next.travelLines || m_shown.travelLines || m_shownGeneration != m_orderGeneration ||
+        !m_shown.SameView(next.center, next.zoom, next.size, next.styleGeneration)) {
+        m_shown = std::move(next);
+        m_shownGeneration = m_orderGeneration;
+        m_shownValid = true;
+        m_lastFrameRegion = QRegion(rect());
+        update();
+        return;
+    }
+    mapcanvas::CellMask dirty(width(), height());
+    const std::vector<ShownMarker>& was = m_shown.markers;
+    const std::vector<ShownMarker>& now = next.markers;
+    // Both in drawing order: a marker that came into view or left it is
+    // repainted where it is or was.
+    size_t i = 0, j = 0;
+    while (i < was.size() || j < now.size()) {
+        if (j == now.size() || (i < was.size() && was[i].order < now[j].order)) {
+            dirty.Mark(was[i++].bounds);
+        } else if (i == was.size() || now[j].order < was[i].order) {
+            dirty.Mark(now[j++].bounds);
+        } else {
+            if (!was[i].SameLook(now[j])) {
+                dirty.Mark(was[i].bounds);
+                dirty.Mark(now[j].bounds);
+            }
+            ++i;
+            ++j;
+        }
+    }
+    m_shown = std::move(next);
+    if (dirty.MarkedCount() == 0) {
+        m_lastFrameRegion = QRegion();
+        return;
+    }
+    // Past half the canvas, one rectangle costs less than many.
+    m_lastFrameRegion = 2 * dirty.MarkedCount() > dirty.CellCount() ? QRegion(rect()) : dirty.Region();
+    update(m_lastFrameRegion);
 }

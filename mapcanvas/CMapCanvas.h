@@ -13,6 +13,7 @@
 #include "mapcanvas/MapCanvasTypes.h"
 #include "mapcanvas/MapCellMask.h"
 #include "mapcanvas/MapLayers.h"
+#include "mapcanvas/MarkerParts.h"
 
 #include <QFont>
 #include <QImage>
@@ -236,8 +237,11 @@ private:
     void DrawMarkers(QPainter& p, const std::vector<ShownMarker>& markers, const mapcanvas::CellMask* only);
     void StartMarkerFrame();
     void RunMarkerFrame();
-    int SymbolExtent() const;
-    const QImage& MarkerSymbol(const QColor& colour, int sector, bool selected, bool hollow, double ratio);
+    int SymbolExtent() const { return mapcanvas::CMarkerSymbols::Extent(m_style.markerRadius); }
+    const QImage& MarkerSymbol(const QColor& colour, int sector, bool selected, bool hollow, double ratio)
+    {
+        return m_symbols.Get(colour, sector, selected, hollow, ratio, m_style.markerRadius);
+    }
     void PaintDrawing(QPainter& p);
     void FinishDrawing();
     void EmitDrawn(int kind, const std::vector<MapLonLat>& points);
@@ -270,8 +274,7 @@ private:
     uint64_t m_styleGeneration = 1;
     uint64_t m_layersGeneration = 1;
     // The vehicle symbols drawn so far, by colour, heading and look.
-    std::unordered_map<uint64_t, QImage> m_symbols;
-    double m_symbolRatio = 1.0;
+    mapcanvas::CMarkerSymbols m_symbols;
     MapLonLat m_center{116.397, 39.909};
     int m_zoom = 10;
     std::vector<MapVectorLayer> m_layers;
