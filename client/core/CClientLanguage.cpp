@@ -1,5 +1,6 @@
 #include "client/core/CClientLanguage.h"
 
+#include "base/AppFolders.h"
 #include "client/core/CINIFile.h"
 #include "client/core/ClientHelpers.h"
 #include "platform/verbane/Verbane.h"
