@@ -62,6 +62,7 @@
 #include "client/video/CPVFrameWnd.h"
 #include "client/video/CPVPlay.h"
 #include "client/video/CVideoDataRecv.h"
+#include "client/video/ViewCommandIds.h"
 #include "client/videoset/CDlgViewMgr.h"
 #include "client/voice/CVoiceSessions.h"
 #include "client/voice/widgets/CDlgPaneMonitor.h"
@@ -184,7 +185,7 @@ void ReopenFirstPageWhenLoaded(CDlgPanePreview& preview, CVMgrDevice& devices, Q
         timer->deleteLater();
         if (CDlgPaneView* page = preview.GetViewPage(0)) {
             page->SetSplitMode(2);
-            page->OnCommand(32933);
+            page->OnCommand(viewcmd::kReopenAll);
         }
     });
     timer->start();

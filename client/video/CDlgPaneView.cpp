@@ -7,6 +7,7 @@
 #include "client/model/CVMgrDevice.h"
 #include "client/services/IPreviewHost.h"
 #include "client/video/CPVFrameWnd.h"
+#include "client/video/ViewCommandIds.h"
 
 #include <QAction>
 #include <QIcon>
@@ -29,39 +30,44 @@ struct ToolItem {
 // The toolbar's controls in order (0 marks a separator). Captions and
 // tooltips of the split buttons follow the cell menu's texts.
 const ToolItem kToolItems[] = {
-    {32000, 33071, 33071},
-    {32838, 33072, 16024},
-    {32839, 16025, 16025},
-    {32947, 16082, 16082},
-    {32948, 33073, 16083},
-    {32840, 33074, 16026},
-    {32835, 33069, 16027},
-    {32894, 33070, 16059},
-    {32895, 39509, 16060},
+    {viewcmd::kSplitButton, 33071, 33071},
+    {viewcmd::kSplit1, 33072, 16024},
+    {viewcmd::kSplit4, 16025, 16025},
+    {viewcmd::kSplit6, 16082, 16082},
+    {viewcmd::kSplit8, 33073, 16083},
+    {viewcmd::kSplit9, 33074, 16026},
+    {viewcmd::kSplit16, 33069, 16027},
+    {viewcmd::kPagePrevious, 33070, 16059},
+    {viewcmd::kPageNext, 39509, 16060},
     {0, 0, 0},
-    {32002, 39005, 39005},
+    {viewcmd::kAspectButton, 39005, 39005},
     {0, 0, 0},
-    {32001, 39510, 39508},
+    {viewcmd::kPlayModeButton, 39510, 39508},
     {0, 0, 0},
-    {32003, 16045, 16045},
-    {32798, 33031, 33031},
+    {viewcmd::kSnapshotButton, 16045, 16045},
+    {viewcmd::kDeviceSnapshot, 33031, 33031},
     {0, 0, 0},
-    {32900, 33075, 16011},
-    {32902, 33077, 16015},
+    {viewcmd::kSound, 33075, 16011},
+    {viewcmd::kTalkButton, 33077, 16015},
     {0, 0, 0},
-    {32004, 33104, 33104},
-    {32005, 33105, 33105},
+    {viewcmd::kStartButton, 33104, 33104},
+    {viewcmd::kStopButton, 33105, 33105},
 };
 
 // Where each icon id's image sits in the toolbar's strip of images.
 const std::pair<int, int> kToolImageIndex[] = {
-    {32000, 0},  {32838, 1},  {32839, 2},  {32947, 3},  {32948, 4},  {32840, 5},  {32835, 6},
-    {32894, 7},  {32895, 8},  {32002, 9},  {32001, 10}, {32003, 11}, {32798, 12}, {32900, 13},
-    {32902, 14}, {32004, 15}, {32005, 16}, {32924, 17}, {32915, 18},
+    {viewcmd::kSplitButton, 0},     {viewcmd::kSplit1, 1},          {viewcmd::kSplit4, 2},
+    {viewcmd::kSplit6, 3},          {viewcmd::kSplit8, 4},          {viewcmd::kSplit9, 5},
+    {viewcmd::kSplit16, 6},         {viewcmd::kPagePrevious, 7},    {viewcmd::kPageNext, 8},
+    {viewcmd::kAspectButton, 9},    {viewcmd::kPlayModeButton, 10}, {viewcmd::kSnapshotButton, 11},
+    {viewcmd::kDeviceSnapshot, 12}, {viewcmd::kSound, 13},          {viewcmd::kTalkButton, 14},
+    {viewcmd::kStartButton, 15},    {viewcmd::kStopButton, 16},     {viewcmd::kSoundOnIcon, 17},
+    {viewcmd::kTalkOffIcon, 18},
 };
 constexpr int kToolImageWidth = 16, kToolImageHeight = 15;
 
-const int kSplitCommands[] = {32838, 32839, 32947, 32948, 32840, 32835};
+const int kSplitCommands[] = {viewcmd::kSplit1, viewcmd::kSplit4, viewcmd::kSplit6,
+                              viewcmd::kSplit8, viewcmd::kSplit9, viewcmd::kSplit16};
 
 QString Text(int id)
 {
@@ -170,46 +176,48 @@ void CDlgPaneView::MakeToolbar()
             button->setPopupMode(mode);
     };
     auto* split = new QMenu(this);
-    MenuItem(split, 32838, 16024);
-    MenuItem(split, 32839, 16025);
-    MenuItem(split, 32840, 16026);
-    MenuItem(split, 32835, 16027);
-    attach(32000, split, QToolButton::MenuButtonPopup);
+    MenuItem(split, viewcmd::kSplit1, 16024);
+    MenuItem(split, viewcmd::kSplit4, 16025);
+    MenuItem(split, viewcmd::kSplit9, 16026);
+    MenuItem(split, viewcmd::kSplit16, 16027);
+    attach(viewcmd::kSplitButton, split, QToolButton::MenuButtonPopup);
     auto* mode = new QMenu(this);
     connect(mode, &QMenu::aboutToShow, this, [mode] {
         for (QAction* action : mode->actions())
-            action->setChecked(action->data().toInt() == (theApp.GetViewMode() == 1 ? 32914 : 32913));
+            action->setChecked(action->data().toInt() ==
+                               (theApp.GetViewMode() == 1 ? viewcmd::kPlaySmooth : viewcmd::kPlayRealTime));
     });
-    MenuItem(mode, 32913, 39501)->setCheckable(true);
-    MenuItem(mode, 32914, 39502)->setCheckable(true);
-    attach(32001, mode, QToolButton::InstantPopup);
+    MenuItem(mode, viewcmd::kPlayRealTime, 39501)->setCheckable(true);
+    MenuItem(mode, viewcmd::kPlaySmooth, 39502)->setCheckable(true);
+    attach(viewcmd::kPlayModeButton, mode, QToolButton::InstantPopup);
     auto* ratio = new QMenu(this);
     connect(ratio, &QMenu::aboutToShow, this, [ratio] {
         const int size = theApp.GetViewSize();
         for (QAction* action : ratio->actions()) {
             const int id = action->data().toInt();
-            action->setChecked((id == 32910 && size == 0) || (id == 32912 && size == 1) || (id == 32911 && size == 2));
+            action->setChecked((id == viewcmd::kAspectFill && size == 0) || (id == viewcmd::kAspect4x3 && size == 1) ||
+                               (id == viewcmd::kAspect16x9 && size == 2));
         }
     });
-    MenuItem(ratio, 32910, 39503)->setCheckable(true);
-    MenuItem(ratio, 32912, 39504)->setCheckable(true);
-    MenuItem(ratio, 32911, 39505)->setCheckable(true);
-    attach(32002, ratio, QToolButton::InstantPopup);
+    MenuItem(ratio, viewcmd::kAspectFill, 39503)->setCheckable(true);
+    MenuItem(ratio, viewcmd::kAspect4x3, 39504)->setCheckable(true);
+    MenuItem(ratio, viewcmd::kAspect16x9, 39505)->setCheckable(true);
+    attach(viewcmd::kAspectButton, ratio, QToolButton::InstantPopup);
     auto* snapshot = new QMenu(this);
-    MenuItem(snapshot, 32003, 16045);
-    MenuItem(snapshot, 32798, 33031);
-    attach(32003, snapshot, QToolButton::MenuButtonPopup);
+    MenuItem(snapshot, viewcmd::kSnapshotButton, 16045);
+    MenuItem(snapshot, viewcmd::kDeviceSnapshot, 33031);
+    attach(viewcmd::kSnapshotButton, snapshot, QToolButton::MenuButtonPopup);
     auto* start = new QMenu(this);
-    MenuItem(start, 32936, 33104);
-    MenuItem(start, 32933, 33106);
-    attach(32004, start, QToolButton::MenuButtonPopup);
+    MenuItem(start, viewcmd::kReopenSelected, 33104);
+    MenuItem(start, viewcmd::kReopenAll, 33106);
+    attach(viewcmd::kStartButton, start, QToolButton::MenuButtonPopup);
     auto* stop = new QMenu(this);
-    MenuItem(stop, 32935, 33105);
-    MenuItem(stop, 32934, 33107);
+    MenuItem(stop, viewcmd::kCloseSelected, 33105);
+    MenuItem(stop, viewcmd::kCloseAll, 33107);
     stop->addSeparator();
-    MenuItem(stop, 32842, 33108);
-    MenuItem(stop, 32843, 33109);
-    attach(32005, stop, QToolButton::MenuButtonPopup);
+    MenuItem(stop, viewcmd::kForgetSelected, 33108);
+    MenuItem(stop, viewcmd::kForgetAll, 33109);
+    attach(viewcmd::kStopButton, stop, QToolButton::MenuButtonPopup);
     // Enabled states follow the page as the menus open.
     for (QMenu* menu : {split, snapshot, start, stop})
         connect(menu, &QMenu::aboutToShow, this, [this, menu] {
@@ -218,9 +226,9 @@ void CDlgPaneView::MakeToolbar()
                     action->setEnabled(IsCommandEnabled(id));
         });
 
-    m_actions[32798]->setVisible(false);
+    m_actions[viewcmd::kDeviceSnapshot]->setVisible(false);
     if (theUIConfig.UI_OpenLiveViewSound == 0)
-        m_actions[32900]->setVisible(false);
+        m_actions[viewcmd::kSound]->setVisible(false);
     if (m_embedded)
         m_toolbar->hide();
 }
@@ -248,11 +256,11 @@ void CDlgPaneView::SetToolIcon(int command, int icon)
     QAction* action = ToolAction(command);
     if (!action)
         return;
-    if (command == 32900) {
+    if (command == viewcmd::kSound) {
         if (icon == m_soundIcon)
             return; // redrawn only on a change
         m_soundIcon = icon;
-        const bool on = icon == 32924;
+        const bool on = icon == viewcmd::kSoundOnIcon;
         action->setText(Text(on ? 33076 : 16011));
         action->setToolTip(Text(on ? 16012 : 16011));
         action->setProperty("icon", icon);
@@ -265,18 +273,18 @@ void CDlgPaneView::SetToolIcon(int command, int icon)
 
 void CDlgPaneView::UpdateSoundButton(int on)
 {
-    SetToolIcon(32900, on ? 32924 : 32900);
+    SetToolIcon(viewcmd::kSound, on ? viewcmd::kSoundOnIcon : viewcmd::kSound);
 }
 
 void CDlgPaneView::UpdateSplitButtons()
 {
     if (!m_toolbar)
         return;
-    m_actions[32000]->setVisible(false);
-    m_actions[32000]->setEnabled(!m_strip);
+    m_actions[viewcmd::kSplitButton]->setVisible(false);
+    m_actions[viewcmd::kSplitButton]->setEnabled(!m_strip);
     const bool scroll = m_strip || m_splitMode != 4 || m_maximized;
-    m_actions[32894]->setEnabled(scroll);
-    m_actions[32895]->setEnabled(scroll);
+    m_actions[viewcmd::kPagePrevious]->setEnabled(scroll);
+    m_actions[viewcmd::kPageNext]->setEnabled(scroll);
     for (int command : kSplitCommands)
         m_actions[command]->setVisible(!m_strip);
 }
@@ -289,20 +297,21 @@ void CDlgPaneView::UpdateToolbar()
     const bool select = !(host->HasStreetMap() && theUIConfig.select_vehicle_after_devicetree_select == 0);
     CPVFrameWnd* cell = GetSelectedCellWnd();
     const bool live = cell && cell->IsLive();
-    m_actions[32003]->setEnabled(live);
-    m_actions[32798]->setEnabled(live);
-    m_actions[32902]->setEnabled(live);
+    m_actions[viewcmd::kSnapshotButton]->setEnabled(live);
+    m_actions[viewcmd::kDeviceSnapshot]->setEnabled(live);
+    m_actions[viewcmd::kTalkButton]->setEnabled(live);
     std::string voiceText = GetLangText(16015);
     const int voiceFlag = cell ? cell->GetVoiceButtonState(&voiceText) : 0;
-    m_actions[32902]->setText(QString::fromStdString(voiceText));
-    SetToolIcon(32902, voiceFlag ? 32902 : 32915);
+    m_actions[viewcmd::kTalkButton]->setText(QString::fromStdString(voiceText));
+    SetToolIcon(viewcmd::kTalkButton, voiceFlag ? viewcmd::kTalkButton : viewcmd::kTalkOffIcon);
     int deviceId = 0, channel = 0;
     if (cell && cell->GetShownChannel(&deviceId, &channel))
         host->SelectMonitorVehicle(deviceId, select);
     host->InvalidateCamPane();
     UpdateSoundButton(cell ? cell->IsSoundOn() : 0);
     for (const auto& [command, action] : m_actions)
-        if (command != 32003 && command != 32798 && command != 32902 && command != 32000)
+        if (command != viewcmd::kSnapshotButton && command != viewcmd::kDeviceSnapshot &&
+            command != viewcmd::kTalkButton && command != viewcmd::kSplitButton)
             action->setEnabled(IsCommandEnabled(command));
 }
 
@@ -471,7 +480,7 @@ void CDlgPaneView::LayoutCells()
 void CDlgPaneView::SelectCell(int index)
 {
     GetPreviewHost()->SetAlarmVideoMode(m_embedded ? 1 : 0);
-    if (QAction* sound = ToolAction(32900))
+    if (QAction* sound = ToolAction(viewcmd::kSound))
         sound->setEnabled(!m_embedded);
     if (index == m_selected) {
         if (index < 0)

@@ -21,6 +21,7 @@
 #include "client/video/CSplitViewCommands.h"
 #include "client/video/ICellPage.h"
 #include "client/video/IChannelGroupSource.h"
+#include "client/video/ViewCommandIds.h"
 
 #include <QPixmap>
 #include <QWidget>
@@ -134,7 +135,7 @@ public:
     bool IsCommandEnabled(int command) const;
     void UpdateToolbar() override;
     void UpdateSoundButton(int on) override;
-    int IsSoundButtonOn() const override { return m_soundIcon == 32924 ? 1 : 0; }
+    int IsSoundButtonOn() const override { return m_soundIcon == viewcmd::kSoundOnIcon ? 1 : 0; }
     void UpdateSplitButtons();
     void UpdateScrollButtons() { UpdateSplitButtons(); }
     void SetVolumeAll(int volume) override;
@@ -201,7 +202,7 @@ private:
     int m_embedded = 0;
     int m_roundRobin = 0;
     int m_pageNumber = 0;
-    int m_soundIcon = 32900;
+    int m_soundIcon = viewcmd::kSound;
     // The toolbar's images: 16x15 each, side by side (null without the file).
     QPixmap m_toolImages;
     int m_autoCloseTimer = 0;

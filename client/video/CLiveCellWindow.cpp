@@ -4,6 +4,7 @@
 #include "client/core/LangTexts.h"
 #include "client/model/CVideoRecord.h"
 #include "client/video/CVideoDataRecv.h"
+#include "client/video/ViewCommandIds.h"
 #include "platform/ui/WindowMessage.h"
 
 #include <QContextMenuEvent>
@@ -103,24 +104,24 @@ void CLiveCellWindow::RunCommand(int id)
 {
     const int stream = m_player.IsMainStream() ? 0 : 1;
     switch (id) {
-    case 32818: // close the cell's video
+    case viewcmd::kCloseCell: // close the cell's video
         m_player.StopLive();
         SetVideoText(std::string());
         break;
-    case 32819: // sound on: the device is asked for the stream's audio
+    case viewcmd::kSoundOn: // sound on: the device is asked for the stream's audio
         m_media.streams.EnableAudio(m_player.GetDeviceId(), m_player.GetChannelNo(), stream);
         m_player.SoundOn(100);
         break;
-    case 32870:
+    case viewcmd::kSoundOff:
         m_player.SoundOff();
         break;
-    case 32880:
+    case devcmd::kRecordStart:
         m_model.records.StartRecord(m_player.GetDeviceId(), m_player.GetChannelNo(), stream);
         break;
-    case 32882:
+    case devcmd::kRecordStop:
         m_model.records.StopRecord(m_player.GetDeviceId(), m_player.GetChannelNo(), stream);
         break;
-    case 32820:
+    case devcmd::kSnapshot:
         TakeSnapshot();
         break;
     default:

@@ -13,6 +13,7 @@
 #include "client/services/IPreviewHost.h"
 #include "client/video/CVideoDataRecv.h"
 #include "client/video/ICellPage.h"
+#include "client/video/ViewCommandIds.h"
 #include "client/voice/CVoiceSessions.h"
 #include "platform/ui/WindowMessage.h"
 #include "platform/ui/widgets/MessageBoxService.h"
@@ -568,7 +569,7 @@ QMenu* CPVFrameWnd::BuildMenu()
         position = menu->actions().size();
     };
     if (IsTreePolling()) {
-        AddItem(menu, 32823, 16010);
+        AddItem(menu, viewcmd::kPolling, 16010);
         separator();
     }
     position = menu->actions().size();
@@ -577,37 +578,37 @@ QMenu* CPVFrameWnd::BuildMenu()
     } else if (m_mode == kLive) {
         m_live.AddMenuItems(menu, &position);
     } else if (m_polling.HasGroup()) {
-        AddItem(menu, 32823, 16009);
+        AddItem(menu, viewcmd::kPolling, 16009);
         separator();
     }
-    AddItem(menu, 32934, 33107);
+    AddItem(menu, viewcmd::kCloseAll, 33107);
     separator();
-    AddItem(menu, 32842, 33108);
-    AddItem(menu, 32843, 33109);
+    AddItem(menu, viewcmd::kForgetSelected, 33108);
+    AddItem(menu, viewcmd::kForgetAll, 33109);
     separator();
     position = menu->actions().size();
     m_live.AddDisplayModeMenu(menu, &position);
     separator();
     QMenu* ratio = menu->addMenu(QString::fromStdString(GetLangText(39005)));
     const int aspect = GetAspect();
-    AddItem(ratio, 32910, 39503, aspect == 0);
-    AddItem(ratio, 32911, 39505, aspect == 2);
-    AddItem(ratio, 32912, 39504, aspect == 1);
+    AddItem(ratio, viewcmd::kAspectFill, 39503, aspect == 0);
+    AddItem(ratio, viewcmd::kAspect16x9, 39505, aspect == 2);
+    AddItem(ratio, viewcmd::kAspect4x3, 39504, aspect == 1);
     if (!IsEmbedded()) {
         menu->addSeparator();
         if (m_page && m_page->IsStripMode()) {
-            AddItem(menu, 32777, 16059);
-            AddItem(menu, 32775, 16060);
+            AddItem(menu, viewcmd::kCellsPrevious, 16059);
+            AddItem(menu, viewcmd::kCellsNext, 16060);
         } else {
-            AddItem(menu, 32838, 16024);
-            AddItem(menu, 32839, 16025);
-            AddItem(menu, 32947, 16082);
-            AddItem(menu, 32948, 16083);
-            AddItem(menu, 32840, 16026);
-            AddItem(menu, 32835, 16027);
+            AddItem(menu, viewcmd::kSplit1, 16024);
+            AddItem(menu, viewcmd::kSplit4, 16025);
+            AddItem(menu, viewcmd::kSplit6, 16082);
+            AddItem(menu, viewcmd::kSplit8, 16083);
+            AddItem(menu, viewcmd::kSplit9, 16026);
+            AddItem(menu, viewcmd::kSplit16, 16027);
             IPreviewHost* host = GetPreviewHost();
             if (!host->IsPreviewPoppedOut())
-                AddItem(menu, 32822, host->IsFullScreen() ? 80114 : 16014);
+                AddItem(menu, viewcmd::kFullScreen, host->IsFullScreen() ? 80114 : 16014);
         }
     }
     return menu;
@@ -649,23 +650,40 @@ void CPVFrameWnd::TakeSnapshot()
 const std::vector<CPVFrameWnd::Command>& CPVFrameWnd::Commands()
 {
     static const std::vector<Command> table = {
-        {32818, &CPVFrameWnd::OnCloseCommand},     {kCloseButton, &CPVFrameWnd::OnCloseCommand},
-        {32819, &CPVFrameWnd::OnSoundCommand},     {32870, &CPVFrameWnd::OnSoundCommand},
-        {32820, &CPVFrameWnd::OnSnapshotCommand},  {32798, &CPVFrameWnd::OnCaptureCommand},
-        {32821, &CPVFrameWnd::OnVoiceCommand},     {32851, &CPVFrameWnd::OnVoiceCommand},
-        {32871, &CPVFrameWnd::OnVoiceCommand},     {32854, &CPVFrameWnd::OnVoiceCommand},
-        {32869, &CPVFrameWnd::OnVoiceCommand},     {kListenButton, &CPVFrameWnd::OnVoiceCommand},
-        {32868, &CPVFrameWnd::OnVoiceCommand},     {kStopListenButton, &CPVFrameWnd::OnVoiceCommand},
-        {32880, &CPVFrameWnd::OnRecordCommand},    {32882, &CPVFrameWnd::OnRecordCommand},
-        {32823, &CPVFrameWnd::OnPollingCommand},   {32822, &CPVFrameWnd::OnFullScreenCommand},
-        {32913, &CPVFrameWnd::OnPlayModeCommand},  {32914, &CPVFrameWnd::OnPlayModeCommand},
-        {32911, &CPVFrameWnd::OnAspectCommand},    {32912, &CPVFrameWnd::OnAspectCommand},
-        {32910, &CPVFrameWnd::OnPageCommand},      {32934, &CPVFrameWnd::OnPageCommand},
-        {32842, &CPVFrameWnd::OnPageCommand},      {32843, &CPVFrameWnd::OnPageCommand},
-        {32838, &CPVFrameWnd::OnSplitModeCommand}, {32839, &CPVFrameWnd::OnSplitModeCommand},
-        {32840, &CPVFrameWnd::OnSplitModeCommand}, {32835, &CPVFrameWnd::OnSplitModeCommand},
-        {32947, &CPVFrameWnd::OnSplitModeCommand}, {32948, &CPVFrameWnd::OnSplitModeCommand},
-        {32775, &CPVFrameWnd::OnScrollCommand},    {32777, &CPVFrameWnd::OnScrollCommand},
+        {viewcmd::kCloseCell, &CPVFrameWnd::OnCloseCommand},
+        {kCloseButton, &CPVFrameWnd::OnCloseCommand},
+        {viewcmd::kSoundOn, &CPVFrameWnd::OnSoundCommand},
+        {viewcmd::kSoundOff, &CPVFrameWnd::OnSoundCommand},
+        {devcmd::kSnapshot, &CPVFrameWnd::OnSnapshotCommand},
+        {viewcmd::kDeviceSnapshot, &CPVFrameWnd::OnCaptureCommand},
+        {devcmd::kTalk, &CPVFrameWnd::OnVoiceCommand},
+        {devcmd::kStopTalk, &CPVFrameWnd::OnVoiceCommand},
+        {devcmd::kBroadcast, &CPVFrameWnd::OnVoiceCommand},
+        {devcmd::kStopBroadcast, &CPVFrameWnd::OnVoiceCommand},
+        {devcmd::kListen, &CPVFrameWnd::OnVoiceCommand},
+        {kListenButton, &CPVFrameWnd::OnVoiceCommand},
+        {devcmd::kStopListen, &CPVFrameWnd::OnVoiceCommand},
+        {kStopListenButton, &CPVFrameWnd::OnVoiceCommand},
+        {devcmd::kRecordStart, &CPVFrameWnd::OnRecordCommand},
+        {devcmd::kRecordStop, &CPVFrameWnd::OnRecordCommand},
+        {viewcmd::kPolling, &CPVFrameWnd::OnPollingCommand},
+        {viewcmd::kFullScreen, &CPVFrameWnd::OnFullScreenCommand},
+        {viewcmd::kPlayRealTime, &CPVFrameWnd::OnPlayModeCommand},
+        {viewcmd::kPlaySmooth, &CPVFrameWnd::OnPlayModeCommand},
+        {viewcmd::kAspect16x9, &CPVFrameWnd::OnAspectCommand},
+        {viewcmd::kAspect4x3, &CPVFrameWnd::OnAspectCommand},
+        {viewcmd::kAspectFill, &CPVFrameWnd::OnPageCommand},
+        {viewcmd::kCloseAll, &CPVFrameWnd::OnPageCommand},
+        {viewcmd::kForgetSelected, &CPVFrameWnd::OnPageCommand},
+        {viewcmd::kForgetAll, &CPVFrameWnd::OnPageCommand},
+        {viewcmd::kSplit1, &CPVFrameWnd::OnSplitModeCommand},
+        {viewcmd::kSplit4, &CPVFrameWnd::OnSplitModeCommand},
+        {viewcmd::kSplit9, &CPVFrameWnd::OnSplitModeCommand},
+        {viewcmd::kSplit16, &CPVFrameWnd::OnSplitModeCommand},
+        {viewcmd::kSplit6, &CPVFrameWnd::OnSplitModeCommand},
+        {viewcmd::kSplit8, &CPVFrameWnd::OnSplitModeCommand},
+        {viewcmd::kCellsNext, &CPVFrameWnd::OnScrollCommand},
+        {viewcmd::kCellsPrevious, &CPVFrameWnd::OnScrollCommand},
     };
     return table;
 }
@@ -690,10 +708,10 @@ void CPVFrameWnd::OnCloseCommand(int)
     Close();
 }
 
-// 32819 sound on (after the talk-back and monitoring stop), 32870 off.
+// Sound on (after the talk-back and monitoring stop), or off.
 void CPVFrameWnd::OnSoundCommand(int id)
 {
-    if (id == 32819) {
+    if (id == viewcmd::kSoundOn) {
         if (GetPreviewHost()->StopTalkAndMonitor())
             SoundOn();
     } else {
@@ -727,10 +745,10 @@ void CPVFrameWnd::OnVoiceCommand(int id)
         bool start;
     };
     using enum VoiceKind;
-    static const Voice voices[] = {{32821, Talkback, true},  {32851, Talkback, false},
-                                   {32871, Broadcast, true}, {32854, Broadcast, false},
-                                   {32869, Monitor, true},   {kListenButton, Monitor, true},
-                                   {32868, Monitor, false},  {kStopListenButton, Monitor, false}};
+    static const Voice voices[] = {{devcmd::kTalk, Talkback, true},       {devcmd::kStopTalk, Talkback, false},
+                                   {devcmd::kBroadcast, Broadcast, true}, {devcmd::kStopBroadcast, Broadcast, false},
+                                   {devcmd::kListen, Monitor, true},      {kListenButton, Monitor, true},
+                                   {devcmd::kStopListen, Monitor, false}, {kStopListenButton, Monitor, false}};
     if (m_mode != kLive)
         return;
     for (const Voice& voice : voices) {
@@ -745,13 +763,13 @@ void CPVFrameWnd::OnVoiceCommand(int id)
     }
 }
 
-// 32880 starts recording the live stream (within the limit), 32882 stops.
+// Starts recording the live stream (within the limit), or stops it.
 void CPVFrameWnd::OnRecordCommand(int id)
 {
     if (m_mode != kLive)
         return;
     const int stream = m_live.IsMainStream() ? 0 : 1;
-    if (id == 32882) {
+    if (id == devcmd::kRecordStop) {
         m_model.records.StopRecord(m_live.GetDeviceId(), m_live.GetChannelNo(), stream);
     } else if (m_model.records.GetCount() < kMaxRecordings) {
         m_model.records.StartRecord(m_live.GetDeviceId(), m_live.GetChannelNo(), stream);
@@ -780,19 +798,19 @@ void CPVFrameWnd::OnFullScreenCommand(int)
     GetPreviewHost()->ToggleFullScreen();
 }
 
-// 32913 real time, 32914 smooth; every cell follows.
+// Real time or smooth; every cell follows.
 void CPVFrameWnd::OnPlayModeCommand(int id)
 {
     if (m_mode != kPolling) {
-        theApp.SetViewMode(id == 32913 ? 0 : 1);
+        theApp.SetViewMode(id == viewcmd::kPlayRealTime ? 0 : 1);
         GetPreviewHost()->ApplyPlayModeToAllCells();
     }
 }
 
-// 32911 16:9, 32912 4:3; every cell follows.
+// 16:9 or 4:3; every cell follows.
 void CPVFrameWnd::OnAspectCommand(int id)
 {
-    theApp.SetViewSize(id == 32911 ? 2 : 1);
+    theApp.SetViewSize(id == viewcmd::kAspect16x9 ? 2 : 1);
     GetPreviewHost()->ApplyAspectToAllCells();
 }
 
@@ -805,14 +823,15 @@ void CPVFrameWnd::OnPageCommand(int id)
 
 void CPVFrameWnd::OnSplitModeCommand(int id)
 {
-    static const std::map<int, int> modes = {{32838, 1}, {32839, 2}, {32840, 3}, {32835, 4}, {32947, 5}, {32948, 6}};
+    static const std::map<int, int> modes = {{viewcmd::kSplit1, 1},  {viewcmd::kSplit4, 2}, {viewcmd::kSplit9, 3},
+                                             {viewcmd::kSplit16, 4}, {viewcmd::kSplit6, 5}, {viewcmd::kSplit8, 6}};
     if (m_page)
         m_page->SetSplitMode(modes.at(id));
 }
 
-// 32775 forward, 32777 back.
+// Forward or back by a page of cells.
 void CPVFrameWnd::OnScrollCommand(int id)
 {
     if (m_page)
-        m_page->ScrollCells(id == 32775 ? 1 : 0);
+        m_page->ScrollCells(id == viewcmd::kCellsNext ? 1 : 0);
 }

@@ -8,6 +8,7 @@
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVideoRecord.h"
 #include "client/video/IPVCell.h"
+#include "client/video/ViewCommandIds.h"
 #include "client/voice/CVoiceSessions.h"
 #include "common/CAutoLock.h"
 #include "platform/ui/widgets/MessageBoxService.h"
@@ -148,31 +149,31 @@ void CPVLivrane::AddMenuItems(QMenu* menu, int* position)
     if (!m_opened || !menu || !position)
         return;
     if (!m_cell || !m_cell->IsTreePolling())
-        InsertMenuItem(menu, position, 32818, 33105); // close the cell's video
+        InsertMenuItem(menu, position, viewcmd::kCloseCell, 33105); // close the cell's video
     AddSoundMenuItem(menu, position);
     const CVoiceBroadcast& broadcast = m_media.voice.broadcast;
     if (broadcast.Contains(m_deviceId))
-        InsertMenuItem(menu, position, 32854, 16063);
+        InsertMenuItem(menu, position, devcmd::kStopBroadcast, 16063);
     else if (broadcast.IsRunning())
-        InsertMenuItem(menu, position, 32871, 16061);
+        InsertMenuItem(menu, position, devcmd::kBroadcast, 16061);
     const CVoiceTalkback& talk = m_media.voice.talkback;
     CVDvsDevice* device = m_model.devices.FindDevice(m_deviceId);
     if (talk.IsRunning() && device && talk.IsDevice(device->GetIdno().c_str()))
-        InsertMenuItem(menu, position, 32851, 16016);
+        InsertMenuItem(menu, position, devcmd::kStopTalk, 16016);
     else
-        InsertMenuItem(menu, position, 32821, 16015);
+        InsertMenuItem(menu, position, devcmd::kTalk, 16015);
     const CVoiceMonitor& monitor = m_media.voice.monitor;
     if (monitor.IsRunning() && monitor.IsChannel(m_deviceId, m_channel))
-        InsertMenuItem(menu, position, 32868, 16067);
+        InsertMenuItem(menu, position, devcmd::kStopListen, 16067);
     else
-        InsertMenuItem(menu, position, 32869, 16066);
+        InsertMenuItem(menu, position, devcmd::kListen, 16066);
     const bool recording = m_model.records.IsRecording(m_deviceId, m_channel, StreamOfFlag());
     if (recording)
-        InsertMenuItem(menu, position, 32882, 16069);
+        InsertMenuItem(menu, position, devcmd::kRecordStop, 16069);
     else
-        InsertMenuItem(menu, position, 32880, 16068);
+        InsertMenuItem(menu, position, devcmd::kRecordStart, 16068);
     InsertMenuSeparator(menu, position);
-    InsertMenuItem(menu, position, 32820, 16045); // snapshot
+    InsertMenuItem(menu, position, devcmd::kSnapshot, 16045); // snapshot
     InsertMenuSeparator(menu, position);
 }
 

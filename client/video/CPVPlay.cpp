@@ -7,6 +7,7 @@
 #include "client/model/CVMgrDevice.h"
 #include "client/video/CVideoDataRecv.h"
 #include "client/video/IPVCell.h"
+#include "client/video/ViewCommandIds.h"
 #include "common/CAutoLock.h"
 #include "platform/dexalon/Dexalon.h"
 #include "platform/livrane/LivraneMedia.h"
@@ -366,9 +367,9 @@ void CPVPlay::AddSoundMenuItem(QMenu* menu, int* position)
     if (!menu || !position || theUIConfig.UI_OpenLiveViewSound == 0)
         return;
     if (m_soundOn)
-        InsertMenuItem(menu, position, 32870, 16012);
+        InsertMenuItem(menu, position, viewcmd::kSoundOff, 16012);
     else
-        InsertMenuItem(menu, position, 32819, 16011);
+        InsertMenuItem(menu, position, viewcmd::kSoundOn, 16011);
 }
 
 void CPVPlay::AddDisplayModeMenu(QMenu* menu, int* position)
@@ -378,8 +379,8 @@ void CPVPlay::AddDisplayModeMenu(QMenu* menu, int* position)
     auto* sub = new QMenu(QString::fromStdString(GetLangText(39006)), menu);
     int inner = 0;
     const bool realTime = theApp.GetViewMode() != 1;
-    InsertMenuItem(sub, &inner, 32913, 39501, realTime);
-    InsertMenuItem(sub, &inner, 32914, 39502, !realTime);
+    InsertMenuItem(sub, &inner, viewcmd::kPlayRealTime, 39501, realTime);
+    InsertMenuItem(sub, &inner, viewcmd::kPlaySmooth, 39502, !realTime);
     const QList<QAction*> actions = menu->actions();
     menu->insertMenu(*position < actions.size() ? actions[*position] : nullptr, sub);
     ++*position;

@@ -3,6 +3,7 @@
 #include "base/TickClock.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/video/IPVCell.h"
+#include "client/video/ViewCommandIds.h"
 #include "common/CAutoLock.h"
 #include "platform/ui/WindowMessage.h"
 
@@ -131,13 +132,13 @@ void CPVPolling::AddPollingMenuItems(QMenu* menu, int* position)
     if (!menu || !position)
         return;
     if (m_started) {
-        InsertMenuItem(menu, position, 32823, 16010);
+        InsertMenuItem(menu, position, viewcmd::kPolling, 16010);
         if (m_soundOn)
-            InsertMenuItem(menu, position, 32870, 16012);
+            InsertMenuItem(menu, position, viewcmd::kSoundOff, 16012);
         else
-            InsertMenuItem(menu, position, 32819, 16011);
+            InsertMenuItem(menu, position, viewcmd::kSoundOn, 16011);
     } else if (!m_groupName.empty()) {
-        InsertMenuItem(menu, position, 32823, 16009);
+        InsertMenuItem(menu, position, viewcmd::kPolling, 16009);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "client/services/IPreviewHost.h"
 #include "client/video/CPVFrameWnd.h"
 #include "client/video/ICellPage.h"
+#include "client/video/ViewCommandIds.h"
 
 #include <map>
 
@@ -13,36 +14,36 @@ const std::vector<C::Command>& CSplitViewCommands::Table()
 {
     static const std::vector<Command> table = {
         // Split modes 1-6, and the split button's own click (the mode again).
-        {32838, &C::SplitMode, nullptr},
-        {32839, &C::SplitMode, nullptr},
-        {32840, &C::SplitMode, nullptr},
-        {32835, &C::SplitMode, nullptr},
-        {32947, &C::SplitMode, nullptr},
-        {32948, &C::SplitMode, nullptr},
-        {32000, &C::SameSplitMode, &C::NotStrip},
-        {32894, &C::Scroll, &C::CanScroll},
-        {32895, &C::Scroll, &C::CanScroll},
-        {32910, &C::Aspect, nullptr},
-        {32912, &C::Aspect, nullptr},
-        {32911, &C::Aspect, nullptr},
-        {32913, &C::PlayMode, nullptr},
-        {32914, &C::PlayMode, nullptr},
+        {viewcmd::kSplit1, &C::SplitMode, nullptr},
+        {viewcmd::kSplit4, &C::SplitMode, nullptr},
+        {viewcmd::kSplit9, &C::SplitMode, nullptr},
+        {viewcmd::kSplit16, &C::SplitMode, nullptr},
+        {viewcmd::kSplit6, &C::SplitMode, nullptr},
+        {viewcmd::kSplit8, &C::SplitMode, nullptr},
+        {viewcmd::kSplitButton, &C::SameSplitMode, &C::NotStrip},
+        {viewcmd::kPagePrevious, &C::Scroll, &C::CanScroll},
+        {viewcmd::kPageNext, &C::Scroll, &C::CanScroll},
+        {viewcmd::kAspectFill, &C::Aspect, nullptr},
+        {viewcmd::kAspect4x3, &C::Aspect, nullptr},
+        {viewcmd::kAspect16x9, &C::Aspect, nullptr},
+        {viewcmd::kPlayRealTime, &C::PlayMode, nullptr},
+        {viewcmd::kPlaySmooth, &C::PlayMode, nullptr},
         // The aspect and play-mode buttons only open their menus.
-        {32002, &C::MenuOnly, nullptr},
-        {32001, &C::MenuOnly, nullptr},
+        {viewcmd::kAspectButton, &C::MenuOnly, nullptr},
+        {viewcmd::kPlayModeButton, &C::MenuOnly, nullptr},
         // The selected cell's snapshot, capture and talk-back.
-        {32003, &C::CellCommand, &C::SelectedLive},
-        {32798, &C::CellCommand, &C::SelectedLive},
-        {32902, &C::CellCommand, &C::SelectedLive},
-        {32900, &C::Sound, &C::NotEmbedded},
-        {32936, &C::ReopenSelected, &C::SelectedCanReopen},
-        {32004, &C::ReopenSelected, nullptr},
-        {32933, &C::ReopenAll, &C::AnyCanReopen},
-        {32935, &C::CloseSelected, &C::SelectedBusy},
-        {32005, &C::CloseSelected, nullptr},
-        {32934, &C::CloseAll, &C::AnyBusy},
-        {32842, &C::ForgetSelected, nullptr},
-        {32843, &C::ForgetAll, nullptr},
+        {viewcmd::kSnapshotButton, &C::CellCommand, &C::SelectedLive},
+        {viewcmd::kDeviceSnapshot, &C::CellCommand, &C::SelectedLive},
+        {viewcmd::kTalkButton, &C::CellCommand, &C::SelectedLive},
+        {viewcmd::kSound, &C::Sound, &C::NotEmbedded},
+        {viewcmd::kReopenSelected, &C::ReopenSelected, &C::SelectedCanReopen},
+        {viewcmd::kStartButton, &C::ReopenSelected, nullptr},
+        {viewcmd::kReopenAll, &C::ReopenAll, &C::AnyCanReopen},
+        {viewcmd::kCloseSelected, &C::CloseSelected, &C::SelectedBusy},
+        {viewcmd::kStopButton, &C::CloseSelected, nullptr},
+        {viewcmd::kCloseAll, &C::CloseAll, &C::AnyBusy},
+        {viewcmd::kForgetSelected, &C::ForgetSelected, nullptr},
+        {viewcmd::kForgetAll, &C::ForgetAll, nullptr},
     };
     return table;
 }
@@ -132,7 +133,8 @@ bool CSplitViewCommands::AnyBusy() const
 
 void CSplitViewCommands::SplitMode(int id)
 {
-    static const std::map<int, int> modes = {{32838, 1}, {32839, 2}, {32840, 3}, {32835, 4}, {32947, 5}, {32948, 6}};
+    static const std::map<int, int> modes = {{viewcmd::kSplit1, 1},  {viewcmd::kSplit4, 2}, {viewcmd::kSplit9, 3},
+                                             {viewcmd::kSplit16, 4}, {viewcmd::kSplit6, 5}, {viewcmd::kSplit8, 6}};
     m_page.SetSplitMode(modes.at(id));
 }
 
@@ -143,31 +145,33 @@ void CSplitViewCommands::SameSplitMode(int)
 
 void CSplitViewCommands::MenuOnly(int) {}
 
-// 32894 back, 32895 forward.
+// Back or forward by a page of cells.
 void CSplitViewCommands::Scroll(int id)
 {
-    m_page.ScrollCells(id == 32895 ? 1 : 0);
+    m_page.ScrollCells(id == viewcmd::kPageNext ? 1 : 0);
 }
 
-// 32910 fill, 32912 4:3, 32911 16:9; every cell follows.
+// Fill, 4:3 or 16:9; every cell follows.
 void CSplitViewCommands::Aspect(int id)
 {
-    theApp.SetViewSize(id == 32910 ? 0 : id == 32912 ? 1 : 2);
+    theApp.SetViewSize(id == viewcmd::kAspectFill ? 0 : id == viewcmd::kAspect4x3 ? 1 : 2);
     GetPreviewHost()->ApplyAspectToAllCells();
 }
 
-// 32913 real time, 32914 smooth; every cell follows.
+// Real time or smooth; every cell follows.
 void CSplitViewCommands::PlayMode(int id)
 {
-    theApp.SetViewMode(id == 32913 ? 0 : 1);
+    theApp.SetViewMode(id == viewcmd::kPlayRealTime ? 0 : 1);
     GetPreviewHost()->ApplyPlayModeToAllCells();
 }
 
-// The toolbar's snapshot (32003), capture (32798) and talk-back (32902)
+// The toolbar's snapshot, device snapshot and talk-back
 // are the selected cell's own commands.
 void CSplitViewCommands::CellCommand(int id)
 {
-    static const std::map<int, int> cellCommands = {{32003, 32820}, {32798, 32798}, {32902, 32821}};
+    static const std::map<int, int> cellCommands = {{viewcmd::kSnapshotButton, devcmd::kSnapshot},
+                                                    {viewcmd::kDeviceSnapshot, viewcmd::kDeviceSnapshot},
+                                                    {viewcmd::kTalkButton, devcmd::kTalk}};
     if (CPVFrameWnd* cell = Selected())
         cell->OnCommand(cellCommands.at(id));
 }

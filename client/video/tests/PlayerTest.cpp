@@ -3,6 +3,7 @@
 #include "client/core/LangTexts.h"
 #include "client/model/CClientModel.h"
 #include "client/video/CPVLivrane.h"
+#include "client/video/ViewCommandIds.h"
 #include "client/video/tests/FakeDexalon.h"
 #include "client/video/tests/FakeLivrane.h"
 #include "client/video/tests/VideoTestSupport.h"
@@ -234,10 +235,12 @@ TEST_F(PlayerTest, MenuItemsOfALiveChannel)
     EXPECT_TRUE(ids(true).empty()) << "nothing while no channel is open";
     ASSERT_EQ(m_player.Start(1, 0, 1), 1);
     // No broadcast item while no broadcast runs; start talk-back and listening.
-    EXPECT_EQ(ids(false), (std::vector<int>{32818, 32821, 32869, 32880, 0, 32820, 0}));
-    EXPECT_EQ(ids(true), (std::vector<int>{32818, 32819, 32821, 32869, 32880, 0, 32820, 0}));
+    EXPECT_EQ(ids(false), (std::vector<int>{viewcmd::kCloseCell, devcmd::kTalk, devcmd::kListen, devcmd::kRecordStart,
+                                            0, devcmd::kSnapshot, 0}));
+    EXPECT_EQ(ids(true), (std::vector<int>{viewcmd::kCloseCell, viewcmd::kSoundOn, devcmd::kTalk, devcmd::kListen,
+                                           devcmd::kRecordStart, 0, devcmd::kSnapshot, 0}));
     m_player.SoundOn(100);
-    EXPECT_EQ(ids(true)[1], 32870) << "sound off once it is on";
+    EXPECT_EQ(ids(true)[1], viewcmd::kSoundOff) << "sound off once it is on";
     theUIConfig.UI_OpenLiveViewSound = 0;
 
     // Talking with this device and listening to this channel offer the stops;
@@ -247,8 +250,12 @@ TEST_F(PlayerTest, MenuItemsOfALiveChannel)
         bool talk;
         std::vector<int> expected;
     } cases[] = {
-        {0, true, {32818, 32851, 32868, 32880, 0, 32820, 0}},
-        {1, false, {32818, 32821, 32869, 32880, 0, 32820, 0}},
+        {0,
+         true,
+         {viewcmd::kCloseCell, devcmd::kStopTalk, devcmd::kStopListen, devcmd::kRecordStart, 0, devcmd::kSnapshot, 0}},
+        {1,
+         false,
+         {viewcmd::kCloseCell, devcmd::kTalk, devcmd::kListen, devcmd::kRecordStart, 0, devcmd::kSnapshot, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.listenChannel);

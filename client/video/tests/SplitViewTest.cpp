@@ -14,6 +14,7 @@
 #include "client/video/CDlgPanePreview.h"
 #include "client/video/CDlgPaneView.h"
 #include "client/video/CPVFrameWnd.h"
+#include "client/video/ViewCommandIds.h"
 #include "client/video/tests/FakeDexalon.h"
 #include "client/video/tests/FakeLivrane.h"
 #include "client/video/tests/VideoTestSupport.h"
@@ -440,36 +441,37 @@ TEST_F(SplitViewTest, MenusByModeAndTheRecordingLimit)
     m_page->SetSplitMode(2);
     std::unique_ptr<QMenu> idle(Cell(0)->BuildMenu());
     std::vector<int> ids = MenuIds(idle.get());
-    EXPECT_FALSE(Has(ids, 32818));
-    EXPECT_TRUE(Has(ids, 32838) && Has(ids, 32948) && Has(ids, 32822));
-    EXPECT_EQ(ids.front(), 32934);
+    EXPECT_FALSE(Has(ids, viewcmd::kCloseCell));
+    EXPECT_TRUE(Has(ids, viewcmd::kSplit1) && Has(ids, viewcmd::kSplit8) && Has(ids, viewcmd::kFullScreen));
+    EXPECT_EQ(ids.front(), viewcmd::kCloseAll);
 
     Cell(0)->StartLivePlay(1, 0, 0);
     std::unique_ptr<QMenu> live(Cell(0)->BuildMenu());
     ids = MenuIds(live.get());
-    EXPECT_EQ(ids.front(), 32818);
-    EXPECT_TRUE(Has(ids, 32880));
+    EXPECT_EQ(ids.front(), viewcmd::kCloseCell);
+    EXPECT_TRUE(Has(ids, devcmd::kRecordStart));
 
     m_page->SetStripMode(1);
     std::unique_ptr<QMenu> strip(Cell(0)->BuildMenu());
     ids = MenuIds(strip.get());
-    EXPECT_TRUE(Has(ids, 32777) && Has(ids, 32775));
-    EXPECT_FALSE(Has(ids, 32838));
+    EXPECT_TRUE(Has(ids, viewcmd::kCellsPrevious) && Has(ids, viewcmd::kCellsNext));
+    EXPECT_FALSE(Has(ids, viewcmd::kSplit1));
     m_page->SetStripMode(0);
 
     CDlgPaneView alarm(CClientModel::Process(), CLiveMedia::Process(), 0, 1);
     alarm.OnInitDialog();
     std::unique_ptr<QMenu> embedded(alarm.GetCell(0)->BuildMenu());
     ids = MenuIds(embedded.get());
-    EXPECT_FALSE(Has(ids, 32838) || Has(ids, 32839) || Has(ids, 32822)) << "no split items in the alarm video";
+    EXPECT_FALSE(Has(ids, viewcmd::kSplit1) || Has(ids, viewcmd::kSplit4) || Has(ids, viewcmd::kFullScreen))
+        << "no split items in the alarm video";
 
     // Tree polling: the menu starts with stop polling and has no close.
     m_page->StartTreePolling(-1);
     ASSERT_TRUE(m_page->IsTreePollingOn());
     std::unique_ptr<QMenu> polled(Cell(0)->BuildMenu());
     ids = MenuIds(polled.get());
-    EXPECT_EQ(ids.front(), 32823);
-    EXPECT_FALSE(Has(ids, 32818));
+    EXPECT_EQ(ids.front(), viewcmd::kPolling);
+    EXPECT_FALSE(Has(ids, viewcmd::kCloseCell));
     m_page->StopTreePolling();
 
     // The 65th local recording is refused with a message.
@@ -494,7 +496,7 @@ TEST_F(SplitViewTest, MenusByModeAndTheRecordingLimit)
             ASSERT_TRUE(records->StartRecord(d, c, 1));
     ASSERT_EQ(records->GetCount(), 64);
     const size_t boxes = m_boxes.texts.size();
-    Cell(0)->OnCommand(32880);
+    Cell(0)->OnCommand(devcmd::kRecordStart);
     EXPECT_EQ(records->GetCount(), 64);
     ASSERT_EQ(m_boxes.texts.size(), boxes + 1);
     EXPECT_EQ(m_boxes.texts.back().toStdString(), GetLangText(39704) + " 64");
@@ -582,10 +584,10 @@ TEST_F(SplitViewTest, AFailedSnapshotLeavesNoFile)
     m_page->SetSplitMode(2);
     Cell(0)->StartLivePlay(1, 0, 0);
     FakeDexalon::Get().captureResult = -1;
-    Cell(0)->OnCommand(32820);
+    Cell(0)->OnCommand(devcmd::kSnapshot);
     EXPECT_EQ(snapshots(), before) << "the temporary file of a failed capture is deleted";
     FakeDexalon::Get().captureResult = 0;
-    Cell(0)->OnCommand(32820); // the default host has no dialog: the file goes too
+    Cell(0)->OnCommand(devcmd::kSnapshot); // the default host has no dialog: the file goes too
     EXPECT_EQ(snapshots(), before);
 }
 
@@ -659,17 +661,17 @@ TEST_F(SplitViewTest, TheSoundButtonMutesEveryPage)
     // Every toolbar button has its image; the sound button's follows the state.
     for (QAction* action : m_page->findChild<QToolBar*>("PageToolbar")->actions())
         EXPECT_TRUE(action->isSeparator() || !action->icon().isNull()) << action->objectName().toStdString();
-    auto soundImage = [&] { return m_page->ToolAction(32900)->icon().pixmap(16, 15).toImage(); };
+    auto soundImage = [&] { return m_page->ToolAction(viewcmd::kSound)->icon().pixmap(16, 15).toImage(); };
     const QImage soundOff = soundImage();
     int mutes = m_host.mutes;
-    m_page->OnCommand(32900);
+    m_page->OnCommand(viewcmd::kSound);
     EXPECT_EQ(Cell(0)->IsSoundOn(), 1);
     EXPECT_EQ(m_page->IsSoundButtonOn(), 1);
     EXPECT_NE(soundImage(), soundOff);
     EXPECT_EQ(m_host.mutes, mutes + 1) << "sound on mutes every other cell first";
     second.GetCell(0)->LivePlayer().SoundOn(100);
     mutes = m_host.mutes;
-    m_page->OnCommand(32900);
+    m_page->OnCommand(viewcmd::kSound);
     EXPECT_EQ(m_host.mutes, mutes + 1);
     EXPECT_EQ(Cell(0)->IsSoundOn(), 0);
     EXPECT_EQ(second.GetCell(0)->IsSoundOn(), 0) << "the other page's cell too";
