@@ -7,6 +7,8 @@
 
 #include "client/model/DeviceMenuCommands.h"
 
+#include <iterator>
+
 namespace viewcmd {
 
 // The page toolbar's buttons: the split button (its click sets the current
@@ -35,5 +37,65 @@ constexpr int kForgetSelected = 32842, kForgetAll = 32843;
 // A cell's own commands: close its video, its sound on and off, start or
 // stop its channel-group polling, full screen.
 constexpr int kCloseCell = 32818, kSoundOn = 32819, kSoundOff = 32870, kPolling = 32823, kFullScreen = 32822;
+
+// One command per id: the toolbar, the cell menus and their dispatch tables
+// hold these side by side with the shared device commands, and the toolbar's
+// image strip is keyed by the same ids.
+constexpr int kAllIds[] = {kSplitButton,
+                           kPlayModeButton,
+                           kAspectButton,
+                           kSnapshotButton,
+                           kStartButton,
+                           kStopButton,
+                           kSplit1,
+                           kSplit4,
+                           kSplit9,
+                           kSplit16,
+                           kSplit6,
+                           kSplit8,
+                           kPagePrevious,
+                           kPageNext,
+                           kCellsPrevious,
+                           kCellsNext,
+                           kAspectFill,
+                           kAspect16x9,
+                           kAspect4x3,
+                           kPlayRealTime,
+                           kPlaySmooth,
+                           kDeviceSnapshot,
+                           kSound,
+                           kTalkButton,
+                           kSoundOnIcon,
+                           kTalkOffIcon,
+                           kReopenSelected,
+                           kReopenAll,
+                           kCloseSelected,
+                           kCloseAll,
+                           kForgetSelected,
+                           kForgetAll,
+                           kCloseCell,
+                           kSoundOn,
+                           kSoundOff,
+                           kPolling,
+                           kFullScreen,
+                           devcmd::kSnapshot,
+                           devcmd::kTalk,
+                           devcmd::kStopTalk,
+                           devcmd::kListen,
+                           devcmd::kStopListen,
+                           devcmd::kBroadcast,
+                           devcmd::kStopBroadcast,
+                           devcmd::kRecordStart,
+                           devcmd::kRecordStop};
+
+constexpr bool AllDistinct()
+{
+    for (int i = 0; i < static_cast<int>(std::size(kAllIds)); ++i)
+        for (int j = i + 1; j < static_cast<int>(std::size(kAllIds)); ++j)
+            if (kAllIds[i] == kAllIds[j])
+                return false;
+    return true;
+}
+static_assert(AllDistinct(), "two commands of the split view share an id");
 
 } // namespace viewcmd
