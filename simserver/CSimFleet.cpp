@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace {
 
 std::string Text(const QJsonObject& object, const char* key)
@@ -115,8 +117,18 @@ bool CSimFleet::LoadFile(const std::string& path, std::string* error)
         *error = "fleet file " + path + " is too large";
         return false;
     }
-    if (!file.atEnd())
-        bytes += file.readAll(); // a file that grew while it was read
+    // A file that grew while it was read (or reports no size) is read on up
+    // to the same bound, never beyond it.
+    while (!file.atEnd() && bytes.size() < kMaxFleetFileBytes) {
+        const QByteArray more = file.read(std::min<qint64>(1 << 20, kMaxFleetFileBytes - bytes.size()));
+        if (more.isEmpty())
+            break;
+        bytes += more;
+    }
+    if (bytes.size() >= kMaxFleetFileBytes) {
+        *error = "fleet file " + path + " is too large";
+        return false;
+    }
     return LoadBytes(bytes, error);
 }
 
