@@ -145,6 +145,21 @@ bool CMapCanvas::UpdateMarker(intptr_t id, double lng, double lat, int sector, i
     if (!marker || !std::isfinite(lng) || !std::isfinite(lat))
         return false;
     const bool moved = !marker->placed || marker->pos.lng != lng || marker->pos.lat != lat;
+    // The speed and time texts are kept for the tooltips; the look is the
+    // place, the heading, the icon, the summary label and the selected
+    // marker's details. A report that changes none of them (a parked
+    // vehicle's new time) costs no frame.
+    const QString none;
+    auto text = [&](int i) -> const QString& { return texts ? texts[i] : none; };
+    const bool sameLook = !moved && marker->sector == (sector & 7) && marker->state == state &&
+                          marker->texts[2] == text(2) && marker->texts[3] == text(3);
+    if (sameLook) {
+        marker->texts[0] = text(0);
+        marker->texts[1] = text(1);
+        if (id == m_followed)
+            KeepFollowedInView(*marker);
+        return true;
+    }
     // Only a marker seen before or after (or its travel line) needs a frame:
     // a vehicle moving outside the view repaints nothing.
     const QRectF view = QRectF(rect()).adjusted(-20, -20, 20, 20);
@@ -154,7 +169,7 @@ bool CMapCanvas::UpdateMarker(intptr_t id, double lng, double lat, int sector, i
     marker->sector = sector & 7;
     marker->state = state;
     for (int i = 0; i < 4; ++i)
-        marker->texts[i] = texts ? texts[i] : QString();
+        marker->texts[i] = text(i);
     if (marker->travelLine && moved) {
         marker->travel.push_back(marker->pos);
         constexpr size_t kMaxTravelPoints = 5000;
@@ -189,7 +204,8 @@ void CMapCanvas::KeepFollowedInView(const Marker& marker)
 
 void CMapCanvas::SetMarkerAlarm(intptr_t id, bool on)
 {
-    if (Marker* marker = FindMarker(id)) {
+    Marker* marker = FindMarker(id);
+    if (marker && marker->alarm != on) {
         marker->alarm = on;
         StartMarkerFrame();
     }
