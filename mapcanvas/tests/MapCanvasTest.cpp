@@ -408,6 +408,25 @@ TEST_F(MapCanvasTest, AReportThatChangesNothingShownCostsNoFrame)
     EXPECT_TRUE(canvas.MarkerFramePending());
 }
 
+// The alarm flash wakes the window only while a marker is in alarm.
+TEST_F(MapCanvasTest, TheFlashRunsOnlyWhileAMarkerIsInAlarm)
+{
+    canvas.SetFlashIntervalMs(50);
+    ASSERT_TRUE(canvas.CreateMarker(1));
+    ASSERT_TRUE(canvas.CreateMarker(2));
+    QTRY_VERIFY_WITH_TIMEOUT(!canvas.FlashRunning(), 20000);
+    canvas.SetMarkerAlarm(1, true);
+    canvas.SetMarkerAlarm(2, true);
+    EXPECT_TRUE(canvas.FlashRunning());
+    canvas.SetMarkerAlarm(1, false);
+    canvas.DeleteMarker(2);
+    QTRY_VERIFY_WITH_TIMEOUT(!canvas.FlashRunning(), 20000);
+    canvas.SetMarkerAlarm(1, true);
+    EXPECT_TRUE(canvas.FlashRunning());
+    canvas.SetFlashIntervalMs(0);
+    EXPECT_FALSE(canvas.FlashRunning());
+}
+
 // A frame of moving markers repaints the cells under the markers whose look
 // changed, once however often they moved in it, and the window then shows
 // what a whole picture of the canvas shows (labels given up or taken back
