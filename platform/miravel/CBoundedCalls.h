@@ -41,7 +41,7 @@ public:
     using Call = std::function<Answer()>;
     // Calls of equal keys give the same answer. kind: the call (an address
     // source, a conversion); generation: the provider's; x, y: the position
-    // in millionths of a degree.
+    // as the call sees it (an address look-up: in millionths of a degree).
     struct Key {
         int kind = 0;
         int correction = 0;

@@ -48,9 +48,21 @@ bool RunBounded(const CBoundedCalls::Key& key, CBoundedCalls::Call call, CBounde
     return Calls().Run(key, std::move(call), std::chrono::milliseconds(g_timeoutMs.load()), out);
 }
 
+// An address look-up's key: the position to the millionth of a degree, as
+// the web request carries it.
 CBoundedCalls::Key KeyOf(int kind, int correction, uint64_t generation, double longitude, double latitude)
 {
     return {kind, correction, generation, CBoundedCalls::Micro(longitude), CBoundedCalls::Micro(latitude)};
+}
+
+// A conversion's key: the exact position, since its answer is a position.
+CBoundedCalls::Key ExactKey(uint64_t generation, double longitude, double latitude)
+{
+    static_assert(sizeof(double) == sizeof(int64_t));
+    CBoundedCalls::Key key{kConvertKind, 0, generation, 0, 0};
+    memcpy(&key.x, &longitude, sizeof key.x);
+    memcpy(&key.y, &latitude, sizeof key.y);
+    return key;
 }
 
 int LookUp(IMapGeoProvider::Source source, int correction, double longitude, double latitude, char* text,
@@ -123,7 +135,7 @@ int MAP_ConvertLonLat(double longitude, double latitude, double* outLongitude, d
     }
     CBoundedCalls::Answer converted;
     bool answered = RunBounded(
-        KeyOf(kConvertKind, 0, generation, longitude, latitude),
+        ExactKey(generation, longitude, latitude),
         [=] {
             CBoundedCalls::Answer c;
             c.ok = provider->ConvertLonLat(longitude, latitude, &c.x, &c.y);
