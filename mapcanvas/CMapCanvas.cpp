@@ -20,6 +20,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <optional>
 
@@ -30,6 +31,20 @@ constexpr double kClickSlop = 4.0;
 // (each vehicle reports about once a second; a thousand of them moving are
 // a thousand symbols and labels a picture).
 constexpr int kMarkerFrameMs = 200;
+
+// Milliseconds to the next whole multiple of periodMs on the monotonic
+// clock that Qt's timers run on (1 to periodMs): the beat the window's
+// other periodic timers keep (platform/ui's beat timer), so a frame or a
+// flash wakes the thread together with them. Qt's coarse timers put an
+// expiry near a beat exactly on it.
+int MsToBeat(int periodMs)
+{
+    periodMs = std::max(1, periodMs);
+    const auto now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    return periodMs - static_cast<int>(now % periodMs);
+}
 // Labels show from this zoom on (and the selected vehicle's always).
 constexpr int kLabelZoom = 13;
 
@@ -43,16 +58,20 @@ CMapCanvas::CMapCanvas(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(m_tiles, &CMapTileSource::TileArrived, this, [this] { update(); });
-    // A flash repaints the markers in alarm only.
+    // A flash repaints the markers in alarm only; with none it stops until
+    // a marker's alarm starts it again.
+    m_flash->setSingleShot(true);
     connect(m_flash, &QTimer::timeout, this, [this] {
-        m_flashOn = !m_flashOn;
+        const bool anyAlarm =
+            std::any_of(m_markers.begin(), m_markers.end(), [](const auto& marker) { return marker.second.alarm; });
+        m_flashOn = anyAlarm ? !m_flashOn : true;
         if (m_shown.alarmShown)
             RunMarkerFrame();
+        if (anyAlarm)
+            m_flash->start(MsToBeat(m_flashMs));
     });
-    m_flash->start(500);
     m_markerFrame = new QTimer(this);
     m_markerFrame->setSingleShot(true);
-    m_markerFrame->setInterval(kMarkerFrameMs);
     connect(m_markerFrame, &QTimer::timeout, this, [this] { RunMarkerFrame(); });
     m_style.labelFont.setPointSize(8);
     m_style.pointLabelFont.setPointSize(8);
@@ -145,6 +164,21 @@ bool CMapCanvas::UpdateMarker(intptr_t id, double lng, double lat, int sector, i
     if (!marker || !std::isfinite(lng) || !std::isfinite(lat))
         return false;
     const bool moved = !marker->placed || marker->pos.lng != lng || marker->pos.lat != lat;
+    // The speed and time texts are kept for the tooltips; the look is the
+    // place, the heading, the icon, the summary label and the selected
+    // marker's details. A report that changes none of them (a parked
+    // vehicle's new time) costs no frame.
+    const QString none;
+    auto text = [&](int i) -> const QString& { return texts ? texts[i] : none; };
+    const bool sameLook = !moved && marker->sector == (sector & 7) && marker->state == state &&
+                          marker->texts[2] == text(2) && marker->texts[3] == text(3);
+    if (sameLook) {
+        marker->texts[0] = text(0);
+        marker->texts[1] = text(1);
+        if (id == m_followed)
+            KeepFollowedInView(*marker);
+        return true;
+    }
     // Only a marker seen before or after (or its travel line) needs a frame:
     // a vehicle moving outside the view repaints nothing.
     const QRectF view = QRectF(rect()).adjusted(-20, -20, 20, 20);
@@ -154,7 +188,7 @@ bool CMapCanvas::UpdateMarker(intptr_t id, double lng, double lat, int sector, i
     marker->sector = sector & 7;
     marker->state = state;
     for (int i = 0; i < 4; ++i)
-        marker->texts[i] = texts ? texts[i] : QString();
+        marker->texts[i] = text(i);
     if (marker->travelLine && moved) {
         marker->travel.push_back(marker->pos);
         constexpr size_t kMaxTravelPoints = 5000;
@@ -179,6 +213,11 @@ bool CMapCanvas::MarkerFramePending() const
     return m_markerFrame->isActive();
 }
 
+bool CMapCanvas::FlashRunning() const
+{
+    return m_flash->isActive();
+}
+
 void CMapCanvas::KeepFollowedInView(const Marker& marker)
 {
     const QPointF at = ToScreen(marker.pos.lng, marker.pos.lat);
@@ -189,9 +228,12 @@ void CMapCanvas::KeepFollowedInView(const Marker& marker)
 
 void CMapCanvas::SetMarkerAlarm(intptr_t id, bool on)
 {
-    if (Marker* marker = FindMarker(id)) {
+    Marker* marker = FindMarker(id);
+    if (marker && marker->alarm != on) {
         marker->alarm = on;
         StartMarkerFrame();
+        if (on)
+            StartFlash();
     }
 }
 
@@ -225,9 +267,13 @@ void CMapCanvas::CenterMarker(intptr_t id)
 
 void CMapCanvas::SetFlashIntervalMs(int ms)
 {
-    if (ms > 0)
-        m_flash->start(ms);
-    else {
+    m_flashMs = std::max(0, ms);
+    if (ms > 0) {
+        if (m_flash->isActive())
+            m_flash->start(MsToBeat(m_flashMs));
+        else
+            StartFlash();
+    } else {
         m_flash->stop();
         // A marker in alarm left hollow shows full again.
         if (!m_flashOn)
@@ -896,8 +942,20 @@ void CMapCanvas::DrawMarkers(QPainter& p, const std::vector<ShownMarker>& marker
 
 void CMapCanvas::StartMarkerFrame()
 {
-    if (!m_markerFrame->isActive())
-        m_markerFrame->start();
+    // On the frame beat at least half a frame away: with the other timers
+    // of the window on the same beats the thread wakes once for them all.
+    if (!m_markerFrame->isActive()) {
+        int ms = MsToBeat(kMarkerFrameMs);
+        if (ms < kMarkerFrameMs / 2)
+            ms += kMarkerFrameMs;
+        m_markerFrame->start(ms);
+    }
+}
+
+void CMapCanvas::StartFlash()
+{
+    if (m_flashMs > 0 && !m_flash->isActive())
+        m_flash->start(MsToBeat(m_flashMs));
 }
 
 // A frame: the markers as they are now against what the window shows; the

@@ -182,6 +182,8 @@ public:
     // marker frame waits to repaint (for tests of what repaints when).
     int BackgroundPaintCount() const;
     bool MarkerFramePending() const;
+    // Whether the alarm flash runs (only while a marker is in alarm).
+    bool FlashRunning() const;
     // Marker frames run, paints of the window, and the area the last frame
     // asked to repaint (empty when nothing it shows changed; the whole
     // canvas when it repainted all).
@@ -236,6 +238,8 @@ private:
     MarkerLayout LayOutMarkers();
     void DrawMarkers(QPainter& p, const std::vector<ShownMarker>& markers, const mapcanvas::CellMask* only);
     void StartMarkerFrame();
+    // Starts the alarm flash (an interval set, not running).
+    void StartFlash();
     void RunMarkerFrame();
     int SymbolExtent() const { return mapcanvas::CMarkerSymbols::Extent(m_style.markerRadius); }
     const QImage& MarkerSymbol(const QColor& colour, int sector, bool selected, bool hollow, double ratio)
@@ -249,7 +253,8 @@ private:
 
     Style m_style;
     CMapTileSource* m_tiles = nullptr;
-    QTimer* m_flash = nullptr;
+    QTimer* m_flash = nullptr; // runs while a marker is in alarm
+    int m_flashMs = 500;
     bool m_flashOn = true;
     // Marker updates repaint once per frame, however many arrive in it (a
     // fleet's positions come in bursts of hundreds), and only where a

@@ -16,6 +16,7 @@
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVMgrDeviceUserAlarmShield.h"
 #include "client/model/MainDlgRecords.h"
+#include "platform/ui/CBeatTimer.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QContextMenuEvent>
@@ -144,13 +145,13 @@ void CDlgPaneEvent::Init()
     m_timers.SetTimer(kTimerMapStart, 500);
     if (theUIConfig.UI_VehiRealListSortBySpeed > 0)
         m_timers.SetTimer(kTimerSpeedSort, static_cast<DWORD>(theUIConfig.UI_VehiRealListSortBySpeed));
-    m_poll = new QTimer(this);
+    m_poll = new CBeatTimer(this);
     connect(m_poll, &QTimer::timeout, this, [this] {
         // One frame: the records of the last 100 ms, then the timers.
         DrainRunning();
         m_timers.Poll();
     });
-    m_poll->start(100);
+    m_poll->StartOnBeat(100);
 }
 
 void CDlgPaneEvent::SetUpLists()

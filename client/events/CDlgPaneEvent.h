@@ -42,11 +42,11 @@
 #include <utility>
 #include <vector>
 
+class CBeatTimer;
 class CXListCtrl;
 class CXListCtrlEx;
 class CVDvsDevice;
 class QTabWidget;
-class QTimer;
 class QTreeWidgetItem;
 struct _tagEventInfo;
 
@@ -332,7 +332,7 @@ private:
     CXListCtrlEx* m_alarms = nullptr;
     CXListCtrl* m_events = nullptr;
     CXListCtrl* m_messages = nullptr;
-    QTimer* m_poll = nullptr;
+    CBeatTimer* m_poll = nullptr;
     std::shared_ptr<CVehicleRunning::RunningBatch> m_runningBatch;
     CClockTimers m_timers;
     bool m_inited = false;

@@ -22,6 +22,7 @@
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/MainDlgRecords.h"
+#include "platform/ui/CBeatTimer.h"
 #include "platform/ui/LiveTargets.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 
@@ -75,7 +76,7 @@ CZuqClientDlg::CZuqClientDlg(const CClientModel& model, const CMainServices& ser
       m_bars(
           *this, [this](int command) { OnCommand(command); }, [this] { UpdateCommandUI(); }),
       m_serverMessages(m_model.devices, *m_services.eventPane, *this), m_calls(m_services), m_statusBar(statusBar()),
-      m_pump(new QTimer(this)), m_startTick(GetTickCount()), m_activityTick(GetTickCount())
+      m_pump(new CBeatTimer(this)), m_startTick(GetTickCount()), m_activityTick(GetTickCount())
 {
     setObjectName("CZuqClientDlg");
     connect(m_pump, &QTimer::timeout, this, [this] { m_timers.Poll(); });
@@ -143,7 +144,7 @@ void CZuqClientDlg::OnInitDialog()
     m_timers.SetTimer(kTimerDeviceCounts, 3000);
     if (theUIConfig.UI_JiaXiao_Open)
         m_timers.SetTimer(kTimerTitle, 1000);
-    m_pump->start(kPumpMs);
+    m_pump->StartOnBeat(kPumpMs);
 
     qApp->installEventFilter(this);
     PlaceLogoAndLight();

@@ -53,7 +53,7 @@ class QStackedWidget;
 class QToolBar;
 class CVDvsDevice;
 class QLabel;
-class QTimer;
+class CBeatTimer;
 struct _tagJT809Message;
 
 class CZuqClientDlg : public QMainWindow,
@@ -275,7 +275,7 @@ private:
     CMainServiceCalls m_calls;
     CMainStatusBar m_statusBar;
     CAlarmLight m_light;
-    QTimer* m_pump;
+    CBeatTimer* m_pump; // on the beat the other windows' polls keep
     CDlgPaneDev* m_paneDev = nullptr;
     QStackedWidget* m_workArea = nullptr;
     CDlgMain* m_dlgMain = nullptr;

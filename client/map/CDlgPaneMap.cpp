@@ -10,6 +10,7 @@
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVMgrMyMapInfomation.h"
 #include "client/services/IPreviewPane.h"
+#include "platform/ui/CBeatTimer.h"
 #include "platform/ui/CClockTimers.h"
 #include "platform/ui/WindowMessage.h"
 
@@ -153,11 +154,12 @@ CDlgPaneMap::CDlgPaneMap(const CClientModel& model, int mode, QWidget* parent)
         test->hide();
         connect(test, &QPushButton::clicked, this, [this, button] { RunTest(button); });
     }
-    // The pane's timers run every half second or slower: a quarter of a
-    // second is close enough, and an idle map wakes nobody more often.
-    auto* poll = new QTimer(this);
+    // The pane's timers run every half second or slower: a fifth of a
+    // second is close enough, on every other beat of the window's 100-ms
+    // polls, so it wakes nobody on its own.
+    auto* poll = new CBeatTimer(this);
     connect(poll, &QTimer::timeout, this, [this] { m_timers->Poll(); });
-    poll->start(250);
+    poll->StartOnBeat(200);
 }
 
 void CDlgPaneMap::SetHost(IMapPaneHost* host)

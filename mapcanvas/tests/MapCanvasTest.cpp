@@ -369,6 +369,64 @@ TEST_F(MapCanvasTest, MovingMarkersRepaintOnlyWhatChanged)
     EXPECT_TRUE(canvas.MarkerFramePending());
 }
 
+// A report that changes nothing a marker shows (a parked vehicle's new
+// time and speed texts) costs no frame and no alarm flash restarted; its
+// texts are kept for the tooltips. Each thing the marker shows asks for one.
+TEST_F(MapCanvasTest, AReportThatChangesNothingShownCostsNoFrame)
+{
+    canvas.Tiles()->SetTemplate("");
+    ASSERT_TRUE(canvas.CreateMarker(1));
+    const QString first[4] = {"0 km/h", "12:00:00", "", ""};
+    canvas.UpdateMarker(1, 114.05, 22.55, 2, 1, first);
+    QTRY_VERIFY_WITH_TIMEOUT(!canvas.MarkerFramePending(), 20000);
+    const QString later[4] = {"1 km/h", "12:00:01", "", ""};
+    canvas.UpdateMarker(1, 114.05, 22.55, 2, 1, later);
+    EXPECT_FALSE(canvas.MarkerFramePending());
+    EXPECT_EQ(canvas.FindMarker(1)->texts[1], "12:00:01");
+    canvas.UpdateMarker(1, 114.05, 22.55, 2, 1, nullptr);
+    EXPECT_FALSE(canvas.MarkerFramePending()) << "no texts: the same look as empty ones";
+    EXPECT_TRUE(canvas.FindMarker(1)->texts[1].isEmpty());
+    canvas.SetMarkerAlarm(1, false);
+    EXPECT_FALSE(canvas.MarkerFramePending()) << "not in alarm before either";
+
+    struct Change {
+        double lng;
+        int sector, state;
+        QString summary, details;
+    };
+    const Change changes[] = {
+        {114.051, 2, 1, "", ""},  {114.051, 3, 1, "", ""},         {114.051, 3, 2, "", ""},
+        {114.051, 3, 2, "A", ""}, {114.051, 3, 2, "A", "Details"},
+    };
+    for (const Change& change : changes) {
+        const QString texts[4] = {"", "", change.summary, change.details};
+        canvas.UpdateMarker(1, change.lng, 22.55, change.sector, change.state, texts);
+        EXPECT_TRUE(canvas.MarkerFramePending()) << change.sector << " " << change.state;
+        QTRY_VERIFY_WITH_TIMEOUT(!canvas.MarkerFramePending(), 20000);
+    }
+    canvas.SetMarkerAlarm(1, true);
+    EXPECT_TRUE(canvas.MarkerFramePending());
+}
+
+// The alarm flash wakes the window only while a marker is in alarm.
+TEST_F(MapCanvasTest, TheFlashRunsOnlyWhileAMarkerIsInAlarm)
+{
+    canvas.SetFlashIntervalMs(50);
+    ASSERT_TRUE(canvas.CreateMarker(1));
+    ASSERT_TRUE(canvas.CreateMarker(2));
+    QTRY_VERIFY_WITH_TIMEOUT(!canvas.FlashRunning(), 20000);
+    canvas.SetMarkerAlarm(1, true);
+    canvas.SetMarkerAlarm(2, true);
+    EXPECT_TRUE(canvas.FlashRunning());
+    canvas.SetMarkerAlarm(1, false);
+    canvas.DeleteMarker(2);
+    QTRY_VERIFY_WITH_TIMEOUT(!canvas.FlashRunning(), 20000);
+    canvas.SetMarkerAlarm(1, true);
+    EXPECT_TRUE(canvas.FlashRunning());
+    canvas.SetFlashIntervalMs(0);
+    EXPECT_FALSE(canvas.FlashRunning());
+}
+
 // A frame of moving markers repaints the cells under the markers whose look
 // changed, once however often they moved in it, and the window then shows
 // what a whole picture of the canvas shows (labels given up or taken back
@@ -424,11 +482,11 @@ TEST_F(MapCanvasTest, AFrameRepaintsOnlyWhatMovedAndTheWindowShowsTheWholePictur
     EXPECT_FALSE(region.contains(QPoint(2, canvas.height() - 2)));
     EXPECT_TRUE(windowPicture() == wholePicture()) << "the window shows what a whole picture shows";
 
-    // Nothing changed: the frame repaints nothing.
+    // Nothing changed: no frame, nothing repainted.
     place(30, 114.044 + 0.0016 * 5, 22.546 + 0.0014 * 3);
+    EXPECT_FALSE(canvas.MarkerFramePending());
     settle();
-    EXPECT_EQ(canvas.MarkerFrameCount(), frames + 2);
-    EXPECT_TRUE(canvas.LastMarkerFrameRegion().isEmpty());
+    EXPECT_EQ(canvas.MarkerFrameCount(), frames + 1);
     EXPECT_EQ(canvas.WindowPaintCount(), paints + 1);
 
     // An alarm flashes its marker only; the selected vehicle's line shows.

@@ -2,14 +2,12 @@
 
 #include "base/CodePage.h"
 #include "mapcanvas/MapGeo.h"
+#include "platform/miravel/CBoundedCalls.h"
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <functional>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -17,67 +15,78 @@ std::mutex g_providerLock;
 std::shared_ptr<IMapGeoProvider> g_provider;
 std::atomic<uint64_t> g_providerGeneration{1};
 std::atomic<uint32_t> g_timeoutMs{5000};
+// The call kind of a conversion in the call threads' keys (the address
+// sources are 1 and 3).
+constexpr int kConvertKind = 0;
 
-std::shared_ptr<IMapGeoProvider> CurrentProvider()
+// The provider with its generation, read together: calls of one key
+// always ask the same provider.
+std::shared_ptr<IMapGeoProvider> CurrentProvider(uint64_t* generation)
 {
     std::lock_guard<std::mutex> lock(g_providerLock);
+    *generation = g_providerGeneration.load(std::memory_order_acquire);
     return g_provider;
 }
 
-// Runs a provider call on a thread of its own and waits for it up to the
-// time-out. A provider that does not answer in time is let go on purpose
-// (a map service may hang): the thread is detached and shares only this
-// block and the provider, never the caller, so a late answer lands here
-// after the caller has left and is dropped with the block.
-template <class Result>
-bool RunBounded(std::function<Result()> call, Result* out)
+// The provider's calls run on the viewer's few long-lived call threads;
+// the caller waits up to the time-out. A provider that does not answer in
+// time is let go (a map service may hang): its late answer is dropped. The
+// threads end at the process's exit, waiting for a running call no longer
+// than the time-out.
+CBoundedCalls& Calls()
 {
-    struct Block {
-        std::mutex lock;
-        std::condition_variable done;
-        bool finished = false;
-        Result result{};
+    struct Pool {
+        CBoundedCalls calls;
+        ~Pool() { calls.Shutdown(std::chrono::milliseconds(g_timeoutMs.load())); }
     };
-    auto block = std::make_shared<Block>();
-    std::thread([block, call = std::move(call)] {
-        Result result = call();
-        std::lock_guard<std::mutex> lock(block->lock);
-        block->result = std::move(result);
-        block->finished = true;
-        block->done.notify_all();
-    }).detach();
-    std::unique_lock<std::mutex> lock(block->lock);
-    if (!block->done.wait_for(lock, std::chrono::milliseconds(g_timeoutMs.load()), [&] { return block->finished; }))
-        return false;
-    *out = std::move(block->result);
-    return true;
+    static Pool pool;
+    return pool.calls;
 }
 
-struct AddressAnswer {
-    bool found = false;
-    std::string address;
-};
+bool RunBounded(const CBoundedCalls::Key& key, CBoundedCalls::Call call, CBoundedCalls::Answer* out)
+{
+    return Calls().Run(key, std::move(call), std::chrono::milliseconds(g_timeoutMs.load()), out);
+}
+
+// An address look-up's key: the position to the millionth of a degree, as
+// the web request carries it.
+CBoundedCalls::Key KeyOf(int kind, int correction, uint64_t generation, double longitude, double latitude)
+{
+    return {kind, correction, generation, CBoundedCalls::Micro(longitude), CBoundedCalls::Micro(latitude)};
+}
+
+// A conversion's key: the exact position, since its answer is a position.
+CBoundedCalls::Key ExactKey(uint64_t generation, double longitude, double latitude)
+{
+    static_assert(sizeof(double) == sizeof(int64_t));
+    CBoundedCalls::Key key{kConvertKind, 0, generation, 0, 0};
+    memcpy(&key.x, &longitude, sizeof key.x);
+    memcpy(&key.y, &latitude, sizeof key.y);
+    return key;
+}
 
 int LookUp(IMapGeoProvider::Source source, int correction, double longitude, double latitude, char* text,
            size_t textBytes)
 {
     if (text && textBytes)
         text[0] = 0;
-    std::shared_ptr<IMapGeoProvider> provider = CurrentProvider();
+    uint64_t generation = 0;
+    std::shared_ptr<IMapGeoProvider> provider = CurrentProvider(&generation);
     if (!provider || !text || textBytes == 0)
         return 1;
-    AddressAnswer answer;
-    bool answered = RunBounded<AddressAnswer>(
+    CBoundedCalls::Answer answer;
+    bool answered = RunBounded(
+        KeyOf(static_cast<int>(source), correction, generation, longitude, latitude),
         [=] {
-            AddressAnswer a;
-            a.found = provider->GetAddress(source, correction, longitude, latitude, &a.address);
+            CBoundedCalls::Answer a;
+            a.ok = provider->GetAddress(source, correction, longitude, latitude, &a.text);
             return a;
         },
         &answer);
-    if (!answered || !answer.found || answer.address.empty())
+    if (!answered || !answer.ok || answer.text.empty())
         return 1;
-    size_t n = Utf8PrefixBytes(answer.address, textBytes - 1);
-    memcpy(text, answer.address.data(), n);
+    size_t n = Utf8PrefixBytes(answer.text, textBytes - 1);
+    memcpy(text, answer.text.data(), n);
     text[n] = 0;
     return 0;
 }
@@ -117,28 +126,25 @@ int MAP_ConvertLonLat(double longitude, double latitude, double* outLongitude, d
         return 1;
     *outLongitude = longitude;
     *outLatitude = latitude;
-    std::shared_ptr<IMapGeoProvider> provider = CurrentProvider();
+    uint64_t generation = 0;
+    std::shared_ptr<IMapGeoProvider> provider = CurrentProvider(&generation);
     if (!provider || !provider->ConvertsLonLat()) {
         // Without a service the published offset formula stands in.
         mapgeo::WgsToGcj(longitude, latitude, outLongitude, outLatitude);
         return 0;
     }
-    struct Converted {
-        bool ok = false;
-        double lng = 0;
-        double lat = 0;
-    };
-    Converted converted;
-    bool answered = RunBounded<Converted>(
+    CBoundedCalls::Answer converted;
+    bool answered = RunBounded(
+        ExactKey(generation, longitude, latitude),
         [=] {
-            Converted c;
-            c.ok = provider->ConvertLonLat(longitude, latitude, &c.lng, &c.lat);
+            CBoundedCalls::Answer c;
+            c.ok = provider->ConvertLonLat(longitude, latitude, &c.x, &c.y);
             return c;
         },
         &converted);
     if (!answered || !converted.ok)
         return 1;
-    *outLongitude = converted.lng;
-    *outLatitude = converted.lat;
+    *outLongitude = converted.x;
+    *outLatitude = converted.y;
     return 0;
 }

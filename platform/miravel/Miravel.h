@@ -8,7 +8,9 @@
 // conversion uses the GCJ-02 offset formula. Every call is bounded by a time-out (5000 ms unless
 // set): a provider that does not answer in time makes the call fail, and
 // its late answer is dropped, so no caller, shut-down included, can hang on
-// it. All functions are thread-safe.
+// it. The provider's calls run on a few long-lived threads (CBoundedCalls);
+// callers asking for the same position at the same time share one call.
+// All functions are thread-safe.
 #pragma once
 
 #include <cstddef>

@@ -1,10 +1,13 @@
+#include "platform/ui/CBeatTimer.h"
 #include "platform/ui/PostedBatch.h"
 #include "platform/ui/WindowMessage.h"
+#include "testsupport/EventLoopWait.h"
 
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -110,3 +113,32 @@ TEST(PostedBatchTest, ABurstWakesTheWindowOnceAndKeepsEveryRecordInOrder)
 }
 
 } // namespace
+
+// A timer on the beat fires again and again until stopped, also by its own
+// handler, and waits at most one period for its next beat.
+TEST(BeatTimerTest, FiresUntilStoppedAlsoByItsHandler)
+{
+    for (int period : {1, 100, 250})
+        for (int i = 0; i < 20; ++i) {
+            const int ms = CBeatTimer::MsToBeat(period);
+            EXPECT_GE(ms, 1);
+            EXPECT_LE(ms, period);
+        }
+    CBeatTimer ticking, stopping;
+    int ticks = 0, stops = 0;
+    ticking.callOnTimeout([&] { ++ticks; });
+    stopping.callOnTimeout([&] {
+        ++stops;
+        stopping.stop();
+    });
+    ticking.StartOnBeat(50);
+    stopping.StartOnBeat(50);
+    EXPECT_LE(ticking.remainingTime(), 50);
+    ASSERT_TRUE(WaitFor([&] { return ticks >= 3; }));
+    EXPECT_EQ(stops, 1);
+    EXPECT_FALSE(stopping.isActive());
+    EXPECT_TRUE(ticking.isActive());
+    EXPECT_EQ(ticking.BeatPeriod(), 50);
+    ticking.stop();
+    EXPECT_FALSE(ticking.isActive());
+}
