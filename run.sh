@@ -110,7 +110,12 @@ sed -i -e '/OnlyLastest/!s/^\(UI_StatisticControl_[A-Za-z_]*\)=0/\1=1/' \
   -e 's/^UI_JT809=0/UI_JT809=1/' "$BIN/ZuqClientUserSet.ini"
 
 DEMO=$BUILD_DIR/demo
-rm -rf "$DEMO"
+# The last run's folder (its recordings, snapshots, map tiles) is moved
+# aside and removed in the background, beside the start.
+if [ -e "$DEMO" ]; then
+  mv "$DEMO" "$DEMO.old.$$"
+fi
+rm -rf "$DEMO".old.* &
 mkdir -p "$DEMO/data"
 # The fleet's buses, lines and marks are named in the demo's language (the
 # client's default, Chinese, without --lang). The address layers of that
