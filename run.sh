@@ -60,11 +60,19 @@ step() {
   return 0
 }
 
+BUILD_DIR=${ZUQ_RUN_BUILD_DIR:-build/run}
+# The packages are checked again only when the package database changed
+# since the last check that found them all (one query still takes a
+# noticeable part of a second).
 source scripts/deps.sh
-zuq_install_deps
+DEPS_STAMP=$BUILD_DIR/.run-packages-checked
+if ! [ -f "$DEPS_STAMP" ] || ! [ -f /var/lib/dpkg/status ] || [ /var/lib/dpkg/status -nt "$DEPS_STAMP" ]; then
+  zuq_install_deps
+  mkdir -p "$BUILD_DIR"
+  touch "$DEPS_STAMP"
+fi
 step "packages checked"
 
-BUILD_DIR=${ZUQ_RUN_BUILD_DIR:-build/run}
 JOBS=${ZUQ_JOBS:-$(nproc)}
 TARGETS=(Karvela KarvelaXlsReader KarvelaDemoSetup simserver zuq_resources Dorvik zuq_demo_layers MakeDemoLayers)
 BIN=$BUILD_DIR/bin
@@ -91,18 +99,23 @@ else
   echo "$STAMP" > "$STAMP_FILE"
 fi
 step "build checked"
-# The demo offers every statistic (the only-latest switches stay off).
-sed -i '/OnlyLastest/!s/^\(UI_StatisticControl_[A-Za-z_]*\)=0/\1=1/' "$BIN/ZuqClientUserSet.ini"
-# The demo offers the remote playback button of the record search panel.
-sed -i 's/^UI_DispDeviceRecordPlayback=0/UI_DispDeviceRecordPlayback=1/' "$BIN/ZuqClientUserSet.ini"
-# The demo shows the alarm page of the navigation pane.
-sed -i 's/^UI_DevTreeControl_AlarmClassify=0/UI_DevTreeControl_AlarmClassify=1/' "$BIN/ZuqClientUserSet.ini"
-# The demo takes the superior platform's messages (View > Superior platform
+# The demo's switches of the user settings, in one pass over the file:
+# every statistic (the only-latest switches stay off); the remote playback
+# button of the record search panel; the alarm page of the navigation
+# pane; the superior platform's messages (View > Superior platform
 # messages; the simulator's control port sends them with "jt809 TEXT").
-sed -i 's/^UI_JT809=0/UI_JT809=1/' "$BIN/ZuqClientUserSet.ini"
+sed -i -e '/OnlyLastest/!s/^\(UI_StatisticControl_[A-Za-z_]*\)=0/\1=1/' \
+  -e 's/^UI_DispDeviceRecordPlayback=0/UI_DispDeviceRecordPlayback=1/' \
+  -e 's/^UI_DevTreeControl_AlarmClassify=0/UI_DevTreeControl_AlarmClassify=1/' \
+  -e 's/^UI_JT809=0/UI_JT809=1/' "$BIN/ZuqClientUserSet.ini"
 
 DEMO=$BUILD_DIR/demo
-rm -rf "$DEMO"
+# The last run's folder (its recordings, snapshots, map tiles) is moved
+# aside and removed in the background, beside the start.
+if [ -e "$DEMO" ]; then
+  mv "$DEMO" "$DEMO.old.$$"
+fi
+rm -rf "$DEMO".old.* &
 mkdir -p "$DEMO/data"
 # The fleet's buses, lines and marks are named in the demo's language (the
 # client's default, Chinese, without --lang). The address layers of that

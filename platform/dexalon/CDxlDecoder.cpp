@@ -448,14 +448,25 @@ void CDxlDecoder::ShowPicture(const AVFrame* frame, uint64_t timeUs)
         // window holds the later one, so writing it neither copies nor
         // allocates (unless a paint still holds it).
         m_nextBuffer = (m_nextBuffer + 1) % kPictureBuffers;
+        // A change of size takes up the spare of that size, or keeps the
+        // buffer as the spare (freeing an older one) and makes a new one.
+        const QSize shownSize(shownWidth, shownHeight);
         QImage& buffer = m_buffers[m_nextBuffer];
-        if (buffer.width() != shownWidth || buffer.height() != shownHeight)
-            buffer = QImage(shownWidth, shownHeight, QImage::Format_RGB32);
+        if (buffer.size() != shownSize) {
+            QImage& spare = m_spareBuffers[m_nextBuffer];
+            if (!buffer.isNull())
+                spare.swap(buffer);
+            if (buffer.size() != shownSize)
+                buffer = QImage(shownSize, QImage::Format_RGB32);
+        }
         if (buffer.isNull())
             return;
         uint8_t* dst[4] = {buffer.bits(), nullptr, nullptr, nullptr};
         const int dstStride[4] = {static_cast<int>(buffer.bytesPerLine()), 0, 0, 0};
-        if (!m_scaler.Scale(*frame, shownWidth, shownHeight, AV_PIX_FMT_BGRA, dst, dstStride))
+        if (m_scalerSizes[m_lastScaler] != shownSize)
+            m_lastScaler = 1 - m_lastScaler; // the other one: of this size, or the older
+        m_scalerSizes[m_lastScaler] = shownSize;
+        if (!m_scalers[m_lastScaler].Scale(*frame, shownWidth, shownHeight, AV_PIX_FMT_BGRA, dst, dstStride))
             return;
         // Capture converts the decoded frame itself when asked, so it has
         // the video's size and none of the drawing; without memory for the

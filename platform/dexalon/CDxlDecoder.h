@@ -132,7 +132,16 @@ private:
     // Larger windows than this get the picture at the video's own size.
     static constexpr int kMaxShownSide = 8192;
     QImage m_buffers[kPictureBuffers];
-    CPictureScaler m_scaler;
+    // The pictures of the size converted to before the last change of size:
+    // a cell whose page is switched out of sight and back alternates between
+    // the video's size and the window's, and takes them up again rather
+    // than fresh memory at every switch.
+    QImage m_spareBuffers[kPictureBuffers];
+    // Two conversions, each kept for the size it last converted to, for
+    // the same reason: making one anew allocates and fills its tables.
+    CPictureScaler m_scalers[2];
+    QSize m_scalerSizes[2];
+    int m_lastScaler = 0;
     int m_nextBuffer = 0;
 
     // The window's picture widget (user-interface thread; hidden until the

@@ -4,6 +4,8 @@
 
 #include <QTimer>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -28,11 +30,36 @@ CPlayWav::~CPlayWav()
     delete m_timer;
 }
 
+std::shared_ptr<const WaveSound> CPlayWav::LoadSound(const std::string& file, std::string* error)
+{
+    struct stat info {};
+    const bool known = ::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    const int64_t mtimeNs = known ? static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec : 0;
+    if (known && m_kept.sound && m_kept.path == file && m_kept.size == static_cast<uint64_t>(info.st_size) &&
+        m_kept.mtimeNs == mtimeNs && m_kept.device == static_cast<uint64_t>(info.st_dev) &&
+        m_kept.inode == static_cast<uint64_t>(info.st_ino))
+        return m_kept.sound;
+    // Missing, replaced or changed: read (and check) it as the first time.
+    m_kept = KeptSound();
+    auto sound = std::make_shared<WaveSound>();
+    if (!ReadWaveFile(file, sound.get(), error))
+        return nullptr;
+    if (known) {
+        m_kept.path = file;
+        m_kept.size = static_cast<uint64_t>(info.st_size);
+        m_kept.mtimeNs = mtimeNs;
+        m_kept.device = static_cast<uint64_t>(info.st_dev);
+        m_kept.inode = static_cast<uint64_t>(info.st_ino);
+        m_kept.sound = sound;
+    }
+    return sound;
+}
+
 bool CPlayWav::Play(const std::string& file, NotifyFn notify)
 {
-    WaveSound sound;
     std::string error;
-    if (!ReadWaveFile(file, &sound, &error)) {
+    std::shared_ptr<const WaveSound> sound = LoadSound(file, &error);
+    if (!sound) {
         m_error = file + ": " + error;
         return false;
     }
@@ -43,15 +70,15 @@ bool CPlayWav::Play(const std::string& file, NotifyFn notify)
         m_error = "no audio output";
         return false;
     }
-    if (m_openRate != sound.sampleRate || m_openChannels != sound.channels) {
+    if (m_openRate != sound->sampleRate || m_openChannels != sound->channels) {
         m_out->Close();
         m_openRate = m_openChannels = 0;
-        if (!m_out->Open(sound.sampleRate, sound.channels)) {
+        if (!m_out->Open(sound->sampleRate, sound->channels)) {
             m_error = file + ": the audio output cannot play this format";
             return false;
         }
-        m_openRate = sound.sampleRate;
-        m_openChannels = sound.channels;
+        m_openRate = sound->sampleRate;
+        m_openChannels = sound->channels;
     }
     m_error.clear();
     m_sound = std::move(sound);
@@ -72,7 +99,7 @@ void CPlayWav::Stop()
     if (m_timer)
         m_timer->stop(); // nothing to feed: no wake until the next play
     m_notify = nullptr;
-    m_sound.samples.clear();
+    m_sound.reset();
     m_fed = 0;
 }
 
@@ -87,17 +114,18 @@ void CPlayWav::CloseDevice()
 
 void CPlayWav::Poll()
 {
-    if (!m_playing)
+    if (!m_playing || !m_sound)
         return;
+    const WaveSound& sound = *m_sound;
     const DWORD elapsed = GetTickCount() - m_startTick;
     const uint64_t frameLimit =
-        static_cast<uint64_t>(elapsed + kAheadMs) * static_cast<uint64_t>(m_sound.sampleRate) / 1000;
-    const size_t limit = static_cast<size_t>(std::min<uint64_t>(frameLimit * m_sound.channels, m_sound.samples.size()));
+        static_cast<uint64_t>(elapsed + kAheadMs) * static_cast<uint64_t>(sound.sampleRate) / 1000;
+    const size_t limit = static_cast<size_t>(std::min<uint64_t>(frameLimit * sound.channels, sound.samples.size()));
     if (limit > m_fed && m_out) {
-        m_out->Write(m_sound.samples.data() + m_fed, limit - m_fed);
+        m_out->Write(sound.samples.data() + m_fed, limit - m_fed);
         m_fed = limit;
     }
-    if (elapsed < m_sound.DurationMs())
+    if (elapsed < sound.DurationMs())
         return;
     // The file has played: the notify may start the next play at once.
     NotifyFn notify = std::move(m_notify);

@@ -30,7 +30,10 @@ public:
     ~CPlayWav() override;
 
     // Reads and checks the file and starts it; false (with LastError) when
-    // it cannot be played, nothing else changed.
+    // it cannot be played, nothing else changed. The last file read is kept
+    // and played again without reading while its path, size, modification
+    // time and file identity stay the same; a changed or replaced file is
+    // read again, a missing one refused as before.
     bool Play(const std::string& file, NotifyFn notify) override;
     // Ends the playing file; its end is never reported.
     void Stop() override;
@@ -59,7 +62,20 @@ private:
     std::unique_ptr<IAudioOut> m_out;
     int m_openRate = 0;
     int m_openChannels = 0;
-    WaveSound m_sound;
+    // The sound that plays (shared with the kept copy, never changed).
+    std::shared_ptr<const WaveSound> m_sound;
+    // The last file read and checked, and what identified it then.
+    struct KeptSound {
+        std::string path;
+        uint64_t size = 0;
+        int64_t mtimeNs = 0;
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        std::shared_ptr<const WaveSound> sound;
+    };
+    KeptSound m_kept;
+    // The sound of the file, from the kept copy when the file is unchanged.
+    std::shared_ptr<const WaveSound> LoadSound(const std::string& file, std::string* error);
     size_t m_fed = 0; // samples written
     DWORD m_startTick = 0;
     bool m_playing = false;

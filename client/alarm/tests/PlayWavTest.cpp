@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -15,12 +16,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string WriteTone(const std::string& name, int ms)
+std::string WriteTone(const std::string& name, int ms, int sampleRate = 8000)
 {
     WaveSound sound;
-    sound.sampleRate = 8000;
+    sound.sampleRate = sampleRate;
     sound.channels = 1;
-    sound.samples.assign(static_cast<size_t>(8 * ms), 1000);
+    sound.samples.assign(static_cast<size_t>(sampleRate / 1000 * ms), 1000);
     const std::string path =
         (fs::temp_directory_path() / ("playwav_" + std::to_string(getpid()) + "_" + name)).string();
     const std::vector<uint8_t> bytes = MakeWaveBytes(sound);
@@ -160,6 +161,61 @@ TEST_F(PlayWavTest, FilesThatCannotPlayAreRefusedWithAReason)
         EXPECT_FALSE(notified);
     }
     fs::remove(bad);
+}
+
+// The player keeps the last file it read; an operator's new sound under the
+// same name still takes effect, whether it changes the size, only the
+// contents (same size, new time) or replaces the file; a file gone or
+// broken since is refused as the first time.
+TEST_F(PlayWavTest, AChangedSoundFileIsReadAgain)
+{
+    const std::string tone = WriteTone("kept.wav", 100);
+    // How long the file plays, from its start to its reported end.
+    auto playedMs = [&] {
+        int ends = 0;
+        if (!m_player.Play(tone, [&](int code) { ends += code; }))
+            return -1;
+        int ms = 0;
+        while (ends == 0 && ms < 5000) {
+            m_clock.Advance(20);
+            m_player.Poll();
+            ms += 20;
+        }
+        return ms;
+    };
+    const auto age = [&](int seconds) {
+        fs::last_write_time(tone, fs::last_write_time(tone) - std::chrono::seconds(seconds));
+    };
+    EXPECT_EQ(100, playedMs());
+    EXPECT_EQ(100, playedMs());
+    // A longer sound: another size.
+    age(10);
+    WriteTone("kept.wav", 400);
+    EXPECT_EQ(400, playedMs());
+    // The same size at twice the rate, the time set back past the kept one:
+    // only the contents and the time differ.
+    age(10);
+    WriteTone("kept.wav", 200, 16000);
+    age(30);
+    EXPECT_EQ(200, playedMs());
+    // Replaced by another file (a new identity) of the same size and time.
+    const std::string other = WriteTone("other.wav", 400);
+    fs::last_write_time(other, fs::last_write_time(tone));
+    fs::rename(other, tone);
+    EXPECT_EQ(400, playedMs());
+    // Gone: refused with a reason, as a file that never was; back, it plays.
+    fs::remove(tone);
+    EXPECT_EQ(-1, playedMs());
+    EXPECT_NE(std::string::npos, m_player.LastError().find("cannot be opened")) << m_player.LastError();
+    WriteTone("kept.wav", 100);
+    EXPECT_EQ(100, playedMs());
+    // Broken in place: refused, and a play of it notifies nothing.
+    age(10);
+    std::ofstream(tone, std::ios::binary | std::ios::trunc) << "RIFF\x10\0\0\0WAVEjunk";
+    EXPECT_EQ(-1, playedMs());
+    EXPECT_FALSE(m_player.LastError().empty());
+    EXPECT_FALSE(m_player.IsPlaying());
+    fs::remove(tone);
 }
 
 TEST(WaveFileTest, ParsesAndBoundsChunks)

@@ -210,6 +210,48 @@ TEST_F(DecoderTest, AWindowOfAnotherSizeShowsThePictureAtItsSizeAndCaptureKeepsT
     EXPECT_EQ(QImage(QString::fromStdString(path)).size(), QSize(352, 288));
 }
 
+// A window hidden and shown again (a split-view page switched away and
+// back) alternates between pictures of the video's size and of its own,
+// and shows the right picture at its size each time it comes back.
+TEST_F(DecoderTest, AWindowShownAgainGetsPicturesAtItsSizeEachTime)
+{
+    QWidget window;
+    window.resize(176, 144);
+    window.show();
+    ASSERT_EQ(DXL_SetWindow(m_decoder, &window), 0);
+    DXL_SetDrawCB(m_decoder, nullptr, [](void* hdc, int, int, uint32_t, uint32_t, uint32_t, uint32_t, void*) {
+        static_cast<QPainter*>(hdc)->fillRect(0, 0, 20, 20, Qt::blue);
+    });
+    size_t fed = 0;
+    const auto feedSome = [&](size_t count) {
+        for (size_t i = 0; i < count; ++i, ++fed)
+            ASSERT_EQ(Feed(fed, kBaseUs + fed * 40000), 0);
+        ASSERT_TRUE(WaitFor([&] { return Stats(m_decoder).pictures == fed; }));
+    };
+    for (int round = 0; round < 3; ++round) {
+        feedSome(5);
+        QWidget* surface = nullptr;
+        ASSERT_TRUE(WaitFor([&] {
+            QCoreApplication::processEvents();
+            surface = window.findChild<QWidget*>("DexalonPicture");
+            return surface && surface->isVisible();
+        }));
+        const QImage shown = surface->grab().toImage();
+        ASSERT_EQ(shown.size(), QSize(176, 144)) << round;
+        const QColor yellow = shown.pixelColor(176 * 3 / 12, 144 * 3 / 4);
+        EXPECT_GT(yellow.red(), 200) << round;
+        EXPECT_GT(yellow.green(), 200) << round;
+        EXPECT_LT(yellow.blue(), 60) << round;
+        EXPECT_EQ(shown.pixelColor(5, 5), QColor(Qt::blue)) << round;
+        EXPECT_NE(shown.pixelColor(15, 15), QColor(Qt::blue)) << round;
+        window.hide();
+        QCoreApplication::processEvents();
+        feedSome(5);
+        window.show();
+        QCoreApplication::processEvents();
+    }
+}
+
 TEST_F(DecoderTest, DrawingGoesOverTheShownPictureOnly)
 {
     struct Seen {
