@@ -377,10 +377,11 @@ void AlarmRoadOffscreen(CZuqClientDlg& window, CAlarmDialogs& alarms)
         video->grab().save(picture);
         busy = video->Page() ? video->Page()->CountBusyFirstCells() : 0;
     }
-    std::printf("Karvela: alarm linkage: video window %s with %d busy cells; sound played %zu times (%s output); "
+    std::printf("Karvela: alarm linkage: video window %s with %d busy cells; sound played %llu times (%s output); "
                 "%d linked recordings; picture %s\n",
-                video && video->isVisible() ? "shown" : "hidden", busy, alarms.Sound()->PlayedFiles().size(),
-                alarms.Sound()->BackendName(), window.LinkedRecordings().Count(), picture.toUtf8().constData());
+                video && video->isVisible() ? "shown" : "hidden", busy,
+                static_cast<unsigned long long>(alarms.Sound()->PlayCount()), alarms.Sound()->BackendName(),
+                window.LinkedRecordings().Count(), picture.toUtf8().constData());
     std::fflush(stdout);
 }
 

@@ -86,7 +86,10 @@ bool CPlayWav::Play(const std::string& file, NotifyFn notify)
     m_startTick = GetTickCount();
     m_notify = std::move(notify);
     m_playing = true;
+    if (m_played.size() >= kKeptPlays)
+        m_played.erase(m_played.begin());
     m_played.push_back(file);
+    ++m_playCount;
     Poll();
     if (m_timer && m_playing)
         m_timer->start();

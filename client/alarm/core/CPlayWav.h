@@ -14,6 +14,7 @@
 #include "client/services/IAlarmSound.h"
 #include "media/audio/AudioOut.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -51,8 +52,12 @@ public:
     bool IsTimerRunning() const;
 
     bool IsPlaying() const { return m_playing; }
-    // Every file started, in order (tests and the demo's log).
+    // The last files started, in order (tests and the demo's log); only the
+    // last kKeptPlays are kept, so a client that plays alarms for days does
+    // not grow. PlayCount() counts every start.
     const std::vector<std::string>& PlayedFiles() const { return m_played; }
+    uint64_t PlayCount() const { return m_playCount; }
+    static constexpr size_t kKeptPlays = 64;
     const char* BackendName() const { return m_out ? m_out->BackendName() : "none"; }
 
 private:
@@ -82,5 +87,6 @@ private:
     NotifyFn m_notify;
     std::string m_error;
     std::vector<std::string> m_played;
+    uint64_t m_playCount = 0;
     QTimer* m_timer = nullptr;
 };

@@ -94,6 +94,22 @@ TEST_F(PlayWavTest, RepeatCounts)
     fs::remove(tone);
 }
 
+// A client that plays alarms for days keeps only the last files it
+// started, while the count goes on.
+TEST_F(PlayWavTest, OnlyTheLastPlaysAreKept)
+{
+    const std::string tone = WriteTone("kept.wav", 20);
+    const size_t plays = CPlayWav::kKeptPlays + 6;
+    for (size_t n = 0; n < plays; ++n) {
+        ASSERT_TRUE(m_player.Play(tone, nullptr));
+        m_player.Stop();
+    }
+    EXPECT_EQ(plays, m_player.PlayCount());
+    ASSERT_EQ(CPlayWav::kKeptPlays, m_player.PlayedFiles().size());
+    EXPECT_EQ(tone, m_player.PlayedFiles().back());
+    fs::remove(tone);
+}
+
 TEST_F(PlayWavTest, ASecondSoundCutsInAndTheFirstNeverEnds)
 {
     const std::string first = WriteTone("first.wav", 500);
