@@ -55,7 +55,7 @@ CSimRecordings::~CSimRecordings()
     std::filesystem::remove_all(m_folder, error);
 }
 
-void CSimRecordings::SetRoute(const std::string& idNo, std::vector<std::pair<double, double>> route, int phaseS)
+void CSimRecordings::SetRoute(const std::string& idNo, SimRoute route, int phaseS)
 {
     std::lock_guard lock(m_mutex);
     SimDevice& device = m_routes[idNo];
