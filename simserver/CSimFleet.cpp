@@ -80,6 +80,10 @@ namespace {
 
 using Route = SimRoute::Points;
 
+// A device of the demo fleet takes about 540 bytes of the file.
+constexpr size_t kDeviceBytesAtLeast = 256;
+constexpr size_t kMaxDevicesReserved = 1 << 20;
+
 // The file is read as a stream of values into the fleet's own records: a
 // key's value of another type than the key takes reads as the key's default
 // ("" for a text, the default number, an empty list), a key given twice takes
@@ -108,6 +112,7 @@ private:
     CSimJsonPull& m_json;
     std::string m_key, m_innerKey, m_text;
     Route m_points;
+    SimTexts m_texts;
 };
 
 int CFleetReader::Int(int fallback)
@@ -196,16 +201,17 @@ void CFleetReader::ReadGroup(SimGroup* group)
     }
 }
 
+// The texts gather in one block that is then copied at its size.
 void CFleetReader::ReadTexts(SimTexts* texts)
 {
-    texts->clear();
-    if (!m_json.EnterObject())
-        return;
-    while (m_json.NextMember(&m_innerKey)) {
-        m_json.DropByteOrderMark(&m_innerKey);
-        Text(&m_text);
-        texts->Set(m_innerKey, m_text);
-    }
+    m_texts.clear();
+    if (m_json.EnterObject())
+        while (m_json.NextMember(&m_innerKey)) {
+            m_json.DropByteOrderMark(&m_innerKey);
+            Text(&m_text);
+            m_texts.Set(m_innerKey, m_text);
+        }
+    *texts = m_texts;
 }
 
 // The device keys with a plain value: which field each one sets, and how.
@@ -398,6 +404,10 @@ void CFleetReader::ReadCompany(SimCompany* company)
                     ReadGroup(&company->groups.emplace_back());
         } else if (m_key == "devices") {
             company->devices.clear();
+            // Room for the devices the rest of the text can hold at a few
+            // hundred bytes each: the list is not copied as it grows, and
+            // room never used is never touched (it costs no memory).
+            company->devices.reserve(std::min<size_t>(m_json.BytesLeft() / kDeviceBytesAtLeast, kMaxDevicesReserved));
             if (m_json.EnterArray())
                 while (m_json.NextElement())
                     ReadDevice(&company->devices.emplace_back());
@@ -469,7 +479,7 @@ bool CSimFleet::LoadFile(const std::string& path, std::string* error)
         total += n;
         return static_cast<size_t>(n);
     };
-    CSimJsonPull json(source);
+    CSimJsonPull json(source, 1 << 20, static_cast<size_t>(std::max<qint64>(file.size(), 0)));
     const bool parsed = Load(&json, error);
     // A file at the bound is too large whatever its bytes up to there are.
     if (!parsed) {

@@ -71,6 +71,13 @@ public:
         Entry m_entry;
     };
 
+    SimTexts() = default;
+    SimTexts(std::initializer_list<std::pair<std::string, std::string>> texts)
+    {
+        for (const auto& [key, text] : texts)
+            Set(key, text);
+    }
+
     const_iterator find(std::string_view key) const;
     const_iterator end() const { return {}; }
     size_t count(std::string_view key) const { return find(key) == end() ? 0 : 1; }

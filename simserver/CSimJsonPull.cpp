@@ -65,13 +65,23 @@ locale_t CLocale()
 
 } // namespace
 
-CSimJsonPull::CSimJsonPull(const char* data, size_t size) : m_pos(data), m_end(data + size) {}
+CSimJsonPull::CSimJsonPull(const char* data, size_t size)
+    : m_pos(data), m_end(data + size), m_sizeBytes(size), m_sourceRead(size)
+{
+}
 
-CSimJsonPull::CSimJsonPull(Source source, size_t pieceBytes)
-    : m_source(std::move(source)), m_pieceBytes(pieceBytes < 16 ? 16 : pieceBytes), m_sourceEnded(false)
+CSimJsonPull::CSimJsonPull(Source source, size_t pieceBytes, size_t sizeBytes)
+    : m_source(std::move(source)), m_pieceBytes(pieceBytes < 16 ? 16 : pieceBytes), m_sourceEnded(false),
+      m_sizeBytes(sizeBytes)
 {
     m_window.resize(m_pieceBytes + 16);
     m_pos = m_end = m_window.data();
+}
+
+size_t CSimJsonPull::BytesLeft() const
+{
+    const size_t read = m_sourceRead - static_cast<size_t>(m_end - m_pos);
+    return m_sizeBytes > read ? m_sizeBytes - read : 0;
 }
 
 const char* CSimJsonPull::ErrorText(Error error)
@@ -137,6 +147,7 @@ bool CSimJsonPull::Have(size_t n)
             return false;
         }
         m_end += got < room ? got : room;
+        m_sourceRead += got < room ? got : room;
     }
     return true;
 }

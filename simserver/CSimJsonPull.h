@@ -51,8 +51,12 @@ public:
 
     // Reads the text in memory (not copied; it outlives the reader).
     CSimJsonPull(const char* data, size_t size);
-    // Reads from the source in pieces of pieceBytes.
-    explicit CSimJsonPull(Source source, size_t pieceBytes = 1 << 20);
+    // Reads from the source in pieces of pieceBytes; sizeBytes is the text's
+    // size if known (0 if not), for BytesLeft.
+    explicit CSimJsonPull(Source source, size_t pieceBytes = 1 << 20, size_t sizeBytes = 0);
+    // About how many bytes of the text are still to be read (a hint to size
+    // lists; 0 when the size is not known).
+    size_t BytesLeft() const;
 
     // The document's outer value: true when it opens an object or an array
     // (then read its members or elements).
@@ -109,6 +113,8 @@ private:
     std::vector<char> m_window;
     size_t m_pieceBytes = 0;
     bool m_sourceEnded = true;
+    size_t m_sizeBytes = 0;  // of the whole text, if known
+    size_t m_sourceRead = 0; // bytes the source gave so far
     // One entry per open object (true) or array (false), outer first.
     std::vector<bool> m_open;
     bool m_first = false;       // the open container has no member or element yet

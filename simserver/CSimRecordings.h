@@ -72,7 +72,11 @@ private:
     const CSimLiveMedia& m_media;
     std::string m_folder;
     std::mutex m_mutex;
-    std::map<std::string, SimDevice> m_routes; // route and phase only
+    struct RouteOf {
+        SimRoute route;
+        int phaseS = 0;
+    };
+    std::map<std::string, RouteOf> m_routes;
     std::map<SimRecordingId, uint64_t> m_kept; // id -> last use
     std::map<SimRecordingId, uint64_t> m_sizes;
     uint64_t m_uses = 0;
