@@ -10,12 +10,92 @@
 // Texts are UTF-8. Threads: loaded once, then read-only.
 #pragma once
 
-#include <map>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
-class QByteArray;
+class CSimJsonPull;
+
+// A route's points ([lon, lat] in degrees), read-only once made; copies
+// share one list, so a line's buses hold their line's stations once.
+class SimRoute {
+public:
+    using Points = std::vector<std::pair<double, double>>;
+
+    SimRoute() = default;
+    SimRoute(Points points) : m_points(points.empty() ? nullptr : std::make_shared<const Points>(std::move(points))) {}
+    SimRoute(std::initializer_list<std::pair<double, double>> points) : SimRoute(Points(points)) {}
+
+    const Points& Get() const { return m_points ? *m_points : Empty(); }
+    operator const Points&() const { return Get(); }
+    size_t size() const { return Get().size(); }
+    bool empty() const { return !m_points; }
+    Points::const_iterator begin() const { return Get().begin(); }
+    Points::const_iterator end() const { return Get().end(); }
+    const std::pair<double, double>& operator[](size_t i) const { return Get()[i]; }
+    const std::pair<double, double>& front() const { return Get().front(); }
+    const std::pair<double, double>& back() const { return Get().back(); }
+    void clear() { m_points.reset(); }
+    friend bool operator==(const SimRoute& a, const SimRoute& b)
+    {
+        return a.m_points == b.m_points || a.Get() == b.Get();
+    }
+
+private:
+    static const Points& Empty();
+
+    std::shared_ptr<const Points> m_points;
+};
+
+// A device's texts by key (UTF-8), kept in one block: a fleet of 100,000
+// devices holds their eight texts each without a map of them.
+class SimTexts {
+public:
+    struct Entry {
+        std::string first, second;
+    };
+    class const_iterator {
+    public:
+        const Entry& operator*() const { return m_entry; }
+        const Entry* operator->() const { return &m_entry; }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.m_at == b.m_at; }
+
+    private:
+        friend class SimTexts;
+        size_t m_at = std::string::npos;
+        Entry m_entry;
+    };
+
+    SimTexts() = default;
+    SimTexts(std::initializer_list<std::pair<std::string, std::string>> texts)
+    {
+        for (const auto& [key, text] : texts)
+            Set(key, text);
+    }
+
+    const_iterator find(std::string_view key) const;
+    const_iterator end() const { return {}; }
+    size_t count(std::string_view key) const { return find(key) == end() ? 0 : 1; }
+    // The text of the key; std::out_of_range when it has none.
+    std::string at(std::string_view key) const;
+    // Sets the key's text (replacing the one it had).
+    void Set(std::string_view key, std::string_view text);
+    void clear() { m_block.clear(); }
+    bool empty() const { return m_block.empty(); }
+
+private:
+    // The entry at offset `at`: its key and text.
+    void Split(size_t at, std::string_view* key, std::string_view* text, size_t* next) const;
+
+    // Per text: the key's length (4 bytes), the key, the text's length (4
+    // bytes), the text.
+    std::string m_block;
+};
 
 struct SimUser {
     std::string name;
@@ -30,7 +110,7 @@ struct SimGroup {
     int parent = -1;
     // "route": the line's stations; its devices without a route of their
     // own drive it.
-    std::vector<std::pair<double, double>> route = {};
+    SimRoute route = {};
 };
 
 struct SimDevice {
@@ -47,7 +127,7 @@ struct SimDevice {
     // 0: after alarmEveryS), "obd" (false: its track points carry OBD
     // values and a temperature, sent as 240-byte rows), "phaseS" (how far
     // ahead on its route the device drives, in seconds; see SimRoutePlan.h).
-    std::vector<std::pair<double, double>> route = {};
+    SimRoute route = {};
     int phaseS = 0;
     bool online = true;
     int commandResult = 0;
@@ -63,7 +143,7 @@ struct SimDevice {
     // (its seconds), "maintenance" (true out of service, false in service;
     // missing: by the last digit), "status1" (status word 1 as given,
     // instead of the sound vehicle's).
-    std::map<std::string, std::string> texts = {};
+    SimTexts texts = {};
     int damage = 0;
     int damageS = 0;
     int maintenance = -1;
@@ -130,7 +210,7 @@ public:
     const SimDevice* FindDevice(const std::string& idNo) const;
 
 private:
-    bool LoadBytes(const QByteArray& json, std::string* error);
+    bool Load(CSimJsonPull* json, std::string* error);
 
     std::vector<SimCompany> m_companies;
     std::vector<SimMark> m_marks;

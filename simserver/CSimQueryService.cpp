@@ -698,7 +698,7 @@ std::vector<uint8_t> CSimQueryService::BuildRows(const std::vector<uint8_t>& req
             const int64_t span = SecondsBetween(t.begin, t.end);
             const int64_t points = span < 0 ? 0 : std::min<int64_t>(span / 10 + 1, settings.routeTrackMax);
             uint32_t mileage = 1000000;
-            const CSimRoutePlan plan(device ? device->route : std::vector<std::pair<double, double>>{});
+            const CSimRoutePlan plan(device ? device->route : SimRoute());
             const int64_t beginWallMs = LocalToWallMs(t.begin, 0);
             out.reserve(sink ? kStreamPartBytes + 16 + kTrackPointBytes + kEndFrameRoom
                              : static_cast<size_t>(points) * (16 + kTrackPointBytes) + kEndFrameRoom);

@@ -55,12 +55,10 @@ CSimRecordings::~CSimRecordings()
     std::filesystem::remove_all(m_folder, error);
 }
 
-void CSimRecordings::SetRoute(const std::string& idNo, std::vector<std::pair<double, double>> route, int phaseS)
+void CSimRecordings::SetRoute(const std::string& idNo, SimRoute route, int phaseS)
 {
     std::lock_guard lock(m_mutex);
-    SimDevice& device = m_routes[idNo];
-    device.route = std::move(route);
-    device.phaseS = phaseS;
+    m_routes[idNo] = {std::move(route), phaseS};
 }
 
 std::string CSimRecordings::DevicePath(const SimRecordingId& id)
@@ -144,7 +142,9 @@ bool CSimRecordings::Make(const SimRecordingId& id, const std::string& path)
     if (DXL_OpenRecFile(nullptr, &file, path.c_str()) != 0)
         return false;
     const auto routeIt = m_routes.find(id.idNo);
-    const SimDevice device = routeIt != m_routes.end() ? routeIt->second : SimDevice{};
+    SimDevice device;
+    if (routeIt != m_routes.end())
+        device.route = routeIt->second.route, device.phaseS = routeIt->second.phaseS;
     const CSimRoutePlan plan(device.route);
     std::tm day{};
     day.tm_year = id.year - 1900, day.tm_mon = id.month - 1, day.tm_mday = id.day, day.tm_isdst = -1;

@@ -53,7 +53,7 @@ public:
 
     // The device's route ([lon, lat] degrees) and phase for the user data:
     // where and how fast the device drove then (SimRoutePlan.h).
-    void SetRoute(const std::string& idNo, std::vector<std::pair<double, double>> route, int phaseS = 0);
+    void SetRoute(const std::string& idNo, SimRoute route, int phaseS = 0);
 
     static uint32_t BeginOf(const SimRecordingId& id) { return kNormalBegin + (id.alarm ? kSpanSeconds : 0); }
     // The path a search reports: "/mnt/sd/<id-no>/<record file name>".
@@ -72,7 +72,11 @@ private:
     const CSimLiveMedia& m_media;
     std::string m_folder;
     std::mutex m_mutex;
-    std::map<std::string, SimDevice> m_routes; // route and phase only
+    struct RouteOf {
+        SimRoute route;
+        int phaseS = 0;
+    };
+    std::map<std::string, RouteOf> m_routes;
     std::map<SimRecordingId, uint64_t> m_kept; // id -> last use
     std::map<SimRecordingId, uint64_t> m_sizes;
     uint64_t m_uses = 0;

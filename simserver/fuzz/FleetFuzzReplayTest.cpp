@@ -1,0 +1,24 @@
+// Replays the committed fuzz corpus of fleet files through the fleet reader's
+// fuzz target: the demo fleet's shape, every kind of value and escape, and
+// files the reader refuses.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+TEST(SimFleetFuzzCorpus, ReplaysCleanly)
+{
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(FUZZ_FLEET_CORPUS_DIR)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(0, LLVMFuzzerTestOneInput(bytes.data(), bytes.size())) << entry.path();
+        ++files;
+    }
+    EXPECT_GE(files, 10u);
+}
