@@ -421,18 +421,16 @@ bool CDlgDev3gFlowStatistic::event(QEvent* event)
     if (reply->errorCode != 0 || !device || device->GetDevType() == 0x6201 ||
         !ReadFlowRecord(reinterpret_cast<const uint8_t*>(reply->result[0]), 32, &r))
         return true;
-    const int row = m_list->InsertItem(m_list->GetItemCount(), Q(device->GetName()));
-    m_list->SetItemText(row, 1, Q(Hundredths(r.values[6])));
-    m_list->SetItemText(row, 2, Q(Hundredths(r.values[7])));
-    m_list->SetItemText(row, 3, QString::number(r.values[3]));
-    m_list->SetItemText(row, 4, QString::number(r.values[1]));
-    m_list->topLevelItem(row)->setIcon(0, DeviceTreeIcons().value(devimg::kDeviceOnline));
+    const QString name = Q(device->GetName());
+    m_list->InsertRow(m_list->GetItemCount(),
+                      {name, Q(Hundredths(r.values[6])), Q(Hundredths(r.values[7])), QString::number(r.values[3]),
+                       QString::number(r.values[1])},
+                      DeviceTreeIcons().value(devimg::kDeviceOnline));
     // The names' column grows to a long vehicle name (its icon beside it),
     // up to a limit; it never shrinks.
     constexpr int kWidestNamePx = 320;
     const int icon = m_list->iconSize().isValid() ? m_list->iconSize().width()
                                                   : m_list->style()->pixelMetric(QStyle::PM_SmallIconSize);
-    const QString name = Q(device->GetName());
     m_nameFit.SetFont(m_list->font());
     if (m_nameFit.SurelyWithin(name, m_list->columnWidth(0) - icon - 24))
         return true;

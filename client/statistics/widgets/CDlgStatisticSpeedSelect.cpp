@@ -236,10 +236,9 @@ void CDlgStatisticSpeedSelect::FormatPoint(const _IDNTrackPoint& point, bool add
     row[8] = GetGpsDirectionText(point.alarm.gps);
     row[9] = FormatGpsSpeedUnit(point.alarm.gps);
     AddExtraColumns(point, &row);
-    const int at = AddStatRow(m_list, row);
+    const int pointIndex = static_cast<int>(m_points.size());
+    AddStatRow(m_list, row, pointIndex);
     m_points.push_back(point);
-    const int pointIndex = static_cast<int>(m_points.size()) - 1;
-    m_list->SetRowData(at, pointIndex);
     if (addresses && valid) {
         const double lng = point.alarm.gps.longitude / 1000000.0, lat = point.alarm.gps.latitude / 1000000.0;
         if (m_gate.Decide(PackedTimeSeconds(point.alarm.gps.dateTime), lng, lat))

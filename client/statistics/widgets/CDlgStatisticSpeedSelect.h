@@ -67,7 +67,8 @@ private:
     std::vector<_IDNTrackPoint> m_pending;
     std::deque<_IDNTrackPoint> m_backlog; // taken from m_pending, not yet listed
     std::atomic<bool> m_posted{false};    // a formatting message is on its way
-    std::vector<_IDNTrackPoint> m_points; // the rows' points (row data: index)
+    // The rows' points (row data: index); grows without moving what it holds.
+    std::deque<_IDNTrackPoint> m_points;
     CAddressGate m_gate;
     CAddressWorker m_address;
     uint64_t m_generation = 0;
