@@ -356,6 +356,7 @@ CDlgDev3gFlowStatistic::~CDlgDev3gFlowStatistic()
     for (auto& request : m_requests)
         request->Release();
     m_requests.clear();
+    m_known.clear();
 }
 
 int CDlgDev3gFlowStatistic::Pending() const
@@ -372,8 +373,10 @@ void CDlgDev3gFlowStatistic::SendWaiting()
         if (!device)
             continue; // gone from the model meanwhile
         auto request = std::make_unique<CDevGet3gInfo>();
-        if (request->Start(device, this) == 0)
+        if (request->Start(device, this) == 0) {
+            m_known.insert(request.get());
             m_requests.push_back(std::move(request));
+        }
     }
 }
 
@@ -406,9 +409,7 @@ bool CDlgDev3gFlowStatistic::event(QEvent* event)
         return true;
     const auto* reply = reinterpret_cast<const _IDNMngCmdMsg*>(message->WParam());
     auto* request = reinterpret_cast<CDevGet3gInfo*>(message->LParam());
-    bool known = false;
-    for (auto& kept : m_requests)
-        known = known || kept.get() == request;
+    const bool known = m_known.count(request) != 0;
     if (!known || !reply)
         return true;
     ++m_answered;

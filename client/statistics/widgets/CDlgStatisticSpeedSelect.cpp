@@ -200,9 +200,10 @@ void CDlgStatisticSpeedSelect::FormatPendingPoints()
     QElapsedTimer spent;
     spent.start();
     m_list->setUpdatesEnabled(false);
+    DeviceTexts last;
     while (!m_backlog.empty() && spent.elapsed() < 10) {
         for (int n = 0; n < 16 && !m_backlog.empty(); ++n) {
-            FormatPoint(m_backlog.front(), addresses);
+            FormatPoint(m_backlog.front(), addresses, &last);
             m_backlog.pop_front();
         }
     }
@@ -212,7 +213,7 @@ void CDlgStatisticSpeedSelect::FormatPendingPoints()
         PostWindowMessage(this, WM_TRACK_POINTS_PENDING);
 }
 
-void CDlgStatisticSpeedSelect::FormatPoint(const _IDNTrackPoint& point, bool addresses)
+void CDlgStatisticSpeedSelect::FormatPoint(const _IDNTrackPoint& point, bool addresses, DeviceTexts* last)
 {
     const double value = PointValue(point);
     if (value < m_from || value > m_to)
@@ -222,10 +223,13 @@ void CDlgStatisticSpeedSelect::FormatPoint(const _IDNTrackPoint& point, bool add
     row[0] = std::to_string(index + 1);
     const char* idno = reinterpret_cast<const char*>(&point) + trk::kIdno;
     if (CVDvsDevice* device = m_model.devices.FindDeviceByIdnoField(idno)) {
-        const StatDeviceTexts texts = DeviceTextsOf(device);
-        row[1] = texts.name;
-        row[2] = texts.company;
-        row[3] = texts.line;
+        if (last->device != device) {
+            StatDeviceTexts texts = DeviceTextsOf(device);
+            *last = {device, std::move(texts.name), std::move(texts.company), std::move(texts.line)};
+        }
+        row[1] = last->name;
+        row[2] = last->company;
+        row[3] = last->line;
     } else {
         row[1] = rec::Text(idno, 0);
     }

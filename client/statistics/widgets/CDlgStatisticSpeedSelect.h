@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+class CVDvsDevice;
 class QLineEdit;
 
 class CDlgStatisticSpeedSelect : public CDlgStatisticMileageSelect {
@@ -59,7 +60,13 @@ protected:
 
 private:
     void FormatPendingPoints();
-    void FormatPoint(const _IDNTrackPoint& point, bool addresses);
+    // The vehicle texts of the last device a pass listed: a track's points
+    // are one vehicle's.
+    struct DeviceTexts {
+        const CVDvsDevice* device = nullptr;
+        std::string name, company, line;
+    };
+    void FormatPoint(const _IDNTrackPoint& point, bool addresses, DeviceTexts* last);
 
     QLineEdit* m_fromBox;
     QLineEdit* m_toBox;
