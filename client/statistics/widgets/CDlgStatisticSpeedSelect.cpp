@@ -137,6 +137,7 @@ void CDlgStatisticSpeedSelect::ResetResults()
         m_pending.clear();
     }
     m_backlog.clear();
+    m_backlogNext = 0;
     m_list->DeleteAllItems();
     m_points.clear();
 }
@@ -192,7 +193,8 @@ void CDlgStatisticSpeedSelect::FormatPendingPoints()
             CAutoLock lock(&m_lock);
             points.swap(m_pending);
         }
-        m_backlog.insert(m_backlog.end(), points.begin(), points.end());
+        if (!points.empty())
+            m_backlog.push_back(std::move(points));
     }
     if (m_backlog.empty())
         return;
@@ -203,8 +205,12 @@ void CDlgStatisticSpeedSelect::FormatPendingPoints()
     DeviceTexts last;
     while (!m_backlog.empty() && spent.elapsed() < 10) {
         for (int n = 0; n < 16 && !m_backlog.empty(); ++n) {
-            FormatPoint(m_backlog.front(), addresses, &last);
-            m_backlog.pop_front();
+            std::vector<_IDNTrackPoint>& batch = m_backlog.front();
+            FormatPoint(batch[m_backlogNext], addresses, &last);
+            if (++m_backlogNext == batch.size()) {
+                m_backlog.pop_front();
+                m_backlogNext = 0;
+            }
         }
     }
     m_list->setUpdatesEnabled(true);

@@ -72,8 +72,11 @@ private:
     QLineEdit* m_toBox;
     CMutexLock m_lock; // guards m_pending
     std::vector<_IDNTrackPoint> m_pending;
-    std::deque<_IDNTrackPoint> m_backlog; // taken from m_pending, not yet listed
-    std::atomic<bool> m_posted{false};    // a formatting message is on its way
+    // Batches taken whole from m_pending (never copied point by point), not
+    // yet listed; m_backlogNext is the next point of the front batch.
+    std::deque<std::vector<_IDNTrackPoint>> m_backlog;
+    size_t m_backlogNext = 0;
+    std::atomic<bool> m_posted{false}; // a formatting message is on its way
     // The rows' points (row data: index); grows without moving what it holds.
     std::deque<_IDNTrackPoint> m_points;
     CAddressGate m_gate;
