@@ -49,6 +49,30 @@ struct SortKey {
     QCollatorSortKey text;
 };
 
+// A row of the list. Its text colour is not stored in every cell: it comes
+// from the row's state cell when the row is drawn, so a row costs no brush
+// per cell and a change of state repaints the row as one change.
+class CXListItem final : public QTreeWidgetItem {
+public:
+    static constexpr int kType = QTreeWidgetItem::UserType + 0x5843; // "XC"
+
+    CXListItem() : QTreeWidgetItem(kType) {}
+    CXListItem(const CXListItem&) = default;
+    CXListItem& operator=(const CXListItem&) = delete;
+
+    QVariant data(int column, int role) const override
+    {
+        if (role == Qt::ForegroundRole) {
+            if (const auto* list = dynamic_cast<const CXListCtrl*>(treeWidget()))
+                return QBrush(ColorFromRef(list->RowTextColor(this)));
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+    QTreeWidgetItem* clone() const override { return new CXListItem(*this); }
+    // Tells the view that every cell of the row changed (its colour).
+    void RowChanged() { emitDataChanged(); }
+};
+
 } // namespace
 
 // ---- CSortHeaderCtrl ----------------------------------------------------------------
@@ -131,11 +155,45 @@ int CXListCtrl::InsertColumn(int column, const QString& heading, int format, int
 int CXListCtrl::InsertItem(int row, const QString& text)
 {
     row = std::clamp(row, 0, topLevelItemCount());
-    auto* item = new QTreeWidgetItem;
+    auto* item = new CXListItem;
     item->setText(0, text);
     insertTopLevelItem(row, item);
-    ApplyRowColor(row);
     return row;
+}
+
+QTreeWidgetItem* CXListCtrl::NewRow(const QStringList& texts, const int* rowData) const
+{
+    auto* item = new CXListItem;
+    if (rowData && m_dataColumn >= 0 && m_dataColumn < columnCount())
+        item->setText(m_dataColumn, QString::number(*rowData));
+    // The last cell first: the item sizes its cells once.
+    for (int c = static_cast<int>(std::min<qsizetype>(texts.size(), columnCount())) - 1; c >= 0; --c)
+        item->setText(c, texts[c]);
+    return item;
+}
+
+int CXListCtrl::InsertNewRow(int row, QTreeWidgetItem* item)
+{
+    row = std::clamp(row, 0, topLevelItemCount());
+    insertTopLevelItem(row, item);
+    return row;
+}
+
+int CXListCtrl::InsertRow(int row, const QStringList& texts)
+{
+    return InsertNewRow(row, NewRow(texts, nullptr));
+}
+
+int CXListCtrl::InsertRow(int row, const QStringList& texts, int rowData)
+{
+    return InsertNewRow(row, NewRow(texts, &rowData));
+}
+
+int CXListCtrl::InsertRow(int row, const QStringList& texts, const QIcon& icon)
+{
+    QTreeWidgetItem* item = NewRow(texts, nullptr);
+    item->setIcon(0, icon);
+    return InsertNewRow(row, item);
 }
 
 bool CXListCtrl::SetItemText(int row, int column, const QString& text)
@@ -204,13 +262,22 @@ void CXListCtrl::SetRowColors(COLORREF normal, COLORREF warning, COLORREF confir
     m_normalColor = normal;
     m_warningColor = warning;
     m_confirmedColor = confirmed;
+    // The list's own rows take the colours as they are drawn.
     for (int r = 0; r < topLevelItemCount(); ++r)
-        ApplyRowColor(r);
+        if (topLevelItem(r)->type() != CXListItem::kType)
+            ApplyRowColor(r);
+    viewport()->update();
 }
 
 COLORREF CXListCtrl::GetRowTextColor(int row) const
 {
-    const QString state = GetItemText(row, m_stateColumn);
+    return RowTextColor(Row(row));
+}
+
+COLORREF CXListCtrl::RowTextColor(const QTreeWidgetItem* item) const
+{
+    const QString state =
+        item && m_stateColumn >= 0 && m_stateColumn < columnCount() ? item->text(m_stateColumn) : QString();
     if (state.isEmpty())
         return m_normalColor;
     return state == QLatin1String("ConfirmedWarning") ? m_confirmedColor : m_warningColor;
@@ -221,6 +288,11 @@ void CXListCtrl::ApplyRowColor(int row)
     QTreeWidgetItem* item = Row(row);
     if (!item)
         return;
+    if (item->type() == CXListItem::kType) {
+        static_cast<CXListItem*>(item)->RowChanged();
+        return;
+    }
+    // A row an owner made itself carries its colour in its cells.
     const QBrush brush(ColorFromRef(GetRowTextColor(row)));
     for (int c = 0; c < columnCount(); ++c)
         item->setForeground(c, brush);

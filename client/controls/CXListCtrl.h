@@ -54,6 +54,13 @@ public:
     int GetColumnCount() const { return columnCount(); }
     // Inserts a row at index (appended past the end); returns its index.
     int InsertItem(int row, const QString& text);
+    // Inserts a row with the texts of its first columns (and the row data
+    // when given), built whole before it joins the list: the view hears of
+    // the row once, not once per cell. Returns its index.
+    int InsertRow(int row, const QStringList& texts);
+    int InsertRow(int row, const QStringList& texts, int rowData);
+    // The same with the icon of the row's first cell.
+    int InsertRow(int row, const QStringList& texts, const QIcon& icon);
     bool SetItemText(int row, int column, const QString& text);
     QString GetItemText(int row, int column) const;
     int GetItemCount() const { return topLevelItemCount(); }
@@ -70,6 +77,8 @@ public:
     void SetRowColors(COLORREF normal, COLORREF warning, COLORREF confirmed);
     // The text colour the row is drawn in (from its state cell).
     COLORREF GetRowTextColor(int row) const;
+    // The same for a row's item (the list's own rows ask it as they are drawn).
+    COLORREF RowTextColor(const QTreeWidgetItem* item) const;
     void SortByColumn(int column, BOOL ascending);
     int GetSortColumn() const { return m_sortColumn; }
     bool IsSortAscending() const { return m_ascending; }
@@ -93,6 +102,10 @@ protected:
 
 private:
     QTreeWidgetItem* Row(int row) const;
+    // A new row item with the texts (and the row data when the data column
+    // is set and rowData is given), not yet in the list.
+    QTreeWidgetItem* NewRow(const QStringList& texts, const int* rowData) const;
+    int InsertNewRow(int row, QTreeWidgetItem* item);
 
     COLORREF m_warningColor = 0x0000FF;
     COLORREF m_normalColor = 0x000000;

@@ -356,6 +356,7 @@ CDlgDev3gFlowStatistic::~CDlgDev3gFlowStatistic()
     for (auto& request : m_requests)
         request->Release();
     m_requests.clear();
+    m_known.clear();
 }
 
 int CDlgDev3gFlowStatistic::Pending() const
@@ -372,8 +373,10 @@ void CDlgDev3gFlowStatistic::SendWaiting()
         if (!device)
             continue; // gone from the model meanwhile
         auto request = std::make_unique<CDevGet3gInfo>();
-        if (request->Start(device, this) == 0)
+        if (request->Start(device, this) == 0) {
+            m_known.insert(request.get());
             m_requests.push_back(std::move(request));
+        }
     }
 }
 
@@ -406,9 +409,7 @@ bool CDlgDev3gFlowStatistic::event(QEvent* event)
         return true;
     const auto* reply = reinterpret_cast<const _IDNMngCmdMsg*>(message->WParam());
     auto* request = reinterpret_cast<CDevGet3gInfo*>(message->LParam());
-    bool known = false;
-    for (auto& kept : m_requests)
-        known = known || kept.get() == request;
+    const bool known = m_known.count(request) != 0;
     if (!known || !reply)
         return true;
     ++m_answered;
@@ -421,18 +422,16 @@ bool CDlgDev3gFlowStatistic::event(QEvent* event)
     if (reply->errorCode != 0 || !device || device->GetDevType() == 0x6201 ||
         !ReadFlowRecord(reinterpret_cast<const uint8_t*>(reply->result[0]), 32, &r))
         return true;
-    const int row = m_list->InsertItem(m_list->GetItemCount(), Q(device->GetName()));
-    m_list->SetItemText(row, 1, Q(Hundredths(r.values[6])));
-    m_list->SetItemText(row, 2, Q(Hundredths(r.values[7])));
-    m_list->SetItemText(row, 3, QString::number(r.values[3]));
-    m_list->SetItemText(row, 4, QString::number(r.values[1]));
-    m_list->topLevelItem(row)->setIcon(0, DeviceTreeIcons().value(devimg::kDeviceOnline));
+    const QString name = Q(device->GetName());
+    m_list->InsertRow(m_list->GetItemCount(),
+                      {name, Q(Hundredths(r.values[6])), Q(Hundredths(r.values[7])), QString::number(r.values[3]),
+                       QString::number(r.values[1])},
+                      DeviceTreeIcons().value(devimg::kDeviceOnline));
     // The names' column grows to a long vehicle name (its icon beside it),
     // up to a limit; it never shrinks.
     constexpr int kWidestNamePx = 320;
     const int icon = m_list->iconSize().isValid() ? m_list->iconSize().width()
                                                   : m_list->style()->pixelMetric(QStyle::PM_SmallIconSize);
-    const QString name = Q(device->GetName());
     m_nameFit.SetFont(m_list->font());
     if (m_nameFit.SurelyWithin(name, m_list->columnWidth(0) - icon - 24))
         return true;

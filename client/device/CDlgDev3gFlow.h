@@ -13,6 +13,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class CDevGet3gInfo;
@@ -119,6 +120,8 @@ private:
 
     CClientModel m_model;
     std::list<std::unique_ptr<CDevGet3gInfo>> m_requests;
+    // The same requests, found by a reply's pointer in one step.
+    std::unordered_set<const CDevGet3gInfo*> m_known;
     std::vector<int> m_waiting; // device ids, in the map's order
     size_t m_nextWaiting = 0;
     int m_answered = 0;

@@ -111,6 +111,53 @@ TEST(XListCtrl, RowStatesColourTheText)
     EXPECT_EQ(0u, bare.GetRowTextColor(0));
 }
 
+TEST(XListCtrl, RowsMadeWholeAndColouredByTheirState)
+{
+    CXListCtrl list;
+    list.InsertColumn(0, "name");
+    list.InsertColumn(1, "value");
+    list.InsertColumn(2, "data", CXListCtrl::LVCFMT_LEFT, 0);
+    list.InsertColumn(3, "state", CXListCtrl::LVCFMT_LEFT, 0);
+    list.SetHiddenColumns(2, 3);
+    int changes = 0, inserts = 0;
+    QObject::connect(list.model(), &QAbstractItemModel::dataChanged, [&] { ++changes; });
+    QObject::connect(list.model(), &QAbstractItemModel::rowsInserted, [&] { ++inserts; });
+    EXPECT_EQ(0, list.InsertRow(0, {"bus 1", "12.5"}, 41));
+    EXPECT_EQ(0, list.InsertRow(0, {"bus 0"}));
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::green);
+    // Past the end appends; texts beyond the columns are left out.
+    EXPECT_EQ(2, list.InsertRow(9, {"bus 2", "7", "99", "Warning", "extra"}, QIcon(pixmap)));
+    EXPECT_EQ(0, changes); // the view heard of each row once, as it came
+    EXPECT_EQ(3, inserts);
+    EXPECT_EQ(QStringList({"bus 0", "bus 1", "bus 2"}),
+              QStringList({list.GetItemText(0, 0), list.GetItemText(1, 0), list.GetItemText(2, 0)}));
+    EXPECT_EQ("12.5", list.GetItemText(1, 1));
+    EXPECT_EQ(41, list.GetRowData(1));
+    EXPECT_EQ(0, list.GetRowData(0));
+    EXPECT_FALSE(list.topLevelItem(2)->icon(0).isNull());
+    EXPECT_EQ(0x0000FFu, list.GetRowTextColor(2)); // a state text given with the row counts
+    // Every cell of a row is drawn in its state's colour, and a change of
+    // state tells the view of the whole row.
+    list.SetRowWarning(1, TRUE);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ(QColor(255, 0, 0), list.model()->index(1, c).data(Qt::ForegroundRole).value<QBrush>().color());
+    EXPECT_EQ(QColor(0, 0, 0), list.topLevelItem(0)->foreground(1).color());
+    list.SetRowColors(0x00FF00, 0x0000FF, 0xFF0000);
+    EXPECT_EQ(QColor(0, 255, 0), list.topLevelItem(0)->foreground(0).color());
+    // A row an owner made itself takes the colours in its cells.
+    auto* own = new QTreeWidgetItem;
+    own->setText(0, "own");
+    list.addTopLevelItem(own);
+    list.SetRowConfirmed(3);
+    EXPECT_EQ(QColor(0, 0, 255), own->foreground(1).color());
+    // Sorting keeps the rows' kind: states and colours go with their rows.
+    list.SortByColumn(0, TRUE);
+    EXPECT_EQ("bus 1", list.GetItemText(1, 0));
+    EXPECT_EQ(QColor(255, 0, 0), list.topLevelItem(1)->foreground(0).color());
+    EXPECT_EQ(QColor(0, 0, 255), list.topLevelItem(3)->foreground(0).color());
+}
+
 TEST(XListCtrl, HideHorizontalScrollFlag)
 {
     CXListCtrl list;

@@ -193,19 +193,26 @@ void DlgLocalUser::showEvent(QShowEvent* event)
 void DlgLocalUser::Fill()
 {
     m_list->clear();
+    // The rows are made whole and join the list at once: the view hears
+    // of them once, not once per cell.
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(static_cast<qsizetype>(m_accounts.Accounts().size()));
+    const QString linkTypes[] = {LinkTypeText(0), LinkTypeText(1), LinkTypeText(2), LinkTypeText(3)};
     for (const LocalAccount& account : m_accounts.Accounts())
-        AppendRow(account);
+        rows.push_back(NewRow(account, linkTypes));
+    m_list->addTopLevelItems(rows);
     m_add->setEnabled(m_accounts.CanAdd());
 }
 
-void DlgLocalUser::AppendRow(const LocalAccount& account)
+QTreeWidgetItem* DlgLocalUser::NewRow(const LocalAccount& account, const QString (&linkTypes)[4])
 {
-    auto* item = new QTreeWidgetItem(m_list);
-    item->setText(0, Q(account.name));
-    item->setText(1, Q(account.user));
-    item->setText(2, Q(account.server));
-    item->setText(3, LinkTypeText(account.linkType));
+    auto* item = new QTreeWidgetItem;
     item->setText(4, account.version == 1 ? QStringLiteral("3.5.X") : QStringLiteral("3.6.X"));
+    item->setText(3, linkTypes[account.linkType >= 1 && account.linkType <= 3 ? account.linkType : 0]);
+    item->setText(2, Q(account.server));
+    item->setText(1, Q(account.user));
+    item->setText(0, Q(account.name));
+    return item;
 }
 
 void DlgLocalUser::OnAdd()

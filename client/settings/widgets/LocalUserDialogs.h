@@ -14,6 +14,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 class DlgUserInfo : public QDialog {
     Q_OBJECT
@@ -67,7 +68,9 @@ protected:
 
 private:
     void Fill();
-    void AppendRow(const LocalAccount& account);
+    // A row of the list for the account, not yet in the list (linkTypes:
+    // the texts of the link types 0 to 3).
+    static QTreeWidgetItem* NewRow(const LocalAccount& account, const QString (&linkTypes)[4]);
 
     CLocalUserList m_accounts;
     QTreeWidget* m_list;

@@ -191,11 +191,7 @@ void CDlgStatisticConditionBase::FormatRow(const CVDvsDevice* device, const _IDN
 {
     static const CModelFormatLookup lookup;
     const auto texts = FormatConditionRow(m_kind, DeviceTextsOf(device), record, rowIndex, lookup, m_columns);
-    const int row = list->InsertItem(rowIndex, Q(texts.empty() ? std::string() : texts[0]));
-    for (size_t c = 1; c < texts.size(); ++c)
-        if (!texts[c].empty())
-            list->SetItemText(row, static_cast<int>(c), Q(texts[c]));
-    WidenStatColumns(list, texts);
+    InsertStatRow(list, rowIndex, texts);
 }
 
 void CDlgStatisticConditionBase::RestoreCondition(int selKind, int selId, int)

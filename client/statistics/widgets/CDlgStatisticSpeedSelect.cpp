@@ -137,6 +137,7 @@ void CDlgStatisticSpeedSelect::ResetResults()
         m_pending.clear();
     }
     m_backlog.clear();
+    m_backlogNext = 0;
     m_list->DeleteAllItems();
     m_points.clear();
 }
@@ -192,7 +193,8 @@ void CDlgStatisticSpeedSelect::FormatPendingPoints()
             CAutoLock lock(&m_lock);
             points.swap(m_pending);
         }
-        m_backlog.insert(m_backlog.end(), points.begin(), points.end());
+        if (!points.empty())
+            m_backlog.push_back(std::move(points));
     }
     if (m_backlog.empty())
         return;
@@ -200,10 +202,15 @@ void CDlgStatisticSpeedSelect::FormatPendingPoints()
     QElapsedTimer spent;
     spent.start();
     m_list->setUpdatesEnabled(false);
+    DeviceTexts last;
     while (!m_backlog.empty() && spent.elapsed() < 10) {
         for (int n = 0; n < 16 && !m_backlog.empty(); ++n) {
-            FormatPoint(m_backlog.front(), addresses);
-            m_backlog.pop_front();
+            std::vector<_IDNTrackPoint>& batch = m_backlog.front();
+            FormatPoint(batch[m_backlogNext], addresses, &last);
+            if (++m_backlogNext == batch.size()) {
+                m_backlog.pop_front();
+                m_backlogNext = 0;
+            }
         }
     }
     m_list->setUpdatesEnabled(true);
@@ -212,7 +219,7 @@ void CDlgStatisticSpeedSelect::FormatPendingPoints()
         PostWindowMessage(this, WM_TRACK_POINTS_PENDING);
 }
 
-void CDlgStatisticSpeedSelect::FormatPoint(const _IDNTrackPoint& point, bool addresses)
+void CDlgStatisticSpeedSelect::FormatPoint(const _IDNTrackPoint& point, bool addresses, DeviceTexts* last)
 {
     const double value = PointValue(point);
     if (value < m_from || value > m_to)
@@ -222,10 +229,13 @@ void CDlgStatisticSpeedSelect::FormatPoint(const _IDNTrackPoint& point, bool add
     row[0] = std::to_string(index + 1);
     const char* idno = reinterpret_cast<const char*>(&point) + trk::kIdno;
     if (CVDvsDevice* device = m_model.devices.FindDeviceByIdnoField(idno)) {
-        const StatDeviceTexts texts = DeviceTextsOf(device);
-        row[1] = texts.name;
-        row[2] = texts.company;
-        row[3] = texts.line;
+        if (last->device != device) {
+            StatDeviceTexts texts = DeviceTextsOf(device);
+            *last = {device, std::move(texts.name), std::move(texts.company), std::move(texts.line)};
+        }
+        row[1] = last->name;
+        row[2] = last->company;
+        row[3] = last->line;
     } else {
         row[1] = rec::Text(idno, 0);
     }
@@ -236,10 +246,9 @@ void CDlgStatisticSpeedSelect::FormatPoint(const _IDNTrackPoint& point, bool add
     row[8] = GetGpsDirectionText(point.alarm.gps);
     row[9] = FormatGpsSpeedUnit(point.alarm.gps);
     AddExtraColumns(point, &row);
-    const int at = AddStatRow(m_list, row);
+    const int pointIndex = static_cast<int>(m_points.size());
+    AddStatRow(m_list, row, pointIndex);
     m_points.push_back(point);
-    const int pointIndex = static_cast<int>(m_points.size()) - 1;
-    m_list->SetRowData(at, pointIndex);
     if (addresses && valid) {
         const double lng = point.alarm.gps.longitude / 1000000.0, lat = point.alarm.gps.latitude / 1000000.0;
         if (m_gate.Decide(PackedTimeSeconds(point.alarm.gps.dateTime), lng, lat))

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+class CVDvsDevice;
 class QLineEdit;
 
 class CDlgStatisticSpeedSelect : public CDlgStatisticMileageSelect {
@@ -59,15 +60,25 @@ protected:
 
 private:
     void FormatPendingPoints();
-    void FormatPoint(const _IDNTrackPoint& point, bool addresses);
+    // The vehicle texts of the last device a pass listed: a track's points
+    // are one vehicle's.
+    struct DeviceTexts {
+        const CVDvsDevice* device = nullptr;
+        std::string name, company, line;
+    };
+    void FormatPoint(const _IDNTrackPoint& point, bool addresses, DeviceTexts* last);
 
     QLineEdit* m_fromBox;
     QLineEdit* m_toBox;
     CMutexLock m_lock; // guards m_pending
     std::vector<_IDNTrackPoint> m_pending;
-    std::deque<_IDNTrackPoint> m_backlog; // taken from m_pending, not yet listed
-    std::atomic<bool> m_posted{false};    // a formatting message is on its way
-    std::vector<_IDNTrackPoint> m_points; // the rows' points (row data: index)
+    // Batches taken whole from m_pending (never copied point by point), not
+    // yet listed; m_backlogNext is the next point of the front batch.
+    std::deque<std::vector<_IDNTrackPoint>> m_backlog;
+    size_t m_backlogNext = 0;
+    std::atomic<bool> m_posted{false}; // a formatting message is on its way
+    // The rows' points (row data: index); grows without moving what it holds.
+    std::deque<_IDNTrackPoint> m_points;
     CAddressGate m_gate;
     CAddressWorker m_address;
     uint64_t m_generation = 0;

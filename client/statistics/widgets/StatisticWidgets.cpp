@@ -126,17 +126,18 @@ void InitStatColumns(CXListCtrl* list, const std::vector<StatColumn>& columns)
         list->setColumnHidden(i, columns[static_cast<size_t>(i)].width == 0);
 }
 
-int AddStatRow(CXListCtrl* list, const std::vector<std::string>& texts)
+namespace {
+
+QStringList StatTexts(const std::vector<std::string>& texts)
 {
-    const int row = list->InsertItem(list->GetItemCount(), texts.empty() ? QString() : Q(texts[0]));
-    for (size_t c = 1; c < texts.size(); ++c)
-        if (!texts[c].empty())
-            list->SetItemText(row, static_cast<int>(c), Q(texts[c]));
-    WidenStatColumns(list, texts);
-    return row;
+    QStringList shown;
+    shown.reserve(static_cast<qsizetype>(texts.size()));
+    for (const std::string& text : texts)
+        shown.push_back(Q(text));
+    return shown;
 }
 
-void WidenStatColumns(CXListCtrl* list, const std::vector<std::string>& texts)
+void WidenStatColumnsTo(CXListCtrl* list, const QStringList& texts)
 {
     // A column narrower than a row's text (a time with its seconds, an
     // alarm's name in a wider font than the columns were measured in)
@@ -150,16 +151,46 @@ void WidenStatColumns(CXListCtrl* list, const std::vector<std::string>& texts)
     fit.SetFont(list->font());
     const int columns = std::min(static_cast<int>(texts.size()), list->columnCount());
     for (int c = 0; c < columns; ++c) {
-        const int width = list->columnWidth(c);
-        if (texts[static_cast<size_t>(c)].empty() || list->isColumnHidden(c) || width <= 0 || width >= kWidestColumnPx)
+        const QString& text = texts[c];
+        if (text.isEmpty())
             continue;
-        const QString text = Q(texts[static_cast<size_t>(c)]);
+        const int width = list->columnWidth(c);
+        if (list->isColumnHidden(c) || width <= 0 || width >= kWidestColumnPx)
+            continue;
         if (fit.SurelyWithin(text, width - kCellMarginPx))
             continue;
         const int needed = fit.Width(text) + kCellMarginPx;
         if (needed > width)
             list->setColumnWidth(c, std::min(needed, kWidestColumnPx));
     }
+}
+
+} // namespace
+
+int AddStatRow(CXListCtrl* list, const std::vector<std::string>& texts)
+{
+    return InsertStatRow(list, list->GetItemCount(), texts);
+}
+
+int InsertStatRow(CXListCtrl* list, int row, const std::vector<std::string>& texts)
+{
+    const QStringList shown = StatTexts(texts);
+    const int at = list->InsertRow(row, shown);
+    WidenStatColumnsTo(list, shown);
+    return at;
+}
+
+int AddStatRow(CXListCtrl* list, const std::vector<std::string>& texts, int rowData)
+{
+    const QStringList shown = StatTexts(texts);
+    const int row = list->InsertRow(list->GetItemCount(), shown, rowData);
+    WidenStatColumnsTo(list, shown);
+    return row;
+}
+
+void WidenStatColumns(CXListCtrl* list, const std::vector<std::string>& texts)
+{
+    WidenStatColumnsTo(list, StatTexts(texts));
 }
 
 void FillLastColumn(CXListCtrl* list, int visibleColumns)

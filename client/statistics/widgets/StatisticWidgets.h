@@ -86,6 +86,10 @@ void InitStatColumns(CXListCtrl* list, const std::vector<StatColumn>& columns);
 // Appends a row with the texts; returns its index.
 // Columns narrower than a row's text grow to show it.
 int AddStatRow(CXListCtrl* list, const std::vector<std::string>& texts);
+// The same with the row's data.
+int AddStatRow(CXListCtrl* list, const std::vector<std::string>& texts, int rowData);
+// Inserts a row with the texts at index row; returns its index.
+int InsertStatRow(CXListCtrl* list, int row, const std::vector<std::string>& texts);
 // Widens the visible columns a row's texts do not fit (never beyond 400
 // pixels, never narrower).
 void WidenStatColumns(CXListCtrl* list, const std::vector<std::string>& texts);

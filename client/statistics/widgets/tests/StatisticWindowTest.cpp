@@ -609,6 +609,16 @@ TEST_F(StatisticWindow, SpeedBandsListExactlyTheirPoints)
         ASSERT_TRUE(PumpUntil([&] { return !speed->IsQuerying() && !speed->IsFormatting(); }));
         EXPECT_EQ(c.rows, speed->List()->GetItemCount()) << c.from << "-" << c.to;
     }
+    // Listed over many passes, the points keep the order they came in.
+    speed->FromBox()->setText("0");
+    speed->ToBox()->setText("160");
+    speed->QueryButton()->click();
+    ASSERT_TRUE(PumpUntil([&] { return !speed->IsQuerying() && !speed->IsFormatting(); }));
+    ASSERT_EQ(1001, speed->List()->GetItemCount());
+    for (int row = 0; row < 1001; ++row) {
+        ASSERT_EQ(row, speed->List()->GetRowData(row));
+        ASSERT_EQ(QString::number(row + 1), speed->List()->GetItemText(row, 0));
+    }
     EXPECT_EQ(0u, speed->PendingPoints());
     speed->FromBox()->setText("60");
     speed->ToBox()->setText("60");
