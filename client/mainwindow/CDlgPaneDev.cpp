@@ -450,7 +450,7 @@ void CDlgPaneDev::EndBatch()
 void CDlgPaneDev::UpdateGroupCounts()
 {
     CVMgrDevice* model = &m_model.devices;
-    std::unordered_set<int> online;
+    COnlineIds& online = m_onlineIds;
     model->CollectOnlineIds(&online);
     struct Count {
         int online = 0;
@@ -462,7 +462,7 @@ void CDlgPaneDev::UpdateGroupCounts()
             QTreeWidgetItem* child = item->child(i);
             if (IsDeviceItem(child)) {
                 ++count.total;
-                count.online += online.count(static_cast<int>(ItemData(child))) != 0 ? 1 : 0;
+                count.online += online.Contains(ItemData(child)) ? 1 : 0;
             } else if (IsGroupItem(child)) {
                 const Count sub = walk(child);
                 count.online += sub.online;

@@ -28,9 +28,9 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class CDGTreeCtrl;
@@ -208,8 +208,10 @@ private:
     // A status batch defers re-sorting and the group counts to its end.
     int m_batchDepth = 0;
     bool m_repaintAfterBatch = false; // images changed unseen by the view
-    std::set<QTreeWidgetItem*> m_dirtyParents;
+    std::unordered_set<QTreeWidgetItem*> m_dirtyParents;
     bool m_countsDirty = false;
+    // The online ids the counts are made from, kept for its memory.
+    COnlineIds m_onlineIds;
 
     // The context menu and the commands behind it.
     std::unique_ptr<CDevTreeMenu> m_menu;
