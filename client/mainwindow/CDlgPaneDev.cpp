@@ -32,6 +32,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <unordered_set>
 
@@ -217,6 +218,11 @@ bool CDlgPaneDev::IsChannelItem(QTreeWidgetItem* item) const
 
 QTreeWidgetItem* CDlgPaneDev::DeviceItem(int deviceId) const
 {
+    if (!m_itemSlots.empty()) {
+        const int64_t at = int64_t{deviceId} - m_firstSlotId;
+        return at >= 0 && at < static_cast<int64_t>(m_itemSlots.size()) ? m_itemSlots[static_cast<size_t>(at)]
+                                                                        : nullptr;
+    }
     auto it = m_deviceItems.find(deviceId);
     return it == m_deviceItems.end() ? nullptr : it->second;
 }
@@ -229,10 +235,15 @@ QTreeWidgetItem* CDlgPaneDev::FindDeviceItem(int deviceId)
     return item;
 }
 
-// One walk over groups and devices (channels are not entered).
+// One walk over groups and devices (channels are not entered). The first
+// item of an id found keeps it.
 void CDlgPaneDev::RebuildItemIndex()
 {
+    m_itemSlots.clear();
     m_deviceItems.clear();
+    m_foundItems.clear();
+    int low = 0;
+    int high = 0;
     std::vector<QTreeWidgetItem*> stack;
     for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
         stack.push_back(m_tree->topLevelItem(i));
@@ -240,12 +251,32 @@ void CDlgPaneDev::RebuildItemIndex()
         QTreeWidgetItem* item = stack.back();
         stack.pop_back();
         if (IsDeviceItem(item)) {
-            m_deviceItems.emplace(ItemData(item), item);
+            const int id = ItemData(item);
+            low = m_foundItems.empty() ? id : std::min(low, id);
+            high = m_foundItems.empty() ? id : std::max(high, id);
+            m_foundItems.emplace_back(id, item);
             continue;
         }
         for (int i = 0; i < item->childCount(); ++i)
             stack.push_back(item->child(i));
     }
+    if (m_foundItems.empty())
+        return;
+    const int64_t range = int64_t{high} - low + 1;
+    if (range <= static_cast<int64_t>(m_foundItems.size()) * 4 + 1024) {
+        m_firstSlotId = low;
+        m_itemSlots.assign(static_cast<size_t>(range), nullptr);
+        for (const auto& [id, item] : m_foundItems) {
+            QTreeWidgetItem*& slot = m_itemSlots[static_cast<size_t>(int64_t{id} - low)];
+            if (!slot)
+                slot = item;
+        }
+    } else {
+        m_deviceItems.reserve(m_foundItems.size());
+        for (const auto& [id, item] : m_foundItems)
+            m_deviceItems.emplace(id, item);
+    }
+    m_foundItems.clear();
 }
 
 int CDlgPaneDev::GetSelectedChannel(int* deviceId, int* channel)

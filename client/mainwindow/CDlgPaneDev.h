@@ -31,6 +31,7 @@
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class CDGTreeCtrl;
@@ -185,7 +186,13 @@ private:
     QComboBox* m_search;
     CDGTreeCtrl* m_tree;
     std::unique_ptr<CQtDevTreeView> m_view;
-    std::unordered_map<int, QTreeWidgetItem*> m_deviceItems; // device id -> its item, rebuilt with the tree
+    // Device id -> its item, rebuilt with the tree: a slot per id of the
+    // tree's id range when the ids lie close together (the usual case: no
+    // node per device), else a hashed map.
+    std::vector<QTreeWidgetItem*> m_itemSlots;
+    int m_firstSlotId = 0;
+    std::unordered_map<int, QTreeWidgetItem*> m_deviceItems;
+    std::vector<std::pair<int, QTreeWidgetItem*>> m_foundItems; // the rebuild's walk, kept for its memory
     QPixmap m_searchPicture;
     std::unique_ptr<CDevTreeSearch> m_searchMatches;
     // What the operator sees of the tree, kept across a rebuild.
