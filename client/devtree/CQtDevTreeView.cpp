@@ -139,6 +139,7 @@ QList<QTreeWidgetItem*> InOrder(const QList<QTreeWidgetItem*>& taken, const std:
 
 void CQtDevTreeView::DeleteAllItems()
 {
+    ++m_generation;
     m_stepItem = nullptr;
     m_stepIndex = -1;
     qDeleteAll(m_pending);

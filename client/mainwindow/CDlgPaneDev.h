@@ -155,7 +155,12 @@ private:
     // The device's item, its channel items as they are (built or not).
     QTreeWidgetItem* DeviceItem(int deviceId) const;
     void RebuildItemIndex();
-    void UpdateGroupCounts();
+    // all: every count made again from the device items; else only the
+    // groups above the devices whose state changed since the last count
+    // (all the same when the tree was built anew since).
+    void UpdateGroupCounts(bool all = true);
+    void CountAllGroups();
+    void ShowGroupCounts();
     void ApplySelectionEffects();
     void AddSystemEventLine(int kind, int state, const std::string& text, bool warning);
     void ShowHoverTip(const QPoint& pos);
@@ -219,6 +224,21 @@ private:
     bool m_countsDirty = false;
     // The online ids the counts are made from, kept for its memory.
     COnlineIds m_onlineIds;
+    // The root and every group item, parents before their groups, with the
+    // device items directly below each counted, and the counts it shows;
+    // made by a count of all, valid while the view's generation stays.
+    struct CountedGroup {
+        QTreeWidgetItem* item;
+        int parent; // index, -1: a top-level item
+        int online;
+        int total;
+        int shownOnline;
+        int shownTotal;
+    };
+    std::vector<CountedGroup> m_counted;
+    std::unordered_map<QTreeWidgetItem*, int> m_countedIndex;
+    uint64_t m_countedGeneration = ~uint64_t{0};
+    std::vector<int> m_countDevices; // whose state changed since the last count
 
     // The context menu and the commands behind it.
     std::unique_ptr<CDevTreeMenu> m_menu;

@@ -414,6 +414,27 @@ TEST_F(MainWindowTest, OnlineChangesOneAtATimeAreSortedAndCountedOnceAtTheFrames
     for (int id : {going[1], going[2]})
         Router().ApplyOnlineChange(Device(id), true, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return settled(true); })) << depotText().toStdString();
+
+    // The counts kept from change to change are those a count of the whole
+    // tree makes: the root's and every group's.
+    const auto groupTexts = [&] {
+        QStringList texts;
+        std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {
+            if (Image(item) != 0 && Image(item) != 1)
+                return;
+            texts << Text(item);
+            for (int i = 0; i < item->childCount(); ++i)
+                walk(item->child(i));
+        };
+        for (int i = 0; i < Pane()->Tree()->topLevelItemCount(); ++i)
+            walk(Pane()->Tree()->topLevelItem(i));
+        texts.sort();
+        return texts;
+    };
+    const QStringList kept = groupTexts();
+    EXPECT_GE(kept.size(), 3);
+    Pane()->Refresh();
+    EXPECT_EQ(kept, groupTexts());
 }
 
 TEST_F(MainWindowTest, AnOnlineChangeFromTheAlarmChannelAddsTheEventLineAndTheTreeFollows)
