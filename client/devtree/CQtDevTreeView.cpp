@@ -80,11 +80,16 @@ public:
     void Changed() { emitDataChanged(); }
     // Shows icon number `shown` of the strip (no icon copy is stored in the
     // item: a tree of 100,000 devices changes its images without them).
+    // While the widget's model is silenced (a status batch that repaints
+    // once at its end) nobody would hear of the change: the model is not
+    // asked for the item's place, a search through its parent's children.
     void ShowIcon(const std::shared_ptr<const QVector<QIcon>>& icons, int shown)
     {
         if (m_icons != icons)
             m_icons = icons;
         m_shown = shown;
+        if (QTreeWidget* widget = treeWidget(); widget && widget->model()->signalsBlocked())
+            return;
         emitDataChanged();
     }
     // Both image numbers; false when they were already these.
@@ -134,6 +139,7 @@ QList<QTreeWidgetItem*> InOrder(const QList<QTreeWidgetItem*>& taken, const std:
 
 void CQtDevTreeView::DeleteAllItems()
 {
+    ++m_generation;
     m_stepItem = nullptr;
     m_stepIndex = -1;
     qDeleteAll(m_pending);

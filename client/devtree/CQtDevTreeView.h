@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVector>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,6 +38,9 @@ public:
     static QTreeWidgetItem* Item(DevTreeItem item) { return static_cast<QTreeWidgetItem*>(item); }
 
     void DeleteAllItems() override;
+    // Counts the times the items were deleted: an item pointer kept from
+    // one value is valid while the value stays.
+    uint64_t Generation() const { return m_generation; }
     DevTreeItem InsertItem(DevTreeItem parent, const std::string& text, int image, intptr_t data) override;
     DevTreeItem GetRootItem() const override;
     DevTreeItem GetChildItem(DevTreeItem item) const override;
@@ -80,6 +84,7 @@ private:
     std::shared_ptr<const QVector<QIcon>> m_shared;
     std::function<void(DevTreeItem)> m_filler;
     bool m_building = false;
+    uint64_t m_generation = 0;
     QList<QTreeWidgetItem*> m_pending; // top-level items of the build
     std::vector<QTreeWidgetItem*> m_pendingExpanded;
     QTreeWidgetItem* m_pendingCurrent = nullptr;

@@ -32,6 +32,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <unordered_set>
 
@@ -217,6 +218,11 @@ bool CDlgPaneDev::IsChannelItem(QTreeWidgetItem* item) const
 
 QTreeWidgetItem* CDlgPaneDev::DeviceItem(int deviceId) const
 {
+    if (!m_itemSlots.empty()) {
+        const int64_t at = int64_t{deviceId} - m_firstSlotId;
+        return at >= 0 && at < static_cast<int64_t>(m_itemSlots.size()) ? m_itemSlots[static_cast<size_t>(at)]
+                                                                        : nullptr;
+    }
     auto it = m_deviceItems.find(deviceId);
     return it == m_deviceItems.end() ? nullptr : it->second;
 }
@@ -229,10 +235,15 @@ QTreeWidgetItem* CDlgPaneDev::FindDeviceItem(int deviceId)
     return item;
 }
 
-// One walk over groups and devices (channels are not entered).
+// One walk over groups and devices (channels are not entered). The first
+// item of an id found keeps it.
 void CDlgPaneDev::RebuildItemIndex()
 {
+    m_itemSlots.clear();
     m_deviceItems.clear();
+    m_foundItems.clear();
+    int low = 0;
+    int high = 0;
     std::vector<QTreeWidgetItem*> stack;
     for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
         stack.push_back(m_tree->topLevelItem(i));
@@ -240,12 +251,32 @@ void CDlgPaneDev::RebuildItemIndex()
         QTreeWidgetItem* item = stack.back();
         stack.pop_back();
         if (IsDeviceItem(item)) {
-            m_deviceItems.emplace(ItemData(item), item);
+            const int id = ItemData(item);
+            low = m_foundItems.empty() ? id : std::min(low, id);
+            high = m_foundItems.empty() ? id : std::max(high, id);
+            m_foundItems.emplace_back(id, item);
             continue;
         }
         for (int i = 0; i < item->childCount(); ++i)
             stack.push_back(item->child(i));
     }
+    if (m_foundItems.empty())
+        return;
+    const int64_t range = int64_t{high} - low + 1;
+    if (range <= static_cast<int64_t>(m_foundItems.size()) * 4 + 1024) {
+        m_firstSlotId = low;
+        m_itemSlots.assign(static_cast<size_t>(range), nullptr);
+        for (const auto& [id, item] : m_foundItems) {
+            QTreeWidgetItem*& slot = m_itemSlots[static_cast<size_t>(int64_t{id} - low)];
+            if (!slot)
+                slot = item;
+        }
+    } else {
+        m_deviceItems.reserve(m_foundItems.size());
+        for (const auto& [id, item] : m_foundItems)
+            m_deviceItems.emplace(id, item);
+    }
+    m_foundItems.clear();
 }
 
 int CDlgPaneDev::GetSelectedChannel(int* deviceId, int* channel)
@@ -392,6 +423,7 @@ void CDlgPaneDev::RefreshDeviceAs(CVDvsDevice* device, int image, int noResort, 
             m_dirtyParents.insert(item->parent());
     }
     m_countsDirty = true;
+    m_countDevices.push_back(device->GetId());
     if (m_batchDepth == 0)
         EndBatch();
 }
@@ -438,7 +470,7 @@ void CDlgPaneDev::EndBatch()
         m_model.devices.SortChildren(m_view.get(), parent);
     m_dirtyParents.clear();
     if (m_countsDirty)
-        UpdateGroupCounts();
+        UpdateGroupCounts(false);
     m_countsDirty = false;
     if (m_repaintAfterBatch)
         m_tree->viewport()->update();
@@ -446,46 +478,116 @@ void CDlgPaneDev::EndBatch()
 }
 
 // "(online/total)" behind the root text and every group's own name, counted
-// over the device items below each at any depth.
-void CDlgPaneDev::UpdateGroupCounts()
+// over the device items below each at any depth. A status batch that
+// changed a few vehicles counts the devices of their parents again and adds
+// up the groups (thousands), not every device item of the tree (100,000).
+void CDlgPaneDev::UpdateGroupCounts(bool all)
 {
+    std::vector<int> changed;
+    changed.swap(m_countDevices);
+    if (all || m_countedGeneration != m_view->Generation()) {
+        CountAllGroups();
+        ShowGroupCounts();
+        return;
+    }
     CVMgrDevice* model = &m_model.devices;
-    std::unordered_set<int> online;
-    model->CollectOnlineIds(&online);
-    struct Count {
-        int online = 0;
-        int total = 0;
-    };
-    std::function<Count(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {
-        Count count;
+    std::vector<int> parents;
+    for (int deviceId : changed) {
+        QTreeWidgetItem* item = DeviceItem(deviceId);
+        if (!item || !item->parent())
+            continue;
+        auto at = m_countedIndex.find(item->parent());
+        if (at == m_countedIndex.end()) {
+            // Below an item that was not counted: count all.
+            CountAllGroups();
+            ShowGroupCounts();
+            return;
+        }
+        parents.push_back(at->second);
+    }
+    std::sort(parents.begin(), parents.end());
+    parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+    for (int index : parents) {
+        CountedGroup& group = m_counted[static_cast<size_t>(index)];
+        group.online = 0;
+        group.total = 0;
+        for (int i = 0; i < group.item->childCount(); ++i) {
+            QTreeWidgetItem* child = group.item->child(i);
+            if (!IsDeviceItem(child))
+                continue;
+            ++group.total;
+            const CVDvsDevice* device = model->FindDevice(ItemData(child));
+            group.online += device && device->GetOnline() != 0 ? 1 : 0;
+        }
+    }
+    ShowGroupCounts();
+}
+
+void CDlgPaneDev::CountAllGroups()
+{
+    m_countDevices.clear();
+    m_counted.clear();
+    m_countedIndex.clear();
+    m_countedGeneration = m_view->Generation();
+    COnlineIds& online = m_onlineIds;
+    m_model.devices.CollectOnlineIds(&online);
+    std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int parent) {
+        const int at = static_cast<int>(m_counted.size());
+        m_counted.push_back({item, parent, 0, 0, -1, -1});
+        m_countedIndex[item] = at;
+        int devices = 0;
+        int devicesOnline = 0;
         for (int i = 0; i < item->childCount(); ++i) {
             QTreeWidgetItem* child = item->child(i);
             if (IsDeviceItem(child)) {
-                ++count.total;
-                count.online += online.count(static_cast<int>(ItemData(child))) != 0 ? 1 : 0;
+                ++devices;
+                devicesOnline += online.Contains(ItemData(child)) ? 1 : 0;
             } else if (IsGroupItem(child)) {
-                const Count sub = walk(child);
-                count.online += sub.online;
-                count.total += sub.total;
+                walk(child, at);
             }
         }
-        std::string name;
-        if (ItemImage(item) == 0) {
-            name = GetLangText(kRootTextId);
-        } else if (CVDevGroup* group = model->FindGroup(ItemData(item))) {
-            name = group->GetName();
-        } else {
-            return count;
-        }
-        char numbers[32];
-        std::snprintf(numbers, sizeof(numbers), "(%d/%d)", count.online, count.total);
-        const QString text = QString::fromStdString(name + numbers);
-        if (item->text(0) != text)
-            item->setText(0, text);
-        return count;
+        m_counted[static_cast<size_t>(at)].online = devicesOnline;
+        m_counted[static_cast<size_t>(at)].total = devices;
     };
     for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
-        walk(m_tree->topLevelItem(i));
+        walk(m_tree->topLevelItem(i), -1);
+}
+
+// Adds the counts up the groups (every group comes after its parent) and
+// writes the text of each item whose counts changed.
+void CDlgPaneDev::ShowGroupCounts()
+{
+    CVMgrDevice* model = &m_model.devices;
+    std::vector<std::pair<int, int>> sums(m_counted.size());
+    for (size_t i = 0; i < m_counted.size(); ++i)
+        sums[i] = {m_counted[i].online, m_counted[i].total};
+    for (size_t i = m_counted.size(); i-- > 0;) {
+        const int parent = m_counted[i].parent;
+        if (parent >= 0) {
+            sums[static_cast<size_t>(parent)].first += sums[i].first;
+            sums[static_cast<size_t>(parent)].second += sums[i].second;
+        }
+    }
+    for (size_t i = 0; i < m_counted.size(); ++i) {
+        CountedGroup& group = m_counted[i];
+        if (group.shownOnline == sums[i].first && group.shownTotal == sums[i].second)
+            continue;
+        std::string name;
+        if (ItemImage(group.item) == 0) {
+            name = GetLangText(kRootTextId);
+        } else if (CVDevGroup* found = model->FindGroup(ItemData(group.item))) {
+            name = found->GetName();
+        } else {
+            continue;
+        }
+        group.shownOnline = sums[i].first;
+        group.shownTotal = sums[i].second;
+        char numbers[32];
+        std::snprintf(numbers, sizeof(numbers), "(%d/%d)", sums[i].first, sums[i].second);
+        const QString text = QString::fromStdString(name + numbers);
+        if (group.item->text(0) != text)
+            group.item->setText(0, text);
+    }
 }
 
 int CDlgPaneDev::StatusOf(CVDvsDevice* device, _IDNGpsStatus* out) const

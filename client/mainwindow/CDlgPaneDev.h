@@ -28,9 +28,10 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 class CDGTreeCtrl;
@@ -154,7 +155,12 @@ private:
     // The device's item, its channel items as they are (built or not).
     QTreeWidgetItem* DeviceItem(int deviceId) const;
     void RebuildItemIndex();
-    void UpdateGroupCounts();
+    // all: every count made again from the device items; else only the
+    // groups above the devices whose state changed since the last count
+    // (all the same when the tree was built anew since).
+    void UpdateGroupCounts(bool all = true);
+    void CountAllGroups();
+    void ShowGroupCounts();
     void ApplySelectionEffects();
     void AddSystemEventLine(int kind, int state, const std::string& text, bool warning);
     void ShowHoverTip(const QPoint& pos);
@@ -185,7 +191,13 @@ private:
     QComboBox* m_search;
     CDGTreeCtrl* m_tree;
     std::unique_ptr<CQtDevTreeView> m_view;
-    std::unordered_map<int, QTreeWidgetItem*> m_deviceItems; // device id -> its item, rebuilt with the tree
+    // Device id -> its item, rebuilt with the tree: a slot per id of the
+    // tree's id range when the ids lie close together (the usual case: no
+    // node per device), else a hashed map.
+    std::vector<QTreeWidgetItem*> m_itemSlots;
+    int m_firstSlotId = 0;
+    std::unordered_map<int, QTreeWidgetItem*> m_deviceItems;
+    std::vector<std::pair<int, QTreeWidgetItem*>> m_foundItems; // the rebuild's walk, kept for its memory
     QPixmap m_searchPicture;
     std::unique_ptr<CDevTreeSearch> m_searchMatches;
     // What the operator sees of the tree, kept across a rebuild.
@@ -208,8 +220,25 @@ private:
     // A status batch defers re-sorting and the group counts to its end.
     int m_batchDepth = 0;
     bool m_repaintAfterBatch = false; // images changed unseen by the view
-    std::set<QTreeWidgetItem*> m_dirtyParents;
+    std::unordered_set<QTreeWidgetItem*> m_dirtyParents;
     bool m_countsDirty = false;
+    // The online ids the counts are made from, kept for its memory.
+    COnlineIds m_onlineIds;
+    // The root and every group item, parents before their groups, with the
+    // device items directly below each counted, and the counts it shows;
+    // made by a count of all, valid while the view's generation stays.
+    struct CountedGroup {
+        QTreeWidgetItem* item;
+        int parent; // index, -1: a top-level item
+        int online;
+        int total;
+        int shownOnline;
+        int shownTotal;
+    };
+    std::vector<CountedGroup> m_counted;
+    std::unordered_map<QTreeWidgetItem*, int> m_countedIndex;
+    uint64_t m_countedGeneration = ~uint64_t{0};
+    std::vector<int> m_countDevices; // whose state changed since the last count
 
     // The context menu and the commands behind it.
     std::unique_ptr<CDevTreeMenu> m_menu;

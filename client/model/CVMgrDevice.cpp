@@ -51,14 +51,30 @@ CVDvsDevice* CVMgrDevice::FindDevice(int deviceId)
     return it == m_deviceIndex.end() ? nullptr : it->second;
 }
 
-void CVMgrDevice::CollectOnlineIds(std::unordered_set<int>* ids)
+void CVMgrDevice::CollectOnlineIds(COnlineIds* ids)
 {
-    ids->clear();
+    ids->m_flags.clear();
+    ids->m_sparse.clear();
+    ids->m_dense = true;
+    ids->m_first = 0;
     Lock lock(m_lock);
-    ids->reserve(m_devices.size());
+    if (m_devices.empty())
+        return;
+    // The ids in ascending order: the range is known from the two ends.
+    const int first = m_devices.begin()->first;
+    const int64_t range = int64_t{m_devices.rbegin()->first} - first + 1;
+    ids->m_dense = range <= static_cast<int64_t>(m_devices.size()) * 4 + 1024;
+    if (ids->m_dense) {
+        ids->m_first = first;
+        ids->m_flags.assign(static_cast<size_t>(range), 0);
+        for (const auto& [id, device] : m_devices)
+            if (device->GetOnline() != 0)
+                ids->m_flags[static_cast<size_t>(int64_t{id} - first)] = 1;
+        return;
+    }
     for (const auto& [id, device] : m_devices)
         if (device->GetOnline() != 0)
-            ids->insert(id);
+            ids->m_sparse.insert(id);
 }
 
 CVDevGroup* CVMgrDevice::FindGroup(int groupId)
@@ -98,6 +114,7 @@ CVDvsDevice* CVMgrDevice::FindDeviceByIdnoLinear(std::string_view idno)
 
 void CVMgrDevice::RebuildIdnoIndex()
 {
+    m_batchPlaces.clear();
     m_idnoIndex.clear();
     m_idnoIndex.reserve(m_devices.size());
     m_deviceIndex.clear();
@@ -453,6 +470,7 @@ void CVMgrDevice::ClearAll()
 {
     Lock lock(m_lock);
     m_devices.clear();
+    m_batchPlaces.clear();
     m_idnoIndex.clear();
     m_deviceIndex.clear();
     m_groups.clear();
@@ -536,8 +554,16 @@ void CVMgrDevice::ApplyStatusBatch(const _IDNVehicleRunning* records, int count,
         return;
     out->reserve(static_cast<size_t>(count));
     Lock lock(m_lock);
+    if (m_batchPlaces.size() < static_cast<size_t>(count))
+        m_batchPlaces.resize(static_cast<size_t>(count), nullptr);
     for (int i = 0; i < count; ++i) {
-        CVDvsDevice* device = FindDeviceByIdnoField(records[i].idNo);
+        const std::string_view raw = rec::RawText(records[i].idNo, 0, rec::kTextBytes);
+        const IdnoEntry*& place = m_batchPlaces[static_cast<size_t>(i)];
+        if (!place || place->first != raw) {
+            auto it = m_idnoIndex.find(raw);
+            place = it == m_idnoIndex.end() ? nullptr : &*it;
+        }
+        CVDvsDevice* device = place ? place->second : nullptr;
         int stored = device ? device->ApplyStatus(records[i], true) : 0;
         out->push_back({device, stored});
     }
@@ -650,11 +676,12 @@ void CVMgrDevice::SetChannelRecordState(const IChannelRecordState* records)
 
 void CVMgrDevice::SortChildren(IDevTreeView* tree, DevTreeItem parent)
 {
-    std::vector<devtree::SortKey> keys;
     CVMgrDevice* live = GetInstance();
     // The names are read from the records in place: the model stays as it
     // is until the order is made.
     Lock lock(m_lock);
+    std::vector<devtree::SortKey>& keys = m_sortKeys;
+    keys.clear();
     for (DevTreeItem child = tree->GetChildItem(parent); child; child = tree->GetNextSiblingItem(child)) {
         devtree::SortKey key{child, 2, static_cast<int>(tree->GetItemData(child)), false, {}, {}, {}};
         if (IsGroupItem(tree, child)) {
@@ -678,19 +705,26 @@ void CVMgrDevice::SortChildren(IDevTreeView* tree, DevTreeItem parent)
         }
         keys.push_back(std::move(key));
     }
-    if (keys.size() < 2)
-        return;
-    std::vector<DevTreeItem> before;
-    for (const devtree::SortKey& k : keys)
-        before.push_back(k.item);
-    std::stable_sort(keys.begin(), keys.end(), [](const devtree::SortKey& a, const devtree::SortKey& b) {
+    const auto before = [](const devtree::SortKey& a, const devtree::SortKey& b) {
         return devtree::CompareKeys(a, b) < 0;
-    });
-    std::vector<DevTreeItem> after;
+    };
+    // Already in order (a status batch that moved no item in this parent):
+    // a stable sort would leave every item where it is.
+    if (keys.size() < 2 || std::is_sorted(keys.begin(), keys.end(), before)) {
+        keys.clear();
+        return;
+    }
+    std::vector<DevTreeItem> order;
+    order.reserve(keys.size());
     for (const devtree::SortKey& k : keys)
-        after.push_back(k.item);
-    if (after != before)
-        tree->ReorderChildren(parent, after);
+        order.push_back(k.item);
+    const std::vector<DevTreeItem> unsorted = order;
+    std::stable_sort(keys.begin(), keys.end(), before);
+    for (size_t i = 0; i < keys.size(); ++i)
+        order[i] = keys[i].item;
+    keys.clear();
+    if (order != unsorted)
+        tree->ReorderChildren(parent, order);
 }
 
 void CVMgrDevice::InsertDeviceItem(IDevTreeView* tree, DevTreeItem parent, CVDvsDevice* device, bool showChannels)

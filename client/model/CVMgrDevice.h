@@ -31,6 +31,28 @@
 
 class IChannelRecordState;
 
+// Which device ids are online, as the model's devices were at one moment:
+// a flag per id of the model's id range when the ids lie close together
+// (the usual case: no node per device), else a set. Kept by its user and
+// filled again, so that its memory is reused.
+class COnlineIds {
+public:
+    bool Contains(int id) const
+    {
+        if (!m_dense)
+            return m_sparse.count(id) != 0;
+        const int64_t at = int64_t{id} - m_first;
+        return at >= 0 && at < static_cast<int64_t>(m_flags.size()) && m_flags[static_cast<size_t>(at)] != 0;
+    }
+
+private:
+    friend class CVMgrDevice;
+    bool m_dense = true;
+    int m_first = 0;
+    std::vector<uint8_t> m_flags;
+    std::unordered_set<int> m_sparse;
+};
+
 class CVMgrDevice {
 public:
     using DeviceMap = std::map<int, CVDvsDevice*>;
@@ -52,7 +74,7 @@ public:
     CVDvsDevice* FindDevice(int deviceId);
     // The ids of the devices whose online state is not 0 (one pass, one
     // lock: the tree counts its groups from it).
-    void CollectOnlineIds(std::unordered_set<int>* ids);
+    void CollectOnlineIds(COnlineIds* ids);
     CVDevGroup* FindGroup(int groupId);
     // The first device in ascending id whose identity number equals the
     // UTF-8 text exactly; served by an index kept with the model.
@@ -180,7 +202,8 @@ public:
     static bool IsDeviceItem(const IDevTreeView* tree, DevTreeItem item) { return devtree::IsDeviceItem(tree, item); }
     static bool IsGroupItem(const IDevTreeView* tree, DevTreeItem item) { return devtree::IsGroupItem(tree, item); }
     static bool IsChannelItem(const IDevTreeView* tree, DevTreeItem item) { return devtree::IsChannelItem(tree, item); }
-    // Sorts the children of parent in tree order (stable).
+    // Sorts the children of parent in tree order (stable). Children already
+    // in order are left as they are, without a sort.
     void SortChildren(IDevTreeView* tree, DevTreeItem parent);
     // For the root and every group item: "(online/total)" of the device
     // items below it at any depth, after the item's text up to its first
@@ -221,10 +244,21 @@ private:
         size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
     std::unordered_map<std::string, CVDvsDevice*, IdnoHash, std::equal_to<>> m_idnoIndex;
+    // Where each record of the last status batch found its device: the
+    // index entry of position i. The poll reports the same devices in the
+    // same order each time, so a record is matched by comparing its number
+    // with the entry's key, without hashing; a record that differs is
+    // looked up and its place remembered. Cleared with the index, whose
+    // entries (and the devices they name) it points to.
+    using IdnoEntry = std::pair<const std::string, CVDvsDevice*>;
+    std::vector<const IdnoEntry*> m_batchPlaces;
     // Device id → device, beside the ordered list: a look-up among 100,000
     // devices without a walk down the tree of the list. Made again with the
     // identity-number index, where the list loses or gains a device.
     std::unordered_map<int, CVDvsDevice*> m_deviceIndex;
     std::vector<std::unique_ptr<CDevCtrl>> m_views;
+    // The sort keys of SortChildren, kept so that sorting a thousand groups
+    // of a status batch allocates them once (under the model lock).
+    std::vector<devtree::SortKey> m_sortKeys;
     std::atomic<uint64_t> m_listRevision{0};
 };

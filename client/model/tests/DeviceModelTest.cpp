@@ -12,7 +12,9 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -291,6 +293,91 @@ TEST_F(DeviceModelTest, StatusBatchFindsDevicesThroughTheIndex)
     EXPECT_EQ(results[0].stored, 1);
     EXPECT_EQ(results[1].device, nullptr);
     EXPECT_EQ(results[2].stored, 0);
+}
+
+// Batches after batches: the same order, another order, and the list
+// changed between them (a device gone, a number moved to another device, a
+// lower id taking a number over). Every record names the device the index
+// names, and none a device the list dropped.
+TEST_F(DeviceModelTest, RepeatedStatusBatchesFollowTheListAsItChanges)
+{
+    Loaded list;
+    list.Device(1, "a", "1001", -1).Device(2, "b", "1002", -1).Device(3, "c", "1003", -1);
+    m_model->MergeFrom(list.model);
+    uint32_t second = 0;
+    const auto batchOf = [&](const std::vector<std::string>& idnos) {
+        ++second;
+        std::vector<_IDNVehicleRunning> batch;
+        for (const std::string& idno : idnos)
+            batch.push_back(MakeStatus(idno, PackTime(2020, 1, 2, 3, second / 60, second % 60)));
+        std::vector<CVMgrDevice::StatusResult> results;
+        m_model->ApplyStatusBatch(batch.data(), static_cast<int>(batch.size()), &results);
+        std::vector<int> ids;
+        for (const CVMgrDevice::StatusResult& r : results)
+            ids.push_back(r.device ? r.device->GetId() : -1); // -1: no device
+        return ids;
+    };
+    const std::vector<std::string> order{"1001", "1002", "1003"};
+    EXPECT_EQ(batchOf(order), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(batchOf(order), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(batchOf({"1003", "1001", "9999", "1002"}), (std::vector<int>{3, 1, -1, 2}));
+    EXPECT_EQ(batchOf({"1001"}), (std::vector<int>{1}));
+
+    // Device 2 leaves, device 3 takes number 1002, device 4 comes with 1003.
+    Loaded changed;
+    changed.Device(1, "a", "1001", -1).Device(3, "c", "1002", -1).Device(4, "d", "1003", -1);
+    m_model->MergeFrom(changed.model);
+    EXPECT_EQ(batchOf({"1003", "1001", "9999", "1002"}), (std::vector<int>{4, 1, -1, 3}));
+    EXPECT_EQ(batchOf(order), (std::vector<int>{1, 3, 4}));
+
+    // A device added with a lower id takes the number over, as a walk in
+    // ascending ids finds it; a device added with a higher id does not.
+    _tagDeviceInfo higher = MakeDevice(9, "h", "1001", -1);
+    m_model->AddDevice(higher);
+    EXPECT_EQ(batchOf(order), (std::vector<int>{1, 3, 4}));
+    _tagDeviceInfo lower = MakeDevice(0, "l", "1003", -1);
+    m_model->AddDevice(lower);
+    EXPECT_EQ(batchOf(order), (std::vector<int>{1, 3, 0}));
+    EXPECT_EQ(batchOf(order)[2], m_model->FindDeviceByIdno("1003")->GetId());
+
+    m_model->ClearAll();
+    EXPECT_EQ(batchOf(order), (std::vector<int>{-1, -1, -1}));
+}
+
+// The online ids the tree counts from: ids close together and ids far
+// apart (a flag per id, a set) answer the same. Every other device is
+// online; the ids never listed are not.
+TEST_F(DeviceModelTest, OnlineIdsAnswerForCloseAndFarIds)
+{
+    struct Case {
+        std::vector<int> ids;
+        std::vector<int> absent;
+    };
+    const Case cases[] = {
+        {{5, 6, 7, 8, 9, 10}, {4, 11, 0}},
+        {{-3, 0, 4, 2000000000}, {-4, 1, 5, 1999999999, 2000000001}},
+        {{-2000000000, 2000000000}, {0, -1999999999}},
+        {{42}, {41, 43}},
+    };
+    for (const Case& c : cases) {
+        Loaded list;
+        for (size_t i = 0; i < c.ids.size(); ++i)
+            list.Device(c.ids[i], "v", std::to_string(i), -1, i % 2 == 0 ? 1 : 0);
+        m_model->ClearAll();
+        m_model->MergeFrom(list.model);
+        COnlineIds online;
+        m_model->CollectOnlineIds(&online);
+        for (size_t i = 0; i < c.ids.size(); ++i)
+            EXPECT_EQ(online.Contains(c.ids[i]), i % 2 == 0) << c.ids[i];
+        for (int id : c.absent)
+            EXPECT_FALSE(online.Contains(id)) << id;
+        EXPECT_FALSE(online.Contains(std::numeric_limits<int>::min()));
+        EXPECT_FALSE(online.Contains(std::numeric_limits<int>::max()));
+    }
+    m_model->ClearAll();
+    COnlineIds none;
+    m_model->CollectOnlineIds(&none);
+    EXPECT_FALSE(none.Contains(0));
 }
 
 TEST_F(DeviceModelTest, ServiceRecordMaintenanceAndDataFlow)

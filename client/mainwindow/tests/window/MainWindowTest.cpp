@@ -38,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -413,6 +414,27 @@ TEST_F(MainWindowTest, OnlineChangesOneAtATimeAreSortedAndCountedOnceAtTheFrames
     for (int id : {going[1], going[2]})
         Router().ApplyOnlineChange(Device(id), true, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return settled(true); })) << depotText().toStdString();
+
+    // The counts kept from change to change are those a count of the whole
+    // tree makes: the root's and every group's.
+    const auto groupTexts = [&] {
+        QStringList texts;
+        std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {
+            if (Image(item) != 0 && Image(item) != 1)
+                return;
+            texts << Text(item);
+            for (int i = 0; i < item->childCount(); ++i)
+                walk(item->child(i));
+        };
+        for (int i = 0; i < Pane()->Tree()->topLevelItemCount(); ++i)
+            walk(Pane()->Tree()->topLevelItem(i));
+        texts.sort();
+        return texts;
+    };
+    const QStringList kept = groupTexts();
+    EXPECT_GE(kept.size(), 3);
+    Pane()->Refresh();
+    EXPECT_EQ(kept, groupTexts());
 }
 
 TEST_F(MainWindowTest, AnOnlineChangeFromTheAlarmChannelAddsTheEventLineAndTheTreeFollows)
@@ -915,6 +937,40 @@ TEST_F(MainWindowTest, AReloginWithAChangedListEndsWithTheTreeAFreshLoginBuilds)
     model->MergeFrom(*loaded);
     Pane()->Refresh();
     EXPECT_EQ(merged, TreeLines(Pane()));
+}
+
+// Device ids far apart (a server's ids need not lie close together): each
+// vehicle's item is still found by its id, and an id the list no longer
+// has finds none, once the list is close together again.
+TEST_F(MainWindowTest, ItemsAreFoundByIdWhenTheIdsLieFarApart)
+{
+    const auto far = [this](int id) {
+        _tagDeviceInfo added = Device(1004)->GetInfo();
+        added.deviceId = id;
+        std::snprintf(added.name, sizeof(added.name), "Bus %d", id);
+        std::snprintf(added.idNo, sizeof(added.idNo), "%d", id);
+        added.groupId = 3;
+        return added;
+    };
+    std::unique_ptr<CVMgrDevice> loaded = LoadedList([](_tagDeviceInfo& record) { return record.deviceId != 1003; });
+    loaded->AddDevice(far(2000000000));
+    loaded->AddDevice(far(-2000000000));
+    Pane()->OnDevListLoaded(loaded.get());
+    for (int id : {2000000000, -2000000000, 1005, 1024}) {
+        QTreeWidgetItem* item = Pane()->FindDeviceItem(id);
+        ASSERT_TRUE(item) << id;
+        EXPECT_EQ(id, Pane()->TreeView()->GetItemData(item));
+    }
+    EXPECT_EQ("Bus 2000000000", Text(Pane()->FindDeviceItem(2000000000)));
+    for (int id : {1003, 1999999999, 0, std::numeric_limits<int>::max(), std::numeric_limits<int>::min()})
+        EXPECT_EQ(nullptr, Pane()->FindDeviceItem(id)) << id;
+
+    Pane()->OnDevListLoaded(
+        LoadedList([](_tagDeviceInfo& record) { return record.deviceId > 0 && record.deviceId < 1000000; }).get());
+    EXPECT_EQ(nullptr, Pane()->FindDeviceItem(2000000000));
+    EXPECT_EQ(nullptr, Pane()->FindDeviceItem(-2000000000));
+    ASSERT_TRUE(Pane()->FindDeviceItem(1005));
+    EXPECT_EQ(1005, Pane()->TreeView()->GetItemData(Pane()->FindDeviceItem(1005)));
 }
 
 TEST_F(MainWindowTest, SwitchUserRunsTheLoginDialog)
