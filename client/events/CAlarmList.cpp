@@ -3,6 +3,7 @@
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/records/DeviceRecords.h"
+#include "client/model/CAddressCache.h"
 #include "client/model/CMgrParseAddress.h"
 #include "client/model/CModelFormatLookup.h"
 #include "client/model/CVMgrDevice.h"
@@ -121,6 +122,16 @@ void CAlarmList::RequestAddress(int key, const std::string& longitude, const std
                 },
                 Qt::QueuedConnection);
         });
+        // A web source is asked at most ten times a second, as the
+        // monitoring list asks it: a fleet of 100,000 raises a hundred alarms
+        // a second, and the rows in view (the newest) are the ones asked.
+        const int type = theUIConfig.UI_ParseAddress_Type;
+        if (type == 1 || type == 3)
+            m_addressWorker.SetAskPacing(
+                [type, fix = theApp.GetGpsFix()](double lng, double lat, std::string* address) {
+                    return FindWebAddress(type, fix, lng, lat, address);
+                },
+                kWebAskIntervalMs);
         const int limit = theUIConfig.alarmlist_show_rowcount_max;
         m_addressWorker.SetQueueBound(limit > 0 && limit <= kAddressQueueBound ? limit : kAddressQueueBound, true);
     }

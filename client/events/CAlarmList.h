@@ -63,6 +63,7 @@ public:
     // The most address requests that wait for the source (the largest row
     // limit).
     static constexpr int kAddressQueueBound = 1000;
+    static constexpr DWORD kWebAskIntervalMs = 100;
 
     struct Row {
         int key = 0;

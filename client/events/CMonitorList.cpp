@@ -244,16 +244,8 @@ std::vector<int> CMonitorList::GroupDevices(int groupId, bool onlineOnly) const
 
 std::vector<int> CMonitorList::AllDevices(bool onlineOnly, bool onlineNotZero) const
 {
-    std::vector<int> ids;
-    CVMgrDevice::DeviceInfoMap devices;
-    m_model.devices.GetAllDevices(&devices);
-    for (const auto& [id, info] : devices) {
-        const int online = rec::Get<int32_t>(&info, rec::kDevOnline);
-        if ((onlineOnly && online != 1) || (onlineNotZero && online == 0))
-            continue;
-        ids.push_back(id);
-    }
-    return ids;
+    return m_model.devices.DeviceIdsIf(
+        [=](int online) { return !((onlineOnly && online != 1) || (onlineNotZero && online == 0)); });
 }
 
 void CMonitorList::AddGroup(int groupId, bool onlineOnly)

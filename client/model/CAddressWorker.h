@@ -22,6 +22,7 @@
 
 #include "common/CBaseThread.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -48,6 +49,12 @@ public:
     // At most this many requests wait (0: no bound); beyond it the oldest
     // is dropped. newestFirst: the newest request waiting is answered next.
     void SetQueueBound(size_t maxPending, bool newestFirst);
+    // A source asked over the network is asked at most once per interval
+    // (0: no pacing), as the monitoring list asks it; a position the kept
+    // addresses answer (kept) is delivered at once, without waiting its
+    // turn. With the newest first, the newest row waiting is the one asked
+    // when the turn comes.
+    void SetAskPacing(Lookup kept, DWORD intervalMs);
     // Queues a lookup; the worker starts on the first one. Found
     // addresses only are delivered, and each becomes the last address.
     void Ask(uint64_t generation, int row, double longitude, double latitude);
@@ -69,17 +76,26 @@ private:
         uint64_t generation;
         int row;
         double longitude, latitude;
-        bool last; // the last address, no lookup
+        bool last;        // the last address, no lookup
+        uint64_t seq = 0; // the order asked in
     };
     void Queue(const Request& request);
     void Work();
+    // False when the request was answered from the kept addresses or waits
+    // for the source's turn.
+    bool TakeTurn(const Request& request);
+    void DropOldestLocked();
+    void RequeueUnaskedLocked();
     void Answer(const Request& request);
+    void Found(const Request& request, std::string address);
 
     Lookup m_lookup;
     Deliver m_deliver;
     std::mutex m_mutex; // guards the queue and the stop flag
     std::condition_variable m_wake;
     std::deque<Request> m_queue;
+    std::deque<Request> m_unasked; // paced: waiting for the source's turn, oldest first
+    uint64_t m_seq = 0;
     bool m_stop = false;
     bool m_started = false;
     bool m_running = false;  // a request is being answered
@@ -88,5 +104,8 @@ private:
     size_t m_dropped = 0;
     uint64_t m_lastGeneration = 0; // worker only: the last address's query
     std::string m_lastAddress;
+    Lookup m_kept;                                   // set before the worker starts
+    DWORD m_askIntervalMs = 0;                       // 0: no pacing
+    std::chrono::steady_clock::time_point m_nextAsk; // worker only
     CBaseThread m_thread;
 };

@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -92,6 +93,20 @@ public:
     // the i-th device in id order, cut to 31 bytes and zero-padded.
     void GetIdnoList(char** out, int* count);
     void CopyDeviceMap(DeviceMap* out);
+
+    // The ids, in ascending order, of the devices whose online state passes
+    // (no record copied: a list of 100,000 devices is 400 KB, not 130 MB).
+    template <typename Pred>
+    std::vector<int> DeviceIdsIf(Pred pred)
+    {
+        std::lock_guard<CMutexLock> lock(m_lock);
+        std::vector<int> ids;
+        ids.reserve(m_devices.size());
+        for (const auto& [id, device] : m_devices)
+            if (pred(device->GetOnline()))
+                ids.push_back(id);
+        return ids;
+    }
 
     // ---- Record copies (an existing key of out keeps its record) ----------
     void GetAllDevices(DeviceInfoMap* out);

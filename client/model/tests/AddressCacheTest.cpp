@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <functional>
@@ -169,6 +170,58 @@ TEST(AddressWorkerTest, WithoutABoundEveryRowIsAskedInOrder)
     ASSERT_EQ(300u, delivered.size());
     for (int row = 0; row < 300; ++row)
         EXPECT_EQ(row, delivered[static_cast<size_t>(row)]);
+}
+
+// A web source is asked at most once per interval; what the kept addresses
+// answer is delivered at once, and a stop does not wait for the next turn.
+TEST(AddressWorkerTest, AWebSourceIsAskedOncePerIntervalAndKeptAddressesComeAtOnce)
+{
+    struct Case {
+        DWORD intervalMs;
+        std::vector<double> longitudes; // below 0: kept
+        size_t delivered;               // before the stop
+        int asked;
+    } cases[] = {
+        {60000, {1, -2, 3, -4}, 3, 1}, // one asked; the other waits a minute
+        {20, {1, 2, 3, 4, 5}, 5, 5},   // each in its turn
+    };
+    for (const Case& c : cases) {
+        std::mutex lock;
+        std::vector<int> delivered;
+        std::vector<std::chrono::steady_clock::time_point> asks;
+        CAddressWorker worker;
+        worker.SetLookup(
+            [&](double, double, std::string* address) {
+                std::lock_guard<std::mutex> guard(lock);
+                asks.push_back(std::chrono::steady_clock::now());
+                *address = "asked";
+                return true;
+            },
+            [&](uint64_t, int row, std::string) {
+                std::lock_guard<std::mutex> guard(lock);
+                delivered.push_back(row);
+            });
+        worker.SetAskPacing(
+            [](double longitude, double, std::string* address) {
+                if (longitude >= 0)
+                    return false;
+                *address = "kept";
+                return true;
+            },
+            c.intervalMs);
+        worker.SetQueueBound(1000, true);
+        for (size_t row = 0; row < c.longitudes.size(); ++row)
+            worker.Ask(1, static_cast<int>(row), c.longitudes[row], 1);
+        ASSERT_TRUE(WaitUntil([&] {
+            std::lock_guard<std::mutex> guard(lock);
+            return delivered.size() == c.delivered;
+        })) << c.intervalMs;
+        worker.Stop(); // returns without waiting for the next turn
+        std::lock_guard<std::mutex> guard(lock);
+        EXPECT_EQ(c.asked, static_cast<int>(asks.size())) << c.intervalMs;
+        for (size_t i = 1; i < asks.size(); ++i)
+            EXPECT_GE(asks[i] - asks[i - 1], std::chrono::milliseconds(c.intervalMs - 2)) << i; // taken after the turn
+    }
 }
 
 } // namespace
