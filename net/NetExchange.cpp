@@ -61,6 +61,7 @@ int TcpExchangeWithin(SOCKET socket, const ExchangeRequest& request, ExchangeRep
 
     CReplyAssembler assembler(request.replyCommand,
                               request.maxReplyBodyBytes ? request.maxReplyBodyBytes : kMaxReplyBodyBytes);
+    assembler.SetBodySink(request.bodySink);
     std::vector<uint8_t> piece(kReceivePieceBytes);
     uint8_t* chunk = piece.data();
     while (assembler.State() == ReplyState::NeedMore) {

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+class IReplyBodySink;
+
 struct ExchangeRequest {
     const char* sessionId = nullptr; // null: empty session id
     uint8_t mainType = 0;
@@ -26,6 +28,10 @@ struct ExchangeRequest {
     // larger announced one fails the exchange at its header, before the
     // body is read.
     size_t maxReplyBodyBytes = 0;
+    // When set (TCP only), the reply's body goes to it piece by piece as it
+    // arrives and is not kept: the reply's body stays empty. The sink sees
+    // a body that later fails (short, surplus bytes) up to where it failed.
+    IReplyBodySink* bodySink = nullptr;
 };
 
 // Why an exchange failed: the link (connection, sending, a time-out or a

@@ -15,10 +15,6 @@ std::vector<uint8_t> BuildPacket(uint8_t mainType, uint16_t command, const char*
     return packet;
 }
 
-namespace {
-constexpr size_t kReservedBodyBytes = 16u * 1024 * 1024;
-} // namespace
-
 CReplyAssembler::CReplyAssembler(uint16_t replyCommand, size_t maxBodyBytes)
     : m_replyCommand(replyCommand), m_maxBodyBytes(maxBodyBytes)
 {
@@ -53,14 +49,22 @@ ReplyState CReplyAssembler::Feed(const void* data, size_t length)
             return Fail();
         }
         m_bodyLength = m_header.totalLength - kPacketHeaderBytes;
-        // Room for the announced body at once (up to 16 MiB until the bytes
-        // come), so that a reply of megabytes is not copied as it grows.
-        m_body.reserve(std::min(m_bodyLength, kReservedBodyBytes));
+        // Room for the announced body at once (within the bound above), so
+        // that a reply of megabytes is not copied as it grows. Pages the
+        // bytes never reach are never touched.
+        if (!m_sink)
+            m_body.reserve(m_bodyLength);
     }
-    if (length > m_bodyLength - m_body.size())
+    if (length > m_bodyLength - m_bodyUsed)
         return Fail(); // more than totalLength announced
-    m_body.insert(m_body.end(), bytes, bytes + length);
-    if (m_body.size() == m_bodyLength)
+    if (m_sink) {
+        if (length && !m_sink->OnBody(m_header, bytes, length))
+            return Fail();
+    } else {
+        m_body.insert(m_body.end(), bytes, bytes + length);
+    }
+    m_bodyUsed += length;
+    if (m_bodyUsed == m_bodyLength)
         m_state = ReplyState::Complete;
     return m_state;
 }

@@ -25,6 +25,15 @@ std::vector<uint8_t> BuildPacket(uint8_t mainType, uint16_t command, const char*
 
 enum class ReplyState { NeedMore, Complete, Failed };
 
+// Takes a reply's body as it arrives, in place of the assembler keeping it:
+// the complete header (its totalLength announces the body), then the next
+// bytes. Returning false fails the reply.
+class IReplyBodySink {
+public:
+    virtual ~IReplyBodySink() = default;
+    virtual bool OnBody(const _IDNPacketHeader& header, const uint8_t* data, size_t length) = 0;
+};
+
 class CReplyAssembler {
 public:
     explicit CReplyAssembler(uint16_t replyCommand, size_t maxBodyBytes = kMaxReplyBodyBytes);
@@ -33,13 +42,17 @@ public:
     // reply is refused for its size, not for its bytes).
     bool TooLarge() const { return m_tooLarge; }
 
+    // With a sink, the body goes to it as it arrives and is not kept
+    // (TakeBody gives nothing); set before the first chunk.
+    void SetBodySink(IReplyBodySink* sink) { m_sink = sink; }
+
     // Takes the next chunk of the byte stream. Once Complete or Failed, any
     // further chunk fails the reply (surplus bytes).
     ReplyState Feed(const void* data, size_t length);
     ReplyState State() const { return m_state; }
     uint8_t Result() const { return m_header.result; }
     const _IDNPacketHeader& Header() const { return m_header; }
-    // The body once Complete; empty otherwise.
+    // The body once Complete (without a sink); empty otherwise.
     std::vector<uint8_t> TakeBody();
 
 private:
@@ -53,6 +66,8 @@ private:
     _IDNPacketHeader m_header{};
     size_t m_bodyLength = 0; // expected, once the header is complete
     bool m_tooLarge = false;
+    IReplyBodySink* m_sink = nullptr;
+    size_t m_bodyUsed = 0; // body bytes taken so far
     std::vector<uint8_t> m_body;
 };
 

@@ -92,13 +92,22 @@ void CSimDataService::ServeConnection(SOCKET socket, int wakeFd, const uint8_t* 
         ServeSubscriber(socket, wakeFd, body);
         return;
     }
-    uint8_t result = 0;
-    std::vector<uint8_t> answer = Answer(header, body, &result);
     DWORD dripMs;
+    bool plainDevList;
     {
         std::lock_guard lock(m_mutex);
         dripMs = IsDownloadRequest(header) ? m_downloadDripMs : 0;
+        plainDevList = header.mainType == 2 && header.command == 1 && m_downloadRefusal < 0 && !m_downloadOverstated &&
+                       dripMs == 0;
     }
+    if (plainDevList) {
+        SendDevList(socket, wakeFd, header);
+        uint8_t sink[64];
+        RecvWait(socket, sink, sizeof(sink), 2000, wakeFd);
+        return;
+    }
+    uint8_t result = 0;
+    std::vector<uint8_t> answer = Answer(header, body, &result);
     if (dripMs) {
         if (!SendDripped(socket, wakeFd, Reply(header, header.command + 1, result, answer), dripMs))
             return;
@@ -118,6 +127,41 @@ void CSimDataService::ServeConnection(SOCKET socket, int wakeFd, const uint8_t* 
     // Wait for the client to close first, so its last read sees all.
     uint8_t sink[64];
     RecvWait(socket, sink, sizeof(sink), 2000, wakeFd);
+}
+
+void CSimDataService::SendDevList(SOCKET socket, int wakeFd, const _IDNPacketHeader& request)
+{
+    // About 1 MB a piece: large enough that the sends are few, small enough
+    // to stay in the processor's cache.
+    constexpr size_t kPieceRecords = 800;
+    uint32_t groups = 0;
+    const std::vector<uint8_t> g = m_vehicles.GroupRecords(&groups);
+    const size_t devices = m_vehicles.DeviceRecordCount();
+    std::vector<uint8_t> piece = Reply(request, request.command + 1, 0, {});
+    const uint64_t total = uint64_t{piece.size()} + 8 + g.size() + uint64_t{devices} * kDeviceInfoBytes;
+    if (total > UINT32_MAX)
+        return;
+    _IDNPacketHeader replyHeader;
+    memcpy(&replyHeader, piece.data(), sizeof(replyHeader));
+    replyHeader.totalLength = static_cast<uint32_t>(total);
+    memcpy(piece.data(), &replyHeader, sizeof(replyHeader));
+    // The header, the counts and the groups go first, then the devices.
+    const uint32_t counts[2] = {groups, static_cast<uint32_t>(devices)};
+    const auto* countBytes = reinterpret_cast<const uint8_t*>(counts);
+    piece.insert(piece.end(), countBytes, countBytes + sizeof(counts));
+    piece.insert(piece.end(), g.begin(), g.end());
+    if (SendAll(socket, piece.data(), piece.size(), 10000, wakeFd) != static_cast<int>(piece.size()))
+        return;
+    piece.resize(kPieceRecords * kDeviceInfoBytes);
+    for (size_t first = 0; first < devices;) {
+        const size_t n = m_vehicles.CopyDeviceRecords(first, kPieceRecords, piece.data());
+        if (n == 0)
+            return; // the list shrank: the client sees a short reply
+        const size_t bytes = n * kDeviceInfoBytes;
+        if (SendAll(socket, piece.data(), bytes, 10000, wakeFd) != static_cast<int>(bytes))
+            return;
+        first += n;
+    }
 }
 
 bool CSimDataService::SendDripped(SOCKET socket, int wakeFd, const std::vector<uint8_t>& packet, DWORD intervalMs)

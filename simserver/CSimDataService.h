@@ -132,6 +132,10 @@ private:
                   DWORD waitMs);
     std::vector<uint8_t> Answer(const _IDNPacketHeader& header, const std::vector<uint8_t>& body, uint8_t* result);
     void ServeSubscriber(SOCKET socket, int wakeFd, const std::vector<uint8_t>& body);
+    // The device list sent in pieces from the fleet's encoded records, each
+    // piece set up in one reused buffer: no reply of the whole list is
+    // built (131 MB at 100,000 devices).
+    void SendDevList(SOCKET socket, int wakeFd, const _IDNPacketHeader& request);
     // False when the client went away or the wake pipe fired.
     static bool SendDripped(SOCKET socket, int wakeFd, const std::vector<uint8_t>& packet, DWORD intervalMs);
 

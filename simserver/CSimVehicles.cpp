@@ -350,14 +350,38 @@ void CSimVehicles::AppendDeviceRecords(std::vector<uint8_t>* out, uint32_t* coun
 {
     std::lock_guard lock(m_mutex);
     EncodeFleetRecordsLocked();
-    // The fleet's records in one piece (13 MB at 10,000 devices), then what
-    // varies set in place: the online and maintenance states, and the
-    // information an operator changed.
     const size_t first = out->size();
-    const auto* bytes = reinterpret_cast<const uint8_t*>(m_fleetRecords.data());
-    out->insert(out->end(), bytes, bytes + m_fleetRecords.size() * sizeof(_tagDeviceInfo));
-    for (size_t i = 0; i < m_fleetRecords.size(); ++i) {
-        uint8_t* at = out->data() + first + i * sizeof(_tagDeviceInfo);
+    out->resize(first + m_fleetRecords.size() * sizeof(_tagDeviceInfo));
+    CopyDeviceRecordsLocked(0, m_fleetRecords.size(), out->data() + first);
+    *count = static_cast<uint32_t>(m_fleetRecords.size());
+}
+
+size_t CSimVehicles::DeviceRecordCount() const
+{
+    std::lock_guard lock(m_mutex);
+    EncodeFleetRecordsLocked();
+    return m_fleetRecords.size();
+}
+
+size_t CSimVehicles::CopyDeviceRecords(size_t first, size_t count, uint8_t* out) const
+{
+    std::lock_guard lock(m_mutex);
+    EncodeFleetRecordsLocked();
+    if (first >= m_fleetRecords.size())
+        return 0;
+    count = std::min(count, m_fleetRecords.size() - first);
+    CopyDeviceRecordsLocked(first, count, out);
+    return count;
+}
+
+void CSimVehicles::CopyDeviceRecordsLocked(size_t first, size_t count, uint8_t* out) const
+{
+    // The fleet's encoded records in one piece, then what varies set in
+    // place: the online and maintenance states, and the information an
+    // operator changed.
+    memcpy(out, m_fleetRecords.data() + first, count * sizeof(_tagDeviceInfo));
+    for (size_t i = first; i < first + count; ++i) {
+        uint8_t* at = out + (i - first) * sizeof(_tagDeviceInfo);
         const Vehicle* vehicle = m_fleetRecordVehicles[i];
         const int32_t online = (vehicle && vehicle->online) ? 1 : 0;
         const uint8_t maintenance = (vehicle && InMaintenance(*m_fleetRecordIdNos[i], *vehicle)) ? 1 : 0;
@@ -379,7 +403,6 @@ void CSimVehicles::AppendDeviceRecords(std::vector<uint8_t>* out, uint32_t* coun
             memcpy(at, &info, sizeof(info));
         }
     }
-    *count = static_cast<uint32_t>(m_fleetRecords.size());
 }
 
 void CSimVehicles::SetDeviceInfo(int deviceId, const _tagDeviceInfo& info)

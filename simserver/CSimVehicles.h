@@ -62,6 +62,12 @@ public:
         AppendDeviceRecords(&records, count);
         return records;
     }
+    // How many device records the list holds.
+    size_t DeviceRecordCount() const;
+    // The device records from first on, at most count of them, written to
+    // out (room for count records): a device list sent in pieces. Returns
+    // how many were written.
+    size_t CopyDeviceRecords(size_t first, size_t count, uint8_t* out) const;
     // The vehicle information of a device as the operator changed it; the
     // device list shows it from then on (its id, id-no, type, channels and
     // group stay the fleet's).
@@ -136,6 +142,7 @@ private:
     VehicleMap::iterator FindLocked(const std::string& idNo);
     VehicleMap::const_iterator FindLocked(const std::string& idNo, size_t* next = nullptr) const;
     bool StatusRowLocked(const std::string& idNo, uint8_t* row, uint8_t* flag, size_t* next) const;
+    void CopyDeviceRecordsLocked(size_t first, size_t count, uint8_t* out) const;
     void OnlineRecordLocked(const std::string& idNo, uint8_t* record, bool keepsAscii, size_t* next) const;
     // A maintenance command's or the fleet's state, else the last digit's.
     static bool InMaintenance(const std::string& idNo, const Vehicle& v);

@@ -28,6 +28,14 @@ void CClientLoadStore::MergeDeviceList(const DeviceListData& list)
     m_model.devices.Merge(list.devices, list.groups);
 }
 
+// The records leave the list as the model copies them, so the model's
+// copies take the memory the list gives back: the first list of 100,000
+// devices costs its fresh memory once, not twice.
+void CClientLoadStore::TakeDeviceList(DeviceListData& list)
+{
+    m_model.devices.MergeTaking(list.devices, list.groups);
+}
+
 void CClientLoadStore::PostDeviceList(QObject* target, unsigned message, std::unique_ptr<DeviceListData> list)
 {
     if (!target || !list)

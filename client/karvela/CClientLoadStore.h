@@ -13,6 +13,7 @@ public:
     explicit CClientLoadStore(const CClientModel& model) : m_model(model) {}
 
     void MergeDeviceList(const DeviceListData& list) override;
+    void TakeDeviceList(DeviceListData& list) override;
     void PostDeviceList(QObject* target, unsigned message, std::unique_ptr<DeviceListData> list) override;
     void SetShieldList(std::vector<int32_t> types) override;
     void SetMapMarks(std::map<std::string, MapMarkRecord> marks) override;

@@ -34,6 +34,10 @@ public:
     // First login: the device model takes the list over. Runs on the
     // download thread, before any window reads the model.
     virtual void MergeDeviceList(const DeviceListData& list) = 0;
+    // The same, the store free to take the records out of the list (the
+    // list may be left empty): a store that copies them can reuse their
+    // memory as it goes.
+    virtual void TakeDeviceList(DeviceListData& list) { MergeDeviceList(list); }
     // Re-login: the list is posted (owned by the event) to target, the
     // device tree pane, as message `message`, WPARAM the DeviceListData*.
     // Runs on the download thread and must not wait for the window thread.

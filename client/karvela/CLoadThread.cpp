@@ -169,7 +169,15 @@ void CLoadThread::HandOverDevices()
 {
     CAutoLock lock(&m_devLock);
     if (m_mode == Mode::Login) {
-        GetLoadStore().MergeDeviceList(m_list);
+        // The store may take the records out of the list as it copies them
+        // (their memory then serves its copies); a second end of the same
+        // download hands nothing over again (an emptied list would empty
+        // the model).
+        if (m_handedOver)
+            return;
+        m_handedOver = true;
+        GetLoadStore().TakeDeviceList(m_list);
+        m_list = DeviceListData{};
         return;
     }
     // Re-login: the collected list itself goes to the pane (no second copy

@@ -11,7 +11,11 @@
 // The finished collections go to the client's load store (CLoadStore.h).
 // Hand-over of the device list: at the first login (mode 0) the device
 // model takes the list on the download thread, before any window reads
-// it. In re-login mode the list itself is posted (the loader keeps none of
+// it, taking the records out of the loader's list as it copies them (the
+// loader keeps none of it; once per download). A download that fails after
+// records came (the library then reports the failure, not the end) hands
+// nothing over: the collected records wait for the next start, which
+// clears them. In re-login mode the list itself is posted (the loader keeps none of
 // it), owned by the event, to the device tree pane as kDevListLoadedMessage
 // (once per download): the download thread
 // never waits for the window thread, so the window thread may stop the
@@ -118,7 +122,7 @@ private:
 
     CMutexLock m_devLock; // guards m_list and m_handedOver
     DeviceListData m_list;
-    bool m_handedOver = false; // re-login: the list went to the pane
+    bool m_handedOver = false; // the list went to the store or the pane
     CMutexLock m_shieldLock;   // guards m_shields
     std::vector<int32_t> m_shields;
     CMutexLock m_markLock; // guards m_marks

@@ -434,6 +434,29 @@ CVMgrDevice::MergeResult CVMgrDevice::Merge(const DeviceInfoMap& devices, const 
     return MergeRecords(devices, groups);
 }
 
+CVMgrDevice::MergeResult CVMgrDevice::MergeTaking(DeviceInfoMap& devices, GroupInfoMap& groups)
+{
+    {
+        Lock lock(m_lock);
+        if (m_devices.empty() && m_groups.empty()) {
+            // Every record is new: each is copied into its object and its
+            // node freed at once, before the next object is made.
+            MergeResult result;
+            for (auto it = devices.begin(); it != devices.end(); it = devices.erase(it))
+                m_devices.emplace_hint(m_devices.end(), it->first, std::make_unique<CVDvsDevice>(it->second));
+            for (auto it = groups.begin(); it != groups.end(); it = groups.erase(it))
+                m_groups.emplace_hint(m_groups.end(), it->first, std::make_unique<CVDevGroup>(it->second));
+            result.listChanged = !m_devices.empty() || !m_groups.empty();
+            if (result.listChanged) {
+                RebuildIdnoIndex();
+                ++m_listRevision;
+            }
+            return result;
+        }
+    }
+    return Merge(devices, groups);
+}
+
 CVMgrDevice::MergeResult CVMgrDevice::MergeFrom(CVMgrDevice& other)
 {
     if (&other == this)

@@ -162,6 +162,12 @@ public:
     // The same from the downloaded records themselves: each device and
     // group record is copied once, into the model.
     MergeResult Merge(const DeviceInfoMap& devices, const GroupInfoMap& groups);
+    // The same, taking the records over: into an empty model each record is
+    // freed as soon as it is copied, so the model's copies reuse the
+    // memory the list frees (the first list of 100,000 devices is 130 MB,
+    // and fresh memory costs as much as the copy); the lists are left
+    // empty. Into a model that holds devices, as Merge (the lists stay).
+    MergeResult MergeTaking(DeviceInfoMap& devices, GroupInfoMap& groups);
     MergeResult MergeFrom(CVMgrDevice& other);
     // Counts the changes of the model's devices, groups and their records
     // (a merge, an added record, a device information block, clearing); a

@@ -2,10 +2,15 @@
 // rows, fed with the fuzz input.
 #include "protocol/AlarmRows.h"
 #include "protocol/ConfigPackets.h"
+#include "protocol/DevListReader.h"
 #include "protocol/MngCmdPackets.h"
 #include "protocol/PacketHeader.h"
 #include "protocol/StatusPackets.h"
 #include "serverclient/fuzz/FuzzParsers.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 void FuzzCommandReply(const uint8_t* data, size_t size)
 {
@@ -29,13 +34,63 @@ void FuzzCommandReply(const uint8_t* data, size_t size)
         Touch(reinterpret_cast<const uint8_t*>(request.ids.data()), request.ids.size() * 4);
 }
 
+namespace {
+
+// Counts what the device-list reader hands on and checks each record is
+// the one at its place in the body.
+class CCheckingSink : public CDevListReader::ISink {
+public:
+    CCheckingSink(const DevListView& view, bool parsed) : m_view(view), m_parsed(parsed) {}
+    bool OnRecord(int kind, const uint8_t* record) override
+    {
+        if (!m_parsed)
+            abort(); // the reader handed on a record of a reply the parser refuses
+        const bool group = m_groups < m_view.groupCount;
+        if (kind != (group ? 1 : 0) || (!group && m_devices >= m_view.deviceCount))
+            abort();
+        const uint8_t* expected = group ? m_view.groups + size_t{m_groups++} * kDeviceGroupBytes
+                                        : m_view.devices + size_t{m_devices++} * kDeviceInfoBytes;
+        if (memcmp(record, expected, group ? kDeviceGroupBytes : kDeviceInfoBytes) != 0)
+            abort();
+        return true;
+    }
+    uint32_t m_groups = 0, m_devices = 0;
+
+private:
+    const DevListView& m_view;
+    const bool m_parsed;
+};
+
+// The device-list reader fed the input as a body in pieces (their size from
+// the first byte) agrees with the whole-body parser: the same records in
+// the same order when it accepts, none when it refuses.
+void CheckDevListReader(const uint8_t* data, size_t size, const DevListView& view, bool parsed)
+{
+    const size_t piece = size ? 1 + data[0] % 200 * 13 : 1;
+    CCheckingSink sink(view, parsed);
+    CDevListReader reader(size, sink);
+    for (size_t at = 0; at < size; at += piece)
+        if (!reader.Feed(data + at, std::min(piece, size - at)))
+            break;
+    const bool whole = reader.Finish();
+    if (whole != parsed || (whole && (sink.m_groups != view.groupCount || sink.m_devices != view.deviceCount)))
+        abort();
+    // One byte beyond the announced body fails the reader.
+    if (whole && reader.Feed(data, 1))
+        abort();
+}
+
+} // namespace
+
 void FuzzConfigReply(const uint8_t* data, size_t size)
 {
     DevListView devices;
-    if (ParseDevListReply(data, size, &devices)) {
+    const bool parsed = ParseDevListReply(data, size, &devices);
+    if (parsed) {
         Touch(devices.groups, size_t{devices.groupCount} * kDeviceGroupBytes);
         Touch(devices.devices, size_t{devices.deviceCount} * kDeviceInfoBytes);
     }
+    CheckDevListReader(data, size, devices, parsed);
     for (const ConfigRequestInfo& info : kConfigRequests) {
         RecordListView records;
         if (ParseRecordListReply(info.kind, data, size, &records))

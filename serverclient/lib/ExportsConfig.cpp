@@ -187,10 +187,11 @@ VADERID_API int VADERID_MCTCPReleaseHandle(VADERID_HANDLE handle)
 }
 
 // The device list on the caller's thread: groups then devices, in reply
-// order, even with a null user pointer. 1 when the exchange failed, took
-// longer than the session's silence limit in all (a server dripping its
-// reply cannot hold the caller) or the reply's counts reach beyond its
-// body; else the mapped result.
+// order, even with a null user pointer, delivered as the reply arrives. 1
+// when the exchange failed, took longer than the session's silence limit in
+// all (a server dripping its reply cannot hold the caller) or the reply's
+// counts reach beyond its body (nothing delivered then), or the reply broke
+// off or ran long after records were delivered; else the mapped result.
 VADERID_API int VADERID_DEVDownDevList(int, int, void* user, DevListCallback function, int)
 {
     constexpr DWORD kConnectTimeoutMs = 10000;
@@ -209,27 +210,22 @@ VADERID_API int VADERID_DEVDownDevList(int, int, void* user, DevListCallback fun
     request.bodyLength = body.size();
     request.replyCommand = info.replyCommand;
     request.maxReplyBodyBytes = MaxConfigReplyBytes(ConfigKind::DevList);
-    ExchangeReply reply;
     SOCKET socket = INVALID_SOCKET;
     if (ConnectTcpHost(&socket, server.address.c_str(), server.port, kConnectTimeoutMs) != 0)
         return 1;
-    const int failed =
-        TcpExchangeWithin(socket, request, &reply, kSendTimeoutMs, kReceiveTimeoutMs, startTick, kWholeExchangeMs);
+    // The records go to the caller as the reply arrives; with a null
+    // function they are read and dropped.
+    const DevListOutcome outcome =
+        ExchangeDevList(socket, request, kSendTimeoutMs, kReceiveTimeoutMs, startTick, kWholeExchangeMs, -1,
+                        [user, function](int kind, const uint8_t* record) {
+                            if (function)
+                                function(kind, record, user);
+                            return true;
+                        });
     CloseSocket(socket);
-    if (failed)
-        return 1;
-    if (reply.result != 0)
-        return MapServerResult(reply.result);
-    DevListView view;
-    if (!ParseDevListReply(reply.body.data(), reply.body.size(), &view))
-        return 1;
-    if (function) {
-        for (uint32_t i = 0; i < view.groupCount; ++i)
-            function(1, view.groups + size_t{i} * kDeviceGroupBytes, user);
-        for (uint32_t i = 0; i < view.deviceCount; ++i)
-            function(0, view.devices + size_t{i} * kDeviceInfoBytes, user);
-    }
-    return 0;
+    if (outcome.end == DevListOutcome::End::Refused)
+        return outcome.code;
+    return outcome.end == DevListOutcome::End::Done ? 0 : 1;
 }
 
 } // extern "C"

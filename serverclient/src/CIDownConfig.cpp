@@ -3,11 +3,14 @@
 #include "common/CAutoLock.h"
 #include "common/CommonHelpers.h"
 #include "net/NetExchange.h"
+#include "protocol/DevListReader.h"
 #include "protocol/PacketHeader.h"
+#include "protocol/ReplyCheck.h"
 #include "serverclient/src/BrevantGlobals.h"
 #include "serverclient/src/CIDirLogin.h"
 
 #include <cstring>
+#include <memory>
 
 namespace {
 constexpr DWORD kConnectTimeoutMs = 10000;
@@ -87,9 +90,15 @@ int CIDownConfig::Attempt(int* code)
     request.bodyLength = body.size();
     request.replyCommand = info.replyCommand;
     request.maxReplyBodyBytes = MaxConfigReplyBytes(m_kind);
+    const int again = Exchange(socket, request, code);
+    CloseSocket(socket);
+    return again;
+}
+
+int CIDownConfig::Exchange(SOCKET socket, const ExchangeRequest& request, int* code)
+{
     ExchangeReply reply;
     const int failed = TcpExchange(socket, request, &reply, kSendTimeoutMs, kReceiveTimeoutMs, m_worker.WakeFd());
-    CloseSocket(socket);
     if (failed && (reply.fault == ExchangeFault::TooLarge || reply.fault == ExchangeFault::BadReply)) {
         // A reply refused for its size or its bytes would come the same way
         // again: reported at once as unreadable, not tried again.
@@ -128,16 +137,76 @@ uint32_t CIDownConfig::Work()
 
 // ---- Kinds --------------------------------------------------------------------
 
-int CIDownConfigDev::DeliverRecords(const std::vector<uint8_t>& body)
+namespace {
+
+// Feeds the body of a device-list reply to the reader as it arrives and the
+// reader's records to the caller. The body of a refusal is not read.
+class CDevListBodySink : public IReplyBodySink, public CDevListReader::ISink {
+public:
+    explicit CDevListBodySink(const std::function<bool(int, const uint8_t*)>& deliver) : m_deliver(deliver) {}
+
+    bool OnBody(const _IDNPacketHeader& header, const uint8_t* data, size_t length) override
+    {
+        if (header.result != 0)
+            return true;
+        if (!m_reader)
+            m_reader = std::make_unique<CDevListReader>(header.totalLength - kPacketHeaderBytes, *this);
+        return m_reader->Feed(data, length);
+    }
+    bool OnRecord(int kind, const uint8_t* record) override { return m_deliver(kind, record); }
+
+    bool Delivered() const { return m_reader && m_reader->Delivered(); }
+    // Whether the body read whole (an empty body has no counts: not whole).
+    bool Finish() { return m_reader && m_reader->Finish(); }
+
+private:
+    const std::function<bool(int, const uint8_t*)>& m_deliver;
+    std::unique_ptr<CDevListReader> m_reader;
+};
+
+} // namespace
+
+DevListOutcome ExchangeDevList(SOCKET socket, const ExchangeRequest& request, DWORD sendTimeoutMs,
+                               DWORD receiveTimeoutMs, DWORD startTick, DWORD totalMs, int wakeFd,
+                               const std::function<bool(int kind, const uint8_t* record)>& deliver)
 {
-    DevListView view;
-    if (!ParseDevListReply(body.data(), body.size(), &view))
-        return kUnreadableReply;
-    for (uint32_t i = 0; i < view.groupCount && !Stopping(); ++i)
-        Emit(1, view.groups + size_t{i} * kDeviceGroupBytes);
-    for (uint32_t i = 0; i < view.deviceCount && !Stopping(); ++i)
-        Emit(0, view.devices + size_t{i} * kDeviceInfoBytes);
-    return 0;
+    CDevListBodySink sink(deliver);
+    ExchangeRequest streamed = request;
+    streamed.bodySink = &sink;
+    ExchangeReply reply;
+    const int failed =
+        TcpExchangeWithin(socket, streamed, &reply, sendTimeoutMs, receiveTimeoutMs, startTick, totalMs, wakeFd);
+    DevListOutcome outcome;
+    if (failed) {
+        // A link that fails before any record may be tried again; after
+        // records it would deliver them twice: the reply is then as
+        // unreadable as one refused for its bytes.
+        const bool unreadable =
+            reply.fault == ExchangeFault::TooLarge || reply.fault == ExchangeFault::BadReply || sink.Delivered();
+        outcome.end = unreadable ? DevListOutcome::End::Unreadable : DevListOutcome::End::Link;
+        outcome.code = unreadable ? kUnreadableReply : kLoginServerFailed;
+    } else if (reply.result != 0) {
+        outcome.end = DevListOutcome::End::Refused;
+        outcome.code = MapServerResult(reply.result);
+    } else if (!sink.Finish()) {
+        outcome.end = DevListOutcome::End::Unreadable;
+        outcome.code = kUnreadableReply;
+    } else {
+        outcome.end = DevListOutcome::End::Done;
+        outcome.code = 0;
+    }
+    return outcome;
+}
+
+int CIDownConfigDev::Exchange(SOCKET socket, const ExchangeRequest& request, int* code)
+{
+    const DevListOutcome outcome = ExchangeDevList(socket, request, kSendTimeoutMs, kReceiveTimeoutMs, 0, INFINITE,
+                                                   WakeFd(), [this](int kind, const uint8_t* record) {
+                                                       Emit(kind, record);
+                                                       return !Stopping();
+                                                   });
+    *code = outcome.code;
+    return outcome.end == DevListOutcome::End::Link ? 1 : 0;
 }
 
 void CIDownConfigLastStatusInfo::SetDevices(const char* idNos, int count)

@@ -13,6 +13,11 @@
 // delivered and without another attempt. A stop during the work ends the
 // thread without the final message.
 //
+// The device list is read as it arrives (ExchangeDevList): its records are
+// delivered while the reply comes, and a reply that fails after the first
+// of them (broken off, surplus bytes) gives (2, 9) after those records,
+// without another attempt; the final message alone says the list is whole.
+//
 // Records and the final message are delivered only when both the callback
 // and the user pointer are set, on the download thread, without a lock of
 // this library.
@@ -23,13 +28,34 @@
 
 #include "common/CMutexLock.h"
 #include "net/CWakeableThread.h"
+#include "net/NetExchange.h"
 #include "net/NetSocket.h"
 #include "protocol/ConfigPackets.h"
 #include "serverclient/include/VaderId.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+// The outcome of one device-list exchange.
+struct DevListOutcome {
+    enum class End {
+        Done,       // every record delivered
+        Link,       // no connection, no answer, nothing delivered: worth another try
+        Unreadable, // refused for its size or bytes, or broken off after records
+        Refused,    // the server's result byte (code: its mapped code)
+    };
+    End end = End::Link;
+    int code = 1; // 0 done, 1 link, 9 unreadable, else the mapped refusal
+};
+// The device-list exchange on a connected socket, the reply read as it
+// arrives (CDevListReader): each record goes to deliver (kind 1 a group, 0
+// a device) as soon as it is whole; deliver returning false stops the
+// reading. The body is never held whole.
+DevListOutcome ExchangeDevList(SOCKET socket, const ExchangeRequest& request, DWORD sendTimeoutMs,
+                               DWORD receiveTimeoutMs, DWORD startTick, DWORD totalMs, int wakeFd,
+                               const std::function<bool(int kind, const uint8_t* record)>& deliver);
 
 class CIDownConfig {
 public:
@@ -49,12 +75,16 @@ public:
 protected:
     // The body of the request.
     virtual std::vector<uint8_t> RequestBody();
+    // The exchange on the connected socket: 0 done (code set), 1 try
+    // again. By default the whole reply is read, then DeliverRecords.
+    virtual int Exchange(SOCKET socket, const ExchangeRequest& request, int* code);
     // Hands the records of a successful reply to the callback: 0, or the
     // code of a reply that cannot be read (nothing delivered then).
     virtual int DeliverRecords(const std::vector<uint8_t>& body);
     // Calls the callback when both it and the user pointer are set.
     void Emit(int kind, const void* recordOrCode);
     bool Stopping() const { return m_worker.WaitStopEvent(0); }
+    int WakeFd() const { return m_worker.WakeFd(); }
 
     CMutexLock m_lock; // guards the callback pair and the kind's request data
 
@@ -76,7 +106,7 @@ public:
 
 protected:
     std::vector<uint8_t> RequestBody() override { return BuildDevListRequest(); }
-    int DeliverRecords(const std::vector<uint8_t>& body) override;
+    int Exchange(SOCKET socket, const ExchangeRequest& request, int* code) override;
 };
 
 class CIDownConfigArmShield : public CIDownConfig {

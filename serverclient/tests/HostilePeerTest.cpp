@@ -392,4 +392,116 @@ TEST(HostileDownload, DeviceListAnnouncedAboveItsBoundIsUnreadableAfterOneAttemp
     EXPECT_EQ(connections, 1);
 }
 
+// A login server on loopback that answers every connection with the same
+// bytes (after reading the request), then waits for the client to close.
+class CScriptedLoginServer {
+public:
+    explicit CScriptedLoginServer(std::vector<uint8_t> answer) : m_answer(std::move(answer))
+    {
+        m_listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof(address);
+        bind(m_listener, reinterpret_cast<sockaddr*>(&address), size);
+        listen(m_listener, 8);
+        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size);
+        VADERID_SetRealServer("127.0.0.1", ntohs(address.sin_port), VADERID_REAL_SERVER_ACCESS);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~CScriptedLoginServer()
+    {
+        m_stop = true;
+        m_thread.join();
+        close(m_listener);
+    }
+    int Connections() const { return m_connections; }
+
+private:
+    void Serve()
+    {
+        while (!m_stop) {
+            if (WaitSocket(m_listener, false, 50) <= 0)
+                continue;
+            const int peer = accept(m_listener, nullptr, nullptr);
+            if (peer < 0)
+                continue;
+            ++m_connections;
+            uint8_t request[256];
+            WaitSocket(peer, false, 5000);
+            RecvRaw(peer, request, sizeof(request));
+            SendAll(peer, m_answer.data(), m_answer.size(), 5000);
+            shutdown(peer, SHUT_WR);
+            uint8_t sink[64];
+            WaitSocket(peer, false, 5000); // until the client closes
+            RecvRaw(peer, sink, sizeof(sink));
+            close(peer);
+        }
+    }
+
+    std::vector<uint8_t> m_answer;
+    int m_listener = -1;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_connections{0};
+    std::thread m_thread;
+};
+
+// The device list is read as it arrives: a reply that breaks off, runs past
+// its announced length or counts more records than it holds is reported as
+// unreadable after one attempt (records it delivered are followed by the
+// failure, never by the end), and the synchronous download gives 1.
+TEST(HostileDownload, DeviceListThatBreaksOffRunsLongOrMiscountsIsUnreadable)
+{
+    std::vector<uint8_t> groups(2 * kDeviceGroupBytes, 0), devices(3 * kDeviceInfoBytes, 0);
+    const std::vector<uint8_t> body = BuildDevListReply(groups.data(), 2, devices.data(), 3);
+    const std::vector<uint8_t> whole = BuildPacket(2, 2, "s", 0, 0, body.data(), body.size());
+    std::vector<uint8_t> broken(whole.begin(), whole.end() - 100);
+    std::vector<uint8_t> surplus = whole;
+    surplus.insert(surplus.end(), 64, 0);
+    std::vector<uint8_t> miscounted = whole;
+    miscounted[52 + 4] = 4; // four devices in a body of three
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> answer;
+        int records; // delivered before the failure; -1: none or all five, as the
+                     // surplus bytes come with the reply's last piece or after it
+    } cases[] = {{"broken off", broken, 4}, {"surplus bytes", surplus, -1}, {"miscounted", miscounted, 0}};
+    const auto delivered = [](int expected, int got) { return expected < 0 ? got == 0 || got == 5 : got == expected; };
+    for (const Case& c : cases) {
+        CScriptedLoginServer server(c.answer);
+        std::atomic<int> records{0}, failures{0}, ends{0}, code{-1};
+        struct Seen {
+            std::atomic<int>*records, *failures, *ends, *code;
+        } seen{&records, &failures, &ends, &code};
+        VADERID_HANDLE handle = nullptr;
+        VADERID_DEVOpenDevDown(&handle);
+        VADERID_DEVRegDevDownCB(handle, &seen, [](int kind, const void* record, void* user) {
+            auto* s = static_cast<Seen*>(user);
+            if (kind == 2) {
+                *s->code = static_cast<int>(reinterpret_cast<uintptr_t>(record));
+                ++*s->failures;
+            } else if (kind == 3) {
+                ++*s->ends;
+            } else {
+                ++*s->records;
+            }
+        });
+        ASSERT_EQ(VADERID_DEVStartDevDown(handle, 2, -1), 0);
+        EXPECT_TRUE(WaitUntil([&] { return failures + ends > 0; })) << c.name;
+        VADERID_DEVCloseDevDown(handle);
+        EXPECT_EQ(code, VADERID_ERR_UNKNOWN_RESULT) << c.name;
+        EXPECT_EQ(ends, 0) << c.name;
+        EXPECT_TRUE(delivered(c.records, records)) << c.name << ": " << records;
+        EXPECT_EQ(server.Connections(), 1) << c.name;
+
+        int synchronous = 0;
+        EXPECT_EQ(VADERID_DEVDownDevList(
+                      0, 0, &synchronous, [](int, const void*, void* user) { ++*static_cast<int*>(user); }, 0),
+                  1)
+            << c.name;
+        EXPECT_TRUE(delivered(c.records, synchronous)) << c.name << ": " << synchronous;
+        VADERID_UnInitialize();
+    }
+}
+
 } // namespace

@@ -121,6 +121,33 @@ TEST(CLoadThread, EveryAttemptStartsEmpty)
     EXPECT_EQ(GetKeptLoadStore().ShieldCount(), 0u); // an empty reply gives an empty list
 }
 
+// Records followed by a failure (a list that broke off after its first
+// records) hand nothing over: the store keeps what it had, the owner reads
+// the failure. A list handed over is handed over once.
+TEST(CLoadThread, RecordsFollowedByAFailureAreNotHandedOver)
+{
+    SetLoadStore(nullptr);
+    StageRecorder owner;
+    {
+        CLoadThread loader;
+        const _tagDeviceInfo a = Device(1, "a"), b = Device(2, "b");
+        loader.OnDevRecord(0, &a);
+        loader.OnDevRecord(0, &b);
+        loader.OnDevRecord(3, nullptr);
+        EXPECT_EQ(loader.DeviceCount(), 0u); // the store took the list
+        loader.OnDevRecord(3, nullptr);
+        EXPECT_EQ(GetKeptLoadStore().DeviceCount(), 2u);
+    }
+    CLoadThread loader;
+    loader.SetOwner(&owner, kStageMessage);
+    const _tagDeviceInfo half = Device(3, "half");
+    loader.OnDevRecord(0, &half);
+    loader.OnDevRecord(2, reinterpret_cast<const void*>(uintptr_t{9}));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(owner.stages, std::vector<int>{2});
+    EXPECT_EQ(GetKeptLoadStore().DeviceCount(), 2u);
+}
+
 // A server that takes the connection and never answers: a download started
 // against it neither ends nor fails until it is stopped, so what the test
 // feeds the handlers is all the loader reports (without it, the download

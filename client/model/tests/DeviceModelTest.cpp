@@ -90,6 +90,35 @@ TEST_F(DeviceModelTest, MergeKeepsObjectsAndLiveStateAndDropsMissing)
 // A list equal to the model's (the usual one after a lost link) changes
 // nothing; one differing in online flags alone names those devices; any
 // other difference is a changed list. Objects stay in every case.
+// Taking the records over: into an empty model the lists are emptied and
+// the model holds what a merge would; into a filled model it is the merge
+// (kept objects, dropped missing devices) and the lists stay.
+TEST_F(DeviceModelTest, MergeTakingFillsAnEmptyModelAndMergesIntoAFilledOne)
+{
+    CVMgrDevice::DeviceInfoMap devices = {{1, MakeDevice(1, "bus 1", "1001", 10, 1)},
+                                          {2, MakeDevice(2, "bus 2", "1002", 10)}};
+    CVMgrDevice::GroupInfoMap groups = {{10, MakeGroup(10, "north", -1)}};
+    const uint64_t revision = m_model->GetListRevision();
+    EXPECT_TRUE(m_model->MergeTaking(devices, groups).listChanged);
+    EXPECT_TRUE(devices.empty());
+    EXPECT_TRUE(groups.empty());
+    EXPECT_GT(m_model->GetListRevision(), revision);
+    EXPECT_EQ(m_model->GetDeviceCount(), 2u);
+    ASSERT_NE(m_model->FindDeviceByIdno("1002"), nullptr);
+    EXPECT_EQ(m_model->FindDeviceByIdno("1002")->GetId(), 2);
+    ASSERT_NE(m_model->FindDevice(1), nullptr);
+    EXPECT_EQ(m_model->FindDevice(1)->GetOnline(), 1);
+
+    CVDvsDevice* kept = m_model->FindDevice(1);
+    CVMgrDevice::DeviceInfoMap next = {{1, MakeDevice(1, "bus 1", "1001", 10, 1)}};
+    CVMgrDevice::GroupInfoMap nextGroups = {{10, MakeGroup(10, "north", -1)}};
+    EXPECT_TRUE(m_model->MergeTaking(next, nextGroups).listChanged);
+    EXPECT_EQ(next.size(), 1u);
+    EXPECT_EQ(m_model->GetDeviceCount(), 1u);
+    EXPECT_EQ(m_model->FindDevice(1), kept);
+    EXPECT_EQ(m_model->FindDeviceByIdno("1002"), nullptr);
+}
+
 TEST_F(DeviceModelTest, MergeTellsWhetherTheListChangedOrOnlyOnlineFlags)
 {
     auto base = [] {
