@@ -29,6 +29,13 @@ QString SoundOffNotice()
                                     "talk stay silent.");
 }
 
+// Set while this copy's handler passes a message on. The libraries that
+// play sound each carry a copy of this handler, so two copies installed in
+// turn can name each other as the handler before: a message coming back to
+// a copy that is passing it on is printed, not passed round again (which
+// would keep the thread turning for ever).
+thread_local bool t_passing = false;
+
 void SoundServerNotice(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     QtMessageHandler previous;
@@ -36,6 +43,13 @@ void SoundServerNotice(QtMsgType type, const QMessageLogContext& context, const 
         std::lock_guard lock(g_noticeMutex);
         previous = g_previousHandler;
     }
+    if (t_passing)
+        previous = nullptr;
+    struct Passing {
+        bool was = t_passing;
+        Passing() { t_passing = true; }
+        ~Passing() { t_passing = was; }
+    } passing;
     auto pass = [&](QtMsgType t, const QString& text) {
         if (previous)
             previous(t, context, text);

@@ -215,6 +215,34 @@ TEST(SoundServerNotice, SaysOnceInPlainWordsThatSoundIsOff)
     EXPECT_EQ(QStringLiteral("something else: 7"), g_messages.back().second);
 }
 
+namespace {
+int g_forwarded = 0;
+QtMessageHandler g_forwardTo = nullptr;
+// Another library's handler that passes every message to the one before it.
+void ForwardMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    ++g_forwarded;
+    if (g_forwardTo)
+        g_forwardTo(type, context, text);
+}
+} // namespace
+
+// Two handlers that each name the other as the one before (as two copies of
+// the notice in two libraries do when installed in turn): a message is still
+// handled once and the call returns.
+TEST(SoundServerNotice, TwoHandlersNamingEachOtherDoNotPassAMessageRoundForEver)
+{
+    const QtMessageHandler before = qInstallMessageHandler(RecordMessage);
+    InstallSoundServerNotice();                           // on top of the recorder
+    g_forwardTo = qInstallMessageHandler(ForwardMessage); // the other copy, over the notice
+    InstallSoundServerNotice();                           // the notice again, naming the other copy
+    g_forwarded = 0;
+    qWarning("round and round");
+    qInstallMessageHandler(before);
+    g_forwardTo = nullptr;
+    EXPECT_EQ(1, g_forwarded);
+}
+
 // The Qt backends' device thread: set-up and tear-down run on it, the owner
 // waits for each; a failed set-up leaves the thread for Stop to end.
 TEST(AudioThreadQt, SetUpAndTearDownRunOnTheThreadAndTheOwnerWaits)
