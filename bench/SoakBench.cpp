@@ -236,6 +236,20 @@ int ThreadCount()
     return count;
 }
 
+// The names of the process's threads, to say which were left.
+std::string ThreadNames()
+{
+    std::error_code error;
+    std::string names;
+    for (const auto& entry : fs::directory_iterator("/proc/self/task", error)) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names += (names.empty() ? "" : ", ") + name;
+    }
+    return names;
+}
+
 // One line to the simulator's control port and its answer line.
 class CControlLink {
 public:
@@ -761,6 +775,7 @@ void BM_Soak(benchmark::State& state)
         // Threads of the client still running (this program's own are
         // stopped; the count before the session held the floor thread).
         const int threadsLeft = ThreadCount() - (threadsBefore - 1);
+        const std::string threadNames = threadsLeft > 0 ? ThreadNames() : std::string();
 
         // Alarms: each one the simulator delivered reached the window once.
         int lost = 0, duplicated = 0, received = 0, whileOut = 0, undelivered = 0, cuts = 0;
@@ -824,6 +839,8 @@ void BM_Soak(benchmark::State& state)
                "changed %d\n",
                recordings, unreadable, settingsBefore.size(), settingsMissing, rulesChanged);
         printf("  closed cleanly: %s (client threads left %d)\n", threadsLeft <= 0 ? "yes" : "no", threadsLeft);
+        if (threadsLeft > 0)
+            printf("  the process's threads as it closed: %s\n", threadNames.c_str());
         fflush(stdout);
         state.counters["minutes"] = figures.minutes;
         state.counters["growth_percent"] = figures.worstGrowth;

@@ -247,6 +247,9 @@ void CClientSession::EndSession()
         m_geocoder->Shutdown();
         m_geocoder.reset();
     }
+    // The viewer's call threads end with the session (they start again
+    // with the next session's first look-up).
+    MAP_EndProviderCalls();
     MAP_StopViewer();
     VADERID_MCStopWork();
     VADERID_UnInitialize();

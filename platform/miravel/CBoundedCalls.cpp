@@ -181,6 +181,13 @@ void CBoundedCalls::Shutdown(std::chrono::milliseconds bound)
             handle.detach();
 }
 
+void CBoundedCalls::Rest(std::chrono::milliseconds bound)
+{
+    Shutdown(bound);
+    std::lock_guard<std::mutex> lock(m_state->lock);
+    m_state->stopped = false;
+}
+
 CBoundedCalls::Counts CBoundedCalls::GetCounts() const
 {
     std::lock_guard<std::mutex> lock(m_state->lock);

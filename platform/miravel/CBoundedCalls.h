@@ -72,6 +72,9 @@ public:
     bool Run(const Key& key, Call call, std::chrono::milliseconds timeout, Answer* answer);
     // Ends the threads (see above); later calls fail at once.
     void Shutdown(std::chrono::milliseconds bound);
+    // Ends the threads as Shutdown does, then takes calls again: the next
+    // call starts a thread anew (a session's end leaves no thread behind).
+    void Rest(std::chrono::milliseconds bound);
 
     struct Counts {
         size_t threads = 0;   // threads alive

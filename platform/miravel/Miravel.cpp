@@ -105,6 +105,11 @@ uint64_t MAP_GetGeoProviderGeneration()
     return g_providerGeneration.load(std::memory_order_acquire);
 }
 
+void MAP_EndProviderCalls()
+{
+    Calls().Rest(std::chrono::milliseconds(g_timeoutMs.load()));
+}
+
 void MAP_SetCallTimeoutMs(uint32_t timeoutMs)
 {
     g_timeoutMs = timeoutMs;

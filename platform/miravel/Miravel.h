@@ -37,6 +37,10 @@ void MAP_SetGeoProvider(std::shared_ptr<IMapGeoProvider> provider);
 // the provider of an older number may no longer be its answers.
 uint64_t MAP_GetGeoProviderGeneration();
 void MAP_SetCallTimeoutMs(uint32_t timeoutMs);
+// Ends the provider calls' threads (a call still running is waited for up to
+// the time-out); the next call starts them anew. A session calls it at its
+// end, after its provider went, so that no thread of it is left.
+void MAP_EndProviderCalls();
 
 // Address bytes a caller's buffer should hold: 260 wide characters as UTF-8.
 constexpr size_t kMapAddressBytes = 260 * 3 + 1;

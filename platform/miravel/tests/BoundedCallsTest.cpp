@@ -126,6 +126,21 @@ TEST(BoundedCalls, AnswersInOrderAndJoinsTheSamePosition)
     EXPECT_EQ(counts.threads, 1u) << "one long-lived thread served them all";
 }
 
+// At a session's end the threads end; the next call starts one anew.
+TEST(BoundedCalls, RestEndsTheThreadsAndTheNextCallStartsOneAgain)
+{
+    CBoundedCalls calls(2, 8);
+    for (const char* name : {"before", "after"}) {
+        CBoundedCalls::Answer answer;
+        ASSERT_TRUE(calls.Run(
+            KeyAt(113.0), [name] { return Text(name); }, 60s, &answer));
+        EXPECT_EQ(answer.text, name);
+        EXPECT_EQ(calls.GetCounts().threads, 1u);
+        calls.Rest(60s);
+        EXPECT_EQ(calls.GetCounts().threads, 0u) << name;
+    }
+}
+
 TEST(BoundedCalls, BoundedQueueDropsCallsNobodyWaitsFor)
 {
     CBoundedCalls calls(1, 2);
