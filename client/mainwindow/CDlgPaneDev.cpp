@@ -263,7 +263,7 @@ void CDlgPaneDev::RebuildItemIndex()
     if (m_foundItems.empty())
         return;
     const int64_t range = int64_t{high} - low + 1;
-    if (range <= static_cast<int64_t>(m_foundItems.size()) * 4 + 1024) {
+    if (IdsLieClose(range, m_foundItems.size())) {
         m_firstSlotId = low;
         m_itemSlots.assign(static_cast<size_t>(range), nullptr);
         for (const auto& [id, item] : m_foundItems) {

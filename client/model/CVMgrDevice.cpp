@@ -63,7 +63,7 @@ void CVMgrDevice::CollectOnlineIds(COnlineIds* ids)
     // The ids in ascending order: the range is known from the two ends.
     const int first = m_devices.begin()->first;
     const int64_t range = int64_t{m_devices.rbegin()->first} - first + 1;
-    ids->m_dense = range <= static_cast<int64_t>(m_devices.size()) * 4 + 1024;
+    ids->m_dense = IdsLieClose(range, m_devices.size());
     if (ids->m_dense) {
         ids->m_first = first;
         ids->m_flags.assign(static_cast<size_t>(range), 0);

@@ -32,6 +32,13 @@
 
 class IChannelRecordState;
 
+// Whether count ids spread over range ids lie close enough together for a
+// slot per id of the range (at most four slots per id, plus a little).
+inline bool IdsLieClose(int64_t range, size_t count)
+{
+    return range <= static_cast<int64_t>(count) * 4 + 1024;
+}
+
 // Which device ids are online, as the model's devices were at one moment:
 // a flag per id of the model's id range when the ids lie close together
 // (the usual case: no node per device), else a set. Kept by its user and

@@ -39,16 +39,20 @@ bool IsChannelItem(const IDevTreeView* tree, DevTreeItem item)
     return image == tree->GetItemSelectedImage(item) && image >= 7 && image <= 13;
 }
 
-DevTreeItem FindDeviceItem(const IDevTreeView* tree, int deviceId)
+namespace {
+
+// The first item below the root, in depth-first order, that matches; the
+// children of an item are walked unless descend says no.
+template <typename Match, typename Descend>
+DevTreeItem FindItem(const IDevTreeView* tree, Match match, Descend descend)
 {
     if (!tree || !tree->GetRootItem())
         return nullptr;
     std::vector<DevTreeItem> stack;
     for (DevTreeItem item = tree->GetChildItem(tree->GetRootItem()); item;) {
-        if (IsDeviceItem(tree, item)) {
-            if (tree->GetItemData(item) == deviceId)
-                return item;
-        } else if (DevTreeItem child = tree->GetChildItem(item)) {
+        if (match(item))
+            return item;
+        if (DevTreeItem child = descend(item) ? tree->GetChildItem(item) : nullptr) {
             stack.push_back(tree->GetNextSiblingItem(item));
             item = child;
             continue;
@@ -62,26 +66,21 @@ DevTreeItem FindDeviceItem(const IDevTreeView* tree, int deviceId)
     return nullptr;
 }
 
+} // namespace
+
+DevTreeItem FindDeviceItem(const IDevTreeView* tree, int deviceId)
+{
+    // A device's channels are not walked: they hold no device.
+    return FindItem(
+        tree, [&](DevTreeItem item) { return IsDeviceItem(tree, item) && tree->GetItemData(item) == deviceId; },
+        [&](DevTreeItem item) { return !IsDeviceItem(tree, item); });
+}
+
 DevTreeItem FindGroupItem(const IDevTreeView* tree, int groupId)
 {
-    if (!tree || !tree->GetRootItem())
-        return nullptr;
-    std::vector<DevTreeItem> stack;
-    for (DevTreeItem item = tree->GetChildItem(tree->GetRootItem()); item;) {
-        if (IsGroupItem(tree, item) && tree->GetItemData(item) == groupId)
-            return item;
-        if (DevTreeItem child = tree->GetChildItem(item)) {
-            stack.push_back(tree->GetNextSiblingItem(item));
-            item = child;
-            continue;
-        }
-        item = tree->GetNextSiblingItem(item);
-        while (!item && !stack.empty()) {
-            item = stack.back();
-            stack.pop_back();
-        }
-    }
-    return nullptr;
+    return FindItem(
+        tree, [&](DevTreeItem item) { return IsGroupItem(tree, item) && tree->GetItemData(item) == groupId; },
+        [](DevTreeItem) { return true; });
 }
 
 int ChannelImage(const IChannelRecordState* records, bool playing, int deviceId, int channel)
