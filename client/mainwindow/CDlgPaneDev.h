@@ -10,6 +10,7 @@
 #pragma once
 
 #include "client/controls/CtrlMessage.h"
+#include "client/mainwindow/AllocatorSizes.h"
 #include "client/mainwindow/CDevListReload.h"
 #include "client/mainwindow/CDevTreeMenu.h"
 #include "client/model/CClientModel.h"
@@ -119,11 +120,12 @@ public:
     // generation: the download that finished or failed.
     void OnReloadResult(int kind, int generation);
     void OnDevListLoaded(class CVMgrDevice* loaded);
-    // The same, taking the list over: it is freed on a thread of its own.
+    // The same, taking the list over: it is freed on a thread of its own,
+    // which then gives the memory the allocator holds free back.
     void OnDevListLoaded(std::unique_ptr<CVMgrDevice> loaded)
     {
         OnDevListLoaded(loaded.get());
-        m_listRelease.Release(std::move(loaded));
+        m_listRelease.Release(std::move(loaded), ReturnFreedMemory);
     }
     void OnPreviewState(int deviceId, int changeFlag);
     void OnRecordFailed(const _tagRecordFailure& failure);

@@ -536,8 +536,8 @@ void CZuqClientDlg::OnLoginStatus(int status)
     // The alarms of the re-login's seconds, in their order, on the new list,
     // from the next turn of the event loop on.
     m_heldAlarms.Release();
-    // The new device list was built on the loader's thread.
-    ReturnFreedMemory();
+    // The memory of the new device list built on the loader's thread is
+    // given back by the thread that frees the list (the tree pane's).
 }
 
 // ---- Alarm records -------------------------------------------------------------------------

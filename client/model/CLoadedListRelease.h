@@ -10,6 +10,7 @@
 
 #include "client/model/CVMgrDevice.h"
 
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -21,8 +22,9 @@ public:
     CLoadedListRelease(const CLoadedListRelease&) = delete;
     CLoadedListRelease& operator=(const CLoadedListRelease&) = delete;
 
-    // Frees list on the release's thread (after the one before it).
-    void Release(std::unique_ptr<CVMgrDevice> list);
+    // Frees list on the release's thread (after the one before it), then
+    // calls then there (giving the freed memory back, say).
+    void Release(std::unique_ptr<CVMgrDevice> list, std::function<void()> then = {});
     // Returns once every list handed so far is freed.
     void Wait();
 
