@@ -253,10 +253,10 @@ int main(int argc, char** argv)
     // At 100,000 the list is handed over in one event of the window's
     // thread: under 60 ms keeps the window's longest gap under 100 ms.
     for (const auto& [devices, figures] : g_sameList)
-        PrintFigures(
-            ("Re-login's list of " + std::to_string(devices) + " devices, the one held, 100 online flags changed")
-                .c_str(),
-            figures, devices >= 100000 ? 60 : 50);
+        PrintFigures(("Re-login's list of " + std::string(devices >= 100000 ? "100,000" : "10,000") +
+                      " devices, the one held, 100 online flags changed")
+                         .c_str(),
+                     figures, devices >= 100000 ? 60 : 50);
     PrintFigures("Re-login's list of 10,000 devices, one vehicle renamed (tree built anew)", g_changedList, 50);
     g_fixture.reset();
     CVMgrDevice::ReleaseInstance();

@@ -352,8 +352,10 @@ void CZuqClientDlg::OnDestroy()
     if (m_destroyed || !m_initialised)
         return;
     m_destroyed = true;
-    // From here no callback posts to the window, even one already running.
+    // From here no callback posts to the window, even one already running,
+    // and no held alarm record is handed on to the panes going.
     SetCallbackTarget(false);
+    m_heldAlarms.Drop();
     qApp->removeEventFilter(this);
     m_pump->stop();
 
