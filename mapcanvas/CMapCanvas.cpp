@@ -185,6 +185,7 @@ bool CMapCanvas::UpdateMarker(intptr_t id, double lng, double lat, int sector, i
     const bool wasShown = marker->placed && view.contains(ToScreen(marker->pos.lng, marker->pos.lat));
     marker->placed = true;
     marker->pos = {lng, lat};
+    marker->worldZoom = -1;
     marker->sector = sector & 7;
     marker->state = state;
     for (int i = 0; i < 4; ++i)
@@ -821,9 +822,13 @@ CMapCanvas::MarkerLayout CMapCanvas::LayOutMarkers()
     // The view's centre in world pixels, once for every marker.
     const double cx = mapgeo::LonToWorldX(m_center.lng, m_zoom), cy = mapgeo::LatToWorldY(m_center.lat, m_zoom);
     const double halfWidth = width() / 2.0, halfHeight = height() / 2.0;
-    auto toScreen = [&](const MapLonLat& at) {
-        return QPointF(mapgeo::LonToWorldX(at.lng, m_zoom) - cx + halfWidth,
-                       mapgeo::LatToWorldY(at.lat, m_zoom) - cy + halfHeight);
+    auto toScreen = [&](Marker& marker) {
+        if (marker.worldZoom != m_zoom) {
+            marker.worldX = mapgeo::LonToWorldX(marker.pos.lng, m_zoom);
+            marker.worldY = mapgeo::LatToWorldY(marker.pos.lat, m_zoom);
+            marker.worldZoom = m_zoom;
+        }
+        return QPointF(marker.worldX - cx + halfWidth, marker.worldY - cy + halfHeight);
     };
     const double radius = m_style.markerRadius;
     const int extent = SymbolExtent();
@@ -836,7 +841,7 @@ CMapCanvas::MarkerLayout CMapCanvas::LayOutMarkers()
         layout.travelLines = layout.travelLines || (marker.travelLine && marker.travel.size() >= 2);
         if (!marker.placed)
             continue;
-        const QPointF at = toScreen(marker.pos);
+        const QPointF at = toScreen(marker);
         if (!view.contains(at))
             continue;
         const intptr_t id = m_markerOrder[i];
@@ -868,12 +873,14 @@ CMapCanvas::MarkerLayout CMapCanvas::LayOutMarkers()
             const QPointF labelAt = at + QPointF(radius + 2, -2);
             if (marker.measuredStyle != m_styleGeneration || marker.measuredLabel != label) {
                 marker.measuredBox = metrics.boundingRect(label);
+                marker.shapedLabel = mapcanvas::ShapeLabel(label, m_style.labelFont, layoutDirection());
                 marker.measuredLabel = label;
                 marker.measuredStyle = m_styleGeneration;
             }
             const QRectF labelBox = marker.measuredBox.translated(labelAt);
             if (!label.isEmpty() && (shown.selected || !labelled.Covers(labelBox))) {
                 shown.label = label;
+                shown.shapedLabel = marker.shapedLabel;
                 shown.labelAt = labelAt;
                 labelled.Add(labelBox);
                 box |= labelBox;
@@ -931,7 +938,10 @@ void CMapCanvas::DrawMarkers(QPainter& p, const std::vector<ShownMarker>& marker
         p.drawImage(QPointF(std::round(at.x()) - half, std::round(at.y()) - half), symbol);
         if (!marker.label.isEmpty()) {
             p.setPen(m_style.labelColour);
-            p.drawText(marker.labelAt, marker.label);
+            if (marker.shapedLabel.IsEmpty())
+                p.drawText(marker.labelAt, marker.label);
+            else
+                mapcanvas::DrawShapedLabel(p, marker.labelAt, marker.shapedLabel);
         }
         if (!marker.detail.isEmpty()) {
             p.setPen(QColor(20, 20, 120));

@@ -65,10 +65,17 @@ public:
         MarkerMenu menus[3];
         QImage picture;    // drawn instead of the symbol when set
         QString fullLabel; // a label of several lines, shown at every zoom
-        // The label's box as last measured (measuring a text shapes it).
+        // The label's box as last measured and its text shaped (measuring
+        // and drawing a text shape it), for the label and the style named.
         QString measuredLabel;
         QRectF measuredBox;
+        mapcanvas::ShapedLabel shapedLabel;
         uint64_t measuredStyle = 0;
+        // The place in world pixels at worldZoom (-1: not worked out since
+        // the last move): a frame of a thousand markers places each with
+        // its projection's logarithm only when it moved or the zoom changed.
+        double worldX = 0, worldY = 0;
+        int worldZoom = -1;
     };
     // A shape the client placed (a map mark).
     using Shape = mapcanvas::Shape;
@@ -215,7 +222,8 @@ private:
         bool hollow = false;
         QImage picture; // drawn instead of the symbol when set
         QString fullLabel;
-        QString label; // empty: none drawn
+        QString label;                      // empty: none drawn
+        mapcanvas::ShapedLabel shapedLabel; // empty: the label is drawn as text
         QPointF labelAt;
         QString detail; // the selected vehicle's line below its label
         QRect bounds;

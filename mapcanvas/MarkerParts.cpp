@@ -1,6 +1,8 @@
 #include "mapcanvas/MarkerParts.h"
 
 #include <QPainter>
+#include <QTextLayout>
+#include <QTextOption>
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +33,36 @@ QColor MarkerStateColour(int state)
 QRect MarkerInkRect(const QRectF& box)
 {
     return box.toAlignedRect().adjusted(-kInkMargin, -kInkMargin, kInkMargin, kInkMargin);
+}
+
+ShapedLabel ShapeLabel(const QString& text, const QFont& font, Qt::LayoutDirection direction)
+{
+    ShapedLabel shaped;
+    if (text.isEmpty())
+        return shaped;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setTextDirection(direction);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid())
+        line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    if (!line.isValid() || layout.lineCount() != 1 || line.textLength() != text.size())
+        return shaped;
+    shaped.runs = layout.glyphRuns();
+    shaped.ascent = line.ascent();
+    return shaped;
+}
+
+void DrawShapedLabel(QPainter& p, const QPointF& baseline, const ShapedLabel& label)
+{
+    const QPointF origin(baseline.x(), baseline.y() - label.ascent);
+    for (const QGlyphRun& run : label.runs)
+        p.drawGlyphRun(origin, run);
 }
 
 int CMarkerSymbols::Extent(double markerRadius)

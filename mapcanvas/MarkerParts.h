@@ -5,13 +5,20 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
+#include <QGlyphRun>
 #include <QImage>
+#include <QList>
+#include <QPointF>
 #include <QRect>
 #include <QRectF>
+#include <QString>
 
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
+
+class QPainter;
 
 namespace mapcanvas {
 
@@ -33,6 +40,21 @@ private:
     std::unordered_map<uint64_t, QImage> m_symbols;
     double m_ratio = 1.0;
 };
+
+// A label's text shaped once and kept: a picture of a thousand labels
+// draws their glyphs instead of shaping every text again. Drawn, it is
+// what QPainter::drawText draws at the same baseline.
+struct ShapedLabel {
+    QList<QGlyphRun> runs; // placed from the origin of one line of text
+    double ascent = 0;     // from that origin down to the baseline
+    bool IsEmpty() const { return runs.isEmpty(); }
+};
+// The text shaped in the font as one line; empty for an empty text and for
+// one that does not lay out as a single line (drawn as text then).
+ShapedLabel ShapeLabel(const QString& text, const QFont& font, Qt::LayoutDirection direction);
+// Draws the label with its baseline starting at the point, in the
+// painter's pen.
+void DrawShapedLabel(QPainter& p, const QPointF& baseline, const ShapedLabel& label);
 
 // The labels placed so far, kept by the cells of 64 pixels they lie in, so
 // that a crowd of a thousand labels checks each new one against its

@@ -35,17 +35,7 @@ std::string Trimmed(const std::string& name)
     return name.substr(begin, end - begin);
 }
 
-std::vector<uint8_t> HttpAnswer(int status, const char* reason, const std::string& body)
-{
-    char head[256];
-    const int n = snprintf(head, sizeof head,
-                           "HTTP/1.1 %d %s\r\nContent-Type: application/json; charset=utf-8\r\n"
-                           "Content-Length: %zu\r\nConnection: close\r\n\r\n",
-                           status, reason, body.size());
-    std::vector<uint8_t> bytes(head, head + n);
-    bytes.insert(bytes.end(), body.begin(), body.end());
-    return bytes;
-}
+constexpr const char* kJsonType = "application/json; charset=utf-8";
 
 std::string Json(const QJsonObject& object)
 {
@@ -191,23 +181,25 @@ int CSimGeocoder::Answer(const std::string& target, std::string* body)
     return 200;
 }
 
-void CSimGeocoder::Serve(SOCKET client, int wakeFd, const std::string& head)
+bool CSimGeocoder::Serve(SOCKET client, int wakeFd, const std::string& head, bool keepOpen,
+                         const simhttp::KeepAlive& keepAlive)
 {
     const int slow = m_slowMs;
     if (slow > 0) {
         pollfd wake = {wakeFd, POLLIN, 0};
         if (poll(&wake, 1, slow) > 0)
-            return;
+            return false;
     }
-    if (m_fail) {
-        SimSend(client, wakeFd, HttpAnswer(503, "Service Unavailable", "{\"error\":\"Service Unavailable\"}"));
-        return;
-    }
+    if (m_fail)
+        return SimSend(client, wakeFd,
+                       simhttp::Answer(503, "Service Unavailable", kJsonType, "{\"error\":\"Service Unavailable\"}",
+                                       keepOpen, keepAlive));
     const size_t begin = head.find(' ') + 1;
     const size_t end = head.find(' ', begin);
     std::string body;
     const int status = Answer(head.substr(begin, end == std::string::npos ? std::string::npos : end - begin), &body);
-    SimSend(client, wakeFd, HttpAnswer(status, status == 200 ? "OK" : "Bad Request", body));
+    return SimSend(client, wakeFd,
+                   simhttp::Answer(status, status == 200 ? "OK" : "Bad Request", kJsonType, body, keepOpen, keepAlive));
 }
 
 std::string CSimGeocoder::Execute(const std::string& verb, const std::string& argument)

@@ -20,6 +20,7 @@
 #pragma once
 
 #include "net/NetSocket.h"
+#include "simserver/SimHttp.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -49,8 +50,10 @@ public:
 
     // Whether a request head asks this service.
     static bool IsGeocodeRequest(const std::string& head);
-    // Answers one request head on the connection (after the slow wait).
-    void Serve(SOCKET client, int wakeFd, const std::string& head);
+    // Answers one request head on the connection (after the slow wait),
+    // saying whether the connection stays open; false when no answer was
+    // sent (the wait was woken, the client went).
+    bool Serve(SOCKET client, int wakeFd, const std::string& head, bool keepOpen, const simhttp::KeepAlive& keepAlive);
     // The status and JSON body of a request target ("/reverse?...").
     int Answer(const std::string& target, std::string* body);
 

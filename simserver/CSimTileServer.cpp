@@ -1,6 +1,7 @@
 #include "simserver/CSimTileServer.h"
 
 #include "mapcanvas/MapGeo.h"
+#include "simserver/SimHttp.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -17,35 +18,15 @@
 
 namespace {
 
-constexpr size_t kMaxRequestBytes = 8192;
 constexpr size_t kMaxCachedTiles = 4096;
+// Each piece of a request head arrives within this time.
 constexpr int kReadTimeoutMs = 5000;
 
-// Reads the request head (up to the blank line), bounded in size and time.
-bool ReadRequestHead(SOCKET client, int wakeFd, std::string* head)
+std::vector<uint8_t> TileAnswer(int status, const char* reason, const char* type, const std::vector<uint8_t>& body,
+                                bool keepOpen, const simhttp::KeepAlive& keepAlive)
 {
-    char buffer[1024];
-    while (head->find("\r\n\r\n") == std::string::npos) {
-        if (head->size() > kMaxRequestBytes)
-            return false;
-        pollfd fds[2] = {{client, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-        if (poll(fds, 2, kReadTimeoutMs) <= 0 || (fds[1].revents & POLLIN))
-            return false;
-        const ssize_t n = recv(client, buffer, sizeof buffer, 0);
-        if (n <= 0)
-            return false;
-        head->append(buffer, static_cast<size_t>(n));
-    }
-    return true;
-}
-
-std::vector<uint8_t> Answer(int status, const char* reason, const char* type, const std::vector<uint8_t>& body)
-{
-    char head[256];
-    const int n = snprintf(head, sizeof head,
-                           "HTTP/1.1 %d %s\r\nContent-Type: %s\r\nContent-Length: %zu\r\nConnection: close\r\n\r\n",
-                           status, reason, type, body.size());
-    std::vector<uint8_t> bytes(head, head + n);
+    const std::string head = simhttp::AnswerHead(status, reason, type, body.size(), keepOpen, keepAlive);
+    std::vector<uint8_t> bytes(head.begin(), head.end());
     bytes.insert(bytes.end(), body.begin(), body.end());
     return bytes;
 }
@@ -142,15 +123,37 @@ std::vector<uint8_t> CSimTileServer::RenderTile(int zoom, int x, int y)
     return bytes;
 }
 
+void CSimTileServer::SetKeepAlive(int idleMs, int maxRequests)
+{
+    m_idleMs = std::max(1, idleMs);
+    m_maxRequests = std::max(1, maxRequests);
+}
+
 void CSimTileServer::Serve(SOCKET client, int wakeFd)
 {
-    std::string head;
-    if (!ReadRequestHead(client, wakeFd, &head))
-        return;
-    if (CSimGeocoder::IsGeocodeRequest(head)) {
-        m_geocoder.Serve(client, wakeFd, head);
-        return;
+    // One connection, request after request: a client that looks up
+    // addresses one after another (the client's address columns) keeps its
+    // connection instead of opening one per look-up.
+    ++m_connections;
+    simhttp::CHeadReader reader(client, wakeFd);
+    const int idleMs = m_idleMs, maxRequests = m_maxRequests;
+    for (int served = 0; served < maxRequests; ++served) {
+        std::string head;
+        if (!reader.Next(served == 0 ? kReadTimeoutMs : idleMs, kReadTimeoutMs, &head))
+            return;
+        const bool keepOpen = served + 1 < maxRequests && !simhttp::WantsClose(head);
+        const simhttp::KeepAlive keepAlive{idleMs, maxRequests - served - 1};
+        const bool answered = CSimGeocoder::IsGeocodeRequest(head)
+                                  ? m_geocoder.Serve(client, wakeFd, head, keepOpen, keepAlive)
+                                  : ServeTile(client, wakeFd, head, keepOpen, keepAlive);
+        if (!answered || !keepOpen)
+            return;
     }
+}
+
+bool CSimTileServer::ServeTile(SOCKET client, int wakeFd, const std::string& head, bool keepOpen,
+                               const simhttp::KeepAlive& keepAlive)
+{
     int zoom = 0, x = 0, y = 0;
     char tail[8] = {};
     const bool isTile =
@@ -159,19 +162,19 @@ void CSimTileServer::Serve(SOCKET client, int wakeFd)
     if (slow > 0) {
         pollfd wake = {wakeFd, POLLIN, 0};
         if (poll(&wake, 1, slow) > 0)
-            return;
+            return false;
     }
     std::vector<uint8_t> answer;
     std::vector<uint8_t> png = isTile && !m_fail ? RenderTile(zoom, x, y) : std::vector<uint8_t>{};
     if (isTile && m_fail)
-        answer = Answer(503, "Service Unavailable", "text/plain", {});
+        answer = TileAnswer(503, "Service Unavailable", "text/plain", {}, keepOpen, keepAlive);
     else if (png.empty())
-        answer = Answer(404, "Not Found", "text/plain", {});
+        answer = TileAnswer(404, "Not Found", "text/plain", {}, keepOpen, keepAlive);
     else {
-        answer = Answer(200, "OK", "image/png", png);
+        answer = TileAnswer(200, "OK", "image/png", png, keepOpen, keepAlive);
         ++m_count;
     }
-    SimSend(client, wakeFd, answer);
+    return SimSend(client, wakeFd, answer);
 }
 
 std::string CSimTileServer::Execute(const std::string& verb, const std::string& argument)

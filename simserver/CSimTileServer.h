@@ -4,7 +4,9 @@
 // frame of the street maps); anything else 404. Steered by the control
 // verbs `tiles fail on|off` (503 for every tile), `tiles slow MS` (each
 // answer waits that long) and `tiles count` (tiles served). The same port
-// answers reverse geocoding (GET /reverse?..., CSimGeocoder).
+// answers reverse geocoding (GET /reverse?..., CSimGeocoder). A connection
+// serves request after request (HTTP/1.1 keep-alive, SimHttp.h), closed
+// when the client asks, after its most requests or when idle.
 //
 // Threads: Start and Stop from the owner; one handler thread per
 // connection; the steering calls from any thread.
@@ -13,6 +15,7 @@
 #include "simserver/CSimFleet.h"
 #include "simserver/CSimGeocoder.h"
 #include "simserver/CSimTcpListener.h"
+#include "simserver/SimHttp.h"
 
 #include <atomic>
 #include <cstdint>
@@ -33,6 +36,11 @@ public:
     void SetFail(bool fail) { m_fail = fail; }
     void SetSlowMs(int ms) { m_slowMs = ms; }
     int Count() const { return m_count; }
+    // The keep-alive's bounds for connections accepted from now on: the
+    // idle time (5 s) and the most requests of one connection (100).
+    void SetKeepAlive(int idleMs, int maxRequests);
+    // Connections accepted so far.
+    int ConnectionCount() const { return m_connections; }
     // The PNG bytes of a tile; empty outside the world.
     std::vector<uint8_t> RenderTile(int zoom, int x, int y);
     // "ok", "ok N" or "error ..." for the words after "tiles".
@@ -41,6 +49,9 @@ public:
 
 private:
     void Serve(SOCKET client, int wakeFd);
+    // Answers a tile request; false when the answer could not be sent.
+    bool ServeTile(SOCKET client, int wakeFd, const std::string& head, bool keepOpen,
+                   const simhttp::KeepAlive& keepAlive);
 
     struct Route {
         std::vector<std::pair<double, double>> points; // GCJ-02 degrees, closed loop
@@ -52,6 +63,9 @@ private:
     std::atomic<bool> m_fail{false};
     std::atomic<int> m_slowMs{0};
     std::atomic<int> m_count{0};
+    std::atomic<int> m_connections{0};
+    std::atomic<int> m_idleMs{simhttp::KeepAlive{}.idleMs};
+    std::atomic<int> m_maxRequests{simhttp::KeepAlive{}.maxRequests};
     std::mutex m_cacheLock;
     std::map<uint64_t, std::vector<uint8_t>> m_cache; // generated tiles, bounded
 };

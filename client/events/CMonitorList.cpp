@@ -870,7 +870,8 @@ void CMonitorList::UpdateRow(CVDvsDevice* device, _IDNVehicleRunning* record, in
 void CMonitorList::UpdateEntry(CVDvsDevice* device, _IDNVehicleRunning* record, MonitorRow* row)
 {
     const _IDNGpsStatus& status = record->gps;
-    if (row->address.Moved(status))
+    // A row whose address is already due is not measured again.
+    if (row->address.done && row->address.Moved(status))
         row->address.done = false;
     DeviceImage(device, &status);
     if ((status.status1 & 1u) != 0) {

@@ -36,7 +36,12 @@ void CAlarmLight::Set(bool on)
     if (!m_light)
         return;
     const char* picture = on ? "lightAlert_On.jpg" : "lightAlert_Off.jpg";
-    m_light->setPixmap(QPixmap(QString::fromStdString(m_themeFolder + picture)));
+    // Each picture is read once: the light blinks for as long as alarms
+    // wait, and a picture read again would decode its file at every step.
+    QPixmap& pixmap = on ? m_onPicture : m_offPicture;
+    if (pixmap.isNull())
+        pixmap = QPixmap(QString::fromStdString(m_themeFolder + picture));
+    m_light->setPixmap(pixmap);
     m_light->setProperty("picture", picture);
 }
 

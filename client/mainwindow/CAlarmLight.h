@@ -3,6 +3,8 @@
 // opens the acknowledgement. User-interface thread only.
 #pragma once
 
+#include <QPixmap>
+
 #include <string>
 
 class QLabel;
@@ -26,5 +28,6 @@ private:
     std::string m_themeFolder;
     QLabel* m_logo = nullptr;
     QLabel* m_light = nullptr;
+    QPixmap m_onPicture, m_offPicture; // read at their first showing
     bool m_on = false;
 };

@@ -1,5 +1,6 @@
 #include "mapcanvas/CMapCanvas.h"
 #include "mapcanvas/CMapTileSource.h"
+#include "mapcanvas/MarkerParts.h"
 
 #include <QBackingStore>
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -542,4 +544,46 @@ TEST(MapCanvasCovered, AfterTheViewMovesThePartInSightShowsTheMarkersWhereTheyAr
     canvas->SetCenter(114.055, 22.551);
     settle();
     EXPECT_TRUE(windowPart() == wholePart()) << "the markers move with the view";
+}
+
+// A vehicle's label is shaped once and its glyphs drawn at every picture:
+// what it draws is what drawing the text draws, pixel for pixel, for
+// Latin and Chinese names and at fractional positions. A text that does
+// not lay out as one line is left to be drawn as text.
+TEST(MapMarkerLabels, AShapedLabelDrawsWhatTheTextDraws)
+{
+    const QString texts[] = {"KV-00001", "Bus 1001 - Line 12", QString::fromUtf8("车辆 12 号"),
+                             QString::fromUtf8("Ärger ﬁ Wy 京A·12345"), "."};
+    const QPointF baselines[] = {{10, 20}, {10.3, 20.5}, {7.75, 31.4999}, {12.5, 24.25}};
+    for (int pointSize : {8, 12}) {
+        QFont font;
+        font.setPointSize(pointSize);
+        for (const QString& text : texts)
+            for (const QPointF& baseline : baselines) {
+                const mapcanvas::ShapedLabel shaped = mapcanvas::ShapeLabel(text, font, Qt::LeftToRight);
+                ASSERT_FALSE(shaped.IsEmpty()) << text.toStdString();
+                QImage asText(320, 60, QImage::Format_ARGB32_Premultiplied);
+                asText.fill(Qt::white);
+                QImage asGlyphs = asText;
+                {
+                    QPainter p(&asText);
+                    p.setFont(font);
+                    p.setPen(QColor(20, 20, 20));
+                    p.drawText(baseline, text);
+                }
+                {
+                    QPainter p(&asGlyphs);
+                    p.setFont(font);
+                    p.setPen(QColor(20, 20, 20));
+                    mapcanvas::DrawShapedLabel(p, baseline, shaped);
+                }
+                EXPECT_TRUE(asText == asGlyphs) << text.toStdString() << " at " << baseline.x() << ", " << baseline.y()
+                                                << ", " << pointSize << " pt";
+            }
+    }
+    QFont font;
+    EXPECT_TRUE(mapcanvas::ShapeLabel("", font, Qt::LeftToRight).IsEmpty());
+    EXPECT_TRUE(
+        mapcanvas::ShapeLabel(QStringLiteral("two") + QChar(QChar::LineSeparator) + "lines", font, Qt::LeftToRight)
+            .IsEmpty());
 }

@@ -110,7 +110,10 @@ void CAbonixSubscription::RunConnection(SOCKET socket)
     const std::string sessionId = ABX_GetLoginState().sessionId;
     DWORD lastReceive = GetTickCount();
     DWORD lastKeepAlive = GetTickCount();
-    uint8_t chunk[5840];
+    // A fleet's running records come in bursts of hundreds of frames: each
+    // read takes as much of a burst as the parser has room for, so a burst
+    // costs a few wake-ups of the thread, not one per segment.
+    std::vector<uint8_t> chunk(kReadChunkBytes);
     while (!m_worker.WaitStopEvent(0)) {
         std::vector<uint8_t> update;
         {
@@ -142,11 +145,13 @@ void CAbonixSubscription::RunConnection(SOCKET socket)
             continue;
         }
         int n = 0;
+        size_t room = 0;
         if (waited == WaitResult::Ready) {
-            n = RecvRaw(socket, chunk, sizeof(chunk));
+            room = std::min(chunk.size(), m_parse.Capacity() - m_parse.Used());
+            n = RecvRaw(socket, chunk.data(), room);
             if (n == 0 && WaitSocket(socket, false, 0) > 0) {
                 // Readable although the read gave nothing: data after all, or the peer closed.
-                n = RecvRaw(socket, chunk, sizeof(chunk));
+                n = RecvRaw(socket, chunk.data(), room);
                 if (n == 0)
                     return;
                 if (n < 0)
@@ -161,9 +166,15 @@ void CAbonixSubscription::RunConnection(SOCKET socket)
             continue;
         }
         lastReceive = GetTickCount();
-        m_parse.Append(chunk, static_cast<size_t>(n));
+        m_parse.Append(chunk.data(), static_cast<size_t>(n));
         if (!HandleFrames(socket))
             return;
+        // A read that emptied the socket ends a piece of a burst: the next
+        // pieces gather for a moment (the window shows records at its next
+        // frame anyway), so a burst costs a few wake-ups, not one per
+        // segment. A full read reads on at once; a wake cuts the pause.
+        if (static_cast<size_t>(n) < room)
+            WaitSocketOrWake(INVALID_SOCKET, false, m_worker.WakeFd(), kGatherMs);
     }
 }
 

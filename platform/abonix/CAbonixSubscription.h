@@ -33,6 +33,11 @@ public:
     // The longest sleep of a connected subscription between checks of the
     // keep-alive and silence clocks (injectable, so checked on a real wake).
     static constexpr DWORD kIdleWaitMs = 1000;
+    // Bytes one read takes at most (never more than the parser has room for).
+    static constexpr size_t kReadChunkBytes = 64 * 1024;
+    // After a read that emptied the socket, the pause that lets the rest of
+    // a burst gather before the next read.
+    static constexpr DWORD kGatherMs = 20;
 
     explicit CAbonixSubscription(uint32_t kind) : m_kind(kind) {}
     ~CAbonixSubscription();

@@ -129,6 +129,8 @@ bool CIMngCmdMgr::AssignSequence(CIMngCmd* command)
         if (!m_pending.count(m_sequence)) {
             command->m_sequence = m_sequence;
             m_pending[m_sequence] = command;
+            if (m_pending.size() == 1)
+                m_worker.Wake(); // asleep for a pass period: passes come every kReceiveWaitMs again
             return true;
         }
     }
@@ -183,7 +185,19 @@ uint32_t CIMngCmdMgr::Work()
 {
     uint8_t buffer[kPacketBufferBytes];
     while (!m_worker.WaitStopEvent(0)) {
-        if (WaitSocketOrWake(m_socket, false, m_worker.WakeFd(), kReceiveWaitMs) == WaitResult::Ready)
+        // With no command waiting for its reply a pass has nothing to resend
+        // or time out: the thread sleeps until a datagram, a new command
+        // (which wakes it) or the stop, and passes once a pass period.
+        bool idle;
+        {
+            CAutoLock lock(&m_lock);
+            idle = m_pending.empty();
+        }
+        const WaitResult waited =
+            WaitSocketOrWake(m_socket, false, m_worker.WakeFd(), idle ? kPassPeriodMs : kReceiveWaitMs);
+        if (waited == WaitResult::Woken)
+            m_worker.Drain(); // a new command; the stop's flag is set before its wake
+        else if (waited == WaitResult::Ready)
             Drain(buffer, sizeof(buffer));
         if (GetElapsedTicks(m_lastPassTick) >= kPassPeriodMs) {
             m_lastPassTick = GetTickCount();

@@ -5,6 +5,8 @@
 #include "platform/miravel/Miravel.h"
 #include "platform/miravel/web/CWebGeocoder.h"
 #include "simserver/CSimServer.h"
+#include "simserver/CSimTileServer.h"
+#include "simserver/SimHttp.h"
 #include "testsupport/GeocodeTestLayers.h"
 
 #include <QTemporaryDir>
@@ -37,13 +39,14 @@ int Connect(int port)
     return s;
 }
 
-// One HTTP request on loopback; the whole answer.
+// One HTTP request on loopback (the connection closed after it); the whole
+// answer.
 std::string Get(int port, const std::string& path)
 {
     const int s = Connect(port);
     if (s < 0)
         return {};
-    const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
     send(s, request.data(), request.size(), 0);
     std::string answer;
     char buffer[4096];
@@ -156,6 +159,7 @@ protected:
         MAP_SetGeoProvider(nullptr);
         s_sim->ExecuteControl("geocode slow 0");
         s_sim->ExecuteControl("geocode fail off");
+        s_sim->Tiles()->SetKeepAlive(simhttp::KeepAlive{}.idleMs, simhttp::KeepAlive{}.maxRequests);
     }
     static std::string SimUrl(const std::string& query = "")
     {
@@ -297,6 +301,39 @@ TEST(WebGeocoderFailures, EveryFailureIsNotFound)
     CWebGeocoder geocoder(settings);
     std::string address;
     EXPECT_FALSE(geocoder.GetAddress(IMapGeoProvider::Source::Google, 1, 114, 22.5, &address));
+}
+
+TEST_F(WebGeocoder, LookUpsShareAConnectionThatTheServerMayClose)
+{
+    CSimTileServer* tiles = s_sim->Tiles();
+    CWebGeocoder::Settings settings;
+    settings.googleUrl = SimUrl();
+    // Each round: the server's keep-alive bounds, then six look-ups one
+    // after another, every one found, and the connections they took.
+    const struct {
+        int idleMs, maxRequests, pauseMs;
+        int leastConnections, mostConnections;
+    } rounds[] = {
+        {60000, 100, 0, 1, 2}, // one connection kept open (another if the first is still being put back)
+        {60000, 2, 0, 3, 6},   // the server closes after every second answer
+        {50, 100, 200, 1, 6},  // and after an idle time shorter than the pause between look-ups
+    };
+    for (const auto& round : rounds) {
+        tiles->SetKeepAlive(round.idleMs, round.maxRequests);
+        CWebGeocoder geocoder(settings);
+        const int before = tiles->ConnectionCount();
+        for (int i = 0; i < 6; ++i) {
+            std::string address;
+            EXPECT_TRUE(geocoder.GetAddress(IMapGeoProvider::Source::Google, 1, 114.05, 22.5 + i * 1e-5, &address))
+                << "round " << round.maxRequests << ", look-up " << i;
+            EXPECT_EQ(kTestAddress, address);
+            std::this_thread::sleep_for(std::chrono::milliseconds(round.pauseMs));
+        }
+        EXPECT_EQ(0, geocoder.FailureCount());
+        const int connections = tiles->ConnectionCount() - before;
+        EXPECT_GE(connections, round.leastConnections) << "round " << round.maxRequests;
+        EXPECT_LE(connections, round.mostConnections) << "round " << round.maxRequests;
+    }
 }
 
 TEST_F(WebGeocoder, ASlowEndpointEndsAtTheTimeOutAndAtShutdown)
