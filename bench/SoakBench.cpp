@@ -9,7 +9,8 @@
 //   ZUQ_BENCH_SOAK_VEHICLES too; ZUQ_BENCH_GAPS=1 prints every event that
 //   keeps the user-interface thread over 50 ms and every gap over 200 ms
 //   with what the thread did in it; ZUQ_BENCH_GAPS=stacks also prints the
-//   thread's stack every 100 ms while it has not ticked for 150 ms)
+//   thread's stack every 100 ms while it has not ticked for 150 ms;
+//   ZUQ_BENCH_STALL_MS sets that 150 ms, the sampling then every two thirds of it)
 //
 // The client runs in this process as the program runs it (the login
 // dialog with the demo's saved login, the main window until it closes),
@@ -199,13 +200,15 @@ public:
         action.sa_flags = SA_RESTART;
         sigemptyset(&action.sa_mask);
         sigaction(SIGUSR2, &action, nullptr);
-        m_thread = std::thread([this] {
+        const char* stall = getenv("ZUQ_BENCH_STALL_MS");
+        const double stallMs = stall && atoi(stall) >= 30 ? atoi(stall) : 150.0;
+        m_thread = std::thread([this, stallMs] {
             double lastSample = 0;
             while (!m_stop) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 const double last = g_lastTickMs.load();
                 const double now = BenchNowMs();
-                if (last > 0 && now - last > 150 && now - lastSample >= 100) {
+                if (last > 0 && now - last > stallMs && now - lastSample >= stallMs * 2 / 3) {
                     lastSample = now;
                     fprintf(stderr, "soak: no tick for %.0f ms\n", now - last);
                     pthread_kill(g_uiThread, SIGUSR2);

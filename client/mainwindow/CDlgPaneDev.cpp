@@ -421,7 +421,7 @@ void CDlgPaneDev::RefreshDeviceAs(CVDvsDevice* device, int image, int noResort, 
         if (m_orderFrame.isActive())
             m_frameDevices.push_back(device->GetId());
         else
-            m_dirtyParents.insert(item->parent());
+            MarkParentDirty(item->parent());
     }
     m_countsDirty = true;
     m_countDevices.push_back(device->GetId());
@@ -459,14 +459,25 @@ void CDlgPaneDev::TakeFrameDevices()
 {
     for (int deviceId : m_frameDevices)
         if (QTreeWidgetItem* item = DeviceItem(deviceId); item && item->parent())
-            m_dirtyParents.insert(item->parent());
+            MarkParentDirty(item->parent());
     m_frameDevices.clear();
+}
+
+void CDlgPaneDev::MarkParentDirty(QTreeWidgetItem* parent)
+{
+    if (m_dirtyGeneration != m_view->Generation()) {
+        m_dirtyParents.clear();
+        m_dirtyGeneration = m_view->Generation();
+    }
+    m_dirtyParents.insert(parent);
 }
 
 void CDlgPaneDev::EndBatch()
 {
     if (m_batchDepth > 0 && --m_batchDepth > 0)
         return;
+    if (m_dirtyGeneration != m_view->Generation())
+        m_dirtyParents.clear(); // built anew since: every group is sorted
     for (QTreeWidgetItem* parent : m_dirtyParents)
         m_model.devices.SortChildren(m_view.get(), parent);
     m_dirtyParents.clear();
@@ -618,6 +629,21 @@ void CDlgPaneDev::OnStatusBatchEnd()
 {
     m_quietImages = false;
     EndBatch();
+}
+
+// Between the slices of a batch the tree shows the images changed so far;
+// the order and the counts wait for the batch's end.
+void CDlgPaneDev::OnStatusBatchPause()
+{
+    m_quietImages = false;
+    if (m_repaintAfterBatch)
+        m_tree->viewport()->update();
+    m_repaintAfterBatch = false;
+}
+
+void CDlgPaneDev::OnStatusBatchResume()
+{
+    m_quietImages = true;
 }
 
 // Without an event pane the tree shows the new status itself.

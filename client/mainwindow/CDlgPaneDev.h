@@ -110,6 +110,8 @@ public:
     // count once per 100 ms frame.
     void OnStatusBatchBegin() override;
     void OnStatusBatchEnd() override;
+    void OnStatusBatchPause() override;
+    void OnStatusBatchResume() override;
     void OnDeviceStatus(CVDvsDevice* device, const _IDNGpsStatus& status) override;
     void OnDeviceOnline(CVDvsDevice* device, bool online, const _IDNGpsStatus* status) override;
     void OnDeviceState(CVDvsDevice* device) override;
@@ -234,6 +236,11 @@ private:
     int m_batchDepth = 0;
     bool m_repaintAfterBatch = false; // images changed unseen by the view
     std::unordered_set<QTreeWidgetItem*> m_dirtyParents;
+    // The view's generation the dirty parents are items of: a batch applied
+    // in slices may see the tree built anew in between, which sorted every
+    // group (and the parents kept from before are no longer its items).
+    uint64_t m_dirtyGeneration = 0;
+    void MarkParentDirty(QTreeWidgetItem* parent);
     bool m_countsDirty = false;
     // The online ids the counts are made from, kept for its memory.
     COnlineIds m_onlineIds;

@@ -610,18 +610,19 @@ void CVMgrDevice::ApplyDeviceInfoBlock(const _IDNAlarmExtInfo& block)
     info.infoValue = block.value144;
 }
 
-void CVMgrDevice::ApplyStatusBatch(const _IDNVehicleRunning* records, int count, std::vector<StatusResult>* out)
+void CVMgrDevice::ApplyStatusBatch(const _IDNVehicleRunning* records, int count, std::vector<StatusResult>* out,
+                                   size_t first)
 {
     out->clear();
     if (!records || count <= 0)
         return;
     out->reserve(static_cast<size_t>(count));
     Lock lock(m_lock);
-    if (m_batchPlaces.size() < static_cast<size_t>(count))
-        m_batchPlaces.resize(static_cast<size_t>(count), nullptr);
+    if (m_batchPlaces.size() < first + static_cast<size_t>(count))
+        m_batchPlaces.resize(first + static_cast<size_t>(count), nullptr);
     for (int i = 0; i < count; ++i) {
         const std::string_view raw = rec::RawText(records[i].idNo, 0, rec::kTextBytes);
-        const IdnoEntry*& place = m_batchPlaces[static_cast<size_t>(i)];
+        const IdnoEntry*& place = m_batchPlaces[first + static_cast<size_t>(i)];
         if (!place || place->first != raw) {
             auto it = m_idnoIndex.find(raw);
             place = it == m_idnoIndex.end() ? nullptr : &*it;

@@ -218,8 +218,11 @@ public:
     };
     // Applies a batch of status records (only newer ones are stored), each
     // device found through the identity-number index. out gets one result
-    // per record.
-    void ApplyStatusBatch(const _IDNVehicleRunning* records, int count, std::vector<StatusResult>* out);
+    // per record. first: the place of records[0] in its batch when a batch
+    // is applied in slices (the places of a batch's records are kept from
+    // one batch to the next, which come in the same order).
+    void ApplyStatusBatch(const _IDNVehicleRunning* records, int count, std::vector<StatusResult>* out,
+                          size_t first = 0);
 
     size_t GetDeviceCount();
     size_t GetGroupCount();

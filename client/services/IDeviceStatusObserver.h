@@ -15,6 +15,13 @@ public:
     // in between, so a view can sort and count once at its end.
     virtual void OnStatusBatchBegin() {}
     virtual void OnStatusBatchEnd() {}
+    // A batch too large for one turn of the event loop is applied in
+    // slices, other events running in between (the device list may be
+    // loaded anew there): a slice before the last ends with Pause, the next
+    // begins with Resume, and the last ends with OnStatusBatchEnd. A view
+    // that does not tell them apart takes each slice as a batch of its own.
+    virtual void OnStatusBatchPause() { OnStatusBatchEnd(); }
+    virtual void OnStatusBatchResume() { OnStatusBatchBegin(); }
     // The device stored a newer status; its online state stayed.
     virtual void OnDeviceStatus(CVDvsDevice* device, const _IDNGpsStatus& status) { (void)device, (void)status; }
     // The device went online or offline (within a batch or alone: a pushed

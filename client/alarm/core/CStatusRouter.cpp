@@ -11,6 +11,8 @@
 #include "platform/ui/LiveTargets.h"
 
 #include <algorithm>
+#include <chrono>
+#include <utility>
 
 CStatusRouter::CStatusRouter(const CClientModel& model, IEventPane& eventPane, IAlarmPane& alarmPane)
     : m_model(model), m_eventPane(eventPane), m_alarmPane(alarmPane)
@@ -64,12 +66,17 @@ bool CStatusRouter::event(QEvent* event)
     if (!message)
         return QObject::event(event);
     switch (message->Message()) {
-    case WM_STATUS_BATCH:
-        OnStatusBatch(*reinterpret_cast<const _tagStatusBatch*>(message->WParam()));
+    case WM_STATUS_BATCH: {
+        // The posted batch is freed with the message: its records move on.
+        auto* posted = reinterpret_cast<_tagStatusBatch*>(message->WParam());
+        TakeStatusBatch(std::make_unique<_tagStatusBatch>(std::move(*posted)));
         return true;
-    case WM_SERVICE_BATCH:
-        OnServiceBatch(*reinterpret_cast<const _tagServiceBatch*>(message->WParam()));
+    }
+    case WM_SERVICE_BATCH: {
+        auto* posted = reinterpret_cast<_tagServiceBatch*>(message->WParam());
+        TakeServiceBatch(std::make_unique<_tagServiceBatch>(std::move(*posted)));
         return true;
+    }
     default:
         return true;
     }
@@ -83,17 +90,108 @@ void CStatusRouter::OnStatusBatch(const _tagStatusBatch& batch)
     for (size_t i = 0; i < m_observers.size(); ++i)
         m_observers[i]->OnStatusBatchBegin();
     m_batchTime = PackLocalTime();
-    const size_t count = std::min(batch.records.size(), batch.flags.size());
+    ApplyRecords(batch, 0, std::min(batch.records.size(), batch.flags.size()));
+    m_batchTime = 0;
+    for (size_t i = 0; i < m_observers.size(); ++i)
+        m_observers[i]->OnStatusBatchEnd();
+}
+
+void CStatusRouter::TakeStatusBatch(std::unique_ptr<_tagStatusBatch> batch)
+{
+    if (!batch)
+        return;
+    if (m_pending.empty() && std::min(batch->records.size(), batch->flags.size()) <= kSliceRecords) {
+        OnStatusBatch(*batch);
+        return;
+    }
+    m_pending.push_back({std::move(batch), nullptr, 0, 0});
+    RunPending();
+}
+
+void CStatusRouter::TakeServiceBatch(std::unique_ptr<_tagServiceBatch> batch)
+{
+    if (!batch)
+        return;
+    if (m_pending.empty()) {
+        OnServiceBatch(*batch);
+        return;
+    }
+    m_pending.push_back({nullptr, std::move(batch), 0, 0});
+}
+
+void CStatusRouter::RunPending()
+{
+    // Re-entered from a handler that turns the event loop: the turn under
+    // way goes on.
+    if (m_turnAsked)
+        return;
+    m_turnAsked = true;
+    const auto start = std::chrono::steady_clock::now();
+    const auto sliceEnd = start + std::chrono::milliseconds(m_sliceMs);
+    bool first = true;
+    while (!m_pending.empty() && (std::exchange(first, false) || std::chrono::steady_clock::now() < sliceEnd)) {
+        PendingBatch& front = m_pending.front();
+        if (front.service) {
+            const std::unique_ptr<_tagServiceBatch> service = std::move(front.service);
+            m_pending.pop_front();
+            OnServiceBatch(*service);
+            continue;
+        }
+        const std::unique_ptr<_tagStatusBatch>& batch = front.status;
+        const size_t count = std::min(batch->records.size(), batch->flags.size());
+        for (size_t i = 0; i < m_observers.size(); ++i) {
+            if (front.next == 0)
+                m_observers[i]->OnStatusBatchBegin();
+            else
+                m_observers[i]->OnStatusBatchResume();
+        }
+        if (front.next == 0)
+            front.time = PackLocalTime();
+        m_batchTime = front.time;
+        // Pieces of 1,024 records until the slice's time is up.
+        constexpr size_t kPiece = 1024;
+        do {
+            const size_t piece = std::min(kPiece, count - front.next);
+            ApplyRecords(*batch, front.next, piece);
+            front.next += piece;
+        } while (front.next < count && std::chrono::steady_clock::now() < sliceEnd);
+        m_batchTime = 0;
+        if (front.next < count) {
+            for (size_t i = 0; i < m_observers.size(); ++i)
+                m_observers[i]->OnStatusBatchPause();
+            break;
+        }
+        m_pending.pop_front();
+        for (size_t i = 0; i < m_observers.size(); ++i)
+            m_observers[i]->OnStatusBatchEnd();
+    }
+    if (m_pending.empty()) {
+        m_turnAsked = false;
+        return;
+    }
+    // The next slice after the events that wait (paints, input, alarms).
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_turnAsked = false;
+            RunPending();
+        },
+        Qt::QueuedConnection);
+}
+
+void CStatusRouter::ApplyRecords(const _tagStatusBatch& batch, size_t first, size_t count)
+{
     // The model stores the newer records through its identity-number index;
     // the rest follows what each record changed.
-    m_model.devices.ApplyStatusBatch(batch.records.data(), static_cast<int>(count), &m_statusResults);
-    for (size_t i = 0; i < m_statusResults.size(); ++i) {
+    m_model.devices.ApplyStatusBatch(batch.records.data() + first, static_cast<int>(count), &m_statusResults, first);
+    for (size_t r = 0; r < m_statusResults.size(); ++r) {
+        const size_t i = first + r;
         const _IDNVehicleRunning& record = batch.records[i];
-        CVDvsDevice* device = m_statusResults[i].device;
+        CVDvsDevice* device = m_statusResults[r].device;
         if (!device)
             continue;
         const bool online = batch.flags[i] != 0;
-        if (m_statusResults[i].stored) {
+        if (m_statusResults[r].stored) {
             // A view shows the new status itself only while the online state
             // stays (a change shows it with the new state, below).
             if (online == (device->GetOnline() != 0)) {
@@ -107,9 +205,6 @@ void CStatusRouter::OnStatusBatch(const _tagStatusBatch& batch)
         }
         ChangeOnline(device, online, &record.gps, nullptr);
     }
-    m_batchTime = 0;
-    for (size_t i = 0; i < m_observers.size(); ++i)
-        m_observers[i]->OnStatusBatchEnd();
 }
 
 void CStatusRouter::OnServiceBatch(const _tagServiceBatch& batch)

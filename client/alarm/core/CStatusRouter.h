@@ -22,6 +22,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -66,6 +67,19 @@ public:
     // pane gets each stored record, and each online change runs the one
     // road below. Records of devices the model does not know are skipped.
     void OnStatusBatch(const _tagStatusBatch& batch);
+    // A posted batch: applied at once when it is small and nothing waits;
+    // else queued and applied in slices of about kSliceMs per turn of the
+    // event loop (a whole fleet's first batch at 100,000 vehicles holds the
+    // window otherwise), the batches after it, status or service, waiting
+    // their turn in the order they came.
+    void TakeStatusBatch(std::unique_ptr<_tagStatusBatch> batch);
+    void TakeServiceBatch(std::unique_ptr<_tagServiceBatch> batch);
+    // Batches waiting or under way, and the time of a slice (for tests: 0
+    // applies one piece of 1,024 records per turn).
+    size_t PendingBatches() const { return m_pending.size(); }
+    void SetSliceTime(int ms) { m_sliceMs = ms; }
+    static constexpr size_t kSliceRecords = 8192; // at once up to this many
+    static constexpr int kSliceMs = 16;
     // Service records: maintenance, damage (while offline) and traffic.
     void OnServiceBatch(const _tagServiceBatch& batch);
     // A pushed online (17) or offline (67) record of the device; takes it
@@ -84,6 +98,12 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // Applies records [first, first + count) of the batch.
+    void ApplyRecords(const _tagStatusBatch& batch, size_t first, size_t count);
+    // Applies what waits, one slice's time, and asks for the next turn when
+    // more waits.
+    void RunPending();
+
     // The one road of an online change; record: the pushed record, or null.
     void ChangeOnline(CVDvsDevice* device, bool online, const _IDNGpsStatus* status,
                       std::unique_ptr<_IDNAlarmInfo> record);
@@ -97,4 +117,13 @@ private:
     // online and offline rows of one batch carry one time.
     uint32_t m_batchTime = 0;
     std::vector<CVMgrDevice::StatusResult> m_statusResults; // reused by each batch
+    struct PendingBatch {
+        std::unique_ptr<_tagStatusBatch> status; // or
+        std::unique_ptr<_tagServiceBatch> service;
+        size_t next = 0;   // the status record the next slice starts at
+        uint32_t time = 0; // the batch's packed local time, from its first slice
+    };
+    std::deque<PendingBatch> m_pending;
+    bool m_turnAsked = false;
+    int m_sliceMs = kSliceMs;
 };

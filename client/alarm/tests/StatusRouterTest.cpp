@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -103,8 +104,12 @@ public:
     explicit FakeView(Calls& calls) : m_calls(calls) {}
     int begins = 0;
     int ends = 0;
+    int pauses = 0;
+    int resumes = 0;
     void OnStatusBatchBegin() override { ++begins; }
     void OnStatusBatchEnd() override { ++ends; }
+    void OnStatusBatchPause() override { ++pauses; }
+    void OnStatusBatchResume() override { ++resumes; }
     void OnDeviceStatus(CVDvsDevice* device, const _IDNGpsStatus&) override
     {
         m_calls.push_back("Status " + Id(device));
@@ -333,6 +338,58 @@ TEST_F(StatusRouterTest, ServiceRecordsSetMaintenanceAndDamage)
     m_router.OnServiceBatch(batch);
     EXPECT_TRUE(m_calls.empty());
     EXPECT_FALSE(Device(1002)->IsOfflineDamaged());
+}
+
+// A whole fleet's batch is applied over several turns of the event loop;
+// the batches that come meanwhile, service or status, wait behind it and
+// are applied in the order they came. The views hear one batch, paused
+// between its slices.
+TEST_F(StatusRouterTest, ALargeBatchIsAppliedInSlicesAndWhatComesMeanwhileWaitsItsTurn)
+{
+    m_router.SetSliceTime(0); // one piece of 1,024 records per turn
+    auto large = std::make_unique<_tagStatusBatch>();
+    const size_t count = CStatusRouter::kSliceRecords + 1000;
+    for (size_t i = 0; i < count; ++i) {
+        const char* idno = i == 0 ? "10002" : i == count - 1 ? "10003" : "99999";
+        large->records.push_back(Record(idno));
+        large->flags.push_back(i == count - 1 ? 1 : 0);
+    }
+    m_router.TakeStatusBatch(std::move(large));
+    // The first slice went: 10002 is offline, 10003 not online yet.
+    EXPECT_EQ(0, Device(1002)->GetOnline());
+    EXPECT_EQ(0, Device(1003)->GetOnline());
+    EXPECT_EQ(1u, m_router.PendingBatches());
+    EXPECT_EQ(1, m_view.pauses);
+    EXPECT_EQ(0, m_view.ends);
+
+    _tagVehicleOnline service{};
+    std::strncpy(service.idNo, "10001", sizeof(service.idNo) - 1);
+    service.maintenance = 1;
+    auto services = std::make_unique<_tagServiceBatch>();
+    services->records.push_back(service);
+    m_router.TakeServiceBatch(std::move(services));
+    EXPECT_FALSE(Device(1001)->IsInMaintenance()); // waits its turn
+    auto after = std::make_unique<_tagStatusBatch>(Batch({{"10003", 0}}));
+    m_router.TakeStatusBatch(std::move(after));
+    EXPECT_EQ(3u, m_router.PendingBatches());
+
+    ASSERT_TRUE(WaitFor([&] { return m_router.PendingBatches() == 0; }, 60000));
+    EXPECT_EQ(0, Device(1003)->GetOnline());
+    EXPECT_TRUE(Device(1001)->IsInMaintenance());
+    const auto at = [&](const std::string& call) {
+        return std::find(m_calls.begin(), m_calls.end(), call) - m_calls.begin();
+    };
+    EXPECT_LT(at("View 1002 offline"), at("View 1003 online"));
+    EXPECT_LT(at("View 1003 online"), at("State 1001"));
+    EXPECT_LT(at("State 1001"), at("View 1003 offline"));
+    EXPECT_LT(at("View 1003 offline"), static_cast<std::ptrdiff_t>(m_calls.size()));
+    // One large batch of 9 slices and the small one: two batches, each once.
+    const int slices = static_cast<int>((count + 1023) / 1024);
+    EXPECT_EQ(2, m_view.begins);
+    EXPECT_EQ(slices - 1, m_view.pauses);
+    EXPECT_EQ(slices - 1, m_view.resumes);
+    EXPECT_EQ(2, m_view.ends);
+    EXPECT_EQ(3u, m_events.running.size());
 }
 
 // The poll's callback runs on the library's thread: it posts a copy to the

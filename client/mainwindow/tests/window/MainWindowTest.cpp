@@ -438,6 +438,52 @@ TEST_F(MainWindowTest, OnlineChangesOneAtATimeAreSortedAndCountedOnceAtTheFrames
     EXPECT_EQ(kept, groupTexts());
 }
 
+// A batch applied in slices may see the tree built anew between two of
+// them: the parents its first slice marked are no longer items of the tree,
+// and its end sorts and counts the tree as it is.
+TEST_F(MainWindowTest, ABatchPausedOverANewBuildOfTheTreeEndsOnTheNewTree)
+{
+    m_events.keep = false;
+    const auto depot = [&] { return GroupItem("Depot"); };
+    const auto deviceAt = [&](int i) { return static_cast<int>(Pane()->TreeView()->GetItemData(depot()->child(i))); };
+    std::vector<int> going;
+    for (int i = 0; i < depot()->childCount() && going.size() < 2; ++i)
+        if (Device(deviceAt(i))->GetOnline())
+            going.push_back(deviceAt(i));
+    ASSERT_EQ(2u, going.size());
+    // The simulator agrees, so a poll of its own cannot undo the changes.
+    const auto tell = [&](int id, const char* state) {
+        return s_sim->ExecuteControl("online " + std::to_string(id + 9000) + " " + state);
+    };
+    for (int id : going)
+        ASSERT_EQ("ok", tell(id, "off"));
+
+    Pane()->OnStatusBatchBegin();
+    Router().ApplyOnlineChange(Device(going[0]), false, nullptr);
+    Pane()->OnStatusBatchPause();
+    Pane()->Refresh(); // a new device list between two slices
+    Pane()->OnStatusBatchResume();
+    Router().ApplyOnlineChange(Device(going[1]), false, nullptr);
+    Pane()->OnStatusBatchEnd();
+
+    int online = 0;
+    bool offlineSeen = false;
+    for (int i = 0; i < depot()->childCount(); ++i) {
+        const bool on = Device(deviceAt(i))->GetOnline() != 0;
+        EXPECT_FALSE(on && offlineSeen) << "online vehicle " << deviceAt(i) << " below an offline one";
+        offlineSeen = offlineSeen || !on;
+        online += on ? 1 : 0;
+    }
+    EXPECT_EQ(QString("Depot(%1/%2)").arg(online).arg(depot()->childCount()), Text(depot()));
+    EXPECT_EQ(3, Image(Pane()->FindDeviceItem(going[1])));
+
+    for (int id : going) {
+        ASSERT_EQ("ok", tell(id, "on"));
+        Router().ApplyOnlineChange(Device(id), true, nullptr);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return Device(going[0])->GetOnline() && Device(going[1])->GetOnline(); }));
+}
+
 TEST_F(MainWindowTest, AnOnlineChangeFromTheAlarmChannelAddsTheEventLineAndTheTreeFollows)
 {
     ASSERT_TRUE(s_sim->Data().WaitForSubscribers(1, 60000));
