@@ -7,12 +7,13 @@
 // Also the device list a re-login downloads, handed to the pane: the list
 // held with the online flags of 100 vehicles changed meanwhile (the usual
 // case after a lost link; the tree stays), and a list with one vehicle
-// renamed (the tree is built anew). Each includes freeing the handed list.
+// renamed (the tree is built anew), the first also at 100,000. The handed
+// list is freed on a thread of its own, as the window frees it.
 // Targets: build under 50 ms, full batch under 20 ms (at 100,000: 150 ms
-// and 100 ms), the re-login's list under 50 ms. The end prints the
-// min / median of the iterations, wall-clock and processor time (this
-// thread's, which the machine's load does not stretch as it does the wall
-// clock).
+// and 100 ms), the re-login's list under 50 ms (the list held at 100,000:
+// 60 ms, one event of the window). The end prints the min / median of the
+// iterations, wall-clock and processor time (this thread's, which the
+// machine's load does not stretch as it does the wall clock).
 #include "client/alarm/core/CStatusRouter.h"
 #include "client/controls/CDGTreeCtrl.h"
 #include "client/mainwindow/CDlgPaneDev.h"
@@ -36,8 +37,9 @@
 
 namespace {
 
-// The re-login benchmarks run at 10,000; the tree's build and the status
-// batch at 1,000, 10,000 and 100,000 (a group per 100 devices).
+// The re-login benchmarks run at 10,000 (the list held also at 100,000); the
+// tree's build and the status batch at 1,000, 10,000 and 100,000 (a group
+// per 100 devices).
 constexpr int kDevices = 10000;
 
 struct PaneFixture {
@@ -109,7 +111,8 @@ struct Figures {
     std::vector<double> ms, cpuMs;
 };
 std::map<int, Figures> g_build, g_batch;
-Figures g_sameList, g_changedList;
+std::map<int, Figures> g_sameList;
+Figures g_changedList;
 
 double ThreadCpuMs()
 {
@@ -187,15 +190,15 @@ void BM_FullStatusBatch(benchmark::State& state)
 BENCHMARK(BM_FullStatusBatch)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The list a re-login hands over: the model's records, edited.
-std::unique_ptr<CVMgrDevice> LoadedList(int round, bool rename)
+std::unique_ptr<CVMgrDevice> LoadedList(int devices, int round, bool rename)
 {
     auto loaded = std::make_unique<CVMgrDevice>();
     CVMgrDevice::GetInstance()->CopyTo(loaded.get());
-    for (int d = 0; d < kDevices; d += kDevices / 100)
+    for (int d = 0; d < devices; d += devices / 100)
         if (CVDvsDevice* device = loaded->FindDevice(100000 + d + round % 10))
             device->SetOnline(!device->GetOnline());
     if (rename) {
-        _tagDeviceInfo info = loaded->FindDevice(100000 + round % kDevices)->GetInfo();
+        _tagDeviceInfo info = loaded->FindDevice(100000 + round % devices)->GetInfo();
         std::snprintf(info.name, sizeof(info.name), "Bus %d", round);
         loaded->AddDevice(info);
     }
@@ -204,30 +207,30 @@ std::unique_ptr<CVMgrDevice> LoadedList(int round, bool rename)
 
 void Relogin(benchmark::State& state, bool rename, Figures* figures)
 {
-    PaneFixture& f = Fixture();
+    const int devices = static_cast<int>(state.range(0));
+    PaneFixture& f = Fixture(devices);
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::unique_ptr<CVMgrDevice> loaded = LoadedList(++round, rename);
+        std::unique_ptr<CVMgrDevice> loaded = LoadedList(devices, ++round, rename);
         state.ResumeTiming();
         CTimed timed(figures);
-        f.pane->OnDevListLoaded(loaded.get());
-        loaded.reset();
+        f.pane->OnDevListLoaded(std::move(loaded)); // freed on a thread of its own, as the window does
     }
-    state.counters["devices"] = kDevices;
+    state.counters["devices"] = devices;
 }
 
 void BM_ReloginSameList(benchmark::State& state)
 {
-    Relogin(state, false, &g_sameList);
+    Relogin(state, false, &g_sameList[static_cast<int>(state.range(0))]);
 }
-BENCHMARK(BM_ReloginSameList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReloginSameList)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_ReloginChangedList(benchmark::State& state)
 {
     Relogin(state, true, &g_changedList);
 }
-BENCHMARK(BM_ReloginChangedList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReloginChangedList)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -247,7 +250,13 @@ int main(int argc, char** argv)
     for (const auto& [devices, figures] : g_batch)
         PrintFigures(("Status batch of " + std::to_string(devices) + " devices into the tree").c_str(), figures,
                      devices >= 100000 ? 100 : 20);
-    PrintFigures("Re-login's list of 10,000 devices, the one held, 100 online flags changed", g_sameList, 50);
+    // At 100,000 the list is handed over in one event of the window's
+    // thread: under 60 ms keeps the window's longest gap under 100 ms.
+    for (const auto& [devices, figures] : g_sameList)
+        PrintFigures(("Re-login's list of " + std::string(devices >= 100000 ? "100,000" : "10,000") +
+                      " devices, the one held, 100 online flags changed")
+                         .c_str(),
+                     figures, devices >= 100000 ? 60 : 50);
     PrintFigures("Re-login's list of 10,000 devices, one vehicle renamed (tree built anew)", g_changedList, 50);
     g_fixture.reset();
     CVMgrDevice::ReleaseInstance();

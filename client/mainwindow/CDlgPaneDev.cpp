@@ -179,7 +179,8 @@ bool CDlgPaneDev::OnWindowMessage(CWindowMessageEvent* message)
             AddSystemEventLine(104, line->failed, line->text, false);
         return true;
     case WM_DEVLIST_LOADED:
-        OnDevListLoaded(reinterpret_cast<CVMgrDevice*>(message->WParam()));
+        message->Detach();
+        OnDevListLoaded(std::unique_ptr<CVMgrDevice>(reinterpret_cast<CVMgrDevice*>(message->WParam())));
         return true;
     case WM_DEVTREE_START_REFRESH:
         OnMapLoaded();
@@ -738,11 +739,13 @@ void CDlgPaneDev::Refresh()
     SubscribeDevices();
 }
 
-// The status poll and the alarm channel follow the devices of the list.
+// The status poll and the alarm channel follow the devices of the list; a
+// list that kept them (a re-login's, 100,000 numbers) is not handed again.
 void CDlgPaneDev::SubscribeDevices()
 {
-    if (!m_owner)
+    if (!m_owner || m_model.devices.GetIdnoRevision() == m_subscribedRevision)
         return;
+    m_subscribedRevision = m_model.devices.GetIdnoRevision();
     char* idnos = nullptr;
     int count = 0;
     m_model.devices.GetIdnoList(&idnos, &count);

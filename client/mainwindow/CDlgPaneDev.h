@@ -10,9 +10,11 @@
 #pragma once
 
 #include "client/controls/CtrlMessage.h"
+#include "client/mainwindow/AllocatorSizes.h"
 #include "client/mainwindow/CDevListReload.h"
 #include "client/mainwindow/CDevTreeMenu.h"
 #include "client/model/CClientModel.h"
+#include "client/model/CLoadedListRelease.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVideoRecord.h"
 #include "client/services/CMainServices.h"
@@ -118,6 +120,13 @@ public:
     // generation: the download that finished or failed.
     void OnReloadResult(int kind, int generation);
     void OnDevListLoaded(class CVMgrDevice* loaded);
+    // The same, taking the list over: it is freed on a thread of its own,
+    // which then gives the memory the allocator holds free back.
+    void OnDevListLoaded(std::unique_ptr<CVMgrDevice> loaded)
+    {
+        OnDevListLoaded(loaded.get());
+        m_listRelease.Release(std::move(loaded), ReturnFreedMemory);
+    }
     void OnPreviewState(int deviceId, int changeFlag);
     void OnRecordFailed(const _tagRecordFailure& failure);
     void OnMapLoaded();
@@ -187,6 +196,10 @@ private:
     const CMainServices* m_services; // never null
     // The model's list revision the tree was last built from (none yet).
     uint64_t m_builtRevision = ~uint64_t{0};
+    // The model's identity-number revision the server's subscriptions were
+    // last given (none yet): a list that kept its devices is not sent again.
+    uint64_t m_subscribedRevision = ~uint64_t{0};
+    CLoadedListRelease m_listRelease;
 
     QComboBox* m_search;
     CDGTreeCtrl* m_tree;

@@ -91,9 +91,10 @@ void CMainStatusBar::ShowDeviceCounts(CVMgrDevice& model)
     const int mode = theUIConfig.UI_DispStatusBarDevCounts;
     if (mode != 1 && mode != 2)
         return;
-    const int a = model.CountOnlineInService();
-    const int b = model.CountOfflineDamaged();
-    const int c = model.CountInMaintenance();
+    const CVMgrDevice::StateCounts counts = model.CountStates();
+    const int a = counts.onlineInService;
+    const int b = counts.offlineDamaged;
+    const int c = counts.inMaintenance;
     const int t = static_cast<int>(model.GetDeviceCount());
     const DeviceRates rates = ComputeDeviceRates(b, c, t);
     char text[512];
@@ -103,7 +104,7 @@ void CMainStatusBar::ShowDeviceCounts(CVMgrDevice& model)
                       GetLangText(80107).c_str(), t, GetLangText(80108).c_str(), rates.intact,
                       GetLangText(80109).c_str(), rates.damage);
         SetPaneText(cmd::kPaneDevCounts, QString::fromUtf8(text));
-        const int alarming = model.CountAlarming();
+        const int alarming = counts.alarming;
         std::snprintf(text, sizeof(text), "%s:%d", GetLangText(80137).c_str(), alarming);
         SetPaneText(cmd::kPaneDiskAlarm, QString::fromUtf8(text), alarming ? QColor(255, 0, 0) : kPaneTextColor);
     } else {

@@ -352,8 +352,10 @@ void CZuqClientDlg::OnDestroy()
     if (m_destroyed || !m_initialised)
         return;
     m_destroyed = true;
-    // From here no callback posts to the window, even one already running.
+    // From here no callback posts to the window, even one already running,
+    // and no held alarm record is handed on to the panes going.
     SetCallbackTarget(false);
+    m_heldAlarms.Drop();
     qApp->removeEventFilter(this);
     m_pump->stop();
 
@@ -505,6 +507,7 @@ void CZuqClientDlg::OnLoginStatus(int status)
     }
     FixAllocatorSizes();
     m_inRelogin = true;
+    m_heldAlarms.Hold();
     m_loggedIn = false;
     VADERID_LogoutDirSvr();
     VADERID_RegLoginMsg(nullptr, nullptr);
@@ -519,9 +522,8 @@ void CZuqClientDlg::OnLoginStatus(int status)
     if (switchedUser)
         outcome = m_services.loginDialogs->RunLoginAgain() ? ReloginOutcome::LoggedIn : ReloginOutcome::Cancelled;
     m_inRelogin = false;
-    std::vector<std::unique_ptr<_IDNAlarmInfo>> held;
-    held.swap(m_heldAlarms);
     if (outcome == ReloginOutcome::Cancelled) {
+        m_heldAlarms.Drop();
         PostWindowMessage(this, WM_CLOSE);
         return;
     }
@@ -533,11 +535,11 @@ void CZuqClientDlg::OnLoginStatus(int status)
     AddSessionEventLine(true);
     if (m_paneDev)
         m_paneDev->RefreshAfterLoad();
-    // The alarms of the re-login's seconds, in their order, on the new list.
-    for (std::unique_ptr<_IDNAlarmInfo>& record : held)
-        OnAlarmInfo(record.release());
-    // The new device list was built on the loader's thread.
-    ReturnFreedMemory();
+    // The alarms of the re-login's seconds, in their order, on the new list,
+    // from the next turn of the event loop on.
+    m_heldAlarms.Release();
+    // The memory of the new device list built on the loader's thread is
+    // given back by the thread that frees the list (the tree pane's).
 }
 
 // ---- Alarm records -------------------------------------------------------------------------
@@ -545,11 +547,8 @@ void CZuqClientDlg::OnLoginStatus(int status)
 void CZuqClientDlg::OnAlarmInfo(_IDNAlarmInfo* raw)
 {
     std::unique_ptr<_IDNAlarmInfo> record(raw);
-    if (record && m_inRelogin) {
-        if (m_heldAlarms.size() < kHeldAlarmsMax)
-            m_heldAlarms.push_back(std::move(record));
+    if (m_heldAlarms.Take(record))
         return;
-    }
     if (!record || !m_loggedIn)
         return;
     m_router.OnAlarmRecord(std::move(record));

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "client/alarm/core/CAlarmRouter.h"
+#include "client/alarm/core/CHeldAlarms.h"
 #include "client/alarm/core/CStatusRouter.h"
 #include "client/alarm/core/IAlarmRouterHost.h"
 #include "client/mainwindow/CAlarmLight.h"
@@ -204,6 +205,8 @@ public:
     int PumpTimers() { return m_timers.Poll(); }
     CClockTimers& Timers() { return m_timers; }
     bool IsLoggedIn() const { return m_loggedIn; }
+    // The alarm records held through a re-login, not yet handed on.
+    size_t HeldAlarmCount() const { return m_heldAlarms.Waiting(); }
     QString PaneText(int paneId) const { return m_statusBar.PaneText(paneId); }
     QColor PaneColor(int paneId) const { return m_statusBar.PaneColor(paneId); }
     bool IsAlarmLightOn() const { return m_light.IsOn(); }
@@ -296,10 +299,15 @@ private:
     bool m_inRelogin = false;
     // Alarm records that arrived while logging in again: the alarm channel
     // stays open through a lost link, so they are handled once the new
-    // device list is in (at most kHeldAlarmsMax; dropped when the operator
-    // leaves instead).
+    // device list is in, a slice per turn of the event loop, and those that
+    // come meanwhile behind them (at most kHeldAlarmsMax held; dropped when
+    // the operator leaves instead).
     static constexpr size_t kHeldAlarmsMax = 10000;
-    std::vector<std::unique_ptr<_IDNAlarmInfo>> m_heldAlarms;
+    CHeldAlarms m_heldAlarms{[this](std::unique_ptr<_IDNAlarmInfo> record) {
+                                 if (m_loggedIn)
+                                     m_router.OnAlarmRecord(std::move(record));
+                             },
+                             kHeldAlarmsMax};
 
     IAlarmAckDialog* m_ackDialog = nullptr;
 

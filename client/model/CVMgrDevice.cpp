@@ -286,6 +286,21 @@ int CVMgrDevice::CountAlarming()
     return CountIf([](const CVDvsDevice& d) { return d.HasShownAlarm(); });
 }
 
+CVMgrDevice::StateCounts CVMgrDevice::CountStates()
+{
+    Lock lock(m_lock);
+    StateCounts counts;
+    for (auto& [id, device] : m_devices) {
+        const CVDvsDevice& d = *device;
+        const bool maintenance = d.IsInMaintenance();
+        counts.onlineInService += d.GetOnline() != 0 && !maintenance ? 1 : 0;
+        counts.offlineDamaged += d.IsOfflineDamaged() && !maintenance ? 1 : 0;
+        counts.inMaintenance += maintenance ? 1 : 0;
+        counts.alarming += d.HasShownAlarm() ? 1 : 0;
+    }
+    return counts;
+}
+
 int CVMgrDevice::CountGroupDevices(int groupId)
 {
     return CountIf([&](const CVDvsDevice& d) { return groupId == -1 || d.GetGroupId() == groupId; });
@@ -329,6 +344,10 @@ const _tagDeviceInfo* RecordOf(const _tagDeviceInfo& record)
 {
     return &record;
 }
+const _tagDeviceInfo* RecordOf(const std::unique_ptr<CVDvsDevice>& device)
+{
+    return RecordOf(device.get());
+}
 const _tagDeviceGroup* RecordOf(const CVDevGroup* group)
 {
     return group ? &group->GetInfo() : nullptr;
@@ -336,6 +355,10 @@ const _tagDeviceGroup* RecordOf(const CVDevGroup* group)
 const _tagDeviceGroup* RecordOf(const _tagDeviceGroup& record)
 {
     return &record;
+}
+const _tagDeviceGroup* RecordOf(const std::unique_ptr<CVDevGroup>& group)
+{
+    return RecordOf(group.get());
 }
 
 // The two device records are the same but for the states the server
@@ -354,6 +377,41 @@ bool SameBesideStates(const _tagDeviceInfo& a, const _tagDeviceInfo& b)
            std::memcmp(x + kAfterOnline, y + kAfterOnline, sizeof(a) - kAfterOnline) == 0;
 }
 
+// Both the input and the model are ordered by id: one walk through the two
+// side by side pairs them (no look-up per record), erasing the model's
+// entries the input passes over and making those it lacks.
+template <class Input, class Held, class Same, class Take, class Make>
+void MergeSorted(const Input& input, Held& held, Same same, Take take, Make make, bool* changed)
+{
+    auto mine = held.begin();
+    for (auto& [id, loaded] : input) {
+        while (mine != held.end() && mine->first < id) {
+            mine = held.erase(mine);
+            *changed = true;
+        }
+        const bool known = mine != held.end() && mine->first == id;
+        const auto* record = RecordOf(loaded);
+        if (!record) {
+            // An entry without a record keeps the model's own.
+            if (known)
+                ++mine;
+            continue;
+        }
+        if (known) {
+            if (!same(*mine->second, *record))
+                take(*mine->second, *record);
+            ++mine;
+        } else {
+            held.emplace_hint(mine, id, make(*record));
+            *changed = true;
+        }
+    }
+    while (mine != held.end()) {
+        mine = held.erase(mine);
+        *changed = true;
+    }
+}
+
 } // namespace
 
 // A list equal to what the model holds (the usual case after a lost link)
@@ -364,57 +422,40 @@ CVMgrDevice::MergeResult CVMgrDevice::MergeRecords(const Devices& devices, const
 {
     MergeResult result;
     Lock lock(m_lock);
-    for (auto& [id, loaded] : devices) {
-        const _tagDeviceInfo* record = RecordOf(loaded);
-        if (!record)
-            continue;
-        auto it = m_devices.lower_bound(id);
-        if (it != m_devices.end() && it->first == id) {
-            // Object and live state stay.
-            CVDvsDevice& device = *it->second;
-            if (std::memcmp(&device.GetInfo(), record, sizeof(*record)) == 0)
-                continue;
-            if (!SameBesideStates(device.GetInfo(), *record))
+    // Object and live state stay for known devices. A device that came or
+    // went, or a changed identity number, changes what the subscriptions
+    // must name.
+    bool idnosChanged = false;
+    MergeSorted(
+        devices, m_devices,
+        [](const CVDvsDevice& device, const _tagDeviceInfo& record) {
+            return std::memcmp(&device.GetInfo(), &record, sizeof(record)) == 0;
+        },
+        [&result, &idnosChanged](CVDvsDevice& device, const _tagDeviceInfo& record) {
+            if (!SameBesideStates(device.GetInfo(), record)) {
                 result.listChanged = true;
-            else if (device.GetOnline() != rec::Get<int32_t>(record, rec::kDevOnline))
+                if (std::memcmp(device.GetInfo().idNo, record.idNo, sizeof(record.idNo)) != 0)
+                    idnosChanged = true;
+            } else if (device.GetOnline() != rec::Get<int32_t>(&record, rec::kDevOnline)) {
                 result.onlineChanged.push_back(&device);
-            device.SetInfo(*record);
-        } else {
-            m_devices.emplace_hint(it, id, std::make_unique<CVDvsDevice>(*record));
-            result.listChanged = true;
-        }
-    }
-    for (auto it = m_devices.begin(); it != m_devices.end();) {
-        if (!devices.count(it->first)) {
-            it = m_devices.erase(it);
-            result.listChanged = true;
-        } else {
-            ++it;
-        }
-    }
-    for (auto& [id, loaded] : groups) {
-        const _tagDeviceGroup* record = RecordOf(loaded);
-        if (!record)
-            continue;
-        auto it = m_groups.lower_bound(id);
-        if (it != m_groups.end() && it->first == id) {
-            if (std::memcmp(&it->second->GetInfo(), record, sizeof(*record)) != 0) {
-                it->second->SetInfo(*record);
-                result.listChanged = true;
             }
-        } else {
-            m_groups.emplace_hint(it, id, std::make_unique<CVDevGroup>(*record));
-            result.listChanged = true;
-        }
+            device.SetInfo(record);
+        },
+        [](const _tagDeviceInfo& record) { return std::make_unique<CVDvsDevice>(record); }, &idnosChanged);
+    if (idnosChanged) {
+        result.listChanged = true;
+        ++m_idnoRevision;
     }
-    for (auto it = m_groups.begin(); it != m_groups.end();) {
-        if (!groups.count(it->first)) {
-            it = m_groups.erase(it);
+    MergeSorted(
+        groups, m_groups,
+        [](const CVDevGroup& group, const _tagDeviceGroup& record) {
+            return std::memcmp(&group.GetInfo(), &record, sizeof(record)) == 0;
+        },
+        [&result](CVDevGroup& group, const _tagDeviceGroup& record) {
+            group.SetInfo(record);
             result.listChanged = true;
-        } else {
-            ++it;
-        }
-    }
+        },
+        [](const _tagDeviceGroup& record) { return std::make_unique<CVDevGroup>(record); }, &result.listChanged);
     if (result.listChanged) {
         RebuildIdnoIndex();
         result.onlineChanged.clear();
@@ -450,6 +491,7 @@ CVMgrDevice::MergeResult CVMgrDevice::MergeTaking(DeviceInfoMap& devices, GroupI
             if (result.listChanged) {
                 RebuildIdnoIndex();
                 ++m_listRevision;
+                ++m_idnoRevision;
             }
             return result;
         }
@@ -461,14 +503,9 @@ CVMgrDevice::MergeResult CVMgrDevice::MergeFrom(CVMgrDevice& other)
 {
     if (&other == this)
         return {};
-    DeviceMap devices;
-    GroupMap groups;
+    // Read in place: no map of 100,000 entries made and freed beside them.
     Lock lock(other.m_lock);
-    for (auto& [id, device] : other.m_devices)
-        devices.emplace_hint(devices.end(), id, device.get());
-    for (auto& [id, group] : other.m_groups)
-        groups.emplace_hint(groups.end(), id, group.get());
-    return Merge(devices, groups);
+    return MergeRecords(other.m_devices, other.m_groups);
 }
 
 void CVMgrDevice::CopyTo(CVMgrDevice* target)
@@ -487,6 +524,7 @@ void CVMgrDevice::CopyTo(CVMgrDevice* target)
     }
     target->RebuildIdnoIndex();
     ++target->m_listRevision;
+    ++target->m_idnoRevision;
 }
 
 void CVMgrDevice::ClearAll()
@@ -495,6 +533,7 @@ void CVMgrDevice::ClearAll()
     m_devices.clear();
     m_batchPlaces.clear();
     m_idnoIndex.clear();
+    ++m_idnoRevision;
     m_deviceIndex.clear();
     m_groups.clear();
     ++m_listRevision;
@@ -505,6 +544,7 @@ void CVMgrDevice::AddDevice(const _tagDeviceInfo& info)
     Lock lock(m_lock);
     int id = rec::Get<int32_t>(&info, rec::kDevId);
     ++m_listRevision;
+    ++m_idnoRevision;
     auto& slot = m_devices[id];
     if (slot) {
         slot->SetInfo(info);

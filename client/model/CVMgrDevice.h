@@ -144,6 +144,16 @@ public:
     int CountOfflineDamaged();
     int CountInMaintenance();
     int CountAlarming();
+    // The four counts above from one walk over the devices (the status
+    // bar's every 10 s: four walks over 100,000 devices held the window
+    // 70 ms).
+    struct StateCounts {
+        int onlineInService = 0;
+        int offlineDamaged = 0;
+        int inMaintenance = 0;
+        int alarming = 0;
+    };
+    StateCounts CountStates();
     // Devices directly in the group (-1: all devices).
     int CountGroupDevices(int groupId);
     int CountGroupOnline(int groupId);
@@ -182,6 +192,11 @@ public:
     // does a merge that changes no more than maintenance bytes. A view
     // built at one value shows the list of the model while the value stays.
     uint64_t GetListRevision() const { return m_listRevision.load(); }
+    // Counts the changes of the set of devices and their identity numbers
+    // (a device came, went or was written anew); a merge that changes
+    // online flags alone leaves it. The server's subscriptions made at one
+    // value cover the model's devices while it stays.
+    uint64_t GetIdnoRevision() const { return m_idnoRevision.load(); }
     // Deep copy of every device record and group record into target (live
     // state is not copied). An id the target already holds keeps its old
     // object; nothing is left over.
@@ -289,4 +304,5 @@ private:
     // of a status batch allocates them once (under the model lock).
     std::vector<devtree::SortKey> m_sortKeys;
     std::atomic<uint64_t> m_listRevision{0};
+    std::atomic<uint64_t> m_idnoRevision{0};
 };

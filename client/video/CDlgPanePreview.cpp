@@ -6,6 +6,7 @@
 #include "client/video/CDlgVideoCoverTip.h"
 #include "client/video/CPVFrameWnd.h"
 
+#include <QEvent>
 #include <QTabWidget>
 
 CDlgPanePreview::CDlgPanePreview(const CClientModel& model, const CLiveMedia& media, QWidget* parent)
@@ -37,11 +38,26 @@ void CDlgPanePreview::OnInitDialog()
         page->OnInitDialog();
         m_pages[i] = page;
         m_tabs->addTab(page, QString::number(i + 1));
+        page->installEventFilter(this);
     }
     m_tabs->setGeometry(rect());
     m_tabs->setCurrentIndex(0);
+    for (int i = 1; i < m_pageCount; ++i)
+        m_pages[i]->setUpdatesEnabled(false);
     setUpdatesEnabled(true);
     update();
+}
+
+bool CDlgPanePreview::eventFilter(QObject* watched, QEvent* event)
+{
+    // The tab control turns the updates of its stack off and on again
+    // around a change of page, and that walks every widget of every page
+    // whose updates are not turned off on their own. A page coming into
+    // sight turns its own back on before the stack does.
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+        if (auto* page = qobject_cast<QWidget*>(watched))
+            page->setUpdatesEnabled(event->type() == QEvent::Show);
+    return QWidget::eventFilter(watched, event);
 }
 
 void CDlgPanePreview::resizeEvent(QResizeEvent* event)

@@ -78,6 +78,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // A page out of sight keeps its updates off, so a change of tab walks
+    // the page that goes and the page that comes, not every page.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     CClientModel m_model;

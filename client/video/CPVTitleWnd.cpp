@@ -64,14 +64,32 @@ void CPVTitleWnd::paintEvent(QPaintEvent*)
     painter.drawRect(QRect(0, -1, width() - 1, height() + 1));
     painter.setPen(highlighted ? Qt::white : Qt::black);
     const QFontMetrics metrics = painter.fontMetrics();
-    const int baseline = (height() - metrics.height()) / 2 + metrics.ascent();
-    painter.drawText(6, baseline, QString::fromStdString(m_number));
-    const QString text = QString::fromStdString(GetShownText());
-    if (!text.isEmpty()) {
-        painter.drawText(26, baseline, text);
-        if (!m_tip.empty())
-            painter.drawText(6 + metrics.horizontalAdvance(text) + 40, baseline, QString::fromStdString(m_tip));
+    if (painter.font() != m_shapedFont) {
+        m_shapedFont = painter.font();
+        m_shapedNumber = m_shapedText = m_shapedTip = CShapedText();
     }
+    // The glyphs are placed by their top: the baseline lies an ascent below.
+    const int top = (height() - metrics.height()) / 2;
+    Shape(&m_shapedNumber, QString::fromStdString(m_number), metrics);
+    painter.drawStaticText(6, top, m_shapedNumber.glyphs);
+    Shape(&m_shapedText, QString::fromStdString(GetShownText()), metrics);
+    if (!m_shapedText.text.isEmpty()) {
+        painter.drawStaticText(26, top, m_shapedText.glyphs);
+        if (!m_tip.empty()) {
+            Shape(&m_shapedTip, QString::fromStdString(m_tip), metrics);
+            painter.drawStaticText(6 + m_shapedText.advance + 40, top, m_shapedTip.glyphs);
+        }
+    }
+}
+
+void CPVTitleWnd::Shape(CShapedText* shaped, const QString& text, const QFontMetrics& metrics)
+{
+    if (shaped->text == text)
+        return;
+    shaped->text = text;
+    shaped->glyphs.setTextFormat(Qt::PlainText);
+    shaped->glyphs.setText(text);
+    shaped->advance = metrics.horizontalAdvance(text);
 }
 
 void CPVTitleWnd::mousePressEvent(QMouseEvent* event)

@@ -4,6 +4,8 @@
 // User-interface thread only.
 #pragma once
 
+#include <QFont>
+#include <QStaticText>
 #include <QWidget>
 
 #include <string>
@@ -31,7 +33,18 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    // A text of the bar laid out once into glyphs, with its width; made
+    // again when the text or the font changes.
+    struct CShapedText {
+        QString text;
+        QStaticText glyphs;
+        int advance = 0;
+    };
+    void Shape(CShapedText* shaped, const QString& text, const QFontMetrics& metrics);
+
     std::string m_number, m_title;
+    CShapedText m_shapedNumber, m_shapedText, m_shapedTip;
+    QFont m_shapedFont;
     ICellFrame* m_cell;
     int m_bitRate = 0;
     std::string m_tip;

@@ -39,6 +39,7 @@ CPictureWidget::CPictureWidget(QWidget* window, std::shared_ptr<CPictureFeed> fe
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setVisible(m_empty == Empty::Black);
+    m_shown = m_empty == Empty::Black;
     FitWindow();
     window->installEventFilter(this);
     std::lock_guard lock(m_feed->mutex);
@@ -56,6 +57,10 @@ CPictureWidget::~CPictureWidget()
 
 void CPictureWidget::PostPicture()
 {
+    // A window out of sight (a page not shown) paints nothing; showing it
+    // paints the feed's latest picture.
+    if (m_shown && !m_feed->target.isValid())
+        return;
     if (m_postPending.exchange(true))
         return;
     QMetaObject::invokeMethod(
@@ -64,6 +69,7 @@ void CPictureWidget::PostPicture()
             m_postPending = false;
             if (m_empty == Empty::Hidden && isHidden())
                 show();
+            m_shown = true;
             update();
         },
         Qt::QueuedConnection);

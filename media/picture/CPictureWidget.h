@@ -12,6 +12,9 @@
 // its own reference to the picture. The widget registers itself in the
 // feed when made and clears that in its destructor, so a late picture
 // never reaches a freed widget.
+//
+// While the window is out of sight no repaint is posted: showing it paints
+// the latest picture.
 #pragma once
 
 #include <QImage>
@@ -68,7 +71,8 @@ public:
 
     // Any thread, holding the feed's mutex: the feed has changed. One post
     // at a time: changes that come while it waits are painted by it, so a
-    // busy user-interface thread never gathers a backlog of them.
+    // busy user-interface thread never gathers a backlog of them. None
+    // while the window is out of sight (once the widget has been shown).
     void PostPicture();
     // User-interface thread: follow the window's size (and write the size
     // to convert pictures to into the feed).
@@ -85,4 +89,7 @@ private:
     const std::shared_ptr<CPictureFeed> m_feed;
     const Empty m_empty;
     std::atomic<bool> m_postPending{false};
+    // Set once a post has shown a widget that waits hidden for its first
+    // picture; from then on a window out of sight needs no post.
+    std::atomic<bool> m_shown{false};
 };

@@ -52,6 +52,9 @@ void CSubscribeBase::SetDevices(const char* idNos, int count)
 {
     std::vector<uint8_t> entries;
     const int n = (idNos && count > 0) ? count : 0;
+    // One block for the whole set (100,000 entries are 3.6 MB; grown entry
+    // by entry it moved to a larger block seventeen times).
+    entries.reserve(size_t(n) * kEntryBytes);
     for (int i = 0; i < n; ++i)
         AppendEntry(&entries, idNos + size_t(i) * 32);
     HandOver(entries, n);

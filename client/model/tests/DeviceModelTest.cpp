@@ -127,18 +127,22 @@ TEST_F(DeviceModelTest, MergeTellsWhetherTheListChangedOrOnlyOnlineFlags)
         list->Group(10, "north", -1).Group(11, "south", 10);
         return list;
     };
+    // idnosChanged: the devices the subscriptions name changed (the
+    // identity-number revision moves).
     struct Case {
         const char* what;
         std::function<void(Loaded&)> edit;
         bool listChanged;
         std::vector<int> onlineChanged;
+        bool idnosChanged;
     };
     const Case cases[] = {
-        {"the same list", [](Loaded&) {}, false, {}},
+        {"the same list", [](Loaded&) {}, false, {}, false},
         {"online flags",
          [](Loaded& l) { l.Device(2, "bus 2", "1002", 10, 1).Device(3, "bus 3", "1003", 11, 0); },
          false,
-         {2, 3}},
+         {2, 3},
+         false},
         {"a maintenance byte",
          [](Loaded& l) {
              _tagDeviceInfo info = MakeDevice(3, "bus 3", "1003", 11, 1);
@@ -146,12 +150,15 @@ TEST_F(DeviceModelTest, MergeTellsWhetherTheListChangedOrOnlyOnlineFlags)
              l.model.AddDevice(info);
          },
          false,
-         {}},
-        {"a renamed device", [](Loaded& l) { l.Device(2, "bus two", "1002", 10); }, true, {}},
-        {"a device moved", [](Loaded& l) { l.Device(2, "bus 2", "1002", 11, 1); }, true, {}},
-        {"a new device", [](Loaded& l) { l.Device(4, "bus 4", "1004", 10); }, true, {}},
-        {"a renamed group", [](Loaded& l) { l.Group(11, "south 2", 10); }, true, {}},
-        {"a new group", [](Loaded& l) { l.Group(12, "east", -1); }, true, {}},
+         {},
+         false},
+        {"a renamed device", [](Loaded& l) { l.Device(2, "bus two", "1002", 10); }, true, {}, false},
+        {"a device moved", [](Loaded& l) { l.Device(2, "bus 2", "1002", 11, 1); }, true, {}, false},
+        {"a new identity number", [](Loaded& l) { l.Device(2, "bus 2", "2002", 10); }, true, {}, true},
+        {"a new device", [](Loaded& l) { l.Device(4, "bus 4", "1004", 10); }, true, {}, true},
+        {"a device below the others", [](Loaded& l) { l.Device(0, "bus 0", "1000", 10); }, true, {}, true},
+        {"a renamed group", [](Loaded& l) { l.Group(11, "south 2", 10); }, true, {}, false},
+        {"a new group", [](Loaded& l) { l.Group(12, "east", -1); }, true, {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -159,10 +166,12 @@ TEST_F(DeviceModelTest, MergeTellsWhetherTheListChangedOrOnlyOnlineFlags)
         m_model->MergeFrom(base()->model);
         CVDvsDevice* kept = m_model->FindDevice(1);
         const uint64_t revision = m_model->GetListRevision();
+        const uint64_t idnoRevision = m_model->GetIdnoRevision();
         std::unique_ptr<Loaded> list = base();
         c.edit(*list);
         const CVMgrDevice::MergeResult result = m_model->MergeFrom(list->model);
         EXPECT_EQ(c.listChanged, result.listChanged);
+        EXPECT_EQ(c.idnosChanged, m_model->GetIdnoRevision() != idnoRevision);
         std::vector<int> online;
         for (CVDvsDevice* device : result.onlineChanged)
             online.push_back(device->GetId());
@@ -179,7 +188,9 @@ TEST_F(DeviceModelTest, MergeTellsWhetherTheListChangedOrOnlyOnlineFlags)
     Loaded fewer;
     fewer.Device(1, "bus 1", "1001", 10, 1).Device(2, "bus 2", "1002", 10);
     fewer.Group(10, "north", -1).Group(11, "south", 10);
+    const uint64_t idnoRevision = m_model->GetIdnoRevision();
     EXPECT_TRUE(m_model->MergeFrom(fewer.model).listChanged);
+    EXPECT_NE(idnoRevision, m_model->GetIdnoRevision());
     EXPECT_EQ(nullptr, m_model->FindDevice(3));
     fewer.model.ClearAll();
     fewer.Device(1, "bus 1", "1001", 10, 1).Device(2, "bus 2", "1002", 10).Group(10, "north", -1);
@@ -462,6 +473,12 @@ TEST_F(DeviceModelTest, CountersAndCopies)
     EXPECT_EQ(m_model->CountOnlineInService(), 2); // 1 and 4 (flag 2 counts as online)
     EXPECT_EQ(m_model->CountOfflineDamaged(), 1);
     EXPECT_EQ(m_model->CountInMaintenance(), 1);
+    // The one walk the status bar takes counts the same.
+    const CVMgrDevice::StateCounts counts = m_model->CountStates();
+    EXPECT_EQ(counts.onlineInService, m_model->CountOnlineInService());
+    EXPECT_EQ(counts.offlineDamaged, m_model->CountOfflineDamaged());
+    EXPECT_EQ(counts.inMaintenance, m_model->CountInMaintenance());
+    EXPECT_EQ(counts.alarming, m_model->CountAlarming());
     EXPECT_EQ(m_model->CountGroupDevices(10), 2) << "only the group itself, not its subgroups";
     EXPECT_EQ(m_model->CountGroupDevices(-1), 4);
     EXPECT_EQ(m_model->CountGroupOnline(-1), 2) << "online flag exactly 1";

@@ -852,3 +852,60 @@ TEST_F(SplitViewTest, ThePreviewPaneHasItsPagesAndFindsOnTheCurrentOneOnly)
     pane.StopChannelAll(1, 0);
     EXPECT_FALSE(pane.GetViewPage(1)->GetCell(0)->IsBusy());
 }
+
+// Only the page in sight takes updates (a change of tab then walks two
+// pages, not all of them); whichever way a page comes into sight, by the
+// tab or with the pane, it takes them again, and what it paints is what a
+// page shown from the start paints.
+TEST_F(SplitViewTest, OnlyThePageInSightTakesUpdatesAndAPageComingIntoSightPaintsAsNew)
+{
+    theUIConfig.UI_LiveViewDlgCount = 4;
+    CDlgPanePreview pane(CClientModel::Process(), CLiveMedia::Process());
+    pane.OnInitDialog();
+    pane.resize(640, 480);
+    pane.show();
+    const auto updating = [&] {
+        std::vector<bool> pages;
+        for (int p = 0; p < 4; ++p)
+            pages.push_back(pane.GetViewPage(p)->updatesEnabled());
+        return pages;
+    };
+    EXPECT_EQ(updating(), (std::vector<bool>{true, false, false, false}));
+    pane.TabControl()->setCurrentIndex(2);
+    EXPECT_EQ(updating(), (std::vector<bool>{false, false, true, false}));
+    EXPECT_TRUE(pane.GetViewPage(2)->GetCell(0)->TitleWnd()->updatesEnabled()) << "and the cells of that page";
+    pane.hide();
+    pane.TabControl()->setCurrentIndex(3);
+    pane.show();
+    EXPECT_EQ(updating(), (std::vector<bool>{false, false, false, true}));
+    QCoreApplication::processEvents();
+    pane.GetViewPage(3)->GetCell(0)->SetNumberText("7");
+    const QImage shown = pane.GetViewPage(3)->grab().toImage();
+
+    CDlgPanePreview fresh(CClientModel::Process(), CLiveMedia::Process());
+    fresh.OnInitDialog();
+    fresh.resize(640, 480);
+    fresh.TabControl()->setCurrentIndex(3);
+    fresh.show();
+    QCoreApplication::processEvents();
+    fresh.GetViewPage(3)->GetCell(0)->SetNumberText("7");
+    EXPECT_EQ(shown, fresh.GetViewPage(3)->grab().toImage());
+}
+
+// A title paints its texts from glyphs laid out once: a changed number,
+// title or tip is painted as a title that had it from the start.
+TEST_F(SplitViewTest, ATitlePaintsItsChangedTextsAsANewTitleDoes)
+{
+    const auto set = [](CPVFrameWnd* cell, const char* number, const char* title, const char* tip) {
+        cell->TitleWnd()->SetNumberText(number);
+        cell->TitleWnd()->SetTitleText(title);
+        cell->TitleWnd()->SetTipText(tip);
+        return cell->TitleWnd()->grab().toImage();
+    };
+    const QImage before = set(Cell(0), "3", "Bus 1 - CH1", "online");
+    const QImage after = set(Cell(0), "12", "Bus 2 - CH4", "offline since 12:00");
+    EXPECT_NE(before, after);
+    Cell(1)->resize(Cell(0)->size());
+    EXPECT_EQ(after, set(Cell(1), "12", "Bus 2 - CH4", "offline since 12:00"));
+    EXPECT_EQ(before, set(Cell(0), "3", "Bus 1 - CH1", "online"));
+}

@@ -198,6 +198,48 @@ TEST(PictureWidget, PicturesFromAnotherThreadShareOneQueuedRepaint)
     EXPECT_EQ(calls.count, 2);
 }
 
+// A widget whose window is out of sight (a page not shown) gets no queued
+// repaint for the pictures that come meanwhile; showing the window paints
+// the latest of them, and pictures post again. A widget still waiting
+// hidden for its first picture is posted to even out of sight, so it is
+// shown with its window.
+TEST(PictureWidget, AWindowOutOfSightGetsNoRepaintAndShowsTheLatestPictureWhenShown)
+{
+    QWidget top;
+    top.resize(64, 48);
+    auto* host = new QWidget(&top);
+    host->setGeometry(0, 0, 64, 48);
+    top.show();
+    auto feed = std::make_shared<CPictureFeed>();
+    auto* widget = new CPictureWidget(host, feed, CPictureWidget::Empty::Hidden);
+    CQueuedCalls calls;
+    widget->installEventFilter(&calls);
+    const auto post = [feed](QRgb colour) {
+        std::lock_guard lock(feed->mutex);
+        feed->picture = Uniform(QSize(4, 4), colour);
+        if (feed->widget)
+            feed->widget->PostPicture();
+    };
+    host->hide();
+    post(qRgb(10, 0, 0));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls.count, 1) << "the first picture shows the widget";
+    EXPECT_FALSE(widget->isHidden());
+
+    const QRgb latest = qRgb(200, 0, 0);
+    std::thread([&] {
+        post(qRgb(100, 0, 0));
+        post(latest);
+    }).join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls.count, 1) << "no repaint while the window is out of sight";
+    host->show();
+    EXPECT_EQ(CountColour(host->grab().toImage(), host->rect(), latest), 64 * 48);
+    post(qRgb(0, 200, 0));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls.count, 2);
+}
+
 // A widget leaves its feed when it goes; a widget replaced by a newer one
 // and deleted later leaves the newer one in place.
 TEST(PictureWidget, AGoneWidgetLeavesTheFeedAndAReplacedOneLeavesItsSuccessor)

@@ -40,6 +40,7 @@
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace {
@@ -787,7 +788,8 @@ TEST_F(MainWindowTest, TheLinkCutLeadsThroughReloginToAReloadedTree)
     };
     m_events.Clear();
     ASSERT_EQ("ok 1", s_sim->ExecuteControl("drop"));
-    ASSERT_TRUE(PumpUntil([&] { return relogins == 1 && m_dlg->IsLoggedIn(); }));
+    // The held records are handed on from the turn after the log-in.
+    ASSERT_TRUE(PumpUntil([&] { return relogins == 1 && m_dlg->IsLoggedIn() && m_dlg->HeldAlarmCount() == 0; }));
     EXPECT_EQ(0u, listedDuringRelogin);
     EXPECT_EQ((std::vector<int>{3, 5}), m_events.alarmTypes);
     ASSERT_GE(m_events.lines.size(), 2u);
@@ -937,6 +939,60 @@ TEST_F(MainWindowTest, AReloginWithAChangedListEndsWithTheTreeAFreshLoginBuilds)
     model->MergeFrom(*loaded);
     Pane()->Refresh();
     EXPECT_EQ(merged, TreeLines(Pane()));
+}
+
+// The identity numbers of each list a pane hands to the server's
+// subscriptions.
+struct CSubscriptionRecorder : IDevPaneOwner {
+    std::vector<std::set<std::string>> lists;
+    void SetSubscribedDevices(const char* idnos, int count) override
+    {
+        std::set<std::string> list;
+        for (int i = 0; i < count; ++i)
+            list.emplace(idnos + 32 * i, strnlen(idnos + 32 * i, 32));
+        lists.push_back(std::move(list));
+    }
+    void ShowPopupMessage(const std::string&, const std::string&) override {}
+};
+
+// The subscriptions keep their devices through a lost link: a re-login's
+// list that kept them (100,000 numbers at a large fleet) is not sent again;
+// one that changed them is sent whole.
+TEST_F(MainWindowTest, AReloginSubscribesAgainOnlyWhenTheListChangedItsDevices)
+{
+    CSubscriptionRecorder owner;
+    CDlgPaneDev pane(&owner, CClientModel::Process(), &m_services);
+    pane.Init();
+    ASSERT_EQ(1u, owner.lists.size());
+    EXPECT_EQ(static_cast<size_t>(kDevices), owner.lists[0].size());
+    EXPECT_EQ(1u, owner.lists[0].count("10024"));
+
+    // The same list, then one that changes an online flag and a name: the
+    // devices are the subscribed ones.
+    pane.OnDevListLoaded(LoadedList());
+    pane.OnDevListLoaded(LoadedList([](_tagDeviceInfo& record) {
+        if (record.deviceId == 1024)
+            record.online = 1;
+        if (record.deviceId == 1002)
+            std::snprintf(record.name, sizeof(record.name), "Bus two");
+        return true;
+    }));
+    pane.RefreshAfterLoad(); // as the window does once logged in again
+    EXPECT_EQ(1u, owner.lists.size());
+
+    // A vehicle more, then one less: each list is sent with every device.
+    std::unique_ptr<CVMgrDevice> loaded = LoadedList();
+    _tagDeviceInfo added = Device(1004)->GetInfo();
+    added.deviceId = 1030;
+    std::snprintf(added.idNo, sizeof(added.idNo), "10030");
+    loaded->AddDevice(added);
+    pane.OnDevListLoaded(std::move(loaded));
+    ASSERT_EQ(2u, owner.lists.size());
+    EXPECT_EQ(static_cast<size_t>(kDevices + 1), owner.lists[1].size());
+    EXPECT_EQ(1u, owner.lists[1].count("10030"));
+    pane.OnDevListLoaded(LoadedList([](_tagDeviceInfo& record) { return record.deviceId != 1030; }));
+    ASSERT_EQ(3u, owner.lists.size());
+    EXPECT_EQ(owner.lists[0], owner.lists[2]);
 }
 
 // Device ids far apart (a server's ids need not lie close together): each
