@@ -249,6 +249,15 @@ int SendToHost(SOCKET socket, const void* data, size_t length, const char* host,
 
 int SendToAddr(SOCKET socket, const void* data, size_t length, const sockaddr_in& address, DWORD ms, int wakeFd)
 {
+    // A datagram socket is nearly always writable: without a wake pipe to
+    // heed, the send is tried first and the wait (a poll per datagram) is
+    // made only when the socket's buffer is full or the try fails.
+    if (wakeFd < 0) {
+        const ssize_t n = sendto(socket, data, length, MSG_NOSIGNAL | MSG_DONTWAIT,
+                                 reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+        if (n > 0)
+            return static_cast<int>(n);
+    }
     if (WaitSocketOrWake(socket, true, wakeFd, ms) != WaitResult::Ready)
         return 0;
     const ssize_t n =

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <mutex>
 
 using namespace devkit;
 
@@ -318,8 +319,58 @@ bool CDlgDev3gConfig::event(QEvent* event)
 
 // ---- CDlgDev3gFlowStatistic -------------------------------------------------------------------
 
+// The reads not yet sent and those out. Sends happen under the lock, on the
+// user-interface thread at the start and on the library's thread as each
+// answer arrives; the requests' handles are taken under it too, by the
+// answer (which gives its own back at once) or by the closing dialog.
+struct CDlgDev3gFlowStatistic::ReadWindow {
+    std::mutex lock;
+    std::vector<CDevGet3gInfo*> reads; // in send order
+    size_t next = 0;
+    int inFlight = 0;
+    int failed = 0; // sends the library refused: never answered
+    bool closed = false;
+
+    // Under the lock.
+    void SendMore()
+    {
+        while (!closed && inFlight < kReadsInFlight && next < reads.size()) {
+            if (reads[next++]->Send() == 0)
+                ++inFlight;
+            else
+                ++failed;
+        }
+    }
+    // On the library's thread, the reply already posted to the dialog.
+    void Answered(CDevGet3gInfo* request)
+    {
+        void* handle;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            handle = request->TakeHandle();
+            --inFlight;
+            SendMore();
+        }
+        // The answer came: nothing more will; a closing dialog that took
+        // the handle first gives it back itself.
+        if (handle)
+            VADERID_MCReleaseHandle(handle);
+    }
+    // Stops the sends; the handles still held, for the caller to give back.
+    std::vector<void*> Close()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        closed = true;
+        std::vector<void*> handles;
+        for (CDevGet3gInfo* request : reads)
+            if (void* handle = request->TakeHandle())
+                handles.push_back(handle);
+        return handles;
+    }
+};
+
 CDlgDev3gFlowStatistic::CDlgDev3gFlowStatistic(const CClientModel& model, QWidget* parent)
-    : QDialog(parent), m_model(model)
+    : QDialog(parent), m_model(model), m_window(std::make_unique<ReadWindow>())
 {
     setObjectName("253");
     m_list = new CXListCtrl(this);
@@ -353,31 +404,24 @@ CDlgDev3gFlowStatistic::CDlgDev3gFlowStatistic(const CClientModel& model, QWidge
 
 CDlgDev3gFlowStatistic::~CDlgDev3gFlowStatistic()
 {
-    for (auto& request : m_requests)
-        request->Release();
-    m_requests.clear();
+    // A reply being delivered holds its command until it returns: once
+    // every handle is back no answer reaches the window or the requests.
+    for (void* handle : m_window->Close())
+        VADERID_MCReleaseHandle(handle);
     m_known.clear();
+    m_requests.clear();
 }
 
 int CDlgDev3gFlowStatistic::Pending() const
 {
-    return InFlight() + static_cast<int>(m_waiting.size() - m_nextWaiting);
+    std::lock_guard<std::mutex> guard(m_window->lock);
+    return static_cast<int>(m_requests.size()) - m_window->failed - m_answered;
 }
 
-void CDlgDev3gFlowStatistic::SendWaiting()
+int CDlgDev3gFlowStatistic::InFlight() const
 {
-    CVMgrDevice* model = &m_model.devices;
-    while (InFlight() < kReadsInFlight && m_nextWaiting < m_waiting.size()) {
-        CVDvsDevice* device = model->FindDevice(m_waiting[m_nextWaiting]);
-        ++m_nextWaiting;
-        if (!device)
-            continue; // gone from the model meanwhile
-        auto request = std::make_unique<CDevGet3gInfo>();
-        if (request->Start(device, this) == 0) {
-            m_known.insert(request.get());
-            m_requests.push_back(std::move(request));
-        }
-    }
+    std::lock_guard<std::mutex> guard(m_window->lock);
+    return m_window->inFlight;
 }
 
 int CDlgDev3gFlowStatistic::DoModal()
@@ -391,12 +435,26 @@ void CDlgDev3gFlowStatistic::OnInitDialog()
     setWindowTitle(T(68000));
     m_export->setEnabled(false);
     CVMgrDevice* model = &m_model.devices;
-    m_waiting.clear();
-    m_nextWaiting = 0;
-    for (const auto& [id, info] : m_devices)
-        if (model->FindDevice(id))
-            m_waiting.push_back(id);
-    SendWaiting();
+    ReadWindow* window = m_window.get();
+    std::vector<std::unique_ptr<CDevGet3gInfo>> added;
+    for (const auto& [id, info] : m_devices) {
+        CVDvsDevice* device = model->FindDevice(id);
+        if (!device)
+            continue;
+        auto request = std::make_unique<CDevGet3gInfo>();
+        request->Prepare(device, this);
+        request->SetAnswered([window, read = request.get()] { window->Answered(read); });
+        m_known.emplace(request.get(), id);
+        added.push_back(std::move(request));
+    }
+    {
+        std::lock_guard<std::mutex> guard(window->lock);
+        for (auto& request : added) {
+            window->reads.push_back(request.get());
+            m_requests.push_back(std::move(request));
+        }
+        window->SendMore();
+    }
     m_export->setEnabled(true);
 }
 
@@ -409,14 +467,13 @@ bool CDlgDev3gFlowStatistic::event(QEvent* event)
         return true;
     const auto* reply = reinterpret_cast<const _IDNMngCmdMsg*>(message->WParam());
     auto* request = reinterpret_cast<CDevGet3gInfo*>(message->LParam());
-    const bool known = m_known.count(request) != 0;
-    if (!known || !reply)
+    const auto known = m_known.find(request);
+    if (known == m_known.end() || !reply)
         return true;
-    ++m_answered;
-    request->Release();
-    SendWaiting();
+    ++m_answered; // its handle went back as it was answered
     FlowRecord r;
-    CVDvsDevice* device = request->GetDevice();
+    // The device as the model knows it now (it may have gone meanwhile).
+    CVDvsDevice* device = m_model.devices.FindDevice(known->second);
     // Answers of recorders (video devices) make rows, in the order they
     // come; failures make none.
     if (reply->errorCode != 0 || !device || device->GetDevType() == 0x6201 ||

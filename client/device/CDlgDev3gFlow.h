@@ -13,7 +13,7 @@
 #include <list>
 #include <map>
 #include <memory>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 class CDevGet3gInfo;
@@ -92,7 +92,8 @@ private:
 // The reads go out a window at a time: a burst of a thousand datagrams
 // overflows a server's receive buffer, and a lost read is sent again only
 // after the library's resend time (a device whose every send is lost gets
-// no row at all). Each answer sends the next read.
+// no row at all). Each answer sends the next read from the library's thread
+// as it arrives, so the user-interface thread only makes the rows.
 class CDlgDev3gFlowStatistic : public QDialog {
 public:
     static constexpr UINT WM_MC_REPLY = 0x2501;
@@ -106,24 +107,26 @@ public:
     void OnInitDialog();
     void OnExport();
     CXListCtrl* List() const { return m_list; }
-    // Reads not yet answered, those waiting to be sent included.
+    // Reads whose answer was not yet taken in, those waiting to be sent
+    // included.
     int Pending() const;
     // Reads sent and not yet answered.
-    int InFlight() const { return static_cast<int>(m_requests.size()) - m_answered; }
+    int InFlight() const;
+
+    struct ReadWindow; // the reads and how far they went, shared with the library's thread
 
 protected:
     bool event(QEvent* event) override;
 
 private:
-    // Sends reads until kReadsInFlight are out or none waits.
-    void SendWaiting();
-
     CClientModel m_model;
-    std::list<std::unique_ptr<CDevGet3gInfo>> m_requests;
-    // The same requests, found by a reply's pointer in one step.
-    std::unordered_set<const CDevGet3gInfo*> m_known;
-    std::vector<int> m_waiting; // device ids, in the map's order
-    size_t m_nextWaiting = 0;
+    // Every read of the table, in the order they go out; freed with the
+    // dialog, after the window is closed and every handle given back.
+    std::vector<std::unique_ptr<CDevGet3gInfo>> m_requests;
+    // The same requests, found by a reply's pointer in one step: the device
+    // each asks for, looked up again when its answer comes.
+    std::unordered_map<const CDevGet3gInfo*, int> m_known;
+    std::unique_ptr<ReadWindow> m_window;
     int m_answered = 0;
     CXListCtrl* m_list;
     CTextFit m_nameFit; // the names' column grows to a long name

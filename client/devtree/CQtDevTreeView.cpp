@@ -1,5 +1,8 @@
 #include "client/devtree/CQtDevTreeView.h"
 
+#include "client/model/DevTreeItems.h"
+
+#include <QItemSelectionModel>
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalBlocker>
@@ -40,6 +43,9 @@ public:
     }
     void setData(int column, int role, const QVariant& value) override
     {
+        if (column != 0 || (role != Qt::DisplayRole && role != Qt::EditRole && role < CQtDevTreeView::kImageRole) ||
+            role > CQtDevTreeView::kDataRole)
+            m_plain = false; // a role of its own: never taken back for another build
         if (column == 0 && role == CQtDevTreeView::kImageRole)
             SetMember(&m_image, value.toInt());
         else if (column == 0 && role == CQtDevTreeView::kSelectedImageRole)
@@ -76,6 +82,21 @@ public:
     int Image() const { return m_image; }
     int SelectedImage() const { return m_selected; }
     intptr_t Data() const { return m_data; }
+    // Only its text, images and data were ever set (and its flags are the
+    // usual ones): a later build can take it back as a new item.
+    bool Plain() const
+    {
+        static const Qt::ItemFlags usual = QTreeWidgetItem().flags();
+        return m_plain && flags() == usual;
+    }
+    // Out of any widget and without children: as a new item of these images
+    // (the text stays for the caller to set).
+    void Renew(int image)
+    {
+        m_image = image;
+        m_selected = image;
+        SetDeferred(false);
+    }
     // Tells the widget of a change of the members.
     void Changed() { emitDataChanged(); }
     // Shows icon number `shown` of the strip (no icon copy is stored in the
@@ -120,7 +141,13 @@ private:
     // (none, or one set on it directly).
     std::shared_ptr<const QVector<QIcon>> m_icons;
     int m_shown = -1;
+    bool m_plain = true;
 };
+
+bool IsChannelImage(int image)
+{
+    return image >= devimg::kChannelIdle && image <= devimg::kChannelPlayingRecorded;
+}
 
 // The taken children in the given order; as they were when the order is not
 // a permutation of them.
@@ -137,6 +164,11 @@ QList<QTreeWidgetItem*> InOrder(const QList<QTreeWidgetItem*>& taken, const std:
 
 } // namespace
 
+CQtDevTreeView::~CQtDevTreeView()
+{
+    FreeSpares();
+}
+
 void CQtDevTreeView::DeleteAllItems()
 {
     ++m_generation;
@@ -147,7 +179,63 @@ void CQtDevTreeView::DeleteAllItems()
     m_pendingExpanded.clear();
     m_pendingCurrent = nullptr;
     m_texts.clear();
+    FreeSpares();
+    // The selection goes first, as a clear does it, so that no item leaves
+    // selected; the items are taken out, then the empty model is reset as a
+    // clear always did (current item and opened items forgotten).
+    if (QItemSelectionModel* selection = m_tree->selectionModel())
+        selection->clear();
+    const QList<QTreeWidgetItem*> items = m_tree->invisibleRootItem()->takeChildren();
     m_tree->clear();
+    KeepSpares(items);
+}
+
+void CQtDevTreeView::KeepSpares(const QList<QTreeWidgetItem*>& items)
+{
+    std::vector<QTreeWidgetItem*> stack(items.begin(), items.end());
+    while (!stack.empty()) {
+        QTreeWidgetItem* item = stack.back();
+        stack.pop_back();
+        for (QTreeWidgetItem* child : item->takeChildren())
+            stack.push_back(child);
+        CDevTreeItem* own = CDevTreeItem::Of(item);
+        bool kept = false;
+        if (own && own->Plain() && own->Image() == own->SelectedImage() && own->Image() != devimg::kRoot &&
+            !IsChannelImage(own->Image())) {
+            auto& spares = own->Image() == devimg::kGroup ? m_spareGroups : m_spareDevices;
+            kept = spares.emplace(own->Data(), item).second;
+        }
+        if (!kept)
+            m_spareOthers.push_back(item);
+    }
+}
+
+QTreeWidgetItem* CQtDevTreeView::TakeSpare(const std::string& text, int image, intptr_t data)
+{
+    if (image == devimg::kRoot || IsChannelImage(image))
+        return nullptr;
+    auto& spares = image == devimg::kGroup ? m_spareGroups : m_spareDevices;
+    const auto it = spares.find(data);
+    if (it == spares.end())
+        return nullptr;
+    auto* item = static_cast<CDevTreeItem*>(it->second);
+    spares.erase(it);
+    item->Renew(image);
+    if (!QAnyStringView::equal(item->text(0), QUtf8StringView(text)))
+        item->setText(0, ItemText(text));
+    return item;
+}
+
+void CQtDevTreeView::FreeSpares()
+{
+    for (const auto& [id, item] : m_spareGroups)
+        delete item;
+    for (const auto& [id, item] : m_spareDevices)
+        delete item;
+    qDeleteAll(m_spareOthers);
+    m_spareGroups.clear();
+    m_spareDevices.clear();
+    m_spareOthers.clear();
 }
 
 void CQtDevTreeView::BeginBuild()
@@ -160,6 +248,7 @@ void CQtDevTreeView::EndBuild()
     if (!m_building)
         return;
     m_building = false;
+    FreeSpares(); // what the build did not take back
     const QList<QTreeWidgetItem*> items = std::exchange(m_pending, {});
     m_tree->addTopLevelItems(items);
     for (QTreeWidgetItem* item : std::exchange(m_pendingExpanded, {}))
@@ -215,8 +304,11 @@ void CQtDevTreeView::ShowImage(QTreeWidgetItem* item, int image)
 
 DevTreeItem CQtDevTreeView::InsertItem(DevTreeItem parent, const std::string& text, int image, intptr_t data)
 {
-    auto* item = new CDevTreeItem(image, data);
-    item->setText(0, ItemText(text));
+    QTreeWidgetItem* item = m_building ? TakeSpare(text, image, data) : nullptr;
+    if (!item) {
+        item = new CDevTreeItem(image, data);
+        item->setText(0, ItemText(text));
+    }
     ShowImage(item, image);
     if (parent)
         Item(parent)->addChild(item);

@@ -29,6 +29,9 @@ public:
     static constexpr int kDataRole = Qt::UserRole + 3;
 
     explicit CQtDevTreeView(QTreeWidget* tree) : m_tree(tree) {}
+    ~CQtDevTreeView() override;
+    CQtDevTreeView(const CQtDevTreeView&) = delete;
+    CQtDevTreeView& operator=(const CQtDevTreeView&) = delete;
     void SetImages(QVector<QIcon> images)
     {
         m_images = std::move(images);
@@ -37,6 +40,12 @@ public:
     QTreeWidget* GetTree() const { return m_tree; }
     static QTreeWidgetItem* Item(DevTreeItem item) { return static_cast<QTreeWidgetItem*>(item); }
 
+    // The items leave the widget. The group and device items among them are
+    // kept until the next build ends: an item the build inserts again (the
+    // same kind and id) is taken back with its new text and image, not
+    // allocated anew, so rebuilding a list that mostly stayed neither frees
+    // nor allocates its 100,000 items. What is not taken back is freed when
+    // the build ends (or at the next clear).
     void DeleteAllItems() override;
     // Counts the times the items were deleted: an item pointer kept from
     // one value is valid while the value stays.
@@ -75,6 +84,13 @@ public:
 
 private:
     void ShowImage(QTreeWidgetItem* item, int image);
+    // The items, their children with them, into the spares; what cannot be
+    // taken back into m_spareOthers.
+    void KeepSpares(const QList<QTreeWidgetItem*>& items);
+    // The spare item of that kind and id, ready to show text and image;
+    // null when none.
+    QTreeWidgetItem* TakeSpare(const std::string& text, int image, intptr_t data);
+    void FreeSpares();
     bool IsPending(QTreeWidgetItem* item) const;
     QString ItemText(const std::string& text);
 
@@ -92,6 +108,9 @@ private:
     // the other does not search each child's place from the start.
     mutable QTreeWidgetItem* m_stepItem = nullptr;
     mutable int m_stepIndex = -1;
+    // The items of the last tree, by id: groups and devices apart.
+    std::unordered_map<intptr_t, QTreeWidgetItem*> m_spareGroups, m_spareDevices;
+    std::vector<QTreeWidgetItem*> m_spareOthers;
     static constexpr size_t kSharedTexts = 512;
     std::unordered_map<std::string, QString> m_texts;
 };

@@ -12,11 +12,24 @@ int CDevGet3gInfo::Start(CVDvsDevice* device, QObject* owner)
 {
     if (!device)
         return 1;
+    Prepare(device, owner);
+    return Send();
+}
+
+void CDevGet3gInfo::Prepare(CVDvsDevice* device, QObject* owner)
+{
     Release();
     m_device = device;
     m_owner = owner;
-    std::string idno(device->GetIdnoRaw());
-    return VADERID_MCReadNetFlowStatistics(idno.c_str(), this, &CDevGet3gInfo::OnReplyCB, &m_handle);
+    m_idno = device ? std::string(device->GetIdnoRaw()) : std::string();
+}
+
+int CDevGet3gInfo::Send()
+{
+    if (!m_device)
+        return 1;
+    Release();
+    return VADERID_MCReadNetFlowStatistics(m_idno.c_str(), this, &CDevGet3gInfo::OnReplyCB, &m_handle);
 }
 
 void CDevGet3gInfo::Release()
@@ -34,7 +47,10 @@ void CDevGet3gInfo::OnReplyCB(_IDNMngCmdMsg* message, void* user)
             VADERID_MCReleaseMsg(message);
         return;
     }
-    static_cast<CDevGet3gInfo*>(user)->PostReply(message);
+    auto* request = static_cast<CDevGet3gInfo*>(user);
+    request->PostReply(message);
+    if (request->m_answered)
+        request->m_answered();
 }
 
 void CDevGet3gInfo::PostReply(_IDNMngCmdMsg* message)

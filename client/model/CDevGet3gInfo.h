@@ -6,6 +6,9 @@
 
 #include "serverclient/include/VaderId.h"
 
+#include <functional>
+#include <string>
+
 class CVDvsDevice;
 class QObject;
 
@@ -20,10 +23,26 @@ public:
 
     // Nothing without a device; the result of the send otherwise.
     int Start(CVDvsDevice* device, QObject* owner);
+    // Start in two steps: the device's id-no taken on the model's thread,
+    // the read sent later from any thread (1 when nothing was prepared).
+    void Prepare(CVDvsDevice* device, QObject* owner);
+    int Send();
+    // Called on the library's thread after each reply is posted to the
+    // owner, while the request still holds its handle (an owner that keeps
+    // a window of reads out sends the next one from there, and may take and
+    // give back the handle). Set before the read is sent.
+    void SetAnswered(std::function<void()> answered) { m_answered = std::move(answered); }
     // Gives the request handle back.
     void Release();
     CVDvsDevice* GetDevice() const { return m_device; }
     void* GetHandle() const { return m_handle; }
+    // The handle, now the caller's to give back; null when none is held.
+    void* TakeHandle()
+    {
+        void* handle = m_handle;
+        m_handle = nullptr;
+        return handle;
+    }
 
     static void OnReplyCB(_IDNMngCmdMsg* message, void* user);
     void PostReply(_IDNMngCmdMsg* message);
@@ -32,4 +51,6 @@ private:
     void* m_handle = nullptr;
     CVDvsDevice* m_device = nullptr;
     QObject* m_owner = nullptr;
+    std::string m_idno;
+    std::function<void()> m_answered;
 };

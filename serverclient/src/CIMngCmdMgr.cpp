@@ -65,8 +65,9 @@ int CIMngCmdMgr::StartWork()
     if (m_worker.IsRunning())
         return 1;
     {
-        // A send on the caller's thread reads the socket under the lock.
+        // A send on the caller's thread reads the socket under the send lock.
         CAutoLock lock(&m_lock);
+        std::lock_guard<std::mutex> guard(m_sendLock);
         if (m_socket == INVALID_SOCKET) {
             if (CreateUdpSocket(&m_socket) != 0)
                 return 1;
@@ -89,6 +90,7 @@ void CIMngCmdMgr::CloseDescriptor()
     SOCKET socket;
     {
         CAutoLock lock(&m_lock);
+        std::lock_guard<std::mutex> guard(m_sendLock);
         socket = m_socket;
         m_socket = INVALID_SOCKET;
     }
@@ -149,6 +151,12 @@ int CIMngCmdMgr::Send(std::unique_ptr<CIMngCmd> owned, VADERID_HANDLE* handle)
     command->m_packetLength = kPacketHeaderBytes + bodyLength;
     sockaddr_in address;
     const bool resolved = MakeAddress(target.address.c_str(), target.port, &address);
+    // The datagram goes out after the lock is let go: a send on loopback
+    // runs the receiver's side of the stack too, and the manager thread
+    // delivering replies meanwhile would wait for it. The bytes are copied
+    // first, since the command may be freed (StopWork) once the lock is free.
+    uint8_t packet[sizeof(command->m_packet)];
+    size_t packetLength = 0;
     {
         CAutoLock lock(&m_lock);
         if (!AssignSequence(command))
@@ -166,19 +174,37 @@ int CIMngCmdMgr::Send(std::unique_ptr<CIMngCmd> owned, VADERID_HANDLE* handle)
                           static_cast<uint32_t>(command->m_packetLength), target.sessionId.c_str(), command->m_sequence,
                           0);
         memcpy(command->m_packet, &header, sizeof(header));
-        SendPacket(command, resolved ? &address : nullptr);
+        // Counted as sent now: a reply can come only after the send below,
+        // and a resend pass looks at the count and the time under the lock.
+        NoteSend(command, resolved ? &address : nullptr);
+        packetLength = command->m_packetLength;
+        memcpy(packet, command->m_packet, packetLength);
     }
+    if (resolved)
+        SendDatagram(packet, packetLength, address);
     return 0;
+}
+
+void CIMngCmdMgr::NoteSend(CIMngCmd* command, const sockaddr_in* target)
+{
+    if (target)
+        command->m_target = m_serverEndpoint = *target;
+    ++command->m_sends;
+    command->m_lastSendTick = GetTickCount();
+}
+
+void CIMngCmdMgr::SendDatagram(const uint8_t* packet, size_t length, const sockaddr_in& target)
+{
+    std::lock_guard<std::mutex> guard(m_sendLock);
+    if (m_socket != INVALID_SOCKET)
+        SendToAddr(m_socket, packet, length, target, 200);
 }
 
 void CIMngCmdMgr::SendPacket(CIMngCmd* command, const sockaddr_in* target)
 {
+    NoteSend(command, target);
     if (target)
-        command->m_target = m_serverEndpoint = *target;
-    if (m_socket != INVALID_SOCKET && target)
-        SendToAddr(m_socket, command->m_packet, command->m_packetLength, *target, 200);
-    ++command->m_sends;
-    command->m_lastSendTick = GetTickCount();
+        SendDatagram(command->m_packet, command->m_packetLength, *target);
 }
 
 uint32_t CIMngCmdMgr::Work()

@@ -42,6 +42,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -107,16 +108,23 @@ private:
     bool AssignSequence(CIMngCmd* command);
     // One send of the command's packet to the resolved server address (none:
     // the address did not resolve, the send is counted all the same).
+    // Under m_lock.
     void SendPacket(CIMngCmd* command, const sockaddr_in* target);
+    // The count, time and target of a send, under m_lock.
+    void NoteSend(CIMngCmd* command, const sockaddr_in* target);
+    // The datagram onto the socket, under m_sendLock (with or without m_lock).
+    void SendDatagram(const uint8_t* packet, size_t length, const sockaddr_in& target);
     void Deliver(CIMngCmd* command, int code);
     void DropRef(CIMngCmd* command);
     void FreeCommand(CIMngCmd* command);
     void CloseDescriptor();
 
     CWakeableThread m_worker;
-    // Written by Start/StopWork under m_lock while the thread is stopped;
-    // read by the thread and, under m_lock, by sends on the caller's thread.
+    // Written by Start/StopWork under m_lock and m_sendLock while the thread
+    // is stopped; read by the thread, and by sends under m_sendLock (taken
+    // after m_lock where both are held, never the other way round).
     SOCKET m_socket = INVALID_SOCKET;
+    std::mutex m_sendLock;
 
     CMutexLock m_lock;
     std::map<uint16_t, CIMngCmd*> m_pending;       // by sequence number

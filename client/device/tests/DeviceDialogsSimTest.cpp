@@ -27,6 +27,7 @@
 #include "client/tests/SimSessionSuite.h"
 #include "simserver/CSimDataService.h"
 #include "testsupport/RecordingMessageBoxes.h"
+#include "testsupport/WaitUntil.h"
 #include "testsupport/WidgetTextCheck.h"
 
 #include <QAction>
@@ -52,6 +53,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -754,6 +756,49 @@ TEST_F(DeviceDialogsSimTest, TrafficTableKeepsAWindowOfReadsOut)
     recorders.sort();
     EXPECT_EQ(names, recorders);
     EXPECT_EQ(names.size(), 5);
+    FillModelFromSimulator();
+}
+
+// The window of reads moves on as the answers arrive, also while the
+// user-interface thread is busy elsewhere: every read is sent and answered
+// before the dialog takes a single answer in; then the rows come, one per
+// recorder. A dialog closed while answers arrive gives every read back at
+// once and is never reached again.
+TEST_F(DeviceDialogsSimTest, TrafficReadsGoOnWhileTheWindowIsBusyAndStopWhenItCloses)
+{
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    for (int i = 0; i < 150; ++i)
+        model->AddDevice(MakeDevice(1000 + i, std::string("extra ").append(std::to_string(i)),
+                                    std::string("X").append(std::to_string(i)), 1, 1, 1));
+    {
+        CDlgDev3gFlowStatistic table(CClientModel::Process());
+        model->GetAllDevices(&table.m_devices);
+        const int reads = static_cast<int>(table.m_devices.size());
+        ASSERT_GT(reads, CDlgDev3gFlowStatistic::kReadsInFlight);
+        table.OnInitDialog();
+        // No event is handled here: the answers queue for the dialog.
+        ASSERT_TRUE(WaitUntil([&] { return table.InFlight() == 0; }));
+        EXPECT_EQ(table.Pending(), reads);
+        EXPECT_EQ(table.List()->GetItemCount(), 0);
+        ASSERT_TRUE(PumpUntil([&] { return table.Pending() == 0; }));
+        EXPECT_EQ(table.List()->GetItemCount(), 5);
+    }
+    for (int round = 0; round < 20; ++round) {
+        auto table = std::make_unique<CDlgDev3gFlowStatistic>(CClientModel::Process());
+        model->GetAllDevices(&table->m_devices);
+        table->OnInitDialog();
+        // Closed after some answers, at a different point each round.
+        WaitUntil([&] { return table->InFlight() < CDlgDev3gFlowStatistic::kReadsInFlight || round % 4 == 0; }, 2000);
+        std::this_thread::sleep_for(std::chrono::microseconds(round * 150));
+        table.reset();
+        QCoreApplication::sendPostedEvents(); // the posted answers of the closed dialog go with it
+    }
+    // Nothing was left out or held: a later table gets every answer.
+    CDlgDev3gFlowStatistic last(CClientModel::Process());
+    model->GetAllDevices(&last.m_devices);
+    last.OnInitDialog();
+    ASSERT_TRUE(PumpUntil([&] { return last.Pending() == 0; }));
+    EXPECT_EQ(last.List()->GetItemCount(), 5);
     FillModelFromSimulator();
 }
 

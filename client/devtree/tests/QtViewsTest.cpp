@@ -2,9 +2,13 @@
 #include "client/core/CUIConfig.h"
 #include "client/devtree/CQtDevListView.h"
 #include "client/devtree/CQtDevTreeView.h"
+#include "client/devtree/DeviceTreeIcons.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/tests/TestRecords.h"
 
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -131,6 +135,107 @@ TEST(QtViewsTest, ABuiltTreeShowsItsOrderExpansionAndSelection)
     model->Unregister(static_cast<IDevTreeView*>(&tree));
     CVMgrDevice::ReleaseInstance();
     theUIConfig = CUIConfig();
+}
+
+// What an item and those below it show, one line each: the text, the
+// image and data roles, the icon, the selection, the expand button and a
+// tool tip.
+std::string Shown(const QTreeWidget& widget, QTreeWidgetItem* item, int depth = 0)
+{
+    std::string line(static_cast<size_t>(depth) * 2, ' ');
+    line += item->text(0).toStdString() + " image " +
+            std::to_string(item->data(0, CQtDevTreeView::kImageRole).toInt()) + "/" +
+            std::to_string(item->data(0, CQtDevTreeView::kSelectedImageRole).toInt()) + " data " +
+            std::to_string(item->data(0, CQtDevTreeView::kDataRole).toLongLong()) + " icon " +
+            std::to_string(item->icon(0).isNull() ? 0 : item->icon(0).pixmap(16).toImage().pixel(8, 8)) +
+            (item->isSelected() ? " selected" : "") + (item->isExpanded() ? " open" : "") +
+            (widget.currentItem() == item ? " current" : "") +
+            (item->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator ? " button" : "") +
+            (item->toolTip(0).isEmpty() ? "" : " tip") + "\n";
+    for (int i = 0; i < item->childCount(); ++i)
+        line += Shown(widget, item->child(i), depth + 1);
+    return line;
+}
+
+void AddFleet(CVMgrDevice* model, int round)
+{
+    model->AddGroup(MakeGroup(10, "g", -1));
+    if (round == 0)
+        model->AddGroup(MakeGroup(20, "h", 10));
+    else
+        model->AddGroup(MakeGroup(30, "k", -1)); // h gone, k new
+    for (int d = 1; d <= 40; ++d) {
+        if (round == 1 && d == 4)
+            continue; // gone
+        const std::string name = round == 1 && d == 2 ? "renamed" : "bus " + std::to_string(d);
+        int group = d % 2 ? 10 : (round == 0 ? 20 : 30);
+        if (round == 1 && d == 3)
+            group = 30;                                     // moved
+        const int channels = round == 1 && d == 11 ? 0 : 2; // no channels now: no expand button
+        model->AddDevice(MakeDevice(d, name, std::to_string(d), group, d % 3 ? 1 : 0, channels));
+    }
+    if (round == 1)
+        model->AddDevice(MakeDevice(20, "g", "20", 10, 1, 2)); // the id of a gone group, as a device
+}
+
+// A rebuild takes the items of unchanged groups and devices back instead of
+// allocating them anew; what the tree shows after it is what a tree built
+// fresh from the new list shows: renamed, moved, gone and new devices and
+// groups, the selection and opened items forgotten, channels waiting again,
+// and an item that was given a role of its own not taken back with it.
+TEST(QtViewsTest, ARebuildShowsWhatAFreshTreeShowsWhateverItTakesBack)
+{
+    theUIConfig = CUIConfig();
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    model->ClearAll();
+    AddFleet(model, 0);
+    QTreeWidget reusedWidget, freshWidget;
+    CQtDevTreeView reused(&reusedWidget);
+    reused.SetImages(DeviceTreeIcons());
+    reused.SetChildFiller([&](DevTreeItem item) { model->FillChannelItems(&reused, item); });
+    int owner = 0;
+    model->RegisterTree(&reused, "All", true, &owner);
+    model->RebuildViews();
+
+    auto* kept = static_cast<QTreeWidgetItem*>(model->FindDeviceItem(&reused, 5));
+    auto* opened = static_cast<QTreeWidgetItem*>(model->FindDeviceItem(&reused, 7));
+    auto* tipped = static_cast<QTreeWidgetItem*>(model->FindDeviceItem(&reused, 9));
+    ASSERT_TRUE(kept && opened && tipped);
+    reused.BuildChildren(opened);
+    ASSERT_EQ(opened->childCount(), 2);
+    opened->setExpanded(true);
+    reusedWidget.setCurrentItem(kept);
+    ASSERT_TRUE(kept->isSelected());
+    tipped->setToolTip(0, "own role");
+
+    model->ClearAll();
+    AddFleet(model, 1);
+    model->RebuildViews();
+    EXPECT_EQ(model->FindDeviceItem(&reused, 5), kept) << "an unchanged device's item is taken back";
+    EXPECT_NE(model->FindDeviceItem(&reused, 9), nullptr);
+
+    CQtDevTreeView fresh(&freshWidget);
+    fresh.SetImages(DeviceTreeIcons());
+    fresh.SetChildFiller([&](DevTreeItem item) { model->FillChannelItems(&fresh, item); });
+    model->RegisterTree(&fresh, "All", true, &owner);
+    model->BuildTree(&fresh, "All", true);
+    ASSERT_EQ(reusedWidget.topLevelItemCount(), 1);
+    ASSERT_EQ(freshWidget.topLevelItemCount(), 1);
+    const std::string shown = Shown(reusedWidget, reusedWidget.topLevelItem(0));
+    EXPECT_EQ(shown, Shown(freshWidget, freshWidget.topLevelItem(0)));
+    EXPECT_NE(shown.find("renamed"), std::string::npos);
+    EXPECT_EQ(shown.find("tip"), std::string::npos);
+    EXPECT_EQ(reusedWidget.selectedItems().size(), 1);
+
+    // Opening a device taken back fills its channels as on a new item.
+    auto* again = static_cast<QTreeWidgetItem*>(model->FindDeviceItem(&reused, 7));
+    ASSERT_NE(again, nullptr);
+    reused.BuildChildren(again);
+    EXPECT_EQ(again->childCount(), 2);
+
+    model->Unregister(static_cast<IDevTreeView*>(&reused));
+    model->Unregister(static_cast<IDevTreeView*>(&fresh));
+    CVMgrDevice::ReleaseInstance();
 }
 
 } // namespace
