@@ -1,4 +1,5 @@
 #include "simserver/CSimServer.h"
+#include "testsupport/LoopbackHttp.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -12,38 +13,6 @@
 #include <utility>
 
 namespace {
-
-int Connect(int port)
-{
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        close(s);
-        return -1;
-    }
-    return s;
-}
-
-// One HTTP request on loopback (the connection closed after it); the whole
-// answer.
-std::string Get(int port, const std::string& path)
-{
-    const int s = Connect(port);
-    if (s < 0)
-        return {};
-    const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-    send(s, request.data(), request.size(), 0);
-    std::string answer;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = recv(s, buffer, sizeof buffer, 0)) > 0)
-        answer.append(buffer, static_cast<size_t>(n));
-    close(s);
-    return answer;
-}
 
 // Reads one answer (its head and as many bytes as its Content-Length says)
 // from the connection, bytes after it kept in *rest; empty when none comes
@@ -106,16 +75,16 @@ TEST(SimTileServer, ServesPngTilesAndObeysItsVerbs)
     ASSERT_TRUE(server.StartTiles(0));
     const int port = server.TilePort();
     ASSERT_GT(port, 0);
-    const std::string tile = Get(port, "/tiles/12/3345/1784.png");
+    const std::string tile = LoopbackGet(port, "/tiles/12/3345/1784.png");
     ASSERT_EQ(tile.rfind("HTTP/1.1 200 OK", 0), 0u) << tile.substr(0, 40);
     EXPECT_NE(tile.find("\r\n\r\n\x89PNG"), std::string::npos);
-    EXPECT_EQ(Get(port, "/tiles/2/4/0.png").rfind("HTTP/1.1 404", 0), 0u); // outside the world
-    EXPECT_EQ(Get(port, "/other").rfind("HTTP/1.1 404", 0), 0u);
+    EXPECT_EQ(LoopbackGet(port, "/tiles/2/4/0.png").rfind("HTTP/1.1 404", 0), 0u); // outside the world
+    EXPECT_EQ(LoopbackGet(port, "/other").rfind("HTTP/1.1 404", 0), 0u);
     EXPECT_EQ(server.ExecuteControl("tiles fail on"), "ok");
-    EXPECT_EQ(Get(port, "/tiles/1/0/0.png").rfind("HTTP/1.1 503", 0), 0u);
+    EXPECT_EQ(LoopbackGet(port, "/tiles/1/0/0.png").rfind("HTTP/1.1 503", 0), 0u);
     EXPECT_EQ(server.ExecuteControl("tiles fail off"), "ok");
     EXPECT_EQ(server.ExecuteControl("tiles slow 10"), "ok");
-    EXPECT_EQ(Get(port, "/tiles/1/0/0.png").rfind("HTTP/1.1 200", 0), 0u);
+    EXPECT_EQ(LoopbackGet(port, "/tiles/1/0/0.png").rfind("HTTP/1.1 200", 0), 0u);
     EXPECT_EQ(server.ExecuteControl("tiles count"), "ok 2");
     EXPECT_EQ(server.ExecuteControl("tiles slow x"), "error tiles slow takes 0 ... 600000 ms");
     // The route shows on its tile: not every pixel is land.
@@ -137,7 +106,7 @@ TEST(SimTileServer, KeepsAConnectionOpenBetweenRequestsWithinItsBounds)
 
     // Look-ups and tiles one after another, two of them sent at once, all
     // answered on one connection that stays open.
-    int s = Connect(port);
+    int s = LoopbackConnect(port);
     ASSERT_GE(s, 0);
     std::string rest;
     const std::pair<std::string, int> rounds[] = {{lookUp, 1}, {tile, 1}, {lookUp + tile, 2}};
@@ -164,7 +133,7 @@ TEST(SimTileServer, KeepsAConnectionOpenBetweenRequestsWithinItsBounds)
         EXPECT_NE(std::string::npos, answer.find("\r\nConnection: close\r\n")) << closing;
         EXPECT_TRUE(ClosedByServer(s)) << closing;
         close(s);
-        s = Connect(port);
+        s = LoopbackConnect(port);
         rest.clear();
     }
     // An HTTP/1.0 client that asks to keep it keeps it.
@@ -174,7 +143,7 @@ TEST(SimTileServer, KeepsAConnectionOpenBetweenRequestsWithinItsBounds)
 
     // The most requests of a connection: the last answer says close.
     tiles->SetKeepAlive(60000, 2);
-    s = Connect(port);
+    s = LoopbackConnect(port);
     Send(s, lookUp);
     EXPECT_NE(std::string::npos, ReadAnswer(s, &rest).find("\r\nKeep-Alive: timeout=60, max=1\r\n"));
     Send(s, lookUp);
@@ -184,7 +153,7 @@ TEST(SimTileServer, KeepsAConnectionOpenBetweenRequestsWithinItsBounds)
 
     // A connection left idle is closed after the idle time, not before.
     tiles->SetKeepAlive(300, 100);
-    s = Connect(port);
+    s = LoopbackConnect(port);
     Send(s, lookUp);
     EXPECT_NE(std::string::npos, ReadAnswer(s, &rest).find("\r\nConnection: keep-alive\r\n"));
     const auto answered = std::chrono::steady_clock::now();

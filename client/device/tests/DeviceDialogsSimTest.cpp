@@ -100,6 +100,15 @@ protected:
     }
     static void TearDownTestSuite() { StopSession(); }
 
+    // Recorders the server does not know (each read answered with a
+    // failure, no row), ids from 1000.
+    static void AddUnknownRecorders(CVMgrDevice* model, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            model->AddDevice(MakeDevice(1000 + i, std::string("extra ").append(std::to_string(i)),
+                                        std::string("X").append(std::to_string(i)), 1, 1, 1));
+    }
+
     // The names the test fleet and the simulator give, which the windows
     // show as they are.
     static QStringList FleetData()
@@ -729,9 +738,7 @@ TEST_F(DeviceDialogsSimTest, TrafficTableKeepsAWindowOfReadsOut)
     // Beside the seven simulated devices, 150 recorders the server does not
     // know (each answered with a failure, no row).
     CVMgrDevice* model = CVMgrDevice::GetInstance();
-    for (int i = 0; i < 150; ++i)
-        model->AddDevice(MakeDevice(1000 + i, std::string("extra ").append(std::to_string(i)),
-                                    std::string("X").append(std::to_string(i)), 1, 1, 1));
+    AddUnknownRecorders(model, 150);
     CDlgDev3gFlowStatistic table(CClientModel::Process());
     model->GetAllDevices(&table.m_devices);
     table.OnInitDialog();
@@ -767,9 +774,7 @@ TEST_F(DeviceDialogsSimTest, TrafficTableKeepsAWindowOfReadsOut)
 TEST_F(DeviceDialogsSimTest, TrafficReadsGoOnWhileTheWindowIsBusyAndStopWhenItCloses)
 {
     CVMgrDevice* model = CVMgrDevice::GetInstance();
-    for (int i = 0; i < 150; ++i)
-        model->AddDevice(MakeDevice(1000 + i, std::string("extra ").append(std::to_string(i)),
-                                    std::string("X").append(std::to_string(i)), 1, 1, 1));
+    AddUnknownRecorders(model, 150);
     {
         CDlgDev3gFlowStatistic table(CClientModel::Process());
         model->GetAllDevices(&table.m_devices);

@@ -8,6 +8,7 @@
 #include "simserver/CSimTileServer.h"
 #include "simserver/SimHttp.h"
 #include "testsupport/GeocodeTestLayers.h"
+#include "testsupport/LoopbackHttp.h"
 
 #include <QTemporaryDir>
 
@@ -24,38 +25,6 @@
 #include <thread>
 
 namespace {
-
-int Connect(int port)
-{
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        close(s);
-        return -1;
-    }
-    return s;
-}
-
-// One HTTP request on loopback (the connection closed after it); the whole
-// answer.
-std::string Get(int port, const std::string& path)
-{
-    const int s = Connect(port);
-    if (s < 0)
-        return {};
-    const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-    send(s, request.data(), request.size(), 0);
-    std::string answer;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = recv(s, buffer, sizeof buffer, 0)) > 0)
-        answer.append(buffer, static_cast<size_t>(n));
-    close(s);
-    return answer;
-}
 
 // Answers every request on a loopback port with the same bytes.
 class CannedServer {
@@ -178,7 +147,7 @@ CSimServer* WebGeocoder::s_sim = nullptr;
 TEST_F(WebGeocoder, TheSimulatorAnswersInTheOpenForm)
 {
     const int before = std::stoi(s_sim->ExecuteControl("geocode count").substr(3));
-    const std::string found = Get(s_sim->TilePort(), "/reverse?format=jsonv2&lat=22.5001&lon=114.05");
+    const std::string found = LoopbackGet(s_sim->TilePort(), "/reverse?format=jsonv2&lat=22.5001&lon=114.05");
     ASSERT_EQ(0u, found.rfind("HTTP/1.1 200 OK", 0)) << found.substr(0, 60);
     const std::string body = found.substr(found.find("\r\n\r\n") + 4);
     GeocodeAnswer answer;
@@ -189,20 +158,21 @@ TEST_F(WebGeocoder, TheSimulatorAnswersInTheOpenForm)
     EXPECT_EQ((std::pair<std::string, std::string>("road", "Test Road")), answer.address[0]);
     EXPECT_EQ((std::pair<std::string, std::string>("suburb", "Test District")), answer.address[1]);
     // Far from every feature: Nominatim's error answer, still 200.
-    const std::string far = Get(s_sim->TilePort(), "/reverse?format=jsonv2&lat=-30&lon=10");
+    const std::string far = LoopbackGet(s_sim->TilePort(), "/reverse?format=jsonv2&lat=-30&lon=10");
     ASSERT_EQ(0u, far.rfind("HTTP/1.1 200 OK", 0));
     EXPECT_NE(std::string::npos, far.find(R"({"error":"Unable to geocode"})"));
     // A request without a valid position or form is refused.
     for (const char* bad : {"/reverse?format=jsonv2&lat=x&lon=1", "/reverse?format=jsonv2&lat=91&lon=1",
                             "/reverse?format=xml&lat=1&lon=1", "/reverse"})
-        EXPECT_EQ(0u, Get(s_sim->TilePort(), bad).rfind("HTTP/1.1 400", 0)) << bad;
+        EXPECT_EQ(0u, LoopbackGet(s_sim->TilePort(), bad).rfind("HTTP/1.1 400", 0)) << bad;
     EXPECT_EQ("ok " + std::to_string(before + 2), s_sim->ExecuteControl("geocode count"));
     EXPECT_EQ(0u, s_sim->ExecuteControl("geocode slow x").rfind("error", 0));
     EXPECT_EQ(0u, s_sim->ExecuteControl("geocode layers /nonexistent.gst").rfind("error", 0));
     EXPECT_EQ("ok 2", s_sim->ExecuteControl("geocode layers " + s_dir->path().toStdString() + "/test.gst"));
     // Steered to fail: 503.
     s_sim->ExecuteControl("geocode fail on");
-    EXPECT_EQ(0u, Get(s_sim->TilePort(), "/reverse?format=jsonv2&lat=22.5&lon=114.05").rfind("HTTP/1.1 503", 0));
+    EXPECT_EQ(0u,
+              LoopbackGet(s_sim->TilePort(), "/reverse?format=jsonv2&lat=22.5&lon=114.05").rfind("HTTP/1.1 503", 0));
 }
 
 TEST_F(WebGeocoder, EachSourceAsksItsOwnEndpointThroughTheViewer)
