@@ -209,12 +209,12 @@ void CDlgEquipmentPromote::EnableFileButtons(bool on)
 
 void CDlgEquipmentPromote::StopUpload()
 {
-    devsession::EndUpload(&m_hUpload);
+    m_hUpload.Reset();
 }
 
 void CDlgEquipmentPromote::StopUpgrade()
 {
-    devsession::EndUpgrade(&m_hUpgrade);
+    m_hUpgrade.Reset();
 }
 
 void CDlgEquipmentPromote::OnUpgrade()
@@ -273,8 +273,8 @@ void CDlgEquipmentPromote::OnUpgrade()
 void CDlgEquipmentPromote::StartUpload()
 {
     StopUpload();
-    VADERID_ULOpenDevUpgradeFile(&m_hUpload, &m_info, Utf8ToAnsi(m_path->text().toStdString()).c_str());
-    devsession::StartUpload(m_hUpload, this, &OnUploadMsgCB);
+    VADERID_ULOpenDevUpgradeFile(m_hUpload.Receive(), &m_info, Utf8ToAnsi(m_path->text().toStdString()).c_str());
+    devsession::StartUpload(m_hUpload.Get(), this, &OnUploadMsgCB);
 }
 
 void CDlgEquipmentPromote::OnUploadMsgCB(int type, int value, void* user)
@@ -316,7 +316,7 @@ void CDlgEquipmentPromote::OnUploadMsg(int type, int value)
     } else if (type == 2) {
         m_upgrade->setText(T(39919));
         char name[264] = {};
-        VADERID_ULGetDestFileName(m_hUpload, &m_value, name);
+        VADERID_ULGetDestFileName(m_hUpload.Get(), &m_value, name);
         m_serverName.assign(name, strnlen(name, 260));
         m_uploaded = true;
         m_uploadPaused = false;
@@ -345,11 +345,11 @@ void CDlgEquipmentPromote::NextDevice()
         }
         EnableFileButtons(false);
         row->setText(CDeviceBatchList::kState, T(39936));
-        VADERID_DUOpenDevUpgrade(&m_hUpgrade, device->GetIdno().c_str(), &m_info, static_cast<int>(m_value),
+        VADERID_DUOpenDevUpgrade(m_hUpgrade.Receive(), device->GetIdno().c_str(), &m_info, static_cast<int>(m_value),
                                  m_serverName.c_str(), nullptr);
-        VADERID_DUSetDevUpMsgCB(m_hUpgrade, this, &OnUpgradeMsgCB);
+        VADERID_DUSetDevUpMsgCB(m_hUpgrade.Get(), this, &OnUpgradeMsgCB);
         if (m_hUpgrade) {
-            VADERID_DUStartDevUpgrade(m_hUpgrade);
+            VADERID_DUStartDevUpgrade(m_hUpgrade.Get());
             return;
         }
     }

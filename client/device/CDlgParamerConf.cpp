@@ -93,12 +93,12 @@ void CDlgParamerConf::OnInitDialog()
     m_status->setText(T(60001));
     EnableButtons(false);
     const std::string idno = Idno();
-    VADERID_DLOpenGetDevCfg(&m_hDown, idno.c_str());
-    VADERID_DLSetGetDCfgMsgCB(m_hDown, this, &OnGetCfgMsgCB);
-    VADERID_DLSetGetDCfgDataCB(m_hDown, this, &OnCfgDataCB);
+    VADERID_DLOpenGetDevCfg(m_hDown.Receive(), idno.c_str());
+    VADERID_DLSetGetDCfgMsgCB(m_hDown.Get(), this, &OnGetCfgMsgCB);
+    VADERID_DLSetGetDCfgDataCB(m_hDown.Get(), this, &OnCfgDataCB);
     // The start's value is the worker's; only a missing session fails here.
     if (m_hDown)
-        VADERID_DLStartGetDevCfg(m_hDown);
+        VADERID_DLStartGetDevCfg(m_hDown.Get());
     else
         OnDownloadMsg(1, 2);
 }
@@ -154,22 +154,18 @@ bool CDlgParamerConf::event(QEvent* event)
 
 void CDlgParamerConf::StopDownload()
 {
-    if (m_hDown) {
-        VADERID_DLStopGetDevCfg(m_hDown);
-        VADERID_DLCloseGetDevCfg(m_hDown);
-        m_hDown = nullptr;
-    }
+    m_hDown.Reset();
     m_downFile.Close();
 }
 
 void CDlgParamerConf::StopUpload()
 {
-    devsession::EndUpload(&m_hUpload);
+    m_hUpload.Reset();
 }
 
 void CDlgParamerConf::StopSet()
 {
-    devsession::EndSetCfg(&m_hSet);
+    m_hSet.Reset();
 }
 
 void CDlgParamerConf::EnableButtons(bool on)
@@ -296,8 +292,8 @@ void CDlgParamerConf::StartUpload()
     // changed no longer holds (it would stand beside "set" at the end).
     m_hint->clear();
     StopUpload();
-    VADERID_ULOpenDevParamFile(&m_hUpload, m_outPath.c_str());
-    if (!devsession::StartUpload(m_hUpload, this, &OnUploadMsgCB))
+    VADERID_ULOpenDevParamFile(m_hUpload.Receive(), m_outPath.c_str());
+    if (!devsession::StartUpload(m_hUpload.Get(), this, &OnUploadMsgCB))
         OnUploadMsg(1, 2);
 }
 
@@ -306,11 +302,11 @@ void CDlgParamerConf::StartSet()
     StopSet();
     m_setPaused = false;
     m_uploadPaused = false;
-    VADERID_ULOpenSetDevCfg(&m_hSet, Idno().c_str(), static_cast<int>(m_setValue), m_destName.c_str());
-    VADERID_ULSetSetDCfgMsgCB(m_hSet, this, &OnSetCfgMsgCB);
+    VADERID_ULOpenSetDevCfg(m_hSet.Receive(), Idno().c_str(), static_cast<int>(m_setValue), m_destName.c_str());
+    VADERID_ULSetSetDCfgMsgCB(m_hSet.Get(), this, &OnSetCfgMsgCB);
     EnableButtons(false);
     if (m_hSet)
-        VADERID_ULStartSetDevCfg(m_hSet);
+        VADERID_ULStartSetDevCfg(m_hSet.Get());
     else
         OnSetMsg(1, 2);
 }
@@ -328,7 +324,7 @@ void CDlgParamerConf::OnUploadMsg(int type, int value)
     } else if (type == 2) {
         m_status->setText(T(60005));
         char name[264] = {};
-        VADERID_ULGetDestFileName(m_hUpload, &m_setValue, name);
+        VADERID_ULGetDestFileName(m_hUpload.Get(), &m_setValue, name);
         m_destName.assign(name, strnlen(name, 260));
         StopUpload();
         m_uploadPaused = false;

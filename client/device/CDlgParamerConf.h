@@ -11,6 +11,7 @@
 #include "client/device/ClientTempFiles.h"
 #include "client/device/CommandReplies.h"
 #include "client/model/CClientModel.h"
+#include "serverclient/include/VaderIdHandles.h"
 
 #include <QDialog>
 
@@ -46,9 +47,9 @@ public:
     QWidget* PageWindow() const { return m_pageWnd; }
     const std::string& DownloadPath() const { return m_downPath; }
     const std::string& OutgoingPath() const { return m_outPath; }
-    bool IsDownloading() const { return m_hDown != nullptr; }
-    bool IsUploading() const { return m_hUpload != nullptr; }
-    bool IsSetting() const { return m_hSet != nullptr; }
+    bool IsDownloading() const { return static_cast<bool>(m_hDown); }
+    bool IsUploading() const { return static_cast<bool>(m_hUpload); }
+    bool IsSetting() const { return static_cast<bool>(m_hSet); }
     bool ButtonsEnabled() const;
     // Replaces how the several-device step runs (a test drives it).
     void SetSeveralRunner(std::function<void(const std::string& source, const std::string& outgoing)> runner)
@@ -93,9 +94,9 @@ private:
     std::string m_downPath;
     CDownloadFile m_downFile;
     std::string m_outPath;
-    VADERID_HANDLE m_hDown = nullptr;
-    VADERID_HANDLE m_hUpload = nullptr;
-    VADERID_HANDLE m_hSet = nullptr;
+    CGetDevCfgHandle m_hDown;
+    CUploadHandle m_hUpload;
+    CSetDevCfgHandle m_hSet;
     uint32_t m_setValue = 0;
     std::string m_destName;
     QWidget* m_pageWnd = nullptr;

@@ -311,19 +311,19 @@ void CDlgParamerMutConf::StartUpload()
     StopUpload();
     const std::string& path = m_mode == 0 ? m_modPath : m_allPath;
     ++m_uploads;
-    VADERID_ULOpenDevParamFile(&m_hUpload, path.c_str());
-    if (!devsession::StartUpload(m_hUpload, this, &CDlgParamerMutConf::OnUploadMsgCB))
+    VADERID_ULOpenDevParamFile(m_hUpload.Receive(), path.c_str());
+    if (!devsession::StartUpload(m_hUpload.Get(), this, &CDlgParamerMutConf::OnUploadMsgCB))
         OnUploadMsg(1, 2);
 }
 
 void CDlgParamerMutConf::StopUpload()
 {
-    devsession::EndUpload(&m_hUpload);
+    m_hUpload.Reset();
 }
 
 void CDlgParamerMutConf::StopSet()
 {
-    devsession::EndSetCfg(&m_hSet);
+    m_hSet.Reset();
 }
 
 void CDlgParamerMutConf::OnUploadMsg(int type, int value)
@@ -336,7 +336,7 @@ void CDlgParamerMutConf::OnUploadMsg(int type, int value)
     } else if (type == 2) {
         m_status->setText(T(60005));
         char name[264] = {};
-        VADERID_ULGetDestFileName(m_hUpload, &m_value, name);
+        VADERID_ULGetDestFileName(m_hUpload.Get(), &m_value, name);
         m_destName.assign(name, strnlen(name, 260));
         StopUpload();
         m_status->setText(T(60009));
@@ -366,10 +366,11 @@ void CDlgParamerMutConf::NextRow()
         }
         EnableButtons(false);
         row->setText(kState, T(60023));
-        VADERID_ULOpenSetDevCfg(&m_hSet, device->GetIdno().c_str(), static_cast<int>(m_value), m_destName.c_str());
-        VADERID_ULSetSetDCfgMsgCB(m_hSet, this, &CDlgParamerMutConf::OnSetCfgMsgCB);
+        VADERID_ULOpenSetDevCfg(m_hSet.Receive(), device->GetIdno().c_str(), static_cast<int>(m_value),
+                                m_destName.c_str());
+        VADERID_ULSetSetDCfgMsgCB(m_hSet.Get(), this, &CDlgParamerMutConf::OnSetCfgMsgCB);
         if (m_hSet)
-            VADERID_ULStartSetDevCfg(m_hSet);
+            VADERID_ULStartSetDevCfg(m_hSet.Get());
         else {
             row->setText(kState, QString::fromStdString(GetErrorCodeText(2)));
             continue;

@@ -230,12 +230,12 @@ void CDlgUploadDevFile::EnableButtons(bool on)
 
 void CDlgUploadDevFile::StopUpload()
 {
-    devsession::EndUpload(&m_hUpload);
+    m_hUpload.Reset();
 }
 
 void CDlgUploadDevFile::StopUpgrade()
 {
-    devsession::EndUpgrade(&m_hUpgrade);
+    m_hUpgrade.Reset();
 }
 
 void CDlgUploadDevFile::StopAll()
@@ -287,9 +287,9 @@ void CDlgUploadDevFile::UploadNextFile()
         return;
     }
     UploadFile& file = m_records[m_fileRow];
-    VADERID_ULOpenDevUserDefFile(&m_hUpload, &file.record.info, Utf8ToAnsi(file.localPath).c_str(),
+    VADERID_ULOpenDevUserDefFile(m_hUpload.Receive(), &file.record.info, Utf8ToAnsi(file.localPath).c_str(),
                                  static_cast<int>(file.record.info.kindCode));
-    devsession::StartUpload(m_hUpload, this, &OnUploadMsgCB);
+    devsession::StartUpload(m_hUpload.Get(), this, &OnUploadMsgCB);
 }
 
 void CDlgUploadDevFile::OnUploadMsgCB(int type, int value, void* user)
@@ -346,7 +346,7 @@ void CDlgUploadDevFile::OnUploadMsg(int type, int value)
         }
         _tagUploadFileRecord& record = m_records[m_fileRow].record;
         char name[264] = {};
-        VADERID_ULGetDestFileName(m_hUpload, &record.serverValue, name);
+        VADERID_ULGetDestFileName(m_hUpload.Get(), &record.serverValue, name);
         memcpy(record.serverName, name, sizeof(record.serverName) - 1);
         UploadNextFile();
     } else if (type == 3 && row) {
@@ -394,11 +394,12 @@ void CDlgUploadDevFile::PassFile()
         ->setText(CDeviceBatchList::kState, QString("%1(%2)").arg(T(39934)).arg(m_fileIndex + 1));
     const std::string serverName(record.serverName, strnlen(record.serverName, sizeof(record.serverName)));
     const std::string devicePath(record.devicePath, strnlen(record.devicePath, sizeof(record.devicePath)));
-    VADERID_DUOpenDevUpgrade(&m_hUpgrade, device->GetIdno().c_str(), &record.info, static_cast<int>(record.serverValue),
-                             AnsiToUtf8(serverName).c_str(), AnsiToUtf8(devicePath).c_str());
-    VADERID_DUSetDevUpMsgCB(m_hUpgrade, this, &OnUpgradeMsgCB);
+    VADERID_DUOpenDevUpgrade(m_hUpgrade.Receive(), device->GetIdno().c_str(), &record.info,
+                             static_cast<int>(record.serverValue), AnsiToUtf8(serverName).c_str(),
+                             AnsiToUtf8(devicePath).c_str());
+    VADERID_DUSetDevUpMsgCB(m_hUpgrade.Get(), this, &OnUpgradeMsgCB);
     if (m_hUpgrade)
-        VADERID_DUStartDevUpgrade(m_hUpgrade);
+        VADERID_DUStartDevUpgrade(m_hUpgrade.Get());
 }
 
 void CDlgUploadDevFile::RunEnded(const QString& status, bool showBox)
