@@ -31,19 +31,8 @@
 #include <QUrl>
 
 #include <map>
-#include <mutex>
 
 namespace {
-
-// Live maintenance requests by generation: the library's callback posts a
-// reply only to a window whose menu still waits for that request.
-std::mutex g_requestLock;
-struct PendingRequest {
-    QObject* window;
-    UINT message;
-};
-std::map<int, PendingRequest> g_requests;
-int g_nextGeneration = 0;
 
 std::function<void(const std::string&)>& ShowFileHook()
 {
@@ -371,25 +360,18 @@ void CDevTreeMenu::RunSmsCommand(int command)
 
 void CDevTreeMenu::ReleaseMaintenance()
 {
-    if (!m_maintenance)
-        return;
-    {
-        std::lock_guard<std::mutex> guard(g_requestLock);
-        g_requests.erase(m_maintenanceGeneration);
-    }
-    VADERID_MCReleaseHandle(m_maintenance);
-    m_maintenance = nullptr;
+    // Its reply is no longer posted, then the request is given back.
+    m_maintenanceRequest.Reset();
+    m_maintenance.Reset();
 }
 
 void CDevTreeMenu::OnSetInfoCB(_IDNMngCmdMsg* message, void* user)
 {
     if (!message)
         return;
-    const int generation = static_cast<int>(reinterpret_cast<intptr_t>(user));
-    std::lock_guard<std::mutex> guard(g_requestLock);
-    auto it = g_requests.find(generation);
-    if (it == g_requests.end() ||
-        !PostWindowMessage(it->second.window, it->second.message, reinterpret_cast<WPARAM>(message), generation,
+    // The request's number goes with the reply, so the menu knows it.
+    if (!PostToLiveRequest(user, reinterpret_cast<WPARAM>(message),
+                           static_cast<LPARAM>(reinterpret_cast<intptr_t>(user)),
                            [message] { VADERID_MCReleaseMsg(message); }))
         VADERID_MCReleaseMsg(message);
 }
@@ -404,23 +386,11 @@ void CDevTreeMenu::RunMaintenance(CVDvsDevice* device, int suspend)
         ReleaseMaintenance();
     }
     m_maintenanceIds.assign(1, static_cast<uint32_t>(device->GetId()));
-    int generation = 0;
-    {
-        std::lock_guard<std::mutex> guard(g_requestLock);
-        generation = ++g_nextGeneration;
-        g_requests[generation] = {m_window, m_replyMessage};
-    }
-    m_maintenanceGeneration = generation;
-    VADERID_HANDLE handle = nullptr;
-    VADERID_MCSetDevMaintenanceManage(m_maintenanceIds.data(), 1, suspend,
-                                      reinterpret_cast<void*>(intptr_t(generation)), &CDevTreeMenu::OnSetInfoCB,
-                                      &handle);
-    if (!handle) {
-        std::lock_guard<std::mutex> guard(g_requestLock);
-        g_requests.erase(generation);
-        return;
-    }
-    m_maintenance = handle;
+    m_maintenanceRequest = CLiveRequest::Register(m_window, m_replyMessage);
+    VADERID_MCSetDevMaintenanceManage(m_maintenanceIds.data(), 1, suspend, m_maintenanceRequest.User(),
+                                      &CDevTreeMenu::OnSetInfoCB, m_maintenance.Receive());
+    if (!m_maintenance)
+        m_maintenanceRequest.Reset();
 }
 
 void CDevTreeMenu::OnDevInfoSetResult(_IDNMngCmdMsg* message, int generation)
@@ -431,7 +401,7 @@ void CDevTreeMenu::OnDevInfoSetResult(_IDNMngCmdMsg* message, int generation)
         _IDNMngCmdMsg* message;
         ~Release() { VADERID_MCReleaseMsg(message); }
     } release{message};
-    if (!m_maintenance || generation != m_maintenanceGeneration)
+    if (!m_maintenance || static_cast<uintptr_t>(generation) != m_maintenanceRequest.Number())
         return; // a dropped request
     ReleaseMaintenance();
     if (message->errorCode != 0) {

@@ -1,4 +1,5 @@
 #include "platform/ui/CBeatTimer.h"
+#include "platform/ui/LiveTargets.h"
 #include "platform/ui/PostedBatch.h"
 #include "platform/ui/WindowMessage.h"
 #include "testsupport/EventLoopWait.h"
@@ -54,6 +55,59 @@ TEST(WindowMessageTest, ReleaseRunsExactlyOnceWhateverHappensToTheEvent)
 
     EXPECT_FALSE(PostWindowMessage(nullptr, WM_USER, 0, 0, release));
     EXPECT_EQ(released, 2); // not posted: the caller keeps its payload
+}
+
+// A window registered for its lifetime takes posts; once it is taken out a
+// post does not happen and the caller keeps (and frees) the payload.
+TEST(LiveTargetsTest, AWindowTakesPostsOnlyWhileRegistered)
+{
+    CReceiver receiver;
+    int released = 0;
+    auto release = [&released] { ++released; };
+    const int user = 0;
+    {
+        CLiveTarget live(&user, &receiver);
+        EXPECT_TRUE(PostToLiveTarget(&user, WM_USER + 1, 0, 0, release));
+        QCoreApplication::sendPostedEvents();
+        live.Release();
+        EXPECT_FALSE(PostToLiveTarget(&user, WM_USER + 2, 0, 0, release));
+    }
+    EXPECT_FALSE(PostToLiveTarget(&user, WM_USER + 3, 0, 0, release));
+    EXPECT_EQ(receiver.messages, std::vector<UINT>{WM_USER + 1});
+    EXPECT_EQ(released, 1);
+}
+
+// A request's replies reach its window as its message while the request is
+// registered. A request dropped and asked again takes a new number: a late
+// reply of the old one finds no window, and neither does a number never
+// handed out. A moved request keeps its number; the source none.
+TEST(LiveTargetsTest, ARequestNumberIsNeverUsedAgain)
+{
+    CReceiver receiver;
+    int released = 0;
+    auto release = [&released] { ++released; };
+    CLiveRequest first = CLiveRequest::Register(&receiver, WM_USER + 7);
+    ASSERT_TRUE(first);
+    void* firstUser = first.User();
+    EXPECT_TRUE(PostToLiveRequest(firstUser, 1, 2, release));
+    first.Reset();
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(PostToLiveRequest(firstUser, 1, 2, release));
+    CLiveRequest second = CLiveRequest::Register(&receiver, WM_USER + 8);
+    EXPECT_NE(second.User(), firstUser);
+    EXPECT_FALSE(PostToLiveRequest(firstUser, 3, 4, release));
+    EXPECT_FALSE(PostToLiveRequest(nullptr, 3, 4, release));
+    CLiveRequest moved = std::move(second);
+    EXPECT_FALSE(second); // NOLINT(bugprone-use-after-move): a moved request holds no number
+    EXPECT_TRUE(PostToLiveRequest(moved.User(), 5, 6, release));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(receiver.messages, (std::vector<UINT>{WM_USER + 7, WM_USER + 8}));
+    EXPECT_EQ(released, 2); // the delivered ones; the refused ones stay the caller's
+    {
+        CLiveRequest scoped = CLiveRequest::Register(&receiver, WM_USER + 9);
+        firstUser = scoped.User();
+    }
+    EXPECT_FALSE(PostToLiveRequest(firstUser, 0, 0, release)); // gone with its owner
 }
 
 struct Record {
