@@ -1,5 +1,6 @@
 // The Qt item-widget views driven by the device model.
 #include "client/core/CUIConfig.h"
+#include "client/devtree/CDevItemIndex.h"
 #include "client/devtree/CQtDevListView.h"
 #include "client/devtree/CQtDevTreeView.h"
 #include "client/devtree/DeviceTreeIcons.h"
@@ -235,6 +236,49 @@ TEST(QtViewsTest, ARebuildShowsWhatAFreshTreeShowsWhateverItTakesBack)
 
     model->Unregister(static_cast<IDevTreeView*>(&reused));
     model->Unregister(static_cast<IDevTreeView*>(&fresh));
+    CVMgrDevice::ReleaseInstance();
+}
+
+// The tree's index finds every device's item, whether the ids lie close
+// together (a slot per id) or far apart (a hashed map), and nothing for an
+// id the tree does not show; a rebuild forgets what it found before.
+TEST(QtViewsTest, TheItemIndexFindsEveryDeviceOfTheTree)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> ids;
+        std::vector<int> missing;
+    };
+    const std::vector<Case> cases = {
+        {"close ids", {5, 6, 8}, {4, 7, 9, 0, -1}},
+        {"far apart", {3, 1500000, 900000000}, {4, 0, 900000001}},
+        {"one device", {42}, {41, 43}},
+    };
+    theUIConfig = CUIConfig();
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    for (const Case& c : cases) {
+        model->ClearAll();
+        model->AddGroup(MakeGroup(10, "g", -1));
+        for (int id : c.ids)
+            model->AddDevice(MakeDevice(id, std::to_string(id), std::to_string(id), 10, 1, 2));
+        QTreeWidget treeWidget;
+        CQtDevTreeView tree(&treeWidget);
+        int owner = 0;
+        model->RegisterTree(&tree, "All", true, &owner);
+        model->RebuildViews();
+        CDevItemIndex index;
+        index.Rebuild(treeWidget, tree);
+        for (int id : c.ids) {
+            QTreeWidgetItem* item = index.Find(id);
+            ASSERT_NE(item, nullptr) << c.what << " " << id;
+            EXPECT_EQ(item, model->FindDeviceItem(&tree, id)) << c.what << " " << id;
+        }
+        for (int id : c.missing)
+            EXPECT_EQ(index.Find(id), nullptr) << c.what << " " << id;
+        model->Unregister(static_cast<IDevTreeView*>(&tree));
+        index.Clear();
+        EXPECT_EQ(index.Find(c.ids.front()), nullptr) << c.what;
+    }
     CVMgrDevice::ReleaseInstance();
 }
 
