@@ -39,16 +39,16 @@ void CDevItemIndex::Rebuild(QTreeWidget& tree, CQtDevTreeView& view)
     const int64_t range = int64_t{high} - low + 1;
     if (IdsLieClose(range, m_found.size())) {
         m_firstSlotId = low;
-        m_slots.assign(static_cast<size_t>(range), nullptr);
+        m_slots.assign(static_cast<size_t>(range), Slot{});
         for (const auto& [id, item] : m_found) {
-            QTreeWidgetItem*& slot = m_slots[static_cast<size_t>(int64_t{id} - low)];
+            QTreeWidgetItem*& slot = m_slots[static_cast<size_t>(int64_t{id} - low)].item;
             if (!slot)
                 slot = item;
         }
     } else {
         m_items.reserve(m_found.size());
         for (const auto& [id, item] : m_found)
-            m_items.emplace(id, item);
+            m_items.emplace(id, Slot{item});
     }
     m_found.clear();
 }
