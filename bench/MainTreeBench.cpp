@@ -16,10 +16,10 @@
 // machine's load does not stretch as it does the wall clock).
 #include "client/alarm/core/CStatusRouter.h"
 #include "client/controls/CDGTreeCtrl.h"
-#include "client/mainwindow/CDlgPaneDev.h"
 #include "client/model/CVDevGroup.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
+#include "client/treepane/CDlgPaneDev.h"
 
 #include <QApplication>
 

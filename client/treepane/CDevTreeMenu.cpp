@@ -1,4 +1,4 @@
-#include "client/mainwindow/CDevTreeMenu.h"
+#include "client/treepane/CDevTreeMenu.h"
 
 #include "base/CodePage.h"
 #include "client/core/CUIConfig.h"
@@ -7,7 +7,6 @@
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
 #include "client/core/records/DeviceRecords.h"
-#include "client/mainwindow/CDlgPopDevInfo.h"
 #include "client/model/CDevUserInfo.h"
 #include "client/model/CVDevGroup.h"
 #include "client/model/CVDvsDevice.h"
@@ -17,6 +16,7 @@
 #include "client/model/DeviceMenuCommands.h"
 #include "client/services/CMainServices.h"
 #include "client/services/IDevPaneOwner.h"
+#include "client/treepane/CDlgPopDevInfo.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QCursor>

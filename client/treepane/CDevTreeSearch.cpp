@@ -1,4 +1,4 @@
-#include "client/mainwindow/CDevTreeSearch.h"
+#include "client/treepane/CDevTreeSearch.h"
 
 #include "client/model/CVMgrDevice.h"
 #include "client/model/MainDlgRecords.h"

@@ -1,4 +1,4 @@
-#include "client/mainwindow/CDlgPaneDev.h"
+#include "client/treepane/CDlgPaneDev.h"
 
 #include "base/TickClock.h"
 #include "client/controls/CDGTreeCtrl.h"
@@ -8,10 +8,6 @@
 #include "client/core/LangTexts.h"
 #include "client/devtree/CQtDevTreeView.h"
 #include "client/devtree/DeviceTreeIcons.h"
-#include "client/mainwindow/CDevTreeSearch.h"
-#include "client/mainwindow/CDevTreeState.h"
-#include "client/mainwindow/DevTreeDrag.h"
-#include "client/mainwindow/DeviceTreeImage.h"
 #include "client/model/CMgrChannelGroup.h"
 #include "client/model/CVDevGroup.h"
 #include "client/model/CVDvsDevice.h"
@@ -19,6 +15,10 @@
 #include "client/model/CVideoRecord.h"
 #include "client/model/MainDlgRecords.h"
 #include "client/services/IDevPaneOwner.h"
+#include "client/treepane/CDevTreeSearch.h"
+#include "client/treepane/CDevTreeState.h"
+#include "client/treepane/DevTreeDrag.h"
+#include "client/treepane/DeviceTreeImage.h"
 
 #include <QComboBox>
 #include <QCompleter>
@@ -219,13 +219,7 @@ bool CDlgPaneDev::IsChannelItem(QTreeWidgetItem* item) const
 
 QTreeWidgetItem* CDlgPaneDev::DeviceItem(int deviceId) const
 {
-    if (!m_itemSlots.empty()) {
-        const int64_t at = int64_t{deviceId} - m_firstSlotId;
-        return at >= 0 && at < static_cast<int64_t>(m_itemSlots.size()) ? m_itemSlots[static_cast<size_t>(at)]
-                                                                        : nullptr;
-    }
-    auto it = m_deviceItems.find(deviceId);
-    return it == m_deviceItems.end() ? nullptr : it->second;
+    return m_index.Find(deviceId);
 }
 
 QTreeWidgetItem* CDlgPaneDev::FindDeviceItem(int deviceId)
@@ -236,48 +230,9 @@ QTreeWidgetItem* CDlgPaneDev::FindDeviceItem(int deviceId)
     return item;
 }
 
-// One walk over groups and devices (channels are not entered). The first
-// item of an id found keeps it.
 void CDlgPaneDev::RebuildItemIndex()
 {
-    m_itemSlots.clear();
-    m_deviceItems.clear();
-    m_foundItems.clear();
-    int low = 0;
-    int high = 0;
-    std::vector<QTreeWidgetItem*> stack;
-    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
-        stack.push_back(m_tree->topLevelItem(i));
-    while (!stack.empty()) {
-        QTreeWidgetItem* item = stack.back();
-        stack.pop_back();
-        if (IsDeviceItem(item)) {
-            const int id = ItemData(item);
-            low = m_foundItems.empty() ? id : std::min(low, id);
-            high = m_foundItems.empty() ? id : std::max(high, id);
-            m_foundItems.emplace_back(id, item);
-            continue;
-        }
-        for (int i = 0; i < item->childCount(); ++i)
-            stack.push_back(item->child(i));
-    }
-    if (m_foundItems.empty())
-        return;
-    const int64_t range = int64_t{high} - low + 1;
-    if (IdsLieClose(range, m_foundItems.size())) {
-        m_firstSlotId = low;
-        m_itemSlots.assign(static_cast<size_t>(range), nullptr);
-        for (const auto& [id, item] : m_foundItems) {
-            QTreeWidgetItem*& slot = m_itemSlots[static_cast<size_t>(int64_t{id} - low)];
-            if (!slot)
-                slot = item;
-        }
-    } else {
-        m_deviceItems.reserve(m_foundItems.size());
-        for (const auto& [id, item] : m_foundItems)
-            m_deviceItems.emplace(id, item);
-    }
-    m_foundItems.clear();
+    m_index.Rebuild(*m_tree, *m_view);
 }
 
 int CDlgPaneDev::GetSelectedChannel(int* deviceId, int* channel)

@@ -10,15 +10,16 @@
 #pragma once
 
 #include "client/controls/CtrlMessage.h"
-#include "client/mainwindow/AllocatorSizes.h"
-#include "client/mainwindow/CDevListReload.h"
-#include "client/mainwindow/CDevTreeMenu.h"
+#include "client/core/AllocatorSizes.h"
+#include "client/devtree/CDevItemIndex.h"
 #include "client/model/CClientModel.h"
 #include "client/model/CLoadedListRelease.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVideoRecord.h"
 #include "client/services/CMainServices.h"
 #include "client/services/IDeviceStatusObserver.h"
+#include "client/treepane/CDevListReload.h"
+#include "client/treepane/CDevTreeMenu.h"
 #include "common/CMutexLock.h"
 #include "platform/ui/WindowMessage.h"
 #include "serverclient/include/VaderId.h"
@@ -206,13 +207,8 @@ private:
     QComboBox* m_search;
     CDGTreeCtrl* m_tree;
     std::unique_ptr<CQtDevTreeView> m_view;
-    // Device id -> its item, rebuilt with the tree: a slot per id of the
-    // tree's id range when the ids lie close together (the usual case: no
-    // node per device), else a hashed map.
-    std::vector<QTreeWidgetItem*> m_itemSlots;
-    int m_firstSlotId = 0;
-    std::unordered_map<int, QTreeWidgetItem*> m_deviceItems;
-    std::vector<std::pair<int, QTreeWidgetItem*>> m_foundItems; // the rebuild's walk, kept for its memory
+    // Device id -> its item, rebuilt with the tree.
+    CDevItemIndex m_index;
     QPixmap m_searchPicture;
     std::unique_ptr<CDevTreeSearch> m_searchMatches;
     // What the operator sees of the tree, kept across a rebuild.

@@ -6,11 +6,11 @@
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/devtree/CQtDevTreeView.h"
-#include "client/mainwindow/CDlgPaneDev.h"
 #include "client/mainwindow/CZuqClientDlg.h"
 #include "client/mainwindow/tests/window/MainWindowFakes.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/tests/SimSessionSuite.h"
+#include "client/treepane/CDlgPaneDev.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -7,7 +7,6 @@
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/devtree/CQtDevTreeView.h"
-#include "client/mainwindow/CDlgPaneDev.h"
 #include "client/mainwindow/CDlgPaneNav.h"
 #include "client/mainwindow/CZuqClientDlg.h"
 #include "client/mainwindow/CommandIcons.h"
@@ -17,6 +16,7 @@
 #include "client/model/MainDlgRecords.h"
 #include "client/services/MainCommandIds.h"
 #include "client/tests/SimSessionSuite.h"
+#include "client/treepane/CDlgPaneDev.h"
 #include "testsupport/RecordingMessageBoxes.h"
 
 #include <QApplication>

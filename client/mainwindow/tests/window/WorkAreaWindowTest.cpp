@@ -13,13 +13,13 @@
 #include "client/mainwindow/CAboutDlg.h"
 #include "client/mainwindow/CDlgMain.h"
 #include "client/mainwindow/CDlgPaneChannelGroup.h"
-#include "client/mainwindow/CDlgPaneDev.h"
 #include "client/mainwindow/CDlgPaneNav.h"
 #include "client/mainwindow/CZuqClientDlg.h"
 #include "client/mainwindow/tests/window/MainWindowFakes.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/services/MainCommandIds.h"
+#include "client/treepane/CDlgPaneDev.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QAction>
