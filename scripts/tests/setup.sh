@@ -30,8 +30,9 @@ FAILED=0
 # machine is on PATH, so a real sudo, apt-get or dpkg-query cannot be found.
 TOOLS=$WORK/tools
 mkdir -p "$TOOLS"
-for t in bash sh env awk tr mktemp rm tail head sed cat mkdir touch dirname grep sort printf sleep; do
-  ln -s "$(command -v "$t")" "$TOOLS/$t"
+for t in bash sh env awk tr mktemp rm tail head sed cat mkdir touch dirname grep; do
+  path=$(type -P "$t") || { echo "setup.sh: $t is not installed" >&2; exit 1; }
+  ln -s "$path" "$TOOLS/$t"
 done
 
 FAKES=$WORK/fakes
