@@ -42,6 +42,7 @@ PREFIX = re.compile(r"^(?:[A-Z_][A-Z0-9_]*=\S*\s+)*(?:python3\s+)?(\./\w[\w.-]*\
 TARGET_DEF = re.compile(
     r"\b(add_executable|add_library|add_custom_target|zuq_add_test|zuq_add_bench)\(\s*([\w.+-]+)")
 FLAG = re.compile(r"^--?[A-Za-z][\w-]*")
+LIBRARY_FLAGS = ("--gtest_", "--benchmark_", "-platform", "-style")
 
 
 def doc_files(root):
@@ -222,6 +223,8 @@ def check_command(tree, command):
         sources = tree.sources_of(tree.targets[name])
         for a in args:
             m = FLAG.match(a.lstrip("["))
+            if m and m.group(0).startswith(LIBRARY_FLAGS):
+                continue  # GoogleTest's, Google Benchmark's or Qt's own
             if m and not word_in(m.group(0), sources):
                 misses.append(f"{program} {m.group(0)}: {name}'s sources know no such flag")
         return misses
@@ -286,7 +289,8 @@ def self_test():
                      "Then `./bench.sh soak` and `build/run/bin/simserver --demo-fleet 5`.\n\n"
                      "```\nscripts/check-x.py --self-test && python3 scripts/check-x.py .\n"
                      "cmake --build build/run --target Karvela zuq_sim\n"
-                     "build/<kind>/bin/simserver --demo-fleet 3 | head\n```\n",
+                     "build/<kind>/bin/simserver --demo-fleet 3 | head\n"
+                     "build/release/bin/bench_soak --benchmark_filter=x -platform offscreen\n```\n",
     }
     planted = [
         ("    ./run.sh --frames 3\n", "knows no such flag"),
