@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int kOutcomeSkipped = -1;
-constexpr int kSomeOffline = 91068;
 
 } // namespace
 
@@ -104,7 +103,7 @@ void CDeviceBatchList::SetSkipped(int row, const QString& state)
     item->setData(kState, Qt::UserRole, kOutcomeSkipped);
 }
 
-QString CDeviceBatchList::Summary(int allDoneText, int someText) const
+QString CDeviceBatchList::Summary(int allDoneText, int someText, int someOfflineText) const
 {
     int counted = 0, done = 0, offline = 0;
     for (int row = 0; row < RowCount(); ++row) {
@@ -117,10 +116,9 @@ QString CDeviceBatchList::Summary(int allDoneText, int someText) const
     }
     if (done == counted)
         return LangText(allDoneText);
-    QString text = LangText(someText).arg(done).arg(counted);
     if (offline > 0)
-        text += " " + LangText(kSomeOffline).arg(offline);
-    return text;
+        return LangText(someOfflineText).arg(done).arg(counted).arg(offline);
+    return LangText(someText).arg(done).arg(counted);
 }
 
 void CDeviceBatchList::RemoveSelectedRows()

@@ -32,9 +32,9 @@ public:
     // summary.
     void SetSkipped(int row, const QString& state);
     // The end of a run: allDoneText when every counted row is done, else
-    // someText with how many of how many are, followed by how many devices
-    // were offline.
-    QString Summary(int allDoneText, int someText) const;
+    // someText with how many of how many are (%1, %2), or someOfflineText
+    // with how many devices were offline besides (%3).
+    QString Summary(int allDoneText, int someText, int someOfflineText) const;
 
     static QString ModelText(int deviceType);
 };

@@ -23,6 +23,7 @@ using namespace devkit;
 namespace {
 
 constexpr int kSomeUpgraded = 91067;
+constexpr int kSomeUpgradedSomeOffline = 91069;
 
 } // namespace
 
@@ -371,7 +372,7 @@ void CDlgEquipmentPromote::PhaseEnded()
     m_upgradePaused = false;
     // Success only when every device was upgraded; else how many were, and
     // how many were offline (their rows say so).
-    const QString summary = m_list->Summary(39938, kSomeUpgraded);
+    const QString summary = m_list->Summary(39938, kSomeUpgraded, kSomeUpgradedSomeOffline);
     m_statusLine->setText(summary);
     ShowMessage(summary, this);
 }

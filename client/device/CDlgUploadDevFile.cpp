@@ -28,6 +28,7 @@ namespace {
 
 CDlgUploadDevFile* g_posDialog = nullptr;
 constexpr int kSomeTookFiles = 91066;
+constexpr int kSomeTookFilesSomeOffline = 91068;
 
 } // namespace
 
@@ -377,7 +378,7 @@ void CDlgUploadDevFile::MoveOn(bool nextDevice)
     }
     // Done only when every device took the files; else how many did, and
     // how many were offline (their rows say so).
-    RunEnded(m_devices->Summary(39901, kSomeTookFiles), m_mode == 1);
+    RunEnded(m_devices->Summary(39901, kSomeTookFiles, kSomeTookFilesSomeOffline), m_mode == 1);
 }
 
 void CDlgUploadDevFile::PassFile()

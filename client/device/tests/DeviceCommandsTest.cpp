@@ -1082,7 +1082,6 @@ TEST_F(DeviceCommandsTest, AnOfflineDeviceGetsNoFileAndNoFirmwareAndItsRowSaysSo
         UseLanguage(language);
         const QString offlineText =
             QString::fromStdString(GetErrorCodeText(MapServerResult(CSimDevices::kOfflineResult)));
-        const QString someOffline = " " + LangText(91068).arg(1);
         Control("online 9006 off");
 
         // Files: rec C takes the file, rec F is offline.
@@ -1098,7 +1097,11 @@ TEST_F(DeviceCommandsTest, AnOfflineDeviceGetsNoFileAndNoFirmwareAndItsRowSaysSo
         m_boxes.texts.clear();
         upload.OnStart();
         ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));
-        EXPECT_EQ(m_boxes.texts[0], LangText(91066).arg(1).arg(2) + someOffline);
+        EXPECT_EQ(m_boxes.texts[0], LangText(91068).arg(1).arg(2).arg(1));
+        if (language[0] == 'e')
+            EXPECT_EQ(m_boxes.texts[0],
+                      "1 of 2 devices took the files; devices offline, which got nothing: 1. The rows "
+                      "of the others say why.");
         EXPECT_EQ(upload.Status()->text(), m_boxes.texts[0]);
         EXPECT_TRUE(upload.Devices()->IsDone(0));
         EXPECT_FALSE(upload.Devices()->IsDone(1));
@@ -1125,7 +1128,7 @@ TEST_F(DeviceCommandsTest, AnOfflineDeviceGetsNoFileAndNoFirmwareAndItsRowSaysSo
         m_boxes.texts.clear();
         promote.OnUpgrade();
         ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));
-        EXPECT_EQ(m_boxes.texts[0], LangText(91067).arg(1).arg(2) + someOffline);
+        EXPECT_EQ(m_boxes.texts[0], LangText(91069).arg(1).arg(2).arg(1));
         EXPECT_EQ(promote.Status()->text(), m_boxes.texts[0]);
         EXPECT_TRUE(promote.List()->IsDone(0));
         EXPECT_FALSE(promote.List()->IsDone(1));
