@@ -140,7 +140,7 @@ void AppendDevice(std::string* out, DemoFleetNames names, const Texts& texts, in
            "\"SN%06d\"%s },\n     ",
            1000 + n, Plate(names, n, group, inGroup).c_str(), 20000 + n, group, type,
            damaged ? (n % 26 == 0 ? 3 : 2) : 1, damaged ? 86400 * (1 + n % 5) + 3600 : 0,
-           n % 19 == 0 ? "true" : "false", n % 23 == 0 ? " \"status1\": 2147483905," : "", company, lineText, n,
+           n % 19 == 0 ? "true" : "false", n % 23 == 0 ? " \"status1\": 2147745025," : "", company, lineText, n,
            Driver(names, n).c_str(), texts.authority, texts.command, n, n,
            names == DemoFleetNames::kChinese ? ", \"channel\": \"通道\"" : "");
     Append(out,

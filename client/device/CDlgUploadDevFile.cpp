@@ -27,6 +27,8 @@ using namespace devkit;
 namespace {
 
 CDlgUploadDevFile* g_posDialog = nullptr;
+constexpr int kSomeTookFiles = 91066;
+constexpr int kSomeTookFilesSomeOffline = 91068;
 
 } // namespace
 
@@ -247,12 +249,7 @@ void CDlgUploadDevFile::StopAll()
 
 void CDlgUploadDevFile::OnStart()
 {
-    for (int row = 0; row < m_devices->RowCount(); ++row) {
-        if (m_devices->IsDone(row))
-            continue;
-        m_devices->Row(row)->setText(CDeviceBatchList::kProgress, QString());
-        m_devices->Row(row)->setText(CDeviceBatchList::kState, T(39906));
-    }
+    m_devices->ResetUnfinished(T(39906));
     if (IsRunning()) {
         if (AskLangOkCancel(39918, this) != IDOK)
             return;
@@ -370,7 +367,7 @@ void CDlgUploadDevFile::MoveOn(bool nextDevice)
         // A device that only reports positions takes no files; an offline
         // one is tried, and the server's answer shows in its row.
         if (!device || device->IsPositionOnly()) {
-            m_devices->Row(m_deviceRow)->setText(CDeviceBatchList::kState, T(10544));
+            m_devices->SetSkipped(m_deviceRow, T(10544));
             continue;
         }
         if (m_fileIndex == 0)
@@ -379,7 +376,9 @@ void CDlgUploadDevFile::MoveOn(bool nextDevice)
             m_timers.SetTimer(kGapTimer, kGapMs);
         return;
     }
-    RunEnded(T(39901), m_mode == 1);
+    // Done only when every device took the files; else how many did, and
+    // how many were offline (their rows say so).
+    RunEnded(m_devices->Summary(39901, kSomeTookFiles, kSomeTookFilesSomeOffline), m_mode == 1);
 }
 
 void CDlgUploadDevFile::PassFile()
@@ -424,8 +423,7 @@ void CDlgUploadDevFile::OnUpgradeMsg(int type, int value)
             RunEnded(text, false);
             return;
         }
-        if (row)
-            row->setText(CDeviceBatchList::kState, CodeText(value));
+        m_devices->SetFailed(m_deviceRow, value);
         MoveOn(true); // the device's remaining files are skipped
     } else if (type == 2) {
         const bool last = m_fileIndex + 1 >= static_cast<int>(m_records.size());

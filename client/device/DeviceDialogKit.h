@@ -99,7 +99,9 @@ inline void AddRecordFields(QFormLayout* form, bool editable)
 {
     for (const RecordField& f : kRecordFields) {
         QLineEdit* edit = Field(form, f.label, std::to_string(f.control).c_str(), !editable || f.control == 1134);
-        edit->setMaxLength(31);
+        // An edited field takes a longer text whole (a paste is never cut
+        // unseen); the dialog refuses it, naming the record's limit.
+        edit->setMaxLength(editable ? 255 : 31);
     }
 }
 

@@ -2,6 +2,7 @@
 // real server client library.
 #include "base/TickClock.h"
 #include "client/core/CZuqClientApp.h"
+#include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
 #include "client/device/CDeviceDialogs.h"
 #include "client/device/CDlgEquipmentPromote.h"
@@ -1065,6 +1066,89 @@ TEST_F(DeviceCommandsTest, BatchRunsSkipPositionOnlyDevicesButNotOfflineRecorder
     EXPECT_EQ(upload.Devices()->Row(1)->text(CDeviceBatchList::kState), skipped);
     EXPECT_EQ(Control("devfiles 9008").find("note.txt"), std::string::npos);
     FillModelFromSimulator();
+}
+
+// The server refuses a file and a firmware upgrade for an offline device:
+// nothing reaches it, its row says it is offline, and the closing message
+// says how many devices took the order and how many were offline; back
+// online, the next run sends only to it. In both languages.
+TEST_F(DeviceCommandsTest, AnOfflineDeviceGetsNoFileAndNoFirmwareAndItsRowSaysSo)
+{
+    struct Online {
+        ~Online() { Control("online 9006 on"); }
+    } online;
+    for (const char* language : {"english", "chinese"}) {
+        SCOPED_TRACE(language);
+        UseLanguage(language);
+        const QString offlineText =
+            QString::fromStdString(GetErrorCodeText(MapServerResult(CSimDevices::kOfflineResult)));
+        Control("online 9006 off");
+
+        // Files: rec C takes the file, rec F is offline.
+        const QString folder = s_dir->path() + "/away-" + language;
+        QDir().mkpath(folder);
+        std::ofstream((folder + "/plan.txt").toStdString()) << "plan";
+        CDlgUploadDevFile upload(CClientModel::Process(), 1);
+        upload.m_nInitKind = 3;
+        upload.m_nInitId = 3;
+        upload.OnInitDialog();
+        upload.AddDevices(3, 6);
+        upload.OnPickFolder(folder);
+        m_boxes.texts.clear();
+        upload.OnStart();
+        ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));
+        EXPECT_EQ(m_boxes.texts[0], LangText(91068).arg(1).arg(2).arg(1));
+        if (language[0] == 'e')
+            EXPECT_EQ(m_boxes.texts[0],
+                      "1 of 2 devices took the files; devices offline, which got nothing: 1. The rows "
+                      "of the others say why.");
+        EXPECT_EQ(upload.Status()->text(), m_boxes.texts[0]);
+        EXPECT_TRUE(upload.Devices()->IsDone(0));
+        EXPECT_FALSE(upload.Devices()->IsDone(1));
+        EXPECT_EQ(upload.Devices()->Row(1)->text(CDeviceBatchList::kState), offlineText);
+        EXPECT_TRUE(upload.Devices()->Row(1)->text(CDeviceBatchList::kProgress).isEmpty());
+        const std::string device = "/random/away-" + std::string(language) + "/plan.txt";
+        EXPECT_NE(Control("devfiles 9003").find(device), std::string::npos);
+        EXPECT_EQ(Control("devfiles 9006").find(device), std::string::npos);
+
+        // Firmware: the same.
+        const std::string version = std::string("V5.") + (language[0] == 'e' ? "1" : "2");
+        const std::string image = s_dir->path().toStdString() + "/dvr-V12-away-" + language + ".crc";
+        {
+            const std::vector<uint8_t> bytes = BuildUpgradeImage(version, std::vector<uint8_t>(2000, 0x35));
+            std::ofstream(image, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        }
+        CDlgEquipmentPromote promote(CClientModel::Process());
+        promote.OnBrowse(QString::fromStdString(image));
+        ASSERT_EQ(promote.ModelType(), 0x6001);
+        promote.AddDevices(3, 3);
+        promote.AddDevices(3, 6);
+        ASSERT_EQ(promote.List()->RowCount(), 2);
+        m_boxes.texts.clear();
+        promote.OnUpgrade();
+        ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));
+        EXPECT_EQ(m_boxes.texts[0], LangText(91069).arg(1).arg(2).arg(1));
+        EXPECT_EQ(promote.Status()->text(), m_boxes.texts[0]);
+        EXPECT_TRUE(promote.List()->IsDone(0));
+        EXPECT_FALSE(promote.List()->IsDone(1));
+        EXPECT_EQ(promote.List()->Row(1)->text(CDeviceBatchList::kState), offlineText);
+        EXPECT_TRUE(promote.List()->Row(1)->text(CDeviceBatchList::kProgress).isEmpty());
+        EXPECT_EQ(Control("devfiles 9003").rfind("ok version=" + version + " ", 0), 0u);
+        EXPECT_EQ(Control("devfiles 9006").find(version), std::string::npos);
+
+        // Back online: the next run upgrades only rec F, and all is done.
+        Control("online 9006 on");
+        m_boxes.texts.clear();
+        promote.OnUpgrade();
+        ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));
+        EXPECT_EQ(m_boxes.texts[0], LangText(39938));
+        EXPECT_EQ(Control("devfiles 9006").rfind("ok version=" + version + " ", 0), 0u);
+        Screenshot(upload, QString("CDlgUploadDevFile_offline_") + language);
+    }
+    UseLanguage("english");
+    // The rows of offline devices read so.
+    EXPECT_EQ(LangText(10541), "The device is offline: the server did not pass the order on (error 17).");
 }
 
 TEST_F(DeviceCommandsTest, RecorderAndUpgradeWindowsInBothLanguages)
