@@ -440,6 +440,9 @@ void CDlgParamerConf::UpdateHint()
 
 void CDlgParamerConf::OnSaveToSeveral()
 {
+    // A value the pages refuse is named now, before any device is chosen.
+    if (!Kestral().ActivePage())
+        return;
     std::string source;
     if (Kestral().GetIsImport()) {
         const char* imported = Kestral().GetImExportFilePath();

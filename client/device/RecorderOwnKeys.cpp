@@ -1,6 +1,6 @@
 #include "client/device/RecorderOwnKeys.h"
 
-#include "client/core/LangTexts.h"
+#include "client/core/LangMessageBox.h"
 #include "platform/kestral/Kestral.h"
 #include "platform/kestral/MdvrConfig.h"
 

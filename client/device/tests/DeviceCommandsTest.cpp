@@ -1044,6 +1044,15 @@ TEST_F(DeviceCommandsTest, BadRecorderValuesAreRefusedWithAMessage)
         edit->setText(shown);
     }
     Control("devresult 9008 setcfg off");
+    // Save to several names a refused value before any device is chosen.
+    PageEdit(dialog.PageWindow(), "Network.Port")->setText("0");
+    bool picked = false;
+    dialog.SetSeveralRunner([&](const std::string&, const std::string&) { picked = true; });
+    m_boxes.texts.clear();
+    dialog.OnSaveToSeveral();
+    EXPECT_FALSE(picked);
+    ASSERT_EQ(m_boxes.texts.size(), 1u);
+    EXPECT_TRUE(m_boxes.texts[0].contains("Server port")) << m_boxes.texts[0].toStdString();
 }
 
 // The batch lists offer only devices of the source's kind: recorders for
