@@ -9,6 +9,7 @@
 #include "client/device/DeviceSessions.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/services/DevDragData.h"
+#include "platform/ui/LastFolder.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QApplication>
@@ -29,6 +30,8 @@ namespace {
 CDlgUploadDevFile* g_posDialog = nullptr;
 constexpr int kSomeTookFiles = 91066;
 constexpr int kSomeTookFilesSomeOffline = 91068;
+// The file and folder dialogs open where the last one was left.
+constexpr const char* kUploadFolderPurpose = "upload";
 
 } // namespace
 
@@ -175,7 +178,9 @@ void CDlgUploadDevFile::ResetDevices()
 
 void CDlgUploadDevFile::OnPickFolder(const QString& chosen)
 {
-    const QString folder = chosen.isEmpty() ? GetMessageBoxService().FolderName(this, T(10013), QString()) : chosen;
+    const QString folder =
+        chosen.isEmpty() ? GetMessageBoxService().FolderName(this, T(10013), LastFolder(kUploadFolderPurpose)) : chosen;
+    RememberFolder(kUploadFolderPurpose, folder, true);
     if (folder.isEmpty())
         return;
     std::vector<std::string> tooLong;
@@ -192,11 +197,13 @@ void CDlgUploadDevFile::OnPickFolder(const QString& chosen)
 
 void CDlgUploadDevFile::OnPickFile(const QString& chosen)
 {
-    const QString path =
-        chosen.isEmpty() ? GetMessageBoxService().OpenFileName(this, QString(), QString(), QStringLiteral("file (*)"))
-                         : chosen;
+    const QString path = chosen.isEmpty()
+                             ? GetMessageBoxService().OpenFileName(this, QString(), LastFolder(kUploadFolderPurpose),
+                                                                   QStringLiteral("file (*)"))
+                             : chosen;
     if (path.isEmpty())
         return;
+    RememberFolder(kUploadFolderPurpose, path);
     UploadFile file;
     file.localPath = path.toStdString();
     file.record =

@@ -33,6 +33,17 @@ inline QString CodeText(int code)
     return Q(GetErrorCodeText(code));
 }
 
+// The interface's code of an order the server refused because the device
+// is offline.
+constexpr int kDeviceOfflineCode = 17;
+
+// A device row's failure in the operator's words: an offline device says
+// so, any other code gives its error text.
+inline QString RowFailureText(int code)
+{
+    return code == kDeviceOfflineCode ? T(91144) : CodeText(code);
+}
+
 // At the end of a run over several devices: the main window and the
 // dialog come back from the task bar.
 inline void ShowAfterRun(QWidget* dialog)
