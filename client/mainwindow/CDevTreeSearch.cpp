@@ -6,9 +6,49 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
+#include <QEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
+#include <QTimer>
+
+namespace {
+
+// Keeps a chosen entry's text whole in the edit: while the edit shows the
+// text of the entry chosen last, choosing it and every click into it
+// select all of it (after the edit has taken the text and the click has
+// placed the cursor), so that typing replaces it.
+class CChosenEntryText : public QObject {
+public:
+    explicit CChosenEntryText(QLineEdit* edit) : QObject(edit), m_edit(edit) {}
+    void Chosen(const QString& text)
+    {
+        m_chosen = text;
+        SelectAllLater();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_edit && event->type() == QEvent::MouseButtonRelease)
+            SelectAllLater();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void SelectAllLater()
+    {
+        QTimer::singleShot(0, m_edit, [this] {
+            if (!m_chosen.isEmpty() && m_edit->text() == m_chosen)
+                m_edit->selectAll();
+        });
+    }
+
+    QLineEdit* m_edit;
+    QString m_chosen;
+};
+
+} // namespace
 
 CDevTreeSearch::CDevTreeSearch(QComboBox* box, CVMgrDevice& devices, QObject* owner)
     : m_box(box), m_devices(devices), m_matches(new QStandardItemModel(owner)),
@@ -17,7 +57,17 @@ CDevTreeSearch::CDevTreeSearch(QComboBox* box, CVMgrDevice& devices, QObject* ow
     m_completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
     m_completer->setCaseSensitivity(Qt::CaseSensitive);
     m_completer->setMaxVisibleItems(20);
-    m_box->lineEdit()->setCompleter(m_completer);
+    QLineEdit* edit = m_box->lineEdit();
+    edit->setCompleter(m_completer);
+    // A chosen match's text ("name(id-no)") is replaced by what the
+    // operator types next, never typed into (a click into its middle put
+    // the next search inside it).
+    auto* chosen = new CChosenEntryText(edit);
+    edit->installEventFilter(chosen);
+    QObject::connect(m_completer, qOverload<const QModelIndex&>(&QCompleter::activated), chosen,
+                     [chosen](const QModelIndex& index) { chosen->Chosen(index.data().toString()); });
+    QObject::connect(m_box, qOverload<int>(&QComboBox::activated), chosen,
+                     [chosen, box = m_box](int index) { chosen->Chosen(box->itemText(index)); });
 }
 
 void CDevTreeSearch::OnTextEdited(const QString& text, bool visible)

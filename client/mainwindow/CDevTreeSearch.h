@@ -1,7 +1,9 @@
 // The device tree pane's search: the devices whose name or id-no contains
 // the operator's text, as "name(id-no)" entries of the search box and of
 // the completion list that drops down under it (typing goes on in the box
-// while the list shows). The pane connects the box and the list.
+// while the list shows). A chosen entry's text in the box is selected when
+// it is chosen and at every click into it while it stays, so the next
+// typing replaces it. The pane connects the box and the list to the tree.
 //
 // User-interface thread only.
 #pragma once
