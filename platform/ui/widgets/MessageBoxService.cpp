@@ -1,5 +1,7 @@
 #include "platform/ui/widgets/MessageBoxService.h"
 
+#include "platform/ui/widgets/WindowLoops.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
@@ -232,6 +234,9 @@ void SetMessageBoxService(IMessageBoxService* service)
 
 int UiMessageBox(QWidget* parent, const QString& text, MessageButtons buttons)
 {
+    // The client is closing: nothing more is asked or told.
+    if (AreWindowLoopsRefused())
+        return RefusingAnswer(buttons);
     if (g_openBoxes > 0) {
         if (buttons != MessageButtons::Ok)
             return buttons == MessageButtons::YesNo ? IDNO : IDCANCEL;
@@ -261,7 +266,7 @@ void UiMessageBoxAsync(QWidget* parent, const QString& text, MessageButtons butt
         if (value != 0 && done && (!hasContext || guard))
             done(value);
     };
-    if (g_openBoxes > 0) {
+    if (g_openBoxes > 0 || AreWindowLoopsRefused()) {
         answer(UiMessageBox(parent, text, buttons)); // refused or held at once
         return;
     }
