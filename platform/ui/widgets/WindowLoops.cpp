@@ -209,6 +209,11 @@ private:
             auto* menu = qobject_cast<QMenu*>(widget);
             if (!menu || MenuInputUsable(menu, event))
                 return false;
+        } else if (widget->window()->windowType() == Qt::Popup) {
+            // A pop-up is never blocked, as under Qt's modality: a menu the
+            // open window made without a parent works; none of the other
+            // windows can open one meanwhile.
+            return false;
         }
         if (event->type() == QEvent::MouseButtonPress)
             BringToFront(top);

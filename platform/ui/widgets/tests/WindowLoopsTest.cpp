@@ -249,6 +249,15 @@ TEST_F(WindowLoopsTest, TheOpenWindowKeepsTheInputUntilItIsAnswered)
             EXPECT_EQ(0, m_main->others);
             m_main->other->trigger(); // the program's own call still runs
             EXPECT_EQ(1, m_main->others);
+            // A menu the open window makes without a parent takes clicks.
+            QMenu loose;
+            int picked = 0;
+            QAction* pick = loose.addAction("Copy");
+            QObject::connect(pick, &QAction::triggered, [&] { ++picked; });
+            loose.popup(box->mapToGlobal(QPoint(5, 5)));
+            ASSERT_TRUE(PumpUntil([&] { return loose.isVisible(); }));
+            QTest::mouseClick(&loose, Qt::LeftButton, {}, loose.actionGeometry(pick).center());
+            EXPECT_EQ(1, picked);
             EXPECT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == box; }));
             QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
         });
