@@ -112,6 +112,10 @@ private:
     static constexpr int kCoverNoAction = -2;
     static constexpr int kCoverAsking = -1;
     int m_coverAnswer = kCoverNoAction;
+    // Within one action that opens a device's channels: the numbers of the
+    // cells its channels already play in, told once at its end (null
+    // outside such an action).
+    std::vector<int>* m_alreadyPlaying = nullptr;
     // The one pending maintenance request: its handle, generation (the
     // callback's key) and the ids it named.
     VADERID_HANDLE m_maintenance = nullptr;

@@ -89,6 +89,11 @@ CDlgPaneDev::CDlgPaneDev(IDevPaneOwner* owner, const CClientModel& model, const 
             });
     connect(m_search, QOverload<int>::of(&QComboBox::activated), this,
             [this](int index) { SelectDevice(m_search->itemData(index).toInt()); });
+    // Enter with the list closed: the device the text names.
+    connect(m_search->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (const int id = m_searchMatches->DeviceOfText(m_search->lineEdit()->text()))
+            SelectDevice(id);
+    });
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this] { ApplySelectionEffects(); });
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { OnDoubleClick(item); });
     m_menu = std::make_unique<CDevTreeMenu>(*this, this, WM_DEVINFO_SET_RESULT, m_owner, m_model, m_services);
