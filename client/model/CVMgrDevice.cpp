@@ -774,21 +774,24 @@ void CVMgrDevice::SortChildren(IDevTreeView* tree, DevTreeItem parent)
     };
     // Already in order (a status batch that moved no item in this parent):
     // a stable sort would leave every item where it is.
-    if (keys.size() < 2 || std::is_sorted(keys.begin(), keys.end(), before)) {
-        keys.clear();
-        return;
+    if (keys.size() >= 2 && !std::is_sorted(keys.begin(), keys.end(), before)) {
+        std::vector<DevTreeItem> order;
+        order.reserve(keys.size());
+        for (const devtree::SortKey& k : keys)
+            order.push_back(k.item);
+        const std::vector<DevTreeItem> unsorted = order;
+        std::stable_sort(keys.begin(), keys.end(), before);
+        for (size_t i = 0; i < keys.size(); ++i)
+            order[i] = keys[i].item;
+        if (order != unsorted)
+            tree->ReorderChildren(parent, order);
     }
-    std::vector<DevTreeItem> order;
-    order.reserve(keys.size());
-    for (const devtree::SortKey& k : keys)
-        order.push_back(k.item);
-    const std::vector<DevTreeItem> unsorted = order;
-    std::stable_sort(keys.begin(), keys.end(), before);
-    for (size_t i = 0; i < keys.size(); ++i)
-        order[i] = keys[i].item;
+    if (tree->KeepsSortPlaces()) {
+        devtree::RankSortedKeys(keys, &m_sortRanks);
+        for (size_t i = 0; i < keys.size(); ++i)
+            tree->SetSortPlace(keys[i].item, {keys[i].kind, m_sortRanks[i], keys[i].online});
+    }
     keys.clear();
-    if (order != unsorted)
-        tree->ReorderChildren(parent, order);
 }
 
 void CVMgrDevice::InsertDeviceItem(IDevTreeView* tree, DevTreeItem parent, CVDvsDevice* device, bool showChannels)

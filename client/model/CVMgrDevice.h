@@ -249,7 +249,8 @@ public:
     static bool IsGroupItem(const IDevTreeView* tree, DevTreeItem item) { return devtree::IsGroupItem(tree, item); }
     static bool IsChannelItem(const IDevTreeView* tree, DevTreeItem item) { return devtree::IsChannelItem(tree, item); }
     // Sorts the children of parent in tree order (stable). Children already
-    // in order are left as they are, without a sort.
+    // in order are left as they are, without a sort. A view that keeps sort
+    // places is told each child's.
     void SortChildren(IDevTreeView* tree, DevTreeItem parent);
     // For the root and every group item: "(online/total)" of the device
     // items below it at any depth, after the item's text up to its first
@@ -306,6 +307,7 @@ private:
     // The sort keys of SortChildren, kept so that sorting a thousand groups
     // of a status batch allocates them once (under the model lock).
     std::vector<devtree::SortKey> m_sortKeys;
+    std::vector<int> m_sortRanks;
     std::atomic<uint64_t> m_listRevision{0};
     std::atomic<uint64_t> m_idnoRevision{0};
 };
