@@ -14,6 +14,7 @@
 // threads), which does not grow with the machine's load as the wall-clock
 // time does; the end prints min / median of their repetitions, and beside
 // the poll how long the machine itself takes to run a new thread then.
+#include "bench/BenchSupport.h"
 #include "serverclient/include/VaderId.h"
 #include "simserver/CSimServer.h"
 
@@ -280,7 +281,7 @@ void PrintFigure(const char* what, std::vector<double> ms, double targetMs)
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    zuqbench::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
