@@ -303,6 +303,14 @@ private:
     // devices without a walk down the tree of the list. Made again with the
     // identity-number index, where the list loses or gains a device.
     std::unordered_map<int, CVDvsDevice*> m_deviceIndex;
+    // The devices in ascending id, beside the ordered list: a walk over
+    // every device (building a tree, collecting the online ids) reads a
+    // vector, not the nodes of the list's tree, scattered over memory at
+    // 100,000 devices. Made with the indexes; InIdOrder makes it again when
+    // a device was added out of order since (under the model lock).
+    std::vector<CVDvsDevice*> m_inIdOrder;
+    bool m_inIdOrderValid = true;
+    const std::vector<CVDvsDevice*>& InIdOrder();
     std::vector<std::unique_ptr<CDevCtrl>> m_views;
     // The sort keys of SortChildren, kept so that sorting a thousand groups
     // of a status batch allocates them once (under the model lock).
