@@ -1,6 +1,7 @@
 // The settings and account windows: the account list with 1,000 accounts
 // opened and listed, an add and a delete with their saves, the system
 // settings sheet built and shown, 100 user-log rows listed.
+#include "bench/BenchSupport.h"
 #include "client/core/CLocalUserList.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
@@ -135,7 +136,7 @@ int main(int argc, char** argv)
     theUIConfig.Load(theApp.GetProgramFolder() + "ZuqClientUserSet.ini");
     theApp.InitDataFolder();
     theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/english");
-    ::benchmark::Initialize(&argc, argv);
+    zuqbench::Initialize(&argc, argv);
     ::benchmark::RunSpecifiedBenchmarks();
     ::benchmark::Shutdown();
     g_dir.reset();

@@ -29,6 +29,8 @@ constexpr size_t kMaxRequestBytes = 1 << 20;
 constexpr size_t kEndFrameRoom = 64;
 // Size of the parts a streamed track is handed over in.
 constexpr size_t kStreamPartBytes = 256 * 1024;
+// Status word 1: a valid position (bit 0) from GPS (bits 17-18 = 2).
+constexpr uint32_t kPositionFromGps = 1u | (2u << 17);
 
 int64_t FloorDiv(int64_t a, int64_t b)
 {
@@ -67,7 +69,7 @@ void MakeAlarmRecord(const std::string& idNo, uint32_t deviceIndex, uint32_t i, 
     PutU32(out, 32, time);                                                            // status time
     PutU32(out, 36, 300 + i % 400);                                                   // speed 0.1 km/h
     PutU32(out, 40, 1000 * i);                                                        // mileage
-    PutU32(out, 44, 1);                                                               // position valid
+    PutU32(out, 44, kPositionFromGps);                                                // position valid, GPS
     PutU32(out, 52, static_cast<uint32_t>(114000000 + deviceIndex * 10000 + i * 20)); // longitude
     PutU32(out, 56, static_cast<uint32_t>(22500000 + deviceIndex * 10000 + i * 15));  // latitude
     PutU32(out, 132, time);
@@ -180,7 +182,7 @@ RouteSample SampleRoute(const SimDevice& device, const CSimRoutePlan& plan, int6
 void PutRouteStatus(const RouteSample& s, uint32_t time, uint8_t* out)
 {
     const uint32_t speed = static_cast<uint32_t>(std::lround(s.motion.metresPerSecond * 36.0)) & 0x3FFF;
-    uint32_t status1 = 1u | (1u << 7) | (1u << 8) | (1u << 30);
+    uint32_t status1 = kPositionFromGps | (1u << 7) | (1u << 8) | (1u << 30);
     if (s.motion.layover)
         status1 |= 1u << 13;
     PutU32(out, 32, time);
@@ -241,13 +243,13 @@ uint32_t MakeRoutePoint(const std::string& idNo, const SimDevice* device, const 
         PutU32(out, 32, time);
         PutU32(out, 36, speed);
         PutU32(out, 40, *mileage);
-        PutU32(out, 44, 1u | (1u << 7) | (1u << 8) | (1u << 30));
+        PutU32(out, 44, kPositionFromGps | (1u << 7) | (1u << 8) | (1u << 30));
         PutU32(out, 48, 45u << 23);
         PutU32(out, 52, static_cast<uint32_t>(static_cast<int32_t>((114.0 + i * 0.0002) * 1e6)));
         PutU32(out, 56, static_cast<uint32_t>(static_cast<int32_t>((22.5 + i * 0.00015) * 1e6)));
     }
     if (i % 97 == 96)
-        PutU32(out, 44, GetU32(out, 44) & ~1u);
+        PutU32(out, 44, GetU32(out, 44) & ~kPositionFromGps); // no fix: no source either
     PutU32(out, 132, time);
     if (i % 25 == 24 && !stopped) {
         const bool overspeed = (i / 25) % 2 == 0;

@@ -20,6 +20,13 @@
 
 using namespace devkit;
 
+namespace {
+
+constexpr int kSomeUpgraded = 91067;
+constexpr int kSomeUpgradedSomeOffline = 91069;
+
+} // namespace
+
 CDlgEquipmentPromote::CDlgEquipmentPromote(const CClientModel& model, QWidget* parent)
     : CDeviceDropDialog(parent), m_model(model), m_live(this, this)
 {
@@ -340,7 +347,7 @@ void CDlgEquipmentPromote::NextDevice()
         // A device that only reports positions takes no firmware; an
         // offline one is tried, and the server's answer shows in its row.
         if (!device || device->IsPositionOnly()) {
-            row->setText(CDeviceBatchList::kState, T(10544));
+            m_list->SetSkipped(m_row, T(10544));
             continue;
         }
         EnableFileButtons(false);
@@ -363,7 +370,11 @@ void CDlgEquipmentPromote::PhaseEnded()
     m_upgrade->setText(T(39908));
     EnableFileButtons(true);
     m_upgradePaused = false;
-    ShowLangMessage(39938, this);
+    // Success only when every device was upgraded; else how many were, and
+    // how many were offline (their rows say so).
+    const QString summary = m_list->Summary(39938, kSomeUpgraded, kSomeUpgradedSomeOffline);
+    m_statusLine->setText(summary);
+    ShowMessage(summary, this);
 }
 
 void CDlgEquipmentPromote::OnUpgradeMsg(int type, int value)
@@ -379,8 +390,7 @@ void CDlgEquipmentPromote::OnUpgradeMsg(int type, int value)
             ShowMessage(T(39923) + CodeText(value), this);
             return;
         }
-        if (row)
-            row->setText(CDeviceBatchList::kState, CodeText(value));
+        m_list->SetFailed(m_row, value);
         NextDevice();
     } else if (type == 2) {
         if (row) {

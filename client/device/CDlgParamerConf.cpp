@@ -8,6 +8,7 @@
 #include "client/device/DeviceDialogKit.h"
 #include "client/device/DeviceSessions.h"
 #include "client/device/KestralApi.h"
+#include "client/device/RecorderOwnKeys.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVMgrMyMapInfomation.h"
 #include "platform/ui/widgets/MessageBoxService.h"
@@ -16,6 +17,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -24,6 +26,16 @@
 #include <vector>
 
 using namespace devkit;
+
+namespace {
+
+constexpr int kHintNothingChanged = 60027;
+constexpr int kOneOnlyOwnKeysChanged = 91002;
+constexpr int kHintChangesGo = 91145;
+constexpr int kHintImportGoes = 91146;
+constexpr int kOneFileNotPrepared = 91147;
+
+} // namespace
 
 CDlgParamerConf::CDlgParamerConf(const CClientModel& model, QWidget* parent)
     : QDialog(parent), m_model(model), m_live(this, this)
@@ -78,7 +90,7 @@ void CDlgParamerConf::OnInitDialog()
 {
     CVDvsDevice* device = m_model.devices.FindDevice(m_nDevId);
     setWindowTitle((device ? QString::fromStdString(device->GetName()) : QString()) + "-" + T(60014));
-    m_hint->setText(T(60027));
+    m_hint->setText(T(kHintNothingChanged));
     if (m_hDown)
         return;
     // The debug setting keeps both files in the data folder.
@@ -216,6 +228,7 @@ void CDlgParamerConf::OnDownloadMsg(int type, int value)
             return;
         }
         m_pageWnd = static_cast<QWidget*>(pages);
+        FollowEdits(true);
         EnableButtons(true);
         // The user's map marks as one array of records, freed after the call.
         const CVMgrMyMapInfomation::MarkMap& marks = m_model.mapMarks.GetMapTabList();
@@ -278,7 +291,22 @@ void CDlgParamerConf::OnConfigure()
         if (!Kestral().SaveImportAll(m_outPath.c_str()))
             return;
     } else if (!Kestral().SaveLocalCfgFile(m_outPath.c_str(), 0)) {
-        ShowLangMessage(60027, this);
+        ShowLangMessage(kHintNothingChanged, this);
+        return;
+    }
+    // Whichever file goes (the changes or an imported configuration), it
+    // goes without the recorder's own keys: the recorder keeps its number,
+    // firmware version and channels.
+    std::string error;
+    switch (LeaveOutDeviceOwnKeys(m_outPath, &error)) {
+    case OwnKeysResult::Ready:
+        break;
+    case OwnKeysResult::NothingLeft:
+        ShowLangMessage(kOneOnlyOwnKeysChanged, this);
+        return;
+    case OwnKeysResult::Unreadable:
+    case OwnKeysResult::Unwritable:
+        ShowMessage(T(kOneFileNotPrepared).arg(Q(error)), this);
         return;
     }
     m_configure->setText(T(83352));
@@ -288,8 +316,8 @@ void CDlgParamerConf::OnConfigure()
 
 void CDlgParamerConf::StartUpload()
 {
-    // Something changed and is being sent: the hint that nothing was
-    // changed no longer holds (it would stand beside "set" at the end).
+    // The configuration is on its way: the hint about what would be sent
+    // has done its work (it would stand beside "set" at the end).
     m_hint->clear();
     StopUpload();
     VADERID_ULOpenDevParamFile(m_hUpload.Receive(), m_outPath.c_str());
@@ -366,11 +394,51 @@ void CDlgParamerConf::OnExport()
 
 void CDlgParamerConf::OnImport()
 {
-    m_importResult = Kestral().BtnImport();
+    const int imported = Kestral().BtnImport();
+    // A refused or cancelled import leaves the pages, and the road, as
+    // they were.
+    if (imported)
+        m_importResult = imported;
+    FollowEdits(false);
+}
+
+void CDlgParamerConf::FollowEdits(bool takeShown)
+{
+    if (!m_pageWnd)
+        return;
+    // The pages may have made their edits anew (an import does).
+    for (QLineEdit* edit : m_pageWnd->findChildren<QLineEdit*>()) {
+        if (takeShown)
+            m_shownTexts[edit->objectName()] = edit->text();
+        connect(edit, &QLineEdit::textChanged, this, &CDlgParamerConf::UpdateHint, Qt::UniqueConnection);
+    }
+    UpdateHint();
+}
+
+void CDlgParamerConf::UpdateHint()
+{
+    if (m_importResult) {
+        m_hint->setText(KeptOwnKeysText(kHintImportGoes));
+        return;
+    }
+    bool changed = false;
+    if (m_pageWnd) {
+        for (const QLineEdit* edit : m_pageWnd->findChildren<QLineEdit*>()) {
+            const auto shown = m_shownTexts.find(edit->objectName());
+            if (shown == m_shownTexts.end() || shown->second != edit->text()) {
+                changed = true;
+                break;
+            }
+        }
+    }
+    m_hint->setText(changed ? KeptOwnKeysText(kHintChangesGo) : T(kHintNothingChanged));
 }
 
 void CDlgParamerConf::OnSaveToSeveral()
 {
+    // A value the pages refuse is named now, before any device is chosen.
+    if (!Kestral().ActivePage())
+        return;
     std::string source;
     if (Kestral().GetIsImport()) {
         const char* imported = Kestral().GetImExportFilePath();
@@ -385,6 +453,7 @@ void CDlgParamerConf::OnSaveToSeveral()
         return;
     }
     CDlgPrarmerConfDevSel picker(m_model.devices, this);
+    picker.SetKind(DeviceKind::Recorder);
     picker.SetConfigSource(source, m_outPath);
     picker.UseCopyOfLive();
     picker.DoModal();

@@ -1,7 +1,8 @@
 // The whole configuration of one recorder: downloaded into a temporary
 // file, shown in the recorder configuration pages inside frame 1198, the
-// changes (or an imported file) written to a second file, uploaded, then
-// set on the recorder. From here the configuration also goes to several
+// changes (or an imported file) written to a second file without the
+// recorder's own keys (RecorderOwnKeys.h), uploaded, then set on the
+// recorder. From here the configuration also goes to several
 // recorders (CDlgPrarmerConfDevSel, CDlgParamerMutConf).
 //
 // Every session is stopped and closed and both temporary files deleted
@@ -16,6 +17,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <map>
 
 class QGroupBox;
 class QLabel;
@@ -78,6 +80,11 @@ private:
     void StopSet();
     void EnableButtons(bool on);
     void SetPagesEnabled(bool on);
+    // The hint follows the pages' edits: "nothing was changed" only while
+    // every value is as first shown. takeShown: the values now shown are
+    // the first shown ones.
+    void FollowEdits(bool takeShown);
+    void UpdateHint();
     void CloseLater();
     void Cleanup();
     std::string Idno() const;
@@ -103,6 +110,7 @@ private:
     bool m_setPaused = false;
     bool m_uploadPaused = false;
     int m_importResult = 0;
+    std::map<QString, QString> m_shownTexts; // edit's name -> text first shown
     bool m_cleaned = false;
     std::function<void(const std::string&, const std::string&)> m_severalRunner;
     CLiveTargetScope m_live;

@@ -9,6 +9,7 @@
 #include "client/device/DeviceSessions.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/services/DevDragData.h"
+#include "platform/ui/LastFolder.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QApplication>
@@ -27,6 +28,10 @@ using namespace devkit;
 namespace {
 
 CDlgUploadDevFile* g_posDialog = nullptr;
+constexpr int kSomeTookFiles = 91066;
+constexpr int kSomeTookFilesSomeOffline = 91068;
+// The file and folder dialogs open where the last one was left.
+constexpr const char* kUploadFolderPurpose = "upload";
 
 } // namespace
 
@@ -173,7 +178,9 @@ void CDlgUploadDevFile::ResetDevices()
 
 void CDlgUploadDevFile::OnPickFolder(const QString& chosen)
 {
-    const QString folder = chosen.isEmpty() ? GetMessageBoxService().FolderName(this, T(10013), QString()) : chosen;
+    const QString folder =
+        chosen.isEmpty() ? GetMessageBoxService().FolderName(this, T(10013), LastFolder(kUploadFolderPurpose)) : chosen;
+    RememberFolder(kUploadFolderPurpose, folder, true);
     if (folder.isEmpty())
         return;
     std::vector<std::string> tooLong;
@@ -190,11 +197,13 @@ void CDlgUploadDevFile::OnPickFolder(const QString& chosen)
 
 void CDlgUploadDevFile::OnPickFile(const QString& chosen)
 {
-    const QString path =
-        chosen.isEmpty() ? GetMessageBoxService().OpenFileName(this, QString(), QString(), QStringLiteral("file (*)"))
-                         : chosen;
+    const QString path = chosen.isEmpty()
+                             ? GetMessageBoxService().OpenFileName(this, QString(), LastFolder(kUploadFolderPurpose),
+                                                                   QStringLiteral("file (*)"))
+                             : chosen;
     if (path.isEmpty())
         return;
+    RememberFolder(kUploadFolderPurpose, path);
     UploadFile file;
     file.localPath = path.toStdString();
     file.record =
@@ -247,12 +256,7 @@ void CDlgUploadDevFile::StopAll()
 
 void CDlgUploadDevFile::OnStart()
 {
-    for (int row = 0; row < m_devices->RowCount(); ++row) {
-        if (m_devices->IsDone(row))
-            continue;
-        m_devices->Row(row)->setText(CDeviceBatchList::kProgress, QString());
-        m_devices->Row(row)->setText(CDeviceBatchList::kState, T(39906));
-    }
+    m_devices->ResetUnfinished(T(39906));
     if (IsRunning()) {
         if (AskLangOkCancel(39918, this) != IDOK)
             return;
@@ -370,7 +374,7 @@ void CDlgUploadDevFile::MoveOn(bool nextDevice)
         // A device that only reports positions takes no files; an offline
         // one is tried, and the server's answer shows in its row.
         if (!device || device->IsPositionOnly()) {
-            m_devices->Row(m_deviceRow)->setText(CDeviceBatchList::kState, T(10544));
+            m_devices->SetSkipped(m_deviceRow, T(10544));
             continue;
         }
         if (m_fileIndex == 0)
@@ -379,7 +383,9 @@ void CDlgUploadDevFile::MoveOn(bool nextDevice)
             m_timers.SetTimer(kGapTimer, kGapMs);
         return;
     }
-    RunEnded(T(39901), m_mode == 1);
+    // Done only when every device took the files; else how many did, and
+    // how many were offline (their rows say so).
+    RunEnded(m_devices->Summary(39901, kSomeTookFiles, kSomeTookFilesSomeOffline), m_mode == 1);
 }
 
 void CDlgUploadDevFile::PassFile()
@@ -425,8 +431,7 @@ void CDlgUploadDevFile::OnUpgradeMsg(int type, int value)
             RunEnded(text, false);
             return;
         }
-        if (row)
-            row->setText(CDeviceBatchList::kState, CodeText(value));
+        m_devices->SetFailed(m_deviceRow, value);
         MoveOn(true); // the device's remaining files are skipped
     } else if (type == 2) {
         const bool last = m_fileIndex + 1 >= static_cast<int>(m_records.size());

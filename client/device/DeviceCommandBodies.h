@@ -215,6 +215,21 @@ const std::vector<VehicleField>& VehicleFields();
 // split character, zero-filled behind. offset 8 and 188 both take the name.
 void SetVehicleField(_tagDeviceInfo* record, size_t offset, std::string_view utf8);
 std::string VehicleFieldText(const _tagDeviceInfo& record, size_t offset);
+// The legacy bytes a field of the record keeps (its terminator aside).
+constexpr size_t kVehicleFieldBytes = 31;
+// What keeps a typed field from being stored as it is.
+enum class VehicleFieldFault {
+    kNone,
+    kEmpty,       // the vehicle name, empty or only blanks
+    kTooLong,     // more than kVehicleFieldBytes legacy bytes
+    kNotStorable, // a control character, or one the legacy code page lacks
+    kNotNumber,   // the SIM number or the phone holds other signs
+};
+// Checks a field of the vehicle information (its control id and the typed
+// UTF-8 text). *stored gets the text as it is kept, blanks around it
+// dropped; *character the first character that cannot be kept.
+VehicleFieldFault CheckVehicleField(int control, std::string_view utf8, std::string* stored,
+                                    std::string* character = nullptr);
 
 // ---- SMS -------------------------------------------------------------------------------
 namespace sms {

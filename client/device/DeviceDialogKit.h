@@ -33,6 +33,17 @@ inline QString CodeText(int code)
     return Q(GetErrorCodeText(code));
 }
 
+// The interface's code of an order the server refused because the device
+// is offline.
+constexpr int kDeviceOfflineCode = 17;
+
+// A device row's failure in the operator's words: an offline device says
+// so, any other code gives its error text.
+inline QString RowFailureText(int code)
+{
+    return code == kDeviceOfflineCode ? T(91144) : CodeText(code);
+}
+
 // At the end of a run over several devices: the main window and the
 // dialog come back from the task bar.
 inline void ShowAfterRun(QWidget* dialog)
@@ -99,7 +110,9 @@ inline void AddRecordFields(QFormLayout* form, bool editable)
 {
     for (const RecordField& f : kRecordFields) {
         QLineEdit* edit = Field(form, f.label, std::to_string(f.control).c_str(), !editable || f.control == 1134);
-        edit->setMaxLength(31);
+        // An edited field takes a longer text whole (a paste is never cut
+        // unseen); the dialog refuses it, naming the record's limit.
+        edit->setMaxLength(editable ? 255 : 31);
     }
 }
 

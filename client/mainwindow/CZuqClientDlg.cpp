@@ -25,6 +25,7 @@
 #include "platform/ui/CBeatTimer.h"
 #include "platform/ui/LiveTargets.h"
 #include "platform/ui/widgets/MessageBoxService.h"
+#include "platform/ui/widgets/WindowLoops.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -167,6 +168,12 @@ void CZuqClientDlg::CreateBars()
 {
     m_statusBar.Create();
     m_bars.Create();
+    // While a window runs a loop of its own (a question, a dialog) the
+    // operator can still close the client: by the close button and by
+    // System > Exit.
+    LetCloseDuringWindowLoops(this);
+    LetUseDuringWindowLoops(menuBar());
+    LetUseDuringWindowLoops(m_bars.Action(cmd::kExit));
 }
 
 void CZuqClientDlg::CreateChildren()
@@ -344,6 +351,9 @@ void CZuqClientDlg::closeEvent(QCloseEvent* event)
     // The window closes the client: the questions and notices shown without
     // waiting close first (a question as if cancelled), none stays behind.
     CloseMessageBoxes();
+    // So do the windows that run a loop of their own, each with its
+    // refusing answer; none opens any more once the window has gone.
+    EndWindowLoops(this);
     QMainWindow::closeEvent(event);
 }
 

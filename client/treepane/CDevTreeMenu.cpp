@@ -27,10 +27,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QStringList>
 #include <QTemporaryFile>
 #include <QUrl>
 
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -191,7 +194,10 @@ void CDevTreeMenu::PreviewChannel(int deviceId, int channel, int mainStream, int
     IPreviewPane* preview = m_services->preview;
     int number = 0;
     if (preview->FindCell(deviceId, channel, mainStream != 0, &number)) {
-        ShowMessage(QString::fromStdString(GetLangText(16047)) + QString::number(number), m_window);
+        if (m_alreadyPlaying)
+            m_alreadyPlaying->push_back(number);
+        else
+            ShowMessage(QString::fromStdString(GetLangText(16047)) + QString::number(number), m_window);
     } else if (!preview->PlayInFreeCell(deviceId, channel, mainStream != 0)) {
         if (theApp.GetPreVideoCoverTip()) {
             // One question for one action: the channels after the first of
@@ -234,6 +240,10 @@ void CDevTreeMenu::PreviewAllChannels(CVDvsDevice* device)
     const int outer = m_coverAnswer;
     if (outer == kCoverNoAction)
         m_coverAnswer = kCoverAsking;
+    // The channels that already play are told of once, after the others
+    // have started.
+    std::vector<int> playing;
+    std::vector<int>* outerPlaying = std::exchange(m_alreadyPlaying, &playing);
     const int deviceId = device->GetId();
     const int channels = device->GetChannelCount();
     for (int c = 0; c < channels; ++c) {
@@ -244,6 +254,14 @@ void CDevTreeMenu::PreviewAllChannels(CVDvsDevice* device)
             preview->SelectCell(++selected);
     }
     m_coverAnswer = outer;
+    m_alreadyPlaying = outerPlaying;
+    if (playing.empty())
+        return;
+    QStringList cells;
+    for (int number : playing)
+        cells << QString::number(number);
+    const int text = playing.size() == 1 ? 16047 : 80490;
+    ShowMessage(QString::fromStdString(GetLangText(text)) + cells.join(", "), m_window);
 }
 
 void CDevTreeMenu::PreviewSelected(int mainStream)

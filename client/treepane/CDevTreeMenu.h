@@ -114,6 +114,10 @@ private:
     static constexpr int kCoverNoAction = -2;
     static constexpr int kCoverAsking = -1;
     int m_coverAnswer = kCoverNoAction;
+    // Within one action that opens a device's channels: the numbers of the
+    // cells its channels already play in, told once at its end (null
+    // outside such an action).
+    std::vector<int>* m_alreadyPlaying = nullptr;
     // The one pending maintenance request: its handle, its number among the
     // live requests (the callback's key; platform/ui/LiveTargets.h) and the
     // ids it named.

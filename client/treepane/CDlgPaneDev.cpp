@@ -89,6 +89,11 @@ CDlgPaneDev::CDlgPaneDev(IDevPaneOwner* owner, const CClientModel& model, const 
             });
     connect(m_search, QOverload<int>::of(&QComboBox::activated), this,
             [this](int index) { SelectDevice(m_search->itemData(index).toInt()); });
+    // Enter with the list closed: the device the text names.
+    connect(m_search->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (const int id = m_searchMatches->DeviceOfText(m_search->lineEdit()->text()))
+            SelectDevice(id);
+    });
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this] { ApplySelectionEffects(); });
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { OnDoubleClick(item); });
     m_menu = std::make_unique<CDevTreeMenu>(*this, this, WM_DEVINFO_SET_RESULT, m_owner, m_model, m_services);
@@ -215,6 +220,11 @@ bool CDlgPaneDev::IsDeviceItem(QTreeWidgetItem* item) const
 bool CDlgPaneDev::IsChannelItem(QTreeWidgetItem* item) const
 {
     return item && CVMgrDevice::IsChannelItem(m_view.get(), item);
+}
+
+CDlgPaneDev::DeviceSlot* CDlgPaneDev::Slot(int deviceId)
+{
+    return m_index.FindSlot(deviceId);
 }
 
 QTreeWidgetItem* CDlgPaneDev::DeviceItem(int deviceId) const
@@ -352,7 +362,8 @@ void CDlgPaneDev::RefreshDevice(CVDvsDevice* device, int changeFlag, int noResor
 // changes), so a change of the device's own state leaves the channels out.
 void CDlgPaneDev::RefreshDeviceAs(CVDvsDevice* device, int image, int noResort, bool withChannels)
 {
-    QTreeWidgetItem* item = DeviceItem(device->GetId());
+    DeviceSlot* slot = Slot(device->GetId());
+    QTreeWidgetItem* item = slot ? slot->item : nullptr;
     if (!item)
         return;
     {
@@ -370,18 +381,37 @@ void CDlgPaneDev::RefreshDeviceAs(CVDvsDevice* device, int image, int noResort, 
             m_view->SetItemImage(channel, channelImage, channelImage);
         }
     }
+    // The item's place in its group's order and the group's count follow
+    // the device's online flag (the parent is sorted at the batch's end).
+    const bool online = device->GetOnline() != 0;
+    m_view->SetItemOnline(item, online);
     if (!noResort && item->parent()) {
         // Over a frame the tree may be built anew: the device is kept, and
         // its parent found when the frame ends.
         if (m_orderFrame.isActive())
             m_frameDevices.push_back(device->GetId());
         else
-            MarkParentDirty(item->parent());
+            MarkParentDirty(item->parent(), slot);
     }
-    m_countsDirty = true;
-    m_countDevices.push_back(device->GetId());
+    CountOnline(*slot, online);
     if (m_batchDepth == 0)
         EndBatch();
+}
+
+void CDlgPaneDev::CountOnline(DeviceSlot& slot, bool online)
+{
+    if (m_countedGeneration != m_view->Generation()) {
+        m_countAll = true; // built anew since the count: counted again
+        m_countsDirty = true;
+        return;
+    }
+    if (slot.online == online)
+        return;
+    slot.online = online;
+    if (slot.group >= 0) {
+        m_counted[static_cast<size_t>(slot.group)].online += online ? 1 : -1;
+        m_countsDirty = true;
+    }
 }
 
 void CDlgPaneDev::BeginBatch()
@@ -418,24 +448,57 @@ void CDlgPaneDev::TakeFrameDevices()
     m_frameDevices.clear();
 }
 
-void CDlgPaneDev::MarkParentDirty(QTreeWidgetItem* parent)
+void CDlgPaneDev::MarkParentDirty(QTreeWidgetItem* parent, const DeviceSlot* slot)
 {
     if (m_dirtyGeneration != m_view->Generation()) {
         m_dirtyParents.clear();
+        m_dirtyGroups.clear();
+        m_lastDirtyParent = nullptr;
         m_dirtyGeneration = m_view->Generation();
     }
+    if (slot && slot->group >= 0 && m_countedGeneration == m_dirtyGeneration) {
+        CountedGroup& group = m_counted[static_cast<size_t>(slot->group)];
+        if (group.item == parent) {
+            if (!group.dirty)
+                m_dirtyGroups.push_back(slot->group);
+            group.dirty = true;
+            return;
+        }
+    }
+    if (parent == m_lastDirtyParent)
+        return;
     m_dirtyParents.insert(parent);
+    m_lastDirtyParent = parent;
+}
+
+// Only a group whose order the online changes broke is sorted; the others
+// are walked once, their items' places compared.
+void CDlgPaneDev::SortParent(QTreeWidgetItem* parent)
+{
+    if (m_view->SortByPlaces(parent) < 0)
+        m_model.devices.SortChildren(m_view.get(), parent);
 }
 
 void CDlgPaneDev::EndBatch()
 {
     if (m_batchDepth > 0 && --m_batchDepth > 0)
         return;
-    if (m_dirtyGeneration != m_view->Generation())
-        m_dirtyParents.clear(); // built anew since: every group is sorted
+    if (m_dirtyGeneration != m_view->Generation()) {
+        // Built anew since: every group is sorted.
+        m_dirtyParents.clear();
+        m_dirtyGroups.clear();
+    }
+    for (int index : m_dirtyGroups) {
+        CountedGroup& group = m_counted[static_cast<size_t>(index)];
+        group.dirty = false;
+        if (!m_dirtyParents.count(group.item))
+            SortParent(group.item);
+    }
+    m_dirtyGroups.clear();
     for (QTreeWidgetItem* parent : m_dirtyParents)
-        m_model.devices.SortChildren(m_view.get(), parent);
+        SortParent(parent);
     m_dirtyParents.clear();
+    m_lastDirtyParent = nullptr;
     if (m_countsDirty)
         UpdateGroupCounts(false);
     m_countsDirty = false;
@@ -445,70 +508,45 @@ void CDlgPaneDev::EndBatch()
 }
 
 // "(online/total)" behind the root text and every group's own name, counted
-// over the device items below each at any depth. A status batch that
-// changed a few vehicles counts the devices of their parents again and adds
-// up the groups (thousands), not every device item of the tree (100,000).
+// over the device items below each at any depth. A status batch adds up the
+// groups (thousands) from the counts its online changes kept, not every
+// device item of the tree (100,000).
 void CDlgPaneDev::UpdateGroupCounts(bool all)
 {
-    std::vector<int> changed;
-    changed.swap(m_countDevices);
-    if (all || m_countedGeneration != m_view->Generation()) {
+    if (all || m_countAll || m_countedGeneration != m_view->Generation())
         CountAllGroups();
-        ShowGroupCounts();
-        return;
-    }
-    CVMgrDevice* model = &m_model.devices;
-    std::vector<int> parents;
-    for (int deviceId : changed) {
-        QTreeWidgetItem* item = DeviceItem(deviceId);
-        if (!item || !item->parent())
-            continue;
-        auto at = m_countedIndex.find(item->parent());
-        if (at == m_countedIndex.end()) {
-            // Below an item that was not counted: count all.
-            CountAllGroups();
-            ShowGroupCounts();
-            return;
-        }
-        parents.push_back(at->second);
-    }
-    std::sort(parents.begin(), parents.end());
-    parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
-    for (int index : parents) {
-        CountedGroup& group = m_counted[static_cast<size_t>(index)];
-        group.online = 0;
-        group.total = 0;
-        for (int i = 0; i < group.item->childCount(); ++i) {
-            QTreeWidgetItem* child = group.item->child(i);
-            if (!IsDeviceItem(child))
-                continue;
-            ++group.total;
-            const CVDvsDevice* device = model->FindDevice(ItemData(child));
-            group.online += device && device->GetOnline() != 0 ? 1 : 0;
-        }
-    }
     ShowGroupCounts();
 }
 
 void CDlgPaneDev::CountAllGroups()
 {
-    m_countDevices.clear();
+    m_countAll = false;
+    // The groups waiting for their sort are kept by their items.
+    if (m_dirtyGeneration == m_view->Generation() && m_countedGeneration == m_dirtyGeneration)
+        for (int index : m_dirtyGroups)
+            m_dirtyParents.insert(m_counted[static_cast<size_t>(index)].item);
+    m_dirtyGroups.clear();
     m_counted.clear();
-    m_countedIndex.clear();
     m_countedGeneration = m_view->Generation();
     COnlineIds& online = m_onlineIds;
     m_model.devices.CollectOnlineIds(&online);
     std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int parent) {
         const int at = static_cast<int>(m_counted.size());
-        m_counted.push_back({item, parent, 0, 0, -1, -1});
-        m_countedIndex[item] = at;
+        m_counted.push_back({item, parent, 0, 0, -1, -1, false});
         int devices = 0;
         int devicesOnline = 0;
         for (int i = 0; i < item->childCount(); ++i) {
             QTreeWidgetItem* child = item->child(i);
             if (IsDeviceItem(child)) {
+                const int id = ItemData(child);
+                const bool on = online.Contains(id);
                 ++devices;
-                devicesOnline += online.Contains(ItemData(child)) ? 1 : 0;
+                devicesOnline += on ? 1 : 0;
+                // The slot follows the item its id found (the first).
+                if (DeviceSlot* slot = Slot(id); slot && slot->item == child) {
+                    slot->group = at;
+                    slot->online = on;
+                }
             } else if (IsGroupItem(child)) {
                 walk(child, at);
             }
@@ -932,6 +970,8 @@ void CDlgPaneDev::ApplyDeviceInfo(const _IDNAlarmExtInfo& block, int oldChannelC
         return;
     const int deviceId = device->GetId();
     m_view->SetItemText(item, FieldText(block.deviceName, sizeof(block.deviceName)));
+    // Renamed: its group's next sort reads the names again.
+    m_view->ForgetSortPlace(item);
     const int newCount = std::min<int>(block.channelCount, 16);
     const int keep = std::min(newCount, oldChannelCount);
     CMgrChannelGroup& groups = m_model.channelGroups;

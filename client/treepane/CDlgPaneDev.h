@@ -164,14 +164,25 @@ protected:
 private:
     bool OnWindowMessage(CWindowMessageEvent* message);
     CtrlResult OnBeginDrag(QTreeWidgetItem* item, struct _tagTreeDragBlock* block);
+    // What the pane keeps of each device's item, found by the device's id:
+    // the item, and for the counts the group it is counted in (an index of
+    // m_counted; -1: none) and whether it was counted online.
+    using DeviceSlot = CDevItemIndex::Slot;
+    DeviceSlot* Slot(int deviceId);
     // The device's item, its channel items as they are (built or not).
     QTreeWidgetItem* DeviceItem(int deviceId) const;
     void RebuildItemIndex();
-    // all: every count made again from the device items; else only the
-    // groups above the devices whose state changed since the last count
-    // (all the same when the tree was built anew since).
+    // all: every count made again from the device items; else the counts
+    // as the online changes since the last count left them (all made again
+    // when the tree was built anew since).
     void UpdateGroupCounts(bool all = true);
     void CountAllGroups();
+    // The device of this slot is now online or offline: its group's count
+    // follows.
+    void CountOnline(DeviceSlot& slot, bool online);
+    // Puts the children of a parent in tree order after online changes:
+    // by the places the items keep, or by the model when one has none.
+    void SortParent(QTreeWidgetItem* parent);
     void ShowGroupCounts();
     void ApplySelectionEffects();
     void AddSystemEventLine(int kind, int state, const std::string& text, bool warning);
@@ -207,7 +218,7 @@ private:
     QComboBox* m_search;
     CDGTreeCtrl* m_tree;
     std::unique_ptr<CQtDevTreeView> m_view;
-    // Device id -> its item, rebuilt with the tree.
+    // Device id -> its slot, rebuilt with the tree.
     CDevItemIndex m_index;
     QPixmap m_searchPicture;
     std::unique_ptr<CDevTreeSearch> m_searchMatches;
@@ -232,17 +243,22 @@ private:
     int m_batchDepth = 0;
     bool m_repaintAfterBatch = false; // images changed unseen by the view
     std::unordered_set<QTreeWidgetItem*> m_dirtyParents;
+    QTreeWidgetItem* m_lastDirtyParent = nullptr; // the last one marked
     // The view's generation the dirty parents are items of: a batch applied
     // in slices may see the tree built anew in between, which sorted every
     // group (and the parents kept from before are no longer its items).
     uint64_t m_dirtyGeneration = 0;
-    void MarkParentDirty(QTreeWidgetItem* parent);
+    // slot: the changed device's, whose counted group is the parent (no
+    // search of a set); null: the parent alone.
+    void MarkParentDirty(QTreeWidgetItem* parent, const DeviceSlot* slot = nullptr);
     bool m_countsDirty = false;
+    bool m_countAll = false; // a change the kept counts cannot follow
     // The online ids the counts are made from, kept for its memory.
     COnlineIds m_onlineIds;
     // The root and every group item, parents before their groups, with the
     // device items directly below each counted, and the counts it shows;
-    // made by a count of all, valid while the view's generation stays.
+    // made by a count of all, valid while the view's generation stays, and
+    // kept up to date by the online changes the pane is told of.
     struct CountedGroup {
         QTreeWidgetItem* item;
         int parent; // index, -1: a top-level item
@@ -250,11 +266,13 @@ private:
         int total;
         int shownOnline;
         int shownTotal;
+        bool dirty; // in m_dirtyGroups
     };
     std::vector<CountedGroup> m_counted;
-    std::unordered_map<QTreeWidgetItem*, int> m_countedIndex;
+    // The counted groups to be sorted at the batch's end (of the view's
+    // generation m_dirtyGeneration, as m_dirtyParents).
+    std::vector<int> m_dirtyGroups;
     uint64_t m_countedGeneration = ~uint64_t{0};
-    std::vector<int> m_countDevices; // whose state changed since the last count
 
     // The context menu and the commands behind it.
     std::unique_ptr<CDevTreeMenu> m_menu;

@@ -509,6 +509,10 @@ TEST_F(SettingsWindowsTest, PasswordChangeAgainstTheSimulator)
         m_boxes.texts.clear();
         dialog.OnOK();
     };
+    // Nothing typed: the old password is asked for first, nothing is sent.
+    fill("", "", "");
+    EXPECT_EQ(m_boxes.texts.at(0), T(33045));
+    EXPECT_FALSE(dialog.IsWaiting());
     fill("123456", "abc", "abc");
     EXPECT_EQ(m_boxes.texts.at(0), T(33047) + " 4~16");
     Screenshot(&dialog, "password_change");

@@ -1,4 +1,5 @@
 #include "platform/ui/CBeatTimer.h"
+#include "platform/ui/LastFolder.h"
 #include "platform/ui/LiveTargets.h"
 #include "platform/ui/PostedBatch.h"
 #include "platform/ui/WindowMessage.h"
@@ -195,4 +196,21 @@ TEST(BeatTimerTest, FiresUntilStoppedAlsoByItsHandler)
     EXPECT_EQ(ticking.BeatPeriod(), 50);
     ticking.stop();
     EXPECT_FALSE(ticking.isActive());
+}
+
+TEST(LastFolderTest, EachPurposeOpensWhereItsLastDialogWasLeft)
+{
+    ForgetFolders();
+    EXPECT_TRUE(LastFolder("upload").isEmpty()); // the dialog's own default
+    RememberFolder("upload", QString());         // cancelled: nothing
+    EXPECT_TRUE(LastFolder("upload").isEmpty());
+    RememberFolder("recorder-config", "/tmp/configs/kv5.conf");
+    EXPECT_EQ(LastFolder("recorder-config"), "/tmp/configs");
+    // A purpose without its own folder starts where the last dialog was left.
+    EXPECT_EQ(LastFolder("upload"), "/tmp/configs");
+    RememberFolder("upload", "/var/tmp", true);
+    EXPECT_EQ(LastFolder("upload"), "/var/tmp");
+    EXPECT_EQ(LastFolder("recorder-config"), "/tmp/configs");
+    ForgetFolders();
+    EXPECT_TRUE(LastFolder("recorder-config").isEmpty());
 }
