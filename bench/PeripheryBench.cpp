@@ -89,8 +89,7 @@ public:
         listMsg(3, 0, user);
         return 0;
     }
-    int StopUserList(VADERID_HANDLE) override { return 0; }
-    int CloseUserList(VADERID_HANDLE) override { return 0; }
+    int EndUserList(VADERID_HANDLE) override { return 0; }
     int OpenLogQuery(VADERID_HANDLE* h, int, int) override { return *h = &token, 0; }
     int SetLogMsgCB(VADERID_HANDLE, void* u, QueryMsgCallback f) override { return user = u, logMsg = f, 0; }
     int SetLogDataCB(VADERID_HANDLE, void*, OtherNomalDataCallback f) override { return logData = f, 0; }
@@ -106,8 +105,7 @@ public:
         logMsg(3, 0, user);
         return 0;
     }
-    int StopLogQuery(VADERID_HANDLE) override { return 0; }
-    int CloseLogQuery(VADERID_HANDLE) override { return 0; }
+    int EndLogQuery(VADERID_HANDLE) override { return 0; }
 };
 
 void BM_UserLogHundredRows(benchmark::State& state)
