@@ -1491,10 +1491,11 @@ TEST_F(DeviceCommandsTest, AnOfflineDeviceGetsNoFileAndNoFirmwareAndItsRowSaysSo
         upload.OnStart();
         ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));
         EXPECT_EQ(m_boxes.texts[0], LangText(91068).arg(1).arg(2).arg(1));
-        if (language[0] == 'e')
+        if (language[0] == 'e') {
             EXPECT_EQ(m_boxes.texts[0],
                       "1 of 2 devices took the files; devices offline, which got nothing: 1. The rows "
                       "of the others say why.");
+        }
         EXPECT_EQ(upload.Status()->text(), m_boxes.texts[0]);
         EXPECT_TRUE(upload.Devices()->IsDone(0));
         EXPECT_FALSE(upload.Devices()->IsDone(1));
