@@ -1,6 +1,7 @@
 #include "client/device/CDlgModifyVehiInfo.h"
 
 #include "client/device/DeviceDialogKit.h"
+#include "client/device/VehicleFields.h"
 #include "client/model/CVMgrDevice.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 

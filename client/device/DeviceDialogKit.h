@@ -6,6 +6,7 @@
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
 #include "client/device/DeviceCommandBodies.h"
+#include "client/device/VehicleFields.h"
 #include "serverclient/include/VaderId.h"
 
 #include <QFormLayout>

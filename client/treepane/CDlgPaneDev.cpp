@@ -15,6 +15,7 @@
 #include "client/model/CVideoRecord.h"
 #include "client/model/MainDlgRecords.h"
 #include "client/services/IDevPaneOwner.h"
+#include "client/treepane/CDevGroupCounts.h"
 #include "client/treepane/CDevTreeSearch.h"
 #include "client/treepane/CDevTreeState.h"
 #include "client/treepane/DevTreeDrag.h"
@@ -80,6 +81,7 @@ CDlgPaneDev::CDlgPaneDev(IDevPaneOwner* owner, const CClientModel& model, const 
     // writes into the box does not.
     m_searchMatches = std::make_unique<CDevTreeSearch>(m_search, m_model.devices, this);
     m_treeState = std::make_unique<CDevTreeState>(m_tree, m_view.get());
+    m_counts = std::make_unique<CDevGroupCounts>(m_tree, m_view.get(), &m_model.devices, &m_index);
     connect(m_search->lineEdit(), &QLineEdit::textEdited, this,
             [this](const QString& text) { OnSearchTextChanged(text); });
     connect(m_searchMatches->Completer(), QOverload<const QModelIndex&>::of(&QCompleter::activated), this,
@@ -393,25 +395,9 @@ void CDlgPaneDev::RefreshDeviceAs(CVDvsDevice* device, int image, int noResort, 
         else
             MarkParentDirty(item->parent(), slot);
     }
-    CountOnline(*slot, online);
+    m_counts->CountOnline(*slot, online);
     if (m_batchDepth == 0)
         EndBatch();
-}
-
-void CDlgPaneDev::CountOnline(DeviceSlot& slot, bool online)
-{
-    if (m_countedGeneration != m_view->Generation()) {
-        m_countAll = true; // built anew since the count: counted again
-        m_countsDirty = true;
-        return;
-    }
-    if (slot.online == online)
-        return;
-    slot.online = online;
-    if (slot.group >= 0) {
-        m_counted[static_cast<size_t>(slot.group)].online += online ? 1 : -1;
-        m_countsDirty = true;
-    }
 }
 
 void CDlgPaneDev::BeginBatch()
@@ -456,8 +442,8 @@ void CDlgPaneDev::MarkParentDirty(QTreeWidgetItem* parent, const DeviceSlot* slo
         m_lastDirtyParent = nullptr;
         m_dirtyGeneration = m_view->Generation();
     }
-    if (slot && slot->group >= 0 && m_countedGeneration == m_dirtyGeneration) {
-        CountedGroup& group = m_counted[static_cast<size_t>(slot->group)];
+    if (slot && slot->group >= 0 && m_counts->Generation() == m_dirtyGeneration) {
+        CDevGroupCounts::Group& group = m_counts->At(slot->group);
         if (group.item == parent) {
             if (!group.dirty)
                 m_dirtyGroups.push_back(slot->group);
@@ -489,7 +475,7 @@ void CDlgPaneDev::EndBatch()
         m_dirtyGroups.clear();
     }
     for (int index : m_dirtyGroups) {
-        CountedGroup& group = m_counted[static_cast<size_t>(index)];
+        CDevGroupCounts::Group& group = m_counts->At(index);
         group.dirty = false;
         if (!m_dirtyParents.count(group.item))
             SortParent(group.item);
@@ -499,100 +485,23 @@ void CDlgPaneDev::EndBatch()
         SortParent(parent);
     m_dirtyParents.clear();
     m_lastDirtyParent = nullptr;
-    if (m_countsDirty)
+    if (m_counts->TakeDirty())
         UpdateGroupCounts(false);
-    m_countsDirty = false;
     if (m_repaintAfterBatch)
         m_tree->viewport()->update();
     m_repaintAfterBatch = false;
 }
 
-// "(online/total)" behind the root text and every group's own name, counted
-// over the device items below each at any depth. A status batch adds up the
-// groups (thousands) from the counts its online changes kept, not every
-// device item of the tree (100,000).
+// Before a count of all drops the counted groups, the groups waiting for
+// their sort are kept by their items.
 void CDlgPaneDev::UpdateGroupCounts(bool all)
 {
-    if (all || m_countAll || m_countedGeneration != m_view->Generation())
-        CountAllGroups();
-    ShowGroupCounts();
-}
-
-void CDlgPaneDev::CountAllGroups()
-{
-    m_countAll = false;
-    // The groups waiting for their sort are kept by their items.
-    if (m_dirtyGeneration == m_view->Generation() && m_countedGeneration == m_dirtyGeneration)
-        for (int index : m_dirtyGroups)
-            m_dirtyParents.insert(m_counted[static_cast<size_t>(index)].item);
-    m_dirtyGroups.clear();
-    m_counted.clear();
-    m_countedGeneration = m_view->Generation();
-    COnlineIds& online = m_onlineIds;
-    m_model.devices.CollectOnlineIds(&online);
-    std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int parent) {
-        const int at = static_cast<int>(m_counted.size());
-        m_counted.push_back({item, parent, 0, 0, -1, -1, false});
-        int devices = 0;
-        int devicesOnline = 0;
-        for (int i = 0; i < item->childCount(); ++i) {
-            QTreeWidgetItem* child = item->child(i);
-            if (IsDeviceItem(child)) {
-                const int id = ItemData(child);
-                const bool on = online.Contains(id);
-                ++devices;
-                devicesOnline += on ? 1 : 0;
-                // The slot follows the item its id found (the first).
-                if (DeviceSlot* slot = Slot(id); slot && slot->item == child) {
-                    slot->group = at;
-                    slot->online = on;
-                }
-            } else if (IsGroupItem(child)) {
-                walk(child, at);
-            }
-        }
-        m_counted[static_cast<size_t>(at)].online = devicesOnline;
-        m_counted[static_cast<size_t>(at)].total = devices;
-    };
-    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
-        walk(m_tree->topLevelItem(i), -1);
-}
-
-// Adds the counts up the groups (every group comes after its parent) and
-// writes the text of each item whose counts changed.
-void CDlgPaneDev::ShowGroupCounts()
-{
-    CVMgrDevice* model = &m_model.devices;
-    std::vector<std::pair<int, int>> sums(m_counted.size());
-    for (size_t i = 0; i < m_counted.size(); ++i)
-        sums[i] = {m_counted[i].online, m_counted[i].total};
-    for (size_t i = m_counted.size(); i-- > 0;) {
-        const int parent = m_counted[i].parent;
-        if (parent >= 0) {
-            sums[static_cast<size_t>(parent)].first += sums[i].first;
-            sums[static_cast<size_t>(parent)].second += sums[i].second;
-        }
-    }
-    for (size_t i = 0; i < m_counted.size(); ++i) {
-        CountedGroup& group = m_counted[i];
-        if (group.shownOnline == sums[i].first && group.shownTotal == sums[i].second)
-            continue;
-        std::string name;
-        if (ItemImage(group.item) == 0) {
-            name = GetLangText(kRootTextId);
-        } else if (CVDevGroup* found = model->FindGroup(ItemData(group.item))) {
-            name = found->GetName();
-        } else {
-            continue;
-        }
-        group.shownOnline = sums[i].first;
-        group.shownTotal = sums[i].second;
-        char numbers[32];
-        std::snprintf(numbers, sizeof(numbers), "(%d/%d)", sums[i].first, sums[i].second);
-        const QString text = QString::fromStdString(name + numbers);
-        if (group.item->text(0) != text)
-            group.item->setText(0, text);
-    }
+    m_counts->Update(all, [this] {
+        if (m_dirtyGeneration == m_view->Generation() && m_counts->Generation() == m_dirtyGeneration)
+            for (int index : m_dirtyGroups)
+                m_dirtyParents.insert(m_counts->At(index).item);
+        m_dirtyGroups.clear();
+    });
 }
 
 int CDlgPaneDev::StatusOf(CVDvsDevice* device, _IDNGpsStatus* out) const

@@ -38,6 +38,7 @@
 #include <vector>
 
 class CDGTreeCtrl;
+class CDevGroupCounts;
 class CDevTreeSearch;
 class CDevTreeState;
 class CQtDevTreeView;
@@ -166,24 +167,18 @@ private:
     CtrlResult OnBeginDrag(QTreeWidgetItem* item, struct _tagTreeDragBlock* block);
     // What the pane keeps of each device's item, found by the device's id:
     // the item, and for the counts the group it is counted in (an index of
-    // m_counted; -1: none) and whether it was counted online.
+    // m_counts' groups; -1: none) and whether it was counted online.
     using DeviceSlot = CDevItemIndex::Slot;
     DeviceSlot* Slot(int deviceId);
     // The device's item, its channel items as they are (built or not).
     QTreeWidgetItem* DeviceItem(int deviceId) const;
     void RebuildItemIndex();
-    // all: every count made again from the device items; else the counts
-    // as the online changes since the last count left them (all made again
-    // when the tree was built anew since).
+    // The group counts made again (CDevGroupCounts::Update), the groups
+    // waiting for their sort kept by their items over a count of all.
     void UpdateGroupCounts(bool all = true);
-    void CountAllGroups();
-    // The device of this slot is now online or offline: its group's count
-    // follows.
-    void CountOnline(DeviceSlot& slot, bool online);
     // Puts the children of a parent in tree order after online changes:
     // by the places the items keep, or by the model when one has none.
     void SortParent(QTreeWidgetItem* parent);
-    void ShowGroupCounts();
     void ApplySelectionEffects();
     void AddSystemEventLine(int kind, int state, const std::string& text, bool warning);
     void ShowHoverTip(const QPoint& pos);
@@ -251,28 +246,12 @@ private:
     // slot: the changed device's, whose counted group is the parent (no
     // search of a set); null: the parent alone.
     void MarkParentDirty(QTreeWidgetItem* parent, const DeviceSlot* slot = nullptr);
-    bool m_countsDirty = false;
-    bool m_countAll = false; // a change the kept counts cannot follow
-    // The online ids the counts are made from, kept for its memory.
-    COnlineIds m_onlineIds;
-    // The root and every group item, parents before their groups, with the
-    // device items directly below each counted, and the counts it shows;
-    // made by a count of all, valid while the view's generation stays, and
-    // kept up to date by the online changes the pane is told of.
-    struct CountedGroup {
-        QTreeWidgetItem* item;
-        int parent; // index, -1: a top-level item
-        int online;
-        int total;
-        int shownOnline;
-        int shownTotal;
-        bool dirty; // in m_dirtyGroups
-    };
-    std::vector<CountedGroup> m_counted;
+    // The "(online/total)" of the root and every group, kept up to date by
+    // the online changes the pane is told of.
+    std::unique_ptr<CDevGroupCounts> m_counts;
     // The counted groups to be sorted at the batch's end (of the view's
     // generation m_dirtyGeneration, as m_dirtyParents).
     std::vector<int> m_dirtyGroups;
-    uint64_t m_countedGeneration = ~uint64_t{0};
 
     // The context menu and the commands behind it.
     std::unique_ptr<CDevTreeMenu> m_menu;

@@ -1,5 +1,6 @@
 #include "base/CodePage.h"
 #include "client/device/DeviceCommandBodies.h"
+#include "client/device/VehicleFields.h"
 #include "client/model/MainDlgRecords.h"
 
 #include <gtest/gtest.h>

@@ -17,6 +17,7 @@
 #include "client/device/CDlgJt808ZoneLine.h"
 #include "client/device/CDlgModifyVehiInfo.h"
 #include "client/device/DeviceCommandBodies.h"
+#include "client/device/VehicleFields.h"
 #include "client/export/tests/ExcelTestSupport.h"
 #include "client/mainwindow/CZuqClientDlg.h"
 #include "client/model/CVMgrDevice.h"

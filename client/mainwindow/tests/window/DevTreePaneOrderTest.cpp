@@ -5,9 +5,9 @@
 #include "client/controls/CDGTreeCtrl.h"
 #include "client/core/CUIConfig.h"
 #include "client/devtree/CQtDevTreeView.h"
-#include "client/treepane/CDlgPaneDev.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/tests/TestRecords.h"
+#include "client/treepane/CDlgPaneDev.h"
 
 #include <QTest>
 
