@@ -70,11 +70,5 @@ def self_test():
     return 0 if ok else 1
 
 
-def main():
-    if sys.argv[1:] == ["--self-test"]:
-        return self_test()
-    return check(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(sourcetree.run_check(__file__, check, self_test, sys.argv))

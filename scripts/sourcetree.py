@@ -168,3 +168,13 @@ def cmake_libraries(root):
         linked = {aliases.get(item, item) for item in links.get(library, ())}
         result[library] = (folder, {item for item in linked if item in folder_of and item != library})
     return result
+
+
+def run_check(script, check, self_test, argv):
+    """The command line every structure check shares: `--self-test` runs the
+    check's self-test, else the check runs over the tree named (the folder
+    above scripts/ when none is)."""
+    if argv[1:] == ["--self-test"]:
+        return self_test()
+    root = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(script)), "..")
+    return check(root)
