@@ -14,12 +14,12 @@
 // 60 ms, one event of the window). The end prints the min / median of the
 // iterations, wall-clock and processor time (this thread's, which the
 // machine's load does not stretch as it does the wall clock).
-#include "client/alarm/core/CStatusRouter.h"
 #include "client/controls/CDGTreeCtrl.h"
 #include "client/mainwindow/CDlgPaneDev.h"
 #include "client/model/CVDevGroup.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
+#include "client/session/CStatusRouter.h"
 
 #include <QApplication>
 

@@ -14,7 +14,7 @@ anything, and are left out):
    below it) is one node; the includes between them form no cycle.
 3. The client's order: a client folder includes no folder of a higher rank
    (CLIENT_RANKS: core and controls < model and export < services and
-   devtree < the window folders < mainwindow < karvela; a folder not named
+   devtree < session < the window folders < mainwindow < karvela; a folder not named
    there is a window folder).
 4. docs/folders.md names every production folder in the "folder" column of
    its tables (a row of a folder covers the folders below it; `a/{b,c}` names
@@ -56,8 +56,9 @@ FLOORS = [
 
 # The client's folders by rank, bottom up; any other client folder is a
 # window folder (rank WINDOWS).
-CLIENT_RANKS = [["core", "controls"], ["model", "export"], ["services", "devtree"], [], ["mainwindow"], ["karvela"]]
-WINDOWS = 3
+CLIENT_RANKS = [["core", "controls"], ["model", "export"], ["services", "devtree"], ["session"], [], ["mainwindow"],
+                ["karvela"]]
+WINDOWS = 4
 
 
 def client_rank(folder):
@@ -244,7 +245,7 @@ def check(root):
 
     if out_of_order:
         print(f"{len(out_of_order)} include(s) against the client's order (core, controls < model, export < services, "
-              "devtree < window folders < mainwindow < karvela):")
+              "devtree < session < window folders < mainwindow < karvela):")
         print("\n".join(out_of_order))
         failures += len(out_of_order)
 
