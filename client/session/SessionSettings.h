@@ -15,7 +15,7 @@ struct CSessionSettings {
     // The device tree shows each device's traffic.
     bool trafficShown = false;
     // A vehicle coming online joins the monitoring list.
-    bool onlineJoinsMonitoring = false;
+    bool onlineJoinsMonitoring = true;
     // Every vehicle's position is shown: one going offline stays listed.
     bool everyVehicleShown = false;
     // The superior platform's pushed messages are taken.

@@ -1286,9 +1286,9 @@ TEST_F(MainWindowTest, AHandEditedMapLoadWaitIsBounded)
 
 TEST_F(MainWindowTest, NoCallbackPostsToTheWindowOnceItShutsDown)
 {
-    // A library thread may still call back with the window's pointer after
-    // the shut-down began; nothing reaches the window then, and the copied
-    // record is freed (the leak checker watches).
+    // A library thread may still call back with the session's pointer
+    // after the window's shut-down began; nothing reaches the session then,
+    // and the copied record is freed (the leak checker watches).
     struct PostCounter : QObject {
         int posted = 0;
         bool eventFilter(QObject*, QEvent* event) override
@@ -1297,15 +1297,15 @@ TEST_F(MainWindowTest, NoCallbackPostsToTheWindowOnceItShutsDown)
             return false;
         }
     } counter;
-    m_dlg->installEventFilter(&counter);
+    m_dlg->Session().installEventFilter(&counter);
     const std::unique_ptr<_IDNAlarmInfo> alarm = Alarm("10007", 2);
     CLoginSession::OnLoginMsgCB(VADERID_LOGIN_OK, &m_dlg->Session());
-    QCoreApplication::sendPostedEvents(m_dlg.get());
+    QCoreApplication::sendPostedEvents(&m_dlg->Session());
     EXPECT_EQ(1, counter.posted);
     m_dlg->OnDestroy();
     CLoginSession::OnLoginMsgCB(VADERID_LOGIN_OK, &m_dlg->Session());
     CLoginSession::OnAlarmInfoCB(alarm.get(), sizeof(_IDNAlarmInfo), &m_dlg->Session());
-    QCoreApplication::sendPostedEvents(m_dlg.get());
+    QCoreApplication::sendPostedEvents(&m_dlg->Session());
     EXPECT_EQ(1, counter.posted);
 }
 
