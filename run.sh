@@ -65,12 +65,7 @@ BUILD_DIR=${ZUQ_RUN_BUILD_DIR:-build/run}
 # since the last check that found them all (one query still takes a
 # noticeable part of a second).
 source scripts/deps.sh
-DEPS_STAMP=$BUILD_DIR/.run-packages-checked
-if ! [ -f "$DEPS_STAMP" ] || ! [ -f /var/lib/dpkg/status ] || [ /var/lib/dpkg/status -nt "$DEPS_STAMP" ]; then
-  zuq_install_deps
-  mkdir -p "$BUILD_DIR"
-  touch "$DEPS_STAMP"
-fi
+zuq_install_deps_once "$BUILD_DIR/.run-packages-checked"
 step "packages checked"
 
 JOBS=${ZUQ_JOBS:-$(nproc)}

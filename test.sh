@@ -10,6 +10,8 @@
 # cache is told to ignore the build folder's path, so every object the two
 # builds share is compiled once. The slowest tests start first: the test
 # times of an earlier run (scripts/test-costs.txt) seed CTest's schedule.
+# A warning of CMake, the compiler, the linker or moc in the configure or
+# build output of any preset fails the command.
 # The benchmarks are built but not run (./bench.sh runs them; their brief
 # runs carry the label "bench": ctest -L bench).
 # Usage: ./test.sh [extra ctest arguments]
@@ -36,20 +38,37 @@ seed_test_costs() {
 
 start=$(date +%s)
 scripts/check-format.sh
-# The build is warning-free: a compiler warning fails the command (the
-# compiler cache repeats the warnings of the objects it does not compile).
+# The configure steps and the build are warning-free: a CMake warning fails
+# the command as a compiler's, linker's or moc's does
+# (scripts/check-build-log.py; the compiler cache repeats the warnings of
+# the objects it does not compile). The configure steps are quiet unless
+# they fail or warn.
+configure_log=$(mktemp)
 build_log=$(mktemp)
-trap 'rm -f "$build_log"' EXIT
-cmake --preset asan -B "$BUILD_DIR" >/dev/null
-cmake --build "$BUILD_DIR" -j "$JOBS" | tee "$build_log"
-cmake --preset core -B "$CORE_DIR" >/dev/null
-cmake --build "$CORE_DIR" -j "$JOBS" | tee -a "$build_log"
-built=$(date +%s)
-if grep -q "warning:" "$build_log"; then
-  echo "The build printed compiler warnings:"
-  grep "warning:" "$build_log" | sort -u
+trap 'rm -f "$configure_log" "$build_log"' EXIT
+configure() {
+  if ! cmake --preset "$1" -B "$2" >>"$configure_log" 2>&1; then
+    cat "$configure_log"
+    exit 1
+  fi
+}
+configure asan "$BUILD_DIR"
+# The presets of run.sh and bench.sh are configured too (not built), beside
+# the sanitizer build, so a CMake warning of theirs fails here as well.
+others_log=$(mktemp)
+trap 'rm -f "$configure_log" "$build_log" "$others_log"' EXIT
+(cmake --preset run -B "${ZUQ_RUN_BUILD_DIR:-build/run}" &&
+  cmake --preset release -B "${ZUQ_BENCH_DIR:-build/release}") >"$others_log" 2>&1 &
+others=$!
+cmake --build "$BUILD_DIR" -j "$JOBS" 2>&1 | tee "$build_log"
+configure core "$CORE_DIR"
+cmake --build "$CORE_DIR" -j "$JOBS" 2>&1 | tee -a "$build_log"
+if ! wait $others; then
+  cat "$others_log"
   exit 1
 fi
+built=$(date +%s)
+scripts/check-build-log.py "$configure_log" "$others_log" "$build_log"
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}

@@ -4,6 +4,7 @@
 // a page that only counts, the wave player on the silent backend, the
 // alarm pane), with the longest single alarm's time as the user-interface
 // gap. Target: 1,000 alarms in at most 14 ms.
+#include "bench/BenchSupport.h"
 #include "client/alarm/core/CArmAction.h"
 #include "client/alarm/core/CPlayWav.h"
 #include "client/alarm/core/WaveFile.h"
@@ -175,7 +176,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    zuqbench::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -4,7 +4,7 @@
 //  - the device-list download (about 13 MB) received and parsed, every
 //    record handed to the callback (target: under 20 ms);
 //  - a status poll of all 10,000 devices answered and delivered
-//    (target: under 3 ms);
+//    (target: under 3 ms; at 100,000 under 12 ms);
 //  - 1,000 alarms pushed through the subscription in one second, all of
 //    them reaching the callback (target: no loss);
 //  - for comparison, the simulator's side of the download and of the poll
@@ -14,6 +14,7 @@
 // threads), which does not grow with the machine's load as the wall-clock
 // time does; the end prints min / median of their repetitions, and beside
 // the poll how long the machine itself takes to run a new thread then.
+#include "bench/BenchSupport.h"
 #include "serverclient/include/VaderId.h"
 #include "simserver/CSimServer.h"
 
@@ -280,18 +281,31 @@ void PrintFigure(const char* what, std::vector<double> ms, double targetMs)
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    zuqbench::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     // Targets: 20 ms and 3 ms up to 10,000 devices; at 100,000 the download
-    // under 60 ms, the poll under 15 ms.
+    // under 60 ms, the poll under 12 ms, each within 11 times its figure at
+    // 10,000 (medians).
     for (const auto& [devices, ms] : g_downloadMs)
         PrintFigure(("Device-list download of " + std::to_string(devices) + " devices").c_str(), ms,
                     devices >= 100000 ? 60 : 20);
     for (const auto& [devices, ms] : g_pollMs)
-        PrintFigure(("Status poll of " + std::to_string(devices) + " devices").c_str(), ms, devices >= 100000 ? 15 : 3);
+        PrintFigure(("Status poll of " + std::to_string(devices) + " devices").c_str(), ms, devices >= 100000 ? 12 : 3);
+    const auto growth = [](const char* what, std::map<int, std::vector<double>> figures) {
+        if (figures[10000].empty() || figures[100000].empty())
+            return;
+        std::sort(figures[10000].begin(), figures[10000].end());
+        std::sort(figures[100000].begin(), figures[100000].end());
+        const double small = figures[10000][figures[10000].size() / 2];
+        if (small > 0)
+            std::printf("%s at 100,000 over 10,000: %.1fx (target <= 11x)\n", what,
+                        figures[100000][figures[100000].size() / 2] / small);
+    };
+    growth("Device-list download", g_downloadMs);
+    growth("Status poll", g_pollMs);
     if (!g_threadStartMs.empty()) {
         // A poll waits for threads to be run about four times (the status
         // thread's start, the simulator's accept, the reply, the delivery):

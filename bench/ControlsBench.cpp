@@ -3,6 +3,7 @@
 // a soft shadow on 400 x 300 at depths 7 and 31.
 // Targets: each sort under 150 ms; the tooltip under 3 ms; the shadow under
 // 10 ms, depth 31 within 1.5 times depth 7 (running sums).
+#include "bench/BenchSupport.h"
 #include "client/controls/CPPDrawManager.h"
 #include "client/controls/CPPHtmlDrawer.h"
 #include "client/controls/CXListCtrl.h"
@@ -98,7 +99,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    ::benchmark::Initialize(&argc, argv);
+    zuqbench::Initialize(&argc, argv);
     ::benchmark::RunSpecifiedBenchmarks();
     ::benchmark::Shutdown();
     g_list.reset();

@@ -8,6 +8,7 @@
 // in its longest stretch (max_gap_cpu_ms, free of the machine's load).
 // Targets: the paint under 10 ms, the re-layout under 20 ms, the track
 // under 2 s with no turn above 50 ms, the sheet under 1 s.
+#include "bench/BenchSupport.h"
 #include "client/core/CUIConfig.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/statistics/widgets/CDlgStatistic.h"
@@ -294,7 +295,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     theUIConfig.Load("/nonexistent/ZuqClientUserSet.ini");
     theUIConfig.UI_StatisticControl_Speedcurve = 1;
-    benchmark::Initialize(&argc, argv);
+    zuqbench::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -7,6 +7,7 @@
 //
 // The file is generated in a temporary folder: 200 MB, or 4 MB in a brief
 // run (--benchmark_min_time below 0.1 s, the smoke run of the test build).
+#include "bench/BenchSupport.h"
 #include "serverclient/src/BrevantGlobals.h"
 #include "serverclient/src/CIDirLogin.h"
 #include "serverclient/src/CIDirQueries.h"
@@ -254,7 +255,7 @@ int main(int argc, char** argv)
         if (sscanf(argv[i], "--benchmark_min_time=%lf", &minTime) == 1 && minTime < 0.1)
             g_fileMb = 4;
     }
-    benchmark::Initialize(&argc, argv);
+    zuqbench::Initialize(&argc, argv);
     CFigures reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

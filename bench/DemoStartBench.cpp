@@ -8,6 +8,7 @@
 // Karvela's main window in under 1 s and under 150 MB resident at 10,000,
 // under 100 MB at 1,000, under 2 s and under 400 MB at 100,000. The processor time does
 // not depend on the machine's load as the wall-clock time does.
+#include "bench/BenchSupport.h"
 #include "bench/ChildProcess.h"
 #include "simserver/SimDemoFleet.h"
 
@@ -205,7 +206,7 @@ std::string MinMedian(std::vector<double> v, const char* format)
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    zuqbench::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     for (const auto& [vehicles, f] : g_simserver)

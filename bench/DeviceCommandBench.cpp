@@ -4,6 +4,7 @@
 // over the real server client library, and the check of a 64 MB firmware
 // image. Targets: picker under 500 ms, drop under 300 ms, 1,000 sets under
 // 5 s, image check under 0.5 s.
+#include "bench/BenchSupport.h"
 #include "bench/SimulatedDevices.h"
 #include "client/controls/CMutiTreeCtrl.h"
 #include "client/device/CDeviceRun.h"
@@ -207,7 +208,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    zuqbench::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     g_sim.reset();

@@ -3,6 +3,7 @@
 // the longest gap between two turns of the event loop printed), and the
 // area dialog switching shape with 2,000 map marks. Targets: all rows under
 // 2 s with no user-interface stall over 50 ms; a type switch under 100 ms.
+#include "bench/BenchSupport.h"
 #include "bench/SimulatedDevices.h"
 #include "client/controls/CXListCtrl.h"
 #include "client/device/CDlgDev3gFlow.h"
@@ -104,7 +105,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    zuqbench::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     g_sim.reset();

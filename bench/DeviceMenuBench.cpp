@@ -4,6 +4,7 @@
 // entries each.
 // Targets: a menu planned under 0.5 ms; each list filled under 300 ms;
 // groups loaded, saved and shown each under 50 ms.
+#include "bench/BenchSupport.h"
 #include "client/core/CUIConfig.h"
 #include "client/mainwindow/CDlgPaneChannelGroup.h"
 #include "client/model/CMgrChannelGroup.h"
@@ -177,7 +178,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    zuqbench::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     CMgrChannelGroup::ReleaseInstance();

@@ -4,6 +4,7 @@
 // through the identity-number index (target under 10 ms) and, for
 // comparison, with the linear walk the index replaces, and the model's
 // heap memory (target under 40 MB).
+#include "bench/BenchSupport.h"
 #include "client/core/records/DeviceRecords.h"
 #include "client/model/CVMgrDevice.h"
 
@@ -161,4 +162,4 @@ BENCHMARK(BM_ModelMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
-BENCHMARK_MAIN();
+ZUQ_BENCHMARK_MAIN();

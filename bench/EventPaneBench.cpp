@@ -2,6 +2,7 @@
 // monitored vehicles, alarms at the row limit; and the spreadsheet export
 // and import of a list of 10,000 rows x 13 columns (two more columns that
 // are never written).
+#include "bench/BenchSupport.h"
 #include "client/controls/CXListCtrl.h"
 #include "client/core/CObjPool.h"
 #include "client/core/CUIConfig.h"
@@ -218,7 +219,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    zuqbench::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     CVehicleRunning::ReleaseInstance();

@@ -3,6 +3,7 @@
 // and 64 KiB frames. Prints frames per second, the ratio to memcpy and the
 // heap allocations per frame (targets: ratio >= 0.7 at 64 KiB, >= 1 million
 // frames/s at 1 KiB, no allocation per frame).
+#include "bench/BenchSupport.h"
 #include "common/CFrameBuf.h"
 
 #include <benchmark/benchmark.h>
@@ -129,7 +130,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    zuqbench::Initialize(&argc, argv);
     CRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();

@@ -9,6 +9,7 @@
 // the share of one core, min / median of the three, against the target of
 // under 3%, with the threads that took the most. The same with 100,000
 // buses: under 10%.
+#include "bench/BenchSupport.h"
 #include "bench/ChildProcess.h"
 #include "simserver/SimDemoFleet.h"
 
@@ -172,4 +173,4 @@ BENCHMARK(BM_IdleClient)->Arg(1000)->Arg(100000)->Iterations(1)->Unit(benchmark:
 
 } // namespace
 
-BENCHMARK_MAIN();
+ZUQ_BENCHMARK_MAIN();

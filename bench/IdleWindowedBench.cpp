@@ -15,6 +15,7 @@
 // memory, the display server's share and the client's busiest threads.
 // Without Xvfb the benchmark says so and passes, so that ./bench.sh runs
 // on a machine without one.
+#include "bench/BenchSupport.h"
 #include "bench/ChildProcess.h"
 #include "simserver/SimDemoFleet.h"
 
@@ -300,7 +301,7 @@ void BM_IdleWindowed(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    zuqbench::Initialize(&argc, argv);
     std::string why;
     std::unique_ptr<VirtualDisplay> display = StartDisplay(&why);
     if (!display) {

@@ -12,6 +12,7 @@
 //  - the stream registry's fan-out to 8 consumers: allocations and copies
 //    per frame (target 0 and 0).
 #include "base/AppFolders.h"
+#include "bench/BenchSupport.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/video/CPVDataRecv.h"
 #include "platform/dexalon/Dexalon.h"
@@ -350,4 +351,4 @@ BENCHMARK(BM_FanOutToEightConsumers);
 
 } // namespace
 
-BENCHMARK_MAIN();
+ZUQ_BENCHMARK_MAIN();

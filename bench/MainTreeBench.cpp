@@ -9,17 +9,21 @@
 // case after a lost link; the tree stays), and a list with one vehicle
 // renamed (the tree is built anew), the first also at 100,000. The handed
 // list is freed on a thread of its own, as the window frees it.
-// Targets: build under 50 ms, full batch under 20 ms (at 100,000: 150 ms
-// and 100 ms), the re-login's list under 50 ms (the list held at 100,000:
-// 60 ms, one event of the window). The end prints the min / median of the
-// iterations, wall-clock and processor time (this thread's, which the
-// machine's load does not stretch as it does the wall clock).
+// Targets: build under 50 ms, full batch under 20 ms (at 100,000: every
+// build under 120 ms, the batch under 60 ms), the re-login's list under
+// 50 ms (the list held at 100,000: 60 ms, one event of the window); each
+// figure at 100,000 within 11 times its figure at 10,000 (the cost grows
+// with the fleet, not faster). The end prints the min / median (and the
+// max of the build) of the iterations, wall-clock and processor time (this
+// thread's, which the machine's load does not stretch as it does the wall
+// clock), and each figure at 100,000 over its figure at 10,000.
+#include "bench/BenchSupport.h"
 #include "client/controls/CDGTreeCtrl.h"
-#include "client/mainwindow/CDlgPaneDev.h"
 #include "client/model/CVDevGroup.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/session/CStatusRouter.h"
+#include "client/treepane/CDlgPaneDev.h"
 
 #include <QApplication>
 
@@ -137,15 +141,40 @@ private:
     double m_cpu = ThreadCpuMs();
 };
 
-void PrintFigures(const char* what, Figures f, double targetMs)
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// withMax: the longest iteration too (a target every run must meet).
+void PrintFigures(const char* what, Figures f, double targetMs, bool withMax = false)
 {
     if (f.ms.empty())
         return;
     std::sort(f.ms.begin(), f.ms.end());
     std::sort(f.cpuMs.begin(), f.cpuMs.end());
-    std::printf("%s (min / median of %zu): %.1f / %.1f ms, processor %.1f / %.1f ms (target < %.0f ms)\n", what,
-                f.ms.size(), f.ms.front(), f.ms[f.ms.size() / 2], f.cpuMs.front(), f.cpuMs[f.cpuMs.size() / 2],
+    char max[48] = "";
+    if (withMax)
+        std::snprintf(max, sizeof(max), ", longest %.1f ms", f.ms.back());
+    std::printf("%s (min / median of %zu): %.1f / %.1f ms, processor %.1f / %.1f ms%s (target < %.0f ms)\n", what,
+                f.ms.size(), f.ms.front(), f.ms[f.ms.size() / 2], f.cpuMs.front(), f.cpuMs[f.cpuMs.size() / 2], max,
                 targetMs);
+}
+
+// The figure at 100,000 over the one at 10,000, by the medians of the
+// processor time (what the machine's load stretches least) and of the wall
+// clock.
+void PrintGrowth(const char* what, const std::map<int, Figures>& figures)
+{
+    const auto small = figures.find(10000);
+    const auto large = figures.find(100000);
+    if (small == figures.end() || large == figures.end() || Median(small->second.cpuMs) <= 0 ||
+        Median(small->second.ms) <= 0)
+        return;
+    std::printf("%s at 100,000 over 10,000: %.1fx processor, %.1fx wall clock (target <= 11x)\n", what,
+                Median(large->second.cpuMs) / Median(small->second.cpuMs),
+                Median(large->second.ms) / Median(small->second.ms));
 }
 
 // One fleet at a time: the fixture of another size replaces it (the
@@ -239,17 +268,17 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    zuqbench::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     // Targets: 50 ms and 20 ms up to 10,000 devices; at 100,000 the tree
-    // built under 150 ms, the batch under 100 ms.
+    // built under 120 ms every time, the batch under 60 ms.
     for (const auto& [devices, figures] : g_build)
         PrintFigures(("Tree of " + std::to_string(devices) + " devices built").c_str(), figures,
-                     devices >= 100000 ? 150 : 50);
+                     devices >= 100000 ? 120 : 50, devices >= 100000);
     for (const auto& [devices, figures] : g_batch)
         PrintFigures(("Status batch of " + std::to_string(devices) + " devices into the tree").c_str(), figures,
-                     devices >= 100000 ? 100 : 20);
+                     devices >= 100000 ? 60 : 20);
     // At 100,000 the list is handed over in one event of the window's
     // thread: under 60 ms keeps the window's longest gap under 100 ms.
     for (const auto& [devices, figures] : g_sameList)
@@ -258,6 +287,9 @@ int main(int argc, char** argv)
                          .c_str(),
                      figures, devices >= 100000 ? 60 : 50);
     PrintFigures("Re-login's list of 10,000 devices, one vehicle renamed (tree built anew)", g_changedList, 50);
+    PrintGrowth("Tree built", g_build);
+    PrintGrowth("Status batch", g_batch);
+    PrintGrowth("Re-login's list held", g_sameList);
     g_fixture.reset();
     CVMgrDevice::ReleaseInstance();
     return 0;

@@ -1,6 +1,7 @@
 // The map: 1,000 marker updates and a repaint of a 1600 x 900 canvas, a pan
 // over cached tiles, a nearest-feature lookup in three layers of 20,000
 // features, the correction table's load and a million corrections.
+#include "bench/BenchSupport.h"
 #include "mapcanvas/CMapCanvas.h"
 #include "mapcanvas/CMapTileSource.h"
 #include "mapcanvas/MapGeo.h"
@@ -141,7 +142,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    zuqbench::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

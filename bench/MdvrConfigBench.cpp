@@ -4,6 +4,7 @@
 //
 // Target: parse and merge each under 200 ms (the pages do both on the
 // user-interface thread).
+#include "bench/BenchSupport.h"
 #include "platform/kestral/MdvrConfig.h"
 
 #include <benchmark/benchmark.h>
@@ -49,4 +50,4 @@ BENCHMARK(BM_MergeLargestFile)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+ZUQ_BENCHMARK_MAIN();

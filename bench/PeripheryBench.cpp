@@ -1,6 +1,7 @@
 // The settings and account windows: the account list with 1,000 accounts
 // opened and listed, an add and a delete with their saves, the system
 // settings sheet built and shown, 100 user-log rows listed.
+#include "bench/BenchSupport.h"
 #include "client/core/CLocalUserList.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
@@ -88,8 +89,7 @@ public:
         listMsg(3, 0, user);
         return 0;
     }
-    int StopUserList(VADERID_HANDLE) override { return 0; }
-    int CloseUserList(VADERID_HANDLE) override { return 0; }
+    int EndUserList(VADERID_HANDLE) override { return 0; }
     int OpenLogQuery(VADERID_HANDLE* h, int, int) override { return *h = &token, 0; }
     int SetLogMsgCB(VADERID_HANDLE, void* u, QueryMsgCallback f) override { return user = u, logMsg = f, 0; }
     int SetLogDataCB(VADERID_HANDLE, void*, OtherNomalDataCallback f) override { return logData = f, 0; }
@@ -105,8 +105,7 @@ public:
         logMsg(3, 0, user);
         return 0;
     }
-    int StopLogQuery(VADERID_HANDLE) override { return 0; }
-    int CloseLogQuery(VADERID_HANDLE) override { return 0; }
+    int EndLogQuery(VADERID_HANDLE) override { return 0; }
 };
 
 void BM_UserLogHundredRows(benchmark::State& state)
@@ -135,7 +134,7 @@ int main(int argc, char** argv)
     theUIConfig.Load(theApp.GetProgramFolder() + "ZuqClientUserSet.ini");
     theApp.InitDataFolder();
     theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/english");
-    ::benchmark::Initialize(&argc, argv);
+    zuqbench::Initialize(&argc, argv);
     ::benchmark::RunSpecifiedBenchmarks();
     ::benchmark::Shutdown();
     g_dir.reset();

@@ -10,6 +10,7 @@
 //  - a seek in a one-hour CIF record container file, to the first picture
 //    (target: under 100 ms);
 //  - voice encoding and decoding (target: at least 200 times real time).
+#include "bench/BenchSupport.h"
 #include "media/audio/AudioCodec.h"
 #include "media/reccontainer/CRecContainerWriter.h"
 #include "media/video/YuvConvert.h"
@@ -439,7 +440,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    zuqbench::Initialize(&argc, argv);
     CRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintFigures();

@@ -14,6 +14,7 @@
 // and printed as the median with its spread (min and max over the pairs).
 // A brief run (--benchmark_min_time below 0.1 s, the smoke run of the test
 // build) uses short recordings.
+#include "bench/BenchSupport.h"
 #include "decoder/src/AviWriter.h"
 #include "decoder/src/CConvertJob.h"
 #include "decoder/src/CIndexFile.h"
@@ -416,7 +417,7 @@ int main(int argc, char** argv)
         if (sscanf(argv[i], "--benchmark_min_time=%lf", &minTime) == 1 && minTime < 0.1)
             g_brief = true;
     }
-    benchmark::Initialize(&argc, argv);
+    zuqbench::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     // One pair swings far under load: the ratios are repeated until their

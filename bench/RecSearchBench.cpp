@@ -7,6 +7,7 @@
 //  - a 100 MB download through the record search panel's queue beside a
 //    plain download of the server client library in the same run (target
 //    at least 0.8 of its rate).
+#include "bench/BenchSupport.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/model/CClientModel.h"
 #include "client/model/CVMgrDevice.h"
@@ -255,7 +256,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     CVMgrDevice::GetInstance()->AddDevice(MakeDevice(1001, "Bus 1", "10001", 1, 1, 1));
-    benchmark::Initialize(&argc, argv);
+    zuqbench::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     CVMgrDevice::ReleaseInstance();

@@ -2,6 +2,7 @@
 // once, beside a plain sequential write of the same bytes in the same run
 // (target: at least 0.8 of it, no frame dropped); and the local search over
 // 10,000 record files in 30 day folders with its pacing waits left out.
+#include "bench/BenchSupport.h"
 #include "common/FrameTags.h"
 #include "media/reccontainer/CRecContainerReader.h"
 #include "platform/dexalon/DexalonRecFile.h"
@@ -202,4 +203,4 @@ BENCHMARK(BM_SearchThirtyDays)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-BENCHMARK_MAIN();
+ZUQ_BENCHMARK_MAIN();

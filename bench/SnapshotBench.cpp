@@ -3,6 +3,7 @@
 // pieces in order and shuffled (from the last to the first, overlapping).
 // Target: under 100 ms from start to -12. The process's CPU time per
 // snapshot (client and simulator threads together) is printed beside it.
+#include "bench/BenchSupport.h"
 #include "platform/livrane/Livrane.h"
 #include "platform/livrane/LivraneMedia.h"
 #include "simserver/CSimServer.h"
@@ -99,4 +100,4 @@ BENCHMARK(BM_DeviceSnapshot)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Use
 
 } // namespace
 
-BENCHMARK_MAIN();
+ZUQ_BENCHMARK_MAIN();

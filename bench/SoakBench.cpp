@@ -33,6 +33,7 @@
 // place; the client closed within 2 minutes with no thread of its left).
 // The run fails (exit code 1) when an alarm was lost or the client did not
 // close; the timing targets are printed against their figures.
+#include "bench/BenchSupport.h"
 #include "bench/ChildProcess.h"
 #include "bench/MachineFloor.h"
 #include "client/karvela/CClientLoadStore.h"
@@ -888,7 +889,7 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "minimal:fontconfig", 1);
     setenv("ZUQ_AUDIO", "null", 1);
     CSoakApp app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    zuqbench::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

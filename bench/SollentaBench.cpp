@@ -5,6 +5,7 @@
 // Targets: decode and encode under 50 us; first display under 150 ms; a
 // later display under 20 ms; JT808CFG_ActivePage with JT808CFG_SaveConfig
 // under 2 ms.
+#include "bench/BenchSupport.h"
 #include "termparam/core/ParamBlock.h"
 #include "termparam/include/Sollenta.h"
 #include "termparam/tests/TestBytes.h"
@@ -80,7 +81,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     JT808CFG_SetLanguage("english");
-    benchmark::Initialize(&argc, argv);
+    zuqbench::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -19,6 +19,7 @@
 // for one turn of a few microseconds of work (what a stall of the host
 // adds to any processor time measured here).
 #include "base/AppFolders.h"
+#include "bench/BenchSupport.h"
 #include "bench/MachineFloor.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
@@ -334,7 +335,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     CTimedApp app(argc, argv);
-    ::benchmark::Initialize(&argc, argv);
+    zuqbench::Initialize(&argc, argv);
     ::benchmark::RunSpecifiedBenchmarks();
     ::benchmark::Shutdown();
     return 0;

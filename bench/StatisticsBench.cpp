@@ -8,6 +8,7 @@
 // Targets: a 100-row condition page under 20 ms, device information of
 // 10,000 devices under 1 s, a 30,000-point speed detail listed under 2 s,
 // no turn of the event loop above 50 ms.
+#include "bench/BenchSupport.h"
 #include "client/controls/CXListCtrl.h"
 #include "client/core/CUIConfig.h"
 #include "client/model/CVMgrDevice.h"
@@ -214,7 +215,7 @@ int main(int argc, char** argv)
     theUIConfig.UI_StatisticControl_LiChengStatistic = 1;
     theUIConfig.UI_StatisticControl_LiCheng_Duration = 1;
     theUIConfig.UI_StatisticControl_SpeedSelectStatistic = 1;
-    benchmark::Initialize(&argc, argv);
+    zuqbench::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     TheFixture().window.reset();

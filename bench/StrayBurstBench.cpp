@@ -4,6 +4,7 @@
 // Target: every command answered on its first send (no resend), the
 // strays drained and dropped. Printed: datagrams drained per second, the
 // strays the kernel lost (0 when the receive buffer held the burst).
+#include "bench/BenchSupport.h"
 #include "net/NetSocket.h"
 #include "protocol/PacketHeader.h"
 #include "protocol/ReplyCheck.h"
@@ -116,4 +117,4 @@ BENCHMARK(BM_CommandsThroughStrayBurst)->Unit(benchmark::kMillisecond)->UseManua
 
 } // namespace
 
-BENCHMARK_MAIN();
+ZUQ_BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 // track into the point store, a whole track drawn with its list, one replay
 // step at 32x, and 1,000 marks reloaded into the marks list and the map's
 // user points.
+#include "bench/BenchSupport.h"
 #include "client/controls/CXListCtrl.h"
 #include "client/core/CUIConfig.h"
 #include "client/map/CDlgPaneMap.h"
@@ -262,7 +263,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    zuqbench::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     TheFixture().sim.reset();
     return 0;

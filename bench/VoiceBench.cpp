@@ -8,6 +8,7 @@
 //  - CPU per session in per cent of one core (target under 5%; the
 //    simulator's threads run in the same process and count too).
 // Each case runs one session for ZUQ_BENCH_VOICE_SECONDS (3 by default).
+#include "bench/BenchSupport.h"
 #include "platform/livrane/LivraneVoice.h"
 #include "simserver/CSimServer.h"
 
@@ -141,4 +142,4 @@ BENCHMARK(BM_MonitoringServerToOutput)->Iterations(1)->Unit(benchmark::kMillisec
 
 } // namespace
 
-BENCHMARK_MAIN();
+ZUQ_BENCHMARK_MAIN();

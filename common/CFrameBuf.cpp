@@ -59,7 +59,7 @@ void CFrameBuf::CopyOut(int32_t offset, uint8_t* data, int32_t length) const
         memcpy(data + first, m_ring, static_cast<size_t>(length - first));
 }
 
-int CFrameBuf::PutFrame(const _tagFrameHead* head, const void* data)
+int CFrameBuf::PutFrame(const _tagFrameHead* head, const void* data, uint64_t mark)
 {
     CAutoLock lock(&m_lock);
     if (!m_slots || !head || m_count > m_slotCount - 2)
@@ -71,6 +71,7 @@ int CFrameBuf::PutFrame(const _tagFrameHead* head, const void* data)
     slot.kind = head->kind;
     slot.length = head->length;
     slot.timeStamp = head->timeStamp;
+    slot.mark = mark;
     if (head->length > 0) {
         CopyIn(m_writeOffset, static_cast<const uint8_t*>(data), head->length);
         m_writeOffset = static_cast<int32_t>((static_cast<int64_t>(m_writeOffset) + head->length) % m_ringSize);
@@ -81,7 +82,7 @@ int CFrameBuf::PutFrame(const _tagFrameHead* head, const void* data)
     return 1;
 }
 
-int CFrameBuf::GetFrame(_tagFrameHead* head, void* data, int32_t capacity)
+int CFrameBuf::GetFrame(_tagFrameHead* head, void* data, int32_t capacity, uint64_t* mark)
 {
     CAutoLock lock(&m_lock);
     if (m_count == 0 || !head)
@@ -92,6 +93,8 @@ int CFrameBuf::GetFrame(_tagFrameHead* head, void* data, int32_t capacity)
     head->kind = slot.kind;
     head->length = slot.length;
     head->timeStamp = slot.timeStamp;
+    if (mark)
+        *mark = slot.mark;
     if (data && slot.length > 0)
         CopyOut(m_readOffset, static_cast<uint8_t*>(data), slot.length);
     DropOldest();
@@ -253,8 +256,9 @@ void CFrameBuf::KeepOnlyKind(uint32_t kind, int32_t n)
             }
         }
         _tagFrameHead head{};
-        GetFrame(&head, m_scratch, m_scratchSize);
-        PutFrame(&head, m_scratch);
+        uint64_t mark = 0;
+        GetFrame(&head, m_scratch, m_scratchSize, &mark);
+        PutFrame(&head, m_scratch, mark);
     }
     TrimToCount(n);
 }

@@ -36,12 +36,14 @@ public:
 
     // Queues a copy of the frame. Refused when capacity frames are queued,
     // the length is negative or exceeds the free bytes, or before Create.
-    int PutFrame(const _tagFrameHead* head, const void* data);
+    // The mark is the caller's own value that travels with the frame (for
+    // instance when it arrived); 0 without one.
+    int PutFrame(const _tagFrameHead* head, const void* data, uint64_t mark = 0);
     // Takes the oldest frame: its header into head, its data into data, which
-    // holds `capacity` bytes. Refused (frame kept) when empty or when the
-    // frame does not fit. A null data drops the frame's data and still
-    // returns the header.
-    int GetFrame(_tagFrameHead* head, void* data, int32_t capacity);
+    // holds `capacity` bytes, and its mark into mark when not null. Refused
+    // (frame kept) when empty or when the frame does not fit. A null data
+    // drops the frame's data and still returns the header.
+    int GetFrame(_tagFrameHead* head, void* data, int32_t capacity, uint64_t* mark = nullptr);
 
     int PeekFrameKind(uint32_t* kind);
     int PeekFrameInfo(uint32_t* kind, uint64_t* timeStamp);
@@ -72,7 +74,10 @@ public:
     void KeepOnlyKind(uint32_t kind, int32_t n);
 
     // Spellings used by some callers.
-    int WriteFrame(const _tagFrameHead* head, const void* data) { return PutFrame(head, data); }
+    int WriteFrame(const _tagFrameHead* head, const void* data, uint64_t mark = 0)
+    {
+        return PutFrame(head, data, mark);
+    }
     int32_t GetFrameNum() { return GetFrameCount(); }
     int PeekFrame(uint32_t* kind, uint64_t* timeStamp) { return PeekFrameInfo(kind, timeStamp); }
     void KeepKeyFrames(uint32_t kind, int32_t n) { KeepOnlyKind(kind, n); }
@@ -86,6 +91,7 @@ private:
         uint32_t kind;
         int32_t length;
         uint64_t timeStamp;
+        uint64_t mark;
     };
 
     int32_t Next(int32_t slot) const { return slot + 1 == m_slotCount ? 0 : slot + 1; }

@@ -62,3 +62,43 @@ public:
 private:
     Handle m_handle{};
 };
+
+// Sole owner of one handle that an object's calls opened and close (an
+// interface a test can replace with a fake): Close is a member function of
+// Calls taking the handle, called on the object the owner was given. A
+// null object or a null handle closes nothing. Not moved: it is a member of
+// the object that uses the handle, beside the calls it came from.
+//
+//   CUniqueCallsHandle<IPlaybackBackend, void*, &IPlaybackBackend::CloseSession> m_session{m_backend};
+//   *m_session.Receive() = m_backend->OpenSession(...);
+template <class Calls, class Handle, auto Close>
+class CUniqueCallsHandle {
+public:
+    explicit CUniqueCallsHandle(Calls* calls) : m_calls(calls) {}
+    ~CUniqueCallsHandle() { Reset(); }
+    CUniqueCallsHandle(const CUniqueCallsHandle&) = delete;
+    CUniqueCallsHandle& operator=(const CUniqueCallsHandle&) = delete;
+
+    Handle Get() const { return m_handle; }
+    explicit operator bool() const { return m_handle != Handle{}; }
+
+    // Closes the handle held (if any) and holds handle instead.
+    void Reset(Handle handle = Handle{})
+    {
+        const Handle old = std::exchange(m_handle, handle);
+        if (old != Handle{} && m_calls)
+            (m_calls->*Close)(old);
+    }
+
+    // Closes the handle held and returns where an opening call writes the
+    // new one.
+    Handle* Receive()
+    {
+        Reset();
+        return &m_handle;
+    }
+
+private:
+    Calls* m_calls;
+    Handle m_handle{};
+};

@@ -14,6 +14,7 @@
 #include "mapcanvas/MapCellMask.h"
 #include "mapcanvas/MapLayers.h"
 #include "mapcanvas/MarkerParts.h"
+#include "mapcanvas/ShownMarkers.h"
 
 #include <QFont>
 #include <QImage>
@@ -209,37 +210,11 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    // What a picture shows of one marker in view: its symbol (or picture),
-    // label and the selected vehicle's line, and every pixel they cover.
-    // A frame of moves compares these with what the window shows and
-    // repaints only the markers whose look changed.
-    struct ShownMarker {
-        size_t order = 0; // place in the drawing order
-        QPointF at;       // on the screen
-        QRgb colour = 0;
-        int sector = 0;
-        bool selected = false;
-        bool hollow = false;
-        QImage picture; // drawn instead of the symbol when set
-        QString fullLabel;
-        QString label;                      // empty: none drawn
-        mapcanvas::ShapedLabel shapedLabel; // empty: the label is drawn as text
-        QPointF labelAt;
-        QString detail; // the selected vehicle's line below its label
-        QRect bounds;
-        bool SameLook(const ShownMarker& other) const;
-    };
-    struct MarkerLayout {
-        std::vector<ShownMarker> markers;
-        bool alarmShown = false;
-        bool travelLines = false; // a marker draws its travel line
-        // The view and style it was laid out for.
-        MapLonLat center;
-        int zoom = 0;
-        QSize size;
-        uint64_t styleGeneration = 0;
-        bool SameView(const MapLonLat& otherCenter, int otherZoom, QSize otherSize, uint64_t otherStyle) const;
-    };
+    // What a picture shows of the markers in view (mapcanvas/ShownMarkers.h).
+    // A frame of moves compares it with what the window shows and repaints
+    // only the markers whose look changed.
+    using ShownMarker = mapcanvas::ShownMarker;
+    using MarkerLayout = mapcanvas::MarkerLayout;
     const std::vector<Marker*>& OrderedMarkers();
     void PaintTracks(QPainter& p);
     void PaintTravelLines(QPainter& p);

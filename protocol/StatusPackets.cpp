@@ -20,15 +20,22 @@ bool ParsePollRequest(const void* body, size_t length, std::vector<std::string>*
 
 bool WidenStatusReply(const void* body, size_t length, uint32_t count, std::vector<uint8_t>* block)
 {
-    block->clear();
-    if (!body || count == 0 || length != size_t{count} * (kStatusRowBytes + 1))
+    if (!body || count == 0 || length != size_t{count} * (kStatusRowBytes + 1)) {
+        block->clear();
         return false;
+    }
     const auto* rows = static_cast<const uint8_t*>(body);
     const uint8_t* flags = rows + size_t{count} * kStatusRowBytes;
-    block->assign(size_t{count} * (kVehicleRunningBytes + 1), 0);
-    for (uint32_t i = 0; i < count; ++i)
-        memcpy(block->data() + size_t{i} * kVehicleRunningBytes, rows + size_t{i} * kStatusRowBytes, kStatusRowBytes);
-    memcpy(block->data() + size_t{count} * kVehicleRunningBytes, flags, count);
+    // Every byte is written once, the row then its zero tail: a block kept
+    // by the caller from the last reply (megabytes at 100,000 devices) is
+    // neither cleared first nor given fresh pages.
+    block->resize(size_t{count} * (kVehicleRunningBytes + 1));
+    uint8_t* out = block->data();
+    for (uint32_t i = 0; i < count; ++i, out += kVehicleRunningBytes) {
+        memcpy(out, rows + size_t{i} * kStatusRowBytes, kStatusRowBytes);
+        memset(out + kStatusRowBytes, 0, kVehicleRunningBytes - kStatusRowBytes);
+    }
+    memcpy(out, flags, count);
     return true;
 }
 

@@ -43,6 +43,41 @@ bool RenameNoReplace(const char* from, const char* to)
     return std::rename(from, to) == 0;
 }
 
+bool PathExists(const std::string& path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+// Now on the clock, in milliseconds since 1970.
+uint64_t WallMsNow()
+{
+    IClock& clock = GetClock();
+    return static_cast<uint64_t>(clock.WallSeconds()) * 1000 + static_cast<uint64_t>(clock.WallMillis());
+}
+
+// The local time of milliseconds since 1970; now when it cannot be had.
+SYSTEMTIME LocalTimeOfMs(uint64_t ms)
+{
+    SYSTEMTIME out{};
+    if (!Time64ToSystemTime(static_cast<int64_t>(ms / 1000), &out)) {
+        GetLocalTime(&out);
+        return out;
+    }
+    out.wMilliseconds = static_cast<WORD>(ms % 1000);
+    return out;
+}
+
+// The same time one second later, milliseconds kept.
+SYSTEMTIME NextSecond(const SYSTEMTIME& time)
+{
+    SYSTEMTIME out{};
+    if (!Time64ToSystemTime(SystemTimeToTime64(&time) + 1, &out))
+        return time;
+    out.wMilliseconds = time.wMilliseconds;
+    return out;
+}
+
 } // namespace
 
 CRecChan::CRecChan(const char* deviceName, int deviceId, int channel, int recordType)
@@ -77,13 +112,11 @@ bool CRecChan::InputData(const uint8_t* data, int length, uint32_t tag, uint32_t
             return true;
         m_waitKeyFrame = false;
     }
+    // Each frame carries when it arrived: a file starts at its first frame's
+    // arrival and ends at its last one's, however long the frames wait for
+    // the writer. Refused silently when the queue is full.
     const _tagFrameHead head{tag, length, static_cast<uint64_t>(timeHigh) << 32 | timeLow};
-    if (m_queue.WriteFrame(&head, data)) { // refused silently when full
-        // When the newest frame arrived, on the local clock: a closed file's
-        // end time is counted back from it.
-        m_lastInputTime = head.timeStamp;
-        m_lastInputSeconds = GetTime64();
-    }
+    m_queue.WriteFrame(&head, data, WallMsNow());
     return true;
 }
 
@@ -186,18 +219,19 @@ void CRecChan::WriteFrames(bool split, bool flush)
             m_typeChanged = false;
         }
         _tagFrameHead head{};
-        if (!m_queue.GetFrame(&head, m_copy.data(), kCopyBytes))
+        uint64_t arrivalMs = 0;
+        if (!m_queue.GetFrame(&head, m_copy.data(), kCopyBytes, &arrivalMs))
             break;
         const uint64_t out = NextOutputTime(head.kind, head.timeStamp);
         if (!m_file)
-            OpenFile();
+            OpenFile(arrivalMs);
         if (m_file) {
             int frames = 0, kilobytes = 0;
             DXL_WriteRecFrame(m_file, m_copy.data(), head.length, head.kind, static_cast<uint32_t>(out),
                               static_cast<uint32_t>(out >> 32), &frames, &kilobytes);
             m_bytesWritten += head.length;
             m_fileHasFrames = true;
-            m_fileLastFrameTime = head.timeStamp;
+            m_fileLastArrivalMs = arrivalMs;
         }
     }
     if (split && m_splitRequests > kMaxSplitRequests) {
@@ -232,10 +266,12 @@ uint64_t CRecChan::CheckTimestamp(uint32_t tag, uint64_t frameTime)
     return m_outTime;
 }
 
-void CRecChan::OpenFile()
+void CRecChan::OpenFile(uint64_t arrivalMs)
 {
     IRecChanHost* manager = IRecChanHost::Instance();
-    GetLocalTime(&m_fileStart);
+    // A file starts when its first frame arrived, not when the writer took
+    // it from the queue (up to the flush period later).
+    m_fileStart = LocalTimeOfMs(arrivalMs);
     if (!manager->ChooseDisk(1, m_root, &m_root)) {
         if (!m_noDisk) {
             PostMsg(1);
@@ -243,17 +279,29 @@ void CRecChan::OpenFile()
         }
         return;
     }
-    // The end time is not known yet: the name carries the start twice until
-    // the file is closed and renamed.
     const int recordType = m_recordType.load();
-    char name[260] = {};
-    DXL_MakeRecFileName(manager->GetMediaContext(), &m_fileStart, &m_fileStart, m_channel, recordType != 0 ? 1 : 0,
-                        name);
     const std::string folder = manager->MakeDayFolder(m_root, m_fileStart, m_deviceName);
     if (folder.empty())
         return;
     CreatePathFolders(folder.c_str());
-    const std::string path = folder + name;
+    // The end time is not known yet: the name carries the start twice until
+    // the file is closed and renamed. A file of that name is never
+    // overwritten (one of less than a second just before, or one a crash
+    // left): the name, the head and the reports then take the next free
+    // second of the day.
+    std::string path;
+    SYSTEMTIME start = m_fileStart;
+    for (int i = 0; i < kNameTries && SameDate(start, m_fileStart); ++i, start = NextSecond(start)) {
+        char name[260] = {};
+        DXL_MakeRecFileName(manager->GetMediaContext(), &start, &start, m_channel, recordType != 0 ? 1 : 0, name);
+        if (!PathExists(folder + name)) {
+            path = folder + name;
+            break;
+        }
+    }
+    if (path.empty() || path.size() >= sizeof m_path)
+        return;
+    m_fileStart = start;
     {
         std::lock_guard<std::mutex> guard(m_pathLock);
         std::snprintf(m_path, sizeof m_path, "%s", path.c_str());
@@ -292,26 +340,21 @@ void CRecChan::CloseFile()
     }
     SYSTEMTIME now{};
     GetLocalTime(&now);
-    RenameWithEndTime(now);
+    const SYSTEMTIME end = FramesEndTime(now);
+    RenameWithEndTime(end);
     struct stat st {};
     const int size = stat(m_path, &st) == 0 ? static_cast<int>(static_cast<uint32_t>(st.st_size)) : 0;
-    IRecChanHost::Instance()->ReportFileInfo(m_deviceName, m_path, m_channel, m_openRecordType, m_fileStart, now, size);
+    IRecChanHost::Instance()->ReportFileInfo(m_deviceName, m_path, m_channel, m_openRecordType, m_fileStart, end, size);
 }
 
-// When the file's last frame arrived, on the local clock: the arrival of the
-// newest frame taken in, less how much later that frame is than the file's
-// last one (the frames after it wait for the next file); never before the
-// file's start nor after its close.
+// When the file's last frame arrived, on the local clock (a frame that
+// waits for the next file does not count); never before the file's start
+// nor after its close.
 SYSTEMTIME CRecChan::FramesEndTime(const SYSTEMTIME& closed) const
 {
     const int64_t start = SystemTimeToTime64(&m_fileStart);
     const int64_t last = SystemTimeToTime64(&closed);
-    const uint64_t newest = m_lastInputTime.load();
-    int64_t end = m_lastInputSeconds.load();
-    if (!m_fileHasFrames || end <= 0)
-        end = start;
-    else if (newest > m_fileLastFrameTime)
-        end -= static_cast<int64_t>(std::min<uint64_t>((newest - m_fileLastFrameTime) / 1000000, INT32_MAX));
+    int64_t end = m_fileHasFrames ? static_cast<int64_t>(m_fileLastArrivalMs / 1000) : start;
     end = std::max(start, std::min(end, std::max(start, last)));
     SYSTEMTIME out{};
     if (!Time64ToSystemTime(end, &out))
@@ -320,11 +363,11 @@ SYSTEMTIME CRecChan::FramesEndTime(const SYSTEMTIME& closed) const
 }
 
 // A closed file is named with the start and end times of its frames. The
-// name is changed only when no file of the new name exists; on any failure
-// the file keeps the name it was written under.
-void CRecChan::RenameWithEndTime(const SYSTEMTIME& closed)
+// name is changed in one step (the file is whole under either name, and the
+// search reads its times from inside it) and only when no file of the new
+// name exists; on any failure the file keeps the name it was written under.
+void CRecChan::RenameWithEndTime(const SYSTEMTIME& end)
 {
-    const SYSTEMTIME end = FramesEndTime(closed);
     char name[260] = {};
     if (DXL_MakeRecFileName(IRecChanHost::Instance()->GetMediaContext(), &m_fileStart, &end, m_channel,
                             m_openRecordType != 0 ? 1 : 0, name) != 0)

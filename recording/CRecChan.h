@@ -2,9 +2,11 @@
 // queued on the host's thread and written on a pool thread into a chain of
 // record files, split by day, by the split minutes, by a record-type
 // change and by a full or vanished recording root, each new file beginning
-// at a key video frame where one comes. A file is written under its start
-// time twice; once closed it is named with the start and end times of its
-// frames.
+// at a key video frame where one comes. A file starts when its first frame
+// arrived and ends when its last one arrived, on the local clock (frames
+// wait in the queue for the writer for up to the flush period). It is
+// written under its start time twice; once closed it is renamed with the
+// start and end times of its frames.
 //
 // Threads: InputData on the host's threads; Tick on one pool thread at a
 // time; the queue's own lock is the only lock between them. The fields the
@@ -33,6 +35,9 @@ public:
     static constexpr DWORD kFileInfoMs = 120000;
     static constexpr int kMaxSplitRequests = 10;
     static constexpr int kFallbackSplitMinutes = 30;
+    // Seconds after its start a new file's name may move on to when files
+    // of the earlier names exist.
+    static constexpr int kNameTries = 60;
 
     CRecChan(const char* deviceName, int deviceId, int channel, int recordType);
     ~CRecChan() override;
@@ -80,10 +85,12 @@ private:
     bool IsBufferFull();
     bool IsSplitTimeReached(const SYSTEMTIME& now) const;
     void RequestSplit();
-    void OpenFile();
+    // Opens a file for the frame that arrived at arrivalMs (milliseconds
+    // since 1970 on the injectable clock).
+    void OpenFile(uint64_t arrivalMs);
     void CloseFile();
     SYSTEMTIME FramesEndTime(const SYSTEMTIME& closed) const;
-    void RenameWithEndTime(const SYSTEMTIME& closed);
+    void RenameWithEndTime(const SYSTEMTIME& end);
     void PostMsg(int code);
 
     // Written by the pool thread only, unless said otherwise.
@@ -114,11 +121,8 @@ private:
     int m_splitRequests = 0;
     DWORD m_fileInfoTick;
     int m_openRecordType = 0;
-    // Whether the file holds a frame, and the own time of its last one.
+    // Whether the file holds a frame, and when its last one arrived
+    // (milliseconds since 1970 on the injectable clock).
     bool m_fileHasFrames = false;
-    uint64_t m_fileLastFrameTime = 0;
-    // The own time of the newest frame queued and when it arrived (seconds
-    // since 1970 on the injectable clock); written by the host's threads.
-    std::atomic<uint64_t> m_lastInputTime{0};
-    std::atomic<int64_t> m_lastInputSeconds{0};
+    uint64_t m_fileLastArrivalMs = 0;
 };

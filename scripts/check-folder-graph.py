@@ -1,86 +1,155 @@
 #!/usr/bin/env python3
 """Fails when the folders' includes disagree with the floors of the tree.
 
-Four rules, the first three read from the quoted includes of the tree's production files
-(the folders `tests`, `fuzz` and `tools` hold programs, which may include
-anything, and are left out):
+The floors and the client's order are read from docs/architecture.md (its
+floor table, and in the client row the order of the client's folders and of
+the window folders), so the page and the check cannot drift apart. Five
+rules, the first three read from the quoted includes of the tree's
+production files (the folders `tests`, `fuzz` and `tools` hold programs,
+which may include anything, and are left out):
 
 1. No arrow back up: a file includes only headers of its own floor or a
-   lower one. The floors, bottom up, are those of docs/architecture.md:
-   ground, wire, media, services, libraries, client, programs (FLOORS
-   below; the longest matching folder decides). A file in a folder no floor
-   names fails too, so a new folder is placed before it is used.
+   lower one (the longest matching folder decides). A file in a folder no
+   floor names fails too, so a new folder is placed before it is used.
 2. No folder knot in the client: each folder of client/ (with every folder
    below it) is one node; the includes between them form no cycle.
 3. The client's order: a client folder includes no folder of a higher rank
-   (CLIENT_RANKS: core and controls < model and export < services and
-   devtree < session < the window folders < mainwindow < karvela; a folder not named
-   there is a window folder).
-4. docs/folders.md names every production folder in the "folder" column of
+   (core and controls < model and export < services and devtree < the
+   window folders < mainwindow < karvela; among the window folders their
+   own order; a folder not named there is a window folder of the lowest
+   window rank).
+4. The link lines follow the same order: no client library's
+   target_link_libraries (read from the CMake files) names a library of a
+   client folder of a higher rank.
+5. docs/folders.md names every production folder in the "folder" column of
    its tables (a row of a folder covers the folders below it; `a/{b,c}` names
    a/b and a/c), and every folder it names is in the tree.
 
-Each quoted include is resolved as the compiler does for this tree: a
-header beside the includer first, else the path from the repository root
-(the one include root); an include that names no file of the tree is a
-system, third-party or generated header and is left out.
+Each quoted include is resolved as the compiler does for this tree
+(scripts/sourcetree.py, shared with the other structure checks): a header
+beside the includer first, else the path from the repository root (the one
+include root); an include that names no file of the tree is a system,
+third-party or generated header and is left out.
 
 Usage: check-folder-graph.py [SOURCE_ROOT]   (default: the checkout this
 script lives in). Prints every offending include line (file:line) and exits
 1 when there is one.
 check-folder-graph.py --self-test: the check finds a knot, an arrow back up,
-an include against the client's order, a folder on no floor, a folder
-without a row and a row without a folder, each planted in a small tree of
-its own, and passes the same tree without them.
+an include against the client's order and one against the window folders'
+order, a link against the order, a folder on no floor, a folder without a
+row, a row without a folder and a page without the order, each planted in
+a small tree of its own, and passes the same tree without them.
 """
 import os
 import re
-import subprocess
 import sys
 from collections import defaultdict
 
-EXTENSIONS = (".h", ".hpp", ".cpp", ".cc", ".c")
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
-PROGRAM_FOLDERS = {"tests", "fuzz", "tools"}
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import sourcetree  # noqa: E402
 
-# Bottom up; a folder's floor is that of the longest prefix listed.
-FLOORS = [
-    ("ground", ["base", "common"]),
-    ("wire", ["protocol", "net"]),
-    ("media", ["media"]),
-    ("services", ["platform", "mapcanvas"]),
-    ("libraries", ["serverclient", "recording", "player", "decoder", "termparam", "maplib"]),
-    ("client", ["client"]),
-    ("programs", ["client/karvela", "converter", "simserver", "bench", "testsupport", "termparam/host"]),
-]
-
-# The client's folders by rank, bottom up; any other client folder is a
-# window folder (rank WINDOWS).
-CLIENT_RANKS = [["core", "controls"], ["model", "export"], ["services", "devtree"], ["session"], [], ["mainwindow"],
-                ["karvela"]]
-WINDOWS = 4
+WINDOWS = "the window folders"
 
 
-def client_rank(folder):
-    name = folder.split("/")[1]
-    for rank, names in enumerate(CLIENT_RANKS):
-        if name in names:
-            return rank
-    return WINDOWS
+def table_rows(text, first_header):
+    """The cells of the rows of the markdown table whose first header cell is first_header."""
+    rows, inside = [], False
+    for line in text.splitlines():
+        if not line.startswith("|"):
+            if inside:
+                break
+            continue
+        cells = [cell.strip() for cell in line.strip().strip("|").split("|")]
+        if not inside:
+            inside = cells[0] == first_header
+            continue
+        if set("".join(cells)) <= set("-: "):
+            continue
+        rows.append(cells)
+    return rows
 
 
-def rank_name(rank):
-    return "window folders" if rank == WINDOWS else " and ".join(CLIENT_RANKS[rank])
+def named_folders(cell):
+    """The folders a table cell names: its `quoted` spans outside parentheses (which name targets), before a
+    "but" (which names what the row leaves to another), braces expanded (`a/{b,c}`: a/b, a/c), `a/*` as a."""
+    cell = re.sub(r"\([^)]*\)", "", cell).split(" but ")[0]
+    folders = []
+    for span in re.findall(r"`([^`]+)`", cell):
+        braces = re.match(r"^(.*)\{([^}]*)\}(.*)$", span)
+        parts = [braces.group(1) + b + braces.group(3) for b in braces.group(2).split(",")] if braces else [span]
+        folders += [part.strip().rstrip("*").rstrip("/") for part in parts]
+    return folders
 
 
-def floor_of(path):
-    """(floor index, floor name) of a file, or None when no floor names its folder."""
-    best = None
-    for index, (name, folders) in enumerate(FLOORS):
-        for folder in folders:
-            if path.startswith(folder + "/") and (best is None or len(folder) > best[0]):
-                best = (len(folder), index, name)
-    return None if best is None else best[1:]
+class Layout:
+    """The floors and the client's order as docs/architecture.md states them.
+
+    floors: [(name, [folders])] bottom up, from the floor table ("floor",
+    "folders", "what"). ranks: the client's folders by rank, bottom up, the
+    window folders one rank (None) among them; windows: the window folders
+    by rank, bottom up. Both from the client row's "what": its two chains of
+    `names` joined by "<" (the first with "the window folders" in it)."""
+
+    def __init__(self, text):
+        rows = table_rows(text, "floor")
+        self.floors = [(cells[0], named_folders(cells[1])) for cells in rows if len(cells) >= 3]
+        client = next((cells[2] for cells in rows if cells[0] == "client" and len(cells) >= 3), "")
+        chains = []
+        for clause in re.split(r"[.:]\s", client):
+            if "<" in clause:
+                chains.append([None if WINDOWS in group and "`" not in group else re.findall(r"`([^`]+)`", group)
+                               for group in clause.split("<")])
+        self.ranks = next((chain for chain in chains if None in chain), [])
+        self.windows = next((chain for chain in chains if None not in chain), [])
+        self.window_rank = self.ranks.index(None) if None in self.ranks else len(self.ranks)
+
+    def problems(self):
+        found = []
+        if not self.floors:
+            found.append("docs/architecture.md has no floor table (floor | folders | what)")
+        if not self.ranks:
+            found.append("docs/architecture.md names no client order (`core` < ... < the window folders < ...)")
+        return found
+
+    def floor_of(self, path):
+        """(floor index, floor name) of a file, or None when no floor names its folder."""
+        best = None
+        for index, (name, folders) in enumerate(self.floors):
+            for folder in folders:
+                if path.startswith(folder + "/") and (best is None or len(folder) > best[0]):
+                    best = (len(folder), index, name)
+        return None if best is None else best[1:]
+
+    def client_rank(self, folder):
+        """(rank, window rank) of a client folder (client/<name>); a folder not named is a window folder of the
+        lowest window rank."""
+        name = folder.split("/")[1]
+        for rank, names in enumerate(self.ranks):
+            if names and name in names:
+                return (rank, 0)
+        for rank, names in enumerate(self.windows):
+            if name in names:
+                return (self.window_rank, rank)
+        return (self.window_rank, 0)
+
+    def rank_name(self, rank):
+        if rank[0] == self.window_rank:
+            return "window folders " + ", ".join(self.windows[rank[1]]) if self.windows else WINDOWS
+        return " and ".join(self.ranks[rank[0]])
+
+    def order_text(self):
+        text = " < ".join(WINDOWS if names is None else ", ".join(names) for names in self.ranks)
+        if self.windows:
+            text += "; the window folders: " + " < ".join(", ".join(names) for names in self.windows)
+        return text
+
+
+def read_layout(root):
+    path = os.path.join(root, "docs", "architecture.md")
+    if not os.path.exists(path):
+        return Layout("")
+    with open(path, encoding="utf-8") as handle:
+        return Layout(handle.read())
 
 
 def client_folder(path):
@@ -89,85 +158,8 @@ def client_folder(path):
     return "/".join(parts[:2]) if parts[0] == "client" and len(parts) > 2 else None
 
 
-def tracked_files(root):
-    try:
-        out = subprocess.run(["git", "-C", root, "ls-files"], check=True, capture_output=True, text=True).stdout
-        files = out.splitlines()
-    except (OSError, subprocess.CalledProcessError):
-        files = []
-        for folder, dirs, names in os.walk(root):
-            dirs[:] = [d for d in dirs if not d.startswith(".") and d != "build"]
-            files += [os.path.relpath(os.path.join(folder, n), root) for n in names]
-    return sorted(f for f in files if f.endswith(EXTENSIONS) and os.path.isfile(os.path.join(root, f)))
-
-
 def is_program(path):
-    return any(part in PROGRAM_FOLDERS for part in path.split("/")[:-1])
-
-
-def resolve(includer, name, files):
-    beside = os.path.normpath(os.path.join(os.path.dirname(includer), name))
-    if beside in files:
-        return beside
-    rooted = os.path.normpath(name)
-    return rooted if rooted in files else None
-
-
-def includes(root, files):
-    """Every quoted include of a production file that names a file of the tree: (file, line, name, target)."""
-    for f in sorted(files):
-        if is_program(f):
-            continue
-        with open(os.path.join(root, f), encoding="utf-8", errors="replace") as handle:
-            for number, line in enumerate(handle, 1):
-                match = INCLUDE.match(line)
-                target = match and resolve(f, match.group(1), files)
-                if target:
-                    yield f, number, match.group(1), target
-
-
-def knots(graph):
-    """Strongly connected components of more than one node (Tarjan, iterative)."""
-    index, low, on_stack, stack, found = {}, {}, set(), [], []
-    counter = 0
-    for start in sorted(graph):
-        if start in index:
-            continue
-        work = [(start, iter(sorted(graph[start])))]
-        index[start] = low[start] = counter
-        counter += 1
-        stack.append(start)
-        on_stack.add(start)
-        while work:
-            node, edges = work[-1]
-            advanced = False
-            for nxt in edges:
-                if nxt not in index:
-                    index[nxt] = low[nxt] = counter
-                    counter += 1
-                    stack.append(nxt)
-                    on_stack.add(nxt)
-                    work.append((nxt, iter(sorted(graph[nxt]))))
-                    advanced = True
-                    break
-                if nxt in on_stack:
-                    low[node] = min(low[node], index[nxt])
-            if advanced:
-                continue
-            work.pop()
-            if work:
-                low[work[-1][0]] = min(low[work[-1][0]], low[node])
-            if low[node] == index[node]:
-                component = []
-                while True:
-                    member = stack.pop()
-                    on_stack.discard(member)
-                    component.append(member)
-                    if member == node:
-                        break
-                if len(component) > 1:
-                    found.append(sorted(component))
-    return sorted(found)
+    return sourcetree.is_program(path, sourcetree.TEST_FOLDERS)
 
 
 def documented_folders(text):
@@ -212,12 +204,34 @@ def check_documented(root, files):
     return failures
 
 
+def client_links(root, layout):
+    """The client libraries' links against the client's order, read from the CMake files: (library, folder,
+    linked library, its folder) of each link from a folder to one of a higher rank."""
+    libraries = sourcetree.cmake_libraries(root)
+    found = []
+    for library, (folder, linked) in sorted(libraries.items()):
+        source = client_folder(folder + "/x")
+        if not source or is_program(folder + "/x"):
+            continue
+        for other in sorted(linked):
+            target = client_folder(libraries[other][0] + "/x")
+            if target and target != source and not is_program(libraries[other][0] + "/x") and \
+                    layout.client_rank(target) > layout.client_rank(source):
+                found.append((library, folder, other, libraries[other][0]))
+    return found
+
+
 def check(root):
-    files = set(tracked_files(root))
+    layout = read_layout(root)
+    for problem in layout.problems():
+        print(problem)
+    if layout.problems():
+        return 1
+    files = set(sourcetree.tracked_files(root))
     failures = 0
-    unplaced = sorted({os.path.dirname(f) for f in files if not is_program(f) and floor_of(f) is None})
+    unplaced = sorted({os.path.dirname(f) for f in files if not is_program(f) and layout.floor_of(f) is None})
     for folder in unplaced:
-        print(f"{folder}/ is on no floor: place it in FLOORS of scripts/check-folder-graph.py and in docs/architecture.md")
+        print(f"{folder}/ is on no floor: place it in the floor table of docs/architecture.md")
     failures += len(unplaced)
     documented_failures = check_documented(root, files)
     failures += documented_failures
@@ -226,8 +240,9 @@ def check(root):
     lines = defaultdict(list)
     arrows_up = []
     out_of_order = []
-    for f, number, name, target in includes(root, files):
-        source_floor, target_floor = floor_of(f), floor_of(target)
+    production = [f for f in files if not is_program(f)]
+    for f, number, name, target in sourcetree.quoted_includes(root, files, production):
+        source_floor, target_floor = layout.floor_of(f), layout.floor_of(target)
         if source_floor and target_floor and target_floor[0] > source_floor[0]:
             arrows_up.append(f"  {f}:{number} includes \"{name}\" ({source_floor[1]} -> {target_floor[1]})")
         source_folder, target_folder = client_folder(f), client_folder(target)
@@ -235,21 +250,28 @@ def check(root):
             graph[source_folder].add(target_folder)
             graph[target_folder]
             lines[(source_folder, target_folder)].append(f"    {f}:{number} includes \"{name}\"")
-            if client_rank(target_folder) > client_rank(source_folder):
-                out_of_order.append(f"  {f}:{number} includes \"{name}\" ({rank_name(client_rank(source_folder))} -> "
-                                    f"{rank_name(client_rank(target_folder))})")
+            if layout.client_rank(target_folder) > layout.client_rank(source_folder):
+                out_of_order.append(f"  {f}:{number} includes \"{name}\" "
+                                    f"({layout.rank_name(layout.client_rank(source_folder))} -> "
+                                    f"{layout.rank_name(layout.client_rank(target_folder))})")
     if arrows_up:
         print(f"{len(arrows_up)} include(s) back up a floor (a file includes only its own floor or lower):")
         print("\n".join(arrows_up))
         failures += len(arrows_up)
 
     if out_of_order:
-        print(f"{len(out_of_order)} include(s) against the client's order (core, controls < model, export < services, "
-              "devtree < session < window folders < mainwindow < karvela):")
+        print(f"{len(out_of_order)} include(s) against the client's order ({layout.order_text()}):")
         print("\n".join(out_of_order))
         failures += len(out_of_order)
 
-    for knot in knots(graph):
+    links = client_links(root, layout)
+    if links:
+        print(f"{len(links)} link(s) against the client's order ({layout.order_text()}):")
+        for library, folder, other, other_folder in links:
+            print(f"  {folder}/CMakeLists.txt: {library} links {other} ({other_folder})")
+        failures += len(links)
+
+    for knot in sourcetree.knots(graph):
         print("Folder knot in the client between " + ", ".join(knot) + ":")
         members = set(knot)
         for a in knot:
@@ -262,8 +284,8 @@ def check(root):
               "a small helper to client/controls or client/core, a reader to media/), or place the new folder.")
     if failures:
         return 1
-    print(f"No include back up a floor or against the client's order, no folder knot in the client, every folder "
-          f"in docs/folders.md ({len(files)} files).")
+    print(f"No include back up a floor or against the client's order, no link against it, no folder knot in the "
+          f"client, every folder in docs/folders.md ({len(files)} files).")
     return 0
 
 
@@ -291,6 +313,16 @@ def self_test():
         "media/records/tests/ReaderTest.cpp": '#include "client/video/CCell.h"\n',
         "docs/folders.md": "| floor | folder | what |\n|---|---|---|\n| ground | `base`, `media/records` | x |\n"
         "| services | `platform/{vidrane}` | y |\n| client | `client/{services,video,voice}` | z |\n",
+        "docs/architecture.md": "| floor | folders | what |\n|---|---|---|\n| ground | `base` (`zuq_win`) | x |\n"
+        "| media | `media/{records}` | y |\n| services | `platform/{vidrane}` | z |\n"
+        "| client | `client/*` but `client/karvela` | In this order: `core` < `services` < the window folders < "
+        "`mainwindow`. The window folders, bottom up: `video`, `map` < `voice`. |\n"
+        "| programs | `client/karvela` (`Karvela`) | |\n",
+        "client/voice/widgets/CMakeLists.txt": "add_library(zuq_voice STATIC CPane.cpp)\n"
+        "target_link_libraries(zuq_voice PUBLIC Zuq::video # a comment (zuq_services)\n  Qt6::Core)\n",
+        "client/video/CMakeLists.txt": "add_library(zuq_video STATIC CCell.cpp)\nadd_library(Zuq::video ALIAS zuq_video)\n"
+        "target_link_libraries(zuq_video PRIVATE zuq_services $<TARGET_NAME:x>)\n",
+        "client/services/CMakeLists.txt": "add_library(zuq_services INTERFACE)\n",
     }
     knotted = dict(clean)
     knotted["client/video/CCell.cpp"] = '#include "client/services/IHost.h"\n  #  include "client/voice/widgets/CPane.h"\n'
@@ -306,8 +338,17 @@ def self_test():
     stale_row["docs/folders.md"] = clean["docs/folders.md"] + "| ground | `platform/ondemand` | gone |\n"
     unplaced = dict(clean)
     unplaced["newfolder/Thing.cpp"] = '#include "base/WinTypes.h"\n'
+    windows_reversed = dict(clean)
+    windows_reversed["client/video/CCell.h"] = '#pragma once\n#include "client/voice/widgets/CPane.h"\n'
+    windows_reversed["client/voice/widgets/CPane.cpp"] = '#include "CPane.h"\n'
+    link_reversed = dict(clean)
+    link_reversed["client/services/CMakeLists.txt"] = "add_library(zuq_services INTERFACE)\n" \
+        "target_link_libraries(zuq_services INTERFACE zuq_voice)\n"
+    no_order = dict(clean)
+    no_order["docs/architecture.md"] = "| floor | folders | what |\n|---|---|---|\n| ground | `base` | x |\n"
     ok = run(clean) == 0 and run(knotted) == 1 and run(upwards) == 1 and run(reversed_order) == 1
     ok = ok and run(unplaced) == 1 and run(undocumented) == 1 and run(stale_row) == 1
+    ok = ok and run(windows_reversed) == 1 and run(link_reversed) == 1 and run(no_order) == 1
     print("self-test " + ("passed" if ok else "FAILED"))
     return 0 if ok else 1
 

@@ -4,10 +4,10 @@
 A class is its header and its source together (CEditList.h and
 CEditList.cpp are one node): a loop is a chain of includes that leads from
 one class back to itself, e.g. CA.cpp includes CB.h and CB.cpp includes CA.h.
-Each quoted include is resolved as the compiler does for the tree's bare
-names: a file beside the includer first, else the one file of that name (or
-path ending) in the tree; where several share a name, the one nearest the
-includer in the folder tree.
+Each quoted include is resolved as the compiler does for this tree
+(scripts/sourcetree.py, shared with the other structure checks): a file
+beside the includer first, else the path from the repository root, the one
+include root.
 
 Loops not yet broken are listed, one per line (its classes, comma
 separated, as printed), in scripts/include-loops-known.txt: the check fails
@@ -20,92 +20,15 @@ check-include-loops.py --self-test: the check finds a loop planted in a
 small tree of its own and passes the same tree without it.
 """
 import os
-import re
-import subprocess
 import sys
 from collections import defaultdict
 
-EXTENSIONS = (".h", ".hpp", ".cpp", ".cc", ".c")
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
-
-
-def tracked_files(root):
-    try:
-        out = subprocess.run(["git", "-C", root, "ls-files"], check=True, capture_output=True, text=True).stdout
-        files = out.splitlines()
-    except (OSError, subprocess.CalledProcessError):
-        files = []
-        for folder, dirs, names in os.walk(root):
-            dirs[:] = [d for d in dirs if not d.startswith(".") and d != "build"]
-            files += [os.path.relpath(os.path.join(folder, n), root) for n in names]
-    return sorted(f for f in files if f.endswith(EXTENSIONS) and os.path.isfile(os.path.join(root, f)))
-
-
-def common_depth(a, b):
-    depth = 0
-    for x, y in zip(a.split("/")[:-1], b.split("/")[:-1]):
-        if x != y:
-            break
-        depth += 1
-    return depth
-
-
-def resolve(includer, name, files, by_name):
-    beside = os.path.normpath(os.path.join(os.path.dirname(includer), name))
-    if beside in files:
-        return beside
-    candidates = [f for f in by_name.get(os.path.basename(name), ()) if f == name or f.endswith("/" + name)]
-    if not candidates:
-        return None  # a third-party or generated header
-    return max(candidates, key=lambda f: (common_depth(f, includer), f))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import sourcetree  # noqa: E402
 
 
 def node_of(path):
     return os.path.splitext(path)[0]
-
-
-def find_loops(graph):
-    """Strongly connected components of more than one node (Tarjan, iterative)."""
-    index, low, on_stack, stack, loops = {}, {}, set(), [], []
-    counter = 0
-    for start in sorted(graph):
-        if start in index:
-            continue
-        work = [(start, iter(sorted(graph[start])))]
-        index[start] = low[start] = counter
-        counter += 1
-        stack.append(start)
-        on_stack.add(start)
-        while work:
-            node, edges = work[-1]
-            advanced = False
-            for nxt in edges:
-                if nxt not in index:
-                    index[nxt] = low[nxt] = counter
-                    counter += 1
-                    stack.append(nxt)
-                    on_stack.add(nxt)
-                    work.append((nxt, iter(sorted(graph[nxt]))))
-                    advanced = True
-                    break
-                if nxt in on_stack:
-                    low[node] = min(low[node], index[nxt])
-            if advanced:
-                continue
-            work.pop()
-            if work:
-                low[work[-1][0]] = min(low[work[-1][0]], low[node])
-            if low[node] == index[node]:
-                component = []
-                while True:
-                    member = stack.pop()
-                    on_stack.discard(member)
-                    component.append(member)
-                    if member == node:
-                        break
-                if len(component) > 1:
-                    loops.append(sorted(component))
-    return loops
 
 
 def self_test():
@@ -142,22 +65,16 @@ def main():
 
 
 def check(root):
-    files = set(tracked_files(root))
-    by_name = defaultdict(list)
-    for f in files:
-        by_name[os.path.basename(f)].append(f)
+    files = set(sourcetree.tracked_files(root))
     graph = defaultdict(set)
     why = {}
-    for f in sorted(files):
-        with open(os.path.join(root, f), encoding="utf-8", errors="replace") as handle:
-            text = handle.read()
+    for f in files:
         graph[node_of(f)]
-        for name in INCLUDE.findall(text):
-            target = resolve(f, name, files, by_name)
-            if target and node_of(target) != node_of(f):
-                graph[node_of(f)].add(node_of(target))
-                why.setdefault((node_of(f), node_of(target)), f"{f} includes \"{name}\"")
-    loops = find_loops(graph)
+    for f, _, name, target in sourcetree.quoted_includes(root, files):
+        if node_of(target) != node_of(f):
+            graph[node_of(f)].add(node_of(target))
+            why.setdefault((node_of(f), node_of(target)), f"{f} includes \"{name}\"")
+    loops = sourcetree.knots(graph)
     known = read_known(os.path.join(root, "scripts", "include-loops-known.txt"))
     found = {", ".join(loop) for loop in loops}
     new_loops = [loop for loop in loops if ", ".join(loop) not in known]

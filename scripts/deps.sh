@@ -5,7 +5,8 @@
 # `set -euo pipefail`: every command here that may fail is tested, so a
 # missing package is named and installed, and a failed install stops the
 # caller with a message naming the packages and the package manager's own
-# words instead of ending it silently.
+# words instead of ending it silently. scripts/tests/setup.sh runs these
+# functions against stand-ins for dpkg-query, apt-get, sudo and id.
 ZUQ_PACKAGES=(
   cmake ninja-build g++ ccache lld pkg-config git python3
   clang libclang-rt-14-dev clang-format-14
@@ -18,35 +19,38 @@ ZUQ_PACKAGES=(
   libgdal-dev qt6-webengine-dev libjs-leaflet
 )
 
-# Prints the packages of ZUQ_PACKAGES that are not installed, one a line.
-# dpkg-query exits 1 when any package it is asked about is not installed
-# (or unknown) but still lists the ones it knows, so its status is not the
-# answer: its lines are. One query for every package (one per package took
-# about a second).
+# Prints the packages named (ZUQ_PACKAGES when none are) that are not
+# installed, one a line. dpkg-query exits 1 when any package it is asked
+# about is not installed (or unknown) but still lists the ones it knows, so
+# its status is not the answer: its lines are. One query for every package
+# (one per package took about a second).
 zuq_missing_packages() {
+  local wanted=("$@")
+  [ ${#wanted[@]} -gt 0 ] || wanted=("${ZUQ_PACKAGES[@]}")
   local listing
-  listing=$(dpkg-query -W -f='${Package} ${Status}\n' "${ZUQ_PACKAGES[@]}" 2>/dev/null) || true
+  listing=$(dpkg-query -W -f='${Package} ${Status}\n' "${wanted[@]}" 2>/dev/null) || true
   local installed
   installed=" $(printf '%s\n' "$listing" |
     awk '$NF == "installed" && $(NF-1) == "ok" { print $1 }' | tr '\n' ' ') "
   local p
-  for p in "${ZUQ_PACKAGES[@]}"; do
+  for p in "${wanted[@]}"; do
     case "$installed" in *" $p "*) ;; *) printf '%s\n' "$p" ;; esac
   done
 }
 
 # Runs one apt-get step; on failure says which packages could not be
-# installed and shows the end of what apt-get printed.
+# installed and shows the end of what apt-get printed. sudo clears the
+# environment, so DEBIAN_FRONTEND reaches apt-get through env.
 zuq_apt() {
   local log
   log=$(mktemp)
-  if DEBIAN_FRONTEND=noninteractive "$@" >"$log" 2>&1; then
+  if "${ZUQ_SUDO[@]}" env DEBIAN_FRONTEND=noninteractive "$@" >"$log" 2>&1; then
     rm -f "$log"
     return 0
   fi
   {
     echo "Could not install the packages this project needs: ${ZUQ_MISSING[*]}"
-    echo "'$*' failed; it said:"
+    echo "'${ZUQ_SUDO[*]}${ZUQ_SUDO[*]:+ }$*' failed; it said:"
     tail -n 20 "$log" | sed 's/^/  /'
     echo "Install them by hand (apt-get install ${ZUQ_MISSING[*]}) and run the command again."
   } >&2
@@ -54,16 +58,18 @@ zuq_apt() {
   return 1
 }
 
+# zuq_install_deps [PACKAGE...]: installs the packages named (ZUQ_PACKAGES
+# when none are) that are missing, as root or through sudo; returns 1 with
+# a message on the standard error when they cannot all be installed.
 zuq_install_deps() {
   local missing_text
-  missing_text=$(zuq_missing_packages)
+  missing_text=$(zuq_missing_packages "$@")
   if [ -z "$missing_text" ]; then
     return 0
   fi
   ZUQ_MISSING=()
   mapfile -t ZUQ_MISSING <<<"$missing_text"
-  echo "Installing the packages this project needs: ${ZUQ_MISSING[*]}"
-  local sudo=()
+  ZUQ_SUDO=()
   if [ "$(id -u)" -ne 0 ]; then
     if ! command -v sudo >/dev/null 2>&1; then
       {
@@ -73,16 +79,32 @@ zuq_install_deps() {
       } >&2
       return 1
     fi
-    sudo=(sudo)
+    ZUQ_SUDO=(sudo)
   fi
-  zuq_apt "${sudo[@]}" apt-get update -qq || return 1
-  zuq_apt "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${ZUQ_MISSING[@]}" || return 1
+  echo "Installing the packages this project needs (a few minutes on a fresh machine): ${ZUQ_MISSING[*]}"
+  zuq_apt apt-get update -qq || return 1
+  zuq_apt apt-get install -y -qq --no-install-recommends "${ZUQ_MISSING[@]}" || return 1
   # apt-get can succeed and still leave a package out (held, or only
   # configured half); what is still missing is said, not built against.
-  missing_text=$(zuq_missing_packages)
+  missing_text=$(zuq_missing_packages "${ZUQ_MISSING[@]}")
   if [ -n "$missing_text" ]; then
-    echo "These packages are still not installed after apt-get: $(echo $missing_text)" >&2
+    echo "These packages are still not installed after apt-get: ${missing_text//$'\n'/ }" >&2
     return 1
   fi
   echo "Installed: ${ZUQ_MISSING[*]}"
+}
+
+# zuq_install_deps_once STAMP [DPKG_STATUS]: zuq_install_deps, skipped when
+# the package database (DPKG_STATUS, /var/lib/dpkg/status by default) has
+# not changed since the last check that found every package, which touched
+# STAMP. One query still takes a noticeable part of a second, which run.sh
+# saves at every start. A failed check leaves no stamp.
+zuq_install_deps_once() {
+  local stamp=$1 status=${2:-/var/lib/dpkg/status}
+  if [ -f "$stamp" ] && [ -f "$status" ] && ! [ "$status" -nt "$stamp" ]; then
+    return 0
+  fi
+  zuq_install_deps || return 1
+  mkdir -p "$(dirname "$stamp")"
+  touch "$stamp"
 }

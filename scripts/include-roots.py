@@ -52,6 +52,9 @@ import tempfile
 import time
 from collections import defaultdict
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import sourcetree  # noqa: E402
+
 SOURCE_EXTENSIONS = (".h", ".hh", ".hpp", ".hxx", ".inl", ".ipp", ".c", ".cc", ".cpp", ".cxx")
 INCLUDE_LINE = re.compile(r'^(\s*#\s*include\s*)"([^"\n]+)"', re.MULTILINE)
 ROOT_VARIABLE_NAMES = ("CMAKE_SOURCE_DIR", "PROJECT_SOURCE_DIR")
@@ -67,10 +70,8 @@ def log(message):
 
 
 def tree_files(root):
-    """Tracked files and untracked ones git does not ignore, that exist."""
-    out = subprocess.run(["git", "-C", root, "ls-files", "--cached", "--others", "--exclude-standard", "-z"],
-                         check=True, capture_output=True, text=True).stdout
-    return sorted({f for f in out.split("\0") if f and os.path.isfile(os.path.join(root, f))})
+    """Tracked files and untracked ones git does not ignore, that exist (the structure checks' walker)."""
+    return sourcetree.tracked_files(root, extensions=None, untracked=True)
 
 
 def read_text(path):
@@ -235,11 +236,9 @@ class Resolver:
     def guess(self, includer, name):
         """For a file no target compiles: beside it, else the one tree file of
         that path ending, else the nearest in the folder tree. (path, note)."""
-        beside = os.path.normpath(os.path.join(os.path.dirname(includer), name))
-        if beside in self.files:
-            return beside, None
-        if name in self.files:
-            return name, None
+        found = sourcetree.resolve(includer, name, self.files)
+        if found:
+            return found, None
         candidates = [f for f in self.by_name.get(os.path.basename(name), ()) if f.endswith("/" + name)]
         if not candidates:
             return None, None

@@ -12,10 +12,8 @@ shift || true
 BUILD_DIR=${ZUQ_BUILD_DIR:-build/asan}
 cores=$(nproc)
 if ! command -v stress-ng >/dev/null; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends stress-ng
+  source scripts/deps.sh
+  zuq_install_deps stress-ng
 fi
 
 export QT_QPA_PLATFORM=offscreen

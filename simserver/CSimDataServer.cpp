@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <string_view>
 #include <thread>
 
@@ -265,19 +266,35 @@ std::vector<SimFile> CSimDataServer::SearchFiles(const std::string& idNo, int ye
     std::vector<SimFile> files = Files(idNo);
     if (!m_recordings)
         return files;
+    // Nothing is recorded yet on a day still to come, nor after the fleet
+    // clock's now today: a file is listed once it has ended.
+    int64_t passedS = -1; // of the asked day; -1 the whole day has passed
+    if (const CSimVehicles* vehicles = m_vehicles.load()) {
+        const time_t now = static_cast<time_t>(vehicles->WallMs() / 1000);
+        std::tm t{};
+        localtime_r(&now, &t);
+        const long asked = (long{year} * 100 + month) * 100 + day;
+        const long today = (long{t.tm_year + 1900} * 100 + t.tm_mon + 1) * 100 + t.tm_mday;
+        if (asked > today)
+            return {};
+        if (asked == today)
+            passedS = t.tm_hour * 3600 + t.tm_min * 60 + t.tm_sec;
+    }
+    const auto notYet = [passedS](const SimFile& f) { return passedS >= 0 && f.end > passedS; };
     // The real recordings of the day stand in for the made-up ones.
     std::vector<SimFile> real = Recordings(idNo, year, month, day);
-    if (real.empty())
-        return files;
-    files.erase(std::remove_if(files.begin(), files.end(),
-                               [](const SimFile& f) {
-                                   return f.typeValue < 11 && f.path.size() > 4 &&
-                                          f.path.compare(f.path.size() - 4, 4, ".264") == 0;
-                               }),
-                files.end());
-    for (auto& f : real)
-        if (end <= begin || (f.begin < end && f.end > begin))
-            files.push_back(std::move(f));
+    if (!real.empty()) {
+        files.erase(std::remove_if(files.begin(), files.end(),
+                                   [](const SimFile& f) {
+                                       return f.typeValue < 11 && f.path.size() > 4 &&
+                                              f.path.compare(f.path.size() - 4, 4, ".264") == 0;
+                                   }),
+                    files.end());
+        for (auto& f : real)
+            if (end <= begin || (f.begin < end && f.end > begin))
+                files.push_back(std::move(f));
+    }
+    files.erase(std::remove_if(files.begin(), files.end(), notYet), files.end());
     return files;
 }
 
@@ -868,11 +885,13 @@ void CSimDataServer::ServeSend(SOCKET client, int wakeFd, const UploadBlock& blo
         const std::string idNo = GetText(block.data(), 4, 32);
         if (CSimDevices* devices = m_devices.load())
             steer = devices->ResultFor(idNo, kind == kUploadSetConfig ? "setcfg" : "upgrade");
-        // The server refuses to set a configuration on an offline device.
+        // The server refuses an order for an offline device (a configuration
+        // set, an upgrade, a file passed on): it never reaches the device.
         int channels = 0;
         bool online = true;
         const CSimVehicles* vehicles = m_vehicles.load();
-        offline = kind == kUploadSetConfig && vehicles && vehicles->LiveState(idNo, &channels, &online) && !online;
+        offline = (kind == kUploadSetConfig || kind == kUploadUpgradeOrder) && vehicles &&
+                  vehicles->LiveState(idNo, &channels, &online) && !online;
         if (offline)
             steer = CSimDevices::kOfflineResult;
     }

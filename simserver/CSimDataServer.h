@@ -95,8 +95,9 @@ public:
     std::string DeviceFiles(const std::string& idNo) const;
     // The devices' steering of configuration sets and upgrade orders.
     void SetDevices(CSimDevices* devices) { m_devices = devices; }
-    // The online states: a configuration set for an offline device is
-    // refused (CSimDevices::kOfflineResult). Null: every device takes it.
+    // The online states: a configuration set or an upgrade order (firmware
+    // or a file passed on) for an offline device is refused
+    // (CSimDevices::kOfflineResult). Null: every device takes it.
     void SetVehicles(const CSimVehicles* vehicles) { m_vehicles = vehicles; }
 
     // The fleet's devices keep real recordings (CSimRecordings, in the

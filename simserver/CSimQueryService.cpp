@@ -29,6 +29,8 @@ constexpr size_t kMaxRequestBytes = 1 << 20;
 constexpr size_t kEndFrameRoom = 64;
 // Size of the parts a streamed track is handed over in.
 constexpr size_t kStreamPartBytes = 256 * 1024;
+// Status word 1: a valid position (bit 0) from GPS (bits 17-18 = 2).
+constexpr uint32_t kPositionFromGps = 1u | (2u << 17);
 
 int64_t FloorDiv(int64_t a, int64_t b)
 {
@@ -67,7 +69,7 @@ void MakeAlarmRecord(const std::string& idNo, uint32_t deviceIndex, uint32_t i, 
     PutU32(out, 32, time);                                                            // status time
     PutU32(out, 36, 300 + i % 400);                                                   // speed 0.1 km/h
     PutU32(out, 40, 1000 * i);                                                        // mileage
-    PutU32(out, 44, 1);                                                               // position valid
+    PutU32(out, 44, kPositionFromGps);                                                // position valid, GPS
     PutU32(out, 52, static_cast<uint32_t>(114000000 + deviceIndex * 10000 + i * 20)); // longitude
     PutU32(out, 56, static_cast<uint32_t>(22500000 + deviceIndex * 10000 + i * 15));  // latitude
     PutU32(out, 132, time);
@@ -180,7 +182,7 @@ RouteSample SampleRoute(const SimDevice& device, const CSimRoutePlan& plan, int6
 void PutRouteStatus(const RouteSample& s, uint32_t time, uint8_t* out)
 {
     const uint32_t speed = static_cast<uint32_t>(std::lround(s.motion.metresPerSecond * 36.0)) & 0x3FFF;
-    uint32_t status1 = 1u | (1u << 7) | (1u << 8) | (1u << 30);
+    uint32_t status1 = kPositionFromGps | (1u << 7) | (1u << 8) | (1u << 30);
     if (s.motion.layover)
         status1 |= 1u << 13;
     PutU32(out, 32, time);
@@ -241,13 +243,13 @@ uint32_t MakeRoutePoint(const std::string& idNo, const SimDevice* device, const 
         PutU32(out, 32, time);
         PutU32(out, 36, speed);
         PutU32(out, 40, *mileage);
-        PutU32(out, 44, 1u | (1u << 7) | (1u << 8) | (1u << 30));
+        PutU32(out, 44, kPositionFromGps | (1u << 7) | (1u << 8) | (1u << 30));
         PutU32(out, 48, 45u << 23);
         PutU32(out, 52, static_cast<uint32_t>(static_cast<int32_t>((114.0 + i * 0.0002) * 1e6)));
         PutU32(out, 56, static_cast<uint32_t>(static_cast<int32_t>((22.5 + i * 0.00015) * 1e6)));
     }
     if (i % 97 == 96)
-        PutU32(out, 44, GetU32(out, 44) & ~1u);
+        PutU32(out, 44, GetU32(out, 44) & ~kPositionFromGps); // no fix: no source either
     PutU32(out, 132, time);
     if (i % 25 == 24 && !stopped) {
         const bool overspeed = (i / 25) % 2 == 0;
@@ -599,180 +601,220 @@ std::vector<uint8_t> CSimQueryService::BuildRows(const std::vector<uint8_t>& req
     const uint8_t* data = request.data();
     const size_t length = request.size();
     std::vector<uint8_t> out;
-    uint8_t record[kAlarmInfoBytes];
-    uint8_t row[kTrackPointBytes + 16];
+    bool built = true;
+    if (header.command == kQueryAlarm || header.command == kQueryAlarmExtended || header.command == kQueryAckAlarm)
+        built = AppendAlarmRows(header.command, data, length, settings, &out);
+    else if (header.command == kQueryTrack)
+        built = AppendTrackRows(data, length, settings, sink, &out);
+    else if (header.command == kQuerySearchFile)
+        built = AppendServerFileRows(data, length, &out);
+    else if (const OtherNomalKind* kind = FindOtherNomalByRequest(header.command))
+        built = AppendOtherNomalRows(*kind, data, length, settings, &out);
+    return built ? out : std::vector<uint8_t>{};
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> CSimQueryService::MatchAlarms(uint32_t command, const QueryConditions& c,
+                                                                         const std::vector<uint32_t>& fleetIndex,
+                                                                         int perDevice,
+                                                                         std::vector<KeptAck>* kept) const
+{
+    const bool ack = command == kQueryAckAlarm;
+    const bool latestOnly = command == kQueryAlarmExtended;
+    // Acknowledged alarms: selection 1 the acknowledged ones, 2 the open
+    // ones, any other value all. The records the operator acknowledged
+    // come first (device kKeptDevice, alarm: their place in kept), then the
+    // made-up alarms of each device.
+    std::vector<std::pair<uint32_t, uint32_t>> matching; // device, alarm
+    if (ack && c.selection != 2) {
+        const std::set<std::string> asked(c.idNos.begin(), c.idNos.end());
+        std::lock_guard lock(m_mutex);
+        for (const KeptAck& k : m_keptAcks) {
+            const std::string idNo(reinterpret_cast<const char*>(k.record.data()),
+                                   strnlen(reinterpret_cast<const char*>(k.record.data()), 32));
+            const int64_t at = PackedKey(GetU32(k.record.data(), 132));
+            if ((asked.empty() || asked.count(idNo)) && at >= LocalKey(c.begin) && at <= LocalKey(c.end)) {
+                matching.emplace_back(kKeptDevice, static_cast<uint32_t>(kept->size()));
+                kept->push_back(k);
+            }
+        }
+    }
+    for (uint32_t d = 0; d < fleetIndex.size(); ++d)
+        for (int i = latestOnly ? std::max(perDevice - 1, 0) : 0; i < perDevice; ++i) {
+            const bool acknowledged = IsAcknowledged(AlarmNumber(fleetIndex[d], static_cast<uint32_t>(i)));
+            if (!ack || (c.selection != 1 && c.selection != 2) || acknowledged == (c.selection == 1))
+                matching.emplace_back(d, static_cast<uint32_t>(i));
+        }
+    return matching;
+}
+
+bool CSimQueryService::AppendAlarmRows(uint32_t command, const uint8_t* data, size_t length,
+                                       const SimQuerySettings& settings, std::vector<uint8_t>* out) const
+{
+    const bool ack = command == kQueryAckAlarm;
+    QueryConditions c;
+    if (!(ack ? ParseAckAlarmQueryRequest(data, length, &c) : ParseAlarmQueryRequest(data, length, &c)))
+        return false;
+    // Every matching record in a fixed order (device by device, ten
+    // seconds apart from the begin, none after the end); the extended
+    // query keeps the latest of each device; then the asked page.
+    const auto devices = DevicesOf(m_fleet, c.idNos);
+    if (settings.routeTrackMax > 0)
+        EndAtNow(&c.end, LocalTimeOf(NowWallMs()));
+    const int64_t span = SecondsBetween(c.begin, c.end);
+    const int perDevice = span < 0 ? 0 : static_cast<int>(std::min<int64_t>(settings.alarmsPerDevice, span / 10 + 1));
+    std::vector<uint32_t> fleetIndex(devices.size());
+    for (uint32_t d = 0; d < devices.size(); ++d)
+        fleetIndex[d] = FleetIndex(m_fleet, devices[d], d);
+    std::vector<KeptAck> kept;
+    const auto matching = MatchAlarms(command, c, fleetIndex, perDevice, &kept);
+    size_t first = 0, count = matching.size();
+    if (c.pageSize > 0) {
+        first = std::min<size_t>(matching.size(), static_cast<size_t>(c.page) * c.pageSize);
+        count = std::min<size_t>(matching.size() - first, c.pageSize);
+    }
     const bool shortRows = settings.shortRows;
     const size_t alarmRow = shortRows ? kAlarmRowShortBytes : kAlarmRowLongBytes;
-    QueryConditions c;
-    if (header.command == kQueryAlarm || header.command == kQueryAlarmExtended || header.command == kQueryAckAlarm) {
-        const bool ack = header.command == kQueryAckAlarm;
-        if (!(ack ? ParseAckAlarmQueryRequest(data, length, &c) : ParseAlarmQueryRequest(data, length, &c)))
-            return {};
-        // Every matching record in a fixed order (device by device, ten
-        // seconds apart from the begin, none after the end); the extended
-        // query keeps the latest of each device; then the asked page.
-        const auto devices = DevicesOf(m_fleet, c.idNos);
-        if (settings.routeTrackMax > 0)
-            EndAtNow(&c.end, LocalTimeOf(NowWallMs()));
-        const int64_t span = SecondsBetween(c.begin, c.end);
-        const int perDevice =
-            span < 0 ? 0 : static_cast<int>(std::min<int64_t>(settings.alarmsPerDevice, span / 10 + 1));
-        const bool latestOnly = header.command == kQueryAlarmExtended;
-        // Acknowledged alarms: selection 1 the acknowledged ones, 2 the open
-        // ones, any other value all. The records the operator acknowledged
-        // come first (device kKept, alarm: their place in kept), then the
-        // made-up alarms of each device.
-        constexpr uint32_t kKept = UINT32_MAX;
-        std::vector<std::pair<uint32_t, uint32_t>> matching; // device, alarm
-        std::vector<KeptAck> kept;
-        if (ack && c.selection != 2) {
-            const std::set<std::string> asked(c.idNos.begin(), c.idNos.end());
-            std::lock_guard lock(m_mutex);
-            for (const KeptAck& k : m_keptAcks) {
-                const std::string idNo(reinterpret_cast<const char*>(k.record.data()),
-                                       strnlen(reinterpret_cast<const char*>(k.record.data()), 32));
-                const int64_t at = PackedKey(GetU32(k.record.data(), 132));
-                if ((asked.empty() || asked.count(idNo)) && at >= LocalKey(c.begin) && at <= LocalKey(c.end)) {
-                    matching.emplace_back(kKept, static_cast<uint32_t>(kept.size()));
-                    kept.push_back(k);
-                }
-            }
+    const int64_t beginWallMs = LocalToWallMs(c.begin, 0);
+    uint8_t record[kAlarmInfoBytes];
+    uint8_t row[kTrackPointBytes + 16];
+    for (size_t k = first; k < first + count; ++k) {
+        const uint32_t d = matching[k].first;
+        const uint32_t i = matching[k].second;
+        if (d == kKeptDevice) {
+            // An acknowledged alarm as the client sent it.
+            NarrowAlarmRecord(kept[i].record.data(), shortRows, row);
+            PutU32(row, alarmRow, kept[i].number);
+            PutU32(row, alarmRow + 4, 1);
+            PutU32(row, alarmRow + 8, 0);
+            PutU32(row, alarmRow + 12, 0);
+            AppendFrame(out, kRowKindAlarm, row, alarmRow + 16);
+            continue;
         }
-        std::vector<uint32_t> fleetIndex(devices.size());
-        for (uint32_t d = 0; d < devices.size(); ++d)
-            fleetIndex[d] = FleetIndex(m_fleet, devices[d], d);
-        for (uint32_t d = 0; d < devices.size(); ++d)
-            for (int i = latestOnly ? std::max(perDevice - 1, 0) : 0; i < perDevice; ++i) {
-                const bool acknowledged = IsAcknowledged(AlarmNumber(fleetIndex[d], static_cast<uint32_t>(i)));
-                if (!ack || (c.selection != 1 && c.selection != 2) || acknowledged == (c.selection == 1))
-                    matching.emplace_back(d, static_cast<uint32_t>(i));
-            }
-        size_t first = 0, count = matching.size();
-        if (c.pageSize > 0) {
-            first = std::min<size_t>(matching.size(), static_cast<size_t>(c.page) * c.pageSize);
-            count = std::min<size_t>(matching.size() - first, c.pageSize);
+        const uint32_t type = c.types.empty() ? 1 + i % 26 : c.types[i % c.types.size()];
+        MakeAlarmRecord(devices[d], d, i, type, c.begin, record);
+        // With route tracks, a device on a route has its alarms where
+        // and as it drove then.
+        const SimDevice* device = settings.routeTrackMax > 0 ? m_fleet.FindDevice(devices[d]) : nullptr;
+        if (device && !device->route.empty())
+            PutRouteStatus(SampleRoute(*device, CSimRoutePlan(device->route), beginWallMs + int64_t{i} * 10000),
+                           PackTime(c.begin, i * 10), record);
+        NarrowAlarmRecord(record, shortRows, row);
+        size_t n = alarmRow;
+        if (ack) {
+            const uint32_t number = AlarmNumber(fleetIndex[d], i);
+            PutU32(row, n, number);
+            PutU32(row, n + 4, IsAcknowledged(number) ? 1u : 0u);
+            PutU32(row, n + 8, 0);
+            PutU32(row, n + 12, 0);
+            n += 16;
         }
-        const int64_t beginWallMs = LocalToWallMs(c.begin, 0);
-        for (size_t k = first; k < first + count; ++k) {
-            const uint32_t d = matching[k].first;
-            const uint32_t i = matching[k].second;
-            if (d == kKept) {
-                // An acknowledged alarm as the client sent it.
-                NarrowAlarmRecord(kept[i].record.data(), shortRows, row);
-                PutU32(row, alarmRow, kept[i].number);
-                PutU32(row, alarmRow + 4, 1);
-                PutU32(row, alarmRow + 8, 0);
-                PutU32(row, alarmRow + 12, 0);
-                AppendFrame(&out, kRowKindAlarm, row, alarmRow + 16);
-                continue;
-            }
-            const uint32_t type = c.types.empty() ? 1 + i % 26 : c.types[i % c.types.size()];
-            MakeAlarmRecord(devices[d], d, i, type, c.begin, record);
-            // With route tracks, a device on a route has its alarms where
-            // and as it drove then.
-            const SimDevice* device = settings.routeTrackMax > 0 ? m_fleet.FindDevice(devices[d]) : nullptr;
-            if (device && !device->route.empty())
-                PutRouteStatus(SampleRoute(*device, CSimRoutePlan(device->route), beginWallMs + int64_t{i} * 10000),
-                               PackTime(c.begin, i * 10), record);
-            NarrowAlarmRecord(record, shortRows, row);
-            size_t n = alarmRow;
-            if (ack) {
-                const uint32_t number = AlarmNumber(fleetIndex[d], i);
-                PutU32(row, n, number);
-                PutU32(row, n + 4, IsAcknowledged(number) ? 1u : 0u);
-                PutU32(row, n + 8, 0);
-                PutU32(row, n + 12, 0);
-                n += 16;
-            }
-            AppendFrame(&out, kRowKindAlarm, row, n);
-        }
-    } else if (header.command == kQueryTrack) {
-        TrackConditions t;
-        if (!ParseTrackQueryRequest(data, length, &t))
-            return {};
-        const SimDevice* device = m_fleet.FindDevice(t.idNo);
-        const bool obd = device && device->obd && !shortRows;
-        if (settings.routeTrackMax > 0) {
-            // The device has driven up to now.
-            EndAtNow(&t.end, LocalTimeOf(NowWallMs()));
-            const int64_t span = SecondsBetween(t.begin, t.end);
-            const int64_t points = span < 0 ? 0 : std::min<int64_t>(span / 10 + 1, settings.routeTrackMax);
-            uint32_t mileage = 1000000;
-            const CSimRoutePlan plan(device ? device->route : SimRoute());
-            const int64_t beginWallMs = LocalToWallMs(t.begin, 0);
-            out.reserve(sink ? kStreamPartBytes + 16 + kTrackPointBytes + kEndFrameRoom
-                             : static_cast<size_t>(points) * (16 + kTrackPointBytes) + kEndFrameRoom);
-            for (int64_t i = 0; i < points; ++i) {
-                const uint32_t kind = MakeRoutePoint(t.idNo, device, plan, static_cast<uint32_t>(i), t.begin,
-                                                     beginWallMs, &mileage, record);
-                // Alarm display mode: 1 no alarm rows, 3 only them.
-                if ((t.first == 1 && kind == 2) || (t.first == 3 && kind != 2))
-                    continue;
-                memset(row, 0, sizeof(row));
-                PutU32(row, 0, kind);
-                memcpy(row + 4, record, kAlarmInfoBytes);
-                AppendFrame(&out, kRowKindTrack, row, kTrackPointBytes);
-                if (sink && out.size() >= kStreamPartBytes && !sink(&out))
-                    return {};
-            }
-        }
-        if (settings.routeTrackMax <= 0 && settings.trackPoints > 0)
-            out.reserve(sink ? kStreamPartBytes + 16 + kTrackPointBytes + kEndFrameRoom
-                             : static_cast<size_t>(settings.trackPoints) * (16 + kTrackPointBytes) + kEndFrameRoom);
-        for (int i = 0; settings.routeTrackMax <= 0 && i < settings.trackPoints; ++i) {
-            MakeAlarmRecord(t.idNo, 0, static_cast<uint32_t>(i), 0, t.begin, record);
-            MakeTrackValues(static_cast<uint32_t>(i), obd, record);
-            memset(row, 0, sizeof(row));
-            PutU32(row, 0, static_cast<uint32_t>(i));
-            if (obd) {
-                memcpy(row + 4, record, kAlarmInfoBytes);
-                AppendFrame(&out, kRowKindTrack, row, kTrackPointBytes);
-            } else {
-                NarrowAlarmRecord(record, shortRows, row + 4);
-                AppendFrame(&out, kRowKindTrack, row, shortRows ? kTrackRowShortBytes : kTrackRowLongBytes);
-            }
-            if (sink && out.size() >= kStreamPartBytes && !sink(&out))
-                return {};
-        }
-    } else if (header.command == kQuerySearchFile) {
-        ServerSearchConditions s;
-        if (!ParseServerSearchRequest(data, length, &s) || !m_files)
-            return {};
-        const uint32_t kind = s.selector == 2 ? kRowKindServerFile3 : kRowKindServerFile2;
-        const auto seconds = [](const SYSTEMTIME& t) {
-            return static_cast<uint32_t>(t.wHour * 3600 + t.wMinute * 60 + t.wSecond);
-        };
-        for (const auto& file : m_files->SearchFiles(s.idNo, s.begin.wYear, s.begin.wMonth, s.begin.wDay,
-                                                     seconds(s.begin), seconds(s.end))) {
-            if ((s.channel && s.channel != 0xFFFFFFFFu && file.channel != s.channel) || file.typeValue >= 11)
-                continue;
-            FileEntry entry{
-                file.path,      file.begin, file.end, file.channel, static_cast<uint32_t>(CSimDataServer::SizeOf(file)),
-                file.typeValue, file.text};
-            const auto payload = BuildFileEntry(entry);
-            AppendFrame(&out, kind, payload.data(), payload.size());
-        }
-    } else if (const OtherNomalKind* kind = FindOtherNomalByRequest(header.command)) {
-        if (!ParseOtherNomalQueryRequest(data, length, kind->kind, &c))
-            return {};
-        // The statistics of the fleet's driven days end now; a range that
-        // begins later has nothing.
-        if (settings.routeTrackMax > 0) {
-            EndAtNow(&c.end, LocalTimeOf(NowWallMs()));
-            if (LocalKey(c.end) < LocalKey(c.begin))
-                return out;
-        }
-        const std::vector<std::vector<uint8_t>> rows =
-            OtherNomalRows(*kind, c, DevicesOf(m_fleet, c.idNos), settings.otherRowsPerDevice,
-                           settings.routeTrackMax > 0 ? &m_fleet : nullptr, m_fleet);
-        // The page asked for: page x size rows on.
-        const size_t size = c.pageSize ? c.pageSize : rows.size();
-        const size_t first = std::min<size_t>(rows.size(), size_t{c.page} * size);
-        const size_t last = std::min(rows.size(), first + size);
-        for (size_t i = first; i < last; ++i)
-            AppendFrame(&out, kind->kind, rows[i].data(), rows[i].size());
+        AppendFrame(out, kRowKindAlarm, row, n);
     }
-    return out;
+    return true;
+}
+
+bool CSimQueryService::AppendTrackRows(const uint8_t* data, size_t length, const SimQuerySettings& settings,
+                                       const RowSink& sink, std::vector<uint8_t>* out) const
+{
+    TrackConditions t;
+    if (!ParseTrackQueryRequest(data, length, &t))
+        return false;
+    const SimDevice* device = m_fleet.FindDevice(t.idNo);
+    const bool shortRows = settings.shortRows;
+    const bool obd = device && device->obd && !shortRows;
+    uint8_t record[kAlarmInfoBytes];
+    uint8_t row[kTrackPointBytes + 16];
+    if (settings.routeTrackMax > 0) {
+        // The device has driven up to now.
+        EndAtNow(&t.end, LocalTimeOf(NowWallMs()));
+        const int64_t span = SecondsBetween(t.begin, t.end);
+        const int64_t points = span < 0 ? 0 : std::min<int64_t>(span / 10 + 1, settings.routeTrackMax);
+        uint32_t mileage = 1000000;
+        const CSimRoutePlan plan(device ? device->route : SimRoute());
+        const int64_t beginWallMs = LocalToWallMs(t.begin, 0);
+        out->reserve(sink ? kStreamPartBytes + 16 + kTrackPointBytes + kEndFrameRoom
+                          : static_cast<size_t>(points) * (16 + kTrackPointBytes) + kEndFrameRoom);
+        for (int64_t i = 0; i < points; ++i) {
+            const uint32_t kind =
+                MakeRoutePoint(t.idNo, device, plan, static_cast<uint32_t>(i), t.begin, beginWallMs, &mileage, record);
+            // Alarm display mode: 1 no alarm rows, 3 only them.
+            if ((t.first == 1 && kind == 2) || (t.first == 3 && kind != 2))
+                continue;
+            memset(row, 0, sizeof(row));
+            PutU32(row, 0, kind);
+            memcpy(row + 4, record, kAlarmInfoBytes);
+            AppendFrame(out, kRowKindTrack, row, kTrackPointBytes);
+            if (sink && out->size() >= kStreamPartBytes && !sink(out))
+                return false;
+        }
+        return true;
+    }
+    if (settings.trackPoints > 0)
+        out->reserve(sink ? kStreamPartBytes + 16 + kTrackPointBytes + kEndFrameRoom
+                          : static_cast<size_t>(settings.trackPoints) * (16 + kTrackPointBytes) + kEndFrameRoom);
+    for (int i = 0; i < settings.trackPoints; ++i) {
+        MakeAlarmRecord(t.idNo, 0, static_cast<uint32_t>(i), 0, t.begin, record);
+        MakeTrackValues(static_cast<uint32_t>(i), obd, record);
+        memset(row, 0, sizeof(row));
+        PutU32(row, 0, static_cast<uint32_t>(i));
+        if (obd) {
+            memcpy(row + 4, record, kAlarmInfoBytes);
+            AppendFrame(out, kRowKindTrack, row, kTrackPointBytes);
+        } else {
+            NarrowAlarmRecord(record, shortRows, row + 4);
+            AppendFrame(out, kRowKindTrack, row, shortRows ? kTrackRowShortBytes : kTrackRowLongBytes);
+        }
+        if (sink && out->size() >= kStreamPartBytes && !sink(out))
+            return false;
+    }
+    return true;
+}
+
+bool CSimQueryService::AppendServerFileRows(const uint8_t* data, size_t length, std::vector<uint8_t>* out) const
+{
+    ServerSearchConditions s;
+    if (!ParseServerSearchRequest(data, length, &s) || !m_files)
+        return false;
+    const uint32_t kind = s.selector == 2 ? kRowKindServerFile3 : kRowKindServerFile2;
+    const auto seconds = [](const SYSTEMTIME& t) {
+        return static_cast<uint32_t>(t.wHour * 3600 + t.wMinute * 60 + t.wSecond);
+    };
+    for (const auto& file :
+         m_files->SearchFiles(s.idNo, s.begin.wYear, s.begin.wMonth, s.begin.wDay, seconds(s.begin), seconds(s.end))) {
+        if ((s.channel && s.channel != 0xFFFFFFFFu && file.channel != s.channel) || file.typeValue >= 11)
+            continue;
+        FileEntry entry{
+            file.path,      file.begin, file.end, file.channel, static_cast<uint32_t>(CSimDataServer::SizeOf(file)),
+            file.typeValue, file.text};
+        const auto payload = BuildFileEntry(entry);
+        AppendFrame(out, kind, payload.data(), payload.size());
+    }
+    return true;
+}
+
+bool CSimQueryService::AppendOtherNomalRows(const OtherNomalKind& kind, const uint8_t* data, size_t length,
+                                            const SimQuerySettings& settings, std::vector<uint8_t>* out) const
+{
+    QueryConditions c;
+    if (!ParseOtherNomalQueryRequest(data, length, kind.kind, &c))
+        return false;
+    // The statistics of the fleet's driven days end now; a range that
+    // begins later has nothing.
+    if (settings.routeTrackMax > 0) {
+        EndAtNow(&c.end, LocalTimeOf(NowWallMs()));
+        if (LocalKey(c.end) < LocalKey(c.begin))
+            return true;
+    }
+    const std::vector<std::vector<uint8_t>> rows =
+        OtherNomalRows(kind, c, DevicesOf(m_fleet, c.idNos), settings.otherRowsPerDevice,
+                       settings.routeTrackMax > 0 ? &m_fleet : nullptr, m_fleet);
+    // The page asked for: page x size rows on.
+    const size_t size = c.pageSize ? c.pageSize : rows.size();
+    const size_t first = std::min<size_t>(rows.size(), size_t{c.page} * size);
+    const size_t last = std::min(rows.size(), first + size);
+    for (size_t i = first; i < last; ++i)
+        AppendFrame(out, kind.kind, rows[i].data(), rows[i].size());
+    return true;
 }
 
 void CSimQueryService::ServeConnection(SOCKET client, int wakeFd, const uint8_t* head)

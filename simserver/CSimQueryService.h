@@ -17,6 +17,7 @@
 // every member from any thread.
 #pragma once
 
+#include "protocol/QueryPackets.h"
 #include "simserver/CSimTcpListener.h"
 
 #include <condition_variable>
@@ -24,6 +25,7 @@
 #include <functional>
 #include <mutex>
 #include <set>
+#include <utility>
 #include <vector>
 
 class CSimFleet;
@@ -98,6 +100,24 @@ private:
         uint32_t number = 0;
         std::vector<uint8_t> record; // 236 bytes
     };
+
+    // The steps of BuildRows, one per kind of query: each reads its
+    // request (false when it cannot, or when the sink stopped the build)
+    // and appends the frames of its rows to out.
+    bool AppendAlarmRows(uint32_t command, const uint8_t* data, size_t length, const SimQuerySettings& settings,
+                         std::vector<uint8_t>* out) const;
+    bool AppendTrackRows(const uint8_t* data, size_t length, const SimQuerySettings& settings, const RowSink& sink,
+                         std::vector<uint8_t>* out) const;
+    bool AppendServerFileRows(const uint8_t* data, size_t length, std::vector<uint8_t>* out) const;
+    bool AppendOtherNomalRows(const OtherNomalKind& kind, const uint8_t* data, size_t length,
+                              const SimQuerySettings& settings, std::vector<uint8_t>* out) const;
+    // The alarms an alarm query matches, in the order they are answered:
+    // (device's place in the query, alarm) pairs, or (kKeptDevice, place in
+    // kept) for a record the operator acknowledged, which kept receives.
+    static constexpr uint32_t kKeptDevice = UINT32_MAX;
+    std::vector<std::pair<uint32_t, uint32_t>> MatchAlarms(uint32_t command, const QueryConditions& c,
+                                                           const std::vector<uint32_t>& fleetIndex, int perDevice,
+                                                           std::vector<KeptAck>* kept) const;
 
     const CSimFleet& m_fleet;
     const CSimDataServer* m_files;

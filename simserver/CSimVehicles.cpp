@@ -22,12 +22,14 @@ constexpr uint16_t kAlarmOnline = 17;
 constexpr uint16_t kAlarmOffline = 67;
 constexpr uint16_t kAlarmEndOffset = 50; // an alarm's end partner is its type + 50
 constexpr uint16_t kAlarmHardDisk = 10;
+constexpr uint16_t kAlarmParkingTooLong = 14;
 
 // Status word 1 of a sound vehicle: bit 7 set, SD card 1 present and sound
 // (bits 8-9 = 1), hard disk 1 present and sound (bits 30-31 = 1), mobile
-// network link (bits 28-29 = 1). Bit 0 (position valid) is added for a
-// vehicle with a route.
+// network link (bits 28-29 = 1). A vehicle with a route adds a valid
+// position (bit 0) from GPS (bits 17-18 = 2).
 constexpr uint32_t kStatusSound = (1u << 7) | (1u << 8) | (1u << 28) | (1u << 30);
+constexpr uint32_t kPositionFromGps = 1u | (2u << 17);
 constexpr uint32_t kHardDisk1Mask = 3u << 30;
 constexpr uint32_t kHardDisk1Error = 2u << 30;
 
@@ -113,6 +115,9 @@ CSimVehicles::CSimVehicles(const CSimFleet& fleet) : m_fleet(fleet)
                 v.alarmEndMs = device.alarmForS * 1000ull;
             }
             Place(&v);
+            // Parking too long only while the vehicle stands.
+            if (device.alarmType == kAlarmParkingTooLong && v.speed > 0)
+                v.alarmActive = false;
             m_vehicles[device.idNo] = v;
         }
     for (const SimCompany& company : m_fleet.Companies())
@@ -188,6 +193,15 @@ void CSimVehicles::RaiseAlarms(const std::string& idNo, Vehicle* v, PushList* pu
     // An alarm with a duration and an end partner lasts; the events of one
     // step are taken in time order.
     const bool lasts = device.alarmForS > 0 && type < kAlarmEndOffset;
+    // Parking too long holds only while the vehicle stands: a start that
+    // falls due while it drives waits until it stands, and a lasting one
+    // ends when it drives on.
+    const bool parking = type == kAlarmParkingTooLong;
+    const bool driving = v->speed > 0;
+    if (parking && driving && v->alarmActive) {
+        v->alarmActive = false;
+        pushes->push_back({kPushAlarm, {idNo, static_cast<uint16_t>(type + kAlarmEndOffset)}});
+    }
     for (;;) {
         const bool ends = v->alarmActive && v->alarmEndMs <= v->nextAlarmMs;
         const uint64_t at = ends ? v->alarmEndMs : v->nextAlarmMs;
@@ -198,10 +212,17 @@ void CSimVehicles::RaiseAlarms(const std::string& idNo, Vehicle* v, PushList* pu
             pushes->push_back({kPushAlarm, {idNo, static_cast<uint16_t>(type + kAlarmEndOffset)}});
             continue;
         }
+        if (parking && driving)
+            return; // due, and raised once the vehicle stands
+        // A parking alarm may have waited for the vehicle to stand: it
+        // starts now, once.
+        const uint64_t start = parking ? m_nowMs : at;
         v->nextAlarmMs += device.alarmEveryS * 1000ull;
+        if (parking && v->nextAlarmMs <= m_nowMs)
+            v->nextAlarmMs = m_nowMs + device.alarmEveryS * 1000ull;
         if (lasts) {
             v->alarmActive = true;
-            v->alarmEndMs = at + device.alarmForS * 1000ull;
+            v->alarmEndMs = start + device.alarmForS * 1000ull;
         }
         pushes->push_back({kPushAlarm, {idNo, type}});
     }
@@ -263,7 +284,7 @@ void CSimVehicles::FillStatus(const Vehicle& v, uint8_t* status) const
     gps.speedOil = v.speed & 0x3FFF;
     gps.mileage = v.mileage;
     gps.status1 = v.device->status1 >= 0 ? static_cast<uint32_t>(v.device->status1)
-                                         : kStatusSound | (v.device->route.empty() ? 0u : 1u);
+                                         : kStatusSound | (v.device->route.empty() ? 0u : kPositionFromGps);
     if (v.alarmActive && v.device->alarmType == kAlarmHardDisk)
         gps.status1 = (gps.status1 & ~kHardDisk1Mask) | kHardDisk1Error;
     gps.status2 = v.heading << 23;
@@ -499,7 +520,7 @@ void CSimVehicles::LastStatusRecord(const std::string& idNo, uint8_t* out) const
     memcpy(out + 68, text, strlen(text));
     put(100, 6600 + n % 100);
     put(104, v.online ? 1 : 0);
-    put(108, kStatusSound | (v.device->route.empty() ? 0u : 1u));
+    put(108, kStatusSound | (v.device->route.empty() ? 0u : kPositionFromGps));
     put(112, v.speed);
     put(116, static_cast<uint32_t>(v.longitude));
     put(120, static_cast<uint32_t>(v.latitude));

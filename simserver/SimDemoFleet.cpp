@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -28,9 +29,14 @@ struct City {
     double Y(double f) const { return south + (north - south) * f; }
 };
 
+double CityScale(int lines)
+{
+    return std::clamp(std::sqrt(lines / 40.0), 1.0, 8.0);
+}
+
 City CityFor(int lines)
 {
-    const double scale = std::clamp(std::sqrt(lines / 40.0), 1.0, 8.0);
+    const double scale = CityScale(lines);
     const double lon = 114.06, lat = 22.58, halfWidth = 0.14 * scale, halfHeight = 0.08 * scale;
     return {lon - halfWidth, lat - halfHeight, lon + halfWidth, lat + halfHeight};
 }
@@ -41,24 +47,73 @@ double Rounded(double degrees)
     return std::round(degrees * 1e5) / 1e5;
 }
 
+// Up to this many lines each has a street of its own.
+constexpr int kOwnStreetLines = 40;
+
+// The streets of one direction in a city of more lines: more than in the
+// smallest city, but fewer than lines (they share them), so the streets
+// stay a kilometre or more apart; 20 up to 57 for 100,000 vehicles.
+int SharedStreets(int lines, int linesOfDirection)
+{
+    const int streets = static_cast<int>(std::lround(20 * std::sqrt(CityScale(lines))));
+    return std::clamp(streets, 1, std::max(1, linesOfDirection));
+}
+
+// The place (0 ... streets - 1) of the k-th street of a direction: a step of
+// about 0.618 of the streets, so that streets of lines of near numbers lie
+// far apart and the first lines of a large fleet spread over the city.
+int StreetPlace(int k, int streets)
+{
+    int step = std::max(1, static_cast<int>(std::lround(streets * 0.618)));
+    while (std::gcd(step, streets) != 1)
+        ++step;
+    return static_cast<int>((static_cast<int64_t>(k) * step) % streets);
+}
+
 // The stations of line g (0-based): even lines along a west-east street,
 // odd ones along a south-north street, each over 70 % of the city from a
 // start that varies by line, a station about every 800 m, the street
-// bending a little.
+// bending a little. Up to 40 lines each line drives a street of its own;
+// in a larger city several lines share a street (its stations and bends),
+// and the streets of lines of near numbers lie far apart.
 Route LineRoute(const City& city, int g, int lines)
 {
     const bool westEast = g % 2 == 0;
-    const int streets = westEast ? (lines + 1) / 2 : lines / 2;
-    const int street = g / 2;
-    const double across = (street + 0.5) / streets;
-    const double start = ((street * 7) % 10) / 10.0 * 0.3;
-    const double lengthMetres = westEast ? SimGeoMetres(city.X(0), city.Y(across), city.X(0.7), city.Y(across))
-                                         : SimGeoMetres(city.X(across), city.Y(0), city.X(across), city.Y(0.7));
-    const int legs = std::clamp(static_cast<int>(std::lround(lengthMetres / 800)), 2, 30);
+    const int ofDirection = westEast ? (lines + 1) / 2 : lines / 2;
+    const int k = g / 2;
+    // The metres along a street from its start to a share of its length.
+    auto metres = [&](double across, double along) {
+        return westEast ? SimGeoMetres(city.X(0), city.Y(across), city.X(along), city.Y(across))
+                        : SimGeoMetres(city.X(across), city.Y(0), city.X(across), city.Y(along));
+    };
     Route route;
-    for (int i = 0; i <= legs; ++i) {
-        const double along = start + 0.7 * i / legs;
-        const double bend = 0.0015 * std::sin(i * 1.3 + street * 2.1);
+    if (lines <= kOwnStreetLines) {
+        const int street = k;
+        const double across = (street + 0.5) / ofDirection;
+        const double start = ((street * 7) % 10) / 10.0 * 0.3;
+        const int legs = std::clamp(static_cast<int>(std::lround(metres(across, 0.7) / 800)), 2, 30);
+        for (int i = 0; i <= legs; ++i) {
+            const double along = start + 0.7 * i / legs;
+            const double bend = 0.0015 * std::sin(i * 1.3 + street * 2.1);
+            if (westEast)
+                route.emplace_back(Rounded(city.X(along)), Rounded(city.Y(across) + bend));
+            else
+                route.emplace_back(Rounded(city.X(across) + bend), Rounded(city.Y(along)));
+        }
+        return route;
+    }
+    const int streets = SharedStreets(lines, ofDirection);
+    const int place = StreetPlace(k % streets, streets), round = k / streets;
+    const double across = (place + 0.5) / streets;
+    // The street's stations over its whole length; a line drives 70 % of
+    // them from a start that varies by line.
+    const int streetLegs = std::clamp(static_cast<int>(std::lround(metres(across, 1) / 800)), 3, 43);
+    const int legs = std::max(2, static_cast<int>(std::lround(streetLegs * 0.7)));
+    const double share = std::fmod(((place * 7) % 10) / 10.0 + round * 0.382, 1.0);
+    const int first = static_cast<int>(std::lround(share * (streetLegs - legs)));
+    for (int i = first; i <= first + legs; ++i) {
+        const double along = static_cast<double>(i) / streetLegs;
+        const double bend = 0.0015 * std::sin(i * 1.3 + place * 2.1);
         if (westEast)
             route.emplace_back(Rounded(city.X(along)), Rounded(city.Y(across) + bend));
         else
@@ -140,7 +195,7 @@ void AppendDevice(std::string* out, DemoFleetNames names, const Texts& texts, in
            "\"SN%06d\"%s },\n     ",
            1000 + n, Plate(names, n, group, inGroup).c_str(), 20000 + n, group, type,
            damaged ? (n % 26 == 0 ? 3 : 2) : 1, damaged ? 86400 * (1 + n % 5) + 3600 : 0,
-           n % 19 == 0 ? "true" : "false", n % 23 == 0 ? " \"status1\": 2147483905," : "", company, lineText, n,
+           n % 19 == 0 ? "true" : "false", n % 23 == 0 ? " \"status1\": 2147745025," : "", company, lineText, n,
            Driver(names, n).c_str(), texts.authority, texts.command, n, n,
            names == DemoFleetNames::kChinese ? ", \"channel\": \"通道\"" : "");
     Append(out,

@@ -7,6 +7,9 @@
 // number run west-east, the others south-north; the city grows with the
 // number of lines, about 29 by 18 km for 40 lines); its buses drive it
 // at a bus's pace, spread evenly along it ("phaseS", see SimRoutePlan.h).
+// Up to 40 lines each has a street of its own; in a larger city lines share
+// streets kept a kilometre or more apart, and the streets of lines of near
+// numbers lie far apart, so the first lines spread over the whole city.
 // Every tenth bus starts offline, every seventeenth drops off and comes
 // back every 300 s, every seventh raises an alarm now and then that lasts
 // half its period, the first within the first minute; every thirteenth is

@@ -20,17 +20,20 @@ void CRecordingMessageBoxes::OpenMessageBox(QWidget* parent, const QString& text
     done(MessageBox(parent, text, shown));
 }
 
-QString CRecordingMessageBoxes::OpenFileName(QWidget*, const QString&, const QString&, const QString&)
+QString CRecordingMessageBoxes::OpenFileName(QWidget*, const QString&, const QString& start, const QString&)
 {
+    startFolders.push_back(start);
     return openFile;
 }
 
-QString CRecordingMessageBoxes::SaveFileName(QWidget*, const QString&, const QString&, const QString&)
+QString CRecordingMessageBoxes::SaveFileName(QWidget*, const QString&, const QString& start, const QString&)
 {
+    startFolders.push_back(start);
     return saveFile;
 }
 
-QString CRecordingMessageBoxes::FolderName(QWidget*, const QString&, const QString&)
+QString CRecordingMessageBoxes::FolderName(QWidget*, const QString&, const QString& start)
 {
+    startFolders.push_back(start);
     return folder;
 }

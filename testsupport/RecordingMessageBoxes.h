@@ -14,7 +14,8 @@ public:
     QString openFile;  // the pickers' answers (empty: cancelled)
     QString saveFile;
     QString folder;
-    std::vector<QString> texts; // every message box's text, in order
+    std::vector<QString> startFolders; // where each picker was asked to open
+    std::vector<QString> texts;        // every message box's text, in order
     std::vector<MessageButtons> buttons;
     std::vector<QString> notWaited; // the texts of boxes shown without waiting (answered the same)
     // Set: a box shown without waiting stays open until AnswerOpen.

@@ -1,6 +1,7 @@
 #include "client/device/CDeviceBatchList.h"
 
 #include "client/core/LangMessageBox.h"
+#include "client/core/LangTexts.h"
 #include "client/device/DeviceTypes.h"
 #include "client/devtree/DeviceTreeIcons.h"
 #include "client/model/CVDvsDevice.h"
@@ -9,6 +10,12 @@
 #include <QHeaderView>
 
 #include <algorithm>
+
+namespace {
+
+constexpr int kOutcomeSkipped = -1;
+
+} // namespace
 
 CDeviceBatchList::CDeviceBatchList(QWidget* parent) : QTreeWidget(parent)
 {
@@ -73,7 +80,45 @@ void CDeviceBatchList::ResetUnfinished(const QString& state)
             continue;
         topLevelItem(row)->setText(kProgress, QString());
         topLevelItem(row)->setText(kState, state);
+        topLevelItem(row)->setData(kState, Qt::UserRole, QVariant());
     }
+}
+
+void CDeviceBatchList::SetFailed(int row, int code)
+{
+    QTreeWidgetItem* item = topLevelItem(row);
+    if (!item)
+        return;
+    item->setText(kProgress, QString());
+    item->setText(kState, QString::fromStdString(GetErrorCodeText(code)));
+    item->setData(kState, Qt::UserRole, code);
+}
+
+void CDeviceBatchList::SetSkipped(int row, const QString& state)
+{
+    QTreeWidgetItem* item = topLevelItem(row);
+    if (!item)
+        return;
+    item->setText(kState, state);
+    item->setData(kState, Qt::UserRole, kOutcomeSkipped);
+}
+
+QString CDeviceBatchList::Summary(int allDoneText, int someText, int someOfflineText) const
+{
+    int counted = 0, done = 0, offline = 0;
+    for (int row = 0; row < RowCount(); ++row) {
+        const QVariant outcome = topLevelItem(row)->data(kState, Qt::UserRole);
+        if (outcome == kOutcomeSkipped)
+            continue;
+        ++counted;
+        done += IsDone(row) ? 1 : 0;
+        offline += outcome == kCodeDeviceOffline ? 1 : 0;
+    }
+    if (done == counted)
+        return LangText(allDoneText);
+    if (offline > 0)
+        return LangText(someOfflineText).arg(done).arg(counted).arg(offline);
+    return LangText(someText).arg(done).arg(counted);
 }
 
 void CDeviceBatchList::RemoveSelectedRows()

@@ -22,9 +22,19 @@ public:
     QTreeWidgetItem* Row(int row) const { return topLevelItem(row); }
     int RowCount() const { return topLevelItemCount(); }
     bool IsDone(int row) const;
-    // Progress and state of every row not done.
+    // Progress and state of every row not done; their outcomes forgotten.
     void ResetUnfinished(const QString& state);
     void RemoveSelectedRows();
+    // A row's device refused the order: no progress, the code's text as the
+    // state (an offline device's says so).
+    void SetFailed(int row, int code);
+    // A row whose device takes nothing of this kind: not counted in the
+    // summary.
+    void SetSkipped(int row, const QString& state);
+    // The end of a run: allDoneText when every counted row is done, else
+    // someText with how many of how many are (%1, %2), or someOfflineText
+    // with how many devices were offline besides (%3).
+    QString Summary(int allDoneText, int someText, int someOfflineText) const;
 
     static QString ModelText(int deviceType);
 };

@@ -25,6 +25,26 @@ constexpr int kRootText = 11003;
 constexpr int kChooseDeviceText = 10018;
 constexpr int kChooseChannelText = 80307;
 
+// The picker's tree without the devices its filter leaves out: they are
+// never inserted, whichever model builds the tree.
+class CFilteredTreeView : public CQtDevTreeView {
+public:
+    CFilteredTreeView(QTreeWidget* tree, std::function<bool(int deviceId)> keep)
+        : CQtDevTreeView(tree), m_keep(std::move(keep))
+    {
+    }
+    DevTreeItem InsertItem(DevTreeItem parent, const std::string& text, int image, intptr_t data) override
+    {
+        // The model inserts a device with its online or offline image.
+        if ((image == devimg::kDeviceOnline || image == devimg::kDeviceOffline) && !m_keep(static_cast<int>(data)))
+            return nullptr;
+        return CQtDevTreeView::InsertItem(parent, text, image, data);
+    }
+
+private:
+    std::function<bool(int)> m_keep;
+};
+
 } // namespace
 
 CDlgDevList::CDlgDevList(CVMgrDevice& live, QWidget* parent) : QDialog(parent), m_live(live)
@@ -96,7 +116,10 @@ void CDlgDevList::OnInitDialog()
     m_ok->setText(LangText(kOkText));
     m_cancel->setText(LangText(kCancelText));
 
-    m_view = std::make_unique<CQtDevTreeView>(m_tree);
+    if (m_keep)
+        m_view = std::make_unique<CFilteredTreeView>(m_tree, [this](int deviceId) { return Keeps(deviceId); });
+    else
+        m_view = std::make_unique<CQtDevTreeView>(m_tree);
     m_view->SetImages(DeviceTreeIcons());
     const std::string root = GetLangText(kRootText);
     if (m_pDevMgr)
@@ -110,6 +133,16 @@ void CDlgDevList::OnInitDialog()
     m_live.RegisterTree(m_view.get(), root, m_bShowChannels, this);
     m_registered = true;
     m_searchImage = QPixmap(QString::fromStdString(theApp.GetProgramFolder() + "Theme/Common/search.png"));
+}
+
+bool CDlgDevList::Keeps(int deviceId)
+{
+    if (!m_keep)
+        return true;
+    CVDvsDevice* device = m_pDevMgr ? m_pDevMgr->FindDevice(deviceId) : nullptr;
+    if (!device)
+        device = m_live.FindDevice(deviceId);
+    return device && m_keep(*device);
 }
 
 void CDlgDevList::Detach()
@@ -172,8 +205,9 @@ void CDlgDevList::CollectChecked(QTreeWidgetItem* item)
     // Depth first in tree order; a checked device counts, its channels are
     // not visited; anything else is descended into.
     if (CVMgrDevice::IsDeviceItem(m_view.get(), item)) {
-        if (m_tree->IsItemChecked(item))
-            m_lstDevId.push_back(static_cast<int>(m_view->GetItemData(item)));
+        const int deviceId = static_cast<int>(m_view->GetItemData(item));
+        if (m_tree->IsItemChecked(item) && Keeps(deviceId))
+            m_lstDevId.push_back(deviceId);
         return;
     }
     for (int i = 0; i < item->childCount(); ++i)
@@ -207,7 +241,7 @@ void CDlgDevList::OnOK()
     if (CVMgrDevice::IsChannelItem(m_view.get(), item)) {
         m_nDevId = static_cast<int>(m_view->GetItemData(item->parent()));
         m_nChannel = static_cast<int>(m_view->GetItemData(item));
-    } else if (CVMgrDevice::IsDeviceItem(m_view.get(), item)) {
+    } else if (CVMgrDevice::IsDeviceItem(m_view.get(), item) && Keeps(static_cast<int>(m_view->GetItemData(item)))) {
         if (m_bChannelRequired) {
             ShowLangMessage(kChooseChannelText, this);
             return;

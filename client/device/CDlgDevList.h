@@ -13,12 +13,14 @@
 #include <QDialog>
 #include <QPixmap>
 
+#include <functional>
 #include <list>
 #include <memory>
 
 class CMutiTreeCtrl;
 class CQtDevTreeView;
 class CVMgrDevice;
+class CVDvsDevice;
 class CDevSearchBox;
 class QComboBox;
 class QPushButton;
@@ -41,6 +43,14 @@ public:
     void SetChannelRequired(bool on) { m_bChannelRequired = on; }
     // Channel items under each device (default on).
     void SetShowChannels(bool on) { m_bShowChannels = on; }
+    // Only the devices keep accepts are listed, and only they can be
+    // checked or chosen (the tree is built without the others, also when the
+    // live model rebuilds it). Channels are then not shown.
+    void SetDeviceFilter(std::function<bool(const CVDvsDevice&)> keep)
+    {
+        m_keep = std::move(keep);
+        m_bShowChannels = false;
+    }
 
     // Builds the window and runs it; IDOK (1) or IDCANCEL (2).
     int DoModal();
@@ -79,6 +89,9 @@ protected:
 private:
     void OnTreeDoubleClick(QTreeWidgetItem* item);
     void SelectSearchedDevice(int deviceId);
+    // The filter's answer for a device id (true without a filter; false
+    // for a device neither model knows).
+    bool Keeps(int deviceId);
 
     CVMgrDevice& m_live;
     QComboBox* m_search = nullptr;
@@ -98,6 +111,7 @@ private:
     bool m_bMultiSel = true;
     bool m_bChannelRequired = false;
     bool m_bShowChannels = true;
+    std::function<bool(const CVDvsDevice&)> m_keep;
     bool m_registered = false;
     bool m_initialised = false;
     int m_nDevId = 0;

@@ -3,6 +3,7 @@
 #include "base/CodePage.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/device/DeviceDialogKit.h"
+#include "client/device/VehicleFields.h"
 #include "client/model/CDevUserInfo.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/services/DevDragData.h"

@@ -20,6 +20,13 @@
 
 using namespace devkit;
 
+namespace {
+
+constexpr int kSomeUpgraded = 91067;
+constexpr int kSomeUpgradedSomeOffline = 91069;
+
+} // namespace
+
 CDlgEquipmentPromote::CDlgEquipmentPromote(const CClientModel& model, QWidget* parent)
     : CDeviceDropDialog(parent), m_model(model), m_live(this, this)
 {
@@ -209,12 +216,12 @@ void CDlgEquipmentPromote::EnableFileButtons(bool on)
 
 void CDlgEquipmentPromote::StopUpload()
 {
-    devsession::EndUpload(&m_hUpload);
+    m_hUpload.Reset();
 }
 
 void CDlgEquipmentPromote::StopUpgrade()
 {
-    devsession::EndUpgrade(&m_hUpgrade);
+    m_hUpgrade.Reset();
 }
 
 void CDlgEquipmentPromote::OnUpgrade()
@@ -273,8 +280,8 @@ void CDlgEquipmentPromote::OnUpgrade()
 void CDlgEquipmentPromote::StartUpload()
 {
     StopUpload();
-    VADERID_ULOpenDevUpgradeFile(&m_hUpload, &m_info, Utf8ToAnsi(m_path->text().toStdString()).c_str());
-    devsession::StartUpload(m_hUpload, this, &OnUploadMsgCB);
+    VADERID_ULOpenDevUpgradeFile(m_hUpload.Receive(), &m_info, Utf8ToAnsi(m_path->text().toStdString()).c_str());
+    devsession::StartUpload(m_hUpload.Get(), this, &OnUploadMsgCB);
 }
 
 void CDlgEquipmentPromote::OnUploadMsgCB(int type, int value, void* user)
@@ -316,7 +323,7 @@ void CDlgEquipmentPromote::OnUploadMsg(int type, int value)
     } else if (type == 2) {
         m_upgrade->setText(T(39919));
         char name[264] = {};
-        VADERID_ULGetDestFileName(m_hUpload, &m_value, name);
+        VADERID_ULGetDestFileName(m_hUpload.Get(), &m_value, name);
         m_serverName.assign(name, strnlen(name, 260));
         m_uploaded = true;
         m_uploadPaused = false;
@@ -340,16 +347,16 @@ void CDlgEquipmentPromote::NextDevice()
         // A device that only reports positions takes no firmware; an
         // offline one is tried, and the server's answer shows in its row.
         if (!device || device->IsPositionOnly()) {
-            row->setText(CDeviceBatchList::kState, T(10544));
+            m_list->SetSkipped(m_row, T(10544));
             continue;
         }
         EnableFileButtons(false);
         row->setText(CDeviceBatchList::kState, T(39936));
-        VADERID_DUOpenDevUpgrade(&m_hUpgrade, device->GetIdno().c_str(), &m_info, static_cast<int>(m_value),
+        VADERID_DUOpenDevUpgrade(m_hUpgrade.Receive(), device->GetIdno().c_str(), &m_info, static_cast<int>(m_value),
                                  m_serverName.c_str(), nullptr);
-        VADERID_DUSetDevUpMsgCB(m_hUpgrade, this, &OnUpgradeMsgCB);
+        VADERID_DUSetDevUpMsgCB(m_hUpgrade.Get(), this, &OnUpgradeMsgCB);
         if (m_hUpgrade) {
-            VADERID_DUStartDevUpgrade(m_hUpgrade);
+            VADERID_DUStartDevUpgrade(m_hUpgrade.Get());
             return;
         }
     }
@@ -363,7 +370,11 @@ void CDlgEquipmentPromote::PhaseEnded()
     m_upgrade->setText(T(39908));
     EnableFileButtons(true);
     m_upgradePaused = false;
-    ShowLangMessage(39938, this);
+    // Success only when every device was upgraded; else how many were, and
+    // how many were offline (their rows say so).
+    const QString summary = m_list->Summary(39938, kSomeUpgraded, kSomeUpgradedSomeOffline);
+    m_statusLine->setText(summary);
+    ShowMessage(summary, this);
 }
 
 void CDlgEquipmentPromote::OnUpgradeMsg(int type, int value)
@@ -379,8 +390,7 @@ void CDlgEquipmentPromote::OnUpgradeMsg(int type, int value)
             ShowMessage(T(39923) + CodeText(value), this);
             return;
         }
-        if (row)
-            row->setText(CDeviceBatchList::kState, CodeText(value));
+        m_list->SetFailed(m_row, value);
         NextDevice();
     } else if (type == 2) {
         if (row) {

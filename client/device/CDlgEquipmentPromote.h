@@ -11,6 +11,7 @@
 #include "client/device/CDeviceRows.h"
 #include "client/device/CommandReplies.h"
 #include "client/model/CClientModel.h"
+#include "serverclient/include/VaderIdHandles.h"
 
 #include <QStringList>
 
@@ -77,8 +78,8 @@ private:
     QString m_modelText, m_version, m_prevModelText, m_prevVersion;
     _IDNUpgradeFileInfo m_info{};
     int m_modelType = -1;
-    VADERID_HANDLE m_hUpload = nullptr;
-    VADERID_HANDLE m_hUpgrade = nullptr;
+    CUploadHandle m_hUpload;
+    CDevUpgradeHandle m_hUpgrade;
     uint32_t m_value = static_cast<uint32_t>(-1);
     std::string m_serverName;
     int m_row = -1;

@@ -8,6 +8,7 @@
 #include "client/device/JT808Command.h"
 #include "client/device/JT808ParamFile.h"
 #include "client/model/CVMgrDevice.h"
+#include "platform/ui/LastFolder.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 #include "termparam/include/Sollenta.h"
 
@@ -37,6 +38,8 @@ constexpr int kExportButton = 83321;
 constexpr int kLoadButton = 83322;
 constexpr int kSeveralButton = 83323;
 constexpr int kCloseText = 10003;
+constexpr int kValueRefused = 91140;
+constexpr const char* kTerminalFolderPurpose = "terminal-params";
 
 void ShowCodeText(int code, QWidget* parent)
 {
@@ -130,8 +133,13 @@ void CDlgJT808Param::OnParamRead(int code, const _tagJT808ConfigData* record)
     }
     std::vector<uint8_t> block;
     if (ReadParamReply(record, &block) != ParamReplyError::None ||
-        !ShowBlock(block.data(), static_cast<int>(block.size())))
+        !ShowBlock(block.data(), static_cast<int>(block.size()))) {
         ShowLangMessage(kReplyUnreadable, this);
+        return;
+    }
+    // The terminal's own items (its vehicle's plate and the like) as it
+    // reported them: a loaded file never replaces them.
+    m_terminalBlock = std::move(block);
 }
 
 bool CDlgJT808Param::ShowBlock(const uint8_t* block, int length)
@@ -153,8 +161,13 @@ bool CDlgJT808Param::ShowBlock(const uint8_t* block, int length)
 
 bool CDlgJT808Param::SaveBlock(std::vector<uint8_t>* block)
 {
-    if (!JT808CFG_ActivePage())
+    if (!JT808CFG_ActivePage()) {
+        // The pages refused a value, showed its page and focused it; its
+        // tip names the row and what it may hold.
+        if (m_pageWnd)
+            ShowRefusedValue();
         return false;
+    }
     block->assign(jt808::kMaxParamBlockBytes, 0);
     int written = 0;
     if (!JT808CFG_SaveConfig(reinterpret_cast<char*>(block->data()), static_cast<int>(block->size()), &written) ||
@@ -162,6 +175,26 @@ bool CDlgJT808Param::SaveBlock(std::vector<uint8_t>* block)
         return false;
     block->resize(static_cast<size_t>(written));
     return true;
+}
+
+void CDlgJT808Param::ShowRefusedValue()
+{
+    // The pages focused the refused control and showed its page; a window
+    // not shown yet has no focus, and then the shown control with a tip is
+    // the refused one.
+    QWidget* refused = window()->focusWidget();
+    if (!refused || !m_pageWnd->isAncestorOf(refused) || refused->toolTip().isEmpty()) {
+        refused = nullptr;
+        for (QWidget* control : m_pageWnd->findChildren<QWidget*>()) {
+            if (!control->toolTip().isEmpty() && control->isVisibleTo(m_pageWnd)) {
+                refused = control;
+                break;
+            }
+        }
+    }
+    ShowMessage(T(kValueRefused).arg(refused ? refused->toolTip() : QString()), this);
+    if (refused)
+        refused->setFocus(Qt::OtherFocusReason);
 }
 
 void CDlgJT808Param::SetPagesEnabled(bool on)
@@ -207,9 +240,11 @@ void CDlgJT808Param::OnExport()
     std::vector<uint8_t> block;
     if (!SaveBlock(&block))
         return;
-    const QString chosen = GetMessageBoxService().SaveFileName(this, QString(), QString(), T(80534) + " (*.808)");
+    const QString chosen =
+        GetMessageBoxService().SaveFileName(this, QString(), LastFolder(kTerminalFolderPurpose), T(80534) + " (*.808)");
     if (chosen.isEmpty())
         return;
+    RememberFolder(kTerminalFolderPurpose, chosen);
     const std::string path = ExportPath808(chosen.toStdString());
     if (!WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(block.data()), block.size())))
         ShowMessage(T(kWriteFailed) + "\n" + QString::fromStdString(path), this);
@@ -217,13 +252,20 @@ void CDlgJT808Param::OnExport()
 
 void CDlgJT808Param::OnLoad()
 {
-    const QString chosen =
-        GetMessageBoxService().OpenFileName(this, QString(), QString(), T(80534) + " (*.808);;" + T(80535) + " (*)");
+    const QString chosen = GetMessageBoxService().OpenFileName(this, QString(), LastFolder(kTerminalFolderPurpose),
+                                                               T(80534) + " (*.808);;" + T(80535) + " (*)");
     if (chosen.isEmpty())
         return;
+    RememberFolder(kTerminalFolderPurpose, chosen);
     std::vector<uint8_t> bytes;
-    // A file the pages cannot take leaves them as they are.
-    if (!Read808File(chosen.toStdString(), &bytes) || !ShowBlock(bytes.data(), static_cast<int>(bytes.size())))
+    std::vector<uint8_t> shown;
+    // The file's items, but this terminal's own (its vehicle's plate and
+    // the like) as the terminal reported them: a file of another terminal
+    // never carries its identity over. A file the pages cannot take leaves
+    // them as they are.
+    if (!Read808File(chosen.toStdString(), &bytes) ||
+        !WithTerminalOwnParamsOf(bytes.data(), bytes.size(), m_terminalBlock.data(), m_terminalBlock.size(), &shown) ||
+        !ShowBlock(shown.data(), static_cast<int>(shown.size())))
         ShowMessage(T(kFileRefused) + "\n" + chosen, this);
 }
 

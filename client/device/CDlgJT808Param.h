@@ -1,7 +1,9 @@
 // The parameters of one JT/T 808 terminal: read with 0x8104, shown in the
 // terminal parameter pages (Sollenta) inside group box 1454, written back
 // with 0x8103, to a "*.808" file, or to several terminals
-// (CDlgJT808ParamMultiDevice). User-interface thread only.
+// (CDlgJT808ParamMultiDevice). A loaded file shows with this terminal's own
+// items as it reported them (another terminal's plate never comes over); a
+// value the pages refuse is named in a message. User-interface thread only.
 #pragma once
 
 #include "client/device/CommandReplies.h"
@@ -56,6 +58,8 @@ private:
     // ActivePage and SaveConfig into block; false when either refused.
     bool SaveBlock(std::vector<uint8_t>* block);
     bool ShowBlock(const uint8_t* block, int length);
+    // The message for a value the pages refused (the focused control's tip).
+    void ShowRefusedValue();
     void SetPagesEnabled(bool on);
     void CloseLater();
     void Cleanup();
@@ -64,6 +68,8 @@ private:
     VADERID_HANDLE m_queryHandle = nullptr;
     VADERID_HANDLE m_setHandle = nullptr;
     QWidget* m_pageWnd = nullptr;
+    // The block the terminal reported (its own items are kept on a load).
+    std::vector<uint8_t> m_terminalBlock;
     QGroupBox* m_frame;
     QLabel* m_status;
     QPushButton* m_set;

@@ -28,6 +28,11 @@ constexpr int kRunSelectButton = 83327;
 constexpr int kRunTitle = 83328;
 constexpr int kRunCloseText = 10003;
 constexpr int kKeptPerTerminal = 91005;
+constexpr int kNotATerminal = 91142;
+constexpr int kSomeNotSet = 91143;
+// A row whose device is no JT/T 808 terminal (never sent).
+constexpr int kWrongKindCode = -1;
+constexpr int kTerminalDoneRole = Qt::UserRole + 1;
 
 } // namespace
 
@@ -63,9 +68,13 @@ CDlgJT808ParamMultiDevice::CDlgJT808ParamMultiDevice(const CClientModel& model, 
     auto* kept = new QLabel(T(kKeptPerTerminal), this);
     kept->setObjectName("kept");
     kept->setWordWrap(true);
+    m_status = new QLabel(this);
+    m_status->setObjectName("1170");
+    m_status->setWordWrap(true);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_list, 1);
     layout->addWidget(kept);
+    layout->addWidget(m_status);
     layout->addLayout(buttons);
     resize(420, 360);
     connect(configure, &QPushButton::clicked, this, [this] { OnConfigure(); });
@@ -94,15 +103,44 @@ std::string CDlgJT808ParamMultiDevice::IdnoOf(int deviceId)
     return device ? device->GetIdno() : std::string();
 }
 
-int CDlgJT808ParamMultiDevice::SendToRow(int, const std::string& idno)
+int CDlgJT808ParamMultiDevice::SendToRow(int row, const std::string& idno)
 {
+    // A device of another kind never gets a terminal block.
+    CVDvsDevice* device = m_model.devices.FindDevice(DeviceOfRow(row));
+    if (!device || !IsOfKind(*device, DeviceKind::Terminal))
+        return kWrongKindCode;
     return SendTo(idno);
+}
+
+QString CDlgJT808ParamMultiDevice::ResultText(int code)
+{
+    switch (code) {
+    case 0:
+        return T(kRunDone);
+    case kWrongKindCode:
+        return T(kNotATerminal);
+    default:
+        return RowFailureText(code);
+    }
 }
 
 void CDlgJT808ParamMultiDevice::ShowRowResult(int row, int code)
 {
-    if (QTreeWidgetItem* item = m_list->topLevelItem(row))
-        item->setText(1, code == 0 ? T(kRunDone) : QString::fromStdString(GetErrorCodeText(code)));
+    if (QTreeWidgetItem* item = m_list->topLevelItem(row)) {
+        item->setText(1, ResultText(code));
+        item->setData(0, kTerminalDoneRole, code == 0);
+    }
+}
+
+void CDlgJT808ParamMultiDevice::RunFinished()
+{
+    // Success only when every row took the block; else how many did (the
+    // others' rows say why).
+    int done = 0;
+    const int rows = m_list->topLevelItemCount();
+    for (int row = 0; row < rows; ++row)
+        done += m_list->topLevelItem(row)->data(0, kTerminalDoneRole).toBool() ? 1 : 0;
+    m_status->setText(done == rows ? T(kRunDone) : T(kSomeNotSet).arg(done).arg(rows));
 }
 
 CDlgJT808ParamMultiDevice::~CDlgJT808ParamMultiDevice()
@@ -142,7 +180,8 @@ void CDlgJT808ParamMultiDevice::AddRows()
         for (int row = 0; row < m_list->topLevelItemCount() && !listed; ++row)
             listed = m_list->topLevelItem(row)->data(0, Qt::UserRole).toInt() == id;
         CVDvsDevice* device = model->FindDevice(id);
-        if (listed || !device)
+        // Only terminals take a terminal block.
+        if (listed || !device || !IsOfKind(*device, DeviceKind::Terminal))
             continue;
         auto* item = new QTreeWidgetItem({QString::fromStdString(device->GetName()), QString()});
         item->setData(0, Qt::UserRole, id);
@@ -167,8 +206,11 @@ void CDlgJT808ParamMultiDevice::OnConfigure()
 {
     if (m_record.bodyLength == 0)
         return;
-    for (int row = 0; row < m_list->topLevelItemCount(); ++row)
+    for (int row = 0; row < m_list->topLevelItemCount(); ++row) {
         m_list->topLevelItem(row)->setText(1, QString());
+        m_list->topLevelItem(row)->setData(0, kTerminalDoneRole, false);
+    }
+    m_status->clear();
     m_run->Start();
 }
 
@@ -195,6 +237,7 @@ void CDlgJT808ParamMultiDevice::OnDeleteAll()
 void CDlgJT808ParamMultiDevice::OnSelectDevices()
 {
     CDlgPrarmerConfDevSel picker(m_model.devices, this);
+    picker.SetKind(DeviceKind::Terminal);
     picker.SetCallerList(&m_devIds);
     picker.UseCopyOfLive();
     picker.DoModal();

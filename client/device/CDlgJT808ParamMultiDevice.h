@@ -1,9 +1,12 @@
 // One parameter block (0x8103) to a list of terminals, one after the
-// other: the operator picks the terminals, and each row shows its
-// terminal's answer before the next is sent. The parameter dialog opens
-// it with its block, which goes without the items of one terminal's own
-// vehicle (jt808::kTerminalOwnParams): each terminal keeps those, and the
-// dialog says so. User-interface thread only.
+// other: the operator picks the terminals (only JT/T 808 terminals are
+// offered or listed; a device that is no terminal by the time its row is
+// reached is refused), and each row shows its terminal's answer (an
+// offline one says so) before the next is sent; the end counts how many
+// took the block. The parameter dialog opens it with its block, which goes
+// without the items of one terminal's own vehicle
+// (jt808::kTerminalOwnParams): each terminal keeps those, and the dialog
+// says so. User-interface thread only.
 #pragma once
 
 #include "client/device/CommandReplies.h"
@@ -17,6 +20,7 @@
 #include <string>
 
 class CDeviceRun;
+class QLabel;
 class QTreeWidget;
 
 // The callback of 0x8103 replies: posts WM_JT808_CONFIG_RESULT (0x401).
@@ -43,6 +47,8 @@ public:
     void OnSelectDevices();
 
     QTreeWidget* List() const { return m_list; }
+    // The summary of the last run ("N of M").
+    QLabel* Status() const { return m_status; }
     bool IsRunning() const;
     const _tagJT808ConfigData& Record() const { return m_record; }
 
@@ -60,12 +66,14 @@ private:
     std::string IdnoOf(int deviceId) override;
     int SendToRow(int row, const std::string& idno) override;
     void ShowRowResult(int row, int code) override;
-    void RunFinished() override {}
+    void RunFinished() override;
+    static QString ResultText(int code);
 
     CClientModel m_model;
     std::list<int> m_devIds;
     VADERID_HANDLE m_handle = nullptr;
     QTreeWidget* m_list;
+    QLabel* m_status;
     _tagJT808ConfigData m_record{};
     std::unique_ptr<CDeviceRun> m_run;
     CLiveTargetScope m_live;

@@ -1,6 +1,7 @@
 #include "client/device/CDlgModifyVehiInfo.h"
 
 #include "client/device/DeviceDialogKit.h"
+#include "client/device/VehicleFields.h"
 #include "client/model/CVMgrDevice.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 
@@ -9,6 +10,39 @@
 #include <QVBoxLayout>
 
 using namespace devkit;
+
+namespace {
+
+constexpr int kNameEmpty = 91060;
+constexpr int kTooLong = 91061;
+constexpr int kNotStorable = 91062;
+constexpr int kSimDigits = 91063;
+constexpr int kPhoneDigits = 91064;
+constexpr int kNothingSent = 91065;
+
+// Why a field cannot be stored, naming it by its label.
+QString FaultText(int control, VehicleFieldFault fault, const QString& character)
+{
+    QString label;
+    for (const RecordField& f : kRecordFields)
+        if (f.control == control)
+            label = T(f.label);
+    switch (fault) {
+    case VehicleFieldFault::kEmpty:
+        return T(kNameEmpty).arg(label);
+    case VehicleFieldFault::kTooLong:
+        return T(kTooLong).arg(label).arg(kVehicleFieldBytes).arg(kVehicleFieldBytes / 2);
+    case VehicleFieldFault::kNotStorable:
+        return T(kNotStorable).arg(label, character);
+    case VehicleFieldFault::kNotNumber:
+        return T(control == 1136 ? kSimDigits : kPhoneDigits).arg(label);
+    case VehicleFieldFault::kNone:
+        break;
+    }
+    return QString();
+}
+
+} // namespace
 
 CDlgModifyVehiInfo::CDlgModifyVehiInfo(const CClientModel& model, QWidget* parent)
     : QDialog(parent), m_model(model), m_live(this, this)
@@ -77,9 +111,23 @@ void CDlgModifyVehiInfo::OnSend()
         SetEditing(true);
         return;
     }
+    // Every field is checked before anything is sent: a field that cannot
+    // be stored as typed is named, and the record stays as it is.
     _tagDeviceInfo record = m_pDevice->GetInfo();
-    for (const VehicleField& f : VehicleFields())
-        SetVehicleField(&record, f.offset, Edit(f.control)->text().toStdString());
+    for (const VehicleField& f : VehicleFields()) {
+        QLineEdit* edit = Edit(f.control);
+        std::string stored, character;
+        const VehicleFieldFault fault = CheckVehicleField(f.control, edit->text().toStdString(), &stored, &character);
+        if (fault != VehicleFieldFault::kNone) {
+            const QString text = FaultText(f.control, fault, Q(character)) + "\n" + T(kNothingSent);
+            m_status->setText(text);
+            ShowMessage(text, this);
+            edit->setFocus();
+            edit->selectAll();
+            return;
+        }
+        SetVehicleField(&record, f.offset, stored);
+    }
     m_ids[0] = static_cast<uint32_t>(m_pDevice->GetId());
     const int code = VADERID_MCSetDevNomalInfo(m_ids, 1, &record, this, &OnSetInfoCB, &m_handle);
     if (code != 0) {

@@ -8,6 +8,7 @@
 #include "client/device/DeviceDialogKit.h"
 #include "client/device/DeviceSessions.h"
 #include "client/device/KestralApi.h"
+#include "client/device/RecorderOwnKeys.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVMgrMyMapInfomation.h"
 #include "platform/ui/widgets/MessageBoxService.h"
@@ -16,6 +17,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -24,6 +26,16 @@
 #include <vector>
 
 using namespace devkit;
+
+namespace {
+
+constexpr int kHintNothingChanged = 60027;
+constexpr int kOneOnlyOwnKeysChanged = 91002;
+constexpr int kHintChangesGo = 91145;
+constexpr int kHintImportGoes = 91146;
+constexpr int kOneFileNotPrepared = 91147;
+
+} // namespace
 
 CDlgParamerConf::CDlgParamerConf(const CClientModel& model, QWidget* parent)
     : QDialog(parent), m_model(model), m_live(this, this)
@@ -78,7 +90,7 @@ void CDlgParamerConf::OnInitDialog()
 {
     CVDvsDevice* device = m_model.devices.FindDevice(m_nDevId);
     setWindowTitle((device ? QString::fromStdString(device->GetName()) : QString()) + "-" + T(60014));
-    m_hint->setText(T(60027));
+    m_hint->setText(T(kHintNothingChanged));
     if (m_hDown)
         return;
     // The debug setting keeps both files in the data folder.
@@ -93,12 +105,12 @@ void CDlgParamerConf::OnInitDialog()
     m_status->setText(T(60001));
     EnableButtons(false);
     const std::string idno = Idno();
-    VADERID_DLOpenGetDevCfg(&m_hDown, idno.c_str());
-    VADERID_DLSetGetDCfgMsgCB(m_hDown, this, &OnGetCfgMsgCB);
-    VADERID_DLSetGetDCfgDataCB(m_hDown, this, &OnCfgDataCB);
+    VADERID_DLOpenGetDevCfg(m_hDown.Receive(), idno.c_str());
+    VADERID_DLSetGetDCfgMsgCB(m_hDown.Get(), this, &OnGetCfgMsgCB);
+    VADERID_DLSetGetDCfgDataCB(m_hDown.Get(), this, &OnCfgDataCB);
     // The start's value is the worker's; only a missing session fails here.
     if (m_hDown)
-        VADERID_DLStartGetDevCfg(m_hDown);
+        VADERID_DLStartGetDevCfg(m_hDown.Get());
     else
         OnDownloadMsg(1, 2);
 }
@@ -154,22 +166,18 @@ bool CDlgParamerConf::event(QEvent* event)
 
 void CDlgParamerConf::StopDownload()
 {
-    if (m_hDown) {
-        VADERID_DLStopGetDevCfg(m_hDown);
-        VADERID_DLCloseGetDevCfg(m_hDown);
-        m_hDown = nullptr;
-    }
+    m_hDown.Reset();
     m_downFile.Close();
 }
 
 void CDlgParamerConf::StopUpload()
 {
-    devsession::EndUpload(&m_hUpload);
+    m_hUpload.Reset();
 }
 
 void CDlgParamerConf::StopSet()
 {
-    devsession::EndSetCfg(&m_hSet);
+    m_hSet.Reset();
 }
 
 void CDlgParamerConf::EnableButtons(bool on)
@@ -220,6 +228,7 @@ void CDlgParamerConf::OnDownloadMsg(int type, int value)
             return;
         }
         m_pageWnd = static_cast<QWidget*>(pages);
+        FollowEdits(true);
         EnableButtons(true);
         // The user's map marks as one array of records, freed after the call.
         const CVMgrMyMapInfomation::MarkMap& marks = m_model.mapMarks.GetMapTabList();
@@ -282,7 +291,22 @@ void CDlgParamerConf::OnConfigure()
         if (!Kestral().SaveImportAll(m_outPath.c_str()))
             return;
     } else if (!Kestral().SaveLocalCfgFile(m_outPath.c_str(), 0)) {
-        ShowLangMessage(60027, this);
+        ShowLangMessage(kHintNothingChanged, this);
+        return;
+    }
+    // Whichever file goes (the changes or an imported configuration), it
+    // goes without the recorder's own keys: the recorder keeps its number,
+    // firmware version and channels.
+    std::string error;
+    switch (LeaveOutDeviceOwnKeys(m_outPath, &error)) {
+    case OwnKeysResult::Ready:
+        break;
+    case OwnKeysResult::NothingLeft:
+        ShowLangMessage(kOneOnlyOwnKeysChanged, this);
+        return;
+    case OwnKeysResult::Unreadable:
+    case OwnKeysResult::Unwritable:
+        ShowMessage(T(kOneFileNotPrepared).arg(Q(error)), this);
         return;
     }
     m_configure->setText(T(83352));
@@ -292,12 +316,12 @@ void CDlgParamerConf::OnConfigure()
 
 void CDlgParamerConf::StartUpload()
 {
-    // Something changed and is being sent: the hint that nothing was
-    // changed no longer holds (it would stand beside "set" at the end).
+    // The configuration is on its way: the hint about what would be sent
+    // has done its work (it would stand beside "set" at the end).
     m_hint->clear();
     StopUpload();
-    VADERID_ULOpenDevParamFile(&m_hUpload, m_outPath.c_str());
-    if (!devsession::StartUpload(m_hUpload, this, &OnUploadMsgCB))
+    VADERID_ULOpenDevParamFile(m_hUpload.Receive(), m_outPath.c_str());
+    if (!devsession::StartUpload(m_hUpload.Get(), this, &OnUploadMsgCB))
         OnUploadMsg(1, 2);
 }
 
@@ -306,11 +330,11 @@ void CDlgParamerConf::StartSet()
     StopSet();
     m_setPaused = false;
     m_uploadPaused = false;
-    VADERID_ULOpenSetDevCfg(&m_hSet, Idno().c_str(), static_cast<int>(m_setValue), m_destName.c_str());
-    VADERID_ULSetSetDCfgMsgCB(m_hSet, this, &OnSetCfgMsgCB);
+    VADERID_ULOpenSetDevCfg(m_hSet.Receive(), Idno().c_str(), static_cast<int>(m_setValue), m_destName.c_str());
+    VADERID_ULSetSetDCfgMsgCB(m_hSet.Get(), this, &OnSetCfgMsgCB);
     EnableButtons(false);
     if (m_hSet)
-        VADERID_ULStartSetDevCfg(m_hSet);
+        VADERID_ULStartSetDevCfg(m_hSet.Get());
     else
         OnSetMsg(1, 2);
 }
@@ -328,7 +352,7 @@ void CDlgParamerConf::OnUploadMsg(int type, int value)
     } else if (type == 2) {
         m_status->setText(T(60005));
         char name[264] = {};
-        VADERID_ULGetDestFileName(m_hUpload, &m_setValue, name);
+        VADERID_ULGetDestFileName(m_hUpload.Get(), &m_setValue, name);
         m_destName.assign(name, strnlen(name, 260));
         StopUpload();
         m_uploadPaused = false;
@@ -370,11 +394,51 @@ void CDlgParamerConf::OnExport()
 
 void CDlgParamerConf::OnImport()
 {
-    m_importResult = Kestral().BtnImport();
+    const int imported = Kestral().BtnImport();
+    // A refused or cancelled import leaves the pages, and the road, as
+    // they were.
+    if (imported)
+        m_importResult = imported;
+    FollowEdits(false);
+}
+
+void CDlgParamerConf::FollowEdits(bool takeShown)
+{
+    if (!m_pageWnd)
+        return;
+    // The pages may have made their edits anew (an import does).
+    for (QLineEdit* edit : m_pageWnd->findChildren<QLineEdit*>()) {
+        if (takeShown)
+            m_shownTexts[edit->objectName()] = edit->text();
+        connect(edit, &QLineEdit::textChanged, this, &CDlgParamerConf::UpdateHint, Qt::UniqueConnection);
+    }
+    UpdateHint();
+}
+
+void CDlgParamerConf::UpdateHint()
+{
+    if (m_importResult) {
+        m_hint->setText(KeptOwnKeysText(kHintImportGoes));
+        return;
+    }
+    bool changed = false;
+    if (m_pageWnd) {
+        for (const QLineEdit* edit : m_pageWnd->findChildren<QLineEdit*>()) {
+            const auto shown = m_shownTexts.find(edit->objectName());
+            if (shown == m_shownTexts.end() || shown->second != edit->text()) {
+                changed = true;
+                break;
+            }
+        }
+    }
+    m_hint->setText(changed ? KeptOwnKeysText(kHintChangesGo) : T(kHintNothingChanged));
 }
 
 void CDlgParamerConf::OnSaveToSeveral()
 {
+    // A value the pages refuse is named now, before any device is chosen.
+    if (!Kestral().ActivePage())
+        return;
     std::string source;
     if (Kestral().GetIsImport()) {
         const char* imported = Kestral().GetImExportFilePath();
@@ -389,6 +453,7 @@ void CDlgParamerConf::OnSaveToSeveral()
         return;
     }
     CDlgPrarmerConfDevSel picker(m_model.devices, this);
+    picker.SetKind(DeviceKind::Recorder);
     picker.SetConfigSource(source, m_outPath);
     picker.UseCopyOfLive();
     picker.DoModal();

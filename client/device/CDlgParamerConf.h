@@ -1,7 +1,8 @@
 // The whole configuration of one recorder: downloaded into a temporary
 // file, shown in the recorder configuration pages inside frame 1198, the
-// changes (or an imported file) written to a second file, uploaded, then
-// set on the recorder. From here the configuration also goes to several
+// changes (or an imported file) written to a second file without the
+// recorder's own keys (RecorderOwnKeys.h), uploaded, then set on the
+// recorder. From here the configuration also goes to several
 // recorders (CDlgPrarmerConfDevSel, CDlgParamerMutConf).
 //
 // Every session is stopped and closed and both temporary files deleted
@@ -11,10 +12,12 @@
 #include "client/device/ClientTempFiles.h"
 #include "client/device/CommandReplies.h"
 #include "client/model/CClientModel.h"
+#include "serverclient/include/VaderIdHandles.h"
 
 #include <QDialog>
 
 #include <functional>
+#include <map>
 
 class QGroupBox;
 class QLabel;
@@ -46,9 +49,9 @@ public:
     QWidget* PageWindow() const { return m_pageWnd; }
     const std::string& DownloadPath() const { return m_downPath; }
     const std::string& OutgoingPath() const { return m_outPath; }
-    bool IsDownloading() const { return m_hDown != nullptr; }
-    bool IsUploading() const { return m_hUpload != nullptr; }
-    bool IsSetting() const { return m_hSet != nullptr; }
+    bool IsDownloading() const { return static_cast<bool>(m_hDown); }
+    bool IsUploading() const { return static_cast<bool>(m_hUpload); }
+    bool IsSetting() const { return static_cast<bool>(m_hSet); }
     bool ButtonsEnabled() const;
     // Replaces how the several-device step runs (a test drives it).
     void SetSeveralRunner(std::function<void(const std::string& source, const std::string& outgoing)> runner)
@@ -77,6 +80,11 @@ private:
     void StopSet();
     void EnableButtons(bool on);
     void SetPagesEnabled(bool on);
+    // The hint follows the pages' edits: "nothing was changed" only while
+    // every value is as first shown. takeShown: the values now shown are
+    // the first shown ones.
+    void FollowEdits(bool takeShown);
+    void UpdateHint();
     void CloseLater();
     void Cleanup();
     std::string Idno() const;
@@ -93,15 +101,16 @@ private:
     std::string m_downPath;
     CDownloadFile m_downFile;
     std::string m_outPath;
-    VADERID_HANDLE m_hDown = nullptr;
-    VADERID_HANDLE m_hUpload = nullptr;
-    VADERID_HANDLE m_hSet = nullptr;
+    CGetDevCfgHandle m_hDown;
+    CUploadHandle m_hUpload;
+    CSetDevCfgHandle m_hSet;
     uint32_t m_setValue = 0;
     std::string m_destName;
     QWidget* m_pageWnd = nullptr;
     bool m_setPaused = false;
     bool m_uploadPaused = false;
     int m_importResult = 0;
+    std::map<QString, QString> m_shownTexts; // edit's name -> text first shown
     bool m_cleaned = false;
     std::function<void(const std::string&, const std::string&)> m_severalRunner;
     CLiveTargetScope m_live;

@@ -8,10 +8,9 @@
 #include "client/device/DeviceSessions.h"
 #include "client/device/DeviceTypes.h"
 #include "client/device/KestralApi.h"
+#include "client/device/RecorderOwnKeys.h"
 #include "client/devtree/DeviceTreeIcons.h"
 #include "client/model/CVMgrDevice.h"
-#include "platform/kestral/Kestral.h"
-#include "platform/kestral/MdvrConfig.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QButtonGroup>
@@ -33,21 +32,10 @@ namespace {
 
 constexpr const char* kSuccess = "SUCCESS";
 constexpr int kKeptPerDevice = 91000;
-constexpr int kListJoin = 91001;
 constexpr int kOnlyOwnKeysChanged = 91002;
 constexpr int kSomeNotConfigured = 91003;
 constexpr int kFileNotPrepared = 91006;
-
-// "Each device keeps its own ..." with the names the pages give the keys.
-QString KeptPerDeviceText()
-{
-    QString names;
-    for (const MdvrOwnKey& own : kMdvrDeviceOwnKeys) {
-        const QString name = QString::fromStdString(KestralText(own.textId, own.fallback));
-        names = names.isEmpty() ? name : T(kListJoin).arg(names, name);
-    }
-    return T(kKeptPerDevice).arg(names);
-}
+constexpr int kNotARecorder = 91141;
 
 QString ModelText(int type)
 {
@@ -70,7 +58,7 @@ CDlgParamerMutConf::CDlgParamerMutConf(const CClientModel& model, QWidget* paren
     m_list->setColumnHidden(kResult, true);
     m_status = new QLabel(this);
     m_status->setObjectName("1170");
-    m_kept = new QLabel(KeptPerDeviceText(), this);
+    m_kept = new QLabel(KeptOwnKeysText(kKeptPerDevice), this);
     m_kept->setObjectName("kept");
     m_kept->setWordWrap(true);
     m_configure = Button(this, "1199", 83351);
@@ -150,7 +138,8 @@ void CDlgParamerMutConf::OnInitDialog()
 void CDlgParamerMutConf::AddRow(int id)
 {
     CVDvsDevice* device = m_model.devices.FindDevice(id);
-    if (!device)
+    // A recorder configuration is never offered to a device of another kind.
+    if (!device || !IsOfKind(*device, DeviceKind::Recorder))
         return;
     auto* row = new QTreeWidgetItem(
         {QString::fromStdString(device->GetName()), ModelText(device->GetDevType()), QString(), T(60016), QString()});
@@ -276,22 +265,19 @@ void CDlgParamerMutConf::UploadProcedure()
 
 bool CDlgParamerMutConf::LeaveOutDeviceOwnKeys(const std::string& path)
 {
-    CMdvrConfig config;
     std::string error;
-    if (!config.Load(path, &error)) {
-        ShowMessage(T(kFileNotPrepared).arg(Q(error)), this);
-        return false;
-    }
-    config.RemoveDeviceOwnKeys();
-    if (config.Empty()) {
+    switch (::LeaveOutDeviceOwnKeys(path, &error)) {
+    case OwnKeysResult::Ready:
+        return true;
+    case OwnKeysResult::NothingLeft:
         ShowLangMessage(kOnlyOwnKeysChanged, this);
         return false;
+    case OwnKeysResult::Unreadable:
+    case OwnKeysResult::Unwritable:
+        break;
     }
-    if (!config.Save(path)) {
-        ShowMessage(T(kFileNotPrepared).arg(Q(path)), this);
-        return false;
-    }
-    return true;
+    ShowMessage(T(kFileNotPrepared).arg(Q(error)), this);
+    return false;
 }
 
 // ---- Callbacks (session threads) ----------------------------------------------------------
@@ -311,19 +297,19 @@ void CDlgParamerMutConf::StartUpload()
     StopUpload();
     const std::string& path = m_mode == 0 ? m_modPath : m_allPath;
     ++m_uploads;
-    VADERID_ULOpenDevParamFile(&m_hUpload, path.c_str());
-    if (!devsession::StartUpload(m_hUpload, this, &CDlgParamerMutConf::OnUploadMsgCB))
+    VADERID_ULOpenDevParamFile(m_hUpload.Receive(), path.c_str());
+    if (!devsession::StartUpload(m_hUpload.Get(), this, &CDlgParamerMutConf::OnUploadMsgCB))
         OnUploadMsg(1, 2);
 }
 
 void CDlgParamerMutConf::StopUpload()
 {
-    devsession::EndUpload(&m_hUpload);
+    m_hUpload.Reset();
 }
 
 void CDlgParamerMutConf::StopSet()
 {
-    devsession::EndSetCfg(&m_hSet);
+    m_hSet.Reset();
 }
 
 void CDlgParamerMutConf::OnUploadMsg(int type, int value)
@@ -336,7 +322,7 @@ void CDlgParamerMutConf::OnUploadMsg(int type, int value)
     } else if (type == 2) {
         m_status->setText(T(60005));
         char name[264] = {};
-        VADERID_ULGetDestFileName(m_hUpload, &m_value, name);
+        VADERID_ULGetDestFileName(m_hUpload.Get(), &m_value, name);
         m_destName.assign(name, strnlen(name, 260));
         StopUpload();
         m_status->setText(T(60009));
@@ -364,12 +350,18 @@ void CDlgParamerMutConf::NextRow()
             row->setText(kState, T(10544));
             continue;
         }
+        // A terminal that got into the list anyway is refused, never set.
+        if (!IsOfKind(*device, DeviceKind::Recorder)) {
+            row->setText(kState, T(kNotARecorder));
+            continue;
+        }
         EnableButtons(false);
         row->setText(kState, T(60023));
-        VADERID_ULOpenSetDevCfg(&m_hSet, device->GetIdno().c_str(), static_cast<int>(m_value), m_destName.c_str());
-        VADERID_ULSetSetDCfgMsgCB(m_hSet, this, &CDlgParamerMutConf::OnSetCfgMsgCB);
+        VADERID_ULOpenSetDevCfg(m_hSet.Receive(), device->GetIdno().c_str(), static_cast<int>(m_value),
+                                m_destName.c_str());
+        VADERID_ULSetSetDCfgMsgCB(m_hSet.Get(), this, &CDlgParamerMutConf::OnSetCfgMsgCB);
         if (m_hSet)
-            VADERID_ULStartSetDevCfg(m_hSet);
+            VADERID_ULStartSetDevCfg(m_hSet.Get());
         else {
             row->setText(kState, QString::fromStdString(GetErrorCodeText(2)));
             continue;
@@ -417,7 +409,7 @@ void CDlgParamerMutConf::OnSetMsg(int type, int value)
         // A failed row never keeps a progress that reads as done.
         if (row) {
             row->setText(kProgress, QString());
-            row->setText(kState, QString::fromStdString(GetErrorCodeText(value)));
+            row->setText(kState, RowFailureText(value));
         }
         NextRow();
     } else if (type == 2) {
@@ -459,6 +451,7 @@ void CDlgParamerMutConf::OnClear()
 void CDlgParamerMutConf::OnSelectDevices()
 {
     CDlgPrarmerConfDevSel picker(m_model.devices, this);
+    picker.SetKind(DeviceKind::Recorder);
     picker.SetCallerList(m_ids);
     picker.UseCopyOfLive();
     if (picker.DoModal() == 1 && !m_noChanges)

@@ -11,6 +11,7 @@
 
 #include "client/device/CommandReplies.h"
 #include "client/model/CClientModel.h"
+#include "serverclient/include/VaderIdHandles.h"
 
 #include <QDialog>
 
@@ -53,8 +54,8 @@ public:
     QPushButton* ConfigureButton() const { return m_configure; }
     QRadioButton* ModeButton(int mode) const { return mode ? m_all : m_changed; }
     int Mode() const { return m_mode; }
-    bool IsUploading() const { return m_hUpload != nullptr; }
-    bool IsSetting() const { return m_hSet != nullptr; }
+    bool IsUploading() const { return static_cast<bool>(m_hUpload); }
+    bool IsSetting() const { return static_cast<bool>(m_hSet); }
     int UploadCount() const { return m_uploads; }
     const std::string& AllPath() const { return m_allPath; }
 
@@ -99,8 +100,8 @@ private:
     std::list<int> m_ownIds;
     std::string m_modPath;
     std::string m_allPath;
-    VADERID_HANDLE m_hUpload = nullptr;
-    VADERID_HANDLE m_hSet = nullptr;
+    CUploadHandle m_hUpload;
+    CSetDevCfgHandle m_hSet;
     uint32_t m_value = static_cast<uint32_t>(-1);
     std::string m_destName;
     int m_row = -1;

@@ -1,7 +1,9 @@
 #include "client/device/CDlgPrarmerConfDevSel.h"
 
 #include "client/device/ClientTempFiles.h"
+#include "client/device/DeviceTypes.h"
 #include "client/device/KestralApi.h"
+#include "client/model/CVDvsDevice.h"
 #include "platform/ui/WindowMessage.h"
 
 #include <QCoreApplication>
@@ -14,6 +16,26 @@ CDlgPrarmerConfDevSel::CDlgPrarmerConfDevSel(CVMgrDevice& live, QWidget* parent)
     m_titleText = 11001;
     SetMultiSelect(true);
     SetShowChannels(false);
+}
+
+bool IsOfKind(const CVDvsDevice& device, DeviceKind kind)
+{
+    const bool terminal = device.GetDevType() == kDevTypeJT808;
+    switch (kind) {
+    case DeviceKind::Recorder:
+        return !terminal && !device.IsPositionOnly();
+    case DeviceKind::Terminal:
+        return terminal;
+    case DeviceKind::Any:
+        break;
+    }
+    return true;
+}
+
+void CDlgPrarmerConfDevSel::SetKind(DeviceKind kind)
+{
+    if (kind != DeviceKind::Any)
+        SetDeviceFilter([kind](const CVDvsDevice& device) { return IsOfKind(device, kind); });
 }
 
 CDlgPrarmerConfDevSel::~CDlgPrarmerConfDevSel()

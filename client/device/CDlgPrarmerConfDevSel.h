@@ -15,11 +15,20 @@
 #include <list>
 #include <string>
 
+// The kinds of device a configuration goes to: a recorder configuration
+// only to recorders (not to JT/T 808 terminals, nor to devices that only
+// report positions), a terminal parameter block only to JT/T 808 terminals.
+enum class DeviceKind { Any, Recorder, Terminal };
+bool IsOfKind(const CVDvsDevice& device, DeviceKind kind);
+
 class CDlgPrarmerConfDevSel : public CDlgDevList {
 public:
     static constexpr unsigned WM_DEVICES_SELECTED = 0x1D06;
 
     explicit CDlgPrarmerConfDevSel(CVMgrDevice& live, QWidget* parent = nullptr);
+    // Only devices of this kind are listed and can be checked (before
+    // DoModal).
+    void SetKind(DeviceKind kind);
     // List mode: the caller's list, extended at OK (each id once).
     void SetCallerList(std::list<int>* list) { m_callerList = list; }
     // Configuration mode: the configuration's file and the outgoing file of

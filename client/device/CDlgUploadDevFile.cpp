@@ -9,6 +9,7 @@
 #include "client/device/DeviceSessions.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/services/DevDragData.h"
+#include "platform/ui/LastFolder.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QApplication>
@@ -27,6 +28,10 @@ using namespace devkit;
 namespace {
 
 CDlgUploadDevFile* g_posDialog = nullptr;
+constexpr int kSomeTookFiles = 91066;
+constexpr int kSomeTookFilesSomeOffline = 91068;
+// The file and folder dialogs open where the last one was left.
+constexpr const char* kUploadFolderPurpose = "upload";
 
 } // namespace
 
@@ -173,7 +178,9 @@ void CDlgUploadDevFile::ResetDevices()
 
 void CDlgUploadDevFile::OnPickFolder(const QString& chosen)
 {
-    const QString folder = chosen.isEmpty() ? GetMessageBoxService().FolderName(this, T(10013), QString()) : chosen;
+    const QString folder =
+        chosen.isEmpty() ? GetMessageBoxService().FolderName(this, T(10013), LastFolder(kUploadFolderPurpose)) : chosen;
+    RememberFolder(kUploadFolderPurpose, folder, true);
     if (folder.isEmpty())
         return;
     std::vector<std::string> tooLong;
@@ -190,11 +197,13 @@ void CDlgUploadDevFile::OnPickFolder(const QString& chosen)
 
 void CDlgUploadDevFile::OnPickFile(const QString& chosen)
 {
-    const QString path =
-        chosen.isEmpty() ? GetMessageBoxService().OpenFileName(this, QString(), QString(), QStringLiteral("file (*)"))
-                         : chosen;
+    const QString path = chosen.isEmpty()
+                             ? GetMessageBoxService().OpenFileName(this, QString(), LastFolder(kUploadFolderPurpose),
+                                                                   QStringLiteral("file (*)"))
+                             : chosen;
     if (path.isEmpty())
         return;
+    RememberFolder(kUploadFolderPurpose, path);
     UploadFile file;
     file.localPath = path.toStdString();
     file.record =
@@ -230,12 +239,12 @@ void CDlgUploadDevFile::EnableButtons(bool on)
 
 void CDlgUploadDevFile::StopUpload()
 {
-    devsession::EndUpload(&m_hUpload);
+    m_hUpload.Reset();
 }
 
 void CDlgUploadDevFile::StopUpgrade()
 {
-    devsession::EndUpgrade(&m_hUpgrade);
+    m_hUpgrade.Reset();
 }
 
 void CDlgUploadDevFile::StopAll()
@@ -247,12 +256,7 @@ void CDlgUploadDevFile::StopAll()
 
 void CDlgUploadDevFile::OnStart()
 {
-    for (int row = 0; row < m_devices->RowCount(); ++row) {
-        if (m_devices->IsDone(row))
-            continue;
-        m_devices->Row(row)->setText(CDeviceBatchList::kProgress, QString());
-        m_devices->Row(row)->setText(CDeviceBatchList::kState, T(39906));
-    }
+    m_devices->ResetUnfinished(T(39906));
     if (IsRunning()) {
         if (AskLangOkCancel(39918, this) != IDOK)
             return;
@@ -287,9 +291,9 @@ void CDlgUploadDevFile::UploadNextFile()
         return;
     }
     UploadFile& file = m_records[m_fileRow];
-    VADERID_ULOpenDevUserDefFile(&m_hUpload, &file.record.info, Utf8ToAnsi(file.localPath).c_str(),
+    VADERID_ULOpenDevUserDefFile(m_hUpload.Receive(), &file.record.info, Utf8ToAnsi(file.localPath).c_str(),
                                  static_cast<int>(file.record.info.kindCode));
-    devsession::StartUpload(m_hUpload, this, &OnUploadMsgCB);
+    devsession::StartUpload(m_hUpload.Get(), this, &OnUploadMsgCB);
 }
 
 void CDlgUploadDevFile::OnUploadMsgCB(int type, int value, void* user)
@@ -346,7 +350,7 @@ void CDlgUploadDevFile::OnUploadMsg(int type, int value)
         }
         _tagUploadFileRecord& record = m_records[m_fileRow].record;
         char name[264] = {};
-        VADERID_ULGetDestFileName(m_hUpload, &record.serverValue, name);
+        VADERID_ULGetDestFileName(m_hUpload.Get(), &record.serverValue, name);
         memcpy(record.serverName, name, sizeof(record.serverName) - 1);
         UploadNextFile();
     } else if (type == 3 && row) {
@@ -370,7 +374,7 @@ void CDlgUploadDevFile::MoveOn(bool nextDevice)
         // A device that only reports positions takes no files; an offline
         // one is tried, and the server's answer shows in its row.
         if (!device || device->IsPositionOnly()) {
-            m_devices->Row(m_deviceRow)->setText(CDeviceBatchList::kState, T(10544));
+            m_devices->SetSkipped(m_deviceRow, T(10544));
             continue;
         }
         if (m_fileIndex == 0)
@@ -379,7 +383,9 @@ void CDlgUploadDevFile::MoveOn(bool nextDevice)
             m_timers.SetTimer(kGapTimer, kGapMs);
         return;
     }
-    RunEnded(T(39901), m_mode == 1);
+    // Done only when every device took the files; else how many did, and
+    // how many were offline (their rows say so).
+    RunEnded(m_devices->Summary(39901, kSomeTookFiles, kSomeTookFilesSomeOffline), m_mode == 1);
 }
 
 void CDlgUploadDevFile::PassFile()
@@ -394,11 +400,12 @@ void CDlgUploadDevFile::PassFile()
         ->setText(CDeviceBatchList::kState, QString("%1(%2)").arg(T(39934)).arg(m_fileIndex + 1));
     const std::string serverName(record.serverName, strnlen(record.serverName, sizeof(record.serverName)));
     const std::string devicePath(record.devicePath, strnlen(record.devicePath, sizeof(record.devicePath)));
-    VADERID_DUOpenDevUpgrade(&m_hUpgrade, device->GetIdno().c_str(), &record.info, static_cast<int>(record.serverValue),
-                             AnsiToUtf8(serverName).c_str(), AnsiToUtf8(devicePath).c_str());
-    VADERID_DUSetDevUpMsgCB(m_hUpgrade, this, &OnUpgradeMsgCB);
+    VADERID_DUOpenDevUpgrade(m_hUpgrade.Receive(), device->GetIdno().c_str(), &record.info,
+                             static_cast<int>(record.serverValue), AnsiToUtf8(serverName).c_str(),
+                             AnsiToUtf8(devicePath).c_str());
+    VADERID_DUSetDevUpMsgCB(m_hUpgrade.Get(), this, &OnUpgradeMsgCB);
     if (m_hUpgrade)
-        VADERID_DUStartDevUpgrade(m_hUpgrade);
+        VADERID_DUStartDevUpgrade(m_hUpgrade.Get());
 }
 
 void CDlgUploadDevFile::RunEnded(const QString& status, bool showBox)
@@ -424,8 +431,7 @@ void CDlgUploadDevFile::OnUpgradeMsg(int type, int value)
             RunEnded(text, false);
             return;
         }
-        if (row)
-            row->setText(CDeviceBatchList::kState, CodeText(value));
+        m_devices->SetFailed(m_deviceRow, value);
         MoveOn(true); // the device's remaining files are skipped
     } else if (type == 2) {
         const bool last = m_fileIndex + 1 >= static_cast<int>(m_records.size());

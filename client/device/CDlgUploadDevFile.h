@@ -12,6 +12,7 @@
 #include "client/device/UploadFiles.h"
 #include "client/model/CClientModel.h"
 #include "platform/ui/CClockTimers.h"
+#include "serverclient/include/VaderIdHandles.h"
 
 #include <list>
 #include <memory>
@@ -94,8 +95,8 @@ private:
     QPushButton* m_start;
     std::vector<UploadFile> m_records;
     std::list<int> m_devIds;
-    VADERID_HANDLE m_hUpload = nullptr;
-    VADERID_HANDLE m_hUpgrade = nullptr;
+    CUploadHandle m_hUpload;
+    CDevUpgradeHandle m_hUpgrade;
     int m_fileRow = -1;
     int m_deviceRow = -1;
     int m_fileIndex = 0;

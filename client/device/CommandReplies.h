@@ -18,22 +18,7 @@ void PostSessionMessage(int type, int value, void* user, UINT number);
 
 // Registers a dialog as live target for its lifetime (unregistered first in
 // the destructor of its owner's member).
-class CLiveTargetScope {
-public:
-    CLiveTargetScope(const void* user, QObject* target) : m_user(user) { SetLiveTarget(user, target); }
-    ~CLiveTargetScope() { Release(); }
-    void Release()
-    {
-        if (m_user)
-            SetLiveTarget(m_user, nullptr);
-        m_user = nullptr;
-    }
-    CLiveTargetScope(const CLiveTargetScope&) = delete;
-    CLiveTargetScope& operator=(const CLiveTargetScope&) = delete;
-
-private:
-    const void* m_user;
-};
+using CLiveTargetScope = CLiveTarget;
 
 // Gives a pending request handle back and empties it.
 void ReleaseRequest(VADERID_HANDLE* handle);

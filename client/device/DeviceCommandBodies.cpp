@@ -4,6 +4,7 @@
 #include "client/core/format/TextFormat.h"
 #include "client/model/MainDlgRecords.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -669,28 +670,6 @@ int CheckFormatPassword(const std::string& typed, const std::string& current)
     if (typed != current)
         return 10114;
     return 0;
-}
-
-// ---- Vehicle information ---------------------------------------------------------
-const std::vector<VehicleField>& VehicleFields()
-{
-    static const std::vector<VehicleField> fields{{1149, 188}, {1136, 220}, {1138, 284}, {1142, 316},
-                                                  {1160, 348}, {1144, 380}, {1146, 412}, {1148, 444},
-                                                  {1152, 476}, {1154, 508}, {1156, 104}};
-    return fields;
-}
-
-void SetVehicleField(_tagDeviceInfo* record, size_t offset, std::string_view utf8)
-{
-    auto* bytes = reinterpret_cast<char*>(record);
-    Utf8ToAnsiField(utf8, bytes + offset, 32);
-    if (offset == 188)
-        Utf8ToAnsiField(utf8, bytes + 8, 32);
-}
-
-std::string VehicleFieldText(const _tagDeviceInfo& record, size_t offset)
-{
-    return AnsiFieldToUtf8(reinterpret_cast<const char*>(&record) + offset, 32);
 }
 
 // ---- SMS -------------------------------------------------------------------------------

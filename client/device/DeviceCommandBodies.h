@@ -1,9 +1,10 @@
 // The bodies and reply readers of the device command dialogs, as plain
 // functions: areas and routes of JT/T 808 terminals, the terminal attribute
 // and driver identity replies, the terminal control parameters, the reply
-// to a superior platform, the disk format text, the vehicle information
-// fields, the SMS texts, the recorder status record, the traffic counters,
-// the motion area and the small checks of the interval and login dialogs.
+// to a superior platform, the disk format text, the SMS texts, the recorder
+// status record, the traffic counters, the motion area and the small checks
+// of the interval and login dialogs (the vehicle information fields are
+// VehicleFields.h's).
 //
 // Numbers inside JT/T 808 bodies are big-endian; recorder records are
 // little-endian. Texts cross in the legacy code page. Any thread.
@@ -202,19 +203,6 @@ bool BuildReply(const _tagJT809Message& message, std::string_view utf8, std::vec
 extern const char kFormatDiskText[];
 // 0 to send, else the text id of the refusal (empty, differs).
 int CheckFormatPassword(const std::string& typed, const std::string& current);
-
-// ---- Vehicle information ---------------------------------------------------------
-struct VehicleField {
-    int control;
-    size_t offset;
-};
-// The edits of the vehicle information and their record offsets (the name
-// goes into both name fields).
-const std::vector<VehicleField>& VehicleFields();
-// Writes a field's text into the record: at most 31 legacy bytes, never a
-// split character, zero-filled behind. offset 8 and 188 both take the name.
-void SetVehicleField(_tagDeviceInfo* record, size_t offset, std::string_view utf8);
-std::string VehicleFieldText(const _tagDeviceInfo& record, size_t offset);
 
 // ---- SMS -------------------------------------------------------------------------------
 namespace sms {

@@ -6,6 +6,7 @@
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
 #include "client/device/DeviceCommandBodies.h"
+#include "client/device/VehicleFields.h"
 #include "serverclient/include/VaderId.h"
 
 #include <QFormLayout>
@@ -31,6 +32,17 @@ inline QString Q(const std::string& text)
 inline QString CodeText(int code)
 {
     return Q(GetErrorCodeText(code));
+}
+
+// The interface's code of an order the server refused because the device
+// is offline.
+constexpr int kDeviceOfflineCode = 17;
+
+// A device row's failure in the operator's words: an offline device says
+// so, any other code gives its error text.
+inline QString RowFailureText(int code)
+{
+    return code == kDeviceOfflineCode ? T(91144) : CodeText(code);
 }
 
 // At the end of a run over several devices: the main window and the
@@ -99,7 +111,9 @@ inline void AddRecordFields(QFormLayout* form, bool editable)
 {
     for (const RecordField& f : kRecordFields) {
         QLineEdit* edit = Field(form, f.label, std::to_string(f.control).c_str(), !editable || f.control == 1134);
-        edit->setMaxLength(31);
+        // An edited field takes a longer text whole (a paste is never cut
+        // unseen); the dialog refuses it, naming the record's limit.
+        edit->setMaxLength(editable ? 255 : 31);
     }
 }
 

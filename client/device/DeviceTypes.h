@@ -4,3 +4,7 @@
 constexpr int kDevTypeRecorder3512 = 0x6001;
 constexpr int kDevTypeRecorder3515 = 0x6101;
 constexpr int kDevTypeJT808 = 0x6201;
+
+// The code of the server's refusal of an order for a device that is offline
+// (its result byte 14): the order never reached the device.
+constexpr int kCodeDeviceOffline = 17;

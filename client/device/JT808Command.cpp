@@ -59,15 +59,23 @@ bool BuildSetParams(const void* block, size_t length, CJT808Record* out)
     return block && length > 0 && out->PutBytes(block, length);
 }
 
-bool WithoutTerminalOwnParams(const void* block, size_t length, std::vector<uint8_t>* out, int* removed)
+namespace {
+
+bool IsTerminalOwnParam(uint32_t id)
 {
-    out->clear();
-    if (removed)
-        *removed = 0;
-    const auto* bytes = static_cast<const uint8_t*>(block);
+    return std::find(std::begin(jt808::kTerminalOwnParams), std::end(jt808::kTerminalOwnParams), id) !=
+           std::end(jt808::kTerminalOwnParams);
+}
+
+// Appends to out (count byte first) the items of block that keep(id)
+// accepts; false, out as it was, when an item passes the block's end or
+// the count would pass 255. *skipped (optional) counts the others.
+template <class Keep>
+bool AppendItems(const uint8_t* bytes, size_t length, Keep keep, std::vector<uint8_t>* out, int* skipped)
+{
     if (!bytes || length == 0)
         return false;
-    std::vector<uint8_t> kept{0};
+    std::vector<uint8_t> kept = *out;
     size_t at = 1;
     for (unsigned i = 0; i < bytes[0]; ++i) {
         // Id (4 bytes), value length (1 byte), value.
@@ -76,17 +84,52 @@ bool WithoutTerminalOwnParams(const void* block, size_t length, std::vector<uint
         const size_t itemBytes = 5 + size_t{bytes[at + 4]};
         const uint32_t id =
             uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 | uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
-        if (std::find(std::begin(jt808::kTerminalOwnParams), std::end(jt808::kTerminalOwnParams), id) !=
-            std::end(jt808::kTerminalOwnParams)) {
-            if (removed)
-                ++*removed;
+        if (!keep(id)) {
+            if (skipped)
+                ++*skipped;
         } else {
+            if (kept[0] == 255)
+                return false;
             kept.insert(kept.end(), bytes + at, bytes + at + itemBytes);
             ++kept[0];
         }
         at += itemBytes;
     }
     *out = std::move(kept);
+    return true;
+}
+
+} // namespace
+
+bool WithoutTerminalOwnParams(const void* block, size_t length, std::vector<uint8_t>* out, int* removed)
+{
+    out->clear();
+    if (removed)
+        *removed = 0;
+    std::vector<uint8_t> kept{0};
+    if (!AppendItems(
+            static_cast<const uint8_t*>(block), length, [](uint32_t id) { return !IsTerminalOwnParam(id); }, &kept,
+            removed))
+        return false;
+    *out = std::move(kept);
+    return true;
+}
+
+bool WithTerminalOwnParamsOf(const void* block, size_t length, const void* terminal, size_t terminalLength,
+                             std::vector<uint8_t>* out)
+{
+    out->clear();
+    std::vector<uint8_t> merged{0};
+    if (!AppendItems(
+            static_cast<const uint8_t*>(block), length, [](uint32_t id) { return !IsTerminalOwnParam(id); }, &merged,
+            nullptr))
+        return false;
+    // The terminal's own block was read from it: a fault there only means
+    // it has no own items to keep.
+    std::vector<uint8_t> own = merged;
+    if (AppendItems(static_cast<const uint8_t*>(terminal), terminalLength, IsTerminalOwnParam, &own, nullptr))
+        merged = std::move(own);
+    *out = std::move(merged);
     return true;
 }
 

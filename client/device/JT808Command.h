@@ -69,6 +69,13 @@ bool BuildSetParams(const void* block, size_t length, CJT808Record* out);
 // *removed (optional) counts the items taken out. False, out empty, for an
 // empty block or one whose items pass its end.
 bool WithoutTerminalOwnParams(const void* block, size_t length, std::vector<uint8_t>* out, int* removed = nullptr);
+// The block's items without those of jt808::kTerminalOwnParams, then the
+// terminal's own items taken from terminal (the block read from it): what
+// a file of another terminal becomes before this one's pages show it.
+// False, out empty, for an empty block or one whose items pass its end (a
+// faulty terminal block only gives no own items).
+bool WithTerminalOwnParamsOf(const void* block, size_t length, const void* terminal, size_t terminalLength,
+                             std::vector<uint8_t>* out);
 
 // What a 0x8104 query's reply gives: the parameter block after the two
 // serial bytes of the 0x0104 reply held in the payload record.

@@ -8,6 +8,7 @@
 #include <QSignalBlocker>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -65,6 +66,7 @@ public:
         static_cast<QTreeWidgetItem&>(*copy) = *this;
         copy->m_icons = m_icons;
         copy->m_shown = m_shown;
+        copy->m_place = m_place;
         if (m_deferred)
             copy->SetDeferred(true);
         for (int i = 0; i < childCount(); ++i)
@@ -95,6 +97,7 @@ public:
     {
         m_image = image;
         m_selected = image;
+        m_place = {};
         SetDeferred(false);
     }
     // Tells the widget of a change of the members.
@@ -112,6 +115,17 @@ public:
         if (QTreeWidget* widget = treeWidget(); widget && widget->model()->signalsBlocked())
             return;
         emitDataChanged();
+    }
+    // Where the model's last sort put it (rank -1: not sorted since it was
+    // made, or forgotten), its online flag as told since.
+    const DevTreeSortPlace& Place() const { return m_place; }
+    void SetPlace(const DevTreeSortPlace& place) { m_place = place; }
+    void SetPlaceOnline(bool online) { m_place.online = online; }
+    // The key of the tree order: kind, online devices first, rank.
+    int64_t PlaceKey() const
+    {
+        const int64_t offline = m_place.kind == 1 && !m_place.online ? 1 : 0;
+        return (int64_t{m_place.kind} << 40) | (offline << 32) | static_cast<uint32_t>(m_place.rank);
     }
     // Both image numbers; false when they were already these.
     bool SetImages(int image, int selected)
@@ -142,6 +156,7 @@ private:
     std::shared_ptr<const QVector<QIcon>> m_icons;
     int m_shown = -1;
     bool m_plain = true;
+    DevTreeSortPlace m_place;
 };
 
 bool IsChannelImage(int image)
@@ -471,6 +486,55 @@ void CQtDevTreeView::ReorderChildren(DevTreeItem parent, const std::vector<DevTr
         m_tree->doItemsLayout();
         bar->setValue(scroll);
     }
+}
+
+void CQtDevTreeView::SetSortPlace(DevTreeItem item, const DevTreeSortPlace& place)
+{
+    if (CDevTreeItem* own = CDevTreeItem::Of(Item(item)))
+        own->SetPlace(place);
+}
+
+void CQtDevTreeView::SetItemOnline(DevTreeItem item, bool online)
+{
+    if (CDevTreeItem* own = CDevTreeItem::Of(Item(item)))
+        own->SetPlaceOnline(online);
+}
+
+void CQtDevTreeView::ForgetSortPlace(DevTreeItem item)
+{
+    if (CDevTreeItem* own = CDevTreeItem::Of(Item(item)))
+        own->SetPlace({});
+}
+
+int CQtDevTreeView::SortByPlaces(DevTreeItem parent)
+{
+    QTreeWidgetItem* p = Item(parent);
+    if (!p)
+        return 0;
+    const int count = p->childCount();
+    bool inOrder = true;
+    int64_t last = 0;
+    for (int i = 0; i < count; ++i) {
+        const CDevTreeItem* own = CDevTreeItem::Of(p->child(i));
+        if (!own || own->Place().rank < 0)
+            return -1;
+        const int64_t key = own->PlaceKey();
+        inOrder = inOrder && (i == 0 || last <= key);
+        last = key;
+    }
+    if (inOrder)
+        return 0;
+    std::vector<std::pair<int64_t, DevTreeItem>> keyed;
+    keyed.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        keyed.emplace_back(static_cast<const CDevTreeItem*>(p->child(i))->PlaceKey(), p->child(i));
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<DevTreeItem> order;
+    order.reserve(keyed.size());
+    for (const auto& [key, item] : keyed)
+        order.push_back(item);
+    ReorderChildren(parent, order);
+    return 1;
 }
 
 void CQtDevTreeView::Expand(DevTreeItem item)

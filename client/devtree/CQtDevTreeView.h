@@ -70,6 +70,19 @@ public:
     void BeginBuild() override;
     void EndBuild() override;
 
+    // The order of a parent's children without the model: each item keeps
+    // the place the model's last sort gave it (its kind and its rank by
+    // name or id), and its owner tells it of the device's online changes
+    // since. SortByPlaces then puts the children into tree order (stable),
+    // as the model's sort would: 0 when they were in order already, 1 when
+    // they moved, -1 when a child has no place (made or renamed since the
+    // last sort: the model sorts them, and places them anew).
+    bool KeepsSortPlaces() const override { return true; }
+    void SetSortPlace(DevTreeItem item, const DevTreeSortPlace& place) override;
+    void SetItemOnline(DevTreeItem item, bool online);
+    void ForgetSortPlace(DevTreeItem item);
+    int SortByPlaces(DevTreeItem parent);
+
     // Channel items on demand: with a filler set, a device item's channels
     // are not built with the tree; the item shows an expand button and the
     // filler inserts them when BuildChildren is called for it (the owner

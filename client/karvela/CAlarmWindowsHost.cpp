@@ -1,9 +1,9 @@
 #include "client/karvela/CAlarmWindowsHost.h"
 
-#include "client/mainwindow/CDlgPaneDev.h"
 #include "client/mainwindow/CDlgPaneNav.h"
 #include "client/mainwindow/CZuqClientDlg.h"
 #include "client/services/IEventPane.h"
+#include "client/treepane/CDlgPaneDev.h"
 
 void CAlarmWindowsHost::LocateDevice(int deviceId)
 {

@@ -33,6 +33,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -100,7 +101,20 @@ bool CClientSession::InitInstance()
     theApp.ApplyStartupSkin();
     theApp.LoadLanguage(theApp.GetLanguageFolder());
     // Qt's own dialogs (standard buttons, file and print dialogs) speak the
-    // same language where Qt has its texts.
+    // same language where Qt has its texts; the file dialog's types of
+    // files and folders, which Qt's catalogue lacks, come from ours.
+    SetQtOwnTexts([](const char* context, const char* source) {
+        static const struct {
+            const char* source;
+            int id;
+        } kFileTypes[] = {{"Folder", 10600}, {"File", 10601}, {"%1 File", 10602}, {"Drive", 10603}};
+        if (std::strcmp(context, "QAbstractFileIconProvider") != 0)
+            return QString();
+        for (const auto& type : kFileTypes)
+            if (std::strcmp(source, type.source) == 0)
+                return LangText(type.id);
+        return QString();
+    });
     InstallQtTranslations(theApp.GetLanguageName());
     Step("language " + theApp.GetLanguageName());
     StartBrevant();

@@ -1,9 +1,9 @@
 #include "client/karvela/CDeviceDialogsHost.h"
 
-#include "client/mainwindow/CDlgPaneDev.h"
 #include "client/mainwindow/CZuqClientDlg.h"
 #include "client/model/CVDevGroup.h"
 #include "client/model/CVDvsDevice.h"
+#include "client/treepane/CDlgPaneDev.h"
 
 std::pair<int, int> CDeviceDialogsHost::SelectionOf(CZuqClientDlg* window)
 {

@@ -2,8 +2,8 @@
 
 #include "client/karvela/CDlgLogin.h"
 #include "client/karvela/CDlgRelogin.h"
-#include "client/mainwindow/CDlgPaneDev.h"
 #include "client/mainwindow/CZuqClientDlg.h"
+#include "client/treepane/CDlgPaneDev.h"
 
 ReloginOutcome CLoginDialogs::RunRelogin()
 {

@@ -2,11 +2,11 @@
 
 #include "client/events/CDlgPaneEvent.h"
 #include "client/mainwindow/CDlgMain.h"
-#include "client/mainwindow/CDlgPaneDev.h"
 #include "client/mainwindow/CZuqClientDlg.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/track/widgets/CDlgPaneMyMapInfo.h"
 #include "client/track/widgets/CDlgPaneTrackNew.h"
+#include "client/treepane/CDlgPaneDev.h"
 #include "platform/ui/WindowMessage.h"
 
 int CMapPaneHost::Layout()

@@ -6,6 +6,7 @@
 #include "client/karvela/CMainDialogRunner.h"
 #include "client/model/CClientModel.h"
 #include "media/audio/AudioOut.h"
+#include "platform/ui/widgets/WindowLoops.h"
 #include "platform/ui/widgets/WindowTitleFit.h"
 
 #include <QApplication>
@@ -21,6 +22,9 @@ int main(int argc, char** argv)
     InstallLangBoxTitle();
     // Dialogs and message boxes show their whole title.
     InstallWindowTitleFit();
+    // A question or dialog that runs a loop of its own keeps the operator's
+    // input as a modal window does, yet the client can be closed meanwhile.
+    InstallWindowLoopGuard();
     // The model's managers: the loader fills them and every window is
     // handed them.
     const CClientModel model = CClientModel::Process();

@@ -1,6 +1,7 @@
 #include "client/mainwindow/CAboutDlg.h"
 
 #include "client/core/CZuqClientApp.h"
+#include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
 
 #include <QHBoxLayout>
@@ -26,7 +27,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName("CAboutDlg");
     setWindowTitle(TitleOr("ABOUT_TITLE", QString::fromStdString(GetLangText(39681))));
-    m_name = new QLabel(TitleOr("MAIN_TITLE", "ZuqClient") + " " + ProgramVersion(), this);
+    // The product as the main window's title names it.
+    m_name = new QLabel(ProgramTitle() + " " + ProgramVersion(), this);
     m_name->setObjectName("1077");
     m_copyright = new QLabel(TitleOr("COPYRIGHT_TITLE", QString::fromStdString(GetLangText(39683))), this);
     m_copyright->setObjectName("1078");

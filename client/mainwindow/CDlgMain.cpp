@@ -4,6 +4,7 @@
 #include "client/controls/CtrlMessage.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
+#include "client/core/LangTexts.h"
 #include "client/mainwindow/CDlgPaneNav.h"
 #include "client/services/CMainServices.h"
 
@@ -15,6 +16,8 @@
 CDlgViewPop::CDlgViewPop(CDlgMain* owner) : QWidget(nullptr, Qt::Window), m_owner(owner)
 {
     setObjectName("CDlgViewPop");
+    // Named as the video it holds, not by the program file.
+    setWindowTitle(QString::fromStdString(GetLangText(10007)));
     // Never smaller than 640 x 480, whichever edge is dragged.
     setMinimumSize(640, 480);
     resize(800, 600);

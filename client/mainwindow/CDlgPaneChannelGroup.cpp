@@ -7,11 +7,11 @@
 #include "client/core/LangTexts.h"
 #include "client/devtree/CQtDevTreeView.h"
 #include "client/devtree/DeviceTreeIcons.h"
-#include "client/mainwindow/CDlgPaneDev.h"
 #include "client/model/CMgrChannelGroup.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/services/CMainServices.h"
 #include "client/services/IDevPaneOwner.h"
+#include "client/treepane/CDlgPaneDev.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QCursor>

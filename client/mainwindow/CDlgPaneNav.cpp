@@ -6,9 +6,9 @@
 #include "client/controls/CtrlMessage.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/LangTexts.h"
-#include "client/mainwindow/CDlgPaneDev.h"
 #include "client/mainwindow/CommandIcons.h"
 #include "client/services/CMainServices.h"
+#include "client/treepane/CDlgPaneDev.h"
 
 #include <QAction>
 #include <QHBoxLayout>

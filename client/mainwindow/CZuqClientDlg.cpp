@@ -4,6 +4,7 @@
 #include "base/TickClock.h"
 #include "client/controls/CPPToolTip.h"
 #include "client/controls/CPopupToast.h"
+#include "client/core/AllocatorSizes.h"
 #include "client/core/CObjPool.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
@@ -11,10 +12,8 @@
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
 #include "client/core/format/AlarmDescribe.h"
-#include "client/mainwindow/AllocatorSizes.h"
 #include "client/mainwindow/CAboutDlg.h"
 #include "client/mainwindow/CDlgMain.h"
-#include "client/mainwindow/CDlgPaneDev.h"
 #include "client/mainwindow/CDlgPaneNav.h"
 #include "client/mainwindow/HostEntries.h"
 #include "client/model/CDevUserInfo.h"
@@ -22,9 +21,11 @@
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/MainDlgRecords.h"
+#include "client/treepane/CDlgPaneDev.h"
 #include "platform/ui/CBeatTimer.h"
 #include "platform/ui/LiveTargets.h"
 #include "platform/ui/widgets/MessageBoxService.h"
+#include "platform/ui/widgets/WindowLoops.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -154,6 +155,12 @@ void CZuqClientDlg::CreateBars()
 {
     m_statusBar.Create();
     m_bars.Create();
+    // While a window runs a loop of its own (a question, a dialog) the
+    // operator can still close the client: by the close button and by
+    // System > Exit.
+    LetCloseDuringWindowLoops(this);
+    LetUseDuringWindowLoops(menuBar());
+    LetUseDuringWindowLoops(m_bars.Action(cmd::kExit));
 }
 
 void CZuqClientDlg::CreateChildren()
@@ -322,6 +329,9 @@ void CZuqClientDlg::closeEvent(QCloseEvent* event)
     // The window closes the client: the questions and notices shown without
     // waiting close first (a question as if cancelled), none stays behind.
     CloseMessageBoxes();
+    // So do the windows that run a loop of their own, each with its
+    // refusing answer; none opens any more once the window has gone.
+    EndWindowLoops(this);
     QMainWindow::closeEvent(event);
 }
 

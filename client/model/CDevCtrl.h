@@ -20,6 +20,16 @@ class CVDvsDevice;
 
 using DevTreeItem = void*;
 
+// Where the model's sort put a child among its siblings: its kind (0 group,
+// 1 device, 2 anything else), its rank in the tree order with the online
+// flags left out (kind, then name or id: equal keys share a rank) and the
+// online flag it was sorted by.
+struct DevTreeSortPlace {
+    int kind = 2;
+    int rank = -1;
+    bool online = false;
+};
+
 class IDevTreeView {
 public:
     virtual ~IDevTreeView() = default;
@@ -54,6 +64,15 @@ public:
     // end, with the expansion and selection asked meanwhile.
     virtual void BeginBuild() {}
     virtual void EndBuild() {}
+    // A view may keep the place the model's sort gives each child of the
+    // parents it sorts (a device item's name is not read again to tell
+    // whether an online change moves it: see CQtDevTreeView::SortByPlaces).
+    virtual bool KeepsSortPlaces() const { return false; }
+    virtual void SetSortPlace(DevTreeItem item, const DevTreeSortPlace& place)
+    {
+        (void)item;
+        (void)place;
+    }
 };
 
 class IDevListView {

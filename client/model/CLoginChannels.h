@@ -1,10 +1,10 @@
 // The server channels the client keeps open for a login: the status poll,
 // the alarm subscription and the server's messages of the command channel.
 //
-// Each channel is an RAII handle over the server client library's C calls:
-// the constructor opens it, the destructor stops and closes it (a handle
-// that holds nothing does nothing). Handles move, never copy, so a channel
-// is closed exactly once. CLoginChannels owns the three for one login:
+// Each channel is an owner of the server client library's family
+// (CStatusPollChannel, CAlarmChannel of VaderIdHandles.h): opened here, it
+// is stopped and closed when it goes (one that holds nothing does nothing).
+// Handles move, never copy, so a channel is closed exactly once. CLoginChannels owns the three for one login:
 // made when the main window starts, destroyed when it shuts down, closing
 // them in the reverse order of their opening (no status batch for a device
 // list the alarm channel has dropped, no server message once both are gone).
@@ -16,60 +16,9 @@
 #pragma once
 
 #include "serverclient/include/VaderId.h"
+#include "serverclient/include/VaderIdHandles.h"
 
 #include <utility>
-
-// One channel of the library: OpenFn makes the handle, StopFn ends its
-// thread, CloseFn frees it.
-template <int (*OpenFn)(VADERID_HANDLE*), int (*StartFn)(VADERID_HANDLE), int (*StopFn)(VADERID_HANDLE),
-          int (*CloseFn)(VADERID_HANDLE)>
-class CVaderChannel {
-public:
-    // Holds no channel.
-    CVaderChannel() = default;
-    // Opens a channel (not started); Get() is null when the library refused.
-    static CVaderChannel Open()
-    {
-        CVaderChannel channel;
-        if (OpenFn(&channel.m_handle) != 0)
-            channel.m_handle = nullptr;
-        return channel;
-    }
-    ~CVaderChannel() { Close(); }
-    CVaderChannel(CVaderChannel&& other) noexcept : m_handle(std::exchange(other.m_handle, nullptr)) {}
-    CVaderChannel& operator=(CVaderChannel&& other) noexcept
-    {
-        if (this != &other) {
-            Close();
-            m_handle = std::exchange(other.m_handle, nullptr);
-        }
-        return *this;
-    }
-    CVaderChannel(const CVaderChannel&) = delete;
-    CVaderChannel& operator=(const CVaderChannel&) = delete;
-
-    VADERID_HANDLE Get() const { return m_handle; }
-    explicit operator bool() const { return m_handle != nullptr; }
-    // 0 when the channel's thread started.
-    int Start() const { return m_handle ? StartFn(m_handle) : 1; }
-    // Stops its thread and frees the handle; the handle holds nothing then.
-    void Close()
-    {
-        if (!m_handle)
-            return;
-        StopFn(m_handle);
-        CloseFn(m_handle);
-        m_handle = nullptr;
-    }
-
-private:
-    VADERID_HANDLE m_handle = nullptr;
-};
-
-using CStatusPollChannel =
-    CVaderChannel<&VADERID_VSOpenVehiStatus, &VADERID_VSStartVSChan, &VADERID_VSStopVSChan, &VADERID_VSCloseVehiStatus>;
-using CAlarmChannel =
-    CVaderChannel<&VADERID_VAOpenVehiAlarm, &VADERID_VAStartVAChan, &VADERID_VAStopVAChan, &VADERID_VACloseVehiAlarm>;
 
 // The command channel's pushed messages go to one callback at a time: the
 // registration holds it and takes it back when it goes.

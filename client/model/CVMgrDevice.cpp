@@ -67,9 +67,11 @@ void CVMgrDevice::CollectOnlineIds(COnlineIds* ids)
     if (ids->m_dense) {
         ids->m_first = first;
         ids->m_flags.assign(static_cast<size_t>(range), 0);
-        for (const auto& [id, device] : m_devices)
-            if (device->GetOnline() != 0)
-                ids->m_flags[static_cast<size_t>(int64_t{id} - first)] = 1;
+        for (const CVDvsDevice* device : InIdOrder()) {
+            const int64_t at = int64_t{device->GetId()} - first;
+            if (device->GetOnline() != 0 && at >= 0 && at < range)
+                ids->m_flags[static_cast<size_t>(at)] = 1;
+        }
         return;
     }
     for (const auto& [id, device] : m_devices)
@@ -119,11 +121,26 @@ void CVMgrDevice::RebuildIdnoIndex()
     m_idnoIndex.reserve(m_devices.size());
     m_deviceIndex.clear();
     m_deviceIndex.reserve(m_devices.size());
+    m_inIdOrder.clear();
+    m_inIdOrder.reserve(m_devices.size());
+    m_inIdOrderValid = true;
     // Ascending ids: the first holder of a number wins, as a walk finds it.
     for (auto& [id, device] : m_devices) {
         m_idnoIndex.emplace(std::string(device->GetIdnoRaw()), device.get());
         m_deviceIndex.emplace(id, device.get());
+        m_inIdOrder.push_back(device.get());
     }
+}
+
+const std::vector<CVDvsDevice*>& CVMgrDevice::InIdOrder()
+{
+    if (!m_inIdOrderValid) {
+        m_inIdOrder.clear();
+        for (auto& [id, device] : m_devices)
+            m_inIdOrder.push_back(device.get());
+        m_inIdOrderValid = true;
+    }
+    return m_inIdOrder;
 }
 
 void CVMgrDevice::Search(std::string_view text, DeviceInfoMap* out)
@@ -535,6 +552,8 @@ void CVMgrDevice::ClearAll()
     m_idnoIndex.clear();
     ++m_idnoRevision;
     m_deviceIndex.clear();
+    m_inIdOrder.clear();
+    m_inIdOrderValid = true;
     m_groups.clear();
     ++m_listRevision;
 }
@@ -553,6 +572,10 @@ void CVMgrDevice::AddDevice(const _tagDeviceInfo& info)
     }
     slot = std::make_unique<CVDvsDevice>(info);
     m_deviceIndex[id] = slot.get();
+    if (m_inIdOrderValid && (m_inIdOrder.empty() || m_inIdOrder.back()->GetId() < id))
+        m_inIdOrder.push_back(slot.get());
+    else
+        m_inIdOrderValid = false;
     // A new device takes a number over only from a higher id.
     auto [it, inserted] = m_idnoIndex.emplace(std::string(slot->GetIdnoRaw()), slot.get());
     if (!inserted && id < it->second->GetId())
@@ -774,21 +797,24 @@ void CVMgrDevice::SortChildren(IDevTreeView* tree, DevTreeItem parent)
     };
     // Already in order (a status batch that moved no item in this parent):
     // a stable sort would leave every item where it is.
-    if (keys.size() < 2 || std::is_sorted(keys.begin(), keys.end(), before)) {
-        keys.clear();
-        return;
+    if (keys.size() >= 2 && !std::is_sorted(keys.begin(), keys.end(), before)) {
+        std::vector<DevTreeItem> order;
+        order.reserve(keys.size());
+        for (const devtree::SortKey& k : keys)
+            order.push_back(k.item);
+        const std::vector<DevTreeItem> unsorted = order;
+        std::stable_sort(keys.begin(), keys.end(), before);
+        for (size_t i = 0; i < keys.size(); ++i)
+            order[i] = keys[i].item;
+        if (order != unsorted)
+            tree->ReorderChildren(parent, order);
     }
-    std::vector<DevTreeItem> order;
-    order.reserve(keys.size());
-    for (const devtree::SortKey& k : keys)
-        order.push_back(k.item);
-    const std::vector<DevTreeItem> unsorted = order;
-    std::stable_sort(keys.begin(), keys.end(), before);
-    for (size_t i = 0; i < keys.size(); ++i)
-        order[i] = keys[i].item;
+    if (tree->KeepsSortPlaces()) {
+        devtree::RankSortedKeys(keys, &m_sortRanks);
+        for (size_t i = 0; i < keys.size(); ++i)
+            tree->SetSortPlace(keys[i].item, {keys[i].kind, m_sortRanks[i], keys[i].online});
+    }
     keys.clear();
-    if (order != unsorted)
-        tree->ReorderChildren(parent, order);
 }
 
 void CVMgrDevice::InsertDeviceItem(IDevTreeView* tree, DevTreeItem parent, CVDvsDevice* device, bool showChannels)
@@ -862,8 +888,8 @@ void CVMgrDevice::BuildTree(IDevTreeView* tree, const std::string& rootText, boo
             groupsByParent[group->GetParentId()].push_back(group.get());
     }
     std::map<int, std::vector<CVDvsDevice*>> devicesByGroup;
-    for (auto& [id, device] : m_devices)
-        devicesByGroup[device->GetGroupId()].push_back(device.get());
+    for (CVDvsDevice* device : InIdOrder())
+        devicesByGroup[device->GetGroupId()].push_back(device);
 
     bool expand = theUIConfig.UI_DevTreeControl_Expand != 0 || m_groups.size() == 1;
     InsertChildren(tree, root, -1, showChannels, groupsByParent, devicesByGroup, expand);

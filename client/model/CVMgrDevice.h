@@ -249,7 +249,8 @@ public:
     static bool IsGroupItem(const IDevTreeView* tree, DevTreeItem item) { return devtree::IsGroupItem(tree, item); }
     static bool IsChannelItem(const IDevTreeView* tree, DevTreeItem item) { return devtree::IsChannelItem(tree, item); }
     // Sorts the children of parent in tree order (stable). Children already
-    // in order are left as they are, without a sort.
+    // in order are left as they are, without a sort. A view that keeps sort
+    // places is told each child's.
     void SortChildren(IDevTreeView* tree, DevTreeItem parent);
     // For the root and every group item: "(online/total)" of the device
     // items below it at any depth, after the item's text up to its first
@@ -302,10 +303,19 @@ private:
     // devices without a walk down the tree of the list. Made again with the
     // identity-number index, where the list loses or gains a device.
     std::unordered_map<int, CVDvsDevice*> m_deviceIndex;
+    // The devices in ascending id, beside the ordered list: a walk over
+    // every device (building a tree, collecting the online ids) reads a
+    // vector, not the nodes of the list's tree, scattered over memory at
+    // 100,000 devices. Made with the indexes; InIdOrder makes it again when
+    // a device was added out of order since (under the model lock).
+    std::vector<CVDvsDevice*> m_inIdOrder;
+    bool m_inIdOrderValid = true;
+    const std::vector<CVDvsDevice*>& InIdOrder();
     std::vector<std::unique_ptr<CDevCtrl>> m_views;
     // The sort keys of SortChildren, kept so that sorting a thousand groups
     // of a status batch allocates them once (under the model lock).
     std::vector<devtree::SortKey> m_sortKeys;
+    std::vector<int> m_sortRanks;
     std::atomic<uint64_t> m_listRevision{0};
     std::atomic<uint64_t> m_idnoRevision{0};
 };

@@ -141,11 +141,16 @@ int CompareNames(const SortKey& a, const SortKey& b)
 
 int CompareKeys(const SortKey& a, const SortKey& b)
 {
+    if (a.kind == 1 && b.kind == 1 && a.online != b.online)
+        return a.online ? -1 : 1;
+    return CompareKeysApartFromOnline(a, b);
+}
+
+int CompareKeysApartFromOnline(const SortKey& a, const SortKey& b)
+{
     if (a.kind != b.kind)
         return a.kind < b.kind ? -1 : 1;
     if (a.kind == 1) {
-        if (a.online != b.online)
-            return a.online ? -1 : 1;
         switch (theUIConfig.UI_DevTreeControl_TreeDeviceSortType) {
         case 0:
             return CompareNames(a, b);
@@ -170,6 +175,44 @@ int CompareKeys(const SortKey& a, const SortKey& b)
         }
     }
     return 0;
+}
+
+void RankSortedKeys(const std::vector<SortKey>& keys, std::vector<int>* ranks)
+{
+    const size_t n = keys.size();
+    ranks->assign(n, 0);
+    // Tree order: the groups, the online devices, the offline devices, the
+    // rest; the two runs of devices are merged into one.
+    size_t online = 0;
+    while (online < n && keys[online].kind < 1)
+        ++online;
+    size_t offline = online;
+    while (offline < n && keys[offline].kind == 1 && keys[offline].online)
+        ++offline;
+    size_t rest = offline;
+    while (rest < n && keys[rest].kind == 1)
+        ++rest;
+    std::vector<size_t> order;
+    order.reserve(n);
+    for (size_t i = 0; i < online; ++i)
+        order.push_back(i);
+    size_t a = online;
+    size_t b = offline;
+    while (a < offline || b < rest) {
+        // Equal names: the online device first, as a stable merge does.
+        if (b == rest || (a < offline && CompareKeysApartFromOnline(keys[b], keys[a]) >= 0))
+            order.push_back(a++);
+        else
+            order.push_back(b++);
+    }
+    for (size_t i = rest; i < n; ++i)
+        order.push_back(i);
+    int rank = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (i > 0 && CompareKeysApartFromOnline(keys[order[i - 1]], keys[order[i]]) != 0)
+            ++rank;
+        (*ranks)[order[i]] = rank;
+    }
 }
 
 } // namespace devtree

@@ -12,6 +12,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 class IChannelRecordState;
 
@@ -67,6 +68,16 @@ struct SortKey {
 // stable sort keeps equal items (and all items under an unknown sort
 // setting) in insertion order.
 int CompareKeys(const SortKey& a, const SortKey& b);
+// The same with the online flags left out: 0 for two devices of one name
+// (or id) whatever their flags.
+int CompareKeysApartFromOnline(const SortKey& a, const SortKey& b);
+
+// For keys in tree order (CompareKeys): the place of each in the order
+// with the online flags left out (CompareKeysApartFromOnline), equal keys
+// sharing a place; (*ranks)[i] is that of keys[i]. The online devices and
+// the offline ones are each in that order already, so the two are merged:
+// one comparison a key or two, no sort.
+void RankSortedKeys(const std::vector<SortKey>& keys, std::vector<int>* ranks);
 
 // True when every byte of the text is below 0x80.
 bool IsAsciiName(std::string_view text);

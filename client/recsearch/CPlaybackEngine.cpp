@@ -22,12 +22,12 @@ bool CPlaybackEngine::Start(const PlaybackRequest& r, bool feederThread)
         m_lost = 0;
         m_fed = 0;
         m_endSecond = r.endSecond;
-        m_decoder = m_backend->CreateDecoder(r.window, r.speedStep, this, &CPlaybackEngine::UserDataThunk);
+        m_decoder.Reset(m_backend->CreateDecoder(r.window, r.speedStep, this, &CPlaybackEngine::UserDataThunk));
     }
     m_seekSecond = -1;
-    m_session = m_backend->OpenSession(this, &CPlaybackEngine::MsgThunk, &CPlaybackEngine::DataThunk);
+    m_session.Reset(m_backend->OpenSession(this, &CPlaybackEngine::MsgThunk, &CPlaybackEngine::DataThunk));
     if (m_session)
-        m_backend->StartSession(m_session, r.idNo.c_str(), r.channel, r.year, r.month, r.day, r.beginSecond,
+        m_backend->StartSession(m_session.Get(), r.idNo.c_str(), r.channel, r.year, r.month, r.day, r.beginSecond,
                                 r.endSecond);
     if (feederThread)
         m_feeder.StartThread([this]() -> uint32_t {
@@ -35,22 +35,16 @@ bool CPlaybackEngine::Start(const PlaybackRequest& r, bool feederThread)
                 FeedPass();
             return 0;
         });
-    return m_session != nullptr;
+    return static_cast<bool>(m_session);
 }
 
 void CPlaybackEngine::Stop()
 {
     // The feeder ends before the session and the decoder go.
     m_feeder.StopThread(INFINITE);
-    if (m_session) {
-        m_backend->CloseSession(m_session);
-        m_session = nullptr;
-    }
+    m_session.Reset();
     CAutoLock lock(&m_lock);
-    if (m_decoder) {
-        m_backend->DestroyDecoder(m_decoder);
-        m_decoder = nullptr;
-    }
+    m_decoder.Reset();
     m_hasPending = false;
     m_ring.Reset();
 }
@@ -63,20 +57,20 @@ void CPlaybackEngine::RequestSeek(int secondOfDay)
 void CPlaybackEngine::Pause(bool pause)
 {
     if (m_decoder)
-        m_backend->Pause(m_decoder, pause ? 1 : 0);
+        m_backend->Pause(m_decoder.Get(), pause ? 1 : 0);
 }
 
 void CPlaybackEngine::SetSpeed(int step)
 {
     if (m_decoder)
-        m_backend->SetSpeed(m_decoder, step);
+        m_backend->SetSpeed(m_decoder.Get(), step);
 }
 
 uint32_t CPlaybackEngine::PlayTimeMs() const
 {
     if (!m_decoder)
         return 0;
-    const uint32_t ms = m_backend->GetPlayTime(m_decoder);
+    const uint32_t ms = m_backend->GetPlayTime(m_decoder.Get());
     return ms == kPlaybackNoPlayTimeMs ? static_cast<uint32_t>(m_endSecond) * 1000 : ms;
 }
 
@@ -90,22 +84,22 @@ void CPlaybackEngine::FeedPass()
     CAutoLock lock(&m_lock);
     const int seek = m_seekSecond.exchange(-1);
     if (seek >= 0 && m_decoder) {
-        m_backend->ResetBuffer(m_decoder);
-        m_backend->SetPlayTime(m_decoder, static_cast<uint32_t>(seek) * 1000);
+        m_backend->ResetBuffer(m_decoder.Get());
+        m_backend->SetPlayTime(m_decoder.Get(), static_cast<uint32_t>(seek) * 1000);
         m_waitKey = true;
         m_ring.Reset();
         m_hasPending = false;
         if (m_session)
-            m_backend->ControlSession(m_session, 0, seek);
+            m_backend->ControlSession(m_session.Get(), 0, seek);
     }
     const int32_t freeBytes = m_ring.GetFreeSize();
     const int32_t waiting = m_ring.GetFrameCount();
     if (m_session) {
         if ((freeBytes < kHoldBelowFree || waiting > kHoldAboveFrames) && !m_serverHeld) {
-            m_backend->ControlSession(m_session, 1, 1);
+            m_backend->ControlSession(m_session.Get(), 1, 1);
             m_serverHeld = true;
         } else if (freeBytes > kReleaseAboveFree && waiting < kReleaseBelowFrames && m_serverHeld) {
-            m_backend->ControlSession(m_session, 1, 0);
+            m_backend->ControlSession(m_session.Get(), 1, 0);
             m_serverHeld = false;
         }
     }
@@ -140,7 +134,7 @@ bool CPlaybackEngine::OfferFrame(const _tagFrameHead& head)
     }
     const int type = m_backend->ConvertFrameType(head.kind);
     const int result =
-        m_backend->InputFrame(m_decoder, m_feed.data(), head.length, type, static_cast<uint32_t>(head.timeStamp),
+        m_backend->InputFrame(m_decoder.Get(), m_feed.data(), head.length, type, static_cast<uint32_t>(head.timeStamp),
                               static_cast<uint32_t>(head.timeStamp >> 32));
     if (result == -3)
         return false;

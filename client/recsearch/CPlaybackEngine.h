@@ -18,6 +18,7 @@
 #include "common/CBaseThread.h"
 #include "common/CFrameBuf.h"
 #include "common/CMutexLock.h"
+#include "common/CUniqueHandle.h"
 #include "protocol/PlaybackUserData.h"
 
 #include <atomic>
@@ -102,9 +103,9 @@ public:
     bool Start(const PlaybackRequest& request, bool feederThread = true);
     // Stops the feeder (joined), closes the session, destroys the decoder.
     void Stop();
-    bool IsPlaying() const { return m_session != nullptr; }
-    bool HasDecoder() const { return m_decoder != nullptr; }
-    void* Decoder() const { return m_decoder; } // for tests and benchmarks
+    bool IsPlaying() const { return static_cast<bool>(m_session); }
+    bool HasDecoder() const { return static_cast<bool>(m_decoder); }
+    void* Decoder() const { return m_decoder.Get(); } // for tests and benchmarks
 
     // A seek to the second of the day, done by the feeder's next pass.
     void RequestSeek(int secondOfDay);
@@ -147,8 +148,8 @@ private:
     bool m_hasPending = false;
     bool m_waitKey = true;
     bool m_serverHeld = false;
-    void* m_session = nullptr;
-    void* m_decoder = nullptr;
+    CUniqueCallsHandle<IPlaybackBackend, void*, &IPlaybackBackend::CloseSession> m_session{m_backend};
+    CUniqueCallsHandle<IPlaybackBackend, void*, &IPlaybackBackend::DestroyDecoder> m_decoder{m_backend};
     int m_endSecond = 0;
     std::atomic<int> m_seekSecond{-1};
     std::atomic<int> m_speedTenths{0};

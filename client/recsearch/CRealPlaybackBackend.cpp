@@ -2,6 +2,7 @@
 
 #include "platform/dexalon/Dexalon.h"
 #include "serverclient/include/VaderId.h"
+#include "serverclient/include/VaderIdHandles.h"
 
 void* CRealPlaybackBackend::OpenSession(void* user, MsgCallback msg, DataCallback data)
 {
@@ -25,7 +26,7 @@ void CRealPlaybackBackend::ControlSession(void* session, int code, int value)
 
 void CRealPlaybackBackend::CloseSession(void* session)
 {
-    VADERID_PBClosePlayback(session);
+    vaderid::EndPlayback(session);
 }
 
 void* CRealPlaybackBackend::CreateDecoder(void* window, int speedStep, void* user, UserDataCallback callback)

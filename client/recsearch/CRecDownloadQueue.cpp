@@ -22,6 +22,17 @@ namespace {
 
 constexpr DWORD kProgressMs = 100;
 
+// A label's text ending in one colon, whether or not the language's text
+// brings its own (ASCII or full-width).
+std::string LabelText(int id)
+{
+    std::string text = GetLangText(id);
+    const std::string wide = "\xEF\xBC\x9A"; // the full-width colon
+    const bool colon = (!text.empty() && text.back() == ':') ||
+                       (text.size() >= wide.size() && text.compare(text.size() - wide.size(), wide.size(), wide) == 0);
+    return colon ? text : text + ":";
+}
+
 // The language's text of an id.
 QString QueueText(int id)
 {
@@ -227,9 +238,9 @@ void CRecDownloadQueue::OnDownloadDone()
     const RecDownloadItem* item = Item(m_downRow);
     SetRowState(m_downRow, 0);
     m_list->topLevelItem(m_downRow)->setText(4, "100");
-    Popup(GetLangText(39784) + ":" + DeviceNameOf(AnsiFieldToUtf8(item->file.idNo, sizeof(item->file.idNo))) + "\r" +
-              GetLangText(39776) + ":" + AnsiFieldToUtf8(item->file.path, sizeof(item->file.path)) + "\r" +
-              GetLangText(39773) + ":" + item->target,
+    Popup(LabelText(39784) + DeviceNameOf(AnsiFieldToUtf8(item->file.idNo, sizeof(item->file.idNo))) + "\r" +
+              LabelText(39776) + AnsiFieldToUtf8(item->file.path, sizeof(item->file.path)) + "\r" + LabelText(39773) +
+              item->target,
           GetLangText(27038));
     FinishDownload(false);
 }

@@ -67,9 +67,8 @@ CNetSearch::~CNetSearch()
 int CNetSearch::Start(const char* idNo, int channel, int recordType, int year, int month, int day, int beginSecond,
                       int endSecond)
 {
-    VADERID_HANDLE handle = nullptr;
-    VADERID_DLOpenSrchFileEx(&handle, idNo ? idNo : "", m_location, m_fileType);
-    m_handle = handle;
+    VADERID_DLOpenSrchFileEx(m_handle.Receive(), idNo ? idNo : "", m_location, m_fileType);
+    VADERID_HANDLE handle = m_handle.Get();
     VADERID_DLSetSearchMsgCB(handle, this, &CRecWorkerBase::StateCallback);
     VADERID_DLSetSearchFileCB(handle, this, &CSearch::FileCallback);
     return VADERID_DLStartSearchFile(handle, year, month, day, recordType, channel, beginSecond, endSecond);
@@ -79,9 +78,7 @@ void CNetSearch::Stop()
 {
     if (!m_handle)
         return;
-    VADERID_DLStopSearchFile(m_handle);
-    VADERID_DLCloseSearchFile(m_handle);
-    m_handle = nullptr;
+    m_handle.Reset();
     m_window = nullptr; // later callbacks post nothing
 }
 
@@ -95,21 +92,22 @@ CLocalRecSearch::~CLocalRecSearch()
 int CLocalRecSearch::Start(const char* idNo, int channel, int recordType, int year, int month, int day, int beginSecond,
                            int endSecond)
 {
-    void* handle = nullptr;
-    IREC_OpenSearchHandle(&handle);
-    m_handle = handle;
+    IREC_OpenSearchHandle(m_handle.Receive());
+    void* handle = m_handle.Get();
     IREC_SetSearchMsgCB(handle, this, &CLocalRecSearch::SearchMsgCallback);
     IREC_SetSearchDataCB(handle, this, &CLocalRecSearch::SearchDataCallback);
     return IREC_StartSearch(handle, idNo ? idNo : "", channel, recordType, year, month, day, beginSecond, endSecond);
 }
 
+void EndLocalSearch(void* handle)
+{
+    IREC_StopSearch(handle); // waits for the search thread
+    IREC_CloseSearchHandle(handle);
+}
+
 void CLocalRecSearch::Stop()
 {
-    if (!m_handle)
-        return;
-    IREC_StopSearch(m_handle); // waits for the search thread
-    IREC_CloseSearchHandle(m_handle);
-    m_handle = nullptr;
+    m_handle.Reset();
 }
 
 void CLocalRecSearch::SearchMsgCallback(int, int, void* user)
@@ -192,16 +190,14 @@ void CDownFile::Init(QObject* window, UINT stateMessage)
 
 int CDownFile::Start(const _IDNRecFileInfo& entry, const std::string& targetPath)
 {
-    VADERID_HANDLE handle = nullptr;
-    VADERID_DLOpenDownFileEx(&handle, m_fileKind);
-    m_handle = handle;
+    VADERID_DLOpenDownFileEx(m_handle.Receive(), m_fileKind);
+    VADERID_HANDLE handle = m_handle.Get();
     VADERID_DLSetDFileMsgCB(handle, this, &CRecWorkerBase::StateCallback);
     char narrow[260];
     Utf8ToAnsiField(targetPath, narrow, sizeof(narrow));
     if (VADERID_DLStartDownFile(handle, &entry, narrow) == 0)
         return 1;
-    VADERID_DLCloseDownFile(handle);
-    m_handle = nullptr;
+    m_handle.Reset(); // a download that never started stops at once
     return 0;
 }
 
@@ -209,8 +205,6 @@ int CDownFile::Stop()
 {
     if (!m_handle)
         return 0;
-    VADERID_DLStopDownFile(m_handle);
-    VADERID_DLCloseDownFile(m_handle);
-    m_handle = nullptr;
+    m_handle.Reset();
     return 1;
 }

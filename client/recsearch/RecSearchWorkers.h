@@ -10,7 +10,9 @@
 #pragma once
 
 #include "base/WinTypes.h"
+#include "common/CUniqueHandle.h"
 #include "serverclient/include/VaderId.h"
+#include "serverclient/include/VaderIdHandles.h"
 
 #include <string>
 
@@ -52,7 +54,7 @@ public:
                       int endSecond) = 0;
     // Stops and closes the library handle; safe when none is open.
     virtual void Stop() = 0;
-    bool HasHandle() const { return m_handle != nullptr; }
+    virtual bool HasHandle() const = 0;
     int Location() const { return m_location; }
     int FileType() const { return m_fileType; }
 
@@ -64,7 +66,6 @@ public:
 
 protected:
     CSearch(int location, int fileType) : m_location(location), m_fileType(fileType) {}
-    void* m_handle = nullptr;
     int m_location;
     UINT m_fileMessage = 0;
     int m_fileType; // 2 recordings, 1 pictures
@@ -77,7 +78,14 @@ public:
     int Start(const char* idNo, int channel, int recordType, int year, int month, int day, int beginSecond,
               int endSecond) override;
     void Stop() override;
+    bool HasHandle() const override { return static_cast<bool>(m_handle); }
+
+private:
+    CSearchFileHandle m_handle;
 };
+
+// Ends a local search: waits for its thread, then closes the handle.
+void EndLocalSearch(void* handle);
 
 class CLocalRecSearch : public CSearch {
 public:
@@ -86,10 +94,14 @@ public:
     int Start(const char* idNo, int channel, int recordType, int year, int month, int day, int beginSecond,
               int endSecond) override;
     void Stop() override;
+    bool HasHandle() const override { return static_cast<bool>(m_handle); }
 
     static void SearchMsgCallback(int code, int extra, void* user);
     static void SearchDataCallback(const _tagRecFileInfo* record, void* user);
     void OnRecFile(const _tagRecFileInfo& record);
+
+private:
+    CUniqueHandle<void*, EndLocalSearch> m_handle;
 };
 
 // A search worker for the location: 1, 2, 3 a network search, 41 a local
@@ -112,6 +124,6 @@ public:
     virtual int Stop();
 
 private:
-    void* m_handle = nullptr;
+    CDownFileHandle m_handle;
     int m_fileKind;
 };

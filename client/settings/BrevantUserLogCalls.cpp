@@ -1,4 +1,5 @@
 #include "client/settings/IUserLogCalls.h"
+#include "serverclient/include/VaderIdHandles.h"
 
 namespace {
 
@@ -14,8 +15,11 @@ public:
         return VADERID_USRSetDownUsrDataCB(handle, user, reinterpret_cast<VADERID_UNUSED_CALLBACK>(function));
     }
     int StartUserList(VADERID_HANDLE handle) override { return VADERID_USRStartDownUsrList(handle); }
-    int StopUserList(VADERID_HANDLE handle) override { return VADERID_USRStopDownUsrList(handle); }
-    int CloseUserList(VADERID_HANDLE handle) override { return VADERID_USRCloseDownUsrList(handle); }
+    int EndUserList(VADERID_HANDLE handle) override
+    {
+        vaderid::EndDownUsrList(handle);
+        return 0;
+    }
 
     int OpenLogQuery(VADERID_HANDLE* handle, int page, int pageSize) override
     {
@@ -34,8 +38,11 @@ public:
     {
         return VADERID_StartUsrLogQuery(handle, userIds, count, beginPair, endPair);
     }
-    int StopLogQuery(VADERID_HANDLE handle) override { return VADERID_StopUsrLogQuery(handle); }
-    int CloseLogQuery(VADERID_HANDLE handle) override { return VADERID_CloseUsrLogQuery(handle); }
+    int EndLogQuery(VADERID_HANDLE handle) override
+    {
+        vaderid::EndUsrLogQuery(handle);
+        return 0;
+    }
 };
 
 } // namespace

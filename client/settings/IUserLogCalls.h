@@ -4,6 +4,7 @@
 // Callbacks run on the server client's threads.
 #pragma once
 
+#include "common/CUniqueHandle.h"
 #include "serverclient/include/VaderId.h"
 
 #include <cstdint>
@@ -20,17 +21,23 @@ public:
     virtual int SetUserListMsgCB(VADERID_HANDLE handle, void* user, UserListMsgCallback function) = 0;
     virtual int SetUserListDataCB(VADERID_HANDLE handle, void* user, UserListDataCallback function) = 0;
     virtual int StartUserList(VADERID_HANDLE handle) = 0;
-    virtual int StopUserList(VADERID_HANDLE handle) = 0;
-    virtual int CloseUserList(VADERID_HANDLE handle) = 0;
+    // Stops the download, then closes it.
+    virtual int EndUserList(VADERID_HANDLE handle) = 0;
 
     virtual int OpenLogQuery(VADERID_HANDLE* handle, int page, int pageSize) = 0;
     virtual int SetLogMsgCB(VADERID_HANDLE handle, void* user, QueryMsgCallback function) = 0;
     virtual int SetLogDataCB(VADERID_HANDLE handle, void* user, OtherNomalDataCallback function) = 0;
     virtual int StartLogQuery(VADERID_HANDLE handle, const uint32_t* userIds, int count, const uint32_t* beginPair,
                               const uint32_t* endPair) = 0;
-    virtual int StopLogQuery(VADERID_HANDLE handle) = 0;
-    virtual int CloseLogQuery(VADERID_HANDLE handle) = 0;
+    // Stops the query, then closes it.
+    virtual int EndLogQuery(VADERID_HANDLE handle) = 0;
 };
+
+// Sole owner of one session the calls opened (the user list's download or
+// a log query): ended through the same calls when it goes or is reset, so
+// the page never pairs an open with its end by hand.
+template <int (IUserLogCalls::*End)(VADERID_HANDLE)>
+using CUserLogSession = CUniqueCallsHandle<IUserLogCalls, VADERID_HANDLE, End>;
 
 // The server client library's calls (process-wide object).
 IUserLogCalls& BrevantUserLogCalls();

@@ -37,16 +37,17 @@ bool InRange(const std::u16string& text)
 Refusal CheckPasswordChange(const std::u16string& oldPassword, const std::u16string& newPassword,
                             const std::u16string& confirmation)
 {
-    if (newPassword.empty())
-        return {33043, false};
-    if (confirmation.empty())
-        return {33044, false};
+    // The fields in the order the dialog shows them: the old password first.
     if (oldPassword.empty())
         return {33045, false};
     if (!InRange(oldPassword))
         return {33046, true};
+    if (newPassword.empty())
+        return {33043, false};
     if (!InRange(newPassword))
         return {33047, true};
+    if (confirmation.empty())
+        return {33044, false};
     if (!InRange(confirmation))
         return {33048, true};
     if (newPassword != confirmation)

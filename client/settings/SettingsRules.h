@@ -27,9 +27,9 @@ struct Refusal {
     int textId = 0;      // 0: accepted
     bool ranged = false; // shown as "%s %d~%d" with 4 and 16
 };
-// Checks trimmed texts in the dialog's order: new empty, confirmation empty,
-// old empty, old / new / confirmation length outside 4..16 (characters),
-// new differs from confirmation.
+// Checks trimmed texts field by field in the dialog's order, top to bottom:
+// the old password empty or its length outside 4..16 (characters), then the
+// new one, then the confirmation; last, new differs from confirmation.
 Refusal CheckPasswordChange(const std::u16string& oldPassword, const std::u16string& newPassword,
                             const std::u16string& confirmation);
 

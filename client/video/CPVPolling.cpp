@@ -184,14 +184,17 @@ uint32_t CPVPolling::PollThread()
         m_currentDevice = entry.deviceId;
         m_currentChannel = entry.channel;
         SetStream(entry.deviceId, entry.channel, 0);
-        // Every polled channel plays its sub-stream.
-        if (Open(entry.deviceId, entry.channel, 1))
+        // Every polled channel plays its sub-stream. Its time on screen
+        // counts from its opening, taken before the opening is counted, so
+        // whoever sees the count sees a time that has already begun.
+        const bool opened = Open(entry.deviceId, entry.channel, 1);
+        const DWORD start = GetTickCount();
+        if (opened)
             ++m_openCount;
         std::string title, tip;
         MakeTitleInfo(entry.deviceId, entry.channel, groupName, &title, &tip);
         PostTitle(title, tip);
         m_idleShown = 0;
-        const DWORD start = GetTickCount();
         if (m_worker.WaitStopEvent(kStepMs))
             continue;
         for (;;) {

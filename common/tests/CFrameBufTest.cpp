@@ -11,11 +11,12 @@ namespace {
 
 constexpr uint32_t A = 0x63643030, B = 0x63643130, C = 0x63643230;
 
+// The frame's mark: its time plus 1000.
 int Put(CFrameBuf& buf, uint32_t kind, int32_t length, uint64_t time, uint8_t fill = 0)
 {
     std::vector<uint8_t> data(static_cast<size_t>(std::max(length, 0)), fill);
     _tagFrameHead head{kind, length, time};
-    return buf.PutFrame(&head, data.data());
+    return buf.PutFrame(&head, data.data(), time + 1000);
 }
 
 TEST(CFrameBufTest, EmptyBeforeCreateAndAfterFree)
@@ -169,9 +170,11 @@ TEST(CFrameBufTest, DropAndKeepTable)
         for (auto [kind, time] : c.left) {
             _tagFrameHead head{};
             uint8_t data[9];
-            ASSERT_EQ(buf.GetFrame(&head, data, sizeof(data)), 1);
+            uint64_t mark = 0;
+            ASSERT_EQ(buf.GetFrame(&head, data, sizeof(data), &mark), 1);
             EXPECT_EQ(head.kind, kind);
             EXPECT_EQ(head.timeStamp, time);
+            EXPECT_EQ(mark, time + 1000); // the mark travelled with its frame
             // The data travelled with its frame (fill = position in the input).
             size_t pos = 0;
             while (c.frames[pos].second != time)

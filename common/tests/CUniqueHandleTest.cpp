@@ -89,4 +89,43 @@ TEST_F(CUniqueHandleTest, ResetReceiveAndDetach)
     EXPECT_EQ(g_closed, (std::vector<void*>{H(1), H(2)}));
 }
 
+// The calls of a library behind an interface (a fake's, or the real
+// library's adapter): the owner closes through the object it was given.
+class CFakeCalls {
+public:
+    std::vector<void*> closed;
+    int Close(void* handle)
+    {
+        closed.push_back(handle);
+        return 0;
+    }
+};
+
+using CFakeCallsHandle = CUniqueCallsHandle<CFakeCalls, void*, &CFakeCalls::Close>;
+
+// Closed through its calls once, when reset, received into again or gone;
+// an empty owner and an owner without calls close nothing.
+TEST_F(CUniqueHandleTest, AnOwnerOverCallsClosesThroughThem)
+{
+    CFakeCalls calls;
+    {
+        CFakeCallsHandle handle(&calls);
+        EXPECT_FALSE(handle);
+        handle.Reset();
+        EXPECT_TRUE(calls.closed.empty());
+        FakeOpen(handle.Receive(), 1);
+        EXPECT_EQ(handle.Get(), H(1));
+        FakeOpen(handle.Receive(), 2);
+        EXPECT_EQ(calls.closed, std::vector<void*>{H(1)});
+        handle.Reset(H(3));
+        EXPECT_EQ(calls.closed, (std::vector<void*>{H(1), H(2)}));
+    }
+    EXPECT_EQ(calls.closed, (std::vector<void*>{H(1), H(2), H(3)}));
+    {
+        CFakeCallsHandle orphan(nullptr);
+        orphan.Reset(H(4));
+    }
+    EXPECT_EQ(calls.closed.size(), 3u);
+}
+
 } // namespace

@@ -13,6 +13,9 @@
 
 #include "platform/ui/WindowMessage.h"
 
+#include <cstdint>
+#include <functional>
+
 class QObject;
 
 // Registers (target not null) or unregisters (null) the window of a user
@@ -22,3 +25,59 @@ void SetLiveTarget(const void* user, QObject* target);
 // caller frees the payload) when none is registered.
 bool PostToLiveTarget(const void* user, UINT message, WPARAM wParam = 0, LPARAM lParam = 0,
                       std::function<void()> release = {});
+
+// Registers a window as live target for its lifetime: made where the window
+// can take posts, it takes the window out when it goes (or at Release,
+// which a window's destructor calls first).
+class CLiveTarget {
+public:
+    CLiveTarget(const void* user, QObject* target) : m_user(user) { SetLiveTarget(user, target); }
+    ~CLiveTarget() { Release(); }
+    void Release()
+    {
+        if (m_user)
+            SetLiveTarget(m_user, nullptr);
+        m_user = nullptr;
+    }
+    CLiveTarget(const CLiveTarget&) = delete;
+    CLiveTarget& operator=(const CLiveTarget&) = delete;
+
+private:
+    const void* m_user;
+};
+
+// The same registry keyed by request: a request whose window may drop it
+// and ask again hands the library a number (as its user pointer) rather
+// than the window. Each registration takes a new number, never used again,
+// so a late reply of a dropped request finds no window; the number names
+// the window and the message its replies are posted with.
+//
+// CLiveRequest owns one number: registered when it is made (Register),
+// taken out when it goes or at Reset. Move-only.
+class CLiveRequest {
+public:
+    CLiveRequest() = default;
+    ~CLiveRequest() { Reset(); }
+    CLiveRequest(CLiveRequest&& other) noexcept : m_number(other.m_number) { other.m_number = 0; }
+    CLiveRequest& operator=(CLiveRequest&& other) noexcept;
+    CLiveRequest(const CLiveRequest&) = delete;
+    CLiveRequest& operator=(const CLiveRequest&) = delete;
+
+    // A new number whose replies go to target as message.
+    static CLiveRequest Register(QObject* target, UINT message);
+    // The number (0: none), the library's user pointer as
+    // reinterpret_cast<void*>(Number()).
+    uintptr_t Number() const { return m_number; }
+    void* User() const { return reinterpret_cast<void*>(m_number); }
+    explicit operator bool() const { return m_number != 0; }
+    // Takes the number out: its replies are no longer posted.
+    void Reset();
+
+private:
+    uintptr_t m_number = 0;
+};
+
+// Posts (wParam, lParam) to the window and message registered for the
+// request's number (a callback's user pointer); false (release not run,
+// the caller frees the payload) when it is no longer registered.
+bool PostToLiveRequest(const void* user, WPARAM wParam = 0, LPARAM lParam = 0, std::function<void()> release = {});

@@ -2,6 +2,7 @@
 // record files through the decoder front end's calls, and the local search,
 // on a fake clock and on temporary recording roots.
 #include "base/TickClock.h"
+#include "common/CommonHelpers.h"
 #include "common/FrameTags.h"
 #include "media/reccontainer/CRecContainerReader.h"
 #include "platform/dexalon/DexalonRecFile.h"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -21,6 +24,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,13 +74,57 @@ struct Messages {
 struct FileReports {
     std::vector<std::string> paths;
     std::vector<int> sizes;
-    static void Callback(const char*, const char*, const char* path, int, int, const char*, const char*, int size,
-                         void* user)
+    std::vector<std::pair<std::string, std::string>> times; // start and end texts
+    static void Callback(const char*, const char*, const char* path, int, int, const char* start, const char* end,
+                         int size, void* user)
     {
         static_cast<FileReports*>(user)->paths.push_back(path);
         static_cast<FileReports*>(user)->sizes.push_back(size);
+        static_cast<FileReports*>(user)->times.emplace_back(start, end);
     }
 };
+
+// What a local search of device 1001 on one day reports.
+struct SearchResults {
+    std::mutex lock;
+    std::condition_variable done;
+    std::vector<_tagRecFileInfo> records;
+    bool ended = false;
+    static void OnData(const _tagRecFileInfo* record, void* user)
+    {
+        auto* self = static_cast<SearchResults*>(user);
+        std::lock_guard<std::mutex> guard(self->lock);
+        self->records.push_back(*record);
+    }
+    static void OnMsg(int, int, void* user)
+    {
+        auto* self = static_cast<SearchResults*>(user);
+        std::lock_guard<std::mutex> guard(self->lock);
+        self->ended = true;
+        self->done.notify_all();
+    }
+};
+
+std::vector<_tagRecFileInfo> SearchDay(int year, int month, int day, int beginSecond, int endSecond)
+{
+    SearchResults got;
+    CRecSearch search;
+    search.SetPacing(false);
+    search.SetDataCB(&got, &SearchResults::OnData);
+    search.SetMsgCB(&got, &SearchResults::OnMsg);
+    if (!search.SetConditions("1001", -1, -1, year, month, day, beginSecond, endSecond) || !search.Start())
+        return {};
+    std::unique_lock<std::mutex> guard(got.lock);
+    got.done.wait_for(guard, std::chrono::seconds(10), [&got] { return got.ended; });
+    return got.records;
+}
+
+std::string HhMmSs(const SYSTEMTIME& time)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u", time.wHour % 100u, time.wMinute % 100u, time.wSecond % 100u);
+    return text;
+}
 
 class RecChanTest : public ::testing::Test {
 protected:
@@ -483,6 +531,134 @@ TEST_F(RecChanTest, AClosedFileIsNamedWithTheStartAndEndOfItsFrames)
         names.push_back(file.filename().string());
     EXPECT_EQ(names, (std::vector<std::string>{"CH01_20140718101759_20140718104630_N.zrec",
                                                "CH01_20140718104700_20140718104700_N.zrec"}));
+}
+
+// A low-bitrate stream fills neither the queue's frames nor its bytes: its
+// frames wait for the writer's flush (30 s) or the channel's end. The file
+// still starts when its first frame arrived and ends when its last one
+// did, in its name, its head, the file reports and the search, whenever the
+// writer opened it.
+TEST_F(RecChanTest, ALowBitrateRecordingStartsAtItsFirstFrame)
+{
+    const fs::path day = m_base / "a/ZUQ_MEDIA/RECORD/2026-12-14/1001";
+    const int first = 11 * 3600 + 4 * 60 + 17; // 11:04:17, the first frame's second of the day
+    struct Case {
+        const char* what;
+        int seconds;      // a frame of 2000 bytes every second for this long after the first
+        const char* name; // the closed file
+    } cases[] = {
+        {"20 s, drained at the channel's end", 19, "CH01_20261214110417_20261214110436_N.zrec"},
+        {"3 s", 3, "CH01_20261214110417_20261214110420_N.zrec"},
+        {"one frame", 0, "CH01_20261214110417_20261214110417_N.zrec"},
+        {"45 s, the file opened by the flush after 30 s", 45, "CH01_20261214110417_20261214110502_N.zrec"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(m_base / "a/ZUQ_MEDIA");
+        m_reports = FileReports{};
+        // The first frame arrives at 11:04:17.600.
+        m_clock.SetWallSeconds(LocalSeconds(2026, 12, 14, 11, 4, 17));
+        m_clock.Advance(600);
+        {
+            CRecChan chan("1001", 1, 0, 0);
+            chan.AddRef();
+            for (int i = 0; i <= c.seconds; ++i) {
+                Feed(chan, i % 10 == 0 ? kKey : kP, 5000000000ull + i * 1000000ull, 0x11, 2000);
+                chan.Tick();
+                m_clock.Advance(1000);
+            }
+            EXPECT_EQ(chan.HasFile(), c.seconds > 30); // only the flush wrote before the end
+            chan.Release();
+            chan.Tick();
+            ASSERT_TRUE(chan.HasFile());
+            char open[260];
+            chan.GetFileName(open);
+            EXPECT_EQ(fs::path(open).filename(), "CH01_20261214110417_20261214110417_N.zrec");
+        }
+        std::vector<std::string> names;
+        for (const fs::path& file : Files())
+            names.push_back(file.filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{c.name});
+        _tagRecFileHead head{};
+        ASSERT_EQ(DXL_GetRecFileHead(nullptr, (day / c.name).c_str(), &head), 0);
+        EXPECT_EQ(HhMmSs(head.start), "11:04:17");
+        EXPECT_EQ(head.durationMs, c.seconds * 1000);
+        // Opened and closed: both reports start at the first frame; the
+        // close ends at the last one.
+        ASSERT_EQ(m_reports.times.size(), 2u);
+        EXPECT_EQ(m_reports.times[0],
+                  std::make_pair(std::string("2026-12-14 11:04:17"), std::string("2026-12-14 11:04:17")));
+        EXPECT_EQ(m_reports.times[1].first, "2026-12-14 11:04:17");
+        const std::string name = c.name; // the end: hhmmss at 28
+        EXPECT_EQ(m_reports.times[1].second,
+                  "2026-12-14 " + name.substr(28, 2) + ":" + name.substr(30, 2) + ":" + name.substr(32, 2));
+        // The search finds it at its first second and at its last, not a
+        // second after.
+        for (int second : {first, first + c.seconds}) {
+            const std::vector<_tagRecFileInfo> found = SearchDay(2026, 12, 14, second, second);
+            ASSERT_EQ(found.size(), 1u) << second;
+            EXPECT_EQ(HhMmSs(found[0].start), "11:04:17");
+            EXPECT_EQ(SystemTimeToSeconds(found[0].end) - SystemTimeToSeconds(found[0].start), c.seconds);
+        }
+        EXPECT_TRUE(SearchDay(2026, 12, 14, first + c.seconds + 1, 86399).empty());
+        EXPECT_TRUE(SearchDay(2026, 12, 14, 0, first - 1).empty());
+    }
+}
+
+// A record-type change splits at the next key frame: the new file starts
+// when that key frame arrived, even when the writer takes it later.
+TEST_F(RecChanTest, AFileSplitOffStartsAtItsKeyFramesArrival)
+{
+    m_clock.SetWallSeconds(LocalSeconds(2026, 12, 14, 11, 4, 17));
+    CRecChan chan("1001", 1, 0, 0);
+    chan.AddRef();
+    for (int i = 0; i <= 8; ++i) {
+        if (i == 3)
+            chan.SetRecType(1); // the alarm: its recording begins at the key frame of 11:04:21
+        Feed(chan, i == 0 || i == 4 ? kKey : kP, 5000000000ull + i * 1000000ull);
+        if (i == 2)
+            Flush(chan); // the normal file opens
+        m_clock.Advance(1000);
+    }
+    chan.Tick(); // 11:04:26: the writer runs again
+    ASSERT_TRUE(chan.HasFile());
+    char path[260];
+    chan.GetFileName(path);
+    EXPECT_EQ(fs::path(path).filename(), "CH01_20261214110421_20261214110421_A.zrec");
+    std::vector<std::string> names;
+    for (const fs::path& file : Files())
+        names.push_back(file.filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"CH01_20261214110417_20261214110420_N.zrec",
+                                               "CH01_20261214110421_20261214110421_A.zrec"}));
+}
+
+// A new file never overwrites one of its name (a file of less than a second
+// just before it, or one a crash left): it takes the next free second, in
+// its name and its head alike.
+TEST_F(RecChanTest, ANewFileNeverOverwritesOneOfItsName)
+{
+    const fs::path day = m_base / "a/ZUQ_MEDIA/RECORD/2026-12-14/1001";
+    fs::create_directories(day);
+    std::ofstream(day / "CH01_20261214110417_20261214110417_N.zrec") << "another file";
+    m_clock.SetWallSeconds(LocalSeconds(2026, 12, 14, 11, 4, 17));
+    {
+        CRecChan chan("1001", 1, 0, 0);
+        chan.AddRef();
+        Feed(chan, kKey, 1000000);
+        m_clock.Advance(500);
+        Feed(chan, kP, 2000000);
+        chan.Release();
+        chan.Tick(); // 11:04:17.500
+        char path[260];
+        chan.GetFileName(path);
+        EXPECT_EQ(fs::path(path).filename(), "CH01_20261214110418_20261214110418_N.zrec");
+    }
+    std::ifstream other(day / "CH01_20261214110417_20261214110417_N.zrec");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(other), {}), "another file");
+    _tagRecFileHead head{};
+    ASSERT_EQ(DXL_GetRecFileHead(nullptr, (day / "CH01_20261214110418_20261214110418_N.zrec").c_str(), &head), 0);
+    EXPECT_EQ(HhMmSs(head.start), "11:04:18");
+    EXPECT_EQ(head.durationMs, 1000);
 }
 
 TEST_F(RecChanTest, AFileThatDoesNotOpenIsNotReported)

@@ -39,10 +39,9 @@ void CIVSVehiStatus::SetDevices(const char* idNos, int count)
 {
     CAutoLock lock(&m_lock);
     m_count = (idNos && count > 0) ? static_cast<uint32_t>(count) : 0;
-    m_idNos.clear();
+    m_request.reset();
     if (m_count)
-        m_idNos.assign(reinterpret_cast<const uint8_t*>(idNos),
-                       reinterpret_cast<const uint8_t*>(idNos) + size_t{m_count} * kIdNoBytes);
+        m_request = std::make_shared<const std::vector<uint8_t>>(BuildPollRequest(idNos, m_count));
 }
 
 int CIVSVehiStatus::Start()
@@ -94,14 +93,14 @@ uint32_t CIVSVehiStatus::Work()
 
 bool CIVSVehiStatus::Poll(PollKind kind)
 {
-    std::vector<uint8_t> body;
+    std::shared_ptr<const std::vector<uint8_t>> body;
     uint32_t count;
     {
         CAutoLock lock(&m_lock);
         count = m_count;
-        if (count == 0)
+        if (count == 0 || !m_request)
             return false;
-        body = BuildPollRequest(m_idNos.data(), count);
+        body = m_request;
     }
     const LoginServerInfo server = CurrentLoginServer();
     SOCKET socket = INVALID_SOCKET;
@@ -112,8 +111,8 @@ bool CIVSVehiStatus::Poll(PollKind kind)
     request.mainType = kPollMainType;
     request.command = kind == PollKind::Status ? kStatusPollCommand : kOnlinePollCommand;
     request.replyCommand = kind == PollKind::Status ? kStatusPollReply : kOnlinePollReply;
-    request.body = body.data();
-    request.bodyLength = body.size();
+    request.body = body->data();
+    request.bodyLength = body->size();
     ExchangeReply reply;
     const int failed = TcpExchange(socket, request, &reply, kSendTimeoutMs, kReceiveTimeoutMs, m_worker.WakeFd());
     CloseSocket(socket);
@@ -136,10 +135,9 @@ void CIVSVehiStatus::Hand(PollKind kind, const std::vector<uint8_t>& body, uint3
     DisOnlineStatusCallback onlineFunction = m_onlineFunction;
     m_lock.Unlock();
     if (kind == PollKind::Status && statusFunction) {
-        std::vector<uint8_t> block;
-        if (WidenStatusReply(body.data(), body.size(), count, &block))
-            statusFunction(reinterpret_cast<const _IDNVehicleRunning*>(block.data()),
-                           block.data() + size_t{count} * kVehicleRunningBytes, static_cast<int>(count), statusUser);
+        if (WidenStatusReply(body.data(), body.size(), count, &m_block))
+            statusFunction(reinterpret_cast<const _IDNVehicleRunning*>(m_block.data()),
+                           m_block.data() + size_t{count} * kVehicleRunningBytes, static_cast<int>(count), statusUser);
     } else if (kind == PollKind::Online && onlineFunction) {
         onlineFunction(reinterpret_cast<const _tagVehicleOnline*>(body.data()), static_cast<int>(count), onlineUser);
     }

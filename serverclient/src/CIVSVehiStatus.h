@@ -25,6 +25,7 @@
 #include "serverclient/include/VaderId.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CIVSVehiStatus {
@@ -56,8 +57,13 @@ private:
     void Hand(PollKind kind, const std::vector<uint8_t>& body, uint32_t count);
 
     CMutexLock m_lock; // guards the set and the callback pairs
-    std::vector<uint8_t> m_idNos;
+    // The poll's request body for the set, made when the set is given (the
+    // same 3.2 MB at 100,000 devices each poll), shared with a poll running.
+    std::shared_ptr<const std::vector<uint8_t>> m_request;
     uint32_t m_count = 0;
+    // The widened status records handed to the callback, kept from poll to
+    // poll (the status thread's alone): megabytes at 100,000 devices.
+    std::vector<uint8_t> m_block;
     void* m_statusUser = nullptr;
     VehiStatusCallback m_statusFunction = nullptr;
     void* m_onlineUser = nullptr;

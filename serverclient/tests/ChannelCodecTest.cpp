@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -173,7 +174,17 @@ TEST(StatusReplies, ThreeDevicesWidenWithFlagsBehind)
     EXPECT_EQ(block[100], 0);   // bytes 84-131 of each record are zero
     EXPECT_EQ(block[396], 252); // the three flag bytes behind the records
     EXPECT_EQ(block[398], 254);
+    // A block kept from the last reply: every byte written anew.
+    std::fill(block.begin(), block.end(), uint8_t{0xEE});
+    ASSERT_TRUE(WidenStatusReply(body.data(), body.size(), 3, &block));
+    ASSERT_EQ(block.size(), 3 * 133u);
+    for (size_t record = 0; record < 3; ++record)
+        for (size_t i = 84; i < 132; ++i)
+            EXPECT_EQ(block[record * 132 + i], 0) << record << " " << i;
+    EXPECT_EQ(block[132], 84);
+    EXPECT_EQ(block[398], 254);
     EXPECT_FALSE(WidenStatusReply(body.data(), 254, 3, &block));
+    EXPECT_TRUE(block.empty());
     EXPECT_FALSE(WidenStatusReply(body.data(), 0, 0, &block));
     EXPECT_TRUE(IsWholeOnlineReply(136, 2));
     EXPECT_FALSE(IsWholeOnlineReply(135, 2));

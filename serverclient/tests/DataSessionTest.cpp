@@ -3,8 +3,10 @@
 // and uploads. Long waits of the sessions run on a fast clock.
 #include "base/TickClock.h"
 #include "protocol/DataServerPackets.h"
+#include "protocol/PacketHeader.h"
 #include "protocol/QueryPackets.h"
 #include "protocol/ReplyCheck.h"
+#include "protocol/UpgradeImage.h"
 #include "protocol/WireBytes.h"
 #include "protocol/tests/TestBytes.h"
 #include "serverclient/src/BrevantGlobals.h"
@@ -17,6 +19,7 @@
 #include "serverclient/src/CULFile.h"
 #include "serverclient/tests/Recorder.h"
 #include "serverclient/tests/SimFleetFixture.h"
+#include "simserver/CSimDevices.h"
 #include "simserver/CSimServer.h"
 #include "simserver/CSimTcpListener.h"
 
@@ -27,6 +30,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -780,6 +784,71 @@ TEST_F(SessionTest, UpgradeOrderAndConfigurationSet)
     ASSERT_EQ(2u, opens.size());
     EXPECT_EQ(7, opens[1].command);
     EXPECT_EQ(4u, GetU32(opens[1].block.data(), 0));
+}
+
+// The server refuses every order for an offline device: the file it holds
+// is not passed on, the firmware is not changed and no configuration is
+// set; each order fails with the device-offline code and shows no progress.
+// Back online, the same orders go through.
+TEST_F(SessionTest, OrdersToAnOfflineDeviceAreRefusedWithoutProgress)
+{
+    // The server holds a file for the device and a firmware image.
+    auto upload = [&](const char* name, const std::vector<uint8_t>& bytes, _IDNUpgradeFileInfo* info, char* server) {
+        std::ofstream(Local(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        info->fileSize = static_cast<uint32_t>(bytes.size());
+        CMsgRecorder messages;
+        CULFile session(Local(name), MakeUpgradeFileBlock(*info));
+        session.SetMsgCallback(&messages, RecordMsg);
+        ASSERT_EQ(0, session.StartUpload());
+        ASSERT_EQ(Msg(2, 0), UploadOutcome(messages));
+        uint32_t value = 0;
+        session.GetDestFileName(&value, server);
+    };
+    _IDNUpgradeFileInfo file{};
+    strcpy(file.name, "note.txt");
+    file.kindCode = 0x6504;
+    char fileOnServer[260] = {};
+    upload("note.txt", std::vector<uint8_t>(21, 'n'), &file, fileOnServer);
+    _IDNUpgradeFileInfo firmware{};
+    strcpy(firmware.name, "V9.9");
+    firmware.kindCode = 0x6001;
+    char firmwareOnServer[260] = {};
+    upload("dvr-V12.crc", BuildUpgradeImage("V9.9", std::vector<uint8_t>(300, 0x42)), &firmware, firmwareOnServer);
+    const std::string before = m_sim.ExecuteControl("devfiles 10001");
+    struct Order {
+        const char* what;
+        std::function<UploadBlock()> block;
+    };
+    const Order orders[] = {
+        {"file", [&] { return MakeUpgradeOrderBlock("10001", file, 0, fileOnServer, "/random/note.txt"); }},
+        {"firmware", [&] { return MakeUpgradeOrderBlock("10001", firmware, 0, firmwareOnServer, ""); }},
+        {"configuration", [&] { return MakeSetConfigBlock("10001", 0, "/upload/param"); }},
+    };
+    const int offlineCode = MapServerResult(CSimDevices::kOfflineResult);
+    m_sim.Vehicles().SetOnline("10001", false);
+    for (const Order& order : orders) {
+        SCOPED_TRACE(order.what);
+        CMsgRecorder messages;
+        CISetDevCfg session(order.block());
+        session.SetMsgCallback(&messages, RecordMsg);
+        EXPECT_EQ(1, session.Start());
+        EXPECT_EQ(Msg(1, offlineCode), UploadOutcome(messages));
+        EXPECT_EQ(0u, CountType(messages, 3)); // nothing reached the device
+        session.Stop();
+    }
+    EXPECT_EQ(before, m_sim.ExecuteControl("devfiles 10001"));
+    m_sim.Vehicles().SetOnline("10001", true);
+    for (const Order& order : orders) {
+        SCOPED_TRACE(order.what);
+        CMsgRecorder messages;
+        CISetDevCfg session(order.block());
+        session.SetMsgCallback(&messages, RecordMsg);
+        EXPECT_EQ(1, session.Start());
+        EXPECT_EQ(Msg(2, 0), UploadOutcome(messages));
+        session.Stop();
+    }
+    EXPECT_EQ(m_sim.ExecuteControl("devfiles 10001"), "ok version=V9.9 files=/random/note.txt:21");
 }
 
 } // namespace

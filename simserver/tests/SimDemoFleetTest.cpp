@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <set>
@@ -213,6 +214,63 @@ TEST(SimDemoFleet, LinesAndMarksSpreadOverACity)
                                    first(marks[b].latitudes)),
                       1500)
                 << marks[a].name << " and " << marks[b].name;
+}
+
+// A large fleet: the first forty lines (the first thousand buses, those the
+// client's map places at its start) spread over the whole city, not along
+// its south and west edges, and lines share streets that stay a kilometre
+// or more apart, so the map shows streets rather than a mesh.
+TEST(SimDemoFleet, TheFirstLinesOfALargeFleetSpreadOverStreetsKeptApart)
+{
+    for (const int vehicles : {10000, 100000}) {
+        SCOPED_TRACE(vehicles);
+        CSimFleet fleet;
+        std::string error;
+        ASSERT_TRUE(fleet.LoadJson(MakeDemoFleet(vehicles), &error)) << error;
+        const std::vector<SimGroup>& groups = fleet.Companies().at(0).groups;
+        ASSERT_EQ(static_cast<size_t>(vehicles / 25), groups.size());
+        // Each line's street: the mean latitude of a west-east line (even
+        // ids from 1: odd), the mean longitude of a south-north one.
+        std::vector<double> acrossWe, acrossSn, firstWe, firstSn;
+        double west = 1e9, east = -1e9, south = 1e9, north = -1e9;
+        for (const SimGroup& g : groups) {
+            double lon = 0, lat = 0;
+            const auto& route = g.route.Get();
+            ASSERT_GE(route.size(), 3u) << g.name;
+            for (auto [x, y] : route) {
+                lon += x / route.size(), lat += y / route.size();
+                west = std::min(west, x), east = std::max(east, x), south = std::min(south, y),
+                north = std::max(north, y);
+            }
+            const bool westEast = g.id % 2 == 1;
+            (westEast ? acrossWe : acrossSn).push_back(westEast ? lat : lon);
+            if (g.id <= 40)
+                (westEast ? firstWe : firstSn).push_back(westEast ? lat : lon);
+        }
+        auto span = [](const std::vector<double>& v) {
+            return *std::max_element(v.begin(), v.end()) - *std::min_element(v.begin(), v.end());
+        };
+        EXPECT_GT(span(firstWe), 0.6 * (north - south));
+        EXPECT_GT(span(firstSn), 0.6 * (east - west));
+        // Lines of a street lie within 300 m of each other (their bends);
+        // streets lie at least a kilometre apart.
+        for (std::vector<double>* across : {&acrossWe, &acrossSn}) {
+            std::sort(across->begin(), across->end());
+            int streets = 1;
+            double streetStart = across->front();
+            for (size_t i = 1; i < across->size(); ++i) {
+                const double gap = (*across)[i] - (*across)[i - 1];
+                if (gap < 0.003)
+                    continue;
+                EXPECT_GT(gap, 0.009) << (*across)[i];
+                EXPECT_LT((*across)[i - 1] - streetStart, 0.003);
+                streetStart = (*across)[i];
+                ++streets;
+            }
+            EXPECT_GE(streets, 20);
+            EXPECT_LE(streets, 60);
+        }
+    }
 }
 
 namespace {

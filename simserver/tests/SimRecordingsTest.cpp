@@ -1,17 +1,20 @@
 // The vehicles' recordings: names, the same bytes every time, at most four
 // on disk, the frames of the record container and the route in the user
 // data.
+#include "base/TickClock.h"
 #include "media/reccontainer/CRecContainerReader.h"
 #include "media/reccontainer/RecContainerFormat.h"
 #include "protocol/PlaybackUserData.h"
 #include "simserver/CSimLiveMedia.h"
 #include "simserver/CSimRecordings.h"
+#include "simserver/CSimServer.h"
 #include "simserver/CSimVehicles.h"
 #include "simserver/SimRoutePlan.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
@@ -108,6 +111,47 @@ TEST_F(Recordings, TheSameBytesEveryTimeAndAtMostFourKept)
     EXPECT_EQ(600u, keys);
     EXPECT_EQ(600u * 25, voice);
     EXPECT_EQ(600u, data);
+}
+
+// A search lists only what is recorded by the fleet clock's now: a day
+// still to come has nothing, today only the files that have ended, an
+// earlier day all of them.
+TEST_F(Recordings, ASearchListsNothingThatIsStillToCome)
+{
+    std::tm at{};
+    at.tm_year = 124, at.tm_mon = 4, at.tm_mday = 1, at.tm_hour = 8, at.tm_min = 15, at.tm_isdst = -1;
+    CFakeClock clock(1000, static_cast<int64_t>(mktime(&at))); // 2024-05-01 08:15, local
+    CScopedClock scoped(&clock);
+    SimCompany company;
+    company.name = "zuq";
+    SimDevice bus;
+    bus.id = 1, bus.idNo = "10001", bus.name = "Bus", bus.channels = 1, bus.group = 1;
+    bus.route = {{113.900, 22.500}, {113.902, 22.500}};
+    company.devices = {bus};
+    CSimFleet fleet;
+    fleet.AddCompany(company);
+    CSimServer sim(fleet);
+    ASSERT_TRUE(sim.EnableRecordings(folder));
+    auto found = [&](int month, int day) {
+        std::vector<std::string> paths;
+        for (const SimFile& f : sim.DataServer().SearchFiles("10001", 2024, month, day, 0, 86399))
+            paths.push_back(f.path);
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    };
+    const std::vector<std::string> april30 = {"/mnt/sd/10001/CH01_20240430080000_20240430081000_N.zrec",
+                                              "/mnt/sd/10001/CH01_20240430081000_20240430082000_A.zrec",
+                                              "/mnt/sd/10001/ch1.jpg"};
+    EXPECT_EQ(found(4, 30), april30);
+    // 08:15: the normal recording has ended, the alarm one and the picture
+    // of 09:00 have not.
+    EXPECT_EQ(found(5, 1), std::vector<std::string>{"/mnt/sd/10001/CH01_20240501080000_20240501081000_N.zrec"});
+    EXPECT_TRUE(found(5, 2).empty());
+    EXPECT_TRUE(found(6, 1).empty());
+    sim.Vehicles().Advance(10 * 60 * 1000); // 08:25
+    EXPECT_EQ(found(5, 1).size(), 2u);
+    EXPECT_TRUE(found(5, 2).empty());
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

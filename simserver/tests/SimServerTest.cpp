@@ -171,9 +171,18 @@ TEST(SimVehicles, StatusWordsFollowTheAlarmsRaised)
         uint8_t row[kStatusRowBytes], flag = 0;
         EXPECT_TRUE(vehicles.StatusRow(idNo, row, &flag));
         // Bit 13 (parked at an end of the route) comes and goes as the
-        // vehicle drives; the words below are about alarms.
-        return reinterpret_cast<const _IDNGpsStatus*>(row + 32)->status1 & ~(1u << 13);
+        // vehicle drives and the position's source (bits 17-18) has a test
+        // of its own; the words below are about alarms.
+        return reinterpret_cast<const _IDNGpsStatus*>(row + 32)->status1 & ~(1u << 13) & ~(3u << 17);
     };
+    auto source = [&](const char* idNo) {
+        uint8_t row[kStatusRowBytes], flag = 0;
+        EXPECT_TRUE(vehicles.StatusRow(idNo, row, &flag));
+        return (reinterpret_cast<const _IDNGpsStatus*>(row + 32)->status1 >> 17) & 3;
+    };
+    // A valid position comes from GPS (2); without a position no source.
+    EXPECT_EQ(2u, source("2"));
+    EXPECT_EQ(0u, source("3"));
     // Position valid, bit 7, SD card 1 sound (bits 8-9 = 1), mobile link
     // (bits 28-29 = 1), hard disk 1 sound (bits 30-31 = 1).
     constexpr uint32_t kSound = 0x1 | 0x80 | 0x100 | 0x10000000 | 0x40000000;
@@ -269,6 +278,54 @@ TEST(SimServer, AnOfflineDeviceTakesNoCommand)
     EXPECT_EQ(block.size(), after.size());
     EXPECT_EQ(block[0], after[0]);
     EXPECT_NE(std::search(after.begin(), after.end(), heartbeat + 1, heartbeat + 10), after.end());
+}
+
+// Parking too long holds only while the vehicle stands: a start that falls
+// due while it drives waits until it stands, and one that lasts ends when
+// it drives on. Ends and starts alternate.
+TEST(SimVehicles, ParkingTooLongOnlyWhileTheVehicleStands)
+{
+    SimCompany company;
+    company.name = "zuq";
+    SimDevice bus;
+    bus.id = 1, bus.idNo = "1", bus.alarmEveryS = 10, bus.alarmType = 14, bus.alarmForS = 5;
+    bus.route = {{114.0, 22.5}, {114.01, 22.51}};
+    company.devices = {bus};
+    CSimFleet fleet;
+    fleet.AddCompany(company);
+    CSimVehicles vehicles(fleet);
+    struct Raised {
+        int type;
+        uint32_t speed;
+    };
+    std::vector<Raised> alarms;
+    vehicles.SetPushFunction([&](uint32_t kind, const std::string&, const std::vector<uint8_t>& record) {
+        const auto* alarm = reinterpret_cast<const _IDNAlarmInfo*>(record.data());
+        if (kind == 3)
+            alarms.push_back({alarm->alarmType, alarm->gps.speedOil & 0x3FFF});
+    });
+    int drivingS = 0;
+    for (int s = 0; s < 1200; ++s) { // 20 minutes: there and back, with the layovers
+        vehicles.Advance(1000);
+        uint8_t row[kStatusRowBytes], flag = 0;
+        ASSERT_TRUE(vehicles.StatusRow("1", row, &flag));
+        drivingS += (reinterpret_cast<const _IDNGpsStatus*>(row + 32)->speedOil & 0x3FFF) > 0;
+    }
+    ASSERT_GT(drivingS, 60);
+    ASSERT_LT(drivingS, 1140);
+    int starts = 0;
+    int last = 0;
+    for (const Raised& a : alarms) {
+        ASSERT_TRUE(a.type == 14 || a.type == 64) << a.type;
+        EXPECT_NE(a.type, last) << "starts and ends alternate";
+        last = a.type;
+        if (a.type == 14) {
+            ++starts;
+            EXPECT_EQ(a.speed, 0u) << "a start while driving";
+        }
+    }
+    EXPECT_GT(starts, 0);
+    EXPECT_LT(starts, 1200 / 10); // the starts due while it drove waited
 }
 
 TEST(SimVehicles, DeviceRecordsFollowWhatChangesBetweenDownloads)

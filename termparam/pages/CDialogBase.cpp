@@ -15,6 +15,10 @@ namespace {
 // Tool tips of a refused control: the allowed range, and the text limit.
 constexpr int kTextRangeTip = 11160;
 constexpr int kTextTextTip = 11161;
+// "<row name>: <rule>".
+constexpr int kRefusedRowTip = 11162;
+// A text that may not be emptied.
+constexpr int kTextRequiredTip = 11163;
 // Marks a choice item added for a stored value without an item.
 constexpr int kExtraItemRole = Qt::UserRole + 1;
 
@@ -47,6 +51,30 @@ void TypeRange(ParamType type, int64_t* min, int64_t* max)
     }
 }
 
+void ParamRange(uint32_t id, ParamType type, int64_t* min, int64_t* max)
+{
+    TypeRange(type, min, max);
+    switch (id) {
+    case 0x0018: // server TCP port
+    case 0x001B: // IC-card server TCP port
+        *min = 1;
+        *max = UINT16_MAX;
+        return;
+    case 0x0019: // server UDP port (0: none)
+    case 0x001C:
+        *min = 0;
+        *max = UINT16_MAX;
+        return;
+    default:
+        return;
+    }
+}
+
+bool IsRequiredText(uint32_t id)
+{
+    return id == 0x0013 || id == 0x0083;
+}
+
 bool FitsParamText(const std::string& utf8)
 {
     const std::string legacy = Utf8ToAnsi(utf8);
@@ -72,16 +100,17 @@ int CDialogBase::Remove()
 
 void CDialogBase::ClearControls()
 {
+    // Empty, not 0: a row the terminal did not report shows nothing, and
+    // nothing is sent for it while it stays empty.
     for (const Binding& binding : m_bindings) {
         switch (binding.kind) {
         case BindKind::Number:
-            SetNumber(static_cast<QLineEdit*>(binding.control), 0);
-            break;
         case BindKind::Text:
             static_cast<QLineEdit*>(binding.control)->clear();
             break;
         case BindKind::Choice:
             ResetChoice(static_cast<QComboBox*>(binding.control));
+            static_cast<QComboBox*>(binding.control)->setCurrentIndex(-1);
             break;
         }
     }
@@ -141,17 +170,38 @@ void CDialogBase::LoadBinding(const Binding& binding, const ParamGroup& group)
 
 void CDialogBase::SaveBinding(const Binding& binding, ParamGroup* group) const
 {
+    // What the row shows is sent: an empty number row or a list without a
+    // choice sends nothing (its item leaves the group); an empty text goes
+    // only when the terminal reported the item (the operator emptied it).
     switch (binding.kind) {
-    case BindKind::Number:
-        group->SetParamInt(binding.id, static_cast<int32_t>(NumberOf(static_cast<QLineEdit*>(binding.control))));
-        break;
-    case BindKind::Text:
-        group->SetParamText(binding.id, static_cast<QLineEdit*>(binding.control)->text().toStdString());
-        break;
-    case BindKind::Choice:
-        group->SetParamInt(binding.id, SelectedData(static_cast<QComboBox*>(binding.control)));
+    case BindKind::Number: {
+        const auto* edit = static_cast<QLineEdit*>(binding.control);
+        if (IsEmpty(edit))
+            group->RemoveParam(binding.id);
+        else
+            group->SetParamInt(binding.id, static_cast<int32_t>(NumberOf(edit)));
         break;
     }
+    case BindKind::Text: {
+        const QString text = static_cast<QLineEdit*>(binding.control)->text();
+        if (!text.isEmpty() || group->HasParam(binding.id))
+            group->SetParamText(binding.id, text.toStdString());
+        break;
+    }
+    case BindKind::Choice: {
+        const auto* list = static_cast<QComboBox*>(binding.control);
+        if (list->currentIndex() < 0)
+            group->RemoveParam(binding.id);
+        else
+            group->SetParamInt(binding.id, SelectedData(list));
+        break;
+    }
+    }
+}
+
+bool CDialogBase::IsEmpty(const QLineEdit* edit)
+{
+    return edit->text().trimmed().isEmpty();
 }
 
 bool CDialogBase::CheckBinding(const Binding& binding)
@@ -160,16 +210,25 @@ bool CDialogBase::CheckBinding(const Binding& binding)
     switch (binding.kind) {
     case BindKind::Number: {
         int64_t min = 0, max = 0;
-        TypeRange(def ? def->type : ParamType::Dword, &min, &max);
+        ParamRange(binding.id, def ? def->type : ParamType::Dword, &min, &max);
         return CheckNumber(static_cast<QLineEdit*>(binding.control), min, max);
     }
-    case BindKind::Text:
-        if (FitsParamText(static_cast<QLineEdit*>(binding.control)->text().toStdString())) {
+    case BindKind::Text: {
+        const QString text = static_cast<QLineEdit*>(binding.control)->text();
+        // A server address or a plate the terminal holds is never emptied:
+        // the terminal would lose its server or its vehicle's name.
+        const ParamGroup* group = FindOwnGroup();
+        if (IsRequiredText(binding.id) && text.trimmed().isEmpty() && group && group->HasParam(binding.id)) {
+            Refuse(binding.control, PageText(kTextRequiredTip));
+            return false;
+        }
+        if (FitsParamText(text.toStdString())) {
             binding.control->setToolTip(QString());
             return true;
         }
         Refuse(binding.control, PageText(kTextTextTip));
         return false;
+    }
     case BindKind::Choice:
         return true;
     }
@@ -186,7 +245,7 @@ QLabel* CDialogBase::AddLabel(QGridLayout* grid, int row, const char* name, int 
 
 QLineEdit* CDialogBase::MakeNumberEdit(const char* name, Digits digits)
 {
-    auto* edit = new QLineEdit(QStringLiteral("0"), this);
+    auto* edit = new QLineEdit(this);
     edit->setObjectName(QString::fromLatin1(name));
     if (digits == Digits::Only) {
         static const QRegularExpression kDigits(QStringLiteral("[0-9]*"));
@@ -208,8 +267,9 @@ QComboBox* CDialogBase::MakeChoiceList(const char* name, const std::vector<Choic
 QLineEdit* CDialogBase::AddNumberRow(QGridLayout* grid, int row, const char* labelName, int textId,
                                      const char* editName, uint32_t id, Digits digits)
 {
-    AddLabel(grid, row, labelName, textId);
+    QLabel* label = AddLabel(grid, row, labelName, textId);
     QLineEdit* edit = MakeNumberEdit(editName, digits);
+    label->setBuddy(edit);
     grid->addWidget(edit, row, 1);
     m_bindings.push_back({BindKind::Number, id, edit});
     return edit;
@@ -218,9 +278,10 @@ QLineEdit* CDialogBase::AddNumberRow(QGridLayout* grid, int row, const char* lab
 QLineEdit* CDialogBase::AddTextRow(QGridLayout* grid, int row, const char* labelName, int textId, const char* editName,
                                    uint32_t id)
 {
-    AddLabel(grid, row, labelName, textId);
+    QLabel* label = AddLabel(grid, row, labelName, textId);
     auto* edit = new QLineEdit(this);
     edit->setObjectName(QString::fromLatin1(editName));
+    label->setBuddy(edit);
     grid->addWidget(edit, row, 1);
     m_bindings.push_back({BindKind::Text, id, edit});
     return edit;
@@ -230,8 +291,9 @@ QComboBox* CDialogBase::AddChoiceRow(QGridLayout* grid, int row, const char* lab
                                      const char* listName, uint32_t id, const std::vector<ChoiceItem>& items,
                                      const char* literal)
 {
-    AddLabel(grid, row, labelName, textId, literal);
+    QLabel* label = AddLabel(grid, row, labelName, textId, literal);
     QComboBox* list = MakeChoiceList(listName, items);
+    label->setBuddy(list);
     grid->addWidget(list, row, 1);
     m_bindings.push_back({BindKind::Choice, id, list});
     return list;
@@ -254,8 +316,9 @@ bool CDialogBase::ReadNumber(const QLineEdit* edit, int64_t min, int64_t max, in
 {
     const QString text = edit->text().trimmed();
     if (text.isEmpty()) {
+        // An empty row holds no value: nothing is sent for it.
         *value = 0;
-        return min <= 0 && 0 <= max;
+        return true;
     }
     static const QRegularExpression kNumber(QStringLiteral("^-?[0-9]{1,18}$"));
     if (!kNumber.match(text).hasMatch())
@@ -275,7 +338,21 @@ int CDialogBase::Refuse(QWidget* control, const QString& range)
 {
     if (!m_invalidControl)
         m_invalidControl = control;
-    control->setToolTip(range);
+    // The row's name before the rule, so that the tip (and the host's
+    // message, which shows it) says which value was refused.
+    QString name;
+    for (const QLabel* label : findChildren<QLabel*>()) {
+        if (label->buddy() == control) {
+            name = label->text().trimmed();
+            break;
+        }
+    }
+    if (name.isEmpty())
+        name = control->accessibleName();
+    while (name.endsWith(QLatin1Char(':')) || name.endsWith(QChar(0xFF1A)))
+        name.chop(1);
+    const QString format = PageText(kRefusedRowTip);
+    control->setToolTip(name.isEmpty() || format.isEmpty() ? range : format.arg(name, range));
     return 0;
 }
 

@@ -78,12 +78,16 @@ protected:
     // The page's group in its store, or null.
     ParamGroup* FindOwnGroup() const;
 
-    // Reads a number edit: empty is 0; anything but an optional minus sign
-    // and digits, or a value outside [min, max], is refused.
+    // Reads a number edit: empty is accepted as 0 (the row is not sent);
+    // anything but an optional minus sign and digits, or a value outside
+    // [min, max], is refused.
     static bool ReadNumber(const QLineEdit* edit, int64_t min, int64_t max, int64_t* value);
     // Reads a number edit that Validate accepted.
     static int64_t NumberOf(const QLineEdit* edit);
-    // Refuses control: remembers it and shows the range as its tool tip.
+    // An edit that shows no value (blanks only): nothing is sent for it.
+    static bool IsEmpty(const QLineEdit* edit);
+    // Refuses control: remembers it and shows its row's name and the range
+    // as its tool tip.
     // Returns 0 for Validate.
     int Refuse(QWidget* control, const QString& range);
     int RefuseNumber(QWidget* control, int64_t min, int64_t max);
@@ -118,6 +122,11 @@ private:
 
 // The allowed range of a number parameter of this type.
 void TypeRange(ParamType type, int64_t* min, int64_t* max);
+// The allowed range of a number parameter: its type's, narrower where the
+// parameter's meaning says so (ports).
+void ParamRange(uint32_t id, ParamType type, int64_t* min, int64_t* max);
+// A text parameter that, once the terminal reported it, may not be emptied.
+bool IsRequiredText(uint32_t id);
 // True when a UTF-8 text fits a text parameter: at most kMaxParamTextBytes
 // bytes in the legacy code page, every character representable there.
 bool FitsParamText(const std::string& utf8);

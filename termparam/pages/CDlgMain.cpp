@@ -61,6 +61,8 @@ CDlgMain::CDlgMain(std::unique_ptr<ParamStore> store, QWidget* parent) : QWidget
         policy.setRetainSizeWhenHidden(true);
         page->setSizePolicy(policy);
         pages->addWidget(page, 0, 0);
+        // Rows the block does not hold start empty.
+        page->ClearControls();
         SetChecked(item, page->LoadFromMap() != 0);
         m_pages[kPages[i].textId] = page;
         item->setData(0, kPageRole, QVariant::fromValue(static_cast<void*>(page)));

@@ -50,6 +50,12 @@ CDlgAlarm::CDlgAlarm(QWidget* parent) : CDialogBase("Alarm", parent)
             m_list->SetCellCheck(row, column, 0);
         m_list->SetRowData(row, uintptr_t(1) << (id - kFirstAlarmName));
     }
+    // A mask the terminal did not report is sent once the operator ticks or
+    // clears a box of its column.
+    connect(m_list, &CXListCtrl::WM_XLISTCTRL_CHECKBOX_CLICKED, this, [this](int, int column) {
+        if (column >= 1 && column <= kAlarmColumns)
+            m_touched[column - 1] = true;
+    });
     // Every column as wide as its title and the alarm names, and the list
     // as wide as its columns: no name or title is cut.
     const QFontMetrics metrics(m_list->font());
@@ -70,6 +76,8 @@ CDlgAlarm::CDlgAlarm(QWidget* parent) : CDialogBase("Alarm", parent)
 
 void CDlgAlarm::ClearControls()
 {
+    for (bool& touched : m_touched)
+        touched = false;
     for (int row = 0; row < m_list->rowCount(); ++row) {
         for (int column = 1; column <= kAlarmColumns; ++column)
             m_list->SetCellCheck(row, column, 0);
@@ -102,6 +110,10 @@ void CDlgAlarm::SaveToMap(ParamStore* store)
         rowBits |= static_cast<uint32_t>(m_list->GetRowData(row));
     for (int column = 1; column <= kAlarmColumns; ++column) {
         const uint32_t id = kFirstAlarmId + static_cast<uint32_t>(column) - 1;
+        // A mask neither reported nor touched is not sent (its boxes show
+        // nothing the operator chose).
+        if (!group->HasParam(id) && !m_touched[column - 1])
+            continue;
         // Bits without a row keep the value the terminal reported.
         uint32_t value = group->HasParam(id) ? static_cast<uint32_t>(group->GetParamInt(id)) & ~rowBits : 0;
         for (int row = 0; row < m_list->rowCount(); ++row) {
@@ -174,6 +186,8 @@ void CDlgCapture::BuildSide(Side* side, uint32_t id, const char* heading, int he
     }
     side->unit = MakeChoiceList(unitName, {{unitText0, nullptr, 0}, {unitText1, nullptr, 1}});
     side->interval = MakeNumberEdit(intervalName, Digits::Only);
+    // Two intervals share one label: the refusal names the side.
+    side->interval->setAccessibleName(PageText(headingText) + QStringLiteral(" - ") + PageText(10707));
 }
 
 void CDlgCapture::UpdateEnabling()
@@ -234,8 +248,10 @@ int CDlgCapture::Validate()
     if (!CDialogBase::Validate())
         return 0;
     for (const Side& side : m_sides) {
-        if (side.heading->isChecked() && !CheckNumber(side.interval, 0, kMaxInterval))
+        if (side.heading->isChecked() && (IsEmpty(side.interval) || !CheckNumber(side.interval, 0, kMaxInterval))) {
+            RefuseNumber(side.interval, 0, kMaxInterval);
             return 0;
+        }
     }
     return 1;
 }
@@ -287,11 +303,13 @@ CDlgTravel::CDlgTravel(QWidget* parent) : CDialogBase("Travel", parent)
                          {"1097", "1098", 0x005B}, {"1099", "1100", 0x005C}, {"1101", "1102", 0x005E}};
     for (int i = 0; i < 9; ++i)
         AddNumberRow(grid, i, rows[i].label, 10601 + i, rows[i].edit, rows[i].id, Digits::Only);
-    AddLabel(grid, 9, "1082", 10610);
+    QLabel* timeLabel = AddLabel(grid, 9, "1082", 10610);
     m_collisionTime = MakeNumberEdit("1081", Digits::Only);
+    timeLabel->setBuddy(m_collisionTime);
     grid->addWidget(m_collisionTime, 9, 1);
-    AddLabel(grid, 10, "1084", 10611);
+    QLabel* accelerationLabel = AddLabel(grid, 10, "1084", 10611);
     m_collisionAcceleration = MakeNumberEdit("1083", Digits::Only);
+    accelerationLabel->setBuddy(m_collisionAcceleration);
     grid->addWidget(m_collisionAcceleration, 10, 1);
     layout->addStretch(1);
 }
@@ -299,8 +317,8 @@ CDlgTravel::CDlgTravel(QWidget* parent) : CDialogBase("Travel", parent)
 void CDlgTravel::ClearControls()
 {
     CDialogBase::ClearControls();
-    SetNumber(m_collisionTime, 0);
-    SetNumber(m_collisionAcceleration, 0);
+    m_collisionTime->clear();
+    m_collisionAcceleration->clear();
 }
 
 int CDlgTravel::LoadFromMap()
@@ -327,6 +345,16 @@ void CDlgTravel::SaveToMap(ParamStore* store)
     if (!store)
         return;
     CDialogBase::SaveToMap(store);
+    ParamGroup* group = store->AddGroup(GroupName());
+    // The collision word holds both values: both empty send nothing; one
+    // alone goes with the other as 0, and the page then shows that 0.
+    if (IsEmpty(m_collisionTime) && IsEmpty(m_collisionAcceleration)) {
+        group->RemoveParam(0x005D);
+        return;
+    }
+    for (QLineEdit* edit : {m_collisionTime, m_collisionAcceleration})
+        if (IsEmpty(edit))
+            SetNumber(edit, 0);
     const int64_t word = (NumberOf(m_collisionAcceleration) << 8) | NumberOf(m_collisionTime);
-    store->AddGroup(GroupName())->SetParamInt(0x005D, static_cast<int32_t>(word & 0xFFFF));
+    group->SetParamInt(0x005D, static_cast<int32_t>(word & 0xFFFF));
 }

@@ -15,7 +15,8 @@ class CXListCtrl;
 
 // One row per alarm bit whose name text (11121 + bit) is not empty, bit 0
 // at the top; columns 1-5 are bits of 0x0050-0x0054. Bits without a row
-// keep their stored value.
+// keep their stored value; a mask the terminal did not report is sent only
+// once the operator clicked a box of its column.
 class CDlgAlarm : public CDialogBase {
 public:
     explicit CDlgAlarm(QWidget* parent);
@@ -27,6 +28,8 @@ public:
 
 private:
     sollenta::CXListCtrl* m_list = nullptr;
+    // Columns whose boxes the operator clicked since the last clear.
+    bool m_touched[5] = {};
 };
 
 // The timed (0x0064) and distance (0x0065) capture words. A side's controls
@@ -63,7 +66,8 @@ private:
 };
 
 // Rows 1-9 are number edits; the collision word 0x005D is time (bits 0-7,
-// edit 1081) and acceleration (bits 8-15, edit 1083).
+// edit 1081) and acceleration (bits 8-15, edit 1083), not sent while both
+// are empty (one alone goes with the other as 0, then shown).
 class CDlgTravel : public CDialogBase {
 public:
     explicit CDlgTravel(QWidget* parent);

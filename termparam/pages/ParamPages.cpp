@@ -166,7 +166,8 @@ int CDlgReport::LoadFromMap()
 
 void CDlgReport::UpdateEnabling()
 {
-    const int strategy = SelectedData(m_strategy);
+    // No strategy chosen (the terminal did not report one): every row open.
+    const int strategy = m_strategy->currentIndex() < 0 ? -1 : SelectedData(m_strategy);
     for (QLineEdit* edit : m_timeEdits)
         edit->setEnabled(strategy != 1);
     for (QLineEdit* edit : m_distanceEdits)
@@ -245,6 +246,7 @@ CDlgPosition::CDlgPosition(QWidget* parent) : CDialogBase("Position", parent)
         m_systems[n] = new QCheckBox(PageText(11001 + n), this);
         m_systems[n]->setObjectName(QString::fromLatin1(names[n]));
         boxes->addWidget(m_systems[n], n / 2, n % 2);
+        connect(m_systems[n], &QCheckBox::clicked, this, [this] { m_systemsTouched = true; });
     }
     layout->addLayout(boxes);
     QGridLayout* grid = AddGrid(layout);
@@ -269,6 +271,7 @@ void CDlgPosition::ClearControls()
     CDialogBase::ClearControls();
     for (QCheckBox* box : m_systems)
         box->setChecked(false);
+    m_systemsTouched = false;
 }
 
 int CDlgPosition::LoadFromMap()
@@ -290,6 +293,10 @@ void CDlgPosition::SaveToMap(ParamStore* store)
         return;
     CDialogBase::SaveToMap(store);
     ParamGroup* group = store->AddGroup(GroupName());
+    // Not reported and no box clicked: the boxes show no choice, nothing
+    // is sent.
+    if (!group->HasParam(0x0090) && !m_systemsTouched)
+        return;
     // Bits 4-7 have no check box: they keep what the terminal reported.
     int value = group->HasParam(0x0090) ? group->GetParamInt(0x0090) & 0xF0 : 0;
     for (int n = 0; n < 4; ++n) {

@@ -72,7 +72,8 @@ public:
 };
 
 // Bits 0-3 of 0x0090 are the four positioning check boxes; bits 4-7 have
-// no control and keep their stored value.
+// no control and keep their stored value. Not reported, 0x0090 is sent only
+// once the operator clicked a box.
 class CDlgPosition : public CDialogBase {
 public:
     explicit CDlgPosition(QWidget* parent);
@@ -82,4 +83,6 @@ public:
 
 private:
     QCheckBox* m_systems[4] = {};
+    // A box was clicked since the last clear.
+    bool m_systemsTouched = false;
 };

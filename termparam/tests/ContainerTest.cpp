@@ -159,8 +159,8 @@ TEST_F(Container, CheckedPagesFollowTheBlock)
         Bytes saved; // after ActivePage with the checks as they are
     } cases[] = {
         {"empty block", Hex("00"), "00000000000", Hex("00")},
-        {"Net only", Block({Item(1, Dword(30))}), "10000000000",
-         Block({Item(1, Dword(30)), Item(2, Dword(0)), Item(3, Dword(0))})},
+        // The items the terminal did not report are not sent as zeros.
+        {"Net only", Block({Item(1, Dword(30))}), "10000000000", Block({Item(1, Dword(30))})},
         {"CANBus only", kCanBlock, "00000000000", kCanBlock},
         {"Net ids 1-7 kept beyond the page", kNetBlock, "10000000000", kNetBlock},
     };
@@ -181,9 +181,14 @@ TEST_F(Container, UncheckedPageDropsItsGroupAndCheckedPageAddsIt)
     ASSERT_NE(Show(kNetBlock), nullptr);
     SetCheck(0, false);
     SetCheck(8, true); // Image, absent from the block
+    // Checked, the page sends what it shows: nothing, while no value is
+    // chosen; then the values the operator chose.
     EXPECT_EQ(Lib().activePage(), 1);
-    const Bytes expected = Block(
-        {Item(0x70, Dword(1)), Item(0x71, Dword(0)), Item(0x72, Dword(0)), Item(0x73, Dword(0)), Item(0x74, Dword(0))});
+    EXPECT_EQ(Save(), Hex("00")) << HexDump(Save());
+    Control<QComboBox>("Image", "1141")->setCurrentIndex(0);
+    Control<QComboBox>("Image", "1146")->setCurrentIndex(5);
+    EXPECT_EQ(Lib().activePage(), 1);
+    const Bytes expected = Block({Item(0x70, Dword(1)), Item(0x73, Dword(5))});
     EXPECT_EQ(Save(), expected) << HexDump(Save());
 }
 
@@ -195,7 +200,7 @@ TEST_F(Container, LaterDisplayReturnsTheSameContainer)
     EXPECT_EQ(Show(kCanBlock), first);
     EXPECT_EQ(Checks(), "00000000000");
     EXPECT_EQ(Tree()->currentItem(), Tree()->topLevelItem(2));
-    EXPECT_EQ(Control<QLineEdit>("Net", "1027")->text(), QStringLiteral("0"));
+    EXPECT_EQ(Control<QLineEdit>("Net", "1027")->text(), QString());
 }
 
 TEST_F(Container, FailedLaterDisplayKeepsStoreAndPages)
@@ -208,7 +213,7 @@ TEST_F(Container, FailedLaterDisplayKeepsStoreAndPages)
     EXPECT_EQ(Control<QLineEdit>("Net", "1027")->text(), QStringLiteral("30"));
     EXPECT_EQ(Checks(), "10000000000");
     EXPECT_EQ(Lib().activePage(), 1);
-    EXPECT_EQ(Save(), Block({Item(0x100, Dword(7)), Item(1, Dword(30)), Item(2, Dword(0)), Item(3, Dword(0))}));
+    EXPECT_EQ(Save(), Block({Item(0x100, Dword(7)), Item(1, Dword(30))}));
 }
 
 TEST_F(Container, AllIdsComeBackByteForByte)
@@ -363,9 +368,10 @@ TEST(SollentaHost, WritesBackTheBlockOfAFile)
     EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
     std::ifstream in((folder + QStringLiteral("/out.808")).toStdString(), std::ios::binary);
     const Bytes saved((std::istreambuf_iterator<char>(in)), {});
-    // Transport is shown with its other ids; the rest comes back as it was.
+    // The block comes back as it was: the Transport rows it does not hold
+    // stay empty and are not written.
     EXPECT_EQ(Bytes(saved.begin() + 1, saved.begin() + 37), Bytes(block.begin() + 1, block.begin() + 37))
         << HexDump(saved);
-    EXPECT_EQ(saved[0], 9);
+    EXPECT_EQ(saved, block) << HexDump(saved);
     QDir(folder).removeRecursively();
 }

@@ -88,20 +88,28 @@ struct PageCase {
 std::vector<PageCase> PageCases()
 {
     return {
-        {"Net 30 then zeros",
+        // Rows the terminal did not report show empty and are not sent.
+        {"Net 30, the others empty",
          Make<CDlgNet>(),
          "Net",
          {{1, "30"}, {5, "4"}},
-         {{"1027", "30"}, {"1028", "0"}, {"1029", "0"}},
+         {{"1027", "30"}, {"1028", ""}, {"1029", ""}},
          {},
-         {{1, "30"}, {2, "0"}, {3, "0"}, {5, "4"}}},
+         {{1, "30"}, {5, "4"}}},
+        {"Net emptied by the operator is not sent",
+         Make<CDlgNet>(),
+         "Net",
+         {{1, "30"}, {2, "10"}},
+         {{"1027", "30"}, {"1028", "10"}},
+         {{"1028", ""}, {"1029", "3"}},
+         {{1, "30"}, {3, "3"}}},
         {"Net -1 and 4294967295 are one pattern",
          Make<CDlgNet>(),
          "Net",
          {{1, "-1"}},
          {{"1027", "-1"}},
          {{"1028", "4294967295"}, {"1029", ""}},
-         {{1, "-1"}, {2, "-1"}, {3, "0"}}},
+         {{1, "-1"}, {2, "-1"}}},
         {"Server backup ids pass through",
          Make<CDlgServer>(),
          "Server",
@@ -115,8 +123,6 @@ std::vector<PageCase> PageCases()
          {{"1031", "apn"}, {"1032", ""}, {"1048", "7611"}, {"1047", "0"}, {"1038", "!"}},
          {{"1036", "host"}},
          {{0x10, "apn"},
-          {0x11, ""},
-          {0x12, ""},
           {0x13, "host"},
           {0x14, "b-apn"},
           {0x15, "b-user"},
@@ -137,27 +143,24 @@ std::vector<PageCase> PageCases()
          {{0x20, "1"}, {0x21, "1"}, {0x30, "15"}},
          {{"1047", "By distance=1"},
           {"1048", "By login state, then ACC state=1"},
-          {"1052", "!0"},
-          {"1030", "!0"},
-          {"1057", "0"},
-          {"1032", "0"}},
+          {"1052", "!"},
+          {"1030", "!"},
+          {"1057", ""},
+          {"1032", ""}},
          {{"1057", "100"}},
-         {{0x20, "1"},
-          {0x21, "1"},
-          {0x22, "0"},
-          {0x27, "0"},
-          {0x28, "0"},
-          {0x29, "0"},
-          {0x2C, "0"},
-          {0x2D, "100"},
-          {0x2E, "0"},
-          {0x2F, "0"},
-          {0x30, "15"}}},
+         {{0x20, "1"}, {0x21, "1"}, {0x2D, "100"}, {0x30, "15"}}},
+        {"Report without a strategy opens every row",
+         Make<CDlgReport>(),
+         "Report",
+         {{0x29, "30"}},
+         {{"1047", "=0"}, {"1052", ""}, {"1030", "30"}, {"1057", ""}},
+         {},
+         {{0x29, "30"}}},
         {"Report strategy 0 and 2",
          Make<CDlgReport>(),
          "Report",
          {{0x20, "0"}},
-         {{"1052", "0"}, {"1057", "!0"}},
+         {{"1052", ""}, {"1057", "!"}},
          {{"1047", "2"}},
          {}},
         {"Phone -1",
@@ -166,23 +169,21 @@ std::vector<PageCase> PageCases()
          {{0x45, "1"}, {0x40, "10086"}},
          {{"1066", "Answer automatically with ACC on, manually with ACC off=1"}, {"1068", "10086"}},
          {{"1055", "-1"}, {"1056", ""}},
-         {{0x40, "10086"},
-          {0x41, ""},
-          {0x42, ""},
-          {0x43, ""},
-          {0x44, ""},
-          {0x45, "1"},
-          {0x46, "-1"},
-          {0x47, "0"},
-          {0x48, ""},
-          {0x49, ""}}},
+         {{0x40, "10086"}, {0x45, "1"}, {0x46, "-1"}}},
+        {"Phone number emptied by the operator goes empty",
+         Make<CDlgPhone>(),
+         "Phone",
+         {{0x40, "10086"}},
+         {{"1068", "10086"}, {"1072", ""}, {"1066", "=0"}},
+         {{"1068", ""}},
+         {{0x40, ""}}},
         {"Image",
          Make<CDlgImage>(),
          "Image",
          {{0x70, "10"}, {0x71, "255"}},
-         {{"1141", "10=10"}, {"1143", "255=255"}, {"1144", "0=0"}},
+         {{"1141", "10=10"}, {"1143", "255=255"}, {"1144", "=0"}},
          {{"1146", "127"}},
-         {{0x70, "10"}, {0x71, "255"}, {0x72, "0"}, {0x73, "127"}, {0x74, "0"}}},
+         {{0x70, "10"}, {0x71, "255"}, {0x73, "127"}}},
         {"Transport",
          Make<CDlgTransport>(),
          "Transport",
@@ -195,9 +196,7 @@ std::vector<PageCase> PageCases()
           {"1153", "Other=9"},
           {"1147", "65535"}},
          {},
-         {{0x80, "0"},
-          {0x81, "65535"},
-          {0x82, "0"},
+         {{0x81, "65535"},
           {0x83, "\xBE\xA9"
                  "A1"},
           {0x84, "9"}}},
@@ -205,30 +204,37 @@ std::vector<PageCase> PageCases()
          Make<CDlgPosition>(),
          "Position",
          {{0x91, "9"}, {0x94, "13"}},
-         {{"1155", "9=9"}, {"1160", "By number of items=13"}},
+         {{"1155", "9=9"}, {"1160", "By number of items=13"}, {"1156", "=0"}, {"1159", ""}},
          {},
-         {{0x90, "0"}, {0x91, "9"}, {0x92, "0"}, {0x93, "0"}, {0x94, "13"}, {0x95, "0"}}},
+         {{0x91, "9"}, {0x94, "13"}}},
         {"Choice 9 replaced by the operator",
          Make<CDlgPosition>(),
          "Position",
          {{0x91, "9"}},
          {},
          {{"1155", "4"}},
-         {{0x90, "0"}, {0x91, "4"}, {0x92, "0"}, {0x93, "0"}, {0x94, "0"}, {0x95, "0"}}},
+         {{0x91, "4"}}},
+        {"Positioning systems not reported, one box clicked",
+         Make<CDlgPosition>(),
+         "Position",
+         {{0x93, "5"}},
+         {{"1164", "0"}},
+         {{"1165", "1"}},
+         {{0x90, "2"}, {0x93, "5"}}},
         {"Position 0x0090 = 5",
          Make<CDlgPosition>(),
          "Position",
          {{0x90, "5"}},
          {{"1164", "1"}, {"1165", "0"}, {"1166", "1"}, {"1167", "0"}},
          {{"1167", "1"}},
-         {{0x90, "13"}, {0x91, "0"}, {0x92, "0"}, {0x93, "0"}, {0x94, "0"}, {0x95, "0"}}},
+         {{0x90, "13"}}},
         {"Position bits 4-7 kept",
          Make<CDlgPosition>(),
          "Position",
          {{0x90, "245"}},
          {{"1164", "1"}},
          {{"1164", "0"}},
-         {{0x90, "244"}, {0x91, "0"}, {0x92, "0"}, {0x93, "0"}, {0x94, "0"}, {0x95, "0"}}},
+         {{0x90, "244"}}},
         {"Capture word",
          Make<CDlgCapture>(),
          "Capture",
@@ -266,16 +272,21 @@ std::vector<PageCase> PageCases()
          {{0x5D, "2580"}, {0x5B, "65535"}},
          {{"1081", "20"}, {"1083", "10"}, {"1098", "65535"}},
          {{"1081", "255"}},
-         {{0x55, "0"},
-          {0x56, "0"},
-          {0x57, "0"},
-          {0x58, "0"},
-          {0x59, "0"},
-          {0x5A, "0"},
-          {0x5B, "65535"},
-          {0x5C, "0"},
-          {0x5D, std::to_string(0x0AFF)},
-          {0x5E, "0"}}},
+         {{0x5B, "65535"}, {0x5D, std::to_string(0x0AFF)}}},
+        {"Travel collision not reported stays out",
+         Make<CDlgTravel>(),
+         "Travel",
+         {{0x55, "100"}},
+         {{"1086", "100"}, {"1088", ""}, {"1081", ""}, {"1083", ""}},
+         {},
+         {{0x55, "100"}}},
+        {"Travel collision time alone goes with acceleration 0",
+         Make<CDlgTravel>(),
+         "Travel",
+         {{0x55, "100"}},
+         {},
+         {{"1081", "20"}},
+         {{0x55, "100"}, {0x5D, "20"}}},
     };
 }
 
@@ -394,6 +405,57 @@ TEST(Pages, RangeLimitsOnBothSides)
         EXPECT_EQ(page.widget->InvalidControl()->objectName().toStdString(), c.control);
         EXPECT_NE(page.widget->InvalidControl()->toolTip().toStdString().find(c.tip), std::string::npos)
             << page.widget->InvalidControl()->toolTip().toStdString();
+        // The tip starts with the row's name, so the host's message says
+        // which value it refused.
+        EXPECT_NE(page.widget->InvalidControl()->toolTip().indexOf(QLatin1String(": ")), -1)
+            << page.widget->InvalidControl()->toolTip().toStdString();
+    }
+}
+
+// Ports, a server address and a plate the terminal holds: narrower than
+// their types, and never emptied.
+TEST(Pages, PortsAndRequiredTexts)
+{
+    const struct {
+        const char* name;
+        MakePage make;
+        const char* group;
+        Values stored;
+        const char* control;
+        std::string value;
+        bool accepted;
+        const char* tip;
+    } cases[] = {
+        {"TCP port 0", Make<CDlgServer>(), "Server", {}, "1048", "0", false, "TCP port: Allowed values: 1 to 65535"},
+        {"TCP port 65536", Make<CDlgServer>(), "Server", {}, "1048", "65536", false, "1 to 65535"},
+        {"TCP port 65535", Make<CDlgServer>(), "Server", {}, "1048", "65535", true, ""},
+        {"TCP port empty", Make<CDlgServer>(), "Server", {}, "1048", "", true, ""},
+        {"IC port 0", Make<CDlgRoad>(), "Road", {}, "1046", "0", false, "1 to 65535"},
+        {"server address emptied",
+         Make<CDlgServer>(),
+         "Server",
+         {{0x13, "host"}},
+         "1036",
+         "  ",
+         false,
+         "may not be empty"},
+        {"server address never reported, left empty", Make<CDlgServer>(), "Server", {}, "1036", "", true, ""},
+        {"plate emptied", Make<CDlgTransport>(), "Transport", {{0x83, "A1"}}, "1151", "", false, "may not be empty"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page(c.make);
+        ParamGroup* group = page.Load(c.group, c.stored);
+        page.widget->LoadFromMap();
+        const Values before = group->Values();
+        SetControl(page.widget, c.control, c.value);
+        EXPECT_EQ(page.widget->Apply(), c.accepted ? 1 : 0);
+        if (c.accepted)
+            continue;
+        EXPECT_EQ(group->Values(), before);
+        ASSERT_NE(page.widget->InvalidControl(), nullptr);
+        EXPECT_NE(page.widget->InvalidControl()->toolTip().toStdString().find(c.tip), std::string::npos)
+            << page.widget->InvalidControl()->toolTip().toStdString();
     }
 }
 
@@ -432,9 +494,12 @@ TEST(Pages, AlarmRowsAndBit31)
         EXPECT_EQ(list->GetCellCheck(row, 1), row == 31 ? 1 : 0) << row;
         EXPECT_EQ(list->GetCellCheck(row, 5), row < 2 ? 1 : 0) << row;
     }
+    // The operator ticks bit 2 of 0x0051, which the terminal did not
+    // report; 0x0052 and 0x0053, neither reported nor touched, stay out.
     list->SetCellCheck(2, 2, 1);
+    emit list->WM_XLISTCTRL_CHECKBOX_CLICKED(2, 2);
     page.widget->Apply();
-    const Values expected = {{0x50, "-2147483648"}, {0x51, "4"}, {0x52, "0"}, {0x53, "0"}, {0x54, "3"}};
+    const Values expected = {{0x50, "-2147483648"}, {0x51, "4"}, {0x54, "3"}};
     EXPECT_EQ(page.store.FindGroup("Alarm")->Values(), expected);
     page.widget->ClearControls();
     EXPECT_EQ(list->CountCheckedCells(1) + list->CountCheckedCells(5), 0);
@@ -468,8 +533,9 @@ TEST(Pages, AlarmBitWithoutANameKeepsItsValue)
     page.widget->LoadFromMap();
     list->SetCellCheck(0, 2, 0); // bit 0 of 0x0051 cleared by the operator
     list->SetCellCheck(1, 3, 1); // bit 1 of 0x0052 set
+    emit list->WM_XLISTCTRL_CHECKBOX_CLICKED(1, 3);
     page.widget->Apply();
-    const Values expected = {{0x50, bit30}, {0x51, bit30}, {0x52, "2"}, {0x53, "0"}, {0x54, "0"}};
+    const Values expected = {{0x50, bit30}, {0x51, bit30}, {0x52, "2"}};
     EXPECT_EQ(page.store.FindGroup("Alarm")->Values(), expected);
 }
 
@@ -482,7 +548,8 @@ TEST(Pages, ClearControlsDropsTheExtraChoiceItem)
     EXPECT_EQ(list->count(), 7);
     page.widget->ClearControls();
     EXPECT_EQ(list->count(), 6);
-    EXPECT_EQ(ControlState(page.widget, "1155"), "4800=0");
+    // No choice shown: the item is not reported.
+    EXPECT_EQ(list->currentIndex(), -1);
 }
 
 TEST(Pages, ServerBackupCheckBoxEnablesItsEdits)

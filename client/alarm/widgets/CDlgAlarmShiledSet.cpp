@@ -13,20 +13,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <mutex>
-#include <set>
-
-namespace {
-
-// The dialogs a reply may still be posted to. The callback posts only
-// while holding the lock and finding its dialog here; the destructor takes
-// the dialog out first, so a reply arriving as the dialog closes is
-// released by the library's side exactly once.
-std::mutex g_liveLock;
-std::set<const CDlgAlarmShiledSet*> g_live;
-
-} // namespace
-
 CDlgAlarmShiledSet::CDlgAlarmShiledSet(CVMgrDeviceUserAlarmShield& shields, QWidget* parent)
     : QDialog(parent), m_shields(shields)
 {
@@ -68,19 +54,14 @@ CDlgAlarmShiledSet::CDlgAlarmShiledSet(CVMgrDeviceUserAlarmShield& shields, QWid
     layout->addLayout(buttons);
     connect(m_set, &QPushButton::clicked, this, [this] { OnSet(); });
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
-    std::lock_guard lock(g_liveLock);
-    g_live.insert(this);
 }
 
 CDlgAlarmShiledSet::~CDlgAlarmShiledSet()
 {
-    {
-        std::lock_guard lock(g_liveLock);
-        g_live.erase(this);
-    }
-    // A pending command is released; its reply never reaches the dialog.
-    if (m_pending)
-        VADERID_MCReleaseHandle(m_pending);
+    // No reply is posted from here on (one arriving now is released by the
+    // library's side exactly once); a pending command is released.
+    m_live.Release();
+    m_pending.Reset();
 }
 
 void CDlgAlarmShiledSet::OnSet()
@@ -94,10 +75,10 @@ void CDlgAlarmShiledSet::OnSet()
     m_set->setText(LangQ(60012));
     m_set->setEnabled(false);
     const int result = VADERID_MCSetUsrAlarmShield(m_sent.data(), static_cast<int>(m_sent.size()), this,
-                                                   &CDlgAlarmShiledSet::OnReplyCB, &m_pending);
+                                                   &CDlgAlarmShiledSet::OnReplyCB, m_pending.Receive());
     if (result != 0 || !m_pending) {
         // Not queued: nothing will answer.
-        m_pending = nullptr;
+        m_pending.Reset();
         m_set->setText(LangQ(60007));
         m_set->setEnabled(true);
         UiMessageBox(this, LangQ(69002), MessageButtons::Ok);
@@ -108,10 +89,8 @@ void CDlgAlarmShiledSet::OnReplyCB(_IDNMngCmdMsg* message, void* user)
 {
     if (!message)
         return;
-    std::lock_guard lock(g_liveLock);
-    auto* dialog = static_cast<CDlgAlarmShiledSet*>(user);
-    if (!g_live.count(dialog) || !PostWindowMessage(dialog, WM_MC_REPLY, reinterpret_cast<WPARAM>(message), 0,
-                                                    [message] { VADERID_MCReleaseMsg(message); }))
+    if (!PostToLiveTarget(user, WM_MC_REPLY, reinterpret_cast<WPARAM>(message), 0,
+                          [message] { VADERID_MCReleaseMsg(message); }))
         VADERID_MCReleaseMsg(message);
 }
 
@@ -128,10 +107,7 @@ bool CDlgAlarmShiledSet::event(QEvent* event)
 
 void CDlgAlarmShiledSet::OnReply(const _IDNMngCmdMsg& message)
 {
-    if (m_pending) {
-        VADERID_MCReleaseHandle(m_pending);
-        m_pending = nullptr;
-    }
+    m_pending.Reset();
     m_set->setText(LangQ(60007));
     m_set->setEnabled(true);
     if (message.errorCode != 0) {

@@ -8,7 +8,9 @@
 // whether it is handled or the dialog is gone. User-interface thread.
 #pragma once
 
+#include "platform/ui/LiveTargets.h"
 #include "serverclient/include/VaderId.h"
+#include "serverclient/include/VaderIdHandles.h"
 
 #include <QDialog>
 
@@ -29,7 +31,7 @@ public:
 
     QTreeWidget* List() const { return m_list; }
     QPushButton* SetButton() const { return m_set; }
-    bool IsPending() const { return m_pending != nullptr; }
+    bool IsPending() const { return static_cast<bool>(m_pending); }
     // The set button: sends the ticked types unless a command is pending.
     void OnSet();
     const std::vector<uint32_t>& SentTypes() const { return m_sent; }
@@ -44,6 +46,9 @@ private:
     CVMgrDeviceUserAlarmShield& m_shields;
     QTreeWidget* m_list;
     QPushButton* m_set;
-    VADERID_HANDLE m_pending = nullptr;
+    CCommandRequestHandle m_pending;
     std::vector<uint32_t> m_sent;
+    // Replies are posted only while the dialog is registered; its
+    // destructor takes it out first.
+    CLiveTarget m_live{this, this};
 };

@@ -5,6 +5,7 @@
 #include "client/model/CVDvsDevice.h"
 #include "client/services/IPreviewPane.h"
 #include "platform/ui/widgets/MessageBoxService.h"
+#include "platform/ui/widgets/WindowLoops.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -21,6 +22,9 @@ CDlgAlarmVideo::CDlgAlarmVideo(std::unique_ptr<IAlarmVideoPage> page, IAlarmVide
 {
     setObjectName("162");
     setWindowTitle(LangQ(39690));
+    // It comes up on its own, while the operator works elsewhere: it never
+    // takes the keyboard then, only when the operator clicks it.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     resize(640, 500);
     if (m_page && m_page->Window()) {
         m_page->Window()->setParent(this);
@@ -81,12 +85,27 @@ void CDlgAlarmVideo::ShowAlarmVideo(int deviceId, int channel, int mainStream)
 
 bool CDlgAlarmVideo::MustWait(QWidget** modal) const
 {
-    QWidget* open = QApplication::activeModalWidget();
+    // A window that runs a loop of its own (a question, a dialog run
+    // modally), or a dialog the operator is using: the alarm video never
+    // comes up above it.
+    QWidget* open = InnermostWindowLoop();
+    if (!open)
+        open = QApplication::activeModalWidget();
+    if (!open)
+        open = DialogInUse();
     *modal = open && open != this ? open : nullptr;
     // A box of the message-box service whose loop runs counts too, whether
-    // or not it is a modal window of this application (the pump's timer
-    // looks again); a box shown without waiting holds nothing up.
-    return *modal || IsMessageBoxLoopRunning();
+    // or not it is a modal window of this application, and an open menu
+    // (a window shown now would close it): the pump's timer looks again.
+    return *modal || IsMessageBoxLoopRunning() || QApplication::activePopupWidget();
+}
+
+QWidget* CDlgAlarmVideo::DialogInUse() const
+{
+    QWidget* active = QApplication::activeWindow();
+    if (!active || active == this || active == parentWidget() || !active->isVisible())
+        return nullptr;
+    return qobject_cast<QDialog*>(active);
 }
 
 void CDlgAlarmVideo::Hold(const Held& held, QWidget* modal)
@@ -143,18 +162,6 @@ void CDlgAlarmVideo::ShowHeld()
     const std::vector<Held> held = std::exchange(m_held, {});
     for (const Held& h : held)
         Show(h.deviceId, h.channel, h.mainStream);
-    // The window manager may hand the focus back to the main window after
-    // the modal window's end: the alarm video takes it once more then.
-    QTimer::singleShot(150, this, [this] {
-        if (isVisible() && QApplication::activeWindow() == parentWidget())
-            BringToFront();
-    });
-}
-
-void CDlgAlarmVideo::BringToFront()
-{
-    raise();
-    activateWindow();
 }
 
 void CDlgAlarmVideo::BringToFrontSoon()
@@ -163,32 +170,22 @@ void CDlgAlarmVideo::BringToFrontSoon()
         return;
     QTimer::singleShot(0, this, [this] {
         m_frontPending = false;
-        if (!isVisible())
-            return;
-        QWidget* active = QApplication::activeWindow();
-        const bool keepFocus = active && active != this && active != parentWidget();
-        raise();
-        if (!keepFocus)
-            activateWindow();
+        QWidget* modal = nullptr;
+        if (isVisible() && !MustWait(&modal))
+            raise();
     });
 }
 
 void CDlgAlarmVideo::Show(int deviceId, int channel, int mainStream)
 {
     // Every linked alarm brings the window to the front, not only the one
-    // that shows it. It takes the keyboard only from the main window (or
-    // when no window of the client has it): a dialog or another window the
-    // operator types in keeps it.
+    // that shows it, and never takes the keyboard: the operator's typing and
+    // clicks stay where they were meant to go.
     if (isHidden() || isMinimized()) {
-        QWidget* active = QApplication::activeWindow();
-        const bool keepFocus = active && active != this && active != parentWidget();
         if (m_host)
             m_host->RestoreMainWindow();
-        setAttribute(Qt::WA_ShowWithoutActivating, keepFocus);
         showNormal();
         raise();
-        if (!keepFocus)
-            activateWindow();
     } else {
         BringToFrontSoon();
     }

@@ -4,11 +4,14 @@
 // (ALARMCKCLOSE, ALARMCOLSESEC) when its 2-second timer finds them
 // expired. The main window creates it once, hidden, and calls
 // ShowAlarmVideo for each channel. It belongs to the main window as a
-// dialog does, so it stays above it whatever the operator clicks. An alarm
-// that arrives while a modal dialog or message box is open waits for it to
-// close (a pushed event opens no window inside another's modal loop) and
-// then brings the window to the front. User-interface thread only; the
-// timer runs on the injectable clock.
+// dialog does, so it stays above it whatever the operator clicks. It never
+// takes the operator's input: it shows without being activated and takes
+// the keyboard only when clicked. An alarm that arrives while a window runs
+// a loop of its own (a modal dialog, a message box), while the operator
+// uses a dialog or while a menu is open waits until that has closed (a
+// pushed event opens no window inside another's loop, above the dialog in
+// use, nor closes the menu) and then brings the window to the front.
+// User-interface thread only; the timer runs on the injectable clock.
 #pragma once
 
 #include "client/services/IAlarmVideo.h"
@@ -37,7 +40,7 @@ public:
 
     void ShowAlarmVideo(CVDvsDevice* device, int channel, int stream) override;
     void ShowAlarmVideo(int deviceId, int channel, int mainStream);
-    // Channels held while a modal window was open, in arrival order.
+    // Channels held while a window it waits for was open, in arrival order.
     size_t HeldCount() const { return m_held.size(); }
     IPreviewPage* GetPage() override;
     IAlarmVideoPage* Page() const { return m_page.get(); }
@@ -63,18 +66,21 @@ private:
     static constexpr size_t kMaxHeld = 16;
 
     void PlaceBottomRight();
-    // Whether an alarm must wait: a modal window (given back, to be
-    // watched) or a message box is open.
+    // Whether an alarm must wait: a window with a loop of its own or a
+    // dialog in use (given back, to be watched), a message box's loop or
+    // an open menu.
     bool MustWait(QWidget** modal) const;
+    // The dialog the operator uses now (the active window when it is a
+    // dialog other than this one), or null.
+    QWidget* DialogInUse() const;
     void Hold(const Held& held, QWidget* modal);
     void WatchModal(QWidget* modal);
     // Shows the held channels once no modal window is open any more.
     void ShowHeld();
     void Show(int deviceId, int channel, int mainStream);
-    void BringToFront();
-    // Raises the shown window (and gives it the keyboard as Show decides)
-    // once the alarms of this turn of the event loop are in: a burst of
-    // alarms raises it once, not once an alarm.
+    // Raises the shown window once the alarms of this turn of the event
+    // loop are in: a burst of alarms raises it once, not once an alarm;
+    // never above a window it must wait for.
     void BringToFrontSoon();
 
     std::unique_ptr<IAlarmVideoPage> m_page;

@@ -133,6 +133,44 @@ TEST(JT808RecordTest, TerminalOwnParametersLeaveABlockForSeveral)
     EXPECT_FALSE(WithoutTerminalOwnParams(nullptr, 0, &out));
 }
 
+// A file loaded into one terminal's pages: its items without its own
+// vehicle's, then the terminal's own items as the terminal reported them.
+TEST(JT808CommandTest, ALoadedFileTakesTheTerminalsOwnItems)
+{
+    const std::vector<uint8_t> file = {3, 0, 0, 0,    0x01, 4,   0,   0,   0, 61, // heartbeat 61
+                                       0, 0, 0, 0x83, 4,    'X', '-', '9', 0,     // plate "X-9"
+                                       0, 0, 0, 0x84, 1,    1};                   // plate colour 1
+    const std::vector<uint8_t> terminal = {2, 0, 0, 0,    0x01, 4, 0, 0, 0, 30,   // heartbeat 30
+                                           0, 0, 0, 0x84, 1,    2};               // plate colour 2
+    const struct {
+        const char* name;
+        std::vector<uint8_t> file, terminal;
+        bool taken;
+        std::vector<uint8_t> shown;
+    } cases[] = {
+        {"the terminal's colour, no foreign plate",
+         file,
+         terminal,
+         true,
+         {2, 0, 0, 0, 0x01, 4, 0, 0, 0, 61, 0, 0, 0, 0x84, 1, 2}},
+        {"nothing read from the terminal", file, {}, true, {1, 0, 0, 0, 0x01, 4, 0, 0, 0, 61}},
+        {"a cut terminal block gives no own items",
+         file,
+         {2, 0, 0, 0, 0x84, 1},
+         true,
+         {1, 0, 0, 0, 0x01, 4, 0, 0, 0, 61}},
+        {"a cut file is refused", {2, 0, 0, 0, 0x01, 4, 0}, terminal, false, {}},
+        {"no file", {}, terminal, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> shown{9};
+        EXPECT_EQ(WithTerminalOwnParamsOf(c.file.data(), c.file.size(), c.terminal.data(), c.terminal.size(), &shown),
+                  c.taken);
+        EXPECT_EQ(shown, c.shown);
+    }
+}
+
 TEST(DeviceRunTest, RowsRunOneAtATime)
 {
     // Devices by row; 0 is unknown to the model. Codes the library gives at

@@ -1,5 +1,6 @@
 #include "base/CodePage.h"
 #include "client/device/DeviceCommandBodies.h"
+#include "client/device/VehicleFields.h"
 #include "client/model/MainDlgRecords.h"
 
 #include <gtest/gtest.h>
@@ -407,6 +408,55 @@ TEST(SmallCommandsTest, FormatDiskAndVehicleFields)
     SetVehicleField(&info, 220, std::string(40, '1'));
     EXPECT_EQ(VehicleFieldText(info, 220), std::string(31, '1'));
     EXPECT_EQ(VehicleFields().size(), 11u);
+}
+
+// A field of the vehicle information is stored only as typed: the name
+// never empty or blank, no field over the record's 31 bytes (counted in the
+// legacy code page), no character the code page lacks or a control one,
+// the SIM number and the phone numbers only. Blanks around a text go.
+TEST(SmallCommandsTest, VehicleFieldsAreCheckedBeforeTheyAreStored)
+{
+    const std::string car = "\xe8\xbd\xa6"; // 车, two bytes in GBK
+    std::string fifteen, sixteen;
+    for (int i = 0; i < 15; ++i)
+        fifteen += car;
+    sixteen = fifteen + car;
+    struct Case {
+        int control;
+        std::string typed;
+        VehicleFieldFault fault;
+        std::string stored;
+        std::string character;
+    } cases[] = {
+        {1149, "Bus 7", VehicleFieldFault::kNone, "Bus 7", ""},
+        {1149, "  Bus 7\t", VehicleFieldFault::kNone, "Bus 7", ""},
+        {1149, "", VehicleFieldFault::kEmpty, "", ""},
+        {1149, "   ", VehicleFieldFault::kEmpty, "", ""},
+        {1149, "\xe3\x80\x80 \xe3\x80\x80", VehicleFieldFault::kEmpty, "", ""}, // ideographic blanks
+        {1144, "", VehicleFieldFault::kNone, "", ""},                           // other fields may be empty
+        {1149, std::string(31, 'a'), VehicleFieldFault::kNone, std::string(31, 'a'), ""},
+        {1149, std::string(32, 'a'), VehicleFieldFault::kTooLong, std::string(32, 'a'), ""},
+        {1149, fifteen + "a", VehicleFieldFault::kNone, fifteen + "a", ""}, // 31 bytes
+        {1149, sixteen, VehicleFieldFault::kTooLong, sixteen, ""},          // 32 bytes
+        {1156, std::string(40, 'x'), VehicleFieldFault::kTooLong, std::string(40, 'x'), ""},
+        {1149, "Bus \xf0\x9f\x9a\x8c", VehicleFieldFault::kNotStorable, "Bus \xf0\x9f\x9a\x8c", "\xf0\x9f\x9a\x8c"},
+        {1146, "Li\x01Lei", VehicleFieldFault::kNotStorable, "Li\x01Lei", "\x01"},
+        {1136, "13800138000", VehicleFieldFault::kNone, "13800138000", ""},
+        {1136, "+8613800138000", VehicleFieldFault::kNone, "+8613800138000", ""},
+        {1136, "138-0013", VehicleFieldFault::kNotNumber, "138-0013", ""},
+        {1136, "86+138", VehicleFieldFault::kNotNumber, "86+138", ""},
+        {1136, "SIM 1", VehicleFieldFault::kNotNumber, "SIM 1", ""},
+        {1148, "+86 (755) 1234-5678", VehicleFieldFault::kNone, "+86 (755) 1234-5678", ""},
+        {1148, "0755 ext 12", VehicleFieldFault::kNotNumber, "0755 ext 12", ""},
+        {1152, "IC-A1", VehicleFieldFault::kNone, "IC-A1", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.control) + " [" + c.typed + "]");
+        std::string stored = "old", character = "old";
+        EXPECT_EQ(CheckVehicleField(c.control, c.typed, &stored, &character), c.fault);
+        EXPECT_EQ(stored, c.stored);
+        EXPECT_EQ(character, c.character);
+    }
 }
 
 TEST(SmsTextTest, Table)

@@ -1,7 +1,9 @@
 // The text and terminal parameter dialogs against the simulator over the
 // real server client library.
 #include "base/TickClock.h"
+#include "client/controls/CMutiTreeCtrl.h"
 #include "client/core/CZuqClientApp.h"
+#include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
 #include "client/device/CDeviceDialogs.h"
 #include "client/device/CDlgEquipmentPromote.h"
@@ -26,6 +28,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -47,6 +50,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <thread>
 
 namespace {
@@ -456,6 +460,27 @@ TEST_F(DeviceCommandsTest, SeveralTerminalsOneMissingAndTheParamDialogStillSets)
     EXPECT_TRUE(PumpUntil([&] { return dialog.Status()->text() == "The parameters were set."; }));
 }
 
+namespace {
+
+// Types a terminal's own vehicle items into the Transport page of its
+// parameter dialog and checks that page.
+void TypeOwnItems(CDlgJT808Param& dialog, int number, const std::string& plate, int colour)
+{
+    QWidget* transport = dialog.PageWindow()->findChild<QWidget*>("Transport");
+    ASSERT_TRUE(transport);
+    transport->findChild<QLineEdit*>("1145")->setText(QString::number(256 + number));
+    transport->findChild<QLineEdit*>("1147")->setText(QString::number(number));
+    transport->findChild<QLineEdit*>("1149")->setText(QString::number(number));
+    transport->findChild<QLineEdit*>("1151")->setText(QString::fromStdString(plate));
+    auto* colours = transport->findChild<QComboBox*>("1153");
+    colours->setCurrentIndex(colours->findData(colour));
+    auto* tree = dialog.PageWindow()->findChild<QTreeWidget*>("1001");
+    ASSERT_TRUE(tree);
+    tree->topLevelItem(9)->setCheckState(0, Qt::Checked);
+}
+
+} // namespace
+
 // Send to several never carries the items of one terminal's own vehicle
 // (odometer, province, city, plate, plate colour): every terminal keeps
 // its own. An offline terminal is refused by the server: its row shows the
@@ -493,9 +518,11 @@ TEST_F(DeviceCommandsTest, SendToSeveralKeepsEachTerminalsOwnItems)
         dialog->OnLoad();
         return dialog;
     };
-    // Terminals B and E hold plates of their own.
+    // Terminals B and E hold plates of their own, typed on their own pages
+    // (a loaded file never carries a terminal's own items).
     for (auto [id, plate] : {std::pair{2, "B-2"}, std::pair{5, "E-5"}}) {
         auto dialog = setFromFile(id, terminalBlock(static_cast<uint8_t>(40 + id), plate, static_cast<uint8_t>(id)));
+        TypeOwnItems(*dialog, 40 + id, plate, id == 2 ? 2 : 4);
         dialog->OnSet();
         ASSERT_TRUE(PumpUntil([&] { return dialog->Status()->text() == "The parameters were set."; }));
     }
@@ -532,7 +559,9 @@ TEST_F(DeviceCommandsTest, SendToSeveralKeepsEachTerminalsOwnItems)
     ASSERT_EQ(results.size(), 3u);
     EXPECT_EQ(results[0], "The parameters were set.");
     EXPECT_EQ(results[1], "The parameters were set.");
-    EXPECT_EQ(results[2].toStdString(), GetErrorCodeText(MapServerResult(CSimDevices::kOfflineResult)));
+    // The offline terminal's row says so, in the operator's words.
+    ASSERT_EQ(MapServerResult(CSimDevices::kOfflineResult), 17);
+    EXPECT_EQ(results[2], "The device is offline: nothing was sent.");
     // B took the heartbeat and kept its own vehicle's items; E kept all.
     const auto heldAfter = Items(HeldBlock(Control("devparams 9002")));
     EXPECT_EQ(heldAfter.at(0x0001), (std::vector<uint8_t>{0, 0, 0, 77}));
@@ -804,7 +833,8 @@ TEST_F(DeviceCommandsTest, AConfigurationGoesToFiveRecordersAndAFailureIsRetried
 TEST_F(DeviceCommandsTest, SaveToSeveralKeepsEachRecordersOwnKeysAndFailsTheOfflineOne)
 {
     Control("online 9006 off");
-    const std::string offlineText = GetErrorCodeText(MapServerResult(CSimDevices::kOfflineResult));
+    ASSERT_EQ(MapServerResult(CSimDevices::kOfflineResult), 17);
+    const std::string offlineText = "The device is offline: nothing was sent.";
     for (int mode : {0, 1}) {
         SCOPED_TRACE(mode);
         const std::string apn = "batch" + std::to_string(mode);
@@ -868,6 +898,370 @@ TEST_F(DeviceCommandsTest, SaveToSeveralKeepsEachRecordersOwnKeysAndFailsTheOffl
               "Only fields that each device keeps for itself were changed: there is nothing to send.");
     EXPECT_EQ(several.UploadCount(), 0);
     EXPECT_FALSE(several.IsUploading());
+}
+
+// An imported configuration of another recorder never carries that
+// recorder's identity: the single-device road keeps this recorder's own
+// keys (device number, firmware version, channels); the other settings of
+// the file are set. The import and export dialogs open where the last one
+// was left.
+TEST_F(DeviceCommandsTest, AnImportedConfigurationKeepsThisRecordersOwnKeys)
+{
+    const QString file = s_dir->path() + "/exported/rec-c.conf";
+    QDir().mkpath(s_dir->path() + "/exported");
+    {
+        CDlgParamerConf source(CClientModel::Process());
+        source.m_nDevId = 3;
+        source.OnInitDialog();
+        ASSERT_TRUE(PumpUntil([&] { return source.PageWindow() != nullptr; }));
+        m_boxes.saveFile = file;
+        source.OnExport();
+        ASSERT_TRUE(QFile::exists(file));
+        source.OnClose();
+    }
+    // The file as another recorder's facts would have it, and a setting.
+    std::string text;
+    {
+        std::ifstream in(file.toStdString());
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_NE(text.find("IdNo=9003"), std::string::npos) << text;
+    for (auto [from, to] : {std::pair{"Quality=4", "Quality=3"}, std::pair{"Channels=2", "Channels=8"}}) {
+        ASSERT_NE(text.find(from), std::string::npos) << from;
+        text.replace(text.find(from), strlen(from), to);
+    }
+    text.replace(text.find("Firmware="), strlen("Firmware="), "Firmware=V7.7-");
+    std::ofstream(file.toStdString(), std::ios::trunc) << text;
+
+    const std::string before = Control("devconfig 9004");
+    CDlgParamerConf dialog(CClientModel::Process());
+    dialog.m_nDevId = 4;
+    dialog.OnInitDialog();
+    ASSERT_TRUE(PumpUntil([&] { return dialog.PageWindow() != nullptr; }));
+    m_boxes.startFolders.clear();
+    m_boxes.openFile = file;
+    dialog.OnImport();
+    ASSERT_EQ(m_boxes.startFolders.size(), 1u);
+    EXPECT_EQ(m_boxes.startFolders[0], s_dir->path() + "/exported"); // the export's folder
+    // The pages show this recorder's own keys, read-only, and the file's settings.
+    QLineEdit* idno = PageEdit(dialog.PageWindow(), "Device.IdNo");
+    ASSERT_TRUE(idno);
+    EXPECT_EQ(idno->text(), "9004");
+    EXPECT_TRUE(idno->isReadOnly());
+    EXPECT_EQ(PageEdit(dialog.PageWindow(), "Record.Channels")->text(), "2");
+    EXPECT_EQ(PageEdit(dialog.PageWindow(), "Record.Quality")->text(), "3");
+    EXPECT_TRUE(dialog.Hint()->text().contains("Device number")) << dialog.Hint()->text().toStdString();
+    m_boxes.texts.clear();
+    dialog.OnConfigure();
+    ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));
+    EXPECT_EQ(m_boxes.texts[0], "The parameters were set.");
+    const std::string after = Control("devconfig 9004");
+    EXPECT_NE(after.find("Quality=3"), std::string::npos) << after;
+    for (const char* own : {"IdNo=9004", "Channels=2"})
+        EXPECT_NE(after.find(own), std::string::npos) << own << " in " << after;
+    for (const char* foreign : {"9003", "V7.7", "Channels=8"})
+        EXPECT_EQ(after.find(foreign), std::string::npos) << foreign << " in " << after;
+    EXPECT_NE(before.find("Firmware="), std::string::npos);
+    const auto firmware = [](const std::string& config) {
+        const size_t at = config.find("Firmware=");
+        return config.substr(at, config.find(' ', at) - at);
+    };
+    EXPECT_EQ(firmware(after), firmware(before));
+}
+
+// The hint under the recorder pages follows the edits: "Nothing was
+// changed." only while every value is as first shown.
+TEST_F(DeviceCommandsTest, TheRecorderHintFollowsTheEdits)
+{
+    CDlgParamerConf dialog(CClientModel::Process());
+    dialog.m_nDevId = 8;
+    dialog.OnInitDialog();
+    ASSERT_TRUE(PumpUntil([&] { return dialog.PageWindow() != nullptr; }));
+    EXPECT_EQ(dialog.Hint()->text(), "Nothing was changed.");
+    QLineEdit* apn = PageEdit(dialog.PageWindow(), "Network.Apn");
+    const QString shown = apn->text();
+    apn->setText("elsewhere");
+    EXPECT_NE(dialog.Hint()->text(), "Nothing was changed.");
+    EXPECT_TRUE(dialog.Hint()->text().startsWith("Only the changed parameters are sent"));
+    apn->setText(shown);
+    EXPECT_EQ(dialog.Hint()->text(), "Nothing was changed.");
+    // A cancelled import changes nothing.
+    m_boxes.openFile.clear();
+    dialog.OnImport();
+    EXPECT_EQ(dialog.Hint()->text(), "Nothing was changed.");
+}
+
+// Every value of the recorder pages is checked before anything is written:
+// a clear message names the value and what it may hold, and nothing is
+// uploaded.
+TEST_F(DeviceCommandsTest, BadRecorderValuesAreRefusedWithAMessage)
+{
+    CDlgParamerConf dialog(CClientModel::Process());
+    dialog.m_nDevId = 8;
+    dialog.OnInitDialog();
+    ASSERT_TRUE(PumpUntil([&] { return dialog.PageWindow() != nullptr; }));
+    const struct {
+        const char* edit;
+        std::string value;
+        const char* message; // "" when accepted
+    } cases[] = {
+        {"Record.Resolution", "", "Recording > Resolution: This value may not be empty."},
+        {"Record.Resolution", "1234567890123456", "Recording > Resolution: At most 15 bytes."},
+        {"Record.Quality", "0", "Recording > Picture quality: Enter a number from 1 to 10."},
+        {"Record.Quality", "11", "Recording > Picture quality: Enter a number from 1 to 10."},
+        {"Record.Quality", "4x", "Recording > Picture quality: Enter a number from 1 to 10."},
+        {"Record.Audio", "2", "Recording > Record sound: Enter a number from 0 to 1."},
+        {"Network.Server", " ", "Network > Server address: This value may not be empty."},
+        {"Network.Server", std::string(256, 'h'), "Network > Server address: At most 255 bytes."},
+        {"Network.Port", "0", "Network > Server port: Enter a number from 1 to 65535."},
+        {"Network.Port", "65536", "Network > Server port: Enter a number from 1 to 65535."},
+        {"Network.Apn", std::string(64, 'a'), "Network > Access point name (APN): At most 63 bytes."},
+        {"Alarm.OverSpeed", "256", "Alarm > Speed limit (km/h): Enter a number from 0 to 255."},
+        {"Alarm.OverSpeed", "-1", "Alarm > Speed limit (km/h): Enter a number from 0 to 255."},
+        {"Alarm.Motion", "3", "Alarm > Motion detection: Enter a number from 0 to 1."},
+        {"Network.Apn", "", ""},
+        {"Network.Port", "65535", ""},
+    };
+    const size_t uploads = s_sim->DataServer().Uploads().size();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit + ("=" + c.value));
+        QLineEdit* edit = PageEdit(dialog.PageWindow(), c.edit);
+        ASSERT_TRUE(edit);
+        const QString shown = edit->text();
+        edit->setText(QString::fromStdString(c.value));
+        m_boxes.texts.clear();
+        Control("devresult 9008 setcfg silent");
+        dialog.OnConfigure();
+        if (*c.message) {
+            ASSERT_EQ(m_boxes.texts.size(), 1u);
+            EXPECT_EQ(m_boxes.texts[0].toStdString(), std::string("This value cannot be taken:\n") + c.message);
+            EXPECT_FALSE(dialog.IsUploading());
+            EXPECT_EQ(s_sim->DataServer().Uploads().size(), uploads);
+        } else {
+            EXPECT_TRUE(m_boxes.texts.empty() || m_boxes.texts[0] == "Nothing was changed.");
+            if (dialog.IsUploading() || dialog.IsSetting())
+                dialog.OnConfigure(); // stop
+        }
+        edit->setText(shown);
+    }
+    Control("devresult 9008 setcfg off");
+    // Save to several names a refused value before any device is chosen.
+    PageEdit(dialog.PageWindow(), "Network.Port")->setText("0");
+    bool picked = false;
+    dialog.SetSeveralRunner([&](const std::string&, const std::string&) { picked = true; });
+    m_boxes.texts.clear();
+    dialog.OnSaveToSeveral();
+    EXPECT_FALSE(picked);
+    ASSERT_EQ(m_boxes.texts.size(), 1u);
+    EXPECT_TRUE(m_boxes.texts[0].contains("Server port")) << m_boxes.texts[0].toStdString();
+}
+
+// The batch lists offer only devices of the source's kind: recorders for
+// a recorder configuration, JT/T 808 terminals for a terminal block.
+TEST_F(DeviceCommandsTest, BatchListsOfferOnlyDevicesOfTheSourcesKind)
+{
+    const std::set<int> terminals{1, 2, 5}, recorders{3, 4, 6, 7, 8};
+    for (DeviceKind kind : {DeviceKind::Recorder, DeviceKind::Terminal}) {
+        const std::set<int>& wanted = kind == DeviceKind::Terminal ? terminals : recorders;
+        std::list<int> chosen;
+        CDlgPrarmerConfDevSel picker(CClientModel::Process().devices);
+        picker.SetKind(kind);
+        picker.SetCallerList(&chosen);
+        picker.UseCopyOfLive();
+        picker.OnInitDialog();
+        for (int id = 1; id <= 8; ++id)
+            EXPECT_EQ(picker.FindDeviceItem(id) != nullptr, wanted.count(id) == 1) << id;
+        // Everything ticked: only the kind is chosen.
+        for (QTreeWidgetItemIterator it(picker.Tree()); *it; ++it)
+            picker.Tree()->SetStateImage(*it, CMutiTreeCtrl::kChecked);
+        picker.OnOK();
+        EXPECT_EQ(std::set<int>(chosen.begin(), chosen.end()), wanted);
+    }
+    // The dialogs take no device of the other kind either.
+    std::list<int> targets{3, 1, 4};
+    CDlgParamerMutConf several(CClientModel::Process());
+    several.SetDeviceList(&targets);
+    several.OnInitDialog();
+    EXPECT_EQ(several.List()->topLevelItemCount(), 2);
+    several.OnClose();
+    CDlgJT808ParamMultiDevice multi(CClientModel::Process());
+    for (int id : {1, 3, 2})
+        multi.AddDevice(id);
+    multi.OnInitDialog();
+    EXPECT_EQ(multi.List()->topLevelItemCount(), 2);
+}
+
+// A device of the other kind that gets into a batch anyway (its type
+// changed after it was listed) is refused, never reported as a success;
+// the summary counts it; an offline terminal's row says it is offline.
+TEST_F(DeviceCommandsTest, ABatchRefusesADeviceOfTheOtherKindAndCountsIt)
+{
+    // The model's record of a device with another device type (as a list
+    // from the server could bring).
+    auto ChangeDeviceType = [](int deviceId, int type) {
+        uint32_t count = 0;
+        const std::vector<uint8_t> records = s_sim->Vehicles().DeviceRecords(&count);
+        for (uint32_t i = 0; i < count; ++i) {
+            _tagDeviceInfo info;
+            memcpy(&info, records.data() + i * sizeof(info), sizeof(info));
+            if (info.deviceId == deviceId) {
+                info.deviceType = type;
+                CVMgrDevice::GetInstance()->AddDevice(info);
+            }
+        }
+    };
+    CDlgJT808ParamMultiDevice multi(CClientModel::Process());
+    for (int id : {1, 2, 5})
+        multi.AddDevice(id);
+    multi.OnInitDialog();
+    ASSERT_EQ(multi.List()->topLevelItemCount(), 3);
+    std::vector<uint8_t> block{1, 0, 0, 0, 1, 4, 0, 0, 0, 50};
+    ASSERT_TRUE(multi.SetParamBlock(block.data(), static_cast<int>(block.size())));
+    ChangeDeviceType(2, 0x6001);
+    Control("online 9005 off");
+    const std::string heldB = Control("devparams 9002");
+    multi.OnConfigure();
+    ASSERT_TRUE(PumpUntil([&] { return !multi.IsRunning(); }));
+    Control("online 9005 on");
+    FillModelFromSimulator();
+    EXPECT_EQ(multi.List()->topLevelItem(0)->text(1), "The parameters were set.");
+    EXPECT_EQ(multi.List()->topLevelItem(1)->text(1),
+              "Not a JT/T 808 terminal: terminal parameters are never sent to it.");
+    EXPECT_EQ(multi.List()->topLevelItem(2)->text(1), "The device is offline: nothing was sent.");
+    EXPECT_EQ(multi.Status()->text(), "1 of 3 terminals took the parameters; the rows of the others say why.");
+    EXPECT_EQ(Control("devparams 9002"), heldB);
+
+    // A recorder batch: a row whose device became a terminal is refused.
+    CDlgParamerConf single(CClientModel::Process());
+    single.m_nDevId = 3;
+    single.OnInitDialog();
+    ASSERT_TRUE(PumpUntil([&] { return single.PageWindow() != nullptr; }));
+    PageEdit(single.PageWindow(), "Network.Apn")->setText("kinds");
+    std::list<int> targets{3, 4};
+    CDlgParamerMutConf several(CClientModel::Process());
+    several.SetDeviceList(&targets);
+    several.SetConfigFiles(single.OutgoingPath());
+    several.OnInitDialog();
+    ASSERT_EQ(several.List()->topLevelItemCount(), 2);
+    ChangeDeviceType(4, 0x6201);
+    several.ModeButton(0)->setChecked(true);
+    several.OnMode(0);
+    m_boxes.texts.clear();
+    several.OnConfigure();
+    ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));
+    FillModelFromSimulator();
+    EXPECT_EQ(m_boxes.texts[0], "1 of 2 devices took the configuration; the rows of the others say why.");
+    EXPECT_EQ(several.List()->topLevelItem(1)->text(CDlgParamerMutConf::kState),
+              "Not a recorder: a recorder configuration is never sent to it.");
+    EXPECT_EQ(several.List()->topLevelItem(1)->text(CDlgParamerMutConf::kResult), "");
+    EXPECT_EQ(Control("devconfig 9004").find("Apn=kinds"), std::string::npos);
+    several.OnClose();
+}
+
+// A loaded "*.808" file of another terminal never replaces this
+// terminal's own items (its vehicle's odometer, registration, plate and
+// plate colour); its other items are set.
+TEST_F(DeviceCommandsTest, ALoadedFileKeepsThisTerminalsOwnItems)
+{
+    {
+        CDlgJT808Param dialog(CClientModel::Process());
+        dialog.m_nDevId = 2;
+        dialog.OnInitDialog();
+        ASSERT_TRUE(PumpUntil([&] { return dialog.PageWindow() != nullptr; }));
+        TypeOwnItems(dialog, 12, "B-own", 3);
+        dialog.OnSet();
+        ASSERT_TRUE(PumpUntil([&] { return dialog.Status()->text() == "The parameters were set."; }));
+    }
+    const auto before = Items(HeldBlock(Control("devparams 9002")));
+    ASSERT_EQ(before.at(0x0083), (std::vector<uint8_t>{'B', '-', 'o', 'w', 'n', 0}));
+    // Another terminal's file: heartbeat 61 and its own plate "X-9".
+    const std::string file = s_dir->path().toStdString() + "/other.808";
+    const std::string bytes("\x03"
+                            "\x00\x00\x00\x01\x04\x00\x00\x00\x3d"
+                            "\x00\x00\x00\x83\x04X-9\x00"
+                            "\x00\x00\x00\x84\x01\x01",
+                            1 + 9 + 9 + 6);
+    std::ofstream(file, std::ios::binary) << bytes;
+    CDlgJT808Param dialog(CClientModel::Process());
+    dialog.m_nDevId = 2;
+    dialog.OnInitDialog();
+    ASSERT_TRUE(PumpUntil([&] { return dialog.PageWindow() != nullptr; }));
+    m_boxes.texts.clear();
+    m_boxes.openFile = QString::fromStdString(file);
+    dialog.OnLoad();
+    EXPECT_TRUE(m_boxes.texts.empty());
+    EXPECT_EQ(dialog.PageWindow()->findChild<QWidget*>("Transport")->findChild<QLineEdit*>("1151")->text(), "B-own");
+    dialog.OnSet();
+    ASSERT_TRUE(PumpUntil([&] { return dialog.Status()->text() == "The parameters were set."; }));
+    const auto after = Items(HeldBlock(Control("devparams 9002")));
+    EXPECT_EQ(after.at(0x0001), (std::vector<uint8_t>{0, 0, 0, 61}));
+    for (uint32_t own : {0x0080u, 0x0081u, 0x0082u, 0x0083u, 0x0084u})
+        EXPECT_EQ(after.at(own), before.at(own)) << own;
+}
+
+// A terminal block carries only what the terminal reported or the
+// operator changed: rows it did not report show empty and go nowhere, a
+// changed row goes with the rest as read, and a page whose rows are all
+// empty adds nothing when checked.
+TEST_F(DeviceCommandsTest, TheBlockCarriesOnlyReportedAndChangedItems)
+{
+    const auto before = Items(HeldBlock(Control("devparams 9005")));
+    ASSERT_EQ(before.count(0x0027), 0u); // never reported: sleeping interval
+    CDlgJT808Param dialog(CClientModel::Process());
+    dialog.m_nDevId = 5;
+    dialog.OnInitDialog();
+    ASSERT_TRUE(PumpUntil([&] { return dialog.PageWindow() != nullptr; }));
+    QWidget* report = dialog.PageWindow()->findChild<QWidget*>("Report");
+    EXPECT_EQ(report->findChild<QLineEdit*>("1053")->text(), "");
+    EXPECT_EQ(report->findChild<QLineEdit*>("1059")->text(), "");
+    QWidget* net = dialog.PageWindow()->findChild<QWidget*>("Net");
+    net->findChild<QLineEdit*>("1027")->setText("33");
+    // The Image page checked without a value chosen: nothing of it goes.
+    dialog.PageWindow()->findChild<QTreeWidget*>("1001")->topLevelItem(8)->setCheckState(0, Qt::Checked);
+    auto wanted = before;
+    wanted[0x0001] = {0, 0, 0, 33};
+    EXPECT_EQ(Items(Saved()), wanted);
+    std::vector<std::vector<uint8_t>> sentToSeveral;
+    dialog.SetMultiDeviceRunner([&](CDlgJT808ParamMultiDevice& multi) {
+        const _tagJT808ConfigData& record = multi.Record();
+        sentToSeveral.emplace_back(record.body, record.body + record.bodyLength);
+    });
+    dialog.OnSendToSeveral();
+    ASSERT_EQ(sentToSeveral.size(), 1u);
+    for (const auto& [id, value] : Items(sentToSeveral[0]))
+        EXPECT_EQ(wanted.at(id), value) << id;
+    dialog.OnSet();
+    ASSERT_TRUE(PumpUntil([&] { return dialog.Status()->text() == "The parameters were set."; }));
+    EXPECT_EQ(Items(HeldBlock(Control("devparams 9005"))), wanted);
+}
+
+// A value the terminal pages refuse gets a message naming its row and what
+// it may hold; nothing is sent or written.
+TEST_F(DeviceCommandsTest, BadTerminalValuesAreRefusedWithAMessage)
+{
+    const std::string held = Control("devparams 9001");
+    CDlgJT808Param dialog(CClientModel::Process());
+    dialog.m_nDevId = 1;
+    dialog.OnInitDialog();
+    ASSERT_TRUE(PumpUntil([&] { return dialog.PageWindow() != nullptr; }));
+    QLineEdit* port = dialog.PageWindow()->findChild<QWidget*>("Server")->findChild<QLineEdit*>("1048");
+    port->setText("70000");
+    m_boxes.texts.clear();
+    dialog.OnSet();
+    ASSERT_EQ(m_boxes.texts.size(), 1u);
+    EXPECT_EQ(m_boxes.texts[0], "This value cannot be taken: TCP port: Allowed values: 1 to 65535");
+    m_boxes.texts.clear();
+    m_boxes.saveFile = s_dir->path() + "/refused.808";
+    dialog.OnExport();
+    ASSERT_EQ(m_boxes.texts.size(), 1u);
+    EXPECT_FALSE(QFile::exists(s_dir->path() + "/refused.808"));
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(Control("devparams 9001"), held);
+    port->setText("6609");
+    m_boxes.texts.clear();
+    dialog.OnSet();
+    EXPECT_TRUE(m_boxes.texts.empty());
+    ASSERT_TRUE(PumpUntil([&] { return dialog.Status()->text() == "The parameters were set."; }));
 }
 
 // ---- Uploads and firmware upgrade ----------------------------------------------------------
@@ -1065,6 +1459,90 @@ TEST_F(DeviceCommandsTest, BatchRunsSkipPositionOnlyDevicesButNotOfflineRecorder
     EXPECT_EQ(upload.Devices()->Row(1)->text(CDeviceBatchList::kState), skipped);
     EXPECT_EQ(Control("devfiles 9008").find("note.txt"), std::string::npos);
     FillModelFromSimulator();
+}
+
+// The server refuses a file and a firmware upgrade for an offline device:
+// nothing reaches it, its row says it is offline, and the closing message
+// says how many devices took the order and how many were offline; back
+// online, the next run sends only to it. In both languages.
+TEST_F(DeviceCommandsTest, AnOfflineDeviceGetsNoFileAndNoFirmwareAndItsRowSaysSo)
+{
+    struct Online {
+        ~Online() { Control("online 9006 on"); }
+    } online;
+    for (const char* language : {"english", "chinese"}) {
+        SCOPED_TRACE(language);
+        UseLanguage(language);
+        const QString offlineText =
+            QString::fromStdString(GetErrorCodeText(MapServerResult(CSimDevices::kOfflineResult)));
+        Control("online 9006 off");
+
+        // Files: rec C takes the file, rec F is offline.
+        const QString folder = s_dir->path() + "/away-" + language;
+        QDir().mkpath(folder);
+        std::ofstream((folder + "/plan.txt").toStdString()) << "plan";
+        CDlgUploadDevFile upload(CClientModel::Process(), 1);
+        upload.m_nInitKind = 3;
+        upload.m_nInitId = 3;
+        upload.OnInitDialog();
+        upload.AddDevices(3, 6);
+        upload.OnPickFolder(folder);
+        m_boxes.texts.clear();
+        upload.OnStart();
+        ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));
+        EXPECT_EQ(m_boxes.texts[0], LangText(91068).arg(1).arg(2).arg(1));
+        if (language[0] == 'e') {
+            EXPECT_EQ(m_boxes.texts[0],
+                      "1 of 2 devices took the files; devices offline, which got nothing: 1. The rows "
+                      "of the others say why.");
+        }
+        EXPECT_EQ(upload.Status()->text(), m_boxes.texts[0]);
+        EXPECT_TRUE(upload.Devices()->IsDone(0));
+        EXPECT_FALSE(upload.Devices()->IsDone(1));
+        EXPECT_EQ(upload.Devices()->Row(1)->text(CDeviceBatchList::kState), offlineText);
+        EXPECT_TRUE(upload.Devices()->Row(1)->text(CDeviceBatchList::kProgress).isEmpty());
+        const std::string device = "/random/away-" + std::string(language) + "/plan.txt";
+        EXPECT_NE(Control("devfiles 9003").find(device), std::string::npos);
+        EXPECT_EQ(Control("devfiles 9006").find(device), std::string::npos);
+
+        // Firmware: the same.
+        const std::string version = std::string("V5.") + (language[0] == 'e' ? "1" : "2");
+        const std::string image = s_dir->path().toStdString() + "/dvr-V12-away-" + language + ".crc";
+        {
+            const std::vector<uint8_t> bytes = BuildUpgradeImage(version, std::vector<uint8_t>(2000, 0x35));
+            std::ofstream(image, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        }
+        CDlgEquipmentPromote promote(CClientModel::Process());
+        promote.OnBrowse(QString::fromStdString(image));
+        ASSERT_EQ(promote.ModelType(), 0x6001);
+        promote.AddDevices(3, 3);
+        promote.AddDevices(3, 6);
+        ASSERT_EQ(promote.List()->RowCount(), 2);
+        m_boxes.texts.clear();
+        promote.OnUpgrade();
+        ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));
+        EXPECT_EQ(m_boxes.texts[0], LangText(91069).arg(1).arg(2).arg(1));
+        EXPECT_EQ(promote.Status()->text(), m_boxes.texts[0]);
+        EXPECT_TRUE(promote.List()->IsDone(0));
+        EXPECT_FALSE(promote.List()->IsDone(1));
+        EXPECT_EQ(promote.List()->Row(1)->text(CDeviceBatchList::kState), offlineText);
+        EXPECT_TRUE(promote.List()->Row(1)->text(CDeviceBatchList::kProgress).isEmpty());
+        EXPECT_EQ(Control("devfiles 9003").rfind("ok version=" + version + " ", 0), 0u);
+        EXPECT_EQ(Control("devfiles 9006").find(version), std::string::npos);
+
+        // Back online: the next run upgrades only rec F, and all is done.
+        Control("online 9006 on");
+        m_boxes.texts.clear();
+        promote.OnUpgrade();
+        ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));
+        EXPECT_EQ(m_boxes.texts[0], LangText(39938));
+        EXPECT_EQ(Control("devfiles 9006").rfind("ok version=" + version + " ", 0), 0u);
+        Screenshot(upload, QString("CDlgUploadDevFile_offline_") + language);
+    }
+    UseLanguage("english");
+    // The rows of offline devices read so.
+    EXPECT_EQ(LangText(10541), "The device is offline: the server did not pass the order on (error 17).");
 }
 
 TEST_F(DeviceCommandsTest, RecorderAndUpgradeWindowsInBothLanguages)

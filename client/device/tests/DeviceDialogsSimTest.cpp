@@ -17,6 +17,7 @@
 #include "client/device/CDlgJt808ZoneLine.h"
 #include "client/device/CDlgModifyVehiInfo.h"
 #include "client/device/DeviceCommandBodies.h"
+#include "client/device/VehicleFields.h"
 #include "client/export/tests/ExcelTestSupport.h"
 #include "client/mainwindow/CZuqClientDlg.h"
 #include "client/model/CVMgrDevice.h"
@@ -589,6 +590,14 @@ TEST_F(DeviceDialogsSimTest, VehicleInformationReachesTheServerAndTheModel)
         name += QString::fromUtf8("车");
     dialog.Edit(1149)->setText(name);
     dialog.Edit(1146)->setText("Li Lei");
+    // A name longer than the record's 31 bytes is refused, never cut:
+    // nothing is sent. 15 of the two-byte characters fit.
+    m_boxes.texts.clear();
+    dialog.OnSend();
+    EXPECT_FALSE(dialog.IsPending());
+    ASSERT_EQ(m_boxes.texts.size(), 1u);
+    EXPECT_EQ(m_boxes.texts[0], LangText(91061).arg(LangText(39784)).arg(31).arg(15) + "\n" + LangText(91065));
+    dialog.Edit(1149)->setText(name.left(15));
     dialog.OnSend();
     EXPECT_TRUE(dialog.IsPending());
     EXPECT_FALSE(dialog.Edit(1149)->isEnabled());
@@ -599,7 +608,7 @@ TEST_F(DeviceDialogsSimTest, VehicleInformationReachesTheServerAndTheModel)
     dialog.OnSend();
     ASSERT_TRUE(PumpUntil([&] { return !dialog.IsPending(); }));
     EXPECT_EQ(dialog.Status()->text(), LangText(80164));
-    // 31 bytes at most, never half a character: 15 of the two-byte names.
+    // 31 bytes at most: 15 of the two-byte characters.
     const QString cut = name.left(15);
     EXPECT_EQ(QString::fromStdString(CVMgrDevice::GetInstance()->FindDevice(7)->GetName()), cut);
     EXPECT_EQ(QString::fromStdString(VehicleFieldText(CVMgrDevice::GetInstance()->FindDevice(7)->GetInfo(), 188)), cut);
@@ -618,6 +627,85 @@ TEST_F(DeviceDialogsSimTest, VehicleInformationReachesTheServerAndTheModel)
         }
     }
     EXPECT_TRUE(found);
+}
+
+// Bad input in the vehicle information is refused with a message that names
+// the field, in either language: nothing is sent, the server's record and
+// the client's model keep the vehicle as it was.
+TEST_F(DeviceDialogsSimTest, BadVehicleInformationIsRefusedAndNothingIsStored)
+{
+    auto serverRecord = [&](int id) {
+        uint32_t count = 0;
+        const std::vector<uint8_t> records = s_sim->Vehicles().DeviceRecords(&count);
+        for (uint32_t i = 0; i < count; ++i) {
+            _tagDeviceInfo info;
+            memcpy(&info, records.data() + i * sizeof(info), sizeof(info));
+            if (info.deviceId == id)
+                return std::vector<uint8_t>(records.begin() + i * sizeof(info),
+                                            records.begin() + (i + 1) * sizeof(info));
+        }
+        return std::vector<uint8_t>();
+    };
+    CVDvsDevice* device = CVMgrDevice::GetInstance()->FindDevice(6);
+    ASSERT_NE(device, nullptr);
+    const std::vector<uint8_t> before = serverRecord(6);
+    ASSERT_FALSE(before.empty());
+    const _tagDeviceInfo modelBefore = device->GetInfo();
+    struct Case {
+        int control;
+        QString typed;
+        int textId;
+    } cases[] = {
+        {1149, "", 91060},
+        {1149, "   ", 91060},
+        {1149, QString(32, 'n'), 91061},
+        {1156, QString(20, QChar(0x7EBF)), 91061}, // 40 bytes of the line
+        {1146, QString::fromUtf8("Li \xf0\x9f\x9a\x8c"), 91062},
+        {1136, "138 0013 8000", 91063},
+        {1148, "call me", 91064},
+    };
+    for (const char* language : {"english", "chinese"}) {
+        UseLanguage(language);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(language) + " " + std::to_string(c.control) + " " + c.typed.toStdString());
+            CDlgModifyVehiInfo dialog(CClientModel::Process());
+            dialog.m_pDevice = device;
+            dialog.OnInitDialog();
+            dialog.Edit(1144)->setText("Changed Company"); // a good change beside the bad one
+            dialog.Edit(c.control)->setText(c.typed);
+            m_boxes.texts.clear();
+            dialog.OnSend();
+            EXPECT_FALSE(dialog.IsPending());
+            ASSERT_EQ(m_boxes.texts.size(), 1u);
+            const QString label = c.control == 1149   ? LangText(39784)
+                                  : c.control == 1156 ? LangText(80161)
+                                  : c.control == 1146 ? LangText(39790)
+                                  : c.control == 1136 ? LangText(39785)
+                                                      : LangText(39791);
+            QString expected = LangText(c.textId).arg(label);
+            if (c.textId == 91061)
+                expected = expected.arg(31).arg(15);
+            else if (c.textId == 91062)
+                expected = expected.arg(QString::fromUtf8("\xf0\x9f\x9a\x8c"));
+            EXPECT_EQ(m_boxes.texts[0], expected + "\n" + LangText(91065));
+            EXPECT_EQ(dialog.Status()->text(), m_boxes.texts[0]);
+        }
+    }
+    UseLanguage("english");
+    // Nothing reached the server or the model.
+    QApplication::processEvents();
+    EXPECT_EQ(serverRecord(6), before);
+    EXPECT_EQ(memcmp(&modelBefore, &CVMgrDevice::GetInstance()->FindDevice(6)->GetInfo(), sizeof(modelBefore)), 0);
+    // The English texts read so.
+    CDlgModifyVehiInfo dialog(CClientModel::Process());
+    dialog.m_pDevice = device;
+    dialog.OnInitDialog();
+    dialog.Edit(1149)->setText(" ");
+    m_boxes.texts.clear();
+    dialog.OnSend();
+    ASSERT_EQ(m_boxes.texts.size(), 1u);
+    EXPECT_EQ(m_boxes.texts[0], "Device: enter a name; it must not be empty or only blanks.\n"
+                                "Nothing was sent; the vehicle information stays as it was.");
 }
 
 TEST_F(DeviceDialogsSimTest, TrafficOfOneRecorderAndOfMany)

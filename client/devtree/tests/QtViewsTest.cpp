@@ -1,5 +1,6 @@
 // The Qt item-widget views driven by the device model.
 #include "client/core/CUIConfig.h"
+#include "client/devtree/CDevItemIndex.h"
 #include "client/devtree/CQtDevListView.h"
 #include "client/devtree/CQtDevTreeView.h"
 #include "client/devtree/DeviceTreeIcons.h"
@@ -14,7 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -235,6 +239,142 @@ TEST(QtViewsTest, ARebuildShowsWhatAFreshTreeShowsWhateverItTakesBack)
 
     model->Unregister(static_cast<IDevTreeView*>(&reused));
     model->Unregister(static_cast<IDevTreeView*>(&fresh));
+    CVMgrDevice::ReleaseInstance();
+}
+
+// The tree's index finds every device's item, whether the ids lie close
+// together (a slot per id) or far apart (a hashed map), and nothing for an
+// id the tree does not show; a rebuild forgets what it found before.
+TEST(QtViewsTest, TheItemIndexFindsEveryDeviceOfTheTree)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> ids;
+        std::vector<int> missing;
+    };
+    const std::vector<Case> cases = {
+        {"close ids", {5, 6, 8}, {4, 7, 9, 0, -1}},
+        {"far apart", {3, 1500000, 900000000}, {4, 0, 900000001}},
+        {"one device", {42}, {41, 43}},
+    };
+    theUIConfig = CUIConfig();
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    for (const Case& c : cases) {
+        model->ClearAll();
+        model->AddGroup(MakeGroup(10, "g", -1));
+        for (int id : c.ids)
+            model->AddDevice(MakeDevice(id, std::to_string(id), std::to_string(id), 10, 1, 2));
+        QTreeWidget treeWidget;
+        CQtDevTreeView tree(&treeWidget);
+        int owner = 0;
+        model->RegisterTree(&tree, "All", true, &owner);
+        model->RebuildViews();
+        CDevItemIndex index;
+        index.Rebuild(treeWidget, tree);
+        for (int id : c.ids) {
+            QTreeWidgetItem* item = index.Find(id);
+            ASSERT_NE(item, nullptr) << c.what << " " << id;
+            EXPECT_EQ(item, model->FindDeviceItem(&tree, id)) << c.what << " " << id;
+        }
+        for (int id : c.missing)
+            EXPECT_EQ(index.Find(id), nullptr) << c.what << " " << id;
+        model->Unregister(static_cast<IDevTreeView*>(&tree));
+        index.Clear();
+        EXPECT_EQ(index.Find(c.ids.front()), nullptr) << c.what;
+    }
+}
+
+// The tree as ids in order, depth first: "g" a group's, "d" a device's.
+std::string OrderOf(const CQtDevTreeView& view, QTreeWidgetItem* item)
+{
+    std::string out;
+    for (int i = 0; i < item->childCount(); ++i) {
+        QTreeWidgetItem* child = item->child(i);
+        const bool group = CVMgrDevice::IsGroupItem(&view, child);
+        out += (group ? "g" : "d") + std::to_string(view.GetItemData(child)) + " ";
+        if (group)
+            out += "[ " + OrderOf(view, child) + "] ";
+    }
+    return out;
+}
+
+// The root and the group items, parents first.
+std::vector<QTreeWidgetItem*> Parents(const CQtDevTreeView& view, QTreeWidgetItem* root)
+{
+    std::vector<QTreeWidgetItem*> parents{root};
+    for (size_t at = 0; at < parents.size(); ++at)
+        for (int i = 0; i < parents[at]->childCount(); ++i)
+            if (CVMgrDevice::IsGroupItem(&view, parents[at]->child(i)))
+                parents.push_back(parents[at]->child(i));
+    return parents;
+}
+
+// Online changes sorted by the places the items keep (no device read) give
+// the order the model's full sort gives the same children, under every sort
+// setting: names equal, differing in case only, not ASCII; groups among the
+// devices; one change, a few, or most of the devices at once.
+TEST(QtViewsTest, OnlineChangesSortedByPlacesAsTheModelsFullSortSortsThem)
+{
+    struct Case {
+        int deviceSort;
+        int groupSort;
+    };
+    const Case cases[] = {{0, 0}, {1, 1}, {0, 1}, {7, 9}};
+    const char* names[] = {"b", "B",     "a2x",    "a1z",   "A",       "b", "\xE5\x95\x8A",
+                           "a", "Bus 1", "Bus 10", "Bus 2", "\xB0\xA1"};
+    constexpr int kDevices = 48;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.deviceSort << "/" << c.groupSort);
+        theUIConfig = CUIConfig();
+        theUIConfig.UI_DevTreeControl_TreeDeviceSortType = c.deviceSort;
+        theUIConfig.UI_DevTreeControl_TreeGroupSortType = c.groupSort;
+        CVMgrDevice* model = CVMgrDevice::GetInstance();
+        model->ClearAll();
+        model->AddGroup(MakeGroup(10, "g", -1));
+        model->AddGroup(MakeGroup(11, "\xE5\x95\x8A", -1));
+        model->AddGroup(MakeGroup(12, "inner", 10)); // a group among group 10's devices
+        std::mt19937 random(static_cast<unsigned>(c.deviceSort * 31 + c.groupSort));
+        for (int d = 1; d <= kDevices; ++d) {
+            const int group = d % 4 == 0 ? -1 : 9 + d % 4;
+            model->AddDevice(MakeDevice(d, names[d % 12], std::to_string(d), group, random() % 2));
+        }
+        QTreeWidget placedWidget;
+        QTreeWidget sortedWidget;
+        CQtDevTreeView placed(&placedWidget);
+        CQtDevTreeView sorted(&sortedWidget);
+        model->BuildTree(&placed, "All", false);
+        model->BuildTree(&sorted, "All", false);
+        ASSERT_EQ(OrderOf(placed, placedWidget.topLevelItem(0)), OrderOf(sorted, sortedWidget.topLevelItem(0)));
+        for (int round = 0; round < 120; ++round) {
+            SCOPED_TRACE(round);
+            const int changes = round % 10 == 9 ? kDevices : 1 + static_cast<int>(random() % 3);
+            for (int k = 0; k < changes; ++k) {
+                const int id = 1 + static_cast<int>(random() % kDevices);
+                CVDvsDevice* device = model->FindDevice(id);
+                device->SetOnline(device->GetOnline() ? 0 : 1);
+                placed.SetItemOnline(model->FindDeviceItem(&placed, id), device->GetOnline() != 0);
+            }
+            int moved = 0;
+            for (QTreeWidgetItem* parent : Parents(placed, placedWidget.topLevelItem(0))) {
+                const int result = placed.SortByPlaces(parent);
+                ASSERT_GE(result, 0) << "every child placed";
+                moved += result;
+            }
+            const std::string before = OrderOf(sorted, sortedWidget.topLevelItem(0));
+            for (QTreeWidgetItem* parent : Parents(sorted, sortedWidget.topLevelItem(0)))
+                model->SortChildren(&sorted, parent);
+            const std::string after = OrderOf(sorted, sortedWidget.topLevelItem(0));
+            EXPECT_EQ(OrderOf(placed, placedWidget.topLevelItem(0)), after);
+            EXPECT_EQ(moved != 0, before != after) << "sorted only where the order broke";
+        }
+        // A renamed item has no place until the model sorts its parent again.
+        auto* renamed = static_cast<QTreeWidgetItem*>(model->FindDeviceItem(&placed, 1));
+        placed.ForgetSortPlace(renamed);
+        EXPECT_EQ(placed.SortByPlaces(renamed->parent()), -1);
+        model->SortChildren(&placed, renamed->parent());
+        EXPECT_EQ(placed.SortByPlaces(renamed->parent()), 0);
+    }
+    theUIConfig = CUIConfig();
     CVMgrDevice::ReleaseInstance();
 }
 

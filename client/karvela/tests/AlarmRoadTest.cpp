@@ -26,7 +26,6 @@
 #include "client/karvela/CClientLoadStore.h"
 #include "client/karvela/CLoginDialogs.h"
 #include "client/karvela/CMapLinks.h"
-#include "client/mainwindow/CDlgPaneDev.h"
 #include "client/mainwindow/CZuqClientDlg.h"
 #include "client/mainwindow/tests/window/MainWindowFakes.h"
 #include "client/map/CDlgPaneMap.h"
@@ -35,6 +34,7 @@
 #include "client/model/CVMgrDeviceUserAlarmShield.h"
 #include "client/services/IAlarmVideoPage.h"
 #include "client/services/IMapPane.h"
+#include "client/treepane/CDlgPaneDev.h"
 #include "mapcanvas/CMapCanvas.h"
 #include "platform/miravel/map/MiravelMap.h"
 #include "simserver/CSimServer.h"
@@ -437,8 +437,9 @@ TEST(AlarmRoadTest, AnAlarmFromTheSimulatorRunsItsRuleAndIsAcknowledgedAndShield
         EXPECT_NEAR(canvas->Center().lat, placed->pos.lat, 0.01);
 
         // Every linked alarm brings the alarm video to the front, not only
-        // the one that showed it; the keyboard stays with a dialog the
-        // operator types in. Bus 1's rule for type 6 pops up channel 2.
+        // the one that showed it, without taking the keyboard; while the
+        // operator types in a dialog it waits, and comes once the dialog
+        // has closed. Bus 1's rule for type 6 pops up channel 2.
         {
             _tagArmActionItem& video = rule.item[18];
             video.videoPopup = 1;
@@ -464,7 +465,7 @@ TEST(AlarmRoadTest, AnAlarmFromTheSimulatorRunsItsRuleAndIsAcknowledgedAndShield
                 ASSERT_TRUE(Pump([&] { return QApplication::activeWindow() == window.get(); }));
                 EXPECT_TRUE(alarmRaises()) << repeat;
                 EXPECT_TRUE(popup->isVisible());
-                EXPECT_TRUE(Pump([&] { return QApplication::activeWindow() == popup; })) << repeat;
+                EXPECT_TRUE(popup->testAttribute(Qt::WA_ShowWithoutActivating)) << repeat;
             }
             QDialog typing(window.get());
             auto* edit = new QLineEdit(&typing);
@@ -472,17 +473,23 @@ TEST(AlarmRoadTest, AnAlarmFromTheSimulatorRunsItsRuleAndIsAcknowledgedAndShield
             typing.activateWindow();
             edit->setFocus();
             ASSERT_TRUE(Pump([&] { return QApplication::activeWindow() == &typing && edit->hasFocus(); }));
-            EXPECT_TRUE(alarmRaises());
+            const int rows = list->GetItemCount(), raises = counter.raises;
+            sim.ExecuteControl("alarm 10001 6");
+            ASSERT_TRUE(Pump([&] { return list->GetItemCount() > rows; }));
             QCoreApplication::processEvents();
+            EXPECT_EQ(raises, counter.raises);
+            EXPECT_EQ(1u, popup->HeldCount());
             EXPECT_EQ(&typing, QApplication::activeWindow());
             EXPECT_EQ(edit, QApplication::focusWidget());
+            typing.hide();
+            EXPECT_TRUE(Pump([&] { return counter.raises > raises && popup->HeldCount() == 0; }));
             popup->removeEventFilter(&counter);
         }
 
         // An alarm that arrives while the operator has a modal dialog open
         // opens nothing inside the dialog's loop: its video waits. As soon as
-        // the dialog closes the alarm video comes up in front and takes the
-        // keyboard, every time.
+        // the dialog closes the alarm video comes up in front, every time,
+        // without taking the keyboard.
         for (int repeat = 0; repeat < 2; ++repeat) {
             CDlgAlarmVideo* popup = alarms.Video();
             popup->reject(); // hidden, its cells closed
@@ -507,8 +514,8 @@ TEST(AlarmRoadTest, AnAlarmFromTheSimulatorRunsItsRuleAndIsAcknowledgedAndShield
             EXPECT_TRUE(driven) << repeat;
             EXPECT_TRUE(hiddenWhileOpen) << repeat;
             EXPECT_FALSE(startedWhileOpen) << repeat;
-            EXPECT_TRUE(Pump([&] { return popup->isVisible() && QApplication::activeWindow() == popup; }))
-                << repeat << " active: " << (QApplication::activeWindow() ? "other" : "none");
+            EXPECT_TRUE(Pump([&] { return popup->isVisible(); })) << repeat;
+            EXPECT_TRUE(popup->testAttribute(Qt::WA_ShowWithoutActivating)) << repeat;
             EXPECT_EQ(plays + 1, cells->plays.size()) << repeat;
             EXPECT_EQ(0u, popup->HeldCount());
         }

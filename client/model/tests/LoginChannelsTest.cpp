@@ -4,6 +4,7 @@
 // channel (the handles are no longer live, the simulator loses its
 // subscriber, no callback is registered).
 #include "client/model/CLoginChannels.h"
+#include "serverclient/include/VaderIdHandles.h"
 #include "simserver/CSimServer.h"
 #include "testsupport/EventLoopWait.h"
 
@@ -178,6 +179,53 @@ TEST_F(LoginChannelsTest, HandlesMoveAndCloseOnce)
     VADERID_MCSetGpsInterval("10001", 1, 0, 30, 2);
     CServerMessageRegistration none(&heard, nullptr);
     EXPECT_FALSE(none.IsRegistered());
+}
+
+// Every owner of the library's family ends what it holds when it is reset
+// (stopped where the library has a stop call, then closed): the handle is
+// no longer a live one of the library's, so its close refuses it after.
+template <class Owner>
+void ExpectEndedOnReset(const char* what, int (*open)(VADERID_HANDLE*), int (*close)(VADERID_HANDLE))
+{
+    Owner owner;
+    ASSERT_EQ(0, open(owner.Receive())) << what;
+    const VADERID_HANDLE handle = owner.Get();
+    ASSERT_NE(nullptr, handle) << what;
+    owner.Reset();
+    EXPECT_FALSE(owner) << what;
+    EXPECT_EQ(1, close(handle)) << what << ": still live after its owner ended it";
+}
+
+TEST_F(LoginChannelsTest, EveryOwnerOfTheFamilyEndsItsHandle)
+{
+    ExpectEndedOnReset<CSearchFileHandle>(
+        "search", [](VADERID_HANDLE* h) { return VADERID_DLOpenSrchFileEx(h, "10001", 1, 2); },
+        &VADERID_DLCloseSearchFile);
+    ExpectEndedOnReset<CDownFileHandle>(
+        "download", [](VADERID_HANDLE* h) { return VADERID_DLOpenDownFileEx(h, 1); }, &VADERID_DLCloseDownFile);
+    ExpectEndedOnReset<CGetDevCfgHandle>(
+        "configuration download", [](VADERID_HANDLE* h) { return VADERID_DLOpenGetDevCfg(h, "10001"); },
+        &VADERID_DLCloseGetDevCfg);
+    ExpectEndedOnReset<CSetDevCfgHandle>(
+        "configuration set", [](VADERID_HANDLE* h) { return VADERID_ULOpenSetDevCfg(h, "10001", 1, "cfg"); },
+        &VADERID_ULCloseSetDevCfg);
+    ExpectEndedOnReset<CUploadHandle>(
+        "upload", [](VADERID_HANDLE* h) { return VADERID_ULOpenDevParamFile(h, "/nonexistent/param.cfg"); },
+        &VADERID_ULCloseUpload);
+    ExpectEndedOnReset<CDevUpgradeHandle>(
+        "upgrade",
+        [](VADERID_HANDLE* h) {
+            _IDNUpgradeFileInfo info{};
+            return VADERID_DUOpenDevUpgrade(h, "10001", &info, 1, "", "");
+        },
+        &VADERID_DUCloseDevUpgrade);
+    ExpectEndedOnReset<CPlaybackHandle>("playback", &VADERID_PBOpenPlayback, &VADERID_PBClosePlayback);
+    ExpectEndedOnReset<CMapTabDownHandle>("map marks", &VADERID_DEVOpenMapTabDown, &VADERID_DEVCloseMapTabDown);
+    ExpectEndedOnReset<COtherNomalQueryHandle>(
+        "other statistics", [](VADERID_HANDLE* h) { return VADERID_OpenOtherNomalQuery(h, 21, 0, 0, 10); },
+        &VADERID_CloseOtherNomalQuery);
+    ExpectEndedOnReset<CUsrLogQueryHandle>("user log", &VADERID_OpenUsrLogQuery, &VADERID_CloseUsrLogQuery);
+    ExpectEndedOnReset<CAlarmChannel>("alarm channel", &VADERID_VAOpenVehiAlarm, &VADERID_VACloseVehiAlarm);
 }
 
 } // namespace

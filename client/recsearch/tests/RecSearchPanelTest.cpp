@@ -54,7 +54,7 @@ public:
     }
     int Start(const char*, int, int, int y, int m, int d, int b, int e) override
     {
-        m_handle = this;
+        m_open = true;
         conditions = {y, m, d, b, e};
         return startResult;
     }
@@ -63,7 +63,11 @@ public:
         *y = conditions[0], *m = conditions[1], *d = conditions[2], *b = conditions[3], *e = conditions[4];
     }
     std::array<int, 5> conditions{};
-    void Stop() override { m_handle = nullptr; }
+    void Stop() override { m_open = false; }
+    bool HasHandle() const override { return m_open; }
+
+private:
+    bool m_open = false;
 };
 
 class CFakeDown : public CDownFile {

@@ -404,6 +404,13 @@ TEST(SettingsRulesTest, PasswordChangeChecks)
         {u"1234", u"abcdefghijklmnop", u"abcdefghijklmnop", 0, false},      // 16 pass
         {u"1234", u"abcd", u"abce", 33038, false},
         {u"1234", u"密码四个", u"密码四个", 0, false}, // characters, not bytes
+        // Field by field from the top: the old password is asked for first.
+        {u"", u"", u"", 33045, false},
+        {u"", u"", u"abcd", 33045, false},
+        {u"", u"abc", u"", 33045, false},
+        {u"123", u"", u"", 33046, true},
+        {u"1234", u"abc", u"", 33047, true},
+        {u"1234", u"abcd", u"abc", 33048, true},
     };
     for (const Case& c : cases) {
         const settings::Refusal r = settings::CheckPasswordChange(c.oldText, c.newText, c.confirm);

@@ -372,8 +372,7 @@ public:
         s.listMsg(3, 0, s.user);
         return 0;
     }
-    int StopUserList(VADERID_HANDLE) override { return 0; }
-    int CloseUserList(VADERID_HANDLE) override { return 0; }
+    int EndUserList(VADERID_HANDLE) override { return 0; }
     int page = 0;
     int OpenLogQuery(VADERID_HANDLE* h, int p, int) override { return page = p, *h = &token, 0; }
     int SetLogMsgCB(VADERID_HANDLE, void* u, QueryMsgCallback f) override { return s.user = u, s.logMsg = f, 0; }
@@ -397,8 +396,7 @@ public:
         s.logMsg(3, 0, s.user);
         return 0;
     }
-    int StopLogQuery(VADERID_HANDLE) override { return 0; }
-    int CloseLogQuery(VADERID_HANDLE) override { return 0; }
+    int EndLogQuery(VADERID_HANDLE) override { return 0; }
 };
 
 } // namespace
@@ -511,6 +509,10 @@ TEST_F(SettingsWindowsTest, PasswordChangeAgainstTheSimulator)
         m_boxes.texts.clear();
         dialog.OnOK();
     };
+    // Nothing typed: the old password is asked for first, nothing is sent.
+    fill("", "", "");
+    EXPECT_EQ(m_boxes.texts.at(0), T(33045));
+    EXPECT_FALSE(dialog.IsWaiting());
     fill("123456", "abc", "abc");
     EXPECT_EQ(m_boxes.texts.at(0), T(33047) + " 4~16");
     Screenshot(&dialog, "password_change");

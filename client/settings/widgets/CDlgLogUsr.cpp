@@ -127,11 +127,7 @@ void CDlgLogUsr::showEvent(QShowEvent* event)
 
 void CDlgLogUsr::CloseUserList()
 {
-    if (m_userList) {
-        m_calls.StopUserList(m_userList);
-        m_calls.CloseUserList(m_userList);
-        m_userList = nullptr;
-    }
+    m_userList.Reset();
 }
 
 void CDlgLogUsr::OnSetActive()
@@ -145,9 +141,10 @@ void CDlgLogUsr::OnSetActive()
         std::lock_guard lock(m_usersMutex);
         m_usersLoading.clear();
     }
-    VADERID_HANDLE handle = nullptr;
-    const int opened = m_calls.OpenUserList(&handle);
+    const int opened = m_calls.OpenUserList(m_userList.Receive());
+    const VADERID_HANDLE handle = m_userList.Get();
     if (opened != 0 || !handle) {
+        m_userList.Reset();
         // This server gives no user list: the log cannot be queried here.
         m_status->setText(LangText(35023));
         m_queryButton->setEnabled(false);
@@ -155,7 +152,6 @@ void CDlgLogUsr::OnSetActive()
         m_next->setEnabled(false);
         return;
     }
-    m_userList = handle;
     m_calls.SetUserListMsgCB(handle, this, &CDlgLogUsr::OnUserListMsg);
     m_calls.SetUserListDataCB(handle, this, &CDlgLogUsr::OnUserListData);
     if (m_calls.StartUserList(handle) != 0) {
@@ -268,12 +264,12 @@ void CDlgLogUsr::OnQuery()
 void CDlgLogUsr::StartQuery()
 {
     ClearRows();
-    VADERID_HANDLE handle = nullptr;
-    if (m_calls.OpenLogQuery(&handle, m_page, settings::kUserLogPageRows) != 0 || !handle) {
+    if (m_calls.OpenLogQuery(m_queryHandle.Receive(), m_page, settings::kUserLogPageRows) != 0 || !m_queryHandle) {
+        m_queryHandle.Reset();
         ShowMessage(LangText(35011) + QString::fromStdString(GetErrorCodeText(1)), this);
         return;
     }
-    m_queryHandle = handle;
+    const VADERID_HANDLE handle = m_queryHandle.Get();
     m_calls.SetLogMsgCB(handle, this, &CDlgLogUsr::OnLogMsg);
     m_calls.SetLogDataCB(handle, this, &CDlgLogUsr::OnLogData);
     uint32_t begin[2], end[2];
@@ -343,9 +339,7 @@ void CDlgLogUsr::HandleLogMsg(int type, int value)
 
 void CDlgLogUsr::EndQuery()
 {
-    m_calls.StopLogQuery(m_queryHandle);
-    m_calls.CloseLogQuery(m_queryHandle);
-    m_queryHandle = nullptr;
+    m_queryHandle.Reset();
     SetConditionsEnabled(true);
     m_previous->setEnabled(false);
     m_next->setEnabled(false);

@@ -45,7 +45,7 @@ public:
     void OnNext();
 
     bool UsersLoaded() const { return m_usersLoaded; }
-    bool IsQuerying() const { return m_queryHandle != nullptr; }
+    bool IsQuerying() const { return static_cast<bool>(m_queryHandle); }
     QTreeWidget* List() const { return m_list; }
 
 protected:
@@ -87,8 +87,8 @@ private:
     QLabel* m_status;
     QLabel* m_pageText;
 
-    VADERID_HANDLE m_userList = nullptr;
-    VADERID_HANDLE m_queryHandle = nullptr;
+    CUserLogSession<&IUserLogCalls::EndUserList> m_userList{&m_calls};
+    CUserLogSession<&IUserLogCalls::EndLogQuery> m_queryHandle{&m_calls};
     std::mutex m_usersMutex; // the list grows on the server client's thread
     std::vector<UserRecord> m_usersLoading;
     std::vector<UserRecord> m_userRecords;

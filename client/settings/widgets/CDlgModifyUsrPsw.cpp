@@ -14,19 +14,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <mutex>
-#include <set>
-
 namespace {
-
-// The dialogs that may still receive a reply: the command thread posts
-// only to one of them, under the same lock their destructor takes.
-std::mutex g_liveMutex;
-std::set<const void*>& LiveDialogs()
-{
-    static std::set<const void*>* dialogs = new std::set<const void*>;
-    return *dialogs;
-}
 
 constexpr int kResultWrongOldPassword = 72;
 
@@ -90,16 +78,11 @@ CDlgModifyUsrPsw::CDlgModifyUsrPsw(QWidget* parent) : QDialog(parent)
     layout->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, &CDlgModifyUsrPsw::OnOK);
     connect(cancel, &QPushButton::clicked, this, &CDlgModifyUsrPsw::reject);
-    std::lock_guard lock(g_liveMutex);
-    LiveDialogs().insert(this);
 }
 
 CDlgModifyUsrPsw::~CDlgModifyUsrPsw()
 {
-    {
-        std::lock_guard lock(g_liveMutex);
-        LiveDialogs().erase(this);
-    }
+    m_live.Release(); // no reply is posted from here on
     ReleaseCommand();
 }
 
@@ -125,22 +108,21 @@ void CDlgModifyUsrPsw::OnOK()
     // cut where their legacy form would end.
     const std::string oldUtf8 = AnsiToUtf8(oldAnsi);
     const std::string newUtf8 = AnsiToUtf8(newAnsi);
-    VADERID_HANDLE handle = nullptr;
-    if (VADERID_MCChangeUsrPwd(oldUtf8.c_str(), newUtf8.c_str(), this, &CDlgModifyUsrPsw::OnReply, &handle) != 0 ||
+    CCommandRequestHandle handle;
+    if (VADERID_MCChangeUsrPwd(oldUtf8.c_str(), newUtf8.c_str(), this, &CDlgModifyUsrPsw::OnReply, handle.Receive()) !=
+            0 ||
         !handle) {
         ShowMessage(QString::fromStdString(GetLangText(10525) + GetErrorCodeText(1)), this);
         return;
     }
-    m_command = handle;
+    m_command = std::move(handle);
     m_sentPassword = newText;
 }
 
 void CDlgModifyUsrPsw::OnReply(_IDNMngCmdMsg* message, void* user)
 {
-    std::lock_guard lock(g_liveMutex);
-    if (!LiveDialogs().count(user) ||
-        !PostWindowMessage(static_cast<CDlgModifyUsrPsw*>(user), WM_MC_REPLY, reinterpret_cast<WPARAM>(message), 0,
-                           [message] { VADERID_MCReleaseMsg(message); }))
+    if (!PostToLiveTarget(user, WM_MC_REPLY, reinterpret_cast<WPARAM>(message), 0,
+                          [message] { VADERID_MCReleaseMsg(message); }))
         VADERID_MCReleaseMsg(message);
 }
 
@@ -158,7 +140,7 @@ void CDlgModifyUsrPsw::HandleReply(_IDNMngCmdMsg* message)
 {
     if (!message)
         return;
-    if (message->command && message->command != m_command) {
+    if (message->command && message->command != m_command.Get()) {
         VADERID_MCReleaseMsg(message); // a reply of an abandoned change
         return;
     }
@@ -184,10 +166,7 @@ void CDlgModifyUsrPsw::HandleReply(_IDNMngCmdMsg* message)
 
 void CDlgModifyUsrPsw::ReleaseCommand()
 {
-    if (m_command) {
-        VADERID_MCReleaseHandle(m_command);
-        m_command = nullptr;
-    }
+    m_command.Reset();
 }
 
 void CDlgModifyUsrPsw::reject()

@@ -7,7 +7,9 @@
 // posted message owning the reply record.
 #pragma once
 
+#include "platform/ui/LiveTargets.h"
 #include "serverclient/include/VaderId.h"
+#include "serverclient/include/VaderIdHandles.h"
 
 #include <QDialog>
 
@@ -22,7 +24,7 @@ public:
     // The OK button: checks and sends.
     void OnOK();
     void reject() override;
-    bool IsWaiting() const { return m_command != nullptr; }
+    bool IsWaiting() const { return static_cast<bool>(m_command); }
 
     static constexpr unsigned WM_MC_REPLY = 0x2501;
 
@@ -37,6 +39,9 @@ private:
     QLineEdit* m_old;
     QLineEdit* m_new;
     QLineEdit* m_confirm;
-    VADERID_HANDLE m_command = nullptr;
+    CCommandRequestHandle m_command;
     QString m_sentPassword;
+    // Replies are posted only while the dialog is registered; its
+    // destructor takes it out first.
+    CLiveTarget m_live{this, this};
 };

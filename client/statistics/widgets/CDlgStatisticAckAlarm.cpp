@@ -258,7 +258,7 @@ bool CDlgStatisticAckAlarm::event(QEvent* event)
         const auto* reply = reinterpret_cast<const _IDNMngCmdMsg*>(message->WParam());
         // Only the pending request's reply changes rows; the event releases
         // the message in every case.
-        if (reply->command != m_ackHandle || reply->errorCode != 0)
+        if (reply->command != m_ackHandle.Get() || reply->errorCode != 0)
             break;
         const auto* numbers = reinterpret_cast<const uint32_t*>(reply->result[0]);
         const size_t count = reply->result[1];
@@ -337,9 +337,7 @@ void CDlgStatisticAckAlarm::ShowMenu(const QPoint& at)
 
 void CDlgStatisticAckAlarm::ReleaseAck()
 {
-    if (m_ackHandle)
-        VADERID_MCReleaseHandle(m_ackHandle);
-    m_ackHandle = nullptr;
+    m_ackHandle.Reset();
     m_ackNumbers.clear();
 }
 
@@ -364,5 +362,5 @@ void CDlgStatisticAckAlarm::OnCommand(int command)
         return;
     m_ackNumbers = std::move(numbers);
     VADERID_MCAckAlarmInfo(m_ackNumbers.data(), static_cast<int>(m_ackNumbers.size()), nullptr, this,
-                           &CDlgStatisticAckAlarm::OnAckResultCB, &m_ackHandle);
+                           &CDlgStatisticAckAlarm::OnAckResultCB, m_ackHandle.Receive());
 }

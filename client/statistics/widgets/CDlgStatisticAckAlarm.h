@@ -43,7 +43,7 @@ public:
     // The context menu's commands for the selected row (none: empty list).
     std::vector<int> ContextCommands() const;
     void OnCommand(int command);
-    bool AckPending() const { return m_ackHandle != nullptr; }
+    bool AckPending() const { return static_cast<bool>(m_ackHandle); }
     const std::vector<uint32_t>& AckNumbers() const { return m_ackNumbers; }
     const StatPageButtons& Buttons() const { return m_buttons; }
     const _IDNAckAlarmInfo* RowRecord(int row) const;
@@ -84,6 +84,6 @@ private:
     SYSTEMTIME m_begin{};
     SYSTEMTIME m_end{};
     std::vector<_IDNAckAlarmInfo> m_records;
-    VADERID_HANDLE m_ackHandle = nullptr;
+    CCommandRequestHandle m_ackHandle;
     std::vector<uint32_t> m_ackNumbers;
 };

@@ -234,8 +234,9 @@ void CDlgStatisticOtherNomal::OnQuery()
 void CDlgStatisticOtherNomal::StartPageQuery()
 {
     ClearRows();
-    VADERID_HANDLE handle = nullptr;
-    VADERID_OpenOtherNomalQuery(&handle, m_kind, m_variant, m_page, m_pageSize);
+    COtherNomalQueryHandle query;
+    VADERID_OpenOtherNomalQuery(query.Receive(), m_kind, m_variant, m_page, m_pageSize);
+    const VADERID_HANDLE handle = query.Get();
     if (!handle) {
         ShowQueryFailure(this, 1);
         return;
@@ -247,7 +248,7 @@ void CDlgStatisticOtherNomal::StartPageQuery()
     }
     VADERID_SetOtherNomalMsgCB(handle, this, &CDlgStatisticOtherNomal::OnQueryMsgCB);
     VADERID_SetOtherNomalDataCB(handle, this, &CDlgStatisticOtherNomal::OnQueryDataCB);
-    m_handle = handle;
+    m_handle = std::move(query);
     const VADERID_SYSTEMTIME begin = ToVaderTime(m_begin), end = ToVaderTime(m_end);
     VADERID_StartOtherNomalQuery(handle, m_idnoArray.empty() ? nullptr : m_idnoArray.data(), m_idnoCount, &begin, &end);
     EnablePageButtons(m_buttons, false);
@@ -386,9 +387,7 @@ void CDlgStatisticOtherNomal::StopQuery()
     if (!m_handle)
         return;
     m_query->setText(LangQ(35007));
-    VADERID_StopOtherNomalQuery(m_handle);
-    VADERID_CloseOtherNomalQuery(m_handle);
-    m_handle = nullptr;
+    m_handle.Reset();
     if (m_list->GetItemCount() > 0) {
         ShowPageButtons(m_buttons, true);
         if (m_kind == 21)

@@ -14,6 +14,7 @@
 #include "client/statistics/core/OtherStatistics.h"
 #include "client/statistics/widgets/CStatVehiclePage.h"
 #include "client/statistics/widgets/StatisticWidgets.h"
+#include "serverclient/include/VaderIdHandles.h"
 
 #include <QWidget>
 
@@ -42,7 +43,7 @@ public:
     void OnExport();
     void OnLogTypeChange();
     void StopQuery();
-    bool IsQuerying() const { return m_handle != nullptr; }
+    bool IsQuerying() const { return static_cast<bool>(m_handle); }
     // Whether the page holds its own copy of the device model now.
     bool HoldsDeviceCopy() const { return m_devices.IsHeld(); }
     int GetQueryKind() const { return m_kind; }
@@ -92,7 +93,7 @@ private:
     QComboBox* m_logEvent;
     std::vector<QWidget*> m_logInputs;
     StatPageButtons m_buttons;
-    VADERID_HANDLE m_handle = nullptr;
+    COtherNomalQueryHandle m_handle;
     int m_page = 0;
     bool m_paging = false;
     bool m_lastNext = true;

@@ -91,6 +91,7 @@ void CPrinter::DrawPage(int, QPainter&, const QRect&) {}
 bool CPrinter::Print(QWidget* parent)
 {
     QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(m_landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     PrintDialogOptions options;
     options.hidePrintToFile = true;
     if (!GetPrintDialogService().ChoosePrinter(parent, &printer, options))
@@ -169,16 +170,18 @@ void PrintCurvePage(int, QPainter& painter, const QRect& rect, double ratioX, do
             PointInRect(plot, point) && point.x >= 0 && point.y >= 0)
             points.push_back(point);
     }
+    // Landscape on a landscape page is the chart as on screen; on a page
+    // that stayed portrait the chart is turned to run along its long side.
+    const bool turned = orientation == 0 && rect.height() > rect.width();
     double angle = 0, fx = 1, fy = 1;
     int ox = 0, oy = 0;
-    if (orientation == 0) {
+    if (turned) {
         angle = -90;
         fx = plot.Width() != 0 ? static_cast<double>(plot.Height()) / plot.Width() : 1.0;
         fy = plot.Height() != 0 ? static_cast<double>(plot.Width()) / plot.Height() : 1.0;
         oy = plot.top - plot.bottom;
     }
-    paper->PaintPaperAxes(painter, angle, ox, oy, fx, fy, orientation == 1, obd ? QString() : title,
-                          window->PaperCaption());
+    paper->PaintPaperAxes(painter, angle, ox, oy, fx, fy, !turned, obd ? QString() : title, window->PaperCaption());
     paper->PaintPaperCurve(painter, points, angle, ox, oy, fx, fy);
 }
 
@@ -193,6 +196,7 @@ void PrintCurveWindow(CWndDrawCurve& window)
         return;
     window.SetOrientation(orientation);
     CPrinter printer;
+    printer.SetLandscape(orientation == 0);
     printer.SetPageCallback(&PrintCurvePage, &window, 0);
     printer.Print(&window);
 }

@@ -1,9 +1,11 @@
 // Printing a curve window: the print page dialog (landscape or portrait),
 // the print driver CPrinter (printer dialog, document "Print", one sheet per
-// copy, each drawn by its own call of the page callback) and the page
-// callback that lays a paper painter out on the sheet and draws the
-// window's samples of its current range, turned a quarter turn in
-// landscape, and the print command of a curve window.
+// copy, each drawn by its own call of the page callback, pages in the
+// orientation asked for) and the page callback that lays a paper painter
+// out on the sheet and draws the window's samples of its current range
+// (in landscape on a page that stays taller than wide, turned a quarter
+// turn so that the chart's long side runs along the page's), and the print
+// command of a curve window.
 //
 // User-interface thread only.
 #pragma once
@@ -48,6 +50,9 @@ public:
     CPrinter();
     virtual ~CPrinter();
     void SetPageCallback(PageCallback callback, void* user, int value);
+    // The pages' orientation the print dialog starts with (portrait unless
+    // set); the operator may still change it there.
+    void SetLandscape(bool landscape) { m_landscape = landscape; }
     // The print job; false when cancelled or the document or a page did
     // not start or was aborted.
     bool Print(QWidget* parent = nullptr);
@@ -64,6 +69,7 @@ private:
     int m_pageHeight = 0;
     int m_pageWidth = 0;
     int m_copies = 0;
+    bool m_landscape = false;
     PageCallback m_callback = nullptr;
     void* m_user = nullptr;
     int m_value = 0;

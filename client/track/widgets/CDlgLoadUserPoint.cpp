@@ -79,10 +79,7 @@ void CDlgLoadUserPoint::SetColour(COLORREF colour)
 
 void CDlgLoadUserPoint::ReleaseUpload()
 {
-    if (m_upload) {
-        VADERID_MCTCPReleaseHandle(m_upload);
-        m_upload = nullptr;
-    }
+    m_upload.Reset();
 }
 
 void CDlgLoadUserPoint::OnImport()
@@ -153,17 +150,16 @@ void CDlgLoadUserPoint::UploadNext()
     mapmark::SetLatitudes(&m_record, m_list->GetItemText(m_row, 2).trimmed().toStdString());
     mapmark::SetName(&m_record, m_list->GetItemText(m_row, 3).trimmed().toStdString());
     auto context = std::make_unique<Context>(Context{this, ++m_number});
-    void* handle = nullptr;
+    CTcpRequestHandle handle;
     const int result =
-        VADERID_MCTCPSetMapTab(&m_record, 1, 0, context.get(), &CDlgLoadUserPoint::UploadCallback, &handle);
+        VADERID_MCTCPSetMapTab(&m_record, 1, 0, context.get(), &CDlgLoadUserPoint::UploadCallback, handle.Receive());
     m_contexts.push_back(std::move(context));
     if (result != 0 || !handle) {
-        if (handle)
-            VADERID_MCTCPReleaseHandle(handle);
+        handle.Reset(); // a handle given anyway is released
         PostWindowMessage(this, WM_LOADPOINT_REPLY, static_cast<WPARAM>(result ? result : 1), m_number);
         return;
     }
-    m_upload = handle;
+    m_upload = std::move(handle);
 }
 
 void CDlgLoadUserPoint::UploadCallback(int kind, const void* recordOrCode, void* user)

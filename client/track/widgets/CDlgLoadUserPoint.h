@@ -12,6 +12,7 @@
 
 #include "base/WinTypes.h"
 #include "client/model/CVMgrMyMapInfomation.h"
+#include "serverclient/include/VaderIdHandles.h"
 
 #include <QDialog>
 
@@ -35,7 +36,7 @@ public:
     // Reads path into the list and starts the uploads; the reader's result.
     int ImportFile(const QString& path);
     bool UploadStarted() const { return m_started; }
-    bool IsUploading() const { return m_upload != nullptr; }
+    bool IsUploading() const { return static_cast<bool>(m_upload); }
     int AnsweredRows() const { return m_answered; }
     CXListCtrl* List() const { return m_list; }
     QComboBox* TypeBox() const { return m_type; }
@@ -61,7 +62,7 @@ private:
     COLORREF m_colour = 255;
     int m_row = 0;
     int m_answered = 0;
-    void* m_upload = nullptr;
+    CTcpRequestHandle m_upload;
     bool m_started = false;
     int m_number = 0;
     std::vector<std::unique_ptr<Context>> m_contexts;

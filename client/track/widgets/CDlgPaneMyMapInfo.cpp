@@ -167,10 +167,7 @@ void CDlgPaneMyMapInfo::AddDrawnMark(const _tagMyMapInfo& drawn)
 
 void CDlgPaneMyMapInfo::ReleaseUpload()
 {
-    if (m_upload) {
-        VADERID_MCTCPReleaseHandle(m_upload);
-        m_upload = nullptr;
-    }
+    m_upload.Reset();
 }
 
 void CDlgPaneMyMapInfo::UploadMapMark(int operation, const _tagMyMapInfo& record)
@@ -182,18 +179,18 @@ void CDlgPaneMyMapInfo::UploadMapMark(int operation, const _tagMyMapInfo& record
     }
     m_operation = operation;
     auto context = std::make_unique<UploadContext>(UploadContext{this, ++m_uploadNumber});
-    void* handle = nullptr;
-    const int result =
-        VADERID_MCTCPSetMapTab(&record, 1, operation, context.get(), &CDlgPaneMyMapInfo::UploadCallback, &handle);
+    CTcpRequestHandle handle;
+    const int result = VADERID_MCTCPSetMapTab(&record, 1, operation, context.get(), &CDlgPaneMyMapInfo::UploadCallback,
+                                              handle.Receive());
     m_contexts.push_back(std::move(context));
     if (result != 0 || !handle) {
-        // Nothing runs: the operator sees the operation's failure at once.
-        if (handle)
-            VADERID_MCTCPReleaseHandle(handle);
+        // Nothing runs: the operator sees the operation's failure at once
+        // (a handle given anyway is released as the owner goes).
+        handle.Reset();
         OnSetReply(result != 0 ? result : 1, m_uploadNumber);
         return;
     }
-    m_upload = handle;
+    m_upload = std::move(handle);
 }
 
 void CDlgPaneMyMapInfo::UploadCallback(int kind, const void* recordOrCode, void* user)
@@ -232,23 +229,19 @@ void CDlgPaneMyMapInfo::OnSetReply(int code, int number)
 
 void CDlgPaneMyMapInfo::StopDownload()
 {
-    if (m_download) {
-        VADERID_DEVStopMapTabDown(m_download);
-        VADERID_DEVCloseMapTabDown(m_download);
-        m_download = nullptr;
-    }
+    m_download.Reset();
 }
 
 void CDlgPaneMyMapInfo::ReloadMarks()
 {
     StopDownload();
     m_collection.clear();
-    void* handle = nullptr;
-    if (VADERID_DEVOpenMapTabDown(&handle) != 0 || !handle)
+    CMapTabDownHandle handle;
+    if (VADERID_DEVOpenMapTabDown(handle.Receive()) != 0 || !handle)
         return;
-    VADERID_DEVRegMapTabDownCB(handle, this, &CDlgPaneMyMapInfo::DownloadCallback);
-    m_download = handle;
-    if (VADERID_DEVStartMapTabDown(handle) != 0)
+    VADERID_DEVRegMapTabDownCB(handle.Get(), this, &CDlgPaneMyMapInfo::DownloadCallback);
+    m_download = std::move(handle);
+    if (VADERID_DEVStartMapTabDown(m_download.Get()) != 0)
         StopDownload();
 }
 

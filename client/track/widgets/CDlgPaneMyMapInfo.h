@@ -19,6 +19,7 @@
 #include "client/model/CVMgrMyMapInfomation.h"
 #include "client/services/IMapMarkHost.h"
 #include "client/services/IPaneWindow.h"
+#include "serverclient/include/VaderIdHandles.h"
 
 #include <QWidget>
 
@@ -74,8 +75,8 @@ public:
 
     CXListCtrl* List() const { return m_list; }
     CDlgOpMapTabFind* FindDialog() const { return m_find; }
-    bool IsUploading() const { return m_upload != nullptr; }
-    bool IsDownloading() const { return m_download != nullptr; }
+    bool IsUploading() const { return static_cast<bool>(m_upload); }
+    bool IsDownloading() const { return static_cast<bool>(m_download); }
     bool IsLoaded() const { return m_loaded; }
     bool IsRowChecked(int row) const;
     void SetRowChecked(int row, bool checked);
@@ -109,8 +110,8 @@ private:
     CXListCtrl* m_list;
     CDlgOpMapTabFind* m_find = nullptr;
     CVMgrMyMapInfomation::MarkMap m_collection; // filled by the download thread
-    void* m_download = nullptr;
-    void* m_upload = nullptr;
+    CMapTabDownHandle m_download;
+    CTcpRequestHandle m_upload;
     int m_operation = 0;
     int m_uploadNumber = 0;
     std::vector<std::unique_ptr<UploadContext>> m_contexts;

@@ -4,6 +4,7 @@
 #include "base/CodePage.h"
 #include "platform/kestral/Kestral.h"
 #include "platform/kestral/MdvrConfig.h"
+#include "platform/ui/LastFolder.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QFormLayout>
@@ -17,6 +18,8 @@
 #include <map>
 
 namespace {
+
+constexpr const char* kFolderPurpose = "recorder-config";
 
 struct Pages {
     QPointer<QTabWidget> tabs;
@@ -71,6 +74,57 @@ constexpr NameText kNameTexts[] = {
     {"Alarm", "Motion", 10232, "Motion detection"},
 };
 
+// What the known keys may hold; a key not listed takes any value of the
+// format (one line of at most 1023 bytes).
+struct ValueRule {
+    const char* section;
+    const char* key;
+    bool number;   // a decimal number within [min, max]
+    long long min; // number: the range; text: the bytes allowed
+    long long max;
+};
+
+constexpr ValueRule kValueRules[] = {
+    {"Record", "Resolution", false, 1, 15}, {"Record", "Quality", true, 1, 10},  {"Record", "Audio", true, 0, 1},
+    {"Network", "Server", false, 1, 255},   {"Network", "Port", true, 1, 65535}, {"Network", "Apn", false, 0, 63},
+    {"Alarm", "OverSpeed", true, 0, 255},   {"Alarm", "Motion", true, 0, 1},
+};
+
+bool IsOwnKey(const std::string& section, const std::string& key)
+{
+    for (const MdvrOwnKey& own : kMdvrDeviceOwnKeys)
+        if (section == own.section && key == own.key)
+            return true;
+    return false;
+}
+
+// Empty when value suits the key; else what the key may hold, in the
+// pages' language.
+QString RuleBroken(const std::string& section, const std::string& key, const std::string& value)
+{
+    if (!CMdvrConfig::IsValue(value))
+        return Text(10011, "At most 1023 bytes on one line.");
+    for (const ValueRule& rule : kValueRules) {
+        if (section != rule.section || key != rule.key)
+            continue;
+        if (rule.number) {
+            bool ok = false;
+            const long long number = QString::fromStdString(value).trimmed().toLongLong(&ok);
+            if (ok && number >= rule.min && number <= rule.max)
+                return {};
+            return Text(10012, "Enter a number from %1 to %2.").arg(rule.min).arg(rule.max);
+        }
+        const auto bytes = static_cast<long long>(value.size());
+        const bool blank = QString::fromStdString(value).trimmed().isEmpty();
+        if (rule.min > 0 && blank)
+            return Text(10013, "This value may not be empty.");
+        if (bytes > rule.max)
+            return Text(10014, "At most %1 bytes.").arg(rule.max);
+        return {};
+    }
+    return {};
+}
+
 QString NameOf(const std::string& section, const std::string* key)
 {
     for (const NameText& name : kNameTexts) {
@@ -99,6 +153,9 @@ void Fill(const CMdvrConfig& config)
             auto* edit = new QLineEdit(QString::fromStdString(value), page);
             edit->setObjectName(QString::fromStdString(section.name + "." + key));
             edit->setMaxLength(static_cast<int>(CMdvrConfig::kMaxValueBytes));
+            // The recorder's identity and hardware are shown, never edited:
+            // no configuration written to a recorder carries them.
+            edit->setReadOnly(IsOwnKey(section.name, key));
             form->addRow(NameOf(section.name, &key), edit);
             p.edits[{section.name, key}] = edit;
         }
@@ -109,21 +166,50 @@ void Fill(const CMdvrConfig& config)
     p.shown = config;
 }
 
-// What the pages hold now; false when a value is not valid.
-bool Edited(CMdvrConfig* out)
+enum class Report { Quiet, Message };
+
+// What the pages hold now; false when a value is not valid (with
+// Report::Message the operator is told which and why, and the value's
+// page is shown with the edit focused).
+bool Edited(CMdvrConfig* out, Report report = Report::Quiet)
 {
     Pages& p = State();
     *out = p.shown;
     for (const auto& [name, edit] : p.edits) {
         if (!edit)
             return false;
-        if (!out->Set(name.first, name.second, edit->text().toStdString())) {
-            p.tabs->setCurrentWidget(edit->parentWidget()->parentWidget()->parentWidget());
+        const std::string value = edit->text().toStdString();
+        const QString broken = RuleBroken(name.first, name.second, value);
+        if (broken.isEmpty() && out->Set(name.first, name.second, value))
+            continue;
+        if (report == Report::Message) {
+            // The edit lies in its form's page, inside the tab's scroll area.
+            for (int tab = 0; tab < p.tabs->count(); ++tab)
+                if (p.tabs->widget(tab)->isAncestorOf(edit))
+                    p.tabs->setCurrentIndex(tab);
             edit->setFocus();
-            return false;
+            UiMessageBox(p.tabs,
+                         Text(10010, "This value cannot be taken:") + "\n" + NameOf(name.first, nullptr) + " > " +
+                             NameOf(name.first, &name.second) + ": " + broken,
+                         MessageButtons::Ok);
+            edit->setFocus();
         }
+        return false;
     }
     return true;
+}
+
+// The configuration read from a file, with the recorder's own keys as
+// the recorder showed them first: a file of another recorder never carries
+// its identity over (an own key the recorder did not show is dropped).
+void KeepOwnKeysOf(const CMdvrConfig& device, CMdvrConfig* imported)
+{
+    for (const MdvrOwnKey& own : kMdvrDeviceOwnKeys) {
+        if (const std::string* value = device.Find(own.section, own.key))
+            imported->Set(own.section, own.key, *value);
+        else
+            imported->Remove(own.section, own.key);
+    }
 }
 
 bool Save(const CMdvrConfig& config, const char* path)
@@ -163,7 +249,7 @@ void MDVR_SetMyMapInfo(const void* records, int count)
 int MDVR_ActivePage()
 {
     CMdvrConfig edited;
-    return State().tabs && Edited(&edited) ? 1 : 0;
+    return State().tabs && Edited(&edited, Report::Message) ? 1 : 0;
 }
 
 int MDVR_BtnImport()
@@ -171,11 +257,12 @@ int MDVR_BtnImport()
     Pages& p = State();
     if (!p.tabs)
         return 0;
-    const QString path = GetMessageBoxService().OpenFileName(p.tabs, Text(10001, "Import a configuration"), QString(),
-                                                             Text(10005, "Configuration files") + " (*.conf);;" +
-                                                                 Text(10006, "All files") + " (*)");
+    const QString path = GetMessageBoxService().OpenFileName(
+        p.tabs, Text(10001, "Import a configuration"), LastFolder(kFolderPurpose),
+        Text(10005, "Configuration files") + " (*.conf);;" + Text(10006, "All files") + " (*)");
     if (path.isEmpty())
         return 0;
+    RememberFolder(kFolderPurpose, path);
     CMdvrConfig config;
     std::string error;
     if (!config.Load(path.toStdString(), &error)) {
@@ -185,6 +272,7 @@ int MDVR_BtnImport()
                      MessageButtons::Ok);
         return 0;
     }
+    KeepOwnKeysOf(p.base, &config);
     p.imported = true;
     p.imExportPath = Utf8ToAnsi(path.toStdString());
     Fill(config);
@@ -195,12 +283,14 @@ void MDVR_BtnExport()
 {
     Pages& p = State();
     CMdvrConfig edited;
-    if (!p.tabs || !Edited(&edited))
+    if (!p.tabs || !Edited(&edited, Report::Message))
         return;
-    const QString path = GetMessageBoxService().SaveFileName(p.tabs, Text(10003, "Export the configuration"), QString(),
-                                                             Text(10005, "Configuration files") + " (*.conf)");
+    const QString path =
+        GetMessageBoxService().SaveFileName(p.tabs, Text(10003, "Export the configuration"), LastFolder(kFolderPurpose),
+                                            Text(10005, "Configuration files") + " (*.conf)");
     if (path.isEmpty())
         return;
+    RememberFolder(kFolderPurpose, path);
     if (!edited.Save(path.toStdString())) {
         UiMessageBox(p.tabs, Text(10004, "The file could not be written:") + "\n" + path, MessageButtons::Ok);
         return;

@@ -1,4 +1,6 @@
 #include "platform/ui/CBeatTimer.h"
+#include "platform/ui/LastFolder.h"
+#include "platform/ui/LiveTargets.h"
 #include "platform/ui/PostedBatch.h"
 #include "platform/ui/WindowMessage.h"
 #include "testsupport/EventLoopWait.h"
@@ -54,6 +56,59 @@ TEST(WindowMessageTest, ReleaseRunsExactlyOnceWhateverHappensToTheEvent)
 
     EXPECT_FALSE(PostWindowMessage(nullptr, WM_USER, 0, 0, release));
     EXPECT_EQ(released, 2); // not posted: the caller keeps its payload
+}
+
+// A window registered for its lifetime takes posts; once it is taken out a
+// post does not happen and the caller keeps (and frees) the payload.
+TEST(LiveTargetsTest, AWindowTakesPostsOnlyWhileRegistered)
+{
+    CReceiver receiver;
+    int released = 0;
+    auto release = [&released] { ++released; };
+    const int user = 0;
+    {
+        CLiveTarget live(&user, &receiver);
+        EXPECT_TRUE(PostToLiveTarget(&user, WM_USER + 1, 0, 0, release));
+        QCoreApplication::sendPostedEvents();
+        live.Release();
+        EXPECT_FALSE(PostToLiveTarget(&user, WM_USER + 2, 0, 0, release));
+    }
+    EXPECT_FALSE(PostToLiveTarget(&user, WM_USER + 3, 0, 0, release));
+    EXPECT_EQ(receiver.messages, std::vector<UINT>{WM_USER + 1});
+    EXPECT_EQ(released, 1);
+}
+
+// A request's replies reach its window as its message while the request is
+// registered. A request dropped and asked again takes a new number: a late
+// reply of the old one finds no window, and neither does a number never
+// handed out. A moved request keeps its number; the source none.
+TEST(LiveTargetsTest, ARequestNumberIsNeverUsedAgain)
+{
+    CReceiver receiver;
+    int released = 0;
+    auto release = [&released] { ++released; };
+    CLiveRequest first = CLiveRequest::Register(&receiver, WM_USER + 7);
+    ASSERT_TRUE(first);
+    void* firstUser = first.User();
+    EXPECT_TRUE(PostToLiveRequest(firstUser, 1, 2, release));
+    first.Reset();
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(PostToLiveRequest(firstUser, 1, 2, release));
+    CLiveRequest second = CLiveRequest::Register(&receiver, WM_USER + 8);
+    EXPECT_NE(second.User(), firstUser);
+    EXPECT_FALSE(PostToLiveRequest(firstUser, 3, 4, release));
+    EXPECT_FALSE(PostToLiveRequest(nullptr, 3, 4, release));
+    CLiveRequest moved = std::move(second);
+    EXPECT_FALSE(second); // NOLINT(bugprone-use-after-move): a moved request holds no number
+    EXPECT_TRUE(PostToLiveRequest(moved.User(), 5, 6, release));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(receiver.messages, (std::vector<UINT>{WM_USER + 7, WM_USER + 8}));
+    EXPECT_EQ(released, 2); // the delivered ones; the refused ones stay the caller's
+    {
+        CLiveRequest scoped = CLiveRequest::Register(&receiver, WM_USER + 9);
+        firstUser = scoped.User();
+    }
+    EXPECT_FALSE(PostToLiveRequest(firstUser, 0, 0, release)); // gone with its owner
 }
 
 struct Record {
@@ -141,4 +196,21 @@ TEST(BeatTimerTest, FiresUntilStoppedAlsoByItsHandler)
     EXPECT_EQ(ticking.BeatPeriod(), 50);
     ticking.stop();
     EXPECT_FALSE(ticking.isActive());
+}
+
+TEST(LastFolderTest, EachPurposeOpensWhereItsLastDialogWasLeft)
+{
+    ForgetFolders();
+    EXPECT_TRUE(LastFolder("upload").isEmpty()); // the dialog's own default
+    RememberFolder("upload", QString());         // cancelled: nothing
+    EXPECT_TRUE(LastFolder("upload").isEmpty());
+    RememberFolder("recorder-config", "/tmp/configs/kv5.conf");
+    EXPECT_EQ(LastFolder("recorder-config"), "/tmp/configs");
+    // A purpose without its own folder starts where the last dialog was left.
+    EXPECT_EQ(LastFolder("upload"), "/tmp/configs");
+    RememberFolder("upload", "/var/tmp", true);
+    EXPECT_EQ(LastFolder("upload"), "/var/tmp");
+    EXPECT_EQ(LastFolder("recorder-config"), "/tmp/configs");
+    ForgetFolders();
+    EXPECT_TRUE(LastFolder("recorder-config").isEmpty());
 }

@@ -1,8 +1,14 @@
 #include "platform/ui/widgets/MessageBoxService.h"
 
+#include "platform/ui/widgets/WindowLoops.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -80,6 +86,42 @@ int AnswerOf(int button, MessageButtons buttons)
     }
 }
 
+// Qt's file dialog writes the files' dates in the system's locale: in the
+// program's (the default locale) instead.
+class CFileDatesInLanguage : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        constexpr int kDateColumn = 3;
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (files && role == Qt::DisplayRole && index.column() == kDateColumn)
+            return QLocale().toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// A file or folder as Qt's static pickers ask for it, the dates in the
+// program's language.
+QString PickFile(QWidget* parent, const QString& caption, const QString& path, const QString& filter,
+                 QFileDialog::AcceptMode accept, QFileDialog::FileMode mode)
+{
+    const QFileInfo info(path);
+    const bool folderGiven = path.isEmpty() || info.isDir() || mode == QFileDialog::Directory;
+    QFileDialog dialog(parent, caption, folderGiven ? path : info.absolutePath(), filter);
+    dialog.setAcceptMode(accept);
+    dialog.setFileMode(mode);
+    if (mode == QFileDialog::Directory)
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (!folderGiven)
+        dialog.selectFile(info.fileName());
+    dialog.setProxyModel(new CFileDatesInLanguage(&dialog));
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.front();
+}
+
 class CQtMessageBoxService : public IMessageBoxService {
 public:
     int MessageBox(QWidget* parent, const QString& text, MessageButtons buttons) override
@@ -126,17 +168,17 @@ public:
 
     QString OpenFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) override
     {
-        return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+        return PickFile(parent, caption, folder, filter, QFileDialog::AcceptOpen, QFileDialog::ExistingFile);
     }
 
     QString SaveFileName(QWidget* parent, const QString& caption, const QString& path, const QString& filter) override
     {
-        return QFileDialog::getSaveFileName(parent, caption, path, filter);
+        return PickFile(parent, caption, path, filter, QFileDialog::AcceptSave, QFileDialog::AnyFile);
     }
 
     QString FolderName(QWidget* parent, const QString& caption, const QString& folder) override
     {
-        return QFileDialog::getExistingDirectory(parent, caption, folder);
+        return PickFile(parent, caption, folder, QString(), QFileDialog::AcceptOpen, QFileDialog::Directory);
     }
 
 private:
@@ -232,6 +274,9 @@ void SetMessageBoxService(IMessageBoxService* service)
 
 int UiMessageBox(QWidget* parent, const QString& text, MessageButtons buttons)
 {
+    // The client is closing: nothing more is asked or told.
+    if (AreWindowLoopsRefused())
+        return RefusingAnswer(buttons);
     if (g_openBoxes > 0) {
         if (buttons != MessageButtons::Ok)
             return buttons == MessageButtons::YesNo ? IDNO : IDCANCEL;
@@ -261,7 +306,7 @@ void UiMessageBoxAsync(QWidget* parent, const QString& text, MessageButtons butt
         if (value != 0 && done && (!hasContext || guard))
             done(value);
     };
-    if (g_openBoxes > 0) {
+    if (g_openBoxes > 0 || AreWindowLoopsRefused()) {
         answer(UiMessageBox(parent, text, buttons)); // refused or held at once
         return;
     }

@@ -77,7 +77,9 @@ public:
 // a timer). Such a box never opens inside the open one: a notice (Ok) is
 // held and shown once the open box has closed (the same text once), a
 // question gets its refusing answer at once (IDCANCEL, or IDNO for YesNo)
-// without being shown.
+// without being shown. While the client closes (EndWindowLoops, WindowLoops.h)
+// nothing is shown: a question gets its refusing answer, a notice is
+// dropped.
 int UiMessageBox(QWidget* parent, const QString& text, MessageButtons buttons);
 
 // The same box without waiting: returns at once, and done gets the answer

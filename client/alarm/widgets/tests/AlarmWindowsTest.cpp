@@ -25,18 +25,21 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimeEdit>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 
 namespace {
@@ -539,6 +542,92 @@ TEST_F(AlarmWindowsTest, AlarmVideoBurstRaisesOnce)
     video.reject();
     QCoreApplication::processEvents();
     EXPECT_EQ(2, counter.raises);
+    video.removeEventFilter(&counter);
+}
+
+// The alarm video never takes the operator's input: it waits while the
+// operator uses a dialog or a menu is open (the menu stays open, the typing
+// goes on in the dialog's box), comes up once they have closed without
+// being activated, and is never raised above a dialog in use.
+TEST_F(AlarmWindowsTest, AlarmVideoShowsWithoutActivationAndWaitsForTheDialogInUse)
+{
+    const auto pump = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 250 && !done(); ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QTest::qWait(10);
+        }
+        return done();
+    };
+    QWidget main;
+    main.resize(800, 600);
+    main.show();
+    auto owned = std::make_unique<FakeAlarmPage>();
+    FakeAlarmPage* page = owned.get();
+    FakeAlarmHost host;
+    CDlgAlarmVideo video(std::move(owned), &host, &main);
+    EXPECT_TRUE(video.testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_FALSE(video.windowFlags() & Qt::WindowDoesNotAcceptFocus); // a click gives it the keyboard
+
+    // A dialog has the keyboard: the alarm waits, the typing goes on.
+    QDialog dialog(&main);
+    auto* edit = new QLineEdit(&dialog);
+    dialog.show();
+    dialog.activateWindow();
+    edit->setFocus();
+    ASSERT_TRUE(pump([&] { return QApplication::activeWindow() == &dialog && edit->hasFocus(); }));
+    video.ShowAlarmVideo(7, 0, 0);
+    EXPECT_TRUE(video.isHidden());
+    EXPECT_EQ(1u, video.HeldCount());
+    QTest::keyClicks(edit, "KV-1");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ("KV-1", edit->text());
+    QTest::qWait(400); // the pump's timer looks again meanwhile
+    EXPECT_TRUE(video.isHidden());
+    EXPECT_EQ(&dialog, QApplication::activeWindow());
+    EXPECT_EQ(edit, QApplication::focusWidget());
+    // Once the dialog has closed it comes up, the keyboard left where it is.
+    dialog.hide();
+    main.activateWindow();
+    ASSERT_TRUE(pump([&] { return video.isVisible(); }));
+    EXPECT_EQ(0u, video.HeldCount());
+    EXPECT_EQ((std::vector<std::string>{"split 2", "play 7 0", "toggle", "maximize"}), page->calls);
+    // Shown without being activated (the test platform activates every
+    // window it shows; a window manager does not when asked so).
+    EXPECT_TRUE(video.testAttribute(Qt::WA_ShowWithoutActivating));
+
+    // An open menu stays open: the next channel waits until it has closed.
+    QMenu menu(&main);
+    menu.addAction("Acknowledge");
+    menu.popup(main.mapToGlobal(QPoint(50, 50)));
+    ASSERT_TRUE(pump([&] { return menu.isVisible(); }));
+    video.reject();
+    video.ShowAlarmVideo(7, 1, 0);
+    EXPECT_TRUE(video.isHidden());
+    EXPECT_TRUE(menu.isVisible());
+    menu.hide();
+    ASSERT_TRUE(pump([&] { return video.isVisible(); }));
+
+    // Shown, and a dialog in use: a further alarm does not raise it above
+    // the dialog; it waits for it.
+    struct RaiseCount : QObject {
+        int raises = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            raises += event->type() == QEvent::ZOrderChange ? 1 : 0;
+            return false;
+        }
+    } counter;
+    video.installEventFilter(&counter);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(pump([&] { return QApplication::activeWindow() == &dialog; }));
+    counter.raises = 0;
+    video.ShowAlarmVideo(8, 2, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(0, counter.raises);
+    EXPECT_EQ(&dialog, QApplication::activeWindow());
+    dialog.hide();
+    EXPECT_TRUE(pump([&] { return counter.raises > 0 && video.HeldCount() == 0; }));
     video.removeEventFilter(&counter);
 }
 

@@ -6,11 +6,11 @@
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/devtree/CQtDevTreeView.h"
-#include "client/mainwindow/CDlgPaneDev.h"
 #include "client/mainwindow/CZuqClientDlg.h"
 #include "client/mainwindow/tests/window/MainWindowFakes.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/tests/SimSessionSuite.h"
+#include "client/treepane/CDlgPaneDev.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -171,6 +171,43 @@ TEST_F(DemoFleetRoad, TypingKeepsTheTextAndAChosenMatchIsSelectedOpenedAndShown)
         EXPECT_FALSE(shown.isEmpty());
         EXPECT_TRUE(Pane()->Tree()->viewport()->rect().contains(shown)) << "the chosen vehicle is scrolled into view";
     }
+}
+
+// A chosen match's text in the box is replaced by the next search, never
+// typed into (a click into the middle of "KV-98765(118765)" and the next
+// search typed there once gave "KV-98765(118KV-98765765)"): typed on at
+// once, or after a click brings the focus back into the box.
+TEST_F(DemoFleetRoad, TheNextSearchReplacesTheChosenMatchsText)
+{
+    QComboBox* combo = Pane()->SearchCombo();
+    QLineEdit* box = combo->lineEdit();
+    QAbstractItemView* list = Pane()->SearchCompleter()->popup();
+    auto choose = [&](const QString& typed, const QString& entry) {
+        box->clear();
+        box->setFocus();
+        ASSERT_TRUE(PumpUntil([&] { return box->hasFocus(); }));
+        TypeAsOperator(box, typed);
+        ASSERT_TRUE(list->isVisible());
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Return);
+        ASSERT_TRUE(PumpUntil([&] { return !list->isVisible() && box->selectedText() == entry; }))
+            << box->text().toStdString() << " / " << box->selectedText().toStdString();
+    };
+    choose("Bus 3-5", "Bus 3-5(20017)");
+    TypeAsOperator(box, "Bus 2-1");
+    EXPECT_EQ("Bus 2-1", box->text());
+
+    choose("Bus 3-5", "Bus 3-5(20017)");
+    box->clearFocus(); // the operator works elsewhere
+    ASSERT_TRUE(PumpUntil([&] { return !box->hasFocus(); }));
+    QApplication::setActiveWindow(m_dlg.get());
+    // A click after "Bus 3-5(200" into the box, with the focus or without:
+    // the text is selected all the same.
+    const int x = box->fontMetrics().horizontalAdvance("Bus 3-5(200") + box->contentsMargins().left() + 2;
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(x, box->height() / 2));
+    ASSERT_TRUE(PumpUntil([&] { return box->hasFocus() && box->selectedText() == "Bus 3-5(20017)"; }))
+        << box->text().toStdString() << " / " << box->selectedText().toStdString();
+    TypeAsOperator(box, "Bus 2");
+    EXPECT_EQ("Bus 2", box->text());
 }
 
 TEST_F(DemoFleetRoad, BlanksOnlyListNothingAndHideTheList)

@@ -10,14 +10,14 @@
 #include "client/devtree/CQtDevTreeView.h"
 #include "client/export/ExcelOperate.h"
 #include "client/mainwindow/CDlgPaneChannelGroup.h"
-#include "client/mainwindow/CDlgPaneDev.h"
-#include "client/mainwindow/CDlgPopDevInfo.h"
 #include "client/mainwindow/CZuqClientDlg.h"
 #include "client/mainwindow/tests/window/MainWindowFakes.h"
 #include "client/model/CMgrChannelGroup.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/DeviceMenuCommands.h"
 #include "client/tests/SimSessionSuite.h"
+#include "client/treepane/CDlgPaneDev.h"
+#include "client/treepane/CDlgPopDevInfo.h"
 #include "protocol/Md5.h"
 #include "testsupport/RecordingMessageBoxes.h"
 
@@ -35,6 +35,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -76,9 +77,9 @@ SimCompany Fleet()
 // Texts read "T<id>" where a check reads them.
 std::string Texts()
 {
-    return SimSessionSuite::TextsNamedByTheirIds({11003, 16047, 39704, 39783, 39784, 39789, 39790, 80130, 80132,
-                                                  80179, 80118, 80095, 80084, 66008, 66011, 66014, 66015, 66009,
-                                                  26017, 66000, 66001, 62006, 62007, 68030, 61021});
+    return SimSessionSuite::TextsNamedByTheirIds({11003, 16047, 80490, 39704, 39783, 39784, 39789, 39790, 80130,
+                                                  80132, 80179, 80118, 80095, 80084, 66008, 66011, 66014, 66015,
+                                                  66009, 26017, 66000, 66001, 62006, 62007, 68030, 61021});
 }
 
 class MenuPreview : public FakePreview {
@@ -87,8 +88,13 @@ public:
     bool coverOk = true; // the cover notice's answer
     int selected = -1;
     std::vector<std::string> groupCalls;
-    bool FindCell(int, int, bool, int* cell) override
+    std::map<int, int> playingIn; // channel -> the cell it already plays in
+    bool FindCell(int, int channel, bool, int* cell) override
     {
+        if (auto playing = playingIn.find(channel); playing != playingIn.end()) {
+            *cell = playing->second;
+            return true;
+        }
         *cell = foundCell;
         return foundCell >= 0;
     }
@@ -366,6 +372,18 @@ TEST_F(DeviceMenuWindowTest, VideoListeningAndTheCoverRules)
     EXPECT_EQ(m_preview.calls.front(), "Select 0");
     for (int c = 0; c < 4; ++c)
         EXPECT_EQ(1, Count(m_preview.calls, "Play 1002 " + std::to_string(c) + " sub")) << c;
+    // Two of its channels already play: the others start, and one notice
+    // names both cells.
+    m_preview.calls.clear();
+    m_boxes.texts.clear();
+    m_preview.playingIn = {{0, 3}, {2, 5}};
+    m_preview.freeCells = 2;
+    Pane()->Menu().OnMenuCommand(devcmd::kPlay);
+    EXPECT_EQ(1, Count(m_preview.calls, "Play 1002 1 sub"));
+    EXPECT_EQ(1, Count(m_preview.calls, "Play 1002 3 sub"));
+    ASSERT_EQ(1u, m_boxes.texts.size());
+    EXPECT_EQ("T804903, 5", m_boxes.texts[0]);
+    m_preview.playingIn.clear();
     theApp.SetDblClkMainStream(0);
 
     // Listening: channel 98 on a device item, the channel on a channel item.

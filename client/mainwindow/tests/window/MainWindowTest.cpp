@@ -7,7 +7,6 @@
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/devtree/CQtDevTreeView.h"
-#include "client/mainwindow/CDlgPaneDev.h"
 #include "client/mainwindow/CDlgPaneNav.h"
 #include "client/mainwindow/CZuqClientDlg.h"
 #include "client/mainwindow/CommandIcons.h"
@@ -17,15 +16,20 @@
 #include "client/model/MainDlgRecords.h"
 #include "client/services/MainCommandIds.h"
 #include "client/tests/SimSessionSuite.h"
+#include "client/treepane/CDlgPaneDev.h"
 #include "testsupport/RecordingMessageBoxes.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTest>
 #include <QToolButton>
 #include <QToolTip>
 #include <QTreeWidgetItem>
@@ -1254,6 +1258,39 @@ TEST_F(MainWindowTest, SearchSelectionAndSelectionFollowers)
     EXPECT_EQ(0, Pane()->GetSelectedChannel(&id, &channel));
     ASSERT_TRUE(Pane()->GetSelectedGroup());
     EXPECT_EQ(3, Pane()->GetSelectedGroup()->GetId());
+}
+
+// Digits typed into the search box and Enter take the one match the list
+// offers, as does a name typed whole among several matches; Enter with the
+// list closed takes the device the text names.
+TEST_F(MainWindowTest, EnterInTheSearchTakesTheMatchTheTextNames)
+{
+    QComboBox* combo = Pane()->SearchCombo();
+    QLineEdit* edit = combo->lineEdit();
+    QAbstractItemView* list = Pane()->SearchCompleter()->popup();
+    struct Case {
+        const char* typed;
+        int device;
+        bool listShown;
+    };
+    const Case cases[] = {{"10005", 1005, true}, {"Bus 1", 1001, true}, {"Bus 12", 1012, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Pane()->SelectDevice(1020);
+        edit->clear();
+        edit->setFocus();
+        QTest::keyClicks(edit, c.typed);
+        ASSERT_TRUE(PumpUntil([&] { return list->isVisible(); }));
+        if (!c.listShown) {
+            QTest::keyClick(list, Qt::Key_Escape);
+            ASSERT_TRUE(PumpUntil([&] { return !list->isVisible(); }));
+        }
+        // The keys go to the list while it shows.
+        QTest::keyClick(c.listShown ? static_cast<QWidget*>(list) : edit, Qt::Key_Return);
+        int id = 0, channel = 0;
+        ASSERT_TRUE(PumpUntil([&] { return Pane()->GetSelectedChannel(&id, &channel) == 1 && id == c.device; })) << id;
+        EXPECT_FALSE(list->isVisible());
+    }
 }
 
 TEST_F(MainWindowTest, AReloadStoppedSinceIsDropped)

@@ -4,11 +4,11 @@
 #include "base/TickClock.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
-#include "client/mainwindow/CDlgPaneDev.h"
 #include "client/mainwindow/CZuqClientDlg.h"
 #include "client/mainwindow/tests/window/MainWindowFakes.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/tests/SimSessionSuite.h"
+#include "client/treepane/CDlgPaneDev.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -13,13 +13,13 @@
 #include "client/mainwindow/CAboutDlg.h"
 #include "client/mainwindow/CDlgMain.h"
 #include "client/mainwindow/CDlgPaneChannelGroup.h"
-#include "client/mainwindow/CDlgPaneDev.h"
 #include "client/mainwindow/CDlgPaneNav.h"
 #include "client/mainwindow/CZuqClientDlg.h"
 #include "client/mainwindow/tests/window/MainWindowFakes.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/services/MainCommandIds.h"
+#include "client/treepane/CDlgPaneDev.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QAction>
@@ -240,6 +240,7 @@ TEST_F(WorkAreaWindow, ViewsPopOutAndFullScreen)
     EXPECT_TRUE(m_dlg->GetCommandAction(cmd::kPopOut)->isChecked());
     EXPECT_EQ(main->GetViewPop(), m_preview.label.parentWidget());
     EXPECT_TRUE(main->GetViewPop()->isVisible());
+    EXPECT_EQ(QString::fromStdString(GetLangText(10007)), main->GetViewPop()->windowTitle());
     main->GetViewPop()->resize(500, 300);
     EXPECT_EQ(QSize(640, 480), main->GetViewPop()->size()) << "the pop-out window's least size";
     EXPECT_EQ(cmd::kViewMapOnly, main->GetCurrentView());
@@ -452,9 +453,10 @@ TEST_F(WorkAreaWindow, TextsInBothLanguages)
         const char* about;
         const char* ok;
     } cases[] = {
-        {"english", "Map", "&View", "ZUQ Vehicle Surveillance Client ---- admin[127.0.0.1]", "About the ZUQ Client",
-         "OK"},
-        {"chinese", "地图", "视图(&V)", "ZUQ车辆视频监控客户端 ---- admin[127.0.0.1]", "关于ZUQ客户端", "确定"},
+        {"english", "Map", "&View", "ZUQ Vehicle Surveillance Client ---- admin[127.0.0.1]",
+         "About the ZUQ Vehicle Surveillance Client", "OK"},
+        {"chinese", "地图", "视图(&V)", "ZUQ车辆视频监控客户端 ---- admin[127.0.0.1]", "关于ZUQ车辆视频监控客户端",
+         "确定"},
     };
     for (const auto& c : cases) {
         UseLanguage(c.language);
@@ -470,6 +472,10 @@ TEST_F(WorkAreaWindow, TextsInBothLanguages)
             CAboutDlg about(m_dlg.get());
             EXPECT_EQ(QString::fromUtf8(c.about), about.windowTitle());
             EXPECT_TRUE(about.NameText().endsWith(" " + CAboutDlg::ProgramVersion()));
+            // The product named as the main window's title names it.
+            EXPECT_TRUE(
+                m_dlg->windowTitle().startsWith(about.NameText().chopped(CAboutDlg::ProgramVersion().size() + 1)))
+                << about.NameText().toStdString();
             EXPECT_EQ(QString::fromUtf8(c.ok), about.OkText());
             about.resize(360, 90);
             about.show();
@@ -494,7 +500,7 @@ TEST_F(WorkAreaWindow, TextsInBothLanguages)
     theApp.GetLanguageFolder();
     CAboutDlg about;
     EXPECT_EQ(QString::fromStdString(GetLangText(39681)), about.windowTitle());
-    EXPECT_TRUE(about.NameText().startsWith("ZuqClient "));
+    EXPECT_TRUE(about.NameText().startsWith(QString::fromStdString(GetLangText(10005)) + " "));
     theApp.SaveLanguageName("english");
     theApp.GetLanguageFolder();
 }

@@ -574,10 +574,10 @@ TEST_F(Curves, PrintingTwoCopiesLandscapeAndPortraitNoPointsAndCancel)
     const QImage copy2 = RenderPdfPage(m_pdf.file, 2, m_files.path());
     ASSERT_FALSE(copy1.isNull());
     EXPECT_EQ(copy1, copy2);
-    // Printed sheets as pdftoppm renders them: portrait keeps the time axis
-    // along the bottom (65 screen pixels above the drawing's bottom);
-    // landscape turns the chart, so that row only crosses the value grid
-    // lines and the time axis runs down the left (60 screen pixels in).
+    // Printed sheets as pdftoppm renders them: a portrait page and a
+    // landscape page, each with the time axis along the bottom (65 screen
+    // pixels above the drawing's bottom): the printer's page takes the
+    // orientation asked for, and the chart is not turned on it.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const double toPage = 96.0 / (screen ? screen->logicalDotsPerInchX() : 96.0);
     auto printedSheet = [&](int orientation) {
@@ -597,18 +597,25 @@ TEST_F(Curves, PrintingTwoCopiesLandscapeAndPortraitNoPointsAndCancel)
             onAxis += AxisNear(page, x, y) ? 1 : 0;
         return all ? static_cast<double>(onAxis) / all : 0.0;
     };
-    const QImage printedPortrait = printedSheet(1), printedLandscape = printedSheet(0);
+    const QImage printedPortrait = printedSheet(1);
+    const QRect portraitDrawing = m_pdf.drawing96;
+    const QImage printedLandscape = printedSheet(0);
     ASSERT_FALSE(printedPortrait.isNull());
     ASSERT_FALSE(printedLandscape.isNull());
+    EXPECT_GT(printedPortrait.height(), printedPortrait.width());
+    EXPECT_GT(printedLandscape.width(), printedLandscape.height());
+    EXPECT_GT(m_pdf.drawing96.width(), portraitDrawing.width());
+    EXPECT_GT(bottomAxisShare(printedLandscape), 0.9);
+    m_pdf.drawing96 = portraitDrawing;
     EXPECT_GT(bottomAxisShare(printedPortrait), 0.9);
-    EXPECT_LT(bottomAxisShare(printedLandscape), 0.3);
-    EXPECT_TRUE(AxisNear(printedLandscape, m_pdf.drawing96.x() + static_cast<int>(60 * toPage),
-                         printedLandscape.height() / 2)); // the turned time axis
     m_orientation = 0;
-    // Landscape and portrait sheets, rendered onto images, differ.
-    auto sheet = [&](int orientation) {
+    // Landscape and portrait sheets, rendered onto images, differ: on a
+    // page that stays portrait (a printer without landscape, or portrait
+    // chosen in the print dialog) landscape turns the chart to run along
+    // the page's long side.
+    auto sheet = [&](int orientation, QSize size = QSize(850, 1100)) {
         window.SetOrientation(orientation);
-        QImage image(850, 1100, QImage::Format_RGB32);
+        QImage image(size, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter p(&image);
         PrintCurvePage(1, p, image.rect(), 1.0, 1.0, &window, 0);
@@ -620,6 +627,12 @@ TEST_F(Curves, PrintingTwoCopiesLandscapeAndPortraitNoPointsAndCancel)
     EXPECT_EQ(CDrawXY::AxisColour(), portrait.pixelColor(425, bottom));
     EXPECT_NE(CDrawXY::AxisColour(), landscape.pixelColor(425, bottom));
     EXPECT_EQ(CDrawXY::AxisColour(), landscape.pixelColor(60, 500));
+    // Landscape on a landscape page: the chart as on screen.
+    const QImage wide = sheet(0, QSize(1100, 850));
+    int onAxis = 0;
+    for (int x = 100; x < 1000; ++x)
+        onAxis += AxisNear(wide, x, 850 - 65) ? 1 : 0;
+    EXPECT_GT(onAxis, 850);
     QDir().mkpath(QString::fromUtf8(ZUQ_SCREENSHOT_DIR));
     landscape.save(QString::fromUtf8(ZUQ_SCREENSHOT_DIR) + "/statistics_curve_print_landscape.png");
     portrait.save(QString::fromUtf8(ZUQ_SCREENSHOT_DIR) + "/statistics_curve_print_portrait.png");

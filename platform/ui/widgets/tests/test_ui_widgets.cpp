@@ -7,15 +7,23 @@
 #include "testsupport/RecordingMessageBoxes.h"
 #include "testsupport/WidgetTextCheck.h"
 
+#include <QAbstractProxyModel>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFrame>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -47,6 +55,54 @@ TEST(QtTranslationsTest, QtTextsFollowTheLanguageAndStayEnglishWithoutTheCatalog
     // Back to English: the Chinese catalogue is taken away again.
     EXPECT_FALSE(InstallQtTranslations("english"));
     EXPECT_EQ(cancel(), QStringLiteral("Cancel"));
+}
+
+// Qt's file dialog in Chinese: the type of a folder from the program's own
+// texts (Qt's catalogue has none) and the dates in the language's form;
+// both back to Qt's English with English.
+TEST(QtTranslationsTest, TheFileDialogNamesFolderTypesAndDatesInTheLanguage)
+{
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!QFileInfo::exists(folder + QStringLiteral("/qtbase_zh_CN.qm")))
+        GTEST_SKIP() << "Qt's Chinese catalogue is not installed (qt6-translations-l10n)";
+    SetQtOwnTexts([](const char* context, const char* source) {
+        return QString(context) == "QAbstractFileIconProvider" && QString(source) == "Folder" ? QString("folder-zh")
+                                                                                              : QString();
+    });
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+    // The dialog's type and date cells of the folder, read while it is open.
+    const auto shown = [&] {
+        QStringList cells;
+        QTimer::singleShot(300, qApp, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (auto* found = qobject_cast<QFileDialog*>(top); found && found->isVisible())
+                        dialog = found;
+            if (!dialog)
+                return;
+            QAbstractProxyModel* proxy = dialog->proxyModel();
+            auto* files = proxy ? qobject_cast<QFileSystemModel*>(proxy->sourceModel()) : nullptr;
+            if (files) {
+                const QModelIndex sub = proxy->mapFromSource(files->index(dir.path() + "/sub"));
+                cells << proxy->index(sub.row(), 2, sub.parent()).data().toString()
+                      << proxy->index(sub.row(), 3, sub.parent()).data().toString();
+            }
+            dialog->reject();
+        });
+        EXPECT_EQ(QString(), GetMessageBoxService().OpenFileName(nullptr, "Open", dir.path(), "*"));
+        return cells;
+    };
+    const QDateTime modified = QFileInfo(dir.path() + "/sub").lastModified();
+    ASSERT_TRUE(InstallQtTranslations("chinese"));
+    EXPECT_EQ(
+        (QStringList{"folder-zh", QLocale(QLocale::Chinese, QLocale::China).toString(modified, QLocale::ShortFormat)}),
+        shown());
+    EXPECT_FALSE(InstallQtTranslations("english"));
+    EXPECT_EQ((QStringList{"Folder", QLocale::system().toString(modified, QLocale::ShortFormat)}), shown());
+    SetQtOwnTexts(nullptr);
 }
 
 // A dialog or message box narrower than its title is widened when it shows,

@@ -1,4 +1,4 @@
-#include "client/mainwindow/DevTreeDrag.h"
+#include "client/treepane/DevTreeDrag.h"
 
 #include "client/controls/CDGTreeCtrl.h"
 #include "client/controls/CtrlMessage.h"

@@ -1,4 +1,4 @@
-#include "client/mainwindow/CDevTreeMenu.h"
+#include "client/treepane/CDevTreeMenu.h"
 
 #include "base/CodePage.h"
 #include "client/core/CUIConfig.h"
@@ -7,7 +7,6 @@
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
 #include "client/core/records/DeviceRecords.h"
-#include "client/mainwindow/CDlgPopDevInfo.h"
 #include "client/model/CDevUserInfo.h"
 #include "client/model/CVDevGroup.h"
 #include "client/model/CVDvsDevice.h"
@@ -17,6 +16,7 @@
 #include "client/model/DeviceMenuCommands.h"
 #include "client/services/CMainServices.h"
 #include "client/services/IDevPaneOwner.h"
+#include "client/treepane/CDlgPopDevInfo.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QCursor>
@@ -27,23 +27,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QStringList>
 #include <QTemporaryFile>
 #include <QUrl>
 
 #include <map>
-#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace {
-
-// Live maintenance requests by generation: the library's callback posts a
-// reply only to a window whose menu still waits for that request.
-std::mutex g_requestLock;
-struct PendingRequest {
-    QObject* window;
-    UINT message;
-};
-std::map<int, PendingRequest> g_requests;
-int g_nextGeneration = 0;
 
 std::function<void(const std::string&)>& ShowFileHook()
 {
@@ -202,7 +194,10 @@ void CDevTreeMenu::PreviewChannel(int deviceId, int channel, int mainStream, int
     IPreviewPane* preview = m_services->preview;
     int number = 0;
     if (preview->FindCell(deviceId, channel, mainStream != 0, &number)) {
-        ShowMessage(QString::fromStdString(GetLangText(16047)) + QString::number(number), m_window);
+        if (m_alreadyPlaying)
+            m_alreadyPlaying->push_back(number);
+        else
+            ShowMessage(QString::fromStdString(GetLangText(16047)) + QString::number(number), m_window);
     } else if (!preview->PlayInFreeCell(deviceId, channel, mainStream != 0)) {
         if (theApp.GetPreVideoCoverTip()) {
             // One question for one action: the channels after the first of
@@ -245,6 +240,10 @@ void CDevTreeMenu::PreviewAllChannels(CVDvsDevice* device)
     const int outer = m_coverAnswer;
     if (outer == kCoverNoAction)
         m_coverAnswer = kCoverAsking;
+    // The channels that already play are told of once, after the others
+    // have started.
+    std::vector<int> playing;
+    std::vector<int>* outerPlaying = std::exchange(m_alreadyPlaying, &playing);
     const int deviceId = device->GetId();
     const int channels = device->GetChannelCount();
     for (int c = 0; c < channels; ++c) {
@@ -255,6 +254,14 @@ void CDevTreeMenu::PreviewAllChannels(CVDvsDevice* device)
             preview->SelectCell(++selected);
     }
     m_coverAnswer = outer;
+    m_alreadyPlaying = outerPlaying;
+    if (playing.empty())
+        return;
+    QStringList cells;
+    for (int number : playing)
+        cells << QString::number(number);
+    const int text = playing.size() == 1 ? 16047 : 80490;
+    ShowMessage(QString::fromStdString(GetLangText(text)) + cells.join(", "), m_window);
 }
 
 void CDevTreeMenu::PreviewSelected(int mainStream)
@@ -371,25 +378,18 @@ void CDevTreeMenu::RunSmsCommand(int command)
 
 void CDevTreeMenu::ReleaseMaintenance()
 {
-    if (!m_maintenance)
-        return;
-    {
-        std::lock_guard<std::mutex> guard(g_requestLock);
-        g_requests.erase(m_maintenanceGeneration);
-    }
-    VADERID_MCReleaseHandle(m_maintenance);
-    m_maintenance = nullptr;
+    // Its reply is no longer posted, then the request is given back.
+    m_maintenanceRequest.Reset();
+    m_maintenance.Reset();
 }
 
 void CDevTreeMenu::OnSetInfoCB(_IDNMngCmdMsg* message, void* user)
 {
     if (!message)
         return;
-    const int generation = static_cast<int>(reinterpret_cast<intptr_t>(user));
-    std::lock_guard<std::mutex> guard(g_requestLock);
-    auto it = g_requests.find(generation);
-    if (it == g_requests.end() ||
-        !PostWindowMessage(it->second.window, it->second.message, reinterpret_cast<WPARAM>(message), generation,
+    // The request's number goes with the reply, so the menu knows it.
+    if (!PostToLiveRequest(user, reinterpret_cast<WPARAM>(message),
+                           static_cast<LPARAM>(reinterpret_cast<intptr_t>(user)),
                            [message] { VADERID_MCReleaseMsg(message); }))
         VADERID_MCReleaseMsg(message);
 }
@@ -404,23 +404,11 @@ void CDevTreeMenu::RunMaintenance(CVDvsDevice* device, int suspend)
         ReleaseMaintenance();
     }
     m_maintenanceIds.assign(1, static_cast<uint32_t>(device->GetId()));
-    int generation = 0;
-    {
-        std::lock_guard<std::mutex> guard(g_requestLock);
-        generation = ++g_nextGeneration;
-        g_requests[generation] = {m_window, m_replyMessage};
-    }
-    m_maintenanceGeneration = generation;
-    VADERID_HANDLE handle = nullptr;
-    VADERID_MCSetDevMaintenanceManage(m_maintenanceIds.data(), 1, suspend,
-                                      reinterpret_cast<void*>(intptr_t(generation)), &CDevTreeMenu::OnSetInfoCB,
-                                      &handle);
-    if (!handle) {
-        std::lock_guard<std::mutex> guard(g_requestLock);
-        g_requests.erase(generation);
-        return;
-    }
-    m_maintenance = handle;
+    m_maintenanceRequest = CLiveRequest::Register(m_window, m_replyMessage);
+    VADERID_MCSetDevMaintenanceManage(m_maintenanceIds.data(), 1, suspend, m_maintenanceRequest.User(),
+                                      &CDevTreeMenu::OnSetInfoCB, m_maintenance.Receive());
+    if (!m_maintenance)
+        m_maintenanceRequest.Reset();
 }
 
 void CDevTreeMenu::OnDevInfoSetResult(_IDNMngCmdMsg* message, int generation)
@@ -431,7 +419,7 @@ void CDevTreeMenu::OnDevInfoSetResult(_IDNMngCmdMsg* message, int generation)
         _IDNMngCmdMsg* message;
         ~Release() { VADERID_MCReleaseMsg(message); }
     } release{message};
-    if (!m_maintenance || generation != m_maintenanceGeneration)
+    if (!m_maintenance || static_cast<uintptr_t>(generation) != m_maintenanceRequest.Number())
         return; // a dropped request
     ReleaseMaintenance();
     if (message->errorCode != 0) {

@@ -1,4 +1,4 @@
-#include "client/mainwindow/CDlgPaneDev.h"
+#include "client/treepane/CDlgPaneDev.h"
 
 #include "base/TickClock.h"
 #include "client/controls/CDGTreeCtrl.h"
@@ -8,10 +8,6 @@
 #include "client/core/LangTexts.h"
 #include "client/devtree/CQtDevTreeView.h"
 #include "client/devtree/DeviceTreeIcons.h"
-#include "client/mainwindow/CDevTreeSearch.h"
-#include "client/mainwindow/CDevTreeState.h"
-#include "client/mainwindow/DevTreeDrag.h"
-#include "client/mainwindow/DeviceTreeImage.h"
 #include "client/model/CMgrChannelGroup.h"
 #include "client/model/CVDevGroup.h"
 #include "client/model/CVDvsDevice.h"
@@ -19,6 +15,11 @@
 #include "client/model/CVideoRecord.h"
 #include "client/model/MainDlgRecords.h"
 #include "client/services/IDevPaneOwner.h"
+#include "client/treepane/CDevGroupCounts.h"
+#include "client/treepane/CDevTreeSearch.h"
+#include "client/treepane/CDevTreeState.h"
+#include "client/treepane/DevTreeDrag.h"
+#include "client/treepane/DeviceTreeImage.h"
 
 #include <QComboBox>
 #include <QCompleter>
@@ -80,6 +81,7 @@ CDlgPaneDev::CDlgPaneDev(IDevPaneOwner* owner, const CClientModel& model, const 
     // writes into the box does not.
     m_searchMatches = std::make_unique<CDevTreeSearch>(m_search, m_model.devices, this);
     m_treeState = std::make_unique<CDevTreeState>(m_tree, m_view.get());
+    m_counts = std::make_unique<CDevGroupCounts>(m_tree, m_view.get(), &m_model.devices, &m_index);
     connect(m_search->lineEdit(), &QLineEdit::textEdited, this,
             [this](const QString& text) { OnSearchTextChanged(text); });
     connect(m_searchMatches->Completer(), QOverload<const QModelIndex&>::of(&QCompleter::activated), this,
@@ -89,6 +91,11 @@ CDlgPaneDev::CDlgPaneDev(IDevPaneOwner* owner, const CClientModel& model, const 
             });
     connect(m_search, QOverload<int>::of(&QComboBox::activated), this,
             [this](int index) { SelectDevice(m_search->itemData(index).toInt()); });
+    // Enter with the list closed: the device the text names.
+    connect(m_search->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (const int id = m_searchMatches->DeviceOfText(m_search->lineEdit()->text()))
+            SelectDevice(id);
+    });
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this] { ApplySelectionEffects(); });
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { OnDoubleClick(item); });
     m_menu = std::make_unique<CDevTreeMenu>(*this, this, WM_DEVINFO_SET_RESULT, m_owner, m_model, m_services);
@@ -217,15 +224,14 @@ bool CDlgPaneDev::IsChannelItem(QTreeWidgetItem* item) const
     return item && CVMgrDevice::IsChannelItem(m_view.get(), item);
 }
 
+CDlgPaneDev::DeviceSlot* CDlgPaneDev::Slot(int deviceId)
+{
+    return m_index.FindSlot(deviceId);
+}
+
 QTreeWidgetItem* CDlgPaneDev::DeviceItem(int deviceId) const
 {
-    if (!m_itemSlots.empty()) {
-        const int64_t at = int64_t{deviceId} - m_firstSlotId;
-        return at >= 0 && at < static_cast<int64_t>(m_itemSlots.size()) ? m_itemSlots[static_cast<size_t>(at)]
-                                                                        : nullptr;
-    }
-    auto it = m_deviceItems.find(deviceId);
-    return it == m_deviceItems.end() ? nullptr : it->second;
+    return m_index.Find(deviceId);
 }
 
 QTreeWidgetItem* CDlgPaneDev::FindDeviceItem(int deviceId)
@@ -236,48 +242,9 @@ QTreeWidgetItem* CDlgPaneDev::FindDeviceItem(int deviceId)
     return item;
 }
 
-// One walk over groups and devices (channels are not entered). The first
-// item of an id found keeps it.
 void CDlgPaneDev::RebuildItemIndex()
 {
-    m_itemSlots.clear();
-    m_deviceItems.clear();
-    m_foundItems.clear();
-    int low = 0;
-    int high = 0;
-    std::vector<QTreeWidgetItem*> stack;
-    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
-        stack.push_back(m_tree->topLevelItem(i));
-    while (!stack.empty()) {
-        QTreeWidgetItem* item = stack.back();
-        stack.pop_back();
-        if (IsDeviceItem(item)) {
-            const int id = ItemData(item);
-            low = m_foundItems.empty() ? id : std::min(low, id);
-            high = m_foundItems.empty() ? id : std::max(high, id);
-            m_foundItems.emplace_back(id, item);
-            continue;
-        }
-        for (int i = 0; i < item->childCount(); ++i)
-            stack.push_back(item->child(i));
-    }
-    if (m_foundItems.empty())
-        return;
-    const int64_t range = int64_t{high} - low + 1;
-    if (IdsLieClose(range, m_foundItems.size())) {
-        m_firstSlotId = low;
-        m_itemSlots.assign(static_cast<size_t>(range), nullptr);
-        for (const auto& [id, item] : m_foundItems) {
-            QTreeWidgetItem*& slot = m_itemSlots[static_cast<size_t>(int64_t{id} - low)];
-            if (!slot)
-                slot = item;
-        }
-    } else {
-        m_deviceItems.reserve(m_foundItems.size());
-        for (const auto& [id, item] : m_foundItems)
-            m_deviceItems.emplace(id, item);
-    }
-    m_foundItems.clear();
+    m_index.Rebuild(*m_tree, *m_view);
 }
 
 int CDlgPaneDev::GetSelectedChannel(int* deviceId, int* channel)
@@ -397,7 +364,8 @@ void CDlgPaneDev::RefreshDevice(CVDvsDevice* device, int changeFlag, int noResor
 // changes), so a change of the device's own state leaves the channels out.
 void CDlgPaneDev::RefreshDeviceAs(CVDvsDevice* device, int image, int noResort, bool withChannels)
 {
-    QTreeWidgetItem* item = DeviceItem(device->GetId());
+    DeviceSlot* slot = Slot(device->GetId());
+    QTreeWidgetItem* item = slot ? slot->item : nullptr;
     if (!item)
         return;
     {
@@ -415,16 +383,19 @@ void CDlgPaneDev::RefreshDeviceAs(CVDvsDevice* device, int image, int noResort, 
             m_view->SetItemImage(channel, channelImage, channelImage);
         }
     }
+    // The item's place in its group's order and the group's count follow
+    // the device's online flag (the parent is sorted at the batch's end).
+    const bool online = device->GetOnline() != 0;
+    m_view->SetItemOnline(item, online);
     if (!noResort && item->parent()) {
         // Over a frame the tree may be built anew: the device is kept, and
         // its parent found when the frame ends.
         if (m_orderFrame.isActive())
             m_frameDevices.push_back(device->GetId());
         else
-            MarkParentDirty(item->parent());
+            MarkParentDirty(item->parent(), slot);
     }
-    m_countsDirty = true;
-    m_countDevices.push_back(device->GetId());
+    m_counts->CountOnline(*slot, online);
     if (m_batchDepth == 0)
         EndBatch();
 }
@@ -463,143 +434,74 @@ void CDlgPaneDev::TakeFrameDevices()
     m_frameDevices.clear();
 }
 
-void CDlgPaneDev::MarkParentDirty(QTreeWidgetItem* parent)
+void CDlgPaneDev::MarkParentDirty(QTreeWidgetItem* parent, const DeviceSlot* slot)
 {
     if (m_dirtyGeneration != m_view->Generation()) {
         m_dirtyParents.clear();
+        m_dirtyGroups.clear();
+        m_lastDirtyParent = nullptr;
         m_dirtyGeneration = m_view->Generation();
     }
+    if (slot && slot->group >= 0 && m_counts->Generation() == m_dirtyGeneration) {
+        CDevGroupCounts::Group& group = m_counts->At(slot->group);
+        if (group.item == parent) {
+            if (!group.dirty)
+                m_dirtyGroups.push_back(slot->group);
+            group.dirty = true;
+            return;
+        }
+    }
+    if (parent == m_lastDirtyParent)
+        return;
     m_dirtyParents.insert(parent);
+    m_lastDirtyParent = parent;
+}
+
+// Only a group whose order the online changes broke is sorted; the others
+// are walked once, their items' places compared.
+void CDlgPaneDev::SortParent(QTreeWidgetItem* parent)
+{
+    if (m_view->SortByPlaces(parent) < 0)
+        m_model.devices.SortChildren(m_view.get(), parent);
 }
 
 void CDlgPaneDev::EndBatch()
 {
     if (m_batchDepth > 0 && --m_batchDepth > 0)
         return;
-    if (m_dirtyGeneration != m_view->Generation())
-        m_dirtyParents.clear(); // built anew since: every group is sorted
+    if (m_dirtyGeneration != m_view->Generation()) {
+        // Built anew since: every group is sorted.
+        m_dirtyParents.clear();
+        m_dirtyGroups.clear();
+    }
+    for (int index : m_dirtyGroups) {
+        CDevGroupCounts::Group& group = m_counts->At(index);
+        group.dirty = false;
+        if (!m_dirtyParents.count(group.item))
+            SortParent(group.item);
+    }
+    m_dirtyGroups.clear();
     for (QTreeWidgetItem* parent : m_dirtyParents)
-        m_model.devices.SortChildren(m_view.get(), parent);
+        SortParent(parent);
     m_dirtyParents.clear();
-    if (m_countsDirty)
+    m_lastDirtyParent = nullptr;
+    if (m_counts->TakeDirty())
         UpdateGroupCounts(false);
-    m_countsDirty = false;
     if (m_repaintAfterBatch)
         m_tree->viewport()->update();
     m_repaintAfterBatch = false;
 }
 
-// "(online/total)" behind the root text and every group's own name, counted
-// over the device items below each at any depth. A status batch that
-// changed a few vehicles counts the devices of their parents again and adds
-// up the groups (thousands), not every device item of the tree (100,000).
+// Before a count of all drops the counted groups, the groups waiting for
+// their sort are kept by their items.
 void CDlgPaneDev::UpdateGroupCounts(bool all)
 {
-    std::vector<int> changed;
-    changed.swap(m_countDevices);
-    if (all || m_countedGeneration != m_view->Generation()) {
-        CountAllGroups();
-        ShowGroupCounts();
-        return;
-    }
-    CVMgrDevice* model = &m_model.devices;
-    std::vector<int> parents;
-    for (int deviceId : changed) {
-        QTreeWidgetItem* item = DeviceItem(deviceId);
-        if (!item || !item->parent())
-            continue;
-        auto at = m_countedIndex.find(item->parent());
-        if (at == m_countedIndex.end()) {
-            // Below an item that was not counted: count all.
-            CountAllGroups();
-            ShowGroupCounts();
-            return;
-        }
-        parents.push_back(at->second);
-    }
-    std::sort(parents.begin(), parents.end());
-    parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
-    for (int index : parents) {
-        CountedGroup& group = m_counted[static_cast<size_t>(index)];
-        group.online = 0;
-        group.total = 0;
-        for (int i = 0; i < group.item->childCount(); ++i) {
-            QTreeWidgetItem* child = group.item->child(i);
-            if (!IsDeviceItem(child))
-                continue;
-            ++group.total;
-            const CVDvsDevice* device = model->FindDevice(ItemData(child));
-            group.online += device && device->GetOnline() != 0 ? 1 : 0;
-        }
-    }
-    ShowGroupCounts();
-}
-
-void CDlgPaneDev::CountAllGroups()
-{
-    m_countDevices.clear();
-    m_counted.clear();
-    m_countedIndex.clear();
-    m_countedGeneration = m_view->Generation();
-    COnlineIds& online = m_onlineIds;
-    m_model.devices.CollectOnlineIds(&online);
-    std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int parent) {
-        const int at = static_cast<int>(m_counted.size());
-        m_counted.push_back({item, parent, 0, 0, -1, -1});
-        m_countedIndex[item] = at;
-        int devices = 0;
-        int devicesOnline = 0;
-        for (int i = 0; i < item->childCount(); ++i) {
-            QTreeWidgetItem* child = item->child(i);
-            if (IsDeviceItem(child)) {
-                ++devices;
-                devicesOnline += online.Contains(ItemData(child)) ? 1 : 0;
-            } else if (IsGroupItem(child)) {
-                walk(child, at);
-            }
-        }
-        m_counted[static_cast<size_t>(at)].online = devicesOnline;
-        m_counted[static_cast<size_t>(at)].total = devices;
-    };
-    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
-        walk(m_tree->topLevelItem(i), -1);
-}
-
-// Adds the counts up the groups (every group comes after its parent) and
-// writes the text of each item whose counts changed.
-void CDlgPaneDev::ShowGroupCounts()
-{
-    CVMgrDevice* model = &m_model.devices;
-    std::vector<std::pair<int, int>> sums(m_counted.size());
-    for (size_t i = 0; i < m_counted.size(); ++i)
-        sums[i] = {m_counted[i].online, m_counted[i].total};
-    for (size_t i = m_counted.size(); i-- > 0;) {
-        const int parent = m_counted[i].parent;
-        if (parent >= 0) {
-            sums[static_cast<size_t>(parent)].first += sums[i].first;
-            sums[static_cast<size_t>(parent)].second += sums[i].second;
-        }
-    }
-    for (size_t i = 0; i < m_counted.size(); ++i) {
-        CountedGroup& group = m_counted[i];
-        if (group.shownOnline == sums[i].first && group.shownTotal == sums[i].second)
-            continue;
-        std::string name;
-        if (ItemImage(group.item) == 0) {
-            name = GetLangText(kRootTextId);
-        } else if (CVDevGroup* found = model->FindGroup(ItemData(group.item))) {
-            name = found->GetName();
-        } else {
-            continue;
-        }
-        group.shownOnline = sums[i].first;
-        group.shownTotal = sums[i].second;
-        char numbers[32];
-        std::snprintf(numbers, sizeof(numbers), "(%d/%d)", sums[i].first, sums[i].second);
-        const QString text = QString::fromStdString(name + numbers);
-        if (group.item->text(0) != text)
-            group.item->setText(0, text);
-    }
+    m_counts->Update(all, [this] {
+        if (m_dirtyGeneration == m_view->Generation() && m_counts->Generation() == m_dirtyGeneration)
+            for (int index : m_dirtyGroups)
+                m_dirtyParents.insert(m_counts->At(index).item);
+        m_dirtyGroups.clear();
+    });
 }
 
 int CDlgPaneDev::StatusOf(CVDvsDevice* device, _IDNGpsStatus* out) const
@@ -977,6 +879,8 @@ void CDlgPaneDev::ApplyDeviceInfo(const _IDNAlarmExtInfo& block, int oldChannelC
         return;
     const int deviceId = device->GetId();
     m_view->SetItemText(item, FieldText(block.deviceName, sizeof(block.deviceName)));
+    // Renamed: its group's next sort reads the names again.
+    m_view->ForgetSortPlace(item);
     const int newCount = std::min<int>(block.channelCount, 16);
     const int keep = std::min(newCount, oldChannelCount);
     CMgrChannelGroup& groups = m_model.channelGroups;

@@ -1,4 +1,4 @@
-#include "client/mainwindow/AllocatorSizes.h"
+#include "client/core/AllocatorSizes.h"
 
 #include <malloc.h>
 

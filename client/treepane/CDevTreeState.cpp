@@ -1,4 +1,4 @@
-#include "client/mainwindow/CDevTreeState.h"
+#include "client/treepane/CDevTreeState.h"
 
 #include "client/devtree/CQtDevTreeView.h"
 #include "client/model/CVMgrDevice.h"

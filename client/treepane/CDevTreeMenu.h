@@ -11,7 +11,9 @@
 #include "base/WinTypes.h"
 #include "client/model/CClientModel.h"
 #include "client/model/DeviceMenuPlan.h"
+#include "platform/ui/LiveTargets.h"
 #include "serverclient/include/VaderId.h"
+#include "serverclient/include/VaderIdHandles.h"
 
 #include <cstdint>
 #include <functional>
@@ -81,7 +83,7 @@ public:
     // The reply of the pending maintenance request (takes the message over
     // and releases it once).
     void OnDevInfoSetResult(_IDNMngCmdMsg* message, int generation);
-    bool HasPendingMaintenance() const { return m_maintenance != nullptr; }
+    bool HasPendingMaintenance() const { return static_cast<bool>(m_maintenance); }
     // How a file is shown in the desktop's file manager (tests replace it).
     static void SetShowFileHook(std::function<void(const std::string& path)> hook);
 
@@ -112,10 +114,15 @@ private:
     static constexpr int kCoverNoAction = -2;
     static constexpr int kCoverAsking = -1;
     int m_coverAnswer = kCoverNoAction;
-    // The one pending maintenance request: its handle, generation (the
-    // callback's key) and the ids it named.
-    VADERID_HANDLE m_maintenance = nullptr;
-    int m_maintenanceGeneration = 0;
+    // Within one action that opens a device's channels: the numbers of the
+    // cells its channels already play in, told once at its end (null
+    // outside such an action).
+    std::vector<int>* m_alreadyPlaying = nullptr;
+    // The one pending maintenance request: its handle, its number among the
+    // live requests (the callback's key; platform/ui/LiveTargets.h) and the
+    // ids it named.
+    CCommandRequestHandle m_maintenance;
+    CLiveRequest m_maintenanceRequest;
     std::vector<uint32_t> m_maintenanceIds;
     // The SMS commands' remembered login.
     std::string m_smsUser, m_smsPassword;

@@ -1,4 +1,4 @@
-#include "client/mainwindow/CDevListReload.h"
+#include "client/treepane/CDevListReload.h"
 
 #include "client/model/CVDevGroup.h"
 #include "client/model/CVDvsDevice.h"

@@ -1,7 +1,11 @@
 // The device tree pane's search: the devices whose name or id-no contains
 // the operator's text, as "name(id-no)" entries of the search box and of
 // the completion list that drops down under it (typing goes on in the box
-// while the list shows). The pane connects the box and the list.
+// while the list shows). A chosen entry's text in the box is selected when
+// it is chosen and at every click into it while it stays, so the next
+// typing replaces it. Enter takes the entry chosen in the list, else the
+// device the text names (the only match offered, or the one whose name or
+// id-no it is). The pane connects the box and the list to the tree.
 //
 // User-interface thread only.
 #pragma once
@@ -24,8 +28,14 @@ public:
     // visible and something was found.
     void OnTextEdited(const QString& text, bool visible);
     QCompleter* Completer() const { return m_completer; }
+    // The device the text names among the matches: an entry, a name or an
+    // id-no (case-insensitive), or the only match; 0 when none.
+    int DeviceOfText(const QString& text) const;
 
 private:
+    // The row of that device in the matches, -1 when none.
+    int RowOfText(const QString& text) const;
+
     QComboBox* m_box;
     CVMgrDevice& m_devices;
     QStandardItemModel* m_matches; // the matches the completer drops down

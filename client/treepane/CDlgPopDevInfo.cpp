@@ -1,4 +1,4 @@
-#include "client/mainwindow/CDlgPopDevInfo.h"
+#include "client/treepane/CDlgPopDevInfo.h"
 
 #include "client/controls/CXListCtrl.h"
 #include "client/core/CUIConfig.h"

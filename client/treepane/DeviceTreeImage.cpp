@@ -1,4 +1,4 @@
-#include "client/mainwindow/DeviceTreeImage.h"
+#include "client/treepane/DeviceTreeImage.h"
 
 #include <cstring>
 

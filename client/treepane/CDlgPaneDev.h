@@ -10,15 +10,16 @@
 #pragma once
 
 #include "client/controls/CtrlMessage.h"
-#include "client/mainwindow/AllocatorSizes.h"
-#include "client/mainwindow/CDevListReload.h"
-#include "client/mainwindow/CDevTreeMenu.h"
+#include "client/core/AllocatorSizes.h"
+#include "client/devtree/CDevItemIndex.h"
 #include "client/model/CClientModel.h"
 #include "client/model/CLoadedListRelease.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVideoRecord.h"
 #include "client/services/CMainServices.h"
 #include "client/services/IDeviceStatusObserver.h"
+#include "client/treepane/CDevListReload.h"
+#include "client/treepane/CDevTreeMenu.h"
 #include "common/CMutexLock.h"
 #include "platform/ui/WindowMessage.h"
 #include "serverclient/include/VaderId.h"
@@ -37,6 +38,7 @@
 #include <vector>
 
 class CDGTreeCtrl;
+class CDevGroupCounts;
 class CDevTreeSearch;
 class CDevTreeState;
 class CQtDevTreeView;
@@ -167,15 +169,20 @@ protected:
 private:
     bool OnWindowMessage(CWindowMessageEvent* message);
     CtrlResult OnBeginDrag(QTreeWidgetItem* item, struct _tagTreeDragBlock* block);
+    // What the pane keeps of each device's item, found by the device's id:
+    // the item, and for the counts the group it is counted in (an index of
+    // m_counts' groups; -1: none) and whether it was counted online.
+    using DeviceSlot = CDevItemIndex::Slot;
+    DeviceSlot* Slot(int deviceId);
     // The device's item, its channel items as they are (built or not).
     QTreeWidgetItem* DeviceItem(int deviceId) const;
     void RebuildItemIndex();
-    // all: every count made again from the device items; else only the
-    // groups above the devices whose state changed since the last count
-    // (all the same when the tree was built anew since).
+    // The group counts made again (CDevGroupCounts::Update), the groups
+    // waiting for their sort kept by their items over a count of all.
     void UpdateGroupCounts(bool all = true);
-    void CountAllGroups();
-    void ShowGroupCounts();
+    // Puts the children of a parent in tree order after online changes:
+    // by the places the items keep, or by the model when one has none.
+    void SortParent(QTreeWidgetItem* parent);
     void ApplySelectionEffects();
     void AddSystemEventLine(int kind, int state, const std::string& text, bool warning);
     void ShowHoverTip(const QPoint& pos);
@@ -210,13 +217,8 @@ private:
     QComboBox* m_search;
     CDGTreeCtrl* m_tree;
     std::unique_ptr<CQtDevTreeView> m_view;
-    // Device id -> its item, rebuilt with the tree: a slot per id of the
-    // tree's id range when the ids lie close together (the usual case: no
-    // node per device), else a hashed map.
-    std::vector<QTreeWidgetItem*> m_itemSlots;
-    int m_firstSlotId = 0;
-    std::unordered_map<int, QTreeWidgetItem*> m_deviceItems;
-    std::vector<std::pair<int, QTreeWidgetItem*>> m_foundItems; // the rebuild's walk, kept for its memory
+    // Device id -> its slot, rebuilt with the tree.
+    CDevItemIndex m_index;
     QPixmap m_searchPicture;
     std::unique_ptr<CDevTreeSearch> m_searchMatches;
     // What the operator sees of the tree, kept across a rebuild.
@@ -240,29 +242,20 @@ private:
     int m_batchDepth = 0;
     bool m_repaintAfterBatch = false; // images changed unseen by the view
     std::unordered_set<QTreeWidgetItem*> m_dirtyParents;
+    QTreeWidgetItem* m_lastDirtyParent = nullptr; // the last one marked
     // The view's generation the dirty parents are items of: a batch applied
     // in slices may see the tree built anew in between, which sorted every
     // group (and the parents kept from before are no longer its items).
     uint64_t m_dirtyGeneration = 0;
-    void MarkParentDirty(QTreeWidgetItem* parent);
-    bool m_countsDirty = false;
-    // The online ids the counts are made from, kept for its memory.
-    COnlineIds m_onlineIds;
-    // The root and every group item, parents before their groups, with the
-    // device items directly below each counted, and the counts it shows;
-    // made by a count of all, valid while the view's generation stays.
-    struct CountedGroup {
-        QTreeWidgetItem* item;
-        int parent; // index, -1: a top-level item
-        int online;
-        int total;
-        int shownOnline;
-        int shownTotal;
-    };
-    std::vector<CountedGroup> m_counted;
-    std::unordered_map<QTreeWidgetItem*, int> m_countedIndex;
-    uint64_t m_countedGeneration = ~uint64_t{0};
-    std::vector<int> m_countDevices; // whose state changed since the last count
+    // slot: the changed device's, whose counted group is the parent (no
+    // search of a set); null: the parent alone.
+    void MarkParentDirty(QTreeWidgetItem* parent, const DeviceSlot* slot = nullptr);
+    // The "(online/total)" of the root and every group, kept up to date by
+    // the online changes the pane is told of.
+    std::unique_ptr<CDevGroupCounts> m_counts;
+    // The counted groups to be sorted at the batch's end (of the view's
+    // generation m_dirtyGeneration, as m_dirtyParents).
+    std::vector<int> m_dirtyGroups;
 
     // The context menu and the commands behind it.
     std::unique_ptr<CDevTreeMenu> m_menu;

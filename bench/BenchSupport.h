@@ -1,0 +1,33 @@
+// What every benchmark program shares at its start: output a reader can
+// read, in a terminal or piped into a file.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+namespace zuqbench {
+
+// Starts Google Benchmark as benchmark::Initialize does (its flags taken
+// out of argv), and:
+//  - without a --benchmark_color of the caller's, colour codes only when
+//    the output is a terminal (the library's own "auto" asks only $TERM,
+//    so a piped run would carry them);
+//  - Qt's notices of a platform that cannot do something for a window
+//    ("This plugin does not support propagateSizeHints()", "raise()": the
+//    offscreen platform prints one a window shown, hundreds a run) are
+//    left out; every other message is passed on as before.
+void Initialize(int* argc, char** argv);
+
+} // namespace zuqbench
+
+// BENCHMARK_MAIN() with the start above.
+#define ZUQ_BENCHMARK_MAIN()                                                                                           \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        zuqbench::Initialize(&argc, argv);                                                                             \
+        if (::benchmark::ReportUnrecognizedArguments(argc, argv))                                                      \
+            return 1;                                                                                                  \
+        ::benchmark::RunSpecifiedBenchmarks();                                                                         \
+        ::benchmark::Shutdown();                                                                                       \
+        return 0;                                                                                                      \
+    }                                                                                                                  \
+    int main(int, char**)

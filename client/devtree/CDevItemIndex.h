@@ -1,0 +1,59 @@
+// The device tree's index of its device items: device id -> the slot of the
+// tree item that shows it, made anew whenever the tree is built. A slot per
+// id of the tree's id range when the ids lie close together (the usual
+// case: no node per device), else a hashed map. The first item of an id
+// found keeps it. Besides the item, a slot keeps what its owner counts of
+// the device: the group it is counted in and whether it counted online.
+//
+// User-interface thread only, as the tree.
+#pragma once
+
+#include "client/devtree/CQtDevTreeView.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class CDevItemIndex {
+public:
+    struct Slot {
+        QTreeWidgetItem* item = nullptr;
+        int group = -1; // the owner's index of the group it is counted in; -1: none
+        bool online = false;
+    };
+
+    // One walk over the tree's groups and devices (channels are not
+    // entered): view tells a device item and its id.
+    void Rebuild(QTreeWidget& tree, CQtDevTreeView& view);
+    void Clear();
+    // The device's slot, or null when the tree has no item of it.
+    Slot* FindSlot(int deviceId)
+    {
+        if (!m_slots.empty()) {
+            const int64_t at = int64_t{deviceId} - m_firstSlotId;
+            if (at < 0 || at >= static_cast<int64_t>(m_slots.size()))
+                return nullptr;
+            Slot& slot = m_slots[static_cast<size_t>(at)];
+            return slot.item ? &slot : nullptr;
+        }
+        auto it = m_items.find(deviceId);
+        return it == m_items.end() ? nullptr : &it->second;
+    }
+    // The device's item, or null when the tree has none.
+    QTreeWidgetItem* Find(int deviceId) const
+    {
+        const Slot* slot = const_cast<CDevItemIndex*>(this)->FindSlot(deviceId);
+        return slot ? slot->item : nullptr;
+    }
+
+private:
+    std::vector<Slot> m_slots;
+    int m_firstSlotId = 0;
+    std::unordered_map<int, Slot> m_items;
+    std::vector<std::pair<int, QTreeWidgetItem*>> m_found; // the walk's, kept for its memory
+    std::vector<QTreeWidgetItem*> m_stack;                 // the same
+};

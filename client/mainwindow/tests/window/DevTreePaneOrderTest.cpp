@@ -1,0 +1,177 @@
+// The device tree pane after online changes on each of their roads (a
+// status batch, changes one at a time over a frame, a re-login's list): the
+// order and the counts it keeps from change to change are those a full
+// sort of every group and a full count of the tree make.
+#include "client/controls/CDGTreeCtrl.h"
+#include "client/core/CUIConfig.h"
+#include "client/devtree/CQtDevTreeView.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/model/tests/TestRecords.h"
+#include "client/treepane/CDlgPaneDev.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kPaneDevices = 60;
+
+class DevTreePaneOrderTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        theUIConfig = CUIConfig();
+        CVMgrDevice* model = CVMgrDevice::GetInstance();
+        model->ClearAll();
+        // Two top groups, one inside the first and one inside that; devices
+        // in every group and below the root, names repeating.
+        model->AddGroup(::MakeGroup(1, "North", -1));
+        model->AddGroup(::MakeGroup(2, "South", -1));
+        model->AddGroup(::MakeGroup(3, "Depot", 1));
+        model->AddGroup(::MakeGroup(4, "Night", 3));
+        const char* names[] = {"Bus 7", "bus 7", "Bus 10", "Bus 2", "Bus 7", "\xB0\xA1", "A", "Bus 1"};
+        std::mt19937 random(7);
+        for (int d = 1; d <= kPaneDevices; ++d)
+            model->AddDevice(::MakeDevice(d, names[d % 8], std::to_string(d), d % 5 == 0 ? -1 : d % 5, random() % 2));
+        m_pane = std::make_unique<CDlgPaneDev>(nullptr, CClientModel::Process(), nullptr);
+        m_pane->Init();
+    }
+    void TearDown() override
+    {
+        m_pane.reset();
+        CVMgrDevice::GetInstance()->ClearAll();
+    }
+
+    CQtDevTreeView* View() const { return m_pane->TreeView(); }
+    QTreeWidgetItem* Root() const { return m_pane->Tree()->topLevelItem(0); }
+    // The root and every group item.
+    std::vector<QTreeWidgetItem*> Parents() const
+    {
+        std::vector<QTreeWidgetItem*> parents{Root()};
+        for (size_t at = 0; at < parents.size(); ++at)
+            for (int i = 0; i < parents[at]->childCount(); ++i)
+                if (CVMgrDevice::IsGroupItem(View(), parents[at]->child(i)))
+                    parents.push_back(parents[at]->child(i));
+        return parents;
+    }
+    // Every parent's children as ids, in order.
+    std::vector<std::vector<intptr_t>> Order() const
+    {
+        std::vector<std::vector<intptr_t>> order;
+        for (QTreeWidgetItem* parent : Parents()) {
+            order.emplace_back();
+            for (int i = 0; i < parent->childCount(); ++i)
+                order.back().push_back(View()->GetItemData(parent->child(i)));
+        }
+        return order;
+    }
+    // The "(online/total)" of every parent as its text ends, and as a count
+    // of the device items below it made now from the devices.
+    void Count(QTreeWidgetItem* item, int* online, int* total) const
+    {
+        for (int i = 0; i < item->childCount(); ++i) {
+            QTreeWidgetItem* child = item->child(i);
+            if (CVMgrDevice::IsDeviceItem(View(), child)) {
+                ++*total;
+                *online +=
+                    CVMgrDevice::GetInstance()->FindDevice(static_cast<int>(View()->GetItemData(child)))->GetOnline() !=
+                    0;
+            } else if (CVMgrDevice::IsGroupItem(View(), child)) {
+                Count(child, online, total);
+            }
+        }
+    }
+    std::vector<std::string> ShownCounts() const
+    {
+        std::vector<std::string> counts;
+        for (QTreeWidgetItem* parent : Parents()) {
+            const std::string text = parent->text(0).toStdString();
+            counts.push_back(text.substr(std::min(text.rfind('('), text.size())));
+        }
+        return counts;
+    }
+    std::vector<std::string> FullCounts() const
+    {
+        std::vector<std::string> counts;
+        for (QTreeWidgetItem* parent : Parents()) {
+            int online = 0;
+            int total = 0;
+            Count(parent, &online, &total);
+            counts.push_back("(" + std::to_string(online) + "/" + std::to_string(total) + ")");
+        }
+        return counts;
+    }
+
+    std::unique_ptr<CDlgPaneDev> m_pane;
+};
+
+TEST_F(DevTreePaneOrderTest, OrderAndCountsAfterOnlineChangesAreThoseOfAFullSortAndCount)
+{
+    enum class Road { Batch, Frame, List };
+    struct Case {
+        const char* what;
+        Road road;
+        int changes; // vehicles changing their flag each round
+        int rounds;
+    };
+    const Case cases[] = {
+        {"one vehicle in a status batch", Road::Batch, 1, 30},
+        {"a few vehicles in a status batch", Road::Batch, 4, 30},
+        {"every vehicle in a status batch", Road::Batch, kPaneDevices, 4},
+        {"most vehicles in a status batch", Road::Batch, kPaneDevices / 2, 10},
+        {"vehicles one at a time over a frame", Road::Frame, 3, 4},
+        {"a re-login's list", Road::List, 6, 10},
+    };
+    ASSERT_EQ(FullCounts(), ShownCounts());
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    std::mt19937 random(11);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int round = 0; round < c.rounds; ++round) {
+            SCOPED_TRACE(round);
+            std::set<int> ids;
+            while (static_cast<int>(ids.size()) < c.changes)
+                ids.insert(1 + static_cast<int>(random() % kPaneDevices));
+            if (c.road == Road::List) {
+                CVMgrDevice loaded;
+                model->CopyTo(&loaded);
+                for (int id : ids)
+                    loaded.FindDevice(id)->SetOnline(model->FindDevice(id)->GetOnline() ? 0 : 1);
+                m_pane->OnDevListLoaded(&loaded);
+            } else {
+                // As the status road tells the tree: the flag set, then the
+                // observers told.
+                if (c.road == Road::Batch)
+                    m_pane->OnStatusBatchBegin();
+                for (int id : ids) {
+                    CVDvsDevice* device = model->FindDevice(id);
+                    device->SetOnline(device->GetOnline() ? 0 : 1);
+                    m_pane->OnDeviceOnline(device, device->GetOnline() != 0, nullptr);
+                }
+                if (c.road == Road::Batch)
+                    m_pane->OnStatusBatchEnd();
+                else
+                    QTest::qWait(300); // the frame ends
+            }
+            EXPECT_EQ(FullCounts(), ShownCounts());
+            const auto kept = Order();
+            for (QTreeWidgetItem* parent : Parents())
+                model->SortChildren(View(), parent);
+            EXPECT_EQ(kept, Order()) << "a full sort moves nothing";
+        }
+    }
+    // A tree built anew counts as the kept counts had it.
+    const std::vector<std::string> counts = ShownCounts();
+    m_pane->Refresh();
+    EXPECT_EQ(counts, ShownCounts());
+}
+
+} // namespace

@@ -1,0 +1,77 @@
+// The device tree pane's group counts: "(online/total)" behind the root text
+// and every group's own name, counted over the device items below each at
+// any depth. A count of all walks the tree once and keeps, per group, the
+// device items directly below it; the online changes the pane is told of
+// then move the kept counts, so a status batch adds up the groups
+// (thousands), not every device item of the tree (100,000).
+//
+// User-interface thread only, as the tree.
+#pragma once
+
+#include "client/devtree/CDevItemIndex.h"
+#include "client/model/CVMgrDevice.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class CQtDevTreeView;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class CDevGroupCounts {
+public:
+    // The root and every group item, parents before their groups, with the
+    // device items directly below each counted, and the counts it shows.
+    struct Group {
+        QTreeWidgetItem* item;
+        int parent; // index, -1: a top-level item
+        int online;
+        int total;
+        int shownOnline;
+        int shownTotal;
+        bool dirty; // waiting for its sort (the pane's)
+    };
+
+    // tree, view, devices and index outlive the counts.
+    CDevGroupCounts(QTreeWidget* tree, CQtDevTreeView* view, CVMgrDevice* devices, CDevItemIndex* index)
+        : m_tree(tree), m_view(view), m_devices(devices), m_index(index)
+    {
+    }
+
+    // The view's generation the groups were counted in (valid while it
+    // stays; none yet: ~0).
+    uint64_t Generation() const { return m_generation; }
+    // A group of the last count of all (an index of a slot's group).
+    Group& At(int index) { return m_groups[static_cast<size_t>(index)]; }
+    // The device of this slot is now online or offline: its group's count
+    // follows.
+    void CountOnline(CDevItemIndex::Slot& slot, bool online);
+    // Whether counts changed since it was last asked (and clears it).
+    bool TakeDirty()
+    {
+        const bool dirty = m_dirty;
+        m_dirty = false;
+        return dirty;
+    }
+    // all: every count made again from the device items; else the counts
+    // as the online changes since the last count left them (all made again
+    // when the tree was built anew since). beforeCountAll runs before a
+    // count of all drops the groups (their indices).
+    void Update(bool all, const std::function<void()>& beforeCountAll = {});
+
+private:
+    void CountAll();
+    void Show();
+
+    QTreeWidget* m_tree;
+    CQtDevTreeView* m_view;
+    CVMgrDevice* m_devices;
+    CDevItemIndex* m_index;
+    std::vector<Group> m_groups;
+    uint64_t m_generation = ~uint64_t{0};
+    bool m_dirty = false;
+    bool m_countAll = false; // a change the kept counts cannot follow
+    // The online ids the counts are made from, kept for its memory.
+    COnlineIds m_onlineIds;
+};
