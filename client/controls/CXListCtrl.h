@@ -118,6 +118,8 @@ private:
     bool m_ascending = false;
     int m_dataColumn = -1;
     int m_stateColumn = -1;
+    // The rows' order of the last sort (see SortByColumn).
+    std::vector<int> m_lastOrder;
 };
 
 // The same list painted on the light background of lists that refresh
