@@ -88,9 +88,7 @@ double ProcessCpuMs()
 // draw callback, passed on to the player's) and the paints of its surface.
 class CCellProbe : public CPVDataProc {
 public:
-    CCellProbe(int deviceId, int channel, CPVFrameWnd* cell) : m_deviceId(deviceId), m_channel(channel), m_cell(cell)
-    {
-    }
+    CCellProbe(int deviceId, int channel, CPVFrameWnd* cell) : m_deviceId(deviceId), m_channel(channel), m_cell(cell) {}
 
     // User-interface thread: joins the stream and the decoder; false when
     // the cell has no decoder or no surface.
@@ -391,8 +389,7 @@ private:
     void EndMeasure(double now)
     {
         const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
-        m_figures->displayShare = 100.0 *
-                                  static_cast<double>(ProcessTicks(m_display.server->Pid()) - m_displayBefore) /
+        m_figures->displayShare = 100.0 * static_cast<double>(ProcessTicks(m_display.server->Pid()) - m_displayBefore) /
                                   tick / ((now - m_measureStart) / 1000);
         m_figures->threads = BusiestThreads(getpid(), m_threadsBefore, ThreadTicks(getpid()));
         m_figures->seconds = m_seconds;

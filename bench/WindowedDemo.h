@@ -177,15 +177,21 @@ public:
             if (make.Started() && make.Wait() == 0 && fs::exists(mapFolder + "/demo.gst"))
                 layers = mapFolder + "/demo.gst";
         }
-        std::vector<std::string> simArgs = {ProgramFolder() + "simserver", "--fleet", fleetPath, "--port", "0",
-                                            "--control-port", "0", "--lang", "english"};
+        std::vector<std::string> simArgs = {ProgramFolder() + "simserver",
+                                            "--fleet",
+                                            fleetPath,
+                                            "--port",
+                                            "0",
+                                            "--control-port",
+                                            "0",
+                                            "--lang",
+                                            "english"};
         if (!layers.empty())
             simArgs.insert(simArgs.end(), {"--layers", layers});
         m_sim = std::make_unique<CChild>(simArgs, std::vector<std::string>{});
         int loginPort = 0, controlPort = 0, tilePort = 0;
         if (!m_sim->Started() || !m_sim->WaitForLine("simserver: login port", 60000) ||
-            sscanf(m_sim->Line().c_str(), "simserver: login port %d, control port %d", &loginPort, &controlPort) !=
-                2) {
+            sscanf(m_sim->Line().c_str(), "simserver: login port %d, control port %d", &loginPort, &controlPort) != 2) {
             *error = "simserver did not start";
             return false;
         }
@@ -203,7 +209,8 @@ public:
             setupArgs.insert(setupArgs.end(), {"--layers", layers});
         setupArgs.insert(setupArgs.end(),
                          {"--fleet", fleetPath, "127.0.0.1", std::to_string(loginPort), "admin", "123456", "english"});
-        CChild setup(setupArgs, {"XDG_DATA_HOME=" + m_data, "XDG_RUNTIME_DIR=" + m_runtime, "QT_QPA_PLATFORM=offscreen"});
+        CChild setup(setupArgs,
+                     {"XDG_DATA_HOME=" + m_data, "XDG_RUNTIME_DIR=" + m_runtime, "QT_QPA_PLATFORM=offscreen"});
         if (!setup.Started() || setup.Wait() != 0) {
             *error = "KarvelaDemoSetup failed";
             return false;
