@@ -1,14 +1,17 @@
 // Live video, end to end and in its parts:
 //  - decode and colour conversion of the simulator's clip through the
 //    decoder front end beside a plain libavcodec + libswscale loop over the
-//    same bytes, for CIF and D1 (target: the front end at least 0.85 of
+//    same bytes, for CIF and D1 (target: the front end at least 0.9 of
 //    the plain loop's frame rate);
 //  - 16 CIF streams at 25 frames a second from the simulator through the
 //    live-media library into 16 decoders for 60 s (ZUQ_BENCH_LIVE_SECONDS
-//    changes it): frames lost between the socket and the decoder (target
-//    0), arrival-to-picture latency median (under 40 ms) and 99th
-//    percentile (under 150 ms) in real-time mode, CPU seconds per
-//    stream-second (the simulator runs in the same process and counts);
+//    changes the time, ZUQ_BENCH_LIVE_STREAMS the number of streams, 1 to
+//    1024): frames lost between the socket and the decoder (target 0),
+//    arrival-to-picture latency median (under 40 ms) and 99th percentile
+//    (under 150 ms; with 384 streams on four processors under 40 ms) in
+//    real-time mode and CPU seconds per stream-second (the simulator runs
+//    in the same process and counts), both while every stream plays (the
+//    opening of the streams is not counted);
 //  - the stream registry's fan-out to 8 consumers: allocations and copies
 //    per frame (target 0 and 0).
 #include "base/AppFolders.h"
@@ -72,6 +75,14 @@ uint64_t NowUs()
 {
     using namespace std::chrono;
     return static_cast<uint64_t>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 const std::vector<SimLiveFrame>& Clip(int kind)
@@ -180,28 +191,36 @@ void BM_DecodeAndConvert(benchmark::State& state)
     const std::vector<SimLiveFrame>& clip = Clip(static_cast<int>(state.range(0)));
     PlainDecoder plain;
     FrontEndDecoder frontEnd;
-    double plainUs = 0, dexalonUs = 0;
+    double plainUs = 0, dexalonUs = 0, plainCpu = 0, dexalonCpu = 0;
     int frames = 0;
     for (auto _ : state) {
         uint64_t start = NowUs();
+        double cpu = CpuSeconds();
         frames += plain.Decode(clip);
         plainUs += static_cast<double>(NowUs() - start);
+        plainCpu += CpuSeconds() - cpu;
         start = NowUs();
+        cpu = CpuSeconds();
         frontEnd.Decode(clip);
         dexalonUs += static_cast<double>(NowUs() - start);
+        dexalonCpu += CpuSeconds() - cpu;
     }
+    state.counters["plain_cpu_us"] = plainCpu * 1e6 / frames;
+    state.counters["dexalon_cpu_us"] = dexalonCpu * 1e6 / frames;
     const double plainFps = frames / (plainUs / 1e6), dexalonFps = frames / (dexalonUs / 1e6);
     state.counters["plain_fps"] = plainFps;
     state.counters["dexalon_fps"] = dexalonFps;
     state.counters["ratio"] = dexalonFps / plainFps;
-    state.SetLabel(state.range(0) == 0 ? "CIF 352x288" : "D1 704x576");
+    state.SetLabel(state.range(0) == 0 ? "CIF 352x288, ratio target 0.9" : "D1 704x576, ratio target 0.9");
 }
 BENCHMARK(BM_DecodeAndConvert)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// ---- 16 live streams -----------------------------------------------------------
+// ---- Live streams -----------------------------------------------------------
 
 struct LiveStream {
     DXL_HANDLE decoder = nullptr;
+    // Latency counts once every stream is open (the opening is not play).
+    const std::atomic<bool>* playing = nullptr;
     std::atomic<uint64_t> received{0}, taken{0}, refused{0};
     std::mutex mutex; // guards the two fields below
     uint64_t arrivalUs[4096] = {};
@@ -229,27 +248,24 @@ struct LiveStream {
         const uint64_t ts = uint64_t{hi} << 32 | lo;
         std::lock_guard lock(s->mutex);
         const uint64_t arrived = s->arrivalUs[ts / 40000 % 4096];
-        if (arrived)
+        if (arrived && s->playing->load(std::memory_order_relaxed))
             s->latencyUs.push_back(static_cast<uint32_t>(NowUs() - arrived));
     }
 };
 
-double CpuSeconds()
+int EnvInt(const char* name, int fallback, int low, int high)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    const char* env = std::getenv(name);
+    return env ? std::clamp(atoi(env), low, high) : fallback;
 }
 
-void BM_SixteenLiveStreams(benchmark::State& state)
+void BM_LiveStreams(benchmark::State& state)
 {
-    constexpr int kStreams = 16;
-    const char* env = std::getenv("ZUQ_BENCH_LIVE_SECONDS");
-    const int seconds = env ? std::max(1, atoi(env)) : 60;
+    const int kStreams = EnvInt("ZUQ_BENCH_LIVE_STREAMS", 16, 1, 1024);
+    const int seconds = EnvInt("ZUQ_BENCH_LIVE_SECONDS", 60, 1, 3600);
     SimCompany company;
     company.name = "zuq";
-    for (int d = 0; d < kStreams / 4; ++d)
+    for (int d = 0; d < (kStreams + 3) / 4; ++d)
         company.devices.push_back({d + 1, "Bus", std::to_string(30001 + d), -1, 4});
     CSimFleet fleet;
     fleet.AddCompany(company);
@@ -264,9 +280,10 @@ void BM_SixteenLiveStreams(benchmark::State& state)
     for (auto _ : state) {
         std::vector<std::unique_ptr<LiveStream>> streams;
         std::vector<LVR_HANDLE> sessions;
-        const double cpuStart = CpuSeconds();
+        std::atomic<bool> playing{false};
         for (int i = 0; i < kStreams; ++i) {
             auto s = std::make_unique<LiveStream>();
+            s->playing = &playing;
             DXL_CreateDecoder(nullptr, &s->decoder);
             DXL_OpenStream(s->decoder, 0, 0, 2097152);
             DXL_SetPlayMode(s->decoder, DXL_PLAY_REALTIME);
@@ -278,13 +295,16 @@ void BM_SixteenLiveStreams(benchmark::State& state)
             sessions.push_back(session);
             streams.push_back(std::move(s));
         }
+        playing = true;
+        const double cpuStart = CpuSeconds();
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        const double cpu = CpuSeconds() - cpuStart;
+        playing = false;
         for (LVR_HANDLE session : sessions) {
             LVR_SetLiveDataCB(session, nullptr, nullptr);
             LVR_CloseLive(session);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the last pictures
-        const double cpu = CpuSeconds() - cpuStart;
         uint64_t received = 0, taken = 0, refused = 0;
         std::vector<uint32_t> latency;
         for (auto& s : streams) {
@@ -303,10 +323,11 @@ void BM_SixteenLiveStreams(benchmark::State& state)
         state.counters["latency_median_ms"] = percentile(0.5);
         state.counters["latency_p99_ms"] = percentile(0.99);
         state.counters["cpu_s_per_stream_s"] = cpu / (kStreams * seconds);
+        state.SetLabel(std::to_string(kStreams) + " CIF streams, p99 target " + (kStreams >= 384 ? "40 ms" : "150 ms"));
     }
     server.Stop();
 }
-BENCHMARK(BM_SixteenLiveStreams)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_LiveStreams)->Iterations(1)->Unit(benchmark::kSecond);
 
 // ---- Fan-out ---------------------------------------------------------------------
 
