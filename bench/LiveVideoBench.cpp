@@ -1,8 +1,9 @@
 // Live video, end to end and in its parts:
 //  - decode and colour conversion of the simulator's clip through the
 //    decoder front end beside a plain libavcodec + libswscale loop over the
-//    same bytes, for CIF and D1 (target: the front end at least 0.9 of
-//    the plain loop's frame rate);
+//    same bytes, for CIF and D1, the loop on a thread weighed as the front
+//    end's decoder threads are and handed the clip as they are (target:
+//    the front end at least 0.9 of the plain loop's frame rate);
 //  - 16 CIF streams at 25 frames a second from the simulator through the
 //    live-media library into 16 decoders for 60 s (ZUQ_BENCH_LIVE_SECONDS
 //    changes the time, ZUQ_BENCH_LIVE_STREAMS the number of streams, 1 to
@@ -32,11 +33,16 @@ extern "C" {
 #include <QImage>
 
 #include <benchmark/benchmark.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -151,21 +157,85 @@ private:
     std::vector<uint8_t> m_padded;
 };
 
+// The plain loop on a thread of its own weighed as the front end weighs its
+// decoder threads (a batch worker at nice 5), handed the clip and waited on
+// as the front end is: beside the front end it leaves only what the front
+// end adds, not the priority it gives its threads by design, which on a
+// loaded machine is a smaller share of the processors.
+class PlainWorker {
+public:
+    PlainWorker() : m_thread([this] { Run(); }) {}
+    ~PlainWorker()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+    int Decode(const std::vector<SimLiveFrame>& clip)
+    {
+        std::unique_lock lock(m_mutex);
+        m_clip = &clip;
+        m_wake.notify_one();
+        m_wake.wait(lock, [this] { return m_clip == nullptr; });
+        return m_pictures;
+    }
+
+private:
+    void Run()
+    {
+        sched_param param{};
+        pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
+        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 5);
+        PlainDecoder plain; // made here, as the front end opens its codec on its thread
+        std::unique_lock lock(m_mutex);
+        while (true) {
+            m_wake.wait(lock, [this] { return m_quit || m_clip; });
+            if (m_quit)
+                return;
+            const std::vector<SimLiveFrame>* clip = m_clip;
+            lock.unlock();
+            const int pictures = plain.Decode(*clip);
+            lock.lock();
+            m_pictures = pictures;
+            m_clip = nullptr;
+            m_wake.notify_one();
+        }
+    }
+
+    std::mutex m_mutex; // guards the three below
+    std::condition_variable m_wake;
+    const std::vector<SimLiveFrame>* m_clip = nullptr;
+    int m_pictures = 0;
+    bool m_quit = false;
+    std::thread m_thread;
+};
+
 // The same bytes through one decoder of the front end, fed as a live
-// player feeds it; waits until every picture is out.
+// player feeds it (with a draw callback, as the player has); waits on the
+// draw callback of the last picture, so the feeding thread stays asleep
+// while the decoder works.
 class FrontEndDecoder {
 public:
     FrontEndDecoder()
     {
         DXL_CreateDecoder(nullptr, &m_decoder);
         DXL_OpenStream(m_decoder, 0, 0, 2097152);
+        DXL_SetDrawCB(m_decoder, this, &FrontEndDecoder::OnDraw);
     }
-    ~FrontEndDecoder() { DXL_DestroyDecoder(m_decoder); }
+    ~FrontEndDecoder()
+    {
+        DXL_SetDrawCB(m_decoder, nullptr, nullptr);
+        DXL_DestroyDecoder(m_decoder);
+    }
     int Decode(const std::vector<SimLiveFrame>& clip)
     {
-        DxlStats stats;
-        DXL_GetStats(m_decoder, &stats);
-        const uint64_t target = stats.pictures + clip.size();
+        {
+            std::lock_guard lock(m_mutex);
+            m_target = m_drawn + clip.size();
+        }
         for (const SimLiveFrame& f : clip) {
             while (DXL_InputFrame(m_decoder, f.data.data(), static_cast<int>(f.data.size()),
                                   f.key ? DXL_FRAME_VIDEO_KEY : DXL_FRAME_VIDEO, static_cast<uint32_t>(m_time),
@@ -173,47 +243,62 @@ public:
                 std::this_thread::yield();
             m_time += 40000;
         }
-        do {
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-            DXL_GetStats(m_decoder, &stats);
-        } while (stats.pictures < target);
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, [this] { return m_drawn >= m_target; });
         return static_cast<int>(clip.size());
     }
 
 private:
+    static void OnDraw(void*, int, int, uint32_t, uint32_t, uint32_t, uint32_t, void* user)
+    {
+        auto* self = static_cast<FrontEndDecoder*>(user);
+        std::lock_guard lock(self->m_mutex);
+        if (++self->m_drawn == self->m_target)
+            self->m_done.notify_one();
+    }
+
     DXL_HANDLE m_decoder = nullptr;
     uint64_t m_time = 0;
+    std::mutex m_mutex; // guards the two counts
+    std::condition_variable m_done;
+    uint64_t m_drawn = 0, m_target = 0;
 };
 
-// Both ways in the same run, alternating; frame rates and their ratio.
+// Both ways in the same run, in turn (which goes first alternates, so
+// neither always follows the other); frame rates, their ratio and each
+// way's processor time per frame (the whole process's while it runs).
 void BM_DecodeAndConvert(benchmark::State& state)
 {
     const std::vector<SimLiveFrame>& clip = Clip(static_cast<int>(state.range(0)));
-    PlainDecoder plain;
+    PlainWorker plain;
     FrontEndDecoder frontEnd;
-    double plainUs = 0, dexalonUs = 0, plainCpu = 0, dexalonCpu = 0;
-    int frames = 0;
+    struct Way {
+        double us = 0, cpu = 0;
+    } ways[2];
+    int frames = 0, turn = 0;
     for (auto _ : state) {
-        uint64_t start = NowUs();
-        double cpu = CpuSeconds();
-        frames += plain.Decode(clip);
-        plainUs += static_cast<double>(NowUs() - start);
-        plainCpu += CpuSeconds() - cpu;
-        start = NowUs();
-        cpu = CpuSeconds();
-        frontEnd.Decode(clip);
-        dexalonUs += static_cast<double>(NowUs() - start);
-        dexalonCpu += CpuSeconds() - cpu;
+        for (int i = 0; i < 2; ++i) {
+            const int w = (i + turn) % 2;
+            const uint64_t start = NowUs();
+            const double cpu = CpuSeconds();
+            if (w == 0)
+                frames += plain.Decode(clip);
+            else
+                frontEnd.Decode(clip);
+            ways[w].us += static_cast<double>(NowUs() - start);
+            ways[w].cpu += CpuSeconds() - cpu;
+        }
+        turn ^= 1;
     }
-    state.counters["plain_cpu_us"] = plainCpu * 1e6 / frames;
-    state.counters["dexalon_cpu_us"] = dexalonCpu * 1e6 / frames;
-    const double plainFps = frames / (plainUs / 1e6), dexalonFps = frames / (dexalonUs / 1e6);
+    const double plainFps = frames / (ways[0].us / 1e6), dexalonFps = frames / (ways[1].us / 1e6);
     state.counters["plain_fps"] = plainFps;
     state.counters["dexalon_fps"] = dexalonFps;
     state.counters["ratio"] = dexalonFps / plainFps;
+    state.counters["plain_cpu_us"] = ways[0].cpu * 1e6 / frames;
+    state.counters["dexalon_cpu_us"] = ways[1].cpu * 1e6 / frames;
     state.SetLabel(state.range(0) == 0 ? "CIF 352x288, ratio target 0.9" : "D1 704x576, ratio target 0.9");
 }
-BENCHMARK(BM_DecodeAndConvert)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeAndConvert)->Arg(0)->Arg(1)->MinTime(1.5)->Unit(benchmark::kMillisecond);
 
 // ---- Live streams -----------------------------------------------------------
 
