@@ -1,9 +1,10 @@
 // Live video, end to end and in its parts:
 //  - decode and colour conversion of the simulator's clip through the
 //    decoder front end beside a plain libavcodec + libswscale loop over the
-//    same bytes, for CIF and D1, the loop on a thread weighed as the front
-//    end's decoder threads are and handed the clip as they are (target:
-//    the front end at least 0.9 of the plain loop's frame rate);
+//    same bytes, for CIF and D1 (target: the front end at least 0.9 of the
+//    frame rate of the plain loop on a thread weighed as the front end's
+//    decoder threads are and handed the clip as they are; its ratio to the
+//    loop on the calling thread, of the normal weight, beside it);
 //  - 16 CIF streams at 25 frames a second from the simulator through the
 //    live-media library into 16 decoders for 60 s (ZUQ_BENCH_LIVE_SECONDS
 //    changes the time, ZUQ_BENCH_LIVE_STREAMS the number of streams, 1 to
@@ -264,41 +265,58 @@ private:
     uint64_t m_drawn = 0, m_target = 0;
 };
 
-// Both ways in the same run, in turn (which goes first alternates, so
-// neither always follows the other); frame rates, their ratio and each
-// way's processor time per frame (the whole process's while it runs).
+// The plain loop on the calling thread, the plain loop on a thread of the
+// decoder threads' weight and the front end in the same run, in turn (the
+// order turns round, so none always follows another). Frame rates from the
+// median time of a pass over the clip (a pass that other processes held
+// up counts as any other, but cannot sway the figure by itself); the front
+// end's ratio to the plain loop of its weight (the target) and to the one
+// on the calling thread; the processor time per frame of the front end and
+// of the plain loop of its weight (the whole process's while it runs).
 void BM_DecodeAndConvert(benchmark::State& state)
 {
     const std::vector<SimLiveFrame>& clip = Clip(static_cast<int>(state.range(0)));
+    PlainDecoder plainHere;
     PlainWorker plain;
     FrontEndDecoder frontEnd;
     struct Way {
-        double us = 0, cpu = 0;
-    } ways[2];
+        std::vector<double> passUs;
+        double cpu = 0;
+    } ways[3];
     int frames = 0, turn = 0;
     for (auto _ : state) {
-        for (int i = 0; i < 2; ++i) {
-            const int w = (i + turn) % 2;
+        for (int i = 0; i < 3; ++i) {
+            const int w = (i + turn) % 3;
             const uint64_t start = NowUs();
             const double cpu = CpuSeconds();
             if (w == 0)
-                frames += plain.Decode(clip);
+                frames += plainHere.Decode(clip);
+            else if (w == 1)
+                plain.Decode(clip);
             else
                 frontEnd.Decode(clip);
-            ways[w].us += static_cast<double>(NowUs() - start);
+            ways[w].passUs.push_back(static_cast<double>(NowUs() - start));
             ways[w].cpu += CpuSeconds() - cpu;
         }
-        turn ^= 1;
+        turn = (turn + 1) % 3;
     }
-    const double plainFps = frames / (ways[0].us / 1e6), dexalonFps = frames / (ways[1].us / 1e6);
+    const auto fps = [&](Way& w) {
+        std::sort(w.passUs.begin(), w.passUs.end());
+        const size_t n = w.passUs.size();
+        const double medianUs = n % 2 ? w.passUs[n / 2] : (w.passUs[n / 2 - 1] + w.passUs[n / 2]) / 2;
+        return static_cast<double>(clip.size()) / (medianUs / 1e6);
+    };
+    const double callerFps = fps(ways[0]), plainFps = fps(ways[1]), dexalonFps = fps(ways[2]);
+    state.counters["plain_caller_fps"] = callerFps;
     state.counters["plain_fps"] = plainFps;
     state.counters["dexalon_fps"] = dexalonFps;
     state.counters["ratio"] = dexalonFps / plainFps;
-    state.counters["plain_cpu_us"] = ways[0].cpu * 1e6 / frames;
-    state.counters["dexalon_cpu_us"] = ways[1].cpu * 1e6 / frames;
+    state.counters["ratio_to_caller"] = dexalonFps / callerFps;
+    state.counters["plain_cpu_us"] = ways[1].cpu * 1e6 / frames;
+    state.counters["dexalon_cpu_us"] = ways[2].cpu * 1e6 / frames;
     state.SetLabel(state.range(0) == 0 ? "CIF 352x288, ratio target 0.9" : "D1 704x576, ratio target 0.9");
 }
-BENCHMARK(BM_DecodeAndConvert)->Arg(0)->Arg(1)->MinTime(1.5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeAndConvert)->Arg(0)->Arg(1)->MinTime(1.5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // ---- Live streams -----------------------------------------------------------
 
