@@ -195,7 +195,7 @@ TEST_F(MapLinksTest, TheStatisticsMapKeepsOneMarkerPerVehicle)
     status.speedOil = 456;
     const std::string tip = statistics.VehicleTip(2, "114.1", "22.5", "2026-12-12 08:00:00", "", status);
     EXPECT_NE(tip.find("45.6"), std::string::npos) << tip;
-    pane->Models().UpdateVehicleMarker(2, "Bus 2", 114.1, 22.5, 90, tip);
+    pane->UpdateVehicleMarker(2, "Bus 2", 114.1, 22.5, 90, tip);
     pane->SelectVehicleMarker(2);
     EXPECT_EQ(statisticsMap->GetSelectedDevice(), Device(2));
     ASSERT_EQ(canvas->MarkerCount(), 1u);
