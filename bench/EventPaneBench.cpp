@@ -155,11 +155,12 @@ void BM_RunningRecords(benchmark::State& state)
     theApp.SetVehiCount(1024);
     FillModel(1024);
     CBenchMap map;
-    CDlgPaneEvent pane(CClientModel::Process());
+    CEventModels models(CClientModel::Process());
+    CDlgPaneEvent pane(CClientModel::Process(), models);
     pane.SetMap(&map);
     pane.Init();
     for (int id = 1; id <= 1024; ++id)
-        pane.AddMonitorVehicle(CVMgrDevice::GetInstance()->FindDevice(id), false, false);
+        pane.Models().AddMonitorVehicle(CVMgrDevice::GetInstance()->FindDevice(id), false, false);
     const int records = 10000;
     int n = 0;
     for (auto _ : state) {
@@ -173,7 +174,7 @@ void BM_RunningRecords(benchmark::State& state)
             record->gps.longitude = 114000000 + n % 100000;
             record->gps.latitude = 22000000 + n % 100000;
             record->gps.dateTime = 26u | (3u << 6) | (4u << 10);
-            pane.OnVehicleRunning(record);
+            pane.Models().OnVehicleRunning(record);
         }
     }
     state.SetItemsProcessed(state.iterations() * records);
@@ -191,7 +192,8 @@ void BM_AlarmsAtTheLimit(benchmark::State& state)
     theUIConfig.alarmlist_show_status = 1;
     FillModel(1024);
     CBenchMap map;
-    CDlgPaneEvent pane(CClientModel::Process());
+    CEventModels models(CClientModel::Process());
+    CDlgPaneEvent pane(CClientModel::Process(), models);
     pane.SetMap(&map);
     pane.Init();
     const int alarms = 10000;
@@ -205,7 +207,7 @@ void BM_AlarmsAtTheLimit(benchmark::State& state)
             record->gps.status1 = 1 | (1u << 7);
             record->gps.longitude = 114000000 + n % 100000;
             record->gps.latitude = 22000000 + n % 100000;
-            if (!pane.AddAlarm(record))
+            if (!pane.Models().AddAlarm(record))
                 delete record;
         }
     }

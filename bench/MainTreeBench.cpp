@@ -86,7 +86,8 @@ struct PaneFixture {
         pane = std::make_unique<CDlgPaneDev>(nullptr, CClientModel::Process(), &services);
         pane->resize(300, 800);
         pane->Init();
-        router = std::make_unique<CStatusRouter>(CClientModel::Process(), *services.eventPane, *services.alarmPane);
+        router = std::make_unique<CStatusRouter>(CClientModel::Process(), *services.alarmList, *services.monitorList,
+                                                 *services.alarmPane);
         router->AddObserver(pane.get());
     }
 

@@ -66,16 +66,14 @@ const char* const kStateWarning = "Warning";
 
 // ---- Creation, layout, messages ------------------------------------------------------
 
-CDlgPaneEvent::CDlgPaneEvent(const CClientModel& model, QWidget* parent)
+CDlgPaneEvent::CDlgPaneEvent(const CClientModel& model, CEventModels& models, QWidget* parent)
     : QWidget(parent), m_model(model), m_runningBatch(std::make_shared<CVehicleRunning::RunningBatch>(
                                            this, WM_VEHICLE_RUNNING_BATCH, &PutVehicleRunningObj)),
-      m_timers([this](UINT id) { OnTimer(id); }), m_monitors(model), m_addresses(m_monitors, model.addresses),
-      m_alarmList(model)
+      m_timers([this](UINT id) { OnTimer(id); }), m_models(models), m_monitors(models.Monitors()),
+      m_addresses(models.Addresses()), m_alarmList(models.Alarms())
 {
     setObjectName(QStringLiteral("CDlgPaneEvent"));
     setAcceptDrops(true);
-    m_monitors.SetView(this);
-    m_alarmList.SetView(this);
 }
 
 CVDvsDevice* CDlgPaneEvent::FindByIdnoField(const char* field) const
@@ -95,13 +93,11 @@ CDlgPaneEvent::~CDlgPaneEvent()
             m_model.addresses.SetNotify(nullptr, 0);
     }
     ClearSystemEvents();
-    ClearAlarmList();
-    while (m_monitors.Count() > 0)
-        m_monitors.Remove(0);
-    // The models tell nothing more; records whose reply never came go with
-    // the alarm list.
-    m_monitors.SetView(nullptr);
-    m_alarmList.SetView(nullptr);
+    // The models tell the pane nothing more; their rows stay the login's.
+    if (m_inited) {
+        m_models.SetMonitorView(nullptr);
+        m_models.SetAlarmView(nullptr);
+    }
 }
 
 void CDlgPaneEvent::Init()
@@ -112,6 +108,9 @@ void CDlgPaneEvent::Init()
     SetUpLists();
     m_monitors.SetShownCells({m_monCol.status >= 0, m_monCol.obd >= 0});
     m_alarmList.SetAddressesShown(m_alarmCol.address >= 0);
+    // The pane shows the models from here on (its lists exist).
+    m_models.SetMonitorView(this);
+    m_models.SetAlarmView(this);
 
     m_model.running.SetRunningNotify(this, WM_VEHICLE_RUNNING);
     m_model.running.SetRunningBatch(m_runningBatch);
@@ -272,7 +271,7 @@ bool CDlgPaneEvent::OnWindowMessage(CWindowMessageEvent* message)
     case WM_VEHICLE_RUNNING:
         if (message->WParam()) {
             message->Detach();
-            OnVehicleRunning(reinterpret_cast<_IDNVehicleRunning*>(message->WParam()));
+            m_monitors.OnRunning(reinterpret_cast<_IDNVehicleRunning*>(message->WParam()));
         }
         return true;
     case WM_VEHICLE_RUNNING_BATCH:
@@ -458,7 +457,7 @@ void CDlgPaneEvent::OnCommand(int command)
         break;
     case kCmdClearAlarms:
     case kCmdClearAlarms2:
-        ClearAlarmList();
+        m_models.ClearAlarmList();
         break;
     case kCmdUserLog:
         if (m_host)
@@ -574,21 +573,26 @@ bool CDlgPaneEvent::DropData(const QString& format, const QByteArray& data)
 
 // ---- Alarm list ----------------------------------------------------------------------
 
-bool CDlgPaneEvent::AddAlarm(_IDNAlarmInfo* record)
+void CDlgPaneEvent::AlarmRowsChanging(const _IDNAlarmInfo* adding)
 {
-    if (!record || !m_inited)
-        return false;
-    if (m_model.alarmShields.IsShielded(record->alarmType))
-        return false;
-    const AlarmViewKeeper view(this); // restores the view last
-    const AlarmSelectionKeeper keeper(this);
-    if (GetCurrentPage() != kPageAlarm) {
-        if (record->alarmType != kAlarmTypeOnline)
-            SetAlarmTabColor(true);
-    } else {
-        SetAlarmTabColor(false);
+    if (adding) {
+        m_alarmViewKept.emplace(this); // restores the view last
+        if (GetCurrentPage() != kPageAlarm) {
+            if (adding->alarmType != kAlarmTypeOnline)
+                SetAlarmTabColor(true);
+        } else {
+            SetAlarmTabColor(false);
+        }
     }
-    return m_alarmList.Add(record);
+    m_alarmSelectionKept.emplace(this);
+}
+
+void CDlgPaneEvent::AlarmRowsChanged(bool cleared)
+{
+    m_alarmSelectionKept.reset();
+    m_alarmViewKept.reset();
+    if (cleared)
+        UpdateAlarmTabColor();
 }
 
 void CDlgPaneEvent::AlarmRowInserted(int key, int number, int deviceId, const AlarmRowTexts& texts)
@@ -658,23 +662,6 @@ void CDlgPaneEvent::AlarmsSorted()
     for (int row = 0; row < m_alarms->GetItemCount(); ++row)
         keys.push_back(m_alarms->topLevelItem(row)->data(0, kAlarmKeyRole).toInt());
     m_alarmList.Reorder(keys);
-}
-
-void CDlgPaneEvent::ClearAlarmList()
-{
-    if (!m_alarms)
-        return;
-    const AlarmSelectionKeeper keeper(this);
-    m_alarmList.Clear();
-    UpdateAlarmTabColor();
-}
-
-void CDlgPaneEvent::OnAlarmAckReply(const void* alarmRecord, int errorCode)
-{
-    if (!m_alarms)
-        return;
-    const AlarmSelectionKeeper keeper(this);
-    m_alarmList.OnAckReply(alarmRecord, errorCode);
 }
 
 CDlgPaneEvent::AlarmSelectionKeeper::AlarmSelectionKeeper(CDlgPaneEvent* pane)
@@ -767,7 +754,7 @@ void CDlgPaneEvent::KeepChosenAlarm()
 
 void CDlgPaneEvent::UpdateAlarmTabColor()
 {
-    if (!HasPendingAlarms())
+    if (!m_alarmList.HasPending())
         SetAlarmTabColor(false);
 }
 
@@ -787,14 +774,6 @@ void CDlgPaneEvent::OnAlarmRowDoubleClicked(int row)
 }
 
 // ---- Monitoring list -----------------------------------------------------------------
-
-int CDlgPaneEvent::AddMonitorVehicleById(int deviceId)
-{
-    CVDvsDevice* device = deviceId > 0 ? m_model.devices.FindDevice(deviceId) : nullptr;
-    if (!device)
-        return 0;
-    return AddMonitorVehicle(device, true, false);
-}
 
 void CDlgPaneEvent::MonitorRowMapTip(int index, const std::string& tip)
 {

@@ -3,18 +3,20 @@
 // (page 0), the alarm list (1), the system events (2) and, in the
 // driving-school configuration, the message list (3).
 //
-// A view: the monitoring list's rows, markers and map limit are its
-// CMonitorList (the address column's road its CMonitorAddresses), the
-// alarm rows and their acknowledgements its CAlarmList (CAlarmAcks); the
-// pane lays the lists out, shows what the models tell it, asks the
-// questions they need and forwards the operator's acts to them. It keeps
-// the system events and messages, the menus and the alarm list's
-// selection and scroll position.
+// A view of the login's models (CEventModels, which the login session owns
+// for the whole login): the monitoring list's rows, markers and map limit
+// are its CMonitorList (the address column's road its CMonitorAddresses),
+// the alarm rows and their acknowledgements its CAlarmList (CAlarmAcks).
+// The pane registers as their view (IAlarmListView, IMonitorListView), lays
+// the lists out, shows what the models tell it, asks the questions they
+// need and forwards the operator's acts to them; the roads and the other
+// windows act on the models, never through the pane. It keeps the system
+// events and messages, the menus and the alarm list's selection and scroll
+// position.
 //
-// Ownership: alarm records handed to AddAlarm (returning true) and event
-// lines handed to AddSystemEvent are the pane's until it frees them or
+// Ownership: event lines handed to AddSystemEvent are the pane's until it
 // gives them back to their pool; running records reach it from the
-// running-record pool and go back there or stay in a monitoring row.
+// running-record pool and go on to the monitoring list.
 //
 // Threads: everything on the user-interface thread. Library threads post
 // (running records, parsed addresses, event lines) through platform/ui; the
@@ -25,9 +27,7 @@
 #include "client/model/CVehicleRunning.h"
 #include "client/services/IEventPane.h"
 #include "client/services/IEventPaneHost.h"
-#include "client/session/CAlarmList.h"
-#include "client/session/CMonitorAddresses.h"
-#include "client/session/CMonitorList.h"
+#include "client/session/CEventModels.h"
 #include "client/session/IMonitorMap.h"
 #include "platform/ui/CClockTimers.h"
 #include "platform/ui/WindowMessage.h"
@@ -38,6 +38,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -92,8 +93,9 @@ public:
     static constexpr uint32_t kAlarmTabColor = 0x0000FF;
 
     // model: the client's model whose vehicles, running states, alarm
-    // shields and addresses the pane shows.
-    explicit CDlgPaneEvent(const CClientModel& model, QWidget* parent = nullptr);
+    // shields and addresses the pane shows; models: the alarm and
+    // monitoring lists the pane shows (they outlive the pane).
+    CDlgPaneEvent(const CClientModel& model, CEventModels& models, QWidget* parent = nullptr);
     ~CDlgPaneEvent() override;
 
     // The pane's start: lists and columns from the settings, registration
@@ -101,6 +103,7 @@ public:
     void Init();
 
     // ---- What the pane needs of its neighbours (each optional) ----------
+    // The monitoring list's map and followers (set on the models).
     void SetMap(IMonitorMap* map) { m_monitors.SetMap(map); }
     void AddFollower(IVehicleFollower* follower) { m_monitors.AddFollower(follower); }
     // The device tree's images, the user log and the region's vehicles the
@@ -110,66 +113,24 @@ public:
         m_host = host;
         m_monitors.SetHost(host);
     }
-    // Sends an acknowledgement (default: VADERID_MCAckAlarmInfo); 0 when sent.
-    void SetAckSender(std::function<int(const _IDNAlarmInfo*)> sender)
-    {
-        m_alarmList.Acks().SetSender(std::move(sender));
-    }
-
     // The models the pane shows.
+    CEventModels& Models() { return m_models; }
     const CMonitorList& Monitors() const { return m_monitors; }
     const CAlarmList& Alarms() const { return m_alarmList; }
 
     // ---- IEventPane ------------------------------------------------------
     QWidget* Window() override { return this; }
     void AddSystemEvent(_tagEventInfo* line) override;
-    bool AddAlarm(_IDNAlarmInfo* record) override;
-    void RemoveAlarm(const void* alarmRecord) override { OnAlarmAckReply(alarmRecord, 0); }
-    void OnAlarmAckReply(const void* alarmRecord, int errorCode) override;
-    int SendAlarmAck(const _IDNAlarmInfo* record) override { return m_alarmList.SendAck(record); }
-    bool HasPendingAlarms() override { return m_alarms && m_alarmList.HasPending(); }
-    const void* GetFirstAlarm() override { return m_alarms ? m_alarmList.FirstPending() : nullptr; }
     void AddMessageRow(const _IDNAlarmInfo* record) override;
-    void UpdateVehicleMarker(const _IDNAlarmExtInfo* block, int /*oldChannelCount*/, CVDvsDevice* device) override
-    {
-        m_monitors.UpdateDeviceBlock(block, device);
-    }
-    void OnVehicleRunning(_IDNVehicleRunning* record) override { m_monitors.OnRunning(record); }
-    int AddMonitorVehicle(CVDvsDevice* device, bool ask, bool checkOnly) override
-    {
-        return device && m_monitor ? m_monitors.Add(device, ask, checkOnly) : 1;
-    }
-    int AddMonitorVehicleById(int deviceId) override;
-    // The devices whose online state is not 0, without selecting the first.
-    void AddOnlineToMonitor() override { m_monitors.AddOnline(); }
-    void SelectMonitorVehicle(int deviceId, bool select) override { m_monitors.Select(deviceId, select); }
-    void SelectMonitorVehicleAt(int deviceId, const _IDNGpsStatus& alarmStatus) override
-    {
-        m_monitors.SelectAt(deviceId, alarmStatus);
-    }
-    void RefreshMonitorVehicle(CVDvsDevice* device, int alarm) override { m_monitors.Refresh(device, alarm != 0); }
-    void DropMonitorVehicle(CVDvsDevice* device, bool uncheckOnly) override { m_monitors.Drop(device, uncheckOnly); }
-    int GetMonitorRowCount() override { return m_monitors.Count(); }
-    int GetMonitorRowDeviceId(int row) override { return m_monitors.DeviceIdAt(row); }
-    void RemoveMonitorRow(int row) override { m_monitors.Remove(row); }
-    void ClearAlarmList() override;
     void ClearSystemEvents() override;
 
     // ---- Monitoring list -------------------------------------------------
-    bool IsMonitorChecked(int deviceId) override { return m_monitors.IsDeviceChecked(deviceId); }
-    int CountVehiclesOnMap() override { return m_monitors.CountOnMap(); }
-    int FitMapToLimit() override { return m_monitors.FitMapToLimit(); }
     // The last word on the map's limit (a vehicle waiting off the full map,
     // vehicles taken off for a lower limit), also shown in the main
     // window's status bar; empty until there is one.
     QString MapLimitNotice() const { return QString::fromStdString(m_monitors.MapNotice()); }
     void AddGroupToMonitor(int groupId, bool onlineOnly) { m_monitors.AddGroup(groupId, onlineOnly); }
-    void RemoveGroupFromMonitor(int groupId, bool uncheckOnly) override
-    {
-        m_monitors.RemoveGroup(groupId, uncheckOnly);
-    }
     void AddAllToMonitor(bool onlineOnly) { m_monitors.AddAll(onlineOnly); }
-    void RemoveAllFromMonitor(bool uncheckOnly) override { m_monitors.RemoveAll(uncheckOnly); }
     // Rewrites the device's vehicle cell; false when it has no row.
     bool UpdateMonitorStatusText(CVDvsDevice* device) { return m_monitors.UpdateStatusText(device); }
     // What the map shows of a listed vehicle when it draws the labels
@@ -186,8 +147,6 @@ public:
     std::string MonitorMarkerTip(CVDvsDevice* device) { return m_monitors.MarkerTip(device); }
     // A drop of the device tree's drag formats; false when refused.
     bool DropData(const QString& format, const QByteArray& data);
-    // The map shows or hides the vehicles' summaries.
-    void ShowVehicleSummary() override { m_monitors.ShowSummaries(); }
 
     // ---- Commands, pages, timers (also driven by tests) -----------------
     void OnCommand(int command);
@@ -225,7 +184,6 @@ public:
     // The alarm tab's text colour as COLORREF.
     uint32_t AlarmTabColor() const { return m_alarmTabRed ? kAlarmTabColor : 0; }
     bool IsAckInFlight(const void* alarmRecord) const { return m_alarmList.Acks().IsInFlight(alarmRecord); }
-    int PendingAlarmKey(const void* alarmRecord) const override { return m_alarmList.Acks().KeyOf(alarmRecord); }
     // The alarm row the operator chose (-1: none); it stays on that alarm
     // whatever rows arrive or leave.
     int ChosenAlarmRow() const { return m_alarmList.IndexOfKey(m_chosenAlarmKey); }
@@ -285,12 +243,10 @@ private:
     void AlarmRowRemoved(int index) override;
     void AlarmRowConfirmed(int index) override;
     void AlarmRowAddress(int index, const std::string& address) override;
-    void DeviceAlarmsChanged(CVDvsDevice* device, bool confirmed) override
-    {
-        m_monitors.OnDeviceAlarmsChanged(device, confirmed);
-    }
     void AlarmAckFailed(int errorCode) override;
     void AlarmPendingChanged() override { UpdateAlarmTabColor(); }
+    void AlarmRowsChanging(const _IDNAlarmInfo* adding) override;
+    void AlarmRowsChanged(bool cleared) override;
 
     // ---- IMonitorListView ------------------------------------------------
     void MonitorRowInserted(int index, const MonitorRow& row) override;
@@ -346,10 +302,15 @@ private:
     int m_menuAlarmKey = 0;           // the chosen alarm when the list's menu opened
     bool m_ownAlarmSelection = false; // set while the pane itself changes the list
     bool m_ownChange = false;         // set while the pane itself ticks or removes monitoring rows
+    // What a change of the alarm rows keeps: the rows in view (a new
+    // alarm's) and the chosen alarm; set between AlarmRowsChanging and
+    // AlarmRowsChanged.
+    std::optional<AlarmViewKeeper> m_alarmViewKept;
+    std::optional<AlarmSelectionKeeper> m_alarmSelectionKept;
 
-    // The models; declared last: they go (and stop their workers) before
-    // the lists they tell.
-    CMonitorList m_monitors;
-    CMonitorAddresses m_addresses;
-    CAlarmList m_alarmList;
+    // The models the pane shows (the login's).
+    CEventModels& m_models;
+    CMonitorList& m_monitors;
+    CMonitorAddresses& m_addresses;
+    CAlarmList& m_alarmList;
 };

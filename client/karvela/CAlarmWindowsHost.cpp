@@ -2,7 +2,7 @@
 
 #include "client/mainwindow/CDlgPaneNav.h"
 #include "client/mainwindow/CZuqClientDlg.h"
-#include "client/services/IEventPane.h"
+#include "client/services/IAlarmListModel.h"
 #include "client/treepane/CDlgPaneDev.h"
 
 void CAlarmWindowsHost::LocateDevice(int deviceId)
@@ -29,11 +29,11 @@ void CAlarmWindowsHost::RestoreMainWindow()
         window->showNormal();
 }
 
-// The event pane sends it, so the record outlives its row until the reply.
+// The alarm list sends it, so the record outlives its row until the reply.
 int CAlarmWindowsHost::SendAlarmAck(const _IDNAlarmInfo* record)
 {
-    IEventPane* pane = EventPane();
-    return pane ? pane->SendAlarmAck(record) : -1;
+    IAlarmListModel* list = AlarmList();
+    return list ? list->SendAlarmAck(record) : -1;
 }
 
 void CAlarmWindowsHost::SetAlarmAckDialog(IAlarmAckDialog* dialog)
@@ -52,7 +52,7 @@ bool CAlarmWindowsHost::PlayAlarmSound(const std::string& path)
     return *m_current ? (*m_current)->PlayAlarmSound(path, 1) : false;
 }
 
-IEventPane* CAlarmWindowsHost::EventPane()
+IAlarmListModel* CAlarmWindowsHost::AlarmList()
 {
-    return *m_current ? (*m_current)->GetEventPane() : nullptr;
+    return *m_current ? (*m_current)->GetAlarmList() : nullptr;
 }

@@ -24,7 +24,7 @@ public:
     void SetAlarmAckDialog(IAlarmAckDialog* dialog) override;
     std::string AlarmWavFolder() override;
     bool PlayAlarmSound(const std::string& path) override;
-    IEventPane* EventPane() override;
+    IAlarmListModel* AlarmList() override;
 
 private:
     CZuqClientDlg** m_current;

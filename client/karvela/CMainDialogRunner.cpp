@@ -145,8 +145,8 @@ public:
     void ApplyPlayModeToAllCells() override { m_window->Calls().ApplyPlayModeToAllCells(); }
     void SelectMonitorVehicle(int deviceId, bool select) override
     {
-        if (m_services->eventPane)
-            m_services->eventPane->SelectMonitorVehicle(deviceId, select);
+        if (m_services->monitorList)
+            m_services->monitorList->SelectMonitorVehicle(deviceId, select);
     }
     void SendPtz(const std::string& idno, int channel, int action, int speed, int value) override
     {
@@ -599,8 +599,8 @@ public:
             if (IPreviewPage* view = m_services.preview->GetPage(page))
                 view->ResetIdleTimers();
     }
-    int CountVehiclesOnMap() override { return m_services.eventPane->CountVehiclesOnMap(); }
-    int FitMapToLimit() override { return m_services.eventPane->FitMapToLimit(); }
+    int CountVehiclesOnMap() override { return m_services.monitorList->CountVehiclesOnMap(); }
+    int FitMapToLimit() override { return m_services.monitorList->FitMapToLimit(); }
     void SetMileageUnit(int unit) override
     {
         if (m_services.trackPane)
@@ -650,12 +650,16 @@ void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
     CDlgMapSelectVehicle mapResults(model.devices);
     CEventPaneHost eventHost(&current, &mapResults);
     CMainServices services;
+    // The login's alarm and monitoring lists, which the windows act on.
+    CEventModels& eventModels = session.EventModels();
+    services.alarmList = &eventModels;
+    services.monitorList = &eventModels;
     // The split view: the preview pane with its pages of live cells.
     CDlgPanePreview preview(model, media);
     preview.OnInitDialog();
     services.preview = &preview;
-    // The event pane at the bottom of the work area.
-    CDlgPaneEvent events(model);
+    // The event pane at the bottom of the work area, a view of the lists.
+    CDlgPaneEvent events(model, eventModels);
     events.Init();
     services.eventPane = &events;
     CReloginHost reloginHost(&current, events);
@@ -859,10 +863,9 @@ void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
     cameraPane.SetHost(nullptr);
     mapPane.SetHost(nullptr);
     current = nullptr;
-    // The monitoring rows give their markers back while the map lives.
-    while (events.GetMonitorRowCount() > 0)
-        events.RemoveMonitorRow(0);
-    events.SetMap(nullptr);
+    // The monitoring rows give their markers back while the map lives; the
+    // lists forget the windows that go before the login.
+    eventModels.ReleaseWindows();
     if (addressMap)
         model.addresses.SetAddressMap(nullptr);
     services.positionFocus = nullptr;

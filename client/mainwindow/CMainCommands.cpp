@@ -48,7 +48,7 @@ void CMainCommands::Run(int command)
         break;
     case kAlarmAck:
     case kAlarmAckButton:
-        if (m_services.eventPane->GetFirstAlarm())
+        if (m_services.alarmList->GetFirstAlarm())
             RunDialog(kAlarmAck);
         break;
     case kAbout:

@@ -82,6 +82,9 @@ CZuqClientDlg::CZuqClientDlg(std::unique_ptr<CLoginSession> own, CLoginSession* 
     // The session's roads feed the windows this window is handed, and ask
     // this window for notices and the re-login's steps.
     m_session.SetServices(m_services);
+    // The window's commands and panes act on the lists the login's roads feed.
+    m_services.alarmList = &m_session.AlarmList();
+    m_services.monitorList = &m_session.MonitorList();
     m_session.SetHost(this);
 }
 
@@ -296,7 +299,7 @@ void CZuqClientDlg::OnTimer(UINT id)
 
 void CZuqClientDlg::OnAlarmLightTimer()
 {
-    m_light.Blink(m_services.eventPane->HasPendingAlarms());
+    m_light.Blink(m_services.alarmList->HasPendingAlarms());
 }
 
 void CZuqClientDlg::OnIdleCloseTimer()

@@ -113,7 +113,8 @@ public:
     // The status road: the poll's batches and every online change.
     CStatusRouter& StatusRouter() { return m_session.StatusRouter(); }
     const CClientModel& Model() const { return m_model; }
-    IEventPane* GetEventPane() const { return m_services.eventPane; }
+    // The alarm list whose pending alarms the acknowledgement shows.
+    IAlarmListModel* GetAlarmList() const { return m_services.alarmList; }
     std::string GetCommonThemePath() const { return m_commonThemePath; }
     std::string GetAlarmWavPath() const { return m_alarmWavPath; }
     // Drag-and-drop formats (MIME types of the dragged bytes).

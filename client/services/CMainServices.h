@@ -12,6 +12,7 @@
 
 #include "base/WinTypes.h"
 #include "client/services/IAlarmAckDialog.h"
+#include "client/services/IAlarmListModel.h"
 #include "client/services/IAlarmPane.h"
 #include "client/services/IAlarmSound.h"
 #include "client/services/IAlarmVideo.h"
@@ -23,6 +24,7 @@
 #include "client/services/ILoginDialogs.h"
 #include "client/services/IMapPane.h"
 #include "client/services/IMapWindows.h"
+#include "client/services/IMonitorListModel.h"
 #include "client/services/IPaneWindow.h"
 #include "client/services/IPreviewPane.h"
 #include "client/services/IPreviewSelection.h"
@@ -37,6 +39,10 @@
 
 struct CMainServices {
     IEventPane* eventPane = NullServices::EventPane();
+    // The login's alarm and monitoring lists (the login session's models),
+    // which the event pane shows and the commands and menus act on.
+    IAlarmListModel* alarmList = NullServices::AlarmList();
+    IMonitorListModel* monitorList = NullServices::MonitorList();
     IAlarmPane* alarmPane = NullServices::AlarmPane();
     IPreviewPane* preview = NullServices::Preview();
     IMapPane* map = NullServices::Map();
@@ -83,6 +89,8 @@ struct CMainServices {
     CMainServices& FillNullSlots()
     {
         FillSlot(&eventPane, NullServices::EventPane());
+        FillSlot(&alarmList, NullServices::AlarmList());
+        FillSlot(&monitorList, NullServices::MonitorList());
         FillSlot(&alarmPane, NullServices::AlarmPane());
         FillSlot(&preview, NullServices::Preview());
         FillSlot(&map, NullServices::Map());

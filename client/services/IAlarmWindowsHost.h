@@ -10,7 +10,7 @@
 
 #include <string>
 
-class IEventPane;
+class IAlarmListModel;
 
 class IAlarmWindowsHost : public IAlarmPaneHost, public IAlarmVideoHost, public IAlarmAckHost {
 public:
@@ -20,6 +20,6 @@ public:
     // Plays a file once through the main window's alarm sound; false when
     // it cannot (or no main window exists).
     virtual bool PlayAlarmSound(const std::string& path) = 0;
-    // The event pane whose pending alarms the acknowledgement shows.
-    virtual IEventPane* EventPane() = 0;
+    // The alarm list whose pending alarms the acknowledgement shows.
+    virtual IAlarmListModel* AlarmList() = 0;
 };

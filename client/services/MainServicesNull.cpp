@@ -3,6 +3,7 @@
 #include "client/core/CObjPool.h"
 #include "client/model/MainDlgRecords.h"
 #include "client/services/IAccountPicker.h"
+#include "client/services/IAlarmListModel.h"
 #include "client/services/IAlarmPane.h"
 #include "client/services/IAlarmSound.h"
 #include "client/services/IAlarmVideo.h"
@@ -12,6 +13,7 @@
 #include "client/services/IEventPane.h"
 #include "client/services/ILoginDialogs.h"
 #include "client/services/IMapPane.h"
+#include "client/services/IMonitorListModel.h"
 #include "client/services/IPreviewPane.h"
 #include "client/services/IReloginHost.h"
 #include "client/services/IStatisticWindow.h"
@@ -24,10 +26,18 @@ namespace {
 class CEventPaneNull final : public IEventPane {
 public:
     void AddSystemEvent(_tagEventInfo* line) override { EventInfoPool().PutObj(line); }
+    void AddMessageRow(const _IDNAlarmInfo*) override {}
+};
+
+class CAlarmListNull final : public IAlarmListModel {
+public:
     bool AddAlarm(_IDNAlarmInfo*) override { return false; } // the caller frees it
     void RemoveAlarm(const void*) override {}
     bool HasPendingAlarms() override { return false; }
-    void AddMessageRow(const _IDNAlarmInfo*) override {}
+};
+
+class CMonitorListNull final : public IMonitorListModel {
+public:
     void UpdateVehicleMarker(const _IDNAlarmExtInfo*, int, CVDvsDevice*) override {}
     void OnVehicleRunning(_IDNVehicleRunning* record) override { PutVehicleRunningObj(record); }
     int AddMonitorVehicle(CVDvsDevice*, bool, bool) override { return 1; }
@@ -150,6 +160,18 @@ IEventPane* EventPane()
 {
     static CEventPaneNull pane;
     return &pane;
+}
+
+IAlarmListModel* AlarmList()
+{
+    static CAlarmListNull list;
+    return &list;
+}
+
+IMonitorListModel* MonitorList()
+{
+    static CMonitorListNull list;
+    return &list;
 }
 
 IAlarmPane* AlarmPane()

@@ -10,6 +10,7 @@
 #pragma once
 
 class IAccountPicker;
+class IAlarmListModel;
 class IAlarmPane;
 class IAlarmSound;
 class IAlarmVideo;
@@ -18,6 +19,7 @@ class IDeviceDialogs;
 class IEventPane;
 class ILoginDialogs;
 class IMapPane;
+class IMonitorListModel;
 class IPagedDialog;
 class IPreviewPane;
 class IReloginHost;
@@ -27,6 +29,9 @@ class IVoiceDialog;
 
 namespace NullServices {
 IEventPane* EventPane();
+// The login's lists while no session hands its own: they keep nothing.
+IAlarmListModel* AlarmList();
+IMonitorListModel* MonitorList();
 IAlarmPane* AlarmPane();
 IPreviewPane* Preview();
 IMapPane* Map();

@@ -51,11 +51,16 @@ public:
     virtual void AlarmRowAddress(int index, const std::string& address) = 0;
     // The device's pending alarms changed: an alarm came (confirmed false)
     // or was confirmed.
-    virtual void DeviceAlarmsChanged(CVDvsDevice* device, bool confirmed) = 0;
+    virtual void DeviceAlarmsChanged(CVDvsDevice* /*device*/, bool /*confirmed*/) {}
     // An acknowledgement's reply reported an error: the alarm stays pending.
     virtual void AlarmAckFailed(int errorCode) = 0;
     // Whether any alarm may still be pending changed after a reply.
     virtual void AlarmPendingChanged() = 0;
+    // A change of the rows begins (adding: the record of a new alarm that
+    // goes in; null: a reply or a clear) and ends (cleared: every row went);
+    // the calls above come between them. Never nested.
+    virtual void AlarmRowsChanging(const _IDNAlarmInfo* /*adding*/) {}
+    virtual void AlarmRowsChanged(bool /*cleared*/) {}
 };
 
 class CAlarmList {

@@ -10,12 +10,14 @@
 #include "client/model/CVMgrDeviceUserAlarmShield.h"
 #include "client/model/CVideoRecord.h"
 #include "client/model/MainDlgRecords.h"
+#include "client/services/IAlarmListModel.h"
 #include "client/services/IAlarmPane.h"
 #include "client/services/IAlarmSound.h"
 #include "client/services/IAlarmVideo.h"
 #include "client/services/IArmActionStore.h"
 #include "client/services/IDeviceDialogs.h"
 #include "client/services/IEventPane.h"
+#include "client/services/IMonitorListModel.h"
 #include "client/services/IPreviewPane.h"
 #include "client/session/CStatusRouter.h"
 #include "client/session/IAlarmRouterHost.h"
@@ -95,12 +97,11 @@ void CAlarmRouter::OnAlarmRecord(std::unique_ptr<_IDNAlarmInfo> record)
         if (!(device = FindByIdno(record->idNo, sizeof(record->idNo))))
             return;
     }
-    IEventPane* eventPane = m_panes.eventPane;
     m_panes.alarmPane->OnAlarmRecord(type, device);
-    const bool kept = eventPane->AddAlarm(record.get());
+    const bool kept = m_panes.alarmList->AddAlarm(record.get());
     if (kept)
-        record.release(); // the event pane owns it now
-    eventPane->RefreshMonitorVehicle(device, kept ? 1 : 0);
+        record.release(); // the alarm list owns it now
+    m_panes.monitorList->RefreshMonitorVehicle(device, kept ? 1 : 0);
 }
 
 void CAlarmRouter::OnMessageRecord(_IDNAlarmInfo* record, CVDvsDevice* device)
@@ -145,11 +146,11 @@ void CAlarmRouter::ApplyLinkage(const CAlarmLinkage::Plan& plan, CVDvsDevice* de
         PlayAlarmSound(m_soundFolder + CleanPathComponent(FieldText(plan.soundFile.data(), plan.soundFile.size())),
                        plan.soundRepeat);
     if (plan.mapFocus) {
-        m_panes.eventPane->AddMonitorVehicle(device, false, false);
+        m_panes.monitorList->AddMonitorVehicle(device, false, false);
         if (alarmStatus)
-            m_panes.eventPane->SelectMonitorVehicleAt(device->GetId(), *alarmStatus);
+            m_panes.monitorList->SelectMonitorVehicleAt(device->GetId(), *alarmStatus);
         else
-            m_panes.eventPane->SelectMonitorVehicle(device->GetId(), true);
+            m_panes.monitorList->SelectMonitorVehicle(device->GetId(), true);
     }
     if (!plan.record)
         return;

@@ -3,7 +3,9 @@
 // handles an online change once whichever road reports it; then text
 // messages, and the linkage of the other alarm types (video pop-up, sound,
 // map focus, linked recording with its deadlines), then the alarm pane and
-// the event pane. It reaches windows only through the panes' interfaces and
+// the login's alarm and monitoring lists (the event pane shows them; its own
+// lines, the messages and the system events, it is handed). It reaches
+// windows only through the panes' interfaces and
 // IAlarmRouterHost, so it runs and is tested without a window.
 //
 // User-interface thread only. The device model, the local recording
@@ -31,7 +33,9 @@ class IAlarmSound;
 class IAlarmVideo;
 class IArmActionStore;
 class IDeviceDialogs;
+class IAlarmListModel;
 class IEventPane;
+class IMonitorListModel;
 class IPreviewPane;
 
 class CAlarmRouter {
@@ -39,6 +43,8 @@ public:
     // The panes the road feeds; none may be null (the main window gives its
     // null objects where a subsystem has no window).
     struct Panes {
+        IAlarmListModel* alarmList;
+        IMonitorListModel* monitorList;
         IEventPane* eventPane;
         IAlarmPane* alarmPane;
         IAlarmVideo* alarmVideo;

@@ -8,7 +8,6 @@
 #include "client/services/IArmActionStore.h"
 #include "client/services/IDeviceDialogs.h"
 #include "client/services/IDeviceStatusObserver.h"
-#include "client/services/IEventPane.h"
 #include "client/services/ILoginDialogs.h"
 #include "platform/ui/CBeatTimer.h"
 #include "platform/ui/LiveTargets.h"
@@ -30,7 +29,8 @@ CLoginSession::CLoginSession(const CClientModel& model, const CSessionSettings& 
           if (id == kTimerLinkedRecord)
               m_router->OnLinkedRecordTimer();
       }),
-      m_pump(new CBeatTimer(this)), m_statusRouter(m_model, *m_services.eventPane, *m_services.alarmPane)
+      m_pump(new CBeatTimer(this)), m_eventModels(m_model),
+      m_statusRouter(m_model, m_eventModels, m_eventModels, *m_services.alarmPane)
 {
     setObjectName("CLoginSession");
     m_statusRouter.SetSettings(m_settings);
@@ -54,18 +54,21 @@ void CLoginSession::MakeRouter()
     m_router.reset();
     m_router = std::make_unique<CAlarmRouter>(
         m_model,
-        CAlarmRouter::Panes{m_services.eventPane, m_services.alarmPane, m_services.alarmVideo, m_services.sound,
-                            m_services.armActions, m_services.deviceDialogs, m_services.preview},
+        CAlarmRouter::Panes{m_alarmList, m_monitorList, m_services.eventPane, m_services.alarmPane,
+                            m_services.alarmVideo, m_services.sound, m_services.armActions, m_services.deviceDialogs,
+                            m_services.preview},
         m_statusRouter, static_cast<IAlarmRouterHost&>(*this), m_timers, kTimerLinkedRecord);
     m_router->SetSettings(m_settings);
-    m_serverMessages = std::make_unique<CServerMessages>(m_model.devices, *m_services.eventPane,
-                                                         static_cast<IServerMessageHost&>(*this));
+    m_serverMessages =
+        std::make_unique<CServerMessages>(m_model.devices, *m_alarmList, static_cast<IServerMessageHost&>(*this));
 }
 
 void CLoginSession::SetServices(const CMainServices& services)
 {
     m_services = CMainServices(services).FillNullSlots();
-    m_statusRouter.SetPanes(*m_services.eventPane, *m_services.alarmPane);
+    m_alarmList = m_services.alarmList != NullServices::AlarmList() ? m_services.alarmList : &m_eventModels;
+    m_monitorList = m_services.monitorList != NullServices::MonitorList() ? m_services.monitorList : &m_eventModels;
+    m_statusRouter.SetPanes(*m_alarmList, *m_monitorList, *m_services.alarmPane);
     MakeRouter();
 }
 
@@ -291,7 +294,7 @@ void CLoginSession::OnAlarmExtInfo(const _IDNAlarmExtInfo& block)
     const int oldChannels = device->GetChannelCount();
     model.ApplyDeviceInfoBlock(block);
     m_statusRouter.TellDeviceInfo(device, block, oldChannels);
-    m_services.eventPane->UpdateVehicleMarker(&block, oldChannels, device);
+    m_monitorList->UpdateVehicleMarker(&block, oldChannels, device);
 }
 
 void CLoginSession::OnJT809Message(_tagJT809Message* raw)

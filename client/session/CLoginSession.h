@@ -4,11 +4,14 @@
 // states (CStatusRouter) and of the pushed alarm records (CAlarmRouter),
 // the records held through a re-login (CHeldAlarms), the server's
 // command-result messages (CServerMessages), the lost link and the
-// re-login. Every callback of the server client library the login
-// registers targets the session; the windows only watch it: the device
-// tree as an IDeviceStatusObserver, the event pane and the alarm pane
-// through the panes of the services they are handed, the main window as
-// the session's host (notices, the re-login's steps that concern windows).
+// re-login, and the login's alarm and monitoring lists (CEventModels) with
+// their acknowledgement bookkeeping. Every callback of the server client
+// library the login registers targets the session; the windows only watch
+// it: the device tree as an IDeviceStatusObserver, the event pane as the
+// view of the alarm and monitoring lists (and the pane of the system
+// events and messages), the alarm pane through the panes of the services
+// it is handed, the main window as the session's host (notices, the
+// re-login's steps that concern windows).
 //
 // Settings enter as a value (CSessionSettings) at the construction and on
 // each change; the session reads no process-wide setting.
@@ -23,6 +26,7 @@
 #include "client/model/CLoginChannels.h"
 #include "client/services/CMainServices.h"
 #include "client/session/CAlarmRouter.h"
+#include "client/session/CEventModels.h"
 #include "client/session/CHeldAlarms.h"
 #include "client/session/CServerMessages.h"
 #include "client/session/CStatusRouter.h"
@@ -85,6 +89,8 @@ public:
 
     // The windows the roads feed (copied; empty slots get their null
     // objects) and the host; set before Start, while nothing is delivered.
+    // The roads feed the session's own alarm and monitoring lists unless
+    // the services name others (a test's recording fakes).
     void SetServices(const CMainServices& services);
     void SetHost(ILoginSessionHost* host) { m_host = host ? host : &m_nullHost; }
     // The settings changed.
@@ -108,6 +114,12 @@ public:
 
     // ---- What the windows reach --------------------------------------
     CStatusRouter& StatusRouter() { return m_statusRouter; }
+    // The login's alarm and monitoring lists, for the whole login.
+    CEventModels& EventModels() { return m_eventModels; }
+    // The lists the roads feed: the session's own, or those the services
+    // named.
+    IAlarmListModel& AlarmList() { return *m_alarmList; }
+    IMonitorListModel& MonitorList() { return *m_monitorList; }
     CAlarmRouter& AlarmRouter() { return *m_router; }
     const CLoginChannels* Channels() const { return m_channels.get(); }
     const CClientModel& Model() const { return m_model; }
@@ -162,6 +174,10 @@ private:
     ILoginSessionHost* m_host = &m_nullHost;
     CClockTimers m_timers;
     CBeatTimer* m_pump; // a child of the session
+    // The alarm and monitoring lists; they outlive the roads that feed them.
+    CEventModels m_eventModels;
+    IAlarmListModel* m_alarmList = &m_eventModels;
+    IMonitorListModel* m_monitorList = &m_eventModels;
     // The statuses and online changes; the tree pane is one of its observers.
     CStatusRouter m_statusRouter;
     // What a pushed alarm record sets off (made again when the panes change).

@@ -131,6 +131,7 @@ public:
     void SetMap(IMonitorMap* map) { m_map = map; }
     IMonitorMap* Map() const { return m_map; }
     void AddFollower(IVehicleFollower* follower) { m_followers.push_back(follower); }
+    void ClearFollowers() { m_followers.clear(); }
     void SetHost(IEventPaneHost* host) { m_host = host; }
     // The optional cells the rows show (those hidden are not formatted).
     void SetShownCells(MonitorRowCells cells) { m_shown = cells; }

@@ -4,7 +4,7 @@
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/MainDlgRecords.h"
-#include "client/services/IEventPane.h"
+#include "client/services/IAlarmListModel.h"
 
 #include <cstdint>
 
@@ -64,11 +64,11 @@ void CServerMessages::Handle(const _IDNMngCmdMsg& message)
             HandleTerminalMessageResult(message, device);
         break;
     case kAlarmAckReply:
-        // An acknowledgement of a record the event pane does not hold is a
+        // An acknowledgement of a record the alarm list does not hold is a
         // no-op there; only a reply without error confirms the alarm, a
         // refused one leaves it pending (so the open dialog shows it again).
         if (message.result[3])
-            m_events.OnAlarmAckReply(reinterpret_cast<const void*>(message.result[3]), message.errorCode);
+            m_alarms.OnAlarmAckReply(reinterpret_cast<const void*>(message.result[3]), message.errorCode);
         m_host.OnAlarmAckReplied();
         break;
     default:

@@ -1,7 +1,7 @@
 // The main window's handling of the server's command-result messages (the
 // records the command channel pushes outside a request): parameter,
 // control, GPS-interval and terminal-message results as notices and event
-// lines, and alarm acknowledgement replies to the event pane. No widgets:
+// lines, and alarm acknowledgement replies to the alarm list. No widgets:
 // what it shows goes through IServerMessageHost. User-interface thread only.
 #pragma once
 
@@ -11,7 +11,7 @@
 
 class CVDvsDevice;
 class CVMgrDevice;
-class IEventPane;
+class IAlarmListModel;
 
 // What the messages show and whom they tell.
 class IServerMessageHost {
@@ -27,9 +27,9 @@ public:
 
 class CServerMessages {
 public:
-    // devices, events and host are kept (they outlive this object).
-    CServerMessages(CVMgrDevice& devices, IEventPane& events, IServerMessageHost& host)
-        : m_devices(devices), m_events(events), m_host(host)
+    // devices, alarms and host are kept (they outlive this object).
+    CServerMessages(CVMgrDevice& devices, IAlarmListModel& alarms, IServerMessageHost& host)
+        : m_devices(devices), m_alarms(alarms), m_host(host)
     {
     }
     // One message by its kind; a message about a device not in the list
@@ -43,6 +43,6 @@ private:
     void CommandNotice(const std::string& title, CVDvsDevice* device, bool failed, const std::string& errorText);
 
     CVMgrDevice& m_devices;
-    IEventPane& m_events;
+    IAlarmListModel& m_alarms;
     IServerMessageHost& m_host;
 };

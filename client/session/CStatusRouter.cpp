@@ -3,17 +3,19 @@
 #include "client/core/CObjPool.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/MainDlgRecords.h"
+#include "client/services/IAlarmListModel.h"
 #include "client/services/IAlarmPane.h"
 #include "client/services/IDeviceStatusObserver.h"
-#include "client/services/IEventPane.h"
+#include "client/services/IMonitorListModel.h"
 #include "platform/ui/LiveTargets.h"
 
 #include <algorithm>
 #include <chrono>
 #include <utility>
 
-CStatusRouter::CStatusRouter(const CClientModel& model, IEventPane& eventPane, IAlarmPane& alarmPane)
-    : m_model(model), m_eventPane(&eventPane), m_alarmPane(&alarmPane)
+CStatusRouter::CStatusRouter(const CClientModel& model, IAlarmListModel& alarms, IMonitorListModel& monitors,
+                             IAlarmPane& alarmPane)
+    : m_model(model), m_alarms(&alarms), m_monitors(&monitors), m_alarmPane(&alarmPane)
 {
     SetLiveTarget(this, this);
 }
@@ -198,7 +200,7 @@ void CStatusRouter::ApplyRecords(const _tagStatusBatch& batch, size_t first, siz
             }
             if (_IDNVehicleRunning* pooled = GetVehicleRunningObj()) {
                 *pooled = record; // what the device stored from this record
-                m_eventPane->OnVehicleRunning(pooled);
+                m_monitors->OnVehicleRunning(pooled);
             }
         }
         ChangeOnline(device, online, &record.gps, nullptr);
@@ -290,13 +292,13 @@ void CStatusRouter::ChangeOnline(CVDvsDevice* device, bool online, const _IDNGps
         MakeOnlineAlarmRaw(record.get(), device->GetIdnoRaw(), status ? *status : none, online,
                            m_batchTime != 0 ? m_batchTime : PackLocalTime());
     }
-    // The record is the event pane's when it keeps it; else freed here.
-    if (m_eventPane->AddAlarm(record.get()))
+    // The record is the alarm list's when it keeps it; else freed here.
+    if (m_alarms->AddAlarm(record.get()))
         record.release();
     device->SetOnline(online ? 1 : 0);
     if (m_linkage)
         m_linkage(device, online);
-    m_eventPane->RefreshMonitorVehicle(device, 0);
+    m_monitors->RefreshMonitorVehicle(device, 0);
     for (size_t o = 0; o < m_observers.size(); ++o)
         m_observers[o]->OnDeviceOnline(device, online, status);
     // A vehicle coming online joins the monitoring list when the setting
@@ -304,7 +306,7 @@ void CStatusRouter::ChangeOnline(CVDvsDevice* device, bool online, const _IDNGps
     // waits off the map, its row saying so). One going offline leaves the
     // list unless every vehicle's position is shown.
     if (online && m_settings.onlineJoinsMonitoring)
-        m_eventPane->AddMonitorVehicle(device, false, false);
+        m_monitors->AddMonitorVehicle(device, false, false);
     else if (!online && !m_settings.everyVehicleShown)
-        m_eventPane->DropMonitorVehicle(device, false);
+        m_monitors->DropMonitorVehicle(device, false);
 }

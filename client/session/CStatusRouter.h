@@ -2,8 +2,8 @@
 // batch of service records is applied to the device model here, and a
 // device's online change is handled here once, whichever road reports it
 // first (the poll's online flag or a pushed online or offline record the
-// alarm road hands over): the alarm pane, the event pane (the alarm row,
-// the monitoring list), the alarm linkage's check and the views that follow
+// alarm road hands over): the alarm pane, the login's alarm and monitoring
+// lists (the alarm row, the monitoring row), the alarm linkage's check and the views that follow
 // the devices (IDeviceStatusObserver: the device tree) hear of it through
 // their interfaces. A change reported by the second road finds the device
 // in its new state already and changes nothing. It reaches no window but
@@ -29,9 +29,10 @@
 #include <vector>
 
 class CVDvsDevice;
+class IAlarmListModel;
 class IAlarmPane;
 class IDeviceStatusObserver;
-class IEventPane;
+class IMonitorListModel;
 
 // A batch of the status poll: 132-byte records and one online flag each.
 struct _tagStatusBatch {
@@ -49,14 +50,17 @@ public:
     static constexpr UINT WM_STATUS_BATCH = 0x1402;
     static constexpr UINT WM_SERVICE_BATCH = 0x1408;
 
-    // model: the device model the batches are applied to; the panes outlive
-    // the router (the main window gives its null objects where a subsystem
-    // has no window).
-    CStatusRouter(const CClientModel& model, IEventPane& eventPane, IAlarmPane& alarmPane);
-    // The panes told from now on (they outlive the router).
-    void SetPanes(IEventPane& eventPane, IAlarmPane& alarmPane)
+    // model: the device model the batches are applied to; alarms and
+    // monitors: the login's alarm and monitoring lists; the lists and the
+    // pane outlive the router (the main window gives its null object where
+    // the alarm subsystem has no window).
+    CStatusRouter(const CClientModel& model, IAlarmListModel& alarms, IMonitorListModel& monitors,
+                  IAlarmPane& alarmPane);
+    // The lists and the pane told from now on (they outlive the router).
+    void SetPanes(IAlarmListModel& alarms, IMonitorListModel& monitors, IAlarmPane& alarmPane)
     {
-        m_eventPane = &eventPane;
+        m_alarms = &alarms;
+        m_monitors = &monitors;
         m_alarmPane = &alarmPane;
     }
     ~CStatusRouter() override;
@@ -94,7 +98,7 @@ public:
     // Service records: maintenance, damage (while offline) and traffic.
     void OnServiceBatch(const _tagServiceBatch& batch);
     // A pushed online (17) or offline (67) record of the device; takes it
-    // over. The record is the alarm row the event pane lists.
+    // over. The record is the alarm row the alarm list shows.
     void OnOnlineRecord(std::unique_ptr<_IDNAlarmInfo> record, CVDvsDevice* device);
     // The device's information block was applied to the model: the views
     // hear of it.
@@ -124,7 +128,8 @@ private:
 
     CClientModel m_model;
     CSessionSettings m_settings;
-    IEventPane* m_eventPane;
+    IAlarmListModel* m_alarms;
+    IMonitorListModel* m_monitors;
     IAlarmPane* m_alarmPane;
     std::vector<IDeviceStatusObserver*> m_observers;
     std::function<void(CVDvsDevice*, bool)> m_linkage;

@@ -154,7 +154,7 @@ devmenu::MenuPlan CDevTreeMenu::PlanSelectionMenu()
             state.kind = devmenu::ItemKind::Device;
             state.playing = preview->IsChannelPlaying(id, -1, 0);
             state.inRunningSubscription = m_model.running.HasDevice(id);
-            state.monitorChecked = m_services->eventPane->IsMonitorChecked(id);
+            state.monitorChecked = m_services->monitorList->IsMonitorChecked(id);
             state.talking = m_services->voice->IsTalkDevice(device->GetIdno());
             state.listening = m_services->voice->IsMonitorChannel(id, devmenu::kDeviceVoiceChannel);
         }
@@ -447,7 +447,7 @@ void CDevTreeMenu::RunGroupCommand(int command)
     const ItemKind kind = m_tree.SelectedKind();
     if (kind == ItemKind::None)
         return;
-    IEventPane* events = m_services->eventPane;
+    IMonitorListModel* events = m_services->monitorList;
     const bool deviceOrChannel = kind == ItemKind::Device || kind == ItemKind::Channel;
     CVDvsDevice* device = deviceOrChannel ? m_tree.GetSelectedDevice(nullptr) : nullptr;
     CVDevGroup* group = m_tree.GetSelectedGroup();
@@ -550,7 +550,7 @@ struct CDevTreeMenu::Handlers {
     static void VehicleSummary(CDevTreeMenu& p, const Target&, int)
     {
         theUIConfig.map_show_vehicle_simple_data = theUIConfig.map_show_vehicle_simple_data ? 0 : 1;
-        p.m_services->eventPane->ShowVehicleSummary();
+        p.m_services->monitorList->ShowVehicleSummary();
     }
     static void Talk(CDevTreeMenu& p, const Target& t, int)
     {

@@ -700,10 +700,10 @@ void CDlgPaneDev::RefreshAfterLoad()
     }
     m_services->preview->RevalidateCells();
     m_services->voice->RefreshGroupNames();
-    IEventPane* eventPane = m_services->eventPane;
-    for (int row = 0; row < eventPane->GetMonitorRowCount();) {
-        if (!model->FindDevice(eventPane->GetMonitorRowDeviceId(row)))
-            eventPane->RemoveMonitorRow(row); // the next row moved to this index
+    IMonitorListModel* monitors = m_services->monitorList;
+    for (int row = 0; row < monitors->GetMonitorRowCount();) {
+        if (!model->FindDevice(monitors->GetMonitorRowDeviceId(row)))
+            monitors->RemoveMonitorRow(row); // the next row moved to this index
         else
             ++row;
     }
@@ -718,7 +718,7 @@ void CDlgPaneDev::ApplySelectionEffects()
     if (device) {
         const bool centre =
             !(m_services->map->GetMapType() == 1 && !theUIConfig.select_vehicle_after_devicetree_select);
-        m_services->eventPane->SelectMonitorVehicle(device->GetId(), centre);
+        m_services->monitorList->SelectMonitorVehicle(device->GetId(), centre);
     }
     for (ISelectionFollower* follower : m_services->selectionFollowers)
         follower->OnDeviceSelected(device, device ? channel : -1);
@@ -830,7 +830,7 @@ void CDlgPaneDev::OnTimer(int id)
     if (m_mapLoadTimerId)
         killTimer(m_mapLoadTimerId);
     m_mapLoadTimerId = 0;
-    m_services->eventPane->AddOnlineToMonitor();
+    m_services->monitorList->AddOnlineToMonitor();
 }
 
 void CDlgPaneDev::timerEvent(QTimerEvent* event)

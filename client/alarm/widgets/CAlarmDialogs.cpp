@@ -136,6 +136,6 @@ void CAlarmDialogs::RunAck(QWidget* parent)
 {
     if (!m_window)
         return;
-    CDlgAlarmAck dialog(m_model.devices, m_host.EventPane(), &m_host, parent);
+    CDlgAlarmAck dialog(m_model.devices, m_host.AlarmList(), &m_host, parent);
     dialog.exec();
 }

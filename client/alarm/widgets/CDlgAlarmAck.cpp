@@ -7,7 +7,7 @@
 #include "client/model/CModelFormatLookup.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
-#include "client/services/IEventPane.h"
+#include "client/services/IAlarmListModel.h"
 #include "platform/ui/WindowMessage.h"
 #include "platform/ui/widgets/CloseOnWmClose.h"
 #include "serverclient/include/VaderId.h"
@@ -35,8 +35,8 @@ constexpr Field kFields[] = {
 
 } // namespace
 
-CDlgAlarmAck::CDlgAlarmAck(CVMgrDevice& devices, IEventPane* eventPane, IAlarmAckHost* host, QWidget* parent)
-    : QDialog(parent), m_devices(devices), m_eventPane(eventPane), m_host(host)
+CDlgAlarmAck::CDlgAlarmAck(CVMgrDevice& devices, IAlarmListModel* alarms, IAlarmAckHost* host, QWidget* parent)
+    : QDialog(parent), m_devices(devices), m_alarms(alarms), m_host(host)
 {
     setObjectName("292");
     setWindowTitle(LangQ(80407));
@@ -98,8 +98,8 @@ QString CDlgAlarmAck::FieldText(int id) const
 
 void CDlgAlarmAck::LoadCurrentAlarm()
 {
-    m_current = m_eventPane ? m_eventPane->GetFirstAlarm() : nullptr;
-    m_currentKey = m_current ? m_eventPane->PendingAlarmKey(m_current) : 0;
+    m_current = m_alarms ? m_alarms->GetFirstAlarm() : nullptr;
+    m_currentKey = m_current ? m_alarms->PendingAlarmKey(m_current) : 0;
     if (!m_current) {
         // Closed from the event loop, as a posted close would be.
         PostWindowMessage(this, WM_CLOSE);
@@ -154,7 +154,7 @@ void CDlgAlarmAck::OnOK()
     // Only the alarm shown is confirmed: one that left the list meanwhile
     // (its record freed, perhaps another at its address) is not, and the
     // next pending alarm is shown in its place.
-    if (m_eventPane && m_eventPane->PendingAlarmKey(m_current) != m_currentKey) {
+    if (m_alarms && m_alarms->PendingAlarmKey(m_current) != m_currentKey) {
         LoadCurrentAlarm();
         return;
     }

@@ -1,5 +1,5 @@
 // The alarm acknowledgement dialog: shows the newest unacknowledged alarm
-// of the event pane with its details; OK acknowledges it with the server,
+// of the alarm list with its details; OK acknowledges it with the server,
 // and each acknowledgement reply (which the main window hands to
 // LoadCurrentAlarm) shows the next pending alarm or closes the dialog.
 // User-interface thread only.
@@ -11,7 +11,7 @@
 #include <QDialog>
 
 class CVMgrDevice;
-class IEventPane;
+class IAlarmListModel;
 class QLineEdit;
 class QPlainTextEdit;
 struct _IDNAlarmInfo;
@@ -21,7 +21,7 @@ public:
     // devices: the device model the alarm's vehicle is looked up in; host:
     // sends the acknowledgements and is told this dialog at start and null
     // at the end (kept, not owned; null: nothing is sent or told).
-    CDlgAlarmAck(CVMgrDevice& devices, IEventPane* eventPane, IAlarmAckHost* host, QWidget* parent = nullptr);
+    CDlgAlarmAck(CVMgrDevice& devices, IAlarmListModel* alarms, IAlarmAckHost* host, QWidget* parent = nullptr);
     ~CDlgAlarmAck() override;
 
     void LoadCurrentAlarm() override;
@@ -35,9 +35,9 @@ private:
     void Unregister();
 
     CVMgrDevice& m_devices;
-    IEventPane* m_eventPane;
+    IAlarmListModel* m_alarms;
     IAlarmAckHost* m_host;
     const void* m_current = nullptr;
-    int m_currentKey = 0; // the pane's key of the alarm shown
+    int m_currentKey = 0; // the list's key of the alarm shown
     bool m_registered = false;
 };

@@ -210,9 +210,14 @@ protected:
     {
         m_dlg.reset();
         m_events.reset();
-        m_events = std::make_unique<CDlgPaneEvent>(CClientModel::Process());
+        m_models.reset();
+        // The lists the login's roads feed and the pane shows.
+        m_models = std::make_unique<CEventModels>(CClientModel::Process());
+        m_events = std::make_unique<CDlgPaneEvent>(CClientModel::Process(), *m_models);
         m_events->Init();
         m_services.eventPane = m_events.get();
+        m_services.alarmList = m_models.get();
+        m_services.monitorList = m_models.get();
         m_services.preview = &m_preview;
         m_services.loginDialogs = &m_loginDialogs;
         m_dlg = std::make_unique<CZuqClientDlg>(CClientModel::Process(), m_services);
@@ -234,6 +239,7 @@ protected:
         m_dlg.reset();
         s_loggedOut = true;
         m_events.reset();
+        m_models.reset();
         theUIConfig = CUIConfig();
     }
 
@@ -286,8 +292,8 @@ protected:
     // The monitoring row of a vehicle, or -1.
     int MonitorRow(int id)
     {
-        for (int row = 0; row < m_events->GetMonitorRowCount(); ++row)
-            if (m_events->GetMonitorRowDeviceId(row) == id)
+        for (int row = 0; row < m_events->Models().GetMonitorRowCount(); ++row)
+            if (m_events->Models().GetMonitorRowDeviceId(row) == id)
                 return row;
         return -1;
     }
@@ -333,8 +339,8 @@ protected:
         if (m_dlg)
             m_dlg->SettingsChanged();
         for (int id : {1001, 1002, 1003})
-            m_events->AddMonitorVehicle(Device(id), false, false);
-        return m_events->CountVehiclesOnMap() == 3;
+            m_events->Models().AddMonitorVehicle(Device(id), false, false);
+        return m_events->Models().CountVehiclesOnMap() == 3;
     }
 
     static inline bool s_loggedOut = false;
@@ -355,6 +361,7 @@ protected:
         EventPaneSim* m_test;
     } m_loginDialogs{this};
     std::function<void()> m_restore; // sets back the settings a test changed
+    std::unique_ptr<CEventModels> m_models;
     std::unique_ptr<CDlgPaneEvent> m_events;
     CMainServices m_services;
     std::unique_ptr<CZuqClientDlg> m_dlg;
@@ -367,13 +374,13 @@ TEST_F(EventPaneSim, AnAcknowledgementReplyConfirmsTheRowOrKeepsItPending)
     ASSERT_TRUE(PumpUntil([&] { return RowOf("Bus 1-1") >= 0; }));
     int row = RowOf("Bus 1-1");
     EXPECT_EQ("Warning", State(row));
-    EXPECT_TRUE(m_events->HasPendingAlarms());
+    EXPECT_TRUE(m_events->Models().HasPendingAlarms());
     // Alarm type 2 is the emergency button.
     EXPECT_EQ("Emergency button started", Alarms()->GetItemText(row, m_events->AlarmTimeColumn() + 1));
 
     // Refused (result 5): still pending, a warning line, a retry allowed.
     ASSERT_EQ("ok", s_sim->ExecuteControl("cmdresult 21 5"));
-    const void* record = m_events->GetFirstAlarm();
+    const void* record = m_events->Models().GetFirstAlarm();
     Acknowledge(row);
     EXPECT_TRUE(m_events->IsAckInFlight(record));
     ASSERT_TRUE(PumpUntil([&] { return !m_events->IsAckInFlight(record); }));
@@ -434,7 +441,7 @@ TEST_F(EventPaneSim, AnAlarmStormWhileTheOperatorsMapQuestionIsOpenAsksNothingMo
     CScopedMessageBoxService scoped(&boxes);
     ASSERT_TRUE(SetOnline(coming.front(), true));
     ASSERT_TRUE(PumpUntil([&] { return MonitorRow(coming.front()) >= 0; }));
-    EXPECT_FALSE(m_events->IsMonitorChecked(coming.front()));
+    EXPECT_FALSE(m_events->Models().IsMonitorChecked(coming.front()));
     EXPECT_TRUE(boxes.texts.empty());
     const QString type3 = TypeTextOf("20015", "Bus 3-3", 3);
     const int type3Rows = CountRows(type3);
@@ -463,20 +470,20 @@ TEST_F(EventPaneSim, AnAlarmStormWhileTheOperatorsMapQuestionIsOpenAsksNothingMo
     };
     m_events->SetMonitorRowChecked(MonitorRow(coming.front()), true);
     ASSERT_TRUE(PumpUntil([&] { return !boxes.texts.empty() && boxes.depth == 0; }, 240000))
-        << "on the map " << m_events->CountVehiclesOnMap();
+        << "on the map " << m_events->Models().CountVehiclesOnMap();
     // OK: the ticked vehicle takes the place of the one shown longest; the
     // two that came online meanwhile wait off the map, unasked.
     EXPECT_TRUE(PumpUntil([&] { return MonitorRow(coming.back()) >= 0; }));
-    EXPECT_TRUE(m_events->IsMonitorChecked(coming.front()));
-    EXPECT_FALSE(m_events->IsMonitorChecked(1001));
+    EXPECT_TRUE(m_events->Models().IsMonitorChecked(coming.front()));
+    EXPECT_FALSE(m_events->Models().IsMonitorChecked(1001));
     for (size_t i = 1; i < coming.size(); ++i)
-        EXPECT_FALSE(m_events->IsMonitorChecked(coming[i])) << coming[i];
+        EXPECT_FALSE(m_events->Models().IsMonitorChecked(coming[i])) << coming[i];
     EXPECT_EQ(1u, boxes.texts.size());
     EXPECT_EQ(QString::fromStdString(GetLangText(20071)), boxes.texts.front());
     EXPECT_EQ(1, boxes.deepest);
     EXPECT_EQ(type3Rows + type3InStorm, CountRows(type3));
     EXPECT_GE(rowsOfComing(), comingBefore + static_cast<int>(coming.size()) - 1);
-    EXPECT_EQ(3, m_events->CountVehiclesOnMap());
+    EXPECT_EQ(3, m_events->Models().CountVehiclesOnMap());
     EXPECT_EQ(3u, map.markers.size());
 
     // The client goes on: the next alarm reaches its row.
@@ -510,7 +517,7 @@ TEST_F(EventPaneSim, TheLinkCutWhileTheMapQuestionIsOpenLogsInAgainWithoutWaitin
     m_events->SetMonitorRowChecked(MonitorRow(1010), true);
     ASSERT_EQ(1u, boxes.open.size());
     EXPECT_EQ(QString::fromStdString(GetLangText(20071)), boxes.texts.front());
-    EXPECT_FALSE(m_events->IsMonitorChecked(1010));
+    EXPECT_FALSE(m_events->Models().IsMonitorChecked(1010));
     // Meanwhile another vehicle comes online and alarms arrive.
     ASSERT_EQ("ok", s_sim->ExecuteControl("online 20013 on"));
     for (int i = 0; i < 20; ++i)
@@ -539,16 +546,16 @@ TEST_F(EventPaneSim, TheLinkCutWhileTheMapQuestionIsOpenLogsInAgainWithoutWaitin
         s_sim->ExecuteControl("alarm 20015 3");
     ASSERT_TRUE(PumpUntil([&] { return CountRows(type3) == type3Rows + 40; }));
     EXPECT_EQ(1u, boxes.open.size());
-    EXPECT_EQ(3, m_events->CountVehiclesOnMap());
+    EXPECT_EQ(3, m_events->Models().CountVehiclesOnMap());
 
     // OK: the ticked vehicle takes the place of the one shown longest; the
     // one that came online meanwhile never asked and waits off the map.
     boxes.Answer(IDOK);
     EXPECT_FALSE(IsMessageBoxOpen());
-    EXPECT_TRUE(m_events->IsMonitorChecked(1010));
-    EXPECT_FALSE(m_events->IsMonitorChecked(1013));
-    EXPECT_FALSE(m_events->IsMonitorChecked(1001));
-    EXPECT_EQ(3, m_events->CountVehiclesOnMap());
+    EXPECT_TRUE(m_events->Models().IsMonitorChecked(1010));
+    EXPECT_FALSE(m_events->Models().IsMonitorChecked(1013));
+    EXPECT_FALSE(m_events->Models().IsMonitorChecked(1001));
+    EXPECT_EQ(3, m_events->Models().CountVehiclesOnMap());
     EXPECT_EQ(3u, map.markers.size());
     // One question, and no box ever waited inside a handler.
     EXPECT_EQ(1u, boxes.texts.size());
@@ -577,8 +584,8 @@ TEST_F(EventPaneSim, AVehicleComingOnlineAtAFullMapWaitsOffItWithoutAQuestion)
     EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front().toStdString();
     EXPECT_FALSE(IsMessageBoxOpen());
     EXPECT_EQ(CDlgPaneEvent::kPageEvents, m_events->GetCurrentPage());
-    EXPECT_FALSE(m_events->IsMonitorChecked(1010));
-    EXPECT_EQ(3, m_events->CountVehiclesOnMap());
+    EXPECT_FALSE(m_events->Models().IsMonitorChecked(1010));
+    EXPECT_EQ(3, m_events->Models().CountVehiclesOnMap());
     // The status bar and the vehicle's row say the map is full.
     const QString notice = QString::fromStdString(FormatLangText(91100, "%d%s", 3, Device(1010)->GetName().c_str()));
     EXPECT_EQ(notice, m_dlg->statusBar()->currentMessage());
@@ -590,9 +597,9 @@ TEST_F(EventPaneSim, AVehicleComingOnlineAtAFullMapWaitsOffItWithoutAQuestion)
     ASSERT_EQ(1u, boxes.open.size());
     EXPECT_EQ(QString::fromStdString(GetLangText(20071)), boxes.texts.front());
     boxes.Answer(IDOK);
-    EXPECT_TRUE(m_events->IsMonitorChecked(1010));
-    EXPECT_FALSE(m_events->IsMonitorChecked(1001));
-    EXPECT_EQ(3, m_events->CountVehiclesOnMap());
+    EXPECT_TRUE(m_events->Models().IsMonitorChecked(1010));
+    EXPECT_FALSE(m_events->Models().IsMonitorChecked(1001));
+    EXPECT_EQ(3, m_events->Models().CountVehiclesOnMap());
     EXPECT_TRUE(m_events->MonitorList()->topLevelItem(MonitorRow(1010))->toolTip(0).isEmpty());
 
     m_events->OnCommand(CDlgPaneEvent::kCmdClearMonitor);
@@ -608,16 +615,16 @@ TEST_F(EventPaneSim, LoweringTheMapLimitWhileFullTakesTheVehiclesShownLongestOff
     // vehicle shown shortest.
     m_events->SetMonitorRowChecked(MonitorRow(1001), false);
     m_events->SetMonitorRowChecked(MonitorRow(1001), true);
-    ASSERT_TRUE(m_events->IsMonitorChecked(1001));
-    ASSERT_EQ(3, m_events->CountVehiclesOnMap());
+    ASSERT_TRUE(m_events->Models().IsMonitorChecked(1001));
+    ASSERT_EQ(3, m_events->Models().CountVehiclesOnMap());
 
     // The settings sheet lowers the limit to 1: taken, no refusal.
     class Host : public ISystemSetHost {
     public:
         explicit Host(CDlgPaneEvent* events) : m_events(events) {}
         void ResetIdleTimers() override {}
-        int CountVehiclesOnMap() override { return m_events->CountVehiclesOnMap(); }
-        int FitMapToLimit() override { return m_events->FitMapToLimit(); }
+        int CountVehiclesOnMap() override { return m_events->Models().CountVehiclesOnMap(); }
+        int FitMapToLimit() override { return m_events->Models().FitMapToLimit(); }
         void SetMileageUnit(int) override {}
         void ReapplyCells() override {}
         void CloseMainWindow() override {}
@@ -636,10 +643,10 @@ TEST_F(EventPaneSim, LoweringTheMapLimitWhileFullTakesTheVehiclesShownLongestOff
     EXPECT_EQ(QDialog::Accepted, sheet.result());
     EXPECT_EQ(1, theApp.GetVehiCount());
     // The two shown longest left the map; the status bar says so.
-    EXPECT_TRUE(m_events->IsMonitorChecked(1001));
-    EXPECT_FALSE(m_events->IsMonitorChecked(1002));
-    EXPECT_FALSE(m_events->IsMonitorChecked(1003));
-    EXPECT_EQ(1, m_events->CountVehiclesOnMap());
+    EXPECT_TRUE(m_events->Models().IsMonitorChecked(1001));
+    EXPECT_FALSE(m_events->Models().IsMonitorChecked(1002));
+    EXPECT_FALSE(m_events->Models().IsMonitorChecked(1003));
+    EXPECT_EQ(1, m_events->Models().CountVehiclesOnMap());
     EXPECT_EQ(1u, map.markers.size());
     EXPECT_EQ(QString::fromStdString(FormatLangText(91101, "%d%d", 1, 2)), m_dlg->statusBar()->currentMessage());
 
@@ -651,7 +658,7 @@ TEST_F(EventPaneSim, ClosingTheClientWithTheMapQuestionOpenClosesItAndEndsTheLoo
 {
     CountingMap map;
     ASSERT_TRUE(FillTheMapToItsLimit(&map));
-    m_events->AddMonitorVehicle(Device(1004), false, false);
+    m_events->Models().AddMonitorVehicle(Device(1004), false, false);
     ASSERT_GE(MonitorRow(1004), 0);
     // The desktop's own boxes (no test service): each way the client closes.
     const std::pair<const char*, std::function<void()>> ways[] = {
@@ -696,8 +703,8 @@ TEST_F(EventPaneSim, ClosingTheClientWithTheMapQuestionOpenClosesItAndEndsTheLoo
         EXPECT_FALSE(m_dlg->isVisible()) << way;
         // Closed as if cancelled: the map as it was, nothing left open.
         EXPECT_FALSE(IsMessageBoxOpen()) << way;
-        EXPECT_FALSE(m_events->IsMonitorChecked(1004)) << way;
-        EXPECT_EQ(3, m_events->CountVehiclesOnMap()) << way;
+        EXPECT_FALSE(m_events->Models().IsMonitorChecked(1004)) << way;
+        EXPECT_EQ(3, m_events->Models().CountVehiclesOnMap()) << way;
         PumpFor(100);
         for (QWidget* top : QApplication::topLevelWidgets())
             EXPECT_FALSE(top->isVisible())
@@ -749,8 +756,8 @@ TEST_F(EventPaneSim, TheChosenAlarmStaysSelectedWhateverArrivesOrLeaves)
     // selection stays on the chosen alarm.
     ASSERT_TRUE(push(10));
     EXPECT_EQ(chosen, selectedNumber());
-    const void* newest = m_events->GetFirstAlarm();
-    ASSERT_EQ(0, m_events->SendAlarmAck(static_cast<const _IDNAlarmInfo*>(newest)));
+    const void* newest = m_events->Models().GetFirstAlarm();
+    ASSERT_EQ(0, m_events->Models().SendAlarmAck(static_cast<const _IDNAlarmInfo*>(newest)));
     ASSERT_TRUE(PumpUntil([&] { return !m_events->IsAckInFlight(newest); }));
     EXPECT_EQ(chosen, selectedNumber());
     EXPECT_EQ(rowOfNumber(chosen), m_events->ChosenAlarmRow());
@@ -789,8 +796,8 @@ TEST_F(EventPaneSim, TheChosenAlarmStaysSelectedWhateverArrivesOrLeaves)
     m_events->OnCommand(CDlgPaneEvent::kCmdAckAlarm);
     // An acknowledgement sent after it reaches the server after anything
     // it sent.
-    const void* probe = m_events->GetFirstAlarm();
-    ASSERT_EQ(0, m_events->SendAlarmAck(static_cast<const _IDNAlarmInfo*>(probe)));
+    const void* probe = m_events->Models().GetFirstAlarm();
+    ASSERT_EQ(0, m_events->Models().SendAlarmAck(static_cast<const _IDNAlarmInfo*>(probe)));
     ASSERT_TRUE(PumpUntil([&] { return !m_events->IsAckInFlight(probe); }));
     EXPECT_EQ(acksThen + 1, acks());
 }
@@ -813,7 +820,7 @@ TEST_F(EventPaneSim, ShieldedAlarmsLeaveNeitherTheirRowsNorTheirEndRows)
 
 TEST_F(EventPaneSim, TimeColumnsFitTheirTexts)
 {
-    m_events->AddMonitorVehicle(Device(1002), false, false);
+    m_events->Models().AddMonitorVehicle(Device(1002), false, false);
     CXListCtrl* monitor = m_events->MonitorList();
     const int monitorTime = m_events->MonitorLongitudeColumn() - 1;
     ASSERT_TRUE(PumpUntil([&] { return !monitor->GetItemText(0, monitorTime).isEmpty(); }));

@@ -139,7 +139,7 @@ protected:
     }
     void TearDown() override
     {
-        m_pane.reset();
+        DropPane();
         CVehicleRunning::ReleaseInstance();
         CVMgrDevice::ReleaseInstance();
         theApp.ReleaseLanguage();
@@ -148,12 +148,19 @@ protected:
     CDlgPaneEvent& Pane()
     {
         if (!m_pane) {
-            m_pane = std::make_unique<CDlgPaneEvent>(CClientModel::Process());
+            m_models = std::make_unique<CEventModels>(CClientModel::Process());
+            m_pane = std::make_unique<CDlgPaneEvent>(CClientModel::Process(), *m_models);
             m_pane->SetMap(&m_map);
             m_pane->Init();
             m_pane->resize(900, 300);
         }
         return *m_pane;
+    }
+    // The pane and its lists go (the next Pane() makes both anew).
+    void DropPane()
+    {
+        m_pane.reset();
+        m_models.reset();
     }
     static CVDvsDevice* Device(int id) { return CVMgrDevice::GetInstance()->FindDevice(id); }
     QString AlarmState(int row)
@@ -167,13 +174,14 @@ protected:
         record->gps.speedOil = static_cast<uint32_t>(speed);
         record->gps.longitude = lng;
         record->gps.latitude = 22600000;
-        Pane().OnVehicleRunning(record);
+        Pane().Models().OnVehicleRunning(record);
     }
 
     static inline std::string s_folder;
     FakeMap m_map;
     CRecordingMessageBoxes m_boxes;
     CScopedMessageBoxService m_scopedBoxes{&m_boxes};
+    std::unique_ptr<CEventModels> m_models;
     std::unique_ptr<CDlgPaneEvent> m_pane;
 };
 
@@ -188,16 +196,16 @@ TEST_F(EventPaneTest, TheRowLimitDropsTheOldestAlarm)
     } cases[] = {{200, 201, 200}, {0, 250, 250}, {1001, 201, 200}, {1, 3, 1}};
     for (const auto& c : cases) {
         theUIConfig.alarmlist_show_rowcount_max = c.limit;
-        m_pane.reset();
+        DropPane();
         for (int i = 0; i < c.added; ++i)
-            ASSERT_TRUE(Pane().AddAlarm(NewAlarm(1 + i % 5, 2)));
+            ASSERT_TRUE(Pane().Models().AddAlarm(NewAlarm(1 + i % 5, 2)));
         EXPECT_EQ(c.rows, Pane().AlarmList()->GetItemCount()) << c.limit;
         // The newest on top; the bottom row is the oldest kept.
         EXPECT_EQ(QString::number(c.added), Pane().AlarmList()->GetItemText(0, 0));
         EXPECT_EQ(QString::number(c.added - c.rows + 1), Pane().AlarmList()->GetItemText(c.rows - 1, 0));
     }
     // Every device's pending list lost what left with the rows.
-    Pane().ClearAlarmList();
+    Pane().Models().ClearAlarmList();
     for (int id = 1; id <= 5; ++id)
         EXPECT_TRUE(Device(id)->IsAlarmListEmpty()) << id;
 }
@@ -206,9 +214,9 @@ TEST_F(EventPaneTest, AShieldedTypeStaysTheCallers)
 {
     CVMgrDeviceUserAlarmShield::GetInstance()->SetShieldList({5, 9});
     std::unique_ptr<_IDNAlarmInfo> record(NewAlarm(1, 9));
-    EXPECT_FALSE(Pane().AddAlarm(record.get()));
+    EXPECT_FALSE(Pane().Models().AddAlarm(record.get()));
     EXPECT_EQ(0, Pane().AlarmList()->GetItemCount());
-    EXPECT_TRUE(Pane().AddAlarm(NewAlarm(1, 2)));
+    EXPECT_TRUE(Pane().Models().AddAlarm(NewAlarm(1, 2)));
 }
 
 // A pane works on the model it is handed, not on the process's: a model
@@ -233,54 +241,55 @@ TEST_F(EventPaneTest, APaneWorksOnTheModelItIsHanded)
     const CClientModel model{own.devices,   own.records, own.marks, own.groups,  own.shields,
                              own.addresses, own.running, own.users, own.students};
     {
-        CDlgPaneEvent pane(model);
+        CEventModels models(model);
+        CDlgPaneEvent pane(model, models);
         pane.SetMap(&m_map);
         pane.Init();
         ASSERT_EQ(nullptr, Device(5000));
-        EXPECT_EQ(1, pane.AddMonitorVehicleById(5000));
-        EXPECT_EQ(1, pane.GetMonitorRowCount());
+        EXPECT_EQ(1, pane.Models().AddMonitorVehicleById(5000));
+        EXPECT_EQ(1, pane.Models().GetMonitorRowCount());
         EXPECT_TRUE(own.running.HasDevice(5000));
         EXPECT_FALSE(CVehicleRunning::GetInstance()->HasDevice(5000));
         // Type 2 is shielded in the pane's model only.
         std::unique_ptr<_IDNAlarmInfo> shielded(NewAlarm(5000, 2));
-        EXPECT_FALSE(pane.AddAlarm(shielded.get()));
-        EXPECT_TRUE(pane.AddAlarm(NewAlarm(5000, 3)));
+        EXPECT_FALSE(pane.Models().AddAlarm(shielded.get()));
+        EXPECT_TRUE(pane.Models().AddAlarm(NewAlarm(5000, 3)));
         EXPECT_EQ(1, pane.AlarmList()->GetItemCount());
-        while (pane.GetMonitorRowCount() > 0)
-            pane.RemoveMonitorRow(0);
+        while (pane.Models().GetMonitorRowCount() > 0)
+            pane.Models().RemoveMonitorRow(0);
     }
-    EXPECT_TRUE(Pane().AddAlarm(NewAlarm(1, 2)));
+    EXPECT_TRUE(Pane().Models().AddAlarm(NewAlarm(1, 2)));
 }
 
 TEST_F(EventPaneTest, TheAlarmTabTurnsRedForAnAlarmNotSeen)
 {
     ASSERT_EQ(CDlgPaneEvent::kPageEvents, Pane().GetCurrentPage());
-    Pane().AddAlarm(NewAlarm(1, 17)); // online: no colour
+    Pane().Models().AddAlarm(NewAlarm(1, 17)); // online: no colour
     EXPECT_EQ(0u, Pane().AlarmTabColor());
-    Pane().AddAlarm(NewAlarm(1, 2));
+    Pane().Models().AddAlarm(NewAlarm(1, 2));
     EXPECT_EQ(CDlgPaneEvent::kAlarmTabColor, Pane().AlarmTabColor());
     Pane().SetCurrentPage(CDlgPaneEvent::kPageAlarm);
     EXPECT_EQ(0u, Pane().AlarmTabColor());
-    Pane().AddAlarm(NewAlarm(1, 3)); // seen as it comes
+    Pane().Models().AddAlarm(NewAlarm(1, 3)); // seen as it comes
     EXPECT_EQ(0u, Pane().AlarmTabColor());
     Pane().SetCurrentPage(CDlgPaneEvent::kPageMonitor);
-    Pane().AddAlarm(NewAlarm(2, 52)); // an end type is an alarm of its own
+    Pane().Models().AddAlarm(NewAlarm(2, 52)); // an end type is an alarm of its own
     EXPECT_EQ(CDlgPaneEvent::kAlarmTabColor, Pane().AlarmTabColor());
     EXPECT_EQ(4, Pane().AlarmList()->GetItemCount());
     // Every pending alarm confirmed: the normal colour again.
-    while (const void* first = Pane().GetFirstAlarm())
-        Pane().RemoveAlarm(first);
-    EXPECT_FALSE(Pane().HasPendingAlarms());
+    while (const void* first = Pane().Models().GetFirstAlarm())
+        Pane().Models().RemoveAlarm(first);
+    EXPECT_FALSE(Pane().Models().HasPendingAlarms());
     EXPECT_EQ(0u, Pane().AlarmTabColor());
 }
 
 TEST_F(EventPaneTest, OnlyAReplyWithoutErrorConfirmsAnAcknowledgement)
 {
     theUIConfig.UI_StatisticControl_AckAlarm = 1;
-    Pane().AddAlarm(NewAlarm(3, 2));
+    Pane().Models().AddAlarm(NewAlarm(3, 2));
     CXListCtrl* list = Pane().AlarmList();
     list->setCurrentItem(list->topLevelItem(0));
-    const void* record = Pane().GetFirstAlarm();
+    const void* record = Pane().Models().GetFirstAlarm();
     ASSERT_NE(nullptr, record);
     EXPECT_EQ(CDlgPaneEvent::kCmdAckAlarm, Pane().MenuItems(CDlgPaneEvent::kPageAlarm).front().first);
 
@@ -290,9 +299,9 @@ TEST_F(EventPaneTest, OnlyAReplyWithoutErrorConfirmsAnAcknowledgement)
     EXPECT_TRUE(Pane().IsAckInFlight(record));
 
     // A time-out (23): the alarm stays, a warning line says why, a retry goes.
-    Pane().OnAlarmAckReply(record, 23);
+    Pane().Models().OnAlarmAckReply(record, 23);
     EXPECT_EQ("Warning", AlarmState(0));
-    EXPECT_TRUE(Pane().HasPendingAlarms());
+    EXPECT_TRUE(Pane().Models().HasPendingAlarms());
     EXPECT_FALSE(Pane().IsAckInFlight(record));
     ASSERT_EQ(1, Pane().EventList()->GetItemCount());
     EXPECT_TRUE(Pane().EventList()->GetItemText(0, 1).startsWith("T35060"));
@@ -300,70 +309,70 @@ TEST_F(EventPaneTest, OnlyAReplyWithoutErrorConfirmsAnAcknowledgement)
     Pane().OnCommand(CDlgPaneEvent::kCmdAckAlarm);
     EXPECT_EQ(2, FakeBrevant::Get().Count("MCAckAlarmInfo:ID3"));
 
-    Pane().OnAlarmAckReply(record, 0);
+    Pane().Models().OnAlarmAckReply(record, 0);
     EXPECT_EQ("ConfirmedWarning", AlarmState(0));
     EXPECT_EQ(0, list->GetRowData(0));
-    EXPECT_FALSE(Pane().HasPendingAlarms());
+    EXPECT_FALSE(Pane().Models().HasPendingAlarms());
     EXPECT_TRUE(Device(3)->IsAlarmListEmpty());
     // A late second reply changes nothing.
-    Pane().OnAlarmAckReply(record, 0);
+    Pane().Models().OnAlarmAckReply(record, 0);
     EXPECT_EQ(1, list->GetItemCount());
 
     // With confirmed rows deleted, the row goes.
     theUIConfig.alarmlist_confirm_delete_item = 1;
-    Pane().AddAlarm(NewAlarm(3, 4));
-    Pane().RemoveAlarm(Pane().GetFirstAlarm());
+    Pane().Models().AddAlarm(NewAlarm(3, 4));
+    Pane().Models().RemoveAlarm(Pane().Models().GetFirstAlarm());
     EXPECT_EQ(1, list->GetItemCount());
-    EXPECT_TRUE(Pane().HasPendingAlarms()); // a row is left
+    EXPECT_TRUE(Pane().Models().HasPendingAlarms()); // a row is left
 }
 
 TEST_F(EventPaneTest, ARecordWhoseReplyIsDueOutlivesItsRow)
 {
     theUIConfig.alarmlist_show_rowcount_max = 2;
-    Pane().AddAlarm(NewAlarm(1, 2));
+    Pane().Models().AddAlarm(NewAlarm(1, 2));
     CXListCtrl* list = Pane().AlarmList();
     list->setCurrentItem(list->topLevelItem(0));
-    const void* record = Pane().GetFirstAlarm();
+    const void* record = Pane().Models().GetFirstAlarm();
     Pane().OnCommand(CDlgPaneEvent::kCmdAckAlarm);
     // The row leaves through the limit, then through a clear.
-    Pane().AddAlarm(NewAlarm(2, 2));
-    Pane().AddAlarm(NewAlarm(2, 3));
+    Pane().Models().AddAlarm(NewAlarm(2, 2));
+    Pane().Models().AddAlarm(NewAlarm(2, 3));
     EXPECT_EQ(2, list->GetItemCount());
     EXPECT_TRUE(Pane().IsAckInFlight(record)); // kept (ASan: not freed)
-    Pane().ClearAlarmList();
+    Pane().Models().ClearAlarmList();
     EXPECT_TRUE(Pane().IsAckInFlight(record));
     // Its one reply frees it and touches no row.
-    Pane().AddAlarm(NewAlarm(4, 2));
-    Pane().OnAlarmAckReply(record, 0);
+    Pane().Models().AddAlarm(NewAlarm(4, 2));
+    Pane().Models().OnAlarmAckReply(record, 0);
     EXPECT_FALSE(Pane().IsAckInFlight(record));
     EXPECT_EQ("Warning", AlarmState(0));
-    EXPECT_TRUE(Pane().HasPendingAlarms());
+    EXPECT_TRUE(Pane().Models().HasPendingAlarms());
 }
 
 TEST_F(EventPaneTest, ColumnsFollowTheSettings)
 {
     theUIConfig.show_company = 1;
     EXPECT_EQ(3, Pane().AlarmTimeColumn());
-    Pane().AddAlarm(NewAlarm(1, 2));
+    Pane().Models().AddAlarm(NewAlarm(1, 2));
     EXPECT_EQ("2026-03-04 05:06:07", Pane().AlarmList()->GetItemText(0, 3));
     EXPECT_EQ("Bus 1", Pane().AlarmList()->GetItemText(0, 1));
     // An unknown device shows its identity number.
-    Pane().AddAlarm(NewAlarm(5000, 2));
+    Pane().Models().AddAlarm(NewAlarm(5000, 2));
     EXPECT_EQ("ID5000", Pane().AlarmList()->GetItemText(0, 1));
-    m_pane.reset();
+    DropPane();
     theUIConfig.show_company = 0;
     theUIConfig.show_line = 1;
     EXPECT_EQ(3, Pane().AlarmTimeColumn());
-    m_pane.reset();
+    DropPane();
     theUIConfig.show_line = 0;
     EXPECT_EQ(2, Pane().AlarmTimeColumn());
 }
 
 TEST_F(EventPaneTest, ADoubleClickCentresOnTheCorrectedPosition)
 {
-    Pane().AddMonitorVehicle(Device(2), true, false);
+    Pane().Models().AddMonitorVehicle(Device(2), true, false);
     Running(2, 1, 300);
-    Pane().AddAlarm(NewAlarm(2, 2));
+    Pane().Models().AddAlarm(NewAlarm(2, 2));
     m_map.centres.clear();
     Pane().OnAlarmRowDoubleClicked(0);
     ASSERT_FALSE(m_map.centres.empty());
@@ -377,39 +386,39 @@ TEST_F(EventPaneTest, TheMapTakesVehiCountVehiclesAndAsksForMore)
     CFakeClock clock(0xFFFFFFF0ull); // past the 32-bit counter's wrap meanwhile
     CScopedClock scoped(&clock);
     for (int id = 1; id <= 3; ++id) {
-        Pane().AddMonitorVehicle(Device(id), true, false);
+        Pane().Models().AddMonitorVehicle(Device(id), true, false);
         clock.Advance(10);
     }
-    EXPECT_EQ(3, Pane().CountVehiclesOnMap());
+    EXPECT_EQ(3, Pane().Models().CountVehiclesOnMap());
     EXPECT_TRUE(m_boxes.texts.empty());
     // A fourth, asked: OK takes the marker of the row made first.
     m_boxes.answer = IDOK;
-    Pane().AddMonitorVehicle(Device(4), true, false);
+    Pane().Models().AddMonitorVehicle(Device(4), true, false);
     ASSERT_EQ(1u, m_boxes.texts.size());
     EXPECT_EQ("T20071", m_boxes.texts[0]);
     EXPECT_EQ(m_boxes.texts, m_boxes.notWaited); // nothing waits on the question
-    EXPECT_FALSE(Pane().IsMonitorChecked(1));
-    EXPECT_TRUE(Pane().IsMonitorChecked(4));
-    EXPECT_EQ(3, Pane().CountVehiclesOnMap());
+    EXPECT_FALSE(Pane().Models().IsMonitorChecked(1));
+    EXPECT_TRUE(Pane().Models().IsMonitorChecked(4));
+    EXPECT_EQ(3, Pane().Models().CountVehiclesOnMap());
     // Cancel leaves the new row without a tick.
     m_boxes.answer = IDCANCEL;
-    Pane().AddMonitorVehicle(Device(5), true, false);
-    EXPECT_EQ(5, Pane().GetMonitorRowCount());
-    EXPECT_FALSE(Pane().IsMonitorChecked(5));
+    Pane().Models().AddMonitorVehicle(Device(5), true, false);
+    EXPECT_EQ(5, Pane().Models().GetMonitorRowCount());
+    EXPECT_FALSE(Pane().Models().IsMonitorChecked(5));
     // Ticking it as the operator does asks again; Cancel unticks it.
     const int row = 0; // asked rows go on top
-    ASSERT_EQ(5, Pane().GetMonitorRowDeviceId(row));
+    ASSERT_EQ(5, Pane().Models().GetMonitorRowDeviceId(row));
     Pane().SetMonitorRowChecked(row, true);
     EXPECT_EQ(3u, m_boxes.texts.size());
     EXPECT_FALSE(Pane().IsMonitorRowChecked(row));
     // Without asking (a vehicle come online), a full map leaves the row
     // unticked without a question; the notice says why.
-    Pane().AddMonitorVehicle(Device(6), false, false);
+    Pane().Models().AddMonitorVehicle(Device(6), false, false);
     EXPECT_EQ(3u, m_boxes.texts.size());
-    EXPECT_FALSE(Pane().IsMonitorChecked(6));
+    EXPECT_FALSE(Pane().Models().IsMonitorChecked(6));
     EXPECT_TRUE(Pane().MapLimitNotice().contains("Bus 6"));
-    EXPECT_EQ(5, Pane().GetMonitorRowDeviceId(0));
-    EXPECT_EQ(6, Pane().GetMonitorRowDeviceId(5)); // unasked rows go last
+    EXPECT_EQ(5, Pane().Models().GetMonitorRowDeviceId(0));
+    EXPECT_EQ(6, Pane().Models().GetMonitorRowDeviceId(5)); // unasked rows go last
 }
 
 TEST_F(EventPaneTest, TheVehicleShownLongestLeavesNotTheRowListedFirst)
@@ -417,36 +426,36 @@ TEST_F(EventPaneTest, TheVehicleShownLongestLeavesNotTheRowListedFirst)
     CFakeClock clock(1000);
     CScopedClock scoped(&clock);
     for (int id = 1; id <= 3; ++id) {
-        Pane().AddMonitorVehicle(Device(id), false, false);
+        Pane().Models().AddMonitorVehicle(Device(id), false, false);
         clock.Advance(10);
     }
     // Bus 1, listed first, leaves the map and comes back: now shown shortest.
     const auto rowOf = [&](int id) {
-        for (int row = 0; row < Pane().GetMonitorRowCount(); ++row)
-            if (Pane().GetMonitorRowDeviceId(row) == id)
+        for (int row = 0; row < Pane().Models().GetMonitorRowCount(); ++row)
+            if (Pane().Models().GetMonitorRowDeviceId(row) == id)
                 return row;
         return -1;
     };
     Pane().SetMonitorRowChecked(rowOf(1), false);
     Pane().SetMonitorRowChecked(rowOf(1), true);
-    ASSERT_TRUE(Pane().IsMonitorChecked(1));
+    ASSERT_TRUE(Pane().Models().IsMonitorChecked(1));
     EXPECT_TRUE(m_boxes.texts.empty());
     m_boxes.answer = IDOK;
-    Pane().AddMonitorVehicle(Device(4), true, false);
+    Pane().Models().AddMonitorVehicle(Device(4), true, false);
     ASSERT_EQ(1u, m_boxes.texts.size());
-    EXPECT_TRUE(Pane().IsMonitorChecked(4));
-    EXPECT_FALSE(Pane().IsMonitorChecked(2)) << "the vehicle shown longest";
-    EXPECT_TRUE(Pane().IsMonitorChecked(1));
-    EXPECT_TRUE(Pane().IsMonitorChecked(3));
+    EXPECT_TRUE(Pane().Models().IsMonitorChecked(4));
+    EXPECT_FALSE(Pane().Models().IsMonitorChecked(2)) << "the vehicle shown longest";
+    EXPECT_TRUE(Pane().Models().IsMonitorChecked(1));
+    EXPECT_TRUE(Pane().Models().IsMonitorChecked(3));
 
     // The limit lowered to 1: Bus 3 and Bus 1 leave (shown longest first),
     // Bus 4 stays; the notice says how many left.
     theApp.SetVehiCount(1);
-    EXPECT_EQ(2, Pane().FitMapToLimit());
-    EXPECT_TRUE(Pane().IsMonitorChecked(4));
-    EXPECT_EQ(1, Pane().CountVehiclesOnMap());
+    EXPECT_EQ(2, Pane().Models().FitMapToLimit());
+    EXPECT_TRUE(Pane().Models().IsMonitorChecked(4));
+    EXPECT_EQ(1, Pane().Models().CountVehiclesOnMap());
     EXPECT_FALSE(Pane().MapLimitNotice().isEmpty());
-    EXPECT_EQ(0, Pane().FitMapToLimit());
+    EXPECT_EQ(0, Pane().Models().FitMapToLimit());
     EXPECT_EQ(1u, m_boxes.texts.size());
 }
 
@@ -455,47 +464,47 @@ TEST_F(EventPaneTest, AQuestionAnsweredLaterPlacesCentresAndSelectsAsAnAnswerAtO
     CFakeClock clock(1000);
     CScopedClock scoped(&clock);
     for (int id = 1; id <= 3; ++id) {
-        Pane().AddMonitorVehicle(Device(id), true, false);
+        Pane().Models().AddMonitorVehicle(Device(id), true, false);
         clock.Advance(10);
     }
     const auto rowOf = [&](int id) {
-        for (int row = 0; row < Pane().GetMonitorRowCount(); ++row)
-            if (Pane().GetMonitorRowDeviceId(row) == id)
+        for (int row = 0; row < Pane().Models().GetMonitorRowCount(); ++row)
+            if (Pane().Models().GetMonitorRowDeviceId(row) == id)
                 return row;
         return -1;
     };
     m_boxes.answerLater = true;
     // The tree's "add to monitoring": listed, chosen, off the map until
     // the answer; a vehicle that asks meanwhile waits with it.
-    Pane().AddMonitorVehicle(Device(4), true, true);
-    Pane().SelectMonitorVehicle(4, true);
+    Pane().Models().AddMonitorVehicle(Device(4), true, true);
+    Pane().Models().SelectMonitorVehicle(4, true);
     ASSERT_EQ(1u, m_boxes.open.size());
     EXPECT_TRUE(IsMessageBoxOpen());
-    EXPECT_FALSE(Pane().IsMonitorChecked(4));
-    Pane().AddMonitorVehicle(Device(5), true, false);
+    EXPECT_FALSE(Pane().Models().IsMonitorChecked(4));
+    Pane().Models().AddMonitorVehicle(Device(5), true, false);
     EXPECT_EQ(1u, m_boxes.texts.size()); // asked once
     m_map.centres.clear();
     Running(4, 1, 300);
     m_boxes.AnswerOpen(IDOK);
-    EXPECT_TRUE(Pane().IsMonitorChecked(4));
-    EXPECT_TRUE(Pane().IsMonitorChecked(5));
-    EXPECT_FALSE(Pane().IsMonitorChecked(1));
-    EXPECT_FALSE(Pane().IsMonitorChecked(2));
-    EXPECT_EQ(3, Pane().CountVehiclesOnMap());
+    EXPECT_TRUE(Pane().Models().IsMonitorChecked(4));
+    EXPECT_TRUE(Pane().Models().IsMonitorChecked(5));
+    EXPECT_FALSE(Pane().Models().IsMonitorChecked(1));
+    EXPECT_FALSE(Pane().Models().IsMonitorChecked(2));
+    EXPECT_EQ(3, Pane().Models().CountVehiclesOnMap());
     EXPECT_EQ(1u, m_map.centres.size()); // on the chosen vehicle, once placed
 
     // The operator's tick, answered later with Cancel: the row unticks.
     Pane().SetMonitorRowChecked(rowOf(1), true);
     ASSERT_EQ(1u, m_boxes.open.size());
-    EXPECT_FALSE(Pane().IsMonitorChecked(1));
+    EXPECT_FALSE(Pane().Models().IsMonitorChecked(1));
     m_boxes.AnswerOpen(IDCANCEL);
-    EXPECT_FALSE(Pane().IsMonitorChecked(1));
-    EXPECT_EQ(3, Pane().CountVehiclesOnMap());
+    EXPECT_FALSE(Pane().Models().IsMonitorChecked(1));
+    EXPECT_EQ(3, Pane().Models().CountVehiclesOnMap());
     // ... and with OK: ticked, on the map.
     Pane().SetMonitorRowChecked(rowOf(1), true);
     m_boxes.AnswerOpen(IDOK);
-    EXPECT_TRUE(Pane().IsMonitorChecked(1));
-    EXPECT_EQ(3, Pane().CountVehiclesOnMap());
+    EXPECT_TRUE(Pane().Models().IsMonitorChecked(1));
+    EXPECT_EQ(3, Pane().Models().CountVehiclesOnMap());
     EXPECT_EQ(3u, m_boxes.texts.size());
     EXPECT_FALSE(IsMessageBoxOpen());
 }
@@ -504,19 +513,19 @@ TEST_F(EventPaneTest, TheSubscriptionTakes1024Vehicles)
 {
     theApp.SetVehiCount(0);
     for (int id = 1; id <= 1024; ++id)
-        ASSERT_EQ(1, Pane().AddMonitorVehicle(Device(id), false, false));
+        ASSERT_EQ(1, Pane().Models().AddMonitorVehicle(Device(id), false, false));
     EXPECT_TRUE(CVehicleRunning::GetInstance()->IsFull());
-    EXPECT_EQ(0, Pane().AddMonitorVehicle(Device(1025), true, false));
+    EXPECT_EQ(0, Pane().Models().AddMonitorVehicle(Device(1025), true, false));
     ASSERT_EQ(1u, m_boxes.texts.size());
     EXPECT_EQ("T20075", m_boxes.texts[0]);
     EXPECT_EQ(m_boxes.texts, m_boxes.notWaited); // a pushed alarm's road never waits on it
-    EXPECT_EQ(1024, Pane().GetMonitorRowCount());
+    EXPECT_EQ(1024, Pane().Models().GetMonitorRowCount());
     // One leaves: the next one comes in.
-    Pane().DropMonitorVehicle(Device(7), false);
-    EXPECT_EQ(1, Pane().AddMonitorVehicle(Device(1025), false, false));
+    Pane().Models().DropMonitorVehicle(Device(7), false);
+    EXPECT_EQ(1, Pane().Models().AddMonitorVehicle(Device(1025), false, false));
     // All leave: the subscription stops.
     Pane().OnCommand(CDlgPaneEvent::kCmdClearMonitor);
-    EXPECT_EQ(0, Pane().GetMonitorRowCount());
+    EXPECT_EQ(0, Pane().Models().GetMonitorRowCount());
     EXPECT_TRUE(CVehicleRunning::GetInstance()->IsEmpty());
     EXPECT_FALSE(CVehicleRunning::GetInstance()->IsOpen());
 }
@@ -525,8 +534,8 @@ TEST_F(EventPaneTest, AnInvalidPositionKeepsOrClearsThePositionCells)
 {
     for (int keep : {1, 0}) {
         theUIConfig.position_display_lastvaliddata = keep;
-        m_pane.reset();
-        Pane().AddMonitorVehicle(Device(1), true, false);
+        DropPane();
+        Pane().Models().AddMonitorVehicle(Device(1), true, false);
         Running(1, 1, 456);
         CXListCtrl* list = Pane().MonitorList();
         const int lng = Pane().MonitorLongitudeColumn(), speed = Pane().MonitorSpeedColumn();
@@ -546,7 +555,7 @@ TEST_F(EventPaneTest, SpeedsChangeOnlyOnTheSortTimer)
     CScopedClock scoped(&clock);
     theUIConfig.UI_VehiRealListSortBySpeed = 1000;
     for (int id = 1; id <= 3; ++id)
-        Pane().AddMonitorVehicle(Device(id), false, false);
+        Pane().Models().AddMonitorVehicle(Device(id), false, false);
     Running(1, 1, 100);
     Running(2, 1, 900);
     Running(3, 1, 500);
@@ -558,9 +567,9 @@ TEST_F(EventPaneTest, SpeedsChangeOnlyOnTheSortTimer)
     EXPECT_EQ("", list->GetItemText(0, speed));
     clock.Advance(1);
     Pane().Timers().Poll();
-    EXPECT_EQ(2, Pane().GetMonitorRowDeviceId(0));
-    EXPECT_EQ(3, Pane().GetMonitorRowDeviceId(1));
-    EXPECT_EQ(1, Pane().GetMonitorRowDeviceId(2));
+    EXPECT_EQ(2, Pane().Models().GetMonitorRowDeviceId(0));
+    EXPECT_EQ(3, Pane().Models().GetMonitorRowDeviceId(1));
+    EXPECT_EQ(1, Pane().Models().GetMonitorRowDeviceId(2));
     EXPECT_EQ(QString::fromStdString(theApp.FormatSpeedValue(900)), list->GetItemText(0, speed));
 }
 
@@ -572,17 +581,17 @@ TEST_F(EventPaneTest, DropsCountOnlyOnTheMonitoringPage)
     memcpy(group.data() + 4, &id, 4);
     Pane().SetCurrentPage(CDlgPaneEvent::kPageAlarm);
     EXPECT_FALSE(Pane().DropData("V_DEV_NODE_DRAG", group));
-    EXPECT_EQ(0, Pane().GetMonitorRowCount());
+    EXPECT_EQ(0, Pane().Models().GetMonitorRowCount());
     Pane().SetCurrentPage(CDlgPaneEvent::kPageMonitor);
     theApp.SetVehiCount(2000);
     EXPECT_TRUE(Pane().DropData("V_DEV_NODE_DRAG", group));
-    EXPECT_EQ(1024, Pane().GetMonitorRowCount()); // line 1 and line 2 below it, up to the full subscription
+    EXPECT_EQ(1024, Pane().Models().GetMonitorRowCount()); // line 1 and line 2 below it, up to the full subscription
     EXPECT_FALSE(Pane().DropData("V_DEV_NODE_DRAG", QByteArray(3, 0))); // short data is refused
 }
 
 TEST_F(EventPaneTest, TheDeviceBlockNamesAtMostSixteenChannels)
 {
-    Pane().AddMonitorVehicle(Device(1), true, false);
+    Pane().Models().AddMonitorVehicle(Device(1), true, false);
     auto block = std::make_unique<_IDNAlarmExtInfo>();
     memset(block.get(), 0, sizeof(*block));
     uint8_t* bytes = reinterpret_cast<uint8_t*>(block.get());
@@ -590,7 +599,7 @@ TEST_F(EventPaneTest, TheDeviceBlockNamesAtMostSixteenChannels)
     memcpy(bytes + 68, &count, 4);
     for (int i = 0; i < 16; ++i)
         SetText(bytes, 364 + static_cast<size_t>(i) * 32, "CH" + std::to_string(i + 1));
-    Pane().UpdateVehicleMarker(block.get(), 4, Device(1));
+    Pane().Models().UpdateVehicleMarker(block.get(), 4, Device(1));
     ASSERT_EQ(16u, m_map.menus.size());
     EXPECT_EQ("CH16", m_map.menus.back());
 }
@@ -598,8 +607,8 @@ TEST_F(EventPaneTest, TheDeviceBlockNamesAtMostSixteenChannels)
 TEST_F(EventPaneTest, ABurstOfRunningRecordsReachesTheRowsInOrderAndTheTipShowsTheNewest)
 {
     const int runningFree = VehicleRunningPool().FreeCount();
-    Pane().AddMonitorVehicle(Device(1), false, false);
-    Pane().AddMonitorVehicle(Device(2), false, false);
+    Pane().Models().AddMonitorVehicle(Device(1), false, false);
+    Pane().Models().AddMonitorVehicle(Device(2), false, false);
     CVehicleRunning* running = CVehicleRunning::GetInstance();
     // The subscription's thread hands records over as they come: a burst of
     // both vehicles, interleaved, each a second newer than the one before.
@@ -622,7 +631,7 @@ TEST_F(EventPaneTest, ABurstOfRunningRecordsReachesTheRowsInOrderAndTheTipShowsT
     CXListCtrl* list = Pane().MonitorList();
     const int speed = Pane().MonitorSpeedColumn(), lng = Pane().MonitorLongitudeColumn();
     for (int row = 0; row < 2; ++row) {
-        const int id = Pane().GetMonitorRowDeviceId(row);
+        const int id = Pane().Models().GetMonitorRowDeviceId(row);
         // The last record of each vehicle is the one shown: none overtook it.
         EXPECT_EQ(QString::fromStdString(theApp.FormatSpeedValue(id == 1 ? 120 : 320)), list->GetItemText(row, speed));
         EXPECT_EQ("114.200020", list->GetItemText(row, lng));
@@ -643,7 +652,7 @@ TEST_F(EventPaneTest, ABurstOfRunningRecordsReachesTheRowsInOrderAndTheTipShowsT
     // Records still queued when the pane goes return to their pool once.
     post(1, 22, 1);
     post(2, 22, 2);
-    m_pane.reset();
+    DropPane();
     EXPECT_EQ(runningFree, VehicleRunningPool().FreeCount());
 }
 
@@ -655,7 +664,7 @@ TEST_F(EventPaneTest, RowsOutOfViewWriteTheirCellsWhenShownOrRead)
 {
     theApp.SetVehiCount(100);
     for (int id = 1; id <= 60; ++id)
-        Pane().AddMonitorVehicle(Device(id), false, false);
+        Pane().Models().AddMonitorVehicle(Device(id), false, false);
     Pane().SetCurrentPage(CDlgPaneEvent::kPageMonitor);
     Pane().show();
     auto* list = Pane().findChild<CXListCtrl*>(QStringLiteral("MonitorList")); // read without writing the cells
@@ -665,7 +674,7 @@ TEST_F(EventPaneTest, RowsOutOfViewWriteTheirCellsWhenShownOrRead)
     const int lng = Pane().MonitorLongitudeColumn(), speed = Pane().MonitorSpeedColumn();
     auto rowOf = [&](int id) {
         for (int row = 0; row < list->GetItemCount(); ++row)
-            if (Pane().GetMonitorRowDeviceId(row) == id)
+            if (Pane().Models().GetMonitorRowDeviceId(row) == id)
                 return row;
         return -1;
     };
@@ -730,7 +739,7 @@ TEST_F(EventPaneTest, TheRowsInViewAreAskedFirstAndAPositionOnlyOnce)
     };
     theApp.SetVehiCount(100);
     for (int id = 1; id <= 60; ++id)
-        Pane().AddMonitorVehicle(Device(id), false, false);
+        Pane().Models().AddMonitorVehicle(Device(id), false, false);
     Pane().SetCurrentPage(CDlgPaneEvent::kPageMonitor);
     Pane().show();
     auto* list = Pane().findChild<CXListCtrl*>(QStringLiteral("MonitorList"));
@@ -748,7 +757,7 @@ TEST_F(EventPaneTest, TheRowsInViewAreAskedFirstAndAPositionOnlyOnce)
     for (int id = 1; id <= 60; ++id)
         post(id, lngOf(id));
     Pane().DrainRunning();
-    ASSERT_EQ(39, Pane().GetMonitorRowDeviceId(38));
+    ASSERT_EQ(39, Pane().Models().GetMonitorRowDeviceId(38));
     list->scrollToItem(list->topLevelItem(38), QAbstractItemView::PositionAtTop);
     QCoreApplication::processEvents();
     const QRect view = list->viewport()->rect();
@@ -772,8 +781,8 @@ TEST_F(EventPaneTest, TheRowsInViewAreAskedFirstAndAPositionOnlyOnce)
     ASSERT_TRUE(viewFilled());
     std::vector<int> expected;
     for (int row = first; row <= last; ++row)
-        if (Pane().GetMonitorRowDeviceId(row) != 43)
-            expected.push_back(lngOf(Pane().GetMonitorRowDeviceId(row)));
+        if (Pane().Models().GetMonitorRowDeviceId(row) != 43)
+            expected.push_back(lngOf(Pane().Models().GetMonitorRowDeviceId(row)));
     EXPECT_EQ(expected, askedNow()) << "the rows in view, top to bottom, each position once";
     EXPECT_EQ("Road " + std::to_string(lngOf(42)), list->GetItemText(42, address).toStdString());
     EXPECT_EQ(list->GetItemText(41, address), list->GetItemText(42, address)) << "43 took 42's address";
@@ -782,7 +791,7 @@ TEST_F(EventPaneTest, TheRowsInViewAreAskedFirstAndAPositionOnlyOnce)
     _IDNAlarmInfo* alarm = NewAlarm(7, 3);
     alarm->gps.longitude = lngOf(42) + 20; // 2 m off
     alarm->gps.latitude = 22600000;
-    ASSERT_TRUE(Pane().AddAlarm(alarm));
+    ASSERT_TRUE(Pane().Models().AddAlarm(alarm));
     const int alarmAddress = Pane().AlarmAddressColumn();
     ASSERT_GE(alarmAddress, 0);
     ASSERT_TRUE(WaitFor([&] { return !Pane().AlarmList()->GetItemText(0, alarmAddress).isEmpty(); }));
@@ -805,7 +814,7 @@ TEST_F(EventPaneTest, TheRowsInViewAreAskedFirstAndAPositionOnlyOnce)
     const std::vector<int> afterMove = askedNow();
     ASSERT_GT(afterMove.size(), before);
     EXPECT_EQ(lngOf(40) + 630, afterMove[before]) << "the row in view that moved is asked first";
-    m_pane.reset();
+    DropPane();
     CMgrParseAddress::GetInstance()->SetAddressMap(nullptr);
 }
 
@@ -814,7 +823,7 @@ TEST_F(EventPaneTest, PoolsGetEveryRecordBack)
     const int runningFree = VehicleRunningPool().FreeCount(), runningTotal = VehicleRunningPool().TotalCount();
     const int linesFree = EventInfoPool().FreeCount(), linesTotal = EventInfoPool().TotalCount();
     for (int id = 1; id <= 3; ++id)
-        Pane().AddMonitorVehicle(Device(id), false, false);
+        Pane().Models().AddMonitorVehicle(Device(id), false, false);
     for (int i = 0; i < 50; ++i)
         Running(1 + i % 6, 1, i); // devices 4-6 have no row
     for (int i = 0; i < 130; ++i) {
@@ -822,7 +831,7 @@ TEST_F(EventPaneTest, PoolsGetEveryRecordBack)
         line->text = "line " + std::to_string(i);
         Pane().AddSystemEvent(line);
     }
-    m_pane.reset();
+    DropPane();
     EXPECT_EQ(runningTotal, VehicleRunningPool().TotalCount());
     EXPECT_EQ(runningFree, VehicleRunningPool().FreeCount());
     EXPECT_EQ(linesTotal, EventInfoPool().TotalCount());
@@ -905,14 +914,14 @@ TEST_F(EventPaneTest, PicturesOfEveryPage)
     for (const char* language : {"english", "chinese"}) {
         theApp.LoadLanguage(GetProgramFolder() + "Language/" + language);
         theUIConfig.UI_JiaXiao_Open = 1;
-        m_pane.reset();
+        DropPane();
         Pane().show();
         for (int id = 1; id <= 3; ++id)
-            Pane().AddMonitorVehicle(Device(id), true, false);
+            Pane().Models().AddMonitorVehicle(Device(id), true, false);
         Running(1, 1 | (1u << 7), 450);
         Running(2, 1 | (1u << 7), 300);
-        Pane().AddAlarm(NewAlarm(1, 2));
-        Pane().AddAlarm(NewAlarm(2, 17));
+        Pane().Models().AddAlarm(NewAlarm(1, 2));
+        Pane().Models().AddAlarm(NewAlarm(2, 17));
         _tagEventInfo* line = EventInfoPool().GetObj();
         GetLocalTime(&line->time);
         line->text = "Bus 1: the live stream failed";

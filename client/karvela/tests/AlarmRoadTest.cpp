@@ -189,7 +189,8 @@ TEST(AlarmRoadTest, AnAlarmFromTheSimulatorRunsItsRuleAndIsAcknowledgedAndShield
         CMonitorMapOnPane monitorMap(&mapPane);
         CMapCanvas* canvas = MiravelMapCanvas(mapPane.GetMap());
         ASSERT_NE(nullptr, canvas);
-        CDlgPaneEvent events(CClientModel::Process());
+        CEventModels models(CClientModel::Process());
+        CDlgPaneEvent events(CClientModel::Process(), models);
         events.SetMap(&monitorMap);
         events.Init();
         CZuqClientDlg* current = nullptr;
@@ -202,6 +203,8 @@ TEST(AlarmRoadTest, AnAlarmFromTheSimulatorRunsItsRuleAndIsAcknowledgedAndShield
         });
         alarms.FillServices(&services);
         services.eventPane = &events;
+        services.alarmList = &models;
+        services.monitorList = &models;
         // The re-login of the running client: the real dialog logs in again
         // and downloads the device list, the shields and the map marks.
         int relogins = 0;
@@ -264,14 +267,14 @@ TEST(AlarmRoadTest, AnAlarmFromTheSimulatorRunsItsRuleAndIsAcknowledgedAndShield
         ASSERT_TRUE(Pump([&] { return list->GetItemCount() == 1; }));
         EXPECT_EQ("Bus 1", list->GetItemText(0, 1).toStdString());
         EXPECT_EQ("Warning", state(0));
-        EXPECT_TRUE(events.HasPendingAlarms());
+        EXPECT_TRUE(events.Models().HasPendingAlarms());
         const QString type4 = typeText(0);
         ASSERT_NE(nullptr, cells);
         EXPECT_EQ((std::vector<std::string>{"1001 0", "1001 1"}), cells->plays);
         EXPECT_TRUE(alarms.Video()->isVisible());
         // The map lock: bus 1 ticked in the monitoring list, its marker on
         // the map and selected, the map centred on its position.
-        EXPECT_TRUE(events.IsMonitorChecked(1001));
+        EXPECT_TRUE(events.Models().IsMonitorChecked(1001));
         _tagVehicleMarker* marker = nullptr;
         VehicleMarkerTexts markerTexts;
         ASSERT_TRUE(events.GetMonitorMarkerTexts(bus1, &marker, &markerTexts));
@@ -321,7 +324,7 @@ TEST(AlarmRoadTest, AnAlarmFromTheSimulatorRunsItsRuleAndIsAcknowledgedAndShield
                                              }}});
         EXPECT_TRUE(driven);
         EXPECT_EQ("ConfirmedWarning", state(0));
-        EXPECT_FALSE(events.HasPendingAlarms());
+        EXPECT_FALSE(events.Models().HasPendingAlarms());
         const std::string acks = sim.ExecuteControl("acks");
         EXPECT_EQ(0u, acks.find("ok 10001,4,")) << acks;
         EXPECT_EQ(std::string::npos, acks.find(' ', 3)) << acks; // the refused one is not kept
@@ -414,14 +417,14 @@ TEST(AlarmRoadTest, AnAlarmFromTheSimulatorRunsItsRuleAndIsAcknowledgedAndShield
         const int id2 = 1002;
         ASSERT_TRUE(store->SaveActions(&id2, 1, rule2));
         // Nor does the monitoring list hold a position of it.
-        for (int row = events.GetMonitorRowCount() - 1; row >= 0; --row)
-            if (events.GetMonitorRowDeviceId(row) == 1002)
-                events.RemoveMonitorRow(row);
+        for (int row = events.Models().GetMonitorRowCount() - 1; row >= 0; --row)
+            if (events.Models().GetMonitorRowDeviceId(row) == 1002)
+                events.Models().RemoveMonitorRow(row);
         canvas->SetCenter(10.0, 10.0);
         const int rowsBefore = list->GetItemCount();
         EXPECT_EQ("ok 1", sim.ExecuteControl("alarm 10002 6"));
         ASSERT_TRUE(Pump([&] { return list->GetItemCount() > rowsBefore; }));
-        EXPECT_TRUE(events.IsMonitorChecked(1002));
+        EXPECT_TRUE(events.Models().IsMonitorChecked(1002));
         // On the bus's route (113.2, 23.1 to 113.21, 23.11).
         EXPECT_NEAR(113.205, canvas->Center().lng, 0.02) << canvas->Center().lng;
         EXPECT_NEAR(23.105, canvas->Center().lat, 0.02) << canvas->Center().lat;

@@ -51,14 +51,15 @@ TEST(MapLinksSim, RunningRecordsMoveTheMonitoredVehiclesMarker)
         map.resize(600, 400);
         map.OnInitDialog();
         CMonitorMapOnPane monitorMap(&map);
-        CDlgPaneEvent events(CClientModel::Process());
+        CEventModels models(CClientModel::Process());
+        CDlgPaneEvent events(CClientModel::Process(), models);
         events.SetMap(&monitorMap);
         CDlgPaneDevInfo info;
         info.ShowDevice(model->FindDevice(1001));
         CDevInfoFollower infoFollower(&info);
         events.AddFollower(&infoFollower);
         events.Init();
-        ASSERT_EQ(events.AddMonitorVehicle(model->FindDevice(1001), false, false), 1);
+        ASSERT_EQ(events.Models().AddMonitorVehicle(model->FindDevice(1001), false, false), 1);
         ASSERT_TRUE(sim.Data().WaitForSubscribedDevice("20001", 60000));
         CMapCanvas* canvas = MiravelMapCanvas(map.GetMap());
         auto position = [&]() -> std::pair<double, double> {
@@ -81,8 +82,8 @@ TEST(MapLinksSim, RunningRecordsMoveTheMonitoredVehiclesMarker)
         // heading's name comes from the language file, not loaded here).
         for (int row : {9, 10, 12, 13, 14})
             EXPECT_FALSE(info.ValueText(row).isEmpty()) << row;
-        while (events.GetMonitorRowCount() > 0)
-            events.RemoveMonitorRow(0);
+        while (events.Models().GetMonitorRowCount() > 0)
+            events.Models().RemoveMonitorRow(0);
     }
     VADERID_UnInitialize();
     CVehicleRunning::ReleaseInstance();

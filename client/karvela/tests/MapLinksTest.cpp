@@ -68,7 +68,8 @@ protected:
         eventHost.results = mapResults.get();
         services.mapSelectVehicle = mapResults.get();
         follower = std::make_unique<CMapWindowsFollower>(&services);
-        events = std::make_unique<CDlgPaneEvent>(CClientModel::Process());
+        models = std::make_unique<CEventModels>(CClientModel::Process());
+        events = std::make_unique<CDlgPaneEvent>(CClientModel::Process(), *models);
         events->SetMap(monitorMap.get());
         events->AddFollower(follower.get());
         events->SetHost(&eventHost);
@@ -81,6 +82,7 @@ protected:
     {
         map->SetHost(nullptr);
         events.reset();
+        models.reset();
         map.reset();
         focusWindow.reset();
         mapResults.reset();
@@ -95,7 +97,7 @@ protected:
         *record = MakeStatus(Idno(id), PackTime(2026, 12, 12, 8, minute, 0), 1);
         record->gps.longitude = lng;
         record->gps.latitude = 22600000;
-        events->OnVehicleRunning(record);
+        events->Models().OnVehicleRunning(record);
     }
     static void Deliver()
     {
@@ -112,6 +114,7 @@ protected:
     std::unique_ptr<CDlgPaneMap> map;
     std::unique_ptr<CMonitorMapOnPane> monitorMap;
     std::unique_ptr<CMapWindowsFollower> follower;
+    std::unique_ptr<CEventModels> models;
     std::unique_ptr<CDlgPaneEvent> events;
 };
 
@@ -119,10 +122,10 @@ protected:
 
 TEST_F(MapLinksTest, TheMonitoringListMovesTheMarkersAndFeedsTheMapWindows)
 {
-    ASSERT_EQ(events->AddMonitorVehicle(Device(1), false, false), 1);
-    ASSERT_EQ(events->AddMonitorVehicle(Device(2), false, false), 1);
+    ASSERT_EQ(events->Models().AddMonitorVehicle(Device(1), false, false), 1);
+    ASSERT_EQ(events->Models().AddMonitorVehicle(Device(2), false, false), 1);
     EXPECT_EQ(Canvas()->MarkerCount(), 2u);
-    EXPECT_EQ(events->CountVehiclesOnMap(), 2);
+    EXPECT_EQ(events->Models().CountVehiclesOnMap(), 2);
     focusWindow->SetFocusDevice(Device(1));
 
     Running(1, 114200000, 30);
@@ -163,10 +166,10 @@ TEST_F(MapLinksTest, TheMonitoringListMovesTheMarkersAndFeedsTheMapWindows)
     EXPECT_FALSE(host->MonitorRow(Device(3), &label));
 
     // Leaving the list takes the marker off the map.
-    events->DropMonitorVehicle(Device(1), false);
+    events->Models().DropMonitorVehicle(Device(1), false);
     EXPECT_EQ(Canvas()->MarkerCount(), 1u);
-    while (events->GetMonitorRowCount() > 0)
-        events->RemoveMonitorRow(0);
+    while (events->Models().GetMonitorRowCount() > 0)
+        events->Models().RemoveMonitorRow(0);
     EXPECT_EQ(Canvas()->MarkerCount(), 0u);
 }
 

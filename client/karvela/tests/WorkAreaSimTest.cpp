@@ -106,10 +106,13 @@ protected:
         m_map->OnInitDialog();
         m_services.map = m_map.get();
         m_monitorMap = std::make_unique<CMonitorMapOnPane>(m_map.get());
-        m_events = std::make_unique<CDlgPaneEvent>(CClientModel::Process());
+        m_models = std::make_unique<CEventModels>(CClientModel::Process());
+        m_events = std::make_unique<CDlgPaneEvent>(CClientModel::Process(), *m_models);
         m_events->SetMap(m_monitorMap.get());
         m_events->Init();
         m_services.eventPane = m_events.get();
+        m_services.alarmList = m_models.get();
+        m_services.monitorList = m_models.get();
         m_info = new CDlgPaneDevInfo; // the main window's camera pane would own it
         m_services.selectionFollowers.push_back(m_info);
         m_services.devInfoPane = m_info;
@@ -126,8 +129,8 @@ protected:
     void TearDown() override
     {
         m_map->SetHost(nullptr);
-        while (m_events->GetMonitorRowCount() > 0)
-            m_events->RemoveMonitorRow(0);
+        while (m_events->Models().GetMonitorRowCount() > 0)
+            m_events->Models().RemoveMonitorRow(0);
         m_events->SetMap(nullptr);
         for (int i = 0; i < m_preview->GetPageCount(); ++i)
             if (CDlgPaneView* page = m_preview->GetViewPage(i))
@@ -136,6 +139,7 @@ protected:
         m_window.reset();
         delete m_info;
         m_events.reset();
+        m_models.reset();
         m_monitorMap.reset();
         m_map.reset();
         m_preview.reset();
@@ -174,6 +178,7 @@ protected:
     std::unique_ptr<CDlgPanePreview> m_preview;
     std::unique_ptr<CDlgPaneMap> m_map;
     std::unique_ptr<CMonitorMapOnPane> m_monitorMap;
+    std::unique_ptr<CEventModels> m_models;
     std::unique_ptr<CDlgPaneEvent> m_events;
     CDlgPaneDevInfo* m_info = nullptr;
     std::unique_ptr<CZuqClientDlg> m_window;
@@ -185,8 +190,8 @@ protected:
 
 TEST_F(WorkAreaSimTest, ABusClickedOnTheMapIsSelectedInTheTreeAndShownInTheDeviceInformation)
 {
-    ASSERT_EQ(1, m_events->AddMonitorVehicle(Bus(1001), false, false));
-    ASSERT_EQ(1, m_events->AddMonitorVehicle(Bus(1002), false, false));
+    ASSERT_EQ(1, m_events->Models().AddMonitorVehicle(Bus(1001), false, false));
+    ASSERT_EQ(1, m_events->Models().AddMonitorVehicle(Bus(1002), false, false));
     s_sim->StartFleetClock(200);
     CMapCanvas* canvas = MiravelMapCanvas(m_map->GetMap());
     ASSERT_NE(nullptr, canvas);
@@ -234,7 +239,7 @@ TEST_F(WorkAreaSimTest, AChannelAskedForAgainNamesItsCellAsTheCellsTitleShowsIt)
     EXPECT_EQ(already + "1", boxes.texts[0].toStdString());
     // And from the channel menu of bus 1's marker on the map.
     theApp.SetDblClkMainStream(0);
-    ASSERT_EQ(1, m_events->AddMonitorVehicle(Bus(1001), false, false));
+    ASSERT_EQ(1, m_events->Models().AddMonitorVehicle(Bus(1001), false, false));
     ASSERT_TRUE(PumpUntil([&] { return Marker(1001) && Marker(1001)->markerId; }));
     ASSERT_TRUE(m_host->PreviewShown());
     CDlgPaneMap::MarkerMenuCallback(Marker(1001)->markerId, 0, 0, m_map.get());

@@ -21,6 +21,8 @@ TEST(MainServicesNull, EverySlotStartsWithItsNullObject)
 {
     CMainServices services;
     EXPECT_EQ(services.eventPane, NullServices::EventPane());
+    EXPECT_EQ(services.alarmList, NullServices::AlarmList());
+    EXPECT_EQ(services.monitorList, NullServices::MonitorList());
     EXPECT_EQ(services.alarmPane, NullServices::AlarmPane());
     EXPECT_EQ(services.preview, NullServices::Preview());
     EXPECT_EQ(services.map, NullServices::Map());
@@ -41,12 +43,16 @@ TEST(MainServicesNull, EverySlotStartsWithItsNullObject)
     EXPECT_FALSE(services.HasEventPane());
 
     services.eventPane = nullptr;
+    services.alarmList = nullptr;
+    services.monitorList = nullptr;
     services.sound = nullptr;
     services.voice = nullptr;
     services.loginDialogs = nullptr;
     services.FillNullSlots();
     EXPECT_EQ(services.loginDialogs, NullServices::LoginDialogs());
     EXPECT_EQ(services.eventPane, NullServices::EventPane());
+    EXPECT_EQ(services.alarmList, NullServices::AlarmList());
+    EXPECT_EQ(services.monitorList, NullServices::MonitorList());
     EXPECT_EQ(services.sound, NullServices::Sound());
     EXPECT_EQ(services.voice, NullServices::Voice());
 }
@@ -63,13 +69,13 @@ TEST(MainServicesNull, WhatIsHandedOverIsReleased)
     _IDNVehicleRunning* running = GetVehicleRunningObj();
     ASSERT_NE(running, nullptr);
     const int freeRunning = VehicleRunningPool().FreeCount();
-    services.eventPane->OnVehicleRunning(running);
+    services.monitorList->OnVehicleRunning(running);
     EXPECT_EQ(VehicleRunningPool().FreeCount(), freeRunning + 1);
 
     // An alarm record stays the caller's; a superior-platform message is
     // taken over and freed.
     auto alarm = std::make_unique<_IDNAlarmInfo>();
-    EXPECT_FALSE(services.eventPane->AddAlarm(alarm.get()));
+    EXPECT_FALSE(services.alarmList->AddAlarm(alarm.get()));
     services.deviceDialogs->AddJT809Message(new _tagJT809Message{});
 
     // The re-login dialog's line goes back to its pool.
@@ -82,8 +88,8 @@ TEST(MainServicesNull, WhatIsHandedOverIsReleased)
 TEST(MainServicesNull, NothingIsShownPlayedOrLinked)
 {
     CMainServices services;
-    EXPECT_FALSE(services.eventPane->HasPendingAlarms());
-    EXPECT_EQ(services.eventPane->GetMonitorRowCount(), 0);
+    EXPECT_FALSE(services.alarmList->HasPendingAlarms());
+    EXPECT_EQ(services.monitorList->GetMonitorRowCount(), 0);
     EXPECT_EQ(services.preview->GetPage(0), nullptr);
     EXPECT_EQ(services.preview->GetSelectedCellTitle(), "");
     EXPECT_FALSE(services.preview->PlayInFreeCell(1, 0, true));

@@ -8,6 +8,7 @@
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVideoRecord.h"
 #include "client/model/MainDlgRecords.h"
+#include "client/services/IAlarmListModel.h"
 #include "client/services/IAlarmPane.h"
 #include "client/services/IAlarmSound.h"
 #include "client/services/IAlarmVideo.h"
@@ -15,6 +16,7 @@
 #include "client/services/IDeviceDialogs.h"
 #include "client/services/IDeviceStatusObserver.h"
 #include "client/services/IEventPane.h"
+#include "client/services/IMonitorListModel.h"
 #include "client/services/IPreviewPane.h"
 #include "client/session/CAlarmLinkage.h"
 #include "client/session/CAlarmRouter.h"
@@ -161,7 +163,8 @@ std::string Id(CVDvsDevice* device)
     return std::to_string(device->GetId());
 }
 
-class FakeEventPane : public IEventPane {
+// The event pane with the alarm and monitoring lists the road feeds.
+class FakeEventPane : public IEventPane, public IAlarmListModel, public IMonitorListModel {
 public:
     explicit FakeEventPane(Calls& calls) : m_calls(calls) {}
     std::vector<std::unique_ptr<_IDNAlarmInfo>> kept;
@@ -417,13 +420,14 @@ protected:
     FakeTree m_tree{m_calls};
     std::vector<UINT> m_fired;
     CClockTimers m_timers{[this](UINT id) { m_fired.push_back(id); }};
-    CStatusRouter m_status{CClientModel::Process(), m_events, m_alarmPane};
-    CAlarmRouter m_router{CClientModel::Process(),
-                          {&m_events, &m_alarmPane, &m_video, &m_sound, &m_actions, &m_dialogs, &m_preview},
-                          m_status,
-                          m_host,
-                          m_timers,
-                          kTimer};
+    CStatusRouter m_status{CClientModel::Process(), m_events, m_events, m_alarmPane};
+    CAlarmRouter m_router{
+        CClientModel::Process(),
+        {&m_events, &m_events, &m_events, &m_alarmPane, &m_video, &m_sound, &m_actions, &m_dialogs, &m_preview},
+        m_status,
+        m_host,
+        m_timers,
+        kTimer};
 };
 
 TEST_F(AlarmRouterTest, ALinkedAlarmRunsEveryEffectThenThePanes)

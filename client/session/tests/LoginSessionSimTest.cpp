@@ -17,6 +17,7 @@
 #include "client/services/IDeviceStatusObserver.h"
 #include "client/services/IEventPane.h"
 #include "client/services/ILoginDialogs.h"
+#include "client/services/IMonitorListModel.h"
 #include "client/session/CAlarmList.h"
 #include "client/session/CLoginSession.h"
 #include "serverclient/include/VaderId.h"
@@ -74,45 +75,52 @@ bool LogIn(int port)
     return WaitFor([] { return g_loginStatus == 0; }, 60000);
 }
 
-// The event pane as the session's roads see it, over the alarm model.
-class ModelEventPane : public IEventPane {
+// The event pane's own lines (the system events) as the session's roads
+// hand them over.
+class LinesPane : public IEventPane {
 public:
-    explicit ModelEventPane(const CClientModel& model) : alarms(model) {}
-    CAlarmList alarms;
     std::vector<int> lines; // kinds of the system event lines
-    std::vector<int> monitored;
-    int running = 0;
-
     void AddSystemEvent(_tagEventInfo* line) override
     {
         lines.push_back(line->kind);
         EventInfoPool().PutObj(line);
     }
-    bool AddAlarm(_IDNAlarmInfo* record) override { return alarms.Add(record); }
-    void RemoveAlarm(const void* record) override { alarms.OnAckReply(record, 0); }
-    void OnAlarmAckReply(const void* record, int errorCode) override { alarms.OnAckReply(record, errorCode); }
-    int SendAlarmAck(const _IDNAlarmInfo* record) override { return alarms.SendAck(record); }
-    bool HasPendingAlarms() override { return alarms.HasPending(); }
     void AddMessageRow(const _IDNAlarmInfo*) override {}
-    void UpdateVehicleMarker(const _IDNAlarmExtInfo*, int, CVDvsDevice*) override {}
-    void OnVehicleRunning(_IDNVehicleRunning* record) override
+};
+
+// The session's monitoring list, with the vehicles the roads add to it.
+class MonitorSpy : public IMonitorListModel {
+public:
+    explicit MonitorSpy(IMonitorListModel& list) : m_list(list) {}
+    std::vector<int> monitored;
+    void UpdateVehicleMarker(const _IDNAlarmExtInfo* block, int old, CVDvsDevice* device) override
     {
-        ++running;
-        PutVehicleRunningObj(record);
+        m_list.UpdateVehicleMarker(block, old, device);
     }
-    int AddMonitorVehicle(CVDvsDevice* device, bool, bool) override
+    void OnVehicleRunning(_IDNVehicleRunning* record) override { m_list.OnVehicleRunning(record); }
+    int AddMonitorVehicle(CVDvsDevice* device, bool ask, bool checkOnly) override
     {
         monitored.push_back(device->GetId());
-        return 1;
+        return m_list.AddMonitorVehicle(device, ask, checkOnly);
     }
-    int AddMonitorVehicleById(int) override { return 1; }
-    void AddOnlineToMonitor() override {}
-    void SelectMonitorVehicle(int, bool) override {}
-    void RefreshMonitorVehicle(CVDvsDevice*, int) override {}
-    void DropMonitorVehicle(CVDvsDevice*, bool) override {}
-    int GetMonitorRowCount() override { return 0; }
-    int GetMonitorRowDeviceId(int) override { return 0; }
-    void RemoveMonitorRow(int) override {}
+    int AddMonitorVehicleById(int id) override { return m_list.AddMonitorVehicleById(id); }
+    void AddOnlineToMonitor() override { m_list.AddOnlineToMonitor(); }
+    void SelectMonitorVehicle(int id, bool centre) override { m_list.SelectMonitorVehicle(id, centre); }
+    void SelectMonitorVehicleAt(int id, const _IDNGpsStatus& status) override
+    {
+        m_list.SelectMonitorVehicleAt(id, status);
+    }
+    void RefreshMonitorVehicle(CVDvsDevice* device, int value) override { m_list.RefreshMonitorVehicle(device, value); }
+    void DropMonitorVehicle(CVDvsDevice* device, bool uncheckOnly) override
+    {
+        m_list.DropMonitorVehicle(device, uncheckOnly);
+    }
+    int GetMonitorRowCount() override { return m_list.GetMonitorRowCount(); }
+    int GetMonitorRowDeviceId(int row) override { return m_list.GetMonitorRowDeviceId(row); }
+    void RemoveMonitorRow(int row) override { m_list.RemoveMonitorRow(row); }
+
+private:
+    IMonitorListModel& m_list;
 };
 
 class NoAlarmPane : public IAlarmPane {
@@ -219,7 +227,7 @@ protected:
 TEST_F(LoginSessionSimTest, AWholeLoginWithoutAWindow)
 {
     const CClientModel model = CClientModel::Process();
-    ModelEventPane events(model);
+    LinesPane events;
     NoAlarmPane alarmPane;
     RecordedVideo video;
     SilentSound sound;
@@ -234,6 +242,7 @@ TEST_F(LoginSessionSimTest, AWholeLoginWithoutAWindow)
     Host host;
     Tree tree;
     CMainServices services;
+    // No alarm list is handed: the roads feed the session's own.
     services.eventPane = &events;
     services.alarmPane = &alarmPane;
     services.alarmVideo = &video;
@@ -245,7 +254,15 @@ TEST_F(LoginSessionSimTest, AWholeLoginWithoutAWindow)
     CSessionSettings settings;
     settings.onlineJoinsMonitoring = true;
     auto session = std::make_unique<CLoginSession>(model, settings);
+    // The session's lists, for the whole login; the roads' additions to the
+    // monitoring list are seen on their way to it.
+    CEventModels& models = session->EventModels();
+    const CAlarmList& alarms = models.Alarms();
+    MonitorSpy monitors(models);
+    services.monitorList = &monitors;
     session->SetServices(services);
+    EXPECT_EQ(&models, &session->AlarmList());
+    EXPECT_EQ(&monitors, &session->MonitorList());
     session->SetHost(&host);
     session->StatusRouter().AddObserver(&tree);
 
@@ -268,8 +285,9 @@ TEST_F(LoginSessionSimTest, AWholeLoginWithoutAWindow)
         ASSERT_NE(nullptr, device);
         EXPECT_EQ(1, device->GetOnline()) << id;
     }
-    EXPECT_EQ(size_t(kDevices), events.monitored.size());
-    EXPECT_EQ(kDevices, events.alarms.Count()); // the online rows
+    EXPECT_EQ(size_t(kDevices), monitors.monitored.size());
+    EXPECT_EQ(kDevices, models.GetMonitorRowCount());
+    EXPECT_EQ(kDevices, alarms.Count()); // the online rows
 
     // ---- An online change: vehicle 1005 goes offline, once, whichever
     // road (the poll, the alarm channel) reports it first.
@@ -285,21 +303,30 @@ TEST_F(LoginSessionSimTest, AWholeLoginWithoutAWindow)
 
     // ---- A pushed alarm: into the alarm model, its linkage decided (the
     // video of channel 1, the vehicle on the map).
-    const int rowsBefore = events.alarms.Count();
-    events.monitored.clear();
+    const int rowsBefore = alarms.Count();
+    monitors.monitored.clear();
     ASSERT_EQ("ok 1", m_sim->ExecuteControl("alarm 10003 6"));
-    ASSERT_TRUE(WaitFor([&] { return events.alarms.Count() == rowsBefore + 1; }, 60000));
-    const CAlarmList::Row& row = events.alarms.At(0);
+    ASSERT_TRUE(WaitFor([&] { return alarms.Count() == rowsBefore + 1; }, 60000));
+    const CAlarmList::Row& row = alarms.At(0);
     ASSERT_TRUE(row.Pending());
     EXPECT_EQ(6, row.record->alarmType);
     EXPECT_EQ(1003, row.deviceId);
     EXPECT_EQ((std::vector<std::pair<int, int>>{{1003, 1}}), video.shown);
-    EXPECT_EQ(std::vector<int>{1003}, events.monitored);
+    EXPECT_EQ(std::vector<int>{1003}, monitors.monitored);
+    EXPECT_TRUE(models.HasPendingAlarms());
+    EXPECT_EQ(row.record.get(), models.GetFirstAlarm()); // what the acknowledgement dialog shows
 
-    // ---- Its acknowledgement: sent once, confirmed by the server's reply.
+    // ---- Its acknowledgement, as the operator's dialog sends it through
+    // the list: sent once, on its way until the server's reply confirms it.
     const int key = row.key;
-    ASSERT_EQ(0, events.alarms.SendAck(row.record.get()));
-    ASSERT_TRUE(WaitFor([&] { return events.alarms.IndexOfKey(key, true) < 0; }, 60000));
+    const void* record = row.record.get();
+    EXPECT_EQ(key, models.PendingAlarmKey(record));
+    ASSERT_EQ(0, models.SendAlarmAck(row.record.get()));
+    EXPECT_TRUE(alarms.Acks().IsInFlight(record));
+    EXPECT_EQ(0, models.SendAlarmAck(row.record.get())); // already on its way: not sent again
+    ASSERT_TRUE(WaitFor([&] { return alarms.IndexOfKey(key, true) < 0; }, 60000));
+    EXPECT_EQ(0, models.PendingAlarmKey(record));
+    EXPECT_FALSE(alarms.Acks().IsInFlight(record));
     EXPECT_EQ(1, host.ackReplies);
     EXPECT_EQ(1u, m_sim->Data().ReceivedAcks().size());
 
@@ -316,17 +343,17 @@ TEST_F(LoginSessionSimTest, AWholeLoginWithoutAWindow)
             record->alarmType = 6;
             return record;
         }());
-        rowsDuringRelogin = static_cast<size_t>(events.alarms.Count());
+        rowsDuringRelogin = static_cast<size_t>(alarms.Count());
         return LogIn(m_sim->LoginPort()) ? ReloginOutcome::LoggedIn : ReloginOutcome::Cancelled;
     };
-    const int rowsBeforeCut = events.alarms.Count();
+    const int rowsBeforeCut = alarms.Count();
     events.lines.clear();
     ASSERT_EQ("ok 1", m_sim->ExecuteControl("drop"));
     ASSERT_TRUE(
         WaitFor([&] { return relogins == 1 && session->IsLoggedIn() && session->HeldAlarmCount() == 0; }, 60000));
     EXPECT_EQ(size_t(rowsBeforeCut), rowsDuringRelogin);
-    EXPECT_EQ(rowsBeforeCut + 1, events.alarms.Count());
-    EXPECT_EQ(1002, events.alarms.At(0).deviceId);
+    EXPECT_EQ(rowsBeforeCut + 1, alarms.Count());
+    EXPECT_EQ(1002, alarms.At(0).deviceId);
     EXPECT_EQ(1, host.lost);
     EXPECT_EQ(1, host.again);
     EXPECT_EQ(0, host.closed);

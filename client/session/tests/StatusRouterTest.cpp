@@ -7,9 +7,10 @@
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/MainDlgRecords.h"
+#include "client/services/IAlarmListModel.h"
 #include "client/services/IAlarmPane.h"
 #include "client/services/IDeviceStatusObserver.h"
-#include "client/services/IEventPane.h"
+#include "client/services/IMonitorListModel.h"
 #include "client/session/CStatusRouter.h"
 #include "testsupport/EventLoopWait.h"
 
@@ -36,12 +37,12 @@ std::string Id(CVDvsDevice* device)
     return std::to_string(device->GetId());
 }
 
-class FakeEventPane : public IEventPane {
+// The alarm and monitoring lists the road feeds.
+class FakeEventPane : public IAlarmListModel, public IMonitorListModel {
 public:
     explicit FakeEventPane(Calls& calls) : m_calls(calls) {}
     std::vector<std::unique_ptr<_IDNAlarmInfo>> kept;
     std::vector<std::string> running; // identity numbers of the running records
-    void AddSystemEvent(_tagEventInfo* line) override { EventInfoPool().PutObj(line); }
     bool AddAlarm(_IDNAlarmInfo* record) override
     {
         m_calls.push_back("AddAlarm " + std::to_string(record->alarmType) + " " + record->idNo);
@@ -50,7 +51,6 @@ public:
     }
     void RemoveAlarm(const void*) override {}
     bool HasPendingAlarms() override { return false; }
-    void AddMessageRow(const _IDNAlarmInfo*) override {}
     void UpdateVehicleMarker(const _IDNAlarmExtInfo*, int, CVDvsDevice*) override {}
     void OnVehicleRunning(_IDNVehicleRunning* record) override
     {
@@ -191,7 +191,7 @@ protected:
     FakeEventPane m_events{m_calls};
     FakeAlarmPane m_alarmPane{m_calls};
     FakeView m_view{m_calls};
-    CStatusRouter m_router{CClientModel::Process(), m_events, m_alarmPane};
+    CStatusRouter m_router{CClientModel::Process(), m_events, m_events, m_alarmPane};
 };
 
 TEST_F(StatusRouterTest, ABatchIsAppliedToTheModelAndToldOnce)
@@ -404,7 +404,7 @@ TEST_F(StatusRouterTest, ThePollsCallbackPostsToALiveRouterOnly)
     ASSERT_TRUE(WaitFor([&] { return Device(1003)->GetOnline() == 1 && Device(1002)->IsInMaintenance(); }, 60000));
     EXPECT_EQ(1, m_view.ends);
 
-    auto gone = std::make_unique<CStatusRouter>(CClientModel::Process(), m_events, m_alarmPane);
+    auto gone = std::make_unique<CStatusRouter>(CClientModel::Process(), m_events, m_events, m_alarmPane);
     CStatusRouter* stale = gone.get();
     gone.reset();
     CStatusRouter::OnVehiStatusCB(batch.records.data(), batch.flags.data(), 2, stale);

@@ -121,7 +121,7 @@ public:
     void SetAlarmAckDialog(IAlarmAckDialog* dialog) override { registered = dialog; }
     std::string AlarmWavFolder() override { return {}; }
     bool PlayAlarmSound(const std::string&) override { return false; }
-    IEventPane* EventPane() override { return nullptr; }
+    IAlarmListModel* AlarmList() override { return nullptr; }
 
     int located = -1;
     std::vector<bool> modes;

@@ -246,6 +246,8 @@ protected:
         theUIConfig = CUIConfig();
         theUIConfig.UI_DevTreeControl_GetDamageNetflowMaintain = 1; // service records: damage, maintenance
         m_services.eventPane = &m_events;
+        m_services.alarmList = &m_events;
+        m_services.monitorList = &m_events;
         m_services.preview = &m_preview;
         m_services.map = &m_map;
         m_services.deviceDialogs = &m_dialogs;

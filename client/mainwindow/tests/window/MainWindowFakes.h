@@ -22,7 +22,9 @@ struct EventLine {
     int warning;
 };
 
-class FakeEventPane : public IEventPane {
+// The event pane with the login's alarm and monitoring lists the roads feed
+// (handed to the main window as all three).
+class FakeEventPane : public IEventPane, public IAlarmListModel, public IMonitorListModel {
 public:
     std::vector<EventLine> lines;
     std::vector<int> alarmTypes; // records offered

@@ -112,6 +112,8 @@ protected:
         ASSERT_TRUE(LogIn("zuq"));
         CVMgrDevice::GetInstance()->ClearAll();
         m_services.eventPane = &m_events;
+        m_services.alarmList = &m_events;
+        m_services.monitorList = &m_events;
         m_services.alarmPane = &m_alarmPane;
         m_services.preview = &m_preview;
         m_services.map = &m_map;

@@ -46,6 +46,8 @@ protected:
         m_clock = std::make_unique<CFakeClock>(startMs);
         m_scoped = std::make_unique<CScopedClock>(m_clock.get());
         m_services.eventPane = &m_events;
+        m_services.alarmList = &m_events;
+        m_services.monitorList = &m_events;
         m_services.preview = &m_preview;
         m_dlg = std::make_unique<CZuqClientDlg>(CClientModel::Process(), m_services);
         m_dlg->OnInitDialog();

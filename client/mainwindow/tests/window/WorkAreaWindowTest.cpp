@@ -137,6 +137,8 @@ protected:
             m_services.map = &m_map;
             m_services.preview = &m_preview;
             m_services.eventPane = &m_events;
+            m_services.alarmList = &m_events;
+            m_services.monitorList = &m_events;
         }
         for (int command : {cmd::kAlarmSetup, cmd::kSystemSettings, cmd::kAlarmShield, cmd::kPassword, cmd::kIconLegend,
                             cmd::kAlarmAck, cmd::kSuperiorMessages, cmd::kPaneDevCounts}) {
